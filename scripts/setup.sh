@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running Orvalis needs.
+# Safe to run again: it installs only what is missing, and updates the package
+# lists once, only when something is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ ccache pkg-config
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # libraries the program links
+  zlib1g-dev libprotobuf-dev libfreetype-dev libspeex-dev libogg-dev
+  libmbedtls-dev libsdl2-dev libegl1 libgles1 libegl-mesa0 libgl1-mesa-dri
+  # content the program's tools turn into its default skin, voice pack and tables
+  fonts-dejavu-core espeak-ng sox unicode-data locales libicu-dev
+  # independent judges used only by tests and benchmarks
+  gettext zip libpng-dev libjpeg-turbo-progs librsvg2-bin imagemagick
+  libpixman-1-dev libcairo2-dev clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
