@@ -1,0 +1,124 @@
+#include "base/collections/PtrArray.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "base/memory/Memory.h"
+
+namespace {
+
+struct Item {
+    static int live;
+    int id;
+    explicit Item(int i) : id(i) { ++live; }
+    virtual ~Item() { --live; }
+};
+int Item::live = 0;
+
+struct Derived : Item {
+    static int destroyed;
+    explicit Derived(int i) : Item(i) {}
+    ~Derived() override { ++destroyed; }
+};
+int Derived::destroyed = 0;
+
+std::vector<int> ids(const os::PtrArray<Item>& a) {
+    std::vector<int> out;
+    for (std::uint32_t i = 0; i < a.count(); ++i) out.push_back(a[i] ? a[i]->id : -1);
+    return out;
+}
+
+TEST(PtrArray, AppendGrowthSequence) {
+    os::PtrArray<int> a;
+    int x = 0;
+    std::vector<std::uint32_t> seen;
+    for (int i = 0; i < 50; ++i) {
+        std::uint32_t before = a.capacity();
+        ASSERT_TRUE(a.append(&x));
+        if (a.capacity() != before) seen.push_back(a.capacity());
+    }
+    // The first append reserves 10, which a block-less array turns into 11.
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{11, 22, 44, 88}));
+    EXPECT_EQ(a.count(), 50u);
+}
+
+TEST(PtrArray, ReserveRule) {
+    struct Case {
+        std::uint32_t capacity, n, expected;
+    };
+    const Case cases[] = {
+        {0, 1, 2}, {0, 5, 6}, {4, 3, 4}, {4, 4, 4}, {4, 5, 8}, {4, 8, 8}, {4, 9, 10},
+    };
+    for (const Case& c : cases) {
+        os::PtrArray<void> a;
+        if (c.capacity) {
+            ASSERT_TRUE(a.reserve(c.capacity - 1));  // capacity - 1 gives exactly capacity from 0
+            ASSERT_EQ(a.capacity(), c.capacity);
+        }
+        ASSERT_TRUE(a.reserve(c.n));
+        EXPECT_EQ(a.capacity(), c.expected) << c.capacity << " reserve " << c.n;
+    }
+}
+
+TEST(PtrArray, ImpossibleSizeFailsAndLeavesArrayUnchanged) {
+    os::PtrArray<int> a;
+    int x = 5;
+    ASSERT_TRUE(a.append(&x));
+    // 2^30 - 1 asks for a capacity of 2^30 pointers.
+    EXPECT_FALSE(a.reserve((1u << 30) - 1));
+    EXPECT_FALSE(a.resize(0xFFFFFFF0u));
+    EXPECT_EQ(a.capacity(), 11u);
+    ASSERT_EQ(a.count(), 1u);
+    EXPECT_EQ(a[0], &x);
+}
+
+TEST(PtrArray, InsertAtClampsToTheEnd) {
+    std::vector<Item> store;
+    store.reserve(5);
+    for (int i = 0; i < 5; ++i) store.emplace_back(i);
+    os::PtrArray<Item> a;
+    ASSERT_TRUE(a.insertAt(3, &store[0]));   // empty: goes to 0
+    ASSERT_TRUE(a.insertAt(0, &store[1]));   // front
+    ASSERT_TRUE(a.insertAt(1, &store[2]));   // middle
+    ASSERT_TRUE(a.insertAt(99, &store[3]));  // beyond: appended
+    ASSERT_TRUE(a.insertAt(3, &store[4]));
+    EXPECT_EQ(ids(a), (std::vector<int>{1, 2, 0, 4, 3}));
+    EXPECT_EQ(a.capacity(), 8u);  // 2, 4, 8: resize reserves count + 1, with no special first size
+}
+
+TEST(PtrArray, OwningArrayDeletesWhatItDrops) {
+    Item::live = 0;
+    Derived::destroyed = 0;
+    {
+        os::PtrArray<Item> a(true);
+        for (int i = 0; i < 6; ++i) ASSERT_TRUE(a.append(new Derived(i)));
+        ASSERT_TRUE(a.resize(4));
+        EXPECT_EQ(Item::live, 4);
+        EXPECT_EQ(Derived::destroyed, 2);  // through the virtual destructor
+        ASSERT_TRUE(a.resize(6));
+        EXPECT_EQ(ids(a), (std::vector<int>{0, 1, 2, 3, -1, -1}));
+        a.clear();
+        EXPECT_EQ(a.count(), 0u);
+        EXPECT_EQ(Item::live, 0);
+        ASSERT_TRUE(a.append(new Item(9)));
+    }
+    EXPECT_EQ(Item::live, 0);  // destroying the array clears it
+
+    Item keep(1);
+    {
+        os::PtrArray<Item> borrowed(false);
+        ASSERT_TRUE(borrowed.append(&keep));
+        borrowed.clear();
+    }
+    EXPECT_EQ(Item::live, 1);
+
+    // Plain blocks go back through the general release.
+    os::PtrArray<void> blocks(true);
+    ASSERT_TRUE(blocks.append(os::Memory::allocate(100)));
+    ASSERT_TRUE(blocks.append(os::Memory::allocate(100)));
+    ASSERT_TRUE(blocks.resize(1));
+}
+
+}  // namespace
