@@ -1,0 +1,18 @@
+// The 8-bit code pages of the text encoders (CodePageTables.cpp, written by
+// tools/gen_codepage_tables.py): 256 UTF-16 units each, indexed by byte.
+#pragma once
+
+namespace os::codepage {
+
+// Windows-1251; byte 0x98 (unassigned there) maps to U+0098.
+extern const char16_t cyrillicPage[256];
+// Windows-1254; its unassigned bytes map to '?'.
+extern const char16_t turkishPage[256];
+// Windows-1252, standing in for the system's ANSI code page; its unassigned
+// bytes map to the C1 control of the same value.
+extern const char16_t systemPage[256];
+
+// The system page's byte for a unit, '?' for units the page lacks.
+unsigned char toSystemPage(char16_t c);
+
+}  // namespace os::codepage
