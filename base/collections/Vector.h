@@ -41,6 +41,8 @@ inline bool sortLess(const T& a, const T& b) {
         // Integer vectors sort by their unsigned value.
         using U = std::make_unsigned_t<T>;
         return static_cast<U>(a) < static_cast<U>(b);
+    } else if constexpr (requires { T::compare(a, b); }) {
+        return T::compare(a, b) < 0;
     } else if constexpr (requires { a.compare(b); }) {
         return a.compare(b) < 0;
     } else {
@@ -272,7 +274,7 @@ public:
         return relocate(size());
     }
 
-    // Integers sort by unsigned value, records by compare() or operator<.
+    // Integers sort by unsigned value, records by their compare() or operator<.
     void sort() {
         if (size() < 2) return;
         detail::quickSort(begin_, size());
