@@ -207,6 +207,8 @@ private:
     void allocateBuffer(const char16_t* chars, std::uint32_t count, std::uint32_t capacity);
     static void freeBuffer(char16_t* text);
     bool setContains(char16_t c) const;
+    // insert (inserting set) and replace.
+    String splice(std::uint32_t position, std::uint32_t count, const String& text, bool inserting) const;
     friend class StringBuffer;
 
     char16_t* text_;
