@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/text/CharClass.h"
 #include "base/text/String.h"
 #include "base/text/WideChar.h"
 
@@ -12,13 +13,8 @@ namespace os {
 
 namespace {
 
-// White space of the scanner: the Unicode space class of the program's
-// character tables (no U+2007 FIGURE SPACE, no U+202F, no U+180E).
-bool isScanSpace(char16_t c) {
-    if (c < 128) return (c >= 9 && c <= 13) || c == 32;
-    return c == 160 || c == 5760 || (c >= 8192 && c <= 8198) || (c >= 8200 && c <= 8203) || c == 8232 ||
-           c == 8233 || c == 8287 || c == 12288;
-}
+// White space of the scanner is the program's space class.
+inline bool isScanSpace(char16_t c) { return isSpace(c); }
 
 enum class Size : std::uint8_t { Default, Byte, Short, Long, Wide64, Max, Ptr };
 
