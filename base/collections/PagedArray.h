@@ -50,21 +50,25 @@ public:
         std::uint32_t rest = n & (kPageSlots - 1);
         std::uint32_t total = full + (rest ? 1 : 0);
 
-        // Take every new page first, so that a refusal changes nothing.
-        Vector<T*> fresh;
-        if (!fresh.reserve(total - keep) || !pages_.reserve(total)) return false;
+        // Take every new page first, so that a refusal (or std::bad_alloc
+        // from the out-of-memory handler) changes nothing.
+        struct Fresh {
+            Vector<T*> pages;
+            ~Fresh() {
+                for (T* q : pages) Memory::free(q);
+            }
+        } fresh;
+        if (!fresh.pages.reserve(total - keep) || !pages_.reserve(total)) return false;
         for (std::uint32_t p = keep; p < total; ++p) {
             std::uint32_t slots = p < full ? kPageSlots : rest;
             T* page = static_cast<T*>(Memory::allocate(static_cast<std::size_t>(slots) * sizeof(T)));
-            if (!page) {
-                for (T* q : fresh) Memory::free(q);
-                return false;
-            }
-            fresh.pushBack(page);
+            if (!page) return false;
+            fresh.pages.pushBack(page);  // reserved above: cannot fail
         }
         for (std::uint32_t p = keep; p < pages_.size(); ++p) Memory::free(pages_[p]);
         pages_.resize(keep);
-        pages_.append(fresh.begin(), fresh.size());  // reserved above: cannot fail
+        pages_.append(fresh.pages.begin(), fresh.pages.size());  // reserved above
+        fresh.pages.resize(0);
         count_ = n;
         return true;
     }
