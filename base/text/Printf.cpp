@@ -70,6 +70,14 @@ public:
         produced_ += count;
     }
 
+    void putRun(const char16_t* units, std::int64_t count) {
+        std::int64_t stored = count < remaining_ ? count : remaining_;
+        std::memcpy(cursor_, units, static_cast<std::size_t>(stored) * sizeof(char16_t));
+        cursor_ += stored;
+        remaining_ -= stored;
+        produced_ += count;
+    }
+
     bool full() const { return remaining_ == 0; }
     bool failed() const { return false; }
     std::int64_t produced() const { return produced_; }
@@ -104,6 +112,15 @@ public:
         if (room < 0) room = 0;
         std::int64_t stored = count < room ? count : room;
         std::memset(buffer_ + written_, static_cast<int>(unit & 0xFF), static_cast<std::size_t>(stored));
+        written_ += stored;
+        if (count > room) failed_ = true;
+    }
+
+    void putRun(const char* bytes, std::int64_t count) {
+        if (failed_) return;
+        std::int64_t room = size_ - 1 - written_;
+        std::int64_t stored = count < room ? count : room;
+        std::memcpy(buffer_ + written_, bytes, static_cast<std::size_t>(stored));
         written_ += stored;
         if (count > room) failed_ = true;
     }
@@ -298,10 +315,32 @@ void convertInteger(Sink& out, FormatSpec& spec, std::uint64_t bits, bool isSign
     if (left) out.fill(' ', padding);
 }
 
-// 10^e for exponents down to the denormal range, where 10^e itself underflows.
+// 10^e; the powers up to 10^22 are exact doubles and come from a table.
+double powerOfTen(int e) {
+    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (e >= 0 && e <= 22) return kExact[e];
+    return std::pow(10.0, e);
+}
+
+// x / 10^e, also for exponents in the denormal range where 10^e itself underflows.
 double divideByPowerOfTen(double x, int e) {
-    if (e < -300) return (x * 1e300) / std::pow(10.0, e + 300);
-    return x / std::pow(10.0, e);
+    if (e < -300) return (x * 1e300) / powerOfTen(e + 300);
+    return x / powerOfTen(e);
+}
+
+// One digit off the right of an integral double: the remainder by 10, and v
+// becomes floor(v * 0.1).  Below 2^50 both equal the integer division's, which
+// is much cheaper.
+inline int takeDigit(double& v) {
+    if (v < 0x1p50) {
+        auto n = static_cast<std::uint64_t>(v);
+        v = static_cast<double>(n / 10);
+        return static_cast<int>(n % 10);
+    }
+    int digit = static_cast<int>(std::fmod(v, 10.0));
+    v = std::floor(v * 0.1);
+    return digit;
 }
 
 int integerDigitCount(double x) { return x > 1 ? static_cast<int>(std::floor(std::log10(x))) + 1 : 1; }
@@ -333,7 +372,7 @@ void convertFloat(Sink& out, const FormatSpec& spec, double x) {
     const bool significant = spec.flags & kSignificant;
     bool exponentForm = spec.flags & kExponent;
     if (significant) {
-        exponentForm = x < 0.0001 || x >= std::pow(10.0, precision);
+        exponentForm = x < 0.0001 || x >= powerOfTen(precision);
         if (precision == 0) precision = 1;
     }
 
@@ -362,7 +401,7 @@ void convertFloat(Sink& out, const FormatSpec& spec, double x) {
     }
     if (integerDigits + fractionDigits > kMaxFloatDigits) fractionDigits = kMaxFloatDigits - integerDigits;
 
-    double v = std::floor(std::pow(10.0, fractionDigits) * x + 0.5);
+    double v = std::floor(powerOfTen(fractionDigits) * x + 0.5);
     if (v > 0 && static_cast<int>(std::log10(v)) + 1 > fractionDigits + integerDigits) ++integerDigits;
 
     // Built from the right: at most 61 digits (a rounding carry) and the point.
@@ -370,16 +409,14 @@ void convertFloat(Sink& out, const FormatSpec& spec, double x) {
     const int end = 64;
     int start = end;
     for (int k = 0; k < fractionDigits; ++k) {
-        int digit = static_cast<int>(std::fmod(v, 10.0));
-        v = std::floor(v * 0.1);
+        int digit = takeDigit(v);
         if (significant && start == end && digit == 0) continue;
         text[--start] = static_cast<char>('0' + digit);
     }
     if (start != end || (spec.flags & kAlternate)) text[--start] = '.';
     int written = 0;
     do {
-        int digit = static_cast<int>(std::fmod(v, 10.0));
-        v = std::floor(v * 0.1);
+        int digit = takeDigit(v);
         text[--start] = static_cast<char>('0' + digit);
         ++written;
     } while (written < integerDigits && v >= 0x1p-52);
@@ -432,7 +469,17 @@ void convertText(WideSink& out, const FormatSpec& spec, const FormatArg& a) {
         });
         return;
     }
+    // Plain ASCII needs no decoding.
+    const char* s = a.s8;
     std::int64_t length = 0;
+    while (s[length] != 0 && static_cast<unsigned char>(s[length]) < 0x80) ++length;
+    if (s[length] == 0) {
+        putText(out, spec, length, [&] {
+            for (std::int64_t k = 0; k < length; ++k) out.put(static_cast<unsigned char>(s[k]));
+        });
+        return;
+    }
+    length = 0;
     bool valid = decodeUtf8(a.s8, [&](const char16_t*, std::ptrdiff_t n) { length += n; });
     if (!valid) length = 0;
     putText(out, spec, length, [&] {
@@ -504,8 +551,9 @@ bool run(Sink& out, const typename Sink::Unit* format, FormatArgList& args, bool
         if (stopWhenFull && out.full()) return false;
         if (out.failed()) return true;
         if (*p != '%') {
-            out.put(static_cast<std::make_unsigned_t<Unit>>(*p));
-            ++p;
+            const Unit* runStart = p;
+            while (*p && *p != '%') ++p;
+            out.putRun(runStart, p - runStart);
             continue;
         }
 

@@ -5,6 +5,19 @@
 // conversion with no argument left prints nothing, and a value of another kind
 // is converted the way C would convert it.
 //
+// How arguments of another kind are taken:
+// - integer conversions and '*' take integers by value (cut to the conversion's
+//   size as C would) and doubles truncated toward zero; texts and pointers
+//   print nothing;
+// - floating-point conversions take integers by value; texts and pointers
+//   print nothing;
+// - %p prints a pointer's or text's address in full, an int as 32 bits;
+// - %s and %ls print either kind of text, by its own kind: 8-bit text is UTF-8
+//   in the wide engine (ill-formed text prints empty) and copied as bytes in
+//   the 8-bit engine; wide text is copied by the wide engine and written as
+//   ASCII by the 8-bit one ('?' for units above U+007F).  A null text or null
+//   pointer prints "(nil)"; numbers and other pointers print nothing.
+//
 // Arguments are taken from the list's current position onwards; a caller that
 // runs an engine twice over the same list (to retry with a bigger buffer)
 // rewinds the list in between.

@@ -213,6 +213,12 @@ const std::vector<Case>& cases() {
         {"%.2e", {5e-324}, "4.94e-324"},
         {"%.1e", {1e308}, "1.0e+308"},
         {"%12.2e|", {-1500.0}, "   -1.50e+03|"},
+        {"%.2e", {9.999}, "10.00e+00"},  // the rounding carry widens the mantissa
+
+        // Beyond the 60-digit text: integer parts that do not fit go to the
+        // exponent form, fractions are cut to what fits.
+        {"%f", {1e100}, "1.000000e+100"},
+        {"%.70f", {0.0}, "0.00000000000000000000000000000000000000000000000000000000000"},
 
         // Floating point: significant digits
         {"%g", {0.0}, "0"},
@@ -322,6 +328,16 @@ TEST(Printf, WideEngineReportsNeededSize) {
     EXPECT_EQ(run(10, nullptr, buffer), -1);
     EXPECT_EQ(buffer[10], u'#');
 
+    // Plain text runs too.
+    os::FormatArgList none;
+    buffer.assign(20, u'#');
+    EXPECT_EQ(os::formatCore(buffer.data(), 3, nullptr, u"abcdef", none), -1);
+    EXPECT_EQ(std::u16string(buffer.data(), 4), u"abc#");
+    EXPECT_EQ(os::formatCore(buffer.data(), 6, nullptr, u"abcdef", none), 6);
+    EXPECT_EQ(std::u16string(buffer.data(), 7), u"abcdef#");
+    EXPECT_EQ(os::formatCore(buffer.data(), 3, &needed, u"abcdef%%", none), -1);
+    EXPECT_EQ(needed, 8);
+
     // Size 0: nothing is written.
     EXPECT_EQ(run(0, nullptr, buffer), -1);
     EXPECT_EQ(buffer[0], u'#');
@@ -398,9 +414,15 @@ TEST(Printf, NarrowEngineKeepsRoomForTheTerminator) {
     EXPECT_EQ(run(0, buffer), -1);
     EXPECT_EQ(buffer[0], '#');
 
+    // Plain text runs follow the same rule.
+    os::FormatArgList none;
+    EXPECT_EQ(os::formatCoreAnsi(buffer.data(), 4, "abcdef", none), -1);
+    EXPECT_STREQ(buffer.data(), "abc");
+    EXPECT_EQ(os::formatCoreAnsi(buffer.data(), 7, "abcdef", none), 6);
+    EXPECT_STREQ(buffer.data(), "abcdef");
+
     // Empty and null formats give an empty text when the terminator fits.
     char one[1] = {'#'};
-    os::FormatArgList none;
     EXPECT_EQ(os::formatCoreAnsi(one, 1, "", none), 0);
     EXPECT_EQ(one[0], '\0');
     one[0] = '#';
