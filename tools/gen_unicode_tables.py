@@ -204,6 +204,22 @@ def decode_check(ranges, lists, members, limit):
             sys.exit('table check failed at %X' % c)
 
 
+def cross_check(letters, graphic):
+    """Python keeps a Unicode 3.2 database of its own (for IDNA); when it is
+    there, the classes built from the cut-back database must agree with it."""
+    try:
+        from unicodedata import ucd_3_2_0 as ucd
+    except ImportError:
+        return
+    for c in range(0x110000):
+        cat = ucd.category(chr(c))
+        letter = (cat[0] == 'L' or c in LETTER_ADDED) and c not in LETTER_REMOVED and c < LETTER_LIMIT
+        if letter != (c in letters):
+            sys.exit('letter class differs from Python\'s 3.2 database at %X' % c)
+        if (cat not in ('Cn', 'Cc', 'Cs', 'Zl', 'Zp')) != (c in graphic):
+            sys.exit('graphic class differs from Python\'s 3.2 database at %X' % c)
+
+
 def case_runs(m):
     """Runs {first, last, delta, step}: step 1 maps every code point of the
     run, step 2 every other one starting at first."""
@@ -306,6 +322,8 @@ def main():
 
     graphic = {c for c, cat in category.items() if cat not in ('Cc', 'Cs')}
     graphic -= {0x2028, 0x2029}
+
+    cross_check(letters, graphic)
 
     letter_ranges, letter_lists = class_table(letters, LETTER_RANGES)
     graphic_ranges, graphic_lists = class_table(graphic, GRAPHIC_RANGES)

@@ -104,6 +104,9 @@ bool isSeparatorChar(std::uint32_t c) {
 }
 
 bool isLetter(std::uint32_t c) {
+    if (c < 0x80) {
+        return (c | 0x20) - 'a' < 26;
+    }
     return unicode::inClass(unicode::letterClass, c);
 }
 
@@ -112,6 +115,9 @@ bool isAlnum(std::uint32_t c) {
 }
 
 bool isGraphic(std::uint32_t c) {
+    if (c < 0x80) {
+        return c >= 0x20 && c < 0x7F;
+    }
     return unicode::inClass(unicode::graphicClass, c);
 }
 

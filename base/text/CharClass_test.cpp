@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text/Locale.h"
+#include "base/text/UnicodeTables.h"
 
 namespace {
 
@@ -80,6 +81,16 @@ TEST(CharClass, LetterClassFollowsUnicode32WithTheAdjustments) {
         {0x0660 - 1, false},
     };
     checkClass(os::isLetter, cases, "isLetter");
+}
+
+TEST(CharClass, AsciiShortcutsAgreeWithTheTables) {
+    for (std::uint32_t c = 0; c < 0x80; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        EXPECT_EQ(os::isLetter(c), letter) << c;
+        EXPECT_EQ(os::unicode::inClass(os::unicode::letterClass, c), letter) << c;
+        EXPECT_EQ(os::isGraphic(c), c >= 0x20 && c != 0x7F) << c;
+        EXPECT_EQ(os::unicode::inClass(os::unicode::graphicClass, c), c >= 0x20 && c != 0x7F) << c;
+    }
 }
 
 TEST(CharClass, AlnumIsLetterOrAsciiDigit) {
