@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <limits>
 #include <random>
 #include <string>
@@ -477,6 +478,58 @@ TEST(Printf, RetryOverTheSameListSeesTheSameArguments) {
     list.rewind();
     EXPECT_EQ(os::formatCore(second.data(), needed, &needed, u"%ls %.2f %d", list), 18);
     EXPECT_EQ(std::u16string(second.data()), u"abcdefghij 3.50 -9");
+}
+
+// Random formats over random arguments of every kind: no run writes outside
+// its buffer, the needed size is exact, and a cut-off run holds the start of
+// the complete result.
+TEST(Printf, RandomFormatsStayInsideTheirBuffers) {
+    const char* pieces[] = {"%",  "%",  "%", "-", "+",  " ",  "#",  "0",  "'",  "*",  ".",  "5", "12", "h", "l",
+                            "ll", "L",  "q", "d", "i",  "u",  "o",  "x",  "X",  "b",  "B",  "p", "c",  "s", "m",
+                            "e",  "E",  "f", "g", "G",  "n",  "F",  "a",  "y",  "ab", "\xC3\xA9", " "};
+    static int target = 0;
+    const os::FormatArg kinds[] = {0,     -1,      INT_MAX, INT_MIN, 65535u,   std::int64_t{INT64_MIN}, UINT64_MAX,
+                                   0.0,   -0.0,    1e300,   -1e-300, kNaN,     kInf,                    2.5,
+                                   "abc", "\xF0\x9F\x98\x80", "\xC3", u"wide", kNullNarrow, kNullWide,
+                                   nullptr, &target, u'x', true};
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::string format;
+        int count = static_cast<int>(random() % 12);
+        for (int k = 0; k < count; ++k) format += pieces[random() % std::size(pieces)];
+        std::vector<os::FormatArg> args;
+        int argCount = static_cast<int>(random() % 5);
+        for (int k = 0; k < argCount; ++k) args.push_back(kinds[random() % std::size(kinds)]);
+        SCOPED_TRACE(format);
+
+        std::u16string wideFormat = widen(format);
+        const int size = static_cast<int>(random() % 24);
+        std::vector<char16_t> small(static_cast<std::size_t>(size) + 4, u'#');
+        os::FormatArgList list(args.data(), args.size());
+        int needed = 0;
+        int result = os::formatCore(small.data(), size, &needed, wideFormat.c_str(), list);
+        for (std::size_t k = static_cast<std::size_t>(size); k < small.size(); ++k) ASSERT_EQ(small[k], u'#');
+        ASSERT_GE(needed, 1);
+
+        std::vector<char16_t> full(static_cast<std::size_t>(needed) + 4, u'#');
+        list.rewind();
+        int needed2 = 0;
+        ASSERT_EQ(os::formatCore(full.data(), needed, &needed2, wideFormat.c_str(), list), needed - 1);
+        EXPECT_EQ(needed2, needed);
+        EXPECT_EQ(full[static_cast<std::size_t>(needed - 1)], u'\0');
+        EXPECT_EQ(result, needed - 1 <= size ? needed - 1 : -1);
+        std::size_t stored = static_cast<std::size_t>(std::min(size, needed - 1));
+        EXPECT_EQ(std::u16string(small.data(), stored), std::u16string(full.data(), stored));
+
+        std::vector<char> narrow(static_cast<std::size_t>(size) + 4, '#');
+        list.rewind();
+        int n = os::formatCoreAnsi(narrow.data(), size, format.c_str(), list);
+        for (std::size_t k = static_cast<std::size_t>(size); k < narrow.size(); ++k) ASSERT_EQ(narrow[k], '#');
+        if (n >= 0) {
+            EXPECT_LT(n, size);
+            EXPECT_EQ(narrow[static_cast<std::size_t>(n)], '\0');  // %c of 0 may put others before it
+        }
+    }
 }
 
 // Integer and fixed-point results agree with the C library wherever both
