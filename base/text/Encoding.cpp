@@ -1,7 +1,5 @@
 #include "base/text/Encoding.h"
 
-#include <cstring>
-
 #include "base/collections/ByteBuffer.h"
 #include "base/memory/Memory.h"
 #include "base/text/CodePageTables.h"

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "base/memory/Memory.h"
 #include "base/text/CodePageTables.h"
 #include "base/text/String.h"
 #include "base/text/UnicodeTables.h"

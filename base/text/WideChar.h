@@ -32,8 +32,7 @@
 //     sets errno to EINVAL.
 //   - wcstod16: [sign] digits [. digits] [e|E [sign] digits] with '.' as the
 //     decimal point; no hexadecimal floats, no "inf" or "nan".  Overflow gives
-//     +-HUGE_VAL, underflow a value of at most the smallest normal number
-//     (0 when nothing is left), both with errno ERANGE.
+//     +-HUGE_VAL and underflow 0 or a subnormal value, both with errno ERANGE.
 // end may be null.
 #pragma once
 
