@@ -1,5 +1,7 @@
 #include "base/collections/Vector.h"
 
+#include "base/text/String.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -303,6 +305,13 @@ TEST(Vector, SortUniqueReverseAndIndexOf) {
     big.sort();
     std::sort(model.begin(), model.end());
     EXPECT_EQ(std::vector<std::uint32_t>(big.begin(), big.end()), model);
+
+    Vector<os::String> texts;  // os::String sorts by its own ordinal compare
+    for (const char16_t* s : {u"b", u"", u"ab", u"B", u"a"}) ASSERT_TRUE(texts.pushBack(os::String(s)));
+    texts.sort();
+    std::vector<std::u16string> sortedTexts;
+    for (const os::String& t : texts) sortedTexts.emplace_back(t.c_str(), t.length());
+    EXPECT_EQ(sortedTexts, (std::vector<std::u16string>{u"", u"B", u"a", u"ab", u"b"}));
 
     Vector<std::string> names;
     for (const char* s : {"pear", "apple", "fig", "apple"}) ASSERT_TRUE(names.pushBack(std::string(s)));
