@@ -39,7 +39,7 @@ int compareChars(const char16_t* a, const char16_t* b, std::uint32_t n) {
 
 void String::allocateBuffer(const char16_t* chars, std::uint32_t count, std::uint32_t capacity) {
     std::uint32_t granted = 0;
-    void* block = StringPool::instance().allocate(std::size_t(capacity) + 1, &granted);
+    void* block = StringPool::allocate(std::size_t(capacity) + 1, &granted);
     Header* h = static_cast<Header*>(block);
     h->capacity = capacity;
     char16_t* text = reinterpret_cast<char16_t*>(h + 1);
@@ -52,7 +52,7 @@ void String::allocateBuffer(const char16_t* chars, std::uint32_t count, std::uin
 
 void String::freeBuffer(char16_t* text) {
     Header* h = reinterpret_cast<Header*>(text) - 1;
-    StringPool::instance().free(h, std::size_t(h->capacity) + 1);
+    StringPool::free(h, std::size_t(h->capacity) + 1);
 }
 
 String::String(const char16_t* chars, std::uint32_t count) : text_(nullptr) {

@@ -172,9 +172,14 @@ public:
     // os::String, or bounded char16_t buffers (arrays or ScanChars).
     template <class... A>
     int scan(const char16_t* fmt, A&&... dests) const {
-        const ScanArg items[sizeof...(A) == 0 ? 1 : sizeof...(A)] = {ScanArg(dests)...};
-        ScanArgList list(items, sizeof...(A));
-        return vscan(fmt, list);
+        if constexpr (sizeof...(A) == 0) {
+            ScanArgList list(nullptr, 0);
+            return vscan(fmt, list);
+        } else {
+            const ScanArg items[] = {ScanArg(dests)...};
+            ScanArgList list(items, sizeof...(A));
+            return vscan(fmt, list);
+        }
     }
     int vscan(const char16_t* fmt, ScanArgList& dests) const;
 
