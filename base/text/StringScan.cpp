@@ -98,6 +98,16 @@ struct Value {
     bool terminate = true;
 };
 
+// A double as a float, overflowing to infinity as the hardware does (the
+// plain conversion of an out-of-range value is undefined in C++).
+float narrowToFloat(double d) {
+    // Half an ulp above FLT_MAX: from here on the float rounds to infinity.
+    constexpr double limit = 3.4028235677973366e38;
+    if (d >= limit) return std::numeric_limits<float>::infinity();
+    if (d <= -limit) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
+}
+
 template <class T>
 T clampToInt(double d) {
     if (std::isnan(d)) return 0;
@@ -112,7 +122,8 @@ template <class T>
 void storeNumber(void* p, const Value& v) {
     T out;
     if (v.kind == Value::Floating) {
-        if constexpr (std::is_floating_point_v<T>) out = static_cast<T>(v.d);
+        if constexpr (std::is_same_v<T, float>) out = narrowToFloat(v.d);
+        else if constexpr (std::is_floating_point_v<T>) out = v.d;
         else out = clampToInt<T>(v.d);
     } else if (v.kind == Value::Signed) {
         out = static_cast<T>(v.i);
@@ -229,7 +240,7 @@ long long convertField(const char16_t* in, std::uint32_t pos, std::uint32_t len,
             if (end == w.data() || (d == 0 && errno == ERANGE)) return -1;
             const bool isDouble = f.size == Size::Long || f.size == Size::Wide64;
             v.kind = Value::Floating;
-            v.d = isDouble ? d : static_cast<double>(static_cast<float>(d));
+            v.d = isDouble ? d : static_cast<double>(narrowToFloat(d));
             return (pos - start) + (end - w.data());
         }
         case u's': {

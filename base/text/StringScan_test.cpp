@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -105,6 +106,10 @@ TEST(StringScan, ValuesAreConvertedToTheDestinationType) {
     float f = 0;
     EXPECT_EQ(String(u"2.5e1").scan(u"%Lg", &f), 1);
     EXPECT_EQ(f, 25.0f);
+    EXPECT_EQ(String(u"1e300").scan(u"%f", &d), 1);
+    EXPECT_EQ(d, HUGE_VAL) << "too big for a float: infinity";
+    EXPECT_EQ(String(u"-1e300").scan(u"%lf", &f), 1);
+    EXPECT_EQ(f, -HUGE_VALF);
     int fromFloat = 0;
     EXPECT_EQ(String(u"3.9").scan(u"%f", &fromFloat), 1);
     EXPECT_EQ(fromFloat, 3);
