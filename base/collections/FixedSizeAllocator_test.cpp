@@ -1,0 +1,111 @@
+#include "base/collections/FixedSizeAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/collections/ChunkAllocator.h"
+
+namespace os {
+namespace {
+
+TEST(FixedSizeAllocator, ChunksDoubleFromThirtyTwoUpToTheMaximum) {
+    FixedSizeAllocator allocator(12, 4096);
+    std::vector<std::uint32_t> chunkSizes;
+    std::uint32_t total = 0;
+    auto* previous = static_cast<unsigned char*>(allocator.allocate());
+    std::uint32_t inChunk = 1;
+    for (int i = 1; i < 32 + 64 + 128 + 256 + 512 + 1024 + 2048 + 4096 + 4096 + 1; ++i) {
+        auto* p = static_cast<unsigned char*>(allocator.allocate());
+        ASSERT_NE(p, nullptr);
+        if (p == previous + 12) {
+            ++inChunk;
+        } else {
+            chunkSizes.push_back(inChunk);
+            total += inChunk;
+            inChunk = 1;
+        }
+        previous = p;
+    }
+    EXPECT_EQ(chunkSizes,
+              (std::vector<std::uint32_t>{32, 64, 128, 256, 512, 1024, 2048, 4096, 4096}));
+    EXPECT_EQ(allocator.total(), total + 4096);
+    EXPECT_EQ(allocator.chunkCapacity(), 4096u);
+
+    allocator.freeAll();
+    EXPECT_EQ(allocator.total(), 0u);
+    auto* first = static_cast<unsigned char*>(allocator.allocate());
+    for (int i = 1; i < 32; ++i)
+        EXPECT_EQ(allocator.allocate(), first + 12 * i);
+    EXPECT_EQ(allocator.total(), 32u);
+    allocator.allocate();
+    EXPECT_EQ(allocator.total(), 96u);
+}
+
+TEST(FixedSizeAllocator, SmallMaximumCapsTheFirstChunk) {
+    FixedSizeAllocator allocator(8, 20);
+    allocator.allocate();
+    EXPECT_EQ(allocator.total(), 20u);
+}
+
+TEST(FixedSizeAllocator, TypedFormConstructsAndDestroysItsElements) {
+    {
+        TypedFixedSizeAllocator<std::string> allocator(sizeof(std::string), 64);
+        for (int i = 0; i < 100; ++i) {
+            auto* s = static_cast<std::string*>(allocator.allocate());
+            EXPECT_TRUE(s->empty());
+            // Heap-sized text: a missing destructor shows up as a leak.
+            s->assign(64, char('a' + i % 26));
+        }
+        allocator.freeAll();
+        auto* fresh = static_cast<std::string*>(allocator.allocate());
+        EXPECT_TRUE(fresh->empty());
+        fresh->assign(100, 'z');
+    }
+    // Another element size: plain slots, no construction.
+    TypedFixedSizeAllocator<std::string> raw(sizeof(std::string) + 8, 64);
+    EXPECT_NE(raw.allocate(), nullptr);
+}
+
+TEST(ChunkAllocator, BuiltInPageServesTheFirstItems) {
+    ChunkAllocator allocator(20);
+    const auto* self = reinterpret_cast<const unsigned char*>(&allocator);
+    for (int i = 0; i < 203; ++i) {
+        auto* p = static_cast<unsigned char*>(allocator.allocate());
+        EXPECT_TRUE(p >= self && p < self + sizeof allocator) << "item " << i;
+    }
+    EXPECT_EQ(allocator.bytesOwned(), ChunkAllocator::PageBytes);
+    auto* outside = static_cast<unsigned char*>(allocator.allocate());
+    EXPECT_FALSE(outside >= self && outside < self + sizeof allocator);
+    EXPECT_EQ(allocator.bytesOwned(), 2 * ChunkAllocator::PageBytes);
+    EXPECT_EQ(allocator.bytesHandedOut(), 204u * 20);
+
+    EXPECT_EQ(allocator.reset(), ChunkAllocator::PageBytes);
+    EXPECT_EQ(allocator.bytesOwned(), ChunkAllocator::PageBytes);
+    EXPECT_EQ(allocator.bytesHandedOut(), 0u);
+    auto* again = static_cast<unsigned char*>(allocator.allocate());
+    EXPECT_TRUE(again >= self && again < self + sizeof allocator);
+}
+
+TEST(ChunkAllocator, ReturnedItemsAreReusedLastInFirstOut) {
+    ChunkAllocator allocator(16);
+    void* a = allocator.allocate();
+    void* b = allocator.allocate();
+    allocator.free(a);
+    allocator.free(b);
+    EXPECT_EQ(allocator.allocate(), b);
+    EXPECT_EQ(allocator.allocate(), a);
+    EXPECT_EQ(allocator.bytesHandedOut(), 4u * 16);
+}
+
+TEST(ChunkAllocator, ManyPagesAreAllFreed) {
+    ChunkAllocator allocator(100);
+    for (int i = 0; i < 1000; ++i) static_cast<char*>(allocator.allocate())[99] = 1;
+    const std::size_t pages = (1000 + 39) / 40;  // 40 items of 100 bytes per page
+    EXPECT_EQ(allocator.bytesOwned(), pages * ChunkAllocator::PageBytes);
+    EXPECT_EQ(allocator.reset(), (pages - 1) * ChunkAllocator::PageBytes);
+}
+
+}  // namespace
+}  // namespace os
