@@ -334,11 +334,18 @@ void String::append(const String& other) {
     setLength(n + added);
 }
 
-void String::appendChars(const char16_t* chars, std::uint32_t count) {
+void String::appendCharsGrowing(const char16_t* chars, std::uint32_t count) {
     if (!chars) return;
     if (count == npos) count = measure(chars);
     if (count == 0) return;
     const std::uint32_t n = length();
+    if (text_ && header()->capacity - n >= count) {
+        // Room enough (the count was measured): nothing is reallocated.
+        copyUnits(text_ + n, chars, count);
+        header()->length = n + count;
+        text_[n + count] = 0;
+        return;
+    }
     // A source inside our own buffer would be freed by the reserve below:
     // remember where it was and read it from the new buffer.
     std::uint32_t inside = npos;

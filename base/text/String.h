@@ -120,7 +120,18 @@ public:
 
     // Appending a string to itself is allowed.
     void append(const String& other);
-    void appendChars(const char16_t* chars, std::uint32_t count = npos);
+    void appendChars(const char16_t* chars, std::uint32_t count = npos) {
+        // Inline while the buffer has room: appending pieces to a reserved
+        // string is the common case of text builders.
+        if (text_ && chars && count != npos && header()->capacity - header()->length >= count) {
+            const std::uint32_t n = header()->length;
+            __builtin_memmove(text_ + n, chars, std::size_t(count) * sizeof(char16_t));
+            header()->length = n + count;
+            text_[n + count] = 0;
+            return;
+        }
+        appendCharsGrowing(chars, count);
+    }
     void appendChar(char16_t c);
     String concat(const String& other) const;
     String concatChar(char16_t c) const;
@@ -202,6 +213,8 @@ public:
     static String fromSmallUInt(std::uint32_t n);
 
 private:
+    void appendCharsGrowing(const char16_t* chars, std::uint32_t count);
+
     struct Header {
         std::uint32_t capacity;
         std::uint32_t length;
