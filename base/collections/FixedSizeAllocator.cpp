@@ -13,11 +13,19 @@ FixedSizeAllocator::~FixedSizeAllocator() { freeAll(); }
 
 void* FixedSizeAllocator::allocate() {
     if (fill_ >= chunkCapacity_) {
-        chunkCapacity_ = std::min(2 * chunkCapacity_, maxChunkCapacity_);
+        // The new capacity takes effect only with its chunk: were it kept
+        // after a refusal, fill would fall below it and the next request
+        // would be served past the end of the old chunk.
+        const std::uint32_t capacity = std::min(2 * chunkCapacity_, maxChunkCapacity_);
         auto* chunk = static_cast<Chunk*>(Memory::allocate(sizeof(Chunk)));
         if (!chunk) return nullptr;
-        const std::size_t bytes = static_cast<std::size_t>(chunkCapacity_) * elementSize_;
-        chunk->data = static_cast<unsigned char*>(Memory::allocate(bytes));
+        const std::size_t bytes = static_cast<std::size_t>(capacity) * elementSize_;
+        try {
+            chunk->data = static_cast<unsigned char*>(Memory::allocate(bytes));
+        } catch (...) {
+            Memory::free(chunk);
+            throw;
+        }
         if (!chunk->data) {
             Memory::free(chunk);
             return nullptr;
@@ -25,8 +33,9 @@ void* FixedSizeAllocator::allocate() {
         chunk->next = chunks_;
         chunk->used = 0;
         chunks_ = chunk;
+        chunkCapacity_ = capacity;
         fill_ = 0;
-        total_ += chunkCapacity_;
+        total_ += capacity;
     }
     void* slot = chunks_->data + static_cast<std::size_t>(fill_) * elementSize_;
     if (construct_) construct_(slot);

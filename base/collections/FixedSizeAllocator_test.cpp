@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "base/collections/ChunkAllocator.h"
+#include "base/memory/Memory.h"
+#include "base/testing/RefusingHeap.h"
 
 namespace os {
 namespace {
@@ -40,6 +44,27 @@ TEST(FixedSizeAllocator, ChunksDoubleFromThirtyTwoUpToTheMaximum) {
         EXPECT_EQ(allocator.allocate(), first + 12 * i);
     EXPECT_EQ(allocator.total(), 32u);
     allocator.allocate();
+    EXPECT_EQ(allocator.total(), 96u);
+}
+
+TEST(FixedSizeAllocator, RefusedChunkLeavesTheAllocatorAsItWas) {
+    FixedSizeAllocator allocator(16, 4096);
+    for (int i = 0; i < 32; ++i) allocator.allocate();
+    {
+        testing::RefusingHeap heap;
+        heap.refuseAbove(sizeof(void*) * 4);  // the header passes, the data block not
+        ThrowOnOutOfMemory throwing;
+        EXPECT_THROW(allocator.allocate(), std::bad_alloc);
+    }
+    EXPECT_EQ(allocator.total(), 32u);
+    EXPECT_EQ(allocator.chunkCapacity(), 32u);
+    // The next request opens the 64-element chunk; every slot lies inside it.
+    auto* first = static_cast<unsigned char*>(allocator.allocate());
+    for (int i = 1; i < 64; ++i) {
+        auto* p = static_cast<unsigned char*>(allocator.allocate());
+        ASSERT_EQ(p, first + 16 * i);
+        std::memset(p, 0xAB, 16);
+    }
     EXPECT_EQ(allocator.total(), 96u);
 }
 
