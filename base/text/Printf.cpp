@@ -203,18 +203,18 @@ void putAscii(Sink& out, const char* text, int length) {
 // Text rules: the text is written whole; the precision only shortens the
 // length that the padding is measured against.
 template <class Sink, class Body>
-void putText(Sink& out, const FormatSpec& spec, std::int64_t length, Body body) {
-    std::int64_t measured = (spec.precision > 0 && spec.precision < length) ? spec.precision : length;
-    std::int64_t padding = static_cast<std::int64_t>(spec.width) - measured;
-    if (!(spec.flags & kLeft)) out.fill(' ', padding);
+void putText(Sink& out, const FormatSpec& conv, std::int64_t length, Body body) {
+    std::int64_t measured = (conv.precision > 0 && conv.precision < length) ? conv.precision : length;
+    std::int64_t padding = static_cast<std::int64_t>(conv.width) - measured;
+    if (!(conv.flags & kLeft)) out.fill(' ', padding);
     body();
-    if (spec.flags & kLeft) out.fill(' ', padding);
+    if (conv.flags & kLeft) out.fill(' ', padding);
 }
 
 template <class Sink>
-void putWord(Sink& out, const FormatSpec& spec, const char* word) {
+void putWord(Sink& out, const FormatSpec& conv, const char* word) {
     int length = static_cast<int>(std::strlen(word));
-    putText(out, spec, length, [&] { putAscii(out, word, length); });
+    putText(out, conv, length, [&] { putAscii(out, word, length); });
 }
 
 // Decodes UTF-8 text in pieces, handing each piece to sink; false when the
@@ -237,14 +237,14 @@ bool decodeUtf8(const char* text, PieceSink sink) {
 // Conversions
 
 template <class Sink>
-void convertInteger(Sink& out, FormatSpec& spec, std::uint64_t bits, bool isSigned) {
+void convertInteger(Sink& out, FormatSpec& conv, std::uint64_t bits, bool isSigned) {
     // Take the value by the size modifier.
     std::uint64_t magnitude;
     bool negative = false;
-    if (spec.size == 'L' || spec.size == 'q') {
+    if (conv.size == 'L' || conv.size == 'q') {
         magnitude = bits;
         if (isSigned && static_cast<std::int64_t>(bits) < 0) negative = true;
-    } else if (spec.size == 'h') {
+    } else if (conv.size == 'h') {
         if (isSigned) {
             std::int64_t v = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
             magnitude = static_cast<std::uint64_t>(v);
@@ -263,40 +263,40 @@ void convertInteger(Sink& out, FormatSpec& spec, std::uint64_t bits, bool isSign
     }
     if (negative) magnitude = 0 - magnitude;  // the smallest value stays itself
 
-    const bool upper = spec.flags & kUpper;
+    const bool upper = conv.flags & kUpper;
     const char* digitSet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char digits[66];
     int start = 66;
     do {
-        digits[--start] = digitSet[magnitude % spec.base];
-        magnitude /= spec.base;
+        digits[--start] = digitSet[magnitude % conv.base];
+        magnitude /= conv.base;
     } while (magnitude != 0);
 
     char sign = 0;
     if (negative) sign = '-';
-    else if (spec.flags & kPlus) sign = '+';
-    else if (spec.flags & kSpace) sign = ' ';
+    else if (conv.flags & kPlus) sign = '+';
+    else if (conv.flags & kSpace) sign = ' ';
 
-    if (spec.precision >= 0) {
+    if (conv.precision >= 0) {
         while (start < 66 && digits[start] == '0') ++start;
     }
     const int digitCount = 66 - start;
     int prefix = 0;
-    if (spec.flags & kAlternate) {
-        if (spec.base == 2 || spec.base == 16) prefix = 2;
-        else if (spec.base == 8) prefix = 1;
+    if (conv.flags & kAlternate) {
+        if (conv.base == 2 || conv.base == 16) prefix = 2;
+        else if (conv.base == 8) prefix = 1;
     }
 
-    std::int64_t padding = static_cast<std::int64_t>(spec.width) - digitCount - (sign ? 1 : 0);
+    std::int64_t padding = static_cast<std::int64_t>(conv.width) - digitCount - (sign ? 1 : 0);
     std::int64_t zeros = 0;
-    const bool left = spec.flags & kLeft;
-    if (spec.precision >= 0) {
-        zeros = static_cast<std::int64_t>(spec.precision) - digitCount - prefix;
+    const bool left = conv.flags & kLeft;
+    if (conv.precision >= 0) {
+        zeros = static_cast<std::int64_t>(conv.precision) - digitCount - prefix;
         if (zeros < 0) zeros = 0;
         padding -= zeros;
         if (!left) out.fill(' ', padding);
     } else if (!left) {
-        if (spec.flags & kZero) {
+        if (conv.flags & kZero) {
             zeros = padding;
             padding = 0;
         } else {
@@ -307,8 +307,8 @@ void convertInteger(Sink& out, FormatSpec& spec, std::uint64_t bits, bool isSign
     if (sign) out.put(static_cast<unsigned char>(sign));
     if (prefix) {
         out.put('0');
-        if (spec.base == 2) out.put(upper ? 'B' : 'b');
-        else if (spec.base == 16) out.put(upper ? 'X' : 'x');
+        if (conv.base == 2) out.put(upper ? 'B' : 'b');
+        else if (conv.base == 16) out.put(upper ? 'X' : 'x');
     }
     out.fill('0', zeros);
     putAscii(out, digits + start, digitCount);
@@ -346,31 +346,31 @@ inline int takeDigit(double& v) {
 int integerDigitCount(double x) { return x > 1 ? static_cast<int>(std::floor(std::log10(x))) + 1 : 1; }
 
 template <class Sink>
-void convertFloat(Sink& out, const FormatSpec& spec, double x) {
-    const bool upper = spec.flags & kUpper;
+void convertFloat(Sink& out, const FormatSpec& conv, double x) {
+    const bool upper = conv.flags & kUpper;
     if (x != x) {
-        putWord(out, spec, upper ? "NAN" : "nan");
+        putWord(out, conv, upper ? "NAN" : "nan");
         return;
     }
     if (x == x * 0.5 && x != 0) {
-        if (x < 0) putWord(out, spec, upper ? "-INF" : "-inf");
-        else putWord(out, spec, upper ? "+INF" : "+inf");
+        if (x < 0) putWord(out, conv, upper ? "-INF" : "-inf");
+        else putWord(out, conv, upper ? "+INF" : "+inf");
         return;
     }
 
-    int precision = spec.precision < 0 ? 6 : spec.precision;
+    int precision = conv.precision < 0 ? 6 : conv.precision;
     char sign = 0;
     if (x < 0) {
         sign = '-';
         x = -x;
-    } else if (spec.flags & kPlus) {
+    } else if (conv.flags & kPlus) {
         sign = '+';
-    } else if (spec.flags & kSpace) {
+    } else if (conv.flags & kSpace) {
         sign = ' ';
     }
 
-    const bool significant = spec.flags & kSignificant;
-    bool exponentForm = spec.flags & kExponent;
+    const bool significant = conv.flags & kSignificant;
+    bool exponentForm = conv.flags & kExponent;
     if (significant) {
         exponentForm = x < 0.0001 || x >= powerOfTen(precision);
         if (precision == 0) precision = 1;
@@ -413,7 +413,7 @@ void convertFloat(Sink& out, const FormatSpec& spec, double x) {
         if (significant && start == end && digit == 0) continue;
         text[--start] = static_cast<char>('0' + digit);
     }
-    if (start != end || (spec.flags & kAlternate)) text[--start] = '.';
+    if (start != end || (conv.flags & kAlternate)) text[--start] = '.';
     int written = 0;
     do {
         int digit = takeDigit(v);
@@ -438,13 +438,13 @@ void convertFloat(Sink& out, const FormatSpec& spec, double x) {
 
     const int textLength = end - start;
     const std::int64_t padding =
-        static_cast<std::int64_t>(spec.width) - textLength - (sign ? 1 : 0) - exponentLength;
-    if (spec.flags & kLeft) {
+        static_cast<std::int64_t>(conv.width) - textLength - (sign ? 1 : 0) - exponentLength;
+    if (conv.flags & kLeft) {
         if (sign) out.put(static_cast<unsigned char>(sign));
         putAscii(out, text + start, textLength);
         putAscii(out, exponentText, exponentLength);
         out.fill(' ', padding);
-    } else if (spec.flags & kZero) {
+    } else if (conv.flags & kZero) {
         if (sign) out.put(static_cast<unsigned char>(sign));
         out.fill('0', padding);
         putAscii(out, text + start, textLength);
@@ -459,12 +459,12 @@ void convertFloat(Sink& out, const FormatSpec& spec, double x) {
 
 // %s in the wide engine: 8-bit text is UTF-8 (ill-formed text prints as
 // empty), wide text is copied.
-void convertText(WideSink& out, const FormatSpec& spec, const FormatArg& a) {
+void convertText(WideSink& out, const FormatSpec& conv, const FormatArg& a) {
     if (a.kind == Kind::Str16) {
         const char16_t* s = a.s16;
         std::int64_t length = 0;
         while (s[length]) ++length;
-        putText(out, spec, length, [&] {
+        putText(out, conv, length, [&] {
             for (std::int64_t k = 0; k < length; ++k) out.put(s[k]);
         });
         return;
@@ -474,7 +474,7 @@ void convertText(WideSink& out, const FormatSpec& spec, const FormatArg& a) {
     std::int64_t length = 0;
     while (s[length] != 0 && static_cast<unsigned char>(s[length]) < 0x80) ++length;
     if (s[length] == 0) {
-        putText(out, spec, length, [&] {
+        putText(out, conv, length, [&] {
             for (std::int64_t k = 0; k < length; ++k) out.put(static_cast<unsigned char>(s[k]));
         });
         return;
@@ -482,7 +482,7 @@ void convertText(WideSink& out, const FormatSpec& spec, const FormatArg& a) {
     length = 0;
     bool valid = decodeUtf8(a.s8, [&](const char16_t*, std::ptrdiff_t n) { length += n; });
     if (!valid) length = 0;
-    putText(out, spec, length, [&] {
+    putText(out, conv, length, [&] {
         if (!valid) return;
         decodeUtf8(a.s8, [&](const char16_t* piece, std::ptrdiff_t n) {
             for (std::ptrdiff_t k = 0; k < n; ++k) out.put(piece[k]);
@@ -492,41 +492,41 @@ void convertText(WideSink& out, const FormatSpec& spec, const FormatArg& a) {
 
 // %s in the 8-bit engine: 8-bit text is copied as it is; wide text is meant
 // to be ASCII, and a unit beyond it becomes '?' rather than a stray byte.
-void convertText(AnsiSink& out, const FormatSpec& spec, const FormatArg& a) {
+void convertText(AnsiSink& out, const FormatSpec& conv, const FormatArg& a) {
     if (a.kind == Kind::Str16) {
         const char16_t* s = a.s16;
         std::int64_t length = 0;
         while (s[length]) ++length;
-        putText(out, spec, length, [&] {
+        putText(out, conv, length, [&] {
             for (std::int64_t k = 0; k < length; ++k) out.put(s[k] < 0x80 ? s[k] : '?');
         });
         return;
     }
     const char* s = a.s8;
     std::int64_t length = static_cast<std::int64_t>(std::strlen(s));
-    putText(out, spec, length, [&] {
+    putText(out, conv, length, [&] {
         for (std::int64_t k = 0; k < length; ++k) out.put(static_cast<unsigned char>(s[k]));
     });
 }
 
 template <class Sink>
-void convertString(Sink& out, const FormatSpec& spec, const FormatArg& a) {
+void convertString(Sink& out, const FormatSpec& conv, const FormatArg& a) {
     if (!isPointerKind(a.kind)) return;  // a number is no text
     if (pointerValue(a) == nullptr) {
-        putWord(out, spec, "(nil)");
+        putWord(out, conv, "(nil)");
         return;
     }
     // An untyped pointer cannot be read as text of either width.
     if (a.kind == Kind::Pointer) return;
-    convertText(out, spec, a);
+    convertText(out, conv, a);
 }
 
 template <class Sink>
-void convertChar(Sink& out, const FormatSpec& spec, unsigned unit) {
-    const std::int64_t padding = static_cast<std::int64_t>(spec.width) - 1;
-    if (!(spec.flags & kLeft)) out.fill(' ', padding);
+void convertChar(Sink& out, const FormatSpec& conv, unsigned unit) {
+    const std::int64_t padding = static_cast<std::int64_t>(conv.width) - 1;
+    if (!(conv.flags & kLeft)) out.fill(' ', padding);
     out.put(unit);
-    if (spec.flags & kLeft) out.fill(' ', padding);
+    if (conv.flags & kLeft) out.fill(' ', padding);
 }
 
 // Accumulates a decimal field, saturating instead of overflowing.
@@ -557,65 +557,65 @@ bool run(Sink& out, const typename Sink::Unit* format, FormatArgList& args, bool
             continue;
         }
 
-        const Unit* specStart = p++;
-        FormatSpec spec;
+        const Unit* convStart = p++;
+        FormatSpec conv;
         for (bool more = true; more;) {
             switch (*p) {
-                case '-': spec.flags |= kLeft; ++p; break;
-                case '+': spec.flags |= kPlus; ++p; break;
-                case ' ': spec.flags |= kSpace; ++p; break;
-                case '#': spec.flags |= kAlternate; ++p; break;
-                case '0': spec.flags |= kZero; ++p; break;
-                case '\'': spec.flags |= kGrouping; ++p; break;
+                case '-': conv.flags |= kLeft; ++p; break;
+                case '+': conv.flags |= kPlus; ++p; break;
+                case ' ': conv.flags |= kSpace; ++p; break;
+                case '#': conv.flags |= kAlternate; ++p; break;
+                case '0': conv.flags |= kZero; ++p; break;
+                case '\'': conv.flags |= kGrouping; ++p; break;
                 default: more = false; break;
             }
         }
         if (*p == '*') {
-            spec.flags |= kWidthArg;
+            conv.flags |= kWidthArg;
             ++p;
         } else {
-            spec.width = parseDecimal(p);
+            conv.width = parseDecimal(p);
         }
         if (*p == '.') {
             ++p;
             if (*p == '*') {
-                spec.flags |= kPrecisionArg;
+                conv.flags |= kPrecisionArg;
                 ++p;
             } else {
-                spec.precision = parseDecimal(p);
+                conv.precision = parseDecimal(p);
             }
         }
         if (*p == 'h' || *p == 'L' || *p == 'q') {
-            spec.size = static_cast<unsigned>(*p++);
+            conv.size = static_cast<unsigned>(*p++);
         } else if (*p == 'l') {
             ++p;
             if (*p == 'l') {
                 ++p;
-                spec.size = 'L';
+                conv.size = 'L';
             } else {
-                spec.size = 'l';
+                conv.size = 'l';
             }
         }
-        spec.conversion = static_cast<std::make_unsigned_t<Unit>>(*p);
+        conv.conversion = static_cast<std::make_unsigned_t<Unit>>(*p);
         if (*p) ++p;
 
-        if (spec.flags & kWidthArg) {
+        if (conv.flags & kWidthArg) {
             int width;
             if (intArgument(args, width)) {
                 if (width < 0) {
-                    spec.flags |= kLeft;
+                    conv.flags |= kLeft;
                     width = width == INT_MIN ? INT_MAX : -width;
                 }
-                spec.width = width;
+                conv.width = width;
             }
         }
-        if (spec.flags & kPrecisionArg) {
+        if (conv.flags & kPrecisionArg) {
             int precision;
-            if (intArgument(args, precision)) spec.precision = precision < 0 ? -1 : precision;
+            if (intArgument(args, precision)) conv.precision = precision < 0 ? -1 : precision;
         }
 
         bool isSigned = false;
-        switch (spec.conversion) {
+        switch (conv.conversion) {
             case '%':
                 out.put('%');
                 break;
@@ -629,17 +629,17 @@ bool run(Sink& out, const typename Sink::Unit* format, FormatArgList& args, bool
             case 'X':
             case 'b':
             case 'B': {
-                switch (spec.conversion) {
-                    case 'o': spec.base = 8; break;
-                    case 'x': spec.base = 16; break;
-                    case 'X': spec.base = 16; spec.flags |= kUpper; break;
-                    case 'b': spec.base = 2; break;
-                    case 'B': spec.base = 2; spec.flags |= kUpper; break;
-                    default: spec.base = 10; break;
+                switch (conv.conversion) {
+                    case 'o': conv.base = 8; break;
+                    case 'x': conv.base = 16; break;
+                    case 'X': conv.base = 16; conv.flags |= kUpper; break;
+                    case 'b': conv.base = 2; break;
+                    case 'B': conv.base = 2; conv.flags |= kUpper; break;
+                    default: conv.base = 10; break;
                 }
                 const FormatArg* a = args.next();
                 std::uint64_t bits;
-                if (a && integerBits(*a, bits)) convertInteger(out, spec, bits, isSigned);
+                if (a && integerBits(*a, bits)) convertInteger(out, conv, bits, isSigned);
                 break;
             }
             case 'p': {
@@ -648,51 +648,51 @@ bool run(Sink& out, const typename Sink::Unit* format, FormatArgList& args, bool
                 std::uint64_t bits;
                 if (isPointerKind(a->kind)) {
                     bits = reinterpret_cast<std::uintptr_t>(pointerValue(*a));
-                    spec.size = 'L';
+                    conv.size = 'L';
                 } else if (integerBits(*a, bits) && a->kind != Kind::Double) {
-                    spec.size = (a->kind == Kind::Int64 || a->kind == Kind::UInt64) ? 'L' : 0;
+                    conv.size = (a->kind == Kind::Int64 || a->kind == Kind::UInt64) ? 'L' : 0;
                 } else {
                     break;
                 }
-                spec.flags = (spec.flags & ~(kPlus | kSpace)) | kAlternate;
-                spec.base = 16;
-                convertInteger(out, spec, bits, false);
+                conv.flags = (conv.flags & ~(kPlus | kSpace)) | kAlternate;
+                conv.base = 16;
+                convertInteger(out, conv, bits, false);
                 break;
             }
             case 'c': {
                 const FormatArg* a = args.next();
                 std::uint64_t bits;
                 if (a && integerBits(*a, bits)) {
-                    convertChar(out, spec, static_cast<unsigned>(bits & (sizeof(typename Sink::Unit) == 1 ? 0xFFu : 0xFFFFu)));
+                    convertChar(out, conv, static_cast<unsigned>(bits & (sizeof(typename Sink::Unit) == 1 ? 0xFFu : 0xFFFFu)));
                 }
                 break;
             }
             case 's': {
                 const FormatArg* a = args.next();
-                if (a) convertString(out, spec, *a);
+                if (a) convertString(out, conv, *a);
                 break;
             }
             case 'm':
-                putWord(out, spec, "nil");
+                putWord(out, conv, "nil");
                 break;
             case 'E':
             case 'G':
-                spec.flags |= kUpper;
+                conv.flags |= kUpper;
                 [[fallthrough]];
             case 'e':
             case 'f':
             case 'g': {
-                if (spec.conversion == 'e' || spec.conversion == 'E') spec.flags |= kExponent;
-                if (spec.conversion == 'g' || spec.conversion == 'G') spec.flags |= kSignificant;
+                if (conv.conversion == 'e' || conv.conversion == 'E') conv.flags |= kExponent;
+                if (conv.conversion == 'g' || conv.conversion == 'G') conv.flags |= kSignificant;
                 const FormatArg* a = args.next();
                 double x;
-                if (a && doubleValue(*a, x)) convertFloat(out, spec, x);
+                if (a && doubleValue(*a, x)) convertFloat(out, conv, x);
                 break;
             }
             default:
                 // Unknown conversions, and a format that ends inside a
-                // specification, are copied as they stand.
-                for (const Unit* q = specStart; q < p; ++q) out.put(static_cast<std::make_unsigned_t<Unit>>(*q));
+                // conversion, are copied as they stand.
+                for (const Unit* q = convStart; q < p; ++q) out.put(static_cast<std::make_unsigned_t<Unit>>(*q));
                 break;
         }
     }
