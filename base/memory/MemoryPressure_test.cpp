@@ -148,7 +148,7 @@ TEST_F(MemoryPressureTest, ReleaseOnAnotherThreadDuringAWalkWaitsAndReturnsZero)
     otherStarted.wait();
     // Gives the other thread time to reach the registry while the walk is
     // still under way.
-    sleep(50);
+    sleep(200);
     proceed.set();
     walker.join();
     other.join();
