@@ -1,38 +1,52 @@
 #include "base/system/Exception.h"
 
-#include <cstring>
-
-#include "base/memory/Memory.h"
+#include "base/text/Translate.h"
 
 namespace os {
 
 namespace {
 
-char16_t* copyText(const char16_t* text) {
-    std::size_t length = 0;
-    if (text)
-        while (text[length]) ++length;
-    auto* copy = static_cast<char16_t*>(Memory::allocate((length + 1) * sizeof(char16_t)));
-    if (length) std::memcpy(copy, text, length * sizeof(char16_t));
-    copy[length] = 0;
-    return copy;
+// Messages about files reach the user: the format is translated first and the
+// path inserted afterwards, so a translation never has to carry the path.
+String fileMessage(const char16_t* sourceFormat, const char16_t* path) {
+    return String::format(tr(sourceFormat).c_str(), path);
 }
 
 }  // namespace
 
-Exception::Exception(const char16_t* message) : message_(copyText(message)) {}
+Exception::Exception(const char16_t* message) : message_(message) {}
 
-Exception::Exception(const Exception& other) : message_(copyText(other.message_)) {}
+Exception::Exception(const String& message) : message_(message) {}
 
-Exception& Exception::operator=(const Exception& other) {
-    if (this != &other) {
-        char16_t* copy = copyText(other.message_);
-        Memory::free(message_);
-        message_ = copy;
-    }
-    return *this;
+Exception::~Exception() = default;
+
+EOFException::EOFException() : IOException(u"Unexpected end of file", -1) {}
+
+FileNotFoundException::FileNotFoundException(const String& path)
+    : FileNotFoundException(path.c_str()) {}
+
+FileNotFoundException::FileNotFoundException(const char16_t* path)
+    : IOException(fileMessage(u"File \"%ls\" not found", path), -1) {}
+
+OutOfFreeSpaceIOException::OutOfFreeSpaceIOException(const String& path)
+    : OutOfFreeSpaceIOException(path.c_str()) {}
+
+OutOfFreeSpaceIOException::OutOfFreeSpaceIOException(const char16_t* path)
+    : IOException(fileMessage(u"Out of free space for file [%ls]", path), -1) {}
+
+ESEH::ESEH(std::uintptr_t handlerAddress, const ExceptionRecord& record, std::uintptr_t userValue,
+           CrashReporter reporter)
+    : Exception(u"SEH"),
+      handlerAddress_(handlerAddress),
+      reporter_(reporter),
+      userValue_(userValue),
+      code_(record.code),
+      address_(record.address),
+      information_{} {
+    const std::uint32_t n = record.parameterCount < ExceptionRecord::kMaxParameters
+                                ? record.parameterCount
+                                : ExceptionRecord::kMaxParameters;
+    for (std::uint32_t i = 0; i < n; ++i) information_[i] = record.parameters[i];
 }
-
-Exception::~Exception() { Memory::free(message_); }
 
 }  // namespace os

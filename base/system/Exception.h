@@ -1,21 +1,428 @@
-// Root of the program's exceptions.  The message is copied at construction
-// and read directly; only the destructor is virtual.
+// The program's exception family.
+//
+// Every failure the program reports is thrown as one of these classes (the
+// allocator's std::bad_alloc aside).  The whole tree lives in this one header
+// so that every catch clause in every area agrees on it: an area that raises
+// one of them includes this header instead of declaring its own.
+//
+// Only the destructor is virtual: the message is read directly.  Throw by
+// value of the concrete class, catch by reference of any base.
+//
+// A few classes are named as members of a class that belongs to another area
+// (os::GetOpt::InvalidOptionException, os::MOFile::MOFileFormatException,
+// SkinFileParser::UnexpectedTokenException, ...).  C++ cannot add a member to
+// a class that is not defined yet, so they are defined here under a flat name
+// and the owning class brings them in with a member alias, e.g.
+//     class GetOpt { public: using InvalidOptionException = GetOptInvalidOptionException; ... };
 #pragma once
+
+#include <cstdint>
+
+#include "base/text/String.h"
 
 namespace os {
 
 class Exception {
 public:
-    explicit Exception(const char16_t* message);
-    Exception(const Exception& other);
-    Exception& operator=(const Exception& other);
+    // The text is copied.  Null gives the empty message.
+    Exception(const char16_t* message);
+    Exception(const String& message);
+    Exception(const Exception& other) = default;
+    Exception& operator=(const Exception& other) = default;
     virtual ~Exception();
 
-    // Never null; empty when constructed from null.
-    const char16_t* message() const { return message_; }
+    // Never null.
+    const char16_t* message() const { return message_.c_str(); }
+    const String& messageText() const { return message_; }
 
 private:
-    char16_t* message_;
+    String message_;
+};
+
+// --- Input and output ------------------------------------------------------
+
+class IOException : public Exception {
+public:
+    // errorCode: the operating-system error behind the failure, -1 for none.
+    IOException(const char16_t* message, std::int32_t errorCode = -1)
+        : Exception(message), errorCode_(errorCode) {}
+    IOException(const String& message, std::int32_t errorCode = -1)
+        : Exception(message), errorCode_(errorCode) {}
+
+    std::int32_t errorCode() const { return errorCode_; }
+
+private:
+    std::int32_t errorCode_;
+};
+
+// "Unexpected end of file" (never translated: it names no file and is not
+// meant for the user as it stands).
+class EOFException : public IOException {
+public:
+    EOFException();
+};
+
+// The translation of "File \"%ls\" not found", formatted with the path.
+class FileNotFoundException : public IOException {
+public:
+    explicit FileNotFoundException(const String& path);
+    explicit FileNotFoundException(const char16_t* path);
+};
+
+// The translation of "Out of free space for file [%ls]", formatted with the path.
+class OutOfFreeSpaceIOException : public IOException {
+public:
+    explicit OutOfFreeSpaceIOException(const String& path);
+    explicit OutOfFreeSpaceIOException(const char16_t* path);
+};
+
+class EStreamException : public IOException {
+public:
+    using IOException::IOException;
+};
+
+class EStreamReadTimeout : public EStreamException {
+public:
+    using EStreamException::EStreamException;
+};
+
+class EStreamWriteFailed : public EStreamException {
+public:
+    using EStreamException::EStreamException;
+};
+
+class SocketException : public IOException {
+public:
+    using IOException::IOException;
+};
+
+class HTTPProtocolException : public IOException {
+public:
+    using IOException::IOException;
+};
+
+// --- Data not in the expected form -----------------------------------------
+
+class FormatException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Member of os::MOFile.
+class MOFileFormatException : public FormatException {
+public:
+    using FormatException::FormatException;
+};
+
+class SettingFormatException : public FormatException {
+public:
+    using FormatException::FormatException;
+};
+
+class UnrecognizedBitmapFormatException : public FormatException {
+public:
+    using FormatException::FormatException;
+};
+
+class InvalidURIException : public FormatException {
+public:
+    using FormatException::FormatException;
+};
+
+class UrlCodingException : public FormatException {
+public:
+    using FormatException::FormatException;
+};
+
+class TokenizerFormatException : public FormatException {
+public:
+    using FormatException::FormatException;
+};
+
+// Members of os::GetOpt, there named OptionsFormatException,
+// NotEnoughOptionArgumentsException, InvalidArgumentException,
+// DuplicateOptionException and InvalidOptionException.
+class GetOptOptionsFormatException : public FormatException {
+public:
+    using FormatException::FormatException;
+};
+
+class GetOptNotEnoughOptionArgumentsException : public GetOptOptionsFormatException {
+public:
+    using GetOptOptionsFormatException::GetOptOptionsFormatException;
+};
+
+class GetOptInvalidArgumentException : public GetOptOptionsFormatException {
+public:
+    using GetOptOptionsFormatException::GetOptOptionsFormatException;
+};
+
+class GetOptDuplicateOptionException : public GetOptOptionsFormatException {
+public:
+    using GetOptOptionsFormatException::GetOptOptionsFormatException;
+};
+
+class GetOptInvalidOptionException : public GetOptOptionsFormatException {
+public:
+    using GetOptOptionsFormatException::GetOptOptionsFormatException;
+};
+
+class CalculatorException : public FormatException {
+public:
+    using FormatException::FormatException;
+};
+
+// --- Hardware exceptions ---------------------------------------------------
+
+// What the system tells about a hardware exception: its code (the Windows CE
+// codes, e.g. 0xC0000005 for an access violation), the address of the
+// instruction that raised it and up to 15 parameter words.  For an access
+// violation word 0 is 0 for a read and non-zero for a write, and word 1 is the
+// address that could not be accessed.
+struct ExceptionRecord {
+    static constexpr std::uint32_t kMaxParameters = 15;
+
+    std::uint32_t code = 0;
+    std::uintptr_t address = 0;
+    std::uint32_t parameterCount = 0;
+    std::uintptr_t parameters[kMaxParameters] = {};
+};
+
+// Receives the finished crash text and the user value of the guard.
+using CrashReporter = int (*)(const String& text, std::uintptr_t userValue);
+
+// A hardware exception turned into an ordinary one (message "SEH").
+class ESEH : public Exception {
+public:
+    // Copies code, address and the parameter words out of the record (at most
+    // 15; the rest read as 0).
+    ESEH(std::uintptr_t handlerAddress, const ExceptionRecord& record, std::uintptr_t userValue,
+         CrashReporter reporter);
+
+    // Address of the routine that translated the exception.
+    std::uintptr_t handlerAddress() const { return handlerAddress_; }
+    CrashReporter reporter() const { return reporter_; }
+    std::uintptr_t userValue() const { return userValue_; }
+    std::uint32_t code() const { return code_; }
+    std::uintptr_t address() const { return address_; }
+    // The parameter words of the record; always 15 of them.
+    const std::uintptr_t* information() const { return information_; }
+
+private:
+    std::uintptr_t handlerAddress_;
+    CrashReporter reporter_;
+    std::uintptr_t userValue_;
+    std::uint32_t code_;
+    std::uintptr_t address_;
+    std::uintptr_t information_[ExceptionRecord::kMaxParameters];
 };
 
 }  // namespace os
+
+// --- Classes of the other areas ----------------------------------------------
+// They belong to the areas that raise them; their place in the tree is fixed
+// here.  Those with an integer carry it beside the message.
+
+namespace Dispatch {
+
+class ProtocolException : public os::IOException {
+public:
+    using os::IOException::IOException;
+};
+
+}  // namespace Dispatch
+
+class PacketParsingException : public os::IOException {
+public:
+    using os::IOException::IOException;
+};
+
+class WrongPacketVersionException : public PacketParsingException {
+public:
+    WrongPacketVersionException(const os::String& message, std::int32_t value)
+        : PacketParsingException(message), value_(value) {}
+    std::int32_t value() const { return value_; }
+
+private:
+    std::int32_t value_;
+};
+
+class PacketEncodeException : public os::IOException {
+public:
+    using os::IOException::IOException;
+};
+
+class XMLFormatException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+class UpdaterTaskFormatException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+class ScriptFormatException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+namespace profile {
+
+class ProfileFormatException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+}  // namespace profile
+
+class VoiceMsgsParserException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+class RVPLFormatException : public os::FormatException {
+public:
+    RVPLFormatException(const os::String& message, std::int32_t value)
+        : os::FormatException(message), value_(value) {}
+    std::int32_t value() const { return value_; }
+
+private:
+    std::int32_t value_;
+};
+
+class MapFormatException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+class UnknownMapFormatException : public MapFormatException {
+public:
+    using MapFormatException::MapFormatException;
+};
+
+class IndexOutOfDateException : public MapFormatException {
+public:
+    using MapFormatException::MapFormatException;
+};
+
+namespace TYR {
+
+class JamFormatException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+}  // namespace TYR
+
+class RoutingJamsFormatException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+class SkinFileParserFormatException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+// Member of SkinFileParser (UnexpectedTokenException).
+class SkinFileParserUnexpectedTokenException : public SkinFileParserFormatException {
+public:
+    using SkinFileParserFormatException::SkinFileParserFormatException;
+};
+
+class SkinFileParserVersionException : public SkinFileParserFormatException {
+public:
+    using SkinFileParserFormatException::SkinFileParserFormatException;
+};
+
+// Member of SkinFileParserItemsDictionary (MissingItemsException).
+class SkinFileParserItemsDictionaryMissingItemsException : public SkinFileParserFormatException {
+public:
+    using SkinFileParserFormatException::SkinFileParserFormatException;
+};
+
+class SkinFileParserTokenizerException : public SkinFileParserFormatException {
+public:
+    using SkinFileParserFormatException::SkinFileParserFormatException;
+};
+
+class NetServiceException : public os::Exception {
+public:
+    using os::Exception::Exception;
+};
+
+class ProtoDataException : public NetServiceException {
+public:
+    using NetServiceException::NetServiceException;
+};
+
+class UnknownMessageIdException : public NetServiceException {
+public:
+    using NetServiceException::NetServiceException;
+};
+
+class UnknownTransactionIdException : public NetServiceException {
+public:
+    using NetServiceException::NetServiceException;
+};
+
+class NoCommitIdException : public NetServiceException {
+public:
+    using NetServiceException::NetServiceException;
+};
+
+class IONetServiceException : public NetServiceException {
+public:
+    using NetServiceException::NetServiceException;
+};
+
+class SerializeNetMessageException : public IONetServiceException {
+public:
+    using IONetServiceException::IONetServiceException;
+};
+
+class ParseNetMessageException : public IONetServiceException {
+public:
+    using IONetServiceException::IONetServiceException;
+};
+
+class SetSettingException : public os::Exception {
+public:
+    using os::Exception::Exception;
+};
+
+class IntermediateFileBrokenException : public os::Exception {
+public:
+    using os::Exception::Exception;
+};
+
+class CreateAtlasException : public os::Exception {
+public:
+    CreateAtlasException(const os::String& message, std::int32_t value)
+        : os::Exception(message), value_(value) {}
+    std::int32_t value() const { return value_; }
+
+private:
+    std::int32_t value_;
+};
+
+class TooManyRoutingMapsException : public CreateAtlasException {
+public:
+    using CreateAtlasException::CreateAtlasException;
+};
+
+class TalkBrokenException : public os::Exception {
+public:
+    using os::Exception::Exception;
+};
+
+class PacketProcessingException : public os::Exception {
+public:
+    using os::Exception::Exception;
+};
+
+class CannotResolveException : public os::Exception {
+public:
+    using os::Exception::Exception;
+};
