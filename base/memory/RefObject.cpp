@@ -1,0 +1,7 @@
+#include "base/memory/RefObject.h"
+
+namespace os {
+
+RefObject::~RefObject() = default;
+
+}  // namespace os

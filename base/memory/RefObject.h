@@ -1,0 +1,184 @@
+// Objects shared by several owners carry their own reference count and are
+// held through counted pointers.
+//
+// The count lives inside the object and changes with plain arithmetic: a
+// counted object may cross threads only when its owners never copy or release
+// it at the same time (objects are handed over through message queues and
+// locks).  There are no weak references and no cycle detection.
+//
+// Where the count lives and how a pointee is destroyed depends on its kind;
+// RefCounting<T> says it.  The general form serves os::RefObject and its
+// derived classes.  The drawing, image and skin objects keep their counts in
+// their own layouts: their RefCounting forms are declared below and defined
+// by the areas that own those classes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace os {
+
+// count(p): the pointee's count.  destroy(p): what happens when the last
+// reference is released.
+template <class T>
+struct RefCounting;
+
+class RefObject {
+public:
+    // The creator holds the first reference.
+    RefObject() noexcept : refCount_(1) {}
+    // A copy is a new object with an owner of its own.
+    RefObject(const RefObject&) noexcept : refCount_(1) {}
+    RefObject& operator=(const RefObject&) noexcept { return *this; }
+    virtual ~RefObject();
+
+    std::int32_t refCount() const { return refCount_; }
+
+private:
+    template <class T>
+    friend struct RefCounting;
+
+    std::int32_t refCount_;
+};
+
+template <class T>
+struct RefCounting {
+    static std::int32_t& count(T* p) { return static_cast<RefObject*>(p)->refCount_; }
+    static void destroy(T* p) { delete p; }
+};
+
+// One word: a pointer to the pointee, null for none.
+template <class T>
+class RefPtr {
+public:
+    RefPtr() noexcept : p_(nullptr) {}
+    RefPtr(std::nullptr_t) noexcept : p_(nullptr) {}
+    // Takes one more reference to p.
+    explicit RefPtr(T* p) noexcept : p_(nullptr) { copy(p); }
+    RefPtr(const RefPtr& other) noexcept : p_(nullptr) { copy(other.p_); }
+    RefPtr(RefPtr&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+    ~RefPtr() { release(); }
+
+    // Takes over the creator's reference of a new object without adding one:
+    // RefPtr<Route>::adopt(new Route(...)).
+    static RefPtr adopt(T* p) noexcept {
+        RefPtr r;
+        r.p_ = p;
+        return r;
+    }
+
+    RefPtr& operator=(const RefPtr& other) noexcept {
+        copy(other.p_);
+        return *this;
+    }
+    RefPtr& operator=(RefPtr&& other) noexcept {
+        if (this != &other) {
+            T* p = other.p_;
+            other.p_ = nullptr;
+            release();
+            p_ = p;
+        }
+        return *this;
+    }
+    RefPtr& operator=(std::nullptr_t) noexcept {
+        release();
+        return *this;
+    }
+
+    // Drops the held reference: the last one destroys the pointee.  The
+    // pointer is cleared after the destruction, so a destructor that looks at
+    // the pointer it is released from still sees it set.
+    void release() noexcept {
+        if (!p_) return;
+        std::int32_t& count = RefCounting<T>::count(p_);
+        const std::int32_t was = count;
+        count = was - 1;
+        if (was == 1) RefCounting<T>::destroy(p_);
+        p_ = nullptr;
+    }
+
+    // Holds p with one more reference (null: holds nothing).  The new
+    // reference is taken before the old one is dropped, so copying a pointer
+    // onto itself or onto another holder of the same object never destroys it.
+    void copy(T* p) noexcept {
+        if (p) ++RefCounting<T>::count(p);
+        release();
+        p_ = p;
+    }
+
+    // Asks source.acquire() for a new reference (null for none) and keeps it.
+    // When it is the pointee already held, the extra reference is given back.
+    template <class Source>
+    void assign(Source& source) {
+        T* p = source.acquire();
+        if (p == p_) {
+            if (p) --RefCounting<T>::count(p);
+            return;
+        }
+        release();
+        p_ = p;
+    }
+
+    T* get() const noexcept { return p_; }
+    T* operator->() const noexcept { return p_; }
+    T& operator*() const noexcept { return *p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+
+    friend bool operator==(const RefPtr& a, const RefPtr& b) { return a.p_ == b.p_; }
+    friend bool operator==(const RefPtr& a, std::nullptr_t) { return a.p_ == nullptr; }
+
+    void swap(RefPtr& other) noexcept {
+        T* p = p_;
+        p_ = other.p_;
+        other.p_ = p;
+    }
+
+private:
+    T* p_;
+};
+
+}  // namespace os
+
+// --- Counted objects of the drawing, image and skin areas ------------------
+// Those areas define these functions with their classes.
+
+class Skin;
+class Surface;
+class Painter;
+class Bitmap;
+
+namespace os {
+
+// The count is the skin's first word; at zero the skin's destructor runs and
+// its memory is freed.
+template <>
+struct RefCounting<::Skin> {
+    static std::int32_t& count(::Skin* p);
+    static void destroy(::Skin* p);
+};
+
+// The count is the surface's first word; at zero its pixel buffers are freed
+// (Surface::freeBuffers), then the object.
+template <>
+struct RefCounting<::Surface> {
+    static std::int32_t& count(::Surface* p);
+    static void destroy(::Surface* p);
+};
+
+// A shared off-screen painter keeps its count after its state; at zero the
+// painter is destroyed (Painter::destroy) and freed.
+template <>
+struct RefCounting<::Painter> {
+    static std::int32_t& count(::Painter* p);
+    static void destroy(::Painter* p);
+};
+
+// Images of the skin image cache: polymorphic, the count is the third word;
+// at zero the deleting destructor runs.
+template <>
+struct RefCounting<::Bitmap> {
+    static std::int32_t& count(::Bitmap* p);
+    static void destroy(::Bitmap* p);
+};
+
+}  // namespace os
