@@ -200,11 +200,19 @@ V* HashMap<K, V>::insert(const K& key, const V& value) {
         node = static_cast<Node*>(pool_.allocate());
         if (!node) return nullptr;
     }
-    ++count_;
-    node->key = key;
-    node->value = value;
+    // A string key may need a bigger buffer and fail with std::bad_alloc;
+    // the node then goes to the free list and the map stays as it was.
+    try {
+        node->key = key;
+        node->value = value;
+    } catch (...) {
+        node->next = freeList_;
+        freeList_ = node;
+        throw;
+    }
     node->next = nullptr;
     *link = node;
+    ++count_;
     return &node->value;
 }
 

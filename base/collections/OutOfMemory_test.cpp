@@ -9,10 +9,12 @@
 
 #include "base/collections/HashMap.h"
 #include "base/collections/PagedArray.h"
+#include "base/collections/StringHashMap.h"
 #include "base/collections/Vector.h"
 #include "base/memory/Memory.h"
 #include "base/testing/RecordingHolders.h"
 #include "base/testing/RefusingHeap.h"
+#include "base/text/String.h"
 
 namespace {
 
@@ -182,6 +184,33 @@ TEST(CollectionsOutOfMemory, HashMapStaysConsistentWhenANodeAllocationThrows) {
     for (std::uint32_t k = 200; k < 300; ++k) ASSERT_NE(map.insert(k, k), nullptr);
     EXPECT_EQ(map.count(), 132u);
     EXPECT_EQ(*map.find(100), 100u);
+}
+
+// Storing a string key in a node allocates its buffer; when that fails with
+// std::bad_alloc the entry must not be counted and the node must stay
+// available for the next insertion.
+TEST(CollectionsOutOfMemory, HashMapStaysConsistentWhenAStringKeyCopyThrows) {
+    os::HashMap<os::String, std::uint32_t> map;
+    ASSERT_NE(map.insert(os::String(u"alpha"), 1), nullptr);  // opens the pool's first chunk
+    const os::String longKey(u"a key that needs a buffer");
+    {
+        RefusingHeap heap;
+        heap.refuseAll(true);
+        os::ThrowOnOutOfMemory throwing;
+        EXPECT_THROW(map.insert(longKey, 3), std::bad_alloc);
+        EXPECT_EQ(map.count(), 1u);
+        EXPECT_EQ(map.find(longKey), nullptr);
+    }
+    EXPECT_EQ(map.count(), 1u);
+    std::uint32_t* value = map.insert(longKey, 3);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(map.count(), 2u);
+    EXPECT_EQ(*map.find(longKey), 3u);
+    EXPECT_EQ(*map.find(os::String(u"alpha")), 1u);
+    std::uint32_t entries = 0;
+    os::HashMap<os::String, std::uint32_t>::Iterator it(map);
+    while (it.next()) ++entries;
+    EXPECT_EQ(entries, 2u);
 }
 
 }  // namespace

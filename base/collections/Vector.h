@@ -142,7 +142,13 @@ public:
         std::uint32_t s = size();
         if (n > s) {
             if (!reserve(n)) return false;
-            for (T* p = end_; p != begin_ + n; ++p) ::new (static_cast<void*>(p)) T();
+            T* p = end_;
+            try {
+                for (; p != begin_ + n; ++p) ::new (static_cast<void*>(p)) T();
+            } catch (...) {
+                destroy(end_, p);
+                throw;
+            }
         } else {
             destroy(begin_ + n, end_);
         }
@@ -215,8 +221,16 @@ public:
             if (!reserve(static_cast<std::uint32_t>(want))) return false;
             if (inside) source = begin_ + offset;
         }
+        // A record whose copy fails (std::bad_alloc on the thread that throws
+        // on exhaustion) leaves the vector with its old elements only.
         T* out = end_;
-        for (std::uint32_t i = 0; i < count; ++i) ::new (static_cast<void*>(out + i)) T(source[i]);
+        std::uint32_t i = 0;
+        try {
+            for (; i < count; ++i) ::new (static_cast<void*>(out + i)) T(source[i]);
+        } catch (...) {
+            destroy(out, out + i);
+            throw;
+        }
         end_ = out + count;
         return true;
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -212,6 +213,38 @@ TEST(Vector, RecordsAreConstructedAndDestroyedExactlyOnce) {
         EXPECT_EQ(Tracked::live, 10);
     }
     EXPECT_EQ(Tracked::live, 0);
+}
+
+// A copy that fails part way through an append (as a string copy does with
+// std::bad_alloc on the thread that throws on exhaustion) must destroy the
+// copies already made and leave the vector as it was.
+struct Fragile {
+    static inline int live = 0;
+    int value;
+    explicit Fragile(int v) : value(v) { ++live; }
+    Fragile(const Fragile& o) : value(o.value) {
+        if (value < 0) throw std::bad_alloc();
+        ++live;
+    }
+    ~Fragile() { --live; }
+};
+
+TEST(Vector, FailedRecordCopyInAppendLeavesTheVectorAsItWas) {
+    {
+        Vector<Fragile> v;
+        ASSERT_TRUE(v.reserve(8));
+        ASSERT_TRUE(v.pushBack(Fragile(1)));
+        const Fragile source[] = {Fragile(2), Fragile(3), Fragile(-1), Fragile(4)};
+        const int before = Fragile::live;
+        EXPECT_THROW(v.append(source, 4), std::bad_alloc);
+        EXPECT_EQ(Fragile::live, before) << "copies made before the failure must be destroyed";
+        ASSERT_EQ(v.size(), 1u);
+        EXPECT_EQ(v[0].value, 1);
+        ASSERT_TRUE(v.append(source, 2));
+        EXPECT_EQ(v.size(), 3u);
+        EXPECT_EQ(v[2].value, 3);
+    }
+    EXPECT_EQ(Fragile::live, 0);
 }
 
 // Random operations against std::vector; std::string in libstdc++ points
