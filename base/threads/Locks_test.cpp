@@ -170,6 +170,39 @@ TEST(RWLock, WriterWaitsForTheReaderInside) {
     EXPECT_TRUE(writing);
 }
 
+// Writers are preferred: once a writer waits for the readers inside, a reader
+// that arrives later queues behind it instead of joining the readers.
+TEST(RWLock, WaitingWriterHoldsBackNewReaders) {
+    RWLock lock;
+    std::atomic<bool> writerStarting{false};
+    std::atomic<bool> writerDone{false};
+    std::atomic<bool> laterReaderIn{false};
+    bool laterReaderCameAfterTheWriter = false;
+    std::thread writer;
+    std::thread laterReader;
+    {
+        ReadLock first(lock);
+        writer = std::thread([&] {
+            writerStarting = true;
+            WriteLock write(lock);
+            writerDone = true;  // still inside the write
+        });
+        while (!writerStarting) sleep(1);
+        sleep(50);  // the writer takes its section and waits for `first`
+        laterReader = std::thread([&] {
+            ReadLock second(lock);
+            laterReaderCameAfterTheWriter = writerDone;
+            laterReaderIn = true;
+        });
+        sleep(20);
+        EXPECT_FALSE(laterReaderIn) << "a new reader passed the waiting writer";
+    }
+    writer.join();
+    laterReader.join();
+    EXPECT_TRUE(laterReaderIn);
+    EXPECT_TRUE(laterReaderCameAfterTheWriter);
+}
+
 TEST(RWLock, WritersExcludeEveryoneAndReadersOverlapOnlyEachOther) {
     RWLock lock;
     std::atomic<int> readers{0};
