@@ -471,9 +471,33 @@ namespace {
 // A result this long or longer is not retried (units, terminator included).
 constexpr int kFormatLimit = 65536;
 constexpr std::uint32_t kFirstFormatSize = 64;
+
+// Whether p points into the block behind text (its text or spare capacity).
+bool insideBuffer(const char16_t* text, std::uint32_t capacity, const void* p) {
+    const auto a = reinterpret_cast<std::uintptr_t>(p), b = reinterpret_cast<std::uintptr_t>(text);
+    return p && a >= b && a <= b + std::uintptr_t(capacity) * sizeof(char16_t);
+}
 }  // namespace
 
 void String::vformat(const char16_t* fmt, FormatArgList& args) {
+    if (text_) {
+        // A format or a text argument read from our own buffer would be freed
+        // by the reserve below, or overwritten while the engine reads it
+        // ("name.formatInto(u"%ls (2)", name)"): format into a fresh string.
+        const std::uint32_t cap = header()->capacity;
+        bool aliased = insideBuffer(text_, cap, fmt);
+        FormatArgList probe = args;
+        while (const FormatArg* a = aliased ? nullptr : probe.next()) {
+            if (a->kind == FormatArg::Kind::Str16) aliased = insideBuffer(text_, cap, a->s16);
+            else if (a->kind == FormatArg::Kind::Str8) aliased = insideBuffer(text_, cap, a->s8);
+        }
+        if (aliased) {
+            String fresh;
+            fresh.vformat(fmt, args);
+            swap(fresh);
+            return;
+        }
+    }
     const std::uint32_t fmtLength = fmt ? measure(fmt) : 0;
     const std::uint32_t firstSize = fmtLength < kFirstFormatSize ? kFirstFormatSize : fmtLength + 1;
     reserve(firstSize);

@@ -278,6 +278,17 @@ long long convertField(const char16_t* in, std::uint32_t pos, std::uint32_t len,
 int String::vscan(const char16_t* fmt, ScanArgList& dests) const {
     const std::uint32_t len = length();
     if (len == 0 || !fmt || !*fmt) return 0;
+    {
+        // Storing into this very string would rewrite, or free, the text the
+        // scan is still reading: read a copy instead.
+        ScanArgList probe = dests;
+        while (const ScanArg* d = probe.next()) {
+            if (d->kind == ScanArg::Kind::Text && d->ptr == static_cast<const void*>(this)) {
+                const String copy(*this);
+                return copy.vscan(fmt, dests);
+            }
+        }
+    }
     const char16_t* in = text_;
     std::uint32_t pos = 0;
     int stored = 0;

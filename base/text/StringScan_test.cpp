@@ -226,6 +226,21 @@ TEST(StringScan, NeverUsesADestinationThatWasNotPassed) {
     EXPECT_EQ(a, 2);
 }
 
+TEST(StringScan, IntoTheScannedStringItself) {
+    // The first field empties the string; the second still reads the input.
+    String s(u"=5");
+    int n = 0;
+    EXPECT_EQ(s.scan(u"%l[^=]=%d", &s, &n), 2);
+    EXPECT_TRUE(s.isEmpty());
+    EXPECT_EQ(n, 5);
+
+    String t(u"key rest");
+    String rest;
+    EXPECT_EQ(t.scan(u"%s %s", &t, &rest), 2);
+    EXPECT_EQ(str(t), u"key");
+    EXPECT_EQ(str(rest), u"rest");
+}
+
 TEST(StringScan, RoundTripsWithFormat) {
     for (std::int32_t v : {INT_MIN, -65536, -1, 0, 1, 255, INT_MAX}) {
         const String text = String::format(u"%d|%u|%x|%o|%lld", v, static_cast<std::uint32_t>(v),

@@ -535,6 +535,24 @@ TEST(StringFormat, BufferSizingRunsAtMostTwice) {
     EXPECT_EQ(str(two), wide + u"|42|end");
 }
 
+TEST(StringFormat, OwnTextAsArgumentOrFormat) {
+    // The first buffer is too small: the reserve moves the text away.
+    String s(u"abc");
+    s.formatInto(u"<%ls|%ls>", s, s.c_str() + 1);
+    EXPECT_EQ(str(s), u"<abc|bc>");
+
+    // Room enough: the engine would write over the text it reads.
+    String t;
+    t.reserve(100);
+    t.assign(u"abc");
+    t.formatInto(u"<%ls>", t);
+    EXPECT_EQ(str(t), u"<abc>");
+
+    String f(u"%d-%d");
+    f.formatInto(f.c_str(), 1, 2);
+    EXPECT_EQ(str(f), u"1-2");
+}
+
 TEST(StringFormat, FormattingIntoAStringWithABiggerBuffer) {
     String s;
     s.reserve(200);
