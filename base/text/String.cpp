@@ -121,7 +121,13 @@ void String::reserve(std::uint32_t n) {
     if (text_ ? header()->capacity >= n : n == 0) return;
     char16_t* old = text_;
     text_ = nullptr;
-    allocateBuffer(old, old ? reinterpret_cast<Header*>(old)[-1].length : 0, n);
+    try {
+        allocateBuffer(old, old ? reinterpret_cast<Header*>(old)[-1].length : 0, n);
+    } catch (...) {
+        // Out of memory on a thread that throws: keep the text we had.
+        text_ = old;
+        throw;
+    }
     if (old) freeBuffer(old);
 }
 

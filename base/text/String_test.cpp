@@ -4,9 +4,12 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/collections/Vector.h"
+#include "base/memory/Memory.h"
+#include "base/testing/RefusingHeap.h"
 
 namespace os {
 namespace {
@@ -107,6 +110,21 @@ TEST(StringCapacity, AssignOfEmptyFreesWhileResizeKeeps) {
     EXPECT_EQ(n.capacity(), 0u);
     n.reserve();
     EXPECT_EQ(n.capacity(), 0u);
+}
+
+TEST(StringCapacity, AFailedGrowthKeepsTheText) {
+    // On a thread that throws when memory runs out, a string whose new buffer
+    // cannot be had keeps its old one (nothing is lost or leaked).
+    String s(u"abc");
+    {
+        os::testing::RefusingHeap heap;
+        ThrowOnOutOfMemory throwing;
+        heap.refuseAll(true);
+        EXPECT_THROW(s.reserve(100), std::bad_alloc);
+        EXPECT_THROW(s.appendChars(u"defg"), std::bad_alloc);
+    }
+    EXPECT_EQ(str(s), u"abc");
+    EXPECT_EQ(s.capacity(), 3u);
 }
 
 TEST(StringCapacity, ResizeFillsFromTheOldLength) {
