@@ -141,7 +141,9 @@ void String::reserveIfNeeded(std::uint32_t n) {
 
 void String::resize(std::uint32_t n, char16_t fill) {
     reserve(n);
-    if (!text_) return;
+    // reserve(npos) means "the current length", which would leave n beyond
+    // the buffer.
+    if (!text_ || header()->capacity < n) return;
     for (std::uint32_t i = header()->length; i < n; ++i) text_[i] = fill;
     header()->length = n;
     text_[n] = 0;

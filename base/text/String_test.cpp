@@ -141,6 +141,11 @@ TEST(StringCapacity, ResizeFillsFromTheOldLength) {
     grown.resize(3, u'z');
     EXPECT_EQ(str(grown), u"zzz");
     EXPECT_EQ(grown.capacity(), 3u);
+
+    // A wrapped count (npos) leaves the string alone instead of filling far
+    // past its buffer.
+    grown.resize(String::npos, u'!');
+    EXPECT_EQ(str(grown), u"zzz");
 }
 
 TEST(StringCapacity, SetLengthMeasuresWithinTheBuffer) {
