@@ -25,8 +25,8 @@ namespace os {
 class Exception {
 public:
     // The text is copied.  Null gives the empty message.
-    Exception(const char16_t* message);
-    Exception(const String& message);
+    explicit Exception(const char16_t* message);
+    explicit Exception(const String& message);
     Exception(const Exception& other) = default;
     Exception& operator=(const Exception& other) = default;
     virtual ~Exception();
@@ -44,9 +44,9 @@ private:
 class IOException : public Exception {
 public:
     // errorCode: the operating-system error behind the failure, -1 for none.
-    IOException(const char16_t* message, std::int32_t errorCode = -1)
+    explicit IOException(const char16_t* message, std::int32_t errorCode = -1)
         : Exception(message), errorCode_(errorCode) {}
-    IOException(const String& message, std::int32_t errorCode = -1)
+    explicit IOException(const String& message, std::int32_t errorCode = -1)
         : Exception(message), errorCode_(errorCode) {}
 
     std::int32_t errorCode() const { return errorCode_; }
