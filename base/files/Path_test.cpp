@@ -1,0 +1,312 @@
+#include "base/files/Path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/collections/Vector.h"
+#include "base/files/File.h"
+#include "base/testing/TempDeviceRoot.h"
+#include "base/text/Encoding.h"
+#include "platform/FileSystem.h"
+
+namespace os {
+namespace {
+
+std::string u8(const String& s) {
+    std::string out(std::size_t(s.length()) * 4 + 1, '\0');
+    out.resize(toUtf8(s, out.data(), out.size()) - 1);
+    return out;
+}
+
+TEST(Path, NormalForm) {
+    const struct {
+        const char16_t* text;
+        const char16_t* normal;
+    } cases[] = {
+        {u"  \\Maps\\\\  ", u"\\Maps"},
+        {u"\\", u"\\"},
+        {u"\\\\", u"\\"},
+        {u"\\\\\\", u"\\"},
+        {u"C:", u"C:\\"},
+        {u"C:\\", u"C:\\"},
+        {u"", u""},
+        {u" \t\r\n", u""},
+        {u"a\\b\\", u"a\\b"},
+        {u"\t\\x y\r\n", u"\\x y"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(u8(Path(c.text).text()), u8(String(c.normal))) << u8(String(c.text));
+    EXPECT_TRUE(Path::root().isRoot());
+    EXPECT_TRUE(Path(u"\\\\").isRoot());
+    EXPECT_TRUE(Path(u"\\a").isAbsolute());
+    EXPECT_FALSE(Path(u"a\\b").isAbsolute());
+    EXPECT_FALSE(Path::empty().isAbsolute());
+    EXPECT_TRUE(Path::empty().isEmpty());
+}
+
+TEST(Path, Splitting) {
+    const struct {
+        const char16_t* path;
+        const char16_t* fileName;
+        const char16_t* folder;
+        const char16_t* extension;
+        const char16_t* withoutExtension;
+    } cases[] = {
+        {u"\\", u"\\", u"\\", u"", u"\\"},
+        {u"\\a", u"a", u"\\", u"", u"a"},
+        {u"a", u"a", u"", u"", u"a"},
+        {u"\\a\\b", u"b", u"\\a", u"", u"b"},
+        {u"\\a.b\\c", u"c", u"\\a.b", u"", u"c"},
+        {u"\\a\\c.tar.gz", u"c.tar.gz", u"\\a", u"gz", u"c.tar"},
+        {u"x\\.profile", u".profile", u"x", u"profile", u""},
+        {u"", u"", u"", u"", u""},
+    };
+    for (const auto& c : cases) {
+        const Path p(c.path);
+        SCOPED_TRACE(u8(p.text()));
+        EXPECT_EQ(u8(p.fileName()), u8(String(c.fileName)));
+        EXPECT_EQ(u8(p.folder()), u8(String(c.folder)));
+        EXPECT_EQ(u8(p.parent().text()), u8(Path(String(c.folder)).text()));
+        EXPECT_EQ(u8(p.extension()), u8(String(c.extension)));
+        EXPECT_EQ(u8(p.withoutExtension()), u8(String(c.withoutExtension)));
+    }
+    EXPECT_EQ(u8(Path(u"\\Maps\\x.ym7").displayName()), "x.ym7");
+    EXPECT_EQ(u8(Path::root().displayName()), "\\");
+}
+
+TEST(Path, Joining) {
+    const struct {
+        const char16_t* base;
+        const char16_t* part;
+        const char16_t* joined;
+    } cases[] = {
+        {u"\\", u"Maps", u"\\Maps"},
+        {u"\\Maps", u".\\x.ym7", u"\\Maps\\x.ym7"},
+        {u"\\Maps", u".", u"\\Maps"},
+        {u"\\Maps", u".\\", u"\\Maps"},
+        {u"\\Maps", u"", u"\\Maps"},
+        {u"", u"a", u"a"},
+        {u"\\Maps", u"a\\b\\", u"\\Maps\\a\\b"},
+        {u"\\Maps", u"..\\x", u"\\Maps\\..\\x"},
+        {u"C:", u"x", u"C:\\x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(u8(String(c.base)) + " + " + u8(String(c.part)));
+        EXPECT_EQ(u8(Path(c.base).join(c.part).text()), u8(String(c.joined)));
+        Path p(c.base);
+        p.joinTo(c.part);
+        EXPECT_EQ(u8(p.text()), u8(String(c.joined)));
+    }
+    // joinPath normalises its base first; a plain join of the raw text keeps
+    // the blanks inside.
+    EXPECT_EQ(u8(Path::joinPath(u"\\Maps  ", u"x").text()), "\\Maps\\x");
+    EXPECT_EQ(u8(Path(String(u"\\Maps  \\x")).text()), "\\Maps  \\x");
+
+    EXPECT_EQ(u8(Path::toBackslashes(u"/a/b/").text()), "\\a\\b");
+    EXPECT_EQ(u8(Path::withTrailingBackslash(u"\\a")), "\\a\\");
+    EXPECT_EQ(u8(Path::withTrailingBackslash(u"\\a\\")), "\\a\\");
+}
+
+TEST(Path, Relating) {
+    const struct {
+        const char16_t* path;
+        const char16_t* folder;
+        bool under;
+    } cases[] = {
+        {u"\\Maps\\x", u"\\maps", true},
+        {u"\\Mapsx", u"\\Maps", false},
+        {u"\\Maps", u"\\Maps\\", true},
+        {u"\\x", u"\\", true},
+        {u"\\", u"\\", true},
+        {u"\\Maps", u"\\MAPS", true},
+        {u"\\Ma", u"\\Maps", false},
+        {u"\\Other\\x", u"\\Maps", false},
+        {u"", u"\\", false},
+        {u"\\x", u"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Path(c.path).isUnder(c.folder), c.under) << u8(String(c.path)) << " under " << u8(String(c.folder));
+
+    EXPECT_EQ(u8(Path(u"\\Maps\\a\\b").makeRelative(u"\\Maps").text()), "a\\b");
+    EXPECT_EQ(u8(Path(u"\\Maps\\a\\b").makeRelative(u"\\").text()), "Maps\\a\\b");
+    EXPECT_TRUE(Path(u"\\Maps\\a\\b").makeRelative(u"\\Other").isEmpty());
+}
+
+TEST(Path, Wildcards) {
+    const struct {
+        const char16_t* pattern;
+        const char16_t* text;
+        int flags;
+        int result;
+    } cases[] = {
+        {u"*.ym?", u"a.ym7", 16, 0},
+        {u"*.YM7", u"a.ym7", 0, 1},
+        {u"*.YM7", u"a.ym7", 16, 0},
+        {u"*", u"a\\b", 2, 1},
+        {u"*", u"a\\b", 0, 0},
+        {u"*\\b", u"a\\b", 2, 0},
+        {u"a?b", u"a\\b", 2, 1},
+        {u"a?b", u"a\\b", 0, 0},
+        {u"a[\\]b", u"a\\b", 2, 1},
+        {u"[a-c]x", u"bx", 0, 0},
+        {u"[!a-c]x", u"bx", 0, 1},
+        {u"[^a-c]x", u"dx", 0, 0},
+        {u"[]]", u"]", 0, 0},
+        {u"[!]]", u"a", 0, 0},
+        {u"[!]]", u"]", 0, 1},
+        {u"[a-]", u"-", 0, 0},
+        {u"[A-C]", u"b", 16, 0},
+        {u"[A-C]", u"b", 0, 1},
+        {u"[a-c]", u"B", 16, 0},
+        {u"[ab", u"[ab", 0, 0},        // an unterminated set is plain text
+        {u"\\[a]", u"\\a", 0, 0},      // the backslash escapes nothing
+        {u"a\\*", u"a*", 0, 1},
+        {u".*", u".x", 4, 0},
+        {u"*", u".x", 4, 1},
+        {u"?x", u".x", 4, 1},
+        {u"[.]x", u".x", 4, 1},
+        {u"*", u".x", 0, 0},
+        {u"a\\*", u"a\\.x", 2 | 4, 1},
+        {u"a\\*", u"a\\.x", 4, 0},
+        {u"a", u"a\\b", 8, 0},
+        {u"a", u"a\\b", 0, 1},
+        {u"a", u"ab", 8, 1},
+        {u"*", u"a\\b", 2 | 8, 0},
+        {u"\u00C4*", u"\u00E4pfel", 16, 0},
+        {u"\u00C4*", u"\u00E4pfel", 0, 1},
+        {u"", u"", 0, 0},
+        {u"", u"a", 0, 1},
+        {u"*", u"", 0, 0},
+        {u"?", u"", 0, 1},
+        {u"a*b*c", u"aXbYc", 0, 0},
+        {u"a*b*c", u"aXbY", 0, 1},
+        {u"**x", u"abx", 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Path::wildcardMatch(c.pattern, c.text, c.flags), c.result)
+            << u8(String(c.pattern)) << " ~ " << u8(String(c.text)) << " flags " << c.flags;
+    }
+    EXPECT_TRUE(Path::matches(u"*.YM7", u"a.ym7", false));
+    EXPECT_FALSE(Path::matches(u"*", u"a\\b", true));
+    EXPECT_TRUE(Path::matches(u"*", u"a\\b", false));
+    EXPECT_TRUE(Path(u"\\Maps\\Europe.YM7").fileNameMatches(u"e*.ym7"));
+    EXPECT_FALSE(Path(u"\\Maps.d\\x").fileNameMatches(u"*.d"));
+}
+
+TEST(Path, Aliases) {
+    Vector<String> prefixes;
+    Path::aliasPrefixes(prefixes);
+    ASSERT_EQ(prefixes.size(), 1u);
+    EXPECT_EQ(u8(prefixes[0]), "\\");
+    EXPECT_EQ(u8(Path(u"\\Maps\\x").resolveAlias()), "\\Maps\\x");
+    EXPECT_EQ(u8(Path(u"x").resolveAlias()), "x");
+
+    Path::setAlias(u"\\Storage Card", 2, u"\\SD\\");
+    Path::setAlias(u"\\Storage Card\\Maps\\", 3, u"\\M\\");
+    Path::setAlias(u"\\A", 4, u"\\B\\");
+    EXPECT_EQ(u8(Path(u"\\Storage Card\\x").resolveAlias()), "\\SD\\x");
+    EXPECT_EQ(u8(Path(u"\\Storage Card\\Maps\\x").resolveAlias()), "\\M\\x");  // the longest prefix
+    EXPECT_EQ(u8(Path(u"\\storage card\\x").resolveAlias()), "\\storage card\\x");  // case counts
+    EXPECT_EQ(u8(Path(u"\\Storage Card").resolveAlias()), "\\Storage Card");  // the prefix needs its backslash
+
+    prefixes.resize(0);
+    Path::aliasPrefixes(prefixes);
+    ASSERT_EQ(prefixes.size(), 4u);
+    EXPECT_EQ(u8(prefixes[0]), "\\");
+    EXPECT_EQ(u8(prefixes[1]), "\\A\\");
+    EXPECT_EQ(u8(prefixes[2]), "\\Storage Card\\");
+    EXPECT_EQ(u8(prefixes[3]), "\\Storage Card\\Maps\\");
+
+    Path::setAlias(u"\\", 1, u"\\Device\\");
+    EXPECT_EQ(u8(Path::root().displayName()), "\\Device\\");
+    Path::setAlias(u"\\", 1, u"\\");
+    EXPECT_TRUE(Path::removeAlias(u"\\Storage Card"));
+    EXPECT_TRUE(Path::removeAlias(u"\\Storage Card\\Maps"));
+    EXPECT_TRUE(Path::removeAlias(u"\\A\\"));
+    EXPECT_FALSE(Path::removeAlias(u"\\A\\"));
+}
+
+class PathFiles : public ::testing::Test {
+protected:
+    testing::TempDeviceRoot root_;
+};
+
+TEST_F(PathFiles, ProgramFolders) {
+    // The test binary lies outside the temporary root: the root stands in.
+    EXPECT_TRUE(Path::executableFolder().isRoot());
+    EXPECT_EQ(u8(Path(u"x\\y").absolute().text()), "\\x\\y");
+    EXPECT_EQ(u8(Path(u"\\a\\b").absolute().text()), "\\a\\b");
+
+    platform::setDeviceRoot("/");
+    const Path folder = Path::executableFolder();
+    EXPECT_TRUE(File::isFile(folder.join(u"base_files_tests")));
+    EXPECT_TRUE(Path::applicationFolder() == folder);
+    EXPECT_EQ(u8(Path(u"y").absoluteFromApplication().text()), u8(folder.join(u"y").text()));
+    platform::setDeviceRoot(root_.hostPath().c_str());
+
+    EXPECT_TRUE(Path::setDocumentsFolder(u"\\Docs\\Me\\"));
+    EXPECT_TRUE(root_.existsOnHost("Docs/Me"));
+    EXPECT_EQ(u8(Path::documentsFolder().text()), "\\Docs\\Me");
+    EXPECT_FALSE(Path::setDocumentsFolder(u""));
+}
+
+TEST_F(PathFiles, FreeSpaceOfAFileIsThatOfItsFolder) {
+    root_.makeFolder("Data");
+    root_.writeFile("Data/f.txt", "x");
+    std::uint64_t ofFile = 0, ofFolder = 0, ofMissing = 0;
+    ASSERT_TRUE(Path::freeSpace(u"\\Data\\f.txt", ofFile));
+    ASSERT_TRUE(Path::freeSpace(u"\\Data", ofFolder));
+    ASSERT_TRUE(Path::freeSpace(u"\\Nowhere\\deeper\\x", ofMissing));
+    EXPECT_GT(ofFolder, 0u);
+    // Other programs write to the same disk meanwhile: near, not equal.
+    const std::uint64_t slack = 256ull << 20;
+    EXPECT_LT(ofFile > ofFolder ? ofFile - ofFolder : ofFolder - ofFile, slack);
+    EXPECT_LT(ofMissing > ofFolder ? ofMissing - ofFolder : ofFolder - ofMissing, slack);
+}
+
+TEST_F(PathFiles, WildcardPathsCountTheirMatches) {
+    root_.makeFolder("M");
+    root_.makeFolder("M/sub.ym7");
+    root_.writeFile("M/a.ym7", "");
+    root_.writeFile("M/B.YM7", "");
+    root_.writeFile("M/c.txt", "");
+    EXPECT_TRUE(Path(u"\\M\\*.ym7").anyMatch());
+    EXPECT_EQ(Path(u"\\M\\*.ym7").countFiles(), 2u);
+    EXPECT_EQ(Path(u"\\M\\*.ym7").countFolders(), 1u);
+    EXPECT_FALSE(Path(u"\\M\\*.zip").anyMatch());
+    EXPECT_FALSE(Path(u"\\Missing\\*").anyMatch());
+    EXPECT_EQ(Path(u"\\Missing\\*").countFiles(), 0u);
+}
+
+TEST_F(PathFiles, MountedVolumes) {
+    root_.makeFolder("Card");
+    root_.makeFolder("Card/Maps");
+    root_.makeFolder("Data");
+    root_.makeFolder("USB");
+    platform::setMountedVolumeList("\\Card;\\USB");
+
+    EXPECT_TRUE(Path(u"\\Card").isMountedVolume());
+    EXPECT_FALSE(Path(u"\\Card\\Maps").isMountedVolume());
+    EXPECT_FALSE(Path(u"\\Data").isMountedVolume());
+    EXPECT_FALSE(Path::root().isMountedVolume());
+    // Only the last component is asked for, from the root.
+    EXPECT_TRUE(Path(u"\\Elsewhere\\USB").isMountedVolume());
+
+    Vector<Path> volumes;
+    volumes.pushBack(Path(u"\\stale"));
+    ASSERT_TRUE(Path::mountedVolumes(volumes));
+    ASSERT_EQ(volumes.size(), 2u);
+    EXPECT_EQ(u8(volumes[0].text()), "\\Card");
+    EXPECT_EQ(u8(volumes[1].text()), "\\USB");
+
+    EXPECT_EQ(u8(Path(u"\\Card\\Maps\\x").volumeOf().text()), "\\Card");
+    EXPECT_EQ(u8(Path(u"\\usb").volumeOf().text()), "\\USB");
+    EXPECT_TRUE(Path(u"\\Data\\x").volumeOf().isEmpty());
+    EXPECT_TRUE(Path::sameVolume(u"\\Card\\a", u"\\card\\Maps\\b"));
+    EXPECT_FALSE(Path::sameVolume(u"\\Card\\a", u"\\USB\\b"));
+    EXPECT_FALSE(Path::sameVolume(u"\\Card\\a", u"\\Data\\b"));
+    EXPECT_FALSE(Path::sameVolume(u"\\Data\\a", u"\\Data\\b"));
+}
+
+}  // namespace
+}  // namespace os
