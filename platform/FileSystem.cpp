@@ -464,6 +464,10 @@ bool createTempFile(const char* deviceFolder, const char* prefix, char* name, st
         failWith(kErrorPathNotFound);
         return false;
     }
+    if (prefix && std::strpbrk(prefix, "\\/")) {
+        failWith(kErrorInvalidName);
+        return false;
+    }
     // At most three characters of the prefix, whole UTF-8 sequences.
     std::string head;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(prefix ? prefix : "");
@@ -627,7 +631,7 @@ FindState* findFirst(const char* devicePattern, bool foldersOnly, FindData* data
     errno = 0;
     while (struct dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        if (std::strlen(entry->d_name) >= sizeof(FindData::name)) continue;
+        if (std::strlen(entry->d_name) >= sizeof(FindData::name) || std::strchr(entry->d_name, '\\')) continue;
         if (!wildcardMatches(folded, foldedCodePoints(entry->d_name))) continue;
         std::string host = folder;
         appendComponent(host, entry->d_name);

@@ -36,6 +36,7 @@ constexpr std::uint32_t kErrorGenFailure = 31;
 constexpr std::uint32_t kErrorFileExists = 80;
 constexpr std::uint32_t kErrorInvalidParameter = 87;
 constexpr std::uint32_t kErrorDiskFull = 112;
+constexpr std::uint32_t kErrorInvalidName = 123;
 constexpr std::uint32_t kErrorDirNotEmpty = 145;
 constexpr std::uint32_t kErrorBadPathname = 161;
 constexpr std::uint32_t kErrorAlreadyExists = 183;
@@ -104,7 +105,7 @@ int openFile(const char* devicePath, int flags, int mode = 0644);
 
 // Creates a new empty file "<first 3 characters of prefix><4 hex digits>.tmp"
 // in the folder and writes its name (without folder) to name.  Fails with 80
-// when every number is taken.
+// when every number is taken, with 123 for a prefix holding a separator.
 bool createTempFile(const char* deviceFolder, const char* prefix, char* name, std::size_t size);
 
 // rename that never replaces: an existing destination fails with 183, a
@@ -125,8 +126,9 @@ bool diskFreeSpace(const char* devicePath, std::uint64_t* freeBytes);
 // Listing.  The pattern's last component is matched without regard to case
 // against the names in its folder, "*" standing for any run of characters
 // and "?" for one; "*.*" matches every name.  Entries come sorted by name;
-// "." and ".." are not listed, as on the device.  No match fails with 2, a
-// missing folder with 3.
+// "." and ".." are not listed, as on the device, nor are names holding a
+// backslash, which no device path can name.  No match fails with 2, a missing
+// folder with 3.
 struct FindData {
     char name[256];
     std::uint32_t attributes;

@@ -226,6 +226,9 @@ TEST_F(FileSystemTest, TempFilesAreNewAndUnique) {
     EXPECT_EQ(std::string(a).substr(7), ".tmp");
     EXPECT_EQ(readFile("T/" + std::string(a)), "");
     EXPECT_FALSE(createTempFile("\\Missing", "", a, sizeof a));
+    EXPECT_FALSE(createTempFile("\\T", "a\\b", a, sizeof a));
+    EXPECT_EQ(lastFileError(), kErrorInvalidName);
+    EXPECT_FALSE(createTempFile("\\T", "../", a, sizeof a));
 }
 
 TEST_F(FileSystemTest, MoveNeverReplaces) {
@@ -283,6 +286,7 @@ TEST_F(FileSystemTest, ListingMatchesWithoutCase) {
     makeFile("M/a.ym7", "");
     makeFile("M/c.txt", "");
     makeFile("M/noext", "");
+    makeFile("M/back\\slash", "");  // a legal host name no device path can name
     EXPECT_EQ(list("\\m\\*"), (std::vector<std::string>{"a.ym7", "b.YM7", "c.txt", "noext", "sub"}));
     EXPECT_EQ(list("\\M\\*.*").size(), 5u);
     EXPECT_EQ(list("\\M\\*.ym?"), (std::vector<std::string>{"a.ym7", "b.YM7"}));
