@@ -328,7 +328,10 @@ TEST_F(FileSystemTest, FreeSpaceAndProgramFolders) {
     ASSERT_TRUE(documentsFolder(device));
     EXPECT_EQ(device, "\\docs");
     unsetenv("XDG_DOCUMENTS_DIR");
-    if (savedHome) setenv("HOME", home.c_str(), 1);
+    if (savedHome)
+        setenv("HOME", home.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 }  // namespace
