@@ -1,8 +1,23 @@
 #include "base/system/ApplicationBase.h"
 
 #include <atomic>
+#include <memory>
+
+#include "base/collections/Vector.h"
+#include "base/system/Exception.h"
+#include "base/system/Functor.h"
+#include "base/text/String.h"
+#include "base/threads/Mutex.h"
+#include "base/threads/Thread.h"
 
 namespace os {
+
+struct ApplicationState {
+    Mutex mutex;
+    // Slot i holds the handler of id FirstRegisteredMessage - i; null is free.
+    Vector<Functor*> handlers;
+    std::atomic<std::int32_t> lastStatusId{0};
+};
 
 namespace {
 
@@ -10,13 +25,142 @@ std::atomic<ApplicationBase*> gInstance{nullptr};
 
 }  // namespace
 
+ThreadCrashReport::~ThreadCrashReport() { delete exception; }
+
+StatusCommand::~StatusCommand() {
+    delete title;
+    delete text;
+}
+
 ApplicationBase* ApplicationBase::instance() { return gInstance.load(std::memory_order_acquire); }
 
-ApplicationBase::ApplicationBase() { gInstance.store(this, std::memory_order_release); }
+ApplicationBase::ApplicationBase() : state_(new ApplicationState) {
+    gInstance.store(this, std::memory_order_release);
+}
 
 ApplicationBase::~ApplicationBase() {
     ApplicationBase* self = this;
     gInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    delete state_;
 }
+
+std::int32_t ApplicationBase::registerMessage(Functor* handler) {
+    MutexLock lock(state_->mutex);
+    Vector<Functor*>& handlers = state_->handlers;
+    std::uint32_t slot = 0;
+    while (slot < handlers.size() && handlers[slot] != nullptr) ++slot;
+    if (slot == handlers.size() && !handlers.pushBack(nullptr)) return 0;
+    handlers[slot] = handler;
+    return FirstRegisteredMessage - static_cast<std::int32_t>(slot);
+}
+
+void ApplicationBase::unregisterMessage(std::int32_t& id) {
+    if (id > FirstRegisteredMessage) {
+        id = 0;
+        return;
+    }
+    MutexLock lock(state_->mutex);
+    const std::int64_t slot = static_cast<std::int64_t>(FirstRegisteredMessage) - id;
+    Vector<Functor*>& handlers = state_->handlers;
+    if (slot < handlers.size()) {
+        handlers[static_cast<std::uint32_t>(slot)] = nullptr;
+        // Trailing free slots go, so the table stays as small as the ids in use.
+        while (!handlers.isEmpty() && handlers.back() == nullptr) handlers.popBack();
+    }
+    id = 0;
+}
+
+bool ApplicationBase::runRegisteredMessage(std::int32_t id, std::intptr_t parameter) {
+    if (id > FirstRegisteredMessage) return false;
+    Functor* handler = nullptr;
+    {
+        MutexLock lock(state_->mutex);
+        const std::int64_t slot = static_cast<std::int64_t>(FirstRegisteredMessage) - id;
+        if (slot < state_->handlers.size()) handler = state_->handlers[static_cast<std::uint32_t>(slot)];
+    }
+    if (handler == nullptr) return false;
+    handler->invoke(id, parameter);
+    return true;
+}
+
+bool ApplicationBase::isApplicationThread() { return Thread::isMainThread(); }
+
+std::int32_t ApplicationBase::beginStatus(const String& title, const String& text,
+                                          std::uint8_t* cancel) {
+    const std::int32_t id = state_->lastStatusId.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (isApplicationThread()) {
+        showStatus(id, title, text, cancel);
+    } else {
+        auto record = std::make_unique<StatusCommand>();
+        record->id = id;
+        record->cancel = cancel;
+        record->title = new String(title);
+        record->text = new String(text);
+        postMessage(CommandBeginStatus, reinterpret_cast<std::intptr_t>(record.release()));
+    }
+    return id;
+}
+
+void ApplicationBase::setStatusValue(std::int32_t id, std::int32_t value, std::uint8_t* cancel) {
+    if (isApplicationThread()) {
+        showStatusValue(id, value, cancel);
+        return;
+    }
+    auto record = std::make_unique<StatusCommand>();
+    record->id = id;
+    record->value = value;
+    record->cancel = cancel;
+    postMessage(CommandUpdateStatus, reinterpret_cast<std::intptr_t>(record.release()));
+}
+
+void ApplicationBase::setStatusText(std::int32_t id, const String& text) {
+    if (isApplicationThread()) {
+        showStatusText(id, text);
+        return;
+    }
+    auto record = std::make_unique<StatusCommand>();
+    record->id = id;
+    record->text = new String(text);
+    postMessage(CommandUpdateStatus, reinterpret_cast<std::intptr_t>(record.release()));
+}
+
+void ApplicationBase::endStatus(std::int32_t id) {
+    if (isApplicationThread()) {
+        removeStatus(id);
+        return;
+    }
+    auto record = std::make_unique<StatusCommand>();
+    record->id = id;
+    postMessage(CommandEndStatus, reinterpret_cast<std::intptr_t>(record.release()));
+}
+
+bool ApplicationBase::runStatusCommand(std::int32_t command, std::intptr_t parameter) {
+    if (command != CommandBeginStatus && command != CommandUpdateStatus &&
+        command != CommandEndStatus)
+        return false;
+    std::unique_ptr<StatusCommand> record(reinterpret_cast<StatusCommand*>(parameter));
+    if (!record) return true;
+    switch (command) {
+        case CommandBeginStatus:
+            showStatus(record->id, record->title ? *record->title : String::emptyString(),
+                       record->text ? *record->text : String::emptyString(), record->cancel);
+            break;
+        case CommandUpdateStatus:
+            if (record->text != nullptr)
+                showStatusText(record->id, *record->text);
+            else
+                showStatusValue(record->id, record->value, record->cancel);
+            break;
+        default:
+            removeStatus(record->id);
+            break;
+    }
+    return true;
+}
+
+void ApplicationBase::showStatus(std::int32_t, const String&, const String&, std::uint8_t*) {}
+void ApplicationBase::showStatusValue(std::int32_t, std::int32_t, std::uint8_t*) {}
+void ApplicationBase::showStatusText(std::int32_t, const String&) {}
+void ApplicationBase::removeStatus(std::int32_t) {}
 
 }  // namespace os

@@ -2,12 +2,63 @@
 // core derives from it; until then tests may install a stand-in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace os {
 
+class ESEH;
+class Functor;
+class String;
+struct ApplicationState;
+
+// Record of command CommandOutOfMemory: a negative request asks the
+// application to shut down after its message.
+struct OutOfMemoryReport {
+    std::int32_t requestedBytes;
+    std::size_t availableBytes;
+};
+
+// Record of command CommandThreadCrash.  When rethrow is set the application
+// thread throws the copy as its own crash; otherwise it only reports it.
+// Deleting the record deletes the copy.
+struct ThreadCrashReport {
+    ThreadCrashReport(ESEH* copy, bool rethrowIt) : exception(copy), rethrow(rethrowIt) {}
+    ~ThreadCrashReport();
+    ThreadCrashReport(const ThreadCrashReport&) = delete;
+    ThreadCrashReport& operator=(const ThreadCrashReport&) = delete;
+
+    ESEH* exception;
+    bool rethrow;
+};
+
+// Record of the status commands posted from other threads.  The strings are
+// owned copies; for CommandUpdateStatus a text means a text update, none a
+// value update.
+struct StatusCommand {
+    StatusCommand() = default;
+    ~StatusCommand();
+    StatusCommand(const StatusCommand&) = delete;
+    StatusCommand& operator=(const StatusCommand&) = delete;
+
+    std::int32_t id = -1;
+    std::int32_t value = 0;
+    std::uint8_t* cancel = nullptr;
+    String* title = nullptr;
+    String* text = nullptr;
+};
+
 class ApplicationBase {
 public:
+    // Commands the base library posts, with the record each carries.
+    static constexpr std::int32_t CommandOutOfMemory = -28;  // OutOfMemoryReport*
+    static constexpr std::int32_t CommandThreadCrash = -29;  // ThreadCrashReport*
+    static constexpr std::int32_t CommandEndStatus = 38;     // StatusCommand*
+    static constexpr std::int32_t CommandBeginStatus = 39;   // StatusCommand*
+    static constexpr std::int32_t CommandUpdateStatus = 40;  // StatusCommand*
+    // Registered message ids count down from here.
+    static constexpr std::int32_t FirstRegisteredMessage = -1000;
+
     // The live application object: null before its constructor ran and after
     // its destructor.
     static ApplicationBase* instance();
@@ -16,11 +67,57 @@ public:
     // once.  A parameter that is a heap record is owned by the receiver.
     virtual void postMessage(std::int32_t id, std::intptr_t parameter) = 0;
 
+    // Binds the handler to the free message id nearest to
+    // FirstRegisteredMessage and returns it; the handler stays the caller's.
+    std::int32_t registerMessage(Functor* handler);
+    // Frees the id and sets it to 0; 0 and unknown ids are ignored.
+    void unregisterMessage(std::int32_t& id);
+    // For the application thread's message loop: invokes the handler bound
+    // to id with the parameter as its flag; false when none is bound.  A
+    // handler is unregistered on the application thread (or while no message
+    // of its id can be delivered), since the call runs without a lock.
+    bool runRegisteredMessage(std::int32_t id, std::intptr_t parameter);
+
+    // Status entries of long operations.  On the application thread they
+    // reach the entry operations below at once; on any other thread they
+    // post the matching command, which the application's command handler
+    // passes to runStatusCommand.  Ids are a running count, handed out at
+    // once on every thread.
+    std::int32_t beginStatus(const String& title, const String& text, std::uint8_t* cancel);
+    void setStatusValue(std::int32_t id, std::int32_t value, std::uint8_t* cancel);
+    void setStatusText(std::int32_t id, const String& text);
+    void endStatus(std::int32_t id);
+    // Runs a posted status command and frees its record; false (record left
+    // alone) for any other command.
+    bool runStatusCommand(std::int32_t command, std::intptr_t parameter);
+
+    // Whether the caller runs on the application thread: by default the
+    // thread recorded as the main thread.
+    virtual bool isApplicationThread();
+
 protected:
     ApplicationBase();
     virtual ~ApplicationBase();
     ApplicationBase(const ApplicationBase&) = delete;
     ApplicationBase& operator=(const ApplicationBase&) = delete;
+
+    // The status entry operations of the application, on its own thread.
+    virtual void showStatus(std::int32_t id, const String& title, const String& text,
+                            std::uint8_t* cancel);
+    virtual void showStatusValue(std::int32_t id, std::int32_t value, std::uint8_t* cancel);
+    virtual void showStatusText(std::int32_t id, const String& text);
+    virtual void removeStatus(std::int32_t id);
+
+private:
+    ApplicationState* state_;
+};
+
+// The owner of a queued event source (the window host that runs the message
+// pump): wake ends the pump's current wait so queued events get dispatched.
+class WindowHostBase {
+public:
+    virtual ~WindowHostBase() = default;
+    virtual void wake() = 0;
 };
 
 }  // namespace os
