@@ -399,7 +399,8 @@ void convertFloat(Sink& out, const FormatSpec& conv, double x) {
         exponentForm = true;
         layout();
     }
-    if (integerDigits + fractionDigits > kMaxFloatDigits) fractionDigits = kMaxFloatDigits - integerDigits;
+    // Compared without the sum: the precision may be as large as INT_MAX.
+    if (fractionDigits > kMaxFloatDigits - integerDigits) fractionDigits = kMaxFloatDigits - integerDigits;
 
     double v = std::floor(powerOfTen(fractionDigits) * x + 0.5);
     if (v > 0 && static_cast<int>(std::log10(v)) + 1 > fractionDigits + integerDigits) ++integerDigits;

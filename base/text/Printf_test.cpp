@@ -391,6 +391,20 @@ TEST(Printf, HugeWidthsAreCountedNotWritten) {
     EXPECT_STREQ(narrow, "       ");
 }
 
+TEST(Printf, HugePrecisionsOfFloatsAreCut) {
+    // Precisions beyond the 32-bit range saturate; the digits are cut to what
+    // the engine can build instead of overflowing its digit count.
+    for (const char* format : {"%.99999999999f", "%.99999999999E", "%.2147483647g"}) {
+        auto pack = os::makeFormatArgs(1.5);
+        os::FormatArgList list = pack.list();
+        char narrow[128];
+        int n = os::formatCoreAnsi(narrow, sizeof narrow, format, list);
+        ASSERT_GT(n, 0) << format;
+        EXPECT_EQ(narrow[0], '1') << format;
+        EXPECT_LE(n, 70) << format;
+    }
+}
+
 TEST(Printf, NarrowEngineKeepsRoomForTheTerminator) {
     auto run = [](int size, std::vector<char>& buffer) {
         buffer.assign(10, '#');
