@@ -396,10 +396,11 @@ TEST(LoopThread, SetIntervalWaitsForTheCurrentWaitToEnd) {
     // without limit, however long this takes.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(returned);
-    loop.wake();
+    // Stopping ends the wait for good (a mere wake could let the loop take
+    // the lock again before the setter gets it).
+    loop.stop();
     setter.join();
     EXPECT_TRUE(returned);
-    loop.stop();
 }
 
 }  // namespace
