@@ -1,0 +1,79 @@
+#include "base/system/ApplicationBase.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "base/system/Functor.h"
+#include "base/testing/FakeApplication.h"
+#include "base/text/String.h"
+
+namespace os {
+namespace {
+
+using testing::FakeApplication;
+
+struct Handler : Functor {
+    void invoke(std::int32_t id, std::intptr_t flag) override { calls.push_back({id, flag}); }
+    std::vector<std::pair<std::int32_t, std::intptr_t>> calls;
+};
+
+TEST(ApplicationBase, RegisteredMessagesCountDownAndFreedIdsComeBack) {
+    FakeApplication application;
+    Handler a, b, c;
+    std::int32_t idA = application.registerMessage(&a);
+    std::int32_t idB = application.registerMessage(&b);
+    EXPECT_EQ(idA, -1000);
+    EXPECT_EQ(idB, -1001);
+
+    EXPECT_TRUE(application.runRegisteredMessage(idB, 1));
+    EXPECT_EQ(b.calls, (std::vector<std::pair<std::int32_t, std::intptr_t>>{{-1001, 1}}));
+    EXPECT_FALSE(application.runRegisteredMessage(-1002, 0));
+    EXPECT_FALSE(application.runRegisteredMessage(5, 0));
+
+    application.unregisterMessage(idA);
+    EXPECT_EQ(idA, 0);
+    EXPECT_FALSE(application.runRegisteredMessage(-1000, 0));
+    application.unregisterMessage(idA);  // 0 again: ignored
+    std::int32_t unknown = -1500;
+    application.unregisterMessage(unknown);
+    EXPECT_EQ(unknown, 0);
+
+    std::int32_t idC = application.registerMessage(&c);
+    EXPECT_EQ(idC, -1000);
+    application.unregisterMessage(idB);
+    application.unregisterMessage(idC);
+    EXPECT_EQ(application.registerMessage(&a), -1000);
+    EXPECT_TRUE(a.calls.empty());
+}
+
+TEST(ApplicationBase, StatusEntriesAreShownDirectlyOnlyOnTheApplicationThread) {
+    FakeApplication application;
+    std::uint8_t cancel = 0;
+    const std::int32_t first = application.beginStatus(String(u"T"), String(u"x"), &cancel);
+    application.setStatusValue(first, 40, &cancel);
+    EXPECT_TRUE(application.posted().empty());
+    EXPECT_EQ(application.statusCalls().size(), 2u);
+
+    std::int32_t second = 0;
+    std::thread([&] {
+        second = application.beginStatus(String(u"U"), String(), nullptr);
+        application.endStatus(second);
+    }).join();
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(application.postedIds(), (std::vector<std::int32_t>{39, 38}));
+    // Another command is not a status command and keeps its record.
+    EXPECT_FALSE(application.runStatusCommand(-29, 0));
+    EXPECT_EQ(application.deliver(), 2u);
+    const auto calls = application.statusCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[2].kind, testing::StatusCall::Begin);
+    EXPECT_EQ(calls[2].id, second);
+    EXPECT_EQ(calls[2].title, u"U");
+    EXPECT_EQ(calls[3].kind, testing::StatusCall::End);
+    EXPECT_EQ(calls[3].id, second);
+}
+
+}  // namespace
+}  // namespace os

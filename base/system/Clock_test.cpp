@@ -1,0 +1,68 @@
+#include "base/system/Clock.h"
+
+#include <gtest/gtest.h>
+
+namespace os {
+namespace {
+
+TEST(Clock, TheInstalledSourceDecidesTheTimeUntilItIsRemoved) {
+    ManualTickSource clock(1234);
+    {
+        ScopedTickSource installed(clock);
+        EXPECT_EQ(getTickCount(), 1234u);
+        clock.advance(10);
+        EXPECT_EQ(getTickCount(), 1244u);
+        ManualTickSource inner(7);
+        {
+            ScopedTickSource nested(inner);
+            EXPECT_EQ(getTickCount(), 7u);
+        }
+        EXPECT_EQ(getTickCount(), 1244u);
+    }
+    EXPECT_EQ(setTickSource(nullptr), nullptr) << "the system clock is back";
+}
+
+TEST(Stopwatch, StartStopElapsedAndReset) {
+    ManualTickSource clock(0xFFFFFF00u);  // measurements cross the counter's wrap
+    ScopedTickSource installed(clock);
+
+    Stopwatch idle;
+    clock.advance(50);
+    EXPECT_FALSE(idle.isRunning());
+    EXPECT_EQ(idle.elapsed(), 0u);
+    EXPECT_EQ(idle.stop(), 0u);
+
+    Stopwatch watch(true);
+    EXPECT_TRUE(watch.isRunning());
+    clock.advance(300);
+    EXPECT_EQ(watch.elapsed(), 300u);
+    EXPECT_EQ(watch.stop(), 300u);
+    clock.advance(1000);
+    EXPECT_EQ(watch.elapsed(), 300u) << "stopped: from start to stop";
+    EXPECT_EQ(watch.stop(), 0u);
+
+    watch.start();
+    clock.advance(25);
+    EXPECT_EQ(watch.reset(), 25u);
+    EXPECT_FALSE(watch.isRunning());
+    EXPECT_EQ(watch.elapsed(), 0u);
+    EXPECT_EQ(watch.reset(), 0u);
+}
+
+TEST(ScopedTimer, StoresTheScopesTimeReplacingTheTarget) {
+    ManualTickSource clock(100);
+    ScopedTickSource installed(clock);
+    std::int32_t took = 99999;
+    {
+        ScopedTimer timer(took);
+        clock.advance(42);
+    }
+    EXPECT_EQ(took, 42);
+    {
+        ScopedTimer timer(took);
+    }
+    EXPECT_EQ(took, 0);
+}
+
+}  // namespace
+}  // namespace os
