@@ -5,6 +5,7 @@
 
 #include "base/memory/Memory.h"
 #include "base/memory/MemoryPressure.h"
+#include "base/streams/CrashReport.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
@@ -99,6 +100,8 @@ bool ThreadBase::createSystemThread(ThreadRecord* record, float priority) {
 std::uint32_t ThreadBase::procedure(void* parameter) {
     auto* record = static_cast<ThreadRecord*>(parameter);
     ThreadBase* owner = record->owner;
+    // So that even a stack overflow of the worker gets its crash text.
+    prepareThreadForFaults();
     std::uint32_t result = 0;
     try {
         owner->threadMain();
@@ -123,6 +126,7 @@ std::uint32_t ThreadBase::procedure(void* parameter) {
         record->identifier.store(0, std::memory_order_release);
     }
     delete record;
+    releaseThreadFaultStack();
     return result;
 }
 

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <stdlib.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "base/memory/Memory.h"
+#include "base/streams/CrashReport.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/testing/FakeApplication.h"
 #include "base/testing/RecordingHolders.h"
+#include "platform/FileSystem.h"
 
 namespace os {
 namespace {
@@ -298,6 +304,36 @@ TEST(Thread, CreationOutOfMemoryIsRetriedOnceAfterEmptyingTheCaches) {
             EXPECT_GT(report->availableBytes, 0u);
         }
     }
+}
+
+class Faulting : public Thread {
+public:
+    ~Faulting() override { stop(); }
+
+protected:
+    void run() override {
+        volatile int* invalid = reinterpret_cast<int*>(16);
+        *invalid = 1;
+    }
+};
+
+TEST(Thread, AHardwareFaultOnAWorkerIsWrittenDownAndEndsTheProcess) {
+    char pattern[] = "/tmp/orvalis-thread-fault-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    EXPECT_EXIT(
+        {
+            platform::setDeviceRoot(folder.c_str());
+            installFaultHandlers();
+            FakeApplication application;
+            Faulting worker;
+            worker.start();
+            worker.waitFor(-1);
+            std::exit(0);  // not reached: the fault ends the process
+        },
+        ::testing::KilledBySignal(SIGSEGV), "Internal error.\nInstruction at");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/ov_error_log.txt"));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Thread, TheFirstThreadToAskIsTheMainThread) {
