@@ -94,6 +94,7 @@ void Progress::setText(const String& text) {
 
 void Progress::setPercent(std::int32_t percent, bool force) {
     if (silent_) return;
+    MutexLock lock(statusLock());
     setPercentOf(minimum(), maximum(), percent, force);
 }
 

@@ -70,7 +70,8 @@ public:
     // Starts and waits until onInit has run; its result, or false when the
     // thread could not be started.
     bool startAndWait(float priority = 0.0f);
-    // Asks an active run to stop and waits until it has finished.
+    // Asks an active run to stop and waits until it has finished (so never
+    // from the thread's own run).
     virtual void stop();
     // Whether a stop was asked for; for use inside run().
     bool isStopRequested() { return stopEvent_->isSet(); }
