@@ -415,7 +415,14 @@ bool createDirectory(const char* devicePath) {
 
 bool removeDirectory(const char* devicePath) {
     std::string host;
-    if (!toHostPath(devicePath, host)) return false;
+    std::vector<std::string> components;
+    if (!mapPath(devicePath, host, components)) return false;
+    // The device's root is not a folder anyone can remove; here it is the
+    // host folder every device path lives in.
+    if (components.empty()) {
+        failWith(kErrorAccessDenied);
+        return false;
+    }
     struct stat st;
     if (lstat(host.c_str(), &st) != 0) {
         failWithErrno();

@@ -95,7 +95,8 @@ bool getFileAttributesEx(const char* devicePath, FileInfo* info);
 
 // mkdir; an existing entry fails with 183.
 bool createDirectory(const char* devicePath);
-// rmdir; a symbolic link is removed itself, never what it points to.
+// rmdir; a symbolic link is removed itself, never what it points to.  The
+// root is never removed (error 5).
 bool removeDirectory(const char* devicePath);
 // unlink; a folder fails with 5.
 bool deleteFile(const char* devicePath);

@@ -205,6 +205,13 @@ TEST_F(FileSystemTest, FoldersAndFiles) {
     EXPECT_TRUE(removeDirectory("\\A"));
     EXPECT_FALSE(deleteFile("\\A"));
     EXPECT_EQ(lastFileError(), kErrorFileNotFound);
+    // The root stays, even when it is empty.
+    for (const char* root : {"\\", "\\.", "/"}) {
+        EXPECT_FALSE(removeDirectory(root)) << root;
+        EXPECT_EQ(lastFileError(), kErrorAccessDenied);
+    }
+    struct stat st;
+    EXPECT_EQ(stat(host_.c_str(), &st), 0);
 }
 
 TEST_F(FileSystemTest, RemovingALinkLeavesItsTarget) {
