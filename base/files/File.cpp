@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/datetime/DateTime.h"
 #include "base/files/DirectoryIterator.h"
 #include "base/files/SystemName.h"
 #include "base/streams/BlockCache.h"
 #include "base/threads/Event.h"
 #include "platform/FileSystem.h"
+#include "platform/TimeZone.h"
 
 namespace os {
 
@@ -95,10 +97,24 @@ std::uint64_t File::size(const Path& path) {
     return info.size;
 }
 
-FileTime File::modificationTime(const Path& path) {
+DateTime File::modificationTime(const Path& path) {
     platform::FileInfo info;
-    if (path.isEmpty() || !platform::getFileAttributesEx(SystemName(path).c_str(), &info)) return FileTime();
-    return FileTime::fromFileTime(info.lastWriteTime);
+    platform::SystemTime t;
+    if (path.isEmpty() || !platform::getFileAttributesEx(SystemName(path).c_str(), &info) ||
+        !platform::fileTimeToSystemTime(info.lastWriteTime, &t))
+        return DateTime();
+    DateTime v;
+    v.year = t.year;
+    v.month = t.month;
+    v.day = t.day;
+    v.hour = t.hour;
+    v.minute = t.minute;
+    v.second = t.second;
+    v.millisecond = t.milliseconds;
+    v.dayOfWeek = t.dayOfWeek;
+    v.dayOfYear = dayOfYear(t.day, t.month, t.year);
+    v.utc = true;
+    return v;
 }
 
 bool File::isReadOnlyFolder(const Path& folder) {

@@ -9,6 +9,7 @@
 namespace os {
 
 class Event;
+struct DateTime;
 
 // The progress of a file transfer.
 class FileProgress {
@@ -65,8 +66,9 @@ public:
     static bool isDirectory(const Path& path);
     // 0 when the file cannot be examined.
     static std::uint64_t size(const Path& path);
-    // The last-write time in UTC; cleared when the file cannot be examined.
-    static FileTime modificationTime(const Path& path);
+    // The last-write time, a UTC value; cleared when the file cannot be
+    // examined.
+    static DateTime modificationTime(const Path& path);
     // True when the folder is marked read-only or no file can be made in it;
     // false for what is not a folder.
     static bool isReadOnlyFolder(const Path& folder);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/datetime/DateTime.h"
 #include "base/files/DirectoryIterator.h"
 #include "base/streams/BlockCache.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -100,15 +101,18 @@ TEST_F(FileTest, TestsAndProperties) {
     EXPECT_EQ(File::size(u"\\Maps\\a.ym7"), 5u);
     EXPECT_EQ(File::size(u"\\Nothing"), 0u);
 
-    const FileTime t = File::modificationTime(u"\\Maps\\a.ym7");
+    const DateTime t = File::modificationTime(u"\\Maps\\a.ym7");
     EXPECT_EQ(t.year, 2024);
     EXPECT_EQ(t.month, 2);
     EXPECT_EQ(t.day, 29);
     EXPECT_EQ(t.hour, 13);
     EXPECT_EQ(t.second, 30);
     EXPECT_EQ(t.millisecond, 250);
+    EXPECT_EQ(t.dayOfWeek, 4);
     EXPECT_TRUE(t.utc);
-    EXPECT_TRUE(File::modificationTime(u"\\Nothing").isCleared());
+    EXPECT_TRUE(t.isValid());
+    EXPECT_EQ(DateTime::compare(File::modificationTime(u"\\Nothing"), DateTime()), 0);
+    EXPECT_FALSE(File::modificationTime(u"\\Nothing").isValid());
 }
 
 TEST_F(FileTest, ReadOnlyFoldersAndTempNames) {
