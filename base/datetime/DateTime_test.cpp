@@ -6,6 +6,8 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/datetime/TimeZone.h"
 #include "base/text/String.h"
@@ -440,6 +442,26 @@ TEST_F(ZoneTest, SnapshotLivesWhileReferenced) {
     const SharedRef<TimeZone> second = currentTimeZone();
     EXPECT_EQ(second->info()->bias, 300);
     EXPECT_FALSE(second->info()->daylightInForce);
+}
+
+TEST_F(ZoneTest, SnapshotCopiesAndRefreshesOnSeveralThreads) {
+    use(kBerlin);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([] {
+            DateTime v = DateTime::fromFields(2024, 5, 7, 10, 20, 30, 0, true);
+            v.utc = false;
+            for (int i = 0; i < 2000; ++i) {
+                const SharedRef<TimeZone> zone = currentTimeZone();
+                ASSERT_TRUE(zone);
+                ASSERT_EQ(zone->info()->bias, -60);
+                ASSERT_EQ(v.formatIso8601().length(), 25u);
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) refreshCurrentTimeZone();
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(currentTimeZone().useCount(), 2);  // the slot and the temporary
 }
 
 // --- ISO 8601 ---------------------------------------------------------------------------
