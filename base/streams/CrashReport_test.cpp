@@ -237,6 +237,20 @@ TEST_F(ErrorLogTest, FileWithoutMarkIsAppendedToAsItIs) {
     EXPECT_EQ(bytes.substr(1, 4), std::string("-\0-\0", 4));
 }
 
+// A log that cannot be opened loses its entries quietly; the caller goes on.
+TEST_F(ErrorLogTest, UnopenableLogLosesTheEntryQuietly) {
+    const std::string missing = folder_.path() + "/no-such-folder";
+    EXPECT_EXIT(
+        {
+            platform::setDeviceRoot(missing.c_str());
+            writeErrorLog(String(u"lost"), u"tag");
+            writeErrorLog(String(u"lost again"), u"tag");
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
 TEST_F(ErrorLogTest, DefaultReporterLogsWithItsTag) {
     EXPECT_EXIT(
         {

@@ -64,6 +64,7 @@ TEST(CMemoryInputStream, EndOfDataReadByteThrowsReadGivesZero) {
     EXPECT_THROW(s.readByte(), EOFException);
     try {
         s.readByte();
+        ADD_FAILURE() << "no exception";
     } catch (const EOFException& e) {
         EXPECT_EQ(text(e), u"Unexpected end of file");
     }
@@ -160,6 +161,7 @@ TEST(CMemoryOutputStream, WritesAreCutToTheFreeSpaceAndAFullBlockThrows) {
     EXPECT_EQ(s.tell(), 0);
     try {
         s.seek(-1, 0);
+        ADD_FAILURE() << "no exception";
     } catch (const IOException& e) {
         EXPECT_EQ(text(e), u"File seek exception, class: CMemoryOutputStream");
     }
@@ -218,6 +220,7 @@ TEST(CBufferOutputStream, SeekBoundsAndClose) {
     EXPECT_EQ(s.tell(), 5);
     try {
         s.seek(6, 1);
+        ADD_FAILURE() << "no exception";
     } catch (const IOException& e) {
         EXPECT_EQ(text(e), u"File seek exception, class: CBufferOutputStream");
     }
