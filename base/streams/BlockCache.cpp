@@ -234,10 +234,13 @@ std::int32_t Cache::registerFile(const String& path) {
     }
     FileEntry entry;
     const bool reused = !freeIds_.isEmpty();
-    entry.id = reused ? freeIds_.back() : static_cast<std::int32_t>(files_.count());
+    entry.id = reused ? freeIds_.back() : freshIds_;
     entry.refCount = 1;
     if (!files_.insert(path, entry)) return -1;
-    if (reused) freeIds_.popBack();
+    if (reused)
+        freeIds_.popBack();
+    else
+        ++freshIds_;
     return entry.id;
 }
 

@@ -158,6 +158,10 @@ private:
     Block** buckets_ = nullptr;
     HashMap<String, FileEntry> files_{16};
     Vector<std::int32_t> freeIds_;
+    // Ids handed out new so far.  While no id is free this is the number of
+    // registered paths; it stays unique even when a forgotten file's id
+    // could not be kept for reuse (out of memory).
+    std::int32_t freshIds_ = 0;
     Vector<Block*> nodes_;
     List<std::uint8_t*> chunks_;
     std::uint32_t chunkFill_ = ChunkSize;

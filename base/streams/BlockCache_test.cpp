@@ -258,6 +258,22 @@ TEST(Cache, FileIdsAndInvalidation) {
     EXPECT_EQ(cache.registerFile(u"\\F"), 2);
 }
 
+TEST(Cache, AnIdThatCannotBeKeptForReuseIsNeverHandedOutTwice) {
+    Cache cache(blocks(16));
+    EXPECT_EQ(cache.registerFile(u"\\A"), 0);
+    EXPECT_EQ(cache.registerFile(u"\\B"), 1);
+    {
+        const String a(u"\\A");
+        testing::RefusingHeap heap;
+        heap.refuseAll(true);
+        cache.invalidate(a);  // the list of free ids cannot grow
+        EXPECT_GT(heap.refusals(), 0u);
+    }
+    // A's id is lost; C must not get B's.
+    EXPECT_EQ(cache.registerFile(u"\\C"), 2);
+    EXPECT_EQ(cache.registerFile(u"\\B"), 1);
+}
+
 TEST(Cache, PurgeForgetsUnusedFiles) {
     Cache cache(blocks(16));
     const std::uint32_t a = static_cast<std::uint32_t>(cache.registerFile(u"\\A"));
