@@ -39,7 +39,9 @@ int ThreadBase::priorityLevel(float priority) {
     if (std::isnan(priority)) priority = 0.0f;
     if (priority < -1.0f) priority = -1.0f;
     if (priority > 1.0f) priority = 1.0f;
-    const int index = static_cast<int>(std::floor((priority + 1.0f) * 3.0f + 0.5f));
+    // In double, as the level table was laid out: near the boundaries (1/6,
+    // 1/2, 5/6) single precision would round onto the next level.
+    const int index = static_cast<int>(std::floor((double(priority) + 1.0) * 3.0 + 0.5));
     return kPriorityLevels[index];
 }
 

@@ -93,7 +93,9 @@ TEST(Thread, PriorityMapsToTheSystemLevels) {
         int level;
     };
     const Case cases[] = {{0.0f, 3}, {-1.0f, 7}, {1.0f, 0}, {0.5f, 1},  {-0.5f, 4}, {0.2f, 2},
-                          {-0.2f, 4}, {0.1f, 3}, {-0.1f, 3}, {-0.9f, 7}, {2.5f, 0},  {-7.0f, 7}};
+                          {-0.2f, 4}, {0.1f, 3}, {-0.1f, 3}, {-0.9f, 7}, {2.5f, 0},  {-7.0f, 7},
+                          // Just below a boundary: single precision would round up a level.
+                          {0.49999997f, 2}, {0.16666666f, 3}, {0.83333325f, 1}};
     for (const Case& c : cases) {
         EXPECT_EQ(ThreadBase::priorityLevel(c.priority), c.level) << c.priority;
     }
