@@ -12,7 +12,6 @@
 
 #include "base/memory/RefObject.h"
 #include "base/streams/Stream.h"
-#include "base/text/String.h"
 
 namespace os {
 
