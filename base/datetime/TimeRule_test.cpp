@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "base/datetime/DateTime.h"
+#include "base/streams/BitReader.h"
+#include "base/streams/BitWriter.h"
+#include "base/streams/MemoryStreams.h"
 
 namespace os {
 namespace {
@@ -93,6 +96,50 @@ TEST(TimeRule, StoredFormIsFiftyBitsInFieldOrder) {
     EXPECT_EQ(p.day, 31);
     EXPECT_EQ(p.hour, 31);
     EXPECT_EQ(p.minute, 63);
+}
+
+TEST(TimeRule, RulesReadFromAMapBitStream) {
+    // Two rules after a 3-bit lead-in, so that both cross word boundaries.
+    std::uint8_t data[20] = {};
+    CMemoryOutputStream out(data, sizeof data);
+    BitWriter writer(out);
+    writer.write(3, 5);
+    const std::uint32_t first[] = {12, 24, 22, 30, 1, 6, 5, 45, 0x41, 0, 1, 0};
+    const std::uint32_t second[] = {0, 0, 7, 0, 0, 0, 19, 0, 0x3E, 0, 0, 1};
+    const std::uint32_t widths[] = {4, 5, 5, 6, 4, 5, 5, 6, 7, 1, 1, 1};
+    for (const auto* fields : {first, second}) {
+        for (int i = 0; i < 12; ++i) writer.write(widths[i], fields[i]);
+    }
+    writer.flush();
+
+    CMemoryInputStream in(data, sizeof data);
+    BitReader reader(in, 0);
+    EXPECT_EQ(reader.read(3), 5u);
+    TimeRule a, b;
+    a.read(reader);
+    b.read(reader);
+    EXPECT_EQ(a.start.month, 12);
+    EXPECT_EQ(a.start.day, 24);
+    EXPECT_EQ(a.start.hour, 22);
+    EXPECT_EQ(a.start.minute, 30);
+    EXPECT_EQ(a.end.month, 1);
+    EXPECT_EQ(a.end.day, 6);
+    EXPECT_EQ(a.end.hour, 5);
+    EXPECT_EQ(a.end.minute, 45);
+    EXPECT_EQ(a.weekdays, 0x41);
+    EXPECT_EQ(a.needsConditionA, 0);
+    EXPECT_EQ(a.needsConditionB, 1);
+    EXPECT_EQ(a.lastInGroup, 0);
+    EXPECT_EQ(b.start.hour, 7);
+    EXPECT_EQ(b.end.hour, 19);
+    EXPECT_EQ(b.weekdays, 0x3E);
+    EXPECT_EQ(b.lastInGroup, 1);
+    // Nights of weekends over the holidays: 23:00 on Sunday 2022-12-25
+    // matches; Saturday 24th is the window's excluded first day.
+    EXPECT_TRUE(DateTime::matchesRule(a, at(12, 25, 23, 0, 2022), false, true));
+    EXPECT_FALSE(DateTime::matchesRule(a, at(12, 25, 23, 0, 2022), false, false));
+    EXPECT_FALSE(DateTime::matchesRule(a, at(12, 24, 23, 0, 2022), false, true));
+    EXPECT_FALSE(DateTime::matchesRule(a, at(12, 20, 23, 0, 2022), false, true));  // Tuesday
 }
 
 TEST(TimeRule, DefaultRuleAndPointOrder) {
