@@ -13,7 +13,7 @@ packages=(
   zlib1g-dev libprotobuf-dev libfreetype-dev libspeex-dev libogg-dev
   libmbedtls-dev libsdl2-dev libegl1 libgles1 libegl-mesa0 libgl1-mesa-dri
   # content the program's tools turn into its default skin, voice pack and tables
-  fonts-dejavu-core espeak-ng sox unicode-data locales libicu-dev
+  fonts-dejavu-core espeak-ng sox unicode-data locales tzdata libicu-dev
   # independent judges used only by tests and benchmarks
   gettext zip libpng-dev libjpeg-turbo-progs librsvg2-bin imagemagick
   libpixman-1-dev libcairo2-dev clang libclang-rt-14-dev
