@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "base/streams/Stream.h"
+#include "base/text/Locale.h"
 #include "base/text/Printf.h"
 #include "base/text/String.h"
 
@@ -167,10 +168,7 @@ bool DataWriter::writeStringRaw(const String& text) {
     }
 }
 
-bool DataWriter::newLine() {
-    static const String kLineEnd(u"\r\n");
-    return writeStringRaw(kLineEnd);
-}
+bool DataWriter::newLine() { return writeStringRaw(lineEnd()); }
 
 bool DataWriter::writeLine(const String& text) {
     const bool wrote = writeStringRaw(text);

@@ -180,30 +180,49 @@ void Md5Context::init() {
     count[0] = count[1] = 0;
 }
 
+namespace {
+
+// One MD5 step of the given round; the caller rotates the roles of a to d.
+template <int Round>
+inline void md5Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x,
+                    std::uint32_t sine, int shift) {
+    std::uint32_t f;
+    if constexpr (Round == 0) {
+        f = d ^ (b & (c ^ d));
+    } else if constexpr (Round == 1) {
+        f = c ^ (d & (b ^ c));
+    } else if constexpr (Round == 2) {
+        f = b ^ c ^ d;
+    } else {
+        f = c ^ (b | ~d);
+    }
+    a = b + rotl(a + f + x + sine, shift);
+}
+
+// The sixteen steps of one round; word g of step i is (first + step * i) mod 16.
+template <int Round, int First, int Step>
+inline void md5Round(std::uint32_t* v, const std::uint32_t* x) {
+    const int* shifts = kMd5Shifts[Round];
+    for (int i = 0; i < 16; i += 4) {
+        const int base = Round * 16 + i;
+        md5Step<Round>(v[0], v[1], v[2], v[3], x[(First + Step * i) & 15], kMd5Sines[base], shifts[0]);
+        md5Step<Round>(v[3], v[0], v[1], v[2], x[(First + Step * (i + 1)) & 15], kMd5Sines[base + 1], shifts[1]);
+        md5Step<Round>(v[2], v[3], v[0], v[1], x[(First + Step * (i + 2)) & 15], kMd5Sines[base + 2], shifts[2]);
+        md5Step<Round>(v[1], v[2], v[3], v[0], x[(First + Step * (i + 3)) & 15], kMd5Sines[base + 3], shifts[3]);
+    }
+}
+
+}  // namespace
+
 void Md5Context::transform(const std::uint8_t block[64]) {
     std::uint32_t x[16];
     for (int i = 0; i < 16; ++i) x[i] = loadLe32(block + 4 * i);
-    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    for (int i = 0; i < 64; ++i) {
-        std::uint32_t f;
-        int g;
-        const int round = i >> 4;
-        switch (round) {
-            case 0: f = (b & c) | (~b & d); g = i; break;
-            case 1: f = (d & b) | (~d & c); g = (5 * i + 1) & 15; break;
-            case 2: f = b ^ c ^ d; g = (3 * i + 5) & 15; break;
-            default: f = c ^ (b | ~d); g = (7 * i) & 15; break;
-        }
-        const std::uint32_t next = b + rotl(a + f + kMd5Sines[i] + x[g], kMd5Shifts[round][i & 3]);
-        a = d;
-        d = c;
-        c = b;
-        b = next;
-    }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
+    std::uint32_t v[4] = {state[0], state[1], state[2], state[3]};
+    md5Round<0, 0, 1>(v, x);
+    md5Round<1, 1, 5>(v, x);
+    md5Round<2, 5, 3>(v, x);
+    md5Round<3, 0, 7>(v, x);
+    for (int i = 0; i < 4; ++i) state[i] += v[i];
 }
 
 void Md5Context::update(const void* data, std::size_t length) {
@@ -276,38 +295,58 @@ void Sha1Context::init() {
     fill = 0;
 }
 
-void Sha1Context::transform(const std::uint8_t block[64]) {
-    std::uint32_t w[80];
-    for (int i = 0; i < 16; ++i) w[i] = loadBe32(block + 4 * i);
-    for (int i = 16; i < 80; ++i) w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    for (int i = 0; i < 80; ++i) {
-        std::uint32_t f, k;
-        if (i < 20) {
-            f = (b & c) | (~b & d);
-            k = 0x5A827999;
-        } else if (i < 40) {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1;
-        } else if (i < 60) {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8F1BBCDC;
-        } else {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6;
-        }
-        const std::uint32_t temp = rotl(a, 5) + f + e + k + w[i];
-        e = d;
-        d = c;
-        c = rotl(b, 30);
-        b = a;
-        a = temp;
+namespace {
+
+// One SHA-1 step; the caller rotates the roles of a to e from step to step,
+// so no values move between registers.
+template <int Round>
+inline void sha1Step(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::uint32_t d, std::uint32_t& e,
+                     std::uint32_t w) {
+    std::uint32_t f, k;
+    if constexpr (Round == 0) {
+        f = d ^ (b & (c ^ d));
+        k = 0x5A827999;
+    } else if constexpr (Round == 1) {
+        f = b ^ c ^ d;
+        k = 0x6ED9EBA1;
+    } else if constexpr (Round == 2) {
+        f = (b & c) | (d & (b | c));
+        k = 0x8F1BBCDC;
+    } else {
+        f = b ^ c ^ d;
+        k = 0xCA62C1D6;
     }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
+    e += rotl(a, 5) + f + k + w;
+    b = rotl(b, 30);
+}
+
+// Five steps from step i on, the message schedule kept in 16 words.
+template <int Round>
+inline void sha1Five(std::uint32_t* v, std::uint32_t* w, int i) {
+    auto word = [w](int t) {
+        if (t < 16) return w[t];
+        const std::uint32_t x = rotl(w[(t - 3) & 15] ^ w[(t - 8) & 15] ^ w[(t - 14) & 15] ^ w[t & 15], 1);
+        w[t & 15] = x;
+        return x;
+    };
+    sha1Step<Round>(v[0], v[1], v[2], v[3], v[4], word(i));
+    sha1Step<Round>(v[4], v[0], v[1], v[2], v[3], word(i + 1));
+    sha1Step<Round>(v[3], v[4], v[0], v[1], v[2], word(i + 2));
+    sha1Step<Round>(v[2], v[3], v[4], v[0], v[1], word(i + 3));
+    sha1Step<Round>(v[1], v[2], v[3], v[4], v[0], word(i + 4));
+}
+
+}  // namespace
+
+void Sha1Context::transform(const std::uint8_t block[64]) {
+    std::uint32_t w[16];
+    for (int i = 0; i < 16; ++i) w[i] = loadBe32(block + 4 * i);
+    std::uint32_t v[5] = {state[0], state[1], state[2], state[3], state[4]};
+    for (int i = 0; i < 20; i += 5) sha1Five<0>(v, w, i);
+    for (int i = 20; i < 40; i += 5) sha1Five<1>(v, w, i);
+    for (int i = 40; i < 60; i += 5) sha1Five<2>(v, w, i);
+    for (int i = 60; i < 80; i += 5) sha1Five<3>(v, w, i);
+    for (int i = 0; i < 5; ++i) state[i] += v[i];
 }
 
 void Sha1Context::update(const void* data, std::size_t length) {
