@@ -399,11 +399,17 @@ public:
 
     std::atomic<int> steps{0};
     Event stepped{false, false};
+    // Set as the loop begins a wait, with the interval lock held.
+    Event waiting{false, false};
 
 protected:
     void step() override {
         ++steps;
         stepped.set();
+    }
+    void waitForWake(std::int32_t milliseconds) override {
+        waiting.set();
+        LoopThread::waitForWake(milliseconds);
     }
 };
 
@@ -424,7 +430,9 @@ TEST(LoopThread, SetIntervalWaitsForTheCurrentWaitToEnd) {
     CountingLoop loop;
     loop.setInterval(-1);
     ASSERT_TRUE(loop.start());
-    loop.stepped.wait(-1);
+    // Inside its endless wait (a step alone does not say so: the loop may not
+    // have taken the interval lock yet).
+    loop.waiting.wait(-1);
     std::atomic<bool> returned{false};
     std::thread setter([&] {
         loop.setInterval(-1);
