@@ -97,8 +97,17 @@ std::size_t MemoryPressure::release(std::uint32_t bytes) {
             CacheBase* holder = holderOf(p);
             if (holder->busyCount() > 0) continue;
             if (pass == 1 && (holder->classBits() & holdOffMask_) != 0) continue;
+            // A holder whose owner holds its lock is at work on its cache,
+            // even if it has not raised its busy count yet: waiting for it
+            // here could wait for ever, because that owner may be about to
+            // allocate and so to wait for this walk.
+            if (!holder->mutex().tryLock()) continue;
             std::uint32_t released;
             {
+                struct Unlock {
+                    Mutex& mutex;
+                    ~Unlock() { mutex.unlock(); }
+                } unlock{holder->mutex()};
                 CacheWork work(*holder);
                 released = holder->release(wanted);
             }

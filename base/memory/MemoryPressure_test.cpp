@@ -112,6 +112,28 @@ TEST_F(MemoryPressureTest, BusyHoldersAreNeverAsked) {
     MemoryPressure::holderOf(holders.handle(busy))->lowerBusy();
 }
 
+TEST_F(MemoryPressureTest, AHolderLockedByItsOwnerIsPassedBy) {
+    // The owner has taken its holder's lock but not yet raised the busy
+    // count, as it does on its way into the cache.  The walk must not wait
+    // for it: the owner could be about to allocate and wait for the walk.
+    const int locked = holders.add(0, 1000);
+    const int free = holders.add(0, 1);
+    CacheBase* holder = MemoryPressure::holderOf(holders.handle(locked));
+    Event taken(true, false);
+    Event done(true, false);
+    std::thread owner([&] {
+        holder->mutex().lock();
+        taken.set();
+        done.wait();
+        holder->mutex().unlock();
+    });
+    taken.wait();
+    EXPECT_EQ(registry().release(500), 2u);  // the free holder, once in each pass
+    done.set();
+    owner.join();
+    EXPECT_EQ(holders.order(), (Order{free, free}));
+}
+
 TEST_F(MemoryPressureTest, NestedReleaseReturnsZeroAtOnce) {
     holders.add(0);
     holders.add(0);

@@ -23,6 +23,8 @@ void Mutex::destroy() {
 
 void Mutex::lock() { section_->mutex.lock(); }
 
+bool Mutex::tryLock() { return section_->mutex.try_lock(); }
+
 void Mutex::unlock() { section_->mutex.unlock(); }
 
 }  // namespace os

@@ -21,6 +21,8 @@ public:
     bool isCreated() const { return section_ != nullptr; }
 
     void lock();
+    // Takes the lock only when that needs no waiting; true when taken.
+    bool tryLock();
     void unlock();
 
 private:
