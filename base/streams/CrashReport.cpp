@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "base/streams/ErrorLog.h"
+#include "base/system/ApplicationBase.h"
 #include "base/text/Printf.h"
 #include "base/text/String.h"
 #include "base/text/Translate.h"
@@ -136,11 +137,16 @@ int formatStructuredException(const ESEH& exception) {
 
 int defaultShowException(const String& text, std::uintptr_t) {
     writeErrorLog(text, kDefaultTag);
-    const String shown = String::format(tr(u"Internal error.\n%ls").c_str(), text);
-    // The application's error box is not there yet; the text goes where the
-    // program's debug output goes.
-    writeToStderr(shown.c_str(), shown.length());
-    writeToStderr(u"\n", 1);
+    const String format = tr(u"Internal error.\n%ls");
+    if (ApplicationBase* application = ApplicationBase::instance()) {
+        application->showMessage(format.c_str(), text);
+    } else {
+        // No application to show a box: the text goes where the program's
+        // debug output goes.
+        const String shown = String::format(format.c_str(), text);
+        writeToStderr(shown.c_str(), shown.length());
+        writeToStderr(u"\n", 1);
+    }
     return 0;
 }
 

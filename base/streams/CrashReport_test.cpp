@@ -17,6 +17,7 @@
 
 #include "base/streams/ErrorLog.h"
 #include "base/system/Exception.h"
+#include "base/testing/FakeApplication.h"
 #include "base/text/String.h"
 #include "platform/FaultSignals.h"
 #include "platform/FileSystem.h"
@@ -271,6 +272,27 @@ TEST_F(ErrorLogTest, DefaultReporterLogsWithItsTag) {
         text, std::regex(entryPattern(R"(Instruction at \[0x0x1000\] \ncaused divide by zero \(integer\)\. \nHandler: \[0x[0-9a-f]{8,}\]\. \n\(Build 1\.0\.0\))",
                                       "_DefaultShowException"))))
         << text;
+}
+
+TEST_F(ErrorLogTest, DefaultReporterShowsTheApplicationsErrorBox) {
+    EXPECT_EXIT(
+        {
+            platform::setDeviceRoot(folder_.path().c_str());
+            testing::FakeApplication application;
+            ExceptionRecord record;
+            record.code = 0xC0000094u;
+            record.address = 0x1000;
+            try {
+                sehFilter(record, nullptr, 0);
+            } catch (const ESEH& e) {
+                formatStructuredException(e);
+            }
+            const auto boxes = application.errorBoxes();
+            const bool shown = boxes.size() == 1 &&
+                               boxes[0].rfind(u"Internal error.\nInstruction at [0x0x1000] \ncaused divide by zero", 0) == 0;
+            std::exit(shown ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ErrorLogTime, CivilTimeMatchesTheCalendar) {

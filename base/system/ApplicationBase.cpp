@@ -1,12 +1,16 @@
 #include "base/system/ApplicationBase.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 #include "base/collections/Vector.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
+#include "base/text/Printf.h"
 #include "base/text/String.h"
+#include "base/text/Utf.h"
+#include "base/text/WideChar.h"
 #include "base/threads/Mutex.h"
 #include "base/threads/Thread.h"
 
@@ -162,5 +166,22 @@ void ApplicationBase::showStatus(std::int32_t, const String&, const String&, std
 void ApplicationBase::showStatusValue(std::int32_t, std::int32_t, std::uint8_t*) {}
 void ApplicationBase::showStatusText(std::int32_t, const String&) {}
 void ApplicationBase::removeStatus(std::int32_t) {}
+
+void ApplicationBase::vshowMessage(const char16_t* format, FormatArgList& args) {
+    char16_t text[MessageBufferSize];
+    const int n = formatCore(text, MessageBufferSize, nullptr, format ? format : u"", args);
+    // A cut or exactly fitting text has no terminator of its own.
+    if (n < 0 || n >= MessageBufferSize) text[MessageBufferSize - 1] = 0;
+    showErrorBox(text);
+}
+
+void ApplicationBase::showErrorBox(const char16_t* text) {
+    char bytes[MessageBufferSize * 3 + 2];
+    const char16_t* src = text;
+    char* dst = bytes;
+    utf16ToUtf8(src, text + wcslen16(text), dst, bytes + sizeof bytes - 2, true);
+    *dst++ = '\n';
+    std::fwrite(bytes, 1, static_cast<std::size_t>(dst - bytes), stderr);
+}
 
 }  // namespace os

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/text/FormatArgs.h"
+
 namespace os {
 
 class ESEH;
@@ -95,6 +97,18 @@ public:
     // thread recorded as the main thread.
     virtual bool isApplicationThread();
 
+    // Formats the text into a buffer of MessageBufferSize units (a longer
+    // text is cut) and shows it in the application's error box; returns
+    // when the box is closed.
+    static constexpr int MessageBufferSize = 520;
+    template <class... A>
+    void showMessage(const char16_t* format, const A&... args) {
+        auto pack = makeFormatArgs(args...);
+        FormatArgList list = pack.list();
+        vshowMessage(format, list);
+    }
+    void vshowMessage(const char16_t* format, FormatArgList& args);
+
 protected:
     ApplicationBase();
     virtual ~ApplicationBase();
@@ -107,6 +121,10 @@ protected:
     virtual void showStatusValue(std::int32_t id, std::int32_t value, std::uint8_t* cancel);
     virtual void showStatusText(std::int32_t id, const String& text);
     virtual void removeStatus(std::int32_t id);
+
+    // The error box, titled with the application's product name.  Without a
+    // window (the base default) the text goes to the debug output, stderr.
+    virtual void showErrorBox(const char16_t* text);
 
 private:
     ApplicationState* state_;

@@ -75,5 +75,18 @@ TEST(ApplicationBase, StatusEntriesAreShownDirectlyOnlyOnTheApplicationThread) {
     EXPECT_EQ(calls[3].id, second);
 }
 
+TEST(ApplicationBase, ShowMessageFormatsIntoTheBoxAndCutsLongTexts) {
+    FakeApplication application;
+    application.showMessage(u"%ls: %d of %d", u"Maps", 3, 7);
+    const std::u16string longText(700, u'x');
+    application.showMessage(u"%ls", longText.c_str());
+    application.showMessage(u"%ls%ls");  // arguments missing: nothing is read
+    const auto boxes = application.errorBoxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], u"Maps: 3 of 7");
+    EXPECT_EQ(boxes[1], std::u16string(ApplicationBase::MessageBufferSize - 1, u'x'));
+    EXPECT_EQ(boxes[2], u"");
+}
+
 }  // namespace
 }  // namespace os

@@ -134,6 +134,16 @@ void FakeApplication::clearStatusCalls() {
     statusCalls_.clear();
 }
 
+std::vector<std::u16string> FakeApplication::errorBoxes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return errorBoxes_;
+}
+
+void FakeApplication::showErrorBox(const char16_t* text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    errorBoxes_.emplace_back(text);
+}
+
 void FakeApplication::showStatus(std::int32_t id, const String& title, const String& text,
                                  std::uint8_t* cancel) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -66,12 +66,16 @@ public:
     std::vector<StatusCall> statusCalls();
     void clearStatusCalls();
 
+    // The texts shown in the error box, in order.
+    std::vector<std::u16string> errorBoxes();
+
 protected:
     void showStatus(std::int32_t id, const String& title, const String& text,
                     std::uint8_t* cancel) override;
     void showStatusValue(std::int32_t id, std::int32_t value, std::uint8_t* cancel) override;
     void showStatusText(std::int32_t id, const String& text) override;
     void removeStatus(std::int32_t id) override;
+    void showErrorBox(const char16_t* text) override;
 
 private:
     bool popPending(PostedMessage& message);
@@ -83,6 +87,7 @@ private:
     std::vector<PostedMessage> history_;
     std::vector<PostedMessage> pending_;
     std::vector<StatusCall> statusCalls_;
+    std::vector<std::u16string> errorBoxes_;
     std::uint64_t applicationThread_;
 };
 
