@@ -1,0 +1,187 @@
+// os::Setting: the base of the typed settings, as the settings storage uses
+// it, and the kinds the base library needs (boolean, integer, text, path,
+// list, 64-bit unsigned, bytes).  The settings subsystem adds its own kinds
+// on this base.
+//
+// get: the cached value once loaded, else a lookup through the storage's read
+// operation, else the default.  set: cache, mark dirty, then either saveSoon
+// (inside a batch, or for a setting marked to save lazily) or the store
+// operation of the kind, then notify the listeners.
+#pragma once
+
+#include <cstdint>
+
+#include "base/collections/ByteBuffer.h"
+#include "base/collections/Vector.h"
+#include "base/files/Path.h"
+#include "base/text/String.h"
+
+namespace os {
+
+class Setting;
+class SettingsRegistry;
+class SettingsStorage;
+
+class SettingListener {
+public:
+    virtual ~SettingListener() = default;
+    virtual void settingChanged(Setting& setting) = 0;
+};
+
+class Setting {
+public:
+    // Registers with the registry (appended; sorted on its next lookup).
+    Setting(SettingsRegistry& registry, const char16_t* key, bool transient = false, bool saveLazily = false);
+    // Leaves the registry, which hands the value to the storage so that it
+    // survives the next save.
+    virtual ~Setting();
+    Setting(const Setting&) = delete;
+    Setting& operator=(const Setting&) = delete;
+
+    const String& key() const { return key_; }
+    bool isDirty() const { return dirty_ != 0; }
+    void setDirty(bool dirty) { dirty_ = dirty ? 1 : 0; }
+    bool isTransient() const { return transient_ != 0; }
+    bool isLoaded() const { return loaded_; }
+    SettingsRegistry& registry() const { return *registry_; }
+
+    // Converts the text through the storage's parse operations, stores the
+    // value, marks it loaded and not dirty, and notifies the listeners when
+    // the value changed.  False when the text does not convert.
+    virtual bool load(SettingsStorage& storage, const String& text) = 0;
+    // Appends the setting's line(s) when the value differs from the default,
+    // else calls the matching format-default operation; without force nothing
+    // happens when the value equals its default.  Clears the dirty flag.
+    virtual bool save(SettingsStorage& storage, String& line, bool force) = 0;
+
+    // Listeners are not owned; remove them before they die.
+    void addListener(SettingListener* listener);
+    void removeListener(SettingListener* listener);
+    // Tells every listener (used by the registry's change notifier).
+    void notifyListeners();
+
+protected:
+    // The storage, or null while the registry has none (then defaults serve).
+    SettingsStorage* storage() const;
+    // After a set: saveSoon or store (through store), then the notification.
+    void afterSet(bool (*store)(Setting& self, SettingsStorage& storage));
+    void markLoaded() {
+        loaded_ = true;
+        dirty_ = 0;
+    }
+    // Through the registry's change notifier (silent while it is suspended).
+    void changed();
+
+private:
+    SettingsRegistry* registry_;
+    String key_;
+    std::uint8_t dirty_ = 0;
+    std::uint8_t transient_ = 0;
+    bool saveLazily_;
+    bool loaded_ = false;
+    Vector<SettingListener*> listeners_;
+};
+
+class BoolSetting : public Setting {
+public:
+    BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue = false, bool transient = false,
+                bool saveLazily = false);
+    bool get();
+    void set(bool value);
+    bool defaultValue() const { return default_; }
+    bool load(SettingsStorage& storage, const String& text) override;
+    bool save(SettingsStorage& storage, String& line, bool force) override;
+
+private:
+    bool default_;
+    bool value_;
+};
+
+class IntSetting : public Setting {
+public:
+    IntSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue = 0, bool transient = false,
+               bool saveLazily = false);
+    std::int32_t get();
+    void set(std::int32_t value);
+    std::int32_t defaultValue() const { return default_; }
+    bool load(SettingsStorage& storage, const String& text) override;
+    bool save(SettingsStorage& storage, String& line, bool force) override;
+
+private:
+    std::int32_t default_;
+    std::int32_t value_;
+};
+
+class UInt64Setting : public Setting {
+public:
+    UInt64Setting(SettingsRegistry& registry, const char16_t* key, std::uint64_t defaultValue = 0,
+                  bool transient = false, bool saveLazily = false);
+    std::uint64_t get();
+    void set(std::uint64_t value);
+    bool load(SettingsStorage& storage, const String& text) override;
+    bool save(SettingsStorage& storage, String& line, bool force) override;
+
+private:
+    std::uint64_t default_;
+    std::uint64_t value_;
+};
+
+class TextSetting : public Setting {
+public:
+    TextSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue = u"",
+                bool transient = false, bool saveLazily = false);
+    String get();
+    void set(const String& value);
+    bool load(SettingsStorage& storage, const String& text) override;
+    bool save(SettingsStorage& storage, String& line, bool force) override;
+
+private:
+    String default_;
+    String value_;
+};
+
+class PathSetting : public Setting {
+public:
+    PathSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue = u"",
+                bool transient = false, bool saveLazily = false);
+    Path get();
+    void set(const Path& value);
+    bool load(SettingsStorage& storage, const String& text) override;
+    bool save(SettingsStorage& storage, String& line, bool force) override;
+
+private:
+    Path default_;
+    Path value_;
+};
+
+class BytesSetting : public Setting {
+public:
+    BytesSetting(SettingsRegistry& registry, const char16_t* key, bool transient = false, bool saveLazily = false);
+    ByteBuffer get();
+    void set(const ByteBuffer& value);
+    bool load(SettingsStorage& storage, const String& text) override;
+    bool save(SettingsStorage& storage, String& line, bool force) override;
+
+private:
+    ByteBuffer value_;  // the default is empty
+};
+
+// A list of texts by element index; an element is set when it is not empty
+// (the default of every element).  Each set element is its own tagged line.
+class ListSetting : public Setting {
+public:
+    ListSetting(SettingsRegistry& registry, const char16_t* key, bool transient = false, bool saveLazily = false);
+    // The element, or the empty text for an index never set.
+    String get(std::uint32_t index);
+    // Grows the list as needed; false when memory runs out.
+    bool set(std::uint32_t index, const String& value);
+    std::uint32_t size();
+    bool load(SettingsStorage& storage, const String& text) override;
+    bool save(SettingsStorage& storage, String& line, bool force) override;
+
+private:
+    void ensureLoaded();
+    Vector<String> values_;
+};
+
+}  // namespace os
