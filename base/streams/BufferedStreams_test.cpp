@@ -385,6 +385,11 @@ TEST(SubInputStream, AWindowOnASource) {
     EXPECT_EQ(window.subStream(50, 51), nullptr);
     EXPECT_EQ(source.readByte(), static_cast<std::uint8_t>(data[61]));  // the source lives on
 
+    // A start from damaged data far beyond the source: the source refuses it.
+    SubInputStream far(&source, INT64_MAX - 5, 100, false);
+    EXPECT_THROW(far.seek(50, kSeekBegin), IOException);
+    EXPECT_THROW(far.read(buffer, 4), IOException);
+
     // An owned source goes with the window.
     { SubInputStream owning(new RecordingSource(data), 0, 10); }
 

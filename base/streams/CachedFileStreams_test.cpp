@@ -286,6 +286,8 @@ TEST_F(CachedFileTest, SourcesAndWindowsOfSources) {
         EXPECT_EQ(s->size(), 10000u);
         EXPECT_EQ(s->readByte(), at(data, 20000));
         EXPECT_THROW(file->openStream(30001, 0), IOException);
+        // An offset from damaged data whose end lies beyond any file offset.
+        EXPECT_THROW(file->openStream(0x7FFFFFFFFFFFFFF0ull, 0x100), IOException);
     }
 
     // A window that owns the file.

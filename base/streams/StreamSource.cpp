@@ -68,6 +68,10 @@ FileStreamSource::~FileStreamSource() = default;
 
 InputStream* FileStreamSource::openStream(std::uint64_t offset, std::uint32_t length) {
     if (length == 0) length = lengthOfRest(size(), offset, name());
+    // Offsets may come from damaged data: the stream's end must still be a
+    // file offset.
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) - length)
+        throw IOException(String::format(u"File seek exception, file: %ls", name()), -1);
     return new CachedFileInputStream(entry_, static_cast<std::int64_t>(offset), length, entry_.blockSize());
 }
 

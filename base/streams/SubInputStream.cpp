@@ -34,7 +34,9 @@ void SubInputStream::seek(std::int64_t offset, std::int32_t origin) {
     std::int64_t target;
     if (__builtin_add_overflow(from, offset, &target) || target < 0 || target > length_)
         throw IOException(String::format(u"File seek exception, file: %ls", name()), -1);
-    source_->seek(static_cast<std::int64_t>(start_) + target, kSeekBegin);
+    // As in read: the sum is taken unsigned, so a start from damaged data
+    // cannot overflow; the source refuses what lies beyond it.
+    source_->seek(static_cast<std::int64_t>(start_ + static_cast<std::uint64_t>(target)), kSeekBegin);
     position_ = static_cast<std::uint32_t>(target);
 }
 
