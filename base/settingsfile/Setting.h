@@ -32,8 +32,8 @@ class Setting {
 public:
     // Registers with the registry (appended; sorted on its next lookup).
     Setting(SettingsRegistry& registry, const char16_t* key, bool transient = false, bool saveLazily = false);
-    // Leaves the registry, which hands the value to the storage so that it
-    // survives the next save.
+    // Every kind's destructor calls leaveRegistry first, so that the
+    // storage can still save the leaving value.
     virtual ~Setting();
     Setting(const Setting&) = delete;
     Setting& operator=(const Setting&) = delete;
@@ -43,7 +43,8 @@ public:
     void setDirty(bool dirty) { dirty_ = dirty ? 1 : 0; }
     bool isTransient() const { return transient_ != 0; }
     bool isLoaded() const { return loaded_; }
-    SettingsRegistry& registry() const { return *registry_; }
+    // Null once the registry is gone.
+    SettingsRegistry* registry() const { return registry_; }
 
     // Converts the text through the storage's parse operations, stores the
     // value, marks it loaded and not dirty, and notifies the listeners when
@@ -61,10 +62,13 @@ public:
     void notifyListeners();
 
 protected:
+    // Leaves the registry, which hands the value to the storage so that it
+    // survives the next save.  Idempotent.
+    void leaveRegistry();
     // The storage, or null while the registry has none (then defaults serve).
     SettingsStorage* storage() const;
     // After a set: saveSoon or store (through store), then the notification.
-    void afterSet(bool (*store)(Setting& self, SettingsStorage& storage));
+    void afterSet(bool (*store)(Setting& self, SettingsStorage& storage, std::uint32_t index), std::uint32_t index = 0);
     void markLoaded() {
         loaded_ = true;
         dirty_ = 0;
@@ -73,6 +77,7 @@ protected:
     void changed();
 
 private:
+    friend class SettingsRegistry;
     SettingsRegistry* registry_;
     String key_;
     std::uint8_t dirty_ = 0;
@@ -86,6 +91,7 @@ class BoolSetting : public Setting {
 public:
     BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue = false, bool transient = false,
                 bool saveLazily = false);
+    ~BoolSetting() override { leaveRegistry(); }
     bool get();
     void set(bool value);
     bool defaultValue() const { return default_; }
@@ -101,6 +107,7 @@ class IntSetting : public Setting {
 public:
     IntSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue = 0, bool transient = false,
                bool saveLazily = false);
+    ~IntSetting() override { leaveRegistry(); }
     std::int32_t get();
     void set(std::int32_t value);
     std::int32_t defaultValue() const { return default_; }
@@ -116,6 +123,7 @@ class UInt64Setting : public Setting {
 public:
     UInt64Setting(SettingsRegistry& registry, const char16_t* key, std::uint64_t defaultValue = 0,
                   bool transient = false, bool saveLazily = false);
+    ~UInt64Setting() override { leaveRegistry(); }
     std::uint64_t get();
     void set(std::uint64_t value);
     bool load(SettingsStorage& storage, const String& text) override;
@@ -130,6 +138,7 @@ class TextSetting : public Setting {
 public:
     TextSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue = u"",
                 bool transient = false, bool saveLazily = false);
+    ~TextSetting() override { leaveRegistry(); }
     String get();
     void set(const String& value);
     bool load(SettingsStorage& storage, const String& text) override;
@@ -144,6 +153,7 @@ class PathSetting : public Setting {
 public:
     PathSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue = u"",
                 bool transient = false, bool saveLazily = false);
+    ~PathSetting() override { leaveRegistry(); }
     Path get();
     void set(const Path& value);
     bool load(SettingsStorage& storage, const String& text) override;
@@ -157,6 +167,7 @@ private:
 class BytesSetting : public Setting {
 public:
     BytesSetting(SettingsRegistry& registry, const char16_t* key, bool transient = false, bool saveLazily = false);
+    ~BytesSetting() override { leaveRegistry(); }
     ByteBuffer get();
     void set(const ByteBuffer& value);
     bool load(SettingsStorage& storage, const String& text) override;
@@ -171,6 +182,7 @@ private:
 class ListSetting : public Setting {
 public:
     ListSetting(SettingsRegistry& registry, const char16_t* key, bool transient = false, bool saveLazily = false);
+    ~ListSetting() override { leaveRegistry(); }
     // The element, or the empty text for an index never set.
     String get(std::uint32_t index);
     // Grows the list as needed; false when memory runs out.

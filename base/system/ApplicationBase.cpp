@@ -31,6 +31,8 @@ std::atomic<ApplicationBase*> gInstance{nullptr};
 
 ThreadCrashReport::~ThreadCrashReport() { delete exception; }
 
+ErrorMessageReport::~ErrorMessageReport() { delete message; }
+
 StatusCommand::~StatusCommand() {
     delete title;
     delete text;

@@ -34,6 +34,19 @@ struct ThreadCrashReport {
     bool rethrow;
 };
 
+// Record of command CommandErrorMessage: a message for the error box; with
+// fatal set the application shuts down after showing it.  Deleting the record
+// deletes the message.
+struct ErrorMessageReport {
+    ErrorMessageReport(String* text, bool isFatal) : message(text), fatal(isFatal) {}
+    ~ErrorMessageReport();
+    ErrorMessageReport(const ErrorMessageReport&) = delete;
+    ErrorMessageReport& operator=(const ErrorMessageReport&) = delete;
+
+    String* message;
+    bool fatal;
+};
+
 // Record of the status commands posted from other threads.  The strings are
 // owned copies; for CommandUpdateStatus a text means a text update, none a
 // value update.
@@ -55,6 +68,7 @@ public:
     // Commands the base library posts, with the record each carries.
     static constexpr std::int32_t CommandOutOfMemory = -28;  // OutOfMemoryReport*
     static constexpr std::int32_t CommandThreadCrash = -29;  // ThreadCrashReport*
+    static constexpr std::int32_t CommandErrorMessage = -37;  // ErrorMessageReport*
     static constexpr std::int32_t CommandEndStatus = 38;     // StatusCommand*
     static constexpr std::int32_t CommandBeginStatus = 39;   // StatusCommand*
     static constexpr std::int32_t CommandUpdateStatus = 40;  // StatusCommand*

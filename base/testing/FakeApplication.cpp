@@ -27,6 +27,9 @@ void FakeApplication::freeRecord(const PostedMessage& message) {
         case CommandThreadCrash:
             delete reinterpret_cast<ThreadCrashReport*>(message.parameter);
             break;
+        case CommandErrorMessage:
+            delete reinterpret_cast<ErrorMessageReport*>(message.parameter);
+            break;
         case CommandBeginStatus:
         case CommandUpdateStatus:
         case CommandEndStatus:
@@ -79,7 +82,7 @@ bool FakeApplication::popPending(PostedMessage& message) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
         // Commands whose records the test takes stay where they are.
-        if (it->id == CommandOutOfMemory || it->id == CommandThreadCrash) continue;
+        if (it->id == CommandOutOfMemory || it->id == CommandThreadCrash || it->id == CommandErrorMessage) continue;
         message = *it;
         pending_.erase(it);
         return true;
@@ -122,6 +125,12 @@ std::unique_ptr<ThreadCrashReport> FakeApplication::takeThreadCrash() {
     std::intptr_t parameter = 0;
     if (!takePending(CommandThreadCrash, parameter)) return nullptr;
     return std::unique_ptr<ThreadCrashReport>(reinterpret_cast<ThreadCrashReport*>(parameter));
+}
+
+std::unique_ptr<ErrorMessageReport> FakeApplication::takeErrorMessage() {
+    std::intptr_t parameter = 0;
+    if (!takePending(CommandErrorMessage, parameter)) return nullptr;
+    return std::unique_ptr<ErrorMessageReport>(reinterpret_cast<ErrorMessageReport*>(parameter));
 }
 
 std::vector<StatusCall> FakeApplication::statusCalls() {

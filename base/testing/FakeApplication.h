@@ -62,6 +62,7 @@ public:
     // record; null when there is none.
     std::unique_ptr<OutOfMemoryReport> takeOutOfMemory();
     std::unique_ptr<ThreadCrashReport> takeThreadCrash();
+    std::unique_ptr<ErrorMessageReport> takeErrorMessage();
 
     std::vector<StatusCall> statusCalls();
     void clearStatusCalls();

@@ -1,0 +1,379 @@
+#include "base/settingsfile/Setting.h"
+
+#include "base/settingsfile/SettingsRegistry.h"
+#include "base/settingsfile/SettingsStorage.h"
+
+namespace os {
+
+namespace {
+
+// Elements of a list beyond this index are refused: a line of a damaged or
+// hostile file must not make the list allocate without bound.
+constexpr std::uint32_t kMaxListElements = 65536;
+
+}  // namespace
+
+Setting::Setting(SettingsRegistry& registry, const char16_t* key, bool transient, bool saveLazily)
+    : registry_(&registry), key_(key), transient_(transient ? 1 : 0), saveLazily_(saveLazily) {
+    registry.add(*this);
+}
+
+Setting::~Setting() { leaveRegistry(); }
+
+void Setting::leaveRegistry() {
+    if (!registry_) return;
+    SettingsRegistry* registry = registry_;
+    registry->forget(*this);
+    registry_ = nullptr;
+}
+
+SettingsStorage* Setting::storage() const { return registry_ ? registry_->storage() : nullptr; }
+
+void Setting::addListener(SettingListener* listener) {
+    std::uint32_t index = 0;
+    if (listener && !listeners_.indexOf(listener, index)) listeners_.pushBack(listener);
+}
+
+void Setting::removeListener(SettingListener* listener) {
+    std::uint32_t index = 0;
+    if (listeners_.indexOf(listener, index)) listeners_.eraseAt(index);
+}
+
+void Setting::notifyListeners() {
+    // A listener may remove itself while it is told.
+    Vector<SettingListener*> listeners(listeners_);
+    for (SettingListener* listener : listeners) listener->settingChanged(*this);
+}
+
+void Setting::changed() {
+    if (registry_) {
+        registry_->notifier()->notify(*this);
+    } else {
+        notifyListeners();
+    }
+}
+
+void Setting::afterSet(bool (*store)(Setting& self, SettingsStorage& storage, std::uint32_t index),
+                       std::uint32_t index) {
+    loaded_ = true;
+    dirty_ = 1;
+    if (SettingsStorage* s = storage()) {
+        if (registry_->batchDepth > 0 || saveLazily_) {
+            s->saveSoon();
+        } else {
+            store(*this, *s, index);
+        }
+    }
+    changed();
+}
+
+// --- BoolSetting ------------------------------------------------------------
+
+BoolSetting::BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue, bool transient,
+                         bool saveLazily)
+    : Setting(registry, key, transient, saveLazily), default_(defaultValue), value_(defaultValue) {}
+
+bool BoolSetting::get() {
+    if (isLoaded()) return value_;
+    std::int32_t v = 0;
+    if (SettingsStorage* s = storage(); s && s->readInt(key(), v) && !isLoaded()) return v != 0;
+    return isLoaded() ? value_ : default_;
+}
+
+void BoolSetting::set(bool value) {
+    value_ = value;
+    afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
+        return s.storeInt(self.key(), static_cast<BoolSetting&>(self).value_ ? 1 : 0);
+    });
+}
+
+bool BoolSetting::load(SettingsStorage& storage, const String& text) {
+    std::int32_t v = 0;
+    if (!storage.parseInt(key(), v, text)) return false;
+    const bool was = isLoaded() ? value_ : default_;
+    value_ = v != 0;
+    markLoaded();
+    if (was != value_) changed();
+    return true;
+}
+
+bool BoolSetting::save(SettingsStorage& storage, String& line, bool force) {
+    const bool current = isLoaded() ? value_ : default_;
+    if (current != default_) {
+        storage.formatInt(key(), current ? 1 : 0, line);
+    } else if (force) {
+        storage.formatDefaultInt(key(), default_ ? 1 : 0, line);
+    }
+    setDirty(false);
+    return true;
+}
+
+// --- IntSetting -------------------------------------------------------------
+
+IntSetting::IntSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue, bool transient,
+                       bool saveLazily)
+    : Setting(registry, key, transient, saveLazily), default_(defaultValue), value_(defaultValue) {}
+
+std::int32_t IntSetting::get() {
+    if (isLoaded()) return value_;
+    std::int32_t v = 0;
+    if (SettingsStorage* s = storage(); s && s->readInt(key(), v) && !isLoaded()) return v;
+    return isLoaded() ? value_ : default_;
+}
+
+void IntSetting::set(std::int32_t value) {
+    value_ = value;
+    afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
+        return s.storeInt(self.key(), static_cast<IntSetting&>(self).value_);
+    });
+}
+
+bool IntSetting::load(SettingsStorage& storage, const String& text) {
+    std::int32_t v = 0;
+    if (!storage.parseInt(key(), v, text)) return false;
+    const std::int32_t was = isLoaded() ? value_ : default_;
+    value_ = v;
+    markLoaded();
+    if (was != value_) changed();
+    return true;
+}
+
+bool IntSetting::save(SettingsStorage& storage, String& line, bool force) {
+    const std::int32_t current = isLoaded() ? value_ : default_;
+    if (current != default_) {
+        storage.formatInt(key(), current, line);
+    } else if (force) {
+        storage.formatDefaultInt(key(), default_, line);
+    }
+    setDirty(false);
+    return true;
+}
+
+// --- UInt64Setting ----------------------------------------------------------
+
+UInt64Setting::UInt64Setting(SettingsRegistry& registry, const char16_t* key, std::uint64_t defaultValue,
+                             bool transient, bool saveLazily)
+    : Setting(registry, key, transient, saveLazily), default_(defaultValue), value_(defaultValue) {}
+
+std::uint64_t UInt64Setting::get() {
+    if (isLoaded()) return value_;
+    std::uint64_t v = 0;
+    if (SettingsStorage* s = storage(); s && s->readUInt64(key(), v) && !isLoaded()) return v;
+    return isLoaded() ? value_ : default_;
+}
+
+void UInt64Setting::set(std::uint64_t value) {
+    value_ = value;
+    afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
+        return s.storeUInt64(self.key(), static_cast<UInt64Setting&>(self).value_);
+    });
+}
+
+bool UInt64Setting::load(SettingsStorage& storage, const String& text) {
+    std::uint64_t v = 0;
+    if (!storage.parseUInt64(key(), v, text)) return false;
+    const std::uint64_t was = isLoaded() ? value_ : default_;
+    value_ = v;
+    markLoaded();
+    if (was != value_) changed();
+    return true;
+}
+
+bool UInt64Setting::save(SettingsStorage& storage, String& line, bool force) {
+    const std::uint64_t current = isLoaded() ? value_ : default_;
+    if (current != default_) {
+        storage.formatUInt64(key(), current, line);
+    } else if (force) {
+        storage.formatDefaultUInt64(key(), default_, line);
+    }
+    setDirty(false);
+    return true;
+}
+
+// --- TextSetting ------------------------------------------------------------
+
+TextSetting::TextSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue,
+                         bool transient, bool saveLazily)
+    : Setting(registry, key, transient, saveLazily), default_(defaultValue), value_(defaultValue) {}
+
+String TextSetting::get() {
+    if (isLoaded()) return value_;
+    String v;
+    if (SettingsStorage* s = storage(); s && s->readString(key(), v) && !isLoaded()) return v;
+    return isLoaded() ? value_ : default_;
+}
+
+void TextSetting::set(const String& value) {
+    value_ = value;
+    afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
+        return s.storeString(self.key(), static_cast<TextSetting&>(self).value_);
+    });
+}
+
+bool TextSetting::load(SettingsStorage& storage, const String& text) {
+    String v;
+    if (!storage.parseString(key(), v, text)) return false;
+    const bool same = (isLoaded() ? value_ : default_).equals(v);
+    value_ = v;
+    markLoaded();
+    if (!same) changed();
+    return true;
+}
+
+bool TextSetting::save(SettingsStorage& storage, String& line, bool force) {
+    const String& current = isLoaded() ? value_ : default_;
+    if (!current.equals(default_)) {
+        storage.formatLine(key(), current, line);
+    } else if (force) {
+        storage.formatDefaultString(key(), default_, line);
+    }
+    setDirty(false);
+    return true;
+}
+
+// --- PathSetting ------------------------------------------------------------
+
+PathSetting::PathSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue,
+                         bool transient, bool saveLazily)
+    : Setting(registry, key, transient, saveLazily), default_(defaultValue), value_(defaultValue) {}
+
+Path PathSetting::get() {
+    if (isLoaded()) return value_;
+    Path v;
+    if (SettingsStorage* s = storage(); s && s->readPath(key(), v) && !isLoaded()) return v;
+    return isLoaded() ? value_ : default_;
+}
+
+void PathSetting::set(const Path& value) {
+    value_ = value;
+    afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
+        return s.storePath(self.key(), static_cast<PathSetting&>(self).value_);
+    });
+}
+
+bool PathSetting::load(SettingsStorage& storage, const String& text) {
+    Path v;
+    if (!storage.parsePath(key(), v, text)) return false;
+    const bool same = (isLoaded() ? value_ : default_).equals(v);
+    value_ = v;
+    markLoaded();
+    if (!same) changed();
+    return true;
+}
+
+bool PathSetting::save(SettingsStorage& storage, String& line, bool force) {
+    const Path& current = isLoaded() ? value_ : default_;
+    if (!current.equals(default_)) {
+        storage.formatPath(key(), current, line);
+    } else if (force) {
+        storage.formatDefaultPath(key(), default_, line);
+    }
+    setDirty(false);
+    return true;
+}
+
+// --- BytesSetting -----------------------------------------------------------
+
+BytesSetting::BytesSetting(SettingsRegistry& registry, const char16_t* key, bool transient, bool saveLazily)
+    : Setting(registry, key, transient, saveLazily) {}
+
+ByteBuffer BytesSetting::get() {
+    if (isLoaded()) return value_;
+    ByteBuffer v;
+    if (SettingsStorage* s = storage(); s && s->readBytes(key(), v) && !isLoaded()) return v;
+    return isLoaded() ? value_ : ByteBuffer();
+}
+
+void BytesSetting::set(const ByteBuffer& value) {
+    value_ = value;
+    afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
+        return s.storeBytes(self.key(), static_cast<BytesSetting&>(self).value_);
+    });
+}
+
+bool BytesSetting::load(SettingsStorage& storage, const String& text) {
+    ByteBuffer v;
+    if (!storage.parseBytes(key(), v, text)) return false;
+    const bool same = value_.equals(v);
+    value_ = v;
+    markLoaded();
+    if (!same) changed();
+    return true;
+}
+
+bool BytesSetting::save(SettingsStorage& storage, String& line, bool force) {
+    if (value_.size() != 0) {
+        storage.formatBytes(key(), value_, line);
+    } else if (force) {
+        storage.formatDefaultBytes(key(), value_, line);
+    }
+    setDirty(false);
+    return true;
+}
+
+// --- ListSetting ------------------------------------------------------------
+
+ListSetting::ListSetting(SettingsRegistry& registry, const char16_t* key, bool transient, bool saveLazily)
+    : Setting(registry, key, transient, saveLazily) {}
+
+void ListSetting::ensureLoaded() {
+    if (isLoaded()) return;
+    // A lookup pass applies this key's pending lines, element by element.
+    String ignored;
+    if (SettingsStorage* s = storage()) s->readString(key(), ignored);
+}
+
+String ListSetting::get(std::uint32_t index) {
+    ensureLoaded();
+    return index < values_.size() ? values_[index] : String();
+}
+
+std::uint32_t ListSetting::size() {
+    ensureLoaded();
+    return values_.size();
+}
+
+bool ListSetting::set(std::uint32_t index, const String& value) {
+    ensureLoaded();
+    if (index >= kMaxListElements) return false;
+    if (index >= values_.size() && !values_.resize(index + 1)) return false;
+    values_[index] = value;
+    afterSet(
+        [](Setting& self, SettingsStorage& s, std::uint32_t element) {
+            const String tag = String::fromUInt(element);
+            return s.storeString(self.key(), static_cast<ListSetting&>(self).values_[element], &tag);
+        },
+        index);
+    return true;
+}
+
+bool ListSetting::load(SettingsStorage& storage, const String& text) {
+    String tag;
+    String v;
+    if (!storage.parseString(key(), v, text, &tag)) return false;
+    bool failed = false;
+    const std::uint32_t index = tag.toUInt(&failed);
+    if (failed || index >= kMaxListElements) return false;
+    if (index >= values_.size() && !values_.resize(index + 1)) return false;
+    const bool same = values_[index].equals(v);
+    values_[index] = v;
+    markLoaded();
+    if (!same) changed();
+    return true;
+}
+
+bool ListSetting::save(SettingsStorage& storage, String& line, bool force) {
+    bool any = false;
+    for (std::uint32_t i = 0; i < values_.size(); ++i) {
+        if (values_[i].isEmpty()) continue;
+        if (!any) storage.beginList(key(), line);
+        any = true;
+        const String tag = String::fromUInt(i);
+        storage.formatLine(key(), values_[i], line, &tag);
+    }
+    if (!any && force) storage.formatDefaultString(key(), String(), line);
+    setDirty(false);
+    return true;
+}
+
+}  // namespace os

@@ -1,0 +1,651 @@
+#include "base/settingsfile/SettingsFile.h"
+
+#include <cstdio>
+
+#include "base/collections/ByteBuffer.h"
+#include "base/collections/Vector.h"
+#include "base/files/DirectoryIterator.h"
+#include "base/files/File.h"
+#include "base/files/SystemName.h"
+#include "base/settingsfile/Setting.h"
+#include "base/settingsfile/SettingsRegistry.h"
+#include "base/streams/BufferedStreams.h"
+#include "base/streams/DataReader.h"
+#include "base/streams/DataWriter.h"
+#include "base/streams/FileStreams.h"
+#include "base/system/ApplicationBase.h"
+#include "base/system/Clock.h"
+#include "base/system/Exception.h"
+#include "platform/FileSystem.h"
+
+namespace os {
+
+namespace {
+
+constexpr std::uint32_t kSaveSoonInterval = 300000;
+constexpr std::uint32_t kWriteBuffer = 16384;
+constexpr std::uint32_t kCopyLimit = 16384;
+constexpr std::uint32_t kCopyBlock = 256;
+
+String versioned(const char16_t* pattern, std::uint32_t version) { return String::format(pattern, version); }
+
+bool isHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
+
+int hexValue(char16_t c) {
+    if (c <= u'9') return c - u'0';
+    if (c <= u'F') return c - u'A' + 10;
+    return c - u'a' + 10;
+}
+
+// The value part of a line: with a tag wanted, the text must read
+// "[tag] value" (tag up to the first "]", not empty).
+bool splitValue(const String& text, String* tag, String& value) {
+    if (!tag) {
+        value = text;
+        return true;
+    }
+    if (text.isEmpty() || *text.charAt(0) != u'[') return false;
+    const int close = text.find(u']', 1);
+    if (close <= 1) return false;
+    *tag = text.substr(1, static_cast<std::uint32_t>(close) - 1).trim();
+    value = text.substr(static_cast<std::uint32_t>(close) + 1).trim();
+    return true;
+}
+
+void appendLine(String& line, const String& key, const String& value, const String* tag) {
+    line.append(key);
+    line.appendChars(u" = ", 3);
+    if (tag) {
+        line.appendChar(u'[');
+        line.append(*tag);
+        line.appendChars(u"] ", 2);
+    }
+    line.append(value);
+    line.appendChars(u"\r\n", 2);
+}
+
+bool toInt(const String& text, std::int32_t& out) {
+    bool failed = false;
+    const std::int32_t v = text.toInt(&failed);
+    if (failed) return false;
+    out = v;
+    return true;
+}
+
+bool toUInt64(const String& text, std::uint64_t& out) {
+    unsigned long long v = 0;
+    if (text.scan(u"%llu", &v) != 1) return false;
+    out = v;
+    return true;
+}
+
+bool toBytes(const String& text, ByteBuffer& out) {
+    const std::uint32_t n = text.length() / 2;
+    if (!out.resize(n)) return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t c0 = *text.charAt(2 * i);
+        const std::uint32_t c1 = *text.charAt(2 * i + 1);
+        *out.at(i) = static_cast<std::uint8_t>((c0 + 16 * c1 - 81) & 0xFF);
+    }
+    return true;
+}
+
+// Host rename that replaces the destination, so that readers see either the
+// old or the new file and never a partial one.
+bool replaceFile(const Path& from, const Path& to) {
+    SystemName source(from.text());
+    SystemName target(to.text());
+    std::string hostFrom;
+    std::string hostTo;
+    if (!platform::toHostPath(source.c_str(), hostFrom) || !platform::toHostPath(target.c_str(), hostTo)) return false;
+    return std::rename(hostFrom.c_str(), hostTo.c_str()) == 0;
+}
+
+}  // namespace
+
+// --- Value forms ------------------------------------------------------------
+
+String SettingsFile::escapeValue(const String& text) {
+    const std::uint32_t n = text.length();
+    String out;
+    out.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const char16_t c = *text.charAt(i);
+        const bool edgeBlank = c == u' ' && (i == 0 || i + 1 == n);
+        if (c == u'%' || c < 0x20 || c == 0x7F || edgeBlank) {
+            out.append(String::format(u"%%%02X", static_cast<unsigned>(c)));
+        } else {
+            out.appendChar(c);
+        }
+    }
+    return out;
+}
+
+String SettingsFile::unescapeValue(const String& text) {
+    const std::uint32_t n = text.length();
+    if (text.find(u'%') < 0) return text;
+    String out;
+    out.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const char16_t c = *text.charAt(i);
+        if (c == u'%' && i + 2 < n && isHex(*text.charAt(i + 1)) && isHex(*text.charAt(i + 2))) {
+            out.appendChar(static_cast<char16_t>(hexValue(*text.charAt(i + 1)) * 16 + hexValue(*text.charAt(i + 2))));
+            i += 2;
+        } else {
+            out.appendChar(c);
+        }
+    }
+    return out;
+}
+
+bool SettingsFile::isValidProfileName(const String& name) {
+    const std::uint32_t n = name.length();
+    if (n == 0 || n > MaxProfileNameLength) return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const char16_t c = *name.charAt(i);
+        if (c < 0x20 || c == 0x7F) return false;
+        switch (c) {
+            case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|':
+                return false;
+            default:
+                break;
+        }
+    }
+    const char16_t first = *name.charAt(0);
+    const char16_t last = *name.charAt(n - 1);
+    if (first == u' ' || last == u' ' || first == u'.' || last == u'.') return false;
+    return name.findString(String(u"..")) < 0;
+}
+
+// --- Opening ----------------------------------------------------------------
+
+SettingsFile* SettingsFile::openLatest(const Path& folder, std::uint32_t requestedVersion, SettingsRegistry& registry) {
+    if (File::isFile(folder)) File::remove(folder, false);
+    if (!File::isDirectory(folder)) File::createDirectory(folder, true);
+
+    std::uint32_t best = 0;
+    RefPtr<DirectoryIterator> entries = DirectoryIterator::openIn(folder, String(u"settings.*.ini"), false);
+    if (entries) {
+        for (;;) {
+            const Path entry = entries->next();
+            if (entry.isEmpty() || entries->failed()) break;
+            unsigned n = 0;
+            if (entry.fileName().scan(u"settings.%u.ini", &n) == 1 && n > best && n <= requestedVersion) best = n;
+        }
+    }
+    std::uint32_t version = best;
+    if (best == 0) version = File::isFile(folder.join(String(u"settings.ini"))) ? 0 : requestedVersion;
+    return new SettingsFile(folder, registry, version);
+}
+
+SettingsFile::SettingsFile(const Path& folder, SettingsRegistry& registry, std::uint32_t version)
+    : version_(version),
+      registry_(&registry),
+      folder_(folder),
+      profileExtension_(u".opt"),
+      lastSaveTime_(getTickCount()) {
+    if (version != 0) {
+        mainPath_ = folder.join(versioned(u"settings.%03u.ini", version));
+        backupPath_ = folder.join(versioned(u"settings.%03u.bck", version));
+        copyPath_ = folder.join(versioned(u"settingscopy.%03u.ini", version));
+    }
+}
+
+SettingsFile::~SettingsFile() = default;
+
+void SettingsFile::reportFailure(const Exception& e) {
+    if (ApplicationBase* app = ApplicationBase::instance()) {
+        auto* report = new ErrorMessageReport(new String(e.messageText()), true);
+        app->postMessage(ApplicationBase::CommandErrorMessage, reinterpret_cast<std::intptr_t>(report));
+    }
+}
+
+// --- Loading ----------------------------------------------------------------
+
+bool SettingsFile::applyLine(const String& line) {
+    const int eq = line.find(u'=');
+    if (eq < 0) return false;
+    const String key = line.substr(0, static_cast<std::uint32_t>(eq)).trim();
+    Setting* setting = registry_->find(key);
+    if (!setting) return false;
+    if (!setting->isDirty()) setting->load(*this, line.substr(static_cast<std::uint32_t>(eq) + 1).trim());
+    return true;
+}
+
+void SettingsFile::applyPending() {
+    auto p = pending_.firstPosition();
+    while (p != pending_.endPosition()) {
+        auto next = p->next;
+        if (applyLine(List<String>::valueAt(p))) pending_.remove(p);
+        p = next;
+    }
+}
+
+void SettingsFile::readFile() {
+    if (mainPath_.isEmpty()) return;
+    Path source = mainPath_;
+    if (File::size(mainPath_) == 0) source = copyPath_;
+    if (!File::isFile(source)) return;
+    BufferedInputStream stream(new FileInputStream(source.text()), 4096);
+    DataReader reader(stream);
+    reader.setStringMode(version_ != 0 ? DataReader::kUtf8 : DataReader::kUtf16Detect);
+    while (!stream.atEnd()) {
+        String line;
+        reader.readLine(line);
+        if (line.trim().isEmpty()) continue;
+        if (!applyLine(line)) pending_.pushBack(line);
+    }
+}
+
+void SettingsFile::loadLocked() {
+    if (!loaded_) {
+        loaded_ = true;
+        pending_.clear();
+        readFile();
+    } else {
+        applyPending();
+    }
+    settingsAdded_ = false;
+}
+
+bool SettingsFile::load() {
+    MutexLock guard(lock_);
+    try {
+        loadLocked();
+        return true;
+    } catch (const IOException& e) {
+        reportFailure(e);
+        return false;
+    }
+}
+
+// --- Lookups ----------------------------------------------------------------
+
+void SettingsFile::recordFound(const String& key, const String& tag, const String& text) {
+    if (found_ || soughtKey_.isEmpty() || !key.equals(soughtKey_)) return;
+    if (!soughtTag_.isEmpty() && !soughtTag_.equals(tag)) return;
+    found_ = true;
+    foundValue_ = text;
+}
+
+bool SettingsFile::lookup(const String& key, const String* tag) {
+    soughtKey_ = key;
+    soughtTag_ = tag ? *tag : String();
+    found_ = false;
+    foundValue_.release();
+    load();
+    soughtKey_.release();
+    return found_;
+}
+
+bool SettingsFile::readUInt64(const String& key, std::uint64_t& value, const String* tag) {
+    return lookup(key, tag) && toUInt64(foundValue_, value);
+}
+
+bool SettingsFile::readBytes(const String& key, ByteBuffer& value, const String* tag) {
+    return lookup(key, tag) && toBytes(foundValue_, value);
+}
+
+bool SettingsFile::readString(const String& key, String& value, const String* tag) {
+    if (!lookup(key, tag)) return false;
+    value = unescapeValue(foundValue_);
+    return true;
+}
+
+bool SettingsFile::readPath(const String& key, Path& value, const String* tag) {
+    if (!lookup(key, tag)) return false;
+    value = Path(unescapeValue(foundValue_));
+    return true;
+}
+
+bool SettingsFile::readInt(const String& key, std::int32_t& value, const String* tag) {
+    return lookup(key, tag) && toInt(foundValue_, value);
+}
+
+// --- Parsing ----------------------------------------------------------------
+
+bool SettingsFile::parseUInt64(const String& key, std::uint64_t& value, const String& text, String* tag) {
+    String v;
+    if (!splitValue(text, tag, v) || !toUInt64(v, value)) return false;
+    recordFound(key, tag ? *tag : String(), v);
+    return true;
+}
+
+bool SettingsFile::parseBytes(const String& key, ByteBuffer& value, const String& text, String* tag) {
+    String v;
+    if (!splitValue(text, tag, v) || !toBytes(v, value)) return false;
+    recordFound(key, tag ? *tag : String(), v);
+    return true;
+}
+
+bool SettingsFile::parseString(const String& key, String& value, const String& text, String* tag) {
+    String v;
+    if (!splitValue(text, tag, v)) return false;
+    value = unescapeValue(v);
+    recordFound(key, tag ? *tag : String(), v);
+    return true;
+}
+
+bool SettingsFile::parsePath(const String& key, Path& value, const String& text, String* tag) {
+    String v;
+    if (!splitValue(text, tag, v)) return false;
+    value = Path(unescapeValue(v));
+    recordFound(key, tag ? *tag : String(), v);
+    return true;
+}
+
+bool SettingsFile::parseInt(const String& key, std::int32_t& value, const String& text, String* tag) {
+    String v;
+    if (!splitValue(text, tag, v) || !toInt(v, value)) return false;
+    recordFound(key, tag ? *tag : String(), v);
+    return true;
+}
+
+// --- Storing and formatting ---------------------------------------------------
+
+bool SettingsFile::storeUInt64(const String&, std::uint64_t, const String*) { return saveAll(); }
+bool SettingsFile::storeBytes(const String&, const ByteBuffer&, const String*) { return saveAll(); }
+bool SettingsFile::storeString(const String&, const String&, const String*) { return saveAll(); }
+bool SettingsFile::storePath(const String&, const Path&, const String*) { return saveAll(); }
+bool SettingsFile::storeInt(const String&, std::int32_t, const String*) { return saveAll(); }
+
+bool SettingsFile::formatUInt64(const String& key, std::uint64_t value, String& line, const String* tag) {
+    appendLine(line, key, String::fromUInt64(value), tag);
+    return true;
+}
+
+bool SettingsFile::formatBytes(const String& key, const ByteBuffer& value, String& line, const String* tag) {
+    String text;
+    text.reserve(value.size() * 2);
+    for (std::uint32_t i = 0; i < value.size(); ++i) {
+        const std::uint8_t b = value.byteAt(i);
+        text.appendChar(static_cast<char16_t>(u'A' + (b & 0x0F)));
+        text.appendChar(static_cast<char16_t>(u'A' + (b >> 4)));
+    }
+    appendLine(line, key, text, tag);
+    return true;
+}
+
+bool SettingsFile::formatLine(const String& key, const String& value, String& line, const String* tag) {
+    appendLine(line, key, escapeValue(value), tag);
+    return true;
+}
+
+bool SettingsFile::formatPath(const String& key, const Path& value, String& line, const String* tag) {
+    appendLine(line, key, escapeValue(value.text()), tag);
+    return true;
+}
+
+bool SettingsFile::formatInt(const String& key, std::int32_t value, String& line, const String* tag) {
+    appendLine(line, key, String::fromInt(value), tag);
+    return true;
+}
+
+bool SettingsFile::formatDefaultUInt64(const String&, std::uint64_t, String&, const String*) { return true; }
+bool SettingsFile::formatDefaultBytes(const String&, const ByteBuffer&, String&, const String*) { return true; }
+bool SettingsFile::formatDefaultString(const String&, const String&, String&, const String*) { return true; }
+bool SettingsFile::formatDefaultPath(const String&, const Path&, String&, const String*) { return true; }
+bool SettingsFile::formatDefaultInt(const String&, std::int32_t, String&, const String*) { return true; }
+
+bool SettingsFile::beginList(const String&, String&) { return true; }
+
+// --- Saving -----------------------------------------------------------------
+
+bool SettingsFile::keyMatches(const String& key, const String& filter, bool prefixMode) {
+    if (filter.isEmpty()) return false;
+    return prefixMode ? key.startsWith(filter) : key.equals(filter);
+}
+
+void SettingsFile::writeFile(const String& filter, bool prefixMode) {
+    const Path temporary(mainPath_.text().concat(String(u".tmp")));
+    try {
+        BufferedOutputStream stream(new FileOutputStream(temporary.text(), true), kWriteBuffer);
+        DataWriter writer(stream);
+        writer.setMode(DataWriter::kUtf8);
+        for (std::uint32_t i = 0; i < registry_->count();) {
+            Setting* setting = registry_->at(i);
+            if (keyMatches(setting->key(), filter, prefixMode)) {
+                setting->setDirty(false);
+                // settingRemoved keeps its line pending; the filter below drops it.
+                registry_->forget(*setting);
+                continue;
+            }
+            ++i;
+            if (setting->isTransient()) continue;
+            String line;
+            setting->save(*this, line, true);
+            if (!line.isEmpty()) writer.writeStringRaw(line);
+        }
+        for (const String& line : pending_) {
+            const int eq = line.find(u'=');
+            const String key = eq < 0 ? line.trim() : line.substr(0, static_cast<std::uint32_t>(eq)).trim();
+            if (keyMatches(key, filter, prefixMode)) continue;
+            writer.writeLine(line);
+        }
+        stream.close();
+    } catch (...) {
+        File::remove(temporary, false);
+        throw;
+    }
+    if (!replaceFile(temporary, mainPath_)) {
+        File::remove(temporary, false);
+        throw IOException(String::format(u"Cannot replace file \"%ls\"", mainPath_.c_str()));
+    }
+}
+
+void SettingsFile::updateCopy() {
+    if (!File::exists(copyPath_)) {
+        File::copyEx(mainPath_, copyPath_, nullptr, nullptr);
+        return;
+    }
+    std::uint64_t former = File::size(copyPath_);
+    const std::uint32_t n = former > kCopyLimit ? kCopyLimit : static_cast<std::uint32_t>(former);
+    FileInputStream source(mainPath_.text());
+    BufferedOutputStream target(new FileOutputStream(copyPath_.text(), true), kWriteBuffer);
+    std::uint8_t block[kCopyBlock];
+    std::uint32_t written = 0;
+    for (;;) {
+        const std::uint32_t got = source.read(block, kCopyBlock);
+        if (got == 0) break;
+        target.write(block, got);
+        written += got;
+    }
+    for (; written < n; ++written) target.writeByte(0x20);
+    target.close();
+}
+
+bool SettingsFile::save(const String& filter, bool prefixMode) {
+    MutexLock guard(lock_);
+    try {
+        if (settingsAdded_) {
+            applyPending();
+            settingsAdded_ = false;
+        }
+        if (mainPath_.isEmpty()) return false;
+        writeFile(filter, prefixMode);
+        updateCopy();
+        ++saveCount_;
+        lastSaveTime_ = getTickCount();
+        return true;
+    } catch (const IOException& e) {
+        reportFailure(e);
+        return false;
+    }
+}
+
+bool SettingsFile::saveAll() { return save(String(), false); }
+bool SettingsFile::saveExcept(const String& key) { return save(key, false); }
+bool SettingsFile::saveExceptPrefix(const String& prefix) { return save(prefix, true); }
+
+bool SettingsFile::saveSoon() {
+    if (registry_->batchDepth > 0) return false;
+    if (getTickCount() - lastSaveTime_ < kSaveSoonInterval) return false;
+    return saveAll();
+}
+
+bool SettingsFile::backup() {
+    if (!saveAll()) return false;
+    MutexLock guard(lock_);
+    if (File::exists(backupPath_)) File::remove(backupPath_, true);
+    return File::copyEx(mainPath_, backupPath_, nullptr, nullptr);
+}
+
+bool SettingsFile::deleteFile() {
+    MutexLock guard(lock_);
+    return File::remove(mainPath_, false);
+}
+
+void SettingsFile::settingAdded(Setting&) { settingsAdded_ = true; }
+
+void SettingsFile::settingRemoved(Setting& setting) {
+    if (setting.isTransient()) return;
+    MutexLock guard(lock_);
+    String text;
+    setting.save(*this, text, true);
+    // A list leaves one line per element; each stays a pending line of its own.
+    Vector<String> lines;
+    text.trimRight().split(String(u"\n"), lines);
+    for (const String& line : lines) {
+        const String kept = line.trimRight();
+        if (!kept.isEmpty()) pending_.pushBack(kept);
+    }
+}
+
+// --- Versions ---------------------------------------------------------------
+
+bool SettingsFile::setVersion(std::uint32_t version) {
+    if (version <= version_) return false;
+    load();
+    {
+        MutexLock guard(lock_);
+        version_ = version;
+        mainPath_ = folder_.join(versioned(u"settings.%03u.ini", version));
+        backupPath_ = folder_.join(versioned(u"settings.%03u.bck", version));
+        // A legacy storage has no copy yet; it gets the new version's name.
+        if (copyPath_.isEmpty()) copyPath_ = folder_.join(versioned(u"settingscopy.%03u.ini", version));
+    }
+    return saveAll();
+}
+
+bool SettingsFile::finishUpgrade() {
+    load();
+    {
+        MutexLock guard(lock_);
+        pending_.clear();
+    }
+    if (registry_->batchDepth > 0) return true;
+    return saveAll();
+}
+
+// --- Copies and profiles ----------------------------------------------------
+
+bool SettingsFile::copyTo(const Path& target) {
+    saveAll();
+    MutexLock guard(lock_);
+    if (File::exists(target)) File::remove(target, true);
+    return File::copyEx(mainPath_, target, nullptr, nullptr);
+}
+
+bool SettingsFile::restoreFrom(const Path& source) {
+    MutexLock guard(lock_);
+    if (!File::exists(source)) return false;
+    if (File::isFile(mainPath_)) File::remove(mainPath_, false);
+    if (File::copyEx(source, mainPath_, nullptr, nullptr)) {
+        loaded_ = false;
+        load();
+        return true;
+    }
+    File::remove(mainPath_, false);
+    File::copyEx(backupPath_, mainPath_, nullptr, nullptr);
+    return false;
+}
+
+bool SettingsFile::loadProfileOrBackup(const String& name) {
+    if (loadProfile(name)) return true;
+    return restoreFrom(backupPath_);
+}
+
+bool SettingsFile::listProfileVersions(StringUIntMap& versions) {
+    const Path folder(backupPath_.isEmpty() ? folder_.text() : backupPath_.folder());
+    RefPtr<DirectoryIterator> entries = DirectoryIterator::openIn(folder, String(u"*").concat(profileExtension_), false);
+    if (!entries) return false;
+    for (;;) {
+        const Path entry = entries->next();
+        if (entry.isEmpty() || entries->failed()) break;
+        if (entries->isDirectory()) continue;
+        const String stem = Path(entry.fileName()).withoutExtension();
+        const int dot = stem.findLast(u'.');
+        String name = stem;
+        std::uint32_t version = 0;
+        if (dot >= 0) {
+            name = stem.substr(0, static_cast<std::uint32_t>(dot));
+            bool failed = false;
+            version = stem.substr(static_cast<std::uint32_t>(dot) + 1).toUInt(&failed);
+            if (failed) version = 0;
+        }
+        std::uint32_t known = 0;
+        if (!versions.get(name, known) || version > known) versions.set(name, version);
+    }
+    return true;
+}
+
+Path SettingsFile::profilePath(const String& name, std::uint32_t version) const {
+    const Path folder(mainPath_.isEmpty() ? folder_.text() : mainPath_.folder());
+    return folder.join(name.concat(versioned(u".%03u", version)).concat(profileExtension_));
+}
+
+bool SettingsFile::saveProfile(const String& name) {
+    if (!isValidProfileName(name)) return false;
+    return copyTo(profilePath(name, version_));
+}
+
+bool SettingsFile::loadProfile(const String& name) {
+    if (!isValidProfileName(name)) return false;
+    StringUIntMap versions;
+    std::uint32_t version = 0;
+    if (!listProfileVersions(versions) || !versions.get(name, version)) return false;
+    version_ = version;
+    return restoreFrom(profilePath(name, version));
+}
+
+bool SettingsFile::deleteProfile(const String& name) {
+    if (!isValidProfileName(name)) return false;
+    // Only files whose name splits into exactly this profile name and a
+    // version are deleted; the name never becomes a pattern.
+    const Path folder(mainPath_.isEmpty() ? folder_.text() : mainPath_.folder());
+    RefPtr<DirectoryIterator> entries = DirectoryIterator::openIn(folder, String(u"*").concat(profileExtension_), false);
+    if (!entries) return false;
+    Vector<Path> doomed;
+    for (;;) {
+        const Path entry = entries->next();
+        if (entry.isEmpty() || entries->failed()) break;
+        if (entries->isDirectory()) continue;
+        const String stem = Path(entry.fileName()).withoutExtension();
+        const int dot = stem.findLast(u'.');
+        if (dot < 0 || !stem.substr(0, static_cast<std::uint32_t>(dot)).equals(name)) continue;
+        doomed.pushBack(entry);
+    }
+    for (const Path& path : doomed) {
+        if (!File::remove(path, false)) return false;
+    }
+    return true;
+}
+
+bool SettingsFile::renameProfile(const String& oldName, const String& newName) {
+    if (!isValidProfileName(oldName) || !isValidProfileName(newName)) return false;
+    StringUIntMap versions;
+    listProfileVersions(versions);
+    std::uint32_t version = 0;
+    versions.get(oldName, version);
+    if (!File::move(profilePath(oldName, version), profilePath(newName, version), nullptr, nullptr)) return false;
+    return deleteProfile(oldName);
+}
+
+bool SettingsFile::listProfiles(Vector<String>& names) {
+    StringUIntMap versions;
+    if (!listProfileVersions(versions)) return false;
+    for (auto* node = versions.first(); node; node = StringUIntMap::successor(node)) names.pushBack(node->key);
+    return true;
+}
+
+}  // namespace os

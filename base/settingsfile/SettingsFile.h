@@ -1,0 +1,147 @@
+// os::SettingsFile: the settings storage kept as a UTF-8 text file of
+// "key = value" lines in the settings folder.  Only values that differ from
+// their defaults are written; lines no registered setting claims survive a
+// save; a padded copy is read when the main file is empty; a backup and named
+// profiles hold copies of the whole file.
+//
+// A save writes "settings.NNN.ini.tmp" and renames it over the main file, so
+// an interrupted save leaves the previous file whole.  Text and path values
+// escape '%', control characters and a blank at either end as "%XX", so a
+// value can neither break its line nor lose its blanks to the trimming of the
+// reader.  Profile names are checked before they become file names.
+#pragma once
+
+#include <cstdint>
+
+#include "base/collections/List.h"
+#include "base/collections/StringMap.h"
+#include "base/files/Path.h"
+#include "base/settingsfile/SettingsStorage.h"
+#include "base/text/String.h"
+#include "base/threads/Mutex.h"
+
+namespace os {
+
+class Exception;
+class SettingsRegistry;
+
+class SettingsFile : public SettingsStorage {
+public:
+    // Picks the highest numbered file not above the requested version (see
+    // the .cpp), creating the folder when needed.
+    static SettingsFile* openLatest(const Path& folder, std::uint32_t requestedVersion, SettingsRegistry& registry);
+
+    SettingsFile(const Path& folder, SettingsRegistry& registry, std::uint32_t version);
+    ~SettingsFile() override;
+
+    bool readUInt64(const String& key, std::uint64_t& value, const String* tag = nullptr) override;
+    bool readBytes(const String& key, ByteBuffer& value, const String* tag = nullptr) override;
+    bool readString(const String& key, String& value, const String* tag = nullptr) override;
+    bool readPath(const String& key, Path& value, const String* tag = nullptr) override;
+    bool readInt(const String& key, std::int32_t& value, const String* tag = nullptr) override;
+
+    bool parseUInt64(const String& key, std::uint64_t& value, const String& text, String* tag = nullptr) override;
+    bool parseBytes(const String& key, ByteBuffer& value, const String& text, String* tag = nullptr) override;
+    bool parseString(const String& key, String& value, const String& text, String* tag = nullptr) override;
+    bool parsePath(const String& key, Path& value, const String& text, String* tag = nullptr) override;
+    bool parseInt(const String& key, std::int32_t& value, const String& text, String* tag = nullptr) override;
+
+    bool storeUInt64(const String& key, std::uint64_t value, const String* tag = nullptr) override;
+    bool storeBytes(const String& key, const ByteBuffer& value, const String* tag = nullptr) override;
+    bool storeString(const String& key, const String& value, const String* tag = nullptr) override;
+    bool storePath(const String& key, const Path& value, const String* tag = nullptr) override;
+    bool storeInt(const String& key, std::int32_t value, const String* tag = nullptr) override;
+
+    bool formatUInt64(const String& key, std::uint64_t value, String& line, const String* tag = nullptr) override;
+    bool formatBytes(const String& key, const ByteBuffer& value, String& line, const String* tag = nullptr) override;
+    bool formatLine(const String& key, const String& value, String& line, const String* tag = nullptr) override;
+    bool formatPath(const String& key, const Path& value, String& line, const String* tag = nullptr) override;
+    bool formatInt(const String& key, std::int32_t value, String& line, const String* tag = nullptr) override;
+
+    bool formatDefaultUInt64(const String& key, std::uint64_t value, String& line, const String* tag = nullptr) override;
+    bool formatDefaultBytes(const String& key, const ByteBuffer& value, String& line, const String* tag = nullptr) override;
+    bool formatDefaultString(const String& key, const String& value, String& line, const String* tag = nullptr) override;
+    bool formatDefaultPath(const String& key, const Path& value, String& line, const String* tag = nullptr) override;
+    bool formatDefaultInt(const String& key, std::int32_t value, String& line, const String* tag = nullptr) override;
+
+    bool saveAll() override;
+    bool load() override;
+    bool saveSoon() override;
+    bool backup() override;
+    bool loadProfileOrBackup(const String& name) override;
+    bool deleteFile() override;
+    bool saveProfile(const String& name) override;
+    bool loadProfile(const String& name) override;
+    bool deleteProfile(const String& name) override;
+    bool renameProfile(const String& oldName, const String& newName) override;
+    bool listProfiles(Vector<String>& names) override;
+    bool beginList(const String& key, String& line) override;
+    bool saveExcept(const String& key) override;
+    bool saveExceptPrefix(const String& prefix) override;
+    std::uint32_t version() const override { return version_; }
+    bool setVersion(std::uint32_t version) override;
+    bool finishUpgrade() override;
+    std::uint32_t saveCount() const override { return saveCount_; }
+    void settingAdded(Setting& setting) override;
+    void settingRemoved(Setting& setting) override;
+
+    // saveAll, then the main file copied to target (an existing target is
+    // deleted first, a folder with its contents).
+    bool copyTo(const Path& target);
+    // The source copied over the main file and loaded again; on failure the
+    // backup takes the main file's place and the result is false.
+    bool restoreFrom(const Path& source);
+
+    const Path& mainPath() const { return mainPath_; }
+    const Path& backupPath() const { return backupPath_; }
+    const Path& copyPath() const { return copyPath_; }
+    std::uint32_t pendingCount() const { return pending_.count(); }
+
+    // Not empty, at most MaxProfileNameLength units, no control characters,
+    // separators ("\\", "/", ":"), wildcards ("*", "?"), characters files
+    // cannot carry ("\"", "<", ">", "|"), no "..", and no blank or "." at
+    // either end.
+    static constexpr std::uint32_t MaxProfileNameLength = 64;
+    static bool isValidProfileName(const String& name);
+
+    // The value forms of text and path values.
+    static String escapeValue(const String& text);
+    static String unescapeValue(const String& text);
+
+private:
+    // Applies one line; false when it has no "=" or no setting claims its key.
+    bool applyLine(const String& line);
+    void applyPending();
+    void loadLocked();
+    void readFile();
+    bool save(const String& filter, bool prefixMode);
+    void writeFile(const String& filter, bool prefixMode);
+    void updateCopy();
+    // Records text as the running lookup's result when key and tag match.
+    void recordFound(const String& key, const String& tag, const String& text);
+    bool lookup(const String& key, const String* tag);
+    void reportFailure(const Exception& e);
+    bool listProfileVersions(StringUIntMap& versions);
+    Path profilePath(const String& name, std::uint32_t version) const;
+    static bool keyMatches(const String& key, const String& filter, bool prefixMode);
+
+    Mutex lock_;
+    Path mainPath_;
+    Path backupPath_;
+    Path copyPath_;
+    std::uint32_t version_;
+    SettingsRegistry* registry_;
+    Path folder_;
+    String soughtKey_;
+    String soughtTag_;
+    bool found_ = false;
+    String foundValue_;
+    String profileExtension_;
+    List<String> pending_;
+    bool loaded_ = false;
+    bool settingsAdded_ = false;
+    std::uint32_t saveCount_ = 0;
+    std::uint32_t lastSaveTime_;
+};
+
+}  // namespace os
