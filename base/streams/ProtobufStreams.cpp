@@ -50,7 +50,9 @@ bool parseFromBuffer(google::protobuf::MessageLite& message, const os::ByteBuffe
 bool appendToBuffer(const google::protobuf::MessageLite& message, os::ByteBuffer& buffer) {
     const std::size_t n = message.ByteSizeLong();
     const std::uint32_t old = buffer.size();
-    if (n > std::uint32_t(INT_MAX) - old) return false;
+    // Checked as two steps: INT_MAX - old alone would wrap for a buffer past
+    // 2 GiB and let the sum overflow the buffer's 32-bit size.
+    if (old > std::uint32_t(INT_MAX) || n > std::uint32_t(INT_MAX) - old) return false;
     if (!buffer.resize(old + std::uint32_t(n))) return false;
     std::uint8_t* start = buffer.data() + old;
     const std::uint8_t* end = message.SerializeWithCachedSizesToArray(start);
