@@ -1,0 +1,391 @@
+#include "base/settingsfile/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "base/collections/Vector.h"
+#include "base/files/File.h"
+#include "base/settingsfile/Setting.h"
+#include "base/settingsfile/Settings.h"
+#include "base/settingsfile/SettingsRegistry.h"
+#include "base/system/ApplicationBase.h"
+#include "base/system/Clock.h"
+#include "base/system/Exception.h"
+#include "base/testing/FakeApplication.h"
+#include "base/testing/TempDeviceRoot.h"
+
+namespace os {
+namespace {
+
+std::u16string u16(const String& s) { return std::u16string(s.c_str()); }
+
+const Path kFolder(u"\\cfg");
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { root_.makeFolder("cfg"); }
+
+    std::string file(const std::string& name) const { return root_.readFile("cfg/" + name); }
+    void put(const std::string& name, const std::string& bytes) const { root_.writeFile("cfg/" + name, bytes); }
+    SettingsFile& storage(SettingsRegistry& registry) { return *static_cast<SettingsFile*>(registry.storage()); }
+
+    testing::TempDeviceRoot root_;
+};
+
+// A listener that counts what it is told.
+struct Counter : SettingListener {
+    int calls = 0;
+    void settingChanged(Setting&) override { ++calls; }
+};
+
+TEST_F(SettingsFileTest, OpenLatestPicksTheHighestVersionNotAboveTheRequestedOne) {
+    struct Case {
+        std::vector<std::string> files;
+        std::uint32_t expected;
+        const char16_t* mainPath;
+    };
+    const Case cases[] = {
+        {{"settings.003.ini", "settings.9.ini", "settings.008.ini"}, 8, u"\\cfg\\settings.008.ini"},
+        {{"settings.003.ini", "settings.9.ini"}, 3, u"\\cfg\\settings.003.ini"},
+        {{"settings.ini"}, 0, u""},
+        {{"settings.000.ini"}, 8, u"\\cfg\\settings.008.ini"},
+        {{}, 8, u"\\cfg\\settings.008.ini"},
+    };
+    for (const Case& c : cases) {
+        testing::TempDeviceRoot root;
+        root.makeFolder("cfg");
+        for (const std::string& f : c.files) root.writeFile("cfg/" + f, "");
+        SettingsRegistry registry;
+        std::unique_ptr<SettingsFile> s(SettingsFile::openLatest(kFolder, 8, registry));
+        EXPECT_EQ(s->version(), c.expected) << (c.files.empty() ? "" : c.files[0]);
+        EXPECT_EQ(u16(s->mainPath().text()), c.mainPath);
+        if (c.expected == 0) {
+            EXPECT_TRUE(s->backupPath().isEmpty());
+            EXPECT_TRUE(s->copyPath().isEmpty());
+        } else {
+            EXPECT_EQ(u16(s->copyPath().text()), u16(String::format(u"\\cfg\\settingscopy.%03u.ini", c.expected)));
+        }
+    }
+}
+
+TEST_F(SettingsFileTest, OpenLatestReplacesAFileStandingWhereTheFolderGoes) {
+    root_.writeFile("data", "x");
+    SettingsRegistry registry;
+    std::unique_ptr<SettingsFile> s(SettingsFile::openLatest(Path(u"\\data"), 8, registry));
+    EXPECT_TRUE(File::isDirectory(Path(u"\\data")));
+    std::unique_ptr<SettingsFile> nested(SettingsFile::openLatest(Path(u"\\new\\sub"), 8, registry));
+    EXPECT_TRUE(File::isDirectory(Path(u"\\new\\sub")));
+}
+
+TEST_F(SettingsFileTest, OnlyChangedValuesAreWrittenAndUnknownKeysSurviveUntilTheUpgradeEnds) {
+    put("settings.008.ini", "Zeta = kept\r\nnot a setting line\r\nAlpha = 5\r\n");
+    SettingsRegistry registry;
+    IntSetting alpha(registry, u"Alpha", 1);
+    IntSetting beta(registry, u"Beta", 2);
+    TextSetting gamma(registry, u"Gamma", u"g");
+    BoolSetting delta(registry, u"Delta", false);
+    registry.open(kFolder, 8);
+    EXPECT_EQ(alpha.get(), 5);
+    EXPECT_EQ(beta.get(), 2);
+
+    delta.set(true);
+    EXPECT_EQ(file("settings.008.ini"), "Alpha = 5\r\nDelta = 1\r\nZeta = kept\r\nnot a setting line\r\n");
+
+    alpha.set(1);  // back to its default: the line disappears
+    gamma.set(String(u"text"));
+    EXPECT_EQ(file("settings.008.ini"), "Delta = 1\r\nGamma = text\r\nZeta = kept\r\nnot a setting line\r\n");
+    EXPECT_FALSE(root_.existsOnHost("cfg/settings.008.ini.tmp"));
+
+    storage(registry).finishUpgrade();
+    EXPECT_EQ(file("settings.008.ini"), "Delta = 1\r\nGamma = text\r\n");
+}
+
+TEST_F(SettingsFileTest, ValuesOfEveryKindRoundTrip) {
+    {
+        SettingsRegistry registry;
+        registry.open(kFolder, 8);
+        UInt64Setting big(registry, u"Big");
+        BytesSetting bytes(registry, u"Bytes");
+        PathSetting path(registry, u"Path", u"\\default");
+        ListSetting list(registry, u"List");
+        big.set(18446744073709551615ull);
+        const std::uint8_t raw[] = {0x1F, 0x00, 0xA5};
+        bytes.set(ByteBuffer(3, raw));
+        path.set(Path(u"\\Storage Card\\100% maps"));
+        list.set(0, String(u"first"));
+        list.set(3, String(u"a]b"));
+    }
+    // No lookup ran since the registrations, so the list is still in
+    // registration order.
+    EXPECT_EQ(file("settings.008.ini"),
+              "Big = 18446744073709551615\r\nBytes = PBAAFK\r\nPath = \\Storage Card\\100%25 maps\r\n"
+              "List = [0] first\r\nList = [3] a]b\r\n");
+    SettingsRegistry registry;
+    registry.open(kFolder, 8);
+    UInt64Setting big(registry, u"Big");
+    BytesSetting bytes(registry, u"Bytes");
+    PathSetting path(registry, u"Path", u"\\default");
+    ListSetting list(registry, u"List");
+    // Registered after the file was read: each get runs a lookup pass.
+    EXPECT_EQ(big.get(), 18446744073709551615ull);
+    const ByteBuffer b = bytes.get();
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_EQ(b.byteAt(0), 0x1F);
+    EXPECT_EQ(b.byteAt(2), 0xA5);
+    EXPECT_EQ(u16(path.get().text()), u"\\Storage Card\\100% maps");
+    EXPECT_EQ(list.size(), 4u);
+    EXPECT_EQ(u16(list.get(0)), u"first");
+    EXPECT_EQ(u16(list.get(3)), u"a]b");
+    EXPECT_EQ(u16(list.get(1)), u"");
+}
+
+TEST_F(SettingsFileTest, ALineBreakInATextValueCannotInjectAnotherSetting) {
+    const char16_t* hostile = u"x\r\nOptionDistanceUnit = 2\r\n [y] ";
+    {
+        SettingsRegistry registry;
+        registry.open(kFolder, 8);
+        TextSetting name(registry, u"Name");
+        IntSetting unit(registry, u"OptionDistanceUnit");
+        name.set(String(hostile));
+    }
+    const std::string bytes = file("settings.008.ini");
+    EXPECT_EQ(bytes, "Name = x%0D%0AOptionDistanceUnit = 2%0D%0A [y]%20\r\n");
+
+    SettingsRegistry registry;
+    TextSetting name(registry, u"Name");
+    IntSetting unit(registry, u"OptionDistanceUnit");
+    registry.open(kFolder, 8);
+    EXPECT_EQ(u16(name.get()), hostile);
+    EXPECT_EQ(unit.get(), 0);
+}
+
+TEST_F(SettingsFileTest, EscapedFormsDecodeAndLoneMarksStayLiteral) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* escaped;
+    };
+    const Case cases[] = {
+        {u"plain", u"plain"},
+        {u" both ", u"%20both%20"},
+        {u"50%", u"50%25"},
+        {u"tab\there", u"tab%09here"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(u16(SettingsFile::escapeValue(String(c.text))), c.escaped);
+        EXPECT_EQ(u16(SettingsFile::unescapeValue(String(c.escaped))), c.text);
+    }
+    // Values written before escaping existed keep reading as they were.
+    EXPECT_EQ(u16(SettingsFile::unescapeValue(String(u"%d.%m.%Y 50%"))), u"%d.%m.%Y 50%");
+}
+
+TEST_F(SettingsFileTest, AnEmptyMainFileLoadsTheCopyWhichKeepsItsLengthPadded) {
+    {
+        SettingsRegistry registry;
+        registry.open(kFolder, 8);
+        TextSetting a(registry, u"A");
+        TextSetting b(registry, u"B");
+        a.set(String(u"long value that makes the file longer"));
+        b.set(String(u"bee"));
+        a.set(String());  // shortens the main file
+    }
+    EXPECT_EQ(file("settings.008.ini"), "B = bee\r\n");
+    const std::string copy = file("settingscopy.008.ini");
+    EXPECT_GT(copy.size(), 9u);
+    EXPECT_EQ(copy.substr(0, 9), "B = bee\r\n");
+    EXPECT_EQ(copy.find_first_not_of(' ', 9), std::string::npos);
+
+    put("settings.008.ini", "");
+    SettingsRegistry registry;
+    TextSetting b(registry, u"B");
+    registry.open(kFolder, 8);
+    EXPECT_EQ(u16(b.get()), u"bee");
+}
+
+TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWholeAndReportsAFatalError) {
+    // A setting whose line cannot be produced: the save ends half-way.
+    struct Failing : IntSetting {
+        using IntSetting::IntSetting;
+        bool fail = false;
+        bool save(SettingsStorage& storage, String& line, bool force) override {
+            if (fail) throw IOException(u"disk full");
+            return IntSetting::save(storage, line, force);
+        }
+    };
+    put("settings.008.ini", "A = 3\r\nZ = 9\r\n");
+    testing::FakeApplication app;
+    SettingsRegistry registry;
+    IntSetting a(registry, u"A");
+    Failing b(registry, u"B");
+    registry.open(kFolder, 8);
+    b.fail = true;
+    a.set(4);
+    EXPECT_EQ(file("settings.008.ini"), "A = 3\r\nZ = 9\r\n");
+    EXPECT_FALSE(root_.existsOnHost("cfg/settings.008.ini.tmp"));
+    std::unique_ptr<ErrorMessageReport> report = app.takeErrorMessage();
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->fatal);
+    EXPECT_EQ(u16(*report->message), u"disk full");
+
+    b.fail = false;
+    a.set(5);
+    EXPECT_EQ(file("settings.008.ini"), "A = 5\r\nZ = 9\r\n");
+}
+
+TEST_F(SettingsFileTest, LoadingTellsListenersOfChangesAndKeepsDirtyValues) {
+    put("settings.008.ini", "A = 7\r\nB = 8\r\n");
+    SettingsRegistry registry;
+    IntSetting a(registry, u"A");
+    IntSetting b(registry, u"B");
+    Counter counter;
+    a.addListener(&counter);
+    registry.open(kFolder, 8);
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(a.get(), 7);
+
+    put("settings.008.ini", "A = 1\r\nB = 2\r\n");
+    a.set(9);  // writes the file; A is clean again
+    EXPECT_EQ(counter.calls, 2);
+    put("prof.008.opt", "A = 1\r\nB = 2\r\n");
+    registry.beginBatch();
+    a.set(10);  // inside a batch: dirty until saved
+    EXPECT_TRUE(a.isDirty());
+    EXPECT_TRUE(storage(registry).loadProfile(String(u"prof")));
+    EXPECT_EQ(a.get(), 10);
+    EXPECT_EQ(b.get(), 2);
+    registry.endBatch();
+    EXPECT_EQ(file("settings.008.ini"), "A = 10\r\nB = 2\r\n");
+
+    registry.notifier()->suspended = 1;
+    a.set(11);
+    EXPECT_EQ(counter.calls, 3);  // 9 and 10 were told, 11 was not
+    a.removeListener(&counter);
+}
+
+TEST_F(SettingsFileTest, SaveSoonSavesAtMostOncePerFiveMinutes) {
+    ManualTickSource ticks(1000);
+    ScopedTickSource scoped(ticks);
+    SettingsRegistry registry;
+    IntSetting lazy(registry, u"Lazy", 0, false, true);
+    registry.open(kFolder, 8);
+    SettingsFile& s = storage(registry);
+    lazy.set(1);
+    EXPECT_EQ(s.saveCount(), 0u);
+    ticks.set(1000 + 299999);
+    lazy.set(2);
+    EXPECT_EQ(s.saveCount(), 0u);
+    ticks.set(1000 + 300000);
+    lazy.set(3);
+    EXPECT_EQ(s.saveCount(), 1u);
+    EXPECT_EQ(file("settings.008.ini"), "Lazy = 3\r\n");
+}
+
+TEST_F(SettingsFileTest, SaveExceptPrefixDropsKeysFromTheFileAndTheRegistry) {
+    put("settings.008.ini", "Map.Left = 1\r\nMap.Pending = 4\r\nOther = 2\r\n");
+    SettingsRegistry registry;
+    auto left = std::make_unique<IntSetting>(registry, u"Map.Left");
+    IntSetting other(registry, u"Other");
+    registry.open(kFolder, 8);
+    EXPECT_TRUE(storage(registry).saveExceptPrefix(String(u"Map.")));
+    EXPECT_EQ(file("settings.008.ini"), "Other = 2\r\n");
+    EXPECT_EQ(registry.find(String(u"Map.Left")), nullptr);
+    EXPECT_EQ(registry.count(), 1u);
+}
+
+TEST_F(SettingsFileTest, SetVersionMovesMainAndBackupButKeepsTheCopyName) {
+    put("settings.005.ini", "A = 3\r\n");
+    SettingsRegistry registry;
+    IntSetting a(registry, u"A");
+    registry.open(kFolder, 8);
+    SettingsFile& s = storage(registry);
+    ASSERT_EQ(s.version(), 5u);
+    EXPECT_TRUE(s.setVersion(8));
+    EXPECT_EQ(file("settings.008.ini"), "A = 3\r\n");
+    EXPECT_EQ(u16(s.backupPath().text()), u"\\cfg\\settings.008.bck");
+    EXPECT_EQ(u16(s.copyPath().text()), u"\\cfg\\settingscopy.005.ini");
+    EXPECT_FALSE(s.setVersion(8));
+}
+
+TEST_F(SettingsFileTest, ProfilesAreListedRenamedAcrossVersionsAndDeletedByExactName) {
+    put("home.005.opt", "A = 5\r\n");
+    put("home.008.opt", "A = 8\r\n");
+    put("homework.008.opt", "A = 1\r\n");
+    put("settings.008.ini", "");
+    SettingsRegistry registry;
+    IntSetting a(registry, u"A");
+    registry.open(kFolder, 8);
+    SettingsFile& s = storage(registry);
+
+    EXPECT_TRUE(s.renameProfile(String(u"home"), String(u"away")));
+    EXPECT_EQ(file("away.008.opt"), "A = 8\r\n");
+    EXPECT_FALSE(root_.existsOnHost("cfg/home.005.opt"));
+    EXPECT_FALSE(root_.existsOnHost("cfg/home.008.opt"));
+    EXPECT_EQ(file("homework.008.opt"), "A = 1\r\n");
+
+    a.set(4);
+    EXPECT_TRUE(s.saveProfile(String(u"car")));
+    EXPECT_EQ(file("car.008.opt"), "A = 4\r\n");
+    Vector<String> names;
+    ASSERT_TRUE(s.listProfiles(names));
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(u16(names[0]), u"away");
+    EXPECT_EQ(u16(names[1]), u"car");
+    EXPECT_EQ(u16(names[2]), u"homework");
+
+    EXPECT_TRUE(s.loadProfile(String(u"away")));
+    EXPECT_EQ(a.get(), 8);
+    EXPECT_TRUE(s.deleteProfile(String(u"away")));
+    EXPECT_FALSE(root_.existsOnHost("cfg/away.008.opt"));
+    EXPECT_TRUE(root_.existsOnHost("cfg/car.008.opt"));
+}
+
+TEST_F(SettingsFileTest, BadProfileNamesAreRefusedBeforeTheyBecomePaths) {
+    root_.makeFolder("outside");
+    root_.writeFile("victim.008.opt", "A = 1\r\n");
+    put("settings.008.ini", "");
+    SettingsRegistry registry;
+    registry.open(kFolder, 8);
+    SettingsFile& s = storage(registry);
+    const char16_t* bad[] = {u"", u"..\\victim", u"..", u"a/b", u"*", u"h?me", u"a\nb", u"c:x", u" lead", u"trail.",
+                             u"a..b"};
+    for (const char16_t* name : bad) {
+        EXPECT_FALSE(SettingsFile::isValidProfileName(String(name))) << std::string(name, name + 1);
+        EXPECT_FALSE(s.saveProfile(String(name)));
+        EXPECT_FALSE(s.deleteProfile(String(name)));
+        EXPECT_FALSE(s.loadProfile(String(name)));
+        EXPECT_FALSE(s.renameProfile(String(u"ok"), String(name)));
+    }
+    EXPECT_FALSE(SettingsFile::isValidProfileName(String(std::u16string(65, u'a').c_str())));
+    EXPECT_TRUE(SettingsFile::isValidProfileName(String(std::u16string(64, u'a').c_str())));
+    EXPECT_TRUE(SettingsFile::isValidProfileName(String(u"My car 2.0")));
+    EXPECT_TRUE(root_.existsOnHost("victim.008.opt"));
+}
+
+TEST_F(SettingsFileTest, LegacyStorageWritesNothingUntilItsVersionIsRaised) {
+    put("settings.ini", "");
+    SettingsRegistry registry;
+    IntSetting a(registry, u"A");
+    registry.open(kFolder, 8);
+    SettingsFile& s = storage(registry);
+    ASSERT_EQ(s.version(), 0u);
+    a.set(2);
+    EXPECT_FALSE(root_.existsOnHost("cfg/settings.000.ini"));
+    EXPECT_TRUE(s.setVersion(8));
+    s.finishUpgrade();
+    EXPECT_EQ(file("settings.008.ini"), "A = 2\r\n");
+}
+
+TEST(GlobalSettingsTest, BaseSettingsExistInOrderWithTheirDefaults) {
+    Settings& settings = Settings::instance();
+    EXPECT_EQ(&settings, &Settings::instance());
+    EXPECT_EQ(u16(settings.OptionElevationUnit.key()), u"OptionElevationUnit");
+    EXPECT_EQ(u16(settings.OptionPositionFormat.key()), u"OptionPositionFormat");
+    EXPECT_LT(reinterpret_cast<const char*>(&settings.OptionElevationUnit),
+              reinterpret_cast<const char*>(&settings.OptionPositionFormat));
+    EXPECT_FALSE(settings.LogCOMPorts.get());
+    EXPECT_NE(SettingsRegistry::global().find(String(u"LogCOMPorts")), nullptr);
+}
+
+}  // namespace
+}  // namespace os
