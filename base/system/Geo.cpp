@@ -1,0 +1,36 @@
+#include "base/system/Geo.h"
+
+#include <cmath>
+
+namespace geo {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kUnitsPerTurn = 2147483648.0;  // 2^31
+
+double unitsToRadians(std::int64_t units) { return static_cast<double>(units) * (2.0 * kPi / kUnitsPerTurn); }
+
+}  // namespace
+
+double unitsToDegrees(std::int32_t units) { return static_cast<double>(units) * 360.0 / kUnitsPerTurn; }
+
+double bearing(const os::Point& a, const os::Point& b) {
+    // The difference wrapped into one half turn either way: 2^31 units are a
+    // full turn, so the wrap is modulo 2^31.
+    std::int64_t dx = (static_cast<std::int64_t>(b.x) - a.x) % static_cast<std::int64_t>(kUnitsPerTurn);
+    if (dx > static_cast<std::int64_t>(kUnitsPerTurn) / 2) dx -= static_cast<std::int64_t>(kUnitsPerTurn);
+    if (dx <= -static_cast<std::int64_t>(kUnitsPerTurn) / 2) dx += static_cast<std::int64_t>(kUnitsPerTurn);
+    const double lat1 = unitsToRadians(a.y);
+    const double lat2 = unitsToRadians(b.y);
+    const double dLon = unitsToRadians(dx);
+    const double y = std::sin(dLon) * std::cos(lat2);
+    const double x = std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dLon);
+    if (y == 0.0 && x == 0.0) return 0.0;
+    double degrees = std::atan2(y, x) * (180.0 / kPi);
+    if (degrees < 0.0) degrees += 360.0;
+    if (degrees >= 360.0) degrees -= 360.0;
+    return degrees;
+}
+
+}  // namespace geo
