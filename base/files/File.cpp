@@ -50,36 +50,6 @@ bool copyProgress(void* context, std::uint64_t total) {
 
 }  // namespace
 
-// --- FileTime ----------------------------------------------------------------------
-
-FileTime FileTime::fromFileTime(std::uint64_t intervals) {
-    FileTime t;
-    const std::uint64_t milliseconds = intervals / 10000;
-    const std::uint64_t seconds = milliseconds / 1000;
-    const std::int64_t days1601 = static_cast<std::int64_t>(seconds / 86400);
-    const std::uint64_t secondOfDay = seconds % 86400;
-    // Days from 0000-03-01 (the civil algorithm's origin) via 1970-01-01.
-    const std::int64_t z = days1601 - 134774 + 719468;
-    const std::int64_t era = z / 146097;
-    const std::int64_t dayOfEra = z - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-    const std::int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
-    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    t.year = static_cast<std::uint16_t>(year);
-    t.month = static_cast<std::uint16_t>(month);
-    t.day = static_cast<std::uint16_t>(day);
-    t.dayOfWeek = static_cast<std::uint16_t>((days1601 + 1) % 7);  // 1601-01-01 was a Monday
-    t.hour = static_cast<std::uint16_t>(secondOfDay / 3600);
-    t.minute = static_cast<std::uint16_t>(secondOfDay / 60 % 60);
-    t.second = static_cast<std::uint16_t>(secondOfDay % 60);
-    t.millisecond = static_cast<std::uint16_t>(milliseconds % 1000);
-    t.utc = true;
-    return t;
-}
-
 // --- Tests and properties ---------------------------------------------------------------
 
 bool File::exists(const Path& path) { return attributesOf(path) != platform::kInvalidAttributes; }

@@ -39,23 +39,6 @@ private:
     FileProgress* target_;
 };
 
-// A calendar time as the system reports a file time; all zero when unknown.
-struct FileTime {
-    std::uint16_t year = 0;
-    std::uint16_t month = 0;  // 1 .. 12
-    std::uint16_t dayOfWeek = 0;  // 0 Sunday
-    std::uint16_t day = 0;
-    std::uint16_t hour = 0;
-    std::uint16_t minute = 0;
-    std::uint16_t second = 0;
-    std::uint16_t millisecond = 0;
-    bool utc = false;
-
-    bool isCleared() const { return year == 0 && month == 0 && day == 0; }
-    // From 100-nanosecond intervals since 1601-01-01 UTC; marked UTC.
-    static FileTime fromFileTime(std::uint64_t intervals);
-};
-
 class File {
 public:
     // --- Tests and properties --------------------------------------------------

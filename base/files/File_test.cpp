@@ -54,33 +54,6 @@ protected:
     testing::TempDeviceRoot root_;
 };
 
-TEST(FileTime, FromSystemIntervals) {
-    const struct {
-        std::uint64_t intervals;
-        int year, month, day, dayOfWeek, hour, minute, second, millisecond;
-    } cases[] = {
-        {0, 1601, 1, 1, 1, 0, 0, 0, 0},
-        {116444736000000000ull, 1970, 1, 1, 4, 0, 0, 0, 0},
-        // 2024-02-29 13:45:30.250 UTC, a Thursday.
-        {116444736000000000ull + 1709214330ull * 10000000ull + 2500000ull, 2024, 2, 29, 4, 13, 45, 30, 250},
-        // 2000-12-31 23:59:59, a Sunday.
-        {116444736000000000ull + 978307199ull * 10000000ull, 2000, 12, 31, 0, 23, 59, 59, 0},
-    };
-    for (const auto& c : cases) {
-        const FileTime t = FileTime::fromFileTime(c.intervals);
-        SCOPED_TRACE(c.intervals);
-        EXPECT_EQ(t.year, c.year);
-        EXPECT_EQ(t.month, c.month);
-        EXPECT_EQ(t.day, c.day);
-        EXPECT_EQ(t.dayOfWeek, c.dayOfWeek);
-        EXPECT_EQ(t.hour, c.hour);
-        EXPECT_EQ(t.minute, c.minute);
-        EXPECT_EQ(t.second, c.second);
-        EXPECT_EQ(t.millisecond, c.millisecond);
-        EXPECT_TRUE(t.utc);
-    }
-}
-
 TEST_F(FileTest, TestsAndProperties) {
     root_.makeFolder("Maps");
     root_.writeFile("Maps/a.ym7", "12345");
