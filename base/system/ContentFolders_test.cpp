@@ -1,0 +1,34 @@
+#include "base/system/ContentFolders.h"
+
+#include <gtest/gtest.h>
+
+#include "base/system/VersionInfo.h"
+#include "base/testing/TempDeviceRoot.h"
+#include "base/text/String.h"
+
+namespace os {
+namespace {
+
+TEST(ContentFolders, LogFolderIsCreatedWhenMissing) {
+    testing::TempDeviceRoot root;
+    String path;
+    ContentFolders::folder(path);
+    EXPECT_TRUE(path == u"\\Logs");
+    EXPECT_TRUE(root.existsOnHost("Logs"));
+    root.writeFile("Logs/kept.txt", "x");
+    ContentFolders::folder(path);
+    EXPECT_EQ(root.readFile("Logs/kept.txt"), "x");
+}
+
+TEST(VersionInfo, FixedVersionAndBuildFlavour) {
+    const VersionInfo& info = VersionInfo::instance();
+    EXPECT_EQ(&info, &VersionInfo::instance());
+    EXPECT_EQ(info.major(), 1u);
+    EXPECT_EQ(info.minor(), 0u);
+    EXPECT_EQ(info.build(), 0u);
+    EXPECT_EQ(std::u16string(info.versionText()), u"1.0.0");
+    EXPECT_FALSE(std::u16string(info.buildFlavour()).empty());
+}
+
+}  // namespace
+}  // namespace os
