@@ -106,10 +106,10 @@ std::uint32_t Log::formatLine(bool headerAllowed, bool withPrefix, const char16_
     std::uint32_t index = 0;
     // Exchanged, so that two threads starting at once never both write it.
     if (headerAllowed && gHeaderPending.exchange(false)) {
-        index = appendFormatArgs(buffer, size, index, u"\n=== Program start ===\n");
+        index = appendFormat(buffer, size, index, u"\n=== Program start ===\n");
         const DateTime now = localNow();
         const VersionInfo& version = VersionInfo::instance();
-        index = appendFormatArgs(
+        index = appendFormat(
             buffer, size, index,
             u"Date: %02hu.%02hu.%04hu; Time: %02hu:%02hu:%02hu; Version: %s; Platform: %s; Device: %s\n\n",
             static_cast<std::uint16_t>(now.day), static_cast<std::uint16_t>(now.month),
@@ -119,7 +119,7 @@ std::uint32_t Log::formatLine(bool headerAllowed, bool withPrefix, const char16_
     }
     if (withPrefix) {
         const DateTime now = localNow();
-        index = appendFormatArgs(buffer, size, index, u"%02hu:%02hu:%02hu [%04u]: ",
+        index = appendFormat(buffer, size, index, u"%02hu:%02hu:%02hu [%04u]: ",
                                  static_cast<std::uint16_t>(now.hour), static_cast<std::uint16_t>(now.minute),
                                  static_cast<std::uint16_t>(now.second), getTickCount() % 10000);
     }

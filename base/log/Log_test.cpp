@@ -128,15 +128,15 @@ TEST_F(LogTest, LongLinesAreCutToTheBuffer) {
 
 TEST(LogAppendFormat, StopsAtTheEndOfTheBuffer) {
     char16_t buffer[8];
-    std::uint32_t index = Log::appendFormatArgs(buffer, 8, 0, u"a%dc", 2);
+    std::uint32_t index = Log::appendFormat(buffer, 8, 0, u"a%dc", 2);
     EXPECT_EQ(index, 3u);
-    index = Log::appendFormatArgs(buffer, 8, index, u"defghij");
+    index = Log::appendFormat(buffer, 8, index, u"defghij");
     EXPECT_EQ(index, 7u);
     EXPECT_EQ(std::u16string(buffer), u"a2cdefg");
-    EXPECT_EQ(Log::appendFormatArgs(buffer, 8, index, u"more"), 7u);
+    EXPECT_EQ(Log::appendFormat(buffer, 8, index, u"more"), 7u);
     EXPECT_EQ(std::u16string(buffer), u"a2cdefg");
     // Exactly filling the room up to the terminator fits.
-    index = Log::appendFormatArgs(buffer, 8, 3, u"%s", "1234");
+    index = Log::appendFormat(buffer, 8, 3, u"%s", "1234");
     EXPECT_EQ(index, 7u);
     EXPECT_EQ(std::u16string(buffer), u"a2c1234");
 }

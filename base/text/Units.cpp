@@ -10,6 +10,7 @@
 #include "base/system/IntMath.h"
 #include "base/text/String.h"
 #include "base/text/Translate.h"
+#include "base/text/Translator.h"
 
 namespace os {
 
@@ -65,10 +66,9 @@ std::int32_t toIntTowardZero(double x) {
 
 std::int32_t roundHalfUp(float x) { return toIntTowardZero(x + 0.5f); }
 
-// A plural entry: the translation for the count, English rule until a
-// catalogue says otherwise.
+// A plural entry of the catalogue (the English rule without one).
 String translatePlural(const char16_t* singular, const char16_t* plural, std::uint32_t count) {
-    return count == 1 ? tr(singular) : tr(plural);
+    return Translator::instance().translatePlural(singular, plural, static_cast<std::int32_t>(count));
 }
 
 void setDecimal(String& out, float v, const UnitPreferences& grouping) {
