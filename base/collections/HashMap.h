@@ -87,6 +87,8 @@ public:
     std::uint32_t bucketCount() const { return bucketCount_; }
     std::uint32_t growthLimit() const { return growthLimit_; }
     std::uint32_t initialCapacity() const { return initialCapacity_; }
+    // Nodes the pool holds, in use or free (for memory estimates).
+    std::uint32_t poolElements() const { return pool_.total(); }
     // Memory holders set 16 before rehash() to let a map shrink fully.
     void setInitialCapacity(std::uint32_t n) { initialCapacity_ = n; }
 
