@@ -546,17 +546,30 @@ bool SettingsFile::copyTo(const Path& target) {
     return File::copyEx(mainPath_, target, nullptr, nullptr);
 }
 
+namespace {
+
+// The source copied under the temporary name and renamed over the target, so
+// that the target is never left half-copied.
+bool copyOver(const Path& source, const Path& target) {
+    const Path temporary(target.text().concat(String(u".tmp")));
+    File::remove(temporary, false);
+    if (File::copyEx(source, temporary, nullptr, nullptr) && replaceFile(temporary, target)) return true;
+    File::remove(temporary, false);
+    return false;
+}
+
+}  // namespace
+
 bool SettingsFile::restoreFrom(const Path& source) {
     MutexLock guard(lock_);
-    if (!File::exists(source)) return false;
-    if (File::isFile(mainPath_)) File::remove(mainPath_, false);
-    if (File::copyEx(source, mainPath_, nullptr, nullptr)) {
+    if (!File::exists(source) || mainPath_.isEmpty()) return false;
+    if (File::isDirectory(mainPath_)) File::remove(mainPath_, true);
+    if (copyOver(source, mainPath_)) {
         loaded_ = false;
         load();
         return true;
     }
-    File::remove(mainPath_, false);
-    File::copyEx(backupPath_, mainPath_, nullptr, nullptr);
+    copyOver(backupPath_, mainPath_);
     return false;
 }
 

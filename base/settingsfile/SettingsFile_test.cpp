@@ -340,6 +340,26 @@ TEST_F(SettingsFileTest, ProfilesAreListedRenamedAcrossVersionsAndDeletedByExact
     EXPECT_TRUE(root_.existsOnHost("cfg/car.008.opt"));
 }
 
+TEST_F(SettingsFileTest, AnUnknownProfileRestoresTheBackup) {
+    put("settings.008.ini", "");
+    SettingsRegistry registry;
+    IntSetting a(registry, u"A");
+    IntSetting b(registry, u"B");
+    registry.open(kFolder, 8);
+    SettingsFile& s = storage(registry);
+    a.set(1);
+    ASSERT_TRUE(s.backup());
+    EXPECT_EQ(file("settings.008.bck"), "A = 1\r\n");
+    a.set(2);
+    b.set(3);
+    put("settings.008.bck", "A = 7\r\n");
+    EXPECT_TRUE(s.loadProfileOrBackup(String(u"nope")));
+    EXPECT_EQ(file("settings.008.ini"), "A = 7\r\n");
+    EXPECT_EQ(a.get(), 7);
+    EXPECT_EQ(b.get(), 3);  // missing from the restored file: kept
+    EXPECT_FALSE(root_.existsOnHost("cfg/settings.008.ini.tmp"));
+}
+
 TEST_F(SettingsFileTest, BadProfileNamesAreRefusedBeforeTheyBecomePaths) {
     root_.makeFolder("outside");
     root_.writeFile("victim.008.opt", "A = 1\r\n");
