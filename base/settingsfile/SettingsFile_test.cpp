@@ -141,6 +141,20 @@ TEST_F(SettingsFileTest, ValuesOfEveryKindRoundTrip) {
     EXPECT_EQ(u16(list.get(1)), u"");
 }
 
+TEST_F(SettingsFileTest, MalformedListLinesGiveNoElementAndStayBounded) {
+    put("settings.008.ini",
+        "L = [4000000] huge\r\nL = [] empty tag\r\nL = [1 unclosed\r\nL = untagged\r\nL = [x] word\r\n"
+        "L = [2] ok\r\nN = twelve\r\nN = 12abc\r\n");
+    SettingsRegistry registry;
+    ListSetting list(registry, u"L");
+    IntSetting number(registry, u"N", 5);
+    registry.open(kFolder, 8);
+    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(u16(list.get(2)), u"ok");
+    EXPECT_EQ(u16(list.get(1)), u"");
+    EXPECT_EQ(number.get(), 12);
+}
+
 TEST_F(SettingsFileTest, ALineBreakInATextValueCannotInjectAnotherSetting) {
     const char16_t* hostile = u"x\r\nOptionDistanceUnit = 2\r\n [y] ";
     {
