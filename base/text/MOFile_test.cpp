@@ -18,7 +18,9 @@ using testing::MOWriter;
 
 std::u16string str(const String& s) { return std::u16string(s.c_str(), s.length()); }
 
-std::string bytesOf(const char* text, std::size_t n) { return std::string(text, n); }
+// The bytes of a literal with its inner NULs, without the terminator.
+template <std::size_t N>
+std::string bin(const char (&text)[N]) { return std::string(text, N - 1); }
 
 const char kHeader[] = "Project-Id-Version: test\nContent-Type: text/plain; charset=UTF-8\n";
 
@@ -28,8 +30,8 @@ std::vector<MOEntry> sampleEntries() {
         {"Open", "\xD0\x9E\xD1\x82\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD1\x8C"},  // Открыть
         {"menu\x04Open", "Menu open"},
         {"dialog\x04Open", "Dialog open"},
-        {bytesOf("%d file\0%d files", 16), bytesOf("%d A\0%d B\0%d C", 14)},
-        {bytesOf("Two\0Twos", 8), "Zwei"},
+        {bin("%d file\0%d files"), bin("%d A\0%d B\0%d C")},
+        {bin("Two\0Twos"), "Zwei"},
         {"Empty", ""},
         {"Bad", "\xC3\x28"},  // not UTF-8
     };

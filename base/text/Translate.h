@@ -1,14 +1,19 @@
 // Translation of the texts the program shows, speaks or writes for the user.
 //
 // Callers hand over the English source text and an optional context (the
-// dialog or message box that shows it).  Until catalogues are loaded every
-// text translates to itself.
+// dialog or message box that shows it); the process-wide translator
+// (base/text/Translator.h) looks them up in the catalogue of the interface
+// language.  Until a catalogue is loaded every text translates to itself.
+//
+// These calls cache by pointer: they take only texts that live for the whole
+// run.  Text built at run time goes through Translator::translateUncached.
 //
 // Texts that become printf formats are translated first and formatted with
 // their values afterwards; the format engine takes its arguments type-safely,
-// so a translation with other conversions cannot read arguments that were
-// never passed.
+// and a translation whose conversions differ from the source's is not used.
 #pragma once
+
+#include <cstdint>
 
 namespace os {
 
@@ -25,5 +30,9 @@ struct TrText {
 // A null or empty text gives the empty string.
 String tr(const TrText& record);
 String tr(const char16_t* text, const char16_t* context = nullptr);
+
+// The form of text / pluralText for the absolute value of count.
+String trPlural(const char16_t* text, const char16_t* pluralText, std::int64_t count,
+                const char16_t* context = nullptr);
 
 }  // namespace os
