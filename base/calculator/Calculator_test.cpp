@@ -196,6 +196,25 @@ TEST(Calculator, EmptyProgramUnknownNamesAndClear) {
     EXPECT_FALSE(calculator.variableValue(u"never", value));
 }
 
+// Statements as long as a catalogue header may hold (5119 bytes) build deep
+// trees; they compile, run and are freed.
+TEST(Calculator, LongStatements) {
+    os::Calculator calculator;
+    ASSERT_TRUE(calculator.compile(text(std::string(2500, '!') + "n")));
+    std::string sum = "1";
+    for (int i = 1; i < 2000; ++i) sum += "+1";
+    ASSERT_TRUE(calculator.compile(text(sum)));
+    ASSERT_TRUE(calculator.compile(text(std::string(2000, '(') + "n" + std::string(2000, ')'))));
+    calculator.setVariable(u"n", 3);
+    EXPECT_EQ(calculator.evaluate(), 3);
+    os::Calculator nots;
+    ASSERT_TRUE(nots.compile(text(std::string(2501, '!') + "0")));
+    EXPECT_EQ(nots.evaluate(), 1);
+    os::Calculator sums;
+    ASSERT_TRUE(sums.compile(text(sum)));
+    EXPECT_EQ(sums.evaluate(), 2000);
+}
+
 // --- Plural rules of gettext catalogues ---------------------------------------
 
 struct PluralRule {
