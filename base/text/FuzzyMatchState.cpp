@@ -147,6 +147,8 @@ bool FuzzyMatchState::matchAt(const SearchPattern& pattern, const String& text, 
     collected_.resize(0);
     bestCells_ = bestText_ = bestErrors_ = 0;
     exactCells_ = exactText_ = 0;
+    cells_ = textLength_ = keptRows_ = 0;
+    matrixBuilt_ = false;
     const std::uint32_t length = text.length();
     if (end > length) end = length;
     if (start > end) return false;
@@ -217,7 +219,11 @@ bool FuzzyMatchState::matchAt(const SearchPattern& pattern, const String& text, 
     cells_ = n;
     textLength_ = m;
     hasRows_ = false;
-    if (!computeMatrix(rest, m, keep)) return false;
+    if (!computeMatrix(rest, m, keep)) {
+        cells_ = textLength_ = keptRows_ = 0;
+        return false;
+    }
+    matrixBuilt_ = true;
     cachedText_.assign(rest, m);
     if (cachedText_.length() == m) {
         hasRows_ = true;

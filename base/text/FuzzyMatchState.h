@@ -55,6 +55,8 @@ public:
     // and i <= cells().
     std::uint32_t entry(std::uint32_t j, std::uint32_t i) const { return matrix_[j * (cells_ + 1) + i]; }
     std::uint32_t cells() const { return cells_; }
+    // The last match got as far as the matrix (entry() describes it).
+    bool hasMatrix() const { return matrixBuilt_; }
     std::uint32_t textLength() const { return textLength_; }
     // Rows reused from the previous text by the last match (for tests).
     std::uint32_t keptRows() const { return keptRows_; }
@@ -87,6 +89,7 @@ private:
     std::int32_t rowsMaxErrors_ = 0;
     std::uint32_t rowsLimit_ = 0;
     std::uint32_t keptRows_ = 0;
+    bool matrixBuilt_ = false;
 
     bool wordMode_ = false;
     bool collectMode_ = false;
