@@ -400,6 +400,21 @@ TEST_F(UnitsTest, DatesCompassDataAndMoney) {
     });
 }
 
+TEST_F(UnitsTest, ApplicationPreferencesDecideGroupingWhereNoneArePassed) {
+    TestPreferences plain(0, 1, false);
+    Application::setUnits(&plain);
+    String out;
+    Units::formatDecimal(out, 1234.567f);
+    EXPECT_EQ(text(out), u"1235");
+    Units::formatByteSize(out, 3221225472ull, false);
+    EXPECT_EQ(text(out), u"3221225472 B");
+    String value;
+    String unit;
+    Units::formatArea(value, unit, 99999.0f);
+    EXPECT_EQ(text(value), u"99999");
+    Application::setUnits(&appUnits_);
+}
+
 TEST(UnitsCompassSector, NormalisesAndRoundsToTheNearestSector) {
     const struct {
         float bearing;
@@ -421,6 +436,8 @@ TEST(UnitsSettings, RefreshReadsTheSettings) {
     EXPECT_EQ(Units::azimuthFormat, 1);
     EXPECT_EQ(Units::positionFormat, 1);
 
+    // The built-in application preferences group digits.
+    EXPECT_TRUE(Application::units().groupDigits());
     SettingsUnitPreferences preferences;
     EXPECT_EQ(preferences.elevationUnit, 0);
     EXPECT_EQ(preferences.distanceUnit, 2);
