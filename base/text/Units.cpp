@@ -325,6 +325,10 @@ void formatSpeedDecimal(String& value, String& unit, float kmh, const UnitPrefer
     unit = tr(name);
 }
 
+void speedParts(String& value, String& unit, float kmh, const UnitPreferences& preferences) {
+    formatSpeedDecimal(value, unit, kmh, preferences);
+}
+
 void formatClimbRate(String& value, String& unit, float metresPerSecond, const UnitPreferences& preferences) {
     switch (preferences.distanceUnit) {
     case 0:
@@ -364,6 +368,10 @@ void formatAltitudeText(String& out, float altitude, std::int32_t sourceUnit, co
 }
 
 void formatAltitudeMetres(String& value, String& unit, float metres, const UnitPreferences& preferences) {
+    formatAltitude(value, unit, metres, 1, preferences, false);
+}
+
+void formatDepth(String& value, String& unit, float metres, const UnitPreferences& preferences) {
     formatAltitude(value, unit, metres, 1, preferences, false);
 }
 

@@ -120,6 +120,8 @@ void formatArea(String& value, String& unit, float squareMetres);
 void formatSpeed(String& value, String& unit, float kmh, const UnitPreferences& preferences, bool valueOnly);
 // One decimal.
 void formatSpeedDecimal(String& value, String& unit, float kmh, const UnitPreferences& preferences);
+// The dashboard's name for formatSpeedDecimal.
+void speedParts(String& value, String& unit, float kmh, const UnitPreferences& preferences);
 void formatClimbRate(String& value, String& unit, float metresPerSecond, const UnitPreferences& preferences);
 // sourceUnit is the unit of altitude: 0 feet, 1 metres.  Whole numbers when
 // integer is set, else one decimal.
@@ -128,6 +130,8 @@ void formatAltitude(String& value, String& unit, float altitude, std::int32_t so
 void formatAltitudeText(String& out, float altitude, std::int32_t sourceUnit, const UnitPreferences& preferences,
                         bool integer);
 void formatAltitudeMetres(String& value, String& unit, float metres, const UnitPreferences& preferences);
+// A depth in metres, shown as formatAltitudeMetres shows an altitude.
+void formatDepth(String& value, String& unit, float metres, const UnitPreferences& preferences);
 // Degrees Celsius, one decimal; the unit "°C" is not translated.
 void formatTemperature(String& value, String& unit, float celsius);
 
