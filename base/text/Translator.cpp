@@ -142,6 +142,9 @@ private:
 
 }  // namespace
 
+// Never destroyed: texts may still be translated by destructors of other
+// statics at exit, and an open catalogue refers to the file block cache,
+// which may be gone by then.  unload() at shutdown closes the catalogue.
 Translator& Translator::instance() {
     static Translator* translator = [] {
         ensureBaseServices();

@@ -158,6 +158,42 @@ TEST_F(TranslatorTest, UntranslatedFormsFallBack) {
     EXPECT_EQ(str(translator_.translatePlural(u"Extra", u"Extras", 2)), u"Extras");
 }
 
+TEST_F(TranslatorTest, TranslatedFormatsMustTakeTheSameArguments) {
+    struct Case {
+        const char16_t* source;
+        const char* translation;
+        bool used;
+    } const cases[] = {
+        {u"%d of %d", "%d z %d", true},
+        {u"%5.2f km", "%.1f km", true},      // width and precision are free
+        {u"[%ls]", "<%s>", true},            // both print either kind of text
+        {u"%x", "%u", true},                 // both unsigned
+        {u"100%", "100 %", true},            // a lone '%' at the end takes nothing
+        {u"%d%%", "%d %%", true},
+        {u"%d from %d", "%d", false},        // fewer
+        {u"%i", "%i %i", false},             // more
+        {u"%u", "%s", false},                // another kind
+        {u"%hd", "%lld", false},             // another size
+        {u"%o", "%*o", false},               // a '*' takes an argument too
+        {u"%s and %d", "%d and %s", false},  // another order
+        {u"%s or %d", "%2$d or %1$s", false},  // no positional arguments
+        {u"no format", "%s", false},
+    };
+    std::vector<MOEntry> entries = {{"", kHeader}};
+    for (const Case& c : cases) {
+        const std::u16string source = c.source;
+        entries.push_back({std::string(source.begin(), source.end()), c.translation});
+    }
+    writeCatalogue("w", "ru_RU", testing::moBytes(entries));
+    ASSERT_TRUE(translator_.loadLanguage(Locale(1049), device(u"\\w")));
+    for (const Case& c : cases) {
+        const std::string t = c.translation;
+        const std::u16string expected = c.used ? std::u16string(t.begin(), t.end()) : std::u16string(c.source);
+        EXPECT_EQ(str(translator_.translate(c.source)), expected);
+        EXPECT_EQ(str(translator_.translateUncached(c.source)), expected);
+    }
+}
+
 TEST_F(TranslatorTest, BrokenPluralRuleGivesTheFirstForm) {
     writeCatalogue("w", "ru_RU",
                    testing::moBytes({{"", std::string(kHeader) + "Plural-Forms: nplurals=2; plural=n>;\n"},
