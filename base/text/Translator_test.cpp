@@ -222,6 +222,18 @@ TEST_F(TranslatorTest, WithoutCatalogueTextsStayEnglish) {
     EXPECT_EQ(str(translator_.translate(u"Open")), u"Open");
 }
 
+TEST_F(TranslatorTest, ReplacedCatalogueIsReadAnew) {
+    // An update replaces the file at the same path; the file block cache must
+    // not serve the old file's blocks to the new catalogue.
+    writeCatalogue("w", "ru_RU", testing::moBytes({{"", kHeader}, {"Open", "old"}}));
+    ASSERT_TRUE(translator_.loadLanguage(Locale(1049), device(u"\\w")));
+    EXPECT_EQ(str(translator_.translate(u"Open")), u"old");
+    writeCatalogue("w", "ru_RU", testing::moBytes({{"", kHeader}, {"Open", "new"}, {"Save", "saved"}}));
+    ASSERT_TRUE(translator_.loadLanguage(Locale(1049), device(u"\\w")));
+    EXPECT_EQ(str(translator_.translate(u"Open")), u"new");
+    EXPECT_EQ(str(translator_.translate(u"Save")), u"saved");
+}
+
 // --- The cache --------------------------------------------------------------------------
 
 TEST(TranslationCache, KeysCompareTextsNotPointers) {
