@@ -7,11 +7,12 @@ Settings& Settings::instance() {
     return settings;
 }
 
-// Metric by default: distance 0 (metric) goes with elevation 1 (metres).
+// Metric by default (distance 0 goes with elevation 1, metres); positions in
+// the unit formatting's default form 2.
 Settings::Settings(os::SettingsRegistry& registry)
     : OptionElevationUnit(registry, u"OptionElevationUnit", 1),
       OptionDistanceUnit(registry, u"OptionDistanceUnit", 0),
       OptionAzimuthFormat(registry, u"OptionAzimuthFormat", 0),
       OptionAreaUnit(registry, u"OptionAreaUnit", 0),
-      OptionPositionFormat(registry, u"OptionPositionFormat", 0),
+      OptionPositionFormat(registry, u"OptionPositionFormat", 2),
       LogCOMPorts(registry, u"LogCOMPorts", false) {}

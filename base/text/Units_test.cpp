@@ -432,6 +432,12 @@ TEST(UnitsCompassSector, NormalisesAndRoundsToTheNearestSector) {
 
 TEST(UnitsSettings, RefreshReadsTheSettings) {
     Settings& settings = Settings::instance();
+    // The settings' defaults are the values the globals have at load.
+    Units::refreshSettings();
+    EXPECT_EQ(Units::areaUnit, 0);
+    EXPECT_EQ(Units::azimuthFormat, 0);
+    EXPECT_EQ(Units::positionFormat, 2);
+
     settings.OptionAreaUnit.set(3);
     settings.OptionAzimuthFormat.set(1);
     settings.OptionPositionFormat.set(1);
