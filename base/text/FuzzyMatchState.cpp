@@ -147,7 +147,7 @@ bool FuzzyMatchState::matchAt(const SearchPattern& pattern, const String& text, 
     collected_.resize(0);
     bestCells_ = bestText_ = bestErrors_ = 0;
     exactCells_ = exactText_ = 0;
-    cells_ = textLength_ = keptRows_ = 0;
+    cells_ = textLength_ = rows_ = keptRows_ = 0;
     matrixBuilt_ = false;
     const std::uint32_t length = text.length();
     if (end > length) end = length;
@@ -207,25 +207,44 @@ bool FuzzyMatchState::matchAt(const SearchPattern& pattern, const String& text, 
     if (masksPattern_ != &pattern && total <= 32) buildCharMasks(pattern);
     const char16_t* rest = t + pos;
 
+    // Rows past the point where the characters that no cell can take
+    // already cost more than the limit stay above it in every column (each
+    // cell takes at most one character, every other character costs at least
+    // one); they are never computed and read as above the limit.
+    std::uint32_t rows = m;
+    const std::uint32_t inf = limit_ + 1;
+    if (stepCost(pattern.extraCharCost, inf) >= 1 && stepCost(pattern.cellSkipCost, inf) >= 1) {
+        std::uint64_t counted = 0;
+        for (std::uint32_t j = 1; j <= m; ++j) {
+            if (!(wordMode && isMarkerChar(rest[j - 1]))) ++counted;
+            if (counted > static_cast<std::uint64_t>(n) + limit_) {
+                // One more row, so a transposition from the last live row is seen.
+                rows = j + 1 < m ? j + 1 : m;
+                break;
+            }
+        }
+    }
+
     std::uint32_t keep = 0;
     if (hasRows_ && rowsPattern_ == &pattern && rowsCells_ == total && rowsExactCells_ == cell &&
         rowsWordMode_ == wordMode && rowsMaxErrors_ == maxErrors && rowsLimit_ == limit_) {
         const std::uint32_t cached = cachedText_.length();
         const char16_t* c = cachedText_.c_str();
-        while (keep < cached && keep < m && c[keep] == rest[keep]) ++keep;
+        while (keep < cached && keep < rows && c[keep] == rest[keep]) ++keep;
         if (keep > 0 && (strictLast_ || collect)) --keep;
     }
     keptRows_ = keep;
     cells_ = n;
     textLength_ = m;
+    rows_ = rows;
     hasRows_ = false;
-    if (!computeMatrix(rest, m, keep)) {
-        cells_ = textLength_ = keptRows_ = 0;
+    if (!computeMatrix(rest, rows, keep)) {
+        cells_ = textLength_ = rows_ = keptRows_ = 0;
         return false;
     }
     matrixBuilt_ = true;
-    cachedText_.assign(rest, m);
-    if (cachedText_.length() == m) {
+    cachedText_.assign(rest, rows);
+    if (cachedText_.length() == rows) {
         hasRows_ = true;
         rowsPattern_ = &pattern;
         rowsCells_ = total;
@@ -235,14 +254,13 @@ bool FuzzyMatchState::matchAt(const SearchPattern& pattern, const String& text, 
         rowsLimit_ = limit_;
     }
 
-    const std::uint32_t w = n + 1;
-    const std::uint32_t* d = matrix_.data();
     const std::uint32_t limit = static_cast<std::uint32_t>(maxErrors);
+    auto at = [this](std::uint32_t j, std::uint32_t i) { return entry(j, i); };
     if (n == 0 && collect) {
         for (std::uint32_t j = 0; j < m; ++j) {
-            if (d[j * w] <= limit_ && !(wordMode && isMarkerChar(rest[j]))) this->collect(rest[j]);
+            if (at(j, 0) <= limit_ && !(wordMode && isMarkerChar(rest[j]))) this->collect(rest[j]);
         }
-        if (d[m * w] <= limit_) more_ = true;
+        if (at(m, 0) <= limit_) more_ = true;
     }
 
     std::uint32_t best;
@@ -250,8 +268,8 @@ bool FuzzyMatchState::matchAt(const SearchPattern& pattern, const String& text, 
         best = add(add(n, m), 1);
         if (partial) {
             for (std::uint32_t i = 0; i <= n; ++i) {
-                if (d[m * w + i] <= best) {
-                    best = d[m * w + i];
+                if (at(m, i) <= best) {
+                    best = at(m, i);
                     bestCells_ = cell + i;
                     bestText_ = exactText_ + m;
                 }
@@ -259,7 +277,7 @@ bool FuzzyMatchState::matchAt(const SearchPattern& pattern, const String& text, 
             const std::uint32_t transpose = stepCost(pattern.transposeCost, limit_ + 1);
             if (m >= 2 && transpose <= limit) {
                 for (std::uint32_t i = 2; i + 1 <= n; ++i) {
-                    if (add(d[(m - 1) * w + i - 1], transpose) <= limit && holds(cell + i - 1, rest[m - 1])) {
+                    if (add(at(m - 1, i - 1), transpose) <= limit && holds(cell + i - 1, rest[m - 1])) {
                         more_ = true;
                         break;
                     }
@@ -267,8 +285,8 @@ bool FuzzyMatchState::matchAt(const SearchPattern& pattern, const String& text, 
             }
         }
         for (std::uint32_t j = 0; j <= m; ++j) {
-            if (d[j * w + n] <= best) {
-                best = d[j * w + n];
+            if (at(j, n) <= best) {
+                best = at(j, n);
                 bestCells_ = total;
                 bestText_ = exactText_ + j;
             }
@@ -276,7 +294,7 @@ bool FuzzyMatchState::matchAt(const SearchPattern& pattern, const String& text, 
     } else {
         if (collect) more_ = true;
         if (partial) return true;
-        best = d[n];
+        best = at(0, n);
         bestCells_ = total;
     }
     bestErrors_ = best;

@@ -52,8 +52,12 @@ public:
     // The characters collected by the last match (each once).
     const Vector<std::uint16_t>& collected() const { return collected_; }
     // Entry (j, i) of the current matrix; the caller keeps j <= textLength()
-    // and i <= cells().
-    std::uint32_t entry(std::uint32_t j, std::uint32_t i) const { return matrix_[j * (cells_ + 1) + i]; }
+    // and i <= cells().  Rows the search could tell to be above the error
+    // limit everywhere were not computed and read as kAboveLimit.
+    static constexpr std::uint32_t kAboveLimit = 0x3FFFFFFF;
+    std::uint32_t entry(std::uint32_t j, std::uint32_t i) const {
+        return j <= rows_ ? matrix_[j * (cells_ + 1) + i] : kAboveLimit;
+    }
     std::uint32_t cells() const { return cells_; }
     // The last match got as far as the matrix (entry() describes it).
     bool hasMatrix() const { return matrixBuilt_; }
@@ -71,7 +75,8 @@ private:
     const SearchPattern* pattern_ = nullptr;
     std::uint32_t patternCells_ = 0;  // cell count of the whole pattern
     std::uint32_t cells_ = 0;         // remaining cells (matrix width - 1)
-    std::uint32_t textLength_ = 0;    // remaining characters (matrix height - 1)
+    std::uint32_t textLength_ = 0;    // remaining characters
+    std::uint32_t rows_ = 0;          // rows computed (matrix height - 1)
     std::uint32_t exactCells_ = 0;
     std::uint32_t exactText_ = 0;
     Vector<std::uint32_t> matrix_;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/text/SearchPattern.h"
+#include "base/text/TextMatch.h"
 
 namespace os {
 namespace {
@@ -56,6 +59,152 @@ Outcome run(FuzzyMatchState& state, const SearchPattern& p, const std::u16string
             for (std::uint32_t i = 0; i <= state.cells(); ++i) o.matrix += static_cast<char16_t>(state.entry(j, i));
     }
     return o;
+}
+
+// A plain edit matrix with no row cut, no row reuse, no masks and no
+// saturation: what the optimised search must agree with.
+struct Reference {
+    bool ok = false;
+    std::uint32_t cells = 0, text = 0, errors = 0;
+    std::uint32_t exactText = 0;
+    std::vector<std::vector<std::uint64_t>> d;  // d[j][i]
+};
+
+Reference reference(const SearchPattern& p, const std::u16string& text, bool partial, bool wordMode) {
+    Reference r;
+    const std::uint32_t total = p.cellCount();
+    const std::uint64_t maxErrors = p.errorsFor(total);
+    const std::uint64_t inf = maxErrors + 1;
+    auto cost = [&](std::int32_t c) -> std::uint64_t { return c < 0 ? inf : static_cast<std::uint64_t>(c); };
+    auto holds = [&](std::uint32_t k, char16_t ch) {
+        if (wordMode && (ch == 30 || ch == 31)) ch = u' ';
+        return p.cells[k].find(ch) >= 0;
+    };
+    const std::uint32_t prefix = std::min(total, p.exactPrefixLength());
+    std::uint32_t cell = 0, pos = 0;
+    const std::uint32_t end = static_cast<std::uint32_t>(text.size());
+    while (cell < prefix && pos < end) {
+        if (wordMode) {
+            while (pos < end && isMarkerChar(text[pos])) ++pos;
+            if (pos == end) break;
+        }
+        if (!holds(cell, text[pos])) return r;
+        ++cell;
+        ++pos;
+    }
+    r.cells = cell;
+    r.text = r.exactText = pos;
+    if (cell < prefix) {
+        r.ok = partial;
+        return r;
+    }
+    const std::uint32_t n = total - cell, m = end - pos;
+    const char16_t* t = text.data() + pos;
+    std::vector<std::vector<std::uint64_t>>& d = r.d;
+    d.assign(m + 1, std::vector<std::uint64_t>(n + 1, 0));
+    for (std::uint32_t i = 1; i <= n; ++i) d[0][i] = d[0][i - 1] + cost(p.extraCharCost);
+    for (std::uint32_t j = 1; j <= m; ++j)
+        d[j][0] = d[j - 1][0] + (wordMode && isMarkerChar(t[j - 1]) ? 0 : cost(p.cellSkipCost));
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        const std::uint32_t k = cell + i - 1;
+        const bool strictCell = p.strictLastCell && k + 1 == total;
+        for (std::uint32_t j = 1; j <= m; ++j) {
+            const char16_t ch = t[j - 1];
+            const bool has = holds(k, ch);
+            std::uint64_t best = std::min(d[j - 1][i] + (wordMode && isMarkerChar(ch) ? 0 : cost(p.extraCharCost)), inf);
+            if ((has || !strictCell) && d[j][i - 1] + cost(p.cellSkipCost) < best) best = d[j][i - 1] + cost(p.cellSkipCost);
+            if (has && d[j - 1][i - 1] < best) best = d[j - 1][i - 1];
+            if (!has && !strictCell && d[j - 1][i - 1] + cost(p.substituteCost) < best)
+                best = d[j - 1][i - 1] + cost(p.substituteCost);
+            if (i >= 2 && j >= 2 && !strictCell && holds(k - 1, ch) && holds(k, t[j - 2]) &&
+                d[j - 2][i - 2] + cost(p.transposeCost) < best)
+                best = d[j - 2][i - 2] + cost(p.transposeCost);
+            d[j][i] = best;
+        }
+    }
+    std::uint64_t best;
+    if (m > 0) {
+        best = n + m + 1;
+        if (partial) {
+            for (std::uint32_t i = 0; i <= n; ++i) {
+                if (d[m][i] <= best) {
+                    best = d[m][i];
+                    r.cells = cell + i;
+                    r.text = r.exactText + m;
+                }
+            }
+        }
+        for (std::uint32_t j = 0; j <= m; ++j) {
+            if (d[j][n] <= best) {
+                best = d[j][n];
+                r.cells = total;
+                r.text = r.exactText + j;
+            }
+        }
+    } else {
+        if (partial) {
+            r.ok = true;
+            return r;
+        }
+        best = d[0][n];
+        r.cells = total;
+    }
+    r.errors = static_cast<std::uint32_t>(best);
+    r.ok = best <= maxErrors;
+    return r;
+}
+
+// Long names with few live rows: the row cut, the masks and the saturating
+// costs give the plain matrix's answers, and every entry a caller reads is
+// either the plain value or above the limit where the plain value is too.
+TEST(FuzzyMatchStateTest, AgreesWithAPlainEditMatrix) {
+    std::mt19937 rng(7);
+    const char16_t alphabet[] = u"abcab -\x01\x1e";
+    auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+    int cut = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string query;
+        const std::uint32_t cells = 1 + (round % 40 == 0 ? 33 + pick(4) : pick(9));
+        for (std::uint32_t i = 0; i < cells; ++i) query += alphabet[pick(5)];
+        const SearchPattern p = configured(query, round % 2 == 1);
+        std::u16string text = query.substr(0, pick(static_cast<std::uint32_t>(query.size()) + 1));
+        const std::uint32_t extra = pick(60);
+        for (std::uint32_t k = 0; k < extra; ++k) text += alphabet[pick(9)];
+        if (pick(3) == 0) std::shuffle(text.begin(), text.end(), rng);
+        const bool partial = pick(2) == 1, wordMode = pick(4) != 0;
+
+        FuzzyMatchState state;
+        const String t = str(text);
+        const bool ok = state.matchAt(p, t, 0, t.length(), partial, wordMode, -1, false);
+        const Reference r = reference(p, text, partial, wordMode);
+        const std::string where = "query '" + std::string(query.begin(), query.end()) + "' text '" +
+                                  std::string(text.begin(), text.end()) + "'";
+        ASSERT_EQ(ok, r.ok) << where;
+        if (ok) {
+            EXPECT_EQ(state.bestCells(), r.cells) << where;
+            EXPECT_EQ(state.bestText(), r.text) << where;
+            EXPECT_EQ(state.bestErrors(), r.errors) << where;
+        }
+        if (!state.hasMatrix()) continue;
+        const std::uint64_t maxErrors = p.errorsFor(p.cellCount());
+        const std::uint32_t m = state.textLength(), n = state.cells();
+        ASSERT_EQ(r.d.size(), m + 1u) << where;
+        bool anyCut = false;
+        for (std::uint32_t j = 0; j <= m; ++j) {
+            for (std::uint32_t i = 0; i <= n; ++i) {
+                const std::uint64_t plain = r.d[j][i];
+                const std::uint32_t got = state.entry(j, i);
+                if (got == FuzzyMatchState::kAboveLimit && plain != got) {
+                    anyCut = true;
+                    EXPECT_GT(plain, maxErrors) << where << " at " << j << "," << i;
+                } else {
+                    EXPECT_EQ(got, plain) << where << " at " << j << "," << i;
+                }
+            }
+        }
+        if (anyCut) ++cut;
+    }
+    EXPECT_GT(cut, 300);
 }
 
 // Typing one more character keeps the rows of the previous text; the result,
