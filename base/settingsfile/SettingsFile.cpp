@@ -29,12 +29,11 @@ constexpr std::uint32_t kCopyBlock = 256;
 
 String versioned(const char16_t* pattern, std::uint32_t version) { return String::format(pattern, version); }
 
-bool isHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
-
+// Upper-case only: that is what the writer produces.
 int hexValue(char16_t c) {
-    if (c <= u'9') return c - u'0';
-    if (c <= u'F') return c - u'A' + 10;
-    return c - u'a' + 10;
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
 }
 
 // The value part of a line: with a tag wanted, the text must read
@@ -128,12 +127,21 @@ String SettingsFile::unescapeValue(const String& text) {
     out.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const char16_t c = *text.charAt(i);
-        if (c == u'%' && i + 2 < n && isHex(*text.charAt(i + 1)) && isHex(*text.charAt(i + 2))) {
-            out.appendChar(static_cast<char16_t>(hexValue(*text.charAt(i + 1)) * 16 + hexValue(*text.charAt(i + 2))));
-            i += 2;
-        } else {
-            out.appendChar(c);
+        // Only the forms escapeValue writes are decoded, so that a value from
+        // a file written without escaping ("a%20b", "%41", "%2F") keeps its
+        // text: '%', a control character, or a blank at either end.
+        if (c == u'%' && i + 2 < n) {
+            const int high = hexValue(*text.charAt(i + 1));
+            const int low = hexValue(*text.charAt(i + 2));
+            const int code = high < 0 || low < 0 ? -1 : high * 16 + low;
+            const bool atEdge = i == 0 || i + 3 == n;
+            if (code == u'%' || (code >= 0 && code < 0x20) || code == 0x7F || (code == u' ' && atEdge)) {
+                out.appendChar(static_cast<char16_t>(code));
+                i += 2;
+                continue;
+            }
         }
+        out.appendChar(c);
     }
     return out;
 }

@@ -190,8 +190,16 @@ TEST_F(SettingsFileTest, EscapedFormsDecodeAndLoneMarksStayLiteral) {
         EXPECT_EQ(u16(SettingsFile::escapeValue(String(c.text))), c.escaped);
         EXPECT_EQ(u16(SettingsFile::unescapeValue(String(c.escaped))), c.text);
     }
-    // Values written before escaping existed keep reading as they were.
-    EXPECT_EQ(u16(SettingsFile::unescapeValue(String(u"%d.%m.%Y 50%"))), u"%d.%m.%Y 50%");
+    // Values written before escaping existed keep reading as they were: only
+    // the forms the writer makes are decoded.
+    const char16_t* legacy[] = {u"%d.%m.%Y 50%", u"http://host/a%20b?c=%2F%3a", u"%41%7e%0d%0a", u"x%2",
+                                u"%E4%C3"};
+    for (const char16_t* text : legacy) EXPECT_EQ(u16(SettingsFile::unescapeValue(String(text))), text);
+    // Whatever the text, escaping and decoding give it back.
+    const char16_t* tricky[] = {u"  ", u" %20 ", u"%2520", u"a\r\n b", u"\x7F%", u"%", u" a b "};
+    for (const char16_t* text : tricky) {
+        EXPECT_EQ(u16(SettingsFile::unescapeValue(SettingsFile::escapeValue(String(text)))), text);
+    }
 }
 
 TEST_F(SettingsFileTest, AnEmptyMainFileLoadsTheCopyWhichKeepsItsLengthPadded) {
