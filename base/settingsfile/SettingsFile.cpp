@@ -100,6 +100,17 @@ bool replaceFile(const Path& from, const Path& to) {
     return std::rename(hostFrom.c_str(), hostTo.c_str()) == 0;
 }
 
+// The source copied under the temporary name and renamed over the target, so
+// that the target is never left half-copied and a failed copy keeps the old
+// one.
+bool copyOver(const Path& source, const Path& target) {
+    const Path temporary(target.text().concat(String(u".tmp")));
+    File::remove(temporary, false);
+    if (File::copyEx(source, temporary, nullptr, nullptr) && replaceFile(temporary, target)) return true;
+    File::remove(temporary, false);
+    return false;
+}
+
 }  // namespace
 
 // --- Value forms ------------------------------------------------------------
@@ -494,8 +505,8 @@ bool SettingsFile::saveSoon() {
 bool SettingsFile::backup() {
     if (!saveAll()) return false;
     MutexLock guard(lock_);
-    if (File::exists(backupPath_)) File::remove(backupPath_, true);
-    return File::copyEx(mainPath_, backupPath_, nullptr, nullptr);
+    if (File::isDirectory(backupPath_)) File::remove(backupPath_, true);
+    return copyOver(mainPath_, backupPath_);
 }
 
 bool SettingsFile::deleteFile() {
@@ -550,23 +561,10 @@ bool SettingsFile::finishUpgrade() {
 bool SettingsFile::copyTo(const Path& target) {
     saveAll();
     MutexLock guard(lock_);
-    if (File::exists(target)) File::remove(target, true);
-    return File::copyEx(mainPath_, target, nullptr, nullptr);
+    // An existing file is replaced only once the new copy is whole.
+    if (File::isDirectory(target)) File::remove(target, true);
+    return copyOver(mainPath_, target);
 }
-
-namespace {
-
-// The source copied under the temporary name and renamed over the target, so
-// that the target is never left half-copied.
-bool copyOver(const Path& source, const Path& target) {
-    const Path temporary(target.text().concat(String(u".tmp")));
-    File::remove(temporary, false);
-    if (File::copyEx(source, temporary, nullptr, nullptr) && replaceFile(temporary, target)) return true;
-    File::remove(temporary, false);
-    return false;
-}
-
-}  // namespace
 
 bool SettingsFile::restoreFrom(const Path& source) {
     MutexLock guard(lock_);
