@@ -57,20 +57,21 @@ public:
     void setOperand(std::uint32_t i, RefPtr<CalculatorNode> node) { operands_[i] = std::move(node); }
 
     std::int32_t evaluate() override {
+        if (code_ == kAssign) {
+            // The target is evaluated once, after the assignment: the
+            // grammar reads "k = k + 1 = 5" as (k = k + 1) = 5, and the inner
+            // assignment must run once, not twice.
+            const std::int32_t b = value(1);
+            if (!operands_[0]) return 0;
+            operands_[0]->assign(b);
+            return operands_[0]->evaluate();
+        }
         const std::int32_t a = value(0);
         switch (code_) {
             case kAnd: return a != 0 && value(1) != 0 ? 1 : 0;
             case kOr: return a != 0 || value(1) != 0 ? 1 : 0;
             case kNot: return a == 0 ? 1 : 0;
             case kConditional: return a != 0 ? value(1) : value(2);
-            case kAssign: {
-                const std::int32_t b = value(1);
-                if (operands_[0]) {
-                    operands_[0]->assign(b);
-                    return operands_[0]->evaluate();
-                }
-                return 0;
-            }
             default: break;
         }
         const std::int32_t b = value(1);

@@ -115,6 +115,16 @@ TEST(Calculator, Assignment) {
     EXPECT_EQ(primary.evaluate(), 11);
     EXPECT_EQ(valueOf(primary, "x"), 10);
 
+    // "k = k + 1 = 5" reads as (k = k + 1) = 5: storing into a node that is
+    // not a variable does nothing and gives that node's value, and the inner
+    // assignment runs once.
+    os::Calculator nested;
+    ASSERT_TRUE(nested.compile(u"k = k + 1 = 5"));
+    EXPECT_EQ(nested.evaluate(), 1);
+    EXPECT_EQ(valueOf(nested, "k"), 1);
+    EXPECT_EQ(nested.evaluate(), 2);
+    EXPECT_EQ(valueOf(nested, "k"), 2);
+
     // Variables persist between evaluations; the program runs in order.
     os::Calculator counter;
     ASSERT_TRUE(counter.compile(u"k = k + 1"));
