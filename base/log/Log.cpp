@@ -31,9 +31,11 @@ struct LogFile {
     String path;  // device path; empty until the first line
 };
 
+// Never destroyed: a static destructor that logs after this one would
+// otherwise take a deleted lock (a null critical section) and crash the exit.
 LogFile& logFile() {
-    static LogFile file;
-    return file;
+    static LogFile* const file = new LogFile;
+    return *file;
 }
 
 std::uint32_t textLength(const char16_t* text, std::uint32_t limit) {
@@ -90,7 +92,7 @@ void writeDebugOutput(const char16_t* line, std::uint32_t length) {
 
 std::uint32_t Log::appendFormat(char16_t* buffer, std::uint32_t size, std::uint32_t index, const char16_t* format,
                                 FormatArgList& args) {
-    if (size == 0 || index + 1 >= size) return index;
+    if (size == 0 || index >= size - 1) return index;
     const std::uint32_t room = size - index;
     const int written = formatCore(buffer + index, static_cast<int>(room), nullptr, format, args);
     if (written >= 0 && static_cast<std::uint32_t>(written) < room) return index + static_cast<std::uint32_t>(written);

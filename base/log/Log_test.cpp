@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +137,10 @@ TEST(LogAppendFormat, StopsAtTheEndOfTheBuffer) {
     EXPECT_EQ(std::u16string(buffer), u"a2cdefg");
     EXPECT_EQ(Log::appendFormat(buffer, 8, index, u"more"), 7u);
     EXPECT_EQ(std::u16string(buffer), u"a2cdefg");
+    // An index far past the end (even one whose successor wraps) is returned
+    // unchanged and nothing is written.
+    EXPECT_EQ(Log::appendFormat(buffer, 8, UINT32_MAX, u"more"), UINT32_MAX);
+    EXPECT_EQ(std::u16string(buffer), u"a2cdefg");
     // Exactly filling the room up to the terminator fits.
     index = Log::appendFormat(buffer, 8, 3, u"%s", "1234");
     EXPECT_EQ(index, 7u);
@@ -152,9 +158,15 @@ TEST_F(LogTest, LinesOfThreadsNeverInterleave) {
         });
     for (std::thread& t : threads) t.join();
 
-    const std::string text = logText();
-    ASSERT_EQ(text.substr(0, header().size()), header());
-    std::size_t pos = header().size();
+    // The thread that takes the start header may reach the lock after
+    // another thread's line, so the header is looked for once anywhere (it
+    // always comes whole, in front of a line of its own thread).
+    std::string text = logText();
+    const std::size_t headerAt = text.find(header());
+    ASSERT_NE(headerAt, std::string::npos);
+    text.erase(headerAt, header().size());
+    ASSERT_EQ(text.find("=== Program start ==="), std::string::npos);
+    std::size_t pos = 0;
     int lines = 0;
     while (pos < text.size()) {
         const std::size_t end = text.find('\n', pos);
@@ -168,6 +180,23 @@ TEST_F(LogTest, LinesOfThreadsNeverInterleave) {
         ++lines;
     }
     EXPECT_EQ(lines, kThreads * kLines);
+}
+
+// A static object built before the log's first line is destroyed after the
+// log's own state; its destructor may still log.
+TEST(LogAtExit, StaticDestructorsMayStillLog) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct LateLogger {
+                testing::TempDeviceRoot root;
+                ~LateLogger() { Log::printf(u"leaving"); }
+            };
+            static LateLogger late;
+            Log::printf(u"running");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
