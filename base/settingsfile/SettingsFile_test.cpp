@@ -362,6 +362,20 @@ TEST_F(SettingsFileTest, ProfilesAreListedRenamedAcrossVersionsAndDeletedByExact
     EXPECT_TRUE(root_.existsOnHost("cfg/car.008.opt"));
 }
 
+TEST_F(SettingsFileTest, AProfileThatCannotBeWrittenKeepsItsOldFile) {
+    // A folder where the main file belongs: neither the save nor the copy of
+    // the main file can succeed.
+    put("car.008.opt", "A = 1\r\n");
+    root_.makeFolder("cfg/settings.008.ini");
+    SettingsRegistry registry;
+    IntSetting a(registry, u"A");
+    registry.open(kFolder, 8);
+    a.set(4);
+    EXPECT_FALSE(storage(registry).saveProfile(String(u"car")));
+    EXPECT_EQ(file("car.008.opt"), "A = 1\r\n");
+    EXPECT_FALSE(root_.existsOnHost("cfg/car.008.opt.tmp"));
+}
+
 TEST_F(SettingsFileTest, AnUnknownProfileRestoresTheBackup) {
     put("settings.008.ini", "");
     SettingsRegistry registry;
