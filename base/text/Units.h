@@ -79,7 +79,7 @@ void refreshSettings();
 // "%d"; with grouping from 1000 on "12 345", from 1,000,000 on rounded to
 // thousands: "12 346 000".  The separator is a plain blank.
 void formatGrouped(String& out, std::int32_t n, const UnitPreferences& preferences);
-// As many decimals as the size allows: "0.0500", "0.123", "12.35", "1234.6",
+// As many decimals as the size allows: "0.0500", "0.123", "12.35", "123.5",
 // then whole numbers grouped by the application's preferences.
 void formatDecimal(String& out, float v);
 // One decimal less than formatDecimal; without grouping always "%.3f".
