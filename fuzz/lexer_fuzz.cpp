@@ -40,8 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const os::TokenizerFormatException&) {
     }
 
+    // The calculator evaluates by recursion as deep as the statement nests;
+    // its one reader of outside text, the catalogue header, holds at most
+    // 5119 bytes, so longer statements are not asked of it here.
+    const std::size_t statementSize = size < 5119 ? size : 5119;
     os::Calculator calculator;
-    os::String text = os::fromLatin1(reinterpret_cast<const char*>(data), static_cast<std::ptrdiff_t>(size));
+    os::String text =
+        os::fromLatin1(reinterpret_cast<const char*>(data), static_cast<std::ptrdiff_t>(statementSize));
     if (calculator.compile(text)) {
         calculator.setVariable(u"n", static_cast<std::int32_t>(size));
         try {
