@@ -128,7 +128,7 @@ bool SearchPattern::sameSettings(const SearchPattern& a, const SearchPattern& b)
     for (std::uint32_t i = 0; i < a.errorSteps.size(); ++i) {
         if (!(a.errorSteps[i] == b.errorSteps[i])) return false;
     }
-    return a.startAtWord == b.startAtWord && a.endAtWord == b.endAtWord &&
+    return a.caseSensitive == b.caseSensitive && a.startAtWord == b.startAtWord && a.endAtWord == b.endAtWord &&
            a.strictLastCell == b.strictLastCell && a.cellSkipCost == b.cellSkipCost &&
            a.extraCharCost == b.extraCharCost && a.substituteCost == b.substituteCost &&
            a.transposeCost == b.transposeCost && a.maxTextLength == b.maxTextLength;

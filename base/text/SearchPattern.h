@@ -71,7 +71,9 @@ public:
     // cell; PatternMatcher::parsePattern reads it back.
     String serialize() const;
 
-    // Equal error steps, flags, costs and maxTextLength (cells not compared).
+    // Equal error steps, flags (the case flag too: a search that folds case
+    // cannot continue one that did not), costs and maxTextLength (cells not
+    // compared).
     static bool sameSettings(const SearchPattern& a, const SearchPattern& b);
     // a has no cells, or b has at least as many and a's cells equal b's
     // first ones.

@@ -300,8 +300,10 @@ TEST(SearchPatternTest, SettingsCopiesAndComparisons) {
     SearchPattern b(u"xyz", false);
     EXPECT_FALSE(SearchPattern::sameSettings(a, b));
     b.copySettings(a, 0);
+    EXPECT_FALSE(b.caseSensitive == a.caseSensitive);  // not copied ...
+    EXPECT_FALSE(SearchPattern::sameSettings(a, b));    // ... but compared
+    b.caseSensitive = a.caseSensitive;
     EXPECT_TRUE(SearchPattern::sameSettings(a, b));
-    EXPECT_FALSE(b.caseSensitive == a.caseSensitive);
     EXPECT_EQ(units(b.toText()), u"xyz");
     b.copySettings(a, 2);
     ASSERT_EQ(b.errorSteps.size(), 3u);
