@@ -117,17 +117,23 @@ DateTime::DateTime(bool utcTime) {
     SystemTime t;
     if (utcTime) platform::getSystemTime(&t);
     else platform::getLocalTime(&t);
-    year = t.year;
-    month = t.month;
-    day = t.day;
-    hour = t.hour;
-    minute = t.minute;
-    second = t.second;
-    millisecond = t.milliseconds;
-    dayOfWeek = t.dayOfWeek;
-    dayOfYear = os::dayOfYear(day, month, year);
-    utc = utcTime;
+    *this = fromSystemTime(t, utcTime);
     daylight = !utc && isDaylightSaving(toUnixSeconds());
+}
+
+DateTime DateTime::fromSystemTime(const SystemTime& t, bool utc) {
+    DateTime v;
+    v.year = t.year;
+    v.month = t.month;
+    v.day = t.day;
+    v.hour = t.hour;
+    v.minute = t.minute;
+    v.second = t.second;
+    v.millisecond = t.milliseconds;
+    v.dayOfWeek = t.dayOfWeek;
+    v.dayOfYear = os::dayOfYear(t.day, t.month, t.year);
+    v.utc = utc;
+    return v;
 }
 
 DateTime DateTime::fromFields(int year, int month, int day, int hour, int minute, int second, int millisecond,

@@ -60,6 +60,8 @@ struct DateTime {
     // daylight decision on the value's own fields.
     static DateTime fromFields(int year, int month, int day, int hour, int minute, int second,
                                int millisecond, bool utc);
+    // The fields of a system time record, dayOfYear computed, daylight false.
+    static DateTime fromSystemTime(const SystemTime& time, bool utc);
     // A UTC value; millisecond 0.
     static DateTime fromUnixTime(std::uint32_t seconds);
     // Days since 1899-12-30 00:00.

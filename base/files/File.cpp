@@ -73,18 +73,7 @@ DateTime File::modificationTime(const Path& path) {
     if (path.isEmpty() || !platform::getFileAttributesEx(SystemName(path).c_str(), &info) ||
         !platform::fileTimeToSystemTime(info.lastWriteTime, &t))
         return DateTime();
-    DateTime v;
-    v.year = t.year;
-    v.month = t.month;
-    v.day = t.day;
-    v.hour = t.hour;
-    v.minute = t.minute;
-    v.second = t.second;
-    v.millisecond = t.milliseconds;
-    v.dayOfWeek = t.dayOfWeek;
-    v.dayOfYear = dayOfYear(t.day, t.month, t.year);
-    v.utc = true;
-    return v;
+    return DateTime::fromSystemTime(t, true);
 }
 
 bool File::isReadOnlyFolder(const Path& folder) {
