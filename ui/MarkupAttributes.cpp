@@ -1,0 +1,50 @@
+#include "ui/MarkupAttributes.h"
+
+namespace os {
+
+AttributeReader::AttributeReader(const String& text) : text_(text), position_(text.isEmpty() ? -1 : 0) {}
+
+bool AttributeReader::next(String& name, String& value) {
+    if (position_ < 0) return false;
+    const std::uint32_t length = text_.length();
+    const std::uint32_t from = static_cast<std::uint32_t>(position_);
+    // An absent blank or "=" is -1, which as unsigned lies beyond the end.
+    std::uint32_t blank = static_cast<std::uint32_t>(text_.find(u' ', from));
+    const std::uint32_t equals = static_cast<std::uint32_t>(text_.find(u'=', from));
+    const std::uint32_t npos = static_cast<std::uint32_t>(-1);
+
+    if (equals < blank) {
+        name = text_.substr(from, equals - from);
+        std::uint32_t start = equals + 1;
+        std::uint32_t stop = blank == npos ? length : blank;
+        if (start < length && *text_.charAt(start) == u'"') {
+            ++start;
+            const std::uint32_t quote = static_cast<std::uint32_t>(text_.find(u'"', start));
+            if (quote == npos) {
+                // Never closed: the value runs to the end of the text.
+                stop = length;
+                blank = npos;
+            } else {
+                stop = quote;
+                if (quote > blank) blank = static_cast<std::uint32_t>(text_.find(u' ', quote + 1));
+            }
+        }
+        value = start < stop ? text_.substr(start, stop - start) : String();
+    } else {
+        name = text_.substr(from, blank == npos ? npos : blank - from);
+        value = String();
+    }
+
+    position_ = (blank == npos || blank + 1 >= length) ? -1 : static_cast<std::int32_t>(blank + 1);
+    return true;
+}
+
+std::uint16_t scanRange(const char16_t* format, const char16_t* first, const char16_t* end) {
+    if (!format || !first || !end || end <= first) return 0;
+    const String range(first, static_cast<std::uint32_t>(end - first));
+    std::uint16_t value = 0;
+    if (range.scan(format, &value) != 1) return 0;
+    return value;
+}
+
+}  // namespace os

@@ -1,0 +1,97 @@
+#include "ui/MarkupAttributes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/text/String.h"
+
+namespace {
+
+std::string ascii(const os::String& s) {
+    std::string out;
+    for (std::uint32_t i = 0; i < s.length(); ++i) out += static_cast<char>(s.c_str()[i]);
+    return out;
+}
+
+// Every attribute of the text as "name|value".
+std::vector<std::string> attributes(const char16_t* text) {
+    os::AttributeReader reader{os::String(text)};
+    std::vector<std::string> out;
+    os::String name, value;
+    while (reader.next(name, value)) {
+        out.push_back(ascii(name) + "|" + ascii(value));
+        if (out.size() > 100) break;
+    }
+    // Used up stays used up.
+    EXPECT_FALSE(reader.next(name, value));
+    return out;
+}
+
+using List = std::vector<std::string>;
+
+TEST(AttributeReader, WalksNameValuePairs) {
+    struct Case {
+        const char16_t* text;
+        List expected;
+    } cases[] = {
+        {u"align=center valign=top", {"align|center", "valign|top"}},
+        {u"title=\"a b\" x=1", {"title|a b", "x|1"}},
+        {u"nowrap", {"nowrap|"}},
+        {u"nowrap width=3", {"nowrap|", "width|3"}},
+        {u"a=1 b=2 ", {"a|1", "b|2"}},
+        {u"a=", {"a|"}},
+        {u"a=\"\" b", {"a|", "b|"}},
+        {u"a==b", {"a|=b"}},
+        {u"href=\"x=y z\"", {"href|x=y z"}},
+        {u"t=\"one two three\" next=4", {"t|one two three", "next|4"}},
+        // A quote closed before the blank: the rest up to the blank is dropped.
+        {u"t=\"ab\"cd e=5", {"t|ab", "e|5"}},
+        // A quote that is never closed takes the rest of the text.
+        {u"t=\"open ended x=1", {"t|open ended x=1"}},
+        // Two blanks: an empty attribute between them.
+        {u"a=1  b=2", {"a|1", "|", "b|2"}},
+        {u" a=1", {"|", "a|1"}},
+        {u"", {}},
+        {u" ", {"|"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(attributes(c.text), c.expected) << ascii(os::String(c.text));
+    }
+}
+
+TEST(AttributeReader, ReadsItsOwnCopyOfTheText) {
+    os::String text(u"a=1 b=2");
+    os::AttributeReader reader(text);
+    text.assign(u"changed");
+    os::String name, value;
+    ASSERT_TRUE(reader.next(name, value));
+    EXPECT_EQ(ascii(name), "a");
+    EXPECT_EQ(ascii(value), "1");
+}
+
+TEST(ScanRange, ReadsOneNumberFromTheRange) {
+    struct Case {
+        const char16_t* text;
+        std::uint32_t from, to;
+        const char16_t* format;
+        std::uint16_t expected;
+    } cases[] = {
+        {u"&#233;", 2, 5, u"%u", 233},
+        {u"&#x20AC;", 3, 7, u"%x", 0x20AC},
+        {u"&#x20ac;", 3, 7, u"%x", 0x20AC},
+        // Only the range is read: the digits after it do not count.
+        {u"12345", 0, 2, u"%u", 12},
+        {u"65535", 0, 5, u"%u", 65535},
+        {u"abc", 0, 3, u"%u", 0},
+        {u"x", 0, 0, u"%u", 0},
+        {u"12", 1, 0, u"%u", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(os::scanRange(c.format, c.text + c.from, c.text + c.to), c.expected)
+            << ascii(os::String(c.text)) << " " << c.from << ".." << c.to;
+    }
+}
+
+}  // namespace
