@@ -1,0 +1,137 @@
+#include "platform/SerialPort.h"
+
+#include <termios.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+std::string devicePath(const char* name) {
+    char path[256];
+    return serialDevicePath(name, path, sizeof path) ? std::string(path) : std::string("-");
+}
+
+TEST(SerialDevicePath, NamesAndMap) {
+    setSerialPortMap("COM3:=/dev/ttyUSB0;gps=/dev/rfcomm0;COM4=/dev/ttyACM1");
+    struct Case {
+        const char* name;
+        const char* path;
+    } const cases[] = {
+        {"COM1:", "/dev/ttyS0"},      {"com12", "/dev/ttyS11"},     {"COM256:", "/dev/ttyS255"},
+        {"COM3:", "/dev/ttyUSB0"},    {"com3", "/dev/ttyUSB0"},     {"GPS:", "/dev/rfcomm0"},
+        {"COM4:", "/dev/ttyACM1"},    {"/dev/pts/4", "/dev/pts/4"}, {"COM0:", "-"},
+        {"COM257:", "-"},             {"COM1x:", "-"},              {"BSP1:", "-"},
+        {"", "-"},                    {"COM", "-"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.path, devicePath(c.name)) << c.name;
+
+    // Without a map of its own the environment's is used.
+    setenv("ORVALIS_SERIAL_PORTS", "COM1:=/dev/ttyUSB7", 1);
+    setSerialPortMap(nullptr);
+    EXPECT_EQ("/dev/ttyUSB7", devicePath("COM1:"));
+    unsetenv("ORVALIS_SERIAL_PORTS");
+    EXPECT_EQ("/dev/ttyS0", devicePath("COM1:"));
+
+    char small[6];
+    EXPECT_FALSE(serialDevicePath("COM1:", small, sizeof small));
+}
+
+termios rawTermios() {
+    termios t{};
+    cfmakeraw(&t);
+    cfsetspeed(&t, B9600);
+    t.c_cc[VSTART] = 0x11;
+    t.c_cc[VSTOP] = 0x13;
+    return t;
+}
+
+TEST(CommStateTranslation, EveryFieldRoundTrips) {
+    struct Case {
+        std::uint32_t baud;
+        std::uint8_t byteSize;
+        std::uint8_t parity;
+        std::uint8_t stopBits;
+        std::uint32_t flags;
+        tcflag_t cflagOn;
+        tcflag_t iflagOn;
+    } const cases[] = {
+        {4800, 8, kNoParity, kOneStopBit, kDcbBinary, CS8, 0},
+        {9600, 7, kEvenParity, kTwoStopBits, kDcbBinary | kDcbParity, CS7 | PARENB | CSTOPB, INPCK},
+        {115200, 5, kOddParity, kOneStopBit, kDcbBinary | kDcbOutX | kDcbInX, CS5 | PARENB | PARODD, IXON | IXOFF},
+        {57600, 6, kMarkParity, kOneStopBit, kDcbBinary | kDcbOutxCtsFlow, CS6 | PARENB | PARODD | CMSPAR | CRTSCTS,
+         0},
+        {2400, 8, kSpaceParity, kTwoStopBits, kDcbBinary, CS8 | PARENB | CMSPAR | CSTOPB, 0},
+    };
+    for (const Case& c : cases) {
+        termios t = rawTermios();
+        CommState s;
+        commStateFromTermios(t, s);
+        s.baudRate = c.baud;
+        s.byteSize = c.byteSize;
+        s.parity = c.parity;
+        s.stopBits = c.stopBits;
+        s.flags = c.flags | (1u << kDcbDtrControlShift) | (1u << kDcbRtsControlShift);
+        ASSERT_TRUE(applyCommState(t, s)) << c.baud;
+        EXPECT_EQ(c.cflagOn, t.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS)) << c.baud;
+        EXPECT_EQ(c.iflagOn, t.c_iflag & (INPCK | IXON | IXOFF)) << c.baud;
+
+        CommState back;
+        commStateFromTermios(t, back);
+        EXPECT_EQ(28u, back.length);
+        EXPECT_EQ(c.baud, back.baudRate);
+        EXPECT_EQ(c.byteSize, back.byteSize);
+        EXPECT_EQ(c.parity, back.parity);
+        EXPECT_EQ(c.stopBits, back.stopBits);
+        EXPECT_EQ(c.flags & (kDcbBinary | kDcbParity | kDcbOutX | kDcbInX | kDcbOutxCtsFlow),
+                  back.flags & (kDcbBinary | kDcbParity | kDcbOutX | kDcbInX | kDcbOutxCtsFlow));
+        EXPECT_EQ(0x11, back.xonChar);
+        EXPECT_EQ(0x13, back.xoffChar);
+    }
+}
+
+TEST(CommStateTranslation, RefusedValuesLeaveTheRecord) {
+    struct Case {
+        std::uint32_t baud;
+        std::uint8_t byteSize;
+        std::uint8_t parity;
+        std::uint8_t stopBits;
+    } const cases[] = {
+        {4801, 8, kNoParity, kOneStopBit},   {4800, 4, kNoParity, kOneStopBit},  {4800, 9, kNoParity, kOneStopBit},
+        {4800, 8, 5, kOneStopBit},           {4800, 8, kNoParity, kOne5StopBits}, {4800, 8, kNoParity, 3},
+    };
+    for (const Case& c : cases) {
+        termios t = rawTermios();
+        const termios before = t;
+        CommState s;
+        commStateFromTermios(t, s);
+        s.baudRate = c.baud;
+        s.byteSize = c.byteSize;
+        s.parity = c.parity;
+        s.stopBits = c.stopBits;
+        EXPECT_FALSE(applyCommState(t, s)) << c.baud << " " << int(c.byteSize);
+        EXPECT_EQ(87u, lastSerialError());
+        EXPECT_EQ(0, std::memcmp(&before, &t, sizeof t));
+    }
+}
+
+TEST(SerialPortCalls, UnknownHandlesFail) {
+    CommState s;
+    CommTimeouts timeouts;
+    std::uint32_t got = 0;
+    char byte = 0;
+    EXPECT_FALSE(getCommState(12345, s));
+    EXPECT_FALSE(setCommTimeouts(12345, timeouts));
+    EXPECT_FALSE(readSerial(12345, &byte, 1, got));
+    EXPECT_FALSE(writeSerial(12345, &byte, 1, got));
+    EXPECT_FALSE(purgeComm(12345, kPurgeRxClear));
+    EXPECT_FALSE(closeSerialPort(12345));
+    EXPECT_EQ(6u, lastSerialError());
+}
+
+}  // namespace
+}  // namespace platform
