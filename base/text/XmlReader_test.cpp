@@ -297,6 +297,19 @@ TEST(XmlReader, FailedReadIsClearedByTheNext) {
     EXPECT_EQ(xml.reader.attributeCount(), 0u);
 }
 
+TEST(XmlReader, UnclassifiedNodeStaysUnknownAfterItsError) {
+    Xml xml("<=a>");
+    EXPECT_THROW(xml.reader.readNode(), XMLFormatException);
+    EXPECT_EQ(xml.reader.nodeType(), os::XMLReader::kUnknown);
+}
+
+TEST(XmlReader, TokenizerErrorsComeThroughAsTheirOwn) {
+    // Quoted values go through the tokenizer's escapes: a backslash and an
+    // "x" without four hexadecimal digits is the tokenizer's error.
+    Xml xml("<link href=\"C:\\xfiles\">");
+    EXPECT_THROW(xml.reader.readNode(), os::TokenizerFormatException);
+}
+
 // --- Text -----------------------------------------------------------------------
 
 TEST(XmlReader, ReadsElementTextAsWritten) {
