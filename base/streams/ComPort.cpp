@@ -1,5 +1,6 @@
 #include "base/streams/ComPort.h"
 
+#include "base/collections/ByteBuffer.h"
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
 #include "platform/SerialPort.h"
@@ -80,12 +81,10 @@ void ComPort::release() {
 void ComPort::open(const String& name, std::uint32_t access) {
     release();
     name_ = name;
-    const std::size_t size = static_cast<std::size_t>(name.length()) * 4 + 1;
-    char small[256];
-    char* utf8 = size <= sizeof small ? small : new char[size];
-    toUtf8(name, utf8, size);
-    handle_ = platform::openSerialPort(utf8, access);
-    if (utf8 != small) delete[] utf8;
+    ByteBuffer utf8;
+    // A name that has no UTF-8 form names no port.
+    const char* path = toUtf8Buffer(name, utf8) > 0 ? reinterpret_cast<const char*>(utf8.data()) : "";
+    handle_ = platform::openSerialPort(path, access);
     if (handle_ == platform::kInvalidSerialHandle) {
         throw IOException(String::format(u"Failed to open %ls, errno = %d", name_,
                                          static_cast<std::int32_t>(platform::lastSerialError())));

@@ -87,7 +87,7 @@ TEST_F(PtyPort, NmeaBytesArriveUnchanged) {
         "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
         "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"
         "$GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45*75\r\n";
-    nmea += std::string("\x11\x13\x03\x04\x1a\r\r\n\xa0\xa2\x00\xff", 12);
+    nmea += std::string("\x11\x13\x03\x04\x1a\x16\x7f\x0f\r\r\n\xa0\xa2\x00\xff", 15);
     writeMaster(nmea.data(), nmea.size());
 
     InputStream& in = *port_.inputStream();
