@@ -336,7 +336,10 @@ std::uint32_t regCreateKey(RegKey parent, const char16_t* path, RegKey* key) {
             if (pos == std::string::npos) break;
         }
         full = found;
-        if (added && !save(s)) return kRegErrorBadDatabase;
+        if (added && !save(s)) {
+            s.loaded = false;  // what the file holds stays the truth
+            return kRegErrorBadDatabase;
+        }
     }
     *key = newHandle(s, full);
     return 0;
@@ -394,7 +397,9 @@ std::uint32_t regSetValue(RegKey key, const char16_t* name, std::uint32_t type, 
     }
     v->type = type;
     v->data.assign(bytes, bytes + size);
-    return save(s) ? 0 : kRegErrorBadDatabase;
+    if (save(s)) return 0;
+    s.loaded = false;  // what the file holds stays the truth
+    return kRegErrorBadDatabase;
 }
 
 void regDiscardCache() {

@@ -204,6 +204,7 @@ TEST_F(RegistryTest, AStoreThatCannotBeWrittenFailsTheRegistration) {
     root_.makeFolder("registry.dat.tmp");  // the temporary file cannot be made
     FileAssociations association(u".img", u"imgfile", u"map", u"\\orvalis.exe", 0);
     EXPECT_FALSE(association.registerFileType());
+    EXPECT_FALSE(Key(Registry::ClassesRoot, u".img").isOpen());  // not even in memory
 }
 
 int g_reported = 0;

@@ -66,12 +66,15 @@ SoundDevice::~SoundDevice() {
 }
 
 namespace {
-Mutex g_instanceLock;
+Mutex& instanceLock() {
+    static Mutex* lock = new Mutex;  // usable whatever the order of static destruction
+    return *lock;
+}
 SoundDevice* g_instance = nullptr;
 }  // namespace
 
 SoundDevice& SoundDevice::instance() {
-    MutexLock lock(g_instanceLock);
+    MutexLock lock(instanceLock());
     if (!g_instance) g_instance = new SoundDevice;
     return *g_instance;
 }
@@ -79,7 +82,7 @@ SoundDevice& SoundDevice::instance() {
 void SoundDevice::shutdown() {
     SoundDevice* device;
     {
-        MutexLock lock(g_instanceLock);
+        MutexLock lock(instanceLock());
         device = g_instance;
         g_instance = nullptr;
     }

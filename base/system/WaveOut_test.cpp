@@ -270,6 +270,18 @@ TEST_F(SoundDeviceTest, ThePlayerLoopPlaysEveryBufferInOrder) {
     EXPECT_EQ(0u, output_.resetCount());
 }
 
+TEST(SoundDeviceInstance, OneDeviceUntilShutdown) {
+    platform::NullWaveOutput output;
+    platform::setWaveOutput(&output);
+    SoundDevice& device = SoundDevice::instance();
+    EXPECT_EQ(&device, &SoundDevice::instance());
+    ASSERT_EQ(0, device.open(1000, 8, 1));  // on the installed output
+    EXPECT_TRUE(output.isOpen());
+    SoundDevice::shutdown();
+    EXPECT_FALSE(output.isOpen());
+    platform::setWaveOutput(nullptr);
+}
+
 // --- Partner notifier -----------------------------------------------------------------
 
 std::vector<std::string> g_told;
