@@ -166,7 +166,8 @@ public:
                        WaveCallback callback, void* instance) override;
 
     // Moves the manual clock on and returns once every header due by then
-    // has played and its message has been handled.
+    // has played and its message has been handled.  Not to be called while
+    // another thread closes the stream.
     void advance(std::uint32_t milliseconds);
     // Makes writes fail (as a device that refuses), or succeed again.
     void setRefuseWrites(bool refuse);
