@@ -153,7 +153,7 @@ void FileAssociations::registerProgramTypes(const String& programPath) {
         const char16_t* typeName;
         const char16_t* description;
     } kTypes[] = {
-        {u".img", u"imgfile", u"Garmin map"},
+        {u".img", u"imgfile", u"IMG map"},
         {u".ym2", u"ym2file", u"Orvalis map"},
         {u".ym3", u"ym3file", u"Orvalis atlas"},
         {u".ym7", u"ym7file", u"Orvalis atlas"},

@@ -124,7 +124,7 @@ TEST_F(RegistryTest, ProgramTypesAreRegistered) {
         const char16_t* typeName;
         const char16_t* description;
     } cases[] = {
-        {u".img", u"imgfile", u"Garmin map"},     {u".ym2", u"ym2file", u"Orvalis map"},
+        {u".img", u"imgfile", u"IMG map"},     {u".ym2", u"ym2file", u"Orvalis map"},
         {u".ym3", u"ym3file", u"Orvalis atlas"},  {u".ym7", u"ym7file", u"Orvalis atlas"},
         {u".ytx", u"ytxfile", u"Orvalis map"},
     };

@@ -38,7 +38,7 @@ const String& gpsSourceKindName(std::uint32_t kind) {
         String(u"Demo track"),
         String(u"Simulation by keyboard"),
         String(u"Remote API"),
-        String(u"Simulation by reading Android log"),
+        String(u"Simulation by reading a phone GPS log"),
         String(u"Linux COM Ports"),
     };
     return kind < GpsSourceKindCount ? names[kind] : String::emptyString();

@@ -57,7 +57,7 @@ TEST(StaticInit, GpsSourceKindNames) {
                                      u"Demo track",
                                      u"Simulation by keyboard",
                                      u"Remote API",
-                                     u"Simulation by reading Android log",
+                                     u"Simulation by reading a phone GPS log",
                                      u"Linux COM Ports"};
     for (std::uint32_t kind = 0; kind < GpsSourceKindCount; ++kind)
         EXPECT_TRUE(gpsSourceKindName(kind).equals(String(names[kind]))) << kind;

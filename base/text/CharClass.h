@@ -42,7 +42,7 @@ int compareNoCase(const char16_t* a, const char16_t* b);
 // Case-insensitive comparison of at most n units; only the sign is meaningful.
 int compareNoCaseN(const char16_t* a, const char16_t* b, std::size_t n);
 // Compares at most n bytes of two 8-bit texts (strncmp); 0 when equal (file
-// headers such as "MapSource" and "<?xml").
+// headers of exchange files such as "<?xml").
 int compareBytesN(const char* a, const char* b, std::size_t n);
 // Map up to n units in place, stopping at a zero unit; return the number mapped.
 std::size_t toUpperN(char16_t* chars, std::size_t n);

@@ -171,7 +171,7 @@ TEST(CharArray, CompareNoCase) {
     EXPECT_EQ(os::compareNoCaseN(u"abcX", u"ABCy", 3), 0);
     EXPECT_LT(os::compareNoCaseN(u"abcX", u"ABCy", 4), 0);
 
-    EXPECT_EQ(os::compareBytesN("MapSource data", "MapSource", 9), 0);
+    EXPECT_EQ(os::compareBytesN("<?xml version", "<?xml", 5), 0);
     EXPECT_NE(os::compareBytesN("<?xmm", "<?xml", 5), 0);
     EXPECT_EQ(os::compareBytesN("ab\0x", "ab\0y", 4), 0) << "8-bit texts end at the zero byte";
 }
