@@ -12,7 +12,18 @@ std::string executablePath() {
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return std::string();
-    return std::string(buffer, static_cast<std::size_t>(n));
+    std::string path(buffer, static_cast<std::size_t>(n));
+    // Once the file we run from is replaced (an upgrade renames a new one
+    // over it), the link names the old file as "<path> (deleted)".  The path
+    // itself is what a restart must start: the program now standing there.
+    static const char kDeleted[] = " (deleted)";
+    const std::size_t suffix = sizeof kDeleted - 1;
+    if (path.size() > suffix && path.compare(path.size() - suffix, suffix, kDeleted) == 0 &&
+        access(path.c_str(), F_OK) != 0) {
+        std::string stripped = path.substr(0, path.size() - suffix);
+        if (access(stripped.c_str(), X_OK) == 0) return stripped;
+    }
+    return path;
 }
 
 int spawnProcess(const std::string& path, const std::vector<std::string>& arguments) {

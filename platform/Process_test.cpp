@@ -29,6 +29,48 @@ TEST(Process, ExecutablePathIsThisProgram) {
     EXPECT_NE(path.find("platform_tests"), std::string::npos) << path;
 }
 
+// Run twice: by the test runner, which starts a copy of this program; and,
+// inside that copy (ORVALIS_EXE_PROBE set), where an upgrade renames a new
+// file over the running program before its path is asked for.
+TEST(Process, ExecutablePathAfterTheProgramWasReplaced) {
+    if (const char* probe = getenv("ORVALIS_EXE_PROBE")) {
+        const std::string self = executablePath();
+        ASSERT_FALSE(self.empty());
+        {
+            std::ofstream replacement(self + ".new");
+            replacement << "#!/bin/sh\n";
+        }
+        ASSERT_EQ(chmod((self + ".new").c_str(), 0700), 0);
+        ASSERT_EQ(rename((self + ".new").c_str(), self.c_str()), 0);
+        std::ofstream(probe) << executablePath();
+        return;
+    }
+    char folder[] = "/tmp/orvalis-exe-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string copy = std::string(folder) + "/orvalis";
+    const std::string out = std::string(folder) + "/out";
+    {
+        std::ifstream from("/proc/self/exe", std::ios::binary);
+        std::ofstream to(copy, std::ios::binary);
+        to << from.rdbuf();
+    }
+    ASSERT_EQ(chmod(copy.c_str(), 0700), 0);
+
+    setenv("ORVALIS_EXE_PROBE", out.c_str(), 1);
+    const int pid = spawnProcess(copy, {"--gtest_filter=Process.ExecutablePathAfterTheProgramWasReplaced"});
+    unsetenv("ORVALIS_EXE_PROBE");
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The restart starts the program that now stands at the path.
+    EXPECT_EQ(readFile(out), copy);
+
+    unlink(out.c_str());
+    unlink(copy.c_str());
+    rmdir(folder);
+}
+
 TEST(Process, ArgumentsArriveOneByOneAndNoDescriptorLeaks) {
     char folder[] = "/tmp/orvalis-spawn-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
