@@ -94,6 +94,28 @@ TEST(CommStateTranslation, EveryFieldRoundTrips) {
     }
 }
 
+// The port's read-modify-write: a pseudo-terminal cannot hold a parity
+// scheme, so the scheme and the flow control a real driver reports are kept
+// here on the record alone.
+TEST(CommStateTranslation, ParityCheckAloneLeavesTheSchemeAndFlowControl) {
+    termios t = rawTermios();
+    t.c_cflag |= PARENB | PARODD | CRTSCTS;
+    t.c_iflag |= INPCK | IXON | IXOFF;
+    CommState s;
+    commStateFromTermios(t, s);
+    ASSERT_EQ(kOddParity, s.parity);
+    s.flags &= ~kDcbParity;
+    s.baudRate = 4800;
+    s.stopBits = kTwoStopBits;
+    ASSERT_TRUE(applyCommState(t, s));
+    EXPECT_EQ(static_cast<tcflag_t>(PARENB | PARODD | CRTSCTS | CSTOPB | CS8),
+              t.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS));
+    EXPECT_EQ(static_cast<tcflag_t>(IXON | IXOFF), t.c_iflag & (INPCK | IXON | IXOFF));
+    EXPECT_EQ(B4800, cfgetospeed(&t));
+    EXPECT_EQ(0x11, t.c_cc[VSTART]);
+    EXPECT_EQ(0x13, t.c_cc[VSTOP]);
+}
+
 TEST(CommStateTranslation, RefusedValuesLeaveTheRecord) {
     struct Case {
         std::uint32_t baud;

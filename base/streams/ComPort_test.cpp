@@ -200,13 +200,43 @@ TEST_F(PtyPort, HangUpIsAReadFailure) {
     }
 }
 
+TEST_F(PtyPort, HangUpIsAWriteFailure) {
+    ::close(master_);
+    master_ = -1;
+    try {
+        port_.outputStream()->write("$PSRF", 5);
+        FAIL() << "no exception";
+    } catch (const IOException& e) {
+        EXPECT_EQ("Error writing to comport, errno = 31", toAscii(e.messageText()));
+        EXPECT_EQ(-1, e.errorCode());
+    }
+    EXPECT_EQ(0, port_.outputStream()->tell());
+}
+
+TEST_F(PtyPort, OpenSetsTheTimeouts) {
+    platform::CommTimeouts t;
+    t.readInterval = t.readMultiplier = t.readConstant = t.writeMultiplier = t.writeConstant = 99;
+    ASSERT_TRUE(platform::getCommTimeouts(port_.handle(), t));
+    EXPECT_EQ(0u, t.readInterval);
+    EXPECT_EQ(0u, t.readMultiplier);
+    EXPECT_EQ(50u, t.readConstant);
+    EXPECT_EQ(10u, t.writeMultiplier);
+    EXPECT_EQ(10u, t.writeConstant);
+}
+
+// The lowest free descriptor: stdin may be closed where the tests run.
+int lowestFreeDescriptor() {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd;
+}
+
 TEST_F(PtyPort, ReopenClosesThePreviousPort) {
     // Only the new port's descriptor stays open.
-    const int before = ::dup(0);
-    ::close(before);
+    const int before = lowestFreeDescriptor();
+    ASSERT_GE(before, 0);
     port_.open(u"COM7:", ComPort::kRead);
-    const int after = ::dup(0);
-    ::close(after);
+    const int after = lowestFreeDescriptor();
     EXPECT_EQ(before, after);
     writeMaster("A", 1);
     awaitQueued(1);
