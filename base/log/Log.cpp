@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 
 #include "base/datetime/DateTime.h"
 #include "base/files/Path.h"
@@ -44,30 +43,6 @@ std::uint32_t textLength(const char16_t* text, std::uint32_t limit) {
     return n;
 }
 
-// Hands UTF-16 text to sink as UTF-8 in pieces of a small stack buffer.
-template <class Sink>
-void forEachUtf8Piece(const char16_t* text, std::uint32_t length, Sink sink) {
-    char bytes[4096];
-    const char16_t* src = text;
-    const char16_t* const end = text + length;
-    while (src < end) {
-        char* dst = bytes;
-        const char16_t* before = src;
-        utf16ToUtf8(src, end, dst, bytes + sizeof bytes, true);
-        if (dst > bytes) sink(bytes, static_cast<std::size_t>(dst - bytes));
-        if (src == before) break;  // nothing converted: never spin
-    }
-}
-
-void writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
 void appendToFile(const char16_t* line, std::uint32_t length) {
     LogFile& file = logFile();
     MutexLock lock(file.lock);
@@ -75,7 +50,7 @@ void appendToFile(const char16_t* line, std::uint32_t length) {
     const SystemName name(file.path);
     const int fd = platform::openFile(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
     if (fd < 0) return;
-    forEachUtf8Piece(line, length, [fd](const char* data, std::size_t size) { writeAll(fd, data, size); });
+    writeUtf8(fd, line, length);
     ::close(fd);
 }
 
@@ -84,8 +59,7 @@ void writeDebugOutput(const char16_t* line, std::uint32_t length) {
         output(line);
         return;
     }
-    forEachUtf8Piece(line, length, [](const char* data, std::size_t size) { std::fwrite(data, 1, size, stderr); });
-    std::fflush(stderr);
+    writeUtf8(2, line, length);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/text/Printf.h"
 #include "base/text/String.h"
 #include "base/text/Translate.h"
+#include "base/text/Utf.h"
 #include "platform/FaultSignals.h"
 
 namespace os {
@@ -30,39 +31,6 @@ const char* exceptionName(std::uint32_t code) {
 
 constexpr char16_t kDefaultTag[] = u"_DefaultShowException";
 
-// Writes UTF-16 text to stderr as UTF-8 without allocating.
-void writeToStderr(const char16_t* text, std::uint32_t length) {
-    char bytes[1024];
-    std::uint32_t n = 0;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        if (n + 4 > sizeof bytes) {
-            (void)!::write(2, bytes, n);
-            n = 0;
-        }
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            bytes[n++] = static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes[n++] = static_cast<char>(0xC0 | (c >> 6));
-            bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes[n++] = static_cast<char>(0xE0 | (c >> 12));
-            bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            bytes[n++] = static_cast<char>(0xF0 | (c >> 18));
-            bytes[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    if (n) (void)!::write(2, bytes, n);
-}
-
 std::uint32_t unitsOf(const char16_t* text) {
     std::uint32_t n = 0;
     while (text[n]) ++n;
@@ -79,9 +47,9 @@ void reportFault(const platform::FaultRecord& fault) {
     detail::writeErrorLogFromFault(text, length, kDefaultTag);
     // The error box of the default reporter cannot be shown from here.
     const char16_t internal[] = u"Internal error.\n";
-    writeToStderr(internal, unitsOf(internal));
-    writeToStderr(text, length);
-    writeToStderr(u"\n", 1);
+    writeUtf8(2, internal, unitsOf(internal));
+    writeUtf8(2, text, length);
+    writeUtf8(2, u"\n", 1);
 }
 
 }  // namespace
@@ -144,8 +112,8 @@ int defaultShowException(const String& text, std::uintptr_t) {
         // No application to show a box: the text goes where the program's
         // debug output goes.
         const String shown = String::format(format.c_str(), text);
-        writeToStderr(shown.c_str(), shown.length());
-        writeToStderr(u"\n", 1);
+        writeUtf8(2, shown.c_str(), shown.length());
+        writeUtf8(2, u"\n", 1);
     }
     return 0;
 }

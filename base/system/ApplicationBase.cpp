@@ -1,7 +1,6 @@
 #include "base/system/ApplicationBase.h"
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
 
 #include "base/collections/Vector.h"
@@ -178,12 +177,8 @@ void ApplicationBase::vshowMessage(const char16_t* format, FormatArgList& args) 
 }
 
 void ApplicationBase::showErrorBox(const char16_t* text) {
-    char bytes[MessageBufferSize * 3 + 2];
-    const char16_t* src = text;
-    char* dst = bytes;
-    utf16ToUtf8(src, text + wcslen16(text), dst, bytes + sizeof bytes - 2, true);
-    *dst++ = '\n';
-    std::fwrite(bytes, 1, static_cast<std::size_t>(dst - bytes), stderr);
+    writeUtf8(2, text, wcslen16(text));
+    writeUtf8(2, u"\n", 1);
 }
 
 }  // namespace os

@@ -1,5 +1,7 @@
 #include "base/text/Utf.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 
 namespace os {
@@ -168,6 +170,23 @@ int utf16ToUtf8(const char16_t*& src, const char16_t* srcEnd, char*& dst, char* 
     src = s;
     dst = reinterpret_cast<char*>(d);
     return result;
+}
+
+void writeUtf8(int fd, const char16_t* text, std::size_t length) {
+    char bytes[4096];
+    const char16_t* src = text;
+    const char16_t* const end = text + length;
+    while (src < end) {
+        char* dst = bytes;
+        const char16_t* before = src;
+        utf16ToUtf8(src, end, dst, bytes + sizeof bytes, true);
+        for (const char* p = bytes; p < dst;) {
+            const ssize_t n = ::write(fd, p, static_cast<std::size_t>(dst - p));
+            if (n <= 0) return;
+            p += n;
+        }
+        if (src == before) return;  // nothing converted (a lone final high surrogate): never spin
+    }
 }
 
 }  // namespace os
