@@ -25,18 +25,6 @@ int monthLength(std::int64_t year, int month) {
     return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
 }
 
-// Calendar fields of a day count from 1970-01-01 (days may be negative).
-void civilFromDays(std::int64_t days, std::int64_t* year, int* month, int* day) {
-    const std::int64_t z = days + 719468;  // days from 0000-03-01
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t dayOfEra = z - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-    *day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    *year = yearOfEra + era * 400 + (*month <= 2 ? 1 : 0);
-}
 
 // Fields of a second count from 1970-01-01 read as wall-clock time.
 void fieldsFromSeconds(std::int64_t seconds, SystemTime* t) {
@@ -208,6 +196,18 @@ std::uint32_t readBigEndian(const unsigned char* p) {
 }
 
 }  // namespace
+
+void civilFromDays(std::int64_t days, std::int64_t* year, int* month, int* day) {
+    const std::int64_t z = days + 719468;  // days from 0000-03-01
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t dayOfEra = z - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+    *day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    *year = yearOfEra + era * 400 + (*month <= 2 ? 1 : 0);
+}
 
 // --- POSIX rules and zone files ------------------------------------------------------
 

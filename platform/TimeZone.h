@@ -132,4 +132,8 @@ void getLocalTime(SystemTime* time);
 // nothing written) beyond year 30827.
 bool fileTimeToSystemTime(std::uint64_t intervals, SystemTime* time);
 
+// Calendar fields of a day count from 1970-01-01 (days may be negative), in the
+// proleptic Gregorian calendar.  Pure arithmetic: safe in a signal handler.
+void civilFromDays(std::int64_t days, std::int64_t* year, int* month, int* day);
+
 }  // namespace platform

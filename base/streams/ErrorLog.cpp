@@ -15,6 +15,7 @@
 #include "base/text/Printf.h"
 #include "base/text/String.h"
 #include "platform/FileSystem.h"
+#include "platform/TimeZone.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the log is written as the units lie in memory");
 
@@ -93,18 +94,10 @@ LogTime civilTime(std::int64_t seconds) {
         rest += 86400;
         --days;
     }
-    // Days to year, month and day in the proleptic Gregorian calendar, counted
-    // in 400-year eras from 0000-03-01.
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t dayOfEra = z - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-    const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-    return {year, month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+    std::int64_t year = 0;
+    int month = 0, day = 0;
+    platform::civilFromDays(days, &year, &month, &day);
+    return {static_cast<int>(year), month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
             static_cast<int>(rest % 60)};
 }
 
