@@ -6,15 +6,7 @@
 
 #include <cstdint>
 
-namespace os {
-
-// A map point.
-struct Point {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
-
-}  // namespace os
+#include "base/geometry/Geometry.h"
 
 namespace geo {
 

@@ -1,0 +1,256 @@
+// The raster context of the program: every drawing operation takes a Painter
+// and draws into the Surface it holds.  It carries the clip in three forms,
+// the drawing mode with its two coverage masks, the colours and widths of the
+// operation in progress, the stamp of wide lines, the dash pattern, the
+// level map and the antialias settings.  Colour fields hold native values of
+// the target's format.
+//
+// Public operations take Colors, convert them once and run the instance of
+// their algorithm for the target's format.  Nothing reports errors: what
+// cannot be drawn is not drawn.
+#pragma once
+
+#include <cstdint>
+
+#include "base/collections/Vector.h"
+#include "base/geometry/Geometry.h"
+#include "base/memory/RefObject.h"
+#include "base/text/String.h"
+#include "graphics/raster/Surface.h"
+#include "graphics/raster/core/CoverageMask.h"
+#include "graphics/raster/core/PixelFormat.h"
+
+namespace os {
+class InputStream;
+}
+
+class Painter;
+
+// DrawMode: selects the plotting policy of every family.
+enum DrawMode : std::int32_t {
+    DrawModeNormal = 0,
+    DrawModeOnce = 1,
+    DrawModeUnmask = 2,
+    DrawModeUnderMask = 3,
+    DrawModeMask = 4,
+    DrawModeMarkLine = 5,
+    DrawModeUnderLine = 6,
+};
+
+// Style of the pending polygon batch: kind 0 solid, 1 none (no batch
+// pending), 3 pattern from source.
+struct FillStyle {
+    std::int32_t kind = 1;
+    std::uint32_t value = 0;
+    Painter* source = nullptr;
+};
+
+// Jitter entries of the noise colour: R, G, B, A as signed bytes.
+struct NoiseEntry {
+    std::int8_t c[4];
+};
+
+class Painter {
+public:
+    // --- Construction ---------------------------------------------------
+    // Shares the surface (not null), adding one reference.
+    explicit Painter(const os::RefPtr<Surface>& surface);
+    // A new surface, a deep copy of the other's target.
+    Painter(const Painter& other);
+    // A new surface of the format without pixels.
+    explicit Painter(std::int32_t format);
+    // A new surface with a pixel block; stride -1 is the natural one.
+    Painter(std::int32_t format, std::int32_t width, std::int32_t height, std::int32_t stride = -1);
+    Painter(std::int32_t format, const Point& size);
+    // Shares the surface and re-dimensions it (natural stride, contents not
+    // kept).
+    Painter(const Point& size, const os::RefPtr<Surface>& surface);
+    // Decodes the image file at path into a new surface of the format (the
+    // clip stays empty unless the BMP reader sized the painter).
+    Painter(const os::String& path, std::uint8_t flagA, std::int32_t format);
+    // Decodes the stream (owned, may be null; deleted afterwards).
+    Painter(os::InputStream* stream, std::uint8_t flagA, std::int32_t format, std::int32_t sizeShift);
+    Painter& operator=(const Painter&) = delete;
+    ~Painter();
+
+    // The program's default painter: a 1 x 1 Argb32 bitmap made on first use.
+    static Painter& current();
+
+    // --- State ----------------------------------------------------------
+    bool isValid() const {
+        return target->width >= 0 && target->height >= 0 && target->pixels != nullptr;
+    }
+    std::uint32_t nativeColor(Color c) const { return target->nativeColor(c); }
+    std::int32_t width() const { return target->width; }
+    std::int32_t height() const { return target->height; }
+    std::int32_t format() const { return target->format; }
+
+    // A non-zero mode sizes both masks to the target; mode 0 leaves them.
+    void setMode(std::int32_t mode);
+    void setAntialias(std::uint8_t on, std::uint8_t param);
+    void getAntialias(std::uint8_t& on, std::uint8_t& param) const;
+    void setMaskActive(std::uint8_t value) { maskActive = value; }
+    void setThickEdges(std::uint8_t value) { thickEdges = value; }
+    // Width 0 only turns the outline off.
+    void setOutline(std::int32_t width, Color colour, std::uint32_t pattern, std::int32_t length,
+                    std::uint8_t flag);
+    void resetClip();
+    // Clamps to the surface; an empty or inverted axis widens to the whole
+    // surface.
+    void setClip(const Rect& r);
+    // r intersected with the clip; may be empty.
+    void clipRect(Rect& r) const;
+    void resize(const Point& size, std::int32_t stride);
+    // Only a painter without pixels is re-dimensioned.
+    void sizeIfEmpty(std::int32_t width, std::int32_t height, std::int32_t stride);
+
+    // --- Masks and level map -------------------------------------------
+    void clearMask1() { mask1.clear(); }
+    void resizeLevelMap();
+    void raiseLevel(std::int32_t x, std::int32_t y, std::uint8_t level);
+    void fillLevelSpan(std::int32_t x0, std::int32_t x1, std::int32_t y);
+    bool levelAt(const Point& p) const;
+
+    // --- Clipping helpers -----------------------------------------------
+    // Clips a copy of source's window at p onto dest rectangle r (both
+    // changed); true when something is left.
+    static bool clipBlit(const Painter& source, const Painter& dest, Rect& r, Point& p,
+                         bool limitToSource);
+    bool orderBox(std::int32_t& x0, std::int32_t& y0, std::int32_t& x1, std::int32_t& y1,
+                  std::int32_t& widthLess1, std::int32_t& heightLess1) const;
+    // Inclusive span a..b ordered and clamped to lo..hi - 1.
+    static bool clipSpan(std::int32_t& a, std::int32_t& b, std::int32_t lo, std::int32_t hi);
+    // Region code of a 24.8 point against a 24.8 rectangle.
+    static std::int32_t outcode(const Point& p, const Rect& r);
+    static bool segmentVisible(const Rect& r, const Point& a, const Point& b);
+
+    // --- Fills and single pixels ---------------------------------------
+    void fillRect(const Rect& r, Color c);
+    void fillRectArgb(const Rect& r, Color c);
+    void hline32(std::int32_t x0, std::int32_t x1, std::int32_t y, std::uint32_t value);
+    void hline16(std::int32_t x0, std::int32_t x1, std::int32_t y, std::uint32_t value);
+    void setPixel(std::int32_t x, std::int32_t y, Color c);
+    // Inclusive runs in a native value, clipped.
+    void drawHRun(std::int32_t x0, std::int32_t x1, std::int32_t y, std::uint32_t value);
+    void drawVRun(std::int32_t y0, std::int32_t y1, std::int32_t x, std::uint32_t value);
+    // Raises saturation and contrast of the whole surface.
+    void enhance();
+
+    // --- Rectangle shading used by the canvas ---------------------------
+    void drawFrame(const Rect& r, Color c, std::int32_t thickness);
+    void darkenRect(const Rect& r);
+    void fillGradientVertical(const Rect& r, Color top, Color bottom, std::uint32_t noise,
+                              std::int32_t rampStart, std::int32_t rampLength);
+    void fillRectBordered(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                          Color fill, Color border);
+    void drawLineWidth(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Color c,
+                       std::int32_t width);
+    void drawPolylineWidth(const Point* points, std::uint32_t count, Color c, std::int32_t width);
+
+    // --- Image loading and pixel reads ---------------------------------
+    void loadImage(os::InputStream& stream, const Rect* region, std::uint8_t flagA,
+                   std::int32_t sizeShift);
+    bool loadPng(os::InputStream& stream, const Rect* region, std::uint8_t flagA);
+    bool loadJpeg(os::InputStream& stream, const Rect* region);
+    void readImage(const os::String& path, const Rect* region, std::uint8_t flagA);
+    void getPixel(Color& out, std::int32_t x, std::int32_t y) const;
+    std::uint8_t alphaAt(std::int32_t x, std::int32_t y) const;
+
+    // --- Copies: the source comes first --------------------------------
+    static std::int32_t blitAlpha(const Painter& source, Painter& dest, const Rect& destRect,
+                                  const Point& sourcePoint, std::uint8_t alpha, bool perPixelAlpha);
+    static std::int32_t blit(const Painter& source, Painter& dest, const Point& position,
+                             std::uint8_t alpha, bool perPixelAlpha);
+    static std::int32_t blitFrom(const Painter& source, Painter& dest, std::uint8_t alpha,
+                                 bool perPixelAlpha);
+    static std::int32_t blitRectDirect(const Painter& source, Painter& dest, const Rect& destRect,
+                                       const Point& sourcePoint);
+    static std::int32_t blitAt(const Painter& source, Painter& dest, const Rect& destRect,
+                               const Point& sourcePoint) {
+        return blitRectDirect(source, dest, destRect, sourcePoint);
+    }
+    static std::int32_t blitRect(const Painter& source, Painter& dest, std::int32_t x, std::int32_t y,
+                                 std::int32_t width, std::int32_t height, std::int32_t sourceX,
+                                 std::int32_t sourceY);
+    // Equal sizes only: source pixels equal to key are skipped, the others
+    // blended with the constant alpha.
+    static void copySameSize(const Painter& source, Painter& dest, std::uint8_t alpha, Color key);
+    // An Argb32 premultiplied source at a 24.8 position (centred: the
+    // position is the image's centre).
+    static bool blitTo(const Painter& source, Painter& dest, const Point& position, bool centered);
+    static bool blitFixed(Painter& dest, const Painter& source, const Point& position,
+                          bool centered);
+
+    // --- Masks ----------------------------------------------------------
+    // A whole-pixel rectangle through an 8-bit or 1-bit mask (flags 1
+    // one-bit, 2 turned, 4 mirrored); the mask describes the unclipped
+    // rectangle.
+    void drawMask(const Rect& dest, const std::uint8_t* mask, std::uint32_t flags, Color c);
+    void drawMaskRect(const Rect& dest, const std::uint8_t* mask, std::uint32_t flags, Color c) {
+        const Rect copy = dest;
+        drawMask(copy, mask, flags, c);
+    }
+    // A 24.8 rectangle through a mask with 2 x 2 area weights (flags 2
+    // turned, 1 one-bit rows).
+    void drawMaskFixed(const Rect& placed, const std::uint8_t* mask, std::uint32_t flags, Color c);
+
+    // --- Fields, in this order -------------------------------------------
+    os::RefPtr<Surface> surface;
+    Surface* target;
+    Rect clip{0, 0, 0, 0};
+    Rect clipFixed{0, 0, 0, 0};
+    Rect rasterClip{0, 0, 0, 0};
+    NoiseEntry* noiseTable = nullptr;  // 53 entries, made on first use
+    std::int32_t noisePosition = 0;
+    Color noiseAmplitude = 0;
+    std::uint8_t maskActive = 0;
+    std::uint8_t thickEdges = 0;
+    std::int32_t outlineWidth = 0;
+    std::uint32_t outlineColor = 0;
+    std::uint8_t outlineFlag = 0;
+    std::int32_t mode = 0;
+    std::uint32_t penColor = 0;
+    std::uint32_t borderColor = 0;
+    std::int32_t penWidth = 0;
+    std::int32_t borderWidth = 0;
+    std::int32_t stampFirstStep = -1;
+    std::int32_t stampLastStep = -1;
+    os::Vector<Point> stamp;
+    CoverageMask mask1;
+    CoverageMask mask2;
+    std::uint32_t dashPattern = 0;
+    std::int32_t dashLength = 0;
+    std::int32_t dashPhase = 0;
+    std::uint32_t fillColor = 0;
+    os::Vector<std::uint8_t> levelMap;
+    std::uint8_t levelMapDirty = 0;
+    std::int32_t levelMapPitch = 0;
+    Painter* subPainter = nullptr;
+    void* spanContext = nullptr;
+    std::int32_t fillRule = 0;
+    std::uint8_t antialias = 0;
+    std::uint8_t antialiasParam = 0;
+    std::int32_t lineMode = -1;
+    const void* gradient = nullptr;
+    FillStyle fillStyle;
+
+protected:
+    // For the decoding constructors and Bitmap: the members without a clip
+    // reset.
+    struct NoClipReset {};
+    Painter(std::int32_t format, NoClipReset);
+};
+
+// A Painter followed by a reference count: the shared form of decoded images,
+// off-screen layers and render targets.
+class Bitmap : public Painter {
+public:
+    // An Argb32 surface of the size with the natural stride; count 1.
+    Bitmap(std::int32_t width, std::int32_t height);
+    explicit Bitmap(const Point& size);
+    // Decoded from the stream (owned, may be null) or from the file.
+    explicit Bitmap(os::InputStream* stream);
+    explicit Bitmap(const os::String& path);
+
+    std::int32_t refCount = 1;
+};
