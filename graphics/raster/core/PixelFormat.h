@@ -30,7 +30,12 @@ constexpr Color make(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uin
 }
 
 // Four clamped bytes: negative values become 0, values above 255 become 255.
-Color fromClamped(std::int32_t r, std::int32_t g, std::int32_t b, std::int32_t a);
+constexpr std::uint32_t clampByte(std::int32_t v) {
+    return v < 0 ? 0u : v > 255 ? 255u : static_cast<std::uint32_t>(v);
+}
+constexpr Color fromClamped(std::int32_t r, std::int32_t g, std::int32_t b, std::int32_t a) {
+    return clampByte(r) | (clampByte(g) << 8) | (clampByte(b) << 16) | (clampByte(a) << 24);
+}
 
 // Colour to native value: Argb32 unchanged; 16-bit formats drop the low bits
 // of each channel and the alpha byte.
@@ -62,33 +67,150 @@ constexpr Color fromNative(std::int32_t format, std::uint32_t v) {
 }  // namespace color
 
 // Per-pixel blends.  d points at the destination pixel; nothing here tests
-// bounds or the clip.
+// bounds or the clip.  They run once per pixel in every drawing loop, so they
+// live here to be inlined into those loops.
 namespace pixel {
+
+namespace lanes {
+
+// Red and blue share one multiply (mask 0x00FF00FF), green takes another; a
+// lane product stays below 65536, so no channel carries into its neighbour.
+// Each channel: floor(s a / 256).
+inline std::uint32_t scale(std::uint32_t s, std::uint32_t a) {
+    return ((((s & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu) |
+           ((((s & 0x0000FF00u) * a) >> 8) & 0x0000FF00u);
+}
+
+// Each channel: floor((s a + d (256 - a)) / 256).  Alpha byte 0.
+inline std::uint32_t mix(std::uint32_t s, std::uint32_t d, std::uint32_t a) {
+    const std::uint32_t b = 256 - a;
+    return ((((s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * b) >> 8) & 0x00FF00FFu) |
+           ((((s & 0x0000FF00u) * a + (d & 0x0000FF00u) * b) >> 8) & 0x0000FF00u);
+}
+
+// Each channel: c + floor(d (256 - alpha) / 256), at most 255.  Alpha byte 0.
+// A lane sum is at most 510: its ninth bit marks the channels to saturate.
+inline std::uint32_t addSaturated(std::uint32_t c, std::uint32_t d, std::uint32_t alpha) {
+    const std::uint32_t k = 256 - alpha;
+    std::uint32_t rb = ((((d & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu) + (c & 0x00FF00FFu);
+    std::uint32_t g = ((((d & 0x0000FF00u) * k) >> 8) & 0x0000FF00u) + (c & 0x0000FF00u);
+    rb |= ((rb >> 8) & 0x00010001u) * 0xFFu;
+    g |= ((g >> 8) & 0x00000100u) * 0xFFu;
+    return (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
+}
+
+}  // namespace lanes
 
 // Native value v with a separate alpha a (v's own alpha byte is not used).
 // Onto alpha 0 the colour lands premultiplied with alpha a; onto alpha 255
 // alpha stays 255; otherwise alpha = a + da - a da / 256, at most 255.
-void blendPixel32(std::uint32_t* d, std::uint32_t v, std::uint32_t a);
+inline void blendPixel32(std::uint32_t* d, std::uint32_t v, std::uint32_t a) {
+    const std::uint32_t dst = *d;
+    const std::uint32_t da = dst >> 24;
+    if (da == 0) {
+        *d = lanes::scale(v, a) | (a << 24);
+        return;
+    }
+    std::uint32_t alpha = 255;
+    if (da != 255) {
+        alpha = a + da - ((a * da) >> 8);
+        if (alpha > 255) alpha = 255;
+    }
+    *d = lanes::mix(v, dst, a) | (alpha << 24);
+}
+
+namespace fields {
+
+// Each field blended where it lies: ((v & m) a + (d & m) (256 - a)) >> 8,
+// masked to the field again.  A destination already equal to v is left.
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
+inline void blend(std::uint16_t* d, std::uint32_t v, std::uint32_t a) {
+    const std::uint32_t dst = *d;
+    if (dst == (v & 0xFFFFu)) return;
+    const std::uint32_t b = 256 - a;
+    *d = static_cast<std::uint16_t>(((((v & R) * a + (dst & R) * b) >> 8) & R) |
+                                    ((((v & G) * a + (dst & G) * b) >> 8) & G) |
+                                    ((((v & B) * a + (dst & B) * b) >> 8) & B));
+}
+
+// Each field times k / 256, masked to the field again.
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
+inline std::uint32_t scale(std::uint32_t d, std::uint32_t k) {
+    return ((((d & R) * k) >> 8) & R) | ((((d & G) * k) >> 8) & G) | ((((d & B) * k) >> 8) & B);
+}
+
+}  // namespace fields
+
 // A destination already equal to v is left alone.
-void blendPixel565(std::uint16_t* d, std::uint32_t v, std::uint32_t a);
-void blendPixel555(std::uint16_t* d, std::uint32_t v, std::uint32_t a);
+inline void blendPixel565(std::uint16_t* d, std::uint32_t v, std::uint32_t a) {
+    fields::blend<0xF800u, 0x07E0u, 0x001Fu>(d, v, a);
+}
+inline void blendPixel555(std::uint16_t* d, std::uint32_t v, std::uint32_t a) {
+    fields::blend<0x7C00u, 0x03E0u, 0x001Fu>(d, v, a);
+}
 
 // A Color blended with its own alpha; 16-bit destinations blend on 8-bit
 // channels widened from their fields.
-void blendSourceAlpha32(std::uint32_t* d, Color c);
-void blendSourceAlpha565(std::uint16_t* d, Color c);
-void blendSourceAlpha555(std::uint16_t* d, Color c);
+inline void blendSourceAlpha32(std::uint32_t* d, Color c) { blendPixel32(d, c, c >> 24); }
+inline void blendSourceAlpha565(std::uint16_t* d, Color c) {
+    *d = static_cast<std::uint16_t>(color::toRgb565(lanes::mix(c, color::fromRgb565(*d), c >> 24)));
+}
+inline void blendSourceAlpha555(std::uint16_t* d, Color c) {
+    *d = static_cast<std::uint16_t>(color::toRgb555(lanes::mix(c, color::fromRgb555(*d), c >> 24)));
+}
 
 // A premultiplied Color composed over the pixel: alpha 255 replaces, 0 leaves;
 // otherwise c + d (256 - alpha) / 256 per channel, at most 255.  Argb32 keeps
 // its alpha byte in the blended case.
-void addPremultiplied32(std::uint32_t* d, Color c);
-void addPremultiplied565(std::uint16_t* d, Color c);
-void addPremultiplied555(std::uint16_t* d, Color c);
+inline void addPremultiplied32(std::uint32_t* d, Color c) {
+    const std::uint32_t alpha = c >> 24;
+    if (alpha == 255) {
+        *d = c;
+    } else if (alpha != 0) {
+        const std::uint32_t dst = *d;
+        *d = lanes::addSaturated(c, dst, alpha) | (dst & 0xFF000000u);
+    }
+}
+inline void addPremultiplied565(std::uint16_t* d, Color c) {
+    const std::uint32_t alpha = c >> 24;
+    if (alpha == 255) {
+        *d = static_cast<std::uint16_t>(color::toRgb565(c));
+    } else if (alpha != 0) {
+        *d = static_cast<std::uint16_t>(
+            color::toRgb565(lanes::addSaturated(c, color::fromRgb565(*d), alpha)));
+    }
+}
+inline void addPremultiplied555(std::uint16_t* d, Color c) {
+    const std::uint32_t alpha = c >> 24;
+    if (alpha == 255) {
+        *d = static_cast<std::uint16_t>(color::toRgb555(c));
+    } else if (alpha != 0) {
+        *d = static_cast<std::uint16_t>(
+            color::toRgb555(lanes::addSaturated(c, color::fromRgb555(*d), alpha)));
+    }
+}
 
 // Alpha 255 halves each channel; any other a scales by 255 - a / 2.
-void darkenPixel32(std::uint32_t* d, std::uint32_t a);
-void darkenPixel565(std::uint16_t* d, std::uint32_t a);
-void darkenPixel555(std::uint16_t* d, std::uint32_t a);
+inline void darkenPixel32(std::uint32_t* d, std::uint32_t a) {
+    const std::uint32_t dst = *d;
+    if (a == 255)
+        *d = ((dst >> 1) & 0x007F7F7Fu) | (dst & 0xFF000000u);
+    else
+        *d = lanes::scale(dst, 255 - (a >> 1)) | (dst & 0xFF000000u);
+}
+inline void darkenPixel565(std::uint16_t* d, std::uint32_t a) {
+    const std::uint32_t dst = *d;
+    const std::uint32_t r =
+        a == 255 ? (dst >> 1) & 0x7BEFu
+                 : fields::scale<0xF800u, 0x07E0u, 0x001Fu>(dst, 255 - (a >> 1));
+    *d = static_cast<std::uint16_t>(r);
+}
+inline void darkenPixel555(std::uint16_t* d, std::uint32_t a) {
+    const std::uint32_t dst = *d;
+    const std::uint32_t r =
+        a == 255 ? (dst >> 1) & 0x3DEFu
+                 : fields::scale<0x7C00u, 0x03E0u, 0x001Fu>(dst, 255 - (a >> 1));
+    *d = static_cast<std::uint16_t>(r);
+}
 
 }  // namespace pixel
