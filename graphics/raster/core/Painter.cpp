@@ -12,6 +12,19 @@ std::int32_t toFixed8(std::int32_t v) {
 
 os::RefPtr<Surface> adoptSurface(Surface* s) { return os::RefPtr<Surface>::adopt(s); }
 
+// Re-dimensions the target, contents not kept, and resets the clip.
+void reshapeTarget(Painter& p, std::int32_t width, std::int32_t height, std::int32_t stride) {
+    try {
+        p.target->reshape(width, height, stride);
+    } catch (...) {
+        // The old block may be gone and the new one missing: nothing may be
+        // drawn until the painter is sized again.
+        p.clip = p.clipFixed = p.rasterClip = Rect(0, 0, 0, 0);
+        throw;
+    }
+    p.resetClip();
+}
+
 }  // namespace
 
 // --- Construction ----------------------------------------------------------
@@ -137,14 +150,12 @@ void Painter::clipRect(Rect& r) const {
 }
 
 void Painter::resize(const Point& size, std::int32_t stride) {
-    target->reshape(size.x, size.y, stride);
-    resetClip();
+    reshapeTarget(*this, size.x, size.y, stride);
 }
 
 void Painter::sizeIfEmpty(std::int32_t width, std::int32_t height, std::int32_t stride) {
     if (isValid()) return;
-    target->reshape(width, height, stride);
-    resetClip();
+    reshapeTarget(*this, width, height, stride);
 }
 
 // --- Bitmap ----------------------------------------------------------------
