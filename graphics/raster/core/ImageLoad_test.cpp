@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/streams/MemoryStreams.h"
+#include "base/system/Exception.h"
+#include "base/text/String.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/testing/SurfaceBuilder.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+using testing_raster::changedPixels;
+using testing_raster::makePainter;
+
+// Bytes that are neither BMP, PNG nor JPEG.
+const std::uint8_t kJunk[] = "this is no image file at all, just some text";
+
+// A memory stream that records its seeks and its destruction, and can be
+// told to fail.
+class WatchedStream : public os::CMemoryInputStream {
+public:
+    WatchedStream(bool* destroyed, bool failTell = false)
+        : CMemoryInputStream(kJunk, sizeof kJunk), destroyed_(destroyed), failTell_(failTell) {}
+    ~WatchedStream() override { *destroyed_ = true; }
+    void seek(std::int64_t offset, std::int32_t origin) override {
+        seeks.emplace_back(offset, origin);
+        CMemoryInputStream::seek(offset, origin);
+    }
+    std::int64_t tell() override {
+        if (failTell_) throw os::IOException(u"tell failed");
+        return CMemoryInputStream::tell();
+    }
+    std::vector<std::pair<std::int64_t, std::int32_t>> seeks;
+
+private:
+    bool* destroyed_;
+    bool failTell_;
+};
+
+TEST(ImageLoad, AnUnknownStreamLeavesThePainterWithoutPixels) {
+    bool destroyed = false;
+    WatchedStream stream(&destroyed);
+    stream.seek(5, os::kSeekBegin);
+    stream.seeks.clear();
+    Painter p(Argb32);
+    p.loadImage(stream, nullptr, 0, 0);
+    EXPECT_FALSE(p.isValid());
+    // Each reader after the first starts where loading started.
+    const std::vector<std::pair<std::int64_t, std::int32_t>> back = {{5, os::kSeekBegin},
+                                                                     {5, os::kSeekBegin}};
+    EXPECT_EQ(stream.seeks, back);
+
+    stream.seek(0, os::kSeekBegin);
+    EXPECT_FALSE(p.loadPng(stream, nullptr, 0));
+    stream.seek(0, os::kSeekBegin);
+    EXPECT_FALSE(p.loadJpeg(stream, nullptr));
+}
+
+TEST(ImageLoad, APainterWithPixelsIsNotDecodedAgain) {
+    bool destroyed = false;
+    WatchedStream stream(&destroyed);
+    Painter p = makePainter(Rgb565, 3, 2, 0x1234);
+    EXPECT_TRUE(p.loadPng(stream, nullptr, 1));
+    EXPECT_TRUE(p.loadJpeg(stream, nullptr));
+    p.loadImage(stream, nullptr, 0, 0);
+    EXPECT_EQ(stream.tell(), 0);
+    EXPECT_EQ(p.width(), 3);
+    EXPECT_EQ(p.height(), 2);
+    EXPECT_TRUE(changedPixels(p, 0x1234).empty());
+}
+
+TEST(ImageLoad, StreamConstructorsOwnTheStream) {
+    {
+        bool destroyed = false;
+        Painter p(new WatchedStream(&destroyed), 0, Rgb555, 1);
+        EXPECT_TRUE(destroyed);
+        EXPECT_FALSE(p.isValid());
+        EXPECT_EQ(p.format(), Rgb555);
+        // Decoding painters keep the empty clip of construction.
+        EXPECT_EQ(p.clip, Rect(0, 0, 0, 0));
+    }
+    {
+        Painter none(nullptr, 0, Argb32, 0);
+        EXPECT_FALSE(none.isValid());
+    }
+    {
+        bool destroyed = false;
+        Bitmap b(new WatchedStream(&destroyed));
+        EXPECT_TRUE(destroyed);
+        EXPECT_EQ(b.refCount, 1);
+        EXPECT_EQ(b.format(), Argb32);
+        EXPECT_FALSE(b.isValid());
+    }
+    {
+        // A failing stream: the exception leaves the constructor and the
+        // stream is still deleted.
+        bool destroyed = false;
+        EXPECT_THROW(Painter(new WatchedStream(&destroyed, true), 0, Argb32, 0), os::IOException);
+        EXPECT_TRUE(destroyed);
+    }
+}
+
+// A temporary device root holding the files of one test.
+class ImageFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orvalis-image-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        platform::setDeviceRoot(folder_.c_str());
+    }
+    void TearDown() override {
+        platform::setDeviceRoot(nullptr);
+        for (const std::string& f : files_) std::remove((folder_ + "/" + f).c_str());
+        std::remove(folder_.c_str());
+    }
+    void writeFile(const std::string& name, const void* data, std::size_t size) {
+        std::FILE* f = std::fopen((folder_ + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+        files_.push_back(name);
+    }
+
+    std::string folder_;
+    std::vector<std::string> files_;
+};
+
+TEST_F(ImageFileTest, FileConstructorsDecodeWhatTheyRecognise) {
+    writeFile("junk.bin", kJunk, sizeof kJunk);
+    Painter p(os::String(u"\\junk.bin"), 0, Rgb565);
+    EXPECT_FALSE(p.isValid());
+    EXPECT_EQ(p.format(), Rgb565);
+    Bitmap b(os::String(u"\\junk.bin"));
+    EXPECT_FALSE(b.isValid());
+    EXPECT_EQ(b.refCount, 1);
+
+    Painter q(Argb32);
+    q.readImage(os::String(u"\\junk.bin"), nullptr, 1);
+    EXPECT_FALSE(q.isValid());
+
+    EXPECT_THROW(Painter(os::String(u"\\missing.png"), 0, Argb32), os::FileNotFoundException);
+    EXPECT_THROW(q.readImage(os::String(u"\\missing.png"), nullptr, 0), os::FileNotFoundException);
+}
+
+}  // namespace
