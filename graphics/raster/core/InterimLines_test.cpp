@@ -103,6 +103,9 @@ TEST(DrawLineWidth, ClippedSegmentsKeepThePixelsOfTheWholeWalk) {
         {{-900, 13}, {1200, 2}},        {{17, -4000}, {3, 5000}},
         {{-30, 70}, {70, -30}},         {{5, -100}, {5, 100}},
         {{-100, 7}, {100, 7}},          {{20, 20}, {-3000, -2999}},
+        // Minor deltas of half the major one: the error term meets 0 often.
+        {{-40, -20}, {40, 20}},         {{60, 32}, {-60, -28}},
+        {{10, -50}, {-14, 46}},
     };
     const Rect clip{3, 2, 19, 15};
     for (const auto& [a, b] : segments) {
