@@ -48,8 +48,10 @@ bool Painter::clipBlit(const Painter& source, const Painter& dest, Rect& r, Poin
     }
 
     if (limitToSource) {
-        r.x1 = saturate(std::min<std::int64_t>(r.x1, static_cast<std::int64_t>(r.x0) + s.width - p.x));
-        r.y1 = saturate(std::min<std::int64_t>(r.y1, static_cast<std::int64_t>(r.y0) + s.height - p.y));
+        const std::int64_t x1 = static_cast<std::int64_t>(r.x0) + s.width - p.x;
+        const std::int64_t y1 = static_cast<std::int64_t>(r.y0) + s.height - p.y;
+        r.x1 = saturate(std::min<std::int64_t>(r.x1, x1));
+        r.y1 = saturate(std::min<std::int64_t>(r.y1, y1));
     }
     return r.x1 > r.x0 && r.y1 > r.y0;
 }
@@ -67,7 +69,8 @@ bool Painter::orderBox(std::int32_t& x0, std::int32_t& y0, std::int32_t& x1, std
 bool Painter::clipSpan(std::int32_t& a, std::int32_t& b, std::int32_t lo, std::int32_t hi) {
     if (a > b) std::swap(a, b);
     if (a < lo) a = lo;
-    if (static_cast<std::int64_t>(b) > static_cast<std::int64_t>(hi) - 1) b = saturate(static_cast<std::int64_t>(hi) - 1);
+    const std::int64_t last = static_cast<std::int64_t>(hi) - 1;
+    if (b > last) b = saturate(last);
     return a <= b;
 }
 

@@ -207,8 +207,8 @@ TEST(FillsHammer, ExtremeCoordinatesNeverWriteOutsideTheClip) {
             for (std::int32_t y = 0; y < 6; ++y) {
                 for (std::int32_t i = 0; i < p.target->stride; ++i) {
                     const std::int32_t bpp = p.target->bytesPerPixel;
-                    const bool inClip =
-                        bpp != 0 && y >= clip.y0 && y < clip.y1 && i >= clip.x0 * bpp && i < clip.x1 * bpp;
+                    const bool inClip = bpp != 0 && y >= clip.y0 && y < clip.y1 &&
+                                        i >= clip.x0 * bpp && i < clip.x1 * bpp;
                     if (!inClip) {
                         ASSERT_EQ(base[y * p.target->stride + i], 0x5A)
                             << "format " << format << " row " << y << " byte " << i;
@@ -217,7 +217,9 @@ TEST(FillsHammer, ExtremeCoordinatesNeverWriteOutsideTheClip) {
             }
             // Something was drawn on the drawable formats.
             if (format >= Argb32 && format <= Rgb555) {
-                EXPECT_NE(base[clip.y0 * p.target->stride + clip.x0 * p.target->bytesPerPixel], 0x5A);
+                const std::int32_t first =
+                    clip.y0 * p.target->stride + clip.x0 * p.target->bytesPerPixel;
+                EXPECT_NE(base[first], 0x5A);
             }
         }
     }
@@ -241,7 +243,8 @@ TEST(FillsHammer, RunsAndPoliciesWithExtremeCoordinates) {
                         const RunForm runs[] = {&runStore<Px>,     &runUnmask<Px>,
                                                 &runMark<Px>,      &runUnderMask<Px>,
                                                 &runSetMask<Px>,   &runSameMasks<Px>};
-                        for (RunForm run : runs) run(*p.target, p.mask1, p.mask2, a, b, y, 0xFFFFFFFF);
+                        for (RunForm run : runs)
+                            run(*p.target, p.mask1, p.mask2, a, b, y, 0xFFFFFFFF);
                         RowPaint paint{&p, 0xFFFFFFFF};
                         coverPixel<Px>(paint, a, b, 128);
                         coverPixelSetMask<Px>(paint, a, b, 255);

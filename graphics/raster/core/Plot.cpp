@@ -94,7 +94,8 @@ void Painter::fillLevelSpan(std::int32_t x0, std::int32_t x1, std::int32_t y) {
     const std::int32_t rowPixels = levelMapPitch * 2;
     if (x1 > rowPixels) x1 = rowPixels;
     if (x0 >= x1) return;
-    const std::uint64_t rowStart = static_cast<std::uint64_t>(y) * static_cast<std::uint32_t>(levelMapPitch);
+    const std::uint64_t rowStart =
+        static_cast<std::uint64_t>(y) * static_cast<std::uint32_t>(levelMapPitch);
     if (rowStart + static_cast<std::uint32_t>(levelMapPitch) > levelMap.size()) return;
     std::uint8_t* row = levelMap.data() + rowStart;
     if (x0 & 1) {  // a leading odd pixel: the low nibble alone
@@ -111,8 +112,9 @@ void Painter::fillLevelSpan(std::int32_t x0, std::int32_t x1, std::int32_t y) {
 bool Painter::levelAt(const Point& p) const {
     if (levelMap.isEmpty() || !levelMapDirty || !clip.contains(p)) return false;
     if (p.x < 0 || p.y < 0 || levelMapPitch <= 0 || p.x / 2 >= levelMapPitch) return false;
-    const std::uint64_t i = static_cast<std::uint64_t>(p.y) * static_cast<std::uint32_t>(levelMapPitch) +
-                            static_cast<std::uint32_t>(p.x / 2);
+    const std::uint64_t i =
+        static_cast<std::uint64_t>(p.y) * static_cast<std::uint32_t>(levelMapPitch) +
+        static_cast<std::uint32_t>(p.x / 2);
     if (i >= levelMap.size()) return false;
     const std::uint8_t b = levelMap[static_cast<std::uint32_t>(i)];
     return ((p.x & 1) ? (b & 0x0F) : (b >> 4)) != 0;

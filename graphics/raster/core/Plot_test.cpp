@@ -112,7 +112,9 @@ using PolicyCall = std::function<void(Painter&, std::int32_t, std::int32_t, std:
 template <class Px>
 std::vector<std::pair<std::string, PolicyCall>> policiesOf() {
     auto alpha = [](auto f) {
-        return [f](Painter& p, std::int32_t x, std::int32_t y, std::uint32_t v) { f(p, x, y, v, 255); };
+        return [f](Painter& p, std::int32_t x, std::int32_t y, std::uint32_t v) {
+            f(p, x, y, v, 255);
+        };
     };
     return {
         {"plotStore", &plotStore<Px>},
