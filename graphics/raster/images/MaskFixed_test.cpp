@@ -106,6 +106,18 @@ TEST(DrawMaskFixed, WholeRowsCoverExactlyTheMaskRows) {
             if (y >= 1 && y <= 2 && x == 3) want = 0;
             EXPECT_EQ(nativeAt(p, x, y), want) << x << "," << y;
         }
+
+    // fy = 255 and fx = 1: the top row has zero weights and is skipped; the
+    // next row still takes mask row 0 as its previous row (254 * 255 >> 8).
+    Painter q = makePainter(Argb32, 5, 5, 0x00123456);
+    q.drawMaskFixed(Rect{257, 255, 257 + 512, 255 + 512}, mask, 0, kWhite);
+    for (std::int32_t y = 0; y < 5; ++y)
+        for (std::int32_t x = 0; x < 5; ++x) {
+            std::uint32_t want = 0x00123456;
+            if (y >= 1 && y <= 2 && x >= 1 && x <= 2) want = 0xFDFCFCFC;
+            if (y >= 1 && y <= 2 && x == 3) want = 0;
+            EXPECT_EQ(nativeAt(q, x, y), want) << x << "," << y;
+        }
 }
 
 TEST(DrawMaskFixed, OnePixelExtentDrawsNothing) {
