@@ -38,8 +38,19 @@ bool SdlPresenter::prepare(std::int32_t width, std::int32_t height, std::uint32_
         SDL_SetWindowSize(window_, width, height);
     }
     if (!renderer_) {
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        // Headless drivers may have no accelerated renderer.
+        // Headless drivers get the software renderer: a GL stack loaded only
+        // to copy a frame into memory costs time and is not released whole.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool headless =
+            driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        if (headless) {
+            // The software renderer's window buffer would itself ask for a
+            // GL renderer unless told not to (a setting in the environment
+            // still wins).
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        } else {
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        }
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return false;
     }
