@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
@@ -150,6 +154,54 @@ void blendSourceAlpha(Surface& dst, const Surface& src, const Area& a) {
     });
 }
 
+#if defined(__SSE2__)
+// The same for 32-bit destinations, four pixels at a time.  Per byte the
+// result is min(255, s + ((d (256 - sa)) >> 8)), which already is the
+// source itself where sa = 255; where sa = 0 the destination is kept.  The
+// scalar routine's result cache only saves work, so the pixels come out
+// the same.
+void blendSourceAlpha32x4(Surface& dst, const Surface& src, const Area& a) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k255 = _mm_set1_epi32(255);
+    const __m128i k256 = _mm_set1_epi32(256);
+    for (std::int32_t j = 0; j < a.height; ++j) {
+        auto* d = reinterpret_cast<std::uint32_t*>(dst.row(a.y + j)) + a.x;
+        const auto* s = reinterpret_cast<const std::uint32_t*>(src.row(a.srcY + j)) + a.srcX;
+        std::int32_t n = a.width;
+        for (; n >= 4; n -= 4, d += 4, s += 4) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i sa = _mm_srli_epi32(sv, 24);
+            const __m128i transparent = _mm_cmpeq_epi32(sa, zero);
+            if (_mm_movemask_epi8(transparent) == 0xFFFF) continue;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, k255)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), sv);
+                continue;
+            }
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+            // 256 - sa in both 16-bit halves of each pixel's word, then in
+            // all four 16-bit channels of each pixel.
+            const __m128i ia = _mm_sub_epi32(k256, sa);
+            const __m128i ia2 = _mm_or_si128(ia, _mm_slli_epi32(ia, 16));
+            const __m128i iaLo = _mm_unpacklo_epi32(ia2, ia2);
+            const __m128i iaHi = _mm_unpackhi_epi32(ia2, ia2);
+            // d (256 - sa) <= 65280 fits an unsigned 16-bit lane.
+            const __m128i tLo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), iaLo), 8);
+            const __m128i tHi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), iaHi), 8);
+            const __m128i blended = _mm_adds_epu8(sv, _mm_packus_epi16(tLo, tHi));
+            const __m128i out =
+                _mm_or_si128(_mm_and_si128(transparent, dv), _mm_andnot_si128(transparent, blended));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+        }
+        for (; n > 0; --n, ++d, ++s) {
+            const std::uint32_t sp = *s;
+            const std::uint32_t sa = sp >> 24;
+            if (sa == 0) continue;
+            *d = sa == 255 ? sp : overPremultiplied(sp, *d, sa);
+        }
+    }
+}
+#endif
+
 // --- The source's premultiplied alpha scaled by a constant opacity ----------
 
 template <class D>
@@ -265,7 +317,13 @@ bool blitAlphaRect(const Painter& source, Painter& dest, std::int32_t x, std::in
     if (src.format != Argb32 || k == 0) return true;
     if (k == 255) {
         switch (dst.format) {
-        case Argb32: blendSourceAlpha<Px32>(dst, src, a); break;
+        case Argb32:
+#if defined(__SSE2__)
+            blendSourceAlpha32x4(dst, src, a);
+#else
+            blendSourceAlpha<Px32>(dst, src, a);
+#endif
+            break;
         case Rgb565: blendSourceAlpha<Px565>(dst, src, a); break;
         case Rgb555: blendSourceAlpha<Px555>(dst, src, a); break;
         default: break;

@@ -104,6 +104,58 @@ TEST(BlitAlphaRect, RepeatedPixelsOverChangingBackgrounds) {
     }
 }
 
+// A large blit gives every pixel what a blit of that pixel alone gives: the
+// row loops, their result caches and any wide path agree with the pixel
+// arithmetic checked above.
+TEST(BlitAlphaRect, WholeRowsMatchPixelByPixel) {
+    constexpr std::int32_t W = 23, H = 3;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    // Runs of transparent, opaque, premultiplied and arbitrary pixels, and
+    // repeats, so that the wide path meets whole groups of each.
+    std::vector<std::uint32_t> source, background;
+    for (std::int32_t i = 0; i < W * H; ++i) {
+        const std::uint32_t r = next(), kind = (i / 4) % 5;
+        const std::uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : (r >> 16) & 0xFF;
+        std::uint32_t rgb = r & 0xFFFFFF;
+        if (kind == 2 || kind == 3) {
+            rgb = ((r & 0xFF) * alpha / 255) | ((((r >> 8) & 0xFF) * alpha / 255) << 8) |
+                  ((((r >> 16) & 0xFF) * alpha / 255) << 16);
+        }
+        source.push_back(i % 7 == 3 && i > 0 ? source.back() : rgb | (alpha << 24));
+        const std::uint32_t b = next();
+        background.push_back(i % 3 == 0 ? 0xFF204060 : (b << 8) | (b & 0xFF));
+    }
+    const std::uint32_t flagSets[] = {blitFlags(255, true), blitFlags(128, true),
+                                      blitFlags(1, true), blitFlags(200, false)};
+    for (std::int32_t srcFormat : {Argb32, Rgb565, Rgb555})
+        for (std::int32_t dstFormat : {Argb32, Rgb565, Rgb555})
+            for (std::uint32_t flags : flagSets) {
+                SCOPED_TRACE(testing::Message() << srcFormat << " onto " << dstFormat << " flags "
+                                                << std::hex << flags);
+                Painter src = makePainter(srcFormat, W, H);
+                Painter dst = makePainter(dstFormat, W, H);
+                for (std::int32_t i = 0; i < W * H; ++i) {
+                    src.target->storePixel(i % W, i / W, color::toNative(srcFormat, source[i]));
+                    dst.target->storePixel(i % W, i / W, color::toNative(dstFormat, background[i]));
+                }
+                Painter single = makePainter(dstFormat, 1, 1);
+                Painter pixel = makePainter(srcFormat, 1, 1);
+                std::vector<std::uint32_t> expected;
+                for (std::int32_t i = 0; i < W * H; ++i) {
+                    single.target->storePixel(0, 0, nativeAt(dst, i % W, i / W));
+                    pixel.target->storePixel(0, 0, nativeAt(src, i % W, i / W));
+                    ASSERT_TRUE(blitAlphaRect(pixel, single, 0, 0, 1, 1, 0, 0, flags));
+                    expected.push_back(nativeAt(single, 0, 0));
+                }
+                ASSERT_TRUE(blitAlphaRect(src, dst, 0, 0, W, H, 0, 0, flags));
+                EXPECT_EQ(testing_raster::pixelsOf(dst), expected);
+            }
+}
+
 TEST(BlitAlphaRect, Declines) {
     Painter src = makePainter(Argb32, 4, 4, 0xFFFFFFFF);
     Painter dst = makePainter(Argb32, 4, 4, 0xFF000000);
