@@ -57,7 +57,8 @@ PixelSet referenceSquares(Point a, Point b, std::int32_t width, std::int32_t w, 
         for (std::int32_t dy = lo; dy <= hi; ++dy)
             for (std::int32_t dx = lo; dx <= hi; ++dx) {
                 const std::int64_t x = std::int64_t{c.x} + dx, y = std::int64_t{c.y} + dy;
-                if (x >= 0 && x < w && y >= 0 && y < h) out.insert({std::int32_t(x), std::int32_t(y)});
+                if (x >= 0 && x < w && y >= 0 && y < h)
+                    out.insert({std::int32_t(x), std::int32_t(y)});
             }
     return out;
 }

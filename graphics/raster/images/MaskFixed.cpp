@@ -7,8 +7,9 @@
 // 8-bit rows of W bytes, or with flag 1 monochrome rows of ceil(W / 8) bytes,
 // leftmost pixel in the most significant bit, expanded to 0 / 255 as they
 // are read.  Flag 2 turns it by 180 degrees.  A placed size that is not a
-// whole number of pixels can make the walk cover one column more than the
-// mask has: such cells read as 0, so nothing outside the mask is ever read.
+// whole number of pixels can make the walk cover a column or a row more than
+// the mask has: such columns read as 0, and the row cursor stays on the last
+// row, so nothing outside the mask is ever read.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,7 @@ struct MaskRow {
     std::uint32_t at(std::int64_t k) const {
         if (k >= cells) return 0;
         const std::int64_t column = Turned ? first - k : first + k;
-        if (OneBit) {
+        if constexpr (OneBit) {
             const std::uint32_t bits = row[static_cast<std::ptrdiff_t>(column >> 3)];
             return ((bits >> (7 - (column & 7))) & 1) ? 255 : 0;
         }
@@ -109,12 +110,13 @@ void walkMask(Painter& painter, const Placement& p, Color c) {
     Surface& s = *painter.target;
     const Color rgb = c & 0x00FFFFFFu;
     std::int64_t cursor = 0;
+    const Row* none = nullptr;
     Row cur = rowAt<Turned, OneBit>(p, cursor);
-    if (p.wA != 0 || p.wB != 0) drawRow<D>(s, p, p.ry0, static_cast<const Row*>(nullptr), &cur, rgb);
+    if (p.wA != 0 || p.wB != 0) drawRow<D>(s, p, p.ry0, none, &cur, rgb);
     for (std::int32_t y = p.ry0 + 1; y <= p.ry1; ++y) {
         const Row prev = cur;
         if (y == p.lastRow) {
-            if (p.wC != 0 || p.wD != 0) drawRow<D>(s, p, y, &prev, static_cast<const Row*>(nullptr), rgb);
+            if (p.wC != 0 || p.wD != 0) drawRow<D>(s, p, y, &prev, none, rgb);
             break;
         }
         // Past the last available row the cursor stays on it.
