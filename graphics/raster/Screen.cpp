@@ -46,7 +46,9 @@ WindowHost& WindowHost::current() {
     return configured;
 }
 
-void WindowHost::install(WindowHost* host) { gInstalledHost.store(host, std::memory_order_release); }
+void WindowHost::install(WindowHost* host) {
+    gInstalledHost.store(host, std::memory_order_release);
+}
 
 ConfiguredWindowHost::ConfiguredWindowHost(const char* screen, const char* dpi,
                                            const char* pixelFormat)
@@ -59,7 +61,8 @@ ConfiguredWindowHost::ConfiguredWindowHost(const char* screen, const char* dpi,
         const char* x = std::strchr(screen, 'x');
         std::int32_t w = 0;
         std::int32_t h = 0;
-        if (x && parseNumber(screen, x, 1, kMaxSide, w) && parseNumber(x + 1, end, 1, kMaxSide, h)) {
+        if (x && parseNumber(screen, x, 1, kMaxSide, w) &&
+            parseNumber(x + 1, end, 1, kMaxSide, h)) {
             metrics_.width = w;
             metrics_.height = h;
         }

@@ -64,10 +64,12 @@ TEST(DibOutputTest, HeaderBytesAreTheDeviceLayout) {
     std::uint8_t bytes[52];
     std::memcpy(bytes, &info, sizeof bytes);
     const std::uint8_t expected[52] = {
-        40, 0, 0, 0, 240, 0, 0, 0, 0xC0, 0xFE, 0xFF, 0xFF, 1, 0, 16, 0,  // size, w, -h, planes, bits
-        3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                  // bitfields, image, ppm
-        3, 0, 0, 0, 0, 0, 0, 0,                                          // used, important
-        0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};             // masks
+        40, 0, 0, 0, 240, 0, 0, 0,                        // size, width
+        0xC0, 0xFE, 0xFF, 0xFF, 1, 0, 16, 0,              // -320, planes, bits
+        3, 0, 0, 0, 0, 0, 0, 0,                           // bit fields, image size
+        0, 0, 0, 0, 0, 0, 0, 0,                           // resolutions
+        3, 0, 0, 0, 0, 0, 0, 0,                           // used, important
+        0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};  // masks
     EXPECT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0);
 }
 
@@ -107,6 +109,24 @@ TEST(DibOutputTest, NothingToShowIsNotPresented) {
     Painter undrawable(7, 4, 4);
     EXPECT_EQ(DibOutput::present(undrawable, recorder), 0);
     EXPECT_EQ(recorder.calls, 0);
+}
+
+TEST(DibOutputTest, PaletteSurfaceIsDescribedWithEightBits) {
+    Painter p(Rgb555, 5, 2);
+    std::uint32_t palette[256] = {};
+    p.target->setPalette(palette);
+    for (std::int32_t y = 0; y < 2; ++y)
+        for (std::int32_t x = 0; x < 5; ++x)
+            p.target->row(y)[x] = static_cast<std::uint8_t>(y * 5 + x);
+    RecordingPresenter recorder;
+    ASSERT_EQ(DibOutput::present(p, recorder), 2);
+    EXPECT_EQ(recorder.info.biBitCount, 8);
+    EXPECT_EQ(recorder.info.redMask, 0x7C00u);
+    EXPECT_EQ(recorder.stride, 8);
+    EXPECT_EQ(recorder.bytes[8 + 4], 9);
+    // The window cannot show indices without their colours.
+    SdlDibPresenter window("palette");
+    EXPECT_EQ(DibOutput::present(p, window), 0);
 }
 
 class FixedHost : public WindowHost {
@@ -212,6 +232,41 @@ TEST(SdlDibPresenterTest, PresentsEachFormatInAHeadlessWindow) {
             }
         }
     }
+}
+
+TEST(SdlDibPresenterTest, BottomUpRowsAndLayoutsItCannotShow) {
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // Two rows of two 32-bit pixels, stored bottom row first.
+    const std::uint32_t rows[4] = {0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF};
+    BitmapInfo info{};
+    info.biSize = 40;
+    info.biWidth = 2;
+    info.biHeight = 2;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = kBitFields;
+    info.redMask = 0xFF;
+    info.greenMask = 0xFF00;
+    info.blueMask = 0xFF0000;
+    SdlDibPresenter presenter("bottom-up");
+    ASSERT_EQ(presenter.present(info, rows), 2) << SDL_GetError();
+    std::uint8_t rgba[2][2][4];
+    ASSERT_TRUE(presenter.window().readBack(rgba, 2 * 4));
+    EXPECT_EQ(rgba[0][0][0], 0xFF);  // top row red
+    EXPECT_EQ(rgba[0][0][2], 0x00);
+    EXPECT_EQ(rgba[1][1][0], 0x00);  // bottom row blue
+    EXPECT_EQ(rgba[1][1][2], 0xFF);
+
+    BitmapInfo odd = info;
+    odd.redMask = 0x0F;  // no pixel layout of SDL's
+    EXPECT_EQ(presenter.present(odd, rows), 0);
+    odd = info;
+    odd.biCompression = 0;
+    EXPECT_EQ(presenter.present(odd, rows), 0);
+    odd = info;
+    odd.biHeight = INT32_MIN;
+    EXPECT_EQ(presenter.present(odd, rows), 0);
+    EXPECT_EQ(presenter.present(info, nullptr), 0);
 }
 
 }  // namespace
