@@ -79,7 +79,8 @@ inline std::uint32_t overPremultiplied(std::uint32_t s, std::uint32_t d, std::ui
     const std::uint32_t ia = 256 - sa;
     const std::uint32_t rb = (((d & 0x00FF00FF) * ia) >> 8) & 0x00FF00FF;
     const std::uint32_t ag = ((((d >> 8) & 0x00FF00FF) * ia) >> 8) & 0x00FF00FF;
-    return saturateLanes(rb + (s & 0x00FF00FF)) | (saturateLanes(ag + ((s >> 8) & 0x00FF00FF)) << 8);
+    return saturateLanes(rb + (s & 0x00FF00FF)) |
+           (saturateLanes(ag + ((s >> 8) & 0x00FF00FF)) << 8);
 }
 
 // --- Constant opacity: an opaque source of any format -----------------------
@@ -185,11 +186,13 @@ void blendSourceAlpha32x4(Surface& dst, const Surface& src, const Area& a) {
             const __m128i iaLo = _mm_unpacklo_epi32(ia2, ia2);
             const __m128i iaHi = _mm_unpackhi_epi32(ia2, ia2);
             // d (256 - sa) <= 65280 fits an unsigned 16-bit lane.
-            const __m128i tLo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), iaLo), 8);
-            const __m128i tHi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), iaHi), 8);
+            const __m128i tLo =
+                _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), iaLo), 8);
+            const __m128i tHi =
+                _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), iaHi), 8);
             const __m128i blended = _mm_adds_epu8(sv, _mm_packus_epi16(tLo, tHi));
-            const __m128i out =
-                _mm_or_si128(_mm_and_si128(transparent, dv), _mm_andnot_si128(transparent, blended));
+            const __m128i out = _mm_or_si128(_mm_and_si128(transparent, dv),
+                                             _mm_andnot_si128(transparent, blended));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
         }
         for (; n > 0; --n, ++d, ++s) {
@@ -221,7 +224,8 @@ void blendSourceAlphaScaled(Surface& dst, const Surface& src, const Area& a, std
         }
         const std::uint32_t c = 65536 - k * sa;
         const std::uint32_t w = D::widen(v);
-        const std::uint32_t r = std::min<std::uint32_t>(255, (table[s & 0xFF] + (w & 0xFF) * c) >> 16);
+        const std::uint32_t r =
+            std::min<std::uint32_t>(255, (table[s & 0xFF] + (w & 0xFF) * c) >> 16);
         const std::uint32_t g =
             std::min<std::uint32_t>(255, (table[(s >> 8) & 0xFF] + ((w >> 8) & 0xFF) * c) >> 16);
         const std::uint32_t b =
@@ -254,7 +258,9 @@ void blendConstantFrom(Surface& dst, const Surface& src, const Area& a, std::uin
 // A surface whose pixels these loops can address: a block, a drawable
 // format and no one-byte palette form.
 bool drawable(const Surface& s) {
-    const std::int32_t bytes = s.format == Argb32 ? 4 : (s.format == Rgb565 || s.format == Rgb555) ? 2 : 0;
+    const bool wide = s.format == Argb32;
+    const bool narrow = s.format == Rgb565 || s.format == Rgb555;
+    const std::int32_t bytes = wide ? 4 : narrow ? 2 : 0;
     return s.pixels != nullptr && s.palette == nullptr && bytes != 0 && s.bytesPerPixel == bytes &&
            s.width > 0 && s.height > 0;
 }

@@ -92,9 +92,9 @@ TEST(BlitAlphaRect, RepeatedPixelsOverChangingBackgrounds) {
     for (std::uint8_t opacity : {std::uint8_t{255}, std::uint8_t{128}}) {
         SCOPED_TRACE(opacity);
         Painter src = makePainter(Argb32, 6, 1, 0x80646464);
-        Painter dst = makePainter(Argb32, 6, 1, 0,
-                                  {0xFFC8C8C8, 0xFFC8C8C8, 0x00000000, 0xFFC8C8C8, 0x00000000,
-                                   0x00000000});
+        Painter dst =
+            makePainter(Argb32, 6, 1, 0,
+                        {0xFFC8C8C8, 0xFFC8C8C8, 0x00000000, 0xFFC8C8C8, 0x00000000, 0x00000000});
         ASSERT_TRUE(blitAlphaRect(src, dst, 0, 0, 6, 1, 0, 0, blitFlags(opacity, true)));
         const std::uint32_t overOpaque = 0xFFC8C8C8;
         const std::uint32_t overEmpty = opacity == 255 ? 0x80646464 : 0x40323232;
@@ -177,8 +177,9 @@ Painter coordinateSource(std::int32_t w, std::int32_t h) {
     Painter src = makePainter(Argb32, w, h);
     for (std::int32_t y = 0; y < h; ++y)
         for (std::int32_t x = 0; x < w; ++x)
-            src.target->storePixel(x, y, 0xFF000000u | (static_cast<std::uint32_t>(y) << 8) |
-                                             static_cast<std::uint32_t>(x));
+            src.target->storePixel(
+                x, y,
+                0xFF000000u | (static_cast<std::uint32_t>(y) << 8) | static_cast<std::uint32_t>(x));
     return src;
 }
 
@@ -186,7 +187,7 @@ struct ClipCase {
     const char* what;
     Rect clip;
     std::int32_t x, y, width, height, srcX, srcY;
-    Rect drawn;          // destination pixels that change
+    Rect drawn;           // destination pixels that change
     Point sourceAtDrawn;  // the source pixel at drawn's top-left corner
 };
 
@@ -195,11 +196,9 @@ TEST(BlitAlphaRect, ClipsToTheDestinationClipAndTheSourceSurface) {
         {"inside", {0, 0, 10, 10}, 2, 3, 4, 4, 1, 2, {2, 3, 6, 7}, {1, 2}},
         {"half outside the clip", {0, 0, 5, 10}, 2, 1, 6, 4, 0, 0, {2, 1, 5, 5}, {0, 0}},
         {"cut at the clip's top left", {3, 4, 10, 10}, 1, 1, 6, 6, 0, 0, {3, 4, 7, 7}, {2, 3}},
-        {"source point left of the source", {0, 0, 10, 10}, 1, 1, 8, 3, -5, 0, {6, 1, 9, 4},
-         {0, 0}},
+        {"source point at x -5", {0, 0, 10, 10}, 1, 1, 8, 3, -5, 0, {6, 1, 9, 4}, {0, 0}},
         {"source point (-2, -1)", {0, 0, 10, 10}, 1, 1, 6, 6, -2, -1, {3, 2, 7, 7}, {0, 0}},
-        {"source window past the source", {0, 0, 10, 10}, 0, 0, 10, 10, 3, 4, {0, 0, 5, 4},
-         {3, 4}},
+        {"source window past the source", {0, 0, 10, 10}, 0, 0, 10, 10, 3, 4, {0, 0, 5, 4}, {3, 4}},
         {"source point past the source", {0, 0, 10, 10}, 0, 0, 10, 10, 8, 0, {0, 0, 0, 0}, {0, 0}},
     };
     for (const ClipCase& c : cases) {
@@ -214,7 +213,8 @@ TEST(BlitAlphaRect, ClipsToTheDestinationClipAndTheSourceSurface) {
                 const std::uint32_t expected =
                     c.drawn.containsPixel(x, y)
                         ? 0xFF000000u |
-                              (static_cast<std::uint32_t>(c.sourceAtDrawn.y + y - c.drawn.y0) << 8) |
+                              (static_cast<std::uint32_t>(c.sourceAtDrawn.y + y - c.drawn.y0)
+                               << 8) |
                               static_cast<std::uint32_t>(c.sourceAtDrawn.x + x - c.drawn.x0)
                         : 0x11111111u;
                 ASSERT_EQ(nativeAt(dst, x, y), expected) << x << "," << y;
@@ -225,8 +225,8 @@ TEST(BlitAlphaRect, ClipsToTheDestinationClipAndTheSourceSurface) {
 // Whatever the position, size and source point, only pixels inside the
 // destination's clip change (and AddressSanitizer watches both blocks).
 TEST(BlitAlphaRect, ExtremeRectanglesStayInsideTheClip) {
-    const std::int32_t values[] = {INT_MIN, INT_MIN + 1, -100000, -9, -1, 0, 1, 3, 7, 100000,
-                                   INT_MAX - 1, INT_MAX};
+    const std::int32_t values[] = {INT_MIN, INT_MIN + 1, -100000, -9,     -1,          0,
+                                   1,       3,           7,       100000, INT_MAX - 1, INT_MAX};
     const std::uint32_t flagSets[] = {blitFlags(255, false), blitFlags(128, false),
                                       blitFlags(255, true), blitFlags(77, true)};
     Painter src = makePainter(Argb32, 5, 4, 0x80FFFFFF);
@@ -237,7 +237,8 @@ TEST(BlitAlphaRect, ExtremeRectanglesStayInsideTheClip) {
         for (std::int32_t xy : values)
             for (std::int32_t size : values)
                 for (std::int32_t s : values) {
-                    ASSERT_TRUE(blitAlphaRect(src, dst, xy, -(xy / 2), size, size, s, -(s / 3), flags));
+                    ASSERT_TRUE(
+                        blitAlphaRect(src, dst, xy, -(xy / 2), size, size, s, -(s / 3), flags));
                     ASSERT_TRUE(blitAlphaRect(src, dst, xy, xy, 5, 4, s, s, flags));
                 }
     for (const Point& p : changedPixels(dst, 0xFF000000))

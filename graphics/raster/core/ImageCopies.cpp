@@ -32,8 +32,12 @@ void Painter::getPixel(Color& out, std::int32_t x, std::int32_t y) const {
     }
     switch (s.format) {
     case Argb32: out = reinterpret_cast<const std::uint32_t*>(s.row(y))[x]; break;
-    case Rgb565: out = color::fromRgb565(reinterpret_cast<const std::uint16_t*>(s.row(y))[x]); break;
-    case Rgb555: out = color::fromRgb555(reinterpret_cast<const std::uint16_t*>(s.row(y))[x]); break;
+    case Rgb565:
+        out = color::fromRgb565(reinterpret_cast<const std::uint16_t*>(s.row(y))[x]);
+        break;
+    case Rgb555:
+        out = color::fromRgb555(reinterpret_cast<const std::uint16_t*>(s.row(y))[x]);
+        break;
     default: out = 0; break;
     }
 }

@@ -1,5 +1,7 @@
 // Decoding image streams and files into painters: the BMP, PNG and JPEG
 // readers are tried in that order, so callers never need the file type.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -44,9 +46,10 @@ bool Painter::loadPng(os::InputStream& stream, const Rect* region, std::uint8_t 
     // from whatever the new block held.
     if (flagA == 0 && (fmt == Rgb565 || fmt == Rgb555) && decoded->pixels != nullptr &&
         decoded->height > 0 && decoded->stride > 0) {
-        const std::size_t bytes = static_cast<std::size_t>(decoded->height) *
-                                  static_cast<std::size_t>(decoded->stride);
-        std::memset(decoded->pixels, 0, std::min<std::size_t>(bytes, decoded->capacity) & ~std::size_t{3});
+        const std::size_t bytes =
+            static_cast<std::size_t>(decoded->height) * static_cast<std::size_t>(decoded->stride);
+        std::memset(decoded->pixels, 0,
+                    std::min<std::size_t>(bytes, decoded->capacity) & ~std::size_t{3});
     }
     takeDecoded(*this, decoded);
     return true;
@@ -77,7 +80,8 @@ Painter::Painter(const os::String& path, std::uint8_t flagA, std::int32_t format
 }
 
 Painter::Painter(os::InputStream* stream, std::uint8_t flagA, std::int32_t format,
-                 std::int32_t sizeShift) try : Painter(format, NoClipReset{}) {
+                 std::int32_t sizeShift) try
+    : Painter(format, NoClipReset{}) {
     if (stream != nullptr) loadImage(*stream, nullptr, flagA, sizeShift);
     delete stream;
 } catch (...) {

@@ -65,9 +65,9 @@ Painter patternSource(std::int32_t w, std::int32_t h) {
     Painter src = makePainter(Argb32, w, h);
     for (std::int32_t y = 0; y < h; ++y)
         for (std::int32_t x = 0; x < w; ++x)
-            src.target->storePixel(
-                x, y, color::make(static_cast<std::uint32_t>(40 * x + 10),
-                                  static_cast<std::uint32_t>(50 * y + 20), 200, 255));
+            src.target->storePixel(x, y,
+                                   color::make(static_cast<std::uint32_t>(40 * x + 10),
+                                               static_cast<std::uint32_t>(50 * y + 20), 200, 255));
     return src;
 }
 
@@ -183,8 +183,9 @@ TEST(SubPixelBlit, ClippingAtTheTopLeftAlignsToThePixelGrid) {
 // Positions near the int limits, centred or not, and clips that cut the
 // image anywhere: only pixels inside the clip ever change.
 TEST(SubPixelBlit, ExtremePositionsStayInsideTheClip) {
-    const std::int32_t values[] = {INT_MIN, INT_MIN + 255, -px(300), -px(2, 17), -1, 0, 255,
-                                   px(3, 200), px(9), px(300),      INT_MAX - 256, INT_MAX};
+    const std::int32_t values[] = {
+        INT_MIN,    INT_MIN + 255, -px(300), -px(2, 17),    -1,     0, 255,
+        px(3, 200), px(9),         px(300),  INT_MAX - 256, INT_MAX};
     Painter small = patternSource(3, 2);
     Painter wide = makePainter(Argb32, 400, 3, 0x80808080);
     const Rect clip{2, 1, 9, 6};
@@ -194,7 +195,8 @@ TEST(SubPixelBlit, ExtremePositionsStayInsideTheClip) {
         for (const Painter* src : {&small, &wide})
             for (std::int32_t x : values)
                 for (std::int32_t y : values)
-                    for (bool centered : {false, true}) Painter::blitTo(*src, dst, Point{x, y}, centered);
+                    for (bool centered : {false, true})
+                        Painter::blitTo(*src, dst, Point{x, y}, centered);
         for (const Point& p : changedPixels(dst, 0))
             ASSERT_TRUE(clip.containsPixel(p.x, p.y)) << format << ": " << p.x << "," << p.y;
         EXPECT_FALSE(changedPixels(dst, 0).empty()) << format;
