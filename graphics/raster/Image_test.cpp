@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <vector>
 
 #include "graphics/raster/Canvas.h"
@@ -115,6 +117,36 @@ TEST(RenderTargetTest, DrawAtAWholePixelPositionCoversExactlyTheBitmapsPixels) {
         for (std::int32_t x = 2; x < 5; ++x) expected.push_back(Point{x, y});
     EXPECT_EQ(changedPixels(dest, 0xFF000000), expected);
     for (const Point& c : expected) EXPECT_EQ(nativeAt(dest, c.x, c.y), 0xFF0000FEu);
+}
+
+// Rows longer than the width: a write past a row's end shows in the padding
+// (and anything past the block to the sanitizer).
+TEST(RenderTargetTest, ExtremePositionsNeverWriteOutsideTheCanvas) {
+    RenderTarget target;
+    target.ensureSize(Point{4, 3}, false).fillRect(Rect(0, 0, 4, 3), 0x80402010);
+    const std::int32_t w = 5, h = 4, stride = 4 * 8;
+    for (std::int32_t format : {Argb32, Rgb565}) {
+        SCOPED_TRACE(format);
+        Painter dest(format, w, h, stride);
+        std::memset(dest.target->pixels, 0xAB, static_cast<std::size_t>(stride) * h);
+        PainterCanvas canvas(&dest);
+        const Point points[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {-3, -2}, {3, 2},
+                                {INT_MAX - 2, 0},   {0, INT_MIN + 1}};
+        for (const Point& at : points) {
+            for (std::uint8_t flag : {0, 1}) {
+                canvas.drawImage(target, at, 255, flag);
+                canvas.drawImage(target, at, 100, flag);
+                canvas.drawImageRegion(target, Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), at, 200,
+                                       flag);
+                canvas.drawImageRegion(target, Rect(at.x, at.y, 3, 3), Point{-1, -1}, 255, flag);
+            }
+            canvas.drawImageAt(target, at);
+        }
+        const std::int32_t rowBytes = w * dest.target->bytesPerPixel;
+        for (std::int32_t y = 0; y < h; ++y)
+            for (std::int32_t i = rowBytes; i < stride; ++i)
+                ASSERT_EQ(dest.target->row(y)[i], 0xAB) << "row " << y << " byte " << i;
+    }
 }
 
 TEST(BitmapImageTest, OverNoBitmapReportsNothingAndDrawsNothing) {
