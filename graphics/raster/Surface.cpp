@@ -194,6 +194,13 @@ Surface::Surface(std::int32_t f, const Point& size, std::int32_t requestedStride
 
 Surface::Surface(const Surface& source, bool noThrow)
     : format(source.format), bytesPerPixel(source.bytesPerPixel) {
+    if (!source.pixels) {
+        // Nothing to copy: the copy is as unusable as its source.
+        width = source.width;
+        height = source.height;
+        stride = source.stride;
+        return;
+    }
     // The palette comes first, so that the source's stride is taken as the
     // one-byte rows it describes.
     if (source.palette) {
@@ -214,7 +221,7 @@ Surface::Surface(const Surface& source, bool noThrow)
         freeBuffers();
         throw;
     }
-    if (pixels && source.pixels)
+    if (pixels)
         std::memcpy(pixels, source.pixels,
                     static_cast<std::size_t>(static_cast<std::int64_t>(height) * stride));
 }

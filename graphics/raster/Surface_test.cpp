@@ -183,6 +183,14 @@ TEST(SurfaceStorage, NoThrowCopyWithoutMemoryHasSizeButNoPixels) {
     Surface copy(source, true);
     ASSERT_TRUE(copy.hasPixels());
     EXPECT_EQ(pixelsOf(copy), pixelsOf(source));
+
+    // A source without pixels has nothing to copy.
+    Surface unusable(Argb32);
+    unusable.allocate(64, 64, 8, true);
+    ASSERT_FALSE(unusable.hasPixels());
+    Surface none(unusable, false);
+    EXPECT_FALSE(none.hasPixels());
+    EXPECT_EQ(none.width, 64);
 }
 
 TEST(SurfaceStorage, CopyKeepsStrideAndPalette) {

@@ -39,6 +39,11 @@ TEST(GradientRow, FillsFromRampAndTo) {
         // A start before the row weighs from the start.
         {6, -2, 8, kBlack, kWhite, {0, 0x5F5F5F5Fu, 0x7F7F7F7Fu, 0x9F9F9F9Fu, 0xBFBFBFBFu, kWhite}},
         {1, 0, 5, kBlack, kWhite, {kWhite}},
+        // Extreme ends neither overflow nor reach past the row.
+        {4, INT32_MIN, -1, kBlack, kWhite, {kWhite, kWhite, kWhite, kWhite}},
+        {4, INT32_MAX, INT32_MAX, kBlack, kWhite, {0, 0, 0, kWhite}},
+        {4, -1000, INT32_MAX, kBlack, kWhite, {0, 0, 0, kWhite}},
+        {4, INT32_MIN, INT32_MAX, kBlack, kWhite, {kWhite, kWhite, kWhite, kWhite}},
     };
     for (const RampCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " " << c.start << " " << c.length);
