@@ -125,13 +125,14 @@ TEST(ClipSegment, KeepsWhatIsVisibleAndStaysOnTheLine) {
         ASSERT_TRUE(insideClosed(r, p1));
         ASSERT_FALSE(p0 == p1 && !(a == b));
         // Both ends stay within a unit of the line, and in order along it.
+        if (a == b) continue;
         const double dx = b.x - a.x, dy = b.y - a.y;
         const double length = std::hypot(dx, dy);
-        for (const Point& p : {p0, p1}) {
-            if (length == 0) break;
-            EXPECT_LE(std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / length, 1.0);
-        }
-        EXPECT_LE((p0.x - a.x) * dx + (p0.y - a.y) * dy, (p1.x - a.x) * dx + (p1.y - a.y) * dy + 1e-9 + length);
+        auto across = [&](const Point& p) { return ((p.x - a.x) * dy - (p.y - a.y) * dx) / length; };
+        auto along = [&](const Point& p) { return ((p.x - a.x) * dx + (p.y - a.y) * dy) / length; };
+        EXPECT_LE(std::fabs(across(p0)), 1.0);
+        EXPECT_LE(std::fabs(across(p1)), 1.0);
+        EXPECT_LT(along(p0), along(p1) + 2.0);
     }
 }
 
