@@ -111,11 +111,14 @@ using Rect = os::Rect;
 namespace geom {
 
 // out = (-dy, dx) * length / |d|; returns |d|.  On a y-up plane the result
-// points to the left of the direction.
+// points to the left of the direction.  A length above 16383 is used at 1/64
+// and the output multiplied by 64; a zero direction gives (0, 0) and 0.
 std::int32_t perpendicular(Point& out, std::int32_t length, const Point& direction);
 std::int32_t perpendicularOfLength(std::int32_t length, std::int32_t dx, std::int32_t dy,
                                    std::int32_t* outX, std::int32_t* outY);
-// out = (dx, dy) * length / |d|; returns |d|.
+// out = (dx, dy) * length / |d|; returns |d|.  Besides the length rule of
+// perpendicular, a |dy| above 65535 divides dx and dy by 32768 first and the
+// returned length is then multiplied by 32768.
 std::int32_t withLength(Point& out, std::int32_t length, const Point& direction);
 std::int32_t scaleToLength(std::int32_t length, std::int32_t dx, std::int32_t dy,
                            std::int32_t* outX, std::int32_t* outY);
