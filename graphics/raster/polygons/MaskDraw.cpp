@@ -6,6 +6,12 @@
 // part starts reading at the matching offset of each row.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
@@ -76,46 +82,204 @@ struct MaskWalk {
     std::int64_t firstRow;     // mask row of visible.y0 before turning
 };
 
+// The colour of one call, in the forms the row loops want.
+struct Paint {
+    Color colour;
+    std::uint32_t alpha;
+    std::uint32_t native;
+};
+
+// Walks a row of 8-bit mask bytes left to right, or right to left from the
+// byte after the first one read.  Pointers stay inside the row (or one past
+// its end).
+template <bool Reversed>
+struct ByteReader {
+    const std::uint8_t* p;
+    ByteReader(const std::uint8_t* row, std::int64_t width, std::int64_t first)
+        : p(row + static_cast<std::ptrdiff_t>(Reversed ? width - first : first)) {}
+    std::uint32_t next() { return Reversed ? *--p : *p++; }
+};
+
+// Walks the bits of a 1-bit row, most significant bit first in each byte.
+// The byte is kept as an index: a reversed walk ending on column 0 would
+// otherwise step a pointer in front of the mask.
+template <bool Reversed>
+struct BitReader {
+    const std::uint8_t* row;
+    std::ptrdiff_t byte;
+    std::uint32_t bit;
+    BitReader(const std::uint8_t* r, std::int64_t width, std::int64_t first) : row(r) {
+        const std::int64_t column = Reversed ? width - 1 - first : first;
+        byte = static_cast<std::ptrdiff_t>(column >> 3);
+        bit = 0x80u >> (column & 7);
+    }
+    bool next() {
+        const bool set = (row[byte] & bit) != 0;
+        if constexpr (Reversed) {
+            bit <<= 1;
+            if (bit == 0x100u) {
+                bit = 1;
+                --byte;
+            }
+        } else {
+            bit >>= 1;
+            if (bit == 0) {
+                bit = 0x80;
+                ++byte;
+            }
+        }
+        return set;
+    }
+};
+
+// One pixel under mask byte m.
+template <class F, bool Opaque>
+inline void maskPixel(typename F::Pixel* d, std::uint32_t m, const Paint& paint) {
+    if (m == 0) return;
+    if constexpr (Opaque) {
+        if (m == 255)
+            F::store(d, paint.native);
+        else
+            F::blend(d, paint.colour, m);
+    } else {
+        F::blend(d, paint.colour, m == 255 ? paint.alpha : (m * paint.alpha) >> 8);
+    }
+}
+
+#if defined(__SSE2__)
+// Four Argb32 pixels at a time under an 8-bit mask read forwards, with the
+// arithmetic of blendPixel32 on 16-bit lanes:
+//   colour  (c a + d' (256 - a)) >> 8, where d' is 0 on a pixel of alpha 0
+//           (there the colour lands premultiplied) and d elsewhere;
+//   alpha   min(255, a + da - (a da >> 8)), which also gives a onto alpha 0
+//           and 255 onto alpha 255.
+// Every product stays below 65536 and every sum below 65536, so unsigned
+// 16-bit lanes hold them exactly; the final pack saturates the alpha.
+// Mask 0 keeps the pixel; with an opaque colour mask 255 stores the colour.
+template <bool Opaque>
+void maskRow32x4(std::uint32_t* d, const std::uint8_t* m, std::int32_t n, const Paint& paint) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k255 = _mm_set1_epi32(255);
+    const __m128i k256 = _mm_set1_epi16(256);
+    const __m128i alphaLanes = _mm_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(paint.alpha));
+    const __m128i native = _mm_set1_epi32(static_cast<int>(paint.native));
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(paint.colour)), zero);
+    for (; n >= 4; n -= 4, d += 4, m += 4) {
+        std::uint32_t bytes;
+        std::memcpy(&bytes, m, 4);
+        if (bytes == 0) continue;
+        if (Opaque && bytes == 0xFFFFFFFFu) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), native);
+            continue;
+        }
+        const __m128i m32 =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), zero),
+                               zero);
+        const __m128i full = _mm_cmpeq_epi32(m32, k255);
+        __m128i a32 = m32;
+        if constexpr (!Opaque) {
+            // m alpha <= 65025: exact in the low 16 bits of each 32-bit lane.
+            const __m128i scaled = _mm_srli_epi32(_mm_mullo_epi16(m32, alpha), 8);
+            a32 = _mm_or_si128(_mm_and_si128(full, alpha), _mm_andnot_si128(full, scaled));
+        }
+        const __m128i a2 = _mm_or_si128(a32, _mm_slli_epi32(a32, 16));
+        const __m128i aLo = _mm_unpacklo_epi32(a2, a2);
+        const __m128i aHi = _mm_unpackhi_epi32(a2, a2);
+
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(dv, 24), zero);
+        const __m128i de = _mm_andnot_si128(clear, dv);
+        const __m128i dLo = _mm_unpacklo_epi8(de, zero);
+        const __m128i dHi = _mm_unpackhi_epi8(de, zero);
+
+        const __m128i colourLo = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(c16, aLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(k256, aLo))),
+            8);
+        const __m128i colourHi = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(c16, aHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(k256, aHi))),
+            8);
+        const __m128i alphaLo =
+            _mm_sub_epi16(_mm_add_epi16(aLo, dLo), _mm_srli_epi16(_mm_mullo_epi16(aLo, dLo), 8));
+        const __m128i alphaHi =
+            _mm_sub_epi16(_mm_add_epi16(aHi, dHi), _mm_srli_epi16(_mm_mullo_epi16(aHi, dHi), 8));
+        const __m128i lo =
+            _mm_or_si128(_mm_and_si128(alphaLanes, alphaLo), _mm_andnot_si128(alphaLanes, colourLo));
+        const __m128i hi =
+            _mm_or_si128(_mm_and_si128(alphaLanes, alphaHi), _mm_andnot_si128(alphaLanes, colourHi));
+        __m128i out = _mm_packus_epi16(lo, hi);
+
+        if constexpr (Opaque)
+            out = _mm_or_si128(_mm_and_si128(full, native), _mm_andnot_si128(full, out));
+        const __m128i keep = _mm_cmpeq_epi32(m32, zero);
+        out = _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+    }
+    for (; n > 0; --n, ++d) maskPixel<Format32, Opaque>(d, *m++, paint);
+}
+#endif
+
+// One visible row: n pixels from d, the mask read from column first (before
+// turning) of its row.
+template <class F, bool OneBit, bool Reversed, bool Opaque>
+void maskRow(typename F::Pixel* d, std::int32_t n, const std::uint8_t* row,
+             const MaskWalk& walk, const Paint& paint) {
+    if constexpr (OneBit) {
+        BitReader<Reversed> bits(row, walk.width, walk.firstColumn);
+        for (; n > 0; --n, ++d) {
+            if (!bits.next()) continue;
+            if constexpr (Opaque)
+                F::store(d, paint.native);
+            else
+                F::blend(d, paint.colour, paint.alpha);
+        }
+    } else {
+#if defined(__SSE2__)
+        if constexpr (std::is_same_v<F, Format32> && !Reversed) {
+            maskRow32x4<Opaque>(d, row + static_cast<std::ptrdiff_t>(walk.firstColumn), n, paint);
+            return;
+        }
+#endif
+        ByteReader<Reversed> bytes(row, walk.width, walk.firstColumn);
+        for (; n > 0; --n, ++d) maskPixel<F, Opaque>(d, bytes.next(), paint);
+    }
+}
+
+template <class F, bool OneBit, bool Reversed, bool Opaque>
+void maskRows(Surface& s, const MaskWalk& walk, const std::uint8_t* mask, bool turned,
+              const Paint& paint) {
+    const std::int64_t rowBytes = OneBit ? (walk.width + 7) >> 3 : walk.width;
+    const std::int32_t n = walk.visible.x1 - walk.visible.x0;
+    for (std::int32_t y = walk.visible.y0; y < walk.visible.y1; ++y) {
+        const std::int64_t j = walk.firstRow + (y - walk.visible.y0);
+        const std::int64_t rowIndex = turned ? walk.height - 1 - j : j;
+        const std::uint8_t* row = mask + static_cast<std::ptrdiff_t>(rowIndex * rowBytes);
+        maskRow<F, OneBit, Reversed, Opaque>(F::at(s, walk.visible.x0, y), n, row, walk, paint);
+    }
+}
+
+// The flags and the colour's opacity pick one of eight row loops, once per
+// call.
 template <class F>
 void drawMaskIn(Painter& painter, const MaskWalk& walk, const std::uint8_t* mask,
                 std::uint32_t flags, Color c) {
     Surface& s = *painter.target;
-    const std::uint32_t alpha = color::alpha(c);
-    const std::uint32_t native = painter.nativeColor(c);
+    const Paint paint{c, color::alpha(c), painter.nativeColor(c)};
     const bool oneBit = (flags & 1) != 0;
     const bool turned = (flags & 2) != 0;
     // Exactly one of turned and mirrored reads a row from its end.
     const bool reversed = turned != ((flags & 4) != 0);
-    const std::int64_t rowBytes = oneBit ? (walk.width + 7) >> 3 : walk.width;
-
-    for (std::int32_t y = walk.visible.y0; y < walk.visible.y1; ++y) {
-        const std::int64_t j = walk.firstRow + (y - walk.visible.y0);
-        const std::int64_t maskRow = turned ? walk.height - 1 - j : j;
-        const std::uint8_t* row = mask + static_cast<std::ptrdiff_t>(maskRow * rowBytes);
-        typename F::Pixel* d = F::at(s, walk.visible.x0, y);
-        for (std::int32_t x = walk.visible.x0; x < walk.visible.x1; ++x, ++d) {
-            const std::int64_t i = walk.firstColumn + (x - walk.visible.x0);
-            const std::int64_t column = reversed ? walk.width - 1 - i : i;
-            if (oneBit) {
-                const std::uint32_t bits = row[static_cast<std::ptrdiff_t>(column >> 3)];
-                if (((bits >> (7 - (column & 7))) & 1) == 0) continue;
-                if (alpha == 255)
-                    F::store(d, native);
-                else
-                    F::blend(d, c, alpha);
-                continue;
-            }
-            const std::uint32_t m = row[static_cast<std::ptrdiff_t>(column)];
-            if (m == 0) continue;
-            if (alpha == 255) {
-                if (m == 255)
-                    F::store(d, native);
-                else
-                    F::blend(d, c, m);
-            } else {
-                F::blend(d, c, m == 255 ? alpha : (m * alpha) >> 8);
-            }
-        }
+    const bool opaque = paint.alpha == 255;
+    const unsigned pick = (oneBit ? 4u : 0u) | (reversed ? 2u : 0u) | (opaque ? 1u : 0u);
+    switch (pick) {
+    case 0: maskRows<F, false, false, false>(s, walk, mask, turned, paint); break;
+    case 1: maskRows<F, false, false, true>(s, walk, mask, turned, paint); break;
+    case 2: maskRows<F, false, true, false>(s, walk, mask, turned, paint); break;
+    case 3: maskRows<F, false, true, true>(s, walk, mask, turned, paint); break;
+    case 4: maskRows<F, true, false, false>(s, walk, mask, turned, paint); break;
+    case 5: maskRows<F, true, false, true>(s, walk, mask, turned, paint); break;
+    case 6: maskRows<F, true, true, false>(s, walk, mask, turned, paint); break;
+    default: maskRows<F, true, true, true>(s, walk, mask, turned, paint); break;
     }
 }
 

@@ -2,14 +2,17 @@
 
 #include <climits>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
 using testing_raster::changedPixels;
 using testing_raster::makePainter;
 using testing_raster::nativeAt;
+using testing_raster::pixelsOf;
 
 namespace {
 
@@ -195,6 +198,132 @@ TEST(DrawMask, ExtremeAndNegativeRectanglesStayInsideTheSurface) {
         Painter p = makePainter(Rgb565, 4, 4, 0);
         p.drawMask(Rect{-6, -5, 2, 3}, mask.data(), flags, 0xFFFFFFFF);
         EXPECT_EQ(changedPixels(p, 0).size(), 6u);
+    }
+}
+
+// The drawing pixel by pixel, straight from the rules: the mask byte (or
+// bit) under each visible pixel, a store where the opaque colour is fully
+// covered, otherwise the format's blend with the combined alpha.
+void referenceDrawMask(Surface& s, const Rect& clip, const Rect& dest,
+                       const std::vector<std::uint8_t>& mask, std::uint32_t flags, Color c) {
+    const bool oneBit = (flags & 1) != 0;
+    const bool turned = (flags & 2) != 0;
+    const bool mirrored = (flags & 4) != 0;
+    const std::int32_t w = dest.x1 - dest.x0;
+    const std::int32_t h = dest.y1 - dest.y0;
+    const std::int32_t rowBytes = oneBit ? (w + 7) / 8 : w;
+    const std::uint32_t alpha = c >> 24;
+    for (std::int32_t y = 0; y < s.height; ++y)
+        for (std::int32_t x = 0; x < s.width; ++x) {
+            if (!clip.containsPixel(x, y) || !dest.containsPixel(x, y)) continue;
+            const std::int32_t i = x - dest.x0;
+            const std::int32_t j = y - dest.y0;
+            const std::int32_t column = turned != mirrored ? w - 1 - i : i;
+            const std::int32_t row = turned ? h - 1 - j : j;
+            std::uint32_t m = 0;
+            if (oneBit)
+                m = (mask[row * rowBytes + column / 8] >> (7 - column % 8)) & 1 ? 255 : 0;
+            else
+                m = mask[row * rowBytes + column];
+            if (m == 0) continue;
+            const bool store = alpha == 255 && m == 255;
+            const std::uint32_t a = alpha == 255 ? m : m == 255 ? alpha : (m * alpha) >> 8;
+            switch (s.format) {
+            case Argb32:
+                if (store)
+                    *s.pixel32(x, y) = c;
+                else
+                    pixel::blendSourceAlpha32(s.pixel32(x, y), (c & 0xFFFFFFu) | (a << 24));
+                break;
+            case Rgb565:
+                if (store)
+                    *s.pixel16(x, y) = static_cast<std::uint16_t>(color::toRgb565(c));
+                else
+                    pixel::blendPixel565(s.pixel16(x, y), color::toRgb565(c), a);
+                break;
+            case Rgb555:
+                if (store)
+                    *s.pixel16(x, y) = static_cast<std::uint16_t>(color::toRgb555(c));
+                else
+                    pixel::blendPixel555(s.pixel16(x, y), color::toRgb555(c), a);
+                break;
+            }
+        }
+}
+
+// Random masks over random backgrounds, in runs so that groups of four
+// pixels come out all clear, all full and mixed; destination alphas 0, 255
+// and in between; rectangles at odd positions and widths so that rows start
+// anywhere and end with a tail; opaque and translucent colours under every
+// flag combination in every format.
+TEST(DrawMask, MatchesThePerPixelRulesOnRandomMasksAndBackgrounds) {
+    std::mt19937 rng(20261214);
+    auto uniform = [&](std::int32_t lo, std::int32_t hi) {
+        return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng);
+    };
+    // A byte from a run of one kind: 0, 255 or anything.
+    auto runs = [&](std::size_t n, auto pick) {
+        std::vector<std::uint32_t> out;
+        while (out.size() < n) {
+            const std::int32_t kind = uniform(0, 2);
+            for (std::int32_t k = uniform(1, 9); k > 0 && out.size() < n; --k)
+                out.push_back(pick(kind));
+        }
+        return out;
+    };
+    const Color colours[] = {0xFF2050A0, 0xFFFFFFFF, 0x802050A0, 0x01FFFFFF, 0xFE0A0B0C};
+    constexpr std::int32_t kW = 41, kH = 9;
+    for (std::int32_t format : {Argb32, Rgb565, Rgb555}) {
+        for (std::uint32_t flags = 0; flags < 8; ++flags) {
+            for (Color c : colours) {
+                for (int round = 0; round < 6; ++round) {
+                    const std::int32_t x0 = uniform(-6, 12);
+                    const std::int32_t y0 = uniform(-3, 4);
+                    const Rect dest{x0, y0, x0 + uniform(1, 37), y0 + uniform(1, 7)};
+                    const Rect clip = round % 3 == 0 ? Rect{uniform(0, 9), uniform(0, 3),
+                                                            uniform(20, kW), uniform(5, kH)}
+                                                     : Rect{0, 0, kW, kH};
+                    SCOPED_TRACE(testing::Message()
+                                 << "format " << format << " flags " << flags << " colour "
+                                 << std::hex << c << std::dec << " dest " << dest.x0 << ","
+                                 << dest.y0 << "," << dest.x1 << "," << dest.y1 << " clip "
+                                 << clip.x0 << "," << clip.x1);
+                    const std::int32_t w = dest.x1 - dest.x0;
+                    const std::size_t size = (flags & 1) ? ((w + 7) / 8) * (dest.y1 - dest.y0)
+                                                         : w * (dest.y1 - dest.y0);
+                    std::vector<std::uint8_t> mask;
+                    for (std::uint32_t v : runs(size, [&](std::int32_t kind) {
+                             return kind == 0 ? 0 : kind == 1 ? 255 : uniform(0, 255);
+                         }))
+                        mask.push_back(static_cast<std::uint8_t>(v));
+
+                    const std::vector<std::uint32_t> background =
+                        runs(kW * kH, [&](std::int32_t kind) {
+                            const std::uint32_t rgb = static_cast<std::uint32_t>(rng());
+                            if (format != Argb32) return rgb & 0xFFFFu;
+                            const std::uint32_t a =
+                                kind == 0 ? 0 : kind == 1 ? 255 : uniform(1, 254);
+                            return (rgb & 0xFFFFFFu) | (a << 24);
+                        });
+                    Painter p = makePainter(format, kW, kH);
+                    Painter want = makePainter(format, kW, kH);
+                    for (std::int32_t y = 0; y < kH; ++y)
+                        for (std::int32_t x = 0; x < kW; ++x)
+                            for (Surface* s : {p.target, want.target}) {
+                                const std::uint32_t v = background[y * kW + x];
+                                if (format == Argb32)
+                                    *s->pixel32(x, y) = v;
+                                else
+                                    *s->pixel16(x, y) = static_cast<std::uint16_t>(v);
+                            }
+
+                    p.setClip(clip);
+                    p.drawMask(dest, mask.data(), flags, c);
+                    referenceDrawMask(*want.target, clip, dest, mask, flags, c);
+                    ASSERT_EQ(pixelsOf(p), pixelsOf(want));
+                }
+            }
+        }
     }
 }
 
