@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <new>
 #include <type_traits>
 
 #include "base/memory/Memory.h"
 #include "base/system/Exception.h"
+#include "base/system/FatalError.h"
 
 namespace {
 
@@ -51,12 +51,17 @@ bool strideAcceptable(std::int32_t width, std::int32_t format, std::int32_t stri
 }
 
 // A request past the word limit, a negative size or a row beyond 32 bits
-// cannot be served: the out-of-memory handler hears of it, then the request
-// fails.  It is never retried, since no amount of released memory helps.
+// cannot be served.  It fails as a refused throwing request fails in
+// os::Memory: the out-of-memory handler decides, told the impossible size;
+// std::bad_alloc from it goes on, a handler that gives up (or none) ends the
+// process, and one that asks for another attempt is asked again.  The heap is
+// not tried and the holders are not asked to release: no memory could serve
+// the request, and on a 64-bit heap the nominal size might even be granted.
 [[noreturn]] void failImpossible() {
-    os::OutOfMemoryInfo info{kImpossibleBytes, os::Memory::availableBytes()};
-    os::Memory::callOutOfMemoryHandler(&info);
-    throw std::bad_alloc();
+    for (;;) {
+        os::OutOfMemoryInfo info{kImpossibleBytes, os::Memory::availableBytes()};
+        if (!os::Memory::callOutOfMemoryHandler(&info)) os::fatalError(0);
+    }
 }
 
 // Bytes of height rows of stride bytes, or -1 when no block can hold them.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -127,48 +128,88 @@ TEST(SurfaceStorage, StrideThatCannotHoldARowIsRejected) {
 
 struct HandlerRecord {
     int calls = 0;
+    int retries = 0;  // answers of 1 before the handler gives its bad_alloc
     std::size_t requested = 0;
 };
 HandlerRecord gHandlerRecord;
 
+// Asks for another attempt while it has retries left, then throws, as the
+// handler of the thrower thread does.
 int recordingHandler(os::OutOfMemoryInfo* info) {
     ++gHandlerRecord.calls;
     gHandlerRecord.requested = info->requestedBytes;
-    return 1;  // a retry cannot help an impossible request
+    if (gHandlerRecord.retries > 0) {
+        --gHandlerRecord.retries;
+        return 1;
+    }
+    throw std::bad_alloc();
 }
 
+struct ImpossibleCase {
+    std::int32_t format, width, height;
+};
+constexpr ImpossibleCase kImpossibleSizes[] = {
+    {Argb32, 65536, 65536},       // 16 GiB
+    {Rgb565, 32768, 65537},       // height x stride wraps to 64 KiB in 32 bits
+    {Argb32, 0x20000000, 1},      // a row beyond 31 bits
+    {Argb32, 0x7FFFFFFF, 0x7FFFFFFF},
+    {Rgb555, -5, 4},              // negative sizes
+    {Argb32, 4, -1},
+    {Argb32, -4, -4},             // whose product would be positive
+};
+
 TEST(SurfaceStorage, SizesBeyondTheWordLimitFailTheAllocation) {
-    struct Case {
-        std::int32_t format, width, height;
-    } const cases[] = {
-        {Argb32, 65536, 65536},       // 16 GiB
-        {Rgb565, 32768, 65537},       // height x stride wraps to 64 KiB in 32 bits
-        {Argb32, 0x20000000, 1},      // a row beyond 31 bits
-        {Argb32, 0x7FFFFFFF, 0x7FFFFFFF},
-        {Rgb555, -5, 4},              // negative sizes
-        {Argb32, 4, -1},
-        {Argb32, -4, -4},             // whose product would be positive
-    };
-    gHandlerRecord = {};
     os::OutOfMemoryHandler previous = os::Memory::setOutOfMemoryHandler(&recordingHandler);
-    for (const Case& c : cases) {
+    for (const ImpossibleCase& c : kImpossibleSizes) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        gHandlerRecord = {};
         Surface quiet(c.format);
         quiet.allocate(c.width, c.height, -1, true);
         EXPECT_FALSE(quiet.hasPixels());
         EXPECT_EQ(quiet.width, c.width);
         EXPECT_EQ(quiet.height, c.height);
+        EXPECT_EQ(gHandlerRecord.calls, 0);  // the no-throw form asks no handler
 
-        const int callsBefore = gHandlerRecord.calls;
+        // The handler is told the impossible size and asked again for as
+        // long as it wants another attempt; its bad_alloc goes on.
+        gHandlerRecord.retries = 2;
         EXPECT_THROW((void)Surface(c.format, Point{c.width, c.height}), std::bad_alloc);
-        EXPECT_EQ(gHandlerRecord.calls, callsBefore + 1);
+        EXPECT_EQ(gHandlerRecord.calls, 3);
         EXPECT_EQ(gHandlerRecord.requested, 0xFFFFFFFFu);
 
         Surface grown(c.format, Point{2, 2});
         EXPECT_THROW(grown.reshape(c.width, c.height, -1), std::bad_alloc);
         EXPECT_FALSE(grown.hasPixels());
+        EXPECT_EQ(gHandlerRecord.calls, 4);
     }
     os::Memory::setOutOfMemoryHandler(previous);
+
+    // The throwing handler of the thrower thread, as installed in the program.
+    os::ThrowOnOutOfMemory throwing;
+    EXPECT_THROW((void)Surface(Argb32, Point{65536, 65536}), std::bad_alloc);
+}
+
+TEST(SurfaceStorage, ImpossibleSizeWithoutAWillingHandlerEndsTheProcess) {
+    struct Case {
+        const char* name;
+        os::OutOfMemoryHandler handler;
+    } const cases[] = {
+        {"no handler", nullptr},
+        {"handler refusing a retry",
+         [](os::OutOfMemoryInfo* info) {
+             std::fprintf(stderr, "told %zu\n", info->requestedBytes);
+             return 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                os::Memory::setOutOfMemoryHandler(c.handler);
+                Surface s(Argb32, Point{65536, 65536});
+            },
+            testing::ExitedWithCode(3), c.handler ? "told 4294967295" : "");
+    }
 }
 
 TEST(SurfaceStorage, NoThrowCopyWithoutMemoryHasSizeButNoPixels) {
