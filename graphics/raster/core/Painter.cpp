@@ -164,6 +164,9 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height) : Painter(Argb32, width,
 
 Bitmap::Bitmap(const Point& size) : Painter(Argb32, size) {}
 
+// refCount keeps its initial 1: the copy shares nothing with the other.
+Bitmap::Bitmap(const Bitmap& other) : Painter(other) {}
+
 // --- Counted forms -----------------------------------------------------------
 // A painter held by a counted pointer is always a Bitmap: its count follows
 // the painter's fields.

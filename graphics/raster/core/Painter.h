@@ -251,6 +251,10 @@ public:
     // Decoded from the stream (owned, may be null) or from the file.
     explicit Bitmap(os::InputStream* stream);
     explicit Bitmap(const os::String& path);
+    // A new surface, a deep copy of the other's target, as the painter copy
+    // makes; the copy is counted on its own, from 1.
+    Bitmap(const Bitmap& other);
+    Bitmap& operator=(const Bitmap&) = delete;
 
     std::int32_t refCount = 1;
 };

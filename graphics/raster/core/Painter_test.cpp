@@ -247,6 +247,25 @@ TEST(BitmapTest, CountedThroughRefPtrAndDeletedAtZero) {
     EXPECT_EQ(static_cast<Bitmap*>(painterOnly.get())->refCount, 1);
 }
 
+TEST(BitmapTest, CopyIsDeepAndCountedFromOne) {
+    auto original = os::RefPtr<Bitmap>::adopt(new Bitmap(3, 2));
+    original->target->storePixel(2, 1, 0x11223344);
+    os::RefPtr<Bitmap> second = original;
+    ASSERT_EQ(original->refCount, 2);
+
+    auto copy = os::RefPtr<Bitmap>::adopt(new Bitmap(*original));
+    EXPECT_EQ(copy->refCount, 1);
+    EXPECT_EQ(original->refCount, 2);
+    ASSERT_NE(copy->target, original->target);
+    EXPECT_EQ(original->surface->refCount, 1);
+    EXPECT_EQ(testing_raster::pixelsOf(*copy), testing_raster::pixelsOf(*original));
+    copy->target->storePixel(2, 1, 0);
+    EXPECT_EQ(nativeAt(*original, 2, 1), 0x11223344u);
+    // Dropping the copy's one reference frees it and leaves the original.
+    copy = nullptr;
+    EXPECT_EQ(original->refCount, 2);
+}
+
 TEST(PainterLifecycle, DestructorFreesOwnedMembers) {
     // Runs under the leak checker: every owned buffer must go with the painter.
     Painter* p = new Painter(Argb32, 8, 8);
