@@ -171,7 +171,8 @@ void Painter::drawPolylineWidth(const Point* points, std::uint32_t count, Color 
                                 std::int32_t width) {
     if (!isValid()) return;
     penColor = nativeColor(c);
-    if (points == nullptr || count < 2) return;
+    // A palette surface holds one byte a pixel: no pixel type of ours fits it.
+    if (points == nullptr || count < 2 || target->palette) return;
     withPixelType(format(), [&](auto px) {
         openPolyline<decltype(px)>(*this, points, count, width);
     });

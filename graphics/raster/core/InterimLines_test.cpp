@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -230,6 +231,27 @@ TEST(DrawPolylineWidth, ExtremeVertices) {
         const PixelSet got = drawn(p, 0);
         EXPECT_FALSE(got.empty());
         EXPECT_TRUE(got.count({2, 2}));
+    }
+}
+
+TEST(DrawPolylineWidth, PaletteSurfacesAreNotDrawn) {
+    // One byte a pixel in rows of 8 bytes, the block no larger than its rows:
+    // a 4-byte or 2-byte store anywhere would change the indices or run past
+    // the block.
+    for (std::int32_t format : {Argb32, Rgb565}) {
+        SCOPED_TRACE(format);
+        Painter source(format, 5, 3);
+        const std::uint32_t palette[256] = {};
+        source.target->setPalette(palette);
+        std::memset(source.target->pixels, 7, 24);
+        Painter p(os::RefPtr<Surface>::adopt(new Surface(*source.target, false)));
+        p.resetClip();
+        ASSERT_EQ(p.target->capacity, 24u);
+        const Point zigzag[4] = {{0, 0}, {4, 2}, {0, 2}, {4, 0}};
+        for (std::int32_t width : {1, 3}) p.drawPolylineWidth(zigzag, 4, 0xFF0000FF, width);
+        p.drawLineWidth(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFF0000FF, 1);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(p.target->pixels);
+        EXPECT_EQ(std::count(bytes, bytes + 24, 7), 24);
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
@@ -240,6 +242,28 @@ TEST(FillRectBordered, ExtremeCoordinates) {
         EXPECT_EQ(nativeAt(r, 1, y), 0u);
         EXPECT_EQ(nativeAt(r, 2, y), 0xFF0000FFu);
         EXPECT_EQ(nativeAt(r, 3, y), 0xFF00FF00u);
+    }
+}
+
+TEST(RectangleShading, PaletteSurfacesAreLeftAlone) {
+    // One byte a pixel, the block no larger than its rows of 8 bytes.
+    for (std::int32_t format : {Argb32, Rgb565, Rgb555}) {
+        SCOPED_TRACE(format);
+        Painter source(format, 5, 3);
+        const std::uint32_t palette[256] = {};
+        source.target->setPalette(palette);
+        std::memset(source.target->pixels, 7, 24);
+        Painter p(os::RefPtr<Surface>::adopt(new Surface(*source.target, false)));
+        p.resetClip();
+        ASSERT_EQ(p.target->capacity, 24u);
+        const Rect all{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+        for (std::int32_t t : {0, 1, INT_MAX}) p.drawFrame(all, kInk, t);
+        p.darkenRect(all);
+        p.fillGradientVertical(all, 0xFF000000, 0xFFFFFFFF, 0, 0, -1);
+        p.fillGradientVertical(all, 0xFF000000, 0xFFFFFFFF, 0x10101010, 0, -1);
+        p.fillRectBordered(0, 0, 5, 3, 0xFF00FF00, 0xFF0000FF);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(p.target->pixels);
+        EXPECT_EQ(std::count(bytes, bytes + 24, 7), 24);
     }
 }
 
