@@ -510,9 +510,23 @@ TEST(SurfaceFill, PaletteSurfacesAreLeftToTheirOwners) {
     s.fillColumn(0, 2, 4, 0xFFFFFFFFu);
     s.storePixel(4, 1, 0xFFFFFFFFu);
     s.blendPixelAt(4, 1, 0xFFFFFFFFu, 255);
+    s.blendPixelAt(4, 1, 0xFFFFFFFFu, 128);
     s.halveRow(0, 5, 0);
+    s.fillRectAlpha(Rect{0, 0, 5, 2}, 0x80FFFFFFu);
+    s.drawFrame(Rect{0, 0, 5, 2}, 0xFFFFFFFFu);
+    s.darkenAt(4, 1, 100);
+    s.halvePixel(4, 1);
+    Filled full(Argb32, 5, 2, 0xFFFFFFFFu);
+    Surface::copyRect(full, s, Rect{0, 0, 5, 2}, Point{0, 0});
+    Surface::blendKeyed(full, s, 0, 255);
     for (std::uint32_t i = 0; i < s.capacity; ++i)
         ASSERT_EQ(reinterpret_cast<std::uint8_t*>(s.pixels)[i], 0) << i;
+
+    // Nor is a palette surface read as one of 2 or 4 bytes a pixel.
+    Surface::copyRect(s, full, Rect{0, 0, 5, 2}, Point{0, 0});
+    Surface::blendKeyed(s, full, 0x12345678u, 255);
+    EXPECT_TRUE(changedPixels(full, 0xFFFFFFFFu).empty());
+    EXPECT_FALSE(s.findValue(Rect{0, 0, 1, 1}, 0));
 }
 
 // --- Per-pixel effects -------------------------------------------------------

@@ -118,6 +118,21 @@ TEST(NoiseTable, AmplitudeZeroGivesTheBaseColour) {
     EXPECT_LT(p.noisePosition, NoiseTable::Entries);
 }
 
+TEST(NoiseTable, PositionOutsideTheTableStartsAtItsFirstEntry) {
+    const Color amplitude = 0x10101010u;
+    const Color base = 0x80808080u;
+    for (std::int32_t position : {53, 1000, -1, INT32_MIN}) {
+        SCOPED_TRACE(position);
+        os::seedRandom(7);
+        const std::vector<std::int8_t> table = expectedTable(amplitude);
+        os::seedRandom(7);
+        Painter p(Argb32, 1, 1);
+        p.noisePosition = position;
+        EXPECT_EQ(NoiseTable::next(p, base, amplitude), jittered(base, table, 0));
+        EXPECT_EQ(p.noisePosition, 1);
+    }
+}
+
 TEST(Enhance, RaisesSaturationAndContrastOfTheWholeSurface) {
     struct Case {
         std::int32_t format;
