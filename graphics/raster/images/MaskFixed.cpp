@@ -151,7 +151,8 @@ std::uint32_t weight(std::int64_t a, std::int64_t b) {
 
 void Painter::drawMaskFixed(const Rect& placed, const std::uint8_t* mask, std::uint32_t flags,
                             Color c) {
-    if (!isValid() || mask == nullptr) return;
+    // A palette surface holds one byte a pixel whatever its format code.
+    if (!isValid() || mask == nullptr || target->palette != nullptr) return;
     const std::int32_t format = target->format;
     if (format != Argb32 && format != Rgb565 && format != Rgb555) return;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
 using testing_raster::changedPixels;
@@ -249,6 +250,23 @@ TEST(DrawMaskFixed, ExtremeAndNegativePlacementsStayInsideTheSurface) {
             EXPECT_FALSE(changed.empty());
             for (const Point& q : changed) EXPECT_TRUE(q.x <= 2 && q.y <= 2);
         }
+    }
+}
+
+// Only the three pixel formats are drawn: a palette surface (one byte a
+// pixel under a format code of 1, 2 or 3) and any other code are left alone.
+TEST(DrawMaskFixed, PaletteSurfacesAndOtherFormatsDrawNothing) {
+    const std::vector<std::uint8_t> mask(6 * 6, 255);
+    for (std::uint32_t flags : {0u, 1u, 2u, 3u}) {
+        for (std::int32_t format : {Argb32, Rgb565, Rgb555}) {
+            SCOPED_TRACE(testing::Message() << format << " flags " << flags);
+            Painter p = testing_raster::palettePainter(format, 7, 5);
+            p.drawMaskFixed(Rect{100, 50, 100 + 6 * 256, 50 + 6 * 256}, mask.data(), flags,
+                            kWhite);
+            EXPECT_TRUE(testing_raster::paletteUntouched(p));
+        }
+        Painter other = makePainter(PixelFormatNone, 4, 4);
+        other.drawMaskFixed(Rect{0, 0, 4 * 256, 4 * 256}, mask.data(), flags, kWhite);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
 namespace {
@@ -178,6 +179,10 @@ TEST(SubPixelBlit, ClippingAtTheTopLeftAlignsToThePixelGrid) {
     EXPECT_EQ(nativeAt(dst, 3, 4), scaled(nativeAt(src, 1, 2)));
     for (const Point& p : changedPixels(dst, 0xFF000000))
         EXPECT_TRUE(p.x >= 3 && p.y >= 3) << p.x << "," << p.y;
+    // Aligned to the grid this way, the image ends at column and row 5, which
+    // take only the previous column's or row's terms, weighted 0: source
+    // column 3 and row 3 are never drawn.
+    EXPECT_EQ(changedPixels(dst, 0xFF000000).size(), 4u);
 }
 
 // Positions near the int limits, centred or not, and clips that cut the
@@ -201,6 +206,22 @@ TEST(SubPixelBlit, ExtremePositionsStayInsideTheClip) {
             ASSERT_TRUE(clip.containsPixel(p.x, p.y)) << format << ": " << p.x << "," << p.y;
         EXPECT_FALSE(changedPixels(dst, 0).empty()) << format;
     }
+}
+
+// A palette surface holds one byte a pixel under its format code: it is
+// neither read as a source nor drawn as a destination.
+TEST(SubPixelBlit, PaletteSurfacesAreNeitherReadNorDrawn) {
+    const Painter white = makePainter(Argb32, 4, 4, 0xFFFFFFFF);
+    for (std::int32_t format : {Argb32, Rgb565, Rgb555}) {
+        SCOPED_TRACE(format);
+        Painter dst = testing_raster::palettePainter(format, 9, 6);
+        EXPECT_FALSE(Painter::blitTo(white, dst, Point{px(1, 100), px(1, 30)}, false));
+        EXPECT_TRUE(testing_raster::paletteUntouched(dst));
+    }
+    const Painter indexed = testing_raster::palettePainter(Argb32, 4, 4);
+    Painter dst = makePainter(Argb32, 8, 8, 0);
+    EXPECT_FALSE(Painter::blitTo(indexed, dst, Point{px(1, 100), px(1, 30)}, false));
+    EXPECT_TRUE(changedPixels(dst, 0).empty());
 }
 
 }  // namespace
