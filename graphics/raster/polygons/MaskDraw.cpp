@@ -147,24 +147,43 @@ inline void maskPixel(typename F::Pixel* d, std::uint32_t m, const Paint& paint)
 }
 
 #if defined(__SSE2__)
+// (c a + d (256 - a)) >> 8 on the 16-bit channel lanes of two pixels.
+inline __m128i mix16(__m128i c, __m128i d, __m128i a) {
+    const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(256), a);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(d, ia)), 8);
+}
+
+// a + d - (a d >> 8) on the same lanes.
+inline __m128i unite16(__m128i a, __m128i d) {
+    return _mm_sub_epi16(_mm_add_epi16(a, d), _mm_srli_epi16(_mm_mullo_epi16(a, d), 8));
+}
+
+inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
 // Four Argb32 pixels at a time under an 8-bit mask read forwards, with the
 // arithmetic of blendPixel32 on 16-bit lanes:
 //   colour  (c a + d' (256 - a)) >> 8, where d' is 0 on a pixel of alpha 0
 //           (there the colour lands premultiplied) and d elsewhere;
 //   alpha   min(255, a + da - (a da >> 8)), which also gives a onto alpha 0
 //           and 255 onto alpha 255.
-// Every product stays below 65536 and every sum below 65536, so unsigned
-// 16-bit lanes hold them exactly; the final pack saturates the alpha.
-// Mask 0 keeps the pixel; with an opaque colour mask 255 stores the colour.
+// Every product and every sum stays below 65536, so unsigned 16-bit lanes
+// hold them exactly; the final pack saturates the alpha.  Mask 0 keeps the
+// pixel; with an opaque colour mask 255 stores the colour.
 template <bool Opaque>
 void maskRow32x4(std::uint32_t* d, const std::uint8_t* m, std::int32_t n, const Paint& paint) {
     const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi32(-1);
     const __m128i k255 = _mm_set1_epi32(255);
-    const __m128i k256 = _mm_set1_epi16(256);
     const __m128i alphaLanes = _mm_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(paint.alpha));
     const __m128i native = _mm_set1_epi32(static_cast<int>(paint.native));
     const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(paint.colour)), zero);
+    // The colour with 255 in its alpha lane: mixed with an alpha of 255 it
+    // gives 255 again.
+    const __m128i solid16 =
+        _mm_or_si128(c16, _mm_set1_epi64x(static_cast<long long>(0x00FF000000000000ull)));
     for (; n >= 4; n -= 4, d += 4, m += 4) {
         std::uint32_t bytes;
         std::memcpy(&bytes, m, 4);
@@ -173,46 +192,34 @@ void maskRow32x4(std::uint32_t* d, const std::uint8_t* m, std::int32_t n, const 
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), native);
             continue;
         }
-        const __m128i m32 =
-            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), zero),
-                               zero);
+        const __m128i m8 = _mm_cvtsi32_si128(static_cast<int>(bytes));
+        const __m128i m32 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(m8, zero), zero);
         const __m128i full = _mm_cmpeq_epi32(m32, k255);
         __m128i a32 = m32;
         if constexpr (!Opaque) {
             // m alpha <= 65025: exact in the low 16 bits of each 32-bit lane.
-            const __m128i scaled = _mm_srli_epi32(_mm_mullo_epi16(m32, alpha), 8);
-            a32 = _mm_or_si128(_mm_and_si128(full, alpha), _mm_andnot_si128(full, scaled));
+            a32 = select(full, alpha, _mm_srli_epi32(_mm_mullo_epi16(m32, alpha), 8));
         }
         const __m128i a2 = _mm_or_si128(a32, _mm_slli_epi32(a32, 16));
         const __m128i aLo = _mm_unpacklo_epi32(a2, a2);
         const __m128i aHi = _mm_unpackhi_epi32(a2, a2);
 
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(dv, 24), zero);
-        const __m128i de = _mm_andnot_si128(clear, dv);
-        const __m128i dLo = _mm_unpacklo_epi8(de, zero);
-        const __m128i dHi = _mm_unpackhi_epi8(de, zero);
-
-        const __m128i colourLo = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(c16, aLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(k256, aLo))),
-            8);
-        const __m128i colourHi = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(c16, aHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(k256, aHi))),
-            8);
-        const __m128i alphaLo =
-            _mm_sub_epi16(_mm_add_epi16(aLo, dLo), _mm_srli_epi16(_mm_mullo_epi16(aLo, dLo), 8));
-        const __m128i alphaHi =
-            _mm_sub_epi16(_mm_add_epi16(aHi, dHi), _mm_srli_epi16(_mm_mullo_epi16(aHi, dHi), 8));
-        const __m128i lo =
-            _mm_or_si128(_mm_and_si128(alphaLanes, alphaLo), _mm_andnot_si128(alphaLanes, colourLo));
-        const __m128i hi =
-            _mm_or_si128(_mm_and_si128(alphaLanes, alphaHi), _mm_andnot_si128(alphaLanes, colourHi));
-        __m128i out = _mm_packus_epi16(lo, hi);
-
-        if constexpr (Opaque)
-            out = _mm_or_si128(_mm_and_si128(full, native), _mm_andnot_si128(full, out));
-        const __m128i keep = _mm_cmpeq_epi32(m32, zero);
-        out = _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, out));
+        __m128i out;
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(dv, ones)) & 0x8888) == 0x8888) {
+            // All four destinations opaque, the common case: alpha stays 255.
+            out = _mm_packus_epi16(mix16(solid16, _mm_unpacklo_epi8(dv, zero), aLo),
+                                   mix16(solid16, _mm_unpackhi_epi8(dv, zero), aHi));
+        } else {
+            const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(dv, 24), zero);
+            const __m128i de = _mm_andnot_si128(clear, dv);
+            const __m128i dLo = _mm_unpacklo_epi8(de, zero);
+            const __m128i dHi = _mm_unpackhi_epi8(de, zero);
+            out = _mm_packus_epi16(select(alphaLanes, unite16(aLo, dLo), mix16(c16, dLo, aLo)),
+                                   select(alphaLanes, unite16(aHi, dHi), mix16(c16, dHi, aHi)));
+        }
+        if constexpr (Opaque) out = select(full, native, out);
+        out = select(_mm_cmpeq_epi32(m32, zero), dv, out);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
     }
     for (; n > 0; --n, ++d) maskPixel<Format32, Opaque>(d, *m++, paint);
