@@ -170,6 +170,28 @@ TEST(SetPixel, ConvertsAndStaysInsideTheClip) {
     EXPECT_EQ(nativeAt(q, 1, 1), 0x12345678u);
 }
 
+// A palette surface holds one index byte a pixel: the 16- and 32-bit writers
+// leave its indices alone.
+TEST(FillsPalette, WritersLeavePaletteSurfacesAlone) {
+    std::uint32_t entries[256] = {};
+    for (std::int32_t format : kFormats) {
+        Painter p(format, 6, 3);
+        p.target->setPalette(entries);
+        ASSERT_TRUE(p.isValid());
+        const std::size_t bytes = static_cast<std::size_t>(p.target->stride) * 3;
+        auto* base = reinterpret_cast<std::uint8_t*>(p.target->pixels);
+        std::memset(base, 7, bytes);
+        p.fillRect(Rect(0, 0, 6, 3), 0xFFFFFFFF);
+        p.fillRectArgb(Rect(0, 0, 6, 3), 0x80FFFFFF);
+        p.hline32(0, 5, 2, 0xFFFFFFFF);
+        p.hline16(0, 5, 2, 0xFFFFFFFF);
+        p.drawHRun(0, 5, 2, 0xFFFFFFFF);
+        p.drawVRun(0, 2, 5, 0xFFFFFFFF);
+        p.setPixel(5, 2, 0xFFFFFFFF);
+        for (std::size_t i = 0; i < bytes; ++i) ASSERT_EQ(base[i], 7) << format << " byte " << i;
+    }
+}
+
 // Every byte of the pixel block outside the clip, row padding included, must
 // keep its sentinel whatever the fills and runs are asked to do.
 TEST(FillsHammer, ExtremeCoordinatesNeverWriteOutsideTheClip) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/memory/Heap.h"
+#include "base/memory/Memory.h"
+#include "graphics/raster/core/Plot.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
 namespace {
@@ -112,6 +115,49 @@ TEST(PainterConstruction, ResizeResetsTheClip) {
     EXPECT_EQ(p.width(), 30);
     expectRect(p.clip, 0, 0, 30, 20);
     expectRect(p.clipFixed, 0, 0, 30 << 8, 20 << 8);
+}
+
+// A heap that refuses everything while it is installed.
+class RefuseAll final : public os::Heap {
+public:
+    RefuseAll() : backing_(os::Heap::install(this)) {}
+    ~RefuseAll() { os::Heap::install(backing_); }
+    void* allocate(std::size_t) override { return nullptr; }
+    void free(void* p) override { backing_->free(p); }
+    void* reallocate(void*, std::size_t) override { return nullptr; }
+    void trim(std::size_t pad) override { backing_->trim(pad); }
+    os::HeapStatistics statistics() const override { return backing_->statistics(); }
+
+private:
+    os::Heap* backing_;
+};
+
+TEST(PainterConstruction, FailedResizeEmptiesTheClipAndDrawsNothing) {
+    Painter p(Argb32, 4, 4);
+    p.setClip(Rect(1, 1, 3, 3));
+    {
+        os::ThrowOnOutOfMemory thrower;
+        RefuseAll refuse;
+        EXPECT_ANY_THROW(p.resize(Point{64, 64}, -1));
+    }
+    // The old block is gone and no new one came: every writer must stay off
+    // the missing pixels, the plotting policies (which test the clip alone)
+    // included.
+    EXPECT_FALSE(p.isValid());
+    EXPECT_EQ(p.clip, Rect(0, 0, 0, 0));
+    EXPECT_EQ(p.rasterClip, Rect(0, 0, 0, 0));
+    EXPECT_EQ(p.clipFixed, Rect(0, 0, 0, 0));
+    plotStore<Pixel32>(p, 1, 1, 7);
+    p.hline32(0, 3, 1, 7);
+    p.drawVRun(0, 3, 1, 7);
+    p.fillRect(Rect(0, 0, 64, 64), 0xFFFFFFFF);
+    EXPECT_EQ(p.target->pixels, nullptr);
+
+    // Sized again, it draws as before.
+    p.resize(Point{8, 2}, -1);
+    EXPECT_EQ(p.clip, Rect(0, 0, 8, 2));
+    p.drawHRun(0, 7, 1, 5);
+    EXPECT_EQ(nativeAt(p, 7, 1), 5u);
 }
 
 TEST(PainterClip, SetClipClampsAndWidensEmptyAxes) {

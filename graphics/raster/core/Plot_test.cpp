@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/memory/Heap.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
 namespace {
@@ -87,6 +88,54 @@ TEST(CoverageMaskTest, AccessOutsideTheMaskIsIgnored) {
     ASSERT_TRUE(m.resize(-5, 3));
     EXPECT_EQ(m.words.size(), 0u);
     EXPECT_TRUE(m.isSized());
+}
+
+// A heap that refuses everything while it is installed.
+class RefuseAll final : public os::Heap {
+public:
+    RefuseAll() : backing_(os::Heap::install(this)) {}
+    ~RefuseAll() { os::Heap::install(backing_); }
+    void* allocate(std::size_t) override { return nullptr; }
+    void free(void* p) override { backing_->free(p); }
+    void* reallocate(void*, std::size_t) override { return nullptr; }
+    void trim(std::size_t pad) override { backing_->trim(pad); }
+    os::HeapStatistics statistics() const override { return backing_->statistics(); }
+
+private:
+    os::Heap* backing_;
+};
+
+TEST(CoverageMaskTest, ResizeThatRunsOutOfMemoryLeavesAnEmptyMask) {
+    CoverageMask m;
+    ASSERT_TRUE(m.resize(32, 2));
+    m.set(3, 1);
+    {
+        RefuseAll refuse;
+        EXPECT_FALSE(m.resize(4096, 4096));
+    }
+    // Not the new size over the old words: nothing that any bit access of
+    // the new size could reach beyond.
+    EXPECT_EQ(m.widthBits, 0);
+    EXPECT_EQ(m.height, 0);
+    EXPECT_EQ(m.words.size(), 0u);
+    EXPECT_TRUE(m.isSized());
+    m.set(4000, 4000);
+    m.clearRun(0, 4096, 4095);
+    EXPECT_FALSE(m.test(3, 1));
+    EXPECT_FALSE(m.testAndSet(4000, 4000));
+
+    // The painter's masks follow: a mode set while memory runs out leaves
+    // policies that read nothing protected and write no bit.
+    Painter p = makePainter(Argb32, 40, 40, 0);
+    {
+        RefuseAll refuse;
+        p.setMode(DrawModeMarkLine);
+    }
+    EXPECT_EQ(p.mask1.words.size(), 0u);
+    plotMark<Pixel32>(p, 39, 39, 9);
+    plotUnderMask<Pixel32>(p, 1, 1, 9);
+    EXPECT_EQ(nativeAt(p, 39, 39), 9u);
+    EXPECT_EQ(nativeAt(p, 1, 1), 9u);
 }
 
 // --- Plotting policies over a 2 x 2 mask fixture ----------------------------
