@@ -169,10 +169,9 @@ void openPolyline(Painter& p, const Point* points, std::uint32_t count, std::int
 
 void Painter::drawPolylineWidth(const Point* points, std::uint32_t count, Color c,
                                 std::int32_t width) {
-    if (!isValid()) return;
     penColor = nativeColor(c);
     // A palette surface holds one byte a pixel: no pixel type of ours fits it.
-    if (points == nullptr || count < 2 || target->palette) return;
+    if (!isValid() || points == nullptr || count < 2 || target->palette) return;
     withPixelType(format(), [&](auto px) {
         openPolyline<decltype(px)>(*this, points, count, width);
     });

@@ -74,8 +74,12 @@ void Painter::fillRectBordered(std::int32_t x0, std::int32_t y0, std::int32_t x1
                                Color fill, Color border) {
     fillRect(Rect{x0, y0, x1, y1}, fill);
     // The border runs along the outermost pixels; x1 and y1 are exclusive.
-    const std::int32_t right = x1 > INT32_MIN ? x1 - 1 : x1;
-    const std::int32_t bottom = y1 > INT32_MIN ? y1 - 1 : y1;
+    // In 32-bit two's complement, as every other coordinate of the painter.
+    const auto less1 = [](std::int32_t v) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) - 1u);
+    };
+    const std::int32_t right = less1(x1);
+    const std::int32_t bottom = less1(y1);
     const Point outline[5] = {Point{x0, y0}, Point{right, y0}, Point{right, bottom},
                               Point{x0, bottom}, Point{x0, y0}};
     drawPolylineWidth(outline, 5, border, 1);

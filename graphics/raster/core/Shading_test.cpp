@@ -234,6 +234,12 @@ TEST(FillRectBordered, ExtremeCoordinates) {
     q.fillRectBordered(INT_MIN, INT_MIN, INT_MIN, INT_MIN, 0xFF00FF00, 0xFF0000FF);
     q.fillRectBordered(INT_MAX, INT_MAX, INT_MIN, INT_MIN, 0xFF00FF00, 0xFF0000FF);
     EXPECT_TRUE(changedPixels(q, 0).empty());
+    // x1 - 1 and y1 - 1 wrap as 32-bit values: an exclusive edge of INT_MIN
+    // puts the border's far side at INT_MAX, so the border rows run right.
+    Painter wrap = makePainter(Argb32, 4, 4, 0);
+    wrap.fillRectBordered(1, 1, INT_MIN, 3, 0xFF00FF00, 0xFF0000FF);
+    EXPECT_EQ(changedPixels(wrap, 0),
+              (std::vector<Point>{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}));
     // A rectangle reaching far beyond the surface on three sides: only its
     // left border column crosses the surface.
     Painter r = makePainter(Argb32, 4, 4, 0);
