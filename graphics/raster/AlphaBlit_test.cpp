@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
 namespace {
@@ -156,6 +158,63 @@ TEST(BlitAlphaRect, WholeRowsMatchPixelByPixel) {
             }
 }
 
+// The full-strength family onto Argb32 against its rule written out per
+// byte, for every width up to 13 and every alignment of source and
+// destination: wide groups, their tails and mixed groups (transparent,
+// opaque and partly covered pixels side by side) all give the rule's pixels.
+TEST(BlitAlphaRect, FullStrengthOntoArgb32FollowsTheRuleAtEveryAlignment) {
+    const auto rule = [](std::uint32_t d, std::uint32_t s) {
+        const std::uint32_t sa = s >> 24, da = d >> 24;
+        if (sa == 0) return d;
+        if (sa == 255) return s;
+        std::uint32_t out = 0;
+        for (int i = 0; i < 3; ++i) {
+            const std::uint32_t sc = (s >> (8 * i)) & 0xFF, dc = (d >> (8 * i)) & 0xFF;
+            out |= std::min<std::uint32_t>(255, sc + ((dc * (256 - sa)) >> 8)) << (8 * i);
+        }
+        const std::uint32_t alpha =
+            da == 0     ? sa
+            : da == 255 ? 255
+                        : std::min<std::uint32_t>(255, sa + ((da * (256 - sa)) >> 8));
+        return out | (alpha << 24);
+    };
+    std::uint32_t seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    constexpr std::int32_t W = 20;
+    const std::uint32_t alphas[] = {0, 0, 255, 255, 1, 128, 254, 77};
+    const std::uint32_t backgrounds[] = {0x00000000, 0xFF000000, 0xFFFFFFFF, 0x80402010};
+    for (std::int32_t width = 1; width <= 13; ++width)
+        for (std::int32_t srcX = 0; srcX < 4; ++srcX)
+            for (std::int32_t x = 0; x < 4; ++x) {
+                SCOPED_TRACE(testing::Message() << width << " from " << srcX << " at " << x);
+                Painter src = makePainter(Argb32, W, 2);
+                Painter dst = makePainter(Argb32, W, 2);
+                for (std::int32_t y = 0; y < 2; ++y)
+                    for (std::int32_t i = 0; i < W; ++i) {
+                        const std::uint32_t r = next();
+                        // Runs of four alike half the time, so whole groups
+                        // of transparent or opaque pixels occur as well.
+                        const std::uint32_t sa = alphas[((r >> 29) & 1) ? (i / 4) % 8 : r % 8];
+                        src.target->storePixel(i, y, (sa << 24) | ((r >> 5) & 0xFFFFFF));
+                        const std::uint32_t b = next();
+                        dst.target->storePixel(
+                            i, y, (b & 3) == 0 ? b : backgrounds[(b >> 2) % 4]);
+                    }
+                const std::vector<std::uint32_t> before = testing_raster::pixelsOf(dst);
+                ASSERT_TRUE(blitAlphaRect(src, dst, x, 0, width, 2, srcX, 0, blitFlags(255, true)));
+                for (std::int32_t y = 0; y < 2; ++y)
+                    for (std::int32_t i = 0; i < W; ++i) {
+                        const std::uint32_t d = before[y * W + i];
+                        const std::uint32_t want =
+                            i >= x && i < x + width ? rule(d, nativeAt(src, srcX + i - x, y)) : d;
+                        ASSERT_EQ(nativeAt(dst, i, y), want) << i << "," << y;
+                    }
+            }
+}
+
 TEST(BlitAlphaRect, Declines) {
     Painter src = makePainter(Argb32, 4, 4, 0xFFFFFFFF);
     Painter dst = makePainter(Argb32, 4, 4, 0xFF000000);
@@ -243,6 +302,24 @@ TEST(BlitAlphaRect, ExtremeRectanglesStayInsideTheClip) {
                 }
     for (const Point& p : changedPixels(dst, 0xFF000000))
         ASSERT_TRUE(clip.containsPixel(p.x, p.y)) << p.x << "," << p.y;
+}
+
+// Palette surfaces hold one byte a pixel under their format code: no
+// family reads or writes them.
+TEST(BlitAlphaRect, PaletteSurfacesAreLeftAlone) {
+    const std::uint32_t flagSets[] = {blitFlags(255, false), blitFlags(128, false),
+                                      blitFlags(255, true), blitFlags(77, true)};
+    for (std::int32_t format : {Argb32, Rgb565, Rgb555})
+        for (std::uint32_t flags : flagSets) {
+            SCOPED_TRACE(testing::Message() << format << " flags " << std::hex << flags);
+            Painter src = makePainter(Argb32, 6, 5, 0x80FFFFFF);
+            Painter indexed = testing_raster::palettePainter(format, 7, 5);
+            EXPECT_TRUE(blitAlphaRect(src, indexed, 0, 0, 6, 5, 0, 0, flags));
+            EXPECT_TRUE(testing_raster::paletteUntouched(indexed));
+            Painter dst = makePainter(format, 6, 5, 0x1234);
+            EXPECT_TRUE(blitAlphaRect(indexed, dst, 0, 0, 6, 5, 0, 0, flags));
+            EXPECT_TRUE(changedPixels(dst, 0x1234).empty());
+        }
 }
 
 }  // namespace

@@ -22,6 +22,10 @@ bool readable(const Surface& s, std::int32_t x, std::int32_t y) {
            y < s.height;
 }
 
+bool copyable(const Surface& s) {
+    return s.palette == nullptr && (s.format == Argb32 || s.format == Rgb565 || s.format == Rgb555);
+}
+
 }  // namespace
 
 void Painter::getPixel(Color& out, std::int32_t x, std::int32_t y) const {
@@ -80,6 +84,10 @@ std::int32_t Painter::blitFrom(const Painter& source, Painter& dest, std::uint8_
 std::int32_t Painter::blitRectDirect(const Painter& source, Painter& dest, const Rect& destRect,
                                      const Point& sourcePoint) {
     if (!source.isValid() || !dest.isValid()) return 0;
+    // The surface copy converts between the three formats only; it copies
+    // nothing from or into a palette surface or any other code, and then
+    // the result must say so.
+    if (!copyable(*source.target) || !copyable(*dest.target)) return 0;
     Rect r = destRect;
     Point p = sourcePoint;
     if (!clipBlit(source, dest, r, p, true)) return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
 namespace {
@@ -176,6 +177,32 @@ TEST(PainterCopies, ExtremeCoordinatesStayInsideTheClip) {
             }
     for (const Point& p : changedPixels(dst, 0))
         ASSERT_TRUE(clip.containsPixel(p.x, p.y)) << p.x << "," << p.y;
+}
+
+// Palette surfaces hold one byte a pixel under their format code: pixel
+// reads give 0, and no copy reads or writes them (a direct copy reports
+// that nothing was copied).
+TEST(PainterCopies, PaletteSurfacesAreNeitherReadNorWritten) {
+    for (std::int32_t format : {Argb32, Rgb565, Rgb555}) {
+        SCOPED_TRACE(format);
+        Painter indexed = testing_raster::palettePainter(format, 5, 4);
+        Color out = 1;
+        indexed.getPixel(out, 4, 3);
+        EXPECT_EQ(out, 0u);
+        EXPECT_EQ(indexed.alphaAt(4, 3), 0);
+
+        Painter src = makePainter(format, 5, 4, 0x7777);
+        Painter dst = makePainter(format, 5, 4, 0x1234);
+        EXPECT_EQ(Painter::blitRect(src, indexed, 0, 0, 5, 4, 0, 0), 0);
+        EXPECT_EQ(Painter::blitRect(indexed, dst, 0, 0, 5, 4, 0, 0), 0);
+        Painter::blit(src, indexed, Point{0, 0}, 128, false);
+        Painter::blitFrom(src, indexed, 255, false);
+        Painter::blit(indexed, dst, Point{0, 0}, 255, false);
+        Painter::copySameSize(src, indexed, 128, 0);
+        Painter::copySameSize(indexed, dst, 255, 0);
+        EXPECT_TRUE(testing_raster::paletteUntouched(indexed));
+        EXPECT_TRUE(changedPixels(dst, 0x1234).empty());
+    }
 }
 
 }  // namespace
