@@ -158,7 +158,7 @@ inline __m128i unite16(__m128i a, __m128i d) {
     return _mm_sub_epi16(_mm_add_epi16(a, d), _mm_srli_epi16(_mm_mullo_epi16(a, d), 8));
 }
 
-inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
+inline __m128i choose(__m128i mask, __m128i yes, __m128i no) {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
@@ -198,7 +198,7 @@ void maskRow32x4(std::uint32_t* d, const std::uint8_t* m, std::int32_t n, const 
         __m128i a32 = m32;
         if constexpr (!Opaque) {
             // m alpha <= 65025: exact in the low 16 bits of each 32-bit lane.
-            a32 = select(full, alpha, _mm_srli_epi32(_mm_mullo_epi16(m32, alpha), 8));
+            a32 = choose(full, alpha, _mm_srli_epi32(_mm_mullo_epi16(m32, alpha), 8));
         }
         const __m128i a2 = _mm_or_si128(a32, _mm_slli_epi32(a32, 16));
         const __m128i aLo = _mm_unpacklo_epi32(a2, a2);
@@ -215,11 +215,11 @@ void maskRow32x4(std::uint32_t* d, const std::uint8_t* m, std::int32_t n, const 
             const __m128i de = _mm_andnot_si128(clear, dv);
             const __m128i dLo = _mm_unpacklo_epi8(de, zero);
             const __m128i dHi = _mm_unpackhi_epi8(de, zero);
-            out = _mm_packus_epi16(select(alphaLanes, unite16(aLo, dLo), mix16(c16, dLo, aLo)),
-                                   select(alphaLanes, unite16(aHi, dHi), mix16(c16, dHi, aHi)));
+            out = _mm_packus_epi16(choose(alphaLanes, unite16(aLo, dLo), mix16(c16, dLo, aLo)),
+                                   choose(alphaLanes, unite16(aHi, dHi), mix16(c16, dHi, aHi)));
         }
-        if constexpr (Opaque) out = select(full, native, out);
-        out = select(_mm_cmpeq_epi32(m32, zero), dv, out);
+        if constexpr (Opaque) out = choose(full, native, out);
+        out = choose(_mm_cmpeq_epi32(m32, zero), dv, out);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
     }
     for (; n > 0; --n, ++d) maskPixel<Format32, Opaque>(d, *m++, paint);
