@@ -117,6 +117,12 @@ TEST(CanvasTest, FillRectArgbWithAlphaZeroLeavesEveryFormatUnchanged) {
         EXPECT_EQ(changedPixels(p, fill), (std::vector<Point>{{1, 1}, {2, 1}}));
         EXPECT_EQ(nativeAt(p, 1, 1), p.nativeColor(kRed));
     }
+    // Half alpha blends: red field (0xF800 x 128 + 0 x 128) >> 8, masked.
+    Painter p = makePainter(Rgb565, 2, 1, 0);
+    PainterCanvas canvas(&p);
+    canvas.fillRectArgb(Rect(0, 0, 1, 1), 0x800000FF);
+    EXPECT_EQ(nativeAt(p, 0, 0), 0x7800u);
+    EXPECT_EQ(nativeAt(p, 1, 0), 0u);
 }
 
 struct RunCase {
@@ -267,11 +273,20 @@ TEST(CanvasTest, LineDrawsInThePenColour) {
     Painter p = makePainter(Argb32, 8, 8, 0);
     PainterCanvas canvas(&p);
     canvas.drawLine(1, 4, 6, 4, kRed, 1);
+    EXPECT_EQ(changedPixels(p, 0),
+              (std::vector<Point>{{1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}}));
     EXPECT_EQ(nativeAt(p, 3, 4), kRed);
-    for (std::int32_t x = 0; x < 8; ++x) {
-        EXPECT_EQ(nativeAt(p, x, 0), 0u);
-        EXPECT_EQ(nativeAt(p, x, 7), 0u);
-    }
+
+    // A wider pen on a slanted line: the painter's line of that width, end
+    // points in the order given.
+    Painter wide = makePainter(Rgb565, 12, 10, 0);
+    PainterCanvas wideCanvas(&wide);
+    wideCanvas.drawLine(2, 7, 9, 3, kRed, 3);
+    Painter direct = makePainter(Rgb565, 12, 10, 0);
+    direct.drawLineWidth(2, 7, 9, 3, kRed, 3);
+    EXPECT_EQ(testing_raster::pixelsOf(wide), testing_raster::pixelsOf(direct));
+    EXPECT_FALSE(changedPixels(wide, 0).empty());
+    EXPECT_EQ(wide.penColor, 0xF800u);
 }
 
 // A surface whose rows are longer than its width: any write past a row's end

@@ -125,6 +125,7 @@ TEST(DibOutputTest, PaletteSurfaceIsDescribedWithEightBits) {
     EXPECT_EQ(recorder.stride, 8);
     EXPECT_EQ(recorder.bytes[8 + 4], 9);
     // The window cannot show indices without their colours.
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     SdlDibPresenter window("palette");
     EXPECT_EQ(DibOutput::present(p, window), 0);
 }
