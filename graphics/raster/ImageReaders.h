@@ -6,21 +6,13 @@
 #include <cstdint>
 
 #include "base/geometry/Geometry.h"
+#include "graphics/raster/BitmapFile.h"
 
 namespace os {
 class InputStream;
 }
 class Painter;
 class Surface;
-
-class BitmapFile {
-public:
-    // Decodes a Windows BMP into a painter without pixels (sized with
-    // Painter::sizeIfEmpty), at width >> sizeShift and height >> sizeShift
-    // when both are multiples of 2^sizeShift.  1 on success, 0 otherwise.
-    static int read(const Rect* region, os::InputStream& stream, Painter& painter, int sizeShift,
-                    int keepPalette);
-};
 
 class PngFile {
 public:

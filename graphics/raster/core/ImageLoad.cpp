@@ -29,7 +29,7 @@ void takeDecoded(Painter& painter, Surface* decoded) {
 void Painter::loadImage(os::InputStream& stream, const Rect* region, std::uint8_t flagA,
                         std::int32_t sizeShift) {
     const std::int64_t start = stream.tell();
-    if (BitmapFile::read(region, stream, *this, sizeShift, 0) != 0) return;
+    if (BitmapFile::read(stream, *this, sizeShift, false)) return;
     stream.seek(start, os::kSeekBegin);
     if (loadPng(stream, region, flagA)) return;
     stream.seek(start, os::kSeekBegin);
