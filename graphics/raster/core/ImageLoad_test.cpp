@@ -10,6 +10,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
+#include "graphics/raster/BitmapFile.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "platform/FileSystem.h"
@@ -74,6 +75,44 @@ TEST(ImageLoad, APainterWithPixelsIsNotDecodedAgain) {
     EXPECT_EQ(p.width(), 3);
     EXPECT_EQ(p.height(), 2);
     EXPECT_TRUE(changedPixels(p, 0x1234).empty());
+}
+
+TEST(ImageLoad, ABmpStreamIsDecodedIntoThePainter) {
+    // A file of the program's own writer, after a few bytes of something
+    // else: loading starts where the stream stands.
+    Painter source = makePainter(Argb32, 4, 2, 0,
+                                 {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF102030, 0xFF405060,
+                                  0xFF708090, 0xFFA0B0C0, 0xFFD0E0F0});
+    os::CBufferOutputStream out(128);
+    out.write("pre", 3);
+    BitmapFile::write(out, source);
+    const os::Vector<std::uint8_t>& bytes = out.bytes();
+    {
+        os::CMemoryInputStream stream(bytes.begin(), bytes.size());
+        stream.seek(3, os::kSeekBegin);
+        Painter p(Argb32);
+        p.loadImage(stream, nullptr, 0, 0);
+        ASSERT_TRUE(p.isValid());
+        EXPECT_EQ(testing_raster::pixelsOf(p), testing_raster::pixelsOf(source));
+    }
+    {
+        // Downscaled by 2 into a 16-bit painter: file pixels (0, 0) and (2, 0).
+        os::CMemoryInputStream stream(bytes.begin(), bytes.size());
+        stream.seek(3, os::kSeekBegin);
+        Painter p(Rgb565);
+        p.loadImage(stream, nullptr, 0, 1);
+        ASSERT_TRUE(p.isValid());
+        EXPECT_EQ(p.width(), 2);
+        EXPECT_EQ(p.height(), 1);
+        EXPECT_EQ(testing_raster::pixelsOf(p),
+                  (std::vector<std::uint32_t>{color::toRgb565(0xFF0000FF), color::toRgb565(0xFFFF0000)}));
+    }
+    {
+        auto* stream = new os::CMemoryInputStream(bytes.begin() + 3, bytes.size() - 3);
+        Bitmap b(stream);
+        ASSERT_TRUE(b.isValid());
+        EXPECT_EQ(testing_raster::nativeAt(b, 3, 1), 0xFFD0E0F0u);
+    }
 }
 
 TEST(ImageLoad, StreamConstructorsOwnTheStream) {
