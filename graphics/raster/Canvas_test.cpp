@@ -324,4 +324,43 @@ TEST(CanvasTest, ExtremeCoordinatesNeverWriteOutsideTheSurface) {
     }
 }
 
+// Surfaces no operation may draw on: a palette surface (one byte a pixel
+// under a 2- or 4-byte format code, in a block no larger than its rows), a
+// format without a pixel layout, a 0 x 0 surface and one without pixels.
+TEST(CanvasTest, UndrawableSurfacesAreLeftAlone) {
+    struct Case {
+        const char* name;
+        std::int32_t format;
+        std::int32_t width, height;
+        bool palette;
+    };
+    const Case cases[] = {
+        {"palette Argb32", Argb32, 5, 3, true}, {"palette Rgb565", Rgb565, 5, 3, true},
+        {"format 7", 7, 5, 3, false},          {"0 x 0", Argb32, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Painter source(c.format, c.width, c.height);
+        if (c.palette) {
+            const std::uint32_t palette[256] = {};
+            source.target->setPalette(palette);
+        }
+        Painter p(os::RefPtr<Surface>::adopt(new Surface(*source.target, false)));
+        p.resetClip();
+        const std::size_t bytes = static_cast<std::size_t>(p.target->stride) * p.height();
+        if (bytes) std::memset(p.target->pixels, 0x5A, bytes);
+        PainterCanvas canvas(&p);
+        drawEverything(canvas);
+        canvas.drawLine(INT_MIN, INT_MIN, INT_MAX, INT_MAX, kRed, 1);
+        canvas.drawLine(-10, 2, 10, 2, kRed, 4);
+        canvas.drawFrame(Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), kRed, 1);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(p.target->pixels);
+        for (std::size_t i = 0; i < bytes; ++i) ASSERT_EQ(data[i], 0x5A) << "byte " << i;
+    }
+    Painter none(Argb32);
+    PainterCanvas canvas(&none);
+    drawEverything(canvas);
+    EXPECT_EQ(canvas.getSize(), (Point{0, 0}));
+}
+
 }  // namespace
