@@ -16,11 +16,12 @@ class Surface;
 
 class PngFile {
 public:
-    // A new surface of the format holding the image (or the region of it),
-    // or null when the stream is no PNG it can decode.  Flag 1: Argb32 rows
-    // premultiplied, 16-bit surfaces receive no rows; flag 0: Argb32 with the
-    // alpha byte cleared, 16-bit rows converted.
-    static Surface* read(os::InputStream& stream, const Rect* region, int flag, int format);
+    // A new surface of the format (Argb32, Rgb565 or Rgb555) holding the
+    // image, or the part of it inside the region, or null when the stream is
+    // no PNG it can decode.  Alpha mode 1: colours premultiplied by alpha
+    // (16-bit rows get the premultiplied colours, that is the image over
+    // black); alpha mode 0: alpha dropped, Argb32 alpha bytes 0.
+    static Surface* read(os::InputStream& stream, const Rect* region, int alphaMode, int format);
 };
 
 class JpegFile {

@@ -38,19 +38,8 @@ void Painter::loadImage(os::InputStream& stream, const Rect* region, std::uint8_
 
 bool Painter::loadPng(os::InputStream& stream, const Rect* region, std::uint8_t flagA) {
     if (isValid()) return true;
-    const std::int32_t fmt = format();
-    Surface* decoded = PngFile::read(stream, region, flagA == 0 ? 1 : 0, fmt);
+    Surface* decoded = PngFile::read(stream, region, flagA == 0 ? 1 : 0, format());
     if (decoded == nullptr) return false;
-    // The reader writes no rows into a 16-bit surface when asked for
-    // premultiplied colours: start such a surface from zeros rather than
-    // from whatever the new block held.
-    if (flagA == 0 && (fmt == Rgb565 || fmt == Rgb555) && decoded->pixels != nullptr &&
-        decoded->height > 0 && decoded->stride > 0) {
-        const std::size_t bytes =
-            static_cast<std::size_t>(decoded->height) * static_cast<std::size_t>(decoded->stride);
-        std::memset(decoded->pixels, 0,
-                    std::min<std::size_t>(bytes, decoded->capacity) & ~std::size_t{3});
-    }
     takeDecoded(*this, decoded);
     return true;
 }
