@@ -4,7 +4,9 @@
 // Interim: the wide-pen stroker replaces the width > 1 path below (a square
 // of the width stamped at every pixel of each segment) with its real joins
 // and caps.  Width 1 and less already is what the stroker draws for a
-// one-pixel pen: the Bresenham walk of the thin lines, both ends included.
+// one-pixel pen in the normal mode without antialiasing: the Bresenham walk
+// of the thin lines, both ends included (the drawing mode and the antialias
+// flag are not looked at yet).
 //
 // Both paths work out which part of a segment can reach the clip before they
 // walk it, so a segment with far-away end points costs no more than the
