@@ -49,8 +49,10 @@ struct Rect {
     constexpr Rect(std::int32_t ax0, std::int32_t ay0, std::int32_t ax1, std::int32_t ay1)
         : x0(ax0), y0(ay0), x1(ax1), y1(ay1) {}
 
-    constexpr std::int32_t width() const { return x1 > x0 ? x1 - x0 : 0; }
-    constexpr std::int32_t height() const { return y1 > y0 ? y1 - y0 : 0; }
+    // A span wider than int32 wraps as the 32-bit difference does, without
+    // the overflow being undefined.
+    constexpr std::int32_t width() const { return x1 > x0 ? span(x0, x1) : 0; }
+    constexpr std::int32_t height() const { return y1 > y0 ? span(y0, y1) : 0; }
     constexpr std::int64_t area() const {
         return static_cast<std::int64_t>(width()) * height();
     }
@@ -99,6 +101,12 @@ struct Rect {
     // 24.8 to whole pixels, each field rounded to nearest, halves away from
     // zero.
     static Rect& fromFixed8(const Rect& fixed, Rect& out);
+
+private:
+    static constexpr std::int32_t span(std::int32_t from, std::int32_t to) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(to) -
+                                         static_cast<std::uint32_t>(from));
+    }
 };
 
 }  // namespace os

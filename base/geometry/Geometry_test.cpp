@@ -46,6 +46,13 @@ TEST(Rect, EmptyRectangleBecomesThePointItExtendsBy) {
     r.add(Point{-3, 20});
     EXPECT_TRUE(sameRect(r, Rect(-3, 7, 5, 20)));
     EXPECT_EQ(r.area(), 8 * 13);
+
+    // Spans beyond int32 wrap as the 32-bit difference (no overflow trap).
+    const Rect wide(INT32_MIN, -1, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(wide.width(), -1);
+    EXPECT_EQ(wide.height(), INT32_MIN);
+    EXPECT_EQ(wide.area(), -std::int64_t{INT32_MIN});
+    EXPECT_EQ(Rect(-5, 0, INT32_MAX - 5, 1).width(), INT32_MAX);
 }
 
 TEST(Rect, ExtendsByPointArraysAndRectangles) {
