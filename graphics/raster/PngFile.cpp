@@ -461,7 +461,8 @@ void PngDecoder::unfilter() {
     switch (work_.get()[3]) {
     case 0: break;
     case 1:
-        for (std::size_t i = bpp; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - bpp]);
+        for (std::size_t i = bpp; i < n; ++i)
+            cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - bpp]);
         break;
     case 2:
         for (std::size_t i = 0; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + prior[i]);

@@ -39,7 +39,8 @@ std::unique_ptr<Surface> decode(const Bytes& file, int alphaMode = 1, int format
 std::vector<std::uint32_t> pixels32(const Surface& s) {
     std::vector<std::uint32_t> out;
     for (std::int32_t y = 0; y < s.height; ++y)
-        for (std::int32_t x = 0; x < s.width; ++x) out.push_back(*const_cast<Surface&>(s).pixel32(x, y));
+        for (std::int32_t x = 0; x < s.width; ++x)
+            out.push_back(reinterpret_cast<const std::uint32_t*>(s.row(y))[x]);
     return out;
 }
 
@@ -259,7 +260,9 @@ TEST(PngFile, AllFiltersGiveTheSameImage) {
         }
         PngSpec plain = image(w, k.depth, k.colorType, rows);
         if (k.colorType == 3) {
-            for (int i = 0; i < 256; ++i) plain.palette.insert(plain.palette.end(), {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)});
+            for (int i = 0; i < 256; ++i)
+                plain.palette.insert(plain.palette.end(), {std::uint8_t(i), std::uint8_t(255 - i),
+                                                           std::uint8_t(i * 7)});
         }
         const auto expected = decode(writePng(plain), 0);
         ASSERT_NE(expected, nullptr);
@@ -344,7 +347,8 @@ TEST(PngFile, SplitDataChecksumsAndOtherChunksChangeNothing) {
     const Bytes whole = writePng(base);
     // The single IDAT of the whole file starts after signature and IHDR.
     const std::size_t at = 8 + 25;
-    const std::uint32_t len = (whole[at] << 24) | (whole[at + 1] << 16) | (whole[at + 2] << 8) | whole[at + 3];
+    const std::uint32_t len =
+        (whole[at] << 24) | (whole[at + 1] << 16) | (whole[at + 2] << 8) | whole[at + 3];
     const Bytes data(whole.begin() + at + 8, whole.begin() + at + 8 + len);
     appendChunk(file, "IDAT", {});
     appendChunk(file, "IDAT", Bytes(data.begin(), data.begin() + 20));
@@ -609,7 +613,8 @@ def write(path, w, h, depth, ctype, rows, plte=None, trns=None, rnd=None):
         raw += bytes(out)
         prior = row
     data = zlib.compress(raw, rnd.choice([1, 6, 9]))
-    png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, depth, ctype, 0, 0, 0))
+    head = struct.pack('>IIBBBBB', w, h, depth, ctype, 0, 0, 0)
+    png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head)
     if plte is not None: png += chunk(b'PLTE', plte)
     if trns is not None: png += chunk(b'tRNS', trns)
     at = 0
