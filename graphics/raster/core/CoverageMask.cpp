@@ -88,10 +88,12 @@ void CoverageMask::clearRun(std::int32_t x0, std::int32_t x1, std::int32_t y) {
     if (x0 < 0) x0 = 0;
     if (x1 > widthBits) x1 = widthBits;
     if (x0 >= x1 || !isSized()) return;
-    const std::uint32_t base =
-        static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(widthBits);
-    const std::uint32_t first = (base + static_cast<std::uint32_t>(x0)) >> 5;
-    const std::uint32_t last = (base + static_cast<std::uint32_t>(x1 - 1)) >> 5;
+    // In 64 bits, as the single-bit accesses: a mask of more than 2^32 bits
+    // must not wrap to another row.
+    const std::uint64_t base =
+        static_cast<std::uint64_t>(y) * static_cast<std::uint32_t>(widthBits);
+    const auto first = static_cast<std::uint32_t>((base + static_cast<std::uint32_t>(x0)) >> 5);
+    const auto last = static_cast<std::uint32_t>((base + static_cast<std::uint32_t>(x1 - 1)) >> 5);
     const std::uint32_t below = (1u << (x0 & 31)) - 1u;  // bits below x0
     const std::uint32_t endBit = static_cast<std::uint32_t>(x1 - 1) & 31;
     const std::uint32_t above = endBit == 31 ? 0u : ~((2u << endBit) - 1u);  // above x1 - 1
