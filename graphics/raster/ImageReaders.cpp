@@ -1,5 +1,4 @@
 #include "graphics/raster/ImageReaders.h"
 
-// These recognise nothing until the BMP, PNG and JPEG decoders replace them.
-
-Surface* JpegFile::read(os::InputStream&, const Rect*, int) { return nullptr; }
+// The readers are defined beside their formats: BitmapFile.cpp, PngFile.cpp
+// and JpegFile.cpp.

@@ -1,0 +1,209 @@
+#include "graphics/images/jpeg/JpegIdct.h"
+
+#include <array>
+
+namespace JpegIdct {
+
+const std::uint8_t kZag[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};
+
+namespace {
+
+// Hostile coefficients can overflow the 32-bit sums; unsigned arithmetic
+// wraps exactly as the 32-bit signed form does on every target, without
+// undefined behaviour.  Shifts are done on the signed value (arithmetic).
+using U = std::uint32_t;
+
+inline std::int32_t asr(U v, int s) { return static_cast<std::int32_t>(v) >> s; }
+
+inline std::uint8_t clampSample(std::int32_t v) {
+    return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// The 13-bit LLM transform of eight inputs.
+struct Transform {
+    U y[8];
+    Transform(U x0, U x1, U x2, U x3, U x4, U x5, U x6, U x7) {
+        U z1 = (x2 + x6) * 4433u;
+        const U t2 = z1 - x6 * 15137u;
+        const U t3 = z1 + x2 * 6270u;
+        const U t0 = (x0 + x4) << 13;
+        const U t1 = (x0 - x4) << 13;
+        const U e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
+
+        U o0 = x7, o1 = x5, o2 = x3, o3 = x1;
+        z1 = o0 + o3;
+        U z2 = o1 + o2;
+        U z3 = o0 + o2;
+        U z4 = o1 + o3;
+        const U z5 = (z3 + z4) * 9633u;
+        o0 *= 2446u;
+        o1 *= 16819u;
+        o2 *= 25172u;
+        o3 *= 12299u;
+        z1 *= static_cast<U>(-7373);
+        z2 *= static_cast<U>(-20995);
+        z3 = z3 * static_cast<U>(-16069) + z5;
+        z4 = z4 * static_cast<U>(-3196) + z5;
+        o0 += z1 + z3;
+        o1 += z2 + z4;
+        o2 += z2 + z3;
+        o3 += z1 + z4;
+
+        y[0] = e10 + o3;
+        y[7] = e10 - o3;
+        y[1] = e11 + o2;
+        y[6] = e11 - o2;
+        y[2] = e12 + o1;
+        y[5] = e12 - o1;
+        y[3] = e13 + o0;
+        y[4] = e13 - o0;
+    }
+};
+
+// For every count: the leading columns of each row, and the leading rows,
+// that hold a zig-zag position below the count.
+struct Windows {
+    std::uint8_t columns[65][8];
+    std::uint8_t rows[65];
+};
+
+constexpr Windows makeWindows() {
+    Windows w{};
+    for (int count = 0; count <= 64; ++count) {
+        const int limit = count < 1 ? 1 : count;
+        for (int r = 0; r < 8; ++r) w.columns[count][r] = 0;
+        w.rows[count] = 0;
+        for (int k = 0; k < limit; ++k) {
+            const int natural = kZag[k];
+            const int r = natural >> 3, c = natural & 7;
+            if (c + 1 > w.columns[count][r]) w.columns[count][r] = static_cast<std::uint8_t>(c + 1);
+            if (r + 1 > w.rows[count]) w.rows[count] = static_cast<std::uint8_t>(r + 1);
+        }
+    }
+    return w;
+}
+
+constexpr Windows kWindows = makeWindows();
+
+inline void rowPass(const std::int16_t* in, std::int32_t* out, int n) {
+    if (n == 0) {
+        for (int i = 0; i < 8; ++i) out[i] = 0;
+        return;
+    }
+    if (n == 1) {
+        const std::int32_t v = static_cast<std::int32_t>(static_cast<U>(in[0]) << 2);
+        for (int i = 0; i < 8; ++i) out[i] = v;
+        return;
+    }
+    U x[8] = {};
+    for (int i = 0; i < n; ++i) x[i] = static_cast<U>(static_cast<std::int32_t>(in[i]));
+    const Transform t(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
+    for (int i = 0; i < 8; ++i) out[i] = asr(t.y[i] + 1024u, 11);
+}
+
+inline void columnPass(const std::int32_t* ws, std::uint8_t* samples, int m) {
+    for (int c = 0; c < 8; ++c) {
+        U x[8] = {};
+        for (int r = 0; r < m; ++r) x[r] = static_cast<U>(ws[r * 8 + c]);
+        const Transform t(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
+        for (int r = 0; r < 8; ++r) samples[r * 8 + c] = clampSample(asr(t.y[r] + 33685504u, 18));
+    }
+}
+
+}  // namespace
+
+void idct(const std::int16_t* coefficients, std::uint8_t* samples, std::int32_t count) {
+    if (count <= 1) {
+        const std::uint8_t v = clampSample(((coefficients[0] + 4) >> 3) + 128);
+        for (int i = 0; i < 64; ++i) samples[i] = v;
+        return;
+    }
+    if (count > 64) count = 64;
+    std::int32_t ws[64];
+    const std::uint8_t* columns = kWindows.columns[count];
+    for (int r = 0; r < 8; ++r) rowPass(coefficients + r * 8, ws + r * 8, columns[r]);
+    columnPass(ws, samples, kWindows.rows[count]);
+}
+
+void idct4x4(const std::int16_t* coefficients, std::uint8_t* samples) {
+    std::int32_t ws[64];
+    for (int r = 0; r < 4; ++r) rowPass(coefficients + r * 8, ws + r * 8, 4);
+    for (int i = 32; i < 64; ++i) ws[i] = 0;
+    columnPass(ws, samples, 4);
+}
+
+namespace {
+
+// D(t): 10-bit fixed point back to an integer, rounded.
+inline U d10(U t) { return static_cast<U>(asr(t + 512u, 10)); }
+
+// The E and F operators on eight values of which only the first `used` can
+// be non-zero (the rest are read as 0 by the caller's zero fill).
+inline void operatorE(const U* x, U* e) {
+    e[0] = x[0];
+    e[1] = d10(426u * x[1] + 810u * x[3] - 360u * x[5] + 284u * x[7]);
+    e[2] = x[4];
+    e[3] = d10(23u * x[1] - 99u * x[3] + 502u * x[5] + 887u * x[7]);
+}
+
+inline void operatorF(const U* x, U* f) {
+    f[0] = d10(928u * x[1] - 325u * x[3] + 218u * x[5] - 184u * x[7]);
+    f[1] = x[2];
+    f[2] = d10(static_cast<U>(-75) * x[1] + 526u * x[3] + 787u * x[5] - 383u * x[7]);
+    f[3] = x[6];
+}
+
+}  // namespace
+
+void upsampleChroma(const std::int16_t* coefficients, std::int32_t count,
+                    std::uint8_t* samples[4]) {
+    if (count < 1) count = 1;
+    if (count > 64) count = 64;
+    const int rows = kWindows.rows[count];
+    int cols = 0;
+    for (int r = 0; r < 8; ++r)
+        if (kWindows.columns[count][r] > cols) cols = kWindows.columns[count][r];
+
+    // Horizontal step: E and F of every row, as columns of eight values.
+    U colE[4][8] = {};
+    U colF[4][8] = {};
+    for (int r = 0; r < rows; ++r) {
+        U x[8] = {};
+        for (int c = 0; c < cols; ++c)
+            x[c] = static_cast<U>(static_cast<std::int32_t>(coefficients[r * 8 + c]));
+        U e[4], f[4];
+        operatorE(x, e);
+        operatorF(x, f);
+        for (int u = 0; u < 4; ++u) {
+            colE[u][r] = e[u];
+            colF[u][r] = f[u];
+        }
+    }
+
+    // Vertical step and the exact combination into the four corners.
+    std::int16_t corners[4][64] = {};
+    for (int u = 0; u < 4; ++u) {
+        U p[4], q[4], rr[4], s[4];
+        operatorE(colE[u], p);
+        operatorF(colE[u], q);
+        operatorE(colF[u], rr);
+        operatorF(colF[u], s);
+        for (int v = 0; v < 4; ++v) {
+            const U pq = p[v] + q[v], pmq = p[v] - q[v];
+            const U rs = rr[v] + s[v], rms = rr[v] - s[v];
+            const int at = v * 8 + u;
+            corners[0][at] = static_cast<std::int16_t>(pq + rs);
+            corners[1][at] = static_cast<std::int16_t>(pq - rs);
+            corners[2][at] = static_cast<std::int16_t>(pmq + rms);
+            corners[3][at] = static_cast<std::int16_t>(pmq - rms);
+        }
+    }
+    for (int i = 0; i < 4; ++i) idct4x4(corners[i], samples[i]);
+}
+
+}  // namespace JpegIdct

@@ -1,0 +1,27 @@
+// The decoder's inverse transforms: dequantized 8x8 coefficient blocks
+// (natural order, row = vertical frequency) to 8-bit samples with the level
+// shift applied.  Pure integer code whose results define the decoder's
+// output bit for bit.
+#pragma once
+
+#include <cstdint>
+
+namespace JpegIdct {
+
+// Zig-zag position k to natural index.
+extern const std::uint8_t kZag[64];
+
+// count: 1 + the zig-zag index of the last coefficient that may be non-zero
+// (every later one is 0).  It only lets the transform skip zeros.
+void idct(const std::int16_t* coefficients, std::uint8_t* samples, std::int32_t count);
+
+// Reads only the top-left 4x4 coefficients.
+void idct4x4(const std::int16_t* coefficients, std::uint8_t* samples);
+
+// One chroma block of a 2x2-subsampled image to the four full-resolution
+// sample blocks of its 16x16 area: top-left, top-right, bottom-left,
+// bottom-right.
+void upsampleChroma(const std::int16_t* coefficients, std::int32_t count,
+                    std::uint8_t* samples[4]);
+
+}  // namespace JpegIdct
