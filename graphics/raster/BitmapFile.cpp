@@ -83,7 +83,7 @@ struct Channel {
 // What the row conversion needs for one decode.
 struct RowState {
     std::uint32_t outputWidth = 0;
-    std::size_t step = 0;                // bytes between two sampled file pixels
+    std::size_t step = 0;                    // bytes between two sampled file pixels
     const std::uint32_t* palette = nullptr;  // 256 entries in the target's format
     Channel red, green, blue;
 };
@@ -248,7 +248,8 @@ bool BitmapFile::read(os::InputStream& stream, Painter& painter, std::int32_t si
         if (coloursUsed > 256) return false;
         const std::uint32_t entries = coloursUsed == 0 ? 256 : coloursUsed;
         const std::uint32_t entryBytes = shortForm ? 3 : 4;
-        stream.seek(base + kFileHeaderBytes + static_cast<std::int64_t>(headerSize), os::kSeekBegin);
+        stream.seek(base + kFileHeaderBytes + static_cast<std::int64_t>(headerSize),
+                    os::kSeekBegin);
         std::uint8_t raw[kPaletteFileBytes];
         if (!readFully(stream, raw, entries * entryBytes)) return false;
         for (std::uint32_t i = 0; i < entries; ++i) {
@@ -303,7 +304,8 @@ bool BitmapFile::read(os::InputStream& stream, Painter& painter, std::int32_t si
     const RowConverter convert = chooseConverter(bitCount, indices, surface.format);
 
     stream.seek(base + static_cast<std::int64_t>(dataOffset), os::kSeekBegin);
-    const std::int64_t skip = static_cast<std::int64_t>(fileStride) * ((std::int64_t{1} << shift) - 1);
+    const std::int64_t skip =
+        static_cast<std::int64_t>(fileStride) * ((std::int64_t{1} << shift) - 1);
     const bool bottomUp = height > 0;
     bool failed = false;
     os::String errorText;
@@ -395,9 +397,14 @@ void BitmapFile::write(os::OutputStream& stream, const Painter& painter) {
             os::OutputStream::writeAll(stream, s.pixels, static_cast<std::uint32_t>(imageSize));
         } else {
             // A surface with rows of another length: each row goes out at the
-            // length the file's width implies.
-            for (std::int32_t y = 0; y < s.height; ++y)
-                os::OutputStream::writeAll(stream, s.row(y), static_cast<std::uint32_t>(fileStride));
+            // length the file's width implies, padded with zeros.
+            os::Vector<std::uint8_t> line;
+            if (!line.resize(static_cast<std::uint32_t>(fileStride))) throw std::bad_alloc();
+            for (std::int32_t y = 0; y < s.height; ++y) {
+                std::memcpy(line.data(), s.row(y), static_cast<std::size_t>(width));
+                os::OutputStream::writeAll(stream, line.data(),
+                                           static_cast<std::uint32_t>(fileStride));
+            }
         }
         return;
     }
@@ -471,7 +478,8 @@ void BitmapFile::save(const os::Path& path, const Painter& painter) {
     }
     if (!replaceFile(temporary, path)) {
         os::File::remove(temporary, false);
-        throw os::IOException(os::String::format(u"Cannot replace file \"%ls\"", path.text().c_str()));
+        throw os::IOException(
+            os::String::format(u"Cannot replace file \"%ls\"", path.text().c_str()));
     }
     // Cached blocks of the old file must not be read as the new one.
     os::Cache::instance().invalidate(path.text());

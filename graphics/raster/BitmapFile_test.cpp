@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ std::uint32_t get32(const Bytes& b, std::size_t at) {
 struct BmpBuilder {
     std::uint32_t bits = 24;
     std::int32_t width = 1;
-    std::int32_t height = 1;  // positive: rows stored bottom-up
+    std::int32_t height = 1;        // positive: rows stored bottom-up
     std::uint32_t headerSize = 40;  // 12: the short form
     std::uint32_t planes = 1;
     std::uint32_t compression = 0;
@@ -174,7 +175,8 @@ std::vector<DepthCase> depthCases() {
         f.width = 3;  // rows of 9 bytes padded to 12
         f.height = 2;
         f.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0x102030, 0x808182, 0x01FEFD};
-        cases.push_back({"24-bit", f,
+        cases.push_back({"24-bit",
+                         f,
                          {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255), rgb(0x10, 0x20, 0x30),
                           rgb(0x80, 0x81, 0x82), rgb(0x01, 0xFE, 0xFD)}});
     }
@@ -185,9 +187,10 @@ std::vector<DepthCase> depthCases() {
         f.height = 2;
         // The top byte is never read as alpha.
         f.pixels = {0x00123456, 0xFF654321, 0x80FFFFFF, 0x01000000};
-        cases.push_back({"32-bit", f,
-                         {rgb(0x12, 0x34, 0x56), rgb(0x65, 0x43, 0x21), rgb(255, 255, 255),
-                          rgb(0, 0, 0)}});
+        cases.push_back(
+            {"32-bit",
+             f,
+             {rgb(0x12, 0x34, 0x56), rgb(0x65, 0x43, 0x21), rgb(255, 255, 255), rgb(0, 0, 0)}});
     }
     {
         BmpBuilder f;
@@ -197,9 +200,11 @@ std::vector<DepthCase> depthCases() {
         // 5-5-5 unless colours used is exactly 65536.
         f.pixels = {0x1234, 0x7FFF, 0x8000};
         f.coloursUsed = 65535;
-        cases.push_back({"16-bit 555", f, {rgb(0x20, 0x88, 0xA0), rgb(0xF8, 0xF8, 0xF8), rgb(0, 0, 0)}});
+        cases.push_back(
+            {"16-bit 555", f, {rgb(0x20, 0x88, 0xA0), rgb(0xF8, 0xF8, 0xF8), rgb(0, 0, 0)}});
         f.coloursUsed = 65536;
-        cases.push_back({"16-bit 565 by colours used", f,
+        cases.push_back({"16-bit 565 by colours used",
+                         f,
                          {rgb(0x10, 0x44, 0xA0), rgb(0x78, 0xFC, 0xF8), rgb(0x80, 0, 0)}});
     }
     {
@@ -212,7 +217,8 @@ std::vector<DepthCase> depthCases() {
         f.masks[1] = 0x00F0;
         f.masks[2] = 0x000F;
         f.pixels = {0x0F5A, 0xF123};
-        cases.push_back({"16-bit bit fields 444", f, {rgb(0xF0, 0x50, 0xA0), rgb(0x10, 0x20, 0x30)}});
+        cases.push_back(
+            {"16-bit bit fields 444", f, {rgb(0xF0, 0x50, 0xA0), rgb(0x10, 0x20, 0x30)}});
     }
     {
         BmpBuilder f;
@@ -224,7 +230,8 @@ std::vector<DepthCase> depthCases() {
         f.masks[1] = 0x000FFC00;
         f.masks[2] = 0x000003FF;
         f.pixels = {(0x3FFu << 20) | (0x200u << 10) | 0x0FF, 0xC0000000u | (0x003u << 20) | 0x3FC};
-        cases.push_back({"32-bit bit fields 10-10-10", f, {rgb(0xFF, 0x80, 0x3F), rgb(0x00, 0x00, 0xFF)}});
+        cases.push_back(
+            {"32-bit bit fields 10-10-10", f, {rgb(0xFF, 0x80, 0x3F), rgb(0x00, 0x00, 0xFF)}});
     }
     {
         BmpBuilder f;
@@ -246,10 +253,11 @@ std::vector<DepthCase> depthCases() {
         f.palette = {rgb(1, 2, 3), rgb(200, 100, 50), rgb(255, 255, 255)};
         f.coloursUsed = 2;  // entries beyond the second are not read and give 0
         f.pixels = {0, 1, 2, 255, 1, 1, 0, 0, 1, 0};
-        cases.push_back({"8-bit, two colours", f,
-                         {rgb(1, 2, 3), rgb(200, 100, 50), 0, 0, rgb(200, 100, 50),
-                          rgb(200, 100, 50), rgb(1, 2, 3), rgb(1, 2, 3), rgb(200, 100, 50),
-                          rgb(1, 2, 3)}});
+        cases.push_back(
+            {"8-bit, two colours",
+             f,
+             {rgb(1, 2, 3), rgb(200, 100, 50), 0, 0, rgb(200, 100, 50), rgb(200, 100, 50),
+              rgb(1, 2, 3), rgb(1, 2, 3), rgb(200, 100, 50), rgb(1, 2, 3)}});
     }
     {
         BmpBuilder f;
@@ -260,7 +268,8 @@ std::vector<DepthCase> depthCases() {
         f.palette[7] = rgb(9, 8, 7);
         f.palette[255] = rgb(0xF0, 0x0F, 0x80);
         f.pixels = {255, 7};
-        cases.push_back({"8-bit, colours used 0 means 256", f, {rgb(0xF0, 0x0F, 0x80), rgb(9, 8, 7)}});
+        cases.push_back(
+            {"8-bit, colours used 0 means 256", f, {rgb(0xF0, 0x0F, 0x80), rgb(9, 8, 7)}});
         f.headerSize = 12;  // short header: 3-byte palette entries
         cases.push_back({"8-bit, short header", f, {rgb(0xF0, 0x0F, 0x80), rgb(9, 8, 7)}});
         f.headerSize = 108;  // a longer header is read through its first 40 bytes
@@ -352,7 +361,8 @@ TEST(BitmapFileRead, DownscaleTakesTheNearestSample) {
         ASSERT_TRUE(half.ok);
         EXPECT_EQ(half.painter.width(), 2);
         EXPECT_EQ(half.painter.height(), 2);
-        std::vector<std::uint32_t> samples = {fileAt(0, 0), fileAt(2, 0), fileAt(0, 2), fileAt(2, 2)};
+        std::vector<std::uint32_t> samples = {fileAt(0, 0), fileAt(2, 0), fileAt(0, 2),
+                                              fileAt(2, 2)};
         if (sign > 0) std::swap_ranges(samples.begin(), samples.begin() + 2, samples.begin() + 2);
         EXPECT_EQ(pixelsOf(half.painter), samples);
         Decoded quarter = decode(bytes, Rgb565, 2);
@@ -390,8 +400,8 @@ TEST(BitmapFileRead, LargeDownscaleStepsAcrossTheWholeRow) {
     f.pixels[64] = 0xABCDEF;
     Decoded d = decode(f.build(), Argb32, 6);
     ASSERT_TRUE(d.ok);
-    EXPECT_EQ(pixelsOf(d.painter), (std::vector<std::uint32_t>{rgb(0x11, 0x11, 0x11),
-                                                               rgb(0xAB, 0xCD, 0xEF)}));
+    EXPECT_EQ(pixelsOf(d.painter),
+              (std::vector<std::uint32_t>{rgb(0x11, 0x11, 0x11), rgb(0xAB, 0xCD, 0xEF)}));
     // 8-bit with 2^8: a step of 256 indices.
     BmpBuilder g;
     g.bits = 8;
@@ -576,7 +586,9 @@ public:
     FaultyStream(const Bytes& bytes, std::uint64_t claimedSize, std::int64_t failFrom,
                  std::int32_t code = 7)
         : CMemoryInputStream(bytes.data(), static_cast<std::uint32_t>(bytes.size())),
-          claimedSize_(claimedSize), failFrom_(failFrom), code_(code) {}
+          claimedSize_(claimedSize),
+          failFrom_(failFrom),
+          code_(code) {}
     std::uint64_t size() override { return claimedSize_; }
     std::uint32_t read(void* buffer, std::uint32_t count) override {
         if (failFrom_ >= 0 && tell() + count > failFrom_) {
@@ -623,7 +635,8 @@ TEST(BitmapFileRead, StreamFailuresInRowsAreThrownOnceAtTheEnd) {
         }
         EXPECT_EQ(stream.failures, 1);
         ASSERT_TRUE(p.isValid());
-        EXPECT_EQ(pixelsOf(p), (std::vector<std::uint32_t>{0, 0, 0, 0, rgb(5, 5, 5), rgb(6, 6, 6)}));
+        EXPECT_EQ(pixelsOf(p),
+                  (std::vector<std::uint32_t>{0, 0, 0, 0, rgb(5, 5, 5), rgb(6, 6, 6)}));
     }
     {
         // A failure in the headers reaches the caller as it is.
@@ -645,7 +658,8 @@ TEST(BitmapFileRead, StreamFailuresInRowsAreThrownOnceAtTheEnd) {
         Painter p(Argb32);
         EXPECT_FALSE(BitmapFile::read(stream, p, 0, false));
         ASSERT_TRUE(p.isValid());
-        EXPECT_EQ(pixelsOf(p), (std::vector<std::uint32_t>{0, 0, 0, 0, rgb(5, 5, 5), rgb(6, 6, 6)}));
+        EXPECT_EQ(pixelsOf(p),
+                  (std::vector<std::uint32_t>{0, 0, 0, 0, rgb(5, 5, 5), rgb(6, 6, 6)}));
     }
 }
 
@@ -663,7 +677,7 @@ TEST(BitmapFileWrite, TwoByTwoRgb565GivesSeventyBytesAndReadsBack) {
     EXPECT_EQ(get32(b, 14), 40u);
     EXPECT_EQ(get32(b, 18), 2u);
     EXPECT_EQ(static_cast<std::int32_t>(get32(b, 22)), -2);  // top-down
-    EXPECT_EQ(get32(b, 26), 1u | (32u << 16));                // planes, bit count
+    EXPECT_EQ(get32(b, 26), 1u | (32u << 16));               // planes, bit count
     EXPECT_EQ(get32(b, 30), 0u);
     EXPECT_EQ(get32(b, 34), 16u);  // image size
     EXPECT_EQ(get32(b, 38), 3780u);
@@ -728,8 +742,31 @@ TEST(BitmapFileWrite, PaletteSurfacesBecomeEightBitFiles) {
         Decoded back = decode(b, Argb32);
         ASSERT_TRUE(back.ok);
         EXPECT_EQ(nativeAt(back.painter, 2, 0), c);
-        EXPECT_EQ(nativeAt(back.painter, 4, 1), color::fromNative(format, color::toNative(format, f.palette[1])));
+        EXPECT_EQ(nativeAt(back.painter, 4, 1),
+                  color::fromNative(format, color::toNative(format, f.palette[1])));
     }
+}
+
+TEST(BitmapFileWrite, PaletteRowsOfAnotherStrideArePaddedToTheFileRows) {
+    // Rows of exactly the width (5 bytes): the file rows take 8, the last row
+    // is not read past its end.
+    Painter p(Rgb565);
+    std::uint32_t palette[256] = {};
+    palette[1] = color::toRgb565(rgb(0xF8, 0, 0));
+    palette[2] = color::toRgb565(rgb(0, 0, 0xF8));
+    p.target->setPalette(palette);
+    p.resize(Point(5, 2), 5);
+    ASSERT_EQ(p.target->stride, 5);
+    const std::uint8_t indices[10] = {1, 2, 1, 2, 1, 2, 2, 2, 1, 1};
+    std::memcpy(p.target->pixels, indices, sizeof indices);
+    const Bytes b = written(p);
+    ASSERT_EQ(b.size(), 1078u + 16u);
+    EXPECT_EQ(Bytes(b.begin() + 1078, b.end()),
+              (Bytes{1, 2, 1, 2, 1, 0, 0, 0, 2, 2, 2, 1, 1, 0, 0, 0}));
+    Decoded d = decode(b, Rgb565, 0, true);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.painter.target->row(1)[3], 1);
+    EXPECT_EQ(d.painter.target->palette[2], palette[2]);
 }
 
 TEST(BitmapFileWrite, UnwritableSurfacesThrowBeforeAnyByte) {
@@ -778,7 +815,9 @@ protected:
         std::fclose(f);
         return b;
     }
-    bool present(const std::string& name) { return access((folder_ + "/" + name).c_str(), F_OK) == 0; }
+    bool present(const std::string& name) {
+        return access((folder_ + "/" + name).c_str(), F_OK) == 0;
+    }
 
     std::string folder_;
 };
@@ -868,7 +907,9 @@ TEST_F(BitmapFileFolder, FilesWrittenByImageMagickDecodeToItsPixels) {
     // ImageMagick's default for palette files is run-length coding, which
     // the reader does not take.
     const std::string rle = folder_ + "/rle.bmp";
-    ASSERT_EQ(std::system(("convert '" + folder_ + "/in.ppm' -type Palette BMP3:'" + rle + "'").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("convert '" + folder_ + "/in.ppm' -type Palette BMP3:'" + rle + "'").c_str()),
+        0);
     const Bytes file = contents("rle.bmp");
     ASSERT_GT(file.size(), 34u);
     ASSERT_EQ(file[30], 1);  // BI_RLE8

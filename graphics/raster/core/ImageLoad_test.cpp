@@ -105,7 +105,8 @@ TEST(ImageLoad, ABmpStreamIsDecodedIntoThePainter) {
         EXPECT_EQ(p.width(), 2);
         EXPECT_EQ(p.height(), 1);
         EXPECT_EQ(testing_raster::pixelsOf(p),
-                  (std::vector<std::uint32_t>{color::toRgb565(0xFF0000FF), color::toRgb565(0xFFFF0000)}));
+                  (std::vector<std::uint32_t>{color::toRgb565(0xFF0000FF),
+                                              color::toRgb565(0xFFFF0000)}));
     }
     {
         auto* stream = new os::CMemoryInputStream(bytes.begin() + 3, bytes.size() - 3);
