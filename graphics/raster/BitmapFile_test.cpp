@@ -15,6 +15,7 @@
 
 #include "base/files/File.h"
 #include "base/files/Path.h"
+#include "base/streams/FileStreams.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
@@ -836,8 +837,11 @@ TEST_F(BitmapFileFolder, SaveReplacesTheFileOnlyWhenComplete) {
     EXPECT_EQ(contents("shot.bmp"), written(p));
     EXPECT_FALSE(present("shot.bmp.tmp"));
 
-    // A folder that is not there: the open fails with the I/O error.
+    // A folder that is not there: the open fails with the I/O error (without
+    // the pause the writer makes before reporting a missing path).
+    const auto previous = os::FileWriter::setOpenFailurePause([](std::uint32_t) {});
     EXPECT_THROW(BitmapFile::save(os::Path(u"\\missing\\shot.bmp"), p), os::IOException);
+    os::FileWriter::setOpenFailurePause(previous);
 }
 
 TEST_F(BitmapFileFolder, ScreenshotsTakeTheLowestFreeNumber) {
