@@ -80,6 +80,20 @@ private:
     int n_ = 0;
 };
 
+inline const HuffCodes& dcCodes() {
+    static const HuffCodes codes(kDcBits, kDcValues);
+    return codes;
+}
+inline const HuffCodes& acCodes() {
+    static const HuffCodes codes(kAcBits, kAcValues);
+    return codes;
+}
+
+// Writes a symbol of the typical tables.
+inline void putSymbol(BitSink& sink, const HuffCodes& codes, int symbol) {
+    sink.put(codes.code[symbol], codes.length[symbol]);
+}
+
 // Category and bits of a coefficient value.
 inline void magnitude(int v, int* category, std::uint32_t* bits) {
     int a = v < 0 ? -v : v;
@@ -95,8 +109,8 @@ inline void magnitude(int v, int* category, std::uint32_t* bits) {
 // Encodes one block: the DC difference and the 63 AC values in zig-zag order
 // (already quantized), with the typical luminance tables.
 inline void encodeBlock(BitSink& sink, int dcDiff, const int* acZigzag) {
-    static const HuffCodes dc(kDcBits, kDcValues);
-    static const HuffCodes ac(kAcBits, kAcValues);
+    const HuffCodes& dc = dcCodes();
+    const HuffCodes& ac = acCodes();
     int s;
     std::uint32_t bits;
     magnitude(dcDiff, &s, &bits);

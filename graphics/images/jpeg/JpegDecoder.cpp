@@ -476,8 +476,10 @@ void JpegDecoder::begin(JpegStreamReader* reader) {
 }
 
 std::int32_t JpegDecoder::startDecoding() {
+    // A failure while rows were delivered also ends a decoder that was ready.
+    if (status_ != 0) return -1;
     if (ready_) return 0;
-    if (status_ != 0 || reader_ == nullptr) return -1;
+    if (reader_ == nullptr) return -1;
     try {
         initFrame();
         if (progressive_) {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "graphics/testing/JpegBuilder.h"
@@ -189,5 +191,400 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"ycc420_16bit_tables", 3, 48, 48, "-quality 3 -sample 2x2", "-dct int", 80, 2.0,
                  0.1}),
     [](const ::testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.name); });
+
+
+// --- Files built byte by byte ---------------------------------------------------
+
+using jpegtest::BitSink;
+using jpegtest::putSymbol;
+
+// Gray 8x8 blocks, DC only.
+std::vector<std::uint8_t> grayFile(int width, int height, std::initializer_list<int> diffs) {
+    Builder b = grayHeader(width, height);
+    b.sos({{1, 0, 0}}).dcBlocks(diffs).eoi();
+    return b.bytes;
+}
+
+const std::uint8_t kOneCodeBits[16] = {1};  // one code of length 1
+const std::uint8_t kSymbolZero[1] = {0};
+
+struct StatusCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::int32_t beginStatus;
+    std::int32_t finalStatus;
+};
+
+std::vector<StatusCase> statusCases() {
+    std::vector<StatusCase> cases;
+    const auto add = [&](const char* name, const Builder& b, std::int32_t atBegin,
+                         std::int32_t atEnd) { cases.push_back({name, b.bytes, atBegin, atEnd}); };
+    const auto header = [] { return Builder().soi().dqt(0, 0, 1); };
+    const auto frame = [](Builder b) { return b.sof(0xC0, 8, 8, {{1, 1, 1, 0}}); };
+
+    // The counts alone fail: no values need to follow.
+    add("dht_counts_sum_256", header().marker(0xC4).u16(2 + 17 + 256).u8(0).raw(
+        {0, 0, 0, 0, 0, 0, 0, 255, 1, 0, 0, 0, 0, 0, 0, 0}), -256, -256);
+    add("dht_slot_8", header().dht(1, 4, kOneCodeBits, kSymbolZero), -255, -255);
+    {
+        const std::uint8_t bits[16] = {3};
+        const std::uint8_t values[3] = {0, 1, 2};
+        add("dht_overfull_lengths", header().dht(0, 0, bits, values), -254, -254);
+        // Complete up to 15 bits, then one 16-bit code too many.
+        const std::uint8_t deep[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3};
+        std::uint8_t many[18] = {};
+        for (int i = 0; i < 18; ++i) many[i] = static_cast<std::uint8_t>(i);
+        add("dht_overfull_at_16_bits", header().dht(0, 0, deep, many).raw({0xFF, 0xD9}), -254,
+            -254);
+    }
+    add("dht_length_below_2", header().marker(0xC4).u16(1), -254, -254);
+    add("dht_table_past_segment", header().marker(0xC4).u16(2 + 17).u8(0).raw(
+        {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), -254, -254);
+    add("dqt_length_below_2", Builder().soi().marker(0xDB).u16(1), -253, -253);
+    add("dqt_table_4", Builder().soi().dqt(4, 0, 1), -252, -252);
+    {
+        Builder b = Builder().soi().marker(0xDB).u16(2 + 65).u8(0x10);
+        for (int i = 0; i < 64; ++i) b.u8(1);
+        add("dqt_16bit_table_in_65_bytes", b, -237, -237);
+    }
+    add("sof_precision_12", header().marker(0xC0).u16(11).u8(12).u16(8).u16(8).u8(1).raw({1, 0x11, 0}),
+        -251, -251);
+    add("height_0", header().sof(0xC0, 8, 0, {{1, 1, 1, 0}}), -250, -250);
+    add("height_16385", header().sof(0xC0, 8, 16385, {{1, 1, 1, 0}}), -250, -250);
+    add("width_0", header().sof(0xC0, 0, 8, {{1, 1, 1, 0}}), -249, -249);
+    add("width_16385", header().sof(0xC0, 16385, 8, {{1, 1, 1, 0}}), -249, -249);
+    add("five_components",
+        header().sof(0xC0, 8, 8, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}, {4, 1, 1, 0}, {5, 1, 1, 0}}),
+        -248, -248);
+    add("sof_length_mismatch", header().marker(0xC0).u16(12).u8(8).u16(8).u16(8).u8(1).raw(
+        {1, 0x11, 0, 0}), -247, -247);
+    add("app_length_1", header().marker(0xE1).u16(1), -246, -246);
+    add("dri_length_5", header().marker(0xDD).u16(5).u16(1), -245, -245);
+    add("sof3_lossless", header().sof(0xC3, 8, 8, {{1, 1, 1, 0}}), -238, -238);
+    add("sof10_arithmetic_progressive", header().sof(0xCA, 8, 8, {{1, 1, 1, 0}}), -238, -238);
+    add("sof13_differential", header().sof(0xCD, 8, 8, {{1, 1, 1, 0}}), -238, -238);
+    add("sos_before_frame", header().sos({{1, 0, 0}}), -238, -238);
+    add("eoi_before_frame", header().eoi(), -238, -238);
+    add("sof9_arithmetic", header().sof(0xC9, 8, 8, {{1, 1, 1, 0}}), -241, -241);
+    add("dac_segment", header().marker(0xCC).u16(4).u16(0), -241, -241);
+    add("rst_among_segments", header().marker(0xD3), -240, -240);
+    add("tem_among_segments", header().marker(0x01), -240, -240);
+    add("no_soi", Builder().raw({0x12, 0x34}).dqt(0, 0, 1), -239, -239);
+    add("eoi_while_searching_soi", Builder().raw({0, 0, 0xFF, 0xD9}).soi().dqt(0, 0, 1), -239, -239);
+    add("searched_soi_not_followed_by_marker", Builder().raw({0, 0}).soi().raw({0x00, 0xFF, 0xDB}),
+        -239, -239);
+    add("empty_stream", Builder(), -239, -239);
+
+    // Accepted by begin, refused by startDecoding.
+    add("four_components",
+        header().sof(0xC0, 8, 8, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}, {4, 1, 1, 0}}).standardTables(),
+        0, -232);
+    add("two_components", header().sof(0xC0, 8, 8, {{1, 1, 1, 0}, {2, 1, 1, 0}}).standardTables(), 0,
+        -232);
+    add("chroma_1x2_with_luma_2x2",
+        header().sof(0xC0, 16, 16, {{1, 2, 2, 0}, {2, 1, 2, 0}, {3, 1, 1, 0}}).standardTables(), 0,
+        -231);
+    add("gray_2x1", header().sof(0xC0, 16, 8, {{1, 2, 1, 0}}).standardTables(), 0, -231);
+    add("luma_3x1", header().sof(0xC0, 24, 8, {{1, 3, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}})
+        .standardTables(), 0, -231);
+    add("no_scan", frame(header()).standardTables().eoi(), 0, -240);
+    add("frame_marker_instead_of_scan", frame(header()).standardTables().sof(0xC0, 8, 8, {{1, 1, 1, 0}}),
+        0, -240);
+    add("sos_five_components", frame(header()).standardTables().marker(0xDA).u16(16).u8(5), 0, -244);
+    add("sos_length_mismatch", frame(header()).standardTables().marker(0xDA).u16(9).u8(1).raw(
+        {1, 0, 0, 63, 0}), 0, -244);
+    add("sos_unknown_component", frame(header()).standardTables().sos({{7, 0, 0}}), 0, -243);
+    add("sos_component_twice",
+        header().sof(0xC0, 8, 8, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}}).standardTables()
+            .sos({{1, 0, 0}, {1, 0, 0}, {3, 0, 0}}), 0, -244);
+    add("sequential_scan_without_every_component",
+        header().sof(0xC0, 8, 8, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}}).standardTables()
+            .sos({{1, 0, 0}}), 0, -244);
+    add("undefined_dc_table", frame(header()).standardTables().sos({{1, 2, 0}}), 0, -234);
+    add("undefined_ac_table", frame(header()).dht(0, 0, jpegtest::kDcBits, jpegtest::kDcValues)
+        .sos({{1, 0, 0}}), 0, -234);
+    add("undefined_quant_table",
+        Builder().soi().dqt(0, 0, 1).sof(0xC0, 8, 8, {{1, 1, 1, 2}}).standardTables().sos({{1, 0, 0}}),
+        0, -235);
+    add("quant_selector_beyond_3",
+        Builder().soi().dqt(0, 0, 1).sof(0xC0, 8, 8, {{1, 1, 1, 9}}).standardTables().sos({{1, 0, 0}}),
+        0, -235);
+    {
+        // Runs that reach past the end of a block.
+        Builder b = frame(header()).standardTables().sos({{1, 0, 0}});
+        BitSink sink(b.bytes);
+        putSymbol(sink, jpegtest::dcCodes(), 0);
+        for (int i = 0; i < 4; ++i) {
+            putSymbol(sink, jpegtest::acCodes(), 0xF1);
+            sink.put(1, 1);
+        }
+        sink.finish();
+        add("ac_run_past_block_end", b.eoi(), 0, -230);
+        Builder z = frame(header()).standardTables().sos({{1, 0, 0}});
+        BitSink zeros(z.bytes);
+        putSymbol(zeros, jpegtest::dcCodes(), 0);
+        for (int i = 0; i < 4; ++i) putSymbol(zeros, jpegtest::acCodes(), 0xF0);
+        zeros.finish();
+        add("zero_runs_past_block_end", z.eoi(), 0, -230);
+    }
+    {
+        Builder b = grayHeader(16, 8);
+        b.dri(1).sos({{1, 0, 0}}).dcBlocks({80}).marker(0xD1).dcBlocks({80}).eoi();
+        add("restart_out_of_sequence", b, 0, -229);
+        Builder far = grayHeader(16, 8);
+        far.dri(1).sos({{1, 0, 0}}).dcBlocks({80});
+        for (int i = 0; i < 1600; ++i) far.u8(0);
+        far.marker(0xD0).dcBlocks({80}).eoi();
+        add("restart_beyond_search_window", far, 0, -229);
+        Builder cut = grayHeader(16, 8);
+        cut.dri(1).sos({{1, 0, 0}}).dcBlocks({80});
+        add("restart_missing_at_end_of_data", cut, 0, -229);
+    }
+    {
+        // A DAC segment after the image data fails the call of the last row.
+        Builder b = grayHeader(8, 8);
+        b.sos({{1, 0, 0}}).dcBlocks({0}).marker(0xCC).u16(4).u16(0);
+        add("dac_after_image_data", b, 0, -241);
+    }
+    return cases;
+}
+
+TEST(JpegDecoder, MalformedFilesGiveTheirStatus) {
+    for (const StatusCase& c : statusCases()) {
+        SCOPED_TRACE(c.name);
+        jpegtest::MemoryReader reader(c.bytes);
+        JpegDecoder decoder;
+        decoder.begin(&reader);
+        EXPECT_EQ(decoder.status(), c.beginStatus);
+        const std::int32_t started = decoder.startDecoding();
+        EXPECT_EQ(started, c.beginStatus == 0 && c.finalStatus == 0 ? 0 : started);
+        const void* row = nullptr;
+        std::uint32_t bytes = 0;
+        int rows = 0;
+        std::int32_t result = 0;
+        while ((result = decoder.decodeScanline(&row, &bytes)) == 0) ++rows;
+        EXPECT_EQ(decoder.status(), c.finalStatus);
+        if (c.finalStatus != 0) {
+            // Once failed, every call refuses.
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(decoder.startDecoding(), -1);
+            EXPECT_EQ(decoder.decodeScanline(&row, &bytes), -1);
+        }
+        decoder.release();
+    }
+}
+
+TEST(JpegDecoder, AcceptedLimitsAndSkippedBytes) {
+    // The largest frame passes the header checks.
+    for (auto [w, h] : {std::pair{16384, 1}, std::pair{1, 16384}, std::pair{16384, 16384}}) {
+        Builder b = Builder().soi().dqt(0, 0, 1).sof(0xC0, w, h, {{1, 1, 1, 0}});
+        jpegtest::MemoryReader reader(b.bytes);
+        JpegDecoder decoder;
+        decoder.begin(&reader);
+        EXPECT_EQ(decoder.status(), 0);
+        EXPECT_EQ(decoder.width(), w);
+        EXPECT_EQ(decoder.height(), h);
+        decoder.release();
+    }
+    // Up to 4095 bytes before the SOI are skipped; one more is too many.
+    for (int garbage : {1, 4095, 4096}) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(garbage), 0x5A);
+        const std::vector<std::uint8_t> image = grayFile(8, 8, {16});
+        bytes.insert(bytes.end(), image.begin(), image.end());
+        const Decoded d = decode(bytes);
+        EXPECT_EQ(d.status, garbage <= 4095 ? 0 : -239) << garbage;
+        if (d.status == 0) {
+            ASSERT_EQ(d.pixels.size(), 64u);
+            EXPECT_EQ(d.pixels[0], 130);
+        }
+    }
+    // A stream that starts with SOI may have anything after it.
+    {
+        std::vector<std::uint8_t> bytes = grayFile(8, 8, {16});
+        bytes.insert(bytes.begin() + 2, {0x00, 0x42});
+        EXPECT_EQ(decode(bytes).status, 0);
+    }
+}
+
+TEST(JpegDecoder, SixteenBitQuantizationTable) {
+    Builder b;
+    b.soi().dqt(0, 1, 0x0102).sof(0xC1, 8, 8, {{1, 1, 1, 0}}).standardTables();
+    b.sos({{1, 0, 0}}).dcBlocks({1}).eoi();  // 1 x 258 -> (262 >> 3) + 128 = 160
+    const Decoded d = decode(b.bytes);
+    ASSERT_EQ(d.status, 0);
+    ASSERT_EQ(d.pixels.size(), 64u);
+    for (std::uint8_t v : d.pixels) EXPECT_EQ(v, 160);
+}
+
+TEST(JpegDecoder, RestartsResetThePredictionOnlyWhenDue) {
+    // Two blocks with DC difference 80 each (sample 128 + 10 per 80).
+    Builder plain = grayHeader(16, 8);
+    plain.sos({{1, 0, 0}}).dcBlocks({80, 80}).eoi();
+    Builder restarted = grayHeader(16, 8);
+    restarted.dri(1).sos({{1, 0, 0}}).dcBlocks({80}).marker(0xD0).dcBlocks({80}).eoi();
+    Builder garbage = grayHeader(16, 8);
+    garbage.dri(1).sos({{1, 0, 0}}).dcBlocks({80});
+    for (int i = 0; i < 1000; ++i) garbage.u8(0x11);
+    garbage.marker(0xD0).dcBlocks({80}).eoi();
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>& bytes;
+        int right;
+    } cases[] = {{"no restarts", plain.bytes, 148}, {"restart", restarted.bytes, 138},
+                 {"garbage before restart", garbage.bytes, 138}};
+    for (const Case& c : cases) {
+        const Decoded d = decode(c.bytes);
+        ASSERT_EQ(d.status, 0) << c.name;
+        ASSERT_EQ(d.pixels.size(), 128u);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(d.pixels[y * 16 + x], x < 8 ? 138 : c.right) << c.name;
+    }
+}
+
+// Colour blocks of every luma sampling: each luma block its own level, chroma
+// neutral, so every pixel shows which block it came from.
+TEST(JpegDecoder, ColourBlocksLandWhereTheSamplingPutsThem) {
+    struct Case {
+        int h, v;
+    } cases[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
+    for (const Case& c : cases) {
+        const int width = 8 * c.h, height = 8 * c.v, lumaBlocks = c.h * c.v;
+        Builder b;
+        b.soi().dqt(0, 0, 1).sof(0xC0, width, height, {{1, c.h, c.v, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
+        b.standardTables().sos({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+        BitSink sink(b.bytes);
+        int previous = 0;
+        for (int i = 0; i < lumaBlocks; ++i) {
+            const int c0 = (100 + 20 * i - 128) * 8;
+            jpegtest::encodeBlock(sink, c0 - previous, nullptr);
+            previous = c0;
+        }
+        jpegtest::encodeBlock(sink, 0, nullptr);
+        jpegtest::encodeBlock(sink, 0, nullptr);
+        sink.finish();
+        b.eoi();
+        const Decoded d = decode(b.bytes);
+        ASSERT_EQ(d.status, 0) << c.h << "x" << c.v;
+        ASSERT_EQ(d.bytesPerPixel, 4);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int block = (y / 8) * c.h + x / 8;
+                const std::uint8_t* p = &d.pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+                const int level = 100 + 20 * block;
+                ASSERT_EQ(p[0], level) << c.h << "x" << c.v << " at " << x << "," << y;
+                ASSERT_EQ(p[1], level);
+                ASSERT_EQ(p[2], level);
+                ASSERT_EQ(p[3], 255);
+            }
+    }
+}
+
+// Y 175, Cb 0, Cr 255 converts to (255, 128, 0) with clamping on both ends.
+TEST(JpegDecoder, ColourConversionClampsAndRounds) {
+    for (int lumaH : {1, 2}) {
+        for (int lumaV : {1, 2}) {
+            Builder b;
+            b.soi().dqt(0, 0, 1).sof(0xC0, 5, 3, {{1, lumaH, lumaV, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
+            b.standardTables().sos({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+            BitSink sink(b.bytes);
+            for (int i = 0; i < lumaH * lumaV; ++i) jpegtest::encodeBlock(sink, i == 0 ? 376 : 0, nullptr);
+            jpegtest::encodeBlock(sink, -1024, nullptr);
+            jpegtest::encodeBlock(sink, 1016, nullptr);
+            sink.finish();
+            b.eoi();
+            const Decoded d = decode(b.bytes);
+            ASSERT_EQ(d.status, 0);
+            ASSERT_EQ(d.pixels.size(), 5u * 3u * 4u);
+            for (std::size_t i = 0; i < d.pixels.size(); i += 4) {
+                EXPECT_EQ(d.pixels[i], 255);
+                EXPECT_EQ(d.pixels[i + 1], 128);
+                EXPECT_EQ(d.pixels[i + 2], 0);
+                EXPECT_EQ(d.pixels[i + 3], 255);
+            }
+        }
+    }
+}
+
+TEST(JpegDecoder, RowSizesAndCallOrder) {
+    // Gray of width 1: rows of one byte.
+    {
+        const std::vector<std::uint8_t> bytes = grayFile(1, 3, {8});
+        jpegtest::MemoryReader reader(bytes);
+        JpegDecoder decoder;
+        const void* row = nullptr;
+        std::uint32_t n = 0;
+        EXPECT_EQ(decoder.decodeScanline(&row, &n), -1);  // before begin
+        decoder.begin(&reader);
+        EXPECT_EQ(decoder.decodeScanline(&row, &n), -1);  // before startDecoding
+        EXPECT_EQ(decoder.startDecoding(), 0);
+        EXPECT_EQ(decoder.startDecoding(), 0);
+        for (int y = 0; y < 3; ++y) {
+            ASSERT_EQ(decoder.decodeScanline(&row, &n), 0);
+            EXPECT_EQ(n, 1u);
+            EXPECT_EQ(*static_cast<const std::uint8_t*>(row), 129);
+        }
+        EXPECT_EQ(decoder.decodeScanline(&row, &n), 1);
+        EXPECT_EQ(decoder.decodeScanline(&row, &n), 1);
+        EXPECT_EQ(decoder.status(), 0);
+        decoder.release();
+    }
+    // Colour of width 17 with luma 2x1: rows of 68 bytes; luma 1x2 with an
+    // odd height hands out every row.
+    for (auto [h, v, width, height, blocks] :
+         {std::tuple{2, 1, 17, 5, 8}, std::tuple{1, 2, 9, 17, 16}}) {
+        Builder b;
+        b.soi().dqt(0, 0, 1).sof(0xC0, width, height, {{1, h, v, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
+        b.standardTables().sos({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+        BitSink sink(b.bytes);
+        for (int i = 0; i < blocks; ++i) jpegtest::encodeBlock(sink, 0, nullptr);
+        sink.finish();
+        // No EOI: the end of the data ends the image.
+        const Decoded d = decode(b.bytes);
+        ASSERT_EQ(d.status, 0);
+        EXPECT_EQ(d.pixels.size(), static_cast<std::size_t>(width) * height * 4);
+        for (std::size_t i = 0; i < d.pixels.size(); ++i) ASSERT_EQ(d.pixels[i], i % 4 == 3 ? 255 : 128);
+    }
+}
+
+TEST(JpegDecoder, ReaderFailureIsStatus225) {
+    // At the first read, and at a refill in the middle of the headers.
+    Builder big;
+    big.soi().marker(0xE1).u16(9000);
+    for (int i = 0; i < 8998; ++i) big.u8(0x20);
+    big.dqt(0, 0, 1).sof(0xC0, 8, 8, {{1, 1, 1, 0}}).standardTables();
+    big.sos({{1, 0, 0}}).dcBlocks({0}).eoi();
+    for (long failAfter : {0L, 8192L}) {
+        jpegtest::MemoryReader reader(big.bytes, 1 << 30, failAfter);
+        JpegDecoder decoder;
+        decoder.begin(&reader);
+        EXPECT_EQ(decoder.status(), -225) << failAfter;
+        EXPECT_EQ(decoder.startDecoding(), -1);
+        decoder.release();
+    }
+    // In the entropy data.
+    Builder wide = grayHeader(2048, 64);
+    wide.sos({{1, 0, 0}});
+    BitSink sink(wide.bytes);
+    std::vector<int> ac(63, 0);
+    for (int i = 0; i < 2048 / 8 * 8; ++i) {
+        ac[i % 63] = 5;
+        jpegtest::encodeBlock(sink, 3, ac.data());
+    }
+    sink.finish();
+    ASSERT_GT(wide.bytes.size(), 9000u);
+    jpegtest::MemoryReader reader(wide.bytes, 1 << 30, 8192);
+    JpegDecoder decoder;
+    decoder.begin(&reader);
+    ASSERT_EQ(decoder.startDecoding(), 0);
+    const void* row;
+    std::uint32_t n;
+    std::int32_t result;
+    while ((result = decoder.decodeScanline(&row, &n)) == 0) {
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(decoder.status(), -225);
+    decoder.release();
+}
 
 }  // namespace
