@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -585,6 +586,80 @@ TEST(JpegDecoder, ReaderFailureIsStatus225) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(decoder.status(), -225);
     decoder.release();
+}
+
+// A 4:2:0 colour file with AC coefficients and restarts, for mutation.
+std::vector<std::uint8_t> busyColourFile() {
+    Builder b;
+    b.soi().dqt(0, 0, 3).sof(0xC0, 40, 24, {{1, 2, 2, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
+    b.standardTables().dri(2).sos({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+    std::vector<int> ac(63, 0);
+    // Six MCUs in three restart intervals; each interval starts from DC 0.
+    for (int interval = 0; interval < 3; ++interval) {
+        if (interval > 0) b.marker(0xD0 + interval - 1);
+        BitSink sink(b.bytes);
+        for (int mcu = 2 * interval; mcu < 2 * interval + 2; ++mcu)
+            for (int block = 0; block < 6; ++block) {
+                for (int k = 0; k < 63; ++k) ac[k] = (k * 7 + block + mcu) % 11 == 0 ? (k % 5) - 2 : 0;
+                jpegtest::encodeBlock(sink, block == 0 ? 40 : -5, ac.data());
+            }
+        sink.finish();
+    }
+    b.eoi();
+    return b.bytes;
+}
+
+// Cut short or with bytes changed, a file gives a status or rows of the
+// size it declares, never a read outside the decoder's buffers (ASan).
+TEST(JpegDecoder, HostileFilesGiveAStatusOrRows) {
+    const std::vector<std::uint8_t> good = busyColourFile();
+    const Decoded whole = decode(good);
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_EQ(whole.pixels.size(), 40u * 24u * 4u);
+
+    const auto check = [](const Decoded& d) {
+        if (d.status == 0 && d.beginStatus == 0 && d.width > 0) {
+            EXPECT_EQ(d.pixels.size(), static_cast<std::size_t>(d.width) * d.height *
+                                           (d.components == 1 ? 1 : 4));
+        } else {
+            EXPECT_LT(d.status, 0);
+            EXPECT_GE(d.status, -256);
+        }
+    };
+    for (std::size_t n = 0; n < good.size(); ++n)
+        check(decode(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n))));
+
+    std::mt19937 rng(2024);
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::vector<std::uint8_t> bad = good;
+        const int changes = 1 + trial % 4;
+        for (int i = 0; i < changes; ++i) {
+            const std::size_t at = rng() % bad.size();
+            bad[at] = trial % 3 == 0 ? static_cast<std::uint8_t>(bad[at] ^ (1u << (rng() % 8)))
+                                     : static_cast<std::uint8_t>(rng());
+        }
+        check(decode(bad));
+    }
+
+    // A huge frame over a few bytes of data: the made-up end markers
+    // finish it.
+    Builder huge = Builder().soi().dqt(0, 0, 1).sof(0xC0, 16384, 16, {{1, 1, 1, 0}}).standardTables();
+    huge.sos({{1, 0, 0}}).dcBlocks({5, 5});
+    const Decoded d = decode(huge.bytes);
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(d.pixels.size(), 16384u * 16u);
+
+    // Tables whose 16-bit codes chain as deep as codes can: every entry of
+    // the slot in codes of 16 bits but one.
+    std::uint8_t bits[16] = {};
+    bits[0] = 1;
+    bits[15] = 254;
+    std::uint8_t values[255];
+    for (int i = 0; i < 255; ++i) values[i] = static_cast<std::uint8_t>(i);
+    Builder deep = Builder().soi().dqt(0, 0, 1).sof(0xC0, 16, 16, {{1, 1, 1, 0}});
+    deep.dht(0, 0, bits, values).dht(1, 0, bits, values).sos({{1, 0, 0}});
+    for (int i = 0; i < 200; ++i) deep.u8(static_cast<std::uint8_t>(rng() & 0xFE));
+    check(decode(deep.bytes));
 }
 
 }  // namespace
