@@ -29,11 +29,13 @@ constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr std::uint32_t kInputSize = 8192;
 
 // Caps that keep every buffer small enough to compute in plain integers and
-// to allocate without asking the memory holders for hundreds of megabytes:
-// a side of a million pixels, 64 million pixels in all (a 256 MiB Argb32
-// surface at most; one row buffer stays below 64 MiB).
-constexpr std::uint32_t kMaxSide = 1u << 20;
-constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
+// to allocate without draining the heap: 16384 pixels a side, as for JPEG
+// files, and 16 million pixels in all (a 64 MiB Argb32 surface at most; a
+// row buffer stays below 128 KiB).  A damaged file whose compressed data
+// ends early still gets all its rows, so the caps are what bound the work a
+// small file can cause.
+constexpr std::uint32_t kMaxSide = 16384;
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 24;
 
 enum ColorType : std::uint8_t {
     kGray = 0,

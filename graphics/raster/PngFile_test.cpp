@@ -433,16 +433,32 @@ TEST(PngFile, ImagesItCannotConvertAreRefused) {
     EXPECT_NE(decode(writePng(full)), nullptr);
 }
 
-TEST(PngFile, DimensionsPastTheCapsAreRefusedBeforeAllocating) {
+TEST(PngFile, DimensionsPastTheCapsAreRefused) {
     const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
-        {0, 1}, {1, 0}, {0x80000000u, 1}, {0xFFFFFFFFu, 0xFFFFFFFFu}, {1u << 21, 1},
-        {1, 1u << 21}, {1u << 14, 1u << 14}, {65536, 65536}};
+        {0, 1}, {1, 0}, {0x80000000u, 1}, {0xFFFFFFFFu, 0xFFFFFFFFu}, {16385, 1},
+        {1, 16385}, {4097, 4096}, {65536, 65536}};
     for (const auto& [w, h] : sizes) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
         Bytes file = pngHead(w, h, 16, 6);
         appendChunk(file, "IDAT", Bytes(100, 0));
         appendChunk(file, "IEND", {});
         EXPECT_EQ(decode(file), nullptr);
+    }
+    // At the caps: a 16384-pixel row and a 4096 x 4096 image.
+    for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{16384, 1}, {4096, 4096}}) {
+        const std::size_t rowBytes = std::size_t{w} * 4 + 1;
+        const Bytes raw(rowBytes * h, 0);
+        uLongf n = compressBound(raw.size());
+        Bytes packed(n);
+        ASSERT_EQ(compress(packed.data(), &n, raw.data(), raw.size()), Z_OK);
+        packed.resize(n);
+        Bytes file = pngHead(w, h, 8, 6);
+        appendChunk(file, "IDAT", packed);
+        appendChunk(file, "IEND", {});
+        const auto s = decode(file, 1, Rgb565);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->width, static_cast<std::int32_t>(w));
+        EXPECT_EQ(s->height, static_cast<std::int32_t>(h));
     }
 }
 
