@@ -359,6 +359,16 @@ TEST(PngFile, SplitDataChecksumsAndOtherChunksChangeNothing) {
     const auto got = decode(file, 1);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(pixels32(*got), pixels32(*expected));
+
+    // The header chunk is read as 13 bytes and its checksum whatever its
+    // length field says.
+    for (std::uint8_t length : {0, 12, 14, 200}) {
+        Bytes odd = whole;
+        odd[8 + 3] = length;
+        const auto s = decode(odd, 1);
+        ASSERT_NE(s, nullptr) << int(length);
+        EXPECT_EQ(pixels32(*s), pixels32(*expected)) << int(length);
+    }
 }
 
 TEST(PngFile, PaletteAndTransparencyChunkRules) {
