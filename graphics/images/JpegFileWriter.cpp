@@ -70,7 +70,9 @@ bool encodable(const Painter& bitmap) {
            s.format == Rgb555;
 }
 
-[[noreturn]] void throwFailure(const JpegSink& sink) { throw os::IOException(sink.errorText(), -1); }
+[[noreturn]] void throwFailure(const JpegSink& sink) {
+    throw os::IOException(sink.errorText(), -1);
+}
 
 // A rename that replaces the destination, so that readers see either the old
 // or the new file and never a partial one.

@@ -636,7 +636,8 @@ void JpegEncoder::optimizeHuffmanTable(const std::uint32_t* counts, std::int32_t
         std::int32_t start[257] = {};
         for (std::int32_t i = 0; i < m; ++i) ++start[((list[i].count >> shift) & 0xFF) + 1];
         for (std::int32_t b = 1; b <= 256; ++b) start[b] += start[b - 1];
-        for (std::int32_t i = 0; i < m; ++i) sorted[start[(list[i].count >> shift) & 0xFF]++] = list[i];
+        for (std::int32_t i = 0; i < m; ++i)
+            sorted[start[(list[i].count >> shift) & 0xFF]++] = list[i];
         std::memcpy(list, sorted, sizeof(Entry) * static_cast<std::size_t>(m));
     }
 

@@ -1,0 +1,97 @@
+// libjpeg-turbo as an independent judge of the JPEG files our encoder
+// writes: decodes a file from memory (never throws, never exits) and measures
+// how close the pixels come to the original.  Tests only.
+#pragma once
+
+#include <csetjmp>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace testing_jpeg {
+
+struct LibjpegImage {
+    bool ok = false;
+    std::string error;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t components = 0;  // of the file; pixels are as asked
+    std::vector<std::uint8_t> pixels;
+};
+
+namespace detail {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+inline void onError(j_common_ptr info) {
+    auto* e = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, e->message);
+    std::longjmp(e->jump, 1);
+}
+
+inline void onMessage(j_common_ptr, int) {}
+
+}  // namespace detail
+
+// Pixels in the colour space asked for: JCS_RGB triples, JCS_GRAYSCALE
+// bytes, or JCS_YCbCr, the file's own samples without conversion.
+inline LibjpegImage decodeWithLibjpeg(const std::vector<std::uint8_t>& file,
+                                      J_COLOR_SPACE space = JCS_RGB) {
+    LibjpegImage out;
+    jpeg_decompress_struct info;
+    detail::ErrorManager error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = detail::onError;
+    error.base.emit_message = detail::onMessage;
+    error.message[0] = 0;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        out.ok = false;
+        out.error = error.message;
+        return out;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = space;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&info);
+    out.width = static_cast<std::int32_t>(info.output_width);
+    out.height = static_cast<std::int32_t>(info.output_height);
+    out.components = info.num_components;
+    const std::size_t stride = static_cast<std::size_t>(info.output_width) *
+                               static_cast<std::size_t>(info.output_components);
+    out.pixels.resize(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out.pixels.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    out.ok = true;
+    return out;
+}
+
+// Peak signal-to-noise ratio in dB of b against a (same sizes); 999 when
+// they are equal.
+inline double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double d = double(a[i]) - double(b[i]);
+        sum += d * d;
+    }
+    if (sum == 0) return 999;
+    return 10 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
+}
+
+}  // namespace testing_jpeg
