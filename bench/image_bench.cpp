@@ -3,13 +3,17 @@
 // start-up from pixels generated here.
 //
 // PNG: our reader (premultiplied Argb32, as skins are loaded) against libpng
-// reading the same file into 8-bit RGBA rows.  Each codec's section writes
-// its files from the shared source images with the reference library.
+// reading the same file into 8-bit RGBA rows.  JPEG: our reader into Argb32
+// against libjpeg-turbo into RGBA rows.  Each codec's section writes its
+// files from the shared source images with the reference library.
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <stdio.h>  // jpeglib.h needs FILE first
+#include <jpeglib.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -211,6 +215,93 @@ void RefLibpngIconSet(benchmark::State& state) { refPngDecode(state, iconSetPng(
 BENCHMARK(RefLibpngIconSet)->Unit(benchmark::kMicrosecond);
 
 // --- JPEG ----------------------------------------------------------------------
-// (the JPEG cases encode photo() and iconSet() with the reference encoder)
+// libjpeg-turbo writes baseline files at quality 85 with 2x2 chroma, as most
+// cameras and web pictures are (the icon set's alpha is left out).  Our
+// reader makes an Argb32 surface; libjpeg-turbo decodes into RGBA rows of a
+// fresh block with its default (accurate integer) transform.
+
+std::vector<std::uint8_t> encodeJpeg(const SourceImage& s) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = static_cast<JDIMENSION>(s.width);
+    c.image_height = static_cast<JDIMENSION>(s.height);
+    c.input_components = 4;
+    c.in_color_space = JCS_EXT_RGBX;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 85, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(s.rgba.data() + std::size_t{4} * s.width * c.next_scanline);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<std::uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+const std::vector<std::uint8_t>& photoJpeg() {
+    static const std::vector<std::uint8_t> file = encodeJpeg(photo());
+    return file;
+}
+
+const std::vector<std::uint8_t>& iconSetJpeg() {
+    static const std::vector<std::uint8_t> file = encodeJpeg(iconSet());
+    return file;
+}
+
+void osJpegDecode(benchmark::State& state, const std::vector<std::uint8_t>& file) {
+    for (auto _ : state) {
+        os::CMemoryInputStream stream(file.data(), static_cast<std::uint32_t>(file.size()));
+        std::unique_ptr<Surface> s(JpegFile::read(stream, nullptr, Argb32));
+        if (!s) {
+            state.SkipWithError("not decoded");
+            return;
+        }
+        benchmark::DoNotOptimize(s->pixels);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file.size()));
+}
+
+void refJpegDecode(benchmark::State& state, const std::vector<std::uint8_t>& file) {
+    std::vector<std::uint8_t> pixels;
+    for (auto _ : state) {
+        jpeg_decompress_struct d{};
+        jpeg_error_mgr err{};
+        d.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&d);
+        jpeg_mem_src(&d, file.data(), static_cast<unsigned long>(file.size()));
+        jpeg_read_header(&d, TRUE);
+        d.out_color_space = JCS_EXT_RGBA;
+        jpeg_start_decompress(&d);
+        pixels = std::vector<std::uint8_t>(std::size_t{d.output_width} * d.output_height * 4);
+        while (d.output_scanline < d.output_height) {
+            JSAMPROW row = pixels.data() + std::size_t{d.output_width} * 4 * d.output_scanline;
+            jpeg_read_scanlines(&d, &row, 1);
+        }
+        jpeg_finish_decompress(&d);
+        jpeg_destroy_decompress(&d);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file.size()));
+}
+
+void OsJpegPhoto(benchmark::State& state) { osJpegDecode(state, photoJpeg()); }
+BENCHMARK(OsJpegPhoto)->Unit(benchmark::kMillisecond);
+void RefLibjpegPhoto(benchmark::State& state) { refJpegDecode(state, photoJpeg()); }
+BENCHMARK(RefLibjpegPhoto)->Unit(benchmark::kMillisecond);
+
+void OsJpegIconSet(benchmark::State& state) { osJpegDecode(state, iconSetJpeg()); }
+BENCHMARK(OsJpegIconSet)->Unit(benchmark::kMicrosecond);
+void RefLibjpegIconSet(benchmark::State& state) { refJpegDecode(state, iconSetJpeg()); }
+BENCHMARK(RefLibjpegIconSet)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
