@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/testing/JpegBuilder.h"
 #include "graphics/testing/LibjpegJudge.h"
 #include "graphics/testing/PhotoLikeImage.h"
 
@@ -835,6 +836,56 @@ TEST(JpegEncoderPeer, FittedTablesMakeSmallerFilesOfTheSamePicture) {
         const auto b = testing_jpeg::decodeWithLibjpeg(two);
         ASSERT_TRUE(a.ok && b.ok);
         EXPECT_EQ(a.pixels, b.pixels) << "only the entropy coding differs";
+    }
+}
+
+// Our own decoder reads our own files back: gray and every chroma layout,
+// one and two passes, within a PSNR bound that tightens with the quality.
+TEST(JpegEncoderRoundTrip, OurDecoderReadsOurFiles) {
+    struct Case {
+        std::int32_t subsampling;
+        std::int32_t quality;
+        bool twoPass;
+        double minDb;
+    };
+    const Case cases[] = {
+        {0, 100, false, 45}, {0, 75, true, 33}, {1, 100, true, 45}, {1, 50, false, 30},
+        {2, 100, false, 42}, {2, 90, true, 36}, {3, 100, true, 40}, {3, 85, false, 33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subsampling * 1000 + c.quality * 2 + c.twoPass);
+        const Picture picture = photo(117, 83, 3);
+        const Bytes file = encode(picture, params(c.quality, c.subsampling, c.twoPass));
+        const jpegtest::Decoded d = jpegtest::decode(file);
+        ASSERT_EQ(d.beginStatus, 0);
+        ASSERT_EQ(d.status, 0);
+        ASSERT_EQ(d.width, 117);
+        ASSERT_EQ(d.height, 83);
+        const bool gray = c.subsampling == 0;
+        ASSERT_EQ(d.components, gray ? 1 : 3);
+        ASSERT_EQ(d.bytesPerPixel, gray ? 1 : 4);
+        ASSERT_EQ(d.pixels.size(), std::size_t{117} * 83 * d.bytesPerPixel);
+
+        Bytes reference, decoded;
+        for (std::size_t i = 0; i < std::size_t{117} * 83; ++i) {
+            const std::uint8_t* p = picture.pixels.data() + 3 * i;
+            if (gray) {
+                reference.push_back(static_cast<std::uint8_t>(
+                    (p[0] * 19595 + p[1] * 38470 + p[2] * 7471 + 32768) >> 16));
+                decoded.push_back(d.pixels[i]);
+            } else {
+                reference.insert(reference.end(), p, p + 3);
+                decoded.insert(decoded.end(), d.pixels.begin() + 4 * i,
+                               d.pixels.begin() + 4 * i + 3);
+                EXPECT_EQ(d.pixels[4 * i + 3], 255);
+            }
+        }
+        EXPECT_GT(testing_jpeg::psnr(reference, decoded), c.minDb);
+
+        // And it agrees with libjpeg on the same file within a level or two.
+        const auto peer = testing_jpeg::decodeWithLibjpeg(file, gray ? JCS_GRAYSCALE : JCS_RGB);
+        ASSERT_TRUE(peer.ok) << peer.error;
+        EXPECT_GT(testing_jpeg::psnr(peer.pixels, decoded), 40.0);
     }
 }
 
