@@ -2,6 +2,8 @@
 // forms that let RefPtr hold them.
 #include "graphics/raster/core/Painter.h"
 
+#include "graphics/raster/PolygonRasterizer.h"
+
 namespace {
 
 // A clip bound in 24.8; the shift is done unsigned so that a bound beyond
@@ -70,6 +72,8 @@ Painter::~Painter() {
     noiseTable = nullptr;
     delete subPainter;
     subPainter = nullptr;
+    delete rasterizer;
+    rasterizer = nullptr;
 }
 
 Painter& Painter::current() {

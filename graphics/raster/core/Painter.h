@@ -25,6 +25,7 @@ class InputStream;
 }
 
 class Painter;
+class PolygonRasterizer;
 
 // DrawMode: selects the plotting policy of every family.
 enum DrawMode : std::int32_t {
@@ -111,6 +112,31 @@ public:
     void fillLevelSpan(std::int32_t x0, std::int32_t x1, std::int32_t y);
     bool levelAt(const Point& p) const;
 
+    // --- Shadow and shade lines, whole-surface effects --------------------
+    // A one-pixel antialiased 24.8 polyline that darkens instead of painting:
+    // full cover halves a pixel.  The count is taken modulo 65536.
+    void drawShadowPolyline(const Point* points, std::uint32_t count);
+    // Its clipped walk against any 24.8 clip; closed adds the segment from
+    // the last point back to the first.
+    void shadowPolylineFixed(const Point* points, std::uint16_t count, const Rect& fixedClip,
+                             bool closed);
+    // The same walk raising levels of the level map (never lowering them);
+    // it leaves levelMapDirty to its caller.
+    void shadePolyline(const Point* points, std::uint32_t count, const Rect& fixedClip,
+                       bool closed);
+    // Marks the level map dirty and shades the segment, clipped to clipFixed.
+    void shadeLine(const Point& from, const Point& to);
+    // These take the whole surface and ignore the clip.
+    void toGreyscale();
+    void darkenAll();
+    // Pixels equal to the colour's native value in rows fromRow and below
+    // (a negative fromRow counts from row 0); Argb32 compares alpha too.
+    std::uint32_t countColor(Color c, std::int32_t fromRow) const;
+    bool hasColor(Color c, std::int32_t fromRow) const;
+    // Scales each pixel of a non-zero level L by (255 - 8 L) / 256 when the
+    // map is dirty; the map is left as it is.
+    void applyLevelMap();
+
     // --- Clipping helpers -----------------------------------------------
     // Clips a copy of source's window at p onto dest rectangle r (both
     // changed); true when something is left.
@@ -194,6 +220,29 @@ public:
     // turned, 1 one-bit rows).
     void drawMaskFixed(const Rect& placed, const std::uint8_t* mask, std::uint32_t flags, Color c);
 
+    // --- Coverage rasterizer ---------------------------------------------
+    // The painter's rasterizer, made on the first call (capacity 50); null
+    // when memory runs out.
+    PolygonRasterizer* ensureRasterizer();
+    // Makes the rasterizer if needed, sizes it to the target and starts a new
+    // path over rasterClip; false when nothing can be drawn.
+    bool rasterizerFor();
+    // A closed 24.8 polygon into the rasterizer; nothing without one.
+    void rasterizerAdd(const Point* points, std::uint16_t count);
+
+    // --- Pen geometry and one-pixel antialiased polylines -----------------
+    // Frees mask1 where mask2 is set along the first n pixels from a toward
+    // b (atStart) and from b toward a (atEnd) on the segment's major axis,
+    // inside the clip, so that the next segment of a stroke can join.
+    void unmaskSegmentEnds(const Point& a, const Point& b, std::int32_t n, bool atStart,
+                           bool atEnd);
+    // An open 24.8 polyline one pixel wide, antialiased, with a dash pattern
+    // (bit i set: pixel i of each period of length pixels is drawn) that runs
+    // on from segment to segment and over the parts the clip hides.  Modes 0
+    // and 1 (under the mask) only.
+    void drawDashedPolyline(const Point* points, std::uint32_t count, Color c,
+                            std::uint32_t pattern, std::int32_t length);
+
     // --- Fields, in this order -------------------------------------------
     os::RefPtr<Surface> surface;
     Surface* target;
@@ -218,6 +267,7 @@ public:
     os::Vector<Point> stamp;
     CoverageMask mask1;
     CoverageMask mask2;
+    PolygonRasterizer* rasterizer = nullptr;  // owned, made on first use
     std::uint32_t dashPattern = 0;
     std::int32_t dashLength = 0;
     std::int32_t dashPhase = 0;
