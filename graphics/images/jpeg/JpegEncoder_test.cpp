@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory/Heap.h"
 #include "graphics/testing/JpegBuilder.h"
 #include "graphics/testing/LibjpegJudge.h"
 #include "graphics/testing/PhotoLikeImage.h"
@@ -239,6 +240,46 @@ TEST(JpegEncoderInit, RefusesBadArgumentsWithoutWriting) {
     JpegEncoder encoder;
     EXPECT_TRUE(encoder.init(&out, 65535, 1, 1, params(50, 0)));
     EXPECT_TRUE(encoder.init(&out, 1, 65535, 1, params(50, 0)));
+}
+
+// Refuses requests above a size; passes everything else to the heap it was
+// installed over.
+class RefuseLargeHeap : public os::Heap {
+public:
+    explicit RefuseLargeHeap(std::size_t limit) : limit_(limit), backing_(&os::Heap::current()) {
+        os::Heap::install(this);
+    }
+    ~RefuseLargeHeap() { os::Heap::install(backing_); }
+    void* allocate(std::size_t size) override {
+        return size > limit_ ? nullptr : backing_->allocate(size);
+    }
+    void free(void* p) override { backing_->free(p); }
+    void* reallocate(void* p, std::size_t size) override {
+        return size > limit_ ? nullptr : backing_->reallocate(p, size);
+    }
+    void trim(std::size_t pad) override { backing_->trim(pad); }
+    os::HeapStatistics statistics() const override { return backing_->statistics(); }
+
+private:
+    std::size_t limit_;
+    os::Heap* backing_;
+};
+
+TEST(JpegEncoderInit, RefusedRowBufferFailsInitWithoutWriting) {
+    MemoryOutput out;
+    JpegEncoder encoder;
+    {
+        // 16 rows of 65536 x 3 bytes.
+        RefuseLargeHeap heap(1 << 20);
+        EXPECT_FALSE(encoder.init(&out, 65535, 20, 3, params(85, 3)));
+        EXPECT_TRUE(out.puts.empty());
+        const std::uint8_t row[1] = {};
+        EXPECT_FALSE(encoder.processScanline(nullptr));
+        EXPECT_FALSE(encoder.processScanline(row));
+        // A small picture still fits.
+        EXPECT_TRUE(encoder.init(&out, 100, 20, 3, params(85, 3)));
+    }
+    encoder.deinit();
 }
 
 TEST(JpegEncoderInit, NothingIsTakenBeforeInitOrAfterDeinit) {
