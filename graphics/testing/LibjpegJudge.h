@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,46 @@ inline LibjpegImage decodeWithLibjpeg(const std::vector<std::uint8_t>& file,
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     out.ok = true;
+    return out;
+}
+
+// A baseline file written by libjpeg with its standard Huffman tables and
+// quantization tables scaled to the quality (RGB triples, or gray bytes
+// with gray set); empty on failure.
+inline std::vector<std::uint8_t> encodeWithLibjpeg(const std::vector<std::uint8_t>& pixels,
+                                                   std::int32_t width, std::int32_t height,
+                                                   bool gray, int quality) {
+    jpeg_compress_struct info;
+    detail::ErrorManager error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = detail::onError;
+    error.base.emit_message = detail::onMessage;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return {};
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = gray ? 1 : 3;
+    info.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.optimize_coding = FALSE;
+    jpeg_start_compress(&info, TRUE);
+    const std::size_t stride = static_cast<std::size_t>(width) * (gray ? 1 : 3);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + stride * info.next_scanline);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<std::uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
     return out;
 }
 

@@ -193,6 +193,35 @@ TEST(JpegEncoderQuant, TablesWrittenByQualityInZigZagOrder) {
     EXPECT_EQ(parse(encode({8, 8, 3, Bytes(192, 9)}, params(19, 1))).find(0xDB, 1)->body[64], 255);
 }
 
+// libjpeg scales the same standard tables by the same rule and writes the
+// same standard Huffman tables when it does not optimize.
+TEST(JpegEncoderQuant, TablesEqualLibjpegsAtEveryQuality) {
+    const Bytes rgb(16 * 16 * 3, 100);
+    for (int quality = 1; quality <= 100; ++quality) {
+        SCOPED_TRACE(quality);
+        const ParsedFile ours = parse(encode({16, 16, 3, rgb}, params(quality, 3)));
+        const ParsedFile peer = parse(testing_jpeg::encodeWithLibjpeg(rgb, 16, 16, false, quality));
+        ASSERT_TRUE(ours.ok && peer.ok);
+        ASSERT_EQ(peer.count(0xDB), 2);
+        EXPECT_EQ(ours.find(0xDB, 0)->body, peer.find(0xDB, 0)->body);
+        EXPECT_EQ(ours.find(0xDB, 1)->body, peer.find(0xDB, 1)->body);
+        if (quality != 50) continue;
+        ASSERT_EQ(peer.count(0xC4), 4);
+        for (int i = 0; i < 4; ++i) {
+            // Any order in the peer's file: match by class and number.
+            const Segment* mine = ours.find(0xC4, i);
+            bool found = false;
+            for (int j = 0; j < 4; ++j) {
+                const Segment* theirs = peer.find(0xC4, j);
+                if (theirs->body[0] != mine->body[0]) continue;
+                found = true;
+                EXPECT_EQ(mine->body, theirs->body) << "table " << int(mine->body[0]);
+            }
+            EXPECT_TRUE(found);
+        }
+    }
+}
+
 TEST(JpegEncoderQuant, NoChromaDiscriminationUsesTheLumaTableForBoth) {
     const ParsedFile f = parse(encode({8, 8, 3, Bytes(192, 9)}, params(50, 3, false, true)));
     ASSERT_TRUE(f.ok);
