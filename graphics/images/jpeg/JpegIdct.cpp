@@ -1,6 +1,6 @@
 #include "graphics/images/jpeg/JpegIdct.h"
 
-#include <array>
+#include <cstring>
 
 namespace JpegIdct {
 
@@ -83,51 +83,139 @@ constexpr Windows makeWindows() {
 
 constexpr Windows kWindows = makeWindows();
 
-inline void rowPass(const std::int16_t* in, std::int32_t* out, int n) {
-    if (n == 0) {
+// The row pass of a row whose columns from N on are zero.  Every reduced
+// form is the full transform with the zero inputs folded away, so all of
+// them give the same values.
+template <int N>
+inline void rowPass(const std::int16_t* in, std::int32_t* out) {
+    if constexpr (N == 0) {
         for (int i = 0; i < 8; ++i) out[i] = 0;
-        return;
-    }
-    if (n == 1) {
+    } else if constexpr (N == 1) {
         const std::int32_t v = static_cast<std::int32_t>(static_cast<U>(in[0]) << 2);
         for (int i = 0; i < 8; ++i) out[i] = v;
-        return;
+    } else {
+        const auto at = [in](int i) -> U {
+            return i < N ? static_cast<U>(static_cast<std::int32_t>(in[i])) : 0u;
+        };
+        const Transform t(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
+        for (int i = 0; i < 8; ++i) out[i] = asr(t.y[i] + 1024u, 11);
     }
-    U x[8] = {};
-    for (int i = 0; i < n; ++i) x[i] = static_cast<U>(static_cast<std::int32_t>(in[i]));
-    const Transform t(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
-    for (int i = 0; i < 8; ++i) out[i] = asr(t.y[i] + 1024u, 11);
+}
+
+inline void rowPass(const std::int16_t* in, std::int32_t* out, int n) {
+    switch (n) {
+    case 0: rowPass<0>(in, out); break;
+    case 1: rowPass<1>(in, out); break;
+    case 2: rowPass<2>(in, out); break;
+    case 3: rowPass<3>(in, out); break;
+    case 4: rowPass<4>(in, out); break;
+    case 5: rowPass<5>(in, out); break;
+    case 6: rowPass<6>(in, out); break;
+    case 7: rowPass<7>(in, out); break;
+    default: rowPass<8>(in, out); break;
+    }
+}
+
+// The column pass when workspace rows from M on are zero.  The eight
+// columns go through each step together, which compilers turn into vector
+// code.
+template <int M>
+inline void columnPass(const std::int32_t* ws, std::uint8_t* samples) {
+    const auto row = [ws](int r, int c) -> U { return r < M ? static_cast<U>(ws[r * 8 + c]) : 0u; };
+    U y[8][8];
+    for (int c = 0; c < 8; ++c) {
+        const U x0 = row(0, c), x1 = row(1, c), x2 = row(2, c), x3 = row(3, c);
+        const U x4 = row(4, c), x5 = row(5, c), x6 = row(6, c), x7 = row(7, c);
+        U z1 = (x2 + x6) * 4433u;
+        const U t2 = z1 - x6 * 15137u;
+        const U t3 = z1 + x2 * 6270u;
+        const U t0 = (x0 + x4) << 13;
+        const U t1 = (x0 - x4) << 13;
+        const U e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
+        U o0 = x7, o1 = x5, o2 = x3, o3 = x1;
+        z1 = o0 + o3;
+        U z2 = o1 + o2;
+        U z3 = o0 + o2;
+        U z4 = o1 + o3;
+        const U z5 = (z3 + z4) * 9633u;
+        o0 *= 2446u;
+        o1 *= 16819u;
+        o2 *= 25172u;
+        o3 *= 12299u;
+        z1 *= static_cast<U>(-7373);
+        z2 *= static_cast<U>(-20995);
+        z3 = z3 * static_cast<U>(-16069) + z5;
+        z4 = z4 * static_cast<U>(-3196) + z5;
+        o0 += z1 + z3;
+        o1 += z2 + z4;
+        o2 += z2 + z3;
+        o3 += z1 + z4;
+        y[0][c] = e10 + o3;
+        y[7][c] = e10 - o3;
+        y[1][c] = e11 + o2;
+        y[6][c] = e11 - o2;
+        y[2][c] = e12 + o1;
+        y[5][c] = e12 - o1;
+        y[3][c] = e13 + o0;
+        y[4][c] = e13 - o0;
+    }
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            const std::int32_t v = asr(y[r][c] + 33685504u, 18);
+            samples[r * 8 + c] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
 }
 
 inline void columnPass(const std::int32_t* ws, std::uint8_t* samples, int m) {
-    for (int c = 0; c < 8; ++c) {
-        U x[8] = {};
-        for (int r = 0; r < m; ++r) x[r] = static_cast<U>(ws[r * 8 + c]);
-        const Transform t(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
-        for (int r = 0; r < 8; ++r) samples[r * 8 + c] = clampSample(asr(t.y[r] + 33685504u, 18));
+    switch (m) {
+    case 1: columnPass<1>(ws, samples); break;
+    case 2: columnPass<2>(ws, samples); break;
+    case 3: columnPass<3>(ws, samples); break;
+    case 4: columnPass<4>(ws, samples); break;
+    case 5: columnPass<5>(ws, samples); break;
+    case 6: columnPass<6>(ws, samples); break;
+    case 7: columnPass<7>(ws, samples); break;
+    default: columnPass<8>(ws, samples); break;
     }
+}
+
+inline void fillDc(std::int16_t c0, std::uint8_t* samples) {
+    const std::uint8_t v = clampSample(((c0 + 4) >> 3) + 128);
+    std::memset(samples, v, 64);
 }
 
 }  // namespace
 
 void idct(const std::int16_t* coefficients, std::uint8_t* samples, std::int32_t count) {
     if (count <= 1) {
-        const std::uint8_t v = clampSample(((coefficients[0] + 4) >> 3) + 128);
-        for (int i = 0; i < 64; ++i) samples[i] = v;
+        fillDc(coefficients[0], samples);
         return;
     }
     if (count > 64) count = 64;
     std::int32_t ws[64];
     const std::uint8_t* columns = kWindows.columns[count];
-    for (int r = 0; r < 8; ++r) rowPass(coefficients + r * 8, ws + r * 8, columns[r]);
-    columnPass(ws, samples, kWindows.rows[count]);
+    const int rows = kWindows.rows[count];
+    for (int r = 0; r < rows; ++r) rowPass(coefficients + r * 8, ws + r * 8, columns[r]);
+    columnPass(ws, samples, rows);
 }
 
 void idct4x4(const std::int16_t* coefficients, std::uint8_t* samples) {
+    // The corners of upsampled chroma are often nearly empty: find the rows
+    // and columns that hold anything and take the matching reduced form.
+    int n[4] = {};
+    int m = 0;
+    for (int r = 0; r < 4; ++r) {
+        const std::int16_t* row = coefficients + r * 8;
+        n[r] = row[3] != 0 ? 4 : row[2] != 0 ? 3 : row[1] != 0 ? 2 : row[0] != 0 ? 1 : 0;
+        if (n[r] != 0) m = r + 1;
+    }
+    if (m <= 1 && n[0] <= 1) {
+        fillDc(coefficients[0], samples);
+        return;
+    }
     std::int32_t ws[64];
-    for (int r = 0; r < 4; ++r) rowPass(coefficients + r * 8, ws + r * 8, 4);
-    for (int i = 32; i < 64; ++i) ws[i] = 0;
-    columnPass(ws, samples, 4);
+    for (int r = 0; r < m; ++r) rowPass(coefficients + r * 8, ws + r * 8, n[r]);
+    columnPass(ws, samples, m);
 }
 
 namespace {
