@@ -231,6 +231,9 @@ public:
     void rasterizerAdd(const Point* points, std::uint16_t count);
 
     // --- Pen geometry and one-pixel antialiased polylines -----------------
+    // The quadrilateral a - h, b - h, b + h, a + h (h the pen vector halved
+    // away from zero) into the rasterizer; nothing without one.
+    void addSegmentQuad(const Point& a, const Point& b, const Point& pen);
     // Frees mask1 where mask2 is set along the first n pixels from a toward
     // b (atStart) and from b toward a (atEnd) on the segment's major axis,
     // inside the clip, so that the next segment of a stroke can join.
