@@ -1,7 +1,10 @@
 #include "base/files/File.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "base/datetime/DateTime.h"
 #include "base/files/DirectoryIterator.h"
@@ -166,6 +169,17 @@ bool File::move(const Path& source, const Path& destination, FileProgress* progr
     }
     if (progress) progress->onFinish();
     return moved;
+}
+
+bool File::replace(const Path& source, const Path& destination) {
+    dropCachedBlocks(source);
+    dropCachedBlocks(destination);
+    std::string hostFrom;
+    std::string hostTo;
+    if (!platform::toHostPath(SystemName(source).c_str(), hostFrom) ||
+        !platform::toHostPath(SystemName(destination).c_str(), hostTo))
+        return false;
+    return std::rename(hostFrom.c_str(), hostTo.c_str()) == 0;
 }
 
 }  // namespace os

@@ -81,6 +81,10 @@ public:
     // and then the removal of the source.  Progress hears one start and one
     // finish either way.
     static bool move(const Path& source, const Path& destination, FileProgress* progress, Event* cancel);
+    // Renames source over destination in one step, replacing it: readers see
+    // the old or the new file, never a partial one.  Files that must not be
+    // half-written are written under a temporary name and then replaced.
+    static bool replace(const Path& source, const Path& destination);
 };
 
 }  // namespace os

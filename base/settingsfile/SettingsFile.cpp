@@ -1,12 +1,10 @@
 #include "base/settingsfile/SettingsFile.h"
 
-#include <cstdio>
 
 #include "base/collections/ByteBuffer.h"
 #include "base/collections/Vector.h"
 #include "base/files/DirectoryIterator.h"
 #include "base/files/File.h"
-#include "base/files/SystemName.h"
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/streams/BufferedStreams.h"
@@ -16,7 +14,6 @@
 #include "base/system/ApplicationBase.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
-#include "platform/FileSystem.h"
 
 namespace os {
 
@@ -89,24 +86,13 @@ bool toBytes(const String& text, ByteBuffer& out) {
     return true;
 }
 
-// Host rename that replaces the destination, so that readers see either the
-// old or the new file and never a partial one.
-bool replaceFile(const Path& from, const Path& to) {
-    SystemName source(from.text());
-    SystemName target(to.text());
-    std::string hostFrom;
-    std::string hostTo;
-    if (!platform::toHostPath(source.c_str(), hostFrom) || !platform::toHostPath(target.c_str(), hostTo)) return false;
-    return std::rename(hostFrom.c_str(), hostTo.c_str()) == 0;
-}
-
 // The source copied under the temporary name and renamed over the target, so
 // that the target is never left half-copied and a failed copy keeps the old
 // one.
 bool copyOver(const Path& source, const Path& target) {
     const Path temporary(target.text().concat(String(u".tmp")));
     File::remove(temporary, false);
-    if (File::copyEx(source, temporary, nullptr, nullptr) && replaceFile(temporary, target)) return true;
+    if (File::copyEx(source, temporary, nullptr, nullptr) && File::replace(temporary, target)) return true;
     File::remove(temporary, false);
     return false;
 }
@@ -446,7 +432,7 @@ void SettingsFile::writeFile(const String& filter, bool prefixMode) {
         File::remove(temporary, false);
         throw;
     }
-    if (!replaceFile(temporary, mainPath_)) {
+    if (!File::replace(temporary, mainPath_)) {
         File::remove(temporary, false);
         throw IOException(String::format(u"Cannot replace file \"%ls\"", mainPath_.c_str()));
     }

@@ -1,22 +1,17 @@
 #include "graphics/images/JpegFileWriter.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "base/collections/Vector.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
-#include "base/files/SystemName.h"
-#include "base/streams/BlockCache.h"
 #include "base/streams/FileStreams.h"
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
 #include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
-#include "platform/FileSystem.h"
 
 bool JpegSink::put(const std::uint8_t* data, std::int32_t length) {
     try {
@@ -74,18 +69,6 @@ bool encodable(const Painter& bitmap) {
     throw os::IOException(sink.errorText(), -1);
 }
 
-// A rename that replaces the destination, so that readers see either the old
-// or the new file and never a partial one.
-bool replaceFile(const os::Path& from, const os::Path& to) {
-    os::SystemName source(from.text());
-    os::SystemName target(to.text());
-    std::string hostFrom;
-    std::string hostTo;
-    if (!platform::toHostPath(source.c_str(), hostFrom) ||
-        !platform::toHostPath(target.c_str(), hostTo))
-        return false;
-    return std::rename(hostFrom.c_str(), hostTo.c_str()) == 0;
-}
 
 }  // namespace
 
@@ -130,12 +113,10 @@ bool saveJpeg(const Path& path, const Painter& bitmap) {
         File::remove(temporary, false);
         throw;
     }
-    if (!replaceFile(temporary, path)) {
+    if (!File::replace(temporary, path)) {
         File::remove(temporary, false);
         throw IOException(String::format(u"Cannot replace file \"%ls\"", path.text().c_str()));
     }
-    // Cached blocks of the old file must not be read as the new one.
-    Cache::instance().invalidate(path.text());
     return true;
 }
 

@@ -2,16 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <new>
-#include <string>
 
 #include "base/collections/Vector.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
-#include "base/files/SystemName.h"
-#include "base/streams/BlockCache.h"
 #include "base/streams/FileStreams.h"
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
@@ -19,7 +15,6 @@
 #include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
-#include "platform/FileSystem.h"
 
 namespace {
 
@@ -449,23 +444,6 @@ void BitmapFile::write(os::OutputStream& stream, const Painter& painter) {
 
 // --- Files ----------------------------------------------------------------------
 
-namespace {
-
-// A rename that replaces the destination, so that readers see either the old
-// or the new file and never a partial one.
-bool replaceFile(const os::Path& from, const os::Path& to) {
-    os::SystemName source(from.text());
-    os::SystemName target(to.text());
-    std::string hostFrom;
-    std::string hostTo;
-    if (!platform::toHostPath(source.c_str(), hostFrom) ||
-        !platform::toHostPath(target.c_str(), hostTo))
-        return false;
-    return std::rename(hostFrom.c_str(), hostTo.c_str()) == 0;
-}
-
-}  // namespace
-
 void BitmapFile::save(const os::Path& path, const Painter& painter) {
     const os::Path temporary(path.text().concat(os::String(u".tmp")));
     try {
@@ -476,13 +454,11 @@ void BitmapFile::save(const os::Path& path, const Painter& painter) {
         os::File::remove(temporary, false);
         throw;
     }
-    if (!replaceFile(temporary, path)) {
+    if (!os::File::replace(temporary, path)) {
         os::File::remove(temporary, false);
         throw os::IOException(
             os::String::format(u"Cannot replace file \"%ls\"", path.text().c_str()));
     }
-    // Cached blocks of the old file must not be read as the new one.
-    os::Cache::instance().invalidate(path.text());
 }
 
 os::Path BitmapFile::screenshotPath(const os::Path& folder) {
