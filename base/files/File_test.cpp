@@ -268,6 +268,19 @@ TEST_F(FileTest, MoveRenamesOnOneVolumeAndCopiesAcross) {
     EXPECT_EQ(root_.readFile("Main2/f"), bytes);
 }
 
+TEST_F(FileTest, ReplaceRenamesOverTheOldFile) {
+    root_.writeFile("data.tmp", "new contents");
+    root_.writeFile("data", "old");
+    EXPECT_TRUE(File::replace(u"\\data.tmp", u"\\data"));
+    EXPECT_EQ(root_.readFile("data"), "new contents");
+    EXPECT_FALSE(root_.existsOnHost("data.tmp"));
+    EXPECT_EQ(File::size(u"\\data"), 12u);
+
+    // A missing source fails and leaves the destination alone.
+    EXPECT_FALSE(File::replace(u"\\missing.tmp", u"\\data"));
+    EXPECT_EQ(root_.readFile("data"), "new contents");
+}
+
 TEST_F(FileTest, FolderSize) {
     root_.makeFolder("Empty");
     root_.makeFolder("Full");
