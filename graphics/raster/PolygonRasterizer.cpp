@@ -324,6 +324,22 @@ void PolygonRasterizer::addContour(const Point* points, std::uint16_t count,
         return c;
     };
 
+    // A contour that does not fit is taken back whole: a part of one would
+    // fill the rest of its rows.
+    const std::uint32_t edgesBefore = store_->edges.size();
+    const std::uint32_t valuesBefore = store_->valueEdges.size();
+    const std::uint32_t verticesBefore = store_->vertices.size();
+    struct Rollback {
+        PolygonRasterizer::EdgeStore& s;
+        std::uint32_t e, v, n;
+        ~Rollback() {
+            if (!s.full) return;
+            s.edges.resize(e);
+            s.valueEdges.resize(v);
+            s.vertices.resize(n);
+        }
+    } rollback{*store_, edgesBefore, valuesBefore, verticesBefore};
+
     PointClass first = classify(points[0]);
     PointClass p = first;
     for (std::uint32_t i = 0; i < count; ++i) {

@@ -1,0 +1,210 @@
+// The row walk shared by every coverage row renderer: it steps the
+// rasterizer row by row, runs the exclusive-or along each row's flag bytes
+// and hands out full-coverage runs and partly covered pixels, clearing every
+// byte it reads so the buffers are zero for the next row.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "graphics/raster/PolygonRasterizer.h"
+#include "graphics/raster/core/Plot.h"
+#include "graphics/raster/core/RasterAccess.h"
+#include "graphics/raster/lines/CoverageRows.h"
+
+namespace coveragerows {
+
+// run(x0, x1, y): pixels x0 <= x < x1 fully covered.
+// partial(x, y, mask, marker): mask is neither 0 nor 255; marker is the
+// pixel's marker byte (0 unless withMarkers).
+// Drawing is held to drawWidth x drawHeight (the surface); the bytes are
+// cleared over the whole range the rasterizer reported.  The rasterizer is
+// emptied at the end.
+template <bool WithMarkers, class Run, class Partial>
+void walk(PolygonRasterizer& r, std::int32_t drawWidth, std::int32_t drawHeight, Run&& run,
+          Partial&& partial) {
+    if (!r.hasStore() || r.lastRow() < r.firstRow()) {
+        r.reset();
+        return;
+    }
+    std::int32_t first = r.firstRow() < 0 ? 0 : r.firstRow();
+    std::int32_t last = r.lastRow() < 0 ? 0 : r.lastRow();
+    if (last >= r.height()) last = r.height() - 1;
+    if (last >= drawHeight) last = drawHeight - 1;
+    const std::int32_t width = r.width();
+    if (drawWidth > width) drawWidth = width;
+    std::uint8_t* f = r.flags();
+    std::uint8_t* mk = r.markers();
+    PolygonRasterizer::ActiveEdges active;
+    PolygonRasterizer::ActiveEdges activeValues;
+
+    for (std::int32_t y = first; y <= last; ++y) {
+        PolygonRasterizer::XRange range;
+        r.stepRow(y, active, activeValues, range, nullptr, WithMarkers);
+        if (WithMarkers) r.clearVertexMarkers(y);
+        if (range.min > range.max) continue;
+        const std::int32_t lo = range.min;
+        const std::int32_t end = range.max + 1 < width ? range.max + 1 : width;
+        if (lo < 0 || lo >= end) {
+            // Nothing to draw, but the row's bytes must not reach the next row.
+            const std::int32_t a = lo < 0 ? 0 : lo;
+            const std::int32_t b = range.max + 1 < width + 2 ? range.max + 1 : width + 2;
+            if (a <= b) {
+                std::memset(f + a, 0, static_cast<std::size_t>(b - a + 1));
+                if (WithMarkers) std::memset(mk + a, 0, static_cast<std::size_t>(b - a + 1));
+            }
+            continue;
+        }
+
+        // Index of the next non-zero byte after x, or end + 1.
+        auto nextSet = [f, end](std::int32_t i) {
+            ++i;
+            while (i + 8 <= end + 1) {
+                std::uint64_t word;
+                std::memcpy(&word, f + i, 8);
+                if (word != 0) break;
+                i += 8;
+            }
+            while (i <= end && f[i] == 0) ++i;
+            return i;
+        };
+
+        std::int32_t x = lo;
+        std::uint32_t m = f[x];
+        f[x] = 0;
+        for (;;) {
+            if (m == 0) {
+                const std::int32_t i = nextSet(x);
+                if (i > end) break;
+                x = i;
+                m = f[x];
+                f[x] = 0;
+            } else if (m == 255) {
+                const std::int32_t i = nextSet(x);
+                std::int32_t stop = i < end ? i : end;
+                if (stop > drawWidth) stop = drawWidth;
+                if (x < stop) run(x, stop, y);
+                if (i > end) break;
+                x = i;
+                m = 255u ^ f[x];
+                f[x] = 0;
+            } else {
+                if (x >= end) break;
+                if (x < drawWidth) partial(x, y, m, WithMarkers ? mk[x] : std::uint8_t{0});
+                ++x;
+                m ^= f[x];
+                f[x] = 0;
+            }
+        }
+        if (WithMarkers) std::memset(mk + lo, 0, static_cast<std::size_t>(end - lo + 1));
+    }
+    r.reset();
+}
+
+// Alpha of a partly covered pixel: 32 for each covered sub-sample, modulo 256.
+inline std::uint32_t coverageAlpha(std::uint32_t mask) {
+    return (32u * static_cast<std::uint32_t>(std::popcount(mask & 255u))) & 255u;
+}
+
+// A surface the coverage rows may draw on: a drawable format, pixels, no
+// palette.
+inline bool drawable(const Surface& s) {
+    return s.pixels != nullptr && s.palette == nullptr && s.width > 0 && s.height > 0 &&
+           (s.format == Argb32 || s.format == Rgb565 || s.format == Rgb555);
+}
+
+// Pixels [x0, x1) of row y copied from the pattern (the destination's
+// format), tiled from the surface origin.
+template <class Px>
+void patternRun(Surface& s, const Painter* patternPainter, std::int32_t x0, std::int32_t x1,
+                std::int32_t y) {
+    if (!plotdetail::cutRun(s, x0, x1, y)) return;
+    PatternCursor c;
+    if (!c.init(x0, y, patternPainter) || c.pattern->format != s.format) return;
+    const typename Px::Type* src = Px::at(*c.pattern, 0, c.row);
+    typename Px::Type* d = Px::at(s, x0, y);
+    std::int32_t col = c.column;
+    for (std::int32_t x = x0; x < x1; ++x) {
+        *d++ = src[col];
+        if (++col == c.width) col = 0;
+    }
+}
+
+// The renderer of one pixel type and policy: antialiased (alpha 32 x count)
+// or thresholded (stored at count 4 or more).
+template <class Px, RowPolicy P, bool Antialiased>
+void render(PolygonRasterizer& r, const RowPaint& paint) {
+    Painter& p = *paint.painter;
+    Surface& s = *p.target;
+    const std::uint32_t v = paint.color;
+    CoverageMask& m1 = p.mask1;
+    CoverageMask& m2 = p.mask2;
+    auto run = [&](std::int32_t x0, std::int32_t x1, std::int32_t y) {
+        if constexpr (P == RowPolicy::Plain) runStore<Px>(s, m1, m2, x0, x1, y, v);
+        if constexpr (P == RowPolicy::Unmask) runUnmask<Px>(s, m1, m2, x0, x1, y, v);
+        if constexpr (P == RowPolicy::UnderMask) runUnderMask<Px>(s, m1, m2, x0, x1, y, v);
+        if constexpr (P == RowPolicy::SetMask) runSetMask<Px>(s, m1, m2, x0, x1, y, v);
+        if constexpr (P == RowPolicy::SameMasks) runSameMasks<Px>(s, m1, m2, x0, x1, y, v);
+        if constexpr (P == RowPolicy::Mark) runMark<Px>(s, m1, m2, x0, x1, y, v);
+        if constexpr (P == RowPolicy::Pattern) patternRun<Px>(s, p.subPainter, x0, x1, y);
+    };
+    auto partial = [&](std::int32_t x, std::int32_t y, std::uint32_t mask, std::uint8_t) {
+        typename Px::Type* d = Px::at(s, x, y);
+        if constexpr (Antialiased) {
+            const std::uint32_t a = coverageAlpha(mask);
+            if (a == 0) return;
+            if constexpr (P == RowPolicy::UnderMask || P == RowPolicy::Mark) {
+                if (m1.test(x, y)) return;
+            }
+            if constexpr (P == RowPolicy::SameMasks) {
+                if (m1.test(x, y) != m2.test(x, y)) return;
+            }
+            if constexpr (P == RowPolicy::SetMask) m1.set(x, y);
+            Px::blend(d, v, a);
+        } else {
+            if (std::popcount(mask & 255u) < 4) return;
+            if constexpr (P == RowPolicy::UnderMask) {
+                if (m1.test(x, y)) return;
+            }
+            if constexpr (P == RowPolicy::SameMasks) {
+                if (m1.test(x, y) != m2.test(x, y)) return;
+            }
+            if constexpr (P == RowPolicy::Unmask) m1.reset(x, y);
+            if constexpr (P == RowPolicy::SetMask) m1.set(x, y);
+            if constexpr (P == RowPolicy::Mark) {
+                if (m1.testAndSet(x, y)) m2.set(x, y);
+            }
+            Px::store(d, v);
+        }
+    };
+    walk<false>(r, s.width, s.height, run, partial);
+}
+
+template <bool Antialiased>
+bool renderFor(PolygonRasterizer& r, const RowPaint& paint, RowPolicy policy) {
+    if (!paint.painter || !paint.painter->target || !drawable(*paint.painter->target)) {
+        r.reset();
+        return false;
+    }
+    withPixelType(paint.painter->target->format, [&](auto px) {
+        using Px = decltype(px);
+        switch (policy) {
+            case RowPolicy::Plain: render<Px, RowPolicy::Plain, Antialiased>(r, paint); break;
+            case RowPolicy::Unmask: render<Px, RowPolicy::Unmask, Antialiased>(r, paint); break;
+            case RowPolicy::UnderMask:
+                render<Px, RowPolicy::UnderMask, Antialiased>(r, paint);
+                break;
+            case RowPolicy::SetMask: render<Px, RowPolicy::SetMask, Antialiased>(r, paint); break;
+            case RowPolicy::SameMasks:
+                render<Px, RowPolicy::SameMasks, Antialiased>(r, paint);
+                break;
+            case RowPolicy::Pattern: render<Px, RowPolicy::Pattern, Antialiased>(r, paint); break;
+            case RowPolicy::Mark: render<Px, RowPolicy::Mark, Antialiased>(r, paint); break;
+        }
+    });
+    r.reset();
+    return true;
+}
+
+}  // namespace coveragerows
