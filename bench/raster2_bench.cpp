@@ -1,0 +1,88 @@
+// Antialiased polygon fill on an 800x480 Argb32 surface: our coverage
+// rasterizer beside Cairo filling the same path (even-odd, default
+// antialiasing) into a copy of the same pixels, in one run.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "graphics/raster/PolygonRasterizer.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/lines/CoverageRows.h"
+
+namespace {
+
+constexpr int W = 800;
+constexpr int H = 480;
+constexpr std::uint32_t kColour = 0xFFCC6633u;  // opaque, R 0x33 G 0x66 B 0xCC
+
+// A 200-point star around the middle with radii from a fixed pseudo-random
+// sequence; 24.8 points, integer coordinates at pixel middles.
+std::vector<Point> starPolygon() {
+    std::vector<Point> pts;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 200; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double jitter = ((seed >> 16) & 0x7FFF) / 32767.0;
+        const double radius = (i % 2 ? 60.0 + 50.0 * jitter : 180.0 + 55.0 * jitter);
+        const double angle = i * 2 * M_PI / 200;
+        pts.push_back({static_cast<std::int32_t>(std::lround((400 + radius * std::cos(angle)) * 256)),
+                       static_cast<std::int32_t>(std::lround((240 + radius * std::sin(angle)) * 256))});
+    }
+    return pts;
+}
+
+void fillBackground(std::uint32_t* px) {
+    for (int i = 0; i < W * H; ++i) px[i] = 0xFF202020u + static_cast<std::uint32_t>(i % 7);
+}
+
+void BM_PolygonFillAA_Ours(benchmark::State& state) {
+    Painter p(Argb32, W, H);
+    fillBackground(p.target->pixels);
+    const std::vector<Point> star = starPolygon();
+    for (auto _ : state) {
+        p.rasterizerFor();
+        p.rasterizer->addPolygon(star.data(), static_cast<std::int32_t>(star.size()));
+        p.rasterizer->prepare();
+        renderCoverageRowsAA(*p.rasterizer, RowPaint{&p, kColour}, RowPolicy::Plain);
+        benchmark::DoNotOptimize(p.target->pixels);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PolygonFillAA_Ours);
+
+void BM_PolygonFillAA_Cairo(benchmark::State& state) {
+    // Cairo's ARGB32 is a native-endian word; the colour is the same.
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(W) * H);
+    fillBackground(pixels.data());
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, W, H, W * 4);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_source_rgba(cr, 0x33 / 255.0, 0x66 / 255.0, 0xCC / 255.0, 1.0);
+    const std::vector<Point> star = starPolygon();
+    for (auto _ : state) {
+        cairo_new_path(cr);
+        for (size_t i = 0; i < star.size(); ++i) {
+            const double x = star[i].x / 256.0 + 0.5, y = star[i].y / 256.0 + 0.5;
+            if (i == 0)
+                cairo_move_to(cr, x, y);
+            else
+                cairo_line_to(cr, x, y);
+        }
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PolygonFillAA_Cairo);
+
+}  // namespace
