@@ -58,23 +58,27 @@ inline std::uint16_t to555(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return static_cast<std::uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
 }
 
+// Decoder rows are gray bytes, or R, G, B and a byte not read here.
 void convertRow(const std::uint8_t* in, bool gray, std::int32_t width, std::int32_t format,
                 std::uint8_t* out) {
-    const std::int32_t step = gray ? 1 : 4;
-    for (std::int32_t x = 0; x < width; ++x, in += step) {
-        const std::uint32_t r = in[0];
-        const std::uint32_t g = gray ? in[0] : in[1];
-        const std::uint32_t b = gray ? in[0] : in[2];
-        if (format == Argb32) {
-            out[4 * x] = static_cast<std::uint8_t>(r);
-            out[4 * x + 1] = static_cast<std::uint8_t>(g);
-            out[4 * x + 2] = static_cast<std::uint8_t>(b);
-            out[4 * x + 3] = 255;
-        } else if (format == Rgb565) {
-            reinterpret_cast<std::uint16_t*>(out)[x] = to565(r, g, b);
+    if (format == Argb32) {
+        auto* o = reinterpret_cast<std::uint32_t*>(out);
+        if (gray) {
+            for (std::int32_t x = 0; x < width; ++x) o[x] = 0xFF000000u | in[x] * 0x010101u;
         } else {
-            reinterpret_cast<std::uint16_t*>(out)[x] = to555(r, g, b);
+            for (std::int32_t x = 0; x < width; ++x, in += 4)
+                o[x] = 0xFF000000u | in[0] | (std::uint32_t{in[1]} << 8) | (std::uint32_t{in[2]} << 16);
         }
+        return;
+    }
+    auto* o = reinterpret_cast<std::uint16_t*>(out);
+    const bool is565 = format == Rgb565;
+    if (gray) {
+        for (std::int32_t x = 0; x < width; ++x)
+            o[x] = is565 ? to565(in[x], in[x], in[x]) : to555(in[x], in[x], in[x]);
+    } else {
+        for (std::int32_t x = 0; x < width; ++x, in += 4)
+            o[x] = is565 ? to565(in[0], in[1], in[2]) : to555(in[0], in[1], in[2]);
     }
 }
 

@@ -905,13 +905,85 @@ struct Yuv {
     const std::int32_t* crToGreen;
     const std::int32_t* cbToGreen;
 
+    // Stored as one word: bytes R, G, B, 255 in memory order.
     inline void pixel(std::int32_t y, std::int32_t cb, std::int32_t cr, std::uint8_t* out) const {
-        out[0] = clampAdd(y, crToRed[cr]);
-        out[1] = clampAdd(y, (cbToGreen[cb] + crToGreen[cr]) >> 16);
-        out[2] = clampAdd(y, cbToBlue[cb]);
-        out[3] = 255;
+        const std::uint32_t r = clampAdd(y, crToRed[cr]);
+        const std::uint32_t g = clampAdd(y, (cbToGreen[cb] + crToGreen[cr]) >> 16);
+        const std::uint32_t b = clampAdd(y, cbToBlue[cb]);
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                       static_cast<std::uint8_t>(b), 255};
+        std::memcpy(out, bytes, 4);
     }
 };
+
+
+// Eight pixels of one row from the colour tables' arithmetic itself, which
+// vector units do faster than table look-ups where they multiply eight
+// 32-bit lanes at once.  The sums are exactly the tables' entries.
+inline void convert8(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+                     std::uint8_t* out) {
+    std::uint32_t words[8];
+    for (int j = 0; j < 8; ++j) {
+        const std::int32_t b = cb[j] - 128, r = cr[j] - 128;
+        std::int32_t red = y[j] + ((91881 * r + 32768) >> 16);
+        std::int32_t green = y[j] + ((-22554 * b + 32768 - 46802 * r) >> 16);
+        std::int32_t blue = y[j] + ((116130 * b + 32768) >> 16);
+        red = red < 0 ? 0 : red > 255 ? 255 : red;
+        green = green < 0 ? 0 : green > 255 ? 255 : green;
+        blue = blue < 0 ? 0 : blue > 255 ? 255 : blue;
+        words[j] = static_cast<std::uint32_t>(red) | (static_cast<std::uint32_t>(green) << 8) |
+                   (static_cast<std::uint32_t>(blue) << 16) | 0xFF000000u;
+    }
+    std::memcpy(out, words, sizeof(words));
+}
+
+// One output row of frequency-upsampled 2x2 images (12 sample blocks an
+// MCU) or of 1x1 images (3 blocks an MCU).
+template <bool kExpanded>
+inline void vectorRow(const std::uint8_t* samples, std::int32_t mcus, std::int32_t r,
+                      std::uint8_t* out) {
+    if constexpr (kExpanded) {
+        const std::int32_t first = r < 8 ? 0 : 2;
+        const std::int32_t at = (r & 7) * 8;
+        for (std::int32_t m = 0; m < mcus; ++m, samples += 12 * 64)
+            for (std::int32_t lb = first; lb < first + 2; ++lb, out += 32)
+                convert8(samples + lb * 64 + at, samples + (4 + lb) * 64 + at,
+                         samples + (8 + lb) * 64 + at, out);
+    } else {
+        const std::int32_t at = r * 8;
+        for (std::int32_t m = 0; m < mcus; ++m, samples += 3 * 64, out += 32)
+            convert8(samples + at, samples + 64 + at, samples + 128 + at, out);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void vectorRowAvx2(bool expanded, const std::uint8_t* samples,
+                                                   std::int32_t mcus, std::int32_t r,
+                                                   std::uint8_t* out) {
+    if (expanded) {
+        vectorRow<true>(samples, mcus, r, out);
+    } else {
+        vectorRow<false>(samples, mcus, r, out);
+    }
+}
+
+// Static initialisers may run before the processor model is known: ask for
+// it first.
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+
+// True when the row was converted here.
+inline bool convertVectorRow(bool expanded, const std::uint8_t* samples, std::int32_t mcus,
+                             std::int32_t r, std::uint8_t* out) {
+    if (!kHasAvx2) return false;
+    vectorRowAvx2(expanded, samples, mcus, r, out);
+    return true;
+}
+#else
+inline bool convertVectorRow(bool, const std::uint8_t*, std::int32_t, std::int32_t,
+                             std::uint8_t*) {
+    return false;
+}
+#endif
 
 }  // namespace
 
@@ -922,6 +994,7 @@ void JpegDecoder::convertGray(std::int32_t r) {
 }
 
 void JpegDecoder::convertH1V1(std::int32_t r) {
+    if (convertVectorRow(false, samples_, frameMcusPerRow_, r, outputRow0_)) return;
     const Yuv yuv{crToRed_, cbToBlue_, crToGreen_, cbToGreen_};
     std::uint8_t* out = outputRow0_;
     const std::uint8_t* in = samples_ + r * 8;
@@ -964,6 +1037,7 @@ void JpegDecoder::convertH1V2(std::int32_t r) {
 }
 
 void JpegDecoder::convertExpanded(std::int32_t r) {
+    if (convertVectorRow(true, samples_, frameMcusPerRow_, r, outputRow0_)) return;
     const Yuv yuv{crToRed_, cbToBlue_, crToGreen_, cbToGreen_};
     std::uint8_t* out = outputRow0_;
     const std::int32_t first = r < 8 ? 0 : 2;

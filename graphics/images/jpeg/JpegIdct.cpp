@@ -2,6 +2,15 @@
 
 #include <cstring>
 
+// The column passes multiply eight 32-bit lanes at once: where the processor
+// has AVX2 a second copy of the transforms uses it (the same integer
+// arithmetic, so the same samples), chosen once when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define JPEG_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define JPEG_VECTOR_CLONES
+#endif
+
 namespace JpegIdct {
 
 namespace {
@@ -166,16 +175,27 @@ inline void columnPass(const std::int32_t* ws, std::uint8_t* samples) {
         }
 }
 
-inline void columnPass(const std::int32_t* ws, std::uint8_t* samples, int m) {
+// Both passes of a block whose rows from M on are zero; columns[r] is the
+// number of leading columns of row r that can be non-zero.
+template <int M>
+inline void transformRows(const std::int16_t* coefficients, std::uint8_t* samples,
+                          const int* columns) {
+    std::int32_t ws[M * 8];
+    for (int r = 0; r < M; ++r) rowPass(coefficients + r * 8, ws + r * 8, columns[r]);
+    columnPass<M>(ws, samples);
+}
+
+inline void transformRows(const std::int16_t* coefficients, std::uint8_t* samples, int m,
+                          const int* columns) {
     switch (m) {
-    case 1: columnPass<1>(ws, samples); break;
-    case 2: columnPass<2>(ws, samples); break;
-    case 3: columnPass<3>(ws, samples); break;
-    case 4: columnPass<4>(ws, samples); break;
-    case 5: columnPass<5>(ws, samples); break;
-    case 6: columnPass<6>(ws, samples); break;
-    case 7: columnPass<7>(ws, samples); break;
-    default: columnPass<8>(ws, samples); break;
+    case 1: transformRows<1>(coefficients, samples, columns); break;
+    case 2: transformRows<2>(coefficients, samples, columns); break;
+    case 3: transformRows<3>(coefficients, samples, columns); break;
+    case 4: transformRows<4>(coefficients, samples, columns); break;
+    case 5: transformRows<5>(coefficients, samples, columns); break;
+    case 6: transformRows<6>(coefficients, samples, columns); break;
+    case 7: transformRows<7>(coefficients, samples, columns); break;
+    default: transformRows<8>(coefficients, samples, columns); break;
     }
 }
 
@@ -186,23 +206,23 @@ inline void fillDc(std::int16_t c0, std::uint8_t* samples) {
 
 }  // namespace
 
+JPEG_VECTOR_CLONES
 void idct(const std::int16_t* coefficients, std::uint8_t* samples, std::int32_t count) {
     if (count <= 1) {
         fillDc(coefficients[0], samples);
         return;
     }
     if (count > 64) count = 64;
-    std::int32_t ws[64];
-    const std::uint8_t* columns = kWindows.columns[count];
-    const int rows = kWindows.rows[count];
-    for (int r = 0; r < rows; ++r) rowPass(coefficients + r * 8, ws + r * 8, columns[r]);
-    columnPass(ws, samples, rows);
+    int columns[8];
+    for (int r = 0; r < 8; ++r) columns[r] = kWindows.columns[count][r];
+    transformRows(coefficients, samples, kWindows.rows[count], columns);
 }
 
+JPEG_VECTOR_CLONES
 void idct4x4(const std::int16_t* coefficients, std::uint8_t* samples) {
     // The corners of upsampled chroma are often nearly empty: find the rows
     // and columns that hold anything and take the matching reduced form.
-    int n[4] = {};
+    int n[8] = {};
     int m = 0;
     for (int r = 0; r < 4; ++r) {
         const std::int16_t* row = coefficients + r * 8;
@@ -213,9 +233,7 @@ void idct4x4(const std::int16_t* coefficients, std::uint8_t* samples) {
         fillDc(coefficients[0], samples);
         return;
     }
-    std::int32_t ws[64];
-    for (int r = 0; r < m; ++r) rowPass(coefficients + r * 8, ws + r * 8, n[r]);
-    columnPass(ws, samples, m);
+    transformRows(coefficients, samples, m, n);
 }
 
 namespace {
