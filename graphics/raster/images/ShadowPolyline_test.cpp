@@ -101,6 +101,12 @@ TEST(FixedLineWalk, FirstColumnAndFirstRowRulesDiffer) {
               (std::vector<Plotted>{{2, 3, 255}, {3, 3, 255}, {4, 3, 255}}));
     EXPECT_EQ(walk({{3 * F, 2 * F}, {3 * F, 4 * F}}, kWide),
               (std::vector<Plotted>{{3, 2, 255}, {3, 3, 255}, {3, 4, 255}}));
+    // Except one pixel long: the full rows start only below the row after
+    // the first, so the y-major walk ends with the first row, where the
+    // x-major one draws both columns.
+    EXPECT_EQ(walk({{2 * F, 3 * F}, {3 * F, 3 * F}}, kWide),
+              (std::vector<Plotted>{{2, 3, 255}, {3, 3, 255}}));
+    EXPECT_EQ(walk({{3 * F, 2 * F}, {3 * F, 3 * F}}, kWide), (std::vector<Plotted>{{3, 2, 255}}));
 }
 
 TEST(FixedLineWalk, SegmentsShorterThanAPixelDrawNothing) {
