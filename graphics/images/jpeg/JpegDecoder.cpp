@@ -200,33 +200,52 @@ inline std::uint32_t JpegDecoder::getBits(std::int32_t n) {
     return v;
 }
 
-inline void JpegDecoder::refillNoMarkers(std::int32_t before) {
-    bitBuffer_ <<= before;
-    std::uint32_t c1, c2;
-    if (inputLeft_ < 2 || inputPtr_[0] == 0xFF || inputPtr_[1] == 0xFF) {
-        c1 = getOctet();
-        c2 = getOctet();
-    } else {
-        c1 = inputPtr_[0];
-        c2 = inputPtr_[1];
-        inputPtr_ += 2;
-        inputLeft_ -= 2;
+// The entropy reader keeps its own 64-bit buffer, filled a byte at a time
+// through the stuffing and marker rules of getOctet; bytes other than 0xFF
+// are taken straight from the input buffer.
+inline void JpegDecoder::fillEntropyBits() {
+    // Fast path: the bytes that fit are all in the buffer and none is 0xFF.
+    if (inputLeft_ >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, inputPtr_, 8);
+        word = __builtin_bswap64(word);  // first byte on top
+        const std::int32_t k = (64 - entropyCount_) >> 3;  // 1 to 8 bytes
+        const std::uint64_t taken = k == 8 ? word : word >> (64 - 8 * k);
+        std::uint64_t inverted = ~taken;
+        if (k < 8) inverted |= ~((std::uint64_t{1} << (8 * k)) - 1);
+        const bool hasFF =
+            ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
+        if (!hasFF) {
+            entropyBits_ |= k == 8 ? taken : taken << (64 - entropyCount_ - 8 * k);
+            inputPtr_ += k;
+            inputLeft_ -= k;
+            entropyCount_ += 8 * k;
+            return;
+        }
     }
-    bitBuffer_ = (bitBuffer_ & 0xFFFF0000u) | (c1 << 8) | c2;
-    bitBuffer_ <<= -bitsLeft_;
-    bitsLeft_ += 16;
+    while (entropyCount_ <= 56) {
+        std::uint32_t c;
+        if (inputLeft_ > 0 && *inputPtr_ != 0xFF) {
+            c = *inputPtr_++;
+            --inputLeft_;
+        } else {
+            c = getOctet();
+        }
+        entropyBits_ |= static_cast<std::uint64_t>(c) << (56 - entropyCount_);
+        entropyCount_ += 8;
+    }
+}
+
+inline void JpegDecoder::skipEntropyBits(std::int32_t n) {
+    entropyBits_ <<= n;
+    entropyCount_ -= n;
 }
 
 inline std::uint32_t JpegDecoder::getBitsNoMarkers(std::int32_t n) {
     if (n == 0) return 0;
-    const std::uint32_t v = bitBuffer_ >> (32 - n);
-    const std::int32_t before = bitsLeft_;
-    bitsLeft_ -= n;
-    if (bitsLeft_ <= 0) {
-        refillNoMarkers(before);
-    } else {
-        bitBuffer_ <<= n;
-    }
+    if (entropyCount_ < n) fillEntropyBits();
+    const std::uint32_t v = static_cast<std::uint32_t>(entropyBits_ >> (64 - n));
+    skipEntropyBits(n);
     return v;
 }
 
@@ -237,9 +256,9 @@ void JpegDecoder::primeBits() {
 }
 
 void JpegDecoder::primeBitsNoMarkers() {
-    bitsLeft_ = 16;
-    getBitsNoMarkers(16);
-    getBitsNoMarkers(16);
+    // Filled on first use, from where the input stands now.
+    entropyBits_ = 0;
+    entropyCount_ = 0;
 }
 
 void JpegDecoder::fixInputBuffer() {
@@ -752,49 +771,49 @@ void JpegDecoder::makeHuffTable(std::int32_t slot, JpegHuffTable* table) {
 
 // --- Entropy decoding ---------------------------------------------------------
 
+// A code is at most 16 bits and its magnitude bits at most 15: with 32 bits
+// in the buffer a whole symbol is decoded without another fill.
 inline std::int32_t JpegDecoder::huffDecode(const JpegHuffTable* table) {
-    std::int32_t s = table->lookup[bitBuffer_ >> 24];
+    if (entropyCount_ < 32) fillEntropyBits();
+    std::int32_t s = table->lookup[entropyBits_ >> 56];
     if (s < 0) {
-        std::int32_t ofs = 23;
+        std::int32_t ofs = 55;
         do {
-            s = table->tree[-(s + static_cast<std::int32_t>((bitBuffer_ >> ofs) & 1))];
+            s = table->tree[-(s + static_cast<std::int32_t>((entropyBits_ >> ofs) & 1))];
             --ofs;
         } while (s < 0);
-        getBitsNoMarkers(8 + (23 - ofs));
+        skipEntropyBits(8 + (55 - ofs));
     } else {
-        getBitsNoMarkers(table->codeSize[s]);
+        skipEntropyBits(table->codeSize[s]);
     }
     return s;
 }
 
 inline std::int32_t JpegDecoder::huffDecodeWithExtra(const JpegHuffTable* table,
                                                      std::int32_t* extra) {
-    std::int32_t s = table->lookupExtra[bitBuffer_ >> 24];
+    if (entropyCount_ < 32) fillEntropyBits();
+    std::int32_t s = table->lookupExtra[entropyBits_ >> 56];
+    std::int32_t extraBits;
     if (s < 0) {
-        std::int32_t ofs = 23;
+        std::int32_t ofs = 55;
         do {
-            s = table->tree[-(s + static_cast<std::int32_t>((bitBuffer_ >> ofs) & 1))];
+            s = table->tree[-(s + static_cast<std::int32_t>((entropyBits_ >> ofs) & 1))];
             --ofs;
         } while (s < 0);
-        getBitsNoMarkers(8 + (23 - ofs));
-        *extra = static_cast<std::int32_t>(getBitsNoMarkers(s & 15));
-        return s;
-    }
-    if ((s & 0x8000) != 0) {
-        getBitsNoMarkers((s >> 8) & 31);
+        skipEntropyBits(8 + (55 - ofs));
+        extraBits = s & 15;
+    } else if ((s & 0x8000) != 0) {
+        skipEntropyBits((s >> 8) & 31);
         *extra = s >> 16;
+        return s & 0xFF;
     } else {
-        const std::int32_t codeLength = (s >> 8) & 31;
-        const std::int32_t extraBits = s & 15;
-        const std::int32_t both = codeLength + extraBits;
-        if (both <= 16) {
-            *extra = static_cast<std::int32_t>(getBitsNoMarkers(both) & ((1u << extraBits) - 1));
-        } else {
-            getBitsNoMarkers(codeLength);
-            *extra = static_cast<std::int32_t>(getBitsNoMarkers(extraBits));
-        }
+        skipEntropyBits((s >> 8) & 31);
+        extraBits = s & 15;
+        s &= 0xFF;
     }
-    return s & 0xFF;
+    *extra = extraBits == 0 ? 0 : static_cast<std::int32_t>(entropyBits_ >> (64 - extraBits));
+    skipEntropyBits(extraBits);
+    return s;
 }
 
 void JpegDecoder::decodeNextRow() {

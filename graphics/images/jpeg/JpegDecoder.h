@@ -127,8 +127,10 @@ private:
     void stuffChar(std::uint8_t c);
     std::uint32_t getOctet();
     std::uint32_t getBits(std::int32_t n);
+    // Entropy-coded data: stuffing removed, markers left in the input.
     std::uint32_t getBitsNoMarkers(std::int32_t n);
-    void refillNoMarkers(std::int32_t n);
+    void fillEntropyBits();
+    void skipEntropyBits(std::int32_t n);
     void primeBits();
     void primeBitsNoMarkers();
     void fixInputBuffer();
@@ -234,8 +236,12 @@ private:
     // Push-back room, the buffer, its made-up end-of-image padding.
     std::uint8_t inputArea_[kPushBackRoom + kInputBufferSize + 128 + 128] = {};
 
+    // Header reader: 16 + bitsLeft_ valid bits at the top of bitBuffer_.
     std::int32_t bitsLeft_ = 0;
     std::uint32_t bitBuffer_ = 0;
+    // Entropy reader: entropyCount_ valid bits at the top of entropyBits_.
+    std::uint64_t entropyBits_ = 0;
+    std::int32_t entropyCount_ = 0;
 
     std::int32_t restartInterval_ = 0;
     std::int32_t restartsLeft_ = 0;
