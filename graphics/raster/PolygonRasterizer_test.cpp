@@ -225,6 +225,11 @@ TEST(PolygonRasterizerTest, MarkersFollowHardSoftAndVertexPixels) {
         if (c.values) {
             EXPECT_GT(vertexPixels, 0);
         }
+        for (const auto& [pixel, marker] : rec.marker) {
+            const std::uint32_t mask = rec.mask.at(pixel);
+            EXPECT_EQ(coveragerows::markedAlpha(mask, marker),
+                      marker == 1 ? 255u : coveragerows::coverageAlpha(mask));
+        }
         EXPECT_TRUE(buffersClean(r));
     }
 }
@@ -290,6 +295,38 @@ TEST(PolygonRasterizerTest, PolygonsOutsideTheClip) {
     fillAA(p, {left}, {10, 10, 50, 30});
     EXPECT_TRUE(changedPixels(p, 0).empty());
     EXPECT_TRUE(buffersClean(*p.rasterizer));
+}
+
+TEST(PolygonRasterizerTest, NearlyHorizontalClippedEdgeKeepsItsOneSubScanline) {
+    // P lies 1/32 sub-scanline above sub-scanline 85 and the edge to Q runs
+    // 65536 pixels a sub-scanline, too steep for 16.16 steps: its part inside
+    // the clip is a single sub-scanline (85) ending at x = 2053.5, then a
+    // vertical record on x1.
+    const Point P{5 * 256, 2591};
+    const Point Q{196613 * 256, 2591 + 96};
+    const Point R{5 * 256, 2591 + 256};
+    PolygonRasterizer r;
+    r.setSize(4000, 20);
+    ASSERT_TRUE(r.setClip({0, 0, 4000, 20}));
+    const Point tri[] = {P, Q, R};
+    r.addPolygon(tri, 3);
+    bool single = false;
+    for (const auto& e : r.store()->edges) {
+        if (e.first == 85 && e.last == 85 && !e.markerOnly) {
+            single = true;
+            EXPECT_EQ(e.dx, 0);
+            EXPECT_NEAR(e.x / 65536.0, 5.5 + 65536.0 / 32, 1.0 / 256);
+        }
+    }
+    EXPECT_TRUE(single);
+    r.reset();
+    // Row 10 is sub-scanlines 80..87: pixel 1000 is inside on 85, 86 and 87,
+    // pixel 3000 only on 86 and 87.
+    Painter p = makePainter(Argb32, 4000, 20, 0);
+    fillAA(p, {{P, Q, R}}, {0, 0, 4000, 20});
+    EXPECT_EQ(nativeAt(p, 1000, 10) >> 24, 96u);
+    EXPECT_EQ(nativeAt(p, 3000, 10) >> 24, 64u);
+    EXPECT_EQ(nativeAt(p, 3999, 10) >> 24, 64u);
 }
 
 TEST(PolygonRasterizerTest, SetSizeKeepsBuffersForTheSameSizeAndZeroDrawsNothing) {

@@ -107,6 +107,11 @@ inline std::uint32_t coverageAlpha(std::uint32_t mask) {
     return (32u * static_cast<std::uint32_t>(std::popcount(mask & 255u))) & 255u;
 }
 
+// With markers: a pixel on hard edges only (marker 1) is drawn fully.
+inline std::uint32_t markedAlpha(std::uint32_t mask, std::uint8_t marker) {
+    return marker == 1 ? 255u : coverageAlpha(mask);
+}
+
 // A surface the coverage rows may draw on: a drawable format, pixels, no
 // palette.
 inline bool drawable(const Surface& s) {
