@@ -124,8 +124,9 @@ TEST(PenVectorTest, HalveAwayKeepsUnitComponents) {
     struct Case {
         Point in, expected;
     };
-    for (const Case& c : {Case{{1, -1}, {1, -1}}, Case{{5, -5}, {3, -3}}, Case{{4, 0}, {2, 0}},
-                          Case{{0, -4}, {0, -2}}, Case{{INT_MAX, INT_MIN}, {1 << 30, -(1 << 30)}}}) {
+    for (const Case& c :
+         {Case{{1, -1}, {1, -1}}, Case{{5, -5}, {3, -3}}, Case{{4, 0}, {2, 0}},
+          Case{{0, -4}, {0, -2}}, Case{{INT_MAX, INT_MIN}, {1 << 30, -(1 << 30)}}}) {
         Point out;
         halveAway(out, c.in);
         EXPECT_EQ(out, c.expected);

@@ -21,8 +21,7 @@ using testing_raster::nativeAt;
 
 constexpr Color kWhite = 0xFFFFFFFFu;
 
-// 24.8 from pixels given as quarters would be noisy: points are written as
-// pixels times 256 plus a fraction where it matters.
+// Whole pixels in 24.8; fractions are added in 256ths where they matter.
 constexpr std::int32_t px(std::int32_t v) { return v * 256; }
 
 // On a transparent Argb32 surface the first blend of opaque white leaves the
@@ -194,10 +193,11 @@ TEST(ThinPolylineTest, ClosedPolylineAddsTheClosingSegment) {
         EXPECT_EQ(alphaAt(closed, 9, x), 255);
     }
 
-    // One point, closed or not, draws nothing.
+    // One point, closed or not, and a segment of no length draw nothing.
     Painter one = whitePen(12, 12);
     thin(one, {{px(4), px(4)}}, true);
     thin(one, {{px(4), px(4)}});
+    thin(one, {{px(4) + 100, px(4)}, {px(4) + 100, px(4)}});
     EXPECT_EQ(alphaCount(one), 0);
 }
 
@@ -480,6 +480,17 @@ TEST(DashedPolylineTest, PhaseAdvancesOverWhatTheClipHides) {
     EXPECT_EQ(rowAlphas(q, 8, 0, 10),
               (std::vector<std::int32_t>{254, 254, 0, 0, 0, 254, 254, 254, 0, 0, 0}));
     EXPECT_EQ(alphaCount(q), 11);
+}
+
+TEST(DashedPolylineTest, ZeroLengthSegmentsDrawNothingAndKeepThePhase) {
+    Painter p = whitePen(24, 10);
+    dashed(p, {{px(5), px(5)}, {px(5), px(5)}}, 7, 6);
+    EXPECT_EQ(alphaCount(p), 0);
+    dashed(p, {{0, px(5)}, {px(5), px(5)}, {px(5), px(5)}, {px(20), px(5)}}, 7, 6);
+    Painter q = whitePen(24, 10);
+    dashed(q, {{0, px(5)}, {px(5), px(5)}, {px(20), px(5)}}, 7, 6);
+    EXPECT_EQ(alphas(p), alphas(q));
+    EXPECT_GT(alphaCount(q), 0);
 }
 
 TEST(DashedPolylineTest, ModesAndMasks) {

@@ -84,8 +84,8 @@ void walkXMajor(Sink& s, const Point& a, const Point& b, const Rect& clip) {
         return down ? std::int64_t{r} + 1 < clip.y1 : std::int64_t{r} - 1 >= clip.y0;
     };
     auto pair = [&](std::int32_t col, std::int32_t a1, std::int32_t a2) {
-        s.pair(col, row, col, row + step, neighbourInside(row), static_cast<std::uint32_t>(a1) & 255,
-               static_cast<std::uint32_t>(a2) & 255);
+        s.pair(col, row, col, row + step, neighbourInside(row),
+               static_cast<std::uint32_t>(a1) & 255, static_cast<std::uint32_t>(a2) & 255);
     };
 
     std::int32_t col = a.x >> 8;
@@ -143,8 +143,8 @@ void walkYMajor(Sink& s, const Point& a, const Point& b, const Rect& clip) {
         return right ? std::int64_t{c} + 1 < clip.x1 : std::int64_t{c} - 1 >= clip.x0;
     };
     auto pair = [&](std::int32_t row, std::int32_t a1, std::int32_t a2) {
-        s.pair(col, row, col + step, row, neighbourInside(col), static_cast<std::uint32_t>(a1) & 255,
-               static_cast<std::uint32_t>(a2) & 255);
+        s.pair(col, row, col + step, row, neighbourInside(col),
+               static_cast<std::uint32_t>(a1) & 255, static_cast<std::uint32_t>(a2) & 255);
     };
 
     std::int32_t row = a.y >> 8;
