@@ -127,12 +127,20 @@ private:
     void stuffChar(std::uint8_t c);
     std::uint32_t getOctet();
     std::uint32_t getBits(std::int32_t n);
-    // Entropy-coded data: stuffing removed, markers left in the input.
+    // Entropy-coded data: stuffing removed, markers left in the input (they
+    // read as 1-bits until processRestart or the header reader takes them).
+    // n from 0 to 16.
     std::uint32_t getBitsNoMarkers(std::int32_t n);
     void fillEntropyBits();
     void skipEntropyBits(std::int32_t n);
+    // Restarts the header reader on the input where it stands (bits left 16,
+    // 32 bits read in).
     void primeBits();
+    // Restarts the entropy reader on the input where it stands; it fills
+    // itself on first use, so priming is this call alone (never extra reads).
     void primeBitsNoMarkers();
+    // Before a scan's data: gives the header reader's unread bytes back to
+    // the input and primes the entropy reader.
     void fixInputBuffer();
 
     // Markers and segments.

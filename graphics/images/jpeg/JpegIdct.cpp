@@ -241,57 +241,60 @@ namespace {
 // D(t): 10-bit fixed point back to an integer, rounded.
 inline U d10(U t) { return static_cast<U>(asr(t + 512u, 10)); }
 
-// The E and F operators on eight values of which only the first `used` can
-// be non-zero (the rest are read as 0 by the caller's zero fill).
+// The E and F operators on eight values of which only the first N can be
+// non-zero; the others are never read (folded away as zeros).
+template <int N>
+inline U pick(const U* x, int i) {
+    return i < N ? x[i] : 0u;
+}
+
+template <int N>
 inline void operatorE(const U* x, U* e) {
-    e[0] = x[0];
-    e[1] = d10(426u * x[1] + 810u * x[3] - 360u * x[5] + 284u * x[7]);
-    e[2] = x[4];
-    e[3] = d10(23u * x[1] - 99u * x[3] + 502u * x[5] + 887u * x[7]);
+    const U x1 = pick<N>(x, 1), x3 = pick<N>(x, 3), x5 = pick<N>(x, 5), x7 = pick<N>(x, 7);
+    e[0] = pick<N>(x, 0);
+    e[1] = N > 1 ? d10(426u * x1 + 810u * x3 - 360u * x5 + 284u * x7) : 0u;
+    e[2] = pick<N>(x, 4);
+    e[3] = N > 1 ? d10(23u * x1 - 99u * x3 + 502u * x5 + 887u * x7) : 0u;
 }
 
+template <int N>
 inline void operatorF(const U* x, U* f) {
-    f[0] = d10(928u * x[1] - 325u * x[3] + 218u * x[5] - 184u * x[7]);
-    f[1] = x[2];
-    f[2] = d10(static_cast<U>(-75) * x[1] + 526u * x[3] + 787u * x[5] - 383u * x[7]);
-    f[3] = x[6];
+    const U x1 = pick<N>(x, 1), x3 = pick<N>(x, 3), x5 = pick<N>(x, 5), x7 = pick<N>(x, 7);
+    f[0] = N > 1 ? d10(928u * x1 - 325u * x3 + 218u * x5 - 184u * x7) : 0u;
+    f[1] = pick<N>(x, 2);
+    f[2] = N > 1 ? d10(static_cast<U>(-75) * x1 + 526u * x3 + 787u * x5 - 383u * x7) : 0u;
+    f[3] = pick<N>(x, 6);
 }
 
-}  // namespace
-
-void upsampleChroma(const std::int16_t* coefficients, std::int32_t count,
-                    std::uint8_t* samples[4]) {
-    if (count < 1) count = 1;
-    if (count > 64) count = 64;
-    const int rows = kWindows.rows[count];
-    int cols = 0;
-    for (int r = 0; r < 8; ++r)
-        if (kWindows.columns[count][r] > cols) cols = kWindows.columns[count][r];
-
-    // Horizontal step: E and F of every row, as columns of eight values.
-    U colE[4][8] = {};
-    U colF[4][8] = {};
+// Horizontal step on the first `rows` rows, whose columns from C on are 0:
+// E and F of every row, stored as columns of values down the rows.
+template <int C>
+inline void horizontalStep(const std::int16_t* coefficients, int rows, U colE[4][8],
+                           U colF[4][8]) {
     for (int r = 0; r < rows; ++r) {
-        U x[8] = {};
-        for (int c = 0; c < cols; ++c)
+        U x[8];
+        for (int c = 0; c < C; ++c)
             x[c] = static_cast<U>(static_cast<std::int32_t>(coefficients[r * 8 + c]));
         U e[4], f[4];
-        operatorE(x, e);
-        operatorF(x, f);
+        operatorE<C>(x, e);
+        operatorF<C>(x, f);
         for (int u = 0; u < 4; ++u) {
             colE[u][r] = e[u];
             colF[u][r] = f[u];
         }
     }
+}
 
-    // Vertical step and the exact combination into the four corners.
-    std::int16_t corners[4][64] = {};
+// Vertical step on columns whose rows from R on are 0, and the exact
+// combination into the four corners (rows 0-3, columns 0-3 of each).
+template <int R>
+inline void verticalStep(const U colE[4][8], const U colF[4][8], std::int16_t corners[4][32]) {
     for (int u = 0; u < 4; ++u) {
         U p[4], q[4], rr[4], s[4];
-        operatorE(colE[u], p);
-        operatorF(colE[u], q);
-        operatorE(colF[u], rr);
-        operatorF(colF[u], s);
+        operatorE<R>(colE[u], p);
+        operatorF<R>(colE[u], q);
+        operatorE<R>(colF[u], rr);
+        operatorF<R>(colF[u], s);
         for (int v = 0; v < 4; ++v) {
             const U pq = p[v] + q[v], pmq = p[v] - q[v];
             const U rs = rr[v] + s[v], rms = rr[v] - s[v];
@@ -301,6 +304,47 @@ void upsampleChroma(const std::int16_t* coefficients, std::int32_t count,
             corners[2][at] = static_cast<std::int16_t>(pmq + rms);
             corners[3][at] = static_cast<std::int16_t>(pmq - rms);
         }
+    }
+}
+
+}  // namespace
+
+JPEG_VECTOR_CLONES
+void upsampleChroma(const std::int16_t* coefficients, std::int32_t count,
+                    std::uint8_t* samples[4]) {
+    if (count <= 1) {
+        // Only the DC coefficient: every corner is that coefficient alone.
+        for (int i = 0; i < 4; ++i) fillDc(coefficients[0], samples[i]);
+        return;
+    }
+    if (count > 64) count = 64;
+    const int rows = kWindows.rows[count];
+    int cols = 0;
+    for (int r = 0; r < 8; ++r)
+        if (kWindows.columns[count][r] > cols) cols = kWindows.columns[count][r];
+
+    U colE[4][8], colF[4][8];
+    switch (cols) {
+    case 1: horizontalStep<1>(coefficients, rows, colE, colF); break;
+    case 2: horizontalStep<2>(coefficients, rows, colE, colF); break;
+    case 3: horizontalStep<3>(coefficients, rows, colE, colF); break;
+    case 4: horizontalStep<4>(coefficients, rows, colE, colF); break;
+    case 5: horizontalStep<5>(coefficients, rows, colE, colF); break;
+    case 6: horizontalStep<6>(coefficients, rows, colE, colF); break;
+    case 7: horizontalStep<7>(coefficients, rows, colE, colF); break;
+    default: horizontalStep<8>(coefficients, rows, colE, colF); break;
+    }
+    // Only entries 0-3 of each row of 8 are read by idct4x4.
+    std::int16_t corners[4][32];
+    switch (rows) {
+    case 1: verticalStep<1>(colE, colF, corners); break;
+    case 2: verticalStep<2>(colE, colF, corners); break;
+    case 3: verticalStep<3>(colE, colF, corners); break;
+    case 4: verticalStep<4>(colE, colF, corners); break;
+    case 5: verticalStep<5>(colE, colF, corners); break;
+    case 6: verticalStep<6>(colE, colF, corners); break;
+    case 7: verticalStep<7>(colE, colF, corners); break;
+    default: verticalStep<8>(colE, colF, corners); break;
     }
     for (int i = 0; i < 4; ++i) idct4x4(corners[i], samples[i]);
 }
