@@ -47,8 +47,6 @@ struct PolygonRasterizer::PointClass {
     std::uint32_t code;    // 1 left of x0, 2 right of x1, 4 above, 8 below
 };
 
-constexpr std::int32_t PolygonRasterizer::kSubScanlineOffset[8];
-
 PolygonRasterizer::PolygonRasterizer(std::uint32_t capacity) : capacity_(capacity) {}
 
 PolygonRasterizer::~PolygonRasterizer() { freeAll(); }
