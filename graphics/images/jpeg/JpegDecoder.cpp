@@ -208,7 +208,9 @@ inline void JpegDecoder::fillEntropyBits() {
     if (inputLeft_ >= 8) {
         std::uint64_t word;
         std::memcpy(&word, inputPtr_, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         word = __builtin_bswap64(word);  // first byte on top
+#endif
         const std::int32_t k = (64 - entropyCount_) >> 3;  // 1 to 8 bytes
         const std::uint64_t taken = k == 8 ? word : word >> (64 - 8 * k);
         std::uint64_t inverted = ~taken;
