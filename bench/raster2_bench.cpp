@@ -29,8 +29,9 @@ std::vector<Point> starPolygon() {
         const double jitter = ((seed >> 16) & 0x7FFF) / 32767.0;
         const double radius = (i % 2 ? 60.0 + 50.0 * jitter : 180.0 + 55.0 * jitter);
         const double angle = i * 2 * M_PI / 200;
-        pts.push_back({static_cast<std::int32_t>(std::lround((400 + radius * std::cos(angle)) * 256)),
-                       static_cast<std::int32_t>(std::lround((240 + radius * std::sin(angle)) * 256))});
+        const double x = 400 + radius * std::cos(angle), y = 240 + radius * std::sin(angle);
+        pts.push_back({static_cast<std::int32_t>(std::lround(x * 256)),
+                       static_cast<std::int32_t>(std::lround(y * 256))});
     }
     return pts;
 }

@@ -61,8 +61,10 @@ void mapTextureCorners(const std::int32_t corners[4], Point* out, std::int32_t c
                 m.x = (tp.x + tj.x) / 2;
                 m.y = (tp.y + tj.y) / 2;
             } else {
-                m.x = static_cast<std::int32_t>(tp.x + static_cast<std::int64_t>(tj.x - tp.x) * t / n);
-                m.y = static_cast<std::int32_t>(tp.y + static_cast<std::int64_t>(tj.y - tp.y) * t / n);
+                m.x = static_cast<std::int32_t>(tp.x +
+                                                static_cast<std::int64_t>(tj.x - tp.x) * t / n);
+                m.y = static_cast<std::int32_t>(tp.y +
+                                                static_cast<std::int64_t>(tj.y - tp.y) * t / n);
             }
         }
         out[i] = tj;

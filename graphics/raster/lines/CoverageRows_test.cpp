@@ -166,7 +166,8 @@ TEST(CoverageRowsTest, PatternRunsTileFromTheSurfaceOrigin) {
     // A 3 x 2 pattern whose pixels name their column and row.
     p.subPainter = new Painter(Argb32, 3, 2);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) *p.subPainter->target->pixel32(x, y) = 0xFF000000u | (y << 8) | x;
+        for (int x = 0; x < 3; ++x)
+            *p.subPainter->target->pixel32(x, y) = 0xFF000000u | (y << 8) | x;
     ASSERT_TRUE(render(p, RowPolicy::Pattern, true));
     for (int y = 1; y <= 4; ++y) {
         EXPECT_EQ(nativeAt(p, 3, y), blended(128));  // partial pixels take the colour
