@@ -46,6 +46,13 @@ struct FillStyle {
     Painter* source = nullptr;
 };
 
+// Kinds of FillStyle; any other kind paints nothing.
+enum FillKind : std::int32_t {
+    FillSolid = 0,
+    FillNone = 1,
+    FillPattern = 3,
+};
+
 // Jitter entries of the noise colour: R, G, B, A as signed bytes.
 struct NoiseEntry {
     std::int8_t c[4];
@@ -245,6 +252,54 @@ public:
     // and 1 (under the mask) only.
     void drawDashedPolyline(const Point* points, std::uint32_t count, Color c,
                             std::uint32_t pattern, std::int32_t length);
+
+    // --- 24.8 polygon fills through the rasterizer -------------------------
+    // Points are 24.8 with pixel middles at multiples of 256; counts lists
+    // are zero-terminated, one count a contour.  Even-odd per sub-scanline.
+    // The fills return 1 for a drawable target (Argb32, Rgb565, Rgb555
+    // without a palette), 0 otherwise.  A pending batch is drawn in its own
+    // style before any of these fills adds to the rasterizer.
+    // By mode: 0 and 1 plain, 2 clearing mask1, 3 under mask1; 4 to 6 draw
+    // nothing.
+    std::int32_t fillPolygon(const Point* points, std::int32_t count, Color c);
+    // As fillPolygon, except that mode 1 clears mask2 and then marks (mask1
+    // test-and-set, mask2 where newly set).
+    std::int32_t fillContours(const Point* points, const std::uint16_t* counts, Color c);
+    // The rectangle (24.8 corners) as a four-point polygon.
+    std::int32_t fillRectFixed(const Rect& r, Color c);
+    // A frame of width whole pixels inside r (24.8); a frame that leaves no
+    // hole fills the whole rectangle; width 0 draws nothing.
+    std::int32_t fillRectFrame(const Rect& r, std::int32_t width, Color c);
+    // One-pixel antialiased line and closed contour outlines, plain whatever
+    // the mode, clipped to clipFixed.
+    void drawLineFixed(const Point& from, const Point& to, Color c);
+    std::int32_t drawContourOutlines(const Point* points, const std::uint16_t* counts, Color c);
+
+    // --- Fill styles and batches ------------------------------------------
+    // Solid: fillPolygon in the style's value; pattern (with a source): the
+    // source's pixels tiled from the surface origin, edge pixels in the
+    // style's value.  1 when drawn that way, 0 for any other style.
+    std::int32_t fillPolygonStyled(const Point* points, std::int32_t count, const FillStyle& style);
+    std::int32_t fillContoursStyled(const Point* points, const std::uint16_t* counts,
+                                    const FillStyle& style);
+    // Whole-pixel rectangle: solid through fillRect, other kinds as a 24.8
+    // polygon through fillPolygonStyled.
+    void fillRectStyled(const Rect& r, const FillStyle& style);
+    std::int32_t fillPatternPolygon(const Point* points, std::int32_t count,
+                                    const FillStyle& style);
+    std::int32_t fillPatternContours(const Point* points, const std::uint16_t* counts,
+                                     const FillStyle& style);
+    // Batches: polygons of one style value gather in the rasterizer (clipped
+    // by the clip in force when the batch started) and are drawn together,
+    // antialiased, when a style of another value arrives or on flushBatch.
+    // Nothing happens before a fill has sized the rasterizer.
+    void batchPolygon(const Point* points, std::int32_t count, const FillStyle& style);
+    void batchPath(const Point* points, std::int32_t count, const FillStyle& style);
+    void batchContours(const Point* points, const std::uint16_t* counts, const FillStyle& style);
+    void flushBatch();
+    // Draws what the rasterizer holds in fillStyle (kept) and leaves the
+    // rasterizer empty, drawn or not.
+    void drawBatch();
 
     // --- Fields, in this order -------------------------------------------
     os::RefPtr<Surface> surface;
