@@ -86,7 +86,7 @@ void Lexer::setPlainChar(char16_t c) { classes_[c] = 0; }
 
 void Lexer::enableNumbers() {
     setClass('0', '9', kNumberClass);
-    classes_['-'] |= kNumberClass;
+    classes_[u'-'] |= kNumberClass;
 }
 
 std::int32_t Lexer::readChar() {
