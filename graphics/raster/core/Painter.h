@@ -53,6 +53,14 @@ enum FillKind : std::int32_t {
     FillPattern = 3,
 };
 
+// The pen record of the map's line styles: style 0 solid, 1 long dashes
+// (6 pixels on, 6 off), 2 short dashes (3 on, 3 off); width in whole pixels.
+struct StrokePen {
+    std::int32_t style = 0;
+    std::int32_t width = 0;
+    Color color = 0;
+};
+
 // Jitter entries of the noise colour: R, G, B, A as signed bytes.
 struct NoiseEntry {
     std::int8_t c[4];
@@ -236,6 +244,25 @@ public:
     bool rasterizerFor();
     // A closed 24.8 polygon into the rasterizer; nothing without one.
     void rasterizerAdd(const Point* points, std::uint16_t count);
+
+    // --- Wide antialiased strokes of 24.8 polylines ---------------------
+    // Width in 24.8, at least one pixel (less counts as one); a stroke of
+    // exactly one pixel is the thin antialiased polyline.  Wider strokes are
+    // segment quads, joins and (with maskActive, on open ends) caps drawn
+    // together through the rasterizer.  Modes 0 and 2 plain, mode 1 once
+    // (where mask1 is clear); other modes draw nothing.
+    void strokePolylineFixed(const Point* points, std::uint32_t count, Color c,
+                             std::int32_t width);
+    // The width in whole pixels.
+    void strokePolylineFixedPx(const Point* points, std::uint32_t count, Color c,
+                               std::int32_t width);
+    // The polygon filled, then its closed one-pixel outline over the fill;
+    // false for a target that cannot be drawn.
+    bool fillPolygonOutlined(const Point* points, std::uint32_t count, Color fill,
+                             Color outline);
+    // Solid pens stroke pen.width + 0.5 pixels (at least one); dashed pens
+    // are one pixel wide whatever their width; other styles draw nothing.
+    void strokePolylinePen(const Point* points, std::uint32_t count, const StrokePen& pen);
 
     // --- Pen geometry and one-pixel antialiased polylines -----------------
     // The quadrilateral a - h, b - h, b + h, a + h (h the pen vector halved
