@@ -12,6 +12,7 @@
 #include "graphics/raster/core/Plot.h"
 #include "graphics/raster/lines/AaPolyline.h"
 #include "graphics/raster/lines/CoverageRows.h"
+#include "graphics/raster/polygons/FillTarget.h"
 
 namespace {
 
@@ -331,7 +332,9 @@ void strokePolylineAA(Painter& p, const Point* points, std::uint32_t count, std:
         thinPolylineByMode(p, points, count, 256, closed);
         return;
     }
-    if (!p.rasterizerFor()) return;
+    // A pending batch is drawn first, in its own style, and anything else
+    // left in the store is dropped: neither belongs to this stroke's colour.
+    if (!filltarget::emptyRasterizer(p) || !p.rasterizerFor()) return;
     PolygonRasterizer& r = *p.rasterizer;
     RowPolicy policy;
     switch (p.mode) {
@@ -339,9 +342,8 @@ void strokePolylineAA(Painter& p, const Point* points, std::uint32_t count, std:
         case DrawModeUnmask: policy = RowPolicy::Plain; break;
         case DrawModeOnce: policy = RowPolicy::SameMasks; break;
         default:
-            // Nothing to draw in these modes; pieces left behind would be
-            // drawn by the next fill in its own colour.
-            r.reset();
+            // Nothing to draw in these modes, and nothing is left behind for
+            // the next fill to draw in its own colour.
             return;
     }
     const StrokeSetup setup{w, p.maskActive != 0 && !closed, strokeCullRect(p.clipFixed, w)};
@@ -363,6 +365,15 @@ void Painter::strokePolylineFixed(const Point* points, std::uint32_t count, Colo
 void Painter::strokePolylineFixedPx(const Point* points, std::uint32_t count, Color c,
                                     std::int32_t width) {
     strokePolylineFixed(points, count, c, saturate(std::int64_t{width} * 256));
+}
+
+bool Painter::fillPolygonOutlined(const Point* points, std::uint32_t count, Color fill,
+                                  Color outline) {
+    if (!drawableTarget(*this)) return false;
+    if (fillPolygon(points, static_cast<std::uint16_t>(count), fill) == 0) return false;
+    penColor = nativeColor(outline);
+    strokePolylineAA(*this, points, count, 256, true);
+    return true;
 }
 
 void Painter::strokePolylinePen(const Point* points, std::uint32_t count, const StrokePen& pen) {

@@ -468,6 +468,56 @@ TEST(WideStroke, ModesPlainOnceOrNothing) {
     }
 }
 
+// Pieces another call left in the rasterizer are never drawn in the
+// stroke's colour, nor later in another fill's colour; a pending batch is
+// drawn in its own.
+TEST(WideStroke, LeftoversInTheRasterizerAreNotDrawnInAnotherColour) {
+    const std::vector<Point> line{{px(4), px(6)}, {px(40), px(6)}, {px(40), px(24)}};
+    const Point leftover[4] = {{px(2), px(26)}, {px(8), px(26)}, {px(8), px(30)},
+                               {px(2), px(30)}};
+    const Point batched[4] = {{px(20), px(14)}, {px(30), px(14)}, {px(30), px(20)},
+                              {px(20), px(20)}};
+    for (std::int32_t mode : {DrawModeNormal, DrawModeOnce, DrawModeUnmask, DrawModeUnderMask,
+                              DrawModeMask, DrawModeMarkLine, DrawModeUnderLine}) {
+        Painter p = makePainter(Argb32, 48, 32);
+        p.setMode(mode);
+        ASSERT_TRUE(p.rasterizerFor());
+        p.rasterizerAdd(leftover, 4);
+        p.strokePolylineFixed(line.data(), 3, kRed, 1024);
+        p.setMode(DrawModeNormal);
+        p.fillRectFixed(Rect{px(44), px(28), px(46), px(30)}, kBlue);
+        EXPECT_EQ(nativeAt(p, 5, 28), 0u) << mode;
+        EXPECT_EQ(nativeAt(p, 45, 29), p.nativeColor(kBlue)) << mode;
+        const bool draws = mode <= DrawModeUnmask;
+        EXPECT_EQ(nativeAt(p, 20, 6), draws ? p.nativeColor(kRed) : 0u) << mode;
+    }
+    Painter p = makePainter(Argb32, 48, 32);
+    ASSERT_TRUE(p.rasterizerFor());
+    p.batchPolygon(batched, 4, FillStyle{FillSolid, kBlue, nullptr});
+    p.strokePolylineFixed(line.data(), 3, kRed, 1024);
+    EXPECT_EQ(nativeAt(p, 25, 17), p.nativeColor(kBlue));
+    EXPECT_EQ(nativeAt(p, 20, 6), p.nativeColor(kRed));
+}
+
+TEST(WideStroke, OutlinedPolygonIsTheFillWithItsClosedThinOutlineOnTop) {
+    const std::vector<Point> shape{{px(4), px(4)}, {px(30), px(6)}, {px(20), px(25)}};
+    for (std::int32_t format : {Argb32, Rgb555}) {
+        Painter p = makePainter(format, 40, 30);
+        Painter ref = makePainter(format, 40, 30);
+        p.setMaskActive(1);  // no caps on a closed outline
+        EXPECT_TRUE(p.fillPolygonOutlined(shape.data(), 3, kBlue, kRed));
+        ref.fillPolygon(shape.data(), 3, kBlue);
+        drawPolylineAA(RowPaint{&ref, ref.nativeColor(kRed)}, shape.data(), 3, ref.clipFixed,
+                       true, AaPolicy::Plain);
+        EXPECT_EQ(pixelsOf(p), pixelsOf(ref)) << format;
+        EXPECT_EQ(p.penColor, p.nativeColor(kRed));
+        EXPECT_EQ(nativeAt(p, 18, 12), p.nativeColor(kBlue));
+    }
+    Painter pal = testing_raster::palettePainter(Argb32, 40, 30);
+    EXPECT_FALSE(pal.fillPolygonOutlined(shape.data(), 3, kBlue, kRed));
+    EXPECT_TRUE(testing_raster::paletteUntouched(pal));
+}
+
 TEST(WideStroke, SixteenBitFormatsAndUndrawableTargets) {
     const std::vector<Point> line{{px(4), px(6)}, {px(40), px(6)}, {px(40), px(24)}};
     for (std::int32_t format : {Rgb565, Rgb555}) {
