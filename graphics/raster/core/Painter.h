@@ -26,6 +26,8 @@ class InputStream;
 
 class Painter;
 class PolygonRasterizer;
+struct ColorRamp;
+struct ColorRamp2;
 
 // DrawMode: selects the plotting policy of every family.
 enum DrawMode : std::int32_t {
@@ -151,6 +153,38 @@ public:
     // Scales each pixel of a non-zero level L by (255 - 8 L) / 256 when the
     // map is dirty; the map is left as it is.
     void applyLevelMap();
+
+    // --- Shadow polygons, colour-ramp polygons, extruded walls --------------
+    // A 24.8 polygon (count taken modulo 65536) that halves the pixels it
+    // covers and darkens partly covered ones by their coverage; or, with
+    // toLevelMap, raises their levels in the level map (15 where covered,
+    // coverage / 16 at the edges) and marks the map dirty.  Antialiased
+    // edges only with a non-zero antialiasParam.
+    void shadowPolygon(const Point* points, std::uint32_t count, bool toLevelMap);
+    // Renders as a shadow, antialiased, what rasterizerFor and rasterizerAdd
+    // put in the rasterizer.  0 without a rasterizer or after darkening the
+    // surface; 1 after the level map, or when the surface cannot be darkened.
+    std::int32_t shadowPending(bool toLevelMap);
+    // One-pixel antialiased shadow line clipped to clipFixed; returns 1.
+    std::int32_t shadowLine(const Point& from, const Point& to);
+    // A 24.8 polygon of at most 32 vertices coloured from a ramp: vertex
+    // corners[0..3] get ramp coordinates (0, 0), (65535, 0), (65535, 65535),
+    // (0, 65535), the vertices between spread evenly; bit i of edgeFlags
+    // antialiases edge i.  Modes 0 and 1 draw, 4 also sets mask1, others
+    // draw nothing.  1 when the polygon meets clipFixed, else 0 (also for
+    // more than 32 vertices and for a target that cannot be drawn).
+    std::int32_t fillPolygonRamp(const Point* points, std::int32_t count, const ColorRamp* ramp,
+                                 const std::int32_t corners[4], std::uint16_t edgeFlags);
+    std::int32_t fillPolygonRamp2(const Point* points, std::int32_t count,
+                                  const ColorRamp2* ramp, const std::int32_t corners[4],
+                                  std::uint16_t edgeFlags);
+    // Lifts every point of the contours (zero-terminated counts) by height
+    // (24.8: y -= height) in place and fills, antialiased, the walls below
+    // the edges whose x decreases, down to the unlifted outline.  0 for a
+    // target that cannot be drawn (points then unchanged), else 1; the
+    // points also stay as they were when the rasterizer cannot be sized.
+    std::int32_t fillPolygonWalls(Point* points, const std::uint16_t* counts, std::int32_t height,
+                                  Color c);
 
     // --- Clipping helpers -----------------------------------------------
     // Clips a copy of source's window at p onto dest rectangle r (both
