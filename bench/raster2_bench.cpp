@@ -86,4 +86,71 @@ void BM_PolygonFillAA_Cairo(benchmark::State& state) {
 }
 BENCHMARK(BM_PolygonFillAA_Cairo);
 
+// --- Wide stroke ---------------------------------------------------------------
+// A 200-point open polyline, 12 pixels wide: an elliptic spiral of four
+// turns filling the surface, its rings about 50 pixels apart.  The stroke
+// does not cross itself: our pieces combine by parity, so a self-crossing
+// would draw differently from Cairo's.  Ours has no caps (maskActive off)
+// and bevelled joins with a point on the bisector at half the width, nearest
+// to Cairo's round joins with butt caps.
+
+std::vector<Point> spiralPolyline() {
+    std::vector<Point> pts;
+    for (int i = 0; i < 200; ++i) {
+        const double t = i / 199.0;
+        const double angle = t * 4 * 2 * M_PI;
+        const double r = 30 + 195 * t;
+        const double x = 400 + 1.65 * r * std::cos(angle);
+        const double y = 240 + r * std::sin(angle);
+        pts.push_back({static_cast<std::int32_t>(std::lround(x * 256)),
+                       static_cast<std::int32_t>(std::lround(y * 256))});
+    }
+    return pts;
+}
+
+void BM_WideStroke12_Ours(benchmark::State& state) {
+    Painter p(Argb32, W, H);
+    fillBackground(p.target->pixels);
+    const std::vector<Point> line = spiralPolyline();
+    for (auto _ : state) {
+        p.strokePolylineFixed(line.data(), static_cast<std::uint32_t>(line.size()), kColour,
+                              12 * 256);
+        benchmark::DoNotOptimize(p.target->pixels);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WideStroke12_Ours);
+
+void BM_WideStroke12_Cairo(benchmark::State& state) {
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(W) * H);
+    fillBackground(pixels.data());
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, W, H, W * 4);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_line_width(cr, 12);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_source_rgba(cr, 0x33 / 255.0, 0x66 / 255.0, 0xCC / 255.0, 1.0);
+    const std::vector<Point> line = spiralPolyline();
+    for (auto _ : state) {
+        cairo_new_path(cr);
+        for (size_t i = 0; i < line.size(); ++i) {
+            // Our pixel middles are at whole coordinates, Cairo's at halves.
+            const double x = line[i].x / 256.0 + 0.5, y = line[i].y / 256.0 + 0.5;
+            if (i == 0)
+                cairo_move_to(cr, x, y);
+            else
+                cairo_line_to(cr, x, y);
+        }
+        cairo_stroke(cr);
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WideStroke12_Cairo);
+
 }  // namespace
