@@ -20,7 +20,9 @@ namespace {
 // Far-away points may not have a 32-bit difference; the wrapped value only
 // misplaces pieces that the rasterizer clips away, and is never undefined.
 
-std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint64_t>(v)); }
+std::int32_t low32(std::int64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint64_t>(v));
+}
 
 std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));

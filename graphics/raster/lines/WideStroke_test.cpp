@@ -372,31 +372,29 @@ TEST(WideStroke, CentreLineIsFullyCoveredThroughJoinsOfEveryKind) {
         {px(20), px(20)},  {px(120), px(20)}, {px(140), px(30)},  {px(160), px(80)},
         {px(120), px(110)}, {px(70), px(100)}, {px(40), px(140)}, {px(120), px(150)},
         {px(121), px(190)}, {px(20), px(190)}};
+    const std::size_t n = zigzag.size();
     for (std::int32_t width : {768, 1536, 3072}) {
-        {
-            // Open: a closed stroke starts with its closing segment and has
-            // no join at its last point.
-            const bool closed = false;
+        for (bool closed : {false, true}) {
             Painter p = makePainter(Argb32, 180, 210);
-            strokePolylineAA(p, zigzag.data(), 0, width, closed);
-            EXPECT_TRUE(changedPixels(p, 0).empty());
             p.penColor = p.nativeColor(kWhite);
-            strokePolylineAA(p, zigzag.data(), static_cast<std::uint32_t>(zigzag.size()), width,
-                             closed);
-            const std::size_t n = zigzag.size();
+            strokePolylineAA(p, zigzag.data(), static_cast<std::uint32_t>(n), width, closed);
             for (std::size_t i = 0; i + (closed ? 0 : 1) < n; ++i) {
                 const Point a = zigzag[i];
                 const Point b = zigzag[(i + 1) % n];
                 const std::int32_t steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 64;
                 for (std::int32_t k = 0; k <= steps; ++k) {
+                    // Open ends are half covered.  A closed stroke starts
+                    // with its closing segment and so has no join at its
+                    // last point, where the two quads overlap and cancel.
+                    const bool nearStart = k * 64 < width;
+                    const bool nearEnd = (steps - k) * 64 < width;
+                    const bool skip = closed ? (i + 2 == n && nearEnd) || (i + 1 == n && nearStart)
+                                             : (i == 0 && nearStart) || (i + 2 == n && nearEnd);
+                    if (skip) continue;
                     const double x = a.x + double(b.x - a.x) * k / steps;
                     const double y = a.y + double(b.y - a.y) * k / steps;
                     const auto cx = static_cast<std::int32_t>(std::floor((x + 128) / 256));
                     const auto cy = static_cast<std::int32_t>(std::floor((y + 128) / 256));
-                    // Pixels at the open ends are half covered.
-                    const bool end = !closed && ((i == 0 && k * 64 < width) ||
-                                                 (i + 2 == n && (steps - k) * 64 < width));
-                    if (end) continue;
                     ASSERT_EQ(nativeAt(p, cx, cy), kWhite)
                         << width << (closed ? " closed" : " open") << " segment " << i << " at "
                         << cx << "," << cy;
@@ -404,6 +402,10 @@ TEST(WideStroke, CentreLineIsFullyCoveredThroughJoinsOfEveryKind) {
             }
         }
     }
+    // No points, nothing drawn.
+    Painter none = makePainter(Argb32, 20, 20);
+    strokePolylineAA(none, zigzag.data(), 0, 768, false);
+    EXPECT_TRUE(changedPixels(none, 0).empty());
 }
 
 // --- Modes -------------------------------------------------------------------------
