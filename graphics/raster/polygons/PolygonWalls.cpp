@@ -62,7 +62,7 @@ void addContourWalls(PolygonRasterizer& r, Point* c, std::uint16_t n, std::int32
 std::int32_t Painter::fillPolygonWalls(Point* points, const std::uint16_t* counts,
                                        std::int32_t height, Color c) {
     const Surface& s = *target;
-    if (s.palette || (s.format != Argb32 && s.format != Rgb565 && s.format != Rgb555)) return 0;
+    if (!filltarget::drawable(s)) return 0;
     if (!points || !counts) return 1;
     // A pending batch is drawn in its own style; other leftovers dropped.
     PolygonRasterizer* r = filltarget::emptyRasterizer(*this);

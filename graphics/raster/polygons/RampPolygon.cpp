@@ -7,21 +7,16 @@
 
 #include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
-#include "graphics/raster/core/RasterAccess.h"
 #include "graphics/raster/polygons/FillTarget.h"
 #include "graphics/raster/polygons/RampSpans.h"
 
 namespace {
 
-bool drawableTarget(const Surface& s) {
-    return s.palette == nullptr && (s.format == Argb32 || s.format == Rgb565 || s.format == Rgb555);
-}
-
 std::int32_t fillRamp(Painter& p, const Point* points, std::int32_t count, RampSpan& span,
                       const std::int32_t corners[4], std::uint16_t edgeFlags) {
     // The coordinate table is a fixed array: longer polygons are refused.
     if (!points || !corners || count <= 0 || count > kMaxRampVertices) return 0;
-    if (!drawableTarget(*p.target)) return 0;
+    if (!filltarget::drawable(*p.target)) return 0;
     PolygonRasterizer* r = p.ensureRasterizer();
     if (!r) return 0;
     Rect bounds;

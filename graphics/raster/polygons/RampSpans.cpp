@@ -3,12 +3,12 @@
 // current (u, v) and stepping (u, v) once a pixel drawn.
 #include "graphics/raster/polygons/RampSpans.h"
 
-#include <bit>
 #include <cstring>
 
 #include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Plot.h"
+#include "graphics/raster/lines/CoverageRowWalk.h"
 
 namespace {
 
@@ -28,11 +28,6 @@ std::int32_t wrapSub(std::int32_t a, std::int32_t b) {
 
 Color opaque(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return 0xFF000000u | ((b & 0xFF) << 16) | ((g & 0xFF) << 8) | (r & 0xFF);
-}
-
-// Alpha of a partly covered pixel: 32 a covered sub-sample, modulo 256.
-std::uint32_t coverageAlpha(std::uint32_t mask) {
-    return (32u * static_cast<std::uint32_t>(std::popcount(mask & 255u))) & 255u;
 }
 
 struct OneParameter {
@@ -82,7 +77,7 @@ void renderRows(PolygonRasterizer& r, RampSpan& span, const Ramp& colourAt) {
     };
     auto partial = [&](std::int32_t x, std::int32_t y, std::uint32_t mask) {
         // A pixel that only hard edges pass through is drawn whole.
-        const std::uint32_t alpha = mk[x] == 1 ? 255u : coverageAlpha(mask);
+        const std::uint32_t alpha = mk[x] == 1 ? 255u : coveragerows::coverageAlpha(mask);
         mk[x] = 0;
         if (alpha == 0 || x >= drawWidth) return;
         typename Px::Type* d = Px::at(s, x, y);
@@ -163,11 +158,6 @@ void renderFor(PolygonRasterizer& r, RampSpan& span, const Ramp& colourAt, bool 
     });
 }
 
-bool drawable(const Surface& s) {
-    return s.pixels != nullptr && s.palette == nullptr && s.width > 0 && s.height > 0 &&
-           (s.format == Argb32 || s.format == Rgb565 || s.format == Rgb555);
-}
-
 }  // namespace
 
 bool rampCoordinates(const std::int32_t corners[4], std::int32_t count,
@@ -210,7 +200,7 @@ Color rampColor2(const ColorRamp2& ramp, std::int32_t u, std::int32_t v) {
 }
 
 bool renderRampRows(PolygonRasterizer& rasterizer, RampSpan& span, bool setMask) {
-    const bool ok = span.painter && span.painter->target && drawable(*span.painter->target) &&
+    const bool ok = span.painter && span.painter->target && coveragerows::drawable(*span.painter->target) &&
                     (span.ramp || span.ramp2);
     if (ok) {
         if (span.ramp)

@@ -90,8 +90,7 @@ std::int32_t Painter::shadowPending(bool toLevelMap) {
         renderShadow<true>(*rasterizer, *this, true);
         return 1;
     }
-    const Surface& s = *target;
-    if (s.palette || (s.format != Argb32 && s.format != Rgb565 && s.format != Rgb555)) {
+    if (!filltarget::drawable(*target)) {
         // Nothing is drawn, and the pieces must not wait for another fill.
         rasterizer->reset();
         return 1;
