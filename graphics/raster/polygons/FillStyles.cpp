@@ -61,6 +61,9 @@ void batchAdd(Painter& p, const Point* points, std::int32_t count, const std::ui
         }
         p.drawBatch();
     }
+    // A new batch starts from an empty store: pieces another call left there
+    // would otherwise be drawn in this batch's style.
+    r->reset();
     pending.kind = style.kind;
     pending.value = style.value;
     pending.source = style.source;

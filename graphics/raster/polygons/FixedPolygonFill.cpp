@@ -14,7 +14,7 @@ namespace {
 
 struct Shape {
     const Point* points;
-    std::int32_t count;            // for a polygon
+    std::int32_t count;           // for a polygon
     const std::uint16_t* counts;  // for a contour list, else null
 };
 
