@@ -104,6 +104,8 @@ TEST(ColorRamps, CornerCoordinates) {
         // from the repeated corner's value (vertex 2: between (65535, 65535)
         // and (0, 65535)).
         {"repeated", 4, {0, 1, 1, 3}, {0, 0, 65535, 0, 32767, 65535, 0, 65535}},
+        // Indices beyond the polygon are taken modulo the count: {1, 2, 0, 1}.
+        {"wrapped", 4, {5, 6, -4, 1}, {65535, 65535, 0, 65535, 65535, 0, 65535, 32767}},
         // No pair reaches any vertex: all keep (0, 0).
         {"one vertex", 3, {1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}},
     };

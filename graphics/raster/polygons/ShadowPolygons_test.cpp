@@ -126,6 +126,11 @@ TEST(ShadowPolygon, LevelMapTakesTheLargestLevel) {
     p.shadowPolygon(c.data(), 4, true);
     EXPECT_EQ(levelOf(p, 6, 0), 14u);
     EXPECT_TRUE(changedPixels(p, kGrey).empty());
+    // Applied: level 15 scales by 135 / 256, level 10 by 175 / 256.
+    p.applyLevelMap();
+    EXPECT_EQ(nativeAt(p, 3, 2), 0x80655432u);
+    EXPECT_EQ(nativeAt(p, 1, 2), 0x80836D41u);
+    EXPECT_EQ(nativeAt(p, 0, 2), kGrey);
 
     // Without antialiasing: 15 from 4 of 8, nothing below.
     Painter q = makePainter(Argb32, 8, 4, kGrey);
