@@ -505,6 +505,24 @@ TEST(PatternFill, TheSourceIsCopiedOnEveryFill) {
     EXPECT_EQ(changedPixels(p, p.nativeColor(kB)).size(), 0u);
 }
 
+// A source the copy cannot read (a palette surface) leaves nothing to tile:
+// nothing is drawn, rather than whatever the scratch painter held.
+TEST(PatternFill, AnUncopyableSourceDrawsNothing) {
+    Painter palette = testing_raster::palettePainter(Argb32, 3, 3);
+    for (std::uint8_t aa : {0, 1}) {
+        Painter p = makePainter(Argb32, 6, 6, kBlack);
+        p.setAntialias(aa, aa);
+        EXPECT_EQ(p.fillPolygonStyled(pixelBox(0, 0, 6, 6).data(), 4,
+                                      FillStyle{FillPattern, kA, &palette}),
+                  1);
+        EXPECT_TRUE(changedPixels(p, kBlack).empty());
+        // Nothing was added for a later call to find.
+        ASSERT_NE(p.rasterizer, nullptr);
+        EXPECT_TRUE(!p.rasterizer->hasStore() || p.rasterizer->store()->edges.size() == 0);
+    }
+    EXPECT_TRUE(testing_raster::paletteUntouched(palette));
+}
+
 TEST(PatternFill, StylesThatPaintNothingReturn0) {
     const Painter pattern = makePattern();
     Painter* src = const_cast<Painter*>(&pattern);
