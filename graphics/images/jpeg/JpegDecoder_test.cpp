@@ -507,6 +507,51 @@ TEST(JpegDecoder, ColourConversionClampsAndRounds) {
     }
 }
 
+// Every entry of the four colour tables, through each row conversion: MCU i
+// holds Y, Cb and Cr levels of its own (DC-only blocks, so every pixel of the
+// MCU has them), Cb taking every value once.
+TEST(JpegDecoder, ColourTablesAreExactForEverySampling) {
+    const auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    const auto levels = [](int i) {
+        return std::tuple{(i * 91 + 7) & 255, i, (i * 173 + 50) & 255};
+    };
+    for (auto [h, v] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 2}, std::pair{2, 2}}) {
+        const int across = 64, down = 4, width = across * 8 * h, height = down * 8 * v;
+        Builder b;
+        b.soi().dqt(0, 0, 1).sof(0xC0, width, height, {{1, h, v, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
+        b.standardTables().sos({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+        BitSink sink(b.bytes);
+        int last[3] = {};
+        for (int i = 0; i < across * down; ++i) {
+            const auto [y, cb, cr] = levels(i);
+            const int dc[3] = {(y - 128) * 8, (cb - 128) * 8, (cr - 128) * 8};
+            for (int c = 0; c < 3; ++c)
+                for (int n = 0; n < (c == 0 ? h * v : 1); ++n) {
+                    jpegtest::encodeBlock(sink, dc[c] - last[c], nullptr);
+                    last[c] = dc[c];
+                }
+        }
+        sink.finish();
+        b.eoi();
+        const Decoded d = decode(b.bytes);
+        ASSERT_EQ(d.status, 0) << h << "x" << v;
+        ASSERT_EQ(d.pixels.size(), static_cast<std::size_t>(width) * height * 4);
+        for (int py = 0; py < height; ++py)
+            for (int px = 0; px < width; ++px) {
+                const auto [y, cb, cr] = levels((py / (8 * v)) * across + px / (8 * h));
+                const int red = clamp(y + ((91881 * (cr - 128) + 32768) >> 16));
+                const int green =
+                    clamp(y + ((-22554 * (cb - 128) + 32768 + -46802 * (cr - 128)) >> 16));
+                const int blue = clamp(y + ((116130 * (cb - 128) + 32768) >> 16));
+                const std::uint8_t* p = &d.pixels[(static_cast<std::size_t>(py) * width + px) * 4];
+                ASSERT_EQ(p[0], red) << h << "x" << v << " at " << px << "," << py;
+                ASSERT_EQ(p[1], green) << h << "x" << v << " at " << px << "," << py;
+                ASSERT_EQ(p[2], blue) << h << "x" << v << " at " << px << "," << py;
+                ASSERT_EQ(p[3], 255);
+            }
+    }
+}
+
 TEST(JpegDecoder, RowSizesAndCallOrder) {
     // Gray of width 1: rows of one byte.
     {
