@@ -368,7 +368,10 @@ void BitmapFile::write(os::OutputStream& stream, const Painter& painter) {
     // Everything that can refuse the surface comes before the first byte, so
     // that a refusal leaves nothing half-written behind.
     if (format != Argb32 && format != Rgb565 && format != Rgb555) throwUnwritable();
-    if (!s.hasPixels() || s.width <= 0 || s.height <= 0) throwUnwritable();
+    // A surface of no area gives the headers alone; one that claims rows but
+    // has no block to read them from is refused.
+    if (s.width < 0 || s.height < 0) throwUnwritable();
+    if (!s.hasPixels() && s.width > 0 && s.height > 0) throwUnwritable();
     const auto width = static_cast<std::uint64_t>(s.width);
     const auto height = static_cast<std::uint64_t>(s.height);
 

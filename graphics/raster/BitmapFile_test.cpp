@@ -773,8 +773,11 @@ TEST(BitmapFileWrite, PaletteRowsOfAnotherStrideArePaddedToTheFileRows) {
 TEST(BitmapFileWrite, UnwritableSurfacesThrowBeforeAnyByte) {
     Painter none(4);
     Painter sized(4, 2, 2);
-    Painter empty(Argb32);
-    for (const Painter* p : {&none, &sized, &empty}) {
+    // Rows claimed with no block to read them from.
+    Painter hollow(Argb32);
+    hollow.target->width = 2;
+    hollow.target->height = 2;
+    for (const Painter* p : {&none, &sized, &hollow}) {
         os::CBufferOutputStream out(16);
         try {
             BitmapFile::write(out, *p);
@@ -785,6 +788,22 @@ TEST(BitmapFileWrite, UnwritableSurfacesThrowBeforeAnyByte) {
         }
         EXPECT_EQ(out.bytes().size(), 0u);
     }
+    hollow.target->width = 0;
+    hollow.target->height = 0;
+}
+
+TEST(BitmapFileWrite, ASurfaceWithoutAreaGivesTheHeadersAlone) {
+    Painter empty(Argb32);
+    const Bytes b = written(empty);
+    ASSERT_EQ(b.size(), 54u);
+    EXPECT_EQ(get32(b, 2), 54u);   // file size
+    EXPECT_EQ(get32(b, 10), 54u);  // data offset
+    EXPECT_EQ(get32(b, 18), 0u);
+    EXPECT_EQ(get32(b, 22), 0u);
+    EXPECT_EQ(get32(b, 26), 1u | (32u << 16));
+    EXPECT_EQ(get32(b, 34), 0u);  // image size
+    // No reader takes an image of no pixels.
+    EXPECT_FALSE(decode(b, Argb32).ok);
 }
 
 // --- Files ---------------------------------------------------------------------

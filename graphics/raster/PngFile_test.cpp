@@ -525,6 +525,29 @@ TEST(PngFile, CompressedStreamEndingEarlyRepeatsTheBytesLeft) {
               (std::vector<std::uint32_t>{0xFF0A0A0A, 0xFF141414, 0xFF0A0A0A, 0xFF0A0A0A}));
 }
 
+TEST(PngFile, CompressedDataPastTheLastRowIsPassedOver) {
+    // Two rows declared, the stream holds them and 12000 bytes more, all in
+    // one data chunk longer than the input buffer: the chunks after it are
+    // still found where they start.
+    Bytes raw = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,  // filter 0, four RGB pixels
+                 0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2};
+    std::mt19937 random(5);
+    for (int i = 0; i < 12000; ++i) raw.push_back(static_cast<std::uint8_t>(random()));
+    uLongf n = compressBound(raw.size());
+    Bytes packed(n);
+    ASSERT_EQ(compress(packed.data(), &n, raw.data(), raw.size()), Z_OK);
+    packed.resize(n);
+    ASSERT_GT(packed.size(), 8192u + 100u);
+    Bytes file = pngHead(4, 2, 8, 2);
+    appendChunk(file, "IDAT", packed);
+    appendChunk(file, "tEXt", {'k', 0, 'v'});
+    appendChunk(file, "IEND", {});
+    const auto s = decode(file, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(pixels32(*s), (std::vector<std::uint32_t>{0x030201, 0x060504, 0x090807, 0x0C0B0A,
+                                                           0x070809, 0x040506, 0x010203, 0x020100}));
+}
+
 // Fails with an I/O error once limit bytes have been read.
 class FailingStream : public os::CMemoryInputStream {
 public:

@@ -12,6 +12,7 @@
 #include "base/text/String.h"
 #include "graphics/raster/BitmapFile.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/PngWriter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "platform/FileSystem.h"
 
@@ -29,6 +30,10 @@ class WatchedStream : public os::CMemoryInputStream {
 public:
     WatchedStream(bool* destroyed, bool failTell = false)
         : CMemoryInputStream(kJunk, sizeof kJunk), destroyed_(destroyed), failTell_(failTell) {}
+    WatchedStream(bool* destroyed, const std::vector<std::uint8_t>& bytes)
+        : CMemoryInputStream(bytes.data(), static_cast<std::uint32_t>(bytes.size())),
+          destroyed_(destroyed),
+          failTell_(false) {}
     ~WatchedStream() override { *destroyed_ = true; }
     void seek(std::int64_t offset, std::int32_t origin) override {
         seeks.emplace_back(offset, origin);
@@ -113,6 +118,57 @@ TEST(ImageLoad, ABmpStreamIsDecodedIntoThePainter) {
         Bitmap b(stream);
         ASSERT_TRUE(b.isValid());
         EXPECT_EQ(testing_raster::nativeAt(b, 3, 1), 0xFFD0E0F0u);
+    }
+}
+
+TEST(ImageLoad, APngStreamIsReadByThePngReaderFromWhereLoadingStarted) {
+    // Two pixels: red at half alpha, and opaque (1, 2, 3); after five bytes
+    // of something else.
+    testing_raster::PngSpec spec;
+    spec.width = 2;
+    spec.height = 1;
+    spec.rows = {{200, 100, 50, 128, 1, 2, 3, 255}};
+    std::vector<std::uint8_t> bytes = {'B', 'M', 'x', 'y', 'z'};
+    const std::vector<std::uint8_t> png = testing_raster::writePng(spec);
+    bytes.insert(bytes.end(), png.begin(), png.end());
+    struct Case {
+        std::uint8_t flagA;
+        std::vector<std::uint32_t> pixels;
+    } cases[] = {
+        // Flag A 0: premultiplied, 200 x 129 / 256 = 100.
+        {0, {0x80193264, 0xFF030201}},
+        // Flag A set: the alpha byte dropped.
+        {1, {0x003264C8, 0x00030201}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.flagA));
+        bool destroyed = false;
+        WatchedStream stream(&destroyed, bytes);
+        stream.seek(5, os::kSeekBegin);
+        stream.seeks.clear();
+        Painter p(Argb32);
+        p.loadImage(stream, nullptr, c.flagA, 0);
+        ASSERT_TRUE(p.isValid());
+        EXPECT_EQ(testing_raster::pixelsOf(p), c.pixels);
+        // The BMP reader refused, the stream went back once, and the PNG
+        // reader took it from there: no JPEG attempt.
+        const std::vector<std::pair<std::int64_t, std::int32_t>> back = {{5, os::kSeekBegin}};
+        EXPECT_EQ(stream.seeks, back);
+        // PNG decoding leaves the clip of construction.
+        EXPECT_EQ(p.clip, Rect(0, 0, 0, 0));
+    }
+    {
+        // The same stream into a painter that has pixels changes nothing.
+        bool destroyed = false;
+        WatchedStream stream(&destroyed, bytes);
+        stream.seek(5, os::kSeekBegin);
+        Painter p = makePainter(Argb32, 3, 2, 0x1234);
+        p.loadImage(stream, nullptr, 0, 0);
+        EXPECT_EQ(p.width(), 3);
+        EXPECT_EQ(p.height(), 2);
+        EXPECT_TRUE(changedPixels(p, 0x1234).empty());
+        EXPECT_TRUE(p.loadPng(stream, nullptr, 0));
+        EXPECT_EQ(stream.tell(), 5);
     }
 }
 
