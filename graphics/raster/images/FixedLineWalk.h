@@ -118,7 +118,7 @@ void walkX(Plot& plot, const Rect& pix, const Point& s, const Point& e) {
 
 // From s to e with s.y <= e.y and e.y - s.y >= 256.  Unlike the x-major walk
 // the first row is always drawn, weighted by its whole remaining height
-// 256 - fraction.
+// 256 - fraction; from a whole-pixel start both walks give the same pixels.
 template <class Plot>
 void walkY(Plot& plot, const Rect& pix, const Point& s, const Point& e) {
     std::int32_t f = s.x & 255;
@@ -144,7 +144,11 @@ void walkY(Plot& plot, const Rect& pix, const Point& s, const Point& e) {
     ++row;
     f += k * slope / 256;
 
-    if (row < last) {
+    // From a whole-pixel start the first row is the first full row, so the
+    // full rows go on through the last one as the x-major full columns do;
+    // testing row < last alone would drop the end row of a segment one pixel
+    // long, which the x-major walk draws.
+    if (row < last || ((s.y & 255) == 0 && row == last)) {
         do {
             if (f >= 256) {
                 f -= 256;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
@@ -48,6 +49,14 @@ std::vector<Plotted> walk(std::vector<Point> points, const Rect& clipFixed, bool
 }
 
 const Rect kWide{0, 0, 64 * F, 64 * F};
+
+// The walk of the points with x and y exchanged, its plots exchanged back.
+std::vector<Plotted> walkTransposed(std::vector<Point> points) {
+    for (Point& p : points) std::swap(p.x, p.y);
+    std::vector<Plotted> plots = walk(points, kWide);
+    for (Plotted& p : plots) std::swap(p.x, p.y);
+    return plots;
+}
 
 // --- The walk -------------------------------------------------------------------
 
@@ -101,12 +110,26 @@ TEST(FixedLineWalk, FirstColumnAndFirstRowRulesDiffer) {
               (std::vector<Plotted>{{2, 3, 255}, {3, 3, 255}, {4, 3, 255}}));
     EXPECT_EQ(walk({{3 * F, 2 * F}, {3 * F, 4 * F}}, kWide),
               (std::vector<Plotted>{{3, 2, 255}, {3, 3, 255}, {3, 4, 255}}));
-    // Except one pixel long: the full rows start only below the row after
-    // the first, so the y-major walk ends with the first row, where the
-    // x-major one draws both columns.
+    // Also one pixel long, and one and a half with the end fraction on the
+    // pixel after the last full one, sloped or not.
     EXPECT_EQ(walk({{2 * F, 3 * F}, {3 * F, 3 * F}}, kWide),
               (std::vector<Plotted>{{2, 3, 255}, {3, 3, 255}}));
-    EXPECT_EQ(walk({{3 * F, 2 * F}, {3 * F, 3 * F}}, kWide), (std::vector<Plotted>{{3, 2, 255}}));
+    EXPECT_EQ(walk({{3 * F, 2 * F}, {3 * F, 3 * F}}, kWide),
+              (std::vector<Plotted>{{3, 2, 255}, {3, 3, 255}}));
+    EXPECT_EQ(walk({{2 * F, 3 * F}, {3 * F + 128, 3 * F}}, kWide),
+              (std::vector<Plotted>{{2, 3, 255}, {3, 3, 255}, {4, 3, 127}}));
+    EXPECT_EQ(walk({{3 * F, 2 * F}, {3 * F, 3 * F + 128}}, kWide),
+              (std::vector<Plotted>{{3, 2, 255}, {3, 3, 255}, {3, 4, 127}}));
+    EXPECT_EQ(walk({{2 * F, 3 * F}, {3 * F + 128, 2 * F}}, kWide),
+              (std::vector<Plotted>{{2, 3, 255}, {3, 3, 85}, {3, 2, 170}, {4, 2, 85}, {4, 1, 42}}));
+    EXPECT_EQ(walkTransposed({{2 * F, 3 * F}, {3 * F + 128, 2 * F}}),
+              walk({{2 * F, 3 * F}, {3 * F + 128, 2 * F}}, kWide));
+    // A fractional start one pixel long ends at the start's next pixel
+    // only through the end fraction, on both axes.
+    EXPECT_EQ(walk({{2 * F + 128, 3 * F}, {3 * F + 128, 3 * F}}, kWide),
+              (std::vector<Plotted>{{2, 3, 126}, {3, 3, 127}}));
+    EXPECT_EQ(walk({{3 * F, 2 * F + 128}, {3 * F, 3 * F + 128}}, kWide),
+              (std::vector<Plotted>{{3, 2, 127}, {3, 3, 127}}));
 }
 
 TEST(FixedLineWalk, SegmentsShorterThanAPixelDrawNothing) {
