@@ -169,6 +169,16 @@ TEST(SurfaceEffects, ApplyLevelMapScalesEveryLevelInEveryFormat) {
                   (scaled(31, l) << 10) | (scaled(31, l) << 5) | scaled(31, l))
             << l;
 
+    // Bit 15 is no field: as in darkenPixel, a scaled pixel comes back
+    // without it, while a pixel of level 0 is not touched at all.
+    Painter d = levelRamp(Rgb555, 0xFFFFu);
+    d.applyLevelMap();
+    EXPECT_EQ(nativeAt(d, 0, 0), 0xFFFFu);
+    for (std::uint32_t l = 1; l < 16; ++l)
+        EXPECT_EQ(nativeAt(d, static_cast<std::int32_t>(l), 0),
+                  (scaled(31, l) << 10) | (scaled(31, l) << 5) | scaled(31, l))
+            << l;
+
     // The map is left as it was, and a second pass darkens again.
     EXPECT_EQ(a.levelMap[7], 0xEF);
     EXPECT_EQ(a.levelMapDirty, 1);
