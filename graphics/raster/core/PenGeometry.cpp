@@ -77,7 +77,9 @@ void reverseScaled(Point& out, std::int32_t w, const Point& direction) {
 void reverseHalfScaled(Point& out, std::int32_t w, const Point& direction) {
     const std::int64_t length = os::hypot(direction.x, direction.y);
     if (length == 0) {
-        out = Point{0, 0};
+        // Each component is -os::mulDiv(c, w, 0), and os::mulDiv answers a
+        // zero divisor with -1: no direction gives (1, 1).
+        out = Point{1, 1};
         return;
     }
     out = Point{low32(-scaleBy(direction.x, w, 2 * length)),

@@ -31,8 +31,8 @@ std::int64_t divRound(std::int64_t a, std::int64_t b);
 // for a zero direction.
 void reverseScaled(Point& out, std::int32_t w, const Point& direction);
 
-// The direction reversed and scaled to w / 2, truncated; (0, 0) for a zero
-// direction.
+// The direction reversed and scaled to w / 2, truncated; a zero direction
+// divides by a zero length, which os::mulDiv answers with -1: (1, 1).
 void reverseHalfScaled(Point& out, std::int32_t w, const Point& direction);
 
 // Each component halved, rounded away from zero: +-1 stays +-1.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/system/IntMath.h"
 #include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
 
@@ -116,8 +117,10 @@ TEST(PenVectorTest, ReversedVectorsAlongTheDirection) {
     EXPECT_EQ(out, (Point{-2, -2}));
     reverseHalfScaled(out, 7, Point{-3, -4});
     EXPECT_EQ(out, (Point{2, 2}));
+    // No direction: each quotient is os::mulDiv's -1 for a zero divisor.
     reverseHalfScaled(out, 7, Point{0, 0});
-    EXPECT_EQ(out, (Point{0, 0}));
+    EXPECT_EQ(out, (Point{1, 1}));
+    EXPECT_EQ(os::mulDiv(0, 7, 0), -1);
 }
 
 TEST(PenVectorTest, HalveAwayKeepsUnitComponents) {

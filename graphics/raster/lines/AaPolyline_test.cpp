@@ -351,15 +351,24 @@ TEST(ThinPolylineTest, ExtremeCoordinatesNeverWriteOutsideTheClip) {
 }
 
 TEST(ThinPolylineTest, AFixedClipBeyondTheSurfaceStillStaysOnIt) {
-    Painter p = whitePen(10, 8);
-    const Point line[] = {{INT_MIN, -px(3)}, {INT_MAX, px(30)}, {px(4), INT_MAX}};
-    const RowPaint paint{&p, p.penColor};
-    drawPolylineAA(paint, line, 3, Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), true,
-                   AaPolicy::Plain);
-    drawPolylineAA(paint, line, 3, Rect(px(-50), px(-50), px(50), px(50)), true, AaPolicy::Plain);
+    // A clip larger than the surface draws what the surface's own clip
+    // draws (the sanitizers watch the writes beyond it).
+    const Point line[] = {
+        {INT_MIN, -px(3)}, {INT_MAX, px(10)}, {px(4), INT_MAX}, {px(6), INT_MIN}};
+    Painter ref = whitePen(10, 8);
+    drawPolylineAA(RowPaint{&ref, ref.penColor}, line, 4, ref.clipFixed, true, AaPolicy::Plain);
+    ASSERT_GT(alphaCount(ref), 0);
+    for (const Rect& clip :
+         {Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), Rect(px(-50), px(-50), px(50), px(50))}) {
+        Painter p = whitePen(10, 8);
+        drawPolylineAA(RowPaint{&p, p.penColor}, line, 4, clip, true, AaPolicy::Plain);
+        EXPECT_EQ(alphas(p), alphas(ref)) << clip.x0;
+    }
     // An inverted clip holds nothing.
-    drawPolylineAA(paint, line, 3, Rect(px(9), px(7), px(2), px(2)), true, AaPolicy::Plain);
-    SUCCEED();  // the sanitizers watch the writes
+    Painter p = whitePen(10, 8);
+    drawPolylineAA(RowPaint{&p, p.penColor}, line, 4, Rect(px(9), px(7), px(2), px(2)), true,
+                   AaPolicy::Plain);
+    EXPECT_EQ(alphaCount(p), 0);
 }
 
 // --- The dashed polyline ----------------------------------------------------------
@@ -450,11 +459,15 @@ TEST(DashedPolylineTest, PhaseRunsOnIntoTheNextSegmentAndRestartsWithEachCall) {
     dashed(p, {{0, px(2)}, {px(10), px(2)}, {px(10), px(9)}}, 7, 6);
     EXPECT_EQ(columnAlphas(p, 10, 2, 10),
               (std::vector<std::int32_t>{0, 254, 254, 254, 0, 0, 0, 254, 0}));
-    // Drawn alone, the vertical segment starts at pixel 0 of the pattern.
+    // Drawn alone, the vertical segment starts at pixel 0 of the pattern,
+    // whatever a former call or the painter's own dash phase say.
     Painter q = whitePen(14, 12);
+    q.dashPhase = 4;
+    dashed(q, {{0, px(11)}, {px(4), px(11)}}, 7, 6);
     dashed(q, {{px(10), px(2)}, {px(10), px(9)}}, 7, 6);
     EXPECT_EQ(columnAlphas(q, 10, 2, 10),
               (std::vector<std::int32_t>{254, 254, 254, 0, 0, 0, 254, 254, 0}));
+    EXPECT_EQ(q.dashPhase, 4);
 }
 
 TEST(DashedPolylineTest, PhaseAdvancesOverWhatTheClipHides) {

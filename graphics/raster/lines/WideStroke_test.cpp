@@ -551,7 +551,7 @@ TEST(WideStroke, NothingOutsideTheClipWhateverTheCoordinates) {
     const Rect clip{10, 8, 50, 30};
     for (std::int32_t width : {257, 1024, 5000, 1 << 20, INT_MAX}) {
         for (const auto& line : lines) {
-            for (bool closed : {false}) {
+            for (bool closed : {false, true}) {
                 Painter p = makePainter(Argb32, 64, 48);
                 p.setClip(clip);
                 p.setMaskActive(1);
