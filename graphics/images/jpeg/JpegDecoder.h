@@ -185,6 +185,27 @@ private:
     // startDecoding, then one MCU row at a time from them.
     void initProgressive();
     void loadNextRow();
+    // (JpegProgressive.cpp) Block procedures take (component, block column,
+    // block row).
+    using BlockProcedure = void (JpegDecoder::*)(std::int32_t, std::int32_t, std::int32_t);
+    JpegCoeffBuffer* openCoeffBuffer(std::int32_t blocksAcross, std::int32_t blocksDown,
+                                     std::int32_t blockWidth, std::int32_t blockHeight);
+    void checkProgressiveScan();
+    void decodeScan(BlockProcedure block);
+    void decodeBlockDcFirst(std::int32_t c, std::int32_t x, std::int32_t y);
+    void decodeBlockDcRefine(std::int32_t c, std::int32_t x, std::int32_t y);
+    void decodeBlockAcFirst(std::int32_t c, std::int32_t x, std::int32_t y);
+    void decodeBlockAcRefine(std::int32_t c, std::int32_t x, std::int32_t y);
+    std::int16_t* coeffBlock(const JpegCoeffBuffer* buffer, std::int32_t x, std::int32_t y);
+    // The progressive scans' entropy reader: the same bits as the sequential
+    // one, and it counts the made-up bits it has appended since the last
+    // priming, so that a scan whose data has run out leaves the blocks it
+    // has not reached as the earlier scans set them.
+    std::uint32_t progressiveOctet(bool* madeUp);
+    void fillProgressiveBits();
+    std::uint32_t progressiveBits(std::int32_t n);
+    std::int32_t progressiveHuffDecode(const JpegHuffTable* table);
+    bool progressiveDataEnded() const { return paddingBits_ > entropyCount_; }
 
     // --- State (begin sets every field) ---
     PoolBlock* blocks_ = nullptr;
@@ -236,6 +257,9 @@ private:
     JpegCoeffBuffer* acCoeffs_[4] = {};
     std::int32_t eobRun_ = 0;
     std::int32_t blockYMcu_[4] = {};
+    // Bits appended to the entropy buffer from a marker or the end of the
+    // data since the reader was primed (progressive scans only).
+    std::int32_t paddingBits_ = 0;
 
     std::uint8_t* inputPtr_ = nullptr;
     std::int32_t inputLeft_ = 0;
