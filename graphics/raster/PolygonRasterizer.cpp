@@ -100,10 +100,13 @@ void PolygonRasterizer::setSize(std::int32_t width, std::int32_t height) {
 bool PolygonRasterizer::setClip(const Rect& r) {
     if (!store_) return false;
     EdgeStore& s = *store_;
-    s.x0 = r.x0 > 0 ? r.x0 : 0;
-    s.x1 = r.x1 < width_ ? r.x1 : width_;
-    const std::int32_t y0 = r.y0 > 0 ? r.y0 : 0;
-    const std::int32_t y1 = r.y1 < height_ ? r.y1 : height_;
+    // Each side is held to the size as well, so that a clip far outside
+    // stays empty without overflowing the sub-scanline numbers.
+    auto hold = [](std::int32_t v, std::int32_t hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
+    s.x0 = hold(r.x0, width_);
+    s.x1 = hold(r.x1, width_);
+    const std::int32_t y0 = hold(r.y0, height_);
+    const std::int32_t y1 = hold(r.y1, height_);
     s.top = y0 * 8 - 1;
     s.bottom = y1 * 8;
     s.x0Fixed = static_cast<std::int64_t>(s.x0) << 16;
@@ -300,6 +303,11 @@ void PolygonRasterizer::pushValueEdge(const PointClass& p, const PointClass& q,
 
 void PolygonRasterizer::addContour(const Point* points, std::uint16_t count,
                                    const std::int32_t* values, std::uint16_t softMask) {
+    addClosed(points, count, values, softMask);
+}
+
+void PolygonRasterizer::addClosed(const Point* points, std::uint32_t count,
+                                  const std::int32_t* values, std::uint16_t softMask) {
     if (!store_ || store_->full || !points || count == 0) return;
     const EdgeStore& s = *store_;
     if (s.x0 >= s.x1 || s.top + 1 >= s.bottom) return;
@@ -358,10 +366,10 @@ void PolygonRasterizer::addContour(const Point* points, std::uint16_t count,
 }
 
 void PolygonRasterizer::addPolygon(const Point* points, std::int32_t count) {
-    // A contour count is 16 bits; longer point lists are refused rather
-    // than closed at a wrong point.
-    if (count <= 0 || count > 0xFFFF) return;
-    addContour(points, static_cast<std::uint16_t>(count), nullptr, 0);
+    // Not limited to the 16-bit counts of contour lists: a long outline is
+    // added whole.
+    if (count <= 0) return;
+    addClosed(points, static_cast<std::uint32_t>(count), nullptr, 0);
 }
 
 void PolygonRasterizer::addContours(const Point* points, const std::uint16_t* counts) {

@@ -163,6 +163,8 @@ private:
     struct PointClass;
 
     void freeAll();
+    void addClosed(const Point* points, std::uint32_t count, const std::int32_t* values,
+                   std::uint16_t softMask);
     void addEdge(const PointClass& p, const PointClass& q, std::uint8_t soft);
     void addClippedEdge(const PointClass& upper, const PointClass& lower, std::uint8_t soft);
     void pushEdge(std::int32_t first, std::int32_t last, std::int64_t x, std::int64_t dx,

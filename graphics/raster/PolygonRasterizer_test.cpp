@@ -535,8 +535,12 @@ TEST(PolygonRasterizerTest, ExtremeCoordinatesStayInsideTheSurfaceAndClip) {
         {{-300, -300}, {fx(50), -200}, {fx(13), fx(60)}},
         {{big, big}, {big - 1, big}, {big, big - 1}},
     };
-    const Rect clips[] = {{0, 0, 32, 24}, {5, 3, 20, 17}, {-100, -100, 1000, 1000},
-                          {20, 20, 10, 10}};
+    // Clips far outside on any side are cut to the size, never overflowed.
+    const Rect clips[] = {{0, 0, 32, 24},           {5, 3, 20, 17},
+                          {-100, -100, 1000, 1000}, {20, 20, 10, 10},
+                          {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                          {3, INT_MAX, 20, INT_MAX}, {INT_MIN, 2, 30, INT_MIN},
+                          {INT_MAX, INT_MIN, INT_MIN, INT_MAX}};
     for (const Rect& clip : clips) {
         for (size_t i = 0; i < shapes.size(); ++i) {
             SCOPED_TRACE(i);
@@ -557,6 +561,93 @@ TEST(PolygonRasterizerTest, ExtremeCoordinatesStayInsideTheSurfaceAndClip) {
     EXPECT_EQ(changedPixels(p, 0).size(), 15u * 14u);
     EXPECT_EQ(nativeAt(p, 5, 3), 0xFFFFFFFFu);
     EXPECT_EQ(nativeAt(p, 19, 16), 0xFFFFFFFFu);
+}
+
+// A polygon's point count is not held to the 16 bits of a contour list: a
+// rectangle outlined by 70000 points fills as the four-point one does.
+TEST(PolygonRasterizerTest, LongPolygonIsAddedWhole) {
+    const auto corners = rect24(2.3, 1.6, 27.7, 14.2);
+    std::vector<Point> outline;
+    const int perSide = 17500;
+    for (int side = 0; side < 4; ++side) {
+        const Point a = corners[side], b = corners[(side + 1) % 4];
+        for (int i = 0; i < perSide; ++i)
+            outline.push_back({a.x + static_cast<std::int32_t>(
+                                         static_cast<std::int64_t>(b.x - a.x) * i / perSide),
+                               a.y + static_cast<std::int32_t>(
+                                         static_cast<std::int64_t>(b.y - a.y) * i / perSide)});
+    }
+    ASSERT_GT(outline.size(), 65535u);
+    Painter longOne = makePainter(Argb32, 32, 16, 0);
+    Painter plain = makePainter(Argb32, 32, 16, 0);
+    for (Painter* p : {&longOne, &plain}) {
+        p->rasterClip = {0, 0, 32, 16};
+        ASSERT_TRUE(p->rasterizerFor());
+    }
+    longOne.rasterizer->addPolygon(outline.data(), static_cast<std::int32_t>(outline.size()));
+    plain.rasterizer->addPolygon(corners.data(), 4);
+    for (Painter* p : {&longOne, &plain}) {
+        p->rasterizer->prepare();
+        renderCoverageRowsAA(*p->rasterizer, RowPaint{p, 0xFFFFFFFFu}, RowPolicy::Plain);
+    }
+    EXPECT_EQ(testing_raster::pixelsOf(longOne), testing_raster::pixelsOf(plain));
+    EXPECT_EQ(nativeAt(longOne, 10, 8), 0xFFFFFFFFu);
+}
+
+// Vertices (with values) sit at their points rounded to the nearest pixel,
+// halves away from zero; points outside the clip give none.
+TEST(PolygonRasterizerTest, VerticesRoundHalvesAwayFromZero) {
+    PolygonRasterizer r;
+    r.setSize(40, 20);
+    ASSERT_TRUE(r.setClip({0, 0, 40, 20}));
+    struct Case {
+        Point point;
+        std::int32_t x, y;
+    };
+    const Case cases[] = {{{1152, 640}, 5, 3},    // 4.5, 2.5
+                          {{1151, 639}, 4, 2},    // just under the halves
+                          {{-128, 384}, -1, 2}};  // -0.5 is still inside pixel 0's half
+    std::vector<Point> poly;
+    for (const Case& c : cases) poly.push_back(c.point);
+    poly.push_back({fx(50), fx(5)});  // right of the clip
+    poly.push_back({-102, 5000});     // 19.53 lies in row 20, below the clip
+    const std::vector<std::int32_t> values(2 * poly.size(), 0);
+    r.addContour(poly.data(), static_cast<std::uint16_t>(poly.size()), values.data(), 0);
+    ASSERT_EQ(r.store()->vertices.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r.store()->vertices[i].x, cases[i].x);
+        EXPECT_EQ(r.store()->vertices[i].y, cases[i].y);
+    }
+    r.reset();
+}
+
+// Bit i of the soft mask makes edge i soft for the first 16 edges only.
+TEST(PolygonRasterizerTest, SoftMaskReachesTheFirstSixteenEdges) {
+    // Points 0..16 zigzag down the left (edges 0..15 steep, within a pixel
+    // of x = 10); edges 16 and 17 run out to (30, 10) and back.
+    std::vector<Point> poly = {{fx(10), fx(2)}};
+    for (int i = 1; i <= 16; ++i) poly.push_back({fx(10 - i % 2), fx(2 + i)});
+    poly.push_back({fx(30), fx(10)});
+    ASSERT_EQ(poly.size(), 18u);
+    PolygonRasterizer r;
+    r.setSize(40, 24);
+    ASSERT_TRUE(r.setClip({0, 0, 40, 24}));
+    r.addContour(poly.data(), 18, nullptr, 0xFFFF);
+    int left = 0, right = 0;
+    for (const auto& e : r.store()->edges) {
+        ASSERT_EQ(e.markerOnly, 0);
+        if (std::abs(e.dx) > 10000) {  // 20 pixels over 64 sub-scanlines
+            ++right;
+            EXPECT_EQ(e.soft, 0);
+        } else {
+            ++left;
+            EXPECT_EQ(e.soft, 1);
+        }
+    }
+    EXPECT_EQ(left, 16);
+    EXPECT_EQ(right, 2);
+    r.reset();
 }
 
 // --- Running out of memory --------------------------------------------------------

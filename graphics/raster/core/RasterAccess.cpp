@@ -109,9 +109,11 @@ void SpanInterpolator::init(std::int32_t startPos, std::int32_t endPos, const Po
 
 Point SpanInterpolator::at(std::int32_t a) {
     if (!computed) {
+        // A pixel far from the span start can carry the product past 64
+        // bits; 128 gives the same quotient wherever 64 would have held.
         const std::int64_t f = static_cast<std::int64_t>(a) * 65536 - start;
-        valueX = static_cast<std::int32_t>(x0 + static_cast<std::int64_t>(slopeX) * f / 65536);
-        valueY = static_cast<std::int32_t>(y0 + static_cast<std::int64_t>(slopeY) * f / 65536);
+        valueX = static_cast<std::int32_t>(x0 + static_cast<__int128>(slopeX) * f / 65536);
+        valueY = static_cast<std::int32_t>(y0 + static_cast<__int128>(slopeY) * f / 65536);
         computed = 1;
     }
     return Point{valueX, valueY};

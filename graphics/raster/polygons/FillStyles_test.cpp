@@ -305,6 +305,8 @@ const LeaveCase kLeaveCases[] = {
          p.rasterizerAdd(box, 4);
      },
      '.', false},
+    // A fill in a mode that fills nothing leaves the pending batch alone: it
+    // is still drawn later, in its own colour.
     {"fill in mode 5 while a batch is pending",
      [](Painter& p, const Point* box) {
          p.batchPolygon(box, 4, solid(kA));
@@ -312,7 +314,15 @@ const LeaveCase kLeaveCases[] = {
          p.fillPolygon(pixelBox(0, 0, 1, 1).data(), 4, kB);
          p.setMode(DrawModeNormal);
      },
-     '.', true},
+     'A', false},
+    {"contour fill in mode 4 while a batch is pending",
+     [](Painter& p, const Point* box) {
+         p.batchPolygon(box, 4, solid(kA));
+         p.setMode(DrawModeMask);
+         p.fillContours(pixelBox(0, 0, 1, 1).data(), kOneContour, kB);
+         p.setMode(DrawModeNormal);
+     },
+     'A', false},
     // A batch still pending when another fill comes is drawn first, in its
     // own colour.
     {"pending batch", [](Painter& p, const Point* box) { p.batchPolygon(box, 4, solid(kA)); }, 'A',

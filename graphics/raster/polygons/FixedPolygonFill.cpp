@@ -27,8 +27,7 @@ void addShape(PolygonRasterizer& r, const Shape& shape) {
 
 std::int32_t fillShape(Painter& p, const Shape& shape, Color c) {
     if (!filltarget::drawable(*p.target)) return 0;
-    PolygonRasterizer* r = filltarget::emptyRasterizer(p);
-    if (!r) return 1;
+    if (!p.ensureRasterizer()) return 1;
 
     const bool contours = shape.counts != nullptr;
     RowPolicy policy;
@@ -39,8 +38,11 @@ std::int32_t fillShape(Painter& p, const Shape& shape, Color c) {
         case DrawModeOnce: policy = contours ? RowPolicy::Mark : RowPolicy::Plain; break;
         case DrawModeUnmask: policy = RowPolicy::Unmask; break;
         case DrawModeUnderMask: policy = RowPolicy::UnderMask; break;
+        // A mode that fills nothing touches nothing: a pending batch stays
+        // pending and the masks stay as they are.
         default: return 1;
     }
+    PolygonRasterizer* r = filltarget::emptyRasterizer(p);
     if (contours && p.mode == DrawModeOnce) p.mask2.clear();
 
     r->setSize(p.target->width, p.target->height);

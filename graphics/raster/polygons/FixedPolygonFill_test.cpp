@@ -124,6 +124,32 @@ TEST(FixedPolygonFill, ModeTableForPolygonsAndContourLists) {
     }
 }
 
+// A mode that fills nothing returns at once: a batch pending from before is
+// neither drawn nor dropped, and the masks stay as they were.
+TEST(FixedPolygonFill, ModesThatFillNothingLeaveAPendingBatchAndTheMasks) {
+    const auto box = pixelBox(1, 1, 3, 3);
+    for (std::int32_t mode : {DrawModeMask, DrawModeMarkLine, DrawModeUnderLine}) {
+        for (bool contours : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (contours ? " contours" : ""));
+            Painter p = makePainter(Argb32, 4, 4, kBlack);
+            p.fillPolygon(nullptr, 0, 0);  // sizes the rasterizer
+            p.setMode(DrawModeOnce);       // sizes both masks
+            p.batchPolygon(pixelBox(0, 0, 4, 1).data(), 4, FillStyle{FillSolid, kColour, nullptr});
+            p.setMode(mode);
+            EXPECT_EQ(contours ? p.fillContours(box.data(), kOneContour, 0xFFFFFFFF)
+                               : p.fillPolygon(box.data(), 4, 0xFFFFFFFF),
+                      1);
+            EXPECT_TRUE(changedPixels(p, kBlack).empty());
+            EXPECT_EQ(maskGrid(p, p.mask1), rows({"....", "....", "....", "...."}));
+            EXPECT_EQ(p.fillStyle.kind, FillSolid);
+            p.setMode(DrawModeNormal);
+            p.flushBatch();
+            EXPECT_EQ(surfaceGrid(p, kBlack, p.nativeColor(kColour)),
+                      rows({"####", "....", "....", "...."}));
+        }
+    }
+}
+
 // A contour list filled twice in mode 1 (which clears mask2 first) stores
 // the colour both times but leaves mask2 clear the second time.
 TEST(FixedPolygonFill, ContoursTwiceInOnceModeLeaveMask2Clear) {
