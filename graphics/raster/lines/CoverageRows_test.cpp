@@ -147,6 +147,20 @@ TEST(CoverageRowsTest, PoliciesTreatTheMasksAsTheirModesNeed) {
     }
 }
 
+TEST(CoverageRowsTest, UnderAFullMaskNothingChanges) {
+    for (std::int32_t format : {Argb32, Rgb565}) {
+        for (bool aa : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " antialias " << aa);
+            Painter p = shapePainter(format);
+            const std::uint32_t background = nativeAt(p, 0, 0);
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 20; ++x) p.mask1.set(x, y);
+            ASSERT_TRUE(render(p, RowPolicy::UnderMask, aa, p.nativeColor(0xFFFFFFFFu)));
+            EXPECT_TRUE(changedPixels(p, background).empty());
+        }
+    }
+}
+
 TEST(CoverageRowsTest, MarkingTwiceStoresAgainWithoutSecondMarks) {
     Painter p = shapePainter();
     ASSERT_TRUE(render(p, RowPolicy::Mark, false));
