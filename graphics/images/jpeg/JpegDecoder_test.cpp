@@ -507,6 +507,36 @@ TEST(JpegDecoder, ColourConversionClampsAndRounds) {
     }
 }
 
+// A valid prefix code whose codes past 8 bits start off a window boundary
+// needs 520 tree entries: accepted, and its shortest and longest codes both
+// decode.
+TEST(JpegDecoder, DeepValidCodesNeedingMoreThan512TreeEntriesDecode) {
+    std::uint8_t bits[16] = {};
+    bits[13] = 1;    // one 14-bit code: 0
+    bits[14] = 1;    // one 15-bit code: 2
+    bits[15] = 253;  // 16-bit codes 6 to 0x102
+    std::uint8_t values[255];
+    for (int i = 0; i < 255; ++i) values[i] = static_cast<std::uint8_t>(i);
+    std::swap(values[0], values[3]);    // category 3 on the 14-bit code
+    std::swap(values[254], values[5]);  // category 5 on the last 16-bit code
+    Builder b;
+    b.soi().dqt(0, 0, 1).sof(0xC0, 16, 8, {{1, 1, 1, 0}});
+    b.dht(0, 0, bits, values).dht(1, 0, jpegtest::kAcBits, jpegtest::kAcValues).sos({{1, 0, 0}});
+    BitSink sink(b.bytes);
+    sink.put(0, 14);  // DC difference 5
+    sink.put(5, 3);
+    putSymbol(sink, jpegtest::acCodes(), 0);
+    sink.put(0x102, 16);  // DC difference 20: DC 25
+    sink.put(20, 5);
+    putSymbol(sink, jpegtest::acCodes(), 0);
+    sink.finish();
+    b.eoi();
+    const Decoded d = decode(b.bytes);
+    ASSERT_EQ(d.status, 0);
+    ASSERT_EQ(d.pixels.size(), 128u);
+    for (int i = 0; i < 128; ++i) ASSERT_EQ(d.pixels[i], i % 16 < 8 ? 129 : 131) << i;
+}
+
 // Every entry of the four colour tables, through each row conversion: MCU i
 // holds Y, Cb and Cr levels of its own (DC-only blocks, so every pixel of the
 // MCU has them), Cb taking every value once.
