@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>  // before jpeglib.h, which needs FILE
 #include <cstdlib>
 #include <vector>
 
