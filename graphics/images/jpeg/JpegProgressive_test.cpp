@@ -653,6 +653,56 @@ TEST(JpegProgressive, SameCoefficientsAsBaselineGiveTheSamePixels) {
     }
 }
 
+// A file cut inside its last scan (an AC refinement): every block shows
+// either the whole file's refined coefficients or those before that scan,
+// never something decoded from the made-up bits after the data, and the
+// refined part grows with the cut.
+TEST(JpegProgressive, CutRefinementLeavesEarlierCoefficients) {
+    const int width = 64, height = 48;
+    std::vector<ScanSpec> script = deepGrayScript();
+    std::swap(script[6], script[7]);  // the AC refinement last
+    EncodeOptions o = options(true, 90, 1, 1, 0, script);
+    const std::vector<std::uint8_t> file =
+        testing_jpeg::encodeLibjpeg(picture(width, height, true), width, height, o);
+    ASSERT_FALSE(file.empty());
+    std::size_t lastScan = file.size() - 2;
+    while (lastScan > 0 && !(file[lastScan] == 0xFF && file[lastScan + 1] == 0xDA)) --lastScan;
+    const std::size_t dataStart = lastScan + 2 + 8;  // SOS segment of one component
+    ASSERT_LT(dataStart + 20, file.size());
+    std::vector<std::uint8_t> before(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(lastScan));
+    before.push_back(0xFF);
+    before.push_back(0xD9);
+    const Decoded refined = decode(file);
+    const Decoded earlier = decode(before);
+    ASSERT_EQ(refined.status, 0);
+    ASSERT_EQ(earlier.status, 0);
+
+    const auto sameBlock = [&](const Decoded& a, const Decoded& b, int bx, int by) {
+        for (int y = 8 * by; y < 8 * by + 8; ++y)
+            for (int x = 8 * bx; x < 8 * bx + 8; ++x)
+                if (a.pixels[y * width + x] != b.pixels[y * width + x]) return false;
+        return true;
+    };
+    int lastRefined = -1, differing = 0;
+    for (std::size_t cut = dataStart; cut < file.size() - 2; cut += 3) {
+        SCOPED_TRACE(cut);
+        const Decoded d =
+            decode(std::vector<std::uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)));
+        ASSERT_EQ(d.status, 0);
+        int refinedBlocks = 0;
+        for (int by = 0; by < height / 8; ++by)
+            for (int bx = 0; bx < width / 8; ++bx) {
+                const bool isRefined = sameBlock(d, refined, bx, by);
+                ASSERT_TRUE(isRefined || sameBlock(d, earlier, bx, by)) << bx << "," << by;
+                refinedBlocks += isRefined;
+                differing += !isRefined;
+            }
+        EXPECT_GE(refinedBlocks, lastRefined);
+        lastRefined = refinedBlocks;
+    }
+    EXPECT_GT(differing, 0);
+}
+
 // --- Hostile files ----------------------------------------------------------------------
 
 // Cut short anywhere or with bytes changed, a progressive file gives a
