@@ -46,7 +46,7 @@ void PainterCanvas::fillRect(const Rect& r, Color c) {
 }
 
 void PainterCanvas::fillRectBordered(const Rect& r, Color fill, Color border) {
-    if (painter_) painter_->fillRectBordered(r.x0, r.y0, r.x1, r.y1, fill, border);
+    if (painter_) painter_->fillRectOutlined(r.x0, r.y0, r.x1, r.y1, fill, border);
 }
 
 void PainterCanvas::fillRectArgb(const Rect& r, Color c) {

@@ -216,7 +216,7 @@ public:
     void darkenRect(const Rect& r);
     void fillGradientVertical(const Rect& r, Color top, Color bottom, std::uint32_t noise,
                               std::int32_t rampStart, std::int32_t rampLength);
-    void fillRectBordered(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+    void fillRectOutlined(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                           Color fill, Color border);
     void drawLineWidth(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Color c,
                        std::int32_t width);

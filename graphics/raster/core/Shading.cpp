@@ -70,7 +70,7 @@ void Painter::fillGradientVertical(const Rect& r, Color top, Color bottom, std::
     }
 }
 
-void Painter::fillRectBordered(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+void Painter::fillRectOutlined(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                                Color fill, Color border) {
     fillRect(Rect{x0, y0, x1, y1}, fill);
     // The border runs along the outermost pixels; x1 and y1 are exclusive.

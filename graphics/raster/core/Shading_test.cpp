@@ -207,9 +207,9 @@ TEST(FillGradientVertical, ExtremeAndEmptyRectangles) {
     EXPECT_TRUE(changedPixels(none, 0).empty());
 }
 
-TEST(FillRectBordered, FillWithAOnePixelBorder) {
+TEST(FillRectOutlined, FillWithAOnePixelBorder) {
     Painter p = makePainter(Argb32, 7, 5, 0);
-    p.fillRectBordered(1, 1, 6, 4, 0xFF00FF00, 0xFF0000FF);
+    p.fillRectOutlined(1, 1, 6, 4, 0xFF00FF00, 0xFF0000FF);
     const char* rows[5] = {".......", ".bbbbb.", ".bfffb.", ".bbbbb.", "......."};
     for (std::int32_t y = 0; y < 5; ++y)
         for (std::int32_t x = 0; x < 7; ++x) {
@@ -221,29 +221,29 @@ TEST(FillRectBordered, FillWithAOnePixelBorder) {
 
     // One pixel: filled, and the five equal outline points draw nothing.
     Painter one = makePainter(Rgb565, 3, 3, 0);
-    one.fillRectBordered(1, 1, 2, 2, 0xFFFFFFFF, 0xFF0000FF);
+    one.fillRectOutlined(1, 1, 2, 2, 0xFFFFFFFF, 0xFF0000FF);
     EXPECT_EQ(nativeAt(one, 1, 1), 0xFFFFu);
     EXPECT_EQ(changedPixels(one, 0).size(), 1u);
 }
 
-TEST(FillRectBordered, ExtremeCoordinates) {
+TEST(FillRectOutlined, ExtremeCoordinates) {
     Painter p = makePainter(Argb32, 4, 4, 0);
-    p.fillRectBordered(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFF00FF00, 0xFF0000FF);
+    p.fillRectOutlined(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFF00FF00, 0xFF0000FF);
     EXPECT_TRUE(changedPixels(p, 0xFF00FF00).empty());
     Painter q = makePainter(Argb32, 4, 4, 0);
-    q.fillRectBordered(INT_MIN, INT_MIN, INT_MIN, INT_MIN, 0xFF00FF00, 0xFF0000FF);
-    q.fillRectBordered(INT_MAX, INT_MAX, INT_MIN, INT_MIN, 0xFF00FF00, 0xFF0000FF);
+    q.fillRectOutlined(INT_MIN, INT_MIN, INT_MIN, INT_MIN, 0xFF00FF00, 0xFF0000FF);
+    q.fillRectOutlined(INT_MAX, INT_MAX, INT_MIN, INT_MIN, 0xFF00FF00, 0xFF0000FF);
     EXPECT_TRUE(changedPixels(q, 0).empty());
     // x1 - 1 and y1 - 1 wrap as 32-bit values: an exclusive edge of INT_MIN
     // puts the border's far side at INT_MAX, so the border rows run right.
     Painter wrap = makePainter(Argb32, 4, 4, 0);
-    wrap.fillRectBordered(1, 1, INT_MIN, 3, 0xFF00FF00, 0xFF0000FF);
+    wrap.fillRectOutlined(1, 1, INT_MIN, 3, 0xFF00FF00, 0xFF0000FF);
     EXPECT_EQ(changedPixels(wrap, 0),
               (std::vector<Point>{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}));
     // A rectangle reaching far beyond the surface on three sides: only its
     // left border column crosses the surface.
     Painter r = makePainter(Argb32, 4, 4, 0);
-    r.fillRectBordered(2, INT_MIN, INT_MAX, INT_MAX, 0xFF00FF00, 0xFF0000FF);
+    r.fillRectOutlined(2, INT_MIN, INT_MAX, INT_MAX, 0xFF00FF00, 0xFF0000FF);
     for (std::int32_t y = 0; y < 4; ++y) {
         EXPECT_EQ(nativeAt(r, 1, y), 0u);
         EXPECT_EQ(nativeAt(r, 2, y), 0xFF0000FFu);
@@ -267,7 +267,7 @@ TEST(RectangleShading, PaletteSurfacesAreLeftAlone) {
         p.darkenRect(all);
         p.fillGradientVertical(all, 0xFF000000, 0xFFFFFFFF, 0, 0, -1);
         p.fillGradientVertical(all, 0xFF000000, 0xFFFFFFFF, 0x10101010, 0, -1);
-        p.fillRectBordered(0, 0, 5, 3, 0xFF00FF00, 0xFF0000FF);
+        p.fillRectOutlined(0, 0, 5, 3, 0xFF00FF00, 0xFF0000FF);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(p.target->pixels);
         EXPECT_EQ(std::count(bytes, bytes + 24, 7), 24);
     }
