@@ -32,8 +32,9 @@ public:
 
     // Writes the painter's surface: an 8-bit file with its 256-entry palette
     // for a palette surface, else a 32-bit file, rows top-down, 3780 pixels
-    // a metre.  A surface of a format other than Argb32, Rgb565 or Rgb555,
-    // or without pixels, throws os::UnrecognizedBitmapFormatException before
+    // a metre; a surface of no area gives the headers alone.  A surface of a
+    // format other than Argb32, Rgb565 or Rgb555, or one that has rows but no
+    // pixel block, throws os::UnrecognizedBitmapFormatException before
     // anything is written.
     static void write(os::OutputStream& stream, const Painter& painter);
 

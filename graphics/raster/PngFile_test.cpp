@@ -544,8 +544,9 @@ TEST(PngFile, CompressedDataPastTheLastRowIsPassedOver) {
     appendChunk(file, "IEND", {});
     const auto s = decode(file, 0);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(pixels32(*s), (std::vector<std::uint32_t>{0x030201, 0x060504, 0x090807, 0x0C0B0A,
-                                                           0x070809, 0x040506, 0x010203, 0x020100}));
+    const std::vector<std::uint32_t> expected = {0x030201, 0x060504, 0x090807, 0x0C0B0A,
+                                                 0x070809, 0x040506, 0x010203, 0x020100};
+    EXPECT_EQ(pixels32(*s), expected);
 }
 
 // Fails with an I/O error once limit bytes have been read.
