@@ -74,6 +74,7 @@ Painter::~Painter() {
     subPainter = nullptr;
     delete rasterizer;
     rasterizer = nullptr;
+    releaseScanEdges();
 }
 
 Painter& Painter::current() {

@@ -19,6 +19,7 @@
 #include "graphics/raster/Surface.h"
 #include "graphics/raster/core/CoverageMask.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/polygons/ScanEdges.h"
 
 namespace os {
 class InputStream;
@@ -362,6 +363,68 @@ public:
     // rasterizer empty, drawn or not.
     void drawBatch();
 
+    // --- Whole-pixel polygons through per-row edge lists -------------------
+    // A polygon is walked into the edge lists (polygonBounds, then
+    // fillPolygonSpans with an edge callback), then one row pass turns the
+    // lists into spans over the bounds' rows.
+    //
+    // Bounds {min x, min y, max x, max y} (inclusive) against rasterClip and
+    // the index of the top point (first of least y, ties to smaller x), or -1
+    // when nothing is visible.  A polygon larger than the clip is clipped to
+    // the clip grown by a pixel: points and count then name the clipped copy
+    // in a process-wide buffer, valid until the next clipped polygon.
+    std::int32_t polygonBounds(const Point*& points, std::uint32_t& count, Rect& bounds);
+    // Builds the lists of the closed polygon, walking its edges from start.
+    void fillPolygonSpans(const Point* points, std::uint32_t count, std::uint32_t start,
+                          EdgeCallback callback, void* user);
+    // Feeds one outline point; x is held to -32768..32767.
+    void addEdgePoint(std::int32_t x, std::int32_t y);
+    void openCrossing(std::int32_t x, std::int32_t y, std::uint8_t dir);
+    void closeCrossing(std::int32_t x, std::int32_t y, std::uint8_t dir);
+    // The plain edge callback: feeds the Bresenham points of the edge to the
+    // painter of the EdgeWalkData (the painter argument is not used).
+    static int walkEdge(Painter* unused, const Point* from, const Point* to, void* user);
+    // Frees every list's spilled array and the lists themselves.
+    void releaseScanEdges();
+
+    // Row passes over rows firstRow..lastRow of the lists (phase 1 of the
+    // path filler does nothing).  The 16-bit members serve Rgb565 and
+    // Rgb555 alike: the colour is already native.
+    void fillRowsSolid32(std::int32_t firstRow, std::int32_t lastRow, const SpanTarget& t);
+    void fillRowsSolid16(std::int32_t firstRow, std::int32_t lastRow, const SpanTarget& t);
+    void fillRowsMarking32(std::int32_t firstRow, std::int32_t lastRow, const SpanTarget& t);
+    void fillRowsMarking16(std::int32_t firstRow, std::int32_t lastRow, const SpanTarget& t);
+    void fillRowsUnmasking32(std::int32_t firstRow, std::int32_t lastRow, const SpanTarget& t);
+    void fillRowsUnmasking16(std::int32_t firstRow, std::int32_t lastRow, const SpanTarget& t);
+    void fillRowsUnderMask32(std::int32_t firstRow, std::int32_t lastRow, const SpanTarget& t);
+    void fillRowsUnderMask16(std::int32_t firstRow, std::int32_t lastRow, const SpanTarget& t);
+
+    // The SpanTarget of this painter: target, clip, colour and both masks.
+    SpanTarget spanTarget(std::uint32_t native);
+    // Whole-pixel polygon in the drawing mode: modes 0 (plain), 1 (mask2
+    // cleared, then interiors marked) and 2 (mask1 cleared under it) draw;
+    // with antialiasParam the edges get an antialiased band.  0 when nothing
+    // was drawn (other modes, nothing visible, a target that cannot be
+    // drawn), else 1.
+    std::int32_t fillPixelPolygon(const Point* points, std::uint32_t count, Color c);
+    std::int32_t fillPixelPolygonArgb32(const Point* points, std::uint32_t count,
+                                        std::uint32_t native);
+    std::int32_t fillPixelPolygonRgb565(const Point* points, std::uint32_t count,
+                                        std::uint32_t native);
+    std::int32_t fillPixelPolygonRgb555(const Point* points, std::uint32_t count,
+                                        std::uint32_t native);
+    // For the wide pens: in fillColor, never antialiased; mode 0 plain, mode 1
+    // mask2 cleared then marked, other modes nothing (0).
+    std::int32_t fillBorderedPenPolygon(const Point* points, std::uint32_t count);
+    // Plain edge walk and solid pass; 0 when nothing is visible.
+    std::int32_t fillPolygonPlain(const Point* points, std::uint32_t count, const SpanTarget& t);
+    // The routine of one edge kind and pass, for t's format.  The
+    // antialiased band's plotting follows the mode: plotAlpha in modes 0 and
+    // 2, plotAlphaOnce in mode 1, plotAlphaUnderMask in modes 5 and 6 (no band
+    // in other modes).  0 when nothing is visible, else 1.
+    std::int32_t fillPolygonByMode(const Point* points, std::uint32_t count, const SpanTarget& t,
+                                   bool antialiasedEdges, SpanPass pass);
+
     // --- Fields, in this order -------------------------------------------
     os::RefPtr<Surface> surface;
     Surface* target;
@@ -396,6 +459,12 @@ public:
     std::int32_t levelMapPitch = 0;
     Painter* subPainter = nullptr;
     void* spanContext = nullptr;
+    std::int32_t edgeX = 0;  // last point fed to the edge lists
+    std::int32_t edgeY = 0;
+    std::uint8_t edgeOpen = 0;  // a point was fed
+    std::uint8_t edgeSkip = 0;  // closing: complete the open passage only
+    std::uint8_t edgeDown = 0;  // direction sense (1 for clockwise outlines)
+    os::Vector<ScanEdgeList> scanEdges;  // one list per row of the target
     std::int32_t fillRule = 0;
     std::uint8_t antialias = 0;
     std::uint8_t antialiasParam = 0;
