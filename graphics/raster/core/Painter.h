@@ -315,6 +315,13 @@ public:
     void drawDashedPolyline(const Point* points, std::uint32_t count, Color c,
                             std::uint32_t pattern, std::int32_t length);
 
+    // --- Whole-pixel thin lines --------------------------------------------
+    // The Bresenham walk from -> to, both ends included, in penColor (and
+    // borderColor) as the callers left them: plain, antialiased or bordered
+    // by borderWidth, mode and antialias (graphics/raster/lines/ThinLine.h).
+    // Every pixel is clip-tested; the points may lie anywhere.
+    void drawThinLine(const Point& from, const Point& to);
+
     // --- 24.8 polygon fills through the rasterizer -------------------------
     // Points are 24.8 with pixel middles at multiples of 256; counts lists
     // are zero-terminated, one count a contour.  Even-odd per sub-scanline.
