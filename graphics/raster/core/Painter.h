@@ -299,6 +299,30 @@ public:
     // are one pixel wide whatever their width; other styles draw nothing.
     void strokePolylinePen(const Point* points, std::uint32_t count, const StrokePen& pen);
 
+    // --- Pen stamp, wide segments and dashed pixel polylines -------------
+    // (graphics/raster/lines/PenStamp.h, WideSegment.h, DashedLine.h.)
+    // Rebuilds stamp, stampFirstStep and stampLastStep from the pen vector:
+    // centred on the path pixel, or one-sided (from the far end of the
+    // vector back to the center line, which is left out) when outlineWidth
+    // and outlineFlag are both set; an axis pen is one pixel longer with
+    // antialias.  False, with the stamp empty and both indices -1, when the
+    // stamp cannot be sized.
+    bool buildStamp(const Point& penVector);
+    // The segment with the current stamp in penColor (and borderColor), the
+    // writer picked by borderWidth, mode and antialias.
+    void drawStampedLine(const Point& from, const Point& to);
+    // Replaces the stamp's elements (not its indices) by borderWidth pixels
+    // on the right or left side of from -> to, across the segment's major
+    // axis, and walks it in borderColor: mode 0 plain, 1 under mask1.
+    void drawSideBorder(const Point& from, const Point& to, bool rightSide);
+    // One segment of a wide pen with its lane separators.
+    void drawWideSegment(const Point& from, const Point& to, const Point& penVector);
+    // A whole-pixel open polyline one pixel wide, dashed (bit i of pattern:
+    // position i of every length positions is drawn); the dash runs on
+    // across vertices and over the segments the clip hides.
+    void drawPatternPolyline(const Point* points, std::uint32_t count, Color c,
+                             std::uint32_t pattern, std::int32_t length);
+
     // --- Pen geometry and one-pixel antialiased polylines -----------------
     // The quadrilateral a - h, b - h, b + h, a + h (h the pen vector halved
     // away from zero) into the rasterizer; nothing without one.
