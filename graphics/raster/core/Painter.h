@@ -346,6 +346,35 @@ public:
     // Every pixel is clip-tested; the points may lie anywhere.
     void drawThinLine(const Point& from, const Point& to);
 
+    // --- Wide pens of whole-pixel polylines ---------------------------------
+    // (graphics/raster/lines/WidePen.h.)  Strokes the polyline in penColor
+    // with a pen of width (less than 1 counts as 1, more than 4096 as 4096)
+    // and a border of borderWidth pixels in borderColor: segment bodies,
+    // joins where long segments meet and, with maskActive on open ends, caps.
+    // Sets fillColor, borderWidth and penWidth (the inner width) for its
+    // pieces; nothing for an empty list or a target that cannot be drawn.
+    void strokePolyline(const Point* points, std::uint32_t count, std::int32_t width, bool closed,
+                        std::int32_t borderWidth);
+    // The pieces, drawn with the painter's current pen fields.  A cap of a
+    // pen within two pixels on both axes is a dot one pixel beyond at.
+    void drawPenCap(const Point& at, std::int32_t nx, std::int32_t ny, bool isStart);
+    void drawPenDot(const Point& at, const Point& v);
+    void drawPenJoin(const Point* points, std::int32_t count, bool side, bool replacesOverlap);
+    // In fillColor by mode: 0 plain, 1 and 6 under mask1, 5 marking; else 0.
+    std::int32_t fillPenPolygon(const Point* points, std::int32_t count);
+    void drawPenBorderEdges(const Point* points, std::uint32_t count, bool side);
+    void drawBorderEdge(const Point& from, const Point& to);
+    void plotCornerPixel(const Point& at, const Point& vector, bool side);
+    void drawPolylineBordered(const Point* points, std::uint32_t count, Color c, Color border,
+                              std::int32_t width, std::int32_t borderWidth);
+    // The polygon filled without antialiased edges, then, when the fill drew,
+    // its closed one-pixel outline; the fill's result.
+    std::int32_t fillPixelPolygonOutlined(const Point* points, std::int32_t count, Color fill,
+                                          Color outline);
+    // Style 0 a solid stroke at least one pixel wide, 1 long and 2 short
+    // one-pixel dashes; other styles draw nothing.
+    void drawPolylinePen(const Point* points, std::uint32_t count, const StrokePen* pen);
+
     // --- 24.8 polygon fills through the rasterizer -------------------------
     // Points are 24.8 with pixel middles at multiples of 256; counts lists
     // are zero-terminated, one count a contour.  Even-odd per sub-scanline.
