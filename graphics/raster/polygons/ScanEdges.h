@@ -31,6 +31,8 @@ struct EdgeCrossing {
 // when full.  An all-zero record is an empty list.
 struct ScanEdgeList {
     static constexpr std::uint16_t kInline = 4;
+    // A row takes no more passages than its count can hold.
+    static constexpr std::uint16_t kMaxCount = 0xFFFF;
 
     struct Spilled {
         EdgeCrossing* entries;  // null once a row walk has released them
@@ -42,10 +44,13 @@ struct ScanEdgeList {
     };
     std::uint16_t count;          // complete entries
     std::uint16_t crossingCount;  // crossings numbered so far in this row
+    // Set from the move to the heap on, also while the fifth passage is
+    // still open (the count then still reads 4), and kept after the row walk
+    // released the array: the inline words never hold entries again.
+    std::uint8_t onHeap;
 
-    bool spilled() const { return count > kInline; }
     // The entries, or null when the spilled array was already released.
-    EdgeCrossing* entries() { return spilled() ? heap.entries : inlined; }
+    EdgeCrossing* entries() { return onHeap ? heap.entries : inlined; }
 };
 
 // Called once per polygon edge, in outline order, with pointers into the
