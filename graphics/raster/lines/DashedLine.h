@@ -17,6 +17,23 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Plot.h"
 
+namespace dashdetail {
+
+// Whether the painter's current dash position is drawn.
+inline bool dashOn(const Painter& p) {
+    const std::uint32_t bit = static_cast<std::uint32_t>(p.dashPhase) & 255u;
+    return bit < 32 && ((p.dashPattern >> bit) & 1u) != 0;
+}
+
+// One position on; the phase wraps to 0 at the length (compared unsigned).
+inline void advanceDash(Painter& p) {
+    const std::uint32_t next = static_cast<std::uint32_t>(p.dashPhase) + 1u;
+    p.dashPhase =
+        next >= static_cast<std::uint32_t>(p.dashLength) ? 0 : static_cast<std::int32_t>(next);
+}
+
+}  // namespace dashdetail
+
 // The alpha twin of plotSameMasks: only where mask1 and mask2 agree, inside
 // the clip; no mask bit changes.
 template <class Px>
