@@ -327,10 +327,11 @@ void JpegDecoder::decodeBlockAcRefine(std::int32_t c, std::int32_t x, std::int32
         if (progressiveBits(1) != 0 && (coef & p1) == 0)
             coef = static_cast<std::int16_t>(coef + (coef >= 0 ? p1 : m1));
     };
+    const std::int32_t se = spectralEnd_;
     std::int32_t k = spectralStart_;
     if (eobRun_ == 0) {
         const JpegHuffTable* table = huffTables_[compAcTable_[c]];
-        for (; k <= spectralEnd_; ++k) {
+        for (; k <= se; ++k) {
             const std::int32_t symbol = progressiveHuffDecode(table);
             std::int32_t run = symbol >> 4;
             const std::int32_t size = symbol & 15;
@@ -346,7 +347,7 @@ void JpegDecoder::decodeBlockAcRefine(std::int32_t c, std::int32_t x, std::int32
             }
             // Skip `run` zero coefficients, refining the non-zero ones on
             // the way; the new value goes to the zero after them.
-            for (; k <= spectralEnd_; ++k) {
+            for (; k <= se; ++k) {
                 std::int16_t& coef = block[kZag[k & 63]];
                 if (coef != 0) {
                     refine(coef);
@@ -359,7 +360,7 @@ void JpegDecoder::decodeBlockAcRefine(std::int32_t c, std::int32_t x, std::int32
         }
     }
     if (eobRun_ > 0) {
-        for (; k <= spectralEnd_; ++k) {
+        for (; k <= se; ++k) {
             std::int16_t& coef = block[kZag[k & 63]];
             if (coef != 0) refine(coef);
         }
