@@ -31,7 +31,11 @@ struct Bounds {
 // -1 when the bounds do not overlap the clip.
 std::int32_t boundsAndTop(const Point* points, std::uint32_t count, const Rect& clip,
                           Bounds& b) {
-    b = {clip.x1, clip.y1, clip.x0, clip.y0};
+    // The true extremes: starting from the inverted clip would hold the
+    // maxima at the clip's start, so that a polygon wholly left of or above
+    // the clip would seem to overlap it.  For a polygon that does overlap
+    // the clip both starts give the same bounds and the same top point.
+    b = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
     std::int64_t top = -1;
     for (std::uint32_t i = 0; i < count; ++i) {
         const Point& p = points[i];
