@@ -348,7 +348,7 @@ public:
 
     // --- Wide pens of whole-pixel polylines ---------------------------------
     // (graphics/raster/lines/WidePen.h.)  Strokes the polyline in penColor
-    // with a pen of width (less than 1 counts as 1, more than 4096 as 4096)
+    // with a pen of width (less than 1 counts as 1, more than 1024 as 1024)
     // and a border of borderWidth pixels in borderColor: segment bodies,
     // joins where long segments meet and, with maskActive on open ends, caps.
     // Sets fillColor, borderWidth and penWidth (the inner width) for its

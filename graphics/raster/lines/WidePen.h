@@ -17,7 +17,7 @@ namespace widepen {
 // Widths beyond this are stroked as this wide: it keeps the join arithmetic
 // (squares of widths and of pen-vector differences) inside 32 bits and the
 // stamp of one segment to a size that can be walked.
-constexpr std::int32_t kMaxWidth = 4096;
+constexpr std::int32_t kMaxWidth = 1024;
 
 // What one stroke call works with, derived from the width, the border and the
 // painter's state.
