@@ -1,6 +1,7 @@
 #include "graphics/raster/lines/DashedLine.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <utility>
@@ -112,6 +113,44 @@ TEST(DashedLineAA, SolidPatternDrawsTheColumnOfEveryPathPixel) {
             EXPECT_EQ(alphaAt(p, 6, y), t.coverage(65536)) << y;
         }
         EXPECT_EQ(changedPixels(p, 0).size(), 19u * 3u);
+    }
+}
+
+// On a sloped line the column pixel on the side of the ideal line gets more
+// coverage than the one on the far side, whichever way the line runs.
+TEST(DashedLineAA, ColumnsFollowTheIdealLine) {
+    struct Case {
+        Point a;
+        Point b;
+    };
+    for (const Case& c : std::vector<Case>{{{2, 2}, {22, 8}},
+                                           {{22, 8}, {2, 2}},
+                                           {{2, 9}, {22, 3}},
+                                           {{22, 3}, {2, 9}}}) {
+        SCOPED_TRACE(testing::Message() << c.a.x << "," << c.a.y << " -> " << c.b.x << ","
+                                        << c.b.y);
+        Painter p = aaPainter(26, 12);
+        p.dashPattern = ~0u;
+        p.dashLength = 32;
+        dashed(p, c.a, c.b);
+        std::int32_t checked = 0;
+        for (std::int32_t x = 2; x <= 22; ++x) {
+            const double ideal = c.a.y + (c.b.y - c.a.y) * double(x - c.a.x) / (c.b.x - c.a.x);
+            std::int32_t y = 0;
+            for (std::int32_t r = 0; r < 12; ++r)
+                if (alphaAt(p, x, r) > alphaAt(p, x, y)) y = r;
+            EXPECT_LE(std::abs(ideal - y), 0.5) << x;
+            const std::uint32_t above = alphaAt(p, x, y - 1);
+            const std::uint32_t below = alphaAt(p, x, y + 1);
+            if (ideal > y + 0.15) {
+                EXPECT_GT(below, above) << x;
+                ++checked;
+            } else if (ideal < y - 0.15) {
+                EXPECT_GT(above, below) << x;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 8);
     }
 }
 
