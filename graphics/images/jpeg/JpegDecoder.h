@@ -76,6 +76,20 @@ public:
     static constexpr std::int32_t kStreamReadError = -225;
     static constexpr std::int32_t kNotEnoughMemory = -224;
 
+    // A progressive image is held whole as coefficients (130 bytes per
+    // block) before any scan data is read, so a few bytes of header could
+    // otherwise ask for 1.6 GB.  This bound takes an 8192 x 8192 picture with
+    // 2 x 2 chroma (195 MiB), a 4:4:4 one of 44 million pixels (6600 x 6600)
+    // and a gray one of 132 million (11400 x 11400); a larger frame fails
+    // with kNotEnoughMemory, as when the pool is refused.
+    static constexpr std::int64_t kMaxCoefficientBytes = std::int64_t{256} << 20;
+    // Every scan walks its component's blocks, and end-of-band runs let a
+    // few bytes cover 32767 of them, so the number of scans bounds the work.
+    // The usual progressions have about 10 scans and deep custom scripts
+    // fewer than 100.  A further scan header fails with kUnexpectedMarker:
+    // past the last scan allowed only the end of the image may follow.
+    static constexpr std::int32_t kMaxProgressiveScans = 1000;
+
     JpegDecoder() = default;
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;

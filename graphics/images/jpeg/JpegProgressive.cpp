@@ -20,6 +20,9 @@ inline std::int32_t extend(std::int32_t r, std::int32_t s) {
 // each, or of 8 with one).
 constexpr std::int64_t kMaxBlocksAcross = 2048;
 
+// A block's DC value and its 64 AC entries.
+constexpr std::int64_t kCoefficientBytesPerBlock = 2 + 64 * 2;
+
 }  // namespace
 
 // --- Entropy reader -------------------------------------------------------------
@@ -169,13 +172,21 @@ inline std::int16_t* JpegDecoder::coeffBlock(const JpegCoeffBuffer* buffer, std:
 // --- Scans -------------------------------------------------------------------------
 
 void JpegDecoder::initProgressive() {
+    std::int64_t coefficientBytes = 0;
+    for (std::int32_t c = 0; c < compsInFrame_; ++c)
+        coefficientBytes += std::int64_t{frameMcusPerRow_} * compH_[c] * frameMcusPerColumn_ *
+                            compV_[c] * kCoefficientBytesPerBlock;
+    if (coefficientBytes > kMaxCoefficientBytes) fail(kNotEnoughMemory);
     for (std::int32_t c = 0; c < compsInFrame_; ++c) {
         const std::int32_t across = frameMcusPerRow_ * compH_[c];
         const std::int32_t down = frameMcusPerColumn_ * compV_[c];
         dcCoeffs_[c] = openCoeffBuffer(across, down, 1, 1);
         acCoeffs_[c] = openCoeffBuffer(across, down, 8, 8);
     }
+    std::int32_t scans = 0;
     while (initScan()) {
+        // Past the last scan allowed only the end of the image may follow.
+        if (++scans > kMaxProgressiveScans) fail(kUnexpectedMarker);
         paddingBits_ = 0;
         checkProgressiveScan();
         BlockProcedure block;

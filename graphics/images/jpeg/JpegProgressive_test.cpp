@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/memory/Heap.h"
 #include "graphics/images/jpeg/JpegDecoder.h"
 #include "graphics/testing/JpegBuilder.h"
 #include "graphics/testing/LibjpegProgressive.h"
@@ -774,6 +775,138 @@ TEST(JpegProgressive, HostileFilesGiveAStatusOrRows) {
     ASSERT_EQ(d.pixels.size(), 16384u * 16u);
     EXPECT_EQ(d.pixels[0], 129);
     EXPECT_EQ(d.pixels[100], 128);
+}
+
+// Passes every request on to the heap it stands in front of and keeps the
+// largest one asked for while installed.
+class LargestRequestHeap final : public os::Heap {
+public:
+    LargestRequestHeap() : backing_(&os::Heap::current()) { os::Heap::install(this); }
+    ~LargestRequestHeap() { os::Heap::install(backing_); }
+    LargestRequestHeap(const LargestRequestHeap&) = delete;
+    LargestRequestHeap& operator=(const LargestRequestHeap&) = delete;
+
+    std::size_t largest() const { return largest_; }
+
+    void* allocate(std::size_t size) override {
+        note(size);
+        return backing_->allocate(size);
+    }
+    void free(void* p) override { backing_->free(p); }
+    void* reallocate(void* p, std::size_t size) override {
+        note(size);
+        return backing_->reallocate(p, size);
+    }
+    void trim(std::size_t pad) override { backing_->trim(pad); }
+    os::HeapStatistics statistics() const override { return backing_->statistics(); }
+
+private:
+    void note(std::size_t size) {
+        if (size > largest_) largest_ = size;
+    }
+    os::Heap* backing_;
+    std::size_t largest_ = 0;
+};
+
+// The whole image is opened as coefficients before any scan data is read:
+// a frame whose coefficients (130 bytes a block) would pass the bound fails
+// as memory the pool refuses, without asking the heap for them; frames up
+// to the bound are opened.  No scan follows the header, so what is decoded
+// is the header's promise alone.
+TEST(JpegProgressive, CoefficientMemoryIsBounded) {
+    constexpr std::int64_t kBlockBytes = 130;
+    struct Case {
+        const char* name;
+        int width, height;
+        int lumaH, lumaV;  // 0: gray
+        bool opened;
+    };
+    const Case cases[] = {
+        {"gray 16384 x 16384", 16384, 16384, 0, 0, false},
+        {"4:4:4 16384 x 16384", 16384, 16384, 1, 1, false},
+        {"4:2:0 16384 x 16384", 16384, 16384, 2, 2, false},
+        {"4:4:4 8192 x 8192", 8192, 8192, 1, 1, false},
+        // 1009 x 2048 blocks just pass the bound; 1008 x 2048 stay below.
+        {"gray one column of blocks past the bound", 8 * 1009, 16384, 0, 0, false},
+        {"gray at the bound", 8 * 1008, 16384, 0, 0, true},
+        {"4:2:0 8192 x 8192", 8192, 8192, 2, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Builder b;
+        b.soi().dqt(0, 0, 1);
+        if (c.lumaH == 0) {
+            b.sof(0xC2, c.width, c.height, {{1, 1, 1, 0}});
+        } else {
+            b.sof(0xC2, c.width, c.height, {{1, c.lumaH, c.lumaV, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
+        }
+        flatTables(b).eoi();
+        // What the frame asks for, from its MCU grid.
+        const std::int64_t mcuW = 8 * (c.lumaH == 0 ? 1 : c.lumaH);
+        const std::int64_t mcuH = 8 * (c.lumaV == 0 ? 1 : c.lumaV);
+        const std::int64_t mcus = (c.width + mcuW - 1) / mcuW * ((c.height + mcuH - 1) / mcuH);
+        const std::int64_t blocksPerMcu = c.lumaH == 0 ? 1 : c.lumaH * c.lumaV + 2;
+        ASSERT_EQ(mcus * blocksPerMcu * kBlockBytes <= JpegDecoder::kMaxCoefficientBytes, c.opened);
+
+        jpegtest::MemoryReader reader(b.bytes);
+        JpegDecoder decoder;
+        std::size_t largest = 0;
+        {
+            LargestRequestHeap heap;
+            decoder.begin(&reader);
+            ASSERT_EQ(decoder.status(), 0);
+            EXPECT_EQ(decoder.startDecoding(), c.opened ? 0 : -1);
+            largest = heap.largest();
+        }
+        if (c.opened) {
+            EXPECT_EQ(decoder.status(), 0);
+            const void* row = nullptr;
+            std::uint32_t bytes = 0;
+            ASSERT_EQ(decoder.decodeScanline(&row, &bytes), 0);
+            EXPECT_EQ(bytes, static_cast<std::uint32_t>(c.width) * (c.lumaH == 0 ? 1 : 4));
+            EXPECT_EQ(static_cast<const std::uint8_t*>(row)[0], 128);
+        } else {
+            EXPECT_EQ(decoder.status(), JpegDecoder::kNotEnoughMemory);
+            // Nothing near the coefficients was asked for: the output rows
+            // and the sample buffer of one MCU row are all there is.
+            EXPECT_LT(largest, std::size_t{4} << 20);
+        }
+        decoder.release();
+    }
+}
+
+// The number of scans is bounded: a file with exactly the most scans
+// allowed decodes (the last scan's values shown), one more scan header is
+// refused as a marker where only the end of the image may stand.
+TEST(JpegProgressive, ScanCountIsBounded) {
+    const auto file = [](int scans) {
+        Builder b = grayProgressive(16, 8, 8);
+        for (int i = 1; i <= scans; ++i) {
+            b.sos({{1, 0, 0}}, 0, 0, 0x00);
+            // Every scan sets both blocks anew; the last one leaves 5 and -9.
+            data(b, [&](BitSink& s) {
+                dcDiff(s, i == scans ? 5 : i % 7);
+                dcDiff(s, i == scans ? -14 : -(i % 5));
+            });
+        }
+        return b.eoi().bytes;
+    };
+    const int cap = JpegDecoder::kMaxProgressiveScans;
+    const Decoded atCap = decode(file(cap));
+    ASSERT_EQ(atCap.status, 0);
+    ASSERT_EQ(atCap.pixels.size(), 128u);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(atCap.pixels[y * 16 + x], x < 8 ? 133 : 119);
+
+    const Decoded over = decode(file(cap + 1));
+    EXPECT_EQ(over.beginStatus, 0);
+    EXPECT_EQ(over.status, JpegDecoder::kUnexpectedMarker);
+    EXPECT_TRUE(over.pixels.empty());
+
+    // Scan headers without data count the same.
+    Builder empty = grayProgressive(8, 8, 8);
+    for (int i = 0; i <= cap; ++i) empty.sos({{1, 0, 0}}, 0, 0, 0x00);
+    EXPECT_EQ(decode(empty.eoi().bytes).status, JpegDecoder::kUnexpectedMarker);
 }
 
 }  // namespace
