@@ -83,12 +83,16 @@ public:
     // and a gray one of 132 million (11400 x 11400); a larger frame fails
     // with kNotEnoughMemory, as when the pool is refused.
     static constexpr std::int64_t kMaxCoefficientBytes = std::int64_t{256} << 20;
-    // Every scan walks its component's blocks, and end-of-band runs let a
-    // few bytes cover 32767 of them, so the number of scans bounds the work.
-    // The usual progressions have about 10 scans and deep custom scripts
-    // fewer than 100.  A further scan header fails with kUnexpectedMarker:
-    // past the last scan allowed only the end of the image may follow.
+    // Every scan walks its blocks, and end-of-band runs let a few bytes
+    // cover 32767 of them, so a small file of many scans could keep the
+    // decoder busy for minutes.  Two bounds: the number of scans (the usual
+    // progressions have about 10, deep custom scripts fewer than 100), and
+    // the blocks walked by all scans together (2^27: 128 passes over the
+    // luma of an 8192 x 8192 picture, 16 times what the usual progression
+    // of that picture walks).  A scan header past either bound
+    // fails with kUnexpectedMarker: only the end of the image may follow.
     static constexpr std::int32_t kMaxProgressiveScans = 1000;
+    static constexpr std::int64_t kMaxProgressiveScanBlocks = std::int64_t{1} << 27;
 
     JpegDecoder() = default;
     JpegDecoder(const JpegDecoder&) = delete;

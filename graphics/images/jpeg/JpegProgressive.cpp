@@ -184,9 +184,12 @@ void JpegDecoder::initProgressive() {
         acCoeffs_[c] = openCoeffBuffer(across, down, 8, 8);
     }
     std::int32_t scans = 0;
+    std::int64_t scanBlocks = 0;
     while (initScan()) {
         // Past the last scan allowed only the end of the image may follow.
-        if (++scans > kMaxProgressiveScans) fail(kUnexpectedMarker);
+        scanBlocks += std::int64_t{mcusPerRow_} * mcusPerColumn_ * blocksPerMcu_;
+        if (++scans > kMaxProgressiveScans || scanBlocks > kMaxProgressiveScanBlocks)
+            fail(kUnexpectedMarker);
         paddingBits_ = 0;
         checkProgressiveScan();
         BlockProcedure block;

@@ -875,10 +875,11 @@ TEST(JpegProgressive, CoefficientMemoryIsBounded) {
     }
 }
 
-// The number of scans is bounded: a file with exactly the most scans
-// allowed decodes (the last scan's values shown), one more scan header is
-// refused as a marker where only the end of the image may stand.
-TEST(JpegProgressive, ScanCountIsBounded) {
+// The number of scans and the blocks they walk together are bounded: a
+// file at either bound decodes (the last scan's values shown), one more
+// scan header is refused as a marker where only the end of the image may
+// stand.
+TEST(JpegProgressive, ScanWorkIsBounded) {
     const auto file = [](int scans) {
         Builder b = grayProgressive(16, 8, 8);
         for (int i = 1; i <= scans; ++i) {
@@ -907,6 +908,27 @@ TEST(JpegProgressive, ScanCountIsBounded) {
     Builder empty = grayProgressive(8, 8, 8);
     for (int i = 0; i <= cap; ++i) empty.sos({{1, 0, 0}}, 0, 0, 0x00);
     EXPECT_EQ(decode(empty.eoi().bytes).status, JpegDecoder::kUnexpectedMarker);
+
+    // Luma AC scans of an 8192 x 8192 picture with 2 x 2 chroma walk 2^20
+    // blocks each (no data: they end at once, the walk is what they declare).
+    const std::int64_t lumaBlocks = std::int64_t{1024} * 1024;
+    const int passes = static_cast<int>(JpegDecoder::kMaxProgressiveScanBlocks / lumaBlocks);
+    ASSERT_EQ(passes * lumaBlocks, JpegDecoder::kMaxProgressiveScanBlocks);
+    for (const int scans : {passes, passes + 1}) {
+        SCOPED_TRACE(scans);
+        Builder big;
+        big.soi().dqt(0, 0, 1).sof(0xC2, 8192, 8192, {{1, 2, 2, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
+        flatTables(big);
+        for (int i = 0; i < scans; ++i) big.sos({{1, 0, 0}}, 1, 63, 0x00);
+        big.eoi();
+        jpegtest::MemoryReader reader(big.bytes);
+        JpegDecoder decoder;
+        decoder.begin(&reader);
+        ASSERT_EQ(decoder.status(), 0);
+        EXPECT_EQ(decoder.startDecoding(), scans == passes ? 0 : -1);
+        EXPECT_EQ(decoder.status(), scans == passes ? 0 : JpegDecoder::kUnexpectedMarker);
+        decoder.release();
+    }
 }
 
 }  // namespace
