@@ -89,8 +89,8 @@ public:
     // progressions have about 10, deep custom scripts fewer than 100), and
     // the blocks walked by all scans together (2^27: 128 passes over the
     // luma of an 8192 x 8192 picture, 16 times what the usual progression
-    // of that picture walks).  A scan header past either bound
-    // fails with kUnexpectedMarker: only the end of the image may follow.
+    // of that picture walks).  A scan header past either bound fails with
+    // kUnexpectedMarker: only the end of the image may follow.
     static constexpr std::int32_t kMaxProgressiveScans = 1000;
     static constexpr std::int64_t kMaxProgressiveScanBlocks = std::int64_t{1} << 27;
 
