@@ -222,7 +222,8 @@ TEST(BorderedLineTest, WideLineStoresTheInnerStampAndBordersBothEdges) {
         profile.push_back(blended<Pixel32>(kBackground, {kBorder, kA1}));
 
         std::vector<Point> expected;
-        const std::int32_t steps = std::max(std::abs(c.to.x - c.from.x), std::abs(c.to.y - c.from.y));
+        const std::int32_t steps =
+            std::max(std::abs(c.to.x - c.from.x), std::abs(c.to.y - c.from.y));
         const Point dir{(c.to.x - c.from.x) / steps, (c.to.y - c.from.y) / steps};
         for (std::int32_t s = 0; s <= steps; ++s) {
             const Point centre{c.from.x + s * dir.x, c.from.y + s * dir.y};
@@ -311,6 +312,30 @@ TEST(BorderedLineTest, DiagonalStampFringesOnlyBlendTheBorder) {
             EXPECT_LE((a >> 16) & 0xFF, (b >> 16) & 0xFF) << x << "," << y;
         }
     EXPECT_GT(differing, 0);
+}
+
+// The thin line and the stamped line send bordered antialiased segments
+// here, the stamped one with the diagonal stamp its builder makes for pen
+// vector (3, 4).
+TEST(BorderedLineTest, ThinAndStampedLinesRouteHere) {
+    for (std::int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Painter hub = borderedPainter(Argb32, mode);
+        Painter direct = borderedPainter(Argb32, mode);
+        hub.penColor = kPen;
+        hub.borderColor = kBorder;
+        hub.drawThinLine(Point{2, 3}, Point{17, 8});
+        drawBorderedLineAA(direct, Point{2, 3}, Point{17, 8}, kPen, kBorder);
+        EXPECT_EQ(testing_raster::pixelsOf(hub), testing_raster::pixelsOf(direct));
+
+        ASSERT_TRUE(hub.buildStamp(Point{3, 4}));
+        ASSERT_EQ(hub.stampFirstStep, 2);
+        ASSERT_EQ(hub.stampLastStep, 6);
+        ASSERT_TRUE(direct.buildStamp(Point{3, 4}));
+        hub.drawStampedLine(Point{6, 12}, Point{14, 6});
+        drawBorderedWideLineAA(direct, Point{6, 12}, Point{14, 6}, kPen, kBorder);
+        EXPECT_EQ(testing_raster::pixelsOf(hub), testing_raster::pixelsOf(direct));
+    }
 }
 
 TEST(BorderedLineTest, ModesOtherThanZeroOneTwoDrawNothingAndTwoIsZero) {
