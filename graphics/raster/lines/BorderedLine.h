@@ -16,7 +16,8 @@
 // through plotAlphaReclaim.  Other modes, palette surfaces and formats that
 // cannot be drawn get nothing.  Every plot is clip-tested, so the points may
 // lie anywhere.  A segment with from = to draws the column set of its single
-// pixel (and the wide line the stamp around it).
+// pixel as if walked towards +x (and the wide line the stamp around it); a
+// segment whose deltas exceed 0x3FFFFFFF (beyond LineStepper) draws nothing.
 //
 // penValue and borderValue are native values of the target's format.
 #pragma once
