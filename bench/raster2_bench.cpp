@@ -1,6 +1,6 @@
-// Antialiased polygon fill on an 800x480 Argb32 surface: our coverage
-// rasterizer beside Cairo filling the same path (even-odd, default
-// antialiasing) into a copy of the same pixels, in one run.
+// Antialiased polygon fill and a 12-pixel wide stroke on an 800x480 Argb32
+// surface: the painter's operations beside Cairo drawing the same paths
+// (even-odd, default antialiasing) into a copy of the same pixels, in one run.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -9,9 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
-#include "graphics/raster/lines/CoverageRows.h"
 
 namespace {
 
@@ -40,22 +38,20 @@ void fillBackground(std::uint32_t* px) {
     for (int i = 0; i < W * H; ++i) px[i] = 0xFF202020u + static_cast<std::uint32_t>(i % 7);
 }
 
-void BM_PolygonFillAA_Ours(benchmark::State& state) {
+void OsPolygonFillAA(benchmark::State& state) {
     Painter p(Argb32, W, H);
     fillBackground(p.target->pixels);
     const std::vector<Point> star = starPolygon();
+    p.setAntialias(1, 1);
     for (auto _ : state) {
-        p.rasterizerFor();
-        p.rasterizer->addPolygon(star.data(), static_cast<std::int32_t>(star.size()));
-        p.rasterizer->prepare();
-        renderCoverageRowsAA(*p.rasterizer, RowPaint{&p, kColour}, RowPolicy::Plain);
+        p.fillPolygon(star.data(), static_cast<std::int32_t>(star.size()), kColour);
         benchmark::DoNotOptimize(p.target->pixels);
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PolygonFillAA_Ours);
+BENCHMARK(OsPolygonFillAA);
 
-void BM_PolygonFillAA_Cairo(benchmark::State& state) {
+void CairoPolygonFillAA(benchmark::State& state) {
     // Cairo's ARGB32 is a native-endian word; the colour is the same.
     std::vector<std::uint32_t> pixels(static_cast<size_t>(W) * H);
     fillBackground(pixels.data());
@@ -84,7 +80,7 @@ void BM_PolygonFillAA_Cairo(benchmark::State& state) {
     cairo_surface_destroy(surface);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PolygonFillAA_Cairo);
+BENCHMARK(CairoPolygonFillAA);
 
 // --- Wide stroke ---------------------------------------------------------------
 // A 200-point open polyline, 12 pixels wide: an elliptic spiral of four
@@ -108,7 +104,7 @@ std::vector<Point> spiralPolyline() {
     return pts;
 }
 
-void BM_WideStroke12_Ours(benchmark::State& state) {
+void OsWideStroke12(benchmark::State& state) {
     Painter p(Argb32, W, H);
     fillBackground(p.target->pixels);
     const std::vector<Point> line = spiralPolyline();
@@ -119,9 +115,9 @@ void BM_WideStroke12_Ours(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_WideStroke12_Ours);
+BENCHMARK(OsWideStroke12);
 
-void BM_WideStroke12_Cairo(benchmark::State& state) {
+void CairoWideStroke12(benchmark::State& state) {
     std::vector<std::uint32_t> pixels(static_cast<size_t>(W) * H);
     fillBackground(pixels.data());
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
@@ -151,6 +147,6 @@ void BM_WideStroke12_Cairo(benchmark::State& state) {
     cairo_surface_destroy(surface);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_WideStroke12_Cairo);
+BENCHMARK(CairoWideStroke12);
 
 }  // namespace
