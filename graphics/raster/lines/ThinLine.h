@@ -117,9 +117,10 @@ void columns(Painter& p, const EdgeStepper& e, std::int32_t x1, std::int32_t y1,
     }
 }
 
-// The walk both forms share.  Pixel(px, py) writes the path pixel's own
-// share (the coverage plot or the stamp at the new position), Columns(px,
-// py) the two columns of a path pixel.
+// The walk both forms share.  onStep writes a path pixel's own share: the
+// column form's coverage plot of the previous pixel, or the stamped form's
+// stamp at the new position; onColumns(x, y) the two columns of a path
+// pixel; onEnd the column form's last pixel.
 template <class OnStep, class OnColumns, class OnEnd>
 void walkAa(Painter& p, const Point& from, const Point& to, bool stamped, OnStep onStep,
             OnColumns onColumns, OnEnd onEnd, EdgeStepper& edge) {
