@@ -7,6 +7,7 @@
 
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
 using testing_raster::changedPixels;
@@ -335,6 +336,20 @@ TEST(DrawMaskRect, DrawsLikeDrawMask) {
     b.drawMaskRect(Rect{1, 1, 3, 3}, mask, 4, 0xC0102030);
     EXPECT_EQ(testing_raster::pixelsOf(a), testing_raster::pixelsOf(b));
     EXPECT_EQ(changedPixels(a, 0x1234).size(), 3u);
+}
+
+// Palette surfaces hold one byte a pixel under their format code: they are
+// left alone under every flag and colour.
+TEST(DrawMask, PaletteSurfacesAreLeftAlone) {
+    const std::vector<std::uint8_t> mask(8 * 6, 255);
+    for (std::int32_t format : {Argb32, Rgb565, Rgb555})
+        for (std::uint32_t flags : {0u, 1u, 2u, 3u, 4u, 6u})
+            for (Color c : {0xFFFFFFFFu, 0x80FFFFFFu}) {
+                SCOPED_TRACE(testing::Message() << format << " flags " << flags);
+                Painter p = testing_raster::palettePainter(format, 8, 6);
+                p.drawMask(Rect{0, 0, 8, 6}, mask.data(), flags, c);
+                EXPECT_TRUE(testing_raster::paletteUntouched(p));
+            }
 }
 
 }  // namespace
