@@ -220,13 +220,18 @@ TEST(StampedLine, AntialiasedStampsHaveBlendedEdgesInTheirModes) {
         p.setMode(mode);
         p.setAntialias(1, 0);
         p.penWidth = 3;
+        p.mask1.set(9, 9);  // protected: left alone in modes 1 and 6
         ASSERT_TRUE(p.buildStamp({0, 3}));  // (0,-2)..(0,1)
         p.drawStampedLine({4, 10}, {14, 10});
         if (mode == 3 || mode == 4) {
             EXPECT_TRUE(changedPixels(p, 0).empty());
             continue;
         }
-        EXPECT_EQ(pixelsOfValue(p, kPen), rect(4, 8, 14, 11));
+        Pixels pen = rect(4, 8, 14, 11);
+        if (mode == 1 || mode == 6) pen.erase({9, 9});
+        EXPECT_EQ(pixelsOfValue(p, kPen), pen);
+        // Mode 1 records the blended pixels of this pass in mask2.
+        EXPECT_EQ(p.mask2.test(9, 7), mode == 1);
         for (std::int32_t x = 4; x < 14; ++x) {
             for (std::int32_t y : {7, 12}) {
                 const std::uint32_t alpha = nativeAt(p, x, y) >> 24;
