@@ -137,7 +137,8 @@ TEST(PenStampBuild, DiagonalStampsAreFourConnectedRunsAcrossThePen) {
             const std::int32_t ax = pen.x < 0 ? -pen.x : pen.x;
             const std::int32_t ay = pen.y < 0 ? -pen.y : pen.y;
             ASSERT_EQ(s.size(), static_cast<std::size_t>(ax + ay + 1));
-            const Point start = oneSided ? Point{0, 0} : Point{pen.x / 2 - pen.x, pen.y / 2 - pen.y};
+            const Point start =
+                oneSided ? Point{0, 0} : Point{pen.x / 2 - pen.x, pen.y / 2 - pen.y};
             EXPECT_EQ(s.front(), start);
             EXPECT_EQ(s.back(), (Point{start.x + pen.x, start.y + pen.y}));
             for (std::size_t i = 1; i < s.size(); ++i) {
