@@ -389,6 +389,38 @@ TEST(ScanRowWalk, RowsOutsideTheClipAreNeverDrawn) {
     EXPECT_EQ(nativeAt(p, 24, 14), kInk);
 }
 
+TEST(ScanRowWalk, ClipRowsMatchTheUnclippedFillWhereTheOutlineCrossesThem) {
+    // Polygons no larger than their clips, so never cut: the outline enters
+    // and leaves the clip's rows through the rows just outside them.
+    const std::vector<Point> tri = {{10, -2}, {18, 12}, {2, 12}};
+    const std::vector<Point> low = {{10, 8}, {18, 22}, {2, 22}};
+    const std::vector<Point> notch = {{2, 1}, {17, 2}, {9, 5}, {16, 11}, {3, 10}};
+    const struct {
+        const std::vector<Point>* poly;
+        Rect clip;
+    } cases[] = {
+        {&tri, Rect(0, 3, 20, 30)},   {&low, Rect(0, 0, 20, 16)},
+        {&low, Rect(0, 10, 20, 26)},  {&notch, Rect(0, 4, 20, 15)},
+        {&notch, Rect(0, 0, 20, 10)}, {&notch, Rect(0, 2, 20, 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clip.y0 << ".." << c.clip.y1);
+        Painter whole = makePainter(Argb32, 20, 30, kBack);
+        fillSolid(whole, *c.poly);
+        Painter p = makePainter(Argb32, 20, 30, kBack);
+        p.setClip(c.clip);
+        const Built b = buildLists(p, *c.poly);
+        ASSERT_GE(b.top, 0);
+        ASSERT_EQ(b.points, c.poly->data());  // not cut
+        p.fillRowsSolid32(b.bounds.y0, b.bounds.y1, p.spanTarget(kInk));
+        for (std::int32_t y = 0; y < 30; ++y)
+            for (std::int32_t x = 0; x < 20; ++x)
+                ASSERT_EQ(nativeAt(p, x, y),
+                          c.clip.containsPixel(x, y) ? nativeAt(whole, x, y) : kBack)
+                    << x << "," << y;
+    }
+}
+
 TEST(ScanRowWalk, SixteenBitSurfacesTakeTheNativeValueUnchanged) {
     for (std::int32_t format : {Rgb565, Rgb555}) {
         Painter p = makePainter(format, 12, 10, 0x1234);
