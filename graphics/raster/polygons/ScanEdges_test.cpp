@@ -148,6 +148,21 @@ TEST(ScanEdgeLists, EntriesMoveToTheHeapAtTheFifthAndDoubleWhenFull) {
     }
 }
 
+TEST(ScanEdgeLists, UnwalkedSpillsAreFreedByTheNextPolygonAndByThePainter) {
+    // Leaks would show under the leak checker.
+    Painter p = makePainter(Argb32, 64, 6, kBack);
+    for (int round = 0; round < 2; ++round) {
+        buildLists(p, {{0, 0}, {0, 1}});
+        EXPECT_EQ(p.scanEdges[4].count, 0);
+        EXPECT_FALSE(p.scanEdges[4].onHeap);
+        for (std::int32_t i = 0; i < 9; ++i) {
+            p.openCrossing(i, 4, 0);
+            p.closeCrossing(i, 4, 0);
+        }
+        EXPECT_TRUE(p.scanEdges[4].onHeap);
+    }
+}
+
 TEST(ScanEdgeLists, XIsHeldTo16Bits) {
     Painter p = makePainter(Argb32, 8, 8, kBack);
     buildLists(p, {{0, 0}, {0, 1}});
