@@ -109,7 +109,8 @@ void runPass(Painter& p, SpanPass pass, bool wide, std::int32_t firstRow, std::i
              const SpanTarget& t) {
     switch (pass) {
         case SpanPass::Solid:
-            wide ? p.fillRowsSolid32(firstRow, lastRow, t) : p.fillRowsSolid16(firstRow, lastRow, t);
+            wide ? p.fillRowsSolid32(firstRow, lastRow, t)
+                 : p.fillRowsSolid16(firstRow, lastRow, t);
             break;
         case SpanPass::Marking:
             wide ? p.fillRowsMarking32(firstRow, lastRow, t)

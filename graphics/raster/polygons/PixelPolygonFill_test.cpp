@@ -404,14 +404,21 @@ TEST(PixelPolygonFill, NothingOutsideTheClipWhateverTheCoordinates) {
 }
 
 TEST(PixelPolygonFill, WholeOutsideTheClipReturnsZero) {
-    Painter p = makePainter(Argb32, 20, 15, 0);
-    p.setClip(Rect(5, 5, 15, 10));
-    for (const std::vector<Point>& poly :
-         {std::vector<Point>{{0, 6}, {4, 6}, {2, 8}}, std::vector<Point>{{6, 0}, {9, 0}, {7, 4}},
-          std::vector<Point>{{15, 6}, {19, 6}, {17, 8}}, std::vector<Point>{{6, 10}, {9, 10}, {7, 14}}}) {
-        EXPECT_EQ(fillPolygon(p, poly, kColour), 0u);
+    // Left of, above, right of and below the clip, each touching the row or
+    // column next to it, where an antialiased band would reach in.
+    const std::vector<std::vector<Point>> outside = {{{0, 6}, {4, 6}, {2, 8}},
+                                                     {{6, 0}, {9, 0}, {7, 4}},
+                                                     {{15, 6}, {19, 6}, {17, 8}},
+                                                     {{6, 10}, {9, 10}, {7, 14}}};
+    for (std::uint8_t aa : {0, 1}) {
+        Painter p = makePainter(Argb32, 20, 15, 0);
+        p.setAntialias(aa, aa);
+        p.setClip(Rect(5, 5, 15, 10));
+        for (const std::vector<Point>& poly : outside) {
+            EXPECT_EQ(fillPolygon(p, poly, kColour), 0u);
+        }
+        EXPECT_TRUE(changedPixels(p, 0).empty());
     }
-    EXPECT_TRUE(changedPixels(p, 0).empty());
 }
 
 TEST(PixelPolygonFill, PaletteSurfacesAndWrongFormatsAreLeftAlone) {

@@ -225,7 +225,8 @@ void Painter::fillPolygonSpans(const Point* points, std::uint32_t count, std::ui
     if (fillRule == 0 || scanEdges.isEmpty()) {
         // Arrays that no walk released (lists built but not walked) go first.
         for (ScanEdgeList& list : scanEdges) freeSpilled(list);
-        const std::uint32_t rows = target->height > 0 ? static_cast<std::uint32_t>(target->height) : 0;
+        const std::uint32_t rows =
+            target->height > 0 ? static_cast<std::uint32_t>(target->height) : 0;
         if (!scanEdges.resize(rows)) scanEdges.freeStorage();  // no lists: nothing recorded
         if (!scanEdges.isEmpty())
             std::memset(static_cast<void*>(scanEdges.data()), 0,
