@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/Plot.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
 using testing_raster::changedPixels;
@@ -204,6 +205,63 @@ TEST(DrawPolylineBordered, BorderBeyondTheInnerPen) {
     }
     EXPECT_EQ(p.borderWidth, 2);
     EXPECT_EQ(p.penWidth, 5);
+}
+
+TEST(DrawPenJoin, BorderEdgesOnlyWhereTheJoinIsOutside) {
+    // Fill first, then the one-sided border (right of travel, two pixels)
+    // over it.  A wedge borders its first edge only: the edge back to the
+    // vertex lies inside the stroke.  A join that replaces the overlap
+    // borders its inner edges only: its first and last edges touch the
+    // segment bodies.
+    const Point wedge[3] = {{10, 10}, {20, 10}, {20, 20}};
+    const Point replacing[4] = {{10, 10}, {20, 10}, {20, 20}, {10, 10}};
+    struct Case {
+        const Point* points;
+        std::int32_t count;
+        bool replaces;
+        std::uint32_t row11, column19;
+    };
+    const Case cases[] = {
+        {wedge, 3, false, 0xFFFF0000u, 0xFF0000FFu},
+        {replacing, 4, true, 0xFF0000FFu, 0xFFFF0000u},
+    };
+    for (const Case& c : cases) {
+        Painter p = makePainter(Argb32, 32, 32, 0);
+        p.fillColor = p.penColor = 0xFF0000FF;
+        p.borderColor = 0xFFFF0000;
+        p.borderWidth = 2;
+        p.drawPenJoin(c.points, c.count, true, c.replaces);
+        EXPECT_EQ(nativeAt(p, 15, 11), c.row11) << c.replaces;
+        EXPECT_EQ(nativeAt(p, 15, 12), c.row11) << c.replaces;
+        EXPECT_EQ(nativeAt(p, 19, 15), c.column19) << c.replaces;
+        EXPECT_EQ(nativeAt(p, 18, 15), c.column19) << c.replaces;
+        EXPECT_EQ(nativeAt(p, 11, 15), 0u) << c.replaces;  // left of the triangle
+    }
+}
+
+TEST(DrawBorderEdge, AntialiasedEdgeInTheBorderColour) {
+    for (std::int32_t border : {1, 3}) {
+        Painter p = makePainter(Argb32, 32, 32, 0);
+        p.setAntialias(1, 0);
+        p.penColor = 0xFF0000FF;
+        p.borderColor = 0xFFFF0000;
+        p.borderWidth = border;
+        p.penWidth = 6;
+        p.drawBorderEdge(Point{4, 10}, Point{24, 10});
+        EXPECT_EQ(p.penWidth, 6);
+        EXPECT_EQ(p.borderWidth, border);
+        // Border 1 is the one-pixel column line (coverage 199 on the line),
+        // border 3 a stamp two pixels wide with antialiased sides.
+        Painter ref = makePainter(Argb32, 1, 1, 0);
+        plotAlpha<Pixel32>(ref, 0, 0, 0xFFFF0000, border == 1 ? 199 : 255);
+        EXPECT_EQ(nativeAt(p, 14, 10), nativeAt(ref, 0, 0)) << border;
+        for (const Point& q : changedPixels(p, 0)) {
+            EXPECT_GE(q.y, 10 - border - 1);
+            EXPECT_LE(q.y, 10 + border + 1);
+            // Blends of the border colour over black: no blue.
+            EXPECT_EQ(nativeAt(p, q.x, q.y) & 0xFFu, 0u);
+        }
+    }
 }
 
 TEST(FillPixelPolygonOutlined, FillThenOnePixelOutline) {
