@@ -254,7 +254,9 @@ std::int32_t Painter::fillPenPolygon(const Point* points, std::int32_t count) {
 
 void Painter::drawPenBorderEdges(const Point* points, std::uint32_t count, bool side) {
     if (points == nullptr) return;
-    forFormat(*this, [&](auto px) { drawPenBorderEdgesOf<decltype(px)>(*this, points, count, side); });
+    forFormat(*this, [&](auto px) {
+        drawPenBorderEdgesOf<decltype(px)>(*this, points, count, side);
+    });
 }
 
 void Painter::drawBorderEdge(const Point& from, const Point& to) {

@@ -90,7 +90,8 @@ struct Walk {
 
         const Point w1 = shortenAxis(n, s.antialias);
         const Point w2 = shortenAxis(n2, s.antialias);
-        const std::int64_t turn = (std::int64_t{n.y} - n2.y) * d.x - (std::int64_t{n.x} - n2.x) * d.y;
+        const std::int64_t turn =
+            (std::int64_t{n.y} - n2.y) * d.x - (std::int64_t{n.x} - n2.x) * d.y;
         Point inner1, inner2, outer1, outer2;
         std::int64_t t;
         if (cross < 0) {
@@ -150,8 +151,9 @@ struct Walk {
             const Point h2 = high(w2);
             poly[count++] = add(add(v, outer1), sign * roundedQuotient(w1.x, 4) + h1.y,
                                 sign * roundedQuotient(w1.y, 4) - std::int64_t{h1.x});
-            poly[count++] = add(add(v, outer2), sign * roundedQuotient(w2.x, 4) - std::int64_t{h2.y},
-                                sign * roundedQuotient(w2.y, 4) + h2.x);
+            poly[count++] =
+                add(add(v, outer2), sign * roundedQuotient(w2.x, 4) - std::int64_t{h2.y},
+                    sign * roundedQuotient(w2.y, 4) + h2.x);
         }
         poly[count++] = add(v, outer2);
         poly[count++] = v;
