@@ -171,6 +171,14 @@ TEST(ThinLine, BorderRunsAlongTheMinorAxis) {
         diagonal[{k + 2, k + 2}] = kPen;
         diagonal[{k + 2, k + 3}] = kBorder;
     }
+    // From the origin: (k, k - 1), (k, k), (k, k + 1) for k = 0..3, of which
+    // (0, -1) lies above the surface.
+    PixelMap fromOrigin;
+    for (std::int32_t k = 0; k <= 3; ++k) {
+        if (k > 0) fromOrigin[{k, k - 1}] = kBorder;
+        fromOrigin[{k, k}] = kPen;
+        fromOrigin[{k, k + 1}] = kBorder;
+    }
     PixelMap steep;  // y major: the border is horizontal
     for (const Pixel& c : bresenham(Point{4, 1}, Point{5, 4})) {
         steep[c] = kPen;
@@ -185,6 +193,7 @@ TEST(ThinLine, BorderRunsAlongTheMinorAxis) {
     for (const Pixel& c : bresenham(Point{1, 2}, Point{6, 4})) centersOnly[c] = kPen;
     const Case cases[] = {
         {{2, 2}, {5, 5}, 1, diagonal},  // x major on the tie
+        {{0, 0}, {3, 3}, 1, fromOrigin},
         {{4, 1}, {5, 4}, 2, steep},
         {{4, 4}, {4, 4}, 2, dot},      // one pixel with its border along y
         {{1, 2}, {6, 4}, -3, centersOnly},
