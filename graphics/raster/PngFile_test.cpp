@@ -26,7 +26,7 @@ namespace {
 
 using testing_raster::appendChunk;
 using testing_raster::pngHead;
-using testing_raster::PngSpec;
+using testing_raster::PngPicture;
 using testing_raster::writePng;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -56,9 +56,9 @@ std::uint32_t premultiplied(std::uint32_t rgba) {
 }
 
 // A w x h image of one colour type and depth whose rows are given as bytes.
-PngSpec image(std::uint32_t w, std::uint8_t depth, std::uint8_t colorType,
+PngPicture image(std::uint32_t w, std::uint8_t depth, std::uint8_t colorType,
               std::vector<Bytes> rows) {
-    PngSpec s;
+    PngPicture s;
     s.width = w;
     s.height = static_cast<std::uint32_t>(rows.size());
     s.bitDepth = depth;
@@ -91,40 +91,40 @@ TEST(PngFile, SignatureMustBeCompleteAndExact) {
 TEST(PngFile, EveryColourTypeAndDepthBecomesRgba) {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngPicture picture;
         std::vector<std::uint32_t> rgba;  // 0xAABBGGRR
     };
-    PngSpec gray2 = image(4, 2, 0, {{0x1B}});  // samples 0 1 2 3
+    PngPicture gray2 = image(4, 2, 0, {{0x1B}});  // samples 0 1 2 3
     gray2.hasTransparency = true;
     gray2.transparency = {0, 2};
-    PngSpec gray8 = image(2, 8, 0, {{0x40, 0x41}});
+    PngPicture gray8 = image(2, 8, 0, {{0x40, 0x41}});
     gray8.hasTransparency = true;
     gray8.transparency = {0, 0x41};
-    PngSpec gray16 = image(3, 16, 0, {bytes16({0x12FF, 0x1290, 0xABCD})});
+    PngPicture gray16 = image(3, 16, 0, {bytes16({0x12FF, 0x1290, 0xABCD})});
     gray16.hasTransparency = true;
     gray16.transparency = bytes16({0xABCD});
-    PngSpec gray16Near = image(1, 16, 0, {bytes16({0xABCC})});  // same high byte, not the value
+    PngPicture gray16Near = image(1, 16, 0, {bytes16({0xABCC})});  // same high byte, not the value
     gray16Near.hasTransparency = true;
     gray16Near.transparency = bytes16({0xABCD});
-    PngSpec rgb8 = image(2, 8, 2, {{10, 20, 30, 40, 50, 60}});
+    PngPicture rgb8 = image(2, 8, 2, {{10, 20, 30, 40, 50, 60}});
     rgb8.hasTransparency = true;
     rgb8.transparency = bytes16({40, 50, 60});
-    PngSpec rgb16 = image(2, 16, 2, {bytes16({0x1234, 0x5678, 0x9ABC, 0x1234, 0x5678, 0x9ABD})});
+    PngPicture rgb16 = image(2, 16, 2, {bytes16({0x1234, 0x5678, 0x9ABC, 0x1234, 0x5678, 0x9ABD})});
     rgb16.hasTransparency = true;
     rgb16.transparency = bytes16({0x1234, 0x5678, 0x9ABD});
     // Three entries and one transparency byte; index 7 has no entry.
     const Bytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
-    PngSpec pal1 = image(3, 1, 3, {{0x40}});  // 0 1 0
+    PngPicture pal1 = image(3, 1, 3, {{0x40}});  // 0 1 0
     pal1.palette = palette;
-    PngSpec pal2 = image(4, 2, 3, {{0x24}});  // 0 2 1 0
+    PngPicture pal2 = image(4, 2, 3, {{0x24}});  // 0 2 1 0
     pal2.palette = palette;
     pal2.hasTransparency = true;
     pal2.transparency = {128};
-    PngSpec pal4 = image(3, 4, 3, {{0x71, 0x20}});  // 7 1 2
+    PngPicture pal4 = image(3, 4, 3, {{0x71, 0x20}});  // 7 1 2
     pal4.palette = palette;
     pal4.hasTransparency = true;
     pal4.transparency = {0};
-    PngSpec pal8 = image(4, 8, 3, {{0, 1, 2, 7}});
+    PngPicture pal8 = image(4, 8, 3, {{0, 1, 2, 7}});
     pal8.palette = palette;
     pal8.hasTransparency = true;
     pal8.transparency = {60};
@@ -149,10 +149,10 @@ TEST(PngFile, EveryColourTypeAndDepthBecomesRgba) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes file = writePng(c.spec);
+        const Bytes file = writePng(c.picture);
         const auto kept = decode(file, 0);
         ASSERT_NE(kept, nullptr);
-        ASSERT_EQ(kept->width, static_cast<std::int32_t>(c.spec.width));
+        ASSERT_EQ(kept->width, static_cast<std::int32_t>(c.picture.width));
         ASSERT_EQ(kept->height, 1);
         const auto premul = decode(file, 1);
         ASSERT_NE(premul, nullptr);
@@ -205,7 +205,7 @@ Bytes numberedImage() {
         for (int x = 0; x < 20; ++x) row.push_back(static_cast<std::uint8_t>(10 * y + x));
         rows.push_back(row);
     }
-    PngSpec s = image(20, 8, 0, rows);
+    PngPicture s = image(20, 8, 0, rows);
     s.filters = {4, 1, 2, 3, 0};
     return writePng(s);
 }
@@ -258,7 +258,7 @@ TEST(PngFile, AllFiltersGiveTheSameImage) {
                 row[i] = static_cast<std::uint8_t>(17 * y + 9 * i + random() % 40);
             rows.push_back(row);
         }
-        PngSpec plain = image(w, k.depth, k.colorType, rows);
+        PngPicture plain = image(w, k.depth, k.colorType, rows);
         if (k.colorType == 3) {
             for (int i = 0; i < 256; ++i)
                 plain.palette.insert(plain.palette.end(), {std::uint8_t(i), std::uint8_t(255 - i),
@@ -267,13 +267,13 @@ TEST(PngFile, AllFiltersGiveTheSameImage) {
         const auto expected = decode(writePng(plain), 0);
         ASSERT_NE(expected, nullptr);
         for (std::uint8_t f = 1; f <= 4; ++f) {
-            PngSpec filtered = plain;
+            PngPicture filtered = plain;
             filtered.filters = {f};
             const auto got = decode(writePng(filtered), 0);
             ASSERT_NE(got, nullptr);
             EXPECT_EQ(pixels32(*got), pixels32(*expected)) << "filter " << int(f);
         }
-        PngSpec mixed = plain;
+        PngPicture mixed = plain;
         mixed.filters = {3, 0, 4, 1, 2, 4, 4, 3};
         const auto got = decode(writePng(mixed), 0);
         ASSERT_NE(got, nullptr);
@@ -284,7 +284,7 @@ TEST(PngFile, AllFiltersGiveTheSameImage) {
 TEST(PngFile, UnknownFilterKeepsTheRowWithItsFirstByteCleared) {
     // Row 1 has filter type 7: stored as it came, its first byte 0; the
     // next row (Up) predicts from those bytes.
-    PngSpec s = image(2, 8, 2, {{1, 2, 3, 4, 5, 6}, {10, 20, 30, 40, 50, 60}, {1, 1, 1, 1, 1, 1}});
+    PngPicture s = image(2, 8, 2, {{1, 2, 3, 4, 5, 6}, {10, 20, 30, 40, 50, 60}, {1, 1, 1, 1, 1, 1}});
     s.filters = {0, 7, 2};
     // The writer stores type 7 rows unfiltered; row 2 was written as Up from
     // row 1's true bytes, so it decodes against the cleared byte: 1 - 10.
@@ -301,43 +301,43 @@ TEST(PngFile, SplitDataChecksumsAndOtherChunksChangeNothing) {
         for (int i = 0; i < 11 * 4; ++i) row.push_back(static_cast<std::uint8_t>(y * 31 + i * 5));
         rows.push_back(row);
     }
-    PngSpec base = image(11, 8, 6, rows);
+    PngPicture base = image(11, 8, 6, rows);
     base.filters = {0, 1, 2, 3, 4};
     const auto expected = decode(writePng(base), 1);
     ASSERT_NE(expected, nullptr);
 
-    std::vector<std::pair<const char*, PngSpec>> variants;
+    std::vector<std::pair<const char*, PngPicture>> variants;
     for (std::size_t piece : {1, 7, 45, 8192}) {
-        PngSpec s = base;
+        PngPicture s = base;
         s.dataPiece = piece;  // 7 and 45 bytes end inside rows
         variants.emplace_back("split", s);
     }
     {
-        PngSpec s = base;
+        PngPicture s = base;
         s.badChecksums = true;
         s.dataPiece = 13;
         variants.emplace_back("bad checksums", s);
     }
     {
-        PngSpec s = base;
+        PngPicture s = base;
         s.beforeData = {{"tEXt", {'a', 0, 'b'}}, {"ZZZZ", Bytes(9000, 1)}, {"zzzz", {}},
                         {"IEND", {}}};  // an early end chunk does not stop the header loop
         variants.emplace_back("other chunks", s);
     }
     {
-        PngSpec s = base;
+        PngPicture s = base;
         s.afterData = {{"PLTE", {1, 2, 3}}, {"tRNS", {0}}, {"IDAT", {1, 2, 3}},
                        {"IHDR", Bytes(13, 0xFF)}, {"abcd", {}}};
         variants.emplace_back("chunks after the data", s);
     }
     {
-        PngSpec s = base;
+        PngPicture s = base;
         s.interlace = 1;  // read as if not interlaced
         variants.emplace_back("interlace flag", s);
     }
-    for (const auto& [name, spec] : variants) {
+    for (const auto& [name, picture] : variants) {
         SCOPED_TRACE(name);
-        const auto got = decode(writePng(spec), 1);
+        const auto got = decode(writePng(picture), 1);
         ASSERT_NE(got, nullptr);
         EXPECT_EQ(pixels32(*got), pixels32(*expected));
     }
@@ -373,24 +373,24 @@ TEST(PngFile, SplitDataChecksumsAndOtherChunksChangeNothing) {
 
 TEST(PngFile, PaletteAndTransparencyChunkRules) {
     const Bytes palette = {10, 20, 30, 40, 50, 60};
-    PngSpec base = image(2, 8, 3, {{0, 1}});
+    PngPicture base = image(2, 8, 3, {{0, 1}});
     base.palette = palette;
     // A transparency chunk longer than the palette is skipped.
-    PngSpec longTrns = base;
+    PngPicture longTrns = base;
     longTrns.hasTransparency = true;
     longTrns.transparency = {1, 2, 3};
     auto s = decode(writePng(longTrns), 1);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(pixels32(*s), (std::vector<std::uint32_t>{0xFF1E140A, 0xFF3C3228}));
     // Gray and RGB transparency of the wrong length are skipped too.
-    PngSpec gray = image(1, 8, 0, {{5}});
+    PngPicture gray = image(1, 8, 0, {{5}});
     gray.hasTransparency = true;
     gray.transparency = {0, 5, 0};
     s = decode(writePng(gray), 1);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(pixels32(*s)[0], 0xFF050505u);
     // Only the first transparency chunk counts.
-    PngSpec twice = base;
+    PngPicture twice = base;
     twice.hasTransparency = true;
     twice.transparency = {0};
     twice.beforeData = {{"tRNS", {7, 9}}};
@@ -398,7 +398,7 @@ TEST(PngFile, PaletteAndTransparencyChunkRules) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(pixels32(*s), (std::vector<std::uint32_t>{0, 0xFF3C3228}));
     // A palette for a non-palette image is ignored.
-    PngSpec rgbWithPalette = image(1, 8, 2, {{1, 2, 3}});
+    PngPicture rgbWithPalette = image(1, 8, 2, {{1, 2, 3}});
     rgbWithPalette.palette = {9, 9, 9};
     s = decode(writePng(rgbWithPalette), 1);
     ASSERT_NE(s, nullptr);
@@ -406,39 +406,39 @@ TEST(PngFile, PaletteAndTransparencyChunkRules) {
 }
 
 TEST(PngFile, ImagesItCannotConvertAreRefused) {
-    PngSpec base = image(2, 8, 3, {{0, 1}});
+    PngPicture base = image(2, 8, 3, {{0, 1}});
     base.palette = {1, 2, 3, 4, 5, 6};
     ASSERT_NE(decode(writePng(base)), nullptr);
-    std::vector<std::pair<const char*, PngSpec>> cases;
+    std::vector<std::pair<const char*, PngPicture>> cases;
     auto add = [&](const char* name, auto change) {
-        PngSpec s = base;
+        PngPicture s = base;
         change(s);
         cases.emplace_back(name, s);
     };
-    add("colour type 5", [](PngSpec& s) { s.colorType = 5; });
-    add("colour type 1", [](PngSpec& s) { s.colorType = 1; });
-    add("colour type 7", [](PngSpec& s) { s.colorType = 7; });
-    add("palette depth 16", [](PngSpec& s) { s.bitDepth = 16; });
-    add("palette depth 3", [](PngSpec& s) { s.bitDepth = 3; });
-    add("rgb depth 4", [](PngSpec& s) { s.colorType = 2, s.bitDepth = 4; });
-    add("gray depth 9", [](PngSpec& s) { s.colorType = 0, s.bitDepth = 9; });
-    add("no palette", [](PngSpec& s) { s.palette.clear(); });
-    add("empty palette", [](PngSpec& s) { s.palette.clear(), s.beforeData = {{"PLTE", {}}}; });
+    add("colour type 5", [](PngPicture& s) { s.colorType = 5; });
+    add("colour type 1", [](PngPicture& s) { s.colorType = 1; });
+    add("colour type 7", [](PngPicture& s) { s.colorType = 7; });
+    add("palette depth 16", [](PngPicture& s) { s.bitDepth = 16; });
+    add("palette depth 3", [](PngPicture& s) { s.bitDepth = 3; });
+    add("rgb depth 4", [](PngPicture& s) { s.colorType = 2, s.bitDepth = 4; });
+    add("gray depth 9", [](PngPicture& s) { s.colorType = 0, s.bitDepth = 9; });
+    add("no palette", [](PngPicture& s) { s.palette.clear(); });
+    add("empty palette", [](PngPicture& s) { s.palette.clear(), s.beforeData = {{"PLTE", {}}}; });
     add("palette of 257 entries",
-        [](PngSpec& s) { s.palette.clear(), s.beforeData = {{"PLTE", Bytes(771, 1)}}; });
+        [](PngPicture& s) { s.palette.clear(), s.beforeData = {{"PLTE", Bytes(771, 1)}}; });
     add("palette of 10 bytes",
-        [](PngSpec& s) { s.palette.clear(), s.beforeData = {{"PLTE", Bytes(10, 1)}}; });
-    for (const auto& [name, spec] : cases) {
+        [](PngPicture& s) { s.palette.clear(), s.beforeData = {{"PLTE", Bytes(10, 1)}}; });
+    for (const auto& [name, picture] : cases) {
         SCOPED_TRACE(name);
         // Rows of the size the header gives: only the header is at fault.
-        PngSpec s = spec;
+        PngPicture s = picture;
         const int channels = s.colorType == 2 ? 3 : s.colorType == 4 ? 2 : s.colorType == 6 ? 4 : 1;
         s.rows.assign(2, Bytes((s.width * s.bitDepth * channels + 7) / 8, 0));
         s.height = 2;
         EXPECT_EQ(decode(writePng(s)), nullptr);
     }
     // A 256-entry palette is the most that is taken.
-    PngSpec full = base;
+    PngPicture full = base;
     full.palette = Bytes(768, 3);
     EXPECT_NE(decode(writePng(full)), nullptr);
 }
@@ -473,7 +473,7 @@ TEST(PngFile, DimensionsPastTheCapsAreRefused) {
 }
 
 TEST(PngFile, TruncatedFilesGiveNull) {
-    PngSpec s = image(5, 8, 2, {Bytes(15, 1), Bytes(15, 2), Bytes(15, 3)});
+    PngPicture s = image(5, 8, 2, {Bytes(15, 1), Bytes(15, 2), Bytes(15, 3)});
     s.afterData = {{"tEXt", {'x'}}};
     const Bytes file = writePng(s);
     ASSERT_NE(decode(file), nullptr);
@@ -574,12 +574,12 @@ TEST(PngFile, StreamErrorsPassThrough) {
 TEST(PngFile, MutatedFilesNeverFault) {
     // Under the sanitizers: no read or write out of bounds, whatever the
     // bytes, and every surface that comes back has the size it says.
-    PngSpec pal = image(9, 4, 3, std::vector<Bytes>(7, Bytes{0x12, 0x34, 0x56, 0x78, 0x9A}));
+    PngPicture pal = image(9, 4, 3, std::vector<Bytes>(7, Bytes{0x12, 0x34, 0x56, 0x78, 0x9A}));
     pal.palette = Bytes(30, 77);
     pal.hasTransparency = true;
     pal.transparency = {1, 2, 3};
     pal.filters = {0, 1, 2, 3, 4};
-    PngSpec deep = image(5, 16, 6, std::vector<Bytes>(6, Bytes(40, 0x9C)));
+    PngPicture deep = image(5, 16, 6, std::vector<Bytes>(6, Bytes(40, 0x9C)));
     deep.filters = {4, 3};
     std::mt19937 random(2026);
     for (const Bytes& base : {writePng(pal), writePng(deep), numberedImage()}) {

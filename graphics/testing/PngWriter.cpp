@@ -57,17 +57,17 @@ std::vector<std::uint8_t> pngHead(std::uint32_t width, std::uint32_t height, std
     return out;
 }
 
-std::vector<std::uint8_t> writePng(const PngSpec& spec) {
-    const std::size_t bitsPerPixel = std::size_t{spec.bitDepth} * channels(spec.colorType);
+std::vector<std::uint8_t> writePng(const PngPicture& picture) {
+    const std::size_t bitsPerPixel = std::size_t{picture.bitDepth} * channels(picture.colorType);
     const std::size_t bpp = std::max<std::size_t>(1, bitsPerPixel / 8);
-    const std::size_t rowBytes = (spec.width * bitsPerPixel + 7) / 8;
+    const std::size_t rowBytes = (picture.width * bitsPerPixel + 7) / 8;
 
     std::vector<std::uint8_t> raw;
     std::vector<std::uint8_t> prior(rowBytes, 0);
-    for (std::size_t y = 0; y < spec.rows.size(); ++y) {
-        const std::vector<std::uint8_t>& row = spec.rows[y];
+    for (std::size_t y = 0; y < picture.rows.size(); ++y) {
+        const std::vector<std::uint8_t>& row = picture.rows[y];
         if (row.size() != rowBytes) throw std::invalid_argument("row size");
-        const std::uint8_t f = spec.filters.empty() ? 0 : spec.filters[y % spec.filters.size()];
+        const std::uint8_t f = picture.filters.empty() ? 0 : picture.filters[y % picture.filters.size()];
         raw.push_back(f);
         for (std::size_t i = 0; i < rowBytes; ++i) {
             const int a = i >= bpp ? row[i - bpp] : 0;
@@ -92,24 +92,24 @@ std::vector<std::uint8_t> writePng(const PngSpec& spec) {
     packed.resize(packedSize);
 
     std::vector<std::uint8_t> out =
-        pngHead(spec.width, spec.height, spec.bitDepth, spec.colorType, spec.interlace);
-    if (spec.badChecksums) {
+        pngHead(picture.width, picture.height, picture.bitDepth, picture.colorType, picture.interlace);
+    if (picture.badChecksums) {
         // Rewrite the header chunk with a damaged checksum.
         out[8 + 8 + 13] ^= 0x5A;
     }
-    if (!spec.palette.empty()) appendChunk(out, "PLTE", spec.palette, spec.badChecksums);
-    if (spec.hasTransparency) appendChunk(out, "tRNS", spec.transparency, spec.badChecksums);
-    for (const PngChunk& c : spec.beforeData) appendChunk(out, c.type, c.data, spec.badChecksums);
-    const std::size_t piece = spec.dataPiece == 0 ? packed.size() : spec.dataPiece;
+    if (!picture.palette.empty()) appendChunk(out, "PLTE", picture.palette, picture.badChecksums);
+    if (picture.hasTransparency) appendChunk(out, "tRNS", picture.transparency, picture.badChecksums);
+    for (const PngChunk& c : picture.beforeData) appendChunk(out, c.type, c.data, picture.badChecksums);
+    const std::size_t piece = picture.dataPiece == 0 ? packed.size() : picture.dataPiece;
     for (std::size_t at = 0; at < packed.size(); at += piece) {
         const std::size_t n = std::min(piece, packed.size() - at);
         appendChunk(out, "IDAT",
                     std::vector<std::uint8_t>(packed.begin() + static_cast<std::ptrdiff_t>(at),
                                               packed.begin() + static_cast<std::ptrdiff_t>(at + n)),
-                    spec.badChecksums);
+                    picture.badChecksums);
     }
-    for (const PngChunk& c : spec.afterData) appendChunk(out, c.type, c.data, spec.badChecksums);
-    appendChunk(out, "IEND", {}, spec.badChecksums);
+    for (const PngChunk& c : picture.afterData) appendChunk(out, c.type, c.data, picture.badChecksums);
+    appendChunk(out, "IEND", {}, picture.badChecksums);
     return out;
 }
 

@@ -14,7 +14,7 @@ struct PngChunk {
     std::vector<std::uint8_t> data;
 };
 
-struct PngSpec {
+struct PngPicture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint8_t bitDepth = 8;
@@ -37,7 +37,7 @@ struct PngSpec {
 
 // Packs filter byte + bytes of every row, compresses them (zlib) and writes
 // the chunks with their CRC-32.
-std::vector<std::uint8_t> writePng(const PngSpec& spec);
+std::vector<std::uint8_t> writePng(const PngPicture& picture);
 // One chunk: length, type, data, CRC-32 (inverted when bad).
 void appendChunk(std::vector<std::uint8_t>& out, const std::string& type,
                  const std::vector<std::uint8_t>& data, bool badChecksum = false);

@@ -124,12 +124,12 @@ TEST(ImageLoad, ABmpStreamIsDecodedIntoThePainter) {
 TEST(ImageLoad, APngStreamIsReadByThePngReaderFromWhereLoadingStarted) {
     // Two pixels: red at half alpha, and opaque (1, 2, 3); after five bytes
     // of something else.
-    testing_raster::PngSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.rows = {{200, 100, 50, 128, 1, 2, 3, 255}};
+    testing_raster::PngPicture picture;
+    picture.width = 2;
+    picture.height = 1;
+    picture.rows = {{200, 100, 50, 128, 1, 2, 3, 255}};
     std::vector<std::uint8_t> bytes = {'B', 'M', 'x', 'y', 'z'};
-    const std::vector<std::uint8_t> png = testing_raster::writePng(spec);
+    const std::vector<std::uint8_t> png = testing_raster::writePng(picture);
     bytes.insert(bytes.end(), png.begin(), png.end());
     struct Case {
         std::uint8_t flagA;
