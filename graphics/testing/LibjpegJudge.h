@@ -44,9 +44,11 @@ inline void onMessage(j_common_ptr, int) {}
 }  // namespace detail
 
 // Pixels in the colour space asked for: JCS_RGB triples, JCS_GRAYSCALE
-// bytes, or JCS_YCbCr, the file's own samples without conversion.
+// bytes, JCS_YCbCr (the file's own samples without conversion), or with
+// JCS_UNKNOWN gray bytes for a one-component file and RGB triples otherwise.
+// Without fancy, the library's chroma smoothing is off (plain replication).
 inline LibjpegImage decodeWithLibjpeg(const std::vector<std::uint8_t>& file,
-                                      J_COLOR_SPACE space = JCS_RGB) {
+                                      J_COLOR_SPACE space = JCS_RGB, bool fancy = true) {
     LibjpegImage out;
     jpeg_decompress_struct info;
     detail::ErrorManager error;
@@ -63,8 +65,11 @@ inline LibjpegImage decodeWithLibjpeg(const std::vector<std::uint8_t>& file,
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = space;
+    info.out_color_space = space != JCS_UNKNOWN  ? space
+                           : info.num_components == 1 ? JCS_GRAYSCALE
+                                                      : JCS_RGB;
     info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = fancy ? TRUE : FALSE;
     jpeg_start_decompress(&info);
     out.width = static_cast<std::int32_t>(info.output_width);
     out.height = static_cast<std::int32_t>(info.output_height);

@@ -150,44 +150,11 @@ inline std::vector<std::uint8_t> transcodeLibjpeg(const std::vector<std::uint8_t
     return result;
 }
 
-// The library's integer decoding, with its chroma smoothing switched off
-// when fancy is false (plain replication, as ours for 2x1 and 1x2):
-// RGB triples or gray bytes.
+// The library's integer decoding, RGB triples or gray bytes, with its chroma
+// smoothing switched off when fancy is false (plain replication, as ours for
+// 2x1 and 1x2).
 inline LibjpegImage decodeLibjpeg(const std::vector<std::uint8_t>& file, bool fancy) {
-    LibjpegImage out;
-    jpeg_decompress_struct info;
-    detail::ErrorManager error;
-    info.err = jpeg_std_error(&error.base);
-    error.base.error_exit = detail::onError;
-    error.base.emit_message = detail::onMessage;
-    error.message[0] = 0;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        out.ok = false;
-        out.error = error.message;
-        return out;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    info.dct_method = JDCT_ISLOW;
-    info.do_fancy_upsampling = fancy ? TRUE : FALSE;
-    jpeg_start_decompress(&info);
-    out.width = static_cast<std::int32_t>(info.output_width);
-    out.height = static_cast<std::int32_t>(info.output_height);
-    out.components = info.num_components;
-    const std::size_t stride = static_cast<std::size_t>(info.output_width) *
-                               static_cast<std::size_t>(info.output_components);
-    out.pixels.resize(stride * info.output_height);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.pixels.data() + stride * info.output_scanline;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    out.ok = true;
-    return out;
+    return decodeWithLibjpeg(file, JCS_UNKNOWN, fancy);
 }
 
 }  // namespace testing_jpeg
