@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/polygons/ScanEdges.h"
+#include "graphics/raster/polygons/ScanRows.h"
 #include "graphics/testing/FixedGrid.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
@@ -225,6 +228,94 @@ TEST(ScanEdgeLists, CompareCrossingsOrdersByRightEndAndDirection) {
     EXPECT_EQ(compareCrossings(&a, &d), 0);  // overlap, same direction
 }
 
+TEST(ScanEdgeLists, RowsNeverReadPastTheirEntries) {
+    // A fifth passage opened and never closed (a contour of one point added
+    // to a row of four) has moved the row to the heap while its count still
+    // reads 4: the walk must read the four entries, not the array's address.
+    {
+        Painter p = makePainter(Argb32, 32, 8, kBack);
+        buildLists(p, {{0, 0}, {0, 1}});
+        const struct {
+            std::int16_t left, right;
+            std::uint8_t enter, leave;
+        } entries[] = {{0, 1, 0, 0}, {3, 3, 0, 1}, {5, 5, 1, 0}, {7, 8, 1, 1}};
+        for (const auto& e : entries) {
+            p.openCrossing(e.left, 4, e.enter);
+            p.closeCrossing(e.right, 4, e.leave);
+        }
+        p.openCrossing(20, 4, 0);
+        ASSERT_EQ(p.scanEdges[4].count, 4);
+        ASSERT_TRUE(p.scanEdges[4].onHeap);
+        p.fillRowsSolid32(3, 5, p.spanTarget(kInk));
+        for (std::int32_t x = 0; x < 32; ++x)
+            EXPECT_EQ(nativeAt(p, x, 4), x <= 8 ? kInk : kBack) << x;
+        EXPECT_EQ(p.scanEdges[4].entries(), nullptr);
+    }
+    // A row holds at most 65535 passages; the count never wraps to 0 over a
+    // heap array.
+    {
+        Painter p = makePainter(Argb32, 32, 8, kBack);
+        buildLists(p, {{0, 0}, {0, 1}});
+        for (std::int32_t i = 0; i < 70000; ++i) {
+            p.openCrossing(2 + (i & 15), 4, 0);
+            p.closeCrossing(2 + (i & 15), 4, 1);
+        }
+        ASSERT_EQ(p.scanEdges[4].count, ScanEdgeList::kMaxCount);
+        p.fillRowsSolid32(3, 5, p.spanTarget(kInk));
+        // Touches only: their own pixels, nothing between them.
+        for (std::int32_t x = 0; x < 32; ++x)
+            EXPECT_EQ(nativeAt(p, x, 4), x >= 2 && x <= 17 ? kInk : kBack) << x;
+    }
+}
+
+EdgeCrossing entry(std::int32_t left, std::int32_t right, std::uint8_t enterDir, bool flip) {
+    const auto l = static_cast<std::int16_t>(left), r = static_cast<std::int16_t>(right);
+    return flip ? EdgeCrossing{r, l, enterDir, 0, 0} : EdgeCrossing{l, r, enterDir, 0, 0};
+}
+
+TEST(ScanEdgeLists, SortGivesTheComparisonsOrderAndKeepsEveryEntry) {
+    std::mt19937 random(7);
+    for (std::uint32_t n : {2u, 3u, 5u, 16u, 17u, 33u, 80u, 300u}) {
+        SCOPED_TRACE(n);
+        // Consistent input: groups of equal intervals, the groups disjoint.
+        // Sorted, the groups go by their right ends and within a group the
+        // entries with enterDir 0 come first.
+        std::vector<EdgeCrossing> e;
+        for (std::int32_t x = 0; e.size() < n; x += 4) {
+            const std::uint32_t group = 1 + random() % 3;
+            for (std::uint32_t g = 0; g < group && e.size() < n; ++g)
+                e.push_back(entry(x, x + static_cast<std::int32_t>(random() % 3),
+                                  static_cast<std::uint8_t>(random() % 2), random() % 2));
+        }
+        std::shuffle(e.begin(), e.end(), random);
+        sortCrossings(e.data(), n);
+        for (std::uint32_t i = 0; i + 1 < n; ++i) {
+            EXPECT_LE(compareCrossings(&e[i], &e[i + 1]), 0) << i;
+            EXPECT_LE(std::min(e[i].enterX, e[i].leaveX) / 4,
+                      std::min(e[i + 1].enterX, e[i + 1].leaveX) / 4)
+                << i;
+        }
+
+        // Overlapping intervals give no consistent order; the sort still
+        // only permutes the entries.
+        std::vector<EdgeCrossing> mixed;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const auto left = static_cast<std::int32_t>(random() % 40);
+            mixed.push_back(entry(left, left + static_cast<std::int32_t>(random() % 12),
+                                  static_cast<std::uint8_t>(random() % 2), random() % 2));
+        }
+        auto key = [](const EdgeCrossing& c) {
+            return std::make_tuple(c.enterX, c.leaveX, c.enterDir);
+        };
+        auto byKey = [&](const EdgeCrossing& a, const EdgeCrossing& b) { return key(a) < key(b); };
+        std::vector<EdgeCrossing> sorted = mixed;
+        sortCrossings(sorted.data(), n);
+        std::sort(mixed.begin(), mixed.end(), byKey);
+        std::sort(sorted.begin(), sorted.end(), byKey);
+        for (std::uint32_t i = 0; i < n; ++i) EXPECT_EQ(key(sorted[i]), key(mixed[i])) << i;
+    }
+}
+
 // --- Bounds and clipping ------------------------------------------------------
 
 TEST(PolygonBounds, TopIsTheFirstLeastYWithTiesToTheSmallerX) {
@@ -313,6 +404,36 @@ TEST(ScanRowWalk, CombFillsTeethAndBodyWithoutBridgingTheTopRow) {
         ASSERT_GE(b.top, 0);
         EXPECT_EQ(p.scanEdges[3].count, 6);
         EXPECT_TRUE(p.scanEdges[3].onHeap);
+        p.fillRowsSolid32(b.bounds.y0, b.bounds.y1, p.spanTarget(kInk));
+        EXPECT_EQ(surfaceGrid(p, kBack, kInk), expected);
+    }
+}
+
+TEST(ScanRowWalk, WideCombRowsGoThroughTheLongSort) {
+    // Twelve teeth: 24 crossings a row, on a heap array doubled to 32 and
+    // ordered by the merge sort.
+    std::vector<Point> comb = {{1, 9}, {1, 1}};
+    std::string toothRow(52, '.'), bodyRow(52, '.');
+    for (std::int32_t t = 0; t < 12; ++t) {
+        const std::int32_t x = 1 + 4 * t;
+        if (t > 0) comb.insert(comb.end(), {{x, 5}, {x, 1}});
+        comb.insert(comb.end(), {{x + 1, 1}, {x + 1, 5}});
+        toothRow[static_cast<std::size_t>(x)] = toothRow[static_cast<std::size_t>(x + 1)] = '#';
+    }
+    comb.push_back({46, 9});
+    for (std::int32_t x = 1; x <= 46; ++x) bodyRow[static_cast<std::size_t>(x)] = '#';
+    std::string expected(52, '.');
+    expected += '\n';
+    for (std::int32_t y = 1; y <= 4; ++y) expected += toothRow + '\n';
+    for (std::int32_t y = 5; y <= 9; ++y) expected += bodyRow + '\n';
+    expected += std::string(52, '.') + '\n';
+    for (bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse);
+        Painter p = makePainter(Argb32, 52, 11, kBack);
+        const Built b = buildLists(p, reverse ? reversed(comb) : comb);
+        ASSERT_GE(b.top, 0);
+        ASSERT_EQ(p.scanEdges[3].count, 24);
+        EXPECT_EQ(p.scanEdges[3].heap.capacity, 32u);
         p.fillRowsSolid32(b.bounds.y0, b.bounds.y1, p.spanTarget(kInk));
         EXPECT_EQ(surfaceGrid(p, kBack, kInk), expected);
     }
