@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "base/memory/Heap.h"
+#include "base/testing/RefusingHeap.h"
 
 namespace os {
 inline void PrintTo(const Point3& p, std::ostream* out) {
@@ -438,21 +438,6 @@ TEST(ClipPolygon, ConvexPolygonsKeepTheAreaOfTheIntersection) {
     EXPECT_GT(clipped, 1000);
 }
 
-// A heap that refuses everything while it is installed.
-class RefuseAll final : public os::Heap {
-public:
-    RefuseAll() : backing_(os::Heap::install(this)) {}
-    ~RefuseAll() { os::Heap::install(backing_); }
-    void* allocate(std::size_t) override { return nullptr; }
-    void free(void* p) override { backing_->free(p); }
-    void* reallocate(void*, std::size_t) override { return nullptr; }
-    void trim(std::size_t pad) override { backing_->trim(pad); }
-    os::HeapStatistics statistics() const override { return backing_->statistics(); }
-
-private:
-    os::Heap* backing_;
-};
-
 // A nine-pointed star around the rectangle: every edge cuts through it, and
 // the clipped outline has 25 vertices, more than 2 * (9 + 2).
 const std::vector<Point> kStar = {{336, 138}, {-249, 64}, {326, -66}, {-170, 253}, {187, -216},
@@ -470,7 +455,8 @@ TEST(ClipPolygon, DrawsNothingWhenMemoryRunsOut) {
     const std::vector<Point> triangle = {{50, -40}, {140, 50}, {-40, 130}};
     os::Vector<Point> out;
     {
-        RefuseAll refuse;
+        os::testing::RefusingHeap refuse;
+        refuse.refuseAll(true);
         EXPECT_EQ(clipPolygonToRect(triangle.data(), 3, r, out), 0);
         EXPECT_EQ(out.size(), 0u);
     }
@@ -480,7 +466,8 @@ TEST(ClipPolygon, DrawsNothingWhenMemoryRunsOut) {
     os::Vector<Point> exact;
     ASSERT_TRUE(exact.reserve(22));
     {
-        RefuseAll refuse;
+        os::testing::RefusingHeap refuse;
+        refuse.refuseAll(true);
         EXPECT_EQ(clipPolygonToRect(kStar.data(), 9, r, exact), 0);
         EXPECT_EQ(exact.size(), 0u);
         // Enough room everywhere: no allocation, the full result.

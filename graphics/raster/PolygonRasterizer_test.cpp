@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/memory/Heap.h"
+#include "base/testing/RefusingHeap.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/lines/CoverageRowWalk.h"
 #include "graphics/raster/lines/CoverageRows.h"
@@ -652,20 +652,6 @@ TEST(PolygonRasterizerTest, SoftMaskReachesTheFirstSixteenEdges) {
 
 // --- Running out of memory --------------------------------------------------------
 
-class RefuseAll final : public os::Heap {
-public:
-    RefuseAll() : backing_(os::Heap::install(this)) {}
-    ~RefuseAll() { os::Heap::install(backing_); }
-    void* allocate(std::size_t) override { return nullptr; }
-    void free(void* p) override { backing_->free(p); }
-    void* reallocate(void*, std::size_t) override { return nullptr; }
-    void trim(std::size_t pad) override { backing_->trim(pad); }
-    os::HeapStatistics statistics() const override { return backing_->statistics(); }
-
-private:
-    os::Heap* backing_;
-};
-
 TEST(PolygonRasterizerTest, StoreThatCannotGrowKeepsWhatItHasAndDrawsIt) {
     Painter p = makePainter(Argb32, 64, 64, 0);
     ASSERT_TRUE(p.rasterizerFor());
@@ -681,7 +667,8 @@ TEST(PolygonRasterizerTest, StoreThatCannotGrowKeepsWhatItHasAndDrawsIt) {
     }
     counts.push_back(0);
     {
-        RefuseAll refuse;
+        os::testing::RefusingHeap refuse;
+        refuse.refuseAll(true);
         p.rasterizer->addContours(squares.data(), counts.data());
     }
     EXPECT_TRUE(p.rasterizer->store()->full);
@@ -708,7 +695,8 @@ TEST(PolygonRasterizerTest, StoreThatCannotGrowKeepsWhatItHasAndDrawsIt) {
     // Buffers that cannot be had leave the rasterizer without a store.
     PolygonRasterizer r;
     {
-        RefuseAll refuse;
+        os::testing::RefusingHeap refuse;
+        refuse.refuseAll(true);
         r.setSize(10, 10);
     }
     EXPECT_FALSE(r.hasStore());

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "base/memory/Heap.h"
+#include "base/testing/RefusingHeap.h"
 #include "base/memory/Memory.h"
 #include "base/system/Exception.h"
 #include "graphics/testing/SurfaceBuilder.h"
@@ -32,27 +32,6 @@ struct Filled : Surface {
 };
 
 std::vector<Point> points(std::initializer_list<Point> list) { return list; }
-
-// Refuses requests above a size and passes the rest to the heap it stands in
-// front of, for as long as it lives.
-class RefusingLargeHeap final : public os::Heap {
-public:
-    explicit RefusingLargeHeap(std::size_t limit) : limit_(limit) { backing_ = install(this); }
-    ~RefusingLargeHeap() { install(backing_); }
-    void* allocate(std::size_t size) override {
-        return size > limit_ ? nullptr : backing_->allocate(size);
-    }
-    void free(void* p) override { backing_->free(p); }
-    void* reallocate(void* p, std::size_t size) override {
-        return size > limit_ ? nullptr : backing_->reallocate(p, size);
-    }
-    void trim(std::size_t pad) override { backing_->trim(pad); }
-    os::HeapStatistics statistics() const override { return backing_->statistics(); }
-
-private:
-    std::size_t limit_;
-    os::Heap* backing_ = nullptr;
-};
 
 // --- Strides and allocation ----------------------------------------------------
 
@@ -215,7 +194,8 @@ TEST(SurfaceStorage, ImpossibleSizeWithoutAWillingHandlerEndsTheProcess) {
 TEST(SurfaceStorage, NoThrowCopyWithoutMemoryHasSizeButNoPixels) {
     Filled source(Argb32, 64, 64, 0xFF102030u);
     {
-        RefusingLargeHeap heap(1024);
+        os::testing::RefusingHeap heap;
+        heap.refuseAbove(1024);
         Surface copy(source, true);
         EXPECT_FALSE(copy.hasPixels());
         EXPECT_EQ(copy.width, 64);
@@ -322,7 +302,8 @@ TEST(SurfaceStorage, FailedResizeLeavesTheSurfaceAsItWas) {
     std::uint32_t* const block = s.pixels;
     {
         os::ThrowOnOutOfMemory throwing;
-        RefusingLargeHeap heap(64);
+        os::testing::RefusingHeap heap;
+        heap.refuseAbove(64);
         EXPECT_THROW(s.resize(Point{40, 40}, -1, true), std::bad_alloc);
     }
     EXPECT_EQ(s.pixels, block);

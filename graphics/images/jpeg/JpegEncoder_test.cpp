@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/memory/Heap.h"
+#include "base/testing/RefusingHeap.h"
 #include "graphics/testing/JpegBuilder.h"
 #include "graphics/testing/LibjpegJudge.h"
 #include "graphics/testing/PhotoLikeImage.h"
@@ -271,35 +271,13 @@ TEST(JpegEncoderInit, RefusesBadArgumentsWithoutWriting) {
     EXPECT_TRUE(encoder.init(&out, 1, 65535, 1, params(50, 0)));
 }
 
-// Refuses requests above a size; passes everything else to the heap it was
-// installed over.
-class RefuseLargeHeap : public os::Heap {
-public:
-    explicit RefuseLargeHeap(std::size_t limit) : limit_(limit), backing_(&os::Heap::current()) {
-        os::Heap::install(this);
-    }
-    ~RefuseLargeHeap() { os::Heap::install(backing_); }
-    void* allocate(std::size_t size) override {
-        return size > limit_ ? nullptr : backing_->allocate(size);
-    }
-    void free(void* p) override { backing_->free(p); }
-    void* reallocate(void* p, std::size_t size) override {
-        return size > limit_ ? nullptr : backing_->reallocate(p, size);
-    }
-    void trim(std::size_t pad) override { backing_->trim(pad); }
-    os::HeapStatistics statistics() const override { return backing_->statistics(); }
-
-private:
-    std::size_t limit_;
-    os::Heap* backing_;
-};
-
 TEST(JpegEncoderInit, RefusedRowBufferFailsInitWithoutWriting) {
     MemoryOutput out;
     JpegEncoder encoder;
     {
         // 16 rows of 65536 x 3 bytes.
-        RefuseLargeHeap heap(1 << 20);
+        os::testing::RefusingHeap heap;
+        heap.refuseAbove(1 << 20);
         EXPECT_FALSE(encoder.init(&out, 65535, 20, 3, params(85, 3)));
         EXPECT_TRUE(out.puts.empty());
         const std::uint8_t row[1] = {};

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/memory/Heap.h"
+#include "base/testing/RefusingHeap.h"
 #include "base/memory/Memory.h"
 #include "graphics/raster/core/Plot.h"
 #include "graphics/testing/SurfaceBuilder.h"
@@ -117,27 +117,13 @@ TEST(PainterConstruction, ResizeResetsTheClip) {
     expectRect(p.clipFixed, 0, 0, 30 << 8, 20 << 8);
 }
 
-// A heap that refuses everything while it is installed.
-class RefuseAll final : public os::Heap {
-public:
-    RefuseAll() : backing_(os::Heap::install(this)) {}
-    ~RefuseAll() { os::Heap::install(backing_); }
-    void* allocate(std::size_t) override { return nullptr; }
-    void free(void* p) override { backing_->free(p); }
-    void* reallocate(void*, std::size_t) override { return nullptr; }
-    void trim(std::size_t pad) override { backing_->trim(pad); }
-    os::HeapStatistics statistics() const override { return backing_->statistics(); }
-
-private:
-    os::Heap* backing_;
-};
-
 TEST(PainterConstruction, FailedResizeEmptiesTheClipAndDrawsNothing) {
     Painter p(Argb32, 4, 4);
     p.setClip(Rect(1, 1, 3, 3));
     {
         os::ThrowOnOutOfMemory thrower;
-        RefuseAll refuse;
+        os::testing::RefusingHeap refuse;
+        refuse.refuseAll(true);
         EXPECT_ANY_THROW(p.resize(Point{64, 64}, -1));
     }
     // The old block is gone and no new one came: every writer must stay off

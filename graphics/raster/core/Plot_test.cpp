@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/memory/Heap.h"
+#include "base/testing/RefusingHeap.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
 namespace {
@@ -90,27 +90,13 @@ TEST(CoverageMaskTest, AccessOutsideTheMaskIsIgnored) {
     EXPECT_TRUE(m.isSized());
 }
 
-// A heap that refuses everything while it is installed.
-class RefuseAll final : public os::Heap {
-public:
-    RefuseAll() : backing_(os::Heap::install(this)) {}
-    ~RefuseAll() { os::Heap::install(backing_); }
-    void* allocate(std::size_t) override { return nullptr; }
-    void free(void* p) override { backing_->free(p); }
-    void* reallocate(void*, std::size_t) override { return nullptr; }
-    void trim(std::size_t pad) override { backing_->trim(pad); }
-    os::HeapStatistics statistics() const override { return backing_->statistics(); }
-
-private:
-    os::Heap* backing_;
-};
-
 TEST(CoverageMaskTest, ResizeThatRunsOutOfMemoryLeavesAnEmptyMask) {
     CoverageMask m;
     ASSERT_TRUE(m.resize(32, 2));
     m.set(3, 1);
     {
-        RefuseAll refuse;
+        os::testing::RefusingHeap refuse;
+        refuse.refuseAll(true);
         EXPECT_FALSE(m.resize(4096, 4096));
     }
     // Not the new size over the old words: nothing that any bit access of
@@ -128,7 +114,8 @@ TEST(CoverageMaskTest, ResizeThatRunsOutOfMemoryLeavesAnEmptyMask) {
     // policies that read nothing protected and write no bit.
     Painter p = makePainter(Argb32, 40, 40, 0);
     {
-        RefuseAll refuse;
+        os::testing::RefusingHeap refuse;
+        refuse.refuseAll(true);
         p.setMode(DrawModeMarkLine);
     }
     EXPECT_EQ(p.mask1.words.size(), 0u);
