@@ -9,6 +9,7 @@
 #include "graphics/raster/CoverageTables.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/lines/ThinLine.h"
 #include "graphics/raster/polygons/ScanEdges.h"
 #include "graphics/testing/FixedGrid.h"
 #include "graphics/testing/PalettePainter.h"
@@ -217,6 +218,43 @@ TEST(PixelPolygonFill, BandAlphaComesFromTheTableOfWidthOneOrTwo) {
                 const std::uint32_t expected = inside ? 0xFFFFFFFFu : side ? band : kOpaqueBlack;
                 EXPECT_EQ(nativeAt(p, x, y), expected) << x << "," << y;
             }
+        }
+    }
+}
+
+TEST(PixelPolygonFill, SlopedBandIsTheColumnsOfTheAntialiasedThinLine) {
+    // Outside the polygon, away from its corners, the band of the sloped edge
+    // holds the values the antialiased thin line along the same edge, walked
+    // in the same direction, writes there: the same path, distances,
+    // orientation and table.  The triangle is walked from its top point, so
+    // its orientation decides the direction of the sloped edge.  Thick edges
+    // take the width-2 table, which the thin line takes for a pen of width 1.
+    const Point a{2, 2}, b{40, 20}, c{2, 20};
+    const struct {
+        std::vector<Point> poly;
+        Point from, to;
+    } shapes[] = {{{a, b, c}, a, b}, {{a, c, b}, b, a}};
+    for (std::uint8_t thick : {0, 1}) {
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << "thick " << int(thick) << " from "
+                                            << shape.from.x << "," << shape.from.y);
+            Painter p = makePainter(Argb32, 44, 24, kOpaqueBlack);
+            p.setAntialias(1, 1);
+            p.setThickEdges(thick);
+            ASSERT_EQ(fillPolygon(p, shape.poly, kWhite), 1u);
+            Painter line = makePainter(Argb32, 44, 24, kOpaqueBlack);
+            line.penWidth = thick;
+            aaColumnLine<&plotAlpha<Pixel32>>(line, shape.from, shape.to,
+                                              line.nativeColor(kWhite));
+            std::int32_t compared = 0;
+            for (std::int32_t y = 0; y < 17; ++y)
+                for (std::int32_t x = 8; x <= 34; ++x) {
+                    const std::uint32_t v = nativeAt(p, x, y);
+                    if (v == 0xFFFFFFFFu) continue;  // the interior and the outline
+                    EXPECT_EQ(v, nativeAt(line, x, y)) << x << "," << y;
+                    compared += v != kOpaqueBlack;
+                }
+            EXPECT_GT(compared, 20);
         }
     }
 }
