@@ -378,6 +378,22 @@ TEST(PolygonBounds, OnlyPolygonsLargerThanTheClipAreClipped) {
     EXPECT_EQ(b.x1, 5);
 }
 
+TEST(PolygonBounds, ATriangleCutToSevenVerticesKeepsThemAll) {
+    // The cut polygon has more than twice the input's points; every one is
+    // kept and the fill follows the cut outline.
+    Painter p = makePainter(Argb32, 100, 100, kBack);
+    p.setClip(Rect(1, 1, 99, 99));  // grown by a pixel: 0..100
+    const std::vector<Point> tri = {{50, -40}, {140, 50}, {-40, 130}};
+    const Built b = buildLists(p, tri);
+    ASSERT_GE(b.top, 0);
+    ASSERT_EQ(b.count, 7u);
+    EXPECT_EQ(b.bounds, Rect(0, 0, 100, 100));
+    p.fillRowsSolid32(b.bounds.y0, b.bounds.y1, p.spanTarget(kInk));
+    expectEvenOdd(p, {std::vector<Point>(b.points, b.points + b.count)}, p.clip);
+    EXPECT_EQ(nativeAt(p, 1, 60), kInk);
+    EXPECT_EQ(nativeAt(p, 98, 30), kInk);
+}
+
 // --- The row walk -------------------------------------------------------------
 
 TEST(ScanRowWalk, CombFillsTeethAndBodyWithoutBridgingTheTopRow) {
