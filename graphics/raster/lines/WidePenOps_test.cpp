@@ -144,6 +144,20 @@ TEST(DrawPolylineWidth, NarrowAntialiasedCornerPixel) {
     }
 }
 
+TEST(DrawPolylineWidth, CornerPixelComesBeforeTheBodies) {
+    // Width 4 with antialias: the walk plots the corner (41, 0) at alpha 127
+    // first; the second body's stamp (x offsets 2, 1, 0, -1 at (40, 0)) then
+    // stores the pen colour over it, so the full stroke leaves it opaque.
+    const Point pts[3] = {{0, 0}, {40, 0}, {40, 40}};
+    for (std::int32_t format : {Argb32, Rgb565}) {
+        Painter p = makePainter(format, 48, 48, 0);
+        p.antialias = 1;
+        p.drawPolylineWidth(pts, 3, kRed, 4);
+        EXPECT_EQ(nativeAt(p, 41, 0), p.nativeColor(kRed)) << format;
+        EXPECT_EQ(nativeAt(p, 42, 0), p.nativeColor(kRed)) << format;
+    }
+}
+
 TEST(DrawPenDot, SolidPixelOrAFivePixelRow) {
     Painter plain = makePainter(Rgb565, 20, 20, 0);
     plain.penColor = 0xF800;
