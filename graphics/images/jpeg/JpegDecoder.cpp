@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/memory/Memory.h"
+#include "graphics/images/jpeg/JpegEntropy.inl"
 #include "graphics/images/jpeg/JpegIdct.h"
 
 namespace {
@@ -19,12 +20,6 @@ constexpr std::size_t kMinPoolBlock = 32768 - 256;
 // Nothing the decoder asks for comes near this; a request beyond it is
 // refused rather than passed on to the heap.
 constexpr std::size_t kMaxPoolRequest = std::size_t{1} << 31;
-
-// The value of magnitude category s with its s extra bits r.
-inline std::int32_t extend(std::int32_t r, std::int32_t s) {
-    if (s == 0) return 0;
-    return r < (1 << (s - 1)) ? r - (1 << s) + 1 : r;
-}
 
 // Clamping of Y plus a chroma term: the index is the sum plus 512.
 struct ClampTable {
@@ -141,46 +136,6 @@ inline std::uint32_t JpegDecoder::getChar() {
     return *inputPtr_++;
 }
 
-inline std::uint32_t JpegDecoder::getChar(bool* madeUp) {
-    if (inputLeft_ == 0) {
-        fillInputBuffer();
-        if (inputLeft_ == 0) {
-            *madeUp = true;
-            const std::int32_t t = eoiToggle_;
-            eoiToggle_ ^= 1;
-            return t ? kEoi : 0xFF;
-        }
-    }
-    *madeUp = false;
-    --inputLeft_;
-    return *inputPtr_++;
-}
-
-inline void JpegDecoder::stuffChar(std::uint8_t c) {
-    // Pushed-back bytes are always bytes read just before; the room in
-    // front of the buffer is far more than they can ever need.
-    if (inputPtr_ == inputArea_) fail(kDecodeError);
-    *--inputPtr_ = c;
-    ++inputLeft_;
-}
-
-inline std::uint32_t JpegDecoder::getOctet() {
-    bool madeUp = false;
-    std::uint32_t c = getChar(&madeUp);
-    if (c != 0xFF) return c;
-    if (madeUp) return 0xFF;
-    c = getChar(&madeUp);
-    if (madeUp) {
-        stuffChar(0xFF);
-        return 0xFF;
-    }
-    if (c == 0x00) return 0xFF;
-    // A marker: it stays in the input, the entropy decoder sees 1-bits.
-    stuffChar(static_cast<std::uint8_t>(c));
-    stuffChar(0xFF);
-    return 0xFF;
-}
-
 // The buffer holds 16 + bitsLeft_ valid bits at its top.
 inline std::uint32_t JpegDecoder::getBits(std::int32_t n) {
     if (n == 0) return 0;
@@ -197,57 +152,6 @@ inline std::uint32_t JpegDecoder::getBits(std::int32_t n) {
     } else {
         bitBuffer_ <<= n;
     }
-    return v;
-}
-
-// The entropy reader keeps its own 64-bit buffer, filled a byte at a time
-// through the stuffing and marker rules of getOctet; bytes other than 0xFF
-// are taken straight from the input buffer.
-inline void JpegDecoder::fillEntropyBits() {
-    // Fast path: the bytes that fit are all in the buffer and none is 0xFF.
-    if (inputLeft_ >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, inputPtr_, 8);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        word = __builtin_bswap64(word);  // first byte on top
-#endif
-        const std::int32_t k = (64 - entropyCount_) >> 3;  // 1 to 8 bytes
-        const std::uint64_t taken = k == 8 ? word : word >> (64 - 8 * k);
-        std::uint64_t inverted = ~taken;
-        if (k < 8) inverted |= ~((std::uint64_t{1} << (8 * k)) - 1);
-        const bool hasFF =
-            ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
-        if (!hasFF) {
-            entropyBits_ |= k == 8 ? taken : taken << (64 - entropyCount_ - 8 * k);
-            inputPtr_ += k;
-            inputLeft_ -= k;
-            entropyCount_ += 8 * k;
-            return;
-        }
-    }
-    while (entropyCount_ <= 56) {
-        std::uint32_t c;
-        if (inputLeft_ > 0 && *inputPtr_ != 0xFF) {
-            c = *inputPtr_++;
-            --inputLeft_;
-        } else {
-            c = getOctet();
-        }
-        entropyBits_ |= static_cast<std::uint64_t>(c) << (56 - entropyCount_);
-        entropyCount_ += 8;
-    }
-}
-
-inline void JpegDecoder::skipEntropyBits(std::int32_t n) {
-    entropyBits_ <<= n;
-    entropyCount_ -= n;
-}
-
-inline std::uint32_t JpegDecoder::getBitsNoMarkers(std::int32_t n) {
-    if (n == 0) return 0;
-    if (entropyCount_ < n) fillEntropyBits();
-    const std::uint32_t v = static_cast<std::uint32_t>(entropyBits_ >> (64 - n));
-    skipEntropyBits(n);
     return v;
 }
 
@@ -627,7 +531,8 @@ void JpegDecoder::initFrame() {
     expandedBlocksPerRow_ = frameMcusPerRow_ * expandedBlocksPerMcu_;
     const std::int32_t sampleBlocks =
         frequencyUpsampling_ ? expandedBlocksPerRow_ : blocksPerMcuRow_;
-    samples_ = static_cast<std::uint8_t*>(allocate(static_cast<std::size_t>(sampleBlocks) * 64, false));
+    samples_ = static_cast<std::uint8_t*>(
+        allocate(static_cast<std::size_t>(sampleBlocks) * 64, false));
 
     totalLinesLeft_ = height_;
     mcuLinesLeft_ = 0;
@@ -772,24 +677,6 @@ void JpegDecoder::makeHuffTable(std::int32_t slot, JpegHuffTable* table) {
 }
 
 // --- Entropy decoding ---------------------------------------------------------
-
-// A code is at most 16 bits and its magnitude bits at most 15: with 32 bits
-// in the buffer a whole symbol is decoded without another fill.
-inline std::int32_t JpegDecoder::huffDecode(const JpegHuffTable* table) {
-    if (entropyCount_ < 32) fillEntropyBits();
-    std::int32_t s = table->lookup[entropyBits_ >> 56];
-    if (s < 0) {
-        std::int32_t ofs = 55;
-        do {
-            s = table->tree[-(s + static_cast<std::int32_t>((entropyBits_ >> ofs) & 1))];
-            --ofs;
-        } while (s < 0);
-        skipEntropyBits(8 + (55 - ofs));
-    } else {
-        skipEntropyBits(table->codeSize[s]);
-    }
-    return s;
-}
 
 inline std::int32_t JpegDecoder::huffDecodeWithExtra(const JpegHuffTable* table,
                                                      std::int32_t* extra) {
@@ -1020,7 +907,8 @@ void JpegDecoder::convertH1V1(std::int32_t r) {
     std::uint8_t* out = outputRow0_;
     const std::uint8_t* in = samples_ + r * 8;
     for (std::int32_t m = 0; m < frameMcusPerRow_; ++m, in += 3 * 64) {
-        for (std::int32_t j = 0; j < 8; ++j, out += 4) yuv.pixel(in[j], in[64 + j], in[128 + j], out);
+        for (std::int32_t j = 0; j < 8; ++j, out += 4)
+            yuv.pixel(in[j], in[64 + j], in[128 + j], out);
     }
 }
 

@@ -138,17 +138,21 @@ private:
     void* allocate(std::size_t size, bool zero);
     void freeAllBlocks();
 
-    // Input.
+    // Input.  getChar(bool*), stuffChar, getOctet and the entropy reader
+    // below are inline in JpegEntropy.inl, for both decoders' block loops.
     void fillInputBuffer();
     std::uint32_t getChar();
     std::uint32_t getChar(bool* madeUp);
     void stuffChar(std::uint8_t c);
-    std::uint32_t getOctet();
+    // One byte of entropy-coded data, stuffing removed; madeUp is set when
+    // it is not a data byte (a marker, left in the input, or the end).
+    std::uint32_t getOctet(bool* madeUp);
     std::uint32_t getBits(std::int32_t n);
     // Entropy-coded data: stuffing removed, markers left in the input (they
     // read as 1-bits until processRestart or the header reader takes them).
     // n from 0 to 16.
     std::uint32_t getBitsNoMarkers(std::int32_t n);
+    // Also counts the bits it makes up into paddingBits_.
     void fillEntropyBits();
     void skipEntropyBits(std::int32_t n);
     // Restarts the header reader on the input where it stands (bits left 16,
@@ -215,14 +219,9 @@ private:
     void decodeBlockAcFirst(std::int32_t c, std::int32_t x, std::int32_t y);
     void decodeBlockAcRefine(std::int32_t c, std::int32_t x, std::int32_t y);
     std::int16_t* coeffBlock(const JpegCoeffBuffer* buffer, std::int32_t x, std::int32_t y);
-    // The progressive scans' entropy reader: the same bits as the sequential
-    // one, and it counts the made-up bits it has appended since the last
-    // priming, so that a scan whose data has run out leaves the blocks it
-    // has not reached as the earlier scans set them.
-    std::uint32_t progressiveOctet(bool* madeUp);
-    void fillProgressiveBits();
-    std::uint32_t progressiveBits(std::int32_t n);
-    std::int32_t progressiveHuffDecode(const JpegHuffTable* table);
+    // Whether the scan has consumed made-up bits since it (or its last
+    // restart interval) began, so that a scan whose data has run out leaves
+    // the blocks it has not reached as the earlier scans set them.
     bool progressiveDataEnded() const { return paddingBits_ > entropyCount_; }
 
     // --- State (begin sets every field) ---
@@ -276,7 +275,7 @@ private:
     std::int32_t eobRun_ = 0;
     std::int32_t blockYMcu_[4] = {};
     // Bits appended to the entropy buffer from a marker or the end of the
-    // data since the reader was primed (progressive scans only).
+    // data since the progressive scan reset it (only those scans read it).
     std::int32_t paddingBits_ = 0;
 
     std::uint8_t* inputPtr_ = nullptr;

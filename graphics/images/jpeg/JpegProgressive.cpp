@@ -5,15 +5,10 @@
 #include <cstring>
 
 #include "graphics/images/jpeg/JpegDecoder.h"
+#include "graphics/images/jpeg/JpegEntropy.inl"
 #include "graphics/images/jpeg/JpegIdct.h"
 
 namespace {
-
-// The value of magnitude category s with its s extra bits r.
-inline std::int32_t extend(std::int32_t r, std::int32_t s) {
-    if (s == 0) return 0;
-    return r < (1 << (s - 1)) ? r - (1 << s) + 1 : r;
-}
 
 // No component of a frame within the dimension limits has more blocks
 // across or down than this (16384 pixels over MCUs of 16 with two blocks
@@ -24,118 +19,6 @@ constexpr std::int64_t kMaxBlocksAcross = 2048;
 constexpr std::int64_t kCoefficientBytesPerBlock = 2 + 64 * 2;
 
 }  // namespace
-
-// --- Entropy reader -------------------------------------------------------------
-//
-// The same byte rules as the sequential reader: stuffing removed, a marker
-// left in the input (pushed back) and read as 1-bits, made-up end-of-image
-// bytes after the data.  Every such made-up byte is counted, so that the scan
-// can tell when it has consumed bits the data does not have.
-
-std::uint32_t JpegDecoder::progressiveOctet(bool* madeUp) {
-    const auto raw = [this](bool* end) -> std::uint32_t {
-        if (inputLeft_ == 0) {
-            fillInputBuffer();
-            if (inputLeft_ == 0) {
-                *end = true;
-                const std::int32_t t = eoiToggle_;
-                eoiToggle_ ^= 1;
-                return t ? 0xD9u : 0xFFu;
-            }
-        }
-        *end = false;
-        --inputLeft_;
-        return *inputPtr_++;
-    };
-    const auto pushBack = [this](std::uint32_t c) {
-        if (inputPtr_ == inputArea_) fail(kDecodeError);
-        *--inputPtr_ = static_cast<std::uint8_t>(c);
-        ++inputLeft_;
-    };
-    bool end = false;
-    std::uint32_t c = raw(&end);
-    *madeUp = end;
-    if (c != 0xFF || end) return c;
-    c = raw(&end);
-    if (end) {
-        pushBack(0xFF);
-        *madeUp = true;
-        return 0xFF;
-    }
-    if (c == 0x00) return 0xFF;
-    pushBack(c);
-    pushBack(0xFF);
-    *madeUp = true;
-    return 0xFF;
-}
-
-void JpegDecoder::fillProgressiveBits() {
-    // Eight bytes at once while none of them is 0xFF (so none is a marker
-    // or made up).
-    if (inputLeft_ >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, inputPtr_, 8);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        word = __builtin_bswap64(word);
-#endif
-        const std::int32_t k = (64 - entropyCount_) >> 3;  // 1 to 8 bytes
-        const std::uint64_t taken = k == 8 ? word : word >> (64 - 8 * k);
-        std::uint64_t inverted = ~taken;
-        if (k < 8) inverted |= ~((std::uint64_t{1} << (8 * k)) - 1);
-        const bool hasFF =
-            ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
-        if (!hasFF) {
-            entropyBits_ |= k == 8 ? taken : taken << (64 - entropyCount_ - 8 * k);
-            inputPtr_ += k;
-            inputLeft_ -= k;
-            entropyCount_ += 8 * k;
-            return;
-        }
-    }
-    while (entropyCount_ <= 56) {
-        std::uint32_t c;
-        bool madeUp = false;
-        if (inputLeft_ > 0 && *inputPtr_ != 0xFF) {
-            c = *inputPtr_++;
-            --inputLeft_;
-        } else {
-            c = progressiveOctet(&madeUp);
-        }
-        entropyBits_ |= static_cast<std::uint64_t>(c) << (56 - entropyCount_);
-        entropyCount_ += 8;
-        // Once the data has run out every further byte is made up; the
-        // count only has to stay above the buffer's 64 bits.
-        if (madeUp && paddingBits_ < (1 << 20)) paddingBits_ += 8;
-    }
-}
-
-inline std::uint32_t JpegDecoder::progressiveBits(std::int32_t n) {
-    if (n == 0) return 0;
-    if (entropyCount_ < n) fillProgressiveBits();
-    const std::uint32_t v = static_cast<std::uint32_t>(entropyBits_ >> (64 - n));
-    entropyBits_ <<= n;
-    entropyCount_ -= n;
-    return v;
-}
-
-inline std::int32_t JpegDecoder::progressiveHuffDecode(const JpegHuffTable* table) {
-    if (entropyCount_ < 32) fillProgressiveBits();
-    std::int32_t s = table->lookup[entropyBits_ >> 56];
-    std::int32_t used;
-    if (s < 0) {
-        std::int32_t ofs = 55;
-        do {
-            s = table->tree[-(s + static_cast<std::int32_t>((entropyBits_ >> ofs) & 1))];
-            --ofs;
-        } while (s < 0);
-        used = 8 + (55 - ofs);
-    } else {
-        used = table->codeSize[s];
-    }
-    entropyBits_ <<= used;
-    entropyCount_ -= used;
-    return s;
-}
 
 // --- Coefficient buffers ---------------------------------------------------------
 
@@ -280,15 +163,16 @@ void JpegDecoder::decodeScan(BlockProcedure block) {
         if (single) {
             ++row[scanComp_[0]];
         } else {
-            for (std::int32_t i = 0; i < compsInScan_; ++i) row[scanComp_[i]] += compV_[scanComp_[i]];
+            for (std::int32_t i = 0; i < compsInScan_; ++i)
+                row[scanComp_[i]] += compV_[scanComp_[i]];
         }
     }
 }
 
 void JpegDecoder::decodeBlockDcFirst(std::int32_t c, std::int32_t x, std::int32_t y) {
     std::int16_t* dc = coeffBlock(dcCoeffs_[c], x, y);
-    const std::int32_t s = progressiveHuffDecode(huffTables_[compDcTable_[c]]) & 15;
-    const std::int32_t r = static_cast<std::int32_t>(progressiveBits(s));
+    const std::int32_t s = huffDecode(huffTables_[compDcTable_[c]]) & 15;
+    const std::int32_t r = static_cast<std::int32_t>(getBitsNoMarkers(s));
     // Hostile data can push the prediction anywhere: it wraps as 32-bit
     // arithmetic does, without overflow.
     const std::uint32_t value =
@@ -299,7 +183,7 @@ void JpegDecoder::decodeBlockDcFirst(std::int32_t c, std::int32_t x, std::int32_
 
 void JpegDecoder::decodeBlockDcRefine(std::int32_t c, std::int32_t x, std::int32_t y) {
     std::int16_t* dc = coeffBlock(dcCoeffs_[c], x, y);
-    if (progressiveBits(1) != 0) *dc = static_cast<std::int16_t>(*dc | (1 << successiveLow_));
+    if (getBitsNoMarkers(1) != 0) *dc = static_cast<std::int16_t>(*dc | (1 << successiveLow_));
 }
 
 void JpegDecoder::decodeBlockAcFirst(std::int32_t c, std::int32_t x, std::int32_t y) {
@@ -311,13 +195,13 @@ void JpegDecoder::decodeBlockAcFirst(std::int32_t c, std::int32_t x, std::int32_
     }
     const JpegHuffTable* table = huffTables_[compAcTable_[c]];
     for (std::int32_t k = spectralStart_; k <= spectralEnd_; ++k) {
-        const std::int32_t symbol = progressiveHuffDecode(table);
+        const std::int32_t symbol = huffDecode(table);
         const std::int32_t run = symbol >> 4;
         const std::int32_t size = symbol & 15;
         if (size != 0) {
             k += run;
             if (k > 63) fail(kDecodeError);
-            const std::int32_t v = extend(static_cast<std::int32_t>(progressiveBits(size)), size);
+            const std::int32_t v = extend(static_cast<std::int32_t>(getBitsNoMarkers(size)), size);
             block[kZag[k]] =
                 static_cast<std::int16_t>(static_cast<std::uint32_t>(v) << successiveLow_);
         } else if (run == 15) {
@@ -325,7 +209,7 @@ void JpegDecoder::decodeBlockAcFirst(std::int32_t c, std::int32_t x, std::int32_
             if (k > 63) fail(kDecodeError);
         } else {
             // This block is the first of the run.
-            eobRun_ = (1 << run) + static_cast<std::int32_t>(progressiveBits(run)) - 1;
+            eobRun_ = (1 << run) + static_cast<std::int32_t>(getBitsNoMarkers(run)) - 1;
             return;
         }
     }
@@ -338,7 +222,7 @@ void JpegDecoder::decodeBlockAcRefine(std::int32_t c, std::int32_t x, std::int32
     const std::int32_t m1 = static_cast<std::int16_t>(-(1 << successiveLow_));
     // A coefficient already known to be non-zero gets its correction bit.
     const auto refine = [&](std::int16_t& coef) {
-        if (progressiveBits(1) != 0 && (coef & p1) == 0)
+        if (getBitsNoMarkers(1) != 0 && (coef & p1) == 0)
             coef = static_cast<std::int16_t>(coef + (coef >= 0 ? p1 : m1));
     };
     const std::int32_t se = spectralEnd_;
@@ -346,17 +230,17 @@ void JpegDecoder::decodeBlockAcRefine(std::int32_t c, std::int32_t x, std::int32
     if (eobRun_ == 0) {
         const JpegHuffTable* table = huffTables_[compAcTable_[c]];
         for (; k <= se; ++k) {
-            const std::int32_t symbol = progressiveHuffDecode(table);
+            const std::int32_t symbol = huffDecode(table);
             std::int32_t run = symbol >> 4;
             const std::int32_t size = symbol & 15;
             std::int32_t value = 0;
             if (size != 0) {
                 // A newly non-zero coefficient is always +-1 at this bit.
                 if (size != 1) fail(kDecodeError);
-                value = progressiveBits(1) != 0 ? p1 : m1;
+                value = getBitsNoMarkers(1) != 0 ? p1 : m1;
             } else if (run != 15) {
                 // The rest of this band and the next blocks only refine.
-                eobRun_ = (1 << run) + static_cast<std::int32_t>(progressiveBits(run));
+                eobRun_ = (1 << run) + static_cast<std::int32_t>(getBitsNoMarkers(run));
                 break;
             }
             // Skip `run` zero coefficients, refining the non-zero ones on
@@ -433,6 +317,7 @@ void JpegDecoder::loadNextRow() {
     if (single) {
         ++blockYMcu_[mcuOrder_[0]];
     } else {
-        for (std::int32_t i = 0; i < compsInScan_; ++i) blockYMcu_[scanComp_[i]] += compV_[scanComp_[i]];
+        for (std::int32_t i = 0; i < compsInScan_; ++i)
+            blockYMcu_[scanComp_[i]] += compV_[scanComp_[i]];
     }
 }
