@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/memory/Heap.h"
+#include "base/testing/RefusingHeap.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/PalettePainter.h"
@@ -48,21 +48,6 @@ Painter argbPainter(std::int32_t w = 24, std::int32_t h = 24) {
     p.borderColor = kBorder;
     return p;
 }
-
-// A heap that refuses everything while it is installed.
-class RefuseAll final : public os::Heap {
-public:
-    RefuseAll() : backing_(os::Heap::install(this)) {}
-    ~RefuseAll() { os::Heap::install(backing_); }
-    void* allocate(std::size_t) override { return nullptr; }
-    void free(void* p) override { backing_->free(p); }
-    void* reallocate(void*, std::size_t) override { return nullptr; }
-    void trim(std::size_t pad) override { backing_->trim(pad); }
-    os::HeapStatistics statistics() const override { return backing_->statistics(); }
-
-private:
-    os::Heap* backing_;
-};
 
 TEST(PenStampBuild, AxisAndDiagonalStampsWithTheirStepIndices) {
     struct Case {
@@ -159,7 +144,8 @@ TEST(PenStampBuild, AStampThatCannotBeSizedIsEmptyAndItsSegmentSkipped) {
     p.penWidth = 9;
     ASSERT_TRUE(p.buildStamp({1, 1}));
     {
-        RefuseAll heap;
+        os::testing::RefusingHeap heap;
+        heap.refuseAll(true);
         EXPECT_FALSE(p.buildStamp({3, 40}));
         EXPECT_EQ(p.stamp.size(), 0u);
         EXPECT_EQ(p.stampFirstStep, -1);
