@@ -135,38 +135,8 @@ inline void columnPass(const std::int32_t* ws, std::uint8_t* samples) {
     for (int c = 0; c < 8; ++c) {
         const U x0 = row(0, c), x1 = row(1, c), x2 = row(2, c), x3 = row(3, c);
         const U x4 = row(4, c), x5 = row(5, c), x6 = row(6, c), x7 = row(7, c);
-        U z1 = (x2 + x6) * 4433u;
-        const U t2 = z1 - x6 * 15137u;
-        const U t3 = z1 + x2 * 6270u;
-        const U t0 = (x0 + x4) << 13;
-        const U t1 = (x0 - x4) << 13;
-        const U e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
-        U o0 = x7, o1 = x5, o2 = x3, o3 = x1;
-        z1 = o0 + o3;
-        U z2 = o1 + o2;
-        U z3 = o0 + o2;
-        U z4 = o1 + o3;
-        const U z5 = (z3 + z4) * 9633u;
-        o0 *= 2446u;
-        o1 *= 16819u;
-        o2 *= 25172u;
-        o3 *= 12299u;
-        z1 *= static_cast<U>(-7373);
-        z2 *= static_cast<U>(-20995);
-        z3 = z3 * static_cast<U>(-16069) + z5;
-        z4 = z4 * static_cast<U>(-3196) + z5;
-        o0 += z1 + z3;
-        o1 += z2 + z4;
-        o2 += z2 + z3;
-        o3 += z1 + z4;
-        y[0][c] = e10 + o3;
-        y[7][c] = e10 - o3;
-        y[1][c] = e11 + o2;
-        y[6][c] = e11 - o2;
-        y[2][c] = e12 + o1;
-        y[5][c] = e12 - o1;
-        y[3][c] = e13 + o0;
-        y[4][c] = e13 - o0;
+        const Transform t(x0, x1, x2, x3, x4, x5, x6, x7);
+        for (int k = 0; k < 8; ++k) y[k][c] = t.y[k];
     }
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) {
