@@ -29,6 +29,8 @@ class Painter;
 class PolygonRasterizer;
 struct ColorRamp;
 struct ColorRamp2;
+struct GradientPaint;
+struct VectorPath;
 
 // DrawMode: selects the plotting policy of every family.
 enum DrawMode : std::int32_t {
@@ -485,6 +487,17 @@ public:
     std::int32_t fillPolygonByMode(const Point* points, std::uint32_t count, const SpanTarget& t,
                                    bool antialiasedEdges, SpanPass pass);
 
+    // --- Antialiased vector paths (graphics/raster/polygons/PathFill.h) ----
+    // Fills the path, flattened at (position + offset) * scale, with 3 x 3
+    // supersampled even-odd coverage in the colour, or in gradient while it
+    // is set (the colour's alpha scales the fill; alpha 0 draws nothing).
+    // The clip, scanline lists and phase are put back on every exit.
+    void fillPath(float scaleX, float scaleY, float offsetX, float offsetY,
+                  const VectorPath& path, Color c);
+    // The coverage pass over the supersampled lists, bounds in sub-pixels
+    // with inclusive maxima.
+    void fillCoverage(const Rect& bounds, Color c);
+
     // --- Fields, in this order -------------------------------------------
     os::RefPtr<Surface> surface;
     Surface* target;
@@ -529,7 +542,7 @@ public:
     std::uint8_t antialias = 0;
     std::uint8_t antialiasParam = 0;
     std::int32_t lineMode = -1;
-    const void* gradient = nullptr;
+    const GradientPaint* gradient = nullptr;  // paints fillPath while set
     FillStyle fillStyle;
 
 protected:
