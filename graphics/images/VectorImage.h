@@ -1,0 +1,201 @@
+// Vector images: small pictures of filled shapes in single-precision floats,
+// read from the compact binary form ("VGPB") or from a subset of SVG text and
+// rendered through the painter's antialiased path fill.
+#pragma once
+
+#include <cstdint>
+
+#include "base/collections/PtrArray.h"
+#include "base/collections/Vector.h"
+#include "base/geometry/Geometry.h"
+#include "base/text/String.h"
+#include "graphics/raster/core/PixelFormat.h"
+
+namespace os {
+class InputStream;
+class DataReader;
+class DataWriter;
+}  // namespace os
+
+class Painter;
+class Bitmap;
+
+struct Point2f {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// Maps (x, y) to (a·x + c·y + e, b·x + d·y + f).
+struct AffineMatrix {
+    float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f, e = 0.0f, f = 0.0f;
+
+    // parent·child: the child's mapping is applied first.
+    static AffineMatrix multiply(const AffineMatrix& parent, const AffineMatrix& child);
+    Point2f apply(const Point2f& p) const;
+    // A zero determinant is not checked.
+    void invert();
+};
+
+// kind: 0 line, 1 cubic, 2 quadratic, 3 arc; index into the array of its kind.
+struct VectorSegment {
+    std::int32_t kind = 0;
+    Point2f end;
+    std::int32_t index = 0;
+};
+
+struct VectorSubpath {
+    Point2f start;
+    os::Vector<VectorSegment> segments;
+};
+
+struct CubicControls {
+    Point2f c1;
+    Point2f c2;
+};
+
+// Drawn as a whole ellipse of radii |rx|, |ry| centered rx left of the end
+// point; rotation and flags are kept only to be written back.
+struct VectorArc {
+    float rx = 0.0f;
+    float ry = 0.0f;
+    float rotation = 0.0f;
+    std::uint8_t largeArc = 0;
+    std::uint8_t sweep = 0;
+};
+
+// The block the painter's path fill reads.
+struct PathData {
+    os::Vector<VectorSubpath> subpaths;
+    os::Vector<CubicControls> cubics;
+    os::Vector<Point2f> quads;
+    os::Vector<VectorArc> arcs;
+};
+
+struct ColorStop {
+    float offset = 0.0f;
+    Color color = 0;
+};
+
+// What the painter reads while a gradient is current (Painter::gradient):
+// after preparation the matrix maps pixels to gradient space.
+struct GradientPaint {
+    os::Vector<ColorStop> stops;
+    AffineMatrix matrix;
+    Point2f p1;
+    Point2f p2;
+    float radius = -1.0f;  // negative: linear
+};
+
+struct VectorRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float w = 0.0f;
+    float h = 0.0f;
+};
+
+struct VectorImageHeader {
+    float width = 0.0f;
+    float height = 0.0f;
+    VectorRect nia;
+    VectorRect nca;
+};
+
+class VectorShape {
+public:
+    static constexpr std::int32_t kGradient = 1;
+    static constexpr std::int32_t kPath = 2;
+
+    explicit VectorShape(std::int32_t kind) : kind(kind) {}
+    VectorShape(const VectorShape&) = delete;
+    VectorShape& operator=(const VectorShape&) = delete;
+    virtual ~VectorShape();
+
+    virtual const os::String& id() const;
+    // Whether the shape reduces to one colour; the base gives false and 0.
+    virtual bool solidColor(Color& out) const;
+    virtual void render(float sx, float sy, float tx, float ty, float rotation, float tilt,
+                        const Point2f& center, Painter& painter);
+    // The record body of the binary form (no kind byte).
+    virtual void write(os::DataWriter& writer) const = 0;
+
+    std::int32_t kind;
+    std::uint8_t inUse = 0;
+};
+
+class VectorGradient : public VectorShape {
+public:
+    VectorGradient() : VectorShape(kGradient) {}
+
+    const os::String& id() const override;
+    bool solidColor(Color& out) const override;
+    // Prepares the matrix for the pixels and makes the gradient the painter's
+    // current one; only while inUse is 0.
+    void render(float sx, float sy, float tx, float ty, float rotation, float tilt,
+                const Point2f& center, Painter& painter) override;
+    void write(os::DataWriter& writer) const override;
+    // Reads the record body; false when a value is not finite.
+    bool read(os::DataReader& reader);
+
+    GradientPaint paint;  // stops, matrix, p1, p2, radius
+    os::String name;      // the SVG id; empty for binary images
+};
+
+class VectorPath : public VectorShape {
+public:
+    VectorPath() : VectorShape(kPath) {}
+
+    void render(float sx, float sy, float tx, float ty, float rotation, float tilt,
+                const Point2f& center, Painter& painter) override;
+    void write(os::DataWriter& writer) const override;
+    // Reads the record body after the gradient reference (which the image
+    // resolves); false when a value is not finite.
+    bool readGeometry(os::DataReader& reader);
+
+    PathData data;
+    // Builder state of the SVG reader.
+    Point2f current;
+    Point2f lastControl;
+    VectorSubpath* currentSubpath = nullptr;  // null: none
+    Color fill = 0xFF000000u;                 // opaque black
+    VectorGradient* gradient = nullptr;       // not owned
+    std::int32_t gradientIndex = 0;
+};
+
+class VectorImage {
+public:
+    static constexpr std::uint32_t kMagic = 0x42504756u;  // "VGPB"
+
+    VectorImage() : shapes(true) {}
+
+    // Deletes the shapes, then reads the binary form or, when the first four
+    // bytes are not "VGPB", the SVG text.  Stream and XML exceptions pass.
+    static void load(VectorImage& image, os::InputStream& stream);
+    // The binary body after the magic.
+    static void readVgpb(VectorImage& image, os::InputStream& stream);
+    // Only the header; false for an unsupported binary version.
+    static bool readHeader(os::InputStream& stream, VectorImageHeader& out);
+    // The SVG subset, from the stream's current position; the header reader
+    // leaves out all zero when the text gives nothing.
+    static void parseSvg(VectorImage& image, os::InputStream& stream);
+    static void parseSvgHeader(os::InputStream& stream, VectorImageHeader& out);
+
+    // Mode 0 the whole image, 1 the NCA rectangle, 2 the NIA rectangle; a
+    // side of 1 is derived from the other.
+    static void computeScale(const VectorImageHeader& header, std::int32_t mode, Point& size,
+                             float& sx, float& sy, float& tx, float& ty);
+    static void measure(const VectorImageHeader& header, Point& size, std::int32_t mode,
+                        std::int32_t w, std::uint16_t h);
+    static void innerRect(const VectorImageHeader& header, Rect& out, std::int32_t mode,
+                          std::int32_t w, std::uint16_t h);
+    // A new bitmap owned by the caller; angles in radians.
+    static Bitmap* render(VectorImage& image, std::int32_t w, std::int32_t h, std::int32_t mode,
+                          float rotation, float tilt);
+    // Fits the image into the NIA rectangle of the frame header.
+    static void renderInto(VectorImage& image, Painter& bitmap,
+                           const VectorImageHeader& frameHeader, std::int32_t mode);
+    static Point2f projectPoint(const Point2f& p, float sinR, float cosR, float sinT, float cosT,
+                                const Point2f& c);
+
+    os::PtrArray<VectorShape> shapes;
+    VectorImageHeader header;
+};
