@@ -10,6 +10,7 @@
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/polygons/PathFill.h"
 
 namespace os {
 class InputStream;
@@ -20,10 +21,13 @@ class DataWriter;
 class Painter;
 class Bitmap;
 
-struct Point2f {
-    float x = 0.0f;
-    float y = 0.0f;
-};
+// The painter's path record (contours, cubics, quads, ellipses) is the
+// geometry block of a path shape; the painter's gradient paint (stops,
+// matrix a..f, x0/y0 = p1, x1/y1 = p2, radius) is the record of a gradient.
+using PathData = VectorPath;
+using VectorSubpath = PathContour;
+using VectorSegment = PathSegment;
+using VectorArc = EllipseRadii;
 
 // Maps (x, y) to (a·x + c·y + e, b·x + d·y + f).
 struct AffineMatrix {
@@ -34,56 +38,6 @@ struct AffineMatrix {
     Point2f apply(const Point2f& p) const;
     // A zero determinant is not checked.
     void invert();
-};
-
-// kind: 0 line, 1 cubic, 2 quadratic, 3 arc; index into the array of its kind.
-struct VectorSegment {
-    std::int32_t kind = 0;
-    Point2f end;
-    std::int32_t index = 0;
-};
-
-struct VectorSubpath {
-    Point2f start;
-    os::Vector<VectorSegment> segments;
-};
-
-struct CubicControls {
-    Point2f c1;
-    Point2f c2;
-};
-
-// Drawn as a whole ellipse of radii |rx|, |ry| centered rx left of the end
-// point; rotation and flags are kept only to be written back.
-struct VectorArc {
-    float rx = 0.0f;
-    float ry = 0.0f;
-    float rotation = 0.0f;
-    std::uint8_t largeArc = 0;
-    std::uint8_t sweep = 0;
-};
-
-// The block the painter's path fill reads.
-struct PathData {
-    os::Vector<VectorSubpath> subpaths;
-    os::Vector<CubicControls> cubics;
-    os::Vector<Point2f> quads;
-    os::Vector<VectorArc> arcs;
-};
-
-struct ColorStop {
-    float offset = 0.0f;
-    Color color = 0;
-};
-
-// What the painter reads while a gradient is current (Painter::gradient):
-// after preparation the matrix maps pixels to gradient space.
-struct GradientPaint {
-    os::Vector<ColorStop> stops;
-    AffineMatrix matrix;
-    Point2f p1;
-    Point2f p2;
-    float radius = -1.0f;  // negative: linear
 };
 
 struct VectorRect {
@@ -124,7 +78,7 @@ public:
 
 class VectorGradient : public VectorShape {
 public:
-    VectorGradient() : VectorShape(kGradient) {}
+    VectorGradient() : VectorShape(kGradient) { paint.radius = -1.0f; }
 
     const os::String& id() const override;
     bool solidColor(Color& out) const override;
@@ -136,13 +90,20 @@ public:
     // Reads the record body; false when a value is not finite.
     bool read(os::DataReader& reader);
 
-    GradientPaint paint;  // stops, matrix, p1, p2, radius
+    AffineMatrix matrix() const;
+    void setMatrix(const AffineMatrix& m);
+
+    // stops, matrix (gradient space to image units until rendered), p1 =
+    // (x0, y0), p2 = (x1, y1), radius (negative: linear, else radial).
+    GradientPaint paint;
     os::String name;      // the SVG id; empty for binary images
 };
 
-class VectorPath : public VectorShape {
+// A filled path (the painter's path record is also named VectorPath, so the
+// shape carries this name).
+class VectorPathShape : public VectorShape {
 public:
-    VectorPath() : VectorShape(kPath) {}
+    VectorPathShape() : VectorShape(kPath) {}
 
     void render(float sx, float sy, float tx, float ty, float rotation, float tilt,
                 const Point2f& center, Painter& painter) override;
