@@ -87,8 +87,9 @@ public:
     void render(float sx, float sy, float tx, float ty, float rotation, float tilt,
                 const Point2f& center, Painter& painter) override;
     void write(os::DataWriter& writer) const override;
-    // Reads the record body; false when a value is not finite.
-    bool read(os::DataReader& reader);
+    // Reads the record body (reader over stream); false when a value is not
+    // finite or a count exceeds what the stream still holds.
+    bool read(os::DataReader& reader, os::InputStream& stream);
 
     AffineMatrix matrix() const;
     void setMatrix(const AffineMatrix& m);
@@ -109,13 +110,14 @@ public:
                 const Point2f& center, Painter& painter) override;
     void write(os::DataWriter& writer) const override;
     // Reads the record body after the gradient reference (which the image
-    // resolves); false when a value is not finite.
-    bool readGeometry(os::DataReader& reader);
+    // resolves); false when a value is not finite, a count exceeds what the
+    // stream still holds or a curve segment names a missing record.
+    bool readGeometry(os::DataReader& reader, os::InputStream& stream);
 
     PathData data;
     // Builder state of the SVG reader.
-    Point2f current;
-    Point2f lastControl;
+    Point2f current{0.0f, 0.0f};
+    Point2f lastControl{0.0f, 0.0f};
     VectorSubpath* currentSubpath = nullptr;  // null: none
     Color fill = 0xFF000000u;                 // opaque black
     VectorGradient* gradient = nullptr;       // not owned
