@@ -224,6 +224,36 @@ public:
     void drawLineWidth(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Color c,
                        std::int32_t width);
     void drawPolylineWidth(const Point* points, std::uint32_t count, Color c, std::int32_t width);
+    // Noise and horizontal and radial gradients over a clipped rectangle; a
+    // noise of 0 is none.  The radial ramp runs from inner at the centre to
+    // outer at the rim point's distance and beyond.
+    void fillRectNoise(const Rect& r, Color c, std::uint32_t noise);
+    void fillGradientHorizontal(const Rect& r, Color left, Color right, std::uint32_t noise,
+                                std::int32_t rampStart, std::int32_t rampLength);
+    void fillGradientRadial(const Rect& r, const Point& center, const Point& rim, Color inner,
+                            Color outer, std::uint32_t noise);
+
+    // --- Ellipses inscribed in a pixel box (corners in any order, right and
+    // bottom exclusive); antialiased by antialiasParam.  0 when nothing is
+    // visible, else 1.
+    std::int32_t drawEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                             Color c);
+    std::int32_t fillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                             Color c);
+    std::int32_t fillEllipseBordered(std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                     std::int32_t y1, Color fill, Color border,
+                                     std::int32_t borderWidth);
+    // The ellipse coloured by the distance of each pixel from middle: color0
+    // there, color1 at the rim point's distance and beyond.
+    std::int32_t fillEllipseRadial(std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                   std::int32_t y1, const Point& middle, const Point& rim,
+                                   Color color0, Color color1, std::uint32_t noise);
+    // The spans of the ellipse in the box at (x, y) of extent width x height
+    // (pixel counts less one), each through radialSpan.
+    void fillEllipseSpans(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    // Pixels x0..x1 (inclusive, any order) of row y from the RadialGradient
+    // in spanContext.
+    void radialSpan(std::int32_t x0, std::int32_t x1, std::int32_t y);
 
     // --- Image loading and pixel reads ---------------------------------
     void loadImage(os::InputStream& stream, const Rect* region, std::uint8_t flagA,

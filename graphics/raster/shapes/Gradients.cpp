@@ -1,0 +1,95 @@
+// Rectangle shadings: a fill with noise, the horizontal gradient and the
+// radial gradient.  Each clips its rectangle first and works on the clipped
+// part, rows top to bottom, each row left to right, so that the painter's
+// noise sequence runs in that order.
+#include <cstdint>
+
+#include "base/collections/Vector.h"
+#include "graphics/raster/Surface.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Ramps.h"
+#include "graphics/raster/polygons/RadialGradient.h"
+
+namespace {
+
+bool drawable(const Painter& p) {
+    return p.isValid() && p.target->palette == nullptr &&
+           (p.target->format == Argb32 || p.target->format == Rgb565 ||
+            p.target->format == Rgb555);
+}
+
+}  // namespace
+
+void Painter::fillRectNoise(const Rect& r, Color c, std::uint32_t noise) {
+    if (noise == 0) {
+        fillRect(r, c);
+        return;
+    }
+    if (!drawable(*this)) return;
+    Rect box = r;
+    clipRect(box);
+    if (box.isEmpty()) return;
+    for (std::int32_t y = box.y0; y < box.y1; ++y)
+        for (std::int32_t x = box.x0; x < box.x1; ++x)
+            target->storePixel(x, y, nativeColor(NoiseTable::next(*this, c, noise)));
+}
+
+void Painter::fillGradientHorizontal(const Rect& r, Color left, Color right, std::uint32_t noise,
+                                     std::int32_t rampStart, std::int32_t rampLength) {
+    if (left == right) {
+        fillRect(r, left);
+        return;
+    }
+    if (!drawable(*this)) return;
+    Rect box = r;
+    clipRect(box);
+    if (box.isEmpty()) return;
+    // The ramp spans the clipped width, like the vertical one its height.
+    const auto columns = static_cast<std::uint32_t>(box.x1 - box.x0);
+    os::Vector<Color> ramp;
+    if (!ramp.resize(columns)) return;
+    gradientRow(ramp.begin(), columns, left, right, rampStart, rampLength);
+    for (std::int32_t y = box.y0; y < box.y1; ++y) {
+        for (std::int32_t x = box.x0; x < box.x1; ++x) {
+            const Color base = ramp[static_cast<std::uint32_t>(x - box.x0)];
+            const Color c = noise == 0 ? base : NoiseTable::next(*this, base, noise);
+            target->storePixel(x, y, nativeColor(c));
+        }
+    }
+}
+
+void Painter::fillGradientRadial(const Rect& r, const Point& center, const Point& rim,
+                                 Color inner, Color outer, std::uint32_t noise) {
+    if (inner == outer) {
+        fillRect(r, inner);
+        return;
+    }
+    if (!drawable(*this)) return;
+    Rect box = r;
+    clipRect(box);
+    if (box.isEmpty()) return;
+    RadialGradient g;
+    g.cx = center.x;
+    g.cy = center.y;
+    g.count = radial::distance(static_cast<std::int64_t>(center.x) - rim.x,
+                               static_cast<std::int64_t>(center.y) - rim.y);
+    g.noise = noise;
+    // A rim on the centre leaves no ramp to read: the inner colour fills.
+    Color only = inner;
+    os::Vector<Color> table;
+    if (g.count == 0) {
+        g.table = &only;
+        g.count = 1;
+        g.size = 1;
+    } else if (!radial::buildTable(g, table, inner, outer, box)) {
+        return;
+    }
+    for (std::int32_t y = box.y0; y < box.y1; ++y) {
+        for (std::int32_t x = box.x0; x < box.x1; ++x) {
+            const Color base = g.colorAt(x, y);
+            const Color c = noise == 0 ? base : NoiseTable::next(*this, base, noise);
+            target->storePixel(x, y, nativeColor(c));
+        }
+    }
+}
