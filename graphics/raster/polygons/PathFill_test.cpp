@@ -202,8 +202,9 @@ TEST(PathFill, SquareCoverageIsTwentyEightASampleAndTheStateComesBack) {
         {Argb32, kBlack, kRed, 0xFF0000FB, 0xFF000053, 0xFF00001B},
         // Alpha 128: 252 * 129 >> 8 = 126; 84 * 129 >> 8 = 42; 28 * 129 >> 8 = 14.
         {Argb32, kBlack, 0x800000FF, 0xFF00007D, 0xFF000029, 0xFF00000D},
-        // Alpha 8: 28 * 9 < 256 leaves the single-sample corner alone.
-        {Argb32, kBlack, 0x080000FF, 0xFF000007, 0xFF000002, kBlack},
+        // Alpha 8: 252 * 9 >> 8 = 8, 84 * 9 >> 8 = 2, and 28 * 9 < 256 leaves
+        // the single-sample corner alone.
+        {Argb32, kBlack, 0x080000FF, 0xFF000007, 0xFF000001, kBlack},
         // Onto alpha 0 the colour lands premultiplied with the coverage.
         {Argb32, 0, kRed, 0xFC0000FB, 0x54000053, 0x1C00001B},
         // 0xF800 blended by 252: (0xF800 * 252 >> 8) & 0xF800 = 0xF000.
@@ -340,11 +341,17 @@ TEST(GradientFill, LinearAndRadialSamplesAtTheSubSampleGridPoints) {
     const GradientPaint radial = redToBlue(0, 30);
     EXPECT_EQ(gradientPixel(radial, big, 15, 1), 0xFF81007Au);
     EXPECT_EQ(gradientPixel(radial, big, 9, 12), 0xFF82007Au);
-    // Past the last stop the last colour; at the first the first.
-    EXPECT_EQ(gradientPixel(linear, big, 29, 5), 0xFFFB0000u);
-    EXPECT_EQ(gradientPixel(linear, big, 0, 5), 0xFF0000FBu);
+    // From 5 to 15: before the first stop the first colour, past the last
+    // the last, blended by q = 255 (a full pixel of opaque samples).
+    GradientPaint shifted = redToBlue(15, 0);
+    shifted.x0 = 5;
+    EXPECT_EQ(gradientPixel(shifted, big, 2, 5), 0xFF0000FEu);
+    EXPECT_EQ(gradientPixel(shifted, big, 20, 5), 0xFFFE0000u);
     // The fill colour's alpha scales the coverage: 255 * 129 >> 8 = 128.
-    EXPECT_EQ(gradientPixel(linear, big, 0, 5, 0x80000000), 0xFF00007Fu);
+    EXPECT_EQ(gradientPixel(shifted, big, 2, 5, 0x80000000), 0xFF00007Fu);
+    // From the start: p = 0, 1/90, 2/90 over the three sub-columns, red 255,
+    // 252, 249 and blue 0, 2, 5 averaged to 252 and 2.
+    EXPECT_EQ(gradientPixel(linear, big, 0, 5), 0xFF0100FBu);
 }
 
 TEST(GradientFill, HalfCoveredPixelsAverageTheirCoveredSamples) {
@@ -377,7 +384,7 @@ TEST(GradientFill, NoStopsOrCoincidentPointsNeverFail) {
     // Start and end together: the parameter is not a number and the walk
     // ends on the last stop.
     GradientPaint same = redToBlue(0, 0);
-    EXPECT_EQ(gradientPixel(same, big, 5, 5), 0xFFFB0000u);
+    EXPECT_EQ(gradientPixel(same, big, 5, 5), 0xFFFE0000u);
 
     GradientPaint g;
     g.stops.pushBack(ColorStop{0.0f, kRed});
