@@ -302,6 +302,41 @@ public:
     // turned, 1 one-bit rows).
     void drawMaskFixed(const Rect& placed, const std::uint8_t* mask, std::uint32_t flags, Color c);
 
+    // --- Image effects and scaled copies (graphics/raster/images/) --------
+    // Separable box blur of r (cut to the clip) in place: a vertical window
+    // of 2 verticalRadius + 1 rows, then a horizontal one of
+    // 2 horizontalRadius + 1 columns, the centre pixel counting
+    // 1 + centerWeight times.  Rows and columns beyond the surface repeat its
+    // edge.  Argb32 keeps alpha; 16-bit formats blur their raw fields.
+    void blur(const Rect& r, std::int32_t verticalRadius, std::int32_t horizontalRadius,
+              std::int32_t centerWeight);
+    // Percentages, 50 neutral, over the clip; alpha is kept.
+    void adjustBrightnessContrast(std::int32_t brightness, std::int32_t contrast);
+    // Nearest-sample scaling between surfaces of one format; equal sizes are
+    // blitRect.  A scaled copy stays inside the destination surface but does
+    // not consult its clip.
+    static void stretchBlit(const Painter& source, Painter& dest, std::int32_t dx, std::int32_t dy,
+                            std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy,
+                            std::int32_t sw, std::int32_t sh);
+    // Bilinear enlargement of an Argb32 source (a larger source is cropped,
+    // not shrunk); with blend, composed premultiplied inside the clip.
+    static void stretchBlitBilinear(const Painter& source, Painter& dest, std::int32_t dx,
+                                    std::int32_t dy, std::int32_t dw, std::int32_t dh,
+                                    std::int32_t sx, std::int32_t sy, std::int32_t sw,
+                                    std::int32_t sh, std::uint8_t alpha, bool blend);
+    // The whole destination as the 2 x 2 averages of a source of its format
+    // at least twice its size; otherwise nothing.
+    static void downsampleHalf(const Painter& source, Painter& dest);
+    // An Argb32 source copied opaque, leaving out pixels equal to key (alpha
+    // not compared with ignoreAlpha).
+    static void blitKeyed(const Painter& source, Painter& dest, const Rect& r,
+                          const Point& sourcePoint, Color key, bool ignoreAlpha);
+    // The mask's grey level becomes the Argb32 target's alpha and scales its
+    // colour; false for a target that is not Argb32 or nothing to do.
+    static bool applyMaskRect(Painter& target, const Painter& mask, const Rect& r,
+                              const Point& maskPoint, std::uint8_t reserved);
+    static bool applyMask(Painter& target, const Painter& mask);
+
     // --- Coverage rasterizer ---------------------------------------------
     // The painter's rasterizer, made on the first call (capacity 50); null
     // when memory runs out.
