@@ -87,7 +87,8 @@ struct CoverageRows {
         x1 = saturate(std::min<std::int64_t>(p.clip.x1, static_cast<std::int64_t>(bounds.x1) + 1));
         if (x0 < 0 || x1 <= x0) return false;
         firstColumn = x0 / 3;
-        columnCount = (x1 + 2) / 3 - firstColumn;
+        columnCount =
+            static_cast<std::int32_t>((static_cast<std::int64_t>(x1) + 2) / 3 - firstColumn);
         const std::int32_t top = std::max(bounds.y0, p.clip.y0);
         pendingRow = top / 3;
         lastColumn = -1;
@@ -100,8 +101,7 @@ struct CoverageRows {
 
     // Clamps the span and drops what an earlier span of the sub-scanline
     // already counted; calls add(slot, count) for the pixels it covers and,
-    // before a new pixel row, flush().  add gets the sub-columns when
-    // perSample is set.
+    // before a new pixel row, flush().
     template <class Flush, class Add>
     void span(std::int32_t left, std::int32_t right, std::int32_t y, Flush&& flush, Add&& add) {
         if (!Painter::clipSpan(left, right, x0, x1)) return;
@@ -111,10 +111,11 @@ struct CoverageRows {
             pendingRow = e;
         }
         if (y == lastSubRow && left <= lastColumn) {
-            const std::int32_t newLeft = lastColumn + 1;
+            // A span wholly inside what was counted leaves the mark where it
+            // is, so no sample of the sub-scanline is counted twice.
+            if (lastColumn >= right) return;
+            left = lastColumn + 1;
             lastColumn = right;
-            if (newLeft > right) return;
-            left = newLeft;
         } else {
             lastSubRow = y;
             lastColumn = right;
@@ -422,11 +423,12 @@ void Painter::fillPath(float scaleX, float scaleY, float offsetX, float offsetY,
         fed = true;
         fillPolygonSpans(pts, n, static_cast<std::uint32_t>(start), &Painter::walkEdge, &walk);
     };
-    if (contours == 1 || ends.isEmpty()) {
+    if (contours == 1) {
         feed(points.data(), points.size());
     } else {
         std::uint32_t begin = 0;
         for (std::uint32_t end : ends) {
+            // Ends that could not be stored leave their contours undrawn.
             if (end > points.size() || end < begin) break;
             feed(points.data() + begin, end - begin);
             begin = end;
