@@ -65,6 +65,19 @@ bool applyExponent(const char16_t*& p, float& value, bool& read) {
     return true;
 }
 
+bool startsWith(const char16_t* p, const char16_t* word) {
+    for (; *word; ++p, ++word) {
+        if (*p != *word) return false;
+    }
+    return true;
+}
+
+std::uint32_t wordLength(const char16_t* word) {
+    std::uint32_t n = 0;
+    while (word[n]) ++n;
+    return n;
+}
+
 bool equalsNoCase(const os::String& value, const char16_t* word) {
     const os::String w(word);
     return value.length() == w.length() && value.compareRangeNoCase(w) == 0;
@@ -420,11 +433,8 @@ bool SvgReader::parseUrlRef(const os::String& value, os::String& id) {
 bool SvgReader::parseTransform(const os::String& value, AffineMatrix& out) {
     const char16_t* p = value.c_str();
     skipSpace(p);
-    const os::String matrix(u"matrix");
-    const os::String translate(u"translate");
-    const std::uint32_t at = static_cast<std::uint32_t>(p - value.c_str());
-    if (value.compareRange(matrix, at, matrix.length()) == 0) {
-        p += matrix.length();
+    if (startsWith(p, u"matrix")) {
+        p += wordLength(u"matrix");
         skipSpace(p);
         if (*p != u'(') return false;
         ++p;
@@ -439,8 +449,8 @@ bool SvgReader::parseTransform(const os::String& value, AffineMatrix& out) {
         out = AffineMatrix{v[0], v[1], v[2], v[3], v[4], v[5]};
         return true;
     }
-    if (value.compareRange(translate, at, translate.length()) == 0) {
-        p += translate.length();
+    if (startsWith(p, u"translate")) {
+        p += wordLength(u"translate");
         skipSpace(p);
         if (*p != u'(') return false;
         ++p;
