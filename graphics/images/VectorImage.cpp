@@ -310,8 +310,8 @@ Bitmap* VectorImage::render(VectorImage& image, std::int32_t w, std::int32_t h, 
     computeScale(image.header, mode, size, sx, sy, tx, ty);
     Bitmap* bitmap = new Bitmap(size.x < 0 ? 0 : size.x, size.y < 0 ? 0 : size.y);
     try {
-        const std::int32_t width = bitmap->surface->width;
-        const std::int32_t height = bitmap->surface->height;
+        const std::int32_t width = bitmap->target->width;
+        const std::int32_t height = bitmap->target->height;
         bitmap->fillRect(Rect(0, 0, width, height), 0);
         const Point2f center{static_cast<float>(width < 0 ? 0 : width) * 0.5f,
                              static_cast<float>(height < 0 ? 0 : height) * 0.5f};
@@ -333,7 +333,7 @@ Bitmap* VectorImage::render(VectorImage& image, std::int32_t w, std::int32_t h, 
 
 void VectorImage::renderInto(VectorImage& image, Painter& bitmap,
                              const VectorImageHeader& frame, std::int32_t mode) {
-    Point size{bitmap.surface->width, 1};
+    Point size{bitmap.target->width, 1};
     float sx, sy, tx, ty;
     computeScale(frame, mode, size, sx, sy, tx, ty);
     const float kx = (frame.nia.w / image.header.width) * sx;
