@@ -61,9 +61,8 @@ void fillTable(std::uint8_t* table, std::uint32_t divisor) {
 // line's pixel i for 0 <= i < count (indices beyond repeat the ends); the
 // results for first <= i < last go to out[i - first].
 template <typename Format, typename At>
-void blurLine(At at, std::int32_t count, std::int32_t first, std::int32_t last,
-              std::int32_t radius, std::uint32_t weight, const std::uint8_t* table,
-              typename Format::Word* out) {
+void blurLine(At at, std::int32_t count, std::int32_t first, std::int32_t last, std::int32_t radius,
+              std::uint32_t weight, const std::uint8_t* table, typename Format::Word* out) {
     using Word = typename Format::Word;
     auto read = [&](std::int64_t i) -> Word {
         return *at(static_cast<std::int32_t>(std::clamp<std::int64_t>(i, 0, count - 1)));
@@ -108,7 +107,8 @@ void blurRect(Surface& s, const Rect& r, std::int32_t rv, std::int32_t rh, std::
     for (std::int32_t x = r.x0; x < r.x1; ++x) {
         auto at = [&](std::int32_t y) { return reinterpret_cast<Word*>(s.row(y)) + x; };
         blurLine<Format>(at, s.height, r.y0, r.y1, rv, weight, table.data(), column.data());
-        for (std::int32_t y = r.y0; y < r.y1; ++y) *at(y) = column[static_cast<std::uint32_t>(y - r.y0)];
+        for (std::int32_t y = r.y0; y < r.y1; ++y)
+            *at(y) = column[static_cast<std::uint32_t>(y - r.y0)];
     }
 
     if (dh != dv) fillTable(table.data(), static_cast<std::uint32_t>(dh));

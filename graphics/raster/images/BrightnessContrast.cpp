@@ -44,19 +44,20 @@ void adjustRow32(std::uint32_t* p, std::int32_t n, const BrightnessContrast& bc)
 void adjustRow565(std::uint16_t* p, std::int32_t n, const BrightnessContrast& bc) {
     for (std::int32_t i = 0; i < n; ++i) {
         const std::uint32_t v = p[i];
-        p[i] = static_cast<std::uint16_t>((adjust(v >> 11, bc.factor, bc.offset5, 31) << 11) |
-                                          (adjust((v >> 5) & 0x3F, bc.factor, bc.offset6, 63) << 5) |
-                                          adjust(v & 0x1F, bc.factor, bc.offset5, 31));
+        p[i] =
+            static_cast<std::uint16_t>((adjust(v >> 11, bc.factor, bc.offset5, 31) << 11) |
+                                       (adjust((v >> 5) & 0x3F, bc.factor, bc.offset6, 63) << 5) |
+                                       adjust(v & 0x1F, bc.factor, bc.offset5, 31));
     }
 }
 
 void adjustRow555(std::uint16_t* p, std::int32_t n, const BrightnessContrast& bc) {
     for (std::int32_t i = 0; i < n; ++i) {
         const std::uint32_t v = p[i];
-        p[i] = static_cast<std::uint16_t>(
-            (adjust((v >> 10) & 0x1F, bc.factor, bc.offset5, 31) << 10) |
-            (adjust((v >> 5) & 0x1F, bc.factor, bc.offset5, 31) << 5) |
-            adjust(v & 0x1F, bc.factor, bc.offset5, 31));
+        p[i] =
+            static_cast<std::uint16_t>((adjust((v >> 10) & 0x1F, bc.factor, bc.offset5, 31) << 10) |
+                                       (adjust((v >> 5) & 0x1F, bc.factor, bc.offset5, 31) << 5) |
+                                       adjust(v & 0x1F, bc.factor, bc.offset5, 31));
     }
 }
 

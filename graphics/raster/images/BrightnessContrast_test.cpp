@@ -12,7 +12,9 @@ using testing_raster::pixelsOf;
 
 namespace {
 
-std::uint32_t grey(std::uint32_t v) { return 0x80000000u | v | v << 8 | v << 16; }
+std::uint32_t grey(std::uint32_t v) {
+    return 0x80000000u | v | v << 8 | v << 16;
+}
 
 TEST(BrightnessContrast, Argb32ChannelsByTable) {
     struct Case {
@@ -21,12 +23,11 @@ TEST(BrightnessContrast, Argb32ChannelsByTable) {
         std::uint32_t out[4];  // for 0, 64, 128, 255
     };
     const Case cases[] = {
-        {50, 50, {0, 64, 128, 255}},
-        {100, 50, {127, 191, 255, 255}},  // offset 127
-        {0, 50, {0, 0, 1, 128}},          // offset -127
-        {50, 100, {0, 32, 128, 255}},     // factor 192, offset -64
-        {50, 0, {64, 96, 128, 191}},      // factor 64, offset 64
-        {75, 30, {89, 140, 191, 255}},    // factor 102, shift 63
+        {50, 50, {0, 64, 128, 255}},     {100, 50, {127, 191, 255, 255}},  // offset 127
+        {0, 50, {0, 0, 1, 128}},                                           // offset -127
+        {50, 100, {0, 32, 128, 255}},                                      // factor 192, offset -64
+        {50, 0, {64, 96, 128, 191}},                                       // factor 64, offset 64
+        {75, 30, {89, 140, 191, 255}},                                     // factor 102, shift 63
         {50, 200, {64, 96, 128, 191}},    // 64 + 256: the factor keeps its low 8 bits
         {200, 50, {125, 189, 253, 255}},  // shift 381 kept as a signed byte: 125
     };
@@ -34,7 +35,7 @@ TEST(BrightnessContrast, Argb32ChannelsByTable) {
         Painter p = makePainter(Argb32, 4, 1, 0, {grey(0), grey(64), grey(128), grey(255)});
         p.adjustBrightnessContrast(c.brightness, c.contrast);
         EXPECT_EQ(pixelsOf(p), (std::vector<std::uint32_t>{grey(c.out[0]), grey(c.out[1]),
-                                                            grey(c.out[2]), grey(c.out[3])}))
+                                                           grey(c.out[2]), grey(c.out[3])}))
             << c.brightness << "/" << c.contrast;
     }
 }
@@ -66,7 +67,7 @@ TEST(BrightnessContrast, OnlyTheClipChanges) {
     p.setClip(Rect{1, 1, 3, 2});
     p.adjustBrightnessContrast(100, 50);
     EXPECT_EQ(pixelsOf(p), (std::vector<std::uint32_t>{grey(10), grey(10), grey(10), grey(10),
-                                                        grey(137), grey(137)}));
+                                                       grey(137), grey(137)}));
 
     Painter palette = testing_raster::palettePainter(Rgb565, 3, 3);
     palette.adjustBrightnessContrast(0, 100);

@@ -83,7 +83,9 @@ bool Painter::applyMaskRect(Painter& target, const Painter& mask, const Rect& r,
             Color m;
             switch (src.format) {
             case Argb32: m = reinterpret_cast<const std::uint32_t*>(in)[mx]; break;
-            case Rgb565: m = color::fromRgb565(reinterpret_cast<const std::uint16_t*>(in)[mx]); break;
+            case Rgb565:
+                m = color::fromRgb565(reinterpret_cast<const std::uint16_t*>(in)[mx]);
+                break;
             default: m = color::fromRgb555(reinterpret_cast<const std::uint16_t*>(in)[mx]); break;
             }
             const std::uint32_t g = greyLevel(m);
@@ -94,6 +96,5 @@ bool Painter::applyMaskRect(Painter& target, const Painter& mask, const Rect& r,
 }
 
 bool Painter::applyMask(Painter& target, const Painter& mask) {
-    return applyMaskRect(target, mask, Rect{0, 0, target.width(), target.height()}, Point{0, 0},
-                         0);
+    return applyMaskRect(target, mask, Rect{0, 0, target.width(), target.height()}, Point{0, 0}, 0);
 }

@@ -49,8 +49,8 @@ TEST(BlitKeyed, ClipsToTheSourceTheClipAndTheSurface) {
     Painter dest = makePainter(Argb32, 3, 3, 9);
     Painter::blitKeyed(source, dest, Rect{0, 0, 3, 3}, Point{2, 0}, 0, false);  // point outside
     Painter::blitKeyed(source, dest, Rect{0, 0, 3, 3}, Point{0, 5}, 0, false);
-    Painter::blitKeyed(source, dest, Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, Point{INT_MIN, 0},
-                       0, false);
+    Painter::blitKeyed(source, dest, Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, Point{INT_MIN, 0}, 0,
+                       false);
     EXPECT_TRUE(changedPixels(dest, 9).empty());
 
     dest.setClip(Rect{1, 0, 3, 3});
@@ -66,8 +66,7 @@ TEST(BlitKeyed, ClipsToTheSourceTheClipAndTheSurface) {
     EXPECT_EQ(pixelsOf(wide), (Pixels{4, 9, 9, 9, 9, 9, 9, 9, 9}));
 
     // Only an Argb32 source is keyed; palette surfaces are left alone.
-    Painter::blitKeyed(makePainter(Rgb565, 2, 2, 0), wide, Rect{0, 0, 2, 2}, Point{0, 0}, 1,
-                       false);
+    Painter::blitKeyed(makePainter(Rgb565, 2, 2, 0), wide, Rect{0, 0, 2, 2}, Point{0, 0}, 1, false);
     EXPECT_EQ(nativeAt(wide, 0, 0), 4u);
     Painter palette = testing_raster::palettePainter(Rgb565, 2, 2);
     Painter::blitKeyed(source, palette, Rect{0, 0, 2, 2}, Point{0, 0}, 0, false);
@@ -109,8 +108,8 @@ TEST(ApplyMask, RectanglesAndRefusals) {
     EXPECT_FALSE(Painter::applyMaskRect(target, mask, Rect{5, 5, 9, 9}, Point{0, 0}, 0));
     EXPECT_TRUE(Painter::applyMaskRect(target, mask, Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX},
                                        Point{INT_MIN, INT_MIN}, 0));
-    EXPECT_EQ(pixelsOf(target), (Pixels{0, 0xFFFEFEFE, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFEFEFE,
-                                        0xFFFFFFFF}));
+    EXPECT_EQ(pixelsOf(target),
+              (Pixels{0, 0xFFFEFEFE, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFEFEFE, 0xFFFFFFFF}));
 
     Painter notArgb = makePainter(Rgb565, 2, 1, 0x1234);
     EXPECT_FALSE(Painter::applyMask(notArgb, mask));

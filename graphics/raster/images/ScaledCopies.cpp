@@ -51,16 +51,22 @@ void stretchNearest(const Surface& src, Surface& dst, const Rect& area, std::int
 void storeBilinear(Surface& dst, std::int32_t x, std::int32_t y, Color c, bool compose) {
     switch (dst.format) {
     case Argb32:
-        if (compose) pixel::addPremultiplied32(dst.pixel32(x, y), c);
-        else *dst.pixel32(x, y) = c;
+        if (compose)
+            pixel::addPremultiplied32(dst.pixel32(x, y), c);
+        else
+            *dst.pixel32(x, y) = c;
         break;
     case Rgb565:
-        if (compose) pixel::addPremultiplied565(dst.pixel16(x, y), c);
-        else *dst.pixel16(x, y) = static_cast<std::uint16_t>(color::toRgb565(c));
+        if (compose)
+            pixel::addPremultiplied565(dst.pixel16(x, y), c);
+        else
+            *dst.pixel16(x, y) = static_cast<std::uint16_t>(color::toRgb565(c));
         break;
     case Rgb555:
-        if (compose) pixel::addPremultiplied555(dst.pixel16(x, y), c);
-        else *dst.pixel16(x, y) = static_cast<std::uint16_t>(color::toRgb555(c));
+        if (compose)
+            pixel::addPremultiplied555(dst.pixel16(x, y), c);
+        else
+            *dst.pixel16(x, y) = static_cast<std::uint16_t>(color::toRgb555(c));
         break;
     default: break;
     }
@@ -171,8 +177,10 @@ void Painter::stretchBlitBilinear(const Painter& source, Painter& dest, std::int
         const std::int64_t row = sourceY >> 8;
         if (row < 0 || row >= src.height) continue;
         const std::uint32_t fy = static_cast<std::uint32_t>(sourceY & 255);
-        const std::int64_t below = row >= lastRow ? row : std::min<std::int64_t>(row + 1, src.height - 1);
-        const std::uint32_t* top = reinterpret_cast<const std::uint32_t*>(src.row(static_cast<std::int32_t>(row)));
+        const std::int64_t below =
+            row >= lastRow ? row : std::min<std::int64_t>(row + 1, src.height - 1);
+        const std::uint32_t* top =
+            reinterpret_cast<const std::uint32_t*>(src.row(static_cast<std::int32_t>(row)));
         const std::uint32_t* bottom =
             reinterpret_cast<const std::uint32_t*>(src.row(static_cast<std::int32_t>(below)));
         for (std::int32_t x = area.x0; x < area.x1; ++x) {

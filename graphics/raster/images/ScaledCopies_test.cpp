@@ -32,8 +32,8 @@ TEST(StretchBlit, NearestSamplesInEveryFormat) {
         const Painter source = makePainter(c.format, 2, 2, 0, {c.a, c.b, c.b, c.a});
         Painter dest = makePainter(c.format, 5, 3, c.fill);
         Painter::stretchBlit(source, dest, 0, 0, 5, 3, 0, 0, 2, 2);
-        EXPECT_EQ(pixelsOf(dest), (Pixels{c.a, c.a, c.a, c.b, c.b, c.a, c.a, c.a, c.b, c.b,
-                                          c.b, c.b, c.b, c.a, c.a}))
+        EXPECT_EQ(pixelsOf(dest), (Pixels{c.a, c.a, c.a, c.b, c.b, c.a, c.a, c.a, c.b, c.b, c.b,
+                                          c.b, c.b, c.a, c.a}))
             << c.format;
     }
 }
@@ -107,8 +107,7 @@ TEST(StretchBlitBilinear, CornersOnCornersAndExactWeights) {
 
 TEST(StretchBlitBilinear, CropsLargerSourcesAndCutsWithoutShifting) {
     // 3 x 3 source into 2 x 1: cut to 2 x 1 from the top-left, unscaled...
-    const Painter big =
-        makePainter(Argb32, 3, 3, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    const Painter big = makePainter(Argb32, 3, 3, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9});
     Painter crop = makePainter(Argb32, 2, 2, kFill);
     Painter::stretchBlitBilinear(big, crop, 0, 0, 2, 2, 0, 0, 3, 3, 255, false);
     EXPECT_EQ(pixelsOf(crop), (Pixels{1, 2, 4, 5}));
@@ -177,8 +176,8 @@ TEST(DownsampleHalf, AveragesFloorInEveryFormat) {
     };
     for (const Case& c : cases) {
         // A 3 x 2 source of which column 2 is never read.
-        const Painter source = makePainter(c.format, 3, 2, 0xFFFF,
-                                           {c.block[0], c.block[1], 0xFFFF, c.block[2], c.block[3]});
+        const Painter source = makePainter(
+            c.format, 3, 2, 0xFFFF, {c.block[0], c.block[1], 0xFFFF, c.block[2], c.block[3]});
         Painter dest = makePainter(c.format, 1, 1, 0x1111);
         Painter::downsampleHalf(source, dest);
         EXPECT_EQ(nativeAt(dest, 0, 0), c.out) << c.format;
