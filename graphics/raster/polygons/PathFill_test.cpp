@@ -398,3 +398,26 @@ TEST(GradientFill, NoStopsOrCoincidentPointsNeverFail) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GradientFill, SixteenBitPixelsTakeTheAveragedColourInTheirFields) {
+    // One opaque blue stop: every full pixel blends 0x1F by q = 255; a pixel
+    // already holding that value is left as it is.
+    GradientPaint g;
+    g.stops.pushBack(ColorStop{0.0f, kBlue});
+    g.x1 = 10;
+    PathBuilder b;
+    b.rect(0, 0, 4, 4);
+    for (std::int32_t format : {Rgb565, Rgb555}) {
+        Painter p = makePainter(format, 6, 6, 0, {0, 0x001F});
+        p.gradient = &g;
+        p.fillPath(1, 1, 0, 0, b.path, kRed);
+        EXPECT_EQ(nativeAt(p, 0, 0), 0x001Eu) << format;
+        EXPECT_EQ(nativeAt(p, 1, 0), 0x001Fu) << format;
+        EXPECT_EQ(nativeAt(p, 2, 2), 0x001Eu) << format;
+        EXPECT_EQ(nativeAt(p, 5, 5), 0u) << format;
+    }
+}
+
+}  // namespace
