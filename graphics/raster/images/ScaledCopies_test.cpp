@@ -136,6 +136,12 @@ TEST(StretchBlitBilinear, BlendComposesPremultipliedInsideTheClip) {
     // 21 + 255 * 213 / 256 = 0xE9.
     EXPECT_EQ(pixelsOf(dest), (Pixels{0xFFBFBFBF, 0xFFD4D4D4, 0xFFE9E9E9, 0xFFFFFFFF}));
 
+    // Into Rgb565: (248, 252, 248) halved plus 64 is (188, 190, 188).
+    const Painter half = makePainter(Argb32, 2, 1, 0x80404040);
+    Painter d565 = makePainter(Rgb565, 3, 1, 0xFFFF);
+    Painter::stretchBlitBilinear(half, d565, 0, 0, 3, 1, 0, 0, 2, 1, 255, true);
+    EXPECT_EQ(pixelsOf(d565), (Pixels{0xBDF7, 0xBDF7, 0xBDF7}));
+
     Painter clipped = makePainter(Argb32, 4, 1, kFill);
     clipped.setClip(Rect{3, 0, 4, 1});
     Painter::stretchBlitBilinear(source, clipped, 0, 0, 3, 1, 0, 0, 2, 1, 255, true);
