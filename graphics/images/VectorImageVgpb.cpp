@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "base/streams/DataReader.h"
 #include "base/streams/DataWriter.h"
@@ -234,31 +235,25 @@ void VectorImage::readVgpb(VectorImage& image, os::InputStream& stream) {
         if (remaining(stream) == 0) return;
         const std::uint8_t kind = reader.readU8();
         if (kind == VectorShape::kGradient) {
-            VectorGradient* gradient = new VectorGradient();
-            if (!gradient->read(reader, stream) || !image.shapes.append(gradient)) {
-                delete gradient;
-                return;
-            }
+            // Held until stored: a stream exception inside the record frees it.
+            std::unique_ptr<VectorGradient> gradient(new VectorGradient());
+            if (!gradient->read(reader, stream) || !image.shapes.append(gradient.get())) return;
+            gradient.release();
         } else if (kind == VectorShape::kPath) {
-            VectorPathShape* path = new VectorPathShape();
+            std::unique_ptr<VectorPathShape> path(new VectorPathShape());
             path->fill = static_cast<Color>(reader.readS32());
             const std::uint32_t ref = reader.readVarUInt();
             if (ref != 0) {
                 // Only an earlier record of gradient kind can be the paint.
                 const std::uint32_t at = ref - 1;
                 VectorShape* target = at < image.shapes.count() ? image.shapes[at] : nullptr;
-                if (target == nullptr || target->kind != VectorShape::kGradient) {
-                    delete path;
-                    return;
-                }
+                if (target == nullptr || target->kind != VectorShape::kGradient) return;
                 path->gradient = static_cast<VectorGradient*>(target);
                 path->gradientIndex = static_cast<std::int32_t>(at);
                 target->inUse = 1;
             }
-            if (!path->readGeometry(reader, stream) || !image.shapes.append(path)) {
-                delete path;
-                return;
-            }
+            if (!path->readGeometry(reader, stream) || !image.shapes.append(path.get())) return;
+            path.release();
         } else {
             return;
         }
