@@ -269,6 +269,16 @@ TEST(Ellipses, AntialiasedEdgeAlphas) {
     EXPECT_EQ(nativeAt(f, 7, 1), white);
     EXPECT_EQ(nativeAt(f, 7, 4), white);
 
+    // Border 1: the inside first in the fill colour, then the outline
+    // blended over it in the border colour.
+    Painter b = makePainter(Argb32, 24, 24, bg);
+    b.setAntialias(0, 1);
+    b.fillEllipseBordered(1, 1, 22, 22, kFill, kBorder, 1);
+    EXPECT_EQ(nativeAt(b, 11, 1), blended(kFill, kBorder, 127));
+    EXPECT_EQ(nativeAt(b, 11, 2), blended(kFill, kBorder, 128));
+    EXPECT_EQ(nativeAt(b, 11, 11), kFill);
+    EXPECT_EQ(nativeAt(b, 0, 0), bg);
+
     Painter aliased = makePainter(Argb32, 16, 12, bg);
     aliased.drawEllipse(0, 0, 15, 9, white);
     Painter flagOnly = makePainter(Argb32, 16, 12, bg);
