@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/streams/DataWriter.h"
@@ -694,4 +695,29 @@ TEST(VectorImageRender, RenderIntoCentersInTheFrameWithoutClearing) {
     EXPECT_EQ(nativeAt(target, 26, 20), 0xFF000000u);
     EXPECT_EQ(nativeAt(target, 20, 31), 0xFF000000u);
     EXPECT_EQ(nativeAt(target, 0, 0), 0xFF000000u);  // not cleared
+}
+
+TEST(VectorImageLoad, TextThatIsNotBinaryIsReadAsSvgFromTheStart) {
+    // A binary image loaded before must not leave shapes behind.
+    VectorImage image;
+    auto old = square(0, 0, 5, 5, kRed);
+    loadBytes(image, VgpbBuilder().count(2).shape(*old).shape(*old).bytes());
+    ASSERT_EQ(image.shapes.count(), 2u);
+    const std::string text =
+        "<svg width=\"30\" height=\"20\"><rect x=\"1\" y=\"2\" width=\"3\" height=\"4\" "
+        "fill=\"#ff0000\"/></svg>";
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    loadBytes(image, bytes);
+    EXPECT_EQ(image.header.width, 30.0f);
+    EXPECT_EQ(image.header.height, 20.0f);
+    ASSERT_EQ(image.shapes.count(), 1u);
+    EXPECT_EQ(image.shapes[0]->kind, VectorShape::kPath);
+    EXPECT_EQ(static_cast<VectorPathShape*>(image.shapes[0])->fill, kRed);
+
+    os::CMemoryInputStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    VectorImageHeader header;
+    header.nia.w = 9;
+    EXPECT_TRUE(VectorImage::readHeader(stream, header));
+    EXPECT_EQ(header.width, 30.0f);
+    EXPECT_EQ(header.nia.w, 0.0f);
 }
