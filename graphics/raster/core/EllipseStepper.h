@@ -30,7 +30,8 @@ struct EllipseStepper {
     std::int32_t* outBottom = nullptr;
 
     // width and height run from the first to the last pixel column and row
-    // (pixel counts less one), at most 0x3FFFFFFF each.
+    // (pixel counts less one), at most 0x1FFFFF each so that 2a^2 b stays
+    // inside 64 bits.
     void init(std::int32_t x0, std::int32_t y0, std::int32_t width, std::int32_t height);
     // One x step of the first region (slope magnitude below 1).
     bool stepRegion1();

@@ -115,6 +115,8 @@ TEST(RadialGradient, SixteenBitStores) {
         p.fillEllipseRadial(0, 0, 15, 15, Point{7, 7}, Point{13, 7}, kInner, 0xFF00FF00u, 0);
         for (std::int32_t i = 0; i < 6; ++i)
             EXPECT_EQ(nativeAt(p, 7 + i, 7), color::toNative(format, r[i])) << format << " " << i;
+        EXPECT_EQ(nativeAt(p, 7, 7), format == Rgb565 ? 0xF800u : 0x7C00u);  // pure red
+        EXPECT_EQ(nativeAt(p, 14, 7), format == Rgb565 ? 0x07E0u : 0x03E0u);  // pure green
     }
 }
 
