@@ -136,12 +136,21 @@ void VectorGradient::render(float sx, float sy, float tx, float ty, float rotati
         p1 = m.apply(p1);
         p2 = m.apply(p2);
     }
-    setMatrix(m);
-    paint.x0 = p1.x;
-    paint.y0 = p1.y;
-    paint.x1 = p2.x;
-    paint.y1 = p2.y;
-    painter.gradient = &paint;
+    // The source paint stays in image units: a second path with this
+    // gradient, or a second render, prepares it afresh.
+    prepared.stops = paint.stops;
+    prepared.a = m.a;
+    prepared.b = m.b;
+    prepared.c = m.c;
+    prepared.d = m.d;
+    prepared.e = m.e;
+    prepared.f = m.f;
+    prepared.x0 = p1.x;
+    prepared.y0 = p1.y;
+    prepared.x1 = p2.x;
+    prepared.y1 = p2.y;
+    prepared.radius = paint.radius;
+    painter.gradient = &prepared;
 }
 
 // --- VectorPathShape --------------------------------------------------------------

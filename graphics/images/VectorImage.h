@@ -82,8 +82,9 @@ public:
 
     const os::String& id() const override;
     bool solidColor(Color& out) const override;
-    // Prepares the matrix for the pixels and makes the gradient the painter's
-    // current one; only while inUse is 0.
+    // Prepares the paint for the pixels (into prepared, from paint, so that
+    // every path sharing the gradient sees it prepared once) and makes it the
+    // painter's current gradient; only while inUse is 0.
     void render(float sx, float sy, float tx, float ty, float rotation, float tilt,
                 const Point2f& center, Painter& painter) override;
     void write(os::DataWriter& writer) const override;
@@ -97,7 +98,9 @@ public:
     // stops, matrix (gradient space to image units until rendered), p1 =
     // (x0, y0), p2 = (x1, y1), radius (negative: linear, else radial).
     GradientPaint paint;
-    os::String name;      // the SVG id; empty for binary images
+    // The paint of the last render: matrix from pixels to gradient space.
+    GradientPaint prepared;
+    os::String name;  // the SVG id; empty for binary images
 };
 
 // A filled path (the painter's path record is also named VectorPath, so the

@@ -721,3 +721,34 @@ TEST(VectorImageLoad, TextThatIsNotBinaryIsReadAsSvgFromTheStart) {
     EXPECT_EQ(header.width, 30.0f);
     EXPECT_EQ(header.nia.w, 0.0f);
 }
+
+TEST(VectorImageRender, SharedGradientIsPreparedOnceForEveryPath) {
+    // Two halves painted by one gradient give the pixels of one whole square
+    // painted by it, and a second render gives the same pixels again.
+    auto build = [](VectorImage& image, bool split) {
+        image.header.width = 30;
+        image.header.height = 10;
+        auto g = linearGradient(0, 30, kRed, kBlue);
+        g->paint.e = 1.5f;  // a translation that a second preparation would double
+        VectorGradient* gp = g.get();
+        ASSERT_TRUE(image.shapes.append(g.release()));
+        const float cuts[3] = {0, 15, 30};
+        for (int i = 0; i < (split ? 2 : 1); ++i) {
+            auto p = split ? square(cuts[i], 0, cuts[i + 1], 10, kRed) : square(0, 0, 30, 10, kRed);
+            p->gradient = gp;
+            gp->inUse = 1;
+            ASSERT_TRUE(image.shapes.append(p.release()));
+        }
+    };
+    VectorImage whole, halves;
+    build(whole, false);
+    build(halves, true);
+    std::unique_ptr<Bitmap> a(VectorImage::render(whole, 60, 20, 0, 0, 0));
+    std::unique_ptr<Bitmap> b(VectorImage::render(halves, 60, 20, 0, 0, 0));
+    std::unique_ptr<Bitmap> again(VectorImage::render(halves, 60, 20, 0, 0, 0));
+    for (std::int32_t x = 0; x < 60; ++x) {
+        if (x == 30) continue;  // the seam between the halves
+        ASSERT_EQ(nativeAt(*b, x, 10), nativeAt(*a, x, 10)) << x;
+        ASSERT_EQ(nativeAt(*again, x, 10), nativeAt(*a, x, 10)) << x;
+    }
+}
