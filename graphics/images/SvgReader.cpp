@@ -272,12 +272,15 @@ void applyMatrix(VectorPathShape& path, const AffineMatrix& m) {
         c = CubicControls{c1.x, c1.y, c2.x, c2.y};
     }
     for (std::uint32_t i = 0; i < d.quads.size(); ++i) d.quads[i] = m.apply(d.quads[i]);
-    // The radii go through the same mapping as a point, translation included:
-    // the stored form keeps them right only under the identity.
+    // Radii are lengths, not positions: a translation must not grow them.
+    // Each is scaled by the length of the image of its axis, which is exact
+    // for the translations and scalings groups use; the stored ellipse has
+    // no rotation, so a rotated or skewed group cannot be kept exactly.
+    const float scaleX = static_cast<float>(std::hypot(static_cast<double>(m.a), m.b));
+    const float scaleY = static_cast<float>(std::hypot(static_cast<double>(m.c), m.d));
     for (std::uint32_t i = 0; i < d.ellipses.size(); ++i) {
-        const Point2f r = m.apply(Point2f{d.ellipses[i].rx, d.ellipses[i].ry});
-        d.ellipses[i].rx = r.x;
-        d.ellipses[i].ry = r.y;
+        d.ellipses[i].rx *= scaleX;
+        d.ellipses[i].ry *= scaleY;
     }
 }
 

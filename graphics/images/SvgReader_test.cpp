@@ -3,12 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
+#include "graphics/raster/ImageReaders.h"
 #include "graphics/raster/Screen.h"
+#include "graphics/raster/Surface.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
 
 namespace {
 
@@ -596,13 +606,14 @@ TEST(SvgElements, NestedGroupsPassDownFillAndTransform) {
         if (i != 4) EXPECT_EQ(pathAt(image, i).data.contours[0].startX, startX[i]) << i;
         EXPECT_EQ(pathAt(image, i).fill, fills[i]) << i;
     }
-    // The scaled group: start (2, 1) → (10 + 4, 3); the radii pass through the
-    // same mapping as a point, translation included.
+    // The scaled group: start (2, 1) → (10 + 4, 3); the radii are scaled but
+    // not moved, so the ellipse stays centered on the mapped center (12, 3).
     const VectorPathShape& circle = pathAt(image, 4);
     EXPECT_EQ(circle.data.contours[0].startX, 14.0f);
     EXPECT_EQ(circle.data.contours[0].startY, 3.0f);
-    EXPECT_EQ(circle.data.ellipses[0].rx, 12.0f);
+    EXPECT_EQ(circle.data.ellipses[0].rx, 2.0f);
     EXPECT_EQ(circle.data.ellipses[0].ry, 3.0f);
+    expectSegment(circle, 0, 0, 3, 14, 3, 0);
 }
 
 TEST(SvgElements, MalformedXmlRaisesAndKeepsShapesSoFar) {
@@ -632,4 +643,105 @@ TEST(SvgElements, HostileInputStaysBounded) {
     EXPECT_EQ(pathAt(image, 0).fill, rgba(0, 0, 0, 255));  // "xxx…" is no colour
     EXPECT_EQ(pathAt(image, 1).fill, rgba(255, 0, 0, 255));
     EXPECT_EQ(pathAt(image, 1).data.contours[0].startX, 0.0f);
+}
+
+namespace {
+
+std::string testdataPath(const char* name) {
+    std::string file = __FILE__;
+    return file.substr(0, file.find_last_of('/') + 1) + "testdata/" + name;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Channel c (0 R, 1 G, 2 B, 3 A) of a premultiplied Argb32 pixel.
+int channel(std::uint32_t v, int c) { return static_cast<int>((v >> (8 * c)) & 0xFF); }
+
+}  // namespace
+
+// Hand-written files of the subset rendered by another program: the
+// reference comes from rsvg-convert at test time (straight alpha, read back
+// premultiplied like our own output).  Antialiasing differs along edges
+// (ours gives a full pixel 252 and lets a third of a pixel show past right
+// and bottom edges), so the tolerance is: mean absolute difference over all
+// channels below 3 levels; at least 95% of pixels with every channel within
+// ±16 of the reference pixel; at least 99.5% within ±16 of the range of the
+// reference's 3×3 neighbourhood.
+TEST(SvgRendering, MatchesAnotherRendererWithinTolerance) {
+    if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "rsvg-convert is not installed";
+    }
+    const std::int32_t w = 128;
+    const std::int32_t h = 96;
+    const char* files[] = {"svg_shapes.svg", "svg_paths.svg", "svg_gradients.svg",
+                           "svg_opacity.svg"};
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        const std::string svg = testdataPath(name);
+        const std::string png = ::testing::TempDir() + "svg_ref_" + std::to_string(getpid()) +
+                                "_" + name + ".png";
+        const std::string command = "rsvg-convert -w " + std::to_string(w) + " -h " +
+                                    std::to_string(h) + " '" + svg + "' -o '" + png + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string pngBytes = readFile(png);
+        std::remove(png.c_str());
+        os::CMemoryInputStream pngIn(pngBytes.data(), static_cast<std::uint32_t>(pngBytes.size()));
+        std::unique_ptr<Surface> ref(PngFile::read(pngIn, nullptr, 1, Argb32));
+        ASSERT_NE(ref, nullptr);
+        ASSERT_EQ(ref->width, w);
+        ASSERT_EQ(ref->height, h);
+
+        VectorImage image;
+        parse(image, readFile(svg));
+        ASSERT_GT(image.shapes.count(), 0u);
+        std::unique_ptr<Bitmap> ours(VectorImage::render(image, w, h, 0, 0.0f, 0.0f));
+        ASSERT_EQ(ours->target->width, w);
+        ASSERT_EQ(ours->target->height, h);
+
+        // Per pixel: the plain difference, and whether every channel lies
+        // within ±16 of the range the reference takes in the pixel's 3×3
+        // neighbourhood (antialiased edges may sit up to a pixel apart;
+        // inside a shape the range is one value, so this is ±16 there).
+        auto refAt = [&](std::int32_t x, std::int32_t y, int c) {
+            return channel(reinterpret_cast<const std::uint32_t*>(ref->row(y))[x], c);
+        };
+        std::uint64_t sum = 0;
+        std::int32_t direct = 0;
+        std::int32_t near = 0;
+        for (std::int32_t y = 0; y < h; ++y) {
+            const std::uint32_t* a = reinterpret_cast<const std::uint32_t*>(ours->target->row(y));
+            for (std::int32_t x = 0; x < w; ++x) {
+                bool directOk = true;
+                bool nearOk = true;
+                for (int c = 0; c < 4; ++c) {
+                    const int v = channel(a[x], c);
+                    const int d = std::abs(v - refAt(x, y, c));
+                    sum += static_cast<std::uint64_t>(d);
+                    if (d > 16) directOk = false;
+                    int lo = 255;
+                    int hi = 0;
+                    for (std::int32_t yy = y > 0 ? y - 1 : 0; yy <= y + 1 && yy < h; ++yy) {
+                        for (std::int32_t xx = x > 0 ? x - 1 : 0; xx <= x + 1 && xx < w; ++xx) {
+                            const int r = refAt(xx, yy, c);
+                            lo = r < lo ? r : lo;
+                            hi = r > hi ? r : hi;
+                        }
+                    }
+                    if (v < lo - 16 || v > hi + 16) nearOk = false;
+                }
+                direct += directOk ? 1 : 0;
+                near += nearOk ? 1 : 0;
+            }
+        }
+        const double pixels = static_cast<double>(w) * h;
+        const double mean = static_cast<double>(sum) / (4.0 * pixels);
+        EXPECT_LT(mean, 3.0);
+        EXPECT_GE(direct / pixels, 0.95) << "mean " << mean;
+        EXPECT_GE(near / pixels, 0.995) << "mean " << mean;
+    }
 }
