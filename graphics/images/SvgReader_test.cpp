@@ -114,7 +114,9 @@ TEST(SvgNumbers, ReadAsIntegerFractionAndRepeatedExponent) {
         float v = -99.0f;
         std::ptrdiff_t consumed = -1;
         EXPECT_EQ(number(c.text, v, &consumed), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
         EXPECT_EQ(consumed, c.consumed) << c.text;
     }
     // The integer part overflows: the number fails and the rest of its digits
@@ -183,7 +185,9 @@ TEST(SvgValues, Lengths) {
     for (const Case& c : cases) {
         float v = -99.0f;
         EXPECT_EQ(SvgReader::parseLength(u16(c.text), c.base, v), c.ok) << c.text;
-        if (c.ok) EXPECT_FLOAT_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_FLOAT_EQ(v, c.value) << c.text;
+        }
     }
 }
 
@@ -204,7 +208,9 @@ TEST(SvgValues, Colours) {
     for (const Case& c : cases) {
         Color v = 0x12345678u;
         EXPECT_EQ(SvgReader::parseColour(u16(c.text), v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.colour) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.colour) << c.text;
+        }
     }
 }
 
@@ -222,7 +228,9 @@ TEST(SvgValues, UrlReferences) {
         os::String id;
         const bool ok = SvgReader::parseUrlRef(u16(c.text), id);
         EXPECT_EQ(ok, c.id != nullptr) << c.text;
-        if (c.id && ok) EXPECT_TRUE(id.equals(u16(c.id))) << c.text;
+        if (c.id && ok) {
+            EXPECT_TRUE(id.equals(u16(c.id))) << c.text;
+        }
     }
 }
 
@@ -603,7 +611,9 @@ TEST(SvgElements, NestedGroupsPassDownFillAndTransform) {
     const Color fills[] = {rgba(0, 0, 255, 255), rgba(255, 0, 0, 255), rgba(0, 255, 0, 255),
                            rgba(0, 0, 255, 255), rgba(0, 0, 255, 255), rgba(0, 0, 0, 255)};
     for (std::uint32_t i = 0; i < 6; ++i) {
-        if (i != 4) EXPECT_EQ(pathAt(image, i).data.contours[0].startX, startX[i]) << i;
+        if (i != 4) {
+            EXPECT_EQ(pathAt(image, i).data.contours[0].startX, startX[i]) << i;
+        }
         EXPECT_EQ(pathAt(image, i).fill, fills[i]) << i;
     }
     // The scaled group: start (2, 1) → (10 + 4, 3); the radii are scaled but
