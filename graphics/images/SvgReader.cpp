@@ -960,15 +960,16 @@ void startElement(SvgContext& ctx, VectorImage& image, bool empty) {
         fill = ctx.fillValues[ctx.fillStack.back()];
     }
     if (equalsNoCase(fill, u"none")) return;
-    SvgReader::setFill(*path, fill, opacity, image.shapes);
+    // The fill does not depend on the geometry, so the transform is applied
+    // first: a shape dropped for non-finite points then marks no gradient
+    // as used.
     if (ctx.transformStack.size() > 0) {
         VectorPathBuilder::applyMatrix(*path, ctx.transformStack.back());
     }
-    if (!pathIsFinite(*path)) {
-        if (path->gradient) path->gradient->inUse = 0;
-        return;
-    }
-    if (image.shapes.append(path.get())) path.release();
+    if (!pathIsFinite(*path)) return;
+    if (!image.shapes.append(path.get())) return;
+    VectorPathShape* added = path.release();
+    SvgReader::setFill(*added, fill, opacity, image.shapes);
 }
 
 void endElement(SvgContext& ctx) {

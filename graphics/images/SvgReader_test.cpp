@@ -643,12 +643,15 @@ TEST(SvgElements, HostileInputStaysBounded) {
     // Stray end tags pop nothing that is not there.
     text += "</g></g></g><rect width=\"1\" height=\"1\" fill=\"red\"/>";
     // Coordinates that a transform pushes past the float range are dropped.
-    text += "<g transform=\"matrix(1e30 0 0 1e30 0 0)\"><g transform=\"matrix(1e30 0 0 1 0 0)\">"
-            "<rect x=\"1\" width=\"1\" height=\"1\"/></g></g>";
+    // Its gradient stays unused.
+    text += "<linearGradient id=\"hg\"/>"
+            "<g transform=\"matrix(1e30 0 0 1e30 0 0)\"><g transform=\"matrix(1e30 0 0 1 0 0)\">"
+            "<rect x=\"1\" width=\"1\" height=\"1\" fill=\"url(#hg)\"/></g></g>";
     text += "<rect width=\"1e39\" height=\"1\"/></svg>";
     VectorImage image;
     parse(image, text);
-    ASSERT_EQ(image.shapes.count(), 2u);
+    ASSERT_EQ(image.shapes.count(), 3u);
+    EXPECT_EQ(gradientAt(image, 2).inUse, 0);
     EXPECT_EQ(pathAt(image, 0).data.contours[0].startX, 20000.0f);
     EXPECT_EQ(pathAt(image, 0).fill, rgba(0, 0, 0, 255));  // "xxx…" is no colour
     EXPECT_EQ(pathAt(image, 1).fill, rgba(255, 0, 0, 255));
