@@ -158,14 +158,16 @@ void Painter::stretchBlitBilinear(const Painter& source, Painter& dest, std::int
     const std::int32_t firstColumn = std::max(dx, 0);
     const std::int64_t columnEnd =
         std::min<std::int64_t>(static_cast<std::int64_t>(dx) + dw, dst.width);
-    os::Vector<std::int32_t> columns;
+    // Held in 64 bits: a source x far left of the source would wrap in 32 and
+    // land on a column inside it.
+    os::Vector<std::int64_t> columns;
     if (!columns.reserve(static_cast<std::uint32_t>(columnEnd - firstColumn))) return;
     for (std::int64_t x = firstColumn; x < columnEnd; ++x) {
         const std::int64_t entry =
             scaledQuotient((static_cast<std::int64_t>(sw) - 1) * (x - dx), cw) +
             static_cast<std::int64_t>(sx) * 256;
         if (entry >= static_cast<std::int64_t>(src.width) * 256) break;
-        columns.pushBack(static_cast<std::int32_t>(entry));
+        columns.pushBack(entry);
     }
     const std::int64_t lastColumn = static_cast<std::int64_t>(sx) + sw - 1;
     const std::int64_t lastRow = static_cast<std::int64_t>(sy) + sh - 1;
@@ -186,11 +188,12 @@ void Painter::stretchBlitBilinear(const Painter& source, Painter& dest, std::int
         for (std::int32_t x = area.x0; x < area.x1; ++x) {
             const std::uint32_t index = static_cast<std::uint32_t>(x - firstColumn);
             if (index >= columns.size()) break;
-            const std::int32_t t = columns[index];
-            const std::int32_t c0 = t >> 8;
+            const std::int64_t t = columns[index];
+            const std::int64_t c0 = t >> 8;
             if (c0 < 0) continue;
             const std::uint32_t fx = static_cast<std::uint32_t>(t & 255);
-            const std::int32_t c1 = c0 >= lastColumn ? c0 : std::min(c0 + 1, src.width - 1);
+            const std::int64_t c1 =
+                c0 >= lastColumn ? c0 : std::min<std::int64_t>(c0 + 1, src.width - 1);
             const Color p00 = top[c0], p10 = top[c1], p01 = bottom[c0], p11 = bottom[c1];
             if (blend && ((p00 | p10 | p01 | p11) >> 24) == 0) continue;
             const Color c = interpolate(p00, p10, p01, p11, fx, fy);

@@ -164,6 +164,11 @@ TEST(StretchBlitBilinear, NeverReadsOutsideTheSource) {
     EXPECT_EQ(changedPixels(left, kFill).size(), 8u);
     Painter::stretchBlitBilinear(source, left, 0, 0, 4, 2, 0, 5, 2, 1, 255, false);
 
+    // A source x of -2^24 is -2^32 in 24.8: far left of the source, not on it.
+    Painter farLeft = makePainter(Argb32, 4, 1, kFill);
+    Painter::stretchBlitBilinear(source, farLeft, 0, 0, 4, 1, -(1 << 24), 0, 3, 1, 255, false);
+    EXPECT_EQ(pixelsOf(farLeft), (Pixels{kFill, kFill, kFill, kFill}));
+
     Painter palette = testing_raster::palettePainter(Argb32, 4, 4);
     Painter::stretchBlitBilinear(source, palette, 0, 0, 4, 4, 0, 0, 2, 1, 255, false);
     EXPECT_TRUE(testing_raster::paletteUntouched(palette));
