@@ -709,8 +709,11 @@ TEST(SvgRendering, MatchesAnotherRendererWithinTolerance) {
         ASSERT_EQ(ref->width, w);
         ASSERT_EQ(ref->height, h);
 
+        // Through the loader, which tells SVG text from the binary form.
+        const std::string text = readFile(svg);
+        os::CMemoryInputStream svgIn(text.data(), static_cast<std::uint32_t>(text.size()));
         VectorImage image;
-        parse(image, readFile(svg));
+        VectorImage::load(image, svgIn);
         ASSERT_GT(image.shapes.count(), 0u);
         std::unique_ptr<Bitmap> ours(VectorImage::render(image, w, h, 0, 0.0f, 0.0f));
         ASSERT_EQ(ours->target->width, w);
