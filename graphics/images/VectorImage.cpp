@@ -317,6 +317,12 @@ Bitmap* VectorImage::render(VectorImage& image, std::int32_t w, std::int32_t h, 
     Point size{w, h};
     float sx, sy, tx, ty;
     computeScale(image.header, mode, size, sx, sy, tx, ty);
+    // The size may come from the file's own header: a picture larger than any
+    // the program shows renders as an empty image instead of asking for
+    // gigabytes.
+    if (size.x > kMaxRenderSide || size.y > kMaxRenderSide ||
+        static_cast<std::int64_t>(size.x) * size.y > kMaxRenderPixels)
+        size = Point{0, 0};
     Bitmap* bitmap = new Bitmap(size.x < 0 ? 0 : size.x, size.y < 0 ? 0 : size.y);
     try {
         const std::int32_t width = bitmap->target->width;

@@ -153,6 +153,9 @@ public:
                         std::int32_t w, std::uint16_t h);
     static void innerRect(const VectorImageHeader& header, Rect& out, std::int32_t mode,
                           std::int32_t w, std::uint16_t h);
+    // Limits of a rendering: larger sizes give an empty bitmap.
+    static constexpr std::int32_t kMaxRenderSide = 16384;
+    static constexpr std::int64_t kMaxRenderPixels = 16 * 1024 * 1024;
     // A new bitmap owned by the caller; angles in radians.
     static Bitmap* render(VectorImage& image, std::int32_t w, std::int32_t h, std::int32_t mode,
                           float rotation, float tilt);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/streams/DataWriter.h"
@@ -568,6 +569,26 @@ TEST(VectorImageRender, SquareIsFilledAfterClearing) {
             ASSERT_EQ(nativeAt(*bmp, x, y), n ? expected(n) : 0u) << x << "," << y;
         }
     }
+}
+
+TEST(VectorImageRender, SizeFromAHugeHeaderGivesAnEmptyImage) {
+    for (const auto& [w, h] : {std::pair{1e9f, 10.0f}, std::pair{20000.0f, 20.0f},
+                               std::pair{5000.0f, 5000.0f}}) {
+        VectorImage image;
+        image.header.width = w;
+        image.header.height = h;
+        ASSERT_TRUE(image.shapes.append(square(2, 2, 6, 6, kRed).release()));
+        std::unique_ptr<Bitmap> bmp(VectorImage::render(image, 1, 1, 0, 0, 0));
+        EXPECT_EQ(bmp->target->width, 0) << w << "x" << h;
+        EXPECT_EQ(bmp->target->height, 0) << w << "x" << h;
+    }
+    // The largest side still renders.
+    VectorImage image;
+    image.header.width = 16384;
+    image.header.height = 16;
+    std::unique_ptr<Bitmap> bmp(VectorImage::render(image, 1, 1, 0, 0, 0));
+    EXPECT_EQ(bmp->target->width, 16384);
+    EXPECT_EQ(bmp->target->height, 16);
 }
 
 TEST(VectorImageRender, GradientPaintsThroughItsPathOnly) {
