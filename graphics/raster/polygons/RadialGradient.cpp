@@ -51,8 +51,10 @@ std::int64_t radial::distance(std::int64_t dx, std::int64_t dy) {
 }
 
 Color radial::rampEntry(std::int64_t i, std::int64_t count, Color from, Color to) {
-    if (i <= 0) return from;
+    // The last entry wins over the first, as in the two-colour ramp: a
+    // one-entry table holds the outer colour.
     if (i >= count - 1) return to;
+    if (i <= 0) return from;
     const auto w = static_cast<std::uint32_t>(static_cast<std::uint64_t>(i) * 1024 /
                                               static_cast<std::uint64_t>(count));
     Color c = 0;

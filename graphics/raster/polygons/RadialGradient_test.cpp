@@ -66,6 +66,13 @@ TEST(RadialGradient, ColoursAlongTheRadius) {
     EXPECT_EQ(radial::rampEntry(0, 30, kInner, kOuter), kInner);
     for (std::int64_t i = 0; i < 30; ++i)
         EXPECT_EQ(radial::rampEntry(i, 30, kInner, kOuter), r30[static_cast<std::size_t>(i)]);
+    // A rim one pixel away: the one-entry ramp holds the outer colour, the
+    // middle pixel included.
+    EXPECT_EQ(radial::rampEntry(0, 1, kInner, kOuter), ramp(1, kInner, kOuter)[0]);
+    Painter near = makePainter(Argb32, 24, 24, kBackground);
+    near.fillEllipseRadial(4, 4, 15, 15, Point{9, 9}, Point{10, 9}, kInner, kOuter, 0);
+    EXPECT_EQ(nativeAt(near, 9, 9), kOuter);
+    EXPECT_EQ(nativeAt(near, 4, 9), kOuter);
 }
 
 // The spans cover the same pixels as the plain fill, circles and ellipses;
