@@ -17,16 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 65536) return 0;
     os::CMemoryInputStream input(data, static_cast<std::uint32_t>(size));
     os::Lexer lexer(input);
-    lexer.setWordChars('A', 'Z');
-    lexer.setWordChars('a', 'z');
-    lexer.setWordChars('0', '9');
-    lexer.setWordChar(u'_');
-    lexer.setWordChar(u'-');
-    lexer.setWordChar(u'.');
-    lexer.setWordChar(u':');
-    lexer.setWordChars(0x80, 0xFFFF);
-    lexer.setQuoteChar(u'"');
-    lexer.setQuoteChar(u'\'');
+    os::XMLReader::setUpLexer(lexer);
     os::XMLReader reader(lexer);
     try {
         // Every node consumes at least one byte; the bound only guards the

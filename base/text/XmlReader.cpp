@@ -90,6 +90,20 @@ void XMLReader::clearName() {
     nodeType_ = kNone;
 }
 
+void XMLReader::setUpLexer(Lexer& lexer) {
+    lexer.clearSyntax();
+    lexer.setWordChars('A', 'Z');
+    lexer.setWordChars('a', 'z');
+    lexer.setWordChars('0', '9');
+    lexer.setWordChar(u'_');
+    lexer.setWordChar(u'-');
+    lexer.setWordChar(u'.');
+    lexer.setWordChar(u':');
+    lexer.setWordChars(0x80, 0xFFFF);
+    lexer.setQuoteChar(u'"');
+    lexer.setQuoteChar(u'\'');
+}
+
 bool XMLReader::skipTo(char16_t c) {
     lexer_->setLineEndTokens(false);
     for (;;) {

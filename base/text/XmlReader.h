@@ -31,6 +31,10 @@ public:
 
     // The lexer is not owned; its word and quote classes are the owner's.
     explicit XMLReader(Lexer& lexer) : lexer_(&lexer) {}
+    // Gives a lexer the classes XML names and values need: names of letters,
+    // digits, '_', '-', '.', ':' and every character from 0x80, values quoted
+    // with '"' or '\''.
+    static void setUpLexer(Lexer& lexer);
     XMLReader(const XMLReader&) = delete;
     XMLReader& operator=(const XMLReader&) = delete;
 

@@ -28,27 +28,12 @@ std::string utf8(const os::String& s) {
 
 std::string utf8(const char16_t* s) { return utf8(os::String(s)); }
 
-// The word and quote classes an exchange-file reader gives its tokenizer.
-void setUpXmlLexer(os::Lexer& lexer) {
-    lexer.clearSyntax();
-    lexer.setWordChars('A', 'Z');
-    lexer.setWordChars('a', 'z');
-    lexer.setWordChars('0', '9');
-    lexer.setWordChar(u'_');
-    lexer.setWordChar(u'-');
-    lexer.setWordChar(u'.');
-    lexer.setWordChar(u':');
-    lexer.setWordChars(0x80, 0xFFFF);
-    lexer.setQuoteChar(u'"');
-    lexer.setQuoteChar(u'\'');
-}
-
 // A reader over bytes it keeps alive.
 struct Xml {
     explicit Xml(std::string b)
         : bytes(std::move(b)), input(bytes.data(), static_cast<std::uint32_t>(bytes.size())), lexer(input),
           reader(lexer) {
-        setUpXmlLexer(lexer);
+        os::XMLReader::setUpLexer(lexer);
     }
     std::string bytes;
     os::CMemoryInputStream input;

@@ -839,20 +839,6 @@ void SvgReader::setFill(VectorPathShape& path, const os::String& value, std::uin
 
 namespace {
 
-void setUpLexer(os::Lexer& lexer) {
-    lexer.clearSyntax();
-    lexer.setWordChars('A', 'Z');
-    lexer.setWordChars('a', 'z');
-    lexer.setWordChars('0', '9');
-    lexer.setWordChar(u'_');
-    lexer.setWordChar(u'-');
-    lexer.setWordChar(u'.');
-    lexer.setWordChar(u':');
-    lexer.setWordChars(0x80, 0xFFFF);
-    lexer.setQuoteChar(u'"');
-    lexer.setQuoteChar(u'\'');
-}
-
 bool isMarkerRect(const SvgContext& ctx, VectorImageHeader& header, VectorRect*& target) {
     if (!ctx.reader->name().equals(os::String(u"rect"))) return false;
     os::String id;
@@ -987,7 +973,7 @@ void endElement(SvgContext& ctx) {
 void VectorImage::parseSvg(VectorImage& image, os::InputStream& stream) {
     image.header = VectorImageHeader{};
     os::Lexer lexer(stream);
-    setUpLexer(lexer);
+    os::XMLReader::setUpLexer(lexer);
     os::XMLReader reader(lexer);
     SvgContext ctx;
     ctx.reader = &reader;
@@ -1004,7 +990,7 @@ void VectorImage::parseSvg(VectorImage& image, os::InputStream& stream) {
 void VectorImage::parseSvgHeader(os::InputStream& stream, VectorImageHeader& out) {
     out = VectorImageHeader{};
     os::Lexer lexer(stream);
-    setUpLexer(lexer);
+    os::XMLReader::setUpLexer(lexer);
     os::XMLReader reader(lexer);
     SvgContext ctx;
     ctx.reader = &reader;
