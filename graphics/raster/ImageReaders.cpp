@@ -1,4 +1,0 @@
-#include "graphics/raster/ImageReaders.h"
-
-// The readers are defined beside their formats: BitmapFile.cpp, PngFile.cpp
-// and JpegFile.cpp.
