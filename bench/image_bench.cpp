@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "base/streams/MemoryStreams.h"
-#include "graphics/raster/ImageReaders.h"
-#include "graphics/raster/Surface.h"
+#include "graphics/images/ImageReaders.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+
+using namespace graphics;
 
 namespace {
 

@@ -11,6 +11,8 @@
 
 #include "graphics/raster/core/Painter.h"
 
+using namespace graphics;
+
 namespace {
 
 constexpr int W = 800;

@@ -6,9 +6,11 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
-#include "graphics/raster/BitmapFile.h"
+#include "graphics/images/BitmapFile.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+
+using namespace graphics;
 
 namespace {
 

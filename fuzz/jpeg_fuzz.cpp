@@ -7,10 +7,12 @@
 #include <memory>
 
 #include "base/streams/MemoryStreams.h"
+#include "graphics/images/ImageReaders.h"
 #include "graphics/images/jpeg/JpegDecoder.h"
-#include "graphics/raster/ImageReaders.h"
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+
+using namespace graphics;
 
 namespace {
 

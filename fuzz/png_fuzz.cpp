@@ -7,9 +7,11 @@
 
 #include "base/geometry/Geometry.h"
 #include "base/streams/MemoryStreams.h"
-#include "graphics/raster/ImageReaders.h"
-#include "graphics/raster/Surface.h"
+#include "graphics/images/ImageReaders.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+
+using namespace graphics;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "base/system/Exception.h"
 #include "graphics/images/VectorImage.h"
 
+using namespace graphics;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 65536) return 0;
     {

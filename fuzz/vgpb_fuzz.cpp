@@ -11,6 +11,8 @@
 #include "graphics/images/VectorImage.h"
 #include "graphics/raster/core/Painter.h"
 
+using namespace graphics;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0xFFFFFFFFu) return 0;
     // Only the binary form: the SVG text has its own target.

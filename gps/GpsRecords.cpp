@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace os {
+namespace gps {
 
 std::int32_t GpsFixedText::compare(const char* other, std::uint32_t otherLength) const {
     if (other == nullptr || otherLength == 0) return length == 0 ? 0 : 1;
@@ -29,4 +29,4 @@ std::int32_t SirfTriple::compare(const SirfTriple& a, const SirfTriple& b) {
     return 1;
 }
 
-}  // namespace os
+}  // namespace gps

@@ -8,7 +8,7 @@
 
 #include "base/collections/ByteBuffer.h"
 
-namespace os {
+namespace gps {
 
 // Up to 16 8-bit characters, not terminated.
 struct GpsFixedText {
@@ -27,7 +27,7 @@ struct GpsFixedText {
 struct NmeaPendingItem {
     std::int32_t kind = 0;
     std::int32_t value = 0;
-    ByteBuffer bytes;
+    os::ByteBuffer bytes;
 };
 
 struct SirfTriple {
@@ -40,4 +40,4 @@ struct SirfTriple {
     static std::int32_t compare(const SirfTriple& a, const SirfTriple& b);
 };
 
-}  // namespace os
+}  // namespace gps

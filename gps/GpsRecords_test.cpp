@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace os {
+namespace gps {
 namespace {
 
 GpsFixedText fixedText(const char* s) {
@@ -87,4 +87,4 @@ TEST(SirfTriple, Compare) {
 }
 
 }  // namespace
-}  // namespace os
+}  // namespace gps

@@ -7,8 +7,10 @@
 #include <cstdint>
 
 namespace os {
-
 class SettingsRegistry;
+}  // namespace os
+
+namespace settings {
 
 class SettingsWork {
 public:
@@ -21,6 +23,6 @@ public:
 // use: a registry without one is not silenced, and the settings subsystem
 // installs its notifier at start.  The flag is cleared again when the work
 // throws.  Application thread only, like the registry's other operations.
-std::int32_t invokeSilently(SettingsRegistry& registry, SettingsWork& work);
+std::int32_t invokeSilently(os::SettingsRegistry& registry, SettingsWork& work);
 
-}  // namespace os
+}  // namespace settings

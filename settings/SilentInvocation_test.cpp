@@ -8,11 +8,11 @@
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingsRegistry.h"
 
-namespace os {
+namespace settings {
 namespace {
 
-struct CountingListener : SettingListener {
-    void settingChanged(Setting&) override { ++calls; }
+struct CountingListener : os::SettingListener {
+    void settingChanged(os::Setting&) override { ++calls; }
     int calls = 0;
 };
 
@@ -36,9 +36,9 @@ protected:
         name.removeListener(&nameListener);
     }
 
-    SettingsRegistry registry;
-    IntSetting distance;
-    TextSetting name;
+    os::SettingsRegistry registry;
+    os::IntSetting distance;
+    os::TextSetting name;
     CountingListener distanceListener;
     CountingListener nameListener;
 };
@@ -47,7 +47,7 @@ TEST_F(SilentInvocation, ChangesInsideTheWorkAreNotTold) {
     Work work([&] {
         EXPECT_EQ(1, registry.currentNotifier()->suspended);
         distance.set(2);
-        name.set(String(u"cloud"));
+        name.set(os::String(u"cloud"));
         distance.set(1);
         return 42;
     });
@@ -55,7 +55,7 @@ TEST_F(SilentInvocation, ChangesInsideTheWorkAreNotTold) {
     EXPECT_EQ(0, distanceListener.calls);
     EXPECT_EQ(0, nameListener.calls);
     EXPECT_EQ(1, distance.get());  // the values themselves did change
-    EXPECT_EQ(String(u"cloud"), name.get());
+    EXPECT_EQ(os::String(u"cloud"), name.get());
 
     EXPECT_EQ(0, registry.currentNotifier()->suspended);
     distance.set(0);
@@ -76,7 +76,7 @@ TEST_F(SilentInvocation, AThrowingWorkStillResumesNotification) {
 
 TEST_F(SilentInvocation, ANotifierReplacedInsideTheWorkIsLeftAwake) {
     Work work([&] {
-        registry.setNotifier(new SettingsChangeNotifier());  // the old one is deleted here
+        registry.setNotifier(new os::SettingsChangeNotifier());  // the old one is deleted here
         return 7;
     });
     EXPECT_EQ(7, invokeSilently(registry, work));
@@ -86,7 +86,7 @@ TEST_F(SilentInvocation, ANotifierReplacedInsideTheWorkIsLeftAwake) {
 }
 
 TEST(SilentInvocationWithoutNotifier, RunsTheWorkAndMakesNoNotifier) {
-    SettingsRegistry registry;
+    os::SettingsRegistry registry;
     int runs = 0;
     Work work([&] { return ++runs; });
     EXPECT_EQ(1, invokeSilently(registry, work));
@@ -95,4 +95,4 @@ TEST(SilentInvocationWithoutNotifier, RunsTheWorkAndMakesNoNotifier) {
 }
 
 }  // namespace
-}  // namespace os
+}  // namespace settings

@@ -1,10 +1,10 @@
 #include "ui/MarkupAttributes.h"
 
-namespace os {
+namespace ui {
 
-AttributeReader::AttributeReader(const String& text) : text_(text), position_(text.isEmpty() ? -1 : 0) {}
+AttributeReader::AttributeReader(const os::String& text) : text_(text), position_(text.isEmpty() ? -1 : 0) {}
 
-bool AttributeReader::next(String& name, String& value) {
+bool AttributeReader::next(os::String& name, os::String& value) {
     if (position_ < 0) return false;
     const std::uint32_t length = text_.length();
     const std::uint32_t from = static_cast<std::uint32_t>(position_);
@@ -29,10 +29,10 @@ bool AttributeReader::next(String& name, String& value) {
                 if (quote > blank) blank = static_cast<std::uint32_t>(text_.find(u' ', quote + 1));
             }
         }
-        value = start < stop ? text_.substr(start, stop - start) : String();
+        value = start < stop ? text_.substr(start, stop - start) : os::String();
     } else {
         name = text_.substr(from, blank == npos ? npos : blank - from);
-        value = String();
+        value = os::String();
     }
 
     position_ = (blank == npos || blank + 1 >= length) ? -1 : static_cast<std::int32_t>(blank + 1);
@@ -41,10 +41,10 @@ bool AttributeReader::next(String& name, String& value) {
 
 std::uint16_t scanRange(const char16_t* format, const char16_t* first, const char16_t* end) {
     if (!format || !first || !end || end <= first) return 0;
-    const String range(first, static_cast<std::uint32_t>(end - first));
+    const os::String range(first, static_cast<std::uint32_t>(end - first));
     std::uint16_t value = 0;
     if (range.scan(format, &value) != 1) return 0;
     return value;
 }
 
-}  // namespace os
+}  // namespace ui

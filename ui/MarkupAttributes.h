@@ -7,20 +7,20 @@
 
 #include "base/text/String.h"
 
-namespace os {
+namespace ui {
 
 // Attributes are separated by single blanks; a value may be wrapped in
 // double quotes and then hold blanks.  A bare word is an attribute with an
 // empty value.
 class AttributeReader {
 public:
-    explicit AttributeReader(const String& text);
+    explicit AttributeReader(const os::String& text);
 
     // The next attribute; false when the text is used up.
-    bool next(String& name, String& value);
+    bool next(os::String& name, os::String& value);
 
 private:
-    String text_;
+    os::String text_;
     // Of the next attribute; -1 when the text is used up.
     std::int32_t position_;
 };
@@ -30,4 +30,4 @@ private:
 // exactly one value.
 std::uint16_t scanRange(const char16_t* format, const char16_t* first, const char16_t* end);
 
-}  // namespace os
+}  // namespace ui

@@ -7,6 +7,8 @@
 
 #include "base/text/String.h"
 
+namespace ui {
+
 namespace {
 
 std::string ascii(const os::String& s) {
@@ -17,7 +19,7 @@ std::string ascii(const os::String& s) {
 
 // Every attribute of the text as "name|value".
 std::vector<std::string> attributes(const char16_t* text) {
-    os::AttributeReader reader{os::String(text)};
+    AttributeReader reader{os::String(text)};
     std::vector<std::string> out;
     os::String name, value;
     while (reader.next(name, value)) {
@@ -63,7 +65,7 @@ TEST(AttributeReader, WalksNameValuePairs) {
 
 TEST(AttributeReader, ReadsItsOwnCopyOfTheText) {
     os::String text(u"a=1 b=2");
-    os::AttributeReader reader(text);
+    AttributeReader reader(text);
     text.assign(u"changed");
     os::String name, value;
     ASSERT_TRUE(reader.next(name, value));
@@ -89,9 +91,11 @@ TEST(ScanRange, ReadsOneNumberFromTheRange) {
         {u"12", 1, 0, u"%u", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(os::scanRange(c.format, c.text + c.from, c.text + c.to), c.expected)
+        EXPECT_EQ(scanRange(c.format, c.text + c.from, c.text + c.to), c.expected)
             << ascii(os::String(c.text)) << " " << c.from << ".." << c.to;
     }
 }
 
 }  // namespace
+
+}  // namespace ui

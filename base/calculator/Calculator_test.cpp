@@ -14,6 +14,8 @@
 #include "base/system/Exception.h"
 #include "base/text/String.h"
 
+namespace os {
+
 namespace {
 
 os::String text(const std::string& s) {
@@ -579,3 +581,5 @@ TEST(Calculator, AgreesWithAReferenceOnRandomStatements) {
 }
 
 }  // namespace
+
+}  // namespace os

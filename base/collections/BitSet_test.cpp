@@ -10,6 +10,8 @@
 #include "base/memory/Memory.h"
 #include "base/testing/RefusingHeap.h"
 
+namespace os {
+
 namespace {
 
 using os::BitSet;
@@ -400,3 +402,5 @@ TEST(BitSet, RefusedAllocationsLeaveTheSetUnchanged) {
 }
 
 }  // namespace
+
+}  // namespace os

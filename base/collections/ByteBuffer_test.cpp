@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace os {
+
 namespace {
 
 using os::ByteBuffer;
@@ -104,3 +106,5 @@ TEST(ByteBuffer, ElementAccess) {
 }
 
 }  // namespace
+
+}  // namespace os

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace os {
+
 namespace {
 
 using os::HashBuckets;
@@ -85,3 +87,5 @@ TEST(HashBuckets, BucketCountForKeepsLoadAtMostFifteenSixteenths) {
 }
 
 }  // namespace
+
+}  // namespace os

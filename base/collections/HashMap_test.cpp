@@ -12,6 +12,8 @@
 #include "base/collections/StringHashMap.h"
 #include "base/text/String.h"
 
+namespace os {
+
 namespace {
 
 using os::HashMap;
@@ -332,3 +334,5 @@ TEST(HashMap, StringKeysAgainstModelAcrossRehashAndReuse) {
 }
 
 }  // namespace
+
+}  // namespace os

@@ -18,6 +18,8 @@
 #include "base/memory/Memory.h"
 #include "base/testing/RefusingHeap.h"
 
+namespace os {
+
 namespace {
 
 using os::String;
@@ -453,3 +455,5 @@ TEST(OrderedMapsOutOfMemory, RefusedCopyLeavesTheTargetAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace os

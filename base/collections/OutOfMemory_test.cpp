@@ -16,6 +16,8 @@
 #include "base/testing/RefusingHeap.h"
 #include "base/text/String.h"
 
+namespace os {
+
 namespace {
 
 using os::Vector;
@@ -214,3 +216,5 @@ TEST(CollectionsOutOfMemory, HashMapStaysConsistentWhenAStringKeyCopyThrows) {
 }
 
 }  // namespace
+
+}  // namespace os

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+namespace os {
+
 namespace {
 
 using os::PagedArray;
@@ -89,3 +91,5 @@ TEST(PagedArray, RandomResizesKeepWholeLeadingPages) {
 }
 
 }  // namespace
+
+}  // namespace os

@@ -7,6 +7,8 @@
 
 #include "base/memory/Memory.h"
 
+namespace os {
+
 namespace {
 
 struct Item {
@@ -122,3 +124,5 @@ TEST(PtrArray, OwningArrayDeletesWhatItDrops) {
 }
 
 }  // namespace
+
+}  // namespace os

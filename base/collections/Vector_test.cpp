@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace os {
+
 namespace {
 
 using os::Vector;
@@ -427,3 +429,5 @@ TEST(Vector, MoveTransfersStorage) {
 }
 
 }  // namespace
+
+}  // namespace os

@@ -181,8 +181,6 @@ Rect& Rect::fromFixed8(const Rect& fixed, Rect& out) {
     return out;
 }
 
-}  // namespace os
-
 namespace geom {
 
 std::int32_t perpendicular(Point& out, std::int32_t length, const Point& direction) {
@@ -333,3 +331,5 @@ std::int64_t signedArea2(const Point* points, std::uint32_t count) {
 }
 
 }  // namespace geom
+
+}  // namespace os

@@ -109,13 +109,6 @@ private:
     }
 };
 
-}  // namespace os
-
-// The geometry types are used everywhere under their short names.
-using Point = os::Point;
-using Point3 = os::Point3;
-using Rect = os::Rect;
-
 namespace geom {
 
 // out = (-dy, dx) * length / |d|; returns |d|.  On a y-up plane the result
@@ -151,3 +144,5 @@ bool samePlaceAtLevels(const Point& a, std::int32_t la, const Point& b, std::int
 std::int64_t signedArea2(const Point* points, std::uint32_t count);
 
 }  // namespace geom
+
+}  // namespace os

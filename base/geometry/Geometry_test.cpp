@@ -10,9 +10,9 @@
 #include "base/geometry/MapUnits.h"
 
 namespace os {
+
 // Readable failures for points in vectors and comparisons.
 inline void PrintTo(const Point& p, std::ostream* out) { *out << "(" << p.x << ", " << p.y << ")"; }
-}  // namespace os
 
 namespace {
 
@@ -449,3 +449,5 @@ TEST(Geom, SignedArea2IsNegativeForClockwiseOnScreen) {
 }
 
 }  // namespace
+
+}  // namespace os

@@ -1,5 +1,7 @@
 #include "base/geometry/LineStepper.h"
 
+namespace os {
+
 namespace {
 
 std::int32_t magnitude(std::int32_t v) { return v < 0 ? -v : v; }
@@ -31,3 +33,5 @@ void LineStepper::init(std::int32_t dx, std::int32_t dy, std::int32_t* x, std::i
     error = 2 * m - count;
     diagonalIncrement = 2 * m - 2 * count;
 }
+
+}  // namespace os

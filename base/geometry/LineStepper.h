@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace os {
+
 // Steps along a straight line one unit at a time.  After init the starting
 // point is not stepped; after count successful steps the coordinates have
 // moved by (dx, dy) and the next step answers false.  |dx| and |dy| must not
@@ -65,3 +67,5 @@ struct CircleStepper {
         return *x <= *y;
     }
 };
+
+}  // namespace os

@@ -11,9 +11,9 @@
 #include "base/geometry/Geometry.h"
 
 namespace os {
+
 // Readable failures for points in vectors and comparisons.
 inline void PrintTo(const Point& p, std::ostream* out) { *out << "(" << p.x << ", " << p.y << ")"; }
-}  // namespace os
 
 namespace {
 
@@ -157,3 +157,5 @@ TEST(CircleStepper, WalksTheOctantOfTheNearestPoints) {
 }
 
 }  // namespace
+
+}  // namespace os

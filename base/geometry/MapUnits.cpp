@@ -4,6 +4,8 @@
 
 #include "base/system/IntMath.h"
 
+namespace os {
+
 namespace {
 
 constexpr std::uint32_t kQuarterTurn = 0x20000000u;
@@ -40,3 +42,5 @@ namespace geo {
 std::int32_t metresToUnits(float metres) { return os::floatToInt(metres / kMetresPerUnit + 0.5f); }
 
 }  // namespace geo
+
+}  // namespace os

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace os {
+
 // Q15 cosine (0x8000 = 1.0) of a map angle, rounded to nearest.  Exactly
 // 0x8000 at 0, 0 at +-90 degrees and -0x8000 at +-180 degrees; any int32
 // angle is taken modulo a full turn.
@@ -21,3 +23,5 @@ inline constexpr float kMetresPerUnit = static_cast<float>(20037508.0 / 10737418
 std::int32_t metresToUnits(float metres);
 
 }  // namespace geo
+
+}  // namespace os

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace os {
+
 namespace {
 
 using os::GetOpt;
@@ -212,3 +214,5 @@ TEST(GetOptRegister, LetterRegisteredInUpperCaseIsNeverFound) {
 }
 
 }  // namespace
+
+}  // namespace os

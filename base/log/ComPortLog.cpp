@@ -6,7 +6,7 @@
 #include "base/datetime/DateTime.h"
 #include "base/files/Path.h"
 #include "base/log/LocalClock.h"
-#include "base/settingsfile/Settings.h"
+#include "base/settingsfile/BaseSettingsView.h"
 #include "base/streams/BufferedStreams.h"
 #include "base/streams/DataWriter.h"
 #include "base/streams/FileStreams.h"
@@ -34,7 +34,7 @@ ComPortLog::~ComPortLog() {
 
 bool ComPortLog::isEnabled(const String&, std::int32_t) {
     try {
-        return Settings::instance().LogCOMPorts.get();
+        return BaseSettingsView::instance().LogCOMPorts.get();
     } catch (const IOException&) {
         return false;
     }

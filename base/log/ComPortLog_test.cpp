@@ -6,7 +6,7 @@
 
 #include "base/datetime/DateTime.h"
 #include "base/log/LocalClock.h"
-#include "base/settingsfile/Settings.h"
+#include "base/settingsfile/BaseSettingsView.h"
 #include "base/streams/FileStreams.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/String.h"
@@ -49,7 +49,7 @@ class ComPortLogTest : public ::testing::Test {
 protected:
     void SetUp() override { setLogging(false); }
     void TearDown() override { setLogging(false); }
-    static void setLogging(bool on) { Settings::instance().LogCOMPorts.set(on); }
+    static void setLogging(bool on) { BaseSettingsView::instance().LogCOMPorts.set(on); }
 
     static constexpr const char* kFile = "Logs/gps_log_20240131_174502.txt";
 

@@ -11,6 +11,8 @@
 #include "base/memory/MemoryPressure.h"
 #include "base/text/String.h"
 
+namespace os {
+
 namespace {
 
 // Refuses to drop pinned keys and records, in order, the keys it let go.
@@ -219,3 +221,5 @@ TEST(LruCache, EmptiedByTheMemoryHolders) {
 }
 
 }  // namespace
+
+}  // namespace os

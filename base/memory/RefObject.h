@@ -8,9 +8,9 @@
 //
 // Where the count lives and how a pointee is destroyed depends on its kind;
 // RefCounting<T> says it.  The general form serves os::RefObject and its
-// derived classes.  The drawing, image and skin objects keep their counts in
-// their own layouts: their RefCounting forms are declared below and defined
-// by the areas that own those classes.
+// derived classes.  Objects that keep their counts in their own layouts (the
+// drawing, image and skin objects) specialise RefCounting beside their own
+// class, in the area that owns it.
 #pragma once
 
 #include <cstddef>
@@ -135,50 +135,6 @@ public:
 
 private:
     T* p_;
-};
-
-}  // namespace os
-
-// --- Counted objects of the drawing, image and skin areas ------------------
-// Those areas define these functions with their classes.
-
-class Skin;
-class Surface;
-class Painter;
-class Bitmap;
-
-namespace os {
-
-// The count is the skin's first word; at zero the skin's destructor runs and
-// its memory is freed.
-template <>
-struct RefCounting<::Skin> {
-    static std::int32_t& count(::Skin* p);
-    static void destroy(::Skin* p);
-};
-
-// The count is the surface's first word; at zero its pixel buffers are freed
-// (Surface::freeBuffers), then the object.
-template <>
-struct RefCounting<::Surface> {
-    static std::int32_t& count(::Surface* p);
-    static void destroy(::Surface* p);
-};
-
-// A shared off-screen painter keeps its count after its state; at zero the
-// painter is destroyed (Painter::destroy) and freed.
-template <>
-struct RefCounting<::Painter> {
-    static std::int32_t& count(::Painter* p);
-    static void destroy(::Painter* p);
-};
-
-// Images of the skin image cache: polymorphic, the count is the third word;
-// at zero the deleting destructor runs.
-template <>
-struct RefCounting<::Bitmap> {
-    static std::int32_t& count(::Bitmap* p);
-    static void destroy(::Bitmap* p);
 };
 
 }  // namespace os

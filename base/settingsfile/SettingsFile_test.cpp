@@ -7,8 +7,8 @@
 
 #include "base/collections/Vector.h"
 #include "base/files/File.h"
+#include "base/settingsfile/BaseSettingsView.h"
 #include "base/settingsfile/Setting.h"
-#include "base/settingsfile/Settings.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Clock.h"
@@ -433,14 +433,39 @@ TEST_F(SettingsFileTest, LegacyStorageWritesNothingUntilItsVersionIsRaised) {
 }
 
 TEST(GlobalSettingsTest, BaseSettingsExistInOrderWithTheirDefaults) {
-    Settings& settings = Settings::instance();
-    EXPECT_EQ(&settings, &Settings::instance());
+    BaseSettingsView& settings = BaseSettingsView::instance();
+    EXPECT_EQ(&settings, &BaseSettingsView::instance());
     EXPECT_EQ(u16(settings.OptionElevationUnit.key()), u"OptionElevationUnit");
     EXPECT_EQ(u16(settings.OptionPositionFormat.key()), u"OptionPositionFormat");
     EXPECT_LT(reinterpret_cast<const char*>(&settings.OptionElevationUnit),
               reinterpret_cast<const char*>(&settings.OptionPositionFormat));
     EXPECT_FALSE(settings.LogCOMPorts.get());
     EXPECT_NE(SettingsRegistry::global().find(String(u"LogCOMPorts")), nullptr);
+}
+
+// The program's settings object owns the six keys and installs its own view;
+// base-library readers then see its values, and taking it out returns them to
+// the built-in keys untouched.
+TEST(GlobalSettingsTest, InstalledViewReplacesTheBuiltInKeysUntilRemoved) {
+    BaseSettingsView& builtIn = BaseSettingsView::instance();
+    SettingsRegistry registry;
+    IntSetting elevation(registry, u"OptionElevationUnit", 0);
+    IntSetting distance(registry, u"OptionDistanceUnit", 1);
+    IntSetting azimuth(registry, u"OptionAzimuthFormat", 1);
+    IntSetting area(registry, u"OptionAreaUnit", 1);
+    IntSetting position(registry, u"OptionPositionFormat", 0);
+    BoolSetting logPorts(registry, u"LogCOMPorts", true);
+    BaseSettingsView view(elevation, distance, azimuth, area, position, logPorts);
+
+    BaseSettingsView::install(&view);
+    EXPECT_EQ(&BaseSettingsView::instance(), &view);
+    EXPECT_EQ(BaseSettingsView::instance().OptionDistanceUnit.get(), 1);
+    EXPECT_TRUE(BaseSettingsView::instance().LogCOMPorts.get());
+    BaseSettingsView::install(nullptr);
+
+    EXPECT_EQ(&BaseSettingsView::instance(), &builtIn);
+    EXPECT_EQ(builtIn.OptionDistanceUnit.get(), 0);
+    EXPECT_FALSE(builtIn.LogCOMPorts.get());
 }
 
 }  // namespace

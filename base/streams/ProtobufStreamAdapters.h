@@ -13,7 +13,7 @@ class InputStream;
 class OutputStream;
 }  // namespace os
 
-namespace protobuf {
+namespace os::protobuf {
 
 // The run time's default block size, used for a block size of 0 or less.
 inline constexpr int kAdapterBlockSize = 8192;
@@ -69,4 +69,4 @@ private:
     google::protobuf::io::CopyingOutputStreamAdaptor adaptor_;
 };
 
-}  // namespace protobuf
+}  // namespace os::protobuf

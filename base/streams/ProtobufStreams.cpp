@@ -11,7 +11,7 @@
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
 
-namespace protobuf {
+namespace os::protobuf {
 
 namespace {
 
@@ -92,4 +92,4 @@ bool serializeToStream(const google::protobuf::MessageLite& message, os::OutputS
     return adapter.Flush() && written;
 }
 
-}  // namespace protobuf
+}  // namespace os::protobuf

@@ -17,7 +17,7 @@ class InputStream;
 class OutputStream;
 }  // namespace os
 
-namespace protobuf {
+namespace os::protobuf {
 
 // Parses the whole buffer as one message.
 bool parseFromBuffer(google::protobuf::MessageLite& message, const os::ByteBuffer& buffer);
@@ -36,4 +36,4 @@ bool parseFromStream(google::protobuf::MessageLite& message, os::InputStream& st
 // bytes; false when a write failed, the last one included.
 bool serializeToStream(const google::protobuf::MessageLite& message, os::OutputStream& stream);
 
-}  // namespace protobuf
+}  // namespace os::protobuf

@@ -15,7 +15,7 @@
 #include "base/system/Exception.h"
 #include "base/text/String.h"
 
-namespace protobuf {
+namespace os::protobuf {
 namespace {
 
 namespace pb = google::protobuf;
@@ -230,4 +230,4 @@ TEST(ProtobufStreamsTest, AdaptersUseTheDefaultBlockSize) {
 }
 
 }  // namespace
-}  // namespace protobuf
+}  // namespace os::protobuf

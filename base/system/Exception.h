@@ -217,55 +217,20 @@ private:
     std::uintptr_t information_[ExceptionRecord::kMaxParameters];
 };
 
+// The XML reader's error: text that is not well-formed XML.
+class XMLFormatException : public FormatException {
+public:
+    using FormatException::FormatException;
+};
+
 }  // namespace os
 
-// --- Classes of the other areas ----------------------------------------------
-// They belong to the areas that raise them; their place in the tree is fixed
-// here.  Those with an integer carry it beside the message.
+// --- Classes of the areas above the base library ------------------------------
+// Each moves to the area that raises it when that area is built; until then
+// they live here, in their owners' namespaces, so that the tree of exception
+// classes is whole.  Those with an integer carry it beside the message.
 
-namespace Dispatch {
-
-class ProtocolException : public os::IOException {
-public:
-    using os::IOException::IOException;
-};
-
-}  // namespace Dispatch
-
-class PacketParsingException : public os::IOException {
-public:
-    using os::IOException::IOException;
-};
-
-class WrongPacketVersionException : public PacketParsingException {
-public:
-    WrongPacketVersionException(const os::String& message, std::int32_t value)
-        : PacketParsingException(message), value_(value) {}
-    std::int32_t value() const { return value_; }
-
-private:
-    std::int32_t value_;
-};
-
-class PacketEncodeException : public os::IOException {
-public:
-    using os::IOException::IOException;
-};
-
-class XMLFormatException : public os::FormatException {
-public:
-    using os::FormatException::FormatException;
-};
-
-class UpdaterTaskFormatException : public os::FormatException {
-public:
-    using os::FormatException::FormatException;
-};
-
-class ScriptFormatException : public os::FormatException {
-public:
-    using os::FormatException::FormatException;
-};
+namespace settings {
 
 namespace profile {
 
@@ -276,49 +241,14 @@ public:
 
 }  // namespace profile
 
-class VoiceMsgsParserException : public os::FormatException {
+class SetSettingException : public os::Exception {
 public:
-    using os::FormatException::FormatException;
+    using os::Exception::Exception;
 };
 
-class RVPLFormatException : public os::FormatException {
-public:
-    RVPLFormatException(const os::String& message, std::int32_t value)
-        : os::FormatException(message), value_(value) {}
-    std::int32_t value() const { return value_; }
+}  // namespace settings
 
-private:
-    std::int32_t value_;
-};
-
-class MapFormatException : public os::FormatException {
-public:
-    using os::FormatException::FormatException;
-};
-
-class UnknownMapFormatException : public MapFormatException {
-public:
-    using MapFormatException::MapFormatException;
-};
-
-class IndexOutOfDateException : public MapFormatException {
-public:
-    using MapFormatException::MapFormatException;
-};
-
-namespace TYR {
-
-class JamFormatException : public os::FormatException {
-public:
-    using os::FormatException::FormatException;
-};
-
-}  // namespace TYR
-
-class RoutingJamsFormatException : public os::FormatException {
-public:
-    using os::FormatException::FormatException;
-};
+namespace skin {
 
 class SkinFileParserFormatException : public os::FormatException {
 public:
@@ -346,6 +276,86 @@ class SkinFileParserTokenizerException : public SkinFileParserFormatException {
 public:
     using SkinFileParserFormatException::SkinFileParserFormatException;
 };
+
+}  // namespace skin
+
+namespace map {
+
+class MapFormatException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+class UnknownMapFormatException : public MapFormatException {
+public:
+    using MapFormatException::MapFormatException;
+};
+
+class IndexOutOfDateException : public MapFormatException {
+public:
+    using MapFormatException::MapFormatException;
+};
+
+class CreateAtlasException : public os::Exception {
+public:
+    CreateAtlasException(const os::String& message, std::int32_t value)
+        : os::Exception(message), value_(value) {}
+    std::int32_t value() const { return value_; }
+
+private:
+    std::int32_t value_;
+};
+
+class TooManyRoutingMapsException : public CreateAtlasException {
+public:
+    using CreateAtlasException::CreateAtlasException;
+};
+
+class CannotResolveException : public os::Exception {
+public:
+    using os::Exception::Exception;
+};
+
+}  // namespace map
+
+namespace routing {
+
+namespace jams {
+
+class JamFormatException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+}  // namespace jams
+
+class RoutingJamsFormatException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+}  // namespace routing
+
+namespace voice {
+
+class VoiceMsgsParserException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+class RVPLFormatException : public os::FormatException {
+public:
+    RVPLFormatException(const os::String& message, std::int32_t value)
+        : os::FormatException(message), value_(value) {}
+    std::int32_t value() const { return value_; }
+
+private:
+    std::int32_t value_;
+};
+
+}  // namespace voice
+
+namespace net {
 
 class NetServiceException : public os::Exception {
 public:
@@ -387,34 +397,33 @@ public:
     using IONetServiceException::IONetServiceException;
 };
 
-class SetSettingException : public os::Exception {
+class TalkBrokenException : public os::Exception {
 public:
     using os::Exception::Exception;
 };
 
-class IntermediateFileBrokenException : public os::Exception {
+}  // namespace net
+
+namespace proto {
+
+class PacketParsingException : public os::IOException {
 public:
-    using os::Exception::Exception;
+    using os::IOException::IOException;
 };
 
-class CreateAtlasException : public os::Exception {
+class WrongPacketVersionException : public PacketParsingException {
 public:
-    CreateAtlasException(const os::String& message, std::int32_t value)
-        : os::Exception(message), value_(value) {}
+    WrongPacketVersionException(const os::String& message, std::int32_t value)
+        : PacketParsingException(message), value_(value) {}
     std::int32_t value() const { return value_; }
 
 private:
     std::int32_t value_;
 };
 
-class TooManyRoutingMapsException : public CreateAtlasException {
+class PacketEncodeException : public os::IOException {
 public:
-    using CreateAtlasException::CreateAtlasException;
-};
-
-class TalkBrokenException : public os::Exception {
-public:
-    using os::Exception::Exception;
+    using os::IOException::IOException;
 };
 
 class PacketProcessingException : public os::Exception {
@@ -422,7 +431,40 @@ public:
     using os::Exception::Exception;
 };
 
-class CannotResolveException : public os::Exception {
+}  // namespace proto
+
+namespace services {
+
+namespace Dispatch {
+
+class ProtocolException : public os::IOException {
+public:
+    using os::IOException::IOException;
+};
+
+}  // namespace Dispatch
+
+}  // namespace services
+
+namespace update {
+
+class UpdaterTaskFormatException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+class IntermediateFileBrokenException : public os::Exception {
 public:
     using os::Exception::Exception;
 };
+
+}  // namespace update
+
+namespace script {
+
+class ScriptFormatException : public os::FormatException {
+public:
+    using os::FormatException::FormatException;
+};
+
+}  // namespace script

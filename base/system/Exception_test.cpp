@@ -38,15 +38,15 @@ TEST(ExceptionFamily, CatchClausesFollowTheTree) {
         {"FileNotFound", [] { throw FileNotFoundException(u"\\a"); }, true, false, false, false, false, false, false},
         {"OutOfFreeSpace", [] { throw OutOfFreeSpaceIOException(u"\\a"); }, true, false, false, false, false, false, false},
         {"EStreamReadTimeout", [] { throw EStreamReadTimeout(u"x"); }, true, false, false, false, false, false, false},
-        {"WrongPacketVersion", [] { throw WrongPacketVersionException(u"x", 3); }, true, false, false, false, false, false, false},
-        {"Dispatch::Protocol", [] { throw Dispatch::ProtocolException(u"x"); }, true, false, false, false, false, false, false},
+        {"WrongPacketVersion", [] { throw proto::WrongPacketVersionException(u"x", 3); }, true, false, false, false, false, false, false},
+        {"Dispatch::Protocol", [] { throw services::Dispatch::ProtocolException(u"x"); }, true, false, false, false, false, false, false},
         {"FormatException", [] { throw FormatException(u"x"); }, false, true, false, false, false, false, false},
-        {"IndexOutOfDate", [] { throw IndexOutOfDateException(u"x"); }, false, true, false, false, false, false, false},
-        {"SkinUnexpectedToken", [] { throw SkinFileParserUnexpectedTokenException(u"x"); }, false, true, false, false, true, false, false},
+        {"IndexOutOfDate", [] { throw map::IndexOutOfDateException(u"x"); }, false, true, false, false, false, false, false},
+        {"SkinUnexpectedToken", [] { throw skin::SkinFileParserUnexpectedTokenException(u"x"); }, false, true, false, false, true, false, false},
         {"GetOptInvalidOption", [] { throw GetOptInvalidOptionException(u"x"); }, false, true, false, false, false, true, false},
-        {"TYR::JamFormat", [] { throw TYR::JamFormatException(u"x"); }, false, true, false, false, false, false, false},
-        {"ParseNetMessage", [] { throw ParseNetMessageException(u"x"); }, false, false, false, true, false, false, false},
-        {"TooManyRoutingMaps", [] { throw TooManyRoutingMapsException(u"x", 7); }, false, false, false, false, false, false, true},
+        {"jams::JamFormat", [] { throw routing::jams::JamFormatException(u"x"); }, false, true, false, false, false, false, false},
+        {"ParseNetMessage", [] { throw net::ParseNetMessageException(u"x"); }, false, false, false, true, false, false, false},
+        {"TooManyRoutingMaps", [] { throw map::TooManyRoutingMapsException(u"x", 7); }, false, false, false, false, false, false, true},
         {"ESEH", [] { throw ESEH(0, ExceptionRecord{}, 0, nullptr); }, false, false, false, false, false, false, false},
     };
     for (const Case& c : cases) {
@@ -55,10 +55,10 @@ TEST(ExceptionFamily, CatchClausesFollowTheTree) {
         EXPECT_EQ(caughtAs<IOException>(c.thrower), c.io);
         EXPECT_EQ(caughtAs<FormatException>(c.thrower), c.format);
         EXPECT_EQ(caughtAs<EOFException>(c.thrower), c.eof);
-        EXPECT_EQ(caughtAs<NetServiceException>(c.thrower), c.netService);
-        EXPECT_EQ(caughtAs<SkinFileParserFormatException>(c.thrower), c.skin);
+        EXPECT_EQ(caughtAs<net::NetServiceException>(c.thrower), c.netService);
+        EXPECT_EQ(caughtAs<skin::SkinFileParserFormatException>(c.thrower), c.skin);
         EXPECT_EQ(caughtAs<GetOptOptionsFormatException>(c.thrower), c.getOpt);
-        EXPECT_EQ(caughtAs<CreateAtlasException>(c.thrower), c.atlas);
+        EXPECT_EQ(caughtAs<map::CreateAtlasException>(c.thrower), c.atlas);
     }
 }
 
@@ -72,7 +72,7 @@ TEST(ExceptionFamily, MessagesAndErrorCodes) {
     EXPECT_EQ(text(FileNotFoundException(u"%d%ls")), u"File \"%d%ls\" not found");
     EXPECT_EQ(IOException(u"x").errorCode(), -1);
     EXPECT_EQ(IOException(u"x", 28).errorCode(), 28);
-    EXPECT_EQ(CreateAtlasException(u"CreateAtlas exception", 5).value(), 5);
+    EXPECT_EQ(map::CreateAtlasException(u"CreateAtlas exception", 5).value(), 5);
 
     // Copies carry the text and the fields.
     IOException original(String(u"disk"), 5);

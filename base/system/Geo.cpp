@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace os {
+
 namespace geo {
 
 namespace {
@@ -34,3 +36,5 @@ double bearing(const os::Point& a, const os::Point& b) {
 }
 
 }  // namespace geo
+
+}  // namespace os

@@ -8,6 +8,8 @@
 
 #include "base/geometry/Geometry.h"
 
+namespace os {
+
 namespace geo {
 
 // value * 360 / 2^31.
@@ -19,3 +21,5 @@ double unitsToDegrees(std::int32_t units);
 double bearing(const os::Point& a, const os::Point& b);
 
 }  // namespace geo
+
+}  // namespace os

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace os {
+
 namespace {
 
 constexpr std::int32_t kEighthTurn = 268435456;  // 45 degrees
@@ -39,3 +41,5 @@ TEST(Geo, BearingIsClockwiseFromNorth) {
 }
 
 }  // namespace
+
+}  // namespace os

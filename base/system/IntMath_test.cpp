@@ -11,6 +11,8 @@
 
 #include "base/system/TrigTables.h"
 
+namespace os {
+
 namespace {
 
 using os::detail::kAtanTable;
@@ -348,3 +350,5 @@ TEST(IntMath, NormalizeDegreesInt) {
 }
 
 }  // namespace
+
+}  // namespace os

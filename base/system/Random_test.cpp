@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace os {
+
 namespace {
 
 TEST(Random, SeedGivesTheClassicSequence) {
@@ -67,3 +69,5 @@ TEST(Random, ThreadsShareOneSequenceWithoutLosingValues) {
 }
 
 }  // namespace
+
+}  // namespace os

@@ -8,6 +8,8 @@
 #include "base/text/Locale.h"
 #include "base/text/UnicodeTables.h"
 
+namespace os {
+
 namespace {
 
 struct ClassCase {
@@ -232,3 +234,5 @@ TEST(CharArray, Tokenize) {
 }
 
 }  // namespace
+
+}  // namespace os

@@ -10,6 +10,8 @@
 #include "base/text/Locale.h"
 #include "base/text/String.h"
 
+namespace os {
+
 namespace {
 
 std::u16string units(const os::String& s) {
@@ -305,3 +307,5 @@ TEST(LocaleLanguage, CurrentAndTemporary) {
 }
 
 }  // namespace
+
+}  // namespace os

@@ -14,6 +14,8 @@
 
 #include "base/text/Utf.h"
 
+namespace os {
+
 namespace {
 
 std::u16string widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
@@ -612,3 +614,5 @@ TEST(Printf, AgreesWithTheCLibrary) {
 }
 
 }  // namespace
+
+}  // namespace os

@@ -11,6 +11,8 @@
 #include "base/system/Exception.h"
 #include "base/text/String.h"
 
+namespace os {
+
 namespace {
 
 using Setup = std::function<void(os::Lexer&)>;
@@ -373,3 +375,5 @@ TEST(Lexer, RestartReadsTheStreamAgain) {
 }
 
 }  // namespace
+
+}  // namespace os

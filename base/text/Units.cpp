@@ -4,7 +4,7 @@
 
 #include "base/collections/Vector.h"
 #include "base/datetime/DateTime.h"
-#include "base/settingsfile/Settings.h"
+#include "base/settingsfile/BaseSettingsView.h"
 #include "base/system/Application.h"
 #include "base/system/Geo.h"
 #include "base/system/IntMath.h"
@@ -19,7 +19,7 @@ UnitPreferences::~UnitPreferences() = default;
 SettingsUnitPreferences::SettingsUnitPreferences() { refresh(); }
 
 void SettingsUnitPreferences::refresh() {
-    Settings& settings = Settings::instance();
+    BaseSettingsView& settings = BaseSettingsView::instance();
     elevationUnit = settings.OptionElevationUnit.get();
     distanceUnit = settings.OptionDistanceUnit.get();
 }
@@ -161,7 +161,7 @@ void appendPart(Vector<String>& values, Vector<String>& units, std::uint32_t num
 namespace Units {
 
 void refreshSettings() {
-    Settings& settings = Settings::instance();
+    BaseSettingsView& settings = BaseSettingsView::instance();
     areaUnit = settings.OptionAreaUnit.get();
     azimuthFormat = settings.OptionAzimuthFormat.get();
     positionFormat = settings.OptionPositionFormat.get();

@@ -7,7 +7,7 @@
 
 #include "base/collections/Vector.h"
 #include "base/datetime/DateTime.h"
-#include "base/settingsfile/Settings.h"
+#include "base/settingsfile/BaseSettingsView.h"
 #include "base/system/Application.h"
 #include "base/system/Geo.h"
 #include "base/text/String.h"
@@ -431,7 +431,7 @@ TEST(UnitsCompassSector, NormalisesAndRoundsToTheNearestSector) {
 }
 
 TEST(UnitsSettings, RefreshReadsTheSettings) {
-    Settings& settings = Settings::instance();
+    BaseSettingsView& settings = BaseSettingsView::instance();
     // The settings' defaults are the values the globals have at load.
     Units::refreshSettings();
     EXPECT_EQ(Units::areaUnit, 0);

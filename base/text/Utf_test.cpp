@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace os {
+
 namespace {
 
 struct Decoded {
@@ -106,7 +108,7 @@ TEST(Utf, IllFormedAndOverlongUtf8StopsAtTheSequence) {
     };
     for (std::size_t i = 0; i < std::size(kBad); ++i) {
         for (bool lenient : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "case " << i << " lenient " << lenient);
+            SCOPED_TRACE(::testing::Message() << "case " << i << " lenient " << lenient);
             Decoded d = decode(std::string("ab") + kBad[i] + "cd", 64, lenient);
             EXPECT_EQ(d.result, os::UtfIllFormed);
             EXPECT_EQ(d.consumed, 2u);
@@ -243,3 +245,5 @@ TEST(Utf, EveryScalarValueRoundTrips) {
 }
 
 }  // namespace
+
+}  // namespace os

@@ -10,6 +10,8 @@
 
 #include "base/text/Locale.h"
 
+namespace os {
+
 namespace {
 
 int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
@@ -217,3 +219,5 @@ TEST(WideChar, WcstodIgnoresTheProcessLocale) {
 }
 
 }  // namespace
+
+}  // namespace os

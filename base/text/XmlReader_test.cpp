@@ -15,6 +15,8 @@
 #include "base/text/Tokenizer.h"
 #include "base/text/Utf.h"
 
+namespace os {
+
 namespace {
 
 std::string utf8(const os::String& s) {
@@ -431,3 +433,5 @@ TEST(XmlReader, EscapeStopsAtEmbeddedZero) {
 }
 
 }  // namespace
+
+}  // namespace os

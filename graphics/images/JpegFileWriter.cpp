@@ -9,9 +9,11 @@
 #include "base/streams/FileStreams.h"
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace graphics {
 
 bool JpegSink::put(const std::uint8_t* data, std::int32_t length) {
     try {
@@ -69,12 +71,9 @@ bool encodable(const Painter& bitmap) {
     throw os::IOException(sink.errorText(), -1);
 }
 
-
 }  // namespace
 
-namespace os {
-
-bool encodeJpeg(OutputStream& stream, const Painter& bitmap) {
+bool encodeJpeg(os::OutputStream& stream, const Painter& bitmap) {
     if (!encodable(bitmap)) return false;
     const Surface& s = *bitmap.target;
 
@@ -87,7 +86,7 @@ bool encodeJpeg(OutputStream& stream, const Painter& bitmap) {
     params.twoPass = 1;
     if (!encoder.init(&sink, s.width, s.height, 4, params)) throwFailure(sink);
 
-    Vector<std::uint32_t> row;
+    os::Vector<std::uint32_t> row;
     if (!row.resizeNoInit(static_cast<std::uint32_t>(s.width))) throwFailure(sink);
     const std::int32_t passes = params.twoPass ? 2 : 1;
     for (std::int32_t pass = 0; pass < passes; ++pass) {
@@ -102,22 +101,23 @@ bool encodeJpeg(OutputStream& stream, const Painter& bitmap) {
     return true;
 }
 
-bool saveJpeg(const Path& path, const Painter& bitmap) {
+bool saveJpeg(const os::Path& path, const Painter& bitmap) {
     if (!encodable(bitmap)) return false;
-    const Path temporary(path.text().concat(String(u".tmp")));
+    const os::Path temporary(path.text().concat(os::String(u".tmp")));
     try {
-        FileOutputStream stream(temporary.text(), true);
+        os::FileOutputStream stream(temporary.text(), true);
         encodeJpeg(stream, bitmap);
         stream.close();
     } catch (...) {
-        File::remove(temporary, false);
+        os::File::remove(temporary, false);
         throw;
     }
-    if (!File::replace(temporary, path)) {
-        File::remove(temporary, false);
-        throw IOException(String::format(u"Cannot replace file \"%ls\"", path.text().c_str()));
+    if (!os::File::replace(temporary, path)) {
+        os::File::remove(temporary, false);
+        throw os::IOException(
+            os::String::format(u"Cannot replace file \"%ls\"", path.text().c_str()));
     }
     return true;
 }
 
-}  // namespace os
+}  // namespace graphics

@@ -10,6 +10,9 @@ namespace os {
 class OutputStream;
 class Path;
 }  // namespace os
+
+namespace graphics {
+
 class Painter;
 
 // The encoder's byte sink over a stream.  A stream failure does not escape
@@ -27,18 +30,16 @@ private:
     os::String errorText_;
 };
 
-namespace os {
-
 // False, nothing written, when the bitmap is not valid (no pixels, a negative
 // size) or its surface has no drawable format.  Otherwise writes the whole
 // picture and returns true; a failure throws os::IOException (code -1) with
 // the stream's message.
-bool encodeJpeg(OutputStream& stream, const Painter& bitmap);
+bool encodeJpeg(os::OutputStream& stream, const Painter& bitmap);
 
 // Writes the file under the path with ".tmp" added and renames it over the
 // path once it is complete, so that a failure never leaves a partial file or
 // loses an older one.  False, nothing changed, where encodeJpeg gives false;
 // throws os::IOException when the file cannot be written or replaced.
-bool saveJpeg(const Path& path, const Painter& bitmap);
+bool saveJpeg(const os::Path& path, const Painter& bitmap);
 
-}  // namespace os
+}  // namespace graphics

@@ -18,12 +18,14 @@
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
 #include "graphics/images/jpeg/JpegEncoder.h"
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
 #include "graphics/testing/LibjpegJudge.h"
 #include "graphics/testing/PhotoLikeImage.h"
 #include "platform/FileSystem.h"
+
+namespace graphics {
 
 namespace {
 
@@ -37,7 +39,7 @@ Bytes bytesOf(const os::CBufferOutputStream& stream) {
 // An Argb32 bitmap of the photo-like picture.
 Painter photoBitmap(std::int32_t width, std::int32_t height) {
     Painter p(Argb32, width, height);
-    const Bytes rgba = testing_images::photoLikeImage(width, height, 4);
+    const Bytes rgba = testing::photoLikeImage(width, height, 4);
     for (std::int32_t y = 0; y < height; ++y)
         std::memcpy(p.target->row(y), rgba.data() + static_cast<std::size_t>(y) * width * 4,
                     static_cast<std::size_t>(width) * 4);
@@ -111,11 +113,11 @@ private:
 TEST(JpegFileWriter, WritesEveryRowTwiceAsTheEncoderExpects) {
     const Painter bitmap = photoBitmap(53, 37);
     os::CBufferOutputStream stream(0);
-    EXPECT_TRUE(os::encodeJpeg(stream, bitmap));
+    EXPECT_TRUE(encodeJpeg(stream, bitmap));
     const Bytes file = bytesOf(stream);
     EXPECT_EQ(file, referenceFile(argbPixels(bitmap), 53, 37));
 
-    const auto decoded = testing_jpeg::decodeWithLibjpeg(file);
+    const auto decoded = testing::decodeWithLibjpeg(file);
     ASSERT_TRUE(decoded.ok) << decoded.error;
     ASSERT_EQ(decoded.width, 53);
     ASSERT_EQ(decoded.height, 37);
@@ -125,7 +127,7 @@ TEST(JpegFileWriter, WritesEveryRowTwiceAsTheEncoderExpects) {
         rgb.push_back(static_cast<std::uint8_t>(color::green(c)));
         rgb.push_back(static_cast<std::uint8_t>(color::blue(c)));
     }
-    EXPECT_GT(testing_jpeg::psnr(rgb, decoded.pixels), 40.0);
+    EXPECT_GT(testing::psnr(rgb, decoded.pixels), 40.0);
 }
 
 TEST(JpegFileWriter, SixteenBitAndPaletteRowsAreWidenedFirst) {
@@ -145,7 +147,7 @@ TEST(JpegFileWriter, SixteenBitAndPaletteRowsAreWidenedFirst) {
             }
         }
         os::CBufferOutputStream stream(0);
-        EXPECT_TRUE(os::encodeJpeg(stream, bitmap));
+        EXPECT_TRUE(encodeJpeg(stream, bitmap));
         EXPECT_EQ(bytesOf(stream), referenceFile(widened, w, h));
     }
 
@@ -169,7 +171,7 @@ TEST(JpegFileWriter, SixteenBitAndPaletteRowsAreWidenedFirst) {
             }
         }
         os::CBufferOutputStream stream(0);
-        EXPECT_TRUE(os::encodeJpeg(stream, bitmap));
+        EXPECT_TRUE(encodeJpeg(stream, bitmap));
         EXPECT_EQ(bytesOf(stream), referenceFile(expanded, w, h));
     }
 }
@@ -178,20 +180,20 @@ TEST(JpegFileWriter, BitmapWithoutPixelsWritesNothing) {
     const Painter empty(Argb32);
     ASSERT_FALSE(empty.isValid());
     os::CBufferOutputStream stream(0);
-    EXPECT_FALSE(os::encodeJpeg(stream, empty));
+    EXPECT_FALSE(encodeJpeg(stream, empty));
     EXPECT_EQ(stream.bytes().size(), 0u);
 
     // A surface of no drawable format: nothing the writer could read.
     Painter odd(PixelFormatNone, 4, 4);
     ASSERT_TRUE(odd.isValid());
-    EXPECT_FALSE(os::encodeJpeg(stream, odd));
+    EXPECT_FALSE(encodeJpeg(stream, odd));
     EXPECT_EQ(stream.bytes().size(), 0u);
 }
 
 TEST(JpegFileWriter, StreamFailureThrowsTheStreamsMessage) {
     const Painter bitmap = photoBitmap(120, 90);
     os::CBufferOutputStream whole(0);
-    ASSERT_TRUE(os::encodeJpeg(whole, bitmap));
+    ASSERT_TRUE(encodeJpeg(whole, bitmap));
     const std::uint32_t size = whole.bytes().size();
 
     // The first header byte, a coded buffer in the middle of the second
@@ -200,7 +202,7 @@ TEST(JpegFileWriter, StreamFailureThrowsTheStreamsMessage) {
         SCOPED_TRACE(limit);
         FailingStream stream(limit);
         try {
-            os::encodeJpeg(stream, bitmap);
+            encodeJpeg(stream, bitmap);
             ADD_FAILURE() << "no exception";
         } catch (const os::IOException& e) {
             EXPECT_EQ(std::u16string(e.message()), u"disk full");
@@ -249,24 +251,26 @@ TEST_F(JpegFileWriterFiles, SaveReplacesTheFileThroughATemporaryName) {
         old << "an older picture";
     }
     const Painter bitmap = photoBitmap(40, 30);
-    EXPECT_TRUE(os::saveJpeg(path("a.jpg"), bitmap));
+    EXPECT_TRUE(saveJpeg(path("a.jpg"), bitmap));
     os::CBufferOutputStream expected(0);
-    ASSERT_TRUE(os::encodeJpeg(expected, bitmap));
+    ASSERT_TRUE(encodeJpeg(expected, bitmap));
     EXPECT_EQ(read("a.jpg"), bytesOf(expected));
     EXPECT_FALSE(exists("a.jpg.tmp"));
-    EXPECT_TRUE(testing_jpeg::decodeWithLibjpeg(read("a.jpg")).ok);
+    EXPECT_TRUE(testing::decodeWithLibjpeg(read("a.jpg")).ok);
 
     // Nothing to write: the old file stays, no temporary is left.
-    EXPECT_FALSE(os::saveJpeg(path("a.jpg"), Painter(Argb32)));
+    EXPECT_FALSE(saveJpeg(path("a.jpg"), Painter(Argb32)));
     EXPECT_EQ(read("a.jpg"), bytesOf(expected));
     EXPECT_FALSE(exists("a.jpg.tmp"));
 }
 
 TEST_F(JpegFileWriterFiles, AFolderThatIsNotThereThrows) {
     const auto previous = os::FileWriter::setOpenFailurePause([](std::uint32_t) {});
-    EXPECT_THROW(os::saveJpeg(path("missing/a.jpg"), photoBitmap(8, 8)), os::IOException);
+    EXPECT_THROW(saveJpeg(path("missing/a.jpg"), photoBitmap(8, 8)), os::IOException);
     os::FileWriter::setOpenFailurePause(previous);
     EXPECT_FALSE(exists("missing"));
 }
 
 }  // namespace
+
+}  // namespace graphics

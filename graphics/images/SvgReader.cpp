@@ -7,7 +7,9 @@
 #include "base/streams/Stream.h"
 #include "base/text/Tokenizer.h"
 #include "base/text/XmlReader.h"
-#include "graphics/raster/Screen.h"
+#include "graphics/display/Screen.h"
+
+namespace graphics {
 
 namespace {
 
@@ -1005,3 +1007,5 @@ void VectorImage::parseSvgHeader(os::InputStream& stream, VectorImageHeader& out
         }
     }
 }
+
+}  // namespace graphics

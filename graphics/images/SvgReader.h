@@ -15,6 +15,8 @@ namespace os {
 class XMLReader;
 }
 
+namespace graphics {
+
 // The path-building steps of the SVG reader on a VectorPathShape.  Relative forms
 // add the current point at the start of the step to every point given.  The
 // steps that append report false only when memory runs out.
@@ -90,3 +92,5 @@ public:
     static void setFill(VectorPathShape& path, const os::String& value, std::uint8_t opacity,
                         os::PtrArray<VectorShape>& shapes);
 };
+
+}  // namespace graphics

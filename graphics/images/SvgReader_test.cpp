@@ -14,11 +14,13 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
-#include "graphics/raster/ImageReaders.h"
-#include "graphics/raster/Screen.h"
-#include "graphics/raster/Surface.h"
+#include "graphics/display/Screen.h"
+#include "graphics/images/ImageReaders.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace graphics {
 
 namespace {
 
@@ -761,3 +763,5 @@ TEST(SvgRendering, MatchesAnotherRendererWithinTolerance) {
         EXPECT_GE(near / pixels, 0.995) << "mean " << mean;
     }
 }
+
+}  // namespace graphics

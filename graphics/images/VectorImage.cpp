@@ -6,8 +6,10 @@
 
 #include "base/streams/DataWriter.h"
 #include "base/streams/Stream.h"
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace graphics {
 
 // --- AffineMatrix -------------------------------------------------------------
 
@@ -371,3 +373,5 @@ void VectorImage::renderInto(VectorImage& image, Painter& bitmap,
         shape->render(k, k, ox, oy, 0.0f, 0.0f, origin, bitmap);
     }
 }
+
+}  // namespace graphics

@@ -7,8 +7,8 @@
 
 #include "base/collections/PtrArray.h"
 #include "base/collections/Vector.h"
-#include "base/geometry/Geometry.h"
 #include "base/text/String.h"
+#include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/polygons/PathFill.h"
 
@@ -17,6 +17,8 @@ class InputStream;
 class DataReader;
 class DataWriter;
 }  // namespace os
+
+namespace graphics {
 
 class Painter;
 class Bitmap;
@@ -168,3 +170,5 @@ public:
     os::PtrArray<VectorShape> shapes;
     VectorImageHeader header;
 };
+
+}  // namespace graphics

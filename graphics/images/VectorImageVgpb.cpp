@@ -13,6 +13,8 @@
 #include "base/streams/Stream.h"
 #include "graphics/images/VectorImage.h"
 
+namespace graphics {
+
 namespace {
 
 // The bytes left in the stream; 0 when its position is at or past the end.
@@ -282,3 +284,5 @@ void VectorImage::load(VectorImage& image, os::InputStream& stream) {
     stream.seek(0, os::kSeekBegin);
     parseSvg(image, stream);
 }
+
+}  // namespace graphics

@@ -14,14 +14,16 @@
 #include "base/streams/DataWriter.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/Surface.h"
 #include "graphics/testing/SurfaceBuilder.h"
+
+namespace graphics {
 
 namespace {
 
-using testing_raster::changedPixels;
-using testing_raster::nativeAt;
+using testing::changedPixels;
+using testing::nativeAt;
 
 constexpr Color kRed = 0xFF0000FFu;
 constexpr Color kBlue = 0xFFFF0000u;
@@ -170,7 +172,7 @@ TEST(VectorImageScale, SizeRulesAndMarkerRectangles) {
         Point size{c.w, c.h};
         float sx = 0, sy = 0, tx = 7, ty = 7;
         VectorImage::computeScale(*c.header, c.mode, size, sx, sy, tx, ty);
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " size " << c.w << "x" << c.h);
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " size " << c.w << "x" << c.h);
         EXPECT_EQ(size.x, c.outW);
         EXPECT_EQ(size.y, c.outH);
         EXPECT_FLOAT_EQ(sx, c.sx);
@@ -706,7 +708,7 @@ TEST(VectorImageRender, RenderIntoCentersInTheFrameWithoutClearing) {
     image.header.width = 10;
     image.header.height = 20;
     ASSERT_TRUE(image.shapes.append(square(0, 0, 10, 20, kRed).release()));
-    Painter target = testing_raster::makePainter(Argb32, 40, 40, 0xFF000000u);
+    Painter target = testing::makePainter(Argb32, 40, 40, 0xFF000000u);
     VectorImage::renderInto(image, target, frame, 0);
     const std::uint32_t full = 0xFF000000u | ((255u * 252u + 0u * 4u) >> 8);
     EXPECT_EQ(nativeAt(target, 15, 10), full);
@@ -773,3 +775,5 @@ TEST(VectorImageRender, SharedGradientIsPreparedOnceForEveryPath) {
         ASSERT_EQ(nativeAt(*again, x, 10), nativeAt(*a, x, 10)) << x;
     }
 }
+
+}  // namespace graphics

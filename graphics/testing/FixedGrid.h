@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <string>
 
-#include "base/geometry/Geometry.h"
+#include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-namespace testing_raster {
+namespace graphics {
+
+namespace testing {
 
 // The 24.8 top-left corner of pixel (x, y) for a polygon that covers whole
 // pixels: x on the pixel border; y half a sub-scanline above the border, so
@@ -68,4 +70,6 @@ inline std::string rows(std::initializer_list<const char*> lines) {
     return out;
 }
 
-}  // namespace testing_raster
+}  // namespace testing
+
+}  // namespace graphics

@@ -12,7 +12,9 @@
 #include "graphics/images/jpeg/JpegDecoder.h"
 #include "graphics/images/jpeg/JpegStreamReader.h"
 
-namespace jpegtest {
+namespace graphics {
+
+namespace testing {
 
 // The typical luminance tables.
 inline const std::uint8_t kDcBits[16] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
@@ -257,4 +259,6 @@ inline Decoded decode(const std::vector<std::uint8_t>& data, int chunk = 1 << 30
     return d;
 }
 
-}  // namespace jpegtest
+}  // namespace testing
+
+}  // namespace graphics

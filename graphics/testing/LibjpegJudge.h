@@ -14,7 +14,9 @@
 
 #include <jpeglib.h>
 
-namespace testing_jpeg {
+namespace graphics {
+
+namespace testing {
 
 struct LibjpegImage {
     bool ok = false;
@@ -140,4 +142,6 @@ inline double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::ui
     return 10 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
 }
 
-}  // namespace testing_jpeg
+}  // namespace testing
+
+}  // namespace graphics

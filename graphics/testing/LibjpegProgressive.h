@@ -13,7 +13,9 @@
 
 #include "graphics/testing/LibjpegJudge.h"
 
-namespace testing_jpeg {
+namespace graphics {
+
+namespace testing {
 
 // One scan of a scan script: frame component indices, spectral band and
 // successive approximation bits.
@@ -157,4 +159,6 @@ inline LibjpegImage decodeLibjpeg(const std::vector<std::uint8_t>& file, bool fa
     return decodeWithLibjpeg(file, JCS_UNKNOWN, fancy);
 }
 
-}  // namespace testing_jpeg
+}  // namespace testing
+
+}  // namespace graphics

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/Surface.h"
 
-namespace testing_raster {
+namespace graphics {
+
+namespace testing {
 
 constexpr std::uint8_t kPaletteFill = 0x5A;
 
@@ -37,4 +39,6 @@ inline bool paletteUntouched(const Painter& p) {
     return true;
 }
 
-}  // namespace testing_raster
+}  // namespace testing
+
+}  // namespace graphics

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace testing_images {
+namespace graphics {
+
+namespace testing {
 
 // width x height pixels of bytesPerPixel (3: R, G, B; 4: R, G, B, 255).
 inline std::vector<std::uint8_t> photoLikeImage(std::int32_t width, std::int32_t height,
@@ -45,4 +47,6 @@ inline std::vector<std::uint8_t> photoLikeImage(std::int32_t width, std::int32_t
     return out;
 }
 
-}  // namespace testing_images
+}  // namespace testing
+
+}  // namespace graphics

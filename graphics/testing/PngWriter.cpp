@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace testing_raster {
+namespace graphics {
+
+namespace testing {
 
 namespace {
 
@@ -113,4 +115,6 @@ std::vector<std::uint8_t> writePng(const PngPicture& picture) {
     return out;
 }
 
-}  // namespace testing_raster
+}  // namespace testing
+
+}  // namespace graphics

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace testing_raster {
+namespace graphics {
+
+namespace testing {
 
 struct PngChunk {
     std::string type;  // four letters
@@ -45,4 +47,6 @@ void appendChunk(std::vector<std::uint8_t>& out, const std::string& type,
 std::vector<std::uint8_t> pngHead(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
                                   std::uint8_t colorType, std::uint8_t interlace = 0);
 
-}  // namespace testing_raster
+}  // namespace testing
+
+}  // namespace graphics

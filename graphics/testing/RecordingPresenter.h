@@ -6,9 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/raster/Screen.h"
+#include "graphics/display/Screen.h"
 
-namespace testing_raster {
+namespace graphics {
+
+namespace testing {
 
 class RecordingPresenter : public Presenter {
 public:
@@ -48,4 +50,6 @@ private:
     std::int32_t result_;
 };
 
-}  // namespace testing_raster
+}  // namespace testing
+
+}  // namespace graphics

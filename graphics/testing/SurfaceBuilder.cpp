@@ -1,6 +1,8 @@
 #include "graphics/testing/SurfaceBuilder.h"
 
-namespace testing_raster {
+namespace graphics {
+
+namespace testing {
 
 Painter makePainter(std::int32_t format, std::int32_t width, std::int32_t height,
                     std::uint32_t fill, std::initializer_list<std::uint32_t> pixels) {
@@ -38,4 +40,6 @@ std::vector<Point> changedPixels(const Surface& s, std::uint32_t fill) {
     return out;
 }
 
-}  // namespace testing_raster
+}  // namespace testing
+
+}  // namespace graphics

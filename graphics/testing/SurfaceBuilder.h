@@ -6,10 +6,12 @@
 #include <initializer_list>
 #include <vector>
 
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/Surface.h"
 
-namespace testing_raster {
+namespace graphics {
+
+namespace testing {
 
 // A width x height painter of the format whose pixels are filled with fill
 // (a native value), then with the literal native values row by row.
@@ -31,4 +33,6 @@ inline std::vector<Point> changedPixels(const Painter& p, std::uint32_t fill) {
     return changedPixels(*p.target, fill);
 }
 
-}  // namespace testing_raster
+}  // namespace testing
+
+}  // namespace graphics

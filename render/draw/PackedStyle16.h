@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace os {
+namespace render {
 
 class PackedStyle16 {
 public:
@@ -66,4 +66,4 @@ private:
     std::uint16_t value_ = 0;
 };
 
-}  // namespace os
+}  // namespace render

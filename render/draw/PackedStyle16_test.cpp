@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-namespace {
+namespace render {
 
-using os::PackedStyle16;
+namespace {
 
 PackedStyle16 from(std::uint16_t value) { return PackedStyle16(value); }
 
@@ -84,3 +84,5 @@ TEST(PackedStyle16, SetIndexByKind) {
 }
 
 }  // namespace
+
+}  // namespace render

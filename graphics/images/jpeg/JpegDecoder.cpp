@@ -7,6 +7,8 @@
 #include "graphics/images/jpeg/JpegEntropy.inl"
 #include "graphics/images/jpeg/JpegIdct.h"
 
+namespace graphics {
+
 namespace {
 
 constexpr std::int32_t kSof0 = 0xC0, kSof1 = 0xC1, kSof2 = 0xC2, kSof9 = 0xC9;
@@ -961,3 +963,5 @@ void JpegDecoder::convertExpanded(std::int32_t r) {
         }
     }
 }
+
+}  // namespace graphics

@@ -14,6 +14,8 @@
 
 #include "graphics/images/jpeg/JpegStreamReader.h"
 
+namespace graphics {
+
 // The decode tables of one Huffman table slot.
 struct JpegHuffTable {
     // Room for the longest chains a complete 16-bit code can need; the
@@ -321,3 +323,5 @@ private:
     std::int32_t status_ = 0;
     bool ready_ = false;
 };
+
+}  // namespace graphics

@@ -17,12 +17,14 @@
 
 #include "graphics/testing/JpegBuilder.h"
 
+namespace graphics {
+
 namespace {
 
-using jpegtest::Builder;
-using jpegtest::decode;
-using jpegtest::Decoded;
-using jpegtest::grayHeader;
+using testing::Builder;
+using testing::decode;
+using testing::Decoded;
+using testing::grayHeader;
 
 // --- Real peer: files written by cjpeg, decoded by djpeg and by us ------------
 
@@ -196,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Files built byte by byte ---------------------------------------------------
 
-using jpegtest::BitSink;
-using jpegtest::putSymbol;
+using testing::BitSink;
+using testing::putSymbol;
 
 // Gray 8x8 blocks, DC only.
 std::vector<std::uint8_t> grayFile(int width, int height, std::initializer_list<int> diffs) {
@@ -302,7 +304,7 @@ std::vector<StatusCase> statusCases() {
         header().sof(0xC0, 8, 8, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}}).standardTables()
             .sos({{1, 0, 0}}), 0, -244);
     add("undefined_dc_table", frame(header()).standardTables().sos({{1, 2, 0}}), 0, -234);
-    add("undefined_ac_table", frame(header()).dht(0, 0, jpegtest::kDcBits, jpegtest::kDcValues)
+    add("undefined_ac_table", frame(header()).dht(0, 0, testing::kDcBits, testing::kDcValues)
         .sos({{1, 0, 0}}), 0, -234);
     add("undefined_quant_table",
         Builder().soi().dqt(0, 0, 1).sof(0xC0, 8, 8, {{1, 1, 1, 2}}).standardTables().sos({{1, 0, 0}}),
@@ -314,17 +316,17 @@ std::vector<StatusCase> statusCases() {
         // Runs that reach past the end of a block.
         Builder b = frame(header()).standardTables().sos({{1, 0, 0}});
         BitSink sink(b.bytes);
-        putSymbol(sink, jpegtest::dcCodes(), 0);
+        putSymbol(sink, testing::dcCodes(), 0);
         for (int i = 0; i < 4; ++i) {
-            putSymbol(sink, jpegtest::acCodes(), 0xF1);
+            putSymbol(sink, testing::acCodes(), 0xF1);
             sink.put(1, 1);
         }
         sink.finish();
         add("ac_run_past_block_end", b.eoi(), 0, -230);
         Builder z = frame(header()).standardTables().sos({{1, 0, 0}});
         BitSink zeros(z.bytes);
-        putSymbol(zeros, jpegtest::dcCodes(), 0);
-        for (int i = 0; i < 4; ++i) putSymbol(zeros, jpegtest::acCodes(), 0xF0);
+        putSymbol(zeros, testing::dcCodes(), 0);
+        for (int i = 0; i < 4; ++i) putSymbol(zeros, testing::acCodes(), 0xF0);
         zeros.finish();
         add("zero_runs_past_block_end", z.eoi(), 0, -230);
     }
@@ -353,7 +355,7 @@ std::vector<StatusCase> statusCases() {
 TEST(JpegDecoder, MalformedFilesGiveTheirStatus) {
     for (const StatusCase& c : statusCases()) {
         SCOPED_TRACE(c.name);
-        jpegtest::MemoryReader reader(c.bytes);
+        testing::MemoryReader reader(c.bytes);
         JpegDecoder decoder;
         decoder.begin(&reader);
         EXPECT_EQ(decoder.status(), c.beginStatus);
@@ -379,7 +381,7 @@ TEST(JpegDecoder, AcceptedLimitsAndSkippedBytes) {
     // The largest frame passes the header checks.
     for (auto [w, h] : {std::pair{16384, 1}, std::pair{1, 16384}, std::pair{16384, 16384}}) {
         Builder b = Builder().soi().dqt(0, 0, 1).sof(0xC0, w, h, {{1, 1, 1, 0}});
-        jpegtest::MemoryReader reader(b.bytes);
+        testing::MemoryReader reader(b.bytes);
         JpegDecoder decoder;
         decoder.begin(&reader);
         EXPECT_EQ(decoder.status(), 0);
@@ -458,11 +460,11 @@ TEST(JpegDecoder, ColourBlocksLandWhereTheSamplingPutsThem) {
         int previous = 0;
         for (int i = 0; i < lumaBlocks; ++i) {
             const int c0 = (100 + 20 * i - 128) * 8;
-            jpegtest::encodeBlock(sink, c0 - previous, nullptr);
+            testing::encodeBlock(sink, c0 - previous, nullptr);
             previous = c0;
         }
-        jpegtest::encodeBlock(sink, 0, nullptr);
-        jpegtest::encodeBlock(sink, 0, nullptr);
+        testing::encodeBlock(sink, 0, nullptr);
+        testing::encodeBlock(sink, 0, nullptr);
         sink.finish();
         b.eoi();
         const Decoded d = decode(b.bytes);
@@ -489,9 +491,9 @@ TEST(JpegDecoder, ColourConversionClampsAndRounds) {
             b.soi().dqt(0, 0, 1).sof(0xC0, 5, 3, {{1, lumaH, lumaV, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
             b.standardTables().sos({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
             BitSink sink(b.bytes);
-            for (int i = 0; i < lumaH * lumaV; ++i) jpegtest::encodeBlock(sink, i == 0 ? 376 : 0, nullptr);
-            jpegtest::encodeBlock(sink, -1024, nullptr);
-            jpegtest::encodeBlock(sink, 1016, nullptr);
+            for (int i = 0; i < lumaH * lumaV; ++i) testing::encodeBlock(sink, i == 0 ? 376 : 0, nullptr);
+            testing::encodeBlock(sink, -1024, nullptr);
+            testing::encodeBlock(sink, 1016, nullptr);
             sink.finish();
             b.eoi();
             const Decoded d = decode(b.bytes);
@@ -521,14 +523,14 @@ TEST(JpegDecoder, DeepValidCodesNeedingMoreThan512TreeEntriesDecode) {
     std::swap(values[254], values[5]);  // category 5 on the last 16-bit code
     Builder b;
     b.soi().dqt(0, 0, 1).sof(0xC0, 16, 8, {{1, 1, 1, 0}});
-    b.dht(0, 0, bits, values).dht(1, 0, jpegtest::kAcBits, jpegtest::kAcValues).sos({{1, 0, 0}});
+    b.dht(0, 0, bits, values).dht(1, 0, testing::kAcBits, testing::kAcValues).sos({{1, 0, 0}});
     BitSink sink(b.bytes);
     sink.put(0, 14);  // DC difference 5
     sink.put(5, 3);
-    putSymbol(sink, jpegtest::acCodes(), 0);
+    putSymbol(sink, testing::acCodes(), 0);
     sink.put(0x102, 16);  // DC difference 20: DC 25
     sink.put(20, 5);
-    putSymbol(sink, jpegtest::acCodes(), 0);
+    putSymbol(sink, testing::acCodes(), 0);
     sink.finish();
     b.eoi();
     const Decoded d = decode(b.bytes);
@@ -557,7 +559,7 @@ TEST(JpegDecoder, ColourTablesAreExactForEverySampling) {
             const int dc[3] = {(y - 128) * 8, (cb - 128) * 8, (cr - 128) * 8};
             for (int c = 0; c < 3; ++c)
                 for (int n = 0; n < (c == 0 ? h * v : 1); ++n) {
-                    jpegtest::encodeBlock(sink, dc[c] - last[c], nullptr);
+                    testing::encodeBlock(sink, dc[c] - last[c], nullptr);
                     last[c] = dc[c];
                 }
         }
@@ -586,7 +588,7 @@ TEST(JpegDecoder, RowSizesAndCallOrder) {
     // Gray of width 1: rows of one byte.
     {
         const std::vector<std::uint8_t> bytes = grayFile(1, 3, {8});
-        jpegtest::MemoryReader reader(bytes);
+        testing::MemoryReader reader(bytes);
         JpegDecoder decoder;
         const void* row = nullptr;
         std::uint32_t n = 0;
@@ -613,7 +615,7 @@ TEST(JpegDecoder, RowSizesAndCallOrder) {
         b.soi().dqt(0, 0, 1).sof(0xC0, width, height, {{1, h, v, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
         b.standardTables().sos({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
         BitSink sink(b.bytes);
-        for (int i = 0; i < blocks; ++i) jpegtest::encodeBlock(sink, 0, nullptr);
+        for (int i = 0; i < blocks; ++i) testing::encodeBlock(sink, 0, nullptr);
         sink.finish();
         // No EOI: the end of the data ends the image.
         const Decoded d = decode(b.bytes);
@@ -631,7 +633,7 @@ TEST(JpegDecoder, ReaderFailureIsStatus225) {
     big.dqt(0, 0, 1).sof(0xC0, 8, 8, {{1, 1, 1, 0}}).standardTables();
     big.sos({{1, 0, 0}}).dcBlocks({0}).eoi();
     for (long failAfter : {0L, 8192L}) {
-        jpegtest::MemoryReader reader(big.bytes, 1 << 30, failAfter);
+        testing::MemoryReader reader(big.bytes, 1 << 30, failAfter);
         JpegDecoder decoder;
         decoder.begin(&reader);
         EXPECT_EQ(decoder.status(), -225) << failAfter;
@@ -645,11 +647,11 @@ TEST(JpegDecoder, ReaderFailureIsStatus225) {
     std::vector<int> ac(63, 0);
     for (int i = 0; i < 2048 / 8 * 8; ++i) {
         ac[i % 63] = 5;
-        jpegtest::encodeBlock(sink, 3, ac.data());
+        testing::encodeBlock(sink, 3, ac.data());
     }
     sink.finish();
     ASSERT_GT(wide.bytes.size(), 9000u);
-    jpegtest::MemoryReader reader(wide.bytes, 1 << 30, 8192);
+    testing::MemoryReader reader(wide.bytes, 1 << 30, 8192);
     JpegDecoder decoder;
     decoder.begin(&reader);
     ASSERT_EQ(decoder.startDecoding(), 0);
@@ -676,7 +678,7 @@ std::vector<std::uint8_t> busyColourFile() {
         for (int mcu = 2 * interval; mcu < 2 * interval + 2; ++mcu)
             for (int block = 0; block < 6; ++block) {
                 for (int k = 0; k < 63; ++k) ac[k] = (k * 7 + block + mcu) % 11 == 0 ? (k % 5) - 2 : 0;
-                jpegtest::encodeBlock(sink, block == 0 ? 40 : -5, ac.data());
+                testing::encodeBlock(sink, block == 0 ? 40 : -5, ac.data());
             }
         sink.finish();
     }
@@ -738,3 +740,5 @@ TEST(JpegDecoder, HostileFilesGiveAStatusOrRows) {
 }
 
 }  // namespace
+
+}  // namespace graphics

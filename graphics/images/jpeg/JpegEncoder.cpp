@@ -6,6 +6,8 @@
 
 #include "base/memory/Memory.h"
 
+namespace graphics {
+
 JpegOutput::~JpegOutput() = default;
 
 const std::uint8_t JpegEncoder::kZigZag[64] = {
@@ -686,3 +688,5 @@ void JpegEncoder::optimizeHuffmanTable(const std::uint32_t* counts, std::int32_t
         values[v++] = static_cast<std::uint8_t>(list[i].symbol - 1);
     }
 }
+
+}  // namespace graphics

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace graphics {
+
 // Where the encoded bytes go.
 class JpegOutput {
 public:
@@ -130,3 +132,5 @@ private:
     std::uint8_t pass_ = 0;
     std::uint8_t writesOk_ = 1;
 };
+
+}  // namespace graphics

@@ -15,6 +15,8 @@
 #include "graphics/testing/LibjpegJudge.h"
 #include "graphics/testing/PhotoLikeImage.h"
 
+namespace graphics {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -73,8 +75,8 @@ Bytes encode(const Picture& picture, const JpegEncoderParams& p) {
 Picture photo(std::int32_t width, std::int32_t height, std::int32_t bytesPerPixel) {
     if (bytesPerPixel != 1)
         return {width, height, bytesPerPixel,
-                testing_images::photoLikeImage(width, height, bytesPerPixel)};
-    const Bytes rgb = testing_images::photoLikeImage(width, height, 3);
+                testing::photoLikeImage(width, height, bytesPerPixel)};
+    const Bytes rgb = testing::photoLikeImage(width, height, 3);
     Bytes gray(rgb.size() / 3);
     for (std::size_t i = 0; i < gray.size(); ++i)
         gray[i] = static_cast<std::uint8_t>((rgb[3 * i] + 2 * rgb[3 * i + 1] + rgb[3 * i + 2]) / 4);
@@ -200,7 +202,7 @@ TEST(JpegEncoderQuant, TablesEqualLibjpegsAtEveryQuality) {
     for (int quality = 1; quality <= 100; ++quality) {
         SCOPED_TRACE(quality);
         const ParsedFile ours = parse(encode({16, 16, 3, rgb}, params(quality, 3)));
-        const ParsedFile peer = parse(testing_jpeg::encodeWithLibjpeg(rgb, 16, 16, false, quality));
+        const ParsedFile peer = parse(testing::encodeWithLibjpeg(rgb, 16, 16, false, quality));
         ASSERT_TRUE(ours.ok && peer.ok);
         ASSERT_EQ(peer.count(0xDB), 2);
         EXPECT_EQ(ours.find(0xDB, 0)->body, peer.find(0xDB, 0)->body);
@@ -385,7 +387,7 @@ TEST(JpegEncoderBits, OnePixelPadsToOneMcuAndEndsWithOneBits) {
     EXPECT_EQ(f.entropy, expected);
     EXPECT_EQ(expected.back() & 0x0F, 0x0F) << "four padding ones";
 
-    const auto decoded = testing_jpeg::decodeWithLibjpeg(file);
+    const auto decoded = testing::decodeWithLibjpeg(file);
     ASSERT_TRUE(decoded.ok) << decoded.error;
     EXPECT_EQ(decoded.width, 1);
     EXPECT_EQ(decoded.height, 1);
@@ -514,19 +516,19 @@ TEST(JpegEncoderColour, YCbCrOfOnePixelWithRoundingAndClamping) {
         for (const std::int32_t bytesPerPixel : {3, 4}) {
             Bytes pixel(c.rgb, c.rgb + 3);
             if (bytesPerPixel == 4) pixel.push_back(0x5A);
-            const auto decoded = testing_jpeg::decodeWithLibjpeg(
+            const auto decoded = testing::decodeWithLibjpeg(
                 encode({1, 1, bytesPerPixel, pixel}, params(100, 1)), JCS_YCbCr);
             ASSERT_TRUE(decoded.ok) << decoded.error;
             EXPECT_EQ(decoded.pixels, Bytes(c.ycc, c.ycc + 3));
             // Gray output keeps Y alone.
-            const auto gray = testing_jpeg::decodeWithLibjpeg(
+            const auto gray = testing::decodeWithLibjpeg(
                 encode({1, 1, bytesPerPixel, pixel}, params(100, 0)), JCS_GRAYSCALE);
             ASSERT_TRUE(gray.ok) << gray.error;
             EXPECT_EQ(gray.pixels, Bytes{c.ycc[0]});
         }
     }
     // One byte a pixel with three components: the byte is Y, chroma 128.
-    const auto decoded = testing_jpeg::decodeWithLibjpeg(encode({1, 1, 1, {201}}, params(100, 1)),
+    const auto decoded = testing::decodeWithLibjpeg(encode({1, 1, 1, {201}}, params(100, 1)),
                                                          JCS_YCbCr);
     ASSERT_TRUE(decoded.ok);
     EXPECT_EQ(decoded.pixels, (Bytes{201, 128, 128}));
@@ -672,7 +674,7 @@ TEST(JpegEncoderQuant, DcRoundsHalvesAwayFromZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.value));
         const Bytes file = encode({8, 8, 1, Bytes(64, c.value)}, params(50, 0));
-        const auto decoded = testing_jpeg::decodeWithLibjpeg(file, JCS_GRAYSCALE);
+        const auto decoded = testing::decodeWithLibjpeg(file, JCS_GRAYSCALE);
         ASSERT_TRUE(decoded.ok) << decoded.error;
         EXPECT_EQ(decoded.pixels, Bytes(64, c.decoded));
     }
@@ -847,7 +849,7 @@ TEST(JpegEncoderPeer, LibjpegDecodesEveryLayoutAbove40DbAtQuality100) {
         const Picture picture = photo(203, 141, c.bytesPerPixel);
         const Bytes file = encode(picture, params(100, c.subsampling, c.twoPass));
         const bool gray = c.subsampling == 0 || c.bytesPerPixel == 1;
-        const auto decoded = testing_jpeg::decodeWithLibjpeg(file, gray ? JCS_GRAYSCALE : JCS_RGB);
+        const auto decoded = testing::decodeWithLibjpeg(file, gray ? JCS_GRAYSCALE : JCS_RGB);
         ASSERT_TRUE(decoded.ok) << decoded.error;
         ASSERT_EQ(decoded.width, 203);
         ASSERT_EQ(decoded.height, 141);
@@ -865,7 +867,7 @@ TEST(JpegEncoderPeer, LibjpegDecodesEveryLayoutAbove40DbAtQuality100) {
                 reference.push_back(static_cast<std::uint8_t>(
                     (p[0] * 19595 + p[1] * 38470 + p[2] * 7471 + 32768) >> 16));
         }
-        const double db = testing_jpeg::psnr(reference, decoded.pixels);
+        const double db = testing::psnr(reference, decoded.pixels);
         EXPECT_GT(db, 40.0);
         RecordProperty(
             "psnr_" + std::to_string(c.subsampling * 100 + c.bytesPerPixel * 10 + c.twoPass),
@@ -880,8 +882,8 @@ TEST(JpegEncoderPeer, FittedTablesMakeSmallerFilesOfTheSamePicture) {
         const Bytes one = encode(picture, params(quality, 3));
         const Bytes two = encode(picture, params(quality, 3, true));
         EXPECT_LT(two.size(), one.size());
-        const auto a = testing_jpeg::decodeWithLibjpeg(one);
-        const auto b = testing_jpeg::decodeWithLibjpeg(two);
+        const auto a = testing::decodeWithLibjpeg(one);
+        const auto b = testing::decodeWithLibjpeg(two);
         ASSERT_TRUE(a.ok && b.ok);
         EXPECT_EQ(a.pixels, b.pixels) << "only the entropy coding differs";
     }
@@ -904,7 +906,7 @@ TEST(JpegEncoderRoundTrip, OurDecoderReadsOurFiles) {
         SCOPED_TRACE(c.subsampling * 1000 + c.quality * 2 + c.twoPass);
         const Picture picture = photo(117, 83, 3);
         const Bytes file = encode(picture, params(c.quality, c.subsampling, c.twoPass));
-        const jpegtest::Decoded d = jpegtest::decode(file);
+        const testing::Decoded d = testing::decode(file);
         ASSERT_EQ(d.beginStatus, 0);
         ASSERT_EQ(d.status, 0);
         ASSERT_EQ(d.width, 117);
@@ -928,13 +930,15 @@ TEST(JpegEncoderRoundTrip, OurDecoderReadsOurFiles) {
                 EXPECT_EQ(d.pixels[4 * i + 3], 255);
             }
         }
-        EXPECT_GT(testing_jpeg::psnr(reference, decoded), c.minDb);
+        EXPECT_GT(testing::psnr(reference, decoded), c.minDb);
 
         // And it agrees with libjpeg on the same file within a level or two.
-        const auto peer = testing_jpeg::decodeWithLibjpeg(file, gray ? JCS_GRAYSCALE : JCS_RGB);
+        const auto peer = testing::decodeWithLibjpeg(file, gray ? JCS_GRAYSCALE : JCS_RGB);
         ASSERT_TRUE(peer.ok) << peer.error;
-        EXPECT_GT(testing_jpeg::psnr(peer.pixels, decoded), 40.0);
+        EXPECT_GT(testing::psnr(peer.pixels, decoded), 40.0);
     }
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -10,6 +10,8 @@
 
 #include "graphics/images/jpeg/JpegDecoder.h"
 
+namespace graphics {
+
 namespace {
 
 // The value of magnitude category s with its s extra bits r.
@@ -133,3 +135,5 @@ inline std::int32_t JpegDecoder::huffDecode(const JpegHuffTable* table) {
     }
     return s;
 }
+
+}  // namespace graphics

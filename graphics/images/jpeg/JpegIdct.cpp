@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace graphics {
+
 // The column passes multiply eight 32-bit lanes at once: where the processor
 // has AVX2 a second copy of the transforms uses it (the same integer
 // arithmetic, so the same samples), chosen once when the program loads.
@@ -320,3 +322,5 @@ void upsampleChroma(const std::int16_t* coefficients, std::int32_t count,
 }
 
 }  // namespace JpegIdct
+
+}  // namespace graphics

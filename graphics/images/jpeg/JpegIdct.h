@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace graphics {
+
 namespace JpegIdct {
 
 // Zig-zag position k to natural index.
@@ -30,3 +32,5 @@ void upsampleChroma(const std::int16_t* coefficients, std::int32_t count,
                     std::uint8_t* samples[4]);
 
 }  // namespace JpegIdct
+
+}  // namespace graphics

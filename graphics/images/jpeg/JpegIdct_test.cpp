@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 
+namespace graphics {
+
 namespace {
 
 using JpegIdct::kZag;
@@ -299,3 +301,5 @@ TEST(JpegIdct, UpsamplingFollowsTheContinuousSignal) {
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -8,6 +8,8 @@
 #include "graphics/images/jpeg/JpegEntropy.inl"
 #include "graphics/images/jpeg/JpegIdct.h"
 
+namespace graphics {
+
 namespace {
 
 // No component of a frame within the dimension limits has more blocks
@@ -321,3 +323,5 @@ void JpegDecoder::loadNextRow() {
             blockYMcu_[scanComp_[i]] += compV_[scanComp_[i]];
     }
 }
+
+}  // namespace graphics

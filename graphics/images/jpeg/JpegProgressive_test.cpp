@@ -14,14 +14,16 @@
 #include "graphics/testing/LibjpegProgressive.h"
 #include "graphics/testing/PhotoLikeImage.h"
 
+namespace graphics {
+
 namespace {
 
-using jpegtest::BitSink;
-using jpegtest::Builder;
-using jpegtest::decode;
-using jpegtest::Decoded;
-using testing_jpeg::EncodeOptions;
-using testing_jpeg::ScanSpec;
+using testing::BitSink;
+using testing::Builder;
+using testing::decode;
+using testing::Decoded;
+using testing::EncodeOptions;
+using testing::ScanSpec;
 
 // --- Hand-built progressive files ------------------------------------------------
 //
@@ -52,7 +54,7 @@ void symbol(BitSink& sink, int s) { sink.put(static_cast<std::uint32_t>(s), 8); 
 void dcDiff(BitSink& sink, int diff) {
     int s;
     std::uint32_t bits;
-    jpegtest::magnitude(diff, &s, &bits);
+    testing::magnitude(diff, &s, &bits);
     symbol(sink, s);
     sink.put(bits, s);
 }
@@ -61,7 +63,7 @@ void dcDiff(BitSink& sink, int diff) {
 void acValue(BitSink& sink, int run, int value) {
     int s;
     std::uint32_t bits;
-    jpegtest::magnitude(value, &s, &bits);
+    testing::magnitude(value, &s, &bits);
     symbol(sink, (run << 4) | s);
     sink.put(bits, s);
 }
@@ -83,7 +85,7 @@ struct BaselineBlock {
 };
 
 std::vector<std::uint8_t> baselineFile(int width, int height, int quant,
-                                       std::initializer_list<jpegtest::FrameComponent> comps,
+                                       std::initializer_list<testing::FrameComponent> comps,
                                        const std::vector<BaselineBlock>& blocks) {
     Builder b;
     b.soi().dqt(0, 0, quant).sof(0xC0, width, height, comps).standardTables();
@@ -96,7 +98,7 @@ std::vector<std::uint8_t> baselineFile(int width, int height, int quant,
     for (const BaselineBlock& block : blocks) {
         std::vector<int> ac = block.ac;
         ac.resize(63, 0);
-        jpegtest::encodeBlock(sink, block.dcDiff, ac.data());
+        testing::encodeBlock(sink, block.dcDiff, ac.data());
     }
     sink.finish();
     b.eoi();
@@ -358,7 +360,7 @@ TEST(JpegProgressive, ScanOrdersMatchBaselineForEverySampling) {
             for (const BaselineBlock& block : blocks) {
                 std::vector<int> ac = block.ac;
                 ac.resize(63, 0);
-                jpegtest::encodeBlock(s, block.dcDiff, ac.data());
+                testing::encodeBlock(s, block.dcDiff, ac.data());
             }
         });
         base.eoi();
@@ -433,7 +435,7 @@ std::vector<StatusCase> statusCases() {
 TEST(JpegProgressive, MalformedScansGiveTheirStatus) {
     for (const StatusCase& c : statusCases()) {
         SCOPED_TRACE(c.name);
-        jpegtest::MemoryReader reader(c.bytes);
+        testing::MemoryReader reader(c.bytes);
         JpegDecoder decoder;
         decoder.begin(&reader);
         ASSERT_EQ(decoder.status(), 0);
@@ -521,7 +523,7 @@ TEST(JpegProgressive, AcceptedOddities) {
 // --- Real peer: libjpeg-turbo's progressive files -----------------------------------
 
 std::vector<std::uint8_t> picture(int width, int height, bool grayPicture) {
-    std::vector<std::uint8_t> rgb = testing_images::photoLikeImage(width, height, 3);
+    std::vector<std::uint8_t> rgb = testing::photoLikeImage(width, height, 3);
     if (!grayPicture) return rgb;
     std::vector<std::uint8_t> g(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < g.size(); ++i) g[i] = rgb[3 * i + 1];
@@ -571,10 +573,10 @@ EncodeOptions options(bool grayImage, int quality, int h, int v, int restart,
 TEST_P(JpegProgressivePeer, DecodesLikeTheReferenceDecoder) {
     const PeerCase& c = GetParam();
     const std::vector<std::uint8_t> file =
-        testing_jpeg::encodeLibjpeg(picture(c.width, c.height, c.options.gray), c.width, c.height,
+        testing::encodeLibjpeg(picture(c.width, c.height, c.options.gray), c.width, c.height,
                                     c.options);
     ASSERT_FALSE(file.empty());
-    const testing_jpeg::LibjpegImage reference = testing_jpeg::decodeLibjpeg(file, c.fancy);
+    const testing::LibjpegImage reference = testing::decodeLibjpeg(file, c.fancy);
     ASSERT_TRUE(reference.ok) << reference.error;
     const int channels = c.options.gray ? 1 : 3;
 
@@ -636,7 +638,7 @@ TEST(JpegProgressive, SameCoefficientsAsBaselineGiveTheSamePixels) {
         o.progressive = false;
         o.optimize = true;
         const std::vector<std::uint8_t> baseline =
-            testing_jpeg::encodeLibjpeg(picture(c.width, c.height, c.gray), c.width, c.height, o);
+            testing::encodeLibjpeg(picture(c.width, c.height, c.gray), c.width, c.height, o);
         ASSERT_FALSE(baseline.empty()) << c.name;
         const Decoded expected = decode(baseline);
         ASSERT_EQ(expected.status, 0) << c.name;
@@ -647,7 +649,7 @@ TEST(JpegProgressive, SameCoefficientsAsBaselineGiveTheSamePixels) {
                 const std::vector<ScanSpec> script =
                     deep ? (c.gray ? deepGrayScript() : deepColourScript()) : std::vector<ScanSpec>{};
                 const std::vector<std::uint8_t> progressive =
-                    testing_jpeg::transcodeLibjpeg(baseline, script, restart);
+                    testing::transcodeLibjpeg(baseline, script, restart);
                 ASSERT_FALSE(progressive.empty());
                 const Decoded d = decode(progressive);
                 ASSERT_EQ(d.status, 0);
@@ -667,7 +669,7 @@ TEST(JpegProgressive, CutRefinementLeavesEarlierCoefficients) {
     std::swap(script[6], script[7]);  // the AC refinement last
     EncodeOptions o = options(true, 90, 1, 1, 0, script);
     const std::vector<std::uint8_t> file =
-        testing_jpeg::encodeLibjpeg(picture(width, height, true), width, height, o);
+        testing::encodeLibjpeg(picture(width, height, true), width, height, o);
     ASSERT_FALSE(file.empty());
     std::size_t lastScan = file.size() - 2;
     while (lastScan > 0 && !(file[lastScan] == 0xFF && file[lastScan + 1] == 0xDA)) --lastScan;
@@ -713,7 +715,7 @@ TEST(JpegProgressive, CutRefinementLeavesEarlierCoefficients) {
 // status or rows of the size it declares, never a read or write outside the
 // decoder's buffers (AddressSanitizer).
 TEST(JpegProgressive, HostileFilesGiveAStatusOrRows) {
-    const std::vector<std::uint8_t> good = testing_jpeg::encodeLibjpeg(
+    const std::vector<std::uint8_t> good = testing::encodeLibjpeg(
         picture(40, 24, false), 40, 24, options(false, 80, 2, 2, 2, deepColourScript()));
     ASSERT_FALSE(good.empty());
     const Decoded whole = decode(good);
@@ -848,7 +850,7 @@ TEST(JpegProgressive, CoefficientMemoryIsBounded) {
         const std::int64_t blocksPerMcu = c.lumaH == 0 ? 1 : c.lumaH * c.lumaV + 2;
         ASSERT_EQ(mcus * blocksPerMcu * kBlockBytes <= JpegDecoder::kMaxCoefficientBytes, c.opened);
 
-        jpegtest::MemoryReader reader(b.bytes);
+        testing::MemoryReader reader(b.bytes);
         JpegDecoder decoder;
         std::size_t largest = 0;
         {
@@ -921,7 +923,7 @@ TEST(JpegProgressive, ScanWorkIsBounded) {
         flatTables(big);
         for (int i = 0; i < scans; ++i) big.sos({{1, 0, 0}}, 1, 63, 0x00);
         big.eoi();
-        jpegtest::MemoryReader reader(big.bytes);
+        testing::MemoryReader reader(big.bytes);
         JpegDecoder decoder;
         decoder.begin(&reader);
         ASSERT_EQ(decoder.status(), 0);
@@ -932,3 +934,5 @@ TEST(JpegProgressive, ScanWorkIsBounded) {
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace graphics {
+
 class JpegStreamReader {
 public:
     virtual ~JpegStreamReader() = default;
@@ -10,3 +12,5 @@ public:
     // -1 when reading failed.  Sets *endOfStream once no more data will come.
     virtual std::int32_t read(std::uint8_t* buffer, std::int32_t maxBytes, bool* endOfStream) = 0;
 };
+
+}  // namespace graphics

@@ -7,6 +7,8 @@
 
 #include "graphics/raster/core/Painter.h"
 
+namespace graphics {
+
 namespace {
 
 std::int32_t saturate(std::int64_t v) {
@@ -98,3 +100,5 @@ bool Painter::segmentVisible(const Rect& r, const Point& a, const Point& b) {
     }
     return overlapsStrictly(r, box);
 }
+
+}  // namespace graphics

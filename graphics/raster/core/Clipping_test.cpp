@@ -4,6 +4,8 @@
 
 #include "graphics/raster/core/Painter.h"
 
+namespace graphics {
+
 namespace {
 
 TEST(ClipBlit, AdjustsRectangleAndSourcePointInOrder) {
@@ -150,3 +152,5 @@ TEST(SegmentVisible, BoxAlwaysHoldsTheOrigin) {
 }
 
 }  // namespace
+
+}  // namespace graphics

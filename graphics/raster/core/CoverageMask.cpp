@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace graphics {
+
 namespace {
 
 std::uint64_t wordsFor(std::int64_t widthBits, std::int64_t height) {
@@ -105,3 +107,5 @@ void CoverageMask::clearRun(std::int32_t x0, std::int32_t x1, std::int32_t y) {
     for (std::uint32_t i = first + 1; i < last; ++i) words[i] = 0;
     words[last] &= above;
 }
+
+}  // namespace graphics

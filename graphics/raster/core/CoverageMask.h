@@ -6,6 +6,8 @@
 
 #include "base/collections/Vector.h"
 
+namespace graphics {
+
 struct CoverageMask {
     std::int32_t widthBits = 0;  // the width rounded up to a multiple of 32
     std::int32_t height = 0;
@@ -25,3 +27,5 @@ struct CoverageMask {
     // Clears the bits of x0 <= x < x1 of row y (x0 < x1).
     void clearRun(std::int32_t x0, std::int32_t x1, std::int32_t y);
 };
+
+}  // namespace graphics

@@ -1,5 +1,7 @@
 #include "graphics/raster/core/EllipseStepper.h"
 
+namespace graphics {
+
 namespace {
 
 // Centre plus or minus an offset, wrapping like every painter coordinate; a
@@ -119,3 +121,5 @@ std::int32_t EllipseStepper::coverage() const {
     if (scaled == 0) return 126;
     return static_cast<std::int32_t>(126 - s / scaled);
 }
+
+}  // namespace graphics

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace graphics {
+
 struct EllipseStepper {
     // The terms are kept in 64 bits: 2a^2 b passes 32 bits for radii of about
     // a thousand pixels.  Up to that size the values are the 32-bit ones.
@@ -49,3 +51,5 @@ private:
     void report(std::int64_t px, std::int64_t py);
     void xStep(std::int64_t d);
 };
+
+}  // namespace graphics

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+namespace graphics {
+
 namespace {
 
 struct Extents {
@@ -109,3 +111,5 @@ TEST(EllipseStepper, SecondRegionReachesTheCentreRow) {
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -4,6 +4,8 @@
 
 #include "graphics/raster/core/Painter.h"
 
+namespace graphics {
+
 namespace {
 
 // Pixels laid out by the format.  A palette surface holds one byte a pixel
@@ -85,3 +87,5 @@ void Painter::drawVRun(std::int32_t y0, std::int32_t y1, std::int32_t x, std::ui
     else
         target->fillColumn(y0, y1 + 1, x, value);
 }
+
+}  // namespace graphics

@@ -8,11 +8,13 @@
 #include "graphics/raster/core/Plot.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
+namespace graphics {
+
 namespace {
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
 
 std::vector<Point> block(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     std::vector<Point> out;
@@ -282,3 +284,5 @@ TEST(FillsHammer, RunsAndPoliciesWithExtremeCoordinates) {
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -2,7 +2,9 @@
 // forms that let RefPtr hold them.
 #include "graphics/raster/core/Painter.h"
 
-#include "graphics/raster/PolygonRasterizer.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
+
+namespace graphics {
 
 namespace {
 
@@ -172,20 +174,24 @@ Bitmap::Bitmap(const Point& size) : Painter(Argb32, size) {}
 // refCount keeps its initial 1: the copy shares nothing with the other.
 Bitmap::Bitmap(const Bitmap& other) : Painter(other) {}
 
+}  // namespace graphics
+
 // --- Counted forms -----------------------------------------------------------
 // A painter held by a counted pointer is always a Bitmap: its count follows
 // the painter's fields.
 
 namespace os {
 
-std::int32_t& RefCounting<::Painter>::count(::Painter* p) {
-    return static_cast<::Bitmap*>(p)->refCount;
+std::int32_t& RefCounting<graphics::Painter>::count(graphics::Painter* p) {
+    return static_cast<graphics::Bitmap*>(p)->refCount;
 }
 
-void RefCounting<::Painter>::destroy(::Painter* p) { delete static_cast<::Bitmap*>(p); }
+void RefCounting<graphics::Painter>::destroy(graphics::Painter* p) {
+    delete static_cast<graphics::Bitmap*>(p);
+}
 
-std::int32_t& RefCounting<::Bitmap>::count(::Bitmap* p) { return p->refCount; }
+std::int32_t& RefCounting<graphics::Bitmap>::count(graphics::Bitmap* p) { return p->refCount; }
 
-void RefCounting<::Bitmap>::destroy(::Bitmap* p) { delete p; }
+void RefCounting<graphics::Bitmap>::destroy(graphics::Bitmap* p) { delete p; }
 
 }  // namespace os

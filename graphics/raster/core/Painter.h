@@ -13,19 +13,45 @@
 #include <cstdint>
 
 #include "base/collections/Vector.h"
-#include "base/geometry/Geometry.h"
 #include "base/memory/RefObject.h"
 #include "base/text/String.h"
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/CoverageMask.h"
+#include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
 #include "graphics/raster/polygons/ScanEdges.h"
 
 namespace os {
 class InputStream;
 }
 
+namespace graphics {
 class Painter;
+class Bitmap;
+}  // namespace graphics
+
+namespace os {
+
+// A shared off-screen painter keeps its count after its state; at zero the
+// painter is destroyed (Painter::destroy) and freed.
+template <>
+struct RefCounting<graphics::Painter> {
+    static std::int32_t& count(graphics::Painter* p);
+    static void destroy(graphics::Painter* p);
+};
+
+// Images of the skin image cache: polymorphic, the count is the third word;
+// at zero the deleting destructor runs.
+template <>
+struct RefCounting<graphics::Bitmap> {
+    static std::int32_t& count(graphics::Bitmap* p);
+    static void destroy(graphics::Bitmap* p);
+};
+
+}  // namespace os
+
+namespace graphics {
+
 class PolygonRasterizer;
 struct ColorRamp;
 struct ColorRamp2;
@@ -302,7 +328,7 @@ public:
     // turned, 1 one-bit rows).
     void drawMaskFixed(const Rect& placed, const std::uint8_t* mask, std::uint32_t flags, Color c);
 
-    // --- Image effects and scaled copies (graphics/raster/images/) --------
+    // --- Image effects and scaled copies (graphics/raster/blits/) --------
     // Separable box blur of r (cut to the clip) in place: a vertical window
     // of 2 verticalRadius + 1 rows, then a horizontal one of
     // 2 horizontalRadius + 1 columns, the centre pixel counting
@@ -634,3 +660,5 @@ public:
 
     std::int32_t refCount = 1;
 };
+
+}  // namespace graphics

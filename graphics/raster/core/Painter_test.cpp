@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "base/testing/RefusingHeap.h"
 #include "base/memory/Memory.h"
+#include "base/testing/RefusingHeap.h"
 #include "graphics/raster/core/Plot.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
+namespace graphics {
+
 namespace {
 
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+using testing::makePainter;
+using testing::nativeAt;
 
 void expectRect(const Rect& r, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     EXPECT_EQ(r.x0, x0);
@@ -73,7 +75,7 @@ TEST(PainterConstruction, CopyIsDeepAndKeepsStride) {
     Painter copy(original);
     ASSERT_NE(copy.target, original.target);
     EXPECT_EQ(copy.target->stride, original.target->stride);
-    EXPECT_EQ(testing_raster::pixelsOf(copy), testing_raster::pixelsOf(original));
+    EXPECT_EQ(testing::pixelsOf(copy), testing::pixelsOf(original));
     copy.target->storePixel(0, 0, 0x7FFF);
     EXPECT_EQ(nativeAt(original, 0, 0), 1u);
 }
@@ -290,7 +292,7 @@ TEST(BitmapTest, CopyIsDeepAndCountedFromOne) {
     EXPECT_EQ(original->refCount, 2);
     ASSERT_NE(copy->target, original->target);
     EXPECT_EQ(original->surface->refCount, 1);
-    EXPECT_EQ(testing_raster::pixelsOf(*copy), testing_raster::pixelsOf(*original));
+    EXPECT_EQ(testing::pixelsOf(*copy), testing::pixelsOf(*original));
     copy->target->storePixel(2, 1, 0);
     EXPECT_EQ(nativeAt(*original, 2, 1), 0x11223344u);
     // Dropping the copy's one reference frees it and leaves the original.
@@ -311,3 +313,5 @@ TEST(PainterLifecycle, DestructorFreesOwnedMembers) {
 }
 
 }  // namespace
+
+}  // namespace graphics

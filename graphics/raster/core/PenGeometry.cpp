@@ -1,8 +1,10 @@
 #include "graphics/raster/core/PenGeometry.h"
 
 #include "base/system/IntMath.h"
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
+
+namespace graphics {
 
 namespace {
 
@@ -146,3 +148,5 @@ void Painter::addSegmentQuad(const Point& a, const Point& b, const Point& pen) {
     const Point quad[4] = {minus(a, h), minus(b, h), plus(b, h), plus(a, h)};
     rasterizer->addPolygon(quad, 4);
 }
+
+}  // namespace graphics

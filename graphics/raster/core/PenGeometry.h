@@ -11,7 +11,9 @@
 
 #include <cstdint>
 
-#include "base/geometry/Geometry.h"
+#include "graphics/raster/core/Geometry.h"
+
+namespace graphics {
 
 // The pen vector of width w for the direction (dx, dy).  Pens of 3 or less are
 // snapped to the nearer axis, so a thin pen stays a clean run of pixels;
@@ -37,3 +39,5 @@ void reverseHalfScaled(Point& out, std::int32_t w, const Point& direction);
 
 // Each component halved, rounded away from zero: +-1 stays +-1.
 void halveAway(Point& out, const Point& v);
+
+}  // namespace graphics

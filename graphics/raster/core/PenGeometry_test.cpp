@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "base/system/IntMath.h"
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
+
+namespace graphics {
 
 namespace {
 
@@ -255,3 +257,5 @@ TEST(SegmentQuadTest, AddsTheHalvedPenOnBothSidesOfTheSegment) {
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace graphics {
+
 // A surface's format code.  Any other code is not drawable: conversions give
 // 0 and every per-format dispatcher does nothing for it.
 enum PixelFormat : std::int32_t {
@@ -214,3 +216,5 @@ inline void darkenPixel555(std::uint16_t* d, std::uint32_t a) {
 }
 
 }  // namespace pixel
+
+}  // namespace graphics

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace graphics {
+
 namespace {
 
 // --- Conversions ---------------------------------------------------------------
@@ -237,3 +239,5 @@ TEST(PixelBlend, DarkenHalvesAtFullAlphaAndScalesOtherwise) {
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace graphics {
+
 namespace {
 
 template <class Px>
@@ -119,3 +121,5 @@ bool Painter::levelAt(const Point& p) const {
     const std::uint8_t b = levelMap[static_cast<std::uint32_t>(i)];
     return ((p.x & 1) ? (b & 0x0F) : (b >> 4)) != 0;
 }
+
+}  // namespace graphics

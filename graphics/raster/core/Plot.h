@@ -18,12 +18,14 @@
 
 #include <cstdint>
 
-#include "base/geometry/Geometry.h"
 #include "base/geometry/LineStepper.h"
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/CoverageMask.h"
+#include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace graphics {
 
 // --- Pixel types -----------------------------------------------------------
 
@@ -334,7 +336,7 @@ void stampWalkWith(Painter& p, const Point& from, const Point& to, std::uint32_t
         return;
     std::int32_t x = from.x;
     std::int32_t y = from.y;
-    LineStepper walk;
+    os::LineStepper walk;
     walk.init(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy), &x, &y);
     do {
         plotStampWith<Plot>(p, x, y, v);
@@ -349,3 +351,5 @@ template <class Px>
 void stampLineUnderMask(Painter& p, const Point& from, const Point& to, std::uint32_t v) {
     stampWalkWith<&plotUnderMask<Px>>(p, from, to, v);
 }
+
+}  // namespace graphics

@@ -10,11 +10,13 @@
 #include "base/testing/RefusingHeap.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
+namespace graphics {
+
 namespace {
 
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
-using testing_raster::pixelsOf;
+using testing::makePainter;
+using testing::nativeAt;
+using testing::pixelsOf;
 
 // --- Coverage masks ------------------------------------------------------------
 
@@ -208,7 +210,7 @@ void checkPoliciesOn(std::uint32_t value) {
         call(clipped.p, 0, 1, value);
         call(clipped.p, -1, 0, value);
         call(clipped.p, INT_MAX, INT_MIN, value);
-        EXPECT_EQ(testing_raster::changedPixels(clipped.p, 0).size(), 0u) << name;
+        EXPECT_EQ(testing::changedPixels(clipped.p, 0).size(), 0u) << name;
         EXPECT_EQ(clipped.bits(clipped.p.mask1), (std::vector<int>{0, 1, 0, 1})) << name;
         EXPECT_EQ(clipped.bits(clipped.p.mask2), (std::vector<int>{0, 0, 1, 1})) << name;
     }
@@ -391,7 +393,7 @@ TEST(PlotStamps, StampPlotsApplyThePolicyAtEveryOffset) {
     p.setMode(DrawModeMarkLine);
     setStamp(p, {Point{0, -1}, Point{0, 0}, Point{1, 1}});
     plotStampStore<Pixel32>(p, 2, 2, 7);
-    EXPECT_EQ(testing_raster::changedPixels(p, 0),
+    EXPECT_EQ(testing::changedPixels(p, 0),
               (std::vector<Point>{Point{2, 1}, Point{2, 2}, Point{3, 3}}));
 
     Painter m = makePainter(Rgb565, 5, 5, 0);
@@ -411,7 +413,7 @@ TEST(PlotStamps, StampPlotsApplyThePolicyAtEveryOffset) {
     setStamp(p, {Point{INT_MAX, 0}, Point{0, INT_MIN}});
     plotStampStore<Pixel32>(p, 4, 4, 1);
     plotStampStore<Pixel32>(p, INT_MAX, INT_MIN, 1);
-    EXPECT_EQ(testing_raster::changedPixels(p, 0).size(), 3u);
+    EXPECT_EQ(testing::changedPixels(p, 0).size(), 3u);
 }
 
 TEST(PlotStamps, StampedLinesWalkBothEndsIncluded) {
@@ -421,7 +423,7 @@ TEST(PlotStamps, StampedLinesWalkBothEndsIncluded) {
     std::vector<Point> expected;
     for (std::int32_t y = 1; y <= 2; ++y)
         for (std::int32_t x = 1; x <= 5; ++x) expected.push_back(Point{x, y});
-    EXPECT_EQ(testing_raster::changedPixels(p, 0), expected);
+    EXPECT_EQ(testing::changedPixels(p, 0), expected);
 
     // A diagonal walk: x major on a tie.
     Painter d = makePainter(Argb32, 4, 4, 0);
@@ -429,7 +431,7 @@ TEST(PlotStamps, StampedLinesWalkBothEndsIncluded) {
     setStamp(d, {Point{0, 0}});
     d.mask1.set(2, 2);
     stampLineUnderMask<Pixel32>(d, Point{0, 0}, Point{3, 3}, 1);
-    EXPECT_EQ(testing_raster::changedPixels(d, 0),
+    EXPECT_EQ(testing::changedPixels(d, 0),
               (std::vector<Point>{Point{0, 0}, Point{1, 1}, Point{3, 3}}));
 
     // A single point, and a walk too long for the stepper, are both safe.
@@ -437,7 +439,7 @@ TEST(PlotStamps, StampedLinesWalkBothEndsIncluded) {
     setStamp(s, {Point{0, 0}});
     stampLineStore<Pixel32>(s, Point{2, 1}, Point{2, 1}, 1);
     stampLineStore<Pixel32>(s, Point{INT_MIN, 0}, Point{INT_MAX, 0}, 1);
-    EXPECT_EQ(testing_raster::changedPixels(s, 0), (std::vector<Point>{Point{2, 1}}));
+    EXPECT_EQ(testing::changedPixels(s, 0), (std::vector<Point>{Point{2, 1}}));
 }
 
 // --- Level map ------------------------------------------------------------------
@@ -510,3 +512,5 @@ TEST(LevelMap, WritesOutsideTheMapAreIgnored) {
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -4,8 +4,10 @@
 #include <cstdint>
 
 #include "base/system/Random.h"
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace graphics {
 
 void gradientRow(Color* row, std::uint32_t count, Color from, Color to, std::int32_t start,
                  std::int32_t length) {
@@ -109,3 +111,5 @@ void Painter::enhance() {
         break;
     }
 }
+
+}  // namespace graphics

@@ -6,6 +6,8 @@
 
 #include "graphics/raster/core/PixelFormat.h"
 
+namespace graphics {
+
 class Painter;
 
 // Fills count colours: from up to entry start, then a blend towards to over
@@ -26,3 +28,5 @@ struct NoiseTable {
 
     static constexpr std::int32_t Entries = 53;
 };
+
+}  // namespace graphics

@@ -10,10 +10,12 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
+namespace graphics {
+
 namespace {
 
-using testing_raster::makePainter;
-using testing_raster::pixelsOf;
+using testing::makePainter;
+using testing::pixelsOf;
 
 constexpr Color kBlack = 0x00000000u;
 constexpr Color kWhite = 0xFFFFFFFFu;
@@ -46,7 +48,7 @@ TEST(GradientRow, FillsFromRampAndTo) {
         {4, INT32_MIN, INT32_MAX, kBlack, kWhite, {kWhite, kWhite, kWhite, kWhite}},
     };
     for (const RampCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.count << " " << c.start << " " << c.length);
+        SCOPED_TRACE(::testing::Message() << c.count << " " << c.start << " " << c.length);
         std::vector<Color> row(c.count + 1, 0x12345678u);
         gradientRow(row.data(), c.count, c.from, c.to, c.start, c.length);
         EXPECT_EQ(std::vector<Color>(row.begin(), row.end() - 1), c.expected);
@@ -159,3 +161,5 @@ TEST(Enhance, RaisesSaturationAndContrastOfTheWholeSurface) {
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -3,8 +3,10 @@
 
 #include <new>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
+
+namespace graphics {
 
 // --- The painter's rasterizer -------------------------------------------------
 
@@ -118,3 +120,5 @@ Point SpanInterpolator::at(std::int32_t a) {
     }
     return Point{valueX, valueY};
 }
+
+}  // namespace graphics

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
-#include "base/geometry/Geometry.h"
+#include "graphics/raster/core/Geometry.h"
+
+namespace graphics {
 
 class Painter;
 class Surface;
@@ -57,3 +59,5 @@ struct SpanInterpolator {
     // The value at pixel a, the first time; the kept value afterwards.
     Point at(std::int32_t a);
 };
+
+}  // namespace graphics

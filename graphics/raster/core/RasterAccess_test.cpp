@@ -6,6 +6,8 @@
 
 #include "graphics/raster/core/Painter.h"
 
+namespace graphics {
+
 namespace {
 
 TEST(RasterAccessTest, PolygonWindingTakesTheFirstCornerThatTurns) {
@@ -118,3 +120,5 @@ TEST(RasterAccessTest, SpanInterpolatorIsComputedOnceAtTheFirstPixel) {
 }
 
 }  // namespace
+
+}  // namespace graphics

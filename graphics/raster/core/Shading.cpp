@@ -6,10 +6,12 @@
 #include <cstdint>
 
 #include "base/collections/Vector.h"
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Ramps.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace graphics {
 
 void Painter::drawFrame(const Rect& r, Color c, std::int32_t thickness) {
     if (!isValid()) return;
@@ -84,3 +86,5 @@ void Painter::fillRectOutlined(std::int32_t x0, std::int32_t y0, std::int32_t x1
                               Point{x0, bottom}, Point{x0, y0}};
     drawPolylineWidth(outline, 5, border, 1);
 }
+
+}  // namespace graphics

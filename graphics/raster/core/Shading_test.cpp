@@ -9,9 +9,11 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
 
 namespace {
 
@@ -138,7 +140,7 @@ TEST(FillGradientVertical, RowsFollowTheRamp) {
     // shows the whole ramp in its visible rows.
     Painter cut = makePainter(Argb32, 3, 5, 0);
     cut.fillGradientVertical(Rect{0, -5, 3, 5}, 0xFF000000, 0xFFFFFFFF, 0, 0, -1);
-    EXPECT_EQ(testing_raster::pixelsOf(cut), testing_raster::pixelsOf(p));
+    EXPECT_EQ(testing::pixelsOf(cut), testing::pixelsOf(p));
 
     // Ramp start 2, length 4 over 10 rows: rows 0-2 the first colour, 3 and 4
     // blended, 5-9 the last colour.
@@ -274,3 +276,5 @@ TEST(RectangleShading, PaletteSurfacesAreLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace graphics

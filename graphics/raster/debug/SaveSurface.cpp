@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace graphics {
 
 namespace {
 
@@ -159,3 +161,5 @@ bool saveSurfaceBmp(const Surface& s, const char* utf8Path) {
     }
     return writeFile(utf8Path, file);
 }
+
+}  // namespace graphics

@@ -1,3 +1,5 @@
+namespace graphics {
+
 // Writes a surface to an image file, to look at what a drawing produced.
 // Every format and the palette form are converted to 8-bit RGBA; the alpha
 // byte is written as the surface holds it (255 for 16-bit pixels).
@@ -11,3 +13,5 @@ class Surface;
 bool saveSurfacePng(const Surface& surface, const char* utf8Path);
 // A 32-bit BMP file (bottom-up rows of blue, green, red, alpha).
 bool saveSurfaceBmp(const Surface& surface, const char* utf8Path);
+
+}  // namespace graphics

@@ -14,6 +14,8 @@
 
 #include "graphics/raster/core/Painter.h"
 
+namespace graphics {
+
 namespace {
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
@@ -80,7 +82,7 @@ bool decodePng(const std::vector<std::uint8_t>& file, DecodedPng& out) {
     return true;
 }
 
-class SaveSurfaceTest : public testing::Test {
+class SaveSurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/save_surface_XXXXXX";
@@ -195,3 +197,5 @@ TEST_F(SaveSurfaceTest, RefusesWhatCannotBeWritten) {
 }
 
 }  // namespace
+
+}  // namespace graphics

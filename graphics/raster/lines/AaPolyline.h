@@ -13,8 +13,10 @@
 
 #include <cstdint>
 
-#include "base/geometry/Geometry.h"
+#include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/PixelFormat.h"
+
+namespace graphics {
 
 class Painter;
 struct RowPaint;
@@ -70,3 +72,5 @@ void drawDashedPolylineAA(DashPen& pen, const Point* points, std::uint32_t count
 // phase 0: mode 0 plain, mode 1 under the mask; other modes draw nothing.
 void dashedPolylineByMode(Painter& p, const Point* points, std::uint32_t count, Color color,
                           std::uint32_t pattern, std::int32_t length);
+
+}  // namespace graphics

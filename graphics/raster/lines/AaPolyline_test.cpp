@@ -13,11 +13,13 @@
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
+namespace graphics {
+
 namespace {
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
 
 constexpr Color kWhite = 0xFFFFFFFFu;
 
@@ -308,10 +310,10 @@ TEST(ThinPolylineTest, CountIsTakenModulo65536) {
 }
 
 TEST(ThinPolylineTest, PalettesAndPainterWithoutPixelsAreLeftAlone) {
-    Painter palette = testing_raster::palettePainter(Argb32, 12, 12);
+    Painter palette = testing::palettePainter(Argb32, 12, 12);
     palette.penColor = 0xFFFFFFFFu;
     thin(palette, {{px(2), px(2)}, {px(9), px(7)}});
-    EXPECT_TRUE(testing_raster::paletteUntouched(palette));
+    EXPECT_TRUE(testing::paletteUntouched(palette));
 
     Painter empty(Argb32);
     thin(empty, {{px(2), px(2)}, {px(9), px(7)}});
@@ -539,12 +541,14 @@ TEST(DashedPolylineTest, ExtremeCoordinatesNeverWriteOutsideTheClip) {
                 EXPECT_TRUE(clip.containsPixel(c.x, c.y)) << c.x << ", " << c.y;
         }
     }
-    Painter palette = testing_raster::palettePainter(Argb32, 12, 12);
+    Painter palette = testing::palettePainter(Argb32, 12, 12);
     dashed(palette, {{px(2), px(2)}, {px(9), px(7)}}, 7, 6);
-    EXPECT_TRUE(testing_raster::paletteUntouched(palette));
+    EXPECT_TRUE(testing::paletteUntouched(palette));
     Painter empty(Argb32);
     dashed(empty, {{px(2), px(2)}, {px(9), px(7)}}, 7, 6);
     EXPECT_FALSE(empty.target->hasPixels());
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -18,9 +18,11 @@
 
 #include <cstdint>
 
-#include "base/geometry/Geometry.h"
-#include "graphics/raster/Surface.h"
+#include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace graphics {
 
 namespace aawalk {
 
@@ -239,3 +241,5 @@ void drivePolyline(Sink& s, const Point* points, std::uint32_t count, const Rect
 }
 
 }  // namespace aawalk
+
+}  // namespace graphics

@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "base/geometry/LineStepper.h"
-#include "graphics/raster/CoverageTables.h"
+#include "graphics/raster/core/CoverageTables.h"
 #include "graphics/raster/core/Plot.h"
+
+namespace graphics {
 
 namespace {
 
@@ -35,7 +37,7 @@ struct BorderedWalk {
     std::int64_t minor = 0;
     std::int32_t x = 0;
     std::int32_t y = 0;
-    LineStepper walk{};
+    os::LineStepper walk{};
 
     BorderedWalk(Painter& painter, std::uint32_t penValue, std::uint32_t borderValue)
         : p(painter), pen(penValue), border(borderValue) {}
@@ -275,3 +277,5 @@ void drawBorderedWideLineAA(Painter& p, const Point& from, const Point& to,
                             std::uint32_t penValue, std::uint32_t borderValue) {
     withMember(p, penValue, borderValue, [&](auto& walk) { walk.wideLine(from, to); });
 }
+
+}  // namespace graphics

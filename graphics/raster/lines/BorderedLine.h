@@ -24,8 +24,10 @@
 
 #include <cstdint>
 
-#include "base/geometry/Geometry.h"
+#include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/Painter.h"
+
+namespace graphics {
 
 // The one-pixel line with antialiased border edges.  Reads borderWidth,
 // penWidth and lineMode (the coverage table), and, for the corner fringe at
@@ -39,3 +41,5 @@ void drawBorderedLineAA(Painter& p, const Point& from, const Point& to, std::uin
 // when the stamp is diagonal (stampFirstStep above 0).
 void drawBorderedWideLineAA(Painter& p, const Point& from, const Point& to,
                             std::uint32_t penValue, std::uint32_t borderValue);
+
+}  // namespace graphics

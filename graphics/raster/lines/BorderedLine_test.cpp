@@ -9,16 +9,18 @@
 #include <initializer_list>
 #include <vector>
 
-#include "graphics/raster/CoverageTables.h"
+#include "graphics/raster/core/CoverageTables.h"
 #include "graphics/raster/core/Plot.h"
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
+namespace graphics {
+
 namespace {
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
 
 constexpr std::uint32_t kBackground = 0xFF000000u;
 constexpr std::uint32_t kPen = 0xFFFF0000u;
@@ -108,7 +110,7 @@ TEST(BorderedLineTest, HorizontalLineTouchesThreeRowsWithTableAlphas) {
         withPixelType(format, [&](auto px) {
             using Px = decltype(px);
             for (bool forward : {true, false}) {
-                SCOPED_TRACE(testing::Message() << "format " << format << " forward " << forward);
+                SCOPED_TRACE(::testing::Message() << "format " << format << " forward " << forward);
                 Painter p = borderedPainter(format);
                 const std::uint32_t bg = p.nativeColor(kBackground);
                 const std::uint32_t pen = p.nativeColor(kPen);
@@ -326,7 +328,7 @@ TEST(BorderedLineTest, ThinAndStampedLinesRouteHere) {
         hub.borderColor = kBorder;
         hub.drawThinLine(Point{2, 3}, Point{17, 8});
         drawBorderedLineAA(direct, Point{2, 3}, Point{17, 8}, kPen, kBorder);
-        EXPECT_EQ(testing_raster::pixelsOf(hub), testing_raster::pixelsOf(direct));
+        EXPECT_EQ(testing::pixelsOf(hub), testing::pixelsOf(direct));
 
         ASSERT_TRUE(hub.buildStamp(Point{3, 4}));
         ASSERT_EQ(hub.stampFirstStep, 2);
@@ -334,7 +336,7 @@ TEST(BorderedLineTest, ThinAndStampedLinesRouteHere) {
         ASSERT_TRUE(direct.buildStamp(Point{3, 4}));
         hub.drawStampedLine(Point{6, 12}, Point{14, 6});
         drawBorderedWideLineAA(direct, Point{6, 12}, Point{14, 6}, kPen, kBorder);
-        EXPECT_EQ(testing_raster::pixelsOf(hub), testing_raster::pixelsOf(direct));
+        EXPECT_EQ(testing::pixelsOf(hub), testing::pixelsOf(direct));
     }
 }
 
@@ -352,7 +354,7 @@ TEST(BorderedLineTest, ModesOtherThanZeroOneTwoDrawNothingAndTwoIsZero) {
             drawBorderedLineAA(q, Point{1, 3}, Point{15, 9}, kPen, kBorder);
             setStamp(q, {{0, -2}, {0, -1}, {0, 0}, {0, 1}}, -1, -1);
             drawBorderedWideLineAA(q, Point{2, 14}, Point{15, 15}, kPen, kBorder);
-            EXPECT_EQ(testing_raster::pixelsOf(p), testing_raster::pixelsOf(q));
+            EXPECT_EQ(testing::pixelsOf(p), testing::pixelsOf(q));
         } else {
             EXPECT_TRUE(changedPixels(p, kBackground).empty());
         }
@@ -386,7 +388,7 @@ TEST(BorderedLineTest, ModeOneWideLineMarksTheInnerStamp) {
         setStamp(*q, {{0, -3}, {0, -2}, {0, -1}, {0, 0}, {0, 1}, {0, 2}}, -1, -1);
         drawBorderedWideLineAA(*q, Point{4, 10}, Point{9, 10}, kPen, kBorder);
     }
-    EXPECT_EQ(testing_raster::pixelsOf(p), testing_raster::pixelsOf(plain));
+    EXPECT_EQ(testing::pixelsOf(p), testing::pixelsOf(plain));
     for (std::int32_t y = 5; y <= 14; ++y)
         for (std::int32_t x = 2; x <= 11; ++x) {
             const bool inner = x >= 4 && x <= 9 && (y == 9 || y == 10);
@@ -432,14 +434,16 @@ TEST(BorderedLineTest, ExtremeCoordinatesStayInsideTheClip) {
 }
 
 TEST(BorderedLineTest, PaletteSurfacesAreNeverDrawn) {
-    Painter p = testing_raster::palettePainter(Argb32, 8, 8);
+    Painter p = testing::palettePainter(Argb32, 8, 8);
     p.antialias = 1;
     p.borderWidth = 1;
     p.lineMode = 5;
     setStamp(p, {{0, -1}, {0, 0}, {0, 1}}, -1, -1);
     drawBorderedLineAA(p, Point{0, 3}, Point{7, 4}, kPen, kBorder);
     drawBorderedWideLineAA(p, Point{0, 3}, Point{7, 4}, kPen, kBorder);
-    EXPECT_TRUE(testing_raster::paletteUntouched(p));
+    EXPECT_TRUE(testing::paletteUntouched(p));
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Plot.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/raster/core/RasterAccess.h"
 #include "graphics/raster/lines/CoverageRows.h"
+
+namespace graphics {
 
 namespace coveragerows {
 
@@ -213,3 +215,5 @@ bool renderFor(PolygonRasterizer& r, const RowPaint& paint, RowPolicy policy) {
 }
 
 }  // namespace coveragerows
+
+}  // namespace graphics

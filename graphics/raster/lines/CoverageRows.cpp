@@ -4,6 +4,8 @@
 
 #include "graphics/raster/lines/CoverageRowWalk.h"
 
+namespace graphics {
+
 bool rowPolicyForMode(std::int32_t mode, RowPolicy& policy) {
     switch (mode) {
         case DrawModeNormal:
@@ -39,3 +41,5 @@ void renderCoverageRows(PolygonRasterizer& rasterizer, const RowPaint& paint,
                 partial(paint, x, y, 255);
         });
 }
+
+}  // namespace graphics

@@ -12,6 +12,8 @@
 
 #include "graphics/raster/core/Plot.h"
 
+namespace graphics {
+
 class PolygonRasterizer;
 
 enum class RowPolicy : std::int32_t {
@@ -43,3 +45,5 @@ bool renderCoverageRowsThreshold(PolygonRasterizer& rasterizer, const RowPaint& 
 // threshold pixel gets coverage 255).  Null forms draw nothing.
 void renderCoverageRows(PolygonRasterizer& rasterizer, const RowPaint& paint,
                         CoverageCallback partial, RunForm run, bool antialiased);
+
+}  // namespace graphics

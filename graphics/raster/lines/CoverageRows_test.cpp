@@ -4,17 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
+namespace graphics {
+
 namespace {
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
-using testing_raster::pixelsOf;
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
+using testing::pixelsOf;
 
 constexpr std::int32_t fx(double v) { return static_cast<std::int32_t>(v * 256); }
 
@@ -116,7 +118,7 @@ TEST(CoverageRowsTest, PoliciesTreatTheMasksAsTheirModesNeed) {
         ASSERT_TRUE(render(p, c.policy, c.antialiased));
         for (int y = 0; y < 6; ++y) {
             for (int x = 0; x < 20; ++x) {
-                SCOPED_TRACE(testing::Message() << x << "," << y);
+                SCOPED_TRACE(::testing::Message() << x << "," << y);
                 const bool covered = nativeAt(plain, x, y) != kFill;
                 const bool full = nativeAt(plain, x, y) == kInk;
                 const bool m1 = x % 2 == 0, m2 = y >= 3;
@@ -150,7 +152,7 @@ TEST(CoverageRowsTest, PoliciesTreatTheMasksAsTheirModesNeed) {
 TEST(CoverageRowsTest, UnderAFullMaskNothingChanges) {
     for (std::int32_t format : {Argb32, Rgb565}) {
         for (bool aa : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "format " << format << " antialias " << aa);
+            SCOPED_TRACE(::testing::Message() << "format " << format << " antialias " << aa);
             Painter p = shapePainter(format);
             const std::uint32_t background = nativeAt(p, 0, 0);
             for (int y = 0; y < 6; ++y)
@@ -234,14 +236,14 @@ TEST(CoverageRowsTest, ModeFormsDrawWhatThePolicyRenderersDraw) {
 
 TEST(CoverageRowsTest, NothingIsDrawnOnPaletteSurfacesOrPastTheSurface) {
     for (std::int32_t format : {Argb32, Rgb565}) {
-        Painter pal = testing_raster::palettePainter(format, 20, 6);
+        Painter pal = testing::palettePainter(format, 20, 6);
         pal.rasterClip = {0, 0, 20, 6};
         ASSERT_TRUE(pal.rasterizerFor());
         pal.rasterizerAdd(kShape.data(), 4);
         pal.rasterizer->prepare();
         EXPECT_FALSE(renderCoverageRowsAA(*pal.rasterizer, RowPaint{&pal, 1}, RowPolicy::Plain));
         EXPECT_EQ(pal.rasterizer->store()->edges.size(), 0u);
-        EXPECT_TRUE(testing_raster::paletteUntouched(pal));
+        EXPECT_TRUE(testing::paletteUntouched(pal));
     }
 
     // A rasterizer sized beyond the surface (a surface shrunk behind its
@@ -274,3 +276,5 @@ TEST(CoverageRowsTest, NothingIsDrawnOnPaletteSurfacesOrPastTheSurface) {
 }
 
 }  // namespace
+
+}  // namespace graphics

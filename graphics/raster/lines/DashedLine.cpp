@@ -3,15 +3,17 @@
 #include <algorithm>
 
 #include "base/geometry/LineStepper.h"
-#include "graphics/raster/Clippers.h"
-#include "graphics/raster/CoverageTables.h"
+#include "graphics/raster/core/Clippers.h"
+#include "graphics/raster/core/CoverageTables.h"
 #include "graphics/raster/lines/ThinLine.h"
+
+namespace graphics {
 
 template <class Px, auto Plot>
 void drawDashedLineAA(Painter& p, const Point& from, const Point& to, std::uint32_t value) {
     std::int32_t x = 0;
     std::int32_t y = 0;
-    LineStepper walk;
+    os::LineStepper walk;
     if (!thinline::startWalk(from, to, walk, x, y)) return;
     const bool xMajor = walk.major == &x;
     const std::int32_t major = walk.count;
@@ -58,7 +60,7 @@ template <auto Plot>
 void patternWalk(Painter& p, const Point& from, const Point& to, std::uint32_t value) {
     std::int32_t x = 0;
     std::int32_t y = 0;
-    LineStepper walk;
+    os::LineStepper walk;
     if (!thinline::startWalk(from, to, walk, x, y)) return;
     do {
         if (dashdetail::dashOn(p)) Plot(p, x, y, value);
@@ -140,3 +142,5 @@ ORVALIS_DASHED_LINE_INSTANCES(Pixel565)
 ORVALIS_DASHED_LINE_INSTANCES(Pixel555)
 
 #undef ORVALIS_DASHED_LINE_INSTANCES
+
+}  // namespace graphics

@@ -13,9 +13,11 @@
 
 #include <cstdint>
 
-#include "base/geometry/Geometry.h"
+#include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Plot.h"
+
+namespace graphics {
 
 namespace dashdetail {
 
@@ -59,3 +61,5 @@ void drawDashedLineAA(Painter& p, const Point& from, const Point& to, std::uint3
 template <class Px>
 void patternPolylineByMode(Painter& p, const Point* points, std::uint32_t count, Color c,
                            std::uint32_t pattern, std::int32_t length);
+
+}  // namespace graphics

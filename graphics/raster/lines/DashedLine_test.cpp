@@ -9,18 +9,20 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/raster/CoverageTables.h"
+#include "graphics/raster/core/CoverageTables.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Plot.h"
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
+namespace graphics {
+
 namespace {
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 constexpr Color kRed = 0xFF0000FFu;
@@ -127,7 +129,7 @@ TEST(DashedLineAA, ColumnsFollowTheIdealLine) {
                                            {{22, 8}, {2, 2}},
                                            {{2, 9}, {22, 3}},
                                            {{22, 3}, {2, 9}}}) {
-        SCOPED_TRACE(testing::Message() << c.a.x << "," << c.a.y << " -> " << c.b.x << ","
+        SCOPED_TRACE(::testing::Message() << c.a.x << "," << c.a.y << " -> " << c.b.x << ","
                                         << c.b.y);
         Painter p = aaPainter(26, 12);
         p.dashPattern = ~0u;
@@ -412,12 +414,12 @@ TEST(PatternPolyline, ExtremeCoordinatesAndPaletteSurfaces) {
                 });
             }
         }
-        Painter palette = testing_raster::palettePainter(format, 12, 12);
+        Painter palette = testing::palettePainter(format, 12, 12);
         const Point line[] = {{0, 5}, {11, 5}};
         palette.drawPatternPolyline(line, 2, kRed, 7, 6);
         palette.setAntialias(1, 0);
         palette.drawPatternPolyline(line, 2, kRed, 7, 6);
-        EXPECT_TRUE(testing_raster::paletteUntouched(palette));
+        EXPECT_TRUE(testing::paletteUntouched(palette));
     }
     // Fewer than two points or none at all draw nothing.
     Painter p = pixelPainter();
@@ -428,3 +430,5 @@ TEST(PatternPolyline, ExtremeCoordinatesAndPaletteSurfaces) {
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -7,6 +7,8 @@
 #include "graphics/raster/lines/AaPolyline.h"
 #include "graphics/raster/lines/AaWalk.h"
 
+namespace graphics {
+
 namespace {
 
 template <auto Plot>
@@ -110,3 +112,5 @@ void Painter::drawDashedPolyline(const Point* points, std::uint32_t count, Color
     if (!isValid()) return;
     dashedPolylineByMode(*this, points, count, c, pattern, length);
 }
+
+}  // namespace graphics

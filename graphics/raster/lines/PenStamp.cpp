@@ -7,6 +7,8 @@
 #include "graphics/raster/lines/BorderedLine.h"
 #include "graphics/raster/lines/ThinLine.h"
 
+namespace graphics {
+
 namespace {
 
 std::int64_t magnitude(std::int64_t v) { return v < 0 ? -v : v; }
@@ -60,7 +62,7 @@ bool Painter::buildStamp(const Point& penVector) {
     auto append = [&](std::int32_t eu, std::int32_t ev) {
         stamp[at++] = xIsU ? Point{eu, ev} : Point{ev, eu};
     };
-    LineStepper walk;
+    os::LineStepper walk;
     walk.init(u, v, &cu, &cv);
     append(cu, cv);
     for (;;) {
@@ -90,7 +92,7 @@ void borderedWideWalk(Painter& p, const Point& from, const Point& to, std::uint3
     if (n == 0) return;
     std::int32_t x = 0;
     std::int32_t y = 0;
-    LineStepper walk;
+    os::LineStepper walk;
     if (!thinline::startWalk(from, to, walk, x, y)) return;
     const bool xMajor = walk.major == &x;
     const Point first = p.stamp[0];
@@ -224,3 +226,5 @@ ORVALIS_PEN_STAMP_INSTANCES(Pixel565)
 ORVALIS_PEN_STAMP_INSTANCES(Pixel555)
 
 #undef ORVALIS_PEN_STAMP_INSTANCES
+
+}  // namespace graphics

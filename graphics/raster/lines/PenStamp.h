@@ -19,8 +19,10 @@
 
 #include <cstdint>
 
-#include "base/geometry/Geometry.h"
+#include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/Painter.h"
+
+namespace graphics {
 
 // The largest stamp built: a pen vector that would need more elements leaves
 // the stamp empty, as a stamp that cannot be sized does.
@@ -47,3 +49,5 @@ void drawBorderedWideLine(Painter& p, const Point& from, const Point& to, std::u
 // Painter::drawSideBorder of one format.
 template <class Px>
 void drawSideBorderOf(Painter& p, const Point& from, const Point& to, bool rightSide);
+
+}  // namespace graphics

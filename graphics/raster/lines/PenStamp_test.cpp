@@ -14,11 +14,13 @@
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
+namespace graphics {
+
 namespace {
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
 
 constexpr std::uint32_t kPen = 0xFF0000FFu;
 constexpr std::uint32_t kBorder = 0xFF00FF00u;
@@ -80,7 +82,7 @@ TEST(PenStampBuild, AxisAndDiagonalStampsWithTheirStepIndices) {
         {{0, 0}, true, false, {{0, 0}}, -1, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "pen (" << c.pen.x << ", " << c.pen.y << ") aa "
+        SCOPED_TRACE(::testing::Message() << "pen (" << c.pen.x << ", " << c.pen.y << ") aa "
                                         << c.antialias << " one-sided " << c.oneSided);
         Painter p = argbPainter();
         p.antialias = c.antialias;
@@ -113,7 +115,7 @@ TEST(PenStampBuild, OneSidedNeedsBothTheLaneCountAndTheFlag) {
 TEST(PenStampBuild, DiagonalStampsAreFourConnectedRunsAcrossThePen) {
     for (bool oneSided : {false, true}) {
         for (Point pen : std::vector<Point>{{7, -3}, {-5, 9}, {-6, -6}, {1, 12}, {-11, 2}}) {
-            SCOPED_TRACE(testing::Message() << pen.x << ", " << pen.y << " " << oneSided);
+            SCOPED_TRACE(::testing::Message() << pen.x << ", " << pen.y << " " << oneSided);
             Painter p = argbPainter();
             p.outlineWidth = oneSided ? 1 : 0;
             p.outlineFlag = 1;
@@ -321,7 +323,7 @@ TEST(SideBorder, SidesBySignTableAndMode) {
         {{10, 4}, {10, 18}, false, rect(11, 4, 12, 18)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.from.x << "," << c.from.y << " -> " << c.to.x << ","
+        SCOPED_TRACE(::testing::Message() << c.from.x << "," << c.from.y << " -> " << c.to.x << ","
                                         << c.to.y << (c.right ? " right" : " left"));
         Painter p = argbPainter();
         p.borderWidth = 2;
@@ -405,13 +407,15 @@ TEST(StampedLine, ExtremeCoordinatesAndPaletteSurfaces) {
                 EXPECT_FALSE(changedPixels(p, 0).empty());
             }
         }
-        Painter palette = testing_raster::palettePainter(format, 12, 12);
+        Painter palette = testing::palettePainter(format, 12, 12);
         palette.borderWidth = 2;
         ASSERT_TRUE(palette.buildStamp({0, 5}));
         palette.drawStampedLine({0, 5}, {11, 5});
         palette.drawSideBorder({0, 5}, {11, 5}, true);
-        EXPECT_TRUE(testing_raster::paletteUntouched(palette));
+        EXPECT_TRUE(testing::paletteUntouched(palette));
     }
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -2,6 +2,8 @@
 
 #include "graphics/raster/lines/BorderedLine.h"
 
+namespace graphics {
+
 std::int32_t aaLineTableWidth(const Painter& p) {
     if (p.borderWidth > 0) return p.borderWidth;
     return p.penWidth >= 1 ? 2 : 1;
@@ -69,3 +71,5 @@ void Painter::drawThinLine(const Point& from, const Point& to) {
         drawThinLineIn<Px>(*this, from, to);
     });
 }
+
+}  // namespace graphics

@@ -31,11 +31,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "base/geometry/Geometry.h"
 #include "base/geometry/LineStepper.h"
-#include "graphics/raster/CoverageTables.h"
+#include "graphics/raster/core/CoverageTables.h"
+#include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Plot.h"
+
+namespace graphics {
 
 // The width whose coverage table the antialiased thin lines use:
 // borderWidth when above 0, else 2 for a pen of width 1 or more, else 1.
@@ -52,7 +54,7 @@ inline std::int32_t wrapNeg(std::int32_t a) {
 }
 
 // True when the stepper can walk from -> to; sets it up over x and y.
-inline bool startWalk(const Point& from, const Point& to, LineStepper& walk, std::int32_t& x,
+inline bool startWalk(const Point& from, const Point& to, os::LineStepper& walk, std::int32_t& x,
                       std::int32_t& y) {
     const std::int64_t dx = static_cast<std::int64_t>(to.x) - from.x;
     const std::int64_t dy = static_cast<std::int64_t>(to.y) - from.y;
@@ -68,7 +70,7 @@ inline bool startWalk(const Point& from, const Point& to, LineStepper& walk, std
 // The distance walk of a segment whose LineStepper is set up over x and y:
 // table of the painter's width and line mode, steps from the slope, and the
 // across move turned to lead away from the line on the first column's side.
-inline void startDistanceWalk(Painter& p, const LineStepper& walk, const std::int32_t* x,
+inline void startDistanceWalk(Painter& p, const os::LineStepper& walk, const std::int32_t* x,
                               const Point& from, const Point& to, EdgeStepper& edge) {
     const bool xMajor = walk.major == x;
     const std::int64_t dx = static_cast<std::int64_t>(to.x) - from.x;
@@ -126,7 +128,7 @@ void walkAa(Painter& p, const Point& from, const Point& to, bool stamped, OnStep
             OnColumns onColumns, OnEnd onEnd, EdgeStepper& edge) {
     std::int32_t x = 0;
     std::int32_t y = 0;
-    LineStepper walk;
+    os::LineStepper walk;
     if (!startWalk(from, to, walk, x, y)) return;
     if (from.x == to.x && from.y == to.y) {
         // No direction to measure across: the single pixel, no columns.
@@ -205,7 +207,7 @@ template <auto Plot>
 void thinLineWalk(Painter& p, const Point& from, const Point& to, std::uint32_t value) {
     std::int32_t x = 0;
     std::int32_t y = 0;
-    LineStepper walk;
+    os::LineStepper walk;
     if (!thinline::startWalk(from, to, walk, x, y)) return;
     do {
         Plot(p, x, y, value);
@@ -221,7 +223,7 @@ void thinLineBordered(Painter& p, const Point& from, const Point& to, std::uint3
                       std::uint32_t borderValue) {
     std::int32_t x = 0;
     std::int32_t y = 0;
-    LineStepper walk;
+    os::LineStepper walk;
     if (!thinline::startWalk(from, to, walk, x, y)) return;
     const bool xMajor = walk.major == &x;
     const std::int64_t n = p.borderWidth > 0 ? p.borderWidth : 0;
@@ -247,3 +249,5 @@ void thinLineBordered(Painter& p, const Point& from, const Point& to, std::uint3
         for (std::int64_t c = std::max(m + 1, lo); c <= upEnd; ++c) plotAt(c);
     } while (walk.step());
 }
+
+}  // namespace graphics

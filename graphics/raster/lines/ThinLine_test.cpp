@@ -10,14 +10,16 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/raster/CoverageTables.h"
+#include "graphics/raster/core/CoverageTables.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
 
 namespace {
 
@@ -554,11 +556,11 @@ TEST(ThinLine, PaletteSurfacesAndPaintersWithoutPixelsAreLeftAlone) {
     for (const std::int32_t format : kFormats) {
         for (const bool aa : {false, true}) {
             for (const std::int32_t border : {0, 1}) {
-                Painter p = testing_raster::palettePainter(format, 8, 6);
+                Painter p = testing::palettePainter(format, 8, 6);
                 setPens(p, 0xFFFF, 0x1111, border, DrawModeNormal, aa, 1);
                 p.drawThinLine(Point{0, 0}, Point{7, 5});
                 p.drawThinLine(Point{3, 3}, Point{3, 3});
-                EXPECT_TRUE(testing_raster::paletteUntouched(p));
+                EXPECT_TRUE(testing::paletteUntouched(p));
             }
         }
     }
@@ -604,3 +606,5 @@ TEST(ThinLine, StampedLineStampsEveryPathPixelAndColumnsFromTheOuterOffsets) {
 }
 
 }  // namespace
+
+}  // namespace graphics

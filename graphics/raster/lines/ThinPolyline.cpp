@@ -5,6 +5,8 @@
 #include "graphics/raster/lines/AaPolyline.h"
 #include "graphics/raster/lines/AaWalk.h"
 
+namespace graphics {
+
 namespace {
 
 template <auto Plot>
@@ -62,3 +64,5 @@ void thinPolylineByMode(Painter& p, const Point* points, std::uint32_t count, st
     const RowPaint paint{&p, p.penColor};
     drawPolylineAA(paint, points, count, p.clipFixed, closed, policy);
 }
+
+}  // namespace graphics

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
-#include "base/geometry/Geometry.h"
+#include "graphics/raster/core/Geometry.h"
+
+namespace graphics {
 
 class Painter;
 
@@ -74,3 +76,5 @@ CapShape capShape(const Point& at, std::int32_t nx, std::int32_t ny, bool isStar
                   bool antialias);
 
 }  // namespace widepen
+
+}  // namespace graphics

@@ -9,6 +9,8 @@
 #include "graphics/raster/core/Plot.h"
 #include "graphics/raster/lines/DashedLine.h"
 
+namespace graphics {
+
 void Painter::drawPolylineWidth(const Point* points, std::uint32_t count, Color c,
                                 std::int32_t width) {
     penColor = nativeColor(c);
@@ -71,3 +73,5 @@ void Painter::drawPolylinePen(const Point* points, std::uint32_t count, const St
         default: break;
     }
 }
+
+}  // namespace graphics

@@ -15,9 +15,11 @@
 #include "graphics/raster/core/Plot.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
 
 namespace {
 
@@ -398,7 +400,7 @@ TEST(StrokePolyline, ExtremeCoordinatesStayInsideTheClip) {
         for (std::int32_t mode : {DrawModeNormal, DrawModeOnce, DrawModeMarkLine}) {
             for (std::uint8_t aa : {0, 1}) {
                 for (std::int32_t width : {1, 2, 4, 9, 40}) {
-                    SCOPED_TRACE(testing::Message() << format << " " << mode << " " << int(aa)
+                    SCOPED_TRACE(::testing::Message() << format << " " << mode << " " << int(aa)
                                                     << " " << width);
                     const std::size_t changed = check(format, mode, aa, [&](Painter& p) {
                         for (std::uint32_t k = 2; k <= n; ++k)
@@ -417,7 +419,7 @@ TEST(StrokePolyline, ExtremeCoordinatesStayInsideTheClip) {
     for (std::int32_t width : {INT_MAX, INT_MIN}) {
         for (std::int32_t bw : {0, INT_MAX, INT_MIN}) {
             for (std::uint8_t aa : {0, 1}) {
-                SCOPED_TRACE(testing::Message() << width << " " << bw << " " << int(aa));
+                SCOPED_TRACE(::testing::Message() << width << " " << bw << " " << int(aa));
                 check(Argb32, DrawModeNormal, aa, [&](Painter& p) {
                     p.strokePolyline(pts, n, width, false, bw);
                     p.strokePolyline(pts + 4, 3, width, true, bw);
@@ -456,3 +458,5 @@ TEST(StrokePolyline, PaletteSurfacesAreNotDrawn) {
 }
 
 }  // namespace
+
+}  // namespace graphics

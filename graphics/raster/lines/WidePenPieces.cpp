@@ -15,6 +15,8 @@
 #include "graphics/raster/lines/WidePen.h"
 #include "graphics/raster/polygons/ScanEdges.h"
 
+namespace graphics {
+
 namespace {
 
 bool drawable(const Painter& p) { return p.isValid() && p.target->palette == nullptr; }
@@ -266,3 +268,5 @@ void Painter::drawBorderEdge(const Point& from, const Point& to) {
 void Painter::plotCornerPixel(const Point& at, const Point& vector, bool side) {
     forFormat(*this, [&](auto px) { plotCornerPixelOf<decltype(px)>(*this, at, vector, side); });
 }
+
+}  // namespace graphics

@@ -9,10 +9,12 @@
 #include <cstdint>
 
 #include "base/system/IntMath.h"
-#include "graphics/raster/Clippers.h"
+#include "graphics/raster/core/Clippers.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PenGeometry.h"
 #include "graphics/raster/lines/WidePen.h"
+
+namespace graphics {
 
 namespace widepen {
 
@@ -328,3 +330,5 @@ void stroke(const StrokeSetup& s, const Point* points, std::uint32_t n, bool clo
 }
 
 }  // namespace widepen
+
+}  // namespace graphics

@@ -12,7 +12,9 @@
 #include "graphics/raster/lines/WidePen.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::makePainter;
+namespace graphics {
+
+using testing::makePainter;
 
 namespace {
 
@@ -295,3 +297,5 @@ TEST(WidePenGeometry, SetupFollowsPenAndPainter) {
 }
 
 }  // namespace
+
+}  // namespace graphics

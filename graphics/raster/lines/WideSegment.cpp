@@ -6,6 +6,8 @@
 #include "graphics/raster/lines/PenStamp.h"
 #include "graphics/raster/lines/ThinLine.h"
 
+namespace graphics {
+
 namespace {
 
 std::int32_t wrapped(std::int64_t v) {
@@ -24,7 +26,7 @@ template <class Px>
 void drawLaneLine(Painter& p, const Point& from, const Point& to, std::uint32_t value) {
     std::int32_t x = 0;
     std::int32_t y = 0;
-    LineStepper walk;
+    os::LineStepper walk;
     if (!thinline::startWalk(from, to, walk, x, y)) return;
     do {
         plotDashSameMasks<Px>(p, x, y, value);
@@ -80,3 +82,5 @@ ORVALIS_WIDE_SEGMENT_INSTANCES(Pixel565)
 ORVALIS_WIDE_SEGMENT_INSTANCES(Pixel555)
 
 #undef ORVALIS_WIDE_SEGMENT_INSTANCES
+
+}  // namespace graphics

@@ -14,8 +14,10 @@
 
 #include <cstdint>
 
-#include "base/geometry/Geometry.h"
+#include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/Painter.h"
+
+namespace graphics {
 
 // Painter::drawWideSegment of one format.
 template <class Px>
@@ -32,3 +34,5 @@ void drawLaneLine(Painter& p, const Point& from, const Point& to, std::uint32_t 
 // a length of 0 keeps it at 0).
 template <class Px>
 void plotDashSameMasks(Painter& p, std::int32_t x, std::int32_t y, std::uint32_t value);
+
+}  // namespace graphics

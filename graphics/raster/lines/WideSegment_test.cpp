@@ -12,12 +12,14 @@
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
+namespace graphics {
+
 namespace {
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
-using testing_raster::pixelsOf;
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
+using testing::pixelsOf;
 
 constexpr std::uint32_t kPen = 0xFF0000FFu;
 constexpr std::uint32_t kLane = 0xFFFFFFFFu;
@@ -114,7 +116,7 @@ TEST(WideSegment, SeparatorsNeedTwoLanesAndTwoPixelsEachAcrossX) {
         {3, {-5, 7}, {5, 3}, {12, 22}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.lanes << " lanes, pen " << c.pen.x << ", " << c.pen.y);
+        SCOPED_TRACE(::testing::Message() << c.lanes << " lanes, pen " << c.pen.x << ", " << c.pen.y);
         Painter p = lanePainter(c.lanes, 0);
         p.drawWideSegment(c.from, c.to, c.pen);
         bool any = false;
@@ -229,7 +231,7 @@ TEST(WideSegment, ExtremeCoordinatesAndPaletteSurfaces) {
             p.drawWideSegment({6, 70}, {5, -60}, {16, 0});
             EXPECT_FALSE(changedPixels(p, 0).empty());
         }
-        Painter palette = testing_raster::palettePainter(format, 12, 12);
+        Painter palette = testing::palettePainter(format, 12, 12);
         palette.penWidth = 4;
         palette.outlineWidth = 2;
         palette.dashPattern = ~0u;
@@ -237,9 +239,11 @@ TEST(WideSegment, ExtremeCoordinatesAndPaletteSurfaces) {
         palette.drawWideSegment({5, 0}, {5, 11}, {4, 0});
         palette.penWidth = 1;
         palette.drawWideSegment({0, 5}, {11, 5}, {0, 1});
-        EXPECT_TRUE(testing_raster::paletteUntouched(palette));
+        EXPECT_TRUE(testing::paletteUntouched(palette));
         EXPECT_EQ(palette.dashPhase, 0);
     }
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -6,13 +6,15 @@
 #include <climits>
 
 #include "base/system/IntMath.h"
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PenGeometry.h"
 #include "graphics/raster/core/Plot.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/raster/lines/AaPolyline.h"
 #include "graphics/raster/lines/CoverageRows.h"
 #include "graphics/raster/polygons/FillTarget.h"
+
+namespace graphics {
 
 namespace {
 
@@ -392,3 +394,5 @@ void Painter::strokePolylinePen(const Point* points, std::uint32_t count, const 
         default: break;
     }
 }
+
+}  // namespace graphics

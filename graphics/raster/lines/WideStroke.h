@@ -17,7 +17,9 @@
 
 #include <cstdint>
 
-#include "base/geometry/Geometry.h"
+#include "graphics/raster/core/Geometry.h"
+
+namespace graphics {
 
 class Painter;
 
@@ -62,3 +64,5 @@ void buildStrokePieces(const Point* points, std::uint32_t count, bool closed,
 // clear); other modes draw nothing and leave the rasterizer empty.
 void strokePolylineAA(Painter& p, const Point* points, std::uint32_t count, std::int32_t width,
                       bool closed);
+
+}  // namespace graphics

@@ -7,21 +7,23 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Plot.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/raster/lines/AaPolyline.h"
 #include "graphics/raster/lines/CoverageRows.h"
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
+namespace graphics {
+
 namespace {
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
-using testing_raster::pixelsOf;
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
+using testing::pixelsOf;
 
 using Piece = std::vector<Point>;
 using Pieces = std::vector<Piece>;
@@ -515,9 +517,9 @@ TEST(WideStroke, OutlinedPolygonIsTheFillWithItsClosedThinOutlineOnTop) {
         EXPECT_EQ(p.penColor, p.nativeColor(kRed));
         EXPECT_EQ(nativeAt(p, 18, 12), p.nativeColor(kBlue));
     }
-    Painter pal = testing_raster::palettePainter(Argb32, 40, 30);
+    Painter pal = testing::palettePainter(Argb32, 40, 30);
     EXPECT_FALSE(pal.fillPolygonOutlined(shape.data(), 3, kBlue, kRed));
-    EXPECT_TRUE(testing_raster::paletteUntouched(pal));
+    EXPECT_TRUE(testing::paletteUntouched(pal));
 }
 
 TEST(WideStroke, SixteenBitFormatsAndUndrawableTargets) {
@@ -529,11 +531,11 @@ TEST(WideStroke, SixteenBitFormatsAndUndrawableTargets) {
         EXPECT_EQ(nativeAt(p, 20, 12), 0u);
     }
     for (std::int32_t format : {Argb32, Rgb565}) {
-        Painter pal = testing_raster::palettePainter(format, 48, 32);
+        Painter pal = testing::palettePainter(format, 48, 32);
         pal.strokePolylineFixed(line.data(), 3, kWhite, 1024);
         pal.strokePolylinePen(line.data(), 3, StrokePen{0, 3, kWhite});
         pal.strokePolylinePen(line.data(), 3, StrokePen{1, 3, kWhite});
-        EXPECT_TRUE(testing_raster::paletteUntouched(pal)) << format;
+        EXPECT_TRUE(testing::paletteUntouched(pal)) << format;
     }
 }
 
@@ -588,3 +590,5 @@ TEST(WideStroke, CullRectangleIsTheClipGrownByThreePixelsAndTheWidth) {
 }
 
 }  // namespace
+
+}  // namespace graphics

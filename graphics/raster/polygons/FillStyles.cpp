@@ -3,12 +3,14 @@
 // pass, so an edge two of them share cancels and leaves no seam.
 #include <cstdint>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Plot.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/raster/lines/CoverageRows.h"
 #include "graphics/raster/polygons/FillTarget.h"
 #include "graphics/raster/polygons/PatternFill.h"
+
+namespace graphics {
 
 namespace {
 
@@ -196,3 +198,5 @@ void Painter::flushBatch() {
     drawBatch();
     fillStyle = FillStyle{FillNone, 0, nullptr};
 }
+
+}  // namespace graphics

@@ -8,21 +8,23 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Plot.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/testing/FixedGrid.h"
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::cornerOf;
-using testing_raster::makePainter;
-using testing_raster::maskGrid;
-using testing_raster::nativeAt;
-using testing_raster::pixelBox;
-using testing_raster::rows;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::cornerOf;
+using testing::makePainter;
+using testing::maskGrid;
+using testing::nativeAt;
+using testing::pixelBox;
+using testing::rows;
 
 namespace {
 
@@ -227,7 +229,7 @@ TEST(FillBatch, DrawnByModeAndAlwaysAntialiased) {
                           {4 * 256, cornerOf(0, 2).y},
                           {256, cornerOf(0, 2).y}};
     for (const BatchModeCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode);
         Painter p = sizedPainter(Argb32, 6, 3, kBlack);
         p.setAntialias(0, 0);  // batches blend their edges all the same
         p.setMode(DrawModeOnce);
@@ -363,7 +365,7 @@ TEST(FillLeftovers, PiecesLeftByOneCallAreNeverDrawnInAnotherCallsColour) {
     for (const LeaveCase& c : kLeaveCases) {
         for (const auto& [laterName, later] : kLaterCalls) {
             for (std::uint8_t aa : {0, 1}) {
-                SCOPED_TRACE(testing::Message()
+                SCOPED_TRACE(::testing::Message()
                              << c.what << ", then " << laterName << " antialias " << int(aa));
                 Painter p = sizedPainter(Argb32, 6, 2, kBlack);
                 p.setAntialias(aa, aa);
@@ -420,7 +422,7 @@ TEST(PatternFill, TilesFromTheSurfaceOriginInEveryFormat) {
     const FillStyle style{FillPattern, kEdge, const_cast<Painter*>(&pattern)};
     for (std::int32_t format : {Argb32, Rgb565, Rgb555}) {
         for (std::uint8_t aa : {0, 1}) {
-            SCOPED_TRACE(testing::Message() << "format " << format << " antialias " << int(aa));
+            SCOPED_TRACE(::testing::Message() << "format " << format << " antialias " << int(aa));
             const std::uint32_t bg = format == Argb32 ? kBlack : 0;
             // The rectangle polygon runs from the middle of pixel x0 to just
             // before the middle of pixel x1 (and the same in y): whole pixels
@@ -432,7 +434,7 @@ TEST(PatternFill, TilesFromTheSurfaceOriginInEveryFormat) {
             const std::uint32_t edge = p.nativeColor(kEdge);
             for (std::int32_t y = 0; y < 13; ++y) {
                 for (std::int32_t x = 0; x < 16; ++x) {
-                    SCOPED_TRACE(testing::Message() << x << "," << y);
+                    SCOPED_TRACE(::testing::Message() << x << "," << y);
                     const std::uint32_t v = nativeAt(p, x, y);
                     const bool fullX = x >= 6 && x < 13, fullY = y >= 5 && y < 11;
                     if (fullX && fullY) {
@@ -473,7 +475,7 @@ TEST(PatternFill, EveryPatternPathTilesFromTheOrigin) {
     };
     for (const auto& [name, fill] : fills) {
         for (std::int32_t format : {Argb32, Rgb565, Rgb555}) {
-            SCOPED_TRACE(testing::Message() << name << " format " << format);
+            SCOPED_TRACE(::testing::Message() << name << " format " << format);
             Painter p = sizedPainter(format, 12, 10, 0);
             p.setAntialias(1, 1);
             p.setMode(DrawModeMarkLine);  // pattern fills do not look at the mode
@@ -518,7 +520,7 @@ TEST(PatternFill, TheSourceIsCopiedOnEveryFill) {
 // A source the copy cannot read (a palette surface) leaves nothing to tile:
 // nothing is drawn, rather than whatever the scratch painter held.
 TEST(PatternFill, AnUncopyableSourceDrawsNothing) {
-    Painter palette = testing_raster::palettePainter(Argb32, 3, 3);
+    Painter palette = testing::palettePainter(Argb32, 3, 3);
     for (std::uint8_t aa : {0, 1}) {
         Painter p = makePainter(Argb32, 6, 6, kBlack);
         p.setAntialias(aa, aa);
@@ -530,7 +532,7 @@ TEST(PatternFill, AnUncopyableSourceDrawsNothing) {
         ASSERT_NE(p.rasterizer, nullptr);
         EXPECT_TRUE(!p.rasterizer->hasStore() || p.rasterizer->store()->edges.size() == 0);
     }
-    EXPECT_TRUE(testing_raster::paletteUntouched(palette));
+    EXPECT_TRUE(testing::paletteUntouched(palette));
 }
 
 TEST(PatternFill, StylesThatPaintNothingReturn0) {
@@ -549,7 +551,7 @@ TEST(PatternFill, StylesThatPaintNothingReturn0) {
     };
     const auto box = pixelBox(0, 0, 4, 4);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.style.kind);
+        SCOPED_TRACE(::testing::Message() << "kind " << c.style.kind);
         Painter p = makePainter(Argb32, 4, 4, kBlack);
         EXPECT_EQ(p.fillPolygonStyled(box.data(), 4, c.style), c.result);
         EXPECT_EQ(p.fillContoursStyled(box.data(), kOneContour, c.style), c.result);
@@ -558,11 +560,11 @@ TEST(PatternFill, StylesThatPaintNothingReturn0) {
         r.fillRectStyled(Rect{0, 0, 4, 4}, c.style);
         EXPECT_EQ(changedPixels(r, kBlack).empty(), c.result == 0);
     }
-    Painter pal = testing_raster::palettePainter(Argb32, 4, 4);
+    Painter pal = testing::palettePainter(Argb32, 4, 4);
     EXPECT_EQ(pal.fillPolygonStyled(box.data(), 4, FillStyle{FillPattern, kA, src}), 0);
     EXPECT_EQ(pal.fillContoursStyled(box.data(), kOneContour, FillStyle{FillSolid, kA, src}), 0);
     pal.fillRectStyled(Rect{0, 0, 4, 4}, FillStyle{FillPattern, kA, src});
-    EXPECT_TRUE(testing_raster::paletteUntouched(pal));
+    EXPECT_TRUE(testing::paletteUntouched(pal));
 }
 
 TEST(PatternFill, SolidRectStyleIsFillRect) {
@@ -573,7 +575,7 @@ TEST(PatternFill, SolidRectStyleIsFillRect) {
         b.setClip(Rect{1, 1, 7, 6});
         a.fillRectStyled(Rect{-3, 2, 8, 9}, solid(kEdge));
         b.fillRect(Rect{-3, 2, 8, 9}, kEdge);
-        EXPECT_EQ(testing_raster::pixelsOf(a), testing_raster::pixelsOf(b));
+        EXPECT_EQ(testing::pixelsOf(a), testing::pixelsOf(b));
         EXPECT_FALSE(changedPixels(a, 0).empty());
     }
 }
@@ -618,3 +620,5 @@ TEST(FillStyles, NothingOutsideTheClipWhateverTheCoordinates) {
 }
 
 }  // namespace
+
+}  // namespace graphics

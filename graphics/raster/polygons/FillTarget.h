@@ -1,9 +1,11 @@
 // What the rasterizer fills of this folder share before they draw.
 #pragma once
 
-#include "graphics/raster/PolygonRasterizer.h"
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace graphics {
 
 namespace filltarget {
 
@@ -26,3 +28,5 @@ inline PolygonRasterizer* emptyRasterizer(Painter& p) {
 }
 
 }  // namespace filltarget
+
+}  // namespace graphics

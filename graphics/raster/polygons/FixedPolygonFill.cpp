@@ -3,12 +3,14 @@
 // one-pixel outlines in the same coordinates.
 #include <cstdint>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Plot.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/raster/lines/AaPolyline.h"
 #include "graphics/raster/lines/CoverageRows.h"
 #include "graphics/raster/polygons/FillTarget.h"
+
+namespace graphics {
 
 namespace {
 
@@ -115,3 +117,5 @@ std::int32_t Painter::drawContourOutlines(const Point* points, const std::uint16
     }
     return 1;
 }
+
+}  // namespace graphics

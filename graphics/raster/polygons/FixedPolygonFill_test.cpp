@@ -15,15 +15,17 @@
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::cornerOf;
-using testing_raster::makePainter;
-using testing_raster::maskGrid;
-using testing_raster::nativeAt;
-using testing_raster::pixelBox;
-using testing_raster::pixelBoxReversed;
-using testing_raster::rows;
-using testing_raster::surfaceGrid;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::cornerOf;
+using testing::makePainter;
+using testing::maskGrid;
+using testing::nativeAt;
+using testing::pixelBox;
+using testing::pixelBoxReversed;
+using testing::rows;
+using testing::surfaceGrid;
 
 namespace {
 
@@ -103,7 +105,7 @@ TEST(FixedPolygonFill, ModeTableForPolygonsAndContourLists) {
     const auto box = pixelBox(1, 1, 5, 4);
     for (const ModeCase& c : kModeCases) {
         for (std::uint8_t aa : {0, 1}) {
-            SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.contours ? " contours" : "")
+            SCOPED_TRACE(::testing::Message() << "mode " << c.mode << (c.contours ? " contours" : "")
                                             << " antialias " << int(aa));
             Painter p = makePainter(Argb32, 8, 6, kBlack);
             p.setAntialias(aa, aa);
@@ -130,7 +132,7 @@ TEST(FixedPolygonFill, ModesThatFillNothingLeaveAPendingBatchAndTheMasks) {
     const auto box = pixelBox(1, 1, 3, 3);
     for (std::int32_t mode : {DrawModeMask, DrawModeMarkLine, DrawModeUnderLine}) {
         for (bool contours : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << (contours ? " contours" : ""));
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << (contours ? " contours" : ""));
             Painter p = makePainter(Argb32, 4, 4, kBlack);
             p.fillPolygon(nullptr, 0, 0);  // sizes the rasterizer
             p.setMode(DrawModeOnce);       // sizes both masks
@@ -186,7 +188,7 @@ TEST(FixedPolygonFill, PartlyCoveredColumnByCount) {
     for (const SideCase& c : cases) {
         for (std::int32_t format : {Argb32, Rgb565}) {
             for (std::uint8_t aa : {0, 1}) {
-                SCOPED_TRACE(testing::Message() << "x " << c.leftX << " format " << format
+                SCOPED_TRACE(::testing::Message() << "x " << c.leftX << " format " << format
                                                 << " antialias " << int(aa));
                 Painter p = makePainter(format, 8, 5, format == Argb32 ? kBlack : 0);
                 p.setAntialias(aa, aa);
@@ -217,7 +219,7 @@ TEST(FixedPolygonFill, InnerContourIsAHoleWhicheverWayEitherRuns) {
                                        ".######.", ".######.", "........"});
     for (bool outerReversed : {false, true}) {
         for (bool innerReversed : {false, true}) {
-            SCOPED_TRACE(testing::Message() << outerReversed << innerReversed);
+            SCOPED_TRACE(::testing::Message() << outerReversed << innerReversed);
             const auto outer = outerReversed ? pixelBoxReversed(1, 1, 7, 7) : pixelBox(1, 1, 7, 7);
             const auto inner = innerReversed ? pixelBoxReversed(3, 3, 5, 5) : pixelBox(3, 3, 5, 5);
             std::vector<Point> points(outer.begin(), outer.end());
@@ -254,14 +256,14 @@ TEST(FixedPolygonFill, ShapesThatCoverNothing) {
 
 TEST(FixedPolygonFill, TargetsThatCannotBeDrawnReturn0) {
     const auto box = pixelBox(0, 0, 4, 4);
-    Painter pal = testing_raster::palettePainter(Argb32, 4, 4);
+    Painter pal = testing::palettePainter(Argb32, 4, 4);
     EXPECT_EQ(pal.fillPolygon(box.data(), 4, kColour), 0);
     EXPECT_EQ(pal.fillContours(box.data(), kOneContour, kColour), 0);
     EXPECT_EQ(pal.fillRectFixed(Rect{box[0].x, box[0].y, box[2].x, box[2].y}, kColour), 0);
     EXPECT_EQ(pal.fillRectFrame(Rect{box[0].x, box[0].y, box[2].x, box[2].y}, 1, kColour), 0);
     EXPECT_EQ(pal.drawContourOutlines(box.data(), kOneContour, kColour), 0);
     pal.drawLineFixed(box[0], box[2], kColour);
-    EXPECT_TRUE(testing_raster::paletteUntouched(pal));
+    EXPECT_TRUE(testing::paletteUntouched(pal));
 
     Painter unknown(7);  // a format code that is not drawn, without pixels
     EXPECT_EQ(unknown.fillPolygon(box.data(), 4, kColour), 0);
@@ -285,7 +287,7 @@ TEST(FixedPolygonFill, RectFixedIsTheFourPointPolygon) {
         b.setAntialias(aa, aa);
         EXPECT_EQ(a.fillRectFixed(r, kColour), 1);
         b.fillPolygon(poly, 4, kColour);
-        EXPECT_EQ(testing_raster::pixelsOf(a), testing_raster::pixelsOf(b));
+        EXPECT_EQ(testing::pixelsOf(a), testing::pixelsOf(b));
         EXPECT_FALSE(changedPixels(a, 0).empty());
     }
 }
@@ -320,7 +322,7 @@ TEST(FixedPolygonFill, RectFrameIsAFrameOnlyWhenItLeavesAHole) {
          {"......", ".####.", ".####.", ".####.", ".####.", ".####.", "......"}},
     };
     for (const FrameCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "width " << c.width << " rect " << c.rect.x0 << ","
+        SCOPED_TRACE(::testing::Message() << "width " << c.width << " rect " << c.rect.x0 << ","
                                         << c.rect.y0 << "," << c.rect.x1 << "," << c.rect.y1);
         Painter p = makePainter(Argb32, 6, 7, kBlack);
         EXPECT_EQ(p.fillRectFrame(c.rect, c.width, kColour), 1);
@@ -485,3 +487,5 @@ TEST(FixedPolygonFill, WholeSurfaceSpanningPolygonFillsEveryPixel) {
 }
 
 }  // namespace
+
+}  // namespace graphics

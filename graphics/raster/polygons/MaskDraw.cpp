@@ -13,9 +13,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace graphics {
 
 namespace {
 
@@ -330,3 +332,5 @@ void Painter::drawMask(const Rect& dest, const std::uint8_t* mask, std::uint32_t
         break;
     }
 }
+
+}  // namespace graphics

@@ -10,10 +10,12 @@
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
-using testing_raster::pixelsOf;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
+using testing::pixelsOf;
 
 namespace {
 
@@ -53,7 +55,7 @@ TEST(DrawMask, MaskValueStoresOrBlendsPerFormat) {
         {Rgb565, 0x1234, 0x00FFFFFF, 255, 0x1234},
     };
     for (const MaskValueCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "format " << c.format << " mask " << int(c.mask)
+        SCOPED_TRACE(::testing::Message() << "format " << c.format << " mask " << int(c.mask)
                                         << " colour " << std::hex << c.colour);
         Painter p = makePainter(c.format, 3, 3, c.background);
         p.drawMask(Rect{1, 1, 2, 2}, &c.mask, 0, c.colour);
@@ -154,7 +156,7 @@ TEST(DrawMask, OneBitRowsMostSignificantBitFirst) {
                           {3, Rect{0, 0, 12, 4}},
                           {3, Rect{2, 2, 12, 4}}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " clip x0 " << c.clip.x0);
+        SCOPED_TRACE(::testing::Message() << "flags " << c.flags << " clip x0 " << c.clip.x0);
         Painter p = makePainter(Argb32, 12, 4, 0xFF000000);
         p.setClip(c.clip);
         p.drawMask(Rect{1, 1, 11, 3}, mask, c.flags, 0xFFFFFFFF);
@@ -284,7 +286,7 @@ TEST(DrawMask, MatchesThePerPixelRulesOnRandomMasksAndBackgrounds) {
                     const Rect clip = round % 3 == 0 ? Rect{uniform(0, 9), uniform(0, 3),
                                                             uniform(20, kW), uniform(5, kH)}
                                                      : Rect{0, 0, kW, kH};
-                    SCOPED_TRACE(testing::Message()
+                    SCOPED_TRACE(::testing::Message()
                                  << "format " << format << " flags " << flags << " colour "
                                  << std::hex << c << std::dec << " dest " << dest.x0 << ","
                                  << dest.y0 << "," << dest.x1 << "," << dest.y1 << " clip "
@@ -334,7 +336,7 @@ TEST(DrawMaskRect, DrawsLikeDrawMask) {
     Painter b = makePainter(Rgb555, 3, 3, 0x1234);
     a.drawMask(Rect{1, 1, 3, 3}, mask, 4, 0xC0102030);
     b.drawMaskRect(Rect{1, 1, 3, 3}, mask, 4, 0xC0102030);
-    EXPECT_EQ(testing_raster::pixelsOf(a), testing_raster::pixelsOf(b));
+    EXPECT_EQ(testing::pixelsOf(a), testing::pixelsOf(b));
     EXPECT_EQ(changedPixels(a, 0x1234).size(), 3u);
 }
 
@@ -345,11 +347,13 @@ TEST(DrawMask, PaletteSurfacesAreLeftAlone) {
     for (std::int32_t format : {Argb32, Rgb565, Rgb555})
         for (std::uint32_t flags : {0u, 1u, 2u, 3u, 4u, 6u})
             for (Color c : {0xFFFFFFFFu, 0x80FFFFFFu}) {
-                SCOPED_TRACE(testing::Message() << format << " flags " << flags);
-                Painter p = testing_raster::palettePainter(format, 8, 6);
+                SCOPED_TRACE(::testing::Message() << format << " flags " << flags);
+                Painter p = testing::palettePainter(format, 8, 6);
                 p.drawMask(Rect{0, 0, 8, 6}, mask.data(), flags, c);
-                EXPECT_TRUE(testing_raster::paletteUntouched(p));
+                EXPECT_TRUE(testing::paletteUntouched(p));
             }
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -12,6 +12,8 @@
 #include "graphics/raster/polygons/PathFill.h"
 #include "graphics/raster/polygons/ScanRows.h"
 
+namespace graphics {
+
 namespace {
 
 constexpr float kThird = 0.33333334f;
@@ -438,3 +440,5 @@ void Painter::fillPath(float scaleX, float scaleY, float offsetX, float offsetY,
     fillRule = 2;
     fillCoverage(bounds, c);
 }
+
+}  // namespace graphics

@@ -7,8 +7,10 @@
 #include <cstdint>
 
 #include "base/collections/Vector.h"
-#include "base/geometry/Geometry.h"
+#include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/PixelFormat.h"
+
+namespace graphics {
 
 // Kinds of PathSegment; any other kind is drawn as a straight line.
 enum SegmentKind : std::int32_t {
@@ -118,3 +120,5 @@ struct GradientPaint {
     // gradient without stops gives 0.
     Color colorAt(float p) const;
 };
+
+}  // namespace graphics

@@ -11,9 +11,11 @@
 #include "graphics/raster/polygons/PathFill.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
 
 namespace {
 
@@ -421,3 +423,5 @@ TEST(GradientFill, SixteenBitPixelsTakeTheAveragedColourInTheirFields) {
 }
 
 }  // namespace
+
+}  // namespace graphics

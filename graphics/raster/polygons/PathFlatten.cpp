@@ -7,6 +7,8 @@
 
 #include "graphics/raster/polygons/PathFill.h"
 
+namespace graphics {
+
 namespace {
 
 // Paths come from image files: a coordinate that overflows or is not a
@@ -182,3 +184,5 @@ std::uint32_t VectorPath::flatten(float scaleX, float scaleY, float offsetX, flo
     }
     return contourCount;
 }
+
+}  // namespace graphics

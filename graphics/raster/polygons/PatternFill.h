@@ -6,6 +6,8 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Plot.h"
 
+namespace graphics {
+
 struct PatternFill {
     // paint gets the painter and the native value of the style's colour
     // (the colour of partly covered pixels).  The style's whole source
@@ -14,3 +16,5 @@ struct PatternFill {
     // read: no source, an empty or uncopyable one, or no memory.
     static bool prepare(RowPaint& paint, Painter& painter, const FillStyle& style);
 };
+
+}  // namespace graphics

@@ -3,9 +3,11 @@
 // goes, and a row pass of the mode fills the interior.
 #include <cstdlib>
 
-#include "graphics/raster/CoverageTables.h"
+#include "graphics/raster/core/CoverageTables.h"
 #include "graphics/raster/core/Plot.h"
 #include "graphics/raster/polygons/ScanEdges.h"
+
+namespace graphics {
 
 namespace {
 
@@ -32,7 +34,7 @@ int bandEdge(Painter*, const Point* from, const Point* to, void* user) {
 
     std::int32_t x = from->x;
     std::int32_t y = from->y;
-    LineStepper walk;
+    os::LineStepper walk;
     walk.init(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy), &x, &y);
     const bool xMajor = walk.major == &x;
     const std::int32_t major = walk.count;
@@ -215,3 +217,5 @@ std::int32_t Painter::fillBorderedPenPolygon(const Point* points, std::uint32_t 
         default: return 0;
     }
 }
+
+}  // namespace graphics

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/raster/CoverageTables.h"
+#include "graphics/raster/core/CoverageTables.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/lines/ThinLine.h"
@@ -15,12 +15,14 @@
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::maskGrid;
-using testing_raster::nativeAt;
-using testing_raster::rows;
-using testing_raster::surfaceGrid;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::makePainter;
+using testing::maskGrid;
+using testing::nativeAt;
+using testing::rows;
+using testing::surfaceGrid;
 
 namespace {
 
@@ -88,7 +90,7 @@ const ModeCase kModeCases[] = {
 TEST(PixelPolygonFill, ModeTable) {
     for (std::int32_t format : kFormats) {
         for (const ModeCase& c : kModeCases) {
-            SCOPED_TRACE(testing::Message() << "format " << format << " mode " << c.mode
+            SCOPED_TRACE(::testing::Message() << "format " << format << " mode " << c.mode
                                             << " aa " << c.antialiased);
             Painter p = makePainter(format, 8, 6, 0);
             p.setMode(DrawModeOnce);  // sizes the masks, which mode 0 keeps
@@ -139,7 +141,7 @@ const PassCase kPassCases[] = {
 TEST(MaskedScanlinePasses, AgainstMaskFixtures) {
     for (std::int32_t format : kFormats) {
         for (const PassCase& c : kPassCases) {
-            SCOPED_TRACE(testing::Message() << "format " << format << " pass "
+            SCOPED_TRACE(::testing::Message() << "format " << format << " pass "
                                             << static_cast<int>(c.pass));
             Painter p = makePainter(format, 8, 6, 0);
             p.setMode(DrawModeOnce);  // sizes the masks; the pass is named below
@@ -236,7 +238,7 @@ TEST(PixelPolygonFill, SlopedBandIsTheColumnsOfTheAntialiasedThinLine) {
     } shapes[] = {{{a, b, c}, a, b}, {{a, c, b}, b, a}};
     for (std::uint8_t thick : {0, 1}) {
         for (const auto& shape : shapes) {
-            SCOPED_TRACE(testing::Message() << "thick " << int(thick) << " from "
+            SCOPED_TRACE(::testing::Message() << "thick " << int(thick) << " from "
                                             << shape.from.x << "," << shape.from.y);
             Painter p = makePainter(Argb32, 44, 24, kOpaqueBlack);
             p.setAntialias(1, 1);
@@ -327,7 +329,7 @@ TEST(PixelPolygonFill, BorderedPenPolygonIsNeverAntialiased) {
             {DrawModeMarkLine, 0, NOTHING, MASK1, MASK2},
         };
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << format << " mode " << c.mode);
+            SCOPED_TRACE(::testing::Message() << format << " mode " << c.mode);
             Painter p = makePainter(format, 8, 6, 0);
             p.setMode(DrawModeOnce);  // sizes the masks, which mode 0 keeps
             p.setMode(c.mode);
@@ -367,7 +369,7 @@ TEST(PixelPolygonFill, DegeneratePolygonsDrawTheirPointsOrNothing) {
     for (std::int32_t format : kFormats) {
         for (std::uint8_t aa : {0, 1}) {
             for (const Case& c : cases) {
-                SCOPED_TRACE(testing::Message() << format << " aa " << int(aa) << " points "
+                SCOPED_TRACE(::testing::Message() << format << " aa " << int(aa) << " points "
                                                 << c.points.size());
                 Painter p = makePainter(format, 14, 12, 0);
                 p.setAntialias(aa, aa);
@@ -407,7 +409,7 @@ TEST(PixelPolygonFill, NothingOutsideTheClipWhateverTheCoordinates) {
         for (std::int32_t mode : {DrawModeNormal, DrawModeOnce, DrawModeUnmask}) {
             for (std::uint8_t aa : {0, 1}) {
                 for (std::size_t i = 0; i < polygons.size(); ++i) {
-                    SCOPED_TRACE(testing::Message() << format << " mode " << mode << " aa "
+                    SCOPED_TRACE(::testing::Message() << format << " mode " << mode << " aa "
                                                     << int(aa) << " polygon " << i);
                     Painter p = makePainter(format, 20, 15, 0);
                     p.setMode(mode);
@@ -461,14 +463,14 @@ TEST(PixelPolygonFill, WholeOutsideTheClipReturnsZero) {
 
 TEST(PixelPolygonFill, PaletteSurfacesAndWrongFormatsAreLeftAlone) {
     for (std::int32_t format : kFormats) {
-        Painter p = testing_raster::palettePainter(format, 10, 8);
+        Painter p = testing::palettePainter(format, 10, 8);
         p.setAntialias(1, 1);
         EXPECT_EQ(fillPolygon(p, kSquare, kColour), 0u);
         p.fillColor = 0x12345678;
         EXPECT_EQ(p.fillBorderedPenPolygon(kSquare.data(), 4), 0);
         EXPECT_EQ(p.fillPolygonByMode(kSquare.data(), 4, p.spanTarget(1), true, SpanPass::Solid),
                   0);
-        EXPECT_TRUE(testing_raster::paletteUntouched(p));
+        EXPECT_TRUE(testing::paletteUntouched(p));
     }
     // A per-format instance on a surface of another format draws nothing.
     Painter p16 = makePainter(Rgb565, 8, 6, 0);
@@ -484,3 +486,5 @@ TEST(PixelPolygonFill, PaletteSurfacesAndWrongFormatsAreLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace graphics

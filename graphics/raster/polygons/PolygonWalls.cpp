@@ -5,10 +5,12 @@
 // rendered together in one colour.
 #include <cstdint>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/raster/lines/CoverageRows.h"
 #include "graphics/raster/polygons/FillTarget.h"
+
+namespace graphics {
 
 namespace {
 
@@ -78,3 +80,5 @@ std::int32_t Painter::fillPolygonWalls(Point* points, const std::uint16_t* count
     renderCoverageRowsAA(*r, RowPaint{this, nativeColor(c)}, RowPolicy::Plain);
     return 1;
 }
+
+}  // namespace graphics

@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
 
 namespace {
 
@@ -121,10 +123,10 @@ TEST(FillPolygonWalls, HeightZeroAndSurfacesThatCannotBeDrawn) {
     EXPECT_EQ(empty.fillPolygonWalls(points.data(), counts, 256, kWall), 1);
     EXPECT_EQ(points, outline);
 
-    Painter palette = testing_raster::palettePainter(Rgb555, 10, 7);
+    Painter palette = testing::palettePainter(Rgb555, 10, 7);
     EXPECT_EQ(palette.fillPolygonWalls(points.data(), counts, 256, kWall), 0);
     EXPECT_EQ(points, outline);
-    EXPECT_TRUE(testing_raster::paletteUntouched(palette));
+    EXPECT_TRUE(testing::paletteUntouched(palette));
 }
 
 TEST(FillPolygonWalls, ExtremeCoordinatesStayInsideTheClip) {
@@ -158,3 +160,5 @@ TEST(FillPolygonWalls, PiecesLeftInTheRasterizerAreNotDrawnInTheWallColour) {
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -8,10 +8,12 @@
 
 #include "base/geometry/LineStepper.h"
 #include "base/system/IntMath.h"
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/EllipseStepper.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Ramps.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace graphics {
 
 namespace {
 
@@ -121,7 +123,7 @@ void Painter::fillEllipseSpans(std::int32_t x, std::int32_t y, std::int32_t widt
         const std::int32_t bottom = wrap(top, odd);
         std::int32_t i = -1;
         std::int32_t j = r;
-        CircleStepper walk{&i, &j, -r, -1, -2 * r};
+        os::CircleStepper walk{&i, &j, -r, -1, -2 * r};
         std::int32_t previousTop = y;
         while (walk.step()) {
             if (wrap(top, -j) != previousTop) {
@@ -190,3 +192,5 @@ std::int32_t Painter::fillEllipseRadial(std::int32_t x0, std::int32_t y0, std::i
     fillEllipseSpans(x0, y0, w, h);
     return 1;
 }
+
+}  // namespace graphics

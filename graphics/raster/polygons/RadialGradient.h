@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "base/collections/Vector.h"
-#include "base/geometry/Geometry.h"
+#include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/PixelFormat.h"
+
+namespace graphics {
 
 // What Painter::spanContext points to while the ellipse spans are drawn.
 struct RadialGradient {
@@ -43,3 +45,5 @@ bool buildTable(RadialGradient& g, os::Vector<Color>& table, Color from, Color t
                 const Rect& box);
 
 }  // namespace radial
+
+}  // namespace graphics

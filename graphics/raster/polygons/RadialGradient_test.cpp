@@ -13,10 +13,12 @@
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
-using testing_raster::pixelsOf;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
+using testing::pixelsOf;
 
 namespace {
 
@@ -175,12 +177,14 @@ TEST(RadialGradient, ExtremeCoordinates) {
 }
 
 TEST(RadialGradient, PaletteSurfacesAreNotDrawn) {
-    Painter p = testing_raster::palettePainter(Argb32, 16, 16);
+    Painter p = testing::palettePainter(Argb32, 16, 16);
     p.fillEllipseRadial(0, 0, 12, 12, Point{5, 5}, Point{9, 9}, kInner, kOuter, 0);
     p.fillEllipseRadial(0, 0, 12, 1, Point{5, 5}, Point{9, 9}, kInner, kOuter, 0);
     p.fillEllipseRadial(0, 0, 12, 9, Point{5, 5}, Point{9, 9}, kInner, kOuter, 0x030303);
     p.fillEllipseRadial(0, 0, 12, 9, Point{5, 5}, Point{9, 9}, kInner, kInner, 0);
-    EXPECT_TRUE(testing_raster::paletteUntouched(p));
+    EXPECT_TRUE(testing::paletteUntouched(p));
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -5,10 +5,12 @@
 // down the edges to the ramp rows.
 #include <cstdint>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/raster/polygons/FillTarget.h"
 #include "graphics/raster/polygons/RampSpans.h"
+
+namespace graphics {
 
 namespace {
 
@@ -65,3 +67,5 @@ std::int32_t Painter::fillPolygonRamp2(const Point* points, std::int32_t count,
     span.ramp2 = ramp;
     return fillRamp(*this, points, count, span, corners, edgeFlags);
 }
+
+}  // namespace graphics

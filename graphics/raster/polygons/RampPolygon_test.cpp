@@ -4,15 +4,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/raster/polygons/RampSpans.h"
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
 
 namespace {
 
@@ -163,9 +165,9 @@ TEST(FillPolygonRamp, ModesAndWhatIsReturned) {
     EXPECT_EQ(q.fillPolygonRamp(points.data(), 4, nullptr, kQuadCorners, 15), 0);
     EXPECT_EQ(q.fillPolygonRamp(nullptr, 4, &ramp, kQuadCorners, 15), 0);
     EXPECT_TRUE(changedPixels(q, kBackground).empty());
-    Painter palette = testing_raster::palettePainter(Argb32, 12, 6);
+    Painter palette = testing::palettePainter(Argb32, 12, 6);
     EXPECT_EQ(palette.fillPolygonRamp(points.data(), 4, &ramp, kQuadCorners, 15), 0);
-    EXPECT_TRUE(testing_raster::paletteUntouched(palette));
+    EXPECT_TRUE(testing::paletteUntouched(palette));
 }
 
 TEST(FillPolygonRamp, AtMostThirtyTwoVertices) {
@@ -261,3 +263,5 @@ TEST(FillPolygonRamp, PiecesLeftInTheRasterizerAreNotDrawnInRampColours) {
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -5,10 +5,12 @@
 
 #include <cstring>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Plot.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/raster/lines/CoverageRowWalk.h"
+
+namespace graphics {
 
 namespace {
 
@@ -211,3 +213,5 @@ bool renderRampRows(PolygonRasterizer& rasterizer, RampSpan& span, bool setMask)
     rasterizer.reset();
     return ok;
 }
+
+}  // namespace graphics

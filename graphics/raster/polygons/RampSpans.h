@@ -12,6 +12,8 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/RasterAccess.h"
 
+namespace graphics {
+
 class Painter;
 class PolygonRasterizer;
 
@@ -76,3 +78,5 @@ Color rampColor2(const ColorRamp2& ramp, std::int32_t u, std::int32_t v);
 // in every case; false when the target cannot be drawn (palette or unknown
 // format) or the span holds no ramp.
 bool renderRampRows(PolygonRasterizer& rasterizer, RampSpan& span, bool setMask);
+
+}  // namespace graphics

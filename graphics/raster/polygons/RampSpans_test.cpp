@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
 
 namespace {
 
@@ -209,3 +211,5 @@ TEST(RampRows, TwoParameterRowsAndAOnePixelColumn) {
 }
 
 }  // namespace
+
+}  // namespace graphics

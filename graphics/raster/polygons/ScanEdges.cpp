@@ -7,9 +7,11 @@
 
 #include "base/geometry/LineStepper.h"
 #include "base/memory/Memory.h"
-#include "graphics/raster/Clippers.h"
+#include "graphics/raster/core/Clippers.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/polygons/ScanRows.h"
+
+namespace graphics {
 
 namespace {
 
@@ -71,7 +73,7 @@ void walkEdgePoints(Painter& painter, const Point& from, const Point& to) {
         return;
     std::int32_t x = from.x;
     std::int32_t y = from.y;
-    LineStepper walk;
+    os::LineStepper walk;
     walk.init(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy), &x, &y);
     do {
         painter.addEdgePoint(x, y);
@@ -306,3 +308,5 @@ int Painter::walkEdge(Painter*, const Point* from, const Point* to, void* user) 
     walkEdgePoints(*data->painter, *from, *to);
     return 0;
 }
+
+}  // namespace graphics

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
-#include "base/geometry/Geometry.h"
+#include "graphics/raster/core/Geometry.h"
+
+namespace graphics {
 
 class Painter;
 class Surface;
@@ -87,3 +89,5 @@ enum class SpanPass : std::int32_t {
 // Order of a row's entries before its walk: disjoint intervals by their right
 // ends, overlapping ones with enterDir 0 first.
 int compareCrossings(const EdgeCrossing* p, const EdgeCrossing* q);
+
+}  // namespace graphics

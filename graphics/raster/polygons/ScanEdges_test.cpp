@@ -15,10 +15,12 @@
 #include "graphics/testing/FixedGrid.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
-using testing_raster::rows;
-using testing_raster::surfaceGrid;
+namespace graphics {
+
+using testing::makePainter;
+using testing::nativeAt;
+using testing::rows;
+using testing::surfaceGrid;
 
 namespace {
 
@@ -504,7 +506,7 @@ TEST(ScanRowWalk, RingOfTwoContoursKeepsItsHoleInEveryOrientation) {
         ASSERT_GE(bo.top, 0);
         ASSERT_GE(bi.top, 0);
         p.fillRowsSolid32(bo.bounds.y0, bo.bounds.y1, p.spanTarget(kInk));
-        EXPECT_TRUE(testing_raster::changedPixels(p, kBack).empty());  // phase 1 draws nothing
+        EXPECT_TRUE(testing::changedPixels(p, kBack).empty());  // phase 1 draws nothing
         p.fillRule = 2;
         p.fillRowsSolid32(bo.bounds.y0, bo.bounds.y1, p.spanTarget(kInk));
         EXPECT_EQ(nativeAt(p, 15, 14), kBack);
@@ -535,7 +537,7 @@ TEST(ScanRowWalk, RowsOutsideTheClipAreNeverDrawn) {
     Painter p = makePainter(Argb32, 30, 20, kBack);
     p.setClip(Rect(5, 4, 25, 15));
     fillSolid(p, {{-50, -40}, {90, 2}, {60, 70}, {-20, 30}});
-    for (const Point& q : testing_raster::changedPixels(p, kBack))
+    for (const Point& q : testing::changedPixels(p, kBack))
         EXPECT_TRUE(p.clip.containsPixel(q.x, q.y)) << q.x << "," << q.y;
     EXPECT_EQ(nativeAt(p, 5, 4), kInk);
     EXPECT_EQ(nativeAt(p, 24, 14), kInk);
@@ -556,7 +558,7 @@ TEST(ScanRowWalk, ClipRowsMatchTheUnclippedFillWhereTheOutlineCrossesThem) {
         {&notch, Rect(0, 0, 20, 10)}, {&notch, Rect(0, 2, 20, 12)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.clip.y0 << ".." << c.clip.y1);
+        SCOPED_TRACE(::testing::Message() << c.clip.y0 << ".." << c.clip.y1);
         Painter whole = makePainter(Argb32, 20, 30, kBack);
         fillSolid(whole, *c.poly);
         Painter p = makePainter(Argb32, 20, 30, kBack);
@@ -591,3 +593,5 @@ TEST(ScanRowWalk, SixteenBitSurfacesTakeTheNativeValueUnchanged) {
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -9,6 +9,8 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/polygons/ScanEdges.h"
 
+namespace graphics {
+
 // Orders a row's entries by compareCrossings; stays inside the array whatever
 // the comparisons answer.
 void sortCrossings(EdgeCrossing* entries, std::uint32_t count);
@@ -87,3 +89,5 @@ void walkScanRows(Painter& p, std::int32_t firstRow, std::int32_t lastRow, Emit&
         releaseRowEntries(list);
     }
 }
+
+}  // namespace graphics

@@ -6,8 +6,10 @@
 // into darkening.
 #include <cstdint>
 
+#include "graphics/raster/blits/FixedLineWalk.h"
 #include "graphics/raster/core/Painter.h"
-#include "graphics/raster/images/FixedLineWalk.h"
+
+namespace graphics {
 
 namespace {
 
@@ -36,3 +38,5 @@ void Painter::shadeLine(const Point& from, const Point& to) {
     const Point points[2] = {from, to};
     shadePolyline(points, 2, clipFixed, false);
 }
+
+}  // namespace graphics

@@ -8,8 +8,10 @@
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::makePainter;
 
 namespace {
 
@@ -147,11 +149,13 @@ TEST(ShadeLine, ExtremeCoordinatesStayInsideTheMap) {
 }
 
 TEST(ShadeLine, PaletteSurfacesKeepTheirBytes) {
-    Painter p = testing_raster::palettePainter(Argb32, 6, 3);
+    Painter p = testing::palettePainter(Argb32, 6, 3);
     p.resizeLevelMap();
     p.shadeLine(Point{0, 1 * F}, Point{5 * F, 1 * F});
-    EXPECT_TRUE(testing_raster::paletteUntouched(p));
+    EXPECT_TRUE(testing::paletteUntouched(p));
     EXPECT_EQ(levelOf(p, 3, 1), 15u);
 }
 
 }  // namespace
+
+}  // namespace graphics

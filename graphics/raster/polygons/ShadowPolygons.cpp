@@ -5,11 +5,13 @@
 #include <bit>
 #include <cstdint>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Plot.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/raster/lines/CoverageRowWalk.h"
 #include "graphics/raster/polygons/FillTarget.h"
+
+namespace graphics {
 
 namespace {
 
@@ -105,3 +107,5 @@ std::int32_t Painter::shadowLine(const Point& from, const Point& to) {
     shadowPolylineFixed(points, 2, clipFixed, false);
     return 1;
 }
+
+}  // namespace graphics

@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "graphics/raster/PolygonRasterizer.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
 
 namespace {
 
@@ -142,12 +144,12 @@ TEST(ShadowPolygon, LevelMapTakesTheLargestLevel) {
     EXPECT_EQ(levels(q), (std::vector<std::string>{"........", "..FFFF..", ".FFFFF..", "........"}));
 
     // The level map is drawn whatever the surface: palette surfaces too.
-    Painter palette = testing_raster::palettePainter(Argb32, 8, 4);
+    Painter palette = testing::palettePainter(Argb32, 8, 4);
     palette.resizeLevelMap();
     palette.setAntialias(1, 1);
     palette.shadowPolygon(a.data(), 4, true);
     EXPECT_EQ(levelOf(palette, 3, 1), 15u);
-    EXPECT_TRUE(testing_raster::paletteUntouched(palette));
+    EXPECT_TRUE(testing::paletteUntouched(palette));
 }
 
 TEST(ShadowPending, RendersWhatWasAddedAndReportsAsSpecified) {
@@ -167,9 +169,9 @@ TEST(ShadowPending, RendersWhatWasAddedAndReportsAsSpecified) {
     Painter direct = makePainter(Argb32, 8, 4, kGrey);
     direct.setAntialias(1, 1);
     direct.shadowPolygon(shape.data(), 4, false);
-    EXPECT_EQ(testing_raster::pixelsOf(p), testing_raster::pixelsOf(direct));
+    EXPECT_EQ(testing::pixelsOf(p), testing::pixelsOf(direct));
     EXPECT_EQ(p.shadowPending(false), 0);  // empty: nothing more
-    EXPECT_EQ(testing_raster::pixelsOf(p), testing_raster::pixelsOf(direct));
+    EXPECT_EQ(testing::pixelsOf(p), testing::pixelsOf(direct));
 
     Painter m = makePainter(Argb32, 8, 4, kGrey);
     m.resizeLevelMap();
@@ -181,12 +183,12 @@ TEST(ShadowPending, RendersWhatWasAddedAndReportsAsSpecified) {
 
     // A surface that cannot be darkened: 1, and the pieces are not kept for
     // the next fill.
-    Painter palette = testing_raster::palettePainter(Rgb565, 8, 4);
+    Painter palette = testing::palettePainter(Rgb565, 8, 4);
     ASSERT_TRUE(palette.rasterizerFor());
     palette.rasterizerAdd(shape.data(), 4);
     EXPECT_EQ(palette.shadowPending(false), 1);
     EXPECT_EQ(palette.rasterizer->store()->edges.size(), 0u);
-    EXPECT_TRUE(testing_raster::paletteUntouched(palette));
+    EXPECT_TRUE(testing::paletteUntouched(palette));
 }
 
 TEST(ShadowPolygon, StaysInsideTheClipWhateverTheCoordinates) {
@@ -233,9 +235,11 @@ TEST(ShadowLine, DarkensAOnePixelLineInsideClipFixed) {
     EXPECT_EQ(changedPixels(p, kGrey), expected);
     EXPECT_EQ(nativeAt(p, 3, 2), 0x80605030u);
 
-    Painter palette = testing_raster::palettePainter(Argb32, 10, 5);
+    Painter palette = testing::palettePainter(Argb32, 10, 5);
     EXPECT_EQ(palette.shadowLine(Point{256, 256}, Point{2000, 900}), 1);
-    EXPECT_TRUE(testing_raster::paletteUntouched(palette));
+    EXPECT_TRUE(testing::paletteUntouched(palette));
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -4,6 +4,8 @@
 #include "graphics/raster/core/Plot.h"
 #include "graphics/raster/polygons/ScanRows.h"
 
+namespace graphics {
+
 namespace {
 
 // Argb32 for the 32-bit passes, either 16-bit format for the others; never a
@@ -75,3 +77,5 @@ void Painter::fillRowsUnderMask16(std::int32_t firstRow, std::int32_t lastRow,
                                   const SpanTarget& t) {
     passRows<Pixel565, runUnderMask<Pixel565>>(*this, firstRow, lastRow, t);
 }
+
+}  // namespace graphics

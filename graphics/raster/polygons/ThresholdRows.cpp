@@ -3,7 +3,11 @@
 #include "graphics/raster/lines/CoverageRowWalk.h"
 #include "graphics/raster/lines/CoverageRows.h"
 
+namespace graphics {
+
 bool renderCoverageRowsThreshold(PolygonRasterizer& rasterizer, const RowPaint& paint,
                                  RowPolicy policy) {
     return coveragerows::renderFor<false>(rasterizer, paint, policy);
 }
+
+}  // namespace graphics

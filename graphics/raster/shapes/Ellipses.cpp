@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "base/geometry/LineStepper.h"
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/EllipseStepper.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace graphics {
 
 namespace {
 
@@ -103,7 +105,7 @@ std::vector<WalkPoint> circleWalk(std::int32_t d) {
     const std::int32_t r = d / 2;
     std::int32_t x = -1;
     std::int32_t y = r;
-    CircleStepper s{&x, &y, -r, -1, -2 * r};
+    os::CircleStepper s{&x, &y, -r, -1, -2 * r};
     std::vector<WalkPoint> points;
     points.reserve(static_cast<std::size_t>(r + 2));
     while (s.step()) {
@@ -396,3 +398,5 @@ std::int32_t Painter::fillEllipseBordered(std::int32_t x0, std::int32_t y0, std:
     drawFilled(*this, x0, y0, w, h);
     return 1;
 }
+
+}  // namespace graphics

@@ -14,9 +14,11 @@
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
 
 namespace {
 
@@ -98,10 +100,10 @@ TEST(Ellipses, CornersInAnyOrder) {
     Painter b = makePainter(Argb32, 12, 12, kBackground);
     a.fillEllipse(0, 0, 10, 10, kFill);
     b.fillEllipse(10, 10, 0, 0, kFill);
-    EXPECT_EQ(testing_raster::pixelsOf(a), testing_raster::pixelsOf(b));
+    EXPECT_EQ(testing::pixelsOf(a), testing::pixelsOf(b));
     a.drawEllipse(1, 9, 11, 2, kPen);
     b.drawEllipse(11, 2, 1, 9, kPen);
-    EXPECT_EQ(testing_raster::pixelsOf(a), testing_raster::pixelsOf(b));
+    EXPECT_EQ(testing::pixelsOf(a), testing::pixelsOf(b));
 }
 
 // Aliased outlines of boxes that are not square are exactly the stepper's
@@ -219,7 +221,7 @@ TEST(Ellipses, WideBorders) {
         expected.fillEllipse(3, 3, 7, 7, kFill);
         Painter p = makePainter(format, 12, 12, 0);
         p.fillEllipseBordered(0, 0, 10, 10, kFill, kBorder, 3);
-        EXPECT_EQ(testing_raster::pixelsOf(p), testing_raster::pixelsOf(expected)) << format;
+        EXPECT_EQ(testing::pixelsOf(p), testing::pixelsOf(expected)) << format;
         EXPECT_EQ(p.borderWidth, 0);
         EXPECT_EQ(p.fillColor, color::toNative(format, kFill));
         EXPECT_FALSE(pixelsOfValue(p, color::toNative(format, kFill)).empty());
@@ -228,7 +230,7 @@ TEST(Ellipses, WideBorders) {
         disc.fillEllipse(0, 0, 10, 10, kBorder);
         Painter q = makePainter(format, 12, 12, 0);
         q.fillEllipseBordered(0, 0, 10, 10, kFill, kBorder, 4);
-        EXPECT_EQ(testing_raster::pixelsOf(q), testing_raster::pixelsOf(disc)) << format;
+        EXPECT_EQ(testing::pixelsOf(q), testing::pixelsOf(disc)) << format;
     }
 }
 
@@ -284,7 +286,7 @@ TEST(Ellipses, AntialiasedEdgeAlphas) {
     Painter flagOnly = makePainter(Argb32, 16, 12, bg);
     flagOnly.setAntialias(1, 0);
     flagOnly.drawEllipse(0, 0, 15, 9, white);
-    EXPECT_EQ(testing_raster::pixelsOf(flagOnly), testing_raster::pixelsOf(aliased));
+    EXPECT_EQ(testing::pixelsOf(flagOnly), testing::pixelsOf(aliased));
 }
 
 // Antialiased shapes cover the aliased ones' outline with some alpha, and
@@ -337,7 +339,7 @@ TEST(Ellipses, ExtremeBoxesStayInsideTheClip) {
 }
 
 TEST(Ellipses, PaletteSurfacesAreNotDrawn) {
-    Painter p = testing_raster::palettePainter(Argb32, 16, 16);
+    Painter p = testing::palettePainter(Argb32, 16, 16);
     for (const std::uint8_t aa : {0, 1}) {
         p.setAntialias(0, aa);
         p.drawEllipse(0, 0, 12, 9, kPen);
@@ -348,7 +350,9 @@ TEST(Ellipses, PaletteSurfacesAreNotDrawn) {
         p.fillEllipseBordered(0, 0, 12, 10, kFill, kBorder, 3);
         p.fillEllipseBordered(0, 0, 1, 10, kFill, kBorder, 3);
     }
-    EXPECT_TRUE(testing_raster::paletteUntouched(p));
+    EXPECT_TRUE(testing::paletteUntouched(p));
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -5,11 +5,13 @@
 #include <cstdint>
 
 #include "base/collections/Vector.h"
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Ramps.h"
+#include "graphics/raster/core/Surface.h"
 #include "graphics/raster/polygons/RadialGradient.h"
+
+namespace graphics {
 
 namespace {
 
@@ -93,3 +95,5 @@ void Painter::fillGradientRadial(const Rect& r, const Point& center, const Point
         }
     }
 }
+
+}  // namespace graphics

@@ -12,10 +12,12 @@
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::changedPixels;
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
-using testing_raster::pixelsOf;
+namespace graphics {
+
+using testing::changedPixels;
+using testing::makePainter;
+using testing::nativeAt;
+using testing::pixelsOf;
 
 namespace {
 
@@ -163,7 +165,7 @@ TEST(RectangleGradients, ExtremeAndEmptyRectangles) {
 }
 
 TEST(RectangleGradients, PaletteSurfacesAreNotDrawn) {
-    Painter p = testing_raster::palettePainter(Rgb565, 12, 12);
+    Painter p = testing::palettePainter(Rgb565, 12, 12);
     const Rect r{0, 0, 12, 12};
     p.fillGradientHorizontal(r, kFirst, kLast, 0, 0, -1);
     p.fillGradientHorizontal(r, kFirst, kLast, 0x00030303u, 0, -1);
@@ -172,7 +174,9 @@ TEST(RectangleGradients, PaletteSurfacesAreNotDrawn) {
     p.fillRectNoise(r, kFirst, 0);
     p.fillGradientRadial(r, Point{3, 3}, Point{8, 8}, kFirst, kLast, 0);
     p.fillGradientRadial(r, Point{3, 3}, Point{3, 3}, kFirst, kLast, 0);
-    EXPECT_TRUE(testing_raster::paletteUntouched(p));
+    EXPECT_TRUE(testing::paletteUntouched(p));
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace graphics {
 
 namespace {
 
@@ -185,3 +187,5 @@ void Painter::applyLevelMap() {
         break;
     }
 }
+
+}  // namespace graphics

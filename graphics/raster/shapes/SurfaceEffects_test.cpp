@@ -9,8 +9,10 @@
 #include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
-using testing_raster::makePainter;
-using testing_raster::nativeAt;
+namespace graphics {
+
+using testing::makePainter;
+using testing::nativeAt;
 
 namespace {
 
@@ -46,13 +48,13 @@ TEST(SurfaceEffects, GreyscaleAndDarkenAllExactValues) {
         Painter g = makePainter(c.format, 3, 2, c.before);
         g.setClip(Rect{0, 0, 1, 1});  // the clip does not matter
         g.toGreyscale();
-        for (std::uint32_t v : testing_raster::pixelsOf(g))
+        for (std::uint32_t v : testing::pixelsOf(g))
             EXPECT_EQ(v, c.grey) << c.format << " " << std::hex << c.before;
 
         Painter d = makePainter(c.format, 3, 2, c.before);
         d.setClip(Rect{0, 0, 1, 1});
         d.darkenAll();
-        for (std::uint32_t v : testing_raster::pixelsOf(d))
+        for (std::uint32_t v : testing::pixelsOf(d))
             EXPECT_EQ(v, c.halved) << c.format << " " << std::hex << c.before;
     }
 }
@@ -71,14 +73,14 @@ TEST(SurfaceEffects, Rgb565GreyIsEvenWhenWidened) {
 
 TEST(SurfaceEffects, PaletteAndPixelLessSurfacesAreLeftAlone) {
     for (std::int32_t format : {Argb32, Rgb565, Rgb555}) {
-        Painter p = testing_raster::palettePainter(format, 5, 3);
+        Painter p = testing::palettePainter(format, 5, 3);
         p.toGreyscale();
         p.darkenAll();
         p.resizeLevelMap();
         p.fillLevelSpan(0, 5, 1);
         p.levelMapDirty = 1;
         p.applyLevelMap();
-        EXPECT_TRUE(testing_raster::paletteUntouched(p)) << format;
+        EXPECT_TRUE(testing::paletteUntouched(p)) << format;
         EXPECT_EQ(p.countColor(0x5A5A5A5Au, 0), 0u);
         EXPECT_FALSE(p.hasColor(0x5A5A5A5Au, 0));
     }
@@ -195,7 +197,7 @@ TEST(SurfaceEffects, ApplyLevelMapOnlyWhenDirtyAndOnlyOnTheSurface) {
     p.levelMapDirty = 1;
     p.applyLevelMap();
     EXPECT_EQ(nativeAt(p, 4, 0), 0xFF434343u);  // 128 * 135 / 256 = 67
-    EXPECT_EQ(testing_raster::changedPixels(p, 0xFF808080u), (std::vector<Point>{{4, 0}}));
+    EXPECT_EQ(testing::changedPixels(p, 0xFF808080u), (std::vector<Point>{{4, 0}}));
 
     // A map sized for a smaller surface applies where the two overlap.
     Painter q = makePainter(Argb32, 3, 2, 0xFF808080u);
@@ -208,7 +210,9 @@ TEST(SurfaceEffects, ApplyLevelMapOnlyWhenDirtyAndOnlyOnTheSurface) {
     std::vector<Point> overlap;
     for (std::int32_t y = 0; y < 2; ++y)
         for (std::int32_t x = 0; x < 4; ++x) overlap.push_back({x, y});
-    EXPECT_EQ(testing_raster::changedPixels(q, 0xFF808080u), overlap);
+    EXPECT_EQ(testing::changedPixels(q, 0xFF808080u), overlap);
 }
 
 }  // namespace
+
+}  // namespace graphics

@@ -1,0 +1,39 @@
+// The base library's view of the six settings it reads itself: the unit
+// choices of unit formatting and the switch of the receiver data log.  The
+// program's settings object owns these keys with all the others and installs
+// a view of its own at start-up; until then, and in programs without it
+// (tests, tools), a built-in view keeps the six keys on the global registry.
+#pragma once
+
+#include "base/settingsfile/Setting.h"
+
+namespace os {
+
+class SettingsRegistry;
+
+class BaseSettingsView {
+public:
+    // The installed view; the built-in one, made on first use over
+    // SettingsRegistry::global(), while none is.
+    static BaseSettingsView& instance();
+    // The view that instance() gives from now on; null returns to the
+    // built-in one.  The view must outlive its installation.
+    static void install(BaseSettingsView* view);
+
+    BaseSettingsView(IntSetting& elevationUnit, IntSetting& distanceUnit,
+                     IntSetting& azimuthFormat, IntSetting& areaUnit,
+                     IntSetting& positionFormat, BoolSetting& logComPorts);
+    BaseSettingsView(const BaseSettingsView&) = delete;
+    BaseSettingsView& operator=(const BaseSettingsView&) = delete;
+
+    // Unit choices read by unit formatting.
+    IntSetting& OptionElevationUnit;
+    IntSetting& OptionDistanceUnit;
+    IntSetting& OptionAzimuthFormat;
+    IntSetting& OptionAreaUnit;
+    IntSetting& OptionPositionFormat;
+    // Raw receiver data goes to the GPS text log while this is on.
+    BoolSetting& LogCOMPorts;
+};
+
+}  // namespace os
