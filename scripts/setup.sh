@@ -7,8 +7,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ ccache pkg-config
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (python3 runs the layering check)
+  libgtest-dev libgmock-dev libbenchmark-dev python3
   # libraries the program links
   zlib1g-dev libprotobuf-dev libfreetype-dev libspeex-dev libogg-dev
   libmbedtls-dev libsdl2-dev libegl1 libgles1 libegl-mesa0 libgl1-mesa-dri
