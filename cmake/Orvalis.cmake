@@ -1,17 +1,32 @@
 # Helpers shared by the areas' CMakeLists.txt.
 
-# orvalis_area(NAME <lib> DIR <dir> [LINKS <libs>...])
-# Builds one static library from every .cpp below DIR except tests and the
-# test-support folder, and one test executable per folder that holds
-# *_test.cpp files, named <lib>_<folder>_tests.  A folder named "testing"
-# becomes the support library <lib>_testing that the tests link.
+# orvalis_area(NAME <lib> [WHOLE_ARCHIVE] [LINKS <libs>...] [TEST_LINKS <libs>...])
+# Builds one static library from every .cpp below the current source folder
+# except tests, fuzz targets and the test-support folder, and one test
+# executable per folder that holds *_test.cpp files, named
+# <lib>_<folder>_tests.  A folder named "testing" becomes the support library
+# <lib>_testing that the tests link.
+#
+# WHOLE_ARCHIVE: every program that links <lib> gets all of its units, even
+# those nothing refers to.  Areas whose units register themselves through
+# static initialisers (event and module class ids, named skin images, tables
+# filled at start-up) need it: the linker would otherwise drop those units
+# and their registrations with them.
 function(orvalis_area)
-  cmake_parse_arguments(A "" "NAME" "LINKS;TEST_LINKS" ${ARGN})
+  cmake_parse_arguments(A "WHOLE_ARCHIVE" "NAME" "LINKS;TEST_LINKS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "_fuzz\\.cpp$")
   list(FILTER sources EXCLUDE REGEX "/testing/")
-  if(sources)
+  if(sources AND A_WHOLE_ARCHIVE)
+    add_library(${A_NAME}_archive STATIC ${sources})
+    target_include_directories(${A_NAME}_archive PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${A_NAME}_archive PUBLIC ${A_LINKS})
+    add_library(${A_NAME} INTERFACE)
+    target_link_libraries(${A_NAME} INTERFACE
+                          "$<LINK_LIBRARY:WHOLE_ARCHIVE,${A_NAME}_archive>")
+  elseif(sources)
     add_library(${A_NAME} STATIC ${sources})
     target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${A_NAME} PUBLIC ${A_LINKS})
@@ -52,8 +67,21 @@ function(orvalis_area)
     add_executable(${exe} ${folder_tests})
     target_link_libraries(${exe} PRIVATE ${A_NAME} ${support} ${A_TEST_LINKS}
                           GTest::gtest GTest::gtest_main Threads::Threads)
+    target_precompile_headers(${exe} REUSE_FROM orvalis_test_pch)
+    if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${exe} PRIVATE -fpch-preprocess)
+    endif()
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()
 
 find_package(Threads REQUIRED)
+
+# GoogleTest's header is the largest part of every test unit: it is compiled
+# once, here, and every test executable reuses it.
+if(ORVALIS_TESTS)
+  find_package(GTest REQUIRED)
+  add_library(orvalis_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/TestPch.cpp)
+  target_link_libraries(orvalis_test_pch PRIVATE GTest::gtest)
+  target_precompile_headers(orvalis_test_pch PRIVATE <gtest/gtest.h>)
+endif()
