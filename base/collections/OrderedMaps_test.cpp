@@ -16,6 +16,7 @@
 #include "base/collections/RbTree.h"
 #include "base/collections/StringMap.h"
 #include "base/memory/Memory.h"
+#include "base/testing/Printers.h"
 #include "base/testing/RefusingHeap.h"
 
 namespace {

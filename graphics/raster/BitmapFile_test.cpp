@@ -18,6 +18,7 @@
 #include "base/streams/FileStreams.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/Printers.h"
 #include "base/text/String.h"
 #include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"

@@ -6,6 +6,7 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/Printers.h"
 #include "graphics/raster/ImageReaders.h"
 #include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
