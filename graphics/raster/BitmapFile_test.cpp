@@ -19,6 +19,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/testing/Printers.h"
+#include "base/testing/TempFolder.h"
 #include "base/text/String.h"
 #include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
@@ -811,16 +812,8 @@ TEST(BitmapFileWrite, ASurfaceWithoutAreaGivesTheHeadersAlone) {
 
 class BitmapFileFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/orvalis-bmp-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        platform::setDeviceRoot(folder_.c_str());
-    }
-    void TearDown() override {
-        platform::setDeviceRoot(nullptr);
-        std::system(("rm -rf '" + folder_ + "'").c_str());
-    }
+    void SetUp() override { platform::setDeviceRoot(folder_.c_str()); }
+    void TearDown() override { platform::setDeviceRoot(nullptr); }
     void touch(const std::string& name, const std::string& text = "x") {
         std::FILE* f = std::fopen((folder_ + "/" + name).c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -840,7 +833,8 @@ protected:
         return access((folder_ + "/" + name).c_str(), F_OK) == 0;
     }
 
-    std::string folder_;
+    os::testing::TempFolder temp_{"bmp"};
+    std::string folder_ = temp_.path();
 };
 
 TEST_F(BitmapFileFolder, SaveReplacesTheFileOnlyWhenComplete) {

@@ -16,6 +16,7 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/TempFolder.h"
 #include "graphics/raster/ImageReaders.h"
 #include "graphics/raster/Surface.h"
 #include "graphics/raster/core/Painter.h"
@@ -775,9 +776,8 @@ bool decodeWithLibpng(const Bytes& file, LibpngImage& out) {
 }
 
 TEST(PngFile, FilesFromAnotherWriterMatchLibpng) {
-    char dirTemplate[] = "/tmp/png_peer_XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::filesystem::path dir = dirTemplate;
+    const os::testing::TempFolder folder("png-peer");
+    const std::filesystem::path dir = folder.path();
     {
         std::ofstream script(dir / "writer.py");
         script << kPythonWriter;
@@ -810,7 +810,6 @@ TEST(PngFile, FilesFromAnotherWriterMatchLibpng) {
         ++files;
     }
     EXPECT_EQ(files, 3 * 15);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
