@@ -19,6 +19,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/testing/Printers.h"
+#include "base/testing/Programs.h"
 #include "base/testing/TempFolder.h"
 #include "base/text/String.h"
 #include "graphics/raster/Surface.h"
@@ -869,10 +870,8 @@ TEST_F(BitmapFileFolder, ScreenshotsTakeTheLowestFreeNumber) {
 
 // --- A peer's files ---------------------------------------------------------------
 
-bool haveConvert() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
-
 TEST_F(BitmapFileFolder, FilesWrittenByImageMagickDecodeToItsPixels) {
-    if (!haveConvert()) GTEST_SKIP() << "ImageMagick convert is not installed";
+    ASSERT_TRUE(os::testing::programInstalled("convert"));
     // 7 x 5, so that 24-bit rows need padding; a pattern with every channel
     // value different.
     const int w = 7, h = 5;
@@ -935,7 +934,7 @@ TEST_F(BitmapFileFolder, FilesWrittenByImageMagickDecodeToItsPixels) {
 }
 
 TEST_F(BitmapFileFolder, ImageMagickReadsOurFiles) {
-    if (!haveConvert()) GTEST_SKIP() << "ImageMagick convert is not installed";
+    ASSERT_TRUE(os::testing::programInstalled("convert"));
     Painter p = makePainter(Argb32, 3, 2, 0,
                             {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255), rgb(1, 2, 3),
                              rgb(0x80, 0x81, 0x82), rgb(250, 251, 252)});

@@ -16,6 +16,7 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/Programs.h"
 #include "base/testing/TempFolder.h"
 #include "graphics/raster/ImageReaders.h"
 #include "graphics/raster/Surface.h"
@@ -776,6 +777,7 @@ bool decodeWithLibpng(const Bytes& file, LibpngImage& out) {
 }
 
 TEST(PngFile, FilesFromAnotherWriterMatchLibpng) {
+    ASSERT_TRUE(os::testing::programInstalled("python3"));
     const os::testing::TempFolder folder("png-peer");
     const std::filesystem::path dir = folder.path();
     {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/testing/Programs.h"
 #include "base/testing/TempFolder.h"
 #include "graphics/testing/JpegBuilder.h"
 
@@ -24,11 +25,6 @@ using jpegtest::Decoded;
 using jpegtest::grayHeader;
 
 // --- Real peer: files written by cjpeg, decoded by djpeg and by us ------------
-
-bool haveTool(const char* name) {
-    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -103,7 +99,8 @@ struct PeerCase {
 class JpegPeer : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(JpegPeer, DecodesLikeTheReferenceDecoder) {
-    if (!haveTool("cjpeg") || !haveTool("djpeg")) GTEST_SKIP() << "cjpeg or djpeg missing";
+    ASSERT_TRUE(os::testing::programInstalled("cjpeg"));
+    ASSERT_TRUE(os::testing::programInstalled("djpeg"));
     const PeerCase& c = GetParam();
     const os::testing::TempFolder dir("jpegdec");
     ASSERT_FALSE(dir.path().empty());
