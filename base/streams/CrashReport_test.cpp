@@ -185,7 +185,7 @@ TEST_F(ErrorLogTest, EmptyFileGetsTheMarkOnceAndEntriesAppend) {
     EXPECT_TRUE(std::regex_match(text, std::regex(entryPattern("first text", "tag 17") +
                                                    entryPattern("second\r\nline", "_DefaultShowException"))))
         << text;
-    // The time stamp is local time, written with the documented format.
+    // The time stamp is local time, written as "** yyyy-mm-dd hh:mm:ss".
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

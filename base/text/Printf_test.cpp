@@ -275,7 +275,7 @@ const std::vector<Case>& cases() {
     return table;
 }
 
-TEST(Printf, DocumentedConversions) {
+TEST(Printf, FormatsEveryConversionInTheTable) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.format);
         if (c.engines != kNarrowOnly) {
