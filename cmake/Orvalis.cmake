@@ -42,6 +42,7 @@ function(orvalis_area)
 
   set(support "")
   file(GLOB_RECURSE support_sources CONFIGURE_DEPENDS ${dir}/testing/*.cpp)
+  list(FILTER support_sources EXCLUDE REGEX "_test\\.cpp$")
   if(support_sources)
     add_library(${A_NAME}_testing STATIC ${support_sources})
     target_link_libraries(${A_NAME}_testing PUBLIC ${A_NAME} GTest::gtest)

@@ -15,7 +15,7 @@ packages=(
   # content the program's tools turn into its default skin, voice pack and tables
   fonts-dejavu-core espeak-ng sox unicode-data locales tzdata libicu-dev
   # independent judges used only by tests and benchmarks
-  gettext zip libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs librsvg2-bin imagemagick
+  gettext zip python3 libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs librsvg2-bin imagemagick
   libpixman-1-dev libcairo2-dev clang libclang-rt-14-dev
 )
 

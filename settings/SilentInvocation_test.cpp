@@ -7,6 +7,7 @@
 
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingsRegistry.h"
+#include "base/testing/Printers.h"
 
 namespace settings {
 namespace {

@@ -5,17 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/Printers.h"
 #include "base/text/String.h"
 
 namespace ui {
 
 namespace {
 
-std::string ascii(const os::String& s) {
-    std::string out;
-    for (std::uint32_t i = 0; i < s.length(); ++i) out += static_cast<char>(s.c_str()[i]);
-    return out;
-}
+using os::testing::toUtf8;
 
 // Every attribute of the text as "name|value".
 std::vector<std::string> attributes(const char16_t* text) {
@@ -23,7 +20,7 @@ std::vector<std::string> attributes(const char16_t* text) {
     std::vector<std::string> out;
     os::String name, value;
     while (reader.next(name, value)) {
-        out.push_back(ascii(name) + "|" + ascii(value));
+        out.push_back(toUtf8(name) + "|" + toUtf8(value));
         if (out.size() > 100) break;
     }
     // Used up stays used up.
@@ -59,7 +56,7 @@ TEST(AttributeReader, WalksNameValuePairs) {
         {u" ", {"|"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(attributes(c.text), c.expected) << ascii(os::String(c.text));
+        EXPECT_EQ(attributes(c.text), c.expected) << toUtf8(os::String(c.text));
     }
 }
 
@@ -69,8 +66,8 @@ TEST(AttributeReader, ReadsItsOwnCopyOfTheText) {
     text.assign(u"changed");
     os::String name, value;
     ASSERT_TRUE(reader.next(name, value));
-    EXPECT_EQ(ascii(name), "a");
-    EXPECT_EQ(ascii(value), "1");
+    EXPECT_EQ(toUtf8(name), "a");
+    EXPECT_EQ(toUtf8(value), "1");
 }
 
 TEST(ScanRange, ReadsOneNumberFromTheRange) {
@@ -92,7 +89,7 @@ TEST(ScanRange, ReadsOneNumberFromTheRange) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(scanRange(c.format, c.text + c.from, c.text + c.to), c.expected)
-            << ascii(os::String(c.text)) << " " << c.from << ".." << c.to;
+            << toUtf8(os::String(c.text)) << " " << c.from << ".." << c.to;
     }
 }
 

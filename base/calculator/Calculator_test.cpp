@@ -12,6 +12,7 @@
 
 #include "base/calculator/Grammar.h"
 #include "base/system/Exception.h"
+#include "base/testing/Printers.h"
 #include "base/text/String.h"
 
 namespace os {
@@ -21,12 +22,6 @@ namespace {
 os::String text(const std::string& s) {
     std::u16string u(s.begin(), s.end());
     return os::String(u.c_str(), static_cast<std::uint32_t>(u.size()));
-}
-
-std::string narrow(const os::String& s) {
-    std::string out;
-    for (std::uint32_t i = 0; i < s.length(); ++i) out += static_cast<char>(s.c_str()[i]);
-    return out;
 }
 
 std::int32_t valueOf(const os::Calculator& calculator, const char* name) {
@@ -44,7 +39,7 @@ TEST(Calculator, RulesAreOrderedByLengthOfTheRightSide) {
     const char lefts[] = "UTFQLLQLLEESSSVMZVKUTFQLESVVM";
     ASSERT_EQ(grammar.count(), 29u);
     for (std::uint32_t i = 0; i < grammar.count(); ++i) {
-        EXPECT_EQ(narrow(grammar.rule(i).right()), expected[i]) << i;
+        EXPECT_EQ(os::testing::toUtf8(grammar.rule(i).right()), expected[i]) << i;
         EXPECT_EQ(grammar.rule(i).left(), static_cast<char16_t>(lefts[i])) << i;
     }
 }

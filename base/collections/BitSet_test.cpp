@@ -14,8 +14,6 @@ namespace os {
 
 namespace {
 
-using os::BitSet;
-
 // Every bit of the allocated words: the set ones below the bit count must be
 // exactly `expected`, and nothing may be set from the bit count up to the
 // capacity.

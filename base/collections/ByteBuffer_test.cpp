@@ -9,8 +9,6 @@ namespace os {
 
 namespace {
 
-using os::ByteBuffer;
-
 std::vector<std::uint8_t> bytes(const ByteBuffer& b) {
     return std::vector<std::uint8_t>(b.data(), b.data() + b.size());
 }

@@ -12,8 +12,6 @@ namespace os {
 
 namespace {
 
-using os::HashBuckets;
-
 std::vector<std::uint32_t> valuesOf(const os::BucketLookup& table, std::uint32_t bucket) {
     os::Vector<std::uint32_t> out;
     EXPECT_TRUE(out.pushBack(12345u));  // lookup replaces what was there

@@ -16,9 +16,6 @@ namespace os {
 
 namespace {
 
-using os::HashMap;
-using os::PairKey;
-
 using IntMap = HashMap<std::uint32_t, std::uint32_t>;
 
 template <class K, class V>

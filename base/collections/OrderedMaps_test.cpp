@@ -16,13 +16,12 @@
 #include "base/collections/RbTree.h"
 #include "base/collections/StringMap.h"
 #include "base/memory/Memory.h"
+#include "base/testing/Printers.h"
 #include "base/testing/RefusingHeap.h"
 
 namespace os {
 
 namespace {
-
-using os::String;
 
 // Checks the subtree below n: parent links, no red right link, no two reds in
 // a row, equal black heights.  Returns the black height, or -1 after a

@@ -20,7 +20,6 @@ namespace os {
 
 namespace {
 
-using os::Vector;
 using os::testing::RefusingHeap;
 
 // Pointers and contents of a vector, to show that a failed call changed

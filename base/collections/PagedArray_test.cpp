@@ -10,8 +10,6 @@ namespace os {
 
 namespace {
 
-using os::PagedArray;
-
 std::vector<std::uint32_t> pageSizes(const PagedArray<>& a) {
     std::vector<std::uint32_t> out;
     for (std::uint32_t p = 0; p < a.pageCount(); ++p) out.push_back(a.pageSlots(p));

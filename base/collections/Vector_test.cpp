@@ -15,8 +15,6 @@ namespace os {
 
 namespace {
 
-using os::Vector;
-
 // Counts live instances so that every construction is matched by exactly one
 // destruction, and keeps a pointer to itself so that a raw byte copy (which
 // would leave `self` pointing at the old block) is caught.

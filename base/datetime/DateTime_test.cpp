@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "base/datetime/TimeZone.h"
+#include "base/testing/Printers.h"
 #include "base/text/String.h"
 
 namespace os {
 namespace {
+
+using testing::toUtf8;
 
 std::uint32_t utcSeconds(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
     struct tm t {};
@@ -26,13 +29,7 @@ std::uint32_t utcSeconds(int year, int month, int day, int hour = 0, int minute 
     return static_cast<std::uint32_t>(timegm(&t));
 }
 
-std::string utf8(const String& s) {
-    std::string out;
-    for (std::uint32_t i = 0; i < s.length(); ++i) out += static_cast<char>(*s.charAt(i));
-    return out;
-}
-
-std::string text(const DateTime& v) { return utf8(v.format(u"%Y-%m-%d %H:%M:%S")); }
+std::string text(const DateTime& v) { return toUtf8(v.format(u"%Y-%m-%d %H:%M:%S")); }
 
 SystemTime rule(int month, int dayOfWeek, int week, int hour, int minute = 0) {
     SystemTime t;
@@ -467,7 +464,7 @@ TEST_F(ZoneTest, SnapshotCopiesAndRefreshesOnSeveralThreads) {
 // --- ISO 8601 ---------------------------------------------------------------------------
 
 TEST_F(ZoneTest, Iso8601Output) {
-    EXPECT_EQ(utf8(DateTime::fromFields(2024, 5, 7, 10, 20, 30, 125, true).formatIso8601()), "2024-05-07T10:20:30Z");
+    EXPECT_EQ(toUtf8(DateTime::fromFields(2024, 5, 7, 10, 20, 30, 125, true).formatIso8601()), "2024-05-07T10:20:30Z");
     const struct {
         int bias;
         bool daylight;
@@ -488,7 +485,7 @@ TEST_F(ZoneTest, Iso8601Output) {
         DateTime v = DateTime::fromFields(2024, 5, 7, 10, 20, 30, 0, true);
         v.utc = false;
         v.daylight = c.daylight;
-        EXPECT_EQ(utf8(v.formatIso8601()), std::string("2024-05-07T10:20:30") + c.suffix) << c.bias;
+        EXPECT_EQ(toUtf8(v.formatIso8601()), std::string("2024-05-07T10:20:30") + c.suffix) << c.bias;
     }
 }
 
@@ -497,7 +494,7 @@ TEST_F(ZoneTest, Iso8601OutputReadsTheSnapshotNotTheLiveZone) {
     provider_.set(kNewYork, platform::kTimeZoneIdStandard);  // no refresh
     DateTime v = DateTime::fromFields(2024, 1, 7, 10, 20, 30, 0, true);
     v.utc = false;
-    EXPECT_EQ(utf8(v.formatIso8601()), "2024-01-07T10:20:30+01:00");
+    EXPECT_EQ(toUtf8(v.formatIso8601()), "2024-01-07T10:20:30+01:00");
 }
 
 TEST(Iso8601, Parse) {
@@ -529,7 +526,7 @@ TEST(Iso8601, Parse) {
         {u"", false, 0, 0, 0, 0, 0, 0, 0, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(utf8(String(c.text)));
+        SCOPED_TRACE(toUtf8(String(c.text)));
         TimeFields f;
         f.hour = 99;
         int offset = 77;
@@ -596,7 +593,7 @@ TEST(Format, Conversions) {
         {&tuesday, u"at %", "at %"},
         {&tuesday, u"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(utf8(c.value->format(c.pattern)), c.result) << utf8(String(c.pattern));
+    for (const auto& c : cases) EXPECT_EQ(toUtf8(c.value->format(c.pattern)), c.result) << toUtf8(String(c.pattern));
 }
 
 TEST(Format, LimitsOfTheOutput) {
@@ -609,7 +606,7 @@ TEST(Format, LimitsOfTheOutput) {
         for (int i = 0; i < 40; ++i) s += "May|";
         return s;
     }();
-    EXPECT_EQ(utf8(v.format(pattern.c_str())), full.substr(0, 127));
+    EXPECT_EQ(toUtf8(v.format(pattern.c_str())), full.substr(0, 127));
     std::u16string longNames;
     for (int i = 0; i < 20; ++i) longNames += u"%A ";
     const String cut = v.format(longNames.c_str());
@@ -618,9 +615,9 @@ TEST(Format, LimitsOfTheOutput) {
     char16_t buffer[8];
     const TimeFields f = v.toTimeFields();
     EXPECT_EQ(formatTimeFields(buffer, 8, u"%H:%M", f), 5);
-    EXPECT_EQ(utf8(String(buffer)), "09:05");
+    EXPECT_EQ(toUtf8(String(buffer)), "09:05");
     EXPECT_EQ(formatTimeFields(buffer, 8, u"%H:%M:%S", f), 0);  // 8 characters do not fit
-    EXPECT_EQ(utf8(String(buffer)), "09:05:0");
+    EXPECT_EQ(toUtf8(String(buffer)), "09:05:0");
     EXPECT_EQ(formatTimeFields(buffer, 8, u"%H:%M:%", f), 7);  // exactly size - 1
     EXPECT_EQ(formatTimeFields(buffer, 8, u"", f), 0);
     EXPECT_EQ(buffer[0], 0);
@@ -628,7 +625,7 @@ TEST(Format, LimitsOfTheOutput) {
 
 TEST(Format, ClearedValueHasNoNames) {
     // A cleared value has month 0: no name rather than a read before the table.
-    EXPECT_EQ(utf8(DateTime().format(u"[%B][%b][%d]")), "[][][00]");
+    EXPECT_EQ(toUtf8(DateTime().format(u"[%B][%b][%d]")), "[][][00]");
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ DateTime at(int month, int day, int hour, int minute, int year = 2024) {
 }
 
 TEST(TimeRule, StoredFormIsFiftyBitsInFieldOrder) {
-    // Every field at a distinct value, each at its documented offset.
+    // Every field at a distinct value, packed from bit 0 in field order, each
+    // taking its own width.
     std::uint64_t stored = 0;
     int offset = 0;
     const struct {

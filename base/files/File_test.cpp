@@ -12,19 +12,13 @@
 #include "base/datetime/DateTime.h"
 #include "base/files/DirectoryIterator.h"
 #include "base/streams/BlockCache.h"
+#include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
-#include "base/text/Encoding.h"
 #include "base/threads/Event.h"
 #include "platform/FileSystem.h"
 
 namespace os {
 namespace {
-
-std::string u8(const String& s) {
-    std::string out(std::size_t(s.length()) * 4 + 1, '\0');
-    out.resize(toUtf8(s, out.data(), out.size()) - 1);
-    return out;
-}
 
 class RecordingProgress : public FileProgress {
 public:
@@ -104,7 +98,7 @@ TEST_F(FileTest, ReadOnlyFoldersAndTempNames) {
     const Path temp = File::tempFileName(u"\\Open", u"swap");
     ASSERT_FALSE(temp.isEmpty());
     EXPECT_TRUE(temp.isUnder(u"\\Open"));
-    EXPECT_EQ(u8(temp.fileName()).substr(0, 3), "swa");
+    EXPECT_EQ(testing::toUtf8(temp.fileName()).substr(0, 3), "swa");
     EXPECT_TRUE(File::isFile(temp));
     EXPECT_FALSE(File::tempFileName(u"\\Open", u"swap") == temp);
     EXPECT_TRUE(File::tempFileName(u"\\Missing", u"x").isEmpty());
@@ -297,7 +291,7 @@ TEST_F(FileTest, FolderSize) {
 std::vector<std::string> listAll(DirectoryIterator& it) {
     std::vector<std::string> out;
     for (Path p = it.next(); !p.isEmpty(); p = it.next())
-        out.push_back(u8(p.text()) + (it.isDirectory() ? "/" : ""));
+        out.push_back(testing::toUtf8(p.text()) + (it.isDirectory() ? "/" : ""));
     return out;
 }
 
@@ -317,7 +311,7 @@ TEST_F(FileTest, Listing) {
 
     RefPtr<DirectoryIterator> text = DirectoryIterator::create(u"\\l\\*.txt", false);
     Path first = text->next();
-    EXPECT_EQ(u8(first.text()), "\\l\\a.TXT");  // the pattern's folder as written
+    EXPECT_EQ(testing::toUtf8(first.text()), "\\l\\a.TXT");  // the pattern's folder as written
     EXPECT_TRUE(text->isFile());
     EXPECT_FALSE(text->isDirectory());
 
@@ -326,7 +320,7 @@ TEST_F(FileTest, Listing) {
 
     for (const char16_t* empty : {u"\\Missing\\*", u"\\L\\*.zip", u"\\L\\b.txt\\*"}) {
         RefPtr<DirectoryIterator> it = DirectoryIterator::create(empty, false);
-        EXPECT_FALSE(it->failed()) << u8(String(empty));
+        EXPECT_FALSE(it->failed()) << testing::toUtf8(String(empty));
         EXPECT_TRUE(it->next().isEmpty());
     }
 
@@ -355,7 +349,7 @@ TEST_F(FileTest, EnumeratorListsFilesBeforeSubfoldersDepthFirst) {
     std::vector<std::string> seen;
     for (Path p = files->next(); !p.isEmpty(); p = files->next()) {
         EXPECT_TRUE(files->isFile());
-        seen.push_back(u8(p.text()));
+        seen.push_back(testing::toUtf8(p.text()));
     }
     EXPECT_FALSE(files->failed());
     EXPECT_EQ(seen, (std::vector<std::string>{"\\T\\a.txt", "\\T\\z.txt", "\\T\\S1\\c.txt", "\\T\\S1\\S1a\\d.txt",

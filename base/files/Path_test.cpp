@@ -6,18 +6,14 @@
 
 #include "base/collections/Vector.h"
 #include "base/files/File.h"
+#include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
-#include "base/text/Encoding.h"
 #include "platform/FileSystem.h"
 
 namespace os {
 namespace {
 
-std::string u8(const String& s) {
-    std::string out(std::size_t(s.length()) * 4 + 1, '\0');
-    out.resize(toUtf8(s, out.data(), out.size()) - 1);
-    return out;
-}
+using testing::toUtf8;
 
 TEST(Path, NormalForm) {
     const struct {
@@ -35,7 +31,8 @@ TEST(Path, NormalForm) {
         {u"a\\b\\", u"a\\b"},
         {u"\t\\x y\r\n", u"\\x y"},
     };
-    for (const auto& c : cases) EXPECT_EQ(u8(Path(c.text).text()), u8(String(c.normal))) << u8(String(c.text));
+    for (const auto& c : cases)
+        EXPECT_EQ(toUtf8(Path(c.text).text()), toUtf8(String(c.normal))) << toUtf8(String(c.text));
     EXPECT_TRUE(Path::root().isRoot());
     EXPECT_TRUE(Path(u"\\\\").isRoot());
     EXPECT_TRUE(Path(u"\\a").isAbsolute());
@@ -63,15 +60,15 @@ TEST(Path, Splitting) {
     };
     for (const auto& c : cases) {
         const Path p(c.path);
-        SCOPED_TRACE(u8(p.text()));
-        EXPECT_EQ(u8(p.fileName()), u8(String(c.fileName)));
-        EXPECT_EQ(u8(p.folder()), u8(String(c.folder)));
-        EXPECT_EQ(u8(p.parent().text()), u8(Path(String(c.folder)).text()));
-        EXPECT_EQ(u8(p.extension()), u8(String(c.extension)));
-        EXPECT_EQ(u8(p.withoutExtension()), u8(String(c.withoutExtension)));
+        SCOPED_TRACE(toUtf8(p.text()));
+        EXPECT_EQ(toUtf8(p.fileName()), toUtf8(String(c.fileName)));
+        EXPECT_EQ(toUtf8(p.folder()), toUtf8(String(c.folder)));
+        EXPECT_EQ(toUtf8(p.parent().text()), toUtf8(Path(String(c.folder)).text()));
+        EXPECT_EQ(toUtf8(p.extension()), toUtf8(String(c.extension)));
+        EXPECT_EQ(toUtf8(p.withoutExtension()), toUtf8(String(c.withoutExtension)));
     }
-    EXPECT_EQ(u8(Path(u"\\Maps\\x.ym7").displayName()), "x.ym7");
-    EXPECT_EQ(u8(Path::root().displayName()), "\\");
+    EXPECT_EQ(toUtf8(Path(u"\\Maps\\x.ym7").displayName()), "x.ym7");
+    EXPECT_EQ(toUtf8(Path::root().displayName()), "\\");
 }
 
 TEST(Path, Joining) {
@@ -91,20 +88,20 @@ TEST(Path, Joining) {
         {u"C:", u"x", u"C:\\x"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(u8(String(c.base)) + " + " + u8(String(c.part)));
-        EXPECT_EQ(u8(Path(c.base).join(c.part).text()), u8(String(c.joined)));
+        SCOPED_TRACE(toUtf8(String(c.base)) + " + " + toUtf8(String(c.part)));
+        EXPECT_EQ(toUtf8(Path(c.base).join(c.part).text()), toUtf8(String(c.joined)));
         Path p(c.base);
         p.joinTo(c.part);
-        EXPECT_EQ(u8(p.text()), u8(String(c.joined)));
+        EXPECT_EQ(toUtf8(p.text()), toUtf8(String(c.joined)));
     }
     // joinPath normalises its base first; a plain join of the raw text keeps
     // the blanks inside.
-    EXPECT_EQ(u8(Path::joinPath(u"\\Maps  ", u"x").text()), "\\Maps\\x");
-    EXPECT_EQ(u8(Path(String(u"\\Maps  \\x")).text()), "\\Maps  \\x");
+    EXPECT_EQ(toUtf8(Path::joinPath(u"\\Maps  ", u"x").text()), "\\Maps\\x");
+    EXPECT_EQ(toUtf8(Path(String(u"\\Maps  \\x")).text()), "\\Maps  \\x");
 
-    EXPECT_EQ(u8(Path::toBackslashes(u"/a/b/").text()), "\\a\\b");
-    EXPECT_EQ(u8(Path::withTrailingBackslash(u"\\a")), "\\a\\");
-    EXPECT_EQ(u8(Path::withTrailingBackslash(u"\\a\\")), "\\a\\");
+    EXPECT_EQ(toUtf8(Path::toBackslashes(u"/a/b/").text()), "\\a\\b");
+    EXPECT_EQ(toUtf8(Path::withTrailingBackslash(u"\\a")), "\\a\\");
+    EXPECT_EQ(toUtf8(Path::withTrailingBackslash(u"\\a\\")), "\\a\\");
 }
 
 TEST(Path, Relating) {
@@ -125,10 +122,11 @@ TEST(Path, Relating) {
         {u"\\x", u"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Path(c.path).isUnder(c.folder), c.under) << u8(String(c.path)) << " under " << u8(String(c.folder));
+        EXPECT_EQ(Path(c.path).isUnder(c.folder), c.under)
+            << toUtf8(String(c.path)) << " under " << toUtf8(String(c.folder));
 
-    EXPECT_EQ(u8(Path(u"\\Maps\\a\\b").makeRelative(u"\\Maps").text()), "a\\b");
-    EXPECT_EQ(u8(Path(u"\\Maps\\a\\b").makeRelative(u"\\").text()), "Maps\\a\\b");
+    EXPECT_EQ(toUtf8(Path(u"\\Maps\\a\\b").makeRelative(u"\\Maps").text()), "a\\b");
+    EXPECT_EQ(toUtf8(Path(u"\\Maps\\a\\b").makeRelative(u"\\").text()), "Maps\\a\\b");
     EXPECT_TRUE(Path(u"\\Maps\\a\\b").makeRelative(u"\\Other").isEmpty());
 }
 
@@ -184,7 +182,7 @@ TEST(Path, Wildcards) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Path::wildcardMatch(c.pattern, c.text, c.flags), c.result)
-            << u8(String(c.pattern)) << " ~ " << u8(String(c.text)) << " flags " << c.flags;
+            << toUtf8(String(c.pattern)) << " ~ " << toUtf8(String(c.text)) << " flags " << c.flags;
     }
     EXPECT_TRUE(Path::matches(u"*.YM7", u"a.ym7", false));
     EXPECT_FALSE(Path::matches(u"*", u"a\\b", true));
@@ -197,28 +195,28 @@ TEST(Path, Aliases) {
     Vector<String> prefixes;
     Path::aliasPrefixes(prefixes);
     ASSERT_EQ(prefixes.size(), 1u);
-    EXPECT_EQ(u8(prefixes[0]), "\\");
-    EXPECT_EQ(u8(Path(u"\\Maps\\x").resolveAlias()), "\\Maps\\x");
-    EXPECT_EQ(u8(Path(u"x").resolveAlias()), "x");
+    EXPECT_EQ(toUtf8(prefixes[0]), "\\");
+    EXPECT_EQ(toUtf8(Path(u"\\Maps\\x").resolveAlias()), "\\Maps\\x");
+    EXPECT_EQ(toUtf8(Path(u"x").resolveAlias()), "x");
 
     Path::setAlias(u"\\Storage Card", 2, u"\\SD\\");
     Path::setAlias(u"\\Storage Card\\Maps\\", 3, u"\\M\\");
     Path::setAlias(u"\\A", 4, u"\\B\\");
-    EXPECT_EQ(u8(Path(u"\\Storage Card\\x").resolveAlias()), "\\SD\\x");
-    EXPECT_EQ(u8(Path(u"\\Storage Card\\Maps\\x").resolveAlias()), "\\M\\x");  // the longest prefix
-    EXPECT_EQ(u8(Path(u"\\storage card\\x").resolveAlias()), "\\storage card\\x");  // case counts
-    EXPECT_EQ(u8(Path(u"\\Storage Card").resolveAlias()), "\\Storage Card");  // the prefix needs its backslash
+    EXPECT_EQ(toUtf8(Path(u"\\Storage Card\\x").resolveAlias()), "\\SD\\x");
+    EXPECT_EQ(toUtf8(Path(u"\\Storage Card\\Maps\\x").resolveAlias()), "\\M\\x");  // the longest prefix
+    EXPECT_EQ(toUtf8(Path(u"\\storage card\\x").resolveAlias()), "\\storage card\\x");  // case counts
+    EXPECT_EQ(toUtf8(Path(u"\\Storage Card").resolveAlias()), "\\Storage Card");  // the prefix needs its backslash
 
     prefixes.resize(0);
     Path::aliasPrefixes(prefixes);
     ASSERT_EQ(prefixes.size(), 4u);
-    EXPECT_EQ(u8(prefixes[0]), "\\");
-    EXPECT_EQ(u8(prefixes[1]), "\\A\\");
-    EXPECT_EQ(u8(prefixes[2]), "\\Storage Card\\");
-    EXPECT_EQ(u8(prefixes[3]), "\\Storage Card\\Maps\\");
+    EXPECT_EQ(toUtf8(prefixes[0]), "\\");
+    EXPECT_EQ(toUtf8(prefixes[1]), "\\A\\");
+    EXPECT_EQ(toUtf8(prefixes[2]), "\\Storage Card\\");
+    EXPECT_EQ(toUtf8(prefixes[3]), "\\Storage Card\\Maps\\");
 
     Path::setAlias(u"\\", 1, u"\\Device\\");
-    EXPECT_EQ(u8(Path::root().displayName()), "\\Device\\");
+    EXPECT_EQ(toUtf8(Path::root().displayName()), "\\Device\\");
     Path::setAlias(u"\\", 1, u"\\");
     EXPECT_TRUE(Path::removeAlias(u"\\Storage Card"));
     EXPECT_TRUE(Path::removeAlias(u"\\Storage Card\\Maps"));
@@ -234,19 +232,19 @@ protected:
 TEST_F(PathFiles, ProgramFolders) {
     // The test binary lies outside the temporary root: the root stands in.
     EXPECT_TRUE(Path::executableFolder().isRoot());
-    EXPECT_EQ(u8(Path(u"x\\y").absolute().text()), "\\x\\y");
-    EXPECT_EQ(u8(Path(u"\\a\\b").absolute().text()), "\\a\\b");
+    EXPECT_EQ(toUtf8(Path(u"x\\y").absolute().text()), "\\x\\y");
+    EXPECT_EQ(toUtf8(Path(u"\\a\\b").absolute().text()), "\\a\\b");
 
     platform::setDeviceRoot("/");
     const Path folder = Path::executableFolder();
     EXPECT_TRUE(File::isFile(folder.join(u"base_files_tests")));
     EXPECT_TRUE(Path::applicationFolder() == folder);
-    EXPECT_EQ(u8(Path(u"y").absoluteFromApplication().text()), u8(folder.join(u"y").text()));
+    EXPECT_EQ(toUtf8(Path(u"y").absoluteFromApplication().text()), toUtf8(folder.join(u"y").text()));
     platform::setDeviceRoot(root_.hostPath().c_str());
 
     EXPECT_TRUE(Path::setDocumentsFolder(u"\\Docs\\Me\\"));
     EXPECT_TRUE(root_.existsOnHost("Docs/Me"));
-    EXPECT_EQ(u8(Path::documentsFolder().text()), "\\Docs\\Me");
+    EXPECT_EQ(toUtf8(Path::documentsFolder().text()), "\\Docs\\Me");
     EXPECT_FALSE(Path::setDocumentsFolder(u""));
 }
 
@@ -296,11 +294,11 @@ TEST_F(PathFiles, MountedVolumes) {
     volumes.pushBack(Path(u"\\stale"));
     ASSERT_TRUE(Path::mountedVolumes(volumes));
     ASSERT_EQ(volumes.size(), 2u);
-    EXPECT_EQ(u8(volumes[0].text()), "\\Card");
-    EXPECT_EQ(u8(volumes[1].text()), "\\USB");
+    EXPECT_EQ(toUtf8(volumes[0].text()), "\\Card");
+    EXPECT_EQ(toUtf8(volumes[1].text()), "\\USB");
 
-    EXPECT_EQ(u8(Path(u"\\Card\\Maps\\x").volumeOf().text()), "\\Card");
-    EXPECT_EQ(u8(Path(u"\\usb").volumeOf().text()), "\\USB");
+    EXPECT_EQ(toUtf8(Path(u"\\Card\\Maps\\x").volumeOf().text()), "\\Card");
+    EXPECT_EQ(toUtf8(Path(u"\\usb").volumeOf().text()), "\\USB");
     EXPECT_TRUE(Path(u"\\Data\\x").volumeOf().isEmpty());
     EXPECT_TRUE(Path::sameVolume(u"\\Card\\a", u"\\card\\Maps\\b"));
     EXPECT_FALSE(Path::sameVolume(u"\\Card\\a", u"\\USB\\b"));

@@ -6,19 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/Printers.h"
+
 namespace os {
 
 namespace {
 
-using os::GetOpt;
-using os::String;
-using os::Vector;
-
-std::string utf8(const String& s) {
-    std::string out;
-    for (std::uint32_t i = 0; i < s.length(); ++i) out += static_cast<char>(*s.charAt(i));
-    return out;
-}
+using os::testing::toUtf8;
 
 Vector<String> strings(std::initializer_list<const char16_t*> items) {
     Vector<String> v;
@@ -28,7 +22,7 @@ Vector<String> strings(std::initializer_list<const char16_t*> items) {
 
 std::vector<std::string> texts(const Vector<String>& v) {
     std::vector<std::string> out;
-    for (const String& s : v) out.push_back(utf8(s));
+    for (const String& s : v) out.push_back(toUtf8(s));
     return out;
 }
 
@@ -63,11 +57,11 @@ Walk walk(std::initializer_list<const char16_t*> args) {
         for (GetOpt::Iterator it(g, g.arguments()); !it.atEnd(); it.next()) {
             std::string entry = std::to_string(it.id()) + ":";
             for (std::int16_t i = 0; i < it.argumentCount(); ++i)
-                entry += (i ? "," : "") + utf8(it.argument(i));
+                entry += (i ? "," : "") + toUtf8(it.argument(i));
             w.options.push_back(entry);
         }
     } catch (const GetOpt::OptionsFormatException& e) {
-        w.error = utf8(String(e.message()));
+        w.error = toUtf8(String(e.message()));
     }
     w.free = texts(g.freeArguments());
     return w;
@@ -177,7 +171,7 @@ TEST(GetOptRegister, RecordsAndErrors) {
     GetOpt g;
     g.addOption(7, u"personalDir", 0, 1, -1).addOption(8, String(), u'Q', 0, 3);
     ASSERT_EQ(g.options().size(), 2u);
-    EXPECT_EQ(utf8(g.options()[0].name), "personaldir");
+    EXPECT_EQ(toUtf8(g.options()[0].name), "personaldir");
     EXPECT_EQ(g.options()[0].maxArguments, 1);  // -1 stands for the minimum
     EXPECT_EQ(g.options()[1].letter, u'Q');
 
@@ -195,7 +189,7 @@ TEST(GetOptRegister, RecordsAndErrors) {
             g.addOption(9, String(c.name), c.letter, 0, 0);
             ADD_FAILURE() << c.message;
         } catch (const GetOpt::OptionsFormatException& e) {
-            EXPECT_EQ(utf8(String(e.message())), c.message);
+            EXPECT_EQ(toUtf8(String(e.message())), c.message);
         }
     }
     EXPECT_THROW(g.addOption(9, u"personaldir", 0, 0, 0), GetOpt::DuplicateOptionException);

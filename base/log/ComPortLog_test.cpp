@@ -8,6 +8,7 @@
 #include "base/log/LocalClock.h"
 #include "base/settingsfile/BaseSettingsView.h"
 #include "base/streams/FileStreams.h"
+#include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/String.h"
 
@@ -20,27 +21,9 @@ public:
     DateTime value = DateTime::fromFields(2024, 1, 31, 17, 45, 2, 7, false);
 };
 
-std::string utf8Of(const String& text) {
-    std::string out;
-    for (std::uint32_t i = 0; i < text.length(); ++i) {
-        const char16_t c = *text.charAt(i);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::string headerAt(const std::string& time) {
     return time + "> -----------------------\r\n" + time + "> Version: 1.0.0\r\n" + time +
-           "> Today: 31 January 2024\r\n" + time + "> OEMInfo: " + utf8Of(ComPortLog::oemInfo()) + "\r\n";
+           "> Today: 31 January 2024\r\n" + time + "> OEMInfo: " + testing::toUtf8(ComPortLog::oemInfo()) + "\r\n";
 }
 
 void noPause(std::uint32_t) {}

@@ -12,6 +12,7 @@
 #include "base/log/LocalClock.h"
 #include "base/system/Clock.h"
 #include "base/system/VersionInfo.h"
+#include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/String.h"
 
@@ -24,14 +25,8 @@ public:
     DateTime value = DateTime::fromFields(2024, 1, 31, 17, 45, 2, 123, false);
 };
 
-std::string utf8(const char16_t* text) {
-    std::string out;
-    for (; *text; ++text) out += static_cast<char>(*text);  // ASCII only
-    return out;
-}
-
 std::string header() {
-    const std::string flavour = utf8(VersionInfo::instance().buildFlavour());
+    const std::string flavour = testing::toUtf8(VersionInfo::instance().buildFlavour());
     return "\n=== Program start ===\nDate: 31.01.2024; Time: 17:45:02; Version: 1.0.0; Platform: " + flavour +
            "; Device: " + flavour + "\n\n";
 }

@@ -9,6 +9,7 @@
 
 #include "base/collections/StringHashMap.h"
 #include "base/memory/MemoryPressure.h"
+#include "base/testing/Printers.h"
 #include "base/text/String.h"
 
 namespace os {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/memory/Heap.h"
+#include "base/testing/Printers.h"
 #include "base/testing/RefusingHeap.h"
 #include "base/text/String.h"
 

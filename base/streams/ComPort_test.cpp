@@ -14,16 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "base/system/Exception.h"
+#include "base/testing/Printers.h"
 #include "platform/SerialPort.h"
 
 namespace os {
 namespace {
-
-std::string toAscii(const String& s) {
-    std::string out;
-    for (std::uint32_t i = 0; i < s.length(); ++i) out += static_cast<char>(s.c_str()[i]);
-    return out;
-}
 
 // A pseudo-terminal whose slave side is the port "COM7:"; the test plays the
 // receiver on the master side.
@@ -195,7 +190,7 @@ TEST_F(PtyPort, HangUpIsAReadFailure) {
         port_.inputStream()->readByte();
         FAIL() << "no exception";
     } catch (const IOException& e) {
-        EXPECT_EQ("Error reading from comport, errno = 31", toAscii(e.messageText()));
+        EXPECT_EQ("Error reading from comport, errno = 31", testing::toUtf8(e.messageText()));
         EXPECT_EQ(-1, e.errorCode());
     }
 }
@@ -207,7 +202,7 @@ TEST_F(PtyPort, HangUpIsAWriteFailure) {
         port_.outputStream()->write("$PSRF", 5);
         FAIL() << "no exception";
     } catch (const IOException& e) {
-        EXPECT_EQ("Error writing to comport, errno = 31", toAscii(e.messageText()));
+        EXPECT_EQ("Error writing to comport, errno = 31", testing::toUtf8(e.messageText()));
         EXPECT_EQ(-1, e.errorCode());
     }
     EXPECT_EQ(0, port_.outputStream()->tell());
@@ -264,7 +259,7 @@ TEST(ComPort, OpenFailures) {
             port.open(c.name, ComPort::kRead);
             ADD_FAILURE() << c.message;
         } catch (const IOException& e) {
-            EXPECT_EQ(c.message, toAscii(e.messageText()));
+            EXPECT_EQ(c.message, testing::toUtf8(e.messageText()));
         }
         EXPECT_EQ(String(c.name), port.name());
         EXPECT_EQ(-1, port.handle());

@@ -18,6 +18,7 @@
 #include "base/streams/ErrorLog.h"
 #include "base/system/Exception.h"
 #include "base/testing/FakeApplication.h"
+#include "base/testing/TempFolder.h"
 #include "base/text/String.h"
 #include "platform/FaultSignals.h"
 #include "platform/FileSystem.h"
@@ -134,24 +135,6 @@ TEST(CrashText, FormatStructuredExceptionHandsTheTextToTheReporter) {
 
 // --- The error log ---------------------------------------------------------------
 
-class TempFolder {
-public:
-    TempFolder() {
-        char name[] = "/tmp/orvalis-errorlog-XXXXXX";
-        const char* made = mkdtemp(name);
-        path_ = made ? made : "";
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    std::string log() const { return path_ + "/ov_error_log.txt"; }
-
-private:
-    std::string path_;
-};
-
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -181,7 +164,9 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(folder_.path().empty());
     }
-    TempFolder folder_;
+    std::string logFile() const { return folder_.hostOf("ov_error_log.txt"); }
+
+    testing::TempFolder folder_{"errorlog"};
 };
 
 TEST_F(ErrorLogTest, EmptyFileGetsTheMarkOnceAndEntriesAppend) {
@@ -193,14 +178,14 @@ TEST_F(ErrorLogTest, EmptyFileGetsTheMarkOnceAndEntriesAppend) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
-    const std::string bytes = fileBytes(folder_.log());
+    const std::string bytes = fileBytes(logFile());
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     const std::string text = fromUtf16Le(bytes.substr(2));
     EXPECT_TRUE(std::regex_match(text, std::regex(entryPattern("first text", "tag 17") +
                                                    entryPattern("second\r\nline", "_DefaultShowException"))))
         << text;
-    // The time stamp is local time, written with the documented format.
+    // The time stamp is local time, written as "** yyyy-mm-dd hh:mm:ss".
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -216,7 +201,7 @@ TEST_F(ErrorLogTest, EmptyFileGetsTheMarkOnceAndEntriesAppend) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
-    const std::string after = fileBytes(folder_.log());
+    const std::string after = fileBytes(logFile());
     ASSERT_EQ(after.substr(0, bytes.size()), bytes);
     const std::string added = fromUtf16Le(after.substr(bytes.size()));
     // The tag line is cut to 31 characters.
@@ -224,7 +209,7 @@ TEST_F(ErrorLogTest, EmptyFileGetsTheMarkOnceAndEntriesAppend) {
 }
 
 TEST_F(ErrorLogTest, FileWithoutMarkIsAppendedToAsItIs) {
-    { std::ofstream(folder_.log(), std::ios::binary) << "x"; }  // one odd byte, no mark
+    { std::ofstream(logFile(), std::ios::binary) << "x"; }  // one odd byte, no mark
     EXPECT_EXIT(
         {
             platform::setDeviceRoot(folder_.path().c_str());
@@ -232,7 +217,7 @@ TEST_F(ErrorLogTest, FileWithoutMarkIsAppendedToAsItIs) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
-    const std::string bytes = fileBytes(folder_.log());
+    const std::string bytes = fileBytes(logFile());
     ASSERT_GT(bytes.size(), 3u);
     EXPECT_EQ(bytes[0], 'x');
     EXPECT_EQ(bytes.substr(1, 4), std::string("-\0-\0", 4));
@@ -267,7 +252,7 @@ TEST_F(ErrorLogTest, DefaultReporterLogsWithItsTag) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "Internal error.\nInstruction at");
-    const std::string text = fromUtf16Le(fileBytes(folder_.log()).substr(2));
+    const std::string text = fromUtf16Le(fileBytes(logFile()).substr(2));
     EXPECT_TRUE(std::regex_match(
         text, std::regex(entryPattern(R"(Instruction at \[0x0x1000\] \ncaused divide by zero \(integer\)\. \nHandler: \[0x[0-9a-f]{8,}\]\. \n\(Build 1\.0\.0\))",
                                       "_DefaultShowException"))))
@@ -392,7 +377,7 @@ TEST_F(ErrorLogTest, FaultOnAWorkerThreadIsLoggedAndEndsTheProcess) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(folder_.log());
+        std::filesystem::remove(logFile());
         EXPECT_EXIT(
             {
                 platform::setDeviceRoot(folder_.path().c_str());
@@ -401,7 +386,7 @@ TEST_F(ErrorLogTest, FaultOnAWorkerThreadIsLoggedAndEndsTheProcess) {
                 std::exit(0);
             },
             ::testing::KilledBySignal(c.signal), "Internal error.\nInstruction at");
-        const std::string bytes = fileBytes(folder_.log());
+        const std::string bytes = fileBytes(logFile());
         ASSERT_GE(bytes.size(), 2u);
         EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
         const std::string text = fromUtf16Le(bytes.substr(2));

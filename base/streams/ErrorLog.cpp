@@ -40,7 +40,7 @@ void writeBytes(int fd, const void* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, p, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // lost, as documented
+        if (n <= 0) return;  // the rest of the entry is lost, without a report
         p += n;
         size -= static_cast<std::size_t>(n);
     }

@@ -12,8 +12,8 @@
 #include "base/streams/FileStreams.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
-#include "base/text/Encoding.h"
 #include "base/text/String.h"
 
 namespace os {
@@ -37,12 +37,6 @@ std::string readAll(InputStream& in) {
     return out;
 }
 
-std::string u8(const String& s) {
-    std::string out(std::size_t(s.length()) * 4 + 1, '\0');
-    out.resize(toUtf8(s, out.data(), out.size()) - 1);
-    return out;
-}
-
 class SwapStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,7 +50,7 @@ protected:
         return names;
     }
     // The host name of a device path inside the swap folder.
-    static std::string leaf(const Path& path) { return u8(path.fileName()); }
+    static std::string leaf(const Path& path) { return testing::toUtf8(path.fileName()); }
 
     testing::TempDeviceRoot root_;
 };

@@ -255,7 +255,7 @@ TEST(Base64Test, Rfc4648Vectors) {
     EXPECT_EQ(decodeText(encode(all)), all);
 }
 
-TEST(Base64Test, DecodingStopsAndSkipsAsDocumented) {
+TEST(Base64Test, DecodingSkipsWhiteSpaceAndEndsAtABadCharacterOrPadding) {
     const std::string text = "Many hands make light work.";
     const std::u16string plain = encode(text);
     std::u16string lines;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "platform/DisplayOrientation.h"
 #include "platform/Registry.h"

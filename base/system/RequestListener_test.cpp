@@ -14,17 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/Printers.h"
 #include "base/text/String.h"
 #include "platform/RequestBlock.h"
 
 namespace os {
 namespace {
-
-std::string narrow(const String& s) {
-    std::string out;
-    for (std::uint32_t i = 0; i < s.length(); ++i) out += static_cast<char>(*s.charAt(i));
-    return out;
-}
 
 // What the handlers were offered, in order: "handler:originator:text", with
 // "!" marking a non-empty name.
@@ -53,9 +48,9 @@ public:
     // Takes the requests whose text begins with prefix (all when empty).
     Recorder(const char* tag, const char* prefix, Deliveries& log) : tag_(tag), prefix_(prefix), log_(log) {}
     bool handle(const String& originator, const String& name, const String& text) override {
-        const std::string t = narrow(text);
+        const std::string t = testing::toUtf8(text);
         if (t.rfind(prefix_, 0) != 0) return false;
-        log_.add(tag_ + ":" + narrow(originator) + ":" + t + (name.isEmpty() ? "" : "!"));
+        log_.add(tag_ + ":" + testing::toUtf8(originator) + ":" + t + (name.isEmpty() ? "" : "!"));
         return true;
     }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "base/system/FatalError.h"
+#include "base/testing/TempFolder.h"
 #include "platform/SingleInstance.h"
 
 namespace os {
@@ -46,9 +47,6 @@ Vector<String> strings(std::initializer_list<const char16_t*> items) {
 class InstanceFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/orvalis-guard-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        folder_ = folder;
         lock_ = folder_ + "/" + utf8Name() + ".lock";
         helper_ = folder_ + "/helper.sh";
         std::ofstream script(helper_);
@@ -60,15 +58,10 @@ protected:
         script.close();
         ASSERT_EQ(chmod(helper_.c_str(), 0700), 0);
     }
-    void TearDown() override {
-        for (const std::string& f : {lock_, helper_, folder_ + "/out", folder_ + "/" + utf8Name() + ".sock"})
-            unlink(f.c_str());
-        rmdir(folder_.c_str());
-    }
-
     std::string out() const { return readFile(folder_ + "/out"); }
 
-    std::string folder_;
+    testing::TempFolder temp_{"guard"};
+    std::string folder_ = temp_.path();
     std::string lock_;
     std::string helper_;
 };

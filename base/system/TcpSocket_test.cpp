@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/Printers.h"
+
 namespace os {
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/testing/TempFolder.h"
+
 namespace os::testing {
 
 class TempDeviceRoot {
@@ -16,7 +18,7 @@ public:
     TempDeviceRoot(const TempDeviceRoot&) = delete;
     TempDeviceRoot& operator=(const TempDeviceRoot&) = delete;
 
-    const std::string& hostPath() const { return host_; }
+    const std::string& hostPath() const { return folder_.path(); }
     // The host path of a path relative to the root ("a/b").
     std::string hostOf(const std::string& relative) const;
 
@@ -28,7 +30,7 @@ public:
     bool existsOnHost(const std::string& relative) const;
 
 private:
-    std::string host_;
+    TempFolder folder_{"root"};
 };
 
 }  // namespace os::testing

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/Printers.h"
 #include "base/text/LocaleEntry.h"
 #include "base/text/String.h"
 

@@ -12,22 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "base/text/Utf.h"
+#include "base/testing/Printers.h"
 
 namespace os {
 
 namespace {
 
 std::u16string widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
-std::string toUtf8(const std::u16string& units) {
-    std::string bytes(units.size() * 3 + 1, '\0');
-    const char16_t* src = units.data();
-    char* dst = bytes.data();
-    os::utf16ToUtf8(src, units.data() + units.size(), dst, bytes.data() + bytes.size(), true);
-    bytes.resize(static_cast<std::size_t>(dst - bytes.data()));
-    return bytes;
-}
 
 // Runs the wide engine with a large buffer; the result must be complete.
 std::string formatWide(const std::string& format, std::vector<os::FormatArg> args) {
@@ -40,7 +31,7 @@ std::string formatWide(const std::string& format, std::vector<os::FormatArg> arg
     if (n < 0) return "<failed>";
     EXPECT_EQ(needed, n + 1) << format;
     EXPECT_EQ(buffer[static_cast<std::size_t>(n)], u'\0') << format;
-    return toUtf8(std::u16string(buffer.data(), static_cast<std::size_t>(n)));
+    return os::testing::toUtf8(std::u16string(buffer.data(), static_cast<std::size_t>(n)));
 }
 
 std::string formatNarrow(const std::string& format, std::vector<os::FormatArg> args) {
@@ -286,7 +277,7 @@ const std::vector<Case>& cases() {
     return table;
 }
 
-TEST(Printf, DocumentedConversions) {
+TEST(Printf, FormatsEveryConversionInTheTable) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.format);
         if (c.engines != kNarrowOnly) {

@@ -9,6 +9,7 @@
 
 #include "base/collections/Vector.h"
 #include "base/memory/Memory.h"
+#include "base/testing/Printers.h"
 #include "base/testing/RefusingHeap.h"
 
 namespace os {

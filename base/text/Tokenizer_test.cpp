@@ -9,6 +9,7 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/Printers.h"
 #include "base/text/String.h"
 
 namespace os {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/system/Exception.h"
+#include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Locale.h"
 #include "base/text/String.h"

@@ -11,24 +11,15 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/Printers.h"
 #include "base/text/String.h"
 #include "base/text/Tokenizer.h"
-#include "base/text/Utf.h"
 
 namespace os {
 
 namespace {
 
-std::string utf8(const os::String& s) {
-    std::string out(s.length() * 3 + 1, '\0');
-    const char16_t* src = s.c_str();
-    char* dst = out.data();
-    os::utf16ToUtf8(src, src + s.length(), dst, out.data() + out.size(), true);
-    out.resize(static_cast<std::size_t>(dst - out.data()));
-    return out;
-}
-
-std::string utf8(const char16_t* s) { return utf8(os::String(s)); }
+using os::testing::toUtf8;
 
 // A reader over bytes it keeps alive.
 struct Xml {
@@ -58,18 +49,18 @@ std::vector<std::string> walk(os::XMLReader& reader, const std::set<std::string>
     std::vector<std::string> lines;
     while (reader.readNode()) {
         std::string line = std::to_string(reader.nodeType());
-        const std::string name = utf8(reader.name());
+        const std::string name = toUtf8(reader.name());
         if (!name.empty()) line += " " + name;
         for (std::uint32_t i = 0; i < reader.attributeCount(); ++i) {
             const os::String key = reader.attributeAt(i).first;
             os::String value;
             EXPECT_TRUE(reader.attribute(key.c_str(), value));
-            line += " " + utf8(key) + "=" + utf8(value);
+            line += " " + toUtf8(key) + "=" + toUtf8(value);
         }
         if (reader.nodeType() == os::XMLReader::kElementStart && textElements.count(name)) {
             os::String text;
             EXPECT_TRUE(reader.readElementText(text));
-            line += " = " + utf8(text);
+            line += " = " + toUtf8(text);
         }
         lines.push_back(line);
     }
@@ -83,7 +74,7 @@ std::string xmlMessage(const std::string& document, const std::set<std::string>&
     try {
         walk(xml.reader, textElements);
     } catch (const XMLFormatException& e) {
-        return utf8(e.message());
+        return toUtf8(e.message());
     }
     return "(no error)";
 }
@@ -196,7 +187,7 @@ TEST(XmlReader, ClassifiesNodes) {
         Xml xml(c.document);
         ASSERT_TRUE(xml.reader.readNode()) << c.document;
         EXPECT_EQ(xml.reader.nodeType(), c.type) << c.document;
-        EXPECT_EQ(utf8(xml.reader.name()), c.name) << c.document;
+        EXPECT_EQ(toUtf8(xml.reader.name()), c.name) << c.document;
     }
 }
 
@@ -206,7 +197,7 @@ TEST(XmlReader, CommentEndsAtItsFirstClosingBracket) {
     EXPECT_EQ(xml.reader.nodeType(), os::XMLReader::kMarkupDeclaration);
     // What followed the first ">" is skipped up to the next "<".
     ASSERT_TRUE(xml.reader.readNode());
-    EXPECT_EQ(utf8(xml.reader.name()), "c");
+    EXPECT_EQ(toUtf8(xml.reader.name()), "c");
     EXPECT_FALSE(xml.reader.readNode());
 }
 
@@ -228,17 +219,17 @@ TEST(XmlReader, AttributesKeepDocumentOrderAndMatchCaseSensitively) {
     ASSERT_TRUE(xml.reader.readNode());
     EXPECT_EQ(xml.reader.nodeType(), os::XMLReader::kElementStart);
     ASSERT_EQ(xml.reader.attributeCount(), 4u);
-    EXPECT_EQ(utf8(xml.reader.attributeAt(0).first), "lat");
-    EXPECT_EQ(utf8(xml.reader.attributeAt(1).first), "lon");
-    EXPECT_EQ(utf8(xml.reader.attributeAt(2).first), "quoted name");
+    EXPECT_EQ(toUtf8(xml.reader.attributeAt(0).first), "lat");
+    EXPECT_EQ(toUtf8(xml.reader.attributeAt(1).first), "lon");
+    EXPECT_EQ(toUtf8(xml.reader.attributeAt(2).first), "quoted name");
     // Stored raw, decoded when asked for.
-    EXPECT_EQ(utf8(xml.reader.attributeAt(3).second), "&lt;&#65;&#x42;&gt;");
+    EXPECT_EQ(toUtf8(xml.reader.attributeAt(3).second), "&lt;&#65;&#x42;&gt;");
 
     os::String value(u"stale");
     EXPECT_TRUE(xml.reader.attribute(u"lat", value));
-    EXPECT_EQ(utf8(value), "52.1");
+    EXPECT_EQ(toUtf8(value), "52.1");
     EXPECT_TRUE(xml.reader.attribute(u"note", value));
-    EXPECT_EQ(utf8(value), "<AB>");
+    EXPECT_EQ(toUtf8(value), "<AB>");
     EXPECT_FALSE(xml.reader.attribute(u"LAT", value));
     EXPECT_TRUE(value.isEmpty());
     EXPECT_FALSE(xml.reader.attribute(u"la", value));
@@ -276,11 +267,11 @@ TEST(XmlReader, FailedReadIsClearedByTheNext) {
     Xml xml("<a x='1' y> <b/>");
     EXPECT_THROW(xml.reader.readNode(), XMLFormatException);
     // The partial node is still there until the next read.
-    EXPECT_EQ(utf8(xml.reader.name()), "a");
+    EXPECT_EQ(toUtf8(xml.reader.name()), "a");
     EXPECT_EQ(xml.reader.attributeCount(), 1u);
     ASSERT_TRUE(xml.reader.readNode());
     EXPECT_EQ(xml.reader.nodeType(), os::XMLReader::kEmptyElement);
-    EXPECT_EQ(utf8(xml.reader.name()), "b");
+    EXPECT_EQ(toUtf8(xml.reader.name()), "b");
     EXPECT_EQ(xml.reader.attributeCount(), 0u);
 }
 
@@ -315,7 +306,7 @@ TEST(XmlReader, ReadsElementTextAsWritten) {
         ASSERT_TRUE(xml.reader.readNode()) << c.document;
         os::String text(u"stale");
         EXPECT_TRUE(xml.reader.readElementText(text)) << c.document;
-        EXPECT_EQ(utf8(text), c.text) << c.document;
+        EXPECT_EQ(toUtf8(text), c.text) << c.document;
         EXPECT_EQ(xml.reader.nodeType(), os::XMLReader::kNone);
         EXPECT_FALSE(xml.reader.readNode()) << c.document;
     }
@@ -341,7 +332,7 @@ TEST(XmlReader, ElementTextFailures) {
             xml.reader.readElementText(text);
             ADD_FAILURE() << "no error: " << c.document;
         } catch (const XMLFormatException& e) {
-            EXPECT_EQ(utf8(e.message()), c.message) << c.document;
+            EXPECT_EQ(toUtf8(e.message()), c.message) << c.document;
         }
     }
 }
@@ -375,7 +366,7 @@ TEST(XmlReader, DecodesReferences) {
     for (const Case& c : cases) {
         os::String text(c.text);
         os::XMLReader::decodeEntities(text);
-        EXPECT_EQ(utf8(text), utf8(c.decoded)) << utf8(c.text);
+        EXPECT_EQ(toUtf8(text), toUtf8(c.decoded)) << toUtf8(c.text);
     }
 }
 
@@ -385,11 +376,11 @@ TEST(XmlReader, CharacterCodeBeyondSixteenBitsThrowsAndKeepsTheText) {
         os::String text(bad);
         try {
             os::XMLReader::decodeEntities(text);
-            ADD_FAILURE() << "no error: " << utf8(bad);
+            ADD_FAILURE() << "no error: " << toUtf8(bad);
         } catch (const XMLFormatException& e) {
-            EXPECT_EQ(utf8(e.message()), "Incorrect symbol code.");
+            EXPECT_EQ(toUtf8(e.message()), "Incorrect symbol code.");
         }
-        EXPECT_EQ(utf8(text), utf8(bad));
+        EXPECT_EQ(toUtf8(text), toUtf8(bad));
     }
 }
 
@@ -408,10 +399,10 @@ TEST(XmlReader, EscapesForWriting) {
     for (const Case& c : cases) {
         os::String text(c.text);
         os::xmlEscape(text);
-        EXPECT_EQ(utf8(text), utf8(c.escaped)) << utf8(c.text);
+        EXPECT_EQ(toUtf8(text), toUtf8(c.escaped)) << toUtf8(c.text);
         // Escaping then decoding gives the text back.
         os::XMLReader::decodeEntities(text);
-        EXPECT_EQ(utf8(text), utf8(c.text));
+        EXPECT_EQ(toUtf8(text), toUtf8(c.text));
     }
 }
 
@@ -420,7 +411,7 @@ TEST(XmlReader, EscapeStopsAtEmbeddedZero) {
     os::String text(raw, 4);
     os::xmlEscape(text);
     ASSERT_EQ(text.length(), 7u);
-    EXPECT_EQ(utf8(os::String(text.c_str(), 4)), "&lt;");
+    EXPECT_EQ(toUtf8(os::String(text.c_str(), 4)), "&lt;");
     EXPECT_EQ(text.c_str()[4], 0);
     EXPECT_EQ(text.c_str()[5], u'<');
     EXPECT_EQ(text.c_str()[6], u'x');

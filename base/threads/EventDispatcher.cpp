@@ -108,7 +108,8 @@ std::int32_t EventDispatcher::observerCount(std::uint32_t classId) {
 }
 
 void ReleaseGuardedEventDispatcher::dispatch(EventBase& event) {
-    // Registry lock first, then the dispatcher's: the documented lock order.
+    // Registry lock first, then the dispatcher's: the registry's lock always
+    // comes before any other lock held with it, so the two never cross.
     MutexLock registry(MemoryPressure::instance().mutex());
     EventDispatcher::dispatch(event);
 }

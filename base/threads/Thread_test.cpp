@@ -17,6 +17,7 @@
 #include "base/system/Exception.h"
 #include "base/testing/FakeApplication.h"
 #include "base/testing/RecordingHolders.h"
+#include "base/testing/TempFolder.h"
 #include "platform/FileSystem.h"
 
 namespace os {
@@ -320,9 +321,8 @@ protected:
 };
 
 TEST(Thread, AHardwareFaultOnAWorkerIsWrittenDownAndEndsTheProcess) {
-    char pattern[] = "/tmp/orvalis-thread-fault-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const testing::TempFolder temp("thread-fault");
+    const std::string folder = temp.path();
     EXPECT_EXIT(
         {
             platform::setDeviceRoot(folder.c_str());
@@ -335,7 +335,6 @@ TEST(Thread, AHardwareFaultOnAWorkerIsWrittenDownAndEndsTheProcess) {
         },
         ::testing::KilledBySignal(SIGSEGV), "Internal error.\nInstruction at");
     EXPECT_TRUE(std::filesystem::exists(folder + "/ov_error_log.txt"));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(Thread, TheFirstThreadToAskIsTheMainThread) {

@@ -18,6 +18,9 @@
 #include "base/streams/FileStreams.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/Printers.h"
+#include "base/testing/Programs.h"
+#include "base/testing/TempFolder.h"
 #include "base/text/String.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
@@ -812,16 +815,8 @@ TEST(BitmapFileWrite, ASurfaceWithoutAreaGivesTheHeadersAlone) {
 
 class BitmapFileFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/orvalis-bmp-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        platform::setDeviceRoot(folder_.c_str());
-    }
-    void TearDown() override {
-        platform::setDeviceRoot(nullptr);
-        std::system(("rm -rf '" + folder_ + "'").c_str());
-    }
+    void SetUp() override { platform::setDeviceRoot(folder_.c_str()); }
+    void TearDown() override { platform::setDeviceRoot(nullptr); }
     void touch(const std::string& name, const std::string& text = "x") {
         std::FILE* f = std::fopen((folder_ + "/" + name).c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -841,7 +836,8 @@ protected:
         return access((folder_ + "/" + name).c_str(), F_OK) == 0;
     }
 
-    std::string folder_;
+    os::testing::TempFolder temp_{"bmp"};
+    std::string folder_ = temp_.path();
 };
 
 TEST_F(BitmapFileFolder, SaveReplacesTheFileOnlyWhenComplete) {
@@ -876,10 +872,8 @@ TEST_F(BitmapFileFolder, ScreenshotsTakeTheLowestFreeNumber) {
 
 // --- A peer's files ---------------------------------------------------------------
 
-bool haveConvert() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
-
 TEST_F(BitmapFileFolder, FilesWrittenByImageMagickDecodeToItsPixels) {
-    if (!haveConvert()) GTEST_SKIP() << "ImageMagick convert is not installed";
+    ASSERT_TRUE(os::testing::programInstalled("convert"));
     // 7 x 5, so that 24-bit rows need padding; a pattern with every channel
     // value different.
     const int w = 7, h = 5;
@@ -942,7 +936,7 @@ TEST_F(BitmapFileFolder, FilesWrittenByImageMagickDecodeToItsPixels) {
 }
 
 TEST_F(BitmapFileFolder, ImageMagickReadsOurFiles) {
-    if (!haveConvert()) GTEST_SKIP() << "ImageMagick convert is not installed";
+    ASSERT_TRUE(os::testing::programInstalled("convert"));
     Painter p = makePainter(Argb32, 3, 2, 0,
                             {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255), rgb(1, 2, 3),
                              rgb(0x80, 0x81, 0x82), rgb(250, 251, 252)});

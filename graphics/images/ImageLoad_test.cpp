@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +8,7 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/TempFolder.h"
 #include "base/text/String.h"
 #include "graphics/images/BitmapFile.h"
 #include "graphics/raster/core/Painter.h"
@@ -208,27 +208,16 @@ TEST(ImageLoad, StreamConstructorsOwnTheStream) {
 // A temporary device root holding the files of one test.
 class ImageFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/orvalis-image-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        platform::setDeviceRoot(folder_.c_str());
-    }
-    void TearDown() override {
-        platform::setDeviceRoot(nullptr);
-        for (const std::string& f : files_) std::remove((folder_ + "/" + f).c_str());
-        std::remove(folder_.c_str());
-    }
+    void SetUp() override { platform::setDeviceRoot(folder_.path().c_str()); }
+    void TearDown() override { platform::setDeviceRoot(nullptr); }
     void writeFile(const std::string& name, const void* data, std::size_t size) {
-        std::FILE* f = std::fopen((folder_ + "/" + name).c_str(), "wb");
+        std::FILE* f = std::fopen(folder_.hostOf(name).c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(data, 1, size, f);
         std::fclose(f);
-        files_.push_back(name);
     }
 
-    std::string folder_;
-    std::vector<std::string> files_;
+    os::testing::TempFolder folder_{"image"};
 };
 
 TEST_F(ImageFileTest, FileConstructorsDecodeWhatTheyRecognise) {

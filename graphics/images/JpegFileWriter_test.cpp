@@ -16,6 +16,7 @@
 #include "base/streams/FileStreams.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/TempFolder.h"
 #include "base/text/Encoding.h"
 #include "graphics/images/jpeg/JpegEncoder.h"
 #include "graphics/raster/core/Painter.h"
@@ -220,29 +221,19 @@ TEST(JpegFileWriter, StreamFailureThrowsTheStreamsMessage) {
 
 class JpegFileWriterFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/jpegwriterXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        host_ = pattern;
-    }
-    void TearDown() override {
-        for (const char* name : {"/a.jpg", "/a.jpg.tmp"}) unlink((host_ + name).c_str());
-        rmdir(host_.c_str());
-    }
-
     os::Path path(const char* name) const {
         std::string device;
-        EXPECT_TRUE(platform::toDevicePath((host_ + "/" + name).c_str(), device));
+        EXPECT_TRUE(platform::toDevicePath(host(name).c_str(), device));
         return os::Path(os::fromUtf8(device.data(), device.size()));
     }
-    std::string host(const char* name) const { return host_ + "/" + name; }
+    std::string host(const char* name) const { return folder_.hostOf(name); }
     Bytes read(const char* name) const {
         std::ifstream in(host(name), std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
     bool exists(const char* name) const { return access(host(name).c_str(), F_OK) == 0; }
 
-    std::string host_;
+    os::testing::TempFolder folder_{"jpegwriter"};
 };
 
 TEST_F(JpegFileWriterFiles, SaveReplacesTheFileThroughATemporaryName) {

@@ -6,6 +6,7 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/Printers.h"
 #include "graphics/images/ImageReaders.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"

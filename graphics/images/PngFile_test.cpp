@@ -16,6 +16,8 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/Programs.h"
+#include "base/testing/TempFolder.h"
 #include "graphics/images/ImageReaders.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
@@ -777,9 +779,9 @@ bool decodeWithLibpng(const Bytes& file, LibpngImage& out) {
 }
 
 TEST(PngFile, FilesFromAnotherWriterMatchLibpng) {
-    char dirTemplate[] = "/tmp/png_peer_XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::filesystem::path dir = dirTemplate;
+    ASSERT_TRUE(os::testing::programInstalled("python3"));
+    const os::testing::TempFolder folder("png-peer");
+    const std::filesystem::path dir = folder.path();
     {
         std::ofstream script(dir / "writer.py");
         script << kPythonWriter;
@@ -812,7 +814,6 @@ TEST(PngFile, FilesFromAnotherWriterMatchLibpng) {
         ++files;
     }
     EXPECT_EQ(files, 3 * 15);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

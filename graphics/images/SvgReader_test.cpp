@@ -13,6 +13,7 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/testing/Programs.h"
 #include "base/text/String.h"
 #include "graphics/display/Screen.h"
 #include "graphics/images/ImageReaders.h"
@@ -688,9 +689,7 @@ int channel(std::uint32_t v, int c) { return static_cast<int>((v >> (8 * c)) & 0
 // ±16 of the reference pixel; at least 99.5% within ±16 of the range of the
 // reference's 3×3 neighbourhood.
 TEST(SvgRendering, MatchesAnotherRendererWithinTolerance) {
-    if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "rsvg-convert is not installed";
-    }
+    ASSERT_TRUE(os::testing::programInstalled("rsvg-convert"));
     const std::int32_t w = 128;
     const std::int32_t h = 96;
     const char* files[] = {"svg_shapes.svg", "svg_paths.svg", "svg_gradients.svg",

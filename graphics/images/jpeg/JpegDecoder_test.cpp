@@ -1,8 +1,6 @@
 #include "graphics/images/jpeg/JpegDecoder.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/testing/Programs.h"
+#include "base/testing/TempFolder.h"
 #include "graphics/testing/JpegBuilder.h"
 
 namespace graphics {
@@ -27,23 +27,6 @@ using testing::Decoded;
 using testing::grayHeader;
 
 // --- Real peer: files written by cjpeg, decoded by djpeg and by us ------------
-
-bool haveTool(const char* name) {
-    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char pattern[] = "/tmp/jpegdec_test_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path = made ? made : "";
-    }
-    ~TempDir() {
-        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-    }
-};
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -118,13 +101,14 @@ struct PeerCase {
 class JpegPeer : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(JpegPeer, DecodesLikeTheReferenceDecoder) {
-    if (!haveTool("cjpeg") || !haveTool("djpeg")) GTEST_SKIP() << "cjpeg or djpeg missing";
+    ASSERT_TRUE(os::testing::programInstalled("cjpeg"));
+    ASSERT_TRUE(os::testing::programInstalled("djpeg"));
     const PeerCase& c = GetParam();
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
-    const std::string input = dir.path + (c.channels == 1 ? "/in.pgm" : "/in.ppm");
-    const std::string jpeg = dir.path + "/out.jpg";
-    const std::string reference = dir.path + "/ref.pnm";
+    const os::testing::TempFolder dir("jpegdec");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string input = dir.path() + (c.channels == 1 ? "/in.pgm" : "/in.ppm");
+    const std::string jpeg = dir.path() + "/out.jpg";
+    const std::string reference = dir.path() + "/ref.pnm";
     writeFile(input, netpbm(c.width, c.height, c.channels,
                             photo(c.width, c.height, c.channels, 1234u + c.width)));
     ASSERT_EQ(0, std::system(("cjpeg " + std::string(c.cjpegArgs) + " -outfile '" + jpeg + "' '" +

@@ -143,8 +143,8 @@ TEST(ClipSegment, KeepsWhatIsVisibleAndStaysOnTheLine) {
 // --- Polylines ------------------------------------------------------------------
 
 std::vector<Point3> clipPolyline(const std::vector<Point3>& points, const Rect& r) {
-    // Exactly the documented capacity, so that AddressSanitizer sees any
-    // write beyond it.
+    // Exactly the room the clipper asks for, 2 * count - 1 points, so that
+    // AddressSanitizer sees any write beyond it.
     std::vector<Point3> out(points.empty() ? 0 : 2 * points.size() - 1);
     const std::int32_t n = clipPolylineToRect(points.data(), static_cast<std::int32_t>(points.size()), r, out.data());
     out.resize(static_cast<std::size_t>(n));

@@ -98,7 +98,7 @@ TEST(PolygonRasterizerTest, FixedPointHelpers) {
 
 // --- Flags, coverage and the sub-scanline mapping ---------------------------------
 
-TEST(PolygonRasterizerTest, VerticalEdgeAtTenTogglesTheDocumentedBits) {
+TEST(PolygonRasterizerTest, VerticalEdgeAtTenTogglesBits1247OfPixelTenAnd0356OfPixelEleven) {
     PolygonRasterizer r;
     r.setSize(40, 10);
     ASSERT_TRUE(r.setClip({0, 0, 40, 10}));

@@ -1,7 +1,6 @@
 #include "graphics/raster/debug/SaveSurface.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/TempFolder.h"
 #include "graphics/raster/core/Painter.h"
 
 namespace graphics {
@@ -84,22 +84,10 @@ bool decodePng(const std::vector<std::uint8_t>& file, DecodedPng& out) {
 
 class SaveSurfaceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/save_surface_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        for (const std::string& f : files_) std::remove(f.c_str());
-        rmdir(dir_.c_str());
-    }
-    std::string path(const char* name) {
-        files_.push_back(dir_ + "/" + name);
-        return files_.back();
-    }
+    std::string path(const char* name) const { return folder_.hostOf(name); }
 
-    std::string dir_;
-    std::vector<std::string> files_;
+    os::testing::TempFolder folder_{"save-surface"};
+    std::string dir_ = folder_.path();
 };
 
 struct FormatCase {
