@@ -20,13 +20,12 @@
 #include "base/system/Exception.h"
 #include "base/testing/Printers.h"
 #include "base/testing/Programs.h"
-#include "base/testing/TempFolder.h"
+#include "base/testing/TempDeviceRoot.h"
 #include "base/text/String.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/testing/SurfaceBuilder.h"
-#include "platform/FileSystem.h"
 
 namespace graphics {
 
@@ -815,8 +814,6 @@ TEST(BitmapFileWrite, ASurfaceWithoutAreaGivesTheHeadersAlone) {
 
 class BitmapFileFolder : public ::testing::Test {
 protected:
-    void SetUp() override { platform::setDeviceRoot(folder_.c_str()); }
-    void TearDown() override { platform::setDeviceRoot(nullptr); }
     void touch(const std::string& name, const std::string& text = "x") {
         std::FILE* f = std::fopen((folder_ + "/" + name).c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -836,8 +833,8 @@ protected:
         return access((folder_ + "/" + name).c_str(), F_OK) == 0;
     }
 
-    os::testing::TempFolder temp_{"bmp"};
-    std::string folder_ = temp_.path();
+    os::testing::TempDeviceRoot root_;
+    std::string folder_ = root_.hostPath();
 };
 
 TEST_F(BitmapFileFolder, SaveReplacesTheFileOnlyWhenComplete) {

@@ -8,13 +8,12 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
-#include "base/testing/TempFolder.h"
+#include "base/testing/TempDeviceRoot.h"
 #include "base/text/String.h"
 #include "graphics/images/BitmapFile.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/PngWriter.h"
 #include "graphics/testing/SurfaceBuilder.h"
-#include "platform/FileSystem.h"
 
 namespace graphics {
 
@@ -208,8 +207,6 @@ TEST(ImageLoad, StreamConstructorsOwnTheStream) {
 // A temporary device root holding the files of one test.
 class ImageFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::setDeviceRoot(folder_.path().c_str()); }
-    void TearDown() override { platform::setDeviceRoot(nullptr); }
     void writeFile(const std::string& name, const void* data, std::size_t size) {
         std::FILE* f = std::fopen(folder_.hostOf(name).c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -217,7 +214,7 @@ protected:
         std::fclose(f);
     }
 
-    os::testing::TempFolder folder_{"image"};
+    os::testing::TempDeviceRoot folder_;
 };
 
 TEST_F(ImageFileTest, FileConstructorsDecodeWhatTheyRecognise) {

@@ -16,7 +16,7 @@
 #include "base/streams/FileStreams.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
-#include "base/testing/TempFolder.h"
+#include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
 #include "graphics/images/jpeg/JpegEncoder.h"
 #include "graphics/raster/core/Painter.h"
@@ -24,7 +24,6 @@
 #include "graphics/raster/core/Surface.h"
 #include "graphics/testing/LibjpegJudge.h"
 #include "graphics/testing/PhotoLikeImage.h"
-#include "platform/FileSystem.h"
 
 namespace graphics {
 
@@ -221,9 +220,9 @@ TEST(JpegFileWriter, StreamFailureThrowsTheStreamsMessage) {
 
 class JpegFileWriterFiles : public ::testing::Test {
 protected:
+    // The device path of a file in the root.
     os::Path path(const char* name) const {
-        std::string device;
-        EXPECT_TRUE(platform::toDevicePath(host(name).c_str(), device));
+        const std::string device = std::string("\\") + name;
         return os::Path(os::fromUtf8(device.data(), device.size()));
     }
     std::string host(const char* name) const { return folder_.hostOf(name); }
@@ -233,7 +232,7 @@ protected:
     }
     bool exists(const char* name) const { return access(host(name).c_str(), F_OK) == 0; }
 
-    os::testing::TempFolder folder_{"jpegwriter"};
+    os::testing::TempDeviceRoot folder_;
 };
 
 TEST_F(JpegFileWriterFiles, SaveReplacesTheFileThroughATemporaryName) {
