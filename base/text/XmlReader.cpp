@@ -51,7 +51,8 @@ std::uint32_t characterCode(const char16_t* body, std::uint32_t length) {
 bool sameName(const char16_t* body, std::uint32_t length, const char16_t* name) {
     std::uint32_t i = 0;
     for (; i < length; ++i) {
-        if (name[i] != body[i]) return false;
+        // A body may hold zero units of its own: the name ends at its first.
+        if (name[i] == 0 || name[i] != body[i]) return false;
     }
     return name[i] == 0;
 }

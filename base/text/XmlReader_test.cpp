@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 std::string utf8(const os::String& s) {
     std::string out(s.length() * 3 + 1, '\0');
     const char16_t* src = s.c_str();
@@ -375,6 +377,33 @@ TEST(XmlReader, DecodesReferences) {
         os::XMLReader::decodeEntities(text);
         EXPECT_EQ(utf8(text), utf8(c.decoded)) << utf8(c.text);
     }
+}
+
+// Zero units inside a reference are part of its name, so no predefined
+// name matches; the comparison must stop at the end of the name it tries.
+TEST(XmlReader, ReferenceNamesHoldingZeroUnitsStayAsWritten) {
+    for (const char16_t* name : {u"lt", u"gt", u"amp", u"apos", u"quot"}) {
+        for (std::uint32_t zeros : {1u, 2u, 9u}) {
+            os::String text(u"&");
+            text.append(name);
+            for (std::uint32_t i = 0; i < zeros; ++i) text.appendChar(0);
+            text.appendChar(u';');
+            const os::String written = text;
+            os::XMLReader::decodeEntities(text);
+            EXPECT_TRUE(text.equals(written)) << utf8(name) << " with " << zeros << " zeros";
+        }
+    }
+    // The same through an attribute value and element text.
+    Xml xml("<a v=\"&quot\0\0\0;&gt;\"><b>&gt\0\0;&lt;</b></a>"s);
+    ASSERT_TRUE(xml.reader.readNode());
+    os::String value;
+    ASSERT_TRUE(xml.reader.attribute(u"v", value));
+    EXPECT_EQ(value.length(), 10u);
+    EXPECT_EQ(value.c_str()[9], u'>');
+    ASSERT_TRUE(xml.reader.readNode());
+    ASSERT_TRUE(xml.reader.readElementText(value));
+    EXPECT_EQ(value.length(), 7u);
+    EXPECT_EQ(value.c_str()[6], u'<');
 }
 
 TEST(XmlReader, CharacterCodeBeyondSixteenBitsThrowsAndKeepsTheText) {
