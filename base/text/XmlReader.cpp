@@ -139,6 +139,13 @@ bool XMLReader::readNode() {
             if (type != Lexer::kWord && type != Lexer::kQuoted) {
                 fail(u"An error occurred while parsing the XML. Incorrect type (neither word nor string).");
             }
+            // A quoted name may hold a zero unit, which no name asked for can
+            // hold: such an attribute could never be found.
+            for (std::uint32_t i = 0; i < lexer_->textLength(); ++i) {
+                if (lexer_->text()[i] == 0) {
+                    fail(u"An error occurred while parsing the XML. Incorrect type (neither word nor string).");
+                }
+            }
             StringPair pair;
             pair.first.assign(lexer_->text(), lexer_->textLength());
             if (lexer_->next() != u'=') {

@@ -272,6 +272,22 @@ TEST(XmlReader, MalformedMarkupThrowsItsMessage) {
     for (const Case& c : cases) EXPECT_EQ(xmlMessage(c.document), c.message) << c.document;
 }
 
+// A quoted attribute name holding a zero unit could never be asked for by
+// name: it is refused, while zero units in values stay readable.
+TEST(XmlReader, AttributeNameWithZeroUnitIsRefused) {
+    const std::string p = "An error occurred while parsing the XML. ";
+    for (const std::string& document : {"<z\"\0\"=z>"s, "<z a=1 'b\0c'=2/>"s, "<z \"\0\0\0\"=z>"s}) {
+        EXPECT_EQ(xmlMessage(document), p + "Incorrect type (neither word nor string).");
+    }
+    Xml xml("<z a=\"x\0y\"/>"s);
+    ASSERT_TRUE(xml.reader.readNode());
+    ASSERT_EQ(xml.reader.attributeCount(), 1u);
+    os::String value;
+    ASSERT_TRUE(xml.reader.attribute(u"a", value));
+    EXPECT_EQ(value.length(), 3u);
+    EXPECT_EQ(value.c_str()[1], 0);
+}
+
 TEST(XmlReader, FailedReadIsClearedByTheNext) {
     Xml xml("<a x='1' y> <b/>");
     EXPECT_THROW(xml.reader.readNode(), XMLFormatException);
