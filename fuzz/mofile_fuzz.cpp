@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    static os::MOFile catalogue;
+    // One catalogue per input, closed when it ends: one kept open past the
+    // last input would reach the file block cache after the cache is gone.
+    os::MOFile catalogue;
     try {
         catalogue.read(os::fromSystemName(host.c_str()));
     } catch (const os::Exception&) {

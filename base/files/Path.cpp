@@ -130,48 +130,72 @@ bool leadingPeriod(const char16_t* s, const char16_t* start, int flags) {
            (s == start || ((flags & Path::MatchPathname) && s[-1] == kSeparator));
 }
 
+// One walk over pattern and text.  A "*" records where it stands; a later
+// mismatch lets the latest "*" take one more unit and resumes the pattern
+// behind it.  Earlier stars need no second try: whatever they could take
+// more, the latest one can take as well (in pathname mode no star takes a
+// separator, and a separator in the pattern pins what lies between), so
+// the walk is bounded by pattern times text, where retrying every star from
+// every place grew exponentially with the number of stars.
 int matchWildcard(const char16_t* pattern, const char16_t* string, int flags) {
     const char16_t* const start = string;
+    const char16_t* starPattern = nullptr;  // behind the latest "*"
+    const char16_t* starString = nullptr;   // where the latest "*" stops now
     for (;;) {
         char16_t c = *pattern++;
+        bool mismatch = false;
         switch (c) {
         case 0:
             if ((flags & Path::MatchLeadingDir) && *string == kSeparator) return 0;
-            return *string == 0 ? 0 : 1;
+            if (*string == 0) return 0;
+            mismatch = true;
+            break;
         case u'?':
-            if (*string == 0) return 1;
-            if (*string == kSeparator && (flags & Path::MatchPathname)) return 1;
-            if (leadingPeriod(string, start, flags)) return 1;
+            if (*string == 0 || (*string == kSeparator && (flags & Path::MatchPathname)) ||
+                leadingPeriod(string, start, flags)) {
+                mismatch = true;
+                break;
+            }
             ++string;
             break;
         case u'*': {
             c = *pattern;
             while (c == u'*') c = *++pattern;
-            if (leadingPeriod(string, start, flags)) return 1;
+            if (leadingPeriod(string, start, flags)) {
+                mismatch = true;
+                break;
+            }
             if (c == 0) {
                 if (!(flags & Path::MatchPathname) || (flags & Path::MatchLeadingDir)) return 0;
                 for (const char16_t* s = string; *s; ++s)
-                    if (*s == kSeparator) return 1;
-                return 0;
-            }
-            if (c == kSeparator && (flags & Path::MatchPathname)) {
-                while (*string && *string != kSeparator) ++string;
-                if (*string == 0) return 1;
+                    if (*s == kSeparator) mismatch = true;
+                if (!mismatch) return 0;
                 break;
             }
-            for (char16_t test; (test = *string) != 0; ++string) {
-                if (matchWildcard(pattern, string, flags & ~Path::MatchPeriod) == 0) return 0;
-                if (test == kSeparator && (flags & Path::MatchPathname)) break;
+            if (c == kSeparator && (flags & Path::MatchPathname)) {
+                // The star takes the rest of this name, no choice to remember.
+                while (*string && *string != kSeparator) ++string;
+                if (*string == 0) mismatch = true;
+                break;
             }
-            return 1;
+            // A leading period is only checked before the first star.
+            flags &= ~Path::MatchPeriod;
+            starPattern = pattern;
+            starString = string;
+            break;
         }
         case u'[': {
-            if (*string == 0) return 1;
-            if (*string == kSeparator && (flags & Path::MatchPathname)) return 1;
-            if (leadingPeriod(string, start, flags)) return 1;
+            if (*string == 0 || (*string == kSeparator && (flags & Path::MatchPathname)) ||
+                leadingPeriod(string, start, flags)) {
+                mismatch = true;
+                break;
+            }
             const char16_t* next = nullptr;
             const Range r = matchSet(pattern, *string, flags, &next);
-            if (r == Range::NoMatch) return 1;
+            if (r == Range::NoMatch) {
+                mismatch = true;
+                break;
+            }
             if (r == Range::Match) {
                 pattern = next;
                 ++string;
@@ -181,10 +205,20 @@ int matchWildcard(const char16_t* pattern, const char16_t* string, int flags) {
             [[fallthrough]];
         }
         default:
-            if (c != *string && foldUnit(c, flags) != foldUnit(*string, flags)) return 1;
+            if (c != *string && foldUnit(c, flags) != foldUnit(*string, flags)) {
+                mismatch = true;
+                break;
+            }
             ++string;
             break;
         }
+        if (!mismatch) continue;
+        // The latest star takes one unit more, never the end nor (in
+        // pathname mode) a separator.
+        if (starPattern == nullptr || *starString == 0) return 1;
+        if (*starString == kSeparator && (flags & Path::MatchPathname)) return 1;
+        pattern = starPattern;
+        string = ++starString;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "base/collections/Vector.h"
 #include "base/files/File.h"
@@ -189,6 +190,42 @@ TEST(Path, Wildcards) {
     EXPECT_TRUE(Path::matches(u"*", u"a\\b", false));
     EXPECT_TRUE(Path(u"\\Maps\\Europe.YM7").fileNameMatches(u"e*.ym7"));
     EXPECT_FALSE(Path(u"\\Maps.d\\x").fileNameMatches(u"*.d"));
+}
+
+// Many "*a" and a "*b" against a run of "a": retrying every star at every
+// place takes steps exponential in the stars (twelve stars over 26 units,
+// as reported, took half a minute; twenty over 64 would never end).  The
+// answer must come at once.
+TEST(Path, ManyStarsDoNotRetryEveryPlace) {
+    for (const auto& [stars, units] : {std::pair{12, 26}, std::pair{20, 64}}) {
+        String pattern;
+        for (int i = 0; i < stars; ++i) pattern.append(u"*a");
+        pattern.append(u"*b");
+        String run;
+        for (int i = 0; i < units; ++i) run.appendChar(u'a');
+        String runAndB = run;
+        runAndB.appendChar(u'b');
+        const struct {
+            const String& text;
+            int flags;
+            int result;
+        } cases[] = {
+            {run, 0, 1},
+            {run, Path::MatchPathname | Path::MatchCaseFold, 1},
+            {run, Path::MatchPeriod | Path::MatchLeadingDir, 1},
+            {runAndB, 0, 0},
+            {runAndB, Path::MatchPathname | Path::MatchCaseFold, 0},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(Path::wildcardMatch(pattern, c.text, c.flags), c.result)
+                << stars << " stars, " << toUtf8(c.text) << " flags " << c.flags;
+        }
+        EXPECT_FALSE(Path::matches(pattern, run, true));
+        EXPECT_TRUE(Path::matches(pattern, runAndB, false));
+        String path(u"\\Maps\\");
+        path.append(run);
+        EXPECT_FALSE(Path(path).fileNameMatches(pattern));
+    }
 }
 
 TEST(Path, Aliases) {

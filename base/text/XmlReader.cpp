@@ -51,7 +51,8 @@ std::uint32_t characterCode(const char16_t* body, std::uint32_t length) {
 bool sameName(const char16_t* body, std::uint32_t length, const char16_t* name) {
     std::uint32_t i = 0;
     for (; i < length; ++i) {
-        if (name[i] != body[i]) return false;
+        // A body may hold zero units of its own: the name ends at its first.
+        if (name[i] == 0 || name[i] != body[i]) return false;
     }
     return name[i] == 0;
 }
@@ -137,6 +138,13 @@ bool XMLReader::readNode() {
             if (type == u'>') return true;
             if (type != Lexer::kWord && type != Lexer::kQuoted) {
                 fail(u"An error occurred while parsing the XML. Incorrect type (neither word nor string).");
+            }
+            // A quoted name may hold a zero unit, which no name asked for can
+            // hold: such an attribute could never be found.
+            for (std::uint32_t i = 0; i < lexer_->textLength(); ++i) {
+                if (lexer_->text()[i] == 0) {
+                    fail(u"An error occurred while parsing the XML. Incorrect type (neither word nor string).");
+                }
             }
             StringPair pair;
             pair.first.assign(lexer_->text(), lexer_->textLength());

@@ -20,6 +20,7 @@ namespace os {
 namespace {
 
 using os::testing::toUtf8;
+using namespace std::string_literals;
 
 // A reader over bytes it keeps alive.
 struct Xml {
@@ -263,6 +264,22 @@ TEST(XmlReader, MalformedMarkupThrowsItsMessage) {
     for (const Case& c : cases) EXPECT_EQ(xmlMessage(c.document), c.message) << c.document;
 }
 
+// A quoted attribute name holding a zero unit could never be asked for by
+// name: it is refused, while zero units in values stay readable.
+TEST(XmlReader, AttributeNameWithZeroUnitIsRefused) {
+    const std::string p = "An error occurred while parsing the XML. ";
+    for (const std::string& document : {"<z\"\0\"=z>"s, "<z a=1 'b\0c'=2/>"s, "<z \"\0\0\0\"=z>"s}) {
+        EXPECT_EQ(xmlMessage(document), p + "Incorrect type (neither word nor string).");
+    }
+    Xml xml("<z a=\"x\0y\"/>"s);
+    ASSERT_TRUE(xml.reader.readNode());
+    ASSERT_EQ(xml.reader.attributeCount(), 1u);
+    os::String value;
+    ASSERT_TRUE(xml.reader.attribute(u"a", value));
+    EXPECT_EQ(value.length(), 3u);
+    EXPECT_EQ(value.c_str()[1], 0);
+}
+
 TEST(XmlReader, FailedReadIsClearedByTheNext) {
     Xml xml("<a x='1' y> <b/>");
     EXPECT_THROW(xml.reader.readNode(), XMLFormatException);
@@ -368,6 +385,33 @@ TEST(XmlReader, DecodesReferences) {
         os::XMLReader::decodeEntities(text);
         EXPECT_EQ(toUtf8(text), toUtf8(c.decoded)) << toUtf8(c.text);
     }
+}
+
+// Zero units inside a reference are part of its name, so no predefined
+// name matches; the comparison must stop at the end of the name it tries.
+TEST(XmlReader, ReferenceNamesHoldingZeroUnitsStayAsWritten) {
+    for (const char16_t* name : {u"lt", u"gt", u"amp", u"apos", u"quot"}) {
+        for (std::uint32_t zeros : {1u, 2u, 9u}) {
+            os::String text(u"&");
+            text.append(name);
+            for (std::uint32_t i = 0; i < zeros; ++i) text.appendChar(0);
+            text.appendChar(u';');
+            const os::String written = text;
+            os::XMLReader::decodeEntities(text);
+            EXPECT_TRUE(text.equals(written)) << toUtf8(name) << " with " << zeros << " zeros";
+        }
+    }
+    // The same through an attribute value and element text.
+    Xml xml("<a v=\"&quot\0\0\0;&gt;\"><b>&gt\0\0;&lt;</b></a>"s);
+    ASSERT_TRUE(xml.reader.readNode());
+    os::String value;
+    ASSERT_TRUE(xml.reader.attribute(u"v", value));
+    EXPECT_EQ(value.length(), 10u);
+    EXPECT_EQ(value.c_str()[9], u'>');
+    ASSERT_TRUE(xml.reader.readNode());
+    ASSERT_TRUE(xml.reader.readElementText(value));
+    EXPECT_EQ(value.length(), 7u);
+    EXPECT_EQ(value.c_str()[6], u'<');
 }
 
 TEST(XmlReader, CharacterCodeBeyondSixteenBitsThrowsAndKeepsTheText) {

@@ -99,6 +99,42 @@ TEST(JpegFile, FilesTheDecoderRefusesGiveNull) {
     }
 }
 
+// A partly downloaded file gives the picture that arrived.  32x16 gray,
+// eight DC-only blocks whose DC steps by +80 and -80 (samples 138 and 128);
+// each block takes exactly two bytes (a 5-bit code, 7 magnitude bits and a
+// 4-bit end of block), so a cut after n data bytes ends after n / 2 blocks.
+// The blocks past the cut decode from 1-bits: no DC change, so they keep the
+// last sample that arrived.
+TEST(JpegFile, FileCutInsideItsDataShowsTheBlocksThatArrived) {
+    Builder whole = testing::grayHeader(32, 16);
+    whole.sos({{1, 0, 0}}).dcBlocks({80, -80, 80, -80, 80, -80, 80, -80});
+    const std::size_t dataStart = whole.bytes.size() - 16;
+    whole.eoi();
+    const struct {
+        std::size_t dataBytes;
+        int blocks[8];  // sample of each block, left to right, top to bottom
+    } cases[] = {
+        {16, {138, 128, 138, 128, 138, 128, 138, 128}},
+        {6, {138, 128, 138, 138, 138, 138, 138, 138}},
+        {8, {138, 128, 138, 128, 128, 128, 128, 128}},
+        {2, {138, 138, 138, 138, 138, 138, 138, 138}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dataBytes);
+        const std::vector<std::uint8_t> cut(whole.bytes.begin(),
+                                            whole.bytes.begin() + static_cast<std::ptrdiff_t>(dataStart + c.dataBytes));
+        const std::unique_ptr<Surface> s = readJpeg(cut, Argb32);
+        ASSERT_TRUE(s);
+        ASSERT_EQ(s->width, 32);
+        ASSERT_EQ(s->height, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const std::uint32_t v = static_cast<std::uint32_t>(c.blocks[y / 8 * 4 + x / 8]);
+                ASSERT_EQ(*s->pixel32(x, y), 0xFF000000u | v * 0x010101u) << x << "," << y;
+            }
+    }
+}
+
 // A memory stream whose reads fail once the position reaches failAt.
 class FailingStream : public os::CMemoryInputStream {
 public:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -178,6 +179,84 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"ycc420_16bit_tables", 3, 48, 48, "-quality 3 -sample 2x2", "-dct int", 80, 2.0,
                  0.1}),
     [](const ::testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.name); });
+
+
+// A photo cut inside its entropy data, as a partial download leaves it: the
+// MCUs whose data arrived come out as in the whole file, and every block
+// after the cut decodes from 1-bits (no DC change, end of block), so all
+// MCUs past the one the cut falls into are one flat colour.  A real marker
+// right after the cut gives the same picture.
+TEST(JpegDecoder, FileCutInsideItsEntropyDataShowsWhatArrived) {
+    ASSERT_TRUE(os::testing::programInstalled("cjpeg"));
+    const int width = 96, height = 64;
+    const struct {
+        const char* sample;
+        int mcuSize;
+    } samplings[] = {{"1x1", 8}, {"2x2", 16}};
+    for (const auto& sampling : samplings) {
+        const char* const sample = sampling.sample;
+        const int mcuSize = sampling.mcuSize;
+        SCOPED_TRACE(sample);
+        const os::testing::TempFolder dir("jpegcut");
+        ASSERT_FALSE(dir.path().empty());
+        writeFile(dir.path() + "/in.ppm", netpbm(width, height, 3, photo(width, height, 3, 77u)));
+        ASSERT_EQ(0, std::system(("cjpeg -quality 85 -sample " + std::string(sample) + " -outfile '" +
+                                  dir.path() + "/out.jpg' '" + dir.path() + "/in.ppm'").c_str()));
+        const std::vector<std::uint8_t> file = readFile(dir.path() + "/out.jpg");
+        const Decoded whole = decode(file);
+        ASSERT_EQ(whole.status, 0);
+
+        // The entropy data runs from behind the scan header to the EOI.
+        std::size_t sos = 2;
+        while (sos + 3 < file.size() && !(file[sos] == 0xFF && file[sos + 1] == 0xDA)) ++sos;
+        ASSERT_LT(sos + 3, file.size());
+        const std::size_t dataStart = sos + 2 + (std::size_t{file[sos + 2]} << 8 | file[sos + 3]);
+        ASSERT_EQ(file[file.size() - 2], 0xFF);
+        ASSERT_EQ(file[file.size() - 1], 0xD9);
+        const std::size_t dataEnd = file.size() - 2;
+
+        const int mcusAcross = width / mcuSize, mcusDown = height / mcuSize;
+        const auto pixel = [&](const Decoded& d, int x, int y) {
+            std::uint32_t v;
+            std::memcpy(&v, &d.pixels[(static_cast<std::size_t>(y) * width + x) * 4], 4);
+            return v;
+        };
+        const auto sameMcu = [&](const Decoded& a, const Decoded& b, int mcu, const std::uint32_t* flat) {
+            const int x0 = mcu % mcusAcross * mcuSize, y0 = mcu / mcusAcross * mcuSize;
+            bool same = true;
+            for (int y = y0; y < y0 + mcuSize; ++y)
+                for (int x = x0; x < x0 + mcuSize; ++x) {
+                    if (flat != nullptr && pixel(a, x, y) != *flat) return false;
+                    if (flat == nullptr && pixel(a, x, y) != pixel(b, x, y)) same = false;
+                }
+            return same;
+        };
+
+        int arrivedBefore = 0;
+        for (int eighths : {1, 3, 5, 7}) {
+            const std::size_t cut = dataStart + (dataEnd - dataStart) * eighths / 8;
+            SCOPED_TRACE(cut);
+            const std::vector<std::uint8_t> part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
+            for (int chunk : {1 << 30, 5}) {
+                const Decoded d = decode(part, chunk);
+                ASSERT_EQ(d.status, 0) << "chunk " << chunk;
+                ASSERT_EQ(d.pixels.size(), whole.pixels.size());
+                int arrived = 0;
+                while (arrived < mcusAcross * mcusDown && sameMcu(d, whole, arrived, nullptr)) ++arrived;
+                EXPECT_GT(arrived, arrivedBefore);
+                EXPECT_LT(arrived, mcusAcross * mcusDown);
+                const std::uint32_t last = pixel(d, width - 1, height - 1);
+                for (int mcu = arrived + 1; mcu < mcusAcross * mcusDown; ++mcu)
+                    EXPECT_TRUE(sameMcu(d, whole, mcu, &last)) << "MCU " << mcu << " not flat";
+
+                std::vector<std::uint8_t> marked = part;
+                marked.insert(marked.end(), {0xFF, 0xD9});
+                EXPECT_EQ(decode(marked, chunk).pixels, d.pixels);
+                if (chunk == 5) arrivedBefore = arrived;
+            }
+        }
+    }
+}
 
 
 // --- Files built byte by byte ---------------------------------------------------

@@ -48,7 +48,11 @@ inline void JpegDecoder::stuffChar(std::uint8_t c) {
 
 inline std::uint32_t JpegDecoder::getOctet(bool* madeUp) {
     std::uint32_t c = getChar(madeUp);
-    if (c != 0xFF || *madeUp) return c;
+    // Past the data the made-up end-of-image markers read as a real marker
+    // does: 1-bits, so a cut file decodes its remaining blocks instead of
+    // taking the marker bytes for codes.
+    if (*madeUp) return 0xFF;
+    if (c != 0xFF) return c;
     c = getChar(madeUp);
     if (*madeUp) {
         stuffChar(0xFF);

@@ -1,0 +1,335 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets that read text, catalogues,
+archives, settings and paths: small valid files and damaged forms of them,
+so that a short fuzz run starts from inputs that reach deep into each reader.
+
+Usage: python3 fuzz/make_seeds.py   (from anywhere; rewrites the seeds it owns)
+"""
+import io
+import os
+import struct
+import zipfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, "corpus")
+TEXT_TESTDATA = os.path.join(HERE, "..", "base", "text", "testdata")
+
+
+def write(target, name, data):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+# --- Translation catalogues ----------------------------------------------------
+
+def mo_hash(key):
+    h = 0
+    for c in key:
+        if c == 0:
+            break
+        h = ((h << 4) + c) & 0xFFFFFFFF
+        g = h & 0xF0000000
+        if g:
+            h = (h ^ (g >> 24)) & 0x0FFFFFFF
+    return h
+
+
+def mo_file(entries, hash_size=0, big_endian=False, revision=0, sort=True):
+    """entries: (source bytes, translation bytes); the header has source b""."""
+    if sort:
+        entries = sorted(entries, key=lambda e: e[0])
+    n = len(entries)
+    order = ">" if big_endian else "<"
+    header_size = 28
+    orig_table = header_size
+    trans_table = orig_table + 8 * n
+    hash_offset = trans_table + 8 * n
+    strings_at = hash_offset + 4 * hash_size
+    blob = b""
+    originals, translations = [], []
+    for source, _ in entries:
+        originals.append((len(source), strings_at + len(blob)))
+        blob += source + b"\0"
+    for _, translation in entries:
+        translations.append((len(translation), strings_at + len(blob)))
+        blob += translation + b"\0"
+    table = [0] * hash_size
+    if hash_size:
+        for i, (source, _) in enumerate(entries):
+            h = mo_hash(source)
+            slot = h % hash_size
+            step = 1 + h % (hash_size - 2)
+            while table[slot]:
+                slot = (slot + step) % hash_size
+            table[slot] = i + 1
+    out = struct.pack(order + "7I", 0x950412DE, revision, n, orig_table, trans_table,
+                      hash_size, hash_offset)
+    for length, offset in originals + translations:
+        out += struct.pack(order + "2I", length, offset)
+    out += b"".join(struct.pack(order + "I", v) for v in table)
+    return out + blob
+
+
+def mo_header(plural):
+    return ("Project-Id-Version: seeds\nLanguage: xx\nMIME-Version: 1.0\n"
+            "Content-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n"
+            "Plural-Forms: " + plural + "\n").encode()
+
+
+def catalogues():
+    two = mo_header("nplurals=2; plural=(n != 1);")
+    three = mo_header("nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : "
+                      "n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);")
+    entries = [
+        (b"", two),
+        (b"Open", b"Abrir"),
+        (b"a", "\u00e0".encode()),
+        (b"ctx\x04Open", b"Abrir (ctx)"),
+        (b"%d file\0%d files", b"%d ficheiro\0%d ficheiros"),
+    ]
+    write("mofile_fuzz", "plain.mo", mo_file(entries))
+    write("mofile_fuzz", "hashed.mo", mo_file(entries, hash_size=7))
+    write("mofile_fuzz", "big_endian.mo", mo_file(entries, big_endian=True))
+    write("mofile_fuzz", "three_forms.mo", mo_file(
+        [(b"", three), (b"%d file\0%d files", b"%d fajl\0%d fajla\0%d fajlova"),
+         (b"Open", "\u041e\u0442\u043a\u0440\u044b\u0442\u044c".encode())], hash_size=5))
+    write("mofile_fuzz", "no_plural_rule.mo", mo_file(
+        [(b"", b"Content-Type: text/plain; charset=UTF-8\n"), (b"Open", b"Auf")]))
+    write("mofile_fuzz", "bad_plural_rule.mo", mo_file(
+        [(b"", mo_header("nplurals=2; plural=((n > 1) ? 1 : ;")), (b"Open", b"Auf")]))
+    write("mofile_fuzz", "deep_plural_rule.mo", mo_file(
+        [(b"", mo_header("nplurals=2; plural=" + "(" * 200 + "n" + ")" * 200 + ";")),
+         (b"a", b"b")]))
+    write("mofile_fuzz", "unsorted.mo", mo_file(
+        [(b"", two), (b"z", b"Z"), (b"a", b"A"), (b"Open", b"O")], sort=False))
+    write("mofile_fuzz", "header_only.mo", mo_file([(b"", two)]))
+    write("mofile_fuzz", "empty_catalogue.mo", mo_file([]))
+    good = mo_file(entries, hash_size=7)
+    write("mofile_fuzz", "bad_magic.mo", b"\x12\x34\x56\x78" + good[4:])
+    write("mofile_fuzz", "revision_1.mo", mo_file(entries, revision=0x10000))
+    write("mofile_fuzz", "truncated_tables.mo", good[:40])
+    write("mofile_fuzz", "truncated_strings.mo", good[:-30])
+    huge = bytearray(good)
+    struct.pack_into("<I", huge, 8, 0x7FFFFFFF)  # entry count
+    write("mofile_fuzz", "huge_count.mo", bytes(huge))
+    past = bytearray(good)
+    struct.pack_into("<2I", past, 28 + 8, 4000, 0xFFFFFF00)  # a string past the end
+    write("mofile_fuzz", "string_past_end.mo", bytes(past))
+    unterminated = bytearray(good)
+    length, offset = struct.unpack_from("<2I", unterminated, 28 + 8)
+    struct.pack_into("<I", unterminated, 28 + 8, length + 1)  # runs over its NUL
+    write("mofile_fuzz", "unterminated_string.mo", bytes(unterminated))
+    bad_hash = bytearray(good)
+    hash_offset = struct.unpack_from("<I", bad_hash, 24)[0]
+    struct.pack_into("<I", bad_hash, hash_offset, 99)  # names no entry
+    write("mofile_fuzz", "bad_hash_slot.mo", bytes(bad_hash))
+    write("mofile_fuzz", "empty.mo", b"")
+
+
+# --- Zip archives --------------------------------------------------------------
+
+def zip_bytes(members, compression=zipfile.ZIP_DEFLATED, comment=b"", force_zip64=False):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", compression) as z:
+        for name, data in members:
+            info = zipfile.ZipInfo(name, date_time=(2020, 1, 2, 3, 4, 6))
+            info.compress_type = compression
+            if name.endswith("/"):
+                info.external_attr = 0o40755 << 16 | 0x10
+            with z.open(info, "w", force_zip64=force_zip64) as entry:
+                entry.write(data)
+        z.comment = comment
+    return buffer.getvalue()
+
+
+class Unseekable(io.RawIOBase):
+    """Makes zipfile write data descriptors, as streaming zip writers do."""
+
+    def __init__(self):
+        self.data = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        self.data += b
+        return len(b)
+
+
+def archives():
+    text = b"Lorem ipsum dolor sit amet, consectetur adipiscing elit.\n" * 20
+    members = [("skin/", b""), ("skin/skin.ini", b"[Skin]\r\nName = Test\r\n"),
+               ("skin/images/logo.svg", b"<svg width='4' height='4'><rect width='4' height='4'/></svg>"),
+               ("readme.txt", text)]
+    write("zipreader_fuzz", "deflated.zip", zip_bytes(members))
+    write("zipreader_fuzz", "stored.zip", zip_bytes(members, zipfile.ZIP_STORED))
+    write("zipreader_fuzz", "empty_archive.zip", zip_bytes([]))
+    write("zipreader_fuzz", "utf8_names.zip",
+          zip_bytes([("Stra\u00dfe/\u00e4rger.txt", b"umlaut"), ("\u65e5\u672c.txt", b"cjk")]))
+    write("zipreader_fuzz", "comment.zip", zip_bytes(members[:2], comment=b"PK\x05\x06 not an end" * 3))
+    write("zipreader_fuzz", "zip64.zip", zip_bytes(members[1:3], force_zip64=True))
+    write("zipreader_fuzz", "bzip2_method.zip", zip_bytes(members[1:2], zipfile.ZIP_BZIP2))
+    stream = Unseekable()
+    with zipfile.ZipFile(stream, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(zipfile.ZipInfo("voice/config.ini", date_time=(2020, 1, 2, 3, 4, 6)), text)
+        z.writestr(zipfile.ZipInfo("voice/a.spx", date_time=(2020, 1, 2, 3, 4, 6)), bytes(range(256)))
+    write("zipreader_fuzz", "data_descriptors.zip", bytes(stream.data))
+
+    good = zip_bytes(members)
+    write("zipreader_fuzz", "truncated_directory.zip", good[:-30])
+    write("zipreader_fuzz", "truncated_data.zip", good[:len(good) // 3])
+    end = good.rfind(b"PK\x05\x06")
+    wrong = bytearray(good)
+    struct.pack_into("<I", wrong, end + 16, len(good) + 100)  # directory offset past the end
+    write("zipreader_fuzz", "directory_past_end.zip", bytes(wrong))
+    many = bytearray(good)
+    struct.pack_into("<2H", many, end + 8, 0xFFFF, 0xFFFF)  # entry counts
+    write("zipreader_fuzz", "too_many_entries.zip", bytes(many))
+    local = bytearray(good)
+    local[0:4] = b"PK\x01\x02"  # the first local header signature
+    write("zipreader_fuzz", "bad_local_header.zip", bytes(local))
+    sizes = bytearray(good)
+    central = good.find(b"PK\x01\x02")
+    struct.pack_into("<2I", sizes, central + 20, 0x7FFFFFF0, 0x7FFFFFF0)  # sizes
+    write("zipreader_fuzz", "huge_sizes.zip", bytes(sizes))
+    flipped = bytearray(zip_bytes([("a.txt", text)]))
+    at = flipped.find(b"a.txt") + 5 + 20
+    for i in range(at, at + 8):
+        flipped[i] ^= 0x5A  # damaged deflate data
+    write("zipreader_fuzz", "corrupt_deflate.zip", bytes(flipped))
+    write("zipreader_fuzz", "end_record_only.zip", b"PK\x05\x06" + b"\0" * 18)
+    write("zipreader_fuzz", "not_a_zip.zip", b"MZ" + bytes(100))
+
+
+# --- XML -----------------------------------------------------------------------
+
+ZERO_REFERENCES = [
+    ("zero_in_quot_reference.xml", b'<wpt name="&quot\0\0\0;">&quot\0\0;</wpt>'),
+    ("zero_in_every_reference.xml",
+     b"<a v='&lt\0;&gt\0\0;&amp\0;&apos\0\0\0\0;&quot\0;'>&gt\0\0\0\0\0\0;&lt\0;</a>"),
+    ("zero_after_reference_name.xml", b"<a>&gt\0;&amp\0\0;x&quot\0;</a>"),
+    ("zero_in_attribute_name.xml", b'<z"\0"=z>'),
+]
+
+
+def xml_documents():
+    for name in ("waypoints.gpx", "track.gpx", "route.gpx", "bad_attribute.gpx",
+                 "bad_nested_text.gpx", "bad_symbol_code.gpx", "bad_unclosed_comment.gpx"):
+        with open(os.path.join(TEXT_TESTDATA, name), "rb") as f:
+            write("xmlreader_fuzz", name, f.read())
+    docs = {
+        "declaration_and_comment.xml":
+            "<?xml version='1.0' encoding='UTF-8'?>\n<!-- a > b -->\n<!DOCTYPE gpx>\n"
+            "<?php echo 1 ?><gpx><wpt lat='1.5' lon=\"-2\"/></gpx>",
+        "references.xml":
+            "<desc note=\"&lt;&#65;&#x42;&gt;\">Tom &amp; Jerry &lt;3 &#x20AC; &#0; &#; &nbsp; "
+            "&&&lt; a & b</desc>",
+        "big_character_code.xml": "<a>&#70000; &#xFFFFFFFFFFFF;</a>",
+        "quoted_names.xml": "<e 'single name'=v \"double\"='x' plain=word/>",
+        "escapes_in_values.xml": "<link href=\"C:\\\\x0041\\n\\t\\101\" alt='\\u00e4'/>",
+        "bad_escape.xml": "<link href=\"C:\\xfiles\">",
+        "utf8.xml": "<name>\u00c4rger \u65e5\u672c \U0001F600</name>",
+        "malformed.xml": "<a b><a =1><a/x></><?'x'?><=a><<a></a",
+        "unclosed.xml": "<gpx><trk><name>never closed",
+        "text_with_child.xml": "<name>x<b>y</b></name>",
+    }
+    for name, text in docs.items():
+        write("xmlreader_fuzz", name, text)
+    write("xmlreader_fuzz", "bad_utf8.xml", b"<a v='\xc3\x28 \xf8\x88\x80\x80\x80'>\xff\xfe</a>")
+    for name, data in ZERO_REFERENCES:
+        write("xmlreader_fuzz", name, data)
+        write("svg_fuzz", name.replace(".xml", ".svg"),
+              b'<svg viewBox="0 0 10 10"><rect width="10" height="10" fill="' +
+              data.replace(b"<", b"").replace(b">", b"").replace(b'"', b"'") + b'"/>' + data + b"</svg>")
+
+
+# --- Settings files --------------------------------------------------------------
+
+def settings_files():
+    files = {
+        "every_kind.ini": "N = 12\r\nB = 1\r\nT = plain text\r\nP = \\Storage Card\\100%25 maps\r\n"
+                          "U = 18446744073709551615\r\nY = PBAAFK\r\nL = [0] first\r\nL = [3] a]b\r\n",
+        "escaped.ini": "T = %20both%20\r\nP = x%0D%0AN = 2%0D%0A [y]%20\r\nT = 50%25\r\n",
+        "legacy_values.ini": "T = %d.%m.%Y 50%\r\nP = http://host/a%20b?c=%2F%3a\r\nT = %E4%C3\r\n",
+        "malformed_lists.ini": "L = [4000000] huge\r\nL = [] empty tag\r\nL = [1 unclosed\r\n"
+                               "L = untagged\r\nL = [x] word\r\nL = [2] ok\r\nN = twelve\r\nN = 12abc\r\n",
+        "unknown_lines.ini": "Zeta = kept\r\nnot a setting line\r\n= no key\r\nN=3\r\n  B  =  0  \r\n",
+        "lf_only.ini": "N = -2147483648\nB = yes\nU = -1\nY = zz\n",
+        "cr_only.ini": "N = 7\rT = a\rL = [1] b\r",
+        "utf8.ini": "T = \u00c4rger \u65e5\u672c \U0001F600\r\n\u00c4 = 1\r\n",
+        "duplicates.ini": "N = 1\r\nN = 2\r\nL = [0] a\r\nL = [0] b\r\nL = [7] c\r\n",
+        "long_value.ini": "T = " + "x" * 5000 + "\r\nY = " + "AB" * 2000 + "\r\n",
+        "empty.ini": "",
+    }
+    for name, text in files.items():
+        write("settingsfile_fuzz", name, text)
+    write("settingsfile_fuzz", "bad_utf8.ini", b"T = \xc3\x28\xff\r\nN = 1\x00 2\r\n")
+    write("settingsfile_fuzz", "utf16.ini", "\ufeffN = 5\r\nT = wide\r\n".encode("utf-16-le"))
+    write("settingsfile_fuzz", "no_final_line_end.ini", b"N = 4\r\nT = end")
+
+
+# --- Tokenizer and calculator -----------------------------------------------------
+
+def lexer_inputs():
+    inputs = {
+        "plural_two.txt": "nplurals=2; plural=(n != 1);",
+        "plural_three.txt": "nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && "
+                            "(n%100<10 || n%100>=20) ? 1 : 2);",
+        "plural_arabic.txt": "nplurals=6; plural=n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && "
+                             "n%100<=10 ? 3 : n%100>=11 ? 4 : 5;",
+        "deep_nesting.txt": "plural=" + "(" * 300 + "n" + ")" * 300 + ";",
+        "division_by_zero.txt": "plural=n/0; x=n%0;",
+        "numbers.txt": "1 -2 3.25 -0.5e10 6.02e23 1e-400 99999999999999999999 0x1F 007 - . -.5 1.e",
+        "quoted.txt": "\"plain\" 'single' \"tab\\there\\n\" \"\\x0041\\u00e4\\101\\7\" \"unterminated",
+        "bad_escape.txt": "\"\\xZZ\"",
+        "comments.txt": "a // comment to the end\r\nb /* not a block */ c\n// last",
+        "words.txt": "\u00c4rger \u65e5\u672c \U0001F600 word_with-marks a.b:c",
+        "line_ends.txt": "a\r\nb\rc\n\n\r\r\nd",
+        "long_word.txt": "w" * 6000 + " \"" + "q" * 6000 + "\"",
+    }
+    for name, text in inputs.items():
+        write("lexer_fuzz", name, text)
+    write("lexer_fuzz", "bad_utf8.txt", b"ok \xc3\x28 \xe2\x82 \xf0\x9f\x98 \xff \xed\xa0\x80")
+    write("lexer_fuzz", "control_bytes.txt", bytes(range(0, 40)))
+
+
+# --- Paths and wildcard patterns -----------------------------------------------------
+
+def path_inputs():
+    # The target takes UTF-16LE units: the first half is the pattern, the
+    # second half the name.
+    pairs = {
+        "extension.bin": ("*.ym7", "a.ym7"),
+        "fold.bin": ("*.YM7", "a.ym7"),
+        "separator.bin": ("*\\b", "a\\b"),
+        "sets.bin": ("[a-c]x[!]]", "bx]yzabcd"),
+        "negated_set.bin": ("[^a-c]x", "dx\\..\\"),
+        "unterminated_set.bin": ("[ab", "[ab"),
+        "leading_period.bin": ("a\\*", "a\\."),
+        "question.bin": ("a?b", "a\\b"),
+        "umlaut.bin": ("\u00c4*", "\u00e4p"),
+        "many_stars.bin": ("*a" * 12 + "*b", "a" * 26),
+        "stars_and_sets.bin": ("*[a-z]*?*\\*.*", "abc\\def\\g.h.i"),
+        "drive.bin": ("X:\\*", "x:\\a"),
+        "dots.bin": ("\\..\\a\\.\\", "\\\\a\\\\b\\\\c\\"),
+        "spaces.bin": ("  \\a\\ ", " a\\b\\\\ "),
+    }
+    for name, (pattern, text) in pairs.items():
+        write("path_fuzz", name, (pattern + text).encode("utf-16-le"))
+    write("path_fuzz", "zero_units.bin", "*\0a\0\\\0?b\0".encode("utf-16-le"))
+    write("path_fuzz", "surrogates.bin", b"\x00\xd8*\x00\x00\xdc\x3d\xd8\x00\xde")
+    write("path_fuzz", "odd_length.bin", "*.*x".encode("utf-16-le") + b"\x41")
+
+
+if __name__ == "__main__":
+    catalogues()
+    archives()
+    xml_documents()
+    settings_files()
+    lexer_inputs()
+    path_inputs()
