@@ -1,11 +1,17 @@
 # Helpers shared by the areas' CMakeLists.txt.
 
-# orvalis_area(NAME <lib> [WHOLE_ARCHIVE] [LINKS <libs>...] [TEST_LINKS <libs>...])
+# orvalis_area(NAME <lib> [WHOLE_ARCHIVE] [LINKS <libs>...] [TEST_LINKS <libs>...]
+#              [FUZZ_LINKS <libs>...])
 # Builds one static library from every .cpp below the current source folder
 # except tests, fuzz targets and the test-support folder, and one test
 # executable per folder that holds *_test.cpp files, named
 # <lib>_<folder>_tests.  A folder named "testing" becomes the support library
 # <lib>_testing that the tests link.
+#
+# With ORVALIS_FUZZ, every <name>_fuzz.cpp beside the reader it fuzzes becomes
+# the libFuzzer target <name>_fuzz in <build>/fuzz, linked with <lib> and
+# FUZZ_LINKS only; its seed corpus is the folder testdata/<name>_fuzz/ beside
+# it.
 #
 # WHOLE_ARCHIVE: every program that links <lib> gets all of its units, even
 # those nothing refers to.  Areas whose units register themselves through
@@ -13,7 +19,7 @@
 # filled at start-up) need it: the linker would otherwise drop those units
 # and their registrations with them.
 function(orvalis_area)
-  cmake_parse_arguments(A "WHOLE_ARCHIVE" "NAME" "LINKS;TEST_LINKS" ${ARGN})
+  cmake_parse_arguments(A "WHOLE_ARCHIVE" "NAME" "LINKS;TEST_LINKS;FUZZ_LINKS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
@@ -34,6 +40,17 @@ function(orvalis_area)
     add_library(${A_NAME} INTERFACE)
     target_include_directories(${A_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${A_NAME} INTERFACE ${A_LINKS})
+  endif()
+
+  if(ORVALIS_FUZZ)
+    file(GLOB_RECURSE fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
+    foreach(src ${fuzzers})
+      get_filename_component(target ${src} NAME_WE)
+      add_executable(${target} ${src})
+      target_link_libraries(${target} PRIVATE ${A_NAME} ${A_FUZZ_LINKS})
+      target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+      set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    endforeach()
   endif()
 
   if(NOT ORVALIS_TESTS)

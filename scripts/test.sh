@@ -18,11 +18,10 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_VIDEODRIVER=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-# Readers of outside files that have a seed corpus (fuzz/corpus/<target>/) are
-# fuzzed for a few seconds each: a crash, a leak or a hang on hostile input
-# fails the run like a failing test.
-shopt -s nullglob
-corpora=(fuzz/corpus/*/)
+# Readers of outside files that have a seed corpus (testdata/<target>/ beside
+# the target's source) are fuzzed for a few seconds each: a crash, a leak or a
+# hang on hostile input fails the run like a failing test.
+mapfile -t corpora < <(bash scripts/fuzz.sh --corpora)
 if [ ${#corpora[@]} -gt 0 ]; then
   fuzz_build=build/test-fuzz
   CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -31,11 +30,12 @@ if [ ${#corpora[@]} -gt 0 ]; then
   targets=()
   for dir in "${corpora[@]}"; do targets+=("$(basename "$dir")"); done
   cmake --build "$fuzz_build" -j "$jobs" --target "${targets[@]}"
-  for target in "${targets[@]}"; do
+  for dir in "${corpora[@]}"; do
+    target=$(basename "$dir")
     echo "== fuzzing $target"
     scratch=$(mktemp -d)
     if ! "$fuzz_build/fuzz/$target" -max_total_time="${FUZZ_SECONDS:-5}" -max_len=65536 \
-        -timeout=10 -rss_limit_mb=2048 "$scratch" "fuzz/corpus/$target" >"$scratch.log" 2>&1; then
+        -timeout=10 -rss_limit_mb=2048 "$scratch" "$dir" >"$scratch.log" 2>&1; then
       tail -n 60 "$scratch.log"
       exit 1
     fi

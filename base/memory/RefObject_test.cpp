@@ -6,6 +6,7 @@
 
 #include "base/collections/Vector.h"
 
+namespace os {
 namespace {
 
 // Records every destruction and what the releasing pointer showed at the time.
@@ -37,7 +38,7 @@ struct Plain {
 }  // namespace
 
 template <>
-struct os::RefCounting<Plain> {
+struct RefCounting<Plain> {
     static std::int32_t& count(Plain* p) { return p->count; }
     static void destroy(Plain* p) {
         ++*p->frees;
@@ -45,7 +46,6 @@ struct os::RefCounting<Plain> {
     }
 };
 
-namespace os {
 namespace {
 
 TEST(RefPtr, LastReleaseDestroysOnceAndClearsThePointerAfterwards) {

@@ -3,7 +3,7 @@
 archives, settings and paths: small valid files and damaged forms of them,
 so that a short fuzz run starts from inputs that reach deep into each reader.
 
-Usage: python3 fuzz/make_seeds.py   (from anywhere; rewrites the seeds it owns)
+Usage: python3 tools/make_fuzz_seeds.py   (from anywhere; rewrites the seeds it owns)
 """
 import io
 import os
@@ -11,13 +11,22 @@ import struct
 import zipfile
 import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-CORPUS = os.path.join(HERE, "corpus")
-TEXT_TESTDATA = os.path.join(HERE, "..", "base", "text", "testdata")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+TEXT_TESTDATA = os.path.join(ROOT, "base", "text", "testdata")
+# Each target's seed corpus lies beside its source, in testdata/<target>/.
+FOLDERS = {
+    "lexer_fuzz": "base/text",
+    "mofile_fuzz": "base/text",
+    "xmlreader_fuzz": "base/text",
+    "svg_fuzz": "graphics/images",
+    "path_fuzz": "base/files",
+    "settingsfile_fuzz": "base/settingsfile",
+    "zipreader_fuzz": "base/streams",
+}
 
 
 def write(target, name, data):
-    folder = os.path.join(CORPUS, target)
+    folder = os.path.join(ROOT, FOLDERS[target], "testdata", target)
     os.makedirs(folder, exist_ok=True)
     if isinstance(data, str):
         data = data.encode("utf-8")

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 reader.readElementText(value);
             }
         }
-    } catch (const XMLFormatException&) {
+    } catch (const os::XMLFormatException&) {
     } catch (const os::TokenizerFormatException&) {
     }
 
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!escaped.equals(text)) std::abort();
     try {
         os::XMLReader::decodeEntities(text);
-    } catch (const XMLFormatException&) {
+    } catch (const os::XMLFormatException&) {
     }
     return 0;
 }
