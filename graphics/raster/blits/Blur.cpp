@@ -127,7 +127,7 @@ void blurRect(Surface& s, const Rect& r, std::int32_t rv, std::int32_t rh, std::
 void Painter::blur(const Rect& r, std::int32_t verticalRadius, std::int32_t horizontalRadius,
                    std::int32_t centerWeight) {
     Surface& s = *target;
-    if (!isValid() || s.palette != nullptr) return;
+    if (!drawable(*this)) return;
     if (verticalRadius < 0 || horizontalRadius < 0 || centerWeight < 0) return;
     Rect area = r;
     clipRect(area);

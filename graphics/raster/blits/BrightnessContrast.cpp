@@ -68,7 +68,7 @@ void adjustRow555(std::uint16_t* p, std::int32_t n, const BrightnessContrast& bc
 void Painter::adjustBrightnessContrast(std::int32_t brightness, std::int32_t contrast) {
     if (brightness == 50 && contrast == 50) return;
     Surface& s = *target;
-    if (!isValid() || s.palette != nullptr) return;
+    if (!drawable(*this)) return;
     const BrightnessContrast bc = makeParameters(brightness, contrast);
     const std::int32_t x0 = std::max(clip.x0, 0);
     const std::int32_t y0 = std::max(clip.y0, 0);

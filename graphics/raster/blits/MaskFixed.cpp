@@ -153,10 +153,7 @@ std::uint32_t weight(std::int64_t a, std::int64_t b) {
 
 void Painter::drawMaskFixed(const Rect& placed, const std::uint8_t* mask, std::uint32_t flags,
                             Color c) {
-    // A palette surface holds one byte a pixel whatever its format code.
-    if (!isValid() || mask == nullptr || target->palette != nullptr) return;
-    const std::int32_t format = target->format;
-    if (format != Argb32 && format != Rgb565 && format != Rgb555) return;
+    if (!drawableWithFormat(*this) || mask == nullptr) return;
 
     const Rect clipped{std::max(placed.x0, clipFixed.x0), std::max(placed.y0, clipFixed.y0),
                        std::min(placed.x1, clipFixed.x1), std::min(placed.y1, clipFixed.y1)};
@@ -192,7 +189,7 @@ void Painter::drawMaskFixed(const Rect& placed, const std::uint8_t* mask, std::u
     p.lastRow = clipped.y1 >> 8;
     p.ry1 = std::min(rasterClip.y1 - 1, p.lastRow);
 
-    switch (format) {
+    switch (target->format) {
     case Argb32:
         walkByFlags<Dest32>(*this, p, flags, c);
         break;

@@ -18,12 +18,6 @@ std::int32_t saturate(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
 }
 
-bool drawable(const Painter& p) {
-    const Surface& s = *p.target;
-    return p.isValid() && s.palette == nullptr &&
-           (s.format == Argb32 || s.format == Rgb565 || s.format == Rgb555);
-}
-
 // The destination rectangle cut to the destination surface only.
 bool clipToSurface(const Surface& s, std::int32_t dx, std::int32_t dy, std::int32_t dw,
                    std::int32_t dh, Rect& out) {
@@ -105,7 +99,7 @@ void Painter::stretchBlit(const Painter& source, Painter& dest, std::int32_t dx,
         blitRect(source, dest, dx, dy, dw, dh, sx, sy);
         return;
     }
-    if (!drawable(source) || !drawable(dest)) return;
+    if (!drawableWithFormat(source) || !drawableWithFormat(dest)) return;
     const Surface& src = *source.target;
     Surface& dst = *dest.target;
     Rect area;
@@ -131,7 +125,7 @@ void Painter::stretchBlitBilinear(const Painter& source, Painter& dest, std::int
         }
         return;
     }
-    if (!drawable(source) || !drawable(dest)) return;
+    if (!drawableWithFormat(source) || !drawableWithFormat(dest)) return;
     const Surface& src = *source.target;
     Surface& dst = *dest.target;
 
@@ -205,7 +199,7 @@ void Painter::stretchBlitBilinear(const Painter& source, Painter& dest, std::int
 }
 
 void Painter::downsampleHalf(const Painter& source, Painter& dest) {
-    if (!drawable(source) || !drawable(dest)) return;
+    if (!drawableWithFormat(source) || !drawableWithFormat(dest)) return;
     const Surface& src = *source.target;
     Surface& dst = *dest.target;
     // Every destination pixel reads a 2 x 2 block: a smaller source or one of

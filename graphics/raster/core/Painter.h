@@ -661,4 +661,20 @@ public:
     std::int32_t refCount = 1;
 };
 
+// A painter whose target the drawing loops may address: pixels, no negative
+// size and no palette (a palette surface holds one byte a pixel whatever its
+// format code, so loops that store two or four bytes a pixel would run past
+// its rows).
+inline bool drawable(const Painter& p) { return p.isValid() && p.target->palette == nullptr; }
+
+// drawable, and of one of the three pixel formats.  withPixelType already
+// does nothing for any other format code; this is for the callers that must
+// know before they start: those that report whether they drew, that change
+// the painter's state on the way, or that pick a pixel width themselves
+// (Argb32, else 16 bits).
+inline bool drawableWithFormat(const Painter& p) {
+    const std::int32_t f = p.format();
+    return drawable(p) && (f == Argb32 || f == Rgb565 || f == Rgb555);
+}
+
 }  // namespace graphics

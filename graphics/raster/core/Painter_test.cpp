@@ -5,6 +5,7 @@
 #include "base/memory/Memory.h"
 #include "base/testing/RefusingHeap.h"
 #include "graphics/raster/core/Plot.h"
+#include "graphics/testing/PalettePainter.h"
 #include "graphics/testing/SurfaceBuilder.h"
 
 namespace graphics {
@@ -246,6 +247,32 @@ TEST(PainterState, SetOutlineConvertsAndWidthZeroOnlyTurnsItOff) {
     EXPECT_EQ(p.dashLength, 12);
     EXPECT_EQ(p.dashPhase, 5);
     EXPECT_EQ(p.outlineFlag, 1);
+}
+
+TEST(PainterState, DrawableTargetsAndThoseOfTheThreeFormats) {
+    // A format code outside the three still has a pixel block: only the
+    // format check turns it away.
+    const Painter noPixels(Argb32);
+    const Painter palette = testing::palettePainter(Rgb565, 4, 2);
+    const Painter unknown(9, 2, 2);
+    const Painter argb(Argb32, 3, 2);
+    const Painter rgb565(Rgb565, 3, 2);
+    const Painter rgb555(Rgb555, 3, 2);
+    struct Case {
+        const char* name;
+        const Painter& painter;
+        bool drawable;
+        bool withFormat;
+    };
+    const Case cases[] = {
+        {"no pixels", noPixels, false, false}, {"palette", palette, false, false},
+        {"format 9", unknown, true, false},    {"Argb32", argb, true, true},
+        {"Rgb565", rgb565, true, true},        {"Rgb555", rgb555, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(drawable(c.painter), c.drawable) << c.name;
+        EXPECT_EQ(drawableWithFormat(c.painter), c.withFormat) << c.name;
+    }
 }
 
 TEST(PainterCurrent, IsOneSharedOneByOneArgbBitmap) {

@@ -8,8 +8,9 @@
 //
 // Use: setSize to the surface, setClip, add contours, prepare, then for each
 // row from firstRow() to lastRow(): stepRow, clearVertexMarkers, walk the
-// flag bytes over the reported x range clearing them as they are read; then
-// reset.  Points are 24.8 fixed point.
+// flag bytes over the reported x range clearing them as they are read
+// (walkEdgeFlagRows in EdgeFlagWalk.h); then reset.  Points are 24.8 fixed
+// point.
 #pragma once
 
 #include <climits>

@@ -251,7 +251,7 @@ using MaskWalk =
 // mode select; nothing for palette surfaces and modes other than 0, 1 and 2.
 template <class F>
 void withMember(Painter& p, std::uint32_t pen, std::uint32_t border, F&& f) {
-    if (p.target == nullptr || p.target->palette != nullptr || !p.isValid()) return;
+    if (p.target == nullptr || !drawable(p)) return;
     const std::int32_t mode = p.mode;
     if (mode != 0 && mode != 1 && mode != 2) return;
     withPixelType(p.format(), [&](auto px) {

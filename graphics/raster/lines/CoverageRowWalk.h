@@ -1,13 +1,11 @@
-// The row walk shared by every coverage row renderer: it steps the
-// rasterizer row by row, runs the exclusive-or along each row's flag bytes
-// and hands out full-coverage runs and partly covered pixels, clearing every
-// byte it reads so the buffers are zero for the next row.
+// The coverage row renderers of the fills and strokes: the rasterizer's row
+// walk (core/EdgeFlagWalk.h) with the drawing policies of the modes.
 #pragma once
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
+#include "graphics/raster/core/EdgeFlagWalk.h"
 #include "graphics/raster/core/Plot.h"
 #include "graphics/raster/core/PolygonRasterizer.h"
 #include "graphics/raster/core/RasterAccess.h"
@@ -17,90 +15,15 @@ namespace graphics {
 
 namespace coveragerows {
 
-// run(x0, x1, y): pixels x0 <= x < x1 fully covered.
-// partial(x, y, mask, marker): mask is neither 0 nor 255; marker is the
-// pixel's marker byte (0 unless withMarkers).
-// Drawing is held to drawWidth x drawHeight (the surface); the bytes are
-// cleared over the whole range the rasterizer reported.  The rasterizer is
-// emptied at the end.
+// The rasterizer's rows through walkEdgeFlagRows with every row drawn, then
+// the rasterizer emptied.  run(x0, x1, y) takes fully covered pixels,
+// partial(x, y, mask, marker) the others; both held to drawWidth x
+// drawHeight (the surface).
 template <bool WithMarkers, class Run, class Partial>
 void walk(PolygonRasterizer& r, std::int32_t drawWidth, std::int32_t drawHeight, Run&& run,
           Partial&& partial) {
-    if (!r.hasStore() || r.lastRow() < r.firstRow()) {
-        r.reset();
-        return;
-    }
-    std::int32_t first = r.firstRow() < 0 ? 0 : r.firstRow();
-    std::int32_t last = r.lastRow() < 0 ? 0 : r.lastRow();
-    if (last >= r.height()) last = r.height() - 1;
-    if (last >= drawHeight) last = drawHeight - 1;
-    const std::int32_t width = r.width();
-    if (drawWidth > width) drawWidth = width;
-    std::uint8_t* f = r.flags();
-    std::uint8_t* mk = r.markers();
-    PolygonRasterizer::ActiveEdges active;
-    PolygonRasterizer::ActiveEdges activeValues;
-
-    for (std::int32_t y = first; y <= last; ++y) {
-        PolygonRasterizer::XRange range;
-        r.stepRow(y, active, activeValues, range, nullptr, WithMarkers);
-        if (WithMarkers) r.clearVertexMarkers(y);
-        if (range.min > range.max) continue;
-        const std::int32_t lo = range.min;
-        const std::int32_t end = range.max + 1 < width ? range.max + 1 : width;
-        if (lo < 0 || lo >= end) {
-            // Nothing to draw, but the row's bytes must not reach the next row.
-            const std::int32_t a = lo < 0 ? 0 : lo;
-            const std::int32_t b = range.max + 1 < width + 2 ? range.max + 1 : width + 2;
-            if (a <= b) {
-                std::memset(f + a, 0, static_cast<std::size_t>(b - a + 1));
-                if (WithMarkers) std::memset(mk + a, 0, static_cast<std::size_t>(b - a + 1));
-            }
-            continue;
-        }
-
-        // Index of the next non-zero byte after x, or end + 1.
-        auto nextSet = [f, end](std::int32_t i) {
-            ++i;
-            while (i + 8 <= end + 1) {
-                std::uint64_t word;
-                std::memcpy(&word, f + i, 8);
-                if (word != 0) break;
-                i += 8;
-            }
-            while (i <= end && f[i] == 0) ++i;
-            return i;
-        };
-
-        std::int32_t x = lo;
-        std::uint32_t m = f[x];
-        f[x] = 0;
-        for (;;) {
-            if (m == 0) {
-                const std::int32_t i = nextSet(x);
-                if (i > end) break;
-                x = i;
-                m = f[x];
-                f[x] = 0;
-            } else if (m == 255) {
-                const std::int32_t i = nextSet(x);
-                std::int32_t stop = i < end ? i : end;
-                if (stop > drawWidth) stop = drawWidth;
-                if (x < stop) run(x, stop, y);
-                if (i > end) break;
-                x = i;
-                m = 255u ^ f[x];
-                f[x] = 0;
-            } else {
-                if (x >= end) break;
-                if (x < drawWidth) partial(x, y, m, WithMarkers ? mk[x] : std::uint8_t{0});
-                ++x;
-                m ^= f[x];
-                f[x] = 0;
-            }
-        }
-        if (WithMarkers) std::memset(mk + lo, 0, static_cast<std::size_t>(end - lo + 1));
-    }
+    walkEdgeFlagRows<WithMarkers>(
+        r, drawWidth, drawHeight, nullptr, [](std::int32_t) { return true; }, run, partial);
     r.reset();
 }
 

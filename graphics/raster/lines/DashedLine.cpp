@@ -71,7 +71,7 @@ void patternWalk(Painter& p, const Point& from, const Point& to, std::uint32_t v
 template <class Px, auto PixelPlot, auto AlphaPlot>
 void patternPolyline(Painter& p, const Point* points, std::uint32_t count, Color c,
                      std::uint32_t pattern, std::int32_t length) {
-    if (!p.isValid() || p.target->palette != nullptr) return;
+    if (!drawable(p)) return;
     // A pattern of no length cannot repeat: it is drawn solid.
     p.dashPattern = length == 0 ? ~0u : pattern;
     p.dashLength = length;

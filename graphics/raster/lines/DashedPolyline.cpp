@@ -80,7 +80,7 @@ void DashPen::advance(const Point& from, const Point& to) {
 void drawDashedPolylineAA(DashPen& pen, const Point* points, std::uint32_t count,
                           const Rect& fixedClip, bool closed, AaPolicy policy) {
     Painter& p = *pen.painter;
-    if (!p.isValid() || p.target->palette != nullptr || pen.period <= 0) return;
+    if (!drawable(p) || pen.period <= 0) return;
     withPixelType(p.format(), [&](auto px) {
         using Px = decltype(px);
         switch (policy) {

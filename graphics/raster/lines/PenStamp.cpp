@@ -22,8 +22,6 @@ bool sizeStamp(Painter& p, std::int64_t n) {
     return false;
 }
 
-bool drawable(const Painter& p) { return p.isValid() && p.target->palette == nullptr; }
-
 }  // namespace
 
 bool Painter::buildStamp(const Point& penVector) {

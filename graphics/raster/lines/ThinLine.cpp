@@ -65,7 +65,7 @@ void drawThinLineIn(Painter& p, const Point& from, const Point& to) {
 }  // namespace
 
 void Painter::drawThinLine(const Point& from, const Point& to) {
-    if (!isValid() || target->palette != nullptr) return;
+    if (!drawable(*this)) return;
     withPixelType(target->format, [&](auto px) {
         using Px = decltype(px);
         drawThinLineIn<Px>(*this, from, to);

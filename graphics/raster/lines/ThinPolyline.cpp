@@ -35,7 +35,7 @@ void drive(const RowPaint& paint, const Point* points, std::uint32_t count, cons
 void drawPolylineAA(const RowPaint& paint, const Point* points, std::uint32_t count,
                     const Rect& fixedClip, bool closed, AaPolicy policy) {
     Painter& p = *paint.painter;
-    if (!p.isValid() || p.target->palette != nullptr) return;
+    if (!drawable(p)) return;
     withPixelType(p.format(), [&](auto px) {
         using Px = decltype(px);
         switch (policy) {

@@ -19,8 +19,6 @@ namespace graphics {
 
 namespace {
 
-bool drawable(const Painter& p) { return p.isValid() && p.target->palette == nullptr; }
-
 std::int32_t sign(std::int32_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 // Caps and joins in fillColor by the drawing mode: plain in mode 0, under

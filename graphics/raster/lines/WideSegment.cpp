@@ -66,7 +66,7 @@ void drawWideSegmentOf(Painter& p, const Point& from, const Point& to, const Poi
 }
 
 void Painter::drawWideSegment(const Point& from, const Point& to, const Point& penVector) {
-    if (!isValid() || target->palette != nullptr) return;
+    if (!drawable(*this)) return;
     withPixelType(format(), [&](auto px) {
         drawWideSegmentOf<decltype(px)>(*this, from, to, penVector);
     });

@@ -277,12 +277,6 @@ private:
     PolygonRasterizer& r_;
 };
 
-bool drawableTarget(const Painter& p) {
-    if (!p.isValid() || p.target->palette != nullptr) return false;
-    const std::int32_t f = p.format();
-    return f == Argb32 || f == Rgb565 || f == Rgb555;
-}
-
 std::int32_t saturate(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -328,7 +322,7 @@ void buildStrokePieces(const Point* points, std::uint32_t count, bool closed,
 
 void strokePolylineAA(Painter& p, const Point* points, std::uint32_t count, std::int32_t width,
                       bool closed) {
-    if (count == 0 || points == nullptr || !drawableTarget(p)) return;
+    if (count == 0 || points == nullptr || !drawableWithFormat(p)) return;
     const std::int32_t w = std::max(width, 256);
     p.fillColor = p.penColor;
     if (p.mode == DrawModeOnce) p.mask2.clear();
@@ -361,7 +355,7 @@ void strokePolylineAA(Painter& p, const Point* points, std::uint32_t count, std:
 
 void Painter::strokePolylineFixed(const Point* points, std::uint32_t count, Color c,
                                   std::int32_t width) {
-    if (!drawableTarget(*this)) return;
+    if (!drawableWithFormat(*this)) return;
     penColor = nativeColor(c);
     strokePolylineAA(*this, points, count, width, false);
 }
@@ -373,7 +367,7 @@ void Painter::strokePolylineFixedPx(const Point* points, std::uint32_t count, Co
 
 bool Painter::fillPolygonOutlined(const Point* points, std::uint32_t count, Color fill,
                                   Color outline) {
-    if (!drawableTarget(*this)) return false;
+    if (!drawableWithFormat(*this)) return false;
     if (fillPolygon(points, static_cast<std::uint16_t>(count), fill) == 0) return false;
     penColor = nativeColor(outline);
     strokePolylineAA(*this, points, count, 256, true);
@@ -381,7 +375,7 @@ bool Painter::fillPolygonOutlined(const Point* points, std::uint32_t count, Colo
 }
 
 void Painter::strokePolylinePen(const Point* points, std::uint32_t count, const StrokePen& pen) {
-    if (count < 2 || points == nullptr || !drawableTarget(*this)) return;
+    if (count < 2 || points == nullptr || !drawableWithFormat(*this)) return;
     switch (pen.style) {
         case 0: {
             penColor = nativeColor(pen.color);

@@ -305,9 +305,7 @@ void drawMask555(Painter& p, const MaskWalk& w, const std::uint8_t* m, std::uint
 }  // namespace
 
 void Painter::drawMask(const Rect& dest, const std::uint8_t* mask, std::uint32_t flags, Color c) {
-    // A palette surface holds one byte a pixel whatever its format code.
-    if (!isValid() || mask == nullptr || color::alpha(c) == 0 || target->palette != nullptr)
-        return;
+    if (!drawable(*this) || mask == nullptr || color::alpha(c) == 0) return;
     MaskWalk walk;
     walk.visible = dest;
     clipRect(walk.visible);

@@ -40,12 +40,6 @@ std::int32_t wrap(std::int32_t base, std::int32_t offset) {
                                      static_cast<std::uint32_t>(offset));
 }
 
-bool drawable(const Painter& p) {
-    return p.isValid() && p.target->palette == nullptr &&
-           (p.target->format == Argb32 || p.target->format == Rgb565 ||
-            p.target->format == Rgb555);
-}
-
 }  // namespace
 
 std::int64_t radial::distance(std::int64_t dx, std::int64_t dy) {
@@ -101,7 +95,7 @@ Color RadialGradient::colorAt(std::int32_t x, std::int32_t y) const {
 
 void Painter::radialSpan(std::int32_t x0, std::int32_t x1, std::int32_t y) {
     const auto* g = static_cast<const RadialGradient*>(spanContext);
-    if (g == nullptr || g->size <= 0 || !drawable(*this)) return;
+    if (g == nullptr || g->size <= 0 || !drawableWithFormat(*this)) return;
     if (y < clip.y0 || y >= clip.y1) return;
     if (!clipSpan(x0, x1, clip.x0, clip.x1)) return;
     for (std::int32_t x = x0; x <= x1; ++x) {
@@ -163,7 +157,7 @@ std::int32_t Painter::fillEllipseRadial(std::int32_t x0, std::int32_t y0, std::i
                                         Color color0, Color color1, std::uint32_t noise) {
     if (color0 == color1 || (middle.x == rim.x && middle.y == rim.y))
         return fillEllipse(x0, y0, x1, y1, color0);
-    if (!drawable(*this)) return 0;
+    if (!drawableWithFormat(*this)) return 0;
     std::int32_t w = 0, h = 0;
     if (!orderBox(x0, y0, x1, y1, w, h)) return 0;
     if (w <= 1 || h <= 1) {

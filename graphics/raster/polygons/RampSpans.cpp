@@ -1,10 +1,9 @@
-// The colour-ramp rows: the coverage walk of the antialiased fills with the
-// run markers on, colouring each drawn pixel from the ramp at the row's
-// current (u, v) and stepping (u, v) once a pixel drawn.
+// The colour-ramp rows: the rasterizer's row walk with the run markers on,
+// colouring each drawn pixel from the ramp at the row's current (u, v) and
+// stepping (u, v) once a pixel drawn.
 #include "graphics/raster/polygons/RampSpans.h"
 
-#include <cstring>
-
+#include "graphics/raster/core/EdgeFlagWalk.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Plot.h"
 #include "graphics/raster/core/PolygonRasterizer.h"
@@ -45,22 +44,10 @@ struct TwoParameters {
 // One renderer: pixel type, ramp kind and mask policy fixed at compile time.
 template <class Px, class Ramp, bool SetMask>
 void renderRows(PolygonRasterizer& r, RampSpan& span, const Ramp& colourAt) {
-    if (!r.hasStore() || r.lastRow() < r.firstRow()) return;
     Painter& p = *span.painter;
     Surface& s = *p.target;
     CoverageMask& m1 = p.mask1;
     SpanInterpolator& it = span.interpolator;
-
-    const std::int32_t width = r.width();
-    const std::int32_t drawWidth = s.width < width ? s.width : width;
-    std::int32_t first = r.firstRow() < 0 ? 0 : r.firstRow();
-    std::int32_t last = r.lastRow() < 0 ? 0 : r.lastRow();
-    if (last >= r.height()) last = r.height() - 1;
-    if (last >= s.height) last = s.height - 1;
-    std::uint8_t* f = r.flags();
-    std::uint8_t* mk = r.markers();
-    PolygonRasterizer::ActiveEdges active;
-    PolygonRasterizer::ActiveEdges activeValues;
 
     // The native value of the next pixel drawn; (u, v) then steps on.
     auto next = [&](std::int32_t x) {
@@ -69,19 +56,26 @@ void renderRows(PolygonRasterizer& r, RampSpan& span, const Ramp& colourAt) {
         it.valueY = wrapAdd(it.valueY, it.slopeY);
         return color::toNative(Px::format, colourAt(uv.x, uv.y));
     };
+    // (u, v) run between the row's leftmost and rightmost value edges; a row
+    // that no value edge crosses is not drawn.
+    PolygonRasterizer::SpanEnds ends;
+    auto beginRow = [&](std::int32_t) {
+        if (ends.right.x < ends.left.x) return false;
+        it.init(ends.left.x, ends.right.x, Point{ends.left.value[0], ends.left.value[1]},
+                Point{ends.right.value[0], ends.right.value[1]});
+        return true;
+    };
     auto run = [&](std::int32_t x0, std::int32_t x1, std::int32_t y) {
-        if (x1 > drawWidth) x1 = drawWidth;
         typename Px::Type* d = Px::at(s, x0, y);
         for (std::int32_t x = x0; x < x1; ++x) {
             Px::store(d++, next(x));
             if constexpr (SetMask) m1.set(x, y);
         }
     };
-    auto partial = [&](std::int32_t x, std::int32_t y, std::uint32_t mask) {
+    auto partial = [&](std::int32_t x, std::int32_t y, std::uint32_t mask, std::uint8_t marker) {
         // A pixel that only hard edges pass through is drawn whole.
-        const std::uint32_t alpha = mk[x] == 1 ? 255u : coveragerows::coverageAlpha(mask);
-        mk[x] = 0;
-        if (alpha == 0 || x >= drawWidth) return;
+        const std::uint32_t alpha = coveragerows::markedAlpha(mask, marker);
+        if (alpha == 0) return;
         typename Px::Type* d = Px::at(s, x, y);
         const std::uint32_t v = next(x);
         if (alpha == 255)
@@ -90,63 +84,7 @@ void renderRows(PolygonRasterizer& r, RampSpan& span, const Ramp& colourAt) {
             Px::blend(d, v, alpha);
         if constexpr (SetMask) m1.set(x, y);
     };
-
-    for (std::int32_t y = first; y <= last; ++y) {
-        PolygonRasterizer::XRange range;
-        PolygonRasterizer::SpanEnds ends;
-        r.stepRow(y, active, activeValues, range, &ends, true);
-        r.clearVertexMarkers(y);
-        if (range.min > range.max) continue;
-        const std::int32_t lo = range.min;
-        const std::int32_t end = range.max + 1 < width ? range.max + 1 : width;
-        if (lo < 0 || lo >= end || ends.right.x < ends.left.x) {
-            // Not drawn; its bytes must still not reach the next row.
-            const std::int32_t a = lo < 0 ? 0 : lo;
-            const std::int32_t b = range.max + 1 < width + 2 ? range.max + 1 : width + 2;
-            if (a <= b) {
-                std::memset(f + a, 0, static_cast<std::size_t>(b - a + 1));
-                std::memset(mk + a, 0, static_cast<std::size_t>(b - a + 1));
-            }
-            continue;
-        }
-        it.init(ends.left.x, ends.right.x, Point{ends.left.value[0], ends.left.value[1]},
-                Point{ends.right.value[0], ends.right.value[1]});
-
-        // Index of the next non-zero flag byte after i, or end + 1.
-        auto nextSet = [f, end](std::int32_t i) {
-            ++i;
-            while (i <= end && f[i] == 0) ++i;
-            return i;
-        };
-        std::int32_t x = lo;
-        std::uint32_t m = f[x];
-        f[x] = 0;
-        for (;;) {
-            if (m == 0) {
-                const std::int32_t i = nextSet(x);
-                if (i > end) break;
-                x = i;
-                m = f[x];
-                f[x] = 0;
-            } else if (m == 255) {
-                const std::int32_t i = nextSet(x);
-                const std::int32_t stop = i < end ? i : end;
-                if (x < stop) run(x, stop, y);
-                if (i > end) break;
-                x = i;
-                m = 255u ^ f[x];
-                f[x] = 0;
-            } else {
-                if (x >= end) break;
-                partial(x, y, m);
-                ++x;
-                m ^= f[x];
-                f[x] = 0;
-            }
-        }
-        // Markers inside runs and gaps too: none may carry into a later row.
-        std::memset(mk + lo, 0, static_cast<std::size_t>(end - lo + 1));
-    }
+    walkEdgeFlagRows<true>(r, s.width, s.height, &ends, beginRow, run, partial);
 }
 
 template <class Ramp>

@@ -210,6 +210,30 @@ TEST(RampRows, TwoParameterRowsAndAOnePixelColumn) {
     EXPECT_EQ(changedPixels(p, kBackground).size(), 8u + 2u);
 }
 
+TEST(RampRows, ARasterizerLargerThanTheSurfaceDrawsOnlyTheSurface) {
+    // A surface shrunk behind the rasterizer's back: every row is walked and
+    // cleared, but only the surface's pixels are written.
+    const ColorRamp ramp = redRamp();
+    Painter p = makePainter(Argb32, 6, 3, kBackground);
+    PolygonRasterizer& r = *p.ensureRasterizer();
+    r.setSize(16, 8);
+    ASSERT_TRUE(r.setClip({0, 0, 16, 8}));
+    const Shaded s = shadedRect(0, 0, 10, 6, 0, 65535, 0);
+    r.addContour(s.points.data(), 4, s.values.data(), 0);
+    r.prepare();
+    RampSpan span;
+    span.ramp = &ramp;
+    span.painter = &p;
+    EXPECT_TRUE(renderRampRows(r, span, false));
+    for (std::int32_t y = 0; y < 3; ++y)
+        for (std::int32_t x = 0; x < 6; ++x)
+            EXPECT_EQ(nativeAt(p, x, y), rampColor(ramp, x * 6553)) << x << ", " << y;
+    for (std::int32_t i = 0; i < r.bufferLength(); ++i) {
+        EXPECT_EQ(r.flags()[i], 0) << i;
+        EXPECT_EQ(r.markers()[i], 0) << i;
+    }
+}
+
 }  // namespace
 
 }  // namespace graphics

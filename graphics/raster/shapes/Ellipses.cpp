@@ -25,12 +25,6 @@ std::int32_t wrap(std::int32_t base, std::int32_t offset) {
                                      static_cast<std::uint32_t>(offset));
 }
 
-bool drawable(const Painter& p) {
-    return p.isValid() && p.target->palette == nullptr &&
-           (p.target->format == Argb32 || p.target->format == Rgb565 ||
-            p.target->format == Rgb555);
-}
-
 void blend(Painter& p, std::int32_t x, std::int32_t y, std::uint32_t v, std::int32_t alpha) {
     const auto a = static_cast<std::uint32_t>(alpha) & 0xFF;
     if (a == 0 || !p.clip.containsPixel(x, y)) return;
@@ -355,7 +349,7 @@ void drawFilled(Painter& p, std::int32_t x0, std::int32_t y0, std::int32_t w, st
 
 std::int32_t Painter::drawEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1,
                                   std::int32_t y1, Color c) {
-    if (!drawable(*this)) return 0;
+    if (!drawableWithFormat(*this)) return 0;
     penColor = nativeColor(c);
     std::int32_t w = 0, h = 0;
     if (!orderBox(x0, y0, x1, y1, w, h)) return 0;
@@ -369,7 +363,7 @@ std::int32_t Painter::drawEllipse(std::int32_t x0, std::int32_t y0, std::int32_t
 
 std::int32_t Painter::fillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1,
                                   std::int32_t y1, Color c) {
-    if (!drawable(*this)) return 0;
+    if (!drawableWithFormat(*this)) return 0;
     fillColor = nativeColor(c);
     borderWidth = 0;
     std::int32_t w = 0, h = 0;
@@ -385,7 +379,7 @@ std::int32_t Painter::fillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t
 std::int32_t Painter::fillEllipseBordered(std::int32_t x0, std::int32_t y0, std::int32_t x1,
                                           std::int32_t y1, Color fill, Color border,
                                           std::int32_t width) {
-    if (!drawable(*this)) return 0;
+    if (!drawableWithFormat(*this)) return 0;
     borderColor = nativeColor(border);
     borderWidth = width;
     fillColor = nativeColor(fill);

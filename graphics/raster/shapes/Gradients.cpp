@@ -13,22 +13,12 @@
 
 namespace graphics {
 
-namespace {
-
-bool drawable(const Painter& p) {
-    return p.isValid() && p.target->palette == nullptr &&
-           (p.target->format == Argb32 || p.target->format == Rgb565 ||
-            p.target->format == Rgb555);
-}
-
-}  // namespace
-
 void Painter::fillRectNoise(const Rect& r, Color c, std::uint32_t noise) {
     if (noise == 0) {
         fillRect(r, c);
         return;
     }
-    if (!drawable(*this)) return;
+    if (!drawableWithFormat(*this)) return;
     Rect box = r;
     clipRect(box);
     if (box.isEmpty()) return;
@@ -43,7 +33,7 @@ void Painter::fillGradientHorizontal(const Rect& r, Color left, Color right, std
         fillRect(r, left);
         return;
     }
-    if (!drawable(*this)) return;
+    if (!drawableWithFormat(*this)) return;
     Rect box = r;
     clipRect(box);
     if (box.isEmpty()) return;
@@ -67,7 +57,7 @@ void Painter::fillGradientRadial(const Rect& r, const Point& center, const Point
         fillRect(r, inner);
         return;
     }
-    if (!drawable(*this)) return;
+    if (!drawableWithFormat(*this)) return;
     Rect box = r;
     clipRect(box);
     if (box.isEmpty()) return;
