@@ -49,7 +49,8 @@ function(orvalis_area)
       add_executable(${target} ${src})
       target_link_libraries(${target} PRIVATE ${A_NAME} ${A_FUZZ_LINKS})
       target_link_options(${target} PRIVATE -fsanitize=fuzzer)
-      set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+      set_target_properties(${target} PROPERTIES
+                            RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
     endforeach()
   endif()
 
@@ -95,8 +96,8 @@ endfunction()
 
 find_package(Threads REQUIRED)
 
-# GoogleTest's header is the largest part of every test unit: it is compiled
-# once, here, and every test executable reuses it.
+# Every test unit parses GoogleTest's large header: it is compiled once, here,
+# and every test executable reuses it.
 if(ORVALIS_TESTS)
   find_package(GTest REQUIRED)
   add_library(orvalis_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/TestPch.cpp)
