@@ -12,6 +12,7 @@
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
+#include "graphics/images/SaveReplacing.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
@@ -450,20 +451,7 @@ void BitmapFile::write(os::OutputStream& stream, const Painter& painter) {
 // --- Files ----------------------------------------------------------------------
 
 void BitmapFile::save(const os::Path& path, const Painter& painter) {
-    const os::Path temporary(path.text().concat(os::String(u".tmp")));
-    try {
-        os::FileOutputStream stream(temporary.text(), true);
-        write(stream, painter);
-        stream.close();
-    } catch (...) {
-        os::File::remove(temporary, false);
-        throw;
-    }
-    if (!os::File::replace(temporary, path)) {
-        os::File::remove(temporary, false);
-        throw os::IOException(
-            os::String::format(u"Cannot replace file \"%ls\"", path.text().c_str()));
-    }
+    saveReplacing(path, painter, &BitmapFile::write);
 }
 
 os::Path BitmapFile::screenshotPath(const os::Path& folder) {

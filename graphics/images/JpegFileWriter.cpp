@@ -9,6 +9,7 @@
 #include "base/streams/FileStreams.h"
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
+#include "graphics/images/SaveReplacing.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
@@ -103,20 +104,9 @@ bool encodeJpeg(os::OutputStream& stream, const Painter& bitmap) {
 
 bool saveJpeg(const os::Path& path, const Painter& bitmap) {
     if (!encodable(bitmap)) return false;
-    const os::Path temporary(path.text().concat(os::String(u".tmp")));
-    try {
-        os::FileOutputStream stream(temporary.text(), true);
-        encodeJpeg(stream, bitmap);
-        stream.close();
-    } catch (...) {
-        os::File::remove(temporary, false);
-        throw;
-    }
-    if (!os::File::replace(temporary, path)) {
-        os::File::remove(temporary, false);
-        throw os::IOException(
-            os::String::format(u"Cannot replace file \"%ls\"", path.text().c_str()));
-    }
+    saveReplacing(path, bitmap, [](os::OutputStream& stream, const Painter& picture) {
+        encodeJpeg(stream, picture);
+    });
     return true;
 }
 
