@@ -19,15 +19,22 @@ import os
 import re
 import sys
 
-AREAS = ("platform base graphics app settings ui skin map render screens gps routing guidance "
-         "voice warnings search tracks net proto services update script device").split()
-NAMESPACE_OF = {area: area for area in AREAS}
-NAMESPACE_OF["base"] = "os"
+import check_layering
+
 # Folders that hold programs and checks beside the product.
 OTHER_FOLDERS = ("bench", "tools", "cmake")
 # Namespaces other than the areas' that file scope may open: the protobuf run
 # time's (to forward declare its message class) and the build check's own.
 EXTRA_NAMESPACES = {"google", "registration_check"}
+# Every area's namespace is its folder's name, but base's, which is "os".
+NAMESPACE_OF_FOLDER = {"base": "os"}
+
+
+def area_namespaces(root):
+    """The areas (from the layering table) and their namespaces."""
+    table = check_layering.Table(os.path.join(root, "scripts", "layering.txt"))
+    return {area: NAMESPACE_OF_FOLDER.get(area, area) for area in table.order}
+
 
 ALLOWED_AT_FILE_SCOPE = [
     r"(int\s+)?main\s*\(",
@@ -106,7 +113,7 @@ def _in_number(text, i):
     return j < i and text[j].isdigit()
 
 
-def file_scope_problems(path, text):
+def file_scope_problems(path, text, namespaces):
     code = strip(text)
     problems = []
     stack = []  # for each open brace: "namespace", "extern" or "other"
@@ -121,7 +128,7 @@ def file_scope_problems(path, text):
             m = re.search(r"\bnamespace\s*([\w:]*)\s*$", head)
             if m:
                 name = m.group(1).split("::")[0]
-                if not stack and name and name not in NAMESPACE_OF.values() \
+                if not stack and name and name not in namespaces \
                         and name not in EXTRA_NAMESPACES:
                     problems.append((statement_line or line, "namespace " + m.group(1)))
                 stack.append("namespace" if name or stack else "anonymous")
@@ -157,14 +164,11 @@ def _allowed(head):
     return any(re.match(pattern, head) for pattern in ALLOWED_AT_FILE_SCOPE)
 
 
-def sources(root):
-    for top in AREAS + list(OTHER_FOLDERS):
-        base = os.path.join(root, top)
-        for folder, dirs, files in os.walk(base):
-            dirs[:] = sorted(d for d in dirs if d != "build")
-            for name in sorted(files):
-                if name.endswith((".h", ".cpp", ".inl")):
-                    yield os.path.join(folder, name)
+def sources(root, areas):
+    for path in check_layering.walk(root):
+        top = path.split("/", 1)[0]
+        if (top in areas or top in OTHER_FOLDERS) and path.endswith((".h", ".cpp", ".inl")):
+            yield os.path.join(root, path)
 
 
 def main(argv=None):
@@ -173,12 +177,14 @@ def main(argv=None):
     parser.add_argument("files", nargs="*", help="check these files only")
     args = parser.parse_args(argv)
     root = os.path.abspath(args.root)
-    paths = args.files or list(sources(root))
+    areas = area_namespaces(root)
+    namespaces = set(areas.values())
+    paths = args.files or list(sources(root, areas))
     count = 0
     for path in paths:
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()
-        for line, what in file_scope_problems(path, text):
+        for line, what in file_scope_problems(path, text, namespaces):
             what = " ".join(what.split())
             if len(what) > 80:
                 what = what[:77] + "..."

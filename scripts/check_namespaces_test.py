@@ -9,8 +9,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_namespaces  # noqa: E402
 
 
+NAMESPACES = {"os", "platform", "graphics"}
+
+
 def problems(text):
-    return [what for _, what in check_namespaces.file_scope_problems("x.cpp", text)]
+    return [what for _, what in check_namespaces.file_scope_problems("x.cpp", text, NAMESPACES)]
 
 
 class FileScope(unittest.TestCase):
