@@ -144,12 +144,4 @@ private:
     ApplicationState* state_;
 };
 
-// The owner of a queued event source (the window host that runs the message
-// pump): wake ends the pump's current wait so queued events get dispatched.
-class WindowHostBase {
-public:
-    virtual ~WindowHostBase() = default;
-    virtual void wake() = 0;
-};
-
 }  // namespace os

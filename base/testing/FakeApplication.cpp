@@ -174,12 +174,15 @@ void FakeApplication::removeStatus(std::int32_t id) {
     statusCalls_.push_back({StatusCall::End, id, 0, {}, {}, nullptr});
 }
 
-void FakeWindowHost::wake() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++wakes_;
+void CountingPump::wake() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++wakes_;
+    }
+    EventPump::wake();
 }
 
-std::uint32_t FakeWindowHost::wakes() {
+std::uint32_t CountingPump::wakes() {
     std::lock_guard<std::mutex> lock(mutex_);
     return wakes_;
 }

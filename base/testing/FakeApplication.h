@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/system/ApplicationBase.h"
+#include "base/threads/EventPump.h"
 
 namespace os::testing {
 
@@ -92,8 +93,8 @@ private:
     std::uint64_t applicationThread_;
 };
 
-// A window host that counts how often it was woken.
-class FakeWindowHost final : public WindowHostBase {
+// A pump that counts how often it was woken.
+class CountingPump final : public EventPump {
 public:
     void wake() override;
     std::uint32_t wakes();

@@ -23,9 +23,9 @@ public:
 };
 
 // Gives the event class Derived its class id:
-//   class RouteChanged : public os::EventOf<RouteChanged> { ... };
+//   class RouteChanged : public os::TypedEvent<RouteChanged> { ... };
 template <class Derived, class Base = EventBase>
-class EventOf : public Base {
+class TypedEvent : public Base {
 public:
     using Base::Base;
     static std::uint32_t staticClassId() { return EventClassId<Derived>::value(); }

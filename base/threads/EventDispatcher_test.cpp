@@ -11,14 +11,14 @@
 
 #include "base/memory/MemoryPressure.h"
 #include "base/testing/FakeApplication.h"
-#include "base/threads/QueuedEventDispatcher.h"
+#include "base/threads/EventQueue.h"
 
 namespace os {
 namespace {
 
-class Ping : public EventOf<Ping> {};
-class Pong : public EventOf<Pong> {};
-class Quiet : public EventOf<Quiet> {};  // nobody subscribes to it
+class Ping : public TypedEvent<Ping> {};
+class Pong : public TypedEvent<Pong> {};
+class Quiet : public TypedEvent<Quiet> {};  // nobody subscribes to it
 
 // Observers write their name into a shared journal; some act on the
 // dispatcher while they are called.
@@ -220,24 +220,24 @@ TEST(EventDispatcher, TheGuardedFormKeepsMemoryReleasesOut) {
 // --- Queued dispatch ------------------------------------------------------------
 
 // Input events of the window layer, in miniature.
-class Move : public EventOf<Move, TargetedEvent> {
+class Move : public TypedEvent<Move, TargetedEvent> {
 public:
-    using EventOf::EventOf;
+    using TypedEvent::TypedEvent;
 };
-class Press : public EventOf<Press, TargetedEvent> {
+class Press : public TypedEvent<Press, TargetedEvent> {
 public:
-    using EventOf::EventOf;
+    using TypedEvent::TypedEvent;
 };
-class Wheel : public EventOf<Wheel, TargetedEvent> {
+class Wheel : public TypedEvent<Wheel, TargetedEvent> {
 public:
-    using EventOf::EventOf;
+    using TypedEvent::TypedEvent;
     TargetedEvent* withAmount(std::int32_t amount) const override {
         return new Wheel(target(), secondTarget(), amount);
     }
 };
-class Paint : public EventOf<Paint, TargetedEvent> {
+class Paint : public TypedEvent<Paint, TargetedEvent> {
 public:
-    using EventOf::EventOf;
+    using TypedEvent::TypedEvent;
 };
 
 // Records what each dispatched event was: class letter, target, amount.
@@ -264,18 +264,18 @@ protected:
             queue.dispatcher().subscribe(id, &recorder);
     }
     std::vector<std::string> drain() {
-        while (queue.dispatchOne()) {
+        while (queue.processOne()) {
         }
         return recorder.seen;
     }
 
-    testing::FakeWindowHost host;
-    QueuedEventDispatcher queue{&host};
+    testing::CountingPump host;
+    EventQueue queue{&host};
     Recorder recorder;
 };
 
 TEST_F(QueuedTest, DeliversInPostingOrderOnePerCallAndWakesTheOwner) {
-    EXPECT_FALSE(queue.dispatchOne());
+    EXPECT_FALSE(queue.processOne());
     std::thread poster([&] {
         queue.post(new Move(1, 0, 10));
         queue.post(nullptr);
@@ -285,7 +285,7 @@ TEST_F(QueuedTest, DeliversInPostingOrderOnePerCallAndWakesTheOwner) {
     poster.join();
     EXPECT_EQ(host.wakes(), 3u);
     EXPECT_EQ(queue.queuedCount(), 3u);
-    EXPECT_TRUE(queue.dispatchOne());
+    EXPECT_TRUE(queue.processOne());
     EXPECT_EQ(recorder.seen, std::vector<std::string>{"M1:10"});
     EXPECT_EQ(drain(), (std::vector<std::string>{"M1:10", "P1:0", "M2:0"}));
 }
@@ -341,25 +341,26 @@ TEST_F(QueuedTest, ReplacingTheFirstOfAClassStopsAtTheStopClass) {
     EXPECT_EQ(drain(), (std::vector<std::string>{"D2:0", "M1:0", "P1:0", "D4:0", "M5:0"}));
 }
 
-TEST(QueuedEventDispatcher, DestroyingTheQueueDeletesWhatIsLeftAndLeavesTheOwner) {
+TEST(EventQueue, DestroyingTheQueueDeletesWhatIsLeftAndLeavesThePump) {
     static int alive = 0;
-    struct Counted : EventOf<Counted> {
+    struct Counted : TypedEvent<Counted> {
         Counted() { ++alive; }
         ~Counted() override { --alive; }
     };
-    testing::FakeWindowHost host;
+    testing::CountingPump host;
     {
-        QueuedEventDispatcher queue(&host);
+        EventQueue queue(&host);
         queue.post(new Counted);
         queue.post(new Counted);
         EXPECT_EQ(alive, 2);
-        EXPECT_TRUE(queue.dispatchOne());
+        EXPECT_TRUE(queue.processOne());
         EXPECT_EQ(alive, 1);
-        queue.detach();
         queue.post(new Counted);
-        EXPECT_EQ(host.wakes(), 2u);
+        EXPECT_EQ(host.wakes(), 3u);
     }
     EXPECT_EQ(alive, 0);
+    // The queue left the pump: a step finds nothing to run.
+    EXPECT_FALSE(host.pumpOnce(0));
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "base/threads/EventPump.h"
+
+namespace os {
+
+EventSource::EventSource(EventPump* pump, std::int32_t priority) : pump_(pump) {
+    if (pump_ != nullptr) pump_->addSource(this, priority);
+}
+
+EventSource::~EventSource() { leavePump(); }
+
+void EventSource::leavePump() {
+    if (pump_ == nullptr) return;
+    pump_->removeSource(this);
+    pump_ = nullptr;
+}
+
+EventPump::EventPump() = default;
+EventPump::~EventPump() = default;
+
+void EventPump::addSource(EventSource* source, std::int32_t priority) {
+    MutexLock lock(mutex_);
+    for (auto p = sources_.firstPosition(); p != sources_.endPosition(); p = p->next) {
+        if (List<Entry>::valueAt(p).source == source) {
+            sources_.remove(p);
+            break;
+        }
+    }
+    auto p = sources_.firstPosition();
+    while (p != sources_.endPosition() && List<Entry>::valueAt(p).priority <= priority) p = p->next;
+    sources_.insert(p, Entry{source, priority});
+}
+
+void EventPump::removeSource(EventSource* source) {
+    MutexLock lock(mutex_);
+    for (auto p = sources_.firstPosition(); p != sources_.endPosition(); p = p->next) {
+        if (List<Entry>::valueAt(p).source == source) {
+            sources_.remove(p);
+            return;
+        }
+    }
+}
+
+void EventPump::wake() { wake_.set(); }
+
+bool EventPump::pumpOnce(std::uint32_t waitMs) {
+    wake_.wait(static_cast<std::int32_t>(waitMs));
+    bool ran = false;
+    {
+        // Held while the source runs its item, so that no source is added or
+        // removed under the walk; the lock is re-entrant, so an item may.
+        MutexLock lock(mutex_);
+        for (auto p = sources_.firstPosition(); p != sources_.endPosition(); p = p->next) {
+            if (List<Entry>::valueAt(p).source->processOne()) {
+                ran = true;
+                break;
+            }
+        }
+    }
+    if (ran) wake_.set();
+    return ran;
+}
+
+}  // namespace os
