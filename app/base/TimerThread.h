@@ -10,7 +10,7 @@
 #include "base/threads/Event.h"
 #include "base/threads/EventDispatcher.h"
 #include "base/threads/Mutex.h"
-#include "base/threads/QueuedEventDispatcher.h"
+#include "base/threads/EventQueue.h"
 #include "base/threads/Thread.h"
 
 namespace os {
@@ -23,12 +23,17 @@ namespace app {
 // One expiry of a timer.  The timer id is also the event's target word, by
 // which the host's queue merges the expiries of one timer that are still
 // waiting there.
-class TimerEvent : public os::EventOf<TimerEvent, os::TargetedEvent> {
+class TimerEvent : public os::TypedEvent<TimerEvent, os::TargetedEvent> {
 public:
-    TimerEvent(std::uint32_t timerId, os::Functor* target) : EventOf(timerId), timerTarget_(target) {}
+    TimerEvent(std::uint32_t timerId, os::Functor* target) : TypedEvent(timerId), timerTarget_(target) {}
 
     std::uint32_t timerId() const { return static_cast<std::uint32_t>(target()); }
     os::Functor* timerTarget() const { return timerTarget_; }
+
+    // A timer that is due again before its last expiry ran fires once.
+    static void postTo(os::EventQueue& queue, TimerEvent* copy, os::EventDispatcher* source) {
+        queue.postUnlessQueued(copy, source);
+    }
 
 private:
     os::Functor* timerTarget_;
