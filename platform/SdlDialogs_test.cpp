@@ -31,6 +31,32 @@ protected:
     std::string old_;
 };
 
+// The first driver asked for decides, as it does for SDL.
+TEST(SdlDialogs, HeadlessWhenTheDriverAskedForHasNoScreen) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    const char* old = std::getenv("SDL_VIDEODRIVER");
+    const std::string keep = old ? old : "";
+    const struct {
+        const char* driver;
+        bool headless;
+    } cases[] = {
+        {"offscreen", true}, {"dummy", true}, {"Dummy,x11", true}, {"x11", false},
+        {"x11,offscreen", false}, {"offscreenx", false}, {"", false}, {nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver ? c.driver : "unset");
+        if (c.driver)
+            setenv("SDL_VIDEODRIVER", c.driver, 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+        EXPECT_EQ(dialogsHeadless(), c.headless);
+    }
+    if (old)
+        setenv("SDL_VIDEODRIVER", keep.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+}
+
 TEST(SdlDialogs, WithoutVideoThereIsNoClipboardOrCursor) {
     ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     EXPECT_FALSE(setClipboardText("text"));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/window/PlatformWindow.h"
 #include "base/text/Utf.h"
 
 namespace app {
@@ -67,9 +68,9 @@ std::vector<platform::DialogButton> NativeMessageDialog::buttons() const {
 
 std::int32_t NativeMessageDialog::answerFor(std::int32_t buttonId) {
     switch (buttonId) {
-        case kYesId: return kAnswerYes;
-        case kNeverId: return kAnswerNever;
-        default: return kAnswerNo;
+        case kYesId: return PlatformWindow::kYes;
+        case kNeverId: return PlatformWindow::kNever;
+        default: return PlatformWindow::kNo;
     }
 }
 
@@ -81,7 +82,7 @@ std::int32_t NativeMessageDialog::run() const {
     if (platform::showDialog(platform::DialogIcon::None, caption, message, choices, chosen)) return answerFor(chosen);
     writeToStandardError(caption + ": " + message + " [" + choices[0].text + " / " + choices[1].text + " / " +
                          choices[2].text + "] -> " + choices[1].text + "\n");
-    return kAnswerNo;
+    return PlatformWindow::kNo;
 }
 
 std::int32_t askYesNoNever(const os::String& caption, const os::String& text, const os::String& yes,

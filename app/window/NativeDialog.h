@@ -5,8 +5,8 @@
 // offscreen or dummy video driver, or the system cannot show the box) the
 // text goes to standard error and the question is answered No.
 //
-// Also the two small services beside them that speak the system's UTF-8:
-// the clipboard's text.
+// Also the clipboard's text, which crosses to the system the same way; the
+// busy cursor is platform::WaitCursor.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +17,6 @@
 #include "platform/SdlDialogs.h"
 
 namespace app {
-
-// The answers of the question.
-constexpr std::int32_t kAnswerYes = 0;
-constexpr std::int32_t kAnswerNo = 1;
-constexpr std::int32_t kAnswerNever = 2;
 
 // The three-answer question.  It lives on the stack of the one who asks,
 // for the length of the modal run.
@@ -36,8 +31,8 @@ public:
     NativeMessageDialog(const os::String& caption, const os::String& message, const os::String& yes,
                         const os::String& no, const os::String& never);
 
-    // Shows the question and waits: kAnswerYes, kAnswerNo (also for Escape,
-    // closing, or no screen) or kAnswerNever.  Return picks Yes.
+    // Shows the question and waits: PlatformWindow::kYes, kNo (also for
+    // Escape, closing, or no screen) or kNever.  Return picks Yes.
     std::int32_t run() const;
 
     // The buttons in their order, Yes, No, Never, as the system gets them.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/window/PlatformWindow.h"
 #include "base/testing/TempFolder.h"
 
 namespace app {
@@ -87,7 +88,7 @@ TEST(NativeDialog, WithoutAScreenTheTextGoesToStandardErrorAndTheAnswerIsNo) {
         const ScopedEnv display("DISPLAY", nullptr);
         const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
         StandardErrorCapture capture;
-        EXPECT_EQ(askYesNoNever(u"Routes", u"Keep the route \u00FC?", u"Ja", u"Nein", u"Nie"), kAnswerNo);
+        EXPECT_EQ(askYesNoNever(u"Routes", u"Keep the route \u00FC?", u"Ja", u"Nein", u"Nie"), PlatformWindow::kNo);
         showMessageBox(u"Error", u"No skin \u2013 cannot start.");
         EXPECT_EQ(capture.text(),
                   "Routes: Keep the route \xC3\xBC? [Ja / Nein / Nie] -> Nein\n"
@@ -105,9 +106,9 @@ TEST(NativeDialog, ButtonsInOrderWithTheirKeysAndAnswers) {
         std::uint32_t keys;
         std::int32_t answer;
     } expected[] = {
-        {NativeMessageDialog::kYesId, "Yes", platform::DialogButton::kReturnKey, kAnswerYes},
-        {NativeMessageDialog::kNoId, "N\xC3\xB6", platform::DialogButton::kEscapeKey, kAnswerNo},
-        {NativeMessageDialog::kNeverId, "Never \xF0\x9F\x9A\xAB", 0, kAnswerNever},
+        {NativeMessageDialog::kYesId, "Yes", platform::DialogButton::kReturnKey, PlatformWindow::kYes},
+        {NativeMessageDialog::kNoId, "N\xC3\xB6", platform::DialogButton::kEscapeKey, PlatformWindow::kNo},
+        {NativeMessageDialog::kNeverId, "Never \xF0\x9F\x9A\xAB", 0, PlatformWindow::kNever},
     };
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(expected[i].text);
@@ -117,7 +118,7 @@ TEST(NativeDialog, ButtonsInOrderWithTheirKeysAndAnswers) {
         EXPECT_EQ(NativeMessageDialog::answerFor(buttons[i].id), expected[i].answer);
     }
     // Closed without a button, or anything the system makes up: No.
-    for (std::int32_t other : {-1, 0, 3, 11111, 11113}) EXPECT_EQ(NativeMessageDialog::answerFor(other), kAnswerNo);
+    for (std::int32_t other : {-1, 0, 3, 11111, 11113}) EXPECT_EQ(NativeMessageDialog::answerFor(other), PlatformWindow::kNo);
 }
 
 TEST(NativeDialog, TextCrossesToTheSystemAsUtf8) {
