@@ -51,8 +51,8 @@ bool parseInstanceRecord(const void* bytes, std::size_t size, std::uint32_t& com
 // The channel of this user's running instance.
 std::string instanceChannelPath();
 
-// Hands the record to the running instance.  Waits at most timeoutMs in
-// all; true when the whole record went into the channel (whether the
+// Hands the record to the running instance.  Never waits without bound:
+// connecting, and each write, give up once timeoutMs have passed.  True when the whole record went into the channel (whether the
 // running instance acts on it is its own business), false when no instance
 // listens, it did not take the record in time, or the record is too large
 // for the channel.
