@@ -10,10 +10,14 @@ SdlPresenter::SdlPresenter(const char* title) : title_(title ? title : "") {
     video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
+SdlPresenter::SdlPresenter(SDL_Window* window) : ownsWindow_(false), window_(window) {
+    video_ = window_ != nullptr && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
 SdlPresenter::~SdlPresenter() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_ && ownsWindow_) SDL_DestroyWindow(window_);
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -34,7 +38,7 @@ bool SdlPresenter::prepare(std::int32_t width, std::int32_t height, std::uint32_
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                    SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
         if (!window_) return false;
-    } else if (width != width_ || height != height_) {
+    } else if (ownsWindow_ && (width != width_ || height != height_)) {
         SDL_SetWindowSize(window_, width, height);
     }
     if (!renderer_) {
@@ -70,6 +74,13 @@ bool SdlPresenter::prepare(std::int32_t width, std::int32_t height, std::uint32_
     return true;
 }
 
+bool SdlPresenter::copyTexture() const {
+    // A window of our own has the frame's size; another's keeps its size and
+    // shows the frame unscaled in its corner.
+    const SDL_Rect place{0, 0, width_, height_};
+    return SDL_RenderCopy(renderer_, texture_, nullptr, ownsWindow_ ? nullptr : &place) == 0;
+}
+
 std::int32_t SdlPresenter::present(const FrameDescription& frame) {
     if (!video_ || !frame.pixels || frame.width <= 0 || frame.height <= 0) return 0;
     const std::uint32_t format =
@@ -91,7 +102,7 @@ std::int32_t SdlPresenter::present(const FrameDescription& frame) {
     SDL_UnlockTexture(texture_);
 
     SDL_RenderClear(renderer_);
-    if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) return 0;
+    if (!copyTexture()) return 0;
     SDL_RenderPresent(renderer_);
     shown_ = true;
     return frame.height;
@@ -102,7 +113,7 @@ bool SdlPresenter::readBack(void* rgba, std::int32_t pitch) const {
     // Read what the texture holds: the window's own buffer is undefined
     // after a presentation.
     SDL_RenderClear(renderer_);
-    if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) return false;
+    if (!copyTexture()) return false;
     const SDL_Rect all{0, 0, width_, height_};
     return SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ABGR8888, rgba, pitch) == 0;
 }
