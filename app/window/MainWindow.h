@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/window/NativeWindow.h"
+#include "app/window/ScreenOutput.h"
 #include "base/threads/Event.h"
 #include "base/threads/RWLock.h"
 #include "graphics/raster/core/PixelFormat.h"
@@ -27,7 +28,6 @@ class SdlDibPresenter;
 namespace app {
 
 class Display;
-class ScreenOutput;
 class WindowClassInfo;
 
 class MainWindow final : public NativeWindow {

@@ -156,7 +156,11 @@ bool WindowClassInfo::createWindow() {
 
 void WindowClassInfo::destroyWindow() {
     if (!hasWindow()) return;
-    window_.hide();
+    if (window_.visible()) {
+        window_.hide();
+        // SDL would tell the hiding after the window is gone: told now.
+        dispatch(kMessageWindowPosChanged, kHideWindowFlag);
+    }
     dispatch(kMessageDestroy);
     std::deque<QueuedMessage> dropped;
     {
