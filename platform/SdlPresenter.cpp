@@ -12,6 +12,10 @@ SdlPresenter::SdlPresenter(const char* title) : title_(title ? title : "") {
 
 SdlPresenter::SdlPresenter(SDL_Window* window) : ownsWindow_(false), window_(window) {
     video_ = window_ != nullptr && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // Now, while the window may still be hidden: a renderer that needs
+    // another kind of window makes SDL rebuild it, which a shown window
+    // would tell as hidden and shown again.
+    if (video_) makeRenderer();
 }
 
 SdlPresenter::~SdlPresenter() {
@@ -33,6 +37,25 @@ std::uint32_t SdlPresenter::pixelFormatFor(std::int32_t bitCount, std::uint32_t 
     return SDL_MasksToPixelFormatEnum(bitCount, red, green, blue, 0);
 }
 
+bool SdlPresenter::makeRenderer() {
+    if (renderer_) return true;
+    // Headless drivers get the software renderer: a GL stack loaded only
+    // to copy a frame into memory costs time and is not released whole.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool headless =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (headless) {
+        // The software renderer's window buffer would itself ask for a
+        // GL renderer unless told not to (a setting in the environment
+        // still wins).
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    } else {
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    }
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    return renderer_ != nullptr;
+}
+
 bool SdlPresenter::prepare(std::int32_t width, std::int32_t height, std::uint32_t format) {
     if (!window_) {
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED,
@@ -41,23 +64,7 @@ bool SdlPresenter::prepare(std::int32_t width, std::int32_t height, std::uint32_
     } else if (ownsWindow_ && (width != width_ || height != height_)) {
         SDL_SetWindowSize(window_, width, height);
     }
-    if (!renderer_) {
-        // Headless drivers get the software renderer: a GL stack loaded only
-        // to copy a frame into memory costs time and is not released whole.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        const bool headless =
-            driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-        if (headless) {
-            // The software renderer's window buffer would itself ask for a
-            // GL renderer unless told not to (a setting in the environment
-            // still wins).
-            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-        } else {
-            renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        }
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) return false;
-    }
+    if (!makeRenderer()) return false;
     if (texture_ && (width != width_ || height != height_ || format != format_)) {
         SDL_DestroyTexture(texture_);
         texture_ = nullptr;

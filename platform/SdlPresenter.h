@@ -34,7 +34,7 @@ class SdlPresenter {
 public:
     explicit SdlPresenter(const char* title = "Orvalis");
     // Into the window, which must outlive the presenter; on the thread that
-    // made it.
+    // made it, best before the window is shown.
     explicit SdlPresenter(SDL_Window* window);
     ~SdlPresenter();
     SdlPresenter(const SdlPresenter&) = delete;
@@ -54,6 +54,7 @@ public:
                                         std::uint32_t green, std::uint32_t blue);
 
 private:
+    bool makeRenderer();
     bool prepare(std::int32_t width, std::int32_t height, std::uint32_t format);
     bool copyTexture() const;
 
