@@ -10,10 +10,18 @@ SdlPresenter::SdlPresenter(const char* title) : title_(title ? title : "") {
     video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
+SdlPresenter::SdlPresenter(SDL_Window* window) : ownsWindow_(false), window_(window) {
+    video_ = window_ != nullptr && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // Now, while the window may still be hidden: a renderer that needs
+    // another kind of window makes SDL rebuild it, which a shown window
+    // would tell as hidden and shown again.
+    if (video_) makeRenderer();
+}
+
 SdlPresenter::~SdlPresenter() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_ && ownsWindow_) SDL_DestroyWindow(window_);
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -29,31 +37,34 @@ std::uint32_t SdlPresenter::pixelFormatFor(std::int32_t bitCount, std::uint32_t 
     return SDL_MasksToPixelFormatEnum(bitCount, red, green, blue, 0);
 }
 
+bool SdlPresenter::makeRenderer() {
+    if (renderer_) return true;
+    // Headless drivers get the software renderer: a GL stack loaded only
+    // to copy a frame into memory costs time and is not released whole.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool headless =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (headless) {
+        // The software renderer's window buffer would itself ask for a
+        // GL renderer unless told not to (a setting in the environment
+        // still wins).
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    } else {
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    }
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    return renderer_ != nullptr;
+}
+
 bool SdlPresenter::prepare(std::int32_t width, std::int32_t height, std::uint32_t format) {
     if (!window_) {
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                    SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
         if (!window_) return false;
-    } else if (width != width_ || height != height_) {
+    } else if (ownsWindow_ && (width != width_ || height != height_)) {
         SDL_SetWindowSize(window_, width, height);
     }
-    if (!renderer_) {
-        // Headless drivers get the software renderer: a GL stack loaded only
-        // to copy a frame into memory costs time and is not released whole.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        const bool headless =
-            driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-        if (headless) {
-            // The software renderer's window buffer would itself ask for a
-            // GL renderer unless told not to (a setting in the environment
-            // still wins).
-            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-        } else {
-            renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        }
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) return false;
-    }
+    if (!makeRenderer()) return false;
     if (texture_ && (width != width_ || height != height_ || format != format_)) {
         SDL_DestroyTexture(texture_);
         texture_ = nullptr;
@@ -68,6 +79,13 @@ bool SdlPresenter::prepare(std::int32_t width, std::int32_t height, std::uint32_
     height_ = height;
     format_ = format;
     return true;
+}
+
+bool SdlPresenter::copyTexture() const {
+    // A window of our own has the frame's size; another's keeps its size and
+    // shows the frame unscaled in its corner.
+    const SDL_Rect place{0, 0, width_, height_};
+    return SDL_RenderCopy(renderer_, texture_, nullptr, ownsWindow_ ? nullptr : &place) == 0;
 }
 
 std::int32_t SdlPresenter::present(const FrameDescription& frame) {
@@ -91,7 +109,7 @@ std::int32_t SdlPresenter::present(const FrameDescription& frame) {
     SDL_UnlockTexture(texture_);
 
     SDL_RenderClear(renderer_);
-    if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) return 0;
+    if (!copyTexture()) return 0;
     SDL_RenderPresent(renderer_);
     shown_ = true;
     return frame.height;
@@ -102,7 +120,7 @@ bool SdlPresenter::readBack(void* rgba, std::int32_t pitch) const {
     // Read what the texture holds: the window's own buffer is undefined
     // after a presentation.
     SDL_RenderClear(renderer_);
-    if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) return false;
+    if (!copyTexture()) return false;
     const SDL_Rect all{0, 0, width_, height_};
     return SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ABGR8888, rgba, pitch) == 0;
 }

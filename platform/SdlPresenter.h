@@ -1,5 +1,7 @@
 // Shows frames in an SDL2 window through a streaming texture.  The window is
-// opened on the first frame at the frame's size and follows later sizes.
+// opened on the first frame at the frame's size and follows later sizes;
+// or the presenter draws into a window that someone else made, which then
+// keeps its own size and gets each frame at (0, 0), unscaled.
 // Works headless under SDL's offscreen or dummy video driver.
 //
 // Frames are described plainly (size, bits per pixel, channel masks, row
@@ -31,6 +33,9 @@ struct FrameDescription {
 class SdlPresenter {
 public:
     explicit SdlPresenter(const char* title = "Orvalis");
+    // Into the window, which must outlive the presenter; on the thread that
+    // made it, best before the window is shown.
+    explicit SdlPresenter(SDL_Window* window);
     ~SdlPresenter();
     SdlPresenter(const SdlPresenter&) = delete;
     SdlPresenter& operator=(const SdlPresenter&) = delete;
@@ -49,10 +54,13 @@ public:
                                         std::uint32_t green, std::uint32_t blue);
 
 private:
+    bool makeRenderer();
     bool prepare(std::int32_t width, std::int32_t height, std::uint32_t format);
+    bool copyTexture() const;
 
     std::string title_;
     bool video_ = false;
+    bool ownsWindow_ = true;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

@@ -42,7 +42,7 @@ class FileScope(unittest.TestCase):
             "int main(int argc, char** argv) {\n    return 0;\n}\n",
             'extern "C" int LLVMFuzzerTestOneInput(const unsigned char* d, unsigned long n) {\n'
             "    return 0;\n}\n",
-            "struct SDL_Window;\nstruct termios;\n",
+            "struct SDL_Window;\nunion SDL_Event;\nstruct termios;\n",
             "using namespace graphics;\n",
             "namespace google::protobuf {\nclass MessageLite;\n}\n",
         ]

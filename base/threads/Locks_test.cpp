@@ -203,6 +203,27 @@ TEST(RWLock, WaitingWriterHoldsBackNewReaders) {
     EXPECT_TRUE(laterReaderCameAfterTheWriter);
 }
 
+// A writer may take the lock again from inside its write (the window's
+// creation moves the window, and the move makes the back buffer under the
+// same lock); readers stay out until the outer write ends.
+TEST(RWLock, WriterReentersItsOwnWriteAndReadersWaitForTheOuterEnd) {
+    RWLock lock;
+    std::atomic<bool> reading{false};
+    std::thread reader;
+    lock.lockWrite();
+    lock.lockWrite();  // would wait for ever on a lock that is not re-entrant
+    reader = std::thread([&] {
+        ReadLock read(lock);
+        reading = true;
+    });
+    lock.unlockWrite();
+    sleep(20);
+    EXPECT_FALSE(reading) << "a reader got in while the outer write was held";
+    lock.unlockWrite();
+    reader.join();
+    EXPECT_TRUE(reading);
+}
+
 TEST(RWLock, WritersExcludeEveryoneAndReadersOverlapOnlyEachOther) {
     RWLock lock;
     std::atomic<int> readers{0};

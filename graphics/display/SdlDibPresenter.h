@@ -10,6 +10,8 @@ namespace graphics {
 class SdlDibPresenter : public Presenter {
 public:
     explicit SdlDibPresenter(const char* title = "Orvalis") : window_(title) {}
+    // Into a window the platform layer made (see platform::SdlPresenter).
+    explicit SdlDibPresenter(SDL_Window* window) : window_(window) {}
 
     // Bit-field headers of 16 and 32 bits with the masks of the three pixel
     // formats (or other masks SDL knows); rows dibStride bytes apart,

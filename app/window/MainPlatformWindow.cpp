@@ -1,0 +1,232 @@
+#include "app/window/MainPlatformWindow.h"
+
+#include <string>
+
+#include "app/events/WindowEvents.h"
+#include "app/window/WindowClassInfo.h"
+#include "app/window/WindowMessages.h"
+#include "base/files/Path.h"
+#include "base/streams/CrashReport.h"
+#include "base/system/ApplicationBase.h"
+#include "base/system/Exception.h"
+#include "base/text/Encoding.h"
+#include "base/text/Utf.h"
+#include "platform/FileSystem.h"
+
+namespace app {
+
+namespace {
+
+MainPlatformWindow* gInstance = nullptr;
+
+// The program file as the program names files; empty when it lies outside
+// the device root.
+os::String programFile() {
+    std::string device;
+    if (!platform::executablePath(device)) return os::String();
+    return os::Path::toBackslashes(os::fromUtf8(device.c_str(), device.size())).text();
+}
+
+}  // namespace
+
+// --- ApplicationThread --------------------------------------------------------------
+
+ApplicationThread::~ApplicationThread() { stop(); }
+
+bool ApplicationThread::begin(const os::String& programPath,
+                              const os::Vector<os::String>& arguments) {
+    programPath_ = programPath;
+    arguments_ = arguments;
+    return startAndWait(kPriority);
+}
+
+void ApplicationThread::run() {
+    try {
+        std::int32_t result = 0;
+        if (entry_.startup) result = entry_.startup(programPath_, arguments_);
+        result_.store(result, std::memory_order_release);
+        platformWindow_.close();
+        return;
+    } catch (const os::ESEH& fault) {
+        const bool haveApplication = os::ApplicationBase::instance() != nullptr;
+        if (haveApplication && entry_.checkInstallation) {
+            try {
+                entry_.checkInstallation();
+            } catch (const os::Exception&) {
+            }
+        }
+        try {
+            os::formatStructuredException(fault);
+        } catch (const os::Exception&) {
+        }
+        if (haveApplication) {
+            terminateApplication();
+            return;
+        }
+    } catch (...) {
+        if (os::ApplicationBase::instance() != nullptr) {
+            terminateApplication();
+            return;
+        }
+    }
+    platformWindow_.close();
+}
+
+void ApplicationThread::terminateApplication() {
+    // The terminate path ends the process; without one the loop is ended,
+    // so that the program does not hang with no application thread.
+    if (!entry_.terminate) {
+        platformWindow_.close();
+        return;
+    }
+    try {
+        entry_.terminate(0);
+    } catch (const os::Exception&) {
+    }
+}
+
+// --- MainPlatformWindow --------------------------------------------------------------
+
+MainPlatformWindow* MainPlatformWindow::instance() { return gInstance; }
+
+MainPlatformWindow::MainPlatformWindow(WindowClassInfo& description)
+    : description_(description),
+      connections_(std::make_unique<os::EventConnections>(this)),
+      thread_(*this) {
+    description_.addHook(kMessageCreate, this, &MainPlatformWindow::onCreate);
+    description_.addHook(kMessageHelp, this, &MainPlatformWindow::onHelp);
+    description_.addHook(kMessageDeviceChange, this, &MainPlatformWindow::onDeviceChange);
+    description_.addHook(kMessageKeyDown, this, &MainPlatformWindow::onKeyDown);
+    description_.addHook(kMessageKeyUp, this, &MainPlatformWindow::onKeyUp);
+    description_.addHook(kMessageSysKeyDown, this, &MainPlatformWindow::onSysKeyDown);
+    description_.addHook(kMessageSysKeyUp, this, &MainPlatformWindow::onKeyUp);
+    description_.addHook(kMessageChar, this, &MainPlatformWindow::onChar);
+    description_.addHook(kMessageCopyData, this, &MainPlatformWindow::onCopyData);
+    description_.addHook(kMessageEraseBackground, this, &MainPlatformWindow::onEraseBackground);
+    description_.addHook(messages::startOsMain(), this, &MainPlatformWindow::onStartOsMain);
+    gInstance = this;
+}
+
+MainPlatformWindow::~MainPlatformWindow() {
+    // The run may still close the window through this object: it ends first.
+    thread_.stop();
+    connections_->clear();
+    if (gInstance == this) gInstance = nullptr;
+}
+
+void MainPlatformWindow::setWaitCursor(bool on) {
+    if (services_.setWaitCursor) services_.setWaitCursor(on);
+}
+
+void MainPlatformWindow::messageBox(const os::String& caption, const os::String& text) {
+    if (services_.messageBox) {
+        services_.messageBox(caption, text);
+        return;
+    }
+    const os::String shown =
+        (caption.isEmpty() ? text : caption + os::String(u": ") + text) + os::String(u"\n");
+    os::writeUtf8(2, shown.c_str(), shown.length());
+}
+
+std::int32_t MainPlatformWindow::askYesNoNever(const os::String& caption, const os::String& text,
+                                               const os::String& yes, const os::String& no,
+                                               const os::String& never) {
+    if (services_.askYesNoNever) return services_.askYesNoNever(caption, text, yes, no, never);
+    return kNo;
+}
+
+void MainPlatformWindow::sendToOtherInstances(std::uint32_t command, const void* data,
+                                              std::uint32_t length) {
+    if (services_.sendInstanceMessage) services_.sendInstanceMessage(command, data, length);
+}
+
+void MainPlatformWindow::close() { description_.postClose(); }
+
+bool MainPlatformWindow::postInstanceCommand(std::uint32_t command, const os::ByteBuffer& data) {
+    return description_.postWith(kMessageCopyData, command, os::ByteBuffer(data));
+}
+
+std::uintptr_t* MainPlatformWindow::windowHandleCell() {
+    if (handleCell_ == nullptr)
+        handleCell_ = std::make_unique<std::uintptr_t>(description_.window().id());
+    return handleCell_.get();
+}
+
+MainPlatformWindow::KeyCode MainPlatformWindow::translateKey(std::uintptr_t virtualKey) {
+    switch (virtualKey) {
+    case 8:
+    case 9:
+    case 13:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+        return {1, static_cast<std::uint8_t>(virtualKey)};
+    case 27:
+        return {1, 3};
+    case 32:
+        return {1, 2};
+    default:
+        return {0, static_cast<std::uint8_t>(virtualKey & 0xFF)};
+    }
+}
+
+void MainPlatformWindow::onCreate(std::uint32_t, std::uintptr_t, std::intptr_t) {
+    // Posted, not called: the application starts once creation is over.
+    description_.post(messages::startOsMain());
+}
+
+void MainPlatformWindow::onHelp(std::uint32_t, std::uintptr_t, std::intptr_t) {
+    HelpRequestEvent event;
+    eventDispatcher().dispatch(event);
+}
+
+void MainPlatformWindow::onDeviceChange(std::uint32_t, std::uintptr_t wParam, std::intptr_t) {
+    if (wParam != kDeviceRemoveComplete) return;
+    DeviceRemovedEvent event;
+    eventDispatcher().dispatch(event);
+}
+
+void MainPlatformWindow::onKeyDown(std::uint32_t, std::uintptr_t wParam, std::intptr_t) {
+    const KeyCode key = translateKey(wParam);
+    KeyDownEvent event(key.kind, key.code, description_.keyModifiers());
+    eventDispatcher().dispatch(event);
+}
+
+void MainPlatformWindow::onSysKeyDown(std::uint32_t message, std::uintptr_t wParam,
+                                      std::intptr_t lParam) {
+    // Keys held with Alt are taken once, not repeated.
+    const auto state = static_cast<std::uint32_t>(lParam);
+    if ((state & kKeyWasDownBit) != 0 || (state & 0xFFFFu) > 1) return;
+    onKeyDown(message, wParam, lParam);
+}
+
+void MainPlatformWindow::onKeyUp(std::uint32_t, std::uintptr_t wParam, std::intptr_t) {
+    const KeyCode key = translateKey(wParam);
+    KeyUpEvent event(key.kind, key.code, description_.keyModifiers());
+    eventDispatcher().dispatch(event);
+}
+
+void MainPlatformWindow::onChar(std::uint32_t, std::uintptr_t wParam, std::intptr_t) {
+    CharEvent event(static_cast<char16_t>(wParam),
+                    description_.keyModifiers() + CharEvent::kCharacterFlag);
+    eventDispatcher().dispatch(event);
+}
+
+void MainPlatformWindow::onCopyData(std::uint32_t, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (lParam == 0) return;
+    InstanceCommandEvent event(static_cast<std::uint32_t>(wParam),
+                               payloadOf<os::ByteBuffer>(lParam));
+    eventDispatcher().dispatch(event);
+}
+
+void MainPlatformWindow::onEraseBackground(std::uint32_t, std::uintptr_t, std::intptr_t) {
+    EraseBackgroundEvent event;
+    eventDispatcher().dispatch(event);
+}
+
+void MainPlatformWindow::onStartOsMain(std::uint32_t, std::uintptr_t, std::intptr_t) {
+    thread_.begin(programFile(), arguments_);
+}
+
+}  // namespace app
