@@ -1,5 +1,6 @@
 #include "platform/SystemEvent.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -10,15 +11,16 @@
 
 namespace platform {
 
-namespace {
-
 struct EventObject {
     std::mutex mutex;
     std::condition_variable signalled;
     bool manualReset = false;
-    bool state = false;
+    // Changed under the mutex; read without it only by setEvent's shortcut.
+    std::atomic<bool> state{false};
     std::u16string name;
 };
+
+namespace {
 
 struct HandleTable {
     std::mutex mutex;
@@ -72,40 +74,70 @@ Handle createEvent(bool manualReset, bool initialState, const char16_t* name) {
     return h;
 }
 
+void setEvent(EventObject& event) {
+    // Setting a set event is a no-op; a waiter that takes the signal right
+    // after this read was woken by it as well as it would be by ours.
+    if (event.state.load(std::memory_order_acquire)) return;
+    {
+        std::lock_guard<std::mutex> lock(event.mutex);
+        // Whoever waited was woken when the state went up; signalling a set
+        // event again changes nothing.
+        if (event.state) return;
+        event.state = true;
+    }
+    if (event.manualReset)
+        event.signalled.notify_all();
+    else
+        event.signalled.notify_one();
+}
+
+bool resetEvent(EventObject& event) {
+    std::lock_guard<std::mutex> lock(event.mutex);
+    return event.state.exchange(false);
+}
+
+std::uint32_t waitFor(EventObject& event, std::uint32_t milliseconds) {
+    std::unique_lock<std::mutex> lock(event.mutex);
+    auto ready = [&] { return event.state.load(std::memory_order_relaxed); };
+    // A signalled event needs no deadline (reading the clock costs more than
+    // the rest of the wait).
+    if (ready()) {
+    } else if (milliseconds == 0) {
+        return kWaitTimeout;
+    } else if (milliseconds == kInfinite) {
+        event.signalled.wait(lock, ready);
+    } else if (!event.signalled.wait_for(lock, std::chrono::milliseconds(milliseconds), ready)) {
+        return kWaitTimeout;
+    }
+    if (!event.manualReset) event.state = false;
+    return kWaitObject0;
+}
+
+bool isSignalled(EventObject& event) {
+    std::lock_guard<std::mutex> lock(event.mutex);
+    return event.state.load();
+}
+
+std::shared_ptr<EventObject> eventObject(Handle handle) { return find(handle); }
+
 bool setEvent(Handle handle) {
     auto event = find(handle);
     if (!event) return false;
-    {
-        std::lock_guard<std::mutex> lock(event->mutex);
-        event->state = true;
-    }
-    if (event->manualReset)
-        event->signalled.notify_all();
-    else
-        event->signalled.notify_one();
+    setEvent(*event);
     return true;
 }
 
 bool resetEvent(Handle handle) {
     auto event = find(handle);
     if (!event) return false;
-    std::lock_guard<std::mutex> lock(event->mutex);
-    event->state = false;
+    resetEvent(*event);
     return true;
 }
 
 std::uint32_t waitForSingleObject(Handle handle, std::uint32_t milliseconds) {
     auto event = find(handle);
     if (!event) return kWaitFailed;
-    std::unique_lock<std::mutex> lock(event->mutex);
-    auto ready = [&] { return event->state; };
-    if (milliseconds == kInfinite) {
-        event->signalled.wait(lock, ready);
-    } else if (!event->signalled.wait_for(lock, std::chrono::milliseconds(milliseconds), ready)) {
-        return kWaitTimeout;
-    }
-    if (!event->manualReset) event->state = false;
-    return kWaitObject0;
+    return waitFor(*event, milliseconds);
 }
 
 bool closeHandle(Handle handle) {

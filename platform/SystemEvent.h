@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace platform {
+
+struct EventObject;
 
 using Handle = std::int32_t;  // 0 is no handle
 
@@ -31,6 +34,18 @@ std::uint32_t waitForSingleObject(Handle handle, std::uint32_t milliseconds);
 
 // The event lives on while other handles or running waits refer to it.
 bool closeHandle(Handle handle);
+
+// The event behind an open handle, for an owner that keeps it and signals
+// or waits often: the operations below skip the handle table.  Null for an
+// unknown handle.  The object lives as long as the pointer, even after the
+// handle is closed.
+std::shared_ptr<EventObject> eventObject(Handle handle);
+void setEvent(EventObject& event);
+// Returns whether the event was set.
+bool resetEvent(EventObject& event);
+std::uint32_t waitFor(EventObject& event, std::uint32_t milliseconds);
+// Reads the state without consuming an automatic-reset signal.
+bool isSignalled(EventObject& event);
 
 void sleepMilliseconds(std::uint32_t milliseconds);
 

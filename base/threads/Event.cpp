@@ -17,10 +17,12 @@ bool closeEvent(EventHandle handle) { return platform::closeHandle(handle); }
 void sleep(std::uint32_t milliseconds) { platform::sleepMilliseconds(milliseconds); }
 
 Event::Event(bool manualReset, bool initiallySet)
-    : handle_(createEvent(manualReset, initiallySet)), ownsHandle_(true), manualReset_(manualReset) {}
+    : handle_(createEvent(manualReset, initiallySet)),
+      object_(platform::eventObject(handle_)),
+      ownsHandle_(true),
+      manualReset_(manualReset) {}
 
 Event::~Event() {
-    MutexLock lock(mutex_);
     if (ownsHandle_) closeEvent(handle_);
 }
 
@@ -29,29 +31,23 @@ void Event::create(EventHolder& holder, bool manualReset, bool initiallySet) {
 }
 
 bool Event::set() {
-    MutexLock lock(mutex_);
-    return platform::setEvent(handle_);
+    if (!object_) return false;
+    platform::setEvent(*object_);
+    return true;
 }
 
 bool Event::reset() {
-    MutexLock lock(mutex_);
-    const bool wasSet = isSet();
-    platform::resetEvent(handle_);
-    return wasSet;
+    if (!object_) return false;
+    return platform::resetEvent(*object_);
 }
 
-bool Event::isSet() {
-    MutexLock lock(mutex_);
-    const bool signalled = waitFor(handle_, 0) == WaitObject0;
-    // The successful test consumed an automatic-reset signal; put it back.
-    if (signalled && !manualReset_) platform::setEvent(handle_);
-    return signalled;
-}
+bool Event::isSet() { return object_ && platform::isSignalled(*object_); }
 
 bool Event::wait(std::int32_t milliseconds) {
+    if (!object_) return false;
     const std::uint32_t timeout =
         milliseconds < 0 ? WaitInfinite : static_cast<std::uint32_t>(milliseconds);
-    return waitFor(handle_, timeout) == WaitObject0;
+    return platform::waitFor(*object_, timeout) == WaitObject0;
 }
 
 }  // namespace os

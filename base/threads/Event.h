@@ -7,6 +7,10 @@
 
 #include "base/threads/Mutex.h"
 
+namespace platform {
+struct EventObject;
+}
+
 namespace os {
 
 using EventHandle = std::int32_t;  // 0 is no event
@@ -51,7 +55,9 @@ public:
 
 private:
     EventHandle handle_;
-    Mutex mutex_;
+    // The object behind the handle, kept so that signalling and waiting,
+    // which the event pump does for every event, skip the handle table.
+    std::shared_ptr<platform::EventObject> object_;
     bool ownsHandle_;
     bool manualReset_;
 };

@@ -43,7 +43,11 @@ void EventPump::removeSource(EventSource* source) {
 void EventPump::wake() { wake_.set(); }
 
 bool EventPump::pumpOnce(std::uint32_t waitMs) {
-    wake_.wait(static_cast<std::int32_t>(waitMs));
+    // After a step that ran something the wake event counts as set: more
+    // may be waiting, so the next step looks without waiting (and without
+    // paying for a signal nobody needs).
+    if (!ranLast_.exchange(false, std::memory_order_relaxed))
+        wake_.wait(static_cast<std::int32_t>(waitMs));
     bool ran = false;
     {
         // Held while the source runs its item, so that no source is added or
@@ -56,7 +60,7 @@ bool EventPump::pumpOnce(std::uint32_t waitMs) {
             }
         }
     }
-    if (ran) wake_.set();
+    if (ran) ranLast_.store(true, std::memory_order_relaxed);
     return ran;
 }
 

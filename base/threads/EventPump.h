@@ -3,6 +3,7 @@
 // order of priority.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/collections/List.h"
@@ -65,6 +66,7 @@ private:
     };
 
     Event wake_{false, false};
+    std::atomic<bool> ranLast_{false};
     Mutex mutex_;
     List<Entry> sources_;
 };
