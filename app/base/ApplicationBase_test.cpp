@@ -10,6 +10,7 @@
 #include "app/events/WindowEvents.h"
 #include "app/host/ApplicationHost.h"
 #include "app/testing/HostFakes.h"
+#include "base/testing/Printers.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
 #include "graphics/raster/core/Painter.h"
@@ -387,6 +388,25 @@ TEST_F(ApplicationBaseTest, DestroyingTheSplashGivesTheScreenBackAndMinimisesOth
     app.destroySplash();  // none held: nothing
     EXPECT_EQ(minimised, 1);
     app.windowStack().clear();
+}
+
+// --- Platform ---------------------------------------------------------------------------------
+
+TEST_F(ApplicationBaseTest, ErrorBoxesWaitCursorAndNotificationsGoThroughThePlatformWindow) {
+    app.showMessage(u"%d files missing", 3);
+    app.showErrorBox(os::String(u"Caption"), os::String(u"Text"));
+    ASSERT_EQ(platform.boxes.size(), 2u);
+    EXPECT_EQ(platform.boxes[0], std::make_pair(std::u16string(u"Orvalis Navigator"),
+                                                std::u16string(u"3 files missing")));
+    EXPECT_EQ(platform.boxes[1],
+              std::make_pair(std::u16string(u"Caption"), std::u16string(u"Text")));
+    app.setWaitCursor(true);
+    app.setWaitCursor(false);
+    EXPECT_EQ(platform.waitCursor, (std::vector<bool>{true, false}));
+    app.notifyPlatform(4);
+    EXPECT_EQ(platform.notified, (std::vector<std::int32_t>{4}));
+    EXPECT_EQ(app.platformExtension(), nullptr);
+    EXPECT_EQ(app.translatedProductName(), os::String(u"Orvalis Navigator"));
 }
 
 // --- Screen capture -----------------------------------------------------------------------------
