@@ -132,6 +132,40 @@ TEST(RbTreeMap, RandomInsertsMatchStdMap) {
     }
 }
 
+// Erased nodes go back to the heap (the leak check sees any that do not); an
+// absent key changes neither the entries nor the count.
+TEST(RbTreeMap, EraseMatchesStdMap) {
+    std::mt19937 rng(7);
+    os::RbTreeMap map;
+    std::map<std::uint32_t, std::uint32_t> model;
+    for (int step = 0; step < 4000; ++step) {
+        const std::uint32_t key = rng() % 300;
+        if (rng() % 2 == 0) {
+            const std::uint32_t countBefore = map.count();
+            const bool held = model.erase(key) == 1;
+            ASSERT_EQ(map.erase(key), held) << key;
+            ASSERT_EQ(map.count(), countBefore - (held ? 1 : 0));
+        } else {
+            const std::uint32_t value = rng();
+            map.findOrInsert(key, value);
+            model.emplace(key, value);
+        }
+        if (step % 13 == 0) {
+            ASSERT_TRUE(isValidTree(map, kLessU32)) << "step " << step;
+        }
+    }
+    ASSERT_TRUE(isValidTree(map, kLessU32));
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
+    for (const os::RbTreeMap::Node* n = map.first(); n; n = os::RbTreeMap::successor(n))
+        entries.emplace_back(n->key, n->value);
+    EXPECT_EQ(entries, (std::vector<std::pair<std::uint32_t, std::uint32_t>>(model.begin(), model.end())));
+
+    for (const auto& [key, value] : model) ASSERT_TRUE(map.erase(key));
+    EXPECT_EQ(map.root(), nullptr);
+    EXPECT_EQ(map.count(), 0u);
+    EXPECT_FALSE(map.erase(0));
+}
+
 // --- RbTree ----------------------------------------------------------------------
 
 using U32Tree = os::RbTree<std::uint32_t>;

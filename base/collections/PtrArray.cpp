@@ -18,7 +18,10 @@ void PtrArrayBase::freeBlock() {
 bool PtrArrayBase::reserve(std::uint32_t n) {
     if (capacity_ >= n) return true;
     std::uint64_t twice = 2ull * capacity_;
-    std::uint64_t cap = twice < n ? static_cast<std::uint64_t>(n) + 1 : twice;
+    return reallocate(twice < n ? static_cast<std::uint64_t>(n) + 1 : twice);
+}
+
+bool PtrArrayBase::reallocate(std::uint64_t cap) {
     // A block of 2^30 or more pointers is beyond any device; refuse it
     // rather than ask for an absurd size.
     if (cap >= (1ull << 30)) return false;
@@ -33,7 +36,8 @@ bool PtrArrayBase::reserve(std::uint32_t n) {
 
 bool PtrArrayBase::appendItem(void* item) {
     if (count_ == UINT32_MAX) return false;
-    if (!reserve(capacity_ == 0 ? 10 : count_ + 1)) return false;
+    // The first block has exactly 10 slots; the growth rule would make it 11.
+    if (!(capacity_ == 0 ? reallocate(10) : reserve(count_ + 1))) return false;
     items_[count_++] = item;
     return true;
 }

@@ -36,6 +36,10 @@ protected:
     void** items_ = nullptr;
 
 private:
+    // Moves the items to a block of cap slots; false, with the array
+    // unchanged, when out of memory.
+    bool reallocate(std::uint64_t cap);
+
     bool ownsItems_;
     std::uint32_t capacity_ = 0;
     std::uint32_t count_ = 0;
@@ -50,8 +54,8 @@ public:
         freeBlock();
     }
 
-    // Reserves count + 1 (10 for an array without a block) and stores the
-    // item behind the last one.
+    // Reserves count + 1 (an array without a block gets exactly 10 slots)
+    // and stores the item behind the last one.
     bool append(T* item) { return appendItem(const_cast<void*>(static_cast<const volatile void*>(item))); }
     // Stores the item at min(index, count), moving later items up.
     bool insertAt(std::uint32_t index, T* item) {

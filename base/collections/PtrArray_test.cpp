@@ -41,8 +41,8 @@ TEST(PtrArray, AppendGrowthSequence) {
         ASSERT_TRUE(a.append(&x));
         if (a.capacity() != before) seen.push_back(a.capacity());
     }
-    // The first append reserves 10, which a block-less array turns into 11.
-    EXPECT_EQ(seen, (std::vector<std::uint32_t>{11, 22, 44, 88}));
+    // The first block has exactly 10 slots; the 11th append doubles it.
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{10, 20, 40, 80}));
     EXPECT_EQ(a.count(), 50u);
 }
 
@@ -71,7 +71,7 @@ TEST(PtrArray, ImpossibleSizeFailsAndLeavesArrayUnchanged) {
     // 2^30 - 1 asks for a capacity of 2^30 pointers.
     EXPECT_FALSE(a.reserve((1u << 30) - 1));
     EXPECT_FALSE(a.resize(0xFFFFFFF0u));
-    EXPECT_EQ(a.capacity(), 11u);
+    EXPECT_EQ(a.capacity(), 10u);
     ASSERT_EQ(a.count(), 1u);
     EXPECT_EQ(a[0], &x);
 }
@@ -121,6 +121,36 @@ TEST(PtrArray, OwningArrayDeletesWhatItDrops) {
     ASSERT_TRUE(blocks.append(os::Memory::allocate(100)));
     ASSERT_TRUE(blocks.append(os::Memory::allocate(100)));
     ASSERT_TRUE(blocks.resize(1));
+}
+
+// Records the order in which items are destroyed.
+struct Logged : Item {
+    static std::vector<int> destroyed;
+    explicit Logged(int i) : Item(i) {}
+    ~Logged() override { destroyed.push_back(id); }
+};
+std::vector<int> Logged::destroyed;
+
+TEST(PtrArray, ShrinkingDeletesOnlyWhenOwning) {
+    Logged::destroyed.clear();
+    os::PtrArray<Item> owning(true);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(owning.append(new Logged(i)));
+    ASSERT_TRUE(owning.resize(2));
+    EXPECT_EQ(Logged::destroyed, (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(ids(owning), (std::vector<int>{0, 1}));
+
+    Logged::destroyed.clear();
+    std::vector<Logged> store;
+    store.reserve(5);
+    for (int i = 0; i < 5; ++i) store.emplace_back(i);
+    {
+        os::PtrArray<Item> borrowing(false);
+        for (Logged& item : store) ASSERT_TRUE(borrowing.append(&item));
+        ASSERT_TRUE(borrowing.resize(2));
+        EXPECT_EQ(ids(borrowing), (std::vector<int>{0, 1}));
+        EXPECT_EQ(borrowing.capacity(), 10u);
+    }
+    EXPECT_TRUE(Logged::destroyed.empty());
 }
 
 }  // namespace

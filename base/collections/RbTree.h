@@ -2,10 +2,10 @@
 // tree of RbTreeCore.h.
 //
 //   RbTree<Key, Less>  an ordered set of one-word keys (pointers or numbers)
-//                      under the caller's ordering; the only variant with
-//                      removal.
+//                      under the caller's ordering; erase hands the node to
+//                      the caller.
 //   RbTreeMap          an ordered map from unsigned 32-bit keys to 32-bit
-//                      values.
+//                      values; erase frees the node itself.
 //
 // Every node is a heap block of its own from os::Memory in its normal mode:
 // running out of memory is the allocator's business (its handler decides),
@@ -97,6 +97,9 @@ public:
     // The node of the key; when it is absent, the pair is inserted first.
     // An existing value is left as it is.
     Node* findOrInsert(std::uint32_t key, std::uint32_t value);
+    // Removes and frees the key's node; false when the key is absent (the
+    // tree may still be rebalanced along the path searched).
+    bool erase(std::uint32_t key);
 
     Node* root() const { return tree_.root(); }
     std::uint32_t count() const { return tree_.count(); }

@@ -6,13 +6,27 @@ RbTreeMap::~RbTreeMap() {
     tree_.clear([](Node* n) { Memory::free(n); });
 }
 
+namespace {
+
+auto compareKey(std::uint32_t key) {
+    return [key](const RbTreeMap::Node& n) { return key < n.key ? -1 : n.key < key ? 1 : 0; };
+}
+
+}  // namespace
+
 RbTreeMap::Node* RbTreeMap::findOrInsert(std::uint32_t key, std::uint32_t value) {
     bool inserted;
-    return tree_.insert([key](const Node& n) { return key < n.key ? -1 : n.key < key ? 1 : 0; },
+    return tree_.insert(compareKey(key),
                         [key, value] {
                             return ::new (Memory::allocate(sizeof(Node))) Node{key, value, nullptr, nullptr, nullptr, 0};
                         },
                         inserted);
+}
+
+bool RbTreeMap::erase(std::uint32_t key) {
+    Node* node = tree_.erase(compareKey(key));
+    Memory::free(node);
+    return node != nullptr;
 }
 
 }  // namespace os

@@ -7,6 +7,7 @@
 #include "base/memory/Memory.h"
 #include "base/memory/MemoryPressure.h"
 #include "base/system/Clock.h"
+#include "base/threads/Mutex.h"
 
 namespace os {
 
@@ -66,9 +67,42 @@ CacheSizing CacheSizing::forAvailableBytes(std::size_t availableBytes) {
 
 // --- Life -----------------------------------------------------------------------------
 
+namespace {
+
+// The sizing for the process cache, kept until the cache is made.
+struct ProcessCacheSizing {
+    Mutex mutex;
+    bool configured = false;
+    bool cacheMade = false;
+    CacheSizing sizing;
+};
+
+ProcessCacheSizing& processCacheSizing() {
+    static ProcessCacheSizing pending;
+    return pending;
+}
+
+CacheSizing takeProcessCacheSizing() {
+    ProcessCacheSizing& pending = processCacheSizing();
+    MutexLock lock(pending.mutex);
+    pending.cacheMade = true;
+    return pending.configured ? pending.sizing : CacheSizing::forAvailableBytes(Memory::availableBytes());
+}
+
+}  // namespace
+
 Cache& Cache::instance() {
-    static Cache cache(CacheSizing::forAvailableBytes(Memory::availableBytes()));
+    static Cache cache(takeProcessCacheSizing());
     return cache;
+}
+
+bool Cache::configure(const CacheSizing& sizing) {
+    ProcessCacheSizing& pending = processCacheSizing();
+    MutexLock lock(pending.mutex);
+    if (pending.cacheMade) return false;
+    pending.sizing = sizing;
+    pending.configured = true;
+    return true;
 }
 
 Cache::Cache(const CacheSizing& sizing) : sizing_(sizing) {

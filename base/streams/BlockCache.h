@@ -74,8 +74,14 @@ public:
         ~Loader() = default;
     };
 
-    // The cache of the process, sized from the memory available at first use.
+    // The cache of the process, made at first use with the sizing given to
+    // configure, or else with the one for the memory available then.
     static Cache& instance();
+    // Sets the sizing the process cache is made with.  The application
+    // sizes it once, when it starts, from the memory free at that moment:
+    //   Cache::configure(CacheSizing::forAvailableBytes(Memory::availableBytes()));
+    // False, with nothing changed, when the process cache exists already.
+    static bool configure(const CacheSizing& sizing);
 
     explicit Cache(const CacheSizing& sizing);
     ~Cache();

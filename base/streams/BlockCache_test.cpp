@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -59,7 +60,8 @@ TEST(CacheSizing, FollowsTheAvailableMemory) {
         std::uint32_t buckets;
     } cases[] = {
         {0, 8, 8233},       {30, 8, 8233},       {31, 8, 8233},       {50, 14, 14341},
-        {100, 26, 26627},   {246, 64, 65537},    {250, 64, 65537},    {500, 128, 131101},
+        {100, 26, 26627},   {246, 64, 65537},    {250, 64, 65537},    {400, 64, 65537},
+        {500, 128, 131101},
         {1000, 256, 262147}, {4000, 512, 524309}, {100000, 512, 524309},
     };
     for (const auto& c : cases) {
@@ -73,6 +75,24 @@ TEST(CacheSizing, FollowsTheAvailableMemory) {
     const CacheSizing s = CacheSizing::forAvailableBytes(std::size_t(100) * kMiB);
     EXPECT_EQ(s.capacity, 6656u);
     EXPECT_EQ(s.probationQuota, 1664u);
+}
+
+// The process cache is made once per process, so the check runs in a fresh
+// one.
+TEST(CacheSizing, ConfiguredBeforeTheProcessCacheIsMade) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const CacheSizing wanted = CacheSizing::forAvailableBytes(std::size_t(100) * kMiB);
+            bool ok = Cache::configure(wanted);
+            const CacheSizing& used = Cache::instance().sizing();
+            ok = ok && used.budgetBytes == 26 * kMiB && used.bucketCount == 26627;
+            // Too late now: the cache keeps its sizing.
+            ok = ok && !Cache::configure(CacheSizing::forBudget(16 * kBlock, 13));
+            ok = ok && Cache::instance().sizing().budgetBytes == 26 * kMiB;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Cache, BlockHash) {
