@@ -37,6 +37,7 @@ ApplicationBase::ApplicationBase() : host_(std::make_unique<ApplicationHost>(*th
     functorRunner_.id = registerMessage(&functorRunner_);
     // The block cache is sized now, from the memory free when the program
     // starts, rather than at its first use by some reader later on.
+    os::Cache::configure(os::CacheSizing::forAvailableBytes(os::Memory::availableBytes()));
     os::Cache::instance();
 }
 

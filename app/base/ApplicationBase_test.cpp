@@ -11,6 +11,7 @@
 #include "app/host/ApplicationHost.h"
 #include "app/testing/HostFakes.h"
 #include "base/testing/Printers.h"
+#include "base/streams/BlockCache.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
 #include "graphics/raster/core/Painter.h"
@@ -455,6 +456,12 @@ TEST_F(ApplicationBaseTest, CaptureCopiesTheBackBufferOnlyWithMemoryToSpare) {
     EXPECT_EQ(app.captureScreen(), nullptr);
     EXPECT_EQ(window.locks, window.unlocks);
     ApplicationBase::setMemoryProbe(nullptr);
+}
+
+TEST(ApplicationBase, TheBlockCacheIsMadeWhenTheApplicationIs) {
+    TestApplication app;
+    // Made already: a later sizing is refused.
+    EXPECT_FALSE(os::Cache::configure(os::CacheSizing::forBudget(65536, 16)));
 }
 
 // --- Hard end -----------------------------------------------------------------------------
