@@ -50,7 +50,7 @@ ApplicationBase::~ApplicationBase() {
     functorRunner_.deletePending();
 }
 
-// --- Messages ----------------------------------------------------------------------
+// --- Messages --------------------------------------------------------------------------
 
 void ApplicationBase::postMessage(std::int32_t id, std::intptr_t parameter) {
     host_->postMessage(id, parameter);
@@ -106,7 +106,7 @@ void ApplicationBase::FunctorRunner::invoke(std::int32_t messageId, std::intptr_
     }
 }
 
-// --- Modal runs and the window stack --------------------------------------------------
+// --- Modal runs and the window stack ---------------------------------------------------
 
 void ApplicationBase::runModal(Window* window) {
     if (window == nullptr) return;
@@ -166,7 +166,7 @@ void ApplicationBase::updateBackground() {
     if (NativeWindow* main = host_->mainWindow()) main->setBackground(colour);
 }
 
-// --- Drawing and the splash ----------------------------------------------------------
+// --- Drawing and the splash ------------------------------------------------------------
 
 void ApplicationBase::redraw(bool force) {
     const std::uint32_t start = os::getTickCount();
@@ -268,7 +268,7 @@ void ApplicationBase::notifyPlatform(std::int32_t value) {
 
 NativeWindow::Scale ApplicationBase::coordinateScale() { return host_->coordinateScale(); }
 
-// --- Run and end ---------------------------------------------------------------------
+// --- Run and end -----------------------------------------------------------------------
 
 void ApplicationBase::run(const os::String& programPath) {
     startTick_ = os::getTickCount();
@@ -295,7 +295,7 @@ ApplicationBase::ProcessEnd ApplicationBase::setProcessEnd(ProcessEnd end) {
     return gProcessEnd.exchange(end);
 }
 
-// --- Main window -------------------------------------------------------------------------
+// --- Main window -----------------------------------------------------------------------
 
 void ApplicationBase::presentMainWindow(bool startHidden) { host_->showMainWindow(startHidden); }
 

@@ -236,7 +236,8 @@ TEST_F(ApplicationBaseTest, ClosingResultsCascadeOverThreeWindowsAsFarAsTheyReac
     };
     for (const CascadeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingWindow map("map", windowLog), first("first", windowLog), second("second", windowLog);
+        RecordingWindow map("map", windowLog), first("first", windowLog),
+            second("second", windowLog);
         map.closesWithChild(c.mapClosesWithChild);
         postRun(first);
         postRun(second);
@@ -320,7 +321,7 @@ TEST_F(ApplicationBaseTest, AWindowThatFailsWhileBeingCreatedDoesNotStayOnTheSta
     EXPECT_EQ(app.topWindow(), &map);
 }
 
-// --- Splash -------------------------------------------------------------------------------
+// --- Splash ----------------------------------------------------------------------------
 
 TEST_F(ApplicationBaseTest, TheSplashCoversTheWindowsUntilItStepsAside) {
     bringUp();
@@ -335,7 +336,8 @@ TEST_F(ApplicationBaseTest, TheSplashCoversTheWindowsUntilItStepsAside) {
 
     app.setSplashMode(1, 2);
     app.setSplashStatus(os::String(u"Loading"), 3);
-    EXPECT_EQ(takeWindowLog(), (Log{"splash.setMode 1 2", "splash.setStatus Loading 3", "splash.paint"}));
+    EXPECT_EQ(takeWindowLog(),
+              (Log{"splash.setMode 1 2", "splash.setStatus Loading 3", "splash.paint"}));
     ASSERT_FALSE(window.frames.empty());
     EXPECT_EQ(window.frames.back().at(5, 5), 0xFF00FF00u);
 
@@ -391,7 +393,7 @@ TEST_F(ApplicationBaseTest, DestroyingTheSplashGivesTheScreenBackAndMinimisesOth
     app.windowStack().clear();
 }
 
-// --- Platform ---------------------------------------------------------------------------------
+// --- Platform --------------------------------------------------------------------------
 
 TEST_F(ApplicationBaseTest, ErrorBoxesWaitCursorAndNotificationsGoThroughThePlatformWindow) {
     app.showMessage(u"%d files missing", 3);
@@ -410,7 +412,7 @@ TEST_F(ApplicationBaseTest, ErrorBoxesWaitCursorAndNotificationsGoThroughThePlat
     EXPECT_EQ(app.translatedProductName(), os::String(u"Orvalis Navigator"));
 }
 
-// --- Screen capture -----------------------------------------------------------------------------
+// --- Screen capture --------------------------------------------------------------------
 
 struct Memory {
     static inline bool low = false;
@@ -464,12 +466,13 @@ TEST(ApplicationBase, TheBlockCacheIsMadeWhenTheApplicationIs) {
     EXPECT_FALSE(os::Cache::configure(os::CacheSizing::forBudget(65536, 16)));
 }
 
-// --- Hard end -----------------------------------------------------------------------------
+// --- Hard end --------------------------------------------------------------------------
 
 TEST(ApplicationBase, HardEndRunsTheExitOperationAndEndsEvenWhenItThrows) {
     static Log ends;
     ends.clear();
-    ApplicationBase::ProcessEnd previous = ApplicationBase::setProcessEnd([] { ends.push_back("end"); });
+    ApplicationBase::ProcessEnd previous =
+        ApplicationBase::setProcessEnd([] { ends.push_back("end"); });
     TestApplication app;
     app.onExitHook = [] { throw os::Exception(u"exit failed"); };
     app.endProcess();
@@ -488,7 +491,7 @@ TEST(ApplicationBase, HardEndEndsTheProcessWithCodeThree) {
         ::testing::ExitedWithCode(3), "exit operation ran");
 }
 
-// --- Run ------------------------------------------------------------------------------------
+// --- Run -------------------------------------------------------------------------------
 
 TEST(ApplicationBase, RunStartsTheHostAroundInitialiseAndShutDown) {
     TestApplication app;

@@ -30,7 +30,8 @@ std::int32_t colourDepth(std::int32_t pixelFormat) {
 // Releases the main window's surface lock on every way out.
 class SurfaceLock {
 public:
-    SurfaceLock(NativeWindow& window, WindowSurface* surface) : window_(window), surface_(surface) {}
+    SurfaceLock(NativeWindow& window, WindowSurface* surface)
+        : window_(window), surface_(surface) {}
     ~SurfaceLock() {
         if (surface_ != nullptr) window_.unlockSurface();
     }
@@ -53,7 +54,7 @@ ApplicationHost::ApplicationHost(ApplicationBase& application)
 
 ApplicationHost::~ApplicationHost() { stop(); }
 
-// --- Start and stop ---------------------------------------------------------------
+// --- Start and stop --------------------------------------------------------------------
 
 void ApplicationHost::start() {
     {
@@ -78,7 +79,7 @@ void ApplicationHost::start() {
     hostConnections_->addQueued<&ApplicationHost::onTimer>(timerThread_->events(), timerQueue_);
 
     Display* display = platform != nullptr ? platform->display() : nullptr;
-    if (display != nullptr)
+    if (display != nullptr && display->mainWindow() != nullptr)
         trackers_[display] = std::make_unique<TouchTracker>(*display, pump_, *this);
 
     windowConnections_ = std::make_unique<os::EventConnections>(this);
@@ -98,7 +99,7 @@ void ApplicationHost::stop() {
     windowConnections_.reset();
 }
 
-// --- Window operations ------------------------------------------------------------------
+// --- Window operations -----------------------------------------------------------------
 
 NativeWindow* ApplicationHost::mainWindow() const {
     return display_ != nullptr ? display_->mainWindow() : nullptr;
@@ -106,7 +107,8 @@ NativeWindow* ApplicationHost::mainWindow() const {
 
 void ApplicationHost::setWindowRect(std::int32_t x, std::int32_t y, std::int32_t width,
                                     std::int32_t height) {
-    if (NativeWindow* window = mainWindow()) window->setBounds(os::Rect(x, y, x + width, y + height));
+    if (NativeWindow* window = mainWindow())
+        window->setBounds(os::Rect(x, y, x + width, y + height));
 }
 
 NativeWindow::Bounds ApplicationHost::windowRect() {
@@ -140,11 +142,12 @@ void ApplicationHost::hideMainWindow() {
     }
 }
 
-// --- Displays ---------------------------------------------------------------------------
+// --- Displays --------------------------------------------------------------------------
 
 void ApplicationHost::attachDisplay(Display* display) {
     display_ = display;
-    if (windowConnections_ == nullptr) windowConnections_ = std::make_unique<os::EventConnections>(this);
+    if (windowConnections_ == nullptr)
+        windowConnections_ = std::make_unique<os::EventConnections>(this);
     windowConnections_->clear();
     if (NativeWindow* window = mainWindow()) {
         os::EventDispatcher& source = window->eventDispatcher();
@@ -300,7 +303,7 @@ void ApplicationHost::onInstanceCommand(InstanceCommandEvent& event) {
     }
 }
 
-// --- Main window events ------------------------------------------------------------------
+// --- Main window events ----------------------------------------------------------------
 
 void ApplicationHost::onActivated(WindowActivatedEvent& event) {
     try {
@@ -374,7 +377,7 @@ void ApplicationHost::onCloseRequest(CloseRequestEvent&) {
     }
 }
 
-// --- Surface --------------------------------------------------------------------------------
+// --- Surface ---------------------------------------------------------------------------
 
 void ApplicationHost::onSurfaceCreated(SurfaceCreatedEvent&) {
     try {
@@ -422,7 +425,7 @@ void ApplicationHost::bindSceneSurface() {
     application_.events().dispatch(bound);
 }
 
-// --- Drawing ----------------------------------------------------------------------------------
+// --- Drawing ---------------------------------------------------------------------------
 
 WindowSurface* ApplicationHost::lockScreenSurface(NativeWindow& window) {
     WindowSurface* surface = window.lockSurface();

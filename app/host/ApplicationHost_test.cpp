@@ -48,7 +48,7 @@ protected:
     }
 };
 
-// --- Start -------------------------------------------------------------------------------
+// --- Start -----------------------------------------------------------------------------
 
 TEST_F(ApplicationHostTest, StartTellsTheApplicationTheDisplaysModeWithItsColourDepth) {
     EXPECT_EQ(app.takeLog(), (Log{"onScreenModeChanged 800x480x32"}));
@@ -67,7 +67,7 @@ TEST_F(ApplicationHostTest, StartTellsTheApplicationTheDisplaysModeWithItsColour
     host().attachDisplay(&display);
 }
 
-// --- Keys and characters -------------------------------------------------------------------
+// --- Keys and characters ---------------------------------------------------------------
 
 TEST_F(ApplicationHostTest, OnlyTheReleaseOfTheKeyWhosePressReachedTheWindowsIsDelivered) {
     RecordingWindow map("map", windowLog);
@@ -181,7 +181,7 @@ TEST_F(ApplicationHostTest, KeysWithoutAWindowAreConsumedAndTheSplashTakesNoKeys
     app.windowStack().clear();
 }
 
-// --- Other platform events --------------------------------------------------------------------
+// --- Other platform events -------------------------------------------------------------
 
 TEST_F(ApplicationHostTest, HelpDeviceRemovalAndInstanceRequestsReachTheApplication) {
     app.takeLog();
@@ -222,12 +222,13 @@ TEST_F(ApplicationHostTest, HandlersDropWhatTheApplicationThrows) {
     EXPECT_EQ(pump(), 2);
 }
 
-// --- Activation, suspension and the screen size -------------------------------------------
+// --- Activation, suspension and the screen size ----------------------------------------
 
 TEST_F(ApplicationHostTest, ActivationResumesOnceAndDeactivationSuspendsOnce) {
     std::int32_t resumed = 0, suspended = 0;
     os::EventHandler<ApplicationResumedEvent> onResumed(
-        &app.events(), &resumed, [](void* c, ApplicationResumedEvent&) { ++*static_cast<int*>(c); });
+        &app.events(), &resumed,
+        [](void* c, ApplicationResumedEvent&) { ++*static_cast<int*>(c); });
     os::EventHandler<ApplicationSuspendedEvent> onSuspended(
         &app.events(), &suspended,
         [](void* c, ApplicationSuspendedEvent&) { ++*static_cast<int*>(c); });
@@ -365,7 +366,7 @@ TEST_F(ApplicationHostTest, WindowRectangleAndCoordinateScaleComeFromTheMainWind
     EXPECT_EQ(app.coordinateScale().y, 1.0f);
 }
 
-// --- Pointer input -----------------------------------------------------------------------
+// --- Pointer input ---------------------------------------------------------------------
 
 TEST_F(ApplicationHostTest, PendingPointerInputIsAMoveOrReleaseStillQueued) {
     PointerDownEvent down(1, 5, 5);
@@ -440,7 +441,7 @@ TEST_F(ApplicationHostTest, DisablingGesturesEndsAPressAndStopsPointerInput) {
     host().setTopWindow(nullptr);
 }
 
-// --- Drawing --------------------------------------------------------------------------------
+// --- Drawing ---------------------------------------------------------------------------
 
 TEST_F(ApplicationHostTest, FramesAreDrawnOnlyIntoAReadySurfaceOfTheScreenSize) {
     RecordingWindow map("map", windowLog);
@@ -562,7 +563,7 @@ TEST_F(ApplicationHostTest, FramesGetTheScenesColourLevelsUnlessBothAreNeutral) 
     app.setSceneContext(nullptr);
 }
 
-// --- Timers ---------------------------------------------------------------------------------
+// --- Timers ----------------------------------------------------------------------------
 
 struct CountingTarget : os::Functor {
     void invoke(std::int32_t id, std::intptr_t) override {
@@ -616,7 +617,7 @@ TEST_F(ApplicationHostTest, KillingTwiceDoesNotKillATimerThatTookTheFreedId) {
     app.killTimer(next);
 }
 
-// --- Shut-down ---------------------------------------------------------------------------
+// --- Shut-down -------------------------------------------------------------------------
 
 TEST_F(ApplicationHostTest, StoppingTwiceIsHarmlessAndLeavesNoServices) {
     CountingTarget target;

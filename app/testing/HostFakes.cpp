@@ -76,14 +76,14 @@ void FakeNativeWindow::resizeSurface(std::int32_t width, std::int32_t height) {
     surface_->resize(width, height);
 }
 
-// --- FakePlatformWindow ------------------------------------------------------------------
+// --- FakePlatformWindow ----------------------------------------------------------------
 
 void FakePlatformWindow::messageBox(const os::String& caption, const os::String& text) {
     boxes.emplace_back(std::u16string(caption.c_str(), caption.length()),
                        std::u16string(text.c_str(), text.length()));
 }
 
-// --- RecordingWindow -------------------------------------------------------------------------
+// --- RecordingWindow -------------------------------------------------------------------
 
 void RecordingWindow::note(const std::string& what) { log_.push_back(name_ + "." + what); }
 
@@ -142,7 +142,7 @@ void RecordingWindow::paint(graphics::Painter& painter) {
     painter.fillRect(graphics::Rect(0, 0, painter.width(), painter.height()), colour_);
 }
 
-// --- TestApplication -------------------------------------------------------------------------
+// --- TestApplication -------------------------------------------------------------------
 
 void TestApplication::note(const std::string& entry) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -205,7 +205,7 @@ bool TestApplication::dispatchKeyAction(std::uint8_t code, std::int32_t modifier
     return false;
 }
 
-// --- FakeSplash ---------------------------------------------------------------------------------
+// --- FakeSplash ------------------------------------------------------------------------
 
 FakeSplash::~FakeSplash() {
     if (deleted_ != nullptr) *deleted_ = true;
@@ -237,7 +237,7 @@ void FakeSplash::setHidden(bool hidden) {
     closed = hidden;
 }
 
-// --- FakeSceneContext ------------------------------------------------------------------------------
+// --- FakeSceneContext ------------------------------------------------------------------
 
 bool FakeSceneContext::bind(WindowSurface& surface, std::int32_t width, std::int32_t height) {
     log_.push_back("scene.bind " + std::to_string(width) + "x" + std::to_string(height));
@@ -253,7 +253,7 @@ void FakeSceneContext::release() {
     bound_ = nullptr;
 }
 
-// --- HostTest ------------------------------------------------------------------------------------------
+// --- HostTest --------------------------------------------------------------------------
 
 HostTest::HostTest() { app.host().start(); }
 

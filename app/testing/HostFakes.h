@@ -120,7 +120,8 @@ private:
 // arguments where they matter) into a log shared by the windows of a test.
 class RecordingWindow : public Window {
 public:
-    RecordingWindow(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+    RecordingWindow(std::string name, std::vector<std::string>& log)
+        : name_(std::move(name)), log_(log) {}
 
     bool closesWithChild() override { return closesWithChild_; }
     bool needsRepaint(const os::Rect&) override { return needsRepaint_; }
@@ -186,7 +187,9 @@ public:
     void handleCommand(std::int32_t id, std::intptr_t parameter) override;
     void onInstanceMessage(std::uint32_t command, const os::ByteBuffer& data) override;
     void onScreenSizeChanged(const ScreenSize& size) override;
-    void reportOutOfMemoryAgain(std::int64_t, std::size_t) override { note("reportOutOfMemoryAgain"); }
+    void reportOutOfMemoryAgain(std::int64_t, std::size_t) override {
+        note("reportOutOfMemoryAgain");
+    }
     void reportException(const os::Exception& exception) override;
     void showException(const os::Exception& exception) override;
     void onScreenModeChanged(std::int32_t width, std::int32_t height, std::int32_t depth) override;
