@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
@@ -196,6 +197,19 @@ bool sendToInstance(const std::string& path, const std::string& message, int tim
     for (;;) {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return false;
+        // An instance that stops accepting fills its backlog, and connect
+        // then blocks until a place frees up, which may be never; the send
+        // time-out bounds that wait and the writes as the deadline bounds
+        // the retries.  (A zero time-out would mean no limit.)
+        if (deadline >= 0) {
+            int left = remaining(deadline);
+            if (left <= 0) left = 1;
+            timeval limit{left / 1000, (left % 1000) * 1000};
+            if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) {
+                ::close(fd);
+                return false;
+            }
+        }
         if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
             const auto size = static_cast<std::uint32_t>(message.size());
             const char header[4] = {char(size), char(size >> 8), char(size >> 16), char(size >> 24)};

@@ -59,8 +59,9 @@ private:
 };
 
 // A second start's end: connects to the channel at path, waiting up to
-// timeoutMs for the running instance to listen, and sends message (at most
-// InstanceChannel::MaxMessage bytes).  True when the whole message went out.
+// timeoutMs for the running instance to listen and take the connection, and
+// sends message (at most InstanceChannel::MaxMessage bytes).  True when the
+// whole message went out; false when the time ran out first.
 bool sendToInstance(const std::string& path, const std::string& message, int timeoutMs);
 
 }  // namespace platform

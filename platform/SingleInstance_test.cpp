@@ -111,6 +111,27 @@ TEST_F(InstanceFolder, MessagesRoundTripAndOversizedOnesAreRefused) {
     EXPECT_FALSE(sendToInstance(path("x.sock"), "late", 0));
 }
 
+// An instance that hangs listens but never accepts: once its backlog is
+// full a sender must give up instead of blocking in connect.
+TEST_F(InstanceFolder, SenderGivesUpWhenTheInstanceStopsAccepting) {
+    InstanceChannel channel;
+    ASSERT_TRUE(channel.listen(path("x.sock")));
+    int delivered = 0;
+    bool gaveUp = false;
+    for (int i = 0; i < 64 && !gaveUp; ++i) {
+        if (sendToInstance(path("x.sock"), "request", 20))
+            ++delivered;
+        else
+            gaveUp = true;
+    }
+    EXPECT_TRUE(gaveUp);
+    EXPECT_GT(delivered, 0);
+    // What got in before is still there to be read.
+    std::string message;
+    EXPECT_EQ(channel.receive(message, -1), InstanceChannel::Received);
+    EXPECT_EQ(message, "request");
+}
+
 TEST_F(InstanceFolder, ListenReplacesAStaleSocketButNoOtherFile) {
     {
         InstanceChannel stale;

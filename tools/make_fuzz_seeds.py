@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets that read text, catalogues,
-archives, settings and paths: small valid files and damaged forms of them,
+archives, settings, paths and hand-over records: small valid files and damaged forms of them,
 so that a short fuzz run starts from inputs that reach deep into each reader.
 
 Usage: python3 tools/make_fuzz_seeds.py   (from anywhere; rewrites the seeds it owns)
@@ -22,6 +22,7 @@ FOLDERS = {
     "path_fuzz": "base/files",
     "settingsfile_fuzz": "base/settingsfile",
     "zipreader_fuzz": "base/streams",
+    "instance_record_fuzz": "app/window",
 }
 
 
@@ -335,6 +336,29 @@ def path_inputs():
     write("path_fuzz", "odd_length.bin", "*.*x".encode("utf-16-le") + b"\x41")
 
 
+# --- Hand-over records between instances ----------------------------------------
+
+def instance_record(command, data=b"", message_id=0x6170706D, tag=0x79617630, length=None):
+    """The message id, then the record: tag, command, data length, data."""
+    if length is None:
+        length = len(data)
+    return struct.pack("<4I", message_id, tag, command, length) + data
+
+
+def instance_records():
+    write("instance_record_fuzz", "activate.bin", instance_record(65))
+    write("instance_record_fuzz", "hide.bin", instance_record(66))
+    write("instance_record_fuzz", "map_path.bin",
+          instance_record(54, "\\Storage Card\\Maps\\europe.ym7\0".encode("utf-16-le")))
+    write("instance_record_fuzz", "language.bin", instance_record(55, struct.pack("<H", 0x0407)))
+    write("instance_record_fuzz", "trailing_bytes.bin", instance_record(55, b"\x09\x04", length=1))
+    write("instance_record_fuzz", "wrong_id.bin", instance_record(65, message_id=0x6170706E))
+    write("instance_record_fuzz", "wrong_tag.bin", instance_record(65, tag=0x30766179))
+    write("instance_record_fuzz", "short_record.bin", instance_record(65)[:15])
+    write("instance_record_fuzz", "length_past_data.bin", instance_record(54, b"ab\0\0", length=5))
+    write("instance_record_fuzz", "negative_length.bin", instance_record(54, b"ab", length=0xFFFFFFFF))
+
+
 if __name__ == "__main__":
     catalogues()
     archives()
@@ -342,3 +366,4 @@ if __name__ == "__main__":
     settings_files()
     lexer_inputs()
     path_inputs()
+    instance_records()
