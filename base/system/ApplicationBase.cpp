@@ -54,9 +54,12 @@ std::int32_t ApplicationBase::registerMessage(Functor* handler) {
     Vector<Functor*>& handlers = state_->handlers;
     std::uint32_t slot = 0;
     while (slot < handlers.size() && handlers[slot] != nullptr) ++slot;
-    if (slot == handlers.size() && !handlers.pushBack(nullptr)) return 0;
+    const std::int32_t id = FirstRegisteredMessage - static_cast<std::int32_t>(slot);
+    // Without memory for the entry the id is handed out unbound: its
+    // messages are dropped, where 0 would have run as a built-in command.
+    if (slot == handlers.size() && !handlers.pushBack(nullptr)) return id;
     handlers[slot] = handler;
-    return FirstRegisteredMessage - static_cast<std::int32_t>(slot);
+    return id;
 }
 
 void ApplicationBase::unregisterMessage(std::int32_t& id) {

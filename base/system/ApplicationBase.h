@@ -85,6 +85,7 @@ public:
 
     // Binds the handler to the free message id nearest to
     // FirstRegisteredMessage and returns it; the handler stays the caller's.
+    // Without memory to bind it the id comes back unbound.
     std::int32_t registerMessage(Functor* handler);
     // Frees the id and sets it to 0; 0 and unknown ids are ignored.
     void unregisterMessage(std::int32_t& id);

@@ -7,12 +7,14 @@
 
 #include "base/system/Functor.h"
 #include "base/testing/FakeApplication.h"
+#include "base/testing/RefusingHeap.h"
 #include "base/text/String.h"
 
 namespace os {
 namespace {
 
 using testing::FakeApplication;
+using testing::RefusingHeap;
 
 struct Handler : Functor {
     void invoke(std::int32_t id, std::intptr_t flag) override { calls.push_back({id, flag}); }
@@ -46,6 +48,22 @@ TEST(ApplicationBase, RegisteredMessagesCountDownAndFreedIdsComeBack) {
     application.unregisterMessage(idC);
     EXPECT_EQ(application.registerMessage(&a), -1000);
     EXPECT_TRUE(a.calls.empty());
+}
+
+TEST(ApplicationBase, AnIdThatCouldNotBeBoundIsHandedOutUnbound) {
+    FakeApplication application;
+    Handler handler;
+    std::int32_t id = 0;
+    {
+        RefusingHeap heap;
+        heap.refuseAll(true);
+        id = application.registerMessage(&handler);
+    }
+    // 0 would be delivered as a built-in command; an unbound id is dropped.
+    EXPECT_EQ(id, -1000);
+    EXPECT_FALSE(application.runRegisteredMessage(id, 0));
+    EXPECT_EQ(application.registerMessage(&handler), -1000);
+    EXPECT_TRUE(application.runRegisteredMessage(-1000, 0));
 }
 
 TEST(ApplicationBase, StatusEntriesAreShownDirectlyOnlyOnTheApplicationThread) {

@@ -29,6 +29,10 @@ void fatalError(int code) {
         } catch (...) {
         }
     }
+    fatalExit();
+}
+
+void fatalExit() {
     if (FatalExitHook hook = gExitHook.load()) {
         try {
             hook();

@@ -18,4 +18,9 @@ FatalExitHook setFatalExitHook(FatalExitHook hook);
 // at once with exit code 3; static destructors and exit functions do not run.
 [[noreturn]] void fatalError(int code);
 
+// The same end without the handler: the exit hook, then exit code 3.  The
+// application's own hard end uses it, since the handler may be what started
+// that end.
+[[noreturn]] void fatalExit();
+
 }  // namespace os

@@ -31,6 +31,18 @@ TEST(FatalError, EndsWithCodeThreeWithoutHandlerAndWhenTheHandlerThrows) {
         ::testing::ExitedWithCode(3), "hook still ran");
 }
 
+TEST(FatalError, FatalExitSkipsTheHandlerButRunsTheExitHook) {
+    // The application's handler starts its own hard end, which ends in
+    // fatalExit: calling the handler again would never end.
+    EXPECT_EXIT(
+        {
+            setFatalErrorHandler([](int) { std::fprintf(stderr, "handler ran\n"); });
+            setFatalExitHook([] { std::fprintf(stderr, "guard released\n"); });
+            fatalExit();
+        },
+        ::testing::ExitedWithCode(3), "^guard released\n$");
+}
+
 TEST(FatalError, SettersReturnThePreviousOnes) {
     FatalErrorHandler first = [](int) {};
     FatalErrorHandler before = setFatalErrorHandler(first);
