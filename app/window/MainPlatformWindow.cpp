@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/events/WindowEvents.h"
+#include "app/window/InstanceMessage.h"
+#include "app/window/NativeDialog.h"
 #include "app/window/WindowClassInfo.h"
 #include "app/window/WindowMessages.h"
 #include "base/files/Path.h"
@@ -11,7 +13,9 @@
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
 #include "base/text/Utf.h"
+#include "base/threads/Event.h"
 #include "platform/FileSystem.h"
+#include "platform/SdlDialogs.h"
 
 namespace app {
 
@@ -21,6 +25,29 @@ MainPlatformWindow* gInstance = nullptr;
 
 // The program file as the program names files; empty when it lies outside
 // the device root.
+// A call handed to the window thread.  Whoever waits for it is released
+// when it ran, and also when its message is dropped unrun (the loop ended).
+struct WindowThreadCall {
+    std::function<void()> work;
+    os::Event done{true, false};
+};
+
+struct CallTicket {
+    explicit CallTicket(std::shared_ptr<WindowThreadCall> c) : call(std::move(c)) {}
+    CallTicket(CallTicket&& other) noexcept = default;
+    CallTicket& operator=(CallTicket&&) = delete;
+    ~CallTicket() {
+        if (call) call->done.set();
+    }
+    std::shared_ptr<WindowThreadCall> call;
+};
+
+std::uint32_t windowThreadCallMessage() {
+    static const std::uint32_t id = registerWindowMessage(u"orvalis.windowThreadCall");
+    return id;
+}
+const std::uint32_t kRegisterAtStartUp = windowThreadCallMessage();
+
 os::String programFile() {
     std::string device;
     if (!platform::executablePath(device)) return os::String();
@@ -104,18 +131,29 @@ MainPlatformWindow::MainPlatformWindow(WindowClassInfo& description)
     description_.addHook(kMessageCopyData, this, &MainPlatformWindow::onCopyData);
     description_.addHook(kMessageEraseBackground, this, &MainPlatformWindow::onEraseBackground);
     description_.addHook(messages::startOsMain(), this, &MainPlatformWindow::onStartOsMain);
+    description_.addHook(windowThreadCallMessage(), this, &MainPlatformWindow::onWindowThreadCall);
+    description_.addHook(kMessageDestroy, this, &MainPlatformWindow::onDestroy);
     gInstance = this;
 }
 
 MainPlatformWindow::~MainPlatformWindow() {
     // The run may still close the window through this object: it ends first.
     thread_.stop();
+    listener_.reset();
     connections_->clear();
     if (gInstance == this) gInstance = nullptr;
 }
 
 void MainPlatformWindow::setWaitCursor(bool on) {
-    if (services_.setWaitCursor) services_.setWaitCursor(on);
+    if (services_.setWaitCursor) {
+        services_.setWaitCursor(on);
+        return;
+    }
+    callOnWindowThread([this, on] {
+        if (!description_.hasWindow()) return;
+        if (waitCursor_ == nullptr) waitCursor_ = std::make_unique<platform::WaitCursor>();
+        waitCursor_->show(on);
+    });
 }
 
 void MainPlatformWindow::messageBox(const os::String& caption, const os::String& text) {
@@ -123,21 +161,60 @@ void MainPlatformWindow::messageBox(const os::String& caption, const os::String&
         services_.messageBox(caption, text);
         return;
     }
-    const os::String shown =
-        (caption.isEmpty() ? text : caption + os::String(u": ") + text) + os::String(u"\n");
-    os::writeUtf8(2, shown.c_str(), shown.length());
+    callOnWindowThread([&] { showMessageBox(caption, text); });
 }
 
 std::int32_t MainPlatformWindow::askYesNoNever(const os::String& caption, const os::String& text,
                                                const os::String& yes, const os::String& no,
                                                const os::String& never) {
     if (services_.askYesNoNever) return services_.askYesNoNever(caption, text, yes, no, never);
-    return kNo;
+    // A question that never got asked (the loop ended first) is answered
+    // No, as closing the dialog is.
+    std::int32_t answer = kNo;
+    callOnWindowThread([&] { answer = app::askYesNoNever(caption, text, yes, no, never); });
+    return answer;
 }
 
 void MainPlatformWindow::sendToOtherInstances(std::uint32_t command, const void* data,
                                               std::uint32_t length) {
-    if (services_.sendInstanceMessage) services_.sendInstanceMessage(command, data, length);
+    if (services_.sendInstanceMessage) {
+        services_.sendInstanceMessage(command, data, length);
+        return;
+    }
+    sendInstanceMessage(command, data, length);
+}
+
+bool MainPlatformWindow::listenForInstances() {
+    if (listener_ != nullptr && listener_->isListening()) return true;
+    listener_ = std::make_unique<InstanceListener>(
+        [this](std::uint32_t command, const os::ByteBuffer& data) {
+            postInstanceCommand(command, data);
+        });
+    return listener_->start();
+}
+
+void MainPlatformWindow::callOnWindowThread(const std::function<void()>& work) {
+    if (description_.isWindowThread() || !description_.hasWindow()) {
+        work();
+        return;
+    }
+    auto call = std::make_shared<WindowThreadCall>();
+    call->work = work;
+    if (!description_.postWith(windowThreadCallMessage(), 0, CallTicket(call))) return;
+    call->done.wait();
+}
+
+void MainPlatformWindow::onWindowThreadCall(std::uint32_t, std::uintptr_t, std::intptr_t lParam) {
+    if (lParam == 0) return;
+    CallTicket& ticket = payloadOf<CallTicket>(lParam);
+    // The ticket releases the caller when the message's payload goes, after
+    // this hook, whether the work ran or threw.
+    if (ticket.call) ticket.call->work();
+}
+
+void MainPlatformWindow::onDestroy(std::uint32_t, std::uintptr_t, std::intptr_t) {
+    // The cursor belongs to the video system, which goes with the window.
+    waitCursor_.reset();
 }
 
 void MainPlatformWindow::close() { description_.postClose(); }

@@ -17,7 +17,13 @@
 #include "base/threads/EventHandlers.h"
 #include "base/threads/Thread.h"
 
+namespace platform {
+class WaitCursor;
+}
+
 namespace app {
+
+class InstanceListener;
 
 class MainPlatformWindow;
 class WindowClassInfo;
@@ -35,9 +41,10 @@ struct ApplicationEntry {
     std::function<void(std::int32_t code)> terminate;
 };
 
-// The native dialogs and the hand-over to other instances, as the program
-// installs them.  Left empty, the message box writes to stderr, the
-// question answers No, and nothing is handed over.
+// Replacements of the native dialogs and of the hand-over to other
+// instances, for tests.  What is left empty is the real thing: the system's
+// message boxes (on the window thread), the wait cursor, and the per-user
+// channel to the running instance.
 struct NativeServices {
     std::function<void(const os::String& caption, const os::String& text)> messageBox;
     std::function<std::int32_t(const os::String& caption, const os::String& text,
@@ -117,6 +124,15 @@ public:
     // raises it as InstanceCommandEvent; any thread.  False when there is no
     // window to take it.
     bool postInstanceCommand(std::uint32_t command, const os::ByteBuffer& data);
+    // Starts taking requests of later starts of the program from the
+    // per-user channel; only the instance that holds the single-instance
+    // lock may listen.  False when the channel cannot be opened.
+    bool listenForInstances();
+
+    // Runs the work on the window thread, where the system's dialogs and
+    // cursors must be used, and returns when it is done.  Runs it at once on
+    // the window thread itself or when there is no window.
+    void callOnWindowThread(const std::function<void()>& work);
 
     // A word holding the main window's handle, filled on the first call and
     // kept (not refreshed) afterwards.
@@ -143,6 +159,8 @@ private:
     void onCopyData(std::uint32_t, std::uintptr_t wParam, std::intptr_t lParam);
     void onEraseBackground(std::uint32_t, std::uintptr_t, std::intptr_t);
     void onStartOsMain(std::uint32_t, std::uintptr_t, std::intptr_t);
+    void onWindowThreadCall(std::uint32_t, std::uintptr_t, std::intptr_t lParam);
+    void onDestroy(std::uint32_t, std::uintptr_t, std::intptr_t);
 
     WindowClassInfo& description_;
     Display* display_ = nullptr;
@@ -150,6 +168,8 @@ private:
     NativeServices services_;
     std::unique_ptr<std::uintptr_t> handleCell_;
     std::unique_ptr<os::EventConnections> connections_;
+    std::unique_ptr<platform::WaitCursor> waitCursor_;
+    std::unique_ptr<InstanceListener> listener_;
     ApplicationThread thread_;
 };
 

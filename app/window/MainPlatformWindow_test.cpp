@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/testing/WindowHarness.h"
+#include "app/window/InstanceMessage.h"
 #include "app/window/WindowMessages.h"
 #include "base/streams/CrashReport.h"
 #include "base/system/Exception.h"
 #include "base/testing/FakeApplication.h"
+#include "base/testing/TempFolder.h"
 #include "base/threads/SystemThread.h"
 #include "platform/testing/SdlInjection.h"
 
@@ -131,6 +134,63 @@ TEST_F(PlatformWindowTest, InstanceRequestsAreRaisedOnTheWindowThread) {
     });
     listener.join();
     EXPECT_EQ(pumped(), Lines{"InstanceCommand 54 \\Maps\\city.map"});
+}
+
+// The system's dialogs and cursors live on the window thread: the
+// application thread's question is asked there and its answer comes back.
+TEST_F(PlatformWindowTest, DialogsOfTheApplicationThreadRunOnTheWindowThread) {
+    std::atomic<std::uint64_t> ranOn{0};
+    std::atomic<bool> finished{false};
+    std::int32_t answer = -1;
+    std::thread application([&] {
+        harness.platformWindow.callOnWindowThread([&] { ranOn = os::currentThreadId(); });
+        // Headless, the real question answers No.
+        answer = harness.platformWindow.askYesNoNever(u"Orvalis", u"Delete?", u"Yes", u"No",
+                                                      u"Never");
+        harness.platformWindow.setWaitCursor(true);
+        finished = true;
+    });
+    while (!finished) harness.description.runOnce(10);
+    application.join();
+    EXPECT_EQ(ranOn, os::currentThreadId());
+    EXPECT_EQ(answer, PlatformWindow::kNo);
+}
+
+// A later start's request crosses the per-user channel and is raised on the
+// window thread.
+TEST_F(PlatformWindowTest, LaterStartsReachTheWindowThroughTheChannel) {
+    os::testing::TempFolder runtime("runtime");
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = saved ? saved : "";
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    ASSERT_TRUE(harness.platformWindow.listenForInstances());
+    EXPECT_TRUE(sendInstanceMessage(65, nullptr, 0));
+    Lines seen;
+    while (seen.empty()) {
+        harness.description.runOnce(10);
+        seen = harness.events.take();
+    }
+    EXPECT_EQ(seen, Lines{"InstanceCommand 65 "});
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A call whose message is dropped unrun, because the loop ended first, does
+// not leave its caller waiting.
+TEST(PlatformWindow, ACallDroppedWithTheWindowReleasesItsCaller) {
+    std::atomic<bool> ran{false};
+    std::thread application;
+    {
+        testing::WindowHarness harness;
+        ASSERT_TRUE(harness.open());
+        application = std::thread(
+            [&] { harness.platformWindow.callOnWindowThread([&] { ran = true; }); });
+        while (harness.description.queuedCount() == 0) std::this_thread::yield();
+    }
+    application.join();
+    EXPECT_FALSE(ran);
 }
 
 TEST(PlatformWindow, ApplicationThreadStartsAfterCreationAndItsReturnEndsTheLoop) {
