@@ -1,8 +1,9 @@
 // Opens the program's window (SDL's offscreen driver unless SDL_VIDEODRIVER
-// names another), paints a test pattern from the application thread through
-// the back buffer and the frame hand-over, feeds the window pointer, key and
-// text input as SDL events, and closes when the application thread sees
-// Escape.  The frame the window shows is then read back, compared with the
+// names another) and, on the application thread, runs a screen modally that
+// paints a test pattern through the back buffer and the frame hand-over;
+// feeds the window pointer, key and text input as SDL events, which reach
+// the screen through the host's queues and the touch tracker, and ends when
+// the screen closes on Escape.  The frame the window shows is then read back, compared with the
 // pattern and saved as a PNG (the path given, else window_demo.png).
 //
 // Exit status 0 when the frame matches and every input arrived in order.
@@ -14,15 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "app/base/ApplicationBase.h"
 #include "app/events/WindowEvents.h"
 #include "app/window/MainDisplay.h"
 #include "app/window/MainPlatformWindow.h"
 #include "app/window/MainWindow.h"
+#include "app/window/Window.h"
 #include "app/window/WindowClassInfo.h"
 #include "base/threads/Event.h"
-#include "base/threads/EventHandlers.h"
-#include "base/threads/EventPump.h"
-#include "base/threads/EventQueue.h"
 #include "graphics/display/SdlDibPresenter.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/PngWriter.h"
@@ -40,98 +40,111 @@ Color patternColor(std::int32_t x, std::int32_t y, std::int32_t width, std::int3
     return graphics::color::make(red, green, blue);
 }
 
-// The application thread of the demo: paints once, then handles input from
-// its queue until Escape.
-class Application {
+// The demo's one screen: paints the pattern and notes the input the window
+// layer hands it; Escape closes it.
+class PatternWindow final : public app::Window {
 public:
-    explicit Application(app::MainPlatformWindow& platformWindow, app::MainWindow& mainWindow)
-        : platformWindow_(platformWindow), mainWindow_(mainWindow) {}
-
-    std::int32_t run() {
-        os::EventPump pump;
-        os::EventQueue queue(&pump);
-        {
-            os::EventConnections connections(this);
-            os::EventDispatcher& window = mainWindow_.eventDispatcher();
-            os::EventDispatcher& keys = platformWindow_.eventDispatcher();
-            connections.addQueued<&Application::onPointerDown>(window, queue);
-            connections.addQueued<&Application::onPointerMove>(window, queue);
-            connections.addQueued<&Application::onPointerUp>(window, queue);
-            connections.addQueued<&Application::onKeyDown>(keys, queue);
-            connections.addQueued<&Application::onKeyUp>(keys, queue);
-            connections.addQueued<&Application::onChar>(keys, queue);
-            if (!paint()) return 1;
-            ready_.set();
-            // Give up after about ten idle seconds: input that never comes
-            // must not hang a test run.
-            int idle = 0;
-            while (!done_ && idle < 100) idle = pump.pumpOnce() ? 0 : idle + 1;
-        }
-        return done_ ? 0 : 2;
+    void dimColor(std::uint32_t&, std::int32_t) override {}
+    void paint(graphics::Painter& painter) override {
+        for (std::int32_t y = 0; y < painter.height(); ++y)
+            for (std::int32_t x = 0; x < painter.width(); ++x)
+                painter.setPixel(x, y, patternColor(x, y, painter.width(), painter.height()));
+        painted_.set();
+    }
+    bool pointerDown(std::int32_t x, std::int32_t y) override { return note("down", x, y); }
+    bool pointerMove(std::int32_t x, std::int32_t y, std::int32_t) override {
+        return note("move", x, y);
+    }
+    bool pointerUp(std::int32_t x, std::int32_t y) override { return note("up", x, y); }
+    void keyDown(std::uint16_t key) override {
+        note("key down " + std::to_string(key & 0xFF) + " " + std::to_string(key >> 8));
+        if (key == 0x0301) closed = true;  // Escape: kind 1, code 3
+    }
+    bool keyUp(std::uint16_t key) override {
+        note("key up " + std::to_string(key & 0xFF) + " " + std::to_string(key >> 8));
+        return true;
+    }
+    bool charInput(char16_t character) override {
+        note("char " + std::to_string(static_cast<std::uint32_t>(character)));
+        return true;
     }
 
-    // Whether the first frame has been handed over.
-    bool isReady() { return ready_.isSet(); }
+    // Whether the first frame has been drawn.
+    bool isPainted() { return painted_.isSet(); }
     std::vector<std::string> received() {
         std::lock_guard<std::mutex> lock(mutex_);
         return received_;
     }
 
 private:
-    bool paint() {
-        app::WindowSurface* surface = mainWindow_.lockSurface();
-        if (surface == nullptr) return false;
-        graphics::Painter& painter = surface->painter();
-        const app::WindowSurface::Size size = surface->size();
-        for (std::int32_t y = 0; y < size.height; ++y)
-            for (std::int32_t x = 0; x < size.width; ++x)
-                painter.setPixel(x, y, patternColor(x, y, size.width, size.height));
-        surface->pending = 1;
-        const app::MainWindow::HandOver result = mainWindow_.unlockAndHandOver();
-        std::printf("frame %dx%d handed over: %s\n", size.width, size.height,
-                    result == app::MainWindow::HandOver::Shown ? "shown" : "not confirmed");
+    bool note(const char* name, std::int32_t x, std::int32_t y) {
+        note(std::string(name) + " " + std::to_string(x) + " " + std::to_string(y));
         return true;
     }
-
     void note(const std::string& line) {
         std::printf("application thread: %s\n", line.c_str());
         std::lock_guard<std::mutex> lock(mutex_);
         received_.push_back(line);
     }
-    static std::string point(const char* name, const app::PointerEvent& event) {
-        return std::string(name) + " " + std::to_string(event.x) + " " + std::to_string(event.y);
-    }
-    static std::string key(const char* name, const app::KeyEvent& event) {
-        return std::string(name) + " " + std::to_string(event.kind) + " " +
-               std::to_string(event.code);
-    }
 
-    void onPointerDown(app::PointerDownEvent& event) { note(point("down", event)); }
-    void onPointerMove(app::PointerMoveEvent& event) { note(point("move", event)); }
-    void onPointerUp(app::PointerUpEvent& event) { note(point("up", event)); }
-    void onKeyDown(app::KeyDownEvent& event) {
-        note(key("key down", event));
-        if (event.kind == 1 && event.code == 3) done_ = true;  // Escape
-    }
-    void onKeyUp(app::KeyUpEvent& event) { note(key("key up", event)); }
-    void onChar(app::CharEvent& event) {
-        note("char " + std::to_string(static_cast<std::uint32_t>(event.character)));
-    }
-
-    app::MainPlatformWindow& platformWindow_;
-    app::MainWindow& mainWindow_;
-    os::Event ready_{true, false};
-    std::atomic<bool> done_{false};
+    os::Event painted_{true, false};
     std::mutex mutex_;
     std::vector<std::string> received_;
 };
 
-bool inject(std::uint32_t window) {
+// The application of the demo: shows the main window and runs the pattern
+// screen modally, as the program runs its map screen.
+class DemoApplication final : public app::ApplicationBase {
+public:
+    explicit DemoApplication(PatternWindow& window) : window_(window) {}
+
+    os::TrText productName() override { return {u"Orvalis", nullptr}; }
+    void reportOutOfMemory(std::int64_t, std::size_t) override {}
+    void checkInstallation() override {}
+    void terminate(std::int32_t) override { endProcess(); }
+    void initialize() override {
+        presentMainWindow(false);
+        // Input that never comes must not hang a test run: after ten idle
+        // seconds the screen closes by itself, with another result.
+        std::int32_t timer = startTimer(10000, &giveUp_);
+        runModal(&window_);
+        killTimer(timer);
+    }
+    void shutdown() override {}
+    void handleCommand(std::int32_t, std::intptr_t) override {}
+    void reportOutOfMemoryAgain(std::int64_t, std::size_t) override {}
+    void reportException(const os::Exception&) override {}
+    void showException(const os::Exception&) override {}
+
+private:
+    class GiveUp final : public os::Functor {
+    public:
+        explicit GiveUp(PatternWindow& window) : window_(window) {}
+        void invoke(std::int32_t, std::intptr_t) override {
+            window_.result = 2;
+            window_.closed = true;
+        }
+
+    private:
+        PatternWindow& window_;
+    };
+
+    PatternWindow& window_;
+    GiveUp giveUp_{window_};
+};
+
+// The pointer goes first and the keys only once the screen has seen it: the
+// pump serves key events before the touch tracker, so keys sent at the same
+// time would close the screen before the pointer reached it.
+bool injectPointer(std::uint32_t window) {
     using platform::testing::Button;
     return platform::testing::pushButton(window, Button::Primary, true, 100, 50) &&
            platform::testing::pushMotion(window, 120, 60, true, false) &&
-           platform::testing::pushButton(window, Button::Primary, false, 130, 70) &&
-           platform::testing::pushKey(window, "A", true, false) &&
+           platform::testing::pushButton(window, Button::Primary, false, 130, 70);
+}
+
+bool injectKeys(std::uint32_t window) {
+    return platform::testing::pushKey(window, "A", true, false) &&
            platform::testing::pushText(window, "Hi") &&
            platform::testing::pushKey(window, "A", false, false) &&
            platform::testing::pushKey(window, "Escape", true, false);
@@ -184,10 +197,12 @@ int run(const std::string& pngPath) {
     app::MainDisplay display(description, mainWindow);
     platformWindow.setDisplay(&display);
 
-    Application application(platformWindow, mainWindow);
+    PatternWindow screen;
     app::ApplicationEntry entry;
-    entry.startup = [&](const os::String&, const os::Vector<os::String>&) {
-        return application.run();
+    entry.startup = [&](const os::String& programPath, const os::Vector<os::String>&) {
+        DemoApplication application(screen);
+        application.run(programPath);
+        return screen.result;
     };
     platformWindow.setApplicationEntry(std::move(entry));
 
@@ -195,12 +210,17 @@ int run(const std::string& pngPath) {
         std::fprintf(stderr, "no window\n");
         return 1;
     }
-    bool injected = false;
+    enum class Step { WaitForFrame, WaitForPointer, Done } step = Step::WaitForFrame;
     while (description.runOnce(app::WindowClassInfo::kIdleWaitMs)) {
-        if (!injected && application.isReady()) {
-            injected = inject(description.window().id());
-            if (!injected) std::fprintf(stderr, "SDL refused the input\n");
+        bool pushed = true;
+        if (step == Step::WaitForFrame && screen.isPainted()) {
+            pushed = injectPointer(description.window().id());
+            step = Step::WaitForPointer;
+        } else if (step == Step::WaitForPointer && screen.received().size() >= 3) {
+            pushed = injectKeys(description.window().id());
+            step = Step::Done;
         }
+        if (!pushed) std::fprintf(stderr, "SDL refused the input\n");
     }
 
     int status = platformWindow.applicationThread().result() == 0 ? 0 : 1;
@@ -223,7 +243,7 @@ int run(const std::string& pngPath) {
         "down 100 50", "move 120 60", "up 130 70",   "key down 0 65",
         "char 72",     "char 105",    "key up 0 65", "key down 1 3",
     };
-    if (application.received() != expected) {
+    if (screen.received() != expected) {
         std::fprintf(stderr, "the input did not arrive as sent\n");
         status = 1;
     }

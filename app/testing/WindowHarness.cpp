@@ -125,7 +125,7 @@ void WindowHarness::setEntry(ApplicationEntry entry) {
     platformWindow.setApplicationEntry(std::move(entry));
 }
 
-bool WindowHarness::open() {
+bool WindowHarness::open(bool show) {
     if (!entryInstalled_) {
         ApplicationEntry parked;
         parked.startup = [this](const os::String&, const os::Vector<os::String>&) {
@@ -135,6 +135,8 @@ bool WindowHarness::open() {
         platformWindow.setApplicationEntry(std::move(parked));
     }
     if (!description.createWindow()) return false;
+    if (!pump()) return false;
+    if (show) mainWindow.show();
     return pump();
 }
 

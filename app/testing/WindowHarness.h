@@ -56,9 +56,10 @@ public:
     ~WindowHarness();
 
     // Makes the window and handles what creation queued, the start of the
-    // application thread included.  Unless the test installed an entry, the
-    // application thread then waits until the harness goes.
-    bool open();
+    // application thread included; then shows it, as the application does
+    // once it runs, which makes the back buffer.  Unless the test installed
+    // an entry, the application thread then waits until the harness goes.
+    bool open(bool show = true);
     // Everything queued now; false once the loop would end.
     bool pump() { return description.processPending(); }
     // Runs the loop as the program does until it ends.

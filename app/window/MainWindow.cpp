@@ -288,8 +288,10 @@ void MainWindow::onCreate(std::uint32_t, std::uintptr_t, std::intptr_t) {
     platform::SdlWindow& window = description_.window();
     if (presenter_ == nullptr)
         windowPresenter_ = std::make_unique<graphics::SdlDibPresenter>(window.handle());
-    // Visible, without caption or border (the window was made borderless).
-    window.show();
+    // Without caption or border (the window was made borderless).  It stays
+    // hidden until the application shows it: the activation that showing
+    // brings is what starts the application's drawing, and an activation at
+    // creation would come before anyone on the application thread listens.
     moveWindow(0, 0, 100, 100);
     // The desired size in the middle of the screen.
     const Size desired = desiredSize();

@@ -78,18 +78,20 @@ protected:
     std::unique_ptr<testing::WindowHarness> harness;
 };
 
-// Creation moves the window while it holds the back buffer's write lock, and
-// the move makes the back buffer under that same lock.
-TEST(MainWindowCreation, CreationCoversTheScreenAndMakesTheBackBuffer) {
+// Creation sizes the window to the screen while it stays hidden; showing it
+// makes the back buffer and activates it.
+TEST(MainWindowCreation, CreationCoversTheScreenAndShowingMakesTheBackBuffer) {
     ScopedVariable screen("ORVALIS_SCREEN", "64x40");
     testing::WindowHarness harness;
-    ASSERT_TRUE(harness.open());
+    ASSERT_TRUE(harness.open(false));
+    EXPECT_EQ(harness.events.take(), Lines{});
+    EXPECT_EQ(harness.mainWindow.lockSurface(), nullptr);
+    harness.mainWindow.show();
+    ASSERT_TRUE(harness.pump());
     const Lines lines = harness.events.take();
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 4),
-              (Lines{"SurfaceCreated", "WindowActivated 100 100", "WindowResized 100 100",
-                     "WindowResized 64 40"}));
-    EXPECT_EQ(lines.back(), "WindowResized 64 40");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 3),
+              (Lines{"SurfaceCreated", "WindowActivated 64 40", "WindowResized 64 40"}));
     const NativeWindow::Size client = harness.mainWindow.clientSize();
     EXPECT_EQ(client.width, 64);
     EXPECT_EQ(client.height, 40);
@@ -431,6 +433,16 @@ TEST(MainWindowFrames, FramesOfTheApplicationThreadReachTheWindow) {
     std::vector<MainWindow::HandOver> results;
     ApplicationEntry entry;
     entry.startup = [&](const os::String&, const os::Vector<os::String>&) {
+        // As the application does: show the window, then draw once the
+        // window thread has made the back buffer (within about 10 s).
+        harness.mainWindow.show();
+        for (int tries = 0; tries < 2000; ++tries) {
+            if (harness.mainWindow.lockSurface() != nullptr) {
+                harness.mainWindow.unlockSurface();
+                break;
+            }
+            os::sleep(5);
+        }
         for (graphics::Color color : colors) {
             WindowSurface* surface = harness.mainWindow.lockSurface();
             if (surface == nullptr) return 1;
