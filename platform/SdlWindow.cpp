@@ -177,6 +177,12 @@ bool pushWakeEvent() {
     return SDL_PushEvent(&event) == 1;
 }
 
+bool videoDriverPolls() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+           std::strcmp(driver, "dummy") == 0;
+}
+
 SdlWindow::~SdlWindow() { destroy(); }
 
 bool SdlWindow::create(const char* titleUtf8, std::int32_t width, std::int32_t height) {

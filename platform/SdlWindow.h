@@ -72,6 +72,11 @@ bool translateEvent(const SDL_Event& event, std::uint32_t windowId, WindowInput&
 // not running, queue full, a filter dropped it).  Any thread.
 bool pushWakeEvent();
 
+// Whether the running video driver has nothing to block on: SDL then polls
+// its queue about once a millisecond while it waits (the headless drivers),
+// so the window layer waits for its own posts itself.
+bool videoDriverPolls();
+
 class SdlWindow {
 public:
     SdlWindow() = default;

@@ -1,5 +1,7 @@
 #include "app/window/WindowClassInfo.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <string>
 
@@ -200,6 +202,7 @@ bool WindowClassInfo::enqueue(std::uint32_t message, std::uintptr_t wParam, std:
         queue_.push_back(QueuedMessage{message, wParam, lParam, std::move(payload)});
         wake = !wakePending_.exchange(true, std::memory_order_acq_rel);
     }
+    queueFilled_.notify_one();
     // A refused wake loses nothing: the message waits in our queue, and the
     // next post, or the loop's bounded wait, finds it.
     if (wake && !platform::pushWakeEvent()) wakePending_.store(false, std::memory_order_release);
@@ -318,7 +321,16 @@ bool WindowClassInfo::runOnce(std::int32_t waitMs) {
         // Still invalid: the paint was put off; look again soon.
         if (invalid_ && waitMs > kRepaintRetryMs) waitMs = kRepaintRetryMs;
     }
-    if (waitMs > 0 && window_.nextInput(input, waitMs)) handleInput(input);
+    if (waitMs <= 0) return hasWindow();
+    if (platform::videoDriverPolls()) {
+        // SDL would only poll; wait for a post here, and let SDL's own
+        // queue (input pushed into it) be looked at every few milliseconds.
+        std::unique_lock<std::mutex> lock(queueMutex_);
+        queueFilled_.wait_for(lock, std::chrono::milliseconds(std::min(waitMs, kPollingDriverWaitMs)),
+                              [this] { return !queue_.empty(); });
+        return hasWindow();
+    }
+    if (window_.nextInput(input, waitMs)) handleInput(input);
     return hasWindow();
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -193,6 +194,10 @@ public:
     // Everything that is there now, without waiting; false as runOnce.
     bool processPending();
 
+    // With a video driver that polls, how long the loop waits for its own
+    // posts before it looks at SDL's queue again.
+    static constexpr std::int32_t kPollingDriverWaitMs = 5;
+
     // The window needs painting: the loop dispatches kMessagePaint once
     // nothing else waits.  The paint handler validates the window when it
     // really paints.  On the window thread.
@@ -230,6 +235,7 @@ private:
     std::atomic<std::uint64_t> windowThread_{0};
 
     std::mutex queueMutex_;
+    std::condition_variable queueFilled_;
     std::deque<QueuedMessage> queue_;
     std::atomic<bool> wakePending_{false};
 
