@@ -1,0 +1,84 @@
+#include "app/window/WinMain.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "app/window/Display.h"
+#include "app/window/InstanceMessage.h"
+#include "app/window/NativeWindow.h"
+#include "base/system/SingleInstance.h"
+#include "base/testing/TempFolder.h"
+#include "base/threads/SystemThread.h"
+#include "platform/testing/SdlInjection.h"
+
+namespace app {
+namespace {
+
+// The lock and the hand-over channel in a folder of the test's own, so that
+// no running copy of the program is seen or disturbed.
+class WinMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::testing::useHeadlessVideo();
+        if (const char* saved = std::getenv("XDG_RUNTIME_DIR")) savedRuntime_ = saved;
+        hadRuntime_ = std::getenv("XDG_RUNTIME_DIR") != nullptr;
+        setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadRuntime_)
+            setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    os::testing::TempFolder runtime_{"winmain"};
+    std::string savedRuntime_;
+    bool hadRuntime_ = false;
+};
+
+// The first start: the application thread runs with the whole window layer
+// in place, hears a later start, and its return ends the program.
+TEST_F(WinMainTest, TheApplicationRunsOnItsOwnThreadWithTheWindowLayerInPlace) {
+    os::SingleInstance guard(runtime_.path().c_str());
+    ASSERT_TRUE(guard.hasMutex());
+    ASSERT_FALSE(guard.isAlreadyRunning());
+    std::atomic<std::uint64_t> ranOn{0};
+    std::atomic<bool> layerInPlace{false};
+    std::atomic<bool> heard{false};
+    ApplicationEntry entry;
+    entry.startup = [&](const os::String&, const os::Vector<os::String>&) {
+        ranOn = os::currentThreadId();
+        PlatformWindow* platform = PlatformWindow::instance();
+        layerInPlace = platform != nullptr && platform->display() != nullptr &&
+                       platform->display()->mainWindow() != nullptr;
+        heard = sendInstanceMessage(65, nullptr, 0);
+        return 0;
+    };
+    EXPECT_EQ(winMain(std::move(entry), guard), 0);
+    EXPECT_NE(ranOn, 0u);
+    EXPECT_NE(ranOn, os::currentThreadId());
+    EXPECT_TRUE(layerInPlace);
+    EXPECT_TRUE(heard);
+    EXPECT_EQ(PlatformWindow::instance(), nullptr);
+}
+
+// Without its lock the program must not start at all.
+TEST_F(WinMainTest, WithoutTheLockNothingStarts) {
+    const std::string missing = runtime_.path() + "/no/such/folder";
+    os::SingleInstance guard(missing.c_str());
+    ASSERT_FALSE(guard.hasMutex());
+    bool ran = false;
+    ApplicationEntry entry;
+    entry.startup = [&](const os::String&, const os::Vector<os::String>&) {
+        ran = true;
+        return 0;
+    };
+    EXPECT_EQ(winMain(std::move(entry), guard), 0);
+    EXPECT_FALSE(ran);
+}
+
+}  // namespace
+}  // namespace app
