@@ -22,9 +22,6 @@
 
 namespace os {
 
-template <class Derived, class Base = EventBase>
-using TypedEvent = TypedEvent<Derived, Base>;
-
 template <class T>
 class EventHandler : public EventObserver {
 public:
