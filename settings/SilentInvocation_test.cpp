@@ -38,8 +38,8 @@ protected:
     }
 
     os::SettingsRegistry registry;
-    os::IntSetting distance;
-    os::TextSetting name;
+    os::EnumSetting distance;
+    os::StringSetting name;
     CountingListener distanceListener;
     CountingListener nameListener;
 };

@@ -21,11 +21,11 @@ struct BuiltInKeys {
           logComPorts(registry, u"LogCOMPorts", false),
           view(elevationUnit, distanceUnit, azimuthFormat, areaUnit, positionFormat, logComPorts) {}
 
-    IntSetting elevationUnit;
-    IntSetting distanceUnit;
-    IntSetting azimuthFormat;
-    IntSetting areaUnit;
-    IntSetting positionFormat;
+    EnumSetting elevationUnit;
+    EnumSetting distanceUnit;
+    EnumSetting azimuthFormat;
+    EnumSetting areaUnit;
+    EnumSetting positionFormat;
     BoolSetting logComPorts;
     BaseSettingsView view;
 };
@@ -44,9 +44,9 @@ void BaseSettingsView::install(BaseSettingsView* view) {
     installed.store(view, std::memory_order_release);
 }
 
-BaseSettingsView::BaseSettingsView(IntSetting& elevationUnit, IntSetting& distanceUnit,
-                                   IntSetting& azimuthFormat, IntSetting& areaUnit,
-                                   IntSetting& positionFormat, BoolSetting& logComPorts)
+BaseSettingsView::BaseSettingsView(EnumSetting& elevationUnit, EnumSetting& distanceUnit,
+                                   EnumSetting& azimuthFormat, EnumSetting& areaUnit,
+                                   EnumSetting& positionFormat, BoolSetting& logComPorts)
     : OptionElevationUnit(elevationUnit),
       OptionDistanceUnit(distanceUnit),
       OptionAzimuthFormat(azimuthFormat),

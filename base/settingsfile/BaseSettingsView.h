@@ -20,18 +20,18 @@ public:
     // built-in one.  The view must outlive its installation.
     static void install(BaseSettingsView* view);
 
-    BaseSettingsView(IntSetting& elevationUnit, IntSetting& distanceUnit,
-                     IntSetting& azimuthFormat, IntSetting& areaUnit,
-                     IntSetting& positionFormat, BoolSetting& logComPorts);
+    BaseSettingsView(EnumSetting& elevationUnit, EnumSetting& distanceUnit,
+                     EnumSetting& azimuthFormat, EnumSetting& areaUnit,
+                     EnumSetting& positionFormat, BoolSetting& logComPorts);
     BaseSettingsView(const BaseSettingsView&) = delete;
     BaseSettingsView& operator=(const BaseSettingsView&) = delete;
 
     // Unit choices read by unit formatting.
-    IntSetting& OptionElevationUnit;
-    IntSetting& OptionDistanceUnit;
-    IntSetting& OptionAzimuthFormat;
-    IntSetting& OptionAreaUnit;
-    IntSetting& OptionPositionFormat;
+    EnumSetting& OptionElevationUnit;
+    EnumSetting& OptionDistanceUnit;
+    EnumSetting& OptionAzimuthFormat;
+    EnumSetting& OptionAreaUnit;
+    EnumSetting& OptionPositionFormat;
     // Raw receiver data goes to the GPS text log while this is on.
     BoolSetting& LogCOMPorts;
 };

@@ -59,7 +59,7 @@ void Setting::afterSet(bool (*store)(Setting& self, SettingsStorage& storage, st
     dirty_ = 1;
     if (SettingsStorage* s = storage()) {
         if (registry_->batchDepth > 0 || saveLazily_) {
-            s->saveSoon();
+            s->saveIfDue();
         } else {
             store(*this, *s, index);
         }
@@ -76,20 +76,20 @@ BoolSetting::BoolSetting(SettingsRegistry& registry, const char16_t* key, bool d
 bool BoolSetting::get() {
     if (isLoaded()) return value_;
     std::int32_t v = 0;
-    if (SettingsStorage* s = storage(); s && s->readInt(key(), v) && !isLoaded()) return v != 0;
+    if (SettingsStorage* s = storage(); s && s->readInt32(key(), v) && !isLoaded()) return v != 0;
     return isLoaded() ? value_ : default_;
 }
 
 void BoolSetting::set(bool value) {
     value_ = value;
     afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
-        return s.storeInt(self.key(), static_cast<BoolSetting&>(self).value_ ? 1 : 0);
+        return s.storeInt32(self.key(), static_cast<BoolSetting&>(self).value_ ? 1 : 0);
     });
 }
 
-bool BoolSetting::load(SettingsStorage& storage, const String& text) {
+bool BoolSetting::loadLine(SettingsStorage& storage, const String& text) {
     std::int32_t v = 0;
-    if (!storage.parseInt(key(), v, text)) return false;
+    if (!storage.parseInt32(key(), v, text)) return false;
     const bool was = isLoaded() ? value_ : default_;
     value_ = v != 0;
     markLoaded();
@@ -100,37 +100,37 @@ bool BoolSetting::load(SettingsStorage& storage, const String& text) {
 bool BoolSetting::save(SettingsStorage& storage, String& line, bool force) {
     const bool current = isLoaded() ? value_ : default_;
     if (current != default_) {
-        storage.formatInt(key(), current ? 1 : 0, line);
+        storage.writeInt32(key(), current ? 1 : 0, line);
     } else if (force) {
-        storage.formatDefaultInt(key(), default_ ? 1 : 0, line);
+        storage.writeDefaultInt32(key(), default_ ? 1 : 0, line);
     }
     setDirty(false);
     return true;
 }
 
-// --- IntSetting -------------------------------------------------------------
+// --- EnumSetting -------------------------------------------------------------
 
-IntSetting::IntSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue, bool transient,
+EnumSetting::EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue, bool transient,
                        bool saveLazily)
     : Setting(registry, key, transient, saveLazily), default_(defaultValue), value_(defaultValue) {}
 
-std::int32_t IntSetting::get() {
+std::int32_t EnumSetting::get() {
     if (isLoaded()) return value_;
     std::int32_t v = 0;
-    if (SettingsStorage* s = storage(); s && s->readInt(key(), v) && !isLoaded()) return v;
+    if (SettingsStorage* s = storage(); s && s->readInt32(key(), v) && !isLoaded()) return v;
     return isLoaded() ? value_ : default_;
 }
 
-void IntSetting::set(std::int32_t value) {
+void EnumSetting::set(std::int32_t value) {
     value_ = value;
     afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
-        return s.storeInt(self.key(), static_cast<IntSetting&>(self).value_);
+        return s.storeInt32(self.key(), static_cast<EnumSetting&>(self).value_);
     });
 }
 
-bool IntSetting::load(SettingsStorage& storage, const String& text) {
+bool EnumSetting::loadLine(SettingsStorage& storage, const String& text) {
     std::int32_t v = 0;
-    if (!storage.parseInt(key(), v, text)) return false;
+    if (!storage.parseInt32(key(), v, text)) return false;
     const std::int32_t was = isLoaded() ? value_ : default_;
     value_ = v;
     markLoaded();
@@ -138,12 +138,12 @@ bool IntSetting::load(SettingsStorage& storage, const String& text) {
     return true;
 }
 
-bool IntSetting::save(SettingsStorage& storage, String& line, bool force) {
+bool EnumSetting::save(SettingsStorage& storage, String& line, bool force) {
     const std::int32_t current = isLoaded() ? value_ : default_;
     if (current != default_) {
-        storage.formatInt(key(), current, line);
+        storage.writeInt32(key(), current, line);
     } else if (force) {
-        storage.formatDefaultInt(key(), default_, line);
+        storage.writeDefaultInt32(key(), default_, line);
     }
     setDirty(false);
     return true;
@@ -169,7 +169,7 @@ void UInt64Setting::set(std::uint64_t value) {
     });
 }
 
-bool UInt64Setting::load(SettingsStorage& storage, const String& text) {
+bool UInt64Setting::loadLine(SettingsStorage& storage, const String& text) {
     std::uint64_t v = 0;
     if (!storage.parseUInt64(key(), v, text)) return false;
     const std::uint64_t was = isLoaded() ? value_ : default_;
@@ -182,35 +182,35 @@ bool UInt64Setting::load(SettingsStorage& storage, const String& text) {
 bool UInt64Setting::save(SettingsStorage& storage, String& line, bool force) {
     const std::uint64_t current = isLoaded() ? value_ : default_;
     if (current != default_) {
-        storage.formatUInt64(key(), current, line);
+        storage.writeUInt64(key(), current, line);
     } else if (force) {
-        storage.formatDefaultUInt64(key(), default_, line);
+        storage.writeDefaultUInt64(key(), default_, line);
     }
     setDirty(false);
     return true;
 }
 
-// --- TextSetting ------------------------------------------------------------
+// --- StringSetting ------------------------------------------------------------
 
-TextSetting::TextSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue,
+StringSetting::StringSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue,
                          bool transient, bool saveLazily)
     : Setting(registry, key, transient, saveLazily), default_(defaultValue), value_(defaultValue) {}
 
-String TextSetting::get() {
+String StringSetting::get() {
     if (isLoaded()) return value_;
     String v;
     if (SettingsStorage* s = storage(); s && s->readString(key(), v) && !isLoaded()) return v;
     return isLoaded() ? value_ : default_;
 }
 
-void TextSetting::set(const String& value) {
+void StringSetting::set(const String& value) {
     value_ = value;
     afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
-        return s.storeString(self.key(), static_cast<TextSetting&>(self).value_);
+        return s.storeString(self.key(), static_cast<StringSetting&>(self).value_);
     });
 }
 
-bool TextSetting::load(SettingsStorage& storage, const String& text) {
+bool StringSetting::loadLine(SettingsStorage& storage, const String& text) {
     String v;
     if (!storage.parseString(key(), v, text)) return false;
     const bool same = (isLoaded() ? value_ : default_).equals(v);
@@ -220,12 +220,12 @@ bool TextSetting::load(SettingsStorage& storage, const String& text) {
     return true;
 }
 
-bool TextSetting::save(SettingsStorage& storage, String& line, bool force) {
+bool StringSetting::save(SettingsStorage& storage, String& line, bool force) {
     const String& current = isLoaded() ? value_ : default_;
     if (!current.equals(default_)) {
-        storage.formatLine(key(), current, line);
+        storage.writeString(key(), current, line);
     } else if (force) {
-        storage.formatDefaultString(key(), default_, line);
+        storage.writeDefaultString(key(), default_, line);
     }
     setDirty(false);
     return true;
@@ -251,7 +251,7 @@ void PathSetting::set(const Path& value) {
     });
 }
 
-bool PathSetting::load(SettingsStorage& storage, const String& text) {
+bool PathSetting::loadLine(SettingsStorage& storage, const String& text) {
     Path v;
     if (!storage.parsePath(key(), v, text)) return false;
     const bool same = (isLoaded() ? value_ : default_).equals(v);
@@ -264,36 +264,36 @@ bool PathSetting::load(SettingsStorage& storage, const String& text) {
 bool PathSetting::save(SettingsStorage& storage, String& line, bool force) {
     const Path& current = isLoaded() ? value_ : default_;
     if (!current.equals(default_)) {
-        storage.formatPath(key(), current, line);
+        storage.writePath(key(), current, line);
     } else if (force) {
-        storage.formatDefaultPath(key(), default_, line);
+        storage.writeDefaultPath(key(), default_, line);
     }
     setDirty(false);
     return true;
 }
 
-// --- BytesSetting -----------------------------------------------------------
+// --- BinarySetting -----------------------------------------------------------
 
-BytesSetting::BytesSetting(SettingsRegistry& registry, const char16_t* key, bool transient, bool saveLazily)
+BinarySetting::BinarySetting(SettingsRegistry& registry, const char16_t* key, bool transient, bool saveLazily)
     : Setting(registry, key, transient, saveLazily) {}
 
-ByteBuffer BytesSetting::get() {
+ByteBuffer BinarySetting::get() {
     if (isLoaded()) return value_;
     ByteBuffer v;
-    if (SettingsStorage* s = storage(); s && s->readBytes(key(), v) && !isLoaded()) return v;
+    if (SettingsStorage* s = storage(); s && s->readBinary(key(), v) && !isLoaded()) return v;
     return isLoaded() ? value_ : ByteBuffer();
 }
 
-void BytesSetting::set(const ByteBuffer& value) {
+void BinarySetting::set(const ByteBuffer& value) {
     value_ = value;
     afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
-        return s.storeBytes(self.key(), static_cast<BytesSetting&>(self).value_);
+        return s.storeBinary(self.key(), static_cast<BinarySetting&>(self).value_);
     });
 }
 
-bool BytesSetting::load(SettingsStorage& storage, const String& text) {
+bool BinarySetting::loadLine(SettingsStorage& storage, const String& text) {
     ByteBuffer v;
-    if (!storage.parseBytes(key(), v, text)) return false;
+    if (!storage.parseBinary(key(), v, text)) return false;
     const bool same = value_.equals(v);
     value_ = v;
     markLoaded();
@@ -301,39 +301,39 @@ bool BytesSetting::load(SettingsStorage& storage, const String& text) {
     return true;
 }
 
-bool BytesSetting::save(SettingsStorage& storage, String& line, bool force) {
+bool BinarySetting::save(SettingsStorage& storage, String& line, bool force) {
     if (value_.size() != 0) {
-        storage.formatBytes(key(), value_, line);
+        storage.writeBinary(key(), value_, line);
     } else if (force) {
-        storage.formatDefaultBytes(key(), value_, line);
+        storage.writeDefaultBinary(key(), value_, line);
     }
     setDirty(false);
     return true;
 }
 
-// --- ListSetting ------------------------------------------------------------
+// --- StringListSetting ------------------------------------------------------------
 
-ListSetting::ListSetting(SettingsRegistry& registry, const char16_t* key, bool transient, bool saveLazily)
+StringListSetting::StringListSetting(SettingsRegistry& registry, const char16_t* key, bool transient, bool saveLazily)
     : Setting(registry, key, transient, saveLazily) {}
 
-void ListSetting::ensureLoaded() {
+void StringListSetting::ensureLoaded() {
     if (isLoaded()) return;
     // A lookup pass applies this key's pending lines, element by element.
     String ignored;
     if (SettingsStorage* s = storage()) s->readString(key(), ignored);
 }
 
-String ListSetting::get(std::uint32_t index) {
+String StringListSetting::get(std::uint32_t index) {
     ensureLoaded();
     return index < values_.size() ? values_[index] : String();
 }
 
-std::uint32_t ListSetting::size() {
+std::uint32_t StringListSetting::size() {
     ensureLoaded();
     return values_.size();
 }
 
-bool ListSetting::set(std::uint32_t index, const String& value) {
+bool StringListSetting::set(std::uint32_t index, const String& value) {
     ensureLoaded();
     if (index >= kMaxListElements) return false;
     if (index >= values_.size() && !values_.resize(index + 1)) return false;
@@ -341,13 +341,13 @@ bool ListSetting::set(std::uint32_t index, const String& value) {
     afterSet(
         [](Setting& self, SettingsStorage& s, std::uint32_t element) {
             const String tag = String::fromUInt(element);
-            return s.storeString(self.key(), static_cast<ListSetting&>(self).values_[element], &tag);
+            return s.storeString(self.key(), static_cast<StringListSetting&>(self).values_[element], &tag);
         },
         index);
     return true;
 }
 
-bool ListSetting::load(SettingsStorage& storage, const String& text) {
+bool StringListSetting::loadLine(SettingsStorage& storage, const String& text) {
     String tag;
     String v;
     if (!storage.parseString(key(), v, text, &tag)) return false;
@@ -362,16 +362,16 @@ bool ListSetting::load(SettingsStorage& storage, const String& text) {
     return true;
 }
 
-bool ListSetting::save(SettingsStorage& storage, String& line, bool force) {
+bool StringListSetting::save(SettingsStorage& storage, String& line, bool force) {
     bool any = false;
     for (std::uint32_t i = 0; i < values_.size(); ++i) {
         if (values_[i].isEmpty()) continue;
-        if (!any) storage.beginList(key(), line);
+        if (!any) storage.beginEntries(key(), line);
         any = true;
         const String tag = String::fromUInt(i);
-        storage.formatLine(key(), values_[i], line, &tag);
+        storage.writeString(key(), values_[i], line, &tag);
     }
-    if (!any && force) storage.formatDefaultString(key(), String(), line);
+    if (!any && force) storage.writeDefaultString(key(), String(), line);
     setDirty(false);
     return true;
 }

@@ -4,7 +4,7 @@
 // on this base.
 //
 // get: the cached value once loaded, else a lookup through the storage's read
-// operation, else the default.  set: cache, mark dirty, then either saveSoon
+// operation, else the default.  set: cache, mark dirty, then either saveIfDue
 // (inside a batch, or for a setting marked to save lazily) or the store
 // operation of the kind, then notify the listeners.
 #pragma once
@@ -49,7 +49,7 @@ public:
     // Converts the text through the storage's parse operations, stores the
     // value, marks it loaded and not dirty, and notifies the listeners when
     // the value changed.  False when the text does not convert.
-    virtual bool load(SettingsStorage& storage, const String& text) = 0;
+    virtual bool loadLine(SettingsStorage& storage, const String& text) = 0;
     // Appends the setting's line(s) when the value differs from the default,
     // else calls the matching format-default operation; without force nothing
     // happens when the value equals its default.  Clears the dirty flag.
@@ -67,7 +67,7 @@ protected:
     void leaveRegistry();
     // The storage, or null while the registry has none (then defaults serve).
     SettingsStorage* storage() const;
-    // After a set: saveSoon or store (through store), then the notification.
+    // After a set: saveIfDue or store (through store), then the notification.
     void afterSet(bool (*store)(Setting& self, SettingsStorage& storage, std::uint32_t index), std::uint32_t index = 0);
     void markLoaded() {
         loaded_ = true;
@@ -95,7 +95,7 @@ public:
     bool get();
     void set(bool value);
     bool defaultValue() const { return default_; }
-    bool load(SettingsStorage& storage, const String& text) override;
+    bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
 
 private:
@@ -103,15 +103,15 @@ private:
     bool value_;
 };
 
-class IntSetting : public Setting {
+class EnumSetting : public Setting {
 public:
-    IntSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue = 0, bool transient = false,
+    EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue = 0, bool transient = false,
                bool saveLazily = false);
-    ~IntSetting() override { leaveRegistry(); }
+    ~EnumSetting() override { leaveRegistry(); }
     std::int32_t get();
     void set(std::int32_t value);
     std::int32_t defaultValue() const { return default_; }
-    bool load(SettingsStorage& storage, const String& text) override;
+    bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
 
 private:
@@ -126,7 +126,7 @@ public:
     ~UInt64Setting() override { leaveRegistry(); }
     std::uint64_t get();
     void set(std::uint64_t value);
-    bool load(SettingsStorage& storage, const String& text) override;
+    bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
 
 private:
@@ -134,14 +134,14 @@ private:
     std::uint64_t value_;
 };
 
-class TextSetting : public Setting {
+class StringSetting : public Setting {
 public:
-    TextSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue = u"",
+    StringSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue = u"",
                 bool transient = false, bool saveLazily = false);
-    ~TextSetting() override { leaveRegistry(); }
+    ~StringSetting() override { leaveRegistry(); }
     String get();
     void set(const String& value);
-    bool load(SettingsStorage& storage, const String& text) override;
+    bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
 
 private:
@@ -156,7 +156,7 @@ public:
     ~PathSetting() override { leaveRegistry(); }
     Path get();
     void set(const Path& value);
-    bool load(SettingsStorage& storage, const String& text) override;
+    bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
 
 private:
@@ -164,13 +164,13 @@ private:
     Path value_;
 };
 
-class BytesSetting : public Setting {
+class BinarySetting : public Setting {
 public:
-    BytesSetting(SettingsRegistry& registry, const char16_t* key, bool transient = false, bool saveLazily = false);
-    ~BytesSetting() override { leaveRegistry(); }
+    BinarySetting(SettingsRegistry& registry, const char16_t* key, bool transient = false, bool saveLazily = false);
+    ~BinarySetting() override { leaveRegistry(); }
     ByteBuffer get();
     void set(const ByteBuffer& value);
-    bool load(SettingsStorage& storage, const String& text) override;
+    bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
 
 private:
@@ -179,16 +179,16 @@ private:
 
 // A list of texts by element index; an element is set when it is not empty
 // (the default of every element).  Each set element is its own tagged line.
-class ListSetting : public Setting {
+class StringListSetting : public Setting {
 public:
-    ListSetting(SettingsRegistry& registry, const char16_t* key, bool transient = false, bool saveLazily = false);
-    ~ListSetting() override { leaveRegistry(); }
+    StringListSetting(SettingsRegistry& registry, const char16_t* key, bool transient = false, bool saveLazily = false);
+    ~StringListSetting() override { leaveRegistry(); }
     // The element, or the empty text for an index never set.
     String get(std::uint32_t index);
     // Grows the list as needed; false when memory runs out.
     bool set(std::uint32_t index, const String& value);
     std::uint32_t size();
-    bool load(SettingsStorage& storage, const String& text) override;
+    bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
 
 private:

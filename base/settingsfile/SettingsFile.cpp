@@ -213,7 +213,7 @@ bool SettingsFile::applyLine(const String& line) {
     const String key = line.substr(0, static_cast<std::uint32_t>(eq)).trim();
     Setting* setting = registry_->find(key);
     if (!setting) return false;
-    if (!setting->isDirty()) setting->load(*this, line.substr(static_cast<std::uint32_t>(eq) + 1).trim());
+    if (!setting->isDirty()) setting->loadLine(*this, line.substr(static_cast<std::uint32_t>(eq) + 1).trim());
     return true;
 }
 
@@ -287,7 +287,7 @@ bool SettingsFile::readUInt64(const String& key, std::uint64_t& value, const Str
     return lookup(key, tag) && toUInt64(foundValue_, value);
 }
 
-bool SettingsFile::readBytes(const String& key, ByteBuffer& value, const String* tag) {
+bool SettingsFile::readBinary(const String& key, ByteBuffer& value, const String* tag) {
     return lookup(key, tag) && toBytes(foundValue_, value);
 }
 
@@ -303,7 +303,7 @@ bool SettingsFile::readPath(const String& key, Path& value, const String* tag) {
     return true;
 }
 
-bool SettingsFile::readInt(const String& key, std::int32_t& value, const String* tag) {
+bool SettingsFile::readInt32(const String& key, std::int32_t& value, const String* tag) {
     return lookup(key, tag) && toInt(foundValue_, value);
 }
 
@@ -316,7 +316,7 @@ bool SettingsFile::parseUInt64(const String& key, std::uint64_t& value, const St
     return true;
 }
 
-bool SettingsFile::parseBytes(const String& key, ByteBuffer& value, const String& text, String* tag) {
+bool SettingsFile::parseBinary(const String& key, ByteBuffer& value, const String& text, String* tag) {
     String v;
     if (!splitValue(text, tag, v) || !toBytes(v, value)) return false;
     recordFound(key, tag ? *tag : String(), v);
@@ -339,7 +339,7 @@ bool SettingsFile::parsePath(const String& key, Path& value, const String& text,
     return true;
 }
 
-bool SettingsFile::parseInt(const String& key, std::int32_t& value, const String& text, String* tag) {
+bool SettingsFile::parseInt32(const String& key, std::int32_t& value, const String& text, String* tag) {
     String v;
     if (!splitValue(text, tag, v) || !toInt(v, value)) return false;
     recordFound(key, tag ? *tag : String(), v);
@@ -348,18 +348,18 @@ bool SettingsFile::parseInt(const String& key, std::int32_t& value, const String
 
 // --- Storing and formatting ---------------------------------------------------
 
-bool SettingsFile::storeUInt64(const String&, std::uint64_t, const String*) { return saveAll(); }
-bool SettingsFile::storeBytes(const String&, const ByteBuffer&, const String*) { return saveAll(); }
-bool SettingsFile::storeString(const String&, const String&, const String*) { return saveAll(); }
-bool SettingsFile::storePath(const String&, const Path&, const String*) { return saveAll(); }
-bool SettingsFile::storeInt(const String&, std::int32_t, const String*) { return saveAll(); }
+bool SettingsFile::storeUInt64(const String&, std::uint64_t, const String*) { return save(); }
+bool SettingsFile::storeBinary(const String&, const ByteBuffer&, const String*) { return save(); }
+bool SettingsFile::storeString(const String&, const String&, const String*) { return save(); }
+bool SettingsFile::storePath(const String&, const Path&, const String*) { return save(); }
+bool SettingsFile::storeInt32(const String&, std::int32_t, const String*) { return save(); }
 
-bool SettingsFile::formatUInt64(const String& key, std::uint64_t value, String& line, const String* tag) {
+bool SettingsFile::writeUInt64(const String& key, std::uint64_t value, String& line, const String* tag) {
     appendLine(line, key, String::fromUInt64(value), tag);
     return true;
 }
 
-bool SettingsFile::formatBytes(const String& key, const ByteBuffer& value, String& line, const String* tag) {
+bool SettingsFile::writeBinary(const String& key, const ByteBuffer& value, String& line, const String* tag) {
     String text;
     text.reserve(value.size() * 2);
     for (std::uint32_t i = 0; i < value.size(); ++i) {
@@ -371,28 +371,28 @@ bool SettingsFile::formatBytes(const String& key, const ByteBuffer& value, Strin
     return true;
 }
 
-bool SettingsFile::formatLine(const String& key, const String& value, String& line, const String* tag) {
+bool SettingsFile::writeString(const String& key, const String& value, String& line, const String* tag) {
     appendLine(line, key, escapeValue(value), tag);
     return true;
 }
 
-bool SettingsFile::formatPath(const String& key, const Path& value, String& line, const String* tag) {
+bool SettingsFile::writePath(const String& key, const Path& value, String& line, const String* tag) {
     appendLine(line, key, escapeValue(value.text()), tag);
     return true;
 }
 
-bool SettingsFile::formatInt(const String& key, std::int32_t value, String& line, const String* tag) {
+bool SettingsFile::writeInt32(const String& key, std::int32_t value, String& line, const String* tag) {
     appendLine(line, key, String::fromInt(value), tag);
     return true;
 }
 
-bool SettingsFile::formatDefaultUInt64(const String&, std::uint64_t, String&, const String*) { return true; }
-bool SettingsFile::formatDefaultBytes(const String&, const ByteBuffer&, String&, const String*) { return true; }
-bool SettingsFile::formatDefaultString(const String&, const String&, String&, const String*) { return true; }
-bool SettingsFile::formatDefaultPath(const String&, const Path&, String&, const String*) { return true; }
-bool SettingsFile::formatDefaultInt(const String&, std::int32_t, String&, const String*) { return true; }
+bool SettingsFile::writeDefaultUInt64(const String&, std::uint64_t, String&, const String*) { return true; }
+bool SettingsFile::writeDefaultBinary(const String&, const ByteBuffer&, String&, const String*) { return true; }
+bool SettingsFile::writeDefaultString(const String&, const String&, String&, const String*) { return true; }
+bool SettingsFile::writeDefaultPath(const String&, const Path&, String&, const String*) { return true; }
+bool SettingsFile::writeDefaultInt32(const String&, std::int32_t, String&, const String*) { return true; }
 
-bool SettingsFile::beginList(const String&, String&) { return true; }
+bool SettingsFile::beginEntries(const String&, String&) { return true; }
 
 // --- Saving -----------------------------------------------------------------
 
@@ -411,7 +411,7 @@ void SettingsFile::writeFile(const String& filter, bool prefixMode) {
             Setting* setting = registry_->at(i);
             if (keyMatches(setting->key(), filter, prefixMode)) {
                 setting->setDirty(false);
-                // settingRemoved keeps its line pending; the filter below drops it.
+                // settingUnregistered keeps its line pending; the filter below drops it.
                 registry_->forget(*setting);
                 continue;
             }
@@ -459,7 +459,7 @@ void SettingsFile::updateCopy() {
     target.close();
 }
 
-bool SettingsFile::save(const String& filter, bool prefixMode) {
+bool SettingsFile::saveFiltered(const String& filter, bool prefixMode) {
     MutexLock guard(lock_);
     try {
         if (settingsAdded_) {
@@ -478,31 +478,31 @@ bool SettingsFile::save(const String& filter, bool prefixMode) {
     }
 }
 
-bool SettingsFile::saveAll() { return save(String(), false); }
-bool SettingsFile::saveExcept(const String& key) { return save(key, false); }
-bool SettingsFile::saveExceptPrefix(const String& prefix) { return save(prefix, true); }
+bool SettingsFile::save() { return saveFiltered(String(), false); }
+bool SettingsFile::removeKey(const String& key) { return saveFiltered(key, false); }
+bool SettingsFile::removeKeysWithPrefix(const String& prefix) { return saveFiltered(prefix, true); }
 
-bool SettingsFile::saveSoon() {
+bool SettingsFile::saveIfDue() {
     if (registry_->batchDepth > 0) return false;
     if (getTickCount() - lastSaveTime_ < kSaveSoonInterval) return false;
-    return saveAll();
+    return save();
 }
 
 bool SettingsFile::backup() {
-    if (!saveAll()) return false;
+    if (!save()) return false;
     MutexLock guard(lock_);
     if (File::isDirectory(backupPath_)) File::remove(backupPath_, true);
     return copyOver(mainPath_, backupPath_);
 }
 
-bool SettingsFile::deleteFile() {
+bool SettingsFile::deleteStore() {
     MutexLock guard(lock_);
     return File::remove(mainPath_, false);
 }
 
-void SettingsFile::settingAdded(Setting&) { settingsAdded_ = true; }
+void SettingsFile::settingRegistered(Setting&) { settingsAdded_ = true; }
 
-void SettingsFile::settingRemoved(Setting& setting) {
+void SettingsFile::settingUnregistered(Setting& setting) {
     if (setting.isTransient()) return;
     MutexLock guard(lock_);
     String text;
@@ -518,7 +518,7 @@ void SettingsFile::settingRemoved(Setting& setting) {
 
 // --- Versions ---------------------------------------------------------------
 
-bool SettingsFile::setVersion(std::uint32_t version) {
+bool SettingsFile::upgradeVersion(std::uint32_t version) {
     if (version <= version_) return false;
     load();
     {
@@ -529,23 +529,23 @@ bool SettingsFile::setVersion(std::uint32_t version) {
         // A legacy storage has no copy yet; it gets the new version's name.
         if (copyPath_.isEmpty()) copyPath_ = folder_.join(versioned(u"settingscopy.%03u.ini", version));
     }
-    return saveAll();
+    return save();
 }
 
-bool SettingsFile::finishUpgrade() {
+bool SettingsFile::dropRetainedEntries() {
     load();
     {
         MutexLock guard(lock_);
         pending_.clear();
     }
     if (registry_->batchDepth > 0) return true;
-    return saveAll();
+    return save();
 }
 
 // --- Copies and profiles ----------------------------------------------------
 
 bool SettingsFile::copyTo(const Path& target) {
-    saveAll();
+    save();
     MutexLock guard(lock_);
     // An existing file is replaced only once the new copy is whole.
     if (File::isDirectory(target)) File::remove(target, true);

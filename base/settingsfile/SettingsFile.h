@@ -35,57 +35,57 @@ public:
     ~SettingsFile() override;
 
     bool readUInt64(const String& key, std::uint64_t& value, const String* tag = nullptr) override;
-    bool readBytes(const String& key, ByteBuffer& value, const String* tag = nullptr) override;
+    bool readBinary(const String& key, ByteBuffer& value, const String* tag = nullptr) override;
     bool readString(const String& key, String& value, const String* tag = nullptr) override;
     bool readPath(const String& key, Path& value, const String* tag = nullptr) override;
-    bool readInt(const String& key, std::int32_t& value, const String* tag = nullptr) override;
+    bool readInt32(const String& key, std::int32_t& value, const String* tag = nullptr) override;
 
     bool parseUInt64(const String& key, std::uint64_t& value, const String& text, String* tag = nullptr) override;
-    bool parseBytes(const String& key, ByteBuffer& value, const String& text, String* tag = nullptr) override;
+    bool parseBinary(const String& key, ByteBuffer& value, const String& text, String* tag = nullptr) override;
     bool parseString(const String& key, String& value, const String& text, String* tag = nullptr) override;
     bool parsePath(const String& key, Path& value, const String& text, String* tag = nullptr) override;
-    bool parseInt(const String& key, std::int32_t& value, const String& text, String* tag = nullptr) override;
+    bool parseInt32(const String& key, std::int32_t& value, const String& text, String* tag = nullptr) override;
 
     bool storeUInt64(const String& key, std::uint64_t value, const String* tag = nullptr) override;
-    bool storeBytes(const String& key, const ByteBuffer& value, const String* tag = nullptr) override;
+    bool storeBinary(const String& key, const ByteBuffer& value, const String* tag = nullptr) override;
     bool storeString(const String& key, const String& value, const String* tag = nullptr) override;
     bool storePath(const String& key, const Path& value, const String* tag = nullptr) override;
-    bool storeInt(const String& key, std::int32_t value, const String* tag = nullptr) override;
+    bool storeInt32(const String& key, std::int32_t value, const String* tag = nullptr) override;
 
-    bool formatUInt64(const String& key, std::uint64_t value, String& line, const String* tag = nullptr) override;
-    bool formatBytes(const String& key, const ByteBuffer& value, String& line, const String* tag = nullptr) override;
-    bool formatLine(const String& key, const String& value, String& line, const String* tag = nullptr) override;
-    bool formatPath(const String& key, const Path& value, String& line, const String* tag = nullptr) override;
-    bool formatInt(const String& key, std::int32_t value, String& line, const String* tag = nullptr) override;
+    bool writeUInt64(const String& key, std::uint64_t value, String& line, const String* tag = nullptr) override;
+    bool writeBinary(const String& key, const ByteBuffer& value, String& line, const String* tag = nullptr) override;
+    bool writeString(const String& key, const String& value, String& line, const String* tag = nullptr) override;
+    bool writePath(const String& key, const Path& value, String& line, const String* tag = nullptr) override;
+    bool writeInt32(const String& key, std::int32_t value, String& line, const String* tag = nullptr) override;
 
-    bool formatDefaultUInt64(const String& key, std::uint64_t value, String& line, const String* tag = nullptr) override;
-    bool formatDefaultBytes(const String& key, const ByteBuffer& value, String& line, const String* tag = nullptr) override;
-    bool formatDefaultString(const String& key, const String& value, String& line, const String* tag = nullptr) override;
-    bool formatDefaultPath(const String& key, const Path& value, String& line, const String* tag = nullptr) override;
-    bool formatDefaultInt(const String& key, std::int32_t value, String& line, const String* tag = nullptr) override;
+    bool writeDefaultUInt64(const String& key, std::uint64_t value, String& line, const String* tag = nullptr) override;
+    bool writeDefaultBinary(const String& key, const ByteBuffer& value, String& line, const String* tag = nullptr) override;
+    bool writeDefaultString(const String& key, const String& value, String& line, const String* tag = nullptr) override;
+    bool writeDefaultPath(const String& key, const Path& value, String& line, const String* tag = nullptr) override;
+    bool writeDefaultInt32(const String& key, std::int32_t value, String& line, const String* tag = nullptr) override;
 
-    bool saveAll() override;
+    bool save() override;
     bool load() override;
-    bool saveSoon() override;
+    bool saveIfDue() override;
     bool backup() override;
     bool loadProfileOrBackup(const String& name) override;
-    bool deleteFile() override;
+    bool deleteStore() override;
     bool saveProfile(const String& name) override;
     bool loadProfile(const String& name) override;
     bool deleteProfile(const String& name) override;
     bool renameProfile(const String& oldName, const String& newName) override;
     bool listProfiles(Vector<String>& names) override;
-    bool beginList(const String& key, String& line) override;
-    bool saveExcept(const String& key) override;
-    bool saveExceptPrefix(const String& prefix) override;
+    bool beginEntries(const String& key, String& line) override;
+    bool removeKey(const String& key) override;
+    bool removeKeysWithPrefix(const String& prefix) override;
     std::uint32_t version() const override { return version_; }
-    bool setVersion(std::uint32_t version) override;
-    bool finishUpgrade() override;
+    bool upgradeVersion(std::uint32_t version) override;
+    bool dropRetainedEntries() override;
     std::uint32_t saveCount() const override { return saveCount_; }
-    void settingAdded(Setting& setting) override;
-    void settingRemoved(Setting& setting) override;
+    void settingRegistered(Setting& setting) override;
+    void settingUnregistered(Setting& setting) override;
 
-    // saveAll, then the main file copied to target (an existing target is
+    // save, then the main file copied to target (an existing target is
     // deleted first, a folder with its contents).
     bool copyTo(const Path& target);
     // The source copied over the main file and loaded again; on failure the
@@ -114,7 +114,7 @@ private:
     void applyPending();
     void loadLocked();
     void readFile();
-    bool save(const String& filter, bool prefixMode);
+    bool saveFiltered(const String& filter, bool prefixMode);
     void writeFile(const String& filter, bool prefixMode);
     void updateCopy();
     // Records text as the running lookup's result when key and tag match.

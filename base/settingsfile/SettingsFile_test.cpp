@@ -82,9 +82,9 @@ TEST_F(SettingsFileTest, OpenLatestReplacesAFileStandingWhereTheFolderGoes) {
 TEST_F(SettingsFileTest, OnlyChangedValuesAreWrittenAndUnknownKeysSurviveUntilTheUpgradeEnds) {
     put("settings.008.ini", "Zeta = kept\r\nnot a setting line\r\nAlpha = 5\r\n");
     SettingsRegistry registry;
-    IntSetting alpha(registry, u"Alpha", 1);
-    IntSetting beta(registry, u"Beta", 2);
-    TextSetting gamma(registry, u"Gamma", u"g");
+    EnumSetting alpha(registry, u"Alpha", 1);
+    EnumSetting beta(registry, u"Beta", 2);
+    StringSetting gamma(registry, u"Gamma", u"g");
     BoolSetting delta(registry, u"Delta", false);
     registry.open(kFolder, 8);
     EXPECT_EQ(alpha.get(), 5);
@@ -98,7 +98,7 @@ TEST_F(SettingsFileTest, OnlyChangedValuesAreWrittenAndUnknownKeysSurviveUntilTh
     EXPECT_EQ(file("settings.008.ini"), "Delta = 1\r\nGamma = text\r\nZeta = kept\r\nnot a setting line\r\n");
     EXPECT_FALSE(root_.existsOnHost("cfg/settings.008.ini.tmp"));
 
-    storage(registry).finishUpgrade();
+    storage(registry).dropRetainedEntries();
     EXPECT_EQ(file("settings.008.ini"), "Delta = 1\r\nGamma = text\r\n");
 }
 
@@ -107,9 +107,9 @@ TEST_F(SettingsFileTest, ValuesOfEveryKindRoundTrip) {
         SettingsRegistry registry;
         registry.open(kFolder, 8);
         UInt64Setting big(registry, u"Big");
-        BytesSetting bytes(registry, u"Bytes");
+        BinarySetting bytes(registry, u"Bytes");
         PathSetting path(registry, u"Path", u"\\default");
-        ListSetting list(registry, u"List");
+        StringListSetting list(registry, u"List");
         big.set(18446744073709551615ull);
         const std::uint8_t raw[] = {0x1F, 0x00, 0xA5};
         bytes.set(ByteBuffer(3, raw));
@@ -125,9 +125,9 @@ TEST_F(SettingsFileTest, ValuesOfEveryKindRoundTrip) {
     SettingsRegistry registry;
     registry.open(kFolder, 8);
     UInt64Setting big(registry, u"Big");
-    BytesSetting bytes(registry, u"Bytes");
+    BinarySetting bytes(registry, u"Bytes");
     PathSetting path(registry, u"Path", u"\\default");
-    ListSetting list(registry, u"List");
+    StringListSetting list(registry, u"List");
     // Registered after the file was read: each get runs a lookup pass.
     EXPECT_EQ(big.get(), 18446744073709551615ull);
     const ByteBuffer b = bytes.get();
@@ -146,8 +146,8 @@ TEST_F(SettingsFileTest, MalformedListLinesGiveNoElementAndStayBounded) {
         "L = [4000000] huge\r\nL = [] empty tag\r\nL = [1 unclosed\r\nL = untagged\r\nL = [x] word\r\n"
         "L = [2] ok\r\nN = twelve\r\nN = 12abc\r\n");
     SettingsRegistry registry;
-    ListSetting list(registry, u"L");
-    IntSetting number(registry, u"N", 5);
+    StringListSetting list(registry, u"L");
+    EnumSetting number(registry, u"N", 5);
     registry.open(kFolder, 8);
     EXPECT_EQ(list.size(), 3u);
     EXPECT_EQ(u16(list.get(2)), u"ok");
@@ -160,16 +160,16 @@ TEST_F(SettingsFileTest, ALineBreakInATextValueCannotInjectAnotherSetting) {
     {
         SettingsRegistry registry;
         registry.open(kFolder, 8);
-        TextSetting name(registry, u"Name");
-        IntSetting unit(registry, u"OptionDistanceUnit");
+        StringSetting name(registry, u"Name");
+        EnumSetting unit(registry, u"OptionDistanceUnit");
         name.set(String(hostile));
     }
     const std::string bytes = file("settings.008.ini");
     EXPECT_EQ(bytes, "Name = x%0D%0AOptionDistanceUnit = 2%0D%0A [y]%20\r\n");
 
     SettingsRegistry registry;
-    TextSetting name(registry, u"Name");
-    IntSetting unit(registry, u"OptionDistanceUnit");
+    StringSetting name(registry, u"Name");
+    EnumSetting unit(registry, u"OptionDistanceUnit");
     registry.open(kFolder, 8);
     EXPECT_EQ(u16(name.get()), hostile);
     EXPECT_EQ(unit.get(), 0);
@@ -206,8 +206,8 @@ TEST_F(SettingsFileTest, AnEmptyMainFileLoadsTheCopyWhichKeepsItsLengthPadded) {
     {
         SettingsRegistry registry;
         registry.open(kFolder, 8);
-        TextSetting a(registry, u"A");
-        TextSetting b(registry, u"B");
+        StringSetting a(registry, u"A");
+        StringSetting b(registry, u"B");
         a.set(String(u"long value that makes the file longer"));
         b.set(String(u"bee"));
         a.set(String());  // shortens the main file
@@ -220,25 +220,25 @@ TEST_F(SettingsFileTest, AnEmptyMainFileLoadsTheCopyWhichKeepsItsLengthPadded) {
 
     put("settings.008.ini", "");
     SettingsRegistry registry;
-    TextSetting b(registry, u"B");
+    StringSetting b(registry, u"B");
     registry.open(kFolder, 8);
     EXPECT_EQ(u16(b.get()), u"bee");
 }
 
 TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWholeAndReportsAFatalError) {
     // A setting whose line cannot be produced: the save ends half-way.
-    struct Failing : IntSetting {
-        using IntSetting::IntSetting;
+    struct Failing : EnumSetting {
+        using EnumSetting::EnumSetting;
         bool fail = false;
         bool save(SettingsStorage& storage, String& line, bool force) override {
             if (fail) throw IOException(u"disk full");
-            return IntSetting::save(storage, line, force);
+            return EnumSetting::save(storage, line, force);
         }
     };
     put("settings.008.ini", "A = 3\r\nZ = 9\r\n");
     testing::FakeApplication app;
     SettingsRegistry registry;
-    IntSetting a(registry, u"A");
+    EnumSetting a(registry, u"A");
     Failing b(registry, u"B");
     registry.open(kFolder, 8);
     b.fail = true;
@@ -258,8 +258,8 @@ TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWholeAndReportsAFatalError) 
 TEST_F(SettingsFileTest, LoadingTellsListenersOfChangesAndKeepsDirtyValues) {
     put("settings.008.ini", "A = 7\r\nB = 8\r\n");
     SettingsRegistry registry;
-    IntSetting a(registry, u"A");
-    IntSetting b(registry, u"B");
+    EnumSetting a(registry, u"A");
+    EnumSetting b(registry, u"B");
     Counter counter;
     a.addListener(&counter);
     registry.open(kFolder, 8);
@@ -289,7 +289,7 @@ TEST_F(SettingsFileTest, SaveSoonSavesAtMostOncePerFiveMinutes) {
     ManualTickSource ticks(1000);
     ScopedTickSource scoped(ticks);
     SettingsRegistry registry;
-    IntSetting lazy(registry, u"Lazy", 0, false, true);
+    EnumSetting lazy(registry, u"Lazy", 0, false, true);
     registry.open(kFolder, 8);
     SettingsFile& s = storage(registry);
     lazy.set(1);
@@ -306,10 +306,10 @@ TEST_F(SettingsFileTest, SaveSoonSavesAtMostOncePerFiveMinutes) {
 TEST_F(SettingsFileTest, SaveExceptPrefixDropsKeysFromTheFileAndTheRegistry) {
     put("settings.008.ini", "Map.Left = 1\r\nMap.Pending = 4\r\nOther = 2\r\n");
     SettingsRegistry registry;
-    auto left = std::make_unique<IntSetting>(registry, u"Map.Left");
-    IntSetting other(registry, u"Other");
+    auto left = std::make_unique<EnumSetting>(registry, u"Map.Left");
+    EnumSetting other(registry, u"Other");
     registry.open(kFolder, 8);
-    EXPECT_TRUE(storage(registry).saveExceptPrefix(String(u"Map.")));
+    EXPECT_TRUE(storage(registry).removeKeysWithPrefix(String(u"Map.")));
     EXPECT_EQ(file("settings.008.ini"), "Other = 2\r\n");
     EXPECT_EQ(registry.find(String(u"Map.Left")), nullptr);
     EXPECT_EQ(registry.count(), 1u);
@@ -318,15 +318,15 @@ TEST_F(SettingsFileTest, SaveExceptPrefixDropsKeysFromTheFileAndTheRegistry) {
 TEST_F(SettingsFileTest, SetVersionMovesMainAndBackupButKeepsTheCopyName) {
     put("settings.005.ini", "A = 3\r\n");
     SettingsRegistry registry;
-    IntSetting a(registry, u"A");
+    EnumSetting a(registry, u"A");
     registry.open(kFolder, 8);
     SettingsFile& s = storage(registry);
     ASSERT_EQ(s.version(), 5u);
-    EXPECT_TRUE(s.setVersion(8));
+    EXPECT_TRUE(s.upgradeVersion(8));
     EXPECT_EQ(file("settings.008.ini"), "A = 3\r\n");
     EXPECT_EQ(u16(s.backupPath().text()), u"\\cfg\\settings.008.bck");
     EXPECT_EQ(u16(s.copyPath().text()), u"\\cfg\\settingscopy.005.ini");
-    EXPECT_FALSE(s.setVersion(8));
+    EXPECT_FALSE(s.upgradeVersion(8));
 }
 
 TEST_F(SettingsFileTest, ProfilesAreListedRenamedAcrossVersionsAndDeletedByExactName) {
@@ -335,7 +335,7 @@ TEST_F(SettingsFileTest, ProfilesAreListedRenamedAcrossVersionsAndDeletedByExact
     put("homework.008.opt", "A = 1\r\n");
     put("settings.008.ini", "");
     SettingsRegistry registry;
-    IntSetting a(registry, u"A");
+    EnumSetting a(registry, u"A");
     registry.open(kFolder, 8);
     SettingsFile& s = storage(registry);
 
@@ -368,7 +368,7 @@ TEST_F(SettingsFileTest, AProfileThatCannotBeWrittenKeepsItsOldFile) {
     put("car.008.opt", "A = 1\r\n");
     root_.makeFolder("cfg/settings.008.ini");
     SettingsRegistry registry;
-    IntSetting a(registry, u"A");
+    EnumSetting a(registry, u"A");
     registry.open(kFolder, 8);
     a.set(4);
     EXPECT_FALSE(storage(registry).saveProfile(String(u"car")));
@@ -379,8 +379,8 @@ TEST_F(SettingsFileTest, AProfileThatCannotBeWrittenKeepsItsOldFile) {
 TEST_F(SettingsFileTest, AnUnknownProfileRestoresTheBackup) {
     put("settings.008.ini", "");
     SettingsRegistry registry;
-    IntSetting a(registry, u"A");
-    IntSetting b(registry, u"B");
+    EnumSetting a(registry, u"A");
+    EnumSetting b(registry, u"B");
     registry.open(kFolder, 8);
     SettingsFile& s = storage(registry);
     a.set(1);
@@ -421,14 +421,14 @@ TEST_F(SettingsFileTest, BadProfileNamesAreRefusedBeforeTheyBecomePaths) {
 TEST_F(SettingsFileTest, LegacyStorageWritesNothingUntilItsVersionIsRaised) {
     put("settings.ini", "");
     SettingsRegistry registry;
-    IntSetting a(registry, u"A");
+    EnumSetting a(registry, u"A");
     registry.open(kFolder, 8);
     SettingsFile& s = storage(registry);
     ASSERT_EQ(s.version(), 0u);
     a.set(2);
     EXPECT_FALSE(root_.existsOnHost("cfg/settings.000.ini"));
-    EXPECT_TRUE(s.setVersion(8));
-    s.finishUpgrade();
+    EXPECT_TRUE(s.upgradeVersion(8));
+    s.dropRetainedEntries();
     EXPECT_EQ(file("settings.008.ini"), "A = 2\r\n");
 }
 
@@ -449,11 +449,11 @@ TEST(GlobalSettingsTest, BaseSettingsExistInOrderWithTheirDefaults) {
 TEST(GlobalSettingsTest, InstalledViewReplacesTheBuiltInKeysUntilRemoved) {
     BaseSettingsView& builtIn = BaseSettingsView::instance();
     SettingsRegistry registry;
-    IntSetting elevation(registry, u"OptionElevationUnit", 0);
-    IntSetting distance(registry, u"OptionDistanceUnit", 1);
-    IntSetting azimuth(registry, u"OptionAzimuthFormat", 1);
-    IntSetting area(registry, u"OptionAreaUnit", 1);
-    IntSetting position(registry, u"OptionPositionFormat", 0);
+    EnumSetting elevation(registry, u"OptionElevationUnit", 0);
+    EnumSetting distance(registry, u"OptionDistanceUnit", 1);
+    EnumSetting azimuth(registry, u"OptionAzimuthFormat", 1);
+    EnumSetting area(registry, u"OptionAreaUnit", 1);
+    EnumSetting position(registry, u"OptionPositionFormat", 0);
     BoolSetting logPorts(registry, u"LogCOMPorts", true);
     BaseSettingsView view(elevation, distance, azimuth, area, position, logPorts);
 

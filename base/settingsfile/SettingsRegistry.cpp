@@ -43,7 +43,7 @@ SettingsStorage* SettingsRegistry::storage() {
 
 void SettingsRegistry::close() {
     if (!storage_) return;
-    storage_->saveAll();
+    storage_->save();
     delete storage_;
     storage_ = nullptr;
 }
@@ -79,7 +79,7 @@ void SettingsRegistry::add(Setting& setting) {
         if (!settings_.pushBack(&setting)) return;
         sorted_ = false;
     }
-    if (storage_) storage_->settingAdded(setting);
+    if (storage_) storage_->settingRegistered(setting);
 }
 
 void SettingsRegistry::forget(Setting& setting) {
@@ -91,14 +91,14 @@ void SettingsRegistry::forget(Setting& setting) {
         settings_.eraseAt(index);
     }
     // Outside the registry lock: the storage takes its own lock first.
-    if (storage_) storage_->settingRemoved(setting);
+    if (storage_) storage_->settingUnregistered(setting);
 }
 
 void SettingsRegistry::beginBatch() { ++batchDepth; }
 
 void SettingsRegistry::endBatch() {
     if (batchDepth <= 0) return;
-    if (--batchDepth == 0 && storage()) storage_->saveAll();
+    if (--batchDepth == 0 && storage()) storage_->save();
 }
 
 SettingsChangeNotifier* SettingsRegistry::notifier() {

@@ -1,6 +1,6 @@
 // os::SettingsRegistry: the registry of typed settings that the settings file
 // stores.  The settings subsystem drives it (open at start, migrations,
-// saveAll at exit); the base library needs only what is declared here.
+// save at exit); the base library needs only what is declared here.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +45,7 @@ public:
     // The storage, created on first use with SettingsFile::openLatest; null
     // while the registry has not been opened.
     SettingsStorage* storage();
-    // saveAll, then deletes the storage.
+    // save, then deletes the storage.
     void close();
 
     // The registered setting with exactly that key, or null.
@@ -54,10 +54,10 @@ public:
     Setting* at(std::uint32_t index) const { return index < settings_.size() ? settings_[index] : nullptr; }
     // Registration: appended at the end until the next lookup sorts.
     void add(Setting& setting);
-    // Removes the setting and calls the storage's settingRemoved with it.
+    // Removes the setting and calls the storage's settingUnregistered with it.
     void forget(Setting& setting);
 
-    // Closing the outermost batch calls saveAll.
+    // Closing the outermost batch calls save.
     void beginBatch();
     void endBatch();
 

@@ -25,60 +25,60 @@ public:
     // Look the key up (a load pass over the pending lines) and convert the
     // value found; false when nothing was found or it does not convert.
     virtual bool readUInt64(const String& key, std::uint64_t& value, const String* tag = nullptr) = 0;
-    virtual bool readBytes(const String& key, ByteBuffer& value, const String* tag = nullptr) = 0;
+    virtual bool readBinary(const String& key, ByteBuffer& value, const String* tag = nullptr) = 0;
     virtual bool readString(const String& key, String& value, const String* tag = nullptr) = 0;
     virtual bool readPath(const String& key, Path& value, const String* tag = nullptr) = 0;
-    virtual bool readInt(const String& key, std::int32_t& value, const String* tag = nullptr) = 0;
+    virtual bool readInt32(const String& key, std::int32_t& value, const String* tag = nullptr) = 0;
 
     // Convert a value text handed to a setting's load.
     virtual bool parseUInt64(const String& key, std::uint64_t& value, const String& text, String* tag = nullptr) = 0;
-    virtual bool parseBytes(const String& key, ByteBuffer& value, const String& text, String* tag = nullptr) = 0;
+    virtual bool parseBinary(const String& key, ByteBuffer& value, const String& text, String* tag = nullptr) = 0;
     virtual bool parseString(const String& key, String& value, const String& text, String* tag = nullptr) = 0;
     virtual bool parsePath(const String& key, Path& value, const String& text, String* tag = nullptr) = 0;
-    virtual bool parseInt(const String& key, std::int32_t& value, const String& text, String* tag = nullptr) = 0;
+    virtual bool parseInt32(const String& key, std::int32_t& value, const String& text, String* tag = nullptr) = 0;
 
     // Make one changed value permanent.
     virtual bool storeUInt64(const String& key, std::uint64_t value, const String* tag = nullptr) = 0;
-    virtual bool storeBytes(const String& key, const ByteBuffer& value, const String* tag = nullptr) = 0;
+    virtual bool storeBinary(const String& key, const ByteBuffer& value, const String* tag = nullptr) = 0;
     virtual bool storeString(const String& key, const String& value, const String* tag = nullptr) = 0;
     virtual bool storePath(const String& key, const Path& value, const String* tag = nullptr) = 0;
-    virtual bool storeInt(const String& key, std::int32_t value, const String* tag = nullptr) = 0;
+    virtual bool storeInt32(const String& key, std::int32_t value, const String* tag = nullptr) = 0;
 
     // Append the line (with its "\r\n") for a value to line.
-    virtual bool formatUInt64(const String& key, std::uint64_t value, String& line, const String* tag = nullptr) = 0;
-    virtual bool formatBytes(const String& key, const ByteBuffer& value, String& line, const String* tag = nullptr) = 0;
-    virtual bool formatLine(const String& key, const String& value, String& line, const String* tag = nullptr) = 0;
-    virtual bool formatPath(const String& key, const Path& value, String& line, const String* tag = nullptr) = 0;
-    virtual bool formatInt(const String& key, std::int32_t value, String& line, const String* tag = nullptr) = 0;
+    virtual bool writeUInt64(const String& key, std::uint64_t value, String& line, const String* tag = nullptr) = 0;
+    virtual bool writeBinary(const String& key, const ByteBuffer& value, String& line, const String* tag = nullptr) = 0;
+    virtual bool writeString(const String& key, const String& value, String& line, const String* tag = nullptr) = 0;
+    virtual bool writePath(const String& key, const Path& value, String& line, const String* tag = nullptr) = 0;
+    virtual bool writeInt32(const String& key, std::int32_t value, String& line, const String* tag = nullptr) = 0;
 
     // Called by a setting whose value equals its default.
-    virtual bool formatDefaultUInt64(const String& key, std::uint64_t value, String& line, const String* tag = nullptr) = 0;
-    virtual bool formatDefaultBytes(const String& key, const ByteBuffer& value, String& line, const String* tag = nullptr) = 0;
-    virtual bool formatDefaultString(const String& key, const String& value, String& line, const String* tag = nullptr) = 0;
-    virtual bool formatDefaultPath(const String& key, const Path& value, String& line, const String* tag = nullptr) = 0;
-    virtual bool formatDefaultInt(const String& key, std::int32_t value, String& line, const String* tag = nullptr) = 0;
+    virtual bool writeDefaultUInt64(const String& key, std::uint64_t value, String& line, const String* tag = nullptr) = 0;
+    virtual bool writeDefaultBinary(const String& key, const ByteBuffer& value, String& line, const String* tag = nullptr) = 0;
+    virtual bool writeDefaultString(const String& key, const String& value, String& line, const String* tag = nullptr) = 0;
+    virtual bool writeDefaultPath(const String& key, const Path& value, String& line, const String* tag = nullptr) = 0;
+    virtual bool writeDefaultInt32(const String& key, std::int32_t value, String& line, const String* tag = nullptr) = 0;
 
-    virtual bool saveAll() = 0;
+    virtual bool save() = 0;
     virtual bool load() = 0;
-    virtual bool saveSoon() = 0;
+    virtual bool saveIfDue() = 0;
     virtual bool backup() = 0;
     virtual bool loadProfileOrBackup(const String& name) = 0;
-    virtual bool deleteFile() = 0;
+    virtual bool deleteStore() = 0;
     virtual bool saveProfile(const String& name) = 0;
     virtual bool loadProfile(const String& name) = 0;
     virtual bool deleteProfile(const String& name) = 0;
     virtual bool renameProfile(const String& oldName, const String& newName) = 0;
     // Appends the profile names in ascending order.
     virtual bool listProfiles(Vector<String>& names) = 0;
-    virtual bool beginList(const String& key, String& line) = 0;
-    virtual bool saveExcept(const String& key) = 0;
-    virtual bool saveExceptPrefix(const String& prefix) = 0;
+    virtual bool beginEntries(const String& key, String& line) = 0;
+    virtual bool removeKey(const String& key) = 0;
+    virtual bool removeKeysWithPrefix(const String& prefix) = 0;
     virtual std::uint32_t version() const = 0;
-    virtual bool setVersion(std::uint32_t version) = 0;
-    virtual bool finishUpgrade() = 0;
+    virtual bool upgradeVersion(std::uint32_t version) = 0;
+    virtual bool dropRetainedEntries() = 0;
     virtual std::uint32_t saveCount() const = 0;
-    virtual void settingAdded(Setting& setting) = 0;
-    virtual void settingRemoved(Setting& setting) = 0;
+    virtual void settingRegistered(Setting& setting) = 0;
+    virtual void settingUnregistered(Setting& setting) = 0;
 };
 
 }  // namespace os

@@ -29,13 +29,13 @@ struct Kinds {
           big(registry, u"U"),
           bytes(registry, u"Y"),
           list(registry, u"L") {}
-    os::IntSetting number;
+    os::EnumSetting number;
     os::BoolSetting flag;
-    os::TextSetting text;
+    os::StringSetting text;
     os::PathSetting path;
     os::UInt64Setting big;
-    os::BytesSetting bytes;
-    os::ListSetting list;
+    os::BinarySetting bytes;
+    os::StringListSetting list;
 };
 
 }  // namespace
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kinds.path.get();
         kinds.big.get();
         kinds.bytes.get();
-        registry.storage()->saveAll();
+        registry.storage()->save();
     }
     // What was written reads back the same.
     os::SettingsRegistry registry;

@@ -458,7 +458,7 @@ TEST(UnitsSettings, RefreshReadsTheSettings) {
     preferences.refresh();
     EXPECT_EQ(preferences.distanceUnit, 1);
 
-    for (os::IntSetting* s : {&settings.OptionAreaUnit, &settings.OptionAzimuthFormat, &settings.OptionPositionFormat,
+    for (os::EnumSetting* s : {&settings.OptionAreaUnit, &settings.OptionAzimuthFormat, &settings.OptionPositionFormat,
                               &settings.OptionElevationUnit, &settings.OptionDistanceUnit})
         s->set(s->defaultValue());
     Units::areaUnit = 0;
