@@ -13,7 +13,7 @@ namespace settings {
 namespace {
 
 struct CountingListener : os::SettingListener {
-    void settingChanged(os::Setting&) override { ++calls; }
+    void settingsChanged(const os::List<os::Setting*>&) override { ++calls; }
     int calls = 0;
 };
 

@@ -13,8 +13,8 @@ constexpr std::uint32_t kMaxListElements = 65536;
 
 }  // namespace
 
-Setting::Setting(SettingsRegistry& registry, const char16_t* key, bool transient, bool saveLazily)
-    : registry_(&registry), key_(key), transient_(transient ? 1 : 0), saveLazily_(saveLazily) {
+Setting::Setting(SettingsRegistry& registry, const char16_t* key, bool deferredSave)
+    : registry_(&registry), key_(key), deferredSave_(deferredSave) {
     registry.add(*this);
 }
 
@@ -42,7 +42,9 @@ void Setting::removeListener(SettingListener* listener) {
 void Setting::notifyListeners() {
     // A listener may remove itself while it is told.
     Vector<SettingListener*> listeners(listeners_);
-    for (SettingListener* listener : listeners) listener->settingChanged(*this);
+    List<Setting*> changed;
+    if (!changed.pushBack(this)) return;
+    for (SettingListener* listener : listeners) listener->settingsChanged(changed);
 }
 
 void Setting::changed() {
@@ -56,9 +58,9 @@ void Setting::changed() {
 void Setting::afterSet(bool (*store)(Setting& self, SettingsStorage& storage, std::uint32_t index),
                        std::uint32_t index) {
     loaded_ = true;
-    dirty_ = 1;
+    modified_ = 1;
     if (SettingsStorage* s = storage()) {
-        if (registry_->batchDepth > 0 || saveLazily_) {
+        if (registry_->batchDepth > 0 || deferredSave_) {
             s->saveIfDue();
         } else {
             store(*this, *s, index);
@@ -69,9 +71,8 @@ void Setting::afterSet(bool (*store)(Setting& self, SettingsStorage& storage, st
 
 // --- BoolSetting ------------------------------------------------------------
 
-BoolSetting::BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue, bool transient,
-                         bool saveLazily)
-    : Setting(registry, key, transient, saveLazily), default_(defaultValue), value_(defaultValue) {}
+BoolSetting::BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue, bool deferredSave)
+    : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
 bool BoolSetting::get() {
     if (isLoaded()) return value_;
@@ -104,15 +105,14 @@ bool BoolSetting::save(SettingsStorage& storage, String& line, bool force) {
     } else if (force) {
         storage.writeDefaultInt32(key(), default_ ? 1 : 0, line);
     }
-    setDirty(false);
+    setModified(false);
     return true;
 }
 
 // --- EnumSetting -------------------------------------------------------------
 
-EnumSetting::EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue, bool transient,
-                       bool saveLazily)
-    : Setting(registry, key, transient, saveLazily), default_(defaultValue), value_(defaultValue) {}
+EnumSetting::EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue, bool deferredSave)
+    : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
 std::int32_t EnumSetting::get() {
     if (isLoaded()) return value_;
@@ -145,15 +145,15 @@ bool EnumSetting::save(SettingsStorage& storage, String& line, bool force) {
     } else if (force) {
         storage.writeDefaultInt32(key(), default_, line);
     }
-    setDirty(false);
+    setModified(false);
     return true;
 }
 
 // --- UInt64Setting ----------------------------------------------------------
 
 UInt64Setting::UInt64Setting(SettingsRegistry& registry, const char16_t* key, std::uint64_t defaultValue,
-                             bool transient, bool saveLazily)
-    : Setting(registry, key, transient, saveLazily), default_(defaultValue), value_(defaultValue) {}
+                             bool deferredSave)
+    : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
 std::uint64_t UInt64Setting::get() {
     if (isLoaded()) return value_;
@@ -186,15 +186,15 @@ bool UInt64Setting::save(SettingsStorage& storage, String& line, bool force) {
     } else if (force) {
         storage.writeDefaultUInt64(key(), default_, line);
     }
-    setDirty(false);
+    setModified(false);
     return true;
 }
 
 // --- StringSetting ------------------------------------------------------------
 
 StringSetting::StringSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue,
-                         bool transient, bool saveLazily)
-    : Setting(registry, key, transient, saveLazily), default_(defaultValue), value_(defaultValue) {}
+                         bool deferredSave)
+    : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
 String StringSetting::get() {
     if (isLoaded()) return value_;
@@ -227,15 +227,15 @@ bool StringSetting::save(SettingsStorage& storage, String& line, bool force) {
     } else if (force) {
         storage.writeDefaultString(key(), default_, line);
     }
-    setDirty(false);
+    setModified(false);
     return true;
 }
 
 // --- PathSetting ------------------------------------------------------------
 
 PathSetting::PathSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue,
-                         bool transient, bool saveLazily)
-    : Setting(registry, key, transient, saveLazily), default_(defaultValue), value_(defaultValue) {}
+                         bool deferredSave)
+    : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
 Path PathSetting::get() {
     if (isLoaded()) return value_;
@@ -268,14 +268,14 @@ bool PathSetting::save(SettingsStorage& storage, String& line, bool force) {
     } else if (force) {
         storage.writeDefaultPath(key(), default_, line);
     }
-    setDirty(false);
+    setModified(false);
     return true;
 }
 
 // --- BinarySetting -----------------------------------------------------------
 
-BinarySetting::BinarySetting(SettingsRegistry& registry, const char16_t* key, bool transient, bool saveLazily)
-    : Setting(registry, key, transient, saveLazily) {}
+BinarySetting::BinarySetting(SettingsRegistry& registry, const char16_t* key, bool deferredSave)
+    : Setting(registry, key, deferredSave) {}
 
 ByteBuffer BinarySetting::get() {
     if (isLoaded()) return value_;
@@ -307,14 +307,14 @@ bool BinarySetting::save(SettingsStorage& storage, String& line, bool force) {
     } else if (force) {
         storage.writeDefaultBinary(key(), value_, line);
     }
-    setDirty(false);
+    setModified(false);
     return true;
 }
 
 // --- StringListSetting ------------------------------------------------------------
 
-StringListSetting::StringListSetting(SettingsRegistry& registry, const char16_t* key, bool transient, bool saveLazily)
-    : Setting(registry, key, transient, saveLazily) {}
+StringListSetting::StringListSetting(SettingsRegistry& registry, const char16_t* key, bool deferredSave)
+    : Setting(registry, key, deferredSave) {}
 
 void StringListSetting::ensureLoaded() {
     if (isLoaded()) return;
@@ -372,7 +372,7 @@ bool StringListSetting::save(SettingsStorage& storage, String& line, bool force)
         storage.writeString(key(), values_[i], line, &tag);
     }
     if (!any && force) storage.writeDefaultString(key(), String(), line);
-    setDirty(false);
+    setModified(false);
     return true;
 }
 

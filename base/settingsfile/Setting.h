@@ -4,14 +4,15 @@
 // on this base.
 //
 // get: the cached value once loaded, else a lookup through the storage's read
-// operation, else the default.  set: cache, mark dirty, then either saveIfDue
-// (inside a batch, or for a setting marked to save lazily) or the store
+// operation, else the default.  set: cache, mark modified, then either saveIfDue
+// (inside a batch, or for a setting with deferredSave) or the store
 // operation of the kind, then notify the listeners.
 #pragma once
 
 #include <cstdint>
 
 #include "base/collections/ByteBuffer.h"
+#include "base/collections/List.h"
 #include "base/collections/Vector.h"
 #include "base/files/Path.h"
 #include "base/text/String.h"
@@ -22,16 +23,19 @@ class Setting;
 class SettingsRegistry;
 class SettingsStorage;
 
+// Told of changed settings, a list of them per call.
 class SettingListener {
 public:
     virtual ~SettingListener() = default;
-    virtual void settingChanged(Setting& setting) = 0;
+    virtual void settingsChanged(const List<Setting*>& settings) = 0;
 };
 
 class Setting {
 public:
     // Registers with the registry (appended; sorted on its next lookup).
-    Setting(SettingsRegistry& registry, const char16_t* key, bool transient = false, bool saveLazily = false);
+    // With deferredSave a change waits for the storage's next due save
+    // instead of being written at once.
+    Setting(SettingsRegistry& registry, const char16_t* key, bool deferredSave = false);
     // Every kind's destructor calls leaveRegistry first, so that the
     // storage can still save the leaving value.
     virtual ~Setting();
@@ -39,20 +43,25 @@ public:
     Setting& operator=(const Setting&) = delete;
 
     const String& key() const { return key_; }
-    bool isDirty() const { return dirty_ != 0; }
-    void setDirty(bool dirty) { dirty_ = dirty ? 1 : 0; }
-    bool isTransient() const { return transient_ != 0; }
+    // The cached value changed and is not yet in the storage.
+    bool isModified() const { return modified_ != 0; }
+    void setModified(bool modified) { modified_ = modified ? 1 : 0; }
+    // The storage's save skips a setting that is not persisted, and drops
+    // its value when it leaves the registry.
+    bool isNotPersisted() const { return notPersisted_ != 0; }
+    void setNotPersisted(bool notPersisted) { notPersisted_ = notPersisted ? 1 : 0; }
+    bool deferredSave() const { return deferredSave_; }
     bool isLoaded() const { return loaded_; }
     // Null once the registry is gone.
     SettingsRegistry* registry() const { return registry_; }
 
     // Converts the text through the storage's parse operations, stores the
-    // value, marks it loaded and not dirty, and notifies the listeners when
+    // value, marks it loaded and not modified, and notifies the listeners when
     // the value changed.  False when the text does not convert.
     virtual bool loadLine(SettingsStorage& storage, const String& text) = 0;
     // Appends the setting's line(s) when the value differs from the default,
     // else calls the matching format-default operation; without force nothing
-    // happens when the value equals its default.  Clears the dirty flag.
+    // happens when the value equals its default.  Clears the modified flag.
     virtual bool save(SettingsStorage& storage, String& line, bool force) = 0;
 
     // Listeners are not owned; remove them before they die.
@@ -71,7 +80,7 @@ protected:
     void afterSet(bool (*store)(Setting& self, SettingsStorage& storage, std::uint32_t index), std::uint32_t index = 0);
     void markLoaded() {
         loaded_ = true;
-        dirty_ = 0;
+        modified_ = 0;
     }
     // Through the registry's change notifier (silent while it is suspended).
     void changed();
@@ -80,17 +89,16 @@ private:
     friend class SettingsRegistry;
     SettingsRegistry* registry_;
     String key_;
-    std::uint8_t dirty_ = 0;
-    std::uint8_t transient_ = 0;
-    bool saveLazily_;
+    std::uint8_t modified_ = 0;
+    std::uint8_t notPersisted_ = 0;
+    bool deferredSave_;
     bool loaded_ = false;
     Vector<SettingListener*> listeners_;
 };
 
 class BoolSetting : public Setting {
 public:
-    BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue = false, bool transient = false,
-                bool saveLazily = false);
+    BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue = false, bool deferredSave = false);
     ~BoolSetting() override { leaveRegistry(); }
     bool get();
     void set(bool value);
@@ -105,8 +113,7 @@ private:
 
 class EnumSetting : public Setting {
 public:
-    EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue = 0, bool transient = false,
-               bool saveLazily = false);
+    EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue = 0, bool deferredSave = false);
     ~EnumSetting() override { leaveRegistry(); }
     std::int32_t get();
     void set(std::int32_t value);
@@ -122,7 +129,7 @@ private:
 class UInt64Setting : public Setting {
 public:
     UInt64Setting(SettingsRegistry& registry, const char16_t* key, std::uint64_t defaultValue = 0,
-                  bool transient = false, bool saveLazily = false);
+                  bool deferredSave = false);
     ~UInt64Setting() override { leaveRegistry(); }
     std::uint64_t get();
     void set(std::uint64_t value);
@@ -137,7 +144,7 @@ private:
 class StringSetting : public Setting {
 public:
     StringSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue = u"",
-                bool transient = false, bool saveLazily = false);
+                bool deferredSave = false);
     ~StringSetting() override { leaveRegistry(); }
     String get();
     void set(const String& value);
@@ -152,7 +159,7 @@ private:
 class PathSetting : public Setting {
 public:
     PathSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue = u"",
-                bool transient = false, bool saveLazily = false);
+                bool deferredSave = false);
     ~PathSetting() override { leaveRegistry(); }
     Path get();
     void set(const Path& value);
@@ -166,7 +173,7 @@ private:
 
 class BinarySetting : public Setting {
 public:
-    BinarySetting(SettingsRegistry& registry, const char16_t* key, bool transient = false, bool saveLazily = false);
+    BinarySetting(SettingsRegistry& registry, const char16_t* key, bool deferredSave = false);
     ~BinarySetting() override { leaveRegistry(); }
     ByteBuffer get();
     void set(const ByteBuffer& value);
@@ -181,7 +188,7 @@ private:
 // (the default of every element).  Each set element is its own tagged line.
 class StringListSetting : public Setting {
 public:
-    StringListSetting(SettingsRegistry& registry, const char16_t* key, bool transient = false, bool saveLazily = false);
+    StringListSetting(SettingsRegistry& registry, const char16_t* key, bool deferredSave = false);
     ~StringListSetting() override { leaveRegistry(); }
     // The element, or the empty text for an index never set.
     String get(std::uint32_t index);

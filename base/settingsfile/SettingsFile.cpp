@@ -213,7 +213,7 @@ bool SettingsFile::applyLine(const String& line) {
     const String key = line.substr(0, static_cast<std::uint32_t>(eq)).trim();
     Setting* setting = registry_->find(key);
     if (!setting) return false;
-    if (!setting->isDirty()) setting->loadLine(*this, line.substr(static_cast<std::uint32_t>(eq) + 1).trim());
+    if (!setting->isModified()) setting->loadLine(*this, line.substr(static_cast<std::uint32_t>(eq) + 1).trim());
     return true;
 }
 
@@ -410,13 +410,13 @@ void SettingsFile::writeFile(const String& filter, bool prefixMode) {
         for (std::uint32_t i = 0; i < registry_->count();) {
             Setting* setting = registry_->at(i);
             if (keyMatches(setting->key(), filter, prefixMode)) {
-                setting->setDirty(false);
+                setting->setModified(false);
                 // settingUnregistered keeps its line pending; the filter below drops it.
                 registry_->forget(*setting);
                 continue;
             }
             ++i;
-            if (setting->isTransient()) continue;
+            if (setting->isNotPersisted()) continue;
             String line;
             setting->save(*this, line, true);
             if (!line.isEmpty()) writer.writeStringRaw(line);
@@ -503,7 +503,7 @@ bool SettingsFile::deleteStore() {
 void SettingsFile::settingRegistered(Setting&) { settingsAdded_ = true; }
 
 void SettingsFile::settingUnregistered(Setting& setting) {
-    if (setting.isTransient()) return;
+    if (setting.isNotPersisted()) return;
     MutexLock guard(lock_);
     String text;
     setting.save(*this, text, true);

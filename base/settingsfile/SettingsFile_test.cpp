@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/collections/Vector.h"
 #include "base/files/File.h"
@@ -34,10 +35,14 @@ protected:
     testing::TempDeviceRoot root_;
 };
 
-// A listener that counts what it is told.
+// A listener that counts what it is told and keeps the last list.
 struct Counter : SettingListener {
     int calls = 0;
-    void settingChanged(Setting&) override { ++calls; }
+    std::vector<Setting*> last;
+    void settingsChanged(const List<Setting*>& settings) override {
+        ++calls;
+        last.assign(settings.begin(), settings.end());
+    }
 };
 
 TEST_F(SettingsFileTest, OpenLatestPicksTheHighestVersionNotAboveTheRequestedOne) {
@@ -225,6 +230,23 @@ TEST_F(SettingsFileTest, AnEmptyMainFileLoadsTheCopyWhichKeepsItsLengthPadded) {
     EXPECT_EQ(u16(b.get()), u"bee");
 }
 
+TEST_F(SettingsFileTest, ANotPersistedSettingNeitherWritesNorKeepsItsValue) {
+    put("settings.008.ini", "A = 3\r\nB = 4\r\n");
+    SettingsRegistry registry;
+    EnumSetting b(registry, u"B");
+    registry.open(kFolder, 8);
+    {
+        EnumSetting a(registry, u"A");
+        EXPECT_EQ(a.get(), 3);
+        a.setNotPersisted(true);
+        b.set(5);  // saves the file without A
+        EXPECT_EQ(file("settings.008.ini"), "B = 5\r\n");
+    }
+    // Leaving the registry does not bring A's line back either.
+    b.set(6);
+    EXPECT_EQ(file("settings.008.ini"), "B = 6\r\n");
+}
+
 TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWholeAndReportsAFatalError) {
     // A setting whose line cannot be produced: the save ends half-way.
     struct Failing : EnumSetting {
@@ -264,6 +286,7 @@ TEST_F(SettingsFileTest, LoadingTellsListenersOfChangesAndKeepsDirtyValues) {
     a.addListener(&counter);
     registry.open(kFolder, 8);
     EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(counter.last, std::vector<Setting*>{&a});
     EXPECT_EQ(a.get(), 7);
 
     put("settings.008.ini", "A = 1\r\nB = 2\r\n");
@@ -271,8 +294,8 @@ TEST_F(SettingsFileTest, LoadingTellsListenersOfChangesAndKeepsDirtyValues) {
     EXPECT_EQ(counter.calls, 2);
     put("prof.008.opt", "A = 1\r\nB = 2\r\n");
     registry.beginBatch();
-    a.set(10);  // inside a batch: dirty until saved
-    EXPECT_TRUE(a.isDirty());
+    a.set(10);  // inside a batch: modified until saved
+    EXPECT_TRUE(a.isModified());
     EXPECT_TRUE(storage(registry).loadProfile(String(u"prof")));
     EXPECT_EQ(a.get(), 10);
     EXPECT_EQ(b.get(), 2);
@@ -289,7 +312,8 @@ TEST_F(SettingsFileTest, SaveSoonSavesAtMostOncePerFiveMinutes) {
     ManualTickSource ticks(1000);
     ScopedTickSource scoped(ticks);
     SettingsRegistry registry;
-    EnumSetting lazy(registry, u"Lazy", 0, false, true);
+    EnumSetting lazy(registry, u"Lazy", 0, true);
+    EXPECT_TRUE(lazy.deferredSave());
     registry.open(kFolder, 8);
     SettingsFile& s = storage(registry);
     lazy.set(1);
