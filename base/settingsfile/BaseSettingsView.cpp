@@ -36,7 +36,7 @@ std::atomic<BaseSettingsView*> installed{nullptr};
 
 BaseSettingsView& BaseSettingsView::instance() {
     if (BaseSettingsView* view = installed.load(std::memory_order_acquire)) return *view;
-    static BuiltInKeys keys(SettingsRegistry::global());
+    static BuiltInKeys keys(SettingsRegistry::instance());
     return keys.view;
 }
 

@@ -2,7 +2,7 @@
 // choices of unit formatting and the switch of the receiver data log.  The
 // program's settings object owns these keys with all the others and installs
 // a view of its own at start-up; until then, and in programs without it
-// (tests, tools), a built-in view keeps the six keys on the global registry.
+// (tests, tools), a built-in view keeps the six keys on the process-wide registry.
 #pragma once
 
 #include "base/settingsfile/Setting.h"
@@ -14,7 +14,7 @@ class SettingsRegistry;
 class BaseSettingsView {
 public:
     // The installed view; the built-in one, made on first use over
-    // SettingsRegistry::global(), while none is.
+    // SettingsRegistry::instance(), while none is.
     static BaseSettingsView& instance();
     // The view that instance() gives from now on; null returns to the
     // built-in one.  The view must outlive its installation.

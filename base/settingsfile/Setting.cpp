@@ -15,7 +15,7 @@ constexpr std::uint32_t kMaxListElements = 65536;
 
 Setting::Setting(SettingsRegistry& registry, const char16_t* key, bool deferredSave)
     : registry_(&registry), key_(key), deferredSave_(deferredSave) {
-    registry.add(*this);
+    registry.registerSetting(*this);
 }
 
 Setting::~Setting() { leaveRegistry(); }
@@ -23,7 +23,7 @@ Setting::~Setting() { leaveRegistry(); }
 void Setting::leaveRegistry() {
     if (!registry_) return;
     SettingsRegistry* registry = registry_;
-    registry->forget(*this);
+    registry->unregisterSetting(*this);
     registry_ = nullptr;
 }
 
@@ -49,7 +49,7 @@ void Setting::notifyListeners() {
 
 void Setting::changed() {
     if (registry_) {
-        registry_->notifier()->notify(*this);
+        registry_->notifyChanged(*this);
     } else {
         notifyListeners();
     }
@@ -60,7 +60,7 @@ void Setting::afterSet(bool (*store)(Setting& self, SettingsStorage& storage, st
     loaded_ = true;
     modified_ = 1;
     if (SettingsStorage* s = storage()) {
-        if (registry_->batchDepth > 0 || deferredSave_) {
+        if (registry_->updateCount() > 0 || deferredSave_) {
             s->saveIfDue();
         } else {
             store(*this, *s, index);

@@ -211,7 +211,7 @@ bool SettingsFile::applyLine(const String& line) {
     const int eq = line.find(u'=');
     if (eq < 0) return false;
     const String key = line.substr(0, static_cast<std::uint32_t>(eq)).trim();
-    Setting* setting = registry_->find(key);
+    Setting* setting = registry_->findSetting(key);
     if (!setting) return false;
     if (!setting->isModified()) setting->loadLine(*this, line.substr(static_cast<std::uint32_t>(eq) + 1).trim());
     return true;
@@ -407,12 +407,12 @@ void SettingsFile::writeFile(const String& filter, bool prefixMode) {
         BufferedOutputStream stream(new FileOutputStream(temporary.text(), true), kWriteBuffer);
         DataWriter writer(stream);
         writer.setMode(DataWriter::kUtf8);
-        for (std::uint32_t i = 0; i < registry_->count();) {
-            Setting* setting = registry_->at(i);
+        for (std::uint32_t i = 0; i < registry_->settingCount();) {
+            Setting* setting = registry_->settingAt(i);
             if (keyMatches(setting->key(), filter, prefixMode)) {
                 setting->setModified(false);
                 // settingUnregistered keeps its line pending; the filter below drops it.
-                registry_->forget(*setting);
+                registry_->unregisterSetting(*setting);
                 continue;
             }
             ++i;
@@ -483,7 +483,7 @@ bool SettingsFile::removeKey(const String& key) { return saveFiltered(key, false
 bool SettingsFile::removeKeysWithPrefix(const String& prefix) { return saveFiltered(prefix, true); }
 
 bool SettingsFile::saveIfDue() {
-    if (registry_->batchDepth > 0) return false;
+    if (registry_->updateCount() > 0) return false;
     if (getTickCount() - lastSaveTime_ < kSaveSoonInterval) return false;
     return save();
 }
@@ -538,7 +538,7 @@ bool SettingsFile::dropRetainedEntries() {
         MutexLock guard(lock_);
         pending_.clear();
     }
-    if (registry_->batchDepth > 0) return true;
+    if (registry_->updateCount() > 0) return true;
     return save();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -293,19 +294,90 @@ TEST_F(SettingsFileTest, LoadingTellsListenersOfChangesAndKeepsDirtyValues) {
     a.set(9);  // writes the file; A is clean again
     EXPECT_EQ(counter.calls, 2);
     put("prof.008.opt", "A = 1\r\nB = 2\r\n");
-    registry.beginBatch();
+    registry.beginUpdate();
     a.set(10);  // inside a batch: modified until saved
     EXPECT_TRUE(a.isModified());
     EXPECT_TRUE(storage(registry).loadProfile(String(u"prof")));
     EXPECT_EQ(a.get(), 10);
     EXPECT_EQ(b.get(), 2);
-    registry.endBatch();
+    registry.endUpdate();
     EXPECT_EQ(file("settings.008.ini"), "A = 10\r\nB = 2\r\n");
 
     registry.notifier()->suspended = 1;
     a.set(11);
     EXPECT_EQ(counter.calls, 3);  // 9 and 10 were told, 11 was not
     a.removeListener(&counter);
+}
+
+TEST_F(SettingsFileTest, NestedUpdatesSaveOnceWhenTheOutermostGuardEnds) {
+    SettingsRegistry registry;
+    EnumSetting a(registry, u"A");
+    registry.open(kFolder, 8);
+    SettingsFile& s = storage(registry);
+    const std::uint32_t before = s.saveCount();
+    {
+        EXPECT_EQ(registry.beginUpdate(), 1);
+        SettingsUpdateGuard outer(registry);
+        EXPECT_EQ(registry.beginUpdate(), 2);
+        {
+            SettingsUpdateGuard inner(registry);
+            a.set(1);
+            a.set(2);
+        }
+        EXPECT_EQ(registry.updateCount(), 1);
+        EXPECT_EQ(s.saveCount(), before);
+    }
+    EXPECT_EQ(registry.updateCount(), 0);
+    EXPECT_EQ(s.saveCount(), before + 1);
+    EXPECT_EQ(file("settings.008.ini"), "A = 2\r\n");
+}
+
+TEST_F(SettingsFileTest, ListenersAddedThroughTheRegistryHearTheirSettingsUntilRemoved) {
+    SettingsRegistry registry;
+    EnumSetting a(registry, u"A");
+    EnumSetting b(registry, u"B");
+    registry.open(kFolder, 8);
+    Counter counter;
+    registry.addListener(&counter, a);
+    registry.addListener(&counter, b);
+    a.set(1);
+    EXPECT_EQ(counter.last, std::vector<Setting*>{&a});
+    b.set(1);
+    EXPECT_EQ(counter.last, std::vector<Setting*>{&b});
+    EXPECT_EQ(counter.calls, 2);
+
+    registry.removeListener(&counter, a);
+    a.set(2);
+    EXPECT_EQ(counter.calls, 2);
+    b.set(2);
+    EXPECT_EQ(counter.calls, 3);
+    registry.removeListenerFromAll(&counter);
+    b.set(3);
+    EXPECT_EQ(counter.calls, 3);
+}
+
+// In a child process: destroying the process-wide registry would leave the
+// built-in base keys of this process without one.
+TEST_F(SettingsFileTest, DestroyingTheProcessRegistrySavesItAndLeavesLaterSettingsAlone) {
+    auto run = [this] {
+        auto kept = std::make_unique<EnumSetting>(SettingsRegistry::instance(), u"Kept");
+        SettingsRegistry& registry = SettingsRegistry::instance();
+        EXPECT_EQ(&registry, &SettingsRegistry::instance());
+        registry.open(kFolder, 8);
+        registry.beginUpdate();
+        kept->set(4);  // inside a batch: not written yet
+        EXPECT_EQ(storage(registry).saveCount(), 0u);
+
+        SettingsRegistry::destroyInstance();
+        EXPECT_EQ(file("settings.008.ini"), "Kept = 4\r\n");
+        EXPECT_EQ(kept->registry(), nullptr);
+        kept.reset();  // no registry left to leave
+        EXPECT_EQ(SettingsRegistry::instance().findSetting(String(u"Kept")), nullptr);
+        SettingsRegistry::destroyInstance();
+        SettingsRegistry::destroyInstance();  // without a registry: nothing to do
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SettingsFileTest, SaveSoonSavesAtMostOncePerFiveMinutes) {
@@ -335,8 +407,8 @@ TEST_F(SettingsFileTest, SaveExceptPrefixDropsKeysFromTheFileAndTheRegistry) {
     registry.open(kFolder, 8);
     EXPECT_TRUE(storage(registry).removeKeysWithPrefix(String(u"Map.")));
     EXPECT_EQ(file("settings.008.ini"), "Other = 2\r\n");
-    EXPECT_EQ(registry.find(String(u"Map.Left")), nullptr);
-    EXPECT_EQ(registry.count(), 1u);
+    EXPECT_EQ(registry.findSetting(String(u"Map.Left")), nullptr);
+    EXPECT_EQ(registry.settingCount(), 1u);
 }
 
 TEST_F(SettingsFileTest, SetVersionMovesMainAndBackupButKeepsTheCopyName) {
@@ -464,7 +536,7 @@ TEST(GlobalSettingsTest, BaseSettingsExistInOrderWithTheirDefaults) {
     EXPECT_LT(reinterpret_cast<const char*>(&settings.OptionElevationUnit),
               reinterpret_cast<const char*>(&settings.OptionPositionFormat));
     EXPECT_FALSE(settings.LogCOMPorts.get());
-    EXPECT_NE(SettingsRegistry::global().find(String(u"LogCOMPorts")), nullptr);
+    EXPECT_NE(SettingsRegistry::instance().findSetting(String(u"LogCOMPorts")), nullptr);
 }
 
 // The program's settings object owns the six keys and installs its own view;

@@ -25,9 +25,23 @@ SettingsRegistry::~SettingsRegistry() {
     delete notifier_;
 }
 
-SettingsRegistry& SettingsRegistry::global() {
-    static SettingsRegistry registry;
-    return registry;
+namespace {
+
+SettingsRegistry* gInstance = nullptr;
+
+}  // namespace
+
+SettingsRegistry& SettingsRegistry::instance() {
+    if (!gInstance) gInstance = new SettingsRegistry();
+    return *gInstance;
+}
+
+void SettingsRegistry::destroyInstance() {
+    SettingsRegistry* registry = gInstance;
+    if (!registry) return;
+    if (registry->storage_) registry->storage_->save();
+    gInstance = nullptr;
+    delete registry;
 }
 
 void SettingsRegistry::open(const Path& folder, std::uint32_t version) {
@@ -55,7 +69,7 @@ void SettingsRegistry::sortIfNeeded() {
     sorted_ = true;
 }
 
-Setting* SettingsRegistry::find(const String& key) {
+Setting* SettingsRegistry::findSetting(const String& key) {
     MutexLock guard(lock_);
     sortIfNeeded();
     std::uint32_t low = 0;
@@ -73,7 +87,7 @@ Setting* SettingsRegistry::find(const String& key) {
     return nullptr;
 }
 
-void SettingsRegistry::add(Setting& setting) {
+void SettingsRegistry::registerSetting(Setting& setting) {
     {
         MutexLock guard(lock_);
         if (!settings_.pushBack(&setting)) return;
@@ -82,7 +96,7 @@ void SettingsRegistry::add(Setting& setting) {
     if (storage_) storage_->settingRegistered(setting);
 }
 
-void SettingsRegistry::forget(Setting& setting) {
+void SettingsRegistry::unregisterSetting(Setting& setting) {
     {
         MutexLock guard(lock_);
         std::uint32_t index = 0;
@@ -94,11 +108,25 @@ void SettingsRegistry::forget(Setting& setting) {
     if (storage_) storage_->settingUnregistered(setting);
 }
 
-void SettingsRegistry::beginBatch() { ++batchDepth; }
+std::int32_t SettingsRegistry::beginUpdate() { return ++updateCount_; }
 
-void SettingsRegistry::endBatch() {
-    if (batchDepth <= 0) return;
-    if (--batchDepth == 0 && storage()) storage_->save();
+std::int32_t SettingsRegistry::endUpdate() {
+    if (updateCount_ <= 0) return updateCount_;
+    if (--updateCount_ == 0 && storage()) storage_->save();
+    return updateCount_;
+}
+
+void SettingsRegistry::notifyChanged(Setting& setting) { notifier()->notify(setting); }
+
+void SettingsRegistry::addListener(SettingListener* listener, Setting& setting) { setting.addListener(listener); }
+
+void SettingsRegistry::removeListener(SettingListener* listener, Setting& setting) {
+    setting.removeListener(listener);
+}
+
+void SettingsRegistry::removeListenerFromAll(SettingListener* listener) {
+    MutexLock guard(lock_);
+    for (Setting* setting : settings_) setting->removeListener(listener);
 }
 
 SettingsChangeNotifier* SettingsRegistry::notifier() {

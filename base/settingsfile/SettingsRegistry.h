@@ -8,10 +8,12 @@
 #include "base/collections/Vector.h"
 #include "base/files/Path.h"
 #include "base/threads/Mutex.h"
+#include "base/threads/RWLock.h"
 
 namespace os {
 
 class Setting;
+class SettingListener;
 class SettingsStorage;
 class String;
 
@@ -27,9 +29,6 @@ public:
 
 class SettingsRegistry {
 public:
-    // Above 0 while a batch of changes is open.
-    std::int32_t batchDepth = 0;
-
     SettingsRegistry();
     // Deletes the storage without saving; settings still registered are
     // detached first.
@@ -37,8 +36,13 @@ public:
     SettingsRegistry(const SettingsRegistry&) = delete;
     SettingsRegistry& operator=(const SettingsRegistry&) = delete;
 
-    // The process-wide registry (built on first use).
-    static SettingsRegistry& global();
+    // The process-wide registry, built on first use.  Not locked: the first
+    // call is expected before other threads use settings.
+    static SettingsRegistry& instance();
+    // Saves and destroys the process-wide registry when it exists; the next
+    // instance() builds a new one.  Settings destroyed later find no
+    // registry and skip unregistering.
+    static void destroyInstance();
 
     // Keeps folder and version, gets the storage and runs its load.
     void open(const Path& folder, std::uint32_t version);
@@ -49,17 +53,33 @@ public:
     void close();
 
     // The registered setting with exactly that key, or null.
-    Setting* find(const String& key);
-    std::uint32_t count() const { return settings_.size(); }
-    Setting* at(std::uint32_t index) const { return index < settings_.size() ? settings_[index] : nullptr; }
+    Setting* findSetting(const String& key);
+    std::uint32_t settingCount() const { return settings_.size(); }
+    Setting* settingAt(std::uint32_t index) const {
+        return index < settings_.size() ? settings_[index] : nullptr;
+    }
     // Registration: appended at the end until the next lookup sorts.
-    void add(Setting& setting);
+    void registerSetting(Setting& setting);
     // Removes the setting and calls the storage's settingUnregistered with it.
-    void forget(Setting& setting);
+    void unregisterSetting(Setting& setting);
 
-    // Closing the outermost batch calls save.
-    void beginBatch();
-    void endBatch();
+    // Update batches: changes inside one are saved once, when the outermost
+    // batch ends.  Both return the new nesting count; an endUpdate without
+    // an open batch does nothing.
+    std::int32_t beginUpdate();
+    std::int32_t endUpdate();
+    std::int32_t updateCount() const { return updateCount_; }
+
+    // Guards the cached values of the typed settings; the registry itself
+    // never takes it.
+    RWLock& valueLock() { return valueLock_; }
+
+    // Tells the setting's listeners of its change through the notifier.
+    void notifyChanged(Setting& setting);
+    // Listeners are not owned; remove them before they die.
+    void addListener(SettingListener* listener, Setting& setting);
+    void removeListener(SettingListener* listener, Setting& setting);
+    void removeListenerFromAll(SettingListener* listener);
 
     // Made on first use.
     SettingsChangeNotifier* notifier();
@@ -76,11 +96,26 @@ private:
 
     Vector<Setting*> settings_;
     bool sorted_ = true;
+    std::int32_t updateCount_ = 0;
+    RWLock valueLock_;
     SettingsChangeNotifier* notifier_ = nullptr;
     Path folder_;
     std::uint32_t version_ = 0;
     SettingsStorage* storage_ = nullptr;
     Mutex lock_;
+};
+
+// Ends an update batch when it goes out of scope; the batch is begun with
+// beginUpdate before the guard is made.
+class SettingsUpdateGuard {
+public:
+    explicit SettingsUpdateGuard(SettingsRegistry& registry) : registry_(registry) {}
+    ~SettingsUpdateGuard() { registry_.endUpdate(); }
+    SettingsUpdateGuard(const SettingsUpdateGuard&) = delete;
+    SettingsUpdateGuard& operator=(const SettingsUpdateGuard&) = delete;
+
+private:
+    SettingsRegistry& registry_;
 };
 
 }  // namespace os
