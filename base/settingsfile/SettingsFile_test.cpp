@@ -356,6 +356,42 @@ TEST_F(SettingsFileTest, ListenersAddedThroughTheRegistryHearTheirSettingsUntilR
     EXPECT_EQ(counter.calls, 3);
 }
 
+TEST_F(SettingsFileTest, RunSilentlyTellsNobodyOfTheSilentStepButTellsOfTheLoudOne) {
+    struct Action : SettingsTwoStepAction {
+        EnumSetting& setting;
+        std::vector<std::string> steps;
+        bool fail = false;
+        explicit Action(EnumSetting& s) : setting(s) {}
+        void silentStep() override {
+            steps.push_back("silent");
+            setting.set(setting.get() + 1);
+            if (fail) throw IOException(u"sync failed");
+        }
+        void loudStep() override {
+            steps.push_back("loud");
+            setting.set(setting.get() + 10);
+        }
+    };
+    SettingsRegistry registry;
+    EnumSetting a(registry, u"A");
+    registry.open(kFolder, 8);
+    Counter counter;
+    registry.addListener(&counter, a);
+    Action action(a);
+    registry.runSilently(action);
+    EXPECT_EQ(action.steps, (std::vector<std::string>{"silent", "loud"}));
+    EXPECT_EQ(a.get(), 11);  // both changes were made and stored
+    EXPECT_EQ(file("settings.008.ini"), "A = 11\r\n");
+    EXPECT_EQ(counter.calls, 1);  // only the loud one was told
+
+    action.fail = true;
+    EXPECT_THROW(registry.runSilently(action), IOException);
+    EXPECT_EQ(counter.calls, 1);
+    a.set(0);
+    EXPECT_EQ(counter.calls, 2);
+    registry.removeListenerFromAll(&counter);
+}
+
 // In a child process: destroying the process-wide registry would leave the
 // built-in base keys of this process without one.
 TEST_F(SettingsFileTest, DestroyingTheProcessRegistrySavesItAndLeavesLaterSettingsAlone) {

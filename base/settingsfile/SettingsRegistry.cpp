@@ -124,6 +124,25 @@ void SettingsRegistry::removeListener(SettingListener* listener, Setting& settin
     setting.removeListener(listener);
 }
 
+void SettingsRegistry::runSilently(SettingsTwoStepAction& action) {
+    // Changes are told as they happen, so nothing waits to be delivered
+    // before the silent step.  The notifier is made now so that a change in
+    // the silent step cannot make an awake one.
+    notifier()->suspended = 1;
+    {
+        // Whatever notifier the registry has at the end is woken, so one
+        // replaced inside the step is never touched after its deletion.
+        struct Resume {
+            SettingsRegistry& registry;
+            ~Resume() {
+                if (SettingsChangeNotifier* n = registry.currentNotifier()) n->suspended = 0;
+            }
+        } resume{*this};
+        action.silentStep();
+    }
+    action.loudStep();
+}
+
 void SettingsRegistry::removeListenerFromAll(SettingListener* listener) {
     MutexLock guard(lock_);
     for (Setting* setting : settings_) setting->removeListener(listener);

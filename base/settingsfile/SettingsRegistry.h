@@ -27,6 +27,15 @@ public:
     std::uint8_t suspended = 0;
 };
 
+// Work in two steps for SettingsRegistry::runSilently: the silent step runs
+// first, with change notices suppressed, then the loud step.
+class SettingsTwoStepAction {
+public:
+    virtual ~SettingsTwoStepAction() = default;
+    virtual void loudStep() = 0;
+    virtual void silentStep() = 0;
+};
+
 class SettingsRegistry {
 public:
     SettingsRegistry();
@@ -80,6 +89,9 @@ public:
     void addListener(SettingListener* listener, Setting& setting);
     void removeListener(SettingListener* listener, Setting& setting);
     void removeListenerFromAll(SettingListener* listener);
+    // The action's silent step, during which changed settings tell nobody,
+    // then its loud step.  Notices resume when the silent step throws.
+    void runSilently(SettingsTwoStepAction& action);
 
     // Made on first use.
     SettingsChangeNotifier* notifier();
