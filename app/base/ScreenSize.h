@@ -1,4 +1,5 @@
-// The size of the main window's client area as the application sees it.
+// A width and height in pixels: the main window's client area, its back
+// buffer, the screen as the application sees it.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 // the windows raise are kept as text.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,17 @@ private:
     std::mutex mutex_;
     std::vector<std::string> lines_;
     std::vector<os::EventDispatcher*> watched_;
+};
+
+// A message payload that counts, when it is freed, into a counter: what a
+// queued message owns must be freed whether or not it is delivered.
+struct CountedPayload {
+    explicit CountedPayload(std::atomic<int>* counter) : freed(counter) {}
+    CountedPayload(CountedPayload&& other) noexcept : freed(other.freed) { other.freed = nullptr; }
+    ~CountedPayload() {
+        if (freed) ++*freed;
+    }
+    std::atomic<int>* freed;
 };
 
 class WindowHarness {

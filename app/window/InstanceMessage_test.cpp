@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/collections/ByteBuffer.h"
+#include "base/testing/ScopedEnv.h"
 #include "base/testing/TempFolder.h"
 #include "base/threads/Event.h"
 #include "base/threads/Mutex.h"
@@ -73,22 +74,8 @@ TEST(InstanceRecord, ParsesValidRecordsAndRejectsTheRest) {
 // copy of the program can see it.
 class InstanceChannelFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* saved = std::getenv("XDG_RUNTIME_DIR");
-        hadRuntime_ = saved != nullptr;
-        if (saved) savedRuntime_ = saved;
-        setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadRuntime_)
-            setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-    }
-
     os::testing::TempFolder folder_{"instance"};
-    bool hadRuntime_ = false;
-    std::string savedRuntime_;
+    os::testing::ScopedEnv runtime_{"XDG_RUNTIME_DIR", folder_.path().c_str()};
 };
 
 struct Delivered {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "base/streams/CrashReport.h"
 #include "base/system/Exception.h"
 #include "base/testing/FakeApplication.h"
+#include "base/testing/ScopedEnv.h"
 #include "base/testing/TempFolder.h"
 #include "base/threads/SystemThread.h"
 #include "platform/testing/SdlInjection.h"
@@ -160,9 +160,7 @@ TEST_F(PlatformWindowTest, DialogsOfTheApplicationThreadRunOnTheWindowThread) {
 // window thread.
 TEST_F(PlatformWindowTest, LaterStartsReachTheWindowThroughTheChannel) {
     os::testing::TempFolder runtime("runtime");
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string savedRuntime = saved ? saved : "";
-    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    os::testing::ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime.path().c_str());
     ASSERT_TRUE(harness.platformWindow.listenForInstances());
     EXPECT_TRUE(sendInstanceMessage(65, nullptr, 0));
     Lines seen;
@@ -171,10 +169,6 @@ TEST_F(PlatformWindowTest, LaterStartsReachTheWindowThroughTheChannel) {
         seen = harness.events.take();
     }
     EXPECT_EQ(seen, Lines{"InstanceCommand 65 "});
-    if (saved)
-        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
 }
 
 // A call whose message is dropped unrun, because the loop ended first, does

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "app/window/MainDisplay.h"
 #include "app/window/ScreenOutput.h"
 #include "app/window/WindowMessages.h"
+#include "base/testing/ScopedEnv.h"
 #include "graphics/display/SdlDibPresenter.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/RecordingPresenter.h"
@@ -23,29 +23,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using graphics::color::make;
+using os::testing::ScopedEnv;
 using platform::testing::Button;
-
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A small screen keeps the frames small.
 class MainWindowTest : public ::testing::Test {
@@ -73,7 +52,7 @@ protected:
         return size;
     }
 
-    ScopedVariable screen_{"ORVALIS_SCREEN", "64x40"};
+    ScopedEnv screen_{"ORVALIS_SCREEN", "64x40"};
     graphics::testing::RecordingPresenter presenter;
     std::unique_ptr<testing::WindowHarness> harness;
 };
@@ -81,7 +60,7 @@ protected:
 // Creation sizes the window to the screen while it stays hidden; showing it
 // makes the back buffer and activates it.
 TEST(MainWindowCreation, CreationCoversTheScreenAndShowingMakesTheBackBuffer) {
-    ScopedVariable screen("ORVALIS_SCREEN", "64x40");
+    ScopedEnv screen("ORVALIS_SCREEN", "64x40");
     testing::WindowHarness harness;
     ASSERT_TRUE(harness.open(false));
     EXPECT_EQ(harness.events.take(), Lines{});
@@ -318,7 +297,7 @@ TEST_F(MainWindowTest, UnlockWithoutPendingFramePostsNothing) {
 }
 
 TEST(MainWindowPaint, AFrameThatCannotBeShownIsNotPendingAnyMore) {
-    ScopedVariable screen("ORVALIS_SCREEN", "16x8");
+    ScopedEnv screen("ORVALIS_SCREEN", "16x8");
     graphics::testing::RecordingPresenter refusing(0);
     testing::WindowHarness harness(&refusing);
     ASSERT_TRUE(harness.open());
@@ -351,7 +330,7 @@ private:
 };
 
 TEST(MainWindowPaint, TheScreenOutputIsTriedFirstAndGivenUpOnDeactivation) {
-    ScopedVariable screen("ORVALIS_SCREEN", "16x8");
+    ScopedEnv screen("ORVALIS_SCREEN", "16x8");
     for (bool outputWorks : {true, false}) {
         SCOPED_TRACE(outputWorks ? "output shows the frame" : "output fails");
         graphics::testing::RecordingPresenter fallback;
@@ -408,9 +387,9 @@ TEST(MainDisplay, ScreenDensityAndFormatComeFromTheConfiguration) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen ? c.screen : "defaults");
-        ScopedVariable screen("ORVALIS_SCREEN", c.screen);
-        ScopedVariable dpi("ORVALIS_DPI", c.dpi);
-        ScopedVariable format("ORVALIS_PIXEL_FORMAT", c.format);
+        ScopedEnv screen("ORVALIS_SCREEN", c.screen);
+        ScopedEnv dpi("ORVALIS_DPI", c.dpi);
+        ScopedEnv format("ORVALIS_PIXEL_FORMAT", c.format);
         testing::WindowHarness harness;
         const Display::Metrics metrics = harness.display.metrics();
         EXPECT_EQ(metrics.width, c.metrics.width);
@@ -427,7 +406,7 @@ TEST(MainDisplay, ScreenDensityAndFormatComeFromTheConfiguration) {
 // The application thread draws frames while this thread runs the loop; each
 // frame reaches the window through SDL.
 TEST(MainWindowFrames, FramesOfTheApplicationThreadReachTheWindow) {
-    ScopedVariable screen("ORVALIS_SCREEN", "32x16");
+    ScopedEnv screen("ORVALIS_SCREEN", "32x16");
     testing::WindowHarness harness;
     const graphics::Color colors[] = {make(200, 0, 0), make(0, 200, 0), make(10, 20, 230)};
     std::vector<MainWindow::HandOver> results;
@@ -474,19 +453,11 @@ TEST(MainWindowFrames, FramesOfTheApplicationThreadReachTheWindow) {
 // What waits in the queue when the window goes is freed with it.
 TEST(MainWindowShutdown, QueuedWorkIsFreedWithTheWindow) {
     std::atomic<int> freed{0};
-    struct Counted {
-        explicit Counted(std::atomic<int>* counter) : freed(counter) {}
-        Counted(Counted&& other) noexcept : freed(other.freed) { other.freed = nullptr; }
-        ~Counted() {
-            if (freed) ++*freed;
-        }
-        std::atomic<int>* freed;
-    };
     {
         testing::WindowHarness harness;
         ASSERT_TRUE(harness.open());
         for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(harness.description.postWith(0x300, 0, Counted(&freed)));
+            ASSERT_TRUE(harness.description.postWith(0x300, 0, testing::CountedPayload(&freed)));
         ASSERT_TRUE(harness.platformWindow.postInstanceCommand(54, os::ByteBuffer(4, "abcd")));
         harness.mainWindow.setBounds(os::Rect(0, 0, 10, 10));  // from this thread: done now
         std::thread other([&] { harness.mainWindow.setBounds(os::Rect(0, 0, 20, 20)); });

@@ -11,36 +11,12 @@
 
 #include "app/window/PlatformWindow.h"
 #include "base/testing/TempFolder.h"
+#include "base/testing/ScopedEnv.h"
 
 namespace app {
 namespace {
 
-// Sets (or, with null, removes) an environment variable for a scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (old) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
+using os::testing::ScopedEnv;
 
 // What the process writes to standard error while it lives.
 class StandardErrorCapture {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/base/ScreenSize.h"
 #include "base/geometry/Geometry.h"
 #include "base/threads/EventDispatcher.h"
 #include "graphics/raster/core/Painter.h"
@@ -26,10 +27,7 @@ public:
     WindowSurface(const WindowSurface&) = delete;
     WindowSurface& operator=(const WindowSurface&) = delete;
 
-    struct Size {
-        std::int32_t width;
-        std::int32_t height;
-    };
+    using Size = ScreenSize;
     virtual Size size() const { return {width_, height_}; }
     // Made on first use with the surface's format and size.
     virtual graphics::Painter& painter();
@@ -53,10 +51,7 @@ private:
 
 class NativeWindow {
 public:
-    struct Size {
-        std::int32_t width;
-        std::int32_t height;
-    };
+    using Size = ScreenSize;
     struct Bounds {
         std::int32_t x;
         std::int32_t y;

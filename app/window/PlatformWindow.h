@@ -60,7 +60,6 @@ public:
     virtual void notify(std::int32_t) {}
     // Ends the message loop; any thread.
     virtual void close() = 0;
-    virtual void idleHook() {}
 
     // The extension in the slot, or null.
     PlatformExtension* extension(std::uint32_t slot);

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <string>
 
 #include "app/window/Display.h"
 #include "app/window/InstanceMessage.h"
 #include "app/window/NativeWindow.h"
 #include "base/system/SingleInstance.h"
+#include "base/testing/ScopedEnv.h"
 #include "base/testing/TempFolder.h"
 #include "base/threads/SystemThread.h"
 #include "platform/testing/SdlInjection.h"
@@ -21,22 +20,10 @@ namespace {
 // no running copy of the program is seen or disturbed.
 class WinMainTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::testing::useHeadlessVideo();
-        if (const char* saved = std::getenv("XDG_RUNTIME_DIR")) savedRuntime_ = saved;
-        hadRuntime_ = std::getenv("XDG_RUNTIME_DIR") != nullptr;
-        setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadRuntime_)
-            setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-    }
+    void SetUp() override { platform::testing::useHeadlessVideo(); }
 
     os::testing::TempFolder runtime_{"winmain"};
-    std::string savedRuntime_;
-    bool hadRuntime_ = false;
+    os::testing::ScopedEnv runtimeFolder_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
 };
 
 // The first start: the application thread runs with the whole window layer

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/testing/WindowHarness.h"
 #include "app/window/WindowMessages.h"
 #include "base/system/Exception.h"
 #include "base/threads/Event.h"
@@ -180,16 +181,6 @@ TEST_F(WindowClassInfoTest, RegisteredMessagesAreUniquePerName) {
     for (std::uint32_t id : ids) EXPECT_NE(fresh, id);
 }
 
-// What a queued message owns is freed whether or not it is delivered.
-struct Counted {
-    explicit Counted(std::atomic<int>* counter) : freed(counter) {}
-    Counted(Counted&& other) noexcept : freed(other.freed) { other.freed = nullptr; }
-    ~Counted() {
-        if (freed) ++*freed;
-    }
-    std::atomic<int>* freed;
-};
-
 TEST_F(WindowClassInfoTest, TheLoopEndsRightAfterTheCloseMessage) {
     record(kFirst, "first");
     record(kSecond, "second");
@@ -197,8 +188,8 @@ TEST_F(WindowClassInfoTest, TheLoopEndsRightAfterTheCloseMessage) {
     ASSERT_TRUE(description.createWindow());
     ASSERT_TRUE(description.post(kFirst, 1));
     description.postClose();
-    ASSERT_TRUE(description.postWith(kSecond, 2, Counted(&freed)));
-    ASSERT_TRUE(description.postWith(kSecond, 3, Counted(&freed)));
+    ASSERT_TRUE(description.postWith(kSecond, 2, testing::CountedPayload(&freed)));
+    ASSERT_TRUE(description.postWith(kSecond, 3, testing::CountedPayload(&freed)));
     while (description.runOnce(WindowClassInfo::kIdleWaitMs)) {
     }
     EXPECT_EQ(takeCalls(), (std::vector<std::string>{"first:1"}));
@@ -213,10 +204,10 @@ TEST_F(WindowClassInfoTest, PostedPayloadsAreFreedAfterDispatch) {
     std::atomic<int> freed{0};
     std::atomic<int> seen{0};
     description.addHook(kFirst, hook([&](std::uint32_t, std::uintptr_t, std::intptr_t lParam) {
-        if (payloadOf<Counted>(lParam).freed == &freed) ++seen;
+        if (payloadOf<testing::CountedPayload>(lParam).freed == &freed) ++seen;
     }));
     ASSERT_TRUE(description.createWindow());
-    ASSERT_TRUE(description.postWith(kFirst, 0, Counted(&freed)));
+    ASSERT_TRUE(description.postWith(kFirst, 0, testing::CountedPayload(&freed)));
     EXPECT_TRUE(description.processPending());
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(freed, 1);

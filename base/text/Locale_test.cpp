@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "base/testing/Printers.h"
+#include "base/testing/ScopedEnv.h"
 #include "base/text/LocaleEntry.h"
 #include "base/text/String.h"
 
 namespace os {
 namespace {
+
+using testing::ScopedEnv;
 
 std::u16string units(const String& s) { return std::u16string(s.c_str(), s.length()); }
 
@@ -305,33 +308,6 @@ TEST(LocaleSystem, PosixLocaleNamesFindTheirRow) {
     };
     for (const auto& c : cases) EXPECT_EQ(Locale::langIdFromPosixName(c.name), c.id) << (c.name ? c.name : "null");
 }
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        hadValue_ = old != nullptr;
-        if (old) old_ = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (hadValue_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool hadValue_ = false;
-    std::string old_;
-};
 
 TEST(LocaleSystem, SystemLanguageComesFromTheEnvironment) {
     {

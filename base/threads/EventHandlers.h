@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 
 #include "base/collections/PtrArray.h"
 #include "base/threads/EventDispatcher.h"
