@@ -27,6 +27,18 @@ void Setting::leaveRegistry() {
     registry_ = nullptr;
 }
 
+// Scaffolding until every kind has its own reset and text forms.
+void Setting::reset() {}
+
+void Setting::resetClean() {
+    reset();
+    setModified(false);
+}
+
+void Setting::toText(String& out) { out = String(); }
+
+void Setting::fromText(const String&) {}
+
 SettingsStorage* Setting::storage() const { return registry_ ? registry_->storage() : nullptr; }
 
 void Setting::addListener(SettingListener* listener) {

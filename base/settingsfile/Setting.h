@@ -52,6 +52,10 @@ public:
     void setNotPersisted(bool notPersisted) { notPersisted_ = notPersisted ? 1 : 0; }
     bool deferredSave() const { return deferredSave_; }
     bool isLoaded() const { return loaded_; }
+    // A secret (a login token) is kept in the owner-only credentials file,
+    // never in the settings file, its backups or profiles.
+    bool isSecret() const { return secret_; }
+    void setSecret(bool secret) { secret_ = secret; }
     // Null once the registry is gone.
     SettingsRegistry* registry() const { return registry_; }
 
@@ -63,6 +67,15 @@ public:
     // else calls the matching format-default operation; without force nothing
     // happens when the value equals its default.  Clears the modified flag.
     virtual bool save(SettingsStorage& storage, String& line, bool force) = 0;
+    // Back to the default, written or scheduled and told like any change.
+    virtual void reset();
+    // reset, then not modified, so that a following load may overwrite it.
+    virtual void resetClean();
+    // The value as text, for exchanging settings.
+    virtual void toText(String& out);
+    // Sets the value from text; throws SettingFormatException before
+    // anything changes when the text does not convert.
+    virtual void fromText(const String& text);
 
     // Listeners are not owned; remove them before they die.
     void addListener(SettingListener* listener);
@@ -93,6 +106,7 @@ private:
     std::uint8_t notPersisted_ = 0;
     bool deferredSave_;
     bool loaded_ = false;
+    bool secret_ = false;
     Vector<SettingListener*> listeners_;
 };
 
@@ -124,6 +138,52 @@ public:
 private:
     std::int32_t default_;
     std::int32_t value_;
+};
+
+// An unsigned 32-bit value, optionally clamped to a range (compared
+// unsigned).
+class IntSetting : public Setting {
+public:
+    IntSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t defaultValue = 0,
+               bool deferredSave = false);
+    IntSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t defaultValue, std::uint32_t minimum,
+               std::uint32_t maximum, bool deferredSave = false);
+    ~IntSetting() override { leaveRegistry(); }
+    std::uint32_t get(std::uint32_t fallback);
+    std::uint32_t get();
+    void set(std::uint32_t value);
+    std::uint32_t defaultValue() const { return default_; }
+    bool loadLine(SettingsStorage& storage, const String& text) override;
+    bool save(SettingsStorage& storage, String& line, bool force) override;
+    void reset() override;
+    void toText(String& out) override;
+    void fromText(const String& text) override;
+
+private:
+    std::uint32_t default_;
+    std::uint32_t minimum_ = 0;
+    std::uint32_t maximum_ = 0;
+    std::uint32_t value_;
+    bool hasRange_ = false;
+};
+
+// A value that lives only in memory under a registered key: a stored entry
+// of the key is consumed and never written back.
+class FixedSetting : public Setting {
+public:
+    FixedSetting(SettingsRegistry& registry, const char16_t* key, bool value);
+    FixedSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t value);
+    ~FixedSetting() override { leaveRegistry(); }
+    // The value as given to the constructor (a bool as 0 or 1).
+    std::uint32_t value() const { return value_; }
+    bool loadLine(SettingsStorage& storage, const String& text) override;
+    bool save(SettingsStorage& storage, String& line, bool force) override;
+    void reset() override;
+    void toText(String& out) override;
+    void fromText(const String& text) override;
+
+private:
+    std::uint32_t value_;
 };
 
 class UInt64Setting : public Setting {

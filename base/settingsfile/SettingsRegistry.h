@@ -27,6 +27,13 @@ public:
     std::uint8_t suspended = 0;
 };
 
+// Told, on the application thread, that the set of stored profiles changed.
+class ProfileListListener {
+public:
+    virtual ~ProfileListListener() = default;
+    virtual void profileListChanged() = 0;
+};
+
 // Work in two steps for SettingsRegistry::runSilently: the silent step runs
 // first, with change notices suppressed, then the loud step.
 class SettingsTwoStepAction {
@@ -92,6 +99,22 @@ public:
     // The action's silent step, during which changed settings tell nobody,
     // then its loud step.  Notices resume when the silent step throws.
     void runSilently(SettingsTwoStepAction& action);
+
+    // Profile-list listeners are not owned; remove them before they die.
+    void addProfileListListener(ProfileListListener* listener);
+    void removeProfileListListener(ProfileListListener* listener);
+    // Posts one notice per burst; listeners hear it on the application thread.
+    void notifyProfileListChanged();
+
+    // Profiles: named copies of the whole store.  Each returns false when the
+    // storage reports failure, and then announces nothing.
+    bool saveProfile(const String& name);
+    // Keeps the current values when the profile is missing or unreadable.
+    bool loadProfile(const String& name);
+    bool deleteProfile(const String& name);
+    bool renameProfile(const String& oldName, const String& newName);
+    // Every setting back to its default, and the store deleted.
+    void resetAll();
 
     // Made on first use.
     SettingsChangeNotifier* notifier();
