@@ -47,6 +47,15 @@ ItemValueWriteLock::~ItemValueWriteLock() {
     if (lock_) lock_->unlockWrite();
 }
 
+void makeRoom(String& text, std::uint32_t more) {
+    const std::uint64_t needed = std::uint64_t(text.length()) + more;
+    if (needed <= text.capacity()) return;
+    std::uint64_t room = std::uint64_t(text.capacity()) * 2;
+    if (room < needed) room = needed;
+    if (room > 0x7FFFFFFFu) room = needed;
+    text.reserve(static_cast<std::uint32_t>(room));
+}
+
 bool parseItemUInt32(const String& text, std::uint32_t& value) {
     std::uint64_t v = 0;
     if (!accumulateDigits(text, 0, 0xFFFFFFFFull, v)) return false;

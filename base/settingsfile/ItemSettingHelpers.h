@@ -36,6 +36,11 @@ private:
     RWLock* lock_;
 };
 
+// Room for at least more units behind the text, growing the buffer in
+// steps: a string grows to exactly what an append needs, so a list of many
+// items appended one by one would otherwise copy its text once per item.
+void makeRoom(String& text, std::uint32_t more);
+
 // Decimal digits only, nothing before or after them, and a value that fits
 // in 32 bits.
 bool parseItemUInt32(const String& text, std::uint32_t& value);
