@@ -360,27 +360,10 @@ struct ListItemOps {
         }
         for (std::uint32_t i = 0; i < count; ++i) {
             StringSetting& temporary = *temporaries[i];
-            String value;
-            if (storedValue(temporary, value)) self.setAt(i, value);
+            if (temporary.loadStored()) self.setAt(i, temporary.get());
             temporary.setNotPersisted(true);
             temporaries[i].reset();
         }
-    }
-
-    // True, with the value, when the setting has one cached or the storage
-    // holds one; an unloaded setting without a stored entry stays unloaded.
-    static bool storedValue(StringSetting& setting, String& value) {
-        if (!setting.isLoaded()) {
-            SettingsStorage* storage = setting.registry() ? setting.registry()->storage() : nullptr;
-            String stored;
-            if (!storage || !storage->readString(setting.key(), stored)) return false;
-            if (!setting.isLoaded()) {
-                value = stored;
-                return true;
-            }
-        }
-        value = setting.get();
-        return true;
     }
 };
 
