@@ -44,8 +44,8 @@ void makeRoom(String& text, std::uint32_t more);
 // Decimal digits only, nothing before or after them, and a value that fits
 // in 32 bits.
 bool parseItemUInt32(const String& text, std::uint32_t& value);
-// An optional sign and decimal digits, nothing else, in the int32 range: the
-// one field of the "%d" text form.
+// An optional minus and decimal digits, nothing else, in the int32 range:
+// the one field of the "%d" text form, read as the scalar kinds read it.
 bool parseItemInt32(const String& text, std::int32_t& value);
 
 }  // namespace os

@@ -229,6 +229,7 @@ TEST_F(ItemSettingsTest, AFromTextThatDoesNotParseChangesNothing) {
         {ints, u"1|2", u"3|x", kInt},
         {ints, u"1|2", u"3|1.5", kInt},
         {ints, u"1|2", u"2147483648", kInt},
+        {ints, u"1|2", u"+4", kInt},
         {bools, u"1|0", u"0|2", kBool},
         {bools, u"1|0", u"true", kBool},
         {intMap, u"a:1", u"b:2|c:x", kInt},
