@@ -23,7 +23,9 @@ class Setting;
 class SettingsRegistry;
 class SettingsStorage;
 
-// Told of changed settings, a list of them per call.
+// Told of changed settings, on the application thread: once per delivery,
+// with every setting it listens to that changed since its last call, each
+// once, sorted by identity (SettingsRegistry::addListener).
 class SettingListener {
 public:
     virtual ~SettingListener() = default;
@@ -77,12 +79,6 @@ public:
     // anything changes when the text does not convert.
     virtual void fromText(const String& text);
 
-    // Listeners are not owned; remove them before they die.
-    void addListener(SettingListener* listener);
-    void removeListener(SettingListener* listener);
-    // Tells every listener (used by the registry's change notifier).
-    void notifyListeners();
-
 protected:
     // Leaves the registry, which hands the value to the storage so that it
     // survives the next save.  Idempotent.
@@ -95,7 +91,8 @@ protected:
         loaded_ = true;
         modified_ = 0;
     }
-    // Through the registry's change notifier (silent while it is suspended).
+    // Records the change for the listeners of the setting through the
+    // registry (SettingsRegistry::addListener); nothing without a registry.
     void changed();
 
 private:
@@ -107,7 +104,6 @@ private:
     bool deferredSave_;
     bool loaded_ = false;
     bool secret_ = false;
-    Vector<SettingListener*> listeners_;
 };
 
 class BoolSetting : public Setting {
