@@ -325,29 +325,4 @@ private:
     ByteBuffer value_;
 };
 
-// A list of texts by element index; an element is set when it is not empty
-// (the default of every element).  Each set element is its own tagged line.
-class StringListSetting : public Setting {
-public:
-    StringListSetting(SettingsRegistry& registry, const char16_t* key, bool deferredSave = false);
-    ~StringListSetting() override { leaveRegistry(); }
-    // The element, or the empty text for an index never set.
-    String get(std::uint32_t index);
-    // Grows the list as needed; false when memory runs out.
-    bool set(std::uint32_t index, const String& value);
-    std::uint32_t size();
-    bool loadLine(SettingsStorage& storage, const String& text) override;
-    bool save(SettingsStorage& storage, String& line, bool force) override;
-    // Every element back to the empty text.
-    void reset() override;
-    // The elements joined with "|".
-    void toText(String& out) override;
-    // One element per "|"-separated piece, from index 0.
-    void fromText(const String& text) override;
-
-private:
-    void ensureLoaded();
-    Vector<String> values_;
-};
-
 }  // namespace os

@@ -10,6 +10,7 @@
 #include "base/collections/Vector.h"
 #include "base/files/File.h"
 #include "base/settingsfile/BaseSettingsView.h"
+#include "base/settingsfile/ListSettings.h"
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/ApplicationBase.h"
@@ -120,8 +121,8 @@ TEST_F(SettingsFileTest, ValuesOfEveryKindRoundTrip) {
         const std::uint8_t raw[] = {0x1F, 0x00, 0xA5};
         bytes.set(ByteBuffer(3, raw));
         path.set(Path(u"\\Storage Card\\100% maps"));
-        list.set(0, String(u"first"));
-        list.set(3, String(u"a]b"));
+        list.setAt(0, String(u"first"));
+        list.setAt(3, String(u"a]b"));
     }
     // No lookup ran since the registrations, so the list is still in
     // registration order.
@@ -141,10 +142,10 @@ TEST_F(SettingsFileTest, ValuesOfEveryKindRoundTrip) {
     EXPECT_EQ(b.byteAt(0), 0x1F);
     EXPECT_EQ(b.byteAt(2), 0xA5);
     EXPECT_EQ(u16(path.get().text()), u"\\Storage Card\\100% maps");
-    EXPECT_EQ(list.size(), 4u);
-    EXPECT_EQ(u16(list.get(0)), u"first");
-    EXPECT_EQ(u16(list.get(3)), u"a]b");
-    EXPECT_EQ(u16(list.get(1)), u"");
+    EXPECT_EQ(list.count(), 4u);
+    EXPECT_EQ(u16(list.getAt(0)), u"first");
+    EXPECT_EQ(u16(list.getAt(3)), u"a]b");
+    EXPECT_EQ(u16(list.getAt(1)), u"");
 }
 
 TEST_F(SettingsFileTest, MalformedListLinesGiveNoElementAndStayBounded) {
@@ -155,9 +156,9 @@ TEST_F(SettingsFileTest, MalformedListLinesGiveNoElementAndStayBounded) {
     StringListSetting list(registry, u"L");
     EnumSetting number(registry, u"N", 5);
     registry.open(kFolder, 8);
-    EXPECT_EQ(list.size(), 3u);
-    EXPECT_EQ(u16(list.get(2)), u"ok");
-    EXPECT_EQ(u16(list.get(1)), u"");
+    EXPECT_EQ(list.count(), 3u);
+    EXPECT_EQ(u16(list.getAt(2)), u"ok");
+    EXPECT_EQ(u16(list.getAt(1)), u"");
     EXPECT_EQ(number.get(), 12);
 }
 
