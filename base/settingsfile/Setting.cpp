@@ -116,30 +116,8 @@ SettingsStorage* Setting::storageForChange() {
     return s;
 }
 
-void Setting::addListener(SettingListener* listener) {
-    std::uint32_t index = 0;
-    if (listener && !listeners_.indexOf(listener, index)) listeners_.pushBack(listener);
-}
-
-void Setting::removeListener(SettingListener* listener) {
-    std::uint32_t index = 0;
-    if (listeners_.indexOf(listener, index)) listeners_.eraseAt(index);
-}
-
-void Setting::notifyListeners() {
-    // A listener may remove itself while it is told.
-    Vector<SettingListener*> listeners(listeners_);
-    List<Setting*> changed;
-    if (!changed.pushBack(this)) return;
-    for (SettingListener* listener : listeners) listener->settingsChanged(changed);
-}
-
 void Setting::changed() {
-    if (registry_) {
-        registry_->notifyChanged(*this);
-    } else {
-        notifyListeners();
-    }
+    if (registry_) registry_->notifyChanged(*this);
 }
 
 void Setting::afterSet(bool (*store)(Setting& self, SettingsStorage& storage, std::uint32_t index),

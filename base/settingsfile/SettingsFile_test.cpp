@@ -12,6 +12,7 @@
 #include "base/settingsfile/BaseSettingsView.h"
 #include "base/settingsfile/ListSettings.h"
 #include "base/settingsfile/Setting.h"
+#include "base/settingsfile/SettingChangeNotifier.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Clock.h"
@@ -280,19 +281,25 @@ TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWholeAndReportsAFatalError) 
 }
 
 TEST_F(SettingsFileTest, LoadingTellsListenersOfChangesAndKeepsDirtyValues) {
-    put("settings.008.ini", "A = 7\r\nB = 8\r\n");
+    testing::FakeApplication app;
     SettingsRegistry registry;
     EnumSetting a(registry, u"A");
     EnumSetting b(registry, u"B");
     Counter counter;
-    a.addListener(&counter);
+    // Listeners can subscribe once the registry is open; the file then
+    // appears and is loaded again.
     registry.open(kFolder, 8);
+    registry.addListener(&counter, a);
+    put("settings.008.ini", "A = 7\r\nB = 8\r\n");
+    EXPECT_TRUE(storage(registry).restoreFrom(Path(u"\\cfg\\settings.008.ini")));
+    app.deliver();
     EXPECT_EQ(counter.calls, 1);
     EXPECT_EQ(counter.last, std::vector<Setting*>{&a});
     EXPECT_EQ(a.get(), 7);
 
     put("settings.008.ini", "A = 1\r\nB = 2\r\n");
     a.set(9);  // writes the file; A is clean again
+    app.deliver();
     EXPECT_EQ(counter.calls, 2);
     put("prof.008.opt", "A = 1\r\nB = 2\r\n");
     registry.beginUpdate();
@@ -304,10 +311,12 @@ TEST_F(SettingsFileTest, LoadingTellsListenersOfChangesAndKeepsDirtyValues) {
     registry.endUpdate();
     EXPECT_EQ(file("settings.008.ini"), "A = 10\r\nB = 2\r\n");
 
-    registry.notifier()->suspended = 1;
+    registry.changeNotifier()->setSilent(true);
     a.set(11);
+    registry.changeNotifier()->setSilent(false);
+    app.deliver();
     EXPECT_EQ(counter.calls, 3);  // 9 and 10 were told, 11 was not
-    a.removeListener(&counter);
+    registry.removeListener(&counter, a);
 }
 
 TEST_F(SettingsFileTest, NestedUpdatesSaveOnceWhenTheOutermostGuardEnds) {
@@ -334,6 +343,7 @@ TEST_F(SettingsFileTest, NestedUpdatesSaveOnceWhenTheOutermostGuardEnds) {
 }
 
 TEST_F(SettingsFileTest, ListenersAddedThroughTheRegistryHearTheirSettingsUntilRemoved) {
+    testing::FakeApplication app;
     SettingsRegistry registry;
     EnumSetting a(registry, u"A");
     EnumSetting b(registry, u"B");
@@ -342,18 +352,23 @@ TEST_F(SettingsFileTest, ListenersAddedThroughTheRegistryHearTheirSettingsUntilR
     registry.addListener(&counter, a);
     registry.addListener(&counter, b);
     a.set(1);
+    app.deliver();
     EXPECT_EQ(counter.last, std::vector<Setting*>{&a});
     b.set(1);
+    app.deliver();
     EXPECT_EQ(counter.last, std::vector<Setting*>{&b});
     EXPECT_EQ(counter.calls, 2);
 
     registry.removeListener(&counter, a);
     a.set(2);
+    app.deliver();
     EXPECT_EQ(counter.calls, 2);
     b.set(2);
+    app.deliver();
     EXPECT_EQ(counter.calls, 3);
     registry.removeListenerFromAll(&counter);
     b.set(3);
+    app.deliver();
     EXPECT_EQ(counter.calls, 3);
 }
 
@@ -373,6 +388,7 @@ TEST_F(SettingsFileTest, RunSilentlyTellsNobodyOfTheSilentStepButTellsOfTheLoudO
             setting.set(setting.get() + 10);
         }
     };
+    testing::FakeApplication app;
     SettingsRegistry registry;
     EnumSetting a(registry, u"A");
     registry.open(kFolder, 8);
@@ -383,12 +399,15 @@ TEST_F(SettingsFileTest, RunSilentlyTellsNobodyOfTheSilentStepButTellsOfTheLoudO
     EXPECT_EQ(action.steps, (std::vector<std::string>{"silent", "loud"}));
     EXPECT_EQ(a.get(), 11);  // both changes were made and stored
     EXPECT_EQ(file("settings.008.ini"), "A = 11\r\n");
+    app.deliver();
     EXPECT_EQ(counter.calls, 1);  // only the loud one was told
 
     action.fail = true;
     EXPECT_THROW(registry.runSilently(action), IOException);
+    app.deliver();
     EXPECT_EQ(counter.calls, 1);
     a.set(0);
+    app.deliver();
     EXPECT_EQ(counter.calls, 2);
     registry.removeListenerFromAll(&counter);
 }
