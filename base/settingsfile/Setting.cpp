@@ -732,4 +732,10 @@ bool BinarySetting::save(SettingsStorage& storage, String& line, bool force) {
     return true;
 }
 
+void BinarySetting::reset() { set(ByteBuffer()); }
+
+void BinarySetting::toText(String& out) { out = base64Text(get()); }
+
+void BinarySetting::fromText(const String& text) { set(bytesOfBase64(text)); }
+
 }  // namespace os
