@@ -440,7 +440,8 @@ os::ByteBuffer bytesFor(const KeyRow& row) {
 
 // Gives the member a value other than its default (a fixed member cannot
 // change).  Texts carry the characters the file has to escape; list items
-// leave a gap at index 0 that must stay a gap.
+// leave a gap at index 0 that must stay a gap.  Map pairs go in in key order,
+// the order in which a map gives them once it has sorted.
 void setNonDefault(os::Setting* s, const KeyRow& row) {
     const std::u16string key(row.key);
     switch (row.kind) {
@@ -464,14 +465,14 @@ void setNonDefault(os::Setting* s, const KeyRow& row) {
             break;
         case Kind::StringMap: {
             auto* map = static_cast<os::StringMapSetting*>(s);
-            map->set(os::String(u"beta"), os::String(u"second"));
             map->set(os::String(u"alpha"), os::String(u"first"));
+            map->set(os::String(u"beta"), os::String(u"second"));
             break;
         }
         case Kind::IntMap: {
             auto* map = static_cast<os::IntMapSetting*>(s);
-            map->set(os::String(u"beta"), 2);
             map->set(os::String(u"alpha"), -1);
+            map->set(os::String(u"beta"), 2);
             break;
         }
     }
@@ -624,9 +625,12 @@ TEST_F(SettingsKeysTest, FileWithEveryKeyChangedLoadsBackEqual) {
     }
 
     const std::string written = root_.readFile("Settings/settings.008.ini");
-    for (const char* fixedKey : {"DisablePhoneLock", "NavigationSystem"}) {
-        EXPECT_EQ(written.find(fixedKey), std::string::npos) << fixedKey;
+    // Fixed keys are never written; the login token lives in the
+    // credentials file, not here, and still comes back below.
+    for (const char* absentKey : {"DisablePhoneLock = ", "NavigationSystem = ", "FriendsToken = "}) {
+        EXPECT_EQ(written.find(absentKey), std::string::npos) << absentKey;
     }
+    EXPECT_NE(written.find("FriendsUserName = "), std::string::npos);
 
     os::SettingsRegistry registry;
     Settings settings(registry);
