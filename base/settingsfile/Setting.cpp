@@ -3,8 +3,6 @@
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingTexts.h"
 #include "base/settingsfile/SettingsStorage.h"
-#include "base/streams/MemoryStreams.h"
-#include "base/system/Checksums.h"
 #include "base/system/Exception.h"
 #include "base/threads/RWLock.h"
 
