@@ -511,6 +511,9 @@ bool SettingsFile::beginEntries(const String&, String&) { return true; }
 void SettingsFile::writeFile(const String& filter, bool prefixMode) {
     String text;
     String secrets;
+    // Settings registering on other threads must not shift the list under
+    // the walk.
+    MutexLock listGuard(registry_->lock());
     for (std::uint32_t i = 0; i < registry_->settingCount();) {
         Setting* setting = registry_->settingAt(i);
         if (!setting) break;
@@ -730,17 +733,20 @@ bool SettingsFile::loadProfile(const String& name) {
     StringUIntMap versions;
     std::uint32_t version = 0;
     if (!listProfileVersions(versions) || !versions.get(name, version)) return false;
+    // The store takes the profile's version only when its file replaced ours.
+    const std::uint32_t previous = version_;
     version_ = version;
-    return restoreFrom(profilePath(name, version));
+    if (restoreFrom(profilePath(name, version))) return true;
+    version_ = previous;
+    return false;
 }
 
-bool SettingsFile::deleteProfile(const String& name) {
-    if (!isValidProfileName(name)) return false;
+std::int32_t SettingsFile::removeProfileFiles(const String& name) {
     // Only files whose name splits into exactly this profile name and a
     // version are deleted; the name never becomes a pattern.
     const Path folder(mainPath_.isEmpty() ? folder_.text() : mainPath_.folder());
     RefPtr<DirectoryIterator> entries = DirectoryIterator::openIn(folder, String(u"*").concat(profileExtension_), false);
-    if (!entries) return false;
+    if (!entries) return -1;
     Vector<Path> doomed;
     for (;;) {
         const Path entry = entries->next();
@@ -752,9 +758,16 @@ bool SettingsFile::deleteProfile(const String& name) {
         doomed.pushBack(entry);
     }
     for (const Path& path : doomed) {
-        if (!File::remove(path, false)) return false;
+        if (!File::remove(path, false)) return -1;
     }
-    return true;
+    return static_cast<std::int32_t>(doomed.size());
+}
+
+bool SettingsFile::deleteProfile(const String& name) {
+    if (!isValidProfileName(name)) return false;
+    // A profile that does not exist was not deleted: callers announce a
+    // changed profile list on success.
+    return removeProfileFiles(name) > 0;
 }
 
 bool SettingsFile::renameProfile(const String& oldName, const String& newName) {
@@ -764,7 +777,8 @@ bool SettingsFile::renameProfile(const String& oldName, const String& newName) {
     std::uint32_t version = 0;
     versions.get(oldName, version);
     if (!File::move(profilePath(oldName, version), profilePath(newName, version), nullptr, nullptr)) return false;
-    return deleteProfile(oldName);
+    // Copies of older versions go too; there may be none left.
+    return removeProfileFiles(oldName) >= 0;
 }
 
 bool SettingsFile::listProfiles(Vector<String>& names) {

@@ -152,6 +152,9 @@ private:
     bool lookup(const String& key, const String* tag, String& text);
     void reportFailure(const Exception& e);
     bool listProfileVersions(StringUIntMap& versions);
+    // Deletes every version's copy of the profile: how many, or -1 when one
+    // could not be deleted.
+    std::int32_t removeProfileFiles(const String& name);
     Path profilePath(const String& name, std::uint32_t version) const;
 
     mutable Mutex lock_;

@@ -514,6 +514,7 @@ TEST_F(SettingsFileTest, ProfilesAreListedRenamedAcrossVersionsAndDeletedByExact
     EXPECT_TRUE(s.deleteProfile(String(u"away")));
     EXPECT_FALSE(root_.existsOnHost("cfg/away.008.opt"));
     EXPECT_TRUE(root_.existsOnHost("cfg/car.008.opt"));
+    EXPECT_FALSE(s.deleteProfile(String(u"away")));
 }
 
 TEST_F(SettingsFileTest, AProfileThatCannotBeWrittenKeepsItsOldFile) {

@@ -24,11 +24,6 @@ namespace {
 const Path kFolder(u"\\cfg");
 
 // A setting whose reset sets its default like any other change.
-struct Resettable : EnumSetting {
-    using EnumSetting::EnumSetting;
-    void reset() override { set(defaultValue()); }
-};
-
 struct Recorder : SettingListener {
     std::vector<std::vector<Setting*>> calls;
     void settingsChanged(const List<Setting*>& settings) override {
@@ -205,9 +200,9 @@ TEST_F(Registry, ProfileListChangesAreAnnouncedOncePerBurst) {
 
 TEST_F(Registry, LoadingAProfileSetsItsValuesAndDefaultsTheRestButKeepsSecrets) {
     SettingsRegistry registry;
-    Resettable a(registry, u"A");
-    Resettable b(registry, u"B");
-    Resettable token(registry, u"Token");
+    EnumSetting a(registry, u"A");
+    EnumSetting b(registry, u"B");
+    EnumSetting token(registry, u"Token");
     token.setSecret(true);
     registry.open(kFolder, 8);
     a.set(1);
@@ -251,7 +246,7 @@ TEST_F(Registry, AProfileThatCannotBeLoadedChangesNothing) {
         {"listed but unreadable",
          u"broken",
          [](const testing::TempDeviceRoot& root) {
-             std::filesystem::create_symlink(root.hostOf("nowhere.opt"), root.hostOf("cfg/broken.008.opt"));
+             std::filesystem::create_symlink(root.hostOf("nowhere.opt"), root.hostOf("cfg/broken.005.opt"));
          }},
     };
     for (const Case& c : cases) {
@@ -260,8 +255,8 @@ TEST_F(Registry, AProfileThatCannotBeLoadedChangesNothing) {
         caseRoot.makeFolder("cfg");
         caseRoot.writeFile("cfg/settings.008.ini", "A = 1\r\nB = 2\r\nOld = kept\r\n");
         SettingsRegistry registry;
-        Resettable a(registry, u"A");
-        Resettable b(registry, u"B", 4);
+        EnumSetting a(registry, u"A");
+        EnumSetting b(registry, u"B", 4);
         registry.open(kFolder, 8);
         c.prepare(caseRoot);
         const std::string before = caseRoot.readFile("cfg/settings.008.ini");
@@ -271,12 +266,15 @@ TEST_F(Registry, AProfileThatCannotBeLoadedChangesNothing) {
         EXPECT_EQ(b.get(), 2);
         EXPECT_EQ(caseRoot.readFile("cfg/settings.008.ini"), before);
         EXPECT_EQ(registry.updateCount(), 0);
+        // An older profile that never loaded must not leave its version
+        // behind, or the next start would migrate a current store again.
+        EXPECT_EQ(registry.storage()->version(), 8u);
     }
 }
 
 TEST_F(Registry, AMissingProfileResetsNothing) {
     SettingsRegistry registry;
-    Resettable a(registry, u"A");
+    EnumSetting a(registry, u"A");
     registry.open(kFolder, 8);
     a.set(1);
     Recorder listener;
@@ -291,8 +289,8 @@ TEST_F(Registry, AMissingProfileResetsNothing) {
 
 TEST_F(Registry, ResetAllDefaultsEverySettingAndDeletesTheStore) {
     SettingsRegistry registry;
-    Resettable a(registry, u"A", 3);
-    Resettable token(registry, u"Token");
+    EnumSetting a(registry, u"A", 3);
+    EnumSetting token(registry, u"Token");
     token.setSecret(true);
     registry.open(kFolder, 8);
     a.set(1);
