@@ -16,7 +16,7 @@ packages=(
   fonts-dejavu-core espeak-ng sox unicode-data locales tzdata libicu-dev
   # independent judges used only by tests and benchmarks
   gettext zip python3 libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs librsvg2-bin imagemagick
-  libpixman-1-dev libcairo2-dev clang libclang-rt-14-dev
+  libpixman-1-dev libcairo2-dev libglib2.0-dev clang libclang-rt-14-dev
 )
 
 missing=()
