@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "base/threads/Mutex.h"
 #include "base/settingsfile/SettingsRegistry.h"
 
 namespace os {
@@ -30,18 +31,56 @@ struct BuiltInKeys {
     BaseSettingsView view;
 };
 
-std::atomic<BaseSettingsView*> installed{nullptr};
+std::atomic<BaseSettingsView*> gInstalled{nullptr};
+// Made on demand, and destroyed when a view over the same registry is
+// installed: its keys would otherwise sit in that registry beside the
+// installed owner's.
+BuiltInKeys* gBuiltIn = nullptr;
+
+// A function-local static, so that a view may be installed while static
+// objects are still being built.
+Mutex& viewLock() {
+    static Mutex lock;
+    return lock;
+}
 
 }  // namespace
 
 BaseSettingsView& BaseSettingsView::instance() {
-    if (BaseSettingsView* view = installed.load(std::memory_order_acquire)) return *view;
-    static BuiltInKeys keys(SettingsRegistry::instance());
-    return keys.view;
+    if (BaseSettingsView* view = gInstalled.load(std::memory_order_acquire)) return *view;
+    MutexLock guard(viewLock());
+    if (BaseSettingsView* view = gInstalled.load(std::memory_order_acquire)) return *view;
+    if (!gBuiltIn) gBuiltIn = new BuiltInKeys(SettingsRegistry::instance());
+    return gBuiltIn->view;
 }
 
 void BaseSettingsView::install(BaseSettingsView* view) {
-    installed.store(view, std::memory_order_release);
+    MutexLock guard(viewLock());
+    if (view) {
+        view->previous_ = gInstalled.load(std::memory_order_acquire);
+        if (gBuiltIn && gBuiltIn->elevationUnit.registry() == view->OptionElevationUnit.registry()) {
+            delete gBuiltIn;
+            gBuiltIn = nullptr;
+        }
+    }
+    gInstalled.store(view, std::memory_order_release);
+}
+
+void BaseSettingsView::uninstall(BaseSettingsView* view) {
+    if (!view) return;
+    MutexLock guard(viewLock());
+    BaseSettingsView* current = gInstalled.load(std::memory_order_acquire);
+    if (current == view) {
+        gInstalled.store(view->previous_, std::memory_order_release);
+    } else {
+        for (BaseSettingsView* v = current; v; v = v->previous_) {
+            if (v->previous_ == view) {
+                v->previous_ = view->previous_;
+                break;
+            }
+        }
+    }
+    view->previous_ = nullptr;
 }
 
 BaseSettingsView::BaseSettingsView(EnumSetting& elevationUnit, EnumSetting& distanceUnit,

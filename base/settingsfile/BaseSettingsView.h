@@ -14,11 +14,18 @@ class SettingsRegistry;
 class BaseSettingsView {
 public:
     // The installed view; the built-in one, made on first use over
-    // SettingsRegistry::instance(), while none is.
+    // SettingsRegistry::instance(), while none is.  Callers take it afresh
+    // for each use rather than keeping the reference.
     static BaseSettingsView& instance();
     // The view that instance() gives from now on; null returns to the
-    // built-in one.  The view must outlive its installation.
+    // built-in one.  The view must outlive its installation.  Installing a
+    // view over the registry that holds the built-in keys disposes of them,
+    // so that no key is registered twice there.
     static void install(BaseSettingsView* view);
+    // Takes the view out wherever it is among the installed ones; when it
+    // was the current one, the view installed before it comes back (or the
+    // built-in one when there is none).
+    static void uninstall(BaseSettingsView* view);
 
     BaseSettingsView(EnumSetting& elevationUnit, EnumSetting& distanceUnit,
                      EnumSetting& azimuthFormat, EnumSetting& areaUnit,
@@ -34,6 +41,10 @@ public:
     EnumSetting& OptionPositionFormat;
     // Raw receiver data goes to the GPS text log while this is on.
     BoolSetting& LogCOMPorts;
+
+private:
+    // The view that was current when this one was installed.
+    BaseSettingsView* previous_ = nullptr;
 };
 
 }  // namespace os

@@ -1,0 +1,21 @@
+// What the settings need to know of the map view before the map view exists:
+// the projection mode in force and the scale-level limits that follow from
+// it.  The map view sets the mode; until then the standard mode holds.
+#pragma once
+
+#include <cstdint>
+
+namespace settings {
+
+enum class ProjectionMode { Standard, Mercator };
+
+void setProjectionMode(ProjectionMode mode);
+ProjectionMode projectionMode();
+
+// A level too far out for close-range use (taken unsigned): above 13 in the
+// Mercator mode, above 18 otherwise.
+bool isFarLevel(std::uint32_t level);
+// The number of the last scale level: 21 in the Mercator mode, 28 otherwise.
+std::uint32_t maxScaleLevel();
+
+}  // namespace settings
