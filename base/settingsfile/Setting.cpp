@@ -2,6 +2,10 @@
 
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingsStorage.h"
+#include "base/streams/MemoryStreams.h"
+#include "base/system/Checksums.h"
+#include "base/system/Exception.h"
+#include "base/threads/RWLock.h"
 
 namespace os {
 
@@ -11,7 +15,71 @@ namespace {
 // hostile file must not make the list allocate without bound.
 constexpr std::uint32_t kMaxListElements = 65536;
 
+template <class T>
+T clampTo(T value, bool hasRange, T minimum, T maximum) {
+    if (!hasRange) return value;
+    if (value < minimum) return minimum;
+    if (value > maximum) return maximum;
+    return value;
+}
+
+// The text from index from on must be one decimal number: digits only, at
+// least one, no blank or anything else around them, and not above limit.
+// Texts come from other devices, so "12abc" or "5 6" must not pass as a
+// number.
+bool parseDigits(const String& text, std::uint32_t from, std::uint64_t limit, std::uint64_t& out) {
+    const std::uint32_t n = text.length();
+    if (from >= n) return false;
+    std::uint64_t value = 0;
+    for (std::uint32_t i = from; i < n; ++i) {
+        const char16_t c = *text.charAt(i);
+        if (c < u'0' || c > u'9') return false;
+        const std::uint64_t digit = c - u'0';
+        if (value > (limit - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    out = value;
+    return true;
+}
+
+bool parseInt32Text(const String& text, std::int32_t& out) {
+    std::uint64_t magnitude = 0;
+    if (!text.isEmpty() && *text.charAt(0) == u'-') {
+        if (!parseDigits(text, 1, 2147483648ull, magnitude)) return false;
+        out = static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
+        return true;
+    }
+    if (!parseDigits(text, 0, 2147483647ull, magnitude)) return false;
+    out = static_cast<std::int32_t>(magnitude);
+    return true;
+}
+
+String base64Text(const ByteBuffer& bytes) {
+    String out;
+    const std::uint32_t n = bytes.size();
+    if (n == 0) return out;
+    const std::uint32_t length = 4 * ((n + 2) / 3);
+    {
+        StringBuffer buffer(out, length + 1, static_cast<std::int32_t>(length));
+        base64Encode(bytes.data(), n, buffer.data());
+    }
+    return out;
+}
+
+ByteBuffer bytesOfBase64(const String& text) {
+    ByteBuffer bytes;
+    const std::uint32_t capacity = text.length() / 4 * 3 + 3;
+    if (!bytes.resize(capacity)) return ByteBuffer();
+    CMemoryOutputStream stream(bytes.data(), capacity);
+    Base64TextSource source(text.c_str(), text.length());
+    const std::uint32_t n = base64Decode(Base64Codec::standard(), source, stream);
+    bytes.resize(n);
+    return bytes;
+}
+
 }  // namespace
+
+// --- Setting ------------------------------------------------------------------
 
 Setting::Setting(SettingsRegistry& registry, const char16_t* key, bool deferredSave)
     : registry_(&registry), key_(key), deferredSave_(deferredSave) {
@@ -27,19 +95,30 @@ void Setting::leaveRegistry() {
     registry_ = nullptr;
 }
 
-// Scaffolding until every kind has its own reset and text forms.
-void Setting::reset() {}
-
 void Setting::resetClean() {
     reset();
     setModified(false);
 }
 
-void Setting::toText(String& out) { out = String(); }
-
-void Setting::fromText(const String&) {}
-
 SettingsStorage* Setting::storage() const { return registry_ ? registry_->storage() : nullptr; }
+
+RWLock& Setting::valueLock() const {
+    if (registry_) return registry_->valueLock();
+    // Never destroyed: settings with static storage may still change after
+    // it would have been.
+    static RWLock* const orphans = new RWLock();
+    return *orphans;
+}
+
+SettingsStorage* Setting::storageForChange() {
+    SettingsStorage* s = storage();
+    if (!s) return nullptr;
+    if (deferredSave_ || registry_->updateCount() > 0) {
+        s->saveIfDue();
+        return nullptr;
+    }
+    return s;
+}
 
 void Setting::addListener(SettingListener* listener) {
     std::uint32_t index = 0;
@@ -69,259 +148,621 @@ void Setting::changed() {
 
 void Setting::afterSet(bool (*store)(Setting& self, SettingsStorage& storage, std::uint32_t index),
                        std::uint32_t index) {
-    loaded_ = true;
-    modified_ = 1;
-    if (SettingsStorage* s = storage()) {
-        if (registry_->updateCount() > 0 || deferredSave_) {
-            s->saveIfDue();
-        } else {
-            store(*this, *s, index);
-        }
+    markChanged();
+    if (SettingsStorage* s = storageForChange()) {
+        store(*this, *s, index);
+        setModified(false);
     }
     changed();
 }
 
-// --- BoolSetting ------------------------------------------------------------
+// --- BoolSetting --------------------------------------------------------------
 
 BoolSetting::BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue, bool deferredSave)
     : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
-bool BoolSetting::get() {
-    if (isLoaded()) return value_;
-    std::int32_t v = 0;
-    if (SettingsStorage* s = storage(); s && s->readInt32(key(), v) && !isLoaded()) return v != 0;
-    return isLoaded() ? value_ : default_;
+bool BoolSetting::get(bool fallback) {
+    if (isLoaded()) return value_.load(std::memory_order_acquire);
+    SettingsStorage* s = storage();
+    if (!s) return fallback;
+    std::int32_t stored = 0;
+    const bool w = s->readInt32(key(), stored) ? stored != 0 : fallback;
+    WriteLock lock(valueLock());
+    // Loaded meanwhile: the read itself hands a stored entry to loadLine, and
+    // another thread may have set a value.
+    if (isLoaded()) return value_.load(std::memory_order_relaxed);
+    value_.store(w, std::memory_order_release);
+    markLoaded();
+    return w;
+}
+
+bool BoolSetting::get() { return get(default_); }
+
+bool BoolSetting::loadStored() {
+    if (isLoaded()) return true;
+    SettingsStorage* s = storage();
+    std::int32_t stored = 0;
+    if (!s || !s->readInt32(key(), stored)) return false;
+    WriteLock lock(valueLock());
+    if (!isLoaded()) {
+        value_.store(stored != 0, std::memory_order_release);
+        markLoaded();
+    }
+    return true;
 }
 
 void BoolSetting::set(bool value) {
-    value_ = value;
-    afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
-        return s.storeInt32(self.key(), static_cast<BoolSetting&>(self).value_ ? 1 : 0);
-    });
+    if (isLoaded() && value_.load(std::memory_order_acquire) == value) return;
+    {
+        WriteLock lock(valueLock());
+        value_.store(value, std::memory_order_release);
+        markChanged();
+    }
+    if (SettingsStorage* s = storageForChange()) {
+        s->storeInt32(key(), value ? 1 : 0);
+        setModified(false);
+    }
+    changed();
 }
 
 bool BoolSetting::loadLine(SettingsStorage& storage, const String& text) {
-    std::int32_t v = 0;
-    if (!storage.parseInt32(key(), v, text)) return false;
-    const bool was = isLoaded() ? value_ : default_;
-    value_ = v != 0;
-    markLoaded();
-    if (was != value_) changed();
+    std::int32_t stored = 0;
+    if (!storage.parseInt32(key(), stored, text)) return false;
+    const bool w = stored != 0;
+    bool old = false;
+    {
+        WriteLock lock(valueLock());
+        old = value_.exchange(w, std::memory_order_acq_rel);
+        markLoaded();
+    }
+    if (w != old) changed();
     return true;
 }
 
 bool BoolSetting::save(SettingsStorage& storage, String& line, bool force) {
-    const bool current = isLoaded() ? value_ : default_;
-    if (current != default_) {
-        storage.writeInt32(key(), current ? 1 : 0, line);
-    } else if (force) {
-        storage.writeDefaultInt32(key(), default_ ? 1 : 0, line);
+    const bool v = value_.load(std::memory_order_acquire);
+    if (v == default_) {
+        if (!force) return true;
+        storage.writeDefaultInt32(key(), v ? 1 : 0, line);
+    } else {
+        storage.writeInt32(key(), v ? 1 : 0, line);
     }
     setModified(false);
     return true;
 }
 
-// --- EnumSetting -------------------------------------------------------------
+void BoolSetting::reset() { set(default_); }
+
+void BoolSetting::toText(String& out) { out = String(get() ? u"1" : u"0"); }
+
+void BoolSetting::fromText(const String& text) {
+    if (text.equals(String(u"1"))) {
+        set(true);
+    } else if (text.equals(String(u"0"))) {
+        set(false);
+    } else {
+        throw SettingFormatException(u"Failed to deserialize boolean value");
+    }
+}
+
+// --- EnumSetting --------------------------------------------------------------
 
 EnumSetting::EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue, bool deferredSave)
     : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
-std::int32_t EnumSetting::get() {
-    if (isLoaded()) return value_;
-    std::int32_t v = 0;
-    if (SettingsStorage* s = storage(); s && s->readInt32(key(), v) && !isLoaded()) return v;
-    return isLoaded() ? value_ : default_;
+EnumSetting::EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue,
+                         std::int32_t minimum, std::int32_t maximum, bool deferredSave)
+    : Setting(registry, key, deferredSave),
+      default_(defaultValue),
+      minimum_(minimum),
+      maximum_(maximum),
+      value_(defaultValue),
+      hasRange_(true) {}
+
+std::int32_t EnumSetting::get(std::int32_t fallback) {
+    if (isLoaded()) return value_.load(std::memory_order_acquire);
+    SettingsStorage* s = storage();
+    if (!s) return fallback;
+    std::int32_t stored = 0;
+    const std::int32_t w =
+        s->readInt32(key(), stored) ? clampTo(stored, hasRange_, minimum_, maximum_) : fallback;
+    WriteLock lock(valueLock());
+    if (isLoaded()) return value_.load(std::memory_order_relaxed);
+    value_.store(w, std::memory_order_release);
+    markLoaded();
+    return w;
+}
+
+std::int32_t EnumSetting::get() { return get(default_); }
+
+bool EnumSetting::loadStored() {
+    if (isLoaded()) return true;
+    SettingsStorage* s = storage();
+    std::int32_t stored = 0;
+    if (!s || !s->readInt32(key(), stored)) return false;
+    WriteLock lock(valueLock());
+    if (!isLoaded()) {
+        value_.store(clampTo(stored, hasRange_, minimum_, maximum_), std::memory_order_release);
+        markLoaded();
+    }
+    return true;
 }
 
 void EnumSetting::set(std::int32_t value) {
-    value_ = value;
-    afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
-        return s.storeInt32(self.key(), static_cast<EnumSetting&>(self).value_);
-    });
+    const std::int32_t w = clampTo(value, hasRange_, minimum_, maximum_);
+    if (isLoaded() && value_.load(std::memory_order_acquire) == w) return;
+    {
+        WriteLock lock(valueLock());
+        value_.store(w, std::memory_order_release);
+        markChanged();
+    }
+    if (SettingsStorage* s = storageForChange()) {
+        s->storeInt32(key(), w);
+        setModified(false);
+    }
+    changed();
 }
 
 bool EnumSetting::loadLine(SettingsStorage& storage, const String& text) {
-    std::int32_t v = 0;
-    if (!storage.parseInt32(key(), v, text)) return false;
-    const std::int32_t was = isLoaded() ? value_ : default_;
-    value_ = v;
-    markLoaded();
-    if (was != value_) changed();
+    std::int32_t stored = 0;
+    if (!storage.parseInt32(key(), stored, text)) return false;
+    const std::int32_t w = clampTo(stored, hasRange_, minimum_, maximum_);
+    std::int32_t old = 0;
+    {
+        WriteLock lock(valueLock());
+        old = value_.exchange(w, std::memory_order_acq_rel);
+        markLoaded();
+    }
+    if (w != old) changed();
     return true;
 }
 
 bool EnumSetting::save(SettingsStorage& storage, String& line, bool force) {
-    const std::int32_t current = isLoaded() ? value_ : default_;
-    if (current != default_) {
-        storage.writeInt32(key(), current, line);
-    } else if (force) {
-        storage.writeDefaultInt32(key(), default_, line);
+    const std::int32_t v = value_.load(std::memory_order_acquire);
+    if (v == default_) {
+        if (!force) return true;
+        storage.writeDefaultInt32(key(), v, line);
+    } else {
+        storage.writeInt32(key(), v, line);
     }
     setModified(false);
     return true;
 }
 
-// --- UInt64Setting ----------------------------------------------------------
+void EnumSetting::reset() { set(default_); }
+
+void EnumSetting::toText(String& out) { out = String::fromInt(get()); }
+
+void EnumSetting::fromText(const String& text) {
+    std::int32_t v = 0;
+    if (!parseInt32Text(text, v)) throw SettingFormatException(u"Failed to deserialize int32 value");
+    set(v);
+}
+
+// --- IntSetting ---------------------------------------------------------------
+
+IntSetting::IntSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t defaultValue,
+                       bool deferredSave)
+    : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
+
+IntSetting::IntSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t defaultValue,
+                       std::uint32_t minimum, std::uint32_t maximum, bool deferredSave)
+    : Setting(registry, key, deferredSave),
+      default_(defaultValue),
+      minimum_(minimum),
+      maximum_(maximum),
+      value_(defaultValue),
+      hasRange_(true) {}
+
+std::uint32_t IntSetting::get(std::uint32_t fallback) {
+    if (isLoaded()) return value_.load(std::memory_order_acquire);
+    SettingsStorage* s = storage();
+    if (!s) return fallback;
+    std::int32_t stored = 0;
+    const std::uint32_t w = s->readInt32(key(), stored)
+                                ? clampTo(static_cast<std::uint32_t>(stored), hasRange_, minimum_, maximum_)
+                                : fallback;
+    WriteLock lock(valueLock());
+    if (isLoaded()) return value_.load(std::memory_order_relaxed);
+    value_.store(w, std::memory_order_release);
+    markLoaded();
+    return w;
+}
+
+std::uint32_t IntSetting::get() { return get(default_); }
+
+void IntSetting::set(std::uint32_t value) {
+    const std::uint32_t w = clampTo(value, hasRange_, minimum_, maximum_);
+    if (isLoaded() && value_.load(std::memory_order_acquire) == w) return;
+    {
+        WriteLock lock(valueLock());
+        value_.store(w, std::memory_order_release);
+        markChanged();
+    }
+    if (SettingsStorage* s = storageForChange()) {
+        s->storeInt32(key(), static_cast<std::int32_t>(w));
+        setModified(false);
+    }
+    changed();
+}
+
+bool IntSetting::loadLine(SettingsStorage& storage, const String& text) {
+    std::int32_t stored = 0;
+    if (!storage.parseInt32(key(), stored, text)) return false;
+    const std::uint32_t w = clampTo(static_cast<std::uint32_t>(stored), hasRange_, minimum_, maximum_);
+    std::uint32_t old = 0;
+    {
+        WriteLock lock(valueLock());
+        old = value_.exchange(w, std::memory_order_acq_rel);
+        markLoaded();
+    }
+    if (w != old) changed();
+    return true;
+}
+
+bool IntSetting::save(SettingsStorage& storage, String& line, bool force) {
+    const std::uint32_t v = value_.load(std::memory_order_acquire);
+    if (v == default_) {
+        if (!force) return true;
+        storage.writeDefaultInt32(key(), static_cast<std::int32_t>(v), line);
+    } else {
+        storage.writeInt32(key(), static_cast<std::int32_t>(v), line);
+    }
+    setModified(false);
+    return true;
+}
+
+void IntSetting::reset() { set(default_); }
+
+void IntSetting::toText(String& out) { out = String::fromUInt(get()); }
+
+void IntSetting::fromText(const String& text) {
+    std::uint64_t v = 0;
+    if (!parseDigits(text, 0, 0xFFFFFFFFull, v)) throw SettingFormatException(u"Failed to deserialize uint32 value");
+    set(static_cast<std::uint32_t>(v));
+}
+
+// --- FixedSetting -------------------------------------------------------------
+
+FixedSetting::FixedSetting(SettingsRegistry& registry, const char16_t* key, bool value)
+    : Setting(registry, key), value_(value ? 1 : 0) {}
+
+FixedSetting::FixedSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t value)
+    : Setting(registry, key), value_(value) {}
+
+// The entry is consumed: the registered key claims it, and nothing is ever
+// written back, so the key leaves the file at the next save.
+bool FixedSetting::loadLine(SettingsStorage&, const String&) {
+    setModified(false);
+    return true;
+}
+
+bool FixedSetting::save(SettingsStorage&, String&, bool) {
+    setModified(false);
+    return true;
+}
+
+void FixedSetting::reset() { setModified(false); }
+
+void FixedSetting::toText(String&) {}
+
+void FixedSetting::fromText(const String&) {}
+
+// --- UInt64Setting ------------------------------------------------------------
 
 UInt64Setting::UInt64Setting(SettingsRegistry& registry, const char16_t* key, std::uint64_t defaultValue,
                              bool deferredSave)
     : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
-std::uint64_t UInt64Setting::get() {
-    if (isLoaded()) return value_;
-    std::uint64_t v = 0;
-    if (SettingsStorage* s = storage(); s && s->readUInt64(key(), v) && !isLoaded()) return v;
-    return isLoaded() ? value_ : default_;
+std::uint64_t UInt64Setting::get(std::uint64_t fallback) {
+    if (isLoaded()) return value_.load(std::memory_order_acquire);
+    SettingsStorage* s = storage();
+    if (!s) return fallback;
+    std::uint64_t stored = 0;
+    const std::uint64_t w = s->readUInt64(key(), stored) ? stored : fallback;
+    WriteLock lock(valueLock());
+    if (isLoaded()) return value_.load(std::memory_order_relaxed);
+    value_.store(w, std::memory_order_release);
+    markLoaded();
+    return w;
 }
 
+std::uint64_t UInt64Setting::get() { return get(default_); }
+
 void UInt64Setting::set(std::uint64_t value) {
-    value_ = value;
-    afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
-        return s.storeUInt64(self.key(), static_cast<UInt64Setting&>(self).value_);
-    });
+    if (isLoaded() && value_.load(std::memory_order_acquire) == value) return;
+    {
+        WriteLock lock(valueLock());
+        value_.store(value, std::memory_order_release);
+        markChanged();
+    }
+    if (SettingsStorage* s = storageForChange()) {
+        s->storeUInt64(key(), value);
+        setModified(false);
+    }
+    changed();
 }
 
 bool UInt64Setting::loadLine(SettingsStorage& storage, const String& text) {
-    std::uint64_t v = 0;
-    if (!storage.parseUInt64(key(), v, text)) return false;
-    const std::uint64_t was = isLoaded() ? value_ : default_;
-    value_ = v;
-    markLoaded();
-    if (was != value_) changed();
+    std::uint64_t w = 0;
+    if (!storage.parseUInt64(key(), w, text)) return false;
+    std::uint64_t old = 0;
+    {
+        WriteLock lock(valueLock());
+        old = value_.exchange(w, std::memory_order_acq_rel);
+        markLoaded();
+    }
+    if (w != old) changed();
     return true;
 }
 
 bool UInt64Setting::save(SettingsStorage& storage, String& line, bool force) {
-    const std::uint64_t current = isLoaded() ? value_ : default_;
-    if (current != default_) {
-        storage.writeUInt64(key(), current, line);
-    } else if (force) {
-        storage.writeDefaultUInt64(key(), default_, line);
+    const std::uint64_t v = value_.load(std::memory_order_acquire);
+    if (v == default_) {
+        if (!force) return true;
+        storage.writeDefaultUInt64(key(), v, line);
+    } else {
+        storage.writeUInt64(key(), v, line);
     }
     setModified(false);
     return true;
+}
+
+void UInt64Setting::reset() { set(default_); }
+
+void UInt64Setting::toText(String& out) { out = String::fromUInt64(get()); }
+
+void UInt64Setting::fromText(const String& text) {
+    std::uint64_t v = 0;
+    if (!parseDigits(text, 0, ~std::uint64_t(0), v)) throw SettingFormatException(u"Failed to deserialize uint64 value");
+    set(v);
 }
 
 // --- StringSetting ------------------------------------------------------------
 
 StringSetting::StringSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue,
-                         bool deferredSave)
+                             bool deferredSave)
     : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
-String StringSetting::get() {
-    if (isLoaded()) return value_;
-    String v;
-    if (SettingsStorage* s = storage(); s && s->readString(key(), v) && !isLoaded()) return v;
-    return isLoaded() ? value_ : default_;
+String StringSetting::get(const String& fallback) {
+    if (isLoaded()) {
+        ReadLock lock(valueLock());
+        return value_;
+    }
+    SettingsStorage* s = storage();
+    if (!s) return fallback;
+    String stored;
+    const bool found = s->readString(key(), stored);
+    WriteLock lock(valueLock());
+    if (!isLoaded()) {
+        value_ = found ? stored : fallback;
+        markLoaded();
+    }
+    return value_;
+}
+
+String StringSetting::get() { return get(default_); }
+
+bool StringSetting::loadStored() {
+    if (isLoaded()) return true;
+    SettingsStorage* s = storage();
+    String stored;
+    if (!s || !s->readString(key(), stored)) return false;
+    WriteLock lock(valueLock());
+    if (!isLoaded()) {
+        value_ = stored;
+        markLoaded();
+    }
+    return true;
 }
 
 void StringSetting::set(const String& value) {
-    value_ = value;
-    afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
-        return s.storeString(self.key(), static_cast<StringSetting&>(self).value_);
-    });
+    {
+        ReadLock lock(valueLock());
+        if (isLoaded() && value_.equals(value)) return;
+    }
+    {
+        WriteLock lock(valueLock());
+        value_ = value;
+        markChanged();
+    }
+    if (SettingsStorage* s = storageForChange()) {
+        s->storeString(key(), value);
+        setModified(false);
+    }
+    changed();
 }
 
 bool StringSetting::loadLine(SettingsStorage& storage, const String& text) {
-    String v;
-    if (!storage.parseString(key(), v, text)) return false;
-    const bool same = (isLoaded() ? value_ : default_).equals(v);
-    value_ = v;
-    markLoaded();
+    String w;
+    if (!storage.parseString(key(), w, text)) return false;
+    bool same = false;
+    {
+        WriteLock lock(valueLock());
+        same = value_.equals(w);
+        value_ = w;
+        markLoaded();
+    }
     if (!same) changed();
     return true;
 }
 
 bool StringSetting::save(SettingsStorage& storage, String& line, bool force) {
-    const String& current = isLoaded() ? value_ : default_;
-    if (!current.equals(default_)) {
-        storage.writeString(key(), current, line);
-    } else if (force) {
-        storage.writeDefaultString(key(), default_, line);
+    String v;
+    {
+        ReadLock lock(valueLock());
+        v = value_;
+    }
+    if (v.equals(default_)) {
+        if (!force) return true;
+        storage.writeDefaultString(key(), v, line);
+    } else {
+        storage.writeString(key(), v, line);
     }
     setModified(false);
     return true;
 }
 
-// --- PathSetting ------------------------------------------------------------
+void StringSetting::reset() { set(default_); }
+
+void StringSetting::toText(String& out) { out = get(); }
+
+void StringSetting::fromText(const String& text) { set(text); }
+
+// --- PathSetting --------------------------------------------------------------
 
 PathSetting::PathSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue,
                          bool deferredSave)
     : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
-Path PathSetting::get() {
-    if (isLoaded()) return value_;
-    Path v;
-    if (SettingsStorage* s = storage(); s && s->readPath(key(), v) && !isLoaded()) return v;
-    return isLoaded() ? value_ : default_;
+Path PathSetting::get(const Path& fallback) {
+    if (isLoaded()) {
+        ReadLock lock(valueLock());
+        return value_;
+    }
+    SettingsStorage* s = storage();
+    if (!s) return fallback;
+    Path stored;
+    const bool found = s->readPath(key(), stored);
+    WriteLock lock(valueLock());
+    if (!isLoaded()) {
+        value_ = found ? stored : fallback;
+        markLoaded();
+    }
+    return value_;
 }
 
+Path PathSetting::get() { return get(default_); }
+
 void PathSetting::set(const Path& value) {
-    value_ = value;
-    afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
-        return s.storePath(self.key(), static_cast<PathSetting&>(self).value_);
-    });
+    {
+        ReadLock lock(valueLock());
+        if (isLoaded() && value_.equals(value)) return;
+    }
+    {
+        WriteLock lock(valueLock());
+        value_ = value;
+        markChanged();
+    }
+    if (SettingsStorage* s = storageForChange()) {
+        s->storePath(key(), value);
+        setModified(false);
+    }
+    changed();
 }
 
 bool PathSetting::loadLine(SettingsStorage& storage, const String& text) {
-    Path v;
-    if (!storage.parsePath(key(), v, text)) return false;
-    const bool same = (isLoaded() ? value_ : default_).equals(v);
-    value_ = v;
-    markLoaded();
+    Path w;
+    if (!storage.parsePath(key(), w, text)) return false;
+    bool same = false;
+    {
+        WriteLock lock(valueLock());
+        same = value_.equals(w);
+        value_ = w;
+        markLoaded();
+    }
     if (!same) changed();
     return true;
 }
 
 bool PathSetting::save(SettingsStorage& storage, String& line, bool force) {
-    const Path& current = isLoaded() ? value_ : default_;
-    if (!current.equals(default_)) {
-        storage.writePath(key(), current, line);
-    } else if (force) {
-        storage.writeDefaultPath(key(), default_, line);
+    Path v;
+    {
+        ReadLock lock(valueLock());
+        v = value_;
+    }
+    if (v.equals(default_)) {
+        if (!force) return true;
+        storage.writeDefaultPath(key(), v, line);
+    } else {
+        storage.writePath(key(), v, line);
     }
     setModified(false);
     return true;
 }
 
-// --- BinarySetting -----------------------------------------------------------
+void PathSetting::reset() { set(default_); }
+
+void PathSetting::toText(String& out) { out = get().text(); }
+
+void PathSetting::fromText(const String& text) { set(Path(text)); }
+
+// --- BinarySetting ------------------------------------------------------------
 
 BinarySetting::BinarySetting(SettingsRegistry& registry, const char16_t* key, bool deferredSave)
     : Setting(registry, key, deferredSave) {}
 
-ByteBuffer BinarySetting::get() {
-    if (isLoaded()) return value_;
-    ByteBuffer v;
-    if (SettingsStorage* s = storage(); s && s->readBinary(key(), v) && !isLoaded()) return v;
-    return isLoaded() ? value_ : ByteBuffer();
+ByteBuffer BinarySetting::get(const ByteBuffer& fallback) {
+    if (isLoaded()) {
+        ReadLock lock(valueLock());
+        return value_;
+    }
+    SettingsStorage* s = storage();
+    if (!s) return fallback;
+    ByteBuffer stored;
+    const bool found = s->readBinary(key(), stored);
+    WriteLock lock(valueLock());
+    if (!isLoaded()) {
+        value_ = found ? stored : fallback;
+        markLoaded();
+    }
+    return value_;
 }
 
+ByteBuffer BinarySetting::get() { return get(ByteBuffer()); }
+
 void BinarySetting::set(const ByteBuffer& value) {
-    value_ = value;
-    afterSet([](Setting& self, SettingsStorage& s, std::uint32_t) {
-        return s.storeBinary(self.key(), static_cast<BinarySetting&>(self).value_);
-    });
+    {
+        ReadLock lock(valueLock());
+        if (isLoaded() && value_.equals(value)) return;
+    }
+    {
+        WriteLock lock(valueLock());
+        value_ = value;
+        markChanged();
+    }
+    if (SettingsStorage* s = storageForChange()) {
+        s->storeBinary(key(), value);
+        setModified(false);
+    }
+    changed();
 }
 
 bool BinarySetting::loadLine(SettingsStorage& storage, const String& text) {
-    ByteBuffer v;
-    if (!storage.parseBinary(key(), v, text)) return false;
-    const bool same = value_.equals(v);
-    value_ = v;
-    markLoaded();
+    ByteBuffer w;
+    if (!storage.parseBinary(key(), w, text)) return false;
+    bool same = false;
+    {
+        WriteLock lock(valueLock());
+        same = value_.equals(w);
+        value_ = w;
+        markLoaded();
+    }
     if (!same) changed();
     return true;
 }
 
 bool BinarySetting::save(SettingsStorage& storage, String& line, bool force) {
-    if (value_.size() != 0) {
-        storage.writeBinary(key(), value_, line);
-    } else if (force) {
-        storage.writeDefaultBinary(key(), value_, line);
+    ByteBuffer v;
+    {
+        ReadLock lock(valueLock());
+        v = value_;
+    }
+    if (v.size() == 0) {
+        if (!force) return true;
+        storage.writeDefaultBinary(key(), v, line);
+    } else {
+        storage.writeBinary(key(), v, line);
     }
     setModified(false);
     return true;
 }
+
+void BinarySetting::reset() { set(ByteBuffer()); }
+
+void BinarySetting::toText(String& out) { out = base64Text(get()); }
+
+void BinarySetting::fromText(const String& text) { set(bytesOfBase64(text)); }
 
 // --- StringListSetting ------------------------------------------------------------
 
@@ -386,6 +827,34 @@ bool StringListSetting::save(SettingsStorage& storage, String& line, bool force)
     if (!any && force) storage.writeDefaultString(key(), String(), line);
     setModified(false);
     return true;
+}
+
+
+void StringListSetting::reset() {
+    ensureLoaded();
+    bool any = false;
+    for (const String& v : values_) any = any || !v.isEmpty();
+    if (!any) return;
+    values_.clearAndFree();
+    afterSet([](Setting&, SettingsStorage& s, std::uint32_t) { return s.save(); });
+}
+
+void StringListSetting::toText(String& out) {
+    ensureLoaded();
+    out = String();
+    for (std::uint32_t i = 0; i < values_.size(); ++i) {
+        if (i > 0) out.appendChar(u'|');
+        out.append(values_[i]);
+    }
+}
+
+void StringListSetting::fromText(const String& text) {
+    Vector<String> pieces;
+    text.split(String(u"|"), pieces);
+    ensureLoaded();
+    values_.clearAndFree();
+    for (std::uint32_t i = 0; i < pieces.size() && i < kMaxListElements; ++i) values_.pushBack(pieces[i]);
+    afterSet([](Setting&, SettingsStorage& s, std::uint32_t) { return s.save(); });
 }
 
 }  // namespace os

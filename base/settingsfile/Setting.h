@@ -1,14 +1,22 @@
-// os::Setting: the base of the typed settings, as the settings storage uses
-// it, and the kinds the base library needs (boolean, integer, text, path,
-// list, 64-bit unsigned, bytes).  The settings subsystem adds its own kinds
-// on this base.
+// os::Setting: the base of every typed setting, and the scalar kinds
+// (boolean, unsigned and signed integer, 64-bit unsigned, text, path, byte
+// block) with the memory-only FixedSetting.
 //
-// get: the cached value once loaded, else a lookup through the storage's read
-// operation, else the default.  set: cache, mark modified, then either saveIfDue
-// (inside a batch, or for a setting with deferredSave) or the store
-// operation of the kind, then notify the listeners.
+// A scalar setting caches its value.  get: the cached value once loaded,
+// else the storage's read operation, else the fallback (either one is then
+// cached).  set: clamp, nothing at all when the value is already cached, else
+// cache and mark modified, then either saveIfDue (inside a batch, or with
+// deferredSave) or the store operation of the kind, then the change notice.
+//
+// Values are guarded by the registry's value lock: shared to read or compare,
+// exclusive to change, and never held while the storage or the registry's
+// notifier is called (the storage calls back into settings).  The numeric
+// kinds keep their value and the loaded flag in atomics, so that a get of a
+// loaded number takes no lock at all; their writers still take the exclusive
+// lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/collections/ByteBuffer.h"
@@ -19,6 +27,7 @@
 
 namespace os {
 
+class RWLock;
 class Setting;
 class SettingsRegistry;
 class SettingsStorage;
@@ -44,14 +53,16 @@ public:
 
     const String& key() const { return key_; }
     // The cached value changed and is not yet in the storage.
-    bool isModified() const { return modified_ != 0; }
-    void setModified(bool modified) { modified_ = modified ? 1 : 0; }
+    bool isModified() const { return modified_.load(std::memory_order_relaxed) != 0; }
+    void setModified(bool modified) { modified_.store(modified ? 1 : 0, std::memory_order_relaxed); }
     // The storage's save skips a setting that is not persisted, and drops
     // its value when it leaves the registry.
     bool isNotPersisted() const { return notPersisted_ != 0; }
     void setNotPersisted(bool notPersisted) { notPersisted_ = notPersisted ? 1 : 0; }
     bool deferredSave() const { return deferredSave_; }
-    bool isLoaded() const { return loaded_; }
+    // The cached value is valid (it came from the storage, a set or a
+    // fallback); once loaded a setting stays loaded.
+    bool isLoaded() const { return loaded_.load(std::memory_order_acquire); }
     // A secret (a login token) is kept in the owner-only credentials file,
     // never in the settings file, its backups or profiles.
     bool isSecret() const { return secret_; }
@@ -60,22 +71,23 @@ public:
     SettingsRegistry* registry() const { return registry_; }
 
     // Converts the text through the storage's parse operations, stores the
-    // value, marks it loaded and not modified, and notifies the listeners when
-    // the value changed.  False when the text does not convert.
+    // (clamped) value, marks it loaded and not modified, and notifies the
+    // listeners when the value changed.  False, with nothing changed, when the
+    // text does not convert.
     virtual bool loadLine(SettingsStorage& storage, const String& text) = 0;
     // Appends the setting's line(s) when the value differs from the default,
-    // else calls the matching format-default operation; without force nothing
+    // else calls the matching write-default operation; without force nothing
     // happens when the value equals its default.  Clears the modified flag.
     virtual bool save(SettingsStorage& storage, String& line, bool force) = 0;
     // Back to the default, written or scheduled and told like any change.
-    virtual void reset();
+    virtual void reset() = 0;
     // reset, then not modified, so that a following load may overwrite it.
     virtual void resetClean();
     // The value as text, for exchanging settings.
-    virtual void toText(String& out);
+    virtual void toText(String& out) = 0;
     // Sets the value from text; throws SettingFormatException before
     // anything changes when the text does not convert.
-    virtual void fromText(const String& text);
+    virtual void fromText(const String& text) = 0;
 
     // Listeners are not owned; remove them before they die.
     void addListener(SettingListener* listener);
@@ -89,11 +101,25 @@ protected:
     void leaveRegistry();
     // The storage, or null while the registry has none (then defaults serve).
     SettingsStorage* storage() const;
+    // The registry's value lock; once the registry is gone, a process-wide
+    // one, so that late changes of orphaned settings still exclude readers.
+    RWLock& valueLock() const;
+    // For the step after a change made under the exclusive lock: when the
+    // change waits (deferredSave, or an update batch is open) calls the
+    // storage's saveIfDue and gives null; otherwise gives the storage that
+    // the kind stores into now (null while there is none).  After the store
+    // the kind clears modified, then calls changed().
+    SettingsStorage* storageForChange();
+    // Loaded and modified, under the exclusive lock held by the caller.
+    void markChanged() {
+        modified_.store(1, std::memory_order_relaxed);
+        loaded_.store(true, std::memory_order_release);
+    }
     // After a set: saveIfDue or store (through store), then the notification.
     void afterSet(bool (*store)(Setting& self, SettingsStorage& storage, std::uint32_t index), std::uint32_t index = 0);
     void markLoaded() {
-        loaded_ = true;
-        modified_ = 0;
+        modified_.store(0, std::memory_order_relaxed);
+        loaded_.store(true, std::memory_order_release);
     }
     // Through the registry's change notifier (silent while it is suspended).
     void changed();
@@ -102,46 +128,72 @@ private:
     friend class SettingsRegistry;
     SettingsRegistry* registry_;
     String key_;
-    std::uint8_t modified_ = 0;
+    std::atomic<std::uint8_t> modified_{0};
     std::uint8_t notPersisted_ = 0;
     bool deferredSave_;
-    bool loaded_ = false;
+    std::atomic<bool> loaded_{false};
     bool secret_ = false;
     Vector<SettingListener*> listeners_;
 };
 
+// 0 or 1; stored as the 32-bit integer 0 or 1, and any non-zero stored
+// integer reads as true.  Text form "0" or "1", nothing else.
 class BoolSetting : public Setting {
 public:
     BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue = false, bool deferredSave = false);
     ~BoolSetting() override { leaveRegistry(); }
+    // The cached value; else the stored one; else fallback.  Either one is
+    // cached, so a later get with another fallback gives the same value.
+    bool get(bool fallback);
     bool get();
     void set(bool value);
+    // True when the value is cached or the storage holds one (then cached);
+    // false, with nothing changed, otherwise.  Tells a stored value from a
+    // default.
+    bool loadStored();
     bool defaultValue() const { return default_; }
     bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
+    void reset() override;
+    void toText(String& out) override;
+    void fromText(const String& text) override;
 
 private:
     bool default_;
-    bool value_;
+    std::atomic<bool> value_;
 };
 
+// A signed 32-bit value (a choice among named values), optionally clamped to
+// a range compared signed.  Text form "%d".
 class EnumSetting : public Setting {
 public:
     EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue = 0, bool deferredSave = false);
+    EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue, std::int32_t minimum,
+                std::int32_t maximum, bool deferredSave = false);
     ~EnumSetting() override { leaveRegistry(); }
+    std::int32_t get(std::int32_t fallback);
     std::int32_t get();
     void set(std::int32_t value);
+    // As BoolSetting::loadStored.
+    bool loadStored();
     std::int32_t defaultValue() const { return default_; }
     bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
+    void reset() override;
+    void toText(String& out) override;
+    void fromText(const String& text) override;
 
 private:
     std::int32_t default_;
-    std::int32_t value_;
+    std::int32_t minimum_ = 0;
+    std::int32_t maximum_ = 0;
+    std::atomic<std::int32_t> value_;
+    bool hasRange_ = false;
 };
 
 // An unsigned 32-bit value, optionally clamped to a range (compared
-// unsigned).
+// unsigned).  Stored as a signed 32-bit integer with the same bits; text
+// form "%u".
 class IntSetting : public Setting {
 public:
     IntSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t defaultValue = 0,
@@ -163,7 +215,7 @@ private:
     std::uint32_t default_;
     std::uint32_t minimum_ = 0;
     std::uint32_t maximum_ = 0;
-    std::uint32_t value_;
+    std::atomic<std::uint32_t> value_;
     bool hasRange_ = false;
 };
 
@@ -176,6 +228,7 @@ public:
     ~FixedSetting() override { leaveRegistry(); }
     // The value as given to the constructor (a bool as 0 or 1).
     std::uint32_t value() const { return value_; }
+    // Each of these only clears modified; the text forms do nothing.
     bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
     void reset() override;
@@ -186,62 +239,90 @@ private:
     std::uint32_t value_;
 };
 
+// Text form "%llu".
 class UInt64Setting : public Setting {
 public:
     UInt64Setting(SettingsRegistry& registry, const char16_t* key, std::uint64_t defaultValue = 0,
                   bool deferredSave = false);
     ~UInt64Setting() override { leaveRegistry(); }
+    std::uint64_t get(std::uint64_t fallback);
     std::uint64_t get();
     void set(std::uint64_t value);
+    std::uint64_t defaultValue() const { return default_; }
     bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
+    void reset() override;
+    void toText(String& out) override;
+    void fromText(const String& text) override;
 
 private:
     std::uint64_t default_;
-    std::uint64_t value_;
+    std::atomic<std::uint64_t> value_;
 };
 
+// The text form is the text itself.
 class StringSetting : public Setting {
 public:
     StringSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue = u"",
                 bool deferredSave = false);
     ~StringSetting() override { leaveRegistry(); }
+    String get(const String& fallback);
     String get();
     void set(const String& value);
+    // As BoolSetting::loadStored.
+    bool loadStored();
+    const String& defaultValue() const { return default_; }
     bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
+    void reset() override;
+    void toText(String& out) override;
+    void fromText(const String& text) override;
 
 private:
     String default_;
     String value_;
 };
 
+// A path in normal form; fromText brings the text to it.
 class PathSetting : public Setting {
 public:
     PathSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue = u"",
                 bool deferredSave = false);
     ~PathSetting() override { leaveRegistry(); }
+    Path get(const Path& fallback);
     Path get();
     void set(const Path& value);
+    const Path& defaultValue() const { return default_; }
     bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
+    void reset() override;
+    void toText(String& out) override;
+    void fromText(const String& text) override;
 
 private:
     Path default_;
     Path value_;
 };
 
+// A byte block whose default is empty.  The settings file keeps it in its own
+// letter encoding; the text form is Base64 (standard alphabet, "=" padding;
+// the empty block is the empty text).
 class BinarySetting : public Setting {
 public:
     BinarySetting(SettingsRegistry& registry, const char16_t* key, bool deferredSave = false);
     ~BinarySetting() override { leaveRegistry(); }
+    ByteBuffer get(const ByteBuffer& fallback);
     ByteBuffer get();
     void set(const ByteBuffer& value);
     bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
+    void reset() override;
+    void toText(String& out) override;
+    // Decodes up to the first character outside the alphabet; never throws.
+    void fromText(const String& text) override;
 
 private:
-    ByteBuffer value_;  // the default is empty
+    ByteBuffer value_;
 };
 
 // A list of texts by element index; an element is set when it is not empty
@@ -257,6 +338,12 @@ public:
     std::uint32_t size();
     bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
+    // Every element back to the empty text.
+    void reset() override;
+    // The elements joined with "|".
+    void toText(String& out) override;
+    // One element per "|"-separated piece, from index 0.
+    void fromText(const String& text) override;
 
 private:
     void ensureLoaded();
