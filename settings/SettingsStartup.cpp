@@ -35,7 +35,9 @@ constexpr std::uint32_t kMaxImportedAtlases = 1024;
 // lacks (or whose text does not convert) leaves value alone.
 template <class Temporary, class Value>
 bool storedValue(Temporary& temporary, Value& value) {
-    return temporary.loadStored(value);
+    if (!temporary.loadStored()) return false;
+    value = temporary.get();
+    return true;
 }
 
 // A temporary under an old key goes without its entry: marked not persisted,

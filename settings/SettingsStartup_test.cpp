@@ -324,7 +324,10 @@ TEST_F(SettingsStartupTest, AutoZoomMaxIsLoweredToTheLastLevelThatIsNotFar) {
         EXPECT_EQ(s.AutoZoomMax.get(), c.expected) << label;
         const bool lowered = std::to_string(c.expected) != c.stored;
         EXPECT_EQ(registry.storage()->saveCount(), lowered ? 1u : 0u) << label;
-        if (lowered) EXPECT_NE(root.readFile("Settings/settings.008.ini").find("AutoZoomMax = " + std::to_string(c.expected)), std::string::npos) << label;
+        if (lowered) {
+            const std::string line = "AutoZoomMax = " + std::to_string(c.expected);
+            EXPECT_NE(root.readFile("Settings/settings.008.ini").find(line), std::string::npos) << label;
+        }
     }
 }
 
