@@ -1,30 +1,33 @@
 #include "settings/SilentInvocation.h"
 
+#include "base/settingsfile/SettingChangeNotifier.h"
 #include "base/settingsfile/SettingsRegistry.h"
 
 namespace settings {
 namespace {
 
-// Clears the flag on whatever notifier the registry has at the end, so a
-// notifier replaced inside the work is never touched after it was deleted.
-class Resume {
+// Puts the flag back on whatever notifier the registry has at the end: the
+// work may have opened the registry and so made one.
+class Restore {
 public:
-    explicit Resume(os::SettingsRegistry& registry) : registry_(registry) {}
-    ~Resume() {
-        if (os::SettingsChangeNotifier* notifier = registry_.currentNotifier()) notifier->suspended = 0;
+    Restore(os::SettingsRegistry& registry, bool wasSilent) : registry_(registry), wasSilent_(wasSilent) {}
+    ~Restore() {
+        if (os::SettingChangeNotifier* notifier = registry_.changeNotifier()) notifier->setSilent(wasSilent_);
     }
-    Resume(const Resume&) = delete;
-    Resume& operator=(const Resume&) = delete;
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
 
 private:
     os::SettingsRegistry& registry_;
+    bool wasSilent_;
 };
 
 }  // namespace
 
 std::int32_t invokeSilently(os::SettingsRegistry& registry, SettingsWork& work) {
-    if (os::SettingsChangeNotifier* notifier = registry.currentNotifier()) notifier->suspended = 1;
-    Resume resume(registry);
+    os::SettingChangeNotifier* notifier = registry.changeNotifier();
+    Restore restore(registry, notifier && notifier->isSilent());
+    if (notifier) notifier->setSilent(true);
     return work.invoke();
 }
 

@@ -18,11 +18,13 @@ public:
     virtual std::int32_t invoke() = 0;
 };
 
-// Suspends the registry's change notifier (when it has one) around the
-// work's invoke and returns its result.  The notifier is made on its first
-// use: a registry without one is not silenced, and the settings subsystem
-// installs its notifier at start.  The flag is cleared again when the work
-// throws.  Application thread only, like the registry's other operations.
+// Makes the registry's change notifier (when it has one) silent around the
+// work's invoke and returns its result: changes made meanwhile are dropped,
+// never told.  The registry has its notifier once it was opened with an
+// application; a registry without one is not silenced.  The flag is put back
+// as it was, also when the work throws, so a nested silent run leaves the
+// outer one silent.  Application thread only, like the registry's other
+// operations.
 std::int32_t invokeSilently(os::SettingsRegistry& registry, SettingsWork& work);
 
 }  // namespace settings

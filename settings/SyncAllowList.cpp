@@ -76,6 +76,10 @@ bool listed(const os::String& key) {
 
 }  // namespace
 
+std::span<const std::u16string_view> syncedKeys() {
+    return kSyncedKeys;
+}
+
 bool maySync(const os::Setting& setting) {
     // The kinds are checked as well as the list, so that a key reused for a
     // path or a secret can never slip through.

@@ -6,6 +6,9 @@
 // counters, secrets and fixed values never come from a peer.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 namespace os {
 class Setting;
 class SettingsRegistry;
@@ -15,6 +18,9 @@ class String;
 namespace settings {
 
 bool maySync(const os::Setting& setting);
+
+// The keys that may sync, for the side that sends the user's values.
+std::span<const std::u16string_view> syncedKeys();
 
 // Gives the registered setting of key the value that a peer sent as text.
 // False, with nothing changed, when the key is unknown or may not sync, or

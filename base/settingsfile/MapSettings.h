@@ -1,5 +1,8 @@
 // Settings that hold values by a text key under one key.  Each pair is its
-// own entry in the store, tagged with its map key.
+// own entry in the store, tagged with its map key.  The pairs keep the order
+// they were put in until a lookup sorts them by key (UTF-16 code units); the
+// text form and the file list them in the order they have at that moment.
+// There is no removal of one pair; reset removes them all.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,7 @@ public:
     void fromText(const String& text) override;
 
 private:
+    friend struct MapItemOps;
     struct Pair {
         String key;
         String value;
@@ -52,6 +56,7 @@ public:
     void fromText(const String& text) override;
 
 private:
+    friend struct MapItemOps;
     struct Pair {
         String key;
         std::int32_t value;

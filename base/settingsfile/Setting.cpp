@@ -11,10 +11,6 @@ namespace os {
 
 namespace {
 
-// Elements of a list beyond this index are refused: a line of a damaged or
-// hostile file must not make the list allocate without bound.
-constexpr std::uint32_t kMaxListElements = 65536;
-
 template <class T>
 T clampTo(T value, bool hasRange, T minimum, T maximum) {
     if (!hasRange) return value;
@@ -120,30 +116,8 @@ SettingsStorage* Setting::storageForChange() {
     return s;
 }
 
-void Setting::addListener(SettingListener* listener) {
-    std::uint32_t index = 0;
-    if (listener && !listeners_.indexOf(listener, index)) listeners_.pushBack(listener);
-}
-
-void Setting::removeListener(SettingListener* listener) {
-    std::uint32_t index = 0;
-    if (listeners_.indexOf(listener, index)) listeners_.eraseAt(index);
-}
-
-void Setting::notifyListeners() {
-    // A listener may remove itself while it is told.
-    Vector<SettingListener*> listeners(listeners_);
-    List<Setting*> changed;
-    if (!changed.pushBack(this)) return;
-    for (SettingListener* listener : listeners) listener->settingsChanged(changed);
-}
-
 void Setting::changed() {
-    if (registry_) {
-        registry_->notifyChanged(*this);
-    } else {
-        notifyListeners();
-    }
+    if (registry_) registry_->notifyChanged(*this);
 }
 
 void Setting::afterSet(bool (*store)(Setting& self, SettingsStorage& storage, std::uint32_t index),
@@ -763,98 +737,5 @@ void BinarySetting::reset() { set(ByteBuffer()); }
 void BinarySetting::toText(String& out) { out = base64Text(get()); }
 
 void BinarySetting::fromText(const String& text) { set(bytesOfBase64(text)); }
-
-// --- StringListSetting ------------------------------------------------------------
-
-StringListSetting::StringListSetting(SettingsRegistry& registry, const char16_t* key, bool deferredSave)
-    : Setting(registry, key, deferredSave) {}
-
-void StringListSetting::ensureLoaded() {
-    if (isLoaded()) return;
-    // A lookup pass applies this key's pending lines, element by element.
-    String ignored;
-    if (SettingsStorage* s = storage()) s->readString(key(), ignored);
-}
-
-String StringListSetting::get(std::uint32_t index) {
-    ensureLoaded();
-    return index < values_.size() ? values_[index] : String();
-}
-
-std::uint32_t StringListSetting::size() {
-    ensureLoaded();
-    return values_.size();
-}
-
-bool StringListSetting::set(std::uint32_t index, const String& value) {
-    ensureLoaded();
-    if (index >= kMaxListElements) return false;
-    if (index >= values_.size() && !values_.resize(index + 1)) return false;
-    values_[index] = value;
-    afterSet(
-        [](Setting& self, SettingsStorage& s, std::uint32_t element) {
-            const String tag = String::fromUInt(element);
-            return s.storeString(self.key(), static_cast<StringListSetting&>(self).values_[element], &tag);
-        },
-        index);
-    return true;
-}
-
-bool StringListSetting::loadLine(SettingsStorage& storage, const String& text) {
-    String tag;
-    String v;
-    if (!storage.parseString(key(), v, text, &tag)) return false;
-    bool failed = false;
-    const std::uint32_t index = tag.toUInt(&failed);
-    if (failed || index >= kMaxListElements) return false;
-    if (index >= values_.size() && !values_.resize(index + 1)) return false;
-    const bool same = values_[index].equals(v);
-    values_[index] = v;
-    markLoaded();
-    if (!same) changed();
-    return true;
-}
-
-bool StringListSetting::save(SettingsStorage& storage, String& line, bool force) {
-    bool any = false;
-    for (std::uint32_t i = 0; i < values_.size(); ++i) {
-        if (values_[i].isEmpty()) continue;
-        if (!any) storage.beginEntries(key(), line);
-        any = true;
-        const String tag = String::fromUInt(i);
-        storage.writeString(key(), values_[i], line, &tag);
-    }
-    if (!any && force) storage.writeDefaultString(key(), String(), line);
-    setModified(false);
-    return true;
-}
-
-
-void StringListSetting::reset() {
-    ensureLoaded();
-    bool any = false;
-    for (const String& v : values_) any = any || !v.isEmpty();
-    if (!any) return;
-    values_.clearAndFree();
-    afterSet([](Setting&, SettingsStorage& s, std::uint32_t) { return s.save(); });
-}
-
-void StringListSetting::toText(String& out) {
-    ensureLoaded();
-    out = String();
-    for (std::uint32_t i = 0; i < values_.size(); ++i) {
-        if (i > 0) out.appendChar(u'|');
-        out.append(values_[i]);
-    }
-}
-
-void StringListSetting::fromText(const String& text) {
-    Vector<String> pieces;
-    text.split(String(u"|"), pieces);
-    ensureLoaded();
-    values_.clearAndFree();
-    for (std::uint32_t i = 0; i < pieces.size() && i < kMaxListElements; ++i) values_.pushBack(pieces[i]);
-    afterSet([](Setting&, SettingsStorage& s, std::uint32_t) { return s.save(); });
-}
 
 }  // namespace os

@@ -32,7 +32,9 @@ class Setting;
 class SettingsRegistry;
 class SettingsStorage;
 
-// Told of changed settings, a list of them per call.
+// Told of changed settings, on the application thread: once per delivery,
+// with every setting it listens to that changed since its last call, each
+// once, sorted by identity (SettingsRegistry::addListener).
 class SettingListener {
 public:
     virtual ~SettingListener() = default;
@@ -89,12 +91,6 @@ public:
     // anything changes when the text does not convert.
     virtual void fromText(const String& text) = 0;
 
-    // Listeners are not owned; remove them before they die.
-    void addListener(SettingListener* listener);
-    void removeListener(SettingListener* listener);
-    // Tells every listener (used by the registry's change notifier).
-    void notifyListeners();
-
 protected:
     // Leaves the registry, which hands the value to the storage so that it
     // survives the next save.  Idempotent.
@@ -121,7 +117,8 @@ protected:
         modified_.store(0, std::memory_order_relaxed);
         loaded_.store(true, std::memory_order_release);
     }
-    // Through the registry's change notifier (silent while it is suspended).
+    // Records the change for the listeners of the setting through the
+    // registry (SettingsRegistry::addListener); nothing without a registry.
     void changed();
 
 private:
@@ -133,7 +130,6 @@ private:
     bool deferredSave_;
     std::atomic<bool> loaded_{false};
     bool secret_ = false;
-    Vector<SettingListener*> listeners_;
 };
 
 // 0 or 1; stored as the 32-bit integer 0 or 1, and any non-zero stored
@@ -323,31 +319,6 @@ public:
 
 private:
     ByteBuffer value_;
-};
-
-// A list of texts by element index; an element is set when it is not empty
-// (the default of every element).  Each set element is its own tagged line.
-class StringListSetting : public Setting {
-public:
-    StringListSetting(SettingsRegistry& registry, const char16_t* key, bool deferredSave = false);
-    ~StringListSetting() override { leaveRegistry(); }
-    // The element, or the empty text for an index never set.
-    String get(std::uint32_t index);
-    // Grows the list as needed; false when memory runs out.
-    bool set(std::uint32_t index, const String& value);
-    std::uint32_t size();
-    bool loadLine(SettingsStorage& storage, const String& text) override;
-    bool save(SettingsStorage& storage, String& line, bool force) override;
-    // Every element back to the empty text.
-    void reset() override;
-    // The elements joined with "|".
-    void toText(String& out) override;
-    // One element per "|"-separated piece, from index 0.
-    void fromText(const String& text) override;
-
-private:
-    void ensureLoaded();
-    Vector<String> values_;
 };
 
 }  // namespace os

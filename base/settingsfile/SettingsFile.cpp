@@ -1,6 +1,5 @@
 #include "base/settingsfile/SettingsFile.h"
 
-
 #include "base/collections/ByteBuffer.h"
 #include "base/collections/Vector.h"
 #include "base/files/DirectoryIterator.h"
@@ -25,6 +24,9 @@ constexpr std::uint32_t kCopyLimit = 16384;
 constexpr std::uint32_t kCopyBlock = 256;
 
 String versioned(const char16_t* pattern, std::uint32_t version) { return String::format(pattern, version); }
+
+// Its address tells the threads apart.
+thread_local const char tThreadMark = 0;
 
 // Upper-case only: that is what the writer produces.
 int hexValue(char16_t c) {
@@ -84,6 +86,59 @@ bool toBytes(const String& text, ByteBuffer& out) {
         *out.at(i) = static_cast<std::uint8_t>((c0 + 16 * c1 - 81) & 0xFF);
     }
     return true;
+}
+
+// The non-blank lines of a settings text file, appended in file order;
+// nothing when the file does not exist.  The main file, its copy, the legacy
+// file and the credentials file all go through here.
+void readLines(const Path& source, std::int32_t mode, List<String>& lines) {
+    if (source.isEmpty() || !File::isFile(source)) return;
+    BufferedInputStream stream(new FileInputStream(source.text()), 4096);
+    DataReader reader(stream);
+    reader.setStringMode(mode);
+    while (!stream.atEnd()) {
+        String line;
+        reader.readLine(line);
+        if (line.trim().isEmpty()) continue;
+        lines.pushBack(line);
+    }
+}
+
+// Writes text whole under a temporary name and renames it over the target,
+// so that the target is the old file or the new one, never a part.  The
+// temporary is created anew (a stale one, or a link planted in its place,
+// is removed, never written through), for the owner alone when ownerOnly is
+// set.  Throws IOException; the target is then untouched.
+void replaceWith(const Path& target, const String& text, bool ownerOnly) {
+    const Path temporary(target.text().concat(String(u".tmp")));
+    File::remove(temporary, false);
+    try {
+        BufferedOutputStream stream(new FileOutputStream(temporary.text(), true, true, ownerOnly), kWriteBuffer);
+        DataWriter writer(stream);
+        writer.setMode(DataWriter::kUtf8);
+        writer.writeStringRaw(text);
+        stream.close();
+    } catch (...) {
+        File::remove(temporary, false);
+        throw;
+    }
+    if (!File::replace(temporary, target)) {
+        File::remove(temporary, false);
+        throw IOException(String::format(u"Cannot replace file \"%ls\"", target.c_str()));
+    }
+}
+
+// The retained lines whose key the filter does not drop, each with its line
+// end.
+void appendRetained(const List<String>& lines, const String& filter, bool prefixMode, String& out,
+                    bool (*matches)(const String&, const String&, bool)) {
+    for (const String& line : lines) {
+        const int eq = line.find(u'=');
+        const String key = eq < 0 ? line.trim() : line.substr(0, static_cast<std::uint32_t>(eq)).trim();
+        if (matches(key, filter, prefixMode)) continue;
+        out.append(line);
+        out.appendChars(u"\r\n", 2);
+    }
 }
 
 // The source copied under the temporary name and renamed over the target, so
@@ -184,7 +239,8 @@ SettingsFile* SettingsFile::openLatest(const Path& folder, std::uint32_t request
 }
 
 SettingsFile::SettingsFile(const Path& folder, SettingsRegistry& registry, std::uint32_t version)
-    : version_(version),
+    : credentialsPath_(folder.join(String(u"credentials.ini"))),
+      version_(version),
       registry_(&registry),
       folder_(folder),
       profileExtension_(u".opt"),
@@ -193,7 +249,14 @@ SettingsFile::SettingsFile(const Path& folder, SettingsRegistry& registry, std::
         mainPath_ = folder.join(versioned(u"settings.%03u.ini", version));
         backupPath_ = folder.join(versioned(u"settings.%03u.bck", version));
         copyPath_ = folder.join(versioned(u"settingscopy.%03u.ini", version));
+    } else {
+        legacyPath_ = folder.join(String(u"settings.ini"));
     }
+}
+
+std::uint32_t SettingsFile::pendingCount() const {
+    MutexLock guard(lock_);
+    return pending_.count() + secretPending_.count();
 }
 
 SettingsFile::~SettingsFile() = default;
@@ -218,39 +281,58 @@ bool SettingsFile::applyLine(const String& line) {
 }
 
 void SettingsFile::applyPending() {
-    auto p = pending_.firstPosition();
-    while (p != pending_.endPosition()) {
-        auto next = p->next;
-        if (applyLine(List<String>::valueAt(p))) pending_.remove(p);
-        p = next;
+    for (List<String>* lines : {&pending_, &secretPending_}) {
+        auto p = lines->firstPosition();
+        while (p != lines->endPosition()) {
+            auto next = p->next;
+            if (applyLine(List<String>::valueAt(p))) lines->remove(p);
+            p = next;
+        }
     }
 }
 
 void SettingsFile::readFile() {
-    if (mainPath_.isEmpty()) return;
-    Path source = mainPath_;
-    if (File::size(mainPath_) == 0) source = copyPath_;
-    if (!File::isFile(source)) return;
-    BufferedInputStream stream(new FileInputStream(source.text()), 4096);
-    DataReader reader(stream);
-    reader.setStringMode(version_ != 0 ? DataReader::kUtf8 : DataReader::kUtf16Detect);
-    while (!stream.atEnd()) {
-        String line;
-        reader.readLine(line);
-        if (line.trim().isEmpty()) continue;
+    List<String> lines;
+    if (!mainPath_.isEmpty()) {
+        readLines(mainPath_, DataReader::kUtf8, lines);
+        // A main file without a single line (empty, or left as a run of NUL
+        // bytes by a card that lost power) gives way to the padded copy; a
+        // save never leaves the copy emptier than the main file.
+        if (lines.isEmpty()) readLines(copyPath_, DataReader::kUtf8, lines);
+    } else {
+        readLines(legacyPath_, DataReader::kUtf16Detect, lines);
+    }
+    for (const String& line : lines) {
         if (!applyLine(line)) pending_.pushBack(line);
     }
+
+    // Read after the main file, so that a secret still found there from
+    // before the credentials file existed yields to the credentials file.
+    List<String> secrets;
+    credentialsKnown_ = false;
+    readLines(credentialsPath_, DataReader::kUtf8, secrets);
+    String text;
+    for (const String& line : secrets) {
+        text.append(line);
+        text.appendChars(u"\r\n", 2);
+        if (!applyLine(line)) secretPending_.pushBack(line);
+    }
+    credentialsText_ = text;
+    credentialsKnown_ = true;
 }
 
 void SettingsFile::loadLocked() {
+    // Cleared first: a registration during this pass sets it again for the
+    // next one.
+    settingsAdded_.store(false, std::memory_order_release);
     if (!loaded_) {
         loaded_ = true;
         pending_.clear();
+        secretPending_.clear();
         readFile();
     } else {
         applyPending();
     }
-    settingsAdded_ = false;
 }
 
 bool SettingsFile::load() {
@@ -267,44 +349,68 @@ bool SettingsFile::load() {
 // --- Lookups ----------------------------------------------------------------
 
 void SettingsFile::recordFound(const String& key, const String& tag, const String& text) {
-    if (found_ || soughtKey_.isEmpty() || !key.equals(soughtKey_)) return;
-    if (!soughtTag_.isEmpty() && !soughtTag_.equals(tag)) return;
-    found_ = true;
-    foundValue_ = text;
+    // Only the thread that runs the lookup, and so holds the lock, may look
+    // at it.
+    if (lookupThread_.load(std::memory_order_relaxed) != &tThreadMark) return;
+    Lookup* sought = lookup_;
+    if (!sought || sought->found || !key.equals(sought->key)) return;
+    if (!sought->tag.isEmpty() && !sought->tag.equals(tag)) return;
+    sought->found = true;
+    sought->value = text;
 }
 
-bool SettingsFile::lookup(const String& key, const String* tag) {
-    soughtKey_ = key;
-    soughtTag_ = tag ? *tag : String();
-    found_ = false;
-    foundValue_.release();
+bool SettingsFile::lookup(const String& key, const String* tag, String& text) {
+    // The whole pass under the lock: the sought key is the storage's state,
+    // and two threads looking up at once would find each other's values.
+    MutexLock guard(lock_);
+    Lookup sought;
+    sought.key = key;
+    if (tag) sought.tag = *tag;
+    // A setting's loadLine may itself read another key.
+    struct Scope {
+        SettingsFile& file;
+        Lookup* outer;
+        const void* outerThread;
+        ~Scope() {
+            file.lookup_ = outer;
+            file.lookupThread_.store(outerThread, std::memory_order_relaxed);
+        }
+    } scope{*this, lookup_, lookupThread_.load(std::memory_order_relaxed)};
+    lookup_ = &sought;
+    lookupThread_.store(&tThreadMark, std::memory_order_relaxed);
     load();
-    soughtKey_.release();
-    return found_;
+    if (!sought.found) return false;
+    text.swap(sought.value);
+    return true;
 }
 
 bool SettingsFile::readUInt64(const String& key, std::uint64_t& value, const String* tag) {
-    return lookup(key, tag) && toUInt64(foundValue_, value);
+    String text;
+    return lookup(key, tag, text) && toUInt64(text, value);
 }
 
 bool SettingsFile::readBinary(const String& key, ByteBuffer& value, const String* tag) {
-    return lookup(key, tag) && toBytes(foundValue_, value);
+    String text;
+    return lookup(key, tag, text) && toBytes(text, value);
 }
 
 bool SettingsFile::readString(const String& key, String& value, const String* tag) {
-    if (!lookup(key, tag)) return false;
-    value = unescapeValue(foundValue_);
+    String text;
+    if (!lookup(key, tag, text)) return false;
+    value = unescapeValue(text);
     return true;
 }
 
 bool SettingsFile::readPath(const String& key, Path& value, const String* tag) {
-    if (!lookup(key, tag)) return false;
-    value = Path(unescapeValue(foundValue_));
+    String text;
+    if (!lookup(key, tag, text)) return false;
+    value = Path(unescapeValue(text));
     return true;
 }
 
 bool SettingsFile::readInt32(const String& key, std::int32_t& value, const String* tag) {
-    return lookup(key, tag) && toInt(foundValue_, value);
+    String text;
+    return lookup(key, tag, text) && toInt(text, value);
 }
 
 // --- Parsing ----------------------------------------------------------------
@@ -402,40 +508,41 @@ bool SettingsFile::keyMatches(const String& key, const String& filter, bool pref
 }
 
 void SettingsFile::writeFile(const String& filter, bool prefixMode) {
-    const Path temporary(mainPath_.text().concat(String(u".tmp")));
-    try {
-        BufferedOutputStream stream(new FileOutputStream(temporary.text(), true), kWriteBuffer);
-        DataWriter writer(stream);
-        writer.setMode(DataWriter::kUtf8);
-        for (std::uint32_t i = 0; i < registry_->settingCount();) {
-            Setting* setting = registry_->settingAt(i);
-            if (keyMatches(setting->key(), filter, prefixMode)) {
-                setting->setModified(false);
-                // settingUnregistered keeps its line pending; the filter below drops it.
-                registry_->unregisterSetting(*setting);
-                continue;
-            }
-            ++i;
-            if (setting->isNotPersisted()) continue;
-            String line;
-            setting->save(*this, line, true);
-            if (!line.isEmpty()) writer.writeStringRaw(line);
+    String text;
+    String secrets;
+    for (std::uint32_t i = 0; i < registry_->settingCount();) {
+        Setting* setting = registry_->settingAt(i);
+        if (!setting) break;
+        if (keyMatches(setting->key(), filter, prefixMode)) {
+            setting->setModified(false);
+            // settingUnregistered keeps its line pending; the filter below drops it.
+            registry_->unregisterSetting(*setting);
+            continue;
         }
-        for (const String& line : pending_) {
-            const int eq = line.find(u'=');
-            const String key = eq < 0 ? line.trim() : line.substr(0, static_cast<std::uint32_t>(eq)).trim();
-            if (keyMatches(key, filter, prefixMode)) continue;
-            writer.writeLine(line);
-        }
-        stream.close();
-    } catch (...) {
-        File::remove(temporary, false);
-        throw;
+        ++i;
+        if (setting->isNotPersisted()) continue;
+        setting->save(*this, setting->isSecret() ? secrets : text, true);
     }
-    if (!File::replace(temporary, mainPath_)) {
-        File::remove(temporary, false);
-        throw IOException(String::format(u"Cannot replace file \"%ls\"", mainPath_.c_str()));
+    appendRetained(pending_, filter, prefixMode, text, keyMatches);
+    appendRetained(secretPending_, filter, prefixMode, secrets, keyMatches);
+    // The credentials first: a secret that leaves the main file is then in
+    // one of the two files whatever happens between the two writes.
+    writeCredentials(secrets);
+    replaceWith(mainPath_, text, false);
+}
+
+void SettingsFile::writeCredentials(const String& text) {
+    if (credentialsKnown_ && text.equals(credentialsText_)) return;
+    credentialsKnown_ = false;
+    if (text.isEmpty()) {
+        // No secret left: no file.  A file that cannot be removed is found
+        // again by the next save.
+        if (File::exists(credentialsPath_) && !File::remove(credentialsPath_, false)) return;
+    } else {
+        replaceWith(credentialsPath_, text, true);
     }
+    credentialsText_ = text;
+    credentialsKnown_ = true;
 }
 
 void SettingsFile::updateCopy() {
@@ -462,10 +569,7 @@ void SettingsFile::updateCopy() {
 bool SettingsFile::saveFiltered(const String& filter, bool prefixMode) {
     MutexLock guard(lock_);
     try {
-        if (settingsAdded_) {
-            applyPending();
-            settingsAdded_ = false;
-        }
+        if (settingsAdded_.exchange(false, std::memory_order_acq_rel)) applyPending();
         if (mainPath_.isEmpty()) return false;
         writeFile(filter, prefixMode);
         updateCopy();
@@ -484,7 +588,10 @@ bool SettingsFile::removeKeysWithPrefix(const String& prefix) { return saveFilte
 
 bool SettingsFile::saveIfDue() {
     if (registry_->updateCount() > 0) return false;
-    if (getTickCount() - lastSaveTime_ < kSaveSoonInterval) return false;
+    {
+        MutexLock guard(lock_);
+        if (getTickCount() - lastSaveTime_ < kSaveSoonInterval) return false;
+    }
     return save();
 }
 
@@ -497,22 +604,31 @@ bool SettingsFile::backup() {
 
 bool SettingsFile::deleteStore() {
     MutexLock guard(lock_);
-    return File::remove(mainPath_, false);
+    // A version-0 store has nothing of its own to delete.
+    if (mainPath_.isEmpty()) return false;
+    const bool removed = File::remove(mainPath_, false);
+    // The secrets belong to the store too; the next save writes again
+    // whatever is still set.
+    File::remove(credentialsPath_, false);
+    credentialsText_.release();
+    credentialsKnown_ = !File::exists(credentialsPath_);
+    return removed;
 }
 
-void SettingsFile::settingRegistered(Setting&) { settingsAdded_ = true; }
+void SettingsFile::settingRegistered(Setting&) { settingsAdded_.store(true, std::memory_order_release); }
 
 void SettingsFile::settingUnregistered(Setting& setting) {
     if (setting.isNotPersisted()) return;
     MutexLock guard(lock_);
     String text;
     setting.save(*this, text, true);
+    List<String>& retained = setting.isSecret() ? secretPending_ : pending_;
     // A list leaves one line per element; each stays a pending line of its own.
     Vector<String> lines;
     text.trimRight().split(String(u"\n"), lines);
     for (const String& line : lines) {
         const String kept = line.trimRight();
-        if (!kept.isEmpty()) pending_.pushBack(kept);
+        if (!kept.isEmpty()) retained.pushBack(kept);
     }
 }
 
@@ -529,6 +645,9 @@ bool SettingsFile::upgradeVersion(std::uint32_t version) {
         // A legacy storage has no copy yet; it gets the new version's name.
         if (copyPath_.isEmpty()) copyPath_ = folder_.join(versioned(u"settingscopy.%03u.ini", version));
     }
+    // The batch's end saves; saving here too would write a migrated store
+    // twice.
+    if (registry_->updateCount() > 0) return true;
     return save();
 }
 
@@ -537,6 +656,7 @@ bool SettingsFile::dropRetainedEntries() {
     {
         MutexLock guard(lock_);
         pending_.clear();
+        secretPending_.clear();
     }
     if (registry_->updateCount() > 0) return true;
     return save();
@@ -545,7 +665,7 @@ bool SettingsFile::dropRetainedEntries() {
 // --- Copies and profiles ----------------------------------------------------
 
 bool SettingsFile::copyTo(const Path& target) {
-    save();
+    if (!save()) return false;
     MutexLock guard(lock_);
     // An existing file is replaced only once the new copy is whole.
     if (File::isDirectory(target)) File::remove(target, true);

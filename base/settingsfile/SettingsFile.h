@@ -1,16 +1,28 @@
 // os::SettingsFile: the settings storage kept as a UTF-8 text file of
 // "key = value" lines in the settings folder.  Only values that differ from
 // their defaults are written; lines no registered setting claims survive a
-// save; a padded copy is read when the main file is empty; a backup and named
-// profiles hold copies of the whole file.
+// save; a padded copy is read when the main file holds no line; a backup and
+// named profiles hold copies of the whole file.
 //
 // A save writes "settings.NNN.ini.tmp" and renames it over the main file, so
 // an interrupted save leaves the previous file whole.  Text and path values
 // escape '%', control characters and a blank at either end as "%XX", so a
 // value can neither break its line nor lose its blanks to the trimming of the
 // reader.  Profile names are checked before they become file names.
+//
+// Secret settings (Setting::isSecret: login and session tokens) are written
+// to "credentials.ini" beside the main file instead, in the same line form,
+// through a temporary file created for the owner alone (mode 0600) and
+// renamed over it.  The backup, the copy and the profiles are copies of the
+// main file, so no secret reaches them.  A secret found in an old main file
+// is loaded and leaves it at the next save.
+//
+// A store of version 0 is an installation from before numbered files: it
+// reads "settings.ini" (UTF-16) and writes nothing until upgradeVersion gives
+// it a version and file names.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/collections/List.h"
@@ -78,15 +90,19 @@ public:
     bool beginEntries(const String& key, String& line) override;
     bool removeKey(const String& key) override;
     bool removeKeysWithPrefix(const String& prefix) override;
-    std::uint32_t version() const override { return version_; }
+    std::uint32_t version() const override { return version_.load(std::memory_order_acquire); }
+    // Inside an update batch the version and file names change at once and
+    // the batch's end saves, so a migration writes its store once.
     bool upgradeVersion(std::uint32_t version) override;
     bool dropRetainedEntries() override;
-    std::uint32_t saveCount() const override { return saveCount_; }
+    std::uint32_t saveCount() const override { return saveCount_.load(std::memory_order_acquire); }
     void settingRegistered(Setting& setting) override;
     void settingUnregistered(Setting& setting) override;
 
     // save, then the main file copied to target (an existing target is
-    // deleted first, a folder with its contents).
+    // deleted first, a folder with its contents).  False without a copy when
+    // the save fails: the main file may still hold what the save was to
+    // take out of it.
     bool copyTo(const Path& target);
     // The source copied over the main file and loaded again; on failure the
     // backup takes the main file's place and the result is false.
@@ -95,7 +111,9 @@ public:
     const Path& mainPath() const { return mainPath_; }
     const Path& backupPath() const { return backupPath_; }
     const Path& copyPath() const { return copyPath_; }
-    std::uint32_t pendingCount() const { return pending_.count(); }
+    const Path& credentialsPath() const { return credentialsPath_; }
+    // Retained lines of the main file and of the credentials file.
+    std::uint32_t pendingCount() const;
 
     // Not empty, at most MaxProfileNameLength units, no control characters,
     // separators ("\\", "/", ":"), wildcards ("*", "?"), characters files
@@ -109,6 +127,15 @@ public:
     static String unescapeValue(const String& text);
 
 private:
+    // One running lookup: the parse operations that the load pass calls
+    // record the first value of the sought key and tag.
+    struct Lookup {
+        String key;
+        String tag;
+        bool found = false;
+        String value;
+    };
+
     // Applies one line; false when it has no "=" or no setting claims its key.
     bool applyLine(const String& line);
     void applyPending();
@@ -116,31 +143,43 @@ private:
     void readFile();
     bool saveFiltered(const String& filter, bool prefixMode);
     void writeFile(const String& filter, bool prefixMode);
+    void writeCredentials(const String& text);
     void updateCopy();
     // Records text as the running lookup's result when key and tag match.
     void recordFound(const String& key, const String& tag, const String& text);
-    bool lookup(const String& key, const String* tag);
+    // A load pass under the lock; true with the value text of key (and tag)
+    // when a setting registered since took it.
+    bool lookup(const String& key, const String* tag, String& text);
     void reportFailure(const Exception& e);
     bool listProfileVersions(StringUIntMap& versions);
     Path profilePath(const String& name, std::uint32_t version) const;
     static bool keyMatches(const String& key, const String& filter, bool prefixMode);
 
-    Mutex lock_;
+    mutable Mutex lock_;
     Path mainPath_;
     Path backupPath_;
     Path copyPath_;
-    std::uint32_t version_;
+    // Read, never written: the main file of a version-0 store.
+    Path legacyPath_;
+    Path credentialsPath_;
+    std::atomic<std::uint32_t> version_;
     SettingsRegistry* registry_;
     Path folder_;
-    String soughtKey_;
-    String soughtTag_;
-    bool found_ = false;
-    String foundValue_;
+    Lookup* lookup_ = nullptr;
+    // Marks the thread running lookup_ (see the .cpp): parse calls from
+    // other threads never touch it.
+    std::atomic<const void*> lookupThread_{nullptr};
     String profileExtension_;
     List<String> pending_;
+    List<String> secretPending_;
+    // What the credentials file holds, as far as this storage knows; a save
+    // that would write the same text leaves the file alone.
+    String credentialsText_;
+    bool credentialsKnown_ = false;
     bool loaded_ = false;
-    bool settingsAdded_ = false;
-    std::uint32_t saveCount_ = 0;
+    // Set by registrations from any thread.
+    std::atomic<bool> settingsAdded_{false};
+    std::atomic<std::uint32_t> saveCount_{0};
     std::uint32_t lastSaveTime_;
 };
 

@@ -10,7 +10,9 @@
 #include "base/collections/Vector.h"
 #include "base/files/File.h"
 #include "base/settingsfile/BaseSettingsView.h"
+#include "base/settingsfile/ListSettings.h"
 #include "base/settingsfile/Setting.h"
+#include "base/settingsfile/SettingChangeNotifier.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Clock.h"
@@ -120,8 +122,8 @@ TEST_F(SettingsFileTest, ValuesOfEveryKindRoundTrip) {
         const std::uint8_t raw[] = {0x1F, 0x00, 0xA5};
         bytes.set(ByteBuffer(3, raw));
         path.set(Path(u"\\Storage Card\\100% maps"));
-        list.set(0, String(u"first"));
-        list.set(3, String(u"a]b"));
+        list.setAt(0, String(u"first"));
+        list.setAt(3, String(u"a]b"));
     }
     // No lookup ran since the registrations, so the list is still in
     // registration order.
@@ -141,10 +143,10 @@ TEST_F(SettingsFileTest, ValuesOfEveryKindRoundTrip) {
     EXPECT_EQ(b.byteAt(0), 0x1F);
     EXPECT_EQ(b.byteAt(2), 0xA5);
     EXPECT_EQ(u16(path.get().text()), u"\\Storage Card\\100% maps");
-    EXPECT_EQ(list.size(), 4u);
-    EXPECT_EQ(u16(list.get(0)), u"first");
-    EXPECT_EQ(u16(list.get(3)), u"a]b");
-    EXPECT_EQ(u16(list.get(1)), u"");
+    EXPECT_EQ(list.count(), 4u);
+    EXPECT_EQ(u16(list.getAt(0)), u"first");
+    EXPECT_EQ(u16(list.getAt(3)), u"a]b");
+    EXPECT_EQ(u16(list.getAt(1)), u"");
 }
 
 TEST_F(SettingsFileTest, MalformedListLinesGiveNoElementAndStayBounded) {
@@ -155,9 +157,9 @@ TEST_F(SettingsFileTest, MalformedListLinesGiveNoElementAndStayBounded) {
     StringListSetting list(registry, u"L");
     EnumSetting number(registry, u"N", 5);
     registry.open(kFolder, 8);
-    EXPECT_EQ(list.size(), 3u);
-    EXPECT_EQ(u16(list.get(2)), u"ok");
-    EXPECT_EQ(u16(list.get(1)), u"");
+    EXPECT_EQ(list.count(), 3u);
+    EXPECT_EQ(u16(list.getAt(2)), u"ok");
+    EXPECT_EQ(u16(list.getAt(1)), u"");
     EXPECT_EQ(number.get(), 12);
 }
 
@@ -279,19 +281,25 @@ TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWholeAndReportsAFatalError) 
 }
 
 TEST_F(SettingsFileTest, LoadingTellsListenersOfChangesAndKeepsDirtyValues) {
-    put("settings.008.ini", "A = 7\r\nB = 8\r\n");
+    testing::FakeApplication app;
     SettingsRegistry registry;
     EnumSetting a(registry, u"A");
     EnumSetting b(registry, u"B");
     Counter counter;
-    a.addListener(&counter);
+    // Listeners can subscribe once the registry is open; the file then
+    // appears and is loaded again.
     registry.open(kFolder, 8);
+    registry.addListener(&counter, a);
+    put("settings.008.ini", "A = 7\r\nB = 8\r\n");
+    EXPECT_TRUE(storage(registry).restoreFrom(Path(u"\\cfg\\settings.008.ini")));
+    app.deliver();
     EXPECT_EQ(counter.calls, 1);
     EXPECT_EQ(counter.last, std::vector<Setting*>{&a});
     EXPECT_EQ(a.get(), 7);
 
     put("settings.008.ini", "A = 1\r\nB = 2\r\n");
     a.set(9);  // writes the file; A is clean again
+    app.deliver();
     EXPECT_EQ(counter.calls, 2);
     put("prof.008.opt", "A = 1\r\nB = 2\r\n");
     registry.beginUpdate();
@@ -303,10 +311,12 @@ TEST_F(SettingsFileTest, LoadingTellsListenersOfChangesAndKeepsDirtyValues) {
     registry.endUpdate();
     EXPECT_EQ(file("settings.008.ini"), "A = 10\r\nB = 2\r\n");
 
-    registry.notifier()->suspended = 1;
+    registry.changeNotifier()->setSilent(true);
     a.set(11);
+    registry.changeNotifier()->setSilent(false);
+    app.deliver();
     EXPECT_EQ(counter.calls, 3);  // 9 and 10 were told, 11 was not
-    a.removeListener(&counter);
+    registry.removeListener(&counter, a);
 }
 
 TEST_F(SettingsFileTest, NestedUpdatesSaveOnceWhenTheOutermostGuardEnds) {
@@ -333,6 +343,7 @@ TEST_F(SettingsFileTest, NestedUpdatesSaveOnceWhenTheOutermostGuardEnds) {
 }
 
 TEST_F(SettingsFileTest, ListenersAddedThroughTheRegistryHearTheirSettingsUntilRemoved) {
+    testing::FakeApplication app;
     SettingsRegistry registry;
     EnumSetting a(registry, u"A");
     EnumSetting b(registry, u"B");
@@ -341,18 +352,23 @@ TEST_F(SettingsFileTest, ListenersAddedThroughTheRegistryHearTheirSettingsUntilR
     registry.addListener(&counter, a);
     registry.addListener(&counter, b);
     a.set(1);
+    app.deliver();
     EXPECT_EQ(counter.last, std::vector<Setting*>{&a});
     b.set(1);
+    app.deliver();
     EXPECT_EQ(counter.last, std::vector<Setting*>{&b});
     EXPECT_EQ(counter.calls, 2);
 
     registry.removeListener(&counter, a);
     a.set(2);
+    app.deliver();
     EXPECT_EQ(counter.calls, 2);
     b.set(2);
+    app.deliver();
     EXPECT_EQ(counter.calls, 3);
     registry.removeListenerFromAll(&counter);
     b.set(3);
+    app.deliver();
     EXPECT_EQ(counter.calls, 3);
 }
 
@@ -372,6 +388,7 @@ TEST_F(SettingsFileTest, RunSilentlyTellsNobodyOfTheSilentStepButTellsOfTheLoudO
             setting.set(setting.get() + 10);
         }
     };
+    testing::FakeApplication app;
     SettingsRegistry registry;
     EnumSetting a(registry, u"A");
     registry.open(kFolder, 8);
@@ -382,12 +399,15 @@ TEST_F(SettingsFileTest, RunSilentlyTellsNobodyOfTheSilentStepButTellsOfTheLoudO
     EXPECT_EQ(action.steps, (std::vector<std::string>{"silent", "loud"}));
     EXPECT_EQ(a.get(), 11);  // both changes were made and stored
     EXPECT_EQ(file("settings.008.ini"), "A = 11\r\n");
+    app.deliver();
     EXPECT_EQ(counter.calls, 1);  // only the loud one was told
 
     action.fail = true;
     EXPECT_THROW(registry.runSilently(action), IOException);
+    app.deliver();
     EXPECT_EQ(counter.calls, 1);
     a.set(0);
+    app.deliver();
     EXPECT_EQ(counter.calls, 2);
     registry.removeListenerFromAll(&counter);
 }

@@ -3,6 +3,7 @@
 // save at exit); the base library needs only what is declared here.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/collections/Vector.h"
@@ -12,20 +13,12 @@
 
 namespace os {
 
+class ProfileListNotifier;
 class Setting;
+class SettingChangeNotifier;
 class SettingListener;
 class SettingsStorage;
 class String;
-
-// Tells a changed setting's listeners.  While suspended it does nothing for
-// a changed key.  The settings subsystem derives from it to queue the
-// listeners and post its application message.
-class SettingsChangeNotifier {
-public:
-    virtual ~SettingsChangeNotifier() = default;
-    virtual void notify(Setting& setting);
-    std::uint8_t suspended = 0;
-};
 
 // Told, on the application thread, that the set of stored profiles changed.
 class ProfileListListener {
@@ -46,8 +39,8 @@ public:
 class SettingsRegistry {
 public:
     SettingsRegistry();
-    // Deletes the storage without saving; settings still registered are
-    // detached first.
+    // Deletes the notifiers and the storage without saving; settings still
+    // registered are detached first.
     virtual ~SettingsRegistry();
     SettingsRegistry(const SettingsRegistry&) = delete;
     SettingsRegistry& operator=(const SettingsRegistry&) = delete;
@@ -60,7 +53,10 @@ public:
     // registry and skip unregistering.
     static void destroyInstance();
 
-    // Keeps folder and version, gets the storage and runs its load.
+    // Makes the change and profile-list notifiers on the live application
+    // object (none without one: tools and tests without an application then
+    // hear of no change), keeps folder and version, gets the storage and
+    // runs its load.  A second open keeps the notifiers it already has.
     void open(const Path& folder, std::uint32_t version);
     // The storage, created on first use with SettingsFile::openLatest; null
     // while the registry has not been opened.
@@ -68,72 +64,97 @@ public:
     // save, then deletes the storage.
     void close();
 
+    // The setting list is guarded by lock(): lookups, registration and the
+    // lazy sort take it.  A walk over settingCount/settingAt that must not
+    // see the list change holds lock() around the whole walk (it is
+    // recursive).  Lock order: the storage's own lock, then this one; the
+    // registry never calls into the storage while holding it.
+
     // The registered setting with exactly that key, or null.
     Setting* findSetting(const String& key);
-    std::uint32_t settingCount() const { return settings_.size(); }
-    Setting* settingAt(std::uint32_t index) const {
-        return index < settings_.size() ? settings_[index] : nullptr;
-    }
+    std::uint32_t settingCount();
+    // The list in its current order; null past the end.
+    Setting* settingAt(std::uint32_t index);
     // Registration: appended at the end until the next lookup sorts.
     void registerSetting(Setting& setting);
-    // Removes the setting and calls the storage's settingUnregistered with it.
+    // Removes exactly this setting (not another one under the same key)
+    // and calls the storage's settingUnregistered with it.
     void unregisterSetting(Setting& setting);
 
     // Update batches: changes inside one are saved once, when the outermost
-    // batch ends.  Both return the new nesting count; an endUpdate without
-    // an open batch does nothing.
+    // batch ends.  Both return the new nesting count.  The store is saved
+    // only when endUpdate brings the count to exactly 0; an unbalanced
+    // endUpdate leaves it negative, and nothing is saved until balanced calls
+    // bring it back.
     std::int32_t beginUpdate();
     std::int32_t endUpdate();
-    std::int32_t updateCount() const { return updateCount_; }
+    // Read without the count's lock, as a setting deciding how to save does.
+    std::int32_t updateCount() const { return updateCount_.load(std::memory_order_acquire); }
 
     // Guards the cached values of the typed settings; the registry itself
     // never takes it.
     RWLock& valueLock() { return valueLock_; }
 
-    // Tells the setting's listeners of its change through the notifier.
+    // Change notices, through the change notifier: a listener hears, on the
+    // application thread, once per delivery, of the settings it listens to
+    // that changed.  All four do nothing while there is no notifier (before
+    // open, or opened without an application).
     void notifyChanged(Setting& setting);
     // Listeners are not owned; remove them before they die.
     void addListener(SettingListener* listener, Setting& setting);
     void removeListener(SettingListener* listener, Setting& setting);
     void removeListenerFromAll(SettingListener* listener);
-    // The action's silent step, during which changed settings tell nobody,
-    // then its loud step.  Notices resume when the silent step throws.
+    // Application thread.  Delivers what is pending (setting changes and the
+    // profile-list notice) first, then runs the action's silent step, during
+    // which changed settings tell nobody, ever, then its loud step.  Notices
+    // resume when the silent step throws.
     void runSilently(SettingsTwoStepAction& action);
 
     // Profile-list listeners are not owned; remove them before they die.
+    // All three do nothing while there is no profile-list notifier.
     void addProfileListListener(ProfileListListener* listener);
     void removeProfileListListener(ProfileListListener* listener);
     // Posts one notice per burst; listeners hear it on the application thread.
     void notifyProfileListChanged();
 
     // Profiles: named copies of the whole store.  Each returns false when the
-    // storage reports failure, and then announces nothing.
+    // storage reports failure, and then announces nothing.  saveProfile
+    // announces a change of the profile list only for a new name.
     bool saveProfile(const String& name);
-    // Keeps the current values when the profile is missing or unreadable.
+    // Every setting but the secret ones back to its default and the
+    // profile's values loaded, in one update batch.  A name that is not a
+    // stored profile changes nothing; when the profile cannot be loaded the
+    // store and every value are brought back as they were.  False then.
     bool loadProfile(const String& name);
     bool deleteProfile(const String& name);
     bool renameProfile(const String& oldName, const String& newName);
-    // Every setting back to its default, and the store deleted.
+    // Every setting, secret ones included, back to its default, then the
+    // store deleted.
     void resetAll();
 
-    // Made on first use.
-    SettingsChangeNotifier* notifier();
-    // Replaces the notifier (owned); the settings subsystem installs its own.
-    void setNotifier(SettingsChangeNotifier* notifier);
-    SettingsChangeNotifier* currentNotifier() const { return notifier_; }
+    // Null before open, and after an open without an application.
+    SettingChangeNotifier* changeNotifier() const { return changeNotifier_.load(std::memory_order_acquire); }
+    ProfileListNotifier* profileListNotifier() const { return profileListNotifier_.load(std::memory_order_acquire); }
 
+    // The setting list's lock.
     Mutex& lock() { return lock_; }
     const Path& folder() const { return folder_; }
     std::uint32_t requestedVersion() const { return version_; }
 
 private:
     void sortIfNeeded();
+    // A copy of the setting list, taken under its lock, so that callers can
+    // call into settings and the storage without holding it.
+    Vector<Setting*> snapshot();
 
     Vector<Setting*> settings_;
     bool sorted_ = true;
-    std::int32_t updateCount_ = 0;
+    Mutex updateLock_;
+    std::atomic<std::int32_t> updateCount_{0};
     RWLock valueLock_;
-    SettingsChangeNotifier* notifier_ = nullptr;
+    // Set once by open, read by any thread that changes a setting.
+    std::atomic<SettingChangeNotifier*> changeNotifier_{nullptr};
+    std::atomic<ProfileListNotifier*> profileListNotifier_{nullptr};
     Path folder_;
     std::uint32_t version_ = 0;
     SettingsStorage* storage_ = nullptr;

@@ -1,7 +1,7 @@
 // Settings files may be edited by hand, synced or restored from a damaged
 // card: any main file must load and save again without a crash, a hang or an
 // unbounded allocation, and what a save wrote must load back to the same
-// values.
+// values, the items of every list and map kind included.
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,6 +13,8 @@
 #include "base/collections/ByteBuffer.h"
 #include "base/files/File.h"
 #include "base/files/SystemName.h"
+#include "base/settingsfile/ListSettings.h"
+#include "base/settingsfile/MapSettings.h"
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingsStorage.h"
@@ -28,7 +30,12 @@ struct Kinds {
           path(registry, u"P"),
           big(registry, u"U"),
           bytes(registry, u"Y"),
-          list(registry, u"L") {}
+          list(registry, u"L"),
+          blocks(registry, u"LB"),
+          flags(registry, u"LF", true),
+          numbers(registry, u"LI", 7),
+          names(registry, u"MS", u"none"),
+          counts(registry, u"MI", -1) {}
     os::EnumSetting number;
     os::BoolSetting flag;
     os::StringSetting text;
@@ -36,6 +43,30 @@ struct Kinds {
     os::UInt64Setting big;
     os::BinarySetting bytes;
     os::StringListSetting list;
+    os::BinaryListSetting blocks;
+    os::BoolListSetting flags;
+    os::IntListSetting numbers;
+    os::StringMapSetting names;
+    os::IntMapSetting counts;
+
+    // The text forms of the lists and maps.  A map keeps its pairs in the
+    // order they were put in until a lookup sorts them, and loading puts
+    // them in another order than the one they were saved in: two lookups
+    // of one key leave the pairs sorted, whatever the file held.
+    static constexpr std::uint32_t kItemTexts = 6;
+    void itemTexts(os::String (&out)[kItemTexts]) {
+        const os::String probe(u"probe");
+        names.get(probe);
+        names.get(probe);
+        counts.get(probe);
+        counts.get(probe);
+        list.toText(out[0]);
+        blocks.toText(out[1]);
+        flags.toText(out[2]);
+        numbers.toText(out[3]);
+        names.toText(out[4]);
+        counts.toText(out[5]);
+    }
 };
 
 }  // namespace
@@ -51,30 +82,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
 
     os::String text;
-    os::String elements[8];
-    std::uint32_t count = 0;
+    os::String items[Kinds::kItemTexts];
     {
         os::SettingsRegistry registry;
         Kinds kinds(registry);
         registry.open(folder, 8);
         text = kinds.text.get();
-        count = kinds.list.size();
-        for (std::uint32_t i = 0; i < 8; ++i) elements[i] = kinds.list.get(count > 8 ? count - 8 + i : i);
         kinds.number.get();
         kinds.flag.get();
         kinds.path.get();
         kinds.big.get();
         kinds.bytes.get();
+        kinds.itemTexts(items);
         registry.storage()->save();
     }
     // What was written reads back the same.
     os::SettingsRegistry registry;
     Kinds kinds(registry);
     registry.open(folder, 8);
-    // Empty elements are not written, so only the contents compare.
     if (!kinds.text.get().equals(text)) std::abort();
-    for (std::uint32_t i = 0; i < 8; ++i) {
-        if (!kinds.list.get(count > 8 ? count - 8 + i : i).equals(elements[i])) std::abort();
+    os::String again[Kinds::kItemTexts];
+    kinds.itemTexts(again);
+    for (std::uint32_t i = 0; i < Kinds::kItemTexts; ++i) {
+        if (!again[i].equals(items[i])) std::abort();
     }
     return 0;
 }

@@ -203,14 +203,14 @@ FileWriter::PauseFunction FileWriter::setOpenFailurePause(PauseFunction pause) {
     return gOpenFailurePause.exchange(pause ? pause : realSleep);
 }
 
-FileWriter::FileWriter(const String& path, bool truncate, bool exclusive) : path_(path), handle_(-1) {
+FileWriter::FileWriter(const String& path, bool truncate, bool exclusive, bool ownerOnly) : path_(path), handle_(-1) {
     int flags = O_WRONLY | O_CREAT;
     if (exclusive)
         flags |= O_EXCL;
     else if (truncate)
         flags |= O_TRUNC;
     platform::setLastFileError(platform::kErrorSuccess);
-    handle_ = fileCalls().open(SystemName(path_).c_str(), flags, 0666);
+    handle_ = fileCalls().open(SystemName(path_).c_str(), flags, ownerOnly ? 0600 : 0666);
     if (handle_ >= 0) return;
     const std::uint32_t error = lastErrorOr(platform::kErrorGenFailure);
     if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound)
@@ -331,8 +331,8 @@ void FileInputStream::seek(std::int64_t offset, std::int32_t origin) {
 
 // --- FileOutputStream --------------------------------------------------------------------
 
-FileOutputStream::FileOutputStream(const String& path, bool truncate, bool exclusive)
-    : writer_(new FileWriter(path, truncate, exclusive)) {}
+FileOutputStream::FileOutputStream(const String& path, bool truncate, bool exclusive, bool ownerOnly)
+    : writer_(new FileWriter(path, truncate, exclusive, ownerOnly)) {}
 
 FileOutputStream::~FileOutputStream() {
     try {

@@ -67,11 +67,14 @@ public:
     // With truncate the file is emptied; without, an existing file is kept
     // and written from its start (callers that append seek to the end).
     // With exclusive the file must not exist yet, not even as a link.
+    // With ownerOnly a file that the open creates gets mode 0600, so that no
+    // other user can open it even before its first byte is written; an
+    // existing file keeps its mode.
     // A missing file or folder throws os::IOException "Couldn't open file
     // ..." after a pause of 2000 ms (a storage card that is being mounted
     // may appear meanwhile for the caller's next attempt); other failures
     // throw it at once.
-    FileWriter(const String& path, bool truncate, bool exclusive = false);
+    FileWriter(const String& path, bool truncate, bool exclusive = false, bool ownerOnly = false);
     // Closes; failures are swallowed.
     ~FileWriter() override;
 
@@ -126,7 +129,8 @@ private:
 
 class FileOutputStream : public OutputStream {
 public:
-    FileOutputStream(const String& path, bool truncate, bool exclusive = false);
+    // The flags as for FileWriter.
+    FileOutputStream(const String& path, bool truncate, bool exclusive = false, bool ownerOnly = false);
     // Closes, ignoring os::IOException.
     ~FileOutputStream() override;
 

@@ -1,6 +1,7 @@
 #include "base/streams/FileStreams.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -187,6 +188,28 @@ TEST_F(FileStreamTest, OpenForWritingKeepsOrEmptiesTheFile) {
     EXPECT_EQ(root_.readFile("keep.txt"), "XYZ");
     { FileOutputStream out(u"\\new.txt", true, true); }
     EXPECT_TRUE(root_.existsOnHost("new.txt"));
+}
+
+TEST_F(FileStreamTest, OwnerOnlyCreatesTheFileForItsOwnerAlone) {
+    // With no umask to hide it, the mode is what the open asked for.
+    const mode_t previousMask = ::umask(0);
+    auto modeOf = [this](const std::string& name) {
+        struct stat st {};
+        return ::stat(root_.hostOf(name).c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    { FileOutputStream out(u"\\plain", true); }
+    { FileOutputStream out(u"\\secret", true, true, true); }
+    root_.writeFile("existing", "abc");
+    ::chmod(root_.hostOf("existing").c_str(), 0640);
+    {
+        FileOutputStream out(u"\\existing", true, false, true);
+        OutputStream::writeAll(out, "x", 1);
+    }
+    ::umask(previousMask);
+    EXPECT_EQ(modeOf("plain"), 0666u);
+    EXPECT_EQ(modeOf("secret"), 0600u);
+    EXPECT_EQ(modeOf("existing"), 0640u);
+    EXPECT_EQ(root_.readFile("existing"), "x");
 }
 
 TEST_F(FileStreamTest, OpenFailuresForReading) {
