@@ -128,14 +128,20 @@ void replaceWith(const Path& target, const String& text, bool ownerOnly) {
     }
 }
 
+// Whether a save that drops filter (a key, or with prefixMode every key
+// that begins with it) drops key; an empty filter drops nothing.
+bool keyMatches(const String& key, const String& filter, bool prefixMode) {
+    if (filter.isEmpty()) return false;
+    return prefixMode ? key.startsWith(filter) : key.equals(filter);
+}
+
 // The retained lines whose key the filter does not drop, each with its line
 // end.
-void appendRetained(const List<String>& lines, const String& filter, bool prefixMode, String& out,
-                    bool (*matches)(const String&, const String&, bool)) {
+void appendRetained(const List<String>& lines, const String& filter, bool prefixMode, String& out) {
     for (const String& line : lines) {
         const int eq = line.find(u'=');
         const String key = eq < 0 ? line.trim() : line.substr(0, static_cast<std::uint32_t>(eq)).trim();
-        if (matches(key, filter, prefixMode)) continue;
+        if (keyMatches(key, filter, prefixMode)) continue;
         out.append(line);
         out.appendChars(u"\r\n", 2);
     }
@@ -502,11 +508,6 @@ bool SettingsFile::beginEntries(const String&, String&) { return true; }
 
 // --- Saving -----------------------------------------------------------------
 
-bool SettingsFile::keyMatches(const String& key, const String& filter, bool prefixMode) {
-    if (filter.isEmpty()) return false;
-    return prefixMode ? key.startsWith(filter) : key.equals(filter);
-}
-
 void SettingsFile::writeFile(const String& filter, bool prefixMode) {
     String text;
     String secrets;
@@ -523,8 +524,8 @@ void SettingsFile::writeFile(const String& filter, bool prefixMode) {
         if (setting->isNotPersisted()) continue;
         setting->save(*this, setting->isSecret() ? secrets : text, true);
     }
-    appendRetained(pending_, filter, prefixMode, text, keyMatches);
-    appendRetained(secretPending_, filter, prefixMode, secrets, keyMatches);
+    appendRetained(pending_, filter, prefixMode, text);
+    appendRetained(secretPending_, filter, prefixMode, secrets);
     // The credentials first: a secret that leaves the main file is then in
     // one of the two files whatever happens between the two writes.
     writeCredentials(secrets);

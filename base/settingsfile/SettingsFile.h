@@ -153,7 +153,6 @@ private:
     void reportFailure(const Exception& e);
     bool listProfileVersions(StringUIntMap& versions);
     Path profilePath(const String& name, std::uint32_t version) const;
-    static bool keyMatches(const String& key, const String& filter, bool prefixMode);
 
     mutable Mutex lock_;
     Path mainPath_;

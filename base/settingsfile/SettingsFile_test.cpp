@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -556,14 +558,27 @@ TEST_F(SettingsFileTest, BadProfileNamesAreRefusedBeforeTheyBecomePaths) {
     registry.open(kFolder, 8);
     SettingsFile& s = storage(registry);
     const char16_t* bad[] = {u"", u"..\\victim", u"..", u"a/b", u"*", u"h?me", u"a\nb", u"c:x", u" lead", u"trail.",
-                             u"a..b"};
-    for (const char16_t* name : bad) {
-        EXPECT_FALSE(SettingsFile::isValidProfileName(String(name))) << std::string(name, name + 1);
-        EXPECT_FALSE(s.saveProfile(String(name)));
-        EXPECT_FALSE(s.deleteProfile(String(name)));
-        EXPECT_FALSE(s.loadProfile(String(name)));
-        EXPECT_FALSE(s.renameProfile(String(u"ok"), String(name)));
+                             u"a..b", u".", u"a\\b", u"\\", u"/", u"tab\there", u"\x01", u"esc\x1B", u"del\x7F"};
+    std::vector<String> names;
+    for (const char16_t* name : bad) names.emplace_back(name);
+    // A NUL inside the name must not cut it short into a plain name.
+    names.emplace_back(u"car\0\\..\\victim", 14);
+    names.emplace_back(std::u16string(4096, u'a').c_str());
+    for (const String& name : names) {
+        SCOPED_TRACE(::testing::Message() << "name of " << name.length() << " units starting "
+                                          << (name.isEmpty() ? 0 : int(*name.charAt(0))));
+        EXPECT_FALSE(SettingsFile::isValidProfileName(name));
+        EXPECT_FALSE(s.saveProfile(name));
+        EXPECT_FALSE(s.deleteProfile(name));
+        EXPECT_FALSE(s.loadProfile(name));
+        EXPECT_FALSE(s.renameProfile(String(u"ok"), name));
+        EXPECT_FALSE(s.renameProfile(name, String(u"ok")));
     }
+    // Nothing was made: only the main file stands in the folder.
+    std::set<std::string> made;
+    for (const auto& entry : std::filesystem::directory_iterator(root_.hostOf("cfg")))
+        made.insert(entry.path().filename().string());
+    EXPECT_EQ(made, std::set<std::string>{"settings.008.ini"});
     EXPECT_FALSE(SettingsFile::isValidProfileName(String(std::u16string(65, u'a').c_str())));
     EXPECT_TRUE(SettingsFile::isValidProfileName(String(std::u16string(64, u'a').c_str())));
     EXPECT_TRUE(SettingsFile::isValidProfileName(String(u"My car 2.0")));

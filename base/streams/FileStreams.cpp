@@ -34,7 +34,7 @@ std::int64_t systemRead(int handle, void* buffer, std::uint32_t count) {
         if (n < 0) {
             if (errno == EINTR) continue;
             setErrorFromErrno();
-            return done > 0 ? done : -1;
+            return done > 0 ? std::int64_t{done} : -1;
         }
         if (n == 0) break;
         done += static_cast<std::uint32_t>(n);
@@ -50,11 +50,11 @@ std::int64_t systemWrite(int handle, const void* buffer, std::uint32_t count) {
         if (n < 0) {
             if (errno == EINTR) continue;
             setErrorFromErrno();
-            return done > 0 ? done : -1;
+            return done > 0 ? std::int64_t{done} : -1;
         }
         if (n == 0) {
             platform::setLastFileError(platform::kErrorDiskFull);
-            return done > 0 ? done : -1;
+            return done > 0 ? std::int64_t{done} : -1;
         }
         done += static_cast<std::uint32_t>(n);
     }

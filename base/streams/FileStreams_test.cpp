@@ -1,8 +1,11 @@
 #include "base/streams/FileStreams.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -319,6 +322,28 @@ TEST_F(FileStreamTest, OpenForWritingInAMissingFolderPausesThenThrows) {
         EXPECT_EQ(e.errorCode(), 5);
     }
     EXPECT_TRUE(pauses.empty());
+}
+
+// The system's own refusal, not an injected one: past the file size limit a
+// write takes what fits and then fails.  In a child, so that the limit and
+// the ignored signal stay there.
+TEST_F(FileStreamTest, AWriteTheSystemRefusesPartWayThrows) {
+    auto run = [this] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+        static const char block[20000] = {};
+        bool threw = false;
+        try {
+            FileOutputStream out(u"\\big", true);
+            OutputStream::writeAll(out, block, sizeof block);
+            out.close();
+        } catch (const IOException&) {
+            threw = true;
+        }
+        std::_Exit(threw && root_.readFile("big").size() == 4096 ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FileStreamTest, WriteFailuresByError) {
