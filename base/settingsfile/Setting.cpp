@@ -135,8 +135,7 @@ void Setting::afterSet(bool (*store)(Setting& self, SettingsStorage& storage, st
 BoolSetting::BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue, bool deferredSave)
     : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
-bool BoolSetting::get(bool fallback) {
-    if (isLoaded()) return value_.load(std::memory_order_acquire);
+bool BoolSetting::fetch(bool fallback) {
     SettingsStorage* s = storage();
     if (!s) return fallback;
     std::int32_t stored = 0;
@@ -149,8 +148,6 @@ bool BoolSetting::get(bool fallback) {
     markLoaded();
     return w;
 }
-
-bool BoolSetting::get() { return get(default_); }
 
 bool BoolSetting::loadStored() {
     if (isLoaded()) return true;
@@ -233,8 +230,7 @@ EnumSetting::EnumSetting(SettingsRegistry& registry, const char16_t* key, std::i
       value_(defaultValue),
       hasRange_(true) {}
 
-std::int32_t EnumSetting::get(std::int32_t fallback) {
-    if (isLoaded()) return value_.load(std::memory_order_acquire);
+std::int32_t EnumSetting::fetch(std::int32_t fallback) {
     SettingsStorage* s = storage();
     if (!s) return fallback;
     std::int32_t stored = 0;
@@ -246,8 +242,6 @@ std::int32_t EnumSetting::get(std::int32_t fallback) {
     markLoaded();
     return w;
 }
-
-std::int32_t EnumSetting::get() { return get(default_); }
 
 bool EnumSetting::loadStored() {
     if (isLoaded()) return true;
@@ -328,8 +322,7 @@ IntSetting::IntSetting(SettingsRegistry& registry, const char16_t* key, std::uin
       value_(defaultValue),
       hasRange_(true) {}
 
-std::uint32_t IntSetting::get(std::uint32_t fallback) {
-    if (isLoaded()) return value_.load(std::memory_order_acquire);
+std::uint32_t IntSetting::fetch(std::uint32_t fallback) {
     SettingsStorage* s = storage();
     if (!s) return fallback;
     std::int32_t stored = 0;
@@ -342,8 +335,6 @@ std::uint32_t IntSetting::get(std::uint32_t fallback) {
     markLoaded();
     return w;
 }
-
-std::uint32_t IntSetting::get() { return get(default_); }
 
 void IntSetting::set(std::uint32_t value) {
     const std::uint32_t w = clampTo(value, hasRange_, minimum_, maximum_);
@@ -428,8 +419,7 @@ UInt64Setting::UInt64Setting(SettingsRegistry& registry, const char16_t* key, st
                              bool deferredSave)
     : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
-std::uint64_t UInt64Setting::get(std::uint64_t fallback) {
-    if (isLoaded()) return value_.load(std::memory_order_acquire);
+std::uint64_t UInt64Setting::fetch(std::uint64_t fallback) {
     SettingsStorage* s = storage();
     if (!s) return fallback;
     std::uint64_t stored = 0;
@@ -440,8 +430,6 @@ std::uint64_t UInt64Setting::get(std::uint64_t fallback) {
     markLoaded();
     return w;
 }
-
-std::uint64_t UInt64Setting::get() { return get(default_); }
 
 void UInt64Setting::set(std::uint64_t value) {
     if (isLoaded() && value_.load(std::memory_order_acquire) == value) return;

@@ -140,8 +140,10 @@ public:
     ~BoolSetting() override { leaveRegistry(); }
     // The cached value; else the stored one; else fallback.  Either one is
     // cached, so a later get with another fallback gives the same value.
-    bool get(bool fallback);
-    bool get();
+    bool get(bool fallback) {
+        return isLoaded() ? value_.load(std::memory_order_acquire) : fetch(fallback);
+    }
+    bool get() { return get(default_); }
     void set(bool value);
     // True when the value is cached or the storage holds one (then cached);
     // false, with nothing changed, otherwise.  Tells a stored value from a
@@ -155,6 +157,9 @@ public:
     void fromText(const String& text) override;
 
 private:
+    // get while not loaded: the stored value, else fallback, then cached.
+    bool fetch(bool fallback);
+
     bool default_;
     std::atomic<bool> value_;
 };
@@ -167,8 +172,10 @@ public:
     EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue, std::int32_t minimum,
                 std::int32_t maximum, bool deferredSave = false);
     ~EnumSetting() override { leaveRegistry(); }
-    std::int32_t get(std::int32_t fallback);
-    std::int32_t get();
+    std::int32_t get(std::int32_t fallback) {
+        return isLoaded() ? value_.load(std::memory_order_acquire) : fetch(fallback);
+    }
+    std::int32_t get() { return get(default_); }
     void set(std::int32_t value);
     // As BoolSetting::loadStored.
     bool loadStored();
@@ -180,6 +187,9 @@ public:
     void fromText(const String& text) override;
 
 private:
+    // get while not loaded: the stored value, else fallback, then cached.
+    std::int32_t fetch(std::int32_t fallback);
+
     std::int32_t default_;
     std::int32_t minimum_ = 0;
     std::int32_t maximum_ = 0;
@@ -197,8 +207,10 @@ public:
     IntSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t defaultValue, std::uint32_t minimum,
                std::uint32_t maximum, bool deferredSave = false);
     ~IntSetting() override { leaveRegistry(); }
-    std::uint32_t get(std::uint32_t fallback);
-    std::uint32_t get();
+    std::uint32_t get(std::uint32_t fallback) {
+        return isLoaded() ? value_.load(std::memory_order_acquire) : fetch(fallback);
+    }
+    std::uint32_t get() { return get(default_); }
     void set(std::uint32_t value);
     std::uint32_t defaultValue() const { return default_; }
     bool loadLine(SettingsStorage& storage, const String& text) override;
@@ -208,6 +220,9 @@ public:
     void fromText(const String& text) override;
 
 private:
+    // get while not loaded: the stored value, else fallback, then cached.
+    std::uint32_t fetch(std::uint32_t fallback);
+
     std::uint32_t default_;
     std::uint32_t minimum_ = 0;
     std::uint32_t maximum_ = 0;
@@ -241,8 +256,10 @@ public:
     UInt64Setting(SettingsRegistry& registry, const char16_t* key, std::uint64_t defaultValue = 0,
                   bool deferredSave = false);
     ~UInt64Setting() override { leaveRegistry(); }
-    std::uint64_t get(std::uint64_t fallback);
-    std::uint64_t get();
+    std::uint64_t get(std::uint64_t fallback) {
+        return isLoaded() ? value_.load(std::memory_order_acquire) : fetch(fallback);
+    }
+    std::uint64_t get() { return get(default_); }
     void set(std::uint64_t value);
     std::uint64_t defaultValue() const { return default_; }
     bool loadLine(SettingsStorage& storage, const String& text) override;
@@ -252,6 +269,9 @@ public:
     void fromText(const String& text) override;
 
 private:
+    // get while not loaded: the stored value, else fallback, then cached.
+    std::uint64_t fetch(std::uint64_t fallback);
+
     std::uint64_t default_;
     std::atomic<std::uint64_t> value_;
 };

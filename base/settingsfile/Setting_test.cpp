@@ -5,14 +5,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/collections/ByteBuffer.h"
-#include "base/settingsfile/SettingsFile.h"
 #include "base/settingsfile/SettingsRegistry.h"
+#include "base/settingsfile/SettingsStorage.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/testing/FakeApplication.h"
