@@ -47,6 +47,15 @@ ItemValueWriteLock::~ItemValueWriteLock() {
     if (lock_) lock_->unlockWrite();
 }
 
+void makeRoom(String& text, std::uint32_t more) {
+    const std::uint64_t needed = std::uint64_t(text.length()) + more;
+    if (needed <= text.capacity()) return;
+    std::uint64_t room = std::uint64_t(text.capacity()) * 2;
+    if (room < needed) room = needed;
+    if (room > 0x7FFFFFFFu) room = needed;
+    text.reserve(static_cast<std::uint32_t>(room));
+}
+
 bool parseItemUInt32(const String& text, std::uint32_t& value) {
     std::uint64_t v = 0;
     if (!accumulateDigits(text, 0, 0xFFFFFFFFull, v)) return false;
@@ -58,7 +67,7 @@ bool parseItemInt32(const String& text, std::int32_t& value) {
     if (text.isEmpty()) return false;
     const char16_t first = *text.charAt(0);
     const bool negative = first == u'-';
-    const std::uint32_t start = negative || first == u'+' ? 1 : 0;
+    const std::uint32_t start = negative ? 1 : 0;
     std::uint64_t v = 0;
     if (!accumulateDigits(text, start, negative ? 0x80000000ull : 0x7FFFFFFFull, v)) return false;
     value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v)) : static_cast<std::int32_t>(v);

@@ -36,11 +36,16 @@ private:
     RWLock* lock_;
 };
 
+// Room for at least more units behind the text, growing the buffer in
+// steps: a string grows to exactly what an append needs, so a list of many
+// items appended one by one would otherwise copy its text once per item.
+void makeRoom(String& text, std::uint32_t more);
+
 // Decimal digits only, nothing before or after them, and a value that fits
 // in 32 bits.
 bool parseItemUInt32(const String& text, std::uint32_t& value);
-// An optional sign and decimal digits, nothing else, in the int32 range: the
-// one field of the "%d" text form.
+// An optional minus and decimal digits, nothing else, in the int32 range:
+// the one field of the "%d" text form, read as the scalar kinds read it.
 bool parseItemInt32(const String& text, std::int32_t& value);
 
 }  // namespace os

@@ -56,6 +56,7 @@ struct ItemKind<StringListSetting> {
     }
     static bool same(const Item& a, const Item& b) { return a.equals(b); }
     static void appendText(String& out, const Item& v) { out.append(v); }
+    static std::uint32_t textLength(const Item& v) { return v.length(); }
     static bool fromText(const String& text, Item& v) {
         v = text;
         return true;
@@ -80,6 +81,7 @@ struct ItemKind<BinaryListSetting> {
     }
     static bool same(const Item& a, const Item& b) { return a.equals(b); }
     static void appendText(String& out, const Item& v) { out.append(encodeBase64(v)); }
+    static std::uint32_t textLength(const Item& v) { return (v.size() + 2) / 3 * 4; }
     static bool fromText(const String& text, Item& v) {
         v = decodeBase64(text);
         return true;
@@ -110,6 +112,7 @@ struct ItemKind<BoolListSetting> {
     }
     static bool same(const Item& a, const Item& b) { return a == b; }
     static void appendText(String& out, const Item& v) { out.appendChar(v ? u'1' : u'0'); }
+    static std::uint32_t textLength(const Item&) { return 1; }
     static bool fromText(const String& text, Item& v) {
         if (text.length() != 1 || (*text.charAt(0) != u'0' && *text.charAt(0) != u'1')) return false;
         v = *text.charAt(0) == u'1' ? 1 : 0;
@@ -135,6 +138,7 @@ struct ItemKind<IntListSetting> {
     }
     static bool same(const Item& a, const Item& b) { return a == b; }
     static void appendText(String& out, const Item& v) { out.append(String::fromInt(v)); }
+    static std::uint32_t textLength(const Item&) { return 11; }
     static bool fromText(const String& text, Item& v) { return parseItemInt32(text, v); }
 };
 
@@ -264,6 +268,7 @@ struct ListItemOps {
         // Every loaded item is written, one equal to the default included:
         // its entry is what makes it loaded when the file is read again.
         for (std::uint32_t i = 0; i < values.size(); ++i) {
+            makeRoom(line, 2 * self.key().length() + 3 * ItemKind<L>::textLength(values[i]) + 24);
             ItemKind<L>::write(storage, self.key(), values[i], line, String::fromSmallUInt(indexes[i]));
         }
         self.setModified(false);
@@ -282,6 +287,11 @@ struct ListItemOps {
     static void toText(L& self, String& out) {
         out = String();
         ItemValueReadLock lock(self);
+        std::uint64_t length = self.items_.size();
+        for (std::uint32_t i = 0; i < self.items_.size(); ++i) {
+            if (self.itemLoaded_[i]) length += ItemKind<L>::textLength(self.items_[i]);
+        }
+        if (length > 0 && length < 0x7FFFFFFFu) out.reserve(static_cast<std::uint32_t>(length));
         for (std::uint32_t i = 0; i < self.items_.size(); ++i) {
             if (i > 0) out.appendChar(u'|');
             if (self.itemLoaded_[i]) ItemKind<L>::appendText(out, self.items_[i]);
@@ -350,27 +360,10 @@ struct ListItemOps {
         }
         for (std::uint32_t i = 0; i < count; ++i) {
             StringSetting& temporary = *temporaries[i];
-            String value;
-            if (storedValue(temporary, value)) self.setAt(i, value);
+            if (temporary.loadStored()) self.setAt(i, temporary.get());
             temporary.setNotPersisted(true);
             temporaries[i].reset();
         }
-    }
-
-    // True, with the value, when the setting has one cached or the storage
-    // holds one; an unloaded setting without a stored entry stays unloaded.
-    static bool storedValue(StringSetting& setting, String& value) {
-        if (!setting.isLoaded()) {
-            SettingsStorage* storage = setting.registry() ? setting.registry()->storage() : nullptr;
-            String stored;
-            if (!storage || !storage->readString(setting.key(), stored)) return false;
-            if (!setting.isLoaded()) {
-                value = stored;
-                return true;
-            }
-        }
-        value = setting.get();
-        return true;
     }
 };
 

@@ -32,6 +32,7 @@ struct ValueKind<StringMapSetting> {
     }
     static bool same(const Value& a, const Value& b) { return a.equals(b); }
     static void appendText(String& out, const Value& v) { out.append(v); }
+    static std::uint32_t textLength(const Value& v) { return v.length(); }
     static void fromText(const String& text, Value& v) { v = text; }
 };
 
@@ -52,6 +53,7 @@ struct ValueKind<IntMapSetting> {
     }
     static bool same(const Value& a, const Value& b) { return a == b; }
     static void appendText(String& out, const Value& v) { out.append(String::fromInt(v)); }
+    static std::uint32_t textLength(const Value&) { return 11; }
     static void fromText(const String& text, Value& v) {
         if (!parseItemInt32(text, v)) throw SettingFormatException(u"Failed to deserialize int32 value");
     }
@@ -202,7 +204,10 @@ struct MapItemOps {
             ItemValueReadLock lock(self);
             pairs = self.pairs_;
         }
-        for (const auto& pair : pairs) ValueKind<M>::write(storage, self.key(), pair.value, line, pair.key);
+        for (const auto& pair : pairs) {
+            makeRoom(line, self.key().length() + pair.key.length() + 3 * ValueKind<M>::textLength(pair.value) + 24);
+            ValueKind<M>::write(storage, self.key(), pair.value, line, pair.key);
+        }
         self.setModified(false);
         return true;
     }
@@ -219,6 +224,9 @@ struct MapItemOps {
     static void toText(M& self, String& out) {
         out = String();
         ItemValueReadLock lock(self);
+        std::uint64_t length = 0;
+        for (const auto& pair : self.pairs_) length += pair.key.length() + ValueKind<M>::textLength(pair.value) + 2;
+        if (length > 0 && length < 0x7FFFFFFFu) out.reserve(static_cast<std::uint32_t>(length));
         for (const auto& pair : self.pairs_) {
             if (!out.isEmpty()) out.appendChar(u'|');
             out.append(pair.key);
