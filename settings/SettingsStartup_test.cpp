@@ -285,13 +285,16 @@ TEST_F(SettingsStartupTest, AtlasListIsFilledFromOneWhetherOrNotTheOldKeysWereSt
 }
 
 TEST_F(SettingsStartupTest, HostileAtlasCountImportsABoundedList) {
-    store(0, {"Atlases_ym2 = 4000000000", "Atlas_ym2.1.Name = First", "Atlas_ym2.1024.Path = \\Last",
+    // The store keeps an unsigned count in its signed form: 4000000000.
+    store(0, {"Atlases_ym2 = -294967296", "Atlas_ym2.1.Name = First", "Atlas_ym2.1024.Path = \\Last",
               "Atlas_ym2.1025.Name = Beyond"});
     Settings& s = start();
 
+    EXPECT_EQ(s.Atlases_ym2.get(), 4000000000u);
+    EXPECT_EQ(s.AtlasName.count(), 1025u);
+    EXPECT_EQ(s.AtlasMaps.count(), 1025u);
     EXPECT_EQ(s.AtlasName.getAt(1), os::String(u"First"));
     EXPECT_EQ(s.AtlasPath.getAt(1024), os::String(u"\\Last"));
-    EXPECT_EQ(s.AtlasName.count(), 1025u);
     EXPECT_EQ(registry_.settingCount(), settingCount_);
     EXPECT_EQ(saves(), 1u);
     for (const std::string& key : keysOf(written())) EXPECT_NE(key.rfind("Atlas_ym2.", 0), 0u) << key;
