@@ -114,11 +114,11 @@ std::string asKeyFile(const std::string& settingsFile, std::size_t& lines) {
         if (!value.empty() && value[0] == '[') {
             const std::size_t close = value.find("] ");
             if (close != std::string::npos) {
-                key += "_" + value.substr(1, close - 1);
-                value = value.substr(close + 2);
+                key.append(1, '_').append(value, 1, close - 1);
+                value.erase(0, close + 2);
             }
         }
-        out += key + "=" + value + "\n";
+        out.append(key).append(1, '=').append(value).append(1, '\n');
         ++lines;
     }
     return out;
@@ -151,7 +151,16 @@ Fixture makeFixture() {
     f.keyFile = f.root + "/keyfile.ini";
     f.keyFileCopy = f.root + "/keyfile-saved.ini";
     std::ofstream(f.keyFile, std::ios::binary) << asKeyFile(written, f.lines);
-    std::fprintf(stderr, "settings file: %zu key/value lines, %zu bytes\n", f.lines, written.size());
+    // Both sides must hold every line, or they would not do the same work.
+    GKeyFile* check = g_key_file_new();
+    gsize keys = 0;
+    if (g_key_file_load_from_file(check, f.keyFile.c_str(), G_KEY_FILE_NONE, nullptr)) {
+        g_strfreev(g_key_file_get_keys(check, kGroup, &keys, nullptr));
+    }
+    g_key_file_free(check);
+    std::fprintf(stderr, "settings file: %zu key/value lines, %zu bytes; GKeyFile holds %zu keys\n", f.lines,
+                 written.size(), static_cast<std::size_t>(keys));
+    if (keys != f.lines) std::abort();
     return f;
 }
 
@@ -244,35 +253,52 @@ void AtomicIntLoad(benchmark::State& state) {
 }
 BENCHMARK(AtomicIntLoad)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration (all in microseconds) for the
-// ratios printed at the end.
+// Keeps each benchmark's times per iteration (all in microseconds) for the
+// ratios printed at the end.  Saves wait for the disk, so their CPU time is
+// printed beside the elapsed time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type != Run::RT_Iteration) continue;
+            real_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void printRatios() const {
-        const double load = time("OsSettingsLoad") / time("GKeyFileLoad");
-        const double save = time("OsSettingsSave") / time("GKeyFileSave");
-        const double both =
-            (time("OsSettingsLoad") + time("OsSettingsSave")) / (time("GKeyFileLoad") + time("GKeyFileSave"));
-        const double get = time("OsIntSettingGet") / time("AtomicIntLoad");
-        std::printf("\nload, ours / GKeyFile:           %.2f\n", load);
-        std::printf("save, ours / GKeyFile:           %.2f\n", save);
-        std::printf("load and save, ours / GKeyFile:  %.2f\n", both);
-        std::printf("get, IntSetting / atomic<int>:   %.2f\n", get);
+        std::printf("\nratios, ours / reference            elapsed    CPU\n");
+        printRatio("load, settings / GKeyFile", {"OsSettingsLoad"}, {"GKeyFileLoad"});
+        printRatio("save, settings / GKeyFile", {"OsSettingsSave"}, {"GKeyFileSave"});
+        printRatio("load and save, settings / GKeyFile", {"OsSettingsLoad", "OsSettingsSave"},
+                   {"GKeyFileLoad", "GKeyFileSave"});
+        printRatio("get, IntSetting / atomic<int>", {"OsIntSettingGet"}, {"AtomicIntLoad"});
     }
 
 private:
-    double time(const std::string& name) const {
-        const auto it = times_.find(name);
-        return it == times_.end() ? 0.0 : it->second;
+    using Times = std::map<std::string, double>;
+
+    static double sum(const Times& times, const std::vector<std::string>& names) {
+        double total = 0;
+        for (const std::string& name : names) {
+            const auto it = times.find(name);
+            if (it == times.end()) return 0;  // filtered out
+            total += it->second;
+        }
+        return total;
     }
-    std::map<std::string, double> times_;
+
+    void printRatio(const char* label, const std::vector<std::string>& ours,
+                    const std::vector<std::string>& reference) const {
+        const double real = sum(real_, reference);
+        const double cpu = sum(cpu_, reference);
+        if (real <= 0 || cpu <= 0 || sum(real_, ours) <= 0) return;
+        std::printf("%-36s %7.2f %7.2f\n", label, sum(real_, ours) / real, sum(cpu_, ours) / cpu);
+    }
+
+    Times real_;
+    Times cpu_;
 };
 
 }  // namespace
