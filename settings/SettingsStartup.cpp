@@ -48,6 +48,8 @@ void discard(std::unique_ptr<Temporary>& temporary) {
     temporary.reset();
 }
 
+// A typed setting under an old key, with the deferred-save flag clear; it
+// registers while it lives, so the store hands it that key's entry.
 template <class Temporary, class... Args>
 std::unique_ptr<Temporary> temporary(os::SettingsRegistry& registry, const os::String& key, Args... defaultValue) {
     return std::make_unique<Temporary>(registry, key.c_str(), defaultValue..., false);
