@@ -31,7 +31,9 @@ struct Resettable : EnumSetting {
 
 struct Recorder : SettingListener {
     std::vector<std::vector<Setting*>> calls;
-    void settingsChanged(const List<Setting*>& settings) override { calls.emplace_back(settings.begin(), settings.end()); }
+    void settingsChanged(const List<Setting*>& settings) override {
+        calls.emplace_back(settings.begin(), settings.end());
+    }
 };
 
 struct ProfileCounter : ProfileListListener {
@@ -309,7 +311,8 @@ TEST_F(Registry, DestroyingTheProcessRegistrySavesAndFreesItsMessages) {
         SettingsRegistry& registry = SettingsRegistry::instance();
         auto kept = std::make_unique<EnumSetting>(registry, u"Kept");
         registry.open(kFolder, 8);
-        const std::int32_t ids[] = {registry.changeNotifier()->messageId(), registry.profileListNotifier()->messageId()};
+        const std::int32_t ids[] = {registry.changeNotifier()->messageId(),
+                                    registry.profileListNotifier()->messageId()};
         registry.beginUpdate();
         kept->set(4);
         SettingsRegistry::destroyInstance();
