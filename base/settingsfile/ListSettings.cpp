@@ -3,12 +3,13 @@
 #include <memory>
 #include <vector>
 
-#include "base/settingsfile/ItemSettingHelpers.h"
+#include "base/settingsfile/SettingTexts.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingsStorage.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Checksums.h"
 #include "base/system/Exception.h"
+#include "base/threads/RWLock.h"
 
 namespace os {
 
@@ -17,21 +18,6 @@ namespace {
 // Items from this index on are refused: a line of a damaged or hostile file
 // must not make a list allocate without bound.
 constexpr std::uint32_t kMaxListItems = 65536;
-
-String encodeBase64(const ByteBuffer& bytes) {
-    if (bytes.size() == 0) return String();
-    Vector<char16_t> text;
-    if (!text.resize((bytes.size() + 2) / 3 * 4 + 1)) return String();
-    const std::uint32_t n = base64Encode(bytes.data(), bytes.size(), text.data());
-    return String(text.data(), n);
-}
-
-ByteBuffer decodeBase64(const String& text) {
-    Base64TextSource source(text.c_str(), text.length());
-    CBufferOutputStream out(text.length() / 4 * 3);
-    base64Decode(Base64Codec::standard(), source, out);
-    return ByteBuffer(out.bytes().size(), out.bytes().data());
-}
 
 // How each list kind keeps, stores and writes its items.  Item is what the
 // items vector holds; the storage sees Bool items as 32-bit integers.
@@ -80,10 +66,10 @@ struct ItemKind<BinaryListSetting> {
         s.writeBinary(key, v, line, &tag);
     }
     static bool same(const Item& a, const Item& b) { return a.equals(b); }
-    static void appendText(String& out, const Item& v) { out.append(encodeBase64(v)); }
+    static void appendText(String& out, const Item& v) { out.append(base64Text(v)); }
     static std::uint32_t textLength(const Item& v) { return (v.size() + 2) / 3 * 4; }
     static bool fromText(const String& text, Item& v) {
-        v = decodeBase64(text);
+        v = bytesOfBase64(text);
         return true;
     }
 };
@@ -139,7 +125,7 @@ struct ItemKind<IntListSetting> {
     static bool same(const Item& a, const Item& b) { return a == b; }
     static void appendText(String& out, const Item& v) { out.append(String::fromInt(v)); }
     static std::uint32_t textLength(const Item&) { return 11; }
-    static bool fromText(const String& text, Item& v) { return parseItemInt32(text, v); }
+    static bool fromText(const String& text, Item& v) { return parseSettingInt32(text, v); }
 };
 
 }  // namespace
@@ -182,7 +168,7 @@ struct ListItemOps {
     static Item<L> getAt(L& self, std::uint32_t index, const Item<L>& fallback) {
         if (index >= kMaxListItems) return fallback;
         {
-            ItemValueReadLock lock(self);
+            ReadLock lock(self.valueLock());
             if (index < self.items_.size() && self.itemLoaded_[index]) return self.items_[index];
         }
         Item<L> value = fallback;
@@ -190,7 +176,7 @@ struct ListItemOps {
             Item<L> stored{};
             if (ItemKind<L>::read(*storage, self.key(), stored, String::fromSmallUInt(index))) value = stored;
         }
-        ItemValueWriteLock lock(self);
+        WriteLock lock(self.valueLock());
         if (grow(self, index)) {
             self.items_[index] = value;
             self.itemLoaded_[index] = 1;
@@ -202,13 +188,13 @@ struct ListItemOps {
     static void setAt(L& self, std::uint32_t index, const Item<L>& value) {
         if (index >= kMaxListItems) return;
         {
-            ItemValueReadLock lock(self);
+            ReadLock lock(self.valueLock());
             if (index < self.items_.size() && self.itemLoaded_[index] && ItemKind<L>::same(self.items_[index], value)) {
                 return;
             }
         }
         {
-            ItemValueWriteLock lock(self);
+            WriteLock lock(self.valueLock());
             if (!grow(self, index)) return;
             self.items_[index] = value;
             self.itemLoaded_[index] = 1;
@@ -227,7 +213,7 @@ struct ListItemOps {
 
     template <class L>
     static std::uint32_t count(L& self) {
-        ItemValueReadLock lock(self);
+        ReadLock lock(self.valueLock());
         return self.items_.size();
     }
 
@@ -236,10 +222,10 @@ struct ListItemOps {
         Item<L> value{};
         String tag;
         std::uint32_t index = 0;
-        bool accepted = ItemKind<L>::parse(storage, self.key(), value, text, tag) && parseItemUInt32(tag, index);
+        bool accepted = ItemKind<L>::parse(storage, self.key(), value, text, tag) && parseSettingUInt32(tag, index);
         bool differs = false;
         if (accepted) {
-            ItemValueWriteLock lock(self);
+            WriteLock lock(self.valueLock());
             accepted = grow(self, index);
             if (accepted) {
                 differs = !ItemKind<L>::same(self.items_[index], value);
@@ -258,7 +244,7 @@ struct ListItemOps {
         std::vector<std::uint32_t> indexes;
         Vector<Item<L>> values;
         {
-            ItemValueReadLock lock(self);
+            ReadLock lock(self.valueLock());
             for (std::uint32_t i = 0; i < self.items_.size(); ++i) {
                 if (!self.itemLoaded_[i]) continue;
                 indexes.push_back(i);
@@ -277,7 +263,7 @@ struct ListItemOps {
 
     template <class L>
     static void reset(L& self) {
-        ItemValueWriteLock lock(self);
+        WriteLock lock(self.valueLock());
         self.items_.clearAndFree();
         self.itemLoaded_.clearAndFree();
         self.setModified(true);
@@ -286,7 +272,7 @@ struct ListItemOps {
     template <class L>
     static void toText(L& self, String& out) {
         out = String();
-        ItemValueReadLock lock(self);
+        ReadLock lock(self.valueLock());
         std::uint64_t length = self.items_.size();
         for (std::uint32_t i = 0; i < self.items_.size(); ++i) {
             if (self.itemLoaded_[i]) length += ItemKind<L>::textLength(self.items_[i]);
@@ -319,7 +305,7 @@ struct ListItemOps {
         std::vector<std::uint32_t> changedIndexes;
         Vector<Item<L>> changedValues;
         {
-            ItemValueWriteLock lock(self);
+            WriteLock lock(self.valueLock());
             const std::uint32_t last = pieces.size() - 1;
             if (!grow(self, last < kMaxListItems ? last : kMaxListItems - 1)) return;
             for (std::uint32_t k = 0; k < values.size(); ++k) {

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "base/settingsfile/ItemSettingHelpers.h"
+#include "base/settingsfile/SettingTexts.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingsStorage.h"
 #include "base/system/Exception.h"
+#include "base/threads/RWLock.h"
 
 namespace os {
 
@@ -55,7 +56,7 @@ struct ValueKind<IntMapSetting> {
     static void appendText(String& out, const Value& v) { out.append(String::fromInt(v)); }
     static std::uint32_t textLength(const Value&) { return 11; }
     static void fromText(const String& text, Value& v) {
-        if (!parseItemInt32(text, v)) throw SettingFormatException(u"Failed to deserialize int32 value");
+        if (!parseSettingInt32(text, v)) throw SettingFormatException(u"Failed to deserialize int32 value");
     }
 };
 
@@ -128,7 +129,7 @@ struct MapItemOps {
     template <class M>
     static bool cached(M& self, const String& mapKey, Value<M>& value) {
         {
-            ItemValueReadLock lock(self);
+            ReadLock lock(self.valueLock());
             if (self.sorted_) {
                 const std::int32_t at = find(self, mapKey);
                 if (at < 0) return false;
@@ -136,7 +137,7 @@ struct MapItemOps {
                 return true;
             }
         }
-        ItemValueWriteLock lock(self);
+        WriteLock lock(self.valueLock());
         sortPairs(self);
         const std::int32_t at = find(self, mapKey);
         if (at < 0) return false;
@@ -153,7 +154,7 @@ struct MapItemOps {
             Value<M> stored{};
             if (ValueKind<M>::read(*storage, self.key(), stored, mapKey)) value = stored;
         }
-        ItemValueWriteLock lock(self);
+        WriteLock lock(self.valueLock());
         put(self, mapKey, value);
         return value;
     }
@@ -161,7 +162,7 @@ struct MapItemOps {
     template <class M>
     static void set(M& self, const String& mapKey, const Value<M>& value) {
         {
-            ItemValueWriteLock lock(self);
+            WriteLock lock(self.valueLock());
             put(self, mapKey, value);
             self.setModified(true);
         }
@@ -188,7 +189,7 @@ struct MapItemOps {
         Value<M> old = self.default_;
         cached(self, mapKey, old);
         {
-            ItemValueWriteLock lock(self);
+            WriteLock lock(self.valueLock());
             put(self, mapKey, value);
             self.setModified(false);
         }
@@ -201,7 +202,7 @@ struct MapItemOps {
         storage.beginEntries(self.key(), line);
         Vector<typename M::Pair> pairs;
         {
-            ItemValueReadLock lock(self);
+            ReadLock lock(self.valueLock());
             pairs = self.pairs_;
         }
         for (const auto& pair : pairs) {
@@ -214,7 +215,7 @@ struct MapItemOps {
 
     template <class M>
     static void reset(M& self) {
-        ItemValueWriteLock lock(self);
+        WriteLock lock(self.valueLock());
         self.pairs_.clearAndFree();
         self.sorted_ = true;
         self.setModified(true);
@@ -223,7 +224,7 @@ struct MapItemOps {
     template <class M>
     static void toText(M& self, String& out) {
         out = String();
-        ItemValueReadLock lock(self);
+        ReadLock lock(self.valueLock());
         std::uint64_t length = 0;
         for (const auto& pair : self.pairs_) length += pair.key.length() + ValueKind<M>::textLength(pair.value) + 2;
         if (length > 0 && length < 0x7FFFFFFFu) out.reserve(static_cast<std::uint32_t>(length));

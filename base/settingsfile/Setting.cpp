@@ -1,6 +1,7 @@
 #include "base/settingsfile/Setting.h"
 
 #include "base/settingsfile/SettingsRegistry.h"
+#include "base/settingsfile/SettingTexts.h"
 #include "base/settingsfile/SettingsStorage.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Checksums.h"
@@ -17,60 +18,6 @@ T clampTo(T value, bool hasRange, T minimum, T maximum) {
     if (value < minimum) return minimum;
     if (value > maximum) return maximum;
     return value;
-}
-
-// The text from index from on must be one decimal number: digits only, at
-// least one, no blank or anything else around them, and not above limit.
-// Texts come from other devices, so "12abc" or "5 6" must not pass as a
-// number.
-bool parseDigits(const String& text, std::uint32_t from, std::uint64_t limit, std::uint64_t& out) {
-    const std::uint32_t n = text.length();
-    if (from >= n) return false;
-    std::uint64_t value = 0;
-    for (std::uint32_t i = from; i < n; ++i) {
-        const char16_t c = *text.charAt(i);
-        if (c < u'0' || c > u'9') return false;
-        const std::uint64_t digit = c - u'0';
-        if (value > (limit - digit) / 10) return false;
-        value = value * 10 + digit;
-    }
-    out = value;
-    return true;
-}
-
-bool parseInt32Text(const String& text, std::int32_t& out) {
-    std::uint64_t magnitude = 0;
-    if (!text.isEmpty() && *text.charAt(0) == u'-') {
-        if (!parseDigits(text, 1, 2147483648ull, magnitude)) return false;
-        out = static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
-        return true;
-    }
-    if (!parseDigits(text, 0, 2147483647ull, magnitude)) return false;
-    out = static_cast<std::int32_t>(magnitude);
-    return true;
-}
-
-String base64Text(const ByteBuffer& bytes) {
-    String out;
-    const std::uint32_t n = bytes.size();
-    if (n == 0) return out;
-    const std::uint32_t length = 4 * ((n + 2) / 3);
-    {
-        StringBuffer buffer(out, length + 1, static_cast<std::int32_t>(length));
-        base64Encode(bytes.data(), n, buffer.data());
-    }
-    return out;
-}
-
-ByteBuffer bytesOfBase64(const String& text) {
-    ByteBuffer bytes;
-    const std::uint32_t capacity = text.length() / 4 * 3 + 3;
-    if (!bytes.resize(capacity)) return ByteBuffer();
-    CMemoryOutputStream stream(bytes.data(), capacity);
-    Base64TextSource source(text.c_str(), text.length());
-    const std::uint32_t n = base64Decode(Base64Codec::standard(), source, stream);
-    bytes.resize(n);
-    return bytes;
 }
 
 }  // namespace
@@ -303,7 +250,7 @@ void EnumSetting::toText(String& out) { out = String::fromInt(get()); }
 
 void EnumSetting::fromText(const String& text) {
     std::int32_t v = 0;
-    if (!parseInt32Text(text, v)) throw SettingFormatException(u"Failed to deserialize int32 value");
+    if (!parseSettingInt32(text, v)) throw SettingFormatException(u"Failed to deserialize int32 value");
     set(v);
 }
 
@@ -382,9 +329,9 @@ void IntSetting::reset() { set(default_); }
 void IntSetting::toText(String& out) { out = String::fromUInt(get()); }
 
 void IntSetting::fromText(const String& text) {
-    std::uint64_t v = 0;
-    if (!parseDigits(text, 0, 0xFFFFFFFFull, v)) throw SettingFormatException(u"Failed to deserialize uint32 value");
-    set(static_cast<std::uint32_t>(v));
+    std::uint32_t v = 0;
+    if (!parseSettingUInt32(text, v)) throw SettingFormatException(u"Failed to deserialize uint32 value");
+    set(v);
 }
 
 // --- FixedSetting -------------------------------------------------------------
@@ -476,7 +423,7 @@ void UInt64Setting::toText(String& out) { out = String::fromUInt64(get()); }
 
 void UInt64Setting::fromText(const String& text) {
     std::uint64_t v = 0;
-    if (!parseDigits(text, 0, ~std::uint64_t(0), v)) throw SettingFormatException(u"Failed to deserialize uint64 value");
+    if (!parseSettingUInt64(text, v)) throw SettingFormatException(u"Failed to deserialize uint64 value");
     set(v);
 }
 
