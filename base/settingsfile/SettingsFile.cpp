@@ -37,17 +37,36 @@ int hexValue(char16_t c) {
 
 // The value part of a line: with a tag wanted, the text must read
 // "[tag] value" (tag up to the first "]", not empty).
-bool splitValue(const String& text, String* tag, String& value) {
-    if (!tag) {
-        value = text;
-        return true;
+// The part of text from from up to to, without the blanks and control
+// characters at either end, made in one copy: loading cuts every line
+// into a key and a value this way.
+String trimmedPart(const String& text, std::uint32_t from, std::uint32_t to) {
+    const char16_t* chars = text.c_str();
+    while (from < to && chars[from] <= 32) ++from;
+    while (to > from && chars[to - 1] <= 32) --to;
+    return text.substr(from, to - from);
+}
+
+bool isBlank(const String& text) {
+    const char16_t* chars = text.c_str();
+    for (std::uint32_t i = 0, n = text.length(); i < n; ++i) {
+        if (chars[i] > 32) return false;
     }
-    if (text.isEmpty() || *text.charAt(0) != u'[') return false;
-    const int close = text.find(u']', 1);
-    if (close <= 1) return false;
-    *tag = text.substr(1, static_cast<std::uint32_t>(close) - 1).trim();
-    value = text.substr(static_cast<std::uint32_t>(close) + 1).trim();
     return true;
+}
+
+// The value part of an entry's text: the text itself when no tag is
+// expected (no copy: loading parses every line this way), else the rest
+// after the bracketed tag, trimmed, cut into holder.  Null when a tag is
+// expected and missing.
+const String* valuePart(const String& text, String* tag, String& holder) {
+    if (!tag) return &text;
+    if (text.isEmpty() || *text.charAt(0) != u'[') return nullptr;
+    const int close = text.find(u']', 1);
+    if (close <= 1) return nullptr;
+    *tag = trimmedPart(text, 1, static_cast<std::uint32_t>(close));
+    holder = trimmedPart(text, static_cast<std::uint32_t>(close) + 1, text.length());
+    return &holder;
 }
 
 void appendLine(String& line, const String& key, const String& value, const String* tag) {
@@ -91,17 +110,23 @@ bool toBytes(const String& text, ByteBuffer& out) {
 // The non-blank lines of a settings text file, appended in file order;
 // nothing when the file does not exist.  The main file, its copy, the legacy
 // file and the credentials file all go through here.
-void readLines(const Path& source, std::int32_t mode, List<String>& lines) {
-    if (source.isEmpty() || !File::isFile(source)) return;
+// Hands each line that is not blank to take, in file order; returns how
+// many there were.
+template <class Take>
+std::uint32_t readLines(const Path& source, std::int32_t mode, Take&& take) {
+    if (source.isEmpty() || !File::isFile(source)) return 0;
     BufferedInputStream stream(new FileInputStream(source.text()), 4096);
     DataReader reader(stream);
     reader.setStringMode(mode);
+    std::uint32_t count = 0;
+    String line;
     while (!stream.atEnd()) {
-        String line;
         reader.readLine(line);
-        if (line.trim().isEmpty()) continue;
-        lines.pushBack(line);
+        if (isBlank(line)) continue;
+        ++count;
+        take(line);
     }
+    return count;
 }
 
 // Writes text whole under a temporary name and renames it over the target,
@@ -279,10 +304,10 @@ void SettingsFile::reportFailure(const Exception& e) {
 bool SettingsFile::applyLine(const String& line) {
     const int eq = line.find(u'=');
     if (eq < 0) return false;
-    const String key = line.substr(0, static_cast<std::uint32_t>(eq)).trim();
+    const String key = trimmedPart(line, 0, static_cast<std::uint32_t>(eq));
     Setting* setting = registry_->findSetting(key);
     if (!setting) return false;
-    if (!setting->isModified()) setting->loadLine(*this, line.substr(static_cast<std::uint32_t>(eq) + 1).trim());
+    if (!setting->isModified()) setting->loadLine(*this, trimmedPart(line, static_cast<std::uint32_t>(eq) + 1, line.length()));
     return true;
 }
 
@@ -298,31 +323,29 @@ void SettingsFile::applyPending() {
 }
 
 void SettingsFile::readFile() {
-    List<String> lines;
+    // Each line goes to its setting as it is read; only the lines that no
+    // setting takes are kept.
+    auto apply = [this](const String& line) {
+        if (!applyLine(line)) pending_.pushBack(line);
+    };
     if (!mainPath_.isEmpty()) {
-        readLines(mainPath_, DataReader::kUtf8, lines);
         // A main file without a single line (empty, or left as a run of NUL
         // bytes by a card that lost power) gives way to the padded copy; a
         // save never leaves the copy emptier than the main file.
-        if (lines.isEmpty()) readLines(copyPath_, DataReader::kUtf8, lines);
+        if (readLines(mainPath_, DataReader::kUtf8, apply) == 0) readLines(copyPath_, DataReader::kUtf8, apply);
     } else {
-        readLines(legacyPath_, DataReader::kUtf16Detect, lines);
-    }
-    for (const String& line : lines) {
-        if (!applyLine(line)) pending_.pushBack(line);
+        readLines(legacyPath_, DataReader::kUtf16Detect, apply);
     }
 
     // Read after the main file, so that a secret still found there from
     // before the credentials file existed yields to the credentials file.
-    List<String> secrets;
     credentialsKnown_ = false;
-    readLines(credentialsPath_, DataReader::kUtf8, secrets);
     String text;
-    for (const String& line : secrets) {
+    readLines(credentialsPath_, DataReader::kUtf8, [&](const String& line) {
         text.append(line);
         text.appendChars(u"\r\n", 2);
         if (!applyLine(line)) secretPending_.pushBack(line);
-    }
+    });
     credentialsText_ = text;
     credentialsKnown_ = true;
 }
@@ -422,39 +445,44 @@ bool SettingsFile::readInt32(const String& key, std::int32_t& value, const Strin
 // --- Parsing ----------------------------------------------------------------
 
 bool SettingsFile::parseUInt64(const String& key, std::uint64_t& value, const String& text, String* tag) {
-    String v;
-    if (!splitValue(text, tag, v) || !toUInt64(v, value)) return false;
-    recordFound(key, tag ? *tag : String(), v);
+    String holder;
+    const String* v = valuePart(text, tag, holder);
+    if (!v || !toUInt64(*v, value)) return false;
+    recordFound(key, tag ? *tag : String(), *v);
     return true;
 }
 
 bool SettingsFile::parseBinary(const String& key, ByteBuffer& value, const String& text, String* tag) {
-    String v;
-    if (!splitValue(text, tag, v) || !toBytes(v, value)) return false;
-    recordFound(key, tag ? *tag : String(), v);
+    String holder;
+    const String* v = valuePart(text, tag, holder);
+    if (!v || !toBytes(*v, value)) return false;
+    recordFound(key, tag ? *tag : String(), *v);
     return true;
 }
 
 bool SettingsFile::parseString(const String& key, String& value, const String& text, String* tag) {
-    String v;
-    if (!splitValue(text, tag, v)) return false;
-    value = unescapeValue(v);
-    recordFound(key, tag ? *tag : String(), v);
+    String holder;
+    const String* v = valuePart(text, tag, holder);
+    if (!v) return false;
+    value = unescapeValue(*v);
+    recordFound(key, tag ? *tag : String(), *v);
     return true;
 }
 
 bool SettingsFile::parsePath(const String& key, Path& value, const String& text, String* tag) {
-    String v;
-    if (!splitValue(text, tag, v)) return false;
-    value = Path(unescapeValue(v));
-    recordFound(key, tag ? *tag : String(), v);
+    String holder;
+    const String* v = valuePart(text, tag, holder);
+    if (!v) return false;
+    value = Path(unescapeValue(*v));
+    recordFound(key, tag ? *tag : String(), *v);
     return true;
 }
 
 bool SettingsFile::parseInt32(const String& key, std::int32_t& value, const String& text, String* tag) {
-    String v;
-    if (!splitValue(text, tag, v) || !toInt(v, value)) return false;
-    recordFound(key, tag ? *tag : String(), v);
+    String holder;
+    const String* v = valuePart(text, tag, holder);
+    if (!v || !toInt(*v, value)) return false;
+    recordFound(key, tag ? *tag : String(), *v);
     return true;
 }
 

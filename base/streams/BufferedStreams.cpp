@@ -157,7 +157,12 @@ std::uint64_t BufferedInputStream::size() { return source_->size(); }
 
 std::int64_t BufferedInputStream::tell() { return sourcePosition_ - fill_ + readPosition_; }
 
-bool BufferedInputStream::atEnd() { return tell() >= static_cast<std::int64_t>(size()); }
+bool BufferedInputStream::atEnd() {
+    // Bytes still buffered settle it without asking the system for the size,
+    // which a reader calling this once per line would otherwise do.
+    if (readPosition_ < fill_) return false;
+    return tell() >= static_cast<std::int64_t>(size());
+}
 
 std::uint32_t BufferedInputStream::read(void* buffer, std::uint32_t count) {
     auto* out = static_cast<std::uint8_t*>(buffer);
