@@ -326,6 +326,26 @@ TEST_F(ItemSettingsTest, MapGetReadsTheStoreAndCachesTheFallback) {
     EXPECT_FALSE(map.isModified());
 }
 
+TEST_F(ItemSettingsTest, MapKeysOfAnyTextReadBackAndTagsThatTrimToNothingAreDropped) {
+    // A ']' would end the tag early, and blanks at either end would be
+    // trimmed away: such keys are escaped like values.
+    put("M = [\r] lost\r\nM = [ ] lost too\r\n");
+    open();
+    const char16_t* keys[] = {u"a]b", u" edge ", u"100%", u"[x]", u"tab\tin"};
+    {
+        StringMapSetting map(registry_, u"M");
+        EXPECT_EQ(textOf(map), u"");
+        for (const char16_t* key : keys) map.set(String(key), String(u"v"));
+    }
+    EXPECT_EQ(file().find("lost"), std::string::npos);
+    SettingsRegistry again;
+    again.open(kFolder, 8);
+    StringMapSetting map(again, u"M");
+    for (const char16_t* key : keys) {
+        EXPECT_EQ(u16(map.get(String(key), String(u"missing"))), u"v") << std::string(key, key + std::u16string(key).size());
+    }
+}
+
 TEST_F(ItemSettingsTest, MapFromTextStopsAtTheFirstEmptyPieceAndStoresEachPair) {
     struct Case {
         const char16_t* text;

@@ -64,7 +64,10 @@ const String* valuePart(const String& text, String* tag, String& holder) {
     if (text.isEmpty() || *text.charAt(0) != u'[') return nullptr;
     const int close = text.find(u']', 1);
     if (close <= 1) return nullptr;
-    *tag = trimmedPart(text, 1, static_cast<std::uint32_t>(close));
+    // A tag that trims to nothing could never be written back in a form
+    // that reads again.
+    *tag = SettingsFile::unescapeValue(trimmedPart(text, 1, static_cast<std::uint32_t>(close)), true);
+    if (tag->isEmpty()) return nullptr;
     holder = trimmedPart(text, static_cast<std::uint32_t>(close) + 1, text.length());
     return &holder;
 }
@@ -74,7 +77,8 @@ void appendLine(String& line, const String& key, const String& value, const Stri
     line.appendChars(u" = ", 3);
     if (tag) {
         line.appendChar(u'[');
-        line.append(*tag);
+        // Map keys are any text: escaped like values, and ']' too.
+        line.append(SettingsFile::escapeValue(*tag, true));
         line.appendChars(u"] ", 2);
     }
     line.append(value);
@@ -187,14 +191,14 @@ bool copyOver(const Path& source, const Path& target) {
 
 // --- Value forms ------------------------------------------------------------
 
-String SettingsFile::escapeValue(const String& text) {
+String SettingsFile::escapeValue(const String& text, bool inTag) {
     const std::uint32_t n = text.length();
     String out;
     out.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const char16_t c = *text.charAt(i);
         const bool edgeBlank = c == u' ' && (i == 0 || i + 1 == n);
-        if (c == u'%' || c < 0x20 || c == 0x7F || edgeBlank) {
+        if (c == u'%' || c < 0x20 || c == 0x7F || edgeBlank || (inTag && c == u']')) {
             out.append(String::format(u"%%%02X", static_cast<unsigned>(c)));
         } else {
             out.appendChar(c);
@@ -203,7 +207,7 @@ String SettingsFile::escapeValue(const String& text) {
     return out;
 }
 
-String SettingsFile::unescapeValue(const String& text) {
+String SettingsFile::unescapeValue(const String& text, bool inTag) {
     const std::uint32_t n = text.length();
     if (text.find(u'%') < 0) return text;
     String out;
@@ -218,7 +222,8 @@ String SettingsFile::unescapeValue(const String& text) {
             const int low = hexValue(*text.charAt(i + 2));
             const int code = high < 0 || low < 0 ? -1 : high * 16 + low;
             const bool atEdge = i == 0 || i + 3 == n;
-            if (code == u'%' || (code >= 0 && code < 0x20) || code == 0x7F || (code == u' ' && atEdge)) {
+            if (code == u'%' || (code >= 0 && code < 0x20) || code == 0x7F || (code == u' ' && atEdge) ||
+                (inTag && code == u']')) {
                 out.appendChar(static_cast<char16_t>(code));
                 i += 2;
                 continue;

@@ -123,8 +123,10 @@ public:
     static bool isValidProfileName(const String& name);
 
     // The value forms of text and path values.
-    static String escapeValue(const String& text);
-    static String unescapeValue(const String& text);
+    // inTag: the text is an item's tag, where a ']' would end the tag early
+    // and is escaped too.
+    static String escapeValue(const String& text, bool inTag = false);
+    static String unescapeValue(const String& text, bool inTag = false);
 
 private:
     // One running lookup: the parse operations that the load pass calls
