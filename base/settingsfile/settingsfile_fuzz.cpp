@@ -76,7 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const os::Path folder(os::fromSystemName(host.c_str()));
     os::File::remove(folder, true);
     os::File::createDirectory(folder, true);
-    std::FILE* f = std::fopen((host + "/settings.008.ini").c_str(), "wb");
+    // An odd first byte makes the input the oldest layout's file, UTF-16 in
+    // either byte order, which the store reads and then writes anew under
+    // its current version.
+    const bool legacy = size > 0 && (data[0] & 1) != 0;
+    std::FILE* f = std::fopen((host + (legacy ? "/settings.ini" : "/settings.008.ini")).c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
@@ -94,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kinds.big.get();
         kinds.bytes.get();
         kinds.itemTexts(items);
+        if (legacy) registry.storage()->upgradeVersion(8);
         registry.storage()->save();
     }
     // What was written reads back the same.
