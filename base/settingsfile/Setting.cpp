@@ -8,18 +8,6 @@
 
 namespace os {
 
-namespace {
-
-template <class T>
-T clampTo(T value, bool hasRange, T minimum, T maximum) {
-    if (!hasRange) return value;
-    if (value < minimum) return minimum;
-    if (value > maximum) return maximum;
-    return value;
-}
-
-}  // namespace
-
 // --- Setting ------------------------------------------------------------------
 
 Setting::Setting(SettingsRegistry& registry, const char16_t* key, bool deferredSave)
@@ -75,16 +63,126 @@ void Setting::afterSet(bool (*store)(Setting& self, SettingsStorage& storage, st
     changed();
 }
 
-// --- BoolSetting --------------------------------------------------------------
+// --- NumericSetting -----------------------------------------------------------
 
-BoolSetting::BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue, bool deferredSave)
+namespace {
+
+// The storage operations for the integer a numeric kind travels as.
+template <class Stored>
+struct StoredOps;
+
+template <>
+struct StoredOps<std::int32_t> {
+    static bool read(SettingsStorage& s, const String& key, std::int32_t& v) { return s.readInt32(key, v); }
+    static bool parse(SettingsStorage& s, const String& key, std::int32_t& v, const String& text) {
+        return s.parseInt32(key, v, text);
+    }
+    static void store(SettingsStorage& s, const String& key, std::int32_t v) { s.storeInt32(key, v); }
+    static void write(SettingsStorage& s, const String& key, std::int32_t v, String& line) {
+        s.writeInt32(key, v, line);
+    }
+    static void writeDefault(SettingsStorage& s, const String& key, std::int32_t v, String& line) {
+        s.writeDefaultInt32(key, v, line);
+    }
+};
+
+template <>
+struct StoredOps<std::uint64_t> {
+    static bool read(SettingsStorage& s, const String& key, std::uint64_t& v) { return s.readUInt64(key, v); }
+    static bool parse(SettingsStorage& s, const String& key, std::uint64_t& v, const String& text) {
+        return s.parseUInt64(key, v, text);
+    }
+    static void store(SettingsStorage& s, const String& key, std::uint64_t v) { s.storeUInt64(key, v); }
+    static void write(SettingsStorage& s, const String& key, std::uint64_t v, String& line) {
+        s.writeUInt64(key, v, line);
+    }
+    static void writeDefault(SettingsStorage& s, const String& key, std::uint64_t v, String& line) {
+        s.writeDefaultUInt64(key, v, line);
+    }
+};
+
+}  // namespace
+
+// Each traits struct gives the integer the value travels as (Stored), the
+// conversions to and from it, the text form, and the message of the
+// SettingFormatException that fromText throws for a text that does not
+// convert.
+struct BoolSettingTraits {
+    using Stored = std::int32_t;
+    static bool fromStored(std::int32_t stored) { return stored != 0; }
+    static std::int32_t toStored(bool value) { return value ? 1 : 0; }
+    static String text(bool value) { return String(value ? u"1" : u"0"); }
+    static bool parseText(const String& text, bool& value) {
+        if (text.equals(String(u"1"))) {
+            value = true;
+        } else if (text.equals(String(u"0"))) {
+            value = false;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    static constexpr const char16_t* kFormatError = u"Failed to deserialize boolean value";
+};
+
+struct EnumSettingTraits {
+    using Stored = std::int32_t;
+    static std::int32_t fromStored(std::int32_t stored) { return stored; }
+    static std::int32_t toStored(std::int32_t value) { return value; }
+    static String text(std::int32_t value) { return String::fromInt(value); }
+    static bool parseText(const String& text, std::int32_t& value) { return parseSettingInt32(text, value); }
+    static constexpr const char16_t* kFormatError = u"Failed to deserialize int32 value";
+};
+
+// The same bits as a signed 32-bit integer.
+struct IntSettingTraits {
+    using Stored = std::int32_t;
+    static std::uint32_t fromStored(std::int32_t stored) { return static_cast<std::uint32_t>(stored); }
+    static std::int32_t toStored(std::uint32_t value) { return static_cast<std::int32_t>(value); }
+    static String text(std::uint32_t value) { return String::fromUInt(value); }
+    static bool parseText(const String& text, std::uint32_t& value) { return parseSettingUInt32(text, value); }
+    static constexpr const char16_t* kFormatError = u"Failed to deserialize uint32 value";
+};
+
+struct UInt64SettingTraits {
+    using Stored = std::uint64_t;
+    static std::uint64_t fromStored(std::uint64_t stored) { return stored; }
+    static std::uint64_t toStored(std::uint64_t value) { return value; }
+    static String text(std::uint64_t value) { return String::fromUInt64(value); }
+    static bool parseText(const String& text, std::uint64_t& value) { return parseSettingUInt64(text, value); }
+    static constexpr const char16_t* kFormatError = u"Failed to deserialize uint64 value";
+};
+
+template <class Value, class Traits>
+NumericSetting<Value, Traits>::NumericSetting(SettingsRegistry& registry, const char16_t* key, Value defaultValue,
+                                              bool deferredSave)
     : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
-bool BoolSetting::fetch(bool fallback) {
+template <class Value, class Traits>
+NumericSetting<Value, Traits>::NumericSetting(SettingsRegistry& registry, const char16_t* key, Value defaultValue,
+                                              Value minimum, Value maximum, bool deferredSave)
+    : Setting(registry, key, deferredSave),
+      default_(defaultValue),
+      minimum_(minimum),
+      maximum_(maximum),
+      value_(defaultValue),
+      hasRange_(true) {}
+
+template <class Value, class Traits>
+Value NumericSetting<Value, Traits>::clamp(Value value) const {
+    if (!hasRange_) return value;
+    if (value < minimum_) return minimum_;
+    if (value > maximum_) return maximum_;
+    return value;
+}
+
+template <class Value, class Traits>
+Value NumericSetting<Value, Traits>::fetch(Value fallback) {
     SettingsStorage* s = storage();
     if (!s) return fallback;
-    std::int32_t stored = 0;
-    const bool w = s->readInt32(key(), stored) ? stored != 0 : fallback;
+    typename Traits::Stored stored = 0;
+    const Value w =
+        StoredOps<typename Traits::Stored>::read(*s, key(), stored) ? clamp(Traits::fromStored(stored)) : fallback;
     WriteLock lock(valueLock());
     // Loaded meanwhile: the read itself hands a stored entry to loadLine, and
     // another thread may have set a value.
@@ -94,115 +192,23 @@ bool BoolSetting::fetch(bool fallback) {
     return w;
 }
 
-bool BoolSetting::loadStored() {
+template <class Value, class Traits>
+bool NumericSetting<Value, Traits>::loadStored() {
     if (isLoaded()) return true;
     SettingsStorage* s = storage();
-    std::int32_t stored = 0;
-    if (!s || !s->readInt32(key(), stored)) return false;
+    typename Traits::Stored stored = 0;
+    if (!s || !StoredOps<typename Traits::Stored>::read(*s, key(), stored)) return false;
     WriteLock lock(valueLock());
     if (!isLoaded()) {
-        value_.store(stored != 0, std::memory_order_release);
+        value_.store(clamp(Traits::fromStored(stored)), std::memory_order_release);
         markLoaded();
     }
     return true;
 }
 
-void BoolSetting::set(bool value) {
-    if (isLoaded() && value_.load(std::memory_order_acquire) == value) return;
-    {
-        WriteLock lock(valueLock());
-        value_.store(value, std::memory_order_release);
-        markChanged();
-    }
-    if (SettingsStorage* s = storageForChange()) {
-        s->storeInt32(key(), value ? 1 : 0);
-        setModified(false);
-    }
-    changed();
-}
-
-bool BoolSetting::loadLine(SettingsStorage& storage, const String& text) {
-    std::int32_t stored = 0;
-    if (!storage.parseInt32(key(), stored, text)) return false;
-    const bool w = stored != 0;
-    bool old = false;
-    {
-        WriteLock lock(valueLock());
-        old = value_.exchange(w, std::memory_order_acq_rel);
-        markLoaded();
-    }
-    if (w != old) changed();
-    return true;
-}
-
-bool BoolSetting::save(SettingsStorage& storage, String& line, bool force) {
-    const bool v = value_.load(std::memory_order_acquire);
-    if (v == default_) {
-        if (!force) return true;
-        storage.writeDefaultInt32(key(), v ? 1 : 0, line);
-    } else {
-        storage.writeInt32(key(), v ? 1 : 0, line);
-    }
-    setModified(false);
-    return true;
-}
-
-void BoolSetting::reset() { set(default_); }
-
-void BoolSetting::toText(String& out) { out = String(get() ? u"1" : u"0"); }
-
-void BoolSetting::fromText(const String& text) {
-    if (text.equals(String(u"1"))) {
-        set(true);
-    } else if (text.equals(String(u"0"))) {
-        set(false);
-    } else {
-        throw SettingFormatException(u"Failed to deserialize boolean value");
-    }
-}
-
-// --- EnumSetting --------------------------------------------------------------
-
-EnumSetting::EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue, bool deferredSave)
-    : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
-
-EnumSetting::EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue,
-                         std::int32_t minimum, std::int32_t maximum, bool deferredSave)
-    : Setting(registry, key, deferredSave),
-      default_(defaultValue),
-      minimum_(minimum),
-      maximum_(maximum),
-      value_(defaultValue),
-      hasRange_(true) {}
-
-std::int32_t EnumSetting::fetch(std::int32_t fallback) {
-    SettingsStorage* s = storage();
-    if (!s) return fallback;
-    std::int32_t stored = 0;
-    const std::int32_t w =
-        s->readInt32(key(), stored) ? clampTo(stored, hasRange_, minimum_, maximum_) : fallback;
-    WriteLock lock(valueLock());
-    if (isLoaded()) return value_.load(std::memory_order_relaxed);
-    value_.store(w, std::memory_order_release);
-    markLoaded();
-    return w;
-}
-
-bool EnumSetting::loadStored() {
-    if (isLoaded()) return true;
-    SettingsStorage* s = storage();
-    std::int32_t stored = 0;
-    if (!s || !s->readInt32(key(), stored)) return false;
-    WriteLock lock(valueLock());
-    if (!isLoaded()) {
-        value_.store(clampTo(stored, hasRange_, minimum_, maximum_), std::memory_order_release);
-        markLoaded();
-    }
-    return true;
-}
-
-void EnumSetting::set(std::int32_t value) {
-    const std::int32_t w = clampTo(value, hasRange_, minimum_, maximum_);
+template <class Value, class Traits>
+void NumericSetting<Value, Traits>::set(Value value) {
+    const Value w = clamp(value);
     if (isLoaded() && value_.load(std::memory_order_acquire) == w) return;
     {
         WriteLock lock(valueLock());
@@ -210,17 +216,18 @@ void EnumSetting::set(std::int32_t value) {
         markChanged();
     }
     if (SettingsStorage* s = storageForChange()) {
-        s->storeInt32(key(), w);
+        StoredOps<typename Traits::Stored>::store(*s, key(), Traits::toStored(w));
         setModified(false);
     }
     changed();
 }
 
-bool EnumSetting::loadLine(SettingsStorage& storage, const String& text) {
-    std::int32_t stored = 0;
-    if (!storage.parseInt32(key(), stored, text)) return false;
-    const std::int32_t w = clampTo(stored, hasRange_, minimum_, maximum_);
-    std::int32_t old = 0;
+template <class Value, class Traits>
+bool NumericSetting<Value, Traits>::loadLine(SettingsStorage& storage, const String& text) {
+    typename Traits::Stored stored = 0;
+    if (!StoredOps<typename Traits::Stored>::parse(storage, key(), stored, text)) return false;
+    const Value w = clamp(Traits::fromStored(stored));
+    Value old{};
     {
         WriteLock lock(valueLock());
         old = value_.exchange(w, std::memory_order_acq_rel);
@@ -230,107 +237,40 @@ bool EnumSetting::loadLine(SettingsStorage& storage, const String& text) {
     return true;
 }
 
-bool EnumSetting::save(SettingsStorage& storage, String& line, bool force) {
-    const std::int32_t v = value_.load(std::memory_order_acquire);
+template <class Value, class Traits>
+bool NumericSetting<Value, Traits>::save(SettingsStorage& storage, String& line, bool force) {
+    const Value v = value_.load(std::memory_order_acquire);
     if (v == default_) {
         if (!force) return true;
-        storage.writeDefaultInt32(key(), v, line);
+        StoredOps<typename Traits::Stored>::writeDefault(storage, key(), Traits::toStored(v), line);
     } else {
-        storage.writeInt32(key(), v, line);
+        StoredOps<typename Traits::Stored>::write(storage, key(), Traits::toStored(v), line);
     }
     setModified(false);
     return true;
 }
 
-void EnumSetting::reset() { set(default_); }
+template <class Value, class Traits>
+void NumericSetting<Value, Traits>::reset() {
+    set(default_);
+}
 
-void EnumSetting::toText(String& out) { out = String::fromInt(get()); }
+template <class Value, class Traits>
+void NumericSetting<Value, Traits>::toText(String& out) {
+    out = Traits::text(get());
+}
 
-void EnumSetting::fromText(const String& text) {
-    std::int32_t v = 0;
-    if (!parseSettingInt32(text, v)) throw SettingFormatException(u"Failed to deserialize int32 value");
+template <class Value, class Traits>
+void NumericSetting<Value, Traits>::fromText(const String& text) {
+    Value v{};
+    if (!Traits::parseText(text, v)) throw SettingFormatException(Traits::kFormatError);
     set(v);
 }
 
-// --- IntSetting ---------------------------------------------------------------
-
-IntSetting::IntSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t defaultValue,
-                       bool deferredSave)
-    : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
-
-IntSetting::IntSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t defaultValue,
-                       std::uint32_t minimum, std::uint32_t maximum, bool deferredSave)
-    : Setting(registry, key, deferredSave),
-      default_(defaultValue),
-      minimum_(minimum),
-      maximum_(maximum),
-      value_(defaultValue),
-      hasRange_(true) {}
-
-std::uint32_t IntSetting::fetch(std::uint32_t fallback) {
-    SettingsStorage* s = storage();
-    if (!s) return fallback;
-    std::int32_t stored = 0;
-    const std::uint32_t w = s->readInt32(key(), stored)
-                                ? clampTo(static_cast<std::uint32_t>(stored), hasRange_, minimum_, maximum_)
-                                : fallback;
-    WriteLock lock(valueLock());
-    if (isLoaded()) return value_.load(std::memory_order_relaxed);
-    value_.store(w, std::memory_order_release);
-    markLoaded();
-    return w;
-}
-
-void IntSetting::set(std::uint32_t value) {
-    const std::uint32_t w = clampTo(value, hasRange_, minimum_, maximum_);
-    if (isLoaded() && value_.load(std::memory_order_acquire) == w) return;
-    {
-        WriteLock lock(valueLock());
-        value_.store(w, std::memory_order_release);
-        markChanged();
-    }
-    if (SettingsStorage* s = storageForChange()) {
-        s->storeInt32(key(), static_cast<std::int32_t>(w));
-        setModified(false);
-    }
-    changed();
-}
-
-bool IntSetting::loadLine(SettingsStorage& storage, const String& text) {
-    std::int32_t stored = 0;
-    if (!storage.parseInt32(key(), stored, text)) return false;
-    const std::uint32_t w = clampTo(static_cast<std::uint32_t>(stored), hasRange_, minimum_, maximum_);
-    std::uint32_t old = 0;
-    {
-        WriteLock lock(valueLock());
-        old = value_.exchange(w, std::memory_order_acq_rel);
-        markLoaded();
-    }
-    if (w != old) changed();
-    return true;
-}
-
-bool IntSetting::save(SettingsStorage& storage, String& line, bool force) {
-    const std::uint32_t v = value_.load(std::memory_order_acquire);
-    if (v == default_) {
-        if (!force) return true;
-        storage.writeDefaultInt32(key(), static_cast<std::int32_t>(v), line);
-    } else {
-        storage.writeInt32(key(), static_cast<std::int32_t>(v), line);
-    }
-    setModified(false);
-    return true;
-}
-
-void IntSetting::reset() { set(default_); }
-
-void IntSetting::toText(String& out) { out = String::fromUInt(get()); }
-
-void IntSetting::fromText(const String& text) {
-    std::uint32_t v = 0;
-    if (!parseSettingUInt32(text, v)) throw SettingFormatException(u"Failed to deserialize uint32 value");
-    set(v);
-}
+template class NumericSetting<bool, BoolSettingTraits>;
+template class NumericSetting<std::int32_t, EnumSettingTraits>;
+template class NumericSetting<std::uint32_t, IntSettingTraits>;
+template class NumericSetting<std::uint64_t, UInt64SettingTraits>;
 
 // --- FixedSetting -------------------------------------------------------------
 
@@ -357,73 +297,6 @@ void FixedSetting::reset() { setModified(false); }
 void FixedSetting::toText(String&) {}
 
 void FixedSetting::fromText(const String&) {}
-
-// --- UInt64Setting ------------------------------------------------------------
-
-UInt64Setting::UInt64Setting(SettingsRegistry& registry, const char16_t* key, std::uint64_t defaultValue,
-                             bool deferredSave)
-    : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
-
-std::uint64_t UInt64Setting::fetch(std::uint64_t fallback) {
-    SettingsStorage* s = storage();
-    if (!s) return fallback;
-    std::uint64_t stored = 0;
-    const std::uint64_t w = s->readUInt64(key(), stored) ? stored : fallback;
-    WriteLock lock(valueLock());
-    if (isLoaded()) return value_.load(std::memory_order_relaxed);
-    value_.store(w, std::memory_order_release);
-    markLoaded();
-    return w;
-}
-
-void UInt64Setting::set(std::uint64_t value) {
-    if (isLoaded() && value_.load(std::memory_order_acquire) == value) return;
-    {
-        WriteLock lock(valueLock());
-        value_.store(value, std::memory_order_release);
-        markChanged();
-    }
-    if (SettingsStorage* s = storageForChange()) {
-        s->storeUInt64(key(), value);
-        setModified(false);
-    }
-    changed();
-}
-
-bool UInt64Setting::loadLine(SettingsStorage& storage, const String& text) {
-    std::uint64_t w = 0;
-    if (!storage.parseUInt64(key(), w, text)) return false;
-    std::uint64_t old = 0;
-    {
-        WriteLock lock(valueLock());
-        old = value_.exchange(w, std::memory_order_acq_rel);
-        markLoaded();
-    }
-    if (w != old) changed();
-    return true;
-}
-
-bool UInt64Setting::save(SettingsStorage& storage, String& line, bool force) {
-    const std::uint64_t v = value_.load(std::memory_order_acquire);
-    if (v == default_) {
-        if (!force) return true;
-        storage.writeDefaultUInt64(key(), v, line);
-    } else {
-        storage.writeUInt64(key(), v, line);
-    }
-    setModified(false);
-    return true;
-}
-
-void UInt64Setting::reset() { set(default_); }
-
-void UInt64Setting::toText(String& out) { out = String::fromUInt64(get()); }
-
-void UInt64Setting::fromText(const String& text) {
-    std::uint64_t v = 0;
-    if (!parseSettingUInt64(text, v)) throw SettingFormatException(u"Failed to deserialize uint64 value");
-    set(v);
-}
 
 // --- StringSetting ------------------------------------------------------------
 

@@ -132,102 +132,96 @@ private:
     bool secret_ = false;
 };
 
-// 0 or 1; stored as the 32-bit integer 0 or 1, and any non-zero stored
-// integer reads as true.  Text form "0" or "1", nothing else.
-class BoolSetting : public Setting {
+// How each numeric kind travels through the storage, and its text form.
+struct BoolSettingTraits;
+struct EnumSettingTraits;
+struct IntSettingTraits;
+struct UInt64SettingTraits;
+
+// The body the numeric kinds share: the value and the loaded flag are
+// atomics, so a get of a loaded value takes no lock.  Value is the value
+// type; a range, when given, is compared as Value compares.  Traits tells
+// how the value is read, parsed, stored and written (through a 32-bit signed
+// or a 64-bit unsigned integer) and its text form.
+template <class Value, class Traits>
+class NumericSetting : public Setting {
 public:
-    BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue = false, bool deferredSave = false);
-    ~BoolSetting() override { leaveRegistry(); }
     // The cached value; else the stored one; else fallback.  Either one is
     // cached, so a later get with another fallback gives the same value.
-    bool get(bool fallback) {
+    Value get(Value fallback) {
         return isLoaded() ? value_.load(std::memory_order_acquire) : fetch(fallback);
     }
-    bool get() { return get(default_); }
-    void set(bool value);
-    // True when the value is cached or the storage holds one (then cached);
-    // false, with nothing changed, otherwise.  Tells a stored value from a
-    // default.
-    bool loadStored();
-    bool defaultValue() const { return default_; }
+    Value get() { return get(default_); }
+    void set(Value value);
+    Value defaultValue() const { return default_; }
     bool loadLine(SettingsStorage& storage, const String& text) override;
     bool save(SettingsStorage& storage, String& line, bool force) override;
     void reset() override;
     void toText(String& out) override;
     void fromText(const String& text) override;
 
+protected:
+    NumericSetting(SettingsRegistry& registry, const char16_t* key, Value defaultValue, bool deferredSave);
+    NumericSetting(SettingsRegistry& registry, const char16_t* key, Value defaultValue, Value minimum, Value maximum,
+                   bool deferredSave);
+    // True when the value is cached or the storage holds one (then cached);
+    // false, with nothing changed, otherwise.  Tells a stored value from a
+    // default.  Public in the kinds that offer it.
+    bool loadStored();
+
 private:
     // get while not loaded: the stored value, else fallback, then cached.
-    bool fetch(bool fallback);
+    Value fetch(Value fallback);
+    Value clamp(Value value) const;
 
-    bool default_;
-    std::atomic<bool> value_;
+    Value default_;
+    Value minimum_{};
+    Value maximum_{};
+    std::atomic<Value> value_;
+    bool hasRange_ = false;
+};
+
+// The members are defined, and the four kinds instantiated, in Setting.cpp.
+extern template class NumericSetting<bool, BoolSettingTraits>;
+extern template class NumericSetting<std::int32_t, EnumSettingTraits>;
+extern template class NumericSetting<std::uint32_t, IntSettingTraits>;
+extern template class NumericSetting<std::uint64_t, UInt64SettingTraits>;
+
+// 0 or 1; stored as the 32-bit integer 0 or 1, and any non-zero stored
+// integer reads as true.  Text form "0" or "1", nothing else.
+class BoolSetting : public NumericSetting<bool, BoolSettingTraits> {
+public:
+    BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue = false, bool deferredSave = false)
+        : NumericSetting(registry, key, defaultValue, deferredSave) {}
+    ~BoolSetting() override { leaveRegistry(); }
+    using NumericSetting::loadStored;
 };
 
 // A signed 32-bit value (a choice among named values), optionally clamped to
 // a range compared signed.  Text form "%d".
-class EnumSetting : public Setting {
+class EnumSetting : public NumericSetting<std::int32_t, EnumSettingTraits> {
 public:
-    EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue = 0, bool deferredSave = false);
+    EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue = 0, bool deferredSave = false)
+        : NumericSetting(registry, key, defaultValue, deferredSave) {}
     EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue, std::int32_t minimum,
-                std::int32_t maximum, bool deferredSave = false);
+                std::int32_t maximum, bool deferredSave = false)
+        : NumericSetting(registry, key, defaultValue, minimum, maximum, deferredSave) {}
     ~EnumSetting() override { leaveRegistry(); }
-    std::int32_t get(std::int32_t fallback) {
-        return isLoaded() ? value_.load(std::memory_order_acquire) : fetch(fallback);
-    }
-    std::int32_t get() { return get(default_); }
-    void set(std::int32_t value);
-    // As BoolSetting::loadStored.
-    bool loadStored();
-    std::int32_t defaultValue() const { return default_; }
-    bool loadLine(SettingsStorage& storage, const String& text) override;
-    bool save(SettingsStorage& storage, String& line, bool force) override;
-    void reset() override;
-    void toText(String& out) override;
-    void fromText(const String& text) override;
-
-private:
-    // get while not loaded: the stored value, else fallback, then cached.
-    std::int32_t fetch(std::int32_t fallback);
-
-    std::int32_t default_;
-    std::int32_t minimum_ = 0;
-    std::int32_t maximum_ = 0;
-    std::atomic<std::int32_t> value_;
-    bool hasRange_ = false;
+    using NumericSetting::loadStored;
 };
 
 // An unsigned 32-bit value, optionally clamped to a range (compared
 // unsigned).  Stored as a signed 32-bit integer with the same bits; text
 // form "%u".
-class IntSetting : public Setting {
+class IntSetting : public NumericSetting<std::uint32_t, IntSettingTraits> {
 public:
     IntSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t defaultValue = 0,
-               bool deferredSave = false);
+               bool deferredSave = false)
+        : NumericSetting(registry, key, defaultValue, deferredSave) {}
     IntSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t defaultValue, std::uint32_t minimum,
-               std::uint32_t maximum, bool deferredSave = false);
+               std::uint32_t maximum, bool deferredSave = false)
+        : NumericSetting(registry, key, defaultValue, minimum, maximum, deferredSave) {}
     ~IntSetting() override { leaveRegistry(); }
-    std::uint32_t get(std::uint32_t fallback) {
-        return isLoaded() ? value_.load(std::memory_order_acquire) : fetch(fallback);
-    }
-    std::uint32_t get() { return get(default_); }
-    void set(std::uint32_t value);
-    std::uint32_t defaultValue() const { return default_; }
-    bool loadLine(SettingsStorage& storage, const String& text) override;
-    bool save(SettingsStorage& storage, String& line, bool force) override;
-    void reset() override;
-    void toText(String& out) override;
-    void fromText(const String& text) override;
-
-private:
-    // get while not loaded: the stored value, else fallback, then cached.
-    std::uint32_t fetch(std::uint32_t fallback);
-
-    std::uint32_t default_;
-    std::uint32_t minimum_ = 0;
-    std::uint32_t maximum_ = 0;
-    std::atomic<std::uint32_t> value_;
-    bool hasRange_ = false;
 };
 
 // A value that lives only in memory under a registered key: a stored entry
@@ -251,29 +245,12 @@ private:
 };
 
 // Text form "%llu".
-class UInt64Setting : public Setting {
+class UInt64Setting : public NumericSetting<std::uint64_t, UInt64SettingTraits> {
 public:
     UInt64Setting(SettingsRegistry& registry, const char16_t* key, std::uint64_t defaultValue = 0,
-                  bool deferredSave = false);
+                  bool deferredSave = false)
+        : NumericSetting(registry, key, defaultValue, deferredSave) {}
     ~UInt64Setting() override { leaveRegistry(); }
-    std::uint64_t get(std::uint64_t fallback) {
-        return isLoaded() ? value_.load(std::memory_order_acquire) : fetch(fallback);
-    }
-    std::uint64_t get() { return get(default_); }
-    void set(std::uint64_t value);
-    std::uint64_t defaultValue() const { return default_; }
-    bool loadLine(SettingsStorage& storage, const String& text) override;
-    bool save(SettingsStorage& storage, String& line, bool force) override;
-    void reset() override;
-    void toText(String& out) override;
-    void fromText(const String& text) override;
-
-private:
-    // get while not loaded: the stored value, else fallback, then cached.
-    std::uint64_t fetch(std::uint64_t fallback);
-
-    std::uint64_t default_;
-    std::atomic<std::uint64_t> value_;
 };
 
 // The text form is the text itself.
