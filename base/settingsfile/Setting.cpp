@@ -53,16 +53,6 @@ void Setting::changed() {
     if (registry_) registry_->notifyChanged(*this);
 }
 
-void Setting::afterSet(bool (*store)(Setting& self, SettingsStorage& storage, std::uint32_t index),
-                       std::uint32_t index) {
-    markChanged();
-    if (SettingsStorage* s = storageForChange()) {
-        store(*this, *s, index);
-        setModified(false);
-    }
-    changed();
-}
-
 // --- NumericSetting -----------------------------------------------------------
 
 namespace {

@@ -111,8 +111,6 @@ protected:
         modified_.store(1, std::memory_order_relaxed);
         loaded_.store(true, std::memory_order_release);
     }
-    // After a set: saveIfDue or store (through store), then the notification.
-    void afterSet(bool (*store)(Setting& self, SettingsStorage& storage, std::uint32_t index), std::uint32_t index = 0);
     void markLoaded() {
         modified_.store(0, std::memory_order_relaxed);
         loaded_.store(true, std::memory_order_release);

@@ -127,6 +127,15 @@ std::uint32_t readLines(const Path& source, std::int32_t mode, Take&& take) {
     while (!stream.atEnd()) {
         reader.readLine(line);
         if (isBlank(line)) continue;
+        // The main file holds UTF-8 of the basic plane, where a surrogate
+        // reads as U+FFFD: an old UTF-16 file's surrogates become the same,
+        // so that its values read back alike once written anew.
+        if (mode != DataReader::kUtf8) {
+            for (std::uint32_t i = 0, n = line.length(); i < n; ++i) {
+                char16_t* c = line.charAt(i);
+                if (*c >= 0xD800 && *c <= 0xDFFF) *c = 0xFFFD;
+            }
+        }
         ++count;
         take(line);
     }

@@ -310,7 +310,9 @@ std::string utf16(const std::u16string& text, bool bigEndian, bool mark) {
 }
 
 TEST_F(SettingsStorageTest, AVersionZeroStoreReadsItsUtf16FileAndWritesNothingUntilUpgraded) {
-    const std::u16string legacy = u"A = 5\r\nT = h\u00E9llo \u20AC\r\nOld = 1\r\n";
+    // S holds a lone surrogate, which the UTF-8 main file cannot carry.
+    const std::u16string legacy = u"A = 5\r\nT = h\u00E9llo \u20AC\r\nS = x" + std::u16string(1, char16_t(0xDC01)) +
+                                  u"\r\nOld = 1\r\n";
     struct Case {
         const char* what;
         bool bigEndian;
@@ -328,6 +330,7 @@ TEST_F(SettingsStorageTest, AVersionZeroStoreReadsItsUtf16FileAndWritesNothingUn
         SettingsRegistry registry;
         EnumSetting a(registry, u"A", 1);
         StringSetting t(registry, u"T");
+        StringSetting surrogate(registry, u"S");
         StringSetting token(registry, u"Token");
         token.setSecret(true);
         registry.open(kFolder, 8);
@@ -335,6 +338,7 @@ TEST_F(SettingsStorageTest, AVersionZeroStoreReadsItsUtf16FileAndWritesNothingUn
         ASSERT_EQ(s.version(), 0u);
         EXPECT_EQ(a.get(), 5);
         EXPECT_EQ(u16(t.get()), u"h\u00E9llo \u20AC");
+        EXPECT_EQ(u16(surrogate.get()), u"x\uFFFD");
 
         a.set(6);
         token.set(String(u"secret"));
@@ -348,7 +352,8 @@ TEST_F(SettingsStorageTest, AVersionZeroStoreReadsItsUtf16FileAndWritesNothingUn
         EXPECT_EQ(names, std::set<std::string>{"settings.ini"});
 
         ASSERT_TRUE(s.upgradeVersion(8));
-        EXPECT_EQ(root.readFile("cfg/settings.008.ini"), "A = 6\r\nT = h\xC3\xA9llo \xE2\x82\xAC\r\nOld = 1\r\n");
+        EXPECT_EQ(root.readFile("cfg/settings.008.ini"),
+                  "A = 6\r\nS = x\xEF\xBF\xBD\r\nT = h\xC3\xA9llo \xE2\x82\xAC\r\nOld = 1\r\n");
         EXPECT_EQ(root.readFile("cfg/credentials.ini"), "Token = secret\r\n");
         EXPECT_EQ(root.readFile("cfg/settings.ini"), bytes);
     }
