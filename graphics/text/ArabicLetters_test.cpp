@@ -82,7 +82,8 @@ TEST(ArabicLetters, IsLetterNeedsBothTheRangesAndATableCode) {
         {u'A', false},   {0x0000, false},  {0xFFFF, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ArabicLetters::program().isLetter(c.code), c.letter) << std::hex << unsigned(c.code);
+        EXPECT_EQ(ArabicLetters::program().isLetter(c.code), c.letter)
+            << std::hex << unsigned(c.code);
     }
 }
 
@@ -190,7 +191,8 @@ TEST(ArabicLetters, ShapingStepLeavesNonLettersUnchanged) {
     }
     // A voweled word: the marks stay and, not being letters, break the joining.
     const std::u16string word = {kBe, kFathatan, kBe, u' ', 0x0661, kSeen, kBe};
-    EXPECT_EQ(hex(shapeCharAll(word)), hex({0xFE8F, kFathatan, 0xFE8F, u' ', 0x0661, 0xFEB3, 0xFE90}));
+    EXPECT_EQ(hex(shapeCharAll(word)),
+              hex({0xFE8F, kFathatan, 0xFE8F, u' ', 0x0661, 0xFEB3, 0xFE90}));
     EXPECT_EQ(hex(shapeAll(word)), hex({0xFE8F, u'?', 0xFE8F, u'?', u'?', 0xFEB3, 0xFE90}));
 }
 
@@ -200,7 +202,8 @@ TEST(ArabicLetters, NonJoiningMarksAreTheSixteen) {
                                          0x06DE, 0x06E5, 0x06E6, 0x06E9};
     std::vector<char16_t> found;
     for (std::uint32_t c = 0; c <= 0xFFFF; ++c) {
-        if (ArabicLetters::isNonJoiningMark(static_cast<char16_t>(c))) found.push_back(static_cast<char16_t>(c));
+        const auto code = static_cast<char16_t>(c);
+        if (ArabicLetters::isNonJoiningMark(code)) found.push_back(code);
     }
     EXPECT_EQ(found, marks);
 }
