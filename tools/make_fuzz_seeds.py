@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets that read text, catalogues,
-archives, settings, paths and hand-over records: small valid files and damaged forms of them,
+archives, settings, paths, hand-over records and exchange-file fields: small valid files and damaged forms of them,
 so that a short fuzz run starts from inputs that reach deep into each reader.
 
 Usage: python3 tools/make_fuzz_seeds.py   (from anywhere; rewrites the seeds it owns)
@@ -23,6 +23,7 @@ FOLDERS = {
     "settingsfile_fuzz": "base/settingsfile",
     "zipreader_fuzz": "base/streams",
     "instance_record_fuzz": "app/window",
+    "exchangefield_fuzz": "tracks/exchange",
 }
 
 
@@ -359,6 +360,23 @@ def instance_records():
     write("instance_record_fuzz", "negative_length.bin", instance_record(54, b"ab", length=0xFFFFFFFF))
 
 
+def exchange_lines():
+    """The first byte picks the code page (0 system, 1 Cyrillic, 2 Turkish) and
+    the decimals; the rest are waypoint and track lines, then the same bytes
+    are read as numbers."""
+    write("exchangefield_fuzz", "waypoint_english",
+          b"\x00W,1,Camp\xD1 north,  55.751200,  37.617300,45123.5,0,1,3,0,65535,,0,0,0,-777,6,0,17\r\n")
+    write("exchangefield_fuzz", "waypoint_russian",
+          b"\x01W,1,\xCC\xEE\xF1\xEA\xE2\xE0,55.751200,37.617300,,0,1\r\n")
+    write("exchangefield_fuzz", "trackpoint_turkish",
+          b"\x02  55.7512, 37.6173,0, -777.0,45123.51, 01-Jan-24, 12:00:00\r\n")
+    write("exchangefield_fuzz", "escapes_and_zero", b"\x31a\xD1b\xD1\xE9\xE8\x00\xD1,,,\t\r\n,")
+    # Float NaN and infinity, then double NaN and the largest double.
+    write("exchangefield_fuzz", "nan_and_infinity",
+          b"\xE0" + struct.pack("<ff", float("nan"), float("inf"))
+          + struct.pack("<dd", float("nan"), 1.7976931348623157e308))
+
+
 if __name__ == "__main__":
     catalogues()
     archives()
@@ -367,3 +385,4 @@ if __name__ == "__main__":
     lexer_inputs()
     path_inputs()
     instance_records()
+    exchange_lines()
