@@ -14,10 +14,10 @@ namespace {
 
 constexpr std::size_t kLong = 100000;
 
-std::u16string repeated(const std::u16string& piece, std::size_t times) {
+std::u16string repeated(const std::u16string& chunk, std::size_t times) {
     std::u16string text;
-    text.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i) text += piece;
+    text.reserve(chunk.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += chunk;
     return text;
 }
 
