@@ -41,7 +41,7 @@ ALLOWED_AT_FILE_SCOPE = [
     r'extern\s*""\s*int\s+LLVMFuzzerTestOneInput\s*\(',
     r"(\[\[\w+\]\]\s*)?void\s*\*?\s*operator\s+(new|delete)",
     r"extern\s+char\s*\*\*\s*environ$",
-    r"(struct|union)\s+(SDL_\w+|termios)$",
+    r"(struct|union)\s+(SDL_\w+|FT_\w+|termios)$",
     r"using\s+namespace\s+[\w:]+$",
     r"static_assert\s*\(",
     r"BENCHMARK(_\w+)?\s*\(",

@@ -21,6 +21,7 @@ class FileScope(unittest.TestCase):
         cases = [
             ("class Surface {\n};\n", ["class Surface"]),
             ("struct Point;\n", ["struct Point"]),
+            ("struct FTFace;\n", ["struct FTFace"]),
             ("using Rect = os::Rect;\n", ["using Rect = os::Rect"]),
             ("int count = 0;\n", ["int count = 0"]),
             ("void Painter::fill() {\n}\n", ["void Painter::fill()"]),
@@ -43,6 +44,7 @@ class FileScope(unittest.TestCase):
             'extern "C" int LLVMFuzzerTestOneInput(const unsigned char* d, unsigned long n) {\n'
             "    return 0;\n}\n",
             "struct SDL_Window;\nunion SDL_Event;\nstruct termios;\n",
+            "struct FT_FaceRec_;\nstruct FT_LibraryRec_;\nstruct FT_StreamRec_;\n",
             "using namespace graphics;\n",
             "namespace google::protobuf {\nclass MessageLite;\n}\n",
         ]

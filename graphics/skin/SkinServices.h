@@ -1,0 +1,42 @@
+// The door through which drawing code below the skin reaches the loaded skin.
+#pragma once
+
+#include <cstdint>
+
+#include "base/memory/RefObject.h"
+#include "graphics/text/TextTypes.h"
+
+namespace graphics {
+class Canvas;
+class Font;
+
+// What drawing code reads of the loaded skin.  The skin object derives from this and is
+// installed by its holder; the skin and the widget toolkit add what they need here.
+// current() and setCurrent belong to the application thread.
+class SkinServices : public os::RefObject {
+public:
+    ~SkinServices() override;
+    static os::RefPtr<SkinServices> current();        // null when no skin is loaded
+    static void setCurrent(SkinServices* skin);       // takes a reference; null clears
+
+    // Fonts: the font cache's font of that size and weight; a font by skin font id.
+    virtual Font* getFont(std::uint32_t pixelSize, std::uint8_t bold, std::uint8_t antialias,
+                          std::uint32_t outlineWidth) = 0;
+    virtual Font* font(std::int32_t id) = 0;
+    // General value 0 "LogPixel" (low byte): the size unit; text blocks multiply gaps by it.
+    virtual std::uint8_t logPixel() const = 0;
+    // Colours: a named colour by index; the rich-text link colour; marked-part pairs 0..2.
+    virtual Color colour(std::int32_t index) const = 0;
+    virtual Color linkColour() const = 0;
+    virtual SpanColours markColours(std::int32_t pair) const = 0;
+    // Icons: point-of-interest icon drawing and its size; skin image by 16-bit id and the
+    // small-icon size.  Each answers whether something was drawn.
+    virtual bool drawPoiIcon(Canvas& canvas, std::int32_t iconSet, std::int32_t index,
+                             std::int32_t arg1, std::int32_t arg2, std::int32_t x,
+                             std::int32_t y, std::int32_t width, std::int32_t height) = 0;
+    virtual Point poiIconSize() const = 0;
+    virtual bool drawImageById(Canvas& canvas, std::int32_t x, std::int32_t y,
+                               std::uint16_t id) = 0;
+    virtual Point smallIconSize() const = 0;
+};
+}  // namespace graphics

@@ -1,0 +1,83 @@
+// A skin for tests of the code that reads the loaded skin: fonts are fake
+// fonts scaled from the pixel size asked for, and every value is settable.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "graphics/skin/SkinServices.h"
+#include "graphics/testing/FakeFont.h"
+#include "graphics/text/Font.h"
+
+namespace graphics {
+
+namespace testing {
+
+class FakeSkin : public SkinServices {
+public:
+    FakeSkin() = default;
+    ~FakeSkin() override;
+
+    // One FakeFont per (pixel size, bold): advance = size, line height =
+    // size + 2, capital height = size * 7 / 10, x-height = size / 2,
+    // descender = -size / 4.  Every request is kept in requests.
+    Font* getFont(std::uint32_t pixelSize, std::uint8_t bold, std::uint8_t antialias,
+                  std::uint32_t outlineWidth) override;
+    Font* font(std::int32_t id) override;
+    void setFont(std::int32_t id, Font* font) { fonts_[id] = font; }
+    std::uint8_t logPixel() const override { return logPixel_; }
+    void setLogPixel(std::uint8_t value) { logPixel_ = value; }
+    Color colour(std::int32_t index) const override;
+    void setColour(std::int32_t index, Color c) { colours_[index] = c; }
+    Color linkColour() const override { return linkColour_; }
+    void setLinkColour(Color c) { linkColour_ = c; }
+    SpanColours markColours(std::int32_t pair) const override;
+    void setMarkColours(std::int32_t pair, SpanColours colours) { marks_[pair] = colours; }
+
+    // Both fill the icon's rectangle with iconMarker when iconsDrawn is set,
+    // and answer iconsDrawn.  A skin image is smallIconSize() big.
+    bool drawPoiIcon(Canvas& canvas, std::int32_t iconSet, std::int32_t index, std::int32_t arg1,
+                     std::int32_t arg2, std::int32_t x, std::int32_t y, std::int32_t width,
+                     std::int32_t height) override;
+    Point poiIconSize() const override { return poiIconSize_; }
+    void setPoiIconSize(Point size) { poiIconSize_ = size; }
+    bool drawImageById(Canvas& canvas, std::int32_t x, std::int32_t y, std::uint16_t id) override;
+    Point smallIconSize() const override { return smallIconSize_; }
+    void setSmallIconSize(Point size) { smallIconSize_ = size; }
+
+    std::vector<FontSpec> requests;
+    bool iconsDrawn = true;
+    Color iconMarker = 0xFF00FF00;
+
+private:
+    std::map<std::pair<std::uint32_t, std::uint8_t>, std::unique_ptr<FakeFont>> made_;
+    std::map<std::int32_t, Font*> fonts_;
+    std::map<std::int32_t, Color> colours_;
+    std::map<std::int32_t, SpanColours> marks_;
+    std::uint8_t logPixel_ = 2;
+    Color linkColour_ = 0;
+    Point poiIconSize_{16, 16};
+    Point smallIconSize_{16, 16};
+};
+
+// Installs a new FakeSkin as the current skin for its lifetime, then puts
+// back the skin that was current before.
+class ScopedSkin {
+public:
+    ScopedSkin();
+    ~ScopedSkin();
+    ScopedSkin(const ScopedSkin&) = delete;
+    ScopedSkin& operator=(const ScopedSkin&) = delete;
+    FakeSkin& skin() { return *skin_; }
+
+private:
+    os::RefPtr<SkinServices> previous_;
+    os::RefPtr<FakeSkin> skin_;
+};
+
+}  // namespace testing
+
+}  // namespace graphics

@@ -1,0 +1,53 @@
+// Inputs for text tests: texts that have broken measuring and drawing code
+// elsewhere, the interface language for right-to-left cases, and the DejaVu
+// font files that the glyph tests render.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace os {
+class InputStream;
+}
+
+namespace graphics {
+
+namespace testing {
+
+struct HostileText {
+    const char* name;
+    std::u16string text;
+};
+
+// Empty, embedded zero, lone and reversed surrogates, every control
+// character, 100,000-unit lines of letters, words, controls, line feeds,
+// CR LF pairs, soft hyphens, marker characters and Arabic letters, and every
+// code unit from 1 to 0xFFFF once.
+const std::vector<HostileText>& hostileTexts();
+
+// Sets the process-wide locale's language for its lifetime (1025: Arabic,
+// right to left), then restores the one before.
+class ScopedInterfaceLanguage {
+public:
+    explicit ScopedInterfaceLanguage(std::uint16_t langId);
+    ~ScopedInterfaceLanguage();
+    ScopedInterfaceLanguage(const ScopedInterfaceLanguage&) = delete;
+    ScopedInterfaceLanguage& operator=(const ScopedInterfaceLanguage&) = delete;
+
+private:
+    std::uint16_t previous_;
+};
+
+std::string dejaVuSansPath();
+std::string dejaVuSansBoldPath();
+
+// A stream over a copy of the whole file that owns its bytes, or null when
+// the file cannot be read.  The program's file streams would take the path
+// as one under the device root, so the bytes are read here directly.
+std::unique_ptr<os::InputStream> fontFileStream(const std::string& path);
+
+}  // namespace testing
+
+}  // namespace graphics

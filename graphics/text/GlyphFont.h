@@ -1,0 +1,34 @@
+// The font over a FreeType face: renders each character once, keeps its plain
+// and outline coverage and caches them for the life of the font.
+#pragma once
+
+#include "base/collections/PtrArray.h"
+#include "graphics/text/Font.h"
+
+struct FT_FaceRec_;
+
+namespace graphics {
+class FontCache;
+
+class GlyphFont final : public Font {
+public:
+    GlyphFont(const FontSpec& spec, FontCache& cache);
+    ~GlyphFont() override;
+    const FontMetrics* metrics() override { return &metrics_; }
+    const FontSpec* spec() override { return &spec_; }
+    Glyph* glyph(char16_t code, std::int32_t charIndex) override;  // charIndex ignored
+    FontCache& cache() const { return *cache_; }
+    std::uint32_t glyphCount() const { return glyphs_.count(); }           // tests
+    std::uint8_t quickSlot(std::uint8_t slot) const { return quick_[slot]; }  // 0xFF = none
+private:
+    Glyph* renderGlyph(char16_t code);
+    std::int32_t search(char16_t code) const;  // bisection: first, last, then halves; -1
+    FontMetrics metrics_{};
+    FontCache* cache_;
+    FontSpec spec_;
+    FT_FaceRec_* face_ = nullptr;
+    os::PtrArray<Glyph> glyphs_{false};  // sorted by code, not owning (released by hand)
+    std::uint8_t quick_[256];
+};
+}  // namespace graphics
+
