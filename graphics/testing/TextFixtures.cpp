@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "base/streams/MemoryStreams.h"
-#include "base/text/Locale.h"
 
 namespace graphics {
 
@@ -63,15 +62,6 @@ private:
 const std::vector<HostileText>& hostileTexts() {
     static const std::vector<HostileText> texts = makeHostileTexts();
     return texts;
-}
-
-ScopedInterfaceLanguage::ScopedInterfaceLanguage(std::uint16_t langId)
-    : previous_(os::Locale::instance().langId()) {
-    os::Locale::instance().setLanguage(langId);
-}
-
-ScopedInterfaceLanguage::~ScopedInterfaceLanguage() {
-    os::Locale::instance().setLanguage(previous_);
 }
 
 std::string dejaVuSansPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }

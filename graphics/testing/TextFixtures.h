@@ -27,19 +27,6 @@ struct HostileText {
 // code unit from 1 to 0xFFFF once.
 const std::vector<HostileText>& hostileTexts();
 
-// Sets the process-wide locale's language for its lifetime (1025: Arabic,
-// right to left), then restores the one before.
-class ScopedInterfaceLanguage {
-public:
-    explicit ScopedInterfaceLanguage(std::uint16_t langId);
-    ~ScopedInterfaceLanguage();
-    ScopedInterfaceLanguage(const ScopedInterfaceLanguage&) = delete;
-    ScopedInterfaceLanguage& operator=(const ScopedInterfaceLanguage&) = delete;
-
-private:
-    std::uint16_t previous_;
-};
-
 std::string dejaVuSansPath();
 std::string dejaVuSansBoldPath();
 

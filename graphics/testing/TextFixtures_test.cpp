@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/streams/Stream.h"
+#include "base/testing/ScopedInterfaceLanguage.h"
 #include "base/text/Locale.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/testing/FakeFont.h"
@@ -173,10 +174,10 @@ TEST(TextFixtures, HostileTextsAreWhatTheirNamesSay) {
     EXPECT_EQ(every.back(), 0xFFFF);
 }
 
-TEST(TextFixtures, InterfaceLanguageIsRestored) {
+TEST(TextFixtures, ArabicInterfaceLanguageIsRightToLeftAndRestored) {
     const std::uint16_t before = os::Locale::instance().langId();
     {
-        ScopedInterfaceLanguage arabic(1025);
+        os::testing::ScopedInterfaceLanguage arabic(1025);
         EXPECT_TRUE(os::Locale::instance().isRightToLeft());
     }
     EXPECT_EQ(os::Locale::instance().langId(), before);
