@@ -93,7 +93,8 @@ TEST(BidiIterator, HostileTextsVisitEveryUnitOnce) {
                 ++steps;
             }
             EXPECT_EQ(steps, text.size());
-            EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<std::ptrdiff_t>(text.size()));
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), 1),
+                      static_cast<std::ptrdiff_t>(text.size()));
         }
     }
 }
