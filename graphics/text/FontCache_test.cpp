@@ -175,6 +175,51 @@ TEST(FontCache, BadFontFilesThrowOrGiveAFontThatDraws) {
     }
 }
 
+// The face opens, but FreeType refuses every outline: the glyphs stay empty
+// with zero metrics, and the text draws nothing.
+TEST(FontCache, FontWithDamagedOutlinesGivesEmptyGlyphs) {
+    std::vector<std::uint8_t> damaged = fileBytes(testing::dejaVuSansPath());
+    ASSERT_GT(damaged.size(), 12u);
+    auto be32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(damaged[at] << 24 | damaged[at + 1] << 16 |
+                                          damaged[at + 2] << 8 | damaged[at + 3]);
+    };
+    const std::size_t tables = static_cast<std::size_t>(damaged[4] << 8 | damaged[5]);
+    bool overwritten = false;
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t record = 12 + 16 * i;
+        if (std::string(damaged.begin() + static_cast<long>(record),
+                        damaged.begin() + static_cast<long>(record) + 4) != "glyf")
+            continue;
+        const std::size_t offset = be32(record + 8);
+        const std::size_t length = be32(record + 12);
+        ASSERT_LE(offset + length, damaged.size());
+        std::fill(damaged.begin() + static_cast<long>(offset),
+                  damaged.begin() + static_cast<long>(offset + length), std::uint8_t{0xFF});
+        overwritten = true;
+    }
+    ASSERT_TRUE(overwritten);
+
+    FontCache cache(new TestStream(damaged), new TestStream(fileBytes(testing::dejaVuSansBoldPath())));
+    for (std::uint8_t antialias : {1, 0}) {
+        GlyphFont font(specOf(20, 0, antialias), cache);
+        EXPECT_EQ(font.metrics()->xHeight, 0);
+        EXPECT_EQ(font.metrics()->capHeight, 0);
+        EXPECT_GT(font.metrics()->lineHeight, 0);  // the size metrics do not need outlines
+        for (char16_t c : std::u16string(u"Hamburg")) {
+            Glyph* g = font.glyph(c, 0);
+            EXPECT_EQ(g->code, c);
+            EXPECT_EQ(g->advance, 0);
+            EXPECT_EQ(g->width, 0);
+            EXPECT_EQ(g->plain->pixels, nullptr);
+            EXPECT_EQ(g->outline->pixels, nullptr);
+        }
+        EXPECT_EQ(drawWord(font, u"Hamburg", true), 0u);
+    }
+    // The bold face is whole and unaffected.
+    EXPECT_GT(cache.get(specOf(20, 1))->glyph(u'H', 0)->advance, 0);
+}
+
 TEST(FontCache, MissingStreamsThrowAndTheOtherStreamIsDeleted) {
     std::vector<std::string> log;
     EXPECT_THROW(FontCache(nullptr, new TestStream(fileBytes(testing::dejaVuSansPath()), &log,
