@@ -137,18 +137,19 @@ TEST(FontCache, BadFontFilesThrowOrGiveAFontThatDraws) {
         const char* name;
         std::vector<std::uint8_t> bytes;
         bool failReads;
+        bool mustThrow;  // not a font at all; the others may open or not
     };
     const std::vector<Case> cases = {
-        {"empty", {}, false},
-        {"random bytes", noise, false},
-        {"png", png, false},
-        {"16 bytes of the font", prefix(16), false},
-        {"1 KiB of the font", prefix(1024), false},
-        {"half the font", prefix(sans.size() / 2), false},
-        {"90 percent of the font", prefix(sans.size() * 9 / 10), false},
-        {"reads throw", sans, true},
+        {"empty", {}, false, true},
+        {"random bytes", noise, false, true},
+        {"png", png, false, true},
+        {"16 bytes of the font", prefix(16), false, true},
+        {"1 KiB of the font", prefix(1024), false, false},
+        {"half the font", prefix(sans.size() / 2), false, false},
+        {"90 percent of the font", prefix(sans.size() * 9 / 10), false, false},
+        {"reads throw", sans, true, true},
         // Opens, but holds one 8-pixel strike of two 1-bit glyphs.
-        {"bitmap font", fileBytes(testDataPath("two_glyphs.bdf")), false},
+        {"bitmap font", fileBytes(testDataPath("two_glyphs.bdf")), false, false},
     };
     ASSERT_GT(cases.back().bytes.size(), 100u);
     for (const Case& c : cases) {
@@ -165,6 +166,7 @@ TEST(FontCache, BadFontFilesThrowOrGiveAFontThatDraws) {
                 EXPECT_NE(std::u16string(e.message()).find(u"Bad font file"), std::u16string::npos);
                 continue;
             }
+            EXPECT_FALSE(c.mustThrow) << (asBold ? "as bold" : "as regular");
             // FreeType accepted it: every font over it must still draw without fault.
             for (std::uint8_t antialias : {1, 0}) {
                 GlyphFont font(specOf(20, asBold ? 1 : 0, antialias, 2), *cache);
