@@ -47,10 +47,10 @@ FakeFont::FakeFont(const Shape& shape) : shape_(shape) {
     metrics_.capHeight = static_cast<std::int16_t>(shape.capHeight);
     metrics_.underlinePosition = static_cast<std::int16_t>(shape.underlinePosition);
     metrics_.underlineThickness = static_cast<std::int16_t>(shape.underlineThickness);
-    spec_.pixelSize = shape.pixelSize;
-    spec_.bold = shape.bold;
-    spec_.antialias = shape.antialias;
-    spec_.outlineWidth = shape.outlineWidth;
+    descriptor_.pixelSize = shape.pixelSize;
+    descriptor_.bold = shape.bold;
+    descriptor_.antialias = shape.antialias;
+    descriptor_.outlineWidth = shape.outlineWidth;
 }
 
 FakeFont::~FakeFont() {
@@ -75,7 +75,7 @@ Glyph* FakeFont::glyph(char16_t code, std::int32_t charIndex) {
 Glyph* FakeFont::make(char16_t code) {
     auto* glyph = new Glyph{};
     glyph->code = code;
-    const bool mono = spec_.antialias == 0;
+    const bool mono = descriptor_.antialias == 0;
     if (isZeroMetricChar(code)) {
         glyph->plain = GlyphBitmap::create(mono);
         glyph->outline = GlyphBitmap::create(mono);

@@ -39,7 +39,7 @@ public:
     ~FakeFont() override;
 
     const FontMetrics* metrics() override { return &metrics_; }
-    const FontSpec* spec() override { return &spec_; }
+    const FontDescriptor* descriptor() override { return &descriptor_; }
     Glyph* glyph(char16_t code, std::int32_t charIndex) override;
 
     // Takes effect for a code whose glyph was not asked for yet.
@@ -54,7 +54,7 @@ private:
 
     Shape shape_;
     FontMetrics metrics_{};
-    FontSpec spec_{};
+    FontDescriptor descriptor_{};
     std::unordered_map<char16_t, Glyph*> glyphs_;
     std::unordered_map<char16_t, std::int32_t> advances_;
     bool recording_ = false;

@@ -10,7 +10,7 @@ FakeSkin::~FakeSkin() = default;
 
 Font* FakeSkin::getFont(std::uint32_t pixelSize, std::uint8_t bold, std::uint8_t antialias,
                         std::uint32_t outlineWidth) {
-    requests.push_back(FontSpec{pixelSize, bold, antialias, outlineWidth});
+    requests.push_back(FontDescriptor{pixelSize, bold, antialias, outlineWidth});
     auto& made = made_[{pixelSize, bold}];
     if (!made) {
         const auto size = static_cast<std::int32_t>(pixelSize);

@@ -48,7 +48,7 @@ public:
     Point smallIconSize() const override { return smallIconSize_; }
     void setSmallIconSize(Point size) { smallIconSize_ = size; }
 
-    std::vector<FontSpec> requests;
+    std::vector<FontDescriptor> requests;
     bool iconsDrawn = true;
     Color iconMarker = 0xFF00FF00;
 

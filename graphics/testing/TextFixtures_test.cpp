@@ -72,7 +72,7 @@ TEST(FakeFont, ShapeAdvancesMonoRowsAndRecording) {
     EXPECT_EQ(font.metrics()->lineHeight, 20);
     EXPECT_EQ(font.metrics()->accentGap, 5);
     EXPECT_EQ(font.metrics()->capHeight, 3);
-    EXPECT_EQ(font.spec()->antialias, 0);
+    EXPECT_EQ(font.descriptor()->antialias, 0);
     EXPECT_EQ(font.lineHeight(), 20);
 
     font.setAdvance(u'i', 5);
@@ -118,7 +118,7 @@ TEST(FakeSkin, FontsAreScaledCachedAndRequestsKept) {
     EXPECT_EQ(regular->metrics()->xHeight, 10);
     EXPECT_EQ(regular->metrics()->descender, -5);
     EXPECT_EQ(regular->glyph(u'a', 0)->advance, 20);
-    EXPECT_EQ(bold->spec()->bold, 1);
+    EXPECT_EQ(bold->descriptor()->bold, 1);
     ASSERT_EQ(skin.requests.size(), 3u);
     EXPECT_EQ(skin.requests[1].antialias, 0);
     EXPECT_EQ(skin.requests[1].outlineWidth, 2u);

@@ -1,4 +1,4 @@
-// The font every text goes through: metrics, specification and the glyph of
+// The font every text goes through: metrics, descriptor and the glyph of
 // a character, with the measuring built on them.  Glyphs and their bitmaps
 // are owned by the font that made them; bitmap nodes come from one pool.
 #pragma once
@@ -13,7 +13,7 @@ namespace os { class ChunkAllocator; }
 
 namespace graphics {
 
-struct FontSpec {
+struct FontDescriptor {
     std::uint32_t pixelSize = 0;
     std::uint8_t bold = 0;
     std::uint8_t antialias = 1;      // 0: 1-bit glyphs
@@ -76,7 +76,7 @@ class Font {
 public:
     virtual ~Font();
     virtual const FontMetrics* metrics() = 0;
-    virtual const FontSpec* spec() = 0;
+    virtual const FontDescriptor* descriptor() = 0;
     // Never null.  charIndex: the character's position in the text being drawn (RunFont).
     virtual Glyph* glyph(char16_t code, std::int32_t charIndex) = 0;
 

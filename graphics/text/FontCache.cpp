@@ -132,14 +132,14 @@ FontCache::~FontCache() {
     deleteRecord(boldStream_);
 }
 
-GlyphFont* FontCache::get(const FontSpec& spec) {
+GlyphFont* FontCache::get(const FontDescriptor& descriptor) {
     // Antialiasing and outline width are not compared: one font serves both.
     for (std::uint32_t i = 0; i < fonts_.size(); ++i) {
         GlyphFont* font = fonts_[i];
-        if (font && font->spec()->pixelSize == spec.pixelSize && font->spec()->bold == spec.bold)
+        if (font && font->descriptor()->pixelSize == descriptor.pixelSize && font->descriptor()->bold == descriptor.bold)
             return font;
     }
-    auto* made = new GlyphFont(spec, *this);
+    auto* made = new GlyphFont(descriptor, *this);
     if (!fonts_.pushBack(made)) {
         delete made;
         if (fonts_.size() == 0) throw std::bad_alloc();

@@ -25,7 +25,7 @@ public:
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
     // First font with the same pixel size and bold byte, else a new one appended.
-    GlyphFont* get(const FontSpec& spec);
+    GlyphFont* get(const FontDescriptor& descriptor);
     FT_LibraryRec_* library() const { return library_; }
     FT_FaceRec_* regularFace() const { return regularFace_; }
     FT_FaceRec_* boldFace() const { return boldFace_; }

@@ -61,14 +61,14 @@ private:
     bool failReads_;
 };
 
-FontSpec specOf(std::uint32_t size, std::uint8_t bold = 0, std::uint8_t antialias = 1,
+FontDescriptor fontOf(std::uint32_t size, std::uint8_t bold = 0, std::uint8_t antialias = 1,
                 std::uint32_t outline = 1) {
-    FontSpec spec;
-    spec.pixelSize = size;
-    spec.bold = bold;
-    spec.antialias = antialias;
-    spec.outlineWidth = outline;
-    return spec;
+    FontDescriptor descriptor;
+    descriptor.pixelSize = size;
+    descriptor.bold = bold;
+    descriptor.antialias = antialias;
+    descriptor.outlineWidth = outline;
+    return descriptor;
 }
 
 std::unique_ptr<FontCache> dejaVuCache() {
@@ -99,22 +99,22 @@ std::size_t drawWord(Font& font, const std::u16string& text, bool outline) {
 TEST(FontCache, GetMatchesPixelSizeAndBoldOnly) {
     auto cache = dejaVuCache();
     EXPECT_EQ(cache->fontCount(), 0u);
-    GlyphFont* plain = cache->get(specOf(14));
+    GlyphFont* plain = cache->get(fontOf(14));
     EXPECT_EQ(cache->fontCount(), 1u);
     // Antialiasing and outline width do not make another font: the first one made stays.
-    EXPECT_EQ(cache->get(specOf(14, 0, 0, 2)), plain);
-    EXPECT_EQ(plain->spec()->antialias, 1);
-    EXPECT_EQ(plain->spec()->outlineWidth, 1u);
+    EXPECT_EQ(cache->get(fontOf(14, 0, 0, 2)), plain);
+    EXPECT_EQ(plain->descriptor()->antialias, 1);
+    EXPECT_EQ(plain->descriptor()->outlineWidth, 1u);
     EXPECT_EQ(cache->fontCount(), 1u);
 
-    GlyphFont* bold = cache->get(specOf(14, 1));
-    GlyphFont* larger = cache->get(specOf(15));
+    GlyphFont* bold = cache->get(fontOf(14, 1));
+    GlyphFont* larger = cache->get(fontOf(15));
     EXPECT_NE(bold, plain);
     EXPECT_NE(larger, plain);
     EXPECT_NE(larger, bold);
     EXPECT_EQ(cache->fontCount(), 3u);
-    EXPECT_EQ(cache->get(specOf(14, 1, 0, 2)), bold);
-    EXPECT_EQ(cache->get(specOf(15)), larger);
+    EXPECT_EQ(cache->get(fontOf(14, 1, 0, 2)), bold);
+    EXPECT_EQ(cache->get(fontOf(15)), larger);
     EXPECT_EQ(cache->fontCount(), 3u);
     EXPECT_EQ(&plain->cache(), cache.get());
     EXPECT_NE(cache->regularFace(), cache->boldFace());
@@ -169,7 +169,7 @@ TEST(FontCache, BadFontFilesThrowOrGiveAFontThatDraws) {
             EXPECT_FALSE(c.mustThrow) << (asBold ? "as bold" : "as regular");
             // FreeType accepted it: every font over it must still draw without fault.
             for (std::uint8_t antialias : {1, 0}) {
-                GlyphFont font(specOf(20, asBold ? 1 : 0, antialias, 2), *cache);
+                GlyphFont font(fontOf(20, asBold ? 1 : 0, antialias, 2), *cache);
                 drawWord(font, u"Hamburg", false);
                 drawWord(font, u"Hamburg", true);
             }
@@ -204,7 +204,7 @@ TEST(FontCache, FontWithDamagedOutlinesGivesEmptyGlyphs) {
 
     FontCache cache(new TestStream(damaged), new TestStream(fileBytes(testing::dejaVuSansBoldPath())));
     for (std::uint8_t antialias : {1, 0}) {
-        GlyphFont font(specOf(20, 0, antialias), cache);
+        GlyphFont font(fontOf(20, 0, antialias), cache);
         EXPECT_EQ(font.metrics()->xHeight, 0);
         EXPECT_EQ(font.metrics()->capHeight, 0);
         EXPECT_GT(font.metrics()->lineHeight, 0);  // the size metrics do not need outlines
@@ -219,7 +219,7 @@ TEST(FontCache, FontWithDamagedOutlinesGivesEmptyGlyphs) {
         EXPECT_EQ(drawWord(font, u"Hamburg", true), 0u);
     }
     // The bold face is whole and unaffected.
-    EXPECT_GT(cache.get(specOf(20, 1))->glyph(u'H', 0)->advance, 0);
+    EXPECT_GT(cache.get(fontOf(20, 1))->glyph(u'H', 0)->advance, 0);
 }
 
 TEST(FontCache, MissingStreamsThrowAndTheOtherStreamIsDeleted) {
@@ -249,7 +249,7 @@ TEST(FontCache, TearsDownFontsThenFacesThenStreams) {
                         new TestStream(fileBytes(testing::dejaVuSansBoldPath()), &log, "bold"));
         for (std::uint32_t size : {10u, 20u})
             for (std::uint8_t bold : {0, 1}) {
-                GlyphFont* font = cache.get(specOf(size, bold));
+                GlyphFont* font = cache.get(fontOf(size, bold));
                 EXPECT_GT(drawWord(*font, u"Hamburg", false), 0u);
             }
         EXPECT_TRUE(log.empty());

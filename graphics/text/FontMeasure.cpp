@@ -102,7 +102,7 @@ TextSize Font::measureText(const char16_t* text, std::int32_t count, bool oneLin
     return size;
 }
 
-bool Font::hasSize() { return spec()->pixelSize > 0; }
+bool Font::hasSize() { return descriptor()->pixelSize > 0; }
 
 std::int32_t Font::spaceWidth() { return glyph(u' ', -1)->advance; }
 

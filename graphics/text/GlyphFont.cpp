@@ -89,13 +89,13 @@ void deleteGlyph(Glyph* glyph) {
 
 }  // namespace
 
-GlyphFont::GlyphFont(const FontSpec& spec, FontCache& cache) : cache_(&cache), spec_(spec) {
+GlyphFont::GlyphFont(const FontDescriptor& descriptor, FontCache& cache) : cache_(&cache), descriptor_(descriptor) {
     std::memset(quick_, kNoSlot, sizeof quick_);
-    face_ = spec_.bold ? cache.boldFace() : cache.regularFace();
+    face_ = descriptor_.bold ? cache.boldFace() : cache.regularFace();
 
     // Errors are not reported: a face that refuses this size keeps its
     // previous metrics, and its glyphs render as they can.
-    FT_Set_Pixel_Sizes(face_, 0, spec_.pixelSize);
+    FT_Set_Pixel_Sizes(face_, 0, descriptor_.pixelSize);
     const FT_Size_Metrics& size = face_->size->metrics;
     metrics_.lineHeight = static_cast<std::int16_t>(size.height >> 6);
     metrics_.descender = static_cast<std::int16_t>(size.descender >> 6);
@@ -183,12 +183,12 @@ Glyph* GlyphFont::glyph(char16_t code, std::int32_t /*charIndex*/) {
 Glyph* GlyphFont::renderGlyph(char16_t code) {
     auto* made = new Glyph{};
     made->code = code;
-    const bool mono = spec_.antialias == 0;
+    const bool mono = descriptor_.antialias == 0;
     made->plain = GlyphBitmap::create(mono);
     made->outline = GlyphBitmap::create(mono);
 
     // The faces are shared by every font of the cache: set this size again.
-    FT_Set_Pixel_Sizes(face_, 0, spec_.pixelSize);
+    FT_Set_Pixel_Sizes(face_, 0, descriptor_.pixelSize);
     const FT_UInt index = FT_Get_Char_Index(face_, code);
     FT_Error error = FT_Load_Glyph(face_, index, mono ? FT_LOAD_MONOCHROME : FT_LOAD_DEFAULT);
     FT_GlyphSlot slot = face_->glyph;
@@ -210,11 +210,11 @@ Glyph* GlyphFont::renderGlyph(char16_t code) {
         made->advance = static_cast<std::int32_t>(slot->advance.x >> 6);
     }
 
-    const FT_Pos strength = spec_.outlineWidth > 1 ? 256 : 128;
+    const FT_Pos strength = descriptor_.outlineWidth > 1 ? 256 : 128;
     if (FT_GlyphSlot_Own_Bitmap(slot) == 0 &&
         FT_Bitmap_Embolden(library, &slot->bitmap, strength, strength) == 0)
         copyBitmap(library, slot->bitmap, *made->outline);
-    const auto shift = static_cast<std::int32_t>(spec_.outlineWidth);
+    const auto shift = static_cast<std::int32_t>(descriptor_.outlineWidth);
     made->outline->left = made->plain->left - shift;
     made->outline->top = made->plain->top - shift;
     return made;

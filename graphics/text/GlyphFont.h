@@ -12,10 +12,10 @@ class FontCache;
 
 class GlyphFont final : public Font {
 public:
-    GlyphFont(const FontSpec& spec, FontCache& cache);
+    GlyphFont(const FontDescriptor& descriptor, FontCache& cache);
     ~GlyphFont() override;
     const FontMetrics* metrics() override { return &metrics_; }
-    const FontSpec* spec() override { return &spec_; }
+    const FontDescriptor* descriptor() override { return &descriptor_; }
     Glyph* glyph(char16_t code, std::int32_t charIndex) override;  // charIndex ignored
     FontCache& cache() const { return *cache_; }
     std::uint32_t glyphCount() const { return glyphs_.count(); }           // tests
@@ -25,7 +25,7 @@ private:
     std::int32_t search(char16_t code) const;  // bisection: first, last, then halves; -1
     FontMetrics metrics_{};
     FontCache* cache_;
-    FontSpec spec_;
+    FontDescriptor descriptor_;
     FT_FaceRec_* face_ = nullptr;
     os::PtrArray<Glyph> glyphs_{false};  // sorted by code, not owning (released by hand)
     std::uint8_t quick_[256];

@@ -24,14 +24,14 @@ std::unique_ptr<FontCache> dejaVuCache() {
     return std::make_unique<FontCache>(regular.release(), bold.release());
 }
 
-FontSpec specOf(std::uint32_t size, std::uint8_t bold = 0, std::uint8_t antialias = 1,
+FontDescriptor fontOf(std::uint32_t size, std::uint8_t bold = 0, std::uint8_t antialias = 1,
                 std::uint32_t outline = 1) {
-    FontSpec spec;
-    spec.pixelSize = size;
-    spec.bold = bold;
-    spec.antialias = antialias;
-    spec.outlineWidth = outline;
-    return spec;
+    FontDescriptor descriptor;
+    descriptor.pixelSize = size;
+    descriptor.bold = bold;
+    descriptor.antialias = antialias;
+    descriptor.outlineWidth = outline;
+    return descriptor;
 }
 
 // FreeType itself over the same file: the judge of what a font should hold.
@@ -86,7 +86,7 @@ TEST(GlyphFont, MetricsAndGlyphsMatchFreeTypeForEachFaceAndSize) {
         SCOPED_TRACE(::testing::Message() << "bold " << int(c.bold) << " size " << c.size);
         Judge judge(c.bold ? testing::dejaVuSansBoldPath() : testing::dejaVuSansPath(), c.size);
         ASSERT_TRUE(judge.ok());
-        GlyphFont* font = cache->get(specOf(c.size, c.bold));
+        GlyphFont* font = cache->get(fontOf(c.size, c.bold));
         EXPECT_EQ(&font->cache(), cache.get());
 
         const FT_Face face = judge.face();
@@ -128,15 +128,15 @@ TEST(GlyphFont, MetricsAndGlyphsMatchFreeTypeForEachFaceAndSize) {
         }
     }
     // Regular and bold of one size are two fonts with different ink.
-    Glyph* regular = cache->get(specOf(20, 0))->glyph(u'H', 0);
-    Glyph* bold = cache->get(specOf(20, 1))->glyph(u'H', 0);
+    Glyph* regular = cache->get(fontOf(20, 0))->glyph(u'H', 0);
+    Glyph* bold = cache->get(fontOf(20, 1))->glyph(u'H', 0);
     EXPECT_GT(bold->advance, regular->advance);
 }
 
 TEST(GlyphFont, SpaceSubstitutesAndZeroMetricCodes) {
     auto cache = dejaVuCache();
     ASSERT_TRUE(cache);
-    GlyphFont* font = cache->get(specOf(16));
+    GlyphFont* font = cache->get(fontOf(16));
     Glyph* space = font->glyph(u' ', 0);
     EXPECT_GT(space->advance, 0);
     const std::uint32_t count = font->glyphCount();
@@ -168,7 +168,7 @@ TEST(GlyphFont, SpaceSubstitutesAndZeroMetricCodes) {
 TEST(GlyphFont, QuickSlotsCollideAndPosition255IsFoundBySearchOnly) {
     auto cache = dejaVuCache();
     ASSERT_TRUE(cache);
-    GlyphFont* font = cache->get(specOf(12));
+    GlyphFont* font = cache->get(fontOf(12));
     // U+0041 and U+0141 share slot 0x41.
     Glyph* a = font->glyph(u'A', 0);
     Glyph* l = font->glyph(u'\u0141', 0);
@@ -212,7 +212,7 @@ TEST(GlyphFont, OutlineGrowsByTwoOrFourPixelsAroundThePlainGlyph) {
     for (const Case& c : {Case{1, 2, 1}, Case{2, 4, 1}, Case{3, 4, 1}, Case{1, 2, 0},
                           Case{2, 4, 0}}) {
         SCOPED_TRACE(::testing::Message() << "outline " << c.outline << " aa " << int(c.antialias));
-        GlyphFont font(specOf(18, 0, c.antialias, c.outline), *cache);
+        GlyphFont font(fontOf(18, 0, c.antialias, c.outline), *cache);
         for (char16_t code : {u'O', u'l', u'.'}) {
             Glyph* g = font.glyph(code, 0);
             ASSERT_NE(g->outline, nullptr);
@@ -236,7 +236,7 @@ TEST(GlyphFont, OutlineGrowsByTwoOrFourPixelsAroundThePlainGlyph) {
 TEST(GlyphFont, MonoFontKeepsFreeTypesOneBitRowsPackedBackToBack) {
     auto cache = dejaVuCache();
     ASSERT_TRUE(cache);
-    GlyphFont font(specOf(15, 0, 0), *cache);
+    GlyphFont font(fontOf(15, 0, 0), *cache);
     Judge judge(testing::dejaVuSansPath(), 15);
     ASSERT_TRUE(judge.ok());
     // Widths on both sides of a byte boundary.
@@ -259,8 +259,8 @@ TEST(GlyphFont, MonoFontKeepsFreeTypesOneBitRowsPackedBackToBack) {
 TEST(GlyphFont, FontsOfOneCacheShareFacesAndStillKeepTheirOwnSize) {
     auto shared = dejaVuCache();
     ASSERT_TRUE(shared);
-    GlyphFont* small = shared->get(specOf(11));
-    GlyphFont* large = shared->get(specOf(31));
+    GlyphFont* small = shared->get(fontOf(11));
+    GlyphFont* large = shared->get(fontOf(31));
     const std::u16string text = u"Hamburg \u0141\u00F3d\u017A";
     std::vector<Glyph*> smallGlyphs, largeGlyphs;
     for (char16_t c : text) {
@@ -270,7 +270,7 @@ TEST(GlyphFont, FontsOfOneCacheShareFacesAndStillKeepTheirOwnSize) {
     for (int size : {11, 31}) {
         auto fresh = dejaVuCache();
         ASSERT_TRUE(fresh);
-        GlyphFont* alone = fresh->get(specOf(static_cast<std::uint32_t>(size)));
+        GlyphFont* alone = fresh->get(fontOf(static_cast<std::uint32_t>(size)));
         const auto& mine = size == 11 ? smallGlyphs : largeGlyphs;
         for (std::size_t i = 0; i < text.size(); ++i) {
             SCOPED_TRACE(::testing::Message() << "size " << size << " char " << i);

@@ -28,7 +28,7 @@ public:
     void setIndexOffset(std::int32_t offset) { indexOffset_ = offset; }
     std::int32_t indexOffset() const { return indexOffset_; }
     const FontMetrics* metrics() override;
-    const FontSpec* spec() override;
+    const FontDescriptor* descriptor() override;
     Glyph* glyph(char16_t code, std::int32_t charIndex) override;
 private:
     Font* metricsFont();

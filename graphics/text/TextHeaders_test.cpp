@@ -37,10 +37,10 @@ static_assert(offsetof(FontMetrics, capHeight) == 10);
 static_assert(offsetof(FontMetrics, underlinePosition) == 12);
 static_assert(offsetof(FontMetrics, underlineThickness) == 14);
 
-static_assert(std::is_same_v<decltype(FontSpec::pixelSize), std::uint32_t>);
-static_assert(std::is_same_v<decltype(FontSpec::bold), std::uint8_t>);
-static_assert(std::is_same_v<decltype(FontSpec::antialias), std::uint8_t>);
-static_assert(std::is_same_v<decltype(FontSpec::outlineWidth), std::uint32_t>);
+static_assert(std::is_same_v<decltype(FontDescriptor::pixelSize), std::uint32_t>);
+static_assert(std::is_same_v<decltype(FontDescriptor::bold), std::uint8_t>);
+static_assert(std::is_same_v<decltype(FontDescriptor::antialias), std::uint8_t>);
+static_assert(std::is_same_v<decltype(FontDescriptor::outlineWidth), std::uint32_t>);
 
 static_assert(GlyphBitmap::kNodeBytes == 48);
 static_assert(Glyph::kRotationSteps == 22);

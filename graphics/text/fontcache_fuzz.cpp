@@ -33,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     volatile std::uint32_t sink = 0;
     for (std::uint8_t bold : {0, 1}) {
         for (std::uint8_t antialias : {1, 0}) {
-            graphics::FontSpec spec;
-            spec.pixelSize = 14u + 9u * bold;
-            spec.bold = bold;
-            spec.antialias = antialias;
-            spec.outlineWidth = 1u + antialias;
-            graphics::GlyphFont font(spec, *cache);
+            graphics::FontDescriptor descriptor;
+            descriptor.pixelSize = 14u + 9u * bold;
+            descriptor.bold = bold;
+            descriptor.antialias = antialias;
+            descriptor.outlineWidth = 1u + antialias;
+            graphics::GlyphFont font(descriptor, *cache);
             for (char16_t c : {u'A', u'g', u' ', u'\u00AD', u'\u0141', u'\xE000'}) {
                 graphics::Glyph* glyph = font.glyph(c, 0);
                 sink = sink + touch(glyph->plain) + touch(glyph->outline);
