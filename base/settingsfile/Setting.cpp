@@ -288,89 +288,164 @@ void FixedSetting::toText(String&) {}
 
 void FixedSetting::fromText(const String&) {}
 
+// --- Settings whose value is read under the lock --------------------------------
+//
+// Texts, paths and byte blocks cannot be read atomically: every read takes
+// the value lock shared, every change takes it exclusively, and neither is
+// held while the storage or the registry is called.  Ops names the storage's
+// operations of the kind.
+
+namespace {
+
+struct StringOps {
+    static bool read(SettingsStorage& s, const String& key, String& v) { return s.readString(key, v); }
+    static bool parse(SettingsStorage& s, const String& key, String& v, const String& text) {
+        return s.parseString(key, v, text);
+    }
+    static void store(SettingsStorage& s, const String& key, const String& v) { s.storeString(key, v); }
+    static void write(SettingsStorage& s, const String& key, const String& v, String& line) {
+        s.writeString(key, v, line);
+    }
+    static void writeDefault(SettingsStorage& s, const String& key, const String& v, String& line) {
+        s.writeDefaultString(key, v, line);
+    }
+};
+
+struct PathOps {
+    static bool read(SettingsStorage& s, const String& key, Path& v) { return s.readPath(key, v); }
+    static bool parse(SettingsStorage& s, const String& key, Path& v, const String& text) {
+        return s.parsePath(key, v, text);
+    }
+    static void store(SettingsStorage& s, const String& key, const Path& v) { s.storePath(key, v); }
+    static void write(SettingsStorage& s, const String& key, const Path& v, String& line) { s.writePath(key, v, line); }
+    static void writeDefault(SettingsStorage& s, const String& key, const Path& v, String& line) {
+        s.writeDefaultPath(key, v, line);
+    }
+};
+
+struct BinaryOps {
+    static bool read(SettingsStorage& s, const String& key, ByteBuffer& v) { return s.readBinary(key, v); }
+    static bool parse(SettingsStorage& s, const String& key, ByteBuffer& v, const String& text) {
+        return s.parseBinary(key, v, text);
+    }
+    static void store(SettingsStorage& s, const String& key, const ByteBuffer& v) { s.storeBinary(key, v); }
+    static void write(SettingsStorage& s, const String& key, const ByteBuffer& v, String& line) {
+        s.writeBinary(key, v, line);
+    }
+    static void writeDefault(SettingsStorage& s, const String& key, const ByteBuffer& v, String& line) {
+        s.writeDefaultBinary(key, v, line);
+    }
+};
+
+}  // namespace
+
+struct LockedValues {
+    template <class Ops, class V>
+    static V get(Setting& self, V& value, const V& fallback) {
+        if (self.isLoaded()) {
+            ReadLock lock(self.valueLock());
+            return value;
+        }
+        SettingsStorage* s = self.storage();
+        if (!s) return fallback;
+        V stored;
+        const bool found = Ops::read(*s, self.key(), stored);
+        WriteLock lock(self.valueLock());
+        // Loaded meanwhile: the read itself hands a stored entry to loadLine,
+        // and another thread may have set a value.
+        if (!self.isLoaded()) {
+            value = found ? stored : fallback;
+            self.markLoaded();
+        }
+        return value;
+    }
+
+    template <class Ops, class V>
+    static bool loadStored(Setting& self, V& value) {
+        if (self.isLoaded()) return true;
+        SettingsStorage* s = self.storage();
+        V stored;
+        if (!s || !Ops::read(*s, self.key(), stored)) return false;
+        WriteLock lock(self.valueLock());
+        if (!self.isLoaded()) {
+            value = stored;
+            self.markLoaded();
+        }
+        return true;
+    }
+
+    template <class Ops, class V>
+    static void set(Setting& self, V& value, const V& w) {
+        {
+            ReadLock lock(self.valueLock());
+            if (self.isLoaded() && value.equals(w)) return;
+        }
+        {
+            WriteLock lock(self.valueLock());
+            value = w;
+            self.markChanged();
+        }
+        if (SettingsStorage* s = self.storageForChange()) {
+            Ops::store(*s, self.key(), w);
+            self.setModified(false);
+        }
+        self.changed();
+    }
+
+    template <class Ops, class V>
+    static bool loadLine(Setting& self, V& value, SettingsStorage& storage, const String& text) {
+        V w;
+        if (!Ops::parse(storage, self.key(), w, text)) return false;
+        bool same = false;
+        {
+            WriteLock lock(self.valueLock());
+            same = value.equals(w);
+            value = w;
+            self.markLoaded();
+        }
+        if (!same) self.changed();
+        return true;
+    }
+
+    template <class Ops, class V>
+    static bool save(Setting& self, const V& value, const V& defaultValue, SettingsStorage& storage, String& line,
+                     bool force) {
+        V v;
+        {
+            ReadLock lock(self.valueLock());
+            v = value;
+        }
+        if (v.equals(defaultValue)) {
+            if (!force) return true;
+            Ops::writeDefault(storage, self.key(), v, line);
+        } else {
+            Ops::write(storage, self.key(), v, line);
+        }
+        self.setModified(false);
+        return true;
+    }
+};
+
 // --- StringSetting ------------------------------------------------------------
 
 StringSetting::StringSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue,
                              bool deferredSave)
     : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
-String StringSetting::get(const String& fallback) {
-    if (isLoaded()) {
-        ReadLock lock(valueLock());
-        return value_;
-    }
-    SettingsStorage* s = storage();
-    if (!s) return fallback;
-    String stored;
-    const bool found = s->readString(key(), stored);
-    WriteLock lock(valueLock());
-    if (!isLoaded()) {
-        value_ = found ? stored : fallback;
-        markLoaded();
-    }
-    return value_;
-}
+String StringSetting::get(const String& fallback) { return LockedValues::get<StringOps>(*this, value_, fallback); }
 
 String StringSetting::get() { return get(default_); }
 
-bool StringSetting::loadStored() {
-    if (isLoaded()) return true;
-    SettingsStorage* s = storage();
-    String stored;
-    if (!s || !s->readString(key(), stored)) return false;
-    WriteLock lock(valueLock());
-    if (!isLoaded()) {
-        value_ = stored;
-        markLoaded();
-    }
-    return true;
-}
+bool StringSetting::loadStored() { return LockedValues::loadStored<StringOps>(*this, value_); }
 
-void StringSetting::set(const String& value) {
-    {
-        ReadLock lock(valueLock());
-        if (isLoaded() && value_.equals(value)) return;
-    }
-    {
-        WriteLock lock(valueLock());
-        value_ = value;
-        markChanged();
-    }
-    if (SettingsStorage* s = storageForChange()) {
-        s->storeString(key(), value);
-        setModified(false);
-    }
-    changed();
-}
+void StringSetting::set(const String& value) { LockedValues::set<StringOps>(*this, value_, value); }
 
 bool StringSetting::loadLine(SettingsStorage& storage, const String& text) {
-    String w;
-    if (!storage.parseString(key(), w, text)) return false;
-    bool same = false;
-    {
-        WriteLock lock(valueLock());
-        same = value_.equals(w);
-        value_ = w;
-        markLoaded();
-    }
-    if (!same) changed();
-    return true;
+    return LockedValues::loadLine<StringOps>(*this, value_, storage, text);
 }
 
 bool StringSetting::save(SettingsStorage& storage, String& line, bool force) {
-    String v;
-    {
-        ReadLock lock(valueLock());
-        v = value_;
-    }
-    if (v.equals(default_)) {
-        if (!force) return true;
-        storage.writeDefaultString(key(), v, line);
-    } else {
-        storage.writeString(key(), v, line);
-    }
-    setModified(false);
-    return true;
+    return LockedValues::save<StringOps>(*this, value_, default_, storage, line, force);
 }
 
 void StringSetting::reset() { set(default_); }
@@ -385,70 +460,18 @@ PathSetting::PathSetting(SettingsRegistry& registry, const char16_t* key, const 
                          bool deferredSave)
     : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
-Path PathSetting::get(const Path& fallback) {
-    if (isLoaded()) {
-        ReadLock lock(valueLock());
-        return value_;
-    }
-    SettingsStorage* s = storage();
-    if (!s) return fallback;
-    Path stored;
-    const bool found = s->readPath(key(), stored);
-    WriteLock lock(valueLock());
-    if (!isLoaded()) {
-        value_ = found ? stored : fallback;
-        markLoaded();
-    }
-    return value_;
-}
+Path PathSetting::get(const Path& fallback) { return LockedValues::get<PathOps>(*this, value_, fallback); }
 
 Path PathSetting::get() { return get(default_); }
 
-void PathSetting::set(const Path& value) {
-    {
-        ReadLock lock(valueLock());
-        if (isLoaded() && value_.equals(value)) return;
-    }
-    {
-        WriteLock lock(valueLock());
-        value_ = value;
-        markChanged();
-    }
-    if (SettingsStorage* s = storageForChange()) {
-        s->storePath(key(), value);
-        setModified(false);
-    }
-    changed();
-}
+void PathSetting::set(const Path& value) { LockedValues::set<PathOps>(*this, value_, value); }
 
 bool PathSetting::loadLine(SettingsStorage& storage, const String& text) {
-    Path w;
-    if (!storage.parsePath(key(), w, text)) return false;
-    bool same = false;
-    {
-        WriteLock lock(valueLock());
-        same = value_.equals(w);
-        value_ = w;
-        markLoaded();
-    }
-    if (!same) changed();
-    return true;
+    return LockedValues::loadLine<PathOps>(*this, value_, storage, text);
 }
 
 bool PathSetting::save(SettingsStorage& storage, String& line, bool force) {
-    Path v;
-    {
-        ReadLock lock(valueLock());
-        v = value_;
-    }
-    if (v.equals(default_)) {
-        if (!force) return true;
-        storage.writeDefaultPath(key(), v, line);
-    } else {
-        storage.writePath(key(), v, line);
-    }
-    setModified(false);
-    return true;
+    return LockedValues::save<PathOps>(*this, value_, default_, storage, line, force);
 }
 
 void PathSetting::reset() { set(default_); }
@@ -463,69 +486,19 @@ BinarySetting::BinarySetting(SettingsRegistry& registry, const char16_t* key, bo
     : Setting(registry, key, deferredSave) {}
 
 ByteBuffer BinarySetting::get(const ByteBuffer& fallback) {
-    if (isLoaded()) {
-        ReadLock lock(valueLock());
-        return value_;
-    }
-    SettingsStorage* s = storage();
-    if (!s) return fallback;
-    ByteBuffer stored;
-    const bool found = s->readBinary(key(), stored);
-    WriteLock lock(valueLock());
-    if (!isLoaded()) {
-        value_ = found ? stored : fallback;
-        markLoaded();
-    }
-    return value_;
+    return LockedValues::get<BinaryOps>(*this, value_, fallback);
 }
 
 ByteBuffer BinarySetting::get() { return get(ByteBuffer()); }
 
-void BinarySetting::set(const ByteBuffer& value) {
-    {
-        ReadLock lock(valueLock());
-        if (isLoaded() && value_.equals(value)) return;
-    }
-    {
-        WriteLock lock(valueLock());
-        value_ = value;
-        markChanged();
-    }
-    if (SettingsStorage* s = storageForChange()) {
-        s->storeBinary(key(), value);
-        setModified(false);
-    }
-    changed();
-}
+void BinarySetting::set(const ByteBuffer& value) { LockedValues::set<BinaryOps>(*this, value_, value); }
 
 bool BinarySetting::loadLine(SettingsStorage& storage, const String& text) {
-    ByteBuffer w;
-    if (!storage.parseBinary(key(), w, text)) return false;
-    bool same = false;
-    {
-        WriteLock lock(valueLock());
-        same = value_.equals(w);
-        value_ = w;
-        markLoaded();
-    }
-    if (!same) changed();
-    return true;
+    return LockedValues::loadLine<BinaryOps>(*this, value_, storage, text);
 }
 
 bool BinarySetting::save(SettingsStorage& storage, String& line, bool force) {
-    ByteBuffer v;
-    {
-        ReadLock lock(valueLock());
-        v = value_;
-    }
-    if (v.size() == 0) {
-        if (!force) return true;
-        storage.writeDefaultBinary(key(), v, line);
-    } else {
-        storage.writeBinary(key(), v, line);
-    }
-    setModified(false);
-    return true;
+    return LockedValues::save<BinaryOps>(*this, value_, ByteBuffer(), storage, line, force);
 }
 
 void BinarySetting::reset() { set(ByteBuffer()); }

@@ -121,6 +121,8 @@ protected:
 
 private:
     friend class SettingsRegistry;
+    // The shared steps of the kinds whose value is read under the lock.
+    friend struct LockedValues;
     SettingsRegistry* registry_;
     String key_;
     std::atomic<std::uint8_t> modified_{0};
