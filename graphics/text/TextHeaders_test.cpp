@@ -122,5 +122,45 @@ TEST(TextTypes, StyleRunsEqualOnlyInPlaceAndValue) {
     EXPECT_EQ(reinterpret_cast<int*>(withPointer.value), &anything);
 }
 
+TEST(TextTypes, StyleRunsSortByStartThenEndThenValue) {
+    struct Case { StyleRun a, b; int expected; };
+    const Case cases[] = {
+        {{9, 1, 4}, {1, 2, 3}, -1},  // start decides before end and value
+        {{1, 2, 3}, {9, 1, 4}, 1},
+        {{9, 1, 3}, {1, 1, 4}, -1},  // then end
+        {{1, 1, 4}, {2, 1, 4}, -1},  // then value, so only equal runs compare 0
+        {{5, 1, 4}, {5, 1, 4}, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StyleRun::compare(c.a, c.b), c.expected) << c.a.start << "," << c.a.end;
+    }
+}
+
+TEST(TextTypes, RangesOfStringsAndTerminatedTexts) {
+    const os::String text(u"abc");
+    const TextRange whole(text);
+    EXPECT_EQ(whole.begin, text.c_str());
+    EXPECT_EQ(whole.length(), 3);
+    const os::String empty;
+    EXPECT_TRUE(TextRange(empty).isEmpty());
+
+    const char16_t units[] = u"ab\0cd";
+    const TextRange upToZero = TextRange::terminated(units);
+    EXPECT_EQ(upToZero.begin, units);
+    EXPECT_EQ(upToZero.end, units + 2);
+    EXPECT_TRUE(TextRange::terminated(nullptr).isEmpty());
+
+    struct Case { const char* name; TextRange a, b; bool inside; };
+    const Case cases[] = {
+        {"same", {units, units + 2}, {units, units + 2}, true},
+        {"tail", {units + 1, units + 2}, {units, units + 2}, true},
+        {"past the end", {units + 1, units + 3}, {units, units + 2}, false},
+        {"before the start", {units, units + 1}, {units + 1, units + 2}, false},
+        {"empty inside anything", {}, {units, units + 1}, true},
+        {"nothing inside empty", {units, units + 1}, {}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TextRange::within(c.a, c.b), c.inside) << c.name;
+}
+
 }  // namespace
 }  // namespace graphics
