@@ -41,8 +41,15 @@ TEST(LookPng, SavesTheDrawnPixelsOfEveryFormat) {
         const std::vector<std::uint8_t> rgb = readRgb(path, width, height);
         ASSERT_EQ(width, 3u);
         ASSERT_EQ(height, 2u);
-        const std::vector<std::uint8_t> expected = {255, 255, 255, 255, 0, 0, 255, 255, 255,
-                                                    255, 255, 255, 255, 255, 255, 0, 0, 255};
+        std::vector<std::uint8_t> expected;
+        const Color white = 0xFFFFFFFFu;
+        for (const Color drawn : {white, color::make(255, 0, 0), white, white, white, color::make(0, 0, 255)}) {
+            // As the format stores it: a 16-bit format loses the low bits.
+            const Color kept = color::fromNative(c.format, color::toNative(c.format, drawn));
+            expected.insert(expected.end(), {static_cast<std::uint8_t>(color::red(kept)),
+                                             static_cast<std::uint8_t>(color::green(kept)),
+                                             static_cast<std::uint8_t>(color::blue(kept))});
+        }
         EXPECT_EQ(rgb, expected) << c.name;
     }
     ::unsetenv("ORVALIS_LOOK_DIR");
