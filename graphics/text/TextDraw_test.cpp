@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -566,6 +567,152 @@ TEST(TextAt, CanvasFormsDrawWhatThePenFormsDraw) {
     EXPECT_NE(inkBounds(viaCanvas), Rect(0, 0, 0, 0));
 }
 
+// --- Along a segment ---------------------------------------------------------
+
+constexpr std::int32_t kOne = 0x10000;  // one pixel in 16.16
+
+Point fixedPoint(std::int32_t x, std::int32_t y) { return {x * kOne, y * kOne}; }
+
+TEST(TextAlongLine, StopsBeforeTheGlyphThatWouldPassTheEnd) {
+    FakeFont font;
+    struct Case {
+        const char* name;
+        bool overflow;
+        std::int32_t count;
+        std::int32_t drawn;
+    };
+    const Case cases[] = {
+        {"fits", false, -1, 3},          // 35 pixels hold three advances of 10
+        {"overflow", true, -1, 6},       // all of them, past the end
+        {"countFirst", true, 2, 2},      // the count ends it before the text does
+        {"terminator", true, 9, 6},      // and the terminator before the count
+    };
+    for (const Case& c : cases) {
+        Painter painter = white();
+        TextPen pen{0, &painter, 0, 0};
+        std::int32_t drawn = -1;
+        const Point end = drawTextAlongLine(font, pen, u"abcdef", c.count, &drawn,
+                                            fixedPoint(10, 20), fixedPoint(45, 20), kRed, 0,
+                                            false, c.overflow);
+        EXPECT_EQ(drawn, c.drawn) << c.name;
+        // The fraction along the segment is cut to 1/65536, which leaves
+        // each point a hair short of the exact one.
+        EXPECT_NEAR(end.x, (10 + 10 * c.drawn) * kOne, 64) << c.name;
+        EXPECT_EQ(end.y, 20 * kOne) << c.name;
+        ASSERT_EQ(font.origins.size(), static_cast<std::uint32_t>(c.drawn)) << c.name;
+        Painter expected = white();
+        TextPen reference{kRed, &expected, 0, 0};
+        for (std::int32_t i = 0; i < c.drawn; ++i) {
+            const Point origin = font.origins[static_cast<std::uint32_t>(i)];
+            EXPECT_NEAR(origin.x, (10 + 10 * i) * kOne, 64) << c.name << i;
+            EXPECT_EQ(origin.y, 20 * kOne) << c.name << i;
+            drawGlyph(reference, *font.glyph(u"abcdef"[i], i), origin, false, true);
+        }
+        testing::saveForLooking(painter, std::string("TextAlongLine-") + c.name);
+        EXPECT_EQ(testing::pixelsOf(painter), testing::pixelsOf(expected)) << c.name;
+    }
+}
+
+TEST(TextAlongLine, TurnsTheGlyphsToTheSegmentAndLeavesThePenLevel) {
+    FakeFont font;
+    struct Case {
+        const char* name;
+        Point start;
+        Point end;
+        std::int32_t angle;
+    };
+    const Case cases[] = {
+        {"rising", fixedPoint(20, 60), fixedPoint(80, 0), 45},
+        {"falling", fixedPoint(20, 0), fixedPoint(80, 60), -45},
+        {"down", fixedPoint(40, 2), fixedPoint(40, 58), -90},
+        {"leftwards", fixedPoint(100, 30), fixedPoint(10, 30), 180},
+    };
+    for (const Case& c : cases) {
+        Painter painter = white(120, 64);
+        TextPen pen{0, &painter, 0, 0};
+        std::int32_t drawn = 0;
+        const Point end = drawTextAlongLine(font, pen, u"Road", 4, &drawn, c.start, c.end, kRed,
+                                            kBlue, true, false);
+        testing::saveForLooking(painter, std::string("TextAlongLine-") + c.name);
+        EXPECT_EQ(drawn, 4) << c.name;
+        EXPECT_EQ(pen.rotationStep, 0) << c.name;
+        EXPECT_EQ(pen.flipped, 0) << c.name;
+
+        // The same glyphs, turned by the segment's angle, outlines first.
+        TextPen turned{0, nullptr, 0, 0};
+        turned.setAngle(c.angle);
+        Painter expected = white(120, 64);
+        turned.painter = &expected;
+        ASSERT_EQ(font.origins.size(), 4u);
+        for (bool outline : {true, false}) {
+            turned.colour = outline ? kBlue : kRed;
+            for (std::uint32_t i = 0; i < 4; ++i) {
+                drawGlyph(turned, *font.glyph(u"Road"[i], static_cast<std::int32_t>(i)),
+                          font.origins[i], outline, true);
+            }
+        }
+        EXPECT_EQ(testing::pixelsOf(painter), testing::pixelsOf(expected)) << c.name;
+        EXPECT_NE(inkBounds(painter), Rect(0, 0, 0, 0)) << c.name;
+
+        // Each origin is one advance further along the segment, to within
+        // 1/256 pixel (the length is a rounded one); the end point is where
+        // a fifth glyph would go.
+        const double dx = c.end.x - c.start.x;
+        const double dy = c.end.y - c.start.y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        for (std::uint32_t i = 0; i <= 4; ++i) {
+            const Point p = i < 4 ? font.origins[i] : end;
+            EXPECT_NEAR(p.x, c.start.x + dx * (10.0 * kOne * i) / length, 256.0) << c.name << i;
+            EXPECT_NEAR(p.y, c.start.y + dy * (10.0 * kOne * i) / length, 256.0) << c.name << i;
+        }
+    }
+}
+
+TEST(TextAlongLine, NothingToDrawGivesNoEndPoint) {
+    FakeFont font;
+    Painter painter = white();
+    TextPen pen{0, &painter, 0, 0};
+    std::int32_t drawn = 7;
+    const Point none{-1, -1};
+    EXPECT_EQ(drawTextAlongLine(font, pen, nullptr, 3, &drawn, fixedPoint(0, 0),
+                                fixedPoint(40, 0), kRed, 0, false, true),
+              none);
+    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(drawTextAlongLine(font, pen, u"", -1, &drawn, fixedPoint(0, 0), fixedPoint(40, 0),
+                                kRed, 0, false, true),
+              none);
+    EXPECT_EQ(drawTextAlongLine(font, pen, u"ab", 0, &drawn, fixedPoint(0, 0), fixedPoint(40, 0),
+                                kRed, 0, false, true),
+              none);
+    EXPECT_EQ(drawTextAlongLine(font, pen, u"ab", 2, &drawn, fixedPoint(5, 5), fixedPoint(5, 5),
+                                kRed, 0, false, true),
+              none);
+    // A segment whose ends are more than 32,767 pixels apart is no label's.
+    EXPECT_EQ(drawTextAlongLine(font, pen, u"ab", 2, &drawn, fixedPoint(-20000, 5),
+                                fixedPoint(20000, 5), kRed, 0, false, true),
+              none);
+    EXPECT_EQ(inkBounds(painter), Rect(0, 0, 0, 0));
+
+    // A segment shorter than the first glyph draws nothing and ends where it
+    // started.
+    EXPECT_EQ(drawTextAlongLine(font, pen, u"ab", 2, &drawn, fixedPoint(5, 5), fixedPoint(9, 5),
+                                kRed, 0, false, false),
+              fixedPoint(5, 5));
+    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(inkBounds(painter), Rect(0, 0, 0, 0));
+
+    // The fixed-point mask blit leaves out what is not more than a pixel
+    // wide, so one-pixel glyphs vanish along lines, though they count.
+    FakeFont::Shape thin;
+    thin.advance = 3;  // ink one pixel wide
+    FakeFont narrow(thin);
+    const Point end = drawTextAlongLine(narrow, pen, u"iii", 3, &drawn, fixedPoint(5, 20),
+                                        fixedPoint(60, 20), kRed, 0, false, false);
+    EXPECT_NEAR(end.x, 14 * kOne, 64);
+    EXPECT_EQ(drawn, 3);
+    EXPECT_EQ(inkBounds(painter), Rect(0, 0, 0, 0));
+}
+
 // --- Angles ----------------------------------------------------------------
 
 TEST(SegmentTextAngle, ReadingAngleOfASegment) {
@@ -601,7 +748,13 @@ TEST(TextDrawHostile, EveryEntryPointTakesEveryHostileText) {
         drawTextAt(font, pen, text, n, 10, 10, kTextCenter, kRed, kBlue, true, false);
         drawTextAt(font, pen, text, n, 10 << 16, 10 << 16, 0, kRed, 0, false, true);
         drawTextAtPoint(pen, font, text, n, 5, 25, kRed, kBlue, 0);
+        std::int32_t drawn = 0;
+        drawTextAlongLine(font, pen, text, n, &drawn, {2 << 16, 30 << 16}, {60 << 16, 3 << 16},
+                          kRed, kBlue, true, true);
+        drawTextAlongLine(font, pen, text, -1, &drawn, {60 << 16, 3 << 16}, {2 << 16, 30 << 16},
+                          kRed, 0, false, false);
     }
+    EXPECT_EQ(pen.rotationStep, 0);
     EXPECT_EQ(painter.clip, Rect(0, 0, 64, 32));
 }
 
