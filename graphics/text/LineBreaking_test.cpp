@@ -74,7 +74,11 @@ Painter referenceOf(Font& font, const std::vector<std::pair<std::u16string, Rect
 }
 
 void expectSameDrawing(const Painter& drawn, const Painter& reference, const std::string& name) {
-    testing::saveForLooking(drawn, name);
+    std::string file = name;
+    for (char& ch : file) {
+        if (ch == ' ' || ch == ',') ch = '-';
+    }
+    testing::saveForLooking(drawn, file);
     EXPECT_FALSE(testing::changedPixels(reference, kWhite).empty()) << name;
     EXPECT_EQ(testing::pixelsOf(drawn), testing::pixelsOf(reference)) << name;
 }

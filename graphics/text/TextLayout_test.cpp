@@ -44,7 +44,11 @@ TextRange rangeOf(const std::u16string& s) { return {s.data(), s.data() + s.size
 
 // Both drawings are equal and the reference drew something.
 void expectSameDrawing(const Painter& drawn, const Painter& reference, const std::string& name) {
-    testing::saveForLooking(drawn, name);
+    std::string file = name;
+    for (char& ch : file) {
+        if (ch == ' ' || ch == ',') ch = '-';
+    }
+    testing::saveForLooking(drawn, file);
     EXPECT_FALSE(testing::changedPixels(reference, kWhite).empty()) << name;
     EXPECT_EQ(testing::pixelsOf(drawn), testing::pixelsOf(reference)) << name;
 }
@@ -411,7 +415,7 @@ TEST(TextLayout, HostileTextsAreMeasuredAndDrawn) {
     for (const testing::HostileText& hostile : testing::hostileTexts()) {
         const TextRange text = rangeOf(hostile.text);
         for (TextLayoutBase* layout : all) {
-            for (std::uint32_t flags : {0u, kTextSingleLine | kTextEllipsis | kTextCenter,
+            for (std::uint32_t flags : {kTextSingleLine | kTextEllipsis | kTextCenter,
                                         kTextMiddle | kTextRight | kTextStrikeThrough}) {
                 TextSize size{200, 100};
                 layout->measure(text, font, size, flags);

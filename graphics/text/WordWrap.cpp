@@ -100,11 +100,11 @@ bool wrapText(TextPen& pen, Font& font, Rect& rect, const char16_t* begin, const
         }
         const char16_t* stop = std::max(s, wordStop);
 
-        const bool tooWide =
-            widen ? font.measureText(s, static_cast<std::int32_t>(e - s), true).width > width
-                  : widerThan(font, s, stop, width);
+        const std::int32_t wordWidth =
+            widen ? font.measureText(s, static_cast<std::int32_t>(e - s), true).width : 0;
+        const bool tooWide = widen ? wordWidth > width : widerThan(font, s, stop, width);
         if (tooWide && widen) {
-            width = font.measureText(s, static_cast<std::int32_t>(e - s), true).width;
+            width = wordWidth;
             widest = width;
             y += lineHeight;
             s = e;

@@ -143,9 +143,13 @@ TEST(WrapText, HostileTexts) {
     Painter painter = white(200, 100);
     TextPen pen = penOn(painter);
     for (const testing::HostileText& hostile : testing::hostileTexts()) {
-        for (std::uint32_t flags : {0u, std::uint32_t{kTextMeasureOnly}}) {
-            for (bool grow : {false, true}) {
-                const Wrapped w = wrap(font, hostile.text, Rect(0, 0, 200, 100), flags, grow, &pen);
+        // Widening only happens when measuring.
+        struct Mode { std::uint32_t flags; bool grow; };
+        for (const Mode m : {Mode{0, false}, Mode{kTextMeasureOnly, false},
+                             Mode{kTextMeasureOnly, true}}) {
+            {
+                const Wrapped w =
+                    wrap(font, hostile.text, Rect(0, 0, 200, 100), m.flags, m.grow, &pen);
                 if (w.finished) {
                     EXPECT_GE(w.rect.x1, 0) << hostile.name;
                     EXPECT_GE(w.rect.y1, 0) << hostile.name;
