@@ -60,7 +60,18 @@ void TextLayoutEngine::layout() {
     Font& font = *keyFont;
     const char16_t* const begin = keyBegin;
     const char16_t* const end = resolveEnd(keyBegin, keyEnd);
-    o.prefix_ = {};
+    // The prefix widths are kept for this run only.
+    struct PrefixRun {
+        explicit PrefixRun(TextLayout& layout) : layout_(layout) {
+            layout_.prefix_ = {};
+            layout_.prefixActive_ = true;
+        }
+        ~PrefixRun() {
+            layout_.prefix_ = {};
+            layout_.prefixActive_ = false;
+        }
+        TextLayout& layout_;
+    } run(o);
 
     const std::int32_t width = keyWidth;
     const std::int32_t limit = lineLimit;
@@ -223,8 +234,8 @@ void TextLayout::measureLine(Font& font, const char16_t* begin, const char16_t* 
 TextSize TextLayout::measurePrefix(Font& font, const char16_t* begin, const char16_t* end) {
     if (begin == nullptr || end <= begin || begin[0] == 0) return {};
     Prefix& p = prefix_;
-    const bool sameStart = p.font == &font && p.begin == begin && p.end != nullptr &&
-                           p.end <= end;
+    const bool sameStart = prefixActive_ && p.font == &font && p.begin == begin &&
+                           p.end != nullptr && p.end <= end;
     if (!sameStart || end - p.end > 1) {
         // Anything but the next step starts again (still linear in the range).
         p = {};

@@ -319,10 +319,20 @@ TEST(LineBreaking, MakeEllipsized) {
     EXPECT_EQ(std::u16string(none.c_str(), none.length()), u"..");
 }
 
-// The engine measures every prefix of a line; the layout keeps the sum as it
-// grows.  Each prefix must still measure as the font measures it, with the
-// forms that shaping gives the letters.
-TEST(LineBreaking, PrefixWidthsEqualTheFontsMeasure) {
+// The engine measures every prefix of a line; while it lays out, the layout
+// keeps the sum as the prefix grows.  The lines must be those of measuring
+// each prefix whole, with the forms that shaping gives the letters.
+TEST(LineBreaking, GrowingPrefixesBreakAsWholeMeasures) {
+    struct WholeMeasure : TextLayout {
+        void measureLine(Font& font, const char16_t* begin, const char16_t* end, TextSize& size,
+                         std::int32_t lineIndex, std::int32_t maxWidth) override {
+            if (maxLines() == 0 || maxWidth == -1 || lineIndex + 1 < maxLines()) {
+                size = font.measureText(begin, static_cast<std::int32_t>(end - begin), true);
+                return;
+            }
+            TextLayout::measureLine(font, begin, end, size, lineIndex, maxWidth);
+        }
+    };
     FakeFont font;
     // Each form of the letter beh advances differently.
     font.setAdvance(0xFE8F, 3);
@@ -330,28 +340,30 @@ TEST(LineBreaking, PrefixWidthsEqualTheFontsMeasure) {
     font.setAdvance(0xFE91, 7);
     font.setAdvance(0xFE92, 11);
     const std::u16string texts[] = {
-        u"ab cd",
-        u"\u0628\u0628\u0628 \u0628\u0628",
-        u"a\nbc\n\nd\u0628\u0628",
-        u"\nx",
-        std::u16string(u"ab\0cd", 5),
-        u"\u0628\u0628\n\u0628",
+        u"ab cd efgh",
+        u"\u0628\u0628\u0628\u0628 \u0628\u0628\u0628\u0628\u0628\u0628",
+        u"a\nbc\n\nd\u0628\u0628\u0628 \u0628",
+        u"\nx\u0628\u0628",
+        std::u16string(u"ab\0cd ef", 8),
+        u"\u0628\u0628\n\u0628\u0628\u0628\u0628\u0628",
     };
     for (const std::u16string& text : texts) {
+        for (std::int32_t width : {12, 25, 33, 47, 1000}) {
+            TextLayout layout;
+            WholeMeasure reference;
+            TextSize size{width, 100};
+            TextSize expected{width, 100};
+            layout.measure(rangeOf(text), font, size, 0);
+            reference.measure(rangeOf(text), font, expected, 0);
+            EXPECT_EQ(size, expected) << width;
+            EXPECT_EQ(linesOf(layout), linesOf(reference)) << width;
+        }
+        // Outside a layout every range is measured whole.
         TextLayout layout;
-        const auto n = static_cast<std::int32_t>(text.size());
-        for (std::int32_t end = 1; end <= n; ++end) {
+        for (std::int32_t end : {3, 2, 1, 4}) {
             TextSize size;
             layout.measureLine(font, text.data(), text.data() + end, size, 0, 1000);
             EXPECT_EQ(size, font.measureText(text.data(), end, true)) << end;
-        }
-        // Out of order, and from another start.
-        for (std::int32_t end : {n, 2, 1, n}) {
-            TextSize size;
-            layout.measureLine(font, text.data() + 1, text.data() + end, size, 0, 1000);
-            EXPECT_EQ(size, end > 1 ? font.measureText(text.data() + 1, end - 1, true)
-                                    : TextSize{})
-                << end;
         }
     }
 }

@@ -137,6 +137,7 @@ private:
 
     TextLayoutEngine* engine_;
     Prefix prefix_;
+    bool prefixActive_ = false;  // only while the engine lays out: the text cannot change then
 };
 
 class TextLayoutEngine {
