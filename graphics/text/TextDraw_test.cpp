@@ -314,6 +314,7 @@ TEST(TextInBox, BaselineFollowsTheVerticalFlagsAndStaysInsideTheBox) {
         TextPen pen{0, &painter, 0, 0};
         drawTextInBox(font, pen, u"HH", 2, c.box, c.flags, kRed, 0, false, nullptr, 0x10000,
                       nullptr, 0);
+        testing::saveForLooking(painter, std::string("TextInBox-Baseline-") + c.name);
         EXPECT_EQ(inkBounds(painter), Rect(1, c.baseline - 7, 19, c.baseline)) << c.name;
     }
 }
