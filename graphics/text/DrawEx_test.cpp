@@ -77,7 +77,9 @@ protected:
         TextLayout::drawEx(canvas, box, icon, texts, true);
         return box.y1;
     }
-    void draw(Rect box, const TextSize& icon) { TextLayout::drawEx(canvas, box, icon, texts, false); }
+    void draw(Rect box, const TextSize& icon) {
+        TextLayout::drawEx(canvas, box, icon, texts, false);
+    }
 
     testing::ScopedSkin scoped;
     testing::FakeFont mainFont, secondaryFont, thirdFont;
