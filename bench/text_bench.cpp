@@ -418,6 +418,7 @@ void printWorkDone() {
                 static_cast<long long>(inkPixels(ours().painter)),
                 static_cast<long long>(inkPixels(p.surface)),
                 static_cast<long long>(inkPixels(freeType().painter)));
+    std::fflush(stdout);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/collections/Vector.h"
+#include "base/testing/ScopedInterfaceLanguage.h"
 #include "base/text/String.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/FakeSkin.h"
@@ -318,6 +319,29 @@ TEST_F(ValueUnitPairsTest, NoPairsMeasureOnePixel) {
     const Rect out = drawValueUnitPairs(board.pen, Rect(0, 0, 100, 30), none, none, valueFont,
                                         unitFont, kInk, 0, 0, kTextCenter, true);
     EXPECT_EQ(out.x1 - out.x0, 1);
+}
+
+TEST_F(ValueWithUnitTest, RightToLeftInterfaceKeepsTheOrder) {
+    // The value stays left of its unit, and pairs stay in their order.
+    const auto drawBoth = [this](Board& board) {
+        drawValueWithUnit(board.pen, Rect(0, 0, 120, 40), str(u"12"), str(u"km/h"), valueFont,
+                          unitFont, kInk, 0, 0, kTextCenter, true, false);
+        os::Vector<os::String> values, units;
+        values.pushBack(str(u"1"));
+        values.pushBack(str(u"30"));
+        units.pushBack(str(u"h"));
+        units.pushBack(str(u"min"));
+        drawValueUnitPairs(board.pen, Rect(0, 40, 140, 80), values, units, valueFont, unitFont,
+                           kInk, 0, 0, 0, false);
+    };
+    Board leftToRight(140, 80);
+    drawBoth(leftToRight);
+    os::testing::ScopedInterfaceLanguage arabic(1025);
+    Board rightToLeft(140, 80);
+    drawBoth(rightToLeft);
+    testing::saveForLooking(rightToLeft.painter, "ValueWithUnit-RightToLeft");
+    EXPECT_FALSE(testing::changedPixels(rightToLeft.painter, kWhite).empty());
+    EXPECT_EQ(testing::pixelsOf(rightToLeft.painter), testing::pixelsOf(leftToRight.painter));
 }
 
 TEST_F(ValueWithUnitTest, HostileTextsAreMeasuredAndDrawn) {
