@@ -281,14 +281,20 @@ bool TextLayout::isBreakChar(char16_t ch) {
 void TextLayout::findBreak(const char16_t* lineStart, const char16_t*& position) {
     const char16_t* const s = lineStart;
     if (s == nullptr || position == nullptr) return;
-    // The text's end decides whether a next character exists; outside a
-    // layout the zero unit ends the text.
+    // The text's end decides whether a next character exists: the end of the
+    // text being laid out when the position lies in it.  Called from anywhere
+    // else, nothing after the position is read.
+    const char16_t* textEnd = nullptr;
     const TextLayoutEngine& e = *engine_;
-    const bool inKey = e.keyBegin != nullptr && e.keyEnd != nullptr && position >= e.keyBegin &&
-                       position < e.keyEnd;
-    auto hasNext = [&](const char16_t* p) {
-        return inKey ? p + 1 < e.keyEnd : p[1] != 0;
-    };
+    if (e.keyBegin != nullptr && e.keyEnd != nullptr && position >= e.keyBegin &&
+        position < e.keyEnd) {
+        textEnd = e.keyEnd;
+    } else if (callText_.begin != nullptr && callText_.end != nullptr &&
+               position >= callText_.begin && position < callText_.end) {
+        textEnd = callText_.end;
+    }
+    const char16_t* const lastReadable = textEnd != nullptr ? textEnd - 1 : position;
+    auto hasNext = [&](const char16_t* p) { return p < lastReadable; };
     for (const char16_t* p = position; p > s; --p) {
         const char16_t before = p[-1];
         if (isBreakChar(before) || before == u' ') {

@@ -1,7 +1,9 @@
 // The engine's line breaking: line limit and ellipsis, blank lines, the inset
 // box, the syllable break search, text blocks and the incremental measuring.
 // The fake font's letters advance 10 pixels and lines are 12 high.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +148,42 @@ TEST(LineBreaking, FindBreakSearchesSyllablesAndSpaces) {
         layout.findBreak(text.data(), position);
         EXPECT_EQ(position - text.data(), c.expected) << std::string(text.begin(), text.end());
     }
+}
+
+// Ranges need not end in a zero unit: the search reads no further than the
+// end of the text being laid out, and outside a layout not past the position.
+TEST(LineBreaking, FindBreakReadsNothingPastTheText) {
+    auto exact = [](const std::u16string& s) {
+        auto block = std::make_unique<char16_t[]>(s.size());
+        std::copy(s.begin(), s.end(), block.get());
+        return block;
+    };
+    // Outside a layout the character after the position is unknown: the break
+    // "baba|b" would need it, so the search settles one syllable earlier, "ba|bab".
+    const auto alone = exact(u"babab");
+    TextLayout layout;
+    const char16_t* position = alone.get() + 4;
+    layout.findBreak(alone.get(), position);
+    EXPECT_EQ(position - alone.get(), 2);
+
+    // A layout of its own that breaks lines while it is called knows the end.
+    struct Breaking : TextLayout {
+        void layoutAndDraw(TextPen&, Rect& rect, Font&, Color, Color, Color,
+                           const TextRange& text, bool, std::uint32_t) override {
+            const char16_t* at = text.begin + 4;
+            findBreak(text.begin, at);
+            found = static_cast<std::int32_t>(at - text.begin);
+            rect.x1 = rect.x0;
+            rect.y1 = rect.y0;
+        }
+        std::int32_t found = -1;
+    };
+    const auto whole = exact(u"bababa");
+    FakeFont font;
+    Breaking breaking;
+    TextSize size{100, 100};
+    breaking.measure(TextRange(whole.get(), whole.get() + 6), font, size, 0);
+    EXPECT_EQ(breaking.found, 4);
 }
 
 TEST(LineBreaking, TheLastAllowedLineTakesTheRestAndEndsInTwoDots) {

@@ -15,6 +15,7 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/text/ComposedText.h"
 #include "graphics/text/Font.h"
+#include "graphics/text/HighlightTextLayout.h"
 #include "graphics/text/TextDraw.h"
 #include "graphics/text/TextLayout.h"
 #include "graphics/text/WordWrap.h"
@@ -149,6 +150,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     block.separatorBeginsLine = grow ? 1 : 0;
     block.separatorOnly = flipped ? 1 : 0;
     block.drawIn(pen, rect, font, kText, shadow, outline, text, flags);
+
+    HyphenatingTextLayout hyphenating(limit);
+    TextSize hyphenatedSize{width, height};
+    hyphenating.measure(text, font, hyphenatedSize, flags);
+    hyphenating.drawIn(pen, rect, font, kText, shadow, outline, text, flags);
+
+    EditTextLayout edit(kShadow);
+    os::Vector<std::int32_t> lineStarts;
+    edit.lineStarts = &lineStarts;
+    edit.breakSearch = grow ? 1 : 0;
+    edit.setSelection(data[5] % (n + 1), data[6] % (n + 1));
+    TextSize editSize{width, height};
+    edit.measure(text, font, editSize, flags);
+    edit.drawIn(pen, rect, font, kText, shadow, outline, text, flags);
 
     TextLayoutBase base;
     TextSize baseSize{width, height};
