@@ -303,6 +303,44 @@ TEST(TextLayout, ADifferentTextAtTheSameAddressIsLaidOutAgain) {
     EXPECT_EQ(size, (TextSize{20, 36}));
 }
 
+TEST(TextLayout, AGivenEngineIsOwnedAndReplaced) {
+    struct CountingEngine : TextLayoutEngine {
+        CountingEngine(std::int32_t* layouts, bool* deleted)
+            : TextLayoutEngine(nullptr, 0), layouts_(layouts), deleted_(deleted) {}
+        ~CountingEngine() override { *deleted_ = true; }
+        void storeKey(const Rect& rect, Font& font, const TextRange& text) override {
+            ++*layouts_;
+            TextLayoutEngine::storeKey(rect, font, text);
+        }
+        std::int32_t* layouts_;
+        bool* deleted_;
+    };
+    FakeFont font;
+    const std::u16string text = u"aaa bbb ccc";
+    std::int32_t firstLayouts = 0;
+    bool firstDeleted = false;
+    std::int32_t secondLayouts = 0;
+    bool secondDeleted = false;
+    {
+        TextLayout layout(UseEngine{}, new CountingEngine(&firstLayouts, &firstDeleted));
+        EXPECT_EQ(layout.engine().owner, &layout);
+        TextSize size{75, 100};
+        layout.measure(rangeOf(text), font, size, 0);
+        EXPECT_EQ(size, (TextSize{70, 24}));
+        EXPECT_EQ(firstLayouts, 1);
+
+        layout.replaceEngine(new CountingEngine(&secondLayouts, &secondDeleted));
+        EXPECT_TRUE(firstDeleted);
+        EXPECT_EQ(layout.engine().owner, &layout);
+        size = {75, 100};
+        layout.measure(rangeOf(text), font, size, 0);
+        EXPECT_EQ(size, (TextSize{70, 24}));
+        EXPECT_EQ(secondLayouts, 1);
+        EXPECT_FALSE(secondDeleted);
+    }
+    EXPECT_TRUE(secondDeleted);
+}
+
 TEST(TextLayout, AFontWithoutLineHeightDrawsNothing) {
     FakeFont::Shape shape;
     shape.lineHeight = 0;

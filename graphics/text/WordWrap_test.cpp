@@ -172,10 +172,15 @@ TEST(CachedTextLayout, WrapsOnceAndDrawsOnlyTheLinesInTheClip) {
     // Only the position or the height changed: the lines stay.
     layout.drawString(pen, Rect(10, 5, 35, 20), font, kBlack, 0, 0, text, 0);
     EXPECT_EQ(layout.rebuilds, 1u);
-    // Other characters, width, font or flags: wrapped again.
+    // Other characters, also in the same buffer, width, font or flags: wrapped again.
     FakeFont other;
-    layout.drawString(pen, Rect(0, 0, 25, 60), font, kBlack, 0, 0, os::String(u"aa bb cd"), 0);
+    os::String edited(u"aa bb cc");
+    layout.drawString(pen, Rect(0, 0, 25, 60), font, kBlack, 0, 0, edited, 0);
+    EXPECT_EQ(layout.rebuilds, 1u);
+    *edited.charAt(7) = u'd';
+    layout.drawString(pen, Rect(0, 0, 25, 60), font, kBlack, 0, 0, edited, 0);
     EXPECT_EQ(layout.rebuilds, 2u);
+    EXPECT_EQ(textsOf(layout.lines), (std::vector<std::u16string>{u"aa", u"bb", u"cd"}));
     layout.drawString(pen, Rect(0, 0, 35, 60), font, kBlack, 0, 0, os::String(u"aa bb cd"), 0);
     EXPECT_EQ(layout.rebuilds, 3u);
     layout.drawString(pen, Rect(0, 0, 35, 60), other, kBlack, 0, 0, os::String(u"aa bb cd"), 0);
