@@ -105,10 +105,12 @@ void drawExMarkup(Canvas& canvas, Rect& box, const TextSize& iconBox, const Text
     TextSize laidOut{boxWidth, boxHeight};
     mainLayout->measure(mainText, *mainFont, laidOut, alignFlags);
     if (!beside && lowerFits) {
-        // Right above the lower texts.
+        // Right above the lower texts: the rectangle keeps the text's height,
+        // so that no line of it is lost below the moved top.
         std::int32_t b = box.y1 - h3 - gap;
         if (secondaryDrawn) b -= h2 + gap;
         rect.y0 = b - laidOut.height;
+        rect.y1 = b;
     }
     if (laidOut.height > iconBox.height && (hasSecondary || hasThird)) {
         rect = box;
