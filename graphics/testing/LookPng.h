@@ -9,7 +9,7 @@ class Surface;
 
 namespace testing {
 
-// Writes the surface as an RGB PNG named name + ".png" into the folder named by
+// Writes the surface as a PNG named name + ".png" into the folder named by
 // ORVALIS_LOOK_DIR, else into "look" under the working folder (for ctest, the
 // test's build folder).  Returns the path written, or "" when it could not be.
 std::string saveForLooking(const Surface& surface, const std::string& name);

@@ -18,7 +18,7 @@ std::vector<std::uint8_t> readRgb(const std::string& path, std::uint32_t& width,
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
-    image.format = PNG_FORMAT_RGB;
+    image.format = PNG_FORMAT_RGB;  // the alpha byte is not what this test is about
     std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
     if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) return {};
     width = image.width;
