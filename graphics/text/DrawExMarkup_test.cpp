@@ -32,6 +32,7 @@ constexpr Color kBlue = 0xFFFF0000u;
 // "<b>" and "</b>" become the bold spans; every other character is text.
 void boldTagParser(const os::String& markup, RichTextDocument& out) {
     out = RichTextDocument{};
+    out.text.reserve(markup.length());  // appended a unit at a time
     const char16_t* p = markup.c_str();
     while (*p != 0) {
         if (*p == u'<') {

@@ -1,8 +1,11 @@
 #include "graphics/text/RichText.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "graphics/skin/SkinServices.h"
+#include "graphics/text/ArabicLetters.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/RichTextDocument.h"
 #include "graphics/text/TextDraw.h"
@@ -214,6 +217,7 @@ void RichTextLayout::setDocument(const RichTextDocument* document, const char16_
     textBase_ = textBase;
     fontTable_ = fontTable;
     links_.resize(0);
+    measured_ = LineMeasure{};
     // The styles decide the line widths: lines broken for another document
     // do not hold for this one.
     engine().clearKey();
@@ -357,13 +361,103 @@ void RichTextLayout::measureLine(Font& font, const char16_t* begin, const char16
     size = TextSize{};
     if (begin == nullptr) return;
     end = endOf(begin, end);
-    if (!hasStyles()) {
-        size = font.measureText(begin, static_cast<std::int32_t>(end - begin), true);
-        return;
-    }
     RichItem base;
     base.font = &font;
-    sumItemSizes(size, buildItems(begin, end, base));
+    if (!hasStyles()) {
+        base.begin = begin;
+        base.end = end;
+        size = measureItems(&base, 1, font, begin, end);
+        return;
+    }
+    const os::Vector<RichItem>& items = buildItems(begin, end, base);
+    size = measureItems(items.data(), items.size(), font, begin, end);
+}
+
+TextSize RichTextLayout::grow(GrowingRun& run, Font& font, const char16_t* begin,
+                              const char16_t* end) {
+    if (run.font != &font || run.begin != begin || run.end == nullptr || run.end > end) {
+        run = GrowingRun{};
+        run.font = &font;
+        run.begin = begin;
+        run.end = begin;
+    }
+    // As Font::measureText: every unit before the first zero unit, each
+    // shaped within the run, but the line feeds; glyph indexes count from
+    // the last line feed.  Only the old last unit's form changes when the
+    // run grows by one.
+    while (run.end < end) {
+        const char16_t* const at = run.end++;
+        if (run.stopped) continue;
+        if (*at == 0) {
+            run.stopped = true;
+            continue;
+        }
+        if (at > begin) {
+            const char16_t* previous = at - 1;
+            if (*previous != u'\n') {
+                const char16_t code = shapeChar(begin, at, previous);
+                run.settled += font.glyph(code, static_cast<std::int32_t>(previous - begin) -
+                                                     run.segmentFrom)
+                                   ->advance;
+            }
+            run.lastAdvance = 0;
+        }
+        if (*at == u'\n') {
+            run.segmentFrom = static_cast<std::int32_t>(at - begin) + 1;
+            continue;
+        }
+        run.lastAdvance =
+            font.glyph(shapeChar(begin, at, at), static_cast<std::int32_t>(at - begin) -
+                                                      run.segmentFrom)
+                ->advance;
+    }
+    if (begin >= end || *begin == 0) return {};
+    const std::int64_t width = run.settled + run.lastAdvance;
+    return {width > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(width), font.lineHeight()};
+}
+
+TextSize RichTextLayout::measureItems(const RichItem* items, std::uint32_t count, Font& font,
+                                      const char16_t* begin, const char16_t* end) {
+    LineMeasure& m = measured_;
+    // Only a line that grew since the last call reuses what was measured:
+    // anything else (the final measure after a break search, another line,
+    // a text changed in place) starts again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0 || m.lineBegin != begin || m.font != &font || end <= m.lineEnd) {
+            m = LineMeasure{};
+            m.lineBegin = begin;
+            m.font = &font;
+            m.settledUpTo = begin;
+        }
+        m.lineEnd = end;
+        TextSize size = m.settled;
+        bool consistent = true;
+        for (std::uint32_t i = 0; i < count && consistent; ++i) {
+            const RichItem& item = items[i];
+            if (item.font == nullptr || item.begin == nullptr) continue;
+            const char16_t* itemEnd = endOf(item.begin, item.end);
+            if (itemEnd <= m.settledUpTo) continue;
+            // An item across the settled end: the items were cut otherwise
+            // than before, so everything is measured afresh.
+            if (item.begin < m.settledUpTo) {
+                consistent = false;
+                break;
+            }
+            const TextSize s = grow(m.last, *item.font, item.begin, itemEnd);
+            if (i + 1 < count) {
+                m.settled.width += s.width;
+                m.settled.height = std::max(m.settled.height, s.height);
+                m.settledUpTo = itemEnd;
+                m.last = GrowingRun{};
+                size = m.settled;
+            } else {
+                size.width += s.width;
+                size.height = std::max(size.height, s.height);
+            }
+        }
+        if (consistent) return size;
+    }
+    return {};
 }
 
 void RichTextLayout::collectLinkRects(const os::Vector<PlacedRun>& runs) {

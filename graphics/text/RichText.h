@@ -126,6 +126,32 @@ public:
     const os::Vector<LinkEntry>& links() const { return links_; }
 
 private:
+    // Font::measureText of [begin, end) on one line, kept while end grows a
+    // unit at a time, as it does while the engine extends a line.
+    struct GrowingRun {
+        Font* font = nullptr;
+        const char16_t* begin = nullptr;
+        const char16_t* end = nullptr;
+        std::int64_t settled = 0;
+        std::int32_t lastAdvance = 0;
+        std::int32_t segmentFrom = 0;
+        bool stopped = false;
+    };
+    // The items of the line measured so far: those before settledUpTo are
+    // summed in settled, the last one grows.
+    struct LineMeasure {
+        const char16_t* lineBegin = nullptr;
+        const char16_t* lineEnd = nullptr;
+        Font* font = nullptr;
+        const char16_t* settledUpTo = nullptr;
+        TextSize settled;
+        GrowingRun last;
+    };
+    static TextSize grow(GrowingRun& run, Font& font, const char16_t* begin, const char16_t* end);
+    TextSize measureItems(const RichItem* items, std::uint32_t count, Font& font,
+                          const char16_t* begin, const char16_t* end);
+
+    LineMeasure measured_;
     const RichTextDocument* document_ = nullptr;
     const char16_t* textBase_ = nullptr;
     const RichFontTable* fontTable_ = nullptr;

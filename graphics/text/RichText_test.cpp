@@ -414,6 +414,48 @@ TEST(RichTextLayout, StyleFontsComeFromTheSkinInTableOrder) {
     EXPECT_EQ(size, (TextSize{5 * 16 + 5 * 10 + 5 * 12 + 6 * 10, 12}));
 }
 
+TEST(RichTextLayout, MeasuringAGrowingLineGivesTheSumOfItsItems) {
+    // Arabic letters change form with their neighbours, so the last unit of
+    // each item is measured again as the line grows.
+    ScopedSkin scoped;
+    FakeFont font;
+    for (char16_t c = 0x0621; c <= 0x064A; ++c) font.setAdvance(c, 11);
+    for (char16_t c = 0xFE80; c <= 0xFEF4; ++c) font.setAdvance(c, 7 + (c % 5));
+    FakeFont::Shape s;
+    s.advance = 13;
+    FakeFont style(s);
+    scoped.skin().setFont(3, &style);
+    RichFontTable table{{3, 3, 3, 3, 3, 3}};
+    RichTextDocument doc;
+    doc.text = os::String(u"ab \u0628\u0628\u0628 c\nd\u0644\u0627 \u0628x\u0628 end");
+    const auto n = static_cast<std::int32_t>(doc.text.length());
+    doc.bold = ranges({{4, 6}});
+    doc.links.pushBack(link({{5, 12}}, u"l"));
+    doc.headings[2] = ranges({{10, 15}});
+    const char16_t* t = doc.text.c_str();
+    for (bool styled : {false, true}) {
+        RichTextLayout layout;
+        layout.setDocument(styled ? &doc : nullptr, t, &table);
+        RichTextLayout reference;
+        reference.setDocument(styled ? &doc : nullptr, t, &table);
+        RichItem base;
+        base.font = &font;
+        for (std::int32_t start : {0, 4, 9}) {
+            for (std::int32_t e = start + 1; e <= n; ++e) {
+                TextSize grown;
+                layout.measureLine(font, t + start, t + e, grown, 0, -1);
+                TextSize expected;
+                if (styled) {
+                    sumItemSizes(expected, reference.buildItems(t + start, t + e, base));
+                } else {
+                    expected = font.measureText(t + start, e - start, true);
+                }
+                ASSERT_EQ(grown, expected) << styled << " " << start << ".." << e;
+            }
+        }
+    }
+}
+
 TEST(RichTextLayout, LinkRectanglesGoToTheFirstLinkHoldingTheRun) {
     RichTextDocument doc;
     doc.text = os::String(u"0123456789abcdefghij");
