@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,9 @@ TEST(GlyphPlacement, ModesReachTheMaskBlitAsTheyShouldWholeOrFixed) {
             expected.drawMaskFixed(c.rect, glyph.pixels.data(), c.flags, kInk);
         else
             expected.drawMask(c.rect, glyph.pixels.data(), c.flags, kInk);
+        testing::saveForLooking(drawn, std::string("GlyphPlacement-Mode") +
+                                           (c.mono ? "Mono" : "Grey") + (c.flipped ? "Turned" : "") +
+                                           (c.fixed ? "Fixed" : ""));
         EXPECT_EQ(testing::pixelsOf(drawn), testing::pixelsOf(expected))
             << c.mono << c.flipped << c.fixed;
         EXPECT_FALSE(testing::changedPixels(drawn, 0xFFFFFFFF).empty());

@@ -40,6 +40,12 @@ public:
     const char16_t* textBegin = nullptr;
     const char16_t* textEnd = nullptr;
     os::Vector<CharBox> charBoxes;
+
+private:
+    // Line breaking measures each line with the run font; runs count from the
+    // start of the whole text, so the run font is told where the line starts.
+    void measureLine(Font& font, const char16_t* begin, const char16_t* end, TextSize& size,
+                     std::int32_t lineIndex, std::int32_t maxWidth) override;
 };
 
 class EditTextLayout : public HighlightTextLayout {

@@ -11,6 +11,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/text/BidiIterator.h"
 #include "graphics/text/Font.h"
+#include "graphics/text/RunFont.h"
 
 namespace graphics {
 
@@ -36,35 +37,6 @@ std::int32_t resolveCount(const char16_t* text, std::int32_t count) {
     if (text == nullptr) return 0;
     return count < 0 ? unitsBeforeZero(text, -1) : count;
 }
-
-// The colour of each character of a run, from runs sorted by start.  The
-// characters come in visual order, so the index moves by small steps either
-// way and the lookup starts from the run it found last.
-class ColourRuns {
-public:
-    ColourRuns(const StyleRun* runs, std::int32_t count, Color fallback)
-        : first_(runs != nullptr && count > 0 ? runs : nullptr),
-          last_(first_ ? runs + count - 1 : nullptr),
-          current_(first_),
-          fallback_(fallback) {}
-
-    bool any() const { return first_ != nullptr; }
-
-    Color at(std::int32_t index) {
-        if (!first_) return fallback_;
-        while (current_->end <= index && current_ != last_) ++current_;
-        while (current_->start > index && current_ != first_) --current_;
-        if (current_->start <= index && index < current_->end)
-            return static_cast<Color>(current_->value);
-        return fallback_;
-    }
-
-private:
-    const StyleRun* first_;
-    const StyleRun* last_;
-    const StyleRun* current_;
-    Color fallback_;
-};
 
 std::int32_t countSpaces(const char16_t* text, std::int32_t count) {
     std::int32_t n = 0;
@@ -157,7 +129,14 @@ void drawGlyphRun(Font& font, TextPen& pen, const char16_t* contextStart, const 
     for (std::int32_t pass = 0; pass < passes; ++pass) {
         const bool outlinePass = passes == 2 && pass == 0;
         pen.colour = outlinePass ? outlineColour : textColour;
-        ColourRuns colours(outlinePass ? nullptr : colourRuns, runCount, textColour);
+        // Characters come in visual order, so the cursor moves by small
+        // steps either way.
+        StyleRunCursor colours;
+        const bool perCharacter = !outlinePass && colourRuns != nullptr && runCount > 0;
+        if (perCharacter) {
+            colours.setRuns(colourRuns, static_cast<std::uint32_t>(runCount));
+            colours.setDefault(textColour);
+        }
         std::int64_t remaining = extra;
         std::int32_t spacesLeft = spaces;
         x = origin.x;
@@ -183,7 +162,7 @@ void drawGlyphRun(Font& font, TextPen& pen, const char16_t* contextStart, const 
             } else if (layoutOnly) {
                 positions[n] = {low32(x), low32(x + glyph->width), low32(advance)};
             } else {
-                if (colours.any()) pen.colour = colours.at(n);
+                if (perCharacter) pen.colour = static_cast<Color>(colours.find(n));
                 drawGlyph(pen, *glyph, {low32(x), low32(origin.y)}, outlinePass, fixed);
             }
             if (!rtl) x += w;

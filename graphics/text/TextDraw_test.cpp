@@ -94,18 +94,24 @@ TEST(GlyphRun, OutlinePassGoesUnderThePlainGlyphs) {
 }
 
 TEST(GlyphRun, ColourRunsColourTheirCharactersInTheMainPassOnly) {
-    FakeFont font;
-    Painter painter = white();
-    TextPen pen{0, &painter, 0, 0};
-    const StyleRun runs[] = {{kGreen, 1, 2}, {kBlue, 3, 5}};
-    drawGlyphRun(font, pen, u"abcde", u"abcde", 5, {0, 20}, kRed, 0xFF00FFFF, true, nullptr, 0,
-                 0x10000, false, runs, 2, false, false);
-    testing::saveForLooking(painter, "GlyphRun-ColourRuns");
-    const Color expected[] = {kRed, kGreen, kRed, kBlue, kBlue};
-    for (std::int32_t i = 0; i < 5; ++i) EXPECT_EQ(at(painter, i * 10 + 5, 16), expected[i]) << i;
-    // The outline pass keeps the outline colour under every character.
-    EXPECT_EQ(at(painter, 10, 12), 0xFF00FFFFu);
-    EXPECT_EQ(at(painter, 30, 12), 0xFF00FFFFu);
+    // Right to left the characters come last to first: the runs still go
+    // by each character's place in the text.
+    for (bool rtl : {false, true}) {
+        os::testing::ScopedInterfaceLanguage language(rtl ? kArabic : 1033);
+        FakeFont font;
+        Painter painter = white();
+        TextPen pen{0, &painter, 0, 0};
+        const StyleRun runs[] = {{kGreen, 1, 2}, {kBlue, 3, 5}};
+        drawGlyphRun(font, pen, u"abcde", u"abcde", 5, {rtl ? 60 : 10, 20}, kRed, 0xFF00FFFF,
+                     true, nullptr, 0, 0x10000, false, runs, 2, false, false);
+        testing::saveForLooking(painter, rtl ? "GlyphRun-ColourRunsRtl" : "GlyphRun-ColourRuns");
+        const Color expected[] = {kRed, kGreen, kRed, kBlue, kBlue};
+        for (std::int32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(at(painter, 15 + i * 10, 16), expected[i]) << i << " " << rtl;
+        // The outline pass keeps the outline colour under every character.
+        EXPECT_EQ(at(painter, 20, 12), 0xFF00FFFFu);
+        EXPECT_EQ(at(painter, 40, 12), 0xFF00FFFFu);
+    }
 }
 
 TEST(GlyphRun, LayoutRecordsInkAdvanceAndZeroMetricCharacters) {
@@ -308,6 +314,7 @@ TEST(TextInBox, BaselineFollowsTheVerticalFlagsAndStaysInsideTheBox) {
         TextPen pen{0, &painter, 0, 0};
         drawTextInBox(font, pen, u"HH", 2, c.box, c.flags, kRed, 0, false, nullptr, 0x10000,
                       nullptr, 0);
+        testing::saveForLooking(painter, std::string("TextInBox-Baseline-") + c.name);
         EXPECT_EQ(inkBounds(painter), Rect(1, c.baseline - 7, 19, c.baseline)) << c.name;
     }
 }

@@ -119,7 +119,24 @@ public:
                        const TextBlockTexts& texts, bool measureOnly);
 
 private:
+    friend class TextLayoutEngine;
+    // The one-line width of the prefix the engine is extending.  The engine
+    // measures [s, c + 1) for every c of a line; kept here, each step costs one
+    // glyph instead of the whole prefix again.  Valid for one layout run.
+    struct Prefix {
+        Font* font = nullptr;
+        const char16_t* begin = nullptr;
+        const char16_t* end = nullptr;
+        std::int64_t settled = 0;        // every character but the last, in its final form
+        std::int32_t lastAdvance = 0;    // the last character, shaped as the last
+        std::int32_t segmentFrom = 0;    // index after the last line feed
+        bool stopped = false;            // a zero unit was met: the width is final
+    };
+    TextSize measurePrefix(Font& font, const char16_t* begin, const char16_t* end);
+    void extendPrefix(Font& font);
+
     TextLayoutEngine* engine_;
+    Prefix prefix_;
 };
 
 class TextLayoutEngine {

@@ -1,3 +1,5 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "graphics/raster/core/Canvas.h"
@@ -94,6 +96,8 @@ TEST(TextPen, HighlightBoxSkipsTheColoursThatAreZero) {
         Painter expected = testing::makePainter(Argb32, 10, 10);
         if (c.fill) expected.fillRect(Rect(1, 1, 9, 9), c.fill);
         if (c.frame) expected.drawFrame(Rect(1, 1, 9, 9), c.frame, 0);
+        testing::saveForLooking(painter, std::string("TextPen-Highlight") +
+                                             (c.fill ? "Fill" : "") + (c.frame ? "Frame" : ""));
         EXPECT_EQ(testing::pixelsOf(painter), testing::pixelsOf(expected)) << c.fill << c.frame;
         // The frame goes on top of the fill.
         EXPECT_EQ(testing::nativeAt(painter, 1, 1), c.frame ? c.frame : c.fill);
