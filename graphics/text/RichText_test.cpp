@@ -742,6 +742,33 @@ TEST(RichLayoutCache, OneLayoutPerTextAndFontReusedOnRedraw) {
     EXPECT_EQ(cache.layoutCount(), 3u);
 }
 
+TEST(RichLayoutCache, ManyKeysSurviveTheTablesGrowthAndAReusedAddressIsLaidOutAgain) {
+    FakeFont font;
+    std::u16string buffer(64, u'x');
+    const char16_t* t = buffer.data();
+    RichLayoutCache cache;
+    std::vector<RichTextLayout*> made;
+    for (std::int32_t i = 0; i < 40; ++i) made.push_back(cache.getLayout({t + i, t + 64, &font}));
+    EXPECT_EQ(cache.layoutCount(), 40u);
+    for (std::int32_t i = 0; i < 40; ++i) {
+        EXPECT_EQ(cache.getLayout({t + i, t + 64, &font}), made[static_cast<std::size_t>(i)]) << i;
+    }
+    EXPECT_EQ(cache.layoutCount(), 40u);
+
+    // The same address and length with other characters: the stored layout
+    // breaks the new text, it does not measure the old lines.
+    std::u16string text = u"abc def ghij";
+    const TextRange range(text.data(), text.data() + text.size());
+    TextSize size{60, 100};
+    cache.measure(range, font, size, 0);
+    EXPECT_EQ(size, (TextSize{40, 36}));
+    text.replace(0, text.size(), u"abcdefghijkl");
+    size = TextSize{60, 100};
+    cache.measure(range, font, size, 0);
+    EXPECT_EQ(size, (TextSize{60, 24}));
+    EXPECT_EQ(cache.layoutCount(), 41u);
+}
+
 TEST(RichLayoutCache, DocumentReachesEveryLayoutAndLinksAreFoundInAny) {
     ScopedSkin scoped;
     RichTextDocument doc;
