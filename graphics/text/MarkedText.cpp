@@ -53,8 +53,9 @@ void PlainTextLayout::layoutAndDraw(TextPen& pen, Rect& rect, Font& font, Color 
                                     const TextRange& text, bool measureOnly,
                                     std::uint32_t flags) {
     const char16_t* rest = text.begin;
-    const char16_t* const end = text.begin != nullptr && text.end > text.begin ? text.end
-                                                                              : text.begin;
+    const char16_t* end = text.end;
+    if (rest != nullptr && end == nullptr) end = TextRange::terminated(rest).end;
+    if (rest == nullptr || end < rest) end = rest;
     const auto length = static_cast<std::uint32_t>(end - rest);
 
     // At most four characters join the text per part: the room is made

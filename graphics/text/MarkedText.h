@@ -21,7 +21,7 @@ public:
     void prepareRuns(const TextRange& text, const Rect& rect, Font& font) override;
     void spansHidden(const os::Vector<HiddenSpan>& spans) override;
 
-    std::uint8_t runsSupplied = 0;
+    std::uint8_t runsSupplied = 0;  // set by setRuns
 
 private:
     friend void adjustRunsOnHide(MatchTextLayout& layout, const os::Vector<HiddenSpan>& spans);
