@@ -165,9 +165,10 @@ TEST_F(DrawExMarkup, HostileTexts) {
         Rect box(0, 0, 120, 40);
         drawExMarkup(canvas, box, TextSize{16, 16}, TextRange(text), &font_, &mainLayout_, text,
                      &font_, &rich_, text, &font_, BlockColours{}, 2);
+        EXPECT_EQ(rich_.document(), nullptr) << h.name;
+        EXPECT_EQ(box, Rect(0, 0, 120, 40)) << h.name;
         drawExMarkup(canvas, box, TextSize{}, TextRange(text), nullptr, nullptr, text, nullptr,
                      nullptr, text, &font_, BlockColours{}, 0);
-        SUCCEED() << h.name;
     }
 }
 

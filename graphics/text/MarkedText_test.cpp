@@ -268,9 +268,18 @@ TEST(MarkedText, HostileTextsMeasureAndDrawWithoutFaults) {
              std::vector<AbstractTextLayout*>{&match, &supplying, &plain, &limited}) {
             TextSize size{120, 48};
             layout->measure(text, font, size, 0);
+            if (text.isEmpty()) {
+                EXPECT_EQ(size, TextSize{}) << h.name;
+            }
+            EXPECT_EQ(size.height % 12, 0) << h.name;
+            // One line at most when limited to one: it takes the whole rest.
+            if (layout->maxLines() == 1) {
+                EXPECT_LE(size.height, 12) << h.name;
+            }
             layout->drawIn(pen, Rect(0, 0, 120, 48), font, kBlack, 0, 0, text, kTextEllipsis);
         }
-        SUCCEED() << h.name;
+        // Never more than ten boxes.
+        EXPECT_LE(plain.spans.size(), 10u) << h.name;
     }
 }
 

@@ -815,22 +815,30 @@ TEST(RichText, HostileTextsMeasureAndDrawWithoutFaults) {
         doc.links.pushBack(link({{n / 3, n}}, u"x"));
         doc.headings[4] = ranges({{0, 2}, {n - 2, n + 5}});
         const TextRange range(doc.text);
+        TextSize unlimited;
         for (std::int32_t maxLines : {0, 2}) {
             RichTextLayout layout(maxLines);
             layout.setDocument(&doc, doc.text.c_str(), &table);
             TextSize size{120, 48};
             layout.measure(range, font, size, 0);
+            if (range.isEmpty()) {
+                EXPECT_EQ(size, TextSize{}) << h.name;
+            }
+            // Whole lines (blank lines of CR LF runs count past a limit).
+            EXPECT_EQ(size.height % 12, 0) << h.name;
+            if (maxLines == 0) unlimited = size;
             TextPen pen = penOver(painter);
             layout.drawIn(pen, Rect(0, 0, 120, 48), font, kBlack, 0, 0, range, kTextJustify);
-            layout.linkAt({5, 5});
+            const os::String target = layout.linkAt({5, 5});
+            EXPECT_TRUE(target.isEmpty() || target.equals(os::String(u"x"))) << h.name;
         }
         RichLayoutCache cache;
-        cache.setDocument(&doc, doc.text.c_str(), nullptr);
+        cache.setDocument(&doc, doc.text.c_str(), &table);
         TextSize size{120, 48};
         cache.measure(range, font, size, 0);
+        EXPECT_EQ(size, unlimited) << h.name;
         TextPen pen = penOver(painter);
         cache.drawWithPen(pen, Rect(0, 0, 120, 48), font, kBlack, range, kTextCenter);
-        SUCCEED() << h.name;
     }
 }
 
