@@ -647,6 +647,19 @@ TEST_F(StyledLine, PlacementFlags) {
     EXPECT_EQ(inkRows(draw(kTextBottom)), rows);
 }
 
+TEST_F(StyledLine, JustifiedSharesGoToSpacesNotToItemEnds) {
+    // "ab cdef gh" with "cd" bold: the bold item ends inside the word "cdef",
+    // which must stay whole; the extra 50 goes 25 to each space.
+    doc_.text = os::String(u"ab cdef gh");
+    doc_.bold = ranges({{3, 5}});
+    layout_.setDocument(&doc_, doc_.text.c_str(), nullptr);
+    Painter painter = draw(kTextJustify, 160);
+    testing::saveForLooking(painter, "RichTextLayout-justified-items");
+    EXPECT_EQ(inkColumns(painter), (std::vector<std::pair<std::int32_t, std::int32_t>>{
+                                       {11, 19}, {21, 29}, {66, 74}, {76, 84}, {86, 94}, {96, 104},
+                                       {141, 149}, {151, 159}}));
+}
+
 TEST_F(StyledLine, JustifyingOnlySpacesDrawsNothing) {
     const char16_t* t = u"   \u00A0 ";
     Painter painter = whitePainter();
