@@ -24,6 +24,7 @@ FOLDERS = {
     "zipreader_fuzz": "base/streams",
     "instance_record_fuzz": "app/window",
     "exchangefield_fuzz": "tracks/exchange",
+    "textlayout_fuzz": "graphics/text",
 }
 
 
@@ -377,6 +378,45 @@ def exchange_lines():
           + struct.pack("<dd", float("nan"), 1.7976931348623157e308))
 
 
+# --- Text layout ----------------------------------------------------------------
+
+def layout_input(text, width=60, height=40, flags=0, limit=0, box=(0, 0), box_mode=5,
+                 options=0, x=0, y=0, font=0x5C):
+    """Width, height, flags (16 bits), line limit, box width and height, box
+    mode, options (hide mode in the low bits, then shadow, outline, widening,
+    a reversed rectangle, 1-bit glyphs), x, y, font (advance - 1 in the high
+    nibble, line height in the low one); then the text in UTF-16."""
+    header = struct.pack("<BBHBBBBBbbB", width, height, flags, limit, box[0], box[1],
+                         box_mode, options, x, y, font)
+    body = text.encode("utf-16-le", "surrogatepass") if isinstance(text, str) else text
+    return header + body
+
+
+def layout_inputs():
+    write("textlayout_fuzz", "banana", layout_input("banana beauty", width=35, limit=2))
+    write("textlayout_fuzz", "blank_line", layout_input("abc\r\n\r\ndef\n\nghi", width=50))
+    write("textlayout_fuzz", "number", layout_input("pi is 3.14, more or less", width=40,
+                                                    flags=0x40 | 0x4))
+    write("textlayout_fuzz", "soft_hyphen", layout_input("hy\u00adphen\u00adation", width=30,
+                                                         flags=0x1000 | 0x20, options=2))
+    write("textlayout_fuzz", "composed", layout_input("Long name\x1bShort\x1fTail\x02mark\x03",
+                                                      width=45, limit=1, options=1 | 0x4))
+    write("textlayout_fuzz", "hide_when_long", layout_input("Alpha\x1e" "Beta\x1b" "Gamma",
+                                                            width=30, flags=0x1000, options=2))
+    write("textlayout_fuzz", "inset_box", layout_input("aaa bbb ccc ddd eee fff", width=60,
+                                                       box=(20, 12), box_mode=10, options=0x8))
+    write("textlayout_fuzz", "box_at_end", layout_input("aaa\r\nbbb ccc", width=50, box=(25, 40),
+                                                        box_mode=2))
+    write("textlayout_fuzz", "lone_surrogates", layout_input(b"\x00\xd8a\x00\x00\xdc \x00"
+                                                             b"\x00\xdc\x00\xd8", width=20))
+    write("textlayout_fuzz", "arabic", layout_input("\u0628\u0628\u0628 \u0644\u0627 \u064b",
+                                                    width=25, options=0x20))
+    write("textlayout_fuzz", "no_line_height", layout_input("aa bb cc", width=15, font=0x50))
+    write("textlayout_fuzz", "one_bit_cut", layout_input("abcdefghijklmnop-qrs tu", width=22,
+                                                         flags=0x2000 | 0x800, options=0x40 | 0x10))
+    write("textlayout_fuzz", "empty", layout_input(""))
+
+
 if __name__ == "__main__":
     catalogues()
     archives()
@@ -386,3 +426,4 @@ if __name__ == "__main__":
     path_inputs()
     instance_records()
     exchange_lines()
+    layout_inputs()

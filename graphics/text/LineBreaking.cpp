@@ -60,7 +60,18 @@ void TextLayoutEngine::layout() {
     Font& font = *keyFont;
     const char16_t* const begin = keyBegin;
     const char16_t* const end = resolveEnd(keyBegin, keyEnd);
-    o.prefix_ = {};
+    // The prefix widths are kept for this run only.
+    struct PrefixRun {
+        explicit PrefixRun(TextLayout& layout) : layout_(layout) {
+            layout_.prefix_ = {};
+            layout_.prefixActive_ = true;
+        }
+        ~PrefixRun() {
+            layout_.prefix_ = {};
+            layout_.prefixActive_ = false;
+        }
+        TextLayout& layout_;
+    } run(o);
 
     const std::int32_t width = keyWidth;
     const std::int32_t limit = lineLimit;
@@ -223,8 +234,8 @@ void TextLayout::measureLine(Font& font, const char16_t* begin, const char16_t* 
 TextSize TextLayout::measurePrefix(Font& font, const char16_t* begin, const char16_t* end) {
     if (begin == nullptr || end <= begin || begin[0] == 0) return {};
     Prefix& p = prefix_;
-    const bool sameStart = p.font == &font && p.begin == begin && p.end != nullptr &&
-                           p.end <= end;
+    const bool sameStart = prefixActive_ && p.font == &font && p.begin == begin &&
+                           p.end != nullptr && p.end <= end;
     if (!sameStart || end - p.end > 1) {
         // Anything but the next step starts again (still linear in the range).
         p = {};
@@ -270,14 +281,20 @@ bool TextLayout::isBreakChar(char16_t ch) {
 void TextLayout::findBreak(const char16_t* lineStart, const char16_t*& position) {
     const char16_t* const s = lineStart;
     if (s == nullptr || position == nullptr) return;
-    // The text's end decides whether a next character exists; outside a
-    // layout the zero unit ends the text.
+    // The text's end decides whether a next character exists: the end of the
+    // text being laid out when the position lies in it.  Called from anywhere
+    // else, nothing after the position is read.
+    const char16_t* textEnd = nullptr;
     const TextLayoutEngine& e = *engine_;
-    const bool inKey = e.keyBegin != nullptr && e.keyEnd != nullptr && position >= e.keyBegin &&
-                       position < e.keyEnd;
-    auto hasNext = [&](const char16_t* p) {
-        return inKey ? p + 1 < e.keyEnd : p[1] != 0;
-    };
+    if (e.keyBegin != nullptr && e.keyEnd != nullptr && position >= e.keyBegin &&
+        position < e.keyEnd) {
+        textEnd = e.keyEnd;
+    } else if (callText_.begin != nullptr && callText_.end != nullptr &&
+               position >= callText_.begin && position < callText_.end) {
+        textEnd = callText_.end;
+    }
+    const char16_t* const lastReadable = textEnd != nullptr ? textEnd - 1 : position;
+    auto hasNext = [&](const char16_t* p) { return p < lastReadable; };
     for (const char16_t* p = position; p > s; --p) {
         const char16_t before = p[-1];
         if (isBreakChar(before) || before == u' ') {

@@ -1,7 +1,9 @@
 // The engine's line breaking: line limit and ellipsis, blank lines, the inset
 // box, the syllable break search, text blocks and the incremental measuring.
 // The fake font's letters advance 10 pixels and lines are 12 high.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +148,42 @@ TEST(LineBreaking, FindBreakSearchesSyllablesAndSpaces) {
         layout.findBreak(text.data(), position);
         EXPECT_EQ(position - text.data(), c.expected) << std::string(text.begin(), text.end());
     }
+}
+
+// Ranges need not end in a zero unit: the search reads no further than the
+// end of the text being laid out, and outside a layout not past the position.
+TEST(LineBreaking, FindBreakReadsNothingPastTheText) {
+    auto exact = [](const std::u16string& s) {
+        auto block = std::make_unique<char16_t[]>(s.size());
+        std::copy(s.begin(), s.end(), block.get());
+        return block;
+    };
+    // Outside a layout the character after the position is unknown: the break
+    // "baba|b" would need it, so the search settles one syllable earlier, "ba|bab".
+    const auto alone = exact(u"babab");
+    TextLayout layout;
+    const char16_t* position = alone.get() + 4;
+    layout.findBreak(alone.get(), position);
+    EXPECT_EQ(position - alone.get(), 2);
+
+    // A layout of its own that breaks lines while it is called knows the end.
+    struct Breaking : TextLayout {
+        void layoutAndDraw(TextPen&, Rect& rect, Font&, Color, Color, Color,
+                           const TextRange& text, bool, std::uint32_t) override {
+            const char16_t* at = text.begin + 4;
+            findBreak(text.begin, at);
+            found = static_cast<std::int32_t>(at - text.begin);
+            rect.x1 = rect.x0;
+            rect.y1 = rect.y0;
+        }
+        std::int32_t found = -1;
+    };
+    const auto whole = exact(u"bababa");
+    FakeFont font;
+    Breaking breaking;
+    TextSize size{100, 100};
+    breaking.measure(TextRange(whole.get(), whole.get() + 6), font, size, 0);
+    EXPECT_EQ(breaking.found, 4);
 }
 
 TEST(LineBreaking, TheLastAllowedLineTakesTheRestAndEndsInTwoDots) {
@@ -319,10 +357,20 @@ TEST(LineBreaking, MakeEllipsized) {
     EXPECT_EQ(std::u16string(none.c_str(), none.length()), u"..");
 }
 
-// The engine measures every prefix of a line; the layout keeps the sum as it
-// grows.  Each prefix must still measure as the font measures it, with the
-// forms that shaping gives the letters.
-TEST(LineBreaking, PrefixWidthsEqualTheFontsMeasure) {
+// The engine measures every prefix of a line; while it lays out, the layout
+// keeps the sum as the prefix grows.  The lines must be those of measuring
+// each prefix whole, with the forms that shaping gives the letters.
+TEST(LineBreaking, GrowingPrefixesBreakAsWholeMeasures) {
+    struct WholeMeasure : TextLayout {
+        void measureLine(Font& font, const char16_t* begin, const char16_t* end, TextSize& size,
+                         std::int32_t lineIndex, std::int32_t maxWidth) override {
+            if (maxLines() == 0 || maxWidth == -1 || lineIndex + 1 < maxLines()) {
+                size = font.measureText(begin, static_cast<std::int32_t>(end - begin), true);
+                return;
+            }
+            TextLayout::measureLine(font, begin, end, size, lineIndex, maxWidth);
+        }
+    };
     FakeFont font;
     // Each form of the letter beh advances differently.
     font.setAdvance(0xFE8F, 3);
@@ -330,28 +378,30 @@ TEST(LineBreaking, PrefixWidthsEqualTheFontsMeasure) {
     font.setAdvance(0xFE91, 7);
     font.setAdvance(0xFE92, 11);
     const std::u16string texts[] = {
-        u"ab cd",
-        u"\u0628\u0628\u0628 \u0628\u0628",
-        u"a\nbc\n\nd\u0628\u0628",
-        u"\nx",
-        std::u16string(u"ab\0cd", 5),
-        u"\u0628\u0628\n\u0628",
+        u"ab cd efgh",
+        u"\u0628\u0628\u0628\u0628 \u0628\u0628\u0628\u0628\u0628\u0628",
+        u"a\nbc\n\nd\u0628\u0628\u0628 \u0628",
+        u"\nx\u0628\u0628",
+        std::u16string(u"ab\0cd ef", 8),
+        u"\u0628\u0628\n\u0628\u0628\u0628\u0628\u0628",
     };
     for (const std::u16string& text : texts) {
+        for (std::int32_t width : {12, 25, 33, 47, 1000}) {
+            TextLayout layout;
+            WholeMeasure reference;
+            TextSize size{width, 100};
+            TextSize expected{width, 100};
+            layout.measure(rangeOf(text), font, size, 0);
+            reference.measure(rangeOf(text), font, expected, 0);
+            EXPECT_EQ(size, expected) << width;
+            EXPECT_EQ(linesOf(layout), linesOf(reference)) << width;
+        }
+        // Outside a layout every range is measured whole.
         TextLayout layout;
-        const auto n = static_cast<std::int32_t>(text.size());
-        for (std::int32_t end = 1; end <= n; ++end) {
+        for (std::int32_t end : {3, 2, 1, 4}) {
             TextSize size;
             layout.measureLine(font, text.data(), text.data() + end, size, 0, 1000);
             EXPECT_EQ(size, font.measureText(text.data(), end, true)) << end;
-        }
-        // Out of order, and from another start.
-        for (std::int32_t end : {n, 2, 1, n}) {
-            TextSize size;
-            layout.measureLine(font, text.data() + 1, text.data() + end, size, 0, 1000);
-            EXPECT_EQ(size, end > 1 ? font.measureText(text.data() + 1, end - 1, true)
-                                    : TextSize{})
-                << end;
         }
     }
 }

@@ -213,11 +213,15 @@ void AbstractTextLayout::layoutText(TextPen& pen, Rect& rect, Font& font, Color 
         copyWithoutSpans(text.begin, length, hiddenSpans, shown);
         laidOut = TextRange(shown);
     }
+    const TextRange outerText = callText_;
+    callText_ = laidOut;
     savedLineLimit_ = maxLines();
     LineLimitRestorer restore(*this, savedLineLimit_);
     if ((flags & kTextSingleLine) != 0 && (flags & kTextEllipsis) != 0) setMaxLines(1);
+    // Restored on the way out like the limit; nothing in between throws.
     layoutAndDraw(pen, rect, font, textColour, shadowColour, outlineColour, laidOut, measureOnly,
                   flags);
+    callText_ = outerText;
 }
 
 void copyWithoutSpans(const char16_t* text, std::int32_t length,

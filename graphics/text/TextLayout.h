@@ -74,6 +74,9 @@ protected:
                     Color outlineColour, const TextRange& text, bool measureOnly,
                     std::uint32_t flags);
     std::int32_t savedLineLimit_ = 0;
+    // The text of the layoutText call under way: the break search reads no
+    // further than its end.
+    TextRange callText_;
 };
 
 void copyWithoutSpans(const char16_t* text, std::int32_t length,
@@ -137,6 +140,7 @@ private:
 
     TextLayoutEngine* engine_;
     Prefix prefix_;
+    bool prefixActive_ = false;  // only while the engine lays out: the text cannot change then
 };
 
 class TextLayoutEngine {
