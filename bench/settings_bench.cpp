@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -36,6 +35,7 @@
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingsStorage.h"
 #include "base/text/String.h"
+#include "bench/RatioReporter.h"
 #include "platform/FileSystem.h"
 #include "settings/Settings.h"
 
@@ -253,62 +253,25 @@ void AtomicIntLoad(benchmark::State& state) {
 }
 BENCHMARK(AtomicIntLoad)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's times per iteration (all in microseconds) for the
-// ratios printed at the end.  Saves wait for the disk, so their CPU time is
-// printed beside the elapsed time.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            real_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        std::printf("\nratios, ours / reference            elapsed    CPU\n");
-        printRatio("load, settings / GKeyFile", {"OsSettingsLoad"}, {"GKeyFileLoad"});
-        printRatio("save, settings / GKeyFile", {"OsSettingsSave"}, {"GKeyFileSave"});
-        printRatio("load and save, settings / GKeyFile", {"OsSettingsLoad", "OsSettingsSave"},
-                   {"GKeyFileLoad", "GKeyFileSave"});
-        printRatio("get, IntSetting / atomic<int>", {"OsIntSettingGet"}, {"AtomicIntLoad"});
-    }
-
-private:
-    using Times = std::map<std::string, double>;
-
-    static double sum(const Times& times, const std::vector<std::string>& names) {
-        double total = 0;
-        for (const std::string& name : names) {
-            const auto it = times.find(name);
-            if (it == times.end()) return 0;  // filtered out
-            total += it->second;
-        }
-        return total;
-    }
-
-    void printRatio(const char* label, const std::vector<std::string>& ours,
-                    const std::vector<std::string>& reference) const {
-        const double real = sum(real_, reference);
-        const double cpu = sum(cpu_, reference);
-        if (real <= 0 || cpu <= 0 || sum(real_, ours) <= 0) return;
-        std::printf("%-36s %7.2f %7.2f\n", label, sum(real_, ours) / real, sum(cpu_, ours) / cpu);
-    }
-
-    Times real_;
-    Times cpu_;
-};
+// Saves wait for the disk, so their CPU time is printed beside the elapsed
+// time.
+void printRatios(const RatioReporter& reporter) {
+    std::printf("\nratios, ours / reference            elapsed    CPU\n");
+    reporter.printRatio("load, settings / GKeyFile", {"OsSettingsLoad"}, {"GKeyFileLoad"});
+    reporter.printRatio("save, settings / GKeyFile", {"OsSettingsSave"}, {"GKeyFileSave"});
+    reporter.printRatio("load and save, settings / GKeyFile", {"OsSettingsLoad", "OsSettingsSave"},
+                        {"GKeyFileLoad", "GKeyFileSave"});
+    reporter.printRatio("get, IntSetting / atomic<int>", {"OsIntSettingGet"}, {"AtomicIntLoad"});
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RatioReporter reporter(36);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter);
     benchmark::Shutdown();
     const Fixture& f = fixture();
     std::error_code ignored;

@@ -29,12 +29,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/streams/MemoryStreams.h"
+#include "bench/RatioReporter.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/FontCache.h"
@@ -317,40 +317,13 @@ void FreeTypeGlyphRun(benchmark::State& state) {
 }
 BENCHMARK(FreeTypeGlyphRun)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's times per iteration for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            real_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        std::printf("\nratios, ours / reference                  elapsed    CPU\n");
-        printRatio("paragraph, TextLayout / Pango + Cairo", "OsParagraph", "PangoCairoParagraph");
-        printRatio("glyphs, drawGlyphRun / FreeType + blit", "OsGlyphRun", "FreeTypeGlyphRun");
-    }
-
-private:
-    void printRatio(const char* label, const std::string& ours,
-                    const std::string& reference) const {
-        const auto find = [](const std::map<std::string, double>& times, const std::string& name) {
-            const auto it = times.find(name);
-            return it == times.end() ? 0.0 : it->second;
-        };
-        const double real = find(real_, reference);
-        const double cpu = find(cpu_, reference);
-        if (real <= 0 || cpu <= 0 || find(real_, ours) <= 0) return;  // filtered out
-        std::printf("%-40s %7.2f %7.2f\n", label, find(real_, ours) / real, find(cpu_, ours) / cpu);
-    }
-
-    std::map<std::string, double> real_;
-    std::map<std::string, double> cpu_;
-};
+void printRatios(const RatioReporter& reporter) {
+    std::printf("\nratios, ours / reference                  elapsed    CPU\n");
+    reporter.printRatio("paragraph, TextLayout / Pango + Cairo", {"OsParagraph"},
+                        {"PangoCairoParagraph"});
+    reporter.printRatio("glyphs, drawGlyphRun / FreeType + blit", {"OsGlyphRun"},
+                        {"FreeTypeGlyphRun"});
+}
 
 // Loads every font and draws once on each side, so that the timed loops find
 // their glyph caches warm.
@@ -427,9 +400,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     warmUp();
-    RatioReporter reporter;
+    RatioReporter reporter(40);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter);
     printWorkDone();
     benchmark::Shutdown();
     return 0;

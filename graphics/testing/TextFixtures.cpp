@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "base/streams/MemoryStreams.h"
+#include "graphics/text/FontCache.h"
 
 namespace graphics {
 
@@ -77,6 +78,13 @@ std::unique_ptr<os::InputStream> fontFileStream(const std::string& path) {
                                     std::istreambuf_iterator<char>());
     if (file.bad()) return nullptr;
     return std::make_unique<OwnedBytesStream>(std::move(bytes));
+}
+
+std::unique_ptr<FontCache> dejaVuCache() {
+    auto regular = fontFileStream(dejaVuSansPath());
+    auto bold = fontFileStream(dejaVuSansBoldPath());
+    if (!regular || !bold) return nullptr;
+    return std::make_unique<FontCache>(regular.release(), bold.release());
 }
 
 }  // namespace testing

@@ -14,6 +14,8 @@ class InputStream;
 
 namespace graphics {
 
+class FontCache;
+
 namespace testing {
 
 struct HostileText {
@@ -34,6 +36,10 @@ std::string dejaVuSansBoldPath();
 // the file cannot be read.  The program's file streams would take the path
 // as one under the device root, so the bytes are read here directly.
 std::unique_ptr<os::InputStream> fontFileStream(const std::string& path);
+
+// A font cache over DejaVu Sans and its bold, or null when either file
+// cannot be read.
+std::unique_ptr<FontCache> dejaVuCache();
 
 }  // namespace testing
 

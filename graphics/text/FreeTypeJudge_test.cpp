@@ -26,6 +26,8 @@
 namespace graphics {
 namespace {
 
+using testing::dejaVuCache;
+
 constexpr std::int32_t kWidth = 260;
 constexpr std::int32_t kHeight = 40;
 constexpr std::int32_t kPenX = 6;
@@ -74,13 +76,6 @@ private:
     FT_Face face_ = nullptr;
     bool ok_ = false;
 };
-
-std::unique_ptr<FontCache> dejaVuCache() {
-    auto regular = testing::fontFileStream(testing::dejaVuSansPath());
-    auto bold = testing::fontFileStream(testing::dejaVuSansBoldPath());
-    if (!regular || !bold) return nullptr;
-    return std::make_unique<FontCache>(regular.release(), bold.release());
-}
 
 // Pixels whose channels are off the reference by more than one level.
 std::int32_t misses(const Painter& drawn, const std::vector<double>& reference,

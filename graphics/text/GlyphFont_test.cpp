@@ -17,12 +17,7 @@
 namespace graphics {
 namespace {
 
-std::unique_ptr<FontCache> dejaVuCache() {
-    auto regular = testing::fontFileStream(testing::dejaVuSansPath());
-    auto bold = testing::fontFileStream(testing::dejaVuSansBoldPath());
-    if (!regular || !bold) return nullptr;
-    return std::make_unique<FontCache>(regular.release(), bold.release());
-}
+using testing::dejaVuCache;
 
 FontDescriptor fontOf(std::uint32_t size, std::uint8_t bold = 0, std::uint8_t antialias = 1,
                 std::uint32_t outline = 1) {

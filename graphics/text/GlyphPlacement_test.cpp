@@ -9,11 +9,14 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
+#include "graphics/testing/TextDrawing.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
 
 namespace graphics {
 namespace {
+
+using testing::white;
 
 constexpr Color kInk = 0xFF000000;
 
@@ -41,10 +44,6 @@ Rect inkBounds(const Painter& painter) {
         bounds.extendByPoint(p);
     }
     return {bounds.x0, bounds.y0, bounds.x1 + 1, bounds.y1 + 1};
-}
-
-Painter white(std::int32_t w, std::int32_t h) {
-    return testing::makePainter(Argb32, w, h, 0xFFFFFFFF);
 }
 
 TEST(GlyphPlacement, UprightAndTurnedRectanglesAboutThePen) {

@@ -12,6 +12,7 @@
 #include "graphics/testing/FakeFont.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
+#include "graphics/testing/TextDrawing.h"
 #include "graphics/testing/TextFixtures.h"
 #include "graphics/text/HighlightTextLayout.h"
 #include "graphics/text/TextDraw.h"
@@ -20,6 +21,9 @@ namespace graphics {
 namespace {
 
 using testing::FakeFont;
+using testing::colourRun;
+using testing::fontRun;
+using testing::rangeOf;
 
 constexpr Color kWhite = 0xFFFFFFFFu;
 constexpr Color kInk = 0xFF202020u;
@@ -54,26 +58,6 @@ struct Target {
     Painter painter;
     TextPen pen;
 };
-
-TextRange rangeOf(const std::u16string& text) {
-    return TextRange(text.data(), text.data() + text.size());
-}
-
-StyleRun colourRun(Color colour, std::uint16_t start, std::uint16_t end) {
-    StyleRun run;
-    run.value = colour;
-    run.start = start;
-    run.end = end;
-    return run;
-}
-
-StyleRun fontRun(Font& font, std::uint16_t start, std::uint16_t end) {
-    StyleRun run;
-    run.value = reinterpret_cast<std::uintptr_t>(&font);
-    run.start = start;
-    run.end = end;
-    return run;
-}
 
 struct Box {
     std::int32_t x0, x1;  // from the line's left edge

@@ -16,6 +16,7 @@
 #include "graphics/testing/FakeFont.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
+#include "graphics/testing/TextDrawing.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
 #include "graphics/text/TextLayout.h"
@@ -24,22 +25,14 @@ namespace graphics {
 namespace {
 
 using testing::FakeFont;
+using testing::expectSameDrawing;
+using testing::penOn;
+using testing::rangeOf;
+using testing::white;
 
 constexpr Color kWhite = 0xFFFFFFFF;
 constexpr Color kBlack = 0xFF000000;
 constexpr std::uint32_t kLineFlags = kTextSingleLine | kTextNoClip;
-
-Painter white(std::int32_t w = 160, std::int32_t h = 60) {
-    return testing::makePainter(Argb32, w, h, kWhite);
-}
-
-TextPen penOn(Painter& painter) {
-    TextPen pen;
-    pen.painter = &painter;
-    return pen;
-}
-
-TextRange rangeOf(const std::u16string& s) { return {s.data(), s.data() + s.size()}; }
 
 struct LaidLine {
     std::u16string text;
@@ -73,16 +66,6 @@ Painter referenceOf(Font& font, const std::vector<std::pair<std::u16string, Rect
                             kLineFlags, kBlack, 0, 0);
     }
     return painter;
-}
-
-void expectSameDrawing(const Painter& drawn, const Painter& reference, const std::string& name) {
-    std::string file = name;
-    for (char& ch : file) {
-        if (ch == ' ' || ch == ',') ch = '-';
-    }
-    testing::saveForLooking(drawn, file);
-    EXPECT_FALSE(testing::changedPixels(reference, kWhite).empty()) << name;
-    EXPECT_EQ(testing::pixelsOf(drawn), testing::pixelsOf(reference)) << name;
 }
 
 TEST(LineBreaking, EngineLines) {

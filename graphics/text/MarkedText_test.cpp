@@ -14,6 +14,7 @@
 #include "graphics/testing/FakeSkin.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
+#include "graphics/testing/TextDrawing.h"
 #include "graphics/testing/TextFixtures.h"
 #include "graphics/text/TextDraw.h"
 
@@ -21,19 +22,12 @@ namespace graphics {
 namespace {
 
 using testing::FakeFont;
+using testing::fontRun;
 using testing::ScopedSkin;
 
 constexpr Color kWhite = 0xFFFFFFFFu;
 constexpr Color kBlack = 0xFF000000u;
 constexpr Color kGreen = 0xFF00FF00u;
-
-StyleRun run(Font* font, std::uint16_t start, std::uint16_t end) {
-    StyleRun r;
-    r.value = reinterpret_cast<std::uintptr_t>(font);
-    r.start = start;
-    r.end = end;
-    return r;
-}
 
 std::vector<std::pair<int, int>> ranges(const os::Vector<StyleRun>& runs) {
     std::vector<std::pair<int, int>> out;
@@ -56,8 +50,8 @@ TEST(MatchTextLayout, SuppliedRunsReplaceThePatternsMatches) {
     EXPECT_EQ(ranges(layout.styleRuns), (std::vector<std::pair<int, int>>{{4, 7}}));
 
     os::Vector<StyleRun> supplied;
-    supplied.pushBack(run(&highlight, 0, 3));
-    supplied.pushBack(run(&highlight, 8, 12));
+    supplied.pushBack(fontRun(highlight, 0, 3));
+    supplied.pushBack(fontRun(highlight, 8, 12));
     layout.setRuns(supplied);
     EXPECT_EQ(layout.runsSupplied, 1);
     for (int i = 0; i < 2; ++i) {
@@ -86,7 +80,8 @@ TEST(MatchTextLayout, HidingMovesTheSuppliedRunsOncePerCall) {
     layout.hiddenSpans.pushBack(HiddenSpan{2, 5});
     os::Vector<StyleRun> supplied;
     for (auto [s, e] : {std::pair{0, 3}, {3, 4}, {4, 8}, {6, 9}}) {
-        supplied.pushBack(run(&highlight, static_cast<std::uint16_t>(s), static_cast<std::uint16_t>(e)));
+        supplied.pushBack(
+            fontRun(highlight, static_cast<std::uint16_t>(s), static_cast<std::uint16_t>(e)));
     }
     layout.setRuns(supplied);
     const std::vector<std::pair<int, int>> moved{{0, 2}, {2, 5}, {3, 6}};
@@ -110,7 +105,7 @@ TEST(MatchTextLayout, HidingMovesTheSuppliedRunsOncePerCall) {
 
     // Runs found by the pattern are not moved by the hook.
     MatchTextLayout found(query(u"zz"), &highlight, false);
-    found.styleRuns.pushBack(run(&highlight, 6, 9));
+    found.styleRuns.pushBack(fontRun(highlight, 6, 9));
     adjustRunsOnHide(found, layout.hiddenSpans);
     EXPECT_EQ(ranges(found.styleRuns), (std::vector<std::pair<int, int>>{{6, 9}}));
 }
@@ -253,8 +248,8 @@ TEST(MarkedText, HostileTextsMeasureAndDrawWithoutFaults) {
     TextPen pen;
     pen.painter = &painter;
     os::Vector<StyleRun> supplied;
-    supplied.pushBack(run(&highlight, 1, 5));
-    supplied.pushBack(run(&highlight, 3, 60000));
+    supplied.pushBack(fontRun(highlight, 1, 5));
+    supplied.pushBack(fontRun(highlight, 3, 60000));
     for (const testing::HostileText& h : testing::hostileTexts()) {
         const TextRange text(h.text.data(), h.text.data() + h.text.size());
         MatchTextLayout match(query(u"ab"), &highlight, false);

@@ -16,6 +16,7 @@
 #include "graphics/testing/FakeSkin.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
+#include "graphics/testing/TextDrawing.h"
 #include "graphics/testing/TextFixtures.h"
 #include "graphics/text/RichTextDocument.h"
 #include "graphics/text/TextDraw.h"
@@ -24,6 +25,8 @@ namespace graphics {
 namespace {
 
 using testing::FakeFont;
+using testing::penOn;
+using testing::white;
 using testing::ScopedSkin;
 
 constexpr Color kWhite = 0xFFFFFFFFu;
@@ -119,16 +122,6 @@ std::pair<std::int32_t, std::int32_t> inkRows(const Painter& painter, Color back
         }
     }
     return {first, last + 1};
-}
-
-Painter whitePainter(std::int32_t w = 240, std::int32_t h = 40) {
-    return testing::makePainter(Argb32, w, h, kWhite);
-}
-
-TextPen penOver(Painter& painter) {
-    TextPen pen;
-    pen.painter = &painter;
-    return pen;
 }
 
 // --- Splitting --------------------------------------------------------------
@@ -502,8 +495,8 @@ TEST(RichTextLayout, LinkRectanglesGoToTheFirstLinkHoldingTheRun) {
 TEST(DrawJustifiedRun, SpreadsTheExtraOverTheGapsRemainderLast) {
     FakeFont font;  // advance 10, ink from 1 to 9
     const char16_t* text = u"a b c d";
-    Painter painter = whitePainter();
-    TextPen pen = penOver(painter);
+    Painter painter = white(240, 40);
+    TextPen pen = penOn(painter);
     std::int32_t extra = 10;
     std::int32_t gaps = 3;
     const RichItem run{text, text + 7, &font, kBlack, 0};
@@ -518,8 +511,8 @@ TEST(DrawJustifiedRun, SpreadsTheExtraOverTheGapsRemainderLast) {
     // What is left for later runs stays in the counters.
     extra = 9;
     gaps = 4;
-    Painter second = whitePainter();
-    TextPen secondPen = penOver(second);
+    Painter second = white(240, 40);
+    TextPen secondPen = penOn(second);
     EXPECT_EQ(drawJustifiedRun(RichItem{text, text + 3, &font, kBlack, 0}, secondPen,
                                Rect(0, 0, 240, 20), &extra, &gaps),
               2);
@@ -529,8 +522,8 @@ TEST(DrawJustifiedRun, SpreadsTheExtraOverTheGapsRemainderLast) {
     // With the gaps used up, the rest goes in one piece.
     extra = 6;
     gaps = 1;
-    Painter third = whitePainter();
-    TextPen thirdPen = penOver(third);
+    Painter third = white(240, 40);
+    TextPen thirdPen = penOn(third);
     EXPECT_EQ(drawJustifiedRun(run, thirdPen, Rect(0, 0, 240, 20), &extra, &gaps), 6);
     EXPECT_EQ(inkColumns(third), (std::vector<std::pair<std::int32_t, std::int32_t>>{
                                      {1, 9}, {27, 35}, {47, 55}, {67, 75}}));
@@ -539,13 +532,13 @@ TEST(DrawJustifiedRun, SpreadsTheExtraOverTheGapsRemainderLast) {
 TEST(DrawJustifiedRun, WithoutCountersDrawsPlainly) {
     FakeFont font;
     const char16_t* text = u"a b\u00A0c";
-    Painter drawn = whitePainter();
-    TextPen pen = penOver(drawn);
+    Painter drawn = white(240, 40);
+    TextPen pen = penOn(drawn);
     EXPECT_EQ(drawJustifiedRun(RichItem{text, nullptr, &font, kRed, 0}, pen, Rect(5, 2, 200, 30),
                                nullptr, nullptr),
               0);
-    Painter reference = whitePainter();
-    TextPen referencePen = penOver(reference);
+    Painter reference = white(240, 40);
+    TextPen referencePen = penOn(reference);
     drawTextPlain(font, referencePen, text, 5, Rect(5, 2, 200, 30), 0, kRed);
     EXPECT_EQ(testing::pixelsOf(drawn), testing::pixelsOf(reference));
     EXPECT_FALSE(inkColumns(drawn).empty());
@@ -560,10 +553,10 @@ TEST(RichTextLayout, LineWithoutStylesIsATextLayoutLine) {
     rich.setDocument(&doc, doc.text.c_str(), nullptr);
     TextLayout plain;
     const char16_t* t = doc.text.c_str();
-    Painter drawn = whitePainter();
-    Painter reference = whitePainter();
-    TextPen pen = penOver(drawn);
-    TextPen referencePen = penOver(reference);
+    Painter drawn = white(240, 40);
+    Painter reference = white(240, 40);
+    TextPen pen = penOn(drawn);
+    TextPen referencePen = penOn(reference);
     for (std::uint32_t flags : {0u, 0x2u, 0x40u}) {
         rich.drawLine(pen, 3, 4 + 0, 200, font, kRed, kBlue, kBlack, t, t + 11, flags);
         plain.drawLine(referencePen, 3, 4, 200, font, kRed, kBlue, kBlack, t, t + 11, flags);
@@ -583,8 +576,8 @@ protected:
         layout_.setDocument(&doc_, doc_.text.c_str(), nullptr);
     }
     Painter draw(std::uint32_t flags, std::int32_t right = 200) {
-        Painter painter = whitePainter(240, 60);
-        TextPen pen = penOver(painter);
+        Painter painter = white(240, 60);
+        TextPen pen = penOn(painter);
         const char16_t* t = doc_.text.c_str();
         layout_.drawLine(pen, 10, 20, right, font_, kBlack, kBlue, kRed, t, t + 10, flags);
         return painter;
@@ -598,8 +591,8 @@ protected:
 TEST_F(StyledLine, ItemsAreDrawnOneAfterAnotherWithoutShadowOrOutline) {
     Painter drawn = draw(0);
     testing::saveForLooking(drawn, "RichTextLayout-styled-line");
-    Painter reference = whitePainter(240, 60);
-    TextPen pen = penOver(reference);
+    Painter reference = white(240, 60);
+    TextPen pen = penOn(reference);
     const char16_t* t = doc_.text.c_str();
     Font* bold = skin_.skin().getFont(10, 1, 1, 1);
     const Rect line(10, 20, 200, 32);
@@ -662,8 +655,8 @@ TEST_F(StyledLine, JustifiedSharesGoToSpacesNotToItemEnds) {
 
 TEST_F(StyledLine, JustifyingOnlySpacesDrawsNothing) {
     const char16_t* t = u"   \u00A0 ";
-    Painter painter = whitePainter();
-    TextPen pen = penOver(painter);
+    Painter painter = white(240, 40);
+    TextPen pen = penOn(painter);
     layout_.drawLine(pen, 0, 0, 200, font_, kBlack, 0, 0, t, t + 5, kTextJustify);
     EXPECT_TRUE(inkColumns(painter).empty());
 }
@@ -685,8 +678,8 @@ TEST(RichTextLayout, TallerStyleItemsMoveTheLineWithTheVerticalFlags) {
     FakeFont font;  // line height 12
     const char16_t* t = doc.text.c_str();
     const auto rowsFor = [&](std::uint32_t flags) {
-        Painter painter = whitePainter(100, 80);
-        TextPen pen = penOver(painter);
+        Painter painter = white(100, 80);
+        TextPen pen = penOn(painter);
         layout.drawLine(pen, 0, 30, 100, font, kBlack, 0, 0, t, t + 2, flags);
         return inkRows(painter);
     };
@@ -706,8 +699,8 @@ TEST(RichTextLayout, DrawnLinksCanBeTappedOnEveryLine) {
     RichTextLayout layout;
     layout.setDocument(&doc, doc.text.c_str(), nullptr);
     FakeFont font;  // 10 px a character, 12 px a line
-    Painter painter = whitePainter(140, 60);
-    TextPen pen = penOver(painter);
+    Painter painter = white(140, 60);
+    TextPen pen = penOn(painter);
     // 14 characters a line: "go to the " | "harbour map " | "now"; the
     // link "the harbour" is cut by the line end.
     layout.drawWithPen(pen, Rect(0, 0, 140, 60), font, kBlack, TextRange(doc.text), 0);
@@ -733,7 +726,7 @@ TEST(RichLayoutCache, OneLayoutPerTextAndFontReusedOnRedraw) {
     FakeFont b;
     const os::String text(u"cached text");
     const TextRange range(text);
-    Painter painter = whitePainter(200, 40);
+    Painter painter = white(200, 40);
     PainterCanvas canvas(&painter);
     RichLayoutCache cache;
     cache.draw(canvas, Rect(0, 0, 200, 40), a, kBlack, range, 0);
@@ -805,8 +798,8 @@ TEST(RichLayoutCache, DocumentReachesEveryLayoutAndLinksAreFoundInAny) {
     while (it.next()) ++seen;
     EXPECT_EQ(seen, 2u);
 
-    Painter painter = whitePainter(200, 40);
-    TextPen pen = penOver(painter);
+    Painter painter = white(200, 40);
+    TextPen pen = penOn(painter);
     cache.drawWithPen(pen, Rect(0, 0, 200, 12), font, kBlack, TextRange(t, t + 10), 0);
     EXPECT_TRUE(cache.linkAt({5, 5}).isEmpty());
     cache.drawWithPen(pen, Rect(0, 20, 200, 32), font, kBlack, TextRange(t + 11, t + 20), 0);
@@ -819,7 +812,7 @@ TEST(RichText, HostileTextsMeasureAndDrawWithoutFaults) {
     FakeFont font;
     scoped.skin().setFont(1, &font);
     RichFontTable table{{1, 1, 1, 1, 1, 1}};
-    Painter painter = whitePainter(120, 48);
+    Painter painter = white(120, 48);
     for (const testing::HostileText& h : testing::hostileTexts()) {
         RichTextDocument doc;
         doc.text = os::String(h.text.c_str(), static_cast<std::uint32_t>(h.text.size()));
@@ -840,7 +833,7 @@ TEST(RichText, HostileTextsMeasureAndDrawWithoutFaults) {
             // Whole lines (blank lines of CR LF runs count past a limit).
             EXPECT_EQ(size.height % 12, 0) << h.name;
             if (maxLines == 0) unlimited = size;
-            TextPen pen = penOver(painter);
+            TextPen pen = penOn(painter);
             layout.drawIn(pen, Rect(0, 0, 120, 48), font, kBlack, 0, 0, range, kTextJustify);
             const os::String target = layout.linkAt({5, 5});
             EXPECT_TRUE(target.isEmpty() || target.equals(os::String(u"x"))) << h.name;
@@ -850,7 +843,7 @@ TEST(RichText, HostileTextsMeasureAndDrawWithoutFaults) {
         TextSize size{120, 48};
         cache.measure(range, font, size, 0);
         EXPECT_EQ(size, unlimited) << h.name;
-        TextPen pen = penOver(painter);
+        TextPen pen = penOn(painter);
         cache.drawWithPen(pen, Rect(0, 0, 120, 48), font, kBlack, range, kTextCenter);
     }
 }

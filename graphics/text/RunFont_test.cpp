@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/testing/FakeFont.h"
+#include "graphics/testing/TextDrawing.h"
 #include "graphics/testing/TextFixtures.h"
 #include "graphics/text/RunFont.h"
 
@@ -12,20 +13,13 @@ namespace graphics {
 namespace {
 
 using testing::FakeFont;
+using testing::fontRun;
 
 FakeFont::Shape shapeWith(std::int32_t capHeight, std::int32_t advance) {
     FakeFont::Shape shape;
     shape.capHeight = capHeight;
     shape.advance = advance;
     return shape;
-}
-
-StyleRun run(Font& font, std::uint16_t start, std::uint16_t end) {
-    StyleRun r;
-    r.value = reinterpret_cast<std::uintptr_t>(&font);
-    r.start = start;
-    r.end = end;
-    return r;
 }
 
 os::Vector<StyleRun> runsOf(std::initializer_list<StyleRun> list) {
@@ -54,7 +48,8 @@ TEST(RunFont, EachCharacterTakesTheFontOfTheRunHoldingItsPosition) {
     FakeFont bold(shapeWith(7, 14));
     FakeFont big(shapeWith(7, 20));
     // Runs [2, 4) bold, [4, 5) big, [7, 9) bold; gaps take the default.
-    os::Vector<StyleRun> runs = runsOf({run(bold, 2, 4), run(big, 4, 5), run(bold, 7, 9)});
+    os::Vector<StyleRun> runs =
+        runsOf({fontRun(bold, 2, 4), fontRun(big, 4, 5), fontRun(bold, 7, 9)});
     RunFont font;
     font.setDefaultFont(&plain);
     font.setRuns(runs);
@@ -84,7 +79,7 @@ TEST(RunFont, EachCharacterTakesTheFontOfTheRunHoldingItsPosition) {
 TEST(RunFont, TheRunFontIsAskedWithoutAPosition) {
     FakeFont plain;
     FakeFont bold(shapeWith(7, 14));
-    os::Vector<StyleRun> runs = runsOf({run(bold, 1, 2)});
+    os::Vector<StyleRun> runs = runsOf({fontRun(bold, 1, 2)});
     RunFont font;
     font.setDefaultFont(&plain);
     font.setRuns(runs);
@@ -100,7 +95,7 @@ TEST(RunFont, TheRunFontIsAskedWithoutAPosition) {
 TEST(RunFont, PositionsOutsideSixteenBitsTakeTheDefaultFont) {
     FakeFont plain;
     FakeFont bold(shapeWith(7, 14));
-    os::Vector<StyleRun> runs = runsOf({run(bold, 0, 0xFFFF)});
+    os::Vector<StyleRun> runs = runsOf({fontRun(bold, 0, 0xFFFF)});
     RunFont font;
     font.setDefaultFont(&plain);
     font.setRuns(runs);
@@ -150,7 +145,7 @@ TEST(RunFont, MetricsAreThoseOfTheTallestCapitalsTiesToTheEarlierFont) {
         os::Vector<StyleRun> runs;
         std::uint16_t at = 0;
         for (Font* f : c.runFonts) {
-            runs.pushBack(run(*f, at, static_cast<std::uint16_t>(at + 1)));
+            runs.pushBack(fontRun(*f, at, static_cast<std::uint16_t>(at + 1)));
             ++at;
         }
         RunFont font;
@@ -167,7 +162,7 @@ TEST(RunFont, NewRunsOrANewDefaultFontChooseTheMetricsAgain) {
     FakeFont taller(shapeWith(13, 12));
     RunFont font;
     font.setDefaultFont(&plain);
-    os::Vector<StyleRun> runs = runsOf({run(tall, 0, 1)});
+    os::Vector<StyleRun> runs = runsOf({fontRun(tall, 0, 1)});
     font.setRuns(runs);
     font.setIndexOffset(5);
     EXPECT_EQ(font.metrics(), tall.metrics());
@@ -197,7 +192,7 @@ TEST(RunFont, WithNoFontAtAllNothingIsMeasuredOrDrawn) {
     // Runs but no default: characters outside them have no glyph, those in
     // them take their run's font, and the metrics come from the run.
     FakeFont bold(shapeWith(7, 14));
-    os::Vector<StyleRun> runs = runsOf({run(bold, 1, 2)});
+    os::Vector<StyleRun> runs = runsOf({fontRun(bold, 1, 2)});
     font.setRuns(runs);
     EXPECT_EQ(font.metrics(), bold.metrics());
     EXPECT_EQ(font.measureRun(u"abc").width, 14);
@@ -223,7 +218,7 @@ TEST(StyleRunCursor, FindsTheCoveringRunOrTheDefault) {
 TEST(RunFont, HostileTextsMeasureWithoutFaults) {
     FakeFont plain;
     FakeFont bold(shapeWith(9, 14));
-    os::Vector<StyleRun> runs = runsOf({run(bold, 0, 3), run(bold, 100, 40000)});
+    os::Vector<StyleRun> runs = runsOf({fontRun(bold, 0, 3), fontRun(bold, 100, 40000)});
     RunFont font;
     font.setDefaultFont(&plain);
     font.setRuns(runs);

@@ -12,6 +12,7 @@
 #include "graphics/testing/FakeFont.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
+#include "graphics/testing/TextDrawing.h"
 #include "graphics/testing/TextFixtures.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
@@ -20,6 +21,7 @@ namespace graphics {
 namespace {
 
 using testing::FakeFont;
+using testing::white;
 
 constexpr Color kWhite = 0xFFFFFFFF;
 constexpr Color kRed = 0xFF0000FF;
@@ -30,9 +32,6 @@ constexpr std::uint16_t kArabic = 1025;
 // The fake font draws every letter as a solid block from one pixel right of
 // the pen to one pixel short of its advance (10), seven rows tall above the
 // baseline; its outline block is one pixel larger all round.
-Painter white(std::int32_t w = 120, std::int32_t h = 40) {
-    return testing::makePainter(Argb32, w, h, kWhite);
-}
 
 Rect inkBounds(const Painter& painter) {
     Rect bounds;
@@ -69,7 +68,7 @@ bool sameBox(const CharBox& a, const CharBox& b) {
 
 TEST(GlyphRun, OutlinePassGoesUnderThePlainGlyphs) {
     FakeFont font;
-    Painter painter = white();
+    Painter painter = white(120, 40);
     TextPen pen{0, &painter, 0, 0};
     drawGlyphRun(font, pen, u"HI", u"HI", -1, {10, 20}, kRed, kBlue, true, nullptr, 0, 0x10000,
                  false, nullptr, 0, false, false);
@@ -84,7 +83,7 @@ TEST(GlyphRun, OutlinePassGoesUnderThePlainGlyphs) {
     EXPECT_EQ(inkBounds(painter), Rect(10, 12, 30, 21));
 
     // Layout mode draws nothing at all, outlined or not.
-    Painter untouched = white();
+    Painter untouched = white(120, 40);
     TextPen other{0, &untouched, 0, 0};
     CharBox boxes[2];
     drawGlyphRun(font, other, u"HI", u"HI", 2, {10, 20}, kRed, kBlue, true, boxes, 0, 0x10000,
@@ -99,7 +98,7 @@ TEST(GlyphRun, ColourRunsColourTheirCharactersInTheMainPassOnly) {
     for (bool rtl : {false, true}) {
         os::testing::ScopedInterfaceLanguage language(rtl ? kArabic : 1033);
         FakeFont font;
-        Painter painter = white();
+        Painter painter = white(120, 40);
         TextPen pen{0, &painter, 0, 0};
         const StyleRun runs[] = {{kGreen, 1, 2}, {kBlue, 3, 5}};
         drawGlyphRun(font, pen, u"abcde", u"abcde", 5, {rtl ? 60 : 10, 20}, kRed, 0xFF00FFFF,
@@ -163,13 +162,13 @@ TEST(GlyphRun, UnderlineAndStrikeRunUnderTheWholeRunEitherWay) {
         shape.underlineThickness = 2;
         shape.xHeight = 6;
         FakeFont font(shape);
-        Painter drawn = white();
+        Painter drawn = white(120, 40);
         TextPen pen{0, &drawn, 0, 0};
         drawGlyphRun(font, pen, u"ab", u"ab", 2, {40, 20}, kRed, 0, false, nullptr, 0, 0x10000,
                      false, nullptr, 0, true, true);
         testing::saveForLooking(drawn, rtl ? "GlyphRun-LinesRtl" : "GlyphRun-Lines");
 
-        Painter expected = white();
+        Painter expected = white(120, 40);
         TextPen reference{0, &expected, 0, 0};
         drawGlyphRun(font, reference, u"ab", u"ab", 2, {40, 20}, kRed, 0, false, nullptr, 0,
                      0x10000, false, nullptr, 0, false, false);
@@ -238,7 +237,7 @@ TEST(TextInBox, TooWideTextIsCutAtTheSidesAndStartsAtTheLeadingEdge) {
     const Rect box(40, 5, 65, 35);
     std::vector<std::uint32_t> first;
     for (std::uint32_t flags : {0u, std::uint32_t{kTextCenter}, std::uint32_t{kTextRight}}) {
-        Painter painter = white();
+        Painter painter = white(120, 40);
         painter.setClip(Rect(2, 2, 118, 38));
         TextPen pen{0, &painter, 0, 0};
         drawTextInBox(font, pen, text.c_str(), -1, box, flags, kRed, 0, false, nullptr, 0x10000,
@@ -252,7 +251,7 @@ TEST(TextInBox, TooWideTextIsCutAtTheSidesAndStartsAtTheLeadingEdge) {
     }
 
     // Never clipped: aligned as asked even past the box.
-    Painter free = white();
+    Painter free = white(120, 40);
     TextPen freePen{0, &free, 0, 0};
     drawTextInBox(font, freePen, text.c_str(), -1, box, kTextRight | kTextNoClip, kRed, 0, false,
                   nullptr, 0x10000, nullptr, 0);
@@ -272,7 +271,7 @@ TEST(TextInBox, TooWideTextIsCutAtTheSidesAndStartsAtTheLeadingEdge) {
     }
 
     // A box outside the painter's clip draws nothing and leaves the clip.
-    Painter clipped = white();
+    Painter clipped = white(120, 40);
     clipped.setClip(Rect(0, 0, 20, 40));
     TextPen clippedPen{0, &clipped, 0, 0};
     drawTextInBox(font, clippedPen, text.c_str(), -1, box, 0, kRed, 0, false, nullptr, 0x10000,
@@ -280,7 +279,7 @@ TEST(TextInBox, TooWideTextIsCutAtTheSidesAndStartsAtTheLeadingEdge) {
     EXPECT_EQ(inkBounds(clipped), Rect(0, 0, 0, 0));
     EXPECT_EQ(clipped.clip, Rect(0, 0, 20, 40));
     // So does a box beyond the surface, which the painter cannot clip to.
-    Painter beyond = white();
+    Painter beyond = white(120, 40);
     TextPen beyondPen{0, &beyond, 0, 0};
     drawTextInBox(font, beyondPen, text.c_str(), -1, Rect(200, 5, 230, 35), 0, kRed, 0, false,
                   nullptr, 0x10000, nullptr, 0);
@@ -321,7 +320,7 @@ TEST(TextInBox, BaselineFollowsTheVerticalFlagsAndStaysInsideTheBox) {
 
 TEST(TextInBox, NothingForNullOrEmptyTextsAndThePlainFormsAreTheBoxWithTheirColours) {
     FakeFont font;
-    Painter painter = white();
+    Painter painter = white(120, 40);
     TextPen pen{0, &painter, 0, 0};
     drawTextInBox(font, pen, nullptr, -1, Rect(0, 0, 100, 30), 0, kRed, 0, false, nullptr,
                   0x10000, nullptr, 0);
@@ -392,10 +391,10 @@ TEST(TextInBox, NothingForNullOrEmptyTextsAndThePlainFormsAreTheBoxWithTheirColo
     tall.capHeight = 14;
     FakeFont big(tall);
     for (const Case& c : cases) {
-        Painter drawn = white();
+        Painter drawn = white(120, 40);
         TextPen drawnPen{0, &drawn, 0, 0};
         c.draw(big, drawnPen, box, runs);
-        Painter expected = white();
+        Painter expected = white(120, 40);
         TextPen expectedPen{0, &expected, 0, 0};
         c.reference(big, expectedPen, box, runs);
         testing::saveForLooking(drawn, std::string("TextInBox-") + c.name);
@@ -404,10 +403,10 @@ TEST(TextInBox, NothingForNullOrEmptyTextsAndThePlainFormsAreTheBoxWithTheirColo
     }
 
     // The shadow is a shifted copy in its own colour.
-    Painter shadowed = white();
+    Painter shadowed = white(120, 40);
     TextPen shadowPen{0, &shadowed, 0, 0};
     drawTextShadowedInBox(big, shadowPen, u"H", 1, box, 0, 0, kBlue);
-    Painter unshifted = white();
+    Painter unshifted = white(120, 40);
     TextPen unshiftedPen{0, &unshifted, 0, 0};
     drawTextPlain(big, unshiftedPen, u"H", 1, box, 0, kBlue);
     const Rect a = inkBounds(shadowed);
@@ -438,10 +437,10 @@ TEST(TextAt, AnchorFlagsPlaceTheRunAroundThePoint) {
     };
     for (const Case& c : cases) {
         os::testing::ScopedInterfaceLanguage language(c.rtl ? kArabic : 1033);
-        Painter drawn = white();
+        Painter drawn = white(120, 40);
         TextPen pen{0, &drawn, 0, 0};
         drawTextAt(font, pen, u"Hg", -1, 50, 20, c.flags, kRed, 0, false, false);
-        Painter expected = white();
+        Painter expected = white(120, 40);
         TextPen reference{0, &expected, 0, 0};
         drawGlyphRun(font, reference, u"Hg", u"Hg", 2, c.start, kRed, 0, false, nullptr, 0,
                      0x10000, false, nullptr, 0, false, false);
@@ -450,12 +449,12 @@ TEST(TextAt, AnchorFlagsPlaceTheRunAroundThePoint) {
     }
 
     // Fixed point: the sizes move to 16.16 with the point.
-    Painter fixedDrawn = white();
+    Painter fixedDrawn = white(120, 40);
     TextPen fixedPen{0, &fixedDrawn, 0, 0};
     const std::int32_t x = (50 << 16) + 0x8000;
     drawTextAt(font, fixedPen, u"Hg", 2, x, 20 << 16, kTextCenter | kTextMiddle, kRed, 0, false,
                true);
-    Painter fixedExpected = white();
+    Painter fixedExpected = white(120, 40);
     TextPen fixedReference{0, &fixedExpected, 0, 0};
     drawGlyphRun(font, fixedReference, u"Hg", u"Hg", 2, {x - (10 << 16), (20 << 16) + 7 * 0x8000},
                  kRed, 0, false, nullptr, 0, 0x10000, true, nullptr, 0, false, false);
@@ -464,10 +463,10 @@ TEST(TextAt, AnchorFlagsPlaceTheRunAroundThePoint) {
     EXPECT_NE(inkBounds(fixedDrawn), Rect(0, 0, 0, 0));
 
     // Outlined at a point: the outlined run from there.
-    Painter outlined = white();
+    Painter outlined = white(120, 40);
     TextPen outlinedPen{0, &outlined, 0, 0};
     drawTextOutlinedAt(font, outlinedPen, u"Hg", -1, {30, 20}, kRed, kBlue, false);
-    Painter outlinedExpected = white();
+    Painter outlinedExpected = white(120, 40);
     TextPen outlinedReference{0, &outlinedExpected, 0, 0};
     drawGlyphRun(font, outlinedReference, u"Hg", u"Hg", 2, {30, 20}, kRed, kBlue, true, nullptr,
                  0, 0x10000, false, nullptr, 0, false, false);
@@ -493,10 +492,10 @@ TEST(TextAt, ShadowFallsAwayFromTheLight) {
     };
     for (const Case& c : cases) {
         // A text colour of 0 is not drawn, which leaves the shadow alone.
-        Painter shadow = white();
+        Painter shadow = white(120, 40);
         TextPen pen{0, &shadow, 0, 0};
         drawTextShadowedAt(font, pen, u"H", 1, 50, 30, kTextBottom, 0, kBlue, c.angle, c.offset);
-        Painter plain = white();
+        Painter plain = white(120, 40);
         TextPen plainPen{0, &plain, 0, 0};
         drawTextAt(font, plainPen, u"H", 1, 50, 30, kTextBottom, kBlue, 0, false, false);
         const Rect a = inkBounds(shadow);
@@ -506,14 +505,14 @@ TEST(TextAt, ShadowFallsAwayFromTheLight) {
     }
 
     // Shadow first, then the text over it.
-    Painter both = white();
+    Painter both = white(120, 40);
     TextPen pen{0, &both, 0, 0};
     drawTextShadowedAt(font, pen, u"H", 1, 50, 30, kTextBottom, kRed, kBlue, 135, 2);
     testing::saveForLooking(both, "TextAt-Shadowed");
     EXPECT_EQ(at(both, 52, 28), kRed);
     EXPECT_EQ(at(both, 60, 31), kBlue);
     // No shadow colour: only the text.
-    Painter none = white();
+    Painter none = white(120, 40);
     TextPen nonePen{0, &none, 0, 0};
     drawTextShadowedAt(font, nonePen, u"H", 1, 50, 30, kTextBottom, kRed, 0, 135, 2);
     EXPECT_EQ(inkBounds(none), Rect(51, 9, 59, 30));
@@ -531,10 +530,10 @@ TEST(TextAt, AtPointPicksShadowThenOutlineThenPlain) {
     const Case cases[] = {
         {"shadow", kBlue, kGreen}, {"outline", 0, kGreen}, {"plain", 0, 0}};
     for (const Case& c : cases) {
-        Painter drawn = white();
+        Painter drawn = white(120, 40);
         TextPen pen{0, &drawn, 0, 0};
         drawTextAtPoint(pen, font, u"Ab", -1, 40, 25, kRed, c.shadow, c.outline);
-        Painter expected = white();
+        Painter expected = white(120, 40);
         TextPen reference{0, &expected, 0, 0};
         if (c.shadow)
             drawTextShadowedAt(font, reference, u"Ab", -1, 40, 25, kTextBottom, kRed, c.shadow,
@@ -546,7 +545,7 @@ TEST(TextAt, AtPointPicksShadowThenOutlineThenPlain) {
         EXPECT_EQ(testing::pixelsOf(drawn), testing::pixelsOf(expected)) << c.name;
     }
     // The shadow sits down and to the right by 14 / 7.
-    Painter drawn = white();
+    Painter drawn = white(120, 40);
     TextPen pen{0, &drawn, 0, 0};
     drawTextAtPoint(pen, font, u"A", 1, 40, 25, 0, kBlue, 0);
     EXPECT_EQ(inkBounds(drawn), Rect(43, 13, 51, 27));
@@ -556,14 +555,14 @@ TEST(TextAt, CanvasFormsDrawWhatThePenFormsDraw) {
     FakeFont font;
     const Rect box(10, 5, 110, 35);
     const StyleRun runs[] = {{kGreen, 0, 1}};
-    Painter viaCanvas = white();
+    Painter viaCanvas = white(120, 40);
     PainterCanvas canvas(&viaCanvas);
     drawTextPlainConverted(font, canvas, u"ab", 2, box, 0, kRed, runs, 1);
     drawTextAtConverted(font, canvas, u"cd", 2, 60, 30, kTextBottom, kRed, kBlue, true, false);
     drawTextShadowedAtConverted(font, canvas, u"ef", 2, 30, 20, 0, kRed, kBlue, 90, 1);
     drawTextWithColoursConverted(font, canvas, u"gh", 2, box, kTextRight, kRed, 0, kBlue, runs, 1);
 
-    Painter viaPen = white();
+    Painter viaPen = white(120, 40);
     TextPen pen{0, &viaPen, 0, 0};
     drawTextPlain(font, pen, u"ab", 2, box, 0, kRed, runs, 1);
     drawTextAt(font, pen, u"cd", 2, 60, 30, kTextBottom, kRed, kBlue, true, false);
@@ -595,7 +594,7 @@ TEST(TextAlongLine, StopsBeforeTheGlyphThatWouldPassTheEnd) {
         {"terminator", true, 9, 6},      // and the terminator before the count
     };
     for (const Case& c : cases) {
-        Painter painter = white();
+        Painter painter = white(120, 40);
         TextPen pen{0, &painter, 0, 0};
         std::int32_t drawn = -1;
         const Point end = drawTextAlongLine(font, pen, u"abcdef", c.count, &drawn,
@@ -607,7 +606,7 @@ TEST(TextAlongLine, StopsBeforeTheGlyphThatWouldPassTheEnd) {
         EXPECT_NEAR(end.x, (10 + 10 * c.drawn) * kOne, 64) << c.name;
         EXPECT_EQ(end.y, 20 * kOne) << c.name;
         ASSERT_EQ(font.origins.size(), static_cast<std::uint32_t>(c.drawn)) << c.name;
-        Painter expected = white();
+        Painter expected = white(120, 40);
         TextPen reference{kRed, &expected, 0, 0};
         for (std::int32_t i = 0; i < c.drawn; ++i) {
             const Point origin = font.origins[static_cast<std::uint32_t>(i)];
@@ -677,7 +676,7 @@ TEST(TextAlongLine, TurnsTheGlyphsToTheSegmentAndLeavesThePenLevel) {
 
 TEST(TextAlongLine, NothingToDrawGivesNoEndPoint) {
     FakeFont font;
-    Painter painter = white();
+    Painter painter = white(120, 40);
     TextPen pen{0, &painter, 0, 0};
     std::int32_t drawn = 7;
     const Point none{-1, -1};

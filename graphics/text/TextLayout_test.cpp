@@ -16,6 +16,7 @@
 #include "graphics/testing/FakeFont.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
+#include "graphics/testing/TextDrawing.h"
 #include "graphics/testing/TextFixtures.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
@@ -25,33 +26,14 @@ namespace graphics {
 namespace {
 
 using testing::FakeFont;
+using testing::expectSameDrawing;
+using testing::penOn;
+using testing::rangeOf;
+using testing::white;
 
 constexpr Color kWhite = 0xFFFFFFFF;
 constexpr Color kBlack = 0xFF000000;
 constexpr Color kRed = 0xFF0000FF;
-
-Painter white(std::int32_t w = 160, std::int32_t h = 60) {
-    return testing::makePainter(Argb32, w, h, kWhite);
-}
-
-TextPen penOn(Painter& painter) {
-    TextPen pen;
-    pen.painter = &painter;
-    return pen;
-}
-
-TextRange rangeOf(const std::u16string& s) { return {s.data(), s.data() + s.size()}; }
-
-// Both drawings are equal and the reference drew something.
-void expectSameDrawing(const Painter& drawn, const Painter& reference, const std::string& name) {
-    std::string file = name;
-    for (char& ch : file) {
-        if (ch == ' ' || ch == ',') ch = '-';
-    }
-    testing::saveForLooking(drawn, file);
-    EXPECT_FALSE(testing::changedPixels(reference, kWhite).empty()) << name;
-    EXPECT_EQ(testing::pixelsOf(drawn), testing::pixelsOf(reference)) << name;
-}
 
 TEST(TextLayout, EmptyTextsMeasureZeroAndDrawNothingInEveryClass) {
     FakeFont font;

@@ -15,6 +15,7 @@
 #include "graphics/testing/FakeFont.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
+#include "graphics/testing/TextDrawing.h"
 #include "graphics/testing/TextFixtures.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
@@ -23,19 +24,11 @@ namespace graphics {
 namespace {
 
 using testing::FakeFont;
+using testing::penOn;
+using testing::white;
 
 constexpr Color kWhite = 0xFFFFFFFF;
 constexpr Color kBlack = 0xFF000000;
-
-Painter white(std::int32_t w = 120, std::int32_t h = 60) {
-    return testing::makePainter(Argb32, w, h, kWhite);
-}
-
-TextPen penOn(Painter& painter) {
-    TextPen pen;
-    pen.painter = &painter;
-    return pen;
-}
 
 std::vector<std::u16string> textsOf(const os::Vector<TextRange>& lines) {
     std::vector<std::u16string> out;
@@ -109,7 +102,7 @@ TEST(WrapText, AFirstCharacterThatDoesNotFitStopsWithoutAResult) {
 TEST(WrapText, DrawsEachLineInItsRowAndStopsBelowTheRectangle) {
     FakeFont font;
     const std::u16string text = u"abcdefgh ij kl mn";
-    Painter painter = white();
+    Painter painter = white(120, 60);
     TextPen pen = penOn(painter);
     // 30 high: the third line starts above the bottom and is drawn, the fourth is not.
     const Wrapped w = wrap(font, text, Rect(5, 2, 40, 32), 0, false, &pen);
@@ -119,7 +112,7 @@ TEST(WrapText, DrawsEachLineInItsRowAndStopsBelowTheRectangle) {
     testing::saveForLooking(painter, "WrapText-Draw");
 
     // The cut word is drawn whole and clipped at the right edge.
-    Painter reference = white();
+    Painter reference = white(120, 60);
     TextPen refPen = penOn(reference);
     const std::u16string parts[] = {u"abcdefgh", u"defgh", u"gh"};
     for (std::int32_t i = 0; i < 3; ++i) {
@@ -131,7 +124,7 @@ TEST(WrapText, DrawsEachLineInItsRowAndStopsBelowTheRectangle) {
     EXPECT_EQ(testing::pixelsOf(painter), testing::pixelsOf(reference));
 
     // The first line is drawn even in a rectangle without height.
-    Painter flat = white();
+    Painter flat = white(120, 60);
     TextPen flatPen = penOn(flat);
     const Wrapped one = wrap(font, u"ab cd", Rect(0, 0, 100, 0), 0, false, &flatPen);
     EXPECT_EQ(one.lines, (std::vector<std::u16string>{u"ab cd"}));
@@ -163,7 +156,7 @@ TEST(CachedTextLayout, WrapsOnceAndDrawsOnlyTheLinesInTheClip) {
     FakeFont font;
     CachedTextLayout layout;
     const os::String text(u"aa bb cc");
-    Painter painter = white();
+    Painter painter = white(120, 60);
     TextPen pen = penOn(painter);
     layout.drawString(pen, Rect(0, 0, 25, 60), font, kBlack, 0, 0, text, 0);
     EXPECT_EQ(layout.rebuilds, 1u);
@@ -194,7 +187,7 @@ TEST(CachedTextLayout, WrapsOnceAndDrawsOnlyTheLinesInTheClip) {
 
     // A clip over the second row only: only that line's glyphs are asked for.
     layout.drawString(pen, Rect(0, 0, 25, 60), font, kBlack, 0, 0, text, 0);
-    Painter clipped = white();
+    Painter clipped = white(120, 60);
     TextPen clippedPen = penOn(clipped);
     clippedPen.setClip(Rect(0, 12, 120, 24));
     font.clearCalls();
@@ -205,7 +198,7 @@ TEST(CachedTextLayout, WrapsOnceAndDrawsOnlyTheLinesInTheClip) {
     for (const auto& call : font.calls()) EXPECT_EQ(call.first, u'b');
     testing::saveForLooking(clipped, "CachedTextLayout-Clip");
 
-    Painter reference = white();
+    Painter reference = white(120, 60);
     TextPen refPen = penOn(reference);
     drawTextWithColours(font, refPen, u"bb", 2, Rect(0, 12, 25, 24), 0, kBlack, 0, 0);
     EXPECT_EQ(testing::pixelsOf(clipped), testing::pixelsOf(reference));

@@ -1,0 +1,62 @@
+// A console reporter that also keeps each benchmark's times per iteration, so
+// that a bench's main can print, after the runs, how our code compares with
+// the reference it was measured beside.
+//
+// The benches are one source file each; like their own helpers, this one
+// lives in an anonymous namespace of the file that includes it.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // labelWidth: the width of the label column of printRatio's lines.
+    explicit RatioReporter(int labelWidth) : labelWidth_(labelWidth) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            real_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // One line: the label, then the summed elapsed and CPU times of ours over
+    // those of reference.  Nothing when a benchmark of either list, or all of
+    // the reference's time, is missing (filtered out on the command line).
+    void printRatio(const char* label, const std::vector<std::string>& ours,
+                    const std::vector<std::string>& reference) const {
+        const double real = sum(real_, reference);
+        const double cpu = sum(cpu_, reference);
+        if (real <= 0 || cpu <= 0 || sum(real_, ours) <= 0) return;
+        std::printf("%-*s %7.2f %7.2f\n", labelWidth_, label, sum(real_, ours) / real,
+                    sum(cpu_, ours) / cpu);
+    }
+
+private:
+    using Times = std::map<std::string, double>;
+
+    static double sum(const Times& times, const std::vector<std::string>& names) {
+        double total = 0;
+        for (const std::string& name : names) {
+            const auto it = times.find(name);
+            if (it == times.end()) return 0;
+            total += it->second;
+        }
+        return total;
+    }
+
+    int labelWidth_;
+    Times real_;
+    Times cpu_;
+};
+
+}  // namespace
