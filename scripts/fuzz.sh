@@ -31,6 +31,8 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   seeds=$(corpora | grep "/$target\$" || true)
-  "$build/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+  # 30 s per input, as in the test command: the largest accepted images take
+  # over 10 s under the sanitizers.
+  "$build/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=30 \
     -rss_limit_mb=2048 "$corpus" $seeds
 done

@@ -20,7 +20,9 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # Readers of outside files that have a seed corpus (testdata/<target>/ beside
 # the target's source) are fuzzed for a few seconds each: a crash, a leak or a
-# hang on hostile input fails the run like a failing test.
+# hang on hostile input fails the run like a failing test.  One input may take
+# up to 30 s: an image declaring the largest size the readers accept costs
+# over 10 s under the sanitizers and coverage counters, which is not a hang.
 mapfile -t corpora < <(bash scripts/fuzz.sh --corpora)
 if [ ${#corpora[@]} -gt 0 ]; then
   fuzz_build=build/test-fuzz
@@ -35,7 +37,7 @@ if [ ${#corpora[@]} -gt 0 ]; then
     echo "== fuzzing $target"
     scratch=$(mktemp -d)
     if ! "$fuzz_build/fuzz/$target" -max_total_time="${FUZZ_SECONDS:-5}" -max_len=65536 \
-        -timeout=10 -rss_limit_mb=2048 "$scratch" "$dir" >"$scratch.log" 2>&1; then
+        -timeout=30 -rss_limit_mb=2048 "$scratch" "$dir" >"$scratch.log" 2>&1; then
       tail -n 60 "$scratch.log"
       exit 1
     fi

@@ -410,7 +410,12 @@ Surface* PngDecoder::decode(const Rect* region, int alphaMode, std::int32_t form
     std::unique_ptr<Surface> surface(new Surface(format, size, -1));
     if (size.x > 0 && size.y > 0 && surface->pixels == nullptr) throw Refused{};
 
+    const bool storesNothing = size.x <= 0 || size.y <= 0;
     for (row_ = 0; row_ < height_;) {
+        // Once the compressed stream has ended no later row can fail, and rows
+        // below the region are dropped: a short file declaring a huge image
+        // must not cost the work of decoding rows nobody keeps.
+        if (streamEnded_ && (storesNothing || static_cast<std::int64_t>(row_) >= area.y1)) break;
         readRow();
         if (size.x > 0 && static_cast<std::int64_t>(row_) >= area.y0 &&
             static_cast<std::int64_t>(row_) < area.y1)

@@ -529,6 +529,32 @@ TEST(PngFile, CompressedStreamEndingEarlyRepeatsTheBytesLeft) {
               (std::vector<std::uint32_t>{0xFF0A0A0A, 0xFF141414, 0xFF0A0A0A, 0xFF0A0A0A}));
 }
 
+TEST(PngFile, RegionsOfAnEarlyEndedStreamMatchTheWholeImage) {
+    // One row of data for eight declared rows, filtered "Up": every later row
+    // adds the row before to what the first left, so each row depends on all
+    // rows above it.  A region must see the same rows as the whole image,
+    // however little of the image it keeps.
+    Bytes file = pngHead(3, 8, 8, 0);
+    const Bytes raw = {2, 7, 50, 200};
+    uLongf n = compressBound(raw.size());
+    Bytes packed(n);
+    ASSERT_EQ(compress(packed.data(), &n, raw.data(), raw.size()), Z_OK);
+    packed.resize(n);
+    appendChunk(file, "IDAT", packed);
+    appendChunk(file, "IEND", {});
+    const auto whole = decode(file);
+    ASSERT_NE(whole, nullptr);
+    const std::vector<std::uint32_t> all = pixels32(*whole);
+    for (const Rect& region : {Rect(0, 0, 3, 1), Rect(0, 2, 3, 5), Rect(1, 6, 3, 8), Rect(0, 7, 3, 40)}) {
+        const auto part = decode(file, 1, Argb32, &region);
+        ASSERT_NE(part, nullptr);
+        std::vector<std::uint32_t> expected;
+        for (std::int32_t y = region.y0; y < std::min(region.y1, 8); ++y)
+            for (std::int32_t x = region.x0; x < region.x1; ++x) expected.push_back(all[y * 3 + x]);
+        EXPECT_EQ(pixels32(*part), expected) << region.y0 << ".." << region.y1;
+    }
+}
+
 TEST(PngFile, CompressedDataPastTheLastRowIsPassedOver) {
     // Two rows declared, the stream holds them and 12000 bytes more, all in
     // one data chunk longer than the input buffer: the chunks after it are
