@@ -1,6 +1,6 @@
 #include "skin/testing/SkinPackageBuilder.h"
 
-#include <algorithm>
+#include <cstddef>
 
 #include "skin/testing/KbrdWriter.h"
 
@@ -60,6 +60,11 @@ const std::vector<std::string>& SkinPackageBuilder::requiredRootFiles() {
     return kNames;
 }
 
+const std::vector<std::string>& SkinPackageBuilder::requiredTextures() {
+    static const std::vector<std::string> kNames = {"tex3.png", "tex17.png", "tex22.png", "tex40.png"};
+    return kNames;
+}
+
 const std::string& SkinPackageBuilder::tinyPng() {
     static const std::string kBytes(reinterpret_cast<const char*>(kTinyPng), sizeof kTinyPng);
     return kBytes;
@@ -76,12 +81,12 @@ SkinPackageBuilder::SkinPackageBuilder() {
 }
 
 void SkinPackageBuilder::put(const std::string& path, const std::string& bytes, bool folder) {
-    for (File& f : files_) {
-        if (f.path == path) {
-            f.bytes = bytes;
-            return;
-        }
+    const auto found = where_.find(path);
+    if (found != where_.end()) {
+        files_[found->second].bytes = bytes;
+        return;
     }
+    where_.emplace(path, files_.size());
     files_.push_back({path, bytes, folder});
 }
 
@@ -118,14 +123,15 @@ SkinPackageBuilder& SkinPackageBuilder::images(const std::string& folder, const 
 }
 
 SkinPackageBuilder& SkinPackageBuilder::without(const std::string& path) {
-    files_.erase(std::remove_if(files_.begin(), files_.end(), [&](const File& f) { return f.path == path; }),
-                 files_.end());
+    const auto found = where_.find(path);
+    if (found == where_.end()) return *this;
+    files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(found->second));
+    where_.clear();
+    for (std::size_t i = 0; i < files_.size(); ++i) where_.emplace(files_[i].path, i);
     return *this;
 }
 
-bool SkinPackageBuilder::has(const std::string& path) const {
-    return std::any_of(files_.begin(), files_.end(), [&](const File& f) { return f.path == path; });
-}
+bool SkinPackageBuilder::has(const std::string& path) const { return where_.count(path) != 0; }
 
 ZipStoreWriter SkinPackageBuilder::writer() const {
     ZipStoreWriter zip;

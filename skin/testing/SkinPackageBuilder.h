@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "skin/testing/ZipStoreWriter.h"
@@ -20,6 +21,9 @@ public:
     SkinPackageBuilder();
 
     static const std::vector<std::string>& requiredRootFiles();
+    // The textures a complete skin must hold besides the registered images:
+    // "tex3.png", "tex17.png", "tex22.png", "tex40.png".
+    static const std::vector<std::string>& requiredTextures();
     // 2 x 2 RGBA pixels.
     static const std::string& tinyPng();
 
@@ -59,6 +63,7 @@ private:
     void put(const std::string& path, const std::string& bytes, bool folder);
 
     std::vector<File> files_;
+    std::unordered_map<std::string, std::size_t> where_;  // path -> position in files_
 };
 
 }  // namespace skin::testing
