@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "graphics/images/ImageSpec.h"
 #include "skin/testing/KbrdWriter.h"
 
 namespace skin::testing {
@@ -119,6 +120,19 @@ SkinPackageBuilder& SkinPackageBuilder::file(const std::string& folder, const st
 
 SkinPackageBuilder& SkinPackageBuilder::images(const std::string& folder, const std::vector<std::string>& names) {
     for (const std::string& n : names) image(folder, n);
+    return *this;
+}
+
+SkinPackageBuilder& SkinPackageBuilder::registeredImages(const std::string& folder, RegisteredImages which) {
+    for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
+        const char16_t* name = spec->named.name;
+        if (!name || !name[0]) continue;
+        if (which == RegisteredImages::Required && spec->named.required == 0) continue;
+        // Registered names are ASCII; the zip writer refuses anything else.
+        std::string ascii;
+        for (; *name; ++name) ascii += static_cast<char>(*name < 0x80 ? *name : 0x80);
+        image(folder, ascii);
+    }
     return *this;
 }
 

@@ -12,6 +12,12 @@
 
 namespace skin::testing {
 
+// Which of the program's registered named images get a file.
+enum class RegisteredImages {
+    Required,  // those a complete skin must hold
+    All,       // the optional ones too
+};
+
 class SkinPackageBuilder {
 public:
     // The root files the program requires, each non-empty: "Font.ttf" and
@@ -44,6 +50,10 @@ public:
         return file(folder, name, tinyPng());
     }
     SkinPackageBuilder& images(const std::string& folder, const std::vector<std::string>& names);
+    // A file for each of the program's registered named images (the one
+    // with the empty name has none), from the list as it stands: names
+    // registered twice get one file.
+    SkinPackageBuilder& registeredImages(const std::string& folder, RegisteredImages which);
     // Drops a file or folder entry by its full name ("sky.y3o",
     // "800x480x32/day.skin", "800x480x32/").
     SkinPackageBuilder& without(const std::string& path);

@@ -17,6 +17,7 @@
 #include "base/streams/ZipReader.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/images/ImageReaders.h"
+#include "graphics/images/ImageSpec.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
 #include "skin/testing/FakeSkinHolder.h"
@@ -426,6 +427,46 @@ TEST_F(PackageFiles, TheBuilderWritesAPackageOfTheDescribedFiles) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "sky.y3o"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "800x480x32/night/"), 0);
     EXPECT_EQ(names.size(), 18u);
+}
+
+TEST_F(PackageFiles, TheBuilderGivesEveryRegisteredImageAFile) {
+    SkinPackageBuilder required;
+    required.resolution("800x480x32").registeredImages("800x480x32", RegisteredImages::Required);
+    SkinPackageBuilder all;
+    all.resolution("800x480x32").registeredImages("800x480x32", RegisteredImages::All);
+
+    std::set<std::string> registered;
+    for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
+        std::string name;
+        for (const char16_t* c = spec->named.name; c && *c; ++c) name += static_cast<char>(*c);
+        if (!name.empty()) registered.insert("800x480x32/" + name);
+    }
+    ASSERT_GT(registered.size(), 1600u);
+
+    std::set<std::string> requiredNames;
+    for (const Listed& l : readBack(required.bytes())) requiredNames.insert(l.name);
+    std::set<std::string> allNames;
+    const std::string allBytes = all.bytes();
+    for (const Listed& l : readBack(allBytes)) {
+        allNames.insert(l.name);
+        if (registered.count(l.name)) {
+            EXPECT_EQ(l.data, SkinPackageBuilder::tinyPng()) << l.name;
+        }
+    }
+    for (const std::string& name : registered) EXPECT_EQ(allNames.count(name), 1u) << name;
+    // Besides the registered images: the root files, the folder entry and its three files.
+    EXPECT_EQ(allNames.size(), registered.size() + 7 + 4);
+    EXPECT_EQ(unzipTest(allBytes).status, 0);
+
+    std::vector<std::string> optional;
+    for (const std::string& name : allNames) {
+        if (!requiredNames.count(name)) optional.push_back(name);
+    }
+    EXPECT_EQ(optional, (std::vector<std::string>{"800x480x32/np_bk_dlg.png", "800x480x32/np_bk_kbrd.png",
+                                                  "800x480x32/weather_nimbrel_small.png"}));
+    for (const char* name : {"800x480x32/ds_warning.png", "800x480x32/splash_bg.png", "800x480x32/default_flag.png"}) {
+        EXPECT_EQ(requiredNames.count(name), 1u) << name;
+    }
 }
 
 }  // namespace
