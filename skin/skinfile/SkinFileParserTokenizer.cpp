@@ -48,11 +48,11 @@ void SkinFileParserTokenizer::reset() {
 void SkinFileParserTokenizer::fillClassTable() {
     for (char c : {' ', '\t', '\r', '\n'}) classes_[static_cast<std::uint8_t>(c)] |= kBlank;
     for (int c = '0'; c <= '9'; ++c) classes_[c] |= kNumberStart | kWordChar;
-    classes_['-'] |= kNumberStart | kWordChar;
+    classes_[int{'-'}] |= kNumberStart | kWordChar;
     for (int c = 'A'; c <= 'Z'; ++c) classes_[c] |= kWordChar;
     for (int c = 'a'; c <= 'z'; ++c) classes_[c] |= kWordChar;
-    classes_['_'] |= kWordChar;
-    classes_['#'] |= kComment;
+    classes_[int{'_'}] |= kWordChar;
+    classes_[int{'#'}] |= kComment;
     floatsAllowed_ = 1;
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "graphics/skin/SkinProvider.h"
@@ -374,6 +376,22 @@ TEST(SkinFileParser, ByteOrderMarkAndCrLfLineEndsAreAccepted) {
     graphics::SkinData data;
     const os::Vector<std::int32_t> icons = iconNumbers({3, 5, 9});
     EXPECT_EQ(parseText(crlf, data, icons).kind, "");
+}
+
+// The fuzz target starts from these; the complete ones must reach the end of the grammar.
+TEST(SkinFileParser, CompleteFuzzSeedsParse) {
+    std::string folder = __FILE__;
+    folder = folder.substr(0, folder.find_last_of('/')) + "/testdata/skinfile_fuzz/";
+    const os::Vector<std::int32_t> icons = iconNumbers({3, 5, 9});
+    for (const char* name : {"day.skin", "night_crlf.skin", "bom.skin"}) {
+        std::ifstream file(folder + name, std::ios::binary);
+        ASSERT_TRUE(file) << name;
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        graphics::SkinData data;
+        const Outcome outcome = parseText(text, data, icons);
+        EXPECT_EQ(outcome.kind, "") << name << ": " << std::string(outcome.message.begin(), outcome.message.end());
+        EXPECT_EQ(data.interfaceBrandIcons.size(), 3u) << name;
+    }
 }
 
 TEST(SkinFileParser, EveryMessageIsAFormatException) {
