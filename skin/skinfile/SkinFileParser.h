@@ -35,7 +35,7 @@ public:
     SkinFileParser(const SkinFileParser&) = delete;
     SkinFileParser& operator=(const SkinFileParser&) = delete;
 
-    // The whole file into out (cleared and sized first).
+    // The whole file into out, a record no parse has filled yet.
     void parseInto(graphics::SkinData& out);
     // parseInto, then the skin object from SkinFactory::current(); null when
     // there is no factory or it has no memory.
