@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets that read text, catalogues,
-archives, settings, paths, hand-over records and exchange-file fields: small valid files and damaged forms of them,
+archives, settings, skin files, paths, hand-over records and exchange-file fields: small valid files and damaged forms of them,
 so that a short fuzz run starts from inputs that reach deep into each reader.
 
 Usage: python3 tools/make_fuzz_seeds.py   (from anywhere; rewrites the seeds it owns)
@@ -25,6 +25,7 @@ FOLDERS = {
     "instance_record_fuzz": "app/window",
     "exchangefield_fuzz": "tracks/exchange",
     "textlayout_fuzz": "graphics/text",
+    "skinfile_fuzz": "skin/skinfile",
 }
 
 
@@ -417,6 +418,66 @@ def layout_inputs():
     write("textlayout_fuzz", "empty", layout_input(""))
 
 
+# --- Skin files -------------------------------------------------------------------
+
+def skin_names(table):
+    """The names of one table of skin/skinfile/SkinNames.cpp or SkinVocabulary.cpp, in order."""
+    import re
+    for source in ("SkinNames.cpp", "SkinVocabulary.cpp"):
+        with open(os.path.join(ROOT, "skin", "skinfile", source), encoding="utf-8") as f:
+            text = f.read()
+        start = text.find(table)
+        if start >= 0:
+            body = text[text.index("{", text.index("=", start)) + 1:text.index("};", start)]
+            return re.findall(r'u"([^"]*)"', body)
+    raise KeyError(table)
+
+
+def skin_file(night=False):
+    """A complete skin file for the icon numbers 3, 5 and 9 that the fuzz target passes."""
+    ink, paper = ("white", "black") if night else ("black", "white")
+    lines = ["Orvalis Skin Version 2", "", "general", "{"]
+    for name in skin_names("kGeneralIntegerNames"):
+        lines.append(name + (" 0x80" if "Opacity" in name else " 2"))
+    lines += [name + " 3.5" for name in skin_names("kGeneralRealNames")]
+    lines += [name + " true" for name in skin_names("kGeneralFlagNames")]
+    lines += ["}", "fonts", "{"]
+    lines += [name + " 14 false true 1" for name in skin_names("kFontNames")]
+    lines += ["}", "colors", "{"]
+    lines += ["%s 0x%06X" % (name, (i * 0x2F3B47) & 0xFFFFFF) for i, name in enumerate(skin_names("kColourNames"))]
+    lines += ["MyGrey 0x80808080", "}", "pens", "{"]
+    lines += [name + " red 6/2" for name in skin_names("kRouteStyleNames")]
+    point = " 3 -1 -1 9 5 -1 false true PointLabelFont %s %s false 0 24" % (ink, paper)
+    lines += ["}", "polygons", "{", "gray",
+              "0x0001 0x000f -1 MyGrey white gray %s %s PolygonLabelFont 0 / none none none 0" % (ink, paper),
+              "}", "polylines", "{", "gray",
+              "0x0001 0x0004 0x0000 0x0000 dash 6/3 0xF8C848/red/green 1/1 dkgray Font %s %s true gray 0" % (ink, paper),
+              "0x0005 0x000a 0x0000 0x0000 dot 4 red/red/red 1 none Font %s %s false gray 0" % (ink, paper),
+              "}", "events", "{", "1 32 true", "}", "warns", "{", "1 32", "}",
+              "points", "{", "3 5 24", "0x2f00, 0x2f01, 0x2f02" + point, "0x2f10 0x2f1f" + point, "}",
+              "brand_points", "{", "Fuel 0x2f01 0x0000" + point, "}",
+              "points_stars_rating", "{", "4 0x2f00 0x0000" + point, "}",
+              "interface_icons", "{", "interfacepoints 3 5 24 24 FS", "interfacepolygons -1 -1 24 24 NCA",
+              "interfacepolylines 9 -1 24 24 NIA", "0x0001, 0x0002 3 -1 24 24 FS", "}",
+              "interface_brand_points", "{", "Fuel 0x2f01 0x2f03 3 5 0 1 24 24", "}",
+              "images3d", "{", "0x808080", "0x0010 0x0012 0x336699 0x80 5 7", "}",
+              "glfogs", "{", "10 90 0xC0C0C0 1 0", "}",
+              "gl3dbuildingsopacities", "{", "50 80 0", "}"]
+    return "\n".join(lines) + "\n"
+
+
+def skin_files():
+    day = skin_file()
+    write("skinfile_fuzz", "day.skin", day)
+    write("skinfile_fuzz", "night_crlf.skin", skin_file(night=True).replace("\n", "\r\n"))
+    write("skinfile_fuzz", "bom.skin", b"\xef\xbb\xbf" + day.encode("utf-8"))
+    write("skinfile_fuzz", "cut_in_section.skin", day[:day.index("pens")+40])
+    write("skinfile_fuzz", "bad_utf8.skin", day.replace("# ", "").replace("general\n{", "general # caf\xe9\n{")
+          .encode("utf-8").replace(b"caf\xc3\xa9", b"caf\xc3\x28\xff"))
+    write("skinfile_fuzz", "long_word.skin", "Orvalis Skin Version 2\n" + "w" * 300 + " {\n}\n")
+    write("skinfile_fuzz", "numbers.skin", "0x1F 0X1F -0x10 3.25 -0.5 .5 7. 4294967297 -2147483648 0x 12abc a-b -b\n")
+
+
 if __name__ == "__main__":
     catalogues()
     archives()
@@ -427,3 +488,4 @@ if __name__ == "__main__":
     instance_records()
     exchange_lines()
     layout_inputs()
+    skin_files()
