@@ -21,6 +21,8 @@
 #include "skin/testing/HostileZip.h"
 #include "skin/testing/SkinPackageBuilder.h"
 #include "skin/testing/SkinTextWriter.h"
+#include "skin/testing/ZipStoreWriter.h"
+#include "graphics/skin/SkinData.h"
 
 namespace skin {
 namespace {
@@ -463,6 +465,99 @@ TEST_F(SkinPackage, TheDumpNamesFolderAndImage) {
                             graphics::ImageSpec::ms_registeredImages.end(),
                             [](const graphics::ImageSpec* s) { return s->named.required && s->named.name[0]; }) +
                   1);
+}
+
+}  // namespace
+}  // namespace skin
+
+namespace skin {
+namespace {
+
+// The holder runs the real skin file parser over the package's day file.
+class HostilePackages : public SkinPackage {
+protected:
+    void SetUp() override {
+        SkinPackage::SetUp();
+        holder_.holder().setReload([](graphics::SkinProvider& provider) {
+            std::unique_ptr<os::InputStream> stream(provider.openSkinFile(true));
+            if (!stream) return false;
+            try {
+                graphics::SkinData data;
+                SkinFileParser(*stream, provider.poiNumbers()).parseInto(data);
+                return true;
+            } catch (const os::Exception&) {
+                return false;
+            }
+        });
+    }
+    static SkinPackageBuilder parsable() {
+        SkinPackageBuilder b = completePackage();
+        testing::SkinTextOptions night;
+        night.night = true;
+        b.skinFiles("800x480x32", testing::writeSkinFile(), testing::writeSkinFile(night));
+        b.images("800x480x32", {"poi3.png", "poi5.png"});
+        return b;
+    }
+};
+
+TEST_F(HostilePackages, LiesOfTheArchiveLoadNothing) {
+    SkinPackageBuilder b = parsable();
+    write(b);
+    ASSERT_EQ(fresh().switchSkin(kPackage, kWide, false), 2) << "the truthful package loads through the parser";
+
+    testing::ZipStoreWriter zip = b.writer();
+    std::size_t day = 0;
+    while (zip.entryName(day) != "800x480x32/day.skin") ++day;
+    struct Expect {
+        testing::ZipLie lie;
+        int result;
+    };
+    // The lies that leave every entry readable (a count the walk stops short
+    // of, one more entry, a method that is not looked at) load; every other
+    // one loads nothing.
+    const Expect expected[] = {
+        {testing::ZipLie::DirectoryBeyondTheEnd, 0}, {testing::ZipLie::LocalHeaderBeyondTheEnd, 0},
+        {testing::ZipLie::HugeDeclaredSize, 0},      {testing::ZipLie::EntryCountBeyondTheEnd, 2},
+        {testing::ZipLie::LongName, 2},              {testing::ZipLie::Deflated, 2},
+        {testing::ZipLie::CutInTheDirectory, 0},     {testing::ZipLie::CutInTheEntry, 0},
+    };
+    std::vector<testing::HostileZip> lies = testing::everyLie(zip, day);
+    ASSERT_EQ(lies.size(), std::size(expected));
+    for (std::size_t i = 0; i < lies.size(); ++i) {
+        SCOPED_TRACE(lies[i].what);
+        ASSERT_EQ(lies[i].lie, expected[i].lie);
+        put("Program/Orvalis.ys2", lies[i].bytes);
+        put(cacheHost(), "");
+        SkinResources& r = fresh();
+        EXPECT_EQ(r.switchSkin(kPackage, kWide, false), expected[i].result);
+        EXPECT_EQ(r.packagePath().isEmpty(), expected[i].result == 0);
+    }
+}
+
+TEST_F(HostilePackages, SkinFilesThatAreNoSkinLoadNothing) {
+    std::string noise(64 * 1024, '\0');
+    std::uint32_t seed = 12345;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    struct Case {
+        const char* what;
+        std::string day;
+    };
+    const Case cases[] = {
+        {"random bytes", noise},
+        {"one line of 100 MB", std::string(100u << 20, 'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SkinPackageBuilder b = parsable();
+        b.skinFiles("800x480x32", c.day, testing::writeSkinFile());
+        write(b);
+        SkinResources& r = fresh();
+        EXPECT_EQ(r.switchSkin(kPackage, kWide, false), 0);
+        EXPECT_TRUE(r.packagePath().isEmpty());
+    }
 }
 
 }  // namespace
