@@ -3,6 +3,7 @@
 #include "skin/package/SkinResources.h"
 
 #include <algorithm>
+#include <new>
 
 #include "base/files/File.h"
 #include "base/streams/Stream.h"
@@ -240,6 +241,9 @@ int SkinResources::switchSkin(const os::String& path, const graphics::ScreenTrip
     try {
         result = load(path, screen, splashOnly);
     } catch (const os::Exception&) {
+        packagePath_ = os::String();
+        result = 0;
+    } catch (const std::bad_alloc&) {
         packagePath_ = os::String();
         result = 0;
     }

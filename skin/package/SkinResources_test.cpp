@@ -16,13 +16,11 @@
 #include "graphics/images/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "skin/package/SkinResources.h"
-#include "skin/skinfile/SkinFileParser.h"
 #include "skin/testing/FakeSkinHolder.h"
 #include "skin/testing/HostileZip.h"
 #include "skin/testing/SkinPackageBuilder.h"
 #include "skin/testing/SkinTextWriter.h"
 #include "skin/testing/ZipStoreWriter.h"
-#include "graphics/skin/SkinData.h"
 
 namespace skin {
 namespace {
@@ -478,17 +476,7 @@ class HostilePackages : public SkinPackage {
 protected:
     void SetUp() override {
         SkinPackage::SetUp();
-        holder_.holder().setReload([](graphics::SkinProvider& provider) {
-            std::unique_ptr<os::InputStream> stream(provider.openSkinFile(true));
-            if (!stream) return false;
-            try {
-                graphics::SkinData data;
-                SkinFileParser(*stream, provider.poiNumbers()).parseInto(data);
-                return true;
-            } catch (const os::Exception&) {
-                return false;
-            }
-        });
+        holder_.holder().useParser();
     }
     static SkinPackageBuilder parsable() {
         SkinPackageBuilder b = completePackage();

@@ -24,6 +24,9 @@ public:
 
     void setNight(bool night) { night_ = night; }
     void setReload(Reload reload) { reload_ = std::move(reload); }
+    // Reloads through the real skin file parser: a skin is held when the
+    // variant's file parses; a parser exception means none.
+    void useParser();
     int reloads() const { return reloads_; }
     int releases() const { return releases_; }
 
