@@ -26,7 +26,6 @@
 #include "skin/testing/SkinTextWriter.h"
 #include "skin/testing/ZipStoreWriter.h"
 
-namespace tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -178,7 +177,7 @@ void writePackage(const Options& options) {
     const fs::path staging = out.string() + ".images";
     fs::remove_all(staging);
     fs::create_directories(staging);
-    skinmaker::ArtWriter art(staging.string());
+    skin::maker::ArtWriter art(staging.string());
 
     skin::testing::ZipStoreWriter zip;
     zip.addFile("Font.ttf", readFile(options.regular));
@@ -200,11 +199,11 @@ void writePackage(const Options& options) {
         if (!seen.insert(name).second) continue;
         const int frames = spec->named.frames > 1 ? spec->named.frames : 1;
         if (endsWith(name, ".vgpb")) {
-            vector[name] = skinmaker::vectorImageSvg(name);
+            vector[name] = skin::maker::vectorImageSvg(name);
             continue;
         }
         day[name] = art.image(name, frames, false);
-        if (skinmaker::isFrame(name)) night[name] = art.image(name, frames, true);
+        if (skin::maker::isFrame(name)) night[name] = art.image(name, frames, true);
     }
     for (int n = 1; n <= kPoiCount; ++n) {
         const std::string name = "poi" + std::to_string(n) + ".png";
@@ -245,11 +244,10 @@ void writePackage(const Options& options) {
 }
 
 }  // namespace
-}  // namespace tools
 
 int main(int argc, char** argv) {
     try {
-        tools::writePackage(tools::parseArguments(argc, argv));
+        writePackage(parseArguments(argc, argv));
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "make_default_skin: " << e.what() << "\n";

@@ -17,7 +17,7 @@
 #include "graphics/raster/core/Surface.h"
 #include "graphics/raster/debug/SaveSurface.h"
 
-namespace tools::skinmaker {
+namespace skin::maker {
 namespace {
 
 using Argb = std::uint32_t;  // 0xAARRGGBB as written in the tables below
@@ -217,8 +217,6 @@ const Symbol kSymbols[] = {
     {"right", "<polygon points='20,12 9,3 9,21' fill='F'/>"},
     {"top", "<polygon points='12,4 21,15 3,15' fill='F'/>"},
     {"bottom", "<polygon points='12,20 21,9 3,9' fill='F'/>"},
-    {"ok", "<polygon points='2,12 5,9 10,14 19,5 22,8 10,20' fill='F'/>"},
-    {"on", "<polygon points='2,12 5,9 10,14 19,5 22,8 10,20' fill='F'/>"},
     {"cancel", "<polygon points='5,2 12,9 19,2 22,5 15,12 22,19 19,22 12,15 5,22 2,19 9,12 2,5' fill='F'/>"},
     {"close", "<polygon points='5,2 12,9 19,2 22,5 15,12 22,19 19,22 12,15 5,22 2,19 9,12 2,5' fill='F'/>"},
     {"delete", "<path d='M4 5h16v3H4zM9 2h6v3H9zM6 9h12l-1 13H7z' fill='F'/>"},
@@ -272,6 +270,9 @@ const Symbol kSymbols[] = {
     {"satelities", "<path d='M9 9h6v6H9z' fill='F'/><path d='M1 10h7v4H1zM16 10h7v4h-7z' fill='F'/>"},
     {"poi", "<path d='M12 22l-6-9a7 7 0 1 1 12 0z' fill='F'/><circle cx='12' cy='9' r='3' fill='B'/>"},
     {"position", "<polygon points='12,2 20,21 12,16 4,21' fill='F'/>"},
+    // Last: short words that other words of a name say better.
+    {"ok", "<polygon points='2,12 5,9 10,14 19,5 22,8 10,20' fill='F'/>"},
+    {"on", "<polygon points='2,12 5,9 10,14 19,5 22,8 10,20' fill='F'/>"},
 };
 
 bool wordMatches(const std::vector<std::string>& words, const std::string& joined, const std::string& key) {
@@ -330,8 +331,9 @@ std::unique_ptr<graphics::Bitmap> renderSvg(const std::string& svg, int w, int h
     return bmp;
 }
 
-std::string svgDocument(const std::string& body) {
-    return "<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' viewBox='0 0 24 24'>" + body + "</svg>";
+std::string svgDocument(const std::string& body, const char* viewBox = "0 0 24 24") {
+    return std::string("<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' viewBox='") + viewBox + "'>" +
+           body + "</svg>";
 }
 
 // Icon: a rounded face of the name's hue with the symbol in white.
@@ -341,12 +343,13 @@ std::string iconSvg(const std::string& name) {
     if (stem.pressed) face = darker(face, 35);
     if (stem.disabled) face = greyed(face);
     Argb ink = stem.disabled ? 0xFFE8E8E8 : 0xFFFFFFFF;
-    std::string body = "<rect x='0.5' y='0.5' width='23' height='23' rx='5' fill='" + hex(face) + "'/>";
-    if (stem.active) body = "<rect x='0' y='0' width='24' height='24' rx='5.5' fill='#ffd600'/>"
-                            "<rect x='1.5' y='1.5' width='21' height='21' rx='4.5' fill='" + hex(face) + "'/>";
-    // Symbols sit inside a margin of the face.
-    body += "<g transform='translate(3.6 3.6) scale(0.7)'>" + symbolSvg(stem.base, ink, face) + "</g>";
-    return svgDocument(body);
+    // The symbols are drawn on a 24-unit grid; the view around it leaves the
+    // face a margin.
+    std::string body = "<rect x='-3.5' y='-3.5' width='31' height='31' rx='6' fill='" + hex(face) + "'/>";
+    if (stem.active) body = "<rect x='-4' y='-4' width='32' height='32' rx='6.5' fill='#ffd600'/>"
+                            "<rect x='-2' y='-2' width='28' height='28' rx='5' fill='" + hex(face) + "'/>";
+    body += symbolSvg(stem.base, ink, face);
+    return svgDocument(body, "-4 -4 32 32");
 }
 
 void fill(graphics::Bitmap& bmp, Argb c) {
@@ -516,4 +519,4 @@ std::string ArtWriter::brushes() {
     return Staged::png(*this, bmp);
 }
 
-}  // namespace tools::skinmaker
+}  // namespace skin::maker

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tools::skinmaker {
+namespace skin::maker {
 
 // Frames, buttons, lists, edit boxes, title bars and balloons: the images
 // drawn stretched around a caption.  They carry marker borders and get a
@@ -36,4 +36,4 @@ private:
     friend class Staged;
 };
 
-}  // namespace tools::skinmaker
+}  // namespace skin::maker
