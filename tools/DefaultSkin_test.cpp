@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -115,7 +116,7 @@ TEST(DefaultSkin, HoldsEveryRequiredImageAndTheRootFiles) {
     for (const char* folder : {"800x480x32", "480x800x32", "800x480x16", "320x240x32", "svg"})
         for (const char* file : {"day.skin", "night.skin", "brushes.png"})
             EXPECT_TRUE(pkg.count(std::string(folder) + "/" + file)) << folder << "/" << file;
-    int checked = 0;
+    int checked = 0, animations = 0;
     for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
         if (!spec->named.name || !spec->named.name[0] || !spec->named.required) continue;
         const std::string name = ascii(spec->named.name);
@@ -127,7 +128,15 @@ TEST(DefaultSkin, HoldsEveryRequiredImageAndTheRootFiles) {
         }
         for (const char* folder : kSizedFolders)
             EXPECT_TRUE(pkg.count(std::string(folder) + "/" + name)) << folder << "/" << name;
+        // Animations hold their frames stacked, each as tall as the picture is wide.
+        if (spec->named.frames > 1) {
+            const auto strip = decodePng(pkg.at(std::string(kSizedFolders[0]) + "/" + name));
+            ASSERT_TRUE(strip) << name;
+            EXPECT_EQ(strip->height, strip->width * spec->named.frames) << name;
+            ++animations;
+        }
     }
+    EXPECT_GE(animations, 2);
     EXPECT_GT(checked, 1600);
     for (const char* tex : {"tex3.png", "tex17.png", "tex22.png", "tex40.png"})
         for (const char* folder : kSizedFolders) EXPECT_TRUE(pkg.count(std::string(folder) + "/" + tex));
@@ -252,6 +261,16 @@ std::vector<int> mapAxis(const std::vector<bool>& stretch, int out) {
     return from;
 }
 
+// The frame's top-left corner pushes the caption colour; white without it.
+Color captionColour(const Surface& s) {
+    const std::uint32_t p = *const_cast<Surface&>(s).pixel32(0, 0);
+    return (p >> 24) ? p : 0xFFFFFFFF;
+}
+
+int luminance(std::uint32_t pixel) {
+    return static_cast<int>((pixel & 0xFF) * 3 + ((pixel >> 8) & 0xFF) * 6 + ((pixel >> 16) & 0xFF)) / 10;
+}
+
 const char* const kFrameNames[] = {
     "sm_menu_button.png", "sm_menu_button_p.png", "sm_dialog_button.png", "sm_popup_menu_button.png",
     "np_list_first_item.png", "np_list_item.png", "np_list_item_p.png", "np_list_last_item.png",
@@ -272,16 +291,14 @@ TEST(DefaultSkin, FramesCarryContentAndStretchMarkers) {
             EXPECT_GE(m.contentTop, 0) << path;
             EXPECT_NE(std::find(m.stretchX.begin(), m.stretchX.end(), true), m.stretchX.end()) << path;
             EXPECT_NE(std::find(m.stretchY.begin(), m.stretchY.end(), true), m.stretchY.end()) << path;
+            // The caption colour the corners give (white without them) stands out from the face.
+            const int face = luminance(*s->pixel32(s->width / 2, s->height / 2));
+            EXPECT_GT(std::abs(luminance(captionColour(*s)) - face), 100) << path;
         }
 }
 
 // --- The montage --------------------------------------------------------------
 
-// The frame's top-left corner pushes the caption colour; white without it.
-Color captionColour(const Surface& s) {
-    const std::uint32_t p = *const_cast<Surface&>(s).pixel32(0, 0);
-    return (p >> 24) ? p : 0xFFFFFFFF;
-}
 
 void blend(graphics::Painter& page, int x, int y, std::uint32_t src) {
     const std::uint32_t a = src >> 24;

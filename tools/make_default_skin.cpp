@@ -68,6 +68,9 @@ KbrdKey charKey(char16_t c, char16_t shifted) {
 // A key drawn from the keyboard images ("keyboard-NN") by its type.
 KbrdKey imageKey(std::uint8_t type, const std::u16string& label = u"") { return {1, type, u"", u"", label}; }
 
+// The space bar: an image key that types a blank.
+KbrdKey spaceKey() { return {1, 1, u" ", u"", u"sp"}; }
+
 void addRow(KbrdLayout& layout, std::vector<std::vector<KbrdCell>>& sheet, const std::vector<KbrdKey>& keys,
             const std::vector<float>& widths = {}) {
     std::vector<KbrdCell> row;
@@ -93,8 +96,8 @@ std::vector<KbrdKey> plain(const std::u16string& row) {
     return keys;
 }
 
-// Key types of the keyboard: 1 space, 3 backspace, 17 sheet switch, 19 shift, 20 confirm.
-constexpr std::uint8_t kSpace = 1, kBackspace = 3, kSwitch = 17, kShift = 19, kConfirm = 20;
+// Key types of the keyboard: 3 backspace, 17 sheet switch, 19 shift, 20 confirm.
+constexpr std::uint8_t kBackspace = 3, kSwitch = 17, kShift = 19, kConfirm = 20;
 
 std::vector<skin::testing::KbrdHeight> heights() {
     return {{166, 0, 0, 40}, {60, 0, 0, 35}, {133, 0, 0, 45}};
@@ -112,7 +115,7 @@ std::string alphaLayouts() {
     for (const KbrdKey& k : letters(u"zxcvbnm")) third.push_back(k);
     third.push_back(imageKey(kBackspace));
     addRow(qwerty, sheet, third, {1.5f, 1, 1, 1, 1, 1, 1, 1, 1.5f});
-    addRow(qwerty, sheet, {imageKey(kSwitch, u"12"), charKey(u',', 0), imageKey(kSpace, u"sp"),
+    addRow(qwerty, sheet, {imageKey(kSwitch, u"12"), charKey(u',', 0), spaceKey(),
                            charKey(u'.', 0), imageKey(kConfirm)},
            {1.5f, 1, 5, 1, 1.5f});
     qwerty.sheets.push_back(sheet);
@@ -128,7 +131,7 @@ std::string alphaLayouts() {
     std::vector<KbrdKey> third2 = plain(u"!\"':;/?");
     third2.push_back(imageKey(kBackspace));
     addRow(symbols, sym, third2, {1, 1, 1, 1, 1, 1, 1, 1.5f});
-    addRow(symbols, sym, {imageKey(kSwitch, u"ab"), charKey(u'_', 0), imageKey(kSpace, u"sp"),
+    addRow(symbols, sym, {imageKey(kSwitch, u"ab"), charKey(u'_', 0), spaceKey(),
                           charKey(u'=', 0), imageKey(kConfirm)},
            {1.5f, 1, 5, 1, 1.5f});
     symbols.sheets.push_back(sym);

@@ -104,6 +104,7 @@ struct FrameLook {
 struct Palette {
     FrameLook panel, title, button, field, selected;
     Argb accent;
+    Argb progress;  // the done part of a progress bar, under the panel's text
 };
 
 const Palette kDay = {
@@ -113,6 +114,7 @@ const Palette kDay = {
     {0xFFFFFFFF, 0xFF7C8591, 0xFF202020},  // edit boxes
     {0xFF1E64C8, 0xFF174E9C, 0},           // pressed list items
     0xFF1E64C8,
+    0xFFA8DDB5,
 };
 
 const Palette kNight = {
@@ -122,6 +124,7 @@ const Palette kNight = {
     {0xFF2A2E35, 0xFF5C6470, 0xFFE0E0E0},
     {0xFF2F6DB5, 0xFF4A90E2, 0},
     0xFF4A90E2,
+    0xFF1F6B40,
 };
 
 // Icon faces: distinct hues that carry white symbols well.
@@ -362,7 +365,7 @@ void put(graphics::Bitmap& bmp, int x, int y, Argb c) { *bmp.target->pixel32(x, 
 
 // A nine-patch frame of inner size w x h at (1, top + 1): rounded corners in
 // fixed 8-pixel corners, stretch over the middle, content inset by 4 pixels.
-void drawFrame(graphics::Bitmap& bmp, int top, int w, int h, const FrameLook& look, int progress) {
+void drawFrame(graphics::Bitmap& bmp, int top, int w, int h, const FrameLook& look, int progress, Argb done) {
     const float r = 5.0f;
     for (int v = 0; v < h; ++v)
         for (int u = 0; u < w; ++u) {
@@ -373,7 +376,7 @@ void drawFrame(graphics::Bitmap& bmp, int top, int w, int h, const FrameLook& lo
             if (d > r) continue;
             const bool edge = u == 0 || v == 0 || u == w - 1 || v == h - 1 || d > r - 1.0f;
             Argb c = edge ? look.border : look.face;
-            if (!edge && progress >= 0 && u * 100 < progress * w) c = 0xFF2E8B57;
+            if (!edge && progress >= 0 && u * 100 < progress * w) c = done;
             put(bmp, u + 1, top + v + 1, c);
         }
     const Argb marker = 0xFF000000;
@@ -461,8 +464,10 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         const int w = 24, h = 24;
         graphics::Bitmap bmp(w + 2, (h + 2) * frames);
         fill(bmp, 0);
-        const FrameLook look = frameLook(name, night ? kNight : kDay);
-        for (int f = 0; f < frames; ++f) drawFrame(bmp, f * (h + 2), w, h, look, progressOf(stemOf(name).base));
+        const Palette& palette = night ? kNight : kDay;
+        const FrameLook look = frameLook(name, palette);
+        for (int f = 0; f < frames; ++f)
+            drawFrame(bmp, f * (h + 2), w, h, look, progressOf(stemOf(name).base), palette.progress);
         return Staged::png(*this, bmp);
     }
     const int side = iconSize(name);
