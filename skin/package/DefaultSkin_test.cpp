@@ -1,6 +1,7 @@
-// The default skin package as the build wrote it: complete for the program's
-// registration list, every picture readable, both skin files accepted by the
-// parser, both fonts usable; and a montage of its frames and icons to look at.
+// The default skin package as the build wrote it: it loads for the screens it
+// serves with no image missing and no word from the parser; it is complete for
+// the program's registration list, every picture is readable, both fonts are
+// usable; and a montage of its frames and icons can be looked at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,9 @@
 #include "graphics/text/GlyphFont.h"
 #include "graphics/text/TextDraw.h"
 #include "graphics/text/TextTypes.h"
+#include "skin/package/SkinResources.h"
+#include "skin/skinfile/SkinFileParser.h"
+#include "skin/testing/FakeSkinHolder.h"
 #include "skin/testing/ParseOutcome.h"
 
 namespace skin {
@@ -103,6 +107,71 @@ std::unique_ptr<Surface> decodePng(const std::string& bytes) {
 
 std::uint32_t alphaAt(const Surface& s, int x, int y) {
     return *const_cast<Surface&>(s).pixel32(x, y) >> 24;
+}
+
+std::string hostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The screens the package has folders for, one with no folder of its own (the
+// 800 x 480 folder fits it) and the 16-bit screen.
+TEST(DefaultSkin, LoadsWithNoMissingImageAndNoParserMessage) {
+    const std::string bytes = hostFile(ORVALIS_DEFAULT_SKIN);
+    ASSERT_FALSE(bytes.empty()) << "no package at " << ORVALIS_DEFAULT_SKIN;
+    os::testing::TempDeviceRoot root;
+    root.makeFolder("Program");
+    root.makeFolder("Cache");
+    root.writeFile("Program/Orvalis.ys2", bytes);
+    const os::String path(u"\\Program\\Orvalis.ys2");
+
+    // The holder reads both skin files through the real parser.
+    testing::ScopedSkinHolder scoped;
+    std::vector<std::string> messages;
+    int parsed = 0;
+    scoped.holder().setReload([&](graphics::SkinProvider& provider) {
+        for (bool day : {true, false}) {
+            std::unique_ptr<os::InputStream> stream(provider.openSkinFile(day));
+            if (!stream) {
+                messages.push_back(day ? "no day skin" : "no night skin");
+                return false;
+            }
+            try {
+                graphics::SkinData data;
+                SkinFileParser(*stream, provider.poiNumbers()).parseInto(data);
+                ++parsed;
+            } catch (const os::Exception& e) {
+                messages.push_back(ascii(e.message()));
+                return false;
+            }
+        }
+        return true;
+    });
+
+    const graphics::ScreenTriple screens[] = {{800, 480, 32}, {480, 800, 32}, {800, 480, 16}, {1024, 600, 32},
+                                              {320, 240, 32}};
+    for (const graphics::ScreenTriple& screen : screens) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x" +
+                     std::to_string(screen.depth));
+        SkinResources resources;
+        resources.setCacheFolder(u"\\Cache");
+        ASSERT_EQ(resources.switchSkin(path, screen, false), 2);
+        EXPECT_FALSE(resources.hasMissingImages(false));
+        EXPECT_FALSE(resources.hasMissingImages(true));
+        int missing = 0;
+        for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
+            if (!spec->named.name || !spec->named.name[0] || !spec->named.required) continue;
+            const SkinEntry* entry = resources.imageEntry(spec->named.id);
+            if (!entry || !entry->present()) {
+                if (++missing < 5) ADD_FAILURE() << "no file for " << ascii(spec->named.name);
+            }
+        }
+        EXPECT_EQ(missing, 0);
+        std::unique_ptr<os::InputStream> font(resources.openRootFile(u"Font.ttf"));
+        EXPECT_TRUE(font);
+    }
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? std::string() : messages.front());
+    EXPECT_EQ(parsed, 2 * static_cast<int>(std::size(screens)));
 }
 
 TEST(DefaultSkin, HoldsEveryRequiredImageAndTheRootFiles) {
