@@ -419,7 +419,10 @@ TEST(DefaultSkin, MontageOfFramesAndIcons) {
 
     constexpr int kCellW = 172, kCellH = 70, kColumns = 6;
     const int frameRows = 2 * static_cast<int>(std::size(kFrameNames)) / kColumns;
-    const int iconRows = (static_cast<int>(icons.size()) + kColumns - 1) / kColumns;
+    // Vector images drawn by the program's own renderer.
+    const std::vector<std::string> vectors = {"camera_base.vgpb", "dialog_button_power_off.vgpb", "event_7.vgpb",
+                                              "nm_find_history.vgpb", "poi_group-all.vgpb", "re_bubble.vgpb"};
+    const int iconRows = (static_cast<int>(icons.size() + vectors.size()) + kColumns - 1) / kColumns;
     graphics::Painter page = graphics::testing::white(kCellW * kColumns, kCellH * (frameRows + iconRows));
     // The night frames on a dark ground, as the night look is drawn.
     for (int y = kCellH * frameRows / 2; y < kCellH * frameRows; ++y)
@@ -462,6 +465,25 @@ TEST(DefaultSkin, MontageOfFramesAndIcons) {
                 blend(page, x0 + x, y0 + y, p);
             }
         EXPECT_GT(drawn, s->width * std::min(s->height, kCellH) / 4) << name;
+        ++cell;
+    }
+    for (const std::string& name : vectors) {
+        const std::string& bytes = package().at("svg/" + name);
+        graphics::VectorImage image;
+        os::CMemoryInputStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        graphics::VectorImage::load(image, stream);
+        std::unique_ptr<graphics::Bitmap> bmp(graphics::VectorImage::render(image, 48, 48, 0, 0.0f, 0.0f));
+        ASSERT_TRUE(bmp) << name;
+        const int x0 = (cell % kColumns) * kCellW + (kCellW - 48) / 2;
+        const int y0 = (cell / kColumns) * kCellH + (kCellH - 48) / 2;
+        int drawn = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const std::uint32_t p = *bmp->target->pixel32(x, y);
+                drawn += (p >> 24) != 0;
+                blend(page, x0 + x, y0 + y, p);
+            }
+        EXPECT_GT(drawn, 48 * 48 / 4) << name;
         ++cell;
     }
     EXPECT_NE(graphics::testing::saveForLooking(page, "default_skin_montage"), "");
