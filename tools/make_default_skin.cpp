@@ -14,9 +14,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
