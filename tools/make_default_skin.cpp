@@ -1,0 +1,257 @@
+// Writes the program's default skin package from the program's own list of
+// registered named images and the skin file writer that walks the parser's
+// own name tables, so the package can never lack a file or an item the code
+// asks for.
+//
+//   make_default_skin --regular DejaVuSans.ttf --bold DejaVuSans-Bold.ttf --out Orvalis.ys2
+//
+// The package is written under a temporary name and renamed when complete.
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/skinmaker/SkinArt.h"
+#include "graphics/images/ImageSpec.h"
+#include "skin/testing/KbrdWriter.h"
+#include "skin/testing/SkinTextWriter.h"
+#include "skin/testing/ZipStoreWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using skin::testing::KbrdCell;
+using skin::testing::KbrdKey;
+using skin::testing::KbrdLayout;
+
+// Sized folders hold the bitmaps; the scalable folder only the vector images
+// and the skin files, since it wins every tie in the resolution ranking.
+const char* const kSizedFolders[] = {"800x480x32", "480x800x32", "800x480x16", "320x240x32"};
+const char* const kScalableFolder = "svg";
+
+// The POI icon numbers the skin files name, and a few more for map data.
+constexpr int kPoiCount = 16;
+const int kTextures[] = {3, 17, 22, 40};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ascii(const char16_t* name) {
+    std::string out;
+    for (; *name; ++name) {
+        if (*name >= 0x80) throw std::runtime_error("registered image name is not ASCII");
+        out += static_cast<char>(*name);
+    }
+    return out;
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+KbrdKey charKey(char16_t c, char16_t shifted) {
+    return {0, 1, std::u16string(1, c), shifted ? std::u16string(1, shifted) : std::u16string(), u""};
+}
+
+// A key drawn from the keyboard images ("keyboard-NN") by its type.
+KbrdKey imageKey(std::uint8_t type, const std::u16string& label = u"") { return {1, type, u"", u"", label}; }
+
+// The space bar: an image key that types a blank.
+KbrdKey spaceKey() { return {1, 1, u" ", u"", u"sp"}; }
+
+void addRow(KbrdLayout& layout, std::vector<std::vector<KbrdCell>>& sheet, const std::vector<KbrdKey>& keys,
+            const std::vector<float>& widths = {}) {
+    std::vector<KbrdCell> row;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        KbrdCell cell;
+        cell.key = static_cast<std::int32_t>(layout.keys.size());
+        if (i < widths.size()) cell.width = widths[i];
+        row.push_back(cell);
+        layout.keys.push_back(keys[i]);
+    }
+    sheet.push_back(row);
+}
+
+std::vector<KbrdKey> letters(const std::u16string& row) {
+    std::vector<KbrdKey> keys;
+    for (char16_t c : row) keys.push_back(charKey(c, static_cast<char16_t>(c - u'a' + u'A')));
+    return keys;
+}
+
+std::vector<KbrdKey> plain(const std::u16string& row) {
+    std::vector<KbrdKey> keys;
+    for (char16_t c : row) keys.push_back(charKey(c, 0));
+    return keys;
+}
+
+// Key types of the keyboard: 3 backspace, 17 sheet switch, 19 shift, 20 confirm.
+constexpr std::uint8_t kBackspace = 3, kSwitch = 17, kShift = 19, kConfirm = 20;
+
+std::vector<skin::testing::KbrdHeight> heights() {
+    return {{166, 0, 0, 40}, {60, 0, 0, 35}, {133, 0, 0, 45}};
+}
+
+std::string alphaLayouts() {
+    KbrdLayout qwerty;
+    qwerty.kind = 0;
+    qwerty.language = 0x0409;
+    qwerty.name = u"QWERTY v3";
+    std::vector<std::vector<KbrdCell>> sheet;
+    addRow(qwerty, sheet, letters(u"qwertyuiop"));
+    addRow(qwerty, sheet, letters(u"asdfghjkl"));
+    std::vector<KbrdKey> third = {imageKey(kShift)};
+    for (const KbrdKey& k : letters(u"zxcvbnm")) third.push_back(k);
+    third.push_back(imageKey(kBackspace));
+    addRow(qwerty, sheet, third, {1.5f, 1, 1, 1, 1, 1, 1, 1, 1.5f});
+    addRow(qwerty, sheet, {imageKey(kSwitch, u"12"), charKey(u',', 0), spaceKey(),
+                           charKey(u'.', 0), imageKey(kConfirm)},
+           {1.5f, 1, 5, 1, 1.5f});
+    qwerty.sheets.push_back(sheet);
+    qwerty.heights = heights();
+
+    KbrdLayout symbols;
+    symbols.kind = 0;
+    symbols.language = 0xFFFF;
+    symbols.name = u"QWERTY v3";
+    std::vector<std::vector<KbrdCell>> sym;
+    addRow(symbols, sym, plain(u"1234567890"));
+    addRow(symbols, sym, plain(u"@#$%&*-+()"));
+    std::vector<KbrdKey> third2 = plain(u"!\"':;/?");
+    third2.push_back(imageKey(kBackspace));
+    addRow(symbols, sym, third2, {1, 1, 1, 1, 1, 1, 1, 1.5f});
+    addRow(symbols, sym, {imageKey(kSwitch, u"ab"), charKey(u'_', 0), spaceKey(),
+                          charKey(u'=', 0), imageKey(kConfirm)},
+           {1.5f, 1, 5, 1, 1.5f});
+    symbols.sheets.push_back(sym);
+    symbols.heights = heights();
+    return skin::testing::writeKbrdFile({qwerty, symbols});
+}
+
+// Number entry: a digits pad.
+std::string otherLayouts() {
+    KbrdLayout pad;
+    pad.kind = 4;
+    pad.name = u"Digits";
+    std::vector<std::vector<KbrdCell>> sheet;
+    addRow(pad, sheet, plain(u"123"));
+    addRow(pad, sheet, plain(u"456"));
+    addRow(pad, sheet, plain(u"789"));
+    addRow(pad, sheet, {charKey(u'-', 0), charKey(u'0', 0), charKey(u'.', 0), imageKey(kBackspace),
+                        imageKey(kConfirm)});
+    pad.sheets.push_back(sheet);
+    pad.heights = heights();
+    return skin::testing::writeKbrdFile({pad});
+}
+
+struct Options {
+    std::string regular;
+    std::string bold;
+    std::string out;
+};
+
+Options parseArguments(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        if (key == "--regular") o.regular = argv[i + 1];
+        else if (key == "--bold") o.bold = argv[i + 1];
+        else if (key == "--out") o.out = argv[i + 1];
+        else throw std::runtime_error("unknown option " + key);
+    }
+    if (o.regular.empty() || o.bold.empty() || o.out.empty())
+        throw std::runtime_error("usage: make_default_skin --regular FILE --bold FILE --out FILE");
+    return o;
+}
+
+void writePackage(const Options& options) {
+    const fs::path out(options.out);
+    const fs::path staging = out.string() + ".images";
+    fs::remove_all(staging);
+    fs::create_directories(staging);
+    skin::maker::ArtWriter art(staging.string());
+
+    skin::testing::ZipStoreWriter zip;
+    zip.addFile("Font.ttf", readFile(options.regular));
+    zip.addFile("FontBD.ttf", readFile(options.bold));
+    zip.addFile("kbrd_layouts_alpha.dat", alphaLayouts());
+    zip.addFile("kbrd_layouts_other.dat", otherLayouts());
+    for (const char* model : {"aura.y3o", "cursor.y3o", "sky.y3o"})
+        zip.addFile(model, std::string("placeholder 3D model ") + model + "\n");
+
+    // Bitmaps (drawn once, stored in every sized folder) and vector images,
+    // from the registration list as it stands; a name registered twice gets
+    // one file.
+    std::map<std::string, std::string> day, night, vector;
+    std::set<std::string> seen;
+    for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
+        const char16_t* wideName = spec->named.name;
+        if (!wideName || !wideName[0]) continue;
+        const std::string name = ascii(wideName);
+        if (!seen.insert(name).second) continue;
+        const int frames = spec->named.frames > 1 ? spec->named.frames : 1;
+        if (endsWith(name, ".vgpb")) {
+            vector[name] = skin::maker::vectorImageSvg(name);
+            continue;
+        }
+        day[name] = art.image(name, frames, false);
+        if (skin::maker::isFrame(name)) night[name] = art.image(name, frames, true);
+    }
+    for (int n = 1; n <= kPoiCount; ++n) {
+        const std::string name = "poi" + std::to_string(n) + ".png";
+        day[name] = art.poiIcon(n);
+    }
+    for (int t : kTextures) {
+        const std::string name = "tex" + std::to_string(t) + ".png";
+        day[name] = art.texture(t);
+    }
+    const std::string brushes = art.brushes();
+    skin::testing::SkinTextOptions dayText;
+    skin::testing::SkinTextOptions nightText;
+    nightText.night = true;
+    const std::string daySkin = skin::testing::writeSkinFile(dayText);
+    const std::string nightSkin = skin::testing::writeSkinFile(nightText);
+
+    auto folderWithSkin = [&](const std::string& folder) {
+        zip.addFolder(folder);
+        zip.addFolder(folder + "/night");
+        zip.addFile(folder + "/day.skin", daySkin);
+        zip.addFile(folder + "/night.skin", nightSkin);
+        zip.addFile(folder + "/brushes.png", brushes);
+    };
+    for (const char* folder : kSizedFolders) {
+        folderWithSkin(folder);
+        for (const auto& [name, bytes] : day) zip.addFile(std::string(folder) + "/" + name, bytes);
+        for (const auto& [name, bytes] : night) zip.addFile(std::string(folder) + "/night/" + name, bytes);
+    }
+    folderWithSkin(kScalableFolder);
+    for (const auto& [name, text] : vector) zip.addFile(std::string(kScalableFolder) + "/" + name, text);
+
+    fs::remove_all(staging);
+    fs::create_directories(out.parent_path().empty() ? fs::path(".") : out.parent_path());
+    const std::string temporary = out.string() + ".part";
+    zip.writeTo(temporary);
+    fs::rename(temporary, out);
+    std::cout << "make_default_skin: " << zip.entryCount() << " entries in " << out.string() << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        writePackage(parseArguments(argc, argv));
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "make_default_skin: " << e.what() << "\n";
+        return 1;
+    }
+}

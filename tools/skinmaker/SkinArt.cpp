@@ -1,0 +1,527 @@
+#include "tools/skinmaker/SkinArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/streams/MemoryStreams.h"
+#include "graphics/images/VectorImage.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/Surface.h"
+#include "graphics/raster/debug/SaveSurface.h"
+
+namespace skin::maker {
+namespace {
+
+using Argb = std::uint32_t;  // 0xAARRGGBB as written in the tables below
+
+// The pixel word of an Argb32 surface keeps red in its low byte.
+std::uint32_t pixelOf(Argb c) {
+    return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+}
+
+std::string hex(Argb c) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string s = "#";
+    for (int shift = 20; shift >= 0; shift -= 4) s += kDigits[(c >> shift) & 0xF];
+    return s;
+}
+
+Argb darker(Argb c, int percent) {
+    auto ch = [&](int shift) { return ((c >> shift) & 0xFFu) * static_cast<unsigned>(100 - percent) / 100u; };
+    return (c & 0xFF000000u) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+}
+
+Argb greyed(Argb c) {
+    const unsigned y = (((c >> 16) & 0xFF) * 3 + ((c >> 8) & 0xFF) * 6 + (c & 0xFF)) / 10;
+    const unsigned g = (y + 0xC0) / 2;
+    return (c & 0xFF000000u) | (g << 16) | (g << 8) | g;
+}
+
+bool startsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// The name without folder, extension and state suffix, and its state.
+struct Stem {
+    std::string base;
+    bool pressed = false;
+    bool disabled = false;
+    bool active = false;
+};
+
+Stem stemOf(const std::string& name) {
+    Stem s;
+    s.base = name.substr(0, name.find('.'));
+    for (bool again = true; again;) {
+        again = false;
+        if (s.base.size() > 2 && s.base.compare(s.base.size() - 2, 2, "_p") == 0) {
+            s.pressed = true;
+            s.base.resize(s.base.size() - 2);
+            again = true;
+        } else if (s.base.size() > 2 && s.base.compare(s.base.size() - 2, 2, "_d") == 0) {
+            s.disabled = true;
+            s.base.resize(s.base.size() - 2);
+            again = true;
+        } else if (s.base.size() > 7 && s.base.compare(s.base.size() - 7, 7, "_active") == 0) {
+            s.active = true;
+            s.base.resize(s.base.size() - 7);
+            again = true;
+        }
+    }
+    return s;
+}
+
+std::vector<std::string> wordsOf(const std::string& stem) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : stem) {
+        if (c == '_' || c == '-') {
+            if (!w.empty()) words.push_back(w);
+            w.clear();
+        } else {
+            w += c;
+        }
+    }
+    if (!w.empty()) words.push_back(w);
+    return words;
+}
+
+// --- Palettes -------------------------------------------------------------
+
+struct FrameLook {
+    Argb face;
+    Argb border;
+    Argb text;  // 0: the widget's default (white)
+};
+
+struct Palette {
+    FrameLook panel, title, button, field, selected;
+    Argb accent;
+    Argb progress;  // the done part of a progress bar, under the panel's text
+};
+
+const Palette kDay = {
+    {0xFFF4F4F2, 0xFFA0A4AA, 0xFF202020},  // panels, lists, balloons: dark text
+    {0xFF1E4E96, 0xFF143A72, 0},           // title bars: white text
+    {0xFF1E64C8, 0xFF174E9C, 0},           // buttons: white text
+    {0xFFFFFFFF, 0xFF7C8591, 0xFF202020},  // edit boxes
+    {0xFF1E64C8, 0xFF174E9C, 0},           // pressed list items
+    0xFF1E64C8,
+    0xFFA8DDB5,
+};
+
+const Palette kNight = {
+    {0xFF1C1F24, 0xFF4A505A, 0xFFE0E0E0},
+    {0xFF12263F, 0xFF2E4A6E, 0},
+    {0xFF2F6DB5, 0xFF4A90E2, 0},
+    {0xFF2A2E35, 0xFF5C6470, 0xFFE0E0E0},
+    {0xFF2F6DB5, 0xFF4A90E2, 0},
+    0xFF4A90E2,
+    0xFF1F6B40,
+};
+
+// Icon faces: distinct hues that carry white symbols well.
+const Argb kHues[] = {0xFF1E64C8, 0xFF2E8B57, 0xFFC0392B, 0xFF8E44AD, 0xFFD35400, 0xFF16808A,
+                      0xFF7F8C8D, 0xFFB7950B, 0xFF2C3E50, 0xFFAD1457, 0xFF1565C0, 0xFF558B2F};
+
+Argb hueOf(const std::string& s) {
+    std::uint32_t h = 2166136261u;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return kHues[h % (sizeof kHues / sizeof kHues[0])];
+}
+
+// --- A 5 x 7 letter face, column by column, bit 0 the top row -------------
+
+const std::uint8_t kLetters[36][5] = {
+    {0x3E, 0x51, 0x49, 0x45, 0x3E}, {0x00, 0x42, 0x7F, 0x40, 0x00}, {0x72, 0x49, 0x49, 0x49, 0x46},
+    {0x21, 0x41, 0x49, 0x4D, 0x33}, {0x18, 0x14, 0x12, 0x7F, 0x10}, {0x27, 0x45, 0x45, 0x45, 0x39},
+    {0x3C, 0x4A, 0x49, 0x49, 0x31}, {0x41, 0x21, 0x11, 0x09, 0x07}, {0x36, 0x49, 0x49, 0x49, 0x36},
+    {0x46, 0x49, 0x49, 0x29, 0x1E}, {0x7C, 0x12, 0x11, 0x12, 0x7C}, {0x7F, 0x49, 0x49, 0x49, 0x36},
+    {0x3E, 0x41, 0x41, 0x41, 0x22}, {0x7F, 0x41, 0x41, 0x22, 0x1C}, {0x7F, 0x49, 0x49, 0x49, 0x41},
+    {0x7F, 0x09, 0x09, 0x09, 0x01}, {0x3E, 0x41, 0x49, 0x49, 0x7A}, {0x7F, 0x08, 0x08, 0x08, 0x7F},
+    {0x00, 0x41, 0x7F, 0x41, 0x00}, {0x20, 0x40, 0x41, 0x3F, 0x01}, {0x7F, 0x08, 0x14, 0x22, 0x41},
+    {0x7F, 0x40, 0x40, 0x40, 0x40}, {0x7F, 0x02, 0x1C, 0x02, 0x7F}, {0x7F, 0x04, 0x08, 0x10, 0x7F},
+    {0x3E, 0x41, 0x41, 0x41, 0x3E}, {0x7F, 0x09, 0x09, 0x09, 0x06}, {0x3E, 0x41, 0x51, 0x21, 0x5E},
+    {0x7F, 0x09, 0x19, 0x29, 0x46}, {0x26, 0x49, 0x49, 0x49, 0x32}, {0x01, 0x01, 0x7F, 0x01, 0x01},
+    {0x3F, 0x40, 0x40, 0x40, 0x3F}, {0x1F, 0x20, 0x40, 0x20, 0x1F}, {0x3F, 0x40, 0x38, 0x40, 0x3F},
+    {0x63, 0x14, 0x08, 0x14, 0x63}, {0x03, 0x04, 0x78, 0x04, 0x03}, {0x61, 0x51, 0x49, 0x45, 0x43},
+};
+
+const std::uint8_t* letterColumns(char c) {
+    if (c >= '0' && c <= '9') return kLetters[c - '0'];
+    if (c >= 'a' && c <= 'z') return kLetters[10 + c - 'a'];
+    if (c >= 'A' && c <= 'Z') return kLetters[10 + c - 'A'];
+    return nullptr;
+}
+
+// SVG rectangles spelling text (up to three characters) centred on a 24 x 24 grid.
+std::string svgText(const std::string& text, Argb colour) {
+    const int n = static_cast<int>(std::min<std::size_t>(text.size(), 3));
+    if (n == 0) return "";
+    const float cell = n == 1 ? 2.4f : n == 2 ? 1.9f : 1.3f;
+    const float width = cell * (6.0f * static_cast<float>(n) - 1.0f);
+    const float x0 = 12.0f - width / 2.0f;
+    const float y0 = 12.0f - cell * 3.5f;
+    std::string svg;
+    for (int i = 0; i < n; ++i) {
+        const std::uint8_t* cols = letterColumns(text[static_cast<std::size_t>(i)]);
+        if (!cols) continue;
+        for (int cx = 0; cx < 5; ++cx)
+            for (int cy = 0; cy < 7; ++cy)
+                if (cols[cx] & (1u << cy)) {
+                    const float x = x0 + (static_cast<float>(i) * 6.0f + static_cast<float>(cx)) * cell;
+                    const float y = y0 + static_cast<float>(cy) * cell;
+                    svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+                           std::to_string(cell + 0.05f) + "\" height=\"" + std::to_string(cell + 0.05f) +
+                           "\" fill=\"" + hex(colour) + "\"/>";
+                }
+    }
+    return svg;
+}
+
+// --- Symbols on a 24 x 24 grid: "F" marks the symbol colour, "B" the face --
+
+struct Symbol {
+    const char* key;  // a word of the name, or a part of it (4 letters or more)
+    const char* svg;
+};
+
+const Symbol kSymbols[] = {
+    {"zoomin", "<path d='M10 4h4v6h6v4h-6v6h-4v-6H4v-4h6z' fill='F'/>"},
+    {"zoomout", "<path d='M4 10h16v4H4z' fill='F'/>"},
+    {"plus", "<path d='M10 4h4v6h6v4h-6v6h-4v-6H4v-4h6z' fill='F'/>"},
+    {"add", "<path d='M10 4h4v6h6v4h-6v6h-4v-6H4v-4h6z' fill='F'/>"},
+    {"minus", "<path d='M4 10h16v4H4z' fill='F'/>"},
+    {"find", "<circle cx='10' cy='10' r='7' fill='F'/><circle cx='10' cy='10' r='4' fill='B'/>"
+             "<polygon points='14,16 16,14 22,20 20,22' fill='F'/>"},
+    {"search", "<circle cx='10' cy='10' r='7' fill='F'/><circle cx='10' cy='10' r='4' fill='B'/>"
+               "<polygon points='14,16 16,14 22,20 20,22' fill='F'/>"},
+    {"settings", "<polygon points='12,1 14,5 19,4 18,9 23,12 18,15 19,20 14,19 12,23 10,19 5,20 6,15 1,12 6,9 5,4 10,5'"
+                 " fill='F'/><circle cx='12' cy='12' r='3.5' fill='B'/>"},
+    {"options", "<polygon points='12,1 14,5 19,4 18,9 23,12 18,15 19,20 14,19 12,23 10,19 5,20 6,15 1,12 6,9 5,4 10,5'"
+                " fill='F'/><circle cx='12' cy='12' r='3.5' fill='B'/>"},
+    {"home", "<polygon points='12,3 22,12 19,12 19,21 14,21 14,15 10,15 10,21 5,21 5,12 2,12' fill='F'/>"},
+    {"day", "<circle cx='12' cy='12' r='5' fill='F'/><path d='M11 1h2v4h-2zM11 19h2v4h-2zM1 11h4v2H1zM19 11h4v2h-4z'"
+            " fill='F'/>"},
+    {"night", "<circle cx='12' cy='12' r='9' fill='F'/><circle cx='16' cy='9' r='8' fill='B'/>"},
+    {"fav", "<polygon points='12,2 15,9 22,9 16,14 18,21 12,17 6,21 8,14 2,9 9,9' fill='F'/>"},
+    {"star", "<polygon points='12,2 15,9 22,9 16,14 18,21 12,17 6,21 8,14 2,9 9,9' fill='F'/>"},
+    {"back", "<polygon points='2,12 11,4 11,9 22,9 22,15 11,15 11,20' fill='F'/>"},
+    {"prev", "<polygon points='4,12 15,3 15,21' fill='F'/>"},
+    {"left", "<polygon points='4,12 15,3 15,21' fill='F'/>"},
+    {"next", "<polygon points='20,12 9,3 9,21' fill='F'/>"},
+    {"right", "<polygon points='20,12 9,3 9,21' fill='F'/>"},
+    {"top", "<polygon points='12,4 21,15 3,15' fill='F'/>"},
+    {"bottom", "<polygon points='12,20 21,9 3,9' fill='F'/>"},
+    {"cancel", "<polygon points='5,2 12,9 19,2 22,5 15,12 22,19 19,22 12,15 5,22 2,19 9,12 2,5' fill='F'/>"},
+    {"close", "<polygon points='5,2 12,9 19,2 22,5 15,12 22,19 19,22 12,15 5,22 2,19 9,12 2,5' fill='F'/>"},
+    {"delete", "<path d='M4 5h16v3H4zM9 2h6v3H9zM6 9h12l-1 13H7z' fill='F'/>"},
+    {"exit", "<path d='M3 3h10v4h-3v10h3v4H3z' fill='F'/><polygon points='22,12 15,6 15,10 9,10 9,14 15,14 15,18' fill='F'/>"},
+    {"edit", "<polygon points='3,21 4,16 16,4 20,8 8,20' fill='F'/>"},
+    {"map", "<polygon points='2,5 8,3 16,6 22,4 22,19 16,21 8,18 2,20' fill='F'/><path d='M8 3h1v15H8zM15 6h1v15h-1z' fill='B'/>"},
+    {"sound", "<polygon points='3,9 7,9 13,3 13,21 7,15 3,15' fill='F'/><path d='M16 8h2v8h-2zM20 5h2v14h-2z' fill='F'/>"},
+    {"sounds", "<polygon points='3,9 7,9 13,3 13,21 7,15 3,15' fill='F'/><path d='M16 8h2v8h-2zM20 5h2v14h-2z' fill='F'/>"},
+    {"volume", "<polygon points='3,9 7,9 13,3 13,21 7,15 3,15' fill='F'/><path d='M16 8h2v8h-2zM20 5h2v14h-2z' fill='F'/>"},
+    {"play", "<polygon points='6,3 20,12 6,21' fill='F'/>"},
+    {"pause", "<path d='M5 3h5v18H5zM14 3h5v18h-5z' fill='F'/>"},
+    {"stop", "<path d='M4 4h16v16H4z' fill='F'/>"},
+    {"info", "<circle cx='12' cy='12' r='10' fill='F'/><path d='M10.5 10h3v9h-3z' fill='B'/><circle cx='12' cy='6.5' r='1.8' fill='B'/>"},
+    {"warn", "<polygon points='12,2 23,21 1,21' fill='F'/><path d='M11 8h2v7h-2zM11 17h2v2h-2z' fill='B'/>"},
+    {"warning", "<polygon points='12,2 23,21 1,21' fill='F'/><path d='M11 8h2v7h-2zM11 17h2v2h-2z' fill='B'/>"},
+    {"camera", "<path d='M2 7h5l2-3h6l2 3h5v13H2z' fill='F'/><circle cx='12' cy='13' r='4' fill='B'/>"},
+    {"phone", "<path d='M7 2h10v20H7z' fill='F'/><path d='M9 4h6v13H9z' fill='B'/>"},
+    {"folder", "<path d='M2 5h8l2 2h10v13H2z' fill='F'/>"},
+    {"download", "<polygon points='12,21 4,12 9,12 9,3 15,3 15,12 20,12' fill='F'/>"},
+    {"upload", "<polygon points='12,3 4,12 9,12 9,21 15,21 15,12 20,12' fill='F'/>"},
+    {"refresh", "<circle cx='12' cy='12' r='9' fill='F'/><circle cx='12' cy='12' r='5.5' fill='B'/>"
+                "<polygon points='12,0 20,6 12,9' fill='F'/><path d='M13 2h10v6H13z' fill='B'/>"},
+    {"gps", "<circle cx='12' cy='12' r='9' fill='F'/><circle cx='12' cy='12' r='6' fill='B'/><circle cx='12' cy='12' r='3' fill='F'/>"},
+    {"compass", "<polygon points='12,2 16,12 12,22 8,12' fill='F'/><polygon points='12,12 16,12 12,22 8,12' fill='B'/>"},
+    {"route", "<circle cx='6' cy='18' r='3' fill='F'/><circle cx='18' cy='6' r='3' fill='F'/><polygon points='6,17 17,5 19,7 8,19' fill='F'/>"},
+    {"car", "<path d='M3 11l3-6h12l3 6v7H3z' fill='F'/><path d='M7 7h10l2 4H5z' fill='B'/><circle cx='7' cy='18' r='2.5' fill='F'/><circle cx='17' cy='18' r='2.5' fill='F'/>"},
+    {"jam", "<path d='M3 11l3-6h12l3 6v7H3z' fill='F'/><path d='M7 7h10l2 4H5z' fill='B'/><circle cx='7' cy='18' r='2.5' fill='F'/><circle cx='17' cy='18' r='2.5' fill='F'/>"},
+    {"person", "<circle cx='12' cy='6' r='4' fill='F'/><path d='M4 22c0-6 4-10 8-10s8 4 8 10z' fill='F'/>"},
+    {"friends", "<circle cx='8' cy='7' r='3.5' fill='F'/><circle cx='16' cy='7' r='3.5' fill='F'/><path d='M1 21c0-5 3-9 7-9s7 4 7 9zM9 21c0-5 3-9 7-9s7 4 7 9z' fill='F'/>"},
+    {"chat", "<path d='M2 4h20v12H9l-5 5v-5H2z' fill='F'/>"},
+    {"sms", "<path d='M2 5h20v14H2z' fill='F'/><polygon points='3,6 12,13 21,6 21,8 12,15 3,8' fill='B'/>"},
+    {"lock", "<path d='M5 11h14v11H5z' fill='F'/><path d='M7 11V7a5 5 0 0 1 10 0v4h-3V7a2 2 0 0 0-4 0v4z' fill='F'/>"},
+    {"clock", "<circle cx='12' cy='12' r='10' fill='F'/><circle cx='12' cy='12' r='8' fill='B'/><path d='M11 5h2v8h-2zM11 11h6v2h-6z' fill='F'/>"},
+    {"time", "<circle cx='12' cy='12' r='10' fill='F'/><circle cx='12' cy='12' r='8' fill='B'/><path d='M11 5h2v8h-2zM11 11h6v2h-6z' fill='F'/>"},
+    {"battery", "<path d='M2 7h17v10H2zM19 10h3v4h-3z' fill='F'/><path d='M4 9h13v6H4z' fill='B'/><path d='M5 10h8v4H5z' fill='F'/>"},
+    {"weather", "<circle cx='9' cy='10' r='5' fill='F'/><circle cx='15' cy='11' r='6' fill='F'/><path d='M4 12h16v5H4z' fill='F'/>"},
+    {"cloud", "<circle cx='9' cy='10' r='5' fill='F'/><circle cx='15' cy='11' r='6' fill='F'/><path d='M4 12h16v5H4z' fill='F'/>"},
+    {"rain", "<circle cx='9' cy='8' r='4' fill='F'/><circle cx='15' cy='9' r='5' fill='F'/><path d='M4 10h16v4H4zM6 17h2v4H6zM11 17h2v4h-2zM16 17h2v4h-2z' fill='F'/>"},
+    {"snow", "<path d='M11 2h2v20h-2zM2 11h20v2H2z' fill='F'/><polygon points='4,5 5,4 20,19 19,20' fill='F'/><polygon points='19,4 20,5 5,20 4,19' fill='F'/>"},
+    {"sun", "<circle cx='12' cy='12' r='5' fill='F'/><path d='M11 1h2v4h-2zM11 19h2v4h-2zM1 11h4v2H1zM19 11h4v2h-4z' fill='F'/>"},
+    {"list", "<path d='M3 4h18v3H3zM3 10h18v3H3zM3 16h18v3H3z' fill='F'/>"},
+    {"menu", "<path d='M3 4h18v3H3zM3 10h18v3H3zM3 16h18v3H3z' fill='F'/>"},
+    {"globe", "<circle cx='12' cy='12' r='10' fill='F'/><path d='M11 3h2v18h-2zM3 11h18v2H3z' fill='B'/>"},
+    {"copy", "<path d='M8 2h12v14H8z' fill='F'/><path d='M4 7h3v12h10v3H4z' fill='F'/>"},
+    {"paste", "<path d='M5 4h14v18H5z' fill='F'/><path d='M9 2h6v4H9z' fill='B'/>"},
+    {"calendar", "<path d='M3 5h18v16H3z' fill='F'/><path d='M5 10h14v9H5z' fill='B'/><path d='M7 2h2v5H7zM15 2h2v5h-2z' fill='F'/>"},
+    {"fuel", "<path d='M4 3h10v18H4z' fill='F'/><path d='M6 5h6v5H6z' fill='B'/><path d='M15 8h2l3 3v8h-2v-7l-3-2z' fill='F'/>"},
+    {"parking", "<path d='M3 3h18v18H3z' fill='F'/><path d='M8 6h5a4 4 0 0 1 0 8h-2v4H8zM11 9v2h2a1 1 0 0 0 0-2z' fill='B'/>"},
+    {"track", "<path d='M2 11h20v2H2z' fill='F'/><circle cx='12' cy='12' r='4' fill='F'/>"},
+    {"keyboard", "<path d='M2 6h20v12H2z' fill='F'/><path d='M4 8h2v2H4zM8 8h2v2H8zM12 8h2v2h-2zM16 8h2v2h-2zM6 14h12v2H6z' fill='B'/>"},
+    {"satelities", "<path d='M9 9h6v6H9z' fill='F'/><path d='M1 10h7v4H1zM16 10h7v4h-7z' fill='F'/>"},
+    {"poi", "<path d='M12 22l-6-9a7 7 0 1 1 12 0z' fill='F'/><circle cx='12' cy='9' r='3' fill='B'/>"},
+    {"position", "<polygon points='12,2 20,21 12,16 4,21' fill='F'/>"},
+    // Last: short words that other words of a name say better.
+    {"ok", "<polygon points='2,12 5,9 10,14 19,5 22,8 10,20' fill='F'/>"},
+    {"on", "<polygon points='2,12 5,9 10,14 19,5 22,8 10,20' fill='F'/>"},
+};
+
+bool wordMatches(const std::vector<std::string>& words, const std::string& joined, const std::string& key) {
+    for (const std::string& w : words)
+        if (w == key) return true;
+    return key.size() >= 4 && contains(joined, key);
+}
+
+std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+// The symbol of a name, or its first letters on the face.
+std::string symbolSvg(const std::string& stem, Argb ink, Argb face) {
+    std::vector<std::string> words = wordsOf(stem);
+    // The family prefix says where the image sits, not what it shows.
+    if (words.size() > 1) words.erase(words.begin());
+    std::string joined;
+    for (const std::string& w : words) joined += w;
+    for (const Symbol& s : kSymbols) {
+        if (!wordMatches(words, joined, s.key)) continue;
+        std::string svg = replaceAll(s.svg, "'F'", "'" + hex(ink) + "'");
+        return replaceAll(svg, "'B'", "'" + hex(face) + "'");
+    }
+    // A number in the name is what the image shows (series, levels).
+    for (const std::string& w : words)
+        if (!w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return svgText(w, ink);
+    std::string initials;
+    for (const std::string& w : words) {
+        if (initials.size() == 2) break;
+        if (!w.empty() && letterColumns(w[0])) initials += w[0];
+    }
+    if (initials.empty()) initials = "x";
+    return svgText(initials, ink);
+}
+
+int iconSize(const std::string& name) {
+    if (startsWith(name, "sm_")) return 64;
+    if (startsWith(name, "splash_")) return 96;
+    if (startsWith(name, "pm_") || startsWith(name, "bm_") || startsWith(name, "cm_") || startsWith(name, "mb_"))
+        return 48;
+    if (startsWith(name, "ds_") || contains(name, "_sm")) return 32;
+    return 40;
+}
+
+std::unique_ptr<graphics::Bitmap> renderSvg(const std::string& svg, int w, int h) {
+    graphics::VectorImage image;
+    os::CMemoryInputStream stream(svg.data(), static_cast<std::uint32_t>(svg.size()));
+    graphics::VectorImage::parseSvg(image, stream);
+    std::unique_ptr<graphics::Bitmap> bmp(graphics::VectorImage::render(image, w, h, 0, 0.0f, 0.0f));
+    if (!bmp || bmp->target->width != w || bmp->target->height != h)
+        throw std::runtime_error("the vector renderer gave no picture");
+    return bmp;
+}
+
+std::string svgDocument(const std::string& body, const char* viewBox = "0 0 24 24") {
+    return std::string("<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' viewBox='") + viewBox + "'>" +
+           body + "</svg>";
+}
+
+// Icon: a rounded face of the name's hue with the symbol in white.
+std::string iconSvg(const std::string& name) {
+    const Stem stem = stemOf(name);
+    Argb face = hueOf(stem.base);
+    if (stem.pressed) face = darker(face, 35);
+    if (stem.disabled) face = greyed(face);
+    Argb ink = stem.disabled ? 0xFFE8E8E8 : 0xFFFFFFFF;
+    // The symbols are drawn on a 24-unit grid; the view around it leaves the
+    // face a margin.
+    std::string body = "<rect x='-3.5' y='-3.5' width='31' height='31' rx='6' fill='" + hex(face) + "'/>";
+    if (stem.active) body = "<rect x='-4' y='-4' width='32' height='32' rx='6.5' fill='#ffd600'/>"
+                            "<rect x='-2' y='-2' width='28' height='28' rx='5' fill='" + hex(face) + "'/>";
+    body += symbolSvg(stem.base, ink, face);
+    return svgDocument(body, "-4 -4 32 32");
+}
+
+void fill(graphics::Bitmap& bmp, Argb c) {
+    graphics::Surface& s = *bmp.target;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) *s.pixel32(x, y) = pixelOf(c);
+}
+
+void put(graphics::Bitmap& bmp, int x, int y, Argb c) { *bmp.target->pixel32(x, y) = pixelOf(c); }
+
+// A nine-patch frame of inner size w x h at (1, top + 1): rounded corners in
+// fixed 8-pixel corners, stretch over the middle, content inset by 4 pixels.
+void drawFrame(graphics::Bitmap& bmp, int top, int w, int h, const FrameLook& look, int progress, Argb done) {
+    const float r = 5.0f;
+    for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u) {
+            const float px = static_cast<float>(u) + 0.5f, py = static_cast<float>(v) + 0.5f;
+            const float cx = std::clamp(px, r, static_cast<float>(w) - r);
+            const float cy = std::clamp(py, r, static_cast<float>(h) - r);
+            const float d = std::hypot(px - cx, py - cy);
+            if (d > r) continue;
+            const bool edge = u == 0 || v == 0 || u == w - 1 || v == h - 1 || d > r - 1.0f;
+            Argb c = edge ? look.border : look.face;
+            if (!edge && progress >= 0 && u * 100 < progress * w) c = done;
+            put(bmp, u + 1, top + v + 1, c);
+        }
+    const Argb marker = 0xFF000000;
+    const int W = w + 2, H = h + 2;
+    for (int x = 9; x <= W - 10; ++x) put(bmp, x, top, marker);
+    for (int y = 9; y <= H - 10; ++y) put(bmp, 0, top + y, marker);
+    for (int x = 5; x <= W - 6; ++x) put(bmp, x, top + H - 1, marker);
+    for (int y = 5; y <= H - 6; ++y) put(bmp, W - 1, top + y, marker);
+    // The text colour goes in through the corners: bottom-left then top-left
+    // leave the placement centred and make the top-left pixel the text colour.
+    if (look.text != 0) {
+        put(bmp, 0, top + H - 1, look.text);
+        put(bmp, 0, top, look.text);
+    }
+}
+
+FrameLook frameLook(const std::string& name, const Palette& palette) {
+    const Stem stem = stemOf(name);
+    const std::string& b = stem.base;
+    FrameLook look = palette.panel;
+    if (startsWith(b, "tm_") || contains(b, "title") || contains(b, "header")) look = palette.title;
+    else if (contains(b, "button") || contains(b, "btton") || contains(b, "btn") || contains(b, "radio"))
+        look = palette.button;
+    else if (contains(b, "editbox") || contains(b, "combobox") || contains(b, "search")) look = palette.field;
+    if (stem.pressed || stem.active || contains(b, "selected") || contains(b, "_sel")) {
+        look = look.text != 0 ? palette.selected : FrameLook{darker(look.face, 30), look.border, 0};
+    }
+    if (stem.disabled) look = {greyed(look.face), look.border, 0xFF808080};
+    return look;
+}
+
+int progressOf(const std::string& base) {
+    const std::string head = "np_progress_";
+    if (!startsWith(base, head)) return -1;
+    const std::string rest = base.substr(head.size());
+    if (rest.empty() || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    return std::stoi(rest);
+}
+
+const char* const kIconsAmongFrames[] = {"np_download", "np_pause", "np_delete", "np_refresh", "np_waiting",
+                                         "np_satelities", "np_gps_", "np_switch", "np_space_"};
+
+}  // namespace
+
+bool isFrame(const std::string& name) {
+    const std::string base = stemOf(name).base;
+    if (startsWith(base, "np_")) {
+        for (const char* icon : kIconsAmongFrames)
+            if (startsWith(base, icon)) return false;
+        return true;
+    }
+    if (startsWith(base, "tm_") || startsWith(base, "sm_menu_button") || startsWith(base, "sm_popup_menu_button") ||
+        startsWith(base, "sm_dialog_button"))
+        return true;
+    if (base == "mb_body" || base == "mb_header" || base == "dlg_title" || startsWith(base, "popup_header") ||
+        startsWith(base, "popup_body"))
+        return true;
+    if (startsWith(base, "ds_radio_") && !contains(base, "handle")) return true;
+    if (startsWith(base, "ds_track_") && !contains(base, "handle")) return true;
+    return startsWith(base, "poi_") && contains(base, "bg");
+}
+
+std::string vectorImageSvg(const std::string& name) { return iconSvg(name); }
+
+ArtWriter::ArtWriter(std::string stagingFolder) : staging_(std::move(stagingFolder)) {}
+
+class Staged {
+public:
+    static std::string png(ArtWriter& writer, const graphics::Bitmap& bmp) {
+        const std::string path = writer.staging_ + "/" + std::to_string(++writer.serial_) + ".png";
+        if (!graphics::saveSurfacePng(*bmp.target, path.c_str()))
+            throw std::runtime_error("cannot write " + path);
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        std::filesystem::remove(path);
+        if (bytes.empty()) throw std::runtime_error("empty picture " + path);
+        return bytes;
+    }
+};
+
+std::string ArtWriter::image(const std::string& name, int frames, bool night) {
+    if (isFrame(name)) {
+        const int w = 24, h = 24;
+        graphics::Bitmap bmp(w + 2, (h + 2) * frames);
+        fill(bmp, 0);
+        const Palette& palette = night ? kNight : kDay;
+        const FrameLook look = frameLook(name, palette);
+        for (int f = 0; f < frames; ++f)
+            drawFrame(bmp, f * (h + 2), w, h, look, progressOf(stemOf(name).base), palette.progress);
+        return Staged::png(*this, bmp);
+    }
+    const int side = iconSize(name);
+    std::unique_ptr<graphics::Bitmap> icon = renderSvg(iconSvg(name), side, side);
+    if (frames == 1) return Staged::png(*this, *icon);
+    // Animation strips: the frames stacked, each a little brighter.
+    graphics::Bitmap strip(side, side * frames);
+    fill(strip, 0);
+    for (int f = 0; f < frames; ++f)
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                std::uint32_t p = *icon->target->pixel32(x, y);
+                if ((p >> 24) != 0 && (y * frames / side) == f) p |= 0x00303030u;
+                *strip.target->pixel32(x, f * side + y) = p;
+            }
+    return Staged::png(*this, strip);
+}
+
+std::string ArtWriter::poiIcon(int number) {
+    const Argb hue = kHues[static_cast<std::size_t>(number) % (sizeof kHues / sizeof kHues[0])];
+    const std::string body = "<circle cx='12' cy='12' r='11' fill='#ffffff'/><circle cx='12' cy='12' r='9.5' fill='" +
+                             hex(hue) + "'/>" + svgText(std::to_string(number), 0xFFFFFFFF);
+    return Staged::png(*this, *renderSvg(svgDocument(body), 24, 24));
+}
+
+std::string ArtWriter::texture(int number) {
+    graphics::Bitmap bmp(32, 32);
+    const Argb a = kHues[static_cast<std::size_t>(number) % (sizeof kHues / sizeof kHues[0])];
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) put(bmp, x, y, ((x / 8 + y / 8) % 2) ? a : greyed(a));
+    return Staged::png(*this, bmp);
+}
+
+std::string ArtWriter::brushes() {
+    graphics::Bitmap bmp(16 * 8, 8);
+    fill(bmp, 0);
+    for (int t = 0; t < 16; ++t)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool on = false;
+                switch (t % 8) {
+                    case 0: on = true; break;                        // solid
+                    case 1: on = (x + y) % 2 == 0; break;            // checker
+                    case 2: on = y % 4 == 0; break;                  // horizontal lines
+                    case 3: on = x % 4 == 0; break;                  // vertical lines
+                    case 4: on = (x + y) % 4 == 0; break;            // diagonal
+                    case 5: on = (x - y + 8) % 4 == 0; break;        // other diagonal
+                    case 6: on = x % 4 == 0 || y % 4 == 0; break;    // grid
+                    default: on = x % 4 == 0 && y % 4 == 0; break;   // dots
+                }
+                if (t >= 8) on = !on;
+                if (on) put(bmp, t * 8 + x, y, 0xFF000000);
+            }
+    return Staged::png(*this, bmp);
+}
+
+}  // namespace skin::maker

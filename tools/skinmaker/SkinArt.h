@@ -1,0 +1,39 @@
+// The pictures of the default skin: nine-patch frames with their marker
+// borders, icons built as SVG text and drawn by the program's own vector
+// renderer, POI marks, textures and the brush patterns.  Every picture comes
+// back as the bytes of a PNG written by the program's own writer.
+#pragma once
+
+#include <string>
+
+namespace skin::maker {
+
+// Frames, buttons, lists, edit boxes, title bars and balloons: the images
+// drawn stretched around a caption.  They carry marker borders and get a
+// night look of their own.
+bool isFrame(const std::string& name);
+
+// The SVG text of a registered ".vgpb" image: the vector loader reads SVG
+// text when the binary signature is absent.
+std::string vectorImageSvg(const std::string& name);
+
+class ArtWriter {
+public:
+    // PNGs are staged in this host folder (the writer takes a path).
+    explicit ArtWriter(std::string stagingFolder);
+
+    // A registered image by its name; frames > 1 stacks that many frames
+    // vertically (an animation strip).
+    std::string image(const std::string& name, int frames, bool night);
+    std::string poiIcon(int number);
+    std::string texture(int number);
+    // A row of 16 patterns of 8 x 8 pixels.
+    std::string brushes();
+
+private:
+    std::string staging_;
+    int serial_ = 0;
+    friend class Staged;
+};
+
+}  // namespace skin::maker
