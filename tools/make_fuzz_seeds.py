@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets that read text, catalogues,
-archives, settings, skin files, paths, hand-over records and exchange-file fields: small valid files and damaged forms of them,
+archives, settings, skin files, paths, hand-over records, exchange-file fields and the skin image index cache: small valid files and damaged forms of them,
 so that a short fuzz run starts from inputs that reach deep into each reader.
 
 Usage: python3 tools/make_fuzz_seeds.py   (from anywhere; rewrites the seeds it owns)
@@ -26,6 +26,7 @@ FOLDERS = {
     "exchangefield_fuzz": "tracks/exchange",
     "textlayout_fuzz": "graphics/text",
     "skinfile_fuzz": "skin/skinfile",
+    "skinindexcache_fuzz": "skin/package",
 }
 
 
@@ -478,6 +479,61 @@ def skin_files():
     write("skinfile_fuzz", "numbers.skin", "0x1F 0X1F -0x10 3.25 -0.5 .5 7. 4294967297 -2147483648 0x 12abc a-b -b\n")
 
 
+# The image index cache as the skin package writes it.  The package's size
+# and time and the image-set checksum (bytes 12..27) are left zero: the fuzz
+# target writes its own package's over them.
+def cache_entry(name="", size=0, offset=0, header=0, resolution=-1, night=None):
+    raw = name.encode("utf-16-le")
+    out = struct.pack("<B", len(name)) + raw + struct.pack("<IIIi", size, offset, header, resolution)
+    if night is None:
+        return out + b"\x00"
+    return out + b"\x01" + cache_entry(*night)
+
+
+def cache_table(entries):
+    return struct.pack("<I", len(entries)) + b"".join(entries)
+
+
+def named_image_count():
+    with open(os.path.join(ROOT, "graphics", "skin", "NamedImages.inc"), encoding="utf-8") as f:
+        return sum(1 for line in f if line.startswith("ORVALIS_NAMED_IMAGE("))
+
+
+def cache_file(version=4):
+    pois = [3, 5, 9]
+    # The member of the fuzz target's package: "800x480x32/day.skin", 23 bytes at 49.
+    day = ("800x480x32/day.skin", 23, 49, 0, 0)
+    body = struct.pack("<I", len(pois)) + b"".join(struct.pack("<I", n) for n in pois)
+    body += struct.pack("<I", 2)
+    body += struct.pack("<iiiB", 800, 480, 32, 1) + cache_entry(*day) + cache_entry() + cache_entry()
+    body += struct.pack("<iiiB", 0, 0, 0, 0) + cache_entry() + cache_entry() + cache_entry()
+    body += cache_table([cache_entry("orvalis.skin", 23, 49, 0, -1)])
+    named = [cache_entry() for _ in range(named_image_count())]
+    named[0] = cache_entry(*day, night=day)
+    named[1] = cache_entry(*day)
+    body += cache_table(named)
+    body += cache_table([cache_entry() for _ in range(47)])
+    body += cache_table([cache_entry(*day)])                       # poi groups
+    body += cache_table([cache_entry() for _ in pois])             # poi backgrounds
+    body += cache_table([])                                        # poi balloons
+    body += cache_table([cache_entry(*day), cache_entry(), cache_entry(*day, night=day)])  # poi icons
+    body += cache_table([cache_entry(*day)])                       # waypoints
+    body += cache_table([cache_entry("flag_de.vgpb", 23, 49, 0, 0)])
+    body += cache_table([])                                        # events
+    body += cache_table([cache_entry(*day)])                       # textures
+    body += cache_table([cache_entry(), cache_entry(*day)])        # map elements
+    body += cache_table([cache_entry(*day)])                       # lanes
+    head_size = 4 + 8 + 8 + 4 + 4
+    return struct.pack("<IQQII", version, head_size + len(body), 0, 0, 0) + body
+
+
+def skin_index_caches():
+    valid = cache_file()
+    write("skinindexcache_fuzz", "valid.cache", valid)
+    write("skinindexcache_fuzz", "truncated.cache", valid[:len(valid) // 2])
+    write("skinindexcache_fuzz", "wrong_version.cache", cache_file(version=3))
+
+
 if __name__ == "__main__":
     catalogues()
     archives()
@@ -489,3 +545,4 @@ if __name__ == "__main__":
     exchange_lines()
     layout_inputs()
     skin_files()
+    skin_index_caches()
