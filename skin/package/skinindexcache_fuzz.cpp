@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +22,6 @@
 #include "base/datetime/DateTime.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
-#include "base/files/SystemName.h"
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
@@ -97,22 +98,27 @@ struct Harness {
     std::string folder;
     os::String package;
     os::String cachePath;
+    os::String dumpPath;
     std::string hostCache;
     std::string signature;
     std::unique_ptr<skin::SkinResources> resources;
 
     Harness() {
+        // The device root is this process's scratch folder, set before the
+        // file layer first looks for it.
         folder = "/tmp/skinindexcache_fuzz_" + std::to_string(getpid());
-        os::File::createDirectory(os::Path(os::fromSystemName(folder.c_str())), true);
+        std::filesystem::create_directories(folder + "/Program");
+        std::filesystem::create_directories(folder + "/Cache");
+        if (setenv("ORVALIS_ROOT", folder.c_str(), 1) != 0) std::abort();
         const std::string zip = packageBytes();
-        const std::string hostPackage = folder + "/Orvalis.ys2";
-        if (!writeHostFile(hostPackage, zip.data(), zip.size())) std::abort();
-        package = os::fromSystemName(hostPackage.c_str());
+        if (!writeHostFile(folder + "/Program/Orvalis.ys2", zip.data(), zip.size())) std::abort();
+        package = os::String(u"\\Program\\Orvalis.ys2");
         resources = std::make_unique<skin::SkinResources>();
-        resources->setCacheFolder(os::fromSystemName(folder.c_str()));
+        resources->setCacheFolder(u"\\Cache");
         if (!resources->openArchive(package)) std::abort();
         cachePath = resources->cachePath(package, kScreen);
-        hostCache = folder + "/Orvalis.ys2.800x480x32.cache";
+        hostCache = folder + "/Cache/Orvalis.ys2.800x480x32.cache";
+        dumpPath = os::String(u"\\Cache\\index.txt");
         put32(signature, static_cast<std::uint32_t>(os::File::size(package)));
         put32(signature, static_cast<std::uint32_t>(os::File::size(package) >> 32));
         put32(signature, os::File::modificationTime(package).toUnixTime());
@@ -153,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (r.hasImage(id)) drain(r.openFile(id));
         }
         r.findFlag(u"de");
+        r.writeImageIndex(h.dumpPath);
     }
     // The file block cache knows files by path: drop what it holds of this
     // input before the next one takes the same name.
