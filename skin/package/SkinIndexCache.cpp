@@ -312,7 +312,8 @@ void SkinResources::adoptCache(CacheBody& body) {
     index_ = std::move(body.index);
     poiNumbers_ = std::move(body.poiNumbers);
     splash_ = 0;
-    flagsSorted_ = true;
+    // Flags are found by halving; the file's order is not taken on trust.
+    sortFlags();
     lastGood_ = index_->screen;
 }
 

@@ -409,6 +409,35 @@ TEST_F(SkinPackage, ADamagedCacheFileIsRebuilt) {
     }
 }
 
+// Flags are looked up by halving: a cache file whose flag table is out of
+// order (damaged, or not written by us) must still find every flag.
+TEST_F(SkinPackage, FlagsOfACacheOutOfOrderAreStillFound) {
+    SkinPackageBuilder b = completePackage();
+    b.file("800x480x32", "flag_de.vgpb", "german").file("800x480x32", "flag_ru.vgpb", "russian");
+    write(b);
+    ASSERT_EQ(fresh().switchSkin(kPackage, kWide, false), 2);
+    // Swapping the two codes in the names leaves each entry's data where it
+    // was: "de" now names the Russian file and stands second.
+    std::string file = root_.readFile(cacheHost());
+    const std::string de("d\0e\0", 4), ru("r\0u\0", 4);
+    const std::size_t atDe = file.find(std::string("_\0", 2) + de + std::string(".\0", 2));
+    const std::size_t atRu = file.find(std::string("_\0", 2) + ru + std::string(".\0", 2));
+    ASSERT_NE(atDe, std::string::npos);
+    ASSERT_NE(atRu, std::string::npos);
+    file.replace(atDe + 2, 4, ru);
+    file.replace(atRu + 2, 4, de);
+    put(cacheHost(), file);
+
+    SkinResources& r = fresh();
+    ASSERT_EQ(r.switchSkin(kPackage, kWide, false), 2);
+    const std::int32_t deAt = r.findFlag(u"DE");
+    const std::int32_t ruAt = r.findFlag(u"ru");
+    ASSERT_GE(deAt, 0);
+    ASSERT_GE(ruAt, 0);
+    EXPECT_EQ(readAll(r.openFile(first(SkinImageBlock::Flag) + deAt)), "russian") << "the index came from the cache";
+    EXPECT_EQ(readAll(r.openFile(first(SkinImageBlock::Flag) + ruAt)), "german");
+}
+
 TEST_F(SkinPackage, ACacheThatCannotBeWrittenLeavesNoFile) {
     os::FileWriter::PauseFunction pause = os::FileWriter::setOpenFailurePause([](std::uint32_t) {});
     write(completePackage());
