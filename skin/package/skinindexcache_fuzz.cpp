@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/datetime/DateTime.h"
@@ -123,6 +124,11 @@ struct Harness {
         put32(signature, static_cast<std::uint32_t>(os::File::size(package) >> 32));
         put32(signature, os::File::modificationTime(package).toUnixTime());
         put32(signature, skin::SkinResources::imageSetChecksum());
+    }
+    ~Harness() {
+        resources.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
 };
 
