@@ -72,8 +72,8 @@ void buildPackage() {
     const std::string image(64, 'i');
     graphics::ImageSpec::sortRegisteredImages();
     std::string previous;
-    for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
-        std::string name = asciiOf(spec->named.name);
+    for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages) {
+        std::string name = asciiOf(descriptor->named.name);
         if (name.empty() || name == previous) continue;
         previous = name;
         zip.addFile(res + name, image);

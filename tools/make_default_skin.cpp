@@ -193,12 +193,12 @@ void writePackage(const Options& options) {
     // one file.
     std::map<std::string, std::string> day, night, vector;
     std::set<std::string> seen;
-    for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
-        const char16_t* wideName = spec->named.name;
+    for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages) {
+        const char16_t* wideName = descriptor->named.name;
         if (!wideName || !wideName[0]) continue;
         const std::string name = ascii(wideName);
         if (!seen.insert(name).second) continue;
-        const int frames = spec->named.frames > 1 ? spec->named.frames : 1;
+        const int frames = descriptor->named.frames > 1 ? descriptor->named.frames : 1;
         if (endsWith(name, ".vgpb")) {
             vector[name] = skin::maker::vectorImageSvg(name);
             continue;

@@ -24,10 +24,10 @@ private:
 };
 
 TEST(ImageSpec, StartsAsAllZeroNoImage) {
-    const ImageSpec spec;
-    EXPECT_EQ(spec.kind, 0);
-    EXPECT_EQ(spec.effect, 0);
-    for (std::uint32_t word : spec.words) EXPECT_EQ(word, 0u);
+    const ImageSpec descriptor;
+    EXPECT_EQ(descriptor.kind, 0);
+    EXPECT_EQ(descriptor.effect, 0);
+    for (std::uint32_t word : descriptor.words) EXPECT_EQ(word, 0u);
 }
 
 TEST(ImageSpec, RegistrationConstructorFillsKindOneAndListsOnlyWhenAsked) {
@@ -63,14 +63,14 @@ TEST(ImageSpec, AListThatCannotGrowLeavesTheDescriptorUnlistedButBuilt) {
 
     os::testing::RefusingHeap heap;
     heap.refuseAll(true);
-    const ImageSpec spec(u"ds_warning.png", 7, 1, 1, 0, 1, nullptr);
+    const ImageSpec descriptor(u"ds_warning.png", 7, 1, 1, 0, 1, nullptr);
     heap.refuseAll(false);
 
     EXPECT_GT(heap.refusals(), 0u);
     EXPECT_EQ(list.size(), full);
-    EXPECT_NE(list.back(), &spec);
-    EXPECT_EQ(spec.kind, 1);
-    EXPECT_EQ(spec.named.id, 7);
+    EXPECT_NE(list.back(), &descriptor);
+    EXPECT_EQ(descriptor.kind, 1);
+    EXPECT_EQ(descriptor.named.id, 7);
 }
 
 TEST(ImageSpec, InitialisersKeepTheEffectAndTheWordsKindOneDoesNotUse) {
@@ -90,21 +90,21 @@ TEST(ImageSpec, InitialisersKeepTheEffectAndTheWordsKindOneDoesNotUse) {
     const std::int32_t parentId = 17;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ImageSpec spec;
-        spec.effect = 2;
-        spec.words[9] = 0xA5A5A5A5u;
+        ImageSpec descriptor;
+        descriptor.effect = 2;
+        descriptor.words[9] = 0xA5A5A5A5u;
         if (c.byId)
-            spec.initNamedById(5, 1, 8, c.withParent ? &parentId : nullptr);
+            descriptor.initNamedById(5, 1, 8, c.withParent ? &parentId : nullptr);
         else
-            spec.initNamed(u"mb_ycloud_sync_in_progress_a.png", 5, 1, 8, c.withParent ? &parent : nullptr);
-        EXPECT_EQ(spec.kind, 1);
-        EXPECT_EQ(spec.effect, 2);
-        EXPECT_EQ(spec.words[9], 0xA5A5A5A5u);
-        EXPECT_EQ(spec.named.id, 5);
-        EXPECT_EQ(spec.named.required, 1);
-        EXPECT_EQ(spec.named.frames, 8);
-        EXPECT_EQ(spec.named.baseId, c.baseId);
-        EXPECT_EQ(spec.named.name == nullptr, c.byId);
+            descriptor.initNamed(u"mb_ycloud_sync_in_progress_a.png", 5, 1, 8, c.withParent ? &parent : nullptr);
+        EXPECT_EQ(descriptor.kind, 1);
+        EXPECT_EQ(descriptor.effect, 2);
+        EXPECT_EQ(descriptor.words[9], 0xA5A5A5A5u);
+        EXPECT_EQ(descriptor.named.id, 5);
+        EXPECT_EQ(descriptor.named.required, 1);
+        EXPECT_EQ(descriptor.named.frames, 8);
+        EXPECT_EQ(descriptor.named.baseId, c.baseId);
+        EXPECT_EQ(descriptor.named.name == nullptr, c.byId);
     }
 }
 

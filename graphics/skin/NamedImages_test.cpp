@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::int32_t kNamedImages = 1661;
 
-std::u16string nameOf(const ImageSpec* spec) {
-    return spec->named.name ? std::u16string(spec->named.name) : std::u16string();
+std::u16string nameOf(const ImageSpec* descriptor) {
+    return descriptor->named.name ? std::u16string(descriptor->named.name) : std::u16string();
 }
 
 // For failure messages: the names are ASCII.
@@ -29,16 +29,16 @@ bool endsWith(const std::u16string& s, std::u16string_view tail) {
 // The descriptors by number, read from the list whether or not it was sorted already.
 std::vector<const ImageSpec*> byNumber() {
     std::vector<const ImageSpec*> out(kNamedImages, nullptr);
-    for (const ImageSpec* spec : ImageSpec::ms_registeredImages) {
-        const std::int32_t id = spec->named.id;
-        if (id >= 0 && id < kNamedImages) out[id] = spec;
+    for (const ImageSpec* descriptor : ImageSpec::ms_registeredImages) {
+        const std::int32_t id = descriptor->named.id;
+        if (id >= 0 && id < kNamedImages) out[id] = descriptor;
     }
     return out;
 }
 
 std::map<std::u16string, int> nameCounts() {
     std::map<std::u16string, int> counts;
-    for (const ImageSpec* spec : ImageSpec::ms_registeredImages) ++counts[nameOf(spec)];
+    for (const ImageSpec* descriptor : ImageSpec::ms_registeredImages) ++counts[nameOf(descriptor)];
     return counts;
 }
 
@@ -46,12 +46,12 @@ TEST(NamedImages, NumbersRunFromZeroWithoutGapsOneListEntryEach) {
     ASSERT_EQ(ImageSpec::ms_nextImageNumber, kNamedImages);
     ASSERT_EQ(ImageSpec::ms_registeredImages.size(), std::uint32_t{kNamedImages});
     std::vector<int> seen(kNamedImages, 0);
-    for (const ImageSpec* spec : ImageSpec::ms_registeredImages) {
-        ASSERT_GE(spec->named.id, 0);
-        ASSERT_LT(spec->named.id, kNamedImages);
-        ++seen[spec->named.id];
-        EXPECT_EQ(spec->kind, 1);
-        EXPECT_EQ(spec->effect, 0);
+    for (const ImageSpec* descriptor : ImageSpec::ms_registeredImages) {
+        ASSERT_GE(descriptor->named.id, 0);
+        ASSERT_LT(descriptor->named.id, kNamedImages);
+        ++seen[descriptor->named.id];
+        EXPECT_EQ(descriptor->kind, 1);
+        EXPECT_EQ(descriptor->effect, 0);
     }
     for (std::int32_t id = 0; id < kNamedImages; ++id) EXPECT_EQ(seen[id], 1) << "number " << id;
 
@@ -164,29 +164,29 @@ TEST(NamedImages, FlagsFramesAndParentsDifferOnlyWhereGiven) {
     };
     const std::vector<const ImageSpec*> images = byNumber();
     int matched = 0;
-    for (const ImageSpec* spec : images) {
-        const std::u16string name = nameOf(spec);
+    for (const ImageSpec* descriptor : images) {
+        const std::u16string name = nameOf(descriptor);
         const Special* special = nullptr;
         for (const Special& s : specials) {
             if (s.name == name) special = &s;
         }
         if (!special) {
-            EXPECT_EQ(spec->named.required, 1) << ascii(name);
-            EXPECT_EQ(spec->named.frames, 1) << ascii(name);
-            EXPECT_EQ(spec->named.baseId, -1) << ascii(name);
+            EXPECT_EQ(descriptor->named.required, 1) << ascii(name);
+            EXPECT_EQ(descriptor->named.frames, 1) << ascii(name);
+            EXPECT_EQ(descriptor->named.baseId, -1) << ascii(name);
             continue;
         }
         ++matched;
-        EXPECT_EQ(spec->named.required, special->required) << ascii(name);
-        EXPECT_EQ(spec->named.frames, special->frames) << ascii(name);
+        EXPECT_EQ(descriptor->named.required, special->required) << ascii(name);
+        EXPECT_EQ(descriptor->named.frames, special->frames) << ascii(name);
         if (special->parent.empty()) {
-            EXPECT_EQ(spec->named.baseId, -1) << ascii(name);
+            EXPECT_EQ(descriptor->named.baseId, -1) << ascii(name);
             continue;
         }
         // The parent is registered first and the animation carries its number.
-        ASSERT_GE(spec->named.baseId, 0) << ascii(name);
-        ASSERT_LT(spec->named.baseId, spec->named.id) << ascii(name);
-        EXPECT_EQ(nameOf(images[spec->named.baseId]), special->parent);
+        ASSERT_GE(descriptor->named.baseId, 0) << ascii(name);
+        ASSERT_LT(descriptor->named.baseId, descriptor->named.id) << ascii(name);
+        EXPECT_EQ(nameOf(images[descriptor->named.baseId]), special->parent);
     }
     EXPECT_EQ(matched, 5);
     EXPECT_EQ(img::kMbJamLoadA.named.baseId, img::kMbJamLoad.named.id);
@@ -196,9 +196,9 @@ TEST(NamedImages, NamesAreLowerCaseAsciiPngOrVectorFiles) {
     // Package entry names are lower-cased when read and matched exactly, so an upper-case
     // registered name could never find its file.
     int png = 0, vector = 0, empty = 0;
-    for (const ImageSpec* spec : ImageSpec::ms_registeredImages) {
-        ASSERT_NE(spec->named.name, nullptr);
-        const std::u16string name = nameOf(spec);
+    for (const ImageSpec* descriptor : ImageSpec::ms_registeredImages) {
+        ASSERT_NE(descriptor->named.name, nullptr);
+        const std::u16string name = nameOf(descriptor);
         if (name.empty()) {
             ++empty;
             continue;
@@ -246,8 +246,8 @@ TEST(NamedImages, NumberedSeriesHaveExactlyTheirMembers) {
 TEST(NamedImages, SplashPicturesAreTheFiveNamesWithTheSplashText) {
     ASSERT_TRUE(kSplashText == u"splash_");
     std::vector<std::int32_t> numbers;
-    for (const ImageSpec* spec : ImageSpec::ms_registeredImages) {
-        if (nameOf(spec).find(u"splash_") != std::u16string::npos) numbers.push_back(spec->named.id);
+    for (const ImageSpec* descriptor : ImageSpec::ms_registeredImages) {
+        if (nameOf(descriptor).find(u"splash_") != std::u16string::npos) numbers.push_back(descriptor->named.id);
     }
     ASSERT_EQ(numbers.size(), 5u);
     std::sort(numbers.begin(), numbers.end());
@@ -263,7 +263,7 @@ TEST(NamedImages, NoImageIsTheListedEmptyName) {
     EXPECT_EQ(none.named.name[0], u'\0');
     EXPECT_EQ(none.named.id, 1023);
     bool listed = false;
-    for (const ImageSpec* spec : ImageSpec::ms_registeredImages) listed = listed || spec == &none;
+    for (const ImageSpec* descriptor : ImageSpec::ms_registeredImages) listed = listed || descriptor == &none;
     EXPECT_TRUE(listed);
 }
 

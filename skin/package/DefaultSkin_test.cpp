@@ -159,11 +159,11 @@ TEST(DefaultSkin, LoadsWithNoMissingImageAndNoParserMessage) {
         EXPECT_FALSE(resources.hasMissingImages(false));
         EXPECT_FALSE(resources.hasMissingImages(true));
         int missing = 0;
-        for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
-            if (!spec->named.name || !spec->named.name[0] || !spec->named.required) continue;
-            const SkinEntry* entry = resources.imageEntry(spec->named.id);
+        for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages) {
+            if (!descriptor->named.name || !descriptor->named.name[0] || !descriptor->named.required) continue;
+            const SkinEntry* entry = resources.imageEntry(descriptor->named.id);
             if (!entry || !entry->present()) {
-                if (++missing < 5) ADD_FAILURE() << "no file for " << ascii(spec->named.name);
+                if (++missing < 5) ADD_FAILURE() << "no file for " << ascii(descriptor->named.name);
             }
         }
         EXPECT_EQ(missing, 0);
@@ -186,9 +186,9 @@ TEST(DefaultSkin, HoldsEveryRequiredImageAndTheRootFiles) {
         for (const char* file : {"day.skin", "night.skin", "brushes.png"})
             EXPECT_TRUE(pkg.count(std::string(folder) + "/" + file)) << folder << "/" << file;
     int checked = 0, animations = 0;
-    for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
-        if (!spec->named.name || !spec->named.name[0] || !spec->named.required) continue;
-        const std::string name = ascii(spec->named.name);
+    for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages) {
+        if (!descriptor->named.name || !descriptor->named.name[0] || !descriptor->named.required) continue;
+        const std::string name = ascii(descriptor->named.name);
         ++checked;
         // Vector images live in the scalable folder, bitmaps in every sized one.
         if (endsWith(name, ".vgpb")) {
@@ -198,10 +198,10 @@ TEST(DefaultSkin, HoldsEveryRequiredImageAndTheRootFiles) {
         for (const char* folder : kSizedFolders)
             EXPECT_TRUE(pkg.count(std::string(folder) + "/" + name)) << folder << "/" << name;
         // Animations hold their frames stacked, each as tall as the picture is wide.
-        if (spec->named.frames > 1) {
+        if (descriptor->named.frames > 1) {
             const auto strip = decodePng(pkg.at(std::string(kSizedFolders[0]) + "/" + name));
             ASSERT_TRUE(strip) << name;
-            EXPECT_EQ(strip->height, strip->width * spec->named.frames) << name;
+            EXPECT_EQ(strip->height, strip->width * descriptor->named.frames) << name;
             ++animations;
         }
     }

@@ -177,9 +177,9 @@ std::uint32_t SkinResources::imageSetChecksum() {
     graphics::ImageSpec::sortRegisteredImages();
     os::Crc32 crc;
     crc.init();
-    for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
-        if (spec == &graphics::ImageSpec::noImage()) continue;
-        for (const char16_t* c = spec->named.name; c && *c; ++c) {
+    for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages) {
+        if (descriptor == &graphics::ImageSpec::noImage()) continue;
+        for (const char16_t* c = descriptor->named.name; c && *c; ++c) {
             crc.updateByte(static_cast<std::uint8_t>(*c));
             crc.updateByte(static_cast<std::uint8_t>(*c >> 8));
         }

@@ -180,10 +180,10 @@ TEST_F(SkinPackage, ClassifiesFoldersAndFileNames) {
     EXPECT_FALSE(r.hasImage(idOf(u"weather_nimbrel_small.png")));
     // A name registered for several images fills each of their slots.
     int bodies = 0;
-    for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
-        if (os::String(spec->named.name).equals(u"mb_message_body.png")) {
+    for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages) {
+        if (os::String(descriptor->named.name).equals(u"mb_message_body.png")) {
             ++bodies;
-            EXPECT_TRUE(r.hasImage(spec->named.id));
+            EXPECT_TRUE(r.hasImage(descriptor->named.id));
         }
     }
     EXPECT_EQ(bodies, 4);
@@ -456,8 +456,8 @@ TEST_F(SkinPackage, ACacheThatCannotBeWrittenLeavesNoFile) {
 
 TEST_F(SkinPackage, ImageSetChecksumCoversSortedNamesAndBlocks) {
     std::vector<std::u16string> names;
-    for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages)
-        if (spec != &graphics::ImageSpec::noImage()) names.emplace_back(spec->named.name);
+    for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages)
+        if (descriptor != &graphics::ImageSpec::noImage()) names.emplace_back(descriptor->named.name);
     std::sort(names.begin(), names.end());
     std::string bytes;
     auto put32 = [&](std::uint32_t v) {

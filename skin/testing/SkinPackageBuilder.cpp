@@ -124,10 +124,10 @@ SkinPackageBuilder& SkinPackageBuilder::images(const std::string& folder, const 
 }
 
 SkinPackageBuilder& SkinPackageBuilder::registeredImages(const std::string& folder, RegisteredImages which) {
-    for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
-        const char16_t* name = spec->named.name;
+    for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages) {
+        const char16_t* name = descriptor->named.name;
         if (!name || !name[0]) continue;
-        if (which == RegisteredImages::Required && spec->named.required == 0) continue;
+        if (which == RegisteredImages::Required && descriptor->named.required == 0) continue;
         // Registered names are ASCII; the zip writer refuses anything else.
         std::string ascii;
         for (; *name; ++name) ascii += static_cast<char>(*name < 0x80 ? *name : 0x80);
