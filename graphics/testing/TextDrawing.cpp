@@ -47,6 +47,16 @@ void expectSameDrawing(const Painter& drawn, const Painter& reference, const std
     EXPECT_EQ(pixelsOf(drawn), pixelsOf(reference)) << name;
 }
 
+FontDescriptor fontOf(std::uint32_t size, std::uint8_t bold, std::uint8_t antialias,
+                      std::uint32_t outline) {
+    FontDescriptor descriptor;
+    descriptor.pixelSize = size;
+    descriptor.bold = bold;
+    descriptor.antialias = antialias;
+    descriptor.outlineWidth = outline;
+    return descriptor;
+}
+
 }  // namespace testing
 
 }  // namespace graphics

@@ -8,6 +8,7 @@
 
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
 #include "graphics/text/TextTypes.h"
 
@@ -31,6 +32,9 @@ TextRange rangeOf(const std::u16string& text);
 StyleRun fontRun(Font& font, std::uint16_t start, std::uint16_t end);
 // A run whose value is the colour of [start, end).
 StyleRun colourRun(Color colour, std::uint16_t start, std::uint16_t end);
+// The record of a font of that size, weight, smoothing and outline.
+FontDescriptor fontOf(std::uint32_t size, std::uint8_t bold = 0, std::uint8_t antialias = 1,
+                      std::uint32_t outline = 1);
 
 // Both white pages hold the same pixels and the reference drew something;
 // the drawing is saved for a look under name, spaces and commas as dashes.

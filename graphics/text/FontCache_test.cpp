@@ -15,6 +15,7 @@
 #include "base/system/Exception.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/SurfaceBuilder.h"
+#include "graphics/testing/TextDrawing.h"
 #include "graphics/testing/TextFixtures.h"
 #include "graphics/text/GlyphFont.h"
 
@@ -61,15 +62,7 @@ private:
     bool failReads_;
 };
 
-FontDescriptor fontOf(std::uint32_t size, std::uint8_t bold = 0, std::uint8_t antialias = 1,
-                std::uint32_t outline = 1) {
-    FontDescriptor descriptor;
-    descriptor.pixelSize = size;
-    descriptor.bold = bold;
-    descriptor.antialias = antialias;
-    descriptor.outlineWidth = outline;
-    return descriptor;
-}
+using testing::fontOf;
 
 std::unique_ptr<FontCache> dejaVuCache() {
     return std::make_unique<FontCache>(

@@ -11,6 +11,7 @@
 #include FT_FREETYPE_H
 
 #include "base/streams/Stream.h"
+#include "graphics/testing/TextDrawing.h"
 #include "graphics/testing/TextFixtures.h"
 #include "graphics/text/FontCache.h"
 
@@ -19,15 +20,7 @@ namespace {
 
 using testing::dejaVuCache;
 
-FontDescriptor fontOf(std::uint32_t size, std::uint8_t bold = 0, std::uint8_t antialias = 1,
-                std::uint32_t outline = 1) {
-    FontDescriptor descriptor;
-    descriptor.pixelSize = size;
-    descriptor.bold = bold;
-    descriptor.antialias = antialias;
-    descriptor.outlineWidth = outline;
-    return descriptor;
-}
+using testing::fontOf;
 
 // FreeType itself over the same file: the judge of what a font should hold.
 class Judge {

@@ -1,9 +1,12 @@
 // The image index: which file of the package serves each image number for
 // the chosen resolutions, built by classifying the package's file names.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "base/streams/FileStreams.h"
 #include "base/system/Exception.h"
+#include "base/text/Encoding.h"
 #include "graphics/images/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "skin/package/SkinResources.h"
@@ -119,39 +122,17 @@ void forEachRegistered(const os::String& fileName, F&& f) {
     std::int32_t at = graphics::ImageSpec::findRegistered(fileName.c_str(), fileName.length());
     if (at < 0) return;
     for (std::uint32_t i = static_cast<std::uint32_t>(at); i < list.size(); ++i) {
-        const graphics::ImageSpec* spec = list[i];
-        if (spec == &graphics::ImageSpec::noImage()) continue;
-        if (os::String(spec->named.name).notEquals(fileName)) break;
-        f(*spec);
+        const graphics::ImageSpec* descriptor = list[i];
+        if (descriptor == &graphics::ImageSpec::noImage()) continue;
+        if (os::String(descriptor->named.name).notEquals(fileName)) break;
+        f(*descriptor);
     }
 }
 
 void appendUtf8(std::string& out, const os::String& text) {
-    for (std::uint32_t i = 0; i < text.length(); ++i) {
-        std::uint32_t c = *text.charAt(i);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.length()) {
-            std::uint32_t low = *text.charAt(i + 1);
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    std::vector<char> bytes(4 * static_cast<std::size_t>(text.length()) + 1);
+    const std::size_t written = os::toUtf8(text, bytes.data(), bytes.size());
+    if (written > 1) out.append(bytes.data(), written - 1);
 }
 
 }  // namespace
@@ -276,8 +257,8 @@ void SkinResources::classify(const SkinEntry& file, const os::String& name, std:
         // Lane pictures ("mb_lanes_") reach the lane table only through the lane
         // name reader of the map drawing; until then every one of them is a
         // plain named image here, as the registered ones must be.
-        forEachRegistered(name, [&](const graphics::ImageSpec& spec) {
-            auto id = static_cast<std::size_t>(spec.named.id);
+        forEachRegistered(name, [&](const graphics::ImageSpec& descriptor) {
+            auto id = static_cast<std::size_t>(descriptor.named.id);
             if (id < index.named.size()) placeNamed(index.named[id], file, night);
         });
     }
@@ -322,8 +303,8 @@ bool SkinResources::loadSplash() {
         if (!r.selected || r.width == 0) continue;
         SkinEntry file = entry;
         file.resolutionIndex = resolution;
-        forEachRegistered(entry.name.substr(static_cast<std::uint32_t>(at)), [&](const graphics::ImageSpec& spec) {
-            auto id = static_cast<std::size_t>(spec.named.id);
+        forEachRegistered(entry.name.substr(static_cast<std::uint32_t>(at)), [&](const graphics::ImageSpec& descriptor) {
+            auto id = static_cast<std::size_t>(descriptor.named.id);
             if (id >= index.named.size()) return;
             SkinEntry& slot = index.named[id];
             if (lowerIndex(slot.resolutionIndex, resolution)) return;
@@ -341,10 +322,10 @@ bool SkinResources::loadSplash() {
 bool SkinResources::hasMissingImages(bool splashOnly) const {
     if (!index_) return true;
     const auto& named = index_->named;
-    for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
-        if (spec == &graphics::ImageSpec::noImage() || !spec->named.required) continue;
-        if (splashOnly && os::String(spec->named.name).findString(graphics::kSplashText) < 0) continue;
-        auto id = static_cast<std::size_t>(spec->named.id);
+    for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages) {
+        if (descriptor == &graphics::ImageSpec::noImage() || !descriptor->named.required) continue;
+        if (splashOnly && os::String(descriptor->named.name).findString(graphics::kSplashText) < 0) continue;
+        auto id = static_cast<std::size_t>(descriptor->named.id);
         if (id >= named.size() || !named[id].present()) return true;
     }
     if (!splashOnly) {
@@ -420,9 +401,9 @@ std::int32_t SkinResources::findFlag(const os::String& code) {
 void SkinResources::writeImageIndex(const os::String& path) {
     std::string text;
     if (index_) {
-        for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
-            if (spec == &graphics::ImageSpec::noImage()) continue;
-            auto id = static_cast<std::size_t>(spec->named.id);
+        for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages) {
+            if (descriptor == &graphics::ImageSpec::noImage()) continue;
+            auto id = static_cast<std::size_t>(descriptor->named.id);
             if (id >= index_->named.size()) continue;
             const SkinEntry& entry = index_->named[id];
             if (!entry.present()) continue;
@@ -431,7 +412,7 @@ void SkinResources::writeImageIndex(const os::String& path) {
             const ResolutionEntry& res = *resolutions_[r];
             text += std::to_string(res.width) + "x" + std::to_string(res.height) + "x" + std::to_string(res.depth) +
                     "/";
-            appendUtf8(text, os::String(spec->named.name));
+            appendUtf8(text, os::String(descriptor->named.name));
             text += '\n';
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "graphics/skin/SkinProvider.h"
+#include "skin/testing/EmptySkinProvider.h"
 #include "graphics/skin/SkinServices.h"
 #include "skin/testing/ParseOutcome.h"
 #include "skin/testing/RecordingSkinFactory.h"
@@ -404,34 +405,10 @@ TEST(SkinFileParser, EveryMessageIsAFormatException) {
     EXPECT_THROW(parser.parseInto(data), os::FormatException);
 }
 
-class NullProvider final : public graphics::SkinProvider {
-public:
-    int switchSkin(const os::String&, const graphics::ScreenTriple&, bool) override { return 0; }
-    int reloadForScreen(const graphics::ScreenTriple&) override { return 0; }
-    int switchPackage(const os::String&) override { return 0; }
-    os::InputStream* openRootFile(const os::String&) override { return nullptr; }
-    os::InputStream* openKeyboardLayout(const os::String&, std::int32_t) override { return nullptr; }
-    os::InputStream* openSkinFile(bool) override { return nullptr; }
-    os::InputStream* openBrushes() override { return nullptr; }
-    os::InputStream* openFile(std::int32_t) override { return nullptr; }
-    void writeImageIndex(const os::String&) override {}
-    bool hasImage(std::int32_t) override { return false; }
-    std::int32_t findFlag(const os::String&) override { return -1; }
-    const os::Vector<std::int32_t>& poiNumbers() const override { return numbers_; }
-    bool primaryResolution(graphics::ScreenTriple&) const override { return false; }
-    bool resolutions(os::Vector<graphics::ScreenTriple>&) const override { return false; }
-    const os::String& packagePath() const override { return path_; }
-    std::int32_t loadTime() const override { return 0; }
-
-private:
-    os::Vector<std::int32_t> numbers_;
-    os::String path_;
-};
-
 TEST(SkinFileParser, ParseFileHandsTheRecordToTheFactory) {
     const std::string text = writeSkinFile();
     const os::Vector<std::int32_t> icons = iconNumbers({3, 5, 9});
-    NullProvider provider;
+    testing::EmptySkinProvider provider;
     {
         testing::RecordingSkinFactory factory;
         os::CMemoryInputStream stream(text.data(), static_cast<std::uint32_t>(text.size()));
@@ -460,7 +437,7 @@ TEST(SkinFileParser, ParseFileLetsTheFaultThroughWithoutCallingTheFactory) {
     std::string text = writeSkinFile();
     dropSection(text, "glfogs");
     const os::Vector<std::int32_t> icons = iconNumbers({3, 5, 9});
-    NullProvider provider;
+    testing::EmptySkinProvider provider;
     testing::RecordingSkinFactory factory;
     os::CMemoryInputStream stream(text.data(), static_cast<std::uint32_t>(text.size()));
     EXPECT_THROW(SkinFileParser::parseFile(stream, icons, provider), SkinFileParserItemsDictionary::MissingItemsException);

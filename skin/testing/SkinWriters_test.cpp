@@ -20,6 +20,7 @@
 #include "graphics/images/ImageSpec.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
+#include "skin/testing/EmptySkinProvider.h"
 #include "skin/testing/FakeSkinHolder.h"
 #include "skin/testing/HostileZip.h"
 #include "skin/testing/KbrdWriter.h"
@@ -305,7 +306,7 @@ TEST(KbrdWriter, RefusesTextsAndCountsTheFormatCannotHold) {
 // --- The skin holder -----------------------------------------------------------
 
 // Opens the skin file texts it was given; empty text: no file.
-class TextProvider : public graphics::SkinProvider {
+class TextProvider : public EmptySkinProvider {
 public:
     std::string day;
     std::string night;
@@ -317,24 +318,6 @@ public:
         if (text.empty()) return nullptr;
         return new os::CMemoryInputStream(text.data(), static_cast<std::uint32_t>(text.size()));
     }
-    int switchSkin(const os::String&, const graphics::ScreenTriple&, bool) override { return 0; }
-    int reloadForScreen(const graphics::ScreenTriple&) override { return 0; }
-    int switchPackage(const os::String&) override { return 0; }
-    os::InputStream* openRootFile(const os::String&) override { return nullptr; }
-    os::InputStream* openKeyboardLayout(const os::String&, std::int32_t) override { return nullptr; }
-    os::InputStream* openBrushes() override { return nullptr; }
-    os::InputStream* openFile(std::int32_t) override { return nullptr; }
-    void writeImageIndex(const os::String&) override {}
-    bool hasImage(std::int32_t) override { return false; }
-    std::int32_t findFlag(const os::String&) override { return -1; }
-    const os::Vector<std::int32_t>& poiNumbers() const override { return numbers_; }
-    bool primaryResolution(graphics::ScreenTriple&) const override { return false; }
-    bool resolutions(os::Vector<graphics::ScreenTriple>&) const override { return false; }
-    const os::String& packagePath() const override { return os::String::emptyString(); }
-    std::int32_t loadTime() const override { return 0; }
-
-private:
-    os::Vector<std::int32_t> numbers_;
 };
 
 TEST(FakeSkinHolder, HoldsASkinWhenTheWantedVariantHasAFile) {
@@ -436,9 +419,9 @@ TEST_F(PackageFiles, TheBuilderGivesEveryRegisteredImageAFile) {
     all.resolution("800x480x32").registeredImages("800x480x32", RegisteredImages::All);
 
     std::set<std::string> registered;
-    for (const graphics::ImageSpec* spec : graphics::ImageSpec::ms_registeredImages) {
+    for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages) {
         std::string name;
-        for (const char16_t* c = spec->named.name; c && *c; ++c) name += static_cast<char>(*c);
+        for (const char16_t* c = descriptor->named.name; c && *c; ++c) name += static_cast<char>(*c);
         if (!name.empty()) registered.insert("800x480x32/" + name);
     }
     ASSERT_GT(registered.size(), 1600u);
