@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "base/collections/Vector.h"
 #include "base/memory/RefObject.h"
@@ -104,13 +105,8 @@ struct BuildingOpacity {
     std::uint32_t u = 0, o1 = 0, o2 = 0;
 };
 
-// The whole parse result, handed to the skin object.  Owns the polygon patterns.
-struct SkinData {
-    SkinData() = default;
-    SkinData(const SkinData&) = delete;
-    SkinData& operator=(const SkinData&) = delete;
-    ~SkinData();
-
+// The tables of a parse result; SkinData below adds the ownership of the patterns.
+struct SkinDataTables {
     const os::Vector<std::int32_t>* iconNumbers = nullptr;
     os::Vector<SkinFontRecord> fonts;
     os::Vector<std::uint32_t> colours;
@@ -139,6 +135,20 @@ struct SkinData {
     os::Vector<std::uint32_t> generalNumbers;
     os::Vector<double> generalFloats;
     os::Vector<std::uint8_t> generalFlags;
+};
+
+// The whole parse result, handed to the skin object.  Owns the polygon patterns; a move
+// hands them over (the moved-from tables are left empty) and an assignment drops its own.
+struct SkinData : SkinDataTables {
+    SkinData() = default;
+    SkinData(const SkinData&) = delete;
+    SkinData& operator=(const SkinData&) = delete;
+    SkinData(SkinData&& other) noexcept : SkinDataTables(std::move(other)) {}
+    SkinData& operator=(SkinData&& other) noexcept;
+    ~SkinData();
+
+private:
+    void releasePatterns();
 };
 
 // Builds the skin object from a provider and a parse result (taking what it keeps out of

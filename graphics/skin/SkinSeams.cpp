@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/SkinData.h"
 #include "graphics/skin/SkinProvider.h"
@@ -26,11 +28,21 @@ SkinFactory::~SkinFactory() {
 SkinFactory* SkinFactory::current() { return gFactory; }
 void SkinFactory::setCurrent(SkinFactory* factory) { gFactory = factory; }
 
-SkinData::~SkinData() {
+void SkinData::releasePatterns() {
     for (std::uint32_t i = 0; i < polygons.size(); ++i) {
         delete polygons[i].pattern;
         polygons[i].pattern = nullptr;
     }
 }
+
+SkinData& SkinData::operator=(SkinData&& other) noexcept {
+    if (this != &other) {
+        releasePatterns();
+        SkinDataTables::operator=(std::move(other));
+    }
+    return *this;
+}
+
+SkinData::~SkinData() { releasePatterns(); }
 
 }  // namespace graphics

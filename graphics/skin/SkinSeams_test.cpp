@@ -1,6 +1,8 @@
 // The holder and factory slots, and the parse result owning its patterns.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/SkinData.h"
 #include "graphics/skin/SkinProvider.h"
@@ -49,6 +51,36 @@ TEST(SkinSeams, ParseResultDeletesThePatternsItOwns) {
     ASSERT_TRUE(data.polygons.pushBack(withPattern));
     ASSERT_TRUE(data.polygons.pushBack(without));
     EXPECT_EQ(data.polygons[1].pattern, nullptr);
+}
+
+TEST(SkinSeams, MovingAParseResultHandsOverItsPatternsAndDropsTheOldOnes) {
+    // A double delete or a leaked pattern is caught by the sanitizers.
+    auto withPattern = [](int side) {
+        SkinData data;
+        PolygonStyle style;
+        style.pattern = new Bitmap(side, side);
+        EXPECT_TRUE(data.polygons.pushBack(style));
+        EXPECT_TRUE(data.colours.pushBack(0xff0000ffu));
+        return data;
+    };
+    SkinData first = withPattern(4);
+    Bitmap* handedOver = first.polygons[0].pattern;
+    SkinData second(std::move(first));
+    EXPECT_TRUE(first.polygons.isEmpty());
+    ASSERT_EQ(second.polygons.size(), 1u);
+    EXPECT_EQ(second.polygons[0].pattern, handedOver);
+
+    SkinData third = withPattern(8);
+    third = std::move(second);  // third's own 8x8 pattern must be deleted, not leaked
+    ASSERT_EQ(third.polygons.size(), 1u);
+    EXPECT_EQ(third.polygons[0].pattern, handedOver);
+    EXPECT_EQ(third.colours.size(), 1u);
+    EXPECT_TRUE(second.polygons.isEmpty());
+
+    SkinData& same = third;
+    third = std::move(same);  // a self-move keeps what it has
+    ASSERT_EQ(third.polygons.size(), 1u);
+    EXPECT_EQ(third.polygons[0].pattern, handedOver);
 }
 
 }  // namespace
