@@ -10,6 +10,21 @@ namespace graphics {
 class Canvas;
 class Font;
 
+struct ToolBarStyle {
+    Color first = 0;
+    Color second = 0;
+};
+struct RouteStyleColours {
+    Color road = 0, outline = 0, route = 0, fourth = 0;  // guidance pictures, in descriptor order
+    Color markerOutline1 = 0, markerOutline2 = 0;
+    Color missingFixFill = 0;  // the marker's fill without a good fix
+};
+// Marker size: mode 1 the pixels, 2 the map length at the view's scale, 3 the larger.
+struct MarkerStyle {
+    Color fill = 0;
+    std::uint8_t pixels = 0, mapLength = 0, mode = 0;
+};
+
 // What drawing code reads of the loaded skin.  The skin object derives from this and is
 // installed by its holder; the skin and the widget toolkit add what they need here.
 // current() and setCurrent belong to the application thread.
@@ -38,5 +53,18 @@ public:
     virtual bool drawImageById(Canvas& canvas, std::int32_t x, std::int32_t y,
                                std::uint16_t id) = 0;
     virtual Point smallIconSize() const = 0;
+
+    // The scale value (a byte): generated icons are sized in its multiples.
+    virtual std::uint8_t scaleValue() const = 0;
+    // The tool bar style's two colours.
+    virtual ToolBarStyle toolBarStyle() const = 0;
+    // The route style: the guidance pictures' colours and the position marker's outlines.
+    virtual RouteStyleColours routeStyle() const = 0;
+    // The position marker's fill colour and size specification.
+    virtual MarkerStyle marker() const = 0;
+    // The needle parameter of the compass (1 gives the narrow halo).
+    virtual std::uint8_t needleParameter() const = 0;
+    // The two values of the colour set ahead of the named colours; 0 is the compass halo.
+    virtual Color colourSetLead(std::int32_t index) const = 0;
 };
 }  // namespace graphics

@@ -48,6 +48,19 @@ public:
     Point smallIconSize() const override { return smallIconSize_; }
     void setSmallIconSize(Point size) { smallIconSize_ = size; }
 
+    std::uint8_t scaleValue() const override { return scaleValue_; }
+    void setScaleValue(std::uint8_t value) { scaleValue_ = value; }
+    ToolBarStyle toolBarStyle() const override { return toolBar_; }
+    void setToolBarStyle(ToolBarStyle style) { toolBar_ = style; }
+    RouteStyleColours routeStyle() const override { return route_; }
+    void setRouteStyle(RouteStyleColours style) { route_ = style; }
+    MarkerStyle marker() const override { return marker_; }
+    void setMarker(MarkerStyle style) { marker_ = style; }
+    std::uint8_t needleParameter() const override { return needle_; }
+    void setNeedleParameter(std::uint8_t value) { needle_ = value; }
+    Color colourSetLead(std::int32_t index) const override { return index == 0 ? lead_[0] : lead_[1]; }
+    void setColourSetLead(std::int32_t index, Color c) { lead_[index == 0 ? 0 : 1] = c; }
+
     std::vector<FontDescriptor> requests;
     bool iconsDrawn = true;
     Color iconMarker = 0xFF00FF00;
@@ -61,6 +74,12 @@ private:
     Color linkColour_ = 0;
     Point poiIconSize_{16, 16};
     Point smallIconSize_{16, 16};
+    std::uint8_t scaleValue_ = 1;
+    ToolBarStyle toolBar_;
+    RouteStyleColours route_;
+    MarkerStyle marker_;
+    std::uint8_t needle_ = 0;
+    Color lead_[2] = {0, 0};
 };
 
 // Installs a new FakeSkin as the current skin for its lifetime, then puts
