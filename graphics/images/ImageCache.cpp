@@ -188,6 +188,7 @@ os::RefPtr<Bitmap> ImageCache::getBitmap(const ImageSpec& descriptor) {
 
 os::RefPtr<Bitmap> ImageCache::createImage(const ImageSpec& descriptor) {
     if (descriptor.kind < 1 || descriptor.kind > 12 || descriptor.kind == 10) return nullptr;
+    os::MutexLock production(productionLock_);
     return produce(descriptor);
 }
 

@@ -5,9 +5,10 @@
 // max(2,500,000, 20 bytes a pixel) and max(200, one entry per 1920 pixels).
 //
 // Threads.  The application thread does everything.  Other threads may call
-// find, getBitmap, imageSize (kinds other than 12), storeLoaded and
+// find, getBitmap, createImage, applyEffect, imageSize, storeLoaded and
 // releaseMemory: bitmaps count their references atomically, every cache level
-// is touched under the cache lock, and producers run one at a time.  get,
+// is touched under the cache lock, and getBitmap and imageSize run the
+// producers one at a time.  get,
 // naturalSize, resolvePicture, flush, the setters and pictures() are for the
 // application thread only: drawable images and the picture list are its own.
 //

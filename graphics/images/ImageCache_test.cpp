@@ -403,6 +403,31 @@ TEST(ImageCache, TheLoaderThreadsBitmapsReachTheCacheOnTheApplicationThread) {
     EXPECT_EQ(cache.made(avatar), 0);
 }
 
+// The friends service's avatars: only their pending requests matter here.
+class CountingAvatars : public AvatarSource {
+public:
+    CountingAvatars() { setCurrent(this); }
+    ~CountingAvatars() override { setCurrent(nullptr); }
+    os::RefPtr<Bitmap> makeFriendAvatar(const ImageSpec&) override { return nullptr; }
+    os::RefPtr<Bitmap> makeSourceAvatar(const ImageSpec&) override { return nullptr; }
+    void cancelPending() override { ++cancels; }
+    int cancels = 0;
+};
+
+TEST(ImageCache, PendingAvatarsAreCancelledWhenBitmapsDoNotCoverARelease) {
+    CountingAvatars avatars;
+    {
+        TestCache cache;
+        ASSERT_TRUE(cache.get(named(1), 0));  // 72 bytes of bitmap
+        EXPECT_GE(cache.releaseMemory(10), 10u);
+        EXPECT_EQ(avatars.cancels, 0);
+        ASSERT_TRUE(cache.get(named(2), 0));
+        static_cast<void>(cache.releaseMemory(os::MemoryPressure::Everything));
+        EXPECT_EQ(avatars.cancels, 1);
+    }
+    EXPECT_EQ(avatars.cancels, 2);  // and once more when the cache goes
+}
+
 // The registry's order is holder lock, then the cache's lock; lookups take them the
 // other way round.  The main thread releasing memory while a worker looks up and
 // stores must never wait for ever.
