@@ -75,6 +75,12 @@ bool showsItsImage(const Bitmap& bitmap, const ImageSpec& d) {
     return true;
 }
 
+// Keeps the compiler from dropping the copies of a pointer.
+void keepPointer(const Bitmap* bitmap) {
+    static std::atomic<const Bitmap*> sink{nullptr};
+    sink.store(bitmap, std::memory_order_relaxed);
+}
+
 class PatternCache : public ImageCache {
 public:
     PatternCache() : ImageCache(Point{240, 320}) {}
@@ -115,6 +121,13 @@ TEST(ImageCacheStress, ManyThreadsAskWhileTheCacheEvicts) {
             if (!bitmap) continue;
             ++handedOut;
             if (!showsItsImage(*bitmap, d)) ++wrong;
+            // References are passed around, as drawing code does with what it was handed:
+            // here all threads count references to the shared images at once.
+            for (int k = 0; k < 2000; ++k) {
+                os::RefPtr<Bitmap> passed(bitmap);
+                os::RefPtr<Bitmap> again = passed;
+                keepPointer(again.get());
+            }
             if (round % 3 == 0) held.push_back(Held{d, bitmap});
             if (held.size() > 6) {
                 if (!showsItsImage(*held.front().bitmap, held.front().descriptor)) ++wrong;
@@ -189,6 +202,9 @@ TEST(ImageCacheStress, ManyThreadsAskWhileTheCacheEvicts) {
 
     // When the cache lets everything go, the bitmaps held here are held by nobody else:
     // no reference was lost or gained across the threads.
+    for (std::uint32_t n = 0; n < kShared; ++n) {
+        if (os::RefPtr<Bitmap> kept = cache.find(image(n))) survivors.push_back(Held{image(n), kept});
+    }
     cache.flush();
     for (const Held& h : survivors) {
         ASSERT_TRUE(h.bitmap);
