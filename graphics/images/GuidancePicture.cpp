@@ -19,7 +19,7 @@ constexpr std::int64_t kMaxHalfHeight = std::int64_t{1} << 20;
 // The junction never needs to sit farther from the centre than this; offsets
 // computed from near-vertical or near-horizontal angles are held to it.
 constexpr std::int32_t kMaxOffset = 1 << 24;
-constexpr float kSpacing = 30.0f;    // degrees kept between neighbouring roads
+constexpr float kSpacing = 30.0f;     // degrees kept between neighbouring roads
 constexpr float kTurnLimit = 150.0f;  // sharper turns are drawn along the approach
 constexpr std::uint32_t kNoExit = 255;
 constexpr std::int32_t kRoundabout = 7;
@@ -221,8 +221,8 @@ void GuidancePicture::normalizeExits(std::vector<float>& exits, float& turn) {
     turn = clamped ? exits.back() : exits[turnAt];
 
     std::sort(exits.begin(), exits.end());
-    std::size_t position = static_cast<std::size_t>(
-        std::find(exits.begin(), exits.end(), turn) - exits.begin());
+    std::size_t position =
+        static_cast<std::size_t>(std::find(exits.begin(), exits.end(), turn) - exits.begin());
     for (std::size_t i = 0; i + 1 < exits.size(); ++i) {
         if (exits[i] == exits[i + 1]) {
             exits.erase(exits.begin() + static_cast<std::ptrdiff_t>(i + 1));
@@ -244,8 +244,7 @@ Point GuidancePicture::junctionOffset(float a, std::int32_t pictureType,
     std::int32_t c = layout.shaftHalfWidth + 2 * layout.roadHalfWidth;
     std::int32_t r = 0;
     const std::int32_t l = layout.roadHalfWidth + layout.headLength;
-    const std::int32_t q =
-        static_cast<std::int32_t>(os::hypot(2 * layout.headHalfWidth, l)) / 2;
+    const std::int32_t q = static_cast<std::int32_t>(os::hypot(2 * layout.headHalfWidth, l)) / 2;
 
     if (pictureType == kRoundabout) {
         if (isRoundaboutUTurn(a)) return Point{0, hv - layout.ringRadius - c};
@@ -264,11 +263,13 @@ Point GuidancePicture::junctionOffset(float a, std::int32_t pictureType,
             truncToInt(static_cast<float>(std::int64_t{r} + l / 2 + u) * k + static_cast<float>(q)),
             c);
         if (2 * wv - c < v) {
-            const std::int32_t along =
-                truncToInt(static_cast<float>(2 * wv - q - c) * s / k);
-            return Point{a < kHalfPi ? c - wv : wv - c, held(std::int64_t{hv} - std::max<std::int64_t>(std::int64_t{q} + along, c))};
+            const std::int32_t along = truncToInt(static_cast<float>(2 * wv - q - c) * s / k);
+            return Point{
+                a < kHalfPi ? c - wv : wv - c,
+                held(std::int64_t{hv} - std::max<std::int64_t>(std::int64_t{q} + along, c))};
         }
-        const std::int32_t x = held(a < kHalfPi ? -(std::int64_t{v} - c) / 2 : (std::int64_t{v} - c) / 2);
+        const std::int32_t x =
+            held(a < kHalfPi ? -(std::int64_t{v} - c) / 2 : (std::int64_t{v} - c) / 2);
         return Point{x, held(std::int64_t{layout.edgeMargin} + u + r - hv)};
     }
 
@@ -348,9 +349,8 @@ void GuidancePicture::alignEnds(Point& a, Point& b, float direction) {
 Point GuidancePicture::shortenRoad(const Point& base, const Point& end, std::int32_t length,
                                    std::int32_t edgeLength) {
     if (edgeLength <= 0) return end;
-    return Point{
-        saturate(base.x + (std::int64_t{end.x} - base.x) * length / edgeLength),
-        saturate(base.y + (std::int64_t{end.y} - base.y) * length / edgeLength)};
+    return Point{saturate(base.x + (std::int64_t{end.x} - base.x) * length / edgeLength),
+                 saturate(base.y + (std::int64_t{end.y} - base.y) * length / edgeLength)};
 }
 
 void GuidancePicture::shortenStub(const Point& cornerA, Point& endA, const Point& cornerB,
@@ -367,7 +367,8 @@ void GuidancePicture::shortenStub(const Point& cornerA, Point& endA, const Point
     if (startRadius != 0) {
         // The road's centre line at the corner: half way across toward the
         // other edge.
-        const Point middle{corner.x + (otherEnd.x - end.x) / 2, corner.y + (otherEnd.y - end.y) / 2};
+        const Point middle{corner.x + (otherEnd.x - end.x) / 2,
+                           corner.y + (otherEnd.y - end.y) / 2};
         const std::int32_t fromJunction = magnitude(middle);
         if (fromJunction < startRadius) cut += startRadius - fromJunction;
     }
@@ -458,7 +459,8 @@ bool GuidancePicture::arrowPoints(const GuidanceView& view, float direction, std
     const GuidanceLayout& l = view.layout;
     const auto half = static_cast<float>(l.roadHalfWidth);
     Point left = borderPoint(l, view.offset, GuidanceLine::atDistance(direction, half), direction);
-    Point right = borderPoint(l, view.offset, GuidanceLine::atDistance(direction, -half), direction);
+    Point right =
+        borderPoint(l, view.offset, GuidanceLine::atDistance(direction, -half), direction);
     alignEnds(left, right, direction);
     const Point end{(left.x + right.x) / 2, (left.y + right.y) / 2};
     const std::int64_t w = magnitude(end);
@@ -470,12 +472,8 @@ bool GuidancePicture::arrowPoints(const GuidanceView& view, float direction, std
         return Point{saturate((t * end.x - side * end.y) / w),
                      saturate((t * end.y + side * end.x) / w)};
     };
-    points = {at(start, l.shaftHalfWidth),
-              at(head, l.shaftHalfWidth),
-              at(head, l.headHalfWidth),
-              at(head + l.headLength, 0),
-              at(head, -l.headHalfWidth),
-              at(head, -l.shaftHalfWidth),
+    points = {at(start, l.shaftHalfWidth), at(head, l.shaftHalfWidth), at(head, l.headHalfWidth),
+              at(head + l.headLength, 0),  at(head, -l.headHalfWidth), at(head, -l.shaftHalfWidth),
               at(start, -l.shaftHalfWidth)};
     return true;
 }
@@ -494,6 +492,12 @@ void GuidancePicture::drawArrow(Painter& painter, const GuidanceView& view, floa
     const auto r = static_cast<std::int32_t>(os::hypot(hx, hy));
     painter.fillEllipse(centre.x - r - 1, centre.y - r - 1, centre.x + r + 2, centre.y + r + 2,
                         colour);
+}
+
+void GuidancePicture::drawRoute(Painter& painter, const GuidanceView& view, float turn,
+                                std::uint32_t colour) {
+    drawApproach(painter, view, 0, colour);
+    drawArrow(painter, view, turn, 0, colour, false);
 }
 
 // --- Roundabouts --------------------------------------------------------------------
@@ -524,8 +528,8 @@ std::vector<Point> GuidancePicture::roundaboutRoutePoints(const GuidanceLayout& 
     points.reserve(static_cast<std::size_t>(n) + 1);
     for (std::int32_t i = 0; i <= n; ++i) {
         const float angle = static_cast<float>(i) * sweep / static_cast<float>(n);
-        points.push_back(Point{roundToInt(radius * std::sin(angle)),
-                               roundToInt(-radius * std::cos(angle))});
+        points.push_back(
+            Point{roundToInt(radius * std::sin(angle)), roundToInt(-radius * std::cos(angle))});
     }
     return points;
 }
@@ -536,11 +540,13 @@ void GuidancePicture::drawRoundaboutRoute(Painter& painter, const GuidanceView& 
     std::vector<Point> points = roundaboutRoutePoints(l, turn, flag);
     toPixels(points.data(), points.size(), view);
     const Rect& r = view.rect;
-    const float s = std::min(static_cast<float>(std::int64_t{r.x1} - r.x0) / static_cast<float>(2 * l.halfWidth),
-                             static_cast<float>(std::int64_t{r.y1} - r.y0) / static_cast<float>(2 * l.halfHeight));
+    const float s = std::min(
+        static_cast<float>(std::int64_t{r.x1} - r.x0) / static_cast<float>(2 * l.halfWidth),
+        static_cast<float>(std::int64_t{r.y1} - r.y0) / static_cast<float>(2 * l.halfHeight));
     const std::int32_t width = truncToInt((static_cast<float>(l.shaftHalfWidth) * s + 1) * 2);
     // The wide stroke takes 24.8 points, pixel middles on whole multiples.
-    for (Point& p : points) p = Point{p.x * 256, p.y * 256};
+    for (Point& p : points)
+        p = Point{saturate(std::int64_t{p.x} * 256), saturate(std::int64_t{p.y} * 256)};
     painter.strokePolylineFixedPx(points.data(), static_cast<std::uint32_t>(points.size()), colour,
                                   width);
 
@@ -663,8 +669,7 @@ void GuidancePicture::draw(Painter& painter, const Rect& rect, float turnAngle,
         return;
     }
     drawRoads(painter, view, exits, turn, 0, colour1, colour2);
-    drawApproach(painter, view, 0, colour3);
-    drawArrow(painter, view, turn, 0, colour3, false);
+    drawRoute(painter, view, turn, colour3);
 }
 
 }  // namespace graphics

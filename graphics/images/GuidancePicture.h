@@ -83,7 +83,8 @@ public:
     static std::vector<float> exitHeadings(std::uint32_t word);
     // Headings in degrees become the picture's roads in radians, sorted, with
     // the route (turn) and the approach road (-pi / 2) among them; roads are
-    // kept 30 degrees apart, and the turn becomes the route's angle.
+    // kept 30 degrees apart, and the turn becomes the route's angle.  The
+    // turn must be a number (draw checks).
     static void normalizeExits(std::vector<float>& exits, float& turn);
     // Spreads the exits on both sides of the turn and puts the turn among
     // them; returns its position.
@@ -141,6 +142,9 @@ public:
                             std::array<Point, 7>& points);
     static void drawArrow(Painter& painter, const GuidanceView& view, float direction,
                           std::int32_t start, std::uint32_t colour, bool cap);
+    // The approach from the junction and the arrow along the turn.
+    static void drawRoute(Painter& painter, const GuidanceView& view, float turn,
+                          std::uint32_t colour);
 
     // --- Roundabouts ---------------------------------------------------------
     static void drawRoundabout(Painter& painter, const GuidanceView& view, std::uint32_t fill,

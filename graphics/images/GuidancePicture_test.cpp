@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/system/IntMath.h"
@@ -297,8 +300,8 @@ TEST(GuidancePicture, ToPixelsRoundsHalfUpAndFlipsY) {
     };
     for (const Case& c : cases) {
         const std::int32_t w = std::max(c.rect.x1 - c.rect.x0, 1);
-        const GuidanceLayout layout =
-            GuidanceLayout::make(500, c.rect.x1 > c.rect.x0 ? 500 * (c.rect.y1 - c.rect.y0) / w : 50);
+        const GuidanceLayout layout = GuidanceLayout::make(
+            500, c.rect.x1 > c.rect.x0 ? 500 * (c.rect.y1 - c.rect.y0) / w : 50);
         Point p = c.in;
         GuidancePicture::toPixels(&p, 1, GuidanceView{c.rect, layout, c.offset});
         EXPECT_EQ(p, c.out) << c.name;
@@ -509,6 +512,62 @@ TEST(GuidancePicture, EmptyRectanglesAndMissingExits) {
     GuidancePicture::draw(withoutWord, Rect{0, 0, 120, 120}, 45, 1, 0, nullptr, kRoad, kOutline,
                           kRoute);
     EXPECT_TRUE(samePixels(bare.bitmap, withoutWord));
+}
+
+TEST(GuidancePicture, EveryTurnAndTypeDrawsTheRoute) {
+    // A sweep under the sanitizers: every type with turns all round, several
+    // exit lists, in a square and a wide picture.
+    const std::uint32_t words[] = {kNoExits, exitWord(0, 45, 90, 135), exitWord(254, 1, 90, 91),
+                                   exitWord(0, 0, 0, 0)};
+    for (const auto& [w, h] : {std::pair{48, 48}, std::pair{64, 24}, std::pair{20, 90}}) {
+        for (const std::int32_t type : {0, 1, 7, 9, 10}) {
+            for (std::int32_t turn = -180; turn <= 180; turn += 10) {
+                for (const std::uint32_t word : words) {
+                    for (const std::uint8_t flag : {0, 1}) {
+                        const Drawn d(w, h, static_cast<float>(turn), type, flag, word);
+                        ASSERT_GT(d.count(kRoute), 0)
+                            << w << "x" << h << " type " << type << " turn " << turn << " exits "
+                            << std::hex << word;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(GuidancePicture, PicturesStayNearTheirRectangleWhateverTheirShape) {
+    // Drawn into a rectangle with a margin of painter around it: nothing
+    // lands more than a pixel or two outside (the rounded ends of the
+    // approach reach one pixel beyond the shaft, the bottom border maps to
+    // the row below the rectangle).  Far too flat a rectangle has no height
+    // in virtual units and draws nothing.
+    constexpr std::int32_t kMargin = 8;
+    struct Shape {
+        std::int32_t w, h;
+    };
+    const Shape shapes[] = {{1, 1}, {2, 2000}, {3, 700}, {700, 3}, {1001, 1}, {90, 30}, {30, 90}};
+    for (const Shape& shape : shapes) {
+        for (const std::int32_t type : {1, 7, 10}) {
+            for (const float turn : {-179.0f, -90.0f, -1.0f, 0.0f, 1.0f, 89.0f, 90.0f, 179.0f}) {
+                Bitmap b(shape.w + 2 * kMargin, shape.h + 2 * kMargin);
+                b.fillRect(Rect{0, 0, b.width(), b.height()}, 0);
+                b.setAntialias(1, 1);
+                const Rect r{kMargin, kMargin, kMargin + shape.w, kMargin + shape.h};
+                const std::uint32_t exits = exitWord(0, 45, 90, 135);
+                GuidancePicture::draw(b, r, turn, type, 0, &exits, kRoad, kOutline, kRoute);
+                const std::vector<Point> changed = testing::changedPixels(b, 0);
+                if (shape.w == 1001) {
+                    EXPECT_TRUE(changed.empty());
+                }
+                for (const Point& p : changed) {
+                    ASSERT_TRUE(p.x >= r.x0 - 2 && p.x < r.x1 + 2 && p.y >= r.y0 - 2 &&
+                                p.y < r.y1 + 2)
+                        << shape.w << "x" << shape.h << " type " << type << " turn " << turn
+                        << " at " << p.x << "," << p.y;
+                }
+            }
+        }
+    }
 }
 
 TEST(GuidancePicture, EveryTypeDrawnIntoAMontage) {
