@@ -99,8 +99,8 @@ void drawRoundabout(Painter& bitmap, const Rect& box, float radians, Color outli
     const std::vector<Point> head = toFixed8(points + kHeadFrom, kHeadCount);
     bitmap.fillPolygon(head.data(), kHeadCount, fill);
     bitmap.strokePolylineFixed(head.data(), kHeadCount, outline, 256);
-    fillOutlined(bitmap, points + ArrowIcon::kArrowPoints, ArrowIcon::kIslandPoints,
-                 islandColour, outline);
+    fillOutlined(bitmap, points + ArrowIcon::kArrowPoints, ArrowIcon::kIslandPoints, islandColour,
+                 outline);
 }
 
 }  // namespace
@@ -108,13 +108,20 @@ void drawRoundabout(Painter& bitmap, const Rect& box, float radians, Color outli
 void ArrowIcon::colours(std::int32_t kind, Color& outline, Color& fill) {
     std::int32_t fillIndex = -1, outlineIndex = -1;
     switch (kind) {
-        case 0: fillIndex = kTurnArrowColor; outlineIndex = kTurnArrowOutlineColor; break;
-        case 1: fillIndex = kTurnArrowAutoColor; outlineIndex = kTurnArrowAutoOutlineColor; break;
+        case 0:
+            fillIndex = kTurnArrowColor;
+            outlineIndex = kTurnArrowOutlineColor;
+            break;
+        case 1:
+            fillIndex = kTurnArrowAutoColor;
+            outlineIndex = kTurnArrowAutoOutlineColor;
+            break;
         case 2:
             fillIndex = kTurnArrowOffRoadColor;
             outlineIndex = kTurnArrowOffRoadOutlineColor;
             break;
-        default: break;
+        default:
+            break;
     }
     const os::RefPtr<SkinServices> skin = SkinServices::current();
     // Without a loaded skin the named colours do not exist: every kind then
@@ -199,10 +206,8 @@ Point* ArrowIcon::addHead(Point* points, std::int32_t x, std::int32_t y, float a
     const float s = os::fastSin(a);
     const float base = static_cast<float>(d - f);
     const float design[kHeadPoints][2] = {
-        {base, static_cast<float>(-e)},
-        {base, static_cast<float>(-f)},
-        {static_cast<float>(d + f / 2), 0},
-        {base, static_cast<float>(f)},
+        {base, static_cast<float>(-e)},     {base, static_cast<float>(-f)},
+        {static_cast<float>(d + f / 2), 0}, {base, static_cast<float>(f)},
         {base, static_cast<float>(e)},
     };
     for (std::int32_t i = 0; i < kHeadPoints; ++i) {
@@ -231,8 +236,10 @@ void ArrowIcon::fitToRect(Point* points, std::int32_t count, const Rect& rect) {
     const float mx = (width - spanX * s) * 0.5f;
     const float my = (height - spanY * s) * 0.5f;
     for (std::int32_t i = 0; i < count; ++i) {
-        points[i].x = rect.x0 + os::floatToInt(static_cast<float>(points[i].x - bounds.x0) * s + mx + 0.5f);
-        points[i].y = rect.y0 + os::floatToInt(static_cast<float>(points[i].y - bounds.y0) * s + my + 0.5f);
+        points[i].x =
+            rect.x0 + os::floatToInt(static_cast<float>(points[i].x - bounds.x0) * s + mx + 0.5f);
+        points[i].y =
+            rect.y0 + os::floatToInt(static_cast<float>(points[i].y - bounds.y0) * s + my + 0.5f);
     }
 }
 
@@ -245,8 +252,8 @@ void ArrowIcon::drawTurnIcon(Canvas& canvas, const Rect& rect, float degrees,
                     });
 }
 
-void ArrowIcon::drawManeuverIcon(Canvas& canvas, const Rect& rect, float degrees,
-                                 std::int32_t type, std::int32_t colourKind, Color islandColour) {
+void ArrowIcon::drawManeuverIcon(Canvas& canvas, const Rect& rect, float degrees, std::int32_t type,
+                                 std::int32_t colourKind, Color islandColour) {
     const float radians = degrees * kPi / 180.0f;
     if (type == 7) {
         drawIconThrough(canvas, rect, colourKind,
@@ -270,8 +277,8 @@ void ArrowIcon::drawDirection(Canvas& canvas, const Rect& rect, float bearing,
                     });
 }
 
-void CompassNeedle::placePoints(std::int32_t x, std::int32_t y, Point* points,
-                                std::uint32_t count, const MapViewport* viewport) {
+void CompassNeedle::placePoints(std::int32_t x, std::int32_t y, Point* points, std::uint32_t count,
+                                const MapViewport* viewport) {
     if (viewport != nullptr) {
         const Point anchor = viewport->screenAnchor();
         for (std::uint32_t i = 0; i < count; ++i) {

@@ -49,8 +49,8 @@ struct ArrowIcon {
                              std::int32_t colourKind);
     // Type 7 the roundabout for the exit angle; 0 to 6 and 8 to 10 the turn
     // arrow; any other type nothing.
-    static void drawManeuverIcon(Canvas& canvas, const Rect& rect, float degrees,
-                                 std::int32_t type, std::int32_t colourKind, Color islandColour);
+    static void drawManeuverIcon(Canvas& canvas, const Rect& rect, float degrees, std::int32_t type,
+                                 std::int32_t colourKind, Color islandColour);
     // Bearing 0 points up, 90 to the right.
     static void drawDirection(Canvas& canvas, const Rect& rect, float bearing,
                               std::int32_t colourKind);

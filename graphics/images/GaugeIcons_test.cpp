@@ -180,7 +180,8 @@ TEST(ArrowIcon, StraightArrowAndHeadTurnAndMoveAfterRounding) {
     ArrowIcon::straightArrow(10, 20, 0, 700, 150, 350, points);
     const Point flat[] = {{10, -130}, {360, -130}, {360, -330}, {710, 20},
                           {360, 370}, {360, 170},  {10, 170}};
-    for (std::int32_t i = 0; i < ArrowIcon::kStraightPoints; ++i) EXPECT_EQ(points[i], flat[i]) << i;
+    for (std::int32_t i = 0; i < ArrowIcon::kStraightPoints; ++i)
+        EXPECT_EQ(points[i], flat[i]) << i;
     ArrowIcon::straightArrow(0, 0, kPi, 700, 150, 350, points);
     EXPECT_EQ(points[3], (Point{-700, 0}));
     // The head: d - f, e and the tip at d + f / 2 (integer half).
@@ -198,11 +199,11 @@ TEST(ArrowIcon, FitToRectScalesCentresAndRoundsHalvesUp) {
     };
     const Case cases[] = {
         // s = 7 / 4 = 1.75: 1.75 + 0.5 floors to 2, 3.5 + 0.5 to 4; my = 3.5.
-        {{{0, 0}, {1, 0}, {2, 0}, {4, 0}, {4, 0}}, Rect(0, 0, 8, 8),
+        {{{0, 0}, {1, 0}, {2, 0}, {4, 0}, {4, 0}},
+         Rect(0, 0, 8, 8),
          {{0, 4}, {2, 4}, {4, 4}, {7, 4}, {7, 4}}},
         // s = min(0.7, 1.4); my = (7 - 3.5) / 2 = 1.75; moved to the rectangle.
-        {{{0, 0}, {10, 0}, {10, 5}}, Rect(100, 50, 108, 58),
-         {{100, 52}, {107, 52}, {107, 55}}},
+        {{{0, 0}, {10, 0}, {10, 5}}, Rect(100, 50, 108, 58), {{100, 52}, {107, 52}, {107, 55}}},
         // A negative design space keeps the proportions: height limits.
         {{{-650, -875}, {-150, 613}}, Rect(0, 0, 40, 40), {{13, 0}, {26, 39}}},
         // A rectangle without width or height puts every point at its corner.
@@ -225,10 +226,8 @@ TEST_F(GaugeIconsTest, ColoursByKind) {
         Color fill, outline;
     };
     const Case cases[] = {
-        {0, kFill, kOutline},
-        {1, 0xFF30C030u, 0xFF003000u},
-        {2, 0xFF808080u, 0xFF202020u},
-        {3, 0xFFFFFFFFu, 0xFF000000u},
+        {0, kFill, kOutline},           {1, 0xFF30C030u, 0xFF003000u},
+        {2, 0xFF808080u, 0xFF202020u},  {3, 0xFFFFFFFFu, 0xFF000000u},
         {-1, 0xFFFFFFFFu, 0xFF000000u},
     };
     for (const Case& c : cases) {
@@ -300,8 +299,8 @@ TEST_F(GaugeIconsTest, ManeuverTypesChooseTheIcon) {
         bool drawn;
         bool island;
     };
-    const Case cases[] = {{0, true, false},  {6, true, false},   {7, true, true},
-                          {8, true, false},  {10, true, false},  {11, false, false},
+    const Case cases[] = {{0, true, false},  {6, true, false},  {7, true, true},
+                          {8, true, false},  {10, true, false}, {11, false, false},
                           {-1, false, false}};
     for (const Case& c : cases) {
         page_.fillRect(Rect(0, 0, 160, 120), kPaper);
@@ -327,10 +326,10 @@ TEST_F(GaugeIconsTest, RoundaboutHeadPointsAlongTheExit) {
         const Extent all = changedPixels(page_);
         ASSERT_GT(island.count, 0);
         // The drawing reaches farthest from the island toward the exit.
-        const double reachX = c.dx > 0 ? all.maxX - island.meanX()
+        const double reachX = c.dx > 0   ? all.maxX - island.meanX()
                               : c.dx < 0 ? island.meanX() - all.minX
                                          : 0;
-        const double reachY = c.dy > 0 ? all.maxY - island.meanY()
+        const double reachY = c.dy > 0   ? all.maxY - island.meanY()
                               : c.dy < 0 ? island.meanY() - all.minY
                                          : 0;
         const double otherX = std::max(all.maxX - island.meanX(), island.meanX() - all.minX);
@@ -360,15 +359,15 @@ TEST_F(GaugeIconsTest, DirectionArrowFollowsTheBearing) {
         EXPECT_GT(pixelsOf(page_, 0xFF000000u).count, 0) << c.bearing;
         // The tip end comes to a point; the tail end is the shaft's flat edge.
         const Extent all = changedPixels(page_);
-        const Rect ends[2] = {
-            c.dy < 0 ? Rect(all.minX, all.minY, all.maxX + 1, all.minY + 3)
-            : c.dy > 0 ? Rect(all.minX, all.maxY - 2, all.maxX + 1, all.maxY + 1)
-            : c.dx > 0 ? Rect(all.maxX - 2, all.minY, all.maxX + 1, all.maxY + 1)
-                       : Rect(all.minX, all.minY, all.minX + 3, all.maxY + 1),
-            c.dy < 0 ? Rect(all.minX, all.maxY - 2, all.maxX + 1, all.maxY + 1)
-            : c.dy > 0 ? Rect(all.minX, all.minY, all.maxX + 1, all.minY + 3)
-            : c.dx > 0 ? Rect(all.minX, all.minY, all.minX + 3, all.maxY + 1)
-                       : Rect(all.maxX - 2, all.minY, all.maxX + 1, all.maxY + 1)};
+        const Rect ends[2] = {c.dy < 0   ? Rect(all.minX, all.minY, all.maxX + 1, all.minY + 3)
+                              : c.dy > 0 ? Rect(all.minX, all.maxY - 2, all.maxX + 1, all.maxY + 1)
+                              : c.dx > 0 ? Rect(all.maxX - 2, all.minY, all.maxX + 1, all.maxY + 1)
+                                         : Rect(all.minX, all.minY, all.minX + 3, all.maxY + 1),
+                              c.dy < 0   ? Rect(all.minX, all.maxY - 2, all.maxX + 1, all.maxY + 1)
+                              : c.dy > 0 ? Rect(all.minX, all.minY, all.maxX + 1, all.minY + 3)
+                              : c.dx > 0
+                                  ? Rect(all.minX, all.minY, all.minX + 3, all.maxY + 1)
+                                  : Rect(all.maxX - 2, all.minY, all.maxX + 1, all.maxY + 1)};
         std::int32_t counts[2] = {0, 0};
         for (std::int32_t k = 0; k < 2; ++k) {
             for (std::int32_t py = ends[k].y0; py < ends[k].y1; ++py) {

@@ -19,7 +19,8 @@ std::int32_t diff(std::int32_t a, std::int32_t b) {
 
 std::int32_t Geometry::length(const Point& v) {
     const std::int64_t x = v.x, y = v.y;
-    const std::uint64_t squares = static_cast<std::uint64_t>(x * x) + static_cast<std::uint64_t>(y * y);
+    const std::uint64_t squares =
+        static_cast<std::uint64_t>(x * x) + static_cast<std::uint64_t>(y * y);
     return static_cast<std::int32_t>(os::isqrt64(squares));
 }
 
@@ -36,8 +37,7 @@ std::int32_t Geometry::cosineAt(const Point& a, const Point& b, const Point& c) 
     return t;
 }
 
-std::int32_t Geometry::facetCosine(const Point& l, const Point& b, const Point& c,
-                                   const Point& d) {
+std::int32_t Geometry::facetCosine(const Point& l, const Point& b, const Point& c, const Point& d) {
     const Point n{diff(d.y, c.y), diff(c.x, d.x)};
     const std::int64_t toMiddleX = std::int64_t{c.x} + d.x - 2 * std::int64_t{b.x};
     const std::int64_t toMiddleY = std::int64_t{c.y} + d.y - 2 * std::int64_t{b.y};
@@ -47,7 +47,8 @@ std::int32_t Geometry::facetCosine(const Point& l, const Point& b, const Point& 
 }
 
 Color Colour::darken(Color colour, std::int32_t g) {
-    const std::uint32_t f = static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t{g} + 92, 0, 256));
+    const std::uint32_t f =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t{g} + 92, 0, 256));
     const std::uint32_t r = ((colour & 0xFFu) * f) >> 8;
     const std::uint32_t gr = (((colour >> 8) & 0xFFu) * f) >> 8;
     const std::uint32_t bl = (((colour >> 16) & 0xFFu) * f) >> 8;

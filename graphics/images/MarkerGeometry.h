@@ -21,8 +21,7 @@ struct Geometry {
     static std::int32_t cosineAt(const Point& a, const Point& b, const Point& c);
     // The light on the facet b, c, d seen from l: the cosine at b between l
     // and the normal of the edge c-d that points toward the edge's middle.
-    static std::int32_t facetCosine(const Point& l, const Point& b, const Point& c,
-                                    const Point& d);
+    static std::int32_t facetCosine(const Point& l, const Point& b, const Point& c, const Point& d);
 };
 
 struct Colour {

@@ -16,8 +16,10 @@ TEST(Geometry, LengthIsTheRoundedRootTakenIn64Bits) {
         std::int32_t length;
     };
     const Case cases[] = {
-        {{0, 0}, 0},         {{3, -4}, 5},          {{1, 1}, 1},
-        {{2, 3}, 4},         // sqrt(13) = 3.61 rounds up
+        {{0, 0}, 0},
+        {{3, -4}, 5},
+        {{1, 1}, 1},
+        {{2, 3}, 4},               // sqrt(13) = 3.61 rounds up
         {{-65536, 65536}, 92682},  // the squares alone overflow 32 bits
         {{1 << 30, 0}, 1 << 30},
     };
@@ -33,14 +35,14 @@ TEST(Geometry, CosineAtInUnitsOf256) {
         std::int32_t cosine;
     };
     const Case cases[] = {
-        {{0, 0}, {256, 0}, {512, 0}, 0},        // straight angle
-        {{0, 0}, {256, 0}, {256, 256}, 0},      // right angle
-        {{0, 0}, {256, 0}, {0, 0}, 256},        // the same direction
-        {{0, 0}, {256, 0}, {0, 256}, 181},      // 45 degrees: 256 cos 45 = 181.02
-        {{0, 0}, {0, 0}, {300, 7}, 256},        // b - a is zero
-        {{5, 9}, {300, 7}, {300, 7}, 256},      // b - c is zero
-        {{0, 0}, {512, 0}, {0, 512}, 181},      // the same angle, longer arms
-        {{0, 0}, {256, 0}, {512, 1}, 0},        // just beyond 90 degrees
+        {{0, 0}, {256, 0}, {512, 0}, 0},    // straight angle
+        {{0, 0}, {256, 0}, {256, 256}, 0},  // right angle
+        {{0, 0}, {256, 0}, {0, 0}, 256},    // the same direction
+        {{0, 0}, {256, 0}, {0, 256}, 181},  // 45 degrees: 256 cos 45 = 181.02
+        {{0, 0}, {0, 0}, {300, 7}, 256},    // b - a is zero
+        {{5, 9}, {300, 7}, {300, 7}, 256},  // b - c is zero
+        {{0, 0}, {512, 0}, {0, 512}, 181},  // the same angle, longer arms
+        {{0, 0}, {256, 0}, {512, 1}, 0},    // just beyond 90 degrees
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.c.x << "," << c.c.y);

@@ -17,8 +17,7 @@ public:
     FlatViewport() = default;
 
     Point screenAnchor() const override { return anchor; }
-    void perspectivePoints(const Point& anchor, Point* points,
-                           std::uint32_t count) const override;
+    void perspectivePoints(const Point& anchor, Point* points, std::uint32_t count) const override;
     float rotation() const override { return rotationDegrees; }
     std::int32_t tilt() const override { return tiltDegrees; }
     bool overrideActive() const override { return overrideOn; }
@@ -31,7 +30,7 @@ public:
     Rect visibleMapRect() const override;
 
     Point anchor{100, 100};
-    Point center{0, 0};         // the map point drawn at the anchor
+    Point center{0, 0};  // the map point drawn at the anchor
     Point screenSize{200, 200};
     float rotationDegrees = 0;
     std::int32_t tiltDegrees = topDownTilt();

@@ -118,10 +118,15 @@ void drawDisc(graphics::Painter& painter, const graphics::MapViewport& viewport,
 std::int32_t PositionMarker::markerSize(const graphics::MapViewport& viewport,
                                         const graphics::MarkerStyle& style) {
     switch (style.mode) {
-        case 1: return style.pixels;
-        case 2: return viewport.mapLengthToPixels(style.mapLength);
-        case 3: return std::max<std::int32_t>(style.pixels, viewport.mapLengthToPixels(style.mapLength));
-        default: return 1;
+        case 1:
+            return style.pixels;
+        case 2:
+            return viewport.mapLengthToPixels(style.mapLength);
+        case 3:
+            return std::max<std::int32_t>(style.pixels,
+                                          viewport.mapLengthToPixels(style.mapLength));
+        default:
+            return 1;
     }
 }
 
@@ -177,9 +182,9 @@ PositionMarker::Arrow PositionMarker::arrowGeometry(const graphics::MapViewport&
     const std::int32_t outer[4][2] = {{3, 2}, {0, 3}, {0, 1}, {1, 2}};
     for (std::int32_t f = 0; f < 4; ++f) {
         const std::int32_t i = outer[f][0], j = outer[f][1];
-        const std::int32_t g = std::max(
-            graphics::Geometry::facetCosine(light, x, arrow.outline[i], arrow.outline[j]),
-            (cosines[i] + cosines[j]) / 2);
+        const std::int32_t g =
+            std::max(graphics::Geometry::facetCosine(light, x, arrow.outline[i], arrow.outline[j]),
+                     (cosines[i] + cosines[j]) / 2);
         arrow.facets[f] = graphics::Colour::darken(fill, g);
     }
     return arrow;
@@ -219,8 +224,8 @@ void PositionMarker::draw(graphics::Painter& painter, const MapRenderContext& co
                                           route.markerOutline1, route.markerOutline2);
         drawArrow(painter, arrow, route.markerOutline1, route.markerOutline2, dirty);
     } else {
-        drawDisc(painter, viewport, pos.map, size, fill, route.markerOutline1,
-                 route.markerOutline2, dirty);
+        drawDisc(painter, viewport, pos.map, size, fill, route.markerOutline1, route.markerOutline2,
+                 dirty);
     }
 }
 
@@ -233,7 +238,8 @@ bool PositionMarker::screenPoint(const MapRenderContext& context, Point& out) {
     Position pos;
     if (!currentPosition(pos)) return false;
     if (!context.isPointVisible(pos.map)) return false;
-    out = context.viewport().mapToScreenClipped(pos.map, pos.headingValid ? &pos.altitude : nullptr);
+    out =
+        context.viewport().mapToScreenClipped(pos.map, pos.headingValid ? &pos.altitude : nullptr);
     return true;
 }
 
@@ -248,8 +254,8 @@ bool PositionMarker::viewPosition(const graphics::MapViewport& viewport, os::Poi
     out.y = y;
     if (pos.fromFix) out.z = pos.altitude;
     hasHeading = pos.headingValid;
-    heading = static_cast<std::int32_t>(pos.headingValid ? pos.heading
-                                                         : viewport.rotation() + 90.0f);
+    heading =
+        static_cast<std::int32_t>(pos.headingValid ? pos.heading : viewport.rotation() + 90.0f);
     return true;
 }
 

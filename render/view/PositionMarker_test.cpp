@@ -138,8 +138,8 @@ TEST_F(PositionMarkerTest, SizeModes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
-        EXPECT_EQ(PositionMarker::markerSize(view_, graphics::MarkerStyle{0, c.pixels, c.mapLength,
-                                                                          c.mode}),
+        EXPECT_EQ(PositionMarker::markerSize(
+                      view_, graphics::MarkerStyle{0, c.pixels, c.mapLength, c.mode}),
                   c.size);
     }
 }
@@ -367,8 +367,8 @@ TEST_F(PositionMarkerTest, MarkersForLooking) {
         view.tiltDegrees = row == 0 ? 90 : 35;
         for (std::int32_t i = 0; i < 5; ++i) {
             view.anchor = Point{40 + i * 80, 50 + row * 90};
-            source().fix = MatchedFix{0, 0, 0, headings[i],
-                                      MatchedFix::kValid | MatchedFix::kHeadingValid};
+            source().fix =
+                MatchedFix{0, 0, 0, headings[i], MatchedFix::kValid | MatchedFix::kHeadingValid};
             Rect dirty;
             PositionMarker::draw(sheet, context, dirty);
             EXPECT_FALSE(dirty.isNull());
