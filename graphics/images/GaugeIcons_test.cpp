@@ -218,6 +218,32 @@ TEST(ArrowIcon, FitToRectScalesCentresAndRoundsHalvesUp) {
     }
 }
 
+TEST(ArrowIcon, OutlinesWriteExactlyTheirPointCounts) {
+    // Each outline fills its count and not one point more.
+    const Point sentinel{12345, -12345};
+    struct Case {
+        const char* name;
+        std::int32_t count;
+        void (*build)(Point*);
+    };
+    const Case cases[] = {
+        {"turn", ArrowIcon::kArrowPoints, [](Point* p) { ArrowIcon::turnArrow(-1.0f, p); }},
+        {"roundabout", ArrowIcon::kArrowPoints,
+         [](Point* p) { ArrowIcon::roundaboutArrow(2.0f, p); }},
+        {"island", ArrowIcon::kIslandPoints, [](Point* p) { ArrowIcon::island(p); }},
+        {"straight", ArrowIcon::kStraightPoints,
+         [](Point* p) { ArrowIcon::straightArrow(0, 0, 0.3f, 700, 150, 350, p); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<Point> points(static_cast<std::size_t>(c.count) + 1, sentinel);
+        c.build(points.data());
+        EXPECT_EQ(points[static_cast<std::size_t>(c.count)], sentinel) << c.name;
+        for (std::int32_t i = 0; i < c.count; ++i) {
+            EXPECT_NE(points[static_cast<std::size_t>(i)], sentinel) << c.name << " " << i;
+        }
+    }
+}
+
 // --- Colours and drawing ---------------------------------------------------------
 
 TEST_F(GaugeIconsTest, ColoursByKind) {

@@ -221,7 +221,11 @@ TEST_F(PositionMarkerTest, ArrowDrawsItsFacetsAndReportsItsArea) {
         route.markerOutline2 = c.outline2;
         skin_.skin().setRouteStyle(route);
         source().currentFlags = c.currentFlags;
+        // The arrow draws in mode 0 and gives the painter its mode back.
+        page_.setMode(3);
         EXPECT_EQ(draw(), c.dirty);
+        EXPECT_EQ(page_.mode, 3);
+        page_.setMode(0);
         // Inside the right back facet (lit: the fill itself).
         Color inside = 0;
         page_.getPixel(inside, 106, 110);
