@@ -64,7 +64,9 @@ KbrdKey charKey(char16_t c, char16_t shifted) {
 }
 
 // A key drawn from the keyboard images ("keyboard-NN") by its type.
-KbrdKey imageKey(std::uint8_t type, const std::u16string& label = u"") { return {1, type, u"", u"", label}; }
+KbrdKey imageKey(std::uint8_t type) { return {1, type, u"", u"", u""}; }
+// A key drawn with its label: the sheet switch has no default image of its own.
+KbrdKey labelKey(std::uint8_t type, const std::u16string& label) { return {0, type, u"", u"", label}; }
 
 // The space bar: an image key that types a blank.
 KbrdKey spaceKey() { return {1, 1, u" ", u"", u"sp"}; }
@@ -113,7 +115,7 @@ std::string alphaLayouts() {
     for (const KbrdKey& k : letters(u"zxcvbnm")) third.push_back(k);
     third.push_back(imageKey(kBackspace));
     addRow(qwerty, sheet, third, {1.5f, 1, 1, 1, 1, 1, 1, 1, 1.5f});
-    addRow(qwerty, sheet, {imageKey(kSwitch, u"12"), charKey(u',', 0), spaceKey(),
+    addRow(qwerty, sheet, {labelKey(kSwitch, u"12"), charKey(u',', 0), spaceKey(),
                            charKey(u'.', 0), imageKey(kConfirm)},
            {1.5f, 1, 5, 1, 1.5f});
     qwerty.sheets.push_back(sheet);
@@ -129,7 +131,7 @@ std::string alphaLayouts() {
     std::vector<KbrdKey> third2 = plain(u"!\"':;/?");
     third2.push_back(imageKey(kBackspace));
     addRow(symbols, sym, third2, {1, 1, 1, 1, 1, 1, 1, 1.5f});
-    addRow(symbols, sym, {imageKey(kSwitch, u"ab"), charKey(u'_', 0), spaceKey(),
+    addRow(symbols, sym, {labelKey(kSwitch, u"ab"), charKey(u'_', 0), spaceKey(),
                           charKey(u'=', 0), imageKey(kConfirm)},
            {1.5f, 1, 5, 1, 1.5f});
     symbols.sheets.push_back(sym);
@@ -141,7 +143,8 @@ std::string alphaLayouts() {
 std::string otherLayouts() {
     KbrdLayout pad;
     pad.kind = 4;
-    pad.name = u"Digits";
+    // Unnamed: the other layouts are read without a name filter, and a named layout is kept
+    // only when its name equals the filter.
     std::vector<std::vector<KbrdCell>> sheet;
     addRow(pad, sheet, plain(u"123"));
     addRow(pad, sheet, plain(u"456"));

@@ -38,6 +38,12 @@ public:
 private:
     struct Block;
 
+    // A free object caches its block in its second word when it has room for
+    // one (objects of two pointers or more); smaller ones are looked up.
+    bool cachesBlock() const;
+    Block* blockOf(void* object);
+    void unlinkFreeObjectsOf(Block* block);
+
     std::uint32_t objectSize_ = 0;
     Block* blocks_ = nullptr;  // the current block, chained to older ones
     std::uint32_t used_ = 0;   // bytes handed out of the current block by bumping

@@ -266,7 +266,12 @@ bool SkinResources::readCache(const graphics::ScreenTriple& screen) {
         if (r.u64() != now.packageSize || r.u32() != now.packageTime || r.u32() != now.checksum) return false;
 
         std::uint32_t poiCount = r.count(4, blockSize(SkinImageBlock::Poi));
-        for (std::uint32_t i = 0; i < poiCount; ++i) body.poiNumbers.pushBack(static_cast<std::int32_t>(r.u32()));
+        for (std::uint32_t i = 0; i < poiCount; ++i) {
+            const auto number = static_cast<std::int32_t>(r.u32());
+            // Icons are found by halving: numbers out of order or repeated are not ours.
+            if (i > 0 && number <= body.poiNumbers.back()) return false;
+            body.poiNumbers.pushBack(number);
+        }
         std::uint32_t resolutionCount = r.count(13 + 3 * 18, 4096);
         for (std::uint32_t i = 0; i < resolutionCount && !r.failed(); ++i) {
             auto entry = std::make_unique<ResolutionEntry>();
@@ -312,8 +317,9 @@ void SkinResources::adoptCache(CacheBody& body) {
     index_ = std::move(body.index);
     poiNumbers_ = std::move(body.poiNumbers);
     splash_ = 0;
-    // Flags are found by halving; the file's order is not taken on trust.
+    // Flags and root files are found by halving; the file's order is not taken on trust.
     sortFlags();
+    sortRoots();
     lastGood_ = index_->screen;
 }
 

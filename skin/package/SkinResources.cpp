@@ -128,8 +128,11 @@ void SkinResources::scanNightFolders() {
         if (folder.endsWith(u"/night")) folder = folder.substr(0, folder.length() - 6);
         findResolution(folder);
     }
-    std::stable_sort(roots_.begin(), roots_.end(), lessByName);
+    sortRoots();
 }
+
+// Root files are found by halving.
+void SkinResources::sortRoots() { std::stable_sort(roots_.begin(), roots_.end(), lessByName); }
 
 std::int32_t SkinResources::findResolution(const os::String& folder) {
     std::int32_t width = 0, height = 0, depth = 0;

@@ -124,6 +124,7 @@ private:
     void classify(const SkinEntry& entry, const os::String& fileName, std::int32_t resolution, bool night);
     void addFlag(const SkinEntry& entry, const os::String& fileName);
     void sortFlags();
+    void sortRoots();
     bool loadFull();
     bool loadSplash();
     bool sameScreen(const graphics::ScreenTriple& screen) const;

@@ -438,6 +438,38 @@ TEST_F(SkinPackage, FlagsOfACacheOutOfOrderAreStillFound) {
     EXPECT_EQ(readAll(r.openFile(first(SkinImageBlock::Flag) + ruAt)), "german");
 }
 
+// Root files and POI numbers are found by halving too: root files of a cache out of order
+// are sorted again, and POI numbers out of order make the cache not ours (it is rebuilt).
+TEST_F(SkinPackage, RootFilesAndPoiNumbersOfACacheAreNotTakenOnTrust) {
+    SkinPackageBuilder b = completePackage();
+    b.rootFile("alpha.ttf", "first").rootFile("beta.ttf", "second");
+    b.file("800x480x32", "poi12.png", "twelve").file("800x480x32", "poi30.png", "thirty");
+    write(b);
+    ASSERT_EQ(fresh().switchSkin(kPackage, kWide, false), 2);
+    const std::string good = root_.readFile(cacheHost());
+
+    std::string renamed = good;
+    const std::size_t at = renamed.find(std::string("a\0l\0p\0h\0a\0", 10));
+    ASSERT_NE(at, std::string::npos);
+    renamed[at] = 'z';  // "zlpha.ttf" now stands before "beta.ttf" in the file
+    put(cacheHost(), renamed);
+    SkinResources& r = fresh();
+    ASSERT_EQ(r.switchSkin(kPackage, kWide, false), 2);
+    EXPECT_EQ(root_.readFile(cacheHost()), renamed) << "the cache was used, not rebuilt";
+    EXPECT_EQ(readAll(r.openRootFile(u"beta.ttf")), "second");
+    EXPECT_EQ(readAll(r.openRootFile(u"zlpha.ttf")), "first");
+
+    // The POI numbers follow the 28-byte header and their count.
+    std::string swapped = good;
+    ASSERT_EQ(swapped.substr(28, 12), std::string("\x02\0\0\0\x0c\0\0\0\x1e\0\0\0", 12));
+    swapped.replace(32, 8, std::string("\x1e\0\0\0\x0c\0\0\0", 8));
+    put(cacheHost(), swapped);
+    SkinResources& again = fresh();
+    ASSERT_EQ(again.switchSkin(kPackage, kWide, false), 2);
+    EXPECT_EQ(root_.readFile(cacheHost()), good) << "rebuilt and written again";
+    EXPECT_EQ(readAll(again.openFile(first(SkinImageBlock::Poi) + 1)), "thirty");
+}
+
 TEST_F(SkinPackage, ACacheThatCannotBeWrittenLeavesNoFile) {
     os::FileWriter::PauseFunction pause = os::FileWriter::setOpenFailurePause([](std::uint32_t) {});
     write(completePackage());

@@ -102,6 +102,7 @@ private:
     void readPoints();
     void readPointStyle(os::Vector<graphics::PointStyle>& table, std::int16_t group);
     void readStarPoints();
+    void refuseBrandIndexPastInt16(const os::Vector<os::String>& names);
     void readBrandPoints();
     void readInterfaceIcons();
     void readInterfaceBrandPoints();

@@ -5,8 +5,12 @@ namespace skin {
 SkinFileParserItemsDictionary::SkinFileParserItemsDictionary() = default;
 
 void SkinFileParserItemsDictionary::tableFull(std::uint32_t size, std::uint32_t line) {
-    throw SkinFileParserFormatException(os::String::format(u"Bad number %u at line %u: must be in range[0;%u]",
-                                                           size + 1, line, kMaxTableSize));
+    numberOutOfRange(size + 1, line, kMaxTableSize);
+}
+
+void SkinFileParserItemsDictionary::numberOutOfRange(std::uint32_t number, std::uint32_t line, std::uint32_t max) {
+    throw SkinFileParserFormatException(
+        os::String::format(u"Bad number %u at line %u: must be in range[0;%u]", number, line, max));
 }
 
 void SkinFileParserItemsDictionary::addEntry(const os::String& name, std::int32_t index, std::uint32_t line,

@@ -26,6 +26,9 @@ public:
 
     // Records are capped so that a hostile file cannot fill memory line by line.
     static constexpr std::uint32_t kMaxTableSize = 1u << 20;
+    // Names are capped far lower: a file's names are a few hundred at most, and names made
+    // to share one hash would make each new one cost as much as all before it.
+    static constexpr std::uint32_t kMaxNames = 4096;
 
     SkinFileParserItemsDictionary();
     SkinFileParserItemsDictionary(const SkinFileParserItemsDictionary&) = delete;
@@ -45,6 +48,7 @@ public:
     template <class T>
     T& defineOrAppend(const os::String& name, std::uint32_t line, os::Vector<T>& table) {
         if (Item* item = define(name, line)) return table[static_cast<std::uint32_t>(item->index)];
+        if (entries_.size() >= kMaxNames) numberOutOfRange(entries_.size() + 1, line, kMaxNames);
         appendCapped(table, line);
         addEntry(name, static_cast<std::int32_t>(table.size() - 1), line);
         return table.back();
@@ -61,6 +65,8 @@ public:
         if (!table.pushBack()) throw std::bad_alloc();
     }
     [[noreturn]] static void tableFull(std::uint32_t size, std::uint32_t line);
+    // The file's "Bad number" message for a number above max.
+    [[noreturn]] static void numberOutOfRange(std::uint32_t number, std::uint32_t line, std::uint32_t max);
 
 private:
     struct Entry {

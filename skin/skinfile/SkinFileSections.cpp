@@ -279,9 +279,18 @@ void SkinFileParser::readStarPoints() {
     }
 }
 
+// Brand indices are stored in 16 bits: one more name would wrap to a negative index.
+void SkinFileParser::refuseBrandIndexPastInt16(const os::Vector<os::String>& names) {
+    constexpr std::uint32_t kMaxBrandIndex = 32767;
+    if (names.size() > kMaxBrandIndex) {
+        SkinFileParserItemsDictionary::numberOutOfRange(names.size(), line(), kMaxBrandIndex);
+    }
+}
+
 void SkinFileParser::readBrandPoints() {
     while (tokenizer_.peek() != '}') {
         os::Vector<os::String>& names = data_->brandNames;
+        refuseBrandIndexPastInt16(names);
         appendRecord(names) = readWord();
         readPointStyle(data_->brandPoints, static_cast<std::int16_t>(names.size() - 1));
     }
@@ -318,6 +327,7 @@ void SkinFileParser::readInterfaceBrandPoints() {
     TypeList list;
     while (tokenizer_.peek() != '}') {
         os::Vector<os::String>& names = data_->interfaceBrandNames;
+        refuseBrandIndexPastInt16(names);
         appendRecord(names) = readWord();
         const std::int16_t brand = static_cast<std::int16_t>(names.size() - 1);
         readTypeList(list);

@@ -351,5 +351,41 @@ TEST_F(SkinFileSections, HugeBrandRangesStopAtTheRecordCap) {
                                 ": must be in range[0;1048576]"));
 }
 
+// Names share one hash table and brand indices are 16-bit: past their caps a file is refused
+// with the number message, not parsed for minutes or given wrapped indices.
+TEST_F(SkinFileSections, NamesAndBrandsStopAtTheirCaps) {
+    {
+        std::string text = writeSkinFile();
+        std::string many;
+        for (int i = 0; i < 4200; ++i) many += "Extra" + std::to_string(i) + " 0x808080\n";
+        insertAfter(text, "BackgroundColor ", many.substr(0, many.size() - 1));
+        const Outcome outcome = parseText(text, data_, icons_);
+        EXPECT_EQ(outcome.kind, "Format");
+        const std::string message(outcome.message.begin(), outcome.message.end());
+        const std::string head = "Bad number 4097 at line ";
+        ASSERT_EQ(message.rfind(head, 0), 0u) << message;
+        EXPECT_TRUE(message.ends_with(": must be in range[0;4096]")) << message;
+        const auto line = static_cast<std::uint32_t>(std::stoul(message.substr(head.size())));
+        EXPECT_GT(line, lineOf(text, "Extra0 "));  // the refused name is one of the added ones
+        EXPECT_LE(line, lineOf(text, "Extra4199 "));
+    }
+    for (const char* section : {"brand_points", "interface_brand_points"}) {
+        SCOPED_TRACE(section);
+        const std::string record = std::string(section) == "brand_points"
+                                       ? " 0x20 0x0 3 -1 -1 -1 -1 -1 false false Font red green false 0 0\n"
+                                       : " 0x10 0x0 3 5 7 8 20 24\n";
+        std::string body;
+        for (int i = 0; i < 32769; ++i) body += "B" + std::to_string(i) + record;
+        std::string text = writeSkinFile();
+        replaceSection(text, section, body);
+        graphics::SkinData data;
+        const Outcome outcome = parseText(text, data, icons_);
+        EXPECT_EQ(outcome.kind, "Format");
+        EXPECT_EQ(outcome.message, testing::wide("Bad number 32768 at line " +
+                                                 std::to_string(lineOf(text, "B32768 ")) +
+                                                 ": must be in range[0;32767]"));
+    }
+}
+
 }  // namespace
 }  // namespace skin

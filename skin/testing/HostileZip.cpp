@@ -38,9 +38,13 @@ std::string tellLie(ZipStoreWriter package, std::size_t entry, ZipLie lie) {
         package.truncateAt(whole.size() - 22 - 10);
         break;
     }
-    case ZipLie::CutInTheEntry:
-        package.truncateAt(package.dataOffset(entry) + 1);
+    case ZipLie::CutInTheEntry: {
+        // The directory stays whole (cutting the file would lose it, and the archive would be
+        // refused before any entry is read): the entry ends one byte past the end of the file.
+        const std::size_t length = package.bytes().size() - package.dataOffset(entry) + 1;
+        package.lieAboutSize(entry, static_cast<std::uint32_t>(length));
         break;
+    }
     }
     return package.bytes();
 }

@@ -19,7 +19,7 @@ enum class ZipLie {
     LongName,                 // one more entry, with a name of 65,535 bytes
     Deflated,                 // the entry claims deflated data (method 8) over its stored bytes
     CutInTheDirectory,        // the file ends in the middle of the central directory
-    CutInTheEntry,            // the file ends in the middle of the entry's data
+    CutInTheEntry,            // the entry's data runs one byte past the end of the file
 };
 
 struct HostileZip {

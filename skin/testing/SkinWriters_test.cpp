@@ -207,7 +207,6 @@ TEST_F(PackageFiles, EveryLieIsToldAndReadersSurviveIt) {
     const auto listing = [&](ZipLie lie) { return readBack(lies[static_cast<std::size_t>(lie)].bytes); };
     EXPECT_TRUE(listing(ZipLie::DirectoryBeyondTheEnd).empty());
     EXPECT_TRUE(listing(ZipLie::CutInTheDirectory).empty());
-    EXPECT_TRUE(listing(ZipLie::CutInTheEntry).empty());
 
     std::vector<Listed> l = listing(ZipLie::LocalHeaderBeyondTheEnd);
     ASSERT_EQ(l.size(), 3u);
@@ -217,6 +216,12 @@ TEST_F(PackageFiles, EveryLieIsToldAndReadersSurviveIt) {
     l = listing(ZipLie::HugeDeclaredSize);
     ASSERT_EQ(l.size(), 3u);
     EXPECT_EQ(l[2].size, 0xFFFFFFF0u);
+    EXPECT_EQ(l[2].data, "<null>");
+    EXPECT_EQ(l[0].data, "font");
+
+    // One byte short is as much a lie as four gigabytes: the entry is listed, not opened.
+    l = listing(ZipLie::CutInTheEntry);
+    ASSERT_EQ(l.size(), 3u);
     EXPECT_EQ(l[2].data, "<null>");
     EXPECT_EQ(l[0].data, "font");
 
