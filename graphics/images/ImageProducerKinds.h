@@ -50,6 +50,12 @@ struct ShadedDiscProducer {
     static os::RefPtr<Bitmap> make(const ImageSpec& descriptor);
 };
 
+// Kind 5: the junction drawing of a maneuver at the size; an empty picture of the size when
+// drawing fails.
+struct GuidancePictureProducer {
+    static os::RefPtr<Bitmap> make(const ImageSpec& descriptor);
+};
+
 // Kind 9: a frame image stretched over the size with a content image inside, both drawn by
 // the window layer; the cleared bitmap while no window layer is installed.
 struct BoxedImageProducer {

@@ -27,6 +27,8 @@ os::RefPtr<Bitmap> ImageProducers::make(const ImageSpec& descriptor, BitmapSourc
                 return GradientBoxProducer::make(descriptor);
             case 4:
                 return ShadedDiscProducer::make(descriptor);
+            case 5:
+                return GuidancePictureProducer::make(descriptor);
             case 6: {
                 FrameServices* frames = FrameServices::current();
                 return frames ? frames->renderScaled(cache.pictures(), descriptor) : nullptr;

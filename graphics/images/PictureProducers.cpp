@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/system/Exception.h"
+#include "graphics/images/GuidancePicture.h"
 #include "graphics/images/ImageProducerKinds.h"
 #include "graphics/images/ImageProducers.h"
 #include "graphics/images/ImageServices.h"
@@ -71,6 +72,28 @@ os::RefPtr<Bitmap> ShadedDiscProducer::make(const ImageSpec& descriptor) {
     result->blur(whole, 2, 2, 3);
     Painter::blitAlpha(w, *result, whole, Point{0, 0}, 255, true);
     return result;
+}
+
+// --- Kind 5 -------------------------------------------------------------------
+
+os::RefPtr<Bitmap> GuidancePictureProducer::make(const ImageSpec& descriptor) {
+    const ImageSpec::Guidance& d = descriptor.guidance;
+    os::RefPtr<Bitmap> bitmap = newClearedBitmap(d.width, d.height);
+    if (!bitmap) return nullptr;
+    const Rect whole{0, 0, d.width, d.height};
+    // Without a width the picture has no scale (its virtual height divides by the width):
+    // it stays empty.
+    if (d.width == 0 || d.height == 0) return bitmap;
+    bitmap->setAntialias(1, 1);
+    const std::uint32_t exitWord = d.exitWord;
+    try {
+        GuidancePicture::draw(*bitmap, whole, static_cast<float>(d.turnAngle), d.pictureType, d.flag,
+                              &exitWord, d.road, d.outline, d.route);
+    } catch (...) {
+        // Whatever stopped the drawing, a half-drawn junction would mislead: show none.
+        bitmap->fillRect(whole, 0);
+    }
+    return bitmap;
 }
 
 // --- Kind 9 -------------------------------------------------------------------

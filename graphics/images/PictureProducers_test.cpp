@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/images/GuidancePicture.h"
 #include "graphics/images/ImageProducers.h"
 #include "graphics/images/ImageServices.h"
 #include "graphics/images/ImageSpec.h"
@@ -94,6 +95,61 @@ TEST(ShadedDiscProducer, SmallAndInvalidRadii) {
         EXPECT_EQ(disc->height(), 2 * r + 1);
     }
     EXPECT_FALSE(produce(ImageSpec::shadedDisc(-1, kLight, kDark, kMark)));
+}
+
+// --- Kind 5 ---------------------------------------------------------------------
+
+constexpr Color kRoad = 0xFFC8C8C8u, kOutline = 0xFF404040u, kRoute = 0xFF10A0F0u;
+
+// The producer draws what the junction drawing gives for the descriptor's fields, with
+// antialiasing on, in the road, outline and route colours (the fourth takes no part).
+TEST(GuidancePictureProducer, DrawsTheJunctionOfTheDescriptor) {
+    const struct {
+        const char* name;
+        std::int32_t turn, type;
+        std::uint8_t flag;
+        std::uint32_t exits;
+    } cases[] = {
+        {"right_with_exits", 90, 2, 0, 0xFF5A2D87u},
+        {"straight_type0", -60, 0, 0, 0xFFFFFF00u},
+        {"roundabout_left", 120, 7, 1, 0xFF5A2D00u},
+        {"uturn_9", 180, 9, 0, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        const ImageSpec d = ImageSpec::guidancePicture(Point{96, 72}, c.turn, c.type, c.flag, c.exits, kRoad, kOutline,
+                                                       kRoute, 0xFF00FF00u);
+        const os::RefPtr<Bitmap> made = produce(d);
+        ASSERT_TRUE(made) << c.name;
+        ASSERT_EQ(made->width(), 96);
+        ASSERT_EQ(made->height(), 72);
+
+        Bitmap direct(96, 72);
+        direct.fillRect(Rect{0, 0, 96, 72}, 0);
+        direct.setAntialias(1, 1);
+        GuidancePicture::draw(direct, Rect{0, 0, 96, 72}, static_cast<float>(c.turn), c.type, c.flag, &c.exits, kRoad,
+                              kOutline, kRoute);
+        std::int32_t routePixels = 0;
+        for (std::int32_t y = 0; y < 72; ++y) {
+            for (std::int32_t x = 0; x < 96; ++x) {
+                ASSERT_EQ(nativeAt(*made, x, y), nativeAt(direct, x, y)) << c.name << " " << x << "," << y;
+                if (nativeAt(*made, x, y) == kRoute) ++routePixels;
+            }
+        }
+        EXPECT_GT(routePixels, 100) << c.name;
+        testing::saveForLooking(*made, std::string("producer_guidance_") + c.name);
+    }
+}
+
+// A picture without width or height has no scale to draw at: it stays an empty picture.
+TEST(GuidancePictureProducer, NoAreaGivesAnEmptyPicture) {
+    for (const Point size : {Point{0, 40}, Point{40, 0}, Point{0, 0}}) {
+        const os::RefPtr<Bitmap> made =
+            produce(ImageSpec::guidancePicture(size, 45, 2, 0, 0xFFFFFFFFu, kRoad, kOutline, kRoute, 0));
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->width(), size.x);
+        EXPECT_EQ(made->height(), size.y);
+    }
+    EXPECT_FALSE(produce(ImageSpec::guidancePicture(Point{-5, 40}, 45, 2, 0, 0xFFFFFFFFu, kRoad, kOutline, kRoute, 0)));
 }
 
 // --- The window layer's kinds -------------------------------------------------------
