@@ -418,6 +418,12 @@ TEST(VectorImageProducer, HeadersAreKeptUntilCleared) {
     EXPECT_EQ(producers.vectorImageInnerRect(d, nullptr), Rect(0, 0, 0, 0));
     EXPECT_EQ(producers.vectorImageSize(d, &skin.files), Point(200, 120));
     EXPECT_EQ(skin.files.opens, 2);
+
+    // Loading a whole image for a picture records its header as well.
+    producers.clearVectorHeaders();
+    ProducingCache cache(producers, &skin.files);
+    ASSERT_TRUE(producers.make(d, cache, &skin.files));
+    EXPECT_EQ(producers.vectorImageSize(d, nullptr), Point(200, 120));
 }
 
 }  // namespace
