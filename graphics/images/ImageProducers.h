@@ -39,6 +39,9 @@ public:
     os::RefPtr<Bitmap> make(const ImageSpec& descriptor, BitmapSource& cache, SkinProvider* skin);
     // The size a kind-12 descriptor renders at, from the image headers; {0, 0} without one.
     Point vectorImageSize(const ImageSpec& descriptor, SkinProvider* skin);
+    // The inner rectangle of a framed kind-12 image at that size (where the window layer puts
+    // content), from the same header as vectorImageSize; all 0 without one.
+    Rect vectorImageInnerRect(const ImageSpec& descriptor, SkinProvider* skin);
     // Empties the header list (after a skin change).
     void clearVectorHeaders();
 

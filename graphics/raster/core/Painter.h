@@ -258,6 +258,12 @@ public:
                                 std::int32_t rampStart, std::int32_t rampLength);
     void fillGradientRadial(const Rect& r, const Point& center, const Point& rim, Color inner,
                             Color outer, std::uint32_t noise);
+    // A gradient along the direction start -> end: from at start and on the
+    // side before it, to at end and beyond, blended in between by the
+    // projection of each pixel onto the direction.  Equal colours, or start
+    // on end, fill with from.
+    void fillLinearGradient(const Rect& r, const Point& start, const Point& end, Color from,
+                            Color to, std::uint32_t noise);
 
     // --- Ellipses inscribed in a pixel box (corners in any order, right and
     // bottom exclusive); antialiased by antialiasParam.  0 when nothing is

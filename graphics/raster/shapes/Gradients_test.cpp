@@ -137,6 +137,71 @@ TEST(FillGradientRadial, RimOnTheCentreFillsWithTheInnerColour) {
     EXPECT_EQ(nativeAt(flat, 1, 1), kFirst);
 }
 
+// Along the direction start -> end: the start colour up to the start and on
+// its far side, the end colour from the end on, the row ramp's blend between;
+// every pixel on a line across the direction takes one colour.
+TEST(FillLinearGradient, ColoursFollowTheProjectionOntoTheDirection) {
+    // Each byte ((1024 - w) from + w to) >> 10, w the projection's share of the length.
+    const auto blend = [](std::uint32_t w) {
+        Color out = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            out |= ((((1024 - w) * ((kFirst >> shift) & 0xFF)) + w * ((kLast >> shift) & 0xFF)) >> 10) << shift;
+        return out;
+    };
+    Painter p = makePainter(Argb32, 20, 6, kBackground);
+    p.fillLinearGradient(Rect{0, 0, 20, 6}, Point{8, 3}, Point{16, 3}, kFirst, kLast, 0);
+    for (std::int32_t y = 0; y < 6; ++y) {
+        for (std::int32_t x = 0; x < 20; ++x) {
+            const Color want = x <= 8 ? kFirst : x >= 16 ? kLast : blend(static_cast<std::uint32_t>(x - 8) * 128);
+            EXPECT_EQ(nativeAt(p, x, y), want) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(nativeAt(p, 12, 0), 0x9F7F407Fu);  // half way
+
+    // Upward from the middle: rows below the start keep the start colour.
+    Painter up = makePainter(Argb32, 6, 20, kBackground);
+    up.fillLinearGradient(Rect{0, 0, 6, 20}, Point{3, 10}, Point{3, 0}, kFirst, kLast, 0);
+    for (std::int32_t y = 0; y < 20; ++y)
+        EXPECT_EQ(nativeAt(up, 0, y), y >= 10 ? kFirst : blend(static_cast<std::uint32_t>(10 - y) * 1024 / 10)) << y;
+
+    // Diagonal: (x, y) and (x + 1, y - 1) lie on one line across it.
+    Painter diagonal = makePainter(Argb32, 12, 12, kBackground);
+    diagonal.fillLinearGradient(Rect{0, 0, 12, 12}, Point{2, 2}, Point{9, 9}, kFirst, kLast, 0);
+    for (std::int32_t y = 1; y < 12; ++y)
+        for (std::int32_t x = 0; x < 11; ++x)
+            EXPECT_EQ(nativeAt(diagonal, x, y), nativeAt(diagonal, x + 1, y - 1)) << x << "," << y;
+    EXPECT_EQ(nativeAt(diagonal, 0, 0), kFirst);
+    EXPECT_EQ(nativeAt(diagonal, 11, 11), kLast);
+    EXPECT_NE(nativeAt(diagonal, 5, 6), kFirst);
+    EXPECT_NE(nativeAt(diagonal, 5, 6), kLast);
+}
+
+TEST(FillLinearGradient, EqualColoursOrNoDirectionFillPlainly) {
+    for (const std::int32_t format : {Argb32, Rgb565}) {
+        Painter same = makePainter(format, 8, 8, 0);
+        same.fillLinearGradient(Rect{1, 1, 7, 7}, Point{0, 0}, Point{8, 0}, kFirst, kFirst, 0x00040404u);
+        Painter still = makePainter(format, 8, 8, 0);
+        still.fillLinearGradient(Rect{1, 1, 7, 7}, Point{4, 4}, Point{4, 4}, kFirst, kLast, 0);
+        for (std::int32_t y = 0; y < 8; ++y) {
+            for (std::int32_t x = 0; x < 8; ++x) {
+                const bool inside = x >= 1 && x < 7 && y >= 1 && y < 7;
+                const std::uint32_t want = inside ? color::toNative(format, kFirst) : 0u;
+                EXPECT_EQ(nativeAt(same, x, y), want);
+                EXPECT_EQ(nativeAt(still, x, y), want);
+            }
+        }
+    }
+    // Noise jitters each channel within its amplitude.
+    Painter noisy = makePainter(Argb32, 16, 4, kBackground);
+    noisy.fillLinearGradient(Rect{0, 0, 16, 4}, Point{0, 0}, Point{15, 0}, 0xFF808080u, 0xFF808080u + 0x00101010u,
+                             0x00040404u);
+    for (std::int32_t x = 0; x < 16; ++x) {
+        const std::uint32_t v = nativeAt(noisy, x, 1);
+        for (int shift = 0; shift < 24; shift += 8)
+            EXPECT_LE(std::abs(static_cast<int>((v >> shift) & 0xFF) - 0x80 - (x * 16 / 15)), 5) << x;
+    }
+}
+
 TEST(RectangleGradients, ExtremeAndEmptyRectangles) {
     const Rect rects[] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX},
                           {-100, -100, 3, 3},
@@ -153,6 +218,8 @@ TEST(RectangleGradients, ExtremeAndEmptyRectangles) {
             p.fillRectNoise(r, kFirst, 0x00030303u);
             p.fillGradientRadial(r, Point{INT_MIN, 0}, Point{INT_MAX, 0}, kFirst, kLast, 0);
             p.fillGradientRadial(r, Point{7, 7}, Point{9, 1}, kFirst, kLast, 0x00030303u);
+            p.fillLinearGradient(r, Point{INT_MIN, INT_MIN}, Point{INT_MAX, INT_MAX}, kFirst, kLast, 0);
+            p.fillLinearGradient(r, Point{7, 7}, Point{9, 1}, kFirst, kLast, 0x00030303u);
             for (const Point& q : changedPixels(p, 0))
                 EXPECT_TRUE(Rect(2, 3, 18, 17).containsPixel(q.x, q.y));
         }
@@ -161,6 +228,7 @@ TEST(RectangleGradients, ExtremeAndEmptyRectangles) {
     empty.fillGradientHorizontal(Rect{4, 4, 4, 8}, kFirst, kLast, 0, 0, -1);
     empty.fillGradientRadial(Rect{4, 4, 2, 8}, Point{1, 1}, Point{5, 5}, kFirst, kLast, 0);
     empty.fillRectNoise(Rect{4, 4, 8, 4}, kFirst, 0x00030303u);
+    empty.fillLinearGradient(Rect{4, 4, 2, 8}, Point{1, 1}, Point{5, 5}, kFirst, kLast, 0);
     EXPECT_TRUE(changedPixels(empty, kBackground).empty());
 }
 
@@ -174,6 +242,7 @@ TEST(RectangleGradients, PaletteSurfacesAreNotDrawn) {
     p.fillRectNoise(r, kFirst, 0);
     p.fillGradientRadial(r, Point{3, 3}, Point{8, 8}, kFirst, kLast, 0);
     p.fillGradientRadial(r, Point{3, 3}, Point{3, 3}, kFirst, kLast, 0);
+    p.fillLinearGradient(r, Point{3, 3}, Point{8, 8}, kFirst, kLast, 0);
     EXPECT_TRUE(testing::paletteUntouched(p));
 }
 
