@@ -11,8 +11,15 @@
 // derived classes.  Objects that keep their counts in their own layouts (the
 // drawing, image and skin objects) specialise RefCounting beside their own
 // class, in the area that owns it.
+//
+// A kind whose objects several threads hold at once (the bitmaps of the image
+// cache, which the avatar loader and other threads ask for) says so with
+// `static constexpr bool kInterlocked = true;` in its RefCounting: its counts
+// then change by atomic read-modify-writes, and the last release sees every
+// write made before the others let go.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,6 +52,11 @@ template <class T>
 struct RefCounting {
     static std::int32_t& count(T* p) { return static_cast<RefObject*>(p)->refCount_; }
     static void destroy(T* p) { delete p; }
+};
+
+template <class T>
+concept InterlockedCounting = requires {
+    requires RefCounting<T>::kInterlocked;
 };
 
 // One word: a pointer to the pointee, null for none.
@@ -90,10 +102,7 @@ public:
     // the pointer it is released from still sees it set.
     void release() noexcept {
         if (!p_) return;
-        std::int32_t& count = RefCounting<T>::count(p_);
-        const std::int32_t was = count;
-        count = was - 1;
-        if (was == 1) RefCounting<T>::destroy(p_);
+        if (dropReference(p_) == 1) RefCounting<T>::destroy(p_);
         p_ = nullptr;
     }
 
@@ -101,7 +110,7 @@ public:
     // reference is taken before the old one is dropped, so copying a pointer
     // onto itself or onto another holder of the same object never destroys it.
     void copy(T* p) noexcept {
-        if (p) ++RefCounting<T>::count(p);
+        if (p) addReference(p);
         release();
         p_ = p;
     }
@@ -112,7 +121,7 @@ public:
     void assign(Source& source) {
         T* p = source.acquire();
         if (p == p_) {
-            if (p) --RefCounting<T>::count(p);
+            if (p) dropReference(p);
             return;
         }
         release();
@@ -134,6 +143,25 @@ public:
     }
 
 private:
+    static void addReference(T* p) noexcept {
+        std::int32_t& count = RefCounting<T>::count(p);
+        if constexpr (InterlockedCounting<T>)
+            std::atomic_ref<std::int32_t>(count).fetch_add(1, std::memory_order_relaxed);
+        else
+            ++count;
+    }
+    // The count before the drop.
+    static std::int32_t dropReference(T* p) noexcept {
+        std::int32_t& count = RefCounting<T>::count(p);
+        if constexpr (InterlockedCounting<T>) {
+            return std::atomic_ref<std::int32_t>(count).fetch_sub(1, std::memory_order_acq_rel);
+        } else {
+            const std::int32_t was = count;
+            count = was - 1;
+            return was;
+        }
+    }
+
     T* p_;
 };
 

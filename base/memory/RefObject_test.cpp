@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "base/collections/Vector.h"
@@ -35,12 +37,28 @@ struct Plain {
     int* frees;
 };
 
+// Shared between threads: its count changes atomically.
+struct Shared {
+    std::int32_t count = 1;
+    std::atomic<int>* frees;
+};
+
 }  // namespace
 
 template <>
 struct RefCounting<Plain> {
     static std::int32_t& count(Plain* p) { return p->count; }
     static void destroy(Plain* p) {
+        ++*p->frees;
+        delete p;
+    }
+};
+
+template <>
+struct RefCounting<Shared> {
+    static constexpr bool kInterlocked = true;
+    static std::int32_t& count(Shared* p) { return p->count; }
+    static void destroy(Shared* p) {
         ++*p->frees;
         delete p;
     }
@@ -165,6 +183,29 @@ TEST(RefPtr, PointeeKindsWithTheirOwnCountAndRelease) {
     EXPECT_EQ(raw->count, 1);
     b.release();
     EXPECT_EQ(frees, 1);
+}
+
+TEST(RefPtr, InterlockedCountsSurviveCopiesOnManyThreads) {
+    static_assert(InterlockedCounting<Shared>);
+    static_assert(!InterlockedCounting<Plain>);
+    std::atomic<int> frees{0};
+    RefPtr<Shared> shared = RefPtr<Shared>::adopt(new Shared{1, &frees});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&shared] {
+            for (int i = 0; i < 20000; ++i) {
+                RefPtr<Shared> copy(shared);
+                RefPtr<Shared> other;
+                other = copy;
+                RefPtr<Shared> moved(static_cast<RefPtr<Shared>&&>(other));
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(shared->count, 1);
+    EXPECT_EQ(frees.load(), 0);
+    shared.release();
+    EXPECT_EQ(frees.load(), 1);
 }
 
 }  // namespace

@@ -33,9 +33,12 @@ class Bitmap;
 namespace os {
 
 // A shared off-screen painter keeps its count after its state; at zero the
-// painter is destroyed (Painter::destroy) and freed.
+// painter is destroyed (Painter::destroy) and freed.  The count is the
+// bitmap's: it changes atomically, as the image cache hands bitmaps to more
+// than one thread.
 template <>
 struct RefCounting<graphics::Painter> {
+    static constexpr bool kInterlocked = true;
     static std::int32_t& count(graphics::Painter* p);
     static void destroy(graphics::Painter* p);
 };
@@ -44,6 +47,7 @@ struct RefCounting<graphics::Painter> {
 // at zero the deleting destructor runs.
 template <>
 struct RefCounting<graphics::Bitmap> {
+    static constexpr bool kInterlocked = true;
     static std::int32_t& count(graphics::Bitmap* p);
     static void destroy(graphics::Bitmap* p);
 };
