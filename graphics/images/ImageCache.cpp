@@ -268,6 +268,12 @@ Point ImageCache::imageSize(const ImageSpec& descriptor) {
     return Point{bitmap->width(), bitmap->height()};
 }
 
+Rect ImageCache::vectorImageRect(const ImageSpec& descriptor) {
+    if (descriptor.kind != 12) return Rect{0, 0, 0, 0};
+    os::MutexLock production(productionLock_);
+    return producers_.vectorImageInnerRect(descriptor, skin_);
+}
+
 Point ImageCache::stripFrameSize(const ImageSpec& strip, std::int32_t frames) {
     Point size = imageSize(strip);
     if (size.y > 0 && frames > 0)

@@ -87,6 +87,9 @@ public:
     // The size of the descriptor's bitmap (made and kept if need be); kind 12 is measured
     // without rendering.  {0, 0} when there is none.
     Point imageSize(const ImageSpec& descriptor);
+    // The content rectangle of a vector image (kind 12) at its size, from the image headers
+    // (the content id's image when the frame id is negative); all 0 for an unknown image.
+    Rect vectorImageRect(const ImageSpec& descriptor);
     // The size as drawn: one frame of an animation, a scaled image as its picture lays out.
     Point naturalSize(const ImageSpec& descriptor);
     // The window layer's picture of the descriptor from this cache's list; the picture is

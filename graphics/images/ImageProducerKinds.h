@@ -44,6 +44,31 @@ struct FadeGradientProducer {
     static os::RefPtr<Bitmap> make(const ImageSpec& descriptor);
 };
 
+// Kind 4: a globe-like disc, (2r + 1) pixels square: a dithered radial shading with a grid
+// of meridians and parallels, softened, cut to the disc and laid over a soft rim.
+struct ShadedDiscProducer {
+    static os::RefPtr<Bitmap> make(const ImageSpec& descriptor);
+};
+
+// Kind 5: the junction drawing of a maneuver at the size; an empty picture of the size when
+// drawing fails.
+struct GuidancePictureProducer {
+    static os::RefPtr<Bitmap> make(const ImageSpec& descriptor);
+};
+
+// Kind 9: a frame image stretched over the size with a content image inside, both drawn by
+// the window layer; the cleared bitmap while no window layer is installed.
+struct BoxedImageProducer {
+    static os::RefPtr<Bitmap> make(const ImageSpec& descriptor);
+};
+
+// Kind 12: a skin vector image rendered at a size, alone or inside the rendering of a frame
+// image (which comes through the cache).  A picture that cannot be loaded gives 1x1.
+struct VectorImageProducer {
+    static os::RefPtr<Bitmap> make(const ImageSpec& descriptor, BitmapSource& cache,
+                                   SkinProvider* skin, VectorHeaderList& headers);
+};
+
 // The one image a kind-12 descriptor renders alone (its frame when it has one, else its
 // content) and the fit mode for it: the first only for a frame id above 0.
 struct VectorImageChoice {

@@ -107,12 +107,15 @@ TEST(NamedImageProducer, MissingOrDamagedFilesGiveOnePixel) {
     std::vector<std::uint8_t> cut = checkerPng();
     cut.resize(cut.size() / 2);
     skin.put(4, cut);
+    skin.put(5, std::string("BM\x40\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\xff\xff", 20));
+    skin.put(6, std::string("\xff\xd8\xff\xc0\x00\x11\x08\x00\x10", 9));
     struct Case {
         const char* what;
         std::int32_t id;
         SkinProvider* provider;
     } cases[] = {{"no provider", 7, nullptr}, {"no file", 9, &skin}, {"no picture", 3, &skin},
-                 {"cut short", 4, &skin}};
+                 {"cut short", 4, &skin},
+                 {"bitmap header cut", 5, &skin}, {"jpeg cut", 6, &skin}};
     for (const Case& c : cases) {
         ImageSpec named;
         named.initNamedById(c.id, 1, 1, nullptr);

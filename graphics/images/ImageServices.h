@@ -41,6 +41,11 @@ struct Picture {
 
 using PictureList = os::Vector<Picture>;
 
+// The content rectangle inside a frame drawn over rect, for a state of the picture: the
+// leading margins move in; a side that stretches (and is wider than the image) gives up its
+// trailing margin, a side that does not ends where the image's content ends.
+Rect frameInnerRect(const Picture& picture, const Rect& rect, std::int32_t state);
+
 // The window layer's pictures and frames.
 class FrameServices {
 public:

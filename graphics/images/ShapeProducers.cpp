@@ -44,8 +44,8 @@ os::RefPtr<Bitmap> NamedImageProducer::make(const ImageSpec& descriptor, SkinPro
         try {
             // The bitmap owns the stream from here on, and deletes it whatever happens.
             decoded = os::RefPtr<Bitmap>::adopt(new Bitmap(stream));
-        } catch (const os::IOException&) {
-            // A damaged file shows nothing, as a missing one does.
+        } catch (const os::Exception&) {
+            // A damaged file shows nothing, as a missing one does: whichever reader gave up.
         }
         if (decoded && decoded->isValid()) return decoded;
     }

@@ -6,13 +6,18 @@
 #include <cstdint>
 
 #include "base/collections/Vector.h"
+#include "base/memory/RefObject.h"
 #include "base/text/String.h"
+#include "graphics/raster/core/Geometry.h"
 
 namespace os {
 class InputStream;
 }
 
 namespace graphics {
+
+class Bitmap;
+struct IconDescription;
 
 // A screen as the resolution folders name it: width x height x colour depth (16 or 32).
 struct ScreenTriple {
@@ -38,7 +43,13 @@ public:
     virtual os::InputStream* openFile(std::int32_t imageId) = 0;
     virtual void writeImageIndex(const os::String& path) = 0;
     virtual bool hasImage(std::int32_t imageId) = 0;
-    // The waypoint, texture, map-element and icon bitmaps come with the image cache.
+    // Bitmaps through the image cache: image n of the waypoint, texture and map-element
+    // groups (n counted from the group's first number), and the image of a POI icon
+    // description with its content rectangle.  Null without an image cache or an image.
+    virtual os::RefPtr<Bitmap> waypointBitmap(std::int32_t n) = 0;
+    virtual os::RefPtr<Bitmap> textureBitmap(std::int32_t n) = 0;
+    virtual os::RefPtr<Bitmap> mapElementBitmap(std::int32_t n) = 0;
+    virtual os::RefPtr<Bitmap> iconBitmap(const IconDescription& icon, Rect& out) = 0;
     virtual std::int32_t findFlag(const os::String& code) = 0;
     virtual const os::Vector<std::int32_t>& poiNumbers() const = 0;
     virtual bool primaryResolution(ScreenTriple& out) const = 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/raster/core/Painter.h"
+#include "graphics/skin/SkinData.h"
 #include "graphics/skin/SkinProvider.h"
 
 namespace graphics {
@@ -34,6 +36,14 @@ public:
     os::InputStream* openFile(std::int32_t imageId) override;
     void writeImageIndex(const os::String&) override {}
     bool hasImage(std::int32_t imageId) override { return files_.count(imageId) != 0; }
+    // Served files only: no image cache behind these.
+    os::RefPtr<Bitmap> waypointBitmap(std::int32_t) override { return nullptr; }
+    os::RefPtr<Bitmap> textureBitmap(std::int32_t) override { return nullptr; }
+    os::RefPtr<Bitmap> mapElementBitmap(std::int32_t) override { return nullptr; }
+    os::RefPtr<Bitmap> iconBitmap(const IconDescription&, Rect& out) override {
+        out = {0, 0, 0, 0};
+        return nullptr;
+    }
     std::int32_t findFlag(const os::String& code) override;
     const os::Vector<std::int32_t>& poiNumbers() const override { return numbers_; }
     bool primaryResolution(ScreenTriple&) const override { return false; }

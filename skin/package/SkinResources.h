@@ -13,6 +13,11 @@
 #include "base/text/String.h"
 #include "graphics/skin/SkinProvider.h"
 
+namespace graphics {
+class ImageCache;
+struct ImageSpec;
+}  // namespace graphics
+
 namespace skin {
 
 // One file of the package.  A size of 0 counts as absent.
@@ -65,6 +70,10 @@ public:
     os::InputStream* openFile(std::int32_t imageId) override;
     void writeImageIndex(const os::String& path) override;
     bool hasImage(std::int32_t imageId) override;
+    os::RefPtr<graphics::Bitmap> waypointBitmap(std::int32_t n) override;
+    os::RefPtr<graphics::Bitmap> textureBitmap(std::int32_t n) override;
+    os::RefPtr<graphics::Bitmap> mapElementBitmap(std::int32_t n) override;
+    os::RefPtr<graphics::Bitmap> iconBitmap(const graphics::IconDescription& icon, os::Rect& out) override;
     std::int32_t findFlag(const os::String& code) override;
     const os::Vector<std::int32_t>& poiNumbers() const override { return poiNumbers_; }
     bool primaryResolution(graphics::ScreenTriple& out) const override;
@@ -76,6 +85,18 @@ public:
     // image cache and the screen after any skin that loaded.  Empty: nobody.
     void setKeyboardReset(std::function<void()> reset) { keyboardReset_ = std::move(reset); }
     void setSkinChanged(std::function<void()> changed) { skinChanged_ = std::move(changed); }
+    // The image cache that the bitmaps come through (not owned; the application's).
+    void setImageCache(graphics::ImageCache* cache) { imageCache_ = cache; }
+    // The image of a POI icon description: a composite vector image when the description
+    // gives a width, else icon B's image at its own size (alone or framing icon A) or icon
+    // A's; kind 0 without icons.  out, when given, gets the content rectangle.
+    graphics::ImageSpec iconSpec(const graphics::IconDescription& icon, os::Rect* out);
+    // The size of a POI icon description's image: as the cache gives it for named and
+    // vector images, the descriptor's own for scaled ones, 0 x 0 without one.
+    os::Point iconSize(const graphics::IconDescription& icon);
+    // The size of "default_flag.png" as the image cache gives it.
+    os::Point defaultFlagSize();
+
     // The folder that holds the index cache files (a device path); by default
     // "\OrvalisContent".
     void setCacheFolder(const os::String& folder) { cacheFolder_ = folder; }
@@ -145,6 +166,7 @@ private:
     os::String cacheFolder_;
     std::function<void()> keyboardReset_;
     std::function<void()> skinChanged_;
+    graphics::ImageCache* imageCache_ = nullptr;
 };
 
 }  // namespace skin

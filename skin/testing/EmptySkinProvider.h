@@ -6,6 +6,8 @@
 
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/skin/SkinData.h"
 #include "graphics/skin/SkinProvider.h"
 
 namespace skin {
@@ -24,6 +26,13 @@ public:
     os::InputStream* openFile(std::int32_t) override { return nullptr; }
     void writeImageIndex(const os::String&) override {}
     bool hasImage(std::int32_t) override { return false; }
+    os::RefPtr<graphics::Bitmap> waypointBitmap(std::int32_t) override { return nullptr; }
+    os::RefPtr<graphics::Bitmap> textureBitmap(std::int32_t) override { return nullptr; }
+    os::RefPtr<graphics::Bitmap> mapElementBitmap(std::int32_t) override { return nullptr; }
+    os::RefPtr<graphics::Bitmap> iconBitmap(const graphics::IconDescription&, os::Rect& out) override {
+        out = {0, 0, 0, 0};
+        return nullptr;
+    }
     std::int32_t findFlag(const os::String&) override { return -1; }
     const os::Vector<std::int32_t>& poiNumbers() const override { return numbers_; }
     bool primaryResolution(graphics::ScreenTriple&) const override { return false; }
