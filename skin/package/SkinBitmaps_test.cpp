@@ -100,7 +100,7 @@ protected:
         // POI numbers 12 and 30: icon 0 is a vector image, icon 1 a picture.
         b.file("svg", "poi12.vgpb", svg(20, 10)).file("800x480x32", "poi30.png", png(16, 14, 53));
         b.resolution("svg");
-        root_.writeFile("Program/Orvalis.ys2", b.bytes());
+        testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", b.bytes());
         resources_.setCacheFolder(u"\\Cache");
         ASSERT_EQ(resources_.switchSkin(u"\\Program\\Orvalis.ys2", graphics::ScreenTriple{800, 480, 32}, false), 2);
         resources_.setImageCache(&cache_);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/streams/FileStreams.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/images/ImageCache.h"
 #include "graphics/images/ImageSpec.h"
@@ -68,15 +67,7 @@ TEST(SkinImageCache, AFlushTakesImagesFromTheNewScreensOrVariantsFiles) {
     package.file("800x480x32", "ds_warning.png", plainPng(6, 4, 255, 0, 0))
         .file("800x480x32/night", "ds_warning.png", plainPng(5, 5, 0, 128, 0))
         .file("320x240x32", "ds_warning.png", plainPng(3, 2, 0, 0, 255));
-    {
-        // Through the program's own writer, so that no block of an earlier package with
-        // the same name is read back from its file cache.
-        const std::string bytes = package.bytes();
-        os::FileOutputStream out(u"\\Program\\Orvalis.ys2", true);
-        out.write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-        out.flush();
-        out.close();
-    }
+    testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", package.bytes());
 
     testing::ScopedSkinHolder holder;
     SkinResources resources;

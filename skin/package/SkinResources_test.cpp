@@ -77,10 +77,7 @@ protected:
     void put(const std::string& relative, const std::string& bytes) {
         std::string device = "\\" + relative;
         std::replace(device.begin(), device.end(), '/', '\\');
-        os::FileOutputStream out(os::String(std::u16string(device.begin(), device.end()).c_str()), true);
-        out.write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-        out.flush();
-        out.close();
+        testing::writeDeviceFile(std::u16string(device.begin(), device.end()).c_str(), bytes);
     }
     std::string cacheHost(const ScreenTriple& s = kWide) const {
         std::string name = "Cache/Orvalis.ys2." + std::to_string(s.width) + "x" + std::to_string(s.height) + "x" +

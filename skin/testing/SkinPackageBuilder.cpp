@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "base/streams/FileStreams.h"
 #include "graphics/images/ImageSpec.h"
 #include "skin/testing/KbrdWriter.h"
 
@@ -157,6 +158,13 @@ ZipStoreWriter SkinPackageBuilder::writer() const {
         }
     }
     return zip;
+}
+
+void writeDeviceFile(const char16_t* devicePath, const std::string& bytes) {
+    os::FileOutputStream out(devicePath, true);
+    out.write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    out.flush();
+    out.close();
 }
 
 }  // namespace skin::testing

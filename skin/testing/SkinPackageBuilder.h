@@ -76,4 +76,9 @@ private:
     std::unordered_map<std::string, std::size_t> where_;  // path -> position in files_
 };
 
+// Writes bytes to a device path ("\\Program\\Orvalis.ys2") through the program's own file
+// writer, so that the zip reader's block cache forgets what an earlier file of that path
+// held (tests in one process write packages under the same name).
+void writeDeviceFile(const char16_t* devicePath, const std::string& bytes);
+
 }  // namespace skin::testing
