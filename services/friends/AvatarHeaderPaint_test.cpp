@@ -29,7 +29,7 @@ struct Call {
     std::string what;
     const Canvas* canvas = nullptr;
     Rect rect;
-    ImageSpec spec;
+    ImageSpec descriptor;
     const Picture* picture = nullptr;
     std::int32_t number = -1;  // the avatar flag or the content state
     std::int32_t width = 0, height = 0;
@@ -65,7 +65,7 @@ public:
     void setImage(Picture& picture, const ImageSpec& descriptor, std::int32_t width,
                   std::int32_t height) override {
         Call call{"setImage"};
-        call.spec = descriptor;
+        call.descriptor = descriptor;
         call.picture = &picture;
         call.width = width;
         call.height = height;
@@ -76,14 +76,14 @@ public:
     }
     void drawBox(Canvas& canvas, const Rect& rect, const ImageSpec& frame) override {
         Call call{"drawBox", &canvas, rect};
-        call.spec = frame;
+        call.descriptor = frame;
         calls_.push_back(call);
         canvas.fillRectBordered(rect, frame.effect == 2 ? kGreyFrameColour : kFrameColour, kBorderColour);
     }
     void drawContent(Canvas& canvas, const Rect& rect, const Picture& picture, const ImageSpec& content,
                      std::int32_t state) override {
         Call call{"drawContent", &canvas, rect};
-        call.spec = content;
+        call.descriptor = content;
         call.picture = &picture;
         call.number = state;
         calls_.push_back(call);
@@ -176,20 +176,20 @@ TEST_F(AvatarHeaderPaintTest, FrameAvatarContentAndTextsInOrder) {
         // The frame is the state's frame with the effect of the enabled state.
         ImageSpec expectedFrame = frame_;
         expectedFrame.effect = c.effect;
-        EXPECT_TRUE(ImageSpec::equals(calls_[0].spec, expectedFrame));
-        EXPECT_EQ(calls_[0].spec.effect, c.effect);
+        EXPECT_TRUE(ImageSpec::equals(calls_[0].descriptor, expectedFrame));
+        EXPECT_EQ(calls_[0].descriptor.effect, c.effect);
         EXPECT_EQ(frame_.effect, 1) << "the widget's own descriptor stays as it was";
 
         EXPECT_EQ(calls_[1].number, 0);
 
         // One picture, laid out for the widget's size, serves content and texts.
         const Call& set = calls_[2];
-        EXPECT_TRUE(ImageSpec::equals(set.spec, expectedFrame));
+        EXPECT_TRUE(ImageSpec::equals(set.descriptor, expectedFrame));
         EXPECT_EQ(set.width, 220);
         EXPECT_EQ(set.height, 72);
         const Call& content = calls_[3];
         EXPECT_EQ(content.picture, set.picture);
-        EXPECT_TRUE(ImageSpec::equals(content.spec, status_));
+        EXPECT_TRUE(ImageSpec::equals(content.descriptor, status_));
         EXPECT_EQ(content.number, 1);
         const Call& texts = calls_[4];
         EXPECT_EQ(texts.picture, set.picture);
