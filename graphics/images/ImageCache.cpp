@@ -309,6 +309,9 @@ Point ImageCache::naturalSize(const ImageSpec& descriptor) {
 }
 
 void ImageCache::resolvePicture(Picture& picture, const ImageSpec& descriptor) {
+    // The picture list is also grown by producers (scaled and boxed images), which may run
+    // on other threads under the production lock.
+    os::MutexLock production(productionLock_);
     if (FrameServices* frames = FrameServices::current()) frames->resolvePicture(pictures_, picture, descriptor);
 }
 
@@ -353,6 +356,18 @@ std::uint32_t ImageCache::releaseMemory(std::uint32_t amount) {
     }
     if (released < amount)
         released = saturatingAdd(released, animationLevel().releaseBytes(amount - released));
+    if (released < amount) {
+        // Avatars the loader finished and nobody has asked for yet: they are made again
+        // when they are asked for.
+        std::vector<Loaded> waiting;
+        {
+            os::MutexLock lock(loadedLock_);
+            waiting.swap(loaded_);
+            hasLoaded_.store(false, std::memory_order_relaxed);
+        }
+        for (const Loaded& entry : waiting)
+            released = saturatingAdd(released, ImageLruCache<Bitmap>::sizeOf(entry.descriptor, entry.bitmap));
+    }
     return released;
 }
 

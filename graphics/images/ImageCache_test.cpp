@@ -403,6 +403,18 @@ TEST(ImageCache, TheLoaderThreadsBitmapsReachTheCacheOnTheApplicationThread) {
     EXPECT_EQ(cache.made(avatar), 0);
 }
 
+// Bitmaps the loader finished but the application has not taken yet are memory too: a
+// release that the levels cannot cover drops them (they are made again when asked for).
+TEST(ImageCache, AReleaseDropsTheLoadersWaitingBitmaps) {
+    TestCache cache;
+    const ImageSpec avatar = ImageSpec::sourceAvatarImage(0x1234u, 8, 8, 1);
+    std::thread loader([&] { cache.storeLoaded(avatar, os::RefPtr<Bitmap>::adopt(new Bitmap(8, 8))); });
+    loader.join();
+    EXPECT_GE(cache.releaseMemory(os::MemoryPressure::Everything), 8u * 8u * 4u);
+    EXPECT_FALSE(cache.find(avatar)) << "dropped, not taken in";
+    EXPECT_EQ(cache.bitmapCount(), 0u);
+}
+
 // The friends service's avatars: only their pending requests matter here.
 class CountingAvatars : public AvatarSource {
 public:

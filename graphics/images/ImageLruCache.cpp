@@ -124,6 +124,9 @@ bool ImageLruCache<V>::onRemove(const ImageSpec& key, Value* value) {
 
 template <class V>
 typename ImageLruCache<V>::Value* ImageLruCache<V>::put(const ImageSpec& key, const Value& value) {
+    // A key that does not equal itself (a kind no producer knows, a NaN scale or angle) could
+    // never be found or removed again: its index node would stay behind on every put.
+    if (!ImageSpec::equals(key, key)) return nullptr;
     // Two stores of one key (a loader thread and the application at once) leave one entry:
     // the newer value.
     if (Node** existing = index_.find(key)) {

@@ -105,6 +105,25 @@ TEST(ImageLruCache, APutOfAKeyAlreadyThereReplacesIt) {
     EXPECT_EQ(second->refCount, 1);
 }
 
+// A key that does not equal itself could never be found or dropped again: such keys are
+// not stored, so nothing of them stays behind in the index.
+TEST(ImageLruCache, KeysThatAreNotEqualToThemselvesAreNotStored) {
+    BitmapCache cache(1u << 30, 4, false);
+    cache.put(key(1), bitmapOf(1));
+    const std::size_t held = cache.memorySize();
+    ImageSpec unknownKind = key(2);
+    unknownKind.kind = 13;
+    const ImageSpec notANumber = ImageSpec::vectorImage(-1, 5, 40, 40, 0, 0, __builtin_nanf(""), 0.0f);
+    for (const ImageSpec& odd : {unknownKind, notANumber}) {
+        auto bitmap = bitmapOf(2);
+        for (int i = 0; i < 1000; ++i) EXPECT_EQ(cache.put(odd, bitmap), nullptr);
+        EXPECT_EQ(bitmap->refCount, 1);
+    }
+    EXPECT_EQ(cache.count(), 1u);
+    EXPECT_EQ(cache.memorySize(), held);
+    EXPECT_EQ(cache.usedBytes(), 4 + kEntry);
+}
+
 TEST(ImageLruCache, RemoveAndClearLetTheValuesGo) {
     BitmapCache cache(1000000, 200, false);
     auto kept = bitmapOf(2);

@@ -1,6 +1,7 @@
 #include "graphics/skin/NamedImages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "base/system/StaticInit.h"
@@ -99,6 +100,13 @@ std::int32_t skinImageBlockFirst(SkinImageBlock block) {
     auto i = static_cast<std::int32_t>(block);
     if (i < 0 || i >= static_cast<std::int32_t>(SkinImageBlock::Count)) return -1;
     return layout.first[i];
+}
+
+std::int32_t skinImageBlockSize(SkinImageBlock block) {
+    const auto i = static_cast<std::int32_t>(block);
+    if (i < 0 || i >= static_cast<std::int32_t>(SkinImageBlock::Count)) return 0;
+    if (i < static_cast<std::int32_t>(std::size(kBlockSizes))) return kBlockSizes[i];
+    return INT32_MAX - skinImageBlockFirst(block);
 }
 
 }  // namespace graphics

@@ -44,6 +44,9 @@ enum class SkinImageBlock : std::int32_t {
 // before it.  Laid out on the first call, which must come after start-up (every registration
 // done); -1 for a value outside the blocks.
 std::int32_t skinImageBlockFirst(SkinImageBlock block);
+// How many numbers a block holds; the open-ended last block holds the rest of the int32
+// numbers.  0 for a value outside the blocks.
+std::int32_t skinImageBlockSize(SkinImageBlock block);
 
 // Splash pictures are the named images whose names contain this text; they are loaded
 // before the rest of the skin.

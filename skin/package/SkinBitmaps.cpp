@@ -21,8 +21,11 @@ ImageSpec namedById(std::int32_t id) {
     return d;
 }
 
+// A number past its group would name another group's image (or pass the int32 numbers).
+bool inBlock(SkinImageBlock block, std::int32_t n) { return n >= 0 && n < graphics::skinImageBlockSize(block); }
+
 os::RefPtr<graphics::Bitmap> groupBitmap(graphics::ImageCache* cache, SkinImageBlock block, std::int32_t n) {
-    if (!cache || n < 0) return nullptr;
+    if (!cache || !inBlock(block, n)) return nullptr;
     return cache->getBitmap(namedById(graphics::skinImageBlockFirst(block) + n));
 }
 
@@ -42,14 +45,17 @@ os::RefPtr<graphics::Bitmap> SkinResources::mapElementBitmap(std::int32_t n) {
 
 ImageSpec SkinResources::iconSpec(const graphics::IconDescription& icon, os::Rect* out) {
     if (out) *out = {0, 0, 0, 0};
-    if (icon.iconB < 0 && icon.iconA < 0) return ImageSpec();
+    // Positions past the POI block have no image of their own: they count as no icon.
+    const bool hasB = inBlock(SkinImageBlock::Poi, icon.iconB);
+    const bool hasA = inBlock(SkinImageBlock::Poi, icon.iconA);
+    if (!hasB && !hasA) return ImageSpec();
     const std::int32_t first = graphics::skinImageBlockFirst(SkinImageBlock::Poi);
-    const std::int32_t b = icon.iconB >= 0 ? first + icon.iconB : -1;
-    const std::int32_t a = icon.iconA >= 0 ? first + icon.iconA : -1;
+    const std::int32_t b = hasB ? first + icon.iconB : -1;
+    const std::int32_t a = hasA ? first + icon.iconA : -1;
 
-    const std::uint16_t width = icon.iconB >= 0 ? icon.widthB : icon.widthA;
+    const std::uint16_t width = hasB ? icon.widthB : icon.widthA;
     if (width != 0) {
-        // Icon numbers stay below the POI block's end, well inside 16 bits.
+        // Inside the POI block the numbers stay well below 32,768.
         const ImageSpec composite = ImageSpec::vectorImage(static_cast<std::int16_t>(b), static_cast<std::int16_t>(a),
                                                            width, 1, icon.set, icon.layer, 0.0f, 0.0f);
         if (out && imageCache_) *out = imageCache_->vectorImageRect(composite);

@@ -138,6 +138,9 @@ TEST_F(SkinBitmaps, GroupBitmapsAreTheFilesOfTheirNumbers) {
     // Through the cache: asked again, the same bitmap.
     EXPECT_EQ(resources_.waypointBitmap(0).get(), cases[0].bitmap.get());
     EXPECT_FALSE(resources_.waypointBitmap(-1));
+    // Past its group a number would name the next group's image.
+    EXPECT_FALSE(resources_.waypointBitmap(graphics::skinImageBlockSize(SkinImageBlock::Wp)));
+    EXPECT_FALSE(resources_.mapElementBitmap(INT32_MAX));
     EXPECT_EQ(resources_.defaultFlagSize(), (graphics::Point{24, 16}));
 
     SkinResources alone;
@@ -168,6 +171,10 @@ TEST_F(SkinBitmaps, IconDescriptionsChooseTheirImage) {
     EXPECT_EQ(resources_.iconSize(icon(0, 1, 40, 0, 0)), (graphics::Point{40, 20}));
     EXPECT_EQ(out, (os::Rect{8, 4, 32, 16}));
     EXPECT_EQ(resources_.iconSpec(icon(0, 1, 40, 0, 1), nullptr).vector.fitWithFrame, 1) << "the set flag";
+    // A position past the POI block has no image: icon A stands alone.
+    const ImageSpec pastTheBlock = resources_.iconSpec(icon(5000, 1, 0, 0), nullptr);
+    EXPECT_EQ(pastTheBlock.kind, 1);
+    EXPECT_EQ(pastTheBlock.named.id, poi + 1);
     // Icon A's width counts only without icon B.
     EXPECT_EQ(resources_.iconSpec(icon(-1, 0, 99, 30), nullptr).vector.width, 30);
 

@@ -145,11 +145,7 @@ private:
     bool failed_ = false;
 };
 
-std::size_t blockSize(SkinImageBlock block) {
-    return static_cast<std::size_t>(
-        graphics::skinImageBlockFirst(static_cast<SkinImageBlock>(static_cast<std::int32_t>(block) + 1)) -
-        graphics::skinImageBlockFirst(block));
-}
+std::size_t blockSize(SkinImageBlock block) { return static_cast<std::size_t>(graphics::skinImageBlockSize(block)); }
 
 }  // namespace
 
