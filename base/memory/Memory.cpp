@@ -1,15 +1,14 @@
 #include "base/memory/Memory.h"
 
-#include <algorithm>
 #include <atomic>
 #include <new>
 #include <thread>
 
 #include "base/memory/Heap.h"
 #include "base/memory/MemoryPressure.h"
+#include "base/memory/MemoryStats.h"
 #include "base/system/FatalError.h"
 #include "base/threads/Event.h"
-#include "platform/MemoryStatus.h"
 
 namespace os {
 
@@ -146,13 +145,9 @@ Memory::PauseFunction Memory::setOutOfMemoryPause(PauseFunction pause) {
     return gPause.exchange(pause);
 }
 
-std::size_t Memory::availableBytes() {
-    const platform::MemoryStatus status = platform::queryMemoryStatus();
-    const std::uint64_t system = std::min(status.availablePhysical, status.availableVirtual);
-    return static_cast<std::size_t>(system) + Heap::current().statistics().freeBytes;
-}
+std::size_t Memory::availableBytes() { return MemoryStats::availableBytes(); }
 
-std::size_t Memory::usedBytes() { return Heap::current().statistics().allocatedBytes; }
+std::size_t Memory::usedBytes() { return MemoryStats::usedBytes(); }
 
 bool Memory::isLow() {
     const double highest = static_cast<double>(Heap::current().statistics().highestFootprint);
