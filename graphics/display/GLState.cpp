@@ -26,6 +26,22 @@ EGLDisplay GLState::openDisplay(EGLNativeDisplayType nativeDisplay) {
     }
 }
 
+void GLState::applyViewport(std::int32_t x, std::int32_t y, std::int32_t width,
+                            std::int32_t height, const DisplayScale& scale, bool force) {
+    if (!force && scale.equals(viewportScale_) && x == viewportX_ && y == viewportY_ &&
+        width == viewportWidth_ && height == viewportHeight_) {
+        return;
+    }
+    const os::Point corner = scale.fromDevice(os::Point{x, y});
+    const os::Point extent = scale.fromDevice(os::Point{width, height});
+    functions_.glViewport(corner.x, corner.y, extent.x, extent.y);
+    viewportScale_ = scale;
+    viewportX_ = x;
+    viewportY_ = y;
+    viewportWidth_ = width;
+    viewportHeight_ = height;
+}
+
 void GLState::setDepthWrite(bool on) {
     functions_.glDepthMask(on ? 1 : 0);
     functions_.glDepthFunc(on ? gl::kLess : gl::kAlways);

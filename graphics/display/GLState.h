@@ -8,6 +8,7 @@
 
 #include "base/collections/Vector.h"
 #include "base/memory/MemoryPressure.h"
+#include "graphics/display/DisplayScale.h"
 #include "graphics/display/GLFunctionTable.h"
 
 namespace graphics {
@@ -37,6 +38,13 @@ public:
     }
     std::int32_t frameWidth() const { return frameWidth_; }
     std::int32_t frameHeight() const { return frameHeight_; }
+
+    // Gives GL the viewport (x, y, width, height, each converted from device
+    // pixels by the scale) unless it is the one given last, under a scale
+    // equal to the last one (within DisplayScale's tolerance); force gives
+    // it anyway.
+    void applyViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                       const DisplayScale& scale, bool force);
 
     void setDepthWrite(bool on);
 
@@ -105,6 +113,11 @@ private:
     os::Vector<std::uint8_t> scratch_;
     std::int32_t frameWidth_ = 0;
     std::int32_t frameHeight_ = 0;
+    DisplayScale viewportScale_;
+    std::int32_t viewportX_ = 0;
+    std::int32_t viewportY_ = 0;
+    std::int32_t viewportWidth_ = 0;
+    std::int32_t viewportHeight_ = 0;
     const GLfixed* lightPosition_ = kDefaultLight;
     os::MemoryPressure::Handle scratchHolder_ = nullptr;
 };

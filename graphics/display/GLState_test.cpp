@@ -76,6 +76,32 @@ TEST(GLState, MaxTextureSizeStartsFromZeroWhenGLWritesNothing) {
     EXPECT_EQ(state.maxTextureSize(), 1024);
 }
 
+TEST(GLState, ViewportRepeatsAreSkippedUnlessForced) {
+    RecordingGL gl;
+    GLState state(gl);
+    DisplayScale identity;
+    DisplayScale nearlyIdentity;
+    nearlyIdentity.set(1.00005f);
+    DisplayScale twice;
+    twice.set(2.0f);
+
+    state.applyViewport(0, 0, 0, 0, identity, false);  // what the state starts from
+    state.applyViewport(0, 0, 320, 240, identity, false);
+    state.applyViewport(0, 0, 320, 240, identity, false);
+    state.applyViewport(0, 0, 320, 240, nearlyIdentity, false);
+    state.applyViewport(0, 0, 320, 240, identity, true);
+    state.applyViewport(0, 0, 320, 241, identity, false);
+    // Converted from device pixels, truncating; the unconverted rectangle is
+    // what later calls compare against.
+    state.applyViewport(10, -7, 101, 61, twice, false);
+    state.applyViewport(10, -7, 101, 61, twice, false);
+    state.applyViewport(10, -7, 101, 61, identity, false);
+    EXPECT_THAT(gl.trace(),
+                ElementsAre("glViewport(0, 0, 320, 240)", "glViewport(0, 0, 320, 240)",
+                            "glViewport(0, 0, 320, 241)", "glViewport(5, -3, 50, 30)",
+                            "glViewport(10, -7, 101, 61)"));
+}
+
 TEST(GLState, DepthWriteSetsMaskThenFunction) {
     RecordingGL gl;
     GLState state(gl);
