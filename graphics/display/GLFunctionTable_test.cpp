@@ -102,6 +102,32 @@ TEST(GLFunctionTable, AnImplementationWithoutAnEssentialFunctionIsIncomplete) {
     }
 }
 
+TEST(RecordingGL, InjectedErrorsReachGlGetErrorOnceAfterTheirCall) {
+    RecordingGL gl;
+    GLFunctionTable t;
+    ASSERT_TRUE(GLLoader::loadEntryPoints(t, gl));
+    gl.failNext("glTexImage2D");
+    EXPECT_EQ(t.glGetError(), gl::kNoError);
+    t.glBindTexture(0x0DE1, 1);
+    EXPECT_EQ(t.glGetError(), gl::kNoError);
+    t.glTexImage2D(0x0DE1, 0, 0x1908, 4, 4, 0, 0x1908, 0x1401, nullptr);
+    EXPECT_EQ(t.glGetError(), gl::kOutOfMemory);
+    EXPECT_EQ(t.glGetError(), gl::kNoError);
+    t.glTexImage2D(0x0DE1, 0, 0x1908, 4, 4, 0, 0x1908, 0x1401, nullptr);
+    EXPECT_EQ(t.glGetError(), gl::kNoError);
+
+    gl.setError(0x0501);
+    EXPECT_EQ(t.glGetError(), 0x0501u);
+    gl.onCall("glIsTexture", [](const GLCall& call) { return call.integer(0) == 3 ? 1 : 0; });
+    EXPECT_EQ(t.glIsTexture(3), 1);
+    EXPECT_EQ(t.glIsTexture(4), 0);
+    EXPECT_THAT(gl.trace({"glTexImage2D", "glIsTexture"}),
+                ElementsAre("glTexImage2D(3553, 0, 6408, 4, 4, 0, 6408, 5121, null)",
+                            "glTexImage2D(3553, 0, 6408, 4, 4, 0, 6408, 5121, null)",
+                            "glIsTexture(3)", "glIsTexture(4)"));
+    EXPECT_EQ(gl.count("glGetError"), 6u);
+}
+
 class GLLibraryTable : public ::testing::Test {
 protected:
     void SetUp() override {
