@@ -1,0 +1,97 @@
+// The one table through which the program calls OpenGL ES 1.1 and EGL.
+//
+// graphics/ may not include the system's GL headers, so the types and the
+// few constants the drawing code uses are declared here with the values and
+// layouts of the Khronos headers (64-bit Linux: pointer-sized handles,
+// intptr-sized buffer offsets, no calling-convention decoration).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace graphics {
+
+using GLenum = std::uint32_t;
+using GLboolean = std::uint8_t;
+using GLbitfield = std::uint32_t;
+using GLint = std::int32_t;
+using GLsizei = std::int32_t;
+using GLuint = std::uint32_t;
+using GLubyte = std::uint8_t;
+using GLfloat = float;
+using GLclampf = float;
+using GLfixed = std::int32_t;
+using GLclampx = std::int32_t;
+using GLintptr = std::intptr_t;
+using GLsizeiptr = std::intptr_t;
+
+using EGLint = std::int32_t;
+using EGLBoolean = std::uint32_t;
+using EGLDisplay = void*;
+using EGLConfig = void*;
+using EGLSurface = void*;
+using EGLContext = void*;
+using EGLNativeDisplayType = void*;
+using EGLNativeWindowType = std::uintptr_t;
+using EGLNativePixmapType = std::uintptr_t;
+
+namespace gl {
+
+constexpr GLenum kNoError = 0;
+constexpr GLenum kOutOfMemory = 0x0505;
+constexpr GLbitfield kDepthBufferBit = 0x0100;
+constexpr GLbitfield kStencilBufferBit = 0x0400;
+constexpr GLbitfield kColorBufferBit = 0x4000;
+constexpr GLenum kLess = 0x0201;
+constexpr GLenum kAlways = 0x0207;
+constexpr GLenum kMaxTextureSize = 0x0D33;
+constexpr GLenum kRgba = 0x1908;
+constexpr GLenum kUnsignedByte = 0x1401;
+
+constexpr EGLint kEglSuccess = 0x3000;
+constexpr EGLBoolean kEglFalse = 0;
+constexpr EGLBoolean kEglTrue = 1;
+
+}  // namespace gl
+
+struct GLFunctionTable {
+#define ORVALIS_GL_ENTRY(Return, name, Params) Return(*name) Params = nullptr;
+#include "graphics/display/GLFunctions.inc"
+#undef ORVALIS_GL_ENTRY
+};
+
+// The table's entries by position, for code that walks the table (the loader,
+// the recording fake).
+enum class GLEntry : std::uint32_t {
+#define ORVALIS_GL_ENTRY(Return, name, Params) name,
+#include "graphics/display/GLFunctions.inc"
+#undef ORVALIS_GL_ENTRY
+    Count
+};
+
+constexpr std::uint32_t kGLEntryCount = static_cast<std::uint32_t>(GLEntry::Count);
+static_assert(kGLEntryCount == 159, "20 EGL and 138 GL entry points and the redirect");
+
+// The name of an entry ("glClear"); empty past the end.
+const char* glEntryName(GLEntry entry);
+
+// Where the loader finds the implementation's functions.
+class GLSymbolSource {
+public:
+    virtual ~GLSymbolSource() = default;
+    // The function of that name, or null when the implementation lacks it.
+    virtual void* resolve(const char* name) const = 0;
+};
+
+class GLLoader {
+public:
+    // Fills every entry from the source.  The functions a minimal renderer
+    // leaves out get harmless substitutes (getters that write nothing,
+    // glIs* answering GL_FALSE, eglWait* answering EGL_TRUE); the redirect
+    // stays null unless the source offers one.  Answers whether every other
+    // entry was found: false means no usable GL (for instance the libraries
+    // are missing) and the table must not be called.
+    static bool loadEntryPoints(GLFunctionTable& table, const GLSymbolSource& source);
+};
+
+}  // namespace graphics

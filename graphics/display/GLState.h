@@ -1,0 +1,125 @@
+// The one object through which the program talks to OpenGL ES: it owns the
+// function table and keeps what 3D drawing needs across frames (frame size,
+// the last viewport, the maximum texture size, the buffer objects that exist,
+// the scratch memory for texture uploads).
+#pragma once
+
+#include <cstdint>
+
+#include "base/collections/Vector.h"
+#include "base/memory/MemoryPressure.h"
+#include "graphics/display/DisplayScale.h"
+#include "graphics/display/GLFunctionTable.h"
+
+namespace graphics {
+
+class GLState {
+public:
+    // Bit of flags(): the EGL configuration in use has a stencil buffer.
+    static constexpr std::uint32_t kHasStencil = 1;
+
+    // Loads the table from the source as its last step.
+    explicit GLState(const GLSymbolSource& symbols);
+    ~GLState();
+    GLState(const GLState&) = delete;
+    GLState& operator=(const GLState&) = delete;
+
+    const GLFunctionTable& functions() const { return functions_; }
+    // False when the implementation lacks entry points the program calls:
+    // there is no usable GL and nothing may be called through the table.
+    bool entryPointsComplete() const { return entryPointsComplete_; }
+
+    // eglGetDisplay and eglInitialize; null on any failure.
+    EGLDisplay openDisplay(EGLNativeDisplayType nativeDisplay);
+
+    void setFrameSize(std::int32_t width, std::int32_t height) {
+        frameWidth_ = width;
+        frameHeight_ = height;
+    }
+    std::int32_t frameWidth() const { return frameWidth_; }
+    std::int32_t frameHeight() const { return frameHeight_; }
+
+    // Gives GL the viewport (x, y, width, height, each converted from device
+    // pixels by the scale) unless it is the one given last, under a scale
+    // equal to the last one (within DisplayScale's tolerance); force gives
+    // it anyway.
+    void applyViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                       const DisplayScale& scale, bool force);
+
+    void setDepthWrite(bool on);
+
+    // colour: red, green and blue in its first three bytes in memory (alpha
+    // ignored).  withDepth also clears depth, and stencil when the
+    // configuration has one.
+    void clear(std::uint32_t colour, bool withDepth);
+
+    // GL's maximum texture edge as a power of two no larger than 1024; asked
+    // once.
+    std::int32_t maxTextureSize();
+
+    // Buffer objects live in their owners' variables; the state remembers
+    // the variables so that losing the context can zero them all.
+    void genBuffer(GLuint* holder);
+    // True when the holder was registered.
+    bool deleteBuffer(GLuint* holder);
+    void deleteAllBuffers();
+    std::uint32_t bufferCount() const { return bufferHolders_.size(); }
+
+    // The memory-holder callback: gives back spare capacity first, then
+    // content.  Returns the bytes released.
+    std::uint32_t releaseScratch(std::uint32_t bytes);
+    std::uint32_t scratchSize() const { return scratch_.size(); }
+    std::uint32_t scratchCapacity() const { return scratch_.capacity(); }
+
+    // Upload code holds one while it assembles data in the scratch memory:
+    // the memory holder is locked and busy, so a release cannot cut the
+    // memory under it.
+    class ScratchUse {
+    public:
+        explicit ScratchUse(GLState& state);
+        ScratchUse(const ScratchUse&) = delete;
+        ScratchUse& operator=(const ScratchUse&) = delete;
+
+        // Makes the content bytes (> 0) long (undefined bytes; shrinking keeps the
+        // storage for the next upload) and answers it, or null when memory is
+        // short.
+        std::uint8_t* take(std::uint32_t bytes);
+
+    private:
+        os::CacheWork work_;
+        os::Vector<std::uint8_t>& scratch_;
+    };
+
+    std::int32_t opacityPercent() const { return opacityPercent_; }
+    void setOpacityPercent(std::int32_t percent) { opacityPercent_ = percent; }
+    std::uint32_t flags() const { return flags_; }
+    void setFlags(std::uint32_t flags) { flags_ = flags; }
+    std::int32_t frameCounter() const { return frameCounter_; }
+    void countFrame() { ++frameCounter_; }
+    // Four 16.16 values: the position of light 0.
+    const GLfixed* lightPosition() const { return lightPosition_; }
+    void setLightPosition(const GLfixed* position) { lightPosition_ = position; }
+
+private:
+    static constexpr GLfixed kDefaultLight[4] = {0, 0, 0x10000, 0};
+
+    std::int32_t opacityPercent_ = 100;
+    GLFunctionTable functions_;
+    bool entryPointsComplete_ = false;
+    std::uint32_t flags_ = 0;
+    std::int32_t maxTextureSizeCache_ = 0;
+    std::int32_t frameCounter_ = 0;
+    os::Vector<GLuint*> bufferHolders_;
+    os::Vector<std::uint8_t> scratch_;
+    std::int32_t frameWidth_ = 0;
+    std::int32_t frameHeight_ = 0;
+    DisplayScale viewportScale_;
+    std::int32_t viewportX_ = 0;
+    std::int32_t viewportY_ = 0;
+    std::int32_t viewportWidth_ = 0;
+    std::int32_t viewportHeight_ = 0;
+    const GLfixed* lightPosition_ = kDefaultLight;
+    os::MemoryPressure::Handle scratchHolder_ = nullptr;
+};
+
+}  // namespace graphics

@@ -1,0 +1,40 @@
+#include "platform/GLLibrary.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace platform {
+
+GLLibrary::GLLibrary(const char* eglName, const char* glesName) {
+    egl_ = dlopen(eglName, RTLD_NOW | RTLD_LOCAL);
+    gles_ = dlopen(glesName, RTLD_NOW | RTLD_LOCAL);
+    if (egl_ == nullptr || gles_ == nullptr) {
+        if (egl_ != nullptr) dlclose(egl_);
+        if (gles_ != nullptr) dlclose(gles_);
+        egl_ = nullptr;
+        gles_ = nullptr;
+        return;
+    }
+    getProcAddress_ =
+        reinterpret_cast<void* (*)(const char*)>(dlsym(egl_, "eglGetProcAddress"));
+}
+
+GLLibrary::~GLLibrary() {
+    if (gles_ != nullptr) dlclose(gles_);
+    if (egl_ != nullptr) dlclose(egl_);
+}
+
+void* GLLibrary::resolve(const char* name) const {
+    if (!loaded() || name == nullptr) return nullptr;
+    if (std::strncmp(name, "egl", 3) == 0) {
+        if (getProcAddress_ != nullptr) {
+            if (void* function = getProcAddress_(name)) return function;
+        }
+        return dlsym(egl_, name);
+    }
+    if (void* function = dlsym(gles_, name)) return function;
+    return dlsym(egl_, name);
+}
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#include "platform/GLLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+class GLLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    }
+};
+
+TEST_F(GLLibraryTest, ResolvesEglAndGlesNamesAndNullForUnknownOnes) {
+    GLLibrary library;
+    if (!library.loaded()) GTEST_SKIP() << "EGL or GLES 1.1 is not installed";
+    for (const char* name : {"eglGetDisplay", "eglInitialize", "eglCreatePbufferSurface",
+                             "glClearColorx", "glReadPixels", "glTexImage2D"}) {
+        EXPECT_NE(library.resolve(name), nullptr) << name;
+    }
+    for (const char* name : {"eglNoSuchFunctionAnywhere", "glNoSuchFunctionAnywhere",
+                             "noSuchSymbolAnywhere", ""}) {
+        EXPECT_EQ(library.resolve(name), nullptr) << name;
+    }
+    EXPECT_EQ(library.resolve(nullptr), nullptr);
+}
+
+TEST_F(GLLibraryTest, AMissingLibraryLeavesNothingLoaded) {
+    const struct {
+        const char* egl;
+        const char* gles;
+    } cases[] = {
+        {"libOrvalisNoSuchEgl.so.1", GLLibrary::kGlesName},
+        {GLLibrary::kEglName, "libOrvalisNoSuchGles.so.1"},
+        {"libOrvalisNoSuchEgl.so.1", "libOrvalisNoSuchGles.so.1"},
+    };
+    for (const auto& names : cases) {
+        GLLibrary library(names.egl, names.gles);
+        EXPECT_FALSE(library.loaded()) << names.egl << " " << names.gles;
+        EXPECT_EQ(library.resolve("eglGetDisplay"), nullptr);
+        EXPECT_EQ(library.resolve("glClear"), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace platform
