@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "platform/testing/SoftwareGL.h"
 
 namespace platform {
 namespace {
@@ -10,8 +10,7 @@ namespace {
 class GLLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        testing::useSoftwareGL();
     }
 };
 

@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "graphics/display/GLLibrarySymbols.h"
 #include "graphics/testing/RecordingGL.h"
+#include "platform/testing/SoftwareGL.h"
 
 namespace graphics {
 namespace {
@@ -131,8 +131,7 @@ TEST(RecordingGL, InjectedErrorsReachGlGetErrorOnceAfterTheirCall) {
 class GLLibraryTable : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        platform::testing::useSoftwareGL();
     }
 };
 

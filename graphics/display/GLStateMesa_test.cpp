@@ -9,6 +9,7 @@
 
 #include "graphics/display/GLLibrarySymbols.h"
 #include "graphics/display/GLState.h"
+#include "platform/testing/SoftwareGL.h"
 
 namespace graphics {
 namespace {
@@ -28,8 +29,7 @@ constexpr EGLint kEglNone = 0x3038;
 class GLStateMesa : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        platform::testing::useSoftwareGL();
         // No window system here: Mesa's default display is then the
         // surfaceless one.
         setenv("EGL_PLATFORM", "surfaceless", 1);
