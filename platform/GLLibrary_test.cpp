@@ -16,7 +16,7 @@ protected:
 
 TEST_F(GLLibraryTest, ResolvesEglAndGlesNamesAndNullForUnknownOnes) {
     GLLibrary library;
-    if (!library.loaded()) GTEST_SKIP() << "EGL or GLES 1.1 is not installed";
+    ASSERT_TRUE(library.loaded()) << "Mesa's EGL or GLES 1.1 is missing: scripts/setup.sh installs them";
     for (const char* name : {"eglGetDisplay", "eglInitialize", "eglCreatePbufferSurface",
                              "glClearColorx", "glReadPixels", "glTexImage2D"}) {
         EXPECT_NE(library.resolve(name), nullptr) << name;

@@ -137,7 +137,7 @@ protected:
 
 TEST_F(GLLibraryTable, MesaFillsEveryEntryAndOffersNoRedirect) {
     GLLibrarySymbols symbols;
-    if (!symbols.loaded()) GTEST_SKIP() << "EGL or GLES 1.1 is not installed";
+    ASSERT_TRUE(symbols.loaded()) << "Mesa's EGL or GLES 1.1 is missing: scripts/setup.sh installs them";
     GLFunctionTable t;
     EXPECT_TRUE(GLLoader::loadEntryPoints(t, symbols));
     EXPECT_TRUE(allNamedEntriesSet(t));

@@ -1,5 +1,5 @@
 // GLState over the system's Mesa (llvmpipe, headless): the seed of binding a
-// scene to a painter.  Skipped where EGL or GLES 1.1 cannot be loaded.
+// scene to a painter.  The setup script installs Mesa; without it this fails.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -44,13 +44,13 @@ protected:
 
 TEST_F(GLStateMesa, ClearsA64x64PbufferAndReadsItBack) {
     GLLibrarySymbols symbols;
-    if (!symbols.loaded()) GTEST_SKIP() << "EGL or GLES 1.1 is not installed";
+    ASSERT_TRUE(symbols.loaded()) << "Mesa's EGL or GLES 1.1 is missing: scripts/setup.sh installs them";
     GLState state(symbols);
     ASSERT_TRUE(state.entryPointsComplete());
     const GLFunctionTable& gl = state.functions();
 
     EGLDisplay display = state.openDisplay(nullptr);
-    if (display == nullptr) GTEST_SKIP() << "no EGL display (error " << gl.eglGetError() << ")";
+    ASSERT_NE(display, nullptr) << "no EGL display (error " << gl.eglGetError() << "): Mesa's surfaceless platform is missing";
 
     const EGLint configAttributes[] = {kEglRedSize,     8, kEglGreenSize, 8, kEglBlueSize, 8,
                                        kEglSurfaceType, kEglPbufferBit,  kEglRenderableType,

@@ -44,7 +44,7 @@ ImageSpec SymbolImages::vectorByIndex(std::int32_t index, std::int32_t width) {
     return vectorOfWidth(named.named.id, width);
 }
 
-void RoutePointIcon::symbolSpec(std::int32_t size, const RoutePointIconData& point, SkinProvider* skin,
+void RoutePointIcon::symbolDescriptor(std::int32_t size, const RoutePointIconData& point, SkinProvider* skin,
                                 ImageSpec& out) {
     if (point.pictureType == 11) {
         out = SymbolImages::flag(point.country, size, skin);
@@ -59,7 +59,7 @@ void RoutePointIcon::symbolSpec(std::int32_t size, const RoutePointIconData& poi
     }
 }
 
-os::RefPtr<SharedImage> RoutePointIcon::spec(std::int32_t width, std::int32_t height,
+os::RefPtr<SharedImage> RoutePointIcon::image(std::int32_t width, std::int32_t height,
                                              const RoutePointIconData& point, SkinProvider* skin,
                                              const ImageGetter& getImage) {
     static_cast<void>(height);  // icons are square: the symbol takes the width
@@ -75,7 +75,7 @@ os::RefPtr<SharedImage> RoutePointIcon::spec(std::int32_t width, std::int32_t he
             descriptor = img::kRpRed;
             break;
         case 3:
-            symbolSpec(width, point, skin, descriptor);
+            symbolDescriptor(width, point, skin, descriptor);
             if (descriptor.kind == 0) return nullptr;
             break;
         default:

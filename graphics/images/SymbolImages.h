@@ -46,12 +46,12 @@ class RoutePointIcon {
 public:
     // The icon of a route point: the coloured pin of start, intermediate and finish points,
     // the symbol of a via point; null for a via point without a symbol and for other kinds.
-    static os::RefPtr<SharedImage> spec(std::int32_t width, std::int32_t height,
+    static os::RefPtr<SharedImage> image(std::int32_t width, std::int32_t height,
                                         const RoutePointIconData& point, SkinProvider* skin,
                                         const ImageGetter& getImage);
     // The symbol of a via point at that size: its country's flag (picture type 11), its
     // vector image, or the guidance picture of its maneuver in the skin's route colours.
-    static void symbolSpec(std::int32_t size, const RoutePointIconData& point, SkinProvider* skin,
+    static void symbolDescriptor(std::int32_t size, const RoutePointIconData& point, SkinProvider* skin,
                            ImageSpec& out);
 };
 

@@ -90,13 +90,13 @@ TEST(RoutePointIcon, SymbolOfAViaPoint) {
     flagged.country = u"fr";
     flagged.vectorImageIndex = 1;  // the flag comes first
     ImageSpec out;
-    RoutePointIcon::symbolSpec(32, flagged, &skin, out);
+    RoutePointIcon::symbolDescriptor(32, flagged, &skin, out);
     expectVectorOfWidth(out, skinImageBlockFirst(SkinImageBlock::Flag) + 5, 32);
 
     RoutePointIconData indexed;
     indexed.pictureType = 2;
     indexed.vectorImageIndex = 1;
-    RoutePointIcon::symbolSpec(32, indexed, &skin, out);
+    RoutePointIcon::symbolDescriptor(32, indexed, &skin, out);
     expectVectorOfWidth(out, img::kVig01Vgpb.named.id, 32);
 
     // Neither: the maneuver's guidance picture in the skin's route colours.
@@ -112,7 +112,7 @@ TEST(RoutePointIcon, SymbolOfAViaPoint) {
     turning.turnAngle = -90;
     turning.trafficOnLeft = 1;
     turning.exitWord = 0xFFFF2D5Au;
-    RoutePointIcon::symbolSpec(40, turning, &skin, out);
+    RoutePointIcon::symbolDescriptor(40, turning, &skin, out);
     EXPECT_EQ(out.kind, 5);
     const ImageSpec::Guidance& g = out.guidance;
     EXPECT_EQ(g.width, 40);
@@ -135,7 +135,7 @@ TEST(RoutePointIcon, IconsByKind) {
     const ImageSpec* pins[] = {&img::kRpGreen, &img::kRpYellow, &img::kRpRed};
     for (std::int32_t kind = 0; kind < 3; ++kind) {
         point.kind = kind;
-        EXPECT_TRUE(RoutePointIcon::spec(40, 40, point, &skin, get)) << kind;
+        EXPECT_TRUE(RoutePointIcon::image(40, 40, point, &skin, get)) << kind;
         ASSERT_EQ(cache.asked.size(), static_cast<std::size_t>(kind + 1));
         EXPECT_TRUE(ImageSpec::equals(cache.asked.back(), *pins[kind])) << kind;
     }
@@ -143,20 +143,20 @@ TEST(RoutePointIcon, IconsByKind) {
     point.kind = 3;
     point.pictureType = 11;
     point.country = u"zz";
-    EXPECT_FALSE(RoutePointIcon::spec(40, 40, point, &skin, get));
+    EXPECT_FALSE(RoutePointIcon::image(40, 40, point, &skin, get));
     EXPECT_EQ(cache.asked.size(), 3u);
     // With a maneuver instead: its picture at the icon's size.
     point.pictureType = 1;
     point.turnAngle = 45;
-    const os::RefPtr<SharedImage> icon = RoutePointIcon::spec(40, 40, point, &skin, get);
+    const os::RefPtr<SharedImage> icon = RoutePointIcon::image(40, 40, point, &skin, get);
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->size(), Point(40, 40));
     EXPECT_EQ(cache.asked.back().kind, 5);
     // Other kinds have none.
     point.kind = 4;
-    EXPECT_FALSE(RoutePointIcon::spec(40, 40, point, &skin, get));
+    EXPECT_FALSE(RoutePointIcon::image(40, 40, point, &skin, get));
     point.kind = -1;
-    EXPECT_FALSE(RoutePointIcon::spec(40, 40, point, &skin, get));
+    EXPECT_FALSE(RoutePointIcon::image(40, 40, point, &skin, get));
 }
 
 TEST(ToolBarBackground, FilledOrFadedFromTheSecondColourToTheFirst) {

@@ -60,7 +60,7 @@ public:
     virtual ToolBarStyle toolBarStyle() const = 0;
     // The route style: the guidance pictures' colours and the position marker's outlines.
     virtual RouteStyleColours routeStyle() const = 0;
-    // The position marker's fill colour and size specification.
+    // The position marker's fill colour and size record.
     virtual MarkerStyle marker() const = 0;
     // The needle parameter of the compass (1 gives the narrow halo).
     virtual std::uint8_t needleParameter() const = 0;

@@ -49,7 +49,7 @@ public:
     static void applyOverride(std::int32_t& x, std::int32_t& y,
                               const graphics::MapViewport& viewport);
 
-    // The marker size in pixels from the skin's size specification.
+    // The marker size in pixels from the skin's size record.
     static std::int32_t markerSize(const graphics::MapViewport& viewport,
                                    const graphics::MarkerStyle& style);
     // The arrow of size S for the heading (degrees) about the 24.8 screen
