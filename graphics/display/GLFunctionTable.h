@@ -47,10 +47,41 @@ constexpr GLenum kAlways = 0x0207;
 constexpr GLenum kMaxTextureSize = 0x0D33;
 constexpr GLenum kRgba = 0x1908;
 constexpr GLenum kUnsignedByte = 0x1401;
+constexpr GLenum kLequal = 0x0203;
+constexpr GLenum kSrcAlpha = 0x0302;
+constexpr GLenum kOneMinusSrcAlpha = 0x0303;
+constexpr GLenum kFrontAndBack = 0x0408;
+constexpr GLenum kLighting = 0x0B50;
+constexpr GLenum kColorMaterial = 0x0B57;
+constexpr GLenum kDither = 0x0BD0;
+constexpr GLenum kPerspectiveCorrectionHint = 0x0C50;
+constexpr GLenum kFastest = 0x1101;
+constexpr GLenum kAmbient = 0x1200;
+constexpr GLenum kSpecular = 0x1202;
+constexpr GLenum kPosition = 0x1203;
+constexpr GLenum kEmission = 0x1600;
+constexpr GLenum kModelview = 0x1700;
+constexpr GLenum kFlat = 0x1D00;
+constexpr GLenum kLight0 = 0x4000;
+constexpr GLenum kVertexArray = 0x8074;
 
 constexpr EGLint kEglSuccess = 0x3000;
 constexpr EGLBoolean kEglFalse = 0;
 constexpr EGLBoolean kEglTrue = 1;
+constexpr EGLint kEglBlueSize = 0x3022;
+constexpr EGLint kEglGreenSize = 0x3023;
+constexpr EGLint kEglRedSize = 0x3024;
+constexpr EGLint kEglDepthSize = 0x3025;
+constexpr EGLint kEglStencilSize = 0x3026;
+constexpr EGLint kEglSurfaceType = 0x3033;
+constexpr EGLint kEglNone = 0x3038;
+constexpr EGLint kEglRenderableType = 0x3040;
+constexpr EGLint kEglHeight = 0x3056;
+constexpr EGLint kEglWidth = 0x3057;
+constexpr EGLint kEglContextClientVersion = 0x3098;
+constexpr EGLint kEglPbufferBit = 0x0001;
+constexpr EGLint kEglWindowBit = 0x0004;
+constexpr EGLint kEglOpenGlEsBit = 0x0001;
 
 }  // namespace gl
 

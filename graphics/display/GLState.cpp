@@ -1,5 +1,7 @@
 #include "graphics/display/GLState.h"
 
+#include "graphics/display/GLSceneContext.h"
+
 namespace graphics {
 
 GLState::GLState(const GLSymbolSource& symbols) {
@@ -24,6 +26,13 @@ EGLDisplay GLState::openDisplay(EGLNativeDisplayType nativeDisplay) {
     } catch (...) {
         return nullptr;
     }
+}
+
+void GLState::setViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                          bool force) {
+    const GLSceneContext* context = GLSceneContext::current();
+    applyViewport(x, y, width, height, context != nullptr ? context->displayScale() : DisplayScale{},
+                  force);
 }
 
 void GLState::applyViewport(std::int32_t x, std::int32_t y, std::int32_t width,
