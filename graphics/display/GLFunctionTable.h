@@ -54,6 +54,7 @@ constexpr GLenum kFrontAndBack = 0x0408;
 constexpr GLenum kLighting = 0x0B50;
 constexpr GLenum kColorMaterial = 0x0B57;
 constexpr GLenum kDither = 0x0BD0;
+constexpr GLenum kScissorTest = 0x0C11;
 constexpr GLenum kPerspectiveCorrectionHint = 0x0C50;
 constexpr GLenum kFastest = 0x1101;
 constexpr GLenum kAmbient = 0x1200;
