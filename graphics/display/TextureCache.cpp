@@ -252,8 +252,8 @@ std::uint32_t TextureCache::releaseMemory(std::uint32_t bytes) {
     for (std::uint32_t i = 0; i < entries_.size() && released < bytes; ++i) {
         Entry* entry = entries_[i];
         if (entry->holder->textureIndex == -1) continue;
+        // The store writes -1 into the holder's index.
         store_->release(entry->holder->textureIndex);
-        entry->holder->textureIndex = -1;
         released += entry->bytes;
     }
     total_ -= released;

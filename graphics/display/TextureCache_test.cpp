@@ -381,8 +381,10 @@ TEST(TextureHolder, ReadsTheImageAtItsPositionAndKeepsItWhenAReadFails) {
     link.positionLow = 7;
     source.attach(&link);
     TextureHolder holder(&link);
+    ASSERT_TRUE(holder.isStale());
 
     Painter* first = holder.produce();
+    EXPECT_FALSE(holder.isStale());
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(first->isValid());
     EXPECT_EQ(first->width(), 3);
