@@ -150,7 +150,9 @@ std::uint64_t TextureCache::bytesOf(std::uint32_t width, std::uint32_t height, s
     return 0;
 }
 
-std::uint32_t TextureCache::currentStamp() const { return static_cast<std::uint32_t>(store_->frameCounter()); }
+std::uint32_t TextureCache::currentStamp() const {
+    return static_cast<std::uint32_t>(store_->frameCounter());
+}
 
 std::uint16_t TextureCache::idFor(const os::String& sourceName, std::uint64_t value,
                                   std::uint16_t imageNumber) {
@@ -227,7 +229,9 @@ std::int32_t TextureCache::use(std::uint16_t id) {
     if (entry == nullptr) return -1;
     const std::uint32_t now = currentStamp();
     entry->stamp = now;
-    if (entry->holder->textureIndex != -1) return store_->textureName(entry->holder->textureIndex, entry->holder);
+    if (entry->holder->textureIndex != -1) {
+        return store_->textureName(entry->holder->textureIndex, entry->holder);
+    }
     if (entry->bytes > kBudget) return -1;
 
     if (total_ + entry->bytes > kBudget) {
