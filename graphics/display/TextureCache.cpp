@@ -185,8 +185,11 @@ std::uint16_t TextureCache::add(TextureImageSource& source, std::uint16_t imageN
     entry->height = height;
     entry->type = type;
     entry->bytes = bytesOf(width, height, type);
-    if (!entries_.pushBack(entry.get())) throw std::bad_alloc();
     source.attach(link.get());
+    if (!entries_.pushBack(entry.get())) {
+        source.detach(link.get());
+        throw std::bad_alloc();
+    }
     entry->link = link.release();
     entry->holder = holder.release();
     entry.release();
