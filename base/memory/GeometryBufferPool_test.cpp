@@ -4,6 +4,8 @@
 
 #include <numeric>
 
+#include "base/testing/RefusingHeap.h"
+
 namespace os {
 namespace {
 
@@ -227,6 +229,44 @@ TEST(GeometryBufferPool, GrowWithoutALargerPooledBufferReservesInPlace) {
     TestHolder empty(nullptr, 0, 0);
     pool.grow(&empty, 10, 0);
     EXPECT_EQ(empty.buffer(), nullptr);
+}
+
+TEST(GeometryBufferPool, AFailedCopyLeavesTheHolderWithItsOwnBufferGrownInPlace) {
+    TestPool pool;
+    TestHolder* holder = pool.acquireTest(100, 3);
+    ASSERT_NE(holder, nullptr);
+    GeometryBuffer* first = holder->buffer();
+    GeometryBuffer* larger = pool.addPooled(3000, 3);
+    first->positions.resize(300);
+    std::iota(first->positions.begin(), first->positions.end(), 1);
+    // 16000 bytes of words that the larger buffer has no room for.
+    ASSERT_TRUE(first->words.resize(4000));
+    {
+        testing::RefusingHeap heap;
+        heap.refuseAbove(13000);
+        pool.grow(holder, 800, GeometryBuffer::kWords);
+        EXPECT_GT(heap.refusals(), 0u);
+    }
+    EXPECT_EQ(holder->buffer(), first);
+    ASSERT_EQ(first->positions.size(), 300u);
+    EXPECT_EQ(first->positions[299], 300);
+    EXPECT_EQ(first->words.size(), 4000u);
+    EXPECT_EQ(first->positions.capacity(), 3u * 1024);
+    // The larger buffer went back, empty.
+    EXPECT_EQ(pool.pooledCount(5), 1u);
+    EXPECT_TRUE(larger->words.isEmpty());
+    pool.releaseHolder(holder);
+}
+
+TEST(GeometryBufferPool, ABufferWhoseHolderCannotBeMadeStaysWithThePool) {
+    class RefusingPool final : public GeometryBufferPool {
+    protected:
+        GeometryHolder* wrap(std::int32_t, std::int32_t, GeometryBuffer*) override {
+            return nullptr;
+        }
+    } pool;
+    EXPECT_EQ(pool.acquire(0, 1, 10, 0, 0), nullptr);
+    EXPECT_EQ(pool.pooledCount(GeometryBufferPool::sizeClass(3 * 256)), 1u);
 }
 
 TEST(GeometryBufferPool, MemoryReleaseFreesFromTheLargestClassDown) {

@@ -15,11 +15,11 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// GL enums as the recording prints them.
-constexpr int kArray = 34962;
-constexpr int kElements = 34963;
-
 struct Arrays {
+    static Arrays all(std::uint32_t vertices, std::uint32_t indices) {
+        return {vertices, true, true, true, indices};
+    }
+
     std::uint32_t vertices = 0;
     bool colours = false;
     bool normals = false;
@@ -29,10 +29,15 @@ struct Arrays {
 
 VertexData* makeData(const Arrays& a) {
     auto* data = new VertexData;
-    for (std::uint32_t i = 0; i < 3 * a.vertices; ++i) data->positions.pushBack(std::int32_t(i) << 16);
-    for (std::uint32_t i = 0; a.colours && i < a.vertices; ++i) data->words.pushBack(0xFF0000FFu);
-    for (std::uint32_t i = 0; a.normals && i < 3 * a.vertices; ++i) data->byteTriples.pushBack(127);
-    for (std::uint32_t i = 0; a.texCoords && i < 2 * a.vertices; ++i) data->wordPairs.pushBack(0x8000);
+    for (std::uint32_t i = 0; i < 3 * a.vertices; ++i) {
+        data->positions.pushBack(std::int32_t(i) << 16);
+        if (a.normals) data->byteTriples.pushBack(127);
+    }
+    for (std::uint32_t i = 0; i < a.vertices; ++i) {
+        if (a.colours) data->words.pushBack(0xFF0000FFu);
+        if (a.texCoords) data->wordPairs.pushBack(0x8000);
+        if (a.texCoords) data->wordPairs.pushBack(0x4000);
+    }
     for (std::uint32_t i = 0; i < a.indices; ++i)
         data->shortTriples.pushBack(static_cast<std::uint16_t>(i % a.vertices));
     return data;
@@ -112,9 +117,7 @@ TEST_F(MeshTest, BufferObjectMeshOfPositionsAndColoursUploadsOneBufferAndDrawsAr
 }
 
 TEST_F(MeshTest, BufferObjectMeshWithEveryArrayLaysThemOutAndDrawsElements) {
-    Mesh* mesh = pool->createMesh(
-        false, false,
-        makeData({.vertices = 3, .colours = true, .normals = true, .texCoords = true, .indices = 6}));
+    Mesh* mesh = pool->createMesh(false, false, makeData(Arrays::all(3, 6)));
     ASSERT_NE(mesh, nullptr);
     mesh->upload();
     // Positions 36, texture coordinates 24, colours 12, normals 9 bytes.
@@ -163,8 +166,7 @@ TEST_F(MeshTest, BufferObjectMeshWithEveryArrayLaysThemOutAndDrawsElements) {
 }
 
 TEST_F(MeshTest, ClientArrayMeshDrawsFromItsArraysInMemory) {
-    VertexData* data =
-        makeData({.vertices = 3, .colours = true, .normals = true, .texCoords = true, .indices = 6});
+    VertexData* data = makeData(Arrays::all(3, 6));
     Mesh* mesh = pool->createMesh(false, true, data);
     ASSERT_NE(dynamic_cast<ClientArrayMesh*>(mesh), nullptr);
     mesh->upload();
