@@ -47,6 +47,17 @@ constexpr GLenum kAlways = 0x0207;
 constexpr GLenum kMaxTextureSize = 0x0D33;
 constexpr GLenum kRgba = 0x1908;
 constexpr GLenum kUnsignedByte = 0x1401;
+constexpr GLenum kByte = 0x1400;
+constexpr GLenum kUnsignedShort = 0x1403;
+constexpr GLenum kFixed = 0x140C;
+constexpr GLenum kLines = 0x0001;
+constexpr GLenum kTriangles = 0x0004;
+constexpr GLenum kNormalArray = 0x8075;
+constexpr GLenum kColorArray = 0x8076;
+constexpr GLenum kTextureCoordArray = 0x8078;
+constexpr GLenum kArrayBuffer = 0x8892;
+constexpr GLenum kElementArrayBuffer = 0x8893;
+constexpr GLenum kStaticDraw = 0x88E4;
 
 constexpr EGLint kEglSuccess = 0x3000;
 constexpr EGLBoolean kEglFalse = 0;

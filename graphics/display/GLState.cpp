@@ -1,5 +1,9 @@
 #include "graphics/display/GLState.h"
 
+#include <new>
+
+#include "graphics/display/Mesh.h"
+
 namespace graphics {
 
 GLState::GLState(const GLSymbolSource& symbols) {
@@ -11,6 +15,7 @@ GLState::~GLState() {
     // Unregistered first, so no release reaches the scratch memory while it
     // goes away.
     os::MemoryPressure::instance().remove(scratchHolder_);
+    meshPool_.reset();
 }
 
 EGLDisplay GLState::openDisplay(EGLNativeDisplayType nativeDisplay) {
@@ -94,6 +99,17 @@ void GLState::deleteAllBuffers() {
         *holder = 0;
     }
     bufferHolders_.clearAndFree();
+}
+
+MeshPool* GLState::meshPool() {
+    if (!meshPool_) {
+        try {
+            meshPool_.reset(new (std::nothrow) MeshPool(*this));
+        } catch (const std::bad_alloc&) {
+            // Registering the pool with the memory registry ran out of memory.
+        }
+    }
+    return meshPool_.get();
 }
 
 std::uint32_t GLState::releaseScratch(std::uint32_t bytes) {

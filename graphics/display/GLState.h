@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/collections/Vector.h"
 #include "base/memory/MemoryPressure.h"
@@ -12,6 +13,8 @@
 #include "graphics/display/GLFunctionTable.h"
 
 namespace graphics {
+
+class MeshPool;
 
 class GLState {
 public:
@@ -65,6 +68,9 @@ public:
     void deleteAllBuffers();
     std::uint32_t bufferCount() const { return bufferHolders_.size(); }
 
+    // Created on first call; null when memory ran out.
+    MeshPool* meshPool();
+
     // The memory-holder callback: gives back spare capacity first, then
     // content.  Returns the bytes released.
     std::uint32_t releaseScratch(std::uint32_t bytes);
@@ -107,6 +113,7 @@ private:
     GLFunctionTable functions_;
     bool entryPointsComplete_ = false;
     std::uint32_t flags_ = 0;
+    std::unique_ptr<MeshPool> meshPool_;
     std::int32_t maxTextureSizeCache_ = 0;
     std::int32_t frameCounter_ = 0;
     os::Vector<GLuint*> bufferHolders_;
