@@ -1,5 +1,9 @@
 #include "graphics/display/GLState.h"
 
+#include <new>
+
+#include "graphics/display/TextureStore.h"
+
 namespace graphics {
 
 GLState::GLState(const GLSymbolSource& symbols) {
@@ -11,6 +15,14 @@ GLState::~GLState() {
     // Unregistered first, so no release reaches the scratch memory while it
     // goes away.
     os::MemoryPressure::instance().remove(scratchHolder_);
+    // Its GL names were deleted by the host before; what it still holds
+    // goes through the function table, which lives until the end.
+    textureStore_.reset();
+}
+
+TextureStore* GLState::textureStore() {
+    if (!textureStore_) textureStore_.reset(new (std::nothrow) TextureStore(*this));
+    return textureStore_.get();
 }
 
 EGLDisplay GLState::openDisplay(EGLNativeDisplayType nativeDisplay) {
