@@ -133,7 +133,8 @@ public:
     // repeats its last column and last row (with the corner texel) into the
     // texels just beyond, for the same reason.
     void padEdges(const void* pixels, std::int32_t width, std::int32_t height,
-                  std::int32_t textureWidth, std::int32_t textureHeight, GLenum format, GLenum type);
+                  std::int32_t textureWidth, std::int32_t textureHeight, GLenum format,
+                  GLenum type);
     // Uploads every tile of the grid two texels apart from its neighbours,
     // each framed by repeats of its own edges (none at the texture's edges).
     // sourceWidth: texels in a row of the image.

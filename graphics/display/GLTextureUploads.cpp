@@ -63,8 +63,8 @@ void GLState::uploadLine(const TexelFormat& texel, const std::uint8_t* first, st
 
 void GLState::uploadRow565(const void* pixels, std::int32_t x, std::int32_t y, std::int32_t destX,
                            std::int32_t destY, std::int32_t count, std::int32_t rowBytes) {
-    uploadLine(kTexel565, texelAt(pixels, x, y, rowBytes, kTexel565.bytes), kTexel565.bytes,
-               count, false, false, false, destX, destY);
+    uploadLine(kTexel565, texelAt(pixels, x, y, rowBytes, kTexel565.bytes), kTexel565.bytes, count,
+               false, false, false, destX, destY);
 }
 
 void GLState::uploadRowRGBA(const void* pixels, std::int32_t x, std::int32_t y, std::int32_t destX,
@@ -76,8 +76,8 @@ void GLState::uploadRowRGBA(const void* pixels, std::int32_t x, std::int32_t y, 
 void GLState::uploadColumn565(const void* pixels, std::int32_t x, std::int32_t y,
                               std::int32_t destX, std::int32_t destY, std::int32_t count,
                               std::int32_t rowBytes, bool topCap, bool bottomCap) {
-    uploadLine(kTexel565, texelAt(pixels, x, y, rowBytes, kTexel565.bytes), rowBytes, count,
-               topCap, bottomCap, true, destX, destY - (topCap ? 1 : 0));
+    uploadLine(kTexel565, texelAt(pixels, x, y, rowBytes, kTexel565.bytes), rowBytes, count, topCap,
+               bottomCap, true, destX, destY - (topCap ? 1 : 0));
 }
 
 void GLState::uploadColumnRGBA(const void* pixels, std::int32_t x, std::int32_t y,

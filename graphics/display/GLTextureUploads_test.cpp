@@ -30,7 +30,10 @@ constexpr Texel kRgba{4, gl::kRgba, gl::kUnsignedByte};
 // natural stride and GL's unpacking have them.
 struct Image {
     Image(const Texel& t, std::int32_t w, std::int32_t h)
-        : texel(t), width(w), height(h), rowBytes((w * t.bytes + 3) / 4 * 4),
+        : texel(t),
+          width(w),
+          height(h),
+          rowBytes((w * t.bytes + 3) / 4 * 4),
           bytes(static_cast<std::size_t>(rowBytes * h), 0xEE) {
         for (std::int32_t y = 0; y < h; ++y) {
             for (std::int32_t x = 0; x < w; ++x) {
@@ -99,9 +102,11 @@ TEST(GLTextureUploads, RowsComeStraightFromTheImageAndColumnsCarryTheirCaps) {
             for (const bool bottom : {false, true}) {
                 Rig column;
                 if (t.bytes == 2) {
-                    column.state.uploadColumn565(image.pixels(), 3, 1, 8, 9, 2, image.rowBytes, top, bottom);
+                    column.state.uploadColumn565(image.pixels(), 3, 1, 8, 9, 2, image.rowBytes, top,
+                                                 bottom);
                 } else {
-                    column.state.uploadColumnRGBA(image.pixels(), 3, 1, 8, 9, 2, image.rowBytes, top, bottom);
+                    column.state.uploadColumnRGBA(image.pixels(), 3, 1, 8, 9, 2, image.rowBytes,
+                                                  top, bottom);
                 }
                 const std::int32_t length = 2 + (top ? 1 : 0) + (bottom ? 1 : 0);
                 const std::int32_t startY = 9 - (top ? 1 : 0);
@@ -109,7 +114,8 @@ TEST(GLTextureUploads, RowsComeStraightFromTheImageAndColumnsCarryTheirCaps) {
                     << t.bytes << top << bottom;
                 // Top cap, source rows 1 and 2 of column 3, bottom cap.
                 for (std::int32_t k = 0; k < length; ++k) {
-                    EXPECT_EQ(column.texels.at(kName, 8, startY + k), image.value(3, std::clamp(startY + k - 8, 1, 2)))
+                    EXPECT_EQ(column.texels.at(kName, 8, startY + k),
+                              image.value(3, std::clamp(startY + k - 8, 1, 2)))
                         << t.bytes << top << bottom << " texel " << k;
                 }
                 EXPECT_EQ(column.texels.written(kName), static_cast<std::size_t>(length));
@@ -126,10 +132,18 @@ TEST(GLTextureUploads, BorderFramesAnAtlasImageWithItsEdgeTexels) {
         std::int32_t w, h, x, y;
         std::vector<std::string> uploads;
     } cases[] = {
-        {kRgba, 30, 20, 5, 7,
+        {kRgba,
+         30,
+         20,
+         5,
+         7,
          {subImage(4, 6, 32, 1, kRgba), subImage(4, 27, 32, 1, kRgba), subImage(4, 6, 1, 22, kRgba),
           subImage(35, 6, 1, 22, kRgba)}},
-        {k565, 5, 3, 1, 1,
+        {k565,
+         5,
+         3,
+         1,
+         1,
          {subImage(0, 0, 7, 1, k565), subImage(0, 4, 7, 1, k565), subImage(0, 0, 1, 5, k565),
           subImage(6, 0, 1, 5, k565)}},
     };
@@ -178,17 +192,20 @@ TEST(GLTextureUploads, PadEdgesRepeatsTheLastColumnAndRowIntoTheTexture) {
         const Image image(t, 5, 3);
         for (const auto& c : cases) {
             Rig rig;
-            rig.state.padEdges(image.pixels(), 5, 3, c.textureWidth, c.textureHeight, t.format, t.type);
+            rig.state.padEdges(image.pixels(), 5, 3, c.textureWidth, c.textureHeight, t.format,
+                               t.type);
             std::vector<std::string> expected;
             for (const Upload& u : c.uploads) expected.push_back(subImage(u.x, u.y, u.w, u.h, t));
-            EXPECT_EQ(rig.gl.trace(), expected) << t.bytes << " " << c.textureWidth << "x" << c.textureHeight;
+            EXPECT_EQ(rig.gl.trace(), expected)
+                << t.bytes << " " << c.textureWidth << "x" << c.textureHeight;
             const std::int32_t right = std::min(5, c.textureWidth - 1);
             const std::int32_t below = std::min(3, c.textureHeight - 1);
             std::size_t padded = 0;
             for (std::int32_t ty = 0; ty <= below; ++ty) {
                 for (std::int32_t tx = 0; tx <= right; ++tx) {
                     if (tx < 5 && ty < 3) continue;
-                    EXPECT_EQ(rig.texels.at(kName, tx, ty), image.clamped(tx, ty)) << tx << "," << ty;
+                    EXPECT_EQ(rig.texels.at(kName, tx, ty), image.clamped(tx, ty))
+                        << tx << "," << ty;
                     ++padded;
                 }
             }

@@ -63,7 +63,9 @@ TextureStore::~TextureStore() {
     }
 }
 
-std::int32_t TextureStore::frameCounter() const { return glState_.frameCounter(); }
+std::int32_t TextureStore::frameCounter() const {
+    return glState_.frameCounter();
+}
 
 std::int32_t TextureStore::maxTextureSize() {
     return std::min(glState_.maxTextureSize(), kAtlasPageLimit);
@@ -77,8 +79,9 @@ std::int32_t TextureStore::textureByteSize(const GLTexture& texture, bool mipmap
     if (a == b) return static_cast<std::int32_t>(p * ((std::int64_t{1} << (2 * (a + 1))) - 1) / 3);
     const std::int64_t m = std::min(a, b);
     const std::int64_t d = a > b ? a - b : b - a;
-    const std::int64_t pyramid = (std::int64_t{1} << (d + 2)) * (((std::int64_t{1} << (2 * m)) - 1) / 3) +
-                                 (std::int64_t{1} << (d + 1)) - 1;
+    const std::int64_t pyramid =
+        (std::int64_t{1} << (d + 2)) * (((std::int64_t{1} << (2 * m)) - 1) / 3) +
+        (std::int64_t{1} << (d + 1)) - 1;
     return static_cast<std::int32_t>(p * pyramid);
 }
 
@@ -113,7 +116,8 @@ void TextureStore::release(std::int32_t index) {
             }
         }
         if (!shared) {
-            textureBytes_ -= textureByteSize(*held, (record->flags & TextureEntry::kMipmapped) != 0);
+            textureBytes_ -=
+                textureByteSize(*held, (record->flags & TextureEntry::kMipmapped) != 0);
             dropTexture(record->texIndex);
         }
     }
@@ -261,8 +265,9 @@ TextureStore::LoadResult TextureStore::fullLoad(TextureEntry& record) {
     const std::int32_t log2Height = log2Ceiling(height);
     const std::int32_t wantedLog2Width = atlas ? log2Ceiling(maxTextureSize()) : log2Width;
     const std::int32_t wantedLog2Height = atlas ? wantedLog2Width : log2Height;
-    bool allocate = placed || isNew || (!atlas && (target->log2Width != log2Width ||
-                                                   target->log2Height != log2Height));
+    bool allocate =
+        placed || isNew ||
+        (!atlas && (target->log2Width != log2Width || target->log2Height != log2Height));
     if (!allocate) {
         const TextureRect& rect = record.rect;
         allocate = ((rect.right - rect.left) >> (16 - target->log2Width)) != width ||

@@ -24,7 +24,9 @@ constexpr std::int32_t kArgb = 1;
 constexpr std::int32_t kRgb565 = 2;
 using Rect4 = std::array<std::int32_t, 4>;
 
-Rect4 asArray(const TextureRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+Rect4 asArray(const TextureRect& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
 
 // An image whose pixels all differ.
 std::unique_ptr<Painter> makeImage(std::int32_t format, std::int32_t w, std::int32_t h) {
@@ -84,8 +86,9 @@ private:
     std::unique_ptr<Painter> changed;
 };
 
-const std::initializer_list<const char*> kTextureCalls = {
-    "glGenTextures", "glBindTexture", "glTexImage2D", "glTexSubImage2D", "glGetError", "glDeleteTextures"};
+const std::initializer_list<const char*> kTextureCalls = {"glGenTextures", "glBindTexture",
+                                                          "glTexImage2D",  "glTexSubImage2D",
+                                                          "glGetError",    "glDeleteTextures"};
 
 struct Rig {
     RecordingGL gl;
@@ -109,19 +112,28 @@ TEST(TextureStore, PlainImagesGetPowerOfTwoTexturesCountedInBytes) {
         Rect4 rect;
         std::int32_t bytes;
     } cases[] = {
-        {kRgb565, 100, 60, 0,
+        {kRgb565,
+         100,
+         60,
+         0,
          {"glGenTextures(1, ptr)", "glBindTexture(3553, 1)",
           "glTexImage2D(3553, 0, 6407, 128, 64, 0, 6407, 33635, null)",
           "glTexSubImage2D(3553, 0, 0, 0, 100, 60, 6407, 33635, ptr)", "glGetError()"},
          {0, 0, 0xC800, 0xF000},
          16384},
         // A power of two both ways goes up in one call with its pixels.
-        {kArgb, 64, 64, 0,
+        {kArgb,
+         64,
+         64,
+         0,
          {"glGenTextures(1, ptr)", "glBindTexture(3553, 1)",
           "glTexImage2D(3553, 0, 6408, 64, 64, 0, 6408, 5121, ptr)", "glGetError()"},
          {0, 0, 0x10000, 0x10000},
          16384},
-        {kRgb565, 100, 60, TextureEntry::kPadEdges,
+        {kRgb565,
+         100,
+         60,
+         TextureEntry::kPadEdges,
          {"glGenTextures(1, ptr)", "glBindTexture(3553, 1)",
           "glTexImage2D(3553, 0, 6407, 128, 64, 0, 6407, 33635, null)",
           "glTexSubImage2D(3553, 0, 0, 0, 100, 60, 6407, 33635, ptr)",
@@ -130,7 +142,10 @@ TEST(TextureStore, PlainImagesGetPowerOfTwoTexturesCountedInBytes) {
          {0, 0, 0xC800, 0xF000},
          16384},
         // Counted with the whole mip pyramid: 2 x (8 x (4^6 - 1) / 3 + 4 - 1).
-        {kRgb565, 128, 64, TextureEntry::kMipmapped,
+        {kRgb565,
+         128,
+         64,
+         TextureEntry::kMipmapped,
          {"glGenTextures(1, ptr)", "glBindTexture(3553, 1)",
           "glTexImage2D(3553, 0, 6407, 128, 64, 0, 6407, 33635, ptr)", "glGetError()"},
          {0, 0, 0x10000, 0x10000},
@@ -164,8 +179,8 @@ TEST(TextureStore, TextureByteSizeCountsTheFullMipPyramid) {
         bool mipmapped;
         std::int32_t bytes;
     } cases[] = {
-        {7, 6, 2, false, 16384}, {7, 6, 2, true, 21846},  {6, 7, 2, true, 21846},
-        {6, 6, 4, true, 21844},  {0, 0, 4, true, 4},      {3, 0, 1, true, 15},
+        {7, 6, 2, false, 16384},   {7, 6, 2, true, 21846},     {6, 7, 2, true, 21846},
+        {6, 6, 4, true, 21844},    {0, 0, 4, true, 4},         {3, 0, 1, true, 15},
         {9, 9, 4, false, 1048576}, {10, 10, 4, true, 5592404},
     };
     for (const auto& c : cases) {
@@ -193,14 +208,15 @@ TEST(TextureStore, AtlasImageIsPlacedInsideAFrameOfItsEdgeTexels) {
     std::int32_t owner = -1;
     const std::int32_t index = rig.add(source, TextureEntry::kAtlas, owner);
     ASSERT_TRUE(rig.store.load(index));
-    EXPECT_THAT(rig.textureTrace(),
-                ElementsAre("glGenTextures(1, ptr)", "glBindTexture(3553, 1)",
-                            "glTexImage2D(3553, 0, 6408, 512, 512, 0, 6408, 5121, null)",
-                            "glTexSubImage2D(3553, 0, 5, 7, 30, 20, 6408, 5121, ptr)",
-                            "glTexSubImage2D(3553, 0, 4, 6, 32, 1, 6408, 5121, ptr)",
-                            "glTexSubImage2D(3553, 0, 4, 27, 32, 1, 6408, 5121, ptr)",
-                            "glTexSubImage2D(3553, 0, 4, 6, 1, 22, 6408, 5121, ptr)",
-                            "glTexSubImage2D(3553, 0, 35, 6, 1, 22, 6408, 5121, ptr)", "glGetError()"));
+    EXPECT_THAT(
+        rig.textureTrace(),
+        ElementsAre("glGenTextures(1, ptr)", "glBindTexture(3553, 1)",
+                    "glTexImage2D(3553, 0, 6408, 512, 512, 0, 6408, 5121, null)",
+                    "glTexSubImage2D(3553, 0, 5, 7, 30, 20, 6408, 5121, ptr)",
+                    "glTexSubImage2D(3553, 0, 4, 6, 32, 1, 6408, 5121, ptr)",
+                    "glTexSubImage2D(3553, 0, 4, 27, 32, 1, 6408, 5121, ptr)",
+                    "glTexSubImage2D(3553, 0, 4, 6, 1, 22, 6408, 5121, ptr)",
+                    "glTexSubImage2D(3553, 0, 35, 6, 1, 22, 6408, 5121, ptr)", "glGetError()"));
     for (std::int32_t ty = 6; ty <= 27; ++ty) {
         for (std::int32_t tx = 4; tx <= 35; ++tx) {
             EXPECT_EQ(rig.texels.at(1, tx, ty),
@@ -296,7 +312,8 @@ TEST(TextureStore, ReleaseAllDropsEveryTextureAndEntriesMakeNewOnes) {
     rig.gl.clearCalls();
 
     rig.store.releaseAll();
-    EXPECT_THAT(rig.textureTrace(), ElementsAre("glDeleteTextures(1, ptr)", "glDeleteTextures(1, ptr)"));
+    EXPECT_THAT(rig.textureTrace(),
+                ElementsAre("glDeleteTextures(1, ptr)", "glDeleteTextures(1, ptr)"));
     EXPECT_EQ(rig.store.textureBytes(), 0);
     EXPECT_EQ(rig.store.textureCount(), 0u);
     EXPECT_EQ(rig.store.pageCount(), 0u);
@@ -319,11 +336,23 @@ TEST(TextureStore, DirtyRegionsUpdateTheTextureInPlaceWithinTheImage) {
         std::int32_t format, w, h;  // the changed pixels; w 0: a painter without pixels
         std::vector<std::string> calls;
     } cases[] = {
-        {"inside", {8 << 9, 4 << 10, 24 << 9, 12 << 10}, kRgb565, 16, 8,
+        {"inside",
+         {8 << 9, 4 << 10, 24 << 9, 12 << 10},
+         kRgb565,
+         16,
+         8,
          {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 8, 4, 16, 8, 6407, 33635, ptr)"}},
-        {"over the right edge", {96 << 9, 0, 120 << 9, 4 << 10}, kArgb, 24, 4,
+        {"over the right edge",
+         {96 << 9, 0, 120 << 9, 4 << 10},
+         kArgb,
+         24,
+         4,
          {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 96, 0, 4, 4, 6408, 5121, ptr)"}},
-        {"larger than its pixels", {0, 0, 40 << 9, 40 << 10}, kRgb565, 10, 20,
+        {"larger than its pixels",
+         {0, 0, 40 << 9, 40 << 10},
+         kRgb565,
+         10,
+         20,
          {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 0, 0, 10, 20, 6407, 33635, ptr)"}},
         {"outside", {104 << 9, 0, 120 << 9, 4 << 10}, kRgb565, 16, 4, {}},
         {"no pixels", {0, 0, 16 << 9, 4 << 10}, kRgb565, 0, 0, {}},
@@ -336,10 +365,12 @@ TEST(TextureStore, DirtyRegionsUpdateTheTextureInPlaceWithinTheImage) {
         const std::int32_t index = rig.add(source, 0, owner);
         ASSERT_TRUE(rig.store.load(index));
         rig.gl.clearCalls();
-        source.dirty = c.w > 0 ? makeImage(c.format, c.w, c.h) : std::make_unique<Painter>(c.format);
+        source.dirty =
+            c.w > 0 ? makeImage(c.format, c.w, c.h) : std::make_unique<Painter>(c.format);
         source.dirtyArea = c.region;
         EXPECT_TRUE(rig.store.load(index)) << c.what;
-        EXPECT_EQ(rig.gl.trace({"glBindTexture", "glTexImage2D", "glTexSubImage2D"}), c.calls) << c.what;
+        EXPECT_EQ(rig.gl.trace({"glBindTexture", "glTexImage2D", "glTexSubImage2D"}), c.calls)
+            << c.what;
         EXPECT_EQ(source.produced, 1) << c.what;
         EXPECT_EQ(source.finished, 2) << c.what;
     }
@@ -361,7 +392,8 @@ TEST(TextureStore, ReloadsProduceTheImageAgainOnlyWhenItMayHaveChanged) {
         rig.gl.clearCalls();
         EXPECT_TRUE(rig.store.load(index)) << c.flags;
         EXPECT_EQ(source.produced, c.produced) << c.flags;
-        EXPECT_TRUE(rig.gl.trace({"glGenTextures", "glTexImage2D", "glTexSubImage2D"}).empty()) << c.flags;
+        EXPECT_TRUE(rig.gl.trace({"glGenTextures", "glTexImage2D", "glTexSubImage2D"}).empty())
+            << c.flags;
         EXPECT_EQ(rig.store.textureBytes(), bytes) << c.flags;
     }
 }
@@ -397,7 +429,8 @@ TEST(TextureStore, OutOfMemoryOnUploadFailsTheLoadAndKeepsTheCount) {
         source.image = makeImage(kRgb565, 200, 60);
         rig.gl.failNext("glTexImage2D");
         EXPECT_FALSE(rig.store.load(index));
-        EXPECT_THAT(source.ready, ElementsAre(Rect4{0, 0, 0xC800, 0xF000}, Rect4{0, 0, 0xC800, 0xF000}));
+        EXPECT_THAT(source.ready,
+                    ElementsAre(Rect4{0, 0, 0xC800, 0xF000}, Rect4{0, 0, 0xC800, 0xF000}));
         EXPECT_EQ(rig.store.textureBytes(), 16384);
         EXPECT_EQ(rig.store.texture(0)->log2Width, 7);
         EXPECT_EQ(rig.gl.count("glDeleteTextures"), 0u);
@@ -419,8 +452,8 @@ TEST(TextureStore, AllocationOnlySourceIsFilledFromItsDirtyRegion) {
     ASSERT_TRUE(rig.store.load(index));
     EXPECT_THAT(rig.textureTrace(),
                 ElementsAre("glGenTextures(1, ptr)", "glBindTexture(3553, 1)",
-                            "glTexImage2D(3553, 0, 6408, 64, 32, 0, 6408, 5121, null)", "glGetError()",
-                            "glBindTexture(3553, 1)",
+                            "glTexImage2D(3553, 0, 6408, 64, 32, 0, 6408, 5121, null)",
+                            "glGetError()", "glBindTexture(3553, 1)",
                             "glTexSubImage2D(3553, 0, 0, 0, 40, 30, 6408, 5121, ptr)"));
     EXPECT_EQ(rig.store.textureBytes(), 64 * 32 * 4);
     EXPECT_EQ(source.finished, 2);

@@ -34,8 +34,8 @@ public:
 
 private:
     using Texels = std::map<std::pair<std::int32_t, std::int32_t>, std::uint32_t>;
-    void store(GLuint name, std::int32_t x, std::int32_t y, std::int32_t width,
-               std::int32_t height, GLenum type, const void* pixels);
+    void store(GLuint name, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+               GLenum type, const void* pixels);
 
     GLuint bound_ = 0;
     std::map<GLuint, Texels> textures_;
