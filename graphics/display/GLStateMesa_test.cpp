@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -168,9 +171,16 @@ TEST_F(GLStateMesa, BorderOfAnOddWidth565ImageLandsAroundItInARealTexture) {
     gl.glEnableClientState(kTextureCoordArray);
     gl.glVertexPointer(2, kFloat, 0, corners);
     gl.glTexCoordPointer(2, kFloat, 0, coordinates);
-    gl.glDrawArrays(kTriangleStrip, 0, 4);
     std::vector<std::uint8_t> pixels(8 * 8 * 4, 0);
-    gl.glReadPixels(0, 0, 8, 8, gl::kRgba, gl::kUnsignedByte, pixels.data());
+    {
+        // llvmpipe keeps what it builds to draw in caches that only its own
+        // globals reach, and never frees them.
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan::ScopedDisabler mesaCaches;
+#endif
+        gl.glDrawArrays(kTriangleStrip, 0, 4);
+        gl.glReadPixels(0, 0, 8, 8, gl::kRgba, gl::kUnsignedByte, pixels.data());
+    }
     EXPECT_EQ(gl.glGetError(), gl::kNoError);
     gl.glDeleteTextures(1, &name);
 
