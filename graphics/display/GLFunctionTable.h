@@ -45,6 +45,8 @@ constexpr GLbitfield kColorBufferBit = 0x4000;
 constexpr GLenum kLess = 0x0201;
 constexpr GLenum kAlways = 0x0207;
 constexpr GLenum kMaxTextureSize = 0x0D33;
+constexpr GLenum kTexture2D = 0x0DE1;
+constexpr GLenum kRgb = 0x1907;
 constexpr GLenum kRgba = 0x1908;
 constexpr GLenum kUnsignedByte = 0x1401;
 constexpr GLenum kByte = 0x1400;
@@ -58,6 +60,7 @@ constexpr GLenum kTextureCoordArray = 0x8078;
 constexpr GLenum kArrayBuffer = 0x8892;
 constexpr GLenum kElementArrayBuffer = 0x8893;
 constexpr GLenum kStaticDraw = 0x88E4;
+constexpr GLenum kUnsignedShort565 = 0x8363;
 
 constexpr EGLint kEglSuccess = 0x3000;
 constexpr EGLBoolean kEglFalse = 0;
