@@ -5,6 +5,7 @@
 
 #include "graphics/display/GLState.h"
 #include "graphics/display/NativeWindowRecord.h"
+#include "graphics/display/TextureStore.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 
@@ -266,15 +267,19 @@ void GLSceneHost::restoreCapture(const CaptureRecord& record) {
 
 void GLSceneHost::beginDrawing() {
     if (!isBound()) return;
+    glState_->textureStore();
 }
 
 void GLSceneHost::endDrawing() {
     if (!isBound()) return;
+    if (TextureStore* store = glState_->textureStore()) store->advanceFrame();
     glState_->countFrame();
 }
 
 void GLSceneHost::release() {
     if (isBound() && glState_) {
+        // Every GL object dies with the context: their owners must see it.
+        if (TextureStore* store = glState_->textureStore()) store->releaseAll();
         glState_->deleteAllBuffers();
     }
     teardownEGL();

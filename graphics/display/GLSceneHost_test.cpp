@@ -10,6 +10,7 @@
 #include "graphics/display/GLSceneContext.h"
 #include "graphics/display/GLState.h"
 #include "graphics/display/NativeWindowRecord.h"
+#include "graphics/display/TextureStore.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/RecordingGL.h"
 #include "graphics/testing/SurfaceBuilder.h"
@@ -510,11 +511,53 @@ TEST_F(GLSceneHostTest, DrawingBracketsCountFramesOnlyWhileBound) {
     host().endDrawing();
     EXPECT_EQ(state().frameCounter(), 0);
     ASSERT_TRUE(context.bind(&painter, 64, 48));
-    for (int i = 0; i < 3; ++i) {
+    host().beginDrawing();
+    // The store is there for the frame's drawing.
+    TextureStore* store = state().textureStore();
+    ASSERT_NE(store, nullptr);
+    host().endDrawing();
+    for (int i = 0; i < 2; ++i) {
         host().beginDrawing();
         host().endDrawing();
     }
     EXPECT_EQ(state().frameCounter(), 3);
+    EXPECT_EQ(store->frameNumber(), 3u);
+    host().release();
+    host().endDrawing();
+    EXPECT_EQ(state().frameCounter(), 3);
+    EXPECT_EQ(store->frameNumber(), 3u);
+}
+
+// One 8 x 8 image that wants a texture of its own.
+class ImageSource final : public TextureSource {
+public:
+    Painter* produce() override { return &image; }
+    void finish() override {}
+    const TileGrid* tileGrid() override { return nullptr; }
+    void rectangleReady(const TextureRect&) override {}
+    Painter* dirtyRegion(TextureRect&) override { return nullptr; }
+
+    Painter image{Argb32, 8, 8};
+};
+
+TEST_F(GLSceneHostTest, ReleaseWhileBoundDeletesTexturesAndBuffersBeforeEGLGoes) {
+    ASSERT_TRUE(context.bind(&painter, 64, 48));
+    TextureStore& store = *state().textureStore();
+    ImageSource source;
+    std::int32_t owner = -1;
+    store.addRecord(0, &source, &owner);
+    ASSERT_GT(store.textureName(owner, &source), 0);
+    GLuint buffer = 0;
+    state().genBuffer(&buffer);
+
+    gl.clearCalls();
+    host().release();
+    std::vector<std::string> expected = {"glDeleteTextures(1, ptr)", "glDeleteBuffers(1, ptr)"};
+    expected.insert(expected.end(), kTeardown.begin(), kTeardown.end());
+    EXPECT_EQ(gl.trace(), expected);
+    EXPECT_EQ(store.entry(owner)->texIndex, -1);
+    EXPECT_EQ(store.textureBytes(), 0);
+    EXPECT_EQ(buffer, 0u);
 }
 
 TEST(GLSceneContext, DefaultsWithoutAWindowAndAnswersFromOne) {

@@ -1,10 +1,17 @@
 #include "graphics/display/GLState.h"
 
+#include <new>
+
 #include "graphics/display/GLSceneContext.h"
+#include "graphics/display/GlyphPages.h"
+#include "graphics/display/Mesh.h"
+#include "graphics/display/TextureCache.h"
+#include "graphics/display/TextureStore.h"
 
 namespace graphics {
 
 GLState::GLState(const GLSymbolSource& symbols) {
+    glyphCache_.reset(new (std::nothrow) GlyphPages(this));
     scratchHolder_ = os::MemoryPressure::instance().add(this, &GLState::releaseScratch, 0);
     entryPointsComplete_ = GLLoader::loadEntryPoints(functions_, symbols);
 }
@@ -13,6 +20,32 @@ GLState::~GLState() {
     // Unregistered first, so no release reaches the scratch memory while it
     // goes away.
     os::MemoryPressure::instance().remove(scratchHolder_);
+    glyphCache_.reset();
+    // The cache gives its records back to the store, so it goes first.
+    textureRegistry_.reset();
+    // Its GL names were deleted by the host before; what it still holds
+    // goes through the function table, which lives until the end.
+    textureStore_.reset();
+    meshPool_.reset();
+}
+
+TextureStore* GLState::textureStore() {
+    if (!textureStore_) textureStore_.reset(new (std::nothrow) TextureStore(*this));
+    return textureStore_.get();
+}
+
+TextureCache* GLState::textureRegistry() {
+    if (!textureRegistry_) {
+        TextureStore* store = textureStore();
+        if (store == nullptr) return nullptr;
+        try {
+            textureRegistry_ = std::make_unique<TextureCache>(store);
+        } catch (const std::bad_alloc&) {
+            // Its registration as a memory holder allocates too.
+            return nullptr;
+        }
+    }
+    return textureRegistry_.get();
 }
 
 EGLDisplay GLState::openDisplay(EGLNativeDisplayType nativeDisplay) {
@@ -103,6 +136,17 @@ void GLState::deleteAllBuffers() {
         *holder = 0;
     }
     bufferHolders_.clearAndFree();
+}
+
+MeshPool* GLState::meshPool() {
+    if (!meshPool_) {
+        try {
+            meshPool_.reset(new (std::nothrow) MeshPool(*this));
+        } catch (const std::bad_alloc&) {
+            // Registering the pool with the memory registry ran out of memory.
+        }
+    }
+    return meshPool_.get();
 }
 
 std::uint32_t GLState::releaseScratch(std::uint32_t bytes) {

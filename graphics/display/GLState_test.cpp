@@ -6,6 +6,11 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/streams/MemoryStreams.h"
+#include "graphics/display/GlyphPages.h"
+#include "graphics/display/TextureCache.h"
+#include "graphics/display/TextureStore.h"
+#include "graphics/testing/PngWriter.h"
 #include "graphics/testing/RecordingGL.h"
 
 namespace graphics {
@@ -233,6 +238,48 @@ TEST(GLState, ScratchIsAMemoryHolderThatIsLeftAloneWhileInUse) {
         EXPECT_EQ(state.scratchCapacity(), 0u);
     }
     EXPECT_EQ(pressure.holderCount(), holdersBefore);
+}
+
+// One 4 x 2 PNG in memory, as a map file holds its pictures.
+class OnePicture final : public TextureImageSource {
+public:
+    OnePicture() {
+        testing::PngPicture picture;
+        picture.width = 4;
+        picture.height = 2;
+        picture.rows.assign(2, std::vector<std::uint8_t>(4 * 4, 0x80));
+        bytes_ = testing::writePng(picture);
+    }
+    os::InputStream* openStream() override {
+        return new os::CMemoryInputStream(bytes_.data(), static_cast<std::uint32_t>(bytes_.size()));
+    }
+    os::String name() const override { return u"pictures"; }
+    std::uint64_t dataIdentity() const override { return 1; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+TEST(GLState, TextureCacheServesItsImagesFromTheStateStoreAndGoesBeforeIt) {
+    RecordingGL gl;
+    OnePicture source;
+    {
+        GLState state(gl);
+        EXPECT_NE(state.glyphCache(), nullptr);
+        TextureCache* cache = state.textureRegistry();
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(state.textureRegistry(), cache);
+        ASSERT_NE(state.textureStore(), nullptr);
+
+        const std::uint16_t id = cache->add(source, 0, 0, 0, 4, 2, 1);
+        const std::int32_t name = cache->use(id);
+        EXPECT_GT(name, 0);
+        EXPECT_EQ(state.textureStore()->entryCount(), 1u);
+        EXPECT_EQ(gl.count("glTexImage2D"), 1u);
+        // The state's end takes the cache first: it gives its record back
+        // to a store that still exists (the sanitizers see it otherwise).
+    }
+    EXPECT_EQ(gl.count("glDeleteTextures"), 1u);
 }
 
 }  // namespace
