@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <link.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "graphics/display/GLLibrarySymbols.h"
 #include "graphics/display/GLSceneContext.h"
@@ -17,24 +15,19 @@
 #include "graphics/testing/SurfaceBuilder.h"
 #include "platform/testing/SoftwareGL.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// For this whole test program: the sanitizer's tracking of dynamic
+// thread-local storage guesses a block's bounds from the words before it and,
+// for LLVM's block in llvmpipe, now and then reads garbage and crashes the leak
+// check at exit, depending on where the heap happened to place the block.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 namespace graphics {
 namespace {
 
 using testing::makePainter;
 using testing::nativeAt;
-
-// Every release terminates EGL, which unloads Mesa's driver module; what the
-// driver still held then reads as leaked.  Once loaded, it stays.
-void keepDriversLoaded() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "_dri.so") != nullptr) {
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
-}
 
 class GLSceneHostMesa : public ::testing::Test {
 protected:
@@ -69,7 +62,7 @@ TEST_F(GLSceneHostMesa, AClearedFrameComposesToNothingAndAScissoredClearComposes
         Painter painter(c.format, 64, 64);
         ASSERT_TRUE(context.bind(&painter, 64, 64))
             << "format " << c.format << ": no EGL pbuffer context (" << kMissingMesa << ")";
-        keepDriversLoaded();
+        platform::testing::keepGLDriverLoaded();
         GLState& state = *context.glState();
         const GLFunctionTable& gl = state.functions();
 
