@@ -10,7 +10,8 @@ anything else declared there is reported as
     base/geometry/Foo.h:12: declared in the global namespace: struct Foo
 
 and the script exits with 1.  The program's entry points (`main`, the fuzz
-targets' `LLVMFuzzerTestOneInput`), the replaced global allocation operators
+targets' `LLVMFuzzerTestOneInput`), the sanitizers' default-option hooks of
+test programs, the replaced global allocation operators
 and forward declarations of the system's own types are the exceptions.
 """
 
@@ -39,6 +40,7 @@ def area_namespaces(root):
 ALLOWED_AT_FILE_SCOPE = [
     r"(int\s+)?main\s*\(",
     r'extern\s*""\s*int\s+LLVMFuzzerTestOneInput\s*\(',
+    r'extern\s*""\s*const\s+char\s*\*\s*__(asan|lsan|ubsan)_default_options\s*\(',
     r"(\[\[\w+\]\]\s*)?void\s*\*?\s*operator\s+(new|delete)",
     r"extern\s+char\s*\*\*\s*environ$",
     r"(struct|union)\s+(SDL_\w+|FT_\w+|termios)$",

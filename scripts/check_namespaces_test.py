@@ -43,6 +43,7 @@ class FileScope(unittest.TestCase):
             "int main(int argc, char** argv) {\n    return 0;\n}\n",
             'extern "C" int LLVMFuzzerTestOneInput(const unsigned char* d, unsigned long n) {\n'
             "    return 0;\n}\n",
+            'extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }\n',
             "struct SDL_Window;\nunion SDL_Event;\nstruct termios;\n",
             "struct FT_FaceRec_;\nstruct FT_LibraryRec_;\nstruct FT_StreamRec_;\n",
             "using namespace graphics;\n",

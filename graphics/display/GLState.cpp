@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "graphics/display/GLSceneContext.h"
 #include "graphics/display/GlyphPages.h"
 #include "graphics/display/Mesh.h"
 #include "graphics/display/TextureCache.h"
@@ -58,6 +59,13 @@ EGLDisplay GLState::openDisplay(EGLNativeDisplayType nativeDisplay) {
     } catch (...) {
         return nullptr;
     }
+}
+
+void GLState::setViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                          bool force) {
+    const GLSceneContext* context = GLSceneContext::current();
+    applyViewport(x, y, width, height, context != nullptr ? context->displayScale() : DisplayScale{},
+                  force);
 }
 
 void GLState::applyViewport(std::int32_t x, std::int32_t y, std::int32_t width,

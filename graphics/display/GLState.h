@@ -46,6 +46,11 @@ public:
     std::int32_t frameWidth() const { return frameWidth_; }
     std::int32_t frameHeight() const { return frameHeight_; }
 
+    // The rectangle in frame pixels (origin top left) under the current
+    // scene context's display scale (the identity without a context).
+    void setViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                     bool force);
+
     // Gives GL the viewport (x, y, width, height, each converted from device
     // pixels by the scale) unless it is the one given last, under a scale
     // equal to the last one (within DisplayScale's tolerance); force gives

@@ -8,4 +8,10 @@ namespace platform::testing {
 // Call before the first GL library is loaded.
 void useSoftwareGL();
 
+// Keeps Mesa's driver module loaded for the rest of the process.  EGL loads
+// it when a display is initialised and unloads it at eglTerminate; what the
+// driver still held then reads as leaked.  Call once a display has been
+// initialised.
+void keepGLDriverLoaded();
+
 }  // namespace platform::testing
