@@ -167,6 +167,8 @@ TEST_F(GLDrawMesa, ATexturedQuadComposesAsTheImageBlittedAtItsPlace) {
         expectChannelsOfEightBits();
         GLState& state = *context_->glState();
         const GLFunctionTable& gl = state.functions();
+        // Lit, the quad would be shaded away from the image.
+        EXPECT_EQ(gl.glIsEnabled(gl::kLighting), 0);
         TextureStore* store = state.textureStore();
         ASSERT_NE(store, nullptr);
         context_->host()->beginDrawing();
@@ -190,8 +192,8 @@ TEST_F(GLDrawMesa, ATexturedQuadComposesAsTheImageBlittedAtItsPlace) {
 
         MeshPool* pool = state.meshPool();
         ASSERT_NE(pool, nullptr);
-        auto* data = new VertexData;
-        addRectangle(*data, 20, 12, 36, 28);
+        auto data = std::make_unique<VertexData>();
+        ASSERT_NO_FATAL_FAILURE(addRectangle(*data, 20, 12, 36, 28));
         const std::int32_t texCoords[6][2] = {{rect.left, rect.top},     {rect.right, rect.top},
                                               {rect.left, rect.bottom},  {rect.right, rect.top},
                                               {rect.right, rect.bottom}, {rect.left, rect.bottom}};
@@ -199,8 +201,9 @@ TEST_F(GLDrawMesa, ATexturedQuadComposesAsTheImageBlittedAtItsPlace) {
             ASSERT_TRUE(data->wordPairs.pushBack(t[0]));
             ASSERT_TRUE(data->wordPairs.pushBack(t[1]));
         }
-        Mesh* quad = pool->createMesh(false, true, data);
+        Mesh* quad = pool->createMesh(false, true, data.get());
         ASSERT_NE(quad, nullptr);
+        data.release();
         EXPECT_EQ(quad->draw(), 2);
         pool->destroyMesh(quad);
         gl.glDisable(gl::kTexture2D);
@@ -240,13 +243,14 @@ TEST_F(GLDrawMesa, ABufferObjectRectangleBlendsOverTheClearedFrameAsTheRasterFil
 
     MeshPool* pool = state.meshPool();
     ASSERT_NE(pool, nullptr);
-    auto* data = new VertexData;
-    addRectangle(*data, 9, 30, 50, 47);
+    auto data = std::make_unique<VertexData>();
+    ASSERT_NO_FATAL_FAILURE(addRectangle(*data, 9, 30, 50, 47));
     for (int i = 0; i < 6; ++i) ASSERT_TRUE(data->words.pushBack(paint));
     // Indexed, so the element buffer is drawn from too.
     for (std::uint16_t i = 0; i < 6; ++i) ASSERT_TRUE(data->shortTriples.pushBack(i));
-    Mesh* rectangle = pool->createMesh(false, false, data);
+    Mesh* rectangle = pool->createMesh(false, false, data.get());
     ASSERT_NE(rectangle, nullptr);
+    data.release();
     rectangle->upload();
     EXPECT_EQ(rectangle->vertexData(), nullptr);
     gl.glEnable(gl::kBlend);
