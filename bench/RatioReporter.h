@@ -22,7 +22,9 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
+            // Medians of repeated runs count too, under the name the
+            // library gives them ("..._median").
+            if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median") continue;
             real_[run.benchmark_name()] = run.GetAdjustedRealTime();
             cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
         }

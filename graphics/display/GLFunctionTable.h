@@ -79,6 +79,17 @@ constexpr GLenum kArrayBuffer = 0x8892;
 constexpr GLenum kElementArrayBuffer = 0x8893;
 constexpr GLenum kStaticDraw = 0x88E4;
 constexpr GLenum kUnsignedShort565 = 0x8363;
+constexpr GLenum kProjection = 0x1701;
+constexpr GLenum kBlend = 0x0BE2;
+constexpr GLenum kRedBits = 0x0D52;
+constexpr GLenum kGreenBits = 0x0D53;
+constexpr GLenum kBlueBits = 0x0D54;
+constexpr GLenum kReplace = 0x1E01;
+constexpr GLenum kTextureEnvMode = 0x2200;
+constexpr GLenum kTextureEnv = 0x2300;
+constexpr GLint kNearest = 0x2600;
+constexpr GLenum kTextureMagFilter = 0x2800;
+constexpr GLenum kTextureMinFilter = 0x2801;
 
 constexpr EGLint kEglSuccess = 0x3000;
 constexpr EGLBoolean kEglFalse = 0;
