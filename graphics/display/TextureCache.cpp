@@ -167,6 +167,9 @@ std::uint16_t TextureCache::idFor(const os::String& sourceName, std::uint64_t va
 std::uint16_t TextureCache::add(TextureImageSource& source, std::uint16_t imageNumber,
                                 std::uint32_t positionLow, std::uint32_t positionHigh, std::uint32_t width,
                                 std::uint32_t height, std::int32_t type) {
+    // A release of memory asked for while the cache is at work could free
+    // the entry being made or loaded.
+    os::CacheWork work(*os::MemoryPressure::holderOf(memoryHandle_));
     const std::uint16_t id = idFor(source.name(), source.dataIdentity(), imageNumber);
     if (Entry* known = find(id)) {
         // The same image from a source that came back: read it from there.
@@ -228,6 +231,9 @@ TextureCache::Entry* TextureCache::findVictim(const Entry& wanted, std::uint32_t
 }
 
 std::int32_t TextureCache::use(std::uint16_t id) {
+    // The load below allocates, and a release of memory run from there must
+    // not take the record it is loading.
+    os::CacheWork work(*os::MemoryPressure::holderOf(memoryHandle_));
     Entry* entry = find(id);
     if (entry == nullptr) return -1;
     const std::uint32_t now = currentStamp();
