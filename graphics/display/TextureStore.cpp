@@ -239,7 +239,7 @@ TextureStore::LoadResult TextureStore::fullLoad(TextureEntry& record) {
     std::int32_t x = 0;
     std::int32_t y = 0;
     if (isNew && atlas) {
-        page = allocateInPage(width, height, &x, &y, 1);
+        page = allocateInPage(width, height, format.bytes, &x, &y, 1);
         if (page < 0) return fail();
         placed = true;
         if (GLTexture* shared = texture(pages_[static_cast<std::uint32_t>(page)].textureIndex)) {

@@ -32,7 +32,8 @@ std::int32_t TextureStoreBase::textureName(std::int32_t index, TextureSource* /*
     return placed != nullptr ? placed->glName : -1;
 }
 
-std::int32_t TextureStoreBase::allocateInPage(std::int32_t width, std::int32_t height, std::int32_t* x,
+std::int32_t TextureStoreBase::allocateInPage(std::int32_t width, std::int32_t height,
+                                              std::uint8_t bytesPerTexel, std::int32_t* x,
                                               std::int32_t* y, std::int32_t alignment) {
     std::int32_t boxWidth = width + 2;
     std::int32_t boxHeight = height + 2;
@@ -46,7 +47,8 @@ std::int32_t TextureStoreBase::allocateInPage(std::int32_t width, std::int32_t h
         return static_cast<std::int32_t>(page);
     };
     for (std::uint32_t i = 0; i < pages_.size(); ++i) {
-        if (!pages_[i].packer) continue;
+        // GL cannot put texels of another format into a page's texture.
+        if (!pages_[i].packer || pages_[i].bytesPerTexel != bytesPerTexel) continue;
         if (const PackingNode* node = pages_[i].packer->place(boxWidth, boxHeight)) return answer(i, node);
     }
 
@@ -64,6 +66,7 @@ std::int32_t TextureStoreBase::allocateInPage(std::int32_t width, std::int32_t h
     }
     pages_[slot].packer = std::move(packer);
     pages_[slot].textureIndex = -1;
+    pages_[slot].bytesPerTexel = bytesPerTexel;
     return answer(slot, node);
 }
 

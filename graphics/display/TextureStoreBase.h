@@ -84,10 +84,13 @@ struct GLTexture {
 };
 
 // An atlas page: the packing tree of a square texture and the index of that
-// texture in the store (-1 while the page has none yet).
+// texture in the store (-1 while the page has none yet).  A page holds
+// images of one texel format, that of its texture.
 struct AtlasPage {
     std::unique_ptr<RectPacker> packer;
     std::int32_t textureIndex = -1;
+    // 4 for RGBA, 2 for RGB 5-6-5, as GLTexture::bytesPerTexel.
+    std::uint8_t bytesPerTexel = 0;
 };
 
 class TextureStoreBase {
@@ -121,12 +124,14 @@ public:
     std::int32_t textureName(std::int32_t index, TextureSource* source);
 
     // Reserves a w x h place with a one-texel border on every side in an
-    // atlas page (the box rounded up to a multiple of alignment when that
-    // is not 1): the first page that takes it, else a new page of
-    // maxTextureSize() on a side.  Answers the page's index and writes the
-    // place inside the border, or answers -1 when nothing takes it.
-    std::int32_t allocateInPage(std::int32_t width, std::int32_t height, std::int32_t* x,
-                                std::int32_t* y, std::int32_t alignment);
+    // atlas page of the texel format (the box rounded up to a multiple of
+    // alignment when that is not 1): the first page of that format that
+    // takes it, else a new page of maxTextureSize() on a side.  Answers the
+    // page's index and writes the place inside the border, or answers -1
+    // when nothing takes it.
+    std::int32_t allocateInPage(std::int32_t width, std::int32_t height,
+                                std::uint8_t bytesPerTexel, std::int32_t* x, std::int32_t* y,
+                                std::int32_t alignment);
 
     // Advanced once per drawn frame by the scene host.
     std::uint32_t frameNumber() const { return frameNumber_; }

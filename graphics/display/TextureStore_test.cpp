@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,8 +200,8 @@ TEST(TextureStore, AtlasImageIsPlacedInsideAFrameOfItsEdgeTexels) {
     // box's corner to (4, 6).
     std::int32_t x = 0;
     std::int32_t y = 0;
-    ASSERT_EQ(rig.store.allocateInPage(2, 4, &x, &y, 1), 0);
-    ASSERT_EQ(rig.store.allocateInPage(3, 4, &x, &y, 1), 0);
+    ASSERT_EQ(rig.store.allocateInPage(2, 4, 4, &x, &y, 1), 0);
+    ASSERT_EQ(rig.store.allocateInPage(3, 4, 4, &x, &y, 1), 0);
     ASSERT_EQ(x, 5);
     ASSERT_EQ(y, 1);
     FakeSource source;
@@ -276,6 +277,51 @@ TEST(TextureStore, AtlasTextureLivesWhileAnyEntryUsesIt) {
     EXPECT_EQ(rig.gl.count("glGenTextures"), 2u);
     EXPECT_EQ(rig.store.pageCount(), 1u);
     EXPECT_EQ(rig.store.page(0).textureIndex, 1);
+}
+
+TEST(TextureStore, AtlasPagesHoldImagesOfOneTexelFormat) {
+    Rig rig;
+    FakeSource rgb;
+    FakeSource rgba;
+    FakeSource rgb2;
+    rgb.image = makeImage(kRgb565, 10, 10);
+    rgba.image = makeImage(kArgb, 10, 10);
+    rgb2.image = makeImage(kRgb565, 6, 6);
+    std::int32_t owners[3] = {-1, -1, -1};
+    const std::int32_t a = rig.add(rgb, TextureEntry::kAtlas, owners[0]);
+    const std::int32_t b = rig.add(rgba, TextureEntry::kAtlas, owners[1]);
+    const std::int32_t c = rig.add(rgb2, TextureEntry::kAtlas, owners[2]);
+    ASSERT_TRUE(rig.store.load(a));
+    ASSERT_TRUE(rig.store.load(b));
+    ASSERT_TRUE(rig.store.load(c));
+    EXPECT_EQ(rig.store.pageCount(), 2u);
+    EXPECT_EQ(rig.store.entry(c)->texIndex, rig.store.entry(a)->texIndex);
+    EXPECT_NE(rig.store.entry(b)->texIndex, rig.store.entry(a)->texIndex);
+    EXPECT_EQ(rig.store.page(0).bytesPerTexel, 2);
+    EXPECT_EQ(rig.store.page(1).bytesPerTexel, 4);
+    // Every upload into a page is in the format its texture was made with.
+    EXPECT_THAT(rig.gl.trace({"glTexImage2D"}),
+                ElementsAre("glTexImage2D(3553, 0, 6407, 512, 512, 0, 6407, 33635, null)",
+                            "glTexImage2D(3553, 0, 6408, 512, 512, 0, 6408, 5121, null)"));
+    std::map<std::int64_t, std::int64_t> formatOf;
+    std::int64_t bound = 0;
+    int subUploads = 0;
+    for (const GLCall& call : rig.gl.calls()) {
+        const std::string name = call.name();
+        if (name == "glBindTexture") bound = call.integer(1);
+        if (name == "glTexImage2D") formatOf[bound] = call.integer(6);
+        if (name != "glTexSubImage2D") continue;
+        ++subUploads;
+        EXPECT_EQ(call.integer(6), formatOf.at(bound)) << "into texture " << bound;
+    }
+    EXPECT_EQ(subUploads, 3 * 5);
+    EXPECT_EQ(rig.store.textureBytes(), 512 * 512 * 2 + 512 * 512 * 4);
+
+    // The store's own request for a place names the format too.
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    EXPECT_EQ(rig.store.allocateInPage(4, 4, 4, &x, &y, 1), 1);
+    EXPECT_EQ(rig.store.allocateInPage(4, 4, 2, &x, &y, 1), 0);
 }
 
 TEST(TextureStore, ReleaseIgnoresIndicesWithoutAnEntryAndDropsAPlainTexture) {
@@ -559,14 +605,14 @@ TEST(TextureStore, AllocateInPageReservesTheBorderedAlignedBox) {
     Rig rig;
     std::int32_t x = 0;
     std::int32_t y = 0;
-    ASSERT_EQ(rig.store.allocateInPage(10, 10, &x, &y, 4), 0);
+    ASSERT_EQ(rig.store.allocateInPage(10, 10, 4, &x, &y, 4), 0);
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 1);
     const PackingNode& root = rig.store.page(0).packer->root();
     EXPECT_EQ(root.width, 12);
     EXPECT_EQ(root.height, 12);
     // 5 + 2 rounds up to 8, beside the first box.
-    ASSERT_EQ(rig.store.allocateInPage(5, 5, &x, &y, 4), 0);
+    ASSERT_EQ(rig.store.allocateInPage(5, 5, 4, &x, &y, 4), 0);
     EXPECT_EQ(x, 13);
     EXPECT_EQ(y, 1);
     EXPECT_EQ(rig.store.page(0).packer->pageWidth(), 512);
