@@ -247,14 +247,20 @@ TextureStore::LoadResult TextureStore::fullLoad(TextureEntry& record) {
             isNew = false;
         }
     }
+    // A load that fails from here on gives its atlas place back to the
+    // page: the next attempt would not find it free again.
+    const auto giveUp = [&] {
+        if (placed) freeInPage(page, x, y);
+        return fail();
+    };
     std::unique_ptr<GLTexture> created;
     if (isNew) {
         created.reset(new (std::nothrow) GLTexture);
-        if (!created) return fail();
+        if (!created) return giveUp();
         GLuint name = kNoName;
         glState_.functions().glGenTextures(1, &name);
         // Name 0 is GL's default texture, never one of ours.
-        if (name == kNoName || name == 0) return fail();
+        if (name == kNoName || name == 0) return giveUp();
         created->glName = static_cast<std::int32_t>(name);
         target = created.get();
     }
@@ -337,14 +343,14 @@ TextureStore::LoadResult TextureStore::fullLoad(TextureEntry& record) {
                 target->log2Width = previousLog2Width;
                 target->log2Height = previousLog2Height;
             }
-            return fail();
+            return giveUp();
         }
 
         if (isNew) {
             if (!textures_.pushBack(created.get())) {
                 const GLuint name = static_cast<GLuint>(created->glName);
                 gl.glDeleteTextures(1, &name);
-                return fail();
+                return giveUp();
             }
             created.release();
             record.texIndex = static_cast<std::int32_t>(textures_.size() - 1);

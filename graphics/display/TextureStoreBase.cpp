@@ -70,6 +70,15 @@ std::int32_t TextureStoreBase::allocateInPage(std::int32_t width, std::int32_t h
     return answer(slot, node);
 }
 
+void TextureStoreBase::freeInPage(std::int32_t page, std::int32_t x, std::int32_t y) {
+    if (page < 0 || static_cast<std::uint32_t>(page) >= pages_.size()) return;
+    AtlasPage& held = pages_[static_cast<std::uint32_t>(page)];
+    if (!held.packer || !held.packer->unplace(x - 1, y - 1)) return;
+    // An empty page without a texture frees its slot for a page of any
+    // format.
+    if (held.textureIndex == -1 && held.packer->root().isLeaf()) held.packer.reset();
+}
+
 TextureEntry* TextureStoreBase::entry(std::int32_t index) const {
     if (index < 0 || static_cast<std::uint32_t>(index) >= entries_.size()) return nullptr;
     return entries_[index];

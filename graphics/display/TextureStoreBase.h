@@ -132,6 +132,10 @@ public:
     std::int32_t allocateInPage(std::int32_t width, std::int32_t height,
                                 std::uint8_t bytesPerTexel, std::int32_t* x, std::int32_t* y,
                                 std::int32_t alignment);
+    // Gives back a place that allocateInPage answered, when nothing was
+    // placed after it in that page; a page left empty and without a texture
+    // frees its slot.
+    void freeInPage(std::int32_t page, std::int32_t x, std::int32_t y);
 
     // Advanced once per drawn frame by the scene host.
     std::uint32_t frameNumber() const { return frameNumber_; }

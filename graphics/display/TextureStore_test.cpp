@@ -324,6 +324,65 @@ TEST(TextureStore, AtlasPagesHoldImagesOfOneTexelFormat) {
     EXPECT_EQ(rig.store.allocateInPage(4, 4, 2, &x, &y, 1), 0);
 }
 
+TEST(TextureStore, AFailedAtlasLoadGivesItsPlaceBack) {
+    // Into a page that has its texture: the place is free again for the
+    // retry, and no page is added however often it fails.
+    {
+        Rig rig;
+        FakeSource first;
+        FakeSource second;
+        first.image = makeImage(kArgb, 10, 10);
+        second.image = makeImage(kArgb, 200, 200);
+        std::int32_t firstOwner = -1;
+        std::int32_t secondOwner = -1;
+        const std::int32_t a = rig.add(first, TextureEntry::kAtlas, firstOwner);
+        const std::int32_t b = rig.add(second, TextureEntry::kAtlas, secondOwner);
+        ASSERT_TRUE(rig.store.load(a));
+        for (int frame = 0; frame < 8; ++frame) {
+            rig.gl.failNext("glTexSubImage2D");
+            EXPECT_FALSE(rig.store.load(b)) << frame;
+            EXPECT_EQ(rig.store.entry(b)->texIndex, -1) << frame;
+        }
+        EXPECT_EQ(rig.store.pageCount(), 1u);
+        ASSERT_TRUE(rig.store.load(b));
+        // Placed where the first failed attempt was put: under the first
+        // image's 12 x 12 box, the strip beside it being too low.
+        EXPECT_EQ(asArray(rig.store.entry(b)->rect),
+                  (Rect4{1 << 7, 13 << 7, 201 << 7, 213 << 7}));
+        EXPECT_EQ(rig.store.entry(b)->texIndex, rig.store.entry(a)->texIndex);
+    }
+    // The first image of a new page: the page's slot is freed with it, for
+    // an image of any format.
+    {
+        Rig rig;
+        FakeSource source;
+        source.image = makeImage(kArgb, 10, 10);
+        std::int32_t owner = -1;
+        const std::int32_t index = rig.add(source, TextureEntry::kAtlas, owner);
+        const struct {
+            const char* what;
+            const char* failing;
+        } failures[] = {{"out of memory", "glTexImage2D"}, {"no name", nullptr}};
+        for (const auto& f : failures) {
+            if (f.failing != nullptr) {
+                rig.gl.failNext(f.failing);
+            } else {
+                rig.gl.setNextName(0);
+            }
+            EXPECT_FALSE(rig.store.load(index)) << f.what;
+            EXPECT_EQ(rig.store.pageCount(), 1u) << f.what;
+            EXPECT_EQ(rig.store.page(0).packer, nullptr) << f.what;
+        }
+        rig.gl.setNextName(5);
+        FakeSource other;
+        other.image = makeImage(kRgb565, 10, 10);
+        std::int32_t otherOwner = -1;
+        ASSERT_TRUE(rig.store.load(rig.add(other, TextureEntry::kAtlas, otherOwner)));
+        EXPECT_EQ(rig.store.pageCount(), 1u);
+        EXPECT_EQ(rig.store.page(0).bytesPerTexel, 2);
+    }
+}
+
 TEST(TextureStore, ReleaseIgnoresIndicesWithoutAnEntryAndDropsAPlainTexture) {
     Rig rig;
     FakeSource source;
