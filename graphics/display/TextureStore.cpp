@@ -247,10 +247,14 @@ TextureStore::LoadResult TextureStore::fullLoad(TextureEntry& record) {
             isNew = false;
         }
     }
-    // A load that fails from here on gives its atlas place back to the
-    // page: the next attempt would not find it free again.
+    // A load that fails from here on leaves the entry as it found it: an
+    // atlas place goes back to its page, which the next attempt would
+    // otherwise not find free again, and the rect keeps describing the
+    // texture the entry still has.
+    const TextureRect previousRect = record.rect;
     const auto giveUp = [&] {
         if (placed) freeInPage(page, x, y);
+        record.rect = previousRect;
         return fail();
     };
     std::unique_ptr<GLTexture> created;
@@ -337,11 +341,11 @@ TextureStore::LoadResult TextureStore::fullLoad(TextureEntry& record) {
                 const GLuint name = static_cast<GLuint>(created->glName);
                 gl.glDeleteTextures(1, &name);
             } else {
-                source->rectangleReady(record.rect);
                 // A failed glTexImage2D leaves the old storage in place; the
-                // byte count must keep describing it.
+                // size and the rect must keep describing it.
                 target->log2Width = previousLog2Width;
                 target->log2Height = previousLog2Height;
+                source->rectangleReady(previousRect);
             }
             return giveUp();
         }

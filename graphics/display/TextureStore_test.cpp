@@ -544,6 +544,29 @@ TEST(TextureStore, OutOfMemoryOnUploadFailsTheLoadAndKeepsTheCount) {
                   "glTexImage2D(3553, 0, 6407, 256, 64, 0, 6407, 33635, null)");
         EXPECT_EQ(rig.store.textureBytes(), 256 * 64 * 2);
     }
+    // The rect keeps describing the texture that stays: a later change of
+    // the whole image is clipped to the 100 x 60 it holds, not to the
+    // 100 x 200 that did not fit.
+    {
+        Rig rig;
+        FakeSource source;
+        source.image = makeImage(kRgb565, 100, 60);
+        std::int32_t owner = -1;
+        const std::int32_t index = rig.add(source, 0, owner);
+        ASSERT_TRUE(rig.store.load(index));
+        const Rect4 held = asArray(rig.store.entry(index)->rect);
+        source.image = makeImage(kRgb565, 100, 200);
+        rig.gl.failNext("glTexImage2D");
+        EXPECT_FALSE(rig.store.load(index));
+        EXPECT_EQ(asArray(rig.store.entry(index)->rect), held);
+        EXPECT_THAT(source.ready, ElementsAre(held, held));
+        rig.gl.clearCalls();
+        source.dirty = makeImage(kRgb565, 100, 60);
+        source.dirtyArea = {0, 0, 0x10000, 0x10000};
+        EXPECT_TRUE(rig.store.load(index));
+        EXPECT_THAT(rig.gl.trace({"glTexSubImage2D"}),
+                    ElementsAre("glTexSubImage2D(3553, 0, 0, 0, 100, 60, 6407, 33635, ptr)"));
+    }
 }
 
 TEST(TextureStore, AllocationOnlySourceIsFilledFromItsDirtyRegion) {
