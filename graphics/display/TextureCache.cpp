@@ -26,7 +26,7 @@ namespace {
 constexpr std::int32_t kMemoryClass = 1;
 // The flags of the store records of cache textures.
 constexpr std::uint32_t kRecordFlags = 1;
-// The whole image in 16.16 fractions of its texture rectangle.
+// The whole texture in 16.16 fractions; the store clips it to the image.
 constexpr std::int32_t kWhole = 0x10000;
 
 bool onApplicationThread() {

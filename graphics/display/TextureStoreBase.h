@@ -49,8 +49,10 @@ public:
     // Where the image lies in its texture after an upload.
     virtual void rectangleReady(const TextureRect& rect) = 0;
     // A painter holding changed pixels, with the region they cover in 16.16
-    // fractions of the image's texture rectangle, or null when nothing
-    // changed.
+    // fractions of the texture (as TextureEntry::rect), or null when nothing
+    // changed.  The store clips the region to the entry's rect and uploads
+    // the painter's pixels from its first one to the clipped region's
+    // top-left texel.
     virtual Painter* dirtyRegion(TextureRect& region) = 0;
 };
 

@@ -440,27 +440,34 @@ TEST(TextureStore, DirtyRegionsUpdateTheTextureInPlaceWithinTheImage) {
         TextureRect region;
         std::int32_t format, w, h;  // the changed pixels; w 0: a painter without pixels
         std::vector<std::string> calls;
+        Rect4 uploaded;  // x, y, width, height of the texels written
     } cases[] = {
         {"inside",
          {8 << 9, 4 << 10, 24 << 9, 12 << 10},
          kRgb565,
          16,
          8,
-         {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 8, 4, 16, 8, 6407, 33635, ptr)"}},
+         {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 8, 4, 16, 8, 6407, 33635, ptr)"},
+         {8, 4, 16, 8}},
+        // The painter's rows are longer than the upload's: row by row.
         {"over the right edge",
-         {96 << 9, 0, 120 << 9, 4 << 10},
+         {96 << 9, 0, 120 << 9, 3 << 10},
          kArgb,
          24,
-         4,
-         {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 96, 0, 4, 4, 6408, 5121, ptr)"}},
+         3,
+         {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 96, 0, 4, 1, 6408, 5121, ptr)",
+          "glTexSubImage2D(3553, 0, 96, 1, 4, 1, 6408, 5121, ptr)",
+          "glTexSubImage2D(3553, 0, 96, 2, 4, 1, 6408, 5121, ptr)"},
+         {96, 0, 4, 3}},
         {"larger than its pixels",
          {0, 0, 40 << 9, 40 << 10},
          kRgb565,
          10,
          20,
-         {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 0, 0, 10, 20, 6407, 33635, ptr)"}},
-        {"outside", {104 << 9, 0, 120 << 9, 4 << 10}, kRgb565, 16, 4, {}},
-        {"no pixels", {0, 0, 16 << 9, 4 << 10}, kRgb565, 0, 0, {}},
+         {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 0, 0, 10, 20, 6407, 33635, ptr)"},
+         {0, 0, 10, 20}},
+        {"outside", {104 << 9, 0, 120 << 9, 4 << 10}, kRgb565, 16, 4, {}, {}},
+        {"no pixels", {0, 0, 16 << 9, 4 << 10}, kRgb565, 0, 0, {}, {}},
     };
     for (const auto& c : cases) {
         Rig rig;
@@ -472,10 +479,18 @@ TEST(TextureStore, DirtyRegionsUpdateTheTextureInPlaceWithinTheImage) {
         rig.gl.clearCalls();
         source.dirty =
             c.w > 0 ? makeImage(c.format, c.w, c.h) : std::make_unique<Painter>(c.format);
+        const Painter& changed = *source.dirty;
         source.dirtyArea = c.region;
         EXPECT_TRUE(rig.store.load(index)) << c.what;
         EXPECT_EQ(rig.gl.trace({"glBindTexture", "glTexImage2D", "glTexSubImage2D"}), c.calls)
             << c.what;
+        const auto [x0, y0, w, h] = c.uploaded;
+        for (std::int32_t y = y0; y < y0 + h; ++y) {
+            for (std::int32_t x = x0; x < x0 + w; ++x) {
+                EXPECT_EQ(rig.texels.at(1, x, y), pixelOf(changed, x - x0, y - y0))
+                    << c.what << " " << x << "," << y;
+            }
+        }
         EXPECT_EQ(source.produced, 1) << c.what;
         EXPECT_EQ(source.finished, 2) << c.what;
     }
@@ -681,6 +696,33 @@ TEST(TextureStore, LoadsThatCannotMakeATextureAnswerFalse) {
     EXPECT_FALSE(rig.store.load(0));
     EXPECT_FALSE(rig.store.load(-1));
     EXPECT_EQ(rig.store.textureName(-1, nullptr), -1);
+}
+
+TEST(TextureStore, ImagesWithRowsGLCannotReadAreRefused) {
+    // A stride of the image's own (not the 4-byte aligned rows GL reads)
+    // would go up garbled: no texture at all, for every kind of entry.
+    const struct {
+        const char* what;
+        std::int32_t format, w, stride;
+        std::uint32_t flags;
+        bool loads;
+    } cases[] = {
+        {"wider rows", kArgb, 10, 64, 0, false},
+        {"wider rows in the atlas", kArgb, 10, 64, TextureEntry::kAtlas, false},
+        {"wider 16-bit rows, padded", kRgb565, 6, 16, TextureEntry::kPadEdges, false},
+        {"odd 16-bit width at its natural stride", kRgb565, 5, -1, TextureEntry::kPadEdges, true},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        FakeSource source;
+        source.image = std::make_unique<Painter>(c.format, c.w, 4, c.stride);
+        std::int32_t owner = -1;
+        const std::int32_t index = rig.add(source, c.flags, owner);
+        EXPECT_EQ(rig.store.load(index), c.loads) << c.what;
+        EXPECT_EQ(rig.store.textureCount(), c.loads ? 1u : 0u) << c.what;
+        EXPECT_EQ(rig.gl.count("glGenTextures"), c.loads ? 1u : 0u) << c.what;
+        EXPECT_EQ(source.finished, source.produced) << c.what;
+    }
 }
 
 TEST(TextureStore, AllocateInPageReservesTheBorderedAlignedBox) {
