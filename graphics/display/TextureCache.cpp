@@ -158,9 +158,14 @@ std::uint16_t TextureCache::idFor(const os::String& sourceName, std::uint64_t va
                                   std::uint16_t imageNumber) {
     TextureImageKey key{sourceName, value, imageNumber};
     if (const std::uint16_t* known = keys_->map.find(key)) return *known;
-    const std::uint16_t id = nextId_;
+    // Past 65,535 images the ids come round again; one that an image still
+    // holds would hand that image's texture to the new one.
+    std::uint16_t id = nextId_;
+    for (std::uint32_t tried = 0; id == kNoId || find(id) != nullptr; ++id) {
+        if (++tried > 0xFFFFu) return kNoId;
+    }
     if (keys_->map.insert(key, id) == nullptr) throw std::bad_alloc();
-    ++nextId_;
+    nextId_ = static_cast<std::uint16_t>(id + 1);
     return id;
 }
 
@@ -171,6 +176,7 @@ std::uint16_t TextureCache::add(TextureImageSource& source, std::uint16_t imageN
     // the entry being made or loaded.
     os::CacheWork work(*os::MemoryPressure::holderOf(memoryHandle_));
     const std::uint16_t id = idFor(source.name(), source.dataIdentity(), imageNumber);
+    if (id == kNoId) return kNoId;
     if (Entry* known = find(id)) {
         // The same image from a source that came back: read it from there.
         if (known->link->source == nullptr) source.attach(known->link);

@@ -98,6 +98,37 @@ TEST(TextureCache, IdsFollowTheWholeKey) {
     EXPECT_EQ(cache.idFor(u"maps\\a.map", 0x1234567890ull, 4), first + 1);
 }
 
+TEST(TextureCache, IdsThatComeRoundAgainSkipThoseOfKnownImages) {
+    FakeStore store;
+    TextureCache cache(&store);
+    FakeSource first(u"a", 1);
+    FakeSource later(u"b", 2);
+    const std::uint16_t kept = cache.add(first, 0, 0, 0, 8, 8, 1);
+    ASSERT_EQ(kept, 0);
+    const std::int32_t keptName = cache.use(kept);
+    ASSERT_NE(keptName, -1);
+    // Keys that never became images use up the rest of the ids.
+    for (std::uint32_t n = 1; n < TextureCache::kNoId; ++n) {
+        ASSERT_EQ(cache.idFor(u"filler", n, 0), n);
+    }
+
+    // kNoId is never handed out, and 0 still belongs to the first image.
+    const std::uint16_t fresh = cache.add(later, 0, 0, 0, 8, 8, 1);
+    EXPECT_EQ(fresh, 1);
+    EXPECT_EQ(cache.entryCount(), 2u);
+    EXPECT_EQ(cache.find(kept)->width, 8u);
+    const std::int32_t freshName = cache.use(fresh);
+    EXPECT_NE(freshName, -1);
+    EXPECT_NE(freshName, keptName);
+    EXPECT_EQ(cache.use(kept), keptName);
+    EXPECT_EQ(later.linkCount(), 1u);
+    EXPECT_EQ(first.linkCount(), 1u);
+
+    // The id answered when none is free has no texture.
+    EXPECT_EQ(cache.find(TextureCache::kNoId), nullptr);
+    EXPECT_EQ(cache.use(TextureCache::kNoId), -1);
+}
+
 TEST(TextureCache, EntriesAreFoundByIdAndKeptHighestFirst) {
     FakeStore store;
     TextureCache cache(&store);
