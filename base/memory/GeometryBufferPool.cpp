@@ -137,6 +137,9 @@ void GeometryBufferPool::grow(GeometryHolder* holder, std::uint32_t vertices,
             release(current);
             holder->setBuffer(larger);
             current = larger;
+            // A pooled buffer of the class may still be short of the request,
+            // and the copy gave the other arrays only what the old one held.
+            current->reserve(vertices, flags);
         } else {
             // A copy cut short by lack of memory would lose vertices: the
             // holder keeps its own buffer.

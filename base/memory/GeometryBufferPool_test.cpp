@@ -206,6 +206,23 @@ TEST(GeometryBufferPool, GrowMovesTheContentIntoALargerPooledBufferWithTheSameTa
     pool.releaseHolder(holder);
 }
 
+TEST(GeometryBufferPool, GrowIntoAPooledBufferLeavesRoomForEveryArrayAskedFor) {
+    TestPool pool;
+    TestHolder* holder = pool.acquireTest(100, 3, GeometryBuffer::kWords);
+    ASSERT_NE(holder, nullptr);
+    holder->buffer()->positions.resize(300);
+    // Class 5 starts at 2049 words: this one is 600 words short of the
+    // 2700 that 300 used + 3 x 800 wanted need.
+    GeometryBuffer* shortOne = pool.addPooled(2100, 3);
+    pool.grow(holder, 800, GeometryBuffer::kWords);
+    const GeometryBuffer& grown = *holder->buffer();
+    ASSERT_EQ(&grown, shortOne);
+    EXPECT_EQ(grown.positions.size(), 300u);
+    EXPECT_GE(grown.positions.capacity() - grown.positions.size(), 3u * 800);
+    EXPECT_GE(grown.words.capacity(), 800u);
+    pool.releaseHolder(holder);
+}
+
 TEST(GeometryBufferPool, GrowWithoutALargerPooledBufferReservesInPlace) {
     TestPool pool;
     GeometryBuffer* small = pool.addPooled(600);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "graphics/display/GLState.h"
+#include "graphics/display/GlyphPages.h"
 #include "graphics/display/NativeWindowRecord.h"
 #include "graphics/display/TextureStore.h"
 #include "graphics/raster/core/Painter.h"
@@ -280,6 +281,7 @@ void GLSceneHost::release() {
     if (isBound() && glState_) {
         // Every GL object dies with the context: their owners must see it.
         if (TextureStore* store = glState_->textureStore()) store->releaseAll();
+        if (GlyphPages* glyphs = glState_->glyphCache()) glyphs->reset();
         glState_->deleteAllBuffers();
     }
     teardownEGL();

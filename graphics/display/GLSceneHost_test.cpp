@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "graphics/display/GLSceneContext.h"
 #include "graphics/display/GLState.h"
+#include "graphics/display/RectPacker.h"
+#include "graphics/display/GlyphPages.h"
 #include "graphics/display/NativeWindowRecord.h"
 #include "graphics/display/TextureStore.h"
 #include "graphics/raster/core/Painter.h"
@@ -549,15 +552,28 @@ TEST_F(GLSceneHostTest, ReleaseWhileBoundDeletesTexturesAndBuffersBeforeEGLGoes)
     ASSERT_GT(store.textureName(owner, &source), 0);
     GLuint buffer = 0;
     state().genBuffer(&buffer);
+    GlyphPages& glyphs = *state().glyphCache();
+    auto glyphPage = std::make_unique<GLTexture>();
+    glyphPage->glName = 77;
+    glyphs.addPage(std::move(glyphPage), std::make_unique<RectPacker>());
+    std::vector<GLuint> deletedNames;
+    gl.onCall("glDeleteTextures", [&](const GLCall& call) -> std::int64_t {
+        deletedNames.push_back(*static_cast<const GLuint*>(call.pointer(1)));
+        return 0;
+    });
+    const GLuint storeName = static_cast<GLuint>(store.textureName(owner, &source));
 
     gl.clearCalls();
     host().release();
-    std::vector<std::string> expected = {"glDeleteTextures(1, ptr)", "glDeleteBuffers(1, ptr)"};
+    std::vector<std::string> expected = {"glDeleteTextures(1, ptr)", "glDeleteTextures(1, ptr)",
+                                         "glDeleteBuffers(1, ptr)"};
     expected.insert(expected.end(), kTeardown.begin(), kTeardown.end());
     EXPECT_EQ(gl.trace(), expected);
+    EXPECT_EQ(deletedNames, (std::vector<GLuint>{storeName, 77u}));
     EXPECT_EQ(store.entry(owner)->texIndex, -1);
     EXPECT_EQ(store.textureBytes(), 0);
     EXPECT_EQ(buffer, 0u);
+    EXPECT_EQ(glyphs.pageCount(), 0u);
 }
 
 TEST(GLSceneContext, DefaultsWithoutAWindowAndAnswersFromOne) {

@@ -117,9 +117,13 @@ std::int32_t GLState::maxTextureSize() {
 
 void GLState::genBuffer(GLuint* holder) {
     functions_.glGenBuffers(1, holder);
-    // Without room to remember it the buffer still works; it is only not
-    // zeroed when the context goes.
-    if (*holder != 0) bufferHolders_.pushBack(holder);
+    // A buffer the registry does not know would outlive its context under
+    // a name the next context hands out again: without room to remember it
+    // the buffer is not kept.
+    if (*holder != 0 && !bufferHolders_.pushBack(holder)) {
+        functions_.glDeleteBuffers(1, holder);
+        *holder = 0;
+    }
 }
 
 bool GLState::deleteBuffer(GLuint* holder) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/streams/MemoryStreams.h"
+#include "base/testing/RefusingHeap.h"
 #include "graphics/display/GlyphPages.h"
 #include "graphics/display/TextureCache.h"
 #include "graphics/display/TextureStore.h"
@@ -154,6 +155,23 @@ TEST(GLState, ABufferNamedZeroIsNotRegistered) {
     EXPECT_EQ(state.bufferCount(), 0u);
     state.deleteAllBuffers();
     EXPECT_EQ(gl.count("glDeleteBuffers"), 0u);
+}
+
+TEST(GLState, ABufferThatCannotBeRegisteredIsDeletedAndItsHolderZeroed) {
+    RecordingGL gl;
+    gl.setNextName(4);
+    GLState state(gl);
+    GLuint holder = 0;
+    {
+        os::testing::RefusingHeap heap;
+        heap.refuseAll(true);
+        state.genBuffer(&holder);
+        EXPECT_GT(heap.refusals(), 0u);
+    }
+    EXPECT_EQ(holder, 0u);
+    EXPECT_EQ(state.bufferCount(), 0u);
+    EXPECT_THAT(gl.trace({"glGenBuffers", "glDeleteBuffers"}),
+                ElementsAre("glGenBuffers(1, ptr)", "glDeleteBuffers(1, ptr)"));
 }
 
 TEST(GLState, OpenDisplayReportsEveryFailureAsNull) {

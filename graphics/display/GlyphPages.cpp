@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "graphics/display/GLState.h"
 #include "graphics/display/RectPacker.h"
 #include "graphics/display/TextureStoreBase.h"
 
@@ -27,7 +28,14 @@ void GlyphPages::addSlot(GlyphSlot* slot) {
 }
 
 void GlyphPages::reset() {
-    for (std::uint32_t i = 0; i < pageTextures_.size(); ++i) delete pageTextures_[i];
+    for (std::uint32_t i = 0; i < pageTextures_.size(); ++i) {
+        GLTexture* page = pageTextures_[i];
+        if (owner_ != nullptr && page != nullptr && page->glName != -1) {
+            const GLuint name = static_cast<GLuint>(page->glName);
+            owner_->functions().glDeleteTextures(1, &name);
+        }
+        delete page;
+    }
     for (std::uint32_t i = 0; i < pageTrees_.size(); ++i) delete pageTrees_[i];
     pageTextures_.resize(0);
     pageTrees_.resize(0);

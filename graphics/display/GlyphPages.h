@@ -1,7 +1,8 @@
 // The texture pages into which GL text drawing packs the glyphs of map
 // labels, and the slots through which the labels find their glyphs there.
-// This is bookkeeping only: the GL context deletes the pages' GL names
-// before it drops the pages here.
+// Dropping the pages deletes their GL names through the owner's function
+// table, so it must happen while the owner's context is current: the scene
+// host resets the pages before its context goes.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +39,11 @@ public:
     // The slot stays the caller's; it must outlive its registration.
     void addSlot(GlyphSlot* slot);
 
-    // Drops every page; the slots stay registered, emptied.
+    // Drops every page, deleting the GL names the pages have (without an
+    // owner nothing is deleted); the slots stay registered, emptied.
     void reset();
-    // Drops every page and forgets the slots (after emptying them).
+    // Drops every page as reset() does and forgets the slots (after
+    // emptying them).
     void clear();
 
     GLState* owner() const { return owner_; }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
+#include "graphics/display/GLState.h"
 #include "graphics/display/RectPacker.h"
 #include "graphics/display/TextureStoreBase.h"
+#include "graphics/testing/RecordingGL.h"
 
 namespace graphics {
 namespace {
@@ -78,6 +81,35 @@ TEST(GlyphPages, ResetDropsThePagesAndEmptiesEverySlotButKeepsThem) {
     addPages(pages, 1);
     EXPECT_EQ(pages.pageCount(), 1u);
     EXPECT_EQ(pages.pageTexture(0)->glName, 40);
+}
+
+TEST(GlyphPages, DroppingThePagesDeletesTheirGLNamesThroughTheOwner) {
+    RecordingGL gl;
+    GLState state(gl);
+    std::vector<GLuint> deleted;
+    gl.onCall("glDeleteTextures", [&](const GLCall& call) -> std::int64_t {
+        deleted.push_back(*static_cast<const GLuint*>(call.pointer(1)));
+        return 0;
+    });
+    const auto nameless = [](GlyphPages& pages) {
+        pages.addPage(std::make_unique<GLTexture>(), std::make_unique<RectPacker>());
+    };
+    {
+        GlyphPages pages(&state);
+        addPages(pages, 2);
+        nameless(pages);
+        pages.reset();
+        EXPECT_EQ(deleted, (std::vector<GLuint>{40, 41}));
+
+        deleted.clear();
+        addPages(pages, 1);
+        pages.clear();
+        EXPECT_EQ(deleted, (std::vector<GLuint>{40}));
+
+        deleted.clear();
+        addPages(pages, 1);
+    }
+    EXPECT_EQ(deleted, (std::vector<GLuint>{40}));
 }
 
 TEST(GlyphPages, ClearAlsoForgetsTheSlots) {

@@ -74,6 +74,8 @@ void BufferObjectMesh::upload() {
     if (data == nullptr) return;
     const GLFunctionTable& f = glState_.functions();
     glState_.genBuffer(&vertexBuffer_);
+    // Without a buffer the arrays stay for the next upload.
+    if (vertexBuffer_ == 0) return;
     f.glBindBuffer(gl::kArrayBuffer, vertexBuffer_);
     positionBytes_ = static_cast<std::int32_t>(4 * data->positions.size());
     texCoordBytes_ = static_cast<std::int32_t>(4 * data->wordPairs.size());
@@ -96,6 +98,13 @@ void BufferObjectMesh::upload() {
     if (!data->shortTriples.isEmpty()) {
         indexCount_ = static_cast<std::int32_t>(data->shortTriples.size());
         glState_.genBuffer(&indexBuffer_);
+        if (indexBuffer_ == 0) {
+            // Drawn without its indices the mesh would be a different shape.
+            f.glBindBuffer(gl::kArrayBuffer, 0);
+            glState_.deleteBuffer(&vertexBuffer_);
+            vertexBuffer_ = 0;
+            return;
+        }
         f.glBindBuffer(gl::kElementArrayBuffer, indexBuffer_);
         f.glBufferData(gl::kElementArrayBuffer, 2 * indexCount_, data->shortTriples.data(),
                        gl::kStaticDraw);
@@ -111,6 +120,8 @@ void BufferObjectMesh::upload() {
 }
 
 std::int32_t BufferObjectMesh::draw() {
+    // With no buffer bound GL would take the offsets below for addresses.
+    if (vertexBuffer_ == 0) return 0;
     const GLFunctionTable& f = glState_.functions();
     f.glBindBuffer(gl::kArrayBuffer, vertexBuffer_);
     if (indexBuffer_ != 0) f.glBindBuffer(gl::kElementArrayBuffer, indexBuffer_);

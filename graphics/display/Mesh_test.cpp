@@ -281,6 +281,59 @@ TEST_F(MeshTest, DestroyingAnUploadedMeshDeletesAndUnregistersBothBuffers) {
     EXPECT_EQ(pooledTotal(), pooled + 1);
 }
 
+TEST_F(MeshTest, AMeshWithoutItsBuffersKeepsItsArraysAndDrawsNothing) {
+    // Buffers gone with the context: nothing reaches GL, nothing is counted.
+    Mesh* lost = pool->createMesh(false, false, makeData({.vertices = 6}));
+    ASSERT_NE(lost, nullptr);
+    lost->upload();
+    state.deleteAllBuffers();
+    gl.clearCalls();
+    EXPECT_EQ(lost->draw(), 0);
+    EXPECT_TRUE(gl.calls().empty());
+    pool->destroyMesh(lost);
+
+    // No name for the vertex buffer, or none for the index buffer: the
+    // arrays stay and the next upload with names succeeds.
+    const struct {
+        const char* what;
+        Arrays arrays;
+        GLuint namesBeforeZero;
+    } cases[] = {
+        {"vertex buffer", {.vertices = 3}, 0},
+        {"index buffer", {.vertices = 3, .indices = 3}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mesh* mesh = pool->createMesh(false, false, makeData(c.arrays));
+        ASSERT_NE(mesh, nullptr);
+        GLuint handed = 0;
+        GLuint limit = c.namesBeforeZero;
+        gl.onCall("glGenBuffers", [&](const GLCall& call) -> std::int64_t {
+            auto* name = static_cast<GLuint*>(const_cast<void*>(call.pointer(1)));
+            *name = handed < limit ? 41 + handed++ : 0u;
+            return 0;
+        });
+        mesh->upload();
+        auto* buffers = dynamic_cast<BufferObjectMesh*>(mesh);
+        ASSERT_NE(buffers, nullptr);
+        EXPECT_EQ(buffers->vertexBuffer(), 0u);
+        EXPECT_EQ(state.bufferCount(), 0u);
+        ASSERT_NE(mesh->vertexData(), nullptr);
+        EXPECT_EQ(mesh->vertexData()->positions.size(), 9u);
+        gl.clearCalls();
+        EXPECT_EQ(mesh->draw(), 0);
+        EXPECT_TRUE(gl.calls().empty());
+
+        limit = 10;
+        mesh->upload();
+        EXPECT_NE(buffers->vertexBuffer(), 0u);
+        EXPECT_EQ(mesh->vertexData(), nullptr);
+        EXPECT_EQ(mesh->draw(), 1);
+        pool->destroyMesh(mesh);
+        EXPECT_EQ(state.bufferCount(), 0u);
+    }
+}
+
 TEST(MeshPool, AcquireMakesClientArrayAndLinesMeshesFromPurposeAndKind) {
     RecordingGL gl;
     const std::uint32_t holders = os::MemoryPressure::instance().holderCount();

@@ -1,5 +1,6 @@
 #include "graphics/display/RectPacker.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 #include <vector>
@@ -81,6 +82,30 @@ PackingNode* RectPacker::place(std::int32_t width, std::int32_t height) {
         return cut(*node, width, height) ? node : nullptr;
     }
     return nullptr;
+}
+
+bool RectPacker::unplace(std::int32_t x, std::int32_t y) {
+    std::vector<PackingNode*> pending{&root_};
+    while (!pending.empty()) {
+        PackingNode* node = pending.back();
+        pending.pop_back();
+        if (node->isLeaf()) continue;
+        if (node->x == x && node->y == y) {
+            if (!node->left->isLeaf() || !node->right->isLeaf()) return false;
+            // The leaf that was cut is the box around the rectangle and its
+            // two leftovers.
+            node->width = std::max(node->left->x + node->left->width,
+                                   node->right->x + node->right->width) - node->x;
+            node->height = std::max(node->left->y + node->left->height,
+                                    node->right->y + node->right->height) - node->y;
+            node->left.reset();
+            node->right.reset();
+            return true;
+        }
+        pending.push_back(node->right.get());
+        pending.push_back(node->left.get());
+    }
+    return false;
 }
 
 void RectPacker::clear() {

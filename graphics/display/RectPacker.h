@@ -34,6 +34,10 @@ public:
     // page has no room (or no memory for the cut; the tree is then as it was).
     // The node stays valid until the next reset or clear.
     PackingNode* place(std::int32_t width, std::int32_t height);
+    // Gives back the rectangle that place() put with its corner at (x, y),
+    // when nothing has been placed in what was left of its leaf since: the
+    // leaf becomes free and whole again.  False (nothing changes) otherwise.
+    bool unplace(std::int32_t x, std::int32_t y);
     // Frees every node below the root; the root keeps its rectangle.
     void clear();
 

@@ -26,7 +26,7 @@ namespace {
 constexpr std::int32_t kMemoryClass = 1;
 // The flags of the store records of cache textures.
 constexpr std::uint32_t kRecordFlags = 1;
-// The whole image in 16.16 fractions of its texture rectangle.
+// The whole texture in 16.16 fractions; the store clips it to the image.
 constexpr std::int32_t kWhole = 0x10000;
 
 bool onApplicationThread() {
@@ -158,16 +158,25 @@ std::uint16_t TextureCache::idFor(const os::String& sourceName, std::uint64_t va
                                   std::uint16_t imageNumber) {
     TextureImageKey key{sourceName, value, imageNumber};
     if (const std::uint16_t* known = keys_->map.find(key)) return *known;
-    const std::uint16_t id = nextId_;
+    // Past 65,535 images the ids come round again; one that an image still
+    // holds would hand that image's texture to the new one.
+    std::uint16_t id = nextId_;
+    for (std::uint32_t tried = 0; id == kNoId || find(id) != nullptr; ++id) {
+        if (++tried > 0xFFFFu) return kNoId;
+    }
     if (keys_->map.insert(key, id) == nullptr) throw std::bad_alloc();
-    ++nextId_;
+    nextId_ = static_cast<std::uint16_t>(id + 1);
     return id;
 }
 
 std::uint16_t TextureCache::add(TextureImageSource& source, std::uint16_t imageNumber,
                                 std::uint32_t positionLow, std::uint32_t positionHigh, std::uint32_t width,
                                 std::uint32_t height, std::int32_t type) {
+    // A release of memory asked for while the cache is at work could free
+    // the entry being made or loaded.
+    os::CacheWork work(*os::MemoryPressure::holderOf(memoryHandle_));
     const std::uint16_t id = idFor(source.name(), source.dataIdentity(), imageNumber);
+    if (id == kNoId) return kNoId;
     if (Entry* known = find(id)) {
         // The same image from a source that came back: read it from there.
         if (known->link->source == nullptr) source.attach(known->link);
@@ -228,6 +237,9 @@ TextureCache::Entry* TextureCache::findVictim(const Entry& wanted, std::uint32_t
 }
 
 std::int32_t TextureCache::use(std::uint16_t id) {
+    // The load below allocates, and a release of memory run from there must
+    // not take the record it is loading.
+    os::CacheWork work(*os::MemoryPressure::holderOf(memoryHandle_));
     Entry* entry = find(id);
     if (entry == nullptr) return -1;
     const std::uint32_t now = currentStamp();

@@ -114,6 +114,9 @@ class TextureCache {
 public:
     // Total pixel bytes of the textures the cache may hold at once.
     static constexpr std::uint32_t kBudget = 20971520;
+    // The id answered when every other id belongs to an image: it never has
+    // an entry, so use() answers -1 for it.
+    static constexpr std::uint16_t kNoId = 0xFFFF;
 
     // One image known to the cache.
     struct Entry {
@@ -136,10 +139,13 @@ public:
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    // The id of the key, giving the key the next id when it has none.
+    // The id of the key, giving the key the next id that no entry holds
+    // when it has none (ids come round again after 0xFFFE); kNoId when
+    // every id has an entry.
     std::uint16_t idFor(const os::String& sourceName, std::uint64_t value, std::uint16_t imageNumber);
     // Makes the image number n of the source known (its file starts at the
-    // position in the source's stream) and answers its id.
+    // position in the source's stream) and answers its id, or kNoId (and
+    // nothing is made) when every id is taken.
     std::uint16_t add(TextureImageSource& source, std::uint16_t imageNumber, std::uint32_t positionLow,
                       std::uint32_t positionHigh, std::uint32_t width, std::uint32_t height,
                       std::int32_t type);

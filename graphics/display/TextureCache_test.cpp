@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -35,6 +36,7 @@ public:
     bool load(std::int32_t index) override {
         TextureEntry* record = entry(index);
         if (record == nullptr) return false;
+        if (duringLoad) duringLoad();
         if (record->texIndex == -1) {
             auto* texture = new GLTexture;
             texture->glName = nextName++;
@@ -47,6 +49,8 @@ public:
     std::int32_t stamp = 1;
     std::int32_t nextName = 100;
     std::vector<std::int32_t> released;
+    // Runs at the start of every load.
+    std::function<void()> duringLoad;
 };
 
 class FakeSource final : public TextureImageSource {
@@ -92,6 +96,37 @@ TEST(TextureCache, IdsFollowTheWholeKey) {
     EXPECT_EQ(cache.idFor(u"maps\\A.map", 0x1234567890ull, 3), first + 2);
     EXPECT_EQ(cache.idFor(u"maps\\a.map", 0x1234567891ull, 3), first + 3);
     EXPECT_EQ(cache.idFor(u"maps\\a.map", 0x1234567890ull, 4), first + 1);
+}
+
+TEST(TextureCache, IdsThatComeRoundAgainSkipThoseOfKnownImages) {
+    FakeStore store;
+    TextureCache cache(&store);
+    FakeSource first(u"a", 1);
+    FakeSource later(u"b", 2);
+    const std::uint16_t kept = cache.add(first, 0, 0, 0, 8, 8, 1);
+    ASSERT_EQ(kept, 0);
+    const std::int32_t keptName = cache.use(kept);
+    ASSERT_NE(keptName, -1);
+    // Keys that never became images use up the rest of the ids.
+    for (std::uint32_t n = 1; n < TextureCache::kNoId; ++n) {
+        ASSERT_EQ(cache.idFor(u"filler", n, 0), n);
+    }
+
+    // kNoId is never handed out, and 0 still belongs to the first image.
+    const std::uint16_t fresh = cache.add(later, 0, 0, 0, 8, 8, 1);
+    EXPECT_EQ(fresh, 1);
+    EXPECT_EQ(cache.entryCount(), 2u);
+    EXPECT_EQ(cache.find(kept)->width, 8u);
+    const std::int32_t freshName = cache.use(fresh);
+    EXPECT_NE(freshName, -1);
+    EXPECT_NE(freshName, keptName);
+    EXPECT_EQ(cache.use(kept), keptName);
+    EXPECT_EQ(later.linkCount(), 1u);
+    EXPECT_EQ(first.linkCount(), 1u);
+
+    // The id answered when none is free has no texture.
+    EXPECT_EQ(cache.find(TextureCache::kNoId), nullptr);
+    EXPECT_EQ(cache.use(TextureCache::kNoId), -1);
 }
 
 TEST(TextureCache, EntriesAreFoundByIdAndKeptHighestFirst) {
@@ -318,6 +353,35 @@ TEST(TextureCache, ReleaseMemoryGivesTexturesBackOnlyOnTheApplicationThread) {
     // A released image gets a texture again on its next use.
     EXPECT_NE(cache.use(ids[3]), -1);
     EXPECT_EQ(cache.totalBytes(), 3u * 262144);
+}
+
+TEST(TextureCache, AMemoryReleaseDuringALoadLeavesTheCacheAlone) {
+    ASSERT_TRUE(os::Thread::isMainThread());
+    FakeStore store;
+    TextureCache cache(&store);
+    FakeSource source(u"a", 1);
+    const std::uint16_t loaded = cache.add(source, 0, 0, 0, 8, 8, 1);
+    ASSERT_NE(cache.use(loaded), -1);
+    const std::uint16_t fresh = cache.add(source, 1, 0, 0, 8, 8, 1);
+
+    // As when an allocation of the load is refused: the walk of memory
+    // holders finds the cache at work.  Without that, it would free the
+    // record being loaded.
+    std::size_t releasedDuringLoad = 1;
+    store.duringLoad = [&] {
+        os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+        releasedDuringLoad = store.released.size();
+    };
+    EXPECT_EQ(cache.use(fresh), 101);
+    EXPECT_EQ(releasedDuringLoad, 0u);
+    EXPECT_TRUE(store.released.empty());
+    EXPECT_NE(cache.find(loaded)->holder->textureIndex, -1);
+    EXPECT_NE(store.entry(cache.find(fresh)->holder->textureIndex), nullptr);
+
+    // Outside the cache's own work a release reaches it as before.
+    store.duringLoad = nullptr;
+    os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+    EXPECT_EQ(store.released.size(), 2u);
 }
 
 TEST(TextureCache, RegistersAsAMemoryHolderAndCleansUpOnDestruction) {

@@ -28,6 +28,12 @@ UploadFormat uploadFormatOf(std::int32_t surfaceFormat) {
     return {gl::kRgb, gl::kUnsignedShort565, 2};
 }
 
+// The distance GL assumes between the rows of client pixels: its default
+// unpack alignment of 4 bytes.
+std::int32_t glRowBytes(std::int32_t width, std::int32_t bytesPerTexel) {
+    return (width * bytesPerTexel + 3) / 4 * 4;
+}
+
 // The exponent of the smallest power of two not below n (n >= 1).
 std::int32_t log2Ceiling(std::int32_t n) {
     std::int32_t exponent = 0;
@@ -184,9 +190,26 @@ bool TextureStore::updateFromDirtyRegion(TextureEntry& record, const GLTexture& 
         if (width > 0 && height > 0) {
             const UploadFormat format = uploadFormatOf(surface->format);
             const GLFunctionTable& gl = glState_.functions();
+            const std::int32_t x = left >> shiftX;
+            const std::int32_t y = top >> shiftY;
             gl.glBindTexture(gl::kTexture2D, static_cast<GLuint>(texture.glName));
-            gl.glTexSubImage2D(gl::kTexture2D, 0, left >> shiftX, top >> shiftY, width, height,
-                               format.format, format.type, surface->pixels);
+            if (surface->stride == glRowBytes(width, format.bytes)) {
+                gl.glTexSubImage2D(gl::kTexture2D, 0, x, y, width, height, format.format,
+                                   format.type, surface->pixels);
+            } else {
+                // Rows of another length than the upload's (a narrower
+                // region, or a stride of the painter's own): GL ES cannot
+                // skip to the next row, so they go up one by one.
+                for (std::int32_t row = 0; row < height; ++row) {
+                    if (format.bytes == 4) {
+                        glState_.uploadRowRGBA(surface->pixels, 0, row, x, y + row, width,
+                                               surface->stride);
+                    } else {
+                        glState_.uploadRow565(surface->pixels, 0, row, x, y + row, width,
+                                              surface->stride);
+                    }
+                }
+            }
         }
     }
     source.finish();
@@ -209,6 +232,9 @@ TextureStore::LoadResult TextureStore::fullLoad(TextureEntry& record) {
     std::int32_t width = surface.width;
     std::int32_t height = surface.height;
     if (width < 1 || height < 1) return fail();
+    // Every upload below reads the image's rows the distance apart that GL
+    // assumes; an image laid out otherwise would go up garbled.
+    if (pixels != nullptr && surface.stride != glRowBytes(width, format.bytes)) return fail();
 
     const bool atlas = (record.flags & TextureEntry::kAtlas) != 0;
     const bool tiled = (record.flags & TextureEntry::kTiled) != 0;
@@ -239,7 +265,7 @@ TextureStore::LoadResult TextureStore::fullLoad(TextureEntry& record) {
     std::int32_t x = 0;
     std::int32_t y = 0;
     if (isNew && atlas) {
-        page = allocateInPage(width, height, &x, &y, 1);
+        page = allocateInPage(width, height, format.bytes, &x, &y, 1);
         if (page < 0) return fail();
         placed = true;
         if (GLTexture* shared = texture(pages_[static_cast<std::uint32_t>(page)].textureIndex)) {
@@ -247,14 +273,24 @@ TextureStore::LoadResult TextureStore::fullLoad(TextureEntry& record) {
             isNew = false;
         }
     }
+    // A load that fails from here on leaves the entry as it found it: an
+    // atlas place goes back to its page, which the next attempt would
+    // otherwise not find free again, and the rect keeps describing the
+    // texture the entry still has.
+    const TextureRect previousRect = record.rect;
+    const auto giveUp = [&] {
+        if (placed) freeInPage(page, x, y);
+        record.rect = previousRect;
+        return fail();
+    };
     std::unique_ptr<GLTexture> created;
     if (isNew) {
         created.reset(new (std::nothrow) GLTexture);
-        if (!created) return fail();
+        if (!created) return giveUp();
         GLuint name = kNoName;
         glState_.functions().glGenTextures(1, &name);
         // Name 0 is GL's default texture, never one of ours.
-        if (name == kNoName || name == 0) return fail();
+        if (name == kNoName || name == 0) return giveUp();
         created->glName = static_cast<std::int32_t>(name);
         target = created.get();
     }
@@ -331,20 +367,20 @@ TextureStore::LoadResult TextureStore::fullLoad(TextureEntry& record) {
                 const GLuint name = static_cast<GLuint>(created->glName);
                 gl.glDeleteTextures(1, &name);
             } else {
-                source->rectangleReady(record.rect);
                 // A failed glTexImage2D leaves the old storage in place; the
-                // byte count must keep describing it.
+                // size and the rect must keep describing it.
                 target->log2Width = previousLog2Width;
                 target->log2Height = previousLog2Height;
+                source->rectangleReady(previousRect);
             }
-            return fail();
+            return giveUp();
         }
 
         if (isNew) {
             if (!textures_.pushBack(created.get())) {
                 const GLuint name = static_cast<GLuint>(created->glName);
                 gl.glDeleteTextures(1, &name);
-                return fail();
+                return giveUp();
             }
             created.release();
             record.texIndex = static_cast<std::int32_t>(textures_.size() - 1);

@@ -32,7 +32,8 @@ std::int32_t TextureStoreBase::textureName(std::int32_t index, TextureSource* /*
     return placed != nullptr ? placed->glName : -1;
 }
 
-std::int32_t TextureStoreBase::allocateInPage(std::int32_t width, std::int32_t height, std::int32_t* x,
+std::int32_t TextureStoreBase::allocateInPage(std::int32_t width, std::int32_t height,
+                                              std::uint8_t bytesPerTexel, std::int32_t* x,
                                               std::int32_t* y, std::int32_t alignment) {
     std::int32_t boxWidth = width + 2;
     std::int32_t boxHeight = height + 2;
@@ -46,7 +47,8 @@ std::int32_t TextureStoreBase::allocateInPage(std::int32_t width, std::int32_t h
         return static_cast<std::int32_t>(page);
     };
     for (std::uint32_t i = 0; i < pages_.size(); ++i) {
-        if (!pages_[i].packer) continue;
+        // GL cannot put texels of another format into a page's texture.
+        if (!pages_[i].packer || pages_[i].bytesPerTexel != bytesPerTexel) continue;
         if (const PackingNode* node = pages_[i].packer->place(boxWidth, boxHeight)) return answer(i, node);
     }
 
@@ -64,7 +66,17 @@ std::int32_t TextureStoreBase::allocateInPage(std::int32_t width, std::int32_t h
     }
     pages_[slot].packer = std::move(packer);
     pages_[slot].textureIndex = -1;
+    pages_[slot].bytesPerTexel = bytesPerTexel;
     return answer(slot, node);
+}
+
+void TextureStoreBase::freeInPage(std::int32_t page, std::int32_t x, std::int32_t y) {
+    if (page < 0 || static_cast<std::uint32_t>(page) >= pages_.size()) return;
+    AtlasPage& held = pages_[static_cast<std::uint32_t>(page)];
+    if (!held.packer || !held.packer->unplace(x - 1, y - 1)) return;
+    // An empty page without a texture frees its slot for a page of any
+    // format.
+    if (held.textureIndex == -1 && held.packer->root().isLeaf()) held.packer.reset();
 }
 
 TextureEntry* TextureStoreBase::entry(std::int32_t index) const {

@@ -49,8 +49,10 @@ public:
     // Where the image lies in its texture after an upload.
     virtual void rectangleReady(const TextureRect& rect) = 0;
     // A painter holding changed pixels, with the region they cover in 16.16
-    // fractions of the image's texture rectangle, or null when nothing
-    // changed.
+    // fractions of the texture (as TextureEntry::rect), or null when nothing
+    // changed.  The store clips the region to the entry's rect and uploads
+    // the painter's pixels from its first one to the clipped region's
+    // top-left texel.
     virtual Painter* dirtyRegion(TextureRect& region) = 0;
 };
 
@@ -84,10 +86,13 @@ struct GLTexture {
 };
 
 // An atlas page: the packing tree of a square texture and the index of that
-// texture in the store (-1 while the page has none yet).
+// texture in the store (-1 while the page has none yet).  A page holds
+// images of one texel format, that of its texture.
 struct AtlasPage {
     std::unique_ptr<RectPacker> packer;
     std::int32_t textureIndex = -1;
+    // 4 for RGBA, 2 for RGB 5-6-5, as GLTexture::bytesPerTexel.
+    std::uint8_t bytesPerTexel = 0;
 };
 
 class TextureStoreBase {
@@ -121,12 +126,18 @@ public:
     std::int32_t textureName(std::int32_t index, TextureSource* source);
 
     // Reserves a w x h place with a one-texel border on every side in an
-    // atlas page (the box rounded up to a multiple of alignment when that
-    // is not 1): the first page that takes it, else a new page of
-    // maxTextureSize() on a side.  Answers the page's index and writes the
-    // place inside the border, or answers -1 when nothing takes it.
-    std::int32_t allocateInPage(std::int32_t width, std::int32_t height, std::int32_t* x,
-                                std::int32_t* y, std::int32_t alignment);
+    // atlas page of the texel format (the box rounded up to a multiple of
+    // alignment when that is not 1): the first page of that format that
+    // takes it, else a new page of maxTextureSize() on a side.  Answers the
+    // page's index and writes the place inside the border, or answers -1
+    // when nothing takes it.
+    std::int32_t allocateInPage(std::int32_t width, std::int32_t height,
+                                std::uint8_t bytesPerTexel, std::int32_t* x, std::int32_t* y,
+                                std::int32_t alignment);
+    // Gives back a place that allocateInPage answered, when nothing was
+    // placed after it in that page; a page left empty and without a texture
+    // frees its slot.
+    void freeInPage(std::int32_t page, std::int32_t x, std::int32_t y);
 
     // Advanced once per drawn frame by the scene host.
     std::uint32_t frameNumber() const { return frameNumber_; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,8 +200,8 @@ TEST(TextureStore, AtlasImageIsPlacedInsideAFrameOfItsEdgeTexels) {
     // box's corner to (4, 6).
     std::int32_t x = 0;
     std::int32_t y = 0;
-    ASSERT_EQ(rig.store.allocateInPage(2, 4, &x, &y, 1), 0);
-    ASSERT_EQ(rig.store.allocateInPage(3, 4, &x, &y, 1), 0);
+    ASSERT_EQ(rig.store.allocateInPage(2, 4, 4, &x, &y, 1), 0);
+    ASSERT_EQ(rig.store.allocateInPage(3, 4, 4, &x, &y, 1), 0);
     ASSERT_EQ(x, 5);
     ASSERT_EQ(y, 1);
     FakeSource source;
@@ -278,6 +279,110 @@ TEST(TextureStore, AtlasTextureLivesWhileAnyEntryUsesIt) {
     EXPECT_EQ(rig.store.page(0).textureIndex, 1);
 }
 
+TEST(TextureStore, AtlasPagesHoldImagesOfOneTexelFormat) {
+    Rig rig;
+    FakeSource rgb;
+    FakeSource rgba;
+    FakeSource rgb2;
+    rgb.image = makeImage(kRgb565, 10, 10);
+    rgba.image = makeImage(kArgb, 10, 10);
+    rgb2.image = makeImage(kRgb565, 6, 6);
+    std::int32_t owners[3] = {-1, -1, -1};
+    const std::int32_t a = rig.add(rgb, TextureEntry::kAtlas, owners[0]);
+    const std::int32_t b = rig.add(rgba, TextureEntry::kAtlas, owners[1]);
+    const std::int32_t c = rig.add(rgb2, TextureEntry::kAtlas, owners[2]);
+    ASSERT_TRUE(rig.store.load(a));
+    ASSERT_TRUE(rig.store.load(b));
+    ASSERT_TRUE(rig.store.load(c));
+    EXPECT_EQ(rig.store.pageCount(), 2u);
+    EXPECT_EQ(rig.store.entry(c)->texIndex, rig.store.entry(a)->texIndex);
+    EXPECT_NE(rig.store.entry(b)->texIndex, rig.store.entry(a)->texIndex);
+    EXPECT_EQ(rig.store.page(0).bytesPerTexel, 2);
+    EXPECT_EQ(rig.store.page(1).bytesPerTexel, 4);
+    // Every upload into a page is in the format its texture was made with.
+    EXPECT_THAT(rig.gl.trace({"glTexImage2D"}),
+                ElementsAre("glTexImage2D(3553, 0, 6407, 512, 512, 0, 6407, 33635, null)",
+                            "glTexImage2D(3553, 0, 6408, 512, 512, 0, 6408, 5121, null)"));
+    std::map<std::int64_t, std::int64_t> formatOf;
+    std::int64_t bound = 0;
+    int subUploads = 0;
+    for (const GLCall& call : rig.gl.calls()) {
+        const std::string name = call.name();
+        if (name == "glBindTexture") bound = call.integer(1);
+        if (name == "glTexImage2D") formatOf[bound] = call.integer(6);
+        if (name != "glTexSubImage2D") continue;
+        ++subUploads;
+        EXPECT_EQ(call.integer(6), formatOf.at(bound)) << "into texture " << bound;
+    }
+    EXPECT_EQ(subUploads, 3 * 5);
+    EXPECT_EQ(rig.store.textureBytes(), 512 * 512 * 2 + 512 * 512 * 4);
+
+    // The store's own request for a place names the format too.
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    EXPECT_EQ(rig.store.allocateInPage(4, 4, 4, &x, &y, 1), 1);
+    EXPECT_EQ(rig.store.allocateInPage(4, 4, 2, &x, &y, 1), 0);
+}
+
+TEST(TextureStore, AFailedAtlasLoadGivesItsPlaceBack) {
+    // Into a page that has its texture: the place is free again for the
+    // retry, and no page is added however often it fails.
+    {
+        Rig rig;
+        FakeSource first;
+        FakeSource second;
+        first.image = makeImage(kArgb, 10, 10);
+        second.image = makeImage(kArgb, 200, 200);
+        std::int32_t firstOwner = -1;
+        std::int32_t secondOwner = -1;
+        const std::int32_t a = rig.add(first, TextureEntry::kAtlas, firstOwner);
+        const std::int32_t b = rig.add(second, TextureEntry::kAtlas, secondOwner);
+        ASSERT_TRUE(rig.store.load(a));
+        for (int frame = 0; frame < 8; ++frame) {
+            rig.gl.failNext("glTexSubImage2D");
+            EXPECT_FALSE(rig.store.load(b)) << frame;
+            EXPECT_EQ(rig.store.entry(b)->texIndex, -1) << frame;
+        }
+        EXPECT_EQ(rig.store.pageCount(), 1u);
+        ASSERT_TRUE(rig.store.load(b));
+        // Placed where the first failed attempt was put: under the first
+        // image's 12 x 12 box, the strip beside it being too low.
+        EXPECT_EQ(asArray(rig.store.entry(b)->rect),
+                  (Rect4{1 << 7, 13 << 7, 201 << 7, 213 << 7}));
+        EXPECT_EQ(rig.store.entry(b)->texIndex, rig.store.entry(a)->texIndex);
+    }
+    // The first image of a new page: the page's slot is freed with it, for
+    // an image of any format.
+    {
+        Rig rig;
+        FakeSource source;
+        source.image = makeImage(kArgb, 10, 10);
+        std::int32_t owner = -1;
+        const std::int32_t index = rig.add(source, TextureEntry::kAtlas, owner);
+        const struct {
+            const char* what;
+            const char* failing;
+        } failures[] = {{"out of memory", "glTexImage2D"}, {"no name", nullptr}};
+        for (const auto& f : failures) {
+            if (f.failing != nullptr) {
+                rig.gl.failNext(f.failing);
+            } else {
+                rig.gl.setNextName(0);
+            }
+            EXPECT_FALSE(rig.store.load(index)) << f.what;
+            EXPECT_EQ(rig.store.pageCount(), 1u) << f.what;
+            EXPECT_EQ(rig.store.page(0).packer, nullptr) << f.what;
+        }
+        rig.gl.setNextName(5);
+        FakeSource other;
+        other.image = makeImage(kRgb565, 10, 10);
+        std::int32_t otherOwner = -1;
+        ASSERT_TRUE(rig.store.load(rig.add(other, TextureEntry::kAtlas, otherOwner)));
+        EXPECT_EQ(rig.store.pageCount(), 1u);
+        EXPECT_EQ(rig.store.page(0).bytesPerTexel, 2);
+    }
+}
+
 TEST(TextureStore, ReleaseIgnoresIndicesWithoutAnEntryAndDropsAPlainTexture) {
     Rig rig;
     FakeSource source;
@@ -335,27 +440,34 @@ TEST(TextureStore, DirtyRegionsUpdateTheTextureInPlaceWithinTheImage) {
         TextureRect region;
         std::int32_t format, w, h;  // the changed pixels; w 0: a painter without pixels
         std::vector<std::string> calls;
+        Rect4 uploaded;  // x, y, width, height of the texels written
     } cases[] = {
         {"inside",
          {8 << 9, 4 << 10, 24 << 9, 12 << 10},
          kRgb565,
          16,
          8,
-         {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 8, 4, 16, 8, 6407, 33635, ptr)"}},
+         {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 8, 4, 16, 8, 6407, 33635, ptr)"},
+         {8, 4, 16, 8}},
+        // The painter's rows are longer than the upload's: row by row.
         {"over the right edge",
-         {96 << 9, 0, 120 << 9, 4 << 10},
+         {96 << 9, 0, 120 << 9, 3 << 10},
          kArgb,
          24,
-         4,
-         {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 96, 0, 4, 4, 6408, 5121, ptr)"}},
+         3,
+         {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 96, 0, 4, 1, 6408, 5121, ptr)",
+          "glTexSubImage2D(3553, 0, 96, 1, 4, 1, 6408, 5121, ptr)",
+          "glTexSubImage2D(3553, 0, 96, 2, 4, 1, 6408, 5121, ptr)"},
+         {96, 0, 4, 3}},
         {"larger than its pixels",
          {0, 0, 40 << 9, 40 << 10},
          kRgb565,
          10,
          20,
-         {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 0, 0, 10, 20, 6407, 33635, ptr)"}},
-        {"outside", {104 << 9, 0, 120 << 9, 4 << 10}, kRgb565, 16, 4, {}},
-        {"no pixels", {0, 0, 16 << 9, 4 << 10}, kRgb565, 0, 0, {}},
+         {"glBindTexture(3553, 1)", "glTexSubImage2D(3553, 0, 0, 0, 10, 20, 6407, 33635, ptr)"},
+         {0, 0, 10, 20}},
+        {"outside", {104 << 9, 0, 120 << 9, 4 << 10}, kRgb565, 16, 4, {}, {}},
+        {"no pixels", {0, 0, 16 << 9, 4 << 10}, kRgb565, 0, 0, {}, {}},
     };
     for (const auto& c : cases) {
         Rig rig;
@@ -367,10 +479,18 @@ TEST(TextureStore, DirtyRegionsUpdateTheTextureInPlaceWithinTheImage) {
         rig.gl.clearCalls();
         source.dirty =
             c.w > 0 ? makeImage(c.format, c.w, c.h) : std::make_unique<Painter>(c.format);
+        const Painter& changed = *source.dirty;
         source.dirtyArea = c.region;
         EXPECT_TRUE(rig.store.load(index)) << c.what;
         EXPECT_EQ(rig.gl.trace({"glBindTexture", "glTexImage2D", "glTexSubImage2D"}), c.calls)
             << c.what;
+        const auto [x0, y0, w, h] = c.uploaded;
+        for (std::int32_t y = y0; y < y0 + h; ++y) {
+            for (std::int32_t x = x0; x < x0 + w; ++x) {
+                EXPECT_EQ(rig.texels.at(1, x, y), pixelOf(changed, x - x0, y - y0))
+                    << c.what << " " << x << "," << y;
+            }
+        }
         EXPECT_EQ(source.produced, 1) << c.what;
         EXPECT_EQ(source.finished, 2) << c.what;
     }
@@ -438,6 +558,29 @@ TEST(TextureStore, OutOfMemoryOnUploadFailsTheLoadAndKeepsTheCount) {
         EXPECT_EQ(rig.gl.trace({"glTexImage2D"}).back(),
                   "glTexImage2D(3553, 0, 6407, 256, 64, 0, 6407, 33635, null)");
         EXPECT_EQ(rig.store.textureBytes(), 256 * 64 * 2);
+    }
+    // The rect keeps describing the texture that stays: a later change of
+    // the whole image is clipped to the 100 x 60 it holds, not to the
+    // 100 x 200 that did not fit.
+    {
+        Rig rig;
+        FakeSource source;
+        source.image = makeImage(kRgb565, 100, 60);
+        std::int32_t owner = -1;
+        const std::int32_t index = rig.add(source, 0, owner);
+        ASSERT_TRUE(rig.store.load(index));
+        const Rect4 held = asArray(rig.store.entry(index)->rect);
+        source.image = makeImage(kRgb565, 100, 200);
+        rig.gl.failNext("glTexImage2D");
+        EXPECT_FALSE(rig.store.load(index));
+        EXPECT_EQ(asArray(rig.store.entry(index)->rect), held);
+        EXPECT_THAT(source.ready, ElementsAre(held, held));
+        rig.gl.clearCalls();
+        source.dirty = makeImage(kRgb565, 100, 60);
+        source.dirtyArea = {0, 0, 0x10000, 0x10000};
+        EXPECT_TRUE(rig.store.load(index));
+        EXPECT_THAT(rig.gl.trace({"glTexSubImage2D"}),
+                    ElementsAre("glTexSubImage2D(3553, 0, 0, 0, 100, 60, 6407, 33635, ptr)"));
     }
 }
 
@@ -555,18 +698,45 @@ TEST(TextureStore, LoadsThatCannotMakeATextureAnswerFalse) {
     EXPECT_EQ(rig.store.textureName(-1, nullptr), -1);
 }
 
+TEST(TextureStore, ImagesWithRowsGLCannotReadAreRefused) {
+    // A stride of the image's own (not the 4-byte aligned rows GL reads)
+    // would go up garbled: no texture at all, for every kind of entry.
+    const struct {
+        const char* what;
+        std::int32_t format, w, stride;
+        std::uint32_t flags;
+        bool loads;
+    } cases[] = {
+        {"wider rows", kArgb, 10, 64, 0, false},
+        {"wider rows in the atlas", kArgb, 10, 64, TextureEntry::kAtlas, false},
+        {"wider 16-bit rows, padded", kRgb565, 6, 16, TextureEntry::kPadEdges, false},
+        {"odd 16-bit width at its natural stride", kRgb565, 5, -1, TextureEntry::kPadEdges, true},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        FakeSource source;
+        source.image = std::make_unique<Painter>(c.format, c.w, 4, c.stride);
+        std::int32_t owner = -1;
+        const std::int32_t index = rig.add(source, c.flags, owner);
+        EXPECT_EQ(rig.store.load(index), c.loads) << c.what;
+        EXPECT_EQ(rig.store.textureCount(), c.loads ? 1u : 0u) << c.what;
+        EXPECT_EQ(rig.gl.count("glGenTextures"), c.loads ? 1u : 0u) << c.what;
+        EXPECT_EQ(source.finished, source.produced) << c.what;
+    }
+}
+
 TEST(TextureStore, AllocateInPageReservesTheBorderedAlignedBox) {
     Rig rig;
     std::int32_t x = 0;
     std::int32_t y = 0;
-    ASSERT_EQ(rig.store.allocateInPage(10, 10, &x, &y, 4), 0);
+    ASSERT_EQ(rig.store.allocateInPage(10, 10, 4, &x, &y, 4), 0);
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 1);
     const PackingNode& root = rig.store.page(0).packer->root();
     EXPECT_EQ(root.width, 12);
     EXPECT_EQ(root.height, 12);
     // 5 + 2 rounds up to 8, beside the first box.
-    ASSERT_EQ(rig.store.allocateInPage(5, 5, &x, &y, 4), 0);
+    ASSERT_EQ(rig.store.allocateInPage(5, 5, 4, &x, &y, 4), 0);
     EXPECT_EQ(x, 13);
     EXPECT_EQ(y, 1);
     EXPECT_EQ(rig.store.page(0).packer->pageWidth(), 512);
