@@ -5,10 +5,8 @@
 // Mesa; without it this fails.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -39,16 +37,7 @@ constexpr GLfixed kOne = 0x10000;
 
 class GLDrawMesa : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::testing::useSoftwareGL();
-        // No window system here: Mesa's default display is then the
-        // surfaceless one.
-        setenv("EGL_PLATFORM", "surfaceless", 1);
-        // Mesa keeps driver allocations that only its own globals reach; the
-        // libraries stay mapped so they do not read as leaks.
-        dlopen("libEGL.so.1", RTLD_NOW | RTLD_NODELETE);
-        dlopen("libGLESv1_CM.so.1", RTLD_NOW | RTLD_NODELETE);
-    }
+    void SetUp() override { platform::testing::useHeadlessSoftwareGL(); }
 
     // Binds a fresh context to a 64 x 64 32-bit painter and sets frame
     // pixels as the coordinates: x to the right, y down, row 0 on top.

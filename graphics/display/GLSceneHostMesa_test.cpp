@@ -3,9 +3,7 @@
 // composed.  The setup script installs Mesa; without it this fails.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
-#include <cstdlib>
 
 #include "graphics/display/GLLibrarySymbols.h"
 #include "graphics/display/GLSceneContext.h"
@@ -31,16 +29,7 @@ using testing::nativeAt;
 
 class GLSceneHostMesa : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::testing::useSoftwareGL();
-        // No window system here: Mesa's default display is then the
-        // surfaceless one.
-        setenv("EGL_PLATFORM", "surfaceless", 1);
-        // Mesa keeps driver allocations that only its own globals reach; the
-        // libraries stay mapped so they do not read as leaks.
-        dlopen("libEGL.so.1", RTLD_NOW | RTLD_NODELETE);
-        dlopen("libGLESv1_CM.so.1", RTLD_NOW | RTLD_NODELETE);
-    }
+    void SetUp() override { platform::testing::useHeadlessSoftwareGL(); }
 };
 
 constexpr const char* kMissingMesa =

@@ -2,7 +2,6 @@
 // scene to a painter.  The setup script installs Mesa; without it this fails.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -40,18 +39,7 @@ constexpr GLenum kTriangleStrip = 0x0005;
 
 class GLStateMesa : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::testing::useSoftwareGL();
-        // No window system here: Mesa's default display is then the
-        // surfaceless one.
-        setenv("EGL_PLATFORM", "surfaceless", 1);
-        // Mesa keeps driver allocations that only its own globals reach; once
-        // the state's library object unloads it they would read as leaks.
-        // Keeping the libraries mapped for the rest of the process keeps them
-        // reachable.
-        dlopen("libEGL.so.1", RTLD_NOW | RTLD_NODELETE);
-        dlopen("libGLESv1_CM.so.1", RTLD_NOW | RTLD_NODELETE);
-    }
+    void SetUp() override { platform::testing::useHeadlessSoftwareGL(); }
 };
 
 // A GLES 1.1 context current on a square pbuffer of 8-bit channels, given

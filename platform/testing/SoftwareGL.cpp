@@ -13,6 +13,13 @@ void useSoftwareGL() {
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
 }
 
+void useHeadlessSoftwareGL() {
+    useSoftwareGL();
+    setenv("EGL_PLATFORM", "surfaceless", 1);
+    dlopen("libEGL.so.1", RTLD_NOW | RTLD_NODELETE);
+    dlopen("libGLESv1_CM.so.1", RTLD_NOW | RTLD_NODELETE);
+}
+
 void keepGLDriverLoaded() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void*) {

@@ -8,6 +8,12 @@ namespace platform::testing {
 // Call before the first GL library is loaded.
 void useSoftwareGL();
 
+// useSoftwareGL, and no window system: Mesa's default display becomes the
+// surfaceless one.  The GL libraries stay mapped for the rest of the
+// process, since Mesa keeps driver allocations that only its own globals
+// reach and an unloaded library would leave them reading as leaks.
+void useHeadlessSoftwareGL();
+
 // Keeps Mesa's driver module loaded for the rest of the process.  EGL loads
 // it when a display is initialised and unloads it at eglTerminate; what the
 // driver still held then reads as leaked.  Call once a display has been
