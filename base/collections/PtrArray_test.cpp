@@ -53,6 +53,7 @@ TEST(PtrArray, ReserveRule) {
     };
     const Case cases[] = {
         {0, 1, 2}, {0, 5, 6}, {4, 3, 4}, {4, 4, 4}, {4, 5, 8}, {4, 8, 8}, {4, 9, 10},
+        {20, 50, 51},
     };
     for (const Case& c : cases) {
         os::PtrArray<void> a;
@@ -176,6 +177,9 @@ TEST(PtrArray, RemoveAtClosesTheGapAndDeletesOnlyWhenOwning) {
     ASSERT_TRUE(borrowing.append(&kept));
     borrowing.removeAt(0);
     EXPECT_EQ(borrowing.count(), 0u);
+    ASSERT_TRUE(borrowing.append(&kept));
+    borrowing.clear();  // deletes nothing, keeps the block
+    EXPECT_EQ(borrowing.capacity(), 10u);
     EXPECT_EQ(Logged::destroyed, (std::vector<int>{1, 3}));
 }
 

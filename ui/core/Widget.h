@@ -50,7 +50,9 @@ public:
     // Focus moves by direction.
     enum Direction : std::int32_t { kLeft = 0, kRight = 1, kUp = 2, kDown = 3 };
 
-    // A non-null parent adopts the widget at once.
+    // A non-null parent adopts the widget at once, so the parent's
+    // onChildAdded sees the child while it is still a plain Widget under
+    // construction: its own overrides do not run yet.
     explicit Widget(Widget* parent = nullptr, std::int32_t layoutFlags = 0);
     Widget(const Widget&) = delete;
     Widget& operator=(const Widget&) = delete;
