@@ -454,5 +454,26 @@ TEST(WidgetAnimations, ARunningAnimationIsCountedOnTheTopWindowUntilStopped) {
     application.windowStack().clear();
 }
 
+TEST(WidgetAnimations, WithoutAnApplicationStoppingOnlyAsksForARepaint) {
+    ASSERT_EQ(app::ApplicationBase::instance(), nullptr);
+    gRepaints = 0;
+    Toolkit::setRepaintRequest(&countRepaint);
+    {
+        TestWidget w(nullptr, "w");
+        auto* running = new WidgetAnimation;
+        running->frames.resize(3);
+        running->index = 2;
+        w.installAnimation(running);
+    }
+    EXPECT_EQ(gRepaints, 1);
+    Toolkit::setRepaintRequest(nullptr);
+    TestWidget quiet(nullptr, "quiet");  // no seam installed: nothing to call
+    auto* running = new WidgetAnimation;
+    running->frames.resize(1);
+    quiet.installAnimation(running);
+    quiet.stopAnimation();
+    EXPECT_EQ(quiet.animation(), nullptr);
+}
+
 }  // namespace
 }  // namespace ui
