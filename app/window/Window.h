@@ -89,6 +89,9 @@ public:
     // The modal loop that runs the window ends when closed is set.
     bool closed = false;
     std::int32_t result = 0;
+    // Animations under way on the window (kinetic flings, spring-backs,
+    // widget animations); while above 0 the screen keeps being redrawn.
+    std::int32_t animations = 0;
 };
 
 }  // namespace app

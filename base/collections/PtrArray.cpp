@@ -1,5 +1,6 @@
 #include "base/collections/PtrArray.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "base/memory/Memory.h"
@@ -75,6 +76,23 @@ void PtrArrayBase::clearItems(Deleter deleter) {
         }
     }
     count_ = 0;
+}
+
+void PtrArrayBase::removeItem(std::uint32_t index, Deleter deleter) {
+    if (index >= count_) return;
+    void* item = items_[index];
+    std::memmove(items_ + index, items_ + index + 1, (count_ - index - 1) * sizeof(void*));
+    --count_;
+    // The array is consistent before the item's destructor runs: an item
+    // that looks at its owner on the way out finds itself gone.
+    if (ownsItems_ && item) deleter(item);
+}
+
+std::int32_t PtrArrayBase::indexOfItem(const void* item) const {
+    for (std::uint32_t i = 0; i < count_ && i <= static_cast<std::uint32_t>(INT32_MAX); ++i) {
+        if (items_[i] == item) return static_cast<std::int32_t>(i);
+    }
+    return -1;
 }
 
 }  // namespace os

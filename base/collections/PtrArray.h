@@ -1,6 +1,8 @@
 // Array of item pointers, optionally owning its items.  An owning array
 // deletes the items it drops: objects through their virtual destructor,
-// plain blocks through os::Memory::free.
+// records with a destructor of their own (a Vector, an inner PtrArray) with
+// delete, and plain blocks through os::Memory::free -- so a trivially
+// destructible item must come from os::Memory::allocate, never from new.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,8 @@ protected:
     bool insertItem(std::uint32_t index, void* item);
     bool resizeItems(std::uint32_t n, Deleter deleter);
     void clearItems(Deleter deleter);
+    void removeItem(std::uint32_t index, Deleter deleter);
+    std::int32_t indexOfItem(const void* item) const;
     void freeBlock();
 
     void** items_ = nullptr;
@@ -64,6 +68,13 @@ public:
     // New places are null; an owning array deletes the items it drops.
     bool resize(std::uint32_t n) { return resizeItems(n, &deleteItem); }
     void clear() { clearItems(&deleteItem); }
+    // Deletes the item when owning and closes the gap; an index at or past
+    // the count does nothing.
+    void removeAt(std::uint32_t index) { removeItem(index, &deleteItem); }
+    // The first index holding the item, or -1.
+    std::int32_t indexOf(const T* item) const {
+        return indexOfItem(const_cast<const void*>(static_cast<const volatile void*>(item)));
+    }
 
     // No bounds check: the caller keeps i < count().
     T* operator[](std::uint32_t i) const { return static_cast<T*>(items_[i]); }
@@ -87,10 +98,14 @@ void PtrArray<T>::deleteItem(void* p) {
         Memory::free(p);
     } else if constexpr (std::has_virtual_destructor_v<T>) {
         delete static_cast<T*>(p);
-    } else {
-        static_assert(std::is_trivially_destructible_v<T>,
-                      "owned items need a virtual destructor or must be plain blocks");
+    } else if constexpr (std::is_trivially_destructible_v<T>) {
         Memory::free(p);
+    } else {
+        // Deleting a derived object through a base without a virtual
+        // destructor would skip the derived part.
+        static_assert(!std::is_polymorphic_v<T>,
+                      "owned polymorphic items need a virtual destructor");
+        delete static_cast<T*>(p);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/collections/Vector.h"
 #include "base/memory/Memory.h"
 
 namespace os {
@@ -52,6 +53,7 @@ TEST(PtrArray, ReserveRule) {
     };
     const Case cases[] = {
         {0, 1, 2}, {0, 5, 6}, {4, 3, 4}, {4, 4, 4}, {4, 5, 8}, {4, 8, 8}, {4, 9, 10},
+        {20, 50, 51},
     };
     for (const Case& c : cases) {
         os::PtrArray<void> a;
@@ -151,6 +153,89 @@ TEST(PtrArray, ShrinkingDeletesOnlyWhenOwning) {
         EXPECT_EQ(borrowing.capacity(), 10u);
     }
     EXPECT_TRUE(Logged::destroyed.empty());
+}
+
+TEST(PtrArray, RemoveAtClosesTheGapAndDeletesOnlyWhenOwning) {
+    Logged::destroyed.clear();
+    os::PtrArray<Item> owning(true);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(owning.append(new Logged(i)));
+    owning.removeAt(1);
+    EXPECT_EQ(Logged::destroyed, (std::vector<int>{1}));
+    EXPECT_EQ(ids(owning), (std::vector<int>{0, 2, 3}));
+    owning.removeAt(2);  // the last one
+    EXPECT_EQ(ids(owning), (std::vector<int>{0, 2}));
+    owning.removeAt(2);  // at the count: nothing
+    owning.removeAt(99);
+    EXPECT_EQ(ids(owning), (std::vector<int>{0, 2}));
+    EXPECT_EQ(Logged::destroyed, (std::vector<int>{1, 3}));
+    ASSERT_TRUE(owning.resize(3));
+    owning.removeAt(2);  // a null slot in an owning array
+    EXPECT_EQ(ids(owning), (std::vector<int>{0, 2}));
+
+    Logged kept(7);
+    os::PtrArray<Item> borrowing(false);
+    ASSERT_TRUE(borrowing.append(&kept));
+    borrowing.removeAt(0);
+    EXPECT_EQ(borrowing.count(), 0u);
+    ASSERT_TRUE(borrowing.append(&kept));
+    borrowing.clear();  // deletes nothing, keeps the block
+    EXPECT_EQ(borrowing.capacity(), 10u);
+    EXPECT_EQ(Logged::destroyed, (std::vector<int>{1, 3}));
+}
+
+TEST(PtrArray, IndexOfFindsTheFirstOccurrence) {
+    int a = 0, b = 0, c = 0;
+    os::PtrArray<int> array;
+    EXPECT_EQ(array.indexOf(&a), -1);  // no block yet
+    for (int* p : {&a, &b, &a, static_cast<int*>(nullptr)}) ASSERT_TRUE(array.append(p));
+    EXPECT_EQ(array.indexOf(&a), 0);
+    EXPECT_EQ(array.indexOf(&b), 1);
+    EXPECT_EQ(array.indexOf(nullptr), 3);
+    EXPECT_EQ(array.indexOf(&c), -1);
+}
+
+// A record with a destructor of its own but no virtual table: owning arrays
+// delete it with delete, which runs its destructor and frees its block.
+struct Row {
+    static int live;
+    os::Vector<int> values;
+    Row() { ++live; }
+    ~Row() { --live; }
+};
+int Row::live = 0;
+
+TEST(PtrArray, OwnsRecordsAndNestedArrays) {
+    Row::live = 0;
+    {
+        os::PtrArray<Row> rows(true);
+        for (int i = 0; i < 3; ++i) {
+            auto* row = new Row;
+            ASSERT_TRUE(row->values.pushBack(i));
+            ASSERT_TRUE(rows.append(row));
+        }
+        rows.removeAt(0);
+        EXPECT_EQ(Row::live, 2);
+        ASSERT_TRUE(rows.resize(1));
+        EXPECT_EQ(Row::live, 1);
+    }
+    EXPECT_EQ(Row::live, 0);
+
+    // Rows of owning arrays, as a two-dimensional table keeps them; the
+    // sanitizer checks that every level is released with its own allocator.
+    Item::live = 0;
+    {
+        os::PtrArray<os::PtrArray<Item>> table(true);
+        for (int r = 0; r < 3; ++r) {
+            auto* row = new os::PtrArray<Item>(true);
+            for (int c = 0; c < 2; ++c) ASSERT_TRUE(row->append(new Item(r * 10 + c)));
+            ASSERT_TRUE(table.append(row));
+        }
+        EXPECT_EQ(Item::live, 6);
+        table.removeAt(1);
+        EXPECT_EQ(Item::live, 4);
+        EXPECT_EQ(ids(*table[1]), (std::vector<int>{20, 21}));
+    }
+    EXPECT_EQ(Item::live, 0);
 }
 
 }  // namespace

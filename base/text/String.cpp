@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/collections/Vector.h"
 #include "base/memory/StringPool.h"
 #include "base/text/Locale.h"
 #include "base/text/Printf.h"
@@ -585,6 +586,16 @@ StringBuffer::StringBuffer(String& target, std::uint32_t capacity, std::int32_t 
 
 StringBuffer::~StringBuffer() {
     target_->setLength(finalLength_ < 0 ? String::npos : static_cast<std::uint32_t>(finalLength_));
+}
+
+bool findStringIndex(const Vector<String>& strings, const String& key, std::uint32_t& index) {
+    for (std::uint32_t i = 0; i < strings.size(); ++i) {
+        if (strings[i].equals(key)) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace os

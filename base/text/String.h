@@ -240,6 +240,13 @@ bool operator>(const String& a, const String& b);
 bool operator>=(const String& a, const String& b);
 String operator+(const String& a, const String& b);
 
+template <class T>
+class Vector;
+
+// The first element equal to key: true with its index in index; false with
+// index untouched.
+bool findStringIndex(const Vector<String>& strings, const String& key, std::uint32_t& index);
+
 template <class V>
 void String::split(const String& separators, V& out) const {
     const std::uint32_t n = length();

@@ -679,5 +679,24 @@ TEST(StringNumbers, RoundTrips) {
     }
 }
 
+TEST(FindStringIndex, FirstEqualElementOrIndexUntouched) {
+    Vector<String> none;
+    std::uint32_t index = 77;
+    EXPECT_FALSE(findStringIndex(none, String(u"a"), index));
+    EXPECT_EQ(index, 77u);
+
+    Vector<String> names;
+    for (const char16_t* n : {u"alpha", u"", u"beta", u"alpha"}) ASSERT_TRUE(names.pushBack(String(n)));
+    EXPECT_TRUE(findStringIndex(names, String(u"alpha"), index));
+    EXPECT_EQ(index, 0u);  // the first of two equal elements
+    EXPECT_TRUE(findStringIndex(names, String(), index));
+    EXPECT_EQ(index, 1u);
+    EXPECT_TRUE(findStringIndex(names, String(u"beta"), index));
+    EXPECT_EQ(index, 2u);
+    index = 5;
+    EXPECT_FALSE(findStringIndex(names, String(u"Beta"), index));  // case counts
+    EXPECT_EQ(index, 5u);
+}
+
 }  // namespace
 }  // namespace os

@@ -1,0 +1,33 @@
+#include "ui/core/Toolkit.h"
+
+#include <climits>
+
+#include "app/base/ApplicationBase.h"
+#include "app/window/Window.h"
+
+namespace ui {
+
+void Toolkit::requestRepaint() {
+    if (repaintRequest_) repaintRequest_();
+}
+
+void Toolkit::playKeyClick() {
+    if (keyClick_) keyClick_();
+}
+
+app::Window* Toolkit::topWindow() {
+    app::ApplicationBase* application = app::ApplicationBase::instance();
+    return application ? application->topWindow() : nullptr;
+}
+
+void Toolkit::changeAnimationCount(std::int32_t delta) {
+    app::Window* window = topWindow();
+    if (window) {
+        const std::int64_t count = static_cast<std::int64_t>(window->animations) + delta;
+        window->animations = count < 0 ? 0 : count > INT32_MAX ? INT32_MAX
+                                                                : static_cast<std::int32_t>(count);
+    }
+    if (delta < 0) requestRepaint();
+}
+
+}  // namespace ui

@@ -1,0 +1,53 @@
+// What the widget toolkit needs from the application above it.  ui sits below
+// the skin and the application object, so each service is a small seam that
+// the application installs at start-up (and a test installs a fake for); a
+// seam that is not installed does nothing.
+//
+// Application thread only, like the widgets themselves.
+#pragma once
+
+#include <cstdint>
+
+namespace app {
+class Window;
+}
+namespace graphics {
+class ImageCache;
+class SkinProvider;
+}  // namespace graphics
+
+namespace ui {
+
+class Toolkit {
+public:
+    using RepaintRequest = void (*)();
+    using KeyClick = void (*)();
+
+    // The skin's image cache and resources; null until installed.
+    static graphics::ImageCache* imageCache() { return imageCache_; }
+    static void setImageCache(graphics::ImageCache* cache) { imageCache_ = cache; }
+    static graphics::SkinProvider* skinProvider() { return skinProvider_; }
+    static void setSkinProvider(graphics::SkinProvider* provider) { skinProvider_ = provider; }
+
+    // Asks the application for one screen update.
+    static void setRepaintRequest(RepaintRequest request) { repaintRequest_ = request; }
+    static void requestRepaint();
+
+    // Plays the key click that the first command of a pointer gesture makes.
+    static void setKeyClick(KeyClick click) { keyClick_ = click; }
+    static void playKeyClick();
+
+    // The window on top of the application's window stack, or null.
+    static app::Window* topWindow();
+    // Adds delta to the top window's animation count (never below 0); a
+    // lowered count asks for an update so that the last frame is drawn.
+    static void changeAnimationCount(std::int32_t delta);
+
+private:
+    static inline graphics::ImageCache* imageCache_ = nullptr;
+    static inline graphics::SkinProvider* skinProvider_ = nullptr;
+    static inline RepaintRequest repaintRequest_ = nullptr;
+    static inline KeyClick keyClick_ = nullptr;
+};
+
+}  // namespace ui
