@@ -595,7 +595,12 @@ TEST_F(FrameTest, NinePatchImagesDrawTheSamePixelsCachedOrNot) {
         one.canvas.drawImage(cached, Point{3, 4}, opacity, 1);
         two.canvas.drawImage(direct, Point{3, 4}, opacity, 1);
         EXPECT_EQ(graphics::testing::pixelsOf(*one.bitmap), graphics::testing::pixelsOf(*two.bitmap)) << +opacity;
-        EXPECT_EQ(one.at(3, 4), opacity == 255 ? kRed : one.at(3, 4));
+        if (opacity == 255) {
+            EXPECT_EQ(one.at(3, 4), kRed);
+        } else {
+            EXPECT_NE(one.at(3, 4), kRed);
+            EXPECT_NE(one.at(3, 4), kBackground);
+        }
         EXPECT_EQ(one.at(26, 4), kBackground);
     }
 
