@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/collections/Vector.h"
+#include "graphics/raster/blits/AlphaBlit.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 
@@ -108,6 +109,65 @@ void Painter::stretchBlit(const Painter& source, Painter& dest, std::int32_t dx,
         stretchNearest<std::uint32_t>(src, dst, area, dx, dy, dw, dh, sx, sy, sw, sh);
     else
         stretchNearest<std::uint16_t>(src, dst, area, dx, dy, dw, dh, sx, sy, sw, sh);
+}
+
+void Painter::stretchBlend(const Painter& source, Painter& dest, std::int32_t dx, std::int32_t dy,
+                           std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy,
+                           std::int32_t sw, std::int32_t sh, std::uint8_t alpha,
+                           bool perPixelAlpha) {
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || &source == &dest) return;
+    if (dw == sw && dh == sh) {
+        const Rect r{dx, dy, saturate(static_cast<std::int64_t>(dx) + dw),
+                     saturate(static_cast<std::int64_t>(dy) + dh)};
+        blitAlpha(source, dest, r, Point{sx, sy}, alpha, perPixelAlpha);
+        return;
+    }
+    if (!drawableWithFormat(source) || !drawableWithFormat(dest)) return;
+    const Surface& src = *source.target;
+    Rect area;
+    if (!clipToSurface(*dest.target, dx, dy, dw, dh, area)) return;
+    area.x0 = std::max(area.x0, dest.clip.x0);
+    area.y0 = std::max(area.y0, dest.clip.y0);
+    area.x1 = std::min(area.x1, dest.clip.x1);
+    area.y1 = std::min(area.y1, dest.clip.y1);
+    if (area.x1 <= area.x0 || area.y1 <= area.y0) return;
+
+    // The source column of each destination column grows with x, so the
+    // columns that sample inside the source form one run.
+    const auto columnOf = [&](std::int32_t x) {
+        return sx + (static_cast<std::int64_t>(sw) * (static_cast<std::int64_t>(x) - dx)) / dw;
+    };
+    std::int32_t first = area.x0;
+    while (first < area.x1 && columnOf(first) < 0) ++first;
+    std::int32_t end = first;
+    while (end < area.x1 && columnOf(end) < src.width) ++end;
+    if (end <= first) return;
+
+    // Each source row is gathered once into a row of the source's format and
+    // composed by the blit, so that the blends are exactly blitAlpha's.
+    Painter gathered(src.format, end - first, 1);
+    if (!drawableWithFormat(gathered)) return;
+    Surface& row = *gathered.target;
+    const std::uint32_t flags = blitFlags(alpha, perPixelAlpha);
+    std::int64_t gatheredRow = -1;
+    for (std::int32_t y = area.y0; y < area.y1; ++y) {
+        const std::int64_t sourceRow = sy + (static_cast<std::int64_t>(sh) * (static_cast<std::int64_t>(y) - dy)) / dh;
+        if (sourceRow < 0 || sourceRow >= src.height) continue;
+        if (sourceRow != gatheredRow) {
+            const std::uint8_t* in = src.row(static_cast<std::int32_t>(sourceRow));
+            for (std::int32_t x = first; x < end; ++x) {
+                const std::int64_t column = columnOf(x);
+                if (src.format == Argb32)
+                    reinterpret_cast<std::uint32_t*>(row.row(0))[x - first] =
+                        reinterpret_cast<const std::uint32_t*>(in)[column];
+                else
+                    reinterpret_cast<std::uint16_t*>(row.row(0))[x - first] =
+                        reinterpret_cast<const std::uint16_t*>(in)[column];
+            }
+            gatheredRow = sourceRow;
+        }
+        blitAlphaRect(gathered, dest, first, y, end - first, 1, 0, 0, flags);
+    }
 }
 
 void Painter::stretchBlitBilinear(const Painter& source, Painter& dest, std::int32_t dx,

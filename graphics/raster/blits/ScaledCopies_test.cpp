@@ -81,6 +81,65 @@ TEST(StretchBlit, MismatchesAndExtremeRectanglesStayInside) {
     EXPECT_TRUE(testing::paletteUntouched(palette));
 }
 
+TEST(StretchBlend, ComposesLikeBlitAlphaOfTheNearestSamples) {
+    // A half-transparent premultiplied pixel beside an opaque one, doubled in width and
+    // tripled in height: the same as blitAlpha of the source widened by hand.
+    constexpr std::uint32_t kHalf = 0x80004000;  // green 0x40 at alpha 0x80
+    const Painter source = makePainter(Argb32, 2, 1, 0, {kHalf, kA});
+    const Painter widened = makePainter(Argb32, 4, 3, 0,
+                                        {kHalf, kHalf, kA, kA, kHalf, kHalf, kA, kA, kHalf, kHalf, kA, kA});
+    struct Case {
+        const char* what;
+        std::uint8_t opacity;
+        bool perPixel;
+    };
+    for (const Case& c : {Case{"the source's alpha", 255, true}, Case{"alpha scaled by opacity", 100, true},
+                          Case{"constant opacity", 100, false}, Case{"plain copy", 255, false},
+                          Case{"opacity 0 draws nothing", 0, false}}) {
+        for (std::int32_t format : {Argb32, Rgb565}) {
+            const std::uint32_t fill = format == Argb32 ? kFill : 0x5555;
+            Painter stretched = makePainter(format, 6, 5, fill);
+            Painter expected = makePainter(format, 6, 5, fill);
+            Painter::stretchBlend(source, stretched, 1, 1, 4, 3, 0, 0, 2, 1, c.opacity, c.perPixel);
+            Painter::blitAlpha(widened, expected, Rect{1, 1, 5, 4}, Point{0, 0}, c.opacity, c.perPixel);
+            EXPECT_EQ(pixelsOf(stretched), pixelsOf(expected)) << c.what << " format " << format;
+        }
+    }
+}
+
+TEST(StretchBlend, StaysInsideTheClipAndTheSource) {
+    const Painter source = makePainter(Argb32, 2, 2, 0, {kA, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000});
+    Painter clipped = makePainter(Argb32, 4, 4, kFill);
+    clipped.setClip(Rect{1, 1, 3, 3});
+    Painter::stretchBlend(source, clipped, 0, 0, 4, 4, 0, 0, 2, 2, 255, true);
+    EXPECT_EQ(changedPixels(clipped, kFill),
+              (std::vector<Point>{Point{1, 1}, Point{2, 1}, Point{1, 2}, Point{2, 2}}));
+    EXPECT_EQ(nativeAt(clipped, 1, 1), kA);
+    EXPECT_EQ(nativeAt(clipped, 2, 2), 0xFFFF0000u);
+
+    // Samples left of and below the source are not drawn; the rest keep their places.
+    Painter shifted = makePainter(Argb32, 4, 4, kFill);
+    Painter::stretchBlend(source, shifted, 0, 0, 4, 4, -1, 0, 2, 3, 255, false);
+    EXPECT_EQ(nativeAt(shifted, 1, 0), kFill);
+    EXPECT_EQ(nativeAt(shifted, 2, 0), kA);
+    EXPECT_EQ(nativeAt(shifted, 3, 1), kA);
+    EXPECT_EQ(nativeAt(shifted, 2, 2), 0xFF00FF00u);
+    EXPECT_EQ(nativeAt(shifted, 2, 3), kFill);
+
+    Painter dest = makePainter(Argb32, 4, 4, kFill);
+    Painter::stretchBlend(source, dest, 0, 0, 0, 3, 0, 0, 2, 2, 255, true);
+    Painter::stretchBlend(source, dest, 0, 0, 3, 3, 0, 0, 0, 2, 255, true);
+    Painter::stretchBlend(dest, dest, 0, 0, 3, 3, 0, 0, 2, 2, 255, true);
+    Painter::stretchBlend(source, dest, INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, 2, 2, 255, true);
+    Painter::stretchBlend(source, dest, INT_MIN / 2, -3, INT_MAX, 9, INT_MAX - 1, INT_MIN, INT_MAX,
+                          INT_MAX, 255, true);
+    EXPECT_TRUE(changedPixels(dest, kFill).empty());
+
+    Painter palette = testing::palettePainter(Argb32, 4, 4);
+    Painter::stretchBlend(source, palette, 0, 0, 4, 4, 0, 0, 2, 2, 255, true);
+    EXPECT_TRUE(testing::paletteUntouched(palette));
+}
+
 TEST(StretchBlitBilinear, CornersOnCornersAndExactWeights) {
     // 2 -> 3: the middle column has the fraction 128, floor of the mean.
     const Painter row = makePainter(Argb32, 2, 1, 0, {kA, kB});

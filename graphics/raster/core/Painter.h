@@ -354,6 +354,13 @@ public:
     static void stretchBlit(const Painter& source, Painter& dest, std::int32_t dx, std::int32_t dy,
                             std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy,
                             std::int32_t sw, std::int32_t sh);
+    // Nearest-sample scaling composed onto the destination inside its clip,
+    // with the opacity and per-pixel alpha of blitAlpha (any formats); equal
+    // sizes are blitAlpha.  Samples outside the source are not drawn.
+    static void stretchBlend(const Painter& source, Painter& dest, std::int32_t dx, std::int32_t dy,
+                             std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy,
+                             std::int32_t sw, std::int32_t sh, std::uint8_t alpha,
+                             bool perPixelAlpha);
     // Bilinear enlargement of an Argb32 source (a larger source is cropped,
     // not shrunk); with blend, composed premultiplied inside the clip.
     static void stretchBlitBilinear(const Painter& source, Painter& dest, std::int32_t dx,
