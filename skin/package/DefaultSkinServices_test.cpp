@@ -17,6 +17,8 @@
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
 #include "skin/testing/DefaultSkinServices.h"
+#include "skin/testing/SkinPackageBuilder.h"
+#include "skin/testing/SkinTextWriter.h"
 
 namespace skin {
 namespace {
@@ -101,6 +103,25 @@ TEST_F(DefaultSkinServicesTest, AMissingOrBrokenPackageThrows) {
     EXPECT_THROW(DefaultSkinServices(u"\\Program\\None.ys2", {800, 480, 32}), os::IOException);
     root_.writeFile("Program/Broken.ys2", "not a zip");
     EXPECT_THROW(DefaultSkinServices(u"\\Program\\Broken.ys2", {800, 480, 32}), os::IOException);
+}
+
+// A package that loads, but whose day skin file or fonts cannot be read: the
+// reader's own exception comes out, not a skin with holes.
+TEST_F(DefaultSkinServicesTest, ABadDaySkinOrFontGivesTheReadersException) {
+    const auto complete = [](const std::string& day) {
+        testing::SkinPackageBuilder package;
+        package.resolution("800x480x32")
+            .registeredImages("800x480x32", testing::RegisteredImages::Required)
+            .images("800x480x32", testing::SkinPackageBuilder::requiredTextures())
+            .images("800x480x32", {"poi3.png", "poi5.png"})
+            .skinFiles("800x480x32", day, testing::writeSkinFile({true}));
+        return package.bytes();
+    };
+    // The builder's fonts are placeholder bytes.
+    root_.writeFile("Program/NoFonts.ys2", complete(testing::writeSkinFile()));
+    EXPECT_THROW(DefaultSkinServices(u"\\Program\\NoFonts.ys2", {800, 480, 32}), os::FormatException);
+    root_.writeFile("Program/BadSkin.ys2", complete("Orvalis Skin Version 2\nnonsense\n"));
+    EXPECT_THROW(DefaultSkinServices(u"\\Program\\BadSkin.ys2", {800, 480, 32}), SkinFileParserFormatException);
 }
 
 }  // namespace
