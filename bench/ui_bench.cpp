@@ -264,7 +264,8 @@ int main(int argc, char** argv) {
         RatioReporter reporter(36);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         std::printf("\n%-36s %7s %7s\n", "ratio", "real", "cpu");
-        reporter.printRatio("one-button frame / full redraw", {"OneButtonFrame"}, {"FullRedraw"});
+        // How many times cheaper the one-button frame is than the full redraw.
+        reporter.printRatio("full redraw / one-button frame", {"FullRedraw"}, {"OneButtonFrame"});
         side = nullptr;
         status = skinSide.failure.empty() ? 0 : 1;
     }
