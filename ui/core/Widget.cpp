@@ -198,6 +198,11 @@ void Widget::addChild(Widget* child) {
     if (!child || child == this || isDescendantOf(child)) return;
     if (child->parent_) child->parent_->removeChild(child);
     if (!children_.append(child)) return;
+    // A detached subtree may have its own focused widget; the new tree knows
+    // nothing of it, so it would stay marked focused beside the tree's own.
+    for (std::uint32_t i = child->focusList_.count(); i-- > 0;) {
+        if (i < child->focusList_.count() && child->focusList_[i]->focused_) loseFocus(child->focusList_[i]);
+    }
     child->parent_ = this;
     // The child's own root state is the new root's now; a stale list would
     // keep pointers to widgets that may die while the child is attached.

@@ -344,6 +344,28 @@ TEST(WidgetFocus, TheListRefusesTheRootAndWidgetsOfAnotherTree) {
     EXPECT_EQ(row.root.focusNext(&row.root), row.buttons[0]);
 }
 
+TEST(WidgetFocus, ASubtreeFocusedBeforeItWasAddedGivesUpItsFocus) {
+    RoutingTree t;
+    auto* a = new TestWidget(&t.root, "a", &t.log);
+    a->focusable = true;
+    a->handles = TestWidget::bit(UIEvent::kKey);
+    t.field->handles = TestWidget::bit(UIEvent::kKey);
+    t.root.removeChild(t.panel);
+    ASSERT_TRUE(t.panel->setFocus(t.field));
+
+    t.root.addChild(t.panel);
+    EXPECT_FALSE(t.field->isFocused());
+    EXPECT_FALSE(t.field->isActive());
+    EXPECT_EQ(t.root.focusedWidget(), nullptr);
+    ASSERT_TRUE(t.root.setFocus(a));
+    EXPECT_FALSE(t.field->isFocused());
+
+    UIEvent key(UIEvent::kKey);
+    Widget::offerEvent(&t.root, key);
+    EXPECT_EQ(key.handled, 1);
+    EXPECT_EQ(key.target, a);
+}
+
 TEST(WidgetFocus, GeometricMovesWrapAround) {
     Row row(3);
     ASSERT_TRUE(row.root.setFocus(row.buttons[0]));
