@@ -90,7 +90,8 @@ std::int32_t GridLayout::spanSum(std::uint32_t start, std::uint32_t count,
                                  bool horizontal) const {
     std::int64_t sum = 0;
     std::int64_t k = 0;
-    const std::uint64_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(start) + count, sizes.size());
+    const std::uint64_t end =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(start) + count, sizes.size());
     for (std::uint64_t i = start; i < end; ++i) {
         const std::int32_t size = sizes[static_cast<std::uint32_t>(i)];
         if (size > 0) {
