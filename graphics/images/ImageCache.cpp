@@ -120,8 +120,10 @@ os::RefPtr<SharedImage> ImageCache::createDrawable(const ImageSpec& descriptor, 
         FrameServices* frames = FrameServices::current();
         if (!frames) return nullptr;
         const ImageSpec::Scaled& s = descriptor.scaled;
-        return frames->makeScaledImage(namedById(s.base.id, s.base.required), Point{s.width, s.height},
-                                       s.xScale, s.yScale, flag);
+        // The base carries the effect: a greyed or pressed frame is drawn with it.
+        ImageSpec base = namedById(s.base.id, s.base.required);
+        base.effect = descriptor.effect;
+        return frames->makeScaledImage(base, Point{s.width, s.height}, s.xScale, s.yScale, flag);
     }
     // Discs, and descriptors no producer knows, get an image even without a bitmap.
     const bool always = descriptor.kind == 4 || descriptor.kind == 10 || descriptor.kind < 1 ||

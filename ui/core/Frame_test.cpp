@@ -579,6 +579,47 @@ TEST_F(FrameTest, ContentImagesArePlacedInTheStatesContentArea) {
     EXPECT_NE(faint.at(22, 24), kBackground);
 }
 
+TEST_F(FrameTest, StretchedPicturesKeepTheDescriptorsEffect) {
+    // A red picture drawn greyed comes out grey (red == blue), cached or drawn
+    // straight from the skin image; without the effect it stays red.
+    NinePatchBuilder b(9, 7);
+    b.paint(Rect{0, 0, 9, 7}, kRed).stretchColumns(3, 3).stretchRows(2, 3);
+    const ImageSpec plain = cache_.add(31, b.build());
+    auto red = [](Color c) { return c & 0xFFu; };
+    auto blue = [](Color c) { return (c >> 16) & 0xFFu; };
+    for (std::int32_t effect : {0, 2}) {
+        ImageSpec spec = plain;
+        spec.effect = effect;
+        Screen cached(40, 30);
+        Frame::drawBox(cache_, cached.canvas, Rect{5, 5, 25, 20}, spec);
+
+        // Another size than drawBox asked for, so that the cache hands out a drawer of its own.
+        ImageSpec scaled = ImageSpec::scaledImage(Point{21, 15}, spec, -1.0f, -1.0f);
+        scaled.effect = effect;
+        const os::RefPtr<graphics::SharedImage> image = cache_.get(scaled, 0);
+        ASSERT_TRUE(image);
+        const auto* ninePatch = dynamic_cast<const NinePatchImage*>(image.get());
+        ASSERT_NE(ninePatch, nullptr);
+        ASSERT_FALSE(ninePatch->cached());
+        Screen direct(40, 30);
+        direct.canvas.drawImage(*image, Point{5, 5}, 255, 1);
+
+        for (const Screen* s : {&cached, &direct}) {
+            const bool isCached = s == &cached;
+            for (const Point& p : {Point{10, 10}, Point{5, 5}, Point{24, 19}}) {
+                const Color c = s->at(p.x, p.y);
+                if (effect == 0) {
+                    EXPECT_EQ(c, kRed) << "cached " << isCached << " at " << p.x << "," << p.y;
+                } else {
+                    EXPECT_EQ(red(c), blue(c)) << "cached " << isCached << " at " << p.x << "," << p.y;
+                    EXPECT_NE(c, kBackground);
+                }
+            }
+            EXPECT_EQ(s->at(26, 10), kBackground);
+        }
+    }
+}
+
 // --- The nine-patch drawable ------------------------------------------------------------
 
 TEST_F(FrameTest, NinePatchImagesDrawTheSamePixelsCachedOrNot) {

@@ -60,17 +60,26 @@ public:
 private:
     os::RefPtr<graphics::Bitmap> scaledBitmap() {
         if (owner_.spec_.kind != 1) return nullptr;
-        return owner_.cache_.getBitmap(
-            graphics::ImageSpec::scaledImage(owner_.size_, owner_.spec_, owner_.ratioX_, owner_.ratioY_));
+        graphics::ImageSpec scaled =
+            graphics::ImageSpec::scaledImage(owner_.size_, owner_.spec_, owner_.ratioX_, owner_.ratioY_);
+        scaled.effect = owner_.spec_.effect;
+        return owner_.cache_.getBitmap(scaled);
     }
 
     std::int32_t stretchCells(graphics::Painter& painter, const Point& at, std::uint8_t opacity,
                               std::uint8_t perPixelAlpha) {
         if (owner_.spec_.kind != 1 || owner_.size_.x <= 0 || owner_.size_.y <= 0) return 0;
-        const os::RefPtr<graphics::Bitmap> source = owner_.cache_.getBitmap(owner_.spec_);
-        if (!source) return 0;
+        // The markers are read from the image without its effect, which may
+        // recolour them; the cells are stretched from the image with it.
+        graphics::ImageSpec plain = owner_.spec_;
+        plain.effect = 0;
+        const os::RefPtr<graphics::Bitmap> markers = owner_.cache_.getBitmap(plain);
+        if (!markers) return 0;
+        const os::RefPtr<graphics::Bitmap> source =
+            owner_.spec_.effect != 0 ? owner_.cache_.getBitmap(owner_.spec_) : markers;
+        if (!source || source->width() != markers->width() || source->height() != markers->height()) return 0;
         FrameSegments columns, rows;
-        if (!Frame::layoutSegments(*source, owner_.size_, owner_.ratioX_, owner_.ratioY_, columns, rows))
+        if (!Frame::layoutSegments(*markers, owner_.size_, owner_.ratioX_, owner_.ratioY_, columns, rows))
             return 0;
         // The cells end at the target size: a picture that cannot shrink that far is cut.
         const Rect bounds{at.x, at.y, at.x + owner_.size_.x, at.y + owner_.size_.y};

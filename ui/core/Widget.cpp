@@ -17,6 +17,10 @@ std::int32_t wrappingAdd(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
+std::int32_t wrappingSub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
 // Takes a child's scroll shift back off however its rendering ends.
 class ChildShift {
 public:
@@ -80,8 +84,8 @@ void Widget::setPosition(const Point& position) {
     if (position.x == x_ && position.y == y_) return;
     for (std::uint32_t i = 0; i < children_.count(); ++i) {
         Widget* child = children_[i];
-        child->setPosition({wrappingAdd(position.x, child->x_ - x_),
-                            wrappingAdd(position.y, child->y_ - y_)});
+        child->setPosition({wrappingAdd(position.x, wrappingSub(child->x_, x_)),
+                            wrappingAdd(position.y, wrappingSub(child->y_, y_))});
     }
     x_ = position.x;
     y_ = position.y;
@@ -194,6 +198,11 @@ void Widget::addChild(Widget* child) {
     if (!child || child == this || isDescendantOf(child)) return;
     if (child->parent_) child->parent_->removeChild(child);
     if (!children_.append(child)) return;
+    // A detached subtree may have its own focused widget; the new tree knows
+    // nothing of it, so it would stay marked focused beside the tree's own.
+    for (std::uint32_t i = child->focusList_.count(); i-- > 0;) {
+        if (i < child->focusList_.count() && child->focusList_[i]->focused_) loseFocus(child->focusList_[i]);
+    }
     child->parent_ = this;
     // The child's own root state is the new root's now; a stale list would
     // keep pointers to widgets that may die while the child is attached.
@@ -282,8 +291,8 @@ void Widget::placeChild(Widget* child, const Rect* area) {
     if (area) {
         ax = area->x0;
         ay = area->y0;
-        aw = wrappingAdd(area->x1, -area->x0);
-        ah = wrappingAdd(area->y1, -area->y0);
+        aw = wrappingSub(area->x1, area->x0);
+        ah = wrappingSub(area->y1, area->y0);
     }
     const std::int32_t flags = child->getFlags();
     std::int32_t w = child->width_;

@@ -176,10 +176,12 @@ public:
     // Offers the event to widget and its subtree.
     static void offerEvent(Widget* widget, UIEvent& event);
 
-    // Each of these works on the root's focus list.
+    // Each of these works on the root's focus list, which takes only
+    // widgets of this tree below the root (others are ignored).
     void joinFocusChain(Widget* widget);
     void removeFromFocusChain(Widget* widget);
-    // Moves widget to position in the list; returns the position used.
+    // Moves widget to position in the list; returns the position used, or
+    // -1 for a widget the list does not take.
     std::int32_t moveInFocusOrder(Widget* widget, std::int32_t position);
     std::int32_t focusListIndexOf(const Widget* widget) const;
     Widget* focusListAt(std::int32_t index) const;

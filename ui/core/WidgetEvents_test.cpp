@@ -314,12 +314,56 @@ TEST(WidgetFocus, MoveInFocusOrderKeepsTheFocusedWidget) {
     EXPECT_EQ(row.root.focusedWidget(), row.buttons[1]);
     EXPECT_EQ(row.root.moveInFocusOrder(row.buttons[1], 3), 3);  // already there
 
-    TestWidget loose(nullptr, "loose");
-    EXPECT_EQ(row.root.moveInFocusOrder(&loose, 1), 4);  // joined at the end
-    EXPECT_EQ(row.root.focusListAt(4), &loose);
-    row.root.removeFromFocusChain(&loose);
+    // One taken out of the list joins again at the end.
+    row.root.removeFromFocusChain(row.buttons[0]);
+    EXPECT_EQ(row.root.moveInFocusOrder(row.buttons[0], 1), 3);
+    EXPECT_EQ(row.root.focusListAt(3), row.buttons[0]);
     EXPECT_EQ(row.root.focusListAt(-1), nullptr);
     EXPECT_EQ(row.root.focusListAt(4), nullptr);
+}
+
+TEST(WidgetFocus, TheListRefusesTheRootAndWidgetsOfAnotherTree) {
+    Row row(2);
+    ASSERT_TRUE(row.root.setFocus(row.buttons[0]));
+    auto* loose = new TestWidget(nullptr, "loose");
+    loose->focusable = true;
+    Row other(1);
+    for (Widget* refused : {static_cast<Widget*>(loose), static_cast<Widget*>(other.buttons[0]),
+                            static_cast<Widget*>(&row.root), static_cast<Widget*>(nullptr)}) {
+        EXPECT_EQ(row.root.moveInFocusOrder(refused, 1), -1);
+        row.root.joinFocusChain(refused);
+        row.buttons[1]->joinFocusChain(refused);
+        EXPECT_EQ(row.root.focusListCount(), 2u);
+    }
+    EXPECT_EQ(other.root.focusListCount(), 1u);
+
+    // Had the loose widget been listed, its deletion would leave the list a
+    // dangling entry for the next move to read.
+    delete loose;
+    EXPECT_EQ(row.root.focusNext(&row.root), row.buttons[1]);
+    EXPECT_EQ(row.root.focusNext(&row.root), row.buttons[0]);
+}
+
+TEST(WidgetFocus, ASubtreeFocusedBeforeItWasAddedGivesUpItsFocus) {
+    RoutingTree t;
+    auto* a = new TestWidget(&t.root, "a", &t.log);
+    a->focusable = true;
+    a->handles = TestWidget::bit(UIEvent::kKey);
+    t.field->handles = TestWidget::bit(UIEvent::kKey);
+    t.root.removeChild(t.panel);
+    ASSERT_TRUE(t.panel->setFocus(t.field));
+
+    t.root.addChild(t.panel);
+    EXPECT_FALSE(t.field->isFocused());
+    EXPECT_FALSE(t.field->isActive());
+    EXPECT_EQ(t.root.focusedWidget(), nullptr);
+    ASSERT_TRUE(t.root.setFocus(a));
+    EXPECT_FALSE(t.field->isFocused());
+
+    UIEvent key(UIEvent::kKey);
+    Widget::offerEvent(&t.root, key);
+    EXPECT_EQ(key.handled, 1);
+    EXPECT_EQ(key.target, a);
 }
 
 TEST(WidgetFocus, GeometricMovesWrapAround) {

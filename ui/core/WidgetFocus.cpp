@@ -64,8 +64,10 @@ std::uint32_t sum(std::uint32_t a, std::uint64_t b) {
 // --- Focus list --------------------------------------------------------------------
 
 void Widget::joinFocusChain(Widget* widget) {
-    if (!widget) return;
+    // Only widgets of this tree: the list does not hear of another tree's
+    // deletions, and the root owns the list rather than being in it.
     Widget* top = root();
+    if (!widget || widget == top || widget->root() != top) return;
     if (top->focusList_.indexOf(widget) >= 0) return;
     if (!top->focusList_.append(widget)) return;
     for (std::uint32_t i = 0; i < widget->children_.count(); ++i) {
@@ -97,6 +99,7 @@ void Widget::removeFromFocusChain(Widget* widget) {
 
 std::int32_t Widget::moveInFocusOrder(Widget* widget, std::int32_t position) {
     Widget* top = root();
+    if (!widget || widget == top || widget->root() != top) return -1;
     os::PtrArray<Widget>& list = top->focusList_;
     const std::int32_t count = static_cast<std::int32_t>(list.count());
     if (position > count - 1) position = count - 1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,29 @@ TEST(WidgetGeometry, SetPositionMovesTheSubtreeAndSamePlaceDoesNothing) {
     EXPECT_EQ(leaf->position(), (Point{0, 110}));
     EXPECT_TRUE(panel->isDirty());
     EXPECT_TRUE(leaf->isDirty());
+}
+
+TEST(WidgetGeometry, OffsetsNearTheInt32EndsWrapInsteadOfOverflowing) {
+    // The child's offset from the root, 4000000000, does not fit: it wraps as
+    // the 32-bit difference does, and the move keeps that wrapped offset.
+    TestWidget root(nullptr, "root");
+    auto* child = new TestWidget(&root, "child");
+    root.setPosition({-2000000000, 0});
+    child->setPosition({2000000000, 5});
+    root.setPosition({0, 0});
+    EXPECT_EQ(child->position(), (Point{-294967296, 5}));
+    root.setPosition({-2000000000, 0});
+    EXPECT_EQ(child->position(), (Point{2000000000, 5}));
+
+    // An area that starts at INT32_MIN: its width is the wrapped difference.
+    TestWidget parent(nullptr, "parent");
+    auto* placed = new TestWidget(&parent, "placed", nullptr,
+                                  Widget::kAlignLeft | Widget::kAlignTop | Widget::kFillHeight);
+    placed->setSize({40, 30});
+    const Rect area(INT32_MIN, INT32_MIN, 0, -2147483548);
+    parent.placeChild(placed, &area);
+    EXPECT_EQ(placed->position(), (Point{INT32_MIN, INT32_MIN}));
+    EXPECT_EQ(placed->size(), (Size{40, 100}));
 }
 
 TEST(WidgetGeometry, SetSizeAlwaysLaysOutButMarksDirtyOnlyOnChange) {
