@@ -33,9 +33,9 @@ using testing::TestWidget;
 constexpr graphics::Color kRun = 0x40000000u;  // content runs that carry no default-state swap
 constexpr std::int32_t kFont = 11;
 
-ImageSpec withEffect(ImageSpec spec, std::int32_t effect) {
-    spec.effect = effect;
-    return spec;
+ImageSpec withEffect(ImageSpec image, std::int32_t effect) {
+    image.effect = effect;
+    return image;
 }
 
 class ImageButtonsTest : public ::testing::Test {
@@ -76,16 +76,16 @@ protected:
 
     void addCheckBoxImages(bool markOnLeft) {
         namespace img = graphics::img;
-        for (const ImageSpec* spec : {&img::kDsCheckboxOff, &img::kDsCheckboxOffP, &img::kDsCheckboxOn,
+        for (const ImageSpec* named : {&img::kDsCheckboxOff, &img::kDsCheckboxOffP, &img::kDsCheckboxOn,
                                       &img::kDsCheckboxOnP})
-            cache_.add(spec->named.id, checkBox(markOnLeft));
+            cache_.add(named->named.id, checkBox(markOnLeft));
     }
 
-    graphics::Image* imageOf(const ImageSpec& spec, std::int32_t flag = 1) { return cache_.get(spec, flag).get(); }
+    graphics::Image* imageOf(const ImageSpec& image, std::int32_t flag = 1) { return cache_.get(image, flag).get(); }
     // What drawBox draws for a skin image stretched over a button of that size.
-    graphics::Image* boxOf(const ImageSpec& spec, Point size) {
-        ImageSpec scaled = ImageSpec::scaledImage(size, spec, -1.0f, -1.0f);
-        scaled.effect = spec.effect;
+    graphics::Image* boxOf(const ImageSpec& image, Point size) {
+        ImageSpec scaled = ImageSpec::scaledImage(size, image, -1.0f, -1.0f);
+        scaled.effect = image.effect;
         return imageOf(scaled);
     }
 

@@ -375,7 +375,7 @@ TEST(GridLayoutTest, SeparatorsSpanTheirColumnsAtTheScreensWidth) {
         auto* box = dynamic_cast<BackgroundBox*>(separator);
         EXPECT_EQ(box != nullptr, c.pictured);
         if (box) {
-            EXPECT_EQ(box->spec().named.id, graphics::img::kNpHorzSeparator.named.id);
+            EXPECT_EQ(box->image().named.id, graphics::img::kNpHorzSeparator.named.id);
         } else {
             EXPECT_NE(dynamic_cast<PaddingBox*>(separator), nullptr);
         }

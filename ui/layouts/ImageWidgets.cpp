@@ -29,16 +29,16 @@ std::uint16_t clampToHalf(std::int32_t v) {
 }
 
 // Writes a size into the descriptor's size fields; kinds without a size are left alone.
-void setSizeWords(ImageSpec& spec, const Size& size) {
-    switch (spec.kind) {
+void setSizeWords(ImageSpec& descriptor, const Size& size) {
+    switch (descriptor.kind) {
         case 2: case 3: case 5: case 6: case 7: case 9:
             // Each of these kinds begins with its width and height.
-            spec.words[0] = static_cast<std::uint32_t>(size.width);
-            spec.words[1] = static_cast<std::uint32_t>(size.height);
+            descriptor.words[0] = static_cast<std::uint32_t>(size.width);
+            descriptor.words[1] = static_cast<std::uint32_t>(size.height);
             break;
         case 12:
-            spec.vector.width = clampToHalf(size.width);
-            spec.vector.height = clampToHalf(size.height);
+            descriptor.vector.width = clampToHalf(size.width);
+            descriptor.vector.height = clampToHalf(size.height);
             break;
         default:
             break;
@@ -47,7 +47,7 @@ void setSizeWords(ImageSpec& spec, const Size& size) {
 
 // A panel's frame: a skin image becomes a scaled descriptor with no scale given, so that
 // it is laid out for the panel's size.
-ImageSpec frameSpec(const ImageSpec& image, const Size& size) {
+ImageSpec frameFor(const ImageSpec& image, const Size& size) {
     if (image.kind != 1) return image;
     ImageSpec scaled = ImageSpec::scaledImage(pointOf(size), image, -1.0f, -1.0f);
     scaled.effect = image.effect;
@@ -69,7 +69,7 @@ void storeSize(std::int32_t& width, std::int32_t& height, std::uint8_t& dirty, c
 ImageWidget::ImageWidget(Widget* parent, const ImageSpec& image, std::uint8_t delegateState,
                          std::uint8_t cacheFlag)
     : Widget(parent, 0),
-      spec_(frameSpec(image, Size{})),
+      frame_(frameFor(image, Size{})),
       effect_(image.effect),
       delegateState_(delegateState),
       cacheFlag_(cacheFlag) {
@@ -78,13 +78,13 @@ ImageWidget::ImageWidget(Widget* parent, const ImageSpec& image, std::uint8_t de
 }
 
 void ImageWidget::resolvePicture() {
-    if (graphics::ImageCache* cache = Toolkit::imageCache()) cache->resolvePicture(picture_, spec_);
+    if (graphics::ImageCache* cache = Toolkit::imageCache()) cache->resolvePicture(picture_, frame_);
 }
 
 void ImageWidget::setSize(const Size& size) {
     Widget* child = children_.count() != 0 ? children_[0] : nullptr;
     if (child) {
-        setSizeWords(spec_, size);
+        setSizeWords(frame_, size);
         resolvePicture();
         const graphics::Point inner = Frame::innerSize(picture_, pointOf(size), 0);
         child->setPosition({x_ + picture_.left, y_ + picture_.top});
@@ -109,7 +109,7 @@ void ImageWidget::setSize(const Size& size) {
         const graphics::Point inner = Frame::innerSize(picture_, pointOf(size), 0);
         Widget::setSize(sizeOf(Frame::outerSize(picture_, inner, 0)));
     }
-    setSizeWords(spec_, this->size());
+    setSizeWords(frame_, this->size());
     resolvePicture();
 }
 
@@ -121,80 +121,80 @@ void ImageWidget::onChildAdded(Widget* child) {
     setSize(sizeOf(outer));
 }
 
-bool ImageWidget::isAnimated() { return ImageSpec::differs(spec_, lastDrawn_); }
+bool ImageWidget::isAnimated() { return ImageSpec::differs(frame_, lastDrawn_); }
 
 void ImageWidget::paint(graphics::Canvas& canvas) {
     if (graphics::ImageCache* cache = Toolkit::imageCache()) {
-        if (os::RefPtr<graphics::SharedImage> image = cache->get(spec_, cacheFlag_))
+        if (os::RefPtr<graphics::SharedImage> image = cache->get(frame_, cacheFlag_))
             canvas.drawImage(*image, position(), 255, 1);
     }
-    lastDrawn_ = spec_;
+    lastDrawn_ = frame_;
 }
 
 void ImageWidget::setImage(const ImageSpec& image) {
-    spec_ = frameSpec(image, size());
+    frame_ = frameFor(image, size());
     effect_ = image.effect;
     setSize(size());
 }
 
 // --- ImageBox ----------------------------------------------------------------------------
 
-ImageBox::ImageBox(Widget* parent, const ImageSpec& image) : Widget(parent, 0), spec_(image) { sizeToImage(); }
+ImageBox::ImageBox(Widget* parent, const ImageSpec& image) : Widget(parent, 0), image_(image) { sizeToImage(); }
 
 void ImageBox::layout() { sizeToImage(); }
 
 void ImageBox::sizeToImage() {
     Size s;
-    if (spec_.kind == 12) {
-        s = {spec_.vector.width, spec_.vector.height};
-    } else if (spec_.kind == 0 || ImageSpec::equals(spec_, ImageSpec::noImage())) {
+    if (image_.kind == 12) {
+        s = {image_.vector.width, image_.vector.height};
+    } else if (image_.kind == 0 || ImageSpec::equals(image_, ImageSpec::noImage())) {
         s = {0, 0};
     } else if (graphics::ImageCache* cache = Toolkit::imageCache()) {
-        s = sizeOf(cache->naturalSize(spec_));
+        s = sizeOf(cache->naturalSize(image_));
     }
     storeSize(width_, height_, dirty_, s);
 }
 
 void ImageBox::setImage(const ImageSpec& image) {
     // A new image of the same size must still be drawn.
-    if (ImageSpec::differs(spec_, image)) dirty_ = 1;
-    spec_ = image;
+    if (ImageSpec::differs(image_, image)) dirty_ = 1;
+    image_ = image;
     layout();
 }
 
 void ImageBox::setImageKeepSize(const ImageSpec& image) {
-    spec_ = image;
+    image_ = image;
     dirty_ = 1;
 }
 
 void ImageBox::picture(Picture& out) const {
     out = Picture(width_, height_);
-    if (graphics::ImageCache* cache = Toolkit::imageCache()) setPictureImage(*cache, out, spec_);
+    if (graphics::ImageCache* cache = Toolkit::imageCache()) setPictureImage(*cache, out, image_);
 }
 
 void ImageBox::paint(graphics::Canvas& canvas) {
-    if (spec_.kind == 0) return;
+    if (image_.kind == 0) return;
     graphics::ImageCache* cache = Toolkit::imageCache();
     if (!cache) return;
-    if (os::RefPtr<graphics::SharedImage> image = cache->get(spec_, 1)) canvas.drawImage(*image, position(), 255, 1);
+    if (os::RefPtr<graphics::SharedImage> image = cache->get(image_, 1)) canvas.drawImage(*image, position(), 255, 1);
 }
 
 // --- BackgroundBox -----------------------------------------------------------------------
 
 BackgroundBox::BackgroundBox(Widget* parent, const ImageSpec& image, std::int32_t layoutFlags)
-    : Widget(parent, layoutFlags), spec_(image) {
+    : Widget(parent, layoutFlags), image_(image) {
     BackgroundBox::setSize(Size{0, 0});
     setPosition(Point{0, 0});
 }
 
 void BackgroundBox::setSize(const Size& size) {
     Picture picture;
-    if (graphics::ImageCache* cache = Toolkit::imageCache()) setPictureImage(*cache, picture, spec_);
+    if (graphics::ImageCache* cache = Toolkit::imageCache()) setPictureImage(*cache, picture, image_);
     Widget::setSize(Size{std::max(size.width, picture.naturalWidth), std::max(size.height, picture.naturalHeight)});
 }
 
 void BackgroundBox::paint(graphics::Canvas& canvas) {
-    if (graphics::ImageCache* cache = Toolkit::imageCache()) Frame::drawBox(*cache, canvas, bounds(), spec_);
+    if (graphics::ImageCache* cache = Toolkit::imageCache()) Frame::drawBox(*cache, canvas, bounds(), image_);
 }
 
 // --- Map samples -------------------------------------------------------------------------

@@ -39,7 +39,7 @@ public:
     // Shows another frame; the panel keeps its size and the next frame is drawn
     // because isAnimated sees the change.
     void setImage(const graphics::ImageSpec& image);
-    const graphics::ImageSpec& spec() const { return spec_; }
+    const graphics::ImageSpec& frame() const { return frame_; }
     const graphics::Picture& picture() const { return picture_; }
     std::uint8_t delegatesState() const { return delegateState_; }
 
@@ -47,7 +47,7 @@ protected:
     void resolvePicture();
 
     // The frame, scaled to the panel's size where its kind carries a size.
-    graphics::ImageSpec spec_;
+    graphics::ImageSpec frame_;
     std::int32_t effect_ = 0;
     graphics::Picture picture_;
     std::uint8_t delegateState_;
@@ -70,12 +70,12 @@ public:
     void setImageKeepSize(const graphics::ImageSpec& image);
     // The picture of the image laid out for the box's current size.
     void picture(graphics::Picture& out) const;
-    const graphics::ImageSpec& spec() const { return spec_; }
+    const graphics::ImageSpec& image() const { return image_; }
 
 private:
     void sizeToImage();
 
-    graphics::ImageSpec spec_;
+    graphics::ImageSpec image_;
 };
 
 // A skin image stretched as a nine-part box over the whole widget, which is
@@ -86,10 +86,10 @@ public:
 
     void setSize(const Size& size) override;
     void paint(graphics::Canvas& canvas) override;
-    const graphics::ImageSpec& spec() const { return spec_; }
+    const graphics::ImageSpec& image() const { return image_; }
 
 private:
-    graphics::ImageSpec spec_;
+    graphics::ImageSpec image_;
 };
 
 // The skin's icon of a map object type, at the skin's map icon size.

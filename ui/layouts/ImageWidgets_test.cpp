@@ -54,7 +54,7 @@ protected:
     }
 
     // The image the cache hands out for a descriptor (it keeps one per descriptor).
-    graphics::Image* imageOf(const ImageSpec& spec, std::int32_t flag = 1) { return cache_.get(spec, flag).get(); }
+    graphics::Image* imageOf(const ImageSpec& image, std::int32_t flag = 1) { return cache_.get(image, flag).get(); }
 
     FixtureImageCache cache_;
     WidgetFrames frames_;
@@ -68,7 +68,7 @@ TEST_F(ImageWidgetsTest, ImageBoxTakesItsImagesSize) {
     const ImageSpec named = cache_.add(40, NinePatchBuilder(13, 7).build());
     struct Case {
         const char* what;
-        ImageSpec spec;
+        ImageSpec image;
         Size size;
     };
     const Case cases[] = {
@@ -79,7 +79,7 @@ TEST_F(ImageWidgetsTest, ImageBoxTakesItsImagesSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ImageBox box(nullptr, c.spec);
+        ImageBox box(nullptr, c.image);
         EXPECT_EQ(box.size(), c.size);
         box.setSize(Size{100, 100});  // its layout puts the image's size back
         EXPECT_EQ(box.size(), c.size);
@@ -130,10 +130,10 @@ TEST_F(ImageWidgetsTest, ImageBoxDrawsAtItsOwnSizeAndCanKeepTheBoxSize) {
 TEST_F(ImageWidgetsTest, BackgroundBoxIsNeverSmallerThanItsImage) {
     NinePatchBuilder frame(24, 24);
     frame.stretchColumns(8, 8).stretchRows(8, 8);
-    const ImageSpec spec = cache_.add(43, frame.build());
+    const ImageSpec image = cache_.add(43, frame.build());
     TestWidget root(nullptr, "root");
     root.setPosition(Point{5, 5});
-    auto* box = new BackgroundBox(&root, spec, Widget::kFillWidth);
+    auto* box = new BackgroundBox(&root, image, Widget::kFillWidth);
     EXPECT_EQ(box->size(), (Size{24, 24}));
     EXPECT_EQ(box->position(), (Point{0, 0}));
     EXPECT_EQ(box->getFlags(), Widget::kFillWidth);
@@ -160,11 +160,11 @@ TEST_F(ImageWidgetsTest, ImageWidgetWithoutChildTakesTheFramesSizeWhereItDoesNot
     const ImageSpec stretching = cache_.add(50, panel().build());
     ImageWidget widget(nullptr, stretching, 1, 1);
     EXPECT_EQ(widget.size(), (Size{20, 12}));
-    EXPECT_EQ(widget.spec().kind, 6);
+    EXPECT_EQ(widget.frame().kind, 6);
     widget.setSize(Size{50, 30});
     EXPECT_EQ(widget.size(), (Size{50, 30}));
-    EXPECT_EQ(widget.spec().scaled.width, 50);
-    EXPECT_EQ(widget.spec().scaled.height, 30);
+    EXPECT_EQ(widget.frame().scaled.width, 50);
+    EXPECT_EQ(widget.frame().scaled.height, 30);
     EXPECT_EQ(widget.picture().width, 50);
     widget.setSize(Size{4, 4});
     EXPECT_EQ(widget.size(), (Size{20, 12}));
@@ -177,8 +177,8 @@ TEST_F(ImageWidgetsTest, ImageWidgetWithoutChildTakesTheFramesSizeWhereItDoesNot
 }
 
 TEST_F(ImageWidgetsTest, ImageWidgetPutsItsChildInsideTheFrameMargins) {
-    const ImageSpec spec = cache_.add(52, panel().build());
-    ImageWidget widget(nullptr, spec, 1, 1);
+    const ImageSpec image = cache_.add(52, panel().build());
+    ImageWidget widget(nullptr, image, 1, 1);
     widget.setPosition(Point{100, 50});
 
     // A child of 30 x 20 makes the panel the frame around it.
@@ -198,8 +198,8 @@ TEST_F(ImageWidgetsTest, ImageWidgetPutsItsChildInsideTheFrameMargins) {
 }
 
 TEST_F(ImageWidgetsTest, AChildAddedWithFillWidthKeepsThePanelsWidth) {
-    const ImageSpec spec = cache_.add(53, panel().build());
-    ImageWidget widget(nullptr, spec, 1, 1);
+    const ImageSpec image = cache_.add(53, panel().build());
+    ImageWidget widget(nullptr, image, 1, 1);
     widget.setSize(Size{80, 12});
     auto* child = new TestWidget(nullptr, "child", nullptr, Widget::kFillWidth);
     child->setSize(Size{10, 30});
@@ -212,8 +212,8 @@ TEST_F(ImageWidgetsTest, ARefusingChildIsAlignedByTheFrameWithItsFillBitsKept) {
     // The bottom-right corner places content centred across and at the bottom.
     NinePatchBuilder b = panel();
     b.corner(NinePatchBuilder::Corner::BottomRight, 0xFFFFFFFFu);
-    const ImageSpec spec = cache_.add(54, b.build());
-    ImageWidget widget(nullptr, spec, 1, 1);
+    const ImageSpec image = cache_.add(54, b.build());
+    ImageWidget widget(nullptr, image, 1, 1);
     ASSERT_EQ(widget.picture().placement, 9u);
     widget.setPosition(Point{100, 50});
 
@@ -233,7 +233,7 @@ TEST_F(ImageWidgetsTest, ARefusingChildIsAlignedByTheFrameWithItsFillBitsKept) {
     // A child that does not fill height sits at the bottom of the content area.
     auto* low = new TestWidget(nullptr, "low", nullptr, Widget::kAlignTop);
     low->keptSize = Size{10, 4};
-    ImageWidget second(nullptr, spec, 1, 1);
+    ImageWidget second(nullptr, image, 1, 1);
     second.setPosition(Point{0, 0});
     second.addChild(low);
     second.setSize(Size{20, 30});
@@ -254,7 +254,7 @@ TEST_F(ImageWidgetsTest, AChangedFrameRepaintsWithoutTheDirtyFlag) {
     canvas_.take();
     root.render(canvas_);
     ASSERT_EQ(canvas_.callsOf("image").size(), 1u);
-    EXPECT_EQ(canvas_.callsOf("image")[0].image, imageOf(widget->spec(), 0));
+    EXPECT_EQ(canvas_.callsOf("image")[0].image, imageOf(widget->frame(), 0));
     EXPECT_EQ(canvas_.callsOf("image")[0].rect, (Rect{10, 10, 50, 30}));
     EXPECT_FALSE(widget->isAnimated());
     EXPECT_FALSE(root.isDirtyIn(Rect{0, 0, 200, 100}));
@@ -263,13 +263,13 @@ TEST_F(ImageWidgetsTest, AChangedFrameRepaintsWithoutTheDirtyFlag) {
     EXPECT_FALSE(widget->isDirty());
     EXPECT_TRUE(widget->isAnimated());
     EXPECT_TRUE(root.isDirtyIn(Rect{0, 0, 200, 100}));
-    EXPECT_EQ(widget->spec().scaled.base.id, 56);
-    EXPECT_EQ(widget->spec().scaled.width, 40);
+    EXPECT_EQ(widget->frame().scaled.base.id, 56);
+    EXPECT_EQ(widget->frame().scaled.width, 40);
 
     canvas_.take();
     root.render(canvas_);
     ASSERT_EQ(canvas_.callsOf("image").size(), 1u);
-    EXPECT_EQ(canvas_.callsOf("image")[0].image, imageOf(widget->spec(), 0));
+    EXPECT_EQ(canvas_.callsOf("image")[0].image, imageOf(widget->frame(), 0));
     EXPECT_FALSE(widget->isAnimated());
 }
 
