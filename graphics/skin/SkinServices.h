@@ -6,6 +6,10 @@
 #include "base/memory/RefObject.h"
 #include "graphics/text/TextTypes.h"
 
+namespace os {
+class String;
+}
+
 namespace graphics {
 class Canvas;
 class Font;
@@ -53,6 +57,18 @@ public:
     virtual bool drawImageById(Canvas& canvas, std::int32_t x, std::int32_t y,
                                std::uint16_t id) = 0;
     virtual Point smallIconSize() const = 0;
+    // Map icons by the 16-bit map object type, at their stored size; false when the skin has
+    // no icon for the type.
+    virtual Point mapIconSize() const = 0;
+    virtual bool drawMapIcon(Canvas& canvas, Point at, std::uint16_t objectType) = 0;
+    // A legend sample of a map object kind (two values and a text, as the kind reads them)
+    // in the skin's sample style, and the size samples are stored at.
+    virtual Point legendSampleSize() const = 0;
+    virtual void drawLegendSample(Canvas& canvas, std::int32_t kind, std::int32_t value1,
+                                  std::int32_t value2, const os::String& text, Point at,
+                                  Point size) = 0;
+    // The plain dialog background in the skin's colours, for packages without a picture of it.
+    virtual void drawDialogBackground(Canvas& canvas, const Rect& rect) = 0;
 
     // The scale value (a byte): generated icons are sized in its multiples.
     virtual std::uint8_t scaleValue() const = 0;

@@ -1,5 +1,6 @@
 #include "graphics/testing/FakeSkin.h"
 
+#include "base/text/String.h"
 #include "graphics/raster/core/Canvas.h"
 
 namespace graphics {
@@ -56,6 +57,25 @@ bool FakeSkin::drawImageById(Canvas& canvas, std::int32_t x, std::int32_t y, std
         canvas.fillRect(Rect(x, y, x + smallIconSize_.x, y + smallIconSize_.y), iconMarker);
     }
     return iconsDrawn;
+}
+
+bool FakeSkin::drawMapIcon(Canvas& canvas, Point at, std::uint16_t objectType) {
+    mapIcons.push_back(MapIconCall{at, objectType});
+    if (iconsDrawn) canvas.fillRect(Rect(at.x, at.y, at.x + mapIconSize_.x, at.y + mapIconSize_.y), iconMarker);
+    return iconsDrawn;
+}
+
+void FakeSkin::drawLegendSample(Canvas& canvas, std::int32_t kind, std::int32_t value1, std::int32_t value2,
+                                const os::String& text, Point at, Point size) {
+    std::u16string chars;
+    if (text.length() != 0) chars.assign(text.c_str(), text.length());
+    legendSamples.push_back(LegendSampleCall{kind, value1, value2, chars, at, size});
+    canvas.fillRect(Rect(at.x, at.y, at.x + size.x, at.y + size.y), iconMarker);
+}
+
+void FakeSkin::drawDialogBackground(Canvas& canvas, const Rect& rect) {
+    dialogBackgrounds.push_back(rect);
+    canvas.fillRect(rect, iconMarker);
 }
 
 ScopedSkin::ScopedSkin()

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,29 @@ public:
     Point smallIconSize() const override { return smallIconSize_; }
     void setSmallIconSize(Point size) { smallIconSize_ = size; }
 
+    // Map icons, legend samples and the dialog background fill their rectangle with
+    // iconMarker (the icon only while iconsDrawn) and are kept in the lists below.
+    struct MapIconCall {
+        Point at;
+        std::uint16_t objectType = 0;
+    };
+    struct LegendSampleCall {
+        std::int32_t kind = 0, value1 = 0, value2 = 0;
+        std::u16string text;
+        Point at, size;
+    };
+    Point mapIconSize() const override { return mapIconSize_; }
+    void setMapIconSize(Point size) { mapIconSize_ = size; }
+    bool drawMapIcon(Canvas& canvas, Point at, std::uint16_t objectType) override;
+    Point legendSampleSize() const override { return legendSampleSize_; }
+    void setLegendSampleSize(Point size) { legendSampleSize_ = size; }
+    void drawLegendSample(Canvas& canvas, std::int32_t kind, std::int32_t value1, std::int32_t value2,
+                          const os::String& text, Point at, Point size) override;
+    void drawDialogBackground(Canvas& canvas, const Rect& rect) override;
+    std::vector<MapIconCall> mapIcons;
+    std::vector<LegendSampleCall> legendSamples;
+    std::vector<Rect> dialogBackgrounds;
+
     std::uint8_t scaleValue() const override { return scaleValue_; }
     void setScaleValue(std::uint8_t value) { scaleValue_ = value; }
     ToolBarStyle toolBarStyle() const override { return toolBar_; }
@@ -74,6 +98,8 @@ private:
     Color linkColour_ = 0;
     Point poiIconSize_{16, 16};
     Point smallIconSize_{16, 16};
+    Point mapIconSize_{24, 24};
+    Point legendSampleSize_{48, 20};
     std::uint8_t scaleValue_ = 1;
     ToolBarStyle toolBar_;
     RouteStyleColours route_;

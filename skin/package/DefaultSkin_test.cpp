@@ -366,6 +366,65 @@ TEST(DefaultSkin, FramesCarryContentAndStretchMarkers) {
         }
 }
 
+// Check boxes are frames too: the caption's content run and the stretching columns on
+// the left, the box with its mark in a fixed part on the right.  A check button tells a
+// press on the mark from one on the caption by the right margin, and draws its caption
+// only into a picture with content markers.
+TEST(DefaultSkin, CheckBoxesTakeTheCaptionLeftAndHoldTheMarkRight) {
+    const char* const kCheckBoxes[] = {"ds_checkbox_off.png",         "ds_checkbox_off_p.png",
+                                       "ds_checkbox_on.png",          "ds_checkbox_on_p.png",
+                                       "ds_checkbox_classic_off.png", "ds_checkbox_classic_off_p.png",
+                                       "ds_checkbox_classic_on.png",  "ds_checkbox_classic_on_p.png"};
+    for (const char* folder : {"800x480x32", "800x480x32/night"}) {
+        std::map<std::string, std::vector<std::uint32_t>> boxes;
+        for (const char* name : kCheckBoxes) {
+            const std::string path = std::string(folder) + "/" + name;
+            ASSERT_TRUE(package().count(path)) << path;
+            const auto s = decodePng(package().at(path));
+            ASSERT_TRUE(s) << path;
+            const Markers m = readMarkers(*s);
+            const int w = s->width - 2, h = s->height - 2;
+            ASSERT_GE(m.contentLeft, 0) << path;
+            ASSERT_GE(m.contentTop, 0) << path;
+            const int leftMargin = m.contentLeft, rightMargin = w - 1 - m.contentRight;
+            EXPECT_GE(rightMargin, 24) << path;
+            EXPECT_LT(leftMargin, rightMargin) << path;
+            // Only the caption part stretches across; the box keeps its size.
+            for (int x = 0; x < w; ++x)
+                if (m.stretchX[static_cast<std::size_t>(x)]) {
+                    EXPECT_LE(x, m.contentRight) << path;
+                }
+            EXPECT_NE(std::find(m.stretchY.begin(), m.stretchY.end(), true), m.stretchY.end()) << path;
+            // The caption part is clear; the box sits in the margin and stays off the
+            // stretching rows.
+            int captionInk = 0, boxInk = 0;
+            std::vector<std::uint32_t> box;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool inked = alphaAt(*s, x + 1, y + 1) != 0;
+                    if (x <= m.contentRight) {
+                        captionInk += inked;
+                    } else {
+                        boxInk += inked;
+                        if (inked) {
+                            EXPECT_FALSE(m.stretchY[static_cast<std::size_t>(y)]) << path << " row " << y;
+                        }
+                        box.push_back(*s->pixel32(x + 1, y + 1));
+                    }
+                }
+            EXPECT_EQ(captionInk, 0) << path;
+            EXPECT_GT(boxInk, 200) << path;
+            boxes[name] = box;
+            // The top-left corner gives the caption a colour of its own.
+            EXPECT_NE(alphaAt(*s, 0, 0), 0u) << path;
+        }
+        // Checked, unchecked and pressed boxes all look different.
+        for (std::size_t i = 0; i < std::size(kCheckBoxes); ++i)
+            for (std::size_t j = i + 1; j < std::size(kCheckBoxes); ++j)
+                EXPECT_NE(boxes[kCheckBoxes[i]], boxes[kCheckBoxes[j]]) << kCheckBoxes[i] << " " << kCheckBoxes[j];
+    }
+}
+
 // --- The montage --------------------------------------------------------------
 
 

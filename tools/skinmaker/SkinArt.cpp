@@ -393,6 +393,63 @@ void drawFrame(graphics::Bitmap& bmp, int top, int w, int h, const FrameLook& lo
     }
 }
 
+// A check box: a caption part on the left that stretches and takes the
+// caption, and the box with its mark in a fixed part on the right, so that a
+// press on the mark can be told from one on the caption by the margins.
+constexpr int kCheckCaptionWidth = 24;
+constexpr int kCheckBoxPart = 32;
+
+bool isCheckBox(const std::string& base) { return startsWith(base, "ds_checkbox_"); }
+
+void drawCheckBox(graphics::Bitmap& bmp, const std::string& name, const Palette& palette) {
+    const Stem stem = stemOf(name);
+    const bool classic = contains(stem.base, "classic");
+    const bool on = stem.base.size() >= 3 && stem.base.compare(stem.base.size() - 3, 3, "_on") == 0;
+    const int w = kCheckCaptionWidth + kCheckBoxPart, h = kCheckBoxPart;
+    const int side = 22;
+    const int left = kCheckCaptionWidth + (kCheckBoxPart - side) / 2, top = (h - side) / 2;
+    const float r = classic ? 0.5f : 4.0f;
+    Argb face = classic ? palette.field.face : (on ? palette.accent : palette.field.face);
+    if (stem.pressed) face = darker(face, 25);
+    const Argb border = classic ? palette.field.border : palette.button.border;
+    const Argb mark = classic ? palette.field.text : 0xFFFFFFFF;
+    for (int v = 0; v < side; ++v)
+        for (int u = 0; u < side; ++u) {
+            const float px = static_cast<float>(u) + 0.5f, py = static_cast<float>(v) + 0.5f;
+            const float cx = std::clamp(px, r, static_cast<float>(side) - r);
+            const float cy = std::clamp(py, r, static_cast<float>(side) - r);
+            const float d = std::hypot(px - cx, py - cy);
+            if (d > r) continue;
+            const bool edge = u < 2 || v < 2 || u >= side - 2 || v >= side - 2 || (r > 2.0f && d > r - 2.0f);
+            put(bmp, left + u + 1, top + v + 1, edge ? border : face);
+        }
+    if (on) {
+        // The check mark: a short stroke down to the right, a long one up to the right.
+        const auto near = [](float x, float y, float x0, float y0, float x1, float y1) {
+            const float dx = x1 - x0, dy = y1 - y0;
+            const float t = std::clamp(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+            return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy)) <= 1.6f;
+        };
+        for (int v = 3; v < side - 3; ++v)
+            for (int u = 3; u < side - 3; ++u) {
+                const float x = static_cast<float>(u) + 0.5f, y = static_cast<float>(v) + 0.5f;
+                if (near(x, y, 5.0f, 11.5f, 9.5f, 16.0f) || near(x, y, 9.5f, 16.0f, 17.0f, 6.0f))
+                    put(bmp, left + u + 1, top + v + 1, mark);
+            }
+    }
+    const Argb marker = 0xFF000000;
+    const int W = w + 2, H = h + 2;
+    // Columns stretch inside the caption part only; rows stretch above and below the box,
+    // which stays in the middle.
+    for (int x = 3; x <= kCheckCaptionWidth - 2; ++x) put(bmp, x, 0, marker);
+    for (int y : {2, 3, h - 2, h - 1}) put(bmp, 0, y, marker);
+    // The caption's content run covers the caption part; the box is all margin.
+    for (int x = 3; x <= kCheckCaptionWidth - 2; ++x) put(bmp, x, H - 1, marker);
+    for (int y = 2; y <= h - 1; ++y) put(bmp, W - 1, y, marker);
+    // The top-left corner gives the caption colour and places it left, centred down.
+    put(bmp, 0, 0, palette.panel.text);
+}
+
 FrameLook frameLook(const std::string& name, const Palette& palette) {
     const Stem stem = stemOf(name);
     const std::string& b = stem.base;
@@ -435,6 +492,7 @@ bool isFrame(const std::string& name) {
     if (base == "mb_body" || base == "mb_header" || base == "dlg_title" || startsWith(base, "popup_header") ||
         startsWith(base, "popup_body"))
         return true;
+    if (isCheckBox(base)) return true;
     if (startsWith(base, "ds_radio_") && !contains(base, "handle")) return true;
     if (startsWith(base, "ds_track_") && !contains(base, "handle")) return true;
     return startsWith(base, "poi_") && contains(base, "bg");
@@ -460,6 +518,12 @@ public:
 };
 
 std::string ArtWriter::image(const std::string& name, int frames, bool night) {
+    if (isCheckBox(stemOf(name).base) && frames == 1) {
+        graphics::Bitmap bmp(kCheckCaptionWidth + kCheckBoxPart + 2, kCheckBoxPart + 2);
+        fill(bmp, 0);
+        drawCheckBox(bmp, name, night ? kNight : kDay);
+        return Staged::png(*this, bmp);
+    }
     if (isFrame(name)) {
         const int w = 24, h = 24;
         graphics::Bitmap bmp(w + 2, (h + 2) * frames);

@@ -12,6 +12,7 @@ namespace app {
 class Window;
 }
 namespace graphics {
+class Image;
 class ImageCache;
 class SkinProvider;
 }  // namespace graphics
@@ -22,6 +23,9 @@ class Toolkit {
 public:
     using RepaintRequest = void (*)();
     using KeyClick = void (*)();
+    // A new image of the whole screen as the skin wants it behind dialogs, owned by the
+    // caller; null when there is none.
+    using ScreenImageFactory = graphics::Image* (*)();
 
     // The skin's image cache and resources; null until installed.
     static graphics::ImageCache* imageCache() { return imageCache_; }
@@ -37,6 +41,10 @@ public:
     static void setKeyClick(KeyClick click) { keyClick_ = click; }
     static void playKeyClick();
 
+    // The screen image for a new screen background; null while no factory is installed.
+    static void setScreenImageFactory(ScreenImageFactory factory) { screenImageFactory_ = factory; }
+    static graphics::Image* makeScreenImage() { return screenImageFactory_ ? screenImageFactory_() : nullptr; }
+
     // The window on top of the application's window stack, or null.
     static app::Window* topWindow();
     // Adds delta to the top window's animation count (never below 0); a
@@ -48,6 +56,7 @@ private:
     static inline graphics::SkinProvider* skinProvider_ = nullptr;
     static inline RepaintRequest repaintRequest_ = nullptr;
     static inline KeyClick keyClick_ = nullptr;
+    static inline ScreenImageFactory screenImageFactory_ = nullptr;
 };
 
 }  // namespace ui

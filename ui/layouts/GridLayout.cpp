@@ -1,9 +1,15 @@
 #include "ui/layouts/GridLayout.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
+#include "app/base/ApplicationBase.h"
 #include "base/memory/Memory.h"
+#include "graphics/skin/NamedImages.h"
+#include "graphics/skin/SkinServices.h"
+#include "ui/layouts/BoxLayout.h"
+#include "ui/layouts/ImageWidgets.h"
 
 namespace ui {
 
@@ -62,6 +68,31 @@ bool GridLayout::addWidget(Widget* widget, std::uint32_t column, std::uint32_t r
         for (std::uint64_t c = column; c < endColumn; ++c) {
             occupancy_.set(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(r), widget);
         }
+    }
+    return true;
+}
+
+bool GridLayout::addSeparator(std::uint32_t column, std::uint32_t row, std::uint32_t columnSpan,
+                              std::int32_t thickness, bool padded) {
+    app::ApplicationBase* application = app::ApplicationBase::instance();
+    const std::int32_t screenWidth = application ? application->screenSize().width : 0;
+    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
+    const std::int64_t unit = skin ? skin->logPixel() : 0;
+    const auto height = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(thickness * unit, INT32_MIN, INT32_MAX));
+    Widget* separator = padded ? static_cast<Widget*>(PaddingBox::PaddingBox_hv(nullptr, screenWidth, height))
+                               : new BackgroundBox(nullptr, graphics::img::kNpHorzSeparator, 0);
+    if (!addWidget(separator, column, row, columnSpan, 1, 0)) {
+        // Not stored: nobody else would delete it.
+        if (separator->parent() == this) removeChild(separator);
+        delete separator;
+        return false;
+    }
+    if (thickness != 0) {
+        separator->setFlags(kFillWidth);
+        separator->setSize(Size{screenWidth, height});
+    } else {
+        separator->setFlags(kFillBoth);
     }
     return true;
 }

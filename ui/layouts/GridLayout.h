@@ -45,6 +45,13 @@ public:
     bool addWidget(Widget* widget, std::uint32_t column, std::uint32_t row,
                    std::uint32_t columnSpan = 1, std::uint32_t rowSpan = 1,
                    std::uint8_t collapse = 0);
+    // A horizontal rule across columnSpan columns of the row: the skin's
+    // separator picture, or with padded an empty gap.  It is thickness size
+    // units high and as wide as the screen until the layout narrows it;
+    // thickness 0 fills the cell both ways.  False when the cell cannot be
+    // stored (the separator is not kept then).
+    bool addSeparator(std::uint32_t column, std::uint32_t row, std::uint32_t columnSpan,
+                      std::int32_t thickness, bool padded);
     // The widget anchored at the position (after flipping), or null; null
     // outside the table too.
     Widget* widgetAt(std::uint32_t column, std::uint32_t row) const;

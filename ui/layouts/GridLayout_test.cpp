@@ -6,8 +6,17 @@
 
 #include <vector>
 
+#include "app/testing/HostFakes.h"
 #include "base/memory/Memory.h"
+#include "graphics/images/ImageCache.h"
+#include "graphics/skin/NamedImages.h"
+#include "graphics/testing/FakeSkin.h"
+#include "ui/core/Toolkit.h"
+#include "ui/core/WidgetFrames.h"
+#include "ui/layouts/BoxLayout.h"
+#include "ui/layouts/ImageWidgets.h"
 #include "ui/layouts/Table2D.h"
+#include "ui/testing/NinePatchBuilder.h"
 #include "ui/testing/TestWidget.h"
 
 namespace ui {
@@ -319,6 +328,66 @@ Record* record(std::int32_t value) {
     auto* r = static_cast<Record*>(os::Memory::allocate(sizeof(Record)));
     r->value = value;
     return r;
+}
+
+TEST(GridLayoutTest, SeparatorsSpanTheirColumnsAtTheScreensWidth) {
+    app::testing::TestApplication application;
+    application.host().setScreenSize({640, 480}, true);
+    graphics::testing::ScopedSkin skin;
+    skin.skin().setLogPixel(2);
+    testing::FixtureImageCache cache;
+    WidgetFrames frames(cache);
+    graphics::FrameServices::setCurrent(&frames);
+    Toolkit::setImageCache(&cache);
+    // The separator picture: 8 x 3, stretching across.
+    testing::NinePatchBuilder picture(8, 3);
+    picture.stretchColumns(2, 4);
+    cache.add(graphics::img::kNpHorzSeparator.named.id, picture.build());
+
+    struct Case {
+        const char* what;
+        std::int32_t thickness;
+        bool padded;
+        bool pictured;
+        std::int32_t flags;
+        Size size;
+    };
+    const Case cases[] = {
+        {"the picture, one unit high", 1, false, true, Widget::kFillWidth, {640, 3}},
+        {"the picture, three units high", 3, false, true, Widget::kFillWidth, {640, 6}},
+        {"a gap of two units", 2, true, false, Widget::kFillWidth, {640, 4}},
+        {"a picture filling its cell", 0, false, true, Widget::kFillBoth, {8, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridLayout grid(nullptr, 4, 4, 0);
+        ASSERT_TRUE(grid.addSeparator(1, 2, 3, c.thickness, c.padded));
+        GridCell* cell = grid.cellAt(1, 2);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->columnSpan, 3u);
+        EXPECT_EQ(cell->rowSpan, 1u);
+        EXPECT_EQ(cell->collapse, 0);
+        EXPECT_EQ(grid.columns(), 4u);
+        Widget* separator = cell->widget;
+        EXPECT_EQ(separator->parent(), &grid);
+        EXPECT_EQ(separator->getFlags(), c.flags);
+        EXPECT_EQ(separator->size(), c.size);
+        auto* box = dynamic_cast<BackgroundBox*>(separator);
+        EXPECT_EQ(box != nullptr, c.pictured);
+        if (box) {
+            EXPECT_EQ(box->image().named.id, graphics::img::kNpHorzSeparator.named.id);
+        } else {
+            EXPECT_NE(dynamic_cast<PaddingBox*>(separator), nullptr);
+        }
+    }
+
+    // A cell the table cannot hold is refused and its separator not kept.
+    GridLayout grid(nullptr, 0, 0, 0);
+    EXPECT_FALSE(grid.addSeparator(0, 0x7FFFFFFF, 2, 1, false));
+    EXPECT_EQ(grid.childCount(), 0u);
+
+    Toolkit::setImageCache(nullptr);
+    graphics::FrameServices::setCurrent(nullptr);
 }
 
 TEST(Table2DTest, ResizeKeepsCellsFreesDroppedOnesAndFillsNewOnes) {
