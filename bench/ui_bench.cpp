@@ -3,13 +3,12 @@
 // button changes state.  That frame is rendered the way a window repaints:
 // the dirty flags say which widgets changed, their rectangles make the damage,
 // and the canvas offers only that rectangle (bounds and clip), so the render
-// skips every widget outside it.  The ratio printed after the runs is the
-// one-button frame over the full redraw.
+// skips every widget outside it.  The ratio printed after the runs is how
+// many times cheaper that frame is than the full redraw.
 //
 //   ui_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,15 +23,14 @@
 #include "bench/RatioReporter.h"
 #include "graphics/images/ImageCache.h"
 #include "graphics/images/ImageServices.h"
-#include "graphics/images/ImageSpec.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
-#include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "platform/FileSystem.h"
 #include "skin/testing/DefaultSkinServices.h"
-#include "ui/core/Frame.h"
+#include "skin/testing/WidgetScreen.h"
+#include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/Widget.h"
 #include "ui/core/WidgetFrames.h"
@@ -64,84 +62,18 @@ private:
     Rect damage_;
 };
 
-// The union of the rectangles of the dirty widgets below (and with) widget;
-// a dirty widget stands for its whole subtree.  Empty when nothing changed.
-void collectDamage(ui::Widget* widget, Rect& damage, bool& any) {
+// The union of the rectangles of the widgets below (and with) widget that
+// need a repaint: dirty ones, and those whose look changed since they were
+// drawn (isAnimated).  Such a widget stands for its whole subtree.  Empty
+// when nothing changed.
+void collectDamage(ui::Widget* widget, Rect& damage) {
     if (widget->isHidden()) return;
-    if (widget->isDirty()) {
-        const Rect r = widget->bounds();
-        if (!any) {
-            damage = r;
-            any = true;
-        } else {
-            damage = Rect(std::min(damage.x0, r.x0), std::min(damage.y0, r.y0), std::max(damage.x1, r.x1),
-                          std::max(damage.y1, r.y1));
-        }
+    if (widget->isDirty() || widget->isAnimated()) {
+        damage.extendByRect(widget->bounds());
         return;
     }
-    for (std::uint32_t i = 0; i < widget->childCount(); ++i) collectDamage(widget->childAt(i), damage, any);
+    for (std::uint32_t i = 0; i < widget->childCount(); ++i) collectDamage(widget->childAt(i), damage);
 }
-
-// --- The screen -------------------------------------------------------------------------
-
-// A push button drawn from the default skin's menu button frames, with its
-// caption in the frame's content area.
-class SkinButton final : public ui::Widget {
-public:
-    SkinButton(ui::Widget* parent, const char16_t* caption) : Widget(parent), caption_(caption) {}
-
-    void setPressed(bool pressed) {
-        if (pressed_ == pressed) return;
-        pressed_ = pressed;
-        markDirty();
-    }
-    bool pressed() const { return pressed_; }
-
-    void paint(graphics::Canvas& canvas) override {
-        graphics::ImageCache& cache = *ui::Toolkit::imageCache();
-        const graphics::ImageSpec& frame = pressed_ ? graphics::img::kSmMenuButtonP : graphics::img::kSmMenuButton;
-        const Rect r = bounds();
-        ui::Frame::drawBox(cache, canvas, r, frame);
-        graphics::Picture picture;
-        if (ui::Frame::find(cache, cache.pictures(), picture, frame))
-            ui::Frame::drawText(canvas, r, picture, caption_, 4, nullptr);
-    }
-
-private:
-    os::String caption_;
-    bool pressed_ = false;
-};
-
-// The screen: its background, and the buttons in a grid of 8 x 5 cells.
-class Screen final : public ui::Widget {
-public:
-    static constexpr std::int32_t kColumns = 8;
-    static constexpr std::int32_t kRows = 5;
-    static constexpr std::int32_t kGap = 6;
-
-    Screen() {
-        static const char16_t* const captions[] = {u"Map", u"Route", u"Search", u"Settings", u"Tracks"};
-        for (std::int32_t i = 0; i < kColumns * kRows; ++i) buttons_.push_back(new SkinButton(this, captions[i % 5]));
-    }
-
-    void layout() override {
-        const std::int32_t w = (width() - kGap) / kColumns, h = (height() - kGap) / kRows;
-        for (std::int32_t i = 0; i < kColumns * kRows; ++i) {
-            ui::Widget* b = buttons_[static_cast<std::size_t>(i)];
-            b->setPosition({x() + kGap + (i % kColumns) * w, y() + kGap + (i / kColumns) * h});
-            b->setSize({w - kGap, h - kGap});
-        }
-    }
-    void paint(graphics::Canvas& canvas) override {
-        canvas.fillRect(bounds(), graphics::SkinServices::current()->colour(0));
-    }
-
-    SkinButton& button(std::size_t i) { return *buttons_[i]; }
-    std::size_t widgetCount() const { return buttons_.size(); }
-
-private:
-    std::vector<SkinButton*> buttons_;  // children: owned by the widget tree
-};
 
 // --- The default skin ---------------------------------------------------------------------
 
@@ -190,60 +122,61 @@ struct SkinSide {
 
 SkinSide* side = nullptr;
 
-// A laid-out screen on an 800 x 480 surface, rendered once.
+// The screen laid out on an 800 x 480 surface and rendered once, which also
+// warms the image cache and the fonts.
 struct Stage {
     graphics::Painter surface{graphics::Argb32, kWidth, kHeight};
     DamageCanvas canvas{&surface};
-    Screen screen;
+    skin::testing::WidgetScreen screen = skin::testing::makeWidgetScreen(kWidth, kHeight);
+    std::size_t next = 0;
 
-    Stage() {
-        screen.setSize({kWidth, kHeight});
-        screen.render(canvas);
+    Stage() { screen.root->render(canvas); }
+
+    // One check button flips, a different one each time.
+    void flipOne() {
+        ui::CheckButton* check = screen.checkButtons[next++ % screen.checkButtons.size()];
+        check->setChecked(check->isChecked() ? 0 : 1);
     }
 };
 
 void Layout(benchmark::State& state) {
     if (!side->failure.empty()) return state.SkipWithError(side->failure.c_str());
     Stage stage;
-    std::int32_t grow = 0;
+    std::int32_t narrower = 0;
     for (auto _ : state) {
-        // A new size each time: the same size would still lay out, but this
-        // is the case a rotation or a resized window meets.
-        grow ^= 2;
-        stage.screen.setSize({kWidth - grow, kHeight});
+        // A new width each time, as a rotation or a resized window gives:
+        // every box, grid and label measures again.
+        narrower ^= 2;
+        stage.screen.root->setSize({kWidth - narrower, kHeight});
     }
-    state.counters["widgets"] = static_cast<double>(stage.screen.widgetCount());
+    state.counters["widgets"] = static_cast<double>(stage.screen.widgetCount);
 }
 BENCHMARK(Layout)->Unit(benchmark::kMicrosecond);
 
 void FullRedraw(benchmark::State& state) {
     if (!side->failure.empty()) return state.SkipWithError(side->failure.c_str());
     Stage stage;
-    std::size_t n = 0;
     for (auto _ : state) {
-        // The same state change as the one-button frame, drawn the old way.
-        SkinButton& b = stage.screen.button(n++ % stage.screen.widgetCount());
-        b.setPressed(!b.pressed());
+        // The one-button frame's change, drawn the old way: everything.
+        stage.flipOne();
         stage.canvas.wholeSurface();
-        stage.screen.render(stage.canvas);
+        stage.screen.root->render(stage.canvas);
     }
+    state.counters["widgets"] = static_cast<double>(stage.screen.widgetCount);
 }
 BENCHMARK(FullRedraw)->Unit(benchmark::kMicrosecond);
 
 void OneButtonFrame(benchmark::State& state) {
     if (!side->failure.empty()) return state.SkipWithError(side->failure.c_str());
     Stage stage;
-    std::size_t n = 0;
     std::int64_t damaged = 0;
     for (auto _ : state) {
-        SkinButton& b = stage.screen.button(n++ % stage.screen.widgetCount());
-        b.setPressed(!b.pressed());
+        stage.flipOne();
         Rect damage;
-        bool any = false;
-        collectDamage(&stage.screen, damage, any);
-        if (!any) continue;
+        collectDamage(stage.screen.root.get(), damage);
+        if (damage.isEmpty()) continue;
         stage.canvas.setDamage(damage);
-        stage.screen.render(stage.canvas);
+        stage.screen.root->render(stage.canvas);
         damaged += static_cast<std::int64_t>(damage.x1 - damage.x0) * (damage.y1 - damage.y0);
     }
     stage.canvas.wholeSurface();

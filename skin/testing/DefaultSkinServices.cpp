@@ -6,6 +6,7 @@
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
 #include "graphics/images/ImageCache.h"
+#include "graphics/raster/core/Canvas.h"
 #include "graphics/text/FontCache.h"
 #include "graphics/text/GlyphFont.h"
 #include "skin/skinfile/SkinFileParser.h"
@@ -27,6 +28,9 @@ std::string readWhole(os::InputStream* taken) {
     }
     return bytes;
 }
+
+// "DlgBgColor1" in the colour list.
+constexpr std::int32_t kDialogBackgroundColour = 38;
 
 os::InputStream* memoryStream(const std::string& bytes) {
     return new os::CMemoryInputStream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
@@ -118,6 +122,10 @@ std::uint8_t DefaultSkinServices::logPixel() const {
 graphics::Color DefaultSkinServices::colour(std::int32_t index) const {
     if (index < 0 || static_cast<std::uint32_t>(index) >= data_.colours.size()) return 0;
     return data_.colours[static_cast<std::uint32_t>(index)];
+}
+
+void DefaultSkinServices::drawDialogBackground(graphics::Canvas& canvas, const graphics::Rect& rect) {
+    canvas.fillRect(rect, colour(kDialogBackgroundColour));
 }
 
 }  // namespace skin::testing

@@ -64,6 +64,13 @@ public:
     graphics::Point poiIconSize() const override { return {0, 0}; }
     bool drawImageById(graphics::Canvas&, std::int32_t, std::int32_t, std::uint16_t) override { return false; }
     graphics::Point smallIconSize() const override { return {0, 0}; }
+    graphics::Point mapIconSize() const override { return {0, 0}; }
+    bool drawMapIcon(graphics::Canvas&, graphics::Point, std::uint16_t) override { return false; }
+    graphics::Point legendSampleSize() const override { return {0, 0}; }
+    void drawLegendSample(graphics::Canvas&, std::int32_t, std::int32_t, std::int32_t, const os::String&,
+                          graphics::Point, graphics::Point) override {}
+    // Filled with the dialog background colour ("DlgBgColor1").
+    void drawDialogBackground(graphics::Canvas& canvas, const graphics::Rect& rect) override;
     std::uint8_t scaleValue() const override { return 1; }
     graphics::ToolBarStyle toolBarStyle() const override { return {}; }
     graphics::RouteStyleColours routeStyle() const override { return {}; }
