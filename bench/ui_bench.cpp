@@ -1,10 +1,12 @@
-// The widget toolkit drawing a screen of 40 widgets with the default skin at
-// 800 x 480: laying it out, rendering all of it, and the frame where one
-// button changes state.  That frame is rendered the way a window repaints:
-// the dirty flags say which widgets changed, their rectangles make the damage,
-// and the canvas offers only that rectangle (bounds and clip), so the render
-// skips every widget outside it.  The ratio printed after the runs is how
-// many times cheaper that frame is than the full redraw.
+// The widget toolkit drawing the look test's settings screen (42 widgets)
+// with the default skin at 800 x 480: laying it out, rendering all of it,
+// and the frame where one check button changes state.  That frame is
+// rendered the way a window repaints: the dirty flags (and the widgets whose
+// look changed since they were drawn) say what to repaint, their rectangles
+// make the damage, and the canvas offers only that rectangle (bounds and
+// clip), so the render skips every widget outside it.  The ratio printed
+// after the runs is how many times cheaper that frame is than the full
+// redraw.
 //
 //   ui_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -12,14 +14,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "base/system/Exception.h"
 #include "bench/RatioReporter.h"
 #include "graphics/images/ImageCache.h"
 #include "graphics/images/ImageServices.h"
@@ -102,7 +103,7 @@ struct SkinSide {
         try {
             skin = os::RefPtr<skin::testing::DefaultSkinServices>::adopt(
                 new skin::testing::DefaultSkinServices(u"\\Program\\Orvalis.ys2", {kWidth, kHeight, 32}));
-        } catch (const std::exception&) {
+        } catch (const os::Exception&) {
             failure = "the default skin did not load";
             return;
         }

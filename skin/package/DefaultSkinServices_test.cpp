@@ -32,7 +32,9 @@ protected:
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty()) << "no package at " << ORVALIS_DEFAULT_SKIN;
         root_.makeFolder("Program");
-        root_.writeFile("Program/Orvalis.ys2", bytes);
+        // Through the program's own writer, so that no package an earlier test
+        // wrote under the same name is still in the file block cache.
+        testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", bytes);
     }
 
     os::testing::TempDeviceRoot root_;
@@ -101,7 +103,7 @@ TEST_F(DefaultSkinServicesTest, PicturesComeThroughTheImageCache) {
 
 TEST_F(DefaultSkinServicesTest, AMissingOrBrokenPackageThrows) {
     EXPECT_THROW(DefaultSkinServices(u"\\Program\\None.ys2", {800, 480, 32}), os::IOException);
-    root_.writeFile("Program/Broken.ys2", "not a zip");
+    testing::writeDeviceFile(u"\\Program\\Broken.ys2", "not a zip");
     EXPECT_THROW(DefaultSkinServices(u"\\Program\\Broken.ys2", {800, 480, 32}), os::IOException);
 }
 
@@ -118,9 +120,9 @@ TEST_F(DefaultSkinServicesTest, ABadDaySkinOrFontGivesTheReadersException) {
         return package.bytes();
     };
     // The builder's fonts are placeholder bytes.
-    root_.writeFile("Program/NoFonts.ys2", complete(testing::writeSkinFile()));
+    testing::writeDeviceFile(u"\\Program\\NoFonts.ys2", complete(testing::writeSkinFile()));
     EXPECT_THROW(DefaultSkinServices(u"\\Program\\NoFonts.ys2", {800, 480, 32}), os::FormatException);
-    root_.writeFile("Program/BadSkin.ys2", complete("Orvalis Skin Version 2\nnonsense\n"));
+    testing::writeDeviceFile(u"\\Program\\BadSkin.ys2", complete("Orvalis Skin Version 2\nnonsense\n"));
     EXPECT_THROW(DefaultSkinServices(u"\\Program\\BadSkin.ys2", {800, 480, 32}), SkinFileParserFormatException);
 }
 

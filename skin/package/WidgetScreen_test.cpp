@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/streams/MemoryStreams.h"
+#include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/images/ImageCache.h"
 #include "graphics/images/ImageReaders.h"
@@ -25,6 +26,7 @@
 #include "graphics/skin/SkinServices.h"
 #include "graphics/testing/LookPng.h"
 #include "skin/testing/DefaultSkinServices.h"
+#include "skin/testing/SkinPackageBuilder.h"
 #include "skin/testing/WidgetScreen.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
@@ -55,9 +57,16 @@ protected:
         const std::string bytes = hostFile(ORVALIS_DEFAULT_SKIN);
         ASSERT_FALSE(bytes.empty()) << "no package at " << ORVALIS_DEFAULT_SKIN;
         root_.makeFolder("Program");
-        root_.writeFile("Program/Orvalis.ys2", bytes);
-        skin_ = os::RefPtr<testing::DefaultSkinServices>::adopt(
-            new testing::DefaultSkinServices(u"\\Program\\Orvalis.ys2", {kWidth, kHeight, 32}));
+        // Through the program's own writer, so that no package an earlier test
+        // wrote under the same name is still in the file block cache.
+        testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", bytes);
+        try {
+            skin_ = os::RefPtr<testing::DefaultSkinServices>::adopt(
+                new testing::DefaultSkinServices(u"\\Program\\Orvalis.ys2", {kWidth, kHeight, 32}));
+        } catch (const os::Exception& e) {
+            const std::u16string message(e.message());
+            FAIL() << "the default skin did not load: " << std::string(message.begin(), message.end());
+        }
         graphics::SkinServices::setCurrent(skin_.get());
         ui::Toolkit::setImageCache(&skin_->imageCache());
         ui::Toolkit::setSkinProvider(&skin_->resources());
