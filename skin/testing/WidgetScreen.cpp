@@ -92,9 +92,10 @@ WidgetScreen makeWidgetScreen(std::int32_t width, std::int32_t height) {
         }
         ++row;
     }
-    // A note across the grid, wrapped to the width it gets.
+    // A note across the grid, long enough to wrap at the width it gets.
     grid->addWidget(label(u"Changes apply to the next route you plan; the route on the map keeps its settings "
-                          u"until it is planned again.",
+                          u"until it is planned again. Avoided roads are still used where no other way leads "
+                          u"to the destination.",
                           Widget::kAlignLeft | Widget::kFillWidth, kValueFont, text, false),
                     0, row, 4);
     grid->frozen = 0;
