@@ -358,6 +358,7 @@ void OverlayButton::setImages(const ImageSpec& icon, const ImageSpec* pressedIco
     selectedImage_ = nullptr;
     pressed_ = 0;
     repeatWhileHeld_ = 0;
+    iconsChanged();
 }
 
 void OverlayButton::setImage(const ImageSpec& icon, const ImageSpec* pressedIcon) {
@@ -368,6 +369,14 @@ void OverlayButton::setImage(const ImageSpec& icon, const ImageSpec* pressedIcon
     selectedImage_ = nullptr;
     pressed_ = 0;
     repeatWhileHeld_ = 0;
+    iconsChanged();
+}
+
+void OverlayButton::iconsChanged() {
+    // The face can be unchanged, so the update would not draw the new icon
+    // without the dirty flag.
+    markDirty();
+    Toolkit::requestRepaint();
 }
 
 void OverlayButton::paint(graphics::Canvas& canvas) {
