@@ -228,7 +228,8 @@ Size ImageButton::measure(const ImageSpec& image, const os::String& caption, std
     graphics::TextSize text;
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     if (graphics::Font* font = skin ? skin->font(fontIndex) : nullptr) {
-        graphics::TextLayout plain;
+        // The plain drawer, as a label measures with: both agree on a caption's width.
+        graphics::TextLayoutBase plain;
         plain.measureString(caption, *font, text, picture.placement | kSingleLine);
         const std::int32_t margins = Frame::horizontalMargins(picture, 0);
         if (fit && text.width > picture.naturalWidth - margins) {
