@@ -228,7 +228,8 @@ Size ImageButton::measure(const ImageSpec& image, const os::String& caption, std
     graphics::TextSize text;
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     if (graphics::Font* font = skin ? skin->font(fontIndex) : nullptr) {
-        graphics::TextLayout plain;
+        // The plain drawer, as a label measures with: both agree on a caption's width.
+        graphics::TextLayoutBase plain;
         plain.measureString(caption, *font, text, picture.placement | kSingleLine);
         const std::int32_t margins = Frame::horizontalMargins(picture, 0);
         if (fit && text.width > picture.naturalWidth - margins) {
@@ -358,6 +359,7 @@ void OverlayButton::setImages(const ImageSpec& icon, const ImageSpec* pressedIco
     selectedImage_ = nullptr;
     pressed_ = 0;
     repeatWhileHeld_ = 0;
+    iconsChanged();
 }
 
 void OverlayButton::setImage(const ImageSpec& icon, const ImageSpec* pressedIcon) {
@@ -368,6 +370,14 @@ void OverlayButton::setImage(const ImageSpec& icon, const ImageSpec* pressedIcon
     selectedImage_ = nullptr;
     pressed_ = 0;
     repeatWhileHeld_ = 0;
+    iconsChanged();
+}
+
+void OverlayButton::iconsChanged() {
+    // The face can be unchanged, so the update would not draw the new icon
+    // without the dirty flag.
+    markDirty();
+    Toolkit::requestRepaint();
 }
 
 void OverlayButton::paint(graphics::Canvas& canvas) {

@@ -203,6 +203,8 @@ public:
     const graphics::ImageSpec& icon() const { return icon_; }
 
 private:
+    void iconsChanged();
+
     graphics::ImageSpec icon_;
     const graphics::ImageSpec* pressedIcon_ = nullptr;
     const graphics::ImageSpec* disabledIcon_ = nullptr;

@@ -488,11 +488,20 @@ TEST_F(ImageButtonsTest, CreateButtonDrawsAPlainIconInTheFacesContentAreaOfState
         button->onRelease(release);
     }
 
-    // setImage changes the icons and leaves the face.
+    // setImage changes the icons and leaves the face; the button is drawn
+    // again though its face has not changed.
     button->setDisabled(false);
+    button->render(canvas_);
+    ASSERT_FALSE(button->isDirtyIn(button->bounds()));
     button->setImage(pressedIcon, nullptr);
     EXPECT_TRUE(ImageSpec::equals(button->icon(), pressedIcon));
     EXPECT_TRUE(ImageSpec::equals(button->image(), genericFace));
+    EXPECT_TRUE(button->isDirtyIn(button->bounds()));
+    canvas_.take();
+    button->render(canvas_);
+    const std::vector<RecordingCanvas::Call> images = canvas_.callsOf("image");
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[1].image, boxOf(pressedIcon, Point{6, 6}));
     delete made;
 }
 
@@ -504,9 +513,13 @@ TEST_F(ImageButtonsTest, CreateButtonWithIconsKeepsTheDisabledIcon) {
                                               nullptr, &greyIcon, kFont);
     auto* button = dynamic_cast<OverlayButton*>(made);
     ASSERT_NE(button, nullptr);
-    // setImages keeps the face's disabled image and sets all three icons.
+    // setImages keeps the face's disabled image and sets all three icons,
+    // and has the button drawn again.
+    button->render(canvas_);
+    ASSERT_FALSE(button->isDirtyIn(button->bounds()));
     button->setImages(greyIcon, nullptr, &plainIcon);
     EXPECT_TRUE(ImageSpec::equals(button->icon(), greyIcon));
+    EXPECT_TRUE(button->isDirtyIn(button->bounds()));
     delete made;
 
     NinePatchBuilder marked(16, 10);

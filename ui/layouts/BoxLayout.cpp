@@ -348,8 +348,10 @@ void StackedLayout::setCurrent(std::int32_t index) {
     };
     if (names(current_)) childAt(static_cast<std::uint32_t>(current_))->setHidden(true);
     current_ = index;
+    shown_ = nullptr;
     if (names(index)) {
-        childAt(static_cast<std::uint32_t>(index))->setHidden(false);
+        shown_ = childAt(static_cast<std::uint32_t>(index));
+        shown_->setHidden(false);
         layout();
     }
 }
@@ -357,8 +359,23 @@ void StackedLayout::setCurrent(std::int32_t index) {
 void StackedLayout::onChildAdded(Widget* child) {
     if (childCount() == 1) {
         current_ = 0;
+        shown_ = child;
     } else {
         child->setHidden(true);
+    }
+}
+
+void StackedLayout::onChildRemoved(Widget* child) {
+    // The index must follow the shown child down the list, or name none
+    // when that child is the one that left.
+    if (!shown_) return;
+    if (child == shown_) {
+        shown_ = nullptr;
+        current_ = -1;
+        return;
+    }
+    for (std::uint32_t i = 0; i < childCount(); ++i) {
+        if (childAt(i) == shown_) current_ = static_cast<std::int32_t>(i);
     }
 }
 

@@ -183,9 +183,12 @@ public:
     void setCurrent(std::int32_t index);
     std::int32_t current() const { return current_; }
     void onChildAdded(Widget* child) override;
+    void onChildRemoved(Widget* child) override;
 
 private:
     std::int32_t current_ = -1;
+    // The child current_ names, or null when it names none.
+    Widget* shown_ = nullptr;
 };
 
 }  // namespace ui

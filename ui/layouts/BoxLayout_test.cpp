@@ -308,5 +308,33 @@ TEST(StackedLayoutTest, ShowsOneChildAtATime) {
     EXPECT_TRUE(second->isHidden());
 }
 
+TEST(StackedLayoutTest, TheCurrentIndexFollowsItsChildWhenOthersLeave) {
+    StackedLayout stack(nullptr);
+    auto* first = new TestWidget(&stack, "first", nullptr, Widget::kFillBoth);
+    auto* second = new TestWidget(&stack, "second", nullptr, Widget::kFillBoth);
+    auto* third = new TestWidget(&stack, "third", nullptr, Widget::kFillBoth);
+    stack.setCurrent(2);
+
+    // A child before the current one: the index moves down with it.
+    delete first;
+    EXPECT_EQ(stack.current(), 1);
+    EXPECT_EQ(stack.childAt(1), third);
+    // A child after it changes nothing.
+    auto* fourth = new TestWidget(&stack, "fourth", nullptr, Widget::kFillBoth);
+    stack.removeChild(fourth);
+    delete fourth;
+    EXPECT_EQ(stack.current(), 1);
+
+    // The current child itself: none is current, and the next choice hides
+    // no survivor by a stale index.
+    stack.removeChild(third);
+    EXPECT_EQ(stack.current(), -1);
+    delete third;
+    EXPECT_TRUE(second->isHidden());
+    stack.setCurrent(0);
+    EXPECT_FALSE(second->isHidden());
+    EXPECT_EQ(stack.current(), 0);
+}
+
 }  // namespace
 }  // namespace ui

@@ -19,6 +19,9 @@ struct GridLayout::Pass {
     os::Vector<std::int32_t> heights;
     // Index row + column x rows.
     os::Vector<Rect> rects;
+    // Where each column (row) starts on screen.
+    os::Vector<std::int32_t> columnStarts;
+    os::Vector<std::int32_t> rowStarts;
     std::int32_t totalWidth = 0;
     std::int32_t totalHeight = 0;
 };
@@ -46,12 +49,27 @@ bool GridLayout::addWidget(Widget* widget, std::uint32_t column, std::uint32_t r
     const std::uint64_t endRow = static_cast<std::uint64_t>(row) + rowSpan;
     const std::uint64_t newColumns = std::max<std::uint64_t>(cells_.columns(), endColumn);
     const std::uint64_t newRows = std::max<std::uint64_t>(cells_.rows(), endRow);
-    if (newColumns * newRows > kMaxPositions) return false;
-    if (endColumn >= cells_.columns() || endRow >= cells_.rows()) {
+    // Each end is checked on its own first: two ends near 2^32 multiply
+    // past 64 bits and would wrap to a small product.
+    if (newColumns > kMaxPositions || newRows > kMaxPositions ||
+        newColumns * newRows > kMaxPositions) {
+        return false;
+    }
+    if (newColumns != cells_.columns() || newRows != cells_.rows() ||
+        newColumns != occupancy_.columns() || newRows != occupancy_.rows()) {
         const auto c = static_cast<std::uint32_t>(newColumns);
         const auto r = static_cast<std::uint32_t>(newRows);
+        const std::uint32_t oldColumns = cells_.columns();
+        const std::uint32_t oldRows = cells_.rows();
         // A cell outside the table would be written past its rows.
-        if (!cells_.resize(c, r) || !occupancy_.resize(c, r)) return false;
+        if (!cells_.resize(c, r)) return false;
+        if (!occupancy_.resize(c, r)) {
+            // Both tables keep one size: a later cell inside the cells'
+            // table must also fit the occupancy's.  The new cells are
+            // empty, so shrinking back drops nothing.
+            cells_.resize(oldColumns, oldRows);
+            return false;
+        }
     }
     if (!widget) return true;
 
@@ -116,6 +134,15 @@ Widget* GridLayout::widgetCovering(std::uint32_t column, std::uint32_t row) cons
     return occupancy_.at(column, row);
 }
 
+namespace {
+
+// Sums and offsets are kept in 64 bits and stored at the edge of 32.
+std::int32_t clamp32(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 std::int32_t GridLayout::spanSum(std::uint32_t start, std::uint32_t count,
                                  const os::Vector<std::int32_t>& sizes, bool countUnset,
                                  bool horizontal) const {
@@ -133,15 +160,18 @@ std::int32_t GridLayout::spanSum(std::uint32_t start, std::uint32_t count,
         }
     }
     if (k > 1) sum += (k - 1) * (horizontal ? columnSpacing_ : rowSpacing_);
-    return static_cast<std::int32_t>(sum);
+    return clamp32(sum);
 }
 
-std::uint32_t GridLayout::clampedSpan(std::uint32_t start, std::uint32_t span,
-                                      std::uint32_t size) const {
-    // With flipping, a span counted from the anchor can run past the far
-    // edge; only the columns (rows) that exist take part.
-    if (start >= size) return 0;
-    return std::min(span, size - start);
+GridLayout::Lines GridLayout::spanLines(std::uint32_t at, std::uint32_t span, std::uint32_t size,
+                                        bool flipped) {
+    if (at >= size || span == 0) return {at, 0};
+    if (!flipped) return {at, std::min(span, size - at)};
+    // Flipped, the anchor is the span's last line on screen: it runs back
+    // towards the start.  The table grew to hold every span, so only a
+    // damaged record could reach past line 0.
+    const std::uint32_t count = std::min(span, at + 1);
+    return {at + 1 - count, count};
 }
 
 void GridLayout::sizeAxis(Pass& pass, bool horizontal) {
@@ -149,6 +179,7 @@ void GridLayout::sizeAxis(Pass& pass, bool horizontal) {
     const std::uint32_t columnCount = cells_.columns();
     const std::uint32_t rowCount = cells_.rows();
     const std::uint32_t lineCount = horizontal ? columnCount : rowCount;
+    const bool flipped = horizontal ? flipColumns != 0 : flipRows != 0;
     // Narrow spans first: a wide cell then adds only what its lines lack.
     for (std::uint32_t span = 1; span <= lineCount; ++span) {
         for (std::uint32_t j = 0; j < columnCount; ++j) {
@@ -159,17 +190,20 @@ void GridLayout::sizeAxis(Pass& pass, bool horizontal) {
                 const Widget* widget = cell->widget;
                 std::int32_t w = horizontal ? widget->width() : widget->height();
                 if ((widget->isHidden() && cell->collapse) || w < 0) w = 0;
-                const std::uint32_t start = horizontal ? j : k;
-                const std::uint32_t n = clampedSpan(start, span, lineCount);
+                const Lines lines = spanLines(horizontal ? j : k, span, lineCount, flipped);
+                const std::uint32_t start = lines.start;
+                const std::uint32_t n = lines.count;
                 if (n == 0) continue;
                 const std::int32_t f = spanSum(start, n, sizes, false, horizontal);
                 if (w < f) continue;
-                const std::uint32_t lack = static_cast<std::uint32_t>(w - f);
-                const auto each = static_cast<std::int32_t>(lack / n);
+                const auto lack = static_cast<std::uint64_t>(static_cast<std::int64_t>(w) - f);
+                const auto each = static_cast<std::int64_t>(lack / n);
                 for (std::uint32_t i = start; i < start + n; ++i) {
-                    sizes[i] = std::max(sizes[i], 0) + each;
+                    sizes[i] = clamp32(std::max(sizes[i], 0) + each);
                 }
-                sizes[start + n - 1] += static_cast<std::int32_t>(lack % n);
+                sizes[start + n - 1] =
+                    clamp32(static_cast<std::int64_t>(sizes[start + n - 1]) +
+                            static_cast<std::int64_t>(lack % n));
             }
         }
     }
@@ -182,13 +216,13 @@ void GridLayout::shareSpare(os::Vector<std::int32_t>& sizes, std::int32_t extent
     std::uint32_t unset = 0;
     for (std::uint32_t i = 0; i < sizes.size(); ++i) unset += sizes[i] == -1 ? 1 : 0;
     if (unset == 0) return;
-    const auto spare = static_cast<std::uint32_t>(static_cast<std::int64_t>(extent) - total);
-    const auto share = static_cast<std::int32_t>(spare / unset);
-    std::uint32_t extra = spare % unset;
+    const auto spare = static_cast<std::uint64_t>(static_cast<std::int64_t>(extent) - total);
+    const std::int32_t share = clamp32(static_cast<std::int64_t>(spare / unset));
+    std::uint64_t extra = spare % unset;
     for (std::uint32_t i = 0; i < sizes.size(); ++i) {
         if (sizes[i] != -1) continue;
         sizes[i] = share;
-        if (extra > 0) {
+        if (extra > 0 && share < INT32_MAX) {
             ++sizes[i];
             --extra;
         }
@@ -198,34 +232,40 @@ void GridLayout::shareSpare(os::Vector<std::int32_t>& sizes, std::int32_t extent
 bool GridLayout::placeCells(Pass& pass) {
     const std::uint32_t columnCount = cells_.columns();
     const std::uint32_t rowCount = cells_.rows();
-    std::int32_t offset = 0;
+
+    os::Vector<std::int32_t>& columnStarts = pass.columnStarts;
+    os::Vector<std::int32_t>& rowStarts = pass.rowStarts;
+    std::int64_t offset = 0;
+    for (std::uint32_t i = 0; i < columnCount; ++i) {
+        columnStarts[i] = clamp32(x_ + offset);
+        // A zero or unset column takes no spacing.
+        if (pass.widths[i] > 0) offset += static_cast<std::int64_t>(pass.widths[i]) + columnSpacing_;
+    }
+    pass.totalWidth = clamp32(offset >= 1 ? offset - columnSpacing_ : offset);
+    offset = 0;
+    for (std::uint32_t j = 0; j < rowCount; ++j) {
+        rowStarts[j] = clamp32(y_ + offset);
+        if (pass.heights[j] > 0) offset += static_cast<std::int64_t>(pass.heights[j]) + rowSpacing_;
+    }
+    pass.totalHeight = clamp32(offset >= 1 ? offset - rowSpacing_ : offset);
+
     for (std::uint32_t i = 0; i < columnCount; ++i) {
         for (std::uint32_t j = 0; j < rowCount; ++j) {
             Rect& r = pass.rects[j + i * rowCount];
-            r.x0 = r.x1 = x_ + offset;
-            if (const GridCell* cell = cellAt(i, j)) {
-                r.x1 = r.x0 + spanSum(i, clampedSpan(i, cell->columnSpan, columnCount), pass.widths,
-                                      true, true);
-            }
+            r.x0 = r.x1 = columnStarts[i];
+            r.y0 = r.y1 = rowStarts[j];
+            const GridCell* cell = cellAt(i, j);
+            if (!cell) continue;
+            const Lines across = spanLines(i, cell->columnSpan, columnCount, flipColumns != 0);
+            const Lines down = spanLines(j, cell->rowSpan, rowCount, flipRows != 0);
+            r.x0 = columnStarts[across.start];
+            r.x1 = clamp32(static_cast<std::int64_t>(r.x0) +
+                           spanSum(across.start, across.count, pass.widths, true, true));
+            r.y0 = rowStarts[down.start];
+            r.y1 = clamp32(static_cast<std::int64_t>(r.y0) +
+                           spanSum(down.start, down.count, pass.heights, true, false));
         }
-        // A zero or unset column takes no spacing.
-        if (pass.widths[i] > 0) offset += pass.widths[i] + columnSpacing_;
     }
-    pass.totalWidth = offset >= 1 ? offset - columnSpacing_ : offset;
-
-    offset = 0;
-    for (std::uint32_t j = 0; j < rowCount; ++j) {
-        for (std::uint32_t i = 0; i < columnCount; ++i) {
-            Rect& r = pass.rects[j + i * rowCount];
-            r.y0 = r.y1 = y_ + offset;
-            if (const GridCell* cell = cellAt(i, j)) {
-                r.y1 = r.y0 + spanSum(j, clampedSpan(j, cell->rowSpan, rowCount), pass.heights,
-                                      true, false);
-            }
-        }
-        if (pass.heights[j] > 0) offset += pass.heights[j] + rowSpacing_;
-    }
-    pass.totalHeight = offset >= 1 ? offset - rowSpacing_ : offset;
 
     bool mismatch = false;
     for (std::uint32_t i = 0; i < columnCount; ++i) {
@@ -242,8 +282,8 @@ bool GridLayout::placeCells(Pass& pass) {
             const Rect b = widget->bounds();
             if (b.x0 != r.x0 || b.y0 != r.y0 || b.x1 != r.x1 || b.y1 != r.y1) mismatch = true;
             // The widget sizes its column (row) itself in the next pass.
-            if (widget->width() != r.x1 - r.x0) cell->ignoreWidth = 0;
-            if (widget->height() != r.y1 - r.y0) cell->ignoreHeight = 0;
+            if (widget->width() != static_cast<std::int64_t>(r.x1) - r.x0) cell->ignoreWidth = 0;
+            if (widget->height() != static_cast<std::int64_t>(r.y1) - r.y0) cell->ignoreHeight = 0;
         }
     }
     return mismatch;
@@ -267,7 +307,8 @@ void GridLayout::layout() {
 
     Pass pass;
     if (!pass.widths.resize(columnCount) || !pass.heights.resize(rowCount) ||
-        !pass.rects.resize(columnCount * rowCount)) {
+        !pass.rects.resize(columnCount * rowCount) || !pass.columnStarts.resize(columnCount) ||
+        !pass.rowStarts.resize(rowCount)) {
         return;
     }
     for (std::int32_t n = 0; n < 2; ++n) {

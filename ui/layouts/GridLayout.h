@@ -89,8 +89,13 @@ private:
     void shareSpare(os::Vector<std::int32_t>& sizes, std::int32_t extent, bool horizontal) const;
     // Places every cell; true when some widget did not take its rectangle.
     bool placeCells(Pass& pass);
-    // How many of the span's columns (rows) from start lie inside the table.
-    std::uint32_t clampedSpan(std::uint32_t start, std::uint32_t span, std::uint32_t size) const;
+    // The columns (rows) a span covers on screen, as a first line and a
+    // count inside the table.  `at` is the anchor's line on screen.
+    struct Lines {
+        std::uint32_t start;
+        std::uint32_t count;
+    };
+    static Lines spanLines(std::uint32_t at, std::uint32_t span, std::uint32_t size, bool flipped);
 
     Table2D<GridCell> cells_{true};
     Table2D<Widget> occupancy_{false};

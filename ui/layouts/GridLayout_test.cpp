@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <new>
 #include <vector>
 
 #include "app/testing/HostFakes.h"
+#include "base/memory/Heap.h"
 #include "base/memory/Memory.h"
 #include "graphics/images/ImageCache.h"
 #include "graphics/skin/NamedImages.h"
@@ -171,17 +174,68 @@ TEST(GridLayoutTest, FlippingCountsColumnsFromTheRightAndRowsFromTheBottom) {
     EXPECT_EQ(grid.widgetAt(0, 2), nullptr);
 }
 
-TEST(GridLayoutTest, FlippedSpansStayInsideTheTable) {
-    GridLayout grid(nullptr, 10, 0, 0);
-    grid.flipColumns = 1;
-    TestWidget* wide = widget({100, 10});
-    TestWidget* other = widget({20, 10});
-    grid.addWidget(wide, 0, 0, 2, 1);
-    grid.addWidget(other, 2, 1);
+TEST(GridLayoutTest, FlippedSpansAreMirroredNotSqueezed) {
+    // A span anchored at the first column covers the last two on screen
+    // when flipped, and the grid keeps the width it has unflipped.
+    struct Case {
+        std::uint8_t flip;
+        std::int32_t wideX;
+        std::vector<int> lowerX;  // the 30, 20 and 40 wide widgets
+    };
+    const Case cases[] = {
+        {0, 0, {0, 60, 110}},   // columns 50, 40, 40
+        {1, 50, {100, 50, 0}},  // columns 40, 40, 50
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.flip));
+        GridLayout grid(nullptr, 10, 0, 0);
+        grid.flipColumns = c.flip;
+        TestWidget* wide = widget({100, 10});
+        TestWidget* lower[] = {widget({30, 10}), widget({20, 10}), widget({40, 10})};
+        TestWidget* fill = probe();
+        grid.addWidget(wide, 0, 0, 2, 1);
+        for (std::uint32_t i = 0; i < 3; ++i) grid.addWidget(lower[i], i, 1);
+        grid.addWidget(fill, 0, 2, 2, 1);
+        grid.layout();
+        EXPECT_EQ(grid.width(), 150);
+        EXPECT_EQ(wide->x(), c.wideX);
+        EXPECT_EQ((std::vector<int>{lower[0]->x(), lower[1]->x(), lower[2]->x()}), c.lowerX);
+        // The span's rectangle runs over both its columns and the gap.
+        EXPECT_EQ(fill->x(), c.wideX);
+        EXPECT_EQ(fill->width(), 100);
+    }
+
+    // Rows mirror the same way.
+    GridLayout grid(nullptr, 0, 10, 0);
+    grid.flipRows = 1;
+    TestWidget* tall = widget({10, 100});
+    TestWidget* right[] = {widget({10, 30}), widget({10, 20}), widget({10, 40})};
+    grid.addWidget(tall, 0, 0, 1, 2);
+    for (std::uint32_t j = 0; j < 3; ++j) grid.addWidget(right[j], 1, j);
     grid.layout();
-    // The span starts at the last column and cannot reach past it.
-    EXPECT_EQ(wide->x(), 20 + 10 + 0);
-    EXPECT_EQ(grid.width(), 20 + 10 + 100);
+    EXPECT_EQ(grid.height(), 150);
+    EXPECT_EQ(tall->y(), 50);
+    EXPECT_EQ((std::vector<int>{right[0]->y(), right[1]->y(), right[2]->y()}),
+              (std::vector<int>{100, 50, 0}));
+}
+
+TEST(GridLayoutTest, HugeSizesStopAtTheLargestPosition) {
+    constexpr std::int32_t kBig = INT32_MAX - 15;
+    GridLayout grid(nullptr, 10, 10, 0);
+    TestWidget* cells[] = {widget({kBig, 10}), widget({kBig, 10}), widget({kBig, 10})};
+    for (std::uint32_t i = 0; i < 3; ++i) grid.addWidget(cells[i], i, 0);
+    TestWidget* fill = probe();
+    grid.addWidget(fill, 0, 1, 3, 1);
+    grid.layout();
+    EXPECT_EQ(grid.width(), INT32_MAX);
+    EXPECT_EQ(cells[1]->x(), kBig + 10);
+    EXPECT_EQ(cells[2]->x(), INT32_MAX);
+    EXPECT_EQ(fill->x(), 0);
+    EXPECT_EQ(fill->width(), INT32_MAX);
+
+    os::Vector<std::int32_t> sizes;
+    for (std::int32_t s : {kBig, kBig, kBig}) sizes.pushBack(s);
+    EXPECT_EQ(grid.spanSum(0, 3, sizes, false, true), INT32_MAX);
 }
 
 TEST(GridLayoutTest, ACellThatDoesNotFitItsRectangleRunsTheSecondPass) {
@@ -245,6 +299,73 @@ TEST(GridLayoutTest, TablesGrowToTheCellsAndUnsetColumnsTakeNoRoom) {
     EXPECT_FALSE(grid.addWidget(far, 1u << 20, 1u << 20));
     EXPECT_EQ(grid.columns(), 4u);
     EXPECT_EQ(grid.rows(), 5u);
+
+    // Ends near 2^32 on both axes: their product wraps 64 bits to nothing.
+    GridLayout empty(nullptr, 0, 0, 0);
+    EXPECT_FALSE(empty.addWidget(widget({10, 10}), 0xFFFFFFFFu, 0xFFFFFFFFu));
+    EXPECT_FALSE(empty.addWidget(widget({10, 10}), 0xFFFFFFFFu, 0, 1, 0xFFFFFFFFu));
+    EXPECT_EQ(empty.columns(), 0u);
+    EXPECT_EQ(empty.rows(), 0u);
+    empty.layout();
+}
+
+// Serves a fixed number of requests, then refuses every one by throwing.
+// (A heap that answers null sends the request on to the out-of-memory
+// handler, which ends the process when it cannot free anything.)
+class BudgetHeap final : public os::Heap {
+public:
+    explicit BudgetHeap(std::uint32_t budget) : backing_(&os::Heap::current()), budget_(budget) {
+        os::Heap::install(this);
+    }
+    ~BudgetHeap() { os::Heap::install(backing_); }
+    BudgetHeap(const BudgetHeap&) = delete;
+    BudgetHeap& operator=(const BudgetHeap&) = delete;
+
+    void* allocate(std::size_t size) override {
+        if (!take()) throw std::bad_alloc();
+        return backing_->allocate(size);
+    }
+    void free(void* p) override { backing_->free(p); }
+    void* reallocate(void* p, std::size_t size) override {
+        if (!take()) throw std::bad_alloc();
+        return backing_->reallocate(p, size);
+    }
+    void trim(std::size_t pad) override { backing_->trim(pad); }
+    os::HeapStatistics statistics() const override { return backing_->statistics(); }
+
+private:
+    bool take() {
+        if (budget_ == 0) return false;
+        --budget_;
+        return true;
+    }
+    os::Heap* backing_;
+    std::uint32_t budget_;
+};
+
+TEST(GridLayoutTest, AGridThatCannotGrowKeepsBothTablesTheSameSize) {
+    // Every point at which growing can run out of memory, up to the budget
+    // that lets it through: the cells' table may grow and the occupancy's
+    // fail, and a later cell inside the first must still fit the second.
+    bool grew = false;
+    for (std::uint32_t budget = 0; budget < 64 && !grew; ++budget) {
+        SCOPED_TRACE(budget);
+        GridLayout grid(nullptr, 0, 0, 0);
+        {
+            // No widget: only the tables grow (a child list that cannot
+            // grow is fatal, which is not what is tested here).
+            BudgetHeap heap(budget);
+            grew = grid.addWidget(nullptr, 2, 2);
+        }
+        EXPECT_EQ(grid.columns(), grew ? 3u : 0u);
+        EXPECT_EQ(grid.rows(), grew ? 3u : 0u);
+        TestWidget* near = widget({10, 10});
+        ASSERT_TRUE(grid.addWidget(near, 0, 0));
+        EXPECT_EQ(grid.widgetCovering(0, 0), near);
+        grid.layout();
+        EXPECT_EQ(near->position(), (Point{0, 0}));
+    }
+    EXPECT_TRUE(grew);
 }
 
 TEST(GridLayoutTest, FrozenAndEmptyGridsLayNothingOut) {

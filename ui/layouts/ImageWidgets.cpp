@@ -113,6 +113,13 @@ void ImageWidget::setSize(const Size& size) {
     resolvePicture();
 }
 
+void ImageWidget::layout() {
+    // Widget's layout would spread the child over the whole panel, margins
+    // included.  setSize places a child without laying this widget out
+    // again, and without a child there is nothing to place.
+    if (children_.count() != 0) setSize(size());
+}
+
 void ImageWidget::onChildAdded(Widget* child) {
     graphics::Point outer = Frame::outerSize(picture_, {child->width(), child->height()}, 0);
     const std::int32_t flags = child->getFlags();

@@ -31,6 +31,8 @@ public:
                 std::uint8_t cacheFlag);
 
     void setSize(const Size& size) override;
+    // Places the child inside the frame's margins again.
+    void layout() override;
     // The frame changed since it was drawn last.
     bool isAnimated() override;
     void paint(graphics::Canvas& canvas) override;

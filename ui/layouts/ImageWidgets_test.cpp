@@ -195,6 +195,19 @@ TEST_F(ImageWidgetsTest, ImageWidgetPutsItsChildInsideTheFrameMargins) {
     EXPECT_EQ(widget.position(), (Point{100, 50}));
     EXPECT_EQ(child->position(), (Point{103, 52}));
     EXPECT_EQ(child->size(), (Size{54, 36}));
+
+    // Laying out again from the child keeps a filling child off the frame.
+    ImageWidget filled(nullptr, image, 1, 1);
+    filled.setPosition(Point{100, 50});
+    auto* fill = new TestWidget(nullptr, "fill", nullptr, Widget::kFillBoth);
+    filled.addChild(fill);
+    filled.setSize(Size{60, 40});
+    EXPECT_EQ(fill->bounds(), (Rect{103, 52, 157, 88}));
+    fill->relayoutUp();
+    EXPECT_EQ(fill->bounds(), (Rect{103, 52, 157, 88}));
+    EXPECT_EQ(filled.bounds(), (Rect{100, 50, 160, 90}));
+    filled.layout();
+    EXPECT_EQ(fill->bounds(), (Rect{103, 52, 157, 88}));
 }
 
 TEST_F(ImageWidgetsTest, AChildAddedWithFillWidthKeepsThePanelsWidth) {

@@ -33,13 +33,15 @@ public:
     // All or nothing: false, with the table as it was, when memory for the
     // new size cannot be had.
     bool resize(std::uint32_t columns, std::uint32_t rows) {
-        if (!rows_.reserve(rows)) return false;
         const std::uint32_t kept = rows < rows_.count() ? rows : rows_.count();
-        for (std::uint32_t r = 0; r < kept; ++r) {
-            if (!rows_[r]->reserve(columns)) return false;
-        }
         std::vector<std::unique_ptr<os::PtrArray<T>>> added;
+        // A heap may also refuse by throwing; reserving only adds room, so
+        // the table is still as it was.
         try {
+            if (!rows_.reserve(rows)) return false;
+            for (std::uint32_t r = 0; r < kept; ++r) {
+                if (!rows_[r]->reserve(columns)) return false;
+            }
             for (std::uint32_t r = rows_.count(); r < rows; ++r) {
                 auto row = std::make_unique<os::PtrArray<T>>(rowsOwnItems_ != 0);
                 if (!row->resize(columns)) return false;

@@ -205,7 +205,8 @@ void TextLabel::paint(graphics::Canvas& canvas) {
         flags |= kTextSingleRun;
         if (shorten) flags |= kTextShorten;
     }
-    if (noWrap) flags |= kTextNoWrap;
+    // noWrap is not passed on: the drawer reads 0x2000 as strike-through,
+    // and a line it draws is never wrapped anyway.
     Point scroll;
     getScrollOffset(scroll);
     const Rect rect(textRect_.x0 + scroll.x, textRect_.y0 + scroll.y, textRect_.x1 + scroll.x,

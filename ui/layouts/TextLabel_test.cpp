@@ -158,7 +158,10 @@ TEST_F(TextLabelTest, PaintPassesAlignmentRunAndShortenFlagsAndTheScrolledRect) 
          graphics::kTextRight | graphics::kTextBottom | TextLabel::kTextSingleRun |
              TextLabel::kTextShorten},
         {"a paragraph is not shortened", Widget::kAlignLeft | Widget::kAlignTop, false, 1, 0, 0},
-        {"no wrap", Widget::kAlignLeft | Widget::kAlignTop, false, 0, 1, TextLabel::kTextNoWrap},
+        // The drawer would read the no-wrap bit as strike-through.
+        {"no wrap", Widget::kAlignLeft | Widget::kAlignTop, false, 0, 1, 0},
+        {"no wrap, single line", Widget::kAlignLeft | Widget::kAlignTop, true, 0, 1,
+         TextLabel::kTextSingleRun},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
