@@ -43,14 +43,14 @@ struct PictureKey {
     float ratioX = -1.0f, ratioY = -1.0f;
 };
 
-bool keyOf(const ImageSpec& spec, PictureKey& key) {
-    if (spec.kind == 6) {
-        const ImageSpec::Scaled& s = spec.scaled;
+bool keyOf(const ImageSpec& descriptor, PictureKey& key) {
+    if (descriptor.kind == 6) {
+        const ImageSpec::Scaled& s = descriptor.scaled;
         key = PictureKey{s.base.id, s.base.required, s.width, s.height, s.xScale, s.yScale};
         return true;
     }
-    if (spec.kind == 1) {
-        key = PictureKey{spec.named.id, spec.named.required, 1, 1, -1.0f, -1.0f};
+    if (descriptor.kind == 1) {
+        key = PictureKey{descriptor.named.id, descriptor.named.required, 1, 1, -1.0f, -1.0f};
         return true;
     }
     return false;
@@ -280,9 +280,9 @@ Rect pixelRect(const Rect& fixed) {
 // --- Building pictures ------------------------------------------------------------
 
 bool Frame::find(graphics::BitmapSource& images, graphics::PictureList& list, Picture& picture,
-                 const ImageSpec& spec) {
+                 const ImageSpec& descriptor) {
     PictureKey key;
-    if (!keyOf(spec, key)) return false;
+    if (!keyOf(descriptor, key)) return false;
     for (const Picture& entry : list) {
         if (entry.imageId == key.id && entry.width == key.width && entry.height == key.height &&
             entry.ratioX == key.ratioX && entry.ratioY == key.ratioY) {
@@ -290,14 +290,14 @@ bool Frame::find(graphics::BitmapSource& images, graphics::PictureList& list, Pi
             return true;
         }
     }
-    if (!build(images, list, spec)) return false;
+    if (!build(images, list, descriptor)) return false;
     picture = list.back();
     return true;
 }
 
-bool Frame::build(graphics::BitmapSource& images, graphics::PictureList& list, const ImageSpec& spec) {
+bool Frame::build(graphics::BitmapSource& images, graphics::PictureList& list, const ImageSpec& descriptor) {
     PictureKey key;
-    if (!keyOf(spec, key)) return false;
+    if (!keyOf(descriptor, key)) return false;
     const os::RefPtr<graphics::Bitmap> bitmap = images.getBitmap(namedById(key.id, key.required));
     if (!bitmap || !graphics::drawable(*bitmap)) return false;
     const graphics::Painter& source = *bitmap;
@@ -482,19 +482,19 @@ std::uint32_t Frame::flags(const Picture& picture) {
     return f;
 }
 
-bool Frame::contentRect(graphics::ImageCache& cache, Rect& rect, const Picture& picture, const ImageSpec& spec,
+bool Frame::contentRect(graphics::ImageCache& cache, Rect& rect, const Picture& picture, const ImageSpec& descriptor,
                         std::int32_t state) {
     if (!hasState(picture, state)) return false;
     const Rect inner = innerRect(picture, rect, state);
     Point size;
-    if (spec.kind == 12) {
-        size = Point{spec.vector.width, spec.vector.height};
-    } else if (spec.kind == 1 || spec.kind == 6) {
+    if (descriptor.kind == 12) {
+        size = Point{descriptor.vector.width, descriptor.vector.height};
+    } else if (descriptor.kind == 1 || descriptor.kind == 6) {
         Picture content;
-        setPictureImage(cache, content, spec);
+        setPictureImage(cache, content, descriptor);
         size = Point{content.naturalWidth, content.naturalHeight};
     } else {
-        size = cache.naturalSize(spec);
+        size = cache.naturalSize(descriptor);
     }
     Point at;
     placeInRect(at, inner, size, picture.placement);
@@ -504,20 +504,20 @@ bool Frame::contentRect(graphics::ImageCache& cache, Rect& rect, const Picture& 
 
 // --- Drawing ------------------------------------------------------------------------
 
-void Frame::drawBox(graphics::ImageCache& cache, graphics::Canvas& canvas, const Rect& rect, const ImageSpec& spec,
+void Frame::drawBox(graphics::ImageCache& cache, graphics::Canvas& canvas, const Rect& rect, const ImageSpec& descriptor,
                     std::uint8_t alpha) {
     if (rect.isEmpty() || !rect.overlapsPixels(canvas.getBounds())) return;
     os::RefPtr<graphics::SharedImage> image;
-    if (spec.kind == 12) {
-        image = cache.get(spec, 0);
-    } else if (spec.kind == 1) {
+    if (descriptor.kind == 12) {
+        image = cache.get(descriptor, 0);
+    } else if (descriptor.kind == 1) {
         Picture picture;
-        setPictureImage(cache, picture, spec);
+        setPictureImage(cache, picture, descriptor);
         Point size{rect.width(), rect.height()};
         if (!(picture.stretch & 1)) size.x = picture.naturalWidth;
         if (!(picture.stretch & 2)) size.y = picture.naturalHeight;
-        ImageSpec scaled = ImageSpec::scaledImage(size, spec, -1.0f, -1.0f);
-        scaled.effect = spec.effect;
+        ImageSpec scaled = ImageSpec::scaledImage(size, descriptor, -1.0f, -1.0f);
+        scaled.effect = descriptor.effect;
         // Rendered once per size and kept by the cache, so that the descriptor's effect
         // (grey, highlighted) is applied to the stretched picture.
         image = cache.get(scaled, 1);
@@ -526,26 +526,26 @@ void Frame::drawBox(graphics::ImageCache& cache, graphics::Canvas& canvas, const
 }
 
 void Frame::drawBoxFixed(graphics::ImageCache& cache, graphics::Canvas& canvas, const Rect& rect,
-                         const ImageSpec& spec) {
-    drawBox(cache, canvas, pixelRect(rect), spec);
+                         const ImageSpec& descriptor) {
+    drawBox(cache, canvas, pixelRect(rect), descriptor);
 }
 
 void Frame::drawImage(graphics::ImageCache& cache, graphics::Canvas& canvas, const Picture& picture,
-                      const Rect& rect, const ImageSpec& spec, std::int32_t state, std::uint8_t alpha) {
+                      const Rect& rect, const ImageSpec& descriptor, std::int32_t state, std::uint8_t alpha) {
     Rect placed = rect;
-    if (!contentRect(cache, placed, picture, spec, state)) return;
+    if (!contentRect(cache, placed, picture, descriptor, state)) return;
     // A skin image is placed by its picture proper: its marker border is not drawn.
-    if (spec.kind == 1 || spec.kind == 12) {
-        drawBox(cache, canvas, placed, spec, alpha);
-    } else if (os::RefPtr<graphics::SharedImage> image = cache.get(spec, 1)) {
+    if (descriptor.kind == 1 || descriptor.kind == 12) {
+        drawBox(cache, canvas, placed, descriptor, alpha);
+    } else if (os::RefPtr<graphics::SharedImage> image = cache.get(descriptor, 1)) {
         canvas.drawImage(*image, Point{placed.x0, placed.y0}, alpha, 1);
     }
 }
 
 void Frame::drawContent(graphics::ImageCache& cache, graphics::Canvas& canvas, const Rect& rect,
-                        const Picture& picture, const ImageSpec& spec, std::int32_t state) {
+                        const Picture& picture, const ImageSpec& descriptor, std::int32_t state) {
     Rect placed = rect;
-    if (contentRect(cache, placed, picture, spec, state)) drawBox(cache, canvas, placed, spec);
+    if (contentRect(cache, placed, picture, descriptor, state)) drawBox(cache, canvas, placed, descriptor);
 }
 
 void Frame::drawText(graphics::Canvas& canvas, const Rect& rect, const Picture& picture, const os::String& text,
@@ -567,9 +567,9 @@ void Frame::drawTextFixed(graphics::Canvas& canvas, const Rect& rect, const Pict
 }
 
 os::RefPtr<graphics::Bitmap> Frame::render(graphics::BitmapSource& images, graphics::PictureList& list,
-                                           const ImageSpec& spec) {
-    if (spec.kind != 6) return nullptr;
-    const ImageSpec::Scaled& s = spec.scaled;
+                                           const ImageSpec& descriptor) {
+    if (descriptor.kind != 6) return nullptr;
+    const ImageSpec::Scaled& s = descriptor.scaled;
     const Point target{std::max(s.width, 1), std::max(s.height, 1)};
     // Cleared: whatever the segments do not reach stays transparent.
     os::RefPtr<graphics::Bitmap> bitmap = graphics::newClearedBitmap(target.x, target.y);
@@ -577,7 +577,7 @@ os::RefPtr<graphics::Bitmap> Frame::render(graphics::BitmapSource& images, graph
     const os::RefPtr<graphics::Bitmap> source = images.getBitmap(namedById(s.base.id, s.base.required));
     if (!source || !graphics::drawable(*source)) return bitmap;
     Picture picture;
-    find(images, list, picture, spec);
+    find(images, list, picture, descriptor);
     FrameSegments columns, rows;
     if (!layoutSegments(*source, target, s.xScale, s.yScale, columns, rows)) return bitmap;
     for (const FrameSegment& r : rows)

@@ -49,12 +49,12 @@ public:
     // natural size) from the list, built and appended on first use, copied into picture.
     // False, with picture left as it was, when the image cannot be had.
     static bool find(graphics::BitmapSource& images, graphics::PictureList& list,
-                     graphics::Picture& picture, const graphics::ImageSpec& spec);
+                     graphics::Picture& picture, const graphics::ImageSpec& descriptor);
     // Reads the marker border of the descriptor's image and appends its picture for the
     // descriptor's size and ratios; false when the bitmap cannot be had or the list
     // cannot grow.
     static bool build(graphics::BitmapSource& images, graphics::PictureList& list,
-                      const graphics::ImageSpec& spec);
+                      const graphics::ImageSpec& descriptor);
     // The column and row segments of a bordered image laid out for target (each side at
     // least 1).  Stretching runs never shrink below their source length; with exactly two
     // stretching runs on an axis a positive ratio places the end of the first.  False when
@@ -86,22 +86,22 @@ public:
     // The rectangle of the descriptor's image placed in the content area of the state
     // inside rect; false (rect unchanged) for a state the picture does not have.
     static bool contentRect(graphics::ImageCache& cache, graphics::Rect& rect,
-                            const graphics::Picture& picture, const graphics::ImageSpec& spec,
+                            const graphics::Picture& picture, const graphics::ImageSpec& descriptor,
                             std::int32_t state);
     // A skin image stretched over rect as its markers allow, or a vector image at rect.
     static void drawBox(graphics::ImageCache& cache, graphics::Canvas& canvas,
-                        const graphics::Rect& rect, const graphics::ImageSpec& spec,
+                        const graphics::Rect& rect, const graphics::ImageSpec& descriptor,
                         std::uint8_t alpha = 255);
     static void drawBoxFixed(graphics::ImageCache& cache, graphics::Canvas& canvas,
-                             const graphics::Rect& rect, const graphics::ImageSpec& spec);
+                             const graphics::Rect& rect, const graphics::ImageSpec& descriptor);
     // The descriptor's image at its own size in the content area of the frame over rect.
     static void drawImage(graphics::ImageCache& cache, graphics::Canvas& canvas,
                           const graphics::Picture& picture, const graphics::Rect& rect,
-                          const graphics::ImageSpec& spec, std::int32_t state, std::uint8_t alpha);
+                          const graphics::ImageSpec& descriptor, std::int32_t state, std::uint8_t alpha);
     // The descriptor's image stretched over its content rectangle.
     static void drawContent(graphics::ImageCache& cache, graphics::Canvas& canvas,
                             const graphics::Rect& rect, const graphics::Picture& picture,
-                            const graphics::ImageSpec& spec, std::int32_t state);
+                            const graphics::ImageSpec& descriptor, std::int32_t state);
     // A caption in state 0's content area, in the skin font of that index and the
     // picture's colours and placement; layout null wraps at spaces and punctuation.
     // Pictures without content markers take no caption.
@@ -115,7 +115,7 @@ public:
     // least 1), transparent where the picture does not reach; null when it cannot be made.
     static os::RefPtr<graphics::Bitmap> render(graphics::BitmapSource& images,
                                                graphics::PictureList& list,
-                                               const graphics::ImageSpec& spec);
+                                               const graphics::ImageSpec& descriptor);
 };
 
 }  // namespace ui

@@ -48,9 +48,9 @@ protected:
 
     // The picture of the image at its natural size.
     Picture pictureOf(const NinePatchBuilder& builder, std::int32_t id = 7) {
-        const ImageSpec spec = cache_.add(id, builder.build());
+        const ImageSpec descriptor = cache_.add(id, builder.build());
         Picture p;
-        setPictureImage(cache_, p, spec);
+        setPictureImage(cache_, p, descriptor);
         return p;
     }
 
@@ -270,9 +270,9 @@ TEST_F(FrameTest, MarginsGrowWithTheStretchingPartsTheyCover) {
         SCOPED_TRACE(c.what);
         NinePatchBuilder b(9, 5);
         b.stretchColumns(3, 3).contentColumns(c.first, c.count, kRun).contentRows(0, 5, kRun);
-        const ImageSpec spec = cache_.add(++id, b.build());
+        const ImageSpec descriptor = cache_.add(++id, b.build());
         Picture p(20, 5);
-        setPictureImage(cache_, p, spec);
+        setPictureImage(cache_, p, descriptor);
         EXPECT_EQ(p.left, c.left);
         EXPECT_EQ(p.right, c.right);
         EXPECT_EQ(p.fixedWidth, 6);
@@ -344,10 +344,10 @@ TEST(FrameRects, SizesInnerRectsAndFlags) {
 // --- Caching --------------------------------------------------------------------------
 
 TEST_F(FrameTest, PicturesAreBuiltOncePerImageSizeAndRatio) {
-    const ImageSpec spec = cache_.add(9, button().build());
+    const ImageSpec descriptor = cache_.add(9, button().build());
     auto resolve = [&](Point size, float ratio) {
         Picture p;
-        cache_.resolvePicture(p, ImageSpec::scaledImage(size, spec, ratio, ratio));
+        cache_.resolvePicture(p, ImageSpec::scaledImage(size, descriptor, ratio, ratio));
         return p;
     };
     EXPECT_EQ(resolve(Point{20, 10}, -1.0f).width, 20);
@@ -402,9 +402,9 @@ std::vector<Color> repeated(std::vector<std::pair<Color, int>> runs) {
 }
 
 TEST_F(FrameTest, DrawBoxStretchesThroughTheCache) {
-    const ImageSpec spec = cache_.add(11, button().build());
+    const ImageSpec descriptor = cache_.add(11, button().build());
     Screen s(40, 30);
-    Frame::drawBox(cache_, s.canvas, Rect{5, 5, 25, 20}, spec);
+    Frame::drawBox(cache_, s.canvas, Rect{5, 5, 25, 20}, descriptor);
     EXPECT_EQ(s.row(10, 4, 26),
               repeated({{kBackground, 1}, {kRed, 3}, {kGreen, 14}, {kBlue, 3}, {kBackground, 1}}));
     EXPECT_EQ(s.at(10, 4), kBackground);
@@ -414,7 +414,7 @@ TEST_F(FrameTest, DrawBoxStretchesThroughTheCache) {
 
     // Narrower than the picture: cropped at the rectangle, never squeezed.
     Screen narrow(20, 10);
-    Frame::drawBox(cache_, narrow.canvas, Rect{2, 0, 7, 7}, spec);
+    Frame::drawBox(cache_, narrow.canvas, Rect{2, 0, 7, 7}, descriptor);
     EXPECT_EQ(narrow.row(3, 1, 9), repeated({{kBackground, 1}, {kRed, 3}, {kGreen, 2}, {kBackground, 2}}));
 
     // A picture that does not stretch keeps its own size.
@@ -438,8 +438,8 @@ TEST_F(FrameTest, DrawBoxStretchesThroughTheCache) {
 
     // Nothing for an empty rectangle, one off the canvas, or a kind that is no skin image.
     Screen untouched(10, 10);
-    Frame::drawBox(cache_, untouched.canvas, Rect{2, 2, 2, 8}, spec);
-    Frame::drawBox(cache_, untouched.canvas, Rect{12, 0, 30, 8}, spec);
+    Frame::drawBox(cache_, untouched.canvas, Rect{2, 2, 2, 8}, descriptor);
+    Frame::drawBox(cache_, untouched.canvas, Rect{12, 0, 30, 8}, descriptor);
     Frame::drawBox(cache_, untouched.canvas, Rect{0, 0, 8, 8}, ImageSpec::shadedDisc(3, kRed, kRed, kRed));
     EXPECT_TRUE(graphics::testing::changedPixels(*untouched.bitmap, kBackground).empty());
 }
@@ -477,9 +477,9 @@ TEST_F(FrameTextTest, CaptionsUseState0sContentAreaColoursAndPlacement) {
     NinePatchBuilder b(12, 8);
     b.stretchColumns(4, 4).contentColumns(2, 8, kRun).contentRows(1, 5, 0x40102030u);
     b.bottomPixel(2, 0x80000040u).corner(Corner::BottomRight, 0xFF00FF00u);
-    const ImageSpec spec = cache_.add(20, b.build());
+    const ImageSpec descriptor = cache_.add(20, b.build());
     Picture p(40, 8);
-    setPictureImage(cache_, p, spec);
+    setPictureImage(cache_, p, descriptor);
     ASSERT_EQ(p.stateMode, 1);
 
     RecordingLayout layout;
@@ -514,9 +514,9 @@ TEST_F(FrameTextTest, CaptionsUseState0sContentAreaColoursAndPlacement) {
 }
 
 TEST_F(FrameTextTest, WithoutContentMarkersOnlyTheBoxIsDrawn) {
-    const ImageSpec spec = cache_.add(21, button().build());
+    const ImageSpec descriptor = cache_.add(21, button().build());
     Picture p(30, 10);
-    setPictureImage(cache_, p, spec);
+    setPictureImage(cache_, p, descriptor);
     ASSERT_EQ(p.stateMode, 0);
 
     RecordingLayout layout;
@@ -532,7 +532,7 @@ TEST_F(FrameTextTest, WithoutContentMarkersOnlyTheBoxIsDrawn) {
     Frame::drawImage(cache_, s.canvas, p, Rect{0, 0, 30, 10}, icon, 0, 255);
     EXPECT_TRUE(graphics::testing::changedPixels(*s.bitmap, kBackground).empty());
 
-    Frame::drawBox(cache_, s.canvas, Rect{0, 0, 30, 10}, spec);
+    Frame::drawBox(cache_, s.canvas, Rect{0, 0, 30, 10}, descriptor);
     EXPECT_EQ(s.row(5, 0, 31), repeated({{kRed, 3}, {kGreen, 24}, {kBlue, 3}, {kBackground, 1}}));
 }
 
@@ -548,7 +548,7 @@ TEST_F(FrameTest, ContentImagesArePlacedInTheStatesContentArea) {
 
     struct Case {
         const char* what;
-        ImageSpec spec;
+        ImageSpec descriptor;
         std::int32_t state;
         bool placed;
         Rect rect;
@@ -563,7 +563,7 @@ TEST_F(FrameTest, ContentImagesArePlacedInTheStatesContentArea) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Rect r{20, 20, 36, 30};
-        EXPECT_EQ(Frame::contentRect(cache_, r, p, c.spec, c.state), c.placed);
+        EXPECT_EQ(Frame::contentRect(cache_, r, p, c.descriptor, c.state), c.placed);
         EXPECT_EQ(r, c.rect);
     }
 
@@ -588,13 +588,13 @@ TEST_F(FrameTest, StretchedPicturesKeepTheDescriptorsEffect) {
     auto red = [](Color c) { return c & 0xFFu; };
     auto blue = [](Color c) { return (c >> 16) & 0xFFu; };
     for (std::int32_t effect : {0, 2}) {
-        ImageSpec spec = plain;
-        spec.effect = effect;
+        ImageSpec descriptor = plain;
+        descriptor.effect = effect;
         Screen cached(40, 30);
-        Frame::drawBox(cache_, cached.canvas, Rect{5, 5, 25, 20}, spec);
+        Frame::drawBox(cache_, cached.canvas, Rect{5, 5, 25, 20}, descriptor);
 
         // Another size than drawBox asked for, so that the cache hands out a drawer of its own.
-        ImageSpec scaled = ImageSpec::scaledImage(Point{21, 15}, spec, -1.0f, -1.0f);
+        ImageSpec scaled = ImageSpec::scaledImage(Point{21, 15}, descriptor, -1.0f, -1.0f);
         scaled.effect = effect;
         const os::RefPtr<graphics::SharedImage> image = cache_.get(scaled, 0);
         ASSERT_TRUE(image);
@@ -625,9 +625,9 @@ TEST_F(FrameTest, StretchedPicturesKeepTheDescriptorsEffect) {
 TEST_F(FrameTest, NinePatchImagesDrawTheSamePixelsCachedOrNot) {
     NinePatchBuilder b = button();
     b.paint(Rect{4, 3, 5, 4}, 0x80000080u);  // a translucent pixel in the stretching middle
-    const ImageSpec spec = cache_.add(40, b.build());
-    NinePatchImage cached(cache_, spec, Point{23, 16}, -1.0f, -1.0f, 1);
-    NinePatchImage direct(cache_, spec, Point{23, 16}, -1.0f, -1.0f, 0);
+    const ImageSpec descriptor = cache_.add(40, b.build());
+    NinePatchImage cached(cache_, descriptor, Point{23, 16}, -1.0f, -1.0f, 1);
+    NinePatchImage direct(cache_, descriptor, Point{23, 16}, -1.0f, -1.0f, 0);
     EXPECT_EQ(cached.size(), (Point{23, 16}));
     EXPECT_EQ(direct.drawableQuery(0), 0);
 
@@ -661,7 +661,7 @@ TEST_F(FrameTest, NinePatchImagesDrawTheSamePixelsCachedOrNot) {
 
     // Nothing to draw at a zero size, or for a descriptor that is not a skin image.
     Screen none(40, 30);
-    NinePatchImage empty(cache_, spec, Point{0, 12}, -1.0f, -1.0f, 0);
+    NinePatchImage empty(cache_, descriptor, Point{0, 12}, -1.0f, -1.0f, 0);
     NinePatchImage disc(cache_, ImageSpec::shadedDisc(3, kRed, kRed, kRed), Point{8, 8}, -1.0f, -1.0f, 0);
     EXPECT_EQ(empty.drawable()->draw(none.canvas, Point{0, 0}, 255, 1), 0);
     EXPECT_EQ(disc.drawable()->draw(none.canvas, Point{0, 0}, 255, 1), 0);
@@ -669,16 +669,16 @@ TEST_F(FrameTest, NinePatchImagesDrawTheSamePixelsCachedOrNot) {
 }
 
 TEST_F(FrameTest, TheCacheHandsOutNinePatchImagesForScaledDescriptors) {
-    const ImageSpec spec = cache_.add(41, button().build());
-    const os::RefPtr<graphics::SharedImage> image = cache_.get(ImageSpec::scaledImage(Point{30, 12}, spec, -1, -1), 1);
+    const ImageSpec descriptor = cache_.add(41, button().build());
+    const os::RefPtr<graphics::SharedImage> image = cache_.get(ImageSpec::scaledImage(Point{30, 12}, descriptor, -1, -1), 1);
     ASSERT_TRUE(image);
     const auto* ninePatch = dynamic_cast<const NinePatchImage*>(image.get());
     ASSERT_NE(ninePatch, nullptr);
     EXPECT_TRUE(ninePatch->cached());
     EXPECT_EQ(ninePatch->size(), (Point{30, 12}));
-    EXPECT_EQ(ninePatch->spec().named.id, 41);
+    EXPECT_EQ(ninePatch->descriptor().named.id, 41);
     // Its natural size is the picture's.
-    EXPECT_EQ(cache_.naturalSize(ImageSpec::scaledImage(Point{30, 12}, spec, -1, -1)), (Point{9, 7}));
+    EXPECT_EQ(cache_.naturalSize(ImageSpec::scaledImage(Point{30, 12}, descriptor, -1, -1)), (Point{9, 7}));
 }
 
 // A few frames at several sizes, for a person to look at.
@@ -688,14 +688,14 @@ TEST_F(FrameTest, SavesRenderedFramesForALook) {
     b.paint(Rect{0, 0, 2, 12}, 0xFFE0C090u).paint(Rect{10, 0, 12, 12}, 0xFF604020u);
     b.paint(Rect{0, 0, 1, 1}, 0).paint(Rect{11, 0, 12, 1}, 0).paint(Rect{0, 11, 1, 12}, 0).paint(Rect{11, 11, 12, 12}, 0);
     b.stretchColumns(4, 4).stretchRows(4, 4);
-    const ImageSpec spec = cache_.add(50, b.build());
+    const ImageSpec descriptor = cache_.add(50, b.build());
     NinePatchBuilder balloon(27, 8, 0xFF40A040u);
     balloon.paint(Rect{12, 0, 15, 8}, 0xFF2020C0u).stretchColumns(2, 10).stretchColumns(15, 10).stretchRows(2, 4);
     const ImageSpec split = cache_.add(51, balloon.build());
 
     Screen s(240, 160);
     const Rect boxes[] = {{4, 4, 16, 16}, {24, 4, 64, 20}, {72, 4, 232, 40}, {4, 48, 40, 150}, {48, 48, 232, 100}};
-    for (const Rect& r : boxes) Frame::drawBox(cache_, s.canvas, r, spec);
+    for (const Rect& r : boxes) Frame::drawBox(cache_, s.canvas, r, descriptor);
     NinePatchImage quarter(cache_, split, Point{180, 20}, 0.25f, -1.0f, 0);
     s.canvas.drawImage(quarter, Point{48, 120}, 255, 1);
     EXPECT_EQ(s.at(48 + 2 + 45, 130), 0xFF2020C0u);  // the split a quarter into the stretch space

@@ -59,24 +59,24 @@ public:
 
 private:
     os::RefPtr<graphics::Bitmap> scaledBitmap() {
-        if (owner_.spec_.kind != 1) return nullptr;
+        if (owner_.descriptor_.kind != 1) return nullptr;
         graphics::ImageSpec scaled =
-            graphics::ImageSpec::scaledImage(owner_.size_, owner_.spec_, owner_.ratioX_, owner_.ratioY_);
-        scaled.effect = owner_.spec_.effect;
+            graphics::ImageSpec::scaledImage(owner_.size_, owner_.descriptor_, owner_.ratioX_, owner_.ratioY_);
+        scaled.effect = owner_.descriptor_.effect;
         return owner_.cache_.getBitmap(scaled);
     }
 
     std::int32_t stretchCells(graphics::Painter& painter, const Point& at, std::uint8_t opacity,
                               std::uint8_t perPixelAlpha) {
-        if (owner_.spec_.kind != 1 || owner_.size_.x <= 0 || owner_.size_.y <= 0) return 0;
+        if (owner_.descriptor_.kind != 1 || owner_.size_.x <= 0 || owner_.size_.y <= 0) return 0;
         // The markers are read from the image without its effect, which may
         // recolour them; the cells are stretched from the image with it.
-        graphics::ImageSpec plain = owner_.spec_;
+        graphics::ImageSpec plain = owner_.descriptor_;
         plain.effect = 0;
         const os::RefPtr<graphics::Bitmap> markers = owner_.cache_.getBitmap(plain);
         if (!markers) return 0;
         const os::RefPtr<graphics::Bitmap> source =
-            owner_.spec_.effect != 0 ? owner_.cache_.getBitmap(owner_.spec_) : markers;
+            owner_.descriptor_.effect != 0 ? owner_.cache_.getBitmap(owner_.descriptor_) : markers;
         if (!source || source->width() != markers->width() || source->height() != markers->height()) return 0;
         FrameSegments columns, rows;
         if (!Frame::layoutSegments(*markers, owner_.size_, owner_.ratioX_, owner_.ratioY_, columns, rows))
@@ -108,7 +108,7 @@ private:
 
 NinePatchImage::NinePatchImage(graphics::ImageCache& cache, const graphics::ImageSpec& base, Point size,
                                float ratioX, float ratioY, std::uint8_t cached)
-    : cache_(cache), spec_(base), size_(size), ratioX_(ratioX), ratioY_(ratioY), cached_(cached) {}
+    : cache_(cache), descriptor_(base), size_(size), ratioX_(ratioX), ratioY_(ratioY), cached_(cached) {}
 
 NinePatchImage::~NinePatchImage() { delete drawer_; }
 

@@ -28,14 +28,14 @@ public:
     // The drawer holds no pixels: a cached bitmap is counted by the cache that keeps it.
     std::int32_t drawableQuery(std::int32_t argument) override;
 
-    const graphics::ImageSpec& spec() const { return spec_; }
+    const graphics::ImageSpec& descriptor() const { return descriptor_; }
     bool cached() const { return cached_ != 0; }
 
 private:
     class Drawer;
 
     graphics::ImageCache& cache_;
-    graphics::ImageSpec spec_;
+    graphics::ImageSpec descriptor_;
     graphics::Point size_;
     float ratioX_, ratioY_;
     std::uint8_t cached_;

@@ -47,17 +47,17 @@ std::int32_t CycleClock::phase(std::int32_t n) const {
 }
 
 void setPictureImage(graphics::ImageCache& cache, graphics::Picture& picture,
-                     const graphics::ImageSpec& spec) {
-    if (spec.kind == 6) {
-        cache.resolvePicture(picture, spec);
+                     const graphics::ImageSpec& descriptor) {
+    if (descriptor.kind == 6) {
+        cache.resolvePicture(picture, descriptor);
         return;
     }
     // Only a skin image has a marker border to read; the words of other kinds would be
     // taken for an image number.
-    if (spec.kind != 1) return;
+    if (descriptor.kind != 1) return;
     graphics::ImageSpec scaled =
-        graphics::ImageSpec::scaledImage(graphics::Point{picture.width, picture.height}, spec, -1.0f, -1.0f);
-    scaled.effect = spec.effect;
+        graphics::ImageSpec::scaledImage(graphics::Point{picture.width, picture.height}, descriptor, -1.0f, -1.0f);
+    scaled.effect = descriptor.effect;
     cache.resolvePicture(picture, scaled);
 }
 

@@ -43,6 +43,6 @@ private:
 // picture's width and height with no split ratio.  The picture stays as it was for other
 // kinds and while no frame service is installed.
 void setPictureImage(graphics::ImageCache& cache, graphics::Picture& picture,
-                     const graphics::ImageSpec& spec);
+                     const graphics::ImageSpec& descriptor);
 
 }  // namespace ui

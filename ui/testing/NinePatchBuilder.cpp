@@ -81,9 +81,9 @@ FixtureImageCache::~FixtureImageCache() = default;
 
 graphics::ImageSpec FixtureImageCache::add(std::int32_t id, const os::RefPtr<graphics::Bitmap>& bitmap) {
     images_[id] = bitmap;
-    graphics::ImageSpec spec;
-    spec.initNamedById(id, 1, 1, nullptr);
-    return spec;
+    graphics::ImageSpec descriptor;
+    descriptor.initNamedById(id, 1, 1, nullptr);
+    return descriptor;
 }
 
 std::int32_t FixtureImageCache::producedCount(std::int32_t id) const {
