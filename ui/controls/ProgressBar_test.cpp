@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "graphics/images/ImageCache.h"
+#include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
+#include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
+#include "graphics/testing/LookPng.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/WidgetFrames.h"
 #include "ui/testing/FixedTextLayout.h"
@@ -302,6 +305,40 @@ TEST_F(ProgressBarTest, AnEmptyRangeShowsNoFill) {
     bar.value = 9;
     bar.paint(canvas_);
     EXPECT_EQ(imagesDrawn().size(), 1u);  // the frame alone
+}
+
+// Bars at a few fractions drawn for real, for a person to look at.
+TEST_F(ProgressBarTest, SavesDrawnBarsForALook) {
+    constexpr graphics::Color kBackground = 0xFF101010u, kFrame = 0xFF606060u, kFill = 0xFF30A030u;
+    NinePatchBuilder line(20, 10, kFrame);
+    line.paint(Rect{2, 2, 18, 8}, 0xFF202020u);
+    line.stretchColumns(4, 12).stretchRows(4, 2).contentColumns(2, 16, kRun).contentRows(2, 6, kRun);
+    cache_.add(img::kNpProgressLine.named.id, line.build());
+    NinePatchBuilder load(6, 6, kFill);
+    load.stretchColumns(2, 2).stretchRows(2, 2);
+    cache_.add(img::kNpProgressLoad.named.id, load.build());
+
+    const os::RefPtr<graphics::Bitmap> bitmap = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(240, 80));
+    bitmap->fillRect(Rect{0, 0, 240, 80}, kBackground);
+    graphics::PainterCanvas canvas(bitmap.get());
+    drawProgressBar(canvas, 0.0, os::String(u"idle"), Rect(10, 4, 230, 20));
+    drawProgressBar(canvas, 0.426, os::String(u"loading"), Rect(10, 28, 230, 44));
+    drawProgressBar(canvas, 1.0, os::String(u"a text far too long to fit beside its percentage"),
+                    Rect(10, 52, 230, 68));
+
+    const auto at = [&](std::int32_t x, std::int32_t y) {
+        graphics::Color c = 0;
+        bitmap->getPixel(c, x, y);
+        return c;
+    };
+    // Inner width 216 from x 12: 0.426 fills 92 pixels.
+    EXPECT_EQ(at(13, 30), kFill);
+    EXPECT_EQ(at(12 + 91, 30), kFill);
+    EXPECT_NE(at(12 + 92, 30), kFill);
+    EXPECT_NE(at(13, 6), kFill);
+    EXPECT_EQ(at(227, 54), kFill);
+    EXPECT_EQ(at(5, 30), kBackground);
+    EXPECT_FALSE(graphics::testing::saveForLooking(*bitmap, "progress_bars").empty());
 }
 
 }  // namespace
