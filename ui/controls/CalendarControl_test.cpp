@@ -9,7 +9,9 @@
 
 #include "app/testing/HostFakes.h"
 #include "graphics/images/ImageCache.h"
+#include "graphics/raster/core/Canvas.h"
 #include "graphics/skin/NamedImages.h"
+#include "graphics/testing/LookPng.h"
 #include "graphics/testing/FakeSkin.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
@@ -374,6 +376,33 @@ TEST_F(CalendarTest, LayoutFollowsASkinChange) {
         EXPECT_EQ(label->boxColor2, 0xFFFF0000u);
         EXPECT_EQ(label->borderColor, 0xFF00FF00u);
     }
+}
+
+TEST_F(CalendarTest, DrawnControlShowsTheSelectedDayAndTheGrid) {
+    CalendarControl control(nullptr);
+    control.setSize(Size{});
+    control.setMonth(3);
+    control.setYear(2009);
+    const os::RefPtr<graphics::Bitmap> bitmap =
+        os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(control.width(), control.height()));
+    bitmap->fillRect(Rect{0, 0, control.width(), control.height()}, 0xFFFFFFFF);
+    graphics::PainterCanvas canvas(bitmap.get());
+    control.render(canvas);
+
+    auto at = [&](std::int32_t x, std::int32_t y) {
+        graphics::Color c = 0;
+        bitmap->getPixel(c, x, y);
+        return c;
+    };
+    const CalendarDays& days = *control.days;
+    const Rect selected = days.cellRect(1, 2);  // the 10th, a Tuesday in the third week
+    EXPECT_EQ(at(selected.x0 + 2, selected.y0 + 2), CalendarDays::kSelectedCellColour);
+    const Rect other = days.cellRect(2, 2);
+    EXPECT_EQ(at(other.x0 + 2, other.y0 + 2), kBox2);
+    EXPECT_EQ(at(other.x0, other.y0 + 2), kText);  // the grid line on the cell's left
+    const Rect empty = days.cellRect(0, 0);         // before the 1st: no fill
+    EXPECT_EQ(at(empty.x0 + 2, empty.y0 + 2), 0xFFFFFFFFu);
+    EXPECT_FALSE(graphics::testing::saveForLooking(*bitmap, "calendar_march_2009").empty());
 }
 
 }  // namespace
