@@ -32,7 +32,11 @@ void Event::create(EventHolder& holder, bool manualReset, bool initiallySet) {
 
 bool Event::set() {
     if (!object_) return false;
-    platform::setEvent(*object_);
+    // A waiter woken by the signal may destroy this Event before setEvent
+    // has finished notifying; the copy keeps the event object alive until
+    // then.
+    const std::shared_ptr<platform::EventObject> object = object_;
+    platform::setEvent(*object);
     return true;
 }
 

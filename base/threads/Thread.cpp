@@ -199,8 +199,9 @@ void Thread::markFinished() {
     // A run that ended by an exception before it was started would leave
     // startAndWait waiting for ever; it now sees onInit's result, false.
     started_.set();
-    finishedEvent_.set();
     finished_.store(true, std::memory_order_release);
+    // Last: a waiter woken by it may destroy this object at once.
+    finishedEvent_.set();
 }
 
 bool Thread::isMainThread() {
