@@ -166,7 +166,10 @@ void TextEdit::updateLayout() {
         height_ = sizeValue_ != 0 ? sizeValue_ : frame_.naturalHeight - 2;
     } else if (sizeMode_ == kSizeLines) {
         if (graphics::Font* font = currentFont()) {
-            height_ = Frame::outerSize(frame_, {0, sizeValue_ * lineHeight(*font)}, 0).y;
+            const std::int32_t inner = sizeValue_ * lineHeight(*font);
+            // Without a frame image there is no frame to grow around the lines.
+            height_ = background_ ? Frame::outerSize(frame_, {0, inner}, 0).y
+                                  : inner + frame_.top + frame_.bottom;
         }
     }
     dirty_ = 1;
@@ -389,7 +392,8 @@ void TextEdit::paint(graphics::Canvas& canvas) {
             if (caret < scrollChars_) {
                 scrollChars_ = std::max(caret - 1, 0);
             } else {
-                while (scrollChars_ < caret && textWidth(*font, s, scrollChars_, caret) > area.width()) {
+                while (scrollChars_ < caret &&
+                       textWidth(*font, s, scrollChars_, caret) > area.width()) {
                     ++scrollChars_;
                 }
             }

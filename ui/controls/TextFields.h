@@ -20,7 +20,12 @@ namespace ui {
 
 // What a dialog text field hands to the on-screen keyboard entry dialog.
 struct EntryDialogRequest {
-    enum Kind : std::int32_t { kTextEntry = 0, kSecondEntry = 1, kFirstLayoutEntry = 2, kFurtherEntry = 3 };
+    enum Kind : std::int32_t {
+        kTextEntry = 0,
+        kSecondEntry = 1,
+        kFirstLayoutEntry = 2,
+        kFurtherEntry = 3,
+    };
     Kind kind = kTextEntry;
     std::int32_t mode = 0;  // -1 for input kind 3
     std::int32_t inputKind = 0;
