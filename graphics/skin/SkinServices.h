@@ -70,6 +70,10 @@ public:
     // The plain dialog background in the skin's colours, for packages without a picture of it.
     virtual void drawDialogBackground(Canvas& canvas, const Rect& rect) = 0;
 
+    // Text fields: the padding added inside a field's frame on each side, and the caret's
+    // width in pixels (both bytes of the skin).
+    virtual std::uint8_t textPadding() const = 0;
+    virtual std::uint8_t caretWidth() const = 0;
     // The scale value (a byte): generated icons are sized in its multiples.
     virtual std::uint8_t scaleValue() const = 0;
     // The tool bar style's two colours.

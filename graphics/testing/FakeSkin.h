@@ -72,6 +72,10 @@ public:
     std::vector<LegendSampleCall> legendSamples;
     std::vector<Rect> dialogBackgrounds;
 
+    std::uint8_t textPadding() const override { return textPadding_; }
+    void setTextPadding(std::uint8_t value) { textPadding_ = value; }
+    std::uint8_t caretWidth() const override { return caretWidth_; }
+    void setCaretWidth(std::uint8_t value) { caretWidth_ = value; }
     std::uint8_t scaleValue() const override { return scaleValue_; }
     void setScaleValue(std::uint8_t value) { scaleValue_ = value; }
     ToolBarStyle toolBarStyle() const override { return toolBar_; }
@@ -101,6 +105,8 @@ private:
     Point mapIconSize_{24, 24};
     Point legendSampleSize_{48, 20};
     std::uint8_t scaleValue_ = 1;
+    std::uint8_t textPadding_ = 0;
+    std::uint8_t caretWidth_ = 1;
     ToolBarStyle toolBar_;
     RouteStyleColours route_;
     MarkerStyle marker_;

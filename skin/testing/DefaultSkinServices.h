@@ -72,6 +72,8 @@ public:
     // Filled with the dialog background colour ("DlgBgColor1").
     void drawDialogBackground(graphics::Canvas& canvas, const graphics::Rect& rect) override;
     std::uint8_t scaleValue() const override { return 1; }
+    std::uint8_t textPadding() const override { return 2; }
+    std::uint8_t caretWidth() const override { return 2; }
     graphics::ToolBarStyle toolBarStyle() const override { return {}; }
     graphics::RouteStyleColours routeStyle() const override { return {}; }
     graphics::MarkerStyle marker() const override { return {}; }
