@@ -142,13 +142,17 @@ bool ClickableImage::isSelected() { return selected_ != 0 && selectedImage_ != n
 
 bool ClickableImage::isPressed() { return pressed_ != 0; }
 
+void ClickableImage::forgetTapState() {
+    selectedImage_ = nullptr;
+    pressed_ = 0;
+    repeatWhileHeld_ = 0;
+}
+
 void ClickableImage::setImages(const ImageSpec& image, const ImageSpec* pressedImage, const ImageSpec* disabledImage) {
     image_ = image;
     pressedImage_ = pressedImage;
     disabledImage_ = disabledImage;
-    selectedImage_ = nullptr;
-    pressed_ = 0;
-    repeatWhileHeld_ = 0;
+    forgetTapState();
 }
 
 void ClickableImage::setImage(const ImageSpec& image, const ImageSpec* pressedImage) {
@@ -356,9 +360,7 @@ void OverlayButton::setImages(const ImageSpec& icon, const ImageSpec* pressedIco
     icon_ = icon;
     pressedIcon_ = pressedIcon;
     disabledIcon_ = disabledIcon;
-    selectedImage_ = nullptr;
-    pressed_ = 0;
-    repeatWhileHeld_ = 0;
+    forgetTapState();
     iconsChanged();
 }
 
@@ -367,9 +369,7 @@ void OverlayButton::setImage(const ImageSpec& icon, const ImageSpec* pressedIcon
     pressedIcon_ = pressedIcon;
     disabledIcon_ = nullptr;
     disabledImage_ = nullptr;
-    selectedImage_ = nullptr;
-    pressed_ = 0;
-    repeatWhileHeld_ = 0;
+    forgetTapState();
     iconsChanged();
 }
 

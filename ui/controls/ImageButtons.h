@@ -76,6 +76,8 @@ public:
     const graphics::ImageSpec& drawnImage() const { return drawnImage_; }
 
 protected:
+    // New images start unselected, unpressed and without repeat-while-held.
+    void forgetTapState();
     // Stores a size without laying out (these widgets have no children to place).
     void storeSize(const Size& size);
 

@@ -15,6 +15,19 @@
 
 namespace ui {
 
+namespace {
+
+// How far text moves into the spare room of one axis: to the end for the far
+// alignment bit, nowhere for the near one, to the middle for neither.
+std::int32_t alignShift(std::int32_t spare, std::uint32_t flags, std::uint32_t nearBit,
+                        std::uint32_t farBit) {
+    if (flags & farBit) return spare;
+    if (flags & nearBit) return 0;
+    return spare / 2;
+}
+
+}  // namespace
+
 TextLabel::TextLabel(Widget* parent, const os::String& text, std::int32_t height,
                      std::int32_t layoutFlags, std::int32_t fontIndex, graphics::Color colour,
                      bool singleLine, graphics::TextLayoutBase* textLayout, bool framed)
@@ -136,12 +149,7 @@ void TextLabel::layout() {
         // leftInset to the right of the middle.
         const std::int32_t spare = width_ - tw;
         if (spare > 0) {
-            std::int32_t shift = 0;
-            if (layoutFlags_ & kAlignRight) {
-                shift = spare;
-            } else if (!(layoutFlags_ & kAlignLeft)) {
-                shift = spare / 2;
-            }
+            const std::int32_t shift = alignShift(spare, layoutFlags_, kAlignLeft, kAlignRight);
             textRect_.x0 += shift;
             textRect_.x1 += shift;
         } else {
@@ -156,12 +164,7 @@ void TextLabel::layout() {
     } else {
         const std::int32_t spare = height_ - th;
         if (spare > 0) {
-            std::int32_t shift = 0;
-            if (layoutFlags_ & kAlignBottom) {
-                shift = spare;
-            } else if (!(layoutFlags_ & kAlignTop)) {
-                shift = spare / 2;
-            }
+            const std::int32_t shift = alignShift(spare, layoutFlags_, kAlignTop, kAlignBottom);
             textRect_.y0 += shift;
             textRect_.y1 += shift;
         } else {
