@@ -13,6 +13,7 @@
 
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
+#include "base/threads/StatusFlags.h"
 
 namespace graphics {
 class Painter;
@@ -81,8 +82,11 @@ public:
     virtual bool keyBinding(std::uint16_t, bool, std::int32_t) { return false; }
     virtual void setScreenSize(std::int32_t, std::int32_t) {}
     virtual void paint(graphics::Painter&) {}
-    virtual void beginStatus(const os::String&, const os::String&, std::uint8_t*) {}
-    virtual void setStatusValue(std::int32_t, std::uint8_t*) {}
+    // The status panel of a long operation: text, title and the flags the
+    // panel's Cancel sets; then the value, with the flags to mark closed when
+    // this window is already gone.
+    virtual void beginStatus(const os::String&, const os::String&, const os::StatusFlagsRef&) {}
+    virtual void setStatusValue(std::int32_t, const os::StatusFlagsRef&) {}
     virtual void setStatusText(const os::String&) {}
     virtual void endStatus() {}
 

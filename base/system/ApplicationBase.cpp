@@ -94,14 +94,14 @@ bool ApplicationBase::runRegisteredMessage(std::int32_t id, std::intptr_t parame
 bool ApplicationBase::isApplicationThread() { return Thread::isMainThread(); }
 
 std::int32_t ApplicationBase::beginStatus(const String& title, const String& text,
-                                          std::uint8_t* cancel) {
+                                          const StatusFlagsRef& flags) {
     const std::int32_t id = state_->lastStatusId.fetch_add(1, std::memory_order_relaxed) + 1;
     if (isApplicationThread()) {
-        showStatus(id, title, text, cancel);
+        showStatus(id, title, text, flags);
     } else {
         auto record = std::make_unique<StatusCommand>();
         record->id = id;
-        record->cancel = cancel;
+        record->flags = flags;
         record->title = new String(title);
         record->text = new String(text);
         postMessage(CommandBeginStatus, reinterpret_cast<std::intptr_t>(record.release()));
@@ -109,15 +109,16 @@ std::int32_t ApplicationBase::beginStatus(const String& title, const String& tex
     return id;
 }
 
-void ApplicationBase::setStatusValue(std::int32_t id, std::int32_t value, std::uint8_t* cancel) {
+void ApplicationBase::setStatusValue(std::int32_t id, std::int32_t value,
+                                     const StatusFlagsRef& flags) {
     if (isApplicationThread()) {
-        showStatusValue(id, value, cancel);
+        showStatusValue(id, value, flags);
         return;
     }
     auto record = std::make_unique<StatusCommand>();
     record->id = id;
     record->value = value;
-    record->cancel = cancel;
+    record->flags = flags;
     postMessage(CommandUpdateStatus, reinterpret_cast<std::intptr_t>(record.release()));
 }
 
@@ -151,13 +152,13 @@ bool ApplicationBase::runStatusCommand(std::int32_t command, std::intptr_t param
     switch (command) {
         case CommandBeginStatus:
             showStatus(record->id, record->title ? *record->title : String::emptyString(),
-                       record->text ? *record->text : String::emptyString(), record->cancel);
+                       record->text ? *record->text : String::emptyString(), record->flags);
             break;
         case CommandUpdateStatus:
             if (record->text != nullptr)
                 showStatusText(record->id, *record->text);
             else
-                showStatusValue(record->id, record->value, record->cancel);
+                showStatusValue(record->id, record->value, record->flags);
             break;
         default:
             removeStatus(record->id);
@@ -166,8 +167,9 @@ bool ApplicationBase::runStatusCommand(std::int32_t command, std::intptr_t param
     return true;
 }
 
-void ApplicationBase::showStatus(std::int32_t, const String&, const String&, std::uint8_t*) {}
-void ApplicationBase::showStatusValue(std::int32_t, std::int32_t, std::uint8_t*) {}
+void ApplicationBase::showStatus(std::int32_t, const String&, const String&,
+                                 const StatusFlagsRef&) {}
+void ApplicationBase::showStatusValue(std::int32_t, std::int32_t, const StatusFlagsRef&) {}
 void ApplicationBase::showStatusText(std::int32_t, const String&) {}
 void ApplicationBase::removeStatus(std::int32_t) {}
 

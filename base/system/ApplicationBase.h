@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/text/FormatArgs.h"
+#include "base/threads/StatusFlags.h"
 
 namespace os {
 
@@ -49,7 +50,8 @@ struct ErrorMessageReport {
 
 // Record of the status commands posted from other threads.  The strings are
 // owned copies; for CommandUpdateStatus a text means a text update, none a
-// value update.
+// value update.  The flags travel as a shared reference, so a command that
+// arrives after its worker ended still finds them.
 struct StatusCommand {
     StatusCommand() = default;
     ~StatusCommand();
@@ -58,7 +60,7 @@ struct StatusCommand {
 
     std::int32_t id = -1;
     std::int32_t value = 0;
-    std::uint8_t* cancel = nullptr;
+    StatusFlagsRef flags;
     String* title = nullptr;
     String* text = nullptr;
 };
@@ -100,8 +102,8 @@ public:
     // post the matching command, which the application's command handler
     // passes to runStatusCommand.  Ids are a running count, handed out at
     // once on every thread.
-    std::int32_t beginStatus(const String& title, const String& text, std::uint8_t* cancel);
-    void setStatusValue(std::int32_t id, std::int32_t value, std::uint8_t* cancel);
+    std::int32_t beginStatus(const String& title, const String& text, const StatusFlagsRef& flags);
+    void setStatusValue(std::int32_t id, std::int32_t value, const StatusFlagsRef& flags);
     void setStatusText(std::int32_t id, const String& text);
     void endStatus(std::int32_t id);
     // Runs a posted status command and frees its record; false (record left
@@ -132,8 +134,8 @@ protected:
 
     // The status entry operations of the application, on its own thread.
     virtual void showStatus(std::int32_t id, const String& title, const String& text,
-                            std::uint8_t* cancel);
-    virtual void showStatusValue(std::int32_t id, std::int32_t value, std::uint8_t* cancel);
+                            const StatusFlagsRef& flags);
+    virtual void showStatusValue(std::int32_t id, std::int32_t value, const StatusFlagsRef& flags);
     virtual void showStatusText(std::int32_t id, const String& text);
     virtual void removeStatus(std::int32_t id);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -68,9 +69,9 @@ TEST(ApplicationBase, AnIdThatCouldNotBeBoundIsHandedOutUnbound) {
 
 TEST(ApplicationBase, StatusEntriesAreShownDirectlyOnlyOnTheApplicationThread) {
     FakeApplication application;
-    std::uint8_t cancel = 0;
-    const std::int32_t first = application.beginStatus(String(u"T"), String(u"x"), &cancel);
-    application.setStatusValue(first, 40, &cancel);
+    const StatusFlagsRef flags = StatusFlags::make();
+    const std::int32_t first = application.beginStatus(String(u"T"), String(u"x"), flags);
+    application.setStatusValue(first, 40, flags);
     EXPECT_TRUE(application.posted().empty());
     EXPECT_EQ(application.statusCalls().size(), 2u);
 
@@ -91,6 +92,27 @@ TEST(ApplicationBase, StatusEntriesAreShownDirectlyOnlyOnTheApplicationThread) {
     EXPECT_EQ(calls[2].title, u"U");
     EXPECT_EQ(calls[3].kind, testing::StatusCall::End);
     EXPECT_EQ(calls[3].id, second);
+}
+
+// A worker's status commands can still be queued when it has finished and
+// dropped its progress: the flags they carry must still be there for the
+// screen to set.
+TEST(ApplicationBase, PostedStatusCommandsKeepTheFlagsAliveAfterTheWorkerEnds) {
+    FakeApplication application;
+    std::weak_ptr<StatusFlags> watched;
+    std::thread([&] {
+        const StatusFlagsRef flags = StatusFlags::make();
+        watched = flags;
+        const std::int32_t id = application.beginStatus(String(u"Copy"), String(), flags);
+        application.setStatusValue(id, 60, flags);
+    }).join();
+    EXPECT_FALSE(watched.expired()) << "the queued commands hold the flags";
+    EXPECT_EQ(application.deliver(), 2u);
+    const auto calls = application.statusCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_TRUE(calls[1].flags);
+    calls[1].flags->markClosed();  // the screen went away meanwhile
+    EXPECT_TRUE(calls[1].flags->stopRequested());
 }
 
 TEST(ApplicationBase, ShowMessageFormatsIntoTheBoxAndCutsLongTexts) {

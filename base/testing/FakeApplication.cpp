@@ -154,14 +154,14 @@ void FakeApplication::showErrorBox(const char16_t* text) {
 }
 
 void FakeApplication::showStatus(std::int32_t id, const String& title, const String& text,
-                                 std::uint8_t* cancel) {
+                                 const StatusFlagsRef& flags) {
     std::lock_guard<std::mutex> lock(mutex_);
-    statusCalls_.push_back({StatusCall::Begin, id, 0, toStd(title), toStd(text), cancel});
+    statusCalls_.push_back({StatusCall::Begin, id, 0, toStd(title), toStd(text), flags});
 }
 
-void FakeApplication::showStatusValue(std::int32_t id, std::int32_t value, std::uint8_t* cancel) {
+void FakeApplication::showStatusValue(std::int32_t id, std::int32_t value, const StatusFlagsRef& flags) {
     std::lock_guard<std::mutex> lock(mutex_);
-    statusCalls_.push_back({StatusCall::Value, id, value, {}, {}, cancel});
+    statusCalls_.push_back({StatusCall::Value, id, value, {}, {}, flags});
 }
 
 void FakeApplication::showStatusText(std::int32_t id, const String& text) {

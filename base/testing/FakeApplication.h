@@ -28,7 +28,7 @@ struct StatusCall {
     std::int32_t value;  // Value only
     std::u16string title;  // Begin only
     std::u16string text;   // Begin and Text
-    std::uint8_t* cancel;  // Begin and Value
+    StatusFlagsRef flags;  // Begin and Value
 };
 
 class FakeApplication final : public ApplicationBase {
@@ -73,8 +73,8 @@ public:
 
 protected:
     void showStatus(std::int32_t id, const String& title, const String& text,
-                    std::uint8_t* cancel) override;
-    void showStatusValue(std::int32_t id, std::int32_t value, std::uint8_t* cancel) override;
+                    const StatusFlagsRef& flags) override;
+    void showStatusValue(std::int32_t id, std::int32_t value, const StatusFlagsRef& flags) override;
     void showStatusText(std::int32_t id, const String& text) override;
     void removeStatus(std::int32_t id) override;
     void showErrorBox(const char16_t* text) override;

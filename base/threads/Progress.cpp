@@ -44,22 +44,22 @@ void ProgressBase::setInputRange(std::int32_t minimum, std::int32_t maximum) {
 }
 
 Progress::Progress(const String& title, const String& text, std::int32_t minimum,
-                   std::int32_t maximum, std::uint8_t* cancelFlag)
+                   std::int32_t maximum, StatusFlagsRef flags)
     : ProgressBase(text, minimum, maximum),
-      cancel_(cancelFlag != nullptr ? cancelFlag : &ownCancel_),
+      flags_(flags ? std::move(flags) : StatusFlags::make()),
       silent_(title.isEmpty()),
       title_(title) {
     MutexLock lock(statusLock());
     if (silent_) return;
     if (ApplicationBase* application = ApplicationBase::instance())
-        id_ = application->beginStatus(title_, text_, cancel_);
+        id_ = application->beginStatus(title_, text_, flags_);
 }
 
 Progress::Progress(const Progress& parent, SubRangeOf)
     : ProgressBase(String(), parent.minimum_, parent.maximum_),
       id_(parent.id_),
-      // One flag for the whole operation: the parent's (it outlives us).
-      cancel_(parent.cancel_),
+      // One set of flags for the whole operation.
+      flags_(parent.flags_),
       silent_(parent.silent_),
       ownsEntry_(false),
       title_(parent.title_),
@@ -116,7 +116,7 @@ void Progress::setValue(std::int32_t value, bool force) {
     const std::uint32_t now = getTickCount();
     if (!force && now - lastTick_ < kMinimumInterval) return;
     if (ApplicationBase* application = ApplicationBase::instance())
-        application->setStatusValue(id_, shown, cancel_);
+        application->setStatusValue(id_, shown, flags_);
     lastValue_ = shown;
     lastTick_ = now;
 }
@@ -126,11 +126,10 @@ void Progress::setInputRange(std::int32_t minimum, std::int32_t maximum) {
     ProgressBase::setInputRange(minimum, maximum);
 }
 
-bool Progress::isCancelled() const {
-    return std::atomic_ref<std::uint8_t>(*cancel_).load(std::memory_order_relaxed) != 0;
-}
+// A screen that went away stops the operation as a Cancel does.
+bool Progress::isCancelled() const { return flags_->stopRequested(); }
 
-void Progress::cancel() { std::atomic_ref<std::uint8_t>(*cancel_).store(1, std::memory_order_relaxed); }
+void Progress::cancel() { flags_->cancel(); }
 
 Progress* Progress::subRange(std::int32_t from, std::int32_t to, std::int32_t minimum,
                              std::int32_t maximum) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/text/String.h"
+#include "base/threads/StatusFlags.h"
 
 namespace os {
 
@@ -52,10 +53,11 @@ protected:
 
 class Progress : public ProgressBase {
 public:
-    // Without a cancel flag the progress uses one of its own.  Unless the
+    // Without flags the progress makes its own; the screen that shows the
+    // status entry sets them on Cancel and when it goes away.  Unless the
     // title is empty, the application shows a status entry from now on.
     Progress(const String& title, const String& text, std::int32_t minimum, std::int32_t maximum,
-             std::uint8_t* cancelFlag = nullptr);
+             StatusFlagsRef flags = nullptr);
     // Ends the status entry (a sub-range leaves it to its parent) and deletes
     // the current sub-range.
     ~Progress() override;
@@ -80,14 +82,14 @@ public:
     std::int32_t outputStart() const { return outputStart_; }
     std::int32_t outputEnd() const { return outputEnd_; }
     const String& text() const { return text_; }
+    const StatusFlagsRef& flags() const { return flags_; }
 
 private:
     struct SubRangeOf {};
     Progress(const Progress& parent, SubRangeOf);
 
     std::int32_t id_ = -1;
-    std::uint8_t* cancel_;
-    std::uint8_t ownCancel_ = 0;
+    StatusFlagsRef flags_;
     bool silent_;
     bool ownsEntry_ = true;
     String title_;

@@ -52,17 +52,18 @@ TEST_F(ProgressTest, AnEmptyTitleIsSilent) {
     EXPECT_TRUE(application.posted().empty());
 }
 
-TEST_F(ProgressTest, ShowsAnEntryForItsLifeWithTheCallersCancelFlag) {
-    std::uint8_t cancel = 0;
+TEST_F(ProgressTest, ShowsAnEntryForItsLifeWithTheCallersFlags) {
+    const StatusFlagsRef flags = StatusFlags::make();
     std::int32_t id;
     {
-        Progress progress(String(u"Loading"), String(u"maps"), 0, 10, &cancel);
+        Progress progress(String(u"Loading"), String(u"maps"), 0, 10, flags);
         id = progress.statusId();
         EXPECT_NE(id, -1);
         progress.setText(String(u"roads"));
         EXPECT_FALSE(progress.isCancelled());
-        cancel = 1;  // the user pressed cancel
+        flags->markClosed();  // the screen that showed it went away
         EXPECT_TRUE(progress.isCancelled());
+        EXPECT_FALSE(flags->cancelled());
     }
     const std::vector<StatusCall> calls = application.statusCalls();
     ASSERT_EQ(calls.size(), 3u);
@@ -70,7 +71,7 @@ TEST_F(ProgressTest, ShowsAnEntryForItsLifeWithTheCallersCancelFlag) {
     EXPECT_EQ(calls[0].id, id);
     EXPECT_EQ(calls[0].title, u"Loading");
     EXPECT_EQ(calls[0].text, u"maps");
-    EXPECT_EQ(calls[0].cancel, &cancel);
+    EXPECT_EQ(calls[0].flags, flags);
     EXPECT_EQ(calls[1].kind, StatusCall::Text);
     EXPECT_EQ(calls[1].text, u"roads");
     EXPECT_EQ(calls[2].kind, StatusCall::End);
