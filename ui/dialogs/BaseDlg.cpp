@@ -277,7 +277,12 @@ void BaseDlg::setButtonKind(ImageButton* button, std::int32_t rightKind, const o
 // --- Bottom bar -----------------------------------------------------------------------
 
 void BaseDlg::setButtonBar(bool inMainBox, bool spread) {
-    if (!barBox_) barBox_ = new PaddingBox(nullptr, 0);
+    if (!barBox_) {
+        barBox_ = new PaddingBox(nullptr, 0);
+        // A padding box is centred at the width it was built with, which is
+        // 0 here: the bar's box spans the screen as the bar inside it does.
+        barBox_->setFlags(Widget::kFillWidth | Widget::kAlignBottom);
+    }
     delete buttonBar_;
     buttonBar_ = new HBox(nullptr, 0, Widget::kFillWidth | Widget::kAlignBottom, false);
     barBox_->addChild(buttonBar_);

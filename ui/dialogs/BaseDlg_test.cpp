@@ -162,6 +162,10 @@ TEST_F(BaseDlgTest, TheDialogBarSpreadsOrSurroundsItsButtons) {
     EXPECT_EQ(dlg.dialogButtons()[0], a);
     EXPECT_EQ(dlg.dialogButtons()[1], c);
     EXPECT_EQ(dlg.barBox()->parent(), dlg.mainBox());
+    // The bar spans the screen at its bottom.
+    dlg.setScreenSize(800, 480);
+    EXPECT_EQ(dlg.barBox()->width(), 800);
+    EXPECT_EQ(dlg.barBox()->y() + dlg.barBox()->height(), 480);
 
     // A click reaches onButtonCommand with the button's command id; the
     // button without one never does.
