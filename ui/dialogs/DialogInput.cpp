@@ -1,0 +1,396 @@
+// The dialog's input side: events built from the window slots, the press
+// with its tolerance rectangle, capture, hold and repeat timers, the focus
+// moves and the cursor blink.
+#include "app/base/ApplicationBase.h"
+#include "ui/core/Toolkit.h"
+#include "ui/core/UIEvent.h"
+#include "graphics/skin/SkinServices.h"
+#include "ui/dialogs/BaseDlg.h"
+
+namespace ui {
+
+namespace {
+
+std::int32_t pressTolerance() {
+    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
+    return BaseDlg::kPressTolerance * (skin ? skin->logPixel() : 0);
+}
+
+}  // namespace
+
+// --- Services ----------------------------------------------------------------------
+
+std::int32_t DialogServices::startTimer(std::uint32_t periodMs, os::Functor* target) {
+    if (startTimer_) return startTimer_(periodMs, target);
+    app::ApplicationBase* application = app::ApplicationBase::instance();
+    return application ? application->startTimer(periodMs, target) : -1;
+}
+
+void DialogServices::killTimer(std::int32_t& id) {
+    if (id == -1) return;
+    if (killTimer_) {
+        killTimer_(id);
+    } else if (app::ApplicationBase* application = app::ApplicationBase::instance()) {
+        application->killTimer(id);
+    }
+    id = -1;
+}
+
+void DialogServices::requestUpdate(bool continuous) {
+    if (updateRequest_) {
+        updateRequest_(continuous);
+    } else {
+        Toolkit::requestRepaint();
+    }
+}
+
+namespace {
+os::Vector<StyleListener*>& styleListeners() {
+    static os::Vector<StyleListener*> listeners;
+    return listeners;
+}
+}  // namespace
+
+StyleListener::StyleListener() { styleListeners().pushBack(this); }
+
+StyleListener::~StyleListener() {
+    os::Vector<StyleListener*>& list = styleListeners();
+    for (std::uint32_t i = 0; i < list.size(); ++i) {
+        if (list[i] == this) {
+            for (std::uint32_t j = i + 1; j < list.size(); ++j) list[j - 1] = list[j];
+            list.resize(list.size() - 1);
+            return;
+        }
+    }
+}
+
+void StyleListener::notifyAll() {
+    // A copy, so that listeners that come or go during the round do not
+    // upset it; the gone ones are skipped.
+    os::Vector<StyleListener*> round(styleListeners());
+    for (StyleListener* listener : round) {
+        const os::Vector<StyleListener*>& live = styleListeners();
+        bool alive = false;
+        for (StyleListener* l : live) alive = alive || l == listener;
+        if (alive) listener->onStyleChanged();
+    }
+}
+
+std::uint32_t StyleListener::count() { return styleListeners().size(); }
+
+// --- Delivery -----------------------------------------------------------------------
+
+bool BaseDlg::dispatchEvent(UIEvent& event) {
+    Widget* tree = eventTree();
+    beforeEvent(event);
+    Widget::offerEvent(tree, event);
+    for (std::uint32_t i = 0; i < event.commands.size(); ++i) {
+        Command* command = event.commands[i];
+        onWidgetCommand(reinterpret_cast<Widget*>(command->value), *command);
+    }
+    afterEvent(event);
+    if (event.handled) DialogServices::requestUpdate();
+    return event.handled != 0;
+}
+
+Widget* BaseDlg::capture() {
+    Widget* content = contentWidget();
+    return content ? content->root()->getCapture() : nullptr;
+}
+
+void BaseDlg::setCaptureWidget(Widget* widget) {
+    if (Widget* content = contentWidget()) content->root()->setCapture(widget);
+}
+
+// --- Pointer ---------------------------------------------------------------------------
+
+bool BaseDlg::pointerDown(std::int32_t x, std::int32_t y) {
+    pressX_ = lastX_ = x;
+    pressY_ = lastY_ = y;
+    const std::int32_t d = pressTolerance();
+    pressRect_ = Rect(x - d, y - d, x + d, y + d);
+    pressInside_ = 1;
+
+    UIEvent event(UIEvent::kPress, Point{x, y});
+    event.clickDone = 0;
+    clickDone_ = 1;
+    DialogServices::killTimer(holdTimer_);
+    holdTimer_ = DialogServices::startTimer(static_cast<std::uint32_t>(holdDelay()), this);
+    dispatchEvent(event);
+
+    Widget* pressed = nullptr;
+    if (event.handled) {
+        pressed = event.target;
+        if (pressed && pressed != focusedWidget()) setFocus(pressed);
+        Rect area;
+        if (pressed && pressed->getTapArea(area)) pressRect_ = area;
+    } else {
+        DialogServices::killTimer(holdTimer_);
+    }
+    if (popup_ && (!pressed || (pressed != popup_ && !pressed->isDescendantOf(popup_)))) {
+        closePopup(true, true);
+        if (!pressed) pressInside_ = 0;
+    }
+    clickDone_ = event.clickDone;
+    setCaptureWidget(pressed);
+    return pressed != nullptr;
+}
+
+bool BaseDlg::pointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons) {
+    if ((buttons & 1) && !pressRect_.containsPoint(Point{x, y})) pressInside_ = 0;
+    Widget* target = capture();
+    if ((buttons & 1) == 0 || !target) return false;
+    UIEvent event(UIEvent::kDrag, Point{pressX_, pressY_});
+    event.target = target;
+    event.current = Point{x, y};
+    event.previous = Point{lastX_, lastY_};
+    lastX_ = x;
+    lastY_ = y;
+    return dispatchEvent(event);
+}
+
+bool BaseDlg::pointerUp(std::int32_t x, std::int32_t y) {
+    DialogServices::killTimer(holdTimer_);
+    DialogServices::killTimer(repeatTimer_);
+    Widget* target = capture();
+    setCaptureWidget(nullptr);
+    bool handled = false;
+    if (target) {
+        UIEvent release(UIEvent::kRelease, Point{x, y});
+        release.target = target;
+        release.clickDone = clickDone_;
+        handled = dispatchEvent(release);
+        if (pressInside_) {
+            UIEvent click(UIEvent::kClick, Point{x, y});
+            click.target = target;
+            click.clickDone = clickDone_;
+            handled = dispatchEvent(click) || handled;
+            clickDone_ = click.clickDone;
+        }
+        clickDone_ = 1;
+    } else if (pressInside_ && pointerUpOutside(x, y)) {
+        Toolkit::playKeyClick();
+        DialogServices::requestUpdate();
+    }
+    pressInside_ = 0;
+    return handled;
+}
+
+bool BaseDlg::slideInside(std::int32_t x, std::int32_t y) {
+    const bool inside = pressRect_.containsPoint(Point{x, y});
+    if (!inside) pressInside_ = 0;
+    return inside;
+}
+
+bool BaseDlg::pointerHold(std::int32_t x, std::int32_t y) { return longTapAt(x, y); }
+
+bool BaseDlg::longTapAt(std::int32_t x, std::int32_t y) {
+    UIEvent event(UIEvent::kLongTap, Point{x, y});
+    const bool handled = dispatchEvent(event);
+    DialogServices::requestUpdate();
+    return handled;
+}
+
+bool BaseDlg::fling(std::int32_t x, std::int32_t y, float vx, float vy) {
+    UIEvent event(UIEvent::kFling, Point{x, y});
+    event.velocityX = vx;
+    event.velocityY = vy;
+    return dispatchEvent(event);
+}
+
+bool BaseDlg::holdAt(std::int32_t x, std::int32_t y) {
+    Widget* target = capture();
+    if (!target) return false;
+    UIEvent event(UIEvent::kHold, Point{x, y});
+    event.target = target;
+    event.clickDone = clickDone_;
+    const bool handled = dispatchEvent(event);
+    clickDone_ = event.clickDone;
+    return handled;
+}
+
+void BaseDlg::cancelPress() {
+    if (!capture()) return;
+    pressInside_ = 0;
+    pointerUp(-1, -1);
+}
+
+// --- Keys ---------------------------------------------------------------------------------
+
+void BaseDlg::keyDown(std::uint16_t key) {
+    if ((key & 0xFF) == 0) return;
+    const std::uint8_t code = static_cast<std::uint8_t>(key >> 8);
+    if (statusPanel_) {
+        pressedKey_ = code == kEnterKey && statusCancel_ && focusedWidget() == statusCancel_ ? code : 0;
+    } else {
+        pressedKey_ = code;
+    }
+}
+
+bool BaseDlg::keyUp(std::uint16_t key) {
+    const std::uint8_t code = static_cast<std::uint8_t>(key >> 8);
+    if (code != pressedKey_) return false;
+    UIEvent event(UIEvent::kKey);
+    event.key = key;
+    const bool handled = dispatchEvent(event);
+    DialogServices::requestUpdate();
+    if (handled || unhandledKey(key)) return true;
+    if (code == kTabKey) return focusNext();
+    if (code == kEnterKey && focusedWidget()) {
+        activateFocused();
+        return true;
+    }
+    return false;
+}
+
+bool BaseDlg::charInput(char16_t character) {
+    if (statusPanel_) return false;
+    UIEvent event(UIEvent::kChar);
+    event.key = static_cast<std::uint16_t>(character);
+    const bool handled = dispatchEvent(event);
+    DialogServices::requestUpdate();
+    return handled;
+}
+
+// The bound-action tables belong to the key bindings; no key is bound here.
+bool BaseDlg::keyBinding(std::uint16_t, bool, std::int32_t) { return false; }
+
+// --- Focus -----------------------------------------------------------------------------------
+
+std::int32_t BaseDlg::setFocusOrder(Widget* widget, std::int32_t position) {
+    if (!widget) return -1;
+    return root_->moveInFocusOrder(widget, position);
+}
+
+bool BaseDlg::setFocus(Widget* widget) {
+    if (!widget) return false;
+    Widget* old = root_->focusedWidget();
+    if (!root_->setFocus(widget)) return false;
+    notifyFocusChange(old, widget);
+    return root_->focusedWidget() == widget;
+}
+
+#define ORVALIS_FOCUS_MOVE(name)                              \
+    bool BaseDlg::name() {                                    \
+        Widget* old = root_->focusedWidget();                 \
+        Widget* now = root_->name(root_.get());               \
+        if (!now) return false;                               \
+        notifyFocusChange(old, now);                          \
+        return true;                                          \
+    }
+ORVALIS_FOCUS_MOVE(focusNext)
+ORVALIS_FOCUS_MOVE(focusPrev)
+ORVALIS_FOCUS_MOVE(focusLeft)
+ORVALIS_FOCUS_MOVE(focusRight)
+ORVALIS_FOCUS_MOVE(focusUp)
+ORVALIS_FOCUS_MOVE(focusDown)
+#undef ORVALIS_FOCUS_MOVE
+
+void BaseDlg::notifyFocusChange(Widget* oldFocus, Widget* newFocus) {
+    if (oldFocus) {
+        UIEvent out(UIEvent::kFocusOut);
+        out.target = oldFocus;
+        out.other = newFocus;
+        dispatchEvent(out);
+    }
+    UIEvent in(UIEvent::kFocusIn);
+    in.target = newFocus;
+    in.other = oldFocus;
+    dispatchEvent(in);
+}
+
+Widget* BaseDlg::focusedWidget() {
+    Widget* content = contentWidget();
+    return content ? content->root()->focusedWidget() : nullptr;
+}
+
+void BaseDlg::dropFocus() {
+    Widget* focused = focusedWidget();
+    if (focused) {
+        UIEvent out(UIEvent::kFocusOut);
+        out.target = focused;
+        dispatchEvent(out);
+    }
+    root_->clearFocus();
+}
+
+bool BaseDlg::activateFocused() {
+    if (Widget* focused = focusedWidget()) return activateWidget(focused);
+    DialogServices::requestUpdate();
+    return false;
+}
+
+bool BaseDlg::activateWidget(Widget* widget) {
+    if (!widget) return false;
+    UIEvent event(UIEvent::kActivate, Point{widget->x() + widget->width() / 2, widget->y() + widget->height() / 2});
+    event.target = widget;
+    return dispatchEvent(event);
+}
+
+void BaseDlg::saveFocus() {
+    Widget* focused = focusedWidget();
+    if (focused) savedFocus_ = focused->root()->focusListIndexOf(focused);
+}
+
+void BaseDlg::restoreFocus() {
+    if (savedFocus_ == -1) return;
+    if (Widget* widget = root_->focusListAt(savedFocus_)) root_->setFocus(widget);
+    savedFocus_ = -1;
+}
+
+// --- Timers ------------------------------------------------------------------------------------
+
+void BaseDlg::onTimer(std::int32_t timerId) {
+    if (timerId == -1) return;
+    if (timerId == blinkTimer_) {
+        blinkStep();
+    } else if (timerId == popupTimer_) {
+        closePopup(true, true);
+    } else if (timerId == holdTimer_) {
+        DialogServices::killTimer(holdTimer_);
+        DialogServices::killTimer(repeatTimer_);
+        repeatTimer_ = DialogServices::startTimer(static_cast<std::uint32_t>(repeatDelay()), this);
+        holdAt(pressX_, pressY_);
+    } else if (timerId == repeatTimer_) {
+        holdAt(pressX_, pressY_);
+    }
+}
+
+void BaseDlg::blinkStep() {
+    blinkPhase_ = blinkPhase_ ? 0 : 1;
+    if (Widget* focused = focusedWidget()) {
+        UIEvent event(UIEvent::kBlink);
+        event.target = focused;
+        event.phase = blinkPhase_;
+        dispatchEvent(event);
+    }
+}
+
+void BaseDlg::restartBlink() {
+    blinkPhase_ = 0;
+    blinkStep();
+    DialogServices::killTimer(blinkTimer_);
+    blinkTimer_ = DialogServices::startTimer(kBlinkPeriod, this);
+}
+
+void BaseDlg::resume() {
+    DialogServices::postDeferredMessages();
+    if (blinkTimer_ == -1) restartBlink();
+    DialogServices::requestUpdate();
+}
+
+void BaseDlg::suspend() {
+    DialogServices::killTimer(blinkTimer_);
+    cancelPress();
+    stopAnimations();
+    DialogServices::requestUpdate();
+}
+
+void BaseDlg::killTimers() {
+    DialogServices::killTimer(popupTimer_);
+    DialogServices::killTimer(blinkTimer_);
+    DialogServices::killTimer(holdTimer_);
+    DialogServices::killTimer(repeatTimer_);
+}
+
+}  // namespace ui

@@ -1,0 +1,390 @@
+// Dialog input: the press and its tolerance, hold and repeat on a fake
+// clock, the cursor blink, keys, focus moves and the commands that handlers
+// post.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/system/Functor.h"
+#include "graphics/testing/FakeSkin.h"
+#include "ui/core/UIEvent.h"
+#include "ui/dialogs/BaseDlg.h"
+#include "ui/testing/TestWidget.h"
+
+namespace ui {
+namespace {
+
+using testing::TestWidget;
+
+// Timers on a clock that moves only when a test says so.
+class FakeClock {
+public:
+    struct Timer {
+        std::uint32_t period;
+        std::uint32_t due;
+        os::Functor* target;
+    };
+
+    FakeClock() {
+        current_ = this;
+        DialogServices::setTimers(
+            [](std::uint32_t period, os::Functor* target) {
+                const std::int32_t id = current_->nextId_++;
+                current_->timers_[id] = Timer{period, current_->now_ + period, target};
+                return id;
+            },
+            [](std::int32_t id) { current_->timers_.erase(id); });
+    }
+    ~FakeClock() {
+        DialogServices::setTimers(nullptr, nullptr);
+        current_ = nullptr;
+    }
+
+    // Fires every expiry up to now + ms, in time order.
+    void advance(std::uint32_t ms) {
+        const std::uint32_t end = now_ + ms;
+        for (;;) {
+            auto next = std::min_element(timers_.begin(), timers_.end(),
+                                         [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
+            if (next == timers_.end() || next->second.due > end) break;
+            now_ = next->second.due;
+            next->second.due += next->second.period;
+            const std::int32_t id = next->first;
+            next->second.target->invoke(id, 0);
+        }
+        now_ = end;
+    }
+    bool running(std::int32_t id) const { return timers_.count(id) != 0; }
+    std::uint32_t period(std::int32_t id) const { return timers_.at(id).period; }
+    std::size_t count() const { return timers_.size(); }
+
+private:
+    static inline FakeClock* current_ = nullptr;
+    std::map<std::int32_t, Timer> timers_;
+    std::uint32_t now_ = 0;
+    std::int32_t nextId_ = 1;
+};
+
+using Log = TestWidget::Log;
+
+class Dialog : public BaseDlg {
+public:
+    explicit Dialog(Log* log) : BaseDlg(u"", u"", false, false, false, false), log_(log) {
+        setScreenSize(800, 480);
+    }
+    void beforeEvent(UIEvent& event) override { log_->push_back("before " + std::to_string(event.type)); }
+    void afterEvent(UIEvent& event) override { log_->push_back("after " + std::to_string(event.type)); }
+    void onWidgetCommand(Widget* widget, Command& command) override {
+        BaseDlg::onWidgetCommand(widget, command);
+        if (command.id != UIEvent::kFocusEnteredCommand)
+            log_->push_back("command " + std::to_string(command.id));
+    }
+    using BaseDlg::statusCancel_;
+    using BaseDlg::statusPanel_;
+
+private:
+    Log* log_;
+};
+
+// A widget with a tap area of its own.
+class TapAreaWidget : public TestWidget {
+public:
+    using TestWidget::TestWidget;
+    bool getTapArea(Rect& area) override {
+        area = tapArea;
+        return true;
+    }
+    Rect tapArea{0, 0, 0, 0};
+};
+
+class DialogInputTest : public ::testing::Test {
+protected:
+    DialogInputTest() : dlg_(&log_) { skin_.skin().setLogPixel(2); }
+
+    // A widget at (100, 100), 50 x 40, handling the event types given.
+    template <class W = TestWidget>
+    W* widget(const std::string& name, std::uint32_t handles, Point at = {100, 100}) {
+        W* w = new W(dlg_.contentWidget(), name, &log_);
+        w->handles = handles;
+        w->keptSize = Size{50, 40};
+        w->setSize(Size{50, 40});
+        w->setPosition(at);
+        return w;
+    }
+    std::vector<std::string> take(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const std::string& line : log_)
+            if (line.rfind(prefix, 0) == 0) out.push_back(line);
+        log_.clear();
+        return out;
+    }
+
+    static constexpr std::uint32_t kTap = (1u << UIEvent::kPress) | (1u << UIEvent::kRelease) |
+                                          (1u << UIEvent::kClick) | (1u << UIEvent::kDrag) |
+                                          (1u << UIEvent::kHold);
+
+    graphics::testing::ScopedSkin skin_;
+    FakeClock clock_;
+    Log log_;
+    Dialog dlg_;
+};
+
+TEST_F(DialogInputTest, AReleaseInsideThePressToleranceClicks) {
+    // The tolerance is 30 size units (60 pixels here) around the press, or
+    // the widget's own tap area when it has one.
+    const struct Case {
+        const char* what;
+        bool tapArea;
+        Point release;
+        bool clicked;
+    } cases[] = {
+        {"where it began", false, {110, 110}, true},
+        {"20 units away", false, {150, 110}, true},
+        {"exactly 30 units away", false, {170, 110}, true},
+        {"40 units away", false, {190, 110}, false},
+        {"40 units up", false, {110, 30}, false},
+        {"inside a wide tap area", true, {190, 110}, true},
+        {"outside a narrow tap area", true, {260, 110}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.tapArea) {
+            widget<TapAreaWidget>("w", kTap)->tapArea = Rect(50, 50, 220, 200);
+        } else {
+            widget("w", kTap);
+        }
+        log_.clear();
+        EXPECT_TRUE(dlg_.pointerDown(110, 110));
+        dlg_.pointerMove(c.release.x, c.release.y, app::Window::kPointerContact);
+        EXPECT_TRUE(dlg_.pointerUp(c.release.x, c.release.y));
+        std::vector<std::string> expected = {"w.onPress", "w.onDrag", "w.onRelease"};
+        if (c.clicked) expected.push_back("w.onClick");
+        EXPECT_EQ(take("w."), expected);
+        delete dlg_.contentWidget()->childAt(0);
+    }
+}
+
+TEST_F(DialogInputTest, APressNoWidgetTakesLeavesNoCapture) {
+    widget("w", 0);
+    EXPECT_FALSE(dlg_.pointerDown(110, 110));
+    EXPECT_EQ(dlg_.root()->getCapture(), nullptr);
+    EXPECT_FALSE(clock_.running(dlg_.holdTimer()));
+    log_.clear();
+    EXPECT_FALSE(dlg_.pointerUp(110, 110));
+    EXPECT_TRUE(take("w.").empty());
+}
+
+TEST_F(DialogInputTest, HoldingStillHoldsAfter900MsThenEvery200) {
+    widget("w", kTap);
+    dlg_.pointerDown(110, 110);
+    // The finger wanders; holds still go to the press point's widget.
+    dlg_.pointerMove(112, 111, app::Window::kPointerContact);
+    log_.clear();
+    clock_.advance(899);
+    EXPECT_TRUE(take("w.onHold").empty());
+    clock_.advance(1);
+    EXPECT_EQ(take("w.onHold").size(), 1u);
+    clock_.advance(199);
+    EXPECT_TRUE(take("w.onHold").empty());
+    clock_.advance(1);
+    EXPECT_EQ(take("w.onHold").size(), 1u);
+    clock_.advance(400);
+    EXPECT_EQ(take("w.onHold").size(), 2u);
+    dlg_.pointerUp(110, 110);
+    EXPECT_EQ(dlg_.holdTimer(), -1);
+    EXPECT_EQ(dlg_.repeatTimer(), -1);
+    log_.clear();
+    clock_.advance(5000);
+    EXPECT_TRUE(take("w.onHold").empty());
+}
+
+TEST_F(DialogInputTest, ASecondFingerEndsThePressWithoutAClick) {
+    widget("w", kTap);
+    dlg_.pointerDown(110, 110);
+    log_.clear();
+    dlg_.twoFingerDown(110, 110, 300, 300);
+    EXPECT_EQ(take("w."), std::vector<std::string>{"w.onRelease"});
+    EXPECT_EQ(dlg_.root()->getCapture(), nullptr);
+    clock_.advance(2000);
+    EXPECT_TRUE(take("w.onHold").empty());
+}
+
+TEST_F(DialogInputTest, TheCursorBlinksEvery500MsWhileResumed) {
+    TestWidget* w = widget("w", 0);
+    w->focusable = true;
+    ASSERT_TRUE(dlg_.setFocus(w));
+    dlg_.suspend();
+    log_.clear();
+    dlg_.resume();
+    ASSERT_NE(dlg_.blinkTimer(), -1);
+    EXPECT_EQ(clock_.period(dlg_.blinkTimer()), 500u);
+    EXPECT_EQ(dlg_.blinkPhase(), 1);
+    EXPECT_EQ(take("w.onBlink").size(), 1u);
+    const struct {
+        std::uint32_t ms;
+        std::uint8_t phase;
+        std::size_t blinks;
+    } steps[] = {{499, 1, 0}, {1, 0, 1}, {500, 1, 1}, {1000, 1, 2}};
+    for (const auto& s : steps) {
+        clock_.advance(s.ms);
+        EXPECT_EQ(dlg_.blinkPhase(), s.phase);
+        EXPECT_EQ(take("w.onBlink").size(), s.blinks);
+    }
+    dlg_.suspend();
+    EXPECT_EQ(dlg_.blinkTimer(), -1);
+    clock_.advance(2000);
+    EXPECT_TRUE(take("w.onBlink").empty());
+}
+
+TEST_F(DialogInputTest, KillTimersStopsEveryTimer) {
+    widget("w", kTap);
+    dlg_.resume();
+    dlg_.pointerDown(110, 110);
+    clock_.advance(900);
+    EXPECT_EQ(clock_.count(), 2u);  // blink and repeat
+    dlg_.killTimers();
+    EXPECT_EQ(clock_.count(), 0u);
+    EXPECT_EQ(dlg_.blinkTimer(), -1);
+    EXPECT_EQ(dlg_.repeatTimer(), -1);
+}
+
+std::uint16_t named(std::uint8_t code) { return static_cast<std::uint16_t>(code << 8 | 1); }
+
+TEST_F(DialogInputTest, KeysGoUpOnlyWhenTheirDownWasSeen) {
+    TestWidget* w = widget("w", 1u << UIEvent::kKey);
+    w->focusable = true;
+    ASSERT_TRUE(dlg_.setFocus(w));
+    const struct {
+        const char* what;
+        std::uint16_t down;
+        std::uint16_t up;
+        bool result;
+        std::size_t keyEvents;
+    } cases[] = {
+        {"a named key", named(40), named(40), true, 1},
+        {"a different key", named(38), named(40), false, 0},
+        {"a letter is left to charInput", static_cast<std::uint16_t>(65 << 8), static_cast<std::uint16_t>(65 << 8),
+         false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg_.keyDown(named(1));  // forget the last key
+        dlg_.keyDown(c.down);
+        log_.clear();
+        EXPECT_EQ(dlg_.keyUp(c.up), c.result);
+        EXPECT_EQ(take("w.onKey").size(), c.keyEvents);
+    }
+    // The letter's down did not replace the key seen before it.
+    EXPECT_EQ(dlg_.pressedKey(), 1);
+}
+
+TEST_F(DialogInputTest, TabMovesTheFocusAndEnterActivatesTheFocusedWidget) {
+    TestWidget* a = widget("a", 0, {0, 0});
+    TestWidget* b = widget("b", 1u << UIEvent::kActivate, {100, 0});
+    a->focusable = b->focusable = true;
+    ASSERT_TRUE(dlg_.setFocus(a));
+    log_.clear();
+
+    dlg_.keyDown(named(BaseDlg::kTabKey));
+    EXPECT_TRUE(dlg_.keyUp(named(BaseDlg::kTabKey)));
+    EXPECT_EQ(dlg_.focusedWidget(), b);
+    const std::vector<std::string> focus = take("");
+    EXPECT_NE(std::find(focus.begin(), focus.end(), "a.onFocusOut"), focus.end());
+    EXPECT_NE(std::find(focus.begin(), focus.end(), "b.onFocusIn"), focus.end());
+
+    dlg_.keyDown(named(BaseDlg::kEnterKey));
+    EXPECT_TRUE(dlg_.keyUp(named(BaseDlg::kEnterKey)));
+    EXPECT_EQ(take("b.onActivate"), std::vector<std::string>{"b.onActivate"});
+
+    // Enter with nothing focused does nothing.
+    dlg_.dropFocus();
+    dlg_.keyDown(named(BaseDlg::kEnterKey));
+    EXPECT_FALSE(dlg_.keyUp(named(BaseDlg::kEnterKey)));
+}
+
+TEST_F(DialogInputTest, TheStatusPanelLetsOnlyEnterOnItsCancelThrough) {
+    TestWidget* panel = new TestWidget(nullptr, "panel", &log_);
+    TestWidget* cancel = widget("cancel", 0);
+    cancel->focusable = true;
+    ASSERT_TRUE(dlg_.setFocus(cancel));
+    dlg_.statusPanel_ = panel;
+    dlg_.keyDown(named(40));
+    EXPECT_EQ(dlg_.pressedKey(), 0);
+    dlg_.keyDown(named(BaseDlg::kEnterKey));
+    EXPECT_EQ(dlg_.pressedKey(), 0);  // the focused widget is not the panel's Cancel
+    dlg_.statusCancel_ = cancel;
+    dlg_.keyDown(named(BaseDlg::kEnterKey));
+    EXPECT_EQ(dlg_.pressedKey(), BaseDlg::kEnterKey);
+    EXPECT_FALSE(dlg_.charInput(u'x'));
+    dlg_.statusPanel_ = nullptr;
+    dlg_.statusCancel_ = nullptr;
+    delete panel;
+}
+
+TEST_F(DialogInputTest, CharactersReachTheFocusedWidget) {
+    TestWidget* w = widget("w", 1u << UIEvent::kChar);
+    w->focusable = true;
+    EXPECT_FALSE(dlg_.charInput(u'x'));  // nothing focused
+    ASSERT_TRUE(dlg_.setFocus(w));
+    log_.clear();
+    EXPECT_TRUE(dlg_.charInput(u'x'));
+    EXPECT_EQ(take("w.onChar").size(), 1u);
+}
+
+TEST_F(DialogInputTest, PostedCommandsRunAfterTheEventInOrder) {
+    // Two widgets, one inside the other: both post on the same press.
+    struct Poster : TestWidget {
+        using TestWidget::TestWidget;
+        void onPress(UIEvent& event) override {
+            event.postCommand(new Command(41, this));
+            event.postCommand(new Command(42, this));
+            event.handled = 1;
+        }
+    };
+    Poster* p = new Poster(dlg_.contentWidget(), "p", &log_);
+    p->setSize(Size{50, 40});
+    p->setPosition(Point{100, 100});
+    log_.clear();
+    dlg_.pointerDown(110, 110);
+    EXPECT_EQ(log_, (std::vector<std::string>{"before 5", "command 41", "command 42", "after 5"}));
+}
+
+TEST_F(DialogInputTest, FlingsAndLongTapsAreDelivered) {
+    struct Catcher : TestWidget {
+        using TestWidget::TestWidget;
+        void onFling(UIEvent& event) override {
+            vx = event.velocityX;
+            vy = event.velocityY;
+            event.handled = 1;
+        }
+        float vx = 0, vy = 0;
+    };
+    Catcher* c = new Catcher(dlg_.contentWidget(), "c", &log_);
+    c->handles = 1u << UIEvent::kLongTap;
+    c->setSize(Size{50, 40});
+    c->setPosition(Point{100, 100});
+    EXPECT_TRUE(dlg_.fling(110, 110, 1.5f, -0.25f));
+    EXPECT_EQ(c->vx, 1.5f);
+    EXPECT_EQ(c->vy, -0.25f);
+    EXPECT_FALSE(dlg_.fling(500, 400, 1.0f, 1.0f));
+    EXPECT_TRUE(dlg_.pointerHold(110, 110));
+    EXPECT_FALSE(dlg_.pointerHold(500, 400));
+}
+
+TEST_F(DialogInputTest, SlidingOutOfThePressRectangleLosesTheClick) {
+    widget("w", kTap);
+    dlg_.pointerDown(110, 110);
+    dlg_.slideTo(150, 110);
+    EXPECT_TRUE(dlg_.pressInside());
+    EXPECT_FALSE(dlg_.slideInside(400, 110));
+    EXPECT_FALSE(dlg_.pressInside());
+    log_.clear();
+    dlg_.pointerUp(110, 110);
+    EXPECT_EQ(take("w."), std::vector<std::string>{"w.onRelease"});
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,84 @@
+// What dialogs need of the application beyond the toolkit's seams: timers,
+// update requests that can ask for continuous redrawing, the deferred
+// application messages, the skin's dialog margins, the image cache's
+// pending-frame byte, and the notice after a skin or day/night change.
+// Each hook does nothing (or answers 0) until the application installs it;
+// tests install fakes.  Application thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "base/collections/Vector.h"
+
+namespace os {
+class Functor;
+}
+
+namespace ui {
+
+class DialogServices {
+public:
+    using StartTimer = std::int32_t (*)(std::uint32_t periodMs, os::Functor* target);
+    using KillTimer = void (*)(std::int32_t id);
+    using UpdateRequest = void (*)(bool continuous);
+    using DeferredMessages = void (*)();
+    // The skin's general numbers "HorizontalMargin" and "BottomMargin".
+    struct Margins {
+        std::int32_t horizontal = 0;
+        std::int32_t bottom = 0;
+    };
+    using MarginSource = Margins (*)();
+
+    // Without an installed timer source the application's timers are used;
+    // -1 when none can run.
+    static void setTimers(StartTimer start, KillTimer kill) {
+        startTimer_ = start;
+        killTimer_ = kill;
+    }
+    static std::int32_t startTimer(std::uint32_t periodMs, os::Functor* target);
+    // Nothing for -1; the id becomes -1.
+    static void killTimer(std::int32_t& id);
+
+    // Without an installed request the toolkit's plain repaint request goes.
+    static void setUpdateRequest(UpdateRequest request) { updateRequest_ = request; }
+    static void requestUpdate(bool continuous = false);
+
+    static void setDeferredMessages(DeferredMessages post) { deferredMessages_ = post; }
+    static void postDeferredMessages() {
+        if (deferredMessages_) deferredMessages_();
+    }
+
+    static void setMarginSource(MarginSource source) { marginSource_ = source; }
+    static Margins margins() { return marginSource_ ? marginSource_() : Margins{}; }
+
+    // The image cache's byte that tells a frame is still being produced.
+    static std::uint8_t imagePendingFrame() { return imagePendingFrame_; }
+    static void setImagePendingFrame(std::uint8_t value) { imagePendingFrame_ = value; }
+
+private:
+    static inline StartTimer startTimer_ = nullptr;
+    static inline KillTimer killTimer_ = nullptr;
+    static inline UpdateRequest updateRequest_ = nullptr;
+    static inline DeferredMessages deferredMessages_ = nullptr;
+    static inline MarginSource marginSource_ = nullptr;
+    static inline std::uint8_t imagePendingFrame_ = 0;
+};
+
+// Told after the skin or the day/night variant changed.  A listener stays
+// registered from construction to destruction.
+class StyleListener {
+public:
+    StyleListener();
+    virtual ~StyleListener();
+    StyleListener(const StyleListener&) = delete;
+    StyleListener& operator=(const StyleListener&) = delete;
+
+    virtual void onStyleChanged() = 0;
+
+    // Tells every listener, in registration order.  A listener destroyed
+    // during the round is not called afterwards.
+    static void notifyAll();
+    static std::uint32_t count();
+};
+
+}  // namespace ui
