@@ -1,0 +1,248 @@
+// Row backgrounds by position and state, the current-row cursor with loading
+// on demand, the change notification through the adapter's own message, the
+// key hook, the wait cursor, and the settings and grouped adapters.
+#include "ui/lists/ListAdapter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/testing/HostFakes.h"
+#include "graphics/skin/NamedImages.h"
+#include "ui/core/Toolkit.h"
+#include "ui/lists/ListAdapters.h"
+
+namespace ui {
+namespace {
+
+class RowsAdapter : public ListAdapter {
+public:
+    explicit RowsAdapter(std::int32_t rows, bool fixedSize = false) : ListAdapter(fixedSize), rows_(rows) {}
+    std::int32_t count() override { return rows_; }
+    std::int32_t loadMore() override {
+        ++loadCalls;
+        if (more <= 0) return 0;
+        rows_ += more;
+        more = 0;
+        return 1;
+    }
+    void drawContent(graphics::Canvas*, graphics::Rect& rect, bool) override { rect.y1 = rect.y0 + 10; }
+
+    std::int32_t rows_;
+    std::int32_t more = 0;
+    std::int32_t loadCalls = 0;
+};
+
+struct RecordingListener : ListModelListener {
+    void onModelChanged(std::int32_t id, std::intptr_t parameter) override { calls.push_back({id, parameter}); }
+    std::vector<std::pair<std::int32_t, std::intptr_t>> calls;
+};
+
+class ListAdapterTest : public app::testing::HostTest {};
+
+TEST_F(ListAdapterTest, RowBackgroundsFollowPositionAndState) {
+    using A = ListAdapter;
+    struct Case {
+        const char* what;
+        std::int32_t rows, row, selected;
+        bool pressed, focusLook, lastAndSingle;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"single row", 1, 0, -1, false, true, true, A::kSingle},
+        {"single row without single image", 1, 0, -1, false, true, false, A::kFirst},
+        {"first row", 3, 0, -1, false, true, true, A::kFirst},
+        {"middle row", 3, 1, -1, false, true, true, A::kMiddle},
+        {"last row", 3, 2, -1, false, true, true, A::kLast},
+        {"last row without last image", 3, 2, -1, false, true, false, A::kMiddle},
+        {"selected with focus look", 3, 1, 1, false, true, true, A::kMiddlePressed},
+        {"selected without focus look", 3, 1, 1, false, false, true, A::kMiddle},
+        {"pressed without focus look", 3, 2, 2, true, false, true, A::kLastPressed},
+        {"selected single", 1, 0, 0, false, true, true, A::kSinglePressed},
+        {"another row is selected", 3, 0, 1, true, true, true, A::kFirst},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RowsAdapter adapter(c.rows);
+        adapter.setUseLastAndSingle(c.lastAndSingle);
+        adapter.setFocusLook(c.focusLook);
+        adapter.setSelectedRow(c.selected);
+        adapter.setPressed(c.pressed);
+        adapter.setCurrent(c.row);
+        EXPECT_EQ(adapter.backgroundFor(), c.expected);
+    }
+}
+
+TEST_F(ListAdapterTest, RowStateIsZeroUnlessTheCurrentRowIsTheSelectedOne) {
+    RowsAdapter adapter(5);
+    adapter.setPressedRow(-1);
+    adapter.setPressed(true);
+    for (std::int32_t row = 0; row < 5; ++row) {
+        adapter.setCurrent(row);
+        EXPECT_EQ(adapter.rowState(), 0) << row;
+    }
+    adapter.setPressedRow(3);
+    adapter.setCurrent(3);
+    EXPECT_EQ(adapter.rowState(), 3);
+    adapter.setPressed(false);
+    EXPECT_EQ(adapter.rowState(), 1);
+}
+
+TEST_F(ListAdapterTest, IterationWalksTheRowsAndLoadsMoreOnceAtTheEnd) {
+    RowsAdapter adapter(3);
+    EXPECT_FALSE(adapter.moveNext()) << "no iteration runs";
+    EXPECT_EQ(adapter.currentRow(), -1);
+    EXPECT_EQ(adapter.measureRow(100, 0), 0);
+
+    adapter.more = 2;
+    adapter.setCurrent(0);
+    std::vector<std::int32_t> seen{adapter.currentIndex()};
+    while (adapter.moveNext()) seen.push_back(adapter.currentIndex());
+    EXPECT_EQ(seen, (std::vector<std::int32_t>{0, 1, 2, 3, 4})) << "the loaded rows follow without a break";
+    EXPECT_EQ(adapter.loadCalls, 2) << "once when rows came, once when none did";
+    adapter.endIteration();
+    EXPECT_EQ(adapter.currentRow(), -1);
+}
+
+TEST_F(ListAdapterTest, ChangeNotificationArrivesOnceThroughTheOwnMessage) {
+    RowsAdapter adapter(2);
+    RowsAdapter other(2);
+    RecordingListener listener, otherListener;
+    adapter.setListener(&listener);
+    other.setListener(&otherListener);
+    ASSERT_LE(adapter.messageId(), os::ApplicationBase::FirstRegisteredMessage);
+    ASSERT_NE(adapter.messageId(), other.messageId());
+
+    adapter.postChanged(7);
+    EXPECT_TRUE(listener.calls.empty()) << "delivered on the application thread's pump, not at once";
+    pump();
+    ASSERT_EQ(listener.calls.size(), 1u);
+    EXPECT_EQ(listener.calls[0].first, adapter.messageId());
+    EXPECT_EQ(listener.calls[0].second, 7);
+    EXPECT_TRUE(otherListener.calls.empty());
+
+    // A message of another id reaches neither the listener nor the update request.
+    static std::int32_t repaints = 0;
+    repaints = 0;
+    Toolkit::setRepaintRequest([] { ++repaints; });
+    adapter.onAppMessage(other.messageId(), 1);
+    EXPECT_EQ(listener.calls.size(), 1u);
+    EXPECT_EQ(repaints, 0);
+    adapter.onAppMessage(adapter.messageId(), 1);
+    EXPECT_EQ(repaints, 1);
+    Toolkit::setRepaintRequest(nullptr);
+}
+
+TEST_F(ListAdapterTest, TheMessageIdIsReleasedWithTheAdapter) {
+    std::int32_t id = 0;
+    RecordingListener listener;
+    {
+        RowsAdapter adapter(1);
+        adapter.setListener(&listener);
+        id = adapter.messageId();
+        adapter.postChanged();
+    }
+    pump();  // the message arrives after the adapter is gone: nobody is called
+    EXPECT_TRUE(listener.calls.empty());
+    RowsAdapter next(1);
+    EXPECT_EQ(next.messageId(), id) << "the freed id is handed out again";
+}
+
+TEST_F(ListAdapterTest, KeyHookDecidesWhetherTheKeyWasHandled) {
+    struct Hook : EventHook {
+        bool handleEvent(UIEvent&) override { return false; }
+        std::int32_t onKey(std::int32_t key, std::intptr_t) override { return key == 13 ? 1 : 0; }
+    } hook;
+    RowsAdapter adapter(1);
+    adapter.onKey(13, 0);
+    EXPECT_TRUE(adapter.keyUnhandled()) << "no hook";
+    adapter.setEventHook(&hook);
+    adapter.onKey(13, 0);
+    EXPECT_FALSE(adapter.keyUnhandled());
+    adapter.onKey(40, 0);
+    EXPECT_TRUE(adapter.keyUnhandled());
+    adapter.onKey(0, 0);
+    EXPECT_FALSE(adapter.keyUnhandled()) << "key 0 never counts as unhandled";
+}
+
+TEST_F(ListAdapterTest, FocusLookCanBeVetoedByTheDecorator) {
+    struct Veto : ListViewListener {
+        bool vetoFocusLook() override { return true; }
+    } veto;
+    RowsAdapter adapter(1);
+    adapter.setFocusLook(true);
+    EXPECT_TRUE(adapter.drawsFocusLook());
+    adapter.setDecorator(&veto);
+    adapter.setFocusLook(true);
+    EXPECT_FALSE(adapter.drawsFocusLook());
+}
+
+TEST_F(ListAdapterTest, WaitCursorIsShownOnceAndHiddenOnce) {
+    {
+        WaitCursor cursor;
+        EXPECT_TRUE(cursor.isShown());
+        cursor.hide();
+        EXPECT_FALSE(cursor.isShown());
+    }  // destroyed while not shown: leaves the cursor alone
+    { WaitCursor cursor; }
+    EXPECT_EQ(platform.waitCursor, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(ListAdapterTest, IteratorValidityIsFalseForAnEmptyHolder) {
+    struct Iterator {
+        bool valid;
+        bool isValid() const { return valid; }
+    };
+    EXPECT_FALSE(iteratorValid(std::unique_ptr<Iterator>()));
+    EXPECT_FALSE(iteratorValid(std::make_unique<Iterator>(Iterator{false})));
+    EXPECT_TRUE(iteratorValid(std::make_unique<Iterator>(Iterator{true})));
+}
+
+TEST_F(ListAdapterTest, SettingsListDrawsTheMarkedRowPressedWithoutFocusLook) {
+    struct Settings : SettingsListAdapter {
+        std::int32_t count() override { return 4; }
+        void drawContent(graphics::Canvas*, graphics::Rect&, bool) override {}
+    } adapter;
+    EXPECT_TRUE(adapter.isFixedSize());
+    EXPECT_EQ(&adapter.backgroundImage(ListAdapter::kMiddle), &graphics::img::kNpFixedSizeListItem);
+    adapter.setFocusLook(true);
+    EXPECT_FALSE(adapter.drawsFocusLook());
+    adapter.setSelectedRow(-1);
+    adapter.setMarkedRow(2);
+    adapter.setCurrent(2);
+    EXPECT_EQ(adapter.rowState(), 2);
+    EXPECT_EQ(adapter.backgroundFor(), ListAdapter::kMiddlePressed) << "marked but not selected";
+    adapter.setCurrent(1);
+    EXPECT_EQ(adapter.backgroundFor(), ListAdapter::kMiddle);
+}
+
+TEST_F(ListAdapterTest, GroupedListUsesNoFirstOrSingleImageAndCountsTheHeaderBand) {
+    struct Grouped : ImageListAdapter {
+        explicit Grouped(std::int32_t rows) : rows_(rows) {}
+        std::int32_t count() override { return rows_; }
+        void drawContent(graphics::Canvas*, graphics::Rect& rect, bool) override { rect.y1 = rect.y0 + 10; }
+        void drawHeaderContent(graphics::Canvas*, graphics::Rect& rect, bool) override { rect.y1 = rect.y0 + 12; }
+        bool startsGroup() override { return currentIndex() % 2 == 0; }
+        std::int32_t rows_;
+    };
+    Grouped single(1), three(3);
+    single.setSelectedRow(-1);
+    three.setSelectedRow(-1);
+    single.setCurrent(0);
+    EXPECT_EQ(single.backgroundFor(), ListAdapter::kLast);
+    three.setCurrent(0);
+    EXPECT_EQ(three.backgroundFor(), ListAdapter::kMiddle);
+    three.setCurrent(2);
+    EXPECT_EQ(three.backgroundFor(), ListAdapter::kLast);
+
+    three.setCurrent(0);
+    const std::int32_t withBand = three.measureRow(200, 0);
+    three.setCurrent(1);
+    const std::int32_t plain = three.measureRow(200, 0);
+    EXPECT_EQ(withBand - plain, three.headerHeight(200));
+    EXPECT_GE(three.headerHeight(200), 12);
+}
+
+}  // namespace
+}  // namespace ui
