@@ -64,10 +64,11 @@ public:
     virtual ~EventHook() = default;
     // True when the event was consumed.
     virtual bool handleEvent(UIEvent& event) = 0;
-    // The three kinds of pointer event: press, move and release.
-    virtual bool onPressEvent(UIEvent&) { return false; }
-    virtual bool onMoveEvent(UIEvent&) { return false; }
-    virtual bool onReleaseEvent(UIEvent&) { return false; }
+    // The three kinds of pointer event on the element with that id: press, move and
+    // release.  True when the event was consumed.
+    virtual bool onPressEvent(std::int32_t /*id*/, UIEvent&) { return false; }
+    virtual bool onMoveEvent(std::int32_t /*id*/, UIEvent&) { return false; }
+    virtual bool onReleaseEvent(std::int32_t /*id*/, UIEvent&) { return false; }
     // Non-zero when the key was taken.
     virtual std::int32_t onKey(std::int32_t /*key*/, std::intptr_t /*parameter*/) { return 0; }
 };
