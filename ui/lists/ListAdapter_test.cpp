@@ -6,12 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/testing/HostFakes.h"
 #include "graphics/skin/NamedImages.h"
+#include "graphics/images/ImageCache.h"
+#include "graphics/testing/FakeSkin.h"
+#include "ui/core/Frame.h"
 #include "ui/core/Toolkit.h"
+#include "ui/core/WidgetFrames.h"
 #include "ui/lists/ListAdapters.h"
+#include "ui/testing/NinePatchBuilder.h"
+#include "ui/testing/RecordingCanvas.h"
 
 namespace ui {
 namespace {
@@ -27,9 +34,14 @@ public:
         more = 0;
         return 1;
     }
-    void drawContent(graphics::Canvas*, graphics::Rect& rect, bool) override { rect.y1 = rect.y0 + 10; }
+    void drawContent(graphics::Canvas*, graphics::Rect& rect, bool measureOnly) override {
+        contentRects.push_back(rect);
+        if (measureOnly) rect.y1 = rect.y0 + contentHeight;
+    }
 
     std::int32_t rows_;
+    std::int32_t contentHeight = 10;
+    std::vector<graphics::Rect> contentRects;
     std::int32_t more = 0;
     std::int32_t loadCalls = 0;
 };
@@ -242,6 +254,122 @@ TEST_F(ListAdapterTest, GroupedListUsesNoFirstOrSingleImageAndCountsTheHeaderBan
     const std::int32_t plain = three.measureRow(200, 0);
     EXPECT_EQ(withBand - plain, three.headerHeight(200));
     EXPECT_GE(three.headerHeight(200), 12);
+}
+
+// Every row background is a 40 x 30 picture whose content area leaves 4 px
+// at the left and right, 6 at the top and 4 at the bottom.
+class ListAdapterLayoutTest : public app::testing::HostTest {
+protected:
+    ListAdapterLayoutTest() : frames_(cache_) {
+        graphics::FrameServices::setCurrent(&frames_);
+        Toolkit::setImageCache(&cache_);
+    }
+    ~ListAdapterLayoutTest() override {
+        Toolkit::setImageCache(nullptr);
+        graphics::FrameServices::setCurrent(nullptr);
+    }
+    void addBackgrounds() {
+        namespace img = graphics::img;
+        for (const graphics::ImageSpec* image :
+             {&img::kNpListFirstItem, &img::kNpListFirstItemP, &img::kNpListItem, &img::kNpListItemP,
+              &img::kNpListLastItem, &img::kNpListLastItemP, &img::kNpListSingleItem, &img::kNpListSingleItemP,
+              &img::kNpFixedSizeListItem})
+            cache_.add(image->named.id, testing::NinePatchBuilder(40, 30)
+                                            .stretchColumns(5, 30)
+                                            .stretchRows(5, 20)
+                                            .contentColumns(4, 32)
+                                            .contentRows(6, 20)
+                                            .build());
+    }
+
+    graphics::testing::ScopedSkin skin_;
+    testing::FixtureImageCache cache_;
+    WidgetFrames frames_;
+};
+
+// Takes 8 px at the left and 10 at the right, and logs its calls.
+struct SideParts : ListViewListener {
+    void drawLeading(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override {
+        log.push_back(measureOnly || !canvas ? "measure leading" : "leading");
+        rect.x0 += 8;
+    }
+    void drawTrailing(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override {
+        log.push_back(measureOnly || !canvas ? "measure trailing" : "trailing");
+        rect.x1 -= 10;
+    }
+    std::vector<std::string> log;
+};
+
+TEST_F(ListAdapterLayoutTest, RowsAreMeasuredFromTheBackgroundMarginsAndTheContent) {
+    addBackgrounds();
+    RowsAdapter adapter(3);
+    EXPECT_EQ(adapter.minContentHeight(), 20) << "the middle image's inner height";
+    EXPECT_EQ(adapter.rowHeight(), 30);
+    adapter.setCurrent(1);
+    EXPECT_EQ(adapter.measureRow(200, 0), 30) << "short content takes the background's height";
+    adapter.contentHeight = 50;
+    EXPECT_EQ(adapter.measureRow(200, 0), 60) << "margins 6 + 4 around the content";
+
+    SideParts parts;
+    adapter.setDecorator(&parts);
+    adapter.contentRects.clear();
+    adapter.measureRow(200, 0);
+    ASSERT_EQ(adapter.contentRects.size(), 1u);
+    EXPECT_EQ(adapter.contentRects[0].x0, 12) << "leading part 8 + left margin 4";
+    EXPECT_EQ(adapter.contentRects[0].x1, 186) << "trailing part 10 + right margin 4";
+    EXPECT_EQ(parts.log, (std::vector<std::string>{"measure leading", "measure trailing"}));
+
+    RowsAdapter fixed(3, true);
+    fixed.setCurrent(1);
+    fixed.contentHeight = 50;
+    EXPECT_EQ(fixed.rowHeight(), 30);
+    EXPECT_EQ(fixed.measureRow(200, 0), 30) << "fixed-size rows keep the image's height";
+}
+
+TEST_F(ListAdapterLayoutTest, DrawingARowPutsTheContentInsideTheBackgroundBetweenTheParts) {
+    addBackgrounds();
+    RowsAdapter adapter(3);
+    SideParts parts;
+    adapter.setDecorator(&parts);
+    testing::RecordingCanvas canvas;
+    EXPECT_EQ(adapter.drawCurrentRow(canvas, {0, 0, 200, 40}, false), 0) << "no iteration runs";
+
+    adapter.setCurrent(1);
+    adapter.contentHeight = 50;
+    EXPECT_EQ(adapter.drawCurrentRow(canvas, {0, 100, 200, 140}, true), 60);
+    EXPECT_EQ(parts.log, (std::vector<std::string>{"measure leading", "measure trailing", "leading", "trailing"}));
+    ASSERT_EQ(adapter.contentRects.size(), 2u);
+    EXPECT_EQ(adapter.contentRects[1], (graphics::Rect{12, 106, 186, 156}));
+    EXPECT_FALSE(canvas.calls().empty()) << "the background was drawn";
+
+    adapter.contentRects.clear();
+    EXPECT_EQ(adapter.drawCurrentRow(canvas, {0, 0, 200, 40}, false), 40) << "the given height";
+    EXPECT_EQ(adapter.contentRects[0], (graphics::Rect{12, 6, 186, 36}));
+}
+
+TEST_F(ListAdapterLayoutTest, BackgroundsAreLoadedAgainWhenTheLookChanges) {
+    RowsAdapter adapter(3);
+    EXPECT_EQ(adapter.backgroundPicture(ListAdapter::kMiddle).naturalHeight, 0) << "no images yet";
+    addBackgrounds();
+    AppListener::notifyLookChanged();
+    EXPECT_EQ(adapter.backgroundPicture(ListAdapter::kMiddle).naturalHeight, 30);
+    EXPECT_EQ(adapter.rowHeight(), 30);
+}
+
+TEST(FrameMarginsTest, KindThreeFramesHaveVerticalMarginsPerState) {
+    graphics::Picture picture;
+    picture.top = 3;
+    picture.bottom = 4;
+    picture.stateMode = 3;
+    picture.stateLead[0] = 5;
+    picture.stateTrail[0] = 6;
+    picture.stateLead[1] = 1;
+    picture.stateTrail[1] = 2;
+    EXPECT_EQ(Frame::verticalMargins(picture, 0), 7);
+    EXPECT_EQ(Frame::verticalMargins(picture, 1), 11);
+    EXPECT_EQ(Frame::verticalMargins(picture, 2), 3);
+    picture.stateMode = 2;
+    EXPECT_EQ(Frame::verticalMargins(picture, 1), 7) << "other kinds use the common margins";
 }
 
 }  // namespace
