@@ -3,18 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/testing/HostFakes.h"
 #include "graphics/skin/NamedImages.h"
+#include "ui/core/Toolkit.h"
+#include "ui/core/WidgetFrames.h"
+#include "ui/testing/NinePatchBuilder.h"
 
 namespace ui {
 namespace {
 
 class Tree : public ArrayListAdapter {
 public:
-    const graphics::ImageSpec* leadingImage() override { return nullptr; }
-    const graphics::ImageSpec* checkImage(bool) override { return nullptr; }
+    const graphics::ImageSpec* leadingImage() override { return leading; }
+    const graphics::ImageSpec* checkImage(bool) override { return check; }
     const graphics::ImageSpec* rowFrame(bool) override { return nullptr; }
     const graphics::ImageSpec* icon() override { return nullptr; }
     const graphics::ImageSpec* trailingImage() override { return nullptr; }
@@ -26,6 +30,9 @@ public:
         for (std::int32_t row = 0; nodeAt(row); ++row) out.push_back(nodeAt(row)->id);
         return out;
     }
+
+    const graphics::ImageSpec* leading = nullptr;
+    const graphics::ImageSpec* check = nullptr;
 };
 
 struct Counter : ListModelListener {
@@ -74,6 +81,39 @@ TEST_F(ArrayListAdapterTest, RowsUseTheRoundFilterBackgrounds) {
     for (std::int32_t which = 0; which < ListAdapter::kBackgroundCount; ++which)
         EXPECT_EQ(&tree.backgroundImage(which),
                   which % 2 ? &graphics::img::kPoiFilterBgRoundP : &graphics::img::kPoiFilterBgRound);
+}
+
+TEST_F(ArrayListAdapterTest, PressZonesFollowTheLeadingAndCheckImages) {
+    testing::FixtureImageCache cache;
+    WidgetFrames frames(cache);
+    graphics::FrameServices::setCurrent(&frames);
+    Toolkit::setImageCache(&cache);
+    Tree tree;
+    tree.leading = &graphics::img::kSmPoiFilter;
+    tree.check = &graphics::img::kSmPoiFilterP;
+    cache.add(tree.leading->named.id, testing::NinePatchBuilder(16, 10).build());
+    cache.add(tree.check->named.id, testing::NinePatchBuilder(24, 10).build());
+    const std::int32_t leadingWidth = cache.imageSize(*tree.leading).x;
+    const std::int32_t checkWidth = cache.imageSize(*tree.check).x;
+    ASSERT_GT(leadingWidth, 0);
+    ASSERT_GT(checkWidth, 0);
+    struct Case {
+        std::int32_t x, zone;
+    };
+    for (const Case& c : {Case{0, 0}, Case{leadingWidth - 1, 0}, Case{leadingWidth, 1},
+                          Case{leadingWidth + checkWidth - 1, 1}, Case{leadingWidth + checkWidth, 2}})
+        EXPECT_EQ(tree.hitZone(0, c.x), c.zone) << c.x;
+
+    tree.check = nullptr;
+    EXPECT_EQ(tree.hitZone(0, leadingWidth), 2) << "a row without a check";
+
+    // Measured rows fit their parts and are at least the standard row height.
+    tree.setCurrent(0);
+    graphics::Rect box{0, 0, 200, 0};
+    tree.drawContent(nullptr, box, true);
+    EXPECT_EQ(box.height(), std::max(cache.imageSize(*tree.leading).y, tree.rowHeightAt(0)));
+    Toolkit::setImageCache(nullptr);
+    graphics::FrameServices::setCurrent(nullptr);
 }
 
 }  // namespace

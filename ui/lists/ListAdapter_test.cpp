@@ -254,6 +254,21 @@ TEST_F(ListAdapterTest, GroupedListUsesNoFirstOrSingleImageAndCountsTheHeaderBan
     const std::int32_t plain = three.measureRow(200, 0);
     EXPECT_EQ(withBand - plain, three.headerHeight(200));
     EXPECT_GE(three.headerHeight(200), 12);
+
+    struct Recording : Grouped {
+        using Grouped::Grouped;
+        void drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override {
+            if (!measureOnly) drawn.push_back(rect);
+            Grouped::drawContent(canvas, rect, measureOnly);
+        }
+        std::vector<graphics::Rect> drawn;
+    } recording(3);
+    testing::RecordingCanvas canvas;
+    recording.setCurrent(0);
+    const std::int32_t band = recording.headerHeight(200);
+    EXPECT_EQ(recording.drawCurrentRow(canvas, {0, 50, 200, 50}, true), recording.measureRow(200, 0));
+    ASSERT_EQ(recording.drawn.size(), 1u);
+    EXPECT_EQ(recording.drawn[0].y0, 50 + band) << "the row sits below its header band";
 }
 
 // Every row background is a 40 x 30 picture whose content area leaves 4 px
@@ -318,6 +333,10 @@ TEST_F(ListAdapterLayoutTest, RowsAreMeasuredFromTheBackgroundMarginsAndTheConte
     EXPECT_EQ(adapter.contentRects[0].x0, 12) << "leading part 8 + left margin 4";
     EXPECT_EQ(adapter.contentRects[0].x1, 186) << "trailing part 10 + right margin 4";
     EXPECT_EQ(parts.log, (std::vector<std::string>{"measure leading", "measure trailing"}));
+
+    app.host().setScreenSize({800, 480}, true);
+    EXPECT_EQ(adapter.rowsPerScreen(), 16) << "(480 - 1) / 30 + 1";
+    EXPECT_EQ(adapter.pageCount(), 16);
 
     RowsAdapter fixed(3, true);
     fixed.setCurrent(1);

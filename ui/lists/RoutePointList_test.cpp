@@ -127,6 +127,7 @@ TEST_F(RoutePointListTest, PointsLoadAPageAheadOfTheCurrentRow) {
     EXPECT_EQ(list.loadedCount(), 0) << "nothing is walked before the list is shown";
     EXPECT_TRUE(list.moreAvailable());
 
+    // Without row backgrounds a screen holds one row: the page ahead is the least, 5.
     list.setCurrent(0);
     EXPECT_EQ(list.loadedCount(), 6) << "items up to index 0 + 5";
     EXPECT_EQ(platform.waitCursor, (std::vector<bool>{true, false}));
