@@ -224,9 +224,13 @@ void ListAdapter::onKey(std::int32_t key, std::intptr_t parameter) {
 
 void ListAdapter::drawTexts(graphics::Canvas& canvas, const Rect& rect, const os::String& label,
                             const os::String& description, const os::String& distance) {
+    drawTextsIn(pictures_[backgroundFor()], canvas, rect, label, description, distance);
+}
+
+void ListAdapter::drawTextsIn(const Picture& background, graphics::Canvas& canvas, const Rect& rect,
+                              const os::String& label, const os::String& description, const os::String& distance) {
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     if (!skin) return;
-    const Picture& background = pictures_[backgroundFor()];
     graphics::TextLayout mainLayout(1), secondaryLayout(2);
     graphics::TextBlockTexts texts;
     texts.mainText = graphics::TextRange(label);
@@ -246,7 +250,8 @@ void ListAdapter::drawEmpty(graphics::Canvas& canvas, const Rect& rect) {
     drawFrameBox(canvas, rect, *images_[kSingle]);
     const Rect inner = Frame::innerRect(pictures_[kSingle], rect, 0);
     const os::String text = isSearching() ? os::tr(u"Searching...") : emptyText_;
-    drawTexts(canvas, inner, text, os::String(), os::String());
+    // No row is current here: the texts take the single row's colours.
+    drawTextsIn(pictures_[kSingle], canvas, inner, text, os::String(), os::String());
 }
 
 }  // namespace ui

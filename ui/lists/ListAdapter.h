@@ -226,6 +226,8 @@ protected:
     // Replaces one background (the image must outlive the adapter) and loads it.
     void setBackground(std::int32_t which, const graphics::ImageSpec& image);
     void loadBackgrounds();
+    void drawTextsIn(const graphics::Picture& background, graphics::Canvas& canvas, const graphics::Rect& rect,
+                     const os::String& label, const os::String& description, const os::String& distance);
     // The picture of the background backgroundFor chooses.
     const graphics::Picture& currentBackground() { return pictures_[backgroundFor()]; }
 

@@ -375,6 +375,16 @@ TEST_F(ListAdapterLayoutTest, BackgroundsAreLoadedAgainWhenTheLookChanges) {
     EXPECT_EQ(adapter.rowHeight(), 30);
 }
 
+TEST_F(ListAdapterLayoutTest, AnEmptyListDrawsTheSingleRowBackground) {
+    addBackgrounds();
+    RowsAdapter adapter(0);
+    EXPECT_EQ(adapter.emptyText(), os::String(u"List is empty."));
+    testing::RecordingCanvas canvas;
+    adapter.drawEmpty(canvas, {0, 0, 200, 40});
+    EXPECT_FALSE(canvas.calls().empty());
+    EXPECT_EQ(adapter.currentRow(), -1) << "drawing the empty look starts no iteration";
+}
+
 TEST(FrameMarginsTest, KindThreeFramesHaveVerticalMarginsPerState) {
     graphics::Picture picture;
     picture.top = 3;
