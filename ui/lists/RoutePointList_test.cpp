@@ -1,0 +1,243 @@
+// The list of route points against a fake route manager: row counts, loading
+// a page ahead of the current row, icons, texts and distances of the rows,
+// reloading when the route changes, and the status panel's event forwarder.
+#include "ui/lists/RoutePointList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/testing/HostFakes.h"
+#include "base/text/Units.h"
+#include "graphics/skin/NamedImages.h"
+#include "ui/core/UIEvent.h"
+#include "ui/core/Widget.h"
+
+namespace ui {
+namespace {
+
+namespace img = graphics::img;
+
+class FakeRouteManager final : public RouteManager {
+public:
+    class Iterator final : public RouteIterator {
+    public:
+        Iterator(const std::vector<RoutePoint>& points, std::size_t at) : points_(points), at_(at) {}
+        bool isValid() const override { return at_ < points_.size(); }
+        const RoutePoint& current() const override { return points_[at_]; }
+        void advance() override { ++at_; }
+
+    private:
+        const std::vector<RoutePoint>& points_;
+        std::size_t at_;
+    };
+
+    bool hasRoute() override { return route; }
+    float routeLength() override { return length; }
+    std::unique_ptr<RouteIterator> routeIterator(std::int32_t fromPoint) override {
+        ++iterators;
+        static const std::vector<RoutePoint> none;
+        return std::make_unique<Iterator>(route ? points : none, static_cast<std::size_t>(std::max(fromPoint, 0)));
+    }
+    bool pendingPoint(RoutePlanPoint& out) override {
+        if (!hasPending) return false;
+        out = pending;
+        return true;
+    }
+    void addListener(RouteManagerListener* listener) override {
+        if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
+    }
+    void removeListener(RouteManagerListener* listener) override {
+        listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+    }
+    std::uint32_t distanceOffset() override { return offset; }
+
+    // n plan points named "P0".."Pn-1" at increasing route marks.
+    void makeRoute(std::int32_t n) {
+        route = true;
+        points.clear();
+        for (std::int32_t i = 0; i < n; ++i) {
+            RoutePoint point;
+            point.bits = RoutePoint::kPlanPointBit;
+            point.name = os::String(u"P") + os::String::fromInt(i);
+            point.routeMark = i * 100;
+            point.x = i;
+            points.push_back(point);
+        }
+    }
+
+    bool route = false;
+    float length = 0.0f;
+    std::vector<RoutePoint> points;
+    bool hasPending = false;
+    RoutePlanPoint pending;
+    std::vector<RouteManagerListener*> listeners;
+    std::uint32_t offset = 0;
+    std::int32_t iterators = 0;
+};
+
+struct MetricUnits final : os::UnitPreferences {
+    void refresh() override {}
+    bool groupDigits() const override { return false; }
+};
+
+struct Counter : ListModelListener {
+    void onModelChanged(std::int32_t, std::intptr_t) override { ++calls; }
+    std::int32_t calls = 0;
+};
+
+class RoutePointListTest : public app::testing::HostTest {
+protected:
+    FakeRouteManager manager;
+    MetricUnits units;
+};
+
+TEST_F(RoutePointListTest, RowCountsFollowTheRouteAndTheLoadedPoints) {
+    {
+        RoutePointList list(manager, units);
+        EXPECT_EQ(list.count(), 1) << "without a route only the status panel";
+    }
+    manager.makeRoute(0);
+    {
+        RoutePointList list(manager, units);
+        EXPECT_EQ(list.count(), 2);
+        EXPECT_FALSE(list.moreAvailable());
+    }
+    manager.hasPending = true;
+    manager.pending.name = u"Target";
+    {
+        RoutePointList list(manager, units);
+        EXPECT_TRUE(list.hasPending());
+        EXPECT_EQ(list.count(), 2) << "the pending point is the one item";
+        EXPECT_EQ(list.rowText(1), os::String(u"Target"));
+    }
+    manager.makeRoute(3);
+    {
+        RoutePointList list(manager, units);
+        list.setCurrent(0);
+        EXPECT_EQ(list.count(), 5) << "status, pending and three points";
+        EXPECT_EQ(list.rowText(2), os::String(u"P0")) << "the route's first point follows the pending one";
+    }
+}
+
+TEST_F(RoutePointListTest, PointsLoadAPageAheadOfTheCurrentRow) {
+    manager.makeRoute(30);
+    RoutePointList list(manager, units);
+    EXPECT_EQ(list.loadedCount(), 0) << "nothing is walked before the list is shown";
+    EXPECT_TRUE(list.moreAvailable());
+
+    // Without row backgrounds a screen holds one row: the page ahead is the least, 5.
+    list.setCurrent(0);
+    EXPECT_EQ(list.loadedCount(), 6) << "items up to index 0 + 5";
+    EXPECT_EQ(platform.waitCursor, (std::vector<bool>{true, false}));
+    list.setCurrent(3);
+    EXPECT_EQ(list.loadedCount(), 9);
+
+    std::int32_t rows = 1;
+    list.setCurrent(0);
+    while (list.moveNext()) ++rows;
+    list.endIteration();
+    EXPECT_EQ(rows, 31) << "the status row and every point, loaded on the way";
+    EXPECT_EQ(list.loadedCount(), 30);
+    EXPECT_FALSE(list.moreAvailable());
+    EXPECT_EQ(list.loadMore(), 0);
+    EXPECT_EQ(list.itemAt(30)->kind, RoutePointItem::kLastPoint);
+    EXPECT_EQ(list.itemAt(29)->kind, RoutePointItem::kPoint);
+}
+
+TEST_F(RoutePointListTest, RowsShowIconTextAndDistance) {
+    manager.makeRoute(3);
+    manager.length = 1000.0f;
+    manager.offset = 100;
+    RoutePointInfo* info = new RoutePointInfo;
+    info->objectId = 7;
+    info->icon = &img::kRpYellow;
+    manager.points[1].bits = 0;
+    manager.points[1].name = os::String();
+    manager.points[1].info = os::RefPtr<RoutePointInfo>::adopt(info);
+    manager.points[1].x = 0;
+    manager.points[1].y = 0;
+    manager.points[2].x = 1 << 20;
+    manager.points[2].y = 1 << 20;
+    manager.hasPending = true;
+    RoutePointList list(manager, units);
+    list.setCurrent(0);
+
+    EXPECT_EQ(list.rowIcon(1), &img::kRpGreen);
+    EXPECT_EQ(list.rowDistanceText(1), os::String(u"0 m")) << "the pending point is at distance 0";
+    EXPECT_EQ(list.rowIcon(2), &img::kRpYellow);
+    EXPECT_EQ(list.rowDistanceText(2), os::String(u"1100 m")) << "1000 - 0 + 100";
+    const RoutePointItem* object = list.itemAt(3);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->kind, RoutePointItem::kObject);
+    EXPECT_EQ(object->objectId, 7);
+    EXPECT_EQ(info->refCount(), 1) << "the copies made while loading gave their reference back";
+    EXPECT_EQ(list.rowText(3), os::String(u"Northeast")) << "a nameless object points to the next point";
+    EXPECT_EQ(list.rowIcon(4), &img::kRpRed);
+    EXPECT_EQ(list.rowText(4), os::String(u"P2"));
+    EXPECT_EQ(list.rowIcon(5), nullptr);
+    EXPECT_EQ(list.rowText(5), os::String());
+}
+
+TEST_F(RoutePointListTest, RowOneTakesTheBackgroundOfRowZero) {
+    manager.makeRoute(5);
+    RoutePointList list(manager, units);
+    list.setSelectedRow(-1);
+    list.setCurrent(1);
+    EXPECT_EQ(list.backgroundFor(), ListAdapter::kFirst);
+    EXPECT_EQ(list.currentIndex(), 1) << "the override lasts only for the choice";
+    list.setCurrent(2);
+    EXPECT_EQ(list.backgroundFor(), ListAdapter::kMiddle);
+}
+
+TEST_F(RoutePointListTest, RouteChangesReloadAndNotifyOnce) {
+    manager.makeRoute(10);
+    manager.length = 2000.0f;
+    Counter counter;
+    {
+        RoutePointList list(manager, units);
+        list.setListener(&counter);
+        ASSERT_EQ(manager.listeners.size(), 1u);
+        list.setCurrent(0);
+        ASSERT_EQ(list.loadedCount(), 6);
+
+        list.onRouteChanged(0, 0);
+        EXPECT_EQ(list.loadedCount(), 6) << "the first point still lies ahead";
+        manager.length = 0.0f;
+        list.onRouteChanged(0, 0);
+        EXPECT_EQ(list.loadedCount(), 0) << "reloaded: items come again on demand";
+        pump();
+        EXPECT_EQ(counter.calls, 1);
+
+        manager.makeRoute(2);
+        manager.listeners[0]->onRouteReplaced();
+        pump();
+        EXPECT_EQ(counter.calls, 2);
+        list.setCurrent(0);
+        EXPECT_EQ(list.loadedCount(), 2);
+    }
+    EXPECT_TRUE(manager.listeners.empty()) << "the list stops listening when destroyed";
+}
+
+TEST_F(RoutePointListTest, ForwarderSendsItsElementsEventsToTheStatusPanel) {
+    struct Panel : Widget {
+        void handleEvent(UIEvent& event) override { targets.push_back(event.target); }
+        std::vector<Widget*> targets;
+    } panel;
+    Widget pressedPart, otherPart;
+    RowEventForwarder forwarder(0, &panel);
+
+    UIEvent press(UIEvent::kPress);
+    press.target = &pressedPart;
+    EXPECT_FALSE(forwarder.onPressEvent(1, press)) << "another element's event";
+    EXPECT_TRUE(forwarder.onPressEvent(0, press));
+    UIEvent release(UIEvent::kRelease);
+    release.target = &otherPart;
+    EXPECT_TRUE(forwarder.onReleaseEvent(0, release));
+    EXPECT_EQ(release.target, &pressedPart) << "the release goes where the press went";
+    EXPECT_EQ(panel.targets, (std::vector<Widget*>{&pressedPart, &pressedPart}));
+}
+
+}  // namespace
+}  // namespace ui
