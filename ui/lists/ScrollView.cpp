@@ -326,6 +326,11 @@ void ScrollView::settingsChanged(const os::List<os::Setting*>& changed) {
     }
 }
 
+void ScrollView::onChildRemoved(Widget* child) {
+    // Content taken away or deleted by someone else must not be scrolled or drawn.
+    if (child == content_) content_ = nullptr;
+}
+
 void ScrollView::replaceBar(ScrollBar* bar) {
     delete bar_;
     bar_ = bar;
@@ -427,7 +432,7 @@ void ScrollView::layout() {
     if (viewport_.width() <= 0 || viewport_.height() <= 0) return;
     const std::int32_t view = viewport_.height();
     if (content_) {
-        content_->setPosition({viewport_.x0, viewport_.y0 - position_});
+        content_->setPosition({viewport_.x0, viewport_.y0 - scrollPosition()});
         content_->setSize(Size{viewport_.width(), content_->height()});
     }
     bar_->setSize(bar_->size());

@@ -199,6 +199,7 @@ public:
     // paint draws the children itself.
     void draw(graphics::Canvas& canvas) override;
     void settingsChanged(const os::List<os::Setting*>& settings) override;
+    void onChildRemoved(Widget* child) override;
 
     // --- Virtual operations after the widget's -----------------------------------
     // Never clamps: a position out of range springs back at the next paints.

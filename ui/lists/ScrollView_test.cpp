@@ -13,8 +13,11 @@
 #include "base/collections/List.h"
 #include "base/system/Clock.h"
 #include "graphics/images/ImageCache.h"
+#include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
+#include "graphics/testing/LookPng.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
@@ -590,6 +593,10 @@ TEST_F(ScrollViewTest, ThePopupFormHasAFixedWidthAndGrowsToItsMaximumWithTheIndi
     // With the setting on, a visible bar of any kind narrows the content.
     EXPECT_EQ(content->width(), 146);
 
+    delete content;
+    EXPECT_EQ(popup->content(), nullptr) << "content deleted elsewhere is forgotten";
+    popup->paint(canvas_);
+
     auto* inner = new TestWidget(nullptr, "inner");
     auto* fixed = new FixedContentScrollView(&root_, inner);
     EXPECT_EQ(fixed->content(), inner);
@@ -626,6 +633,58 @@ TEST_F(ScrollViewTest, PaintFillsTheBackgroundUnlessTheSkinSuppressesIt) {
     view_->paint(canvas_);
     for (const RecordingCanvas::Call& call : canvas_.callsOf("fill")) EXPECT_NE(call.rect, Rect(0, 0, 200, 100));
     EXPECT_EQ(canvas_.getClip(), Rect(0, 0, 800, 480)) << "the clip is put back";
+}
+
+// A view with the button bar beside one with the indicator, drawn for real for a
+// person to look at.
+TEST_F(ScrollViewTest, SavesBothBarKindsDrawnForALook) {
+    constexpr graphics::Color kButton = 0xFF3060C0u, kTrack = 0xFF404040u, kThumb = 0xFFE0E0E0u,
+                              kThin = 0xFFF0A020u;
+    for (const graphics::ImageSpec* button : {&img::kNpScrollTopButton, &img::kNpScrollBottomButton})
+        cache_.add(button->named.id, NinePatchBuilder(10, 8, kButton).build());
+    NinePatchBuilder track(12, 8, kTrack);
+    track.stretchColumns(4, 4).stretchRows(3, 2).contentColumns(0, 12).contentRows(1, 6);
+    cache_.add(img::kNpScrollBg.named.id, track.build());
+    NinePatchBuilder thumb(10, 6, kThumb);
+    thumb.stretchColumns(4, 2).stretchRows(2, 2);
+    cache_.add(img::kNpScrollBar.named.id, thumb.build());
+    NinePatchBuilder thinBar(4, 5, kThin);
+    thinBar.stretchColumns(1, 2).stretchRows(2, 1);
+    cache_.add(img::kNpScrollBarThin.named.id, thinBar.build());
+
+    ScrollView* withButtons = makeView(6);
+    withButtons->setSize({120, 100});
+    withButtons->scrollTo(100);
+    settings::Settings::instance().ShowScrollBar.set(false);
+    ScrollView* withIndicator = makeView(6);
+    withIndicator->setPosition({130, 0});
+    withIndicator->setSize({120, 100});
+    withIndicator->scrollTo(100);
+    ASSERT_NE(dynamic_cast<ScrollIndicator*>(withIndicator->scrollBar()), nullptr);
+
+    const os::RefPtr<graphics::Bitmap> bitmap = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(250, 100));
+    bitmap->fillRect(Rect{0, 0, 250, 100}, 0xFF000000u);
+    graphics::PainterCanvas canvas(bitmap.get());
+    withButtons->paint(canvas);
+    withIndicator->paint(canvas);
+    const auto at = [&](std::int32_t x, std::int32_t y) {
+        graphics::Color c = 0;
+        bitmap->getPixel(c, x, y);
+        return c;
+    };
+    EXPECT_EQ(at(60, 50), kBackground);
+    EXPECT_EQ(at(114, 5), kButton);
+    EXPECT_EQ(at(114, 95), kButton);
+    // Thumb 26 long at 52 * 100 / 200 = 26 below the track content's top (11).
+    EXPECT_EQ(at(114, 20), kTrack);
+    EXPECT_EQ(at(114, 38), kThumb);
+    EXPECT_EQ(at(114, 62), kThumb);
+    EXPECT_EQ(at(114, 70), kTrack);
+    // The thin thumb: 33 long at (100 - 33) * 100 / 200 = 33.
+    EXPECT_EQ(at(248, 34), kThin);
+    EXPECT_EQ(at(248, 65), kThin);
+    EXPECT_EQ(at(248, 20), kBackground);
+    EXPECT_FALSE(graphics::testing::saveForLooking(*bitmap, "scroll_views").empty());
 }
 
 }  // namespace
