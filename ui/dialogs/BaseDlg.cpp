@@ -174,7 +174,7 @@ BaseDlg::BaseDlg(const os::String& caption, const os::String& sourceCaption, boo
 
 BaseDlg::~BaseDlg() {
     BaseDlg::killTimers();
-    BaseDlg::closePopup(false, false);
+    deletePopups(true);
     root_.reset();
     canvas_.reset();
 }
@@ -354,21 +354,15 @@ void BaseDlg::setScreenSize(std::int32_t width, std::int32_t height) {
         const DialogServices::Margins margins = DialogServices::margins();
         marginBox_->setMargins(margins.horizontal, 0, bottomMargin ? margins.bottom : 0);
     }
-    closePopup(false, false);
+    deletePopups(true);
     root_->setSize({width, height});
 }
 
 void BaseDlg::clientSize(Size& out) { out = root_ ? root_->size() : screenSize(); }
 
-void BaseDlg::closePopup(bool, bool) {
-    Widget* popup = popup_;
-    popup_ = nullptr;
-    delete popup;
-}
-
 void BaseDlg::restyle() {
     savedFocus_ = -1;
-    closePopup(false, false);
+    closePopup(false, true);
     pressInside_ = 0;
     if (Widget* content = contentWidget()) content->root()->setCapture(nullptr);
     if (titleLabel_) {

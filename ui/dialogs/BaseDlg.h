@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/window/Window.h"
+#include "base/collections/List.h"
 #include "base/collections/Vector.h"
 #include "base/system/Functor.h"
 #include "base/text/String.h"
@@ -25,6 +26,7 @@ namespace graphics {
 class Canvas;
 class PainterCanvas;
 class TextLayoutBase;
+struct Picture;
 }  // namespace graphics
 
 namespace ui {
@@ -133,6 +135,14 @@ public:
     bool keyBinding(std::uint16_t key, bool pressed, std::int32_t extra) override;
     void setScreenSize(std::int32_t width, std::int32_t height) override;
     void paint(graphics::Painter& painter) override;
+    // The status panel over the whole screen (DialogPopups.cpp).  The flags
+    // are the caller's: Cancel marks them cancelled, and a value that
+    // arrives after the dialog closed marks them closed.
+    void beginStatus(const os::String& text, const os::String& title, const os::StatusFlagsRef& flags) override;
+    // Clamped to the bar's range.
+    void setStatusValue(std::int32_t value, const os::StatusFlagsRef& flags) override;
+    void setStatusText(const os::String& text) override;
+    void endStatus() override;
 
     // --- The dialog's own operations --------------------------------------------
     virtual std::int32_t setFocusOrder(Widget* widget, std::int32_t position);
@@ -160,14 +170,34 @@ public:
     virtual bool runAction(std::int32_t) { return false; }
     virtual std::int32_t holdDelay() { return 900; }
     virtual std::int32_t repeatDelay() { return 200; }
-    // Destroys the popup shown now; keepPending and showNext concern the
-    // queue of popups waiting their turn, which this class does not keep.
+    // Destroys the popup shown now (and, unless keepPending, every popup
+    // waiting its turn); with showNext the oldest waiting one comes up.
     virtual void closePopup(bool keepPending, bool showNext);
 
     // The timer handler: every timer the dialog starts runs onTimer.
     void invoke(std::int32_t timerId, std::intptr_t) override { onTimer(timerId); }
     void onButtonCommand(std::int32_t, bool& handled, std::int32_t) override { handled = true; }
     void onStyleChanged() override { restyle(); }
+
+    // --- Popups (DialogPopups.cpp) ------------------------------------------------
+    // The dialog takes the widget.  It shows for seconds (0: the setting
+    // "HideMenuTime", 30 when that is 0 too) unless another popup is up, in
+    // which case it waits its turn, first in first out.
+    void showPopup(Widget* widget, std::int32_t seconds);
+    void startPopupTimer(std::int32_t seconds);
+    void showNextPopup();
+    // Destroys the popup (and with dropPending the waiting ones) without
+    // asking for a redraw or touching the timer.
+    void deletePopups(bool dropPending);
+    // A balloon whose pointer sits at (x, y), holding widget.
+    void showBalloon(std::int32_t x, std::int32_t y, Widget* widget, std::int32_t seconds);
+    void showBalloonText(std::int32_t x, std::int32_t y, const os::String& text, std::int32_t seconds);
+    // The balloon body's picture, for dialogs that draw balloons themselves.
+    static void balloonPicture(graphics::Picture& picture);
+    Widget* popup() const { return popup_; }
+    std::uint32_t pendingPopupCount() const { return pendingPopups_.count(); }
+    std::int32_t popupTimer() const { return popupTimer_; }
+    Widget* statusPanel() const { return statusPanel_; }
 
     // --- Title ------------------------------------------------------------------
     void setSubCaption(const os::String& text);
@@ -256,6 +286,12 @@ protected:
     // The status panel's Cancel button, which alone takes Enter while the
     // panel is shown.
     Widget* statusCancel_ = nullptr;
+    struct PendingPopup {
+        Widget* widget;
+        std::int32_t seconds;
+    };
+    // Owned, in arrival order.
+    os::List<PendingPopup> pendingPopups_;
     std::int32_t popupTimer_ = -1;
     std::int32_t savedFocus_ = -1;
     std::unique_ptr<Widget> root_;
