@@ -94,6 +94,11 @@ void ClickableImage::setDisabled(bool disabled) {
     Widget::setDisabled(disabled);
 }
 
+bool ClickableImage::canFocus(Widget* candidate) {
+    if (candidate == this) return !isDisabled() && !isHidden();
+    return Widget::canFocus(candidate);
+}
+
 void ClickableImage::setSize(const Size&) {
     graphics::ImageCache* cache = Toolkit::imageCache();
     Widget::setSize(cache ? sizeOf(cache->imageSize(image_)) : size());

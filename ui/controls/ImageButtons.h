@@ -44,6 +44,9 @@ public:
 
     bool setHidden(bool hidden) override;
     void setDisabled(bool disabled) override;
+    // A button takes the keyboard focus while it is enabled and shown: its
+    // focused look and Enter on a focused button depend on it.
+    bool canFocus(Widget* candidate) override;
     // Keeps the image's size whatever is asked.
     void setSize(const Size& size) override;
     bool isAnimated() override;

@@ -197,6 +197,21 @@ TEST_F(ImageButtonsTest, SelectedAndFocusedLooks) {
     EXPECT_TRUE(ImageSpec::equals(button->imageForState(), withEffect(main, 1)));
 }
 
+TEST_F(ImageButtonsTest, AButtonTakesTheFocusOnlyWhileEnabledAndShown) {
+    TestWidget root(nullptr, "root");
+    auto* button = new ClickableImage(&root, icon(1));
+    auto* other = new ClickableImage(&root, icon(2));
+    EXPECT_TRUE(root.setFocus(button));
+    EXPECT_EQ(root.focusNext(&root), other);
+    other->setDisabled(true);
+    EXPECT_FALSE(root.setFocus(other));
+    button->setHidden(true);
+    EXPECT_FALSE(root.canFocus(button));
+    // A plain widget still never takes it.
+    auto* plain = new TestWidget(&root, "plain");
+    EXPECT_FALSE(root.setFocus(plain));
+}
+
 TEST_F(ImageButtonsTest, EventsPostClicksAndTrackThePress) {
     ClickableImage button(nullptr, icon(1));
     UIEvent click(UIEvent::kClick);
