@@ -310,6 +310,8 @@ void ListView::onPress(UIEvent& event) {
 
 void ListView::onRelease(UIEvent& event) {
     event.handled = 1;
+    // A press beside the rows pressed nothing.
+    if (pressedRow_ < 0) return;
     if (adapter_ && !(rowListener_ && rowListener_->onRelease(pressedRow_, event))) {
         adapter_->setPressed(false);
         event.postCommand(new Command(kChangedCommand, this));
@@ -422,7 +424,7 @@ void ListView::drawEmptyText(graphics::Canvas& canvas) {
     const os::String& text = adapter_->emptyText();
     graphics::TextSize size{box.width(), 0};
     textLayout_->measureString(text, *font, size, 0);
-    // Wrapped lines are centred; in a right-to-left interface they start from the right.
+    // Centred; the right-to-left flag (2) of the text drawing in right-to-left interfaces.
     std::uint32_t flags = graphics::kTextCenter;
     if (os::Locale::instance().isRightToLeft()) flags |= graphics::kTextRight;
     const std::int32_t top = box.y0 + (box.height() - size.height) / 2;
@@ -455,6 +457,8 @@ void ListView::paint(graphics::Canvas& canvas) {
                 if (y >= bottom || !adapter_->moveNext()) break;
             }
             adapter_->endIteration();
+            // Drawing the last row may have loaded more: the range must know them.
+            if (rowCount() != count) layoutRows();
             rowsRect_ = Rect(viewport_.x0, viewport_.y0, viewport_.x0 + rowWidth_, std::min(y, bottom));
         } else if (count == 0 && !adapter_->isSearching()) {
             drawEmptyText(canvas);
@@ -530,6 +534,8 @@ void SimpleListView::actOn(std::int32_t row, std::int32_t zone, UIEvent& event) 
         array_->setCurrent(row);
         array_->toggleExpanded();
         array_->endIteration();
+        // The rows under the node come or go now; the posted change only repaints later.
+        layoutRows();
     } else if (zone == ArrayListAdapter::kZoneRight) {
         event.postCommand(new Command(kRowActionCommand, static_cast<std::intptr_t>(row)));
     } else {

@@ -21,6 +21,7 @@
 #include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
 #include "ui/layouts/ImageWidgets.h"
+#include "ui/lists/ArrayListAdapter.h"
 #include "ui/lists/ListAdapter.h"
 #include "ui/lists/ListRowRenderer.h"
 #include "ui/testing/FixedTextLayout.h"
@@ -414,6 +415,9 @@ TEST_F(ListViewTest, PressReleaseAndClickSelectTheRowAndPostTheirCommands) {
     // Outside the rows: nothing.
     delete view_;
     makeView({20, 20});
+    EXPECT_EQ(send(UIEvent::kPress, {50, 70}), Commands{});
+    EXPECT_EQ(view_->pressedRow(), -1);
+    EXPECT_EQ(send(UIEvent::kRelease, {50, 70}), Commands{});
     EXPECT_EQ(send(UIEvent::kClick, {50, 70}), Commands{});
     EXPECT_EQ(view_->rowAt({50, 39}, nullptr), 1);
     EXPECT_EQ(view_->rowAt({250, 10}, nullptr), -1);
@@ -711,6 +715,143 @@ TEST_F(ListRowRendererTest, TheArrowKeysPutTheKeysOnTheButtonsAndVetoTheFocusLoo
     // Inactive, it leaves everything to the list.
     renderer_->setActive(false);
     EXPECT_EQ(send(UIEvent::kClick, {5, 15}), (Commands{{3, self()}, {19, 0}}));
+}
+
+TEST_F(ListRowRendererTest, TheArrowStyleChoosesTheArrowByThePositionOfTheRow) {
+    const std::pair<const graphics::ImageSpec*, std::int32_t> arrows[] = {
+        {&img::kNpListSingleItemArrow, 5}, {&img::kNpListFirstItemArrow, 6}, {&img::kNpListLastItemArrow, 7},
+        {&img::kNpListItemArrow, 8},       {&img::kNpListItemArrowP, 18},
+    };
+    for (const auto& [image, width] : arrows) cache_.add(image->named.id, NinePatchBuilder(width, 10).build());
+    struct Case {
+        std::int32_t rows;
+        std::vector<std::int32_t> widths;
+    };
+    const Case cases[] = {{1, {5}}, {4, {6, 8, 8, 7}}};
+    for (const Case& c : cases) {
+        delete view_;
+        makeView(std::vector<std::int32_t>(static_cast<std::size_t>(c.rows), 20));
+        renderer_ = std::make_unique<RecordingRenderer>(*adapter_, true, ListRowRenderer::Style::kArrows);
+        adapter_->setDecorator(renderer_.get());
+        view_->setRowListener(renderer_.get());
+        view_->paint(canvas_);
+        ASSERT_EQ(adapter_->drawn.size(), c.widths.size());
+        for (std::size_t i = 0; i < c.widths.size(); ++i) {
+            EXPECT_EQ(adapter_->drawn[i].second.x0, 0) << "no state icon";
+            EXPECT_EQ(adapter_->drawn[i].second.x1, 200 - c.widths[i]) << c.rows << " rows, row " << i;
+        }
+    }
+    // A pressed middle row takes the pressed arrow.
+    send(UIEvent::kPress, {50, 30});
+    adapter_->drawn.clear();
+    view_->paint(canvas_);
+    EXPECT_EQ(adapter_->drawn[1].second.x1, 200 - 18);
+}
+
+// --- Tree and check lists ----------------------------------------------------------------------
+
+class CheckTree final : public ArrayListAdapter {
+public:
+    const graphics::ImageSpec* leadingImage() override { return nullptr; }
+    const graphics::ImageSpec* checkImage(bool) override { return currentIndex() == noCheckRow ? nullptr : check; }
+    const graphics::ImageSpec* rowFrame(bool) override { return nullptr; }
+    const graphics::ImageSpec* icon() override { return nullptr; }
+    const graphics::ImageSpec* trailingImage() override { return trailing; }
+    const graphics::ImageSpec* innerFrame() override { return nullptr; }
+    void drawText(graphics::Canvas*, graphics::Rect& rect, bool) override { rect.y1 = rect.y0 + 5; }
+    std::int32_t measureRow(std::int32_t, std::int32_t) override { return currentIndex() < 0 ? 0 : kStandard; }
+    std::int32_t rowHeight() override { return kStandard; }
+
+    const graphics::ImageSpec* check = nullptr;
+    const graphics::ImageSpec* trailing = nullptr;
+    std::int32_t noCheckRow = -1;
+};
+
+class SimpleListViewTest : public ListViewTest {
+protected:
+    SimpleListViewTest() {
+        checkImage_ = cache_.add(7001, NinePatchBuilder(10, 10).build());
+        trailingImage_ = cache_.add(7002, NinePatchBuilder(15, 10).build());
+        tree_.check = &checkImage_;
+        tree_.trailing = &trailingImage_;
+        tree_.setIncludeRoot(false);
+        tree_.root().expanded = 1;
+        TreeListNode* first = tree_.root().addChild(std::make_unique<TreeListNode>(1));
+        first->addChild(std::make_unique<TreeListNode>(11));
+        tree_.root().addChild(std::make_unique<TreeListNode>(2));
+        tree_.root().addChild(std::make_unique<TreeListNode>(3));
+        tree_.flatten();
+        simple_ = new SimpleListView(&root_, &tree_);
+        view_ = nullptr;
+        simple_->setSize({200, 100});
+    }
+    ~SimpleListViewTest() override { delete simple_; }
+    std::intptr_t simpleSelf() const { return reinterpret_cast<std::intptr_t>(static_cast<const Widget*>(simple_)); }
+
+    graphics::ImageSpec checkImage_;
+    graphics::ImageSpec trailingImage_;
+    CheckTree tree_;
+    SimpleListView* simple_ = nullptr;
+};
+
+TEST_F(SimpleListViewTest, ThePressedPartDecidesWhatTheClickDoes) {
+    EXPECT_FALSE(simple_->highlight());
+    EXPECT_EQ(tree_.count(), 3);
+    // The check of row 0 (x 0..10): marked while pressed, the click expands the node.
+    EXPECT_EQ(send(UIEvent::kPress, {5, 10}), (Commands{{3, simpleSelf()}}));
+    EXPECT_EQ(tree_.checkPressedRow, 0);
+    EXPECT_EQ(tree_.pressedZone, ArrayListAdapter::kZoneCheck);
+    EXPECT_FALSE(tree_.isPressed());
+    send(UIEvent::kRelease, {5, 10});
+    EXPECT_EQ(tree_.checkPressedRow, -1);
+    EXPECT_EQ(send(UIEvent::kClick, {5, 10}), Commands{});
+    EXPECT_EQ(tree_.count(), 4) << "node 1 expanded";
+
+    // The body of row 2: pressed look, then activation.
+    send(UIEvent::kPress, {100, 45});
+    EXPECT_TRUE(tree_.isPressed());
+    EXPECT_EQ(tree_.pressedZone, ArrayListAdapter::kZoneBody);
+    send(UIEvent::kRelease, {100, 45});
+    EXPECT_FALSE(tree_.isPressed());
+    EXPECT_EQ(send(UIEvent::kClick, {100, 45}), (Commands{{3, simpleSelf()}, {19, 2}}));
+
+    // The right-hand part (the trailing image at the right) of row 3: its action.
+    send(UIEvent::kPress, {190, 65});
+    EXPECT_EQ(tree_.actionPressedRow, 3);
+    send(UIEvent::kRelease, {190, 65});
+    EXPECT_EQ(tree_.actionPressedRow, -1);
+    EXPECT_EQ(send(UIEvent::kClick, {190, 65}), (Commands{{22, 3}}));
+    EXPECT_EQ(tree_.selectedRow(), 3);
+}
+
+TEST_F(SimpleListViewTest, TheSideArrowsMoveAmongTheRowsPartsAndEnterActsOnIt) {
+    root_.joinFocusChain(simple_);
+    ASSERT_TRUE(root_.setFocus(simple_));
+    tree_.setSelectedRow(1);
+    tree_.noCheckRow = 2;
+    const Commands changed{{3, simpleSelf()}};
+    EXPECT_EQ(sendKey(ListView::kKeyRight), changed);
+    EXPECT_EQ(tree_.pressedZone, ArrayListAdapter::kZoneRight);
+    EXPECT_EQ(sendKey(ListView::kKeyRight), changed) << "already the last part";
+    EXPECT_EQ(tree_.pressedZone, ArrayListAdapter::kZoneRight);
+    EXPECT_EQ(sendKey(SimpleListView::kKeyEnter), (Commands{{22, 1}}));
+    sendKey(ListView::kKeyLeft);
+    EXPECT_EQ(tree_.pressedZone, ArrayListAdapter::kZoneBody);
+    EXPECT_EQ(sendKey(SimpleListView::kKeyEnter), (Commands{{3, simpleSelf()}, {19, 1}}));
+    sendKey(ListView::kKeyLeft);
+    EXPECT_EQ(tree_.pressedZone, ArrayListAdapter::kZoneCheck);
+    // A row without a check keeps the focus on its body.
+    tree_.setSelectedRow(2);
+    tree_.pressedZone = ArrayListAdapter::kZoneBody;
+    sendKey(ListView::kKeyLeft);
+    EXPECT_EQ(tree_.pressedZone, ArrayListAdapter::kZoneBody);
+    // Enter on the check toggles the node; the other keys are the list's.
+    tree_.setSelectedRow(0);
+    tree_.pressedZone = ArrayListAdapter::kZoneCheck;
+    EXPECT_EQ(sendKey(SimpleListView::kKeyEnter), Commands{});
+    EXPECT_EQ(tree_.count(), 4);
+    EXPECT_EQ(sendKey(ScrollView::kKeyDown), changed);
+    EXPECT_EQ(tree_.selectedRow(), 1);
 }
 
 }  // namespace
