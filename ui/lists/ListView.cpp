@@ -143,10 +143,15 @@ void ListView::layoutRows() {
     const bool wasHidden = bar_->isHidden();
     setScrollRange(0, maximum, std::max(virtualViewport_, 1));
     bar_->setValue(virtualPosition_);
-    if (bar_->isHidden() != wasHidden) {
+    // Once only: rows measured at the new width could take the bar away again.
+    if (bar_->isHidden() != wasHidden && !relayout_) {
         const std::int32_t before = rowWidth_;
         updateRowWidth();
-        if (rowWidth_ != before) layoutRows();
+        if (rowWidth_ != before) {
+            relayout_ = 1;
+            layoutRows();
+            relayout_ = 0;
+        }
     }
 }
 

@@ -151,6 +151,7 @@ protected:
     std::uint8_t highlight_ = 1;
     ListViewListener* rowListener_ = nullptr;
     std::uint8_t moreRows_ = 0;
+    std::uint8_t relayout_ = 0;
     // Lays out the empty text; tests put one with known metrics in.
     std::unique_ptr<graphics::TextLayoutBase> textLayout_;
 };

@@ -268,6 +268,32 @@ TEST_F(ListViewTest, TheViewportCountsVisibleRowsInStandardRowsAndSetsTheRange) 
     EXPECT_EQ(adapter_->lastWidth, 200);
 }
 
+TEST_F(ListViewTest, TheButtonBarNarrowsTheRowsOnlyWhileItShows) {
+    for (const graphics::ImageSpec* button :
+         {&img::kNpScrollTopButton, &img::kNpScrollTopButtonP, &img::kNpScrollTopButtonD, &img::kNpScrollBottomButton,
+          &img::kNpScrollBottomButtonP, &img::kNpScrollBottomButtonD})
+        cache_.add(button->named.id, NinePatchBuilder(10, 8).build());
+    NinePatchBuilder track(12, 8);
+    track.stretchColumns(4, 4).stretchRows(3, 2).contentColumns(0, 12).contentRows(1, 6);
+    cache_.add(img::kNpScrollBg.named.id, track.build());
+    NinePatchBuilder thumb(10, 6);
+    thumb.stretchColumns(4, 2).stretchRows(2, 2);
+    cache_.add(img::kNpScrollBar.named.id, thumb.build());
+    cache_.add(img::kNpScrollBarP.named.id, thumb.build());
+    settings::Settings::instance().ShowScrollBar.set(true);
+    makeView(std::vector<std::int32_t>(30, kStandard));
+    ASSERT_NE(dynamic_cast<ButtonScrollBar*>(view_->scrollBar()), nullptr);
+    EXPECT_FALSE(view_->scrollBar()->isHidden());
+    EXPECT_EQ(view_->rowWidth(), 188);
+    EXPECT_EQ(adapter_->lastWidth, 188);
+    EXPECT_EQ(view_->rowAt({190, 10}, nullptr), -1) << "the bar is no row";
+    // Rows that fit need no bar: it hides and the rows take the whole width.
+    adapter_->heights.resize(3);
+    view_->onModelChanged(adapter_->messageId(), 0);
+    EXPECT_TRUE(view_->scrollBar()->isHidden());
+    EXPECT_EQ(view_->rowWidth(), 200);
+}
+
 TEST_F(ListViewTest, ScrollByWalksRowsOfDifferentHeightsUpAndDown) {
     makeView(mixedRows(30));
     struct Step {
@@ -469,9 +495,9 @@ TEST_F(ListViewTest, KeysMoveTheSelectionKeepItVisibleAndActivate) {
     // At the first row the up arrow is left to the scroll view.
     adapter_->setSelectedRow(0);
     view_->scrollToRow(0);
-    Commands atTop = sendKey(ScrollView::kKeyUp);
+    EXPECT_EQ(sendKey(ScrollView::kKeyUp), (Commands{{ScrollView::kScrolledCommand, self()}}));
     EXPECT_EQ(adapter_->selectedRow(), 0);
-    EXPECT_TRUE(atTop.empty() || atTop[0].first != ListView::kChangedCommand);
+    EXPECT_EQ(view_->scrollPosition(), 0);
 }
 
 TEST_F(ListViewTest, FocusAndActivationReachTheRowListener) {
