@@ -7,9 +7,10 @@
 
 #include <cstdint>
 
+#include "graphics/raster/core/Geometry.h"
+
 namespace graphics {
 class Canvas;
-struct Rect;
 }  // namespace graphics
 
 namespace ui {

@@ -237,6 +237,8 @@ protected:
     // Sets the bar's range; a change of its scrollable flag shows or hides it.
     void setScrollRange(std::int32_t minimum, std::int32_t maximum, std::int32_t page);
     void replaceBar(ScrollBar* bar);
+    // Starts the motion back into range, unless the pointer still holds the view.
+    void springBack();
 
     ScrollBar* bar_ = nullptr;
     std::int32_t backgroundColour_ = kBackgroundColour;
@@ -256,8 +258,6 @@ protected:
 private:
     void handleDrag(UIEvent& event);
     void afterRouting(UIEvent& event);
-    // Starts the motion back into range, unless the pointer still holds the view.
-    void springBack();
 };
 
 // A popup's scroll view: no background, no arrow keys, always the indicator.
