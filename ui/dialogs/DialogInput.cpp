@@ -6,6 +6,7 @@
 #include "ui/core/UIEvent.h"
 #include "graphics/skin/SkinServices.h"
 #include "ui/dialogs/BaseDlg.h"
+#include "ui/dialogs/KeyBindings.h"
 
 namespace ui {
 
@@ -252,8 +253,9 @@ bool BaseDlg::charInput(char16_t character) {
     return handled;
 }
 
-// The bound-action tables belong to the key bindings; no key is bound here.
-bool BaseDlg::keyBinding(std::uint16_t, bool, std::int32_t) { return false; }
+bool BaseDlg::keyBinding(std::uint16_t key, bool pressed, std::int32_t extra) {
+    return KeyBindings::dispatch(key, pressed, extra, [this](int action) { return runAction(action); });
+}
 
 // --- Focus -----------------------------------------------------------------------------------
 

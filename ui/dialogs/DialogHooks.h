@@ -1,0 +1,48 @@
+// What the standard dialogs need of screens above the toolkit: returning to
+// the map, the error box, and whether start-up has finished.  The
+// application installs each hook at start-up (tests install fakes); a hook
+// that is not installed does nothing, and start-up counts as unfinished.
+// Application thread only.
+#pragma once
+
+#include "base/text/String.h"
+
+namespace ui {
+
+// The map screen, as far as the dialogs reach it.
+class MapWindow {
+public:
+    using ShowOnTopHook = void (*)();
+
+    static void setShowOnTop(ShowOnTopHook hook) { showOnTop_ = hook; }
+    // Closes every dialog down to the map screen: the top window ends with
+    // the result that closes windows until the map refuses.
+    static void showOnTop() {
+        if (showOnTop_) showOnTop_();
+    }
+
+private:
+    static inline ShowOnTopHook showOnTop_ = nullptr;
+};
+
+// The program's error box.
+using ErrorBoxHook = void (*)(const os::String& caption, const os::String& text);
+void setErrorBox(ErrorBoxHook hook);
+// Shows text under caption; blocks until the box is closed.
+void showError(const os::String& caption, const os::String& text);
+// A hook the application may install: the platform's box of the live
+// application (nothing without one), captioned with the program's name
+// when caption is empty.
+void applicationErrorBox(const os::String& caption, const os::String& text);
+
+// Set by the application once the maps have been initialised.
+class StartupState {
+public:
+    static bool isComplete() { return complete_; }
+    static void setComplete(bool complete) { complete_ = complete; }
+
+private:
+    static inline bool complete_ = false;
+};
+
+}  // namespace ui
