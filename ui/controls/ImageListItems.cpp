@@ -44,6 +44,11 @@ void DataListItem::setDisabled(bool disabled) {
     Widget::setDisabled(disabled);
 }
 
+bool DataListItem::canFocus(Widget* candidate) {
+    if (candidate == this) return !isDisabled() && !isHidden();
+    return Widget::canFocus(candidate);
+}
+
 void DataListItem::onClick(UIEvent& event) {
     event.postCommand(new Command(kClickCommand, this));
     event.handled = 1;

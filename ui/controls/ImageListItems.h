@@ -30,6 +30,9 @@ public:
     // Unless disabled, the pressed look while active and the normal look otherwise.
     void setActive(bool active) override;
     void setDisabled(bool disabled) override;
+    // Items take the keyboard focus while enabled and shown: their focus
+    // looks and Enter on a focused item depend on it.
+    bool canFocus(Widget* candidate) override;
     void onClick(UIEvent& event) override;
     void onPress(UIEvent& event) override;
     void onRelease(UIEvent& event) override;

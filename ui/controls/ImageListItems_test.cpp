@@ -311,6 +311,18 @@ TEST_F(ImageListItemsTest, WideCompoundButtonTurnsCompactPastThreeEighthsOfTheWi
     EXPECT_EQ(item.button()->getFlags(), Widget::kAlignTop);
 }
 
+TEST_F(ImageListItemsTest, ItemsTakeTheFocusOnlyWhileEnabledAndShown) {
+    TestWidget root(nullptr, "root");
+    auto* first = new DataListItem(&root, &normal_, &pressed_, &disabled_);
+    auto* second = new ToggleListItem(&root, &normal_, &pressed_, &icon_, os::String(u"T"));
+    EXPECT_TRUE(root.setFocus(first));
+    EXPECT_EQ(root.focusNext(&root), second);
+    second->setDisabled(true);
+    EXPECT_FALSE(root.setFocus(second));
+    first->setHidden(true);
+    EXPECT_FALSE(root.canFocus(first));
+}
+
 TEST_F(ImageListItemsTest, ItemsLiveInAWidgetTree) {
     TestWidget root(nullptr, "root");
     auto* item = new WideCompoundButton(&root, os::String(u"Go"), &normal_, &pressed_, face_, &faceP_, kFont);

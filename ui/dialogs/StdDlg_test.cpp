@@ -395,6 +395,7 @@ TEST(DatePickerDlgTest, TheButtonsAcceptAndRejectAndADayOutsideTheMonthIsNotSele
     Pictures pictures;
     DatePickerDlg picker(u"When", 31, 2, 2010, false);
     EXPECT_EQ(picker.kind(), DatePickerDlg::kKind);
+    EXPECT_EQ(picker.okButton->root()->focusedWidget(), picker.okButton) << "the picker opens on Ok";
     EXPECT_EQ(picker.month(), 2);
     EXPECT_EQ(picker.year(), 2010);
     // 31 was selectable in the calendar's first month and is cut to February's end.
