@@ -802,11 +802,10 @@ protected:
         tree_.trailing = &trailingImage_;
         tree_.setIncludeRoot(false);
         tree_.root().expanded = 1;
-        TreeListNode* first = tree_.root().addChild(std::make_unique<TreeListNode>(1));
-        first->addChild(std::make_unique<TreeListNode>(11));
-        tree_.root().addChild(std::make_unique<TreeListNode>(2));
-        tree_.root().addChild(std::make_unique<TreeListNode>(3));
-        tree_.flatten();
+        TreeListNode* first = tree_.addNode(tree_.root(), std::make_unique<TreeListNode>(1));
+        tree_.addNode(*first, std::make_unique<TreeListNode>(11));
+        tree_.addNode(tree_.root(), std::make_unique<TreeListNode>(2));
+        tree_.addNode(tree_.root(), std::make_unique<TreeListNode>(3));
         simple_ = new SimpleListView(&root_, &tree_);
         view_ = nullptr;
         simple_->setSize({200, 100});

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/geometry/Geometry.h"
+#include "base/memory/IteratorValid.h"
 #include "base/system/Geo.h"
 #include "base/text/Translate.h"
 #include "base/text/Units.h"
@@ -83,7 +84,7 @@ RoutePointList::~RoutePointList() { manager_.removeListener(this); }
 
 void RoutePointList::reload() {
     items_.resize(0);
-    moreAvailable_ = iteratorValid(manager_.routeIterator(0)) ? 1 : 0;
+    moreAvailable_ = os::iteratorValid(manager_.routeIterator(0)) ? 1 : 0;
     RoutePlanPoint pending;
     hasPending_ = manager_.pendingPoint(pending) ? 1 : 0;
     if (hasPending_) items_.pushBack(RoutePointItem::planItem(pending.toRoutePoint(), RoutePointItem::kPending));
@@ -93,7 +94,7 @@ bool RoutePointList::loadUpTo(std::int32_t index) {
     std::int32_t loaded = loadedCount();
     if (index < loaded) return true;
     std::unique_ptr<RouteIterator> points = manager_.routeIterator(pointIndexOf(loaded));
-    if (!iteratorValid(points)) {
+    if (!os::iteratorValid(points)) {
         moreAvailable_ = 0;
         return false;
     }
@@ -105,7 +106,7 @@ bool RoutePointList::loadUpTo(std::int32_t index) {
             point.isPlanPoint()
                 ? RoutePointItem::planItem(point, points->isValid() ? RoutePointItem::kPoint : RoutePointItem::kLastPoint)
                 : RoutePointItem::fromPoint(point);
-        // An item that cannot be stored is dropped, and the walk goes on.
+        // An item that cannot be stored ends the walk; the rows loaded so far stay.
         if (items_.pushBack(item)) ++loaded;
         else break;
     }
