@@ -41,6 +41,12 @@ void WindowStack::broadcastToWindows(std::int32_t width, std::int32_t height) {
         windows_[i]->setScreenSize(width, height);
 }
 
+bool WindowStack::contains(const Window* window) const {
+    for (std::uint32_t i = 0; i < windows_.size(); ++i)
+        if (windows_[i] == window) return true;
+    return false;
+}
+
 bool WindowStack::hasWindow(const Window* window) const {
     if (isEmpty()) return false;
     const std::uint32_t lowest = lowestVisible();

@@ -43,6 +43,8 @@ public:
     // setScreenSize on every visible window, top first.
     void broadcastToWindows(std::int32_t width, std::int32_t height);
     bool hasWindow(const Window* window) const;
+    // Whether the window is anywhere on the stack, hidden under others or not.
+    bool contains(const Window* window) const;
     // Whether a repaint is due: the full-repaint mark, or a visible window
     // that needs one for the rectangle.  False when empty.
     bool anyVisibleIntersects(const os::Rect& damaged) const;

@@ -20,14 +20,18 @@ app::Window* Toolkit::topWindow() {
     return application ? application->topWindow() : nullptr;
 }
 
-void Toolkit::changeAnimationCount(std::int32_t delta) {
-    app::Window* window = topWindow();
-    if (window) {
+void Toolkit::changeAnimationCount(std::int32_t delta) { changeAnimationCount(topWindow(), delta); }
+
+bool Toolkit::changeAnimationCount(app::Window* window, std::int32_t delta) {
+    app::ApplicationBase* application = app::ApplicationBase::instance();
+    const bool held = window && application && application->windowStack().contains(window);
+    if (held) {
         const std::int64_t count = static_cast<std::int64_t>(window->animations) + delta;
         window->animations = count < 0 ? 0 : count > INT32_MAX ? INT32_MAX
                                                                 : static_cast<std::int32_t>(count);
     }
     if (delta < 0) requestRepaint();
+    return held;
 }
 
 }  // namespace ui

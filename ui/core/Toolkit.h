@@ -50,6 +50,10 @@ public:
     // Adds delta to the top window's animation count (never below 0); a
     // lowered count asks for an update so that the last frame is drawn.
     static void changeAnimationCount(std::int32_t delta);
+    // The same on the given window, which is touched only while the
+    // application's window stack still holds it (a window that was taken off
+    // may be gone).  Whether the window's count changed.
+    static bool changeAnimationCount(app::Window* window, std::int32_t delta);
 
 private:
     static inline graphics::ImageCache* imageCache_ = nullptr;

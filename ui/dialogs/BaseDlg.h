@@ -19,6 +19,7 @@
 #include "base/text/String.h"
 #include "graphics/images/ImageSpec.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/core/AppListener.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/layouts/ImageWidgets.h"
 
@@ -88,7 +89,7 @@ public:
     virtual void onButtonCommand(std::int32_t commandId, bool& handled, std::int32_t command) = 0;
 };
 
-class BaseDlg : public app::Window, public os::Functor, public ButtonCommandHandler, public StyleListener {
+class BaseDlg : public app::Window, public os::Functor, public ButtonCommandHandler, public AppListener {
 public:
     static constexpr std::int32_t kTitleFont = 50;        // "FullScreenDialogTitleFont"
     static constexpr std::int32_t kTitleButtonFont = 21;  // "DialogTitleButtonFont"
@@ -177,7 +178,7 @@ public:
     // The timer handler: every timer the dialog starts runs onTimer.
     void invoke(std::int32_t timerId, std::intptr_t) override { onTimer(timerId); }
     void onButtonCommand(std::int32_t, bool& handled, std::int32_t) override { handled = true; }
-    void onStyleChanged() override { restyle(); }
+    void onSkinChanged() override { restyle(); }
 
     // --- Popups (DialogPopups.cpp) ------------------------------------------------
     // The dialog takes the widget.  It shows for seconds (0: the setting

@@ -282,18 +282,18 @@ TEST_F(BaseDlgTest, AnimationsKeepTheScreenRedrawing) {
 }
 
 TEST_F(BaseDlgTest, RestyleNoticeReachesEveryDialog) {
-    const std::uint32_t before = StyleListener::count();
+    const std::uint32_t before = AppListener::listenerCount();
     {
         Dialog dlg;
         dlg.setSubCaption(u"B");
-        EXPECT_EQ(StyleListener::count(), before + 1);
+        EXPECT_EQ(AppListener::listenerCount(), before + 1);
         TestWidget* w = new TestWidget(dlg.contentWidget(), "w");
         dlg.root()->setCapture(w);
-        StyleListener::notifyAll();
+        AppListener::notifySkinChanged();
         EXPECT_EQ(dlg.root()->getCapture(), nullptr);
         EXPECT_EQ(dlg.titleLabel()->text(), os::String(u"A - B"));
     }
-    EXPECT_EQ(StyleListener::count(), before);
+    EXPECT_EQ(AppListener::listenerCount(), before);
 }
 
 }  // namespace

@@ -45,40 +45,6 @@ void DialogServices::requestUpdate(bool continuous) {
     }
 }
 
-namespace {
-os::Vector<StyleListener*>& styleListeners() {
-    static os::Vector<StyleListener*> listeners;
-    return listeners;
-}
-}  // namespace
-
-StyleListener::StyleListener() { styleListeners().pushBack(this); }
-
-StyleListener::~StyleListener() {
-    os::Vector<StyleListener*>& list = styleListeners();
-    for (std::uint32_t i = 0; i < list.size(); ++i) {
-        if (list[i] == this) {
-            for (std::uint32_t j = i + 1; j < list.size(); ++j) list[j - 1] = list[j];
-            list.resize(list.size() - 1);
-            return;
-        }
-    }
-}
-
-void StyleListener::notifyAll() {
-    // A copy, so that listeners that come or go during the round do not
-    // upset it; the gone ones are skipped.
-    os::Vector<StyleListener*> round(styleListeners());
-    for (StyleListener* listener : round) {
-        const os::Vector<StyleListener*>& live = styleListeners();
-        bool alive = false;
-        for (StyleListener* l : live) alive = alive || l == listener;
-        if (alive) listener->onStyleChanged();
-    }
-}
-
-std::uint32_t StyleListener::count() { return styleListeners().size(); }
-
 // --- Delivery -----------------------------------------------------------------------
 
 bool BaseDlg::dispatchEvent(UIEvent& event) {

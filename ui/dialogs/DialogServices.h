@@ -1,14 +1,14 @@
 // What dialogs need of the application beyond the toolkit's seams: timers,
 // update requests that can ask for continuous redrawing, the deferred
 // application messages, the skin's dialog margins, the image cache's
-// pending-frame byte, and the notice after a skin or day/night change.
+// pending-frame byte.  The notice after a skin or day/night change comes
+// through AppListener (ui/core/AppListener.h).
 // Each hook does nothing (or answers 0) until the application installs it;
 // tests install fakes.  Application thread only.
 #pragma once
 
 #include <cstdint>
 
-#include "base/collections/Vector.h"
 
 namespace os {
 class Functor;
@@ -62,23 +62,6 @@ private:
     static inline DeferredMessages deferredMessages_ = nullptr;
     static inline MarginSource marginSource_ = nullptr;
     static inline std::uint8_t imagePendingFrame_ = 0;
-};
-
-// Told after the skin or the day/night variant changed.  A listener stays
-// registered from construction to destruction.
-class StyleListener {
-public:
-    StyleListener();
-    virtual ~StyleListener();
-    StyleListener(const StyleListener&) = delete;
-    StyleListener& operator=(const StyleListener&) = delete;
-
-    virtual void onStyleChanged() = 0;
-
-    // Tells every listener, in registration order.  A listener destroyed
-    // during the round is not called afterwards.
-    static void notifyAll();
-    static std::uint32_t count();
 };
 
 }  // namespace ui

@@ -41,6 +41,24 @@ void ArrayListAdapter::flatten() {
 
 void ArrayListAdapter::clear() { flatten(); }
 
+TreeListNode* ArrayListAdapter::addNode(TreeListNode& parent, std::unique_ptr<TreeListNode> child) {
+    TreeListNode* added = parent.addChild(std::move(child));
+    flatten();
+    return added;
+}
+
+void ArrayListAdapter::removeChildren(TreeListNode& node) {
+    // The nodes die only after the rows were rebuilt without them.
+    std::vector<std::unique_ptr<TreeListNode>> gone;
+    gone.swap(node.children_);
+    flatten();
+}
+
+void ArrayListAdapter::setIncludeRoot(bool include) {
+    includeRoot_ = include ? 1 : 0;
+    flatten();
+}
+
 namespace {
 TreeListNode* findIn(TreeListNode& node, std::int32_t id) {
     if (node.id == id) return &node;
@@ -110,9 +128,14 @@ void ArrayListAdapter::drawContent(graphics::Canvas* canvas, Rect& rect, bool me
         if (!measureOnly && canvas && cache) Frame::drawBox(*cache, *canvas, {box.x1, box.y0, box.x1 + size.x, box.y1}, *trailing);
         contentHeight = std::max(contentHeight, size.y);
     }
+    // What sits inside the row frame, and the frame's own top and bottom.
+    std::int32_t framedHeight = 0;
+    std::int32_t frameMargins = 0;
     if (const graphics::ImageSpec* frame = rowFrame(selectedRow_ == row && pressedZone == kZoneBody && pressed_)) {
         if (!measureOnly && canvas && cache) Frame::drawBox(*cache, *canvas, box, *frame);
-        box = Frame::innerRect(loadPicture(*frame), box, 0);
+        const graphics::Picture picture = loadPicture(*frame);
+        box = Frame::innerRect(picture, box, 0);
+        frameMargins = Frame::verticalMargins(picture, 0);
     }
     if (const graphics::ImageSpec* image = icon()) {
         const graphics::Point size = sizeOf(image);
@@ -123,17 +146,22 @@ void ArrayListAdapter::drawContent(graphics::Canvas* canvas, Rect& rect, bool me
             Frame::drawBox(*cache, *canvas, {box.x0, top, box.x0 + w, top + h}, *image);
         }
         box.x0 += w;
-        contentHeight = std::max(contentHeight, h);
+        framedHeight = std::max(framedHeight, h);
     }
+    std::int32_t innerMargins = 0;
     if (const graphics::ImageSpec* inner = innerFrame()) {
         if (!measureOnly && canvas && cache) Frame::drawBox(*cache, *canvas, box, *inner);
-        box = Frame::innerRect(loadPicture(*inner), box, 0);
+        const graphics::Picture picture = loadPicture(*inner);
+        box = Frame::innerRect(picture, box, 0);
+        innerMargins = Frame::verticalMargins(picture, 0);
     }
     Rect text = box;
     if (measureOnly) text.y1 = text.y0;
     drawText(measureOnly ? nullptr : canvas, text, measureOnly);
     if (measureOnly) {
-        contentHeight = std::max({contentHeight, text.height(), rowHeightAt(row) - Frame::verticalMargins(currentBackground(), 0)});
+        framedHeight = std::max(framedHeight, innerMargins + text.height());
+        contentHeight = std::max({contentHeight, frameMargins + framedHeight,
+                                  rowHeightAt(row) - Frame::verticalMargins(currentBackground(), 0)});
         rect.y1 = rect.y0 + contentHeight;
     }
 }

@@ -16,15 +16,17 @@ public:
     explicit TreeListNode(std::int32_t nodeId = -1) : id(nodeId) {}
     virtual ~TreeListNode() = default;
 
-    // Takes ownership; returns the child.
-    TreeListNode* addChild(std::unique_ptr<TreeListNode> child);
     const std::vector<std::unique_ptr<TreeListNode>>& children() const { return children_; }
-    void clearChildren() { children_.clear(); }
 
     std::uint8_t expanded = 0;
     std::int32_t id;
 
 private:
+    // Only the adapter changes the tree: its visible rows point into it and
+    // must be rebuilt after every change.
+    friend class ArrayListAdapter;
+    TreeListNode* addChild(std::unique_ptr<TreeListNode> child);
+
     std::vector<std::unique_ptr<TreeListNode>> children_;
 };
 
@@ -58,6 +60,10 @@ public:
     void drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
 
     TreeListNode& root() { return root_; }
+    // Tree changes; each rebuilds the visible rows, so no row outlives its node.
+    // Takes ownership of child; returns it.
+    TreeListNode* addNode(TreeListNode& parent, std::unique_ptr<TreeListNode> child);
+    void removeChildren(TreeListNode& node);
     // Rebuilds the visible rows from the tree.
     void flatten();
     // Empties the rows and flattens again.
@@ -65,7 +71,7 @@ public:
     // Depth first; null when no node has the id.
     TreeListNode* findNode(std::int32_t id);
     TreeListNode* nodeAt(std::int32_t row) const;
-    void setIncludeRoot(bool include) { includeRoot_ = include ? 1 : 0; }
+    void setIncludeRoot(bool include);
 
     std::int32_t checkPressedRow = -1;
     std::int32_t actionPressedRow = -1;

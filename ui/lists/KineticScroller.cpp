@@ -23,7 +23,10 @@ void KineticScroller::start(float velocity, std::uint32_t limit, float friction)
     if (running_) return;
     running_ = 1;
     lastStep_ = os::getTickCount();
-    Toolkit::changeAnimationCount(1);
+    // The window on top now is the one whose redrawing the motion keeps going;
+    // the count goes back to that same window however the stack changes meanwhile.
+    window_ = Toolkit::topWindow();
+    Toolkit::changeAnimationCount(window_, 1);
     Toolkit::requestRepaint();
 }
 
@@ -67,7 +70,9 @@ void KineticScroller::stop() {
 
 void KineticScroller::finish() {
     running_ = 0;
-    Toolkit::changeAnimationCount(-1);
+    app::Window* window = window_;
+    window_ = nullptr;
+    Toolkit::changeAnimationCount(window, -1);
 }
 
 }  // namespace ui

@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+namespace app {
+class Window;
+}
+
 namespace ui {
 
 class KineticScroller {
@@ -22,7 +26,7 @@ public:
     static constexpr std::uint32_t kStepMs = 10;
 
     KineticScroller() = default;
-    // A running scroller still holds its count on the window.
+    // A running scroller lowers the count it raised, if its window is still there.
     ~KineticScroller();
     KineticScroller(const KineticScroller&) = delete;
     KineticScroller& operator=(const KineticScroller&) = delete;
@@ -51,6 +55,8 @@ private:
     std::uint8_t negative_ = 0;
     std::uint8_t running_ = 0;
     std::uint32_t lastStep_ = 0;
+    // The window whose animation count this motion raised, while running.
+    app::Window* window_ = nullptr;
 };
 
 }  // namespace ui

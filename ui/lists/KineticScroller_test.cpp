@@ -1,6 +1,6 @@
 // The kinetic integrator on a fake clock: fling decay step by step, the
 // slow-speed friction, the stop threshold, catching up after a pause, limits
-// and the animation count it holds on the top window.
+// and the animation count it holds on the window that was on top at its start.
 #include "ui/lists/KineticScroller.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +121,29 @@ TEST_F(KineticScrollerTest, StartAndStopCountOnceOnTheTopWindowAndSurviveTheTick
         EXPECT_EQ(window_.animations, 1);
     }
     EXPECT_EQ(window_.animations, 0) << "a scroller gone while running gives its count back";
+}
+
+TEST_F(KineticScrollerTest, TheCountGoesBackToTheWindowThatStartedTheMotionWhileItIsOnTheStack) {
+    KineticScroller below;
+    below.start(1.0f, 0, 1.0f);
+    app::testing::RecordingWindow dialog{"d", log_};
+    application_.windowStack().push(&dialog);
+    below.stop();
+    EXPECT_EQ(window_.animations, 0) << "lowered on its own window, not on the one now on top";
+    EXPECT_EQ(dialog.animations, 0);
+
+    KineticScroller holder;
+    holder.start(1.0f, 0, 1.0f);
+    EXPECT_EQ(dialog.animations, 1);
+    application_.windowStack().pop(640, 480);
+    ASSERT_EQ(application_.topWindow(), &window_);
+    KineticScroller other;
+    other.start(1.0f, 0, 1.0f);
+    holder.stop();
+    EXPECT_EQ(window_.animations, 1) << "the window below keeps the count of its own motion";
+    EXPECT_EQ(dialog.animations, 1) << "a window off the stack is not touched";
+    other.stop();
+    EXPECT_EQ(window_.animations, 0);
 }
 
 }  // namespace

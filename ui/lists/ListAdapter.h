@@ -16,7 +16,7 @@
 #include "base/text/String.h"
 #include "graphics/images/ImageServices.h"
 #include "graphics/raster/core/Geometry.h"
-#include "ui/lists/AppListener.h"
+#include "ui/core/AppListener.h"
 #include "ui/lists/ListViewListener.h"
 
 namespace graphics {
@@ -72,13 +72,6 @@ public:
     // Non-zero when the key was taken.
     virtual std::int32_t onKey(std::int32_t /*key*/, std::intptr_t /*parameter*/) { return 0; }
 };
-
-// Whether a holder (a smart pointer to an iterator) holds an iterator that is
-// still valid; false for an empty holder.
-template <class Holder>
-bool iteratorValid(const Holder& holder) {
-    return holder ? holder->isValid() : false;
-}
 
 // Shows the application's wait cursor while it lives, or until hide().
 class WaitCursor {
@@ -220,7 +213,7 @@ public:
     void drawTexts(graphics::Canvas& canvas, const graphics::Rect& rect, const os::String& label,
                    const os::String& description, const os::String& distance);
 
-    void onLookChanged() override { loadBackgrounds(); }
+    void onSkinChanged() override { loadBackgrounds(); }
 
 protected:
     // Replaces one background (the image must outlive the adapter) and loads it.

@@ -201,16 +201,6 @@ TEST_F(ListAdapterTest, WaitCursorIsShownOnceAndHiddenOnce) {
     EXPECT_EQ(platform.waitCursor, (std::vector<bool>{true, false, true, false}));
 }
 
-TEST_F(ListAdapterTest, IteratorValidityIsFalseForAnEmptyHolder) {
-    struct Iterator {
-        bool valid;
-        bool isValid() const { return valid; }
-    };
-    EXPECT_FALSE(iteratorValid(std::unique_ptr<Iterator>()));
-    EXPECT_FALSE(iteratorValid(std::make_unique<Iterator>(Iterator{false})));
-    EXPECT_TRUE(iteratorValid(std::make_unique<Iterator>(Iterator{true})));
-}
-
 TEST_F(ListAdapterTest, SettingsListDrawsTheMarkedRowPressedWithoutFocusLook) {
     struct Settings : SettingsListAdapter {
         std::int32_t count() override { return 4; }
@@ -370,7 +360,7 @@ TEST_F(ListAdapterLayoutTest, BackgroundsAreLoadedAgainWhenTheLookChanges) {
     RowsAdapter adapter(3);
     EXPECT_EQ(adapter.backgroundPicture(ListAdapter::kMiddle).naturalHeight, 0) << "no images yet";
     addBackgrounds();
-    AppListener::notifyLookChanged();
+    AppListener::notifySkinChanged();
     EXPECT_EQ(adapter.backgroundPicture(ListAdapter::kMiddle).naturalHeight, 30);
     EXPECT_EQ(adapter.rowHeight(), 30);
 }

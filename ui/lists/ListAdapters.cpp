@@ -29,8 +29,8 @@ void ImageListAdapter::setHeaderImage(const graphics::ImageSpec& image) {
     headerPicture_ = loadPicture(image);
 }
 
-void ImageListAdapter::onLookChanged() {
-    ListAdapter::onLookChanged();
+void ImageListAdapter::onSkinChanged() {
+    ListAdapter::onSkinChanged();
     headerPicture_ = loadPicture(*headerImage_);
 }
 

@@ -45,7 +45,7 @@ public:
 
     // The height of the band above a row that starts a group.
     std::int32_t headerHeight(std::int32_t width);
-    void onLookChanged() override;
+    void onSkinChanged() override;
 
 protected:
     // The band image; it must outlive the adapter.

@@ -301,10 +301,37 @@ bool ListView::select(std::int32_t row) {
 
 // --- Events --------------------------------------------------------------------------------
 
+EventHook* ListView::rowEventHook() const {
+    auto* adapter = dynamic_cast<ListAdapter*>(adapter_);
+    return adapter ? adapter->eventHook() : nullptr;
+}
+
+bool ListView::pressTakenByHook(std::int32_t row, UIEvent& event) {
+    hookRow_ = -1;
+    EventHook* hook = row >= 0 ? rowEventHook() : nullptr;
+    if (!hook || !hook->onPressEvent(row, event)) return false;
+    hookRow_ = row;
+    pressedRow_ = -1;
+    event.handled = 1;
+    return true;
+}
+
+void ListView::handleEvent(UIEvent& event) {
+    if (event.type == UIEvent::kDrag && hookRow_ >= 0) {
+        EventHook* hook = rowEventHook();
+        if (hook && hook->onMoveEvent(hookRow_, event)) {
+            event.handled = 1;
+            return;
+        }
+    }
+    ScrollView::handleEvent(event);
+}
+
 void ListView::onPress(UIEvent& event) {
     event.handled = 1;
     const std::int32_t row = adapter_ ? rowAt(event.position(), nullptr) : -1;
     pressedRow_ = row;
+    if (pressTakenByHook(row, event)) return;
     if (row < 0) return;
     if (!(rowListener_ && rowListener_->onPress(row, event))) {
         adapter_->setPressedRow(row);
@@ -315,6 +342,13 @@ void ListView::onPress(UIEvent& event) {
 
 void ListView::onRelease(UIEvent& event) {
     event.handled = 1;
+    if (hookRow_ >= 0) {
+        const std::int32_t row = hookRow_;
+        hookRow_ = -1;
+        if (EventHook* hook = rowEventHook()) hook->onReleaseEvent(row, event);
+        event.handled = 1;
+        return;
+    }
     // A press beside the rows pressed nothing.
     if (pressedRow_ < 0) return;
     if (adapter_ && !(rowListener_ && rowListener_->onRelease(pressedRow_, event))) {
@@ -510,6 +544,7 @@ void SimpleListView::onPress(UIEvent& event) {
     event.handled = 1;
     const std::int32_t row = array_ ? rowAt(event.position(), nullptr) : -1;
     pressedRow_ = row;
+    if (pressTakenByHook(row, event)) return;
     if (row < 0) return;
     array_->setPressedRow(row);
     std::int32_t zone = ArrayListAdapter::kZoneBody;

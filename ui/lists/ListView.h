@@ -28,6 +28,7 @@ namespace ui {
 
 class ListAdapterBase;
 class ArrayListAdapter;
+class EventHook;
 
 class ListView : public ScrollView, public ListModelListener {
 public:
@@ -55,6 +56,8 @@ public:
 
     // --- Widget -----------------------------------------------------------------
     void layout() override;
+    // Moves after a press that the adapter's event hook took go to the hook.
+    void handleEvent(UIEvent& event) override;
     bool canFocus(Widget* candidate) override;
     void onClick(UIEvent& event) override;
     void onKey(UIEvent& event) override;
@@ -129,6 +132,11 @@ protected:
     std::int32_t cachedHeight(std::int32_t row);
     // Asks the adapter for more rows and remembers its answer.
     bool loadMore();
+    // The adapter's event hook, when the adapter is a ListAdapter that has one.
+    EventHook* rowEventHook() const;
+    // Offers a press on the row to the event hook first; true when the hook
+    // took it (the event is then handled and the row is not pressed).
+    bool pressTakenByHook(std::int32_t row, UIEvent& event);
     void resetRows();
     void setTop(std::int32_t row);
     // Selects row (no command); true when the selection changed.
@@ -146,6 +154,9 @@ protected:
     std::int32_t virtualContent_ = 0;
     std::int32_t virtualViewport_ = 0;
     std::int32_t pressedRow_ = -1;
+    // The row whose press the adapter's event hook took; its moves and its
+    // release go to the hook as well.  -1 otherwise.
+    std::int32_t hookRow_ = -1;
     std::uint8_t focusable_ = 1;
     Rect rowsRect_;
     std::uint8_t highlight_ = 1;

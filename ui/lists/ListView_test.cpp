@@ -802,11 +802,10 @@ protected:
         tree_.trailing = &trailingImage_;
         tree_.setIncludeRoot(false);
         tree_.root().expanded = 1;
-        TreeListNode* first = tree_.root().addChild(std::make_unique<TreeListNode>(1));
-        first->addChild(std::make_unique<TreeListNode>(11));
-        tree_.root().addChild(std::make_unique<TreeListNode>(2));
-        tree_.root().addChild(std::make_unique<TreeListNode>(3));
-        tree_.flatten();
+        TreeListNode* first = tree_.addNode(tree_.root(), std::make_unique<TreeListNode>(1));
+        tree_.addNode(*first, std::make_unique<TreeListNode>(11));
+        tree_.addNode(tree_.root(), std::make_unique<TreeListNode>(2));
+        tree_.addNode(tree_.root(), std::make_unique<TreeListNode>(3));
         simple_ = new SimpleListView(&root_, &tree_);
         view_ = nullptr;
         simple_->setSize({200, 100});
@@ -819,6 +818,53 @@ protected:
     CheckTree tree_;
     SimpleListView* simple_ = nullptr;
 };
+
+// Takes the events of one row, as the route list's status row does.
+class RecordingHook final : public EventHook {
+public:
+    bool handleEvent(UIEvent&) override { return false; }
+    bool onPressEvent(std::int32_t row, UIEvent&) override { return note("press", row); }
+    bool onMoveEvent(std::int32_t row, UIEvent&) override { return note("move", row); }
+    bool onReleaseEvent(std::int32_t row, UIEvent&) override { return note("release", row); }
+    bool note(const std::string& what, std::int32_t row) {
+        log.push_back(what + " " + std::to_string(row));
+        return row == takenRow;
+    }
+    std::vector<std::string> log;
+    std::int32_t takenRow = 0;
+};
+
+TEST_F(SimpleListViewTest, TheAdaptersEventHookSeesPressesFirstAndKeepsItsRowsMovesAndRelease) {
+    RecordingHook hook;
+    tree_.setEventHook(&hook);
+    // The tree view first, then a plain list view over the same adapter.
+    for (const char* form : {"tree view", "list view"}) {
+        if (std::string(form) == "list view") {
+            delete simple_;
+            simple_ = nullptr;
+            view_ = new TestListView(&root_, &tree_, true, false);
+            view_->setSize({200, 100});
+        }
+        hook.log.clear();
+        EXPECT_EQ(send(UIEvent::kPress, {100, 10}), Commands{}) << form << ": the hook took row 0";
+        EXPECT_FALSE(tree_.isPressed()) << form;
+        send(UIEvent::kDrag, {100, 50});
+        send(UIEvent::kRelease, {100, 50});
+        EXPECT_EQ(hook.log, (std::vector<std::string>{"press 0", "move 0", "release 0"})) << form;
+
+        hook.log.clear();
+        send(UIEvent::kPress, {100, 45});
+        EXPECT_TRUE(tree_.isPressed()) << form << ": a row the hook leaves is pressed as usual";
+        send(UIEvent::kDrag, {100, 46});
+        send(UIEvent::kRelease, {100, 46});
+        EXPECT_FALSE(tree_.isPressed()) << form;
+        EXPECT_EQ(hook.log, std::vector<std::string>{"press 2"}) << form << ": its moves and release stay with the list";
+    }
+    tree_.setEventHook(nullptr);
+    // The fixture's tree dies before the base fixture deletes view_.
+    delete view_;
+    view_ = nullptr;
+}
 
 TEST_F(SimpleListViewTest, ThePressedPartDecidesWhatTheClickDoes) {
     EXPECT_FALSE(simple_->highlight());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/geometry/Geometry.h"
+#include "base/memory/IteratorValid.h"
 #include "base/system/Geo.h"
 #include "base/text/Translate.h"
 #include "base/text/Units.h"
@@ -49,7 +50,20 @@ RoutePointItem RoutePointItem::fromPoint(const RoutePoint& point) {
 
 // --- RowEventForwarder -----------------------------------------------------------------
 
+namespace {
+// Searched from the root down, so that a pointer to a widget that was
+// destroyed meanwhile is compared but never followed.
+bool inTree(const Widget* root, const Widget* widget) {
+    if (!root) return false;
+    if (root == widget) return true;
+    for (std::uint32_t i = 0; i < root->childCount(); ++i)
+        if (inTree(root->childAt(i), widget)) return true;
+    return false;
+}
+}  // namespace
+
 bool RowEventForwarder::onPressEvent(std::int32_t id, UIEvent& event) {
+    remembered_ = nullptr;
     if (id != id_) return false;
     if (target_) target_->handleEvent(event);
     remembered_ = event.target;
@@ -58,6 +72,8 @@ bool RowEventForwarder::onPressEvent(std::int32_t id, UIEvent& event) {
 
 bool RowEventForwarder::forwardWithRemembered(std::int32_t id, UIEvent& event) {
     if (id != id_) return false;
+    // The panel may have rebuilt its children since the press.
+    if (remembered_ && !inTree(target_, remembered_)) remembered_ = nullptr;
     if (remembered_) event.target = remembered_;
     if (target_) target_->handleEvent(event);
     return true;
@@ -65,7 +81,12 @@ bool RowEventForwarder::forwardWithRemembered(std::int32_t id, UIEvent& event) {
 
 bool RowEventForwarder::onMoveEvent(std::int32_t id, UIEvent& event) { return forwardWithRemembered(id, event); }
 
-bool RowEventForwarder::onReleaseEvent(std::int32_t id, UIEvent& event) { return forwardWithRemembered(id, event); }
+bool RowEventForwarder::onReleaseEvent(std::int32_t id, UIEvent& event) {
+    const bool taken = forwardWithRemembered(id, event);
+    // The press's target is kept only until its release.
+    if (taken) remembered_ = nullptr;
+    return taken;
+}
 
 // --- RoutePointList ----------------------------------------------------------------------
 
@@ -77,13 +98,17 @@ RoutePointList::RoutePointList(RouteManager& manager, const os::UnitPreferences&
     statusWidget_.reset(statusPanelFactory_ ? statusPanelFactory_() : nullptr);
     if (!statusWidget_) statusWidget_ = std::make_unique<Widget>();
     eventForwarder_ = std::make_unique<RowEventForwarder>(0, statusWidget_.get());
+    setEventHook(eventForwarder_.get());
 }
 
-RoutePointList::~RoutePointList() { manager_.removeListener(this); }
+RoutePointList::~RoutePointList() {
+    setEventHook(nullptr);
+    manager_.removeListener(this);
+}
 
 void RoutePointList::reload() {
     items_.resize(0);
-    moreAvailable_ = iteratorValid(manager_.routeIterator(0)) ? 1 : 0;
+    moreAvailable_ = os::iteratorValid(manager_.routeIterator(0)) ? 1 : 0;
     RoutePlanPoint pending;
     hasPending_ = manager_.pendingPoint(pending) ? 1 : 0;
     if (hasPending_) items_.pushBack(RoutePointItem::planItem(pending.toRoutePoint(), RoutePointItem::kPending));
@@ -93,7 +118,7 @@ bool RoutePointList::loadUpTo(std::int32_t index) {
     std::int32_t loaded = loadedCount();
     if (index < loaded) return true;
     std::unique_ptr<RouteIterator> points = manager_.routeIterator(pointIndexOf(loaded));
-    if (!iteratorValid(points)) {
+    if (!os::iteratorValid(points)) {
         moreAvailable_ = 0;
         return false;
     }
@@ -105,7 +130,7 @@ bool RoutePointList::loadUpTo(std::int32_t index) {
             point.isPlanPoint()
                 ? RoutePointItem::planItem(point, points->isValid() ? RoutePointItem::kPoint : RoutePointItem::kLastPoint)
                 : RoutePointItem::fromPoint(point);
-        // An item that cannot be stored is dropped, and the walk goes on.
+        // An item that cannot be stored ends the walk; the rows loaded so far stay.
         if (items_.pushBack(item)) ++loaded;
         else break;
     }

@@ -44,7 +44,9 @@ struct RoutePointItem {
 };
 
 // Forwards the events of one list element to a widget, keeping the element
-// that a press was aimed at for the moves and the release that follow.
+// that a press was aimed at for the moves and the release that follow.  That
+// element is used only while it is still in the widget's tree, and is
+// forgotten at the release.
 class RowEventForwarder final : public EventHook {
 public:
     RowEventForwarder(std::int32_t id, Widget* target) : id_(id), target_(target) {}

@@ -225,18 +225,67 @@ TEST_F(RoutePointListTest, ForwarderSendsItsElementsEventsToTheStatusPanel) {
         void handleEvent(UIEvent& event) override { targets.push_back(event.target); }
         std::vector<Widget*> targets;
     } panel;
-    Widget pressedPart, otherPart;
+    // Parts of the panel, as the events of its row are aimed at them.
+    Widget* pressedPart = new Widget(&panel);
+    Widget* otherPart = new Widget(&panel);
     RowEventForwarder forwarder(0, &panel);
 
     UIEvent press(UIEvent::kPress);
-    press.target = &pressedPart;
+    press.target = pressedPart;
     EXPECT_FALSE(forwarder.onPressEvent(1, press)) << "another element's event";
     EXPECT_TRUE(forwarder.onPressEvent(0, press));
     UIEvent release(UIEvent::kRelease);
-    release.target = &otherPart;
+    release.target = otherPart;
     EXPECT_TRUE(forwarder.onReleaseEvent(0, release));
-    EXPECT_EQ(release.target, &pressedPart) << "the release goes where the press went";
-    EXPECT_EQ(panel.targets, (std::vector<Widget*>{&pressedPart, &pressedPart}));
+    EXPECT_EQ(release.target, pressedPart) << "the release goes where the press went";
+    EXPECT_EQ(panel.targets, (std::vector<Widget*>{pressedPart, pressedPart}));
+}
+
+TEST_F(RoutePointListTest, TheListInstallsItsForwarderAndTheForwarderForgetsPartsThatWentAway) {
+    {
+        RoutePointList list(manager, units);
+        EXPECT_EQ(list.eventHook(), list.eventForwarder()) << "the status row's events reach the panel";
+    }
+
+    struct Panel : Widget {
+        void handleEvent(UIEvent& event) override {
+            targets.push_back(event.target);
+            Widget::handleEvent(event);
+        }
+        std::vector<Widget*> targets;
+    } panel;
+    auto* part = new Widget(&panel);
+    RowEventForwarder forwarder(0, &panel);
+    struct Case {
+        const char* what;
+        bool dropPart;
+        bool expectPart;
+    };
+    for (const Case& c : {Case{"a part still there keeps its events", false, true},
+                          Case{"a destroyed part is not used", true, false}}) {
+        if (!part) part = new Widget(&panel);
+        panel.targets.clear();
+        UIEvent press(UIEvent::kPress);
+        press.target = part;
+        EXPECT_TRUE(forwarder.onPressEvent(0, press));
+        if (c.dropPart) {
+            delete part;
+            part = nullptr;
+        }
+        UIEvent move(UIEvent::kDrag);
+        EXPECT_TRUE(forwarder.onMoveEvent(0, move));
+        UIEvent release(UIEvent::kRelease);
+        EXPECT_TRUE(forwarder.onReleaseEvent(0, release));
+        EXPECT_EQ(release.target == part && part != nullptr, c.expectPart) << c.what;
+        if (c.dropPart) {
+            EXPECT_EQ(release.target, nullptr) << c.what;
+        }
+    }
+
+    // The press's part is kept only until its release.
+    UIEvent later(UIEvent::kRelease);
+    EXPECT_TRUE(forwarder.onReleaseEvent(0, later));
+    EXPECT_EQ(later.target, nullptr);
 }
 
 }  // namespace

@@ -298,7 +298,7 @@ void ButtonScrollBar::updateButtons() {
 bool ScrollView::showScrollBarSetting() { return settings::Settings::instance().ShowScrollBar.get(); }
 
 ScrollView::ScrollView(Widget* parent, bool paintBackground, bool ignoreArrowKeys)
-    : Widget(parent, 0), paintBackground_(paintBackground ? 1 : 0), ignoreArrowKeys_(ignoreArrowKeys ? 1 : 0) {
+    : Widget(parent, kFillBoth), paintBackground_(paintBackground ? 1 : 0), ignoreArrowKeys_(ignoreArrowKeys ? 1 : 0) {
     ScrollView::createScrollBar();
     app::ScreenSize screen;
     if (app::ApplicationBase* application = app::ApplicationBase::instance()) screen = application->screenSize();
@@ -566,7 +566,10 @@ void ScrollView::handleDrag(UIEvent& event) {
 }
 
 void ScrollView::afterRouting(UIEvent& event) {
-    if (Command* last = lastCommand(event)) {
+    // A view inside another view's content sees the inner bar's commands as
+    // well; only the view whose own bar the event reached may act on them.
+    Command* last = lastCommand(event);
+    if (last && event.path.indexOf(bar_) >= 0) {
         if (last->id == kScrollToCommand) scrollTo(static_cast<std::int32_t>(last->value));
         else if (last->id == kPageCommand) page(last->value != 0);
     }
@@ -648,7 +651,7 @@ void FixedContentScrollView::createScrollBar() { replaceBar(new ScrollIndicator(
 
 // --- ScrollContent -----------------------------------------------------------------------
 
-ScrollContent::ScrollContent(ScrollView* view, bool margin) : Widget(nullptr, 0), margin_(margin ? 1 : 0) {
+ScrollContent::ScrollContent(ScrollView* view, bool margin) : Widget(nullptr, kFillBoth), margin_(margin ? 1 : 0) {
     if (view) view->setContent(this);
 }
 

@@ -23,6 +23,7 @@
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
+#include "ui/layouts/BoxLayout.h"
 #include "ui/testing/NinePatchBuilder.h"
 #include "ui/testing/RecordingCanvas.h"
 #include "ui/testing/TestWidget.h"
@@ -183,6 +184,55 @@ TEST_F(ScrollViewTest, LayoutPlacesContentAndButtonBarAndSetsTheRange) {
     EXPECT_FALSE(buttons()->upButton()->isDisabled());
     EXPECT_TRUE(buttons()->downButton()->isDisabled());
     EXPECT_EQ(rows_[0]->y(), -200);
+}
+
+TEST_F(ScrollViewTest, TheViewAndItsContentFillASizedParent) {
+    VBox box(nullptr, 0, Widget::kFillBoth);
+    auto* view = new ScrollView(nullptr, true, false);
+    auto* content = new ScrollContent(view, false);
+    new TestWidget(content, "row", &log_);
+    box.addWidget(view, 0);
+    box.setSize({300, 200});
+    EXPECT_EQ(view->bounds(), Rect(0, 0, 300, 200)) << "the view takes the parent's whole area";
+    EXPECT_EQ(content->width(), 300) << "the content spans the viewport";
+}
+
+TEST_F(ScrollViewTest, ABarCommandMovesOnlyTheViewWhoseBarPostedIt) {
+    // An inner view of 188 x 80 with 300 pixels of rows, first in an outer
+    // view's content; the outer view scrolls too.
+    makeView(0);
+    auto* outerContent = view_->content();
+    auto* inner = new ScrollView(outerContent, true, false);
+    auto* innerContent = new ScrollContent(inner, false);
+    for (std::int32_t i = 0; i < 6; ++i) (new TestWidget(innerContent, "in" + std::to_string(i), &log_))->keptSize.height = kRow;
+    inner->setSize({188, 80});
+    for (std::int32_t i = 0; i < 4; ++i) (new TestWidget(outerContent, "out" + std::to_string(i), &log_))->keptSize.height = kRow;
+    view_->setSize({200, 100});
+    ASSERT_EQ(inner->bounds(), Rect(0, 0, 188, 80));
+    ASSERT_TRUE(view_->scrollBar()->isScrollable());
+    auto* innerBar = dynamic_cast<ButtonScrollBar*>(inner->scrollBar());
+    ASSERT_NE(innerBar, nullptr);
+    const std::int32_t barX = (innerBar->bounds().x0 + innerBar->bounds().x1) / 2;
+
+    // The inner thumb: value commands.
+    send(UIEvent::kPress, {barX, 20});
+    ASSERT_EQ(innerBar->zone(), ButtonScrollBar::kThumb);
+    send(UIEvent::kDrag, {barX, 33});
+    EXPECT_EQ(lastCommands_, std::vector<std::int32_t>{ScrollView::kScrollToCommand});
+    EXPECT_GT(inner->scrollPosition(), 0);
+    EXPECT_EQ(view_->scrollPosition(), 0) << "the outer view ignores the inner bar's value";
+    send(UIEvent::kRelease, {barX, 33});
+
+    // The inner down arrow: page commands.
+    const std::int32_t before = inner->scrollPosition();
+    send(UIEvent::kClick, {barX, 75});
+    EXPECT_EQ(lastCommands_, std::vector<std::int32_t>{ScrollView::kPageCommand});
+    EXPECT_GT(inner->scrollPosition(), before);
+    EXPECT_EQ(view_->scrollPosition(), 0) << "the outer view ignores the inner bar's pages";
+
+    // The outer bar still drives the outer view.
+    send(UIEvent::kPress, {194, 60});
+    EXPECT_GT(view_->scrollPosition(), 0);
 }
 
 TEST_F(ScrollViewTest, ContentShorterThanTheViewportHidesTheBarAndDoesNotDrag) {

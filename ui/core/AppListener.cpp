@@ -1,4 +1,4 @@
-#include "ui/lists/AppListener.h"
+#include "ui/core/AppListener.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,13 +20,15 @@ AppListener::~AppListener() {
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
-void AppListener::notifyLookChanged() {
+void AppListener::notifySkinChanged() {
     // A copy, re-checked before each call, since a call may destroy listeners.
     const std::vector<AppListener*> snapshot = listeners();
     for (AppListener* listener : snapshot) {
         const auto& all = listeners();
-        if (std::find(all.begin(), all.end(), listener) != all.end()) listener->onLookChanged();
+        if (std::find(all.begin(), all.end(), listener) != all.end()) listener->onSkinChanged();
     }
 }
+
+std::uint32_t AppListener::listenerCount() { return static_cast<std::uint32_t>(listeners().size()); }
 
 }  // namespace ui
