@@ -102,7 +102,7 @@ void MessageBoxDlg::restyleText() {
     textLabel_->setColors(colours);
 }
 
-void MessageBoxDlg::onStyleChanged() {
+void MessageBoxDlg::onSkinChanged() {
     BaseDlg::restyle();
     restyleText();
     inner_->layout();

@@ -36,7 +36,7 @@ public:
     void endStatus() override {}
     // Subclasses put their buttons and controls here.
     Widget* contentWidget() override { return inner_; }
-    void onStyleChanged() override;
+    void onSkinChanged() override;
 
     // Sizes the body to its children and puts header and body in the middle
     // of the client area.

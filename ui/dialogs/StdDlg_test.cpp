@@ -22,6 +22,7 @@
 #include "ui/controls/CalendarControl.h"
 #include "ui/controls/DateTextEdit.h"
 #include "ui/controls/ImageListItems.h"
+#include "ui/core/AppListener.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
@@ -357,6 +358,17 @@ TEST(MessageBoxDlgTest, AZeroScreenSideChangesNothingAndTheBackgroundFollowsStar
     Box box;
     StartupState::setComplete(false);
     EXPECT_NE(dynamic_cast<ScreenBackground*>(box.root()->childAt(0)), nullptr);
+}
+
+TEST(MessageBoxDlgTest, ASkinChangeRestylesTheMessageFromTheHeaderFrame) {
+    Pictures pictures;
+    Box box;
+    box.setScreenSize(800, 480);
+    const std::int32_t styled = box.textLabel()->getFlags();
+    box.textLabel()->setFlags(0);
+    AppListener::notifySkinChanged();
+    EXPECT_EQ(box.textLabel()->getFlags(), styled);
+    EXPECT_NE(styled & Widget::kFillWidth, 0);
 }
 
 // --- DatePickerDlg ------------------------------------------------------------------------------
