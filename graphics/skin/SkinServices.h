@@ -86,5 +86,9 @@ public:
     virtual std::uint8_t needleParameter() const = 0;
     // The two values of the colour set ahead of the named colours; 0 is the compass halo.
     virtual Color colourSetLead(std::int32_t index) const = 0;
+    // Dialogs: the general values "HorizontalMargin" (the gap on each side of a dialog's
+    // content) and "BottomMargin" (the gap under it, where the dialog asks for one).
+    virtual std::int32_t horizontalMargin() const = 0;
+    virtual std::int32_t bottomMargin() const = 0;
 };
 }  // namespace graphics

@@ -88,6 +88,10 @@ public:
     void setNeedleParameter(std::uint8_t value) { needle_ = value; }
     Color colourSetLead(std::int32_t index) const override { return index == 0 ? lead_[0] : lead_[1]; }
     void setColourSetLead(std::int32_t index, Color c) { lead_[index == 0 ? 0 : 1] = c; }
+    std::int32_t horizontalMargin() const override { return horizontalMargin_; }
+    void setHorizontalMargin(std::int32_t value) { horizontalMargin_ = value; }
+    std::int32_t bottomMargin() const override { return bottomMargin_; }
+    void setBottomMargin(std::int32_t value) { bottomMargin_ = value; }
 
     std::vector<FontDescriptor> requests;
     bool iconsDrawn = true;
@@ -112,6 +116,8 @@ private:
     MarkerStyle marker_;
     std::uint8_t needle_ = 0;
     Color lead_[2] = {0, 0};
+    std::int32_t horizontalMargin_ = 0;
+    std::int32_t bottomMargin_ = 0;
 };
 
 // Installs a new FakeSkin as the current skin for its lifetime, then puts

@@ -51,6 +51,8 @@ TEST_F(DefaultSkinServicesTest, FontsAndValuesComeFromTheDaySkinFile) {
     const auto skin =
         os::RefPtr<DefaultSkinServices>::adopt(new DefaultSkinServices(u"\\Program\\Orvalis.ys2", {800, 480, 32}));
     EXPECT_EQ(skin->logPixel(), 1);
+    EXPECT_EQ(skin->horizontalMargin(), 4);
+    EXPECT_EQ(skin->bottomMargin(), 4);
     // Red sits in the low byte, as the file's colours are stored: the day
     // background is F4 F4 F0 (red, green, blue).
     EXPECT_EQ(skin->colour(0), 0xFFF0F4F4u);

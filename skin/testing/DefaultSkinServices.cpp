@@ -119,6 +119,20 @@ std::uint8_t DefaultSkinServices::logPixel() const {
     return data_.generalNumbers.size() > 0 ? static_cast<std::uint8_t>(data_.generalNumbers[0] & 0xFF) : 0;
 }
 
+namespace {
+// Positions of the general numbers in the skin file's vocabulary.
+constexpr std::uint32_t kHorizontalMarginValue = 6;
+constexpr std::uint32_t kBottomMarginValue = 7;
+
+std::int32_t generalNumber(const graphics::SkinData& data, std::uint32_t index) {
+    return index < data.generalNumbers.size() ? static_cast<std::int32_t>(data.generalNumbers[index]) : 0;
+}
+}  // namespace
+
+std::int32_t DefaultSkinServices::horizontalMargin() const { return generalNumber(data_, kHorizontalMarginValue); }
+
+std::int32_t DefaultSkinServices::bottomMargin() const { return generalNumber(data_, kBottomMarginValue); }
+
 graphics::Color DefaultSkinServices::colour(std::int32_t index) const {
     if (index < 0 || static_cast<std::uint32_t>(index) >= data_.colours.size()) return 0;
     return data_.colours[static_cast<std::uint32_t>(index)];

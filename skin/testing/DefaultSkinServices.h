@@ -1,8 +1,9 @@
 // The skin services over a real skin package, for look tests and benches of
 // the widgets: the package loaded for one screen, its day skin file parsed,
 // its two fonts opened through the font cache and an image cache over its
-// pictures.  Fonts, "LogPixel" and the colours come from the skin file; the
-// map drawing answers are those of a skin with no map icons or styles.
+// pictures.  Fonts, "LogPixel", the dialog margins and the colours come from
+// the skin file; the map drawing answers are those of a skin with no map
+// icons or styles.
 //
 // Compiled by path into the benches as well, so it needs nothing of the test
 // framework.
@@ -79,6 +80,8 @@ public:
     graphics::MarkerStyle marker() const override { return {}; }
     std::uint8_t needleParameter() const override { return 0; }
     graphics::Color colourSetLead(std::int32_t) const override { return 0; }
+    std::int32_t horizontalMargin() const override;
+    std::int32_t bottomMargin() const override;
 
 private:
     class Loader;

@@ -23,6 +23,16 @@ std::int32_t logPixel() {
     return skin ? skin->logPixel() : 0;
 }
 
+std::int32_t skinHorizontalMargin() {
+    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
+    return skin ? skin->horizontalMargin() : 0;
+}
+
+std::int32_t skinBottomMargin() {
+    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
+    return skin ? skin->bottomMargin() : 0;
+}
+
 // A picture's placement (1 centre x, 2 right, 4 centre y, 8 bottom) as
 // widget alignment flags.
 std::int32_t alignmentOf(std::uint32_t placement) {
@@ -162,7 +172,7 @@ BaseDlg::BaseDlg(const os::String& caption, const os::String& sourceCaption, boo
 
     content_ = new ContentWidget(mainBox_);
     if (withSideMargins) {
-        marginBox_ = new PaddingBox(nullptr, DialogServices::margins().horizontal, 0);
+        marginBox_ = new PaddingBox(nullptr, skinHorizontalMargin(), 0);
         marginBox_->addChild(content_);
         mainBox_->addWidget(marginBox_, 0);
     } else {
@@ -286,12 +296,11 @@ void BaseDlg::setButtonBar(bool inMainBox, bool spread) {
     delete buttonBar_;
     buttonBar_ = new HBox(nullptr, 0, Widget::kFillWidth | Widget::kAlignBottom, false);
     barBox_->addChild(buttonBar_);
-    if (!barBox_->parent()) {
-        if (inMainBox) {
-            mainBox_->addWidget(barBox_, 1);
-        } else {
-            content_->addChild(barBox_);
-        }
+    // A later call may ask for the other place: the bar moves there.
+    if (inMainBox && barBox_->parent() != mainBox_) {
+        mainBox_->addWidget(barBox_, 1);
+    } else if (!inMainBox && barBox_->parent() != content_) {
+        content_->addChild(barBox_);
     }
     if (!spread) buttonBar_->addWidget(nullptr, 1);
     barSpread_ = spread ? 1 : 0;
@@ -351,8 +360,7 @@ void BaseDlg::dimColor(std::uint32_t& colour, std::int32_t level) {
 
 void BaseDlg::setScreenSize(std::int32_t width, std::int32_t height) {
     if (marginBox_) {
-        const DialogServices::Margins margins = DialogServices::margins();
-        marginBox_->setMargins(margins.horizontal, 0, bottomMargin ? margins.bottom : 0);
+        marginBox_->setMargins(skinHorizontalMargin(), 0, bottomMargin ? skinBottomMargin() : 0);
     }
     deletePopups(true);
     root_->setSize({width, height});

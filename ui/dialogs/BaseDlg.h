@@ -305,6 +305,9 @@ private:
     Widget* eventTree() const { return statusPanel_ ? statusPanel_ : root_.get(); }
     Widget* capture();
     void setCaptureWidget(Widget* widget);
+    // dispatchEvent; with captureTarget the widget that took the event (or
+    // none) becomes the capture before the posted commands run.
+    bool deliver(UIEvent& event, bool captureTarget);
 
     static inline std::uint8_t pendingFrame_ = 0;
 

@@ -188,6 +188,22 @@ TEST_F(BaseDlgTest, ABarOutsideTheMainBoxLivesInTheContent) {
     Dialog dlg;
     dlg.setButtonBar(false, true);
     EXPECT_EQ(dlg.barBox()->parent(), dlg.contentWidget());
+
+    // A later bar goes where that call asks, once, and takes its buttons along.
+    dlg.setButtonBar(true, true);
+    EXPECT_EQ(dlg.barBox()->parent(), dlg.mainBox());
+    const std::uint32_t entries = dlg.mainBox()->entryCount();
+    dlg.setButtonBar(true, false);
+    EXPECT_EQ(dlg.mainBox()->entryCount(), entries);
+    ImageButton* a = dlg.addDialogButton(u"a", img::kTmOk, nullptr, nullptr, 1);
+    dlg.setScreenSize(800, 480);
+    EXPECT_EQ(dlg.barBox()->y() + dlg.barBox()->height(), 480);
+    EXPECT_TRUE(a->isDescendantOf(dlg.barBox()));
+    dlg.setButtonBar(false, true);
+    EXPECT_EQ(dlg.barBox()->parent(), dlg.contentWidget());
+    EXPECT_EQ(dlg.mainBox()->entryCount(), entries - 1);
+    for (std::uint32_t i = 0; i < dlg.mainBox()->entryCount(); ++i)
+        EXPECT_NE(dlg.mainBox()->entryAt(i), dlg.barBox()) << i;
 }
 
 TEST_F(BaseDlgTest, CloseCommandClosesWithItsValue) {
@@ -234,17 +250,22 @@ TEST_F(BaseDlgTest, BackgroundsFollowTheConstructorFlags) {
 }
 
 TEST_F(BaseDlgTest, SideMarginsWrapTheContentAndTakeTheSkinMargins) {
-    DialogServices::setMarginSource([] { return DialogServices::Margins{12, 9}; });
+    skin_.skin().setHorizontalMargin(12);
+    skin_.skin().setBottomMargin(9);
     BaseDlg dlg(u"", u"", true, false, true, false);
     ASSERT_NE(dlg.marginBox(), nullptr);
     EXPECT_EQ(dlg.contentWidget()->parent(), dlg.marginBox());
+    EXPECT_EQ(dlg.marginBox()->left(), 12);
     dlg.setScreenSize(800, 480);
     EXPECT_EQ(dlg.marginBox()->left(), 12);
     EXPECT_EQ(dlg.marginBox()->bottom(), 0);
     dlg.bottomMargin = 1;
     dlg.setScreenSize(800, 480);
     EXPECT_EQ(dlg.marginBox()->bottom(), 9);
-    DialogServices::setMarginSource(nullptr);
+    // A skin change reaches the next layout of the screen.
+    skin_.skin().setHorizontalMargin(5);
+    dlg.setScreenSize(800, 480);
+    EXPECT_EQ(dlg.marginBox()->left(), 5);
 }
 
 TEST_F(BaseDlgTest, AnimationsKeepTheScreenRedrawing) {

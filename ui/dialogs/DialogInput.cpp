@@ -47,10 +47,16 @@ void DialogServices::requestUpdate(bool continuous) {
 
 // --- Delivery -----------------------------------------------------------------------
 
-bool BaseDlg::dispatchEvent(UIEvent& event) {
+bool BaseDlg::dispatchEvent(UIEvent& event) { return deliver(event, false); }
+
+bool BaseDlg::deliver(UIEvent& event, bool captureTarget) {
     Widget* tree = eventTree();
     beforeEvent(event);
     Widget::offerEvent(tree, event);
+    // The capture is the press's liveness guard: the tree drops it when the
+    // widget or an ancestor goes, so it has to be in place before the
+    // commands run, as they may delete or rebuild the pressed widget.
+    if (captureTarget) setCaptureWidget(event.handled ? event.target : nullptr);
     for (std::uint32_t i = 0; i < event.commands.size(); ++i) {
         Command* command = event.commands[i];
         onWidgetCommand(reinterpret_cast<Widget*>(command->value), *command);
@@ -83,23 +89,26 @@ bool BaseDlg::pointerDown(std::int32_t x, std::int32_t y) {
     clickDone_ = 1;
     DialogServices::killTimer(holdTimer_);
     holdTimer_ = DialogServices::startTimer(static_cast<std::uint32_t>(holdDelay()), this);
-    dispatchEvent(event);
+    deliver(event, true);
 
-    Widget* pressed = nullptr;
+    // Each step below may run handlers that delete the pressed widget; the
+    // capture tells whether it is still there.
     if (event.handled) {
-        pressed = event.target;
+        Widget* pressed = capture();
         if (pressed && pressed != focusedWidget()) setFocus(pressed);
         Rect area;
-        if (pressed && pressed->getTapArea(area)) pressRect_ = area;
+        if ((pressed = capture()) != nullptr && pressed->getTapArea(area)) pressRect_ = area;
     } else {
         DialogServices::killTimer(holdTimer_);
     }
+    Widget* pressed = capture();
     if (popup_ && (!pressed || (pressed != popup_ && !pressed->isDescendantOf(popup_)))) {
         closePopup(true, true);
         if (!pressed) pressInside_ = 0;
     }
     clickDone_ = event.clickDone;
-    setCaptureWidget(pressed);
+    pressed = capture();
+    if (!pressed) DialogServices::killTimer(holdTimer_);
     return pressed != nullptr;
 }
 
@@ -120,20 +129,23 @@ bool BaseDlg::pointerUp(std::int32_t x, std::int32_t y) {
     DialogServices::killTimer(holdTimer_);
     DialogServices::killTimer(repeatTimer_);
     Widget* target = capture();
-    setCaptureWidget(nullptr);
     bool handled = false;
     if (target) {
+        // The capture stays through the release: the release's commands may
+        // delete the widget, and then there is nothing left to click.
         UIEvent release(UIEvent::kRelease, Point{x, y});
         release.target = target;
         release.clickDone = clickDone_;
         handled = dispatchEvent(release);
-        if (pressInside_) {
+        target = capture();
+        if (target && pressInside_) {
             UIEvent click(UIEvent::kClick, Point{x, y});
             click.target = target;
             click.clickDone = clickDone_;
             handled = dispatchEvent(click) || handled;
             clickDone_ = click.clickDone;
         }
+        setCaptureWidget(nullptr);
         clickDone_ = 1;
     } else if (pressInside_ && pointerUpOutside(x, y)) {
         Toolkit::playKeyClick();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/system/Functor.h"
+#include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/BaseDlg.h"
@@ -77,10 +78,15 @@ public:
     }
     void beforeEvent(UIEvent& event) override { log_->push_back("before " + std::to_string(event.type)); }
     void afterEvent(UIEvent& event) override { log_->push_back("after " + std::to_string(event.type)); }
+    // Handlers post it to have the dialog delete that widget, as a dialog
+    // that rebuilds its screen on a button does.
+    static constexpr std::int32_t kDeleteCommand = 77;
+
     void onWidgetCommand(Widget* widget, Command& command) override {
         BaseDlg::onWidgetCommand(widget, command);
         if (command.id != UIEvent::kFocusEnteredCommand)
             log_->push_back("command " + std::to_string(command.id));
+        if (command.id == kDeleteCommand) delete widget;
     }
     using BaseDlg::statusCancel_;
     using BaseDlg::statusPanel_;
@@ -350,6 +356,165 @@ TEST_F(DialogInputTest, PostedCommandsRunAfterTheEventInOrder) {
     log_.clear();
     dlg_.pointerDown(110, 110);
     EXPECT_EQ(log_, (std::vector<std::string>{"before 5", "command 41", "command 42", "after 5"}));
+}
+
+TEST_F(DialogInputTest, AWidgetDeletedByItsOwnPressOrReleaseIsLeftAlone) {
+    // The widget posts the delete on the press or on the release, for itself
+    // or for the container it sits in.
+    struct Doomed : TestWidget {
+        using TestWidget::TestWidget;
+        void onPress(UIEvent& event) override { post(event, UIEvent::kPress); }
+        void onRelease(UIEvent& event) override { post(event, UIEvent::kRelease); }
+        void post(UIEvent& event, std::int32_t type) {
+            if (type == on) event.postCommand(new Command(Dialog::kDeleteCommand, victim));
+            event.handled = 1;
+        }
+        std::int32_t on = 0;
+        Widget* victim = nullptr;
+    };
+    const struct Case {
+        const char* what;
+        std::int32_t on;
+        bool parent;
+    } cases[] = {
+        {"itself on the press", UIEvent::kPress, false},
+        {"its container on the press", UIEvent::kPress, true},
+        {"itself on the release", UIEvent::kRelease, false},
+        {"its container on the release", UIEvent::kRelease, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWidget* box = new TestWidget(dlg_.contentWidget(), "box", &log_);
+        box->setContainer(true);
+        box->setSize(Size{200, 200});
+        box->setPosition(Point{50, 50});
+        Doomed* w = new Doomed(box, "w", &log_);
+        w->focusable = true;
+        w->setSize(Size{50, 40});
+        w->setPosition(Point{100, 100});
+        w->on = c.on;
+        w->handles = TestWidget::bit(UIEvent::kClick);
+        w->victim = c.parent ? static_cast<Widget*>(box) : w;
+
+        const bool pressTaken = dlg_.pointerDown(110, 110);
+        if (c.on == UIEvent::kPress) {
+            EXPECT_FALSE(pressTaken);
+            EXPECT_EQ(dlg_.root()->getCapture(), nullptr);
+            EXPECT_EQ(dlg_.focusedWidget(), nullptr);
+            EXPECT_FALSE(clock_.running(dlg_.holdTimer()));
+            EXPECT_FALSE(dlg_.pointerUp(110, 110));
+        } else {
+            EXPECT_TRUE(pressTaken);
+            EXPECT_EQ(dlg_.root()->getCapture(), w);
+            EXPECT_TRUE(dlg_.pointerUp(110, 110));  // the release was taken, the click never came
+            EXPECT_EQ(dlg_.root()->getCapture(), nullptr);
+        }
+        EXPECT_TRUE(take("w.onClick").empty());
+        // Gone as asked, and the next press finds nothing there.
+        if (!c.parent) {
+            ASSERT_EQ(dlg_.contentWidget()->childCount(), 1u);
+            EXPECT_EQ(box->childCount(), 0u);
+            delete box;
+        }
+        EXPECT_EQ(dlg_.contentWidget()->childCount(), 0u);
+        EXPECT_FALSE(dlg_.pointerDown(110, 110));
+        dlg_.pointerUp(110, 110);
+        log_.clear();
+    }
+}
+
+TEST_F(DialogInputTest, TheFocusMovesEveryWayAndTellsBothWidgets) {
+    // A plus of widgets around c; the focus list runs l, c, r, u, d.
+    TestWidget* l = widget("l", 0, {100, 200});
+    TestWidget* c = widget("c", 0, {200, 200});
+    TestWidget* r = widget("r", 0, {300, 200});
+    TestWidget* u = widget("u", 0, {200, 100});
+    TestWidget* d = widget("d", 0, {200, 300});
+    for (TestWidget* w : {l, c, r, u, d}) w->focusable = true;
+    const struct Move {
+        const char* what;
+        bool (BaseDlg::*move)();
+        TestWidget* from;
+        TestWidget* to;
+    } moves[] = {
+        {"previous", &BaseDlg::focusPrev, c, l},
+        {"previous wraps round", &BaseDlg::focusPrev, l, d},
+        {"next", &BaseDlg::focusNext, c, r},
+        {"left", &BaseDlg::focusLeft, c, l},
+        {"right", &BaseDlg::focusRight, c, r},
+        {"up", &BaseDlg::focusUp, c, u},
+        {"down", &BaseDlg::focusDown, c, d},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        ASSERT_TRUE(dlg_.setFocus(m.from));
+        log_.clear();
+        EXPECT_TRUE((dlg_.*m.move)());
+        EXPECT_EQ(dlg_.focusedWidget(), m.to);
+        const std::vector<std::string> told = take("");
+        EXPECT_NE(std::find(told.begin(), told.end(), m.from->name() + ".onFocusOut"), told.end());
+        EXPECT_NE(std::find(told.begin(), told.end(), m.to->name() + ".onFocusIn"), told.end());
+    }
+}
+
+TEST_F(DialogInputTest, StepsThroughTheFocusOrderFindNothingWithoutFocusableWidgets) {
+    widget("w", 0);
+    for (bool (BaseDlg::*move)() : {&BaseDlg::focusNext, &BaseDlg::focusPrev}) {
+        log_.clear();
+        EXPECT_FALSE((dlg_.*move)());
+        EXPECT_EQ(dlg_.focusedWidget(), nullptr);
+        EXPECT_TRUE(take("w.onFocus").empty());
+    }
+}
+
+TEST_F(DialogInputTest, SavedFocusComesBackOnce) {
+    TestWidget* a = widget("a", 0, {0, 0});
+    TestWidget* b = widget("b", 0, {100, 0});
+    a->focusable = b->focusable = true;
+
+    // Nothing focused: nothing saved.
+    dlg_.saveFocus();
+    dlg_.restoreFocus();
+    EXPECT_EQ(dlg_.focusedWidget(), nullptr);
+
+    ASSERT_TRUE(dlg_.setFocus(b));
+    dlg_.saveFocus();
+    ASSERT_TRUE(dlg_.setFocus(a));
+    dlg_.restoreFocus();
+    EXPECT_EQ(dlg_.focusedWidget(), b);
+    // Restoring used the saved place up.
+    ASSERT_TRUE(dlg_.setFocus(a));
+    dlg_.restoreFocus();
+    EXPECT_EQ(dlg_.focusedWidget(), a);
+
+    // The place is kept, not the widget: a rebuilt screen gets the focus at
+    // the same place in its order.
+    ASSERT_TRUE(dlg_.setFocus(b));
+    dlg_.saveFocus();
+    delete b;
+    TestWidget* b2 = widget("b2", 0, {100, 0});
+    b2->focusable = true;
+    ASSERT_TRUE(dlg_.setFocus(a));
+    dlg_.restoreFocus();
+    EXPECT_EQ(dlg_.focusedWidget(), b2);
+}
+
+TEST_F(DialogInputTest, EnterOnAFocusedButtonPostsItsClick) {
+    ImageButton* button = new ImageButton(dlg_.contentWidget(), u"Ok", graphics::img::kTmOk, nullptr, 0);
+    button->setPosition(Point{100, 100});
+    ASSERT_TRUE(dlg_.setFocus(button));
+    log_.clear();
+    dlg_.keyDown(named(BaseDlg::kEnterKey));
+    EXPECT_TRUE(dlg_.keyUp(named(BaseDlg::kEnterKey)));
+    EXPECT_EQ(take("command"), std::vector<std::string>{"command " + std::to_string(ClickableImage::kClickCommand)});
+    EXPECT_EQ(dlg_.focusedWidget(), button);
+    EXPECT_FALSE(button->isPressed());
+
+    // A disabled button clicks no more.
+    button->setDisabled(true);
+    dlg_.keyDown(named(BaseDlg::kEnterKey));
+    dlg_.keyUp(named(BaseDlg::kEnterKey));
+    EXPECT_TRUE(take("command").empty());
 }
 
 TEST_F(DialogInputTest, FlingsAndLongTapsAreDelivered) {

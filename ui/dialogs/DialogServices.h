@@ -1,8 +1,8 @@
 // What dialogs need of the application beyond the toolkit's seams: timers,
 // update requests that can ask for continuous redrawing, the deferred
-// application messages, the skin's dialog margins, the image cache's
-// pending-frame byte.  The notice after a skin or day/night change comes
-// through AppListener (ui/core/AppListener.h).
+// application messages and the image cache's pending-frame byte.  The notice
+// after a skin or day/night change comes through AppListener
+// (ui/core/AppListener.h).
 // Each hook does nothing (or answers 0) until the application installs it;
 // tests install fakes.  Application thread only.
 #pragma once
@@ -22,12 +22,6 @@ public:
     using KillTimer = void (*)(std::int32_t id);
     using UpdateRequest = void (*)(bool continuous);
     using DeferredMessages = void (*)();
-    // The skin's general numbers "HorizontalMargin" and "BottomMargin".
-    struct Margins {
-        std::int32_t horizontal = 0;
-        std::int32_t bottom = 0;
-    };
-    using MarginSource = Margins (*)();
 
     // Without an installed timer source the application's timers are used;
     // -1 when none can run.
@@ -48,9 +42,6 @@ public:
         if (deferredMessages_) deferredMessages_();
     }
 
-    static void setMarginSource(MarginSource source) { marginSource_ = source; }
-    static Margins margins() { return marginSource_ ? marginSource_() : Margins{}; }
-
     // The image cache's byte that tells a frame is still being produced.
     static std::uint8_t imagePendingFrame() { return imagePendingFrame_; }
     static void setImagePendingFrame(std::uint8_t value) { imagePendingFrame_ = value; }
@@ -60,7 +51,6 @@ private:
     static inline KillTimer killTimer_ = nullptr;
     static inline UpdateRequest updateRequest_ = nullptr;
     static inline DeferredMessages deferredMessages_ = nullptr;
-    static inline MarginSource marginSource_ = nullptr;
     static inline std::uint8_t imagePendingFrame_ = 0;
 };
 

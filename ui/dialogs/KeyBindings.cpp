@@ -209,6 +209,8 @@ os::String KeyBindings::actionName(int index) {
 }
 
 int KeyBindings::actionForKey(int keyIndex) {
+    // Unbound actions hold -1 too; they are bound to no key.
+    if (keyIndex < 0) return -1;
     for (int action = 0; action < kActionCount; ++action) {
         if (actionBindings[static_cast<std::size_t>(action)].keyIndex == keyIndex) return action;
     }

@@ -280,6 +280,8 @@ TEST_F(KeyBindingsTest, LookUps) {
     EXPECT_EQ(KeyBindings::actionForKey(kUp), 42);
     actionBindings[31] = {-1, 0xFF};
     EXPECT_EQ(KeyBindings::actionForKey(kTab), -1);
+    // No key: the unbound actions do not answer for it.
+    EXPECT_EQ(KeyBindings::actionForKey(-1), -1);
 }
 
 TEST(KeyBindingsStartTest, BeforeInitEveryActionIsUnboundAndMarked) {
