@@ -267,6 +267,7 @@ constexpr std::int32_t kChoose = 2;       // parameter: the row to choose (comma
 constexpr std::int32_t kCancel = 3;
 constexpr std::int32_t kTapOk = 4;        // parameter: the row selected before the tap
 constexpr std::int32_t kCloseTop = 5;
+constexpr std::int32_t kProbe = 6;
 
 class ChoiceModalTest : public app::testing::HostTest {
 protected:
@@ -308,6 +309,7 @@ protected:
             EXPECT_TRUE(list->pointerDown(x, y));
             list->pointerUp(x, y);
         }
+        if (id == kProbe) topRows.push_back(list->list()->topRow());
         results.push_back(list->closed ? list->result : -99);
     }
     void post(std::int32_t id, std::intptr_t parameter) { app.postMessage(id, parameter); }
@@ -317,6 +319,7 @@ protected:
     std::vector<std::pair<std::int32_t, std::intptr_t>> commands;
     std::vector<std::int32_t> selectedAtStart;
     std::vector<std::int32_t> results;
+    std::vector<std::int32_t> topRows;
 };
 
 TEST_F(ChoiceModalTest, OnlyAChosenRowChangesTheChoiceAndReportsIt) {
@@ -346,6 +349,26 @@ TEST_F(ChoiceModalTest, OnlyAChosenRowChangesTheChoiceAndReportsIt) {
     // One click per tap on the button, sounded on the tap itself, and one per tap on Ok.
     EXPECT_EQ(gClicks, 6);
     EXPECT_TRUE(app.windowStack().isEmpty());
+}
+
+TEST_F(ChoiceModalTest, TheListOpensWithTheCurrentChoiceInSight) {
+    app::testing::RecordingWindow map("map", windowLog);
+    ChoiceButton button(nullptr, {u"Many", nullptr}, false);
+    for (std::int32_t i = 0; i < 60; ++i) button.addChoice(os::String(u"Choice"), i);
+    button.setCurrent(55);
+
+    post(kClickButton, reinterpret_cast<std::intptr_t>(&button));
+    post(kProbe, 0);
+    post(kCancel, 0);
+    post(kCloseTop, 0);
+    app.runModal(&map);
+
+    ASSERT_EQ(topRows.size(), 1u);
+    EXPECT_GT(topRows[0], 0) << "the list scrolled towards the selected row";
+    EXPECT_LE(topRows[0], 55);
+    EXPECT_EQ(selectedAtStart.front(), 55);
+    EXPECT_EQ(button.currentIndex(), 55);
+    EXPECT_TRUE(commands.empty());
 }
 
 // --- LabeledChoiceButton ---------------------------------------------------------------------------
