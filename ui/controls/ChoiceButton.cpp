@@ -80,6 +80,11 @@ void ChoiceButton::layout() {
     applyFaceStyle();
 }
 
+bool ChoiceButton::canFocus(Widget* candidate) {
+    if (candidate == this) return !isDisabled() && !isHidden();
+    return Widget::canFocus(candidate);
+}
+
 void ChoiceButton::onPress(UIEvent& event) {
     pressed_ = 1;
     event.handled = 1;

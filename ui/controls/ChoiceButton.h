@@ -50,6 +50,8 @@ public:
 
     // --- Widget ---------------------------------------------------------------------
     void layout() override;
+    // While enabled and shown: the focused look and Enter open the list.
+    bool canFocus(Widget* candidate) override;
     void onClick(UIEvent& event) override;
     void onActivate(UIEvent& event) override;
     void onPress(UIEvent& event) override;

@@ -146,6 +146,17 @@ TEST(ChoiceButtonTest, SelectValueTakesTheFirstMatchAndIgnoresUnknownValues) {
     EXPECT_EQ(button.currentValue(), 20);
 }
 
+TEST(ChoiceButtonTest, TheButtonTakesTheFocusOnlyWhileEnabledAndShown) {
+    Pictures pictures;
+    ChoiceButton button(nullptr, {u"Units", nullptr}, false);
+    EXPECT_TRUE(button.canFocus(&button));
+    button.setDisabled(true);
+    EXPECT_FALSE(button.canFocus(&button));
+    button.setDisabled(false);
+    button.setHidden(true);
+    EXPECT_FALSE(button.canFocus(&button));
+}
+
 TEST(ChoiceButtonTest, APressShowsThePressedFaceUntilTheRelease) {
     Pictures pictures;
     ChoiceButton button(nullptr, {u"Units", nullptr}, false);
@@ -268,6 +279,7 @@ constexpr std::int32_t kCancel = 3;
 constexpr std::int32_t kTapOk = 4;        // parameter: the row selected before the tap
 constexpr std::int32_t kCloseTop = 5;
 constexpr std::int32_t kProbe = 6;
+constexpr std::int32_t kActivateButton = 7;  // parameter: the ChoiceButton*, as Enter activates it
 
 class ChoiceModalTest : public app::testing::HostTest {
 protected:
@@ -277,10 +289,16 @@ protected:
     }
 
     void onCommand(std::int32_t id, std::intptr_t parameter) {
-        if (id == kClickButton) {
-            UIEvent event(UIEvent::kClick);
+        if (id == kClickButton || id == kActivateButton) {
+            auto* button = reinterpret_cast<ChoiceButton*>(parameter);
+            UIEvent event(id == kClickButton ? UIEvent::kClick : UIEvent::kActivate);
             event.clickDone = 0;
-            reinterpret_cast<ChoiceButton*>(parameter)->onClick(event);
+            if (id == kClickButton) {
+                button->onClick(event);
+            } else {
+                event.target = button;
+                button->handleEvent(event);
+            }
             handled.push_back(event.handled != 0);
             for (std::uint32_t i = 0; i < event.commands.size(); ++i)
                 commands.push_back({event.commands[i]->id, event.commands[i]->value});
@@ -357,7 +375,7 @@ TEST_F(ChoiceModalTest, TheListOpensWithTheCurrentChoiceInSight) {
     for (std::int32_t i = 0; i < 60; ++i) button.addChoice(os::String(u"Choice"), i);
     button.setCurrent(55);
 
-    post(kClickButton, reinterpret_cast<std::intptr_t>(&button));
+    post(kActivateButton, reinterpret_cast<std::intptr_t>(&button));
     post(kProbe, 0);
     post(kCancel, 0);
     post(kCloseTop, 0);
@@ -367,6 +385,7 @@ TEST_F(ChoiceModalTest, TheListOpensWithTheCurrentChoiceInSight) {
     EXPECT_GT(topRows[0], 0) << "the list scrolled towards the selected row";
     EXPECT_LE(topRows[0], 55);
     EXPECT_EQ(selectedAtStart.front(), 55);
+    EXPECT_EQ(handled, std::vector<bool>{true}) << "activation opens the list as a tap does";
     EXPECT_EQ(button.currentIndex(), 55);
     EXPECT_TRUE(commands.empty());
 }
