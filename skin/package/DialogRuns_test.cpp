@@ -174,9 +174,7 @@ public:
 // An Ok/Cancel page with one text field, which has the focus.
 class StreetEntry : public ui::OkCancelDlg {
 public:
-    // Without side margins: their box keeps the width of what it holds, and
-    // a field that fills the width holds none of its own.
-    StreetEntry() : OkCancelDlg(os::TrText{u"Street", nullptr}, true, true, false) {
+    StreetEntry() : OkCancelDlg(os::TrText{u"Street", nullptr}, true, true, true) {
         // The field along the top of the page.
         auto* page = new ui::VBox(contentWidget(), 0, ui::Widget::kFillBoth);
         field = new TypingField(nullptr, os::String(), ui::TextEdit::kSizeLines, 1, false, kFieldFont, false,

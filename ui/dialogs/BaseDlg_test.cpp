@@ -247,6 +247,28 @@ TEST_F(BaseDlgTest, SideMarginsWrapTheContentAndTakeTheSkinMargins) {
     DialogServices::setMarginSource(nullptr);
 }
 
+TEST_F(BaseDlgTest, SideMarginsLeaveTheContentTheScreenLessTheMargins) {
+    // The content must get the room the dialog has, with or without the
+    // margin box around it: a box that kept only what it holds would leave a
+    // filling content nothing.
+    DialogServices::setMarginSource([] { return DialogServices::Margins{12, 9}; });
+    for (const bool margins : {false, true}) {
+        SCOPED_TRACE(margins);
+        BaseDlg dlg(u"", u"", true, false, margins, false);
+        auto* field = new Widget(dlg.contentWidget(), Widget::kFillWidth);
+        field->setSize(Size{0, 30});
+        dlg.setScreenSize(800, 480);
+        const std::int32_t side = margins ? 12 : 0;
+        const Rect content = dlg.contentWidget()->bounds();
+        EXPECT_EQ(content.x0, side);
+        EXPECT_EQ(content.width(), 800 - 2 * side);
+        EXPECT_EQ(content.y0, dlg.titlePanel()->height());
+        EXPECT_EQ(content.y1, 480);
+        EXPECT_EQ(field->width(), 800 - 2 * side);
+    }
+    DialogServices::setMarginSource(nullptr);
+}
+
 TEST_F(BaseDlgTest, AnimationsKeepTheScreenRedrawing) {
     Dialog dlg;
     RecordingCanvas canvas;
