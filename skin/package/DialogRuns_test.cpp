@@ -273,7 +273,9 @@ public:
         presentMainWindow(false);
         current_ = this;
         ui::Toolkit::setRepaintRequest(&repaintRequest);
-        ui::DialogServices::setUpdateRequest([](bool) { repaintRequest(); });
+        ui::DialogServices::setUpdateRequest([](bool continuous) {
+            if (!continuous) repaintRequest();
+        });
         try {
             body_();
         } catch (...) {
@@ -283,10 +285,11 @@ public:
         unhook();
     }
     void shutdown() override {}
-    void handleCommand(std::int32_t id, std::intptr_t) override {
+    void handleCommand(std::int32_t id, std::intptr_t ticket) override {
         if (id == kRedrawCommand) {
             redrawPosted_ = false;
             redraw(true);
+            if (ticket > drawnTicket_) drawnTicket_ = ticket;
         } else if (id == kGiveUpCommand) {
             if (app::Window* top = topWindow()) {
                 top->result = kGaveUp;
@@ -299,6 +302,8 @@ public:
     void showException(const os::Exception&) override {}
 
     static TestApplication* running() { return current_.load(); }
+    // The newest frame the test asked for (its ticket) that has been drawn.
+    std::intptr_t drawnTicket() const { return drawnTicket_.load(); }
 
 private:
     static void repaintRequest() {
@@ -314,6 +319,7 @@ private:
     static inline std::atomic<TestApplication*> current_{nullptr};
     std::function<void()> body_;
     std::atomic<bool> redrawPosted_{false};
+    std::atomic<std::intptr_t> drawnTicket_{0};
 };
 
 // --- The test's side: the window thread ----------------------------------------------------------
@@ -378,13 +384,13 @@ public:
         waitInputs(Probe::Char, characters, utf8);
     }
     void advance(std::uint32_t milliseconds) { clock_.advance(milliseconds); }
-    // One more frame drawn on the application thread.
+    // One more frame drawn on the application thread, at the clock's time now.
     bool frame() {
-        const std::int32_t before = probe_.frames.load();
         TestApplication* application = TestApplication::running();
         if (!application) return false;
-        application->postMessage(TestApplication::kRedrawCommand, 0);
-        return waitFor([&] { return probe_.frames.load() > before; }, "a frame");
+        const std::intptr_t ticket = ++ticket_;
+        application->postMessage(TestApplication::kRedrawCommand, ticket);
+        return waitFor([&] { return application->drawnTicket() >= ticket; }, "a frame");
     }
 
 private:
@@ -395,6 +401,7 @@ private:
     Probe& probe_;
     os::ManualTickSource& clock_;
     std::array<std::int32_t, Probe::kInputs> seen_{};
+    std::intptr_t ticket_ = 0;
 };
 
 // The frame the window showed last, as read back from SDL.
