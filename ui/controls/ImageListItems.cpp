@@ -134,12 +134,40 @@ CompoundButton::CompoundButton(Widget* parent, const os::String& caption, const 
     grid_->addWidget(new Widget(grid_, kFillWidth), 2, 0);
 }
 
+namespace {
+
+// A tap lands on the inner button, which posts the click with itself as
+// sender; the item's owner knows only the item, so the click that the
+// button posted during this event is handed on as the item's.
+void claimButtonClicks(UIEvent& event, std::uint32_t firstNew, const Widget* button, const Widget* item) {
+    const auto sender = reinterpret_cast<std::intptr_t>(button);
+    for (std::uint32_t i = firstNew; i < event.commands.size(); ++i) {
+        Command* command = event.commands[i];
+        if (command->id == ClickableImage::kClickCommand && command->value == sender)
+            command->value = reinterpret_cast<std::intptr_t>(item);
+    }
+}
+
+}  // namespace
+
+void CompoundButton::handleEvent(UIEvent& event) {
+    const std::uint32_t before = event.commands.size();
+    DataListItem::handleEvent(event);
+    claimButtonClicks(event, before, button_, this);
+}
+
 void CompoundButton::setDisabled(bool disabled) {
     DataListItem::setDisabled(disabled);
     button_->setDisabled(isDisabled());
 }
 
 // --- WideCompoundButton --------------------------------------------------------------------
+
+void WideCompoundButton::handleEvent(UIEvent& event) {
+    const std::uint32_t before = event.commands.size();
+    DataListItem::handleEvent(event);
+    claimButtonClicks(event, before, button_, this);
+}
 
 WideCompoundButton::WideCompoundButton(Widget* parent, const os::String& caption, const ImageSpec* itemImage,
                                        const ImageSpec* pressedItemImage, const ImageSpec& buttonImage,

@@ -90,6 +90,8 @@ public:
 
     // The inner button follows the item.
     void setDisabled(bool disabled) override;
+    // A click of the inner button is reported as the item's.
+    void handleEvent(UIEvent& event) override;
 
     GridLayout* grid() const { return grid_; }
     ImageButton* button() const { return button_; }
@@ -112,6 +114,9 @@ public:
     virtual void fitWidth(std::int32_t availableWidth);
     // The button's measured size with the item image's margins around it.
     virtual Size measure(bool fit, std::int32_t width);
+
+    // A click of the inner button is reported as the item's.
+    void handleEvent(UIEvent& event) override;
 
     // Swaps the fill flags of the button and the fillers; nothing when unchanged.
     void setCompact(bool compact);

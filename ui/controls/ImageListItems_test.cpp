@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "graphics/images/ImageCache.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/testing/FakeSkin.h"
@@ -260,6 +262,32 @@ TEST_F(ImageListItemsTest, CompoundButtonHoldsItsButtonInAFillingGrid) {
     // The item is the grid grown by its image's margins.
     EXPECT_GE(item.width(), grid->width() + 6);
     EXPECT_GE(item.height(), grid->height() + 4);
+}
+
+TEST_F(ImageListItemsTest, TapOnTheInnerButtonIsTheItemsClick) {
+    // The owner compares the command's widget with the item it made: a click
+    // that names the inner button would be lost.
+    CompoundButton compound(nullptr, os::String(u"Go"), &normal_, &pressed_, face_, &faceP_, kFont);
+    WideCompoundButton wide(nullptr, os::String(u"Go"), &normal_, &pressed_, face_, &faceP_, kFont);
+    const std::pair<Widget*, Widget*> items[] = {{&compound, compound.button()}, {&wide, wide.button()}};
+    for (const auto& [item, button] : items) {
+        const Rect face = button->bounds();
+        ASSERT_GT(face.width(), 0);
+        UIEvent click(UIEvent::kClick, Point{(face.x0 + face.x1) / 2, (face.y0 + face.y1) / 2});
+        Widget::offerEvent(item, click);
+        EXPECT_EQ(click.handled, 1);
+        ASSERT_EQ(click.commands.size(), 1u);
+        EXPECT_EQ(click.commands[0]->id, CompoundButton::kClickCommand);
+        EXPECT_EQ(click.commands[0]->value, reinterpret_cast<std::intptr_t>(item));
+    }
+    // Commands of other senders keep their sender.
+    TestWidget other(nullptr, "other");
+    UIEvent focus(UIEvent::kFocusIn);
+    focus.target = &other;
+    focus.postCommand(new Command(CompoundButton::kClickCommand, &other));
+    compound.handleEvent(focus);
+    ASSERT_EQ(focus.commands.size(), 1u);
+    EXPECT_EQ(focus.commands[0]->value, reinterpret_cast<std::intptr_t>(&other));
 }
 
 TEST_F(ImageListItemsTest, WideCompoundButtonMeasuresItsButtonWithTheItemMargins) {

@@ -96,6 +96,17 @@ std::int32_t TextEdit::textWidth(graphics::Font& font, const std::u16string& s, 
     return size.width;
 }
 
+std::int32_t TextEdit::lineLeft(graphics::Font& font, const std::u16string& s, const Line& line,
+                               const Rect& area) const {
+    const std::uint32_t placement = frame_.placement;
+    if ((placement & (graphics::kTextCenter | graphics::kTextRight)) == 0) return area.x0;
+    // A line wider than the area starts at the left, where the one-line
+    // scroll expects it.
+    const std::int32_t spare = area.width() - textWidth(font, s, line.start, line.end);
+    if (spare <= 0) return area.x0;
+    return (placement & graphics::kTextRight) != 0 ? area.x0 + spare : area.x0 + spare / 2;
+}
+
 std::vector<TextEdit::Line> TextEdit::breakLines(graphics::Font& font, const std::u16string& s,
                                                  std::int32_t from, std::int32_t width) const {
     std::vector<Line> lines;
@@ -344,7 +355,7 @@ std::int32_t TextEdit::charIndexAt(std::int32_t x, std::int32_t y) {
     } else if (x >= area.x1) {
         index = rtl ? line.start : line.end;
     } else {
-        const std::int32_t offset = rtl ? area.x1 - x : x - area.x0;
+        const std::int32_t offset = rtl ? area.x1 - x : x - lineLeft(*font, s, line, area);
         index = line.end;
         for (std::int32_t i = line.start; i < line.end; ++i) {
             if (offset < textWidth(*font, s, line.start, i + 1)) {
@@ -438,7 +449,8 @@ void TextEdit::paint(graphics::Canvas& canvas) {
     if (textLength > 0 && !lines.empty()) {
         const std::int32_t lineIndex = fits < 2 ? 0 : caretLine;
         const Line& line = lines[static_cast<std::size_t>(lineIndex)];
-        caretX = area.x0 + textWidth(*font, s, line.start, std::clamp(caret, line.start, line.end));
+        const std::int32_t left = rtl ? area.x0 : lineLeft(*font, s, line, area);
+        caretX = left + textWidth(*font, s, line.start, std::clamp(caret, line.start, line.end));
         row = lineIndex - firstLine_;
     }
     if (rtl) caretX = area.x1 - (caretX - area.x0);

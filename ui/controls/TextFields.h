@@ -123,6 +123,9 @@ protected:
     std::int32_t lineHeight(graphics::Font& font) const;
     std::int32_t textWidth(graphics::Font& font, const std::u16string& s, std::int32_t from,
                            std::int32_t to) const;
+    // Where the frame's placement puts the line in area: left-to-right text
+    // only (right-to-left text is mirrored from the right edge).
+    std::int32_t lineLeft(graphics::Font& font, const std::u16string& s, const Line& line, const Rect& area) const;
     std::vector<Line> breakLines(graphics::Font& font, const std::u16string& s, std::int32_t from,
                                 std::int32_t width) const;
     std::int32_t visibleLines(graphics::Font& font) const;

@@ -291,6 +291,50 @@ TEST_F(TextFieldTest, SkinPaddingAndCaretWidth) {
     EXPECT_EQ(f->charIndexAt(12, 5), 1);
 }
 
+TEST_F(TextFieldTest, CaretAndHitsFollowTheTextWhereThePlacementPutsIt) {
+    // "abc" is 24 px in the 80 px field: at 0, 28 (centred) or 56 (right).
+    struct Case {
+        std::uint32_t placement;
+        std::int32_t left;
+    };
+    for (const Case& c : {Case{0, 0}, Case{graphics::kTextCenter, 28}, Case{graphics::kTextRight, 56},
+                          Case{graphics::kTextCenter | graphics::kTextMiddle, 28}}) {
+        SCOPED_TRACE(c.placement);
+        Field* f = field(u"abc");
+        f->setPlacement(c.placement);
+        f->focus();
+        testing::RecordingCanvas canvas;
+        f->paint(canvas);
+        auto lines = canvas.callsOf("line");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rect.x0, c.left + 24);  // after the last character
+        f->setCursor(1);
+        canvas.take();
+        f->paint(canvas);
+        lines = canvas.callsOf("line");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rect.x0, c.left + 8);
+
+        EXPECT_EQ(f->charIndexAt(c.left + 3, 5), 0);
+        EXPECT_EQ(f->charIndexAt(c.left + 12, 5), 1);
+        EXPECT_EQ(f->charIndexAt(c.left + 20, 5), 2);
+        EXPECT_EQ(f->charIndexAt(c.left + 30, 5), 3);  // right of the text
+        if (c.left > 0) {
+            EXPECT_EQ(f->charIndexAt(c.left - 4, 5), 0);  // left of the text
+        }
+        root_.setFocus(nullptr);
+    }
+    // Wider than the field, a one-line text starts at the left, as it scrolls.
+    Field* wide = field(u"abcdefghijklmno");
+    wide->setPlacement(graphics::kTextCenter);
+    wide->focus();
+    testing::RecordingCanvas canvas;
+    wide->paint(canvas);
+    auto lines = canvas.callsOf("line");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rect.x0, 80);
+}
+
 TEST_F(TextFieldTest, RightToLeftMirrorsCaretAndHits) {
     os::testing::ScopedInterfaceLanguage arabic(1025);
     Field* f = field(u"abc");

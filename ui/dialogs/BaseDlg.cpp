@@ -173,6 +173,10 @@ BaseDlg::BaseDlg(const os::String& caption, const os::String& sourceCaption, boo
     content_ = new ContentWidget(mainBox_);
     if (withSideMargins) {
         marginBox_ = new PaddingBox(nullptr, skinHorizontalMargin(), 0);
+        // It stands in the main box where the content would: it fills the
+        // room as the content does, or it keeps the size of what it holds,
+        // which for filling content is nothing.
+        marginBox_->setFlags(Widget::kFillBoth);
         marginBox_->addChild(content_);
         mainBox_->addWidget(marginBox_, 0);
     } else {

@@ -268,6 +268,28 @@ TEST_F(BaseDlgTest, SideMarginsWrapTheContentAndTakeTheSkinMargins) {
     EXPECT_EQ(dlg.marginBox()->left(), 5);
 }
 
+TEST_F(BaseDlgTest, SideMarginsLeaveTheContentTheScreenLessTheMargins) {
+    // The content must get the room the dialog has, with or without the
+    // margin box around it: a box that kept only what it holds would leave a
+    // filling content nothing.
+    skin_.skin().setHorizontalMargin(12);
+    skin_.skin().setBottomMargin(9);
+    for (const bool margins : {false, true}) {
+        SCOPED_TRACE(margins);
+        BaseDlg dlg(u"", u"", true, false, margins, false);
+        auto* field = new Widget(dlg.contentWidget(), Widget::kFillWidth);
+        field->setSize(Size{0, 30});
+        dlg.setScreenSize(800, 480);
+        const std::int32_t side = margins ? 12 : 0;
+        const Rect content = dlg.contentWidget()->bounds();
+        EXPECT_EQ(content.x0, side);
+        EXPECT_EQ(content.width(), 800 - 2 * side);
+        EXPECT_EQ(content.y0, dlg.titlePanel()->height());
+        EXPECT_EQ(content.y1, 480);
+        EXPECT_EQ(field->width(), 800 - 2 * side);
+    }
+}
+
 TEST_F(BaseDlgTest, AnimationsKeepTheScreenRedrawing) {
     Dialog dlg;
     RecordingCanvas canvas;
