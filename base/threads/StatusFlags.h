@@ -16,6 +16,8 @@ public:
 
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
     bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+    // A fresh Cancel button must not inherit an earlier press; the closed mark stays.
+    void clearCancel() { cancelled_.store(false, std::memory_order_relaxed); }
     // The screen that showed the status is gone.
     void markClosed() { closed_.store(true, std::memory_order_relaxed); }
     bool closed() const { return closed_.load(std::memory_order_relaxed); }

@@ -47,6 +47,10 @@ void Balloon::layout() {
     // A body no wider than its fixed part has no stretch to share out.
     if (w != 0 && w - fixed > 0) {
         ratio = static_cast<float>(offset - fixed / 2) / static_cast<float>(w - fixed);
+        // Near the left edge the share is 0 or below, which the frame takes
+        // for no ratio at all and centres the pointer; near the right edge it
+        // passes 1 and would push the pointer off the body.
+        ratio = std::clamp(ratio, kLeastPointerRatio, 1.0f);
     }
     pointerRatio_ = ratio;
     body_->setImage(graphics::ImageSpec::scaledImage({w, h}, graphics::img::kNpBalloonBody, ratio, -1.0f));

@@ -28,7 +28,12 @@ public:
     std::int32_t targetX() const { return targetX_; }
     std::int32_t targetY() const { return targetY_; }
     ImageWidget* body() const { return body_; }
-    // Where the pointer was put last: the share of the stretch on its left.
+    // The smallest share of the stretch left of the pointer: any positive
+    // share puts the pointer right after the body's left stretch.
+    static constexpr float kLeastPointerRatio = 1.0e-6f;
+
+    // Where the pointer was put last: the share of the stretch on its left,
+    // in [kLeastPointerRatio, 1] (0.5 for a body without stretch).
     float pointerRatio() const { return pointerRatio_; }
 
 private:

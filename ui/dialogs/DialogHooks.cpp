@@ -1,6 +1,7 @@
 #include "ui/dialogs/DialogHooks.h"
 
 #include "app/base/ApplicationBase.h"
+#include "app/window/Window.h"
 
 namespace ui {
 
@@ -11,7 +12,26 @@ ErrorBoxHook errorBox = nullptr;
 void setErrorBox(ErrorBoxHook hook) { errorBox = hook; }
 
 void showError(const os::String& caption, const os::String& text) {
-    if (errorBox) errorBox(caption, text);
+    // Without a box a refused entry would be refused silently.
+    if (errorBox)
+        errorBox(caption, text);
+    else
+        applicationErrorBox(caption, text);
+}
+
+void MapWindow::showOnTop() {
+    if (showOnTop_) {
+        showOnTop_();
+        return;
+    }
+    // The window layer closes windows with this result until one refuses,
+    // and the map screen refuses.
+    app::ApplicationBase* application = app::ApplicationBase::instance();
+    if (!application) return;
+    app::Window* top = application->topWindow();
+    if (!top) return;
+    top->closed = true;
+    top->result = app::Window::kCloseAll;
 }
 
 void applicationErrorBox(const os::String& caption, const os::String& text) {

@@ -1,7 +1,8 @@
 // What the standard dialogs need of screens above the toolkit: returning to
-// the map, the error box, and whether start-up has finished.  The
-// application installs each hook at start-up (tests install fakes); a hook
-// that is not installed does nothing, and start-up counts as unfinished.
+// the map, the error box, and whether start-up has finished.  Without an
+// installed hook the window layer's own behaviour applies (closing down to
+// the map, the application's error box); an installed hook replaces it
+// (tests install fakes).  Start-up counts as unfinished until it is set.
 // Application thread only.
 #pragma once
 
@@ -14,12 +15,11 @@ class MapWindow {
 public:
     using ShowOnTopHook = void (*)();
 
+    // Null brings back the default.
     static void setShowOnTop(ShowOnTopHook hook) { showOnTop_ = hook; }
     // Closes every dialog down to the map screen: the top window ends with
     // the result that closes windows until the map refuses.
-    static void showOnTop() {
-        if (showOnTop_) showOnTop_();
-    }
+    static void showOnTop();
 
 private:
     static inline ShowOnTopHook showOnTop_ = nullptr;
@@ -27,12 +27,13 @@ private:
 
 // The program's error box.
 using ErrorBoxHook = void (*)(const os::String& caption, const os::String& text);
+// Null brings back the default, applicationErrorBox.
 void setErrorBox(ErrorBoxHook hook);
 // Shows text under caption; blocks until the box is closed.
 void showError(const os::String& caption, const os::String& text);
-// A hook the application may install: the platform's box of the live
-// application (nothing without one), captioned with the program's name
-// when caption is empty.
+// The default error box: the platform's box of the live application
+// (nothing without one), captioned with the program's name when caption is
+// empty.
 void applicationErrorBox(const os::String& caption, const os::String& text);
 
 // Set by the application once the maps have been initialised.

@@ -9,9 +9,11 @@
 #include "app/testing/HostFakes.h"
 #include "base/system/Functor.h"
 #include "graphics/images/ImageSpec.h"
+#include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
 #include "settings/Settings.h"
+#include "ui/core/Frame.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/WidgetFrames.h"
 #include "ui/dialogs/Balloon.h"
@@ -90,10 +92,7 @@ protected:
         Toolkit::setImageCache(&cache_);
         // A body of 40 columns: 10 stretching, a fixed pointer part of 20,
         // 10 stretching again.  Its text colour is red.
-        NinePatchBuilder body(40, 20);
-        body.stretchColumns(0, 10).stretchColumns(30, 10).stretchRows(5, 10);
-        body.corner(NinePatchBuilder::Corner::TopLeft, 0xFFFF0000u);
-        cache_.add(graphics::img::kNpBalloonBody.named.id, body.build());
+        cache_.add(graphics::img::kNpBalloonBody.named.id, balloonBody().build());
         hideMenuTime_ = settings::Settings::instance().HideMenuTime.get();
         updates_ = 0;
         DialogServices::setUpdateRequest([](bool) { ++updates_; });
@@ -103,6 +102,13 @@ protected:
         settings::Settings::instance().HideMenuTime.set(hideMenuTime_);
         Toolkit::setImageCache(nullptr);
         graphics::FrameServices::setCurrent(nullptr);
+    }
+
+    static NinePatchBuilder balloonBody() {
+        NinePatchBuilder body(40, 20);
+        body.stretchColumns(0, 10).stretchColumns(30, 10).stretchRows(5, 10);
+        body.corner(NinePatchBuilder::Corner::TopLeft, 0xFFFF0000u);
+        return body;
     }
 
     // Content of a fixed size.
@@ -189,17 +195,18 @@ TEST_F(DialogPopupsTest, PopupTimeFallsBackToTheSettingAndThenToThirtySeconds) {
 
 TEST_F(DialogPopupsTest, BalloonStaysOnTheScreenAndPointsAtItsTarget) {
     // The content is 100 wide and the body has no content margins: the body
-    // is 100 wide with a fixed part of 20, so the ratio is (offset - 10) / 80.
+    // is 100 wide with a fixed pointer part of 20 between two stretches.
     struct Case {
         std::int32_t targetX;
         std::int32_t left;
-        float ratio;
+        std::int32_t pointerMiddle;  // screen x
     };
     const Case cases[] = {
-        {5, 0, (5.0f - 10.0f) / 80.0f},       // held at the left edge, pointer near its left end
-        {240, 190, 0.5f},                      // centred on the target
-        {475, 380, (95.0f - 10.0f) / 80.0f},  // held at the right edge
+        {5, 0, 20},      // held at the left edge, pointer as far left as the stretch allows
+        {240, 190, 240},  // centred on the target
+        {475, 380, 470},  // held at the right edge, pointer as far right as it goes
     };
+    const os::RefPtr<graphics::Bitmap> body = balloonBody().build();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.targetX);
         Balloon balloon(c.targetX, 300, block("content", {100, 40}));
@@ -207,13 +214,23 @@ TEST_F(DialogPopupsTest, BalloonStaysOnTheScreenAndPointsAtItsTarget) {
         EXPECT_EQ(balloon.y(), 300);
         EXPECT_EQ(balloon.width(), 100);
         EXPECT_LE(balloon.x() + balloon.width(), kScreenWidth);
-        EXPECT_FLOAT_EQ(balloon.pointerRatio(), c.ratio);
         EXPECT_EQ(balloon.body()->bounds(), balloon.bounds());
-        // The frame takes the ratio; the image cache keeps it at most 1.
-        EXPECT_EQ(balloon.body()->frame().kind, 6);
-        EXPECT_FLOAT_EQ(balloon.body()->frame().scaled.xScale, std::min(c.ratio, 1.0f));
-        EXPECT_FLOAT_EQ(balloon.body()->frame().scaled.yScale, -1.0f);
         EXPECT_EQ(balloon.body()->childAt(0)->x(), c.left);
+        EXPECT_EQ(balloon.body()->frame().kind, 6);
+        EXPECT_FLOAT_EQ(balloon.body()->frame().scaled.xScale, balloon.pointerRatio());
+        EXPECT_FLOAT_EQ(balloon.body()->frame().scaled.yScale, -1.0f);
+
+        // Where the frame draws the pointer with the ratio the balloon chose.
+        FrameSegments columns, rows;
+        ASSERT_TRUE(Frame::layoutSegments(*body, {balloon.width(), balloon.height()},
+                                          balloon.body()->frame().scaled.xScale, -1.0f, columns, rows));
+        ASSERT_EQ(columns.size(), 3u);
+        const FrameSegment& pointer = columns[1];
+        ASSERT_EQ(pointer.kind, FrameSegment::kFixed);
+        EXPECT_EQ(pointer.destLength(), 20);
+        EXPECT_GE(pointer.destFirst, 0);
+        EXPECT_LT(pointer.destLast, balloon.width());
+        EXPECT_EQ(balloon.x() + pointer.destFirst + pointer.destLength() / 2, c.pointerMiddle);
     }
 }
 

@@ -46,6 +46,7 @@ TextColors textColoursOf(const graphics::Picture& picture) {
 
 StatusCancelBox::StatusCancelBox(Widget* parent, const os::StatusFlagsRef& flags)
     : PaddingBox(parent, 0), flags_(flags) {
+    if (flags_) flags_->clearCancel();
     button_ = createButton(this, os::tr(u"Cancel "), img::kNpProgressCancel, &img::kNpProgressCancelP,
                            img::kPmCloseMenu, &img::kPmCloseMenuP, kFont);
 }

@@ -143,6 +143,26 @@ TEST_F(StatusPanelTest, CancelMarksTheFlagsAndOtherTapsReachNothing) {
     EXPECT_FALSE(flags->closed());
 }
 
+TEST_F(StatusPanelTest, ANewCancelBoxForgetsAnEarlierCancelButNotTheClosedMark) {
+    // Flags reused from an operation the user cancelled on a screen that is gone.
+    const os::StatusFlagsRef flags = os::StatusFlags::make();
+    flags->cancel();
+    flags->markClosed();
+    StatusCancelBox box(nullptr, flags);
+    EXPECT_FALSE(flags->cancelled());
+    EXPECT_TRUE(flags->closed());
+    EXPECT_TRUE(flags->stopRequested());
+
+    // Through the dialog: a panel shown for cancelled flags starts uncancelled.
+    const os::StatusFlagsRef again = os::StatusFlags::make();
+    again->cancel();
+    dlg_.beginStatus(u"Loading", u"", again);
+    ASSERT_NE(panel(), nullptr);
+    EXPECT_FALSE(again->cancelled());
+    tap(centre(panel()->cancelBox()->button()));
+    EXPECT_TRUE(again->cancelled());
+}
+
 TEST_F(StatusPanelTest, ActivatingCancelMarksTheFlagsAndCharactersStayAway) {
     const os::StatusFlagsRef flags = os::StatusFlags::make();
     dlg_.beginStatus(u"", u"", flags);

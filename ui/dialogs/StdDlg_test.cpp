@@ -217,11 +217,6 @@ class ModalTest : public app::testing::HostTest {
 protected:
     ModalTest() {
         app.onCommand = [this](std::int32_t id, std::intptr_t parameter) { onCommand(id, parameter); };
-        MapWindow::setShowOnTop([] {
-            app::Window* top = app::ApplicationBase::instance()->topWindow();
-            top->closed = true;
-            top->result = app::Window::kCloseAll;
-        });
         bringUp();
     }
     ~ModalTest() override { MapWindow::setShowOnTop(nullptr); }
@@ -273,6 +268,30 @@ TEST_F(ModalTest, TheMapButtonClosesEveryDialogDownToTheMap) {
     EXPECT_TRUE(app.windowStack().isEmpty());
 }
 
+TEST_F(ModalTest, AnInstalledMapHookReplacesTheCascade) {
+    static std::int32_t calls;
+    calls = 0;
+    MapWindow::setShowOnTop([] { ++calls; });
+    app::testing::RecordingWindow map("map", windowLog);
+    map.closesWithChild(false);
+    OkCancelDlg beneath({u"Beneath", nullptr}, true, true, false);
+    OkCancelDlg top({u"Top", nullptr}, true, false, false);
+    post(kRunWindow, &beneath);
+    post(kRunWindow, &top);
+    post(kTapRight, &top);
+    post(kProbeTop, nullptr);
+    app.postMessage(kCloseTop, 5);  // beneath, still open
+    app.postMessage(kCloseTop, 0);  // the map
+    app.runModal(&map);
+
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(top.answer, StdDlg::kToMap);
+    EXPECT_EQ(top.result, 0);
+    EXPECT_EQ(tops, (std::vector<const app::Window*>{&beneath}));
+    EXPECT_EQ(beneath.result, 5);
+    EXPECT_TRUE(app.windowStack().isEmpty());
+}
+
 TEST_F(ModalTest, TheOkButtonClosesOnlyItsDialog) {
     app::testing::RecordingWindow map("map", windowLog);
     map.closesWithChild(false);
@@ -293,15 +312,23 @@ TEST_F(ModalTest, TheOkButtonClosesOnlyItsDialog) {
     EXPECT_TRUE(app.windowStack().isEmpty());
 }
 
-TEST_F(ModalTest, TheApplicationErrorBoxNamesTheProgramWhenNoCaptionIsGiven) {
-    setErrorBox(&applicationErrorBox);
+TEST_F(ModalTest, WithoutAHookErrorsGoToTheApplicationsBoxNamedForTheProgram) {
+    setErrorBox(nullptr);  // the fixture's recorder
     showError(os::String(), os::String(u"Enter correct date."));
     showError(os::String(u"Friends"), os::String(u"Offline"));
-    setErrorBox(nullptr);
-    showError(os::String(u"Nobody"), os::String(u"listens"));
+    setErrorBox(&applicationErrorBox);
+    showError(os::String(u"Asked"), os::String(u"for"));
+    // An installed box replaces the application's.
+    gErrors.clear();
+    setErrorBox([](const os::String& caption, const os::String& text) {
+        gErrors.push_back(u16(caption) + u"|" + u16(text));
+    });
+    showError(os::String(u"Recorded"), os::String(u"only"));
     using Box = std::pair<std::u16string, std::u16string>;
     EXPECT_EQ(platform.boxes, (std::vector<Box>{{u"Orvalis Navigator", u"Enter correct date."},
-                                                {u"Friends", u"Offline"}}));
+                                                {u"Friends", u"Offline"},
+                                                {u"Asked", u"for"}}));
+    EXPECT_EQ(gErrors, (std::vector<std::u16string>{u"Recorded|only"}));
 }
 
 // --- MessageBoxDlg ------------------------------------------------------------------------------

@@ -36,16 +36,19 @@ const ListRowRenderer::RowRecord* ListRowRenderer::record(std::int32_t row) cons
 }
 
 ListRowRenderer::RowRecord* ListRowRenderer::recordFor(std::int32_t row) {
+    // Starting afresh in the middle of a pass would lose the buttons of the
+    // rows drawn above, so only a pass's start (or a row drawn outside one)
+    // does it.
     if (row < 0) return nullptr;
-    // Rows are drawn top down: a row above the cache, or far below it, starts it afresh.
-    if (firstCachedRow_ < 0 || row < firstCachedRow_ ||
-        static_cast<std::uint32_t>(row - firstCachedRow_) >= kMaxCachedRows) {
-        firstCachedRow_ = row;
-        records_.resize(0);
-    }
+    if (firstCachedRow_ < 0 || row < firstCachedRow_) onPaintStart(row);
     const std::uint32_t index = static_cast<std::uint32_t>(row - firstCachedRow_);
     if (index >= records_.size() && !records_.resize(index + 1)) return nullptr;
     return &records_[index];
+}
+
+void ListRowRenderer::onPaintStart(std::int32_t row) {
+    firstCachedRow_ = row;
+    records_.resize(0);
 }
 
 Rect ListRowRenderer::place(graphics::Canvas* canvas, const Rect& rect, std::int32_t x, bool fromRight,
@@ -86,8 +89,8 @@ void ListRowRenderer::drawLeading(graphics::Canvas* canvas, Rect& rect, bool mea
 void ListRowRenderer::drawTrailing(graphics::Canvas* canvas, Rect& rect, bool measureOnly) {
     if (!active_) return;
     const std::int32_t row = adapter_.currentIndex();
-    const RowRecord* known = record(row);
-    const bool pressed = known && known->actionPressed;
+    // The records start afresh each pass; the pressed button is remembered apart.
+    const bool pressed = row >= 0 && row == actionPressedRow_;
     if (style_ == Style::kArrows) {
         const bool rowPressed = row == pressedRow_ && !pressedInIcon_ && row >= 0;
         const Rect at = place(canvas, rect, rect.x1, true, arrowFor(row, rowPressed), measureOnly);
@@ -112,7 +115,10 @@ void ListRowRenderer::drawTrailing(graphics::Canvas* canvas, Rect& rect, bool me
     rect.x1 = at.x0;
     if (measureOnly) return;
     if (canvas) Frame::drawText(*canvas, at, loadPicture(*image), *caption, kCaptionFont, textLayout_.get());
-    if (RowRecord* entry = recordFor(row)) entry->action = at;
+    if (RowRecord* entry = recordFor(row)) {
+        entry->action = at;
+        entry->actionPressed = pressed ? 1 : 0;
+    }
 }
 
 bool ListRowRenderer::onPress(std::int32_t row, UIEvent& event) {
@@ -124,6 +130,7 @@ bool ListRowRenderer::onPress(std::int32_t row, UIEvent& event) {
     bool onAction = false;
     if (known && known->action.contains(pressPoint_)) {
         records_[static_cast<std::uint32_t>(row - firstCachedRow_)].actionPressed = 1;
+        actionPressedRow_ = row;
         onAction = true;
     }
     // A press on the icon or the button is the renderer's; the row stays unselected.
@@ -134,6 +141,7 @@ bool ListRowRenderer::onRelease(std::int32_t, UIEvent&) {
     if (!active_) return false;
     pressedInIcon_ = 0;
     pressedRow_ = -1;
+    actionPressedRow_ = -1;
     for (std::uint32_t i = 0; i < records_.size(); ++i) records_[i].actionPressed = 0;
     return false;
 }

@@ -31,8 +31,6 @@ public:
     static constexpr std::int32_t kModeActions = 2;
     // The skin font of the button captions.
     static constexpr std::int32_t kCaptionFont = 4;
-    // More records than this start the cache afresh at the drawn row.
-    static constexpr std::uint32_t kMaxCachedRows = 256;
 
     enum class Style : std::uint8_t { kStateIcons, kArrows };
 
@@ -54,11 +52,13 @@ public:
     bool onClick(std::int32_t row, UIEvent& event) override;
     bool onKey(std::int32_t row, UIEvent& event) override;
     bool vetoFocusLook() override { return active_ && mode_ == kModeActions; }
+    // The records start afresh at the top row of every pass.
+    void onPaintStart(std::int32_t row) override;
 
     // The row's action: delete on the editing row, else edit.
     void runAction(std::int32_t row);
 
-    // The record of a drawn row; null for a row not drawn since the cache started.
+    // The record of a row drawn in the last paint pass; null for others.
     const RowRecord* record(std::int32_t row) const;
     std::int32_t editingRow() const { return editingRow_; }
     void setEditingRow(std::int32_t row) { editingRow_ = row; }
@@ -92,6 +92,7 @@ private:
     std::uint8_t pressedInIcon_ = 0;
     graphics::Point pressPoint_{0, 0};
     std::int32_t pressedRow_ = -1;
+    std::int32_t actionPressedRow_ = -1;
     std::uint8_t active_ = 1;
     os::String deleteText_;
     os::String editText_;

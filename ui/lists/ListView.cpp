@@ -487,6 +487,7 @@ void ListView::paint(graphics::Canvas& canvas) {
             const std::int32_t bottom = y_ + height_;
             std::int32_t y = viewport_.y0 - topOffset_;
             below_.resize(0);
+            if (rowListener_) rowListener_->onPaintStart(topRow_);
             adapter_->setCurrent(topRow_);
             for (;;) {
                 const Rect rect(viewport_.x0, y, viewport_.x0 + rowWidth_, y);

@@ -39,6 +39,8 @@ public:
     virtual bool onRelease(std::int32_t /*row*/, UIEvent&) { return false; }
     virtual bool onClick(std::int32_t /*row*/, UIEvent&) { return false; }
     virtual void onTopRowChanged(std::int32_t /*row*/) {}
+    // A paint pass is about to draw rows from row down.
+    virtual void onPaintStart(std::int32_t /*row*/) {}
     virtual bool onActivate(std::int32_t /*row*/, UIEvent&) { return false; }
     virtual bool onKey(std::int32_t /*row*/, UIEvent&) { return false; }
     virtual void onFocus(bool /*focused*/) {}

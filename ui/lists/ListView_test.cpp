@@ -723,6 +723,41 @@ TEST_F(ListRowRendererTest, TheIconStartsEditingAndTheButtonsEditOrDelete) {
     EXPECT_EQ(send(UIEvent::kClick, {100, 15}), (Commands{{3, self()}, {19, 0}}));
 }
 
+TEST_F(ListRowRendererTest, EveryRowOfALongPassKeepsItsButtonsAndTheNextPassStartsAtTheTop) {
+    // 300 one-pixel rows fill a 300-pixel view: one pass draws all of them.
+    makeView(std::vector<std::int32_t>(400, 1));
+    view_->setSize({200, 300});
+    renderer_ = std::make_unique<RecordingRenderer>(*adapter_, true);
+    adapter_->setDecorator(renderer_.get());
+    view_->setRowListener(renderer_.get());
+    view_->paint(canvas_);
+    for (std::int32_t row : {0, 1, 255, 256, 299}) {
+        SCOPED_TRACE(row);
+        const ListRowRenderer::RowRecord* known = renderer_->record(row);
+        ASSERT_NE(known, nullptr);
+        // 10-pixel buttons centred on a one-pixel row.
+        EXPECT_EQ(known->action, graphics::Rect(170, row - 4, 200, row + 6));
+    }
+    // The first row's button still answers after the pass drew the 300th.
+    EXPECT_EQ(send(UIEvent::kClick, {180, 0}), Commands{});
+    EXPECT_EQ(renderer_->actions, (std::vector<std::string>{"edit 0"}));
+
+    // The next pass starts afresh at its top row; a pressed button stays pressed across passes.
+    view_->scrollToRow(50);
+    view_->paint(canvas_);
+    EXPECT_EQ(renderer_->record(49), nullptr);
+    ASSERT_NE(renderer_->record(50), nullptr);
+    ASSERT_NE(renderer_->record(349), nullptr);
+    send(UIEvent::kPress, {180, 10});
+    view_->paint(canvas_);
+    ASSERT_NE(renderer_->record(60), nullptr);
+    EXPECT_TRUE(renderer_->record(60)->actionPressed);
+    EXPECT_EQ(renderer_->record(60)->action.width(), 31) << "the pressed edit button";
+    send(UIEvent::kRelease, {180, 10});
+    view_->paint(canvas_);
+    EXPECT_EQ(renderer_->record(60)->action.width(), 30);
+}
+
 TEST_F(ListRowRendererTest, TheArrowKeysPutTheKeysOnTheButtonsAndVetoTheFocusLook) {
     install(true);
     focusView();
