@@ -172,9 +172,13 @@ TEST_F(StatusPanelTest, ActivatingCancelMarksTheFlagsAndCharactersStayAway) {
     EXPECT_EQ(dlg_.focusedWidget(), nullptr);  // the dialog's own focus is put away
     dlg_.activateWidget(panel()->cancelBox()->button());
     EXPECT_TRUE(flags->cancelled());
-    // A panel without flags has a Cancel that marks nothing.
+    // A panel without flags has a Cancel that marks nothing: neither the
+    // flags of the panel before it nor anything through a null reference.
     dlg_.beginStatus(u"", u"", nullptr);
+    ASSERT_EQ(panel()->cancelBox()->flags(), nullptr);
     tap(centre(panel()->cancelBox()->button()));
+    EXPECT_FALSE(flags->closed());
+    EXPECT_EQ(flags.use_count(), 1) << "the new panel let go of the old flags";
 }
 
 TEST_F(StatusPanelTest, AValueForAClosedDialogMarksTheFlagsClosed) {
