@@ -121,24 +121,24 @@ void drawIconObject(graphics::Canvas& canvas, const Rect& rect, graphics::Image*
 
 namespace {
 
-void fillBox(graphics::ImageSpec& spec, graphics::Color colour, std::int32_t height) {
+void fillBox(graphics::ImageSpec& box, graphics::Color colour, std::int32_t height) {
     if (height <= 0) height = skinFontHeight(kDefaultTextFont);
     const graphics::Point size{height, height};
-    spec = graphics::ImageSpec::gradientBox(size, colour, colour, 0, 0, 1, 0);
+    box = graphics::ImageSpec::gradientBox(size, colour, colour, 0, 0, 1, 0);
 }
 
 }  // namespace
 
-void SkinStyles::boxSpec(const os::String& colourName, graphics::ImageSpec& spec, std::int32_t height) {
+void SkinStyles::boxSpec(const os::String& colourName, graphics::ImageSpec& box, std::int32_t height) {
     graphics::Color colour = 0;
     if (lookup_ && !lookup_(colourName, colour) && !lookup_(os::String(u"default"), colour)) colour = 0;
-    fillBox(spec, colour, height);
+    fillBox(box, colour, height);
 }
 
-void SkinStyles::boxSpecForColor(std::int32_t index, graphics::ImageSpec& spec, std::int32_t height) {
+void SkinStyles::boxSpecForColor(std::int32_t index, graphics::ImageSpec& box, std::int32_t height) {
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     const std::int32_t which = index == 1 ? 1 : 0;
-    fillBox(spec, skin ? skin->colourSetLead(which) : 0, height);
+    fillBox(box, skin ? skin->colourSetLead(which) : 0, height);
 }
 
 // --- Rows --------------------------------------------------------------------------------------

@@ -66,10 +66,10 @@ public:
     // The box of a named colour; an unknown name takes the colour "default"
     // (transparent when that is unknown too).  Height 0: the height of the
     // skin's default font.
-    static void boxSpec(const os::String& colourName, graphics::ImageSpec& spec, std::int32_t height);
+    static void boxSpec(const os::String& colourName, graphics::ImageSpec& box, std::int32_t height);
     // The box of one of the skin's two built-in colours; an index outside 0..1
     // takes the first.
-    static void boxSpecForColor(std::int32_t index, graphics::ImageSpec& spec, std::int32_t height);
+    static void boxSpecForColor(std::int32_t index, graphics::ImageSpec& box, std::int32_t height);
 
 private:
     static inline ColourLookup lookup_ = nullptr;

@@ -214,21 +214,21 @@ bool lookUp(const os::String& name, graphics::Color& colour) {
 
 TEST_F(RowTest, ColourBoxesFallBackToDefaultAndToTheFontHeight) {
     SkinStyles::setColourLookup(&lookUp);
-    graphics::ImageSpec spec;
-    SkinStyles::boxSpec(os::String(u"red"), spec, 16);
-    EXPECT_TRUE(graphics::ImageSpec::equals(spec, graphics::ImageSpec::gradientBox({16, 16}, 0xFF0000FFu, 0xFF0000FFu, 0, 0, 1, 0)));
-    SkinStyles::boxSpec(os::String(u"mauve"), spec, 16);
-    EXPECT_EQ(spec.gradientBoxFields.colourA, 0xFF808080u);
+    graphics::ImageSpec box;
+    SkinStyles::boxSpec(os::String(u"red"), box, 16);
+    EXPECT_TRUE(graphics::ImageSpec::equals(box, graphics::ImageSpec::gradientBox({16, 16}, 0xFF0000FFu, 0xFF0000FFu, 0, 0, 1, 0)));
+    SkinStyles::boxSpec(os::String(u"mauve"), box, 16);
+    EXPECT_EQ(box.gradientBoxFields.colourA, 0xFF808080u);
     // Height 0: the default font's line height (the fake font's 12).
-    SkinStyles::boxSpec(os::String(u"red"), spec, 0);
-    EXPECT_TRUE(graphics::ImageSpec::equals(spec, graphics::ImageSpec::gradientBox({12, 12}, 0xFF0000FFu, 0xFF0000FFu, 0, 0, 1, 0)));
+    SkinStyles::boxSpec(os::String(u"red"), box, 0);
+    EXPECT_TRUE(graphics::ImageSpec::equals(box, graphics::ImageSpec::gradientBox({12, 12}, 0xFF0000FFu, 0xFF0000FFu, 0, 0, 1, 0)));
     SkinStyles::setColourLookup(nullptr);
 
     skin_.skin().setColourSetLead(0, 0xFF010203u);
     skin_.skin().setColourSetLead(1, 0xFF040506u);
     for (auto [index, colour] : {std::pair{0, 0xFF010203u}, {1, 0xFF040506u}, {2, 0xFF010203u}, {-1, 0xFF010203u}}) {
-        SkinStyles::boxSpecForColor(index, spec, 8);
-        EXPECT_TRUE(graphics::ImageSpec::equals(spec, graphics::ImageSpec::gradientBox({8, 8}, colour, colour, 0, 0, 1, 0)))
+        SkinStyles::boxSpecForColor(index, box, 8);
+        EXPECT_TRUE(graphics::ImageSpec::equals(box, graphics::ImageSpec::gradientBox({8, 8}, colour, colour, 0, 0, 1, 0)))
             << index;
     }
 }
