@@ -20,6 +20,7 @@
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/testing/LookPng.h"
+#include "skin/testing/DefaultSkinLook.h"
 #include "skin/testing/DefaultSkinServices.h"
 #include "skin/testing/SkinPackageBuilder.h"
 #include "ui/core/Toolkit.h"
@@ -33,50 +34,9 @@ namespace {
 constexpr std::int32_t kWidth = 800;
 constexpr std::int32_t kHeight = 480;
 
-std::string hostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-class DialogLook : public ::testing::Test {
+class DialogLook : public testing::DefaultSkinLook {
 protected:
-    void SetUp() override {
-        const std::string bytes = hostFile(ORVALIS_DEFAULT_SKIN);
-        ASSERT_FALSE(bytes.empty()) << "no package at " << ORVALIS_DEFAULT_SKIN;
-        root_.makeFolder("Program");
-        testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", bytes);
-        try {
-            skin_ = os::RefPtr<testing::DefaultSkinServices>::adopt(
-                new testing::DefaultSkinServices(u"\\Program\\Orvalis.ys2", {kWidth, kHeight, 32}));
-        } catch (const os::Exception& e) {
-            const std::u16string message(e.message());
-            FAIL() << "the default skin did not load: " << std::string(message.begin(), message.end());
-        }
-        graphics::SkinServices::setCurrent(skin_.get());
-        ui::Toolkit::setImageCache(&skin_->imageCache());
-        ui::Toolkit::setSkinProvider(&skin_->resources());
-        frames_ = std::make_unique<ui::WidgetFrames>(skin_->imageCache());
-        graphics::FrameServices::setCurrent(frames_.get());
-    }
-    void TearDown() override {
-        graphics::FrameServices::setCurrent(nullptr);
-        ui::Toolkit::setSkinProvider(nullptr);
-        ui::Toolkit::setImageCache(nullptr);
-        graphics::SkinServices::setCurrent(nullptr);
-    }
-
-    // Pixels of the rectangle that differ from colour.
-    static std::int32_t pixelsOtherThan(const graphics::Painter& page, const graphics::Rect& r,
-                                        graphics::Color colour) {
-        std::int32_t n = 0;
-        for (std::int32_t y = r.y0; y < r.y1; ++y)
-            for (std::int32_t x = r.x0; x < r.x1; ++x) n += *page.target->pixel32(x, y) != colour;
-        return n;
-    }
-
-    os::testing::TempDeviceRoot root_;
-    os::RefPtr<testing::DefaultSkinServices> skin_;
-    std::unique_ptr<ui::WidgetFrames> frames_;
+    DialogLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
 };
 
 TEST_F(DialogLook, TitleButtonsAndBarAreDrawn) {

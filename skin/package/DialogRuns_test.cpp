@@ -42,6 +42,7 @@
 #include "graphics/testing/LookPng.h"
 #include "platform/SdlPresenter.h"
 #include "platform/testing/SdlInjection.h"
+#include "skin/testing/DefaultSkinLook.h"
 #include "skin/testing/DefaultSkinServices.h"
 #include "skin/testing/SkinPackageBuilder.h"
 #include "ui/controls/ImageListItems.h"
@@ -67,11 +68,6 @@ constexpr std::int32_t kWidth = 800;
 constexpr std::int32_t kHeight = 480;
 // However a run goes wrong, it gives up after this much real time.
 constexpr auto kPatience = std::chrono::seconds(10);
-
-std::string hostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // What the dialog on the application thread has been through, for the test
 // thread to wait on: each count goes up after the dialog handled the call.
@@ -419,32 +415,9 @@ struct Shown {
     }
 };
 
-class DialogRuns : public ::testing::Test {
+class DialogRuns : public testing::DefaultSkinLook {
 protected:
-    void SetUp() override {
-        const std::string bytes = hostFile(ORVALIS_DEFAULT_SKIN);
-        ASSERT_FALSE(bytes.empty()) << "no package at " << ORVALIS_DEFAULT_SKIN;
-        root_.makeFolder("Program");
-        testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", bytes);
-        try {
-            skin_ = os::RefPtr<testing::DefaultSkinServices>::adopt(
-                new testing::DefaultSkinServices(u"\\Program\\Orvalis.ys2", {kWidth, kHeight, 32}));
-        } catch (const os::Exception& e) {
-            const std::u16string message(e.message());
-            FAIL() << "the default skin did not load: " << std::string(message.begin(), message.end());
-        }
-        graphics::SkinServices::setCurrent(skin_.get());
-        ui::Toolkit::setImageCache(&skin_->imageCache());
-        ui::Toolkit::setSkinProvider(&skin_->resources());
-        frames_ = std::make_unique<ui::WidgetFrames>(skin_->imageCache());
-        graphics::FrameServices::setCurrent(frames_.get());
-    }
-    void TearDown() override {
-        graphics::FrameServices::setCurrent(nullptr);
-        ui::Toolkit::setSkinProvider(nullptr);
-        ui::Toolkit::setImageCache(nullptr);
-        graphics::SkinServices::setCurrent(nullptr);
-    }
+    DialogRuns() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
 
     // Brings the window layer up at 800 x 480, runs body on the application
     // thread and script on this one, which serves the window meanwhile;
@@ -522,9 +495,6 @@ protected:
         EXPECT_GT(shown.colours(body), 0);
     }
 
-    os::testing::TempDeviceRoot root_;
-    os::RefPtr<testing::DefaultSkinServices> skin_;
-    std::unique_ptr<ui::WidgetFrames> frames_;
     os::ManualTickSource clock_{50000};
     os::ScopedTickSource scopedClock_{clock_};
     Probe probe;

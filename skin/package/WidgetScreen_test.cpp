@@ -25,6 +25,7 @@
 #include "graphics/raster/core/Surface.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/testing/LookPng.h"
+#include "skin/testing/DefaultSkinLook.h"
 #include "skin/testing/DefaultSkinServices.h"
 #include "skin/testing/SkinPackageBuilder.h"
 #include "skin/testing/WidgetScreen.h"
@@ -49,36 +50,9 @@ std::string testdata(const std::string& name) {
     return here.substr(0, here.find_last_of('/') + 1) + "testdata/" + name;
 }
 
-// The default skin installed the way the application installs its skin:
-// the skin services, the toolkit's image cache and the frame services.
-class WidgetScreenLook : public ::testing::Test {
+class WidgetScreenLook : public testing::DefaultSkinLook {
 protected:
-    void SetUp() override {
-        const std::string bytes = hostFile(ORVALIS_DEFAULT_SKIN);
-        ASSERT_FALSE(bytes.empty()) << "no package at " << ORVALIS_DEFAULT_SKIN;
-        root_.makeFolder("Program");
-        // Through the program's own writer, so that no package an earlier test
-        // wrote under the same name is still in the file block cache.
-        testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", bytes);
-        try {
-            skin_ = os::RefPtr<testing::DefaultSkinServices>::adopt(
-                new testing::DefaultSkinServices(u"\\Program\\Orvalis.ys2", {kWidth, kHeight, 32}));
-        } catch (const os::Exception& e) {
-            const std::u16string message(e.message());
-            FAIL() << "the default skin did not load: " << std::string(message.begin(), message.end());
-        }
-        graphics::SkinServices::setCurrent(skin_.get());
-        ui::Toolkit::setImageCache(&skin_->imageCache());
-        ui::Toolkit::setSkinProvider(&skin_->resources());
-        frames_ = std::make_unique<ui::WidgetFrames>(skin_->imageCache());
-        graphics::FrameServices::setCurrent(frames_.get());
-    }
-    void TearDown() override {
-        graphics::FrameServices::setCurrent(nullptr);
-        ui::Toolkit::setSkinProvider(nullptr);
-        ui::Toolkit::setImageCache(nullptr);
-        graphics::SkinServices::setCurrent(nullptr);
-    }
+    WidgetScreenLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
 
     // The screen on a surface cleared to the skin's background colour, as a
     // window clears before it draws.
@@ -90,9 +64,6 @@ protected:
         return page;
     }
 
-    os::testing::TempDeviceRoot root_;
-    os::RefPtr<testing::DefaultSkinServices> skin_;
-    std::unique_ptr<ui::WidgetFrames> frames_;
 };
 
 TEST_F(WidgetScreenLook, MatchesTheExpectedDrawing) {
