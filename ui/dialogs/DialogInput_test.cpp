@@ -13,61 +13,15 @@
 #include "graphics/testing/FakeSkin.h"
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/BaseDlg.h"
+#include "ui/testing/FakeDialogTimers.h"
 #include "ui/testing/TestWidget.h"
 
 namespace ui {
 namespace {
 
+using FakeClock = testing::FakeDialogTimers;
+
 using testing::TestWidget;
-
-// Timers on a clock that moves only when a test says so.
-class FakeClock {
-public:
-    struct Timer {
-        std::uint32_t period;
-        std::uint32_t due;
-        os::Functor* target;
-    };
-
-    FakeClock() {
-        current_ = this;
-        DialogServices::setTimers(
-            [](std::uint32_t period, os::Functor* target) {
-                const std::int32_t id = current_->nextId_++;
-                current_->timers_[id] = Timer{period, current_->now_ + period, target};
-                return id;
-            },
-            [](std::int32_t id) { current_->timers_.erase(id); });
-    }
-    ~FakeClock() {
-        DialogServices::setTimers(nullptr, nullptr);
-        current_ = nullptr;
-    }
-
-    // Fires every expiry up to now + ms, in time order.
-    void advance(std::uint32_t ms) {
-        const std::uint32_t end = now_ + ms;
-        for (;;) {
-            auto next = std::min_element(timers_.begin(), timers_.end(),
-                                         [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
-            if (next == timers_.end() || next->second.due > end) break;
-            now_ = next->second.due;
-            next->second.due += next->second.period;
-            const std::int32_t id = next->first;
-            next->second.target->invoke(id, 0);
-        }
-        now_ = end;
-    }
-    bool running(std::int32_t id) const { return timers_.count(id) != 0; }
-    std::uint32_t period(std::int32_t id) const { return timers_.at(id).period; }
-    std::size_t count() const { return timers_.size(); }
-
-private:
-    static inline FakeClock* current_ = nullptr;
-    std::map<std::int32_t, Timer> timers_;
-    std::uint32_t now_ = 0;
-    std::int32_t nextId_ = 1;
-};
 
 using Log = TestWidget::Log;
 

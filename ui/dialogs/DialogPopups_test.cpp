@@ -20,11 +20,14 @@
 #include "ui/dialogs/BaseDlg.h"
 #include "ui/layouts/ImageWidgets.h"
 #include "ui/layouts/TextLabel.h"
+#include "ui/testing/FakeDialogTimers.h"
 #include "ui/testing/NinePatchBuilder.h"
 #include "ui/testing/TestWidget.h"
 
 namespace ui {
 namespace {
+
+using FakeClock = testing::FakeDialogTimers;
 
 using testing::FixtureImageCache;
 using testing::NinePatchBuilder;
@@ -34,50 +37,6 @@ constexpr std::int32_t kScreenWidth = 480;
 constexpr std::int32_t kScreenHeight = 800;
 
 // Timers that fire only when a test moves the clock.
-class FakeClock {
-public:
-    FakeClock() {
-        current_ = this;
-        DialogServices::setTimers(
-            [](std::uint32_t period, os::Functor* target) {
-                const std::int32_t id = current_->nextId_++;
-                current_->timers_[id] = Timer{period, current_->now_ + period, target};
-                return id;
-            },
-            [](std::int32_t id) { current_->timers_.erase(id); });
-    }
-    ~FakeClock() {
-        DialogServices::setTimers(nullptr, nullptr);
-        current_ = nullptr;
-    }
-
-    void advance(std::uint32_t ms) {
-        const std::uint32_t end = now_ + ms;
-        for (;;) {
-            auto next = std::min_element(timers_.begin(), timers_.end(),
-                                         [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
-            if (next == timers_.end() || next->second.due > end) break;
-            now_ = next->second.due;
-            next->second.due += next->second.period;
-            next->second.target->invoke(next->first, 0);
-        }
-        now_ = end;
-    }
-    bool running(std::int32_t id) const { return timers_.count(id) != 0; }
-    std::uint32_t period(std::int32_t id) const { return timers_.count(id) ? timers_.at(id).period : 0; }
-
-private:
-    struct Timer {
-        std::uint32_t period;
-        std::uint32_t due;
-        os::Functor* target;
-    };
-    static inline FakeClock* current_ = nullptr;
-    std::map<std::int32_t, Timer> timers_;
-    std::uint32_t now_ = 0;
-    std::int32_t nextId_ = 1;
-};
-
 class Dialog : public BaseDlg {
 public:
     Dialog() : BaseDlg(u"", u"", false, false, false, false) { setScreenSize(kScreenWidth, kScreenHeight); }
