@@ -1,0 +1,88 @@
+#include "app/startup/StartupOptions.h"
+
+#include <new>
+
+#include "base/getopt/GetOpt.h"
+
+namespace app {
+
+namespace {
+
+// Ids in the order the options are registered.
+enum OptionId : std::int32_t {
+    kHideActive = 0,
+    kPersonalDir = 1,
+    kSandbox = 2,
+    kStartInBackground = 3,
+    kSuppressMessages = 4,
+    kLanguage = 5,
+    kMute = 6,
+    kWindowPosition = 7,
+};
+
+void registerOptions(os::GetOpt& getopt) {
+    // No option has a one-letter form; a minimum of 0 or 1 with maximum -1
+    // means "exactly that many".
+    getopt.addOption(kHideActive, u"HideActive", 0, 0, -1)
+        .addOption(kPersonalDir, u"personalDir", 0, 1, -1)
+        .addOption(kSandbox, u"sandbox", 0, 0, -1)
+        .addOption(kStartInBackground, u"StartInBG", 0, 0, -1)
+        .addOption(kSuppressMessages, u"SuppressMessages", 0, 0, -1)
+        .addOption(kLanguage, u"Language", 0, 1, -1)
+        .addOption(kMute, u"mute", 0, 0, -1)
+        .addOption(kWindowPosition, u"wndposition", 0, 1, -1);
+}
+
+}  // namespace
+
+StartupOptions::StartupOptions(const os::Vector<os::String>& arguments) { parse(arguments); }
+
+void StartupOptions::parse(const os::Vector<os::String>& arguments) {
+    os::GetOpt getopt;
+    registerOptions(getopt);
+    getopt.parse(arguments, getopt.arguments());
+
+    try {
+        for (os::GetOpt::Iterator it(getopt, getopt.arguments()); !it.atEnd(); it.next()) {
+            switch (it.id()) {
+                case kHideActive: hideActive_ = true; break;
+                case kPersonalDir:
+                    personalDirGiven_ = true;
+                    personalDir_ = it.argument(0);
+                    break;
+                case kSandbox: sandbox_ = true; break;
+                case kStartInBackground: startInBackground_ = true; break;
+                case kSuppressMessages: suppressMessages_ = true; break;
+                case kLanguage: {
+                    std::uint32_t value = 0;
+                    if (it.argument(0).scan(u"%x", &value) == 1) language_ = static_cast<std::uint16_t>(value);
+                    break;
+                }
+                case kMute: mute_ = true; break;
+                case kWindowPosition: {
+                    WindowRect rect;
+                    if (it.argument(0).scan(u"%d,%d,%d,%d", &rect.x, &rect.y, &rect.width, &rect.height) == 4) {
+                        windowRectGiven_ = true;
+                        windowRect_ = rect;
+                    }
+                    break;
+                }
+                default: break;
+            }
+        }
+    } catch (const os::GetOpt::OptionsFormatException&) {
+        // A start with a mistyped option still runs; it just ignores the rest
+        // of its command line, the map path included.
+        return;
+    }
+
+    const os::Vector<os::String>& free = getopt.freeArguments();
+    if (free.size() > 0) mapPath_ = free[0];
+}
+
+void StartupOptions::restartArguments(os::Vector<os::String>& out) const {
+    out.resize(0);
+    if (suppressMessages_ && !out.pushBack(os::String(u"-SuppressMessages"))) throw std::bad_alloc();
+}
+
+}  // namespace app
