@@ -1,0 +1,285 @@
+#include "app/core/Application.h"
+
+#include <algorithm>
+#include <new>
+
+#include "app/base/Splash.h"
+#include "app/host/ApplicationHost.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/modules/KeyActionModule.h"
+#include "app/window/Display.h"
+#include "app/window/Window.h"
+#include "base/system/Clock.h"
+#include "base/system/Exception.h"
+#include "base/system/FatalError.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace app {
+namespace {
+
+std::atomic<Application*> gApplication{nullptr};
+
+// Written on the application thread, read anywhere.
+std::atomic<std::int32_t> gPlatformCode{0};
+std::atomic<std::int32_t> gScreenWidth{0};
+std::atomic<std::int32_t> gScreenHeight{0};
+std::atomic<std::int32_t> gScreenScale{0};
+
+// A fatal error gives the application its last word before the process ends.
+void onFatalError(int) {
+    Application* application = Application::instance();
+    if (application == nullptr) return;
+    try {
+        application->onExit();
+    } catch (const os::Exception&) {
+    }
+}
+
+// Reports the shortage and lets the allocation fail.
+int onOutOfMemory(os::OutOfMemoryInfo* info) {
+    Application* application = Application::instance();
+    if (application != nullptr && info != nullptr)
+        application->reportOutOfMemory(static_cast<std::int64_t>(info->requestedBytes),
+                                       info->availableBytes);
+    return 0;
+}
+
+}  // namespace
+
+ScreenMode screenMode() {
+    return ScreenMode{gPlatformCode.load(), gScreenWidth.load(), gScreenHeight.load(),
+                      gScreenScale.load()};
+}
+
+Application* Application::instance() { return gApplication.load(std::memory_order_acquire); }
+
+template <class T>
+std::unique_ptr<T> Application::make(ServiceFactory* factory) {
+    if (factory == nullptr) return nullptr;
+    std::unique_ptr<Service> made = factory->create(*this);
+    if (made == nullptr) return nullptr;
+    T* typed = dynamic_cast<T*>(made.get());
+    if (typed == nullptr) throw os::Exception(u"A factory built a service of the wrong kind");
+    made.release();
+    return std::unique_ptr<T>(typed);
+}
+
+Application::Application(const ApplicationFactories& factories) {
+    updateRequest_ = std::make_unique<UpdateRequest>(*this, host(), [this] { redraw(false); });
+    batteryMonitor_ = make<Service>(factories.batteryMonitor);
+    fixDispatcher_ = make<Service>(factories.fixDispatcher);
+    gpsController_ = make<GpsControl>(factories.gpsController);
+    gApplication.store(this, std::memory_order_release);
+    previousFatalHandler_ = os::setFatalErrorHandler(&onFatalError);
+    previousOutOfMemoryHandler_ = os::Memory::setOutOfMemoryHandler(&onOutOfMemory);
+}
+
+Application::~Application() {
+    // The hooks reach the application through instance(): they go first.
+    os::Memory::setOutOfMemoryHandler(previousOutOfMemoryHandler_);
+    os::setFatalErrorHandler(previousFatalHandler_);
+    fixDispatcher_.reset();
+    gpsController_.reset();
+    startupOptions_.reset();
+    screenSurface_ = nullptr;
+    modules_.clear();
+    ownedObjects_.clear();
+    skinListeners_.clear();
+    deferredMessages_.clearAndFree();
+    batteryMonitor_.reset();
+    timeZones_.reset();
+    // The pacer's message and timer belong to the base, which goes last.
+    updateRequest_.reset();
+    Application* self = this;
+    gApplication.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+// --- Modal runs and status entries ---------------------------------------------------------
+
+Window* Application::statusWindow() {
+    Window* top = topWindow();
+    return top != nullptr && !top->closed ? top : nullptr;
+}
+
+void Application::showStatusOn(Window* window) {
+    if (window == nullptr || window->closed) return;
+    const StatusEntry* entry = statusList_.newest();
+    if (entry == nullptr) return;
+    // The window takes the text first and the caption second.
+    window->beginStatus(entry->text, entry->caption, entry->flags);
+    window->setStatusValue(entry->value, entry->flags);
+}
+
+void Application::runModal(Window* window) {
+    if (!statusList_.empty()) {
+        if (Window* below = statusWindow()) below->endStatus();
+    }
+    showStatusOn(window);
+    ApplicationBase::runModal(window);
+    showStatusOn(topWindow());
+}
+
+void Application::showStatus(std::int32_t id, const os::String& caption, const os::String& text,
+                             const os::StatusFlagsRef& flags) {
+    statusList_.add(id, caption, text, flags);
+    if (Window* window = statusWindow()) window->beginStatus(text, caption, flags);
+}
+
+void Application::showStatusValue(std::int32_t id, std::int32_t value,
+                                  const os::StatusFlagsRef& flags) {
+    StatusEntry* entry = statusList_.find(id);
+    if (entry == nullptr) return;
+    entry->value = value;
+    entry->flags = flags;
+    if (!statusList_.isNewest(id)) return;
+    if (Window* window = statusWindow()) window->setStatusValue(value, flags);
+}
+
+void Application::showStatusText(std::int32_t id, const os::String& text) {
+    StatusEntry* entry = statusList_.find(id);
+    if (entry == nullptr) return;
+    // The text the window replaces, so that a window shown later gets it too.
+    entry->text = text;
+    if (!statusList_.isNewest(id)) return;
+    if (Window* window = statusWindow()) window->setStatusText(text);
+}
+
+void Application::removeStatus(std::int32_t id) {
+    const bool wasShown = statusList_.isNewest(id);
+    if (!statusList_.remove(id) || !wasShown) return;
+    Window* window = statusWindow();
+    if (window == nullptr) return;
+    window->endStatus();
+    // An operation that is still running takes the screen back.
+    showStatusOn(window);
+}
+
+// --- Other operations of the base ------------------------------------------------------------
+
+void Application::showSplash(Splash* splash) {
+    // The argument is not used; what was handed over must not leak.
+    if (splash != nullptr && splash != this->splash()) delete splash;
+    if (!splashEnabled_) return;
+    ApplicationBase::showSplash(nullptr);
+}
+
+void Application::onResume() {
+    updateRequest_->enable();
+    suspendTick_ = 0;
+    suspended_ = 0;
+    if (gpsReleasedOnSuspend_) resumeGps();
+    gpsReleasedOnSuspend_ = false;
+}
+
+void Application::onSuspend() {
+    updateRequest_->enable();
+    suspendTick_ = os::getTickCount();
+    suspended_ = 1;
+    suspendGps();
+}
+
+void Application::suspendGps() {
+    if (gpsController_ == nullptr || !gpsController_->isHubRunning() ||
+        gpsController_->isSwitchedOff())
+        return;
+    const std::int32_t policy = gpsPowerPolicy();
+    const bool release =
+        policy == kReleaseGps ||
+        (policy == kReleaseGpsWithoutRoute && (routeManager_ == nullptr || !routeManager_->hasRoute()));
+    if (!release) return;
+    gpsController_->switchOnOrHold(GpsControl::kBackground);
+    gpsReleasedOnSuspend_ = true;
+}
+
+void Application::resumeGps() {
+    if (gpsController_ == nullptr || gpsController_->isHubRunning() ||
+        gpsController_->isSwitchedOff())
+        return;
+    gpsController_->switchOffOrResume(GpsControl::kBackground);
+}
+
+void Application::reportOutOfMemoryAgain(std::int64_t requestedBytes,
+                                         std::size_t availableBytes) {
+    reportOutOfMemory(requestedBytes, availableBytes);
+}
+
+bool Application::dispatchKeyAction(std::uint8_t code, std::int32_t modifiers) {
+    KeyActionModule* keys = modules_.find<KeyActionModule>();
+    return keys != nullptr && keys->dispatch(code, modifiers);
+}
+
+void Application::closeMap() {
+    if (CurrentMapModule* maps = modules_.find<CurrentMapModule>()) maps->close();
+}
+
+// --- Redraws, listeners and deferred messages -------------------------------------------------
+
+void Application::requestUpdate() {
+    if (topWindow() != nullptr) updateRequest_->post();
+}
+
+void Application::requestUpdateOf(Application* application) {
+    if (application != nullptr) application->requestUpdate();
+}
+
+void Application::addSkinListener(AppListener* listener) { skinListeners_.push_back(listener); }
+
+void Application::removeSkinListener(AppListener* listener) {
+    auto it = std::find(skinListeners_.begin(), skinListeners_.end(), listener);
+    if (it != skinListeners_.end()) skinListeners_.erase(it);
+}
+
+void Application::notifySkinChanged() {
+    // A listener may drop itself or others while it is told.
+    const std::vector<AppListener*> listeners = skinListeners_;
+    for (AppListener* listener : listeners) {
+        if (std::find(skinListeners_.begin(), skinListeners_.end(), listener) !=
+            skinListeners_.end())
+            listener->onSkinChanged();
+    }
+    requestUpdate();
+}
+
+void Application::deferMessage(std::int32_t id, std::intptr_t parameter) {
+    if (!deferredMessages_.pushBack(DeferredMessage{id, parameter})) throw std::bad_alloc();
+}
+
+void Application::postDeferredMessages() {
+    // Posting may defer again: those wait for the next call.
+    os::Vector<DeferredMessage> messages(std::move(deferredMessages_));
+    for (std::uint32_t i = 0; i < messages.size(); ++i)
+        postMessage(messages[i].id, messages[i].parameter);
+}
+
+// --- Screen ----------------------------------------------------------------------------------
+
+os::RefPtr<graphics::Surface> Application::screenSurface() {
+    if (screenSurface_ == nullptr) {
+        Display* display = host().display();
+        const std::int32_t format =
+            display != nullptr ? display->pixelFormat() : graphics::Argb32;
+        screenSurface_ = os::RefPtr<graphics::Surface>::adopt(new graphics::Surface(format));
+    }
+    return screenSurface_;
+}
+
+void Application::setScreenMode(std::int32_t width, std::int32_t height, std::int32_t scale) {
+    screenWidth_ = width;
+    screenHeight_ = height;
+    screenScale_ = scale;
+    gPlatformCode.store(kPlatformCode);
+    gScreenWidth.store(width);
+    gScreenHeight.store(height);
+    gScreenScale.store(scale);
+}
+
+// --- Skin listeners ----------------------------------------------------------------------------
+
+AppListener::AppListener(Application& application) : application_(application) {
+    application_.addSkinListener(this);
+}
+
+AppListener::~AppListener() { application_.removeSkinListener(this); }
+
+}  // namespace app

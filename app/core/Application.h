@@ -1,0 +1,264 @@
+// The one application object of the navigator.  On top of the application
+// base it owns every long-lived module and service, the table of start-up
+// modules, the two application locks, the status entries of long operations,
+// the redraw pacer and the screen mode.
+//
+// Members of subsystems above the application core are held through
+// Service (see Services.h) and stay empty until the start-up sequence fills
+// them; every user tests a member before use.  The start-up and shut-down
+// sequences, the built-in commands and the services other subsystems reach
+// through accessors are the concrete application's: the operations left
+// abstract here.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/base/ApplicationBase.h"
+#include "app/core/Services.h"
+#include "app/core/StatusList.h"
+#include "app/core/UpdateRequest.h"
+#include "app/modules/ModuleTable.h"
+#include "base/collections/Vector.h"
+#include "base/memory/Memory.h"
+#include "base/memory/RefObject.h"
+#include "base/threads/Mutex.h"
+
+namespace graphics {
+class Surface;
+}
+
+namespace app {
+
+class AppListener;
+
+// The screen mode for code that has no application at hand: the platform
+// code first (20: the system's major version is above 4), then the mode.
+struct ScreenMode {
+    std::int32_t platformCode = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t scale = 0;
+};
+ScreenMode screenMode();
+
+// What the constructor builds of other subsystems.  A missing factory, or
+// one that builds nothing, leaves its member empty.
+struct ApplicationFactories {
+    ServiceFactory* batteryMonitor = nullptr;
+    ServiceFactory* fixDispatcher = nullptr;
+    ServiceFactory* gpsController = nullptr;
+};
+
+class Application : public ApplicationBase {
+public:
+    // The platform code of the screen-mode record: this system's major
+    // version is above 4.
+    static constexpr std::int32_t kPlatformCode = 20;
+
+    // The live application object; null before it is built and after it is
+    // gone.
+    static Application* instance();
+
+    // --- Operations of the application base given bodies here -------------
+    // Takes the newest status entry along to the window, and back to the
+    // window beneath when it closes.
+    void runModal(Window* window) override;
+    // Brings a splash that stepped aside back, while the splash is enabled.
+    // The argument is not used; a new splash passed in is deleted.
+    void showSplash(Splash* splash) override;
+    void onResume() override;
+    void onSuspend() override;
+    void reportOutOfMemoryAgain(std::int64_t requestedBytes, std::size_t availableBytes) override;
+    // The key action module's answer; false while it is not built.
+    bool dispatchKeyAction(std::uint8_t code, std::int32_t modifiers) override;
+    ~Application() override;
+
+    // --- Redraws -------------------------------------------------------------
+    // A paced redraw when a window is on top; any thread.
+    void requestUpdate();
+    static void requestUpdateOf(Application* application);
+    UpdateRequest& updateRequest() { return *updateRequest_; }
+
+    // --- Skin listeners ------------------------------------------------------
+    void addSkinListener(AppListener* listener);
+    void removeSkinListener(AppListener* listener);
+    // Every listener in the order added, then a redraw.
+    void notifySkinChanged();
+
+    // --- Messages kept until the map window shows -----------------------------
+    void deferMessage(std::int32_t id, std::intptr_t parameter);
+    // Posts the kept messages in order and forgets them.
+    void postDeferredMessages();
+    std::uint32_t deferredMessageCount() const { return deferredMessages_.size(); }
+
+    // --- Modules ------------------------------------------------------------------
+    ModuleTable& modules() { return modules_; }
+    // Closes the map of the current map module, when there is one.
+    void closeMap();
+
+    // --- Screen ------------------------------------------------------------------
+    // A surface in the screen's pixel format, made on the first call.
+    os::RefPtr<graphics::Surface> screenSurface();
+    // Records the mode here and in the process-wide copy.
+    void setScreenMode(std::int32_t width, std::int32_t height, std::int32_t scale);
+    std::int32_t screenWidth() const { return screenWidth_; }
+    std::int32_t screenHeight() const { return screenHeight_; }
+    std::int32_t screenScale() const { return screenScale_; }
+
+    // --- Status ------------------------------------------------------------------
+    const StatusList& statusList() const { return statusList_; }
+
+    // Deletes the list of open menus (shut-down).
+    void closeMenuStack() { menuStack_.reset(); }
+
+    // --- GPS in the background -----------------------------------------------------
+    // Releases the GPS for the background when the platform's power policy
+    // asks for it; this platform's policy keeps it.
+    void suspendGps();
+    // Reconnects a GPS released for the background, unless the user has
+    // switched it off meanwhile.
+    void resumeGps();
+
+    // --- State ---------------------------------------------------------------------
+    os::Mutex& lock() { return lock_; }
+    os::Mutex& serviceLock() { return serviceLock_; }
+    bool isSuspended() const { return suspended_ != 0; }
+    std::uint32_t suspendTick() const { return suspendTick_; }
+    bool splashEnabled() const { return splashEnabled_; }
+    std::atomic<std::int32_t>& powerDialogCount() { return powerDialogCount_; }
+    Service* fixDispatcher() const { return fixDispatcher_.get(); }
+    GpsControl* gpsController() const { return gpsController_.get(); }
+    Service* batteryMonitor() const { return batteryMonitor_.get(); }
+
+    // GPS power policies: release the GPS in the background, release it
+    // only while no route is set; anything else keeps it.
+    static constexpr std::int32_t kReleaseGps = 1;
+    static constexpr std::int32_t kReleaseGpsWithoutRoute = 2;
+
+protected:
+    // On the application thread.  Installs the fatal-error and out-of-memory
+    // hooks, which lead to onExit and reportOutOfMemory.
+    explicit Application(const ApplicationFactories& factories = {});
+
+    // The application-thread side of the status entries.
+    void showStatus(std::int32_t id, const os::String& caption, const os::String& text,
+                    const os::StatusFlagsRef& flags) override;
+    void showStatusValue(std::int32_t id, std::int32_t value,
+                         const os::StatusFlagsRef& flags) override;
+    void showStatusText(std::int32_t id, const os::String& text) override;
+    void removeStatus(std::int32_t id) override;
+
+    // The platform's answer on what to do with the GPS in the background;
+    // this platform has no policy and answers 0 (keep it).
+    virtual std::int32_t gpsPowerPolicy() { return 0; }
+
+    // Members the start-up sequence fills; null until it does.
+    bool started_ = false;
+    bool languageNotChosen_ = false;
+    bool mapsStarting_ = false;
+    std::int32_t startupDurationMs_ = 0;
+    std::uint32_t suspendTick_ = 0;
+    bool quitConfirmed_ = false;
+    bool onlineServicesStarted_ = false;
+    bool exiting_ = false;
+    bool splashEnabled_ = true;
+    std::unique_ptr<UpdateRequest> updateRequest_;
+    std::unique_ptr<Service> skinResources_;
+    std::unique_ptr<Service> units_;
+    std::unique_ptr<Service> gpsTime_;
+    std::unique_ptr<Service> mapPositionSettings_;
+    std::unique_ptr<Service> messageStore_;
+    std::unique_ptr<Service> indexFiles_;
+    std::unique_ptr<Service> imageCache_;
+    std::unique_ptr<Service> gpsFixProcessor_;
+    std::unique_ptr<Service> lastPositionStore_;
+    std::unique_ptr<Service> fixHistory_;
+    std::unique_ptr<Service> positionTracker_;
+    std::unique_ptr<Service> gpsTimeListener_;
+    std::unique_ptr<RouteState> routeManager_;
+    StatusList statusList_;
+    os::Mutex lock_;
+    os::Mutex serviceLock_;
+    std::unique_ptr<Service> talkConnection_;
+    std::unique_ptr<Service> timeZones_;
+    std::unique_ptr<Service> netService_;
+    std::unique_ptr<Service> positionSharing_;
+    std::unique_ptr<Service> roadEvents_;
+    std::unique_ptr<Service> chatService_;
+    std::unique_ptr<Service> trafficStats_;
+    std::unique_ptr<Service> accountSession_;
+    std::unique_ptr<Service> friendsService_;
+    std::unique_ptr<Service> avatarStore_;
+    std::unique_ptr<Service> friendsOnMap_;
+    std::unique_ptr<Service> cloudSync_;
+    std::unique_ptr<Service> onlinePoiService_;
+    std::unique_ptr<Service> newsService_;
+    std::unique_ptr<Service> voicePacks_;
+    std::unique_ptr<Service> voicePackSetup_;
+    std::unique_ptr<Service> batteryMonitor_;
+    std::unique_ptr<Service> powerNotifications_;
+    struct DeferredMessage {
+        std::int32_t id;
+        std::intptr_t parameter;
+    };
+    os::Vector<DeferredMessage> deferredMessages_;
+    std::unique_ptr<Service> weather_;
+    std::unique_ptr<Service> updaterClient_;
+    std::unique_ptr<Service> productPackages_;
+    std::unique_ptr<Service> downloadManager_;
+    std::unique_ptr<Service> updateTasks_;
+    std::unique_ptr<Service> market_;
+    std::unique_ptr<Service> speedcamDatabase_;
+    std::array<std::unique_ptr<Service>, 4> warningProviders_;
+    std::unique_ptr<Service> fixDispatcher_;
+    bool gpsReleasedOnSuspend_ = false;
+    std::int32_t suspended_ = 1;
+    std::unique_ptr<Service> scriptEngine_;
+    std::unique_ptr<Service> startupOptions_;
+    std::vector<AppListener*> skinListeners_;
+    std::vector<std::unique_ptr<Service>> ownedObjects_;
+    std::unique_ptr<Service> keyboardLayouts_;
+    std::unique_ptr<Service> dayNightSwitch_;
+    std::unique_ptr<Service> poiCategoryListener_;
+    std::unique_ptr<Service> soundModule_;
+    std::unique_ptr<GpsControl> gpsController_;
+    std::unique_ptr<Service> menuStack_;
+    ModuleTable modules_;
+    os::RefPtr<graphics::Surface> screenSurface_;
+    std::int32_t screenWidth_ = 0;
+    std::int32_t screenHeight_ = 0;
+    std::int32_t screenScale_ = 0;
+    std::atomic<std::int32_t> powerDialogCount_{0};
+
+private:
+    void showStatusOn(Window* window);
+    // The top window, when it can show a status.
+    Window* statusWindow();
+    template <class T>
+    std::unique_ptr<T> make(ServiceFactory* factory);
+
+    using FatalHandler = void (*)(int);
+    FatalHandler previousFatalHandler_ = nullptr;
+    int (*previousOutOfMemoryHandler_)(os::OutOfMemoryInfo*) = nullptr;
+};
+
+// Base of the objects told when the skin changed: it joins the application's
+// list when built and leaves it when destroyed.
+class AppListener {
+public:
+    explicit AppListener(Application& application);
+    virtual ~AppListener();
+    AppListener(const AppListener&) = delete;
+    AppListener& operator=(const AppListener&) = delete;
+
+    virtual void onSkinChanged() = 0;
+
+private:
+    Application& application_;
+};
+
+}  // namespace app

@@ -1,0 +1,533 @@
+#include "app/core/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/base/Splash.h"
+#include "app/host/ApplicationHost.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/modules/KeyActionModule.h"
+#include "app/testing/HostFakes.h"
+#include "base/memory/Memory.h"
+#include "base/system/Clock.h"
+#include "base/system/Exception.h"
+#include "base/system/FatalError.h"
+#include "base/system/Functor.h"
+#include "base/testing/Printers.h"
+#include "base/threads/Thread.h"
+#include "graphics/raster/core/Surface.h"
+
+namespace app {
+namespace {
+
+using Log = std::vector<std::string>;
+using testing::FakeDisplay;
+using testing::FakeNativeWindow;
+using testing::FakePlatformWindow;
+
+std::string utf8(const os::String& text) { return os::testing::toUtf8(text); }
+
+// A service that logs its end.
+class LoggingService : public Service {
+public:
+    LoggingService(std::string name, Log& log) : name_(std::move(name)), log_(log) {
+        log_.push_back("new " + name_);
+    }
+    ~LoggingService() override { log_.push_back("delete " + name_); }
+
+private:
+    std::string name_;
+    Log& log_;
+};
+
+class FakeGps final : public GpsControl {
+public:
+    explicit FakeGps(Log& log) : log_(log) { log_.push_back("new gps"); }
+    ~FakeGps() override { log_.push_back("delete gps"); }
+    bool isHubRunning() override { return hubRunning; }
+    bool isSwitchedOff() override { return switchedOff; }
+    void switchOffOrResume(std::int32_t kind) override {
+        log_.push_back("resume " + std::to_string(kind));
+    }
+    void switchOnOrHold(std::int32_t kind) override {
+        log_.push_back("hold " + std::to_string(kind));
+    }
+    bool hubRunning = true;
+    bool switchedOff = false;
+
+private:
+    Log& log_;
+};
+
+class FakeRoutes final : public RouteState {
+public:
+    bool hasRoute() override { return route; }
+    bool route = false;
+};
+
+template <class S>
+class Factory final : public ServiceFactory {
+public:
+    Factory(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
+    std::unique_ptr<Service> create(Application&) override {
+        if constexpr (std::is_same_v<S, FakeGps>)
+            return std::make_unique<FakeGps>(log_);
+        else
+            return std::make_unique<S>(name_, log_);
+    }
+
+private:
+    std::string name_;
+    Log& log_;
+};
+
+template <class Tag>
+class LoggingModule final : public ModuleOf<LoggingModule<Tag>> {
+public:
+    LoggingModule(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
+    ~LoggingModule() override { log_.push_back("delete " + name_); }
+
+private:
+    std::string name_;
+    Log& log_;
+};
+struct FirstTag {};
+struct SecondTag {};
+
+// The application with the operations of the sequences that are not under
+// test; status commands go where the command handler sends them.
+class TestApp final : public Application {
+public:
+    TestApp(Log& log, const ApplicationFactories& factories = {})
+        : Application(factories), log_(log) {}
+
+    os::TrText productName() override { return {u"Orvalis Navigator", nullptr}; }
+    void reportOutOfMemory(std::int64_t requested, std::size_t available) override {
+        log_.push_back("reportOutOfMemory " + std::to_string(requested) + " " +
+                       std::to_string(available));
+    }
+    void checkInstallation() override {}
+    void terminate(std::int32_t) override {}
+    void initialize() override {}
+    void shutdown() override {}
+    void handleCommand(std::int32_t id, std::intptr_t parameter) override {
+        if (runStatusCommand(id, parameter)) return;
+        log_.push_back("command " + std::to_string(id) + " " + std::to_string(parameter));
+    }
+    void reportException(const os::Exception&) override {}
+    void showException(const os::Exception&) override {}
+    void onExit() override { log_.push_back("onExit"); }
+    std::int32_t gpsPowerPolicy() override { return policy; }
+
+    // What the start-up sequence would fill.
+    void fill(Log& log) {
+        startupOptions_ = std::make_unique<LoggingService>("options", log);
+        timeZones_ = std::make_unique<LoggingService>("time zones", log);
+        ownedObjects_.push_back(std::make_unique<LoggingService>("owned", log));
+        modules_.enter(std::make_unique<LoggingModule<SecondTag>>("second module", log));
+        modules_.enter(std::make_unique<LoggingModule<FirstTag>>("first module", log));
+        log.clear();
+    }
+    void setRoutes(std::unique_ptr<RouteState> routes) { routeManager_ = std::move(routes); }
+
+    std::int32_t policy = 0;
+
+private:
+    Log& log_;
+};
+
+// A window that logs what it is told of status entries.
+class StatusWindow final : public Window {
+public:
+    StatusWindow(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
+    void dimColor(std::uint32_t& colour, std::int32_t) override { colour = 0; }
+    void beginStatus(const os::String& text, const os::String& caption,
+                     const os::StatusFlagsRef&) override {
+        note("begin " + utf8(caption) + "/" + utf8(text));
+    }
+    void setStatusValue(std::int32_t value, const os::StatusFlagsRef&) override {
+        note("value " + std::to_string(value));
+    }
+    void setStatusText(const os::String& text) override { note("text " + utf8(text)); }
+    void endStatus() override { note("end"); }
+
+private:
+    void note(const std::string& what) { log_.push_back(name_ + " " + what); }
+    std::string name_;
+    Log& log_;
+};
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    ApplicationTest() {
+        // The test's thread is the application thread.
+        os::Thread::isMainThread();
+        app.host().start();
+    }
+    std::int32_t pump() { return testing::pumpAll(app.host().pump()); }
+    Log take() {
+        Log taken;
+        taken.swap(log);
+        return taken;
+    }
+
+    Log log;
+    FakeNativeWindow nativeWindow{800, 480};
+    FakeDisplay display{nativeWindow, {800, 480, 160}, Display::kFormat565};
+    FakePlatformWindow platform{&display};
+    TestApp app{log};
+    os::StatusFlagsRef flags = os::StatusFlags::make();
+};
+
+TEST_F(ApplicationTest, StatusEntriesFromSeveralThreadsGetUniqueIdsAndOnlyTheNewestReachesTheWindow) {
+    StatusWindow window("w", log);
+    app.windowStack().push(&window);
+
+    std::vector<std::int32_t> ids(4);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([this, &ids, i] {
+            const std::u16string caption = std::u16string(u"c") + char16_t(u'0' + i);
+            const std::u16string text = std::u16string(u"t") + char16_t(u'0' + i);
+            ids[i] = app.beginStatus(caption.c_str(), text.c_str(), flags);
+        });
+    for (auto& worker : workers) worker.join();
+    EXPECT_EQ(std::set<std::int32_t>(ids.begin(), ids.end()).size(), 4u);
+    // The texts appear only once the application thread ran the commands.
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(app.statusList().count(), 0u);
+    pump();
+    ASSERT_EQ(app.statusList().count(), 4u);
+    EXPECT_EQ(log.size(), 4u);
+    take();
+
+    // The newest is the one whose command arrived last.
+    const StatusEntry* newest = const_cast<StatusList&>(app.statusList()).newest();
+    ASSERT_NE(newest, nullptr);
+    const std::int32_t newestId = newest->id;
+    const std::int32_t olderId = ids[0] == newestId ? ids[1] : ids[0];
+    std::thread worker([&] {
+        app.setStatusValue(olderId, 10, flags);
+        app.setStatusText(olderId, u"older text");
+        app.setStatusValue(newestId, 20, flags);
+        app.setStatusText(newestId, u"newest text");
+        app.setStatusValue(9999, 30, flags);  // no such entry
+    });
+    worker.join();
+    pump();
+    EXPECT_EQ(take(), (Log{"w value 20", "w text newest text"}));
+    auto& list = const_cast<StatusList&>(app.statusList());
+    EXPECT_EQ(list.find(olderId)->value, 10);
+    EXPECT_EQ(utf8(list.find(olderId)->text), "older text");
+    EXPECT_EQ(list.find(9999), nullptr);
+
+    // Ending an older entry leaves the screen alone; ending the newest
+    // gives the screen back to the one before it.
+    std::thread ender([&] {
+        app.endStatus(olderId);
+        app.endStatus(newestId);
+    });
+    ender.join();
+    pump();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "w end");
+    EXPECT_EQ(log[1].rfind("w begin c", 0), 0u) << log[1];
+    EXPECT_EQ(log[2], "w value 0");
+    EXPECT_EQ(app.statusList().count(), 2u);
+    app.windowStack().clear();
+}
+
+TEST_F(ApplicationTest, AWindowRunModallyTakesTheStatusAlongAndTheWindowBelowGetsItBack) {
+    StatusWindow below("below", log);
+    app.windowStack().push(&below);
+    const std::int32_t id = app.beginStatus(u"Loading", u"maps", flags);
+    app.setStatusValue(id, 40, flags);
+    EXPECT_EQ(take(), (Log{"below begin Loading/maps", "below value 40"}));
+
+    StatusWindow dialog("dialog", log);
+    // The dialog's run ends at the first pump step.
+    struct Close final : os::Functor {
+        explicit Close(Window& window) : window(window) {}
+        void invoke(std::int32_t, std::intptr_t) override { window.closed = true; }
+        Window& window;
+    };
+    app.postToHandler(new Close(dialog));
+    app.runModal(&dialog);
+    EXPECT_EQ(take(), (Log{"below end", "dialog begin Loading/maps", "dialog value 40",
+                           "below begin Loading/maps", "below value 40"}));
+
+    // Without entries nothing is said to either window.
+    app.endStatus(id);
+    take();
+    StatusWindow quiet("quiet", log);
+    quiet.closed = true;
+    app.runModal(&quiet);
+    EXPECT_TRUE(log.empty());
+    app.windowStack().clear();
+}
+
+TEST_F(ApplicationTest, AClosedTopWindowIsToldNothing) {
+    StatusWindow window("w", log);
+    window.closed = true;
+    app.windowStack().push(&window);
+    const std::int32_t id = app.beginStatus(u"c", u"t", flags);
+    app.setStatusValue(id, 5, flags);
+    app.endStatus(id);
+    EXPECT_TRUE(log.empty());
+    app.windowStack().clear();
+}
+
+class FakeMap final : public Map {
+public:
+    void setLanguage(std::uint16_t) override {}
+    std::vector<MapDescription> descriptions() override { return {}; }
+};
+class FakeOpener final : public MapOpener {
+public:
+    std::unique_ptr<Map> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
+        return std::make_unique<FakeMap>();
+    }
+};
+
+TEST_F(ApplicationTest, ControlCClosesTheOpenMapAndOtherKeysPassOn) {
+    // Without the key action module nothing is taken.
+    EXPECT_FALSE(app.dispatchKeyAction('C', 2));
+
+    FakeOpener opener;
+    auto* maps = static_cast<CurrentMapModule*>(
+        app.modules().enter(std::make_unique<CurrentMapModule>(opener, nullptr)));
+    auto* keys = static_cast<KeyActionModule*>(
+        app.modules().enter(std::make_unique<KeyActionModule>(app)));
+    ASSERT_TRUE(maps->open(u"atlas", 1, 2));
+
+    struct Case {
+        std::int32_t code;
+        std::int32_t modifiers;
+        bool taken;
+    };
+    for (const Case& c : {Case{'C', 0, false}, Case{'C', 6, false}, Case{'C', 4, false},
+                          Case{'D', 2, false}, Case{'C' + 256, 2, false}}) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(keys->dispatch(c.code, c.modifiers), c.taken);
+        EXPECT_NE(maps->map(), nullptr);
+    }
+    EXPECT_TRUE(app.dispatchKeyAction('C', 2));
+    EXPECT_EQ(maps->map(), nullptr);
+    // With no map open the key is still taken, and nothing else happens.
+    EXPECT_TRUE(app.dispatchKeyAction('C', 2));
+    EXPECT_EQ(keys->bindings().size(), 1u);
+}
+
+TEST(ApplicationLifetimeTest, BuildsItsPartsInOrderAndDeletesThemInTheReverseOfTheSequence) {
+    Log log;
+    Factory<LoggingService> battery("battery", log);
+    Factory<LoggingService> dispatcher("fix dispatcher", log);
+    Factory<FakeGps> gps("gps", log);
+    FakeNativeWindow nativeWindow{800, 480};
+    FakeDisplay display{nativeWindow, {800, 480, 160}, Display::kFormat32};
+    FakePlatformWindow platform{&display};
+    {
+        TestApp app(log, ApplicationFactories{&battery, &dispatcher, &gps});
+        EXPECT_EQ(Application::instance(), &app);
+        EXPECT_EQ(log, (Log{"new battery", "new fix dispatcher", "new gps"}));
+        EXPECT_NE(app.fixDispatcher(), nullptr);
+        EXPECT_NE(app.gpsController(), nullptr);
+        EXPECT_TRUE(app.isSuspended());
+        EXPECT_TRUE(app.splashEnabled());
+        // Modules are looked up by class; those not built are null.
+        EXPECT_EQ(app.modules().slotCount(), os::moduleClassCount());
+        EXPECT_EQ(app.modules().find<KeyActionModule>(), nullptr);
+        app.fill(log);
+    }
+    EXPECT_EQ(log, (Log{"delete fix dispatcher", "delete gps", "delete options",
+                        "delete first module", "delete second module", "delete owned",
+                        "delete battery", "delete time zones"}));
+    EXPECT_EQ(Application::instance(), nullptr);
+
+    // Factories that build nothing leave their members empty.
+    TestApp bare(log);
+    EXPECT_EQ(bare.fixDispatcher(), nullptr);
+    EXPECT_EQ(bare.gpsController(), nullptr);
+    EXPECT_EQ(bare.batteryMonitor(), nullptr);
+}
+
+TEST_F(ApplicationTest, RedrawRequestsWaitForTheFirstResumeOrSuspend) {
+    StatusWindow window("w", log);
+    // Without a window on top there is nothing to redraw.
+    app.onResume();
+    app.requestUpdate();
+    EXPECT_EQ(pump(), 0);
+
+    TestApp* same = &app;
+    Application::requestUpdateOf(nullptr);
+    TestApp fresh(log);  // never resumed
+    fresh.windowStack().push(&window);
+    fresh.requestUpdate();
+    EXPECT_EQ(testing::pumpAll(fresh.host().pump()), 0);
+    fresh.windowStack().clear();
+
+    app.windowStack().push(&window);
+    Application::requestUpdateOf(same);
+    app.requestUpdate();
+    EXPECT_EQ(pump(), 1);  // one message for both requests
+    app.windowStack().clear();
+}
+
+TEST_F(ApplicationTest, SuspendAndResumeKeepTheStateAndTheGpsAsThePolicySays) {
+    os::ManualTickSource clock(5000);
+    os::ScopedTickSource useClock(clock);
+    app.onSuspend();
+    EXPECT_TRUE(app.isSuspended());
+    EXPECT_EQ(app.suspendTick(), 5000u);
+    EXPECT_TRUE(app.updateRequest().isEnabled());
+    app.onResume();
+    EXPECT_FALSE(app.isSuspended());
+    EXPECT_EQ(app.suspendTick(), 0u);
+    // Without a GPS controller there is nothing to release.
+    EXPECT_TRUE(log.empty());
+
+    struct Case {
+        const char* name;
+        std::int32_t policy;
+        bool hubRunning;
+        bool switchedOff;
+        bool route;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"this platform keeps the GPS", 0, true, false, false, {}},
+        {"released", 1, true, false, false, {"hold 4", "resume 4"}},
+        {"released without a route", 2, true, false, false, {"hold 4", "resume 4"}},
+        {"kept for the route", 2, true, false, true, {}},
+        {"switched off by the user", 1, true, true, false, {}},
+        {"GPS not running", 1, false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log gpsLog;
+        Factory<FakeGps> gps("gps", gpsLog);
+        TestApp other(gpsLog, ApplicationFactories{nullptr, nullptr, &gps});
+        auto* fake = static_cast<FakeGps*>(other.gpsController());
+        auto routes = std::make_unique<FakeRoutes>();
+        routes->route = c.route;
+        other.setRoutes(std::move(routes));
+        other.policy = c.policy;
+        fake->hubRunning = c.hubRunning;
+        fake->switchedOff = c.switchedOff;
+        gpsLog.clear();
+        other.onSuspend();
+        // The hold disconnected the GPS.
+        if (!gpsLog.empty()) fake->hubRunning = false;
+        other.onResume();
+        EXPECT_EQ(gpsLog, c.expected);
+        // A second resume finds nothing to resume.
+        gpsLog.clear();
+        other.onResume();
+        EXPECT_TRUE(gpsLog.empty());
+    }
+}
+
+TEST_F(ApplicationTest, DeferredMessagesArePostedInOrderOnce) {
+    app.deferMessage(101, 1);
+    app.deferMessage(102, 2);
+    app.deferMessage(103, 3);
+    pump();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(app.deferredMessageCount(), 3u);
+    app.postDeferredMessages();
+    EXPECT_EQ(app.deferredMessageCount(), 0u);
+    pump();
+    EXPECT_EQ(take(), (Log{"command 101 1", "command 102 2", "command 103 3"}));
+    app.postDeferredMessages();
+    EXPECT_EQ(pump(), 0);
+}
+
+class SkinListener final : public AppListener {
+public:
+    SkinListener(Application& application, std::string name, Log& log)
+        : AppListener(application), name_(std::move(name)), log_(log) {}
+    void onSkinChanged() override {
+        log_.push_back(name_);
+        if (onChange) onChange();
+    }
+    std::function<void()> onChange;
+
+private:
+    std::string name_;
+    Log& log_;
+};
+
+TEST_F(ApplicationTest, SkinListenersAreToldInOrderAndMayLeaveWhileBeingTold) {
+    StatusWindow window("w", log);
+    app.windowStack().push(&window);
+    app.onResume();
+    SkinListener first(app, "first", log);
+    auto second = std::make_unique<SkinListener>(app, "second", log);
+    auto third = std::make_unique<SkinListener>(app, "third", log);
+    first.onChange = [&] { third.reset(); };
+    app.notifySkinChanged();
+    EXPECT_EQ(take(), (Log{"first", "second"}));
+    EXPECT_EQ(pump(), 1);  // the redraw request
+    second.reset();
+    first.onChange = nullptr;
+    app.notifySkinChanged();
+    EXPECT_EQ(take(), (Log{"first"}));
+    app.windowStack().clear();
+}
+
+TEST_F(ApplicationTest, TheBaseLibrarysHooksReachTheApplication) {
+    os::OutOfMemoryInfo info{4096, 1234};
+    EXPECT_EQ(os::Memory::callOutOfMemoryHandler(&info), 0);
+    app.reportOutOfMemoryAgain(77, 88);
+    // The fatal-error handler runs the exit operation; the process end that
+    // follows it is the base library's.
+    os::FatalErrorHandler handler = os::setFatalErrorHandler(nullptr);
+    os::setFatalErrorHandler(handler);
+    ASSERT_NE(handler, nullptr);
+    handler(1);
+    EXPECT_EQ(take(), (Log{"reportOutOfMemory 4096 1234", "reportOutOfMemory 77 88", "onExit"}));
+}
+
+class CountingSplash final : public Splash {
+public:
+    explicit CountingSplash(Log& log) : log_(log) {}
+    ~CountingSplash() override { log_.push_back("splash deleted"); }
+    void setSize(std::int32_t, std::int32_t) override { log_.push_back("splash sized"); }
+    void setMode(std::int32_t, std::intptr_t) override {}
+    void setStatus(const os::String&, std::intptr_t) override {}
+    void paint(graphics::Painter&) override {}
+    void onResize(std::int32_t, std::int32_t) override {}
+    void setHidden(bool hidden) override { log_.push_back(hidden ? "hidden" : "shown"); }
+    std::uint32_t backgroundColour() override { return 0; }
+
+private:
+    Log& log_;
+};
+
+TEST_F(ApplicationTest, ShowSplashIgnoresItsArgumentWithoutLeakingIt) {
+    app.showSplash(new CountingSplash(log));
+    EXPECT_EQ(take(), (Log{"splash deleted"}));
+    EXPECT_EQ(app.splash(), nullptr);
+}
+
+TEST_F(ApplicationTest, TheScreenSurfaceHasTheScreensFormatAndIsMadeOnce) {
+    os::RefPtr<graphics::Surface> first = app.screenSurface();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.get()->format, Display::kFormat565);
+    EXPECT_EQ(app.screenSurface().get(), first.get());
+
+    app.setScreenMode(800, 480, 2);
+    const ScreenMode mode = screenMode();
+    EXPECT_EQ(mode.platformCode, Application::kPlatformCode);
+    EXPECT_EQ(mode.width, 800);
+    EXPECT_EQ(mode.height, 480);
+    EXPECT_EQ(mode.scale, 2);
+    EXPECT_EQ(app.screenScale(), 2);
+}
+
+}  // namespace
+}  // namespace app

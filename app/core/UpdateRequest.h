@@ -1,0 +1,78 @@
+// Paces screen updates.  Any thread may ask for a redraw; the requests made
+// between two redraws cost one posted message and one redraw, and redraws
+// start at least minInterval apart.  Nothing is posted before the
+// application first resumed or suspended: until then there is no screen
+// worth drawing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "base/system/Functor.h"
+#include "base/threads/Mutex.h"
+
+namespace os {
+class ApplicationBase;
+}
+
+namespace app {
+
+class TimerService;
+
+class UpdateRequest {
+public:
+    static constexpr std::uint32_t kMinInterval = 40;
+
+    // Registers the request's message with the application; the redraw runs
+    // on the application thread.  Both services must outlive the request.
+    UpdateRequest(os::ApplicationBase& application, TimerService& timers,
+                  std::function<void()> redraw);
+    // Frees the message and stops a waiting timer.
+    ~UpdateRequest();
+    UpdateRequest(const UpdateRequest&) = delete;
+    UpdateRequest& operator=(const UpdateRequest&) = delete;
+
+    // Asks for a redraw; any thread.
+    void post();
+    // From now on requests are served; one still pending is forgotten.
+    void enable();
+    // While set, every redraw asks for the next (animations).
+    void setContinuous(bool on);
+
+    bool isEnabled();
+    std::int32_t messageId() const { return messageId_; }
+
+private:
+    struct MessagePart final : os::Functor {
+        explicit MessagePart(UpdateRequest& owner) : owner(owner) {}
+        void invoke(std::int32_t, std::intptr_t) override { owner.onMessage(); }
+        UpdateRequest& owner;
+    };
+    struct TimerPart final : os::Functor {
+        explicit TimerPart(UpdateRequest& owner) : owner(owner) {}
+        void invoke(std::int32_t, std::intptr_t) override { owner.onTimer(); }
+        UpdateRequest& owner;
+    };
+
+    void onMessage();
+    void onTimer();
+    void stopTimer();
+
+    os::ApplicationBase& application_;
+    TimerService& timers_;
+    std::function<void()> redraw_;
+    TimerPart timerPart_{*this};
+    MessagePart messagePart_{*this};
+    std::uint32_t minInterval_ = kMinInterval;
+    std::uint32_t lastRedraw_ = 0;
+    std::int32_t timerId_ = -1;
+    std::int32_t messageId_ = 0;
+    bool pending_ = false;
+    bool enabled_ = false;
+    // Guards pending_, enabled_ and continuous_, which other threads reach
+    // through post.
+    os::Mutex mutex_;
+    bool continuous_ = false;
+};
+
+}  // namespace app
