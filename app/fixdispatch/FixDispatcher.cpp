@@ -23,12 +23,6 @@ float distanceDegrees(float lon1, float lat1, float lon2, float lat2) {
     return std::sqrt(dx * dx + dy * dy) * kMetresPerDegree;
 }
 
-std::int64_t unixMilliseconds(const os::DateTime& value) {
-    return static_cast<std::int64_t>(value.toUnixTime()) * 1000 + value.millisecond;
-}
-
-bool isCleared(const os::DateTime& value) { return value.year == 0 && value.month == 0 && value.day == 0; }
-
 }  // namespace
 
 // --- Connections ------------------------------------------------------------------------
@@ -146,7 +140,7 @@ void FixDispatcher::deliverFix(const GpsFix& fix, std::int32_t stream) {
     GpsFix copy = fix;
 
     if (copy.has(GpsFix::kDateTimeValid) && !copy.has(GpsFix::kSimulated)) {
-        checkReceiverClock(copy.dateTime.toUnixTime());
+        if (!clockDecided_) checkReceiverClock(copy.dateTime.toUnixTime());
         if (!clockDecided_) {
             copy.dateTime.clear();
             copy.flags &= ~GpsFix::kDateTimeValid;
@@ -157,8 +151,13 @@ void FixDispatcher::deliverFix(const GpsFix& fix, std::int32_t stream) {
     }
 
     const bool estimated = copy.has(GpsFix::kFixModeValid) && copy.fixMode == GpsFix::kModeEstimated;
+    std::uint32_t now = 0;
+    bool haveNow = false;
     if (!estimated) {
-        runHoldFilter(copy, stream);
+        if (stream != kFastStream) {
+            now = runHoldFilter(copy);
+            haveNow = true;
+        }
         if (holdState_ != 0) return;
         stopTimer();
         if (copy.flags == 0 && isMatchedToRoute()) extrapolationTimer_ = startTimer();
@@ -168,7 +167,8 @@ void FixDispatcher::deliverFix(const GpsFix& fix, std::int32_t stream) {
         currentFix_[0] = copy;
     } else {
         currentFix_[1] = copy;
-        lastCompleteFixClock_ = deviceUtc();
+        lastCompleteFixTick_ = haveNow ? now : os::getTickCount();
+        hasCompleteFixTick_ = true;
     }
 
     os::MutexLock guard(lock_);
@@ -199,8 +199,7 @@ void FixDispatcher::checkReceiverClock(std::uint32_t seconds) {
     lastFixSeconds_ = seconds;
 }
 
-void FixDispatcher::runHoldFilter(const GpsFix& fix, std::int32_t stream) {
-    if (stream == kFastStream) return;
+std::uint32_t FixDispatcher::runHoldFilter(const GpsFix& fix) {
     if (fix.flags == 0) {
         holdState_ = 0;
         settleDeadline_ = 0;
@@ -245,6 +244,7 @@ void FixDispatcher::runHoldFilter(const GpsFix& fix, std::int32_t stream) {
     default:
         break;
     }
+    return now;
 }
 
 void FixDispatcher::invoke(std::int32_t, std::intptr_t) {
@@ -255,8 +255,8 @@ void FixDispatcher::invoke(std::int32_t, std::intptr_t) {
     // The last complete fix's time moved on by the time since it was stored.
     // A fix that carried no time gives none to add to.
     const GpsFix& last = currentFix_[1];
-    if (last.has(GpsFix::kDateTimeValid) && !isCleared(lastCompleteFixClock_)) {
-        const std::int64_t elapsed = unixMilliseconds(deviceUtc()) - unixMilliseconds(lastCompleteFixClock_);
+    if (last.has(GpsFix::kDateTimeValid) && hasCompleteFixTick_) {
+        const std::uint32_t elapsed = os::getTickCount() - lastCompleteFixTick_;
         fix.dateTime = last.dateTime.addMilliseconds(elapsed);
         fix.flags |= GpsFix::kDateTimeValid;
     }

@@ -133,7 +133,8 @@ private:
     };
 
     void checkReceiverClock(std::uint32_t seconds);
-    void runHoldFilter(const GpsFix& fix, std::int32_t stream);
+    // Complete-stream fixes only.  Returns the tick it went by.
+    std::uint32_t runHoldFilter(const GpsFix& fix);
     bool isMatchedToRoute() { return fixHistory_ != nullptr && fixHistory_->matchFlag(); }
     std::int32_t startTimer();
     void stopTimer();
@@ -147,7 +148,11 @@ private:
     Connection statusConnection_{*this, 0};
     // [0] the fast stream's, [1] the complete stream's.
     GpsFix currentFix_[2];
-    os::DateTime lastCompleteFixClock_;
+    // When the last complete-stream fix was stored.  Measured on the tick
+    // counter rather than the calendar clock: it only ever gives the time
+    // since then, which a change of the device's clock must not distort.
+    std::uint32_t lastCompleteFixTick_ = 0;
+    bool hasCompleteFixTick_ = false;
     std::int32_t gpsOff_ = 1;
     os::String statusText_;
     GpsSatelliteList satellites_;

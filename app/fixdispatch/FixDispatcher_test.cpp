@@ -484,6 +484,23 @@ TEST_F(FixDispatcherTest, WithoutAReferenceTheGateOpensOnTheFirstPositionFiveSec
     EXPECT_EQ(take(), Log{"c fix 800 9"});
 }
 
+TEST_F(FixDispatcherTest, TheFiveSecondsOfSettlingAreCountedRightAcrossTheTickCountersWrap) {
+    history.matched = true;
+    ticks.set(0xFFFFF000u);  // the deadline lands past the wrap
+    const GpsFix here = receiverFix(0, 10.0f, 50.0f, GpsFix::kMode2D);
+    dispatcher.deliverFix(GpsFix{}, FixDispatcher::kCompleteStream);
+    dispatcher.deliverFix(here, FixDispatcher::kCompleteStream);
+    ASSERT_EQ(dispatcher.holdState(), 2);
+    for (const std::uint32_t step : {1000u, 3999u}) {
+        ticks.advance(step);
+        dispatcher.deliverFix(here, FixDispatcher::kCompleteStream);
+        EXPECT_EQ(dispatcher.holdState(), 2) << ticks.ticks();
+    }
+    ticks.advance(1);
+    dispatcher.deliverFix(here, FixDispatcher::kCompleteStream);
+    EXPECT_EQ(dispatcher.holdState(), 0);
+}
+
 // --- Extrapolation -------------------------------------------------------------------------------
 
 TEST_F(FixDispatcherTest, AnEmptyFastFixWhileMatchedStartsEstimatedFixesAlongTheRoute) {
