@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "app/base/ApplicationBase.h"
@@ -206,8 +207,12 @@ int main(int argc, char** argv) {
     RatioReporter reporter(40);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-40s %7s %7s\n", "ours / plain queue (aim: within 2x)", "real", "cpu");
-    reporter.printRatio("dispatcher and pump", {"BM_DispatcherAndPump"}, {"BM_QueueAndDirectCalls"});
-    reporter.printRatio("dispatcher alone", {"BM_DispatcherAlone"}, {"BM_QueueAndDirectCalls"});
+    // Single runs by their names; repeated runs by their medians.
+    for (const char* suffix : {"", "_median"}) {
+        const std::string reference = std::string("BM_QueueAndDirectCalls") + suffix;
+        reporter.printRatio("dispatcher and pump", {std::string("BM_DispatcherAndPump") + suffix}, {reference});
+        reporter.printRatio("dispatcher alone", {std::string("BM_DispatcherAlone") + suffix}, {reference});
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -62,7 +62,8 @@ public:
     static constexpr CoreSubscription kRouteManager{0.7f, kCompleteStream, false};
     static constexpr CoreSubscription kGpsTimeListener{0.1f, kFastStream, false};
 
-    // The device clock as UTC.
+    // The device clock as UTC, whose times replace those of a receiver
+    // whose clock is not trusted.
     using UtcClock = std::function<os::DateTime()>;
 
     // timers: where the extrapolation timer runs; null means the live

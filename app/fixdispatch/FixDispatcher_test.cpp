@@ -265,6 +265,7 @@ TEST_F(FixDispatcherTest, ListenersMaySubscribeAndUnsubscribeFromInsideANotifica
     ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(got[0], "reshuffle");
     EXPECT_EQ(std::count(got.begin(), got.end(), "new fix 2 0"), 2);  // sendNow, then the delivery
+    EXPECT_EQ(std::count(got.begin(), got.end(), "last fix 2 0"), 0);
     EXPECT_EQ(dispatcher.subscriberCount(), 2u);
     dispatcher.deliverFix(fix, FixDispatcher::kCompleteStream);
     EXPECT_EQ(take(), (Log{"last fix 2 0", "new fix 2 0"}));
