@@ -1,0 +1,57 @@
+// The fix and satellite records as the application core sees them.  The GPS
+// subsystem fills them; the core reads only the fields below, so the records
+// hold no more than that.
+#pragma once
+
+#include <cstdint>
+
+#include "base/datetime/DateTime.h"
+
+namespace app {
+
+struct GpsFix {
+    // Bits of flags.
+    static constexpr std::uint32_t kDateTimeValid = 0x1;
+    static constexpr std::uint32_t kPositionValid = 0x2;
+    static constexpr std::uint32_t kHeadingValid = 0x40;
+    static constexpr std::uint32_t kSpeedValid = 0x100;
+    static constexpr std::uint32_t kFixModeValid = 0x800;
+    // The date-time is the device's clock, not the receiver's.
+    static constexpr std::uint32_t kDeviceClock = 0x40000;
+    // A demo track or a replay, not a receiver.
+    static constexpr std::uint32_t kSimulated = 0x80000000u;
+
+    // Values of fixMode.
+    static constexpr std::int32_t kModeInvalid = 0;
+    static constexpr std::int32_t kModeUnknown = 1;
+    static constexpr std::int32_t kMode2D = 2;
+    static constexpr std::int32_t kMode3D = 3;
+    static constexpr std::int32_t kMode2DDiff = 4;
+    static constexpr std::int32_t kMode3DDiff = 5;
+    static constexpr std::int32_t kModePps = 6;
+    static constexpr std::int32_t kModeRtk = 7;
+    static constexpr std::int32_t kModeFloatRtk = 8;
+    static constexpr std::int32_t kModeEstimated = 9;
+
+    os::DateTime dateTime;
+    float longitude = 0;  // degrees
+    float latitude = 0;   // degrees
+    float heading = 0;    // degrees
+    float speed = 0;      // km/h
+    std::int32_t fixMode = kModeInvalid;
+    // All clear: the cleared fix, which stands for "no fix".
+    std::uint32_t flags = 0;
+
+    bool has(std::uint32_t bits) const { return (flags & bits) == bits; }
+    void clear() { *this = GpsFix(); }
+};
+
+struct GpsSatellite {
+    std::int32_t prn = 0;
+    std::int32_t elevation = 0;  // degrees
+    std::int32_t azimuth = 0;    // degrees
+    std::int32_t signal = 0;     // dB
+    bool used = false;           // in the current solution
+};
+
+}  // namespace app
