@@ -2,8 +2,10 @@
 // queues each under its lock and posts one application message for it, through
 // the application's pump and the dispatcher's fast and complete streams to the
 // six core listeners.  Beside it the same fixes go through a plain queue and
-// direct calls of the same six listeners.  A third run calls the dispatcher
-// directly, without the hub and the pump, to show where the time goes.
+// direct calls of the same six listeners, once as it is and once with the
+// queue locked as a queue between two threads is.  A further run calls the
+// dispatcher directly, without the hub and the pump, to show where the time
+// goes.
 //
 // Our runs take the receiver clock check, the hold filter (matched to the
 // route, every fix a 3D one) and the device clock reading of each complete
@@ -199,6 +201,34 @@ void BM_QueueAndDirectCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_QueueAndDirectCalls)->Unit(benchmark::kMillisecond);
 
+// The same with the queue under a lock for each push and each pop, as a
+// queue filled by the receiver's thread must be: the hub takes its lock as
+// often.
+void BM_LockedQueueAndDirectCalls(benchmark::State& state) {
+    Listeners l;
+    app::FixListener* const ordered[] = {&l.tracker, &l.processor, &l.last, &l.history, &l.route, &l.time};
+    std::mutex mutex;
+    std::deque<app::GpsFix> queue;
+    for (auto _ : state) {
+        for (const app::GpsFix& fix : fixes()) {
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                queue.push_back(fix);
+            }
+            app::GpsFix next;
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                next = queue.front();
+                queue.pop_front();
+            }
+            for (app::FixListener* listener : ordered) listener->onFix(next);
+        }
+    }
+    benchmark::DoNotOptimize(total(l));
+    state.SetItemsProcessed(state.iterations() * kFixes);
+}
+BENCHMARK(BM_LockedQueueAndDirectCalls)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,6 +242,9 @@ int main(int argc, char** argv) {
         const std::string reference = std::string("BM_QueueAndDirectCalls") + suffix;
         reporter.printRatio("dispatcher and pump", {std::string("BM_DispatcherAndPump") + suffix}, {reference});
         reporter.printRatio("dispatcher alone", {std::string("BM_DispatcherAlone") + suffix}, {reference});
+        const std::string locked = std::string("BM_LockedQueueAndDirectCalls") + suffix;
+        reporter.printRatio("dispatcher and pump / locked queue",
+                            {std::string("BM_DispatcherAndPump") + suffix}, {locked});
     }
     benchmark::Shutdown();
     return 0;

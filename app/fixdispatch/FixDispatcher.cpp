@@ -139,8 +139,20 @@ void FixDispatcher::onHubSatellites(const GpsSatellite* satellites, std::uint32_
 void FixDispatcher::deliverFix(const GpsFix& fix, std::int32_t stream) {
     GpsFix copy = fix;
 
+    // One reading of the tick counter serves the whole fix.  The coarse
+    // counter is enough: every timing here is of seconds.
+    std::uint32_t now = 0;
+    bool haveNow = false;
+    const auto tick = [&now, &haveNow] {
+        if (!haveNow) {
+            now = os::getCoarseTickCount();
+            haveNow = true;
+        }
+        return now;
+    };
+
     if (copy.has(GpsFix::kDateTimeValid) && !copy.has(GpsFix::kSimulated)) {
-        if (!clockDecided_) checkReceiverClock(copy.dateTime.toUnixTime());
+        if (!clockDecided_) checkReceiverClock(copy.dateTime.toUnixTime(), tick());
         if (!clockDecided_) {
             copy.dateTime.clear();
             copy.flags &= ~GpsFix::kDateTimeValid;
@@ -151,13 +163,8 @@ void FixDispatcher::deliverFix(const GpsFix& fix, std::int32_t stream) {
     }
 
     const bool estimated = copy.has(GpsFix::kFixModeValid) && copy.fixMode == GpsFix::kModeEstimated;
-    std::uint32_t now = 0;
-    bool haveNow = false;
     if (!estimated) {
-        if (stream != kFastStream) {
-            now = runHoldFilter(copy);
-            haveNow = true;
-        }
+        if (stream != kFastStream) runHoldFilter(copy, tick());
         if (holdState_ != 0) return;
         stopTimer();
         if (copy.flags == 0 && isMatchedToRoute()) extrapolationTimer_ = startTimer();
@@ -167,7 +174,7 @@ void FixDispatcher::deliverFix(const GpsFix& fix, std::int32_t stream) {
         currentFix_[0] = copy;
     } else {
         currentFix_[1] = copy;
-        lastCompleteFixTick_ = haveNow ? now : os::getTickCount();
+        lastCompleteFixTick_ = tick();
         hasCompleteFixTick_ = true;
     }
 
@@ -178,9 +185,8 @@ void FixDispatcher::deliverFix(const GpsFix& fix, std::int32_t stream) {
     }
 }
 
-void FixDispatcher::checkReceiverClock(std::uint32_t seconds) {
+void FixDispatcher::checkReceiverClock(std::uint32_t seconds, std::uint32_t now) {
     if (clockDecided_) return;
-    const std::uint32_t now = os::getTickCount();
     if (lastChangeTick_ == 0) lastChangeTick_ = now;
     if (lastFixSeconds_ != 0) {
         if (seconds == lastFixSeconds_) {
@@ -199,7 +205,7 @@ void FixDispatcher::checkReceiverClock(std::uint32_t seconds) {
     lastFixSeconds_ = seconds;
 }
 
-std::uint32_t FixDispatcher::runHoldFilter(const GpsFix& fix) {
+void FixDispatcher::runHoldFilter(const GpsFix& fix, std::uint32_t now) {
     if (fix.flags == 0) {
         holdState_ = 0;
         settleDeadline_ = 0;
@@ -208,7 +214,6 @@ std::uint32_t FixDispatcher::runHoldFilter(const GpsFix& fix) {
         refTick_ = 0;
     }
     const bool matched = isMatchedToRoute();
-    const std::uint32_t now = os::getTickCount();
     const bool hasPosition = fix.has(GpsFix::kPositionValid);
 
     switch (holdState_) {
@@ -244,7 +249,6 @@ std::uint32_t FixDispatcher::runHoldFilter(const GpsFix& fix) {
     default:
         break;
     }
-    return now;
 }
 
 void FixDispatcher::invoke(std::int32_t, std::intptr_t) {
@@ -256,7 +260,8 @@ void FixDispatcher::invoke(std::int32_t, std::intptr_t) {
     // A fix that carried no time gives none to add to.
     const GpsFix& last = currentFix_[1];
     if (last.has(GpsFix::kDateTimeValid) && hasCompleteFixTick_) {
-        const std::uint32_t elapsed = os::getTickCount() - lastCompleteFixTick_;
+        // The same counter the fix was stored by.
+        const std::uint32_t elapsed = os::getCoarseTickCount() - lastCompleteFixTick_;
         fix.dateTime = last.dateTime.addMilliseconds(elapsed);
         fix.flags |= GpsFix::kDateTimeValid;
     }

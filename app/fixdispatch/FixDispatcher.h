@@ -133,9 +133,10 @@ private:
         std::int32_t stream_;
     };
 
-    void checkReceiverClock(std::uint32_t seconds);
-    // Complete-stream fixes only.  Returns the tick it went by.
-    std::uint32_t runHoldFilter(const GpsFix& fix);
+    // now: the fix's reading of the coarse tick counter.
+    void checkReceiverClock(std::uint32_t seconds, std::uint32_t now);
+    // Complete-stream fixes only.
+    void runHoldFilter(const GpsFix& fix, std::uint32_t now);
     bool isMatchedToRoute() { return fixHistory_ != nullptr && fixHistory_->matchFlag(); }
     std::int32_t startTimer();
     void stopTimer();
@@ -149,8 +150,8 @@ private:
     Connection statusConnection_{*this, 0};
     // [0] the fast stream's, [1] the complete stream's.
     GpsFix currentFix_[2];
-    // When the last complete-stream fix was stored.  Measured on the tick
-    // counter rather than the calendar clock: it only ever gives the time
+    // When the last complete-stream fix was stored.  Measured on the (coarse)
+    // tick counter rather than the calendar clock: it only ever gives the time
     // since then, which a change of the device's clock must not distort.
     std::uint32_t lastCompleteFixTick_ = 0;
     bool hasCompleteFixTick_ = false;

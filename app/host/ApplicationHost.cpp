@@ -200,8 +200,10 @@ void ApplicationHost::setGesturesEnabled(bool enabled) {
 void ApplicationHost::postMessage(std::int32_t id, std::intptr_t parameter) {
     os::MutexLock lock(servicesLock_);
     if (messageSource_ == nullptr) return;
-    ApplicationMessageEvent event(id, parameter);
-    messageSource_->dispatch(event);
+    // Queued as the source's forwarder would queue it, without the walk of
+    // the source's observers (the forwarder is the only one) under one more
+    // lock: messages are posted for every fix the receiver reports.
+    messageQueue_.post(new ApplicationMessageEvent(id, parameter), messageSource_.get());
 }
 
 void ApplicationHost::onApplicationMessage(ApplicationMessageEvent& event) {

@@ -139,8 +139,9 @@ public:
     // screen size and is not bound to it already.
     void bindSceneSurface();
 
-    // Inspection: where application messages are raised (null before start
-    // and after stop), and the queue of timer expiries.
+    // Inspection: the source the message queue's handler is attached to
+    // (null before start and after stop; postMessage queues straight into
+    // the message queue in its name), and the queue of timer expiries.
     os::EventDispatcher* messageSource() { return messageSource_.get(); }
     os::EventQueue& timerQueue() { return timerQueue_; }
 

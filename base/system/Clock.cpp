@@ -8,9 +8,9 @@ namespace {
 
 std::atomic<TickSource*> gTickSource{nullptr};
 
-std::uint32_t systemTicks() {
+std::uint32_t systemTicks(clockid_t clock = CLOCK_MONOTONIC) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
                              static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);
@@ -21,6 +21,11 @@ std::uint32_t systemTicks() {
 std::uint32_t getTickCount() {
     TickSource* source = gTickSource.load(std::memory_order_acquire);
     return source != nullptr ? source->ticks() : systemTicks();
+}
+
+std::uint32_t getCoarseTickCount() {
+    TickSource* source = gTickSource.load(std::memory_order_acquire);
+    return source != nullptr ? source->ticks() : systemTicks(CLOCK_MONOTONIC_COARSE);
 }
 
 TickSource* setTickSource(TickSource* source) {

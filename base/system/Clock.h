@@ -18,6 +18,12 @@ public:
 // Milliseconds of the monotonic clock (or of the installed source), wrapping.
 std::uint32_t getTickCount();
 
+// The same counter as of the system's last scheduler tick: several times
+// cheaper to read, and never ahead of getTickCount, but behind it by up to
+// that tick's length (a few milliseconds).  For timings of seconds that are
+// read many times a second.  Follows the installed source as getTickCount.
+std::uint32_t getCoarseTickCount();
+
 // Installs a source for getTickCount and returns the previous one; null puts
 // the system clock back.  The source must outlive its installation.
 TickSource* setTickSource(TickSource* source);

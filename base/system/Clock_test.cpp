@@ -1,5 +1,7 @@
 #include "base/system/Clock.h"
 
+#include <time.h>
+
 #include <gtest/gtest.h>
 
 namespace os {
@@ -20,6 +22,26 @@ TEST(Clock, TheInstalledSourceDecidesTheTimeUntilItIsRemoved) {
         EXPECT_EQ(getTickCount(), 1244u);
     }
     EXPECT_EQ(setTickSource(nullptr), nullptr) << "the system clock is back";
+}
+
+TEST(TickCount, CoarseCounterFollowsTheSourceAndNeverRunsAheadOfTheFineOne) {
+    {
+        ManualTickSource clock(0xFFFFFFF0u);
+        ScopedTickSource installed(clock);
+        EXPECT_EQ(getCoarseTickCount(), 0xFFFFFFF0u);
+        clock.advance(0x20);
+        EXPECT_EQ(getCoarseTickCount(), 0x10u);
+    }
+    // On the system clock: read before the fine counter, the coarse one is
+    // at most its resolution behind (measured across the counter's wrap).
+    timespec resolution{};
+    ASSERT_EQ(clock_getres(CLOCK_MONOTONIC_COARSE, &resolution), 0);
+    const std::uint32_t resolutionMs = static_cast<std::uint32_t>(resolution.tv_nsec / 1000000 + 1);
+    for (int i = 0; i < 1000; ++i) {
+        const std::uint32_t coarse = getCoarseTickCount();
+        const std::uint32_t fine = getTickCount();
+        ASSERT_LE(fine - coarse, resolutionMs + 1) << "read " << i;
+    }
 }
 
 TEST(Stopwatch, StartStopElapsedAndReset) {

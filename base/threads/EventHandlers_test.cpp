@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -250,6 +252,72 @@ TEST(EventPump, AStepThatRanSomethingLeavesTheNextOneWithoutAWait) {
     std::thread waker([&] { pump.wake(); });
     EXPECT_FALSE(pump.pumpOnce(WaitInfinite));
     waker.join();
+}
+
+TEST(EventPump, AWaitThatTookTheWakeLeavesTheNextWakeToSignalAgain) {
+    using Clock = std::chrono::steady_clock;
+    EventPump pump;
+    pump.wake();
+    pump.wake();  // finds the first still pending
+    EXPECT_FALSE(pump.pumpOnce(WaitInfinite));
+    // Nothing is pending now: a wait lasts its time...
+    Clock::time_point start = Clock::now();
+    EXPECT_FALSE(pump.pumpOnce(50));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(40));
+    // ...and a wake from another thread ends it again.
+    std::thread waker([&] { pump.wake(); });
+    start = Clock::now();
+    EXPECT_FALSE(pump.pumpOnce(5000));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4000)) << "the wake was lost";
+    waker.join();
+}
+
+TEST(EventQueue, AQueueEmptiedByARemovalStillDeliversWhatIsPostedNext) {
+    EventQueue queue(nullptr);
+    Listener listener;
+    EventDispatcher source;
+    EventConnections connections(&listener);
+    connections.addQueued<&Listener::onTick>(source, queue);
+    Tick first(1);
+    source.dispatch(first);
+    EXPECT_TRUE(queue.removeQueued(Tick::staticClassId(), 1));
+    EXPECT_FALSE(queue.processOne());
+    EXPECT_FALSE(queue.processOne());
+    Tick second(2);
+    source.dispatch(second);
+    EXPECT_TRUE(queue.processOne());
+    EXPECT_FALSE(queue.processOne());
+    EXPECT_EQ(listener.seen, std::vector<std::string>{"T2"});
+}
+
+// Posts racing the pump's steps: none may slip past a step and its wait, or
+// the pump would sleep with an event queued.
+TEST(EventQueue, NoStepWaitsOutItsTimeWhileAPostFromAnotherThreadIsQueued) {
+    using Clock = std::chrono::steady_clock;
+    EventPump pump;
+    EventQueue idle(&pump, -1);  // asked first at every step, always empty
+    EventQueue queue(&pump, 0);
+    EventDispatcher source;
+    Listener listener;
+    EventConnections connections(&listener);
+    connections.addQueued<&Listener::onPlain>(source, queue);
+    constexpr int kEvents = 20000;
+    std::thread raiser([&] {
+        for (int i = 0; i < kEvents; ++i) {
+            Plain event(i);
+            source.dispatch(event);
+            if (i % 64 == 0) std::this_thread::yield();
+        }
+    });
+    Clock::duration longest{};
+    while (listener.seen.size() < std::size_t{kEvents}) {
+        const Clock::time_point start = Clock::now();
+        pump.pumpOnce(1000);
+        longest = std::max(longest, Clock::now() - start);
+    }
+    raiser.join();
+    EXPECT_LT(longest, std::chrono::milliseconds(900)) << "a step waited with an event queued";
+    EXPECT_EQ(listener.seen.back(), "P" + std::to_string(kEvents - 1));
 }
 
 TEST(EventQueue, EventsRaisedOnManyThreadsAreAllDeliveredOnThePumpingThread) {

@@ -40,14 +40,22 @@ void EventPump::removeSource(EventSource* source) {
     }
 }
 
-void EventPump::wake() { wake_.set(); }
+void EventPump::wake() {
+    // Most posts find a wake pending: a load then is all they pay.
+    if (wakePending_.load() || wakePending_.exchange(true)) return;
+    wake_.set();
+}
 
 bool EventPump::pumpOnce(std::uint32_t waitMs) {
     // After a step that ran something the wake event counts as set: more
     // may be waiting, so the next step looks without waiting (and without
     // paying for a signal nobody needs).
-    if (!ranLast_.exchange(false, std::memory_order_relaxed))
-        wake_.wait(static_cast<std::int32_t>(waitMs));
+    if (!ranLast_.exchange(false, std::memory_order_relaxed)) {
+        // Lowered before the sources are asked, so that whatever is posted
+        // from here on wakes the next wait; what was posted under the
+        // pending wake is seen by the walk below.
+        if (wake_.wait(static_cast<std::int32_t>(waitMs))) wakePending_.store(false);
+    }
     bool ran = false;
     {
         // Held while the source runs its item, so that no source is added or

@@ -66,6 +66,9 @@ private:
     };
 
     Event wake_{false, false};
+    // Up from a wake until the wait it ends has returned: the event is set,
+    // or about to be, so further wakes need not signal it again.
+    std::atomic<bool> wakePending_{false};
     std::atomic<bool> ranLast_{false};
     Mutex mutex_;
     List<Entry> sources_;

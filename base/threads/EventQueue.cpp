@@ -26,6 +26,8 @@ void EventQueue::appendLocked(EventBase* event, EventDispatcher* source) {
         delete event;
         throw;
     }
+    // Usually up already; a store only when it changes.
+    if (!mayHaveQueued_.load(std::memory_order_relaxed)) mayHaveQueued_.store(true);
 }
 
 void EventQueue::post(EventBase* event, EventDispatcher* source) {
@@ -38,10 +40,14 @@ void EventQueue::post(EventBase* event, EventDispatcher* source) {
 }
 
 bool EventQueue::processOne() {
+    if (!mayHaveQueued_.load()) return false;
     Record record;
     {
         MutexLock lock(queueMutex_);
-        if (queue_.isEmpty()) return false;
+        if (queue_.isEmpty()) {
+            mayHaveQueued_.store(false, std::memory_order_relaxed);
+            return false;
+        }
         record = queue_.front();
         queue_.remove(queue_.firstPosition());
     }

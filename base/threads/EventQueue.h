@@ -6,6 +6,7 @@
 // input events while they wait (the coalescing posts).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/collections/List.h"
@@ -133,6 +134,13 @@ private:
 
     Mutex queueMutex_;
     Queue queue_;
+    // False only while the queue is known to be empty, so that the pump,
+    // which asks every queue at each step, passes empty ones without their
+    // lock.  Raised by each append; lowered only by a processOne that found
+    // the queue empty under the lock, so it may stay up after removals.
+    // Sequentially consistent with the pump's wake flag: a post that found a
+    // wake still pending must be seen by the step that wake leads to.
+    std::atomic<bool> mayHaveQueued_{false};
     EventDispatcher dispatcher_;
     Mutex attachMutex_;
     Vector<Attachment> attachments_;
