@@ -340,6 +340,11 @@ Settings::Settings(os::SettingsRegistry& registry)
       baseView_(OptionElevationUnit, OptionDistanceUnit, OptionAzimuthFormat, OptionAreaUnit, OptionPositionFormat,
                 LogCOMPorts) {
     FriendsToken.setSecret(true);
+    // The receiver asks for these with its own fallback: a switched-off
+    // protocol must be on file, not left to that fallback.
+    Enable_Protocol_nmea.setAlwaysWritten(true);
+    Enable_Protocol_binary.setAlwaysWritten(true);
+    Enable_Protocol_proprietary.setAlwaysWritten(true);
     os::BaseSettingsView::install(&baseView_);
 }
 

@@ -10,8 +10,7 @@ namespace app {
 
 namespace {
 
-// The folder names the original device kept scrambled are plain here: on
-// Linux they are ours to choose and hiding them protects nothing.
+// Plain folder names: hiding them would protect nothing here.
 constexpr const char16_t* kProgramContentRoot = u"\\OrvalisContent";
 constexpr const char16_t* kDataFolder = u"\\OrvalisContent\\Data";
 // The card holding this location comes first among the content roots: the

@@ -256,6 +256,45 @@ TEST_F(ContentFoldersTest, CacheGoesToTheDocumentsWhenTheyHaveRoom) {
     ContentFolders::clearCacheFolder();
 }
 
+// Linked folders are neither searched for maps nor counted as cache.
+TEST_F(ContentFoldersTest, LinkedFoldersAreNotWalked) {
+    {
+        SCOPED_TRACE("two links back to the maps folder");
+        os::testing::TempDeviceRoot root;
+        root.makeFolder("Documents");
+        root.makeFolder("OrvalisContent");
+        root.makeFolder("OrvalisContent/Maps");
+        root.makeFolder("Card");
+        std::filesystem::create_directories(root.hostOf("Card/OrvalisContent/Maps"));
+        root.writeFile("Card/OrvalisContent/Maps/b.ym3", "x");
+        ASSERT_EQ(::symlink(".", root.hostOf("OrvalisContent/Maps/a").c_str()), 0);
+        ASSERT_EQ(::symlink(".", root.hostOf("OrvalisContent/Maps/b").c_str()), 0);
+        storage_.cards_ = {"\\", "\\Card"};
+        storage_.free_ = {{"\\", 100}, {"\\Card", 1}};
+        EXPECT_EQ(text(ContentFolders::defaultMapsFolder()), "\\Card\\OrvalisContent\\Maps");
+    }
+    {
+        SCOPED_TRACE("a link in the documents cache to a large folder elsewhere");
+        os::testing::TempDeviceRoot root;
+        root.makeFolder("Documents");
+        root.makeFolder("Documents/GPS Tracks and Waypoints");
+        root.makeFolder("Documents/GPS Tracks and Waypoints/cache");
+        root.makeFolder("OrvalisContent");
+        root.makeFolder("OrvalisContent/cache");
+        root.makeFolder("Elsewhere");
+        root.writeFile("Elsewhere/large", "");
+        std::filesystem::resize_file(root.hostOf("Elsewhere/large"), 45 * kMB);
+        ASSERT_EQ(::symlink(root.hostOf("Elsewhere").c_str(),
+                            root.hostOf("Documents/GPS Tracks and Waypoints/cache/linked").c_str()),
+                  0);
+        storage_.free_ = {{"\\Documents", 10 * kMB}};
+        ContentFolders::clearCacheFolder();
+        EXPECT_EQ(text(ContentFolders::cacheFolder()), "\\OrvalisContent\\cache");
+        EXPECT_TRUE(root.existsOnHost("Elsewhere/large"));
+        ContentFolders::clearCacheFolder();
+    }
+}
+
 TEST_F(ContentFoldersTest, RemovingTheOtherCacheStaysInsideIt) {
     // Links inside the losing cache lead out of it: only the links go.
     os::testing::TempFolder outside("outside");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace app {
 
@@ -15,10 +16,11 @@ public:
     virtual bool isUsable(std::int32_t port) = 0;
 
     // The installed answer, or null while none is.  Installing null removes
-    // it.  The installer keeps ownership and must uninstall before the
-    // object goes; both calls are safe from any thread.
-    static void install(ComPorts* ports);
-    static ComPorts* installed();
+    // it.  Shared, so that a search thread still asking keeps the object
+    // alive after another thread has replaced or removed it; both calls are
+    // safe from any thread.
+    static void install(std::shared_ptr<ComPorts> ports);
+    static std::shared_ptr<ComPorts> installed();
 };
 
 }  // namespace app

@@ -52,7 +52,7 @@ bool GpsReceiverSettings::isProtocolEnabled(const os::String& name, bool fallbac
 bool GpsReceiverSettings::isComPortEnabled(std::int32_t port) {
     // A negative number would wrap to an item index far beyond any port.
     if (port < 0) return false;
-    ComPorts* ports = ComPorts::installed();
+    const std::shared_ptr<ComPorts> ports = ComPorts::installed();
     const bool ordinary = ports != nullptr && ports->isUsable(port);
     return settings::Settings::instance().Enable_COM.getAt(static_cast<std::uint32_t>(port), ordinary);
 }

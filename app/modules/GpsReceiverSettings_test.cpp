@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/modules/ComPorts.h"
@@ -180,19 +183,42 @@ TEST_F(GpsReceiverSettingsTest, SetProtocolEnabledStoresTheProtocolsSetting) {
     EXPECT_TRUE(s.Enable_Protocol_binary.get());
     EXPECT_TRUE(s.Enable_Protocol_proprietary.get());
 
-    // Off is the setting's own default, which the store does not keep.
+    // Off equals the settings' own default, yet the receiver reads with its
+    // own fallback: the choice has to survive a restart all the same.
     restartOnStore();
-    EXPECT_FALSE(adapter_.isProtocolEnabled(os::String(u"nmea"), false));
+    EXPECT_FALSE(adapter_.isProtocolEnabled(os::String(u"nmea"), true));
     EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"binary"), false));
     EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"proprietary"), false));
+}
+
+TEST_F(GpsReceiverSettingsTest, SwitchingAProtocolOffOutlastsARestart) {
+    for (const char16_t* name : {u"nmea", u"binary", u"proprietary"}) {
+        SCOPED_TRACE(os::testing::toUtf8(name));
+        // Never stored, then switched off; and stored on, then switched off.
+        for (const std::vector<std::string>& lines :
+             {std::vector<std::string>{"COMPortsMethod = 1"},
+              std::vector<std::string>{"Enable_Protocol_" + os::testing::toUtf8(name) + " = 1"}}) {
+            startWithStore(lines);
+            setProtocolEnabled(os::String(name), false);
+            restartOnStore();
+            EXPECT_FALSE(adapter_.isProtocolEnabled(os::String(name), true));
+            EXPECT_NE(stored().find("Enable_Protocol_" + os::testing::toUtf8(name)), std::string::npos) << stored();
+        }
+    }
+    // Only what was given a value goes on file.
+    startWithStore({"COMPortsMethod = 1"});
+    setProtocolEnabled(os::String(u"nmea"), false);
+    restartOnStore();
+    EXPECT_EQ(stored().find("Enable_Protocol_binary"), std::string::npos) << stored();
+    EXPECT_EQ(stored().find("Enable_Protocol_proprietary"), std::string::npos) << stored();
 }
 
 // A stored item wins either way; a port without one is enabled exactly when
 // it is an ordinary serial port.
 TEST_F(GpsReceiverSettingsTest, ComPortsFollowTheirStoredItemElseWhetherTheyAreOrdinary) {
     startWithStore({"Enable_COM = [3] 1", "Enable_COM = [4] 0", "Enable_COM = [6] yes", "Enable_COM = [9] 1"});
-    FakeComPorts ports({4, 5, 6, 70000});
-    ComPorts::install(&ports);
+    auto ports = std::make_shared<FakeComPorts>(std::set<std::int32_t>{4, 5, 6, 70000});
+    ComPorts::install(ports);
     struct Case {
         std::int32_t port;
         bool expected;
@@ -210,7 +236,7 @@ TEST_F(GpsReceiverSettingsTest, ComPortsFollowTheirStoredItemElseWhetherTheyAreO
 
     EXPECT_FALSE(adapter_.isComPortEnabled(-1));
     EXPECT_FALSE(adapter_.isComPortEnabled(INT32_MIN));
-    for (std::int32_t asked : ports.asked) EXPECT_GE(asked, 0) << "a negative number reached the driver records";
+    for (std::int32_t asked : ports->asked) EXPECT_GE(asked, 0) << "a negative number reached the driver records";
 }
 
 TEST_F(GpsReceiverSettingsTest, UnstoredComPortsAreOffWhileNoDriverRecordsAreInstalled) {
@@ -222,8 +248,7 @@ TEST_F(GpsReceiverSettingsTest, UnstoredComPortsAreOffWhileNoDriverRecordsAreIns
 
 TEST_F(GpsReceiverSettingsTest, SetComPortEnabledStoresThePortsItem) {
     startWithStore({"Enable_COM = [1] 1"});
-    FakeComPorts ports({5});
-    ComPorts::install(&ports);
+    ComPorts::install(std::make_shared<FakeComPorts>(std::set<std::int32_t>{5}));
 
     setComPortEnabled(5, false);  // off although ordinary
     setComPortEnabled(7, true);   // on although not
@@ -247,6 +272,40 @@ TEST_F(GpsReceiverSettingsTest, SetComPortEnabledIgnoresNegativePortNumbers) {
     setComPortEnabled(INT32_MIN, false);
     closeStore();
     EXPECT_EQ(stored(), before);
+}
+
+// A set of driver records that can tell when it is asked after its end.
+class CheckedComPorts : public ComPorts {
+public:
+    ~CheckedComPorts() override { alive_.store(false); }
+    bool isUsable(std::int32_t) override { return alive_.load(); }
+
+private:
+    std::atomic<bool> alive_{true};
+};
+
+// One thread replaces and removes the records while another asks them: an
+// answer taken must stay alive until its caller is done with it.
+TEST(ComPortsTest, AnswerStaysAliveWhileAnotherThreadReplacesIt) {
+    constexpr int kRounds = 3000;
+    std::atomic<bool> done{false};
+    std::atomic<int> askedDead{0};
+    std::thread asker([&] {
+        while (!done.load()) {
+            if (std::shared_ptr<ComPorts> ports = ComPorts::installed()) {
+                if (!ports->isUsable(1)) askedDead.fetch_add(1);
+            }
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        ComPorts::install(std::make_shared<CheckedComPorts>());
+        if (i % 2) ComPorts::install(nullptr);
+    }
+    ComPorts::install(nullptr);
+    done.store(true);
+    asker.join();
+    EXPECT_EQ(askedDead.load(), 0);
+    EXPECT_EQ(ComPorts::installed(), nullptr);
 }
 
 }  // namespace

@@ -75,6 +75,10 @@ bool DirectoryIterator::isDirectory() const {
     return attributes_ != platform::kInvalidAttributes && (attributes_ & platform::kAttributeDirectory);
 }
 
+bool DirectoryIterator::isLink() const {
+    return attributes_ != platform::kInvalidAttributes && (attributes_ & platform::kAttributeLink);
+}
+
 // --- FileEnumerator ------------------------------------------------------------------
 
 RefPtr<FileEnumerator> FileEnumerator::create(const Path& folder, const String& pattern) {
@@ -86,14 +90,17 @@ FileEnumerator::FileEnumerator(const Path& folder, const String& pattern) {
     pattern_ = full.fileName();
     entries_ = DirectoryIterator::openIn(full.parent(), pattern_, false);
     folders_ = DirectoryIterator::openIn(full.parent(), String(u"*"), true);
+    failed_ = entries_->failed();
 }
 
 FileEnumerator::~FileEnumerator() = default;
 
 Path FileEnumerator::next() {
+    if (failed_) return Path();
     for (;;) {
-        if (entries_->failed()) return Path();
-        const Path entry = entries_->next();
+        // A subfolder that cannot be listed holds nothing for the walk; the
+        // folders after it still count.
+        const Path entry = entries_->failed() ? Path() : entries_->next();
         if (!entry.isEmpty()) {
             if (!entries_->isDirectory()) return entry;
             continue;
@@ -101,8 +108,12 @@ Path FileEnumerator::next() {
         // This folder's files are done: go down into its next subfolder, or
         // back up to where the walk left the folder above.
         for (;;) {
-            const Path sub = folders_->next();
+            const Path sub = folders_->failed() ? Path() : folders_->next();
             if (!sub.isEmpty()) {
+                // A linked folder is not walked: links to "." would loop for
+                // ever, and one pointing elsewhere would pass off another
+                // tree's files as this one's.
+                if (folders_->isLink()) continue;
                 stack_.pushBack(folders_);
                 folders_ = DirectoryIterator::openIn(sub, String(u"*"), true);
                 entries_ = DirectoryIterator::openIn(sub, pattern_, false);

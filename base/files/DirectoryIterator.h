@@ -33,6 +33,8 @@ public:
     // Of the entry next() returned last.
     virtual bool isFile() const;
     virtual bool isDirectory() const;
+    // A symbolic link; isFile() and isDirectory() tell what it points to.
+    virtual bool isLink() const;
 
 private:
     DirectoryIterator(const Path& pattern, bool foldersOnly);
@@ -53,7 +55,8 @@ private:
 };
 
 // Walks a folder tree depth first, each folder's matching files before its
-// subfolders.
+// subfolders.  Links to folders are not gone down into (a linked file is
+// listed), and a subfolder that cannot be listed is passed over.
 class FileEnumerator : public RefObject {
 public:
     // Files matching pattern in folder and in all folders below it.
@@ -61,9 +64,11 @@ public:
 
     ~FileEnumerator() override;
 
-    // The next file; the empty path at the end or after a failed listing.
+    // The next file; the empty path at the end or when the folder itself
+    // could not be listed.
     virtual Path next();
-    virtual bool failed() const { return entries_->failed(); }
+    // The folder itself could not be listed.
+    virtual bool failed() const { return failed_; }
     virtual bool isFile() const { return entries_->isFile(); }
     virtual bool isDirectory() const { return entries_->isDirectory(); }
 
@@ -74,6 +79,7 @@ private:
     RefPtr<DirectoryIterator> folders_;
     RefPtr<DirectoryIterator> entries_;
     String pattern_;
+    bool failed_ = false;
 };
 
 }  // namespace os

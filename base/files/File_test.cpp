@@ -288,6 +288,67 @@ TEST_F(FileTest, FolderSize) {
     EXPECT_EQ(File::folderSize(u"\\Missing"), 0u);
 }
 
+// The enumerator's files as text, stopping after limit so that a walk that
+// would never end fails the test instead of hanging it.
+std::vector<std::string> walk(FileEnumerator& files, std::size_t limit = 100) {
+    std::vector<std::string> out;
+    for (Path p = files.next(); !p.isEmpty() && out.size() < limit; p = files.next())
+        out.push_back(testing::toUtf8(p.text()));
+    return out;
+}
+
+TEST_F(FileTest, EnumeratorDoesNotFollowLinkedFolders) {
+    root_.makeFolder("T");
+    root_.makeFolder("T/sub");
+    root_.writeFile("T/a.txt", "");
+    root_.writeFile("T/sub/b.txt", "");
+    root_.makeFolder("Outside");
+    root_.writeFile("Outside/foreign.txt", std::string(5000, 'f'));
+    root_.writeFile("Outside/single.txt", std::string(700, 's'));
+    // Two links back to the folder itself, one to its parent, one out of the
+    // tree, and a linked file.
+    ASSERT_EQ(symlink(".", root_.hostOf("T/loop1").c_str()), 0);
+    ASSERT_EQ(symlink(".", root_.hostOf("T/sub/loop2").c_str()), 0);
+    ASSERT_EQ(symlink("..", root_.hostOf("T/sub/up").c_str()), 0);
+    ASSERT_EQ(symlink(root_.hostOf("Outside").c_str(), root_.hostOf("T/out").c_str()), 0);
+    ASSERT_EQ(symlink(root_.hostOf("Outside/single.txt").c_str(), root_.hostOf("T/linked.txt").c_str()), 0);
+
+    RefPtr<FileEnumerator> files = FileEnumerator::create(u"\\T", u"*.txt");
+    EXPECT_EQ(walk(*files), (std::vector<std::string>{"\\T\\a.txt", "\\T\\linked.txt", "\\T\\sub\\b.txt"}));
+    EXPECT_FALSE(files->failed());
+
+    // Only the linked file's own bytes count, nothing from the linked folders.
+    EXPECT_EQ(File::folderSize(u"\\T"), 700u);
+}
+
+TEST_F(FileTest, EnumeratorPassesOverAFolderItCannotList) {
+    root_.makeFolder("T");
+    root_.makeFolder("T/A_locked");
+    root_.makeFolder("T/B_open");
+    root_.writeFile("T/A_locked/hidden.txt", "");
+    root_.writeFile("T/B_open/later.txt", "");
+    ASSERT_EQ(chmod(root_.hostOf("T/A_locked").c_str(), 0), 0);
+
+    // Permissions do not bind the superuser: walk as nobody then, which needs
+    // the temporary root open to others.
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(chmod(root_.hostPath().c_str(), 0755), 0);
+        ASSERT_EQ(seteuid(65534), 0);
+    }
+    RefPtr<FileEnumerator> files = FileEnumerator::create(u"\\T", u"*.txt");
+    const std::vector<std::string> seen = walk(*files);
+    const bool failed = files->failed();
+    files = nullptr;
+    if (asRoot) {
+        ASSERT_EQ(seteuid(0), 0);
+    }
+    ASSERT_EQ(chmod(root_.hostOf("T/A_locked").c_str(), 0755), 0);
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"\\T\\B_open\\later.txt"}));
+    EXPECT_FALSE(failed);
+}
+
 std::vector<std::string> listAll(DirectoryIterator& it) {
     std::vector<std::string> out;
     for (Path p = it.next(); !p.isEmpty(); p = it.next())

@@ -230,7 +230,7 @@ bool NumericSetting<Value, Traits>::loadLine(SettingsStorage& storage, const Str
 template <class Value, class Traits>
 bool NumericSetting<Value, Traits>::save(SettingsStorage& storage, String& line, bool force) {
     const Value v = value_.load(std::memory_order_acquire);
-    if (v == default_) {
+    if (v == default_ && !(isAlwaysWritten() && isLoaded())) {
         if (!force) return true;
         StoredOps<typename Traits::Stored>::writeDefault(storage, key(), Traits::toStored(v), line);
     } else {
@@ -415,7 +415,7 @@ struct LockedValues {
             ReadLock lock(self.valueLock());
             v = value;
         }
-        if (v.equals(defaultValue)) {
+        if (v.equals(defaultValue) && !(self.isAlwaysWritten() && self.isLoaded())) {
             if (!force) return true;
             Ops::writeDefault(storage, self.key(), v, line);
         } else {

@@ -69,6 +69,11 @@ public:
     // never in the settings file, its backups or profiles.
     bool isSecret() const { return secret_; }
     void setSecret(bool secret) { secret_ = secret; }
+    // A setting read with a fallback other than its default must have even
+    // its default value written once it holds one (stored, set or read), or
+    // the next start reads the fallback.
+    bool isAlwaysWritten() const { return alwaysWritten_; }
+    void setAlwaysWritten(bool alwaysWritten) { alwaysWritten_ = alwaysWritten; }
     // Null once the registry is gone.
     SettingsRegistry* registry() const { return registry_; }
 
@@ -77,9 +82,10 @@ public:
     // listeners when the value changed.  False, with nothing changed, when the
     // text does not convert.
     virtual bool loadLine(SettingsStorage& storage, const String& text) = 0;
-    // Appends the setting's line(s) when the value differs from the default,
-    // else calls the matching write-default operation; without force nothing
-    // happens when the value equals its default.  Clears the modified flag.
+    // Appends the setting's line(s) when the value differs from the default
+    // or the setting is always written, else calls the matching write-default
+    // operation; without force nothing happens when the value equals its
+    // default.  Clears the modified flag.
     virtual bool save(SettingsStorage& storage, String& line, bool force) = 0;
     // Back to the default, written or scheduled and told like any change.
     virtual void reset() = 0;
@@ -130,6 +136,7 @@ private:
     bool deferredSave_;
     std::atomic<bool> loaded_{false};
     bool secret_ = false;
+    bool alwaysWritten_ = false;
 };
 
 // How each numeric kind travels through the storage, and its text form.
