@@ -20,6 +20,9 @@ constexpr const char16_t* kPreferredLocation = u"\\";
 constexpr const char16_t* kContentFolderName = u"OrvalisContent";
 constexpr const char16_t* kTracksAndWaypoints = u"GPS Tracks and Waypoints";
 constexpr const char16_t* kCache = u"cache";
+// Stored in MapFileName for "whichever content Maps folder holds the maps":
+// the cards may be mounted elsewhere on the next run.
+constexpr const char16_t* kContentMapsMarker = u"*OrvalisContent*";
 
 // Above this much room (free plus already cached) the documents volume takes
 // the cache.
@@ -267,6 +270,32 @@ os::Path ContentFolders::defaultMapsFolder() {
         }
     }
     return mostFreeSpace(folders);
+}
+
+os::Path ContentFolders::mapsFolderFor() {
+    const os::Path stored = settings::Settings::instance().MapFileName.get();
+    if (stored.text() == kContentMapsMarker) return defaultMapsFolder();
+    return stored;
+}
+
+void ContentFolders::rememberMapsFolder(const os::Path& folder) {
+    settings::Settings& s = settings::Settings::instance();
+    if (folder.isEmpty()) {
+        s.MapFileName.set(os::Path());
+    } else if (isContentMapsFolder(folder)) {
+        s.MapFileName.set(os::Path(os::String(kContentMapsMarker)));
+    } else {
+        s.MapFileName.set(folder);
+    }
+}
+
+bool ContentFolders::isContentMapsFolder(const os::Path& folder) {
+    os::Vector<os::Path> folders;
+    mapFolders(folders);
+    for (const os::Path& candidate : folders) {
+        if (candidate.text().equals(folder.text())) return true;
+    }
+    return false;
 }
 
 os::Path ContentFolders::exchangeFolder(const os::String& key, const os::String& name) {

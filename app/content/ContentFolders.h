@@ -81,6 +81,14 @@ public:
     static os::Path mostFreeSpace(const os::Vector<os::Path>& folders);
     // The maps folder to use when none is configured.
     static os::Path defaultMapsFolder();
+    // The maps folder the setting MapFileName names: the default maps folder
+    // for the content marker, the stored folder otherwise; empty when none
+    // is stored.
+    static os::Path mapsFolderFor();
+    // Stores the folder in MapFileName, as the content marker when it is one
+    // of the content roots' "Maps" folders (letters compared exactly).
+    static void rememberMapsFolder(const os::Path& folder);
+    static bool isContentMapsFolder(const os::Path& folder);
 
     // The folder an exchange dialog opens first: the one remembered under key
     // in the setting BrowserPaths when it is still usable, else name in the

@@ -69,12 +69,14 @@ protected:
         ContentFolders::clearCacheFolder();
         settings().DownloadFolder.reset();
         settings().BrowserPaths.reset();
+        settings().MapFileName.reset();
     }
     void TearDown() override {
         ContentFolders::setStorage(nullptr);
         ContentFolders::clearCacheFolder();
         settings().DownloadFolder.reset();
         settings().BrowserPaths.reset();
+        settings().MapFileName.reset();
     }
 
     static settings::Settings& settings() { return settings::Settings::instance(); }
@@ -205,6 +207,55 @@ TEST_F(ContentFoldersTest, DefaultMapsFolderPrefersNewMapsThenOldMapsThenFreeSpa
             root.writeFile(f, "x");
         }
         EXPECT_EQ(text(ContentFolders::defaultMapsFolder()), c.expected);
+    }
+}
+
+TEST_F(ContentFoldersTest, TheMapsFolderSettingStoresContentMapsFoldersAsTheMarker) {
+    twoCards(10, 20);
+    struct Case {
+        const char* name;
+        const char16_t* folder;
+        std::string stored;
+        bool contentFolder;
+    };
+    const Case cases[] = {
+        {"nothing chosen", u"", "", false},
+        {"the first card's", u"\\OrvalisContent\\Maps", "*OrvalisContent*", true},
+        {"the second card's", u"\\Card\\OrvalisContent\\Maps", "*OrvalisContent*", true},
+        // Letters are compared exactly: another spelling is kept as a path.
+        {"other letter case", u"\\card\\orvaliscontent\\maps", "\\card\\orvaliscontent\\maps", false},
+        {"a folder of the content root", u"\\Card\\OrvalisContent", "\\Card\\OrvalisContent", false},
+        {"elsewhere", u"\\Mine\\Maps", "\\Mine\\Maps", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ContentFolders::isContentMapsFolder(os::Path(c.folder)), c.contentFolder);
+        settings().MapFileName.set(os::Path(u"\\left over"));
+        ContentFolders::rememberMapsFolder(os::Path(c.folder));
+        EXPECT_EQ(text(settings().MapFileName.get()), c.stored);
+    }
+}
+
+TEST_F(ContentFoldersTest, TheMapsFolderToScanFollowsTheSetting) {
+    twoCards(10, 20);
+    root_.makeFolder("Mine");
+    struct Case {
+        const char* name;
+        const char16_t* stored;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"nothing stored", u"", ""},
+        // The marker stands for the default maps folder: here the card with more room.
+        {"the marker", u"*OrvalisContent*", "\\Card\\OrvalisContent\\Maps"},
+        {"the marker in other letters is a path", u"*orvaliscontent*", "*orvaliscontent*"},
+        {"a folder", u"\\Mine", "\\Mine"},
+        {"a folder that is gone", u"\\Gone", "\\Gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().MapFileName.set(os::Path(c.stored));
+        EXPECT_EQ(text(ContentFolders::mapsFolderFor()), c.expected);
     }
 }
 

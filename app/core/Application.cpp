@@ -30,9 +30,10 @@ std::atomic<std::int32_t> gScreenScale{0};
 void onFatalError(int) {
     Application* application = Application::instance();
     if (application == nullptr) return;
+    // Whatever onExit throws, the process is ending anyway.
     try {
         application->onExit();
-    } catch (const os::Exception&) {
+    } catch (...) {
     }
 }
 
@@ -67,10 +68,13 @@ std::unique_ptr<T> Application::make(ServiceFactory* factory) {
 
 Application::Application(const ApplicationFactories& factories) {
     updateRequest_ = std::make_unique<UpdateRequest>(*this, host(), [this] { redraw(false); });
+    updateRequest_->setCondition([this] { return topWindow() != nullptr; });
     batteryMonitor_ = make<Service>(factories.batteryMonitor);
-    fixDispatcher_ = make<Service>(factories.fixDispatcher);
+    fixDispatcher_ = std::make_unique<FixDispatcher>(&host());
     gpsController_ = make<GpsControl>(factories.gpsController);
     gApplication.store(this, std::memory_order_release);
+    // This port reports a system major version above 4.
+    gPlatformCode.store(kPlatformCode);
     previousFatalHandler_ = os::setFatalErrorHandler(&onFatalError);
     previousOutOfMemoryHandler_ = os::Memory::setOutOfMemoryHandler(&onOutOfMemory);
 }
@@ -216,7 +220,10 @@ void Application::closeMap() {
 // --- Redraws, listeners and deferred messages -------------------------------------------------
 
 void Application::requestUpdate() {
-    if (topWindow() != nullptr) updateRequest_->post();
+    // Only the application thread may read the window stack; other threads
+    // leave the check to the request's condition.
+    if (isApplicationThread() && topWindow() == nullptr) return;
+    updateRequest_->post();
 }
 
 void Application::requestUpdateOf(Application* application) {
@@ -250,6 +257,13 @@ void Application::postDeferredMessages() {
     os::Vector<DeferredMessage> messages(std::move(deferredMessages_));
     for (std::uint32_t i = 0; i < messages.size(); ++i)
         postMessage(messages[i].id, messages[i].parameter);
+}
+
+// --- Command line ------------------------------------------------------------------------
+
+void Application::parseCommandLine(const os::Vector<os::String>& arguments) {
+    startupOptions_.reset();
+    startupOptions_ = std::make_unique<StartupOptions>(arguments);
 }
 
 // --- Screen ----------------------------------------------------------------------------------

@@ -21,7 +21,9 @@
 #include "app/core/Services.h"
 #include "app/core/StatusList.h"
 #include "app/core/UpdateRequest.h"
+#include "app/fixdispatch/FixDispatcher.h"
 #include "app/modules/ModuleTable.h"
+#include "app/startup/StartupOptions.h"
 #include "base/collections/Vector.h"
 #include "base/memory/Memory.h"
 #include "base/memory/RefObject.h"
@@ -36,7 +38,8 @@ namespace app {
 class AppListener;
 
 // The screen mode for code that has no application at hand: the platform
-// code first (20: the system's major version is above 4), then the mode.
+// code first (20: the system's major version is above 4; set as soon as the
+// application is built), then the mode.
 struct ScreenMode {
     std::int32_t platformCode = 0;
     std::int32_t width = 0;
@@ -49,7 +52,6 @@ ScreenMode screenMode();
 // one that builds nothing, leaves its member empty.
 struct ApplicationFactories {
     ServiceFactory* batteryMonitor = nullptr;
-    ServiceFactory* fixDispatcher = nullptr;
     ServiceFactory* gpsController = nullptr;
 };
 
@@ -78,7 +80,9 @@ public:
     ~Application() override;
 
     // --- Redraws -------------------------------------------------------------
-    // A paced redraw when a window is on top; any thread.
+    // A paced redraw when a window is on top; any thread.  Off the
+    // application thread the window stack is not looked at: the request's
+    // message checks for a top window when it arrives.
     void requestUpdate();
     static void requestUpdateOf(Application* application);
     UpdateRequest& updateRequest() { return *updateRequest_; }
@@ -99,6 +103,11 @@ public:
     ModuleTable& modules() { return modules_; }
     // Closes the map of the current map module, when there is one.
     void closeMap();
+
+    // --- Command line ----------------------------------------------------------------
+    // Replaces the options of the run with those of the argument list
+    // (program name excluded).
+    void parseCommandLine(const os::Vector<os::String>& arguments);
 
     // --- Screen ------------------------------------------------------------------
     // A surface in the screen's pixel format, made on the first call.
@@ -130,7 +139,9 @@ public:
     std::uint32_t suspendTick() const { return suspendTick_; }
     bool splashEnabled() const { return splashEnabled_; }
     std::atomic<std::int32_t>& powerDialogCount() { return powerDialogCount_; }
-    Service* fixDispatcher() const { return fixDispatcher_.get(); }
+    FixDispatcher* fixDispatcher() const { return fixDispatcher_.get(); }
+    // The options of this run; null until parseCommandLine.
+    StartupOptions* startupOptions() const { return startupOptions_.get(); }
     GpsControl* gpsController() const { return gpsController_.get(); }
     Service* batteryMonitor() const { return batteryMonitor_.get(); }
 
@@ -214,11 +225,11 @@ protected:
     std::unique_ptr<Service> market_;
     std::unique_ptr<Service> speedcamDatabase_;
     std::array<std::unique_ptr<Service>, 4> warningProviders_;
-    std::unique_ptr<Service> fixDispatcher_;
+    std::unique_ptr<FixDispatcher> fixDispatcher_;
     bool gpsReleasedOnSuspend_ = false;
     std::int32_t suspended_ = 1;
     std::unique_ptr<Service> scriptEngine_;
-    std::unique_ptr<Service> startupOptions_;
+    std::unique_ptr<StartupOptions> startupOptions_;
     std::vector<AppListener*> skinListeners_;
     std::vector<std::unique_ptr<Service>> ownedObjects_;
     std::unique_ptr<Service> keyboardLayouts_;

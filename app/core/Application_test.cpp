@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,12 +121,14 @@ public:
     }
     void reportException(const os::Exception&) override {}
     void showException(const os::Exception&) override {}
-    void onExit() override { log_.push_back("onExit"); }
+    void onExit() override {
+        log_.push_back("onExit");
+        if (exitThrows) throw std::runtime_error("not an os::Exception");
+    }
     std::int32_t gpsPowerPolicy() override { return policy; }
 
     // What the start-up sequence would fill.
     void fill(Log& log) {
-        startupOptions_ = std::make_unique<LoggingService>("options", log);
         timeZones_ = std::make_unique<LoggingService>("time zones", log);
         ownedObjects_.push_back(std::make_unique<LoggingService>("owned", log));
         modules_.enter(std::make_unique<LoggingModule<SecondTag>>("second module", log));
@@ -135,9 +138,17 @@ public:
     void setRoutes(std::unique_ptr<RouteState> routes) { routeManager_ = std::move(routes); }
 
     std::int32_t policy = 0;
+    bool exitThrows = false;
 
 private:
     Log& log_;
+};
+
+// The screen an application of a test runs on.
+struct TestScreen {
+    FakeNativeWindow nativeWindow{800, 480};
+    FakeDisplay display{nativeWindow, {800, 480, 160}, Display::kFormat565};
+    FakePlatformWindow platform{&display};
 };
 
 // A window that logs what it is told of status entries.
@@ -168,6 +179,8 @@ protected:
         os::Thread::isMainThread();
         app.host().start();
     }
+    // Every test works with the fixture's application alone.
+    void TearDown() override { EXPECT_EQ(Application::instance(), &app); }
     std::int32_t pump() { return testing::pumpAll(app.host().pump()); }
     Log take() {
         Log taken;
@@ -325,16 +338,17 @@ TEST_F(ApplicationTest, ControlCClosesTheOpenMapAndOtherKeysPassOn) {
 TEST(ApplicationLifetimeTest, BuildsItsPartsInOrderAndDeletesThemInTheReverseOfTheSequence) {
     Log log;
     Factory<LoggingService> battery("battery", log);
-    Factory<LoggingService> dispatcher("fix dispatcher", log);
     Factory<FakeGps> gps("gps", log);
     FakeNativeWindow nativeWindow{800, 480};
     FakeDisplay display{nativeWindow, {800, 480, 160}, Display::kFormat32};
     FakePlatformWindow platform{&display};
     {
-        TestApp app(log, ApplicationFactories{&battery, &dispatcher, &gps});
+        TestApp app(log, ApplicationFactories{&battery, &gps});
         EXPECT_EQ(Application::instance(), &app);
-        EXPECT_EQ(log, (Log{"new battery", "new fix dispatcher", "new gps"}));
+        EXPECT_EQ(log, (Log{"new battery", "new gps"}));
+        // The application builds its own fix dispatcher.
         EXPECT_NE(app.fixDispatcher(), nullptr);
+        EXPECT_EQ(app.startupOptions(), nullptr);
         EXPECT_NE(app.gpsController(), nullptr);
         EXPECT_TRUE(app.isSuspended());
         EXPECT_TRUE(app.splashEnabled());
@@ -343,14 +357,13 @@ TEST(ApplicationLifetimeTest, BuildsItsPartsInOrderAndDeletesThemInTheReverseOfT
         EXPECT_EQ(app.modules().find<KeyActionModule>(), nullptr);
         app.fill(log);
     }
-    EXPECT_EQ(log, (Log{"delete fix dispatcher", "delete gps", "delete options",
-                        "delete first module", "delete second module", "delete owned",
-                        "delete battery", "delete time zones"}));
+    EXPECT_EQ(log, (Log{"delete gps", "delete first module", "delete second module",
+                        "delete owned", "delete battery", "delete time zones"}));
     EXPECT_EQ(Application::instance(), nullptr);
 
     // Factories that build nothing leave their members empty.
     TestApp bare(log);
-    EXPECT_EQ(bare.fixDispatcher(), nullptr);
+    EXPECT_NE(bare.fixDispatcher(), nullptr);
     EXPECT_EQ(bare.gpsController(), nullptr);
     EXPECT_EQ(bare.batteryMonitor(), nullptr);
 }
@@ -364,17 +377,65 @@ TEST_F(ApplicationTest, RedrawRequestsWaitForTheFirstResumeOrSuspend) {
 
     TestApp* same = &app;
     Application::requestUpdateOf(nullptr);
-    TestApp fresh(log);  // never resumed
-    fresh.windowStack().push(&window);
-    fresh.requestUpdate();
-    EXPECT_EQ(testing::pumpAll(fresh.host().pump()), 0);
-    fresh.windowStack().clear();
-
     app.windowStack().push(&window);
     Application::requestUpdateOf(same);
     app.requestUpdate();
     EXPECT_EQ(pump(), 1);  // one message for both requests
     app.windowStack().clear();
+}
+
+TEST(ApplicationRedrawTest, AnApplicationNeverResumedOrSuspendedDoesNotRedraw) {
+    Log log;
+    TestScreen screen;
+    TestApp fresh(log);
+    os::Thread::isMainThread();
+    fresh.host().start();
+    StatusWindow window("w", log);
+    fresh.windowStack().push(&window);
+    fresh.requestUpdate();
+    std::thread worker([&] { fresh.requestUpdate(); });
+    worker.join();
+    EXPECT_EQ(testing::pumpAll(fresh.host().pump()), 0);
+    fresh.windowStack().clear();
+}
+
+TEST_F(ApplicationTest, RequestsFromOtherThreadsLeaveTheWindowStackToTheApplicationThread) {
+    app.onResume();
+    // Another thread posts without looking at the stack; the message finds
+    // no window on top and drops the request.
+    std::thread first([&] { app.requestUpdate(); });
+    first.join();
+    EXPECT_EQ(pump(), 1);
+    // Dropped rather than left pending: the next request posts again.
+    StatusWindow window("w", log);
+    app.windowStack().push(&window);
+    app.requestUpdate();
+    EXPECT_EQ(pump(), 1);
+    app.windowStack().clear();
+
+    // Requests while the application thread pushes and pops windows.
+    std::atomic<bool> stop{false};
+    std::atomic<std::int32_t> requests{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            app.requestUpdate();
+            requests.fetch_add(1);
+        }
+    });
+    StatusWindow other("other", log);
+    for (int i = 0; i < 500 || requests.load() < 100; ++i) {
+        app.windowStack().push(&window);
+        app.windowStack().push(&other);
+        app.windowStack().pop(800, 480);
+        pump();
+        app.windowStack().pop(800, 480);
+        pump();
+    }
+    stop.store(true);
+    worker.join();
+    pump();
+    EXPECT_EQ(app.topWindow(), nullptr);
+    EXPECT_GE(requests.load(), 100);
 }
 
 TEST_F(ApplicationTest, SuspendAndResumeKeepTheStateAndTheGpsAsThePolicySays) {
@@ -389,7 +450,11 @@ TEST_F(ApplicationTest, SuspendAndResumeKeepTheStateAndTheGpsAsThePolicySays) {
     EXPECT_EQ(app.suspendTick(), 0u);
     // Without a GPS controller there is nothing to release.
     EXPECT_TRUE(log.empty());
+}
 
+// Each case builds its own application, one at a time.
+TEST(ApplicationGpsPolicyTest, TheGpsIsReleasedInTheBackgroundAsThePolicySays) {
+    TestScreen screen;
     struct Case {
         const char* name;
         std::int32_t policy;
@@ -410,7 +475,8 @@ TEST_F(ApplicationTest, SuspendAndResumeKeepTheStateAndTheGpsAsThePolicySays) {
         SCOPED_TRACE(c.name);
         Log gpsLog;
         Factory<FakeGps> gps("gps", gpsLog);
-        TestApp other(gpsLog, ApplicationFactories{nullptr, nullptr, &gps});
+        TestApp other(gpsLog, ApplicationFactories{nullptr, &gps});
+        EXPECT_EQ(Application::instance(), &other);
         auto* fake = static_cast<FakeGps*>(other.gpsController());
         auto routes = std::make_unique<FakeRoutes>();
         routes->route = c.route;
@@ -490,6 +556,10 @@ TEST_F(ApplicationTest, TheBaseLibrarysHooksReachTheApplication) {
     ASSERT_NE(handler, nullptr);
     handler(1);
     EXPECT_EQ(take(), (Log{"reportOutOfMemory 4096 1234", "reportOutOfMemory 77 88", "onExit"}));
+    // Whatever onExit throws stays inside the handler.
+    app.exitThrows = true;
+    EXPECT_NO_THROW(handler(1));
+    EXPECT_EQ(take(), (Log{"onExit"}));
 }
 
 class CountingSplash final : public Splash {
@@ -512,6 +582,32 @@ TEST_F(ApplicationTest, ShowSplashIgnoresItsArgumentWithoutLeakingIt) {
     app.showSplash(new CountingSplash(log));
     EXPECT_EQ(take(), (Log{"splash deleted"}));
     EXPECT_EQ(app.splash(), nullptr);
+}
+
+TEST_F(ApplicationTest, TheScreenModeRecordCarriesThePlatformCodeFromTheStart) {
+    // Before any screen mode is set.
+    EXPECT_EQ(screenMode().platformCode, 20);
+    EXPECT_EQ(Application::kPlatformCode, 20);
+}
+
+TEST_F(ApplicationTest, TheCommandLineReplacesTheOptionsOfTheRun) {
+    EXPECT_EQ(app.startupOptions(), nullptr);
+    os::Vector<os::String> arguments;
+    ASSERT_TRUE(arguments.pushBack(u"-sandbox"));
+    ASSERT_TRUE(arguments.pushBack(u"\\Maps\\Europe"));
+    app.parseCommandLine(arguments);
+    ASSERT_NE(app.startupOptions(), nullptr);
+    EXPECT_TRUE(app.startupOptions()->sandbox());
+    EXPECT_EQ(utf8(app.startupOptions()->mapPath()), "\\Maps\\Europe");
+
+    // A new list starts from a fresh record: nothing of the old one stays.
+    os::Vector<os::String> second;
+    ASSERT_TRUE(second.pushBack(u"-mute"));
+    app.parseCommandLine(second);
+    ASSERT_NE(app.startupOptions(), nullptr);
+    EXPECT_TRUE(app.startupOptions()->mute());
+    EXPECT_FALSE(app.startupOptions()->sandbox());
+    EXPECT_TRUE(app.startupOptions()->mapPath().isEmpty());
 }
 
 TEST_F(ApplicationTest, TheScreenSurfaceHasTheScreensFormatAndIsMadeOnce) {

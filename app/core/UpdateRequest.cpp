@@ -1,10 +1,20 @@
 #include "app/core/UpdateRequest.h"
 
+#include <atomic>
+
 #include "app/host/TimerService.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Clock.h"
 
 namespace app {
+
+namespace {
+
+std::atomic<std::uint32_t> gTextureCacheFrame{0};
+
+}  // namespace
+
+std::uint32_t textureCacheFrame() { return gTextureCacheFrame.load(std::memory_order_acquire); }
 
 UpdateRequest::UpdateRequest(os::ApplicationBase& application, TimerService& timers,
                              std::function<void()> redraw)
@@ -35,6 +45,16 @@ void UpdateRequest::setContinuous(bool on) {
     continuous_ = on;
 }
 
+void UpdateRequest::setCondition(std::function<bool()> condition) {
+    os::MutexLock lock(mutex_);
+    condition_ = std::move(condition);
+}
+
+void UpdateRequest::setTextureFrameSource(TextureFrameSource* source) {
+    os::MutexLock lock(mutex_);
+    frameSource_ = source;
+}
+
 bool UpdateRequest::isEnabled() {
     os::MutexLock lock(mutex_);
     return enabled_;
@@ -49,6 +69,10 @@ void UpdateRequest::stopTimer() {
 void UpdateRequest::onMessage() {
     os::MutexLock lock(mutex_);
     if (!enabled_) return;
+    if (condition_ && !condition_()) {
+        pending_ = false;
+        return;
+    }
     stopTimer();
     const std::uint32_t now = os::getTickCount();
     // Elapsed time, not tick values, so that the wrap of the tick count
@@ -66,6 +90,8 @@ void UpdateRequest::onTimer() {
     stopTimer();
     lastRedraw_ = os::getTickCount();
     pending_ = false;
+    gTextureCacheFrame.store(frameSource_ != nullptr ? frameSource_->currentFrame() : 0,
+                             std::memory_order_release);
     redraw_();
     if (continuous_) post();
 }

@@ -19,6 +19,19 @@ namespace app {
 
 class TimerService;
 
+// The 3D map's texture cache, as far as the pacer reads it: the frame value
+// the 3D drawing must use for the redraw about to run.  The renderer
+// installs one while a 3D camera exists.
+class TextureFrameSource {
+public:
+    virtual ~TextureFrameSource() = default;
+    virtual std::uint32_t currentFrame() = 0;
+};
+
+// The frame value the 3D drawing reads, published before every paced redraw;
+// 0 while no 3D camera exists.
+std::uint32_t textureCacheFrame();
+
 class UpdateRequest {
 public:
     static constexpr std::uint32_t kMinInterval = 40;
@@ -38,6 +51,13 @@ public:
     void enable();
     // While set, every redraw asks for the next (animations).
     void setContinuous(bool on);
+    // Asked on the application thread when the request's message arrives; a
+    // request it refuses is dropped.  Lets other threads ask for a redraw
+    // without looking at state that only the application thread may read.
+    void setCondition(std::function<bool()> condition);
+    // Where the frame value comes from; null (the default) publishes 0.  Not
+    // owned.
+    void setTextureFrameSource(TextureFrameSource* source);
 
     bool isEnabled();
     std::int32_t messageId() const { return messageId_; }
@@ -61,6 +81,8 @@ private:
     os::ApplicationBase& application_;
     TimerService& timers_;
     std::function<void()> redraw_;
+    std::function<bool()> condition_;
+    TextureFrameSource* frameSource_ = nullptr;
     TimerPart timerPart_{*this};
     MessagePart messagePart_{*this};
     std::uint32_t minInterval_ = kMinInterval;

@@ -140,6 +140,49 @@ TEST_F(UpdateRequestTest, EnablingAgainForgetsAPendingRequestAndAMissingTimerDoe
     EXPECT_EQ(application.posted.size(), 1u);
 }
 
+TEST_F(UpdateRequestTest, ARequestTheConditionRefusesIsDroppedAndTheNextOneIsServed) {
+    bool wanted = false;
+    request.setCondition([&] { return wanted; });
+    request.enable();
+    request.post();
+    EXPECT_EQ(application.deliver(), 1u);
+    EXPECT_TRUE(timers.intervals.empty());
+    // Dropped, not left pending: the next request posts again.
+    wanted = true;
+    request.post();
+    EXPECT_EQ(application.deliver(), 1u);
+    timers.fireAll();
+    EXPECT_EQ(redraws.size(), 1u);
+}
+
+class FixedFrame final : public TextureFrameSource {
+public:
+    std::uint32_t currentFrame() override { return frame; }
+    std::uint32_t frame = 0;
+};
+
+TEST_F(UpdateRequestTest, EachRedrawPublishesTheTextureCacheFrameOrZeroWithoutASource) {
+    std::vector<std::uint32_t> seen;
+    UpdateRequest observed(application, timers, [&] { seen.push_back(textureCacheFrame()); });
+    FixedFrame source;
+    const auto redrawOnce = [&] {
+        observed.post();
+        application.deliver();
+        clock.advance(100);
+        timers.fireAll();
+    };
+    observed.enable();
+    observed.setTextureFrameSource(&source);
+    source.frame = 7;
+    redrawOnce();
+    source.frame = 8;
+    redrawOnce();
+    observed.setTextureFrameSource(nullptr);
+    redrawOnce();
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{7, 8, 0}));
+    EXPECT_EQ(textureCacheFrame(), 0u);
+}
+
 TEST(UpdateRequestLifetimeTest, DestructionFreesTheMessageAndStopsTheTimer) {
     QueueingApplication application;
     ManualTimers timers;

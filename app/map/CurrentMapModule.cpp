@@ -31,14 +31,15 @@ bool CurrentMapModule::open(const os::String& path, std::uint16_t languageA,
         throw os::Exception(u"A map is open already: close it before opening another");
     std::unique_ptr<Map> opened = opener_.open(PathAndIndex{path, 0}, languageA, languageB);
     if (opened == nullptr) return false;
-    map_ = std::move(opened);
-    gCurrentMap.store(map_.get(), std::memory_order_release);
-
+    // The map is stored only once it was read: a failure here leaves no
+    // half-opened map installed.
     if (std::shared_ptr<LoadedSkin> skin = skins_ != nullptr ? skins_->current() : nullptr) {
-        const std::vector<MapDescription> descriptions = map_->descriptions();
+        const std::vector<MapDescription> descriptions = opened->descriptions();
         skin->setNewerMap(!descriptions.empty() &&
                           descriptions.front().versionMajor > kNewerMapVersion);
     }
+    map_ = std::move(opened);
+    gCurrentMap.store(map_.get(), std::memory_order_release);
     MapOpenedEvent event;
     events_.dispatch(event);
     return true;

@@ -23,7 +23,12 @@ public:
     void setLanguage(std::uint16_t language) override {
         log_.push_back("language " + std::to_string(language));
     }
-    std::vector<MapDescription> descriptions() override { return descriptions_; }
+    std::vector<MapDescription> descriptions() override {
+        if (unreadable) throw os::IOException(u"unreadable descriptions");
+        return descriptions_;
+    }
+
+    bool unreadable = false;
 
 private:
     Log& log_;
@@ -39,11 +44,14 @@ public:
                        " " + std::to_string(a) + " " + std::to_string(b));
         if (fails) throw os::IOException(u"unreadable");
         if (!makes) return nullptr;
-        return std::make_unique<FakeMap>(log_, descriptions);
+        auto map = std::make_unique<FakeMap>(log_, descriptions);
+        map->unreadable = unreadableDescriptions;
+        return map;
     }
 
     bool makes = true;
     bool fails = false;
+    bool unreadableDescriptions = false;
     std::vector<MapDescription> descriptions;
 
 private:
@@ -136,6 +144,25 @@ TEST_F(CurrentMapModuleTest, NoMapOrAFailedOpeningChangesNothingAndDispatchesNot
     EXPECT_EQ(currentMap(), nullptr);
     EXPECT_FALSE(skins.skin->newerMap.has_value());
     EXPECT_EQ(log, (Log{"open x 0 1 2", "open y 0 1 2"}));
+}
+
+TEST_F(CurrentMapModuleTest, AMapWhoseDescriptionsCannotBeReadIsNotInstalled) {
+    CurrentMapModule module(opener, &skins);
+    Listener listener(module.events(), log);
+    opener.unreadableDescriptions = true;
+    EXPECT_THROW(module.open(u"broken", 1, 2), os::IOException);
+    EXPECT_EQ(module.map(), nullptr);
+    EXPECT_EQ(currentMap(), nullptr);
+    EXPECT_FALSE(skins.skin->newerMap.has_value());
+    // The half-opened map is gone and no listener heard of it.
+    EXPECT_EQ(log, (Log{"open broken 0 1 2", "map deleted"}));
+
+    // The module is still usable.
+    opener.unreadableDescriptions = false;
+    log.clear();
+    ASSERT_TRUE(module.open(u"good", 1, 2));
+    EXPECT_EQ(currentMap(), module.map());
+    EXPECT_EQ(log, (Log{"open good 0 1 2", "opened with map"}));
 }
 
 TEST_F(CurrentMapModuleTest, OpeningOverAnOpenMapIsRefusedAndTheOpenMapStays) {

@@ -33,6 +33,55 @@ void registerOptions(os::GetOpt& getopt) {
         .addOption(kWindowPosition, u"wndposition", 0, 1, -1);
 }
 
+const char16_t kEndOfOptions[] = u"--";
+
+void ensure(bool ok) {
+    if (!ok) throw std::bad_alloc();
+}
+
+// Whether the option token (already lower-cased) names an option that takes
+// an argument.
+bool takesArgument(const os::GetOpt& getopt, const os::String& token) {
+    const std::uint32_t skip = token.length() > 2 && *token.charAt(1) == u'-' ? 2 : 1;
+    const os::String name = token.substr(skip);
+    for (const os::GetOpt::Option& option : getopt.options()) {
+        if (option.name == name) return option.minArguments > 0;
+    }
+    return false;
+}
+
+// The list the option walk reads.  Option tokens are lower-cased, so that
+// names match in any case, and split at their first "=" unless it ends the
+// token.  A token that fills the argument of the option before it, and every
+// token after "--", is a value and keeps its letters and its "=" as given.
+void normalise(const os::GetOpt& getopt, const os::Vector<os::String>& input,
+               os::Vector<os::String>& out) {
+    out.resize(0);
+    bool argumentSlot = false;
+    bool optionsEnded = false;
+    for (const os::String& token : input) {
+        const bool isEnd = token == kEndOfOptions;
+        // "--" in the argument slot leaves the option without its argument.
+        if (optionsEnded || (argumentSlot && !isEnd) || !os::GetOpt::looksLikeOption(token)) {
+            ensure(out.pushBack(token));
+            argumentSlot = false;
+            optionsEnded = optionsEnded || isEnd;
+            continue;
+        }
+        const int equals = token.find(u'=');
+        if (equals < 0 || static_cast<std::uint32_t>(equals) + 1 == token.length()) {
+            os::String lowered = token.lowerCopy();
+            argumentSlot = takesArgument(getopt, lowered);
+            ensure(out.pushBack(std::move(lowered)));
+        } else {
+            const auto at = static_cast<std::uint32_t>(equals);
+            ensure(out.pushBack(token.substr(0, at).lowerCopy()));
+            ensure(out.pushBack(token.substr(at + 1)));
+            argumentSlot = false;
+        }
+    }
+}
+
 }  // namespace
 
 StartupOptions::StartupOptions(const os::Vector<os::String>& arguments) { parse(arguments); }
@@ -40,7 +89,7 @@ StartupOptions::StartupOptions(const os::Vector<os::String>& arguments) { parse(
 void StartupOptions::parse(const os::Vector<os::String>& arguments) {
     os::GetOpt getopt;
     registerOptions(getopt);
-    getopt.parse(arguments, getopt.arguments());
+    normalise(getopt, arguments, getopt.arguments());
 
     try {
         for (os::GetOpt::Iterator it(getopt, getopt.arguments()); !it.atEnd(); it.next()) {

@@ -111,6 +111,15 @@ TEST(StartupOptions, TokenListsGiveTheRecord) {
              r.personalDirGiven = true;
              r.personalDir = "-mute";
          }})},
+        // The argument slot is filled as given, even when it looks like an option.
+        {"dash argument keeps its case", {u"-personalDir", u"-Data"}, make({[](Record& r) {
+             r.personalDirGiven = true;
+             r.personalDir = "-Data";
+         }})},
+        {"dash argument keeps its =", {u"-personalDir", u"-A=B", u"-mute"}, make({mute, [](Record& r) {
+             r.personalDirGiven = true;
+             r.personalDir = "-A=B";
+         }})},
         {"repeated personalDir: last wins", {u"-personalDir", u"first", u"-personalDir", u"second"},
          make({[](Record& r) {
              r.personalDirGiven = true;
@@ -138,6 +147,10 @@ TEST(StartupOptions, TokenListsGiveTheRecord) {
              r.windowRectGiven = true;
              r.windowRect = {-5, -6, 7, 8};
          }})},
+        {"wndposition dash argument", {u"-wndposition", u"-5,-6,7,8"}, make({[](Record& r) {
+             r.windowRectGiven = true;
+             r.windowRect = {-5, -6, 7, 8};
+         }})},
         {"wndposition three numbers", {u"-wndposition", u"10,20,300"}, defaults()},
         {"wndposition not numbers", {u"-wndposition", u"a,b,c,d"}, defaults()},
         {"wndposition bad keeps earlier", {u"-wndposition", u"10,20,300,400", u"-wndposition", u"1,2"},
@@ -156,6 +169,13 @@ TEST(StartupOptions, TokenListsGiveTheRecord) {
          }})},
         {"-- ends the options", {u"-sandbox", u"--", u"-x"}, make({sandbox, [](Record& r) {
              r.mapPath = "-x";
+         }})},
+        {"after -- nothing is lower-cased", {u"-sandbox", u"--", u"-MyMap.YM7"}, make({sandbox, [](Record& r) {
+             r.mapPath = "-MyMap.YM7";
+         }})},
+        {"after -- nothing is split", {u"--", u"-a=b"}, make({[](Record& r) { r.mapPath = "-a=b"; }})},
+        {"after -- an option name is free", {u"--", u"-Mute", u"-sandbox"}, make({[](Record& r) {
+             r.mapPath = "-Mute";
          }})},
         {"free before -- comes first", {u"first", u"--", u"second"}, make({[](Record& r) {
              r.mapPath = "first";
