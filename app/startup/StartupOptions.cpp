@@ -69,7 +69,12 @@ void normalise(const os::GetOpt& getopt, const os::Vector<os::String>& input,
             continue;
         }
         const int equals = token.find(u'=');
-        if (equals < 0 || static_cast<std::uint32_t>(equals) + 1 == token.length()) {
+        // Only a name splits off, and only with a value after it: "-=x" and
+        // "--=x" stay whole and are unknown options (split, the lone dash
+        // would become the map path).
+        const int dashes = token.length() > 2 && *token.charAt(1) == u'-' ? 2 : 1;
+        const bool split = equals > dashes && static_cast<std::uint32_t>(equals) + 1 < token.length();
+        if (!split) {
             os::String lowered = token.lowerCopy();
             argumentSlot = takesArgument(getopt, lowered);
             ensure(out.pushBack(std::move(lowered)));
