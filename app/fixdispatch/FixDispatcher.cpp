@@ -1,6 +1,5 @@
 #include "app/fixdispatch/FixDispatcher.h"
 
-#include <cmath>
 #include <utility>
 
 #include "app/base/ApplicationBase.h"
@@ -9,21 +8,6 @@
 #include "base/system/Geo.h"
 
 namespace app {
-
-namespace {
-
-// Metres between two positions in degrees, on the flat (equirectangular)
-// approximation the route code uses for short distances; the cosine is that
-// of the mean latitude.
-float distanceDegrees(float lon1, float lat1, float lon2, float lat2) {
-    constexpr float kRadiansPerDegree = 0.0174533f;
-    constexpr float kMetresPerDegree = 111319.49f;
-    const float dx = (lon2 - lon1) * std::cos((lat1 + lat2) * 0.5f * kRadiansPerDegree);
-    const float dy = lat2 - lat1;
-    return std::sqrt(dx * dx + dy * dy) * kMetresPerDegree;
-}
-
-}  // namespace
 
 // --- Connections ------------------------------------------------------------------------
 
@@ -239,7 +223,8 @@ void FixDispatcher::runHoldFilter(const GpsFix& fix, std::uint32_t now) {
             break;
         }
         if (refTick_ != 0 &&
-            !(distanceDegrees(fix.longitude, fix.latitude, refLongitude_, refLatitude_) >= kSettleDistanceM))
+            !(os::geo::distanceDegrees(fix.longitude, fix.latitude, refLongitude_, refLatitude_) >=
+              kSettleDistanceM))
             break;
         // Still ahead, measured on the wrapping counter.
         if (static_cast<std::int32_t>(settleDeadline_ - now) > 0) break;
@@ -251,7 +236,19 @@ void FixDispatcher::runHoldFilter(const GpsFix& fix, std::uint32_t now) {
     }
 }
 
+void FixDispatcher::setFixHistory(FixHistory* history) {
+    fixHistory_ = history;
+    // Without a history there is no route to move the position along.
+    if (history == nullptr) stopTimer();
+}
+
 void FixDispatcher::invoke(std::int32_t, std::intptr_t) {
+    // A tick already on its way when the history went: an estimate without a
+    // route would be a made-up position at 0/0 marked as valid.
+    if (fixHistory_ == nullptr) {
+        stopTimer();
+        return;
+    }
     GpsFix fix;
     fix.flags = GpsFix::kFixModeValid;
     fix.fixMode = GpsFix::kModeEstimated;
@@ -266,8 +263,7 @@ void FixDispatcher::invoke(std::int32_t, std::intptr_t) {
         fix.flags |= GpsFix::kDateTimeValid;
     }
 
-    RoutePrediction predicted;
-    if (fixHistory_ != nullptr) predicted = fixHistory_->predictAlongRoute();
+    const RoutePrediction predicted = fixHistory_->predictAlongRoute();
     fix.longitude = static_cast<float>(os::geo::unitsToDegrees(predicted.x));
     fix.latitude = static_cast<float>(os::geo::unitsToDegrees(predicted.y));
     fix.heading = predicted.heading;

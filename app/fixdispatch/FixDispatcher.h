@@ -83,7 +83,9 @@ public:
 
     // The history that tells whether the position is matched to the route
     // and where the route puts it; null (the default) means never matched.
-    void setFixHistory(FixHistory* history) { fixHistory_ = history; }
+    // The dispatcher keeps only the pointer: a history must be unset (null)
+    // before it is destroyed.  Unsetting it stops the extrapolation.
+    void setFixHistory(FixHistory* history);
 
     // A listener already subscribed keeps its place and is sent nothing.  A
     // null listener or a stream other than 1 or -1 is ignored.  With sendNow

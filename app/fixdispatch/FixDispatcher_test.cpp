@@ -485,6 +485,26 @@ TEST_F(FixDispatcherTest, WithoutAReferenceTheGateOpensOnTheFirstPositionFiveSec
     EXPECT_EQ(take(), Log{"c fix 800 9"});
 }
 
+// The reference distance is measured from the fix, with the cosine of the
+// fix's latitude: mostly east-west near 50 degrees, a fix a little south of
+// the reference is exactly 100 m away that way, but not the other way round
+// nor with the mean latitude.
+TEST_F(FixDispatcherTest, TheGateOpensAtExactlyHundredMetresMeasuredFromTheFix) {
+    history.matched = true;
+    dispatcher.deliverFix(receiverFix(0, 0.0f, 50.0f), FixDispatcher::kCompleteStream);
+    dispatcher.deliverFix(receiverFix(0, 0.0f, 50.0f, GpsFix::kMode2D), FixDispatcher::kCompleteStream);
+    dispatcher.deliverFix(receiverFix(0, 0.0f, 50.0f), FixDispatcher::kCompleteStream);
+    ASSERT_EQ(dispatcher.holdState(), 2);
+    ticks.advance(FixDispatcher::kSettleMs);
+
+    const float lat = 49.9999886f;
+    // One float step short of 100 m.
+    dispatcher.deliverFix(receiverFix(0, 0.00139741658f, lat), FixDispatcher::kCompleteStream);
+    EXPECT_EQ(dispatcher.holdState(), 2);
+    dispatcher.deliverFix(receiverFix(0, 0.00139741669f, lat), FixDispatcher::kCompleteStream);
+    EXPECT_EQ(dispatcher.holdState(), 0);
+}
+
 TEST_F(FixDispatcherTest, TheFiveSecondsOfSettlingAreCountedRightAcrossTheTickCountersWrap) {
     history.matched = true;
     ticks.set(0xFFFFF000u);  // the deadline lands past the wrap
@@ -560,6 +580,33 @@ TEST_F(FixDispatcherTest, AnEstimatedFixAfterTimelessFixesCarriesNoTime) {
     EXPECT_EQ(complete.fixes.back().flags,
               GpsFix::kPositionValid | GpsFix::kHeadingValid | GpsFix::kSpeedValid | GpsFix::kFixModeValid);
     EXPECT_EQ(complete.fixes.back().dateTime.year, 0);
+}
+
+TEST_F(FixDispatcherTest, RemovingTheHistoryEndsTheEstimatedFixes) {
+    RecordingListener complete("c", log);
+    dispatcher.subscribe(&complete, 0.5f, FixDispatcher::kCompleteStream, false);
+    history.matched = true;
+    history.prediction = {1 << 27, -(1 << 26), 48.5f, 271.0f};
+    dispatcher.deliverFix(GpsFix{}, FixDispatcher::kFastStream);
+    ASSERT_TRUE(dispatcher.isExtrapolating());
+    timers.fire();
+    ASSERT_EQ(complete.fixes.size(), 1u);
+    const std::int32_t timer = timers.running;
+
+    dispatcher.setFixHistory(nullptr);
+    EXPECT_FALSE(dispatcher.isExtrapolating());
+    EXPECT_EQ(timers.running, -1);
+    // A tick that was already on its way brings no position from nowhere.
+    dispatcher.invoke(timer, 0);
+    EXPECT_EQ(complete.fixes.size(), 1u);
+    EXPECT_FALSE(dispatcher.isExtrapolating());
+
+    // Setting a history again does not start the timer by itself; the next
+    // empty fix while matched does.
+    dispatcher.setFixHistory(&history);
+    EXPECT_FALSE(dispatcher.isExtrapolating());
+    dispatcher.deliverFix(GpsFix{}, FixDispatcher::kFastStream);
+    EXPECT_TRUE(dispatcher.isExtrapolating());
 }
 
 TEST_F(FixDispatcherTest, DisconnectingOrDestroyingStopsTheExtrapolation) {

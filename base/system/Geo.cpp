@@ -35,6 +35,16 @@ double bearing(const os::Point& a, const os::Point& b) {
     return degrees;
 }
 
+float distanceDegrees(float lon1, float lat1, float lon2, float lat2) {
+    constexpr double kMetresPerDegree = 111319.49389102063;
+    // The radian factor is a float so that callers comparing against a
+    // threshold get the same answer everywhere this distance is used.
+    const double k = std::cos(static_cast<double>(lat1 * 0.017453292f));
+    const double dy = static_cast<double>(lat1 - lat2) * kMetresPerDegree;
+    const double dx = static_cast<double>(lon1 - lon2) * k * kMetresPerDegree;
+    return static_cast<float>(std::hypot(dx, dy));
+}
+
 }  // namespace geo
 
 }  // namespace os

@@ -1,6 +1,6 @@
 // The geodesic helpers that unit formatting and the route point list need of
-// route management: map units to degrees and the bearing between two map
-// points.  Map points hold longitude (x) and latitude (y) in 2^31 units per
+// route management: map units to degrees, the bearing between two map
+// points and the short-range distance between two positions in degrees.  Map points hold longitude (x) and latitude (y) in 2^31 units per
 // full turn.
 #pragma once
 
@@ -19,6 +19,13 @@ double unitsToDegrees(std::int32_t units);
 // north, in [0, 360).  Equal points give 0.  The longitude difference is
 // taken the short way round, so points either side of the date line work.
 double bearing(const os::Point& a, const os::Point& b);
+
+// Metres between two positions in degrees on the flat (equirectangular)
+// approximation, good for short distances.  The longitude difference is
+// scaled by the cosine of the first point's latitude, not the mean, so the
+// result depends on the order of the points once their latitudes differ.
+// The differences are taken in float; the rest runs in double.
+float distanceDegrees(float lon1, float lat1, float lon2, float lat2);
 
 }  // namespace geo
 

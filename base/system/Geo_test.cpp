@@ -40,6 +40,44 @@ TEST(Geo, BearingIsClockwiseFromNorth) {
     for (const auto& c : cases) EXPECT_NEAR(geo::bearing(c.from, c.to), c.degrees, 1e-6) << c.degrees;
 }
 
+// Expected values worked out from 111319.49389 m a degree and the cosine of
+// the first point's latitude (0.5 at 60 degrees, 0.70711 at 45).
+TEST(Geo, DistanceDegreesScalesLongitudeByTheFirstPointsLatitude) {
+    const struct {
+        float lon1, lat1, lon2, lat2;
+        double metres, tolerance;
+    } cases[] = {
+        {0, 0, 1, 0, 111319.49389, 0.01},
+        {0, 0, -1, 0, 111319.49389, 0.01},
+        {0, 0, 0, -1, 111319.49389, 0.01},
+        {1, 60, 0, 60, 55659.74695, 0.01},
+        {3, 45, 0, 45, 236144.30703, 0.02},
+        // The same two points either way round: only the first latitude counts.
+        {0, 0, 1, 60, 6680097.23150, 0.5},   // 111319.49389 * sqrt(1 + 60^2)
+        {1, 60, 0, 0, 6679401.54505, 0.5},   // 111319.49389 * sqrt(0.25 + 60^2)
+        {13.5f, 52.25f, 13.5f, 52.25f, 0.0, 0.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(geo::distanceDegrees(c.lon1, c.lat1, c.lon2, c.lat2), c.metres, c.tolerance)
+            << c.lon1 << "," << c.lat1 << " -> " << c.lon2 << "," << c.lat2;
+}
+
+// Thresholds such as "at least 100 m" are decided on the float result, so the
+// last float step below and at the limit must come out either side of it.
+TEST(Geo, DistanceDegreesAtTheHundredMetreBoundary) {
+    // 100 / 111319.49389 = 0.00089831526 degrees of latitude.
+    EXPECT_EQ(geo::distanceDegrees(0, 0.00089831528f, 0, 0), 100.0f);
+    EXPECT_LT(geo::distanceDegrees(0, 0.000898315222f, 0, 0), 100.0f);
+
+    // Mostly east-west near 50 degrees: measured from the slightly more
+    // southern point the longitude counts for a little more, which is enough
+    // to decide the boundary.
+    const float lon = 0.00139741669f, lat = 49.9999886f;
+    EXPECT_EQ(geo::distanceDegrees(lon, lat, 0, 50), 100.0f);
+    EXPECT_LT(geo::distanceDegrees(0, 50, lon, lat), 100.0f);
+    EXPECT_LT(geo::distanceDegrees(0.00139741658f, lat, 0, 50), 100.0f);
+}
+
 }  // namespace
 
 }  // namespace os
