@@ -21,6 +21,7 @@
 #include <string>
 
 #include "base/system/Exception.h"
+#include "bench/DefaultSkinSide.h"
 #include "bench/RatioReporter.h"
 #include "graphics/images/ImageCache.h"
 #include "graphics/images/ImageServices.h"
@@ -77,49 +78,6 @@ void collectDamage(ui::Widget* widget, Rect& damage) {
 }
 
 // --- The default skin ---------------------------------------------------------------------
-
-std::string hostRoot;
-
-// The package in a device root of its own, loaded into the skin services the
-// widgets draw with; the image cache is warmed by one full render before any
-// run, so that the runs measure drawing, not decoding.
-struct SkinSide {
-    os::RefPtr<skin::testing::DefaultSkinServices> skin;
-    std::unique_ptr<ui::WidgetFrames> frames;
-    std::string failure;
-
-    SkinSide() {
-        std::ifstream in(ORVALIS_DEFAULT_SKIN, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        char folder[] = "/tmp/ui_bench_XXXXXX";
-        if (bytes.empty() || !mkdtemp(folder)) {
-            failure = std::string("no default skin at ") + ORVALIS_DEFAULT_SKIN;
-            return;
-        }
-        hostRoot = folder;
-        std::filesystem::create_directories(hostRoot + "/Program");
-        std::ofstream(hostRoot + "/Program/Orvalis.ys2", std::ios::binary) << bytes;
-        platform::setDeviceRoot(folder);
-        try {
-            skin = os::RefPtr<skin::testing::DefaultSkinServices>::adopt(
-                new skin::testing::DefaultSkinServices(u"\\Program\\Orvalis.ys2", {kWidth, kHeight, 32}));
-        } catch (const os::Exception&) {
-            failure = "the default skin did not load";
-            return;
-        }
-        graphics::SkinServices::setCurrent(skin.get());
-        ui::Toolkit::setImageCache(&skin->imageCache());
-        ui::Toolkit::setSkinProvider(&skin->resources());
-        frames = std::make_unique<ui::WidgetFrames>(skin->imageCache());
-        graphics::FrameServices::setCurrent(frames.get());
-    }
-    ~SkinSide() {
-        graphics::FrameServices::setCurrent(nullptr);
-        ui::Toolkit::setSkinProvider(nullptr);
-        ui::Toolkit::setImageCache(nullptr);
-        graphics::SkinServices::setCurrent(nullptr);
-    }
-};
 
 SkinSide* side = nullptr;
 
@@ -192,7 +150,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     int status = 0;
     {
-        SkinSide skinSide;
+        SkinSide skinSide("ui_bench", kWidth, kHeight);
         side = &skinSide;
         if (!skinSide.failure.empty()) std::printf("%s: the runs are skipped\n", skinSide.failure.c_str());
         RatioReporter reporter(36);
@@ -204,6 +162,5 @@ int main(int argc, char** argv) {
         status = skinSide.failure.empty() ? 0 : 1;
     }
     benchmark::Shutdown();
-    if (!hostRoot.empty()) std::filesystem::remove_all(hostRoot);
     return status;
 }
