@@ -1,7 +1,8 @@
 // The command line is whatever the person or the program that started us
 // typed: any tokens must give a record without a crash, a map path that is
-// one of the tokens as it was given, and restart arguments of at most the
-// one option that survives a restart.
+// one of the tokens as it was given (or the value split off an option token
+// at its "="), and restart arguments of at most the one option that
+// survives a restart.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const os::String map = options.mapPath();
     if (!map.isEmpty()) {
         bool found = false;
-        for (std::uint32_t i = 0; i < arguments.size() && !found; ++i) found = arguments[i] == map;
+        for (std::uint32_t i = 0; i < arguments.size() && !found; ++i) {
+            const os::String& token = arguments[i];
+            const int equals = token.find(u'=');
+            found = token == map || (equals > 0 && token.substr(static_cast<std::uint32_t>(equals) + 1) == map);
+        }
         if (!found) std::abort();
     }
     os::Vector<os::String> restart;
