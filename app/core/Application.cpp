@@ -14,6 +14,7 @@
 #include "base/system/FatalError.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
+#include "settings/Settings.h"
 
 namespace app {
 namespace {
@@ -215,6 +216,24 @@ bool Application::dispatchKeyAction(std::uint8_t code, std::int32_t modifiers) {
 
 void Application::closeMap() {
     if (CurrentMapModule* maps = modules_.find<CurrentMapModule>()) maps->close();
+}
+
+void Application::applyLanguage() {
+    // A catalogue that fails to load keeps the one in use; nothing else here
+    // depends on it.
+    loadTranslations(false);
+    const auto mapLanguage =
+        static_cast<std::uint16_t>(settings::Settings::instance().MapLanguage.get());
+    CurrentMapModule* maps = modules_.find<CurrentMapModule>();
+    if (maps != nullptr && maps->map() != nullptr) {
+        maps->map()->setLanguage(mapLanguage);
+        // Hotel type names come from the map, in its language.
+        refreshHotelTypeFilter();
+    }
+    if (routeManager_) routeManager_->setLanguage(mapLanguage);
+    // The cached drawing holds names in the old language.
+    if (mapWindow_ != nullptr) mapWindow_->flushMapView();
+    redrawMap();
 }
 
 // --- Redraws, listeners and deferred messages -------------------------------------------------

@@ -104,6 +104,18 @@ public:
     // Closes the map of the current map module, when there is one.
     void closeMap();
 
+    // --- Language --------------------------------------------------------------------
+    // After a change of the program's or the map's language: the
+    // translations again, the map's and the route manager's names in
+    // MapLanguage, and a redraw from scratch.  Members not built yet are
+    // left out.
+    void applyLanguage();
+
+    // --- Main map window ---------------------------------------------------------------
+    // The map window while it exists; null otherwise.  Not owned.
+    void setMapWindow(MapWindow* window) { mapWindow_ = window; }
+    MapWindow* mapWindow() const { return mapWindow_; }
+
     // --- Command line ----------------------------------------------------------------
     // Replaces the options of the run with those of the argument list
     // (program name excluded).
@@ -163,6 +175,15 @@ protected:
     void showStatusText(std::int32_t id, const os::String& text) override;
     void removeStatus(std::int32_t id) override;
 
+    // Loads the program's translations in the chosen language; force loads
+    // them even when that language is loaded already.  False when no
+    // catalogue loads.
+    virtual bool loadTranslations(bool force) = 0;
+    // Takes the hotel types of the open map into the search filter again.
+    virtual void refreshHotelTypeFilter() = 0;
+    // Redraws the map window now.
+    virtual void redrawMap() = 0;
+
     // The platform's answer on what to do with the GPS in the background;
     // this platform has no policy and answers 0 (keep it).
     virtual std::int32_t gpsPowerPolicy() { return 0; }
@@ -191,6 +212,7 @@ protected:
     std::unique_ptr<Service> positionTracker_;
     std::unique_ptr<Service> gpsTimeListener_;
     std::unique_ptr<RouteState> routeManager_;
+    MapWindow* mapWindow_ = nullptr;
     StatusList statusList_;
     os::Mutex lock_;
     os::Mutex serviceLock_;

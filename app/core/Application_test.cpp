@@ -21,6 +21,7 @@
 #include "base/testing/Printers.h"
 #include "base/threads/Thread.h"
 #include "graphics/raster/core/Surface.h"
+#include "settings/Settings.h"
 
 namespace app {
 namespace {
@@ -66,8 +67,15 @@ private:
 
 class FakeRoutes final : public RouteState {
 public:
+    explicit FakeRoutes(Log* log = nullptr) : log_(log) {}
     bool hasRoute() override { return route; }
+    void setLanguage(std::uint16_t language) override {
+        if (log_ != nullptr) log_->push_back("routes language " + std::to_string(language));
+    }
     bool route = false;
+
+private:
+    Log* log_;
 };
 
 template <class S>
@@ -126,6 +134,12 @@ public:
         if (exitThrows) throw std::runtime_error("not an os::Exception");
     }
     std::int32_t gpsPowerPolicy() override { return policy; }
+    bool loadTranslations(bool force) override {
+        log_.push_back(force ? "translations forced" : "translations");
+        return true;
+    }
+    void refreshHotelTypeFilter() override { log_.push_back("hotel types"); }
+    void redrawMap() override { log_.push_back("redraw map"); }
 
     // What the start-up sequence would fill.
     void fill(Log& log) {
@@ -296,14 +310,24 @@ TEST_F(ApplicationTest, AClosedTopWindowIsToldNothing) {
 
 class FakeMap final : public Map {
 public:
-    void setLanguage(std::uint16_t) override {}
+    explicit FakeMap(Log* log) : log_(log) {}
+    void setLanguage(std::uint16_t language) override {
+        if (log_ != nullptr) log_->push_back("map language " + std::to_string(language));
+    }
     std::vector<MapDescription> descriptions() override { return {}; }
+
+private:
+    Log* log_;
 };
 class FakeOpener final : public MapOpener {
 public:
+    explicit FakeOpener(Log* log = nullptr) : log_(log) {}
     std::unique_ptr<Map> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
-        return std::make_unique<FakeMap>();
+        return std::make_unique<FakeMap>(log_);
     }
+
+private:
+    Log* log_;
 };
 
 TEST_F(ApplicationTest, ControlCClosesTheOpenMapAndOtherKeysPassOn) {
@@ -333,6 +357,80 @@ TEST_F(ApplicationTest, ControlCClosesTheOpenMapAndOtherKeysPassOn) {
     // With no map open the key is still taken, and nothing else happens.
     EXPECT_TRUE(app.dispatchKeyAction('C', 2));
     EXPECT_EQ(keys->bindings().size(), 1u);
+}
+
+class FakeMapWindow final : public MapWindow {
+public:
+    explicit FakeMapWindow(Log& log) : log_(log) {}
+    void flushMapView() override { log_.push_back("flush map view"); }
+
+private:
+    Log& log_;
+};
+
+// Sets MapLanguage for the test and puts the former value back.
+class MapLanguageScope {
+public:
+    explicit MapLanguageScope(std::uint32_t language)
+        : former_(settings::Settings::instance().MapLanguage.get()) {
+        settings::Settings::instance().MapLanguage.set(language);
+    }
+    ~MapLanguageScope() { settings::Settings::instance().MapLanguage.set(former_); }
+    MapLanguageScope(const MapLanguageScope&) = delete;
+    MapLanguageScope& operator=(const MapLanguageScope&) = delete;
+
+private:
+    std::uint32_t former_;
+};
+
+TEST_F(ApplicationTest, ANewLanguageReachesTheMapAndTheRoutesBeforeTheMapIsDrawnAfresh) {
+    MapLanguageScope language(1031);
+    FakeOpener opener(&log);
+    auto* maps = static_cast<CurrentMapModule*>(
+        app.modules().enter(std::make_unique<CurrentMapModule>(opener, nullptr)));
+    ASSERT_TRUE(maps->open(u"atlas", 1, 2));
+    app.setRoutes(std::make_unique<FakeRoutes>(&log));
+    FakeMapWindow window(log);
+    app.setMapWindow(&window);
+    log.clear();
+
+    app.applyLanguage();
+    EXPECT_EQ(take(), (Log{"translations", "map language 1031", "hotel types",
+                           "routes language 1031", "flush map view", "redraw map"}));
+
+    // The map and the routes follow a later change of the setting.
+    settings::Settings::instance().MapLanguage.set(1036);
+    app.applyLanguage();
+    EXPECT_EQ(take(), (Log{"translations", "map language 1036", "hotel types",
+                           "routes language 1036", "flush map view", "redraw map"}));
+    app.setMapWindow(nullptr);
+}
+
+TEST_F(ApplicationTest, ANewLanguageLeavesOutWhatIsNotBuiltOrNotOpen) {
+    MapLanguageScope language(1031);
+    FakeMapWindow window(log);
+    struct Case {
+        const char* name;
+        bool mapModule;
+        bool mapWindow;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"nothing built", false, false, {"translations", "redraw map"}},
+        {"map window only", false, true, {"translations", "flush map view", "redraw map"}},
+        {"map module without a map", true, true, {"translations", "flush map view", "redraw map"}},
+    };
+    FakeOpener opener(&log);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.mapModule && app.modules().find<CurrentMapModule>() == nullptr)
+            app.modules().enter(std::make_unique<CurrentMapModule>(opener, nullptr));
+        app.setMapWindow(c.mapWindow ? &window : nullptr);
+        log.clear();
+        app.applyLanguage();
+        EXPECT_EQ(take(), c.expected);
+    }
+    app.setMapWindow(nullptr);
 }
 
 TEST(ApplicationLifetimeTest, BuildsItsPartsInOrderAndDeletesThemInTheReverseOfTheSequence) {

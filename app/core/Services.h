@@ -41,10 +41,24 @@ public:
     virtual void switchOnOrHold(std::int32_t kind) = 0;
 };
 
-// The route manager, as far as the application's background handling asks.
+// The route manager, as far as the application's background handling and
+// its change of language ask.
 class RouteState : public Service {
 public:
     virtual bool hasRoute() = 0;
+    // The language of the names in instructions from now on.
+    virtual void setLanguage(std::uint16_t language) = 0;
+};
+
+// The main map window, as far as the application core reaches it.  The
+// window stack owns the window: it registers itself with the application
+// while it exists (Application::setMapWindow) and leaves when it goes.
+class MapWindow {
+public:
+    virtual ~MapWindow() = default;
+    // Drops the drawing the map view keeps, so that the next redraw builds
+    // it anew (names in another language, for one).
+    virtual void flushMapView() = 0;
 };
 
 }  // namespace app
