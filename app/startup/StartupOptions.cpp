@@ -80,8 +80,12 @@ void normalise(const os::GetOpt& getopt, const os::Vector<os::String>& input,
             ensure(out.pushBack(std::move(lowered)));
         } else {
             const auto at = static_cast<std::uint32_t>(equals);
+            os::String value = token.substr(at + 1);
+            // The option walk reads a split-off "--" as the end of the
+            // options too, so what follows must stay as given.
+            optionsEnded = value == kEndOfOptions;
             ensure(out.pushBack(token.substr(0, at).lowerCopy()));
-            ensure(out.pushBack(token.substr(at + 1)));
+            ensure(out.pushBack(std::move(value)));
             argumentSlot = false;
         }
     }

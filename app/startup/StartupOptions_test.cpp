@@ -186,6 +186,10 @@ TEST(StartupOptions, TokenListsGiveTheRecord) {
         {"unknown option after a switch", {u"-sandbox", u"map.ym3", u"-bogus", u"-mute"}, make({sandbox})},
         {"one-letter form is unknown", {u"-m", u"map.ym3"}, defaults()},
         {"trailing = is not split", {u"-sandbox="}, defaults()},
+        {"a split-off -- ends the options", {u"-HideActive=--", u"-S"}, make({[](Record& r) {
+             r.hideActive = true;
+             r.mapPath = "-S";
+         }})},
         {"= without a name is unknown", {u"-sandbox", u"-=map.ym3"}, make({sandbox})},
         {"= without a name after two dashes is unknown", {u"--=map.ym3", u"other.ym3"}, defaults()},
         {"prefix of a name is unknown", {u"-Lang", u"419"}, defaults()},
