@@ -87,13 +87,19 @@ void ApplicationHost::start() {
 }
 
 void ApplicationHost::stop() {
-    // Queued handlers go before the dispatchers they listen to.
-    hostConnections_.reset();
+    // Posts end first, so that nothing is queued for handlers that are about
+    // to go (a message's record would wait, unowned, for the next run); then
+    // the queued handlers go before the dispatchers they listen to.
+    std::unique_ptr<TimerThread> timers;
+    std::unique_ptr<os::EventDispatcher> source;
     {
         os::MutexLock lock(servicesLock_);
-        timerThread_.reset();
-        messageSource_.reset();
+        timers = std::move(timerThread_);
+        source = std::move(messageSource_);
     }
+    hostConnections_.reset();
+    timers.reset();
+    source.reset();
     currentTracker_ = nullptr;
     trackers_.clear();
     windowConnections_.reset();

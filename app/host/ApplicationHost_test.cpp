@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/base/ApplicationBase.h"
@@ -630,6 +631,10 @@ TEST_F(ApplicationHostTest, StoppingTwiceIsHarmlessAndLeavesNoServices) {
     app.killTimer(id);  // no timer thread any more: nothing
     press(0, 'A');      // nobody listens
     EXPECT_EQ(pump(), 0);
+    // A message posted after the stop is not queued for a later run.
+    app.postMessage(7, 0);
+    std::thread([this] { app.postMessage(8, 0); }).join();
+    EXPECT_EQ(host().messageQueue().queuedCount(), 0u);
 }
 
 }  // namespace

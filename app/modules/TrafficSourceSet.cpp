@@ -6,6 +6,7 @@
 
 #include "app/content/ContentFolders.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/modules/RoutingGraph.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "settings/Settings.h"
@@ -52,12 +53,6 @@ void TrafficServices::install(TrafficServices* services) {
 
 TrafficServices* TrafficServices::installed() {
     return gTrafficServices.load(std::memory_order_acquire);
-}
-
-ElementIdParts decodeElementId(std::uint32_t id) {
-    if ((id & 0x80000000u) == 0)
-        return ElementIdParts{static_cast<std::int32_t>((id >> 26) & 0x1Fu), id & 0x03FFFFFFu};
-    return ElementIdParts{32 + static_cast<std::int32_t>((id >> 24) & 0x7Fu), id & 0x00FFFFFFu};
 }
 
 // ---- TrafficHandlerCombination ----
@@ -323,7 +318,7 @@ void UserJamSource::reloadAround() {
 
 void UserJamSource::setJamValue(std::int32_t elementId, std::uint8_t value) {
     if (elementId == -1) return;
-    const ElementIdParts parts = decodeElementId(static_cast<std::uint32_t>(elementId));
+    const RoutingGraph::ElementIdParts parts = RoutingGraph::decodeElementId(static_cast<std::uint32_t>(elementId));
     JamTable& table = store_->table(parts.mapNumber);
     table.setValue(parts.localId, value);
     table.markChanged();

@@ -32,15 +32,6 @@ struct TrafficKind {
     static constexpr std::int32_t kAllButOnlineAndUserJams = 54;
 };
 
-// A routing element id split into its map number and its id inside that map.
-struct ElementIdParts {
-    std::int32_t mapNumber;
-    std::uint32_t localId;
-};
-// Top bit clear: map number in bits 26 to 30, local id in bits 0 to 25; top
-// bit set: map number 32 plus bits 24 to 30, local id in bits 0 to 23.
-ElementIdParts decodeElementId(std::uint32_t id);
-
 // Hands input to the input handlers of several sources.
 class TrafficHandlerCombination final : public TrafficInputHandler {
 public:

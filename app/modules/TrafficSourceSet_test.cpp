@@ -12,6 +12,7 @@
 
 #include "app/content/ContentFolders.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/modules/RoutingGraph.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "base/testing/FakeApplication.h"
@@ -231,10 +232,10 @@ TEST(TrafficCombinationTest, CombinesTheAnswersOfItsChildrenByTheRuleOfEachOpera
             TrafficCombination combination({&a, &b, &cc}, false);
             EXPECT_EQ(c.call(combination), c.result);
             EXPECT_EQ(joined(log), c.asked);
+            log.clear();
         }
-        log.clear();
-        // Children it does not own outlive it.
-        EXPECT_TRUE(log.empty());
+        // Children it does not own outlive it: its end deletes none.
+        EXPECT_TRUE(log.empty()) << joined(log);
     }
 }
 
@@ -336,7 +337,7 @@ TEST(ElementIdTest, SplitsIntoMapNumberAndLocalId) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        const ElementIdParts parts = decodeElementId(c.id);
+        const RoutingGraph::ElementIdParts parts = RoutingGraph::decodeElementId(c.id);
         EXPECT_EQ(parts.mapNumber, c.mapNumber);
         EXPECT_EQ(parts.localId, c.localId);
     }
