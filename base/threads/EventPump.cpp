@@ -41,7 +41,10 @@ void EventPump::removeSource(EventSource* source) {
 }
 
 void EventPump::wake() {
-    // Most posts find a wake pending: a load then is all they pay.
+    // Most posts find a wake pending: a load then is all they pay.  A poster
+    // held up between raising the flag and setting the event delays the
+    // others' events by at most that hold-up (or one wait's timeout); none
+    // is lost, since the walk after the wait sees every queued event.
     if (wakePending_.load() || wakePending_.exchange(true)) return;
     wake_.set();
 }
