@@ -213,6 +213,23 @@ TEST_F(GpsReceiverSettingsTest, SwitchingAProtocolOffOutlastsARestart) {
     EXPECT_EQ(stored().find("Enable_Protocol_proprietary"), std::string::npos) << stored();
 }
 
+// A reset gives the choice back to the receiver's own fallback; switching
+// off after it is a choice again and goes on file.
+TEST_F(GpsReceiverSettingsTest, AResetLeavesTheProtocolToTheFallbackUntilChosenAgain) {
+    startWithStore({"Enable_Protocol_nmea = 1"});
+    setProtocolEnabled(os::String(u"nmea"), false);
+    settings::Settings::instance().Enable_Protocol_nmea.reset();
+    restartOnStore();
+    EXPECT_EQ(stored().find("Enable_Protocol_nmea"), std::string::npos) << stored();
+    EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"nmea"), true));
+
+    startWithStore({"Enable_Protocol_nmea = 1"});
+    settings::Settings::instance().Enable_Protocol_nmea.reset();
+    setProtocolEnabled(os::String(u"nmea"), false);  // the value it already holds after the reset
+    restartOnStore();
+    EXPECT_FALSE(adapter_.isProtocolEnabled(os::String(u"nmea"), true));
+}
+
 // A stored item wins either way; a port without one is enabled exactly when
 // it is an ordinary serial port.
 TEST_F(GpsReceiverSettingsTest, ComPortsFollowTheirStoredItemElseWhetherTheyAreOrdinary) {

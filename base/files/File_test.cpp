@@ -317,7 +317,8 @@ TEST_F(FileTest, EnumeratorDoesNotFollowLinkedFolders) {
     EXPECT_EQ(walk(*files), (std::vector<std::string>{"\\T\\a.txt", "\\T\\linked.txt", "\\T\\sub\\b.txt"}));
     EXPECT_FALSE(files->failed());
 
-    // Only the linked file's own bytes count, nothing from the linked folders.
+    // A linked file counts with the size of what it points to; nothing below the
+    // linked folders counts.
     EXPECT_EQ(File::folderSize(u"\\T"), 700u);
 }
 

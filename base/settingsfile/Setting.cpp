@@ -199,7 +199,7 @@ bool NumericSetting<Value, Traits>::loadStored() {
 template <class Value, class Traits>
 void NumericSetting<Value, Traits>::set(Value value) {
     const Value w = clamp(value);
-    if (isLoaded() && value_.load(std::memory_order_acquire) == w) return;
+    if (isLoaded() && value_.load(std::memory_order_acquire) == w && !choiceMissing()) return;
     {
         WriteLock lock(valueLock());
         value_.store(w, std::memory_order_release);
@@ -230,7 +230,7 @@ bool NumericSetting<Value, Traits>::loadLine(SettingsStorage& storage, const Str
 template <class Value, class Traits>
 bool NumericSetting<Value, Traits>::save(SettingsStorage& storage, String& line, bool force) {
     const Value v = value_.load(std::memory_order_acquire);
-    if (v == default_ && !(isAlwaysWritten() && isLoaded())) {
+    if (v == default_ && !writesDefault()) {
         if (!force) return true;
         StoredOps<typename Traits::Stored>::writeDefault(storage, key(), Traits::toStored(v), line);
     } else {
@@ -243,6 +243,7 @@ bool NumericSetting<Value, Traits>::save(SettingsStorage& storage, String& line,
 template <class Value, class Traits>
 void NumericSetting<Value, Traits>::reset() {
     set(default_);
+    forgetChoice();
 }
 
 template <class Value, class Traits>
@@ -378,7 +379,7 @@ struct LockedValues {
     static void set(Setting& self, V& value, const V& w) {
         {
             ReadLock lock(self.valueLock());
-            if (self.isLoaded() && value.equals(w)) return;
+            if (self.isLoaded() && value.equals(w) && !self.choiceMissing()) return;
         }
         {
             WriteLock lock(self.valueLock());
@@ -415,7 +416,7 @@ struct LockedValues {
             ReadLock lock(self.valueLock());
             v = value;
         }
-        if (v.equals(defaultValue) && !(self.isAlwaysWritten() && self.isLoaded())) {
+        if (v.equals(defaultValue) && !self.writesDefault()) {
             if (!force) return true;
             Ops::writeDefault(storage, self.key(), v, line);
         } else {
@@ -448,7 +449,10 @@ bool StringSetting::save(SettingsStorage& storage, String& line, bool force) {
     return LockedValues::save<StringOps>(*this, value_, default_, storage, line, force);
 }
 
-void StringSetting::reset() { set(default_); }
+void StringSetting::reset() {
+    set(default_);
+    forgetChoice();
+}
 
 void StringSetting::toText(String& out) { out = get(); }
 
@@ -474,7 +478,10 @@ bool PathSetting::save(SettingsStorage& storage, String& line, bool force) {
     return LockedValues::save<PathOps>(*this, value_, default_, storage, line, force);
 }
 
-void PathSetting::reset() { set(default_); }
+void PathSetting::reset() {
+    set(default_);
+    forgetChoice();
+}
 
 void PathSetting::toText(String& out) { out = get().text(); }
 
@@ -501,7 +508,10 @@ bool BinarySetting::save(SettingsStorage& storage, String& line, bool force) {
     return LockedValues::save<BinaryOps>(*this, value_, ByteBuffer(), storage, line, force);
 }
 
-void BinarySetting::reset() { set(ByteBuffer()); }
+void BinarySetting::reset() {
+    set(ByteBuffer());
+    forgetChoice();
+}
 
 void BinarySetting::toText(String& out) { out = base64Text(get()); }
 

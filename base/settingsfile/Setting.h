@@ -71,9 +71,12 @@ public:
     void setSecret(bool secret) { secret_ = secret; }
     // A setting read with a fallback other than its default must have even
     // its default value written once it holds one (stored, set or read), or
-    // the next start reads the fallback.
+    // the next start reads the fallback.  A reset takes the choice back: the
+    // key leaves the file and the next start reads the fallback again.
     bool isAlwaysWritten() const { return alwaysWritten_; }
     void setAlwaysWritten(bool alwaysWritten) { alwaysWritten_ = alwaysWritten; }
+    // Always written, and holding a value chosen since it was built or reset.
+    bool writesDefault() const { return alwaysWritten_ && chosen_.load(std::memory_order_acquire); }
     // Null once the registry is gone.
     SettingsRegistry* registry() const { return registry_; }
 
@@ -115,12 +118,18 @@ protected:
     // Loaded and modified, under the exclusive lock held by the caller.
     void markChanged() {
         modified_.store(1, std::memory_order_relaxed);
+        chosen_.store(true, std::memory_order_relaxed);
         loaded_.store(true, std::memory_order_release);
     }
     void markLoaded() {
         modified_.store(0, std::memory_order_relaxed);
+        chosen_.store(true, std::memory_order_relaxed);
         loaded_.store(true, std::memory_order_release);
     }
+    // After a reset's set: the value is no one's choice.
+    void forgetChoice() { chosen_.store(false, std::memory_order_release); }
+    // A set to the value held still counts when it makes the choice.
+    bool choiceMissing() const { return alwaysWritten_ && !chosen_.load(std::memory_order_acquire); }
     // Records the change for the listeners of the setting through the
     // registry (SettingsRegistry::addListener); nothing without a registry.
     void changed();
@@ -137,6 +146,7 @@ private:
     std::atomic<bool> loaded_{false};
     bool secret_ = false;
     bool alwaysWritten_ = false;
+    std::atomic<bool> chosen_{false};
 };
 
 // How each numeric kind travels through the storage, and its text form.

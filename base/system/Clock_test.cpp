@@ -32,15 +32,19 @@ TEST(TickCount, CoarseCounterFollowsTheSourceAndNeverRunsAheadOfTheFineOne) {
         clock.advance(0x20);
         EXPECT_EQ(getCoarseTickCount(), 0x10u);
     }
-    // On the system clock: read before the fine counter, the coarse one is
-    // at most its resolution behind (measured across the counter's wrap).
+    // On the system clock, bracketed by two fine reads (so that a pause of
+    // the thread between reads cannot fail it): the coarse count is never
+    // ahead of the fine one read after it, and at most its resolution behind
+    // the one read before it (differences, so across the counter's wrap).
     timespec resolution{};
     ASSERT_EQ(clock_getres(CLOCK_MONOTONIC_COARSE, &resolution), 0);
-    const std::uint32_t resolutionMs = static_cast<std::uint32_t>(resolution.tv_nsec / 1000000 + 1);
+    const auto resolutionMs = static_cast<std::int32_t>(resolution.tv_nsec / 1000000 + 1);
     for (int i = 0; i < 1000; ++i) {
+        const std::uint32_t before = getTickCount();
         const std::uint32_t coarse = getCoarseTickCount();
-        const std::uint32_t fine = getTickCount();
-        ASSERT_LE(fine - coarse, resolutionMs + 1) << "read " << i;
+        const std::uint32_t after = getTickCount();
+        ASSERT_GE(static_cast<std::int32_t>(after - coarse), 0) << "read " << i;
+        ASSERT_GE(static_cast<std::int32_t>(coarse - before), -(resolutionMs + 1)) << "read " << i;
     }
 }
 
