@@ -341,6 +341,11 @@ TEST_F(FileTest, EnumeratorPassesOverAFolderItCannotList) {
     const std::vector<std::string> seen = walk(*files);
     const bool failed = files->failed();
     files = nullptr;
+    // The folder the walk starts in is another matter: unreadable, it fails.
+    RefPtr<FileEnumerator> locked = FileEnumerator::create(u"\\T\\A_locked", u"*.txt");
+    const std::vector<std::string> seenLocked = walk(*locked);
+    const bool lockedFailed = locked->failed();
+    locked = nullptr;
     if (asRoot) {
         ASSERT_EQ(seteuid(0), 0);
     }
@@ -348,6 +353,8 @@ TEST_F(FileTest, EnumeratorPassesOverAFolderItCannotList) {
 
     EXPECT_EQ(seen, (std::vector<std::string>{"\\T\\B_open\\later.txt"}));
     EXPECT_FALSE(failed);
+    EXPECT_TRUE(seenLocked.empty());
+    EXPECT_TRUE(lockedFailed);
 }
 
 std::vector<std::string> listAll(DirectoryIterator& it) {
