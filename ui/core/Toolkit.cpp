@@ -15,6 +15,22 @@ void Toolkit::playKeyClick() {
     if (keyClick_) keyClick_();
 }
 
+std::int32_t Toolkit::startTimer(std::uint32_t periodMs, os::Functor* target) {
+    if (timers_) return timers_->start(periodMs, target);
+    app::ApplicationBase* application = app::ApplicationBase::instance();
+    return application ? application->startTimer(periodMs, target) : -1;
+}
+
+void Toolkit::killTimer(std::int32_t& id) {
+    if (id == -1) return;
+    if (timers_) {
+        timers_->kill(id);
+    } else if (app::ApplicationBase* application = app::ApplicationBase::instance()) {
+        application->killTimer(id);
+    }
+    id = -1;
+}
+
 app::Window* Toolkit::topWindow() {
     app::ApplicationBase* application = app::ApplicationBase::instance();
     return application ? application->topWindow() : nullptr;

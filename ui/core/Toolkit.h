@@ -11,6 +11,9 @@
 namespace app {
 class Window;
 }
+namespace os {
+class Functor;
+}
 namespace graphics {
 class Image;
 class ImageCache;
@@ -45,6 +48,23 @@ public:
     static void setScreenImageFactory(ScreenImageFactory factory) { screenImageFactory_ = factory; }
     static graphics::Image* makeScreenImage() { return screenImageFactory_ ? screenImageFactory_() : nullptr; }
 
+    // The toolkit's timers (holds, blinks, popups, scroll indicators): the
+    // application's unless a source is installed (tests install one on a
+    // clock of their own).
+    class Timers {
+    public:
+        virtual ~Timers() = default;
+        // The target is invoked with the id at each expiry; -1 when no timer runs.
+        virtual std::int32_t start(std::uint32_t periodMs, os::Functor* target) = 0;
+        virtual void kill(std::int32_t id) = 0;
+    };
+    // Not owned; null puts the application's timers back.
+    static void setTimers(Timers* timers) { timers_ = timers; }
+    // -1 when no timer can run.
+    static std::int32_t startTimer(std::uint32_t periodMs, os::Functor* target);
+    // Nothing for -1; the id becomes -1.
+    static void killTimer(std::int32_t& id);
+
     // The window on top of the application's window stack, or null.
     static app::Window* topWindow();
     // Adds delta to the top window's animation count (never below 0); a
@@ -61,6 +81,7 @@ private:
     static inline RepaintRequest repaintRequest_ = nullptr;
     static inline KeyClick keyClick_ = nullptr;
     static inline ScreenImageFactory screenImageFactory_ = nullptr;
+    static inline Timers* timers_ = nullptr;
 };
 
 }  // namespace ui

@@ -21,22 +21,6 @@ std::int32_t pressTolerance() {
 
 // --- Services ----------------------------------------------------------------------
 
-std::int32_t DialogServices::startTimer(std::uint32_t periodMs, os::Functor* target) {
-    if (startTimer_) return startTimer_(periodMs, target);
-    app::ApplicationBase* application = app::ApplicationBase::instance();
-    return application ? application->startTimer(periodMs, target) : -1;
-}
-
-void DialogServices::killTimer(std::int32_t& id) {
-    if (id == -1) return;
-    if (killTimer_) {
-        killTimer_(id);
-    } else if (app::ApplicationBase* application = app::ApplicationBase::instance()) {
-        application->killTimer(id);
-    }
-    id = -1;
-}
-
 void DialogServices::requestUpdate(bool continuous) {
     if (updateRequest_) {
         updateRequest_(continuous);
@@ -87,8 +71,8 @@ bool BaseDlg::pointerDown(std::int32_t x, std::int32_t y) {
     UIEvent event(UIEvent::kPress, Point{x, y});
     event.clickDone = 0;
     clickDone_ = 1;
-    DialogServices::killTimer(holdTimer_);
-    holdTimer_ = DialogServices::startTimer(static_cast<std::uint32_t>(holdDelay()), this);
+    Toolkit::killTimer(holdTimer_);
+    holdTimer_ = Toolkit::startTimer(static_cast<std::uint32_t>(holdDelay()), this);
     deliver(event, true);
 
     // Each step below may run handlers that delete the pressed widget; the
@@ -99,7 +83,7 @@ bool BaseDlg::pointerDown(std::int32_t x, std::int32_t y) {
         Rect area;
         if ((pressed = capture()) != nullptr && pressed->getTapArea(area)) pressRect_ = area;
     } else {
-        DialogServices::killTimer(holdTimer_);
+        Toolkit::killTimer(holdTimer_);
     }
     Widget* pressed = capture();
     if (popup_ && (!pressed || (pressed != popup_ && !pressed->isDescendantOf(popup_)))) {
@@ -108,7 +92,7 @@ bool BaseDlg::pointerDown(std::int32_t x, std::int32_t y) {
     }
     clickDone_ = event.clickDone;
     pressed = capture();
-    if (!pressed) DialogServices::killTimer(holdTimer_);
+    if (!pressed) Toolkit::killTimer(holdTimer_);
     return pressed != nullptr;
 }
 
@@ -126,8 +110,8 @@ bool BaseDlg::pointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons) 
 }
 
 bool BaseDlg::pointerUp(std::int32_t x, std::int32_t y) {
-    DialogServices::killTimer(holdTimer_);
-    DialogServices::killTimer(repeatTimer_);
+    Toolkit::killTimer(holdTimer_);
+    Toolkit::killTimer(repeatTimer_);
     Widget* target = capture();
     bool handled = false;
     if (target) {
@@ -327,9 +311,9 @@ void BaseDlg::onTimer(std::int32_t timerId) {
     } else if (timerId == popupTimer_) {
         closePopup(true, true);
     } else if (timerId == holdTimer_) {
-        DialogServices::killTimer(holdTimer_);
-        DialogServices::killTimer(repeatTimer_);
-        repeatTimer_ = DialogServices::startTimer(static_cast<std::uint32_t>(repeatDelay()), this);
+        Toolkit::killTimer(holdTimer_);
+        Toolkit::killTimer(repeatTimer_);
+        repeatTimer_ = Toolkit::startTimer(static_cast<std::uint32_t>(repeatDelay()), this);
         holdAt(pressX_, pressY_);
     } else if (timerId == repeatTimer_) {
         holdAt(pressX_, pressY_);
@@ -349,8 +333,8 @@ void BaseDlg::blinkStep() {
 void BaseDlg::restartBlink() {
     blinkPhase_ = 0;
     blinkStep();
-    DialogServices::killTimer(blinkTimer_);
-    blinkTimer_ = DialogServices::startTimer(kBlinkPeriod, this);
+    Toolkit::killTimer(blinkTimer_);
+    blinkTimer_ = Toolkit::startTimer(kBlinkPeriod, this);
 }
 
 void BaseDlg::resume() {
@@ -360,17 +344,17 @@ void BaseDlg::resume() {
 }
 
 void BaseDlg::suspend() {
-    DialogServices::killTimer(blinkTimer_);
+    Toolkit::killTimer(blinkTimer_);
     cancelPress();
     stopAnimations();
     DialogServices::requestUpdate();
 }
 
 void BaseDlg::killTimers() {
-    DialogServices::killTimer(popupTimer_);
-    DialogServices::killTimer(blinkTimer_);
-    DialogServices::killTimer(holdTimer_);
-    DialogServices::killTimer(repeatTimer_);
+    Toolkit::killTimer(popupTimer_);
+    Toolkit::killTimer(blinkTimer_);
+    Toolkit::killTimer(holdTimer_);
+    Toolkit::killTimer(repeatTimer_);
 }
 
 }  // namespace ui

@@ -54,13 +54,13 @@ void BaseDlg::showPopup(Widget* widget, std::int32_t seconds) {
 }
 
 void BaseDlg::startPopupTimer(std::int32_t seconds) {
-    DialogServices::killTimer(popupTimer_);
+    Toolkit::killTimer(popupTimer_);
     // A negative time would become a period of weeks: it counts as none given.
     if (seconds <= 0) seconds = settings::Settings::instance().HideMenuTime.get();
     if (seconds <= 0) seconds = kFallbackPopupSeconds;
     const std::int64_t ms = std::min<std::int64_t>(static_cast<std::int64_t>(seconds) * 1000,
                                                    std::numeric_limits<std::uint32_t>::max());
-    popupTimer_ = DialogServices::startTimer(static_cast<std::uint32_t>(ms), this);
+    popupTimer_ = Toolkit::startTimer(static_cast<std::uint32_t>(ms), this);
 }
 
 void BaseDlg::closePopup(bool keepPending, bool showNext) {
@@ -68,7 +68,7 @@ void BaseDlg::closePopup(bool keepPending, bool showNext) {
     deletePopups(!keepPending);
     if (shown) DialogServices::requestUpdate();
     if (showNext) showNextPopup();
-    if (!popup_) DialogServices::killTimer(popupTimer_);
+    if (!popup_) Toolkit::killTimer(popupTimer_);
 }
 
 void BaseDlg::showNextPopup() {

@@ -36,7 +36,6 @@ using testing::TestWidget;
 constexpr std::int32_t kScreenWidth = 480;
 constexpr std::int32_t kScreenHeight = 800;
 
-// Timers that fire only when a test moves the clock.
 class Dialog : public BaseDlg {
 public:
     Dialog() : BaseDlg(u"", u"", false, false, false, false) { setScreenSize(kScreenWidth, kScreenHeight); }

@@ -18,20 +18,8 @@ namespace ui {
 
 class DialogServices {
 public:
-    using StartTimer = std::int32_t (*)(std::uint32_t periodMs, os::Functor* target);
-    using KillTimer = void (*)(std::int32_t id);
     using UpdateRequest = void (*)(bool continuous);
     using DeferredMessages = void (*)();
-
-    // Without an installed timer source the application's timers are used;
-    // -1 when none can run.
-    static void setTimers(StartTimer start, KillTimer kill) {
-        startTimer_ = start;
-        killTimer_ = kill;
-    }
-    static std::int32_t startTimer(std::uint32_t periodMs, os::Functor* target);
-    // Nothing for -1; the id becomes -1.
-    static void killTimer(std::int32_t& id);
 
     // Without an installed request the toolkit's plain repaint request goes.
     static void setUpdateRequest(UpdateRequest request) { updateRequest_ = request; }
@@ -47,8 +35,6 @@ public:
     static void setImagePendingFrame(std::uint8_t value) { imagePendingFrame_ = value; }
 
 private:
-    static inline StartTimer startTimer_ = nullptr;
-    static inline KillTimer killTimer_ = nullptr;
     static inline UpdateRequest updateRequest_ = nullptr;
     static inline DeferredMessages deferredMessages_ = nullptr;
     static inline std::uint8_t imagePendingFrame_ = 0;

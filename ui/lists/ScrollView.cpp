@@ -72,26 +72,6 @@ Command* lastCommand(const UIEvent& event) {
 
 }  // namespace
 
-// --- Timers ------------------------------------------------------------------------
-
-ScrollTimers::~ScrollTimers() = default;
-
-std::int32_t ScrollTimers::startTimer(std::uint32_t periodMs, os::Functor* target) {
-    if (current_) return current_->start(periodMs, target);
-    app::ApplicationBase* application = app::ApplicationBase::instance();
-    return application ? application->startTimer(periodMs, target) : -1;
-}
-
-void ScrollTimers::killTimer(std::int32_t& id) {
-    if (id == -1) return;
-    if (current_) {
-        current_->kill(id);
-    } else if (app::ApplicationBase* application = app::ApplicationBase::instance()) {
-        application->killTimer(id);
-    }
-    id = -1;
-}
-
 // --- ScrollBar -----------------------------------------------------------------------
 
 ScrollBar::ScrollBar(Widget* parent) : Widget(parent, 0) {}
@@ -113,7 +93,7 @@ ScrollIndicator::ScrollIndicator(Widget* parent) : ScrollBar(parent) { setHidden
 
 ScrollIndicator::~ScrollIndicator() {
     try {
-        ScrollTimers::killTimer(hideTimer_);
+        Toolkit::killTimer(hideTimer_);
     } catch (...) {
     }
 }
@@ -154,13 +134,13 @@ void ScrollIndicator::setValue(std::int32_t value) {
 
 void ScrollIndicator::restartHideTimer() {
     if (!scrollable_) return;
-    ScrollTimers::killTimer(hideTimer_);
-    hideTimer_ = ScrollTimers::startTimer(kHideDelayMs, this);
+    Toolkit::killTimer(hideTimer_);
+    hideTimer_ = Toolkit::startTimer(kHideDelayMs, this);
 }
 
 void ScrollIndicator::invoke(std::int32_t timerId, std::intptr_t) {
     if (timerId != hideTimer_ || hideTimer_ == -1) return;
-    ScrollTimers::killTimer(hideTimer_);
+    Toolkit::killTimer(hideTimer_);
     setHidden(true);
     Toolkit::requestRepaint();
 }

@@ -42,27 +42,6 @@ private:
     static inline BackgroundSuppressed backgroundSuppressed_ = nullptr;
 };
 
-// Where scroll indicators run their hide timers: the application's timers
-// unless another service is installed (tests install one they fire by hand).
-class ScrollTimers {
-public:
-    virtual ~ScrollTimers();
-    // The target is invoked with the id at each expiry; -1 when no timer runs.
-    virtual std::int32_t start(std::uint32_t periodMs, os::Functor* target) = 0;
-    virtual void kill(std::int32_t id) = 0;
-
-    static ScrollTimers* current() { return current_; }
-    // Not owned; null puts the application's timers back.
-    static void setCurrent(ScrollTimers* timers) { current_ = timers; }
-
-    static std::int32_t startTimer(std::uint32_t periodMs, os::Functor* target);
-    // Nothing for -1; sets the id to -1.
-    static void killTimer(std::int32_t& id);
-
-private:
-    static inline ScrollTimers* current_ = nullptr;
-};
-
 // The range and position that both bars show.
 class ScrollBar : public Widget {
 public:

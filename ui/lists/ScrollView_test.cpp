@@ -42,7 +42,7 @@ constexpr graphics::Color kBackground = 0xFF204060u;
 constexpr std::int32_t kRow = 50;
 
 // Timers that the test fires by hand.
-class ManualTimers final : public ScrollTimers {
+class ManualTimers final : public Toolkit::Timers {
 public:
     std::int32_t start(std::uint32_t periodMs, os::Functor* target) override {
         periods.push_back(periodMs);
@@ -71,7 +71,7 @@ protected:
         application_.windowStack().push(&window_);
         graphics::FrameServices::setCurrent(&frames_);
         Toolkit::setImageCache(&cache_);
-        ScrollTimers::setCurrent(&timers_);
+        Toolkit::setTimers(&timers_);
         skin_.skin().setLogPixel(1);
         skin_.skin().setColour(ScrollView::kBackgroundColour, kBackground);
         // Buttons 12 x 10; a track whose content keeps one pixel at the top and the
@@ -102,7 +102,7 @@ protected:
         settings::Settings::instance().ShowScrollBar.set(savedSetting_);
         ScrollViewStyle::setBottomInset(nullptr);
         ScrollViewStyle::setBackgroundSuppressed(nullptr);
-        ScrollTimers::setCurrent(nullptr);
+        Toolkit::setTimers(nullptr);
         Toolkit::setImageCache(nullptr);
         graphics::FrameServices::setCurrent(nullptr);
         application_.windowStack().clear();

@@ -3,24 +3,17 @@
 #include <algorithm>
 
 #include "base/system/Functor.h"
-#include "ui/dialogs/DialogServices.h"
 
 namespace ui::testing {
 
-FakeDialogTimers::FakeDialogTimers() {
-    current_ = this;
-    DialogServices::setTimers(
-        [](std::uint32_t period, os::Functor* target) {
-            const std::int32_t id = current_->nextId_++;
-            current_->timers_[id] = Timer{period, current_->now_ + period, target};
-            return id;
-        },
-        [](std::int32_t id) { current_->timers_.erase(id); });
-}
+FakeDialogTimers::FakeDialogTimers() { Toolkit::setTimers(this); }
 
-FakeDialogTimers::~FakeDialogTimers() {
-    DialogServices::setTimers(nullptr, nullptr);
-    current_ = nullptr;
+FakeDialogTimers::~FakeDialogTimers() { Toolkit::setTimers(nullptr); }
+
+std::int32_t FakeDialogTimers::start(std::uint32_t periodMs, os::Functor* target) {
+    const std::int32_t id = nextId_++;
+    timers_[id] = Timer{periodMs, now_ + periodMs, target};
+    return id;
 }
 
 void FakeDialogTimers::advance(std::uint32_t ms) {
