@@ -1,0 +1,227 @@
+#include "ui/dialogs/AgreementScreen.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "app/base/ApplicationBase.h"
+#include "base/collections/Vector.h"
+#include "base/files/File.h"
+#include "base/files/Path.h"
+#include "base/streams/FileStreams.h"
+#include "base/system/Exception.h"
+#include "base/text/Encoding.h"
+#include "base/text/Locale.h"
+#include "base/text/LocaleEntry.h"
+#include "base/text/Translate.h"
+#include "graphics/skin/NamedImages.h"
+#include "graphics/text/TextLayout.h"
+#include "ui/controls/ImageButtons.h"
+#include "ui/core/UIEvent.h"
+#include "ui/dialogs/DialogHooks.h"
+#include "ui/layouts/ImageWidgets.h"
+#include "ui/layouts/TextLabel.h"
+#include "ui/lists/ScrollView.h"
+
+namespace ui {
+
+namespace {
+
+namespace img = graphics::img;
+
+constexpr os::TrText kAgreementCaption{u"License agreement", nullptr};
+constexpr char16_t kEnglish[] = u"en";
+// The agreement is a page or two; anything far larger is not its text, and
+// reading it whole would only cost memory.
+constexpr std::uint64_t kMaxTextBytes = 4u * 1024u * 1024u;
+
+enum class ReadResult { kMissing, kRead };
+
+// kMissing when there is no file to open; a file that opens but is too large
+// or not UTF-8 counts as read, with an empty text.
+ReadResult readUtf8File(const os::Path& path, os::String& text) {
+    text = os::String();
+    if (!os::File::isFile(path)) return ReadResult::kMissing;
+    try {
+        os::FileReader reader(path.text());
+        const std::uint64_t size = reader.size();
+        if (size == 0 || size > kMaxTextBytes) return ReadResult::kRead;
+        os::Vector<char> bytes;
+        if (!bytes.resize(static_cast<std::uint32_t>(size))) return ReadResult::kRead;
+        std::uint32_t done = 0;
+        while (done < size) {
+            const std::uint32_t n = reader.read(bytes.data() + done, static_cast<std::uint32_t>(size) - done);
+            if (n == 0) break;
+            done += n;
+        }
+        // A file that shrank while it was read is not the text it claimed to be.
+        if (done == size) text = os::fromUtf8(bytes.data(), done);
+    } catch (const os::FileNotFoundException&) {
+        return ReadResult::kMissing;
+    } catch (const os::Exception&) {
+        text = os::String();
+    }
+    return ReadResult::kRead;
+}
+
+os::String textFileName(const os::String& baseName, const os::String& code) {
+    return os::String::format(u"%ls (%ls).txt", baseName, code);
+}
+
+}  // namespace
+
+// Measuring a long text wraps it from the start each time, and the label
+// measures twice per layout (wrapped, then unwrapped when too wide) with the
+// same text again at each layout.  The last two answers are kept.
+class AgreementTextLayout : public graphics::TextLayoutBase {
+public:
+    // A skin change may put other fonts at the addresses of the old ones.
+    void forget() {
+        for (Entry& entry : entries_) entry = Entry();
+    }
+    void measureString(const os::String& text, graphics::Font& font, graphics::TextSize& size,
+                       std::uint32_t flags) override {
+        for (const Entry& entry : entries_) {
+            if (entry.font == &font && entry.flags == flags && entry.in == size && entry.text.equals(text)) {
+                size = entry.out;
+                return;
+            }
+        }
+        Entry& entry = entries_[next_];
+        next_ = (next_ + 1) % 2;
+        entry.text = text;
+        entry.font = &font;
+        entry.flags = flags;
+        entry.in = size;
+        inner_.measureString(text, font, size, flags);
+        entry.out = size;
+    }
+    void measure(const graphics::TextRange& text, graphics::Font& font, graphics::TextSize& size,
+                 std::uint32_t flags) override {
+        inner_.measure(text, font, size, flags);
+    }
+    void drawString(graphics::TextPen& pen, const graphics::Rect& rect, graphics::Font& font,
+                    graphics::Color textColour, graphics::Color shadowColour, graphics::Color outlineColour,
+                    const os::String& text, std::uint32_t flags) override {
+        inner_.drawString(pen, rect, font, textColour, shadowColour, outlineColour, text, flags);
+    }
+    void drawIn(graphics::TextPen& pen, const graphics::Rect& rect, graphics::Font& font,
+                graphics::Color textColour, graphics::Color shadowColour, graphics::Color outlineColour,
+                const graphics::TextRange& text, std::uint32_t flags) override {
+        inner_.drawIn(pen, rect, font, textColour, shadowColour, outlineColour, text, flags);
+    }
+
+private:
+    struct Entry {
+        os::String text;
+        const graphics::Font* font = nullptr;
+        std::uint32_t flags = 0;
+        graphics::TextSize in;
+        graphics::TextSize out;
+    };
+
+    graphics::TextLayoutBase inner_;
+    Entry entries_[2];
+    std::uint32_t next_ = 0;
+};
+
+// --- AgreementScreen ------------------------------------------------------------------------
+
+AgreementScreen::AgreementScreen(const os::String& text) : StdDlg(kAgreementCaption, true, true, false, false) {
+    content_->setFlags(Widget::kFillBoth);
+
+    panel_ = new ImageWidget(content_, img::kMbDownloadDetail, 0, 1);
+    panel_->setFlags(Widget::kFillBoth);
+    scrollView_ = new ScrollView(panel_, false, false);
+    scrollView_->setFlags(Widget::kFillBoth);
+    auto* scrollContent = new ScrollContent(scrollView_, true);
+
+    const graphics::Picture& style = panel_->picture();
+    textLayout_ = new AgreementTextLayout();
+    textLabel_ = TextLabel::TextLabelWithStyle(scrollContent, text, style.colours[0], style.colours[2],
+                                               style.colours[1], 0, Widget::kAlignLeft | Widget::kAlignTop,
+                                               kTextFont, false, textLayout_);
+    textLabel_->setFlags(Widget::kFillWidth | Widget::kAlignLeft | Widget::kAlignTop);
+    textLabel_->autoHeight = 1;
+
+    setButtonBar(false, false);
+    leftButton_ = addLeftButton(kBackKind, os::String());
+    rightButton_ = addRightButton(kPlainKind, os::tr(u"Accept"));
+}
+
+void AgreementScreen::onWidgetCommand(Widget* widget, Command& command) {
+    BaseDlg::onWidgetCommand(widget, command);
+    if (command.id != ClickableImage::kClickCommand || !widget) return;
+    if (widget == rightButton_) {
+        accept();
+    } else if (widget == leftButton_) {
+        reject();
+    }
+}
+
+void AgreementScreen::resume() {
+    BaseDlg::resume();
+    panel_->setImage(img::kMbDownloadDetail);
+}
+
+void AgreementScreen::onSkinChanged() {
+    textLayout_->forget();
+    panel_->setImage(img::kMbDownloadDetail);
+    const graphics::Picture& style = panel_->picture();
+    TextColors colours;
+    colours.text = style.colours[0];
+    colours.outline = style.colours[1];
+    colours.shadow = style.colours[2];
+    textLabel_->setColors(colours);
+    StdDlg::onSkinChanged();
+}
+
+// --- CopyrightsScreen -----------------------------------------------------------------------
+
+CopyrightsScreen::CopyrightsScreen(const os::String& text) : AgreementScreen(text) {
+    setButtonKind(rightButton(), kOkKind, os::String());
+    setCaption(os::tr(u"Copyrights"));
+}
+
+void CopyrightsScreen::onWidgetCommand(Widget* widget, Command& command) {
+    AgreementScreen::onWidgetCommand(widget, command);
+    if (command.id == ClickableImage::kClickCommand && widget && widget == rightButton()) {
+        result = app::Window::kCloseAll;
+    }
+}
+
+// --- Running them ---------------------------------------------------------------------------
+
+std::int32_t showAgreement() {
+    os::String text;
+    loadLanguageTextFile(text, os::String(kAgreementFileBase));
+    if (text.isEmpty()) return kAgreementMissing;
+    AgreementScreen screen(text);
+    if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->runModal(&screen);
+    return screen.answer == kAgreementAccepted ? kAgreementAccepted : kAgreementDeclined;
+}
+
+void showCopyrights() {
+    os::String text;
+    loadLanguageTextFile(text, os::String(kAgreementFileBase));
+    CopyrightsScreen screen(text);
+    if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->runModal(&screen);
+}
+
+void loadLanguageTextFile(os::String& text, const os::String& baseName) {
+    const os::Path folder = os::Path::applicationFolder();
+    const os::String code = os::Locale::instance().currentEntry().language;
+
+    os::String name = textFileName(baseName, code);
+    ReadResult found = readUtf8File(folder.join(name), text);
+    if (found == ReadResult::kMissing && code.compareRangeNoCase(os::String(kEnglish)) != 0) {
+        name = textFileName(baseName, os::String(kEnglish));
+        found = readUtf8File(folder.join(name), text);
+    }
+    if (found == ReadResult::kMissing) {
+        text = os::String();
+        const os::String message = os::tr(u"Incomplete setup!\nNo file %ls\nPlease reinstall application.");
+        showError(os::String(), os::String::format(message.c_str(), name));
+    }
+}
+
+}  // namespace ui

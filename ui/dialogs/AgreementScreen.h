@@ -1,0 +1,88 @@
+// The end-user agreement a first start must accept, and the same text shown
+// again from the main menu as "Copyrights".  The text is a file of the
+// program folder in the interface language, with English as the fallback.
+// Application thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "base/text/String.h"
+#include "ui/dialogs/StdDlg.h"
+
+namespace ui {
+
+class AgreementTextLayout;
+class ImageButton;
+class ImageWidget;
+class ScrollView;
+class TextLabel;
+
+class AgreementScreen : public StdDlg {
+public:
+    static constexpr std::int32_t kTextFont = 4;  // "Font", the skin's default
+    // Title button kinds.
+    static constexpr std::int32_t kBackKind = 1;
+    static constexpr std::int32_t kPlainKind = 0;
+
+    explicit AgreementScreen(const os::String& text);
+
+    // Accept (right) accepts, Back (left) declines; keys go through
+    // StdDlg::keyUp.
+    void onWidgetCommand(Widget* widget, Command& command) override;
+    // Each activation takes the panel's picture from the skin in use, so a
+    // skin changed meanwhile shows its own.
+    void resume() override;
+    // The text takes the new skin's fonts and the panel's new text style.
+    void onSkinChanged() override;
+
+    ImageButton* leftButton() const { return leftButton_; }
+    ImageButton* rightButton() const { return rightButton_; }
+    ImageWidget* panel() const { return panel_; }
+    ScrollView* scrollView() const { return scrollView_; }
+    TextLabel* textLabel() const { return textLabel_; }
+
+private:
+    ImageButton* leftButton_ = nullptr;
+    ImageButton* rightButton_ = nullptr;
+    ImageWidget* panel_ = nullptr;
+    ScrollView* scrollView_ = nullptr;
+    TextLabel* textLabel_ = nullptr;
+    // Owned by the label.
+    AgreementTextLayout* textLayout_ = nullptr;
+};
+
+// The agreement read again: caption "Copyrights" and OK in place of Accept.
+class CopyrightsScreen : public AgreementScreen {
+public:
+    static constexpr std::int32_t kOkKind = 2;
+
+    explicit CopyrightsScreen(const os::String& text);
+
+    // OK also closes a window beneath that closes with its child (the menu
+    // it was opened from); Back closes only this screen.
+    void onWidgetCommand(Widget* widget, Command& command) override;
+};
+
+// showAgreement's answers.
+constexpr std::int32_t kAgreementDeclined = 0;
+constexpr std::int32_t kAgreementAccepted = 1;
+constexpr std::int32_t kAgreementMissing = 2;
+
+// The base name of the agreement's text files.
+inline constexpr char16_t kAgreementFileBase[] = u"License Agreement";
+
+// Runs the agreement modally over the application's window stack.  Without
+// any text nothing is shown (the loader has told the user) and the answer is
+// kAgreementMissing.
+std::int32_t showAgreement();
+// Runs the copyrights screen modally, with an empty text when there is none.
+void showCopyrights();
+
+// The file "<baseName> (<language>).txt" of the program folder, decoded as
+// UTF-8, for the interface language's ISO 639 code; when it is missing and
+// the language is not English, "<baseName> (en).txt".  When neither exists
+// the error box names the last file tried and text is empty; a file that is
+// not UTF-8 (or too large to be a text) gives an empty text without a box.
+void loadLanguageTextFile(os::String& text, const os::String& baseName);
+
+}  // namespace ui
