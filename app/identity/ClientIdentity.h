@@ -1,0 +1,55 @@
+// How the program names itself to the online services: the HTTP user agent
+// "Orvalis/<version> (<flavour>; <flavour>; <platform>)".
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "base/text/String.h"
+
+namespace app {
+
+// The platform this build reports.
+inline constexpr const char16_t* kPlatformName = u"Linux";
+
+// The user agent of the process: built on the first call, from any thread,
+// with or without an application object.
+os::String userAgent();
+
+// Percent-escapes everything of the UTF-8 form but letters, digits and
+// "-._~".  Text that is not valid UTF-16 (a lone surrogate) throws
+// os::UrlCodingException.
+os::String urlEncode(const os::String& text);
+
+// The texts behind userAgent.  The normal text is built once, even when
+// several threads ask at the same moment.  When the platform name cannot be
+// encoded, the caller gets the fallback text ("exception on encoding" in
+// place of the platform) and the next call tries the normal text again.
+class ClientIdentity {
+public:
+    explicit ClientIdentity(std::function<os::String()> platformName);
+    ClientIdentity(const ClientIdentity&) = delete;
+    ClientIdentity& operator=(const ClientIdentity&) = delete;
+
+    os::String userAgent();
+    // How many texts were formatted so far, normal and fallback.
+    std::uint32_t formatCount() const { return formats_.load(std::memory_order_acquire); }
+
+    // The process's identity, reporting kPlatformName.
+    static ClientIdentity& process();
+
+private:
+    void buildNormal();
+    void buildFallback();
+
+    std::function<os::String()> platformName_;
+    std::once_flag normalOnce_;
+    std::once_flag fallbackOnce_;
+    os::String normal_;
+    os::String fallback_;
+    std::atomic<std::uint32_t> formats_{0};
+};
+
+}  // namespace app

@@ -1,0 +1,129 @@
+#include "app/identity/RandomStartTcpSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "base/system/Random.h"
+
+namespace app {
+namespace {
+
+platform::IPv4Address addressNumber(int i) {
+    return {10, 0, 0, static_cast<std::uint8_t>(i + 1)};
+}
+
+class ListResolver final : public AddressResolver {
+public:
+    explicit ListResolver(int count) {
+        for (int i = 0; i < count; ++i) list.push_back(addressNumber(i));
+    }
+    std::vector<platform::IPv4Address> resolve(const os::String&) override {
+        ++calls;
+        return list;
+    }
+    std::vector<platform::IPv4Address> list;
+    int calls = 0;
+};
+
+// Draws the start the test names.
+class FixedStartSocket final : public RandomStartTcpSocket {
+public:
+    FixedStartSocket(AddressResolver& resolver, std::uint32_t draw)
+        : RandomStartTcpSocket(u"talk.example.org", kTalkPort, &resolver), draw_(draw) {}
+
+protected:
+    std::uint32_t drawStart() override { return draw_; }
+
+private:
+    std::uint32_t draw_;
+};
+
+// The index into the resolver's list that the attempt set; -1 for none.
+int indexSet(const RandomStartTcpSocket& socket) {
+    const std::uint8_t* a = socket.currentAddress();
+    if (a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 0) return -1;
+    return a[3] - 1;
+}
+
+TEST(RandomStartTcpSocket, AttemptsVisitEveryAddressOnceFromTheStartIndex) {
+    struct Case {
+        int addresses;
+        std::uint32_t draw;
+        std::vector<int> order;  // then one more attempt gives 0
+    } const cases[] = {
+        {1, 12345, {0}},
+        {3, 65535, {0, 1, 2}},        // 65535, 65536, 65537 modulo 3
+        {3, 0x10001, {1, 2, 0}},      // only the low 16 bits are kept
+        {4, 5, {1, 2, 3, 0}},
+        {2, 0, {0, 1}},
+        {0, 7, {}},                   // the name does not resolve
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.addresses << " addresses, draw " << c.draw);
+        ListResolver resolver(c.addresses);
+        FixedStartSocket socket(resolver, c.draw);
+        const std::atomic<bool> cancel{false};
+        std::uint32_t attempt = 0;
+        for (int expected : c.order) {
+            ASSERT_EQ(socket.address(cancel, attempt), 1) << "attempt " << attempt;
+            EXPECT_EQ(indexSet(socket), expected) << "attempt " << attempt;
+            ++attempt;
+        }
+        EXPECT_EQ(socket.address(cancel, attempt), 0);
+        EXPECT_EQ(socket.startIndex(), static_cast<std::uint16_t>(c.draw));
+        EXPECT_EQ(resolver.calls, 1) << "the list is resolved once per endpoint";
+        EXPECT_EQ(socket.port(), 7390);
+    }
+}
+
+TEST(RandomStartTcpSocket, ACancelledResolutionGivesNoAddress) {
+    ListResolver resolver(3);
+    FixedStartSocket socket(resolver, 1);
+    const std::atomic<bool> cancel{true};
+    EXPECT_EQ(socket.address(cancel, 0), 0);
+    EXPECT_EQ(socket.address(cancel, 1), 0);
+    EXPECT_EQ(resolver.calls, 0);
+    EXPECT_EQ(indexSet(socket), -1);
+}
+
+TEST(RandomStartTcpSocket, AConnectionLeavesTheProcessWideSequencesAlone) {
+    os::seedRandom(77);
+    std::srand(77);
+    std::vector<int> expected;
+    for (int i = 0; i < 6; ++i) expected.push_back(os::randomInt());
+    std::vector<int> expectedRand;
+    for (int i = 0; i < 6; ++i) expectedRand.push_back(std::rand());
+
+    os::seedRandom(77);
+    std::srand(77);
+    std::vector<int> seen{os::randomInt(), os::randomInt(), os::randomInt()};
+    std::vector<int> seenRand{std::rand(), std::rand(), std::rand()};
+    ListResolver resolver(5);
+    RandomStartTcpSocket socket(u"talk.example.org", RandomStartTcpSocket::kTalkPort, &resolver);
+    const std::atomic<bool> cancel{false};
+    for (std::uint32_t attempt = 0; attempt < 3; ++attempt) EXPECT_EQ(socket.address(cancel, attempt), 1);
+    for (int i = 0; i < 3; ++i) seen.push_back(os::randomInt());
+    for (int i = 0; i < 3; ++i) seenRand.push_back(std::rand());
+
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(seenRand, expectedRand);
+}
+
+TEST(RandomStartTcpSocket, TheSystemResolverFindsTheLoopbackHost) {
+    RandomStartTcpSocket socket(u"localhost", RandomStartTcpSocket::kTalkPort);
+    const std::atomic<bool> cancel{false};
+    ASSERT_EQ(socket.address(cancel, 0), 1);
+    ASSERT_GE(socket.addressCount(), 1u);
+    bool loopback = false;
+    for (std::uint32_t attempt = 0; attempt < socket.addressCount(); ++attempt) {
+        ASSERT_EQ(socket.address(cancel, attempt), 1);
+        loopback = loopback || socket.currentAddress()[0] == 127;
+    }
+    EXPECT_TRUE(loopback);
+    EXPECT_EQ(socket.address(cancel, socket.addressCount()), 0);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,79 @@
+#include "app/monitors/GpsTimeListener.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/map/CurrentMapModule.h"
+#include "app/modules/ModuleTable.h"
+
+namespace app {
+namespace {
+
+class EmptyMap final : public Map {
+public:
+    void setLanguage(std::uint16_t) override {}
+    std::vector<MapDescription> descriptions() override { return {}; }
+};
+
+class EmptyMapOpener final : public MapOpener {
+public:
+    std::unique_ptr<Map> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
+        return std::make_unique<EmptyMap>();
+    }
+};
+
+class RecordedTime final : public LastFixTime {
+public:
+    void setLastFixTime(std::uint32_t seconds) override { times.push_back(seconds); }
+    std::vector<std::uint32_t> times;
+};
+
+enum class MapState { NoModule, Closed, Open };
+
+TEST(GpsTimeListener, AReceiverFixWhileAMapIsOpenSetsTheTime) {
+    // 2024-03-01 12:00:00 UTC.
+    constexpr std::uint32_t kSeconds = 1709294400;
+    const os::DateTime time = os::DateTime::fromFields(2024, 3, 1, 12, 0, 0, 0, true);
+    ASSERT_EQ(time.toUnixTime(), kSeconds);
+
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        MapState map;
+        bool sets;
+    } const cases[] = {
+        {"receiver time, map open", GpsFix::kDateTimeValid, MapState::Open, true},
+        {"with position and heading", GpsFix::kDateTimeValid | GpsFix::kPositionValid | GpsFix::kHeadingValid,
+         MapState::Open, true},
+        {"no time", GpsFix::kPositionValid, MapState::Open, false},
+        {"device clock", GpsFix::kDateTimeValid | GpsFix::kDeviceClock, MapState::Open, false},
+        {"replay", GpsFix::kDateTimeValid | GpsFix::kSimulated, MapState::Open, false},
+        {"map closed", GpsFix::kDateTimeValid, MapState::Closed, false},
+        {"no map module", GpsFix::kDateTimeValid, MapState::NoModule, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmptyMapOpener opener;
+        ModuleTable modules;
+        if (c.map != MapState::NoModule) {
+            auto maps = std::make_unique<CurrentMapModule>(opener, nullptr);
+            if (c.map == MapState::Open) {
+                ASSERT_TRUE(maps->open(u"\\maps\\a.ym7", 1033, 1033));
+            }
+            modules.enter(std::move(maps));
+        }
+        RecordedTime store;
+        GpsTimeListener listener(modules, store);
+        GpsFix fix;
+        fix.dateTime = time;
+        fix.flags = c.flags;
+        FixListener& asListener = listener;
+        asListener.onFix(fix);
+        EXPECT_EQ(store.times, c.sets ? std::vector<std::uint32_t>{kSeconds} : std::vector<std::uint32_t>{});
+    }
+}
+
+}  // namespace
+}  // namespace app
