@@ -121,7 +121,9 @@ public:
     app::Service* downloadManager() const { return downloadManager_.get(); }
     // Built on first use, without a lock.
     app::Service* keyboardLayouts();
-    app::Service* soundModule() const { return soundModule_.get(); }
+    // The output part and the event-player part of the sound module.
+    app::Service* soundOutput() const { return soundModule_.get(); }
+    app::Service* soundEvents() const { return soundModule_.get(); }
     app::Service* menuStack() const { return menuStack_.get(); }
     app::Service* timeZones() const { return timeZones_.get(); }
     app::Service* skinResources() const { return skinResources_.get(); }
