@@ -3,10 +3,10 @@
 # orvalis_area(NAME <lib> [WHOLE_ARCHIVE] [LINKS <libs>...] [TEST_LINKS <libs>...]
 #              [FUZZ_LINKS <libs>...])
 # Builds one static library from every .cpp below the current source folder
-# except tests, fuzz targets and the test-support folder, and one test
-# executable per folder that holds *_test.cpp files, named
-# <lib>_<folder>_tests.  A folder named "testing" becomes the support library
-# <lib>_testing that the tests link.
+# except tests, fuzz targets, program entries (*_main.cpp) and the
+# test-support folder, and one test executable per folder that holds
+# *_test.cpp files, named <lib>_<folder>_tests.  A folder named "testing"
+# becomes the support library <lib>_testing that the tests link.
 #
 # With ORVALIS_FUZZ, every <name>_fuzz.cpp beside the reader it fuzzes becomes
 # the libFuzzer target <name>_fuzz in <build>/fuzz, linked with <lib> and
@@ -25,6 +25,8 @@ function(orvalis_area)
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   list(FILTER sources EXCLUDE REGEX "_fuzz\\.cpp$")
   list(FILTER sources EXCLUDE REGEX "/testing/")
+  # A program's entry (<name>_main.cpp) is its executable's own unit.
+  list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
   if(sources AND A_WHOLE_ARCHIVE)
     add_library(${A_NAME}_archive STATIC ${sources})
     target_include_directories(${A_NAME}_archive PUBLIC ${PROJECT_SOURCE_DIR})

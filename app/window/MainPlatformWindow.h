@@ -39,6 +39,9 @@ struct ApplicationEntry {
     std::function<void()> checkInstallation;
     // The application's terminate path, which ends the process.
     std::function<void(std::int32_t code)> terminate;
+    // The program's arguments (program name excluded) that winMain hands
+    // the platform window; empty leaves the list empty.
+    os::Vector<os::String> arguments;
 };
 
 // Replacements of the native dialogs and of the hand-over to other
@@ -141,8 +144,10 @@ public:
     void setApplicationEntry(ApplicationEntry entry) { thread_.setEntry(std::move(entry)); }
     void setNativeServices(NativeServices services) { services_ = std::move(services); }
     ApplicationThread& applicationThread() { return thread_; }
-    // The program's arguments; the system's command line is not used.
+    // The program's arguments; the system's command line is not used: the
+    // program's main hands them over.  Set before the window is created.
     const os::Vector<os::String>& arguments() const { return arguments_; }
+    void setArguments(const os::Vector<os::String>& arguments) { arguments_ = arguments; }
     os::EventConnections& connections() { return *connections_; }
     WindowClassInfo& description() { return description_; }
 

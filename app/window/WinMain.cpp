@@ -16,6 +16,7 @@ std::int32_t winMain(ApplicationEntry entry, os::SingleInstance& guard) {
     MainWindow mainWindow(description);
     MainDisplay display(description, mainWindow);
     platformWindow.setDisplay(&display);
+    platformWindow.setArguments(entry.arguments);
     platformWindow.setApplicationEntry(std::move(entry));
     if (!guard.isAlreadyRunning()) platformWindow.listenForInstances();
     runMessageLoop(description);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "app/window/Display.h"
 #include "app/window/InstanceMessage.h"
 #include "app/window/NativeWindow.h"
 #include "base/system/SingleInstance.h"
+#include "base/testing/Printers.h"
 #include "base/testing/ScopedEnv.h"
 #include "base/testing/TempFolder.h"
 #include "base/threads/SystemThread.h"
@@ -50,6 +53,22 @@ TEST_F(WinMainTest, TheApplicationRunsOnItsOwnThreadWithTheWindowLayerInPlace) {
     EXPECT_TRUE(layerInPlace);
     EXPECT_TRUE(heard);
     EXPECT_EQ(PlatformWindow::instance(), nullptr);
+}
+
+// The arguments main hands over reach the application thread in order.
+TEST_F(WinMainTest, TheArgumentsOfTheEntryReachTheApplication) {
+    os::SingleInstance guard(runtime_.path().c_str());
+    ASSERT_TRUE(guard.hasMutex());
+    std::vector<std::string> received;
+    ApplicationEntry entry;
+    entry.arguments.pushBack(os::String(u"-StartInBG"));
+    entry.arguments.pushBack(os::String(u"/maps/a b.ym7"));
+    entry.startup = [&](const os::String&, const os::Vector<os::String>& arguments) {
+        for (const os::String& argument : arguments) received.push_back(os::testing::toUtf8(argument));
+        return 0;
+    };
+    EXPECT_EQ(winMain(std::move(entry), guard), 0);
+    EXPECT_EQ(received, (std::vector<std::string>{"-StartInBG", "/maps/a b.ym7"}));
 }
 
 // Without its lock the program must not start at all.

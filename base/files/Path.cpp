@@ -92,6 +92,14 @@ Path& documentsCache() {
     return cache;
 }
 
+// --- Application folder ----------------------------------------------------------
+
+// Empty while the program has not chosen one: the executable's folder then.
+Path& applicationFolderOverride() {
+    static Path folder;
+    return folder;
+}
+
 // --- Wildcards -------------------------------------------------------------------
 
 char16_t foldUnit(char16_t c, int flags) {
@@ -366,7 +374,21 @@ Path Path::executableFolder() {
     return Path(fromSystemName(device.c_str())).parent();
 }
 
-Path Path::applicationFolder() { return executableFolder(); }
+Path Path::applicationFolder() {
+    {
+        MutexLock lock(documentsMutex());
+        const Path& chosen = applicationFolderOverride();
+        if (!chosen.isEmpty()) return chosen;
+    }
+    return executableFolder();
+}
+
+void Path::setApplicationFolder(const Path& folder) {
+    MutexLock lock(documentsMutex());
+    applicationFolderOverride() = folder.isEmpty()     ? Path()
+                                  : folder.isAbsolute() ? folder
+                                                        : root().join(folder.text());
+}
 
 Path Path::documentsFolder() {
     MutexLock lock(documentsMutex());

@@ -74,7 +74,7 @@ public:
     Path makeRelative(const String& base) const;
     // Relative paths are joined to the executable's folder.
     Path absolute() const;
-    // Relative paths are joined to the application folder (the same folder).
+    // Relative paths are joined to the application folder.
     Path absoluteFromApplication() const;
     // Every "/" becomes "\", then the text is normalised.
     static Path toBackslashes(const String& text);
@@ -83,9 +83,14 @@ public:
 
     // --- Folders of the program -----------------------------------------------
 
-    // The folder of the executable; the root when the executable lies
-    // outside the device root.
+    // The program's folder: the one setApplicationFolder chose, else the
+    // folder of the executable (the root when the executable lies outside
+    // the device root).
     static Path applicationFolder();
+    // Makes folder (relative to the root when not absolute) the program's
+    // folder, for a program whose files live apart from its executable;
+    // an empty path goes back to the executable's folder.
+    static void setApplicationFolder(const Path& folder);
     static Path executableFolder();
     // The user's documents folder, read once and then kept.
     static Path documentsFolder();

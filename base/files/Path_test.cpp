@@ -285,6 +285,23 @@ TEST_F(PathFiles, ProgramFolders) {
     EXPECT_FALSE(Path::setDocumentsFolder(u""));
 }
 
+TEST_F(PathFiles, ChosenApplicationFolderStandsInForTheExecutables) {
+    const Path executable = Path::executableFolder();
+    Path::setApplicationFolder(Path(u"\\Program"));
+    EXPECT_EQ(toUtf8(Path::applicationFolder().text()), "\\Program");
+    EXPECT_EQ(toUtf8(Path(u"log.txt").absoluteFromApplication().text()), "\\Program\\log.txt");
+    // The executable's own folder does not move with it.
+    EXPECT_TRUE(Path::executableFolder() == executable);
+
+    // Taken from the root when given relative.
+    Path::setApplicationFolder(Path(u"Apps\\Nav"));
+    EXPECT_EQ(toUtf8(Path::applicationFolder().text()), "\\Apps\\Nav");
+
+    Path::setApplicationFolder(Path());
+    EXPECT_TRUE(Path::applicationFolder() == executable);
+    EXPECT_EQ(toUtf8(Path(u"y").absoluteFromApplication().text()), toUtf8(executable.join(u"y").text()));
+}
+
 TEST_F(PathFiles, FreeSpaceOfAFileIsThatOfItsFolder) {
     root_.makeFolder("Data");
     root_.writeFile("Data/f.txt", "x");

@@ -1,0 +1,68 @@
+#include "platform/TerminationSignals.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+sigset_t terminationSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+}  // namespace
+
+bool TerminationSignals::block() {
+    const sigset_t set = terminationSet();
+    return pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
+}
+
+TerminationSignals::TerminationSignals(Callback callback) : callback_(std::move(callback)) {
+    const sigset_t set = terminationSet();
+    signalFd_ = signalfd(-1, &set, SFD_CLOEXEC);
+    // The stop request wakes the poll at once; a flag alone would wait for
+    // the next signal.
+    stopFd_ = eventfd(0, EFD_CLOEXEC);
+    if (signalFd_ < 0 || stopFd_ < 0) return;
+    thread_ = std::thread([this] { run(); });
+}
+
+TerminationSignals::~TerminationSignals() {
+    if (thread_.joinable()) {
+        const std::uint64_t one = 1;
+        while (write(stopFd_, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+        thread_.join();
+    }
+    if (signalFd_ >= 0) close(signalFd_);
+    if (stopFd_ >= 0) close(stopFd_);
+}
+
+void TerminationSignals::run() {
+    pollfd fds[2] = {{signalFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if ((fds[1].revents & POLLIN) != 0) return;
+        if ((fds[0].revents & POLLIN) == 0) continue;
+        signalfd_siginfo info{};
+        const ssize_t got = read(signalFd_, &info, sizeof info);
+        if (got != static_cast<ssize_t>(sizeof info)) continue;
+        if (callback_) callback_(static_cast<int>(info.ssi_signo));
+    }
+}
+
+}  // namespace platform

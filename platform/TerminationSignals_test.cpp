@@ -1,0 +1,83 @@
+#include "platform/TerminationSignals.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// What the watcher handed over, and on which thread.
+struct Taken {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> signals;
+    std::vector<std::thread::id> threads;
+
+    void add(int signal) {
+        std::lock_guard<std::mutex> lock(mutex);
+        signals.push_back(signal);
+        threads.push_back(std::this_thread::get_id());
+        changed.notify_all();
+    }
+    bool waitFor(std::size_t count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return signals.size() >= count; });
+    }
+};
+
+// The signals stay blocked in this thread for the rest of the test program:
+// a SIGTERM that slipped past the watcher would end it.
+class TerminationSignalsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(TerminationSignals::block()); }
+};
+
+TEST_F(TerminationSignalsTest, EachSignalReachesTheCallbackOnceOnTheWatcherThread) {
+    Taken taken;
+    {
+        TerminationSignals watcher([&](int signal) { taken.add(signal); });
+        ASSERT_TRUE(watcher.watching());
+
+        ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+        ASSERT_TRUE(taken.waitFor(1));
+        ASSERT_EQ(kill(getpid(), SIGINT), 0);
+        ASSERT_TRUE(taken.waitFor(2));
+        // Nothing more arrives for the two signals sent.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::lock_guard<std::mutex> lock(taken.mutex);
+    EXPECT_EQ(taken.signals, (std::vector<int>{SIGTERM, SIGINT}));
+    ASSERT_EQ(taken.threads.size(), 2u);
+    EXPECT_NE(taken.threads[0], std::this_thread::get_id());
+    EXPECT_EQ(taken.threads[0], taken.threads[1]);
+}
+
+TEST_F(TerminationSignalsTest, StoppingTheWatcherEndsItWithoutASignal) {
+    int calls = 0;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        TerminationSignals watcher([&](int) { ++calls; });
+        EXPECT_TRUE(watcher.watching());
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    // A signal sent with no watcher stays pending, and the next watcher
+    // takes it.
+    Taken taken;
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    TerminationSignals watcher([&](int signal) { taken.add(signal); });
+    ASSERT_TRUE(taken.waitFor(1));
+    std::lock_guard<std::mutex> lock(taken.mutex);
+    EXPECT_EQ(taken.signals, std::vector<int>{SIGTERM});
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,203 @@
+// The navigator's concrete application object: the start-up and shut-down
+// sequences, the built-in commands with the exit sequence, the skin loading,
+// the opening of the maps and the services that other subsystems reach
+// through the application.  What belongs to a subsystem that is not part of
+// the program yet it asks for through StartupParts.
+//
+// The operations are defined, group by group, in the files named in each
+// group's heading.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/core/Application.h"
+#include "base/collections/Vector.h"
+#include "base/geometry/Geometry.h"
+#include "base/text/String.h"
+
+namespace app {
+class Window;
+}
+
+namespace os {
+class Functor;
+}
+
+namespace program {
+
+class StartupParts;
+
+class Navigator final : public app::Application {
+public:
+    // On the application thread.  parts answers for the subsystems that the
+    // program does not hold yet; it must outlive the object.
+    explicit Navigator(StartupParts& parts);
+    ~Navigator() override;
+    Navigator(const Navigator&) = delete;
+    Navigator& operator=(const Navigator&) = delete;
+
+    // The live navigator; null when none is built.
+    static Navigator* instance();
+    // Posts the message to the live navigator from any thread; false when
+    // there is none.  The navigator cannot go away during the post.
+    static bool postToLive(std::int32_t id, std::intptr_t parameter);
+
+    StartupParts& parts() { return parts_; }
+
+    // --- Start-up and shut-down (Startup.cpp, Shutdown.cpp) ------------------
+    // The application thread's body: parses the arguments, chooses the
+    // personal data folder, hands the request to a running instance or runs
+    // the program.  Returns 0.
+    std::int32_t handleStartup(const os::String& programPath,
+                               const os::Vector<os::String>& arguments);
+    // First stage: builds the modules and ends in the map window's modal
+    // run; returns when the run has ended or the start-up failed.
+    void initialize() override;
+    // Second stage, run once by the map window when it first shows; false
+    // when the user ended the start-up.
+    bool initializeMaps();
+    void shutdown() override;
+    // A quit request: asks unless restart or silent is set; 1 when the exit
+    // sequence was posted, otherwise the answer of the question.
+    std::int32_t quit(bool restart, bool silent);
+    // ApplicationQuittingEvent, on the first call of the run only.
+    void notifyQuitting();
+
+    // --- Built-in commands and the exit sequence (Commands.cpp, ExitSequence.cpp)
+    // The program's commands; a heap record passed as parameter is freed
+    // here, also for ids that are not handled.
+    void handleCommand(std::int32_t id, std::intptr_t parameter) override;
+    // Starts the exit sequence, or takes it one step on (command 29).
+    void beginExit();
+
+    // --- Skin, screen mode and splash (SkinLoading.cpp) -----------------------
+    // False when no skin package could be opened; the start-up then ends.
+    bool loadSkin(bool first);
+    bool openSkinPackage(bool first);
+    void onScreenSizeChanged(const app::ScreenSize& size) override;
+    // Shows the splash screen unless the run starts in the background or
+    // without messages.
+    void createSplash();
+
+    // --- Opening the maps (MapOpening.cpp) ------------------------------------
+    void openConfiguredMaps();
+    void collectMapLocations(os::Vector<os::String>& locations);
+    // Opens the first location of the list.
+    bool openMaps(const os::Vector<os::String>& locations);
+    bool openMapsAt(const os::String& path);
+    bool openAtlasAt(const os::String& path, bool open);
+    void filterMapLocations(const os::Vector<os::String>& locations, os::Vector<os::String>& kept);
+    // The work item that opens the configured maps again, posted to the
+    // application thread after the settings or the maps folder were reset.
+    // Posting hands over ownership, so each call makes a new one.
+    std::unique_ptr<os::Functor> makeReopenJob();
+
+    // --- Monitors and online start (Services.cpp) ------------------------------
+    // Under serviceLock.
+    void createTalkConnection();
+    // After a map opened: the first-use offers and the online services.
+    void startOnlineServices();
+    // The point of the "here" actions without a cursor: 1 a position, 2 the
+    // map centre.
+    std::int32_t hereLocation(os::Point& point, bool useMatchedPosition);
+    static void defaultProfileName(os::String& name);
+
+    // --- Services (Services.cpp) -----------------------------------------------
+    // Accessors: the member as it is, null while not built; no lock unless
+    // said.
+    // Built on first use under serviceLock.
+    app::Service* indexFiles();
+    app::Service* imageCache() const { return imageCache_.get(); }
+    app::Service* gpsFixProcessor() const { return gpsFixProcessor_.get(); }
+    app::Service* lastPositionStore() const { return lastPositionStore_.get(); }
+    app::Service* fixHistory() const { return fixHistory_.get(); }
+    app::Service* positionTracker() const { return positionTracker_.get(); }
+    app::RouteState* routeManager() const { return routeManager_.get(); }
+    app::Service* voicePacks() const { return voicePacks_.get(); }
+    app::Service* voicePackSetup() const { return voicePackSetup_.get(); }
+    app::Service* talkConnection() const { return talkConnection_.get(); }
+    app::Service* netMessageService() const { return netService_.get(); }
+    app::Service* downloadManager() const { return downloadManager_.get(); }
+    // Built on first use, without a lock.
+    app::Service* keyboardLayouts();
+    // The output part and the event-player part of the sound module.
+    app::Service* soundOutput() const { return soundModule_.get(); }
+    app::Service* soundEvents() const { return soundModule_.get(); }
+    app::Service* menuStack() const { return menuStack_.get(); }
+    app::Service* timeZones() const { return timeZones_.get(); }
+    app::Service* skinResources() const { return skinResources_.get(); }
+
+    // Service lifetimes, each under serviceLock.
+    void createNetService();
+    void destroyNetService();
+    void destroyTalkConnection();
+    void createDayNightSwitch();
+    void destroyDayNightSwitch();
+    void startPoiCategoryListener();
+    void stopPoiCategoryListener();
+
+    void redrawMap() override;
+    void setContinuousRedraw(bool continuous);
+    void refreshVoicePacks();
+    std::int32_t tmcSourceState();
+    void registerGpsSourceFactories();
+    void createSettingListeners();
+    void applyPowerSettings();
+    static std::int32_t powerOffDialogCallback();
+    bool loadTranslations(bool force) override;
+    void refreshHotelTypeFilter() override;
+
+    // Copies of the settings Skin, LastUsedOrvalisVersion and CurrentProfile.
+    static void skinSetting(os::String& text);
+    static void lastUsedVersion(os::String& text);
+    static void currentProfile(os::String& text);
+
+    // The first-use offers of the online start.
+    void offerJams();
+    bool offerFriends();
+    bool offerCloud();
+    static void allowInternetTemporarily(std::int32_t& saved);
+    static void restoreInternetPermission(std::int32_t saved);
+    std::unique_ptr<app::Service> makeInternetPolicy();
+    // Exactly "ym3" or "ym7", letters in any case.
+    static bool isYmFileExtension(const os::String& text);
+    void playPowerSound(std::int32_t value);
+    void playApplicationSound(std::int32_t value);
+    void applyScreenOrientation();
+    void endScreenOrientation();
+
+    // The application base's operations this program gives bodies.
+    bool isSoundOn() override;
+    os::TrText productName() override;
+    void reportOutOfMemory(std::int64_t requestedBytes, std::size_t availableBytes) override;
+    void checkInstallation() override;
+    void terminate(std::int32_t code) override;
+    void redraw(bool force) override;
+    void setSplashMode(std::int32_t mode, std::intptr_t argument) override;
+    void hideSplash() override;
+    void onExit() override;
+    void onInstanceMessage(std::uint32_t command, const os::ByteBuffer& data) override;
+    void reportException(const os::Exception& exception) override;
+    void showException(const os::Exception& exception) override;
+    void onScreenModeChanged(std::int32_t width, std::int32_t height, std::int32_t scale) override;
+
+private:
+    StartupParts& parts_;
+    // The map window of the modal run; the window stack holds it while it
+    // runs, this owns it.
+    std::unique_ptr<app::Window> mapWindowObject_;
+
+    // --- Start-up and shut-down: private helpers (Startup.cpp, Shutdown.cpp)
+
+    // --- Built-in commands and the exit sequence: private helpers
+    //     (Commands.cpp, ExitSequence.cpp, LinkHandlers.cpp)
+
+    // --- Skin, screen mode and splash: private helpers (SkinLoading.cpp)
+
+    // --- Opening the maps: private helpers (MapOpening.cpp)
+
+    // --- Monitors and online start, services: private helpers (Services.cpp)
+};
+
+}  // namespace program

@@ -1,0 +1,184 @@
+// The door through which the start-up and shut-down sequences reach the
+// subsystems that are not part of this program yet: the map window, GPS,
+// routing, voice, warnings, the online services, the gauges and the
+// dialogs of the first start.  The sequences ask for each object, call and
+// question here in their order; the product answers with ProgramParts,
+// the order tests with testing::RecordingParts.
+//
+// Each later subsystem fills its own cases; nothing else changes.  The
+// answers of a part that does not exist yet are those that let the start-up
+// go on: no object, no action, and the answer a user who agrees would give.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace app {
+class Module;
+class Service;
+class Window;
+}  // namespace app
+
+namespace program {
+
+class Navigator;
+
+// The members of the application object that a later subsystem builds.
+enum class ServiceId {
+    MenuStack,
+    TrafficStats,
+    Units,
+    GpsTime,
+    MapPositionSettings,
+    PowerNotifications,
+    RouteManager,
+    SpeedcamDatabase,
+    WarningProvider1,
+    WarningProvider2,
+    WarningProvider3,
+    WarningProvider4,
+    Weather,
+    UpdaterClient,
+    ProductPackages,
+    DownloadManager,
+    UpdateTasks,
+    Market,
+    TalkConnection,
+    PositionSharing,
+    NetService,
+    RoadEvents,
+    AccountSession,
+    AvatarStore,
+    FriendsService,
+    FriendsOnMap,
+    CloudSync,
+    OnlinePoiService,
+    ChatService,
+    NewsService,
+    MessageStore,
+    ScriptEngine,
+    GpsFixProcessor,
+    LastPositionStore,
+    FixHistory,
+    PositionTracker,
+    GpsTimeListener,
+    SoundModule,
+    TimeZones,
+    VoicePacks,
+    VoicePackSetup,
+    DayNightSwitch,
+    PoiCategoryListener,
+    IndexFiles,
+    KeyboardLayouts,
+    InternetPolicy,
+};
+
+// The start-up modules of the module table that a later subsystem builds.
+enum class ModuleId {
+    HostConnectors,
+    MemoryMonitor,
+    DeveloperCommands,
+    MusicPlayer,
+    FmTransmitter,
+    RouteCalculationService,
+    RouteFollowing,
+    WarningsEngine,
+    RouteCalculation,
+    News,
+    DispatchClient,
+    Route,
+    TrackWriter,
+    UriQueue,
+};
+
+// Calls of the sequences into later subsystems that build nothing.
+enum class Step {
+    // Start-up, first stage.
+    RegisterGauges,
+    ReadAudioOutput,
+    ApplySceneSettings,
+    SetSkinDayFlag,
+    CreateMapRenderer,
+    // Start-up, second stage.
+    StartPowerMonitor,
+    BuildKeyNames,
+    RegisterMapFileTypes,
+    ApplyUnitFormats,
+    EnableGaugeDrawing,
+    ConnectGps,
+    LoadTimeZones,
+    TakeInstalledVoicePacks,
+    PreparePlayer,
+    LoadPoiFilters,
+    StartUriQueue,
+    LoadWaypoints,
+    SwitchGps,
+    StartMarket,
+    LoadRoute,
+    // Shut-down.
+    StopNews,
+    StopGuidance,
+    StopTrafficSources,
+    StopOnlineServices,
+    RemovePoiCategoryLists,
+    StopUriQueue,
+    StopResolver,
+    StopTalkConnection,
+    StopRequestListener,
+    ReleaseTimeZones,
+    ReleaseWaypoints,
+    DisconnectGps,
+    PlayQuitSound,
+    ShutDownSound,
+    ReleaseSkin,
+    StopWeather,
+    DisableGaugeDrawing,
+    StopPowerMonitor,
+    ReleaseRil,
+    SaveGauges,
+    ReleaseLocale,
+    ReleaseBackgroundServices,
+    ReleasePowerMonitor,
+    ReleaseMapRenderer,
+    ReleaseSceneContext,
+};
+
+// The questions of the sequences.  Each answer's meaning is given here, and
+// the answer of a dialog that does not exist yet.
+enum class Dialog {
+    // 1 a language chosen, 0 cancelled.  Unbuilt: 1 (the language kept).
+    Language,
+    // 1 accepted, 0 declined.  Unbuilt: 1.
+    SafetyWarning,
+    // 1 a source chosen or left, 0 cancelled.  Unbuilt: 1 (unchanged).
+    GpsSource,
+    // 1 yes, anything else no.  Unbuilt: 1.
+    QuitPrompt,
+    // 1 the atlas was built, 0 not.  Unbuilt: 0 (no atlas to open).
+    AtlasBuilding,
+};
+
+// The answer of an unbuilt dialog, as above.
+std::int32_t unbuiltAnswer(Dialog dialog);
+
+// Names for logs and test tables: the enumerator's own name.
+const char* nameOf(ServiceId id);
+const char* nameOf(ModuleId id);
+const char* nameOf(Step step);
+const char* nameOf(Dialog dialog);
+
+class StartupParts {
+public:
+    virtual ~StartupParts() = default;
+
+    // The member, or null when its subsystem does not exist.
+    virtual std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) = 0;
+    // The module, or null when its subsystem does not exist.
+    virtual std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) = 0;
+    virtual void run(Step step) = 0;
+    virtual std::int32_t ask(Dialog dialog) = 0;
+    // The main map window that start-up runs modally; never null.
+    virtual std::unique_ptr<app::Window> mapWindow(Navigator& navigator) = 0;
+};
+
+}  // namespace program

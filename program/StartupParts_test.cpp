@@ -1,0 +1,123 @@
+#include "program/StartupParts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "app/core/Services.h"
+#include "app/modules/Module.h"
+#include "app/modules/ModuleTable.h"
+#include "app/testing/HostFakes.h"
+#include "app/window/Window.h"
+#include "program/Navigator.h"
+#include "program/PlaceholderMapWindow.h"
+#include "program/ProgramParts.h"
+#include "program/testing/RecordingParts.h"
+
+namespace program {
+namespace {
+
+using testing::Log;
+using testing::RecordingParts;
+
+// A navigator over a fake screen, for parts that take one along.
+struct NavigatorFixture {
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramParts programParts;
+    Navigator navigator{programParts};
+};
+
+class StartupPartsTest : public ::testing::Test {
+protected:
+    NavigatorFixture fixture_;
+    Navigator& navigator_ = fixture_.navigator;
+};
+
+TEST_F(StartupPartsTest, RecordedObjectsLogTheirBuildingAndDeletionInOrder) {
+    Log log;
+    RecordingParts parts(log);
+    {
+        std::unique_ptr<app::Service> net = parts.service(ServiceId::NetService, navigator_);
+        std::unique_ptr<app::Service> talk = parts.service(ServiceId::TalkConnection, navigator_);
+        parts.run(Step::LoadWaypoints);
+        std::unique_ptr<app::Window> window = parts.mapWindow(navigator_);
+        talk.reset();
+    }
+    EXPECT_EQ(log, (Log{"build NetService", "build TalkConnection", "run LoadWaypoints", "build MapWindow",
+                        "delete TalkConnection", "delete MapWindow", "delete NetService"}));
+}
+
+TEST_F(StartupPartsTest, RecordedModulesTakeOneSlotEachAndLeaveTheTableLastFirst) {
+    Log log;
+    RecordingParts parts(log);
+    {
+        app::ModuleTable table;
+        std::set<std::uint32_t> ids;
+        for (ModuleId id : {ModuleId::HostConnectors, ModuleId::MemoryMonitor, ModuleId::Route,
+                            ModuleId::UriQueue}) {
+            app::Module* module = table.enter(parts.module(id, navigator_));
+            ASSERT_NE(module, nullptr) << nameOf(id);
+            ids.insert(module->typeId());
+        }
+        EXPECT_EQ(ids.size(), 4u);
+    }
+    EXPECT_EQ(log, (Log{"build HostConnectors", "build MemoryMonitor", "build Route", "build UriQueue",
+                        "delete UriQueue", "delete Route", "delete MemoryMonitor", "delete HostConnectors"}));
+}
+
+TEST_F(StartupPartsTest, QuestionsAreLoggedAndAnsweredAsSetElseAsIfAgreed) {
+    Log log;
+    RecordingParts parts(log);
+    parts.setAnswer(Dialog::SafetyWarning, 0);
+    EXPECT_EQ(parts.ask(Dialog::Language), 1);
+    EXPECT_EQ(parts.ask(Dialog::SafetyWarning), 0);
+    EXPECT_EQ(parts.ask(Dialog::QuitPrompt), 1);
+    EXPECT_EQ(parts.ask(Dialog::AtlasBuilding), 0);
+    EXPECT_EQ(log, (Log{"ask Language", "ask SafetyWarning", "ask QuitPrompt", "ask AtlasBuilding"}));
+}
+
+TEST_F(StartupPartsTest, TheRecordedMapWindowClosesWhenShownUnlessAHookIsSet) {
+    Log log;
+    RecordingParts parts(log);
+    std::unique_ptr<app::Window> closing = parts.mapWindow(navigator_);
+    closing->show();
+    EXPECT_TRUE(closing->closed);
+
+    int shown = 0;
+    parts.setMapWindowShown([&](app::Window&) { ++shown; });
+    std::unique_ptr<app::Window> staying = parts.mapWindow(navigator_);
+    staying->show();
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(staying->closed);
+}
+
+// Until the subsystems exist the program builds nothing through the door,
+// and every question takes the answer that lets the start-up go on.
+TEST_F(StartupPartsTest, TheProgramsPartsBuildNothingYetButTheMapWindow) {
+    ProgramParts parts;
+    EXPECT_EQ(parts.service(ServiceId::NetService, navigator_), nullptr);
+    EXPECT_EQ(parts.module(ModuleId::Route, navigator_), nullptr);
+    EXPECT_EQ(parts.ask(Dialog::Language), 1);
+    EXPECT_EQ(parts.ask(Dialog::SafetyWarning), 1);
+    EXPECT_EQ(parts.ask(Dialog::GpsSource), 1);
+    EXPECT_EQ(parts.ask(Dialog::QuitPrompt), 1);
+    EXPECT_EQ(parts.ask(Dialog::AtlasBuilding), 0);
+    std::unique_ptr<app::Window> window = parts.mapWindow(navigator_);
+    EXPECT_NE(dynamic_cast<PlaceholderMapWindow*>(window.get()), nullptr);
+}
+
+TEST(StartupPartsNames, EveryEnumeratorHasItsOwnName) {
+    EXPECT_STREQ(nameOf(ServiceId::MenuStack), "MenuStack");
+    EXPECT_STREQ(nameOf(ServiceId::InternetPolicy), "InternetPolicy");
+    EXPECT_STREQ(nameOf(ModuleId::UriQueue), "UriQueue");
+    EXPECT_STREQ(nameOf(Step::RegisterGauges), "RegisterGauges");
+    EXPECT_STREQ(nameOf(Step::ReleaseSceneContext), "ReleaseSceneContext");
+    EXPECT_STREQ(nameOf(Dialog::AtlasBuilding), "AtlasBuilding");
+}
+
+}  // namespace
+}  // namespace program

@@ -1,0 +1,44 @@
+// Start-up parts for the order tests: every object built through them
+// writes "build <name>" to one shared log when made and "delete <name>"
+// when destroyed, and every call and question writes "run <step>" and
+// "ask <dialog>", so one list of lines shows the whole order of a start-up
+// and shut-down.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "program/StartupParts.h"
+
+namespace program::testing {
+
+using Log = std::vector<std::string>;
+
+class RecordingParts final : public StartupParts {
+public:
+    explicit RecordingParts(Log& log) : log_(log) {}
+
+    std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) override;
+    std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
+    void run(Step step) override;
+    // The answer set for the dialog, else its unbuilt answer.
+    std::int32_t ask(Dialog dialog) override;
+    // A window logged as "MapWindow"; when shown it runs the show hook,
+    // which by default closes it at once, so a modal run over it returns.
+    std::unique_ptr<app::Window> mapWindow(Navigator& navigator) override;
+
+    void setAnswer(Dialog dialog, std::int32_t answer) { answers_[dialog] = answer; }
+    // Runs when the map window is shown, in place of closing it.
+    void setMapWindowShown(std::function<void(app::Window&)> shown) { shown_ = std::move(shown); }
+
+private:
+    Log& log_;
+    std::map<Dialog, std::int32_t> answers_;
+    std::function<void(app::Window&)> shown_;
+};
+
+}  // namespace program::testing
