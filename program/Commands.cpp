@@ -256,7 +256,11 @@ bool Navigator::runForwarded(std::int32_t inner, const void* data, std::int32_t 
     case command::kOpenMapsAt: {
         // A record whose size does not fit its data is not read.
         if (data == nullptr || length < 0) return false;
-        os::String path(static_cast<const char16_t*>(data), static_cast<std::uint32_t>(length / 2));
+        // The sender counts the terminating zero in; the path ends there.
+        const auto* units = static_cast<const char16_t*>(data);
+        std::uint32_t count = 0;
+        while (count < static_cast<std::uint32_t>(length / 2) && units[count] != 0) ++count;
+        os::String path(units, count);
         return runCommand(command::kOpenMapsAt, reinterpret_cast<std::intptr_t>(&path));
     }
     case command::kSetLanguage:
