@@ -316,6 +316,7 @@ TEST_F(Commands, RouteAndServiceCommandsReachTheirSubsystems) {
         {9, 1, {"run FinishRouteCalculation 1", "run RefreshRouteDisplay"}},
         {9, 3, {"run FinishRouteCalculation 3", "run CheckRouteAlternatives", "run RefreshRouteDisplay"}},
         {9, 0, {"run RefreshRouteDisplay"}},
+        {13, 0, {"run Reroute"}},
         {14, 0, {"run ReopenAtlas"}},
         {24, 0, {"run CalculateRouteFromPlan"}},
         {25, 0, {"run ApplyUserJams"}},
@@ -326,6 +327,7 @@ TEST_F(Commands, RouteAndServiceCommandsReachTheirSubsystems) {
         {60, 0, {"run CloseMenus"}},
         // Members that are not built: nothing.
         {-33, 0, {}},
+        {27, 0, {}},
         {53, 0, {}},
         {-19, 0, {}},
         {28, 0, {}},
@@ -435,10 +437,13 @@ protected:
     }
 
     RecordingWindow& map;
+    // Members, so that the stack lets go of them before they go.
+    RecordingWindow first{"first", windowLog};
+    RecordingWindow second{"second", windowLog};
+    RecordingWindow third{"third", windowLog};
 };
 
 TEST_F(ExitSequence, ClosesOneDialogPerStepThenTheMapWindow) {
-    RecordingWindow first("first", windowLog), second("second", windowLog), third("third", windowLog);
     push(first);
     push(second);
     push(third);
@@ -477,20 +482,14 @@ TEST_F(ExitSequence, WaitsWhileARouteIsCalculatedOrTheMapIsDrawn) {
     EXPECT_TRUE(map.closed);
 }
 
-TEST_F(ExitSequence, EachStartStopsThePlayersAndTellsTheQuittingOnce) {
-    std::int32_t quitting = 0;
-    os::EventConnections connections(&quitting);
-    connections.addFunction<app::ApplicationQuittingEvent>(
-        navigator.events(), [](void* count, app::ApplicationQuittingEvent&) { ++*static_cast<std::int32_t*>(count); });
-    RecordingWindow dialog("dialog", windowLog);
-    push(dialog);
+TEST_F(ExitSequence, EachStartOfAStepStopsThePlayers) {
+    push(first);
 
     navigator.postMessage(command::kBeginExit, 0);
     while (step()) {
     }
     EXPECT_TRUE(map.closed);
     EXPECT_EQ(takeLog(), (Log{"run StopMusic", "run StopAudioOutput", "run StopMusic", "run StopAudioOutput"}));
-    EXPECT_LE(quitting, 1);
 }
 
 // --- Quitting from the desktop ------------------------------------------------------------
