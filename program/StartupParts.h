@@ -71,6 +71,14 @@ enum class ServiceId {
     IndexFiles,
     KeyboardLayouts,
     InternetPolicy,
+    // An app::AtlasAccess: the atlas of the maps folders.
+    Atlas,
+    // The GPS source factories handed to the GPS controller.
+    SerialGpsSourceFactory,
+    DemoTrackSourceFactory,
+    // The server talk connection inside its holder (the holder is the
+    // program's own).
+    TalkConnectionClient,
 };
 
 // The start-up modules of the module table that a later subsystem builds.
@@ -141,6 +149,29 @@ enum class Step {
     ReleasePowerMonitor,
     ReleaseMapRenderer,
     ReleaseSceneContext,
+    // Application services.
+    ApplyPowerSettings,
+    StopMessageReceiver,
+    StartSpeedcamUpdate,
+    ReevaluateSpeedcamsForVehicle,
+    ApplyWarningTypes,
+    EvaluateDayNight,
+    RefreshVoicePacks,
+    RefreshHotelTypeFilter,
+    PlayLaunchSound,
+    PlayAcPowerOff,
+    PlayBatteryDischarged,
+    // The online start, after a map opened.
+    StartFriendsService,
+    StartCloudSync,
+    StartOnlinePoiService,
+    StartRoadEvents,
+    StartNewsService,
+    StartTrackWriter,
+    CheckVoicePack,
+    StartTalkConnection,
+    // Opening the maps: the menus and dialogs over the map window close.
+    CloseOverMapWindow,
 };
 
 // The questions of the sequences.  Each answer's meaning is given here, and
@@ -156,6 +187,11 @@ enum class Dialog {
     QuitPrompt,
     // 1 the atlas was built, 0 not.  Unbuilt: 0 (no atlas to open).
     AtlasBuilding,
+    // The first-use offers of the online services: 1 yes, anything else
+    // no.  Unbuilt: 0 (the service does not exist, so nothing is turned on).
+    JamsOffer,
+    FriendsOffer,
+    CloudOffer,
 };
 
 // The answer of an unbuilt dialog, as above.
