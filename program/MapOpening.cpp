@@ -93,8 +93,9 @@ void Navigator::collectMapLocations(os::Vector<os::String>& locations) {
         (os::File::isDirectory(remembered) ||
          (os::File::isFile(remembered) && isYmFileExtension(remembered.extension()))))
         addOnce(locations, remembered.text());
-    // The program's own maps folder, beside its files.
-    addOnce(locations, os::Path::joinPath(os::Path::applicationFolder().text(), os::String(u"Maps")).text());
+    // The program's own maps folder beside its files, when there is one.
+    const os::Path ownMaps = os::Path::joinPath(os::Path::applicationFolder().text(), os::String(u"Maps"));
+    if (os::File::isDirectory(ownMaps)) addOnce(locations, ownMaps.text());
     const os::Path defaultFolder = app::ContentFolders::defaultMapsFolder();
     if (!defaultFolder.isEmpty()) addOnce(locations, defaultFolder.text());
     os::Vector<os::Path> folders;
