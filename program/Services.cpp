@@ -4,12 +4,12 @@
 #include <string>
 
 #include "app/core/Services.h"
-#include "app/window/Window.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/window/Display.h"
 #include "app/window/NativeWindow.h"
+#include "app/window/Window.h"
 #include "base/collections/ByteBuffer.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
@@ -88,19 +88,13 @@ void Navigator::createNetService() {
 }
 
 void Navigator::destroyNetService() {
-    // Out of the member before it goes, so that no reader under lock finds
-    // a half-deleted service.
-    std::unique_ptr<app::Service> gone;
     os::MutexLock lock(serviceLock_);
-    gone = std::move(netService_);
-    gone.reset();
+    netService_.reset();
 }
 
 void Navigator::destroyTalkConnection() {
-    std::unique_ptr<app::Service> gone;
     os::MutexLock lock(serviceLock_);
-    gone = std::move(talkConnection_);
-    gone.reset();
+    talkConnection_.reset();
 }
 
 void Navigator::createDayNightSwitch() {
@@ -175,6 +169,7 @@ bool Navigator::loadTranslations(bool force) {
         locale.setLanguage(kEnglish);
         translator.loadForLanguage(locale, folder);
     }
+    languageNotChosen_ = !fromSettings;
     return fromSettings;
 }
 
@@ -284,16 +279,17 @@ void Navigator::reportOutOfMemory(std::int64_t requestedBytes, std::size_t avail
     showErrorBox(translatedProductName(), text);
 }
 
+// A path that is not known is not looked at: the executable may lie outside
+// the device root, where the program has no path for it, and an empty Skin
+// setting stands for the default package.
 void Navigator::checkInstallation() {
-    bool missing = !os::File::exists(os::Path(programPath()));
+    auto missing = [](const os::String& path) { return !path.isEmpty() && !os::File::exists(os::Path(path)); };
     os::String skin;
     skinSetting(skin);
-    if (!os::File::exists(os::Path(skin))) missing = true;
+    bool lost = missing(programPath()) || missing(skin);
     app::CurrentMapModule* maps = modules().find<app::CurrentMapModule>();
-    if (maps != nullptr && maps->map() != nullptr && !openedMapPath_.isEmpty() &&
-        !os::File::exists(os::Path(openedMapPath_)))
-        missing = true;
-    if (!missing || gInstallationCheckFired.exchange(true)) return;
+    if (maps != nullptr && maps->map() != nullptr && missing(openedMapPath_)) lost = true;
+    if (!lost || gInstallationCheckFired.exchange(true)) return;
     const os::String message = gInstallationMessageKept ? os::tr(kFilesMissing) : os::String(kCardRemoved);
     showErrorBox(translatedProductName(), message);
     terminate(0);

@@ -242,6 +242,7 @@ TEST_F(ServicesTest, TranslationsFollowTheSettingThenTheSystemThenEnglish) {
         os::Translator::instance().unload();
         settingsObject().SystemLanguage.set(c.setting);
         EXPECT_EQ(navigator->loadTranslations(c.force), c.fromSettings);
+        EXPECT_EQ(Access::languageNotChosen(*navigator), !c.fromSettings);
         EXPECT_EQ(os::Locale::instance().langId(), c.language);
         os::String name;
         Navigator::defaultProfileName(name);
@@ -362,12 +363,13 @@ TEST_F(ServicesTest, EachSettingReactionDoesItsWork) {
         os::Setting* changed;
         Log steps;
         Log routeCalls;
+        std::int32_t posted = 0;
     };
     const Case cases[] = {
         {"coordinate formats", 1, &s.OptionAreaUnit, {"run ApplyUnitFormats"}, {}},
         {"message receiver off", 2, &s.OrvalisMessageEnabled, {"run StopMessageReceiver"}, {}},
         {"power", 3, &s.KeepPowerOn, {"run ApplyPowerSettings"}, {}},
-        {"jams shown", 4, &s.ShowJams, {}, {"jams 0 0 0"}},
+        {"jams shown", 4, &s.ShowJams, {}, {"jams 0 0 0"}, 1},
         {"jams used", 4, &s.UseJams, {}, {"jams 0 0 1"}},
         {"language", 5, &s.SystemLanguage, {}, {"routes language 1049"}},
         {"speed camera update", 6, &s.UpdateSpeedcams, {"run StartSpeedcamUpdate"}, {}},
@@ -376,6 +378,7 @@ TEST_F(ServicesTest, EachSettingReactionDoesItsWork) {
         {"hotel service without a map", 8, &s.EnableHotelBookingService, {}, {}},
     };
     s.OrvalisMessageEnabled.set(false);
+    pump();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         parts.log.clear();
@@ -385,6 +388,7 @@ TEST_F(ServicesTest, EachSettingReactionDoesItsWork) {
         dynamic_cast<os::SettingListener&>(*listeners[c.listener]).settingsChanged(changed);
         EXPECT_EQ(parts.log, c.steps);
         EXPECT_EQ(routes, c.routeCalls);
+        EXPECT_EQ(pump(), c.posted) << "the map's jams command";
     }
 
     // The receiver is only ever stopped from here.
@@ -439,13 +443,24 @@ TEST_F(ServicesTest, OutOfMemoryIsReportedInMegabytes) {
 }
 
 // A removed card is reported once, with the early text, and the program
-// ends without saving.
+// ends without saving; what is there, or not known, is no reason.
 TEST_F(ServicesTest, AMissingInstallationIsReportedOnceAndEndsTheProgram) {
     const auto previous = app::ApplicationBase::setProcessEnd(&noProcessEnd);
+    auto& skin = settingsObject().Skin;
+    navigator->checkInstallation();
+    root.makeFolder("Card");
+    root.writeFile("Card/Orvalis.ys2", "skin");
+    skin.set(os::String(u"\\Card\\Orvalis.ys2"));
+    navigator->checkInstallation();
+    EXPECT_TRUE(platform.boxes.empty());
+
+    std::remove(root.hostOf("Card/Orvalis.ys2").c_str());
     navigator->checkInstallation();
     navigator->checkInstallation();
     app::ApplicationBase::setProcessEnd(previous);
+    skin.reset();
     ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(os::testing::toUtf8(platform.boxes[0].first), "Orvalis Navigator");
     EXPECT_EQ(os::testing::toUtf8(platform.boxes[0].second), "Card removed!");
 }
 

@@ -30,6 +30,7 @@ struct NavigatorServicesAccess {
     }
     static std::unique_ptr<app::Service>& friendsService(Navigator& n) { return n.friendsService_; }
     static std::vector<std::unique_ptr<app::Service>>& ownedObjects(Navigator& n) { return n.ownedObjects_; }
+    static bool languageNotChosen(const Navigator& n) { return n.languageNotChosen_; }
     static app::Service* talkConnection(Navigator& n) { return n.talkConnection_.get(); }
     static bool readHandedPath(const os::ByteBuffer& data, os::String& path) {
         return Navigator::readHandedPath(data, path);
