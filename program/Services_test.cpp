@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/HostFakes.h"
 #include "base/collections/ByteBuffer.h"
@@ -462,6 +463,27 @@ TEST_F(ServicesTest, AMissingInstallationIsReportedOnceAndEndsTheProgram) {
     ASSERT_EQ(platform.boxes.size(), 1u);
     EXPECT_EQ(os::testing::toUtf8(platform.boxes[0].first), "Orvalis Navigator");
     EXPECT_EQ(os::testing::toUtf8(platform.boxes[0].second), "Card removed!");
+}
+
+struct EventCounter final : os::EventObserver {
+    void onEvent(os::EventBase&) override { ++count; }
+    int count = 0;
+};
+
+// Without a splash the end of the splash mode is the moment the program is
+// ready; the hard end tells its listeners before the process goes.
+TEST_F(ServicesTest, ReadyWithoutASplashAndExitAreDispatched) {
+    EventCounter ready, exit;
+    navigator->events().subscribe(app::ApplicationReadyEvent::staticClassId(), &ready);
+    navigator->events().subscribe(app::ApplicationExitEvent::staticClassId(), &exit);
+    navigator->setSplashMode(1, 0);
+    EXPECT_EQ(ready.count, 0);
+    navigator->setSplashMode(0, 0);
+    EXPECT_EQ(ready.count, 1);
+    navigator->onExit();
+    EXPECT_EQ(exit.count, 1);
+    navigator->events().unsubscribe(app::ApplicationReadyEvent::staticClassId(), &ready);
+    navigator->events().unsubscribe(app::ApplicationExitEvent::staticClassId(), &exit);
 }
 
 TEST_F(ServicesTest, TheTalkConnectionIsHeldUntilDestroyed) {
