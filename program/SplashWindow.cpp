@@ -80,13 +80,9 @@ void SplashWindow::rebuild(std::int32_t width, std::int32_t height) {
         measureText(height);
         painter_->fillRect(graphics::Rect(0, 0, width, height), backgroundColour_);
     }
-    if (loadedSkin() != nullptr) {
-        buildFrames();
-        paintStatic();
-        host_.requestRedraw();
-    } else {
-        paintStatic();
-    }
+    const bool rows = buildFrames();
+    paintStatic();
+    if (rows) host_.requestRedraw();
 }
 
 graphics::Point SplashWindow::backgroundPosition() const {
@@ -222,14 +218,14 @@ void SplashWindow::setMode(std::int32_t mode, std::intptr_t) {
         host_.killTimer(timerId_);
         timerId_ = host_.startTimer(kFadeIntervalMs, &fadeTimer_);
     } else if (mode == 1) {
-        std::int32_t w = width_;
-        std::int32_t h = height_;
+        std::int32_t w;
+        std::int32_t h;
         {
             os::MutexLock guard(lock_);
-            if (painter_) {
-                w = painter_->width();
-                h = painter_->height();
-            }
+            // Nothing to build again before there is a picture.
+            if (!painter_) return;
+            w = painter_->width();
+            h = painter_->height();
         }
         rebuild(w, h);
     }
@@ -242,10 +238,9 @@ void SplashWindow::onFadeTimer() {
     if (running) return;
     running = true;
     if (fadeStep_ > kFadeSteps - 1) {
-        {
-            os::MutexLock guard(lock_);
-            fadedFrame_.reset();
-        }
+        // The last faded frame stays until the splash goes: without it the
+        // whole splash would show again for the frames before command 31
+        // is handled.
         host_.killTimer(timerId_);
         timerId_ = -1;
         running = false;

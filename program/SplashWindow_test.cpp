@@ -101,6 +101,7 @@ TEST(SplashFade, FadesOutInTenStepsOfFiftyMsThenPostsCommand31OnTheEleventhTick)
     EXPECT_EQ(SplashWindow::kFadeEndCommand, 31);
     EXPECT_TRUE(host.running.empty()) << "the fade timer is stopped";
     EXPECT_EQ(splash.timerId(), -1);
+    EXPECT_EQ(splash.lastOpacity(), 50) << "the last faded frame stays until the splash goes";
     // Nothing more after the end.
     host.advance(500);
     EXPECT_EQ(host.posted.size(), 1u);
@@ -222,6 +223,22 @@ TEST_F(SplashLook, PictureColourStatusAndVersionWithTheDefaultSkin) {
     graphics::Painter again(graphics::Argb32, 800, 480);
     splash.paint(again);
     EXPECT_EQ(differing(loading, again, graphics::Rect(0, 0, 800, 480)), 0);
+
+    // The fade lays the splash over its colour at less and less opacity; the
+    // last faded frame stays on screen after the fade has ended.
+    splash.setMode(0, 0);
+    host.advance(50 * 10);
+    graphics::Painter tenth(graphics::Argb32, 800, 480);
+    splash.paint(tenth);
+    const graphics::Rect pictureArea(px, py, px + picture->width(), py + picture->height());
+    EXPECT_GT(differing(again, tenth, pictureArea), picture->width() * picture->height() / 10);
+    EXPECT_LT(pixelsOtherThan(tenth, pictureArea, splash.backgroundColour()),
+              pixelsOtherThan(again, pictureArea, splash.backgroundColour()) + 1);
+    host.advance(50);
+    ASSERT_EQ(host.posted, std::vector<std::int32_t>{SplashWindow::kFadeEndCommand});
+    graphics::Painter ended(graphics::Argb32, 800, 480);
+    splash.paint(ended);
+    EXPECT_EQ(differing(tenth, ended, graphics::Rect(0, 0, 800, 480)), 0);
 }
 
 // Start-up draws the splash after the splash pictures alone; the first
