@@ -254,6 +254,13 @@ private:
     friend struct CommandTestPeer;
 
     // --- Skin, screen mode and splash: private helpers (SkinLoading.cpp)
+    // The screen the skin is chosen for: the mode's size and the colour
+    // depth (16 or 32).
+    void skinScreen(std::int32_t& width, std::int32_t& height, std::int32_t& depth);
+    // The reaction to a change of the Skin setting.
+    void onSkinSettingChanged();
+    // Listens to the Skin setting once a whole skin is loaded.
+    std::unique_ptr<app::Service> skinSettingListener_;
 
     // --- Opening the maps: private helpers (MapOpening.cpp)
     // The atlas of the maps folders; built on first use, null while its
