@@ -113,12 +113,21 @@ public:
         if (queued.empty()) return unbuiltAnswer(dialog);
         const std::int32_t answer = queued.front();
         queued.pop_front();
+        if (answer == kQuitWhileShown) {
+            // What the quit request does to a dialog on screen: the exit
+            // sequence starts and closes it, and the dialog answers as if
+            // declined.
+            Navigator::instance()->beginExit();
+            return 0;
+        }
         return answer;
     }
     std::unique_ptr<app::Window> mapWindow(Navigator& navigator) override {
         return recording_.mapWindow(navigator);
     }
 
+    // An answer that stands for the user quitting while the dialog shows.
+    static constexpr std::int32_t kQuitWhileShown = -100;
     void answer(Dialog dialog, std::initializer_list<std::int32_t> answers) {
         answers_[dialog].insert(answers_[dialog].end(), answers);
     }
@@ -499,6 +508,8 @@ TEST(FirstStart, LanguageComesBeforeTheAgreementAndADeclineAsksBothAgain) {
          {"ask Language", "ask Agreement", "ask Language"},
          false},
         {"no agreement text", {1}, {2}, {"ask Language", "ask Agreement"}, false},
+        {"quit while the agreement shows", {1}, {SequenceParts::kQuitWhileShown}, {"ask Language", "ask Agreement"}, false},
+        {"quit while the language dialog shows", {SequenceParts::kQuitWhileShown}, {}, {"ask Language"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
