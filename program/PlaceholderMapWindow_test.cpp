@@ -9,7 +9,9 @@
 
 #include <memory>
 
+#include "app/events/ApplicationEvents.h"
 #include "app/testing/HostFakes.h"
+#include "base/threads/EventHandlers.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
@@ -65,6 +67,19 @@ TEST_F(PlaceholderMap, RunsTheSecondStageOnItsFirstShowOnly) {
     started = false;
     window_->show();
     EXPECT_FALSE(started) << "the second stage ran again";
+}
+
+// With no map to draw first, the window's first show ends the start-up:
+// the splash fades (here there is none) and the application is ready, once.
+TEST_F(PlaceholderMap, TheFirstShowMakesTheApplicationReady) {
+    std::int32_t ready = 0;
+    os::EventConnections connections(&ready);
+    connections.addFunction<app::ApplicationReadyEvent>(
+        navigator_->events(), [](void* count, app::ApplicationReadyEvent&) { ++*static_cast<std::int32_t*>(count); });
+    window_->show();
+    EXPECT_EQ(ready, 1);
+    window_->show();
+    EXPECT_EQ(ready, 1);
 }
 
 TEST_F(PlaceholderMap, BackAndEscapeLeaveThroughTheExitSequence) {

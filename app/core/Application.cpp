@@ -170,6 +170,9 @@ void Application::showSplash(Splash* splash) {
     if (splash != nullptr && splash != this->splash()) delete splash;
     if (!splashEnabled_) return;
     ApplicationBase::showSplash(nullptr);
+    // The dialog that had stepped in front stays on screen until something
+    // draws over it.
+    requestUpdate();
 }
 
 void Application::onResume() {

@@ -687,6 +687,15 @@ TEST_F(ApplicationTest, ShowSplashIgnoresItsArgumentWithoutLeakingIt) {
     EXPECT_EQ(app.splash(), nullptr);
 }
 
+TEST_F(ApplicationTest, BringingTheSplashBackRedraws) {
+    StatusWindow window("w", log);
+    app.onResume();
+    app.windowStack().push(&window);
+    app.showSplash(nullptr);
+    EXPECT_EQ(pump(), 1);
+    app.windowStack().clear();
+}
+
 TEST_F(ApplicationTest, TheScreenModeRecordCarriesThePlatformCodeFromTheStart) {
     // Before any screen mode is set.
     EXPECT_EQ(screenMode().platformCode, 20);
