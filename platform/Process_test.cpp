@@ -122,7 +122,11 @@ TEST(Process, AChildNeitherInheritsBlockedNorIgnoredTerminationSignals) {
     char folder[] = "/tmp/orvalis-mask-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string out = std::string(folder) + "/status";
-    const int shown = spawnProcess("/bin/sh", {"-c", "cat /proc/$$/status > \"$0\"", out});
+    // The shell becomes cat (exec), which keeps the mask and the ignored
+    // signals it was started with, and reads its own status: the shell's
+    // status read from a forked cat would show the signals a shell blocks
+    // for a moment around each fork.
+    const int shown = spawnProcess("/bin/sh", {"-c", "exec cat /proc/self/status > \"$0\"", out});
     // A child told to end by SIGTERM must end.
     const int sleeper = spawnProcess("/bin/sleep", {"600"});
 
