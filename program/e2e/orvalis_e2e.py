@@ -41,10 +41,17 @@ WINDOW_TITLE_PATTERN = r"^Orvalis Navigator \(Auto\)$"
 # checks the same point against the laid-out screen.
 ACCEPT_BUTTON_CENTRE = (759, 18)
 
-# The start-up stages the program logs, "startup: <stage> ... <n> ms".
+# The start-up stages the program logs as "startup: <stage> at <n> ms", n
+# counted from process start: the main window presented, the splash shown,
+# the skin loaded, the map window's first frame, the agreement about to be
+# asked, the start-up done.
+STAGE_LINE = re.compile(r"startup: (.+?) at (\d+) ms")
+STAGE_MAIN_WINDOW = "main window"
+STAGE_SPLASH = "splash"
 STAGE_FIRST_FRAME = "first frame"
 STAGE_AGREEMENT = "agreement shown"
-STAGE_MAIN_WINDOW = "main window"
+STAGE_READY = "ready"
+TIMED_STAGES = (STAGE_MAIN_WINDOW, STAGE_SPLASH, STAGE_FIRST_FRAME, STAGE_READY)
 
 STAGE_TIMEOUT = 120  # a sanitizer build on a software renderer is slow
 EXIT_TIMEOUT = 30
@@ -209,14 +216,11 @@ class Log:
             time.sleep(0.05)
 
     def wait_for_stage(self, stage, program, timeout=STAGE_TIMEOUT):
-        return self.wait_for(r"startup: " + re.escape(stage) + r"\b", program, timeout)
+        return self.wait_for(r"startup: " + re.escape(stage) + r" at \d+ ms", program, timeout)
 
-
-def stage_milliseconds(line):
-    """The milliseconds since process start that a stage line carries."""
-    match = re.search(r"startup: [^0-9]*?(\d+)\s*ms", line)
-    check(match is not None, f"no milliseconds in the stage line {line!r}")
-    return int(match.group(1))
+    def stages(self):
+        """{stage: milliseconds since process start} of the lines after the mark."""
+        return {match.group(1): int(match.group(2)) for match in STAGE_LINE.finditer(self.text())}
 
 
 def tail(text, lines):
@@ -260,6 +264,37 @@ def click(window, point):
     """A real left click at a point of the window."""
     x0, y0 = window_origin(window)
     run_tool(["xdotool", "mousemove", "--sync", str(x0 + point[0]), str(y0 + point[1]), "click", "1"])
+
+
+def screen_pixels():
+    return subprocess.run(["import", "-window", "root", "rgb:-"], capture_output=True, timeout=30).stdout
+
+
+def wait_until_shown(timeout=30):
+    """Waits until the screen is no longer blank (a fading splash never holds still)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if any(screen_pixels()):
+            return
+        time.sleep(0.1)
+    raise Failure(f"the screen stayed blank for {timeout} s")
+
+
+def wait_until_drawn(before=None, timeout=30):
+    """Waits until the screen shows something other than before and holds still.
+
+    A stage line is written as the stage begins; what it shows is on the
+    screen a few frames later.
+    """
+    deadline = time.monotonic() + timeout
+    last = screen_pixels()
+    while time.monotonic() < deadline:
+        time.sleep(0.3)
+        current = screen_pixels()
+        if current == last and current != before and any(current):
+            return current
+        last = current
+    raise Failure(f"the screen did not settle on a new picture within {timeout} s")
 
 
 def screenshot(shots, name):
@@ -332,16 +367,20 @@ def request_close(window):
 def case_first_start(executable, shots):
     """Agreement, main window, desktop close; then a second start ended by SIGTERM."""
     root = make_root(first_start_settings())
+    print(f"device root {root}")
     log = Log(root)
     program = Program(executable, root, "first")
     try:
         window = find_window(program)
-        print(log.wait_for_stage(STAGE_FIRST_FRAME, program))
+        print(log.wait_for_stage(STAGE_SPLASH, program))
+        wait_until_shown()
         screenshot(shots, "1-splash")
         print(log.wait_for_stage(STAGE_AGREEMENT, program))
+        agreement = wait_until_drawn()
         screenshot(shots, "2-agreement")
         click(window, ACCEPT_BUTTON_CENTRE)
-        print(log.wait_for_stage(STAGE_MAIN_WINDOW, program))
+        print(log.wait_for_stage(STAGE_READY, program))
+        wait_until_drawn(before=agreement)
         screenshot(shots, "3-main-window")
 
         request_close(window)
@@ -361,10 +400,8 @@ def case_first_start(executable, shots):
     program = Program(executable, root, "second")
     try:
         find_window(program)
-        log.wait_for_stage(STAGE_MAIN_WINDOW, program)
-        check(not re.search(r"startup: " + re.escape(STAGE_AGREEMENT), log.text()),
-              "the agreement showed again after it was accepted")
-        screenshot(shots, "4-second-start")
+        print(log.wait_for_stage(STAGE_READY, program))
+        check(STAGE_AGREEMENT not in log.stages(), "the agreement showed again after it was accepted")
         program.process.send_signal(signal.SIGTERM)
         code = program.wait_exit(EXIT_TIMEOUT)
         check(code == 0, f"SIGTERM ended the program with code {code}\n{tail(program.stderr(), 40)}")
@@ -378,12 +415,14 @@ def case_first_start(executable, shots):
 def case_two_instances(executable, shots):
     """A second start hands its map path to the running instance and ends."""
     root = make_root(accepted_settings())
+    print(f"device root {root}")
     log = Log(root)
     first = Program(executable, root, "first")
     second = None
     try:
         window = find_window(first)
-        log.wait_for_stage(STAGE_MAIN_WINDOW, first)
+        print(log.wait_for_stage(STAGE_READY, first))
+        wait_until_drawn()
         screenshot(shots, "two-instances-1-first")
 
         log.mark()
@@ -420,8 +459,8 @@ def timing(executable, runs):
     results = {}
     try:
         for cached in (True, False):
-            frames, mains = [], []
-            # A run before the measured ones writes the cache files.
+            measured = []
+            # With the cache, a first run that is not counted writes it.
             for run in range(runs + (1 if cached else 0)):
                 if not cached:
                     for path in cache_files(root):
@@ -429,8 +468,7 @@ def timing(executable, runs):
                 log = Log(root)
                 program = Program(executable, root, "timing")
                 try:
-                    frame = stage_milliseconds(log.wait_for_stage(STAGE_FIRST_FRAME, program))
-                    main = stage_milliseconds(log.wait_for_stage(STAGE_MAIN_WINDOW, program))
+                    log.wait_for_stage(STAGE_READY, program)
                     program.process.send_signal(signal.SIGTERM)
                     program.wait_exit(EXIT_TIMEOUT)
                 finally:
@@ -438,16 +476,16 @@ def timing(executable, runs):
                 if cached and run == 0:
                     check(cache_files(root), "the program wrote no skin index cache file")
                     continue
-                frames.append(frame)
-                mains.append(main)
-            results[cached] = (frames, mains)
+                measured.append(log.stages())
+            results[cached] = measured
     finally:
         shutil.rmtree(root, ignore_errors=True)
     for cached in (True, False):
-        frames, mains = results[cached]
-        label = "with the index cache   " if cached else "without the index cache"
-        print(f"{label}: first frame {statistics.median(frames):7.0f} ms, main window "
-              f"{statistics.median(mains):7.0f} ms  (runs: frames {frames}, main {mains})")
+        print("with the skin index cache:" if cached else "without the skin index cache:")
+        for stage in TIMED_STAGES:
+            values = [run[stage] for run in results[cached] if stage in run]
+            if values:
+                print(f"  {stage:12} median {statistics.median(values):7.0f} ms   runs {values}")
 
 
 # --- Entry ----------------------------------------------------------------------------------
