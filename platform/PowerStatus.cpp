@@ -43,6 +43,9 @@ PowerStatus readPowerStatus(const std::string& root) {
     std::sort(supplies.begin(), supplies.end());
 
     for (const fs::path& supply : supplies) {
+        // A wireless mouse's or keyboard's battery (and a device's own
+        // mains) says "Device": it does not feed this machine.
+        if (readAttribute(supply / "scope") == "Device") continue;
         const std::string type = readAttribute(supply / "type");
         long value = 0;
         if (type == "Battery") {

@@ -65,6 +65,17 @@ TEST(PowerStatus, ReadsTheSuppliesOfTheFolder) {
         {"first battery by name", {{"BAT1", {{"type", "Battery\n"}, {"capacity", "90\n"}}},
                                    {"BAT0", {{"type", "Battery\n"}, {"capacity", "40\n"}}}},
          {true, 40, false}},
+        {"peripheral battery only", {{"hid-mouse-battery", {{"type", "Battery\n"}, {"scope", "Device\n"},
+                                                             {"capacity", "12\n"}, {"online", "1\n"}}}},
+         {false, -1, false}},
+        {"peripheral beside the machine's", {{"AC", {{"type", "Mains\n"}, {"online", "0\n"}}},
+                                             {"BAT0", {{"type", "Battery\n"}, {"scope", "System\n"},
+                                                       {"capacity", "64\n"}}},
+                                             {"AAA-kbd", {{"type", "Battery\n"}, {"scope", "Device\n"},
+                                                          {"capacity", "7\n"}}},
+                                             {"dock", {{"type", "Mains\n"}, {"scope", "Device\n"},
+                                                       {"online", "1\n"}}}},
+         {true, 64, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

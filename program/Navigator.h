@@ -9,7 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/core/Application.h"
 #include "base/collections/Vector.h"
@@ -17,16 +20,19 @@
 #include "base/text/String.h"
 
 namespace app {
+class Module;
 class Window;
-}
+}  // namespace app
 
 namespace os {
 class Functor;
+class SingleInstance;
 }
 
 namespace program {
 
 class StartupParts;
+enum class ModuleId;
 
 class Navigator final : public app::Application {
 public:
@@ -63,6 +69,17 @@ public:
     std::int32_t quit(bool restart, bool silent);
     // ApplicationQuittingEvent, on the first call of the run only.
     void notifyQuitting();
+    // handleStartup with the given single-instance guard in place of the
+    // process's own: it tells whether another instance runs, and a restart
+    // request goes to it.
+    std::int32_t handleStartup(const os::String& programPath, const os::Vector<os::String>& arguments,
+                               os::SingleInstance& guard);
+    // The loader of the skin package during start-up, in place of loadSkin;
+    // null puts loadSkin back.  Tests stand for a package that loads or not.
+    void setSkinLoader(std::function<bool(bool first)> loader) { skinLoader_ = std::move(loader); }
+    // The text checkInstallation shows, translated in the second stage
+    // while the chosen language's catalogue is loaded.
+    const os::String& missingInstallationText() const { return missingInstallationText_; }
 
     // --- Built-in commands and the exit sequence (Commands.cpp, ExitSequence.cpp)
     // The program's commands; a heap record passed as parameter is freed
@@ -189,6 +206,27 @@ private:
     std::unique_ptr<app::Window> mapWindowObject_;
 
     // --- Start-up and shut-down: private helpers (Startup.cpp, Shutdown.cpp)
+    bool loadSkinForStartup(bool first);
+    // Builds the module through the parts and enters it in the table; the
+    // slot is kept so that shut-down deletes exactly that module.
+    void buildModule(ModuleId id);
+    app::Module* moduleOf(ModuleId id) const;
+    void destroyModule(ModuleId id);
+    void buildFixListeners();
+    void subscribeFixListeners();
+    void unsubscribeFixListeners();
+    // The language dialog and the agreement of a first start; false when
+    // the user ended the start-up (the exit sequence then runs).
+    bool runFirstStartDialogs();
+    // One line per start-up stage in the log, with the milliseconds since
+    // the process started.
+    static void logStage(const char16_t* stage);
+
+    std::vector<std::pair<ModuleId, std::uint32_t>> moduleSlots_;
+    os::SingleInstance* guard_ = nullptr;
+    std::function<bool(bool)> skinLoader_;
+    os::String missingInstallationText_;
+    bool quittingNotified_ = false;
 
     // --- Built-in commands and the exit sequence: private helpers
     //     (Commands.cpp, ExitSequence.cpp, LinkHandlers.cpp)

@@ -3,6 +3,7 @@
 #include "app/core/Services.h"
 #include "app/modules/Module.h"
 #include "program/PlaceholderMapWindow.h"
+#include "ui/dialogs/AgreementScreen.h"
 
 namespace program {
 
@@ -14,7 +15,10 @@ std::unique_ptr<app::Module> ProgramParts::module(ModuleId, Navigator&) { return
 
 void ProgramParts::run(Step) {}
 
-std::int32_t ProgramParts::ask(Dialog dialog) { return unbuiltAnswer(dialog); }
+std::int32_t ProgramParts::ask(Dialog dialog) {
+    if (dialog == Dialog::Agreement) return ui::showAgreement();
+    return unbuiltAnswer(dialog);
+}
 
 std::unique_ptr<app::Window> ProgramParts::mapWindow(Navigator& navigator) {
     return std::make_unique<PlaceholderMapWindow>(navigator);

@@ -11,6 +11,8 @@ std::int32_t unbuiltAnswer(Dialog dialog) {
         return 1;
     case Dialog::AtlasBuilding:
         return 0;
+    case Dialog::Agreement:
+        return 1;
     }
     return 0;
 }
@@ -239,6 +241,8 @@ const char* nameOf(Step step) {
         return "ReleaseMapRenderer";
     case Step::ReleaseSceneContext:
         return "ReleaseSceneContext";
+    case Step::SaveMapCenter:
+        return "SaveMapCenter";
     }
     return "?";
 }
@@ -255,6 +259,8 @@ const char* nameOf(Dialog dialog) {
         return "QuitPrompt";
     case Dialog::AtlasBuilding:
         return "AtlasBuilding";
+    case Dialog::Agreement:
+        return "Agreement";
     }
     return "?";
 }

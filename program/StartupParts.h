@@ -141,6 +141,8 @@ enum class Step {
     ReleasePowerMonitor,
     ReleaseMapRenderer,
     ReleaseSceneContext,
+    // Quitting: the map centre kept through the map position settings.
+    SaveMapCenter,
 };
 
 // The questions of the sequences.  Each answer's meaning is given here, and
@@ -156,6 +158,9 @@ enum class Dialog {
     QuitPrompt,
     // 1 the atlas was built, 0 not.  Unbuilt: 0 (no atlas to open).
     AtlasBuilding,
+    // The end-user agreement: ui::kAgreementAccepted, kAgreementDeclined or
+    // kAgreementMissing.  Unbuilt: accepted.
+    Agreement,
 };
 
 // The answer of an unbuilt dialog, as above.

@@ -5,6 +5,7 @@
 
 #include "app/base/Splash.h"
 #include "app/host/ApplicationHost.h"
+#include "app/identity/ClientIdentity.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/KeyActionModule.h"
 #include "app/window/Display.h"
@@ -55,6 +56,8 @@ ScreenMode screenMode() {
 }
 
 Application* Application::instance() { return gApplication.load(std::memory_order_acquire); }
+
+os::String Application::userAgent() { return app::userAgent(); }
 
 template <class T>
 std::unique_ptr<T> Application::make(ServiceFactory* factory) {

@@ -65,6 +65,10 @@ public:
     // gone.
     static Application* instance();
 
+    // The HTTP user agent of the online services (app/identity); needs no
+    // application object.
+    static os::String userAgent();
+
     // --- Operations of the application base given bodies here -------------
     // Takes the newest status entry along to the window, and back to the
     // window beneath when it closes.

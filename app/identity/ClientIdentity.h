@@ -18,11 +18,6 @@ inline constexpr const char16_t* kPlatformName = u"Linux";
 // with or without an application object.
 os::String userAgent();
 
-// Percent-escapes everything of the UTF-8 form but letters, digits and
-// "-._~".  Text that is not valid UTF-16 (a lone surrogate) throws
-// os::UrlCodingException.
-os::String urlEncode(const os::String& text);
-
 // The texts behind userAgent.  The normal text is built once, even when
 // several threads ask at the same moment.  When the platform name cannot be
 // encoded, the caller gets the fallback text ("exception on encoding" in

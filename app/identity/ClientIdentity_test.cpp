@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/core/Application.h"
 #include "base/system/Exception.h"
 #include "base/system/VersionInfo.h"
 #include "base/testing/Printers.h"
@@ -24,6 +25,10 @@ TEST(UserAgent, NamesTheProgramItsVersionFlavourAndLinux) {
     EXPECT_EQ(toUtf8(userAgent()), expected);
     EXPECT_EQ(toUtf8(userAgent()), expected);
     EXPECT_EQ(ClientIdentity::process().formatCount(), 1u) << "the second call does not format again";
+
+    ASSERT_EQ(Application::instance(), nullptr);
+    EXPECT_EQ(toUtf8(Application::userAgent()), expected) << "no application object needed";
+    EXPECT_EQ(ClientIdentity::process().formatCount(), 1u);
 }
 
 TEST(UserAgent, EightThreadsAskingAtOnceGetOneBuild) {
@@ -65,31 +70,10 @@ TEST(UserAgent, FallsBackOnlyWhileThePlatformNameCannotBeEncoded) {
     EXPECT_EQ(identity.formatCount(), 1u) << "the fallback is formatted once";
 
     const std::string normal =
-        "Orvalis/1.0.0 (" + flavour() + "; " + flavour() + "; Linux%20Desk%2Ftop)";
+        "Orvalis/1.0.0 (" + flavour() + "; " + flavour() + "; Linux+Desk%2Ftop)";
     EXPECT_EQ(toUtf8(identity.userAgent()), normal) << "each call tries the normal text again";
     EXPECT_EQ(toUtf8(identity.userAgent()), normal);
     EXPECT_EQ(identity.formatCount(), 2u);
-}
-
-TEST(UrlEncode, EscapesAllButUnreservedCharactersOfTheUtf8Form) {
-    struct Case {
-        const char16_t* text;
-        const char* encoded;
-    } const cases[] = {
-        {u"Linux", "Linux"},
-        {u"", ""},
-        {u"AZaz09-._~", "AZaz09-._~"},
-        {u"a b/c?d=e&f%", "a%20b%2Fc%3Fd%3De%26f%25"},
-        {u"\u00E9", "%C3%A9"},
-        {u"\u20AC", "%E2%82%AC"},
-        {u"\U0001F600", "%F0%9F%98%80"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(toUtf8(urlEncode(os::String(c.text))), c.encoded) << c.encoded;
-
-    const os::String invalid[] = {os::String(u"a\xD800"), os::String(u"\xDC00" u"b"),
-                                  os::String(u"\xD800\xD800")};
-    for (const os::String& text : invalid)
-        EXPECT_THROW(urlEncode(text), os::UrlCodingException) << toUtf8(text);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace app {
 class AddressResolver {
 public:
     virtual ~AddressResolver() = default;
-    // In the resolver's order; empty when the name does not resolve.
+    // In the resolver's order; empty when the name does not resolve.  Runs
+    // on a helper thread of the endpoint, which may outlive the endpoint.
     virtual std::vector<platform::IPv4Address> resolve(const os::String& host) = 0;
 };
 
@@ -33,15 +34,20 @@ public:
     // The talk server's port.
     static constexpr std::uint16_t kTalkPort = 7390;
 
-    // A null resolver is the system's; a given one must outlive the
-    // endpoint.
+    // The steps in which a resolution checks the cancel flag.
+    static constexpr std::uint32_t kResolveStepMs = 100;
+
+    // A null resolver is the system's; a given one must outlive every
+    // resolution started on it, also those the endpoint gave up on.
     RandomStartTcpSocket(const os::String& host, std::uint16_t port,
                          AddressResolver* resolver = nullptr);
 
     // The connect loop calls this with the attempts 0, 1, 2, ... and
     // connects to the address it sets each time: 1 when the attempt's
     // address is set, 0 when none is left or the resolution was cancelled.
-    // Attempt 0 draws the start and resolves the host.
+    // Attempt 0 draws the start and resolves the host, unless that was
+    // done already; a cancelled resolution gives 0 within kResolveStepMs and
+    // is left to finish on its own.
     virtual std::int32_t address(const std::atomic<bool>& cancel, std::uint32_t attempt);
     using os::TCPSocket::address;
 
@@ -61,7 +67,13 @@ protected:
     virtual std::uint32_t drawStart();
 
 private:
+    // Fills the list on a helper thread while waiting for it in steps of
+    // kResolveStepMs; false, with the list left as it was, when cancel (if
+    // any) is set first.
+    bool resolveHost(const std::atomic<bool>* cancel);
+
     AddressResolver& resolver_;
+    bool resolved_ = false;
     std::vector<platform::IPv4Address> addresses_;
     std::uint16_t startIndex_ = 0;
 };

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/system/Random.h"
@@ -86,6 +92,83 @@ TEST(RandomStartTcpSocket, ACancelledResolutionGivesNoAddress) {
     EXPECT_EQ(socket.address(cancel, 1), 0);
     EXPECT_EQ(resolver.calls, 0);
     EXPECT_EQ(indexSet(socket), -1);
+}
+
+// A resolver that answers only once the test opens its gate.  Everything it
+// touches after the gate opens is held by its own shared state, so the test
+// may drop the resolver while a late answer is still on its way out.
+class GatedResolver final : public AddressResolver {
+public:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        int entered = 0;
+        int answered = 0;
+    };
+
+    std::vector<platform::IPv4Address> resolve(const os::String&) override {
+        const std::shared_ptr<Gate> gate = gate_;
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        ++gate->entered;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->open; });
+        ++gate->answered;
+        gate->changed.notify_all();
+        return {addressNumber(0), addressNumber(1)};
+    }
+
+    void waitUntil(int Gate::*counter, int count) {
+        std::unique_lock<std::mutex> lock(gate_->mutex);
+        gate_->changed.wait(lock, [&] { return (*gate_).*counter >= count; });
+    }
+    void openGate() {
+        const std::lock_guard<std::mutex> lock(gate_->mutex);
+        gate_->open = true;
+        gate_->changed.notify_all();
+    }
+
+private:
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+};
+
+TEST(RandomStartTcpSocket, ASlowResolutionCanBeGivenUpAndFinishesOnItsOwn) {
+    using Clock = std::chrono::steady_clock;
+    GatedResolver resolver;
+    auto socket = std::make_unique<FixedStartSocket>(resolver, 1);
+    std::atomic<bool> cancel{false};
+    auto attempt = std::async(std::launch::async, [&] { return socket->address(cancel, 0); });
+    resolver.waitUntil(&GatedResolver::Gate::entered, 1);
+
+    const Clock::time_point cancelled = Clock::now();
+    cancel.store(true, std::memory_order_release);
+    if (attempt.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+        resolver.openGate();
+        attempt.wait();
+        FAIL() << "the attempt waited for the resolver in spite of the cancel flag";
+    }
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cancelled);
+    EXPECT_EQ(attempt.get(), 0);
+    EXPECT_LT(waited.count(), 400) << "the flag is looked at every " << RandomStartTcpSocket::kResolveStepMs
+                                   << " ms";
+    EXPECT_EQ(socket->addressCount(), 0u);
+    EXPECT_EQ(indexSet(*socket), -1);
+
+    // The endpoint goes before the late answer arrives: the helper must not
+    // write into it.
+    socket.reset();
+    resolver.openGate();
+    resolver.waitUntil(&GatedResolver::Gate::answered, 1);
+
+    // A new endpoint resolves normally through the same, now open, resolver.
+    FixedStartSocket again(resolver, 1);
+    const std::atomic<bool> keepGoing{false};
+    ASSERT_EQ(again.address(keepGoing, 0), 1);
+    EXPECT_EQ(indexSet(again), 1);
+    EXPECT_EQ(again.addressCount(), 2u);
+    // Give the first helper the moment it needs to let go of its state.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 TEST(RandomStartTcpSocket, AConnectionLeavesTheProcessWideSequencesAlone) {

@@ -66,6 +66,8 @@ void BatteryMonitor::poll() {
 
 void BatteryMonitor::onPowerLossTimer() {
     killPowerLossTimer();
+    // The last poll may be up to two seconds old: the plug may be back.
+    poll();
     if (!onExternalPower_ && playPowerSound_) playPowerSound_(kPowerOffSound);
 }
 

@@ -59,6 +59,8 @@ public:
     void stop();
 
     void poll();
+    // Ends the wait with a fresh reading: the sound only when the device is
+    // still off external power.
     void onPowerLossTimer();
     // The timers' target: the poll timer polls, the power-loss timer ends
     // the wait, any other id is killed.

@@ -74,6 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"PowerBackInTime",
                  plugged(80),
                  {{battery(80), 2000, {}}, {plugged(80), 2000, {}}, {plugged(80), 20000, {}}}},
+        // Noticed at 2 s, plugged in again at 4.5 s between the polls at 4 s
+        // and 6 s: the wait ends at 5 s with a fresh look, no sound.
+        Scenario{"PowerBackBetweenPolls",
+                 plugged(80),
+                 {{battery(80), 2000, {}}, {battery(80), 2500, {}}, {plugged(80), 1000, {}},
+                  {plugged(80), 20000, {}}}},
         // Each unplugging waits its own 3 s.
         Scenario{"UnpluggedTwice",
                  plugged(80),

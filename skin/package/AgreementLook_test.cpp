@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -54,6 +55,20 @@ protected:
         return n;
     }
 
+    static int luminance(graphics::Color c) {
+        namespace colour = graphics::color;
+        return static_cast<int>(colour::red(c) * 3 + colour::green(c) * 6 + colour::blue(c)) / 10;
+    }
+    // The share, in percent, of the panel's pixels whose brightness is far from the text's.
+    static int readableShare(const graphics::Painter& panel, const graphics::Rect& r, graphics::Color text) {
+        const int ink = luminance(text);
+        std::int64_t far = 0, all = 0;
+        for (std::int32_t y = r.y0; y < r.y1; ++y)
+            for (std::int32_t x = r.x0; x < r.x1; ++x, ++all)
+                far += std::abs(luminance(*panel.target->pixel32(x, y)) - ink) > 100;
+        return all == 0 ? 0 : static_cast<int>(far * 100 / all);
+    }
+
     static constexpr graphics::Color kBlank = 0xFF00FF00u;
 };
 
@@ -82,6 +97,8 @@ TEST_F(AgreementLook, TheShippedTextIsDrawnWrappedUnderTheTitleWithAcceptAtItsPl
     const ui::TextLabel* label = screen.textLabel();
     EXPECT_LE(label->width(), viewport.width()) << "the text is wrapped to the panel";
     EXPECT_GT(label->height(), viewport.height() / 2) << "the paragraphs take many lines";
+    EXPECT_GE(readableShare(emptyPage, {viewport.x0, viewport.y0, viewport.x1, viewport.y1}, label->colour()), 95)
+        << "the text stands out from the panel under it";
 
     const ui::Rect accept = screen.rightButton()->bounds();
     const ui::Rect title = screen.titlePanel()->bounds();

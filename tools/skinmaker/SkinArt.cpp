@@ -492,6 +492,9 @@ bool isFrame(const std::string& name) {
     if (base == "mb_body" || base == "mb_header" || base == "dlg_title" || startsWith(base, "popup_header") ||
         startsWith(base, "popup_body"))
         return true;
+    // The panel under long texts such as the agreement: stretched over the whole
+    // dialog body, and the text takes its colour from the panel's corner.
+    if (base == "mb_download_detail") return true;
     if (isCheckBox(base)) return true;
     if (startsWith(base, "ds_radio_") && !contains(base, "handle")) return true;
     if (startsWith(base, "ds_track_") && !contains(base, "handle")) return true;

@@ -1,0 +1,17 @@
+// Percent-encoding of texts for the query parts of URLs.
+#pragma once
+
+#include "base/text/String.h"
+
+namespace os {
+
+class UrlCoding {
+public:
+    // The UTF-8 form of the text, up to its first zero unit: letters, digits
+    // and "-._~" stay, a blank becomes "+", every other byte "%" and two
+    // upper-case hexadecimal digits.  Text that is not valid UTF-16 (a lone
+    // surrogate) throws UrlCodingException.
+    static String encode(const String& text);
+};
+
+}  // namespace os

@@ -1,0 +1,49 @@
+#include "base/text/UrlCoding.h"
+
+#include <gtest/gtest.h>
+
+#include "base/system/Exception.h"
+#include "base/testing/Printers.h"
+
+namespace os {
+namespace {
+
+using os::testing::toUtf8;
+
+TEST(UrlCoding, EncodesTheUtf8FormKeepingOnlyUnreservedCharacters) {
+    struct Case {
+        String text;
+        const char* encoded;
+    } const cases[] = {
+        {String(u"Linux"), "Linux"},
+        {String(u""), ""},
+        {String(u"AZaz09-._~"), "AZaz09-._~"},
+        {String(u"a &"), "a+%26"},
+        {String(u"Linux Desk/top"), "Linux+Desk%2Ftop"},
+        {String(u"a+b/c?d=e&f%"), "a%2Bb%2Fc%3Fd%3De%26f%25"},
+        {String(u"\u00E4"), "%C3%A4"},
+        {String(u"\u20AC"), "%E2%82%AC"},
+        {String(u"\U0001F600"), "%F0%9F%98%80"},
+        {String(u"\t\x7F"), "%09%7F"},
+        // The value ends at a zero unit, even one inside the length.
+        {String(u"ab\0c d", 6), "ab"},
+        {String(u"\0x", 2), ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(toUtf8(UrlCoding::encode(c.text)), c.encoded) << c.encoded;
+}
+
+TEST(UrlCoding, InvalidUtf16Throws) {
+    const String invalid[] = {String(u"a\xD800"), String(u"\xDC00" u"b"), String(u"\xD800\xD800"),
+                              String(u"ok \xD83D")};
+    for (const String& text : invalid) {
+        try {
+            UrlCoding::encode(text);
+            ADD_FAILURE() << "no exception for " << toUtf8(text);
+        } catch (const UrlCodingException& e) {
+            EXPECT_EQ(toUtf8(String(e.message())), "Can't encode URL with invalid unicode character");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace os
