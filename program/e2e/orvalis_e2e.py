@@ -31,7 +31,8 @@ import sys
 import tempfile
 import time
 
-SCREEN = "800x480x24"
+SCREEN_WIDTH, SCREEN_HEIGHT = 800, 480
+SCREEN = f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"
 WINDOW_TITLE = "Orvalis Navigator (Auto)"
 # The same as an extended regular expression for xdotool.
 WINDOW_TITLE_PATTERN = r"^Orvalis Navigator \(Auto\)$"
@@ -40,6 +41,8 @@ WINDOW_TITLE_PATTERN = r"^Orvalis Navigator \(Auto\)$"
 # default skin; skin/package/AgreementLook_test.cpp (kAcceptButtonCentre)
 # checks the same point against the laid-out screen.
 ACCEPT_BUTTON_CENTRE = (759, 18)
+# The band of the screen the agreement's title bar with that button covers.
+AGREEMENT_TITLE_ROWS = (0, 2 * ACCEPT_BUTTON_CENTRE[1])
 
 # The start-up stages the program logs as "startup: <stage> at <n> ms", n
 # counted from process start: the main window presented, the splash shown,
@@ -272,31 +275,35 @@ def screen_pixels():
     return subprocess.run(["import", "-window", "root", "rgb:-"], capture_output=True, timeout=30).stdout
 
 
-def wait_until_shown(timeout=30):
-    """Waits until the screen is no longer blank (a fading splash never holds still)."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if any(screen_pixels()):
-            return
-        time.sleep(0.1)
-    raise Failure(f"the screen stayed blank for {timeout} s")
+def painted(pixels):
+    """More than a stray line: a tenth of the screen is not black."""
+    return len(pixels) > 0 and pixels.count(0) < len(pixels) * 9 // 10
 
 
-def wait_until_drawn(before=None, timeout=30):
-    """Waits until the screen shows something other than before and holds still.
+def wait_until_drawn(before=None, rows=None, timeout=30):
+    """Waits until the screen holds still on a picture other than before.
 
     A stage line is written as the stage begins; what it shows is on the
-    screen a few frames later.
+    screen a few frames later.  rows (first, end) limits the comparison with
+    before to a band of the screen, where a picture that keeps changing
+    elsewhere (a splash's status text) cannot pass for a new one.
     """
+    def band(pixels):
+        if pixels is None or rows is None:
+            return pixels
+        stride = SCREEN_WIDTH * 3
+        return pixels[rows[0] * stride:rows[1] * stride]
+
     deadline = time.monotonic() + timeout
     last = screen_pixels()
     while time.monotonic() < deadline:
         time.sleep(0.3)
         current = screen_pixels()
-        if current == last and current != before and any(current):
+        if current == last and band(current) != band(before) and painted(current):
             return current
         last = current
-    raise Failure(f"the screen did not settle on a new picture within {timeout} s")
+    raise Failure(f"the screen did not settle on a new picture within {timeout} s"
+                  + (" (it still shows the earlier one)" if band(last) == band(before) else ""))
 
 
 def screenshot(shots, name):
@@ -375,11 +382,12 @@ def case_first_start(executable, shots):
     try:
         window = find_window(program)
         print(log.wait_for_stage(STAGE_SPLASH, program))
-        wait_until_shown()
+        splash = wait_until_drawn()
         screenshot(shots, "1-splash")
         print(log.wait_for_stage(STAGE_AGREEMENT, program))
-        agreement = wait_until_drawn()
+        agreement = wait_until_drawn(before=splash, rows=AGREEMENT_TITLE_ROWS)
         screenshot(shots, "2-agreement")
+        check(STAGE_READY not in log.stages(), "the start-up went on without waiting for the agreement")
         click(window, ACCEPT_BUTTON_CENTRE)
         print(log.wait_for_stage(STAGE_READY, program))
         wait_until_drawn(before=agreement)
