@@ -1,11 +1,70 @@
+#include <memory>
+
+#include "app/window/Display.h"
+#include "app/window/NativeWindow.h"
+#include "app/window/PlatformWindow.h"
+#include "app/events/WindowEvents.h"
 #include "app/window/Window.h"
+#include "base/threads/EventHandlers.h"
+#include "program/Commands.h"
 #include "program/Navigator.h"
+#include "program/StartupParts.h"
 
 namespace program {
 
+namespace {
+
+// Route manager states of a running calculation.
+constexpr std::int32_t kCalculating = 4;
+constexpr std::int32_t kRecalculating = 5;
+
+}  // namespace
+
 void Navigator::beginExit() {
-    // Closing the map window ends the modal run of the start-up.
-    if (mapWindowObject_ != nullptr) mapWindowObject_->closed = true;
+    parts_.run(Step::StopMusic);
+    parts_.run(Step::StopAudioOutput);
+    exiting_ = true;
+    postMessage(command::kExitStep, 0);
 }
+
+void Navigator::exitStep() {
+    notifyQuitting();
+    app::Window* const mapWindow = mapWindowObject_.get();
+    app::Window* const top = topWindow();
+    if (top != nullptr && top != mapWindow) {
+        // One window per step: the next step finds the one beneath on top.
+        top->closed = true;
+        top->result = app::Window::kCloseAll;
+        beginExit();
+        return;
+    }
+    const std::int32_t routeState = parts_.query(Query::RouteManagerState);
+    if (routeState == kCalculating || routeState == kRecalculating ||
+        parts_.query(Query::MapDrawingBusy) != 0) {
+        beginExit();
+        return;
+    }
+    if (mapWindow != nullptr) {
+        mapWindow->closed = true;
+        mapWindow->result = 0;
+    }
+}
+
+void Navigator::quitSilently() {
+    if (desktopQuitRequested_ || exiting_) return;
+    desktopQuitRequested_ = true;
+    quit(false, true);
+}
+
+void Navigator::watchDesktopClose() {
+    app::PlatformWindow* platform = app::PlatformWindow::instance();
+    app::Display* display = platform != nullptr ? platform->display() : nullptr;
+    app::NativeWindow* window = display != nullptr ? display->mainWindow() : nullptr;
+    if (window == nullptr) return;
+    desktopClose_ = std::make_unique<os::EventConnections>(this);
+    desktopClose_->addQueued<&Navigator::onDesktopClose>(window->eventDispatcher(), eventQueue());
+}
+
+void Navigator::onDesktopClose(app::CloseRequestEvent&) { quitSilently(); }
 
 }  // namespace program

@@ -4,6 +4,7 @@
 
 #include "app/window/Window.h"
 #include "base/system/Functor.h"
+#include "base/threads/EventHandlers.h"
 #include "program/StartupParts.h"
 
 namespace program {
@@ -22,6 +23,7 @@ std::mutex& liveMutex() {
 }  // namespace
 
 Navigator::Navigator(StartupParts& parts) : parts_(parts) {
+    watchDesktopClose();
     std::lock_guard<std::mutex> lock(liveMutex());
     gNavigator = this;
 }

@@ -22,12 +22,14 @@
 namespace app {
 class Module;
 class Window;
+struct CloseRequestEvent;
 }  // namespace app
 
 namespace os {
+class EventConnections;
 class Functor;
 class SingleInstance;
-}
+}  // namespace os
 
 namespace program {
 
@@ -230,6 +232,24 @@ private:
 
     // --- Built-in commands and the exit sequence: private helpers
     //     (Commands.cpp, ExitSequence.cpp, LinkHandlers.cpp)
+    // handleCommand with its result: true when the command was handled.
+    bool runCommand(std::int32_t id, std::intptr_t parameter);
+    // The inner command of a forwarded request (-36, -21).
+    bool runForwarded(std::int32_t inner, const void* data, std::int32_t length);
+    // Command 55: the language for the program and the map.
+    void setLanguage(std::uint16_t language);
+    // One step of the exit sequence (command 29).
+    void exitStep();
+    // The window manager's close and the termination signals: a quit
+    // without the question, once.
+    void quitSilently();
+    // Subscribes to the main window's close request (constructor).
+    void watchDesktopClose();
+    void onDesktopClose(app::CloseRequestEvent& event);
+    std::unique_ptr<os::EventConnections> desktopClose_;
+    bool desktopQuitRequested_ = false;
+    // Gives the command tests the map window that start-up would hold.
+    friend struct CommandTestPeer;
 
     // --- Skin, screen mode and splash: private helpers (SkinLoading.cpp)
 

@@ -11,6 +11,7 @@
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TerminationSignals.h"
+#include "program/Commands.h"
 #include "program/Navigator.h"
 #include "program/ProgramParts.h"
 
@@ -58,8 +59,10 @@ int runProgram(int argc, char** argv) {
                      programFolder.c_str());
     os::Path::setApplicationFolder(os::Path(u"\\Program"));
 
-    // A signal asks the running navigator to end as its quit request does.
-    platform::TerminationSignals signals([](int) { Navigator::postToLive(30, 0); });
+    // A signal ends the running navigator as the window manager's close
+    // does: without the question, which nobody could answer.
+    platform::TerminationSignals signals(
+        [](int) { Navigator::postToLive(command::kQuitSilently, 0); });
 
     app::ApplicationEntry entry;
     for (int i = 1; i < argc; ++i) entry.arguments.pushBack(os::fromUtf8(argv[i], std::strlen(argv[i])));

@@ -243,6 +243,60 @@ const char* nameOf(Step step) {
         return "ReleaseSceneContext";
     case Step::SaveMapCenter:
         return "SaveMapCenter";
+    case Step::EvaluateDayNight:
+        return "EvaluateDayNight";
+    case Step::ReloadTracks:
+        return "ReloadTracks";
+    case Step::WakeSoundPlayer:
+        return "WakeSoundPlayer";
+    case Step::RefreshRouteDisplay:
+        return "RefreshRouteDisplay";
+    case Step::StartRouteCalculation:
+        return "StartRouteCalculation";
+    case Step::RouteToPoint:
+        return "RouteToPoint";
+    case Step::AppendRoutePoint:
+        return "AppendRoutePoint";
+    case Step::QueueTrafficSource:
+        return "QueueTrafficSource";
+    case Step::FinishRouteCalculation:
+        return "FinishRouteCalculation";
+    case Step::CheckRouteAlternatives:
+        return "CheckRouteAlternatives";
+    case Step::Reroute:
+        return "Reroute";
+    case Step::ReopenAtlas:
+        return "ReopenAtlas";
+    case Step::CalculateRouteFromPlan:
+        return "CalculateRouteFromPlan";
+    case Step::ApplyUserJams:
+        return "ApplyUserJams";
+    case Step::ShowMapNotOpened:
+        return "ShowMapNotOpened";
+    case Step::MarkMapDirty:
+        return "MarkMapDirty";
+    case Step::RecalculateRoute:
+        return "RecalculateRoute";
+    case Step::MarketCommand:
+        return "MarketCommand";
+    case Step::RefreshWeather:
+        return "RefreshWeather";
+    case Step::ShowMapOnTop:
+        return "ShowMapOnTop";
+    case Step::RunScript:
+        return "RunScript";
+    case Step::ShowChatDialog:
+        return "ShowChatDialog";
+    case Step::CloseMenus:
+        return "CloseMenus";
+    case Step::ShowPowerOffDialog:
+        return "ShowPowerOffDialog";
+    case Step::StopMusic:
+        return "StopMusic";
+    case Step::StopAudioOutput:
+        return "StopAudioOutput";
+    case Step::ShowMapPoint:
+        return "ShowMapPoint";
     }
     return "?";
 }
@@ -261,6 +315,16 @@ const char* nameOf(Dialog dialog) {
         return "AtlasBuilding";
     case Dialog::Agreement:
         return "Agreement";
+    }
+    return "?";
+}
+
+const char* nameOf(Query query) {
+    switch (query) {
+    case Query::RouteManagerState:
+        return "RouteManagerState";
+    case Query::MapDrawingBusy:
+        return "MapDrawingBusy";
     }
     return "?";
 }

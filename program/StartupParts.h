@@ -143,6 +143,36 @@ enum class Step {
     ReleaseSceneContext,
     // Quitting: the map centre kept through the map position settings.
     SaveMapCenter,
+    // Built-in commands and the exit sequence.  Those that take an argument
+    // get it through runWith; a record argument stays the command's, which
+    // frees it after the call.
+    EvaluateDayNight,
+    ReloadTracks,
+    WakeSoundPlayer,
+    RefreshRouteDisplay,
+    StartRouteCalculation,  // argument: const RoutePlanPoint*
+    RouteToPoint,           // argument: const RoutePlanPoint*
+    AppendRoutePoint,       // argument: const RoutePlanPoint*
+    QueueTrafficSource,     // argument: the traffic kind
+    FinishRouteCalculation, // argument: the flags, nonzero
+    CheckRouteAlternatives,
+    Reroute,
+    ReopenAtlas,
+    CalculateRouteFromPlan,
+    ApplyUserJams,
+    ShowMapNotOpened,
+    MarkMapDirty,
+    RecalculateRoute,
+    MarketCommand,          // argument: the command's parameter
+    RefreshWeather,
+    ShowMapOnTop,
+    RunScript,
+    ShowChatDialog,         // argument: the chat target record
+    CloseMenus,
+    ShowPowerOffDialog,
+    StopMusic,
+    StopAudioOutput,
+    ShowMapPoint,           // argument: const os::Point* in map units
 };
 
 // The questions of the sequences.  Each answer's meaning is given here, and
@@ -163,6 +193,15 @@ enum class Dialog {
     Agreement,
 };
 
+// States the built-in commands and the exit sequence read of later
+// subsystems.  Unbuilt: 0.
+enum class Query {
+    // The route manager's state; 4 and 5 while a route is calculated.
+    RouteManagerState,
+    // 1 while the map drawing context is busy.
+    MapDrawingBusy,
+};
+
 // The answer of an unbuilt dialog, as above.
 std::int32_t unbuiltAnswer(Dialog dialog);
 
@@ -171,6 +210,7 @@ const char* nameOf(ServiceId id);
 const char* nameOf(ModuleId id);
 const char* nameOf(Step step);
 const char* nameOf(Dialog dialog);
+const char* nameOf(Query query);
 
 class StartupParts {
 public:
@@ -181,6 +221,16 @@ public:
     // The module, or null when its subsystem does not exist.
     virtual std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) = 0;
     virtual void run(Step step) = 0;
+    // A call with an argument (see Step); those without a use for it run
+    // as run(step).
+    virtual void runWith(Step step, std::intptr_t argument) {
+        (void)argument;
+        run(step);
+    }
+    virtual std::int32_t query(Query query) {
+        (void)query;
+        return 0;
+    }
     virtual std::int32_t ask(Dialog dialog) = 0;
     // The main map window that start-up runs modally; never null.
     virtual std::unique_ptr<app::Window> mapWindow(Navigator& navigator) = 0;

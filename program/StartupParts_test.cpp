@@ -117,6 +117,10 @@ TEST(StartupPartsNames, EveryEnumeratorHasItsOwnName) {
     EXPECT_STREQ(nameOf(Step::RegisterGauges), "RegisterGauges");
     EXPECT_STREQ(nameOf(Step::ReleaseSceneContext), "ReleaseSceneContext");
     EXPECT_STREQ(nameOf(Dialog::AtlasBuilding), "AtlasBuilding");
+    EXPECT_STREQ(nameOf(Step::EvaluateDayNight), "EvaluateDayNight");
+    EXPECT_STREQ(nameOf(Step::ShowMapPoint), "ShowMapPoint");
+    EXPECT_STREQ(nameOf(Query::RouteManagerState), "RouteManagerState");
+    EXPECT_STREQ(nameOf(Query::MapDrawingBusy), "MapDrawingBusy");
 }
 
 }  // namespace

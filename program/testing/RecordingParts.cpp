@@ -107,7 +107,25 @@ std::unique_ptr<app::Module> RecordingParts::module(ModuleId id, Navigator&) {
     return nullptr;
 }
 
-void RecordingParts::run(Step step) { log_.push_back(std::string("run ") + nameOf(step)); }
+void RecordingParts::run(Step step) {
+    log_.push_back(std::string("run ") + nameOf(step));
+    runHook(step, 0);
+}
+
+void RecordingParts::runWith(Step step, std::intptr_t argument) {
+    log_.push_back(std::string("run ") + nameOf(step) + " " + std::to_string(argument));
+    runHook(step, argument);
+}
+
+void RecordingParts::runHook(Step step, std::intptr_t argument) {
+    const auto found = hooks_.find(step);
+    if (found != hooks_.end()) found->second(argument);
+}
+
+std::int32_t RecordingParts::query(Query query) {
+    const auto found = queries_.find(query);
+    return found != queries_.end() ? found->second : 0;
+}
 
 std::int32_t RecordingParts::ask(Dialog dialog) {
     log_.push_back(std::string("ask ") + nameOf(dialog));

@@ -25,6 +25,11 @@ public:
     std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) override;
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
     void run(Step step) override;
+    // Logs "run <step> <argument>" and runs the hook set for the step.
+    void runWith(Step step, std::intptr_t argument) override;
+    // The value set for the query, else 0; logs nothing (the exit sequence
+    // asks on every step).
+    std::int32_t query(Query query) override;
     // The answer set for the dialog, else its unbuilt answer.
     std::int32_t ask(Dialog dialog) override;
     // A window logged as "MapWindow"; when shown it runs the show hook,
@@ -35,8 +40,18 @@ public:
     // Runs when the map window is shown, in place of closing it.
     void setMapWindowShown(std::function<void(app::Window&)> shown) { shown_ = std::move(shown); }
 
+    void setQuery(Query query, std::int32_t value) { queries_[query] = value; }
+    // Runs after the step was logged, with the argument (0 for run).
+    void setRunHook(Step step, std::function<void(std::intptr_t)> hook) {
+        hooks_[step] = std::move(hook);
+    }
+
 private:
+    void runHook(Step step, std::intptr_t argument);
+
     Log& log_;
+    std::map<Query, std::int32_t> queries_;
+    std::map<Step, std::function<void(std::intptr_t)>> hooks_;
     std::map<Dialog, std::int32_t> answers_;
     std::function<void(app::Window&)> shown_;
 };

@@ -1,0 +1,523 @@
+// The navigator's built-in commands and its exit sequence, on a fake screen
+// with the later subsystems answered by RecordingParts.  Records posted
+// with commands are checked for being freed exactly once: a record left
+// behind is an unreachable block that the leak checker finds right after
+// the command, a record freed twice stops the test under the sanitizer.
+#include "program/Commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/base/ApplicationBase.h"
+#include "app/events/ApplicationEvents.h"
+#include "app/events/WindowEvents.h"
+#include "app/testing/HostFakes.h"
+#include "app/window/Window.h"
+#include "base/system/ApplicationBase.h"
+#include "base/system/Exception.h"
+#include "base/system/Functor.h"
+#include "base/text/String.h"
+#include "base/threads/EventHandlers.h"
+#include "program/Navigator.h"
+#include "program/StartupParts.h"
+#include "program/testing/CommandTestPeer.h"
+#include "program/testing/RecordingParts.h"
+#include "settings/Settings.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace program {
+
+namespace {
+
+using app::testing::RecordingWindow;
+using testing::Log;
+using testing::RecordingParts;
+
+std::int32_t gProcessEnds = 0;
+void countProcessEnd() { ++gProcessEnds; }
+
+std::int32_t gCrashReports = 0;
+int countCrashReport(const os::String&, std::uintptr_t) {
+    ++gCrashReports;
+    return 0;
+}
+
+// Unreachable blocks now; 0 where no leak checker runs.
+int leakedBlocks() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __lsan_do_recoverable_leak_check();
+#else
+    return 0;
+#endif
+}
+
+template <class T>
+std::intptr_t word(T* pointer) {
+    return reinterpret_cast<std::intptr_t>(pointer);
+}
+
+os::ESEH* crashCopy() {
+    os::ExceptionRecord record;
+    record.code = 0xC0000005u;
+    return new os::ESEH(0, record, 0, &countCrashReport);
+}
+
+class Commands : public ::testing::Test {
+protected:
+    Commands() {
+        navigator.host().start();
+        previousEnd_ = app::ApplicationBase::setProcessEnd(&countProcessEnd);
+        gProcessEnds = 0;
+        gCrashReports = 0;
+    }
+    ~Commands() override { app::ApplicationBase::setProcessEnd(previousEnd_); }
+
+    std::int32_t pump() { return app::testing::pumpAll(navigator.host().pump()); }
+    bool pumpOne() { return navigator.host().pump().pumpOnce(0); }
+    Log takeLog() {
+        Log taken;
+        taken.swap(log);
+        return taken;
+    }
+    std::vector<std::u16string> boxTexts() const {
+        std::vector<std::u16string> texts;
+        for (const auto& box : platform.boxes) texts.push_back(box.second);
+        return texts;
+    }
+
+    app::testing::FakeNativeWindow window{800, 480};
+    app::testing::FakeDisplay display{window, {800, 480, 160}, app::Display::kFormat32};
+    app::testing::FakePlatformWindow platform{&display};
+    Log log;
+    RecordingParts parts{log};
+    Navigator navigator{parts};
+    std::vector<std::string> windowLog;
+
+private:
+    app::ApplicationBase::ProcessEnd previousEnd_ = nullptr;
+};
+
+// --- Records -----------------------------------------------------------------------------
+
+TEST_F(Commands, EachRecordIsFreedOnceWhetherOrNotItsCommandActs) {
+    struct Case {
+        const char* name;
+        std::int32_t id;
+        std::intptr_t (*record)();
+        // The error boxes shown; "*": the out-of-memory message, the base's,
+        // is not looked at.
+        std::vector<std::u16string> boxes;
+        std::int32_t processEnds;
+        std::int32_t crashReports;
+    };
+    const Case cases[] = {
+        {"error message", os::ApplicationBase::CommandErrorMessage,
+         [] { return word(new os::ErrorMessageReport(new os::String(u"Card removed"), false)); },
+         {u"Card removed"}, 0, 0},
+        {"fatal error message", os::ApplicationBase::CommandErrorMessage,
+         [] { return word(new os::ErrorMessageReport(new os::String(u"Settings lost"), true)); },
+         {u"Settings lost"}, 1, 0},
+        {"error message without its text", os::ApplicationBase::CommandErrorMessage,
+         [] { return word(new os::ErrorMessageReport(nullptr, false)); }, {}, 0, 0},
+        {"no error record", os::ApplicationBase::CommandErrorMessage, [] { return std::intptr_t{0}; }, {}, 1, 0},
+        {"thread crash reported", os::ApplicationBase::CommandThreadCrash,
+         [] { return word(new os::ThreadCrashReport(crashCopy(), false)); }, {}, 0, 1},
+        {"thread crash without its copy", os::ApplicationBase::CommandThreadCrash,
+         [] { return word(new os::ThreadCrashReport(nullptr, false)); }, {}, 0, 0},
+        {"thread out of memory", os::ApplicationBase::CommandOutOfMemory,
+         [] { return word(new os::OutOfMemoryReport{65536, 1024}); }, {u"*"}, 0, 0},
+        {"out of memory that ends the program", os::ApplicationBase::CommandOutOfMemory,
+         [] { return word(new os::OutOfMemoryReport{-1, 1024}); }, {u"*"}, 1, 0},
+        {"route start", command::kStartRouteCalculation, [] { return word(new RoutePlanPoint{{1, 2}}); }, {}, 0, 0},
+        {"route to point", command::kRouteToPoint, [] { return word(new RoutePlanPoint{{3, 4}}); }, {}, 0, 0},
+        {"route point appended", command::kAppendRoutePoint, [] { return word(new RoutePlanPoint{{5, 6}}); }, {},
+         0, 0},
+        {"route start without a point", command::kStartRouteCalculation, [] { return std::intptr_t{0}; }, {}, 0,
+         0},
+    };
+    ASSERT_EQ(leakedBlocks(), 0) << "blocks were lost before the commands ran";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.boxes.clear();
+        gProcessEnds = 0;
+        gCrashReports = 0;
+        navigator.postMessage(c.id, c.record());
+        EXPECT_EQ(pump(), 1);
+        if (c.boxes != std::vector<std::u16string>{u"*"}) {
+            EXPECT_EQ(boxTexts(), c.boxes);
+        }
+        EXPECT_EQ(gProcessEnds, c.processEnds);
+        EXPECT_EQ(gCrashReports, c.crashReports);
+        EXPECT_EQ(leakedBlocks(), 0);
+    }
+}
+
+TEST_F(Commands, RoutePointsReachTheRouteManagerAndANullPointIsIgnored) {
+    std::vector<std::string> seen;
+    for (Step step : {Step::StartRouteCalculation, Step::RouteToPoint, Step::AppendRoutePoint})
+        parts.setRunHook(step, [&seen, step](std::intptr_t argument) {
+            const auto* point = reinterpret_cast<const RoutePlanPoint*>(argument);
+            seen.push_back(std::string(nameOf(step)) + " " + std::to_string(point->position.x) + "," +
+                           std::to_string(point->position.y));
+        });
+    navigator.handleCommand(command::kStartRouteCalculation, word(new RoutePlanPoint{{10, -20}}));
+    navigator.handleCommand(command::kRouteToPoint, word(new RoutePlanPoint{{30, 40}}));
+    navigator.handleCommand(command::kAppendRoutePoint, word(new RoutePlanPoint{{-5, 6}}));
+    for (std::int32_t id : {command::kStartRouteCalculation, command::kRouteToPoint, command::kAppendRoutePoint})
+        navigator.handleCommand(id, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"StartRouteCalculation 10,-20", "RouteToPoint 30,40",
+                                              "AppendRoutePoint -5,6"}));
+}
+
+// A crash of a worker thread that asks to be rethrown becomes the
+// application thread's own crash; its record is freed all the same.
+TEST_F(Commands, AThreadCrashToRethrowIsThrownOnTheApplicationThread) {
+    auto* record = new os::ThreadCrashReport(crashCopy(), true);
+    try {
+        navigator.handleCommand(os::ApplicationBase::CommandThreadCrash, word(record));
+        ADD_FAILURE() << "the crash was not thrown";
+    } catch (const os::ESEH& crash) {
+        EXPECT_EQ(crash.code(), 0xC0000005u);
+        EXPECT_EQ(crash.reporter(), &countCrashReport);
+    }
+    EXPECT_EQ(gCrashReports, 0);
+    EXPECT_EQ(leakedBlocks(), 0);
+}
+
+// --- Forwarded requests -----------------------------------------------------------------
+
+TEST_F(Commands, ForwardedRequestsOfBothLayoutsRunOnlyTheirThreeCommands) {
+    settings::Settings& settings = settings::Settings::instance();
+    const std::int32_t savedSystem = settings.SystemLanguage.get();
+    const std::int32_t savedMap = settings.MapLanguage.get();
+    const os::String savedKeyboards = settings.KbrdLangs.get();
+    settings.SystemLanguage.set(1033);
+    settings.MapLanguage.set(1033);
+
+    const std::uint16_t german = 0x0407;
+    const char16_t path[] = u"\\Maps\\Europe.ym7";
+    RecordingWindow dialog("dialog", windowLog);
+    dialog.closesWithChild(false);
+    navigator.windowStack().push(&dialog);
+
+    struct Case {
+        std::int32_t command;
+        const void* data;
+        std::int32_t length;
+    };
+    // 55 with a byte count too short for a language id is not read.
+    const Case ignored[] = {{42, &german, 2}, {65, &german, 2}, {55, &german, 1}, {54, nullptr, 4}};
+    for (const Case& c : ignored) {
+        ForwardedRequest inner{c.command, c.data, c.length};
+        const ForwardedRequest* holder = &inner;
+        ForwardedRequestAlt alt{c.command, c.length, c.data};
+        navigator.handleCommand(command::kForwardedRequest, word(&holder));
+        navigator.handleCommand(command::kForwardedRequestAlt, word(&alt));
+    }
+    navigator.handleCommand(command::kForwardedRequest, 0);
+    navigator.handleCommand(command::kForwardedRequestAlt, 0);
+    EXPECT_EQ(takeLog(), Log{});
+    EXPECT_EQ(settings.SystemLanguage.get(), 1033);
+    EXPECT_FALSE(dialog.closed);
+
+    // The language through the first layout.
+    {
+        ForwardedRequest inner{55, &german, 2};
+        const ForwardedRequest* holder = &inner;
+        navigator.handleCommand(command::kForwardedRequest, word(&holder));
+        EXPECT_EQ(settings.SystemLanguage.get(), 0x0407);
+        EXPECT_EQ(settings.MapLanguage.get(), 0x0407);
+    }
+    // The language back through the second layout.
+    {
+        const std::uint16_t english = 1033;
+        ForwardedRequestAlt alt{55, 2, &english};
+        navigator.handleCommand(command::kForwardedRequestAlt, word(&alt));
+        EXPECT_EQ(settings.SystemLanguage.get(), 1033);
+    }
+    // A map path, its length in bytes without the terminator.
+    for (std::int32_t id : {command::kForwardedRequest, command::kForwardedRequestAlt}) {
+        ForwardedRequest inner{54, path, static_cast<std::int32_t>(sizeof(path) - 2)};
+        const ForwardedRequest* holder = &inner;
+        ForwardedRequestAlt alt{54, inner.length, path};
+        navigator.handleCommand(id, id == command::kForwardedRequest ? word(&holder) : word(&alt));
+    }
+    EXPECT_EQ(takeLog(), (Log{"run ShowMapOnTop", "run ShowMapOnTop"}));
+    // The exit sequence's step: the dialog on top closes.
+    {
+        ForwardedRequestAlt alt{29, 0, nullptr};
+        navigator.handleCommand(command::kForwardedRequestAlt, word(&alt));
+        EXPECT_TRUE(dialog.closed);
+        EXPECT_EQ(dialog.result, app::Window::kCloseAll);
+    }
+    navigator.windowStack().clear();
+
+    settings.SystemLanguage.set(savedSystem);
+    settings.MapLanguage.set(savedMap);
+    settings.KbrdLangs.set(savedKeyboards);
+}
+
+// --- Language -----------------------------------------------------------------------------
+
+TEST_F(Commands, LanguageCommandChangesOnlyWhatDiffers) {
+    settings::Settings& settings = settings::Settings::instance();
+    const std::int32_t savedSystem = settings.SystemLanguage.get();
+    const std::int32_t savedMap = settings.MapLanguage.get();
+    const os::String savedKeyboards = settings.KbrdLangs.get();
+
+    settings.SystemLanguage.set(0x0407);
+    settings.MapLanguage.set(0x0407);
+    settings.KbrdLangs.set(os::String(u"left alone"));
+    std::uint16_t language = 0x0407;
+    navigator.handleCommand(command::kSetLanguage, word(&language));
+    EXPECT_EQ(settings.KbrdLangs.get(), os::String(u"left alone"));
+
+    // The map's language alone differs: both are written, and the keyboards.
+    settings.MapLanguage.set(1033);
+    navigator.handleCommand(command::kSetLanguage, word(&language));
+    EXPECT_EQ(settings.SystemLanguage.get(), 0x0407);
+    EXPECT_EQ(settings.MapLanguage.get(), 0x0407);
+    EXPECT_EQ(settings.KbrdLangs.get(), os::String(u"0409 0407"));
+
+    language = 0x040c;
+    navigator.handleCommand(command::kSetLanguage, word(&language));
+    EXPECT_EQ(settings.SystemLanguage.get(), 0x040c);
+    EXPECT_EQ(settings.KbrdLangs.get(), os::String(u"0409 040c"));
+
+    settings.SystemLanguage.set(savedSystem);
+    settings.MapLanguage.set(savedMap);
+    settings.KbrdLangs.set(savedKeyboards);
+}
+
+// --- Commands that reach later subsystems ------------------------------------------------
+
+TEST_F(Commands, RouteAndServiceCommandsReachTheirSubsystems) {
+    struct Case {
+        std::int32_t id;
+        std::intptr_t parameter;
+        Log expected;
+    };
+    const Case cases[] = {
+        {2, 0, {"run RefreshRouteDisplay"}},
+        {10, 0, {"run RefreshRouteDisplay"}},
+        {3, 0, {"run WakeSoundPlayer"}},
+        {-20, 0, {"run WakeSoundPlayer"}},
+        {8, 4, {"run QueueTrafficSource 4"}},
+        // A finished calculation: the flags to the route manager, the
+        // alternatives on bit 1, the route display in any case.
+        {9, 1, {"run FinishRouteCalculation 1", "run RefreshRouteDisplay"}},
+        {9, 3, {"run FinishRouteCalculation 3", "run CheckRouteAlternatives", "run RefreshRouteDisplay"}},
+        {9, 0, {"run RefreshRouteDisplay"}},
+        {13, 0, {"run Reroute"}},
+        {14, 0, {"run ReopenAtlas"}},
+        {24, 0, {"run CalculateRouteFromPlan"}},
+        {25, 0, {"run ApplyUserJams"}},
+        {34, 0, {"run RecalculateRoute"}},
+        {43, 7, {"run MarketCommand 7"}},
+        {56, 0, {"run RunScript"}},
+        {59, 9, {"run ShowChatDialog 9"}},
+        {60, 0, {"run CloseMenus"}},
+        // Members that are not built: nothing.
+        {-33, 0, {}},
+        {27, 0, {}},
+        {53, 0, {}},
+        {-19, 0, {}},
+        {28, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        navigator.handleCommand(c.id, c.parameter);
+        EXPECT_EQ(takeLog(), c.expected);
+    }
+}
+
+TEST_F(Commands, TheSplashGoneMakesTheProgramReady) {
+    std::int32_t ready = 0;
+    os::EventConnections connections(&ready);
+    connections.addFunction<app::ApplicationReadyEvent>(
+        navigator.events(), [](void* count, app::ApplicationReadyEvent&) { ++*static_cast<std::int32_t*>(count); });
+    navigator.handleCommand(command::kSplashGone, 0);
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(navigator.splash(), nullptr);
+    EXPECT_EQ(takeLog(), Log{"run MarkMapDirty"});
+}
+
+TEST_F(Commands, AWorkItemAfterTheSplashRunsAndStaysTheCallers) {
+    struct Item final : os::Functor {
+        void invoke(std::int32_t id, std::intptr_t) override { calls.push_back(id); }
+        std::vector<std::int32_t> calls;
+    } item;
+    navigator.handleCommand(command::kRunAfterSplash, word(&item));
+    navigator.handleCommand(command::kRunAfterSplash, 0);
+    EXPECT_EQ(item.calls, std::vector<std::int32_t>{command::kRunAfterSplash});
+}
+
+TEST_F(Commands, UnknownCommandsGoToTheTopWindow) {
+    // Without a window nothing takes it, and nothing breaks.
+    navigator.handleCommand(1234, 5);
+    EXPECT_EQ(takeLog(), Log{});
+
+    RecordingWindow top("top", windowLog);
+    navigator.windowStack().push(&top);
+    navigator.handleCommand(app::Window::kCloseCommand, 7);
+    EXPECT_TRUE(top.closed);
+    EXPECT_EQ(top.result, 7);
+    navigator.windowStack().clear();
+}
+
+// The power monitor may ask again while the countdown dialog runs its own
+// message loop: only the first request shows it.
+TEST_F(Commands, PowerOffShowsOneDialogForRequestsThatArriveWhileItRuns) {
+    std::int32_t dialogs = 0;
+    parts.setRunHook(Step::ShowPowerOffDialog, [&](std::intptr_t) {
+        ++dialogs;
+        EXPECT_EQ(navigator.powerDialogCount().load(), 1);
+        navigator.handleCommand(command::kPowerOff, 0);
+        navigator.handleCommand(command::kPowerOff, 0);
+        EXPECT_EQ(navigator.powerDialogCount().load(), 1);
+    });
+    navigator.handleCommand(command::kPowerOff, 0);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(navigator.powerDialogCount().load(), 0);
+
+    // Once it has closed, a new request shows it again.
+    navigator.handleCommand(command::kPowerOff, 0);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(navigator.powerDialogCount().load(), 0);
+}
+
+TEST_F(Commands, ThePowerCounterIsGivenBackWhenTheDialogFails) {
+    parts.setRunHook(Step::ShowPowerOffDialog, [](std::intptr_t) { throw os::Exception(u"no dialog"); });
+    EXPECT_THROW(navigator.handleCommand(command::kPowerOff, 0), os::Exception);
+    EXPECT_EQ(navigator.powerDialogCount().load(), 0);
+}
+
+// --- Exit sequence ------------------------------------------------------------------------
+
+// The map window leaves the window manager's close to the navigator, which
+// quits through the exit sequence.
+class MapStandIn final : public RecordingWindow {
+public:
+    using RecordingWindow::RecordingWindow;
+    bool onCommand(std::int32_t id, std::intptr_t value) override {
+        return id == kCloseCommand || RecordingWindow::onCommand(id, value);
+    }
+};
+
+class ExitSequence : public Commands {
+protected:
+    ExitSequence()
+        : map(static_cast<RecordingWindow&>(CommandTestPeer::holdMapWindow(
+              navigator, std::make_unique<MapStandIn>("map", windowLog)))) {
+        map.closesWithChild(false);
+        navigator.windowStack().push(&map);
+    }
+    ~ExitSequence() override { navigator.windowStack().clear(); }
+
+    // One message, then what the modal runs do: a closed window on top
+    // leaves the stack.  Whether a message ran.
+    bool step() {
+        const bool ran = pumpOne();
+        while (navigator.topWindow() != nullptr && navigator.topWindow() != &map &&
+               navigator.topWindow()->closed)
+            navigator.windowStack().pop(800, 480);
+        return ran;
+    }
+    void push(RecordingWindow& dialog) {
+        dialog.closesWithChild(false);
+        navigator.windowStack().push(&dialog);
+    }
+
+    RecordingWindow& map;
+    // Members, so that the stack lets go of them before they go.
+    RecordingWindow first{"first", windowLog};
+    RecordingWindow second{"second", windowLog};
+    RecordingWindow third{"third", windowLog};
+};
+
+TEST_F(ExitSequence, ClosesOneDialogPerStepThenTheMapWindow) {
+    push(first);
+    push(second);
+    push(third);
+
+    navigator.postMessage(command::kBeginExit, 0);
+    ASSERT_TRUE(step());  // 30: the sequence starts
+    std::vector<RecordingWindow*> order{&third, &second, &first};
+    for (RecordingWindow* dialog : order) {
+        ASSERT_TRUE(step());
+        EXPECT_TRUE(dialog->closed);
+        EXPECT_EQ(dialog->result, app::Window::kCloseAll);
+        EXPECT_FALSE(map.closed);
+    }
+    EXPECT_EQ(navigator.topWindow(), &map);
+    ASSERT_TRUE(step());
+    EXPECT_TRUE(map.closed);
+    EXPECT_EQ(map.result, 0);
+    EXPECT_FALSE(step()) << "the sequence goes on after the map window closed";
+}
+
+TEST_F(ExitSequence, WaitsWhileARouteIsCalculatedOrTheMapIsDrawn) {
+    navigator.postMessage(command::kBeginExit, 0);
+    ASSERT_TRUE(step());
+    for (auto [query, value] : {std::pair{Query::RouteManagerState, 4}, std::pair{Query::RouteManagerState, 5},
+                                std::pair{Query::MapDrawingBusy, 1}}) {
+        parts.setQuery(query, value);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(step()) << "the waiting step was not posted again";
+            EXPECT_FALSE(map.closed);
+        }
+        parts.setQuery(query, 0);
+    }
+    // Other route states do not hold the exit.
+    parts.setQuery(Query::RouteManagerState, 3);
+    ASSERT_TRUE(step());
+    EXPECT_TRUE(map.closed);
+}
+
+TEST_F(ExitSequence, EachStartOfAStepStopsThePlayers) {
+    push(first);
+
+    navigator.postMessage(command::kBeginExit, 0);
+    while (step()) {
+    }
+    EXPECT_TRUE(map.closed);
+    EXPECT_EQ(takeLog(), (Log{"run StopMusic", "run StopAudioOutput", "run StopMusic", "run StopAudioOutput"}));
+}
+
+// --- Quitting from the desktop ------------------------------------------------------------
+
+TEST_F(ExitSequence, TheWindowManagersCloseQuitsSilentlyOnce) {
+    app::CloseRequestEvent close;
+    window.eventDispatcher().dispatch(close);
+    window.eventDispatcher().dispatch(close);
+    while (step()) {
+    }
+    EXPECT_TRUE(map.closed);
+    EXPECT_EQ(map.result, 0);
+    // No question, and one exit sequence: its players were stopped once.
+    const Log taken = takeLog();
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "ask QuitPrompt"), 0);
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "run StopMusic"), 1);
+}
+
+TEST_F(ExitSequence, ATerminationSignalQuitsAsTheCloseDoes) {
+    ASSERT_TRUE(Navigator::postToLive(command::kQuitSilently, 0));
+    EXPECT_TRUE(Navigator::postToLive(command::kQuitSilently, 0));
+    while (step()) {
+    }
+    EXPECT_TRUE(map.closed);
+    const Log taken = takeLog();
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "ask QuitPrompt"), 0);
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "run StopMusic"), 1);
+}
+
+}  // namespace
+}  // namespace program

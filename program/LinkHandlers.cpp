@@ -1,0 +1,223 @@
+#include "program/LinkHandlers.h"
+
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "app/events/ApplicationEvents.h"
+#include "base/geometry/Geometry.h"
+#include "base/text/NumberParse.h"
+#include "base/text/Translate.h"
+#include "base/threads/EventHandlers.h"
+#include "program/Commands.h"
+#include "program/Navigator.h"
+#include "program/StartupParts.h"
+
+namespace program {
+
+namespace {
+
+using View = std::u16string_view;
+
+View viewOf(const os::String& text) { return View(text.c_str(), text.length()); }
+
+char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool equalNoCase(View a, View b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+// The rest of text after the scheme, or false when the scheme differs.
+bool afterScheme(View text, View scheme, View& rest) {
+    if (text.size() < scheme.size() || !equalNoCase(text.substr(0, scheme.size()), scheme)) return false;
+    rest = text.substr(scheme.size());
+    return true;
+}
+
+std::vector<View> splitAt(View text, char16_t separator) {
+    std::vector<View> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == View::npos ? View::npos : end - start));
+        if (end == View::npos) return parts;
+        start = end + 1;
+    }
+}
+
+// A number of digits, signs and points only, all of it read.
+bool parseNumber(View text, double& value) {
+    if (text.empty()) return false;
+    for (char16_t c : text)
+        if (!(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.') return false;
+    const char16_t* end = nullptr;
+    const char16_t* first = text.data();
+    const char16_t* last = first + text.size();
+    if (!os::parseDouble(first, last, end, value)) return false;
+    return end == last && std::isfinite(value);
+}
+
+// "latitude,longitude" within the ranges of the earth; an altitude may
+// follow where allowed.
+bool parseCoordinates(View text, bool altitudeAllowed, double& latitude, double& longitude) {
+    const std::vector<View> parts = splitAt(text, u',');
+    if (parts.size() != 2 && !(altitudeAllowed && parts.size() == 3)) return false;
+    double altitude = 0;
+    if (!parseNumber(parts[0], latitude) || !parseNumber(parts[1], longitude)) return false;
+    if (parts.size() == 3 && !parseNumber(parts[2], altitude)) return false;
+    return latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0;
+}
+
+os::Point toUnits(double latitude, double longitude) {
+    return os::Point{degreesToUnits(longitude), degreesToUnits(latitude)};
+}
+
+void showError(Navigator& navigator, const os::String& text) {
+    navigator.showErrorBox(navigator.translatedProductName(), text);
+}
+
+template <class Handler>
+void readyFunction(void* handler, app::ApplicationReadyEvent&) {
+    static_cast<Handler*>(handler)->onReady();
+}
+
+template <class Handler>
+std::unique_ptr<os::EventConnections> subscribeReady(Navigator& navigator, Handler* handler) {
+    std::unique_ptr<os::EventConnections> connections =
+        std::make_unique<os::EventConnections>(static_cast<void*>(handler));
+    void (*const ready)(void*, app::ApplicationReadyEvent&) = &readyFunction<Handler>;
+    connections->addFunction(navigator.events(), ready);
+    return connections;
+}
+
+}  // namespace
+
+std::int32_t degreesToUnits(double degrees) {
+    // 2^31 units to 360 degrees; 180 degrees east is the largest value.
+    const double units = std::round(degrees * (2147483648.0 / 360.0));
+    if (units >= 2147483647.0) return 2147483647;
+    if (units <= -2147483648.0) return INT32_MIN;
+    return static_cast<std::int32_t>(units);
+}
+
+std::unique_ptr<GeoLink> GeoLink::parse(const os::String& text) {
+    View rest;
+    if (!afterScheme(viewOf(text), u"geo:", rest)) return nullptr;
+    // Parameters (";u=...") and a query ("?q=...") follow the coordinates.
+    rest = rest.substr(0, rest.find_first_of(u";?"));
+    auto link = std::make_unique<GeoLink>();
+    if (!parseCoordinates(rest, true, link->latitude, link->longitude)) return nullptr;
+    return link;
+}
+
+std::unique_ptr<NavigationLink> NavigationLink::parse(const os::String& text) {
+    View rest;
+    if (!afterScheme(viewOf(text), u"google.navigation:", rest)) return nullptr;
+    auto link = std::make_unique<NavigationLink>();
+    bool hasQuery = false;
+    for (View pair : splitAt(rest, u'&')) {
+        if (pair.empty()) continue;
+        const std::size_t equals = pair.find(u'=');
+        if (equals == View::npos) return nullptr;
+        const View key = pair.substr(0, equals);
+        const View value = pair.substr(equals + 1);
+        if (equalNoCase(key, u"ll")) {
+            if (!parseCoordinates(value, false, link->latitude, link->longitude)) return nullptr;
+            link->hasCoordinates = true;
+        } else if (equalNoCase(key, u"q")) {
+            link->query = os::String(value.data(), static_cast<std::uint32_t>(value.size()));
+            hasQuery = true;
+        } else if (equalNoCase(key, u"title")) {
+            link->title = os::String(value.data(), static_cast<std::uint32_t>(value.size()));
+        } else if (equalNoCase(key, u"mode")) {
+            if (!equalNoCase(value, u"d") && !equalNoCase(value, u"w") && !equalNoCase(value, u"b") &&
+                !equalNoCase(value, u"t") && !equalNoCase(value, u"mru"))
+                return nullptr;
+        }
+    }
+    if (!link->hasCoordinates && !hasQuery) return nullptr;
+    return link;
+}
+
+// --- FallbackLinkHandler ------------------------------------------------------------
+
+void FallbackLinkHandler::handle(const LinkUri& uri) {
+    if (uri.isValid())
+        showError(navigator_, os::String::format(os::tr(u"Scheme of URL '%ls' is not supported").c_str(),
+                                                 uri.text()));
+    else
+        showError(navigator_, os::tr(u"Malformed URL"));
+}
+
+// --- GeoLinkHandler -------------------------------------------------------------------
+
+GeoLinkHandler::GeoLinkHandler(Navigator& navigator)
+    : navigator_(navigator), connections_(subscribeReady(navigator, this)) {}
+
+GeoLinkHandler::~GeoLinkHandler() = default;
+
+void GeoLinkHandler::handle(const LinkUri& uri) {
+    if (!uri.isValid()) {
+        showError(navigator_, os::tr(u"Malformed URL"));
+        return;
+    }
+    std::unique_ptr<GeoLink> link = GeoLink::parse(uri.text());
+    if (link == nullptr) {
+        showError(navigator_, os::tr(u"Malformed URL"));
+        return;
+    }
+    pending_ = std::move(link);
+    if (ready_) onReady();
+}
+
+void GeoLinkHandler::onReady() {
+    ready_ = true;
+    if (pending_ == nullptr) return;
+    const std::unique_ptr<GeoLink> link = std::move(pending_);
+    os::Point point = toUnits(link->latitude, link->longitude);
+    try {
+        navigator_.parts().runWith(Step::ShowMapPoint, reinterpret_cast<std::intptr_t>(&point));
+    } catch (...) {
+        // The dialog's failure ends with the dialog: the link is done.
+    }
+}
+
+// --- NavigationLinkHandler ------------------------------------------------------------
+
+NavigationLinkHandler::NavigationLinkHandler(Navigator& navigator)
+    : navigator_(navigator), connections_(subscribeReady(navigator, this)) {}
+
+NavigationLinkHandler::~NavigationLinkHandler() = default;
+
+void NavigationLinkHandler::handle(const LinkUri& uri) {
+    if (!uri.isValid()) {
+        showError(navigator_, os::tr(u"Malformed Navigation Uri"));
+        return;
+    }
+    std::unique_ptr<NavigationLink> link = NavigationLink::parse(uri.text());
+    if (link == nullptr) {
+        showError(navigator_, os::tr(u"Malformed Navigation Uri"));
+        return;
+    }
+    pending_ = std::move(link);
+    if (ready_) onReady();
+}
+
+void NavigationLinkHandler::onReady() {
+    ready_ = true;
+    if (pending_ == nullptr) return;
+    const std::unique_ptr<NavigationLink> link = std::move(pending_);
+    // An address or a title alone names no point to route to.
+    if (!link->hasCoordinates) return;
+    RoutePlanPoint point{toUnits(link->latitude, link->longitude)};
+    try {
+        navigator_.parts().runWith(Step::StartRouteCalculation, reinterpret_cast<std::intptr_t>(&point));
+    } catch (...) {
+        // As command 4: a route that cannot start leaves the link done.
+    }
+}
+
+}  // namespace program
