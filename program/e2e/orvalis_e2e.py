@@ -19,6 +19,7 @@ window (scripts/startup_time.sh).
 """
 
 import argparse
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -41,8 +42,8 @@ WINDOW_TITLE_PATTERN = r"^Orvalis Navigator \(Auto\)$"
 # default skin; skin/package/AgreementLook_test.cpp (kAcceptButtonCentre)
 # checks the same point against the laid-out screen.
 ACCEPT_BUTTON_CENTRE = (759, 18)
-# The band of the screen the agreement's title bar with that button covers.
-AGREEMENT_TITLE_ROWS = (0, 2 * ACCEPT_BUTTON_CENTRE[1])
+# A band inside the agreement's title bar that holds that button.
+AGREEMENT_TITLE_ROWS = (4, 2 * ACCEPT_BUTTON_CENTRE[1] - 4)
 
 # The start-up stages the program logs as "startup: <stage> at <n> ms", n
 # counted from process start: the main window presented, the splash shown,
@@ -142,8 +143,10 @@ class Program:
         env["SDL_VIDEODRIVER"] = "x11"
         env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
         env.setdefault("GALLIUM_DRIVER", "llvmpipe")
+        # The leak report is judged by check_no_leak, so it must not replace
+        # the program's own exit code.
         suppressions = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
-        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), suppressions]))
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), suppressions, "exitcode=0"]))
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen([executable, *arguments], env=env, stdout=out, stderr=err,
                                             stdin=subprocess.DEVNULL)
@@ -174,9 +177,29 @@ class Program:
 
     def check_no_leak(self):
         text = self.stderr()
-        check("LeakSanitizer" not in text, f"{self.name} leaked:\n{tail(text, 60)}")
-        check("AddressSanitizer" not in text and "runtime error:" not in text,
+        check("ERROR: AddressSanitizer" not in text and "runtime error:" not in text,
               f"{self.name} reported a sanitizer error:\n{tail(text, 60)}")
+        leaks = own_leaks(text)
+        check(not leaks, f"{self.name} leaked:\n" + "\n\n".join(leaks))
+
+
+def own_leaks(report):
+    """The leak blocks of a LeakSanitizer report that can be the program's.
+
+    The D-Bus library's direct leak is suppressed (lsan.supp); the blocks
+    only it holds are reported as indirect leaks whose frames lie in system
+    libraries, often without a name once the library is unloaded.  Any
+    direct leak, and any block with a frame in code compiled from a source
+    file outside the system folders, counts.
+    """
+    own = []
+    for block in re.split(r"\n(?=(?:Direct|Indirect) leak of )", report)[1:]:
+        block = block.split("\n\n")[0]
+        files = re.findall(r"^\s+#\d+ 0x[0-9a-f]+ in .+? (\S+):\d+", block, re.MULTILINE)
+        compiled_here = [f for f in files if not f.startswith("/usr/") and "libsanitizer" not in f]
+        if block.startswith("Direct") or compiled_here:
+            own.append(block)
+    return own
 
 
 class Log:
@@ -280,30 +303,41 @@ def painted(pixels):
     return len(pixels) > 0 and pixels.count(0) < len(pixels) * 9 // 10
 
 
-def wait_until_drawn(before=None, rows=None, timeout=30):
-    """Waits until the screen holds still on a picture other than before.
+def wait_until_drawn(before=(), looks_right=painted, timeout=30):
+    """Waits until the screen holds still on a picture that is none of before and that looks_right accepts.
 
     A stage line is written as the stage begins; what it shows is on the
-    screen a few frames later.  rows (first, end) limits the comparison with
-    before to a band of the screen, where a picture that keeps changing
-    elsewhere (a splash's status text) cannot pass for a new one.
+    screen a few frames later.
     """
-    def band(pixels):
-        if pixels is None or rows is None:
-            return pixels
-        stride = SCREEN_WIDTH * 3
-        return pixels[rows[0] * stride:rows[1] * stride]
-
     deadline = time.monotonic() + timeout
     last = screen_pixels()
     while time.monotonic() < deadline:
         time.sleep(0.3)
         current = screen_pixels()
-        if current == last and band(current) != band(before) and painted(current):
+        if current == last and current not in before and looks_right(current):
             return current
         last = current
-    raise Failure(f"the screen did not settle on a new picture within {timeout} s"
-                  + (" (it still shows the earlier one)" if band(last) == band(before) else ""))
+    raise Failure(f"the screen did not settle on the expected picture within {timeout} s")
+
+
+def wait_until_painted(timeout=30):
+    """The first picture that is not blank; a short stage (the splash) does not hold still."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        pixels = screen_pixels()
+        if painted(pixels):
+            return pixels
+        time.sleep(0.05)
+    raise Failure(f"the screen stayed blank for {timeout} s")
+
+
+def shows_title_bar(pixels):
+    """Buttons and a caption across the top band: the splash and a blank
+    screen are one colour there."""
+    stride = SCREEN_WIDTH * 3
+    band = pixels[AGREEMENT_TITLE_ROWS[0] * stride:AGREEMENT_TITLE_ROWS[1] * stride]
+    colours = {band[i:i + 3] for i in range(0, len(band), 3)}
+    return len(colours) > 8
 
 
 def screenshot(shots, name):
@@ -373,24 +407,43 @@ def request_close(window):
 # --- The cases ---------------------------------------------------------------------------
 
 
+@contextlib.contextmanager
+def running(shots, label, programs):
+    """Ends the programs started in the block; on a failure first keeps what the screen shows."""
+    try:
+        yield
+    except Failure:
+        with contextlib.suppress(Failure, OSError, subprocess.SubprocessError):
+            screenshot(shots, f"failed-{label}")
+        raise
+    finally:
+        for program in programs:
+            program.stop()
+
+
 def case_first_start(executable, shots):
     """Agreement, main window, desktop close; then a second start ended by SIGTERM."""
     root = make_root(first_start_settings())
     print(f"device root {root}")
     log = Log(root)
-    program = Program(executable, root, "first")
-    try:
+    programs = []
+    with running(shots, "first-start", programs):
+        program = Program(executable, root, "first")
+        programs.append(program)
         window = find_window(program)
         print(log.wait_for_stage(STAGE_SPLASH, program))
-        splash = wait_until_drawn()
+        wait_until_painted()
         screenshot(shots, "1-splash")
         print(log.wait_for_stage(STAGE_AGREEMENT, program))
-        agreement = wait_until_drawn(before=splash, rows=AGREEMENT_TITLE_ROWS)
+        agreement = wait_until_drawn(looks_right=shows_title_bar)
         screenshot(shots, "2-agreement")
         check(STAGE_READY not in log.stages(), "the start-up went on without waiting for the agreement")
         click(window, ACCEPT_BUTTON_CENTRE)
         print(log.wait_for_stage(STAGE_READY, program))
-        wait_until_drawn(before=agreement)
+        # The splash is back over the start-up's end and fades out after
+        # it: the main window is the picture after that.
+        splash = screen_pixels()
+        wait_until_drawn(before=(agreement, splash))
         screenshot(shots, "3-main-window")
 
         request_close(window)
@@ -401,14 +454,13 @@ def case_first_start(executable, shots):
               f"the settings file does not hold ShowLicense = 0 after the close: "
               f"{stored_value(root, 'ShowLicense')!r}")
         check(stored_value(root, "SystemLanguage") == "1033", "the settings file lost SystemLanguage")
-    finally:
-        program.stop()
 
     # The accepted agreement is not asked again, and a termination signal
     # ends the program as cleanly as the desktop close.
     log.mark()
-    program = Program(executable, root, "second")
-    try:
+    with running(shots, "second-start", programs):
+        program = Program(executable, root, "second")
+        programs.append(program)
         find_window(program)
         print(log.wait_for_stage(STAGE_READY, program))
         check(STAGE_AGREEMENT not in log.stages(), "the agreement showed again after it was accepted")
@@ -417,8 +469,6 @@ def case_first_start(executable, shots):
         check(code == 0, f"SIGTERM ended the program with code {code}\n{tail(program.stderr(), 40)}")
         program.check_no_leak()
         check(stored_value(root, "ShowLicense") == "0", "ShowLicense changed after the second run")
-    finally:
-        program.stop()
     shutil.rmtree(root, ignore_errors=True)
 
 
@@ -427,17 +477,19 @@ def case_two_instances(executable, shots):
     root = make_root(accepted_settings())
     print(f"device root {root}")
     log = Log(root)
-    first = Program(executable, root, "first")
-    second = None
-    try:
+    programs = []
+    with running(shots, "two-instances", programs):
+        first = Program(executable, root, "first")
+        programs.append(first)
         window = find_window(first)
         print(log.wait_for_stage(STAGE_READY, first))
-        wait_until_drawn()
+        wait_until_drawn(before=(screen_pixels(),))
         screenshot(shots, "two-instances-1-first")
 
         log.mark()
         map_path = os.path.join(root, "Maps", "Handed Over.ym7")
         second = Program(executable, root, "second", [map_path])
+        programs.append(second)
         code = second.wait_exit(SECOND_INSTANCE_TIMEOUT)
         check(code == 0, f"the second instance ended with code {code}\n{tail(second.stderr(), 40)}")
         second.check_no_leak()
@@ -456,10 +508,6 @@ def case_two_instances(executable, shots):
         check(code == 0, f"the desktop close ended the first instance with code {code}\n"
                          f"{tail(first.stderr(), 40)}")
         first.check_no_leak()
-    finally:
-        first.stop()
-        if second is not None:
-            second.stop()
     shutil.rmtree(root, ignore_errors=True)
 
 
