@@ -250,7 +250,8 @@ TEST_F(Commands, ForwardedRequestsOfBothLayoutsRunOnlyTheirThreeCommands) {
         ForwardedRequestAlt alt{54, inner.length, path};
         navigator.handleCommand(id, id == command::kForwardedRequest ? word(&holder) : word(&alt));
     }
-    EXPECT_EQ(takeLog(), (Log{"run ShowMapOnTop", "run ShowMapOnTop"}));
+    EXPECT_EQ(takeLog(), (Log{"build Atlas", "run CloseOverMapWindow", "run ShowMapOnTop",
+                              "run CloseOverMapWindow", "run ShowMapOnTop"}));
     // The exit sequence's step: the dialog on top closes.
     {
         ForwardedRequestAlt alt{29, 0, nullptr};

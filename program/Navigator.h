@@ -21,6 +21,7 @@
 
 namespace app {
 class Module;
+class AtlasAccess;
 class Window;
 struct CloseRequestEvent;
 }  // namespace app
@@ -35,6 +36,7 @@ namespace program {
 
 class StartupParts;
 enum class ModuleId;
+enum class ServiceId;
 
 class Navigator final : public app::Application {
 public:
@@ -252,10 +254,45 @@ private:
     friend struct CommandTestPeer;
 
     // --- Skin, screen mode and splash: private helpers (SkinLoading.cpp)
+    // The screen the skin is chosen for: the mode's size and the colour
+    // depth (16 or 32).
+    void skinScreen(std::int32_t& width, std::int32_t& height, std::int32_t& depth);
+    // The reaction to a change of the Skin setting.
+    void onSkinSettingChanged();
+    // Listens to the Skin setting once a whole skin is loaded.
+    std::unique_ptr<app::Service> skinSettingListener_;
 
     // --- Opening the maps: private helpers (MapOpening.cpp)
+    // The atlas of the maps folders; built on first use, null while its
+    // subsystem is not part of the program (the location itself is then
+    // the map to open).
+    app::AtlasAccess* atlas();
+    bool isMapLocation(const os::String& path);
+    // The map-dependent screens after the open map changed.
+    void refreshMapScreens();
+    std::unique_ptr<app::Service> atlas_;
+    bool atlasAsked_ = false;
+    // The location of the open map, for the installation check.
+    os::String openedMapPath_;
+    // Milliseconds the last opening of an atlas took (a diagnostic gauge).
+    std::uint32_t atlasOpeningMs_ = 0;
 
-    // --- Monitors and online start, services: private helpers (Services.cpp)
+    // --- Monitors and online start, services: private helpers (Services.cpp,
+    //     Monitors.cpp)
+    // Start-up replaces the installation message of checkInstallation with
+    // its translated form ("Card removed!" until then).
+    static void keepInstallationMessage();
+    // The data of the hand-over records 54 (a map path) and 55 (a language
+    // id); false for a record of any other shape, which is then ignored.
+    static bool readHandedPath(const os::ByteBuffer& data, os::String& path);
+    static bool readHandedLanguage(const os::ByteBuffer& data, std::uint16_t& language);
+    // The GPS source factory of the id, handed to the controller unless the
+    // one made before is in its list already.
+    void addGpsSourceFactory(app::Service*& made, ServiceId id);
+    app::Service* serialGpsSourceFactory_ = nullptr;
+    app::Service* demoTrackSourceFactory_ = nullptr;
+    // Lets the tests of this group reach the members the start-up fills.
+    friend struct NavigatorServicesAccess;
 };
 
 }  // namespace program

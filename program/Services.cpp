@@ -1,6 +1,23 @@
-#include <cstdio>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <string>
 
+#include "app/core/Services.h"
+#include "app/events/ApplicationEvents.h"
+#include "app/host/ApplicationHost.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/window/Display.h"
+#include "app/window/NativeWindow.h"
+#include "app/window/Window.h"
+#include "base/collections/ByteBuffer.h"
+#include "base/files/File.h"
+#include "base/files/Path.h"
+#include "base/streams/CrashReport.h"
 #include "base/system/Exception.h"
+#include "base/text/Locale.h"
+#include "base/text/Translate.h"
+#include "base/text/Translator.h"
 #include "base/threads/Mutex.h"
 #include "program/Navigator.h"
 #include "program/StartupParts.h"
@@ -8,34 +25,58 @@
 
 namespace program {
 
-// --- Monitors and online start ------------------------------------------------------
+namespace {
 
-void Navigator::createTalkConnection() {
-    os::MutexLock lock(serviceLock_);
-    talkConnection_ = parts_.service(ServiceId::TalkConnection, *this);
-}
+// The hand-over commands of a second start.
+constexpr std::uint32_t kShowWindow = 65;
+constexpr std::uint32_t kExitOrShow = 66;
+constexpr std::uint32_t kOpenMapPath = 54;
+constexpr std::uint32_t kLanguage = 55;
+// The longest map path a second start may hand over, in UTF-16 units
+// without the terminator: longer than any path the file system takes.
+constexpr std::uint32_t kMaxHandedPathUnits = 4096;
 
-void Navigator::startOnlineServices() { onlineServicesStarted_ = true; }
+constexpr std::uint16_t kEnglish = 1033;
+constexpr std::uint32_t kLanguageNotSet = 0xFFFF;
 
-std::int32_t Navigator::hereLocation(os::Point& point, bool useMatchedPosition) {
-    (void)useMatchedPosition;
-    // No position and no map: the centre of the world map.
-    point = os::Point{};
-    return 2;
-}
+// The box checkInstallation shows: the first text until start-up keeps the
+// translated second one.
+std::atomic<bool> gInstallationMessageKept{false};
+std::atomic<bool> gInstallationCheckFired{false};
+constexpr const char16_t* kCardRemoved = u"Card removed!";
+constexpr const char16_t* kFilesMissing =
+    u"Map files and executable module are missing. Please, check your memory-card and restart "
+    u"the application.";
 
-void Navigator::defaultProfileName(os::String& name) { name = os::String(); }
+// The platform's requests to turn the display and to turn it back.  This
+// port leaves the rotation to the desktop: turning reports failure and
+// there is nothing to turn back.
+bool requestDisplayOrientation(std::int32_t, bool) { return false; }
+void restoreDisplayOrientation() {}
+
+}  // namespace
 
 // --- Accessors -------------------------------------------------------------------------
 
 app::Service* Navigator::indexFiles() {
     os::MutexLock lock(serviceLock_);
-    if (indexFiles_ == nullptr) indexFiles_ = parts_.service(ServiceId::IndexFiles, *this);
+    if (indexFiles_ == nullptr) {
+        try {
+            indexFiles_ = parts_.service(ServiceId::IndexFiles, *this);
+        } catch (const std::bad_alloc&) {
+            // The accessor answers null; a later call tries again.
+        }
+    }
     return indexFiles_.get();
 }
 
 app::Service* Navigator::keyboardLayouts() {
-    if (keyboardLayouts_ == nullptr) keyboardLayouts_ = parts_.service(ServiceId::KeyboardLayouts, *this);
+    if (keyboardLayouts_ == nullptr) {
+        try {
+            keyboardLayouts_ = parts_.service(ServiceId::KeyboardLayouts, *this);
+        } catch (const std::bad_alloc&) {
+        }
+    }
     return keyboardLayouts_.get();
 }
 
@@ -56,13 +97,19 @@ void Navigator::destroyTalkConnection() {
     talkConnection_.reset();
 }
 
-void Navigator::createDayNightSwitch() { dayNightSwitch_ = parts_.service(ServiceId::DayNightSwitch, *this); }
+void Navigator::createDayNightSwitch() {
+    dayNightSwitch_ = parts_.service(ServiceId::DayNightSwitch, *this);
+    if (dayNightSwitch_ != nullptr) parts_.run(Step::EvaluateDayNight);
+}
 
 void Navigator::destroyDayNightSwitch() { dayNightSwitch_.reset(); }
 
 void Navigator::startPoiCategoryListener() {
-    if (poiCategoryListener_ == nullptr)
+    if (poiCategoryListener_ != nullptr) return;
+    try {
         poiCategoryListener_ = parts_.service(ServiceId::PoiCategoryListener, *this);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void Navigator::stopPoiCategoryListener() { poiCategoryListener_.reset(); }
@@ -77,26 +124,60 @@ void Navigator::setContinuousRedraw(bool continuous) {
     if (updateRequest_ != nullptr) updateRequest_->setContinuous(continuous);
 }
 
-void Navigator::refreshVoicePacks() {}
+void Navigator::refreshVoicePacks() {
+    if (voicePacks_ != nullptr) parts_.run(Step::RefreshVoicePacks);
+}
 
-// The traffic sources of this program hold no TMC source.
+// The traffic source set of this program never holds a TMC source.
 std::int32_t Navigator::tmcSourceState() { return 0; }
 
-void Navigator::registerGpsSourceFactories() {}
+void Navigator::addGpsSourceFactory(app::Service*& made, ServiceId id) {
+    app::GpsControl* gps = gpsController();
+    if (gps == nullptr) return;
+    if (made != nullptr && gps->hasSourceFactory(made)) return;
+    std::unique_ptr<app::Service> factory = parts_.service(id, *this);
+    if (factory == nullptr) return;
+    made = factory.get();
+    gps->addSourceFactory(std::move(factory));
+}
 
-void Navigator::createSettingListeners() {}
+void Navigator::registerGpsSourceFactories() {
+    addGpsSourceFactory(serialGpsSourceFactory_, ServiceId::SerialGpsSourceFactory);
+    addGpsSourceFactory(demoTrackSourceFactory_, ServiceId::DemoTrackSourceFactory);
+}
 
-void Navigator::applyPowerSettings() {}
+void Navigator::applyPowerSettings() { parts_.run(Step::ApplyPowerSettings); }
 
-// This platform has no backlight device to switch.
+// Linux offers no backlight device of that kind: the dialog's request is
+// refused.
 std::int32_t Navigator::powerOffDialogCallback() { return 0; }
 
 bool Navigator::loadTranslations(bool force) {
-    (void)force;
-    return false;
+    auto& settings = settings::Settings::instance();
+    std::uint32_t language = settings.SystemLanguage.get();
+    bool fromSettings = true;
+    if (language == kLanguageNotSet || force) {
+        language = os::Locale::systemLangId();
+        fromSettings = false;
+    }
+    // The catalogues are installed with the program's other files.
+    const os::String folder = os::Path::applicationFolder().text();
+    os::Locale& locale = os::Locale::instance();
+    os::Translator& translator = os::Translator::instance();
+    locale.setLanguage(os::Translator::catalogueFor(static_cast<std::uint16_t>(language), folder));
+    if (!translator.loadForLanguage(locale, folder)) {
+        locale.setLanguage(kEnglish);
+        translator.loadForLanguage(locale, folder);
+    }
+    languageNotChosen_ = !fromSettings;
+    return fromSettings;
 }
 
-void Navigator::refreshHotelTypeFilter() {}
+void Navigator::refreshHotelTypeFilter() {
+    app::CurrentMapModule* maps = modules().find<app::CurrentMapModule>();
+    if (maps == nullptr || maps->map() == nullptr) return;
+    parts_.run(Step::RefreshHotelTypeFilter);
+}
 
 void Navigator::skinSetting(os::String& text) { text = settings::Settings::instance().Skin.get(); }
 
@@ -106,11 +187,30 @@ void Navigator::lastUsedVersion(os::String& text) {
 
 void Navigator::currentProfile(os::String& text) { text = settings::Settings::instance().CurrentProfile.get(); }
 
-void Navigator::offerJams() {}
+void Navigator::offerJams() {
+    auto& settings = settings::Settings::instance();
+    if (settings.EnableOrvalisJams.get()) return;
+    settings.EnableOrvalisJams.set(true);
+    if (settings.ShowJams.get() || settings.UseJams.get()) return;
+    if (parts_.ask(Dialog::JamsOffer) == 1 && routeManager_ != nullptr)
+        routeManager_->setJamsOptions(true, true, false);
+}
 
-bool Navigator::offerFriends() { return false; }
+bool Navigator::offerFriends() {
+    auto& settings = settings::Settings::instance();
+    if (settings.EnableOrvalisFriends.get()) return false;
+    settings.EnableOrvalisFriends.set(true);
+    if (settings.FriendsServiceEnabled.get()) return false;
+    return parts_.ask(Dialog::FriendsOffer) == 1;
+}
 
-bool Navigator::offerCloud() { return false; }
+bool Navigator::offerCloud() {
+    auto& settings = settings::Settings::instance();
+    if (settings.EnableOrvalisCloud.get()) return false;
+    settings.EnableOrvalisCloud.set(true);
+    if (settings.YCloudServiceEnabled.get()) return false;
+    return parts_.ask(Dialog::CloudOffer) == 1;
+}
 
 void Navigator::allowInternetTemporarily(std::int32_t& saved) {
     auto& permission = settings::Settings::instance().InetPermission;
@@ -121,7 +221,7 @@ void Navigator::allowInternetTemporarily(std::int32_t& saved) {
 void Navigator::restoreInternetPermission(std::int32_t saved) {
     if (saved == 0) return;
     try {
-        settings::Settings::instance().InetPermission.set(static_cast<std::uint32_t>(saved));
+        settings::Settings::instance().InetPermission.set(saved);
     } catch (const os::IOException&) {
         // The permission stays as the temporary one: nothing to undo.
     }
@@ -137,13 +237,31 @@ bool Navigator::isYmFileExtension(const os::String& text) {
     return (a == u'y' || a == u'Y') && (b == u'm' || b == u'M') && (c == u'3' || c == u'7');
 }
 
-void Navigator::playPowerSound(std::int32_t value) { (void)value; }
+void Navigator::playPowerSound(std::int32_t value) {
+    if (value == 0) parts_.run(Step::PlayAcPowerOff);
+    if (value == 1) parts_.run(Step::PlayBatteryDischarged);
+}
 
-void Navigator::playApplicationSound(std::int32_t value) { (void)value; }
+void Navigator::playApplicationSound(std::int32_t value) {
+    if (value == 0) parts_.run(Step::PlayLaunchSound);
+    if (value == 1) parts_.run(Step::PlayQuitSound);
+}
 
-void Navigator::applyScreenOrientation() {}
+void Navigator::applyScreenOrientation() {
+    std::int32_t orientation = static_cast<std::int32_t>(settings::Settings::instance().ScreenOrientation.get());
+    if (orientation != 0 && orientation != 1 && orientation != 2 && orientation != 4)
+        orientation = app::Display::kOrientationUnknown;
+    if (orientation != app::Display::kOrientationUnknown)
+        requestDisplayOrientation(orientation, *stateFlag());
+    else if (*stateFlag())
+        restoreDisplayOrientation();
+}
 
-void Navigator::endScreenOrientation() {}
+void Navigator::endScreenOrientation() {
+    if (*stateFlag()) restoreDisplayOrientation();
+}
+
+void Navigator::keepInstallationMessage() { gInstallationMessageKept = true; }
 
 // --- The application base's operations ----------------------------------------------------
 
@@ -152,54 +270,142 @@ bool Navigator::isSoundOn() { return !settings::Settings::instance().SoundMute.g
 os::TrText Navigator::productName() { return {u"Orvalis Navigator", nullptr}; }
 
 void Navigator::reportOutOfMemory(std::int64_t requestedBytes, std::size_t availableBytes) {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "Not enough free memory:\n %.3f MB are requested.\n %.3f MB are free (but may be highly "
-                  "fragmented).\nPress ok to close application.",
-                  static_cast<double>(requestedBytes) / 1048576.0,
-                  static_cast<double>(availableBytes) / 1048576.0);
-    char16_t wide[256];
-    std::size_t i = 0;
-    for (; text[i] != 0 && i + 1 < sizeof wide / sizeof wide[0]; ++i) wide[i] = static_cast<char16_t>(text[i]);
-    wide[i] = 0;
-    showErrorBox(wide);
+    const double megabyte = 1.0 / 1048576.0;
+    const os::String format = os::tr(
+        u"Not enough free memory:\n %.3f MB are requested.\n %.3f MB are free (but may be highly "
+        u"fragmented).\nPress ok to close application.");
+    const os::String text = os::String::format(format.c_str(), static_cast<double>(requestedBytes) * megabyte,
+                                               static_cast<double>(availableBytes) * megabyte);
+    showErrorBox(translatedProductName(), text);
 }
 
-void Navigator::checkInstallation() {}
+// A path that is not known is not looked at: the executable may lie outside
+// the device root, where the program has no path for it, and an empty Skin
+// setting stands for the default package.
+void Navigator::checkInstallation() {
+    auto missing = [](const os::String& path) { return !path.isEmpty() && !os::File::exists(os::Path(path)); };
+    os::String skin;
+    skinSetting(skin);
+    bool lost = missing(programPath()) || missing(skin);
+    app::CurrentMapModule* maps = modules().find<app::CurrentMapModule>();
+    if (maps != nullptr && maps->map() != nullptr && missing(openedMapPath_)) lost = true;
+    if (!lost || gInstallationCheckFired.exchange(true)) return;
+    const os::String message = gInstallationMessageKept ? os::tr(kFilesMissing) : os::String(kCardRemoved);
+    showErrorBox(translatedProductName(), message);
+    terminate(0);
+}
 
 void Navigator::terminate(std::int32_t code) {
     notifyQuitting();
     if (code != 0) {
         closeAllWindows();
+        // The map window leaves the global before it goes.
+        setMapWindow(nullptr);
+        mapWindowObject_.reset();
         shutdown();
     }
     endProcess();
 }
 
-void Navigator::redraw(bool force) { app::Application::redraw(force); }
+void Navigator::redraw(bool force) {
+    auto* history = started_ ? dynamic_cast<app::FixHistoryAccess*>(fixHistory_.get()) : nullptr;
+    if (history == nullptr) {
+        app::Application::redraw(force);
+        return;
+    }
+    history->holdSnapshot(true);
+    try {
+        app::Application::redraw(force);
+    } catch (...) {
+        history->holdSnapshot(false);
+        throw;
+    }
+    history->holdSnapshot(false);
+}
 
 void Navigator::setSplashMode(std::int32_t mode, std::intptr_t argument) {
     app::Application::setSplashMode(mode, argument);
+    if (mode == 0 && splash() == nullptr) {
+        app::ApplicationReadyEvent ready;
+        events().dispatch(ready);
+    }
 }
 
 void Navigator::hideSplash() {
     if (splashEnabled_) app::Application::hideSplash();
 }
 
-void Navigator::onExit() {}
-
-void Navigator::onInstanceMessage(std::uint32_t command, const os::ByteBuffer& data) {
-    (void)command;
-    (void)data;
+void Navigator::onExit() {
+    app::ApplicationExitEvent exit;
+    events().dispatch(exit);
 }
 
-void Navigator::reportException(const os::Exception& exception) { (void)exception; }
+bool Navigator::readHandedPath(const os::ByteBuffer& data, os::String& path) {
+    // UTF-16 text with its terminator and no other zero unit, not empty.
+    const std::uint32_t size = data.size();
+    if (size < 4 || size % 2 != 0) return false;
+    const std::uint32_t units = size / 2 - 1;
+    if (units > kMaxHandedPathUnits) return false;
+    std::u16string text(units + 1, u'\0');
+    std::memcpy(text.data(), data.data(), size);
+    if (text.find(u'\0') != units) return false;
+    path = os::String(text.c_str(), units);
+    return true;
+}
+
+bool Navigator::readHandedLanguage(const os::ByteBuffer& data, std::uint16_t& language) {
+    if (data.size() != 2) return false;
+    std::memcpy(&language, data.data(), 2);
+    return true;
+}
+
+void Navigator::onInstanceMessage(std::uint32_t command, const os::ByteBuffer& data) {
+    // The channel takes records only from this user's own starts; still
+    // every record is checked here, since its data decides what is opened.
+    try {
+        switch (command) {
+        case kShowWindow:
+            showMainWindow();
+            break;
+        case kExitOrShow: {
+            app::NativeWindow* main = host().mainWindow();
+            if (main != nullptr && main->isForeground())
+                handleCommand(29, 0);
+            else
+                showMainWindow();
+            break;
+        }
+        case kOpenMapPath: {
+            os::String path;
+            if (readHandedPath(data, path))
+                handleCommand(54, reinterpret_cast<std::intptr_t>(&path));
+            break;
+        }
+        case kLanguage: {
+            std::uint16_t language = 0;
+            if (readHandedLanguage(data, language)) handleCommand(55, reinterpret_cast<std::intptr_t>(&language));
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const os::Exception&) {
+        // A request from another start never ends this one.
+    }
+}
+
+void Navigator::reportException(const os::Exception& exception) {
+    if (const auto* structured = dynamic_cast<const os::ESEH*>(&exception))
+        os::formatStructuredException(*structured);
+}
 
 void Navigator::showException(const os::Exception& exception) {
     showErrorBox(translatedProductName(), os::String(exception.message()));
 }
 
 void Navigator::onScreenModeChanged(std::int32_t width, std::int32_t height, std::int32_t scale) {
+    // The application and the process-wide record both take the mode; the
+    // base has nothing more to do with it in this program.
     setScreenMode(width, height, scale);
 }
 

@@ -61,6 +61,9 @@ void Navigator::shutdown() {
     destroyModule(ModuleId::MemoryMonitor);
     destroySplash();
     ownedObjects_.clear();
+    // The Skin setting's listener is a settings-change listener too, and
+    // must be gone before the settings are.
+    skinSettingListener_.reset();
     destroyDayNightSwitch();
     stopPoiCategoryListener();
     parts_.run(Step::RemovePoiCategoryLists);

@@ -1,80 +1,204 @@
 #include <memory>
 
+#include "app/content/ContentFolders.h"
+#include "app/startup/StartupOptions.h"
 #include "app/window/Display.h"
 #include "app/window/PlatformWindow.h"
+#include "app/window/Window.h"
+#include "base/collections/List.h"
 #include "base/files/Path.h"
-#include "base/streams/Stream.h"
-#include "base/system/Exception.h"
-#include "graphics/skin/SkinData.h"
-#include "graphics/skin/SkinProvider.h"
+#include "base/settingsfile/Setting.h"
+#include "base/settingsfile/SettingsRegistry.h"
+#include "base/text/Translate.h"
+#include "graphics/images/ImageServices.h"
+#include "graphics/skin/SkinServices.h"
 #include "program/Navigator.h"
-#include "skin/package/SkinResources.h"
-#include "skin/skinfile/SkinFileParser.h"
+#include "program/SplashWindow.h"
+#include "settings/Settings.h"
+#include "skin/package/PackageSkinServices.h"
+#include "ui/core/Toolkit.h"
+#include "ui/core/WidgetFrames.h"
 
 namespace program {
 
 namespace {
 
-// The skin package as the application holds its members, and the holder
-// that builds the skin when the package loads: the day skin file parsed.
-class SkinPackage final : public app::Service, public graphics::SkinHolderSeam {
+// The skin as the application holds it: the package's skin services, and
+// the widget frames over its image cache.  Drawing code finds them through
+// the toolkit and the current skin services once they are installed.
+class SkinHolder final : public app::Service {
 public:
-    SkinPackage() { graphics::SkinHolderSeam::setCurrent(this); }
-    ~SkinPackage() override {
-        if (graphics::SkinHolderSeam::current() == this) graphics::SkinHolderSeam::setCurrent(nullptr);
-    }
-    SkinPackage(const SkinPackage&) = delete;
-    SkinPackage& operator=(const SkinPackage&) = delete;
+    SkinHolder() : services_(os::RefPtr<skin::PackageSkinServices>::adopt(new skin::PackageSkinServices())) {}
+    ~SkinHolder() override { uninstall(); }
+    SkinHolder(const SkinHolder&) = delete;
+    SkinHolder& operator=(const SkinHolder&) = delete;
 
-    bool reload(graphics::SkinProvider& provider) override {
-        const std::unique_ptr<os::InputStream> file(provider.openSkinFile(true));
-        if (!file || file->size() == 0) return false;
-        try {
-            graphics::SkinData parsed;
-            skin::SkinFileParser(*file, provider.poiNumbers()).parseInto(parsed);
-            data = std::move(parsed);
-            return true;
-        } catch (const os::Exception&) {
-            return false;
+    skin::PackageSkinServices& services() { return *services_; }
+
+    // The pictures serve from the splash pass on; the skin services (fonts,
+    // colours) only once the whole skin is loaded.
+    void install() {
+        ui::Toolkit::setImageCache(&services_->imageCache());
+        ui::Toolkit::setSkinProvider(&services_->resources());
+        if (!frames_) frames_ = std::make_unique<ui::WidgetFrames>(services_->imageCache());
+        graphics::FrameServices::setCurrent(frames_.get());
+        graphics::SkinServices::setCurrent(services_->isFullyLoaded() ? services_.get() : nullptr);
+        installed_ = true;
+    }
+
+private:
+    void uninstall() {
+        if (!installed_) return;
+        if (graphics::FrameServices::current() == frames_.get()) graphics::FrameServices::setCurrent(nullptr);
+        if (ui::Toolkit::imageCache() == &services_->imageCache()) {
+            ui::Toolkit::setImageCache(nullptr);
+            ui::Toolkit::setSkinProvider(nullptr);
         }
+        if (graphics::SkinServices::current().get() == services_.get()) graphics::SkinServices::setCurrent(nullptr);
+        installed_ = false;
     }
-    void release() override {}
-    bool isNight() const override { return false; }
 
-    skin::SkinResources resources;
-    graphics::SkinData data;
+    os::RefPtr<skin::PackageSkinServices> services_;
+    std::unique_ptr<ui::WidgetFrames> frames_;
+    bool installed_ = false;
 };
+
+// Hears the Skin setting for the navigator; leaves the registry with it.
+class SkinSettingListener final : public app::Service, public os::SettingListener {
+public:
+    explicit SkinSettingListener(Navigator& navigator, void (Navigator::*react)())
+        : navigator_(navigator), react_(react) {
+        settings::Settings::instance().registry().addListener(this, settings::Settings::instance().Skin);
+    }
+    ~SkinSettingListener() override { settings::Settings::instance().registry().removeListenerFromAll(this); }
+    SkinSettingListener(const SkinSettingListener&) = delete;
+    SkinSettingListener& operator=(const SkinSettingListener&) = delete;
+
+    void settingsChanged(const os::List<os::Setting*>&) override { (navigator_.*react_)(); }
+
+private:
+    Navigator& navigator_;
+    void (Navigator::*react_)();
+};
+
+// What the splash needs of the navigator.
+class NavigatorSplashHost final : public SplashHost {
+public:
+    explicit NavigatorSplashHost(Navigator& navigator) : navigator_(navigator) {}
+
+    std::int32_t startTimer(std::uint32_t periodMs, os::Functor* target) override {
+        return navigator_.startTimer(periodMs, target);
+    }
+    void killTimer(std::int32_t id) override { navigator_.killTimer(id); }
+    void postCommand(std::int32_t id) override { navigator_.postMessage(id, 0); }
+    void requestRedraw() override { navigator_.requestUpdate(); }
+    bool drawMapWindow(graphics::Painter& painter) override {
+        app::Window* window = navigator_.topWindow();
+        if (navigator_.mapWindow() == nullptr || window == nullptr) return false;
+        window->paint(painter);
+        return true;
+    }
+    app::ScreenSize screenSize() override { return navigator_.screenSize(); }
+
+private:
+    Navigator& navigator_;
+};
+
+constexpr const char16_t* kPackageName = u"Orvalis.ys2";
 
 }  // namespace
 
-bool Navigator::loadSkin(bool first) {
-    if (openSkinPackage(first)) return true;
-    showErrorBox(u"Failed to open Skin Orvalis.ys2 due to errors. Please, reinstall the application.");
-    return false;
+void Navigator::skinScreen(std::int32_t& width, std::int32_t& height, std::int32_t& depth) {
+    width = screenWidth_;
+    height = screenHeight_;
+    // The mode's third value is the display's colour depth.
+    depth = screenScale_;
+    app::Display* display = nullptr;
+    if (app::PlatformWindow* platform = app::PlatformWindow::instance()) display = platform->display();
+    if (width <= 0 || height <= 0) {
+        // Before the first mode arrives the display already knows the screen.
+        if (display != nullptr) {
+            const app::Display::Metrics metrics = display->metrics();
+            width = metrics.width;
+            height = metrics.height;
+        } else {
+            const app::ScreenSize size = screenSize();
+            width = size.width;
+            height = size.height;
+        }
+    }
+    if (depth != 16 && depth != 32)
+        depth = display != nullptr && display->pixelFormat() != app::Display::kFormat32 ? 16 : 32;
 }
 
-bool Navigator::openSkinPackage(bool first) {
-    if (!first && skinResources_ != nullptr) return true;
-    // The window may not show yet: the display knows the screen already.
-    app::ScreenSize size = screenSize();
-    if (app::PlatformWindow* platform = app::PlatformWindow::instance(); platform != nullptr && platform->display()) {
-        const app::Display::Metrics metrics = platform->display()->metrics();
-        size = {metrics.width, metrics.height};
-    }
-    skinResources_.reset();
-    auto package = std::make_unique<SkinPackage>();
-    const os::Path folder = os::Path::applicationFolder();
-    package->resources.setCacheFolder(folder.text());
-    if (package->resources.switchSkin(folder.join(u"Orvalis.ys2").text(), {size.width, size.height, 32}, false) != 2)
-        return false;
-    skinResources_ = std::move(package);
+bool Navigator::loadSkin(bool first) {
+    if (!skinResources_) skinResources_ = std::make_unique<SkinHolder>();
+    auto& holder = static_cast<SkinHolder&>(*skinResources_);
+    settings::Settings& settings = settings::Settings::instance();
+    const os::Path configured(settings.Skin.get());
+    graphics::ScreenTriple screen;
+    skinScreen(screen.width, screen.height, screen.depth);
+    if (holder.services().switchSkin(configured.text(), screen, first) == 0 && !openSkinPackage(first)) return false;
+    holder.install();
+    notifySkinChanged();
+    settings.Skin.set(holder.services().resources().packagePath());
+    if (!first && !skinSettingListener_)
+        skinSettingListener_ = std::make_unique<SkinSettingListener>(*this, &Navigator::onSkinSettingChanged);
     return true;
 }
 
-void Navigator::onScreenSizeChanged(const app::ScreenSize& size) {
-    setScreenMode(size.width, size.height, screenScale_);
+bool Navigator::openSkinPackage(bool first) {
+    if (!skinResources_) skinResources_ = std::make_unique<SkinHolder>();
+    auto& holder = static_cast<SkinHolder&>(*skinResources_);
+    graphics::ScreenTriple screen;
+    skinScreen(screen.width, screen.height, screen.depth);
+    os::Vector<os::Path> packages;
+    app::ContentFolders::findSkinPackages(kPackageName, packages);
+    for (const os::Path& package : packages)
+        if (holder.services().switchSkin(package.text(), screen, first) != 0) return true;
+    showErrorBox(
+        os::tr(u"Failed to open Skin Orvalis.ys2 due to errors. Please, reinstall the application.").c_str());
+    return false;
 }
 
-void Navigator::createSplash() {}
+void Navigator::onSkinSettingChanged() {
+    if (loadSkin(false)) {
+        redrawMap();
+        refreshHotelTypeFilter();
+    } else {
+        quit(true, false);
+    }
+}
+
+void Navigator::onScreenSizeChanged(const app::ScreenSize& size) {
+    if (size.width == screenWidth_ && size.height == screenHeight_) return;
+    // The mode takes the new size.  A turn of the screen (640 x 480 to
+    // 480 x 640) is the mode's pair swapped: the other resolution of the
+    // skin serves it.
+    const std::int32_t width = size.width;
+    const std::int32_t height = size.height;
+    std::int32_t ignoredWidth = 0;
+    std::int32_t ignoredHeight = 0;
+    std::int32_t depth = 0;
+    skinScreen(ignoredWidth, ignoredHeight, depth);
+    setScreenMode(width, height, depth);
+    if (!skinResources_) return;
+    auto& holder = static_cast<SkinHolder&>(*skinResources_);
+    if (holder.services().resources().packagePath().isEmpty()) return;
+    if (holder.services().reloadForScreen({width, height, depth}) == 2) {
+        holder.install();
+        notifySkinChanged();
+    }
+}
+
+void Navigator::createSplash() {
+    if (const app::StartupOptions* options = startupOptions();
+        options != nullptr && (options->startInBackground() || options->suppressMessages()))
+        return;
+    // The base's own operation takes a new splash; the application's
+    // override only brings a stepped-aside one back.
+    app::ApplicationBase::showSplash(new SplashWindow(std::make_unique<NavigatorSplashHost>(*this)));
+    requestUpdate();
+}
 
 }  // namespace program

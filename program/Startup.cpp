@@ -325,13 +325,18 @@ bool Navigator::runFirstStartDialogs() {
     bool declined = false;
     for (;;) {
         loadTranslations(declined);
-        if (parts_.ask(Dialog::Language) != 1) {
-            beginExit();
+        // A quit asked for while a dialog was up (the desktop closing the
+        // window, a signal) closes the dialog, whatever its answer then
+        // says: asking again would meet the exit sequence, which closes
+        // every new dialog at once, for ever.
+        if (parts_.ask(Dialog::Language) != 1 || exiting_) {
+            if (!exiting_) beginExit();
             return false;
         }
         if (!settings.ShowLicense.get()) break;
         logStage(u"agreement shown");
         const std::int32_t answer = parts_.ask(Dialog::Agreement);
+        if (exiting_) return false;
         if (answer == ui::kAgreementAccepted) break;
         if (answer != ui::kAgreementDeclined) {
             // No agreement text: the program cannot be used.
@@ -395,8 +400,8 @@ bool Navigator::initializeMaps() {
     // 18
     if (!suppressMessages && settings.ShowSafetyWarning.get()) {
         hideSplash();
-        if (parts_.ask(Dialog::SafetyWarning) != 1) {
-            beginExit();
+        if (parts_.ask(Dialog::SafetyWarning) != 1 || exiting_) {
+            if (!exiting_) beginExit();
             return false;
         }
         showSplash(nullptr);
@@ -412,6 +417,7 @@ bool Navigator::initializeMaps() {
     if (!inBackground && !suppressMessages && static_cast<std::int32_t>(settings.GpsSource.get()) == -1) {
         hideSplash();
         parts_.ask(Dialog::GpsSource);
+        if (exiting_) return false;
         showSplash(nullptr);
     }
     parts_.run(Step::SwitchGps);

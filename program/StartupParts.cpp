@@ -10,6 +10,9 @@ std::int32_t unbuiltAnswer(Dialog dialog) {
     case Dialog::QuitPrompt:
         return 1;
     case Dialog::AtlasBuilding:
+    case Dialog::JamsOffer:
+    case Dialog::FriendsOffer:
+    case Dialog::CloudOffer:
         return 0;
     case Dialog::Agreement:
         return 1;
@@ -111,6 +114,14 @@ const char* nameOf(ServiceId id) {
         return "KeyboardLayouts";
     case ServiceId::InternetPolicy:
         return "InternetPolicy";
+    case ServiceId::Atlas:
+        return "Atlas";
+    case ServiceId::SerialGpsSourceFactory:
+        return "SerialGpsSourceFactory";
+    case ServiceId::DemoTrackSourceFactory:
+        return "DemoTrackSourceFactory";
+    case ServiceId::TalkConnectionClient:
+        return "TalkConnectionClient";
     }
     return "?";
 }
@@ -297,6 +308,44 @@ const char* nameOf(Step step) {
         return "StopAudioOutput";
     case Step::ShowMapPoint:
         return "ShowMapPoint";
+    case Step::ApplyPowerSettings:
+        return "ApplyPowerSettings";
+    case Step::StopMessageReceiver:
+        return "StopMessageReceiver";
+    case Step::StartSpeedcamUpdate:
+        return "StartSpeedcamUpdate";
+    case Step::ReevaluateSpeedcamsForVehicle:
+        return "ReevaluateSpeedcamsForVehicle";
+    case Step::ApplyWarningTypes:
+        return "ApplyWarningTypes";
+    case Step::RefreshVoicePacks:
+        return "RefreshVoicePacks";
+    case Step::RefreshHotelTypeFilter:
+        return "RefreshHotelTypeFilter";
+    case Step::PlayLaunchSound:
+        return "PlayLaunchSound";
+    case Step::PlayAcPowerOff:
+        return "PlayAcPowerOff";
+    case Step::PlayBatteryDischarged:
+        return "PlayBatteryDischarged";
+    case Step::StartFriendsService:
+        return "StartFriendsService";
+    case Step::StartCloudSync:
+        return "StartCloudSync";
+    case Step::StartOnlinePoiService:
+        return "StartOnlinePoiService";
+    case Step::StartRoadEvents:
+        return "StartRoadEvents";
+    case Step::StartNewsService:
+        return "StartNewsService";
+    case Step::StartTrackWriter:
+        return "StartTrackWriter";
+    case Step::CheckVoicePack:
+        return "CheckVoicePack";
+    case Step::StartTalkConnection:
+        return "StartTalkConnection";
+    case Step::CloseOverMapWindow:
+        return "CloseOverMapWindow";
     }
     return "?";
 }
@@ -315,6 +364,12 @@ const char* nameOf(Dialog dialog) {
         return "AtlasBuilding";
     case Dialog::Agreement:
         return "Agreement";
+    case Dialog::JamsOffer:
+        return "JamsOffer";
+    case Dialog::FriendsOffer:
+        return "FriendsOffer";
+    case Dialog::CloudOffer:
+        return "CloudOffer";
     }
     return "?";
 }

@@ -71,6 +71,14 @@ enum class ServiceId {
     IndexFiles,
     KeyboardLayouts,
     InternetPolicy,
+    // An app::AtlasAccess: the atlas of the maps folders.
+    Atlas,
+    // The GPS source factories handed to the GPS controller.
+    SerialGpsSourceFactory,
+    DemoTrackSourceFactory,
+    // The server talk connection inside its holder (the holder is the
+    // program's own).
+    TalkConnectionClient,
 };
 
 // The start-up modules of the module table that a later subsystem builds.
@@ -173,6 +181,28 @@ enum class Step {
     StopMusic,
     StopAudioOutput,
     ShowMapPoint,           // argument: const os::Point* in map units
+    // Application services.
+    ApplyPowerSettings,
+    StopMessageReceiver,
+    StartSpeedcamUpdate,
+    ReevaluateSpeedcamsForVehicle,
+    ApplyWarningTypes,
+    RefreshVoicePacks,
+    RefreshHotelTypeFilter,
+    PlayLaunchSound,
+    PlayAcPowerOff,
+    PlayBatteryDischarged,
+    // The online start, after a map opened.
+    StartFriendsService,
+    StartCloudSync,
+    StartOnlinePoiService,
+    StartRoadEvents,
+    StartNewsService,
+    StartTrackWriter,
+    CheckVoicePack,
+    StartTalkConnection,
+    // Opening the maps: the menus and dialogs over the map window close.
+    CloseOverMapWindow,
 };
 
 // The questions of the sequences.  Each answer's meaning is given here, and
@@ -191,6 +221,11 @@ enum class Dialog {
     // The end-user agreement: ui::kAgreementAccepted, kAgreementDeclined or
     // kAgreementMissing.  Unbuilt: accepted.
     Agreement,
+    // The first-use offers of the online services: 1 yes, anything else
+    // no.  Unbuilt: 0 (the service does not exist, so nothing is turned on).
+    JamsOffer,
+    FriendsOffer,
+    CloudOffer,
 };
 
 // States the built-in commands and the exit sequence read of later

@@ -72,6 +72,7 @@ public:
     explicit RecordedRouteManager(Log& log) : life_(log, "RouteManager"), log_(log) {}
     bool hasRoute() override { return false; }
     void setLanguage(std::uint16_t) override {}
+    void setJamsOptions(bool, bool, bool) override {}
     void onGpsOff(bool) override { log_.push_back("state RouteManager"); }
     void onFix(const app::GpsFix&) override { RecordedListener::fixes_.push_back("RouteManager"); }
 
@@ -112,12 +113,21 @@ public:
         if (queued.empty()) return unbuiltAnswer(dialog);
         const std::int32_t answer = queued.front();
         queued.pop_front();
+        if (answer == kQuitWhileShown) {
+            // What the quit request does to a dialog on screen: the exit
+            // sequence starts and closes it, and the dialog answers as if
+            // declined.
+            Navigator::instance()->beginExit();
+            return 0;
+        }
         return answer;
     }
     std::unique_ptr<app::Window> mapWindow(Navigator& navigator) override {
         return recording_.mapWindow(navigator);
     }
 
+    // An answer that stands for the user quitting while the dialog shows.
+    static constexpr std::int32_t kQuitWhileShown = -100;
     void answer(Dialog dialog, std::initializer_list<std::int32_t> answers) {
         answers_[dialog].insert(answers_[dialog].end(), answers);
     }
@@ -259,9 +269,12 @@ struct ProgramRun {
 // A run builds the process's settings and takes them down for good at its
 // end, so every run has a process of its own: the body runs in a child,
 // which writes its failures where the parent shows them (stderr) and ends
-// with code 1 when there were any.
+// with code 1 when there were any.  The child is a fresh start of the test
+// program, not a fork: settings other tests of this program read before
+// are kept in memory and would stand in for the run's own settings file.
 template <class Body>
 void inOwnProcess(Body body) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             ::testing::TestPartResultArray results;
@@ -313,7 +326,8 @@ const Log kFirstStageRest = {
     "build WarningProvider1", "build WarningProvider2", "build WarningProvider3", "build WarningProvider4",
     "build WarningsEngine", "build RouteCalculation", "build Weather", "build UpdaterClient",
     "build ProductPackages", "build DownloadManager", "build UpdateTasks", "build Market",
-    "build TalkConnection", "build PositionSharing", "build NetService", "build RoadEvents",
+    "build InternetPolicy", "build TalkConnectionClient", "run StartTalkConnection",
+    "build PositionSharing", "build NetService", "build RoadEvents",
     "build AccountSession", "build AvatarStore", "build FriendsService", "build FriendsOnMap",
     "build CloudSync", "build OnlinePoiService", "build ChatService", "build NewsService", "build News",
     "build DispatchClient", "build MessageStore", "build ScriptEngine", "build MapWindow", "build Route",
@@ -322,12 +336,12 @@ const Log kFirstStageRest = {
 // The second stage of a start that asks nothing.  The listeners that
 // subscribe with "send now" are told the GPS state at once, in priority order.
 const Log kSecondStage = {
-    "shown MapWindow", "run StartPowerMonitor", "run BuildKeyNames", "run RegisterMapFileTypes",
-    "build DayNightSwitch", "run ApplyUnitFormats", "run EnableGaugeDrawing", "run ConnectGps",
+    "shown MapWindow", "run ApplyPowerSettings", "run StartPowerMonitor", "run BuildKeyNames", "run RegisterMapFileTypes",
+    "build DayNightSwitch", "run EvaluateDayNight", "run ApplyUnitFormats", "run EnableGaugeDrawing", "run ConnectGps",
     "state PositionTracker", "state GpsFixProcessor", "state LastPositionStore", "state FixHistory",
     "build TimeZones", "run LoadTimeZones", "build VoicePacks", "build VoicePackSetup",
     "run TakeInstalledVoicePacks", "run PreparePlayer", "run LoadPoiFilters", "build UriQueue",
-    "run StartUriQueue", "run LoadWaypoints", "run SwitchGps", "run StartMarket", "run LoadRoute",
+    "run StartUriQueue", "run LoadWaypoints", "run SwitchGps", "build Atlas", "run CloseOverMapWindow", "run StartMarket", "run LoadRoute",
 };
 const Log kFullShutdown = {
     "run StopNews", "run StopGuidance", "run StopOnlineServices", "delete Route", "delete ScriptEngine",
@@ -338,7 +352,8 @@ const Log kFullShutdown = {
     "delete DispatchClient", "delete News", "delete NewsService", "delete ChatService",
     "delete DeveloperCommands", "delete TrackWriter", "delete OnlinePoiService", "delete CloudSync",
     "delete FriendsOnMap", "delete FriendsService", "delete AvatarStore", "delete AccountSession",
-    "delete RoadEvents", "delete NetService", "delete PositionSharing", "delete TalkConnection",
+    "delete RoadEvents", "delete NetService", "delete PositionSharing", "delete TalkConnectionClient",
+    "delete InternetPolicy",
     "delete Units", "run StopRequestListener", "run ReleaseTimeZones", "run ReleaseWaypoints",
     "run DisconnectGps", "delete FmTransmitter", "delete MusicPlayer", "run ShutDownSound",
     "delete SoundModule", "delete VoicePacks", "delete VoicePackSetup", "delete GpsTime",
@@ -493,6 +508,8 @@ TEST(FirstStart, LanguageComesBeforeTheAgreementAndADeclineAsksBothAgain) {
          {"ask Language", "ask Agreement", "ask Language"},
          false},
         {"no agreement text", {1}, {2}, {"ask Language", "ask Agreement"}, false},
+        {"quit while the agreement shows", {1}, {SequenceParts::kQuitWhileShown}, {"ask Language", "ask Agreement"}, false},
+        {"quit while the language dialog shows", {SequenceParts::kQuitWhileShown}, {}, {"ask Language"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -58,6 +58,8 @@ public:
     void switchOnOrHold(std::int32_t kind) override {
         log_.push_back("hold " + std::to_string(kind));
     }
+    bool hasSourceFactory(const Service*) override { return false; }
+    void addSourceFactory(std::unique_ptr<Service>) override {}
     bool hubRunning = true;
     bool switchedOff = false;
 
@@ -72,6 +74,7 @@ public:
     void setLanguage(std::uint16_t language) override {
         if (log_ != nullptr) log_->push_back("routes language " + std::to_string(language));
     }
+    void setJamsOptions(bool, bool, bool) override {}
     bool route = false;
 
 private:
@@ -363,6 +366,8 @@ class FakeMapWindow final : public MapWindow {
 public:
     explicit FakeMapWindow(Log& log) : log_(log) {}
     void flushMapView() override { log_.push_back("flush map view"); }
+    void viewCenter(std::int32_t& x, std::int32_t& y) override { x = y = 0; }
+    void mapChanged() override {}
 
 private:
     Log& log_;

@@ -9,6 +9,12 @@
 #include <cstdint>
 #include <memory>
 
+namespace os {
+class String;
+template <class T>
+class Vector;
+}  // namespace os
+
 namespace app {
 
 class Application;
@@ -39,6 +45,10 @@ public:
     virtual void switchOffOrResume(std::int32_t kind) = 0;
     // Takes a hold of the kind, which disconnects the GPS.
     virtual void switchOnOrHold(std::int32_t kind) = 0;
+    // The factories the controller makes its GPS sources with; it owns them.
+    // Whether that very object is in the list already.
+    virtual bool hasSourceFactory(const Service* factory) = 0;
+    virtual void addSourceFactory(std::unique_ptr<Service> factory) = 0;
 };
 
 // The route manager, as far as the application's background handling and
@@ -48,6 +58,28 @@ public:
     virtual bool hasRoute() = 0;
     // The language of the names in instructions from now on.
     virtual void setLanguage(std::uint16_t language) = 0;
+    // Whether jams are shown on the map and used for routes; useChanged
+    // tells that the second changed, which may need the route again.
+    virtual void setJamsOptions(bool show, bool use, bool useChanged) = 0;
+};
+
+// The atlas of a maps location, as far as opening the maps asks of it.
+class AtlasAccess : public Service {
+public:
+    // The index file of the atlas at the location; withIndex 0 collects the
+    // maps without looking at an index.  Empty when the location holds none.
+    virtual void collectAtlas(const os::String& location, std::int32_t withIndex,
+                              os::String& indexPath) = 0;
+    // True when the index of the atlas must be built again; mayOpen tells
+    // whether the index there may be opened meanwhile.
+    virtual bool isOutOfDate(const os::String& location, bool& mayOpen) = 0;
+    // A map file, or a folder that holds map files.
+    virtual bool isMapLocation(const os::String& path) = 0;
+    // Remembers the location in the atlas's own settings.
+    virtual void storeLocation(const os::String& location) = 0;
+    // Runs the dialog that builds the atlas over the locations; true when
+    // one was built.
+    virtual bool buildAtlas(const os::Vector<os::String>& locations) = 0;
 };
 
 // The main map window, as far as the application core reaches it.  The
@@ -59,6 +91,28 @@ public:
     // Drops the drawing the map view keeps, so that the next redraw builds
     // it anew (names in another language, for one).
     virtual void flushMapView() = 0;
+    // The centre of the map view, in map units.
+    virtual void viewCenter(std::int32_t& x, std::int32_t& y) = 0;
+    // Another map was opened, or none is open any more.
+    virtual void mapChanged() = 0;
+};
+
+// The history of GPS fixes, as the redraw and the "here" actions ask it.
+class FixHistoryAccess : public Service {
+public:
+    // The latest position matched to a road, in map units; false while
+    // there is no valid one.
+    virtual bool matchedPosition(std::int32_t& x, std::int32_t& y) = 0;
+    // While held, every request for the latest matched position gets the
+    // one taken when the hold began, so that a frame sees one position.
+    virtual void holdSnapshot(bool hold) = 0;
+};
+
+// The GPS fix processor, as the "here" actions ask it.
+class FixProcessorAccess : public Service {
+public:
+    // The last fix's position in map units; false when it has no valid one.
+    virtual bool lastFixPosition(std::int32_t& x, std::int32_t& y) = 0;
 };
 
 }  // namespace app

@@ -31,6 +31,8 @@ public:
     virtual void setLanguage(std::uint16_t language) = 0;
     // The descriptions of the maps it holds, in the map's order.
     virtual std::vector<MapDescription> descriptions() = 0;
+    // Whether it holds the data of the 3D view; a format without it says no.
+    virtual bool offers3dView() { return false; }
 };
 
 class MapOpener {

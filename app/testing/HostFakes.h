@@ -43,8 +43,10 @@ public:
     WindowSurface* lockSurface() override;
     // A pending frame is copied into frames and marked handed over.
     void unlockSurface() override;
-    bool isForeground() override { return true; }
+    bool isForeground() override { return foreground; }
 
+    // Whether the window is in front of the desktop's others.
+    bool foreground = true;
     // Runs when the window is asked to show itself (where the window thread
     // would later raise the activation).
     std::function<void()> onShow;

@@ -1,145 +1,17 @@
 #include "skin/testing/DefaultSkinServices.h"
 
-#include <utility>
-
-#include "base/streams/MemoryStreams.h"
-#include "base/streams/Stream.h"
 #include "base/system/Exception.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/raster/core/Canvas.h"
-#include "graphics/text/FontCache.h"
-#include "graphics/text/GlyphFont.h"
-#include "skin/skinfile/SkinFileParser.h"
 
 namespace skin::testing {
 
-namespace {
-
-// The whole stream, taken over; empty for none.
-std::string readWhole(os::InputStream* taken) {
-    const std::unique_ptr<os::InputStream> stream(taken);
-    std::string bytes;
-    if (!stream) return bytes;
-    char buffer[65536];
-    for (;;) {
-        const std::uint32_t n = stream->read(buffer, sizeof buffer);
-        if (n == 0) break;
-        bytes.append(buffer, n);
-    }
-    return bytes;
-}
-
-// "DlgBgColor1" in the colour list.
-constexpr std::int32_t kDialogBackgroundColour = 38;
-
-os::InputStream* memoryStream(const std::string& bytes) {
-    return new os::CMemoryInputStream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-}
-
-}  // namespace
-
-// Stands in for the skin holder while the package loads: the package's load
-// asks the holder to build the skin, which here is parsing the day file into
-// the record.  A parser exception is kept and thrown once the load is over,
-// so that the package is never left half switched.
-class DefaultSkinServices::Loader final : public graphics::SkinHolderSeam {
-public:
-    explicit Loader(graphics::SkinData& out) : out_(out), previous_(graphics::SkinHolderSeam::current()) {
-        graphics::SkinHolderSeam::setCurrent(this);
-    }
-    ~Loader() override { graphics::SkinHolderSeam::setCurrent(previous_); }
-    Loader(const Loader&) = delete;
-    Loader& operator=(const Loader&) = delete;
-
-    bool reload(graphics::SkinProvider& provider) override {
-        const std::unique_ptr<os::InputStream> file(provider.openSkinFile(true));
-        if (!file || file->size() == 0) return false;
-        try {
-            graphics::SkinData data;
-            SkinFileParser(*file, provider.poiNumbers()).parseInto(data);
-            out_ = std::move(data);
-            parsed_ = true;
-            return true;
-        } catch (const os::Exception&) {
-            failure_ = std::current_exception();
-            return false;
-        }
-    }
-    void release() override {}
-    bool isNight() const override { return false; }
-
-    bool parsed() const { return parsed_; }
-    void rethrow() const {
-        if (failure_) std::rethrow_exception(failure_);
-    }
-
-private:
-    graphics::SkinData& out_;
-    graphics::SkinHolderSeam* previous_;
-    std::exception_ptr failure_;
-    bool parsed_ = false;
-};
-
 DefaultSkinServices::DefaultSkinServices(const os::String& packagePath, const graphics::ScreenTriple& screen) {
     const int slash = packagePath.findLast(u'\\');
-    resources_.setCacheFolder(slash > 0 ? packagePath.substr(0, static_cast<std::uint32_t>(slash))
-                                        : os::String(u"\\"));
-    {
-        Loader loader(data_);
-        const int result = resources_.switchSkin(packagePath, screen, false);
-        loader.rethrow();
-        if (result != 2 || !loader.parsed())
-            throw os::IOException(os::String::format(u"The skin package %ls did not load", packagePath));
-    }
-    regularBytes_ = readWhole(resources_.openRootFile(u"Font.ttf"));
-    boldBytes_ = readWhole(resources_.openRootFile(u"FontBD.ttf"));
-    fontCache_ = std::make_unique<graphics::FontCache>(memoryStream(regularBytes_), memoryStream(boldBytes_));
-    fonts_.assign(data_.fonts.size(), nullptr);
-    for (std::uint32_t i = 1; i < data_.fonts.size(); ++i) {
-        const graphics::SkinFontRecord& record = data_.fonts[i];
-        fonts_[i] = getFont(record.size, record.bold, record.antialiased, record.outline);
-    }
-    imageCache_ = std::make_unique<graphics::ImageCache>(graphics::Point{screen.width, screen.height}, &resources_);
-    resources_.setImageCache(imageCache_.get());
-}
-
-DefaultSkinServices::~DefaultSkinServices() { resources_.setImageCache(nullptr); }
-
-graphics::Font* DefaultSkinServices::getFont(std::uint32_t pixelSize, std::uint8_t bold, std::uint8_t antialias,
-                                             std::uint32_t outlineWidth) {
-    return fontCache_->get(graphics::FontDescriptor{pixelSize, bold, antialias, outlineWidth});
-}
-
-graphics::Font* DefaultSkinServices::font(std::int32_t id) {
-    if (id <= 0 || static_cast<std::uint32_t>(id) >= fonts_.size()) return nullptr;
-    return fonts_[static_cast<std::size_t>(id)];
-}
-
-std::uint8_t DefaultSkinServices::logPixel() const {
-    return data_.generalNumbers.size() > 0 ? static_cast<std::uint8_t>(data_.generalNumbers[0] & 0xFF) : 0;
-}
-
-namespace {
-// Positions of the general numbers in the skin file's vocabulary.
-constexpr std::uint32_t kHorizontalMarginValue = 6;
-constexpr std::uint32_t kBottomMarginValue = 7;
-
-std::int32_t generalNumber(const graphics::SkinData& data, std::uint32_t index) {
-    return index < data.generalNumbers.size() ? static_cast<std::int32_t>(data.generalNumbers[index]) : 0;
-}
-}  // namespace
-
-std::int32_t DefaultSkinServices::horizontalMargin() const { return generalNumber(data_, kHorizontalMarginValue); }
-
-std::int32_t DefaultSkinServices::bottomMargin() const { return generalNumber(data_, kBottomMarginValue); }
-
-graphics::Color DefaultSkinServices::colour(std::int32_t index) const {
-    if (index < 0 || static_cast<std::uint32_t>(index) >= data_.colours.size()) return 0;
-    return data_.colours[static_cast<std::uint32_t>(index)];
-}
-
-void DefaultSkinServices::drawDialogBackground(graphics::Canvas& canvas, const graphics::Rect& rect) {
-    canvas.fillRect(rect, colour(kDialogBackgroundColour));
+    resources().setCacheFolder(slash > 0 ? packagePath.substr(0, static_cast<std::uint32_t>(slash))
+                                         : os::String(u"\\"));
+    const int result = switchSkin(packagePath, screen, false);
+    rethrowLoadFailure();
+    if (result != 2 || !isFullyLoaded())
+        throw os::IOException(os::String::format(u"The skin package %ls did not load", packagePath));
 }
 
 }  // namespace skin::testing

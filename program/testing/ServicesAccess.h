@@ -1,0 +1,87 @@
+// What the tests of the navigator's services reach inside it: the members
+// that the start-up sequence fills, set here by hand, and the readers of
+// the hand-over records.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/Services.h"
+#include "app/window/Window.h"
+#include "program/Navigator.h"
+#include "program/StartupParts.h"
+
+namespace program {
+
+struct NavigatorServicesAccess {
+    static void setGpsController(Navigator& n, std::unique_ptr<app::GpsControl> gps) {
+        n.gpsController_ = std::move(gps);
+    }
+    static void setRouteManager(Navigator& n, std::unique_ptr<app::RouteState> routes) {
+        n.routeManager_ = std::move(routes);
+    }
+    static void setFixHistory(Navigator& n, std::unique_ptr<app::Service> history) {
+        n.fixHistory_ = std::move(history);
+    }
+    static void setService(std::unique_ptr<app::Service>& member, std::unique_ptr<app::Service> service) {
+        member = std::move(service);
+    }
+    static std::unique_ptr<app::Service>& friendsService(Navigator& n) { return n.friendsService_; }
+    static std::vector<std::unique_ptr<app::Service>>& ownedObjects(Navigator& n) { return n.ownedObjects_; }
+    static bool languageNotChosen(const Navigator& n) { return n.languageNotChosen_; }
+    static app::Service* talkConnection(Navigator& n) { return n.talkConnection_.get(); }
+    static bool readHandedPath(const os::ByteBuffer& data, os::String& path) {
+        return Navigator::readHandedPath(data, path);
+    }
+    static bool readHandedLanguage(const os::ByteBuffer& data, std::uint16_t& language) {
+        return Navigator::readHandedLanguage(data, language);
+    }
+    static const os::String& openedMapPath(const Navigator& n) { return n.openedMapPath_; }
+};
+
+}  // namespace program
+
+namespace program::testing {
+
+// Start-up parts for the services' tests: "run X" and "ask X" go to a log,
+// questions get the answers set, and the services are those the test hands
+// in; for the GPS source factories and the talk connection it makes plain
+// objects, counted by what they are.
+class ServiceParts final : public StartupParts {
+public:
+    std::unique_ptr<app::Service> service(ServiceId id, Navigator&) override {
+        const auto given = given_.find(id);
+        if (given != given_.end()) {
+            std::unique_ptr<app::Service> service = std::move(given->second);
+            given_.erase(given);
+            return service;
+        }
+        if (id == ServiceId::SerialGpsSourceFactory || id == ServiceId::DemoTrackSourceFactory ||
+            id == ServiceId::TalkConnectionClient) {
+            log.push_back(std::string("build ") + nameOf(id));
+            return std::make_unique<app::Service>();
+        }
+        return nullptr;
+    }
+    std::unique_ptr<app::Module> module(ModuleId, Navigator&) override { return nullptr; }
+    void run(Step step) override { log.push_back(std::string("run ") + nameOf(step)); }
+    std::int32_t ask(Dialog dialog) override {
+        log.push_back(std::string("ask ") + nameOf(dialog));
+        const auto found = answers.find(dialog);
+        return found != answers.end() ? found->second : unbuiltAnswer(dialog);
+    }
+    std::unique_ptr<app::Window> mapWindow(Navigator&) override { return nullptr; }
+
+    // The next request for the id gets this object.
+    void give(ServiceId id, std::unique_ptr<app::Service> service) { given_[id] = std::move(service); }
+
+    std::vector<std::string> log;
+    std::map<Dialog, std::int32_t> answers;
+
+private:
+    std::map<ServiceId, std::unique_ptr<app::Service>> given_;
+};
+
+}  // namespace program::testing
