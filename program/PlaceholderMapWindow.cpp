@@ -14,8 +14,10 @@ void PlaceholderMapWindow::show() {
     if (shown_) return;
     shown_ = true;
     // A false answer means the user ended the start-up; the exit sequence
-    // is on its way then and closes this window.
-    navigator_.initializeMaps();
+    // is on its way then and closes this window.  Otherwise the splash
+    // fades out and gives the screen to this window (without a splash the
+    // application is ready at once).
+    if (navigator_.initializeMaps()) navigator_.setSplashMode(0, 0);
 }
 
 void PlaceholderMapWindow::paint(graphics::Painter& painter) {

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "app/events/ApplicationEvents.h"
 #include "app/testing/HostFakes.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
@@ -65,6 +66,23 @@ TEST_F(PlaceholderMap, RunsTheSecondStageOnItsFirstShowOnly) {
     started = false;
     window_->show();
     EXPECT_FALSE(started) << "the second stage ran again";
+}
+
+// The end of the second stage ends the splash: without one the
+// application is ready at once, and only once.
+TEST_F(PlaceholderMap, EndsTheSplashWhenTheSecondStageHasRun) {
+    struct ReadyCount final : os::EventObserver {
+        void onEvent(os::EventBase& event) override {
+            if (event.classId() == app::ApplicationReadyEvent::staticClassId()) ++count;
+        }
+        int count = 0;
+    } ready;
+    ASSERT_TRUE(navigator_->events().subscribe(app::ApplicationReadyEvent::staticClassId(), &ready));
+    window_->show();
+    EXPECT_EQ(ready.count, 1);
+    window_->show();
+    EXPECT_EQ(ready.count, 1);
+    navigator_->events().unsubscribe(app::ApplicationReadyEvent::staticClassId(), &ready);
 }
 
 TEST_F(PlaceholderMap, BackAndEscapeLeaveThroughTheExitSequence) {
