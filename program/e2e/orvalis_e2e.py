@@ -494,11 +494,12 @@ def case_two_instances(executable, shots):
         check(code == 0, f"the second instance ended with code {code}\n{tail(second.stderr(), 40)}")
         second.check_no_leak()
 
-        line = r"instance message (\d+)"
-        log.wait_for(line.replace(r"(\d+)", str(MAP_PATH_COMMAND)), first, timeout=SECOND_INSTANCE_TIMEOUT)
-        received = [int(found) for found in re.findall(line, log.text())]
-        check(received[:2] == [RAISE_COMMAND, MAP_PATH_COMMAND],
-              f"the running instance received {received}, not [{RAISE_COMMAND}, {MAP_PATH_COMMAND}]")
+        # The path travels in UTF-16 with its terminating zero.
+        log.wait_for(rf"instance message {MAP_PATH_COMMAND} ", first, timeout=SECOND_INSTANCE_TIMEOUT)
+        received = [(int(command), int(size))
+                    for command, size in re.findall(r"instance message (\d+) \((\d+) bytes\)", log.text())]
+        expected = [(RAISE_COMMAND, 0), (MAP_PATH_COMMAND, (len(map_path) + 1) * 2)]
+        check(received == expected, f"the running instance received {received}, not {expected}")
         check(first.running(), "the first instance ended after the hand-over")
         check(find_window(first, timeout=5) == window, "the first instance's window changed")
         screenshot(shots, "two-instances-2-after-hand-over")
