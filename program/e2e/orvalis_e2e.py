@@ -13,9 +13,8 @@ and closes the window the way a window manager does.  Every run gets its own
 temporary device root through ORVALIS_ROOT.
 
 --timing runs the program RUNS times with the agreement already accepted,
-with and without the skin's index cache files, and prints the median
-milliseconds from process start to the first presented frame and to the main
-window (scripts/startup_time.sh).
+with and without the skin's index cache files, and prints for each start-up
+stage the median milliseconds since process start (scripts/startup_time.sh).
 """
 
 import argparse
@@ -55,7 +54,7 @@ STAGE_SPLASH = "splash"
 STAGE_FIRST_FRAME = "first frame"
 STAGE_AGREEMENT = "agreement shown"
 STAGE_READY = "ready"
-TIMED_STAGES = (STAGE_MAIN_WINDOW, STAGE_SPLASH, STAGE_FIRST_FRAME, STAGE_READY)
+TIMED_STAGES = (STAGE_MAIN_WINDOW, STAGE_SPLASH, "skin", STAGE_FIRST_FRAME, STAGE_READY)
 
 STAGE_TIMEOUT = 120  # a sanitizer build on a software renderer is slow
 EXIT_TIMEOUT = 30
