@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,66 @@ TEST(Process, ArgumentsArriveOneByOneAndNoDescriptorLeaks) {
 
     close(pipeFds[0]);
     close(pipeFds[1]);
+    unlink(out.c_str());
+    rmdir(folder);
+}
+
+// The mask of a status line of /proc/<pid>/status ("SigBlk:\t0000...").
+unsigned long long statusMask(const std::string& status, const std::string& field) {
+    const std::size_t at = status.find(field + ":");
+    if (at == std::string::npos) return ~0ull;
+    return std::stoull(status.substr(at + field.size() + 1), nullptr, 16);
+}
+
+TEST(Process, AChildNeitherInheritsBlockedNorIgnoredTerminationSignals) {
+    // As the program runs: SIGTERM and SIGINT blocked for its watcher, and
+    // here SIGINT ignored as well, as under a shell's background job.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGINT);
+    sigset_t oldMask;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &oldMask), 0);
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction oldInt{};
+    ASSERT_EQ(sigaction(SIGINT, &ignore, &oldInt), 0);
+
+    char folder[] = "/tmp/orvalis-mask-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string out = std::string(folder) + "/status";
+    const int shown = spawnProcess("/bin/sh", {"-c", "cat /proc/$$/status > \"$0\"", out});
+    // A child told to end by SIGTERM must end.
+    const int sleeper = spawnProcess("/bin/sleep", {"600"});
+
+    ASSERT_EQ(sigaction(SIGINT, &oldInt, nullptr), 0);
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &oldMask, nullptr), 0);
+
+    ASSERT_GT(shown, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(shown, &status, 0), shown);
+    const std::string text = readFile(out);
+    const unsigned long long bits = (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1));
+    EXPECT_EQ(statusMask(text, "SigBlk") & bits, 0u) << text;
+    EXPECT_EQ(statusMask(text, "SigIgn") & bits, 0u) << text;
+
+    ASSERT_GT(sleeper, 0);
+    ASSERT_EQ(kill(sleeper, SIGTERM), 0);
+    // The wait only guards against a child that ignored the signal: that
+    // one is killed outright instead of stalling the test for ten minutes.
+    int reaped = 0;
+    for (int tries = 0; tries < 3000 && reaped == 0; ++tries) {
+        reaped = waitpid(sleeper, &status, WNOHANG);
+        if (reaped == 0) usleep(10000);
+    }
+    if (reaped == 0) {
+        kill(sleeper, SIGKILL);
+        waitpid(sleeper, &status, 0);
+        FAIL() << "the child did not end on SIGTERM within 30 s";
+    }
+    ASSERT_EQ(reaped, sleeper);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+
     unlink(out.c_str());
     rmdir(folder);
 }

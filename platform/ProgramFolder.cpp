@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -18,6 +21,33 @@ bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 bool isFolder(const std::string& path) {
     struct stat info{};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string describeErrno(int error) { return std::strerror(error); }
+
+// The program's files run with the user's rights: a folder that another
+// user owns or may write to would let them put their own files there.
+bool isPrivateFolder(const std::string& folder, std::string& error) {
+    struct stat info{};
+    if (stat(folder.c_str(), &info) != 0) {
+        error = "cannot look at the folder " + folder + ": " + describeErrno(errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        error = folder + " is not a folder";
+        return false;
+    }
+    if (info.st_uid != geteuid()) {
+        error = "the folder " + folder + " belongs to another user; refusing to use it";
+        return false;
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        error = "the folder " + folder + " may be written by other users (mode " + mode + "); refusing to use it";
+        return false;
+    }
+    return true;
 }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
@@ -33,14 +63,21 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// Copies source to target through a temporary file beside it; the target
-// takes the source's modification time and permission bits.
-bool copyFile(const std::string& source, const std::string& target, const struct stat& sourceInfo) {
+// Copies source to target through a temporary file of this writer's own
+// beside it (created exclusively, so nothing planted there is followed);
+// the target takes the source's modification time and permission bits.
+bool copyFile(const std::string& source, const std::string& to, const std::string& name,
+              const struct stat& sourceInfo, std::string& error) {
+    const std::string target = to + "/" + name;
     const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    const std::string temporary = target + ".part";
-    const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (in < 0) {
+        error = "cannot read " + source + ": " + describeErrno(errno);
+        return false;
+    }
+    std::string temporary = to + "/." + name + ".XXXXXX";
+    const int out = mkostemp(temporary.data(), O_CLOEXEC);
     if (out < 0) {
+        error = "cannot write into " + to + ": " + describeErrno(errno);
         close(in);
         return false;
     }
@@ -64,9 +101,14 @@ bool copyFile(const std::string& source, const std::string& target, const struct
         const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
         ok = futimens(out, times) == 0 && fchmod(out, sourceInfo.st_mode & 0755) == 0;
     }
+    // On disk before the rename: a crash must not leave an empty target.
+    if (ok) ok = fsync(out) == 0;
     ok = close(out) == 0 && ok;
     if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) unlink(temporary.c_str());
+    if (!ok) {
+        error = "cannot copy " + source + " to " + target + ": " + describeErrno(errno);
+        unlink(temporary.c_str());
+    }
     return ok;
 }
 
@@ -85,25 +127,68 @@ bool makeHostFolder(const std::string& folder) {
     return isFolder(folder);
 }
 
-std::string chooseRootFolder() {
+std::string chooseRootFolder(std::string& error) {
+    error.clear();
     std::string folder;
-    if (const char* root = std::getenv("ORVALIS_ROOT"); isAbsolute(root)) {
-        folder = root;
+    if (const char* root = std::getenv("ORVALIS_ROOT"); root != nullptr && root[0] != '\0') {
+        if (isAbsolute(root)) {
+            folder = root;
+        } else {
+            char here[PATH_MAX];
+            if (getcwd(here, sizeof here) == nullptr) {
+                error = std::string("ORVALIS_ROOT=") + root + " is relative and the working folder is unknown: " +
+                        describeErrno(errno);
+                return {};
+            }
+            folder = std::string(here) + "/" + root;
+        }
     } else if (const char* data = std::getenv("XDG_DATA_HOME"); isAbsolute(data)) {
         folder = std::string(data) + "/orvalis";
     } else if (const char* home = std::getenv("HOME"); isAbsolute(home)) {
         folder = std::string(home) + "/.local/share/orvalis";
     } else {
+        error = "no folder for the program's data: none of ORVALIS_ROOT, XDG_DATA_HOME or HOME is usable";
         return {};
     }
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return makeHostFolder(folder) ? folder : std::string();
+    if (!makeHostFolder(folder)) {
+        error = "cannot create the folder " + folder;
+        return {};
+    }
+    char resolved[PATH_MAX];
+    if (realpath(folder.c_str(), resolved) == nullptr) {
+        error = "cannot resolve the folder " + folder + ": " + describeErrno(errno);
+        return {};
+    }
+    // The device root is written to freely: the whole file system must
+    // never be it.
+    if (std::strcmp(resolved, "/") == 0) {
+        error = "the folder " + folder + " is the file system's root; choose a folder of its own";
+        return {};
+    }
+    if (!isPrivateFolder(resolved, error)) return {};
+    return folder;
+}
+
+std::string chooseRootFolder() {
+    std::string error;
+    std::string folder = chooseRootFolder(error);
+    if (folder.empty()) std::fprintf(stderr, "orvalis: %s\n", error.c_str());
+    return folder;
 }
 
 int installFiles(const std::string& from, const std::string& to,
-                 const std::function<bool(const std::string& name)>& wanted) {
+                 const std::function<bool(const std::string& name)>& wanted, std::vector<std::string>& failures) {
+    std::string error;
+    if (!isPrivateFolder(to, error)) {
+        failures.push_back(error);
+        return -1;
+    }
     DIR* folder = opendir(from.c_str());
-    if (folder == nullptr) return -1;
+    if (folder == nullptr) {
+        failures.push_back("cannot read the folder " + from + ": " + describeErrno(errno));
+        return -1;
+    }
     std::vector<std::string> names;
     while (const dirent* entry = readdir(folder)) {
         const std::string name = entry->d_name;
@@ -113,18 +198,33 @@ int installFiles(const std::string& from, const std::string& to,
     closedir(folder);
 
     int copied = 0;
+    bool failed = false;
     for (const std::string& name : names) {
         const std::string source = from + "/" + name;
         const std::string target = to + "/" + name;
         struct stat sourceInfo{};
         if (stat(source.c_str(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) continue;
+        // A link at the target is looked at, not through: it is no copy of
+        // ours and is replaced.
         struct stat targetInfo{};
-        const bool present = stat(target.c_str(), &targetInfo) == 0 && S_ISREG(targetInfo.st_mode);
+        const bool present = lstat(target.c_str(), &targetInfo) == 0 && S_ISREG(targetInfo.st_mode);
         if (present && targetInfo.st_size == sourceInfo.st_size && !isNewer(sourceInfo.st_mtim, targetInfo.st_mtim))
             continue;
-        if (!copyFile(source, target, sourceInfo)) return -1;
+        if (!copyFile(source, to, name, sourceInfo, error)) {
+            failures.push_back(error);
+            failed = true;
+            continue;
+        }
         ++copied;
     }
+    return failed ? -1 : copied;
+}
+
+int installFiles(const std::string& from, const std::string& to,
+                 const std::function<bool(const std::string& name)>& wanted) {
+    std::vector<std::string> failures;
+    const int copied = installFiles(from, to, wanted, failures);
+    for (const std::string& failure : failures) std::fprintf(stderr, "orvalis: %s\n", failure.c_str());
     return copied;
 }
 

@@ -5,14 +5,20 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// The host folder of the device root: $ORVALIS_ROOT, else
-// $XDG_DATA_HOME/orvalis, else $HOME/.local/share/orvalis (variables that
-// are unset or not absolute paths are passed over).  Created when missing,
-// the folders made for it readable by the user alone.  Empty when no folder
-// could be chosen or made.
+// The host folder of the device root: $ORVALIS_ROOT (a relative value taken
+// from the working folder), else $XDG_DATA_HOME/orvalis, else
+// $HOME/.local/share/orvalis (those two are passed over when unset or not
+// absolute).  Created when missing, the folders made for it readable by the
+// user alone.  A folder that is the file system's root, is owned by someone
+// else, or that others may write to is refused.  Empty when no folder could
+// be chosen or made; error then tells why, naming the folder.
+std::string chooseRootFolder(std::string& error);
+
+// As above, writing the reason for an empty answer to standard error.
 std::string chooseRootFolder();
 
 // Creates the host folder and its missing parents (mode 0700 for those it
@@ -22,9 +28,18 @@ bool makeHostFolder(const std::string& folder);
 // Copies each regular file of from whose name wanted accepts into to, when
 // it is missing there or differs from the source in size or is older; a
 // copy takes the source's modification time, so an unchanged file is not
-// copied again.  A copy is written beside the target first and then renamed
-// over it, so a target is never left half written.  Returns the number of
-// files copied, or -1 when a folder could not be read or a copy failed.
+// copied again.  A copy is written to a temporary file of its own beside
+// the target, flushed to disk and then renamed over it, so a target is
+// never left half written, even with several instances installing at once;
+// a link standing at a target is replaced, never followed.  A folder to
+// that is owned by someone else or that others may write to is refused.
+// A file that fails does not stop the others: failures gets one line for
+// each, naming the file.  Returns the number of files copied, or -1 when a
+// folder could not be read or was refused or any copy failed.
+int installFiles(const std::string& from, const std::string& to,
+                 const std::function<bool(const std::string& name)>& wanted, std::vector<std::string>& failures);
+
+// As above, writing each failure to standard error.
 int installFiles(const std::string& from, const std::string& to,
                  const std::function<bool(const std::string& name)>& wanted);
 

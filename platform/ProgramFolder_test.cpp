@@ -5,11 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -52,6 +57,38 @@ private:
     std::optional<std::string> old_;
 };
 
+// Works in another folder for one scope.
+class WorkIn {
+public:
+    explicit WorkIn(const std::string& folder) {
+        char here[4096];
+        if (getcwd(here, sizeof here)) old_ = here;
+        ok_ = chdir(folder.c_str()) == 0;
+    }
+    ~WorkIn() {
+        if (!old_.empty()) (void)chdir(old_.c_str());
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::string old_;
+    bool ok_ = false;
+};
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 std::string readFile(const std::string& path) {
@@ -92,10 +129,14 @@ TEST(ProgramFolder, TheRootComesFromTheFirstUsableVariableAndIsCreatedPrivate) {
         // A trailing slash is dropped.
         {ownWithSlash.c_str(), nullptr, nullptr, own},
         {nullptr, data.c_str(), home.c_str(), data + "/orvalis"},
-        // A relative value is passed over.
-        {"relative", "also/relative", home.c_str(), home + "/.local/share/orvalis"},
+        // A relative root is taken from the working folder (the scratch
+        // folder below); the other variables are not absolute, passed over.
+        {"relative/root", "also/relative", home.c_str(), scratch.path() + "/relative/root"},
+        {nullptr, "also/relative", home.c_str(), home + "/.local/share/orvalis"},
         {nullptr, nullptr, nullptr, ""},
     };
+    WorkIn workIn(scratch.path());
+    ASSERT_TRUE(workIn.ok());
     for (const Case& c : cases) {
         const std::string rootCopy = c.root ? c.root : "";
         Env root("ORVALIS_ROOT", c.root ? rootCopy.c_str() : nullptr);
@@ -112,6 +153,54 @@ TEST(ProgramFolder, TheRootComesFromTheFirstUsableVariableAndIsCreatedPrivate) {
     writeFile(scratch.path() + "/file", "x");
     EXPECT_FALSE(makeHostFolder(scratch.path() + "/file"));
     EXPECT_FALSE(makeHostFolder(scratch.path() + "/file/below"));
+}
+
+TEST(ProgramFolder, ARootThatIsTheWholeFileSystemOrOpenToOthersIsRefusedWithItsName) {
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string shared = scratch.path() + "/shared";
+    const std::string group = scratch.path() + "/group";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(group.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(group.c_str(), 0770), 0);
+    // Enough ".." to climb from the scratch folder to the top.
+    std::string climb;
+    for (const char c : scratch.path())
+        if (c == '/') climb += "../";
+    struct Case {
+        std::string root;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"/", "file system's root"},
+        {"//", "file system's root"},
+        {"/.", "file system's root"},
+        {"/tmp/..", "file system's root"},
+        {climb, "file system's root"},
+        {shared, "other users (mode 0777)"},
+        {group, "other users (mode 0770)"},
+        // A link to the whole file system is no way around it.
+        {scratch.path() + "/top", "file system's root"},
+    };
+    ASSERT_EQ(symlink("/", (scratch.path() + "/top").c_str()), 0);
+    WorkIn workIn(scratch.path());
+    ASSERT_TRUE(workIn.ok());
+    for (const Case& c : cases) {
+        Env root("ORVALIS_ROOT", c.root.c_str());
+        std::string error;
+        EXPECT_EQ(chooseRootFolder(error), "") << c.root;
+        EXPECT_NE(error.find(c.said), std::string::npos) << c.root << ": " << error;
+        if (c.root.starts_with('/') && c.root.size() > 2) {
+            EXPECT_NE(error.find(c.root), std::string::npos) << error;
+        }
+    }
+    // A private folder at the same place is taken.
+    ASSERT_EQ(chmod(shared.c_str(), 0700), 0);
+    Env root("ORVALIS_ROOT", shared.c_str());
+    std::string error;
+    EXPECT_EQ(chooseRootFolder(error), shared);
+    EXPECT_EQ(error, "");
 }
 
 TEST(ProgramFolder, OnlyWantedFilesAreCopiedAndOnlyWhenMissingOlderOrOfOtherSize) {
@@ -147,13 +236,118 @@ TEST(ProgramFolder, OnlyWantedFilesAreCopiedAndOnlyWhenMissingOlderOrOfOtherSize
     EXPECT_EQ(installFiles(from, to, wanted), 1);
     EXPECT_EQ(readFile(to + "/skin.pack"), "old");
 
-    // A target that is a folder cannot be replaced: the failure is told.
+    // Targets that are folders cannot be replaced: each failure is told,
+    // names the file, and does not keep the other files from being copied.
     writeFile(from + "/other.pack", "x");
+    writeFile(from + "/third.pack", "y");
+    writeFile(from + "/fine.pack", "fine");
     ASSERT_EQ(mkdir((to + "/other.pack").c_str(), 0700), 0);
-    EXPECT_EQ(installFiles(from, to, wanted), -1);
-    EXPECT_FALSE(exists(to + "/other.pack.part"));
+    ASSERT_EQ(mkdir((to + "/third.pack").c_str(), 0700), 0);
+    std::vector<std::string> failures;
+    EXPECT_EQ(installFiles(from, to, wanted, failures), -1);
+    ASSERT_EQ(failures.size(), 2u);
+    std::sort(failures.begin(), failures.end());
+    EXPECT_NE(failures[0].find(to + "/other.pack"), std::string::npos) << failures[0];
+    EXPECT_NE(failures[1].find(to + "/third.pack"), std::string::npos) << failures[1];
+    EXPECT_EQ(readFile(to + "/fine.pack"), "fine");
+    // No temporary file is left behind.
+    EXPECT_EQ(namesIn(to), (std::vector<std::string>{"fine.pack", "other.pack", "skin.pack", "third.pack"}));
 
-    EXPECT_EQ(installFiles(scratch.path() + "/missing", to, wanted), -1);
+    failures.clear();
+    EXPECT_EQ(installFiles(scratch.path() + "/missing", to, wanted, failures), -1);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find(scratch.path() + "/missing"), std::string::npos) << failures[0];
+}
+
+TEST(ProgramFolder, AnInstallNeverWritesThroughALinkNorIntoAFolderOpenToOthers) {
+    Scratch scratch;
+    const std::string from = scratch.path() + "/bin";
+    const std::string to = scratch.path() + "/Program";
+    const std::string victim = scratch.path() + "/victim";
+    const std::string otherVictim = scratch.path() + "/other-victim";
+    ASSERT_TRUE(makeHostFolder(from));
+    ASSERT_TRUE(makeHostFolder(to));
+    writeFile(from + "/skin.pack", "package");
+    writeFile(from + "/sounds.pack", "sounds");
+    writeFile(victim, "precious");
+    // The same size as its source and newer: seen through the link, it
+    // would pass for an installed copy.
+    writeFile(otherVictim, "SECRET");
+    setModified(from + "/sounds.pack", 1000);
+    // Links planted where a writer once put its temporary file, and at a
+    // target itself.
+    ASSERT_EQ(symlink(victim.c_str(), (to + "/skin.pack.part").c_str()), 0);
+    ASSERT_EQ(symlink(otherVictim.c_str(), (to + "/sounds.pack").c_str()), 0);
+    const auto wanted = [](const std::string& name) { return name.ends_with(".pack"); };
+
+    EXPECT_EQ(installFiles(from, to, wanted), 2);
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_EQ(readFile(otherVictim), "SECRET");
+    EXPECT_EQ(readFile(to + "/skin.pack"), "package");
+    // The link at the target was replaced by the copy, not written through.
+    struct stat info{};
+    ASSERT_EQ(lstat((to + "/sounds.pack").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(readFile(to + "/sounds.pack"), "sounds");
+
+    // A Program folder others may write to is refused, and named.
+    const std::string open = scratch.path() + "/Open";
+    ASSERT_TRUE(makeHostFolder(open));
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    std::vector<std::string> failures;
+    EXPECT_EQ(installFiles(from, open, wanted, failures), -1);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find(open), std::string::npos) << failures[0];
+    EXPECT_EQ(namesIn(open), std::vector<std::string>{});
+}
+
+TEST(ProgramFolder, InstancesInstallingAtOnceAlwaysLeaveWholeFiles) {
+    Scratch scratch;
+    const std::string from = scratch.path() + "/bin";
+    const std::string to = scratch.path() + "/Program";
+    ASSERT_TRUE(makeHostFolder(from));
+    ASSERT_TRUE(makeHostFolder(to));
+    const std::vector<std::string> names = {"a.pack", "b.pack"};
+    std::vector<std::string> contents;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string text;
+        for (int line = 0; line < 20000; ++line) text += std::to_string(i) + ":" + std::to_string(line) + "\n";
+        writeFile(from + "/" + names[i], text);
+        contents.push_back(text);
+    }
+    const auto wanted = [](const std::string& name) { return name.ends_with(".pack"); };
+
+    // Each round removes the copies so that both writers copy again.
+    constexpr int kRounds = 60;
+    std::vector<std::string> problems[2];
+    const auto instance = [&](int which) {
+        for (int round = 0; round < kRounds; ++round) {
+            for (const std::string& name : names) unlink((to + "/" + name).c_str());
+            std::vector<std::string> failures;
+            if (installFiles(from, to, wanted, failures) < 0)
+                problems[which].push_back("install failed: " + (failures.empty() ? "" : failures[0]));
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                // The other writer may just have removed it; what stands
+                // there is never partial.
+                std::ifstream in(to + "/" + names[i]);
+                if (!in.is_open()) continue;
+                std::stringstream read;
+                read << in.rdbuf();
+                const std::string text = read.str();
+                if (text != contents[i])
+                    problems[which].push_back(names[i] + " holds " + std::to_string(text.size()) + " bytes");
+            }
+        }
+    };
+    std::thread first(instance, 0);
+    std::thread second(instance, 1);
+    first.join();
+    second.join();
+    for (const auto& found : problems) EXPECT_EQ(found, std::vector<std::string>{});
+
+    EXPECT_GE(installFiles(from, to, wanted), 0);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(readFile(to + "/" + names[i]), contents[i]);
+    EXPECT_EQ(namesIn(to), names);
 }
 
 }  // namespace

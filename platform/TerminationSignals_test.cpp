@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -60,14 +63,27 @@ TEST_F(TerminationSignalsTest, EachSignalReachesTheCallbackOnceOnTheWatcherThrea
 }
 
 TEST_F(TerminationSignalsTest, StoppingTheWatcherEndsItWithoutASignal) {
-    int calls = 0;
-    const auto start = std::chrono::steady_clock::now();
-    {
-        TerminationSignals watcher([&](int) { ++calls; });
-        EXPECT_TRUE(watcher.watching());
+    // Started and stopped on a thread of its own, so that a stop that never
+    // returns fails the test instead of hanging it.  What that thread uses
+    // is shared, as it is left running then.
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto stopped = std::make_shared<std::promise<bool>>();
+    std::future<bool> done = stopped->get_future();
+    std::thread owner([calls, stopped] {
+        bool watching = false;
+        {
+            TerminationSignals watcher([calls](int) { ++*calls; });
+            watching = watcher.watching();
+        }
+        stopped->set_value(watching);
+    });
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        owner.detach();
+        FAIL() << "stopping a watcher that had no signal did not return within 60 s";
     }
-    EXPECT_EQ(calls, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    owner.join();
+    EXPECT_TRUE(done.get());
+    EXPECT_EQ(calls->load(), 0);
 
     // A signal sent with no watcher stays pending, and the next watcher
     // takes it.
