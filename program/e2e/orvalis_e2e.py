@@ -133,7 +133,6 @@ class Program:
     """One run of the executable with its output kept in files."""
 
     def __init__(self, executable, root, name, arguments=()):
-        self.root = root
         self.name = name
         self.stdout_path = os.path.join(root, f"{name}.stdout")
         self.stderr_path = os.path.join(root, f"{name}.stderr")
@@ -149,7 +148,6 @@ class Program:
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen([executable, *arguments], env=env, stdout=out, stderr=err,
                                             stdin=subprocess.DEVNULL)
-        self.started = time.monotonic()
 
     @property
     def pid(self):
