@@ -13,6 +13,7 @@
 #include "base/collections/ByteBuffer.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
+#include "base/log/Log.h"
 #include "base/streams/CrashReport.h"
 #include "base/system/Exception.h"
 #include "base/text/Locale.h"
@@ -360,6 +361,7 @@ bool Navigator::readHandedLanguage(const os::ByteBuffer& data, std::uint16_t& la
 }
 
 void Navigator::onInstanceMessage(std::uint32_t command, const os::ByteBuffer& data) {
+    os::Log::printf(u"instance message %u (%u bytes)", command, static_cast<std::uint32_t>(data.size()));
     // The channel takes records only from this user's own starts; still
     // every record is checked here, since its data decides what is opened.
     try {

@@ -277,6 +277,9 @@ void SplashWindow::onResize(std::int32_t width, std::int32_t height) {
 
 void SplashWindow::setHidden(bool hidden) {
     aside_ = hidden;
+    // The base draws the window stack only while the splash is closed: a
+    // splash stepped aside for a dialog must let the dialog be seen.
+    closed = hidden;
     if (hidden) return;
     bool stale;
     {

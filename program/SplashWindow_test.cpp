@@ -162,6 +162,20 @@ TEST(SplashAside, ResizesWaitWhileAsideAndSameSizeDoesNothing) {
     EXPECT_EQ(*tall.target->pixel32(2, 78), splash.backgroundColour());
 }
 
+// Stepped aside, the splash no longer covers the windows (the base draws
+// the window stack for a closed splash); back, it covers them again.
+TEST(SplashAside, StepsAsideForTheWindowsAndComesBack) {
+    FakeSplashHost::Record host;
+    SplashWindow splash(std::make_unique<FakeSplashHost>(host));
+    EXPECT_FALSE(splash.closed);
+    splash.setHidden(true);
+    EXPECT_TRUE(splash.closed);
+    EXPECT_TRUE(splash.isAside());
+    splash.setHidden(false);
+    EXPECT_FALSE(splash.closed);
+    EXPECT_FALSE(splash.isAside());
+}
+
 // --- With the default skin ------------------------------------------------------------
 
 class SplashLook : public skin::testing::DefaultSkinLook {

@@ -1,0 +1,589 @@
+#!/usr/bin/env python3
+"""Drives the real `orvalis` executable on a virtual X display.
+
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case first-start
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case two-instances
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
+
+The script starts itself again under xvfb-run (an 800x480 screen, the size
+the agreement's button position is measured at) and then plays a user: it
+waits for the program's start-up lines in <root>/Program/log.txt, takes a
+screenshot of each stage into SHOTS_DIR, clicks with real X pointer events
+and closes the window the way a window manager does.  Every run gets its own
+temporary device root through ORVALIS_ROOT.
+
+--timing runs the program RUNS times with the agreement already accepted,
+with and without the skin's index cache files, and prints for each start-up
+stage the median milliseconds since process start (scripts/startup_time.sh).
+"""
+
+import argparse
+import contextlib
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN_WIDTH, SCREEN_HEIGHT = 800, 480
+SCREEN = f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"
+WINDOW_TITLE = "Orvalis Navigator (Auto)"
+# The same as an extended regular expression for xdotool.
+WINDOW_TITLE_PATTERN = r"^Orvalis Navigator \(Auto\)$"
+
+# The centre of the agreement's Accept button on an 800x480 screen with the
+# default skin; skin/package/AgreementLook_test.cpp (kAcceptButtonCentre)
+# checks the same point against the laid-out screen.
+ACCEPT_BUTTON_CENTRE = (759, 18)
+# A band inside the agreement's title bar that holds that button.
+AGREEMENT_TITLE_ROWS = (4, 2 * ACCEPT_BUTTON_CENTRE[1] - 4)
+
+# The start-up stages the program logs as "startup: <stage> at <n> ms", n
+# counted from process start: the main window presented, the splash shown,
+# the skin loaded, the map window's first frame, the agreement about to be
+# asked, the start-up done.
+STAGE_LINE = re.compile(r"startup: (.+?) at (\d+) ms")
+STAGE_MAIN_WINDOW = "main window"
+STAGE_SPLASH = "splash"
+STAGE_FIRST_FRAME = "first frame"
+STAGE_AGREEMENT = "agreement shown"
+STAGE_READY = "ready"
+TIMED_STAGES = (STAGE_MAIN_WINDOW, STAGE_SPLASH, "skin", STAGE_FIRST_FRAME, STAGE_READY)
+
+STAGE_TIMEOUT = 120  # a sanitizer build on a software renderer is slow
+EXIT_TIMEOUT = 30
+SECOND_INSTANCE_TIMEOUT = 10
+
+# The instance messages a second start sends: bring the window forward, then
+# the map path to open.
+RAISE_COMMAND = 65
+MAP_PATH_COMMAND = 54
+
+TOOLS = ("xvfb-run", "xauth", "xdotool", "import")
+IN_DISPLAY = "ORVALIS_E2E_ON_DISPLAY"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# --- The device root -----------------------------------------------------------------
+
+
+def make_root(settings):
+    """A fresh device root whose settings store holds the given keys."""
+    root = tempfile.mkdtemp(prefix="orvalis-e2e-")
+    os.makedirs(os.path.join(root, "Settings"))
+    with open(settings_file(root), "w", encoding="utf-8", newline="") as out:
+        for key, value in settings.items():
+            out.write(f"{key} = {value}\r\n")
+    return root
+
+
+def settings_file(root):
+    return os.path.join(root, "Settings", "settings.008.ini")
+
+
+def first_start_settings():
+    # English without asking for a language, no safety warning, and a GPS
+    # source already chosen; ShowLicense keeps its default, so the agreement
+    # shows.
+    return {"SystemLanguage": 1033, "ShowSafetyWarning": 0, "GpsSource": 0}
+
+
+def accepted_settings():
+    settings = first_start_settings()
+    settings["ShowLicense"] = 0
+    return settings
+
+
+def stored_value(root, key):
+    try:
+        with open(settings_file(root), encoding="utf-8", errors="replace") as source:
+            text = source.read()
+    except OSError:
+        return None
+    match = re.search(r"^" + re.escape(key) + r"\s*=\s*(.*?)\s*$", text, re.MULTILINE)
+    return match.group(1) if match else None
+
+
+def cache_files(root):
+    """The skin's index cache files, "<package>.<w>x<h>x<d>.cache" beside the package or in a content folder."""
+    found = []
+    for folder, _, names in os.walk(root):
+        found.extend(os.path.join(folder, name) for name in names if name.endswith(".cache"))
+    return found
+
+
+# --- The program and its log -----------------------------------------------------------
+
+
+class Program:
+    """One run of the executable with its output kept in files."""
+
+    def __init__(self, executable, root, name, arguments=()):
+        self.name = name
+        self.stdout_path = os.path.join(root, f"{name}.stdout")
+        self.stderr_path = os.path.join(root, f"{name}.stderr")
+        env = dict(os.environ)
+        env["ORVALIS_ROOT"] = root
+        env["SDL_VIDEODRIVER"] = "x11"
+        env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
+        env.setdefault("GALLIUM_DRIVER", "llvmpipe")
+        # The leak report is judged by check_no_leak, so it must not replace
+        # the program's own exit code.
+        suppressions = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), suppressions, "exitcode=0"]))
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen([executable, *arguments], env=env, stdout=out, stderr=err,
+                                            stdin=subprocess.DEVNULL)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout):
+        """The exit code; fails when the program is still running after timeout seconds."""
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{self.name} still runs {timeout} s after it was asked to end")
+
+    def stop(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait()
+
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as source:
+            return source.read()
+
+    def check_no_leak(self):
+        text = self.stderr()
+        check("ERROR: AddressSanitizer" not in text and "runtime error:" not in text,
+              f"{self.name} reported a sanitizer error:\n{tail(text, 60)}")
+        leaks = own_leaks(text)
+        check(not leaks, f"{self.name} leaked:\n" + "\n\n".join(leaks))
+
+
+def own_leaks(report):
+    """The leak blocks of a LeakSanitizer report that can be the program's.
+
+    The D-Bus library's direct leak is suppressed (lsan.supp); the blocks
+    only it holds are reported as indirect leaks whose frames lie in system
+    libraries, often without a name once the library is unloaded.  Any
+    direct leak, and any block with a frame in code compiled from a source
+    file outside the system folders, counts.
+    """
+    own = []
+    for block in re.split(r"\n(?=(?:Direct|Indirect) leak of )", report)[1:]:
+        block = block.split("\n\n")[0]
+        files = re.findall(r"^\s+#\d+ 0x[0-9a-f]+ in .+? (\S+):\d+", block, re.MULTILINE)
+        compiled_here = [f for f in files if not f.startswith("/usr/") and "libsanitizer" not in f]
+        if block.startswith("Direct") or compiled_here:
+            own.append(block)
+    return own
+
+
+class Log:
+    """Follows <root>/Program/log.txt from a given point on."""
+
+    def __init__(self, root):
+        self.path = os.path.join(root, "Program", "log.txt")
+        self.offset = self.size()
+
+    def size(self):
+        try:
+            return os.path.getsize(self.path)
+        except OSError:
+            return 0
+
+    def text(self):
+        try:
+            with open(self.path, "rb") as source:
+                source.seek(self.offset)
+                return source.read().decode("utf-8", errors="replace")
+        except OSError:
+            return ""
+
+    def mark(self):
+        """Later waits and reads see only what is written from now on."""
+        self.offset = self.size()
+
+    def wait_for(self, pattern, program, timeout=STAGE_TIMEOUT):
+        """The first line after the mark that matches pattern."""
+        expression = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        while True:
+            for line in self.text().splitlines():
+                if expression.search(line):
+                    return line
+            if not program.running():
+                raise Failure(f"{program.name} ended (code {program.process.returncode}) before the log "
+                              f"showed /{pattern}/\nlog:\n{tail(self.text(), 30)}\n"
+                              f"stderr:\n{tail(program.stderr(), 40)}")
+            if time.monotonic() > deadline:
+                raise Failure(f"no log line /{pattern}/ within {timeout} s\nlog:\n{tail(self.text(), 30)}")
+            time.sleep(0.05)
+
+    def wait_for_stage(self, stage, program, timeout=STAGE_TIMEOUT):
+        return self.wait_for(r"startup: " + re.escape(stage) + r" at \d+ ms", program, timeout)
+
+    def stages(self):
+        """{stage: milliseconds since process start} of the lines after the mark."""
+        return {match.group(1): int(match.group(2)) for match in STAGE_LINE.finditer(self.text())}
+
+
+def tail(text, lines):
+    return "\n".join(text.splitlines()[-lines:])
+
+
+# --- The X side ----------------------------------------------------------------------------
+
+
+def run_tool(arguments, timeout=30):
+    try:
+        result = subprocess.run(arguments, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{' '.join(arguments)} did not finish within {timeout} s")
+    check(result.returncode == 0, f"{' '.join(arguments)} failed: {result.stderr.strip()}")
+    return result.stdout
+
+
+def find_window(program, timeout=STAGE_TIMEOUT):
+    """The program's main window, found by its title and process id."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = subprocess.run(["xdotool", "search", "--all", "--pid", str(program.pid),
+                                 "--name", WINDOW_TITLE_PATTERN], capture_output=True, text=True, timeout=30)
+        windows = result.stdout.split()
+        if windows:
+            return int(windows[0])
+        check(program.running(), f"{program.name} ended (code {program.process.returncode}) without a "
+                                 f"window\nstderr:\n{tail(program.stderr(), 40)}")
+        check(time.monotonic() < deadline, f"no window '{WINDOW_TITLE}' of {program.name} within {timeout} s")
+        time.sleep(0.1)
+
+
+def window_origin(window):
+    text = run_tool(["xdotool", "getwindowgeometry", "--shell", str(window)])
+    fields = dict(line.split("=", 1) for line in text.split() if "=" in line)
+    return int(fields["X"]), int(fields["Y"])
+
+
+def click(window, point):
+    """A real left click at a point of the window."""
+    x0, y0 = window_origin(window)
+    run_tool(["xdotool", "mousemove", "--sync", str(x0 + point[0]), str(y0 + point[1]), "click", "1"])
+
+
+def screen_pixels():
+    return subprocess.run(["import", "-window", "root", "rgb:-"], capture_output=True, timeout=30).stdout
+
+
+def painted(pixels):
+    """More than a stray line: a tenth of the screen is not black."""
+    return len(pixels) > 0 and pixels.count(0) < len(pixels) * 9 // 10
+
+
+def wait_until_drawn(before=(), looks_right=painted, timeout=30):
+    """Waits until the screen holds still on a picture that is none of before and that looks_right accepts.
+
+    A stage line is written as the stage begins; what it shows is on the
+    screen a few frames later.
+    """
+    deadline = time.monotonic() + timeout
+    last = screen_pixels()
+    while time.monotonic() < deadline:
+        time.sleep(0.3)
+        current = screen_pixels()
+        if current == last and current not in before and looks_right(current):
+            return current
+        last = current
+    raise Failure(f"the screen did not settle on the expected picture within {timeout} s")
+
+
+def wait_until_painted(timeout=30):
+    """The first picture that is not blank; a short stage (the splash) does not hold still."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        pixels = screen_pixels()
+        if painted(pixels):
+            return pixels
+        time.sleep(0.05)
+    raise Failure(f"the screen stayed blank for {timeout} s")
+
+
+def shows_title_bar(pixels):
+    """Buttons and a caption across the top band: the splash and a blank
+    screen are one colour there."""
+    stride = SCREEN_WIDTH * 3
+    band = pixels[AGREEMENT_TITLE_ROWS[0] * stride:AGREEMENT_TITLE_ROWS[1] * stride]
+    colours = {band[i:i + 3] for i in range(0, len(band), 3)}
+    return len(colours) > 8
+
+
+def screenshot(shots, name):
+    os.makedirs(shots, exist_ok=True)
+    run_tool(["import", "-window", "root", os.path.join(shots, name + ".png")])
+
+
+class XEventUnion(ctypes.Union):
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                    ("data", ctypes.c_long * 5)]
+
+    _fields_ = [("type", ctypes.c_int), ("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def request_close(window):
+    """Asks the window to close as a window manager's close button does.
+
+    Xvfb runs no window manager, and `xdotool windowclose` destroys the window
+    under the program's feet instead of asking; the polite request is a
+    WM_DELETE_WINDOW client message, sent only when the window lists that
+    protocol.  libX11 is there wherever the program's display is.
+    """
+    name = ctypes.util.find_library("X11")
+    check(name is not None, "libX11 is missing (run scripts/setup.sh)")
+    x11 = ctypes.CDLL(name)
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetWMProtocols.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                    ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_int)]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(XEventUnion)]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    display = x11.XOpenDisplay(None)
+    check(display, "cannot open the X display")
+    try:
+        protocols_atom = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        delete_atom = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        protocols = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_int(0)
+        listed = []
+        if x11.XGetWMProtocols(display, window, ctypes.byref(protocols), ctypes.byref(count)):
+            listed = [protocols[i] for i in range(count.value)]
+            x11.XFree(protocols)
+        check(delete_atom in listed, "the window does not take WM_DELETE_WINDOW requests")
+
+        event = XEventUnion()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = protocols_atom
+        event.xclient.format = 32
+        event.xclient.data[0] = delete_atom
+        event.xclient.data[1] = 0  # CurrentTime
+        check(x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)) != 0, "XSendEvent failed")
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+# --- The cases ---------------------------------------------------------------------------
+
+
+@contextlib.contextmanager
+def running(shots, label, programs):
+    """Ends the programs started in the block; on a failure first keeps what the screen shows."""
+    try:
+        yield
+    except Failure:
+        with contextlib.suppress(Failure, OSError, subprocess.SubprocessError):
+            screenshot(shots, f"failed-{label}")
+        raise
+    finally:
+        for program in programs:
+            program.stop()
+
+
+def case_first_start(executable, shots):
+    """Agreement, main window, desktop close; then a second start ended by SIGTERM."""
+    root = make_root(first_start_settings())
+    print(f"device root {root}")
+    log = Log(root)
+    programs = []
+    with running(shots, "first-start", programs):
+        program = Program(executable, root, "first")
+        programs.append(program)
+        window = find_window(program)
+        print(log.wait_for_stage(STAGE_SPLASH, program))
+        wait_until_painted()
+        screenshot(shots, "1-splash")
+        print(log.wait_for_stage(STAGE_AGREEMENT, program))
+        agreement = wait_until_drawn(looks_right=shows_title_bar)
+        screenshot(shots, "2-agreement")
+        check(STAGE_READY not in log.stages(), "the start-up went on without waiting for the agreement")
+        click(window, ACCEPT_BUTTON_CENTRE)
+        print(log.wait_for_stage(STAGE_READY, program))
+        # The splash is back over the start-up's end and fades out after
+        # it: the main window is the picture after that.
+        splash = screen_pixels()
+        wait_until_drawn(before=(agreement, splash))
+        screenshot(shots, "3-main-window")
+
+        request_close(window)
+        code = program.wait_exit(EXIT_TIMEOUT)
+        check(code == 0, f"the desktop close ended the program with code {code}\n{tail(program.stderr(), 40)}")
+        program.check_no_leak()
+        check(stored_value(root, "ShowLicense") == "0",
+              f"the settings file does not hold ShowLicense = 0 after the close: "
+              f"{stored_value(root, 'ShowLicense')!r}")
+        check(stored_value(root, "SystemLanguage") == "1033", "the settings file lost SystemLanguage")
+
+    # The accepted agreement is not asked again, and a termination signal
+    # ends the program as cleanly as the desktop close.
+    log.mark()
+    with running(shots, "second-start", programs):
+        program = Program(executable, root, "second")
+        programs.append(program)
+        find_window(program)
+        print(log.wait_for_stage(STAGE_READY, program))
+        check(STAGE_AGREEMENT not in log.stages(), "the agreement showed again after it was accepted")
+        program.process.send_signal(signal.SIGTERM)
+        code = program.wait_exit(EXIT_TIMEOUT)
+        check(code == 0, f"SIGTERM ended the program with code {code}\n{tail(program.stderr(), 40)}")
+        program.check_no_leak()
+        check(stored_value(root, "ShowLicense") == "0", "ShowLicense changed after the second run")
+    shutil.rmtree(root, ignore_errors=True)
+
+
+def case_two_instances(executable, shots):
+    """A second start hands its map path to the running instance and ends."""
+    root = make_root(accepted_settings())
+    print(f"device root {root}")
+    log = Log(root)
+    programs = []
+    with running(shots, "two-instances", programs):
+        first = Program(executable, root, "first")
+        programs.append(first)
+        window = find_window(first)
+        print(log.wait_for_stage(STAGE_READY, first))
+        wait_until_drawn(before=(screen_pixels(),))
+        screenshot(shots, "two-instances-1-first")
+
+        log.mark()
+        map_path = os.path.join(root, "Maps", "Handed Over.ym7")
+        second = Program(executable, root, "second", [map_path])
+        programs.append(second)
+        code = second.wait_exit(SECOND_INSTANCE_TIMEOUT)
+        check(code == 0, f"the second instance ended with code {code}\n{tail(second.stderr(), 40)}")
+        second.check_no_leak()
+
+        # The path travels in UTF-16 with its terminating zero.
+        log.wait_for(rf"instance message {MAP_PATH_COMMAND} ", first, timeout=SECOND_INSTANCE_TIMEOUT)
+        received = [(int(command), int(size))
+                    for command, size in re.findall(r"instance message (\d+) \((\d+) bytes\)", log.text())]
+        expected = [(RAISE_COMMAND, 0), (MAP_PATH_COMMAND, (len(map_path) + 1) * 2)]
+        check(received == expected, f"the running instance received {received}, not {expected}")
+        check(first.running(), "the first instance ended after the hand-over")
+        check(find_window(first, timeout=5) == window, "the first instance's window changed")
+        screenshot(shots, "two-instances-2-after-hand-over")
+
+        request_close(window)
+        code = first.wait_exit(EXIT_TIMEOUT)
+        check(code == 0, f"the desktop close ended the first instance with code {code}\n"
+                         f"{tail(first.stderr(), 40)}")
+        first.check_no_leak()
+    shutil.rmtree(root, ignore_errors=True)
+
+
+def timing(executable, runs):
+    """Median start-up times with the skin's index cache and without it."""
+    root = make_root(accepted_settings())
+    results = {}
+    try:
+        for cached in (True, False):
+            measured = []
+            # With the cache, a first run that is not counted writes it.
+            for run in range(runs + (1 if cached else 0)):
+                if not cached:
+                    for path in cache_files(root):
+                        os.remove(path)
+                log = Log(root)
+                program = Program(executable, root, "timing")
+                try:
+                    log.wait_for_stage(STAGE_READY, program)
+                    program.process.send_signal(signal.SIGTERM)
+                    program.wait_exit(EXIT_TIMEOUT)
+                finally:
+                    program.stop()
+                if cached and run == 0:
+                    check(cache_files(root), "the program wrote no skin index cache file")
+                    continue
+                measured.append(log.stages())
+            results[cached] = measured
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    for cached in (True, False):
+        print("with the skin index cache:" if cached else "without the skin index cache:")
+        for stage in TIMED_STAGES:
+            values = [run[stage] for run in results[cached] if stage in run]
+            if values:
+                print(f"  {stage:12} median {statistics.median(values):7.0f} ms   runs {values}")
+
+
+# --- Entry ----------------------------------------------------------------------------------
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("executable")
+    parser.add_argument("shots")
+    what = parser.add_mutually_exclusive_group(required=True)
+    what.add_argument("--case", choices=["first-start", "two-instances"])
+    what.add_argument("--timing", type=int, metavar="RUNS")
+    options = parser.parse_args()
+
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print(f"FAIL: {', '.join(missing)} missing: run scripts/setup.sh", file=sys.stderr)
+        return 1
+    executable = os.path.abspath(options.executable)
+    if not os.access(executable, os.X_OK):
+        print(f"FAIL: no executable {executable}", file=sys.stderr)
+        return 1
+
+    if os.environ.get(IN_DISPLAY) != "1":
+        env = dict(os.environ, **{IN_DISPLAY: "1"})
+        command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN}", sys.executable, os.path.abspath(__file__),
+                   *sys.argv[1:]]
+        return subprocess.run(command, env=env).returncode
+
+    try:
+        if options.timing is not None:
+            timing(executable, options.timing)
+        elif options.case == "first-start":
+            case_first_start(executable, os.path.abspath(options.shots))
+        else:
+            case_two_instances(executable, os.path.abspath(options.shots))
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
