@@ -5,10 +5,7 @@
 #include "app/window/Display.h"
 #include "app/window/PlatformWindow.h"
 #include "app/window/Window.h"
-#include "base/collections/List.h"
 #include "base/files/Path.h"
-#include "base/settingsfile/Setting.h"
-#include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Translate.h"
 #include "graphics/images/ImageServices.h"
 #include "graphics/skin/SkinServices.h"
@@ -61,24 +58,6 @@ private:
     os::RefPtr<skin::PackageSkinServices> services_;
     std::unique_ptr<ui::WidgetFrames> frames_;
     bool installed_ = false;
-};
-
-// Hears the Skin setting for the navigator; leaves the registry with it.
-class SkinSettingListener final : public app::Service, public os::SettingListener {
-public:
-    explicit SkinSettingListener(Navigator& navigator, void (Navigator::*react)())
-        : navigator_(navigator), react_(react) {
-        settings::Settings::instance().registry().addListener(this, settings::Settings::instance().Skin);
-    }
-    ~SkinSettingListener() override { settings::Settings::instance().registry().removeListenerFromAll(this); }
-    SkinSettingListener(const SkinSettingListener&) = delete;
-    SkinSettingListener& operator=(const SkinSettingListener&) = delete;
-
-    void settingsChanged(const os::List<os::Setting*>&) override { (navigator_.*react_)(); }
-
-private:
-    Navigator& navigator_;
-    void (Navigator::*react_)();
 };
 
 // What the splash needs of the navigator.
@@ -142,8 +121,6 @@ bool Navigator::loadSkin(bool first) {
     holder.install();
     notifySkinChanged();
     settings.Skin.set(holder.services().resources().packagePath());
-    if (!first && !skinSettingListener_)
-        skinSettingListener_ = std::make_unique<SkinSettingListener>(*this, &Navigator::onSkinSettingChanged);
     return true;
 }
 
