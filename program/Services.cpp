@@ -20,6 +20,7 @@
 #include "base/text/Translator.h"
 #include "base/threads/Mutex.h"
 #include "program/Navigator.h"
+#include "program/ScreenOrientationHolder.h"
 #include "program/StartupParts.h"
 #include "settings/Settings.h"
 
@@ -43,12 +44,6 @@ constexpr std::uint32_t kLanguageNotSet = 0xFFFF;
 std::atomic<bool> gInstallationCheckFired{false};
 // The box text until start-up has translated its own.
 constexpr const char16_t* kCardRemoved = u"Card removed!";
-
-// The platform's requests to turn the display and to turn it back.  This
-// port leaves the rotation to the desktop: turning reports failure and
-// there is nothing to turn back.
-bool requestDisplayOrientation(std::int32_t, bool) { return false; }
-void restoreDisplayOrientation() {}
 
 }  // namespace
 
@@ -248,13 +243,13 @@ void Navigator::applyScreenOrientation() {
     if (orientation != 0 && orientation != 1 && orientation != 2 && orientation != 4)
         orientation = app::Display::kOrientationUnknown;
     if (orientation != app::Display::kOrientationUnknown)
-        requestDisplayOrientation(orientation, *stateFlag());
+        DesktopRotation::instance().set(orientation, *stateFlag());
     else if (*stateFlag())
-        restoreDisplayOrientation();
+        DesktopRotation::instance().restore();
 }
 
 void Navigator::endScreenOrientation() {
-    if (*stateFlag()) restoreDisplayOrientation();
+    if (*stateFlag()) DesktopRotation::instance().restore();
 }
 
 // --- The application base's operations ----------------------------------------------------

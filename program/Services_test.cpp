@@ -23,6 +23,7 @@
 #include "base/text/Translator.h"
 #include "base/text/testdata/MOWriter.h"
 #include "program/Navigator.h"
+#include "program/UnitPreferences.h"
 #include "program/testing/ServicesAccess.h"
 #include "settings/Settings.h"
 
@@ -266,6 +267,61 @@ TEST_F(ServicesTest, WholeRecordsOpenTheHandedPathAndTakeTheHandedLanguage) {
     const std::uint16_t german = 0x0407;
     navigator->onInstanceMessage(55, os::ByteBuffer(2, &german));
     EXPECT_EQ(settingsObject().SystemLanguage.get(), german);
+}
+
+class UnitsMapWindow final : public app::MapWindow {
+public:
+    void flushMapView() override {}
+    void viewCenter(std::int32_t&, std::int32_t&) override {}
+    void mapChanged() override {}
+    void unitsChanged(bool elevation, bool distance) override {
+        told.push_back(std::string(elevation ? "elevation" : "") + (distance ? " distance" : ""));
+    }
+    Log told;
+};
+
+// The unit preferences start with both settings, read both again on a
+// change of either and tell the map window which one changed; other
+// settings are not theirs.
+TEST_F(ServicesTest, UnitPreferencesFollowBothUnitSettings) {
+    auto& s = settingsObject();
+    s.OptionElevationUnit.set(1);
+    s.OptionDistanceUnit.set(2);
+    UnitPreferences units(*navigator);
+    EXPECT_EQ(units.elevationUnit(), 1);
+    EXPECT_EQ(units.distanceUnit(), 2);
+    UnitsMapWindow window;
+    navigator->setMapWindow(&window);
+
+    struct Case {
+        const char* name;
+        std::vector<os::Setting*> changed;
+        Log told;
+    };
+    const Case cases[] = {
+        {"elevation", {&s.OptionElevationUnit}, {"elevation"}},
+        {"distance", {&s.OptionDistanceUnit}, {" distance"}},
+        {"both", {&s.OptionElevationUnit, &s.OptionDistanceUnit}, {"elevation distance"}},
+        {"another setting", {&s.OptionAreaUnit}, {}},
+    };
+    std::int32_t value = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.told.clear();
+        ++value;
+        s.OptionElevationUnit.set(value);
+        s.OptionDistanceUnit.set(value + 1);
+        os::List<os::Setting*> changed;
+        for (os::Setting* setting : c.changed) changed.pushBack(setting);
+        units.settingsChanged(changed);
+        EXPECT_EQ(window.told, c.told);
+        const bool read = !c.told.empty();
+        EXPECT_EQ(units.elevationUnit() == value, read);
+        EXPECT_EQ(units.distanceUnit() == value + 1, read);
+    }
+    navigator->setMapWindow(nullptr);
+    s.OptionElevationUnit.reset();
+    s.OptionDistanceUnit.reset();
 }
 
 // Exactly three characters, "ym" then 3 or 7, in any case.

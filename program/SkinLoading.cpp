@@ -9,7 +9,9 @@
 #include "base/text/Translate.h"
 #include "graphics/images/ImageServices.h"
 #include "graphics/skin/SkinServices.h"
+#include "app/host/ApplicationHost.h"
 #include "program/Navigator.h"
+#include "program/ScreenOrientationHolder.h"
 #include "program/SplashWindow.h"
 #include "settings/Settings.h"
 #include "skin/package/PackageSkinServices.h"
@@ -78,6 +80,10 @@ public:
         return true;
     }
     app::ScreenSize screenSize() override { return navigator_.screenSize(); }
+    std::unique_ptr<ScreenOrientationHolder> orientationHolder() override {
+        return std::make_unique<ScreenOrientationHolder>(navigator_.events(), navigator_.host().isMainWindowShown(),
+                                                         *navigator_.stateFlag(), DesktopRotation::instance());
+    }
 
 private:
     Navigator& navigator_;
