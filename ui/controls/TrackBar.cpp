@@ -138,6 +138,8 @@ bool TrackBar::canFocus(Widget* candidate) {
     return Widget::canFocus(candidate);
 }
 
+void TrackBar::onFocusChanged() { dirty_ = 1; }
+
 bool TrackBar::getTapArea(Rect& area) {
     const std::int32_t s = slop();
     area = Rect(x_ - s, y_ - s, x_ + width_ + s, y_ + height_ + s);

@@ -48,6 +48,8 @@ public:
     void setDisabled(bool disabled) override;
     // Takes the keyboard focus while enabled and shown, so that the arrow keys reach it.
     bool canFocus(Widget* candidate) override;
+    // The focused bar shows its active thumb pressed: a focus change repaints.
+    void onFocusChanged() override;
     // The bounds grown by the half slop on every side.
     bool getTapArea(Rect& area) override;
     void onClick(UIEvent& event) override;

@@ -302,7 +302,10 @@ TEST_F(TrackBarTest, KeysStepTheActiveThumbAndChooseIt) {
     bar.setValue(60, 1);
     bar.setValue(40, 0);
     root.joinFocusChain(&bar);
+    root.clearDirtyBelow();
+    ASSERT_FALSE(bar.isDirty());
     ASSERT_TRUE(root.setFocus(&bar));
+    EXPECT_TRUE(bar.isDirty());  // its active thumb now looks pressed
 
     auto key = [&bar](std::uint16_t code) {
         UIEvent event(UIEvent::kKey);
