@@ -510,8 +510,9 @@ TEST_F(ExitSequence, TheWindowManagersCloseQuitsSilentlyOnce) {
 }
 
 TEST_F(ExitSequence, ATerminationSignalQuitsAsTheCloseDoes) {
-    ASSERT_TRUE(Navigator::postToLive(command::kQuitSilently, 0));
-    EXPECT_TRUE(Navigator::postToLive(command::kQuitSilently, 0));
+    ASSERT_EQ(Navigator::requestQuitSilently(), Navigator::QuitRequest::Posted);
+    // The second is refused: the caller may then end the program the hard way.
+    EXPECT_EQ(Navigator::requestQuitSilently(), Navigator::QuitRequest::AlreadyRequested);
     while (step()) {
     }
     EXPECT_TRUE(map.closed);

@@ -170,6 +170,8 @@ void Navigator::subscribeFixListeners() {
 }
 
 void Navigator::initialize() {
+    // A signal during the program's set-up is acted on now.
+    takePendingQuit();
     settings::Settings& settings = settings::Settings::instance();
     const app::StartupOptions* options = startupOptions();
     const bool inBackground = options != nullptr && options->startInBackground();
