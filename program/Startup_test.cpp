@@ -17,6 +17,7 @@
 #include "app/events/WindowEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/fixdispatch/FixListener.h"
+#include "app/host/ApplicationHost.h"
 #include "app/testing/HostFakes.h"
 #include "app/window/Window.h"
 #include "base/memory/MemoryPressure.h"
@@ -702,6 +703,41 @@ TEST(Quit, TheQuittingEventComesOnce) {
         EXPECT_LT(std::find(log.begin(), log.end(), "run LoadRoute"), quitting);
         EXPECT_LT(quitting, std::find(log.begin(), log.end(), "run StopNews"));
     });
+}
+
+}  // namespace
+}  // namespace program
+
+namespace program {
+namespace {
+
+// A termination signal may come while the program still sets itself up:
+// before the navigator exists, or before its messages run.  The request is
+// kept and the start-up ends as a silent quit would end it; a second one
+// while it waits is reported as a quit already under way.
+TEST(Quit, ATerminationRequestDuringSetUpEndsTheStartUpWithoutTheQuestion) {
+    for (const bool beforeTheNavigator : {true, false}) {
+        SCOPED_TRACE(beforeTheNavigator ? "before the navigator" : "before its messages run");
+        inOwnProcess([beforeTheNavigator] {
+            if (beforeTheNavigator) {
+                EXPECT_EQ(Navigator::requestQuitSilently(), Navigator::QuitRequest::Pending);
+            }
+            ProgramRun run(kQuietStart);
+            EXPECT_EQ(Navigator::requestQuitSilently(), beforeTheNavigator
+                                                            ? Navigator::QuitRequest::AlreadyRequested
+                                                            : Navigator::QuitRequest::Pending);
+            EXPECT_EQ(Navigator::requestQuitSilently(), Navigator::QuitRequest::AlreadyRequested);
+            // What the map window's modal run does while it shows: the
+            // messages waiting for the application run.
+            run.whileShown = [](Navigator& navigator) { app::testing::pumpAll(navigator.host().pump()); };
+            const Log log = run.start();
+            const auto has = [&log](const char* line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+            EXPECT_TRUE(has("run SaveMapCenter")) << linesOf(log);
+            EXPECT_FALSE(has("ask QuitPrompt"));
+            EXPECT_FALSE(has("run PlayQuitSound"));
+            EXPECT_EQ(std::count(log.begin(), log.end(), "event Quitting"), 1);
+        });
+    }
 }
 
 }  // namespace
