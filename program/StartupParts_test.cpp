@@ -110,17 +110,39 @@ TEST_F(StartupPartsTest, TheProgramsPartsBuildNothingYetButTheMapWindow) {
     EXPECT_NE(dynamic_cast<PlaceholderMapWindow*>(window.get()), nullptr);
 }
 
+// The names are what the order logs compare, so a missing case ("?") or a
+// name copied onto a second enumerator would let two different steps read
+// alike.  The enumerators are consecutive from 0: every one up to the last
+// has a name of its own, and past the last there is none.
+template <class Enum>
+void expectOwnNames(const char* enumName, std::size_t atLeast) {
+    SCOPED_TRACE(enumName);
+    std::set<std::string> seen;
+    std::size_t named = 0;
+    bool ended = false;
+    for (int value = 0; value < 1000; ++value) {
+        const std::string name = nameOf(static_cast<Enum>(value));
+        if (name == "?") {
+            ended = true;
+            continue;
+        }
+        EXPECT_FALSE(ended) << "value " << value << " (" << name << ") follows one without a name";
+        EXPECT_TRUE(seen.insert(name).second) << "the name " << name << " is given twice";
+        EXPECT_TRUE(!name.empty() && name[0] >= 'A' && name[0] <= 'Z') << name;
+        ++named;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_GE(named, atLeast);
+}
+
 TEST(StartupPartsNames, EveryEnumeratorHasItsOwnName) {
+    expectOwnNames<ServiceId>("ServiceId", 50);
+    expectOwnNames<ModuleId>("ModuleId", 10);
+    expectOwnNames<Step>("Step", 90);
+    expectOwnNames<Dialog>("Dialog", 9);
+    expectOwnNames<Query>("Query", 2);
     EXPECT_STREQ(nameOf(ServiceId::MenuStack), "MenuStack");
-    EXPECT_STREQ(nameOf(ServiceId::InternetPolicy), "InternetPolicy");
-    EXPECT_STREQ(nameOf(ModuleId::UriQueue), "UriQueue");
     EXPECT_STREQ(nameOf(Step::RegisterGauges), "RegisterGauges");
-    EXPECT_STREQ(nameOf(Step::ReleaseSceneContext), "ReleaseSceneContext");
-    EXPECT_STREQ(nameOf(Dialog::AtlasBuilding), "AtlasBuilding");
-    EXPECT_STREQ(nameOf(Step::EvaluateDayNight), "EvaluateDayNight");
-    EXPECT_STREQ(nameOf(Step::ShowMapPoint), "ShowMapPoint");
-    EXPECT_STREQ(nameOf(Query::RouteManagerState), "RouteManagerState");
-    EXPECT_STREQ(nameOf(Query::MapDrawingBusy), "MapDrawingBusy");
 }
 
 }  // namespace
