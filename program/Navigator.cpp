@@ -27,6 +27,8 @@ std::mutex& liveMutex() {
 }  // namespace
 
 Navigator::Navigator(StartupParts& parts) : parts_(parts) {
+    // Started in the second stage and stopped at shut-down.
+    batteryMonitor_ = parts_.service(ServiceId::BatteryMonitor, *this);
     watchDesktopClose();
     // The close goes through the exit sequence alone, which closes the
     // dialogs one per step.

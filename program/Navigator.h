@@ -66,6 +66,9 @@ public:
     static QuitRequest requestQuitSilently();
 
     StartupParts& parts() { return parts_; }
+    // The GpsTimeHolder while start-up has built it (between the first
+    // stage and shut-down), else null.
+    app::Service* gpsTime() const { return gpsTime_.get(); }
 
     // --- Start-up and shut-down (Startup.cpp, Shutdown.cpp) ------------------
     // The application thread's body: parses the arguments, chooses the
