@@ -1,10 +1,6 @@
 #include "program/ProgramSetup.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -37,34 +33,14 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-sigset_t terminationSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    return set;
-}
-
-// The signal's default action: the process ends as the signal asks.
-[[noreturn]] void endBySignal(int signal) {
-    std::signal(signal, SIG_DFL);
-    sigset_t one;
-    sigemptyset(&one);
-    sigaddset(&one, signal);
-    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-    raise(signal);
-    // Only when the default action did not end the process.
-    _exit(128 + signal);
-}
-
 // Set once the navigator of the run is gone: nothing is left to save.
 std::atomic<bool> gNavigatorGone{false};
 
 void onTerminationSignal(int signal) {
-    if (gNavigatorGone.load(std::memory_order_acquire)) endBySignal(signal);
+    if (gNavigatorGone.load(std::memory_order_acquire)) platform::TerminationSignals::endBySignal(signal);
     // A second request while the first is under way: the program may hang,
     // and the user must still be able to stop it.
-    if (Navigator::requestQuitSilently() == Navigator::QuitRequest::AlreadyRequested) endBySignal(signal);
+    if (Navigator::requestQuitSilently() == Navigator::QuitRequest::AlreadyRequested) platform::TerminationSignals::endBySignal(signal);
 }
 
 }  // namespace
@@ -104,8 +80,7 @@ int runProgram(int argc, char** argv, const PartsFactory& makeParts) {
     if (!signals.watching()) {
         // Nobody would take them: better their default action than a
         // program that cannot be stopped.
-        const sigset_t set = terminationSet();
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        platform::TerminationSignals::unblock();
     }
 
     app::ApplicationEntry entry;
