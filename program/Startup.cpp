@@ -316,7 +316,9 @@ void Navigator::initialize() {
     if (auto* lastFix = dynamic_cast<app::LastFixTime*>(gpsTime_.get())) lastFix->setLastFixTime(0);
     if (modules().find<app::TrafficSourceSet>() != nullptr) buildModule(ModuleId::Route);
     buildModule(ModuleId::TrackWriter);
-    runModal(mapWindowObject_.get());
+    // A quit that came before the map window (a signal during the set-up)
+    // has run its exit sequence already: nothing would close the window.
+    if (!exiting_) runModal(mapWindowObject_.get());
     // 37
     notifyQuitting();
 }

@@ -740,5 +740,28 @@ TEST(Quit, ATerminationRequestDuringSetUpEndsTheStartUpWithoutTheQuestion) {
     }
 }
 
+// When the waiting quit runs before the map window exists (a dialog of the
+// first stage pumps the messages), its exit sequence finds nothing to close:
+// the map window must then not be run at all, or nothing would ever close it.
+TEST(Quit, AQuitThatRanBeforeTheMapWindowKeepsItFromRunning) {
+    inOwnProcess([] {
+        EXPECT_EQ(Navigator::requestQuitSilently(), Navigator::QuitRequest::Pending);
+        ProgramRun run(kQuietStart);
+        Navigator& navigator = *run.navigator;
+        run.parts.recording().setRunHook(Step::RegisterGauges, [&navigator](std::intptr_t) {
+            app::testing::pumpAll(navigator.host().pump());
+        });
+        // The window closes only when something closes it; a run of it here
+        // would never return.
+        run.parts.recording().setMapWindowShown([](app::Window&) {});
+        const Log log = run.start();
+        const auto has = [&log](const char* line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+        // The exit sequence ran, and found no window.
+        EXPECT_TRUE(has("run StopMusic")) << linesOf(log);
+        EXPECT_FALSE(has("shown MapWindow"));
+        EXPECT_EQ(std::count(log.begin(), log.end(), "event Quitting"), 1);
+    });
+}
+
 }  // namespace
 }  // namespace program
