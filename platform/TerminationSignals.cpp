@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 
 namespace platform {
@@ -26,6 +27,22 @@ sigset_t terminationSet() {
 bool TerminationSignals::block() {
     const sigset_t set = terminationSet();
     return pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
+}
+
+bool TerminationSignals::unblock() {
+    const sigset_t set = terminationSet();
+    return pthread_sigmask(SIG_UNBLOCK, &set, nullptr) == 0;
+}
+
+void TerminationSignals::endBySignal(int signal) {
+    std::signal(signal, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signal);
+    // Only when the default action did not end the process.
+    _exit(128 + signal);
 }
 
 TerminationSignals::TerminationSignals(Callback callback) : callback_(std::move(callback)) {

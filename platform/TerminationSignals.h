@@ -20,6 +20,13 @@ public:
     // exists, or a thread that still takes the signals ends the process by
     // their default action.  False when the mask could not be set.
     static bool block();
+    // Lets SIGTERM and SIGINT through again in the calling thread: their
+    // default action ends the process.  For a program whose watcher could
+    // not start, which would otherwise ignore them for good.
+    static bool unblock();
+    // Ends the process by the signal's default action, as though it had
+    // never been blocked (a second request while a quit hangs).
+    [[noreturn]] static void endBySignal(int signal);
 
     // Starts the watcher thread; callback runs on it once for every signal
     // taken, with the signal's number.  The signals must be blocked

@@ -96,4 +96,25 @@ TEST_F(TerminationSignalsTest, StoppingTheWatcherEndsItWithoutASignal) {
 }
 
 }  // namespace
+// A blocked signal still ends the process the default way when asked to,
+// and an unblocked one takes its default action again.
+TEST(TerminationSignalsEnd, TheDefaultActionEndsTheProcessDespiteTheBlock) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        EXPECT_EXIT(
+            {
+                TerminationSignals::block();
+                TerminationSignals::endBySignal(signal);
+            },
+            ::testing::KilledBySignal(signal), "");
+    }
+    EXPECT_EXIT(
+        {
+            TerminationSignals::block();
+            TerminationSignals::unblock();
+            raise(SIGTERM);
+            _exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+}
+
 }  // namespace platform

@@ -47,9 +47,6 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
     if (runStatusCommand(id, parameter)) return true;
 
     switch (id) {
-    case command::kQuitSilently:
-        quitSilently();
-        return true;
     case os::ApplicationBase::CommandErrorMessage: {
         auto report = take<os::ErrorMessageReport>(parameter);
         if (report != nullptr && report->message != nullptr) showErrorBox(report->message->c_str());

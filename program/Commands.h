@@ -12,10 +12,6 @@ namespace program {
 
 // Commands of the navigator that the base library does not name.
 namespace command {
-// Quits without the question, as a window manager's close and SIGTERM/SIGINT
-// ask: neither can wait for an answer.  A second request while the program
-// is on its way out does nothing more.
-constexpr std::int32_t kQuitSilently = -2;
 constexpr std::int32_t kForwardedRequest = -36;  // ForwardedRequest** (not owned)
 constexpr std::int32_t kForwardedRequestAlt = -21;  // ForwardedRequestAlt* (not owned)
 constexpr std::int32_t kQuit = -1;

@@ -509,9 +509,25 @@ TEST_F(ExitSequence, TheWindowManagersCloseQuitsSilentlyOnce) {
     EXPECT_EQ(std::count(taken.begin(), taken.end(), "run StopMusic"), 1);
 }
 
+// A dialog over the map (the agreement, say) is closed by the exit
+// sequence, as every quit closes it, and not by the window manager's close
+// with a result of its own before the quit arrives.
+TEST_F(ExitSequence, TheWindowManagersCloseLeavesTheDialogToTheExitSequence) {
+    push(first);
+    app::CloseRequestEvent close;
+    window.eventDispatcher().dispatch(close);
+    while (step()) {
+    }
+    EXPECT_TRUE(first.closed);
+    EXPECT_EQ(first.result, app::Window::kCloseAll);
+    EXPECT_EQ(std::count(windowLog.begin(), windowLog.end(), "first.onCommand -4 0"), 0);
+    EXPECT_TRUE(map.closed);
+}
+
 TEST_F(ExitSequence, ATerminationSignalQuitsAsTheCloseDoes) {
-    ASSERT_TRUE(Navigator::postToLive(command::kQuitSilently, 0));
-    EXPECT_TRUE(Navigator::postToLive(command::kQuitSilently, 0));
+    ASSERT_EQ(Navigator::requestQuitSilently(), Navigator::QuitRequest::Posted);
+    // The second is refused: the caller may then end the program the hard way.
+    EXPECT_EQ(Navigator::requestQuitSilently(), Navigator::QuitRequest::AlreadyRequested);
     while (step()) {
     }
     EXPECT_TRUE(map.closed);

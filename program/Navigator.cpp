@@ -1,7 +1,9 @@
 #include "program/Navigator.h"
 
+#include <atomic>
 #include <mutex>
 
+#include "app/host/ApplicationHost.h"
 #include "app/window/Window.h"
 #include "base/system/Functor.h"
 #include "base/threads/EventHandlers.h"
@@ -11,10 +13,12 @@ namespace program {
 
 namespace {
 
-Navigator* gNavigator = nullptr;
+// Atomic so that instance() may be read from any thread without the lock;
+// the lock serialises the posts with the navigator's going away.
+std::atomic<Navigator*> gNavigator{nullptr};
+// A quit asked for while no navigator existed, or before its messages ran.
+bool gQuitPending = false;
 
-// Guards gNavigator against a post from another thread while the navigator
-// goes away.
 std::mutex& liveMutex() {
     static std::mutex mutex;
     return mutex;
@@ -23,23 +27,60 @@ std::mutex& liveMutex() {
 }  // namespace
 
 Navigator::Navigator(StartupParts& parts) : parts_(parts) {
+    // Started in the second stage and stopped at shut-down.
+    batteryMonitor_ = parts_.service(ServiceId::BatteryMonitor, *this);
     watchDesktopClose();
+    // The close goes through the exit sequence alone, which closes the
+    // dialogs one per step.
+    host().leaveCloseRequestToApplication();
+    quitSilentlyId_ = registerMessage(&quitSilentlyMessage_);
     std::lock_guard<std::mutex> lock(liveMutex());
-    gNavigator = this;
+    gNavigator.store(this, std::memory_order_release);
+}
+
+void Navigator::takePendingQuit() {
+    std::lock_guard<std::mutex> lock(liveMutex());
+    if (!gQuitPending || !host().postMessage(quitSilentlyId_, 0)) return;
+    gQuitPending = false;
+    quitSilentlyPosted_ = true;
 }
 
 Navigator::~Navigator() {
-    std::lock_guard<std::mutex> lock(liveMutex());
-    if (gNavigator == this) gNavigator = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(liveMutex());
+        Navigator* self = this;
+        gNavigator.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    }
+    unregisterMessage(quitSilentlyId_);
 }
 
-Navigator* Navigator::instance() { return gNavigator; }
+Navigator* Navigator::instance() { return gNavigator.load(std::memory_order_acquire); }
 
 bool Navigator::postToLive(std::int32_t id, std::intptr_t parameter) {
     std::lock_guard<std::mutex> lock(liveMutex());
-    if (gNavigator == nullptr) return false;
-    gNavigator->postMessage(id, parameter);
+    Navigator* navigator = gNavigator.load(std::memory_order_acquire);
+    if (navigator == nullptr) return false;
+    navigator->postMessage(id, parameter);
     return true;
+}
+
+Navigator::QuitRequest Navigator::requestQuitSilently() {
+    std::lock_guard<std::mutex> lock(liveMutex());
+    Navigator* navigator = gNavigator.load(std::memory_order_acquire);
+    if (navigator == nullptr) {
+        if (gQuitPending) return QuitRequest::AlreadyRequested;
+        gQuitPending = true;
+        return QuitRequest::Pending;
+    }
+    if (navigator->quitSilentlyPosted_ || gQuitPending) return QuitRequest::AlreadyRequested;
+    // Before its message loop runs the navigator cannot take the message:
+    // the request waits for takePendingQuit.
+    if (!navigator->host().postMessage(navigator->quitSilentlyId_, 0)) {
+        gQuitPending = true;
+        return QuitRequest::Pending;
+    }
+    navigator->quitSilentlyPosted_ = true;
+    return QuitRequest::Posted;
 }
 
 }  // namespace program

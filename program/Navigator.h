@@ -16,6 +16,7 @@
 
 #include "app/core/Application.h"
 #include "base/collections/Vector.h"
+#include "base/system/Functor.h"
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
 
@@ -28,7 +29,6 @@ struct CloseRequestEvent;
 
 namespace os {
 class EventConnections;
-class Functor;
 class SingleInstance;
 }  // namespace os
 
@@ -47,13 +47,28 @@ public:
     Navigator(const Navigator&) = delete;
     Navigator& operator=(const Navigator&) = delete;
 
-    // The live navigator; null when none is built.
+    // The live navigator; null when none is built.  Any thread: the pointer
+    // is atomic, but only the application thread may use the object freely;
+    // other threads reach it through postToLive, which holds it alive.
     static Navigator* instance();
     // Posts the message to the live navigator from any thread; false when
     // there is none.  The navigator cannot go away during the post.
     static bool postToLive(std::int32_t id, std::intptr_t parameter);
 
+    // What became of a request to quit without the question (signals).
+    enum class QuitRequest {
+        Posted,  // the live navigator will quit
+        Pending,  // none exists yet: the next one built quits at once
+        AlreadyRequested,  // a quit is under way already
+    };
+    // Any thread.  A request made before the navigator exists is kept, so
+    // that a signal during the program's set-up is not lost.
+    static QuitRequest requestQuitSilently();
+
     StartupParts& parts() { return parts_; }
+    // The GpsTimeHolder while start-up has built it (between the first
+    // stage and shut-down), else null.
+    app::Service* gpsTime() const { return gpsTime_.get(); }
 
     // --- Start-up and shut-down (Startup.cpp, Shutdown.cpp) ------------------
     // The application thread's body: parses the arguments, chooses the
@@ -254,6 +269,23 @@ private:
     void onDesktopClose(app::CloseRequestEvent& event);
     std::unique_ptr<os::EventConnections> desktopClose_;
     bool desktopQuitRequested_ = false;
+    // The quit without the question as a registered message: no built-in
+    // command or window result can carry its id.
+    class QuitSilentlyMessage final : public os::Functor {
+    public:
+        explicit QuitSilentlyMessage(Navigator& owner) : owner_(owner) {}
+        void invoke(std::int32_t, std::intptr_t) override { owner_.quitSilently(); }
+
+    private:
+        Navigator& owner_;
+    };
+    QuitSilentlyMessage quitSilentlyMessage_{*this};
+    // Posts the quit asked for before the message loop ran; initialize
+    // calls it first, once the host takes messages.
+    void takePendingQuit();
+    std::int32_t quitSilentlyId_ = 0;
+    // Set under the lock of requestQuitSilently once a request was posted.
+    bool quitSilentlyPosted_ = false;
     // Gives the command tests the map window that start-up would hold.
     friend struct CommandTestPeer;
 

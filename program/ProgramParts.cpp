@@ -1,27 +1,61 @@
 #include "program/ProgramParts.h"
 
 #include "app/core/Services.h"
+#include "app/host/ApplicationHost.h"
 #include "app/modules/Module.h"
+#include "program/GpsTimeHolder.h"
+#include "program/MapPositionSettings.h"
 #include "program/Navigator.h"
 #include "program/PlaceholderMapWindow.h"
 #include "program/UnitPreferences.h"
+#include "program/QuitQuestion.h"
 #include "ui/dialogs/AgreementScreen.h"
 
 namespace program {
 
-// Of the members only the unit preferences are the program's own yet; the
-// others stay empty, and the sequences test them before use.
-std::unique_ptr<app::Service> ProgramParts::service(ServiceId id, Navigator& navigator) {
-    if (id == ServiceId::Units) return std::make_unique<UnitPreferences>(navigator);
-    return nullptr;
+ProgramParts::ProgramParts() = default;
+ProgramParts::~ProgramParts() = default;
+
+void ProgramParts::NavigatorFixTime::setLastFixTime(std::uint32_t seconds) {
+    if (navigator == nullptr) return;
+    if (auto* holder = dynamic_cast<app::LastFixTime*>(navigator->gpsTime())) holder->setLastFixTime(seconds);
 }
 
-std::unique_ptr<app::Module> ProgramParts::module(ModuleId, Navigator&) { return nullptr; }
+// The members whose subsystem is part of the program are built here; every
+// other one stays empty, and the sequences test it before use.
+std::unique_ptr<app::Service> ProgramParts::service(ServiceId id, Navigator& navigator) {
+    switch (id) {
+    case ServiceId::Units:
+        return std::make_unique<UnitPreferences>(navigator);
+    case ServiceId::GpsTime:
+        return std::make_unique<GpsTimeHolder>();
+    case ServiceId::MapPositionSettings:
+        return std::make_unique<MapPositionSettings>();
+    case ServiceId::InternetPolicy:
+        return std::make_unique<InternetPolicy>(connection_);
+    case ServiceId::GpsTimeListener:
+        fixTime_.navigator = &navigator;
+        return std::make_unique<app::GpsTimeListener>(navigator.modules(), fixTime_);
+    case ServiceId::BatteryMonitor:
+        return std::make_unique<app::BatteryMonitor>(navigator.host(), power_, [&navigator](std::int32_t value) {
+            navigator.playPowerSound(value);
+        });
+    default:
+        return nullptr;
+    }
+}
+
+std::unique_ptr<app::Module> ProgramParts::module(ModuleId id, Navigator& navigator) {
+    if (id == ModuleId::MemoryMonitor)
+        return std::make_unique<app::MemoryMonitor>(navigator.events(), navigator.host(), memory_);
+    return nullptr;
+}
 
 void ProgramParts::run(Step) {}
 
 std::int32_t ProgramParts::ask(Dialog dialog) {
     if (dialog == Dialog::Agreement) return ui::showAgreement();
+    if (dialog == Dialog::QuitPrompt) return askQuit();
     return unbuiltAnswer(dialog);
 }
 

@@ -3,17 +3,40 @@
 // lets the start-up go on.
 #pragma once
 
+#include "app/monitors/BatteryMonitor.h"
+#include "app/monitors/GpsTimeListener.h"
+#include "app/monitors/MemoryMonitor.h"
+#include "program/InternetPolicy.h"
 #include "program/StartupParts.h"
 
 namespace program {
 
 class ProgramParts final : public StartupParts {
 public:
+    ProgramParts();
+    ~ProgramParts() override;
+
     std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) override;
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
     void run(Step step) override;
     std::int32_t ask(Dialog dialog) override;
     std::unique_ptr<app::Window> mapWindow(Navigator& navigator) override;
+
+private:
+    // The GPS time listener is built before the navigator's gpsTime member:
+    // it writes through this to whichever holder the navigator has.
+    class NavigatorFixTime final : public app::LastFixTime {
+    public:
+        void setLastFixTime(std::uint32_t seconds) override;
+        Navigator* navigator = nullptr;
+    };
+
+    // What the built objects read; the parts outlive the navigator and so
+    // everything it built through them.
+    app::SystemPowerReading power_;
+    app::SystemMemoryFigures memory_;
+    SystemConnectionStatus connection_;
+    NavigatorFixTime fixTime_;
 };
 
 }  // namespace program

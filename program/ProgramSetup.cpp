@@ -1,9 +1,12 @@
 #include "program/ProgramSetup.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "app/window/MainPlatformWindow.h"
 #include "app/window/WinMain.h"
 #include "base/files/Path.h"
 #include "base/text/Encoding.h"
@@ -11,32 +14,42 @@
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TerminationSignals.h"
-#include "program/Commands.h"
 #include "program/Navigator.h"
+#include "program/ProgramFileNames.h"
 #include "program/ProgramParts.h"
 
 namespace program {
 
-namespace {
-
-// The files shipped beside the executable that the program reads from its
-// folder: the skin package and the agreement texts of every language.
 bool isProgramFile(const std::string& name) {
-    static const std::string kAgreement = "License Agreement (";
-    static const std::string kText = ").txt";
-    if (name == "Orvalis.ys2") return true;
-    return name.size() > kAgreement.size() + kText.size() && name.compare(0, kAgreement.size(), kAgreement) == 0 &&
-           name.compare(name.size() - kText.size(), kText.size(), kText) == 0;
+    for (const char* placed : kProgramFileNames)
+        if (name == placed) return true;
+    return false;
 }
+
+namespace {
 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+// Set once the navigator of the run is gone: nothing is left to save.
+std::atomic<bool> gNavigatorGone{false};
+
+void onTerminationSignal(int signal) {
+    if (gNavigatorGone.load(std::memory_order_acquire)) platform::TerminationSignals::endBySignal(signal);
+    // A second request while the first is under way: the program may hang,
+    // and the user must still be able to stop it.
+    if (Navigator::requestQuitSilently() == Navigator::QuitRequest::AlreadyRequested) platform::TerminationSignals::endBySignal(signal);
+}
+
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+    return runProgram(argc, argv, [] { return std::make_unique<ProgramParts>(); });
+}
+
+int runProgram(int argc, char** argv, const PartsFactory& makeParts) {
     // Before anything starts a thread: every thread inherits the mask, and
     // only the watcher takes the signals.
     platform::TerminationSignals::block();
@@ -60,16 +73,34 @@ int runProgram(int argc, char** argv) {
     os::Path::setApplicationFolder(os::Path(u"\\Program"));
 
     // A signal ends the running navigator as the window manager's close
-    // does: without the question, which nobody could answer.
-    platform::TerminationSignals signals(
-        [](int) { Navigator::postToLive(command::kQuitSilently, 0); });
+    // does: without the question, which nobody could answer.  One that
+    // comes before the navigator exists waits for it.
+    gNavigatorGone.store(false, std::memory_order_release);
+    platform::TerminationSignals signals(&onTerminationSignal);
+    if (!signals.watching()) {
+        // Nobody would take them: better their default action than a
+        // program that cannot be stopped.
+        platform::TerminationSignals::unblock();
+    }
 
     app::ApplicationEntry entry;
     for (int i = 1; i < argc; ++i) entry.arguments.pushBack(os::fromUtf8(argv[i], std::strlen(argv[i])));
-    entry.startup = [](const os::String& programPath, const os::Vector<os::String>& arguments) {
-        ProgramParts parts;
-        Navigator navigator(parts);
-        return navigator.handleStartup(programPath, arguments);
+    entry.startup = [&makeParts](const os::String& programPath, const os::Vector<os::String>& arguments) {
+        struct MarkGone {
+            ~MarkGone() { gNavigatorGone.store(true, std::memory_order_release); }
+        } markGone;
+        std::unique_ptr<StartupParts> parts = makeParts();
+        Navigator navigator(*parts);
+        try {
+            return navigator.handleStartup(programPath, arguments);
+        } catch (...) {
+            // Handled here, while the navigator still lives: its installation
+            // check and terminate run, and the exit code tells of the fault.
+            app::MainPlatformWindow* platform = app::MainPlatformWindow::instance();
+            if (platform == nullptr) throw;
+            platform->applicationThread().handleEscape(std::current_exception());
+            return 0;
+        }
     };
     entry.checkInstallation = [] {
         if (Navigator* navigator = Navigator::instance()) navigator->checkInstallation();

@@ -170,6 +170,8 @@ void Navigator::subscribeFixListeners() {
 }
 
 void Navigator::initialize() {
+    // A signal during the program's set-up is acted on now.
+    takePendingQuit();
     settings::Settings& settings = settings::Settings::instance();
     const app::StartupOptions* options = startupOptions();
     const bool inBackground = options != nullptr && options->startInBackground();
@@ -314,7 +316,9 @@ void Navigator::initialize() {
     if (auto* lastFix = dynamic_cast<app::LastFixTime*>(gpsTime_.get())) lastFix->setLastFixTime(0);
     if (modules().find<app::TrafficSourceSet>() != nullptr) buildModule(ModuleId::Route);
     buildModule(ModuleId::TrackWriter);
-    runModal(mapWindowObject_.get());
+    // A quit that came before the map window (a signal during the set-up)
+    // has run its exit sequence already: nothing would close the window.
+    if (!exiting_) runModal(mapWindowObject_.get());
     // 37
     notifyQuitting();
 }

@@ -124,6 +124,8 @@ const char* nameOf(ServiceId id) {
         return "DemoTrackSourceFactory";
     case ServiceId::TalkConnectionClient:
         return "TalkConnectionClient";
+    case ServiceId::BatteryMonitor:
+        return "BatteryMonitor";
     }
     return "?";
 }

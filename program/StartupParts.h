@@ -80,6 +80,8 @@ enum class ServiceId {
     // The server talk connection inside its holder (the holder is the
     // program's own); asked through serviceWith with a TalkConnectionGround.
     TalkConnectionClient,
+    // The application's battery monitor; built when the navigator is.
+    BatteryMonitor,
 };
 
 // The start-up modules of the module table that a later subsystem builds.

@@ -11,6 +11,12 @@
 #include "app/modules/ModuleTable.h"
 #include "app/testing/HostFakes.h"
 #include "app/window/Window.h"
+#include "app/monitors/BatteryMonitor.h"
+#include "app/monitors/GpsTimeListener.h"
+#include "app/monitors/MemoryMonitor.h"
+#include "program/GpsTimeHolder.h"
+#include "program/InternetPolicy.h"
+#include "program/MapPositionSettings.h"
 #include "program/Navigator.h"
 #include "program/PlaceholderMapWindow.h"
 #include "program/ProgramParts.h"
@@ -95,32 +101,76 @@ TEST_F(StartupPartsTest, TheRecordedMapWindowClosesWhenShownUnlessAHookIsSet) {
     EXPECT_FALSE(staying->closed);
 }
 
-// Until the subsystems exist the program builds nothing through the door,
-// and every question takes the answer that lets the start-up go on.
-TEST_F(StartupPartsTest, TheProgramsPartsBuildNothingYetButTheMapWindow) {
+// What belongs to the program is built through the door; a subsystem that
+// is not part of it yet builds nothing, and its question takes the answer
+// that lets the start-up go on.
+TEST_F(StartupPartsTest, TheProgramsPartsBuildWhatTheProgramHolds) {
     ProgramParts parts;
+    struct Case {
+        ServiceId id;
+        bool (*isRightKind)(app::Service*);
+    };
+    const Case built[] = {
+        {ServiceId::GpsTime, [](app::Service* s) { return dynamic_cast<GpsTimeHolder*>(s) != nullptr; }},
+        {ServiceId::MapPositionSettings,
+         [](app::Service* s) { return dynamic_cast<MapPositionSettings*>(s) != nullptr; }},
+        {ServiceId::InternetPolicy, [](app::Service* s) { return dynamic_cast<InternetPolicy*>(s) != nullptr; }},
+        {ServiceId::GpsTimeListener,
+         [](app::Service* s) { return dynamic_cast<app::GpsTimeListener*>(s) != nullptr; }},
+        {ServiceId::BatteryMonitor, [](app::Service* s) { return dynamic_cast<app::BatteryMonitor*>(s) != nullptr; }},
+    };
+    for (const Case& c : built) {
+        std::unique_ptr<app::Service> service = parts.service(c.id, navigator_);
+        EXPECT_TRUE(c.isRightKind(service.get())) << nameOf(c.id);
+    }
+    std::unique_ptr<app::Module> memory = parts.module(ModuleId::MemoryMonitor, navigator_);
+    EXPECT_NE(dynamic_cast<app::MemoryMonitor*>(memory.get()), nullptr);
+    // The navigator built its own battery monitor through its parts.
+    EXPECT_NE(dynamic_cast<app::BatteryMonitor*>(navigator_.batteryMonitor()), nullptr);
+
     EXPECT_EQ(parts.service(ServiceId::NetService, navigator_), nullptr);
     EXPECT_EQ(parts.module(ModuleId::Route, navigator_), nullptr);
     EXPECT_EQ(parts.ask(Dialog::Language), 1);
     EXPECT_EQ(parts.ask(Dialog::SafetyWarning), 1);
     EXPECT_EQ(parts.ask(Dialog::GpsSource), 1);
-    EXPECT_EQ(parts.ask(Dialog::QuitPrompt), 1);
     EXPECT_EQ(parts.ask(Dialog::AtlasBuilding), 0);
     std::unique_ptr<app::Window> window = parts.mapWindow(navigator_);
     EXPECT_NE(dynamic_cast<PlaceholderMapWindow*>(window.get()), nullptr);
 }
 
+// The names are what the order logs compare, so a missing case ("?") or a
+// name copied onto a second enumerator would let two different steps read
+// alike.  The enumerators are consecutive from 0: every one up to the last
+// has a name of its own, and past the last there is none.
+template <class Enum>
+void expectOwnNames(const char* enumName, std::size_t atLeast) {
+    SCOPED_TRACE(enumName);
+    std::set<std::string> seen;
+    std::size_t named = 0;
+    bool ended = false;
+    for (int value = 0; value < 1000; ++value) {
+        const std::string name = nameOf(static_cast<Enum>(value));
+        if (name == "?") {
+            ended = true;
+            continue;
+        }
+        EXPECT_FALSE(ended) << "value " << value << " (" << name << ") follows one without a name";
+        EXPECT_TRUE(seen.insert(name).second) << "the name " << name << " is given twice";
+        EXPECT_TRUE(!name.empty() && name[0] >= 'A' && name[0] <= 'Z') << name;
+        ++named;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_GE(named, atLeast);
+}
+
 TEST(StartupPartsNames, EveryEnumeratorHasItsOwnName) {
+    expectOwnNames<ServiceId>("ServiceId", 50);
+    expectOwnNames<ModuleId>("ModuleId", 10);
+    expectOwnNames<Step>("Step", 90);
+    expectOwnNames<Dialog>("Dialog", 9);
+    expectOwnNames<Query>("Query", 2);
     EXPECT_STREQ(nameOf(ServiceId::MenuStack), "MenuStack");
-    EXPECT_STREQ(nameOf(ServiceId::InternetPolicy), "InternetPolicy");
-    EXPECT_STREQ(nameOf(ModuleId::UriQueue), "UriQueue");
     EXPECT_STREQ(nameOf(Step::RegisterGauges), "RegisterGauges");
-    EXPECT_STREQ(nameOf(Step::ReleaseSceneContext), "ReleaseSceneContext");
-    EXPECT_STREQ(nameOf(Dialog::AtlasBuilding), "AtlasBuilding");
-    EXPECT_STREQ(nameOf(Step::EvaluateDayNight), "EvaluateDayNight");
-    EXPECT_STREQ(nameOf(Step::ShowMapPoint), "ShowMapPoint");
-    EXPECT_STREQ(nameOf(Query::RouteManagerState), "RouteManagerState");
-    EXPECT_STREQ(nameOf(Query::MapDrawingBusy), "MapDrawingBusy");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/events/WindowEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/fixdispatch/FixListener.h"
+#include "app/host/ApplicationHost.h"
 #include "app/testing/HostFakes.h"
 #include "app/window/Window.h"
 #include "base/memory/MemoryPressure.h"
@@ -701,6 +702,64 @@ TEST(Quit, TheQuittingEventComesOnce) {
         const auto quitting = std::find(log.begin(), log.end(), "event Quitting");
         EXPECT_LT(std::find(log.begin(), log.end(), "run LoadRoute"), quitting);
         EXPECT_LT(quitting, std::find(log.begin(), log.end(), "run StopNews"));
+    });
+}
+
+}  // namespace
+}  // namespace program
+
+namespace program {
+namespace {
+
+// A termination signal may come while the program still sets itself up:
+// before the navigator exists, or before its messages run.  The request is
+// kept and the start-up ends as a silent quit would end it; a second one
+// while it waits is reported as a quit already under way.
+TEST(Quit, ATerminationRequestDuringSetUpEndsTheStartUpWithoutTheQuestion) {
+    for (const bool beforeTheNavigator : {true, false}) {
+        SCOPED_TRACE(beforeTheNavigator ? "before the navigator" : "before its messages run");
+        inOwnProcess([beforeTheNavigator] {
+            if (beforeTheNavigator) {
+                EXPECT_EQ(Navigator::requestQuitSilently(), Navigator::QuitRequest::Pending);
+            }
+            ProgramRun run(kQuietStart);
+            EXPECT_EQ(Navigator::requestQuitSilently(), beforeTheNavigator
+                                                            ? Navigator::QuitRequest::AlreadyRequested
+                                                            : Navigator::QuitRequest::Pending);
+            EXPECT_EQ(Navigator::requestQuitSilently(), Navigator::QuitRequest::AlreadyRequested);
+            // What the map window's modal run does while it shows: the
+            // messages waiting for the application run.
+            run.whileShown = [](Navigator& navigator) { app::testing::pumpAll(navigator.host().pump()); };
+            const Log log = run.start();
+            const auto has = [&log](const char* line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+            EXPECT_TRUE(has("run SaveMapCenter")) << linesOf(log);
+            EXPECT_FALSE(has("ask QuitPrompt"));
+            EXPECT_FALSE(has("run PlayQuitSound"));
+            EXPECT_EQ(std::count(log.begin(), log.end(), "event Quitting"), 1);
+        });
+    }
+}
+
+// When the waiting quit runs before the map window exists (a dialog of the
+// first stage pumps the messages), its exit sequence finds nothing to close:
+// the map window must then not be run at all, or nothing would ever close it.
+TEST(Quit, AQuitThatRanBeforeTheMapWindowKeepsItFromRunning) {
+    inOwnProcess([] {
+        EXPECT_EQ(Navigator::requestQuitSilently(), Navigator::QuitRequest::Pending);
+        ProgramRun run(kQuietStart);
+        Navigator& navigator = *run.navigator;
+        run.parts.recording().setRunHook(Step::RegisterGauges, [&navigator](std::intptr_t) {
+            app::testing::pumpAll(navigator.host().pump());
+        });
+        // The window closes only when something closes it; a run of it here
+        // would never return.
+        run.parts.recording().setMapWindowShown([](app::Window&) {});
+        const Log log = run.start();
+        const auto has = [&log](const char* line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+        // The exit sequence ran, and found no window.
+        EXPECT_TRUE(has("run StopMusic")) << linesOf(log);
+        EXPECT_FALSE(has("shown MapWindow"));
+        EXPECT_EQ(std::count(log.begin(), log.end(), "event Quitting"), 1);
     });
 }
 

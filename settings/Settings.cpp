@@ -43,7 +43,7 @@ void Settings::destroyInstance() {
 }
 
 Settings::Settings(os::SettingsRegistry& registry)
-    : registry_(registry),
+    : registry_(&registry),
       KeepVisible(registry, u"KeepVisible", true, true),
       FindByAddressPage(registry, u"FindByAddressPage", 1),
       FindByAddressShowKeyboard(registry, u"FindByAddressShowKeyboard", true),

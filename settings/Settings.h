@@ -41,7 +41,11 @@ public:
     // afterwards.
     static void destroyInstance();
 
-    os::SettingsRegistry& registry() { return registry_; }
+    // The registry the members live on.  After shutDown of the program's
+    // own object that registry is gone: asking for it then ends the
+    // process with a message rather than hand out a destroyed object.  The
+    // members themselves stay readable (detached, in memory only).
+    os::SettingsRegistry& registry();
 
     // Start-up and shut-down (SettingsStartup.cpp): open the store in the
     // settings folder, carry older stored versions over, and save at exit.
@@ -56,7 +60,8 @@ public:
     void shutDown();
 
 private:
-    os::SettingsRegistry& registry_;
+    // Null once shutDown destroyed the process registry.
+    os::SettingsRegistry* registry_;
 
 public:
     // Search screens, power, display and map behaviour

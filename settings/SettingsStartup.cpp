@@ -2,6 +2,8 @@
 // layouts are carried over to today's keys, and at the end the registry
 // saves and goes away.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -238,14 +240,27 @@ void Settings::importBrowserState() {
     }
 }
 
+os::SettingsRegistry& Settings::registry() {
+    if (registry_ == nullptr) {
+        std::fprintf(stderr, "settings: the settings registry was used after shut-down\n");
+        std::abort();
+    }
+    return *registry_;
+}
+
 void Settings::shutDown() {
+    // A second shut-down has nothing left to save.
+    if (registry_ == nullptr) return;
     // The program's own object lives on the process registry, which goes
     // away for good; a registry of someone else's (a tool's, a test's) is
     // theirs to destroy, so it is only saved and closed.
-    if (&registry() == &os::SettingsRegistry::instance()) {
+    if (registry_ == &os::SettingsRegistry::instance()) {
         os::SettingsRegistry::destroyInstance();
+        // The object outlives the registry (statics keep pointers to its
+        // members): it must not keep the destroyed one.
+        registry_ = nullptr;
     } else {
-        registry().close();
+        registry_->close();
     }
 }
 

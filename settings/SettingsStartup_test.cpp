@@ -360,5 +360,33 @@ TEST_F(SettingsStartupTest, ShutDownOfTheProgramsSettingsDestroysTheProcessRegis
         ::testing::ExitedWithCode(0), "");
 }
 
+// After the process registry is gone nothing may reach it through the
+// object: a second shut-down does nothing, members still read and change
+// in memory, and asking for the registry fails loudly instead of handing
+// out freed memory.
+TEST_F(SettingsStartupTest, AfterShutDownTheObjectHoldsNoDestroyedRegistry) {
+    EXPECT_EXIT(
+        {
+            Settings& s = Settings::instance();
+            s.openStore();
+            s.shutDown();
+            // A registry built later (someone asks for the process one) is
+            // not the object's.
+            os::SettingsRegistry::instance();
+            s.shutDown();
+            s.MapXc.set(5);
+            std::exit(&Settings::instance() == &s && s.MapXc.get() == 5 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_DEATH(
+        {
+            Settings& s = Settings::instance();
+            s.openStore();
+            s.shutDown();
+            s.registry();
+        },
+        "registry was used after shut-down");
+}
+
 }  // namespace
 }  // namespace settings

@@ -203,13 +203,14 @@ void ApplicationHost::setGesturesEnabled(bool enabled) {
 
 // --- Messages and timers ---------------------------------------------------------------
 
-void ApplicationHost::postMessage(std::int32_t id, std::intptr_t parameter) {
+bool ApplicationHost::postMessage(std::int32_t id, std::intptr_t parameter) {
     os::MutexLock lock(servicesLock_);
-    if (messageSource_ == nullptr) return;
+    if (messageSource_ == nullptr) return false;
     // Queued as the source's forwarder would queue it, without the walk of
     // the source's observers (the forwarder is the only one) under one more
     // lock: messages are posted for every fix the receiver reports.
     messageQueue_.post(new ApplicationMessageEvent(id, parameter), messageSource_.get());
+    return true;
 }
 
 void ApplicationHost::onApplicationMessage(ApplicationMessageEvent& event) {
@@ -377,6 +378,7 @@ void ApplicationHost::setScreenSize(const ScreenSize& size, bool force) {
 }
 
 void ApplicationHost::onCloseRequest(CloseRequestEvent&) {
+    if (closeLeftToApplication_.load(std::memory_order_acquire)) return;
     Window* top = application_.topWindow();
     if (top == nullptr) return;
     try {

@@ -11,6 +11,7 @@
 // nothing else waits.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -103,9 +104,15 @@ public:
     // application (an exception of the application is shown).
     void hideMainWindow();
 
+    // An application that subscribes to the main window's close request
+    // itself calls this: the host then leaves the window stack alone, so
+    // that the close goes only through the application's own way out.
+    // Otherwise the top window gets the close command.
+    void leaveCloseRequestToApplication() { closeLeftToApplication_.store(true, std::memory_order_release); }
+
     // Queues an application message for the application thread; any thread.
-    // Dropped before start and after stop.
-    void postMessage(std::int32_t id, std::intptr_t parameter);
+    // Dropped before start and after stop: false then.
+    bool postMessage(std::int32_t id, std::intptr_t parameter);
     // -1 without a timer thread (before start, after stop).  Any thread.
     std::int32_t startTimer(std::uint32_t intervalMs, os::Functor* target) override;
     // Removes the timer and an expiry of it that waits in the timer queue.
@@ -183,6 +190,7 @@ private:
     // reach through postMessage, startTimer and killTimer.
     os::Mutex servicesLock_;
     std::unique_ptr<os::EventDispatcher> messageSource_;
+    std::atomic<bool> closeLeftToApplication_{false};
     std::unique_ptr<TimerThread> timerThread_;
     bool mainWindowShown_ = false;
     std::map<Display*, std::unique_ptr<TouchTracker>> trackers_;

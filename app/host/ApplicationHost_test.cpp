@@ -215,6 +215,23 @@ TEST_F(ApplicationHostTest, ACloseRequestGoesToTheTopWindowAsTheCloseCommand) {
     app.windowStack().clear();
 }
 
+// An application that takes the close request itself closes its windows in
+// its own order: the host must not close the top one (a dialog would end
+// with result 0 before the application's quit arrives).
+TEST_F(ApplicationHostTest, ACloseRequestTheApplicationTakesLeavesTheWindowsAlone) {
+    RecordingWindow map("map", windowLog), dialog("dialog", windowLog);
+    app.windowStack().push(&map);
+    app.windowStack().push(&dialog);
+    app.host().leaveCloseRequestToApplication();
+    CloseRequestEvent close;
+    raiseOnWindow(close);
+    pump();
+    EXPECT_EQ(takeWindowLog(), Log{});
+    EXPECT_FALSE(dialog.closed);
+    EXPECT_FALSE(map.closed);
+    app.windowStack().clear();
+}
+
 TEST_F(ApplicationHostTest, HandlersDropWhatTheApplicationThrows) {
     app.onCommand = [](std::int32_t, std::intptr_t) { throw os::Exception(u"command failed"); };
     app.postMessage(9, 0);

@@ -72,10 +72,19 @@ void ApplicationThread::run() {
         std::int32_t result = 0;
         if (entry_.startup) result = entry_.startup(programPath_, arguments_);
         result_.store(result, std::memory_order_release);
-        platformWindow_.close();
-        return;
+    } catch (...) {
+        if (handleEscape(std::current_exception())) return;
+    }
+    platformWindow_.close();
+}
+
+bool ApplicationThread::handleEscape(std::exception_ptr escaped) {
+    // Marked first: whatever follows, the program no longer ends normally.
+    faulted_.store(true, std::memory_order_release);
+    const bool haveApplication = os::ApplicationBase::instance() != nullptr;
+    try {
+        std::rethrow_exception(escaped);
     } catch (const os::ESEH& fault) {
-        const bool haveApplication = os::ApplicationBase::instance() != nullptr;
         if (haveApplication && entry_.checkInstallation) {
             try {
                 entry_.checkInstallation();
@@ -86,17 +95,11 @@ void ApplicationThread::run() {
             os::formatStructuredException(fault);
         } catch (const os::Exception&) {
         }
-        if (haveApplication) {
-            terminateApplication();
-            return;
-        }
     } catch (...) {
-        if (os::ApplicationBase::instance() != nullptr) {
-            terminateApplication();
-            return;
-        }
     }
-    platformWindow_.close();
+    if (!haveApplication) return false;
+    terminateApplication();
+    return true;
 }
 
 void ApplicationThread::terminateApplication() {

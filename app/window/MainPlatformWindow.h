@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -60,6 +61,9 @@ struct NativeServices {
 };
 
 // The program's second thread, on which everything the user sees is made.
+// The exit code of a program whose application run ended by a fault.
+constexpr std::int32_t kFaultExitCode = 3;
+
 class ApplicationThread final : public os::Thread {
 public:
     static constexpr float kPriority = 0.2f;
@@ -77,6 +81,18 @@ public:
     std::int32_t result() const { return result_.load(std::memory_order_acquire); }
     const os::String& programPath() const { return programPath_; }
     const os::Vector<os::String>& arguments() const { return arguments_; }
+    // True once a fault or exception ended the application's run: the
+    // program's exit code is then kFaultExitCode, not 0.
+    bool faulted() const { return faulted_.load(std::memory_order_acquire); }
+
+    // What a fault or exception out of the application's run leads to:
+    // for os::ESEH the installation check (only while the application
+    // exists) and the crash text; then, while the application exists, its
+    // terminate (0), which ends the process.  False when no application was
+    // there to take it.  A startup whose application object is a local of
+    // its own calls this from its handler while that object still lives:
+    // by the time the exception reaches run, unwinding has destroyed it.
+    bool handleEscape(std::exception_ptr escaped);
 
 protected:
     // The entry's startup; then the loop is asked to end.  A fault or an
@@ -92,6 +108,7 @@ private:
     os::String programPath_;
     os::Vector<os::String> arguments_;
     std::atomic<std::int32_t> result_{-1};
+    std::atomic<bool> faulted_{false};
 };
 
 class MainPlatformWindow final : public PlatformWindow {

@@ -20,7 +20,8 @@ std::int32_t winMain(ApplicationEntry entry, os::SingleInstance& guard) {
     platformWindow.setApplicationEntry(std::move(entry));
     if (!guard.isAlreadyRunning()) platformWindow.listenForInstances();
     runMessageLoop(description);
-    return 0;
+    // The loop ends after the application thread has marked a fault.
+    return platformWindow.applicationThread().faulted() ? kFaultExitCode : 0;
 }
 
 std::int32_t winMain(ApplicationEntry entry) {

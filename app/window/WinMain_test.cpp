@@ -9,6 +9,7 @@
 #include "app/window/Display.h"
 #include "app/window/InstanceMessage.h"
 #include "app/window/NativeWindow.h"
+#include "base/system/Exception.h"
 #include "base/system/SingleInstance.h"
 #include "base/testing/Printers.h"
 #include "base/testing/ScopedEnv.h"
@@ -69,6 +70,32 @@ TEST_F(WinMainTest, TheArgumentsOfTheEntryReachTheApplication) {
     };
     EXPECT_EQ(winMain(std::move(entry), guard), 0);
     EXPECT_EQ(received, (std::vector<std::string>{"-StartInBG", "/maps/a b.ym7"}));
+}
+
+int ignoreCrashReport(const os::String&, std::uintptr_t) { return 0; }
+
+// A run that ends by an exception or a fault is no normal end: the exit
+// code says so, whether or not an application was there to terminate.
+TEST_F(WinMainTest, ARunEndedByAnExceptionGivesTheFaultExitCode) {
+    struct Case {
+        const char* name;
+        bool fault;
+    };
+    for (const Case& c : {Case{"program exception", false}, Case{"fault", true}}) {
+        SCOPED_TRACE(c.name);
+        os::SingleInstance guard(runtime_.path().c_str());
+        ASSERT_TRUE(guard.hasMutex());
+        ApplicationEntry entry;
+        entry.startup = [&](const os::String&, const os::Vector<os::String>&) -> std::int32_t {
+            if (c.fault) {
+                os::ExceptionRecord record;
+                record.code = 0xC0000005u;
+                throw os::ESEH(0, record, 0, &ignoreCrashReport);
+            }
+            throw os::Exception(u"failed");
+        };
+        EXPECT_EQ(winMain(std::move(entry), guard), kFaultExitCode);
+    }
 }
 
 // Without its lock the program must not start at all.

@@ -70,6 +70,9 @@ private:
 }  // namespace
 
 std::unique_ptr<app::Service> RecordingParts::service(ServiceId id, Navigator&) {
+    // Built with the navigator itself, before any sequence runs: the order
+    // logs leave it out, and a recording has no battery to watch.
+    if (id == ServiceId::BatteryMonitor) return nullptr;
     return std::make_unique<RecordedService>(log_, nameOf(id));
 }
 

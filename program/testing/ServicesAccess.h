@@ -31,6 +31,7 @@ struct NavigatorServicesAccess {
         member = std::move(service);
     }
     static std::unique_ptr<app::Service>& friendsService(Navigator& n) { return n.friendsService_; }
+    static std::unique_ptr<app::Service>& gpsTime(Navigator& n) { return n.gpsTime_; }
     static std::vector<std::unique_ptr<app::Service>>& ownedObjects(Navigator& n) { return n.ownedObjects_; }
     static bool languageNotChosen(const Navigator& n) { return n.languageNotChosen_; }
     static app::Service* talkConnection(Navigator& n) { return n.talkConnection_.get(); }

@@ -1,0 +1,162 @@
+#include "program/ProgramParts.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/fixdispatch/FixListener.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/modules/ModuleTable.h"
+#include "app/testing/HostFakes.h"
+#include "base/testing/TempFolder.h"
+#include "program/GpsTimeHolder.h"
+#include "program/InternetPolicy.h"
+#include "program/MapPositionSettings.h"
+#include "program/Navigator.h"
+#include "program/testing/ServicesAccess.h"
+#include "settings/Settings.h"
+
+namespace program {
+namespace {
+
+// The map position is stored doubled; the map window halves it again.
+TEST(MapPosition, TheCentreIsStoredDoubledAndTheZoomAsIs) {
+    settings::Settings& settings = settings::Settings::instance();
+    MapPositionSettings position;
+    position.setCenter(1234, -567);
+    position.setZoom(9);
+    EXPECT_EQ(settings.MapXc.get(), 2468);
+    EXPECT_EQ(settings.MapYc.get(), -1134);
+    EXPECT_EQ(settings.MapZoom.get(), 9u);
+}
+
+TEST(GpsTime, KeepsTheLastFixTimeAndReadsTheOrientationAgainOnRefresh) {
+    settings::Settings& settings = settings::Settings::instance();
+    settings.MapOrientation.set(2);
+    GpsTimeHolder holder;
+    EXPECT_EQ(holder.mapOrientation(), 2);
+    EXPECT_EQ(holder.lastFixTime(), 0u);
+    holder.setLastFixTime(1700000000u);
+    EXPECT_EQ(holder.lastFixTime(), 1700000000u);
+    settings.MapOrientation.set(0);
+    holder.refresh();
+    EXPECT_EQ(holder.mapOrientation(), 0);
+}
+
+class FakeConnection final : public ConnectionStatus {
+public:
+    std::int32_t managerState() override { return state; }
+    bool deviceChecksPass() override { return checks; }
+    bool connected() override { return up; }
+    std::int32_t state = 0;
+    bool checks = false;
+    bool up = false;
+};
+
+TEST(InternetPermission, FollowsTheChoiceAndTheConnection) {
+    struct Case {
+        std::uint32_t chosen;
+        std::int32_t state;
+        bool checks;
+        bool up;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {0, 0, false, true, 0},  {0, 0, false, false, 4}, {1, 0, false, false, 1}, {5, 0, false, true, 1},
+        {2, 1, false, false, 2}, {2, 0, false, true, 0},  {2, 0, false, false, 4}, {3, 1, true, false, 3},
+        {3, 1, false, true, 0},  {3, 0, true, false, 4},
+    };
+    settings::Settings& settings = settings::Settings::instance();
+    for (const Case& c : cases) {
+        FakeConnection connection;
+        connection.state = c.state;
+        connection.checks = c.checks;
+        connection.up = c.up;
+        settings.InetPermission.set(c.chosen);
+        InternetPolicy policy(connection);
+        EXPECT_EQ(policy.permission(), c.expected)
+            << "permission " << c.chosen << " state " << c.state << " checks " << c.checks << " up " << c.up;
+    }
+}
+
+// A connection is up when the routing table has a default route that is up
+// on an interface other than the loopback; a damaged table counts as none.
+TEST(InternetPermission, AConnectionIsADefaultRouteThatIsUp) {
+    os::testing::TempFolder folder{"routes"};
+    const std::string header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n";
+    struct Case {
+        const char* name;
+        std::string rows;
+        bool up;
+    };
+    const Case cases[] = {
+        {"default route", "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\n", true},
+        {"only a local net", "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\n", false},
+        {"default route down", "eth0\t00000000\t0102A8C0\t0002\t0\t0\t100\t00000000\n", false},
+        {"loopback", "lo\t00000000\t00000000\t0001\t0\t0\t0\t00000000\n", false},
+        {"damaged flags", "eth0\t00000000\t0102A8C0\tzz\t0\t0\t100\t00000000\n", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.path() + "/route";
+        {
+            std::ofstream table(path, std::ios::trunc);
+            table << header << c.rows;
+        }
+        SystemConnectionStatus status(path);
+        EXPECT_EQ(status.connected(), c.up) << c.name;
+    }
+    SystemConnectionStatus missing(folder.path() + "/none");
+    EXPECT_FALSE(missing.connected());
+}
+
+class EmptyMap final : public app::Map {
+public:
+    void setLanguage(std::uint16_t) override {}
+    std::vector<app::MapDescription> descriptions() override { return {}; }
+};
+
+class EmptyMapOpener final : public app::MapOpener {
+public:
+    std::unique_ptr<app::Map> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
+        return std::make_unique<EmptyMap>();
+    }
+};
+
+// The GPS time listener is built before the navigator's gpsTime member:
+// what it hears reaches the holder once there is one, and nothing before.
+TEST(ProgramPartsFixTime, TheListenerWritesToTheNavigatorsHolderOnceItExists) {
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramParts parts;
+    Navigator navigator(parts);
+    EmptyMapOpener opener;
+    auto maps = std::make_unique<app::CurrentMapModule>(opener, nullptr);
+    ASSERT_TRUE(maps->open(u"\\maps\\a.ym7", 1033, 1033));
+    navigator.modules().enter(std::move(maps));
+
+    std::unique_ptr<app::Service> listener = parts.service(ServiceId::GpsTimeListener, navigator);
+    auto* fixListener = dynamic_cast<app::FixListener*>(listener.get());
+    ASSERT_NE(fixListener, nullptr);
+    app::GpsFix fix;
+    fix.dateTime = os::DateTime::fromFields(2024, 3, 1, 12, 0, 0, 0, true);
+    fix.flags = app::GpsFix::kDateTimeValid;
+    fixListener->onFix(fix);  // no holder yet: nothing to write to
+
+    NavigatorServicesAccess::gpsTime(navigator) = parts.service(ServiceId::GpsTime, navigator);
+    auto* holder = dynamic_cast<GpsTimeHolder*>(navigator.gpsTime());
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->lastFixTime(), 0u);
+    fixListener->onFix(fix);
+    EXPECT_EQ(holder->lastFixTime(), 1709294400u);
+    listener.reset();
+    NavigatorServicesAccess::gpsTime(navigator).reset();
+    navigator.modules().destroy<app::CurrentMapModule>();
+}
+
+}  // namespace
+}  // namespace program

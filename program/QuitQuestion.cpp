@@ -1,0 +1,60 @@
+#include "program/QuitQuestion.h"
+
+#include "app/base/ApplicationBase.h"
+#include "base/text/Translate.h"
+#include "graphics/skin/NamedImages.h"
+#include "settings/Settings.h"
+#include "ui/controls/ImageButtons.h"
+#include "ui/controls/ImageListItems.h"
+#include "ui/core/UIEvent.h"
+#include "ui/layouts/GridLayout.h"
+
+namespace program {
+
+namespace img = graphics::img;
+
+QuitQuestionDlg::QuitQuestionDlg() : ui::MessageBoxDlg(os::tr(u"Exit application?"), kKind) {
+    auto* grid = new ui::GridLayout(contentWidget(), 0, 0, 0);
+    yesButton = new ui::CompoundButton(nullptr, os::tr(u"Yes"), &img::kSmPopupMenuButtonLeft,
+                                       &img::kSmPopupMenuButtonLeftP, img::kPmOkPopup, &img::kPmOkPopupP,
+                                       kButtonFont);
+    yesButton->setFlags(ui::Widget::kFillWidth);
+    grid->addWidget(yesButton, 0, 0);
+    noButton = new ui::CompoundButton(nullptr, os::tr(u"No"), &img::kSmPopupMenuButtonRight,
+                                      &img::kSmPopupMenuButtonRightP, img::kPmCloseMenuPopup,
+                                      &img::kPmCloseMenuPopupP, kButtonFont);
+    noButton->setFlags(ui::Widget::kFillWidth);
+    grid->addWidget(noButton, 1, 0);
+    dontAskBox = new ui::CheckButton(nullptr, os::tr(u"Don't ask again"), 0, kButtonFont);
+    grid->addWidget(dontAskBox, 0, 1, 2, 1);
+
+    setFocusOrder(yesButton, 0);
+    setFocusOrder(noButton, 1);
+    setFocusOrder(dontAskBox, 2);
+    setFocus(yesButton);
+}
+
+void QuitQuestionDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
+    ui::MessageBoxDlg::onWidgetCommand(widget, command);
+    if (command.id != ui::ClickableImage::kClickCommand || widget == nullptr) return;
+    if (widget == yesButton) {
+        accept();
+    } else if (widget == noButton) {
+        reject();
+    }
+}
+
+void QuitQuestionDlg::accept() {
+    if (dontAskBox != nullptr && dontAskBox->isChecked()) settings::Settings::instance().QuitPromptDontAsk.set(true);
+    ui::MessageBoxDlg::accept();
+}
+
+std::int32_t askQuit() {
+    app::ApplicationBase* application = app::ApplicationBase::instance();
+    if (application == nullptr) return 0;
+    QuitQuestionDlg question;
+    application->runModal(&question);
+    return question.answer == ui::StdDlg::kAccepted ? 1 : 0;
+}
+
+}  // namespace program

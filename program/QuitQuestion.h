@@ -1,0 +1,38 @@
+// The question before a quit the user asked for: Yes or No, with the choice
+// not to be asked again.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/dialogs/MessageBoxDlg.h"
+
+namespace ui {
+class CheckButton;
+class CompoundButton;
+}  // namespace ui
+
+namespace program {
+
+class QuitQuestionDlg final : public ui::MessageBoxDlg {
+public:
+    static constexpr std::int32_t kKind = 1;
+    static constexpr std::int32_t kButtonFont = 53;  // "PopupMenuButtonFont"
+
+    QuitQuestionDlg();
+
+    void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
+    // A Yes with the box ticked sets QuitPromptDontAsk.  A No leaves it:
+    // the next quit would otherwise end without the question the user has
+    // just said No to.
+    void accept() override;
+
+    ui::CompoundButton* yesButton = nullptr;
+    ui::CompoundButton* noButton = nullptr;
+    ui::CheckButton* dontAskBox = nullptr;
+};
+
+// Runs the question modally; 1 for Yes, 0 for No (and without an
+// application to run it).
+std::int32_t askQuit();
+
+}  // namespace program
