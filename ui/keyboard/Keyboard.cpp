@@ -26,7 +26,7 @@ using graphics::Picture;
 
 namespace {
 
-constexpr float kDefaultHeightFraction = 0.475f;
+constexpr double kDefaultHeightFraction = 0.475;
 constexpr std::int32_t kLargeFont = 5;
 constexpr std::int32_t kLargeBoldFont = 9;
 constexpr std::int32_t kKeyboardBackground1 = 61;
@@ -70,9 +70,11 @@ std::int32_t glyphDescent(graphics::Font& font, char16_t c) {
     return std::max(0, g->plain->top + g->plain->rows);
 }
 
+// Pixels the glyph's ink reaches above the baseline.
 std::int32_t glyphHeight(graphics::Font& font, char16_t c) {
     graphics::Glyph* g = font.glyph(c, 0);
-    return g ? g->height : 0;
+    if (!g || !g->plain) return 0;
+    return std::max(0, -g->plain->top);
 }
 
 Rect intersection(const Rect& a, const Rect& b) {
@@ -184,7 +186,7 @@ void KeyAlternativesPopup::paint(graphics::Canvas& canvas) {
         const Rect inner = Frame::innerRect(picture, cell, 0);
         const char16_t c = chars_.c_str()[i];
         const Point at = Keyboard::labelAnchor(inner, c, *font);
-        graphics::drawTextShadowedAtConverted(*font, canvas, &c, 1, at.x, at.y, graphics::kTextCenter,
+        graphics::drawTextShadowedAtConverted(*font, canvas, &c, 1, at.x, at.y, graphics::kTextCenter | graphics::kTextBottom,
                                               picture.colours[0], picture.colours[2], 135, 1);
     }
 }
@@ -375,12 +377,12 @@ void Keyboard::toggleShift() {
 }
 
 void Keyboard::setSize(const Size& size) {
-    float f = kDefaultHeightFraction;
+    double f = kDefaultHeightFraction;
     if (layout_) {
-        const float fraction = layout_->heightFraction(screenWidth_, screenHeight_);
+        const double fraction = layout_->heightFraction(screenWidth_, screenHeight_);
         if (fraction > 0) f = fraction;
     }
-    Widget::setSize({size.width, static_cast<std::int32_t>(static_cast<float>(screenHeight_) * f)});
+    Widget::setSize({size.width, static_cast<std::int32_t>(static_cast<double>(screenHeight_) * f)});
 }
 
 void Keyboard::layout() {
@@ -485,7 +487,7 @@ bool Keyboard::labelFits(std::int32_t size, std::int32_t keyIndex) {
     const graphics::TextSize box = font->measureRun(label.c_str(), static_cast<std::int32_t>(label.length()));
     std::int32_t above = 0, below = 0;
     for (std::uint32_t i = 0; i < label.length(); ++i) {
-        above = std::max(above, glyphHeight(*font, label.c_str()[i]) - glyphDescent(*font, label.c_str()[i]));
+        above = std::max(above, glyphHeight(*font, label.c_str()[i]));
         below = std::max(below, glyphDescent(*font, label.c_str()[i]));
     }
     const Rect text(at.x - box.width / 2, at.y - above, at.x - box.width / 2 + box.width, at.y + below);
@@ -674,7 +676,7 @@ void Keyboard::drawKeyLabel(graphics::Canvas& canvas, const Rect& rect, const os
                             std::uint32_t textColour, std::uint32_t shadowColour) {
     const Point at = labelAnchor(rect, text.c_str()[0], font);
     graphics::drawTextShadowedAtConverted(font, canvas, text.c_str(), static_cast<std::int32_t>(text.length()), at.x,
-                                          at.y, graphics::kTextCenter, textColour, shadowColour, 135, 1);
+                                          at.y, graphics::kTextCenter | graphics::kTextBottom, textColour, shadowColour, 135, 1);
 }
 
 void Keyboard::drawKeyHint(graphics::Canvas& canvas) {

@@ -186,10 +186,10 @@ void KeyboardLayout::computeKeyRects(std::vector<os::Rect>& out, std::int32_t x0
     }
 }
 
-float KeyboardLayout::heightFraction(std::int32_t screenWidth, std::int32_t screenHeight) const {
+double KeyboardLayout::heightFraction(std::int32_t screenWidth, std::int32_t screenHeight) const {
     for (const KeyboardHeightEntry& e : heights_)
         if (e.screenWidth == screenWidth && e.screenHeight == screenHeight && e.aspect == 0)
-            return static_cast<float>(e.percent) * 0.01f;
+            return e.percent * 0.01;
     if (screenHeight <= 0) return 0;
     const std::int64_t a = static_cast<std::int64_t>(screenWidth) * 100 / screenHeight;
     const KeyboardHeightEntry* best = nullptr;
@@ -203,7 +203,7 @@ float KeyboardLayout::heightFraction(std::int32_t screenWidth, std::int32_t scre
             if (distance == 0) break;
         }
     }
-    return best ? static_cast<float>(best->percent) * 0.01f : 0.0f;
+    return best ? best->percent * 0.01 : 0.0;
 }
 
 bool KeyboardLayout::matchesFilter(std::uint16_t language, const os::String& name, const os::String& languageFilter,

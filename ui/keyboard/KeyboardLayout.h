@@ -140,7 +140,8 @@ public:
     void computeKeyRects(std::vector<os::Rect>& out, std::int32_t x0, std::int32_t y0, std::int32_t width,
                          std::int32_t height) const;
     // The keyboard's share of the screen height for this screen, 0 when no entry fits.
-    float heightFraction(std::int32_t screenWidth, std::int32_t screenHeight) const;
+    // Kept in double: percent x 0.01 in float makes 40 % of 480 lines come out at 191.
+    double heightFraction(std::int32_t screenWidth, std::int32_t screenHeight) const;
 
     std::int32_t keyCount() const { return static_cast<std::int32_t>(keys_.size()); }
     KeyboardKey* key(std::int32_t index) const {

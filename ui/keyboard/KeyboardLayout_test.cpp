@@ -107,14 +107,14 @@ TEST(KeyboardLayoutFile, VersionsSignatureAndHeightTables) {
         const char* what;
         std::string bytes;
         std::int32_t layouts;
-        float halfScreen;  // the fraction at 800 x 600 (aspect 133)
-        float exact;       // the fraction at 480 x 272
+        double halfScreen;  // the fraction at 800 x 600 (aspect 133)
+        double exact;       // the fraction at 480 x 272
     };
     const Case cases[] = {
-        {"no signature: version 1, no height table", file({smallLayout()}, 1), 1, 0.0f, 0.0f},
-        {"version 2: aspect and percent only", file({smallLayout()}, 2), 1, 0.5f, 0.5f},
-        {"version 3: the aspect-0 entry carries its screen", file({smallLayout()}, 3), 1, 0.5f, 0.3f},
-        {"version 6 is skipped whole", file({smallLayout()}, 6), 0, 0.0f, 0.0f},
+        {"no signature: version 1, no height table", file({smallLayout()}, 1), 1, 0.0, 0.0},
+        {"version 2: aspect and percent only", file({smallLayout()}, 2), 1, 0.5, 0.5},
+        {"version 3: the aspect-0 entry carries its screen", file({smallLayout()}, 3), 1, 0.5, 0.3},
+        {"version 6 is skipped whole", file({smallLayout()}, 6), 0, 0.0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,8 +125,8 @@ TEST(KeyboardLayoutFile, VersionsSignatureAndHeightTables) {
         KeyboardLayout* l = set.layout(0, KeyboardLayout::kAlphabetic);
         EXPECT_EQ(l->keyCount(), 2);
         EXPECT_EQ(l->key(1)->label(true), os::String(u"B"));
-        EXPECT_FLOAT_EQ(l->heightFraction(800, 600), c.halfScreen);
-        EXPECT_FLOAT_EQ(l->heightFraction(480, 272), c.exact);
+        EXPECT_DOUBLE_EQ(l->heightFraction(800, 600), c.halfScreen);
+        EXPECT_DOUBLE_EQ(l->heightFraction(480, 272), c.exact);
         EXPECT_FLOAT_EQ(l->sheets()[0].width, 3.0f);
         EXPECT_FLOAT_EQ(l->sheets()[0].height, 1.0f);
     }
