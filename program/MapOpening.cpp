@@ -154,6 +154,10 @@ bool Navigator::openAtlasAt(const os::String& path, bool open) {
                 const os::String format =
                     os::tr(u"The file format is not supported or the file is damaged:\n'%ls'.");
                 showErrorBox(translatedProductName(), os::String::format(format.c_str(), error.message()));
+            } catch (const os::FormatException& error) {
+                // Any other damage the map layer finds: an index out of
+                // date, a broken header.  The start-up goes on without a map.
+                showErrorBox(translatedProductName(), os::String(error.message()));
             } catch (const os::IOException& error) {
                 showErrorBox(translatedProductName(), os::String(error.message()));
             }

@@ -74,7 +74,9 @@ private:
 };
 
 // Opens a map file, an index file or a folder with map files below, as the
-// map layer would; a location named "bad" is of an unknown format.
+// map layer would; a location named "bad" is of an unknown format, one
+// named "stale", "broken" or "unreadable" fails with the other errors of the
+// map layer.
 class RecordingOpener final : public app::MapOpener {
 public:
     explicit RecordingOpener(const os::testing::TempDeviceRoot& root) : root_(root) {}
@@ -83,6 +85,9 @@ public:
         const std::string path = utf8(location.path);
         opened.push_back(path);
         if (path.find("bad") != std::string::npos) throw map::UnknownMapFormatException(u"unknown header");
+        if (path.find("stale") != std::string::npos) throw map::IndexOutOfDateException(u"index out of date");
+        if (path.find("broken") != std::string::npos) throw os::FormatException(u"broken section table");
+        if (path.find("unreadable") != std::string::npos) throw os::IOException(u"read error");
         std::string relative = path.substr(1);
         for (char& c : relative)
             if (c == '\\') c = '/';
@@ -281,6 +286,25 @@ TEST_F(MapOpeningTest, OpeningReportsBadMapsAndFollowsThe3dView) {
     ASSERT_EQ(platform.boxes.size(), 1u);
     EXPECT_EQ(os::testing::toUtf8(platform.boxes[0].second),
               "The file format is not supported or the file is damaged:\n'unknown header'.");
+
+    // The other format and file errors show their own text; none ends the
+    // opening with an exception.
+    struct Case {
+        const char* file;
+        const char* box;
+    };
+    for (const Case& c : {Case{"stale.ym7", "index out of date"}, Case{"broken.ym7", "broken section table"},
+                          Case{"unreadable.ym7", "read error"}}) {
+        SCOPED_TRACE(c.file);
+        files({c.file});
+        platform.boxes.clear();
+        bool opened = true;
+        EXPECT_NO_THROW(opened = navigator->openMapsAt(fromAscii(std::string("\\") + c.file)));
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(maps->map(), nullptr);
+        ASSERT_EQ(platform.boxes.size(), 1u);
+        EXPECT_EQ(os::testing::toUtf8(platform.boxes[0].second), c.box);
+    }
 
     for (bool threeD : {true, false}) {
         SCOPED_TRACE(threeD);

@@ -41,6 +41,7 @@ public:
 
     void setConnection(std::unique_ptr<app::Service> connection) { connection_ = std::move(connection); }
     app::Service* connection() const { return connection_.get(); }
+    TalkConnectionGround ground() const { return {policy_.get(), endpoint_.get()}; }
 
 private:
     std::unique_ptr<app::Service> policy_;
@@ -136,9 +137,16 @@ void Navigator::createTalkConnection() {
     auto holder = std::make_unique<TalkConnectionHolder>(
         makeInternetPolicy(),
         std::make_unique<app::RandomStartTcpSocket>(os::String(kServicesHost), app::RandomStartTcpSocket::kTalkPort));
-    holder->setConnection(parts_.service(ServiceId::TalkConnectionClient, *this));
+    TalkConnectionGround ground = holder->ground();
+    holder->setConnection(
+        parts_.serviceWith(ServiceId::TalkConnectionClient, *this, reinterpret_cast<std::intptr_t>(&ground)));
     if (holder->connection() != nullptr) parts_.run(Step::StartTalkConnection);
     talkConnection_ = std::move(holder);
+}
+
+app::Service* Navigator::talkConnection() const {
+    const auto* holder = dynamic_cast<const TalkConnectionHolder*>(talkConnection_.get());
+    return holder != nullptr ? holder->connection() : nullptr;
 }
 
 // --- The online start ------------------------------------------------------------------------
@@ -176,14 +184,7 @@ void Navigator::createSettingListeners() {
     auto add = [this](std::vector<os::Setting*> keys, Reaction reaction) {
         ownedObjects_.push_back(std::make_unique<SettingReaction>(std::move(keys), std::move(reaction)));
     };
-    add({&s.Skin}, [this](const os::List<os::Setting*>&) {
-        if (loadSkin(false)) {
-            redrawMap();
-            refreshHotelTypeFilter();
-        } else {
-            quit(true, false);
-        }
-    });
+    add({&s.Skin}, [this](const os::List<os::Setting*>&) { onSkinSettingChanged(); });
     add({&s.OptionAreaUnit, &s.OptionAzimuthFormat, &s.OptionPositionFormat},
         [this](const os::List<os::Setting*>&) { parts_.run(Step::ApplyUnitFormats); });
     add({&s.OrvalisMessageEnabled}, [this, &s](const os::List<os::Setting*>&) {

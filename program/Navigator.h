@@ -137,7 +137,8 @@ public:
     app::RouteState* routeManager() const { return routeManager_.get(); }
     app::Service* voicePacks() const { return voicePacks_.get(); }
     app::Service* voicePackSetup() const { return voicePackSetup_.get(); }
-    app::Service* talkConnection() const { return talkConnection_.get(); }
+    // The connection inside the holder (Monitors.cpp).
+    app::Service* talkConnection() const;
     app::Service* netMessageService() const { return netService_.get(); }
     app::Service* downloadManager() const { return downloadManager_.get(); }
     // Built on first use, without a lock.
@@ -193,6 +194,9 @@ public:
     os::TrText productName() override;
     void reportOutOfMemory(std::int64_t requestedBytes, std::size_t availableBytes) override;
     void checkInstallation() override;
+    // checkInstallation reports once per run; this lets it report again,
+    // as in a new run (for tests).
+    static void rearmInstallationCheck();
     void terminate(std::int32_t code) override;
     void redraw(bool force) override;
     void setSplashMode(std::int32_t mode, std::intptr_t argument) override;
@@ -257,10 +261,9 @@ private:
     // The screen the skin is chosen for: the mode's size and the colour
     // depth (16 or 32).
     void skinScreen(std::int32_t& width, std::int32_t& height, std::int32_t& depth);
-    // The reaction to a change of the Skin setting.
+    // The reaction to a change of the Skin setting; its listener is the
+    // first of createSettingListeners.
     void onSkinSettingChanged();
-    // Listens to the Skin setting once a whole skin is loaded.
-    std::unique_ptr<app::Service> skinSettingListener_;
 
     // --- Opening the maps: private helpers (MapOpening.cpp)
     // The atlas of the maps folders; built on first use, null while its
@@ -279,9 +282,6 @@ private:
 
     // --- Monitors and online start, services: private helpers (Services.cpp,
     //     Monitors.cpp)
-    // Start-up replaces the installation message of checkInstallation with
-    // its translated form ("Card removed!" until then).
-    static void keepInstallationMessage();
     // The data of the hand-over records 54 (a map path) and 55 (a language
     // id); false for a record of any other shape, which is then ignored.
     static bool readHandedPath(const os::ByteBuffer& data, os::String& path);

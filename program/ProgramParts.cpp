@@ -2,14 +2,19 @@
 
 #include "app/core/Services.h"
 #include "app/modules/Module.h"
+#include "program/Navigator.h"
 #include "program/PlaceholderMapWindow.h"
+#include "program/UnitPreferences.h"
 #include "ui/dialogs/AgreementScreen.h"
 
 namespace program {
 
-// No subsystem behind a member is part of the program yet: each member
-// stays empty, and the sequences test it before use.
-std::unique_ptr<app::Service> ProgramParts::service(ServiceId, Navigator&) { return nullptr; }
+// Of the members only the unit preferences are the program's own yet; the
+// others stay empty, and the sequences test them before use.
+std::unique_ptr<app::Service> ProgramParts::service(ServiceId id, Navigator& navigator) {
+    if (id == ServiceId::Units) return std::make_unique<UnitPreferences>(navigator);
+    return nullptr;
+}
 
 std::unique_ptr<app::Module> ProgramParts::module(ModuleId, Navigator&) { return nullptr; }
 

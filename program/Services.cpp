@@ -21,6 +21,7 @@
 #include "base/text/Translator.h"
 #include "base/threads/Mutex.h"
 #include "program/Navigator.h"
+#include "program/ScreenOrientationHolder.h"
 #include "program/StartupParts.h"
 #include "settings/Settings.h"
 
@@ -40,20 +41,10 @@ constexpr std::uint32_t kMaxHandedPathUnits = 4096;
 constexpr std::uint16_t kEnglish = 1033;
 constexpr std::uint32_t kLanguageNotSet = 0xFFFF;
 
-// The box checkInstallation shows: the first text until start-up keeps the
-// translated second one.
-std::atomic<bool> gInstallationMessageKept{false};
+// The installation check reports once per run.
 std::atomic<bool> gInstallationCheckFired{false};
+// The box text until start-up has translated its own.
 constexpr const char16_t* kCardRemoved = u"Card removed!";
-constexpr const char16_t* kFilesMissing =
-    u"Map files and executable module are missing. Please, check your memory-card and restart "
-    u"the application.";
-
-// The platform's requests to turn the display and to turn it back.  This
-// port leaves the rotation to the desktop: turning reports failure and
-// there is nothing to turn back.
-bool requestDisplayOrientation(std::int32_t, bool) { return false; }
-void restoreDisplayOrientation() {}
 
 }  // namespace
 
@@ -253,16 +244,14 @@ void Navigator::applyScreenOrientation() {
     if (orientation != 0 && orientation != 1 && orientation != 2 && orientation != 4)
         orientation = app::Display::kOrientationUnknown;
     if (orientation != app::Display::kOrientationUnknown)
-        requestDisplayOrientation(orientation, *stateFlag());
+        DesktopRotation::instance().set(orientation, *stateFlag());
     else if (*stateFlag())
-        restoreDisplayOrientation();
+        DesktopRotation::instance().restore();
 }
 
 void Navigator::endScreenOrientation() {
-    if (*stateFlag()) restoreDisplayOrientation();
+    if (*stateFlag()) DesktopRotation::instance().restore();
 }
-
-void Navigator::keepInstallationMessage() { gInstallationMessageKept = true; }
 
 // --- The application base's operations ----------------------------------------------------
 
@@ -291,15 +280,17 @@ void Navigator::checkInstallation() {
     app::CurrentMapModule* maps = modules().find<app::CurrentMapModule>();
     if (maps != nullptr && maps->map() != nullptr && missing(openedMapPath_)) lost = true;
     if (!lost || gInstallationCheckFired.exchange(true)) return;
-    const os::String message = gInstallationMessageKept ? os::tr(kFilesMissing) : os::String(kCardRemoved);
+    const os::String message = missingInstallationText_.isEmpty() ? os::String(kCardRemoved) : missingInstallationText_;
     showErrorBox(translatedProductName(), message);
     terminate(0);
 }
 
+void Navigator::rearmInstallationCheck() { gInstallationCheckFired = false; }
+
 void Navigator::terminate(std::int32_t code) {
     notifyQuitting();
     if (code != 0) {
-        closeAllWindows();
+        windowStack().closeAll(code);
         // The map window leaves the global before it goes.
         setMapWindow(nullptr);
         mapWindowObject_.reset();

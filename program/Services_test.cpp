@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -7,8 +8,10 @@
 #include <vector>
 
 #include "app/events/ApplicationEvents.h"
+#include "app/identity/RandomStartTcpSocket.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/HostFakes.h"
+#include "app/window/Window.h"
 #include "base/collections/ByteBuffer.h"
 #include "base/collections/List.h"
 #include "base/files/Path.h"
@@ -20,6 +23,7 @@
 #include "base/text/Translator.h"
 #include "base/text/testdata/MOWriter.h"
 #include "program/Navigator.h"
+#include "program/UnitPreferences.h"
 #include "program/testing/ServicesAccess.h"
 #include "settings/Settings.h"
 
@@ -70,8 +74,9 @@ public:
         y = 8;
         return true;
     }
-    void holdSnapshot(bool) override {}
+    void holdSnapshot(bool hold) override { holds.push_back(hold); }
     bool valid = true;
+    std::vector<bool> holds;
 };
 
 class FakeMap final : public app::Map {
@@ -87,7 +92,18 @@ public:
     }
 };
 
-void noProcessEnd() {}
+int gProcessEnds = 0;
+void noProcessEnd() { ++gProcessEnds; }
+
+// Keeps the paths the module is asked to open.
+class PathOpener final : public app::MapOpener {
+public:
+    std::unique_ptr<app::Map> open(const app::PathAndIndex& location, std::uint16_t, std::uint16_t) override {
+        paths.push_back(os::testing::toUtf8(location.path));
+        return std::make_unique<FakeMap>();
+    }
+    std::vector<std::string> paths;
+};
 
 // Settings the tests change, back to their defaults.
 void resetSettings() {
@@ -206,6 +222,163 @@ TEST_F(ServicesTest, SecondStartsShowTheWindowOrLeaveItToTheExitSequence) {
 // The catalogue follows SystemLanguage, else the system's language, and
 // falls back to English when the language has none; the answer tells
 // whether the language came from the settings.
+struct QuittingCounter final : os::EventObserver {
+    void onEvent(os::EventBase&) override { ++count; }
+    int count = 0;
+};
+
+// 66 with the window in front runs a step of the exit sequence: the
+// program is told it quits and the dialog on top closes with every window
+// beneath; behind others it only shows the window.
+TEST_F(ServicesTest, HideInFrontTakesTheExitSequenceAStep) {
+    QuittingCounter quitting;
+    navigator->events().subscribe(app::ApplicationQuittingEvent::staticClassId(), &quitting);
+    Log windowLog;
+    app::testing::RecordingWindow dialog("dialog", windowLog);
+    navigator->windowStack().push(&dialog);
+
+    nativeWindow.foreground = false;
+    navigator->onInstanceMessage(66, os::ByteBuffer());
+    EXPECT_EQ(quitting.count, 0);
+    EXPECT_FALSE(dialog.closed);
+
+    nativeWindow.foreground = true;
+    nativeWindow.shows = 0;
+    navigator->onInstanceMessage(66, os::ByteBuffer());
+    EXPECT_EQ(quitting.count, 1);
+    EXPECT_TRUE(dialog.closed);
+    EXPECT_EQ(dialog.result, app::Window::kCloseAll);
+    EXPECT_EQ(nativeWindow.shows, 0);
+    navigator->windowStack().clear();
+    navigator->events().unsubscribe(app::ApplicationQuittingEvent::staticClassId(), &quitting);
+}
+
+// A whole record 54 opens the maps at exactly the handed path; a whole
+// record 55 makes its id the program's language.
+TEST_F(ServicesTest, WholeRecordsOpenTheHandedPathAndTakeTheHandedLanguage) {
+    PathOpener opener;
+    navigator->modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr));
+    root.makeFolder("Maps");
+    root.writeFile("Maps/Europe.ym7", "map");
+    const std::u16string path = u"\\Maps\\Europe.ym7";
+    navigator->onInstanceMessage(54, bytesOf(path + u'\0', (path.size() + 1) * 2));
+    EXPECT_EQ(opener.paths, (std::vector<std::string>{"\\Maps\\Europe.ym7"}));
+
+    const std::uint16_t german = 0x0407;
+    navigator->onInstanceMessage(55, os::ByteBuffer(2, &german));
+    EXPECT_EQ(settingsObject().SystemLanguage.get(), german);
+}
+
+class UnitsMapWindow final : public app::MapWindow {
+public:
+    void flushMapView() override {}
+    void viewCenter(std::int32_t&, std::int32_t&) override {}
+    void mapChanged() override {}
+    void unitsChanged(bool elevation, bool distance) override {
+        told.push_back(std::string(elevation ? "elevation" : "") + (distance ? " distance" : ""));
+    }
+    Log told;
+};
+
+// The unit preferences start with both settings, read both again on a
+// change of either and tell the map window which one changed; other
+// settings are not theirs.
+TEST_F(ServicesTest, UnitPreferencesFollowBothUnitSettings) {
+    auto& s = settingsObject();
+    s.OptionElevationUnit.set(1);
+    s.OptionDistanceUnit.set(2);
+    UnitPreferences units(*navigator);
+    EXPECT_EQ(units.elevationUnit(), 1);
+    EXPECT_EQ(units.distanceUnit(), 2);
+    UnitsMapWindow window;
+    navigator->setMapWindow(&window);
+
+    struct Case {
+        const char* name;
+        std::vector<os::Setting*> changed;
+        Log told;
+    };
+    const Case cases[] = {
+        {"elevation", {&s.OptionElevationUnit}, {"elevation"}},
+        {"distance", {&s.OptionDistanceUnit}, {" distance"}},
+        {"both", {&s.OptionElevationUnit, &s.OptionDistanceUnit}, {"elevation distance"}},
+        {"another setting", {&s.OptionAreaUnit}, {}},
+    };
+    std::int32_t value = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.told.clear();
+        ++value;
+        s.OptionElevationUnit.set(value);
+        s.OptionDistanceUnit.set(value + 1);
+        os::List<os::Setting*> changed;
+        for (os::Setting* setting : c.changed) changed.pushBack(setting);
+        units.settingsChanged(changed);
+        EXPECT_EQ(window.told, c.told);
+        const bool read = !c.told.empty();
+        EXPECT_EQ(units.elevationUnit() == value, read);
+        EXPECT_EQ(units.distanceUnit() == value + 1, read);
+    }
+    navigator->setMapWindow(nullptr);
+    s.OptionElevationUnit.reset();
+    s.OptionDistanceUnit.reset();
+}
+
+// Exactly three characters, "ym" then 3 or 7, in any case.
+TEST(YmFileExtension, OnlyYm3AndYm7InAnyCase) {
+    struct Case {
+        const char16_t* text;
+        bool expected;
+    };
+    for (const Case& c : {Case{u"YM7", true}, Case{u"ym3", true}, Case{u"Ym7", true}, Case{u"ym2", false},
+                          Case{u"ym37", false}, Case{u"ym", false}, Case{u"", false}, Case{u"xm3", false}}) {
+        EXPECT_EQ(Navigator::isYmFileExtension(os::String(c.text)), c.expected) << os::testing::toUtf8(c.text);
+    }
+}
+
+// Only a started program freezes the matched position for a frame.
+TEST_F(ServicesTest, RedrawTakesThePositionSnapshotOnlyOnceStarted) {
+    auto history = std::make_unique<FakeHistory>();
+    FakeHistory* held = history.get();
+    Access::setFixHistory(*navigator, std::move(history));
+    navigator->redraw(true);
+    EXPECT_TRUE(held->holds.empty());
+    Access::setStarted(*navigator, true);
+    navigator->redraw(true);
+    EXPECT_EQ(held->holds, (std::vector<bool>{true, false}));
+}
+
+// terminate tells that the program quits and ends the process; with a code
+// every window closes with it and the program shuts down first, with 0
+// nothing is closed or saved.
+TEST_F(ServicesTest, TerminateClosesEveryWindowWithItsCodeOnlyWhenItHasOne) {
+    const auto previous = app::ApplicationBase::setProcessEnd(&noProcessEnd);
+    struct Case {
+        std::int32_t code;
+        bool closes;
+    };
+    for (const Case& c : {Case{0, false}, Case{5, true}}) {
+        SCOPED_TRACE(c.code);
+        gProcessEnds = 0;
+        parts.log.clear();
+        Log windowLog;
+        app::testing::RecordingWindow map("map", windowLog), dialog("dialog", windowLog);
+        navigator->windowStack().push(&map);
+        navigator->windowStack().push(&dialog);
+        navigator->terminate(c.code);
+        EXPECT_EQ(gProcessEnds, 1);
+        for (app::Window* window : {static_cast<app::Window*>(&map), static_cast<app::Window*>(&dialog)}) {
+            EXPECT_EQ(window->closed, c.closes);
+            EXPECT_EQ(window->result, c.closes ? c.code : 0);
+        }
+        EXPECT_EQ(navigator->windowStack().isEmpty(), c.closes);
+        const bool shutDown = std::find(parts.log.begin(), parts.log.end(), "run RemovePoiCategoryLists") != parts.log.end();
+        EXPECT_EQ(shutDown, c.closes);
+        navigator->windowStack().clear();
+    }
+    app::ApplicationBase::setProcessEnd(previous);
+}
+
 TEST_F(ServicesTest, TranslationsFollowTheSettingThenTheSystemThenEnglish) {
     const std::uint16_t german = 1031;
     const std::string germanCatalogue = utf8(os::Locale(german).languageCode()) + ".mo";
@@ -446,6 +619,7 @@ TEST_F(ServicesTest, OutOfMemoryIsReportedInMegabytes) {
 // A removed card is reported once, with the early text, and the program
 // ends without saving; what is there, or not known, is no reason.
 TEST_F(ServicesTest, AMissingInstallationIsReportedOnceAndEndsTheProgram) {
+    Navigator::rearmInstallationCheck();
     const auto previous = app::ApplicationBase::setProcessEnd(&noProcessEnd);
     auto& skin = settingsObject().Skin;
     navigator->checkInstallation();
@@ -463,6 +637,31 @@ TEST_F(ServicesTest, AMissingInstallationIsReportedOnceAndEndsTheProgram) {
     ASSERT_EQ(platform.boxes.size(), 1u);
     EXPECT_EQ(os::testing::toUtf8(platform.boxes[0].first), "Orvalis Navigator");
     EXPECT_EQ(os::testing::toUtf8(platform.boxes[0].second), "Card removed!");
+}
+
+// Once start-up has translated the installation message the box shows it
+// in place of the early text.
+TEST_F(ServicesTest, TheInstallationMessageIsTheOneStartUpTranslated) {
+    const auto previous = app::ApplicationBase::setProcessEnd(&noProcessEnd);
+    auto& skin = settingsObject().Skin;
+    skin.set(os::String(u"\\Card\\Gone.ys2"));
+    struct Case {
+        const char* name;
+        const char16_t* translated;
+        const char* box;
+    };
+    for (const Case& c : {Case{"before start-up", u"", "Card removed!"},
+                          Case{"after start-up", u"Karte und Programm fehlen.", "Karte und Programm fehlen."}}) {
+        SCOPED_TRACE(c.name);
+        Navigator::rearmInstallationCheck();
+        platform.boxes.clear();
+        Access::setMissingInstallationText(*navigator, os::String(c.translated));
+        navigator->checkInstallation();
+        ASSERT_EQ(platform.boxes.size(), 1u);
+        EXPECT_EQ(os::testing::toUtf8(platform.boxes[0].second), c.box);
+    }
+    app::ApplicationBase::setProcessEnd(previous);
+    skin.reset();
 }
 
 struct EventCounter final : os::EventObserver {
@@ -492,6 +691,24 @@ TEST_F(ServicesTest, TheTalkConnectionIsHeldUntilDestroyed) {
     EXPECT_EQ(parts.log, (Log{"build TalkConnectionClient", "run StartTalkConnection"}));
     navigator->destroyTalkConnection();
     EXPECT_EQ(Access::talkConnection(*navigator), nullptr);
+    EXPECT_EQ(navigator->talkConnection(), nullptr);
+}
+
+// The connection is built over the holder's policy and endpoint, and the
+// accessor answers the connection, not the holder around it.
+TEST_F(ServicesTest, TheTalkConnectionStandsOnTheHoldersPolicyAndEndpoint) {
+    auto policy = std::make_unique<app::Service>();
+    const app::Service* givenPolicy = policy.get();
+    parts.give(ServiceId::InternetPolicy, std::move(policy));
+    auto connection = std::make_unique<app::Service>();
+    const app::Service* givenConnection = connection.get();
+    parts.give(ServiceId::TalkConnectionClient, std::move(connection));
+
+    navigator->createTalkConnection();
+    EXPECT_EQ(navigator->talkConnection(), givenConnection);
+    EXPECT_NE(Access::talkConnection(*navigator), givenConnection) << "the holder stays the member";
+    EXPECT_EQ(parts.talkGround.policy, givenPolicy);
+    EXPECT_NE(parts.talkGround.endpoint, nullptr);
 }
 
 }  // namespace

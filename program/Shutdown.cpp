@@ -61,9 +61,6 @@ void Navigator::shutdown() {
     destroyModule(ModuleId::MemoryMonitor);
     destroySplash();
     ownedObjects_.clear();
-    // The Skin setting's listener is a settings-change listener too, and
-    // must be gone before the settings are.
-    skinSettingListener_.reset();
     destroyDayNightSwitch();
     stopPoiCategoryListener();
     parts_.run(Step::RemovePoiCategoryLists);
@@ -81,7 +78,7 @@ void Navigator::shutdown() {
     powerNotifications_.reset();
     if (auto* battery = dynamic_cast<app::BatteryMonitor*>(batteryMonitor())) battery->stop();
     // 11-13
-    indexFiles_.reset();
+    deleteLocked(serviceLock(), indexFiles_);
     mapPositionSettings_.reset();
     imageCache_.reset();
     keyboardLayouts_.reset();

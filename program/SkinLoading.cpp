@@ -5,14 +5,13 @@
 #include "app/window/Display.h"
 #include "app/window/PlatformWindow.h"
 #include "app/window/Window.h"
-#include "base/collections/List.h"
 #include "base/files/Path.h"
-#include "base/settingsfile/Setting.h"
-#include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Translate.h"
 #include "graphics/images/ImageServices.h"
 #include "graphics/skin/SkinServices.h"
+#include "app/host/ApplicationHost.h"
 #include "program/Navigator.h"
+#include "program/ScreenOrientationHolder.h"
 #include "program/SplashWindow.h"
 #include "settings/Settings.h"
 #include "skin/package/PackageSkinServices.h"
@@ -63,24 +62,6 @@ private:
     bool installed_ = false;
 };
 
-// Hears the Skin setting for the navigator; leaves the registry with it.
-class SkinSettingListener final : public app::Service, public os::SettingListener {
-public:
-    explicit SkinSettingListener(Navigator& navigator, void (Navigator::*react)())
-        : navigator_(navigator), react_(react) {
-        settings::Settings::instance().registry().addListener(this, settings::Settings::instance().Skin);
-    }
-    ~SkinSettingListener() override { settings::Settings::instance().registry().removeListenerFromAll(this); }
-    SkinSettingListener(const SkinSettingListener&) = delete;
-    SkinSettingListener& operator=(const SkinSettingListener&) = delete;
-
-    void settingsChanged(const os::List<os::Setting*>&) override { (navigator_.*react_)(); }
-
-private:
-    Navigator& navigator_;
-    void (Navigator::*react_)();
-};
-
 // What the splash needs of the navigator.
 class NavigatorSplashHost final : public SplashHost {
 public:
@@ -99,6 +80,10 @@ public:
         return true;
     }
     app::ScreenSize screenSize() override { return navigator_.screenSize(); }
+    std::unique_ptr<ScreenOrientationHolder> orientationHolder() override {
+        return std::make_unique<ScreenOrientationHolder>(navigator_.events(), navigator_.host().isMainWindowShown(),
+                                                         *navigator_.stateFlag(), DesktopRotation::instance());
+    }
 
 private:
     Navigator& navigator_;
@@ -142,8 +127,6 @@ bool Navigator::loadSkin(bool first) {
     holder.install();
     notifySkinChanged();
     settings.Skin.set(holder.services().resources().packagePath());
-    if (!first && !skinSettingListener_)
-        skinSettingListener_ = std::make_unique<SkinSettingListener>(*this, &Navigator::onSkinSettingChanged);
     return true;
 }
 

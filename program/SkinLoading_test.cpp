@@ -13,6 +13,7 @@
 #include "app/base/Splash.h"
 #include "app/testing/HostFakes.h"
 #include "base/files/Path.h"
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
 #include "graphics/skin/SkinProvider.h"
@@ -190,6 +191,58 @@ TEST_F(SkinLoading, ATurnOfTheScreenSwapsTheModeAndLoadsTheOtherResolution) {
     ASSERT_TRUE(ui::Toolkit::skinProvider()->primaryResolution(chosen));
     EXPECT_EQ(chosen, (graphics::ScreenTriple{800, 480, 32}));
     EXPECT_EQ(changes.count, 2);
+}
+
+// The program's settings made afresh over the navigator, so that their
+// changes reach the listeners when the navigator's messages are pumped;
+// dropped before the navigator goes, so that the next ones are made
+// without it, as the other tests have them.
+struct LiveSettings {
+    explicit LiveSettings(Navigator& navigator) : navigator_(navigator) {
+        navigator_.host().start();
+        drop();
+        os::SettingsRegistry::instance().open(os::Path(), 0);
+        settings::Settings::instance();
+    }
+    ~LiveSettings() { drop(); }
+    LiveSettings(const LiveSettings&) = delete;
+    LiveSettings& operator=(const LiveSettings&) = delete;
+
+    void deliver() { app::testing::pumpAll(navigator_.host().pump()); }
+
+private:
+    static void drop() {
+        settings::Settings::destroyInstance();
+        os::SettingsRegistry::destroyInstance();
+    }
+    Navigator& navigator_;
+};
+
+// A change of the Skin setting loads the chosen package once: the skin's
+// only listener is the one the online start builds, and start-up's own
+// loads listen to nothing.
+TEST_F(SkinLoading, AChangeOfTheSkinSettingReloadsTheSkinOnce) {
+    World world;
+    skin::testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", defaultPackage());
+    world.root.makeFolder("Mine");
+    skin::testing::writeDeviceFile(u"\\Mine\\Second.ys2", defaultPackage());
+    Navigator& navigator = *world.navigator;
+    {
+        LiveSettings live(navigator);
+        ASSERT_TRUE(navigator.loadSkin(true));
+        ASSERT_TRUE(navigator.loadSkin(false));
+        SkinChanges changes(navigator);
+
+        settings::Settings::instance().Skin.set(u"\\Mine\\Second.ys2");
+        live.deliver();
+        EXPECT_EQ(changes.count, 0) << "nothing listens before the online start";
+
+        navigator.createSettingListeners();
+        settings::Settings::instance().Skin.set(u"\\Program\\Orvalis.ys2");
+        live.deliver();
+        EXPECT_EQ(changes.count, 1);
+        EXPECT_EQ(world.loadedPackage(), "\\Program\\Orvalis.ys2");
+    }
 }
 
 // No splash for a start in the background or without messages.

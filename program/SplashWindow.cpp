@@ -63,6 +63,8 @@ SplashWindow::SplashWindow(std::unique_ptr<SplashHost> host) : ownedHost_(std::m
     width_ = size.width;
     height_ = size.height;
     rebuild(width_, height_);
+    orientation_ = host_.orientationHolder();
+    if (orientation_) orientation_->hold();
 }
 
 SplashWindow::~SplashWindow() { host_.killTimer(timerId_); }
@@ -280,13 +282,17 @@ void SplashWindow::setHidden(bool hidden) {
     // The base draws the window stack only while the splash is closed: a
     // splash stepped aside for a dialog must let the dialog be seen.
     closed = hidden;
-    if (hidden) return;
+    if (hidden) {
+        if (orientation_) orientation_->release();
+        return;
+    }
     bool stale;
     {
         os::MutexLock guard(lock_);
         stale = !painter_ || painter_->width() != width_ || painter_->height() != height_;
     }
     if (stale) onResize(width_, height_);
+    if (orientation_) orientation_->hold();
 }
 
 }  // namespace program

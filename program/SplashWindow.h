@@ -18,6 +18,7 @@
 #include "base/text/String.h"
 #include "base/threads/Mutex.h"
 #include "graphics/raster/core/Geometry.h"
+#include "program/ScreenOrientationHolder.h"
 
 namespace graphics {
 class Painter;
@@ -38,6 +39,9 @@ public:
     // Draws the map window on the painter; false when there is none.
     virtual bool drawMapWindow(graphics::Painter& painter) = 0;
     virtual app::ScreenSize screenSize() = 0;
+    // The hold on the display's orientation the splash keeps while shown;
+    // null when nothing is to be held.
+    virtual std::unique_ptr<ScreenOrientationHolder> orientationHolder() { return nullptr; }
 };
 
 class SplashWindow final : public app::Splash {
@@ -64,6 +68,8 @@ public:
     void setStatus(const os::String& text, std::intptr_t argument) override;
     void paint(graphics::Painter& painter) override;
     void onResize(std::int32_t width, std::int32_t height) override;
+    // Aside, the splash lets the display's orientation go; back, it holds
+    // it again.
     void setHidden(bool hidden) override;
     std::uint32_t backgroundColour() override { return backgroundColour_; }
 
@@ -130,6 +136,7 @@ private:
     bool framesBuilt_ = false;
     graphics::Rect versionFrame_, statusFrame_, copyFrame_;
     graphics::Rect statusRow_, copyRow_;
+    std::unique_ptr<ScreenOrientationHolder> orientation_;
 };
 
 }  // namespace program

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "base/system/Clock.h"
 #include "base/text/String.h"
+#include "base/threads/EventDispatcher.h"
 #include "graphics/images/ImageCache.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
@@ -40,6 +42,10 @@ struct FakeSplashHost final : SplashHost {
         std::int32_t mapDraws = 0;
         bool hasMapWindow = false;
         app::ScreenSize screen{80, 48};
+        // Where the splash's orientation hold goes; none when null.
+        os::EventDispatcher events;
+        program::DisplayRotation* rotation = nullptr;
+        bool orientationState = false;
 
         // Runs every timer that falls due by then, in time order.
         void advance(std::uint32_t ms) {
@@ -73,6 +79,10 @@ struct FakeSplashHost final : SplashHost {
         return true;
     }
     app::ScreenSize screenSize() override { return r.screen; }
+    std::unique_ptr<ScreenOrientationHolder> orientationHolder() override {
+        if (r.rotation == nullptr) return nullptr;
+        return std::make_unique<ScreenOrientationHolder>(r.events, true, r.orientationState, *r.rotation);
+    }
 
     Record& r;
 };
@@ -105,6 +115,35 @@ TEST(SplashFade, FadesOutInTenStepsOfFiftyMsThenPostsCommand31OnTheEleventhTick)
     // Nothing more after the end.
     host.advance(500);
     EXPECT_EQ(host.posted.size(), 1u);
+}
+
+// The platform's side of an orientation hold, logged.
+class LoggingRotation final : public DisplayRotation {
+public:
+    std::int32_t current() override { return 4; }
+    bool set(std::int32_t orientation, bool) override {
+        log.push_back("set " + std::to_string(orientation));
+        return true;
+    }
+    void restore() override { log.push_back("restore"); }
+    std::vector<std::string> log;
+};
+
+// The splash holds the display's orientation while it shows, lets it go
+// while aside and when it goes.
+TEST(SplashOrientation, HeldWhileShownReleasedAsideAndAtTheEnd) {
+    FakeSplashHost::Record host;
+    LoggingRotation rotation;
+    host.rotation = &rotation;
+    {
+        SplashWindow splash(std::make_unique<FakeSplashHost>(host));
+        EXPECT_EQ(rotation.log, (std::vector<std::string>{"set 4"}));
+        splash.setHidden(true);
+        EXPECT_EQ(rotation.log, (std::vector<std::string>{"set 4", "restore"}));
+        splash.setHidden(false);
+        EXPECT_EQ(rotation.log, (std::vector<std::string>{"set 4", "restore", "set 4"}));
+    }
+    EXPECT_EQ(rotation.log, (std::vector<std::string>{"set 4", "restore", "set 4", "restore"}));
 }
 
 TEST(SplashFade, OpacityTableBothWays) {

@@ -1,5 +1,7 @@
 #include "program/StartupParts.h"
 
+#include "app/core/Services.h"
+
 namespace program {
 
 std::int32_t unbuiltAnswer(Dialog dialog) {
@@ -382,6 +384,10 @@ const char* nameOf(Query query) {
         return "MapDrawingBusy";
     }
     return "?";
+}
+
+std::unique_ptr<app::Service> StartupParts::serviceWith(ServiceId id, Navigator& navigator, std::intptr_t) {
+    return service(id, navigator);
 }
 
 }  // namespace program

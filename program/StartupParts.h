@@ -15,6 +15,7 @@
 
 namespace app {
 class Module;
+class RandomStartTcpSocket;
 class Service;
 class Window;
 }  // namespace app
@@ -77,7 +78,7 @@ enum class ServiceId {
     SerialGpsSourceFactory,
     DemoTrackSourceFactory,
     // The server talk connection inside its holder (the holder is the
-    // program's own).
+    // program's own); asked through serviceWith with a TalkConnectionGround.
     TalkConnectionClient,
 };
 
@@ -247,12 +248,24 @@ const char* nameOf(Step step);
 const char* nameOf(Dialog dialog);
 const char* nameOf(Query query);
 
+// What the talk connection is built over (ServiceId::TalkConnectionClient
+// through serviceWith, as its argument): the internet policy it asks before
+// it connects and the endpoint it connects through.  The application's
+// holder owns both and outlives the connection.
+struct TalkConnectionGround {
+    app::Service* policy = nullptr;
+    app::RandomStartTcpSocket* endpoint = nullptr;
+};
+
 class StartupParts {
 public:
     virtual ~StartupParts() = default;
 
     // The member, or null when its subsystem does not exist.
     virtual std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) = 0;
+    // The member built over what the argument points to (see ServiceId);
+    // those without a use for it answer as service(id, navigator).
+    virtual std::unique_ptr<app::Service> serviceWith(ServiceId id, Navigator& navigator, std::intptr_t argument);
     // The module, or null when its subsystem does not exist.
     virtual std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) = 0;
     virtual void run(Step step) = 0;

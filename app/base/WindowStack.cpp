@@ -105,4 +105,12 @@ void WindowStack::clear() {
     }
 }
 
+void WindowStack::closeAll(std::int32_t result) {
+    for (std::uint32_t i = 0; i < windows_.size(); ++i) {
+        windows_[i]->closed = true;
+        windows_[i]->result = result;
+    }
+    clear();
+}
+
 }  // namespace app

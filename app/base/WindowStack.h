@@ -62,6 +62,9 @@ public:
     bool pop(std::int32_t screenWidth, std::int32_t screenHeight);
     // Suspends, kills the timers of and removes every window, top first.
     void clear();
+    // clear, each window marked closed with the result first, so that a
+    // modal run over any of them ends with it.
+    void closeAll(std::int32_t result);
 
     bool needsFullRepaint() const { return fullRepaint_; }
 

@@ -95,6 +95,12 @@ public:
     virtual void viewCenter(std::int32_t& x, std::int32_t& y) = 0;
     // Another map was opened, or none is open any more.
     virtual void mapChanged() = 0;
+    // The elevation unit, the distance unit or both changed; the user's
+    // choice is read again before.
+    virtual void unitsChanged(bool elevation, bool distance) {
+        (void)elevation;
+        (void)distance;
+    }
 };
 
 // The history of GPS fixes, as the redraw and the "here" actions ask it.

@@ -81,4 +81,13 @@ void BatteryMonitor::onTimer(std::int32_t id) {
     }
 }
 
+std::int32_t BatteryMonitor::iconLevelFor(bool onExternalPower, std::int32_t level) {
+    if (onExternalPower) return 5;
+    if (level < 13 || level > 100) return 0;
+    if (level < 37) return 1;
+    if (level < 63) return 2;
+    if (level < 87) return 3;
+    return 4;
+}
+
 }  // namespace app

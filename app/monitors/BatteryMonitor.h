@@ -70,6 +70,11 @@ public:
     bool isLow() const { return low_; }
     // Percent, -1 when unknown.
     std::int32_t level() const { return level_; }
+    // The picture step of the battery gauge, 0 to 5: 5 on external power,
+    // otherwise by level (a level that cannot be, unknown or above 100,
+    // shows the empty step).
+    std::int32_t iconLevel() const { return iconLevelFor(onExternalPower_, level_); }
+    static std::int32_t iconLevelFor(bool onExternalPower, std::int32_t level);
 
 private:
     void invoke(std::int32_t id, std::intptr_t) override { onTimer(id); }

@@ -140,5 +140,30 @@ TEST(BatteryMonitor, StopKillsBothTimersAndForeignTimersAreKilled) {
     EXPECT_FALSE(monitor.isLow());
 }
 
+// The gauge's step follows the last poll: full on external power whatever
+// the level, else the band of the level; an impossible level is empty.
+TEST(BatteryMonitor, TheGaugeStepFollowsThePowerAndTheLevelBands) {
+    struct Case {
+        platform::PowerStatus status;
+        std::int32_t step;
+    };
+    const Case cases[] = {
+        {plugged(0), 5},    {plugged(101), 5}, {plugged(50), 5},   {battery(12), 0},  {battery(13), 1},
+        {battery(36), 1},   {battery(37), 2},  {battery(62), 2},   {battery(63), 3},  {battery(86), 3},
+        {battery(87), 4},   {battery(100), 4}, {battery(101), 0},  {battery(0), 0},   {unknown(), 0},
+    };
+    os::ManualTickSource clock(1000);
+    os::ScopedTickSource useClock(clock);
+    testing::ClockTimers timers(clock);
+    FakePower power;
+    BatteryMonitor monitor(timers, power, [](std::int32_t) {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "external " << c.status.onExternalPower << " level " << c.status.level);
+        power.status = c.status;
+        monitor.poll();
+        EXPECT_EQ(monitor.iconLevel(), c.step);
+    }
+}
+
 }  // namespace
 }  // namespace app

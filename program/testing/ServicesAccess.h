@@ -3,6 +3,7 @@
 // the hand-over records.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@ struct NavigatorServicesAccess {
     static void setFixHistory(Navigator& n, std::unique_ptr<app::Service> history) {
         n.fixHistory_ = std::move(history);
     }
+    static void setStarted(Navigator& n, bool started) { n.started_ = started; }
     static void setService(std::unique_ptr<app::Service>& member, std::unique_ptr<app::Service> service) {
         member = std::move(service);
     }
@@ -39,6 +41,7 @@ struct NavigatorServicesAccess {
         return Navigator::readHandedLanguage(data, language);
     }
     static const os::String& openedMapPath(const Navigator& n) { return n.openedMapPath_; }
+    static void setMissingInstallationText(Navigator& n, const os::String& text) { n.missingInstallationText_ = text; }
 };
 
 }  // namespace program
@@ -65,6 +68,12 @@ public:
         }
         return nullptr;
     }
+    // Keeps what the talk connection was to be built over.
+    std::unique_ptr<app::Service> serviceWith(ServiceId id, Navigator& navigator, std::intptr_t argument) override {
+        if (id == ServiceId::TalkConnectionClient && argument != 0)
+            talkGround = *reinterpret_cast<const TalkConnectionGround*>(argument);
+        return service(id, navigator);
+    }
     std::unique_ptr<app::Module> module(ModuleId, Navigator&) override { return nullptr; }
     void run(Step step) override { log.push_back(std::string("run ") + nameOf(step)); }
     std::int32_t ask(Dialog dialog) override {
@@ -79,6 +88,7 @@ public:
 
     std::vector<std::string> log;
     std::map<Dialog, std::int32_t> answers;
+    TalkConnectionGround talkGround;
 
 private:
     std::map<ServiceId, std::unique_ptr<app::Service>> given_;
