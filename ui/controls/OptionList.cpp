@@ -137,8 +137,6 @@ void OptionList::setDisabled(bool disabled) {
     for (CheckButton* button : items_) button->setDisabled(disabled);
 }
 
-bool OptionList::isDisabled() const { return disabled_ != 0; }
-
 void OptionList::setFlags(std::int32_t flags) {
     if (Widget* content = control()) content->setFlags(flags);
     LabeledRow::setFlags(flags);

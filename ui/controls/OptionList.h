@@ -65,8 +65,9 @@ public:
     std::int32_t valueAt(std::uint32_t index) const { return values_[index]; }
     std::uint32_t valueCount() const { return static_cast<std::uint32_t>(values_.size()); }
 
+    // Stored as the widget's own disabled byte (the options inside it are
+    // not reached while it is set) and passed on to every option.
     void setDisabled(bool disabled) override;
-    bool isDisabled() const override;
     void setFlags(std::int32_t flags) override;
     // Puts the options into the root's focus chain from position on, in
     // option order; returns the position after the last one.
@@ -83,7 +84,6 @@ private:
     RadioGroup* group_ = nullptr;
     std::int32_t counters_[2] = {0, 0};
     std::uint8_t grouped_;
-    std::uint8_t disabled_ = 0;
 };
 
 }  // namespace ui
