@@ -1,0 +1,81 @@
+#include "ui/settings/SettingBindings.h"
+
+#include "base/files/Path.h"
+#include "base/settingsfile/SettingsRegistry.h"
+#include "base/system/Exception.h"
+
+namespace ui {
+
+SettingBindingBase::~SettingBindingBase() = default;
+
+std::int32_t SettingBindingBase::get() { throw os::Exception(u"The setting holds no number"); }
+
+os::String& SettingBindingBase::get(os::String&) { throw os::Exception(u"The setting holds no text"); }
+
+void SettingBindingBase::set(std::int32_t) { throw os::Exception(u"The setting holds no number"); }
+
+void SettingBindingBase::set(const os::String&) { throw os::Exception(u"The setting holds no text"); }
+
+// --- SettingBinding ----------------------------------------------------------------------
+
+SettingBinding::SettingBinding(SettingBindingBase* wrapped) : wrapped_(wrapped) {}
+
+SettingBinding::~SettingBinding() = default;
+
+std::int32_t SettingBinding::get() { return wrapped_->get(); }
+
+os::String& SettingBinding::get(os::String& out) { return wrapped_->get(out); }
+
+void SettingBinding::set(std::int32_t value) { wrapped_->set(value); }
+
+void SettingBinding::set(const os::String& value) { wrapped_->set(value); }
+
+void SettingBinding::addListener(os::SettingListener* listener) { wrapped_->addListener(listener); }
+
+void SettingBinding::removeListener(os::SettingListener* listener) { wrapped_->removeListener(listener); }
+
+// --- StringSettingBinding ----------------------------------------------------------------
+
+StringSettingBinding::StringSettingBinding(os::StringSetting& setting) : setting_(setting), text_(&setting) {}
+
+StringSettingBinding::StringSettingBinding(os::PathSetting& setting) : setting_(setting), path_(&setting) {}
+
+os::String& StringSettingBinding::get(os::String& out) {
+    out = text_ ? text_->get() : path_->get().text();
+    return out;
+}
+
+void StringSettingBinding::set(const os::String& value) {
+    if (text_)
+        text_->set(value);
+    else
+        path_->set(os::Path(value));
+}
+
+void StringSettingBinding::addListener(os::SettingListener* listener) {
+    if (os::SettingsRegistry* registry = setting_.registry()) registry->addListener(listener, setting_);
+}
+
+void StringSettingBinding::removeListener(os::SettingListener* listener) {
+    if (os::SettingsRegistry* registry = setting_.registry()) registry->removeListener(listener, setting_);
+}
+
+// --- Listener and writing ----------------------------------------------------------------
+
+void BoundSettingListener::settingsChanged(const os::List<os::Setting*>&) {
+    if (onChanged_) onChanged_();
+}
+
+bool writeSetting(const std::function<void()>& write) {
+    os::SettingsRegistry& registry = os::SettingsRegistry::instance();
+    registry.beginUpdate();
+    os::SettingsUpdateGuard batch(registry);
+    try {
+        write();
+    } catch (const settings::SetSettingException&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ui

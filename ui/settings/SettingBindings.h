@@ -1,0 +1,91 @@
+// What a setting-bound control holds instead of the setting itself: a binding
+// that reads the value, writes it (a setting that refuses the value throws
+// settings::SetSettingException) and registers the control for change notices.
+// The settings pages make the bindings of their typed settings; the text
+// binding lives here because the path and text edits need it.
+//
+// Application thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "base/settingsfile/Setting.h"
+#include "base/text/String.h"
+
+namespace os {
+class PathSetting;
+class StringSetting;
+}  // namespace os
+
+namespace ui {
+
+class SettingBindingBase {
+public:
+    virtual ~SettingBindingBase();
+    // A scalar value: a flag as 0 or 1, an enumeration or index, an integer.
+    virtual std::int32_t get();
+    // A text value, filled into out and returned.
+    virtual os::String& get(os::String& out);
+    virtual void set(std::int32_t value);
+    virtual void set(const os::String& value);
+    virtual void addListener(os::SettingListener* listener) = 0;
+    virtual void removeListener(os::SettingListener* listener) = 0;
+    // The kind a binding does not carry throws os::Exception: a control was
+    // given a binding of the wrong kind.
+};
+
+// Owns another binding and forwards every operation to it.
+class SettingBinding final : public SettingBindingBase {
+public:
+    explicit SettingBinding(SettingBindingBase* wrapped);
+    ~SettingBinding() override;
+
+    std::int32_t get() override;
+    os::String& get(os::String& out) override;
+    void set(std::int32_t value) override;
+    void set(const os::String& value) override;
+    void addListener(os::SettingListener* listener) override;
+    void removeListener(os::SettingListener* listener) override;
+
+    SettingBindingBase* wrapped() const { return wrapped_.get(); }
+
+private:
+    std::unique_ptr<SettingBindingBase> wrapped_;
+};
+
+// A text or path setting, not owned.  Paths travel as their text.
+class StringSettingBinding final : public SettingBindingBase {
+public:
+    explicit StringSettingBinding(os::StringSetting& setting);
+    explicit StringSettingBinding(os::PathSetting& setting);
+
+    os::String& get(os::String& out) override;
+    void set(const os::String& value) override;
+    void addListener(os::SettingListener* listener) override;
+    void removeListener(os::SettingListener* listener) override;
+
+private:
+    os::Setting& setting_;
+    os::StringSetting* text_ = nullptr;
+    os::PathSetting* path_ = nullptr;
+};
+
+// The listener a bound control registers: hands every notice to the control.
+class BoundSettingListener final : public os::SettingListener {
+public:
+    explicit BoundSettingListener(std::function<void()> onChanged) : onChanged_(std::move(onChanged)) {}
+    void settingsChanged(const os::List<os::Setting*>& settings) override;
+    void reset() { onChanged_ = nullptr; }
+
+private:
+    std::function<void()> onChanged_;
+};
+
+// Runs write inside one settings update batch, which is closed whatever
+// happens.  False when the setting refused the value; any other exception
+// passes on.
+bool writeSetting(const std::function<void()>& write);
+
+}  // namespace ui
