@@ -4,12 +4,16 @@
 #include "app/modules/Module.h"
 #include "program/PlaceholderMapWindow.h"
 #include "ui/dialogs/AgreementScreen.h"
+#include "ui/menus/MenuStack.h"
 
 namespace program {
 
-// No subsystem behind a member is part of the program yet: each member
-// stays empty, and the sequences test it before use.
-std::unique_ptr<app::Service> ProgramParts::service(ServiceId, Navigator&) { return nullptr; }
+// The members whose subsystem is part of the program are built here; every
+// other one stays empty, and the sequences test it before use.
+std::unique_ptr<app::Service> ProgramParts::service(ServiceId id, Navigator&) {
+    if (id == ServiceId::MenuStack) return std::make_unique<ui::MenuStack>();
+    return nullptr;
+}
 
 std::unique_ptr<app::Module> ProgramParts::module(ModuleId, Navigator&) { return nullptr; }
 
