@@ -19,6 +19,7 @@
 #include "ui/dialogs/BaseDlg.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/layouts/ImageWidgets.h"
+#include "ui/lists/ScrollView.h"
 #include "ui/menus/PagedMenuGrid.h"
 #include "ui/menus/WizardMenuGrid.h"
 #include "ui/testing/NinePatchBuilder.h"
@@ -301,6 +302,14 @@ TEST_F(MenuGridTest, CapacityComesFromTheSkinCounts) {
         EXPECT_EQ(grid->columns(), 4) << "800 / 100 is capped at 4 for faces that do not stretch";
         EXPECT_EQ(grid->rows(), available / kFaceHeight);
         EXPECT_EQ(grid->pageCapacity(), 4 * (available / kFaceHeight));
+        EXPECT_FALSE(grid->isCompact());
+    }
+    {
+        SCOPED_TRACE("items that do not fit are measured in compact form");
+        skin_.skin().setMenuRows(false, 1);
+        auto grid = wizard(20);
+        EXPECT_EQ(grid->pageCapacity(), 4);
+        EXPECT_TRUE(grid->isCompact());
     }
 }
 
@@ -313,6 +322,21 @@ TEST_F(MenuGridTest, ScrollingGridShowsEveryItemOnOnePage) {
     // Seven rows of three in an area that shows two and a half.
     const std::int32_t available = kScreenHeight - grid->titlePanel()->height() - 10;
     EXPECT_EQ(grid->contentHeight(), static_cast<std::int32_t>(std::trunc(7.0 * available / 2.5)));
+}
+
+TEST_F(MenuGridTest, ScrollPositionGoesThroughThePageStore) {
+    skin_.skin().setMenuRows(false, 2.5);
+    MenuPageStore store;
+    {
+        auto grid = wizard(20, true, &store);
+        grid->scrollView()->scrollTo(120);
+        grid->saveScrollPosition();
+    }
+    EXPECT_EQ(store.scrollOffset, 120);
+    auto again = wizard(20, true, &store);
+    EXPECT_EQ(again->scrollView()->scrollPosition(), 0);
+    again->restoreScrollPosition();
+    EXPECT_EQ(again->scrollView()->scrollPosition(), 120);
 }
 
 TEST_F(MenuGridTest, PopupSitsInTheMiddleAtMostTwoThirdsWideWithCancelLast) {
