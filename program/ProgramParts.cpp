@@ -7,9 +7,10 @@
 #include "program/MapPositionSettings.h"
 #include "program/Navigator.h"
 #include "program/PlaceholderMapWindow.h"
-#include "program/UnitPreferences.h"
 #include "program/QuitQuestion.h"
+#include "program/UnitPreferences.h"
 #include "ui/dialogs/AgreementScreen.h"
+#include "ui/menus/MenuStack.h"
 
 namespace program {
 
@@ -25,6 +26,8 @@ void ProgramParts::NavigatorFixTime::setLastFixTime(std::uint32_t seconds) {
 // other one stays empty, and the sequences test it before use.
 std::unique_ptr<app::Service> ProgramParts::service(ServiceId id, Navigator& navigator) {
     switch (id) {
+    case ServiceId::MenuStack:
+        return std::make_unique<ui::MenuStack>();
     case ServiceId::Units:
         return std::make_unique<UnitPreferences>(navigator);
     case ServiceId::GpsTime:

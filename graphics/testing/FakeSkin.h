@@ -92,6 +92,10 @@ public:
     void setHorizontalMargin(std::int32_t value) { horizontalMargin_ = value; }
     std::int32_t bottomMargin() const override { return bottomMargin_; }
     void setBottomMargin(std::int32_t value) { bottomMargin_ = value; }
+    std::int32_t menuColumns(bool submenu) const override { return menuColumns_[submenu ? 1 : 0]; }
+    double menuRows(bool submenu) const override { return menuRows_[submenu ? 1 : 0]; }
+    void setMenuColumns(bool submenu, std::int32_t value) { menuColumns_[submenu ? 1 : 0] = value; }
+    void setMenuRows(bool submenu, double value) { menuRows_[submenu ? 1 : 0] = value; }
 
     std::vector<FontDescriptor> requests;
     bool iconsDrawn = true;
@@ -118,6 +122,8 @@ private:
     Color lead_[2] = {0, 0};
     std::int32_t horizontalMargin_ = 0;
     std::int32_t bottomMargin_ = 0;
+    std::int32_t menuColumns_[2] = {0, 0};
+    double menuRows_[2] = {0, 0};
 };
 
 // Installs a new FakeSkin as the current skin for its lifetime, then puts

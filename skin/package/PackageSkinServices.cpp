@@ -173,6 +173,8 @@ namespace {
 // Positions of the general numbers in the skin file's vocabulary.
 constexpr std::uint32_t kHorizontalMarginValue = 6;
 constexpr std::uint32_t kBottomMarginValue = 7;
+constexpr std::uint32_t kMainMenuColumnsValue = 2;
+constexpr std::uint32_t kMenuColumnsValue = 3;
 
 std::int32_t generalNumber(const graphics::SkinData& data, std::uint32_t index) {
     return index < data.generalNumbers.size() ? static_cast<std::int32_t>(data.generalNumbers[index]) : 0;
@@ -182,6 +184,15 @@ std::int32_t generalNumber(const graphics::SkinData& data, std::uint32_t index) 
 std::int32_t PackageSkinServices::horizontalMargin() const { return generalNumber(data_, kHorizontalMarginValue); }
 
 std::int32_t PackageSkinServices::bottomMargin() const { return generalNumber(data_, kBottomMarginValue); }
+
+std::int32_t PackageSkinServices::menuColumns(bool submenu) const {
+    return generalNumber(data_, submenu ? kMenuColumnsValue : kMainMenuColumnsValue);
+}
+
+double PackageSkinServices::menuRows(bool submenu) const {
+    const std::uint32_t index = submenu ? 1 : 0;
+    return index < data_.generalFloats.size() ? data_.generalFloats[index] : 0.0;
+}
 
 graphics::Color PackageSkinServices::colour(std::int32_t index) const {
     if (index < 0 || static_cast<std::uint32_t>(index) >= data_.colours.size()) return 0;

@@ -96,6 +96,8 @@ public:
     graphics::Color colourSetLead(std::int32_t) const override { return 0; }
     std::int32_t horizontalMargin() const override;
     std::int32_t bottomMargin() const override;
+    std::int32_t menuColumns(bool submenu) const override;
+    double menuRows(bool submenu) const override;
 
 private:
     class Loader;
