@@ -9,6 +9,8 @@
 #include "program/PlaceholderMapWindow.h"
 #include "program/QuitQuestion.h"
 #include "program/UnitPreferences.h"
+#include "skin/package/DayNightSkin.h"
+#include "ui/daynight/DayNight.h"
 #include "ui/dialogs/AgreementScreen.h"
 #include "ui/menus/MenuStack.h"
 
@@ -28,6 +30,8 @@ std::unique_ptr<app::Service> ProgramParts::service(ServiceId id, Navigator& nav
     switch (id) {
     case ServiceId::MenuStack:
         return std::make_unique<ui::MenuStack>();
+    case ServiceId::DayNightSwitch:
+        return skin::makeDayNightSwitch(navigator);
     case ServiceId::Units:
         return std::make_unique<UnitPreferences>(navigator);
     case ServiceId::GpsTime:
@@ -54,7 +58,11 @@ std::unique_ptr<app::Module> ProgramParts::module(ModuleId id, Navigator& naviga
     return nullptr;
 }
 
-void ProgramParts::run(Step) {}
+void ProgramParts::run(Step step) {
+    if (step == Step::EvaluateDayNight) {
+        if (ui::DayNight* dayNight = ui::DayNight::current()) dayNight->update();
+    }
+}
 
 std::int32_t ProgramParts::ask(Dialog dialog) {
     if (dialog == Dialog::Agreement) return ui::showAgreement();

@@ -39,12 +39,13 @@ os::InputStream* memoryStream(const std::string& bytes) {
 }  // namespace
 
 // Stands in for the skin holder while the package loads: the package's load
-// asks the holder to build the skin, which here is parsing the day file into
-// the record.  A parser exception is kept and thrown once the load is over,
+// asks the holder to build the skin, which here is parsing the shown
+// variant's file into the record.  A parser exception is kept and thrown once the load is over,
 // so that the package is never left half switched.
 class PackageSkinServices::Loader final : public graphics::SkinHolderSeam {
 public:
-    explicit Loader(graphics::SkinData& out) : out_(out), previous_(graphics::SkinHolderSeam::current()) {
+    Loader(graphics::SkinData& out, bool night)
+        : out_(out), previous_(graphics::SkinHolderSeam::current()), night_(night) {
         graphics::SkinHolderSeam::setCurrent(this);
     }
     ~Loader() override { graphics::SkinHolderSeam::setCurrent(previous_); }
@@ -52,7 +53,7 @@ public:
     Loader& operator=(const Loader&) = delete;
 
     bool reload(graphics::SkinProvider& provider) override {
-        const std::unique_ptr<os::InputStream> file(provider.openSkinFile(true));
+        const std::unique_ptr<os::InputStream> file(provider.openSkinFile(!night_));
         if (!file || file->size() == 0) return false;
         try {
             graphics::SkinData data;
@@ -66,7 +67,7 @@ public:
         }
     }
     void release() override {}
-    bool isNight() const override { return false; }
+    bool isNight() const override { return night_; }
 
     bool parsed() const { return parsed_; }
     std::exception_ptr failure() const { return failure_; }
@@ -74,6 +75,7 @@ public:
 private:
     graphics::SkinData& out_;
     graphics::SkinHolderSeam* previous_;
+    bool night_;
     std::exception_ptr failure_;
     bool parsed_ = false;
 };
@@ -101,7 +103,7 @@ int PackageSkinServices::runSwitch(const graphics::ScreenTriple& screen, const s
     int result;
     bool wasParsed;
     {
-        Loader loader(parsed);
+        Loader loader(parsed, night_);
         result = doSwitch();
         loadFailure_ = loader.failure();
         wasParsed = loader.parsed();
@@ -136,13 +138,36 @@ void PackageSkinServices::adoptLoad(const graphics::ScreenTriple& screen, bool p
     }
     if (parsed) {
         if (!fontCache_ || !(fontsPackage_ == resources_.packagePath())) openFonts();
-        fonts_.assign(data_.fonts.size(), nullptr);
-        for (std::uint32_t i = 1; i < data_.fonts.size(); ++i) {
-            const graphics::SkinFontRecord& record = data_.fonts[i];
-            fonts_[i] = getFont(record.size, record.bold, record.antialiased, record.outline);
-        }
+        resolveFonts();
     }
     fullyLoaded_ = fontCache_ != nullptr;
+}
+
+void PackageSkinServices::resolveFonts() {
+    fonts_.assign(data_.fonts.size(), nullptr);
+    for (std::uint32_t i = 1; i < data_.fonts.size(); ++i) {
+        const graphics::SkinFontRecord& record = data_.fonts[i];
+        fonts_[i] = getFont(record.size, record.bold, record.antialiased, record.outline);
+    }
+}
+
+int PackageSkinServices::showVariant(bool night) {
+    if (night == night_) return 1;
+    if (!fullyLoaded_) return 0;
+    // Parsed into a copy: a variant that does not load leaves the shown one whole.
+    graphics::SkinData parsed;
+    try {
+        const std::unique_ptr<os::InputStream> file(resources_.openSkinFile(!night));
+        if (!file || file->size() == 0) return 0;
+        SkinFileParser(*file, resources_.poiNumbers()).parseInto(parsed);
+    } catch (const os::Exception&) {
+        return 0;
+    }
+    data_ = std::move(parsed);
+    night_ = night;
+    resolveFonts();
+    imageCache_->flush();
+    return 2;
 }
 
 void PackageSkinServices::openFonts() {

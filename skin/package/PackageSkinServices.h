@@ -51,12 +51,20 @@ public:
     void rethrowLoadFailure() const;
     // A full skin is loaded: the skin file was parsed and the fonts opened.
     bool isFullyLoaded() const { return fullyLoaded_; }
+    // The variant whose skin file ("night.skin" or "day.skin") is parsed,
+    // now and by every later load.  Day at first.
+    bool isNight() const { return night_; }
+    // Parses the variant's skin file of the loaded package and takes it:
+    // 0 when it does not load (no full skin, no file, a parser error; the
+    // shown variant and its record stay), 1 when that variant is shown
+    // already, 2 when switched.  The image cache is flushed on a switch.
+    int showVariant(bool night);
 
     SkinResources& resources() { return resources_; }
     graphics::ImageCache& imageCache() { return *imageCache_; }
     // Null until a full skin is loaded.
     graphics::FontCache* fontCache() { return fontCache_.get(); }
-    // The parse result of the day skin file.
+    // The parse result of the shown variant's skin file.
     const graphics::SkinData& data() const { return data_; }
 
     graphics::Font* getFont(std::uint32_t pixelSize, std::uint8_t bold, std::uint8_t antialias,
@@ -108,6 +116,8 @@ private:
     void adoptLoad(const graphics::ScreenTriple& screen, bool parsed);
     int runSwitch(const graphics::ScreenTriple& screen, const std::function<int()>& doSwitch);
     void openFonts();
+    // The fonts of the record's font list, from the open font cache.
+    void resolveFonts();
 
     // Declared first so that they go last: the streams the fonts read.
     std::string regularBytes_;
@@ -120,6 +130,7 @@ private:
     os::String fontsPackage_;  // the package the fonts were read from
     std::exception_ptr loadFailure_;
     bool fullyLoaded_ = false;
+    bool night_ = false;
 };
 
 }  // namespace skin
