@@ -9,8 +9,11 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/base/ApplicationBase.h"
@@ -19,9 +22,11 @@
 #include "app/testing/HostFakes.h"
 #include "app/window/Window.h"
 #include "base/system/ApplicationBase.h"
+#include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
 #include "base/text/String.h"
+#include "base/threads/StatusFlags.h"
 #include "base/threads/EventHandlers.h"
 #include "program/Navigator.h"
 #include "program/StartupParts.h"
@@ -160,6 +165,47 @@ TEST_F(Commands, EachRecordIsFreedOnceWhetherOrNotItsCommandActs) {
     }
 }
 
+// A command the host will never deliver still has its record freed: one
+// waiting when the host stops, and one posted after that.  The status
+// records count their frees through the flags they share.
+TEST_F(Commands, RecordsOfCommandsThatNeverRunAreFreed) {
+    const auto flags = std::make_shared<os::StatusFlags>();
+    const auto status = [&flags]() {
+        auto* record = new os::StatusCommand;
+        record->flags = flags;
+        record->title = new os::String(u"title");
+        return word(record);
+    };
+    const auto postAll = [&] {
+        navigator.postMessage(os::ApplicationBase::CommandErrorMessage,
+                              word(new os::ErrorMessageReport(new os::String(u"lost"), true)));
+        navigator.postMessage(os::ApplicationBase::CommandThreadCrash,
+                              word(new os::ThreadCrashReport(crashCopy(), true)));
+        navigator.postMessage(os::ApplicationBase::CommandOutOfMemory, word(new os::OutOfMemoryReport{-1, 0}));
+        for (std::int32_t id : {command::kStartRouteCalculation, command::kRouteToPoint, command::kAppendRoutePoint})
+            navigator.postMessage(id, word(new RoutePlanPoint{{1, 2}}));
+        for (std::int32_t id : {os::ApplicationBase::CommandBeginStatus, os::ApplicationBase::CommandUpdateStatus,
+                                os::ApplicationBase::CommandEndStatus})
+            navigator.postMessage(id, status());
+        // Values, not records: nothing to free.
+        navigator.postMessage(8, 4);
+        navigator.postMessage(command::kExitStep, 0);
+    };
+    ASSERT_EQ(leakedBlocks(), 0) << "blocks were lost before the commands were posted";
+    postAll();
+    EXPECT_EQ(flags.use_count(), 4);
+    navigator.host().stop();
+    EXPECT_EQ(flags.use_count(), 1) << "status records left at the stop";
+    EXPECT_EQ(leakedBlocks(), 0);
+    postAll();
+    EXPECT_EQ(flags.use_count(), 1) << "status records posted after the stop";
+    EXPECT_EQ(leakedBlocks(), 0);
+    // None of them ran.
+    EXPECT_EQ(gProcessEnds, 0);
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(takeLog(), Log{});
+}
+
 TEST_F(Commands, RoutePointsReachTheRouteManagerAndANullPointIsIgnored) {
     std::vector<std::string> seen;
     for (Step step : {Step::StartRouteCalculation, Step::RouteToPoint, Step::AppendRoutePoint})
@@ -260,6 +306,37 @@ TEST_F(Commands, ForwardedRequestsOfBothLayoutsRunOnlyTheirThreeCommands) {
         EXPECT_EQ(dialog.result, app::Window::kCloseAll);
     }
     navigator.windowStack().clear();
+
+    settings.SystemLanguage.set(savedSystem);
+    settings.MapLanguage.set(savedMap);
+    settings.KbrdLangs.set(savedKeyboards);
+}
+
+// The sender's buffer may put the data on an odd byte: it is read as it
+// lies, whatever its alignment (the sanitizer stops a misaligned read).
+TEST_F(Commands, ForwardedDataOnAnOddAddressIsRead) {
+    settings::Settings& settings = settings::Settings::instance();
+    const std::int32_t savedSystem = settings.SystemLanguage.get();
+    const std::int32_t savedMap = settings.MapLanguage.get();
+    const os::String savedKeyboards = settings.KbrdLangs.get();
+    settings.SystemLanguage.set(1033);
+    settings.MapLanguage.set(1033);
+
+    alignas(8) unsigned char buffer[64] = {};
+    unsigned char* const odd = buffer + 1;
+    const std::uint16_t german = 0x0407;
+    std::memcpy(odd, &german, sizeof german);
+    ForwardedRequestAlt language{55, 2, odd};
+    navigator.handleCommand(command::kForwardedRequestAlt, word(&language));
+    EXPECT_EQ(settings.SystemLanguage.get(), 0x0407);
+    EXPECT_EQ(settings.KbrdLangs.get(), os::String(u"0409 0407"));
+
+    const char16_t path[] = u"\\Maps\\A.ym7";
+    std::memcpy(odd, path, sizeof path);
+    ForwardedRequest inner{54, odd, static_cast<std::int32_t>(sizeof path)};
+    const ForwardedRequest* holder = &inner;
+    navigator.handleCommand(command::kForwardedRequest, word(&holder));
+    EXPECT_EQ(takeLog(), (Log{"build Atlas", "run CloseOverMapWindow", "run ShowMapOnTop"}));
 
     settings.SystemLanguage.set(savedSystem);
     settings.MapLanguage.set(savedMap);
@@ -465,22 +542,49 @@ TEST_F(ExitSequence, ClosesOneDialogPerStepThenTheMapWindow) {
     EXPECT_FALSE(step()) << "the sequence goes on after the map window closed";
 }
 
+// The waiting step looks again only after its short wait, on the program's
+// clock: nothing runs in between, so the application thread does not spin.
 TEST_F(ExitSequence, WaitsWhileARouteIsCalculatedOrTheMapIsDrawn) {
+    // The timer thread reads the clock the test moves.
+    navigator.host().stop();
+    os::ManualTickSource clock(1000);
+    os::ScopedTickSource useClock(clock);
+    navigator.host().start();
+    // Pumps for a while of real time; whether a message or timer ran.
+    const auto ranWithin = [this](std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            if (step()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
+
     navigator.postMessage(command::kBeginExit, 0);
     ASSERT_TRUE(step());
     for (auto [query, value] : {std::pair{Query::RouteManagerState, 4}, std::pair{Query::RouteManagerState, 5},
                                 std::pair{Query::MapDrawingBusy, 1}}) {
+        SCOPED_TRACE(nameOf(query));
         parts.setQuery(query, value);
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(step()) << "the waiting step was not posted again";
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(step());  // the step that finds the work busy
+            takeLog();
+            clock.advance(99);
+            EXPECT_FALSE(ranWithin(std::chrono::milliseconds(150))) << "the step came before its wait ended";
+            clock.advance(1);
+            ASSERT_TRUE(ranWithin(std::chrono::seconds(5))) << "the step did not come after its wait";
+            // The wait ended as a new start of the step: players stopped again.
+            EXPECT_EQ(takeLog(), (Log{"run StopMusic", "run StopAudioOutput"}));
             EXPECT_FALSE(map.closed);
         }
         parts.setQuery(query, 0);
     }
-    // Other route states do not hold the exit.
+    // Other route states do not hold the exit; the timer fired only once.
     parts.setQuery(Query::RouteManagerState, 3);
     ASSERT_TRUE(step());
     EXPECT_TRUE(map.closed);
+    clock.advance(1000);
+    EXPECT_FALSE(ranWithin(std::chrono::milliseconds(150)));
 }
 
 TEST_F(ExitSequence, EachStartOfAStepStopsThePlayers) {
