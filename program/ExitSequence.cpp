@@ -47,8 +47,8 @@ void Navigator::exitStep() {
         parts_.query(Query::MapDrawingBusy) != 0) {
         if (exitWaitTimer_ != -1) return;
         exitWaitTimer_ = startTimer(kExitWaitMs, &exitWait_);
-        // Without a timer thread the host takes no messages either: the
-        // step would go nowhere.
+        // -1 only once the host has stopped, when no step could run
+        // anyway; a later step then asks for the wait again.
         return;
     }
     if (mapWindow != nullptr) {
