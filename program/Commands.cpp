@@ -1,6 +1,8 @@
 #include "program/Commands.h"
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
@@ -246,6 +248,33 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
     }
 }
 
+void Navigator::discardMessage(std::int32_t id, std::intptr_t parameter) {
+    switch (id) {
+    case os::ApplicationBase::CommandErrorMessage:
+        take<os::ErrorMessageReport>(parameter);
+        return;
+    case os::ApplicationBase::CommandThreadCrash:
+        take<os::ThreadCrashReport>(parameter);
+        return;
+    case os::ApplicationBase::CommandOutOfMemory:
+        take<os::OutOfMemoryReport>(parameter);
+        return;
+    case os::ApplicationBase::CommandBeginStatus:
+    case os::ApplicationBase::CommandUpdateStatus:
+    case os::ApplicationBase::CommandEndStatus:
+        take<os::StatusCommand>(parameter);
+        return;
+    case command::kStartRouteCalculation:
+    case command::kRouteToPoint:
+    case command::kAppendRoutePoint:
+        take<RoutePlanPoint>(parameter);
+        return;
+    default:
+        // Every other parameter is a value or stays its poster's.
+        return;
+    }
+}
+
 bool Navigator::runForwarded(std::int32_t inner, const void* data, std::int32_t length) {
     switch (inner) {
     case command::kExitStep:
@@ -253,16 +282,22 @@ bool Navigator::runForwarded(std::int32_t inner, const void* data, std::int32_t 
     case command::kOpenMapsAt: {
         // A record whose size does not fit its data is not read.
         if (data == nullptr || length < 0) return false;
-        // The sender counts the terminating zero in; the path ends there.
-        const auto* units = static_cast<const char16_t*>(data);
-        std::uint32_t count = 0;
-        while (count < static_cast<std::uint32_t>(length / 2) && units[count] != 0) ++count;
-        os::String path(units, count);
+        // The data lies wherever the sender's buffer put it, on any byte:
+        // copied out before it is read as 16-bit units.  The sender counts
+        // the terminating zero in; the path ends there.
+        std::u16string units(static_cast<std::size_t>(length / 2), u'\0');
+        if (!units.empty()) std::memcpy(units.data(), data, units.size() * sizeof(char16_t));
+        const std::size_t end = units.find(u'\0');
+        if (end != std::u16string::npos) units.resize(end);
+        os::String path(units.c_str(), static_cast<std::uint32_t>(units.size()));
         return runCommand(command::kOpenMapsAt, reinterpret_cast<std::intptr_t>(&path));
     }
-    case command::kSetLanguage:
+    case command::kSetLanguage: {
         if (data == nullptr || length < 2) return false;
-        return runCommand(command::kSetLanguage, reinterpret_cast<std::intptr_t>(data));
+        std::uint16_t language = 0;
+        std::memcpy(&language, data, sizeof language);
+        return runCommand(command::kSetLanguage, reinterpret_cast<std::intptr_t>(&language));
+    }
     default:
         return false;
     }

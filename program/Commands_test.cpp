@@ -7,22 +7,33 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/base/ApplicationBase.h"
+#include "app/core/Services.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/events/WindowEvents.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/map/MapAccess.h"
 #include "app/testing/HostFakes.h"
 #include "app/window/Window.h"
 #include "base/system/ApplicationBase.h"
+#include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
+#include "base/testing/TempDeviceRoot.h"
 #include "base/text/String.h"
+#include "base/text/Translator.h"
 #include "base/threads/EventHandlers.h"
+#include "base/threads/StatusFlags.h"
 #include "program/Navigator.h"
 #include "program/StartupParts.h"
 #include "program/testing/CommandTestPeer.h"
@@ -160,6 +171,47 @@ TEST_F(Commands, EachRecordIsFreedOnceWhetherOrNotItsCommandActs) {
     }
 }
 
+// A command the host will never deliver still has its record freed: one
+// waiting when the host stops, and one posted after that.  The status
+// records count their frees through the flags they share.
+TEST_F(Commands, RecordsOfCommandsThatNeverRunAreFreed) {
+    const auto flags = std::make_shared<os::StatusFlags>();
+    const auto status = [&flags]() {
+        auto* record = new os::StatusCommand;
+        record->flags = flags;
+        record->title = new os::String(u"title");
+        return word(record);
+    };
+    const auto postAll = [&] {
+        navigator.postMessage(os::ApplicationBase::CommandErrorMessage,
+                              word(new os::ErrorMessageReport(new os::String(u"lost"), true)));
+        navigator.postMessage(os::ApplicationBase::CommandThreadCrash,
+                              word(new os::ThreadCrashReport(crashCopy(), true)));
+        navigator.postMessage(os::ApplicationBase::CommandOutOfMemory, word(new os::OutOfMemoryReport{-1, 0}));
+        for (std::int32_t id : {command::kStartRouteCalculation, command::kRouteToPoint, command::kAppendRoutePoint})
+            navigator.postMessage(id, word(new RoutePlanPoint{{1, 2}}));
+        for (std::int32_t id : {os::ApplicationBase::CommandBeginStatus, os::ApplicationBase::CommandUpdateStatus,
+                                os::ApplicationBase::CommandEndStatus})
+            navigator.postMessage(id, status());
+        // Values, not records: nothing to free.
+        navigator.postMessage(8, 4);
+        navigator.postMessage(command::kExitStep, 0);
+    };
+    ASSERT_EQ(leakedBlocks(), 0) << "blocks were lost before the commands were posted";
+    postAll();
+    EXPECT_EQ(flags.use_count(), 4);
+    navigator.host().stop();
+    EXPECT_EQ(flags.use_count(), 1) << "status records left at the stop";
+    EXPECT_EQ(leakedBlocks(), 0);
+    postAll();
+    EXPECT_EQ(flags.use_count(), 1) << "status records posted after the stop";
+    EXPECT_EQ(leakedBlocks(), 0);
+    // None of them ran.
+    EXPECT_EQ(gProcessEnds, 0);
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(takeLog(), Log{});
+}
+
 TEST_F(Commands, RoutePointsReachTheRouteManagerAndANullPointIsIgnored) {
     std::vector<std::string> seen;
     for (Step step : {Step::StartRouteCalculation, Step::RouteToPoint, Step::AppendRoutePoint})
@@ -266,6 +318,37 @@ TEST_F(Commands, ForwardedRequestsOfBothLayoutsRunOnlyTheirThreeCommands) {
     settings.KbrdLangs.set(savedKeyboards);
 }
 
+// The sender's buffer may put the data on an odd byte: it is read as it
+// lies, whatever its alignment (the sanitizer stops a misaligned read).
+TEST_F(Commands, ForwardedDataOnAnOddAddressIsRead) {
+    settings::Settings& settings = settings::Settings::instance();
+    const std::int32_t savedSystem = settings.SystemLanguage.get();
+    const std::int32_t savedMap = settings.MapLanguage.get();
+    const os::String savedKeyboards = settings.KbrdLangs.get();
+    settings.SystemLanguage.set(1033);
+    settings.MapLanguage.set(1033);
+
+    alignas(8) unsigned char buffer[64] = {};
+    unsigned char* const odd = buffer + 1;
+    const std::uint16_t german = 0x0407;
+    std::memcpy(odd, &german, sizeof german);
+    ForwardedRequestAlt language{55, 2, odd};
+    navigator.handleCommand(command::kForwardedRequestAlt, word(&language));
+    EXPECT_EQ(settings.SystemLanguage.get(), 0x0407);
+    EXPECT_EQ(settings.KbrdLangs.get(), os::String(u"0409 0407"));
+
+    const char16_t path[] = u"\\Maps\\A.ym7";
+    std::memcpy(odd, path, sizeof path);
+    ForwardedRequest inner{54, odd, static_cast<std::int32_t>(sizeof path)};
+    const ForwardedRequest* holder = &inner;
+    navigator.handleCommand(command::kForwardedRequest, word(&holder));
+    EXPECT_EQ(takeLog(), (Log{"build Atlas", "run CloseOverMapWindow", "run ShowMapOnTop"}));
+
+    settings.SystemLanguage.set(savedSystem);
+    settings.MapLanguage.set(savedMap);
+    settings.KbrdLangs.set(savedKeyboards);
+}
+
 // --- Language -----------------------------------------------------------------------------
 
 TEST_F(Commands, LanguageCommandChangesOnlyWhatDiffers) {
@@ -338,6 +421,133 @@ TEST_F(Commands, RouteAndServiceCommandsReachTheirSubsystems) {
         navigator.handleCommand(c.id, c.parameter);
         EXPECT_EQ(takeLog(), c.expected);
     }
+}
+
+// The GPS commands take and end the holds of their kinds.
+TEST_F(Commands, GpsCommandsTakeAndEndTheirHolds) {
+    class LoggingGps final : public app::GpsControl {
+    public:
+        explicit LoggingGps(Log& log) : log_(log) {}
+        bool isHubRunning() override { return true; }
+        bool isSwitchedOff() override { return false; }
+        void switchOffOrResume(std::int32_t kind) override { log_.push_back("off or resume " + std::to_string(kind)); }
+        void switchOnOrHold(std::int32_t kind) override { log_.push_back("on or hold " + std::to_string(kind)); }
+        bool hasSourceFactory(const app::Service*) override { return false; }
+        void addSourceFactory(std::unique_ptr<app::Service>) override {}
+
+    private:
+        Log& log_;
+    };
+    Log gps;
+    // Without a controller the commands do nothing.
+    for (std::int32_t id : {21, 22, 36, 37}) navigator.handleCommand(id, 0);
+    CommandTestPeer::setGpsController(navigator, std::make_unique<LoggingGps>(gps));
+    const std::pair<std::int32_t, const char*> cases[] = {
+        {21, "off or resume 1"}, {22, "on or hold 1"}, {36, "on or hold 4"}, {37, "off or resume 4"}};
+    for (const auto& [id, expected] : cases) {
+        SCOPED_TRACE(id);
+        gps.clear();
+        navigator.handleCommand(id, 0);
+        EXPECT_EQ(gps, Log{expected});
+    }
+    EXPECT_EQ(takeLog(), Log{});
+}
+
+// Command 13 reroutes; the first time it finds a map open it starts the
+// online services, and never again.
+TEST_F(Commands, RerouteStartsTheOnlineServicesOnceAMapIsOpen) {
+    class OpenMap final : public app::Map {
+    public:
+        void setLanguage(std::uint16_t) override {}
+        std::vector<app::MapDescription> descriptions() override { return {}; }
+    };
+    class Opener final : public app::MapOpener {
+    public:
+        std::unique_ptr<app::Map> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
+            return std::make_unique<OpenMap>();
+        }
+    } opener;
+    auto* maps = static_cast<app::CurrentMapModule*>(
+        navigator.modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
+    navigator.handleCommand(13, 0);
+    EXPECT_EQ(takeLog(), Log{"run Reroute"}) << "no map open yet";
+
+    ASSERT_TRUE(maps->open(os::String(u"\\Maps\\A.ym7"), 1033, 1033));
+    navigator.handleCommand(13, 0);
+    const Log online = {"run Reroute", "ask JamsOffer", "ask FriendsOffer", "ask CloudOffer",
+                        "run StartTrackWriter", "build PoiCategoryListener", "run PlayLaunchSound"};
+    EXPECT_EQ(takeLog(), online);
+    navigator.handleCommand(13, 0);
+    EXPECT_EQ(takeLog(), Log{"run Reroute"});
+    maps->close();
+    navigator.modules().destroy<app::CurrentMapModule>();
+}
+
+// Command -34 sets the language to the one whose catalogue the program
+// has for the id: without one beside the program, English; the keyboards
+// follow.
+TEST_F(Commands, TheLanguageCommandTakesTheCatalogueLanguage) {
+    settings::Settings& settings = settings::Settings::instance();
+    const std::int32_t savedSystem = settings.SystemLanguage.get();
+    const std::int32_t savedMap = settings.MapLanguage.get();
+    const os::String savedKeyboards = settings.KbrdLangs.get();
+    const struct {
+        std::uint16_t asked;
+        std::int32_t language;
+        const char16_t* keyboards;
+    } cases[] = {{0x0416, 1033, u"0409 0409"}, {1033, 1033, u"0409 0409"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        ASSERT_EQ(os::Translator::catalogueFor(c.asked, os::String()), c.language) << "a catalogue lies beside the tests";
+        settings.SystemLanguage.set(0x040c);
+        settings.MapLanguage.set(0x0407);
+        settings.KbrdLangs.set(u"left");
+        navigator.handleCommand(-34, c.asked);
+        EXPECT_EQ(settings.SystemLanguage.get(), c.language);
+        EXPECT_EQ(settings.MapLanguage.get(), c.language);
+        EXPECT_EQ(settings.KbrdLangs.get(), os::String(c.keyboards));
+    }
+    settings.SystemLanguage.set(savedSystem);
+    settings.MapLanguage.set(savedMap);
+    settings.KbrdLangs.set(savedKeyboards);
+}
+
+// Command -22, a storage device changed: the tracks are reloaded; only a
+// removal (parameter 1) checks the installation, which here finds the
+// skin package gone, says so and ends the program.
+TEST_F(Commands, AChangedStorageDeviceReloadsTracksAndOnARemovalChecksTheInstallation) {
+    settings::Settings& settings = settings::Settings::instance();
+    const os::String savedSkin = settings.Skin.get();
+    os::testing::TempDeviceRoot root;
+    settings.Skin.set(u"\\Card\\Gone.ys2");
+    Navigator::rearmInstallationCheck();
+
+    navigator.handleCommand(-22, 0);
+    EXPECT_EQ(takeLog(), Log{"run ReloadTracks"});
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(gProcessEnds, 0);
+
+    navigator.handleCommand(-22, 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "run ReloadTracks"), 1);
+    EXPECT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(gProcessEnds, 1);
+
+    Navigator::rearmInstallationCheck();
+    settings.Skin.set(savedSkin);
+}
+
+// Command -30 ends the program with code 1: every window closes with it and
+// the program shuts down first.
+TEST_F(Commands, TheTerminateCommandClosesEverythingAndEnds) {
+    RecordingWindow dialog("dialog", windowLog);
+    navigator.windowStack().push(&dialog);
+    navigator.handleCommand(-30, 0);
+    EXPECT_TRUE(dialog.closed);
+    EXPECT_EQ(dialog.result, 1);
+    EXPECT_EQ(gProcessEnds, 1);
+    const Log taken = takeLog();
+    EXPECT_NE(std::find(taken.begin(), taken.end(), "run RemovePoiCategoryLists"), taken.end());
+    navigator.windowStack().clear();
 }
 
 TEST_F(Commands, TheSplashGoneMakesTheProgramReady) {
@@ -465,22 +675,49 @@ TEST_F(ExitSequence, ClosesOneDialogPerStepThenTheMapWindow) {
     EXPECT_FALSE(step()) << "the sequence goes on after the map window closed";
 }
 
+// The waiting step looks again only after its short wait, on the program's
+// clock: nothing runs in between, so the application thread does not spin.
 TEST_F(ExitSequence, WaitsWhileARouteIsCalculatedOrTheMapIsDrawn) {
+    // The timer thread reads the clock the test moves.
+    navigator.host().stop();
+    os::ManualTickSource clock(1000);
+    os::ScopedTickSource useClock(clock);
+    navigator.host().start();
+    // Pumps for a while of real time; whether a message or timer ran.
+    const auto ranWithin = [this](std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            if (step()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
+
     navigator.postMessage(command::kBeginExit, 0);
     ASSERT_TRUE(step());
     for (auto [query, value] : {std::pair{Query::RouteManagerState, 4}, std::pair{Query::RouteManagerState, 5},
                                 std::pair{Query::MapDrawingBusy, 1}}) {
+        SCOPED_TRACE(nameOf(query));
         parts.setQuery(query, value);
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(step()) << "the waiting step was not posted again";
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(step());  // the step that finds the work busy
+            takeLog();
+            clock.advance(99);
+            EXPECT_FALSE(ranWithin(std::chrono::milliseconds(150))) << "the step came before its wait ended";
+            clock.advance(1);
+            ASSERT_TRUE(ranWithin(std::chrono::seconds(5))) << "the step did not come after its wait";
+            // The wait ended as a new start of the step: players stopped again.
+            EXPECT_EQ(takeLog(), (Log{"run StopMusic", "run StopAudioOutput"}));
             EXPECT_FALSE(map.closed);
         }
         parts.setQuery(query, 0);
     }
-    // Other route states do not hold the exit.
+    // Other route states do not hold the exit; the timer fired only once.
     parts.setQuery(Query::RouteManagerState, 3);
     ASSERT_TRUE(step());
     EXPECT_TRUE(map.closed);
+    clock.advance(1000);
+    EXPECT_FALSE(ranWithin(std::chrono::milliseconds(150)));
 }
 
 TEST_F(ExitSequence, EachStartOfAStepStopsThePlayers) {

@@ -17,6 +17,10 @@ namespace {
 // Route manager states of a running calculation.
 constexpr std::int32_t kCalculating = 4;
 constexpr std::int32_t kRecalculating = 5;
+// How long the exit sequence waits before it looks again at a busy route
+// calculation or map drawing: posting the step at once would spin the
+// application thread for as long as they take.
+constexpr std::uint32_t kExitWaitMs = 100;
 
 }  // namespace
 
@@ -41,13 +45,21 @@ void Navigator::exitStep() {
     const std::int32_t routeState = parts_.query(Query::RouteManagerState);
     if (routeState == kCalculating || routeState == kRecalculating ||
         parts_.query(Query::MapDrawingBusy) != 0) {
-        beginExit();
+        if (exitWaitTimer_ != -1) return;
+        exitWaitTimer_ = startTimer(kExitWaitMs, &exitWait_);
+        // -1 only once the host has stopped, when no step could run
+        // anyway; a later step then asks for the wait again.
         return;
     }
     if (mapWindow != nullptr) {
         mapWindow->closed = true;
         mapWindow->result = 0;
     }
+}
+
+void Navigator::ExitWait::invoke(std::int32_t, std::intptr_t) {
+    owner_.killTimer(owner_.exitWaitTimer_);
+    owner_.beginExit();
 }
 
 void Navigator::quitSilently() {

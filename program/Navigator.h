@@ -104,6 +104,9 @@ public:
     // The program's commands; a heap record passed as parameter is freed
     // here, also for ids that are not handled.
     void handleCommand(std::int32_t id, std::intptr_t parameter) override;
+    // A command that will never run: the heap record it carries is freed
+    // as handleCommand would free it.  Any thread.
+    void discardMessage(std::int32_t id, std::intptr_t parameter) override;
     // Starts the exit sequence, or takes it one step on (command 29).
     void beginExit();
 
@@ -261,6 +264,19 @@ private:
     void setLanguage(std::uint16_t language);
     // One step of the exit sequence (command 29).
     void exitStep();
+    // While a route is calculated or the map drawn, the exit sequence looks
+    // again after a short wait: one expiry of this timer starts its next
+    // step.  -1 while none waits.
+    class ExitWait final : public os::Functor {
+    public:
+        explicit ExitWait(Navigator& owner) : owner_(owner) {}
+        void invoke(std::int32_t, std::intptr_t) override;
+
+    private:
+        Navigator& owner_;
+    };
+    ExitWait exitWait_{*this};
+    std::int32_t exitWaitTimer_ = -1;
     // The window manager's close and the termination signals: a quit
     // without the question, once.
     void quitSilently();
@@ -296,6 +312,9 @@ private:
     // The reaction to a change of the Skin setting; its listener is the
     // first of createSettingListeners.
     void onSkinSettingChanged();
+    // Makes skinResources on first use, its keyboard reset going to the
+    // keyboard layouts.
+    void makeSkinHolder();
 
     // --- Opening the maps: private helpers (MapOpening.cpp)
     // The atlas of the maps folders; built on first use, null while its

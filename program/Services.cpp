@@ -1,7 +1,9 @@
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "app/core/Services.h"
 #include "app/events/ApplicationEvents.h"
@@ -24,6 +26,7 @@
 #include "program/ScreenOrientationHolder.h"
 #include "program/StartupParts.h"
 #include "settings/Settings.h"
+#include "ui/keyboard/KeyboardLayoutSet.h"
 
 namespace program {
 
@@ -65,7 +68,11 @@ app::Service* Navigator::indexFiles() {
 app::Service* Navigator::keyboardLayouts() {
     if (keyboardLayouts_ == nullptr) {
         try {
-            keyboardLayouts_ = parts_.service(ServiceId::KeyboardLayouts, *this);
+            auto set = std::make_unique<ui::KeyboardLayoutSet>();
+            // The keyboards take their layouts from the application's set
+            // from now on; deleting it puts their own back.
+            ui::KeyboardLayoutSet::setCurrent(set.get());
+            keyboardLayouts_ = std::move(set);
         } catch (const std::bad_alloc&) {
         }
     }

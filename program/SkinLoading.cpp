@@ -1,4 +1,5 @@
 #include <memory>
+#include <utility>
 
 #include "app/content/ContentFolders.h"
 #include "app/startup/StartupOptions.h"
@@ -17,6 +18,7 @@
 #include "skin/package/PackageSkinServices.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/WidgetFrames.h"
+#include "ui/keyboard/KeyboardLayoutSet.h"
 
 namespace program {
 
@@ -116,8 +118,20 @@ void Navigator::skinScreen(std::int32_t& width, std::int32_t& height, std::int32
         depth = display != nullptr && display->pixelFormat() != app::Display::kFormat32 ? 16 : 32;
 }
 
+void Navigator::makeSkinHolder() {
+    if (skinResources_) return;
+    auto holder = std::make_unique<SkinHolder>();
+    // Layouts read from the package that was left are dropped: the
+    // keyboards read them again from the new one.  A set not made yet has
+    // read nothing.
+    holder->services().resources().setKeyboardReset([this] {
+        if (auto* layouts = dynamic_cast<ui::KeyboardLayoutSet*>(keyboardLayouts_.get())) layouts->reset();
+    });
+    skinResources_ = std::move(holder);
+}
+
 bool Navigator::loadSkin(bool first) {
-    if (!skinResources_) skinResources_ = std::make_unique<SkinHolder>();
+    makeSkinHolder();
     auto& holder = static_cast<SkinHolder&>(*skinResources_);
     settings::Settings& settings = settings::Settings::instance();
     const os::Path configured(settings.Skin.get());
@@ -131,7 +145,7 @@ bool Navigator::loadSkin(bool first) {
 }
 
 bool Navigator::openSkinPackage(bool first) {
-    if (!skinResources_) skinResources_ = std::make_unique<SkinHolder>();
+    makeSkinHolder();
     auto& holder = static_cast<SkinHolder&>(*skinResources_);
     graphics::ScreenTriple screen;
     skinScreen(screen.width, screen.height, screen.depth);
@@ -154,17 +168,22 @@ void Navigator::onSkinSettingChanged() {
 }
 
 void Navigator::onScreenSizeChanged(const app::ScreenSize& size) {
-    if (size.width == screenWidth_ && size.height == screenHeight_) return;
-    // The mode takes the new size.  A turn of the screen (640 x 480 to
-    // 480 x 640) is the mode's pair swapped: the other resolution of the
-    // skin serves it.
-    const std::int32_t width = size.width;
-    const std::int32_t height = size.height;
-    std::int32_t ignoredWidth = 0;
-    std::int32_t ignoredHeight = 0;
+    const app::ScreenMode global = app::screenMode();
+    if (size.width == global.width && size.height == global.height) return;
+    // The global record follows the screen.  The application's own mode is
+    // the device's, which the skin's resolution serves: only a turn of the
+    // screen (640 x 480 to 480 x 640) changes it, as its pair swapped, so
+    // that the skin's other resolution serves the turned screen.
+    std::int32_t modeWidth = screenWidth_;
+    std::int32_t modeHeight = screenHeight_;
+    if ((size.height < size.width) != (modeHeight < modeWidth)) std::swap(modeWidth, modeHeight);
+    setScreenMode(size.width, size.height, screenScale_);
+    screenWidth_ = modeWidth;
+    screenHeight_ = modeHeight;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
     std::int32_t depth = 0;
-    skinScreen(ignoredWidth, ignoredHeight, depth);
-    setScreenMode(width, height, depth);
+    skinScreen(width, height, depth);
     if (!skinResources_) return;
     auto& holder = static_cast<SkinHolder&>(*skinResources_);
     if (holder.services().resources().packagePath().isEmpty()) return;

@@ -23,6 +23,8 @@
 #include "settings/Settings.h"
 #include "skin/testing/SkinPackageBuilder.h"
 #include "ui/core/Toolkit.h"
+#include "ui/keyboard/KeyboardLayout.h"
+#include "ui/keyboard/KeyboardLayoutSet.h"
 
 namespace program {
 namespace {
@@ -191,6 +193,70 @@ TEST_F(SkinLoading, ATurnOfTheScreenSwapsTheModeAndLoadsTheOtherResolution) {
     ASSERT_TRUE(ui::Toolkit::skinProvider()->primaryResolution(chosen));
     EXPECT_EQ(chosen, (graphics::ScreenTriple{800, 480, 32}));
     EXPECT_EQ(changes.count, 2);
+}
+
+// A new size that keeps the orientation goes to the global screen-mode
+// record only: the application's mode, and with it the skin's resolution,
+// stay; a turn from there swaps the mode that was kept.
+TEST_F(SkinLoading, AResizeThatKeepsTheOrientationMovesOnlyTheGlobalRecord) {
+    World world;
+    skin::testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", defaultPackage());
+    Navigator& navigator = *world.navigator;
+    navigator.setScreenMode(800, 480, 32);
+    ASSERT_TRUE(navigator.loadSkin(false));
+    SkinChanges changes(navigator);
+    graphics::ScreenTriple chosen;
+
+    navigator.onScreenSizeChanged({1024, 600});
+    EXPECT_EQ(app::screenMode().width, 1024);
+    EXPECT_EQ(app::screenMode().height, 600);
+    EXPECT_EQ(navigator.screenWidth(), 800);
+    EXPECT_EQ(navigator.screenHeight(), 480);
+    EXPECT_EQ(changes.count, 0);
+    ASSERT_TRUE(ui::Toolkit::skinProvider()->primaryResolution(chosen));
+    EXPECT_EQ(chosen, (graphics::ScreenTriple{800, 480, 32}));
+
+    // The size the global record holds already: nothing, though the mode differs.
+    navigator.onScreenSizeChanged({1024, 600});
+    EXPECT_EQ(changes.count, 0);
+
+    navigator.onScreenSizeChanged({600, 1024});
+    EXPECT_EQ(app::screenMode().width, 600);
+    EXPECT_EQ(navigator.screenWidth(), 480);
+    EXPECT_EQ(navigator.screenHeight(), 800);
+    EXPECT_EQ(changes.count, 1);
+    ASSERT_TRUE(ui::Toolkit::skinProvider()->primaryResolution(chosen));
+    EXPECT_EQ(chosen, (graphics::ScreenTriple{480, 800, 32}));
+}
+
+// The keyboards read their layouts from the navigator's set, which reads
+// them from the loaded skin; a switch to another package drops them, so
+// that they are read again from it.
+TEST_F(SkinLoading, TheKeyboardLayoutsComeFromTheLoadedSkin) {
+    World world;
+    skin::testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", defaultPackage());
+    skin::testing::writeDeviceFile(u"\\Program\\Other.ys2", defaultPackage());
+    Navigator& navigator = *world.navigator;
+    navigator.setScreenMode(800, 480, 32);
+    ASSERT_TRUE(navigator.loadSkin(false));
+    auto* layouts = dynamic_cast<ui::KeyboardLayoutSet*>(navigator.keyboardLayouts());
+    ASSERT_NE(layouts, nullptr);
+    EXPECT_EQ(navigator.keyboardLayouts(), layouts) << "made once";
+    EXPECT_EQ(&ui::KeyboardLayoutSet::current(), layouts);
+    layouts->load(ui::KeyboardLayout::kAlphabetic);
+    const std::int32_t alphabetic = layouts->count(ui::KeyboardLayout::kAlphabetic);
+    EXPECT_GT(alphabetic, 0) << "the default skin's layouts were not read";
+
+    // The same package again keeps them.
+    ASSERT_TRUE(navigator.loadSkin(false));
+    EXPECT_EQ(layouts->count(ui::KeyboardLayout::kAlphabetic), alphabetic);
+
+    settings::Settings::instance().Skin.set(u"\\Program\\Other.ys2");
+    ASSERT_TRUE(navigator.loadSkin(false));
+    EXPECT_EQ(world.loadedPackage(), "\\Program\\Other.ys2");
+    EXPECT_EQ(layouts->count(ui::KeyboardLayout::kAlphabetic), 0) << "the left package's layouts stayed";
+    layouts->load(ui::KeyboardLayout::kAlphabetic);
+    EXPECT_EQ(layouts->count(ui::KeyboardLayout::kAlphabetic), alphabetic);
 }
 
 // The program's settings made afresh over the navigator, so that their

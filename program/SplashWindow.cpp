@@ -219,6 +219,9 @@ void SplashWindow::setMode(std::int32_t mode, std::intptr_t) {
         fadingIn_ = false;
         host_.killTimer(timerId_);
         timerId_ = host_.startTimer(kFadeIntervalMs, &fadeTimer_);
+        // No timer can run the fade: the splash goes at once rather than
+        // wait for an end that never comes.
+        if (timerId_ == -1) host_.postCommand(kFadeEndCommand);
     } else if (mode == 1) {
         std::int32_t w;
         std::int32_t h;
@@ -235,17 +238,20 @@ void SplashWindow::setMode(std::int32_t mode, std::intptr_t) {
 
 void SplashWindow::onFadeTimer() {
     // A tick that arrives while one still runs (a redraw that pumps) is
-    // dropped.
-    static bool running = false;
-    if (running) return;
-    running = true;
+    // dropped.  The flag goes down however the tick ends, a throw included:
+    // left up, it would drop every later tick and the fade would never end.
+    if (fadeTickRunning_) return;
+    fadeTickRunning_ = true;
+    struct Lower {
+        bool& flag;
+        ~Lower() { flag = false; }
+    } lower{fadeTickRunning_};
     if (fadeStep_ > kFadeSteps - 1) {
         // The last faded frame stays until the splash goes: without it the
         // whole splash would show again for the frames before command 31
         // is handled.
         host_.killTimer(timerId_);
         timerId_ = -1;
-        running = false;
         host_.postCommand(kFadeEndCommand);
         return;
     }
@@ -263,7 +269,6 @@ void SplashWindow::onFadeTimer() {
         }
     }
     host_.requestRedraw();
-    running = false;
 }
 
 void SplashWindow::onResize(std::int32_t width, std::int32_t height) {

@@ -118,6 +118,8 @@ private:
     FadeTimer fadeTimer_{*this};
     bool aside_ = false;
     std::int32_t timerId_ = -1;
+    // Set while a fade tick runs.
+    bool fadeTickRunning_ = false;
     os::Mutex lock_;
     std::unique_ptr<graphics::Painter> painter_;
     std::unique_ptr<graphics::Painter> fadedFrame_;

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "base/system/Clock.h"
@@ -41,6 +42,10 @@ struct FakeSplashHost final : SplashHost {
         std::int32_t redraws = 0;
         std::int32_t mapDraws = 0;
         bool hasMapWindow = false;
+        // The next redraw request throws.
+        bool redrawThrows = false;
+        // No timer thread: startTimer refuses.
+        bool noTimers = false;
         app::ScreenSize screen{80, 48};
         // Where the splash's orientation hold goes; none when null.
         os::EventDispatcher events;
@@ -67,12 +72,19 @@ struct FakeSplashHost final : SplashHost {
     explicit FakeSplashHost(Record& record) : r(record) {}
 
     std::int32_t startTimer(std::uint32_t periodMs, os::Functor* target) override {
+        if (r.noTimers) return -1;
         r.running[++r.lastId] = {periodMs, r.clock.ticks() + periodMs, target};
         return r.lastId;
     }
     void killTimer(std::int32_t id) override { r.running.erase(id); }
     void postCommand(std::int32_t id) override { r.posted.push_back(id); }
-    void requestRedraw() override { ++r.redraws; }
+    void requestRedraw() override {
+        ++r.redraws;
+        if (r.redrawThrows) {
+            r.redrawThrows = false;
+            throw std::runtime_error("redraw failed");
+        }
+    }
     bool drawMapWindow(graphics::Painter&) override {
         if (!r.hasMapWindow) return false;
         ++r.mapDraws;
@@ -115,6 +127,32 @@ TEST(SplashFade, FadesOutInTenStepsOfFiftyMsThenPostsCommand31OnTheEleventhTick)
     // Nothing more after the end.
     host.advance(500);
     EXPECT_EQ(host.posted.size(), 1u);
+}
+
+// A tick that throws does not stop the fade: the next ticks run and the
+// fade ends as usual.
+TEST(SplashFade, ATickThatThrowsLeavesTheLaterTicksRunning) {
+    FakeSplashHost::Record host;
+    SplashWindow splash(std::make_unique<FakeSplashHost>(host));
+    splash.setMode(0, 0);
+    host.redrawThrows = true;
+    EXPECT_THROW(host.advance(50), std::runtime_error);
+    EXPECT_EQ(splash.fadeStep(), 1u);
+    host.advance(50);
+    EXPECT_EQ(splash.fadeStep(), 2u) << "the tick after the throw was dropped";
+    host.advance(50 * 9);
+    EXPECT_EQ(host.posted, std::vector<std::int32_t>{SplashWindow::kFadeEndCommand});
+}
+
+// Without a timer thread the fade cannot run: the splash asks to go at once
+// instead of waiting for ever.
+TEST(SplashFade, WithoutATimerTheFadeEndsAtOnce) {
+    FakeSplashHost::Record host;
+    host.noTimers = true;
+    SplashWindow splash(std::make_unique<FakeSplashHost>(host));
+    splash.setMode(0, 0);
+    EXPECT_EQ(splash.timerId(), -1);
+    EXPECT_EQ(host.posted, std::vector<std::int32_t>{SplashWindow::kFadeEndCommand});
 }
 
 // The platform's side of an orientation hold, logged.

@@ -15,6 +15,7 @@
 #include "app/window/Display.h"
 #include "app/window/PlatformWindow.h"
 #include "app/window/Window.h"
+#include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/log/Log.h"
 #include "base/memory/Memory.h"
@@ -91,9 +92,20 @@ std::int32_t Navigator::handleStartup(const os::String& programPath, const os::V
     guard_ = &guard;
     parseCommandLine(arguments);
     const app::StartupOptions& options = *startupOptions();
-    if (options.sandbox())
-        os::Path::setDocumentsFolder(os::Path::applicationFolder().join(u"SandboxUserData").text());
-    if (options.personalDirGiven()) os::Path::setDocumentsFolder(options.personalDir());
+    // A folder of its own that cannot be made must not leave this run on
+    // the shared folder, where another instance may be writing.
+    const auto choosePersonalFolder = [this](const os::String& folder) {
+        // A file in the folder's place would be taken as the folder.
+        const os::Path path(folder);
+        const bool blocked = os::File::exists(path) && !os::File::isDirectory(path);
+        if (!blocked && os::Path::setDocumentsFolder(folder)) return true;
+        showErrorBox(os::String::format(u"Cannot create the personal data folder %ls", folder.c_str()).c_str());
+        return false;
+    };
+    if (options.sandbox() &&
+        !choosePersonalFolder(os::Path::applicationFolder().join(u"SandboxUserData").text()))
+        return 1;
+    if (options.personalDirGiven() && !choosePersonalFolder(options.personalDir())) return 1;
 
     if (options.sandbox() || options.personalDirGiven() || !guard.isAlreadyRunning()) {
         HeapCompaction holder;
@@ -306,10 +318,11 @@ void Navigator::initialize() {
     buildLocked(onlinePoiService_, ServiceId::OnlinePoiService);
     buildLocked(chatService_, ServiceId::ChatService);
     buildLocked(newsService_, ServiceId::NewsService);
-    // 33-35: the received-messages store only with a chat service to fill it.
+    // 33-35: the received-messages store only with a chat service that can fill it.
     buildModule(ModuleId::News);
     buildModule(ModuleId::DispatchClient);
-    if (chatService_ != nullptr) messageStore_ = parts_.service(ServiceId::MessageStore, *this);
+    if (chatService_ != nullptr && parts_.query(Query::ChatServiceAvailable) != 0)
+        messageStore_ = parts_.service(ServiceId::MessageStore, *this);
     scriptEngine_ = parts_.service(ServiceId::ScriptEngine, *this);
     // 36
     mapWindowObject_ = parts_.mapWindow(*this);
@@ -366,6 +379,7 @@ bool Navigator::initializeMaps() {
     settings.KeepVisible.set(true);
     mapsStarting_ = true;
     os::seedRandom(os::getTickCount());
+    parts_.run(Step::HandPowerNotifications);
     applyPowerSettings();
     parts_.run(Step::StartPowerMonitor);
     if (auto* battery = dynamic_cast<app::BatteryMonitor*>(batteryMonitor())) battery->start();
@@ -413,9 +427,9 @@ bool Navigator::initializeMaps() {
     // 19-20
     setSplashStatus(os::tr(u"Load waypoints and routes..."), 0);
     parts_.run(Step::LoadWaypoints);
-    // LogCOMPorts is narrowed by the developer commands' "save GPS log"
-    // flag, which their module applies when it is built; without it the
-    // setting stays as the user left it.
+    // The raw GPS log stays on only while the developer command that keeps
+    // it is active.
+    settings.LogCOMPorts.set(settings.LogCOMPorts.get() && parts_.query(Query::SaveGpsLogCommand) != 0);
     settings.LogTMCData.set(false);
     // 21-22
     if (!inBackground && !suppressMessages && static_cast<std::int32_t>(settings.GpsSource.get()) == -1) {

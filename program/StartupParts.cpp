@@ -350,6 +350,8 @@ const char* nameOf(Step step) {
         return "StartTalkConnection";
     case Step::CloseOverMapWindow:
         return "CloseOverMapWindow";
+    case Step::HandPowerNotifications:
+        return "HandPowerNotifications";
     }
     return "?";
 }
@@ -384,6 +386,10 @@ const char* nameOf(Query query) {
         return "RouteManagerState";
     case Query::MapDrawingBusy:
         return "MapDrawingBusy";
+    case Query::SaveGpsLogCommand:
+        return "SaveGpsLogCommand";
+    case Query::ChatServiceAvailable:
+        return "ChatServiceAvailable";
     }
     return "?";
 }

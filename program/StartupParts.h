@@ -206,6 +206,9 @@ enum class Step {
     StartTalkConnection,
     // Opening the maps: the menus and dialogs over the map window close.
     CloseOverMapWindow,
+    // Start-up, second stage: the power notification object is handed to
+    // the power monitor before the power settings apply.
+    HandPowerNotifications,
 };
 
 // The questions of the sequences.  Each answer's meaning is given here, and
@@ -238,6 +241,10 @@ enum class Query {
     RouteManagerState,
     // 1 while the map drawing context is busy.
     MapDrawingBusy,
+    // 1 while the developer command that keeps the raw GPS log is active.
+    SaveGpsLogCommand,
+    // 1 when the chat service reports that it is available.
+    ChatServiceAvailable,
 };
 
 // The answer of an unbuilt dialog, as above.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "app/host/ApplicationHost.h"
 #include "app/testing/HostFakes.h"
 #include "app/window/Window.h"
+#include "base/files/Path.h"
 #include "base/memory/MemoryPressure.h"
 #include "base/system/SingleInstance.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -106,6 +108,7 @@ public:
         return recording_.module(id, navigator);
     }
     void run(Step step) override { recording_.run(step); }
+    std::int32_t query(Query query) override { return recording_.query(query); }
     // The next answer queued for the dialog, else the one that lets the
     // start-up go on.
     std::int32_t ask(Dialog dialog) override {
@@ -209,6 +212,8 @@ struct ProgramRun {
             app::WindowActivatedEvent activated(800, 480);
             nativeWindow.eventDispatcher().dispatch(activated);
         };
+        // The full order has the message store: the chat service is there.
+        parts.recording().setQuery(Query::ChatServiceAvailable, 1);
         navigator.emplace(parts);
         milestones.emplace(navigator->events(), log);
         navigator->setSkinLoader([this](bool first) {
@@ -337,7 +342,7 @@ const Log kFirstStageRest = {
 // The second stage of a start that asks nothing.  The listeners that
 // subscribe with "send now" are told the GPS state at once, in priority order.
 const Log kSecondStage = {
-    "shown MapWindow", "run ApplyPowerSettings", "run StartPowerMonitor", "run BuildKeyNames", "run RegisterMapFileTypes",
+    "shown MapWindow", "run HandPowerNotifications", "run ApplyPowerSettings", "run StartPowerMonitor", "run BuildKeyNames", "run RegisterMapFileTypes",
     "build DayNightSwitch", "run EvaluateDayNight", "run ApplyUnitFormats", "run EnableGaugeDrawing", "run ConnectGps",
     "state PositionTracker", "state GpsFixProcessor", "state LastPositionStore", "state FixHistory",
     "build TimeZones", "run LoadTimeZones", "build VoicePacks", "build VoicePackSetup",
@@ -622,23 +627,105 @@ TEST(SecondStart, HandsTheRequestToTheRunningInstanceAndBuildsNothing) {
 }
 
 // A folder of personal data of its own makes a full instance, even while
-// another one runs.
+// another one runs, and becomes the documents folder of the run.
 TEST(SecondStart, SandboxAndPersonalFolderAlwaysRunAFullInstance) {
-    const std::vector<std::vector<std::u16string>> cases = {{u"-sandbox"}, {u"-personalDir", u"\\Mine"}};
-    for (const auto& arguments : cases) {
+    struct Case {
+        std::vector<std::u16string> arguments;
+        const char16_t* documents;
+        const char* madeFolder;
+    };
+    const Case cases[] = {
+        {{u"-sandbox"}, u"\\Program\\SandboxUserData", "Program/SandboxUserData"},
+        {{u"-personalDir", u"\\Mine"}, u"\\Mine", "Mine"},
+        // The named folder wins over the sandbox.
+        {{u"-sandbox", u"-personalDir", u"\\Mine"}, u"\\Mine", "Mine"},
+    };
+    for (const Case& c : cases) {
         inOwnProcess([&] {
             ProgramRun run(kQuietStart);
+            os::Path::setApplicationFolder(os::Path(u"\\Program"));
             // The run's own guard holds the lock: this one finds it taken.
             os::SingleInstance second(run.lockFolder.path().c_str());
             ASSERT_TRUE(second.isAlreadyRunning());
             os::Vector<os::String> list;
-            for (const std::u16string& argument : arguments) list.pushBack(os::String(argument.c_str()));
-            run.navigator->handleStartup(u"\\Program\\orvalis", list, second);
+            for (const std::u16string& argument : c.arguments) list.pushBack(os::String(argument.c_str()));
+            EXPECT_EQ(run.navigator->handleStartup(u"\\Program\\orvalis", list, second), 0);
             EXPECT_TRUE(run.platform.sent.empty());
             EXPECT_EQ(run.secondStage, std::optional<bool>(true));
             EXPECT_NE(std::find(run.log.begin(), run.log.end(), "build MenuStack"), run.log.end());
+            const os::String documents = os::Path::documentsFolder().text();
+            EXPECT_EQ(std::u16string(documents.c_str(), documents.length()), std::u16string(c.documents));
+            EXPECT_TRUE(std::filesystem::is_directory(run.root.hostOf(c.madeFolder)));
         });
     }
+}
+
+// A personal folder that cannot be made ends the start: the run would
+// otherwise share the folder of the instance already running.
+TEST(SecondStart, APersonalFolderThatCannotBeMadeEndsTheStartWithAnError) {
+    const std::vector<std::vector<std::u16string>> cases = {{u"-personalDir", u"\\Taken\\Mine"},
+                                                            {u"-sandbox"}};
+    for (const auto& arguments : cases) {
+        inOwnProcess([&] {
+            ProgramRun run(kQuietStart);
+            os::Path::setApplicationFolder(os::Path(u"\\Program"));
+            // A file stands where each folder would have to be made.
+            run.root.writeFile("Taken", "x");
+            run.root.makeFolder("Program");
+            run.root.writeFile("Program/SandboxUserData", "x");
+            os::SingleInstance second(run.lockFolder.path().c_str());
+            os::Vector<os::String> list;
+            for (const std::u16string& argument : arguments) list.pushBack(os::String(argument.c_str()));
+            EXPECT_NE(run.navigator->handleStartup(u"\\Program\\orvalis", list, second), 0);
+            EXPECT_TRUE(run.log.empty()) << linesOf(run.log);
+            EXPECT_TRUE(run.platform.sent.empty());
+            ASSERT_EQ(run.platform.boxes.size(), 1u);
+            EXPECT_NE(run.platform.boxes[0].find(u"personal data folder"), std::u16string::npos);
+        });
+    }
+}
+
+// Second stage: the raw GPS log stays on only when the user left it on and
+// the developer command that keeps it is active; the TMC log always goes off.
+TEST(StartupOrder, TheGpsLogStaysOnOnlyWhileItsDeveloperCommandIsActive) {
+    struct Case {
+        const char* stored;
+        std::int32_t command;
+        bool expected;
+    };
+    const Case cases[] = {{"1", 0, false}, {"1", 1, true}, {"0", 1, false}, {"0", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("stored ") + c.stored + ", command " + std::to_string(c.command));
+        inOwnProcess([&] {
+            std::vector<std::string> lines = kQuietStart;
+            lines.push_back(std::string("LogCOMPorts = ") + c.stored);
+            lines.push_back("LogTMCData = 1");
+            ProgramRun run(lines);
+            run.parts.recording().setQuery(Query::SaveGpsLogCommand, c.command);
+            bool logCom = !c.expected;
+            bool logTmc = true;
+            run.whileShown = [&](Navigator&) {
+                logCom = settings::Settings::instance().LogCOMPorts.get();
+                logTmc = settings::Settings::instance().LogTMCData.get();
+            };
+            run.start();
+            EXPECT_EQ(logCom, c.expected);
+            EXPECT_FALSE(logTmc);
+        });
+    }
+}
+
+// The received-messages store comes only when the chat service says it is
+// available; a built service that is not leaves it out.
+TEST(StartupOrder, TheMessageStoreWaitsForAnAvailableChatService) {
+    inOwnProcess([] {
+        ProgramRun run(kQuietStart);
+        run.parts.recording().setQuery(Query::ChatServiceAvailable, 0);
+        const Log log = run.start();
+        EXPECT_NE(std::find(log.begin(), log.end(), "build ChatService"), log.end());
+        EXPECT_EQ(std::find(log.begin(), log.end(), "build MessageStore"), log.end()) << linesOf(log);
+        EXPECT_EQ(std::find(log.begin(), log.end(), "delete MessageStore"), log.end());
+    });
 }
 
 // --- Quitting -----------------------------------------------------------------------------------

@@ -85,6 +85,10 @@ public:
     // The last thing before the process ends the hard way.
     virtual void onExit() {}
     virtual void handleCommand(std::int32_t id, std::intptr_t parameter) = 0;
+    // A posted message that will never be handled (still queued when the
+    // host stops, or posted before it started or after it stopped): the
+    // application frees what the parameter owns.  Any thread.
+    virtual void discardMessage(std::int32_t, std::intptr_t) {}
     // A request another start of the program handed over.
     virtual void onInstanceMessage(std::uint32_t, const os::ByteBuffer&) {}
     // Runs the handler registered for the id, when there is one.

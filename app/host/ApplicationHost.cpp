@@ -100,6 +100,13 @@ void ApplicationHost::stop() {
     hostConnections_.reset();
     timers.reset();
     source.reset();
+    // Messages still waiting are never handled now: their records go back
+    // to the application, which owns them from the moment they were posted.
+    while (os::EventBase* queued = messageQueue_.takeQueued(ApplicationMessageEvent::staticClassId())) {
+        std::unique_ptr<os::EventBase> owned(queued);
+        const auto& message = static_cast<const ApplicationMessageEvent&>(*queued);
+        application_.discardMessage(message.id, message.parameter);
+    }
     currentTracker_ = nullptr;
     trackers_.clear();
     windowConnections_.reset();
@@ -204,13 +211,20 @@ void ApplicationHost::setGesturesEnabled(bool enabled) {
 // --- Messages and timers ---------------------------------------------------------------
 
 bool ApplicationHost::postMessage(std::int32_t id, std::intptr_t parameter) {
-    os::MutexLock lock(servicesLock_);
-    if (messageSource_ == nullptr) return false;
-    // Queued as the source's forwarder would queue it, without the walk of
-    // the source's observers (the forwarder is the only one) under one more
-    // lock: messages are posted for every fix the receiver reports.
-    messageQueue_.post(new ApplicationMessageEvent(id, parameter), messageSource_.get());
-    return true;
+    {
+        os::MutexLock lock(servicesLock_);
+        if (messageSource_ != nullptr) {
+            // Queued as the source's forwarder would queue it, without the
+            // walk of the source's observers (the forwarder is the only one)
+            // under one more lock: messages are posted for every fix the
+            // receiver reports.
+            messageQueue_.post(new ApplicationMessageEvent(id, parameter), messageSource_.get());
+            return true;
+        }
+    }
+    // Outside the lock: the application may post again while it frees.
+    application_.discardMessage(id, parameter);
+    return false;
 }
 
 void ApplicationHost::onApplicationMessage(ApplicationMessageEvent& event) {

@@ -111,7 +111,7 @@ public:
     void leaveCloseRequestToApplication() { closeLeftToApplication_.store(true, std::memory_order_release); }
 
     // Queues an application message for the application thread; any thread.
-    // Dropped before start and after stop: false then.
+    // Before start and after stop the application discards it: false then.
     bool postMessage(std::int32_t id, std::intptr_t parameter);
     // -1 without a timer thread (before start, after stop).  Any thread.
     std::int32_t startTimer(std::uint32_t intervalMs, os::Functor* target) override;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -652,6 +654,31 @@ TEST_F(ApplicationHostTest, StoppingTwiceIsHarmlessAndLeavesNoServices) {
     app.postMessage(7, 0);
     std::thread([this] { app.postMessage(8, 0); }).join();
     EXPECT_EQ(host().messageQueue().queuedCount(), 0u);
+}
+
+// Every posted record is the application's from the moment it is posted:
+// one the host will never deliver goes back to it, whether it still waits
+// at the stop or comes after it, from any thread.
+TEST_F(ApplicationHostTest, MessagesThatWillNeverRunAreHandedBackForTheirRecords) {
+    std::mutex lock;
+    std::vector<std::pair<std::int32_t, std::intptr_t>> discarded;
+    app.onDiscard = [&](std::int32_t id, std::intptr_t parameter) {
+        std::lock_guard<std::mutex> hold(lock);
+        discarded.emplace_back(id, parameter);
+    };
+    app.postMessage(4, 0x40);
+    app.postMessage(5, 0x50);
+    // Module events share the queue; they are not the application's.
+    host().messageQueue().post(new WindowResizedEvent(1, 2));
+    host().stop();
+    using Discarded = std::vector<std::pair<std::int32_t, std::intptr_t>>;
+    EXPECT_EQ(discarded, (Discarded{{4, 0x40}, {5, 0x50}}));
+    EXPECT_EQ(host().messageQueue().queuedCount(), 1u);
+    discarded.clear();
+    app.postMessage(6, 0x60);
+    std::thread([this] { app.postMessage(7, 0x70); }).join();
+    EXPECT_EQ(discarded, (Discarded{{6, 0x60}, {7, 0x70}}));
+    EXPECT_EQ(host().messageQueue().queuedCount(), 1u);
 }
 
 }  // namespace

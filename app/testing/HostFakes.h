@@ -187,6 +187,9 @@ public:
     void onInput() override { ++inputs; }
     void onExit() override;
     void handleCommand(std::int32_t id, std::intptr_t parameter) override;
+    void discardMessage(std::int32_t id, std::intptr_t parameter) override {
+        if (onDiscard) onDiscard(id, parameter);
+    }
     void onInstanceMessage(std::uint32_t command, const os::ByteBuffer& data) override;
     void onScreenSizeChanged(const ScreenSize& size) override;
     void reportOutOfMemoryAgain(std::int64_t, std::size_t) override {
@@ -202,6 +205,7 @@ public:
     std::vector<std::string> takeLog();
 
     std::function<void(std::int32_t, std::intptr_t)> onCommand;
+    std::function<void(std::int32_t, std::intptr_t)> onDiscard;
     std::function<void()> onInitialize;
     std::function<void()> onExitHook;
     std::function<void()> onSuspendHook;

@@ -200,6 +200,17 @@ bool EventQueue::removeQueued(std::uint32_t classId, std::uintptr_t target) {
     return false;
 }
 
+EventBase* EventQueue::takeQueued(std::uint32_t classId) {
+    MutexLock lock(queueMutex_);
+    for (auto p = queue_.firstPosition(); p != queue_.endPosition(); p = p->next) {
+        EventBase* queued = Queue::valueAt(p).event;
+        if (queued->classId() != classId) continue;
+        queue_.remove(p);
+        return queued;
+    }
+    return nullptr;
+}
+
 bool EventQueue::hasQueued(std::uint32_t firstClass, std::uint32_t secondClass) {
     MutexLock lock(queueMutex_);
     for (const Record& record : queue_) {

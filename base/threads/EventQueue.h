@@ -95,6 +95,9 @@ public:
     // Deletes the oldest queued event of the class with that target; false
     // when none waits.
     bool removeQueued(std::uint32_t classId, std::uintptr_t target);
+    // Takes the oldest queued event of the class out of the queue and hands
+    // it to the caller, undelivered; null when none waits.
+    EventBase* takeQueued(std::uint32_t classId);
     // Whether an event of one of the classes waits.
     bool hasQueued(std::uint32_t firstClass, std::uint32_t secondClass);
 

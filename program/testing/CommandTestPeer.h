@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/core/Services.h"
 #include "app/window/Window.h"
 #include "program/Navigator.h"
 
@@ -16,6 +17,9 @@ struct CommandTestPeer {
         return *navigator.mapWindowObject_;
     }
     static bool& started(Navigator& navigator) { return navigator.started_; }
+    static void setGpsController(Navigator& navigator, std::unique_ptr<app::GpsControl> controller) {
+        navigator.gpsController_ = std::move(controller);
+    }
 };
 
 }  // namespace program
