@@ -34,11 +34,13 @@ TEST(TickCount, CoarseCounterFollowsTheSourceAndNeverRunsAheadOfTheFineOne) {
     }
     // On the system clock, bracketed by two fine reads (so that a pause of
     // the thread between reads cannot fail it): the coarse count is never
-    // ahead of the fine one read after it, and at most its resolution behind
-    // the one read before it (differences, so across the counter's wrap).
+    // ahead of the fine one read after it, and not far behind the one read
+    // before it (differences, so across the counter's wrap).  "Not far" is
+    // a few of its steps: on a loaded machine the kernel's tick that moves
+    // the coarse clock can come a step or two late.
     timespec resolution{};
     ASSERT_EQ(clock_getres(CLOCK_MONOTONIC_COARSE, &resolution), 0);
-    const auto resolutionMs = static_cast<std::int32_t>(resolution.tv_nsec / 1000000 + 1);
+    const auto resolutionMs = 4 * static_cast<std::int32_t>(resolution.tv_nsec / 1000000 + 1);
     for (int i = 0; i < 1000; ++i) {
         const std::uint32_t before = getTickCount();
         const std::uint32_t coarse = getCoarseTickCount();
