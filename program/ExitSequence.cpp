@@ -4,6 +4,7 @@
 #include "app/window/NativeWindow.h"
 #include "app/window/PlatformWindow.h"
 #include "app/events/WindowEvents.h"
+#include "app/host/ApplicationHost.h"
 #include "app/window/Window.h"
 #include "base/threads/EventHandlers.h"
 #include "program/Commands.h"
@@ -75,6 +76,9 @@ void Navigator::watchDesktopClose() {
     if (window == nullptr) return;
     desktopClose_ = std::make_unique<os::EventConnections>(this);
     desktopClose_->addQueued<&Navigator::onDesktopClose>(window->eventDispatcher(), eventQueue());
+    // Only once the close reaches the exit sequence may the host stop
+    // handing it to the top window: else a close would do nothing at all.
+    host().leaveCloseRequestToApplication();
 }
 
 void Navigator::onDesktopClose(app::CloseRequestEvent&) { quitSilently(); }

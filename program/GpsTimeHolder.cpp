@@ -13,7 +13,7 @@ GpsTimeHolder::GpsTimeHolder() {
 
 GpsTimeHolder::~GpsTimeHolder() {
     settings::Settings& settings = settings::Settings::instance();
-    settings.registry().removeListener(this, settings.MapOrientation);
+    settings.removeListener(this, settings.MapOrientation);
 }
 
 void GpsTimeHolder::refresh() {

@@ -19,8 +19,10 @@ public:
     GpsTimeHolder(const GpsTimeHolder&) = delete;
     GpsTimeHolder& operator=(const GpsTimeHolder&) = delete;
 
-    // Seconds since 1970; written by the fix listener on the GPS thread,
-    // read by the map window.
+    // Seconds since 1970; written by the fix listener, which the fix
+    // dispatcher calls on the application thread, and read by the map
+    // window.  Atomic all the same: the value is cheap to guard and a
+    // reader elsewhere costs nothing then.
     void setLastFixTime(std::uint32_t seconds) override { lastFixTime_.store(seconds, std::memory_order_relaxed); }
     std::uint32_t lastFixTime() const { return lastFixTime_.load(std::memory_order_relaxed); }
 

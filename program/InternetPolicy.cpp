@@ -3,13 +3,30 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "settings/Settings.h"
 
 namespace program {
 
-bool SystemConnectionStatus::connected() {
-    std::ifstream table(routeTable_);
+namespace {
+
+// The route flags the kernel writes in hex: up, and a route that rejects.
+constexpr unsigned long kRouteUp = 0x0001;
+constexpr unsigned long kRouteReject = 0x0200;
+
+bool parseFlags(const std::string& text, unsigned long& bits) {
+    char* end = nullptr;
+    bits = std::strtoul(text.c_str(), &end, 16);
+    return end != text.c_str() && *end == '\0';
+}
+
+}  // namespace
+
+bool SystemConnectionStatus::connected() { return hasIpv4DefaultRoute() || hasIpv6DefaultRoute(); }
+
+bool SystemConnectionStatus::hasIpv4DefaultRoute() const {
+    std::ifstream table(netFolder_ + "/route");
     std::string line;
     // The first line names the columns.
     if (!std::getline(table, line)) return false;
@@ -17,12 +34,33 @@ bool SystemConnectionStatus::connected() {
         std::istringstream fields(line);
         std::string interface, destination, gateway, flags;
         if (!(fields >> interface >> destination >> gateway >> flags)) continue;
-        // A default route (destination 0) that is up (flag 1) and not the
+        // A default route (destination 0) that is up and not the loopback's.
+        unsigned long bits = 0;
+        if (!parseFlags(flags, bits)) continue;
+        if (destination == "00000000" && (bits & kRouteUp) != 0 && interface != "lo") return true;
+    }
+    return false;
+}
+
+bool SystemConnectionStatus::hasIpv6DefaultRoute() const {
+    // No header; each line: destination, its prefix length, source, its
+    // prefix length, next hop, metric, references, use, flags, interface.
+    std::ifstream table(netFolder_ + "/ipv6_route");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string destination, prefix, source, sourcePrefix, nextHop, metric, references, use, flags, interface;
+        if (!(fields >> destination >> prefix >> source >> sourcePrefix >> nextHop >> metric >> references >> use >>
+              flags >> interface))
+            continue;
+        // ::/0 that is up, not a route that only rejects (the kernel keeps
+        // such "unreachable" defaults without any connection), and not the
         // loopback's.
-        char* end = nullptr;
-        const unsigned long bits = std::strtoul(flags.c_str(), &end, 16);
-        if (end == flags.c_str() || *end != '\0') continue;
-        if (destination == "00000000" && (bits & 1u) != 0 && interface != "lo") return true;
+        unsigned long bits = 0;
+        if (!parseFlags(flags, bits)) continue;
+        if (destination == std::string(32, '0') && prefix == "00" && (bits & kRouteUp) != 0 &&
+            (bits & kRouteReject) == 0 && interface != "lo")
+            return true;
     }
     return false;
 }

@@ -23,17 +23,21 @@ public:
 
 // This system has no connection manager of its own: its state is never 1
 // and the device checks never pass, so permissions 2 and 3 fall back.  A
-// connection is up when the kernel's routing table has a default route.
+// connection is up when one of the kernel's routing tables, IPv4 or IPv6,
+// has a default route.
 class SystemConnectionStatus final : public ConnectionStatus {
 public:
-    explicit SystemConnectionStatus(std::string routeTable = "/proc/net/route")
-        : routeTable_(std::move(routeTable)) {}
+    // netFolder holds the tables "route" and "ipv6_route".
+    explicit SystemConnectionStatus(std::string netFolder = "/proc/net") : netFolder_(std::move(netFolder)) {}
     std::int32_t managerState() override { return 0; }
     bool deviceChecksPass() override { return false; }
     bool connected() override;
 
 private:
-    std::string routeTable_;
+    bool hasIpv4DefaultRoute() const;
+    bool hasIpv6DefaultRoute() const;
+
+    std::string netFolder_;
 };
 
 class InternetPolicy final : public app::Service {

@@ -29,10 +29,9 @@ std::mutex& liveMutex() {
 Navigator::Navigator(StartupParts& parts) : parts_(parts) {
     // Started in the second stage and stopped at shut-down.
     batteryMonitor_ = parts_.service(ServiceId::BatteryMonitor, *this);
-    watchDesktopClose();
     // The close goes through the exit sequence alone, which closes the
     // dialogs one per step.
-    host().leaveCloseRequestToApplication();
+    watchDesktopClose();
     quitSilentlyId_ = registerMessage(&quitSilentlyMessage_);
     std::lock_guard<std::mutex> lock(liveMutex());
     gNavigator.store(this, std::memory_order_release);

@@ -84,7 +84,8 @@ public:
     bool initializeMaps();
     void shutdown() override;
     // A quit request: asks unless restart or silent is set; 1 when the exit
-    // sequence was posted, otherwise the answer of the question.
+    // sequence was posted, 0 when the host refused the post, otherwise the
+    // answer of the question.
     std::int32_t quit(bool restart, bool silent);
     // ApplicationQuittingEvent, on the first call of the run only.
     void notifyQuitting();

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "app/events/WindowEvents.h"
 #include "app/host/ApplicationHost.h"
 #include "app/testing/HostFakes.h"
 #include "program/Commands.h"
@@ -54,6 +57,40 @@ TEST(NavigatorLife, APostFromAnotherThreadReachesTheCommandHandler) {
     EXPECT_EQ(app::testing::pumpAll(navigator.host().pump()), 1);
     EXPECT_EQ(log, testing::Log{"run MarkMapDirty"});
     navigator.host().stop();
+}
+
+// A navigator built where no main window could be watched must not keep the
+// close request from the host: a close would then do nothing at all.
+TEST(NavigatorLife, WithoutAWatchedWindowTheHostStillHandlesTheClose) {
+    testing::Log log;
+    testing::RecordingParts parts(log);
+    Navigator navigator(parts);
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    navigator.host().start();
+    std::vector<std::string> windowLog;
+    app::testing::RecordingWindow map("map", windowLog);
+    navigator.windowStack().push(&map);
+    app::CloseRequestEvent close;
+    nativeWindow.eventDispatcher().dispatch(close);
+    app::testing::pumpAll(navigator.host().pump());
+    EXPECT_TRUE(map.closed);
+    navigator.windowStack().clear();
+    navigator.host().stop();
+}
+
+// The quit reports what became of its post: a host that takes no messages
+// never runs the exit sequence.
+TEST(NavigatorLife, AQuitTellsWhetherTheExitSequenceWasPosted) {
+    testing::Log log;
+    testing::RecordingParts parts(log);
+    Navigator navigator(parts);
+    EXPECT_EQ(navigator.quit(false, true), 0) << "before the host starts";
+    navigator.host().start();
+    EXPECT_EQ(navigator.quit(false, true), 1);
+    navigator.host().stop();
+    EXPECT_EQ(navigator.quit(false, true), 0) << "after the host stopped";
 }
 
 }  // namespace

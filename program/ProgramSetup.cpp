@@ -26,6 +26,16 @@ bool isProgramFile(const std::string& name) {
     return false;
 }
 
+bool RepeatedQuitSignals::endsProcess(bool firstRequest, Clock::time_point now) {
+    // The period runs from the request that asked for the quit; a repeat
+    // whose first this object never saw starts it too.
+    if (firstRequest || !first_) {
+        first_ = now;
+        return false;
+    }
+    return now - *first_ >= grace_;
+}
+
 namespace {
 
 std::string folderOf(const std::string& path) {
@@ -36,11 +46,13 @@ std::string folderOf(const std::string& path) {
 // Set once the navigator of the run is gone: nothing is left to save.
 std::atomic<bool> gNavigatorGone{false};
 
-void onTerminationSignal(int signal) {
+void onTerminationSignal(RepeatedQuitSignals& repeats, int signal) {
+    // The run has ended: nothing is left to save, and nobody else would
+    // take the request.
     if (gNavigatorGone.load(std::memory_order_acquire)) platform::TerminationSignals::endBySignal(signal);
-    // A second request while the first is under way: the program may hang,
-    // and the user must still be able to stop it.
-    if (Navigator::requestQuitSilently() == Navigator::QuitRequest::AlreadyRequested) platform::TerminationSignals::endBySignal(signal);
+    const bool first = Navigator::requestQuitSilently() != Navigator::QuitRequest::AlreadyRequested;
+    if (repeats.endsProcess(first, RepeatedQuitSignals::Clock::now()))
+        platform::TerminationSignals::endBySignal(signal);
 }
 
 }  // namespace
@@ -76,7 +88,8 @@ int runProgram(int argc, char** argv, const PartsFactory& makeParts) {
     // does: without the question, which nobody could answer.  One that
     // comes before the navigator exists waits for it.
     gNavigatorGone.store(false, std::memory_order_release);
-    platform::TerminationSignals signals(&onTerminationSignal);
+    RepeatedQuitSignals repeats;
+    platform::TerminationSignals signals([&repeats](int signal) { onTerminationSignal(repeats, signal); });
     if (!signals.watching()) {
         // Nobody would take them: better their default action than a
         // program that cannot be stopped.

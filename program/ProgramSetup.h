@@ -2,8 +2,10 @@
 // executable's own unit.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace program {
@@ -19,6 +21,30 @@ int runProgram(int argc, char** argv);
 // parts); makeParts runs on the application thread.
 using PartsFactory = std::function<std::unique_ptr<StartupParts>()>;
 int runProgram(int argc, char** argv, const PartsFactory& makeParts);
+
+// What a termination signal does while the run goes on.  The first one
+// asks for the quit, which saves everything; one that follows within the
+// grace period is the user's impatience (a second Ctrl+C, a service
+// manager sending two) and waits for that quit.  Only a repeat after the
+// grace period ends the process by the signal's default action: the quit
+// may hang, and the user must still be able to stop the program.  One
+// thread (the signal watcher) uses an object.
+class RepeatedQuitSignals {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration kGracePeriod = std::chrono::seconds(5);
+
+    explicit RepeatedQuitSignals(Clock::duration grace = kGracePeriod) : grace_(grace) {}
+
+    // A signal at now; firstRequest tells whether it was the one that
+    // asked for the quit (false: a quit was requested already).  True when
+    // the process is to end by the signal.
+    bool endsProcess(bool firstRequest, Clock::time_point now);
+
+private:
+    Clock::duration grace_;
+    std::optional<Clock::time_point> first_;
+};
 
 // Whether the file of that name is one the build places beside the
 // executable, which start-up copies into the Program folder.

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "base/system/Exception.h"
 #include "base/testing/TempFolder.h"
@@ -70,6 +76,78 @@ TEST(ProgramFiles, EveryPlacedFileIsInstalled) {
     EXPECT_GT(shipped, 0);
     for (const char* other : {"orvalis", "program_tests", "", "Orvalis.ys2.bak", "License Agreement (xx).txt"})
         EXPECT_FALSE(isProgramFile(other)) << other;
+}
+
+// A second signal soon after the first waits for the quit under way, which
+// saves the settings; only one that comes when the quit has had its grace
+// period ends the process by the signal.
+TEST(QuitSignals, ARepeatEndsTheProcessOnlyAfterTheGracePeriod) {
+    using namespace std::chrono_literals;
+    using Clock = RepeatedQuitSignals::Clock;
+    const Clock::time_point t0{1000s};
+    struct Signal {
+        bool first;
+        Clock::duration at;
+        bool ends;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Signal> signals;
+    };
+    const Case cases[] = {
+        {"one", {{true, 0s, false}}},
+        {"two 10 ms apart", {{true, 0s, false}, {false, 10ms, false}}},
+        {"many within the period", {{true, 0s, false}, {false, 1s, false}, {false, 4999ms, false}}},
+        {"a repeat at the end of the period", {{true, 0s, false}, {false, 2s, false}, {false, 5s, true}}},
+        {"a repeat long after", {{true, 0s, false}, {false, 60s, true}}},
+        // The period counts from the first request, not from the last repeat.
+        {"repeats do not extend it", {{true, 0s, false}, {false, 4s, false}, {false, 6s, true}}},
+        {"a repeat without a first seen", {{false, 0s, false}, {false, 5s, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RepeatedQuitSignals repeats;
+        for (const Signal& signal : c.signals)
+            EXPECT_EQ(repeats.endsProcess(signal.first, t0 + signal.at), signal.ends)
+                << "at " << std::chrono::duration_cast<std::chrono::milliseconds>(signal.at).count() << " ms";
+    }
+}
+
+// The whole program, whose start-up is sent two SIGTERMs 10 ms apart.
+int runSignalledProgram() {
+    static testing::Log log;
+    char name[] = "orvalis";
+    char* argv[] = {name, nullptr};
+    return runProgram(1, argv, [] {
+        auto parts = std::make_unique<testing::RecordingParts>(log);
+        parts->setRunHook(Step::RegisterGauges, [](std::intptr_t) {
+            using namespace std::chrono_literals;
+            kill(getpid(), SIGTERM);
+            std::this_thread::sleep_for(10ms);
+            kill(getpid(), SIGTERM);
+            // Time for the watcher to take the second one.
+            std::this_thread::sleep_for(200ms);
+        });
+        return parts;
+    });
+}
+
+// The whole program given two SIGTERMs 10 ms apart while it starts: the
+// second must not end it by the signal's default action (exit 143, nothing
+// saved); the first one's quit ends the run normally.
+TEST(QuitSignals, TwoQuickTerminationSignalsEndTheProgramNormally) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    os::testing::TempFolder root{"program-root"};
+    os::testing::TempFolder runtime{"program-runtime"};
+    EXPECT_EXIT(
+        {
+            setenv("ORVALIS_ROOT", root.path().c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+            platform::testing::useHeadlessVideo();
+            const int code = runSignalledProgram();
+            std::exit(code == 0 ? 0 : 10 + code);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

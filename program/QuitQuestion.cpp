@@ -13,19 +13,26 @@ namespace program {
 
 namespace img = graphics::img;
 
-QuitQuestionDlg::QuitQuestionDlg() : ui::MessageBoxDlg(os::tr(u"Exit application?"), kKind) {
+namespace {
+
+// The translations of a message box's texts are filed under its name.
+constexpr const char16_t* kContext = u"QuitPromptMsgBox";
+
+}  // namespace
+
+QuitQuestionDlg::QuitQuestionDlg() : ui::MessageBoxDlg(os::tr(u"Exit application?", kContext), kKind) {
     auto* grid = new ui::GridLayout(contentWidget(), 0, 0, 0);
-    yesButton = new ui::CompoundButton(nullptr, os::tr(u"Yes"), &img::kSmPopupMenuButtonLeft,
+    yesButton = new ui::CompoundButton(nullptr, os::tr(u"Yes", kContext), &img::kSmPopupMenuButtonLeft,
                                        &img::kSmPopupMenuButtonLeftP, img::kPmOkPopup, &img::kPmOkPopupP,
                                        kButtonFont);
     yesButton->setFlags(ui::Widget::kFillWidth);
     grid->addWidget(yesButton, 0, 0);
-    noButton = new ui::CompoundButton(nullptr, os::tr(u"No"), &img::kSmPopupMenuButtonRight,
+    noButton = new ui::CompoundButton(nullptr, os::tr(u"No", kContext), &img::kSmPopupMenuButtonRight,
                                       &img::kSmPopupMenuButtonRightP, img::kPmCloseMenuPopup,
                                       &img::kPmCloseMenuPopupP, kButtonFont);
     noButton->setFlags(ui::Widget::kFillWidth);
     grid->addWidget(noButton, 1, 0);
-    dontAskBox = new ui::CheckButton(nullptr, os::tr(u"Don't ask again"), 0, kButtonFont);
+    dontAskBox = new ui::CheckButton(nullptr, os::tr(u"Don't ask again", kContext), 0, kButtonFont);
     grid->addWidget(dontAskBox, 0, 1, 2, 1);
 
     setFocusOrder(yesButton, 0);
@@ -52,6 +59,9 @@ void QuitQuestionDlg::accept() {
 std::int32_t askQuit() {
     app::ApplicationBase* application = app::ApplicationBase::instance();
     if (application == nullptr) return 0;
+    // A question asked while the splash is up would run unseen (Escape
+    // during the start-up): the application's own way steps it aside.
+    application->hideSplash();
     QuitQuestionDlg question;
     application->runModal(&question);
     return question.answer == ui::StdDlg::kAccepted ? 1 : 0;

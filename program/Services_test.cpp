@@ -61,6 +61,8 @@ public:
     void setJamsOptions(bool show, bool use, bool useChanged) override {
         log_.push_back("jams " + std::to_string(show) + " " + std::to_string(use) + " " + std::to_string(useChanged));
     }
+    void clearRoute() override { log_.push_back("routes clear"); }
+    void clearHolderFlag() override { log_.push_back("routes clear holder flag"); }
 
 private:
     Log& log_;

@@ -1,6 +1,7 @@
 #include "app/core/Services.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/fixdispatch/FixListener.h"
+#include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/KeyActionModule.h"
 #include "app/modules/TrafficSourceSet.h"
@@ -192,8 +193,9 @@ std::int32_t Navigator::quit(bool restart, bool silent) {
         os::SingleInstance& guard = guard_ != nullptr ? *guard_ : os::SingleInstance::instance();
         guard.requestRestart(arguments);
     }
-    postMessage(30, 0);
-    return 1;
+    // A host that no longer takes messages never runs the exit sequence:
+    // the caller must not take the quit for done.
+    return host().postMessage(30, 0) ? 1 : 0;
 }
 
 void Navigator::notifyQuitting() {

@@ -76,6 +76,8 @@ public:
     bool hasRoute() override { return false; }
     void setLanguage(std::uint16_t) override {}
     void setJamsOptions(bool, bool, bool) override {}
+    void clearRoute() override {}
+    void clearHolderFlag() override {}
     void onGpsOff(bool) override { log_.push_back("state RouteManager"); }
     void onFix(const app::GpsFix&) override { RecordedListener::fixes_.push_back("RouteManager"); }
 

@@ -14,7 +14,7 @@ UnitPreferences::UnitPreferences(app::Application& application) : application_(a
     s.registry().addListener(this, s.OptionDistanceUnit);
 }
 
-UnitPreferences::~UnitPreferences() { settings::Settings::instance().registry().removeListenerFromAll(this); }
+UnitPreferences::~UnitPreferences() { settings::Settings::instance().removeListenerFromAll(this); }
 
 void UnitPreferences::refresh() {
     settings::Settings& s = settings::Settings::instance();

@@ -17,6 +17,8 @@
 #include "base/settingsfile/Setting.h"
 
 namespace os {
+class Setting;
+class SettingListener;
 class SettingsRegistry;
 }  // namespace os
 
@@ -46,6 +48,10 @@ public:
     // process with a message rather than hand out a destroyed object.  The
     // members themselves stay readable (detached, in memory only).
     os::SettingsRegistry& registry();
+    // A listener leaving: nothing to do once shutDown took the registry
+    // away, so that one destroyed after the save does not end the process.
+    void removeListener(os::SettingListener* listener, os::Setting& setting);
+    void removeListenerFromAll(os::SettingListener* listener);
 
     // Start-up and shut-down (SettingsStartup.cpp): open the store in the
     // settings folder, carry older stored versions over, and save at exit.

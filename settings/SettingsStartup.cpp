@@ -248,6 +248,14 @@ os::SettingsRegistry& Settings::registry() {
     return *registry_;
 }
 
+void Settings::removeListener(os::SettingListener* listener, os::Setting& setting) {
+    if (registry_ != nullptr) registry_->removeListener(listener, setting);
+}
+
+void Settings::removeListenerFromAll(os::SettingListener* listener) {
+    if (registry_ != nullptr) registry_->removeListenerFromAll(listener);
+}
+
 void Settings::shutDown() {
     // A second shut-down has nothing left to save.
     if (registry_ == nullptr) return;

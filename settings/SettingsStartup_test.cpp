@@ -388,5 +388,37 @@ TEST_F(SettingsStartupTest, AfterShutDownTheObjectHoldsNoDestroyedRegistry) {
         "registry was used after shut-down");
 }
 
+// A listener that goes away after the save (a static, or an object torn
+// down late) only leaves: the process must not end after a good save.
+// Adding a listener then is a fault and still fails loudly.
+TEST_F(SettingsStartupTest, AListenerMayLeaveAfterShutDownButNoneMayJoin) {
+    struct Quiet final : os::SettingListener {
+        void settingsChanged(const os::List<os::Setting*>&) override {}
+    };
+    EXPECT_EXIT(
+        {
+            Settings& s = Settings::instance();
+            s.openStore();
+            Quiet one;
+            Quiet all;
+            s.registry().addListener(&one, s.MapXc);
+            s.registry().addListener(&all, s.MapYc);
+            s.shutDown();
+            s.removeListener(&one, s.MapXc);
+            s.removeListenerFromAll(&all);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_DEATH(
+        {
+            Settings& s = Settings::instance();
+            s.openStore();
+            s.shutDown();
+            Quiet late;
+            s.registry().addListener(&late, s.MapXc);
+        },
+        "registry was used after shut-down");
+}
+
 }  // namespace
 }  // namespace settings

@@ -75,6 +75,8 @@ public:
         if (log_ != nullptr) log_->push_back("routes language " + std::to_string(language));
     }
     void setJamsOptions(bool, bool, bool) override {}
+    void clearRoute() override { route = false; }
+    void clearHolderFlag() override {}
     bool route = false;
 
 private:

@@ -61,6 +61,11 @@ public:
     // Whether jams are shown on the map and used for routes; useChanged
     // tells that the second changed, which may need the route again.
     virtual void setJamsOptions(bool show, bool use, bool useChanged) = 0;
+    // Drops the route: the calculation stops, the held and the saved route
+    // go, and the route's listeners hear of it.
+    virtual void clearRoute() = 0;
+    // Clears the flag of the route holder, under the manager's own lock.
+    virtual void clearHolderFlag() = 0;
 };
 
 // The atlas of a maps location, as far as opening the maps asks of it.

@@ -73,7 +73,10 @@ void ApplicationThread::run() {
         if (entry_.startup) result = entry_.startup(programPath_, arguments_);
         result_.store(result, std::memory_order_release);
     } catch (...) {
-        if (handleEscape(std::current_exception())) return;
+        // The terminate path normally ends the process; should it return,
+        // the loop must still end, or the program would hang without its
+        // application thread.
+        handleEscape(std::current_exception());
     }
     platformWindow_.close();
 }
@@ -103,12 +106,9 @@ bool ApplicationThread::handleEscape(std::exception_ptr escaped) {
 }
 
 void ApplicationThread::terminateApplication() {
-    // The terminate path ends the process; without one the loop is ended,
-    // so that the program does not hang with no application thread.
-    if (!entry_.terminate) {
-        platformWindow_.close();
-        return;
-    }
+    // The terminate path ends the process; without one, or should it
+    // return, run ends the loop after this.
+    if (!entry_.terminate) return;
     try {
         entry_.terminate(0);
     } catch (const os::Exception&) {

@@ -97,7 +97,8 @@ public:
 protected:
     // The entry's startup; then the loop is asked to end.  A fault or an
     // exception out of it goes to the application's terminate path when an
-    // application exists, else it too ends the loop.
+    // application exists; the loop is asked to end in every case, so that
+    // a terminate that returns does not leave the program hanging.
     void run() override;
 
 private:

@@ -219,7 +219,7 @@ int countCrashReport(const os::String&, std::uintptr_t) {
 }
 
 // A failed run goes to the application's terminate path while there is an
-// application; without one it ends the loop.
+// application; either way it ends the loop.
 TEST(PlatformWindow, FailedRunsTerminateTheApplicationOrCloseTheWindow) {
     enum class Failure { Fault, ProgramException, OtherException };
     struct Case {
@@ -265,8 +265,9 @@ TEST(PlatformWindow, FailedRunsTerminateTheApplicationOrCloseTheWindow) {
         // The one queued message: the start of the run.
         ASSERT_TRUE(harness.description.runOnce(0));
         ASSERT_TRUE(harness.platformWindow.applicationThread().waitFor(-1));
-        // Without an application the run posted the close, which ends the loop.
-        EXPECT_EQ(harness.pump(), c.application);
+        // The run posted the close, which ends the loop, even where the
+        // terminate path returned (as the recording one here does).
+        EXPECT_FALSE(harness.pump());
         EXPECT_EQ(terminations, c.application ? std::vector<std::int32_t>{0}
                                               : std::vector<std::int32_t>{});
         EXPECT_EQ(checks, c.application && c.failure == Failure::Fault ? 1 : 0);

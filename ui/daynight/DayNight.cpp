@@ -29,7 +29,7 @@ DayNight::~DayNight() {
     if (g_current == this) g_current = nullptr;
     stopTimer();
     settings::Settings& settings = settings::Settings::instance();
-    settings.registry().removeListener(this, settings.NightMode);
+    settings.removeListener(this, settings.NightMode);
 }
 
 DayNight* DayNight::current() { return g_current; }

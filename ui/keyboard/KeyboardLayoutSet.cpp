@@ -112,7 +112,7 @@ KeyboardLayoutSet::KeyboardLayoutSet() {
 }
 
 KeyboardLayoutSet::~KeyboardLayoutSet() {
-    if (listening_) settings::Settings::instance().registry().removeListenerFromAll(this);
+    if (listening_) settings::Settings::instance().removeListenerFromAll(this);
     os::MemoryPressure::instance().remove(memory_);
     memory_ = nullptr;
     reset();

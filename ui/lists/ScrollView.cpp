@@ -290,7 +290,7 @@ ScrollView::ScrollView(Widget* parent, bool paintBackground, bool ignoreArrowKey
 ScrollView::~ScrollView() {
     try {
         settings::Settings& all = settings::Settings::instance();
-        all.registry().removeListener(this, all.ShowScrollBar);
+        all.removeListener(this, all.ShowScrollBar);
     } catch (...) {
     }
     // The children go with the widget; the bar and the content are among them.

@@ -1,0 +1,27 @@
+#include "program/ProfileHost.h"
+
+#include "app/core/Services.h"
+#include "program/Navigator.h"
+
+namespace program {
+
+bool NavigatorProfileHost::isGpsSwitchedOff() {
+    app::GpsControl* gps = navigator_.gpsController();
+    return gps != nullptr && gps->isSwitchedOff();
+}
+
+void NavigatorProfileHost::switchGpsOnOrHold(std::int32_t kind) {
+    if (app::GpsControl* gps = navigator_.gpsController()) gps->switchOnOrHold(kind);
+}
+
+void NavigatorProfileHost::clearRouteHolderFlag() {
+    if (app::RouteState* routes = navigator_.routeManager()) routes->clearHolderFlag();
+}
+
+void NavigatorProfileHost::clearRoute() {
+    if (app::RouteState* routes = navigator_.routeManager()) routes->clearRoute();
+}
+
+void NavigatorProfileHost::reopenMaps() { navigator_.postToHandler(navigator_.makeReopenJob().release()); }
+
+}  // namespace program
