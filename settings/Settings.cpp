@@ -340,6 +340,9 @@ Settings::Settings(os::SettingsRegistry& registry)
       baseView_(OptionElevationUnit, OptionDistanceUnit, OptionAzimuthFormat, OptionAreaUnit, OptionPositionFormat,
                 LogCOMPorts) {
     FriendsToken.setSecret(true);
+    // The talk connection's session id names a live server session: a
+    // session token, which no profile or backup may carry.
+    TCPSessionID.setSecret(true);
     // The receiver asks for these with its own fallback: a switched-off
     // protocol must be on file, not left to that fallback.
     Enable_Protocol_nmea.setAlwaysWritten(true);

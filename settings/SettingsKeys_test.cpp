@@ -522,7 +522,9 @@ TEST_F(SettingsKeysTest, EveryKeyRegistersInTableOrderWithItsKindAndFlags) {
         ASSERT_NE(s, nullptr);
         EXPECT_TRUE(hasKind(s, row.kind));
         EXPECT_EQ(s->deferredSave(), row.deferred);
-        EXPECT_EQ(s->isSecret(), std::u16string(row.key) == u"FriendsToken");
+        // The login token and the talk connection's session id are tokens.
+        EXPECT_EQ(s->isSecret(),
+                  std::u16string(row.key) == u"FriendsToken" || std::u16string(row.key) == u"TCPSessionID");
     }
 }
 

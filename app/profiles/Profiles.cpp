@@ -65,20 +65,36 @@ void RenameProfileCommand::silentStep() {
         result_ = false;
         return;
     }
-    result_ = registry.renameProfile(oldName_, newName_);
+    result_ = makeRoom() && registry.renameProfile(oldName_, newName_);
     if (!result_ || current.isEmpty()) return;
-    // The renamed copy is made to record its new name.
-    if (registry.loadProfile(newName_)) {
-        settings_.CurrentProfile.set(newName_);
-        registry.saveProfile(newName_);
+    // The renamed copy is made to record its new name.  A failed load
+    // brings the store back as it was, the current profile's values.
+    if (!registry.loadProfile(newName_)) return;
+    settings_.CurrentProfile.set(newName_);
+    registry.saveProfile(newName_);
+    if (!registry.loadProfile(current)) {
+        // The store kept the renamed profile's values: naming the current
+        // profile now would save them over it later.  They stay under
+        // their own name instead.
+        result_ = false;
+        return;
     }
-    registry.loadProfile(current);
     settings_.CurrentProfile.set(current);
+}
+
+bool RenameProfileCommand::makeRoom() {
+    if (!replace_) return true;
+    os::SettingsStorage* storage = settings_.registry().storage();
+    os::Vector<os::String> names;
+    if (!storage || !storage->listProfiles(names)) return false;
+    // The copy under the new name goes only when the one to move is there.
+    if (!contains(names, oldName_)) return false;
+    return !contains(names, newName_) || settings_.registry().deleteProfile(newName_);
 }
 
 void RenameProfileCommand::loudStep() {
     if (!oldName_.equals(settings_.CurrentProfile.get())) return;
-    result_ = settings_.registry().renameProfile(oldName_, newName_);
+    result_ = makeRoom() && settings_.registry().renameProfile(oldName_, newName_);
     if (result_) settings_.CurrentProfile.set(newName_);
 }
 

@@ -43,8 +43,11 @@ bool isAcceptableProfileName(const os::String& name);
 // CurrentProfile follows a rename of it.
 class RenameProfileCommand : public os::SettingsTwoStepAction {
 public:
-    RenameProfileCommand(settings::Settings& settings, const os::String& oldName, const os::String& newName)
-        : settings_(settings), oldName_(oldName), newName_(newName) {}
+    // With replace, a profile stored under the new name is deleted first,
+    // once everything before the move has succeeded.
+    RenameProfileCommand(settings::Settings& settings, const os::String& oldName, const os::String& newName,
+                         bool replace = false)
+        : settings_(settings), oldName_(oldName), newName_(newName), replace_(replace) {}
     // The current profile.
     void loudStep() override;
     // Another profile: loaded under its new name so that its copy records
@@ -53,9 +56,13 @@ public:
     bool result() const { return result_; }
 
 private:
+    // False when the copy under the new name is in the way and cannot go.
+    bool makeRoom();
+
     settings::Settings& settings_;
     os::String oldName_;
     os::String newName_;
+    bool replace_;
     bool result_ = true;
 };
 

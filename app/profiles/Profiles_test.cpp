@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -282,6 +283,77 @@ TEST_F(ProfilesTest, RenamingFollowsTheCurrentProfileAndLeavesTheSettingsInUse) 
     EXPECT_FALSE(runRenameProfile(s(), missing));
     EXPECT_FALSE(root_.existsOnHost("escape.008.opt"));
     EXPECT_FALSE(root_.existsOnHost("Settings/Other.008.opt"));
+}
+
+TEST_F(ProfilesTest, RenamingOverAnotherProfileDeletesItOnlyWhenTheMoveCanGoOn) {
+    for (const char16_t* name : {u"Walk", u"Bike"}) {
+        s().CurrentProfile.set(os::String(name));
+        s().RoutingVehicle.set(name[0] == u'W' ? 3 : 2);
+        ASSERT_TRUE(registry_.saveProfile(os::String(name)));
+    }
+    s().CurrentProfile.set(os::String(u"Car"));
+    s().RoutingVehicle.set(1);
+    ASSERT_TRUE(registry_.saveProfile(os::String(u"Car")));
+
+    // The settings in use cannot be saved first: nothing moves, nothing goes.
+    root_.makeFolder("Settings/Car.008.opt.tmp");
+    root_.makeFolder("Settings/Car.008.opt.tmp/blocked");
+    RenameProfileCommand blocked(s(), os::String(u"Walk"), os::String(u"Bike"), true);
+    EXPECT_FALSE(runRenameProfile(s(), blocked));
+    EXPECT_TRUE(profileFile("Walk"));
+    EXPECT_TRUE(profileFile("Bike"));
+    std::filesystem::remove_all(root_.hostOf("Settings/Car.008.opt.tmp"));
+
+    // No profile to move: the one in the way stays.
+    RenameProfileCommand missing(s(), os::String(u"Nope"), os::String(u"Bike"), true);
+    EXPECT_FALSE(runRenameProfile(s(), missing));
+    EXPECT_TRUE(profileFile("Bike"));
+
+    RenameProfileCommand replace(s(), os::String(u"Walk"), os::String(u"Bike"), true);
+    EXPECT_TRUE(runRenameProfile(s(), replace));
+    EXPECT_FALSE(profileFile("Walk"));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Bike", "Car"}));
+    ASSERT_TRUE(registry_.loadProfile(os::String(u"Bike")));
+    EXPECT_EQ(s().RoutingVehicle.get(), 3u) << "Walk's values under the new name";
+}
+
+TEST_F(ProfilesTest, RenamingWhoseReloadFailsLeavesTheValuesUnderTheirOwnName) {
+    s().CurrentProfile.set(os::String(u"Walk"));
+    s().RoutingVehicle.set(3);
+    ASSERT_TRUE(registry_.saveProfile(os::String(u"Walk")));
+    s().CurrentProfile.set(os::String(u"Car"));
+    s().RoutingVehicle.set(1);
+    ASSERT_TRUE(registry_.saveProfile(os::String(u"Car")));
+    // A newer copy of "Car" that cannot be read: loading "Car" back fails
+    // after "Hike" was loaded to record its name.
+    std::filesystem::create_symlink(root_.hostOf("Settings/gone"), root_.hostOf("Settings/Car.009.opt"));
+
+    RenameProfileCommand command(s(), os::String(u"Walk"), os::String(u"Hike"));
+    EXPECT_FALSE(runRenameProfile(s(), command));
+    EXPECT_EQ(s().CurrentProfile.get(), os::String(u"Hike"));
+    EXPECT_EQ(s().RoutingVehicle.get(), 3u);
+
+    // Saving now does not put Hike's values into Car's copy.
+    saveCurrentProfile(s());
+    std::filesystem::remove(root_.hostOf("Settings/Car.009.opt"));
+    ASSERT_TRUE(registry_.loadProfile(os::String(u"Car")));
+    EXPECT_EQ(s().RoutingVehicle.get(), 1u);
+}
+
+TEST_F(ProfilesTest, ProfilesCarryNoSessionOrLoginToken) {
+    s().TCPSessionID.set(4711);
+    s().FriendsToken.set(os::String(u"token-secret"));
+    s().RoutingVehicle.set(4);
+    ASSERT_TRUE(registry_.saveProfile(os::String(u"Walk")));
+    const std::string copy = root_.readFile("Settings/Walk.008.opt");
+    EXPECT_NE(copy.find("RoutingVehicle"), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("TCPSessionID"), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("4711"), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("token-secret"), std::string::npos) << copy;
+    // Loading a profile keeps the session.
+    s().TCPSessionID.set(4712);
+    ASSERT_TRUE(registry_.loadProfile(os::String(u"Walk")));
+    EXPECT_EQ(s().TCPSessionID.get(), 4712u);
 }
 
 TEST_F(ProfilesTest, ResetReturnsToDefaultsButKeepsTheProfileAndTheMapPosition) {

@@ -16,6 +16,7 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/testing/LookPng.h"
+#include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/RadioGroup.h"
 #include "ui/core/Widget.h"
@@ -48,6 +49,9 @@ class BoundControlsLook : public testing::DefaultSkinLook {
 protected:
     BoundControlsLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
     void TearDown() override {
+        // The program's settings object points at the registry: it goes
+        // first, and the next use builds both again.
+        settings::Settings::destroyInstance();
         os::SettingsRegistry::destroyInstance();
         DefaultSkinLook::TearDown();
     }

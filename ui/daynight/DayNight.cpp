@@ -79,8 +79,10 @@ bool DayNight::update() {
 bool DayNight::isDaytime(const app::GpsFix& fix, bool& known) const {
     const float sunrise = SunTimes::at(fix.dateTime, fix.longitude, fix.latitude, true);
     const float sunset = SunTimes::at(fix.dateTime, fix.longitude, fix.latitude, false);
-    // Polar day or night: no rise or no set that day.
-    if (sunrise <= SunTimes::kNoTime || sunset <= SunTimes::kNoTime) {
+    // Polar day or night (no rise or no set that day), or an answer that is
+    // no hour of a day at all and must not reach the integer conversion.
+    const auto isHour = [](float hour) { return std::isfinite(hour) && hour >= 0.0f && hour <= 24.0f; };
+    if (!isHour(sunrise) || !isHour(sunset)) {
         known = false;
         return false;
     }
@@ -106,6 +108,8 @@ bool DayNight::applyVariant(bool day, bool holdBack) {
         pending_ = day ? kPendingDay : kPendingNight;
         return true;
     }
+    // Whatever waited for the hold-back is outdated by this decision.
+    pending_ = kPendingNone;
     const std::int32_t result = skin_.showVariant(day);
     if (result == SkinVariants::kFailed) return false;
     if (result == SkinVariants::kAlreadyShown) return true;
@@ -139,6 +143,8 @@ bool DayNight::setModeRaw(std::int32_t mode) {
     if (mode == mode_) return true;
     previousMode_ = mode_;
     mode_ = mode;
+    // An automatic decision still waiting belongs to the mode left behind.
+    pending_ = kPendingNone;
     nightMode().set(mode);
     return update();
 }

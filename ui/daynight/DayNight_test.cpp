@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "base/datetime/DateTime.h"
@@ -172,6 +173,63 @@ TEST_F(DayNightTest, SwitchesAreHeldBackFifteenSeconds) {
     EXPECT_FALSE(dayNight.isHoldingBack());
     EXPECT_EQ(timers_.count(), 0u);
     EXPECT_EQ(host_.notices, 2);
+}
+
+TEST_F(DayNightTest, ADecisionWaitingForTheHoldBackIsDroppedByALaterSwitchOrModeChange) {
+    FixedSunTimes sun(kJuneRise, kJuneSet);
+    {
+        SCOPED_TRACE("the user picks night while day waits");
+        FakeVariants skin;
+        host_.fix = fixAt(12);
+        DayNight dayNight(host_, skin);
+        ASSERT_TRUE(dayNight.update());
+        host_.fix = fixAt(1);
+        ASSERT_TRUE(dayNight.update());
+        ASSERT_FALSE(skin.day);
+        host_.fix = fixAt(12);
+        ASSERT_TRUE(dayNight.update());  // day waits for the hold-back
+        ASSERT_TRUE(dayNight.setMode(DayNight::kModeNight));
+        timers_.advance(DayNight::kHoldBackMs);
+        EXPECT_FALSE(skin.day) << "the mode is night";
+        EXPECT_EQ(dayNight.mode(), DayNight::kModeNight);
+    }
+    {
+        SCOPED_TRACE("leaving a covered road while night waits");
+        nightMode().set(DayNight::kModeAuto);
+        FakeVariants skin;
+        host_.fix = fixAt(1);
+        DayNight dayNight(host_, skin);
+        ASSERT_TRUE(dayNight.update());  // night, hold-back runs
+        host_.fix = fixAt(12);
+        timers_.advance(DayNight::kHoldBackMs);
+        ASSERT_TRUE(dayNight.update());  // day, hold-back runs again
+        ASSERT_TRUE(skin.day);
+        ASSERT_TRUE(dayNight.isHoldingBack());
+        host_.covered = true;
+        host_.fix = app::GpsFix();
+        ASSERT_TRUE(dayNight.update());  // night waits
+        host_.covered = false;
+        ASSERT_TRUE(dayNight.update());  // back to day at once
+        timers_.advance(DayNight::kHoldBackMs);
+        EXPECT_TRUE(skin.day) << "the road was left, night no longer applies";
+    }
+}
+
+TEST_F(DayNightTest, SunTimesThatAreNoHourOfADayCountAsUnknown) {
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), -0.5f, 24.5f, 1e30f};
+    for (float value : bad) {
+        for (bool badRise : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << value << (badRise ? " as sunrise" : " as sunset"));
+            FixedSunTimes sun(badRise ? value : kJuneRise, badRise ? kJuneSet : value);
+            FakeVariants skin;
+            skin.day = false;
+            host_.fix = fixAt(12);  // would be day, were the sun known
+            DayNight dayNight(host_, skin);
+            EXPECT_TRUE(dayNight.update());
+            EXPECT_FALSE(skin.day);
+        }
+    }
 }
 
 TEST_F(DayNightTest, UnreadModeZeroBecomesAutomaticAndIsWrittenBack) {

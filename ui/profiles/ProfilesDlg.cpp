@@ -199,19 +199,11 @@ bool ProfilesDlg::enterName(const os::String& caption, os::String& name) {
     return dialogs_.enterName && dialogs_.enterName(caption, name, app::profile::kForbiddenNameCharacters);
 }
 
-bool ProfilesDlg::makeRoomFor(const os::String& name, bool& again) {
-    again = false;
-    if (model_->rowOf(name) < 0) return true;
-    if (!ask(os::String::format(os::tr(u"Profile \"%ls\" already exists. Do you really want to overwrite it?").c_str(),
-                                name))) {
-        again = true;
-        return false;
-    }
-    if (!settings_.registry().deleteProfile(name)) {
-        error(os::String::format(os::tr(u"Cannot overwrite profile \"%ls\"").c_str(), name));
-        return false;
-    }
-    return true;
+bool ProfilesDlg::mayReplace(const os::String& name, bool& replacing) {
+    replacing = model_->rowOf(name) >= 0;
+    return !replacing ||
+           ask(os::String::format(
+               os::tr(u"Profile \"%ls\" already exists. Do you really want to overwrite it?").c_str(), name));
 }
 
 void ProfilesDlg::addProfile() {
@@ -223,10 +215,11 @@ void ProfilesDlg::addProfile() {
             error(os::String::format(os::tr(u"Cannot save profile \"%ls\"").c_str(), name));
             return;
         }
-        bool again = false;
-        if (makeRoomFor(name, again)) break;
-        if (!again) return;
+        bool replacing = false;
+        if (mayReplace(name, replacing)) break;
     }
+    // Saving replaces the copy of the same name only once the new one is
+    // whole, so a failed save keeps the old profile.
     const os::String previous = settings_.CurrentProfile.get();
     if (!previous.equals(name)) app::profile::saveCurrentProfile(settings_);
     settings_.CurrentProfile.set(name);
@@ -242,6 +235,7 @@ void ProfilesDlg::renameProfile(std::int32_t index) {
     if (index < 0 || index >= model_->count()) return;
     const os::String oldName = model_->nameAt(index);
     os::String name = oldName;
+    bool replacing = false;
     const auto refuse = [this, &oldName, &name] {
         error(os::String::format(os::tr(u"Cannot rename profile \"%ls\" to \"%ls\"").c_str(), oldName, name));
     };
@@ -258,11 +252,10 @@ void ProfilesDlg::renameProfile(std::int32_t index) {
             error(os::String::format(os::tr(u"Cannot overwrite profile \"%ls\"").c_str(), name));
             return;
         }
-        bool again = false;
-        if (makeRoomFor(name, again)) break;
-        if (!again) return;
+        if (mayReplace(name, replacing)) break;
     }
-    app::profile::RenameProfileCommand command(settings_, oldName, name);
+    // The command deletes a profile in the way only when the move can go on.
+    app::profile::RenameProfileCommand command(settings_, oldName, name, replacing);
     if (!app::profile::runRenameProfile(settings_, command)) {
         refuse();
         return;

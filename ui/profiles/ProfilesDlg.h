@@ -113,10 +113,10 @@ private:
     void error(const os::String& text);
     bool ask(const os::String& question);
     bool enterName(const os::String& caption, os::String& name);
-    // Asks before a name in the list is replaced and deletes the old copy;
-    // false (after the error box) when it cannot go.  again: the user said
-    // No and is asked for another name.
-    bool makeRoomFor(const os::String& name, bool& again);
+    // Asks before a name in the list is replaced; the old copy stays until
+    // its replacement is in place.  False when the user said No (and is
+    // asked for another name).  replacing: the name is in the list.
+    bool mayReplace(const os::String& name, bool& replacing);
     void closeWithResult();
 
     settings::Settings& settings_;

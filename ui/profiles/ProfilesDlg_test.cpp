@@ -208,6 +208,49 @@ TEST_F(ProfilesDlgTest, RenamingAndDeletingRows) {
     EXPECT_EQ(log, std::vector<std::string>{"error Cannot delete profile \"Gone\""});
 }
 
+TEST_F(ProfilesDlgTest, OverwritingThatFailsKeepsTheOldProfile) {
+    ProfilesDlg& dlg = open();
+    settings_->RoutingVehicle.set(3);
+    typed = {u"Walk", u"Bike"};
+    dlg.addProfile();
+    dlg.addProfile();
+    ASSERT_EQ(rows(), (std::vector<std::string>{"Bike", "By car", "Walk"}));
+    ASSERT_EQ(current(), "Bike");
+    settings_->RoutingVehicle.set(1);
+
+    // The new copy of "Walk" cannot be written.
+    root_.makeFolder("Settings/Walk.008.opt.tmp");
+    root_.makeFolder("Settings/Walk.008.opt.tmp/blocked");
+    log.clear();
+    typed = {u"Walk"};
+    answers = {true};
+    dlg.addProfile();
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "enter Save profile as: By car",
+                       "ask Profile \"Walk\" already exists. Do you really want to overwrite it?",
+                       "error Cannot save profile \"Walk\""}));
+    EXPECT_EQ(current(), "Bike");
+    EXPECT_TRUE(profileFile("Walk"));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Bike", "By car", "Walk"}));
+
+    // Renaming "By car" onto "Walk" while the settings in use cannot be
+    // saved first: "Walk" stays.
+    root_.makeFolder("Settings/Bike.008.opt.tmp");
+    root_.makeFolder("Settings/Bike.008.opt.tmp/blocked");
+    log.clear();
+    typed = {u"Walk"};
+    answers = {true};
+    dlg.renameProfile(1);
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "enter Rename profile as: By car",
+                       "ask Profile \"Walk\" already exists. Do you really want to overwrite it?",
+                       "error Cannot rename profile \"By car\" to \"Walk\""}));
+    EXPECT_TRUE(profileFile("Walk"));
+    EXPECT_TRUE(profileFile("By car"));
+    ASSERT_TRUE(registry_.loadProfile(os::String(u"Walk")));
+    EXPECT_EQ(settings_->RoutingVehicle.get(), 3u) << "the old copy of Walk";
+}
+
 TEST_F(ProfilesDlgTest, LoadingAsksReportsFailuresAndClosesOnALanguageChange) {
     ProfilesDlg& dlg = open();
     settings_->SystemLanguage.set(1031);

@@ -326,7 +326,13 @@ void SettingRadioGroup::setChecked(std::int32_t index, bool checked) {
     if (!binding_ || wasChecked || index < 0 || static_cast<std::uint32_t>(index) >= optionCount()) return;
     changedByUser_ = 1;
     // A group cannot uncheck its option: the one selected before comes back.
-    if (!writeSetting([&] { binding_->set(index); })) OptionList::setChecked(previous, true);
+    if (!writeSetting([&] { binding_->set(index); })) showRefused(previous);
+}
+
+void SettingRadioGroup::showRefused(std::int32_t previous) {
+    // With nothing selected before, the setting itself tells what to show:
+    // the refused option must not stay as if it had been taken.
+    OptionList::setChecked(previous >= 0 ? previous : binding_->get(), true);
 }
 
 void SettingRadioGroup::handleEvent(UIEvent& event) {
@@ -335,7 +341,7 @@ void SettingRadioGroup::handleEvent(UIEvent& event) {
     if (!selectionCommand(event) || !binding_) return;
     changedByUser_ = 1;
     const std::int32_t index = currentIndex();
-    if (!writeSetting([&] { binding_->set(index); })) OptionList::setChecked(previous, true);
+    if (!writeSetting([&] { binding_->set(index); })) showRefused(previous);
 }
 
 void SettingRadioGroup::onSettingChanged() {

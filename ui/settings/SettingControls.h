@@ -170,6 +170,9 @@ public:
     SettingBindingBase* binding() const { return binding_.get(); }
 
 private:
+    // After a refused write: the option selected before, or the setting's value.
+    void showRefused(std::int32_t previous);
+
     BoundSettingListener listener_;
     std::unique_ptr<SettingBindingBase> binding_;
     std::uint8_t changedByUser_ = 0;

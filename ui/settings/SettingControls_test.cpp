@@ -18,6 +18,7 @@
 #include "base/testing/FakeApplication.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/testing/FakeSkin.h"
+#include "settings/Settings.h"
 #include "ui/controls/RadioGroup.h"
 #include "ui/core/UIEvent.h"
 #include "ui/settings/SettingBindings.h"
@@ -127,6 +128,9 @@ protected:
         second.reset();
         text.reset();
         path.reset();
+        // The program's settings object points at the registry: it goes
+        // first, and the next use builds both again.
+        settings::Settings::destroyInstance();
         os::SettingsRegistry::destroyInstance();
     }
 
@@ -453,6 +457,36 @@ TEST_F(BoundControls, ARadioGroupIgnoresUncheckingAndRestoresTheOptionBeforeARef
     group.setChecked(2, true);
     EXPECT_EQ(group.currentIndex(), 1);
     EXPECT_EQ(number->get(), 1);
+}
+
+TEST_F(BoundControls, ARadioGroupRefusedWithNothingSelectedBeforeShowsTheSetting) {
+    number->set(5);  // no option for it: nothing is selected
+    Probe probe;
+    SettingRadioGroup group(nullptr, u"Route", true);
+    group.addOption(u"Fastest", 0, 0);
+    group.addOption(u"Shortest", 1, 0);
+    group.addOption(u"Easy", 2, 0);
+    group.bindSetting(new IntBinding(*number, probe));
+    ASSERT_EQ(group.currentIndex(), -1);
+    number->set(1);  // changed elsewhere, its notice not delivered yet
+
+    probe.refused = {2};
+    group.setChecked(2, true);
+    EXPECT_EQ(group.currentIndex(), 1) << "checked through the group";
+    EXPECT_EQ(number->get(), 1);
+
+    SettingRadioGroup tapped(nullptr, u"Route", true);
+    tapped.addOption(u"Fastest", 0, 0);
+    tapped.addOption(u"Shortest", 1, 0);
+    tapped.addOption(u"Easy", 2, 0);
+    number->set(5);
+    tapped.bindSetting(new IntBinding(*number, probe));
+    ASSERT_EQ(tapped.currentIndex(), -1);
+    number->set(0);
+    UIEvent event(UIEvent::kActivate);
+    activate(tapped, 2, event);
+    EXPECT_EQ(tapped.currentIndex(), 0) << "tapped";
+    EXPECT_EQ(number->get(), 0);
 }
 
 TEST_F(BoundControls, ARadioGroupFollowsChangesMadeElsewhere) {
