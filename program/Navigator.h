@@ -55,6 +55,12 @@ public:
     // there is none.  The navigator cannot go away during the post.
     static bool postToLive(std::int32_t id, std::intptr_t parameter);
 
+    // The data of the hand-over records 54 (a map path) and 55 (a language
+    // id), which another process sends; false for a record of any other
+    // shape, which is then ignored.
+    static bool readHandedPath(const os::ByteBuffer& data, os::String& path);
+    static bool readHandedLanguage(const os::ByteBuffer& data, std::uint16_t& language);
+
     // What became of a request to quit without the question (signals).
     enum class QuitRequest {
         Posted,  // the live navigator will quit
@@ -334,10 +340,6 @@ private:
 
     // --- Monitors and online start, services: private helpers (Services.cpp,
     //     Monitors.cpp)
-    // The data of the hand-over records 54 (a map path) and 55 (a language
-    // id); false for a record of any other shape, which is then ignored.
-    static bool readHandedPath(const os::ByteBuffer& data, os::String& path);
-    static bool readHandedLanguage(const os::ByteBuffer& data, std::uint16_t& language);
     // The GPS source factory of the id, handed to the controller unless the
     // one made before is in its list already.
     void addGpsSourceFactory(app::Service*& made, ServiceId id);
