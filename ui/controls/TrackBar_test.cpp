@@ -422,8 +422,8 @@ TEST_F(TrackBarTest, PaintDrawsTheSelectedPartAndTheThumbsInTheirLooks) {
     EXPECT_EQ(images[1].rect, Rect(kX + 140, kY - 1, kX + 160, kY + 9));
     EXPECT_EQ(images[2].rect.x0, kX + 40);
 
-    const auto imageOf = [this](const graphics::ImageSpec& spec, std::int32_t effect) {
-        graphics::ImageSpec s = spec;
+    const auto imageOf = [this](const graphics::ImageSpec& image, std::int32_t effect) {
+        graphics::ImageSpec s = image;
         s.effect = effect;
         return cache_.get(s, 1).get();
     };

@@ -92,6 +92,9 @@ public:
     std::uint32_t shrinkSteps() const { return shrinkSteps_; }
     void setShrinkSteps(std::uint32_t steps) { shrinkSteps_ = steps; }
     graphics::Color colour() const { return colour_; }
+    // Takes effect at the next layout or paint.
+    void setFontIndex(std::int32_t fontIndex) { fontIndex_ = fontIndex; }
+    std::int32_t fontIndex() const { return fontIndex_; }
     graphics::Color shadowColour() const { return shadowColour_; }
     graphics::Color outlineColour() const { return outlineColour_; }
 

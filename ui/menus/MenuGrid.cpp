@@ -214,6 +214,13 @@ void MenuGrid::nextPage(bool redraw) {
 }
 
 void MenuGrid::previousPage(bool redraw) {
+    // A page store may leave an index behind with no items to page through.
+    if (items_.size() == 0) {
+        firstIndex_ = 0;
+        focusCell_ = -1;
+        if (redraw) refresh();
+        return;
+    }
     const std::int32_t k = pageCapacity();
     focusCell_ = k - 1;
     const std::int32_t d = firstIndex_ - (k - 1);
@@ -313,8 +320,17 @@ void MenuGrid::setItemBadge(std::uint16_t commandId, const os::String& text) {
 }
 
 void MenuGrid::clearItems() {
-    items_.deleteAll();
+    // The page buttons point at their item's icons and stay in the tree until
+    // the next layout: they go before the items do.
+    for (std::uint32_t i = 0; i < pageButtons_.count(); ++i) delete pageButtons_[i];
     pageButtons_.clear();
+    items_.deleteAll();
+    firstIndex_ = 0;
+    focusCell_ = -1;
+}
+
+void MenuGrid::keepTallestItem(const graphics::ImageSpec& icon, const os::String& caption) {
+    itemHeight_ = std::max(itemHeight_, ImageButton::measure(icon, caption, itemFont_, false, 0, nullptr).height);
 }
 
 // --- MenuDescriptionButton ---------------------------------------------------------------

@@ -120,7 +120,7 @@ public:
     ImageButton* exitButton(std::uint16_t commandId, bool exit);
     void setBackCommand(std::uint16_t commandId) { backCommand_ = commandId; }
     // kPageBackId while past the first page, else the back command.
-    std::uint16_t backCommand() const { return firstIndex_ > 0 ? kPageBackId : backCommand_; }
+    std::uint16_t backCommand() const { return isPastFirstPage() ? kPageBackId : backCommand_; }
     std::uint16_t rightCommand() const { return rightCommand_; }
     void setItemDisabled(std::uint16_t commandId, bool disabled);
     // Shows from the next build of the buttons on.
@@ -129,7 +129,8 @@ public:
     // Lays out again and asks for a screen update.
     void refresh();
 
-    bool isPastFirstPage() const { return firstIndex_ > 0; }
+    // An empty grid has one page whatever index a page store left.
+    bool isPastFirstPage() const { return firstIndex_ > 0 && items_.size() > 0; }
     std::uint32_t itemCount() const { return items_.size(); }
     const MenuItem& item(std::uint32_t index) const { return *items_[index]; }
     const os::PtrArray<ImageButton>& pageButtons() const { return pageButtons_; }
@@ -150,6 +151,9 @@ protected:
     std::int32_t widestItem(bool compact);
     // The item height, at least 1 pixel: capacities divide by it.
     std::int32_t itemHeightForDivision() const { return itemHeight_ > 0 ? itemHeight_ : 1; }
+    // What the concrete grids' addItem does besides appending: the item
+    // height grows to the new item's button.
+    void keepTallestItem(const graphics::ImageSpec& icon, const os::String& caption);
     // The picture of a skin image at its own size; the empty picture without
     // an image cache.
     static graphics::Picture pictureOf(const graphics::ImageSpec& image);

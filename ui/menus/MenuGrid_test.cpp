@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,10 +21,12 @@
 #include "ui/dialogs/BaseDlg.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/layouts/ImageWidgets.h"
+#include "ui/layouts/TextLabel.h"
 #include "ui/lists/ScrollView.h"
 #include "ui/menus/PagedMenuGrid.h"
 #include "ui/menus/WizardMenuGrid.h"
 #include "ui/testing/NinePatchBuilder.h"
+#include "ui/testing/RecordingCanvas.h"
 
 namespace ui {
 namespace {
@@ -30,6 +34,7 @@ namespace {
 namespace img = graphics::img;
 using testing::FixtureImageCache;
 using testing::NinePatchBuilder;
+using testing::RecordingCanvas;
 
 constexpr std::int32_t kScreenWidth = 800;
 constexpr std::int32_t kScreenHeight = 480;
@@ -389,6 +394,150 @@ TEST_F(MenuGridTest, BadgesGetTheirOwnButtonsAndAnEmptyGridShowsNothing) {
     EXPECT_EQ(grid->pageButtons().count(), 0u);
     grid->layout();  // an empty grid lays out without a page
     EXPECT_EQ(grid->pageButtons().count(), 0u);
+}
+
+TEST_F(MenuGridTest, ClearedItemsLeaveNoButtonsBehindToPaint) {
+    // A disabled item's button draws its item's disabled icon, which goes
+    // with the item.
+    auto wizardGrid = wizard(0);
+    auto popup = std::make_unique<PagedMenuGrid>(7, nullptr, nullptr, nullptr, PagedMenuGrid::kTitleFont,
+                                                 PagedMenuGrid::kItemFont);
+    for (MenuGrid* grid : {static_cast<MenuGrid*>(wizardGrid.get()), static_cast<MenuGrid*>(popup.get())}) {
+        SCOPED_TRACE(grid == wizardGrid.get() ? "wizard" : "popup");
+        addItems(*grid, 3);
+        grid->addItem(u"Off", img::kSmNext, img::kSmNextP, img::kSmPrev, kFirstItemId + 3, true);
+        grid->setSize({kScreenWidth, kScreenHeight});
+        grid->layout();
+        ASSERT_EQ(grid->pageButtons().count(), 4u);
+        Widget* holder = grid->pageButtons()[0]->parent();
+        ASSERT_NE(holder, nullptr);
+        const std::uint32_t children = holder->childCount();
+        RecordingCanvas before;
+        grid->draw(before);
+
+        grid->clearItems();
+        EXPECT_EQ(holder->childCount(), children - 4) << "the old page is out of the tree";
+        RecordingCanvas after;
+        grid->draw(after);
+        EXPECT_LT(after.callsOf("image").size() + after.callsOf("imageRegion").size(),
+                  before.callsOf("image").size() + before.callsOf("imageRegion").size());
+    }
+}
+
+TEST_F(MenuGridTest, AnEmptyGridHasOnePageWhateverIndexWasLeft) {
+    for (const std::int32_t columns : {1, 3}) {
+        SCOPED_TRACE(columns);
+        skin_.skin().setMenuColumns(false, columns);
+        {
+            SCOPED_TRACE("a stale page store");
+            MenuPageStore stale{5, 0};
+            auto grid = wizard(0, true, &stale);
+            grid->setBackCommand(77);
+            EXPECT_FALSE(grid->isPastFirstPage());
+            EXPECT_EQ(grid->backCommand(), 77);
+            EXPECT_EQ(grid->pageCapacity(), 0);
+            EXPECT_EQ(grid->contentHeight(), 0);
+            grid->previousPage(true);
+            EXPECT_EQ(grid->firstIndex(), 0);
+            EXPECT_EQ(grid->pageButtons().count(), 0u);
+        }
+        {
+            SCOPED_TRACE("cleared past the first page");
+            auto grid = wizard(7);
+            grid->setBackCommand(77);
+            tap(*grid, cell(*grid, MenuGrid::kNextId));
+            ASSERT_TRUE(grid->isPastFirstPage());
+            grid->clearItems();
+            EXPECT_EQ(grid->firstIndex(), 0);
+            EXPECT_EQ(grid->backCommand(), 77);
+            grid->previousPage(true);
+            EXPECT_EQ(grid->firstIndex(), 0);
+            addItems(*grid, 7);
+            grid->layout();
+            EXPECT_EQ(cells(*grid), cells(*wizard(7))) << "new items start on their first page";
+        }
+    }
+}
+
+TEST_F(MenuGridTest, SkinCountsOutOfRangeKeepTheCapacityInRange) {
+    struct CountCase {
+        const char* name;
+        std::int32_t columns;
+        double rows;
+        std::int32_t expectedRows;
+        std::int32_t expectedCapacity;
+    };
+    const CountCase cases[] = {
+        {"rows beyond any screen", 3, 1e12, 1000, 3000},
+        {"columns times rows past 32 bits", INT32_MAX, 5000.0, 1000, INT32_MAX},
+        // -1: the measured items decide.
+        {"rows that are no number", 3, std::numeric_limits<double>::quiet_NaN(), -1, -1},
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        skin_.skin().setMenuColumns(false, c.columns);
+        skin_.skin().setMenuRows(false, c.rows);
+        auto grid = wizard(20);
+        const std::int32_t capacity = grid->pageCapacity();
+        if (c.expectedRows < 0) {
+            const std::int32_t available = kScreenHeight - grid->titlePanel()->height() - 10;
+            EXPECT_EQ(grid->rows(), available / kFaceHeight);
+            EXPECT_EQ(capacity, 3 * grid->rows());
+        } else {
+            EXPECT_EQ(grid->rows(), c.expectedRows);
+            EXPECT_EQ(capacity, c.expectedCapacity);
+        }
+        EXPECT_EQ(grid->pageButtons().count(), 20u);
+        EXPECT_EQ(cells(*grid).find("Next"), std::string::npos);
+    }
+}
+
+TEST_F(MenuGridTest, AddedItemsSetTheItemHeightBeforeAnyLayout) {
+    constexpr std::int32_t kTallIcon = 120;
+    cache_.add(img::kSmPrev.named.id, NinePatchBuilder(60, kTallIcon).build());
+    auto wizardGrid = std::make_unique<WizardMenuGrid>(false, nullptr, 0, nullptr, nullptr, nullptr,
+                                                       WizardMenuGrid::kTitleFont, WizardMenuGrid::kItemFont, 4,
+                                                       nullptr);
+    auto popup = std::make_unique<PagedMenuGrid>(7, nullptr, nullptr, nullptr, PagedMenuGrid::kTitleFont,
+                                                 PagedMenuGrid::kItemFont);
+    for (MenuGrid* grid : {static_cast<MenuGrid*>(wizardGrid.get()), static_cast<MenuGrid*>(popup.get())}) {
+        SCOPED_TRACE(grid == wizardGrid.get() ? "wizard" : "popup");
+        const std::int32_t font = grid == wizardGrid.get() ? WizardMenuGrid::kItemFont : PagedMenuGrid::kItemFont;
+        const std::int32_t tall = ImageButton::measure(img::kSmPrev, u"Tall", font, false, 0, nullptr).height;
+        ASSERT_GE(tall, kTallIcon);
+        grid->addItem(u"Low", img::kSmNext, img::kSmNextP, img::kSmNext, 1, false);
+        EXPECT_EQ(grid->itemHeight(), ImageButton::measure(img::kSmNext, u"Low", font, false, 0, nullptr).height);
+        grid->addItem(u"Tall", img::kSmPrev, img::kSmPrevP, img::kSmPrev, 2, false);
+        EXPECT_EQ(grid->itemHeight(), tall);
+        grid->addItem(u"Low", img::kSmNext, img::kSmNextP, img::kSmNext, 3, false);
+        EXPECT_EQ(grid->itemHeight(), tall) << "the largest height stays";
+    }
+}
+
+TEST_F(MenuGridTest, RestyleGivesTheTitleItsFontAndTheFrameColour) {
+    WizardMenuGrid grid(false, nullptr, 0, nullptr, nullptr, nullptr, PagedMenuGrid::kTitleFont,
+                        WizardMenuGrid::kItemFont, 4, nullptr);
+    addItems(grid, 3);
+    grid.setSize({kScreenWidth, kScreenHeight});
+    ASSERT_EQ(grid.titleLabel()->fontIndex(), PagedMenuGrid::kTitleFont);
+    TextColors other;
+    other.text = 0xFF123456u;
+    grid.titleLabel()->setColors(other);
+
+    grid.restyle();
+    EXPECT_EQ(grid.titleLabel()->fontIndex(), WizardMenuGrid::kTitleFont);
+    EXPECT_EQ(grid.titleLabel()->colour(), grid.titlePanel()->picture().colours[0]);
+    EXPECT_EQ(cells(grid), "0 1 2");
+}
+
+TEST_F(MenuGridTest, AShortLastPageKeepsTheButtonsOfAFullOne) {
+    auto grid = wizard(7);
+    ASSERT_EQ(cells(*grid), "0 1 2 3 4 Next");
+    const Size full = grid->pageButtons()[0]->size();
+    tap(*grid, cell(*grid, MenuGrid::kNextId));
+    ASSERT_EQ(cells(*grid), "5 6 Prev");
+    EXPECT_EQ(grid->pageButtons()[0]->size().height, full.height);
+    EXPECT_EQ(grid->pageButtons()[0]->y(), grid->titlePanel()->height());
 }
 
 }  // namespace

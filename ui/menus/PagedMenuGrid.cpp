@@ -50,6 +50,13 @@ bool PagedMenuGrid::focusCurrent() {
     return cancel_ && setFocus(cancel_);
 }
 
+void PagedMenuGrid::addItem(const os::String& caption, const graphics::ImageSpec& icon,
+                            const graphics::ImageSpec& pressedIcon, const graphics::ImageSpec& disabledIcon,
+                            std::uint16_t commandId, bool disabled) {
+    MenuGrid::addItem(caption, icon, pressedIcon, disabledIcon, commandId, disabled);
+    keepTallestItem(icon, caption);
+}
+
 void PagedMenuGrid::setTitle(const os::String& text) { titleLabel_->setText(text); }
 
 void PagedMenuGrid::restyle() { titleLabel_->setColors(frameTextColours(header_->picture())); }

@@ -1,6 +1,7 @@
 #include "ui/menus/WizardMenuGrid.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "base/text/Translate.h"
@@ -91,6 +92,13 @@ bool WizardMenuGrid::focusCurrent() {
     return backButton_ && setFocus(backButton_);
 }
 
+void WizardMenuGrid::addItem(const os::String& caption, const graphics::ImageSpec& icon,
+                             const graphics::ImageSpec& pressedIcon, const graphics::ImageSpec& disabledIcon,
+                             std::uint16_t commandId, bool disabled) {
+    MenuGrid::addItem(caption, icon, pressedIcon, disabledIcon, commandId, disabled);
+    keepTallestItem(icon, caption);
+}
+
 void WizardMenuGrid::setTitle(const os::String& text) {
     titleLabel_->setText(text);
     titleBarGrid_->layout();
@@ -100,6 +108,7 @@ void WizardMenuGrid::restyle() {
     titlePanel_->setImage(img::kDlgTitle);
     const graphics::Picture& frame = titlePanel_->picture();
     titleLabel_->setFlags(static_cast<std::int32_t>(Frame::flags(frame)) | kFillWidth);
+    titleLabel_->setFontIndex(kTitleFont);
     titleLabel_->setColors(frameTextColours(frame));
     layout();
 }
@@ -149,7 +158,10 @@ std::int32_t WizardMenuGrid::pageCapacity() {
     const std::int32_t n = static_cast<std::int32_t>(items_.size());
     compact_ = 0;
     const std::int32_t a = availableHeight();
-    const double r = rowsSetting();
+    // The count comes from the skin file: a value out of any screen's reach
+    // (or not a number) must not overflow the row count or the capacity.
+    const double setting = rowsSetting();
+    const double r = setting > 0 ? std::min(setting, kMaxRows) : 0.0;
     rows_ = r > 0 ? static_cast<std::int32_t>(r) : a / itemHeightForDivision();
     // A screen lower than one item still shows a row, and the scrolling
     // content height below divides by the row count.
@@ -157,13 +169,17 @@ std::int32_t WizardMenuGrid::pageCapacity() {
 
     columns_ = columnCount(widestItem(false), a);
     afterColumnCount();
-    if (columns_ * rows_ < n) {
+    if (cellCount() < n) {
         compact_ = 1;
         columns_ = columnCount(widestItem(true), a);
         afterColumnCount();
     }
-    if (!scrolling_) return columns_ * rows_;
+    if (!scrolling_) return cellCount();
 
+    if (n == 0) {
+        contentHeight_ = 0;
+        return 0;
+    }
     const std::int32_t m = static_cast<std::int32_t>(static_cast<std::uint32_t>(n - 1) / static_cast<std::uint32_t>(columns_)) + 1;
     if (m > rows_) {
         const double fraction = r > 0 ? r - std::trunc(r) : 0.0;
@@ -173,6 +189,11 @@ std::int32_t WizardMenuGrid::pageCapacity() {
     }
     scrollView_->setPageStep((contentHeight_ * rows_) / m);
     return n;
+}
+
+std::int32_t WizardMenuGrid::cellCount() const {
+    const std::int64_t cells = static_cast<std::int64_t>(columns_) * rows_;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(cells, 0, INT32_MAX));
 }
 
 std::int32_t WizardMenuGrid::columnCount(std::int32_t widest, std::int32_t availableHeight) {
@@ -220,7 +241,9 @@ void WizardMenuGrid::arrangeGrid() {
         // A cell the table cannot store still leaves the button in the tree.
         if (!grid->addWidget(button, i % columns, firstRow + i / columns)) grid->addChild(button);
     }
-    // A short last page keeps the rows of a full one.
+    // The grid shares its height among the rows it has: without an empty
+    // last row a short last page would stretch its buttons to the height of
+    // a full page.
     if (!scrolling_ && rows_ > 0) grid->addWidget(nullptr, 0, firstRow + static_cast<std::uint32_t>(rows_) - 1);
 
     width_ = w;

@@ -28,8 +28,13 @@ public:
                    const std::uint32_t* firstColour, const std::uint32_t* secondColour, std::int32_t titleFont,
                    std::int32_t itemFont, std::int32_t number, const std::uint32_t* colour);
 
+    // The most rows a skin may ask for.
+    static constexpr double kMaxRows = 1000.0;
+
     bool canFocus(Widget* candidate) override;
     bool focusCurrent() override;
+    void addItem(const os::String& caption, const graphics::ImageSpec& icon, const graphics::ImageSpec& pressedIcon,
+                 const graphics::ImageSpec& disabledIcon, std::uint16_t commandId, bool disabled) override;
     void setTitle(const os::String& text) override;
     void restyle() override;
     void onButtonClicked(Widget* button, UIEvent& event) override;
@@ -66,6 +71,8 @@ public:
 private:
     // The title band's height, and what is left below it for the items.
     std::int32_t availableHeight() const;
+    // Columns times rows, held within the 32-bit range.
+    std::int32_t cellCount() const;
     void placeLateButton(ImageButton* button, std::int32_t column);
 
     GridLayout* titleBarGrid_ = nullptr;
