@@ -59,8 +59,15 @@ std::unique_ptr<app::Module> ProgramParts::module(ModuleId id, Navigator& naviga
 }
 
 void ProgramParts::run(Step step) {
-    if (step == Step::EvaluateDayNight) {
+    switch (step) {
+    case Step::EvaluateDayNight:
         if (ui::DayNight* dayNight = ui::DayNight::current()) dayNight->update();
+        break;
+    case Step::CloseMenus:
+        if (ui::MenuStack* menus = ui::MenuStack::current()) menus->closeAll();
+        break;
+    default:
+        break;
     }
 }
 
