@@ -53,6 +53,9 @@ TEST_F(DefaultSkinServicesTest, FontsAndValuesComeFromTheDaySkinFile) {
     EXPECT_EQ(skin->logPixel(), 1);
     EXPECT_EQ(skin->horizontalMargin(), 4);
     EXPECT_EQ(skin->bottomMargin(), 4);
+    // The keyboard's flags as the default skin file sets them ("ShowKeyboardHints true").
+    EXPECT_TRUE(skin->keyboardHints());
+    EXPECT_FALSE(skin->flatKeyboard());
     // Red sits in the low byte, as the file's colours are stored: the day
     // background is F4 F4 F0 (red, green, blue).
     EXPECT_EQ(skin->colour(0), 0xFFF0F4F4u);
