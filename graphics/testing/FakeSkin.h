@@ -96,6 +96,10 @@ public:
     double menuRows(bool submenu) const override { return menuRows_[submenu ? 1 : 0]; }
     void setMenuColumns(bool submenu, std::int32_t value) { menuColumns_[submenu ? 1 : 0] = value; }
     void setMenuRows(bool submenu, double value) { menuRows_[submenu ? 1 : 0] = value; }
+    bool keyboardHints() const override { return keyboardHints_; }
+    bool flatKeyboard() const override { return flatKeyboard_; }
+    void setKeyboardHints(bool on) { keyboardHints_ = on; }
+    void setFlatKeyboard(bool on) { flatKeyboard_ = on; }
 
     std::vector<FontDescriptor> requests;
     bool iconsDrawn = true;
@@ -124,6 +128,8 @@ private:
     std::int32_t bottomMargin_ = 0;
     std::int32_t menuColumns_[2] = {0, 0};
     double menuRows_[2] = {0, 0};
+    bool keyboardHints_ = false;
+    bool flatKeyboard_ = false;
 };
 
 // Installs a new FakeSkin as the current skin for its lifetime, then puts

@@ -16,6 +16,7 @@
 #include "graphics/testing/TextDrawing.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
+#include "skin/package/PackageSkinServices.h"
 #include "skin/testing/DefaultSkinServices.h"
 #include "skin/testing/SkinPackageBuilder.h"
 #include "skin/testing/SkinTextWriter.h"
@@ -53,6 +54,9 @@ TEST_F(DefaultSkinServicesTest, FontsAndValuesComeFromTheDaySkinFile) {
     EXPECT_EQ(skin->logPixel(), 1);
     EXPECT_EQ(skin->horizontalMargin(), 4);
     EXPECT_EQ(skin->bottomMargin(), 4);
+    // The keyboard's flags as the default skin file sets them ("ShowKeyboardHints true").
+    EXPECT_TRUE(skin->keyboardHints());
+    EXPECT_FALSE(skin->flatKeyboard());
     // Red sits in the low byte, as the file's colours are stored: the day
     // background is F4 F4 F0 (red, green, blue).
     EXPECT_EQ(skin->colour(0), 0xFFF0F4F4u);
@@ -126,6 +130,37 @@ TEST_F(DefaultSkinServicesTest, ABadDaySkinOrFontGivesTheReadersException) {
     EXPECT_THROW(DefaultSkinServices(u"\\Program\\NoFonts.ys2", {800, 480, 32}), os::FormatException);
     testing::writeDeviceFile(u"\\Program\\BadSkin.ys2", complete("Orvalis Skin Version 2\nnonsense\n"));
     EXPECT_THROW(DefaultSkinServices(u"\\Program\\BadSkin.ys2", {800, 480, 32}), SkinFileParserFormatException);
+}
+
+// A skin that turns the keyboard's hints off and its own background away.
+TEST(PackageSkinKeyboardFlags, TheFlagsComeFromTheSkinFile) {
+    os::testing::TempDeviceRoot root;
+    root.makeFolder("Program");
+    const auto hostFile = [](const char* path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string regular = hostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const std::string bold = hostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    ASSERT_FALSE(regular.empty() || bold.empty()) << "fonts-dejavu-core is missing: run scripts/setup.sh";
+    std::string day = testing::writeSkinFile();
+    ASSERT_NE(testing::replaceLine(day, "ShowKeyboardHints ", "ShowKeyboardHints false"), 0u);
+    ASSERT_NE(testing::replaceLine(day, "FlatKeyboardStyle ", "FlatKeyboardStyle true"), 0u);
+    testing::SkinPackageBuilder package;
+    package.rootFile("Font.ttf", regular)
+        .rootFile("FontBD.ttf", bold)
+        .resolution("800x480x32")
+        .registeredImages("800x480x32", testing::RegisteredImages::Required)
+        .images("800x480x32", testing::SkinPackageBuilder::requiredTextures())
+        .images("800x480x32", {"poi3.png", "poi5.png"})
+        .skinFiles("800x480x32", day, testing::writeSkinFile({.night = true}));
+    testing::writeDeviceFile(u"\\Program\\FlatKeyboard.ys2", package.bytes());
+
+    PackageSkinServices services;
+    EXPECT_FALSE(services.keyboardHints()) << "nothing loaded";
+    ASSERT_EQ(services.switchSkin(u"\\Program\\FlatKeyboard.ys2", {800, 480, 32}, false), 2);
+    EXPECT_FALSE(services.keyboardHints());
+    EXPECT_TRUE(services.flatKeyboard());
 }
 
 }  // namespace

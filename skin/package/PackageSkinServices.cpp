@@ -200,9 +200,15 @@ constexpr std::uint32_t kHorizontalMarginValue = 6;
 constexpr std::uint32_t kBottomMarginValue = 7;
 constexpr std::uint32_t kMainMenuColumnsValue = 2;
 constexpr std::uint32_t kMenuColumnsValue = 3;
+constexpr std::uint32_t kShowKeyboardHintsFlag = 0;
+constexpr std::uint32_t kFlatKeyboardStyleFlag = 2;
 
 std::int32_t generalNumber(const graphics::SkinData& data, std::uint32_t index) {
     return index < data.generalNumbers.size() ? static_cast<std::int32_t>(data.generalNumbers[index]) : 0;
+}
+
+bool generalFlag(const graphics::SkinData& data, std::uint32_t index) {
+    return index < data.generalFlags.size() && data.generalFlags[index] != 0;
 }
 }  // namespace
 
@@ -218,6 +224,10 @@ double PackageSkinServices::menuRows(bool submenu) const {
     const std::uint32_t index = submenu ? 1 : 0;
     return index < data_.generalFloats.size() ? data_.generalFloats[index] : 0.0;
 }
+
+bool PackageSkinServices::keyboardHints() const { return generalFlag(data_, kShowKeyboardHintsFlag); }
+
+bool PackageSkinServices::flatKeyboard() const { return generalFlag(data_, kFlatKeyboardStyleFlag); }
 
 graphics::Color PackageSkinServices::colour(std::int32_t index) const {
     if (index < 0 || static_cast<std::uint32_t>(index) >= data_.colours.size()) return 0;

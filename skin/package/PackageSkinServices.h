@@ -106,6 +106,8 @@ public:
     std::int32_t bottomMargin() const override;
     std::int32_t menuColumns(bool submenu) const override;
     double menuRows(bool submenu) const override;
+    bool keyboardHints() const override;
+    bool flatKeyboard() const override;
 
 private:
     class Loader;

@@ -1,6 +1,7 @@
 #include "ui/keyboard/Keyboard.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/core/Application.h"
 #include "base/text/Locale.h"
@@ -81,28 +82,15 @@ Rect intersection(const Rect& a, const Rect& b) {
     return Rect(std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1));
 }
 
+// Halves a sum of coordinates without overflow; equal to (a + b + c) / 2 wherever that is defined.
+std::int32_t half(std::int64_t a, std::int64_t b, std::int64_t c = 0) {
+    const std::int64_t v = (a + b + c) / 2;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 bool isTypable(char16_t c) { return c == u' ' || os::Locale::isGraphic(c); }
 
 }  // namespace
-
-bool applyKeyCommand(const KeyDelegate& command, TextEdit& field) {
-    switch (command.type) {
-        case kKeyChar:
-            field.insertText(command.text);
-            return true;
-        case kKeyBackspace:
-            field.backspace();
-            return true;
-        case kKeyLeft:
-            field.setCursor(std::max(0, field.selectionStart() - 1));
-            return true;
-        case kKeyRight:
-            field.setCursor(std::min(static_cast<std::int32_t>(field.text().length()), field.selectionEnd() + 1));
-            return true;
-        default:
-            return false;
-    }
-}
 
 // --- KeyAlternativesPopup ------------------------------------------------------------------
 
@@ -470,7 +458,7 @@ void Keyboard::computeFontSizes() {
 
 Point Keyboard::labelAnchor(const Rect& rect, char16_t first, graphics::Font& font) {
     const std::int32_t h = glyphHeight(font, os::Locale::isDigit(first) ? u'1' : u'A');
-    Point p{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1 + h) / 2};
+    Point p{half(rect.x0, rect.x1), half(rect.y0, rect.y1, h)};
     const std::int32_t below = glyphDescent(font, first);
     if (p.y + below > rect.y1) p.y = rect.y1 - below;
     return p;
@@ -578,7 +566,7 @@ void Keyboard::onLongTap(UIEvent& event) {
         if (allowAll_ || isCharAllowed(chars.c_str()[i])) choices.appendChar(chars.c_str()[i]);
     if (choices.length() <= 1) return;
     const Rect& key = rects_[static_cast<std::size_t>(pressed_)];
-    popup_ = std::make_unique<KeyAlternativesPopup>(choices, (key.x0 + key.x1) / 2, key.y0,
+    popup_ = std::make_unique<KeyAlternativesPopup>(choices, half(key.x0, key.x1), key.y0,
                                                     Size{key.width(), key.height()}, charFontSize_, contentArea(),
                                                     screenWidth_);
     dirty_ = 1;
@@ -612,7 +600,9 @@ const ImageSpec* Keyboard::keyImage(std::int32_t index) const {
 
 void Keyboard::paint(graphics::Canvas& canvas) {
     graphics::ImageCache* cache = Toolkit::imageCache();
-    if (!skinFlags_.noBackground) {
+    // Asked at each drawing, so that a skin change shows at the next one.
+    const os::RefPtr<graphics::SkinServices> look = graphics::SkinServices::current();
+    if (!(look && look->flatKeyboard())) {
         if (cache && skinHasImage(img::kNpBkKbrd)) {
             Frame::drawBox(*cache, canvas, bounds(), img::kNpBkKbrd);
         } else {
@@ -630,7 +620,7 @@ void Keyboard::paint(graphics::Canvas& canvas) {
     if (pressed_ >= 0) {
         if (popup_)
             popup_->paint(canvas);
-        else if (hintsAllowed && skinFlags_.showHints)
+        else if (hintsAllowed && look && look->keyboardHints())
             drawKeyHint(canvas);
     }
 }
@@ -666,7 +656,8 @@ void Keyboard::drawImageKey(graphics::Canvas& canvas, const Rect& rect, const Im
     graphics::ImageCache* cache = Toolkit::imageCache();
     if (!cache) return;
     const graphics::Point size = cache->naturalSize(*image);
-    const std::int32_t x = (rect.x0 + rect.x1 - size.x) / 2, y = (rect.y0 + rect.y1 - size.y) / 2;
+    const std::int32_t x = half(rect.x0, rect.x1, -static_cast<std::int64_t>(size.x)),
+                       y = half(rect.y0, rect.y1, -static_cast<std::int64_t>(size.y));
     ImageSpec look = *image;
     if (isDisabled()) look.effect = kEffectGrey;
     Frame::drawBox(*cache, canvas, Rect(x, y, x + size.x, y + size.y), look);
@@ -690,7 +681,7 @@ void Keyboard::drawKeyHint(graphics::Canvas& canvas) {
     if (label.length() != 1 || rect.isEmpty() || !font || !cache) return;
     const std::int32_t fontHeight = font->lineHeight();
     const std::int32_t w = 6 * fontHeight / 5;
-    const std::int32_t middle = (rect.x0 + rect.x1) / 2;
+    const std::int32_t middle = half(rect.x0, rect.x1);
     std::int32_t left = middle - w / 2, right = left + w;
     const ImageSpec* image = &img::kKeyboardHintMiddle;
     const Rect canvasBounds = canvas.getBounds();
@@ -718,9 +709,11 @@ void Keyboard::drawKeyHint(graphics::Canvas& canvas) {
 
 MultiLayoutKeyboard::MultiLayoutKeyboard(Widget* parent, std::int32_t kind)
     : Keyboard(parent), set_(KeyboardLayoutSet::current()), use_(set_), kind_(kind) {
-    set_.addListener(this);
+    // A damaged layout file throws out of here, and then no destructor would
+    // take the keyboard off the set's listeners: it listens only once loaded.
     reloadLayouts();
     selectLanguage(layouts_.empty() ? 0 : layouts_.front()->language());
+    set_.addListener(this);
 }
 
 MultiLayoutKeyboard::~MultiLayoutKeyboard() { set_.removeListener(this); }

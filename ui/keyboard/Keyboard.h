@@ -22,7 +22,6 @@ struct ImageSpec;
 
 namespace ui {
 
-class TextEdit;
 class MultiLayoutKeyboard;
 
 // What a released key asks of the dialog: type 1 insert the text, 3 delete
@@ -36,10 +35,6 @@ public:
     std::int32_t type;
     os::String text;
 };
-
-// Carries out a key command on a text field as the entry dialogs do; whether
-// the command was one that edits (types 1, 3, 9, 10).
-bool applyKeyCommand(const KeyDelegate& command, TextEdit& field);
 
 // The choice among a key's characters, shown above the key after a long tap.
 class KeyAlternativesPopup {
@@ -74,15 +69,6 @@ private:
 
 class Keyboard : public Widget {
 public:
-    // How the skin wants the keyboard drawn; the skin's general flags
-    // "ShowKeyboardHints" and "FlatKeyboardStyle" (no background of its own).
-    struct SkinFlags {
-        bool showHints;
-        bool noBackground;
-    };
-    static void setSkinFlags(const SkinFlags& flags) { skinFlags_ = flags; }
-    static const SkinFlags& skinFlags() { return skinFlags_; }
-
     // Each returns a new MultiLayoutKeyboard under parent (none: the caller places it).
     static MultiLayoutKeyboard* create(Widget* parent, std::int32_t kind);
     static MultiLayoutKeyboard* createAlphabetic(Widget* parent, std::uint16_t language);
@@ -185,9 +171,6 @@ protected:
     std::int32_t contentX_ = 0, contentY_ = 0, contentW_ = 0, contentH_ = 0;
     std::int32_t screenWidth_ = 0, screenHeight_ = 0;
     std::unique_ptr<KeyAlternativesPopup> popup_;
-
-private:
-    static inline SkinFlags skinFlags_{true, false};
 };
 
 class MultiLayoutKeyboard final : public Keyboard, private KeyboardLayoutListener {

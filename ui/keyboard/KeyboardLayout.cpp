@@ -1,6 +1,8 @@
 #include "ui/keyboard/KeyboardLayout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "base/text/Locale.h"
@@ -64,13 +66,22 @@ std::int32_t KeyboardLayout::addKey(KeyRef key) {
 }
 
 std::int32_t KeyboardLayout::sizeIndex(float widthFactor, float heightFactor) {
+    // Negative, zero or non-finite factors would turn the key geometry into
+    // nonsense (and its integer sums into overflows).
+    if (!std::isfinite(widthFactor) || !(widthFactor > 0)) widthFactor = 1.0f;
+    if (!std::isfinite(heightFactor) || !(heightFactor > 0)) heightFactor = 1.0f;
     if (widthFactor == 1.0f && heightFactor == 1.0f) return -1;
-    for (std::size_t i = 0; i < sizes_.size(); ++i)
-        if (sizes_[i].width == widthFactor && sizes_[i].height == heightFactor) return static_cast<std::int32_t>(i);
+    std::uint32_t w, h;
+    std::memcpy(&w, &widthFactor, sizeof w);
+    std::memcpy(&h, &heightFactor, sizeof h);
+    const std::uint64_t bits = (static_cast<std::uint64_t>(w) << 32) | h;
+    if (const auto it = sizeLookup_.find(bits); it != sizeLookup_.end()) return it->second;
     // A cell keeps the index in 16 bits: past that the size cannot be told apart.
     if (sizes_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) return -1;
     sizes_.push_back({widthFactor, heightFactor});
-    return static_cast<std::int32_t>(sizes_.size()) - 1;
+    const std::int32_t index = static_cast<std::int32_t>(sizes_.size()) - 1;
+    sizeLookup_.emplace(bits, index);
+    return index;
 }
 
 void KeyboardLayout::setCell(std::int32_t sheet, std::int32_t row, std::int32_t column, std::int32_t key,
@@ -159,6 +170,14 @@ std::int32_t truncateToInt(double v) {
     return static_cast<std::int32_t>(v);
 }
 
+std::int32_t clampToInt(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max()));
+}
+
+// A percent outside 1..100 would make the keyboard vanish, turn negative or outgrow the screen.
+bool usablePercent(const KeyboardHeightEntry& e) { return e.percent >= 1 && e.percent <= 100; }
+
 }  // namespace
 
 void KeyboardLayout::computeKeyRects(std::vector<os::Rect>& out, std::int32_t x0, std::int32_t y0,
@@ -167,18 +186,22 @@ void KeyboardLayout::computeKeyRects(std::vector<os::Rect>& out, std::int32_t x0
     if (currentSheet_ < 0 || static_cast<std::size_t>(currentSheet_) >= sheets_.size()) return;
     const KeyboardSheet& sheet = sheets_[static_cast<std::size_t>(currentSheet_)];
     if (!(sheet.width > 0) || !(sheet.height > 0)) return;
+    // Whatever the factors, every key stays inside the area, so that sums of
+    // its coordinates cannot overflow.
+    const std::int32_t xEnd = clampToInt(static_cast<std::int64_t>(x0) + std::max(width, 0));
+    const std::int32_t yEnd = clampToInt(static_cast<std::int64_t>(y0) + std::max(height, 0));
     const float kw = static_cast<float>(width) / sheet.width;
     const std::int32_t khi = truncateToInt(static_cast<float>(height) / sheet.height);
     for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
-        const std::int32_t top = truncateToInt(y0 + static_cast<double>(i) * khi);
+        const std::int32_t top = std::clamp(truncateToInt(y0 + static_cast<double>(i) * khi), y0, yEnd);
         float x = static_cast<float>(x0) + 0.5f;
         std::int32_t left = x0;
         for (std::size_t c = 0; c < sheet.rows[i].size(); ++c) {
             const CellInfo info = cell(static_cast<std::int32_t>(c), static_cast<std::int32_t>(i), currentSheet_);
             x += info.width * kw;
-            const std::int32_t right = truncateToInt(x);
-            const std::int32_t bottom =
-                truncateToInt(static_cast<float>(y0) + (static_cast<float>(i) + info.height) * khi + 0.5f);
+            const std::int32_t right = std::clamp(truncateToInt(x), left, xEnd);
+            const std::int32_t bottom = std::clamp(
+                truncateToInt(static_cast<float>(y0) + (static_cast<float>(i) + info.height) * khi + 0.5f), top, yEnd);
             if (info.key >= 0 && static_cast<std::size_t>(info.key) < out.size())
                 out[static_cast<std::size_t>(info.key)] = os::Rect(left, top, right, bottom);
             left = right;
@@ -188,14 +211,14 @@ void KeyboardLayout::computeKeyRects(std::vector<os::Rect>& out, std::int32_t x0
 
 double KeyboardLayout::heightFraction(std::int32_t screenWidth, std::int32_t screenHeight) const {
     for (const KeyboardHeightEntry& e : heights_)
-        if (e.screenWidth == screenWidth && e.screenHeight == screenHeight && e.aspect == 0)
+        if (e.screenWidth == screenWidth && e.screenHeight == screenHeight && e.aspect == 0 && usablePercent(e))
             return e.percent * 0.01;
     if (screenHeight <= 0) return 0;
     const std::int64_t a = static_cast<std::int64_t>(screenWidth) * 100 / screenHeight;
     const KeyboardHeightEntry* best = nullptr;
     std::int64_t bestDistance = 0;
     for (const KeyboardHeightEntry& e : heights_) {
-        if (e.aspect == 0) continue;
+        if (e.aspect == 0 || !usablePercent(e)) continue;
         const std::int64_t distance = a > e.aspect ? a - e.aspect : e.aspect - a;
         if (!best || distance < bestDistance) {
             best = &e;
@@ -224,6 +247,7 @@ void KeyboardLayout::clearKeysAndSheets() {
     keys_.clear();
     sheets_.clear();
     sizes_.clear();
+    sizeLookup_.clear();
     currentSheet_ = 0;
 }
 

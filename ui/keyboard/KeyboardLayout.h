@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/geometry/Geometry.h"
@@ -132,6 +133,7 @@ public:
     // A cell outside the layout reads as an empty 1.0 x 1.0 cell.
     CellInfo cell(std::int32_t column, std::int32_t row, std::int32_t sheet = -1) const;
     std::int32_t findKeyForChar(char16_t c) const;
+    // A factor that is not a finite positive number counts as 1.0.
     std::int32_t sizeIndex(float widthFactor, float heightFactor);
 
     void computeExtents();
@@ -139,7 +141,8 @@ public:
     // One rectangle per key (empty for keys without a cell) in the current sheet.
     void computeKeyRects(std::vector<os::Rect>& out, std::int32_t x0, std::int32_t y0, std::int32_t width,
                          std::int32_t height) const;
-    // The keyboard's share of the screen height for this screen, 0 when no entry fits.
+    // The keyboard's share of the screen height for this screen, 0 when no entry fits;
+    // entries whose percent lies outside 1..100 are ignored.
     // Kept in double: percent x 0.01 in float makes 40 % of 480 lines come out at 191.
     double heightFraction(std::int32_t screenWidth, std::int32_t screenHeight) const;
 
@@ -172,6 +175,8 @@ private:
     std::vector<KeyboardSheet> sheets_;
     std::vector<KeyboardHeightEntry> heights_;
     std::vector<KeySize> sizes_;
+    // sizes_ by the bits of the pair, so that a file with many sizes reads in linear time.
+    std::unordered_map<std::uint64_t, std::int32_t> sizeLookup_;
     std::int32_t currentSheet_ = 0;
     std::int32_t kind_;
     std::uint16_t language_;

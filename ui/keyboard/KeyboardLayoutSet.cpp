@@ -83,8 +83,9 @@ bool isStoredKind(std::uint32_t kind) {
 class LayoutMemoryHolder final : public os::CacheBase {
 public:
     explicit LayoutMemoryHolder(KeyboardLayoutSet& set) : os::CacheBase(1), set_(set) {}
+    // The registry asks only while the holder is idle, and raises the busy
+    // count itself around the call: no check of it here.
     std::uint32_t release(std::uint32_t) override {
-        if (busyCount() > 0) return 0;
         const std::size_t before = set_.sharedKeyCount();
         set_.reset();
         return static_cast<std::uint32_t>(before * sizeof(KeyboardKey));
@@ -92,6 +93,26 @@ public:
 
 private:
     KeyboardLayoutSet& set_;
+};
+
+// Keeps a release from another thread off the set while a call works on it.
+class SetWork {
+public:
+    explicit SetWork(const KeyboardLayoutSet& set) : holder_(set.memoryHolder()) {
+        if (!holder_) return;
+        holder_->mutex().lock();
+        holder_->raiseBusy();
+    }
+    ~SetWork() {
+        if (!holder_) return;
+        holder_->lowerBusy();
+        holder_->mutex().unlock();
+    }
+    SetWork(const SetWork&) = delete;
+    SetWork& operator=(const SetWork&) = delete;
+
+private:
+    os::CacheBase* holder_;
 };
 
 }  // namespace
@@ -133,6 +154,7 @@ os::CacheBase* KeyboardLayoutSet::memoryHolder() const { return memory_ ? os::Me
 void KeyboardLayoutSet::settingsChanged(const os::List<os::Setting*>&) { reset(); }
 
 void KeyboardLayoutSet::load(std::int32_t kind) {
+    const SetWork work(*this);
     if (kind == KeyboardLayout::kGenerated) {
         if (!generated_) generated_ = std::make_unique<FilteredKeyboardLayout>();
         return;
@@ -170,6 +192,7 @@ void KeyboardLayoutSet::loadEntries(bool alphabetic) {
 }
 
 std::int32_t KeyboardLayoutSet::count(std::int32_t kind) const {
+    const SetWork work(*this);
     switch (kind) {
         case KeyboardLayout::kAlphabetic:
             return static_cast<std::int32_t>(alphabetic_.size());
@@ -185,6 +208,7 @@ std::int32_t KeyboardLayoutSet::count(std::int32_t kind) const {
 }
 
 KeyboardLayout* KeyboardLayoutSet::layout(std::int32_t index, std::int32_t kind) const {
+    const SetWork work(*this);
     switch (kind) {
         case KeyboardLayout::kAlphabetic:
             return index >= 0 && static_cast<std::size_t>(index) < alphabetic_.size()
@@ -206,25 +230,30 @@ KeyboardLayout* KeyboardLayoutSet::layout(std::int32_t index, std::int32_t kind)
 }
 
 const std::vector<std::uint16_t>& KeyboardLayoutSet::languages() {
+    const SetWork work(*this);
     load(KeyboardLayout::kAlphabetic);
     return languages_;
 }
 
 const std::vector<os::String>& KeyboardLayoutSet::layoutNames() {
+    const SetWork work(*this);
     load(KeyboardLayout::kAlphabetic);
     return names_;
 }
 
 void KeyboardLayoutSet::addListener(KeyboardLayoutListener* listener) {
+    const SetWork work(*this);
     if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
         listeners_.push_back(listener);
 }
 
 void KeyboardLayoutSet::removeListener(KeyboardLayoutListener* listener) {
+    const SetWork work(*this);
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
 void KeyboardLayoutSet::reset() {
+    const SetWork work(*this);
     alphabetic_.clear();
     others_.clear();
     kind2_.reset();
@@ -233,6 +262,8 @@ void KeyboardLayoutSet::reset() {
     shared_.clear();
     languages_.clear();
     names_.clear();
+    languageSet_.clear();
+    nameSet_.clear();
     alphabeticLoaded_ = 0;
     othersLoaded_ = 0;
     // A listener may remove itself while it hears of the change.
@@ -246,6 +277,7 @@ void KeyboardLayoutSet::reset() {
 }
 
 KeyRef KeyboardLayoutSet::shareKey(KeyRef key) {
+    const SetWork work(*this);
     if (!key || key->isImageKey() || key->type() == kKeyLanguage || key->type() == kKeySymbols) return key;
     auto [it, inserted] = shared_.insert(key);
     return inserted ? key : *it;
@@ -271,6 +303,7 @@ void KeyboardLayoutSet::store(std::unique_ptr<KeyboardLayout> layout) {
 }
 
 void KeyboardLayoutSet::readFile(const std::uint8_t* data, std::size_t size, bool alphabetic) {
+    const SetWork work(*this);
     if (!alphabetic) {
         readFile(data, size, false, os::String(), os::String());
         return;
@@ -283,6 +316,7 @@ void KeyboardLayoutSet::readFile(const std::uint8_t* data, std::size_t size, boo
 
 void KeyboardLayoutSet::readFile(const std::uint8_t* data, std::size_t size, bool alphabetic,
                                  const os::String& languageFilter, const os::String& nameFilter) {
+    const SetWork work(*this);
     Reader in(data, size);
     std::int32_t version = 1;
     if (in.startsWith("KBRD")) {
@@ -297,12 +331,9 @@ void KeyboardLayoutSet::readFile(const std::uint8_t* data, std::size_t size, boo
         const std::uint16_t language = static_cast<std::uint16_t>(in.u16());
         const os::String name = in.text();
         if (kind == KeyboardLayout::kAlphabetic) {
-            if (language != 0 && language != KeyboardLayout::kSymbolsLanguage &&
-                std::find(languages_.begin(), languages_.end(), language) == languages_.end())
+            if (language != 0 && language != KeyboardLayout::kSymbolsLanguage && languageSet_.insert(language).second)
                 languages_.push_back(language);
-            if (!name.isEmpty() && std::none_of(names_.begin(), names_.end(),
-                                                [&](const os::String& n) { return n.equals(name); }))
-                names_.push_back(name);
+            if (!name.isEmpty() && nameSet_.emplace(name.c_str(), name.length()).second) names_.push_back(name);
         }
         const bool accepted = isStoredKind(kind) &&
                               KeyboardLayout::matchesFilter(language, name, alphabetic ? languageFilter : os::String(),

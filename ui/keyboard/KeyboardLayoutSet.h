@@ -5,14 +5,17 @@
 // settings, a new skin package or a shortage of memory drops every layout and
 // tells the keyboards, which load them again.
 //
-// Application thread, except the memory release, which runs only while no
-// keyboard holds the set (KeyboardLayoutUse).
+// Application thread, except the memory release, which may come from any
+// thread: it runs only while no keyboard holds the set (KeyboardLayoutUse) and
+// no call of the set is at work (each holds the memory holder's lock and busy
+// count while it runs).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/core/Services.h"
@@ -36,7 +39,7 @@ public:
 class KeyboardLayoutSet final : public app::Service, public os::SettingListener {
 public:
     // The largest layout file taken; a larger entry is refused as damaged.
-    static constexpr std::uint64_t kMaxFileBytes = 16u << 20;
+    static constexpr std::uint64_t kMaxFileBytes = 1u << 20;
 
     KeyboardLayoutSet();
     ~KeyboardLayoutSet() override;
@@ -94,6 +97,9 @@ private:
     std::vector<std::unique_ptr<KeyboardLayout>> others_;
     std::vector<std::uint16_t> languages_;
     std::vector<os::String> names_;
+    // What languages_ and names_ hold, so that a file naming many layouts is not read in quadratic time.
+    std::set<std::uint16_t> languageSet_;
+    std::set<std::u16string> nameSet_;
     std::set<KeyRef, KeyOrder> shared_;
     std::uint8_t alphabeticLoaded_ = 0;
     std::uint8_t othersLoaded_ = 0;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/memory/MemoryPressure.h"
@@ -318,14 +322,103 @@ TEST(KeyboardLayoutSetLife, ResetTellsListenersAndMemoryWaitsForKeyboards) {
     set.removeListener(&first);
     set.removeListener(&second);
 
+    // Through the registry, as a shortage of memory asks.
     read(set, file({smallLayout()}, 3));
     {
         KeyboardLayoutUse use(set);
-        EXPECT_EQ(set.memoryHolder()->release(os::MemoryPressure::Everything), 0u);
+        os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
         EXPECT_EQ(set.count(KeyboardLayout::kAlphabetic), 1);
     }
-    set.memoryHolder()->release(os::MemoryPressure::Everything);
-    EXPECT_EQ(set.count(KeyboardLayout::kAlphabetic), 0);
+    os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+    EXPECT_EQ(set.count(KeyboardLayout::kAlphabetic), 0) << "an idle set gives its memory back";
+}
+
+// The release may come from any thread while the application thread reads,
+// lists and drops layouts; under the address sanitizer a release that runs
+// in the middle of that work shows as a use of freed memory.
+TEST(KeyboardLayoutSetLife, AReleaseFromAnotherThreadWaitsForTheSetsWork) {
+    KeyboardLayoutSet set;
+    const std::string bytes = file({smallLayout(0x409), smallLayout(0x419, u"AZERTY"), smallLayout(0xFFFF)}, 3);
+    std::atomic<bool> stop{false};
+    std::atomic<int> releases{0};
+    std::thread releaser([&] {
+        while (!stop.load()) {
+            os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+            releases.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 400; ++round) {
+        read(set, bytes, true, u"0409 0419 ffff");
+        (void)set.languages();
+        (void)set.layoutNames();
+        for (std::int32_t i = 0; i < set.count(KeyboardLayout::kAlphabetic); ++i)
+            (void)set.layout(i, KeyboardLayout::kAlphabetic);
+        if (round % 7 == 0) set.reset();
+    }
+    // Bounded: the releaser keeps going until it has run at least a few times.
+    while (releases.load() < 3) std::this_thread::yield();
+    stop.store(true);
+    releaser.join();
+    EXPECT_GE(releases.load(), 3);
+}
+
+TEST(KeyboardLayoutGeometry, HostileFactorsKeepEveryKeyInsideTheArea) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<Cell> row;
+    };
+    const Case cases[] = {
+        {"huge widths summing to one unit", {{0, 4e6f}, {1, 2e5f}, {2, -4.2e6f + 1}}},
+        {"not numbers and no width", {{0, nan, nan}, {1, inf, -inf}, {2, 0.0f, -0.0f}}},
+        {"a sliver of height", {{0, 1.0f, 1e-30f}, {1, 3e38f, 3e38f}, {2, 3e38f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Layout l = smallLayout();
+        l.keys.push_back({0, 1, u"c", u"", u""});
+        l.sheets = {{c.row, {{0}}}};
+        KeyboardLayoutSet set;
+        read(set, file({l}, 3));
+        KeyboardLayout* layout = set.layout(0, KeyboardLayout::kAlphabetic);
+        ASSERT_NE(layout, nullptr);
+        for (const KeySize& size : layout->sizes()) {
+            EXPECT_TRUE(std::isfinite(size.width) && size.width > 0);
+            EXPECT_TRUE(std::isfinite(size.height) && size.height > 0);
+        }
+        const os::Rect area(10, 20, 490, 120);
+        layout->chooseSheet(area.width(), area.height());
+        std::vector<os::Rect> rects;
+        layout->computeKeyRects(rects, area.x0, area.y0, area.width(), area.height());
+        for (const os::Rect& r : rects) {
+            EXPECT_TRUE(r.x0 >= area.x0 && r.x1 <= area.x1 && r.x0 <= r.x1) << r.x0 << ".." << r.x1;
+            EXPECT_TRUE(r.y0 >= area.y0 && r.y1 <= area.y1 && r.y0 <= r.y1) << r.y0 << ".." << r.y1;
+        }
+    }
+    // A factor that is no positive number counts as a whole unit; equal sizes share one entry.
+    KeyboardLayout layout(0, 0x409, os::String());
+    EXPECT_EQ(layout.sizeIndex(-4.2e6f + 1, 1.0f), -1);
+    EXPECT_EQ(layout.sizeIndex(nan, 0.0f), -1);
+    EXPECT_EQ(layout.sizeIndex(2.0f, 1.0f), 0);
+    EXPECT_EQ(layout.sizeIndex(1.0f, 2.0f), 1);
+    EXPECT_EQ(layout.sizeIndex(2.0f, -1.0f), 0);
+    EXPECT_EQ(layout.sizes().size(), 2u);
+}
+
+TEST(KeyboardLayoutFile, HeightPercentsOutsideOneToHundredAreIgnored) {
+    Layout l = smallLayout();
+    l.heights = {{133, 0, 0, 0x7FFFFFFF}, {0, 480, 272, 101}, {177, 0, 0, 0}, {150, 0, 0, 40}, {120, 0, 0, 0xFFFFFFFF}};
+    KeyboardLayoutSet set;
+    read(set, file({l}, 3));
+    KeyboardLayout* layout = set.layout(0, KeyboardLayout::kAlphabetic);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_DOUBLE_EQ(layout->heightFraction(800, 600), 0.4) << "the nearest usable aspect";
+    EXPECT_DOUBLE_EQ(layout->heightFraction(480, 272), 0.4) << "the exact entry asks for more than the screen";
+    l.heights = {{133, 0, 0, 0x7FFFFFFF}};
+    KeyboardLayoutSet only;
+    read(only, file({l}, 3));
+    EXPECT_DOUBLE_EQ(only.layout(0, KeyboardLayout::kAlphabetic)->heightFraction(800, 600), 0.0);
 }
 
 }  // namespace

@@ -5,11 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "base/streams/MemoryStreams.h"
+#include "base/system/Exception.h"
+#include "graphics/testing/FakeSkin.h"
+#include "graphics/testing/SkinFileServer.h"
 #include "settings/Settings.h"
+#include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "ui/core/Widget.h"
 #include "ui/keyboard/Keyboard.h"
 #include "ui/keyboard/KeyboardLayoutSet.h"
+#include "ui/testing/RecordingCanvas.h"
 
 namespace ui {
 namespace {
@@ -28,8 +34,13 @@ struct Key {
     std::u16string chars, shifted, label;
 };
 
+struct HeightEntry {
+    std::uint32_t aspect, percent;
+};
+
 // One layout of one row, every key one unit wide.
-std::string layoutBytes(std::uint16_t language, const std::vector<Key>& keys) {
+std::string layoutBytes(std::uint16_t language, const std::vector<Key>& keys,
+                        const std::vector<HeightEntry>& heights = {}) {
     std::string o;
     put8(o, 0), put16(o, language), putText(o, u"");
     put16(o, static_cast<std::uint32_t>(keys.size()));
@@ -39,7 +50,8 @@ std::string layoutBytes(std::uint16_t language, const std::vector<Key>& keys) {
     }
     put16(o, 1), put16(o, 1), put16(o, static_cast<std::uint32_t>(keys.size()));
     for (std::size_t i = 0; i < keys.size(); ++i) put32(o, static_cast<std::uint32_t>(i)), put8(o, 0), put8(o, 0);
-    put16(o, 0);
+    put16(o, static_cast<std::uint32_t>(heights.size()));
+    for (const HeightEntry& h : heights) put32(o, h.aspect), put32(o, h.percent);
     return o;
 }
 
@@ -55,6 +67,11 @@ const std::vector<Key> kLetters = {
     {0, 1, u"a", u"A", u""}, {0, 1, u"e\u00e9\u00e8", u"E", u""}, {0, 1, u"7", u"", u""},
     {1, 3, u"", u"", u""},   {1, 19, u"", u"", u""},               {0, 16, u"", u"", u""},
     {0, 17, u"", u"", u"12"}, {1, 20, u"", u"", u""},              {0, 21, u"", u"", u""},
+};
+
+struct CountingListener : KeyboardLayoutListener {
+    int calls = 0;
+    void layoutsChanged() override { ++calls; }
 };
 
 class KeyboardTest : public ::testing::Test {
@@ -257,7 +274,7 @@ TEST_F(KeyboardTest, HeightPhysicalKeysAndLayoutResets) {
     EXPECT_EQ(commandsOf(typed), (Commands{{1, os::String(u"x")}}));
 
     // The set is held while the keyboard lives: memory pressure leaves it alone.
-    EXPECT_EQ(set_.memoryHolder()->release(os::MemoryPressure::Everything), 0u);
+    os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
     EXPECT_NE(keyboard_->currentLayout(), nullptr);
     // A reset drops the layouts; the keyboard reloads (nothing to load here) and shows no keys.
     set_.reset();
@@ -275,6 +292,110 @@ TEST_F(KeyboardTest, GeneratedCapitalsKeyboard) {
     ASSERT_GE(hyphen, 0);
     EXPECT_FALSE(keyboard_->keyRects()[static_cast<std::size_t>(hyphen)].isEmpty());
     EXPECT_EQ(tapKey(hyphen), (Commands{{1, os::String(u"-")}}));
+}
+
+// A height table that asks for a negative, an empty or a more than full screen
+// gives the keyboard its usual share instead.
+TEST_F(KeyboardTest, HostileHeightEntriesAreIgnored) {
+    load({layoutBytes(0x409, kLetters, {{176, 0x7FFFFFFF}, {176, 0}, {176, 250}, {176, 0xFFFFFFFF}})});
+    make();
+    EXPECT_EQ(keyboard_->height(), 129) << "0.475 of 272";
+    keyboard_->setSize({480, 0});
+    EXPECT_GT(keyboard_->height(), 0);
+    EXPECT_LE(keyboard_->height(), 272);
+}
+
+// Serves one alphabetic layout file, cut short so that reading it fails.
+class CutLayoutServer : public graphics::testing::SkinFileServer {
+public:
+    explicit CutLayoutServer(std::string bytes) : bytes_(std::move(bytes)) {}
+    os::InputStream* openKeyboardLayout(const os::String& kind, std::int32_t n) override {
+        if (n != 0 || !kind.equals(os::String(u"alpha"))) return nullptr;
+        return new os::CMemoryInputStream(bytes_.data(), static_cast<std::uint32_t>(bytes_.size()));
+    }
+
+private:
+    std::string bytes_;
+};
+
+TEST_F(KeyboardTest, ADamagedLayoutFileLeavesNoListenerBehind) {
+    const std::string whole = fileOf({layoutBytes(0x409, kLetters), layoutBytes(0x419, kLetters)});
+    CutLayoutServer server(whole.substr(0, whole.size() - 5));
+    graphics::SkinProvider* previous = Toolkit::skinProvider();
+    Toolkit::setSkinProvider(&server);
+    EXPECT_THROW(Keyboard::create(nullptr, KeyboardLayout::kAlphabetic), os::IOException);
+    Toolkit::setSkinProvider(previous);
+    // The keyboard that failed is gone: telling the set's listeners must not reach it.
+    CountingListener after;
+    set_.addListener(&after);
+    set_.reset();
+    EXPECT_EQ(after.calls, 1);
+    set_.removeListener(&after);
+}
+
+// A file at the cap is read; one byte more is refused unread.
+TEST_F(KeyboardTest, ALayoutFileOverTheCapIsRefused) {
+    EXPECT_EQ(KeyboardLayoutSet::kMaxFileBytes, 1u << 20);
+    for (const std::uint64_t size : {KeyboardLayoutSet::kMaxFileBytes, KeyboardLayoutSet::kMaxFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        std::string big = fileOf({layoutBytes(0x409, kLetters)});
+        big.resize(static_cast<std::size_t>(size), '\0');
+        CutLayoutServer server(big);
+        graphics::SkinProvider* previous = Toolkit::skinProvider();
+        Toolkit::setSkinProvider(&server);
+        set_.reset();
+        const bool refused = [&] {
+            try {
+                set_.load(KeyboardLayout::kAlphabetic);
+                return false;
+            } catch (const os::IOException&) {
+                return true;
+            }
+        }();
+        Toolkit::setSkinProvider(previous);
+        EXPECT_EQ(refused, size > KeyboardLayoutSet::kMaxFileBytes);
+        EXPECT_EQ(set_.count(KeyboardLayout::kAlphabetic), refused ? 0 : 1);
+    }
+}
+
+// Counts the hints the keyboard would draw, without the skin images they need.
+class HintProbe : public Keyboard {
+public:
+    using Keyboard::Keyboard;
+    void drawKeyHint(graphics::Canvas&) override { ++hints; }
+    int hints = 0;
+};
+
+TEST_F(KeyboardTest, TheSkinsKeyboardFlagsDecideHintAndBackground) {
+    load({layoutBytes(0x409, kLetters)});
+    graphics::testing::ScopedSkin skin;
+    skin.skin().setColour(61, 0xFF102030);
+    skin.skin().setColour(62, 0xFF405060);
+    HintProbe keyboard(nullptr);
+    keyboard.setLayout(set_.layout(0, KeyboardLayout::kAlphabetic));
+    keyboard.setScreenSize(480, 272);
+    keyboard.setSize({480, 0});
+    keyboard.layout();
+    keyboard.setPressedKey(0);
+    struct Case {
+        bool hints, flat;
+        int hintsDrawn;
+        std::size_t backgrounds;
+    };
+    const Case cases[] = {{true, false, 1, 1}, {false, false, 0, 1}, {true, true, 1, 0}, {false, true, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "hints " << c.hints << ", flat " << c.flat);
+        skin.skin().setKeyboardHints(c.hints);
+        skin.skin().setFlatKeyboard(c.flat);
+        keyboard.hints = 0;
+        testing::RecordingCanvas canvas;
+        keyboard.paint(canvas);
+        EXPECT_EQ(keyboard.hints, c.hintsDrawn);
+        std::size_t backgrounds = 0;
+        for (const auto& call : canvas.calls())
+            if ((call.op == "gradient" || call.op == "fill") && call.rect == keyboard.bounds()) ++backgrounds;
+        EXPECT_EQ(backgrounds, c.backgrounds);
+    }
 }
 
 }  // namespace

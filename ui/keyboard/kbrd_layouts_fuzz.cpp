@@ -1,6 +1,7 @@
 // A layout file comes from the skin package, which anyone can make: whatever
 // it holds, reading must end in layouts or in the program's error, and every
-// layout read must lay out its keys inside the rectangles of its own keys.
+// layout read must lay out its keys inside the area it is given and ask for
+// no more than the whole screen's height.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,16 +13,25 @@
 namespace {
 
 void check(ui::KeyboardLayout& layout) {
-    static const std::int32_t sizes[][2] = {{800, 480}, {240, 320}, {1, 1}, {0, 0}};
+    // {width, height, x0, y0}: the key rectangles must stay inside the area
+    // wherever it lies.
+    static const std::int32_t areas[][4] = {{800, 480, 0, 0}, {240, 320, 7, 3}, {1, 1, 0, 0}, {0, 0, 5, 5}};
     std::vector<os::Rect> rects;
-    for (const auto& size : sizes) {
-        layout.chooseSheet(size[0], size[1]);
+    for (const auto& area : areas) {
+        layout.chooseSheet(area[0], area[1]);
         if (layout.currentSheet() < 0 ||
             (layout.currentSheet() > 0 && static_cast<std::size_t>(layout.currentSheet()) >= layout.sheets().size()))
             std::abort();
-        layout.computeKeyRects(rects, 0, 0, size[0], size[1]);
+        layout.computeKeyRects(rects, area[2], area[3], area[0], area[1]);
         if (rects.size() != static_cast<std::size_t>(layout.keyCount())) std::abort();
-        (void)layout.heightFraction(size[0], size[1]);
+        for (const os::Rect& r : rects) {
+            if (r.x0 == 0 && r.y0 == 0 && r.x1 == 0 && r.y1 == 0) continue;  // a key without a cell
+            if (r.x0 < area[2] || r.y0 < area[3] || r.x1 > area[2] + area[0] || r.y1 > area[3] + area[1] ||
+                r.x0 > r.x1 || r.y0 > r.y1)
+                std::abort();
+        }
+        const double fraction = layout.heightFraction(area[0], area[1]);
+        if (!(fraction >= 0 && fraction <= 1)) std::abort();
     }
     for (std::int32_t i = 0; i < layout.keyCount(); ++i)
         if (!layout.key(i)) std::abort();
@@ -30,7 +40,7 @@ void check(ui::KeyboardLayout& layout) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 256 * 1024) return 0;
+    if (size > ui::KeyboardLayoutSet::kMaxFileBytes) return 0;
     static ui::KeyboardLayoutSet* set = new ui::KeyboardLayoutSet();
     for (bool alphabetic : {true, false}) {
         set->reset();
