@@ -87,9 +87,9 @@ bool RenameProfileCommand::makeRoom() {
     os::SettingsStorage* storage = settings_.registry().storage();
     os::Vector<os::String> names;
     if (!storage || !storage->listProfiles(names)) return false;
-    // The copy under the new name goes only when the one to move is there.
-    if (!contains(names, oldName_)) return false;
-    return !contains(names, newName_) || settings_.registry().deleteProfile(newName_);
+    // The copy under the new name is not deleted here: the move replaces it
+    // and then clears its other versions, so a move that fails keeps it.
+    return contains(names, oldName_);
 }
 
 void RenameProfileCommand::loudStep() {

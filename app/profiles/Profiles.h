@@ -56,7 +56,7 @@ public:
     bool result() const { return result_; }
 
 private:
-    // False when the copy under the new name is in the way and cannot go.
+    // False when the profile to move is not there.
     bool makeRoom();
 
     settings::Settings& settings_;

@@ -285,7 +285,7 @@ TEST_F(ProfilesTest, RenamingFollowsTheCurrentProfileAndLeavesTheSettingsInUse) 
     EXPECT_FALSE(root_.existsOnHost("Settings/Other.008.opt"));
 }
 
-TEST_F(ProfilesTest, RenamingOverAnotherProfileDeletesItOnlyWhenTheMoveCanGoOn) {
+TEST_F(ProfilesTest, RenamingOverAnotherProfileReplacesItOnlyWhenTheMoveSucceeds) {
     for (const char16_t* name : {u"Walk", u"Bike"}) {
         s().CurrentProfile.set(os::String(name));
         s().RoutingVehicle.set(name[0] == u'W' ? 3 : 2);
@@ -309,8 +309,21 @@ TEST_F(ProfilesTest, RenamingOverAnotherProfileDeletesItOnlyWhenTheMoveCanGoOn) 
     EXPECT_FALSE(runRenameProfile(s(), missing));
     EXPECT_TRUE(profileFile("Bike"));
 
+    // The move itself fails (a folder holds the place of the moved file):
+    // the profile in the way, here in an older version's file, stays.
+    root_.writeFile("Settings/Bike.007.opt", root_.readFile("Settings/Bike.008.opt"));
+    std::filesystem::remove(root_.hostOf("Settings/Bike.008.opt"));
+    root_.makeFolder("Settings/Bike.008.opt");
+    root_.makeFolder("Settings/Bike.008.opt/blocked");
+    RenameProfileCommand failing(s(), os::String(u"Walk"), os::String(u"Bike"), true);
+    EXPECT_FALSE(runRenameProfile(s(), failing));
+    EXPECT_TRUE(root_.existsOnHost("Settings/Bike.007.opt"));
+    EXPECT_TRUE(profileFile("Walk"));
+    std::filesystem::remove_all(root_.hostOf("Settings/Bike.008.opt"));
+
     RenameProfileCommand replace(s(), os::String(u"Walk"), os::String(u"Bike"), true);
     EXPECT_TRUE(runRenameProfile(s(), replace));
+    EXPECT_FALSE(root_.existsOnHost("Settings/Bike.007.opt")) << "no older copy left behind";
     EXPECT_FALSE(profileFile("Walk"));
     EXPECT_EQ(listed(), (std::vector<std::string>{"Bike", "Car"}));
     ASSERT_TRUE(registry_.loadProfile(os::String(u"Bike")));

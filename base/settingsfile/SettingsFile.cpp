@@ -783,7 +783,7 @@ bool SettingsFile::loadProfile(const String& name) {
     return false;
 }
 
-std::int32_t SettingsFile::removeProfileFiles(const String& name) {
+std::int32_t SettingsFile::removeProfileFiles(const String& name, const std::uint32_t* keepVersion) {
     // Only files whose name splits into exactly this profile name and a
     // version are deleted; the name never becomes a pattern.
     const Path folder(mainPath_.isEmpty() ? folder_.text() : mainPath_.folder());
@@ -797,6 +797,11 @@ std::int32_t SettingsFile::removeProfileFiles(const String& name) {
         const String stem = Path(entry.fileName()).withoutExtension();
         const int dot = stem.findLast(u'.');
         if (dot < 0 || !stem.substr(0, static_cast<std::uint32_t>(dot)).equals(name)) continue;
+        if (keepVersion) {
+            bool failed = false;
+            const std::uint32_t version = stem.substr(static_cast<std::uint32_t>(dot) + 1).toUInt(&failed);
+            if (!failed && version == *keepVersion) continue;
+        }
         doomed.pushBack(entry);
     }
     for (const Path& path : doomed) {
@@ -818,9 +823,19 @@ bool SettingsFile::renameProfile(const String& oldName, const String& newName) {
     listProfileVersions(versions);
     std::uint32_t version = 0;
     versions.get(oldName, version);
-    if (!File::move(profilePath(oldName, version), profilePath(newName, version), nullptr, nullptr)) return false;
-    // Copies of older versions go too; there may be none left.
+    // Both files share the folder: the rename replaces a copy of the same
+    // version in one step, and one that fails leaves a profile already under
+    // the new name untouched.
+    if (!File::replace(profilePath(oldName, version), profilePath(newName, version))) return false;
+    // Copies of other versions under the new name would otherwise win (a
+    // higher one) or linger; copies of older versions of the old name go too.
+    if (removeOtherProfileVersions(newName, version) < 0) return false;
     return removeProfileFiles(oldName) >= 0;
+}
+
+std::int32_t SettingsFile::removeOtherProfileVersions(const String& name, std::uint32_t keepVersion) {
+    if (!isValidProfileName(name)) return -1;
+    return removeProfileFiles(name, &keepVersion);
 }
 
 bool SettingsFile::listProfiles(Vector<String>& names) {

@@ -86,6 +86,7 @@ public:
     bool loadProfile(const String& name) override;
     bool deleteProfile(const String& name) override;
     bool renameProfile(const String& oldName, const String& newName) override;
+    std::int32_t removeOtherProfileVersions(const String& name, std::uint32_t keepVersion) override;
     bool listProfiles(Vector<String>& names) override;
     bool beginEntries(const String& key, String& line) override;
     bool removeKey(const String& key) override;
@@ -156,7 +157,8 @@ private:
     bool listProfileVersions(StringUIntMap& versions);
     // Deletes every version's copy of the profile: how many, or -1 when one
     // could not be deleted.
-    std::int32_t removeProfileFiles(const String& name);
+    // keepVersion, when given, names the one version file that stays.
+    std::int32_t removeProfileFiles(const String& name, const std::uint32_t* keepVersion = nullptr);
     Path profilePath(const String& name, std::uint32_t version) const;
 
     mutable Mutex lock_;

@@ -517,6 +517,43 @@ TEST_F(SettingsFileTest, ProfilesAreListedRenamedAcrossVersionsAndDeletedByExact
     EXPECT_FALSE(s.deleteProfile(String(u"away")));
 }
 
+TEST_F(SettingsFileTest, OtherVersionsOfAProfileGoAndTheKeptOneStays) {
+    put("walk.005.opt", "A = 5\r\n");
+    put("walk.008.opt", "A = 8\r\n");
+    put("walk.009.opt", "A = 9\r\n");
+    put("walker.009.opt", "A = 1\r\n");
+    put("settings.008.ini", "");
+    SettingsRegistry registry;
+    EnumSetting a(registry, u"A");
+    registry.open(kFolder, 8);
+    SettingsFile& s = storage(registry);
+
+    EXPECT_EQ(s.removeOtherProfileVersions(String(u"walk"), 8), 2);
+    EXPECT_EQ(file("walk.008.opt"), "A = 8\r\n");
+    EXPECT_FALSE(root_.existsOnHost("cfg/walk.005.opt"));
+    EXPECT_FALSE(root_.existsOnHost("cfg/walk.009.opt"));
+    EXPECT_EQ(file("walker.009.opt"), "A = 1\r\n");
+    EXPECT_EQ(s.removeOtherProfileVersions(String(u"walk"), 8), 0);
+    EXPECT_EQ(s.removeOtherProfileVersions(String(u"wa*"), 8), -1);
+}
+
+TEST_F(SettingsFileTest, RenamingOntoAProfileLeavesOnlyTheMovedCopy) {
+    put("home.008.opt", "A = 8\r\n");
+    put("away.009.opt", "A = 9\r\n");
+    put("away.008.opt", "A = 7\r\n");
+    put("settings.008.ini", "");
+    SettingsRegistry registry;
+    EnumSetting a(registry, u"A");
+    registry.open(kFolder, 8);
+    SettingsFile& s = storage(registry);
+
+    EXPECT_TRUE(s.renameProfile(String(u"home"), String(u"away")));
+    EXPECT_EQ(file("away.008.opt"), "A = 8\r\n");
+    EXPECT_FALSE(root_.existsOnHost("cfg/away.009.opt"));
+    EXPECT_TRUE(s.loadProfile(String(u"away")));
+    EXPECT_EQ(a.get(), 8);
+}
+
 TEST_F(SettingsFileTest, AProfileThatCannotBeWrittenKeepsItsOldFile) {
     // A folder where the main file belongs: neither the save nor the copy of
     // the main file can succeed.

@@ -68,6 +68,9 @@ public:
     virtual bool loadProfile(const String& name) = 0;
     virtual bool deleteProfile(const String& name) = 0;
     virtual bool renameProfile(const String& oldName, const String& newName) = 0;
+    // Deletes every file of the profile but the one of keepVersion (the
+    // name is matched literally); the count deleted, or -1 on failure.
+    virtual std::int32_t removeOtherProfileVersions(const String& name, std::uint32_t keepVersion) = 0;
     // Appends the profile names in ascending order.
     virtual bool listProfiles(Vector<String>& names) = 0;
     virtual bool beginEntries(const String& key, String& line) = 0;

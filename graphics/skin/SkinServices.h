@@ -95,9 +95,9 @@ public:
     // "MenuItemsRowsCount"; 0 where the skin gives none.
     virtual std::int32_t menuColumns(bool /*submenu*/) const { return 0; }
     virtual double menuRows(bool /*submenu*/) const { return 0; }
-    // The on-screen keyboard: the general flags "ShowKeyboardHints" (an enlarged
-    // hint over the held key) and "FlatKeyboardStyle" (no background of its own);
-    // off where the skin gives none.
+    // The on-screen keyboard: the general flags "ShowKeyboardHints" (flag 0, an
+    // enlarged hint over the held key) and "BrevoStyle" (flag 2, no background
+    // of its own); off where the skin gives none.
     virtual bool keyboardHints() const { return false; }
     virtual bool flatKeyboard() const { return false; }
 };

@@ -113,6 +113,14 @@ void OptionList::setChecked(std::int32_t index, bool checked) {
     items_[static_cast<std::size_t>(index)]->setChecked(checked ? 1 : 0);
 }
 
+void OptionList::selectNone() {
+    if (grouped_) {
+        group_->selectNone();
+        return;
+    }
+    for (CheckButton* button : items_) button->setChecked(0);
+}
+
 Widget* OptionList::optionAt(std::int32_t index) const {
     if (index < 0 || static_cast<std::uint32_t>(index) >= optionCount()) return nullptr;
     if (grouped_) return group_->itemAt(static_cast<std::uint32_t>(index));

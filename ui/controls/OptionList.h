@@ -56,6 +56,8 @@ public:
     // Nothing outside the options; a grouped list selects index whatever
     // the flag.
     virtual void setChecked(std::int32_t index, bool checked);
+    // Unchecks every option; a grouped list is left with no current option.
+    void selectNone();
     // The position of an option's widget, -1 when it is none of them.
     std::int32_t indexOf(const Widget* widget) const;
     // The group's current option; -1 for an independent list.

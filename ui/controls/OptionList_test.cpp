@@ -305,6 +305,29 @@ TEST(RadioGroupTest, TheKnobIsDrawnOverTheOptions) {
     EXPECT_EQ(last.extra, 255u);
 }
 
+TEST(RadioGroupTest, SelectingNoneHidesTheKnobAndSurvivesALayoutUntilTheNextSelection) {
+    Pictures pictures;
+    RadioGroup group(nullptr);
+    buildGroup(group, 3);
+    group.select(1, nullptr);
+    group.selectNone();
+    EXPECT_EQ(group.currentIndex(), -1);
+    EXPECT_FALSE(group.itemAt(1)->isSelected());
+    group.layout();
+    EXPECT_EQ(group.currentIndex(), -1) << "a layout does not pick the first option";
+    testing::RecordingCanvas canvas;
+    group.draw(canvas);
+    for (const testing::RecordingCanvas::Call& call : canvas.calls())
+        EXPECT_FALSE(call.op == "image" && call.rect.x0 == group.knobX()) << "no knob";
+
+    group.select(2, nullptr);
+    EXPECT_TRUE(group.itemAt(2)->isSelected());
+    group.selectNone();
+    group.select(0, nullptr);
+    group.selectNone();
+    EXPECT_FALSE(group.itemAt(0)->isSelected());
+}
+
 // --- OptionList ----------------------------------------------------------------------------
 
 TEST(OptionListTest, IndependentOptionsGoIntoTheirColumnsWithTheirValues) {
@@ -333,6 +356,26 @@ TEST(OptionListTest, IndependentOptionsGoIntoTheirColumnsWithTheirValues) {
     EXPECT_EQ(list.indexOf(list.optionAt(2)), 2);
     EXPECT_EQ(list.indexOf(&list), -1);
     EXPECT_EQ(list.currentIndex(), -1);
+}
+
+TEST(OptionListTest, SelectingNoneClearsEveryCheckOrTheGroupsOption) {
+    Pictures pictures;
+    OptionList independent(nullptr, u"Avoid", false, false);
+    independent.addOption(u"Motorways", 10, 0);
+    independent.addOption(u"Tolls", 20, 0);
+    independent.setChecked(0, true);
+    independent.setChecked(1, true);
+    independent.selectNone();
+    EXPECT_FALSE(independent.isChecked(0));
+    EXPECT_FALSE(independent.isChecked(1));
+
+    OptionList grouped(nullptr, u"Route", true, false);
+    grouped.addOption(u"Fastest", 0, 0);
+    grouped.addOption(u"Shortest", 1, 0);
+    grouped.setChecked(1, true);
+    grouped.selectNone();
+    EXPECT_EQ(grouped.currentIndex(), -1);
+    EXPECT_FALSE(grouped.isChecked(1));
 }
 
 TEST(OptionListTest, ADividerNeedsOptionsInTheSecondColumn) {

@@ -141,6 +141,7 @@ std::int32_t RadioGroup::knobPosition(std::int32_t index) const {
 
 void RadioGroup::select(std::int32_t index, UIEvent* event) {
     if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) return;
+    noneChosen_ = 0;
     if (index != current_) {
         if (current_ >= 0) items_[static_cast<std::size_t>(current_)]->setSelected(false);
         current_ = index;
@@ -152,6 +153,13 @@ void RadioGroup::select(std::int32_t index, UIEvent* event) {
         }
     }
     knobY_ = knobPosition(index);
+    dirty_ = 1;
+}
+
+void RadioGroup::selectNone() {
+    if (current_ >= 0) items_[static_cast<std::size_t>(current_)]->setSelected(false);
+    current_ = -1;
+    noneChosen_ = 1;
     dirty_ = 1;
 }
 
@@ -266,10 +274,10 @@ void RadioGroup::layout() {
     GridLayout::layout();
     if (items_.empty()) return;
     readKnobSize();
-    if (current_ < 0)
-        select(0, nullptr);
-    else
+    if (current_ >= 0)
         knobY_ = knobPosition(current_);
+    else if (!noneChosen_)
+        select(0, nullptr);
 }
 
 void RadioGroup::setDisabled(bool disabled) {
@@ -286,7 +294,7 @@ bool RadioGroup::knobPressedLook() const {
 
 void RadioGroup::draw(graphics::Canvas& canvas) {
     GridLayout::draw(canvas);
-    if (items_.empty()) return;
+    if (items_.empty() || current_ < 0) return;
     graphics::ImageCache* cache = Toolkit::imageCache();
     if (!cache) return;
     const graphics::ImageSpec& knob = knobPressedLook() ? img::kDsRadioHandleP : img::kDsRadioHandle;

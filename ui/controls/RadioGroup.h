@@ -76,6 +76,9 @@ public:
     // 9 with the new option and handles the event.  The knob moves to the
     // option in any case.  An index outside the options changes nothing.
     void select(std::int32_t index, UIEvent* event);
+    // Leaves no option selected and hides the knob, for a value none of the
+    // options stands for; a layout does not pick the first option then.
+    void selectNone();
     // Selects the first option holding the point: 1 when that changed the
     // current option, 0 otherwise (also when no option holds it).
     std::int32_t selectAt(std::int32_t x, std::int32_t y, UIEvent* event);
@@ -116,6 +119,7 @@ private:
     std::uint8_t dragging_ = 0;
     std::uint8_t tracking_ = 0;
     std::uint8_t tapConsumed_ = 1;
+    std::uint8_t noneChosen_ = 0;
 };
 
 }  // namespace ui

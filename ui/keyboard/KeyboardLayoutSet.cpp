@@ -83,9 +83,13 @@ bool isStoredKind(std::uint32_t kind) {
 class LayoutMemoryHolder final : public os::CacheBase {
 public:
     explicit LayoutMemoryHolder(KeyboardLayoutSet& set) : os::CacheBase(1), set_(set) {}
-    // The registry asks only while the holder is idle, and raises the busy
-    // count itself around the call: no check of it here.
+    // The registry asks only while the holder looked idle, and raises the
+    // busy count itself around the call, so that one count is its own.  A
+    // keyboard may have gone busy between the registry's check and its
+    // tryLock: anything above that one count means the set is in use, and
+    // nothing is released.
     std::uint32_t release(std::uint32_t) override {
+        if (busyCount() > 1) return 0;
         const std::size_t before = set_.sharedKeyCount();
         set_.reset();
         return static_cast<std::uint32_t>(before * sizeof(KeyboardKey));
@@ -229,13 +233,13 @@ KeyboardLayout* KeyboardLayoutSet::layout(std::int32_t index, std::int32_t kind)
     }
 }
 
-const std::vector<std::uint16_t>& KeyboardLayoutSet::languages() {
+std::vector<std::uint16_t> KeyboardLayoutSet::languages() {
     const SetWork work(*this);
     load(KeyboardLayout::kAlphabetic);
     return languages_;
 }
 
-const std::vector<os::String>& KeyboardLayoutSet::layoutNames() {
+std::vector<os::String> KeyboardLayoutSet::layoutNames() {
     const SetWork work(*this);
     load(KeyboardLayout::kAlphabetic);
     return names_;

@@ -56,8 +56,10 @@ public:
     void load(std::int32_t kind);
     std::int32_t count(std::int32_t kind) const;
     KeyboardLayout* layout(std::int32_t index, std::int32_t kind) const;
-    const std::vector<std::uint16_t>& languages();
-    const std::vector<os::String>& layoutNames();
+    // Copies: a memory release from another thread may clear the set as
+    // soon as the call returns.
+    std::vector<std::uint16_t> languages();
+    std::vector<os::String> layoutNames();
 
     void addListener(KeyboardLayoutListener* listener);
     void removeListener(KeyboardLayoutListener* listener);

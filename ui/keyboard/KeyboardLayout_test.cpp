@@ -331,6 +331,22 @@ TEST(KeyboardLayoutSetLife, ResetTellsListenersAndMemoryWaitsForKeyboards) {
     }
     os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
     EXPECT_EQ(set.count(KeyboardLayout::kAlphabetic), 0) << "an idle set gives its memory back";
+
+    // A keyboard that took the set after the registry found it idle: the
+    // registry's own count is one, the keyboard's a second.
+    read(set, file({smallLayout()}, 3));
+    os::CacheBase& holder = *set.memoryHolder();
+    {
+        KeyboardLayoutUse use(set);
+        os::CacheWork walk(holder);
+        EXPECT_EQ(holder.release(1), 0u);
+        EXPECT_EQ(set.count(KeyboardLayout::kAlphabetic), 1);
+    }
+    {
+        os::CacheWork walk(holder);
+        EXPECT_GT(holder.release(1), 0u);
+        EXPECT_EQ(set.count(KeyboardLayout::kAlphabetic), 0);
+    }
 }
 
 // The release may come from any thread while the application thread reads,
@@ -359,7 +375,13 @@ TEST(KeyboardLayoutSetLife, AReleaseFromAnotherThreadWaitsForTheSetsWork) {
     while (releases.load() < 3) std::this_thread::yield();
     stop.store(true);
     releaser.join();
-    EXPECT_GE(releases.load(), 3);
+    // Whatever the releases left, the set reads and lists whole again.
+    read(set, bytes, true, u"0409 0419 ffff");
+    EXPECT_EQ(set.languages(), (std::vector<std::uint16_t>{0x409, 0x419}));
+    const std::vector<os::String> names = set.layoutNames();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], os::String(u"AZERTY"));
+    EXPECT_EQ(set.count(KeyboardLayout::kAlphabetic), 2);
 }
 
 TEST(KeyboardLayoutGeometry, HostileFactorsKeepEveryKeyInsideTheArea) {

@@ -325,7 +325,9 @@ void MenuGrid::clearItems() {
     for (std::uint32_t i = 0; i < pageButtons_.count(); ++i) delete pageButtons_[i];
     pageButtons_.clear();
     items_.deleteAll();
-    firstIndex_ = 0;
+    // The page stays: a menu that refills its items shows the same page
+    // again, and the next fill takes an index the new items do not reach
+    // back to the first page.
     focusCell_ = -1;
 }
 

@@ -447,8 +447,9 @@ TEST_F(MenuGridTest, AnEmptyGridHasOnePageWhateverIndexWasLeft) {
             grid->setBackCommand(77);
             tap(*grid, cell(*grid, MenuGrid::kNextId));
             ASSERT_TRUE(grid->isPastFirstPage());
+            const std::int32_t page = grid->firstIndex();
             grid->clearItems();
-            EXPECT_EQ(grid->firstIndex(), 0);
+            EXPECT_EQ(grid->firstIndex(), page) << "kept for items put back";
             EXPECT_EQ(grid->backCommand(), 77);
             grid->previousPage(true);
             EXPECT_EQ(grid->firstIndex(), 0);
@@ -457,6 +458,26 @@ TEST_F(MenuGridTest, AnEmptyGridHasOnePageWhateverIndexWasLeft) {
             EXPECT_EQ(cells(*grid), cells(*wizard(7))) << "new items start on their first page";
         }
     }
+}
+
+TEST_F(MenuGridTest, RefilledItemsStayOnTheirPageAndFewerGoBackToTheFirst) {
+    auto grid = wizard(7);
+    tap(*grid, cell(*grid, MenuGrid::kNextId));
+    ASSERT_TRUE(grid->isPastFirstPage());
+    const std::int32_t page = grid->firstIndex();
+    const auto shown = cells(*grid);
+
+    grid->clearItems();
+    addItems(*grid, 7);
+    grid->layout();
+    EXPECT_EQ(grid->firstIndex(), page);
+    EXPECT_EQ(cells(*grid), shown);
+
+    grid->clearItems();
+    addItems(*grid, 2);
+    grid->layout();
+    EXPECT_EQ(grid->firstIndex(), 0);
+    EXPECT_EQ(cells(*grid), cells(*wizard(2)));
 }
 
 TEST_F(MenuGridTest, SkinCountsOutOfRangeKeepTheCapacityInRange) {

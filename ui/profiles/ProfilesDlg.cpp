@@ -6,6 +6,7 @@
 #include "app/profiles/ProfileTransaction.h"
 #include "app/profiles/Profiles.h"
 #include "base/settingsfile/SettingsRegistry.h"
+#include "base/settingsfile/SettingsStorage.h"
 #include "base/text/Translate.h"
 #include "graphics/skin/NamedImages.h"
 #include "settings/Settings.h"
@@ -224,6 +225,11 @@ void ProfilesDlg::addProfile() {
     if (!previous.equals(name)) app::profile::saveCurrentProfile(settings_);
     settings_.CurrentProfile.set(name);
     if (settings_.registry().saveProfile(name)) {
+        // Only now does the old copy go: one of another store version would
+        // otherwise still be the one loaded under this name.
+        if (os::SettingsStorage* storage = settings_.registry().storage()) {
+            storage->removeOtherProfileVersions(name, storage->version());
+        }
         reload();
         return;
     }

@@ -162,6 +162,25 @@ TEST_F(ProfilesDlgTest, AddingSavesTheCurrentProfileFirstAndAsksBeforeOverwritin
     EXPECT_FALSE(root_.existsOnHost("Escape.008.opt"));
 }
 
+TEST_F(ProfilesDlgTest, OverwritingRemovesACopyOfAnotherStoreVersion) {
+    ProfilesDlg& dlg = open();
+    settings_->RoutingVehicle.set(3);
+    typed = {u"Walk"};
+    dlg.addProfile();
+    ASSERT_TRUE(profileFile("Walk"));
+    // A copy written by a later store version, which a load would prefer.
+    root_.writeFile("Settings/Walk.009.opt", root_.readFile("Settings/Walk.008.opt"));
+
+    settings_->RoutingVehicle.set(1);
+    typed = {u"Walk"};
+    answers = {true};
+    dlg.addProfile();
+    EXPECT_TRUE(profileFile("Walk"));
+    EXPECT_FALSE(root_.existsOnHost("Settings/Walk.009.opt"));
+    ASSERT_TRUE(registry_.loadProfile(os::String(u"Walk")));
+    EXPECT_EQ(settings_->RoutingVehicle.get(), 1u);
+}
+
 TEST_F(ProfilesDlgTest, RenamingAndDeletingRows) {
     ProfilesDlg& dlg = open();
     typed = {u"Walk"};

@@ -88,7 +88,10 @@ void SettingChoiceButton::wrapAndBind(SettingBindingBase* binding) {
 
 std::int32_t SettingChoiceButton::toSettingValue(std::int32_t itemValue) { return itemValue; }
 
-void SettingChoiceButton::setCurrent(std::int32_t index) {
+// The button's own moves (the choice list, a refresh) go through the write too.
+void SettingChoiceButton::setCurrent(std::int32_t index) { setCurrentIndex(index); }
+
+void SettingChoiceButton::setCurrentIndex(std::int32_t index) {
     const std::int32_t previous = currentIndex();
     ChoiceButton::setCurrent(index);
     if (!binding_ || index == previous) return;
@@ -332,7 +335,12 @@ void SettingRadioGroup::setChecked(std::int32_t index, bool checked) {
 void SettingRadioGroup::showRefused(std::int32_t previous) {
     // With nothing selected before, the setting itself tells what to show:
     // the refused option must not stay as if it had been taken.
-    OptionList::setChecked(previous >= 0 ? previous : binding_->get(), true);
+    // When that is no option either, none is shown.
+    const std::int32_t shown = previous >= 0 ? previous : binding_->get();
+    if (shown >= 0 && static_cast<std::uint32_t>(shown) < optionCount())
+        OptionList::setChecked(shown, true);
+    else
+        selectNone();
 }
 
 void SettingRadioGroup::handleEvent(UIEvent& event) {

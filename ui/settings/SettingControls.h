@@ -54,6 +54,7 @@ public:
     // bindSetting of the binding wrapped in a SettingBinding.
     void wrapAndBind(SettingBindingBase* binding);
     // Writes the chosen item's value; an index outside the choices writes nothing.
+    void setCurrentIndex(std::int32_t index);
     void setCurrent(std::int32_t index) override;
     // The setting's value for an item's value; pages with coded values override it.
     virtual std::int32_t toSettingValue(std::int32_t itemValue);

@@ -268,21 +268,27 @@ TEST_F(BoundControls, AChoiceButtonWritesTheChosenValueAndTakesBackARefusal) {
     EXPECT_EQ(button.currentIndex(), 1);
     EXPECT_TRUE(probe.written.empty());
 
-    button.setCurrent(1);
+    button.setCurrentIndex(1);
     EXPECT_TRUE(probe.written.empty());
-    button.setCurrent(2);
+    button.setCurrentIndex(2);
     EXPECT_EQ(probe.written, (std::vector<std::int32_t>{30}));
     EXPECT_EQ(probe.depths, (std::vector<std::int32_t>{1}));
     EXPECT_TRUE(button.changedByUser());
 
     probe.refused = {10};
-    button.setCurrent(0);
+    button.setCurrentIndex(0);
     EXPECT_EQ(button.currentIndex(), 2);
     EXPECT_EQ(number->get(), 30);
 
     // No choice there: nothing to write.
-    button.setCurrent(9);
+    button.setCurrentIndex(9);
     EXPECT_EQ(probe.written, (std::vector<std::int32_t>{30}));
+
+    // A move the plain button makes (its choice list) writes as well.
+    probe.refused.clear();
+    static_cast<ChoiceButton&>(button).setCurrent(1);
+    EXPECT_EQ(probe.written, (std::vector<std::int32_t>{30, 20}));
+    EXPECT_EQ(number->get(), 20);
 }
 
 TEST_F(BoundControls, AChoiceButtonFollowsChangesMadeElsewhere) {
@@ -487,6 +493,31 @@ TEST_F(BoundControls, ARadioGroupRefusedWithNothingSelectedBeforeShowsTheSetting
     activate(tapped, 2, event);
     EXPECT_EQ(tapped.currentIndex(), 0) << "tapped";
     EXPECT_EQ(number->get(), 0);
+}
+
+TEST_F(BoundControls, ARadioGroupRefusedWhileTheSettingIsNoOptionShowsNone) {
+    Probe probe;
+    probe.refused = {2};
+    for (const bool byTap : {false, true}) {
+        SCOPED_TRACE(byTap ? "tapped" : "checked through the group");
+        number->set(5);  // stays out of the options' range
+        SettingRadioGroup group(nullptr, u"Route", true);
+        group.addOption(u"Fastest", 0, 0);
+        group.addOption(u"Shortest", 1, 0);
+        group.addOption(u"Easy", 2, 0);
+        group.bindSetting(new IntBinding(*number, probe));
+        ASSERT_EQ(group.currentIndex(), -1);
+        if (byTap) {
+            UIEvent event(UIEvent::kActivate);
+            activate(group, 2, event);
+        } else {
+            group.setChecked(2, true);
+        }
+        EXPECT_EQ(group.currentIndex(), -1);
+        EXPECT_FALSE(group.isChecked(2));
+        EXPECT_FALSE(group.group()->itemAt(2)->isSelected());
+        EXPECT_EQ(number->get(), 5);
+    }
 }
 
 TEST_F(BoundControls, ARadioGroupFollowsChangesMadeElsewhere) {
