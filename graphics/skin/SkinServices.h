@@ -96,7 +96,7 @@ public:
     virtual std::int32_t menuColumns(bool /*submenu*/) const { return 0; }
     virtual double menuRows(bool /*submenu*/) const { return 0; }
     // The on-screen keyboard: the general flags "ShowKeyboardHints" (flag 0, an
-    // enlarged hint over the held key) and "BrevoStyle" (flag 2, no background
+    // enlarged hint over the held key) and "FlatKeyboardStyle" (flag 2, no background
     // of its own); off where the skin gives none.
     virtual bool keyboardHints() const { return false; }
     virtual bool flatKeyboard() const { return false; }

@@ -201,8 +201,8 @@ constexpr std::uint32_t kBottomMarginValue = 7;
 constexpr std::uint32_t kMainMenuColumnsValue = 2;
 constexpr std::uint32_t kMenuColumnsValue = 3;
 constexpr std::uint32_t kShowKeyboardHintsFlag = 0;
-// "BrevoStyle": the keyboard draws no background of its own.
-constexpr std::uint32_t kBrevoStyleFlag = 2;
+// "FlatKeyboardStyle": the keyboard draws no background of its own.
+constexpr std::uint32_t kFlatKeyboardStyleFlag = 2;
 
 std::int32_t generalNumber(const graphics::SkinData& data, std::uint32_t index) {
     return index < data.generalNumbers.size() ? static_cast<std::int32_t>(data.generalNumbers[index]) : 0;
@@ -228,7 +228,7 @@ double PackageSkinServices::menuRows(bool submenu) const {
 
 bool PackageSkinServices::keyboardHints() const { return generalFlag(data_, kShowKeyboardHintsFlag); }
 
-bool PackageSkinServices::flatKeyboard() const { return generalFlag(data_, kBrevoStyleFlag); }
+bool PackageSkinServices::flatKeyboard() const { return generalFlag(data_, kFlatKeyboardStyleFlag); }
 
 graphics::Color PackageSkinServices::colour(std::int32_t index) const {
     if (index < 0 || static_cast<std::uint32_t>(index) >= data_.colours.size()) return 0;
