@@ -128,10 +128,7 @@ void DayNight::invoke(std::int32_t, std::intptr_t) {
     applyVariant(day, true);
 }
 
-void DayNight::stopTimer() {
-    if (timerId_ != -1) Toolkit::killTimer(timerId_);
-    timerId_ = -1;
-}
+void DayNight::stopTimer() { Toolkit::killTimer(timerId_); }
 
 bool DayNight::setMode(std::int32_t mode) {
     if (setModeRaw(mode)) return true;

@@ -78,10 +78,6 @@ std::int32_t glyphHeight(graphics::Font& font, char16_t c) {
     return std::max(0, -g->plain->top);
 }
 
-Rect intersection(const Rect& a, const Rect& b) {
-    return Rect(std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1));
-}
-
 // Halves a sum of coordinates without overflow; equal to (a + b + c) / 2 wherever that is defined.
 std::int32_t half(std::int64_t a, std::int64_t b, std::int64_t c = 0) {
     const std::int64_t v = (a + b + c) / 2;
@@ -379,7 +375,7 @@ void Keyboard::layout() {
     os::Vector<Rect> covering;
     if (parent_) parent_->collectCoveringRects(this, covering);
     for (std::uint32_t i = 0; i < covering.size(); ++i) {
-        const Rect overlap = intersection(area, covering[i]);
+        const Rect overlap = Rect::intersection(area, covering[i]);
         if (overlap.isEmpty()) continue;
         const Rect bands[4] = {Rect(area.x0, area.y0, area.x1, overlap.y0), Rect(area.x0, area.y0, overlap.x0, area.y1),
                                Rect(area.x0, overlap.y1, area.x1, area.y1), Rect(overlap.x1, area.y0, area.x1, area.y1)};
@@ -631,7 +627,7 @@ void Keyboard::drawKey(graphics::Canvas& canvas, std::int32_t index) {
     const Rect rect = rects_[static_cast<std::size_t>(index)];
     if (rect.isEmpty() || (key->type() == kKeyChar && key->chars(shift_ != 0).isEmpty())) return;
     const Rect savedClip = canvas.getClip();
-    canvas.setClip(intersection(savedClip, rect));
+    canvas.setClip(Rect::intersection(savedClip, rect));
     const bool enabled = isKeyEnabled(index);
     const ImageSpec& frame = enabled ? (index == pressed_ ? img::kNpKbrdBtnSel
                                                           : (key->type() == kKeyChar ? img::kNpKbrdBtn : img::kNpKbrdFuncBtn))
@@ -698,7 +694,7 @@ void Keyboard::drawKeyHint(graphics::Canvas& canvas) {
     const std::int32_t height = fontHeight + Frame::verticalMargins(picture, 0);
     const Rect hint(left, rect.y0 - height, right, rect.y0);
     const Rect savedClip = canvas.getClip();
-    canvas.setClip(intersection(savedClip, hint));
+    canvas.setClip(Rect::intersection(savedClip, hint));
     Frame::drawBox(*cache, canvas, hint, *image);
     const Picture laid = pictureFor(*image, hint.width(), hint.height());
     drawKeyLabel(canvas, Frame::innerRect(laid, hint, 0), label, *font, laid.colours[0], laid.colours[2]);

@@ -82,7 +82,6 @@ public:
     // --- Keyboard's own operations ---
     // Null: every character.
     virtual void setAllowedChars(const os::String* chars);
-    virtual const std::vector<char16_t>& allowedChars() const { return allowed_; }
     virtual bool hasCharFilter() const;
     virtual bool isCharAllowed(char16_t c) const;
     virtual void updateKey(std::int32_t index);
@@ -135,8 +134,6 @@ public:
     bool shift() const { return shift_ != 0; }
     bool capitals() const { return capitals_ != 0; }
     std::int32_t charFontSize() const { return charFontSize_; }
-    std::int32_t functionFontSize() const { return functionFontSize_; }
-    std::int32_t hintFontSize() const { return hintFontSize_; }
     Rect contentArea() const { return Rect(contentX_, contentY_, contentX_ + contentW_, contentY_ + contentH_); }
     const KeyAlternativesPopup* popup() const { return popup_.get(); }
     // The first key whose rectangle holds the point, or -1.

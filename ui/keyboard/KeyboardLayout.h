@@ -150,12 +150,10 @@ public:
     KeyboardKey* key(std::int32_t index) const {
         return index >= 0 && index < keyCount() ? keys_[static_cast<std::size_t>(index)].get() : nullptr;
     }
-    const KeyRef& keyRef(std::int32_t index) const { return keys_[static_cast<std::size_t>(index)]; }
     const std::vector<KeyboardSheet>& sheets() const { return sheets_; }
     std::vector<KeyboardHeightEntry>& heightTable() { return heights_; }
     const std::vector<KeySize>& sizes() const { return sizes_; }
     std::int32_t currentSheet() const { return currentSheet_; }
-    void setCurrentSheet(std::int32_t sheet) { currentSheet_ = sheet; }
     std::int32_t kind() const { return kind_; }
     std::uint16_t language() const { return language_; }
     const os::String& name() const { return name_; }

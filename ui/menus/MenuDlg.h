@@ -74,8 +74,6 @@ public:
     MenuGrid* menu() const { return menu_; }
     MenuOwner* owner() const { return owner_; }
     std::int32_t autoCloseTimer() const { return autoCloseTimer_; }
-    bool autoCloses() const { return autoClose_ != 0; }
-    bool closesAllOnTimeout() const { return closeAllOnTimeout_ != 0; }
 
 private:
     MenuGrid* menu_;

@@ -121,7 +121,6 @@ public:
     void setBackCommand(std::uint16_t commandId) { backCommand_ = commandId; }
     // kPageBackId while past the first page, else the back command.
     std::uint16_t backCommand() const { return isPastFirstPage() ? kPageBackId : backCommand_; }
-    std::uint16_t rightCommand() const { return rightCommand_; }
     void setItemDisabled(std::uint16_t commandId, bool disabled);
     // Shows from the next build of the buttons on.
     void setItemBadge(std::uint16_t commandId, const os::String& text);
@@ -135,7 +134,6 @@ public:
     const MenuItem& item(std::uint32_t index) const { return *items_[index]; }
     const os::PtrArray<ImageButton>& pageButtons() const { return pageButtons_; }
     std::int32_t firstIndex() const { return firstIndex_; }
-    std::int32_t focusCell() const { return focusCell_; }
     std::int32_t itemHeight() const { return itemHeight_; }
     ImageButton* backButtonWidget() const { return backButton_; }
     ImageButton* rightButtonWidget() const { return rightButton_; }

@@ -53,9 +53,7 @@ public:
     ImageWidget* header() const { return header_; }
     ImageWidget* body() const { return body_; }
     TextLabel* titleLabel() const { return titleLabel_; }
-    GridLayout* listGrid() const { return listGrid_; }
     Widget* topFiller() const { return topFiller_; }
-    Widget* bottomFiller() const { return bottomFiller_; }
 
 private:
     std::int32_t headerHeight();

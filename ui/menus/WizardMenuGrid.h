@@ -64,7 +64,6 @@ public:
     TitlePanel* titlePanel() const { return titlePanel_; }
     TextLabel* titleLabel() const { return titleLabel_; }
     ScrollView* scrollView() const { return scrollView_; }
-    GridLayout* itemGrid() const { return itemGrid_; }
     std::int32_t number() const { return number_; }
     std::uint32_t colour() const { return colour_; }
 

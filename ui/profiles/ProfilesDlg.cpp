@@ -122,17 +122,11 @@ void ProfilesDlg::reload() {
     os::Vector<os::String>& names = model_->names();
     names.clearAndFree();
     app::profile::listProfiles(settings_, names);
-    const os::String current = settings_.CurrentProfile.get();
-    if (names.size() == 1) {
-        model_->setSelectedRow(0);
-    } else {
-        std::sort(names.begin(), names.end(), [](const os::String& a, const os::String& b) { return a.less(b); });
-        const os::String* at = std::lower_bound(names.begin(), names.end(), current,
-                                                [](const os::String& a, const os::String& b) { return a.less(b); });
-        model_->setSelectedRow(at != names.end() && at->equals(current) ? static_cast<std::int32_t>(at - names.begin())
-                                                                       : -1);
-    }
-    model_->setMarkedRow(model_->rowOf(current));
+    std::sort(names.begin(), names.end(), [](const os::String& a, const os::String& b) { return a.less(b); });
+    // The profile in use is both selected and marked.
+    const std::int32_t current = model_->rowOf(settings_.CurrentProfile.get());
+    model_->setSelectedRow(current);
+    model_->setMarkedRow(current);
     model_->postChanged();
 }
 

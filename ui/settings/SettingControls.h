@@ -197,7 +197,6 @@ public:
 
     bool changedByUser() const { return changedByUser_ != 0; }
     bool isLoaded() const { return loaded_ != 0; }
-    std::uint32_t bindingCount() const { return static_cast<std::uint32_t>(bindings_.size()); }
 
 private:
     // The binding of option index, null for an option without one.
