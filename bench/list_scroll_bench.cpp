@@ -21,13 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <string>
 
-#include "base/system/Exception.h"
 #include "base/text/String.h"
 #include "bench/DefaultSkinSide.h"
 #include "bench/RatioReporter.h"
@@ -37,8 +31,6 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/SkinServices.h"
-#include "platform/FileSystem.h"
-#include "skin/testing/DefaultSkinServices.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/Widget.h"
 #include "ui/core/WidgetFrames.h"

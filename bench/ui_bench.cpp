@@ -14,13 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <string>
 
-#include "base/system/Exception.h"
 #include "bench/DefaultSkinSide.h"
 #include "bench/RatioReporter.h"
 #include "graphics/images/ImageCache.h"
@@ -29,8 +23,6 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/SkinServices.h"
-#include "platform/FileSystem.h"
-#include "skin/testing/DefaultSkinServices.h"
 #include "skin/testing/WidgetScreen.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"

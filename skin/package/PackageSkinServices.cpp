@@ -36,6 +36,15 @@ os::InputStream* memoryStream(const std::string& bytes) {
     return new os::CMemoryInputStream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
+// The variant's skin file parsed into out; false when the package has none or
+// it is empty, and the parser's exception when it is bad.
+bool parseVariant(graphics::SkinProvider& provider, bool night, graphics::SkinData& out) {
+    const std::unique_ptr<os::InputStream> file(provider.openSkinFile(!night));
+    if (!file || file->size() == 0) return false;
+    SkinFileParser(*file, provider.poiNumbers()).parseInto(out);
+    return true;
+}
+
 }  // namespace
 
 // Stands in for the skin holder while the package loads: the package's load
@@ -53,11 +62,9 @@ public:
     Loader& operator=(const Loader&) = delete;
 
     bool reload(graphics::SkinProvider& provider) override {
-        const std::unique_ptr<os::InputStream> file(provider.openSkinFile(!night_));
-        if (!file || file->size() == 0) return false;
         try {
             graphics::SkinData data;
-            SkinFileParser(*file, provider.poiNumbers()).parseInto(data);
+            if (!parseVariant(provider, night_, data)) return false;
             out_ = std::move(data);
             parsed_ = true;
             return true;
@@ -157,9 +164,7 @@ int PackageSkinServices::showVariant(bool night) {
     // Parsed into a copy: a variant that does not load leaves the shown one whole.
     graphics::SkinData parsed;
     try {
-        const std::unique_ptr<os::InputStream> file(resources_.openSkinFile(!night));
-        if (!file || file->size() == 0) return 0;
-        SkinFileParser(*file, resources_.poiNumbers()).parseInto(parsed);
+        if (!parseVariant(resources_, night, parsed)) return 0;
     } catch (const os::Exception&) {
         return 0;
     }

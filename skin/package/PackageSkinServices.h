@@ -62,8 +62,6 @@ public:
 
     SkinResources& resources() { return resources_; }
     graphics::ImageCache& imageCache() { return *imageCache_; }
-    // Null until a full skin is loaded.
-    graphics::FontCache* fontCache() { return fontCache_.get(); }
     // The parse result of the shown variant's skin file.
     const graphics::SkinData& data() const { return data_; }
 

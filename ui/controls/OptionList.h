@@ -75,7 +75,6 @@ public:
     // option order; returns the position after the last one.
     std::int32_t orderFocus(Widget* root, std::int32_t position);
 
-    bool isGrouped() const { return grouped_ != 0; }
     RadioGroup* group() const { return group_; }
     GridLayout* grid() const { return grid_; }
 

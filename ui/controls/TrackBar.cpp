@@ -1,6 +1,6 @@
 #include "ui/controls/TrackBar.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/threads/EventHandlers.h"
@@ -95,13 +95,11 @@ void TrackBar::setValueInternal(double value, std::int32_t thumb, bool announce)
     const std::int64_t hi = high ? maximum_ : static_cast<std::int64_t>(maximum_) - minGap_;
     if (!(value >= static_cast<double>(lo))) value = static_cast<double>(lo);  // NaN too
     if (value > static_cast<double>(hi)) value = static_cast<double>(hi);
-    std::int64_t v = static_cast<std::int64_t>(value + 0.5);
     // A gap wider than the range leaves lo above hi; the values stay inside int32.
-    if (v < INT32_MIN) v = INT32_MIN;
-    if (v > INT32_MAX) v = INT32_MAX;
     auto narrow = [](std::int64_t n) {
-        return static_cast<std::int32_t>(n < INT32_MIN ? INT32_MIN : (n > INT32_MAX ? INT32_MAX : n));
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX));
     };
+    const std::int64_t v = narrow(static_cast<std::int64_t>(value + 0.5));
     if (high) {
         highValue_ = static_cast<std::int32_t>(v);
         if (v - minGap_ < lowValue_) lowValue_ = narrow(v - minGap_);

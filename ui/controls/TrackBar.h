@@ -93,7 +93,6 @@ public:
     bool twoThumbs() const { return twoThumbs_ != 0; }
     bool isDragging() const { return dragging_ != 0; }
     std::int32_t thumbWidth() const { return thumbWidth_; }
-    std::int32_t thumbHeight() const { return thumbHeight_; }
     const graphics::RenderTarget& trackImage() const { return trackImage_; }
     const graphics::RenderTarget& selectedTrackImage() const { return selectedTrackImage_; }
 
