@@ -22,6 +22,7 @@
 #include "base/text/Translate.h"
 #include "base/text/Translator.h"
 #include "base/threads/Mutex.h"
+#include "program/Commands.h"
 #include "program/Navigator.h"
 #include "program/ScreenOrientationHolder.h"
 #include "program/StartupParts.h"
@@ -32,11 +33,6 @@ namespace program {
 
 namespace {
 
-// The hand-over commands of a second start.
-constexpr std::uint32_t kShowWindow = 65;
-constexpr std::uint32_t kExitOrShow = 66;
-constexpr std::uint32_t kOpenMapPath = 54;
-constexpr std::uint32_t kLanguage = 55;
 // The longest map path a second start may hand over, in UTF-16 units
 // without the terminator: longer than any path the file system takes.
 constexpr std::uint32_t kMaxHandedPathUnits = 4096;
@@ -364,26 +360,27 @@ void Navigator::onInstanceMessage(std::uint32_t command, const os::ByteBuffer& d
     // every record is checked here, since its data decides what is opened.
     try {
         switch (command) {
-        case kShowWindow:
+        case handover::kShowWindow:
             showMainWindow();
             break;
-        case kExitOrShow: {
+        case handover::kExitOrShow: {
             app::NativeWindow* main = host().mainWindow();
             if (main != nullptr && main->isForeground())
-                handleCommand(29, 0);
+                handleCommand(command::kExitStep, 0);
             else
                 showMainWindow();
             break;
         }
-        case kOpenMapPath: {
+        case handover::kOpenMapPath: {
             os::String path;
             if (readHandedPath(data, path))
-                handleCommand(54, reinterpret_cast<std::intptr_t>(&path));
+                handleCommand(command::kOpenMapsAt, reinterpret_cast<std::intptr_t>(&path));
             break;
         }
-        case kLanguage: {
+        case handover::kLanguage: {
             std::uint16_t language = 0;
-            if (readHandedLanguage(data, language)) handleCommand(55, reinterpret_cast<std::intptr_t>(&language));
+            if (readHandedLanguage(data, language))
+                handleCommand(command::kSetLanguage, reinterpret_cast<std::intptr_t>(&language));
             break;
         }
         default:
