@@ -27,7 +27,6 @@
 #include "base/system/SingleInstance.h"
 #include "base/system/VersionInfo.h"
 #include "base/text/Translate.h"
-#include "base/text/Translator.h"
 #include "program/Commands.h"
 #include "program/Navigator.h"
 #include "program/StartupParts.h"
@@ -231,12 +230,8 @@ void Navigator::initialize() {
     // package (loadSkin).
     parts_.run(Step::SetSkinDayFlag);
     // 14-15
-    if (options != nullptr && options->language() != app::StartupOptions::kNoLanguage) {
-        const std::uint16_t language = os::Translator::catalogueFor(options->language(), os::String());
-        settings.SystemLanguage.set(language);
-        settings.MapLanguage.set(language);
-        settings.KbrdLangs.set(os::String::format(u"0409 %04x", settings.SystemLanguage.get()));
-    }
+    if (options != nullptr && options->language() != app::StartupOptions::kNoLanguage)
+        storeLanguage(options->language());
     loadTranslations(false);
     // 16
     if (settings.isGLViewAtStartup.get())
