@@ -16,6 +16,7 @@
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/log/Log.h"
+#include "base/settingsfile/Setting.h"
 #include "base/streams/CrashReport.h"
 #include "base/system/Exception.h"
 #include "base/text/Locale.h"
@@ -182,29 +183,35 @@ void Navigator::lastUsedVersion(os::String& text) {
 
 void Navigator::currentProfile(os::String& text) { text = settings::Settings::instance().CurrentProfile.get(); }
 
+namespace {
+
+// Each offer is made once ever, marked as made whatever happens next, and
+// not made to a user who has turned the service on already.
+bool offerDue(os::BoolSetting& made, os::BoolSetting& serviceOn) {
+    if (made.get()) return false;
+    made.set(true);
+    return !serviceOn.get();
+}
+
+}  // namespace
+
 void Navigator::offerJams() {
     auto& settings = settings::Settings::instance();
-    if (settings.EnableOrvalisJams.get()) return;
-    settings.EnableOrvalisJams.set(true);
-    if (settings.ShowJams.get() || settings.UseJams.get()) return;
+    if (!offerDue(settings.EnableOrvalisJams, settings.ShowJams) || settings.UseJams.get()) return;
     if (parts_.ask(Dialog::JamsOffer) == 1 && routeManager_ != nullptr)
         routeManager_->setJamsOptions(true, true, false);
 }
 
 bool Navigator::offerFriends() {
     auto& settings = settings::Settings::instance();
-    if (settings.EnableOrvalisFriends.get()) return false;
-    settings.EnableOrvalisFriends.set(true);
-    if (settings.FriendsServiceEnabled.get()) return false;
-    return parts_.ask(Dialog::FriendsOffer) == 1;
+    return offerDue(settings.EnableOrvalisFriends, settings.FriendsServiceEnabled) &&
+           parts_.ask(Dialog::FriendsOffer) == 1;
 }
 
 bool Navigator::offerCloud() {
     auto& settings = settings::Settings::instance();
-    if (settings.EnableOrvalisCloud.get()) return false;
-    settings.EnableOrvalisCloud.set(true);
-    if (settings.YCloudServiceEnabled.get()) return false;
-    return parts_.ask(Dialog::CloudOffer) == 1;
+    return offerDue(settings.EnableOrvalisCloud, settings.YCloudServiceEnabled) &&
+           parts_.ask(Dialog::CloudOffer) == 1;
 }
 
 void Navigator::allowInternetTemporarily(std::int32_t& saved) {
