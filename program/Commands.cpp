@@ -68,16 +68,10 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
         if (request == nullptr) return false;
         return runForwarded(request->command, request->data, request->length);
     }
-    case -34: {
-        Settings& settings = Settings::instance();
-        const std::uint16_t language =
-            os::Translator::catalogueFor(static_cast<std::uint16_t>(parameter), os::String());
-        settings.SystemLanguage.set(language);
-        settings.MapLanguage.set(language);
-        writeKeyboardLanguages(settings);
+    case -34:
+        storeLanguage(static_cast<std::uint16_t>(parameter));
         applyLanguage();
         return true;
-    }
     case -33:
         if (dayNightSwitch_ != nullptr) parts_.run(Step::EvaluateDayNight);
         return true;
@@ -301,6 +295,14 @@ bool Navigator::runForwarded(std::int32_t inner, const void* data, std::int32_t 
     default:
         return false;
     }
+}
+
+void Navigator::storeLanguage(std::uint16_t requested) {
+    Settings& settings = Settings::instance();
+    const std::uint16_t language = os::Translator::catalogueFor(requested, os::String());
+    settings.SystemLanguage.set(language);
+    settings.MapLanguage.set(language);
+    writeKeyboardLanguages(settings);
 }
 
 void Navigator::setLanguage(std::uint16_t language) {

@@ -27,6 +27,14 @@ constexpr std::int32_t kSetLanguage = 55;  // const std::uint16_t*, not owned
 constexpr std::int32_t kPowerOff = 67;
 }  // namespace command
 
+// The records a second start hands over to the running instance.
+namespace handover {
+constexpr std::uint32_t kOpenMapPath = 54;  // the path as UTF-16 with its terminator
+constexpr std::uint32_t kLanguage = 55;  // a 16-bit language id
+constexpr std::uint32_t kShowWindow = 65;
+constexpr std::uint32_t kExitOrShow = 66;
+}  // namespace handover
+
 // A point of the route plan, in map units, as the route commands take it.
 struct RoutePlanPoint {
     os::Point position;

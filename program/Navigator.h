@@ -267,6 +267,9 @@ private:
     bool runCommand(std::int32_t id, std::intptr_t parameter);
     // The inner command of a forwarded request (-36, -21).
     bool runForwarded(std::int32_t inner, const void* data, std::int32_t length);
+    // The catalogue nearest to requested as the language of the program,
+    // the map and the keyboards; the language is not applied.
+    void storeLanguage(std::uint16_t requested);
     // Command 55: the language for the program and the map.
     void setLanguage(std::uint16_t language);
     // One step of the exit sequence (command 29).

@@ -16,12 +16,14 @@
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/log/Log.h"
+#include "base/settingsfile/Setting.h"
 #include "base/streams/CrashReport.h"
 #include "base/system/Exception.h"
 #include "base/text/Locale.h"
 #include "base/text/Translate.h"
 #include "base/text/Translator.h"
 #include "base/threads/Mutex.h"
+#include "program/Commands.h"
 #include "program/Navigator.h"
 #include "program/ScreenOrientationHolder.h"
 #include "program/StartupParts.h"
@@ -32,11 +34,6 @@ namespace program {
 
 namespace {
 
-// The hand-over commands of a second start.
-constexpr std::uint32_t kShowWindow = 65;
-constexpr std::uint32_t kExitOrShow = 66;
-constexpr std::uint32_t kOpenMapPath = 54;
-constexpr std::uint32_t kLanguage = 55;
 // The longest map path a second start may hand over, in UTF-16 units
 // without the terminator: longer than any path the file system takes.
 constexpr std::uint32_t kMaxHandedPathUnits = 4096;
@@ -186,29 +183,35 @@ void Navigator::lastUsedVersion(os::String& text) {
 
 void Navigator::currentProfile(os::String& text) { text = settings::Settings::instance().CurrentProfile.get(); }
 
+namespace {
+
+// Each offer is made once ever, marked as made whatever happens next, and
+// not made to a user who has turned the service on already.
+bool offerDue(os::BoolSetting& made, os::BoolSetting& serviceOn) {
+    if (made.get()) return false;
+    made.set(true);
+    return !serviceOn.get();
+}
+
+}  // namespace
+
 void Navigator::offerJams() {
     auto& settings = settings::Settings::instance();
-    if (settings.EnableOrvalisJams.get()) return;
-    settings.EnableOrvalisJams.set(true);
-    if (settings.ShowJams.get() || settings.UseJams.get()) return;
+    if (!offerDue(settings.EnableOrvalisJams, settings.ShowJams) || settings.UseJams.get()) return;
     if (parts_.ask(Dialog::JamsOffer) == 1 && routeManager_ != nullptr)
         routeManager_->setJamsOptions(true, true, false);
 }
 
 bool Navigator::offerFriends() {
     auto& settings = settings::Settings::instance();
-    if (settings.EnableOrvalisFriends.get()) return false;
-    settings.EnableOrvalisFriends.set(true);
-    if (settings.FriendsServiceEnabled.get()) return false;
-    return parts_.ask(Dialog::FriendsOffer) == 1;
+    return offerDue(settings.EnableOrvalisFriends, settings.FriendsServiceEnabled) &&
+           parts_.ask(Dialog::FriendsOffer) == 1;
 }
 
 bool Navigator::offerCloud() {
     auto& settings = settings::Settings::instance();
-    if (settings.EnableOrvalisCloud.get()) return false;
-    settings.EnableOrvalisCloud.set(true);
-    if (settings.YCloudServiceEnabled.get()) return false;
-    return parts_.ask(Dialog::CloudOffer) == 1;
+    return offerDue(settings.EnableOrvalisCloud, settings.YCloudServiceEnabled) &&
+           parts_.ask(Dialog::CloudOffer) == 1;
 }
 
 void Navigator::allowInternetTemporarily(std::int32_t& saved) {
@@ -364,26 +367,27 @@ void Navigator::onInstanceMessage(std::uint32_t command, const os::ByteBuffer& d
     // every record is checked here, since its data decides what is opened.
     try {
         switch (command) {
-        case kShowWindow:
+        case handover::kShowWindow:
             showMainWindow();
             break;
-        case kExitOrShow: {
+        case handover::kExitOrShow: {
             app::NativeWindow* main = host().mainWindow();
             if (main != nullptr && main->isForeground())
-                handleCommand(29, 0);
+                handleCommand(command::kExitStep, 0);
             else
                 showMainWindow();
             break;
         }
-        case kOpenMapPath: {
+        case handover::kOpenMapPath: {
             os::String path;
             if (readHandedPath(data, path))
-                handleCommand(54, reinterpret_cast<std::intptr_t>(&path));
+                handleCommand(command::kOpenMapsAt, reinterpret_cast<std::intptr_t>(&path));
             break;
         }
-        case kLanguage: {
+        case handover::kLanguage: {
             std::uint16_t language = 0;
-            if (readHandedLanguage(data, language)) handleCommand(55, reinterpret_cast<std::intptr_t>(&language));
+            if (readHandedLanguage(data, language))
+                handleCommand(command::kSetLanguage, reinterpret_cast<std::intptr_t>(&language));
             break;
         }
         default:

@@ -171,7 +171,7 @@ TEST(InstanceRecords, OnlyWellFormedPathsAndLanguageIdsArePassedOn) {
     for (const Case& c : paths) {
         SCOPED_TRACE(c.name);
         os::String read(u"untouched");
-        EXPECT_EQ(Access::readHandedPath(c.data, read), c.accepted);
+        EXPECT_EQ(Navigator::readHandedPath(c.data, read), c.accepted);
         EXPECT_EQ(utf8(read), c.accepted ? c.text : "untouched");
     }
 
@@ -185,7 +185,7 @@ TEST(InstanceRecords, OnlyWellFormedPathsAndLanguageIdsArePassedOn) {
                                   LanguageCase{"oversize", 3, false}, LanguageCase{"none", 0, false}}) {
         SCOPED_TRACE(c.name);
         std::uint16_t language = 0;
-        EXPECT_EQ(Access::readHandedLanguage(os::ByteBuffer(c.size, german), language), c.accepted);
+        EXPECT_EQ(Navigator::readHandedLanguage(os::ByteBuffer(c.size, german), language), c.accepted);
         EXPECT_EQ(language, c.accepted ? 0x0407 : 0);
     }
 }

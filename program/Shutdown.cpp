@@ -10,6 +10,7 @@
 #include "base/collections/Vector.h"
 #include "base/system/SingleInstance.h"
 #include "base/text/Translator.h"
+#include "program/Commands.h"
 #include "program/Navigator.h"
 #include "program/StartupParts.h"
 #include "settings/Settings.h"
@@ -195,7 +196,7 @@ std::int32_t Navigator::quit(bool restart, bool silent) {
     }
     // A host that no longer takes messages never runs the exit sequence:
     // the caller must not take the quit for done.
-    return host().postMessage(30, 0) ? 1 : 0;
+    return host().postMessage(command::kBeginExit, 0) ? 1 : 0;
 }
 
 void Navigator::notifyQuitting() {

@@ -18,6 +18,7 @@
 #include "base/text/String.h"
 #include "base/threads/Mutex.h"
 #include "graphics/raster/core/Geometry.h"
+#include "program/Commands.h"
 #include "program/ScreenOrientationHolder.h"
 
 namespace graphics {
@@ -49,7 +50,7 @@ public:
     static constexpr std::uint32_t kFadeIntervalMs = 50;
     static constexpr std::uint32_t kFadeSteps = 10;
     // Posted when the fade has ended: the application takes the splash down.
-    static constexpr std::int32_t kFadeEndCommand = 31;
+    static constexpr std::int32_t kFadeEndCommand = command::kSplashGone;
 
     // The opacity the splash is laid with at a fade step (1 to 10).
     static std::uint8_t fadeOpacity(std::uint32_t step, bool fadingIn);

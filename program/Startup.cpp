@@ -27,7 +27,7 @@
 #include "base/system/SingleInstance.h"
 #include "base/system/VersionInfo.h"
 #include "base/text/Translate.h"
-#include "base/text/Translator.h"
+#include "program/Commands.h"
 #include "program/Navigator.h"
 #include "program/StartupParts.h"
 #include "settings/Settings.h"
@@ -119,20 +119,20 @@ std::int32_t Navigator::handleStartup(const os::String& programPath, const os::V
     app::PlatformWindow* platform = app::PlatformWindow::instance();
     if (platform == nullptr) return 0;
     if (options.hideActive()) {
-        platform->sendToOtherInstances(66, nullptr, 0);
+        platform->sendToOtherInstances(handover::kExitOrShow, nullptr, 0);
         return 0;
     }
-    platform->sendToOtherInstances(65, nullptr, 0);
+    platform->sendToOtherInstances(handover::kShowWindow, nullptr, 0);
     const os::String mapPath = options.mapPath();
     if (!mapPath.isEmpty()) {
         // The path with its terminating zero: (characters + 1) * 2 bytes.
         const std::u16string path(mapPath.c_str(), mapPath.length() + 1);
-        platform->sendToOtherInstances(54, path.data(),
+        platform->sendToOtherInstances(handover::kOpenMapPath, path.data(),
                                        static_cast<std::uint32_t>(path.size() * sizeof(char16_t)));
     }
     if (options.language() != app::StartupOptions::kNoLanguage) {
         const std::uint16_t language = options.language();
-        platform->sendToOtherInstances(55, &language, sizeof language);
+        platform->sendToOtherInstances(handover::kLanguage, &language, sizeof language);
     }
     return 0;
 }
@@ -230,12 +230,8 @@ void Navigator::initialize() {
     // package (loadSkin).
     parts_.run(Step::SetSkinDayFlag);
     // 14-15
-    if (options != nullptr && options->language() != app::StartupOptions::kNoLanguage) {
-        const std::uint16_t language = os::Translator::catalogueFor(options->language(), os::String());
-        settings.SystemLanguage.set(language);
-        settings.MapLanguage.set(language);
-        settings.KbrdLangs.set(os::String::format(u"0409 %04x", settings.SystemLanguage.get()));
-    }
+    if (options != nullptr && options->language() != app::StartupOptions::kNoLanguage)
+        storeLanguage(options->language());
     loadTranslations(false);
     // 16
     if (settings.isGLViewAtStartup.get())

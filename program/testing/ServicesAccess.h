@@ -1,6 +1,5 @@
 // What the tests of the navigator's services reach inside it: the members
-// that the start-up sequence fills, set here by hand, and the readers of
-// the hand-over records.
+// that the start-up sequence fills, set here by hand.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +34,6 @@ struct NavigatorServicesAccess {
     static std::vector<std::unique_ptr<app::Service>>& ownedObjects(Navigator& n) { return n.ownedObjects_; }
     static bool languageNotChosen(const Navigator& n) { return n.languageNotChosen_; }
     static app::Service* talkConnection(Navigator& n) { return n.talkConnection_.get(); }
-    static bool readHandedPath(const os::ByteBuffer& data, os::String& path) {
-        return Navigator::readHandedPath(data, path);
-    }
-    static bool readHandedLanguage(const os::ByteBuffer& data, std::uint16_t& language) {
-        return Navigator::readHandedLanguage(data, language);
-    }
     static const os::String& openedMapPath(const Navigator& n) { return n.openedMapPath_; }
     static void setMissingInstallationText(Navigator& n, const os::String& text) { n.missingInstallationText_ = text; }
 };
