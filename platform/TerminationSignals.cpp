@@ -12,9 +12,7 @@
 
 namespace platform {
 
-namespace {
-
-sigset_t terminationSet() {
+sigset_t TerminationSignals::signalSet() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
@@ -22,15 +20,13 @@ sigset_t terminationSet() {
     return set;
 }
 
-}  // namespace
-
 bool TerminationSignals::block() {
-    const sigset_t set = terminationSet();
+    const sigset_t set = signalSet();
     return pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
 }
 
 bool TerminationSignals::unblock() {
-    const sigset_t set = terminationSet();
+    const sigset_t set = signalSet();
     return pthread_sigmask(SIG_UNBLOCK, &set, nullptr) == 0;
 }
 
@@ -46,7 +42,7 @@ void TerminationSignals::endBySignal(int signal) {
 }
 
 TerminationSignals::TerminationSignals(Callback callback) : callback_(std::move(callback)) {
-    const sigset_t set = terminationSet();
+    const sigset_t set = signalSet();
     signalFd_ = signalfd(-1, &set, SFD_CLOEXEC);
     // The stop request wakes the poll at once; a flag alone would wait for
     // the next signal.

@@ -5,6 +5,8 @@
 // takes them with a signal descriptor and hands each one to ordinary code.
 #pragma once
 
+#include <signal.h>
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -27,6 +29,8 @@ public:
     // Ends the process by the signal's default action, as though it had
     // never been blocked (a second request while a quit hangs).
     [[noreturn]] static void endBySignal(int signal);
+    // The signals watched: SIGTERM and SIGINT.
+    static sigset_t signalSet();
 
     // Starts the watcher thread; callback runs on it once for every signal
     // taken, with the signal's number.  The signals must be blocked

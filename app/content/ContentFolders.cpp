@@ -52,6 +52,13 @@ bool folderOrCreated(const os::Path& folder) {
     return os::File::isDirectory(folder) || os::File::createDirectory(folder, false);
 }
 
+// name in the program's content root, made when missing.
+os::Path inRoot(const char16_t* name) {
+    const os::Path folder = ContentFolders::root().join(name);
+    folderOrCreated(folder);
+    return folder;
+}
+
 void createIfMissing(const os::Path& folder) {
     if (!os::File::exists(folder)) os::File::createDirectory(folder, false);
 }
@@ -108,7 +115,7 @@ void ContentFolders::setStorage(Storage* s) { gStorage = s; }
 
 os::Path ContentFolders::root() {
     const os::Path folder = os::Path(kProgramContentRoot).absoluteFromApplication();
-    if (!os::File::isDirectory(folder)) os::File::createDirectory(folder, false);
+    folderOrCreated(folder);
     return folder;
 }
 
@@ -169,17 +176,9 @@ os::Path ContentFolders::tracksAndWaypoints() {
     return folder;
 }
 
-os::Path ContentFolders::avatarsFolder() {
-    const os::Path folder = root().join(u"Avatars");
-    if (!os::File::isDirectory(folder)) os::File::createDirectory(folder, false);
-    return folder;
-}
+os::Path ContentFolders::avatarsFolder() { return inRoot(u"Avatars"); }
 
-os::Path ContentFolders::newsFolder() {
-    const os::Path folder = root().join(u"News");
-    if (!os::File::isDirectory(folder)) os::File::createDirectory(folder, false);
-    return folder;
-}
+os::Path ContentFolders::newsFolder() { return inRoot(u"News"); }
 
 void ContentFolders::createContentRoots() {
     os::Vector<os::Path> roots;

@@ -60,10 +60,10 @@ struct NativeServices {
         sendInstanceMessage;
 };
 
-// The program's second thread, on which everything the user sees is made.
 // The exit code of a program whose application run ended by a fault.
 constexpr std::int32_t kFaultExitCode = 3;
 
+// The program's second thread, on which everything the user sees is made.
 class ApplicationThread final : public os::Thread {
 public:
     static constexpr float kPriority = 0.2f;

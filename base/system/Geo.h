@@ -1,7 +1,8 @@
 // The geodesic helpers that unit formatting and the route point list need of
 // route management: map units to degrees, the bearing between two map
-// points and the short-range distance between two positions in degrees.  Map points hold longitude (x) and latitude (y) in 2^31 units per
-// full turn.
+// points and the short-range distance between two positions in degrees.
+// Map points hold longitude (x) and latitude (y) in 2^31 units per full
+// turn.
 #pragma once
 
 #include <cstdint>
