@@ -71,14 +71,21 @@ class Table:
                     self._error(line, f'{area} may only include areas listed above it, not "{word}"')
             self.order.append(area)
             self.area_allows[area] = allows
+        # The folders beside the product (granted "any" as a whole) may be
+        # granted to named files too: tests build their fixtures with them.
+        side_folders = {glob[:-2] for _, left, right in rows["grants"] if "any" in right
+                        for glob in left if glob.endswith("/*") and "/" not in glob[:-2]
+                        and glob[:-2] not in self.area_allows and not any(c in glob[:-2] for c in "*?[")}
         for line, left, right in rows["grants"]:
             for word in right:
-                if word != "any" and word not in self.area_allows:
+                if word != "any" and word not in self.area_allows and word not in side_folders:
                     self._error(line, f'"{word}" is no area')
             for glob in left:
                 top = glob.split("/", 1)[0]
                 if top in self.area_allows and not any(c in top for c in "*?["):
                     for word in right:
+                        if word in side_folders:
+                            continue
                         if word == "any" or self.order.index(word) > self.order.index(top):
                             self._error(line, f"{glob} may not be granted {word}: no include reaches upward")
             self.grants.append(Row(line, left, set(right)))

@@ -74,6 +74,10 @@ CASES = {
     # Programs beside the product.
     "bench/raster_bench.cpp": [('"device/Device.h"', None), ('"graphics/testing/SurfaceBuilder.h"', None), ("<unistd.h>", None)],
     "tools/make_skin.cpp": [('"skin/Skin.h"', None), ("<dirent.h>", None)],
+    # The map tests make their files with the writer beside the product; the
+    # readers themselves never see it.
+    "map/formats/Strings_test.cpp": [('"tools/mapwriter/BitSink.h"', None)],
+    "map/formats/Strings.cpp": [('"tools/mapwriter/BitSink.h"', 'map may not include tools ("tools/mapwriter/BitSink.h")')],
     # Not checked: build trees and git's folder.
     "build/dev/generated.cpp": [('"device/Device.h"', None), ("<unistd.h>", None)],
     "build-asan/generated.cpp": [('"device/Device.h"', None)],
@@ -137,6 +141,7 @@ class LayeringCheckTest(unittest.TestCase):
             ("[areas]\nplatform: base\nbase: platform\n", 2, '"base"'),
             (head + "[grants]\ngraphics/display/*: platfrom\n", 6, '"platfrom" is no area'),
             (head + "[grants]\nbase/x/*: graphics\n", 6, "upward"),
+            (head + "[grants]\nbase/x/*: tools\n", 6, '"tools" is no area'),
             (head + "[system headers]\nfd: unistd.h\n[system callers]\nbase/File.cpp: fds\n", 8, '"fds"'),
             (head + "[grants]\nbase/x/* platform\ngraphics/y/*: base\n", 6, "without a colon"),
             (head + "[layers]\n", 5, "unknown section"),

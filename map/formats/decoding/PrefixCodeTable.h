@@ -1,0 +1,75 @@
+// One prefix code (a Huffman code) of the map data: read once from a bit
+// stream in one of three encodings or as plain fixed-width numbers, kept as
+// a binary decoding tree in the most compact of four node forms that fits,
+// then asked for one value at a time.  Decoding changes nothing in the
+// table; all reading state lives in the caller's bit reader.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/streams/BitReader.h"
+
+namespace map {
+
+class PrefixCodeTable {
+public:
+    enum Form : std::int32_t { Pairs16 = 0, Pairs32 = 1, Relative8 = 2, Relative32 = 3 };
+
+    PrefixCodeTable() = default;
+
+    // Reads a code in encoding 0, 1 or 2 and marks the table loaded; any
+    // other encoding returns false and consumes nothing.  Damaged data
+    // throws os::IOException ("IO Exception", -1).
+    bool read(os::BitReader& bits, int encoding);
+    // A form flag (8 bits for encoding 0, 1 bit otherwise), then a coded
+    // table (flag 0) or the fixed-width form.
+    bool readOrFixed(os::BitReader& bits, int encoding);
+    // Pass over a table exactly as read/readOrFixed would consume it.
+    static void skip(os::BitReader& bits, int encoding);
+    static void skipOrFixed(os::BitReader& bits, int encoding);
+
+    // The next value; the table must be loaded and not empty.  A bit
+    // sequence that no code covers throws os::IOException.
+    std::uint32_t decode(os::BitReader& bits) const;
+
+    // Empties the table for a later read; the loaded flag stays as it is.
+    void clear();
+
+    bool isLoaded() const { return loaded_; }
+    std::uint32_t largestValue() const { return largestValue_; }
+    Form form() const { return form_; }
+    bool isFixedWidth() const { return fixedWidthFlag_; }
+    std::uint32_t fixedWidth() const { return fixedWidth_; }
+    // Nodes in the current form's array (0 for an empty or fixed table).
+    std::uint32_t nodeCount() const;
+
+    // The low length bits of code in reverse order: the stream delivers the
+    // first code bit as the lowest bit.
+    static std::uint32_t reverseBits(std::uint32_t code, std::uint32_t length);
+
+private:
+    struct Entry {
+        std::uint32_t value;
+        std::uint32_t code;
+        std::uint32_t length;
+    };
+
+    bool readEntries(os::BitReader& bits);
+    bool readWidthPrefixed(os::BitReader& bits);
+    bool readCanonical(os::BitReader& bits);
+    static void assignCanonicalCodes(std::vector<Entry>& entries);
+    void insert(std::uint32_t value, std::uint32_t code, std::uint32_t length);
+
+    Form form_ = Pairs32;
+    std::vector<std::uint32_t> relative32_;
+    std::vector<std::uint8_t> relative8_;   // two bytes per node
+    std::vector<std::int32_t> pairs32_;     // two halves per node
+    std::vector<std::uint16_t> pairs16_;    // two halves per node
+    std::uint32_t largestValue_ = 0;
+    std::uint32_t fixedWidth_ = 0;
+    bool fixedWidthFlag_ = false;
+    bool loaded_ = false;
+};
+
+}  // namespace map

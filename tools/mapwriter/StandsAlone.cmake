@@ -1,0 +1,18 @@
+# Fails when a file of the map file writer includes anything but the standard
+# library and the writer's own headers.
+file(GLOB files ${DIR}/*.h ${DIR}/*.cpp)
+set(bad "")
+foreach(f ${files})
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    if(NOT line MATCHES "\"tools/mapwriter/[^\"/]+\"")
+      list(APPEND bad "${f}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  string(REPLACE ";" "\n" bad "${bad}")
+  message(FATAL_ERROR "the map file writer includes the program:\n${bad}")
+endif()
+list(LENGTH files n)
+message(STATUS "map file writer: ${n} files, standard library only")
