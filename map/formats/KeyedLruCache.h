@@ -54,7 +54,16 @@ public:
         }
         used_ += kEntryCost;
         if (used_ > budget_) this->release(used_ - budget_);
-        return KeyedLruCache<V>::insert(key, value);
+        V* stored = nullptr;
+        try {
+            stored = KeyedLruCache<V>::insert(key, value);
+        } catch (...) {
+            used_ -= kEntryCost;
+            throw;
+        }
+        // Out of memory: no entry, so no cost.
+        if (stored == nullptr) used_ -= kEntryCost;
+        return stored;
     }
 
     std::uint32_t release(std::uint32_t bytes) override {
@@ -95,11 +104,20 @@ public:
     ContentChildCache() : Base(128, 32, 0, false) {}
     ~ContentChildCache() override { ContentChildCache::clear(); }
 
-    // Takes ownership of children.  Storing under a key that is present
+    // Takes ownership of children, also when it cannot be stored (then it
+    // is freed and the result is null).  Storing under a key that is present
     // frees the vector stored before, unless it is the same vector.
     std::vector<Child>** insert(const os::PairKey& key, std::vector<Child>* const& children) override {
         if (std::vector<Child>** stored = this->lookup(key); stored != nullptr && *stored == children) return stored;
-        return Base::insert(key, children);
+        std::vector<Child>** stored = nullptr;
+        try {
+            stored = Base::insert(key, children);
+        } catch (...) {
+            delete children;
+            throw;
+        }
+        if (stored == nullptr) delete children;
+        return stored;
     }
 
     bool canEvict(const os::PairKey& key, std::vector<Child>* const& children) override {

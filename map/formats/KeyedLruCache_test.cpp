@@ -4,7 +4,11 @@
 
 #include <cstdint>
 #include <set>
+#include <new>
 #include <vector>
+
+#include "base/memory/Memory.h"
+#include "base/testing/RefusingHeap.h"
 
 namespace map {
 
@@ -194,6 +198,22 @@ TEST(ContentChildCache, FreesWhatItLetsGo) {
     EXPECT_EQ(Child::live, 0);
     EXPECT_EQ(cache.count(), 0u);
     EXPECT_EQ(cache.used(), 0u);
+}
+
+TEST(ContentChildCache, AVectorItCannotStoreIsFreedAndCostsNothing) {
+    ContentChildCache<Child> cache;
+    cache.insert(cacheKey(1), children(2));
+    {
+        os::ThrowOnOutOfMemory throwing;
+        os::testing::RefusingHeap heap;
+        heap.refuseAll(true);
+        EXPECT_THROW(cache.insert(cacheKey(2), children(3)), std::bad_alloc);
+    }
+    EXPECT_EQ(Child::live, 2);
+    EXPECT_EQ(cache.count(), 1u);
+    EXPECT_EQ(cache.used(), 16u);
+    ASSERT_NE(cache.insert(cacheKey(2), children(1)), nullptr);
+    EXPECT_EQ(cache.used(), 32u);
 }
 
 }  // namespace
