@@ -30,7 +30,14 @@ public:
     // At most capacity entries; 0 means bucketCount.  The index never has
     // fewer than 16 buckets.
     KeyedLruCache(std::uint32_t bucketCount, std::uint32_t capacity)
-        : os::LruCache<os::PairKey, V>(bucketCount, static_cast<std::int32_t>(capacity)) {}
+        : os::LruCache<os::PairKey, V>(bucketCount, clamped(capacity)) {}
+
+private:
+    // The base counts in int32: a larger limit would turn negative and make
+    // every insertion evict.
+    static std::int32_t clamped(std::uint32_t capacity) {
+        return capacity > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<std::int32_t>(capacity);
+    }
 };
 
 template <class V>

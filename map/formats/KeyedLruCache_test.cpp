@@ -51,6 +51,11 @@ TEST(KeyedLruCache, ACapacityOfZeroMeansTheBucketCount) {
     for (std::uint32_t k = 0; k < 21; ++k) cache.insert(cacheKey(k), 0);
     EXPECT_EQ(cache.count(), 20u);
     EXPECT_EQ(cache.dropped, (std::vector<std::uint32_t>{0}));
+
+    PinningCache unlimited(16, 0x80000000u);
+    EXPECT_EQ(unlimited.capacity(), 0x7FFFFFFF);
+    for (std::uint32_t k = 0; k < 40; ++k) unlimited.insert(cacheKey(k), 0);
+    EXPECT_EQ(unlimited.count(), 40u);
 }
 
 TEST(KeyedLruCache, TheHighWordIsPartOfTheKey) {
