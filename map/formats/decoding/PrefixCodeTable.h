@@ -20,12 +20,15 @@ public:
 
     // Reads a code in encoding 0, 1 or 2 and marks the table loaded; any
     // other encoding returns false and consumes nothing.  Damaged data
-    // throws os::IOException ("IO Exception", -1).
+    // (a length over 32, a count or field running past the stream's end, a
+    // code set that is not prefix-free or breaks Kraft's inequality) throws
+    // os::IOException ("IO Exception", -1) and leaves the table empty.
     bool read(os::BitReader& bits, int encoding);
     // A form flag (8 bits for encoding 0, 1 bit otherwise), then a coded
     // table (flag 0) or the fixed-width form.
     bool readOrFixed(os::BitReader& bits, int encoding);
-    // Pass over a table exactly as read/readOrFixed would consume it.
+    // Pass over a table exactly as read/readOrFixed would consume it; every
+    // form flag but 0 is the fixed form for both.  Damage throws as in read.
     static void skip(os::BitReader& bits, int encoding);
     static void skipOrFixed(os::BitReader& bits, int encoding);
 
@@ -55,11 +58,15 @@ private:
         std::uint32_t length;
     };
 
-    bool readEntries(os::BitReader& bits);
-    bool readWidthPrefixed(os::BitReader& bits);
-    bool readCanonical(os::BitReader& bits);
+    void readEntries(os::BitReader& bits);
+    void readWidthPrefixed(os::BitReader& bits);
+    void readCanonical(os::BitReader& bits);
     static void assignCanonicalCodes(std::vector<Entry>& entries);
     void insert(std::uint32_t value, std::uint32_t code, std::uint32_t length);
+    void reserveNodes(const os::BitReader& bits, std::uint64_t entries);
+    std::uint32_t appendNode();
+    std::uint32_t child(std::uint32_t node, std::uint32_t bit) const;
+    void link(std::uint32_t node, std::uint32_t bit, std::uint32_t target);
 
     Form form_ = Pairs32;
     std::vector<std::uint32_t> relative32_;
@@ -70,6 +77,10 @@ private:
     std::uint32_t fixedWidth_ = 0;
     bool fixedWidthFlag_ = false;
     bool loaded_ = false;
+    // While building: what each node has become, and how many nodes the
+    // entry count allows.
+    std::vector<std::uint8_t> states_;
+    std::uint64_t nodeLimit_ = 0;
 };
 
 }  // namespace map
