@@ -184,11 +184,10 @@ void PrefixCodeTable::skipOrFixed(os::BitReader& bits, int encoding) {
     else pass(bits, 32);
 }
 
-void PrefixCodeTable::reserveNodes(const os::BitReader& bits, std::uint64_t entries) {
-    // A prefix-free code of n entries needs at most 2n - 1 nodes, and every
-    // node but the root costs at least one code bit of the stream.
+void PrefixCodeTable::reserveNodes(std::uint64_t entries, std::uint64_t mostNodes) {
+    // A prefix-free code of n entries needs at most 2n - 1 nodes.
     nodeLimit_ = std::max<std::uint64_t>(2 * entries, 1);
-    const std::uint64_t reserve = std::min<std::uint64_t>(nodeLimit_, bitsLeft(bits) + 1);
+    const std::uint64_t reserve = std::min(nodeLimit_, mostNodes);
     switch (form_) {
         case Pairs16: pairs16_.reserve(2 * reserve); break;
         case Pairs32: pairs32_.reserve(2 * reserve); break;
@@ -202,7 +201,7 @@ void PrefixCodeTable::readEntries(os::BitReader& bits) {
     largestValue_ = 0;
     const std::uint32_t n = take(bits, 16);
     need(bits, std::uint64_t(n) * 24);
-    reserveNodes(bits, n);
+    reserveNodes(n, 2 * std::uint64_t(n));
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t value = take(bits, 16);
         const std::uint32_t length = checkedLength(take(bits, 8));
@@ -218,7 +217,9 @@ void PrefixCodeTable::readWidthPrefixed(os::BitReader& bits) {
     const std::uint32_t lengthWidth = take(bits, 6);
     const std::uint32_t n = take(bits, 16);
     need(bits, std::uint64_t(n) * (valueWidth + lengthWidth));
-    reserveNodes(bits, n);
+    // Entries of zero-width fields cost no bits; every node but the root
+    // costs a code bit, so the stream bounds the tree.
+    reserveNodes(n, bitsLeft(bits) + 1);
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t length = checkedLength(takeWide(bits, lengthWidth) & 0xFF);
         const std::uint32_t value = take(bits, valueWidth) & 0xFFFF;
@@ -258,7 +259,7 @@ void PrefixCodeTable::readCanonical(os::BitReader& bits) {
     else if (largestValue_ <= 0xFFFF && twice <= 0xFFFF) form_ = Pairs16;
     else if (largestValue_ >= 0x80000000u || twice > 0x7FFF) form_ = Pairs32;
     else form_ = Relative32;
-    reserveNodes(bits, entries.size());
+    reserveNodes(entries.size(), 2 * std::uint64_t(entries.size()));
     for (const Entry& e : entries) insert(e.value, e.code, e.length);
     byteAlign(bits);
 }
@@ -276,7 +277,7 @@ void PrefixCodeTable::assignCanonicalCodes(std::vector<Entry>& entries) {
         const std::uint64_t code = next[e.length]++;
         // Past 2^length the lengths break Kraft's inequality: the code would
         // lose its top bits and collide with another.
-        if (code >> e.length != 0 && !(e.length == 0 && code == 0)) throwBadCode();
+        if (code >> e.length != 0) throwBadCode();
         e.code = reverseBits(std::uint32_t(code), e.length);
     }
 }

@@ -63,7 +63,7 @@ private:
     void readCanonical(os::BitReader& bits);
     static void assignCanonicalCodes(std::vector<Entry>& entries);
     void insert(std::uint32_t value, std::uint32_t code, std::uint32_t length);
-    void reserveNodes(const os::BitReader& bits, std::uint64_t entries);
+    void reserveNodes(std::uint64_t entries, std::uint64_t mostNodes);
     std::uint32_t appendNode();
     std::uint32_t child(std::uint32_t node, std::uint32_t bit) const;
     void link(std::uint32_t node, std::uint32_t bit, std::uint32_t target);
