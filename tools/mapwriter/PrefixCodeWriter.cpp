@@ -103,6 +103,8 @@ PrefixCode PrefixCode::fromFrequencies(const std::map<std::uint32_t, std::uint64
             for (const auto& [value, frequency] : frequencies) lengths.push_back(CodeLength{value, depth[i++]});
             return fromLengths(std::move(lengths));
         }
+        // Weights end at 1 and 2, whose trees are never deeper than the
+        // balanced one, so this stops once the limit allows any tree.
         for (std::uint64_t& w : weights) w = w / 2 + 1;
     }
 }

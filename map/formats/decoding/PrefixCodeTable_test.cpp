@@ -603,5 +603,85 @@ TEST(PrefixCodeTable, CanonicalDamageBeyondTheEntryListIsRejected) {
     Stream skipped(tables[1]);
     expectBadCode([&] { PrefixCodeTable::skip(*skipped.bits, 2); });
 }
+
+// The fuzz target's seed corpus: a first byte choosing the encoding (bits 0-1)
+// and readOrFixed (bit 2), then a table and symbols.  Sound, truncated and
+// damaged forms.  ORVALIS_WRITE_FUZZ_SEEDS=1 rewrites the folder.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+    auto add = [&](const std::string& name, std::uint8_t mode, const BitSink& out, std::size_t keep = 0) {
+        std::vector<std::uint8_t> bytes{mode};
+        bytes.insert(bytes.end(), out.bytes().begin(),
+                     keep ? out.bytes().begin() + std::ptrdiff_t(keep) : out.bytes().end());
+        seeds.emplace_back(name, std::move(bytes));
+    };
+    const PrefixCode small = PrefixCode::fromFrequencies({{3, 40}, {7, 20}, {100, 10}, {4000, 5}, {4001, 5}});
+    const std::vector<std::uint32_t> symbols{3, 7, 3, 4001, 100, 4000, 3, 3, 7, 100};
+    auto coded = [&](const PrefixCode& code, int encoding, bool flagged, const std::vector<std::uint32_t>& values) {
+        BitSink out;
+        if (flagged) code.writeCodedWithFlag(out, encoding);
+        else writeTable(out, code, encoding);
+        for (std::uint32_t v : values) code.encode(out, v);
+        return out;
+    };
+    for (int encoding = 0; encoding <= 2; ++encoding) {
+        add("entries" + std::to_string(encoding), std::uint8_t(encoding), coded(small, encoding, false, symbols));
+        add("flagged" + std::to_string(encoding), std::uint8_t(4 | encoding), coded(small, encoding, true, symbols));
+    }
+    for (std::uint32_t top : {0x9000u, 0x10000u, 0x80000000u}) {
+        const PrefixCode code = PrefixCode::fromLengths({{1, 1}, {2, 2}, {top, 2}});
+        add("canonical_" + std::to_string(top), 2, coded(code, 2, false, {top, 1, 2, top}));
+    }
+    BitSink empty;
+    PrefixCode::writeEmpty(empty);
+    empty.put(0xFFFF, 16);
+    add("empty", 2, empty);
+    const PrefixCode single = PrefixCode::fromFrequencies({{42, 1}});
+    add("single_length_zero", 1, coded(single, 1, false, {42}));
+    BitSink fixed;
+    PrefixCode::writeFixed(fixed, 1, 5);
+    for (std::uint32_t v : {4u, 0u, 2u}) PrefixCode::encodeFixed(fixed, 5, v);
+    add("fixed", 4 | 1, fixed);
+    BitSink oddFlag;
+    oddFlag.put(7, 8);
+    oddFlag.put(300, 32);
+    oddFlag.put(0x1FF, 9);
+    add("fixed_flag7", 4, oddFlag);
+    add("truncated", 2, coded(evenCode(40, 100), 2, false, {}), 12);
+    BitSink longCode;
+    longCode.put(1, 16);
+    longCode.put(7, 16);
+    longCode.put(33, 8);
+    longCode.put(0, 40);
+    add("length33", 0, longCode);
+    BitSink uncovered = coded(PrefixCode::fromLengths({{1, 1}, {2, 2}}), 2, false, {2, 1});
+    uncovered.put(0b11, 2);
+    add("uncovered", 2, uncovered);
+    BitSink huge;
+    huge.put(0xFFFF, 16);
+    huge.put(0, 24);
+    add("huge_count", 0, huge);
+    add("unknown_encoding", 3, coded(small, 2, false, symbols));
+    return seeds;
+}
+
+TEST(PrefixCodeTable, FuzzSeedCorpusIsTheWritersTables) {
+    const std::string file = __FILE__;
+    const std::string folder = file.substr(0, file.rfind('/')) + "/testdata/prefixcode_fuzz/";
+    const bool rewrite = std::getenv("ORVALIS_WRITE_FUZZ_SEEDS") != nullptr;
+    for (const auto& [name, bytes] : fuzzSeeds()) {
+        SCOPED_TRACE(name);
+        if (rewrite) {
+            std::ofstream(folder + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            continue;
+        }
+        std::ifstream in(folder + name, std::ios::binary);
+        ASSERT_TRUE(in) << "missing seed: run with ORVALIS_WRITE_FUZZ_SEEDS=1";
+        const std::vector<std::uint8_t> onDisk{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(onDisk, bytes);
+    }
+}
+
 }  // namespace
 }  // namespace map
