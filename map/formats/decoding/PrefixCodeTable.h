@@ -25,15 +25,17 @@ public:
     // os::IOException ("IO Exception", -1) and leaves the table empty.
     bool read(os::BitReader& bits, int encoding);
     // A form flag (8 bits for encoding 0, 1 bit otherwise), then a coded
-    // table (flag 0) or the fixed-width form.
+    // table (flag 0) or, for any other flag, the fixed-width form: a 32-bit
+    // count N, values of N's own bit length.
     bool readOrFixed(os::BitReader& bits, int encoding);
     // Pass over a table exactly as read/readOrFixed would consume it; every
-    // form flag but 0 is the fixed form for both.  Damage throws as in read.
+    // form flag but 0 is the fixed form for both.  Lengths over 32 and
+    // fields past the stream's end throw as in read.
     static void skip(os::BitReader& bits, int encoding);
     static void skipOrFixed(os::BitReader& bits, int encoding);
 
-    // The next value; the table must be loaded and not empty.  A bit
-    // sequence that no code covers throws os::IOException.
+    // The next value.  A bit sequence that no code covers, and an empty or
+    // unread table, throw os::IOException ("IO Exception", -1).
     std::uint32_t decode(os::BitReader& bits) const;
 
     // Empties the table for a later read; the loaded flag stays as it is.
