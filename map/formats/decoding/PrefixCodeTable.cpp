@@ -80,8 +80,10 @@ enum NodeState : std::uint8_t { Fresh = 0, Inner = 1, Leaf = 2 };
 }  // namespace
 
 std::uint32_t PrefixCodeTable::reverseBits(std::uint32_t code, std::uint32_t length) {
+    // No code is longer than a word; a longer length must not shift past it.
+    length = std::min<std::uint32_t>(length, 32);
     std::uint32_t reversed = 0;
-    for (std::uint32_t i = 0; i < length && i < 32; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
+    for (std::uint32_t i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
     return reversed;
 }
 

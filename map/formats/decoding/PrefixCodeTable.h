@@ -50,7 +50,7 @@ public:
     std::uint32_t nodeCount() const;
 
     // The low length bits of code in reverse order: the stream delivers the
-    // first code bit as the lowest bit.
+    // first code bit as the lowest bit.  Lengths past 32 count as 32.
     static std::uint32_t reverseBits(std::uint32_t code, std::uint32_t length);
 
 private:

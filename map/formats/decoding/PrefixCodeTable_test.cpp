@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "base/streams/BitReader.h"
@@ -364,7 +365,8 @@ TEST(PrefixCodeTable, ReverseBitsTurnsTheLowLengthBits) {
         std::uint32_t code, length, reversed;
     };
     for (const Case c : {Case{0, 0, 0}, Case{1, 1, 1}, Case{0b110, 3, 0b011}, Case{0b1011, 4, 0b1101},
-                         Case{0xFFFFFFF0u, 4, 0}, Case{0x80000000u, 32, 1}, Case{1, 32, 0x80000000u}}) {
+                         Case{0xFFFFFFF0u, 4, 0}, Case{0x80000000u, 32, 1}, Case{1, 32, 0x80000000u},
+                         Case{1, 40, 0x80000000u}}) {
         EXPECT_EQ(PrefixCodeTable::reverseBits(c.code, c.length), c.reversed) << c.code << "/" << c.length;
     }
 }
@@ -373,11 +375,14 @@ TEST(PrefixCodeTable, ReverseBitsTurnsTheLowLengthBits) {
 // skipping a table ends where reading it did.
 TEST(PrefixCodeTable, RandomCodesRoundTripAndSkipMatchesRead) {
     std::mt19937 rng(27121);
+    std::set<PrefixCodeTable::Form> forms;
     for (int round = 0; round < 300; ++round) {
         const int encoding = round % 3;
         SCOPED_TRACE(testing::Message() << "round " << round << " encoding " << encoding);
         const std::uint32_t count = 1 + rng() % (round % 10 == 0 ? 3000 : 40);
-        const std::uint32_t valueLimit = encoding == 2 ? (round % 4 == 0 ? 0xFFFFFFFFu : 0x3FFFF) : 0xFFFF;
+        // Canonical tables over every value range, so every node form is built.
+        const std::uint32_t limits[] = {0x7FFF, 0xFFFF, 0x3FFFF, 0xFFFFFFFEu};
+        const std::uint32_t valueLimit = encoding == 2 ? limits[(round / 3) % 4] : 0xFFFF;
         std::map<std::uint32_t, std::uint64_t> frequencies;
         while (frequencies.size() < count) frequencies[rng() % valueLimit + (round % 7 == 0)] = 1 + rng() % 1000;
         const std::uint32_t maxLength = count > 1 ? 12 + rng() % 21 : 32;
@@ -405,6 +410,7 @@ TEST(PrefixCodeTable, RandomCodesRoundTripAndSkipMatchesRead) {
         s.bits->skip(std::uint32_t(start));
         PrefixCodeTable table;
         ASSERT_TRUE(flagged ? table.readOrFixed(*s.bits, encoding) : table.read(*s.bits, encoding));
+        if (!fixed) forms.insert(table.form());
         const std::uint64_t afterRead = s.at();
         EXPECT_EQ(table.largestValue(), fixed ? count - 1 : values.back());
         for (std::uint32_t expected : symbols) ASSERT_EQ(table.decode(*s.bits), expected);
@@ -416,6 +422,7 @@ TEST(PrefixCodeTable, RandomCodesRoundTripAndSkipMatchesRead) {
         else PrefixCodeTable::skip(*skipped.bits, encoding);
         EXPECT_EQ(skipped.at(), afterRead);
     }
+    EXPECT_EQ(forms.size(), 4u);
 }
 
 TEST(PrefixCodeTable, BitsNoCodeCoversAreAnErrorInEveryForm) {
