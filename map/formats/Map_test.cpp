@@ -49,29 +49,11 @@ TEST(MapBase, FreshMapHasNoLanguageNoUserDataAndEmptyBounds) {
     EXPECT_EQ(map.languageId(), 1031);
 }
 
-// A memory source that tells when it and its streams are gone.
-class CountingSource : public os::StreamSource {
-public:
-    CountingSource(std::vector<std::uint8_t> data, int& alive) : data_(std::move(data)), alive_(alive) { ++alive_; }
-    ~CountingSource() override { --alive_; }
-    os::InputStream* openStream(std::uint64_t, std::uint32_t) override {
-        return new os::CMemoryInputStream(data_.data(), static_cast<std::uint32_t>(data_.size()));
-    }
-    os::StreamSource* clone() override { return new CountingSource(data_, alive_); }
-    std::uint64_t size() override { return data_.size(); }
-    const os::String& name() const override { return name_; }
-
-private:
-    std::vector<std::uint8_t> data_;
-    int& alive_;
-    os::String name_{u"\\memory"};
-};
-
 TEST(MapBase, OwnsItsSourceAndOpensAStreamOverTheWholeOfIt) {
     int alive = 0;
     {
         MapFileLocation location = locationAt(u"\\a.ym2");
-        location.streamSource = new CountingSource(std::vector<std::uint8_t>(40, 7), alive);
+        location.streamSource = new testing::MemorySource(std::vector<std::uint8_t>(40, 7), &alive);
         TestMap map(location);
         ASSERT_NE(map.mapStream(), nullptr);
         EXPECT_EQ(map.mapStream()->size(), 40u);

@@ -1,5 +1,6 @@
 #include "map/testing/TestMap.h"
 
+#include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/text/SearchPattern.h"
 
@@ -26,7 +27,46 @@ private:
 
 class TestFoundList : public FoundObjectList {};
 
+class CountedStream : public os::CMemoryInputStream {
+public:
+    CountedStream(const std::uint8_t* data, std::uint32_t size, int* alive, std::uint64_t claimedSize)
+        : os::CMemoryInputStream(data, size), alive_(alive), claimedSize_(claimedSize) {
+        if (alive_) ++*alive_;
+    }
+    ~CountedStream() override {
+        if (alive_) --*alive_;
+    }
+    std::uint64_t size() override { return claimedSize_ ? claimedSize_ : os::CMemoryInputStream::size(); }
+
+private:
+    int* alive_;
+    std::uint64_t claimedSize_;
+};
+
 }  // namespace
+
+MemorySource::MemorySource(std::vector<std::uint8_t> bytes, int* aliveSources, int* aliveStreams,
+                           std::uint64_t claimedSize)
+    : bytes_(std::move(bytes)), aliveSources_(aliveSources), aliveStreams_(aliveStreams), claimedSize_(claimedSize) {
+    if (aliveSources_) ++*aliveSources_;
+}
+
+MemorySource::~MemorySource() {
+    if (aliveSources_) --*aliveSources_;
+}
+
+os::InputStream* MemorySource::openStream(std::uint64_t offset, std::uint32_t length) {
+    if (offset > bytes_.size()) throw os::IOException(u"IO Exception", -1);
+    const std::uint64_t rest = bytes_.size() - offset;
+    const std::uint32_t n = static_cast<std::uint32_t>(length == 0 || length > rest ? rest : length);
+    return new CountedStream(bytes_.data() + offset, n, aliveStreams_, offset == 0 && length == 0 ? claimedSize_ : 0);
+}
+
+os::StreamSource* MemorySource::clone() {
+    return new MemorySource(bytes_, aliveSources_, aliveStreams_, claimedSize_);
+}
+
+std::uint64_t MemorySource::size() { return claimedSize_ ? claimedSize_ : bytes_.size(); }
 
 TestMap::TestMap(const MapFileLocation& location) : Map(location) {}
 

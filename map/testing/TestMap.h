@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/streams/StreamSource.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapRenderContext.h"
 
@@ -81,6 +82,27 @@ public:
     // "drawModels dualClip=0".  Shared with the render context's log when
     // one is attached.
     std::vector<std::string>* log = nullptr;
+};
+
+// A stream source over bytes in memory that counts itself and the streams
+// it handed out while they live.  size may claim more than the bytes hold
+// (the streams then say so too), for sizes beyond 4 GiB.
+class MemorySource : public os::StreamSource {
+public:
+    MemorySource(std::vector<std::uint8_t> bytes, int* aliveSources = nullptr, int* aliveStreams = nullptr,
+                 std::uint64_t claimedSize = 0);
+    ~MemorySource() override;
+    os::InputStream* openStream(std::uint64_t offset, std::uint32_t length) override;
+    os::StreamSource* clone() override;
+    std::uint64_t size() override;
+    const os::String& name() const override { return name_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    int* aliveSources_;
+    int* aliveStreams_;
+    std::uint64_t claimedSize_;
+    os::String name_{u"\\memory"};
 };
 
 // Records each call, in order, into a log of texts.
