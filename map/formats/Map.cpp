@@ -114,7 +114,7 @@ MapObjectList* Map::findObjectsNear(const SearchRequest*, std::int32_t, std::int
     return nullptr;
 }
 MapObjectList* Map::searchObjects(SearchRequest&) { return nullptr; }
-std::int64_t Map::searchObjectsWithCallback(std::int32_t, SearchRequest&, SearchCallback&) { return -1; }
+std::int64_t Map::searchObjectsWithCallback(std::int32_t, const SearchRequest&, SearchCallback&) { return -1; }
 RouteJob* Map::createRouteJob(const RoutingParameters*) { return nullptr; }
 void Map::readObjectCodes(const SearchItem&, os::LocalizedNames&) {}
 bool Map::resolveObjectInfo(FoundObject&) { return false; }

@@ -79,7 +79,7 @@ public:
                                            std::int32_t radius, SearchRecordFilter* filter);
     // Not const: a search may write the radius it used back into the request.
     virtual MapObjectList* searchObjects(SearchRequest& request);
-    virtual std::int64_t searchObjectsWithCallback(std::int32_t mode, SearchRequest& request,
+    virtual std::int64_t searchObjectsWithCallback(std::int32_t mode, const SearchRequest& request,
                                                    SearchCallback& callback);
     virtual RouteJob* createRouteJob(const RoutingParameters* parameters);
     virtual void readObjectCodes(const SearchItem& item, os::LocalizedNames& out);

@@ -35,7 +35,7 @@ enum class MapClass : std::uint8_t {
     ModelMapTmc,
     ModelMapTmcExt,
 };
-inline constexpr std::uint32_t kMapClassCount = 10;
+inline constexpr std::uint32_t kMapClassCount = static_cast<std::uint32_t>(MapClass::ModelMapTmcExt) + 1;
 
 // Builds a map of one class over the location and returns its Map part, or
 // null when it cannot be built.  A map it returns owns the location's stream

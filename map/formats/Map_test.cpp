@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/streams/MemoryStreams.h"
 #include "base/streams/Stream.h"
-#include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
 #include "base/testing/Printers.h"
 #include "base/text/LocalizedNames.h"
