@@ -203,6 +203,27 @@ TEST(MapStrings, MainLanguageOnlyWithoutLanguageTable) {
     EXPECT_EQ(file.text(strings, 1, 0xFFFF), u"Two");
 }
 
+// The map's reader tries the chosen language, then US English, then the
+// main language; only languages with texts can be selected.
+TEST(MapStrings, LanguageFallbackEndsAtTheMainLanguage) {
+    MapFile file(kAlphabet, false);
+    file.write(language(0, {{u"Hauptstrasse"}}), {language(1036, {{u"Rue principale"}})}, 0);
+    MapStrings strings;
+    file.open(strings, 1031);
+    std::uint16_t chosen = 0;
+    for (std::uint16_t id : {std::uint16_t{1049}, std::uint16_t{1033}, std::uint16_t{0xFFFF}}) {
+        if (strings.selectLanguage(id)) {
+            chosen = id;
+            break;
+        }
+    }
+    EXPECT_EQ(chosen, 0xFFFF);
+    EXPECT_EQ(strings.currentLanguage()->languageId, 1031);
+    EXPECT_EQ(file.text(strings, 0, 1031), u"Hauptstrasse");
+    EXPECT_TRUE(strings.selectLanguage(1036));
+    EXPECT_EQ(file.text(strings, 0, 1036), u"Rue principale");
+}
+
 TEST(MapStrings, NotOpenedAnswersNothing) {
     MapStrings strings;
     EXPECT_EQ(strings.languageRecord(0xFFFF), nullptr);
