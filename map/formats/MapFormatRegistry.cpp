@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/log/Log.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
@@ -43,9 +44,16 @@ MapFileFormat::MapFileFormat(const os::TrText& displayName, const os::String& ma
                              os::FileFormatDetector* detector, MapClass mapClass)
     : os::FileFormat(displayName, mask, extension, detector), mapClass_(mapClass) {}
 
-Map* MapFileFormat::createMap(const MapFileLocation& location) {
+Map* MapFileFormat::createMap(MapFileLocation& location) {
     const MapFactory make = MapFormatRegistry::factory(mapClass_);
-    return make ? make(location) : nullptr;
+    if (!make) {
+        // Accepted data with nothing to read it is a build that forgot to
+        // install a factory; without this line it would look like a bad file.
+        os::Log::printf(u"No map factory installed for map class %d (%ls)", static_cast<int>(mapClass_),
+                        location.path);
+        return nullptr;
+    }
+    return make(location);
 }
 
 MapFormatRegistry& MapFormatRegistry::instance() {
@@ -155,9 +163,17 @@ Map* MapFormatRegistry::createMap(os::StreamSource* source, const MapFileLocatio
     local.path = location.path;
     local.offset = location.offset;
     local.streamSource = ownedSource.get();
-    std::unique_ptr<Map> map(format->createMap(local));
+    std::unique_ptr<Map> map;
+    try {
+        map.reset(format->createMap(local));
+    } catch (...) {
+        // A Map part that was built took the source, and its unwinding has
+        // destroyed it already.
+        if (!local.streamSource) (void)ownedSource.release();
+        throw;
+    }
+    if (!local.streamSource) (void)ownedSource.release();  // the map owns it now
     if (!map) return nullptr;
-    ownedSource.release();  // the map owns it now
 
     map->languageId_ = languageId;
     if (userData) map->setUserData(userData);

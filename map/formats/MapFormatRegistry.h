@@ -3,9 +3,13 @@
 // map class reads it.  It exists once per process and is filled when it is
 // first asked for; entries are never added or removed afterwards.
 //
-// The map classes themselves live in their own units: each installs the
-// factory of its class (setFactory) when it is linked in.  An entry whose
-// factory is not installed creates nothing, as a failed allocation would.
+// The map classes themselves live in their own units.  Their factories are
+// installed explicitly (setFactory) by the register* functions or by one
+// registration call that the program makes at start, never by static
+// initialisers: a unit of a static library that nothing refers to is dropped
+// by the linker together with its initialisers.  An entry whose factory is
+// not installed creates nothing, as a failed allocation would, and the
+// registry logs that it had none.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +42,11 @@ enum class MapClass : std::uint8_t {
 inline constexpr std::uint32_t kMapClassCount = static_cast<std::uint32_t>(MapClass::ModelMapTmcExt) + 1;
 
 // Builds a map of one class over the location and returns its Map part, or
-// null when it cannot be built.  A map it returns owns the location's stream
-// source; when it returns null or throws, the source stays with the caller.
-using MapFactory = Map* (*)(const MapFileLocation& location);
+// null when it cannot be built.  The Map constructor takes the location's
+// stream source and clears the field; while the field is still set (the
+// factory returned null or threw before building the Map part), the source
+// stays with the caller.
+using MapFactory = Map* (*)(MapFileLocation& location);
 
 // A registry entry.
 class MapFileFormat : public os::FileFormat {
@@ -51,7 +57,7 @@ public:
     MapClass mapClass() const { return mapClass_; }
     // Creates the entry's map class through its installed factory; null when
     // none is installed or the factory fails.
-    virtual Map* createMap(const MapFileLocation& location);
+    virtual Map* createMap(MapFileLocation& location);
 
 private:
     MapClass mapClass_;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/log/Log.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
@@ -110,7 +112,7 @@ struct Recorder {
 Recorder* g_recorder = nullptr;
 
 template <MapClass C>
-Map* recordingFactory(const MapFileLocation& location) {
+Map* recordingFactory(MapFileLocation& location) {
     g_recorder->asked.push_back(C);
     if (g_recorder->factoriesFail) return nullptr;
     auto* map = new TestMap(location);
@@ -394,7 +396,10 @@ TEST_F(MapFormatRegistryTest, AMapThatCannotBeMadeOrOpenedGivesNullAndTakesItsSo
               nullptr);
     EXPECT_EQ(aliveSources_, 0);
 
-    // A class whose factory is not installed creates nothing.
+    // A class whose factory is not installed creates nothing, and says so in
+    // the log rather than looking like a bad file.
+    os::testing::TempDeviceRoot root;
+    os::Log::resetForTests();
     MapFormatRegistry::setFactory(MapClass::RasterTextureMap, nullptr);
     recorder_.factoriesFail = false;
     recorder_.asked.clear();
@@ -403,6 +408,36 @@ TEST_F(MapFormatRegistryTest, AMapThatCannotBeMadeOrOpenedGivesNullAndTakesItsSo
               nullptr);
     EXPECT_TRUE(recorder_.asked.empty());
     EXPECT_EQ(aliveSources_, 0);
+    const std::string log = root.readFile("log.txt");
+    EXPECT_NE(log.find("No map factory installed for map class 6 (\\maps\\a.ym2)"), std::string::npos) << log;
+    os::Log::resetForTests();
+}
+
+// A map class whose constructor throws after the Map part has taken the
+// source: the source must die exactly once, with the unwinding map.
+class ThrowingMap : public TestMap {
+public:
+    explicit ThrowingMap(MapFileLocation& location) : TestMap(location) { throw std::runtime_error("bad map"); }
+};
+
+Map* throwingFactory(MapFileLocation& location) { return new ThrowingMap(location); }
+Map* throwingBeforeMapFactory(MapFileLocation&) { throw std::runtime_error("no memory"); }
+
+TEST_F(MapFormatRegistryTest, AFactoryThatThrowsLetsTheExceptionPassAndTheSourceDiesOnce) {
+    MapFileLocation location;
+    location.path = os::String(u"\\maps\\a.ym2");
+    for (MapFactory factory : {&throwingFactory, &throwingBeforeMapFactory}) {
+        MapFormatRegistry::setFactory(MapClass::ClassicVectorMap, factory);
+        try {
+            registry().createMap(new MemorySource(vectorFile(classicHeader(20)), &aliveSources_, &aliveStreams_),
+                                 location, 0, 0, nullptr);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), factory == &throwingFactory ? "bad map" : "no memory");
+        }
+        EXPECT_EQ(aliveSources_, 0);
+        EXPECT_EQ(aliveStreams_, 0);
+    }
 }
 
 // The counters are read inside the handler: both must already be gone.
