@@ -24,10 +24,12 @@ std::array<MapFactory, kMapClassCount> g_factories{};
 
 // A detector over one of the detect functions, with whatever values that
 // function needs (a version, a version range) bound into it.
-class BoundDetector : public os::FileFormatDetector {
+class BoundDetector : public os::FormatDetector {
 public:
     explicit BoundDetector(std::function<bool(os::InputStream*)> detect) : detect_(std::move(detect)) {}
-    bool detect(os::InputStream* stream) override { return detect_(stream); }
+
+protected:
+    bool recognise(os::InputStream& stream) override { return detect_(&stream); }
 
 private:
     std::function<bool(os::InputStream*)> detect_;
@@ -41,7 +43,7 @@ os::String unknownFormatMessage(const MapFileLocation& location) {
 }  // namespace
 
 MapFileFormat::MapFileFormat(const os::TrText& displayName, const os::String& mask, const os::String& extension,
-                             os::FileFormatDetector* detector, MapClass mapClass)
+                             os::FormatDetector* detector, MapClass mapClass)
     : os::FileFormat(displayName, mask, extension, detector), mapClass_(mapClass) {}
 
 Map* MapFileFormat::createMap(MapFileLocation& location) {
@@ -138,7 +140,7 @@ MapFileFormat* MapFormatRegistry::findFormat(os::InputStream* stream) const {
 }
 
 bool MapFormatRegistry::isMapFileExtension(const os::String& extension) const {
-    const os::FileFormat* format = formats_.findByExtension(extension);
+    const os::FileType* format = formats_.findByExtension(extension);
     if (!format || !format->displayName().text) return false;
     return os::String(format->displayName().text) == kMapName.text;
 }

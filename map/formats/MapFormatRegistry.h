@@ -52,7 +52,7 @@ using MapFactory = Map* (*)(MapFileLocation& location);
 class MapFileFormat : public os::FileFormat {
 public:
     MapFileFormat(const os::TrText& displayName, const os::String& mask, const os::String& extension,
-                  os::FileFormatDetector* detector, MapClass mapClass);
+                  os::FormatDetector* detector, MapClass mapClass);
 
     MapClass mapClass() const { return mapClass_; }
     // Creates the entry's map class through its installed factory; null when
@@ -75,11 +75,12 @@ public:
     MapFormatRegistry(const MapFormatRegistry&) = delete;
     MapFormatRegistry& operator=(const MapFormatRegistry&) = delete;
 
-    const os::FileFormatList& formats() const { return formats_; }
+    const os::FormatList& formats() const { return formats_; }
     std::uint32_t count() const { return formats_.count(); }
     MapFileFormat* at(std::uint32_t index) const { return static_cast<MapFileFormat*>(formats_.at(index)); }
 
     // The first entry whose detector accepts the stream; null when none does.
+    // The stream is back at position 0 afterwards.
     MapFileFormat* findFormat(os::InputStream* stream) const;
     // Whether the extension (case matters) belongs to an entry named as a
     // map: true for "ym2", "ytx" and "y3d", false for "ym7".
@@ -103,7 +104,7 @@ private:
     void registerRasterTextures();
     void register3dModels();
 
-    os::FileFormatList formats_;
+    os::FormatList formats_;
 };
 
 }  // namespace map

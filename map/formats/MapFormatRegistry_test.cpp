@@ -302,7 +302,9 @@ TEST_F(MapFormatRegistryTest, TheFirstAcceptingEntryTakesTheFileAndItsFactoryIsA
         SCOPED_TRACE(c.what);
         MemorySource source(c.file, nullptr, nullptr, c.claimedSize);
         std::unique_ptr<os::InputStream> stream(source.openStream(0, 0));
+        if (!c.file.empty()) stream->seek(1, os::kSeekBegin);  // wherever the caller left it
         const MapFileFormat* found = registry().findFormat(stream.get());
+        EXPECT_EQ(stream->tell(), 0);  // every probe puts the stream back
         if (c.entry == kNone) {
             EXPECT_EQ(found, nullptr);
         } else {
