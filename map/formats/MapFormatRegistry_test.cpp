@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/log/Log.h"
@@ -552,6 +556,79 @@ TEST_F(MapFileTest, AnOffsetBeyondTheFileIsAStreamError) {
         EXPECT_THROW(Map::open(location, 0, 0, nullptr), os::IOException) << offset;
     }
     EXPECT_TRUE(recorder_.asked.empty());
+}
+
+// --- The fuzz target's seed corpus -------------------------------------------
+
+// A sound file of every kind the registry knows, and short, damaged or
+// overflowing forms of them.  ORVALIS_WRITE_FUZZ_SEEDS=1 rewrites the folder.
+std::vector<std::pair<std::string, Bytes>> fuzzSeeds() {
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    auto cut = [](Bytes bytes, std::size_t keep) {
+        bytes.resize(keep);
+        return bytes;
+    };
+    w::MapHeader classic;
+    classic.version = 21;
+    classic.dataSize = 496;
+    classic.minY = -1;
+    classic.maxY = 1;
+    classic.flags = w::kClassicLayoutFlag;
+    const Bytes classicFile = w::writeVectorMapFile(classic, w::MapHeaderExtension{}, 496);
+    seeds.emplace_back("classic21", classicFile);
+    seeds.emplace_back("classic21_cut", cut(classicFile, 495));
+    w::MapHeader swapped = classic;
+    swapped.minY = 2;
+    seeds.emplace_back("classic21_y_swapped", w::writeVectorMapFile(swapped, w::MapHeaderExtension{}, 496));
+
+    w::MapHeader routing;
+    routing.version = 22;
+    routing.dataSize = 0xFFFFFFFF;  // only the classic layout checks it against the file
+    routing.minY = -1;
+    routing.maxY = 1;
+    routing.dataOffset = 496;
+    seeds.emplace_back("routing22", w::writeVectorMapFile(routing, w::MapHeaderExtension{}, 496));
+
+    w::MapHeader texture;
+    texture.magic = "GYRx";
+    texture.version = 1;
+    texture.dataSize = 208;
+    const Bytes textureFile = w::writeMapHeader(texture);
+    seeds.emplace_back("texture", textureFile);
+    seeds.emplace_back("texture_cut", cut(textureFile, 100));
+
+    w::MapHeader model = texture;
+    model.magic = "GY3d";
+    model.version = 0x7FFFFFFF;
+    seeds.emplace_back("model_ext", w::writeMapHeader(model));
+    model.version = 6;
+    model.dataSize = 209;
+    seeds.emplace_back("model_size_too_big", w::writeMapHeader(model));
+
+    const Bytes index = w::writeAtlasIndexHeader(indexHeader(68, 23));
+    seeds.emplace_back("index", index);
+    seeds.emplace_back("index_cut", cut(index, 155));
+    seeds.emplace_back("atlas_file", containerFile(1, index));
+    seeds.emplace_back("atlas_file_length_too_big", containerFile(0, index, 1000 - 156));
+    return seeds;
+}
+
+TEST(MapFormatFuzzSeeds, TheCommittedCorpusIsWhatTheHeaderWriterWrites) {
+    const std::string file = __FILE__;
+    const std::string folder = file.substr(0, file.rfind('/')) + "/testdata/mapformat_fuzz/";
+    const bool rewrite = std::getenv("ORVALIS_WRITE_FUZZ_SEEDS") != nullptr;
+    for (const auto& [name, bytes] : fuzzSeeds()) {
+        SCOPED_TRACE(name);
+        if (rewrite) {
+            std::ofstream(folder + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            continue;
+        }
+        std::ifstream in(folder + name, std::ios::binary);
+        ASSERT_TRUE(in) << "missing seed: run with ORVALIS_WRITE_FUZZ_SEEDS=1";
+        const Bytes onDisk{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(onDisk, bytes);
+    }
 }
 
 }  // namespace
