@@ -771,6 +771,19 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
     huge.put(0, 24);
     add("huge_count", 0, huge);
     add("unknown_encoding", 3, coded(small, 2, false, symbols));
+    const PrefixCode incomplete = PrefixCode::fromLengths({{1, 1}, {2, 3}});
+    for (int encoding = 0; encoding <= 2; ++encoding)
+        add("incomplete" + std::to_string(encoding), std::uint8_t(encoding), coded(incomplete, encoding, false, {2, 1, 2}));
+    add("single_length32", 1, coded(PrefixCode::fromLengths({{9, 32}}), 1, false, {9, 9}));
+    BitSink overfull;
+    overfull.put(1, 1);
+    overfull.put(1, 6);
+    overfull.put(1, 6);
+    overfull.put(1, 6);
+    overfull.put(0, 6);
+    for (int i = 0; i < 256; ++i) overfull.put(1, 1);
+    add("overfull_kraft", 2, overfull);
+    add("outgrows_pairs16", 2, equalLengthCanonical(32767, 18));
     return seeds;
 }
 
