@@ -48,8 +48,9 @@ void ObjectKindIndex::attach(os::StreamSource* source, std::uint64_t offset) {
     close();
     std::unique_ptr<os::InputStream> stream(source->openStream(offset, 0));
     // A stream too short for the known geometry is not kept: a pass over it
-    // would read past its end.
-    if (length_ != 0 && !fitsIn(*stream, start_, length_))
+    // would read past its end.  An empty record area counts too: its start
+    // must still lie within the stream for a pass to seek there.
+    if (!fitsIn(*stream, start_, length_))
         throwDamaged(u"object kind index: record area past the end of the data");
     source_ = source;
     stream_ = std::move(stream);

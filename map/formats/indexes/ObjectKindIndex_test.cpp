@@ -415,6 +415,18 @@ TEST(ObjectKindIndex, DamagedLengthsAreFormatErrors) {
     index.attach(&full, 0);
     EXPECT_EQ(pass(index).size(), 4u);
 
+    // An empty record area still has a start, which a shorter stream may
+    // not reach.
+    const Bytes empty = inFile(indexBytes(true, {}));
+    MemorySource whole(empty);
+    MemorySource tooShort(Bytes(empty.begin(), empty.begin() + kAt + 3));
+    ObjectKindIndex none;
+    none.open(&whole, kAt, true);
+    EXPECT_THROW(none.attach(&tooShort, kAt), map::MapFormatException);
+    EXPECT_FALSE(none.next());
+    none.attach(&whole, kAt);
+    EXPECT_TRUE(pass(none).empty());
+
     // A rejected open after a good one leaves neither index known.
     MemorySource damaged(longer);
     EXPECT_THROW(index.open(&damaged, 0, true), map::MapFormatException);
