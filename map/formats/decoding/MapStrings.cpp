@@ -47,7 +47,7 @@ private:
 
 // --- One language ----------------------------------------------------------
 
-std::uint32_t MapStringsLanguage::readBlockSet(os::InputStream& stream, std::uint32_t position,
+std::uint32_t MapStringBlockSet::readBlockSet(os::InputStream& stream, std::uint32_t position,
                                                std::uint32_t first, const PrefixCodeTable* table,
                                                std::uint64_t* rangesLeft) {
     const std::uint64_t size = stream.size();
@@ -137,6 +137,8 @@ std::uint32_t MapStringsLanguage::translate(os::InputStream* stream, std::uint32
 
 const MapStringRange* MapStringsLanguage::findRange(std::uint32_t index, std::uint32_t& bytePosition,
                                                     const PrefixCodeTable*& table) const {
+    if (!texts) return nullptr;
+    const os::PtrArray<MapStringBlock>& blocks = texts->blocks;
     for (std::uint32_t b = 0; b < blocks.count(); ++b) {
         const MapStringBlock* block = blocks[b];
         if (block->first > index || index > block->last) continue;
@@ -151,7 +153,7 @@ const MapStringRange* MapStringsLanguage::findRange(std::uint32_t index, std::ui
 
 bool MapStringsLanguage::locate(os::InputStream* stream, std::uint32_t index, std::uint32_t& bytePosition,
                                 std::uint32_t& bitOffset, const PrefixCodeTable*& table) const {
-    if (blocks.count() == 0) return false;
+    if (!texts || texts->blocks.count() == 0) return false;
     const std::uint32_t translated = translate(stream, index);
     std::uint32_t position = 0;
     const PrefixCodeTable* rangeTable = nullptr;
@@ -169,6 +171,7 @@ MapStrings::MapStrings() = default;
 
 MapStrings::~MapStrings() {
     records_.reset();
+    blockSets_.clear();
     closeStream();
 }
 
@@ -182,6 +185,7 @@ void MapStrings::open(os::StreamSource& source, std::uint32_t sectionOffset, std
     std::unique_ptr<os::StreamSource> clone(source.clone());
     stream_.reset();
     records_.reset();
+    blockSets_.clear();
     current_ = nullptr;
     recordCount_ = 0;
     source_ = std::move(clone);
@@ -197,8 +201,10 @@ void MapStrings::open(os::StreamSource& source, std::uint32_t sectionOffset, std
 
     // Every range stands for a group header of 64 bits or for 65,535 texts
     // of at least a bit each, so a file holds at most one range per 64 of
-    // its bits.  The budget is shared by all languages: block sets that many
-    // languages point at would otherwise be made again for each of them.
+    // its bits.  The budget is shared by all languages, so that sets at
+    // distinct but overlapping positions cannot each make nearly the same
+    // ranges again; a set at a position already read is shared, not made
+    // again (see languageRecord).
     const std::uint64_t size = stream_->size();
     rangesLeft_ = size * 8 / 64 + kSpareRanges;
 
@@ -256,29 +262,37 @@ MapStringsLanguage* MapStrings::languageRecord(std::uint16_t languageId) {
     const std::uint32_t position = bytePosition(textsAt, size, u"string texts outside the file");
 
     MapStringsLanguage& record = records_[slot];
-    const std::uint64_t rangesBefore = rangesLeft_;
-    try {
-        if (secondTable_) {
-            const std::uint64_t firstAt = std::uint64_t{position} + 4;
-            if (firstAt > 0xFFFFFFFFu) throwDamaged(u"string block set outside the file");
-            os::BitReader bits = os::BitReader::BitReaderAt(*stream_, position, 0);
-            if (bitsLeft(bits) < 32) throwDamaged(u"string texts outside the file");
-            const std::uint64_t secondAt = firstAt + bits.read(32);
-            if (secondAt > 0xFFFFFFFFu) throwDamaged(u"string block set outside the file");
-            const std::uint32_t k = record.readBlockSet(*stream_, static_cast<std::uint32_t>(firstAt), 0,
-                                                        firstTable_, &rangesLeft_);
-            record.readBlockSet(*stream_, static_cast<std::uint32_t>(secondAt), k, secondTable_, &rangesLeft_);
-        } else {
-            record.readBlockSet(*stream_, position, 0, firstTable_, &rangesLeft_);
+    os::RefPtr<MapStringBlockSet> set;
+    const auto known = blockSets_.find(position);
+    if (known != blockSets_.end()) {
+        set = known->second;
+    } else {
+        set = os::RefPtr<MapStringBlockSet>::adopt(new MapStringBlockSet);
+        const std::uint64_t rangesBefore = rangesLeft_;
+        try {
+            if (secondTable_) {
+                const std::uint64_t firstAt = std::uint64_t{position} + 4;
+                if (firstAt > 0xFFFFFFFFu) throwDamaged(u"string block set outside the file");
+                os::BitReader bits = os::BitReader::BitReaderAt(*stream_, position, 0);
+                if (bitsLeft(bits) < 32) throwDamaged(u"string texts outside the file");
+                const std::uint64_t secondAt = firstAt + bits.read(32);
+                if (secondAt > 0xFFFFFFFFu) throwDamaged(u"string block set outside the file");
+                const std::uint32_t k = set->readBlockSet(*stream_, static_cast<std::uint32_t>(firstAt), 0,
+                                                          firstTable_, &rangesLeft_);
+                set->readBlockSet(*stream_, static_cast<std::uint32_t>(secondAt), k, secondTable_, &rangesLeft_);
+            } else {
+                set->readBlockSet(*stream_, position, 0, firstTable_, &rangesLeft_);
+            }
+            blockSets_.emplace(position, set);
+        } catch (...) {
+            // A half-read set is dropped with its share of the range budget,
+            // and the record stays unfilled: it is not found half-read later.
+            rangesLeft_ = rangesBefore;
+            throw;
         }
-    } catch (...) {
-        // A half-read directory must not pass for a filled one, nor keep
-        // its share of the range budget.
-        record.blocks.clear();
-        record.textCount = 0;
-        rangesLeft_ = rangesBefore;
-        throw;
     }
+    record.texts = std::move(set);
+    record.textCount = record.texts->textCount;
     if (translationAt != 0) {
         record.translationPosition = translationAt;
         record.translationBound = bound;

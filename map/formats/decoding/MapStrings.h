@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "base/collections/PtrArray.h"
@@ -40,6 +41,22 @@ struct MapStringBlock {
     os::Vector<MapStringRange> ranges;
 };
 
+// The blocks of the texts at one position of the section.  Languages whose
+// texts lie at the same position (variants that differ only by their
+// translation tables) share one, so that it is read, and counted against the
+// range budget, once however many languages use it.
+class MapStringBlockSet : public os::RefObject {
+public:
+    // Adds the block set at byte B, numbering its texts from first; returns
+    // the number of texts added.  When rangesLeft is given, the set's ranges
+    // are taken from it, and a set needing more than it holds is damaged.
+    std::uint32_t readBlockSet(os::InputStream& stream, std::uint32_t position, std::uint32_t first,
+                               const PrefixCodeTable* table, std::uint64_t* rangesLeft = nullptr);
+
+    std::uint32_t textCount = 0;
+    os::PtrArray<MapStringBlock> blocks{true};
+};
+
 class MapStringsLanguage {
 public:
     static constexpr std::uint16_t kUnfilled = 0xFFFF;
@@ -52,15 +69,12 @@ public:
     std::uint32_t translate(os::InputStream* stream, std::uint32_t index) const;
     const MapStringRange* findRange(std::uint32_t index, std::uint32_t& bytePosition,
                                     const PrefixCodeTable*& table) const;
-    // Adds the block set at byte B, numbering its texts from first; returns
-    // the number of texts added.  When rangesLeft is given, the set's ranges
-    // are taken from it, and a set needing more than it holds is damaged.
-    std::uint32_t readBlockSet(os::InputStream& stream, std::uint32_t position, std::uint32_t first,
-                               const PrefixCodeTable* table, std::uint64_t* rangesLeft = nullptr);
 
     std::uint16_t languageId = kUnfilled;
     std::uint32_t textCount = 0;
-    os::PtrArray<MapStringBlock> blocks{true};
+    // Set once the record is filled (empty for a language without texts);
+    // possibly held by other records of the same MapStrings too.
+    os::RefPtr<MapStringBlockSet> texts;
     // Absolute byte offset, 0 for none.
     std::uint32_t translationPosition = 0;
     std::uint32_t translationBound = 0;
@@ -113,6 +127,10 @@ private:
     std::uint32_t languageTableOffset_ = 0;
     // Ranges all language records together may still make (see open).
     std::uint64_t rangesLeft_ = 0;
+    // The block sets read so far by their byte position in the file.  The
+    // one- or two-table layout is the same for all of them until the next
+    // open, which forgets them.
+    std::map<std::uint32_t, os::RefPtr<MapStringBlockSet>> blockSets_;
 };
 
 // One string reference of object data in a field of width W (1 to 33): -1

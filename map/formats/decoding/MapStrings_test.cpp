@@ -160,7 +160,7 @@ TEST_F(TwoLanguages, LocateGivesTheSlotOfTheText) {
     ASSERT_TRUE(strings.locate(1, 1033, position, offset, table));
     EXPECT_EQ(position, kSection);
     EXPECT_EQ(table, file.firstTable.get());
-    const MapStringRange& range = strings.languageRecord(1033)->blocks[0]->ranges[0];
+    const MapStringRange& range = strings.languageRecord(1033)->texts->blocks[0]->ranges[0];
     EXPECT_EQ(range.bitOffset, 32u + 64u);
     EXPECT_EQ(offset, 32u + 64u + range.bitsPerText);
     EXPECT_FALSE(strings.locate(3, 1033, position, offset, table));
@@ -250,7 +250,7 @@ TEST(MapStrings, TwoBlockSetsNumberOnAndUseTheirOwnTables) {
     EXPECT_EQ(table, file.secondTable.get());
     const std::uint32_t firstSetBytes = (*file.bytes)[kSection] | ((*file.bytes)[kSection + 1] << 8);
     EXPECT_EQ(position, kSection + 4 + firstSetBytes);
-    EXPECT_EQ(strings.languageRecord(1033)->blocks[1]->first, 2u);
+    EXPECT_EQ(strings.languageRecord(1033)->texts->blocks[1]->first, 2u);
     EXPECT_FALSE(strings.locate(5, 1033, position, offset, table));
 
     EXPECT_EQ(file.text(strings, 0, 1031), u"x");
@@ -267,7 +267,7 @@ TEST(MapStrings, BlockSetWithOnlyEmptyGroupsIsEmpty) {
     file.open(strings);
     ASSERT_TRUE(strings.selectLanguage(1033));
     const MapStringsLanguage* record = strings.languageRecord(1033);
-    ASSERT_EQ(record->blocks.count(), 1u);
+    ASSERT_EQ(record->texts->blocks.count(), 1u);
     EXPECT_EQ(record->textCount, 1u);
     EXPECT_EQ(file.text(strings, 0, 1033), u"only");
     std::uint32_t position = 0, offset = 0;
@@ -276,7 +276,7 @@ TEST(MapStrings, BlockSetWithOnlyEmptyGroupsIsEmpty) {
 
     // A language whose sets are both empty exists but holds nothing.
     ASSERT_NE(strings.languageRecord(1031), nullptr);
-    EXPECT_EQ(strings.languageRecord(1031)->blocks.count(), 0u);
+    EXPECT_EQ(strings.languageRecord(1031)->texts->blocks.count(), 0u);
     EXPECT_FALSE(strings.locate(0, 1031, position, offset, table));
 }
 
@@ -289,7 +289,7 @@ TEST(MapStrings, LargeGroupIsCutIntoRanges) {
     MapStrings strings;
     file.open(strings);
     ASSERT_TRUE(strings.selectLanguage(0xFFFF));
-    const MapStringBlock& block = *strings.languageRecord(0xFFFF)->blocks[0];
+    const MapStringBlock& block = *strings.languageRecord(0xFFFF)->texts->blocks[0];
     ASSERT_EQ(block.ranges.size(), 2u);
     const MapStringRange& a = block.ranges[0];
     const MapStringRange& b = block.ranges[1];
@@ -488,45 +488,118 @@ Bytes languagesSharingOneSet(const Bytes& set, std::uint32_t count) {
     return b;
 }
 
-// Languages may point at one block set, but the ranges made for them all
-// stay within what the file's size allows; a set that holds a count of texts
-// in slots of no bits holds nothing and is refused outright.
-TEST(MapStrings, BlockSetsSharedByManyLanguagesCannotMultiplyTheirRanges) {
+// A set that holds a count of texts in slots of no bits holds nothing and is
+// refused outright, for every language that points at it.
+TEST(MapStrings, BlockSetOfEmptySlotsIsRefusedForEveryLanguage) {
     MapFile file(kAlphabet, false);
-    {
-        Bytes set;
-        put32(set, 1);
-        put32(set, 0);
-        put32(set, 0xFFFFFFFF);
-        const Bytes bytes = languagesSharingOneSet(set, 300);
-        MemorySource source(std::make_shared<Bytes>(bytes));
-        MapStrings strings;
-        strings.open(source, kSection, 4, 1033, file.firstTable.get(), nullptr);
-        for (std::uint16_t id : {1, 2, 150, 300}) EXPECT_THROW(strings.languageRecord(id), MapFormatException) << id;
-    }
-
-    // 2,000 one-text groups: one language's worth of ranges fits the file,
-    // a second copy of them does not.
-    BlockSetTexts texts;
-    std::vector<std::u16string> expected;
-    for (int g = 0; g < 2000; ++g) {
-        expected.push_back(u"g" + std::u16string(1, u"0123456789"[g % 10]));
-        texts.groups.push_back(TextGroup{{expected.back()}, 0});
-    }
-    const Bytes set = StringSectionWriter::blockSet(texts, file.first);
-    const Bytes bytes = languagesSharingOneSet(set, 200);
+    Bytes set;
+    put32(set, 1);
+    put32(set, 0);
+    put32(set, 0xFFFFFFFF);
+    const Bytes bytes = languagesSharingOneSet(set, 300);
     MemorySource source(std::make_shared<Bytes>(bytes));
     MapStrings strings;
     strings.open(source, kSection, 4, 1033, file.firstTable.get(), nullptr);
-    ASSERT_TRUE(strings.selectLanguage(1));
-    EXPECT_EQ(strings.currentLanguage()->textCount, 2000u);
-    EXPECT_THROW(strings.languageRecord(2), MapFormatException);
-    // What was read stays usable, and a refused language leaves the budget
-    // as it was: it is refused again, not found half-filled.
-    os::String out;
-    ASSERT_TRUE(strings.readText(1999, 1, out));
-    EXPECT_EQ(str(out), expected[1999]);
-    EXPECT_THROW(strings.languageRecord(200), MapFormatException);
+    for (std::uint16_t id : {1, 2, 150, 300, 1}) EXPECT_THROW(strings.languageRecord(id), MapFormatException) << id;
+}
+
+// 2,000 one-text groups: one copy of their ranges fits the file's budget, a
+// second would not.  Languages that point at the one set (in either layout)
+// share what was read once, so all of them read, however many there are.
+TEST(MapStrings, LanguagesSharingOneBlockSetReadItOnce) {
+    for (const bool twoCodes : {false, true}) {
+        SCOPED_TRACE(twoCodes ? "two codes" : "one code");
+        MapFile file(kAlphabet, twoCodes);
+        BlockSetTexts texts;
+        std::vector<std::u16string> expected;
+        for (int g = 0; g < 2000; ++g) {
+            expected.push_back(u"g" + std::u16string(1, u"0123456789"[g % 10]) + std::u16string(1, u"XYZ"[g % 3]));
+            texts.groups.push_back(TextGroup{{expected.back()}, 0});
+        }
+        Bytes set = StringSectionWriter::blockSet(texts, file.first);
+        if (twoCodes) {
+            // The second set, after the first, numbers on from 2,000.
+            const Bytes second = StringSectionWriter::blockSet(
+                BlockSetTexts{{TextGroup{{u"Second", u"Last"}, 0}}}, file.second);
+            Bytes both;
+            put32(both, static_cast<std::uint32_t>(set.size()));
+            both.insert(both.end(), set.begin(), set.end());
+            both.insert(both.end(), second.begin(), second.end());
+            set = std::move(both);
+            expected.push_back(u"Second");
+            expected.push_back(u"Last");
+        }
+        const Bytes bytes = languagesSharingOneSet(set, 200);
+        MemorySource source(std::make_shared<Bytes>(bytes));
+        MapStrings strings;
+        strings.open(source, kSection, 4, 1033, file.firstTable.get(), file.secondTable.get());
+        const std::uint32_t count = static_cast<std::uint32_t>(expected.size());
+        for (std::uint16_t id = 1; id <= 200; ++id) {
+            const MapStringsLanguage* record = strings.languageRecord(id);
+            ASSERT_NE(record, nullptr) << id;
+            ASSERT_EQ(record->textCount, count) << id;
+        }
+        const MapStringBlockSet* shared = strings.languageRecord(1)->texts.get();
+        for (std::uint16_t id : {2, 77, 200}) EXPECT_EQ(strings.languageRecord(id)->texts.get(), shared) << id;
+        // Held by the 200 records and by the section's list of sets.
+        EXPECT_EQ(shared->refCount(), 201);
+        ASSERT_TRUE(strings.selectLanguage(1));
+        for (std::uint16_t id : {1, 100, 200}) {
+            for (std::uint32_t i : {0u, 999u, 1999u, count - 1}) {
+                os::String out;
+                ASSERT_TRUE(strings.readText(static_cast<std::int32_t>(i), id, out)) << id << " " << i;
+                EXPECT_EQ(str(out), expected[i]) << id << " " << i;
+            }
+        }
+    }
+}
+
+// Sets at distinct positions 8 bytes apart over one run of words that all
+// read 8: each is 8 groups of 8 texts of 8 bits, so each overlapping set
+// makes 8 ranges of nearly the same data.  Together they would need far more
+// ranges than the file can hold; the budget refuses them once it runs out,
+// and a refused language is refused again, not found half-filled.
+TEST(MapStrings, OverlappingBlockSetsAtDistinctPositionsStayWithinTheBudget) {
+    MapFile file(kAlphabet, false);
+    constexpr std::uint32_t kLanguages = 2000;
+    constexpr std::uint32_t kSetBytes = 4 + 8 * 8 + 8 * 8;
+    Bytes b(kSection, 0xAA);
+    put32(b, 0);
+    put32(b, 0);
+    put16(b, kLanguages);
+    for (std::uint32_t id = 1; id <= kLanguages; ++id) {
+        put16(b, id);
+        put32(b, 6 + 10 * kLanguages + 8 * (id - 1));
+        put32(b, 0);
+    }
+    for (std::uint32_t w = 0; w < (8 * kLanguages + kSetBytes) / 4; ++w) put32(b, 8);
+    const std::uint64_t budget = b.size() * 8 / 64 + 1024;
+    ASSERT_GT(8u * kLanguages, budget) << "the fixture must ask for more than the budget";
+
+    MemorySource source(std::make_shared<Bytes>(b));
+    MapStrings strings;
+    strings.open(source, kSection, 4, 60000, file.firstTable.get(), nullptr);
+    std::uint32_t filled = 0;
+    std::uint32_t refused = 0;
+    std::uint16_t firstRefused = 0;
+    for (std::uint16_t id = 1; id <= kLanguages; ++id) {
+        try {
+            const MapStringsLanguage* record = strings.languageRecord(id);
+            ASSERT_NE(record, nullptr) << id;
+            EXPECT_EQ(record->textCount, 64u) << id;
+            ++filled;
+        } catch (const MapFormatException&) {
+            if (!firstRefused) firstRefused = id;
+            ++refused;
+        }
+    }
+    EXPECT_GT(filled, 100u);
+    EXPECT_LE(8u * filled, budget);
+    EXPECT_GT(refused, 0u);
+    ASSERT_NE(firstRefused, 0);
+    EXPECT_THROW(strings.languageRecord(firstRefused), MapFormatException);
+    // The sets read before stay distinct and usable.
+    EXPECT_NE(strings.languageRecord(1)->texts.get(), strings.languageRecord(2)->texts.get());
 }
 
 // A stream that claims more than 4 GiB, of which the first bytes are real.

@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    // Many languages, so that block sets shared between them are read over
-    // and over; finding a language walks the table, so a cap keeps the work
+    // Many languages, so that block sets shared between them, and sets at
+    // overlapping positions, are asked for over and over; finding a language walks the table, so a cap keeps the work
     // of one input, quadratic in the languages, bounded.
     constexpr std::size_t kMaxLanguages = 4096;
     std::vector<std::uint16_t> languages{0xFFFF, mainLanguage, 1033};
