@@ -49,7 +49,7 @@ private:
 
 std::uint32_t MapStringBlockSet::readBlockSet(os::InputStream& stream, std::uint32_t position,
                                                std::uint32_t first, const PrefixCodeTable* table,
-                                               std::uint64_t* rangesLeft) {
+                                               std::uint64_t* rangesLeft, std::uint64_t* groupsLeft) {
     const std::uint64_t size = stream.size();
     if (std::uint64_t{position} + 4 > size) throwDamaged(u"string block set outside the file");
     os::BitReader bits = os::BitReader::BitReaderAt(stream, position, 0);
@@ -62,6 +62,10 @@ std::uint32_t MapStringBlockSet::readBlockSet(os::InputStream& stream, std::uint
     if (limit > 0xFFFFFFFFu) limit = 0xFFFFFFFFu;
     const std::uint64_t textsStart = 32 + 64 * std::uint64_t{groups};
     if (textsStart > limit) throwDamaged(u"string block set: more groups than data");
+    if (groupsLeft) {
+        if (groups > *groupsLeft) throwDamaged(u"string block sets hold more groups than the file can");
+        *groupsLeft -= groups;
+    }
 
     // The headers are checked and the ranges counted before anything is
     // allocated, so that the allocation follows what the file really holds.
@@ -207,6 +211,8 @@ void MapStrings::open(os::StreamSource& source, std::uint32_t sectionOffset, std
     // again (see languageRecord).
     const std::uint64_t size = stream_->size();
     rangesLeft_ = size * 8 / 64 + kSpareRanges;
+    groupsLeft_ = rangesLeft_;
+    failedSets_.clear();
 
     std::uint32_t count = 1;
     if (languageTableOffset != 0) {
@@ -267,6 +273,7 @@ MapStringsLanguage* MapStrings::languageRecord(std::uint16_t languageId) {
     if (known != blockSets_.end()) {
         set = known->second;
     } else {
+        if (failedSets_.count(position)) throwDamaged(u"string block set damaged");
         set = os::RefPtr<MapStringBlockSet>::adopt(new MapStringBlockSet);
         const std::uint64_t rangesBefore = rangesLeft_;
         try {
@@ -278,16 +285,18 @@ MapStringsLanguage* MapStrings::languageRecord(std::uint16_t languageId) {
                 const std::uint64_t secondAt = firstAt + bits.read(32);
                 if (secondAt > 0xFFFFFFFFu) throwDamaged(u"string block set outside the file");
                 const std::uint32_t k = set->readBlockSet(*stream_, static_cast<std::uint32_t>(firstAt), 0,
-                                                          firstTable_, &rangesLeft_);
-                set->readBlockSet(*stream_, static_cast<std::uint32_t>(secondAt), k, secondTable_, &rangesLeft_);
+                                                          firstTable_, &rangesLeft_, &groupsLeft_);
+                set->readBlockSet(*stream_, static_cast<std::uint32_t>(secondAt), k, secondTable_, &rangesLeft_,
+                                  &groupsLeft_);
             } else {
-                set->readBlockSet(*stream_, position, 0, firstTable_, &rangesLeft_);
+                set->readBlockSet(*stream_, position, 0, firstTable_, &rangesLeft_, &groupsLeft_);
             }
             blockSets_.emplace(position, set);
         } catch (...) {
             // A half-read set is dropped with its share of the range budget,
             // and the record stays unfilled: it is not found half-read later.
             rangesLeft_ = rangesBefore;
+            failedSets_.insert(position);
             throw;
         }
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "base/collections/PtrArray.h"
 #include "base/collections/Vector.h"
@@ -49,9 +50,11 @@ class MapStringBlockSet : public os::RefObject {
 public:
     // Adds the block set at byte B, numbering its texts from first; returns
     // the number of texts added.  When rangesLeft is given, the set's ranges
-    // are taken from it, and a set needing more than it holds is damaged.
+    // are taken from it, and a set needing more than it holds is damaged;
+    // groupsLeft likewise for the group headers read.
     std::uint32_t readBlockSet(os::InputStream& stream, std::uint32_t position, std::uint32_t first,
-                               const PrefixCodeTable* table, std::uint64_t* rangesLeft = nullptr);
+                               const PrefixCodeTable* table, std::uint64_t* rangesLeft = nullptr,
+                               std::uint64_t* groupsLeft = nullptr);
 
     std::uint32_t textCount = 0;
     os::PtrArray<MapStringBlock> blocks{true};
@@ -127,6 +130,11 @@ private:
     std::uint32_t languageTableOffset_ = 0;
     // Ranges all language records together may still make (see open).
     std::uint64_t rangesLeft_ = 0;
+    // Group headers read so far are charged too, and never given back: sets
+    // of empty groups at ever new positions would otherwise cost time
+    // without bound.  A position that failed once is not read again.
+    std::uint64_t groupsLeft_ = 0;
+    std::set<std::uint32_t> failedSets_;
     // The block sets read so far by their byte position in the file.  The
     // one- or two-table layout is the same for all of them until the next
     // open, which forgets them.

@@ -602,6 +602,73 @@ TEST(MapStrings, OverlappingBlockSetsAtDistinctPositionsStayWithinTheBudget) {
     EXPECT_NE(strings.languageRecord(1)->texts.get(), strings.languageRecord(2)->texts.get());
 }
 
+// A stream over bytes in memory that counts the words read from it.
+class CountingStream final : public os::CMemoryInputStream {
+public:
+    CountingStream(const std::uint8_t* data, std::uint32_t size, std::uint64_t* words)
+        : os::CMemoryInputStream(data, size), words_(words) {}
+    std::uint32_t readUInt32() override {
+        ++*words_;
+        return os::CMemoryInputStream::readUInt32();
+    }
+
+private:
+    std::uint64_t* words_;
+};
+
+class CountingSource final : public os::StreamSource {
+public:
+    CountingSource(std::shared_ptr<const Bytes> bytes, std::uint64_t* words) : bytes_(std::move(bytes)), words_(words) {}
+    os::InputStream* openStream(std::uint64_t, std::uint32_t) override {
+        return new CountingStream(bytes_->data(), static_cast<std::uint32_t>(bytes_->size()), words_);
+    }
+    os::StreamSource* clone() override { return new CountingSource(bytes_, words_); }
+    std::uint64_t size() override { return bytes_->size(); }
+    const os::String& name() const override { return os::String::emptyString(); }
+
+private:
+    std::shared_ptr<const Bytes> bytes_;
+    std::uint64_t* words_;
+};
+
+// Many languages may name one damaged set: it is read once and refused for
+// all of them, not read again for each (a long set of empty groups that
+// ends in damage would otherwise cost its length once per language).
+TEST(MapStrings, ADamagedSetSharedByManyLanguagesIsReadOnce) {
+    MapFile file(kAlphabet, false);
+    constexpr std::uint32_t kLanguages = 1000;
+    constexpr std::uint32_t kGroups = 2000;
+    Bytes b(kSection, 0xAA);
+    put32(b, 0);
+    put32(b, 0);
+    put16(b, kLanguages);
+    const std::uint32_t setAt = 6 + 10 * kLanguages;
+    for (std::uint32_t id = 1; id <= kLanguages; ++id) {
+        put16(b, id);
+        put32(b, setAt);
+        put32(b, 0);
+    }
+    put32(b, kGroups);
+    for (std::uint32_t g = 0; g + 1 < kGroups; ++g) {
+        put32(b, 8);
+        put32(b, 0);
+    }
+    put32(b, 0);  // the last group: texts in slots of no bits
+    put32(b, 1);
+    for (int w = 0; w < 16; ++w) put32(b, 0);
+
+    std::uint64_t words = 0;
+    CountingSource source(std::make_shared<Bytes>(b), &words);
+    MapStrings strings;
+    strings.open(source, kSection, 4, 60000, file.firstTable.get(), nullptr);
+    for (std::uint16_t id = 1; id <= kLanguages; ++id)
+        EXPECT_THROW(strings.languageRecord(id), MapFormatException) << id;
+    // The language table is walked from its start for each language (about
+    // 625,000 words here); reading the set's 4,000 header words again for
+    // each language would add 4,000,000.
+    EXPECT_LT(words, std::uint64_t{kLanguages} * kGroups);
+}
+
 // A stream that claims more than 4 GiB, of which the first bytes are real.
 class HugeStream final : public os::CMemoryInputStream {
 public:
