@@ -20,17 +20,22 @@ public:
 
     // Reads a code in encoding 0, 1 or 2 and marks the table loaded; any
     // other encoding returns false and consumes nothing.  Damaged data
-    // throws os::IOException ("IO Exception", -1).
+    // (a length over 32, a count or field running past the stream's end, a
+    // code set that is not prefix-free or breaks Kraft's inequality) throws
+    // os::IOException ("IO Exception", -1) and leaves the table empty.
     bool read(os::BitReader& bits, int encoding);
     // A form flag (8 bits for encoding 0, 1 bit otherwise), then a coded
-    // table (flag 0) or the fixed-width form.
+    // table (flag 0) or, for any other flag, the fixed-width form: a 32-bit
+    // count N, values of N's own bit length.
     bool readOrFixed(os::BitReader& bits, int encoding);
-    // Pass over a table exactly as read/readOrFixed would consume it.
+    // Pass over a table exactly as read/readOrFixed would consume it; every
+    // form flag but 0 is the fixed form for both.  Lengths over 32 and
+    // fields past the stream's end throw as in read.
     static void skip(os::BitReader& bits, int encoding);
     static void skipOrFixed(os::BitReader& bits, int encoding);
 
-    // The next value; the table must be loaded and not empty.  A bit
-    // sequence that no code covers throws os::IOException.
+    // The next value.  A bit sequence that no code covers, and an empty or
+    // unread table, throw os::IOException ("IO Exception", -1).
     std::uint32_t decode(os::BitReader& bits) const;
 
     // Empties the table for a later read; the loaded flag stays as it is.
@@ -45,7 +50,7 @@ public:
     std::uint32_t nodeCount() const;
 
     // The low length bits of code in reverse order: the stream delivers the
-    // first code bit as the lowest bit.
+    // first code bit as the lowest bit.  Lengths past 32 count as 32.
     static std::uint32_t reverseBits(std::uint32_t code, std::uint32_t length);
 
 private:
@@ -55,11 +60,15 @@ private:
         std::uint32_t length;
     };
 
-    bool readEntries(os::BitReader& bits);
-    bool readWidthPrefixed(os::BitReader& bits);
-    bool readCanonical(os::BitReader& bits);
+    void readEntries(os::BitReader& bits);
+    void readWidthPrefixed(os::BitReader& bits);
+    void readCanonical(os::BitReader& bits);
     static void assignCanonicalCodes(std::vector<Entry>& entries);
     void insert(std::uint32_t value, std::uint32_t code, std::uint32_t length);
+    void reserveNodes(std::uint64_t entries, std::uint64_t mostNodes);
+    std::uint32_t appendNode();
+    std::uint32_t child(std::uint32_t node, std::uint32_t bit) const;
+    void link(std::uint32_t node, std::uint32_t bit, std::uint32_t target);
 
     Form form_ = Pairs32;
     std::vector<std::uint32_t> relative32_;
@@ -70,6 +79,10 @@ private:
     std::uint32_t fixedWidth_ = 0;
     bool fixedWidthFlag_ = false;
     bool loaded_ = false;
+    // While building: what each node has become, and how many nodes the
+    // entry count allows.
+    std::vector<std::uint8_t> states_;
+    std::uint64_t nodeLimit_ = 0;
 };
 
 }  // namespace map

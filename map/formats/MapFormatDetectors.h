@@ -1,0 +1,78 @@
+// The detectors of the map format registry: each looks at the first bytes of
+// a stream and says whether the file is its kind of map.  Every field is
+// checked against the stream's size before it is read; a short or foreign
+// stream is refused, never read past its end.  Detectors may move the stream.
+#pragma once
+
+#include <cstdint>
+
+namespace os {
+class InputStream;
+}
+
+namespace map {
+
+// The 208-byte header at the start of every map file but the atlas files.
+inline constexpr std::uint32_t kMapHeaderSize = 208;
+// A vector map carries a 288-byte header extension behind it.
+inline constexpr std::uint32_t kVectorMapMinimumSize = 496;
+
+class VectorMapFormat {
+public:
+    // The classic layout: magic "GYRM" with the version, at least 496 bytes
+    // (low 32 bits of the size), the size word not above the stream size, the
+    // minimum y not above the maximum y, the word at 92 zero and bit 27 of
+    // the flags word set.
+    static bool detectV20(os::InputStream* stream);
+    static bool detectV21(os::InputStream* stream);
+    static bool detectV22(os::InputStream* stream);
+    static bool detectV23(os::InputStream* stream);
+    // The routing layout: magic "GYRM" with the version, at least 496 bytes,
+    // minimum y not above maximum y and the word at 92 not zero.
+    static bool detectVersion(os::InputStream* stream, std::uint32_t version);
+
+private:
+    static bool detectClassic(os::InputStream* stream, std::uint32_t version);
+};
+
+class RasterTextureFormat {
+public:
+    // Magic "GYRx", version 1.
+    static bool detect(os::InputStream* stream);
+};
+
+class ModelMapFormat {
+public:
+    // Magic "GY3d" with a version in [minimum, maximum].
+    static bool detect(os::InputStream* stream, std::uint32_t minimum, std::uint32_t maximum);
+};
+
+class AtlasIndex {
+public:
+    static constexpr std::uint32_t kHeaderSize = 156;
+    // "YIDX" and a 16-bit version of 68 to 78.
+    static bool detect(const std::uint8_t* header);
+    // Reads the 156-byte header that starts at base; false when the stream
+    // is null or holds fewer than 156 bytes from base on.
+    static bool readHeader(os::InputStream* stream, std::uint64_t base, std::uint8_t* header);
+    static bool isIndexStream(os::InputStream* stream);
+};
+
+class AtlasFormat {
+public:
+    // A bare atlas index whose minimum map level (offset 116) is at most 23.
+    static bool detectIndex(os::InputStream* stream);
+    // A stream of more than 11 bytes that starts with a valid "GYM3"
+    // container header (version 0 to 4).
+    static bool isContainer(os::InputStream* stream);
+    // A container whose content, right behind its header, is an atlas index.
+    static bool detectContainer(os::InputStream* stream);
+
+private:
+    static bool detectIndexAt(os::InputStream* stream, std::uint64_t base);
+    // The container header's size (12 or 24) and content length; false when
+    // the header is not valid.
+    static bool readContainer(os::InputStream* stream, std::uint32_t& headerSize, std::uint32_t& contentLength);
+};
+
+}  // namespace map

@@ -1,0 +1,40 @@
+// The part of a frame's render context that the map classes use while they
+// draw.  The drawing subsystem implements it; the map area only calls it.
+#pragma once
+
+#include <cstdint>
+
+#include "base/geometry/Geometry.h"
+
+namespace map {
+
+class MapRenderContext {
+public:
+    virtual ~MapRenderContext();
+
+    // The drawing stage of the frame (2, 1, 0; the background pass is 2).
+    virtual std::int32_t stage() const = 0;
+    virtual void setStage(std::int32_t stage) = 0;
+    // Draws the objects queued during the current stage and empties the queue.
+    virtual void drawQueuedObjects() = 0;
+
+    // The two-rectangle clip of the view.
+    virtual bool dualClip() const = 0;
+    virtual void setDualClip(bool on) = 0;
+
+    // The map rectangle that the view shows, in map units.
+    virtual os::Rect visibleMapRect() const = 0;
+    // The skin's map background colour for the view (a 32-bit raster colour).
+    virtual std::uint32_t backgroundColour() const = 0;
+    // Fills the painter's whole surface, (0, 0) to its width and height.
+    virtual void fillSurface(std::uint32_t colour) = 0;
+    // Fills a polygon given in map units.
+    virtual void fillPolygon(const os::Point* points, std::uint32_t count, std::uint32_t colour) = 0;
+
+protected:
+    MapRenderContext() = default;
+    MapRenderContext(const MapRenderContext&) = default;
+    MapRenderContext& operator=(const MapRenderContext&) = default;
+};
+
+}  // namespace map

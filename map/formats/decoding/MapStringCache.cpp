@@ -1,0 +1,57 @@
+#include "map/formats/decoding/MapStringCache.h"
+
+#include "base/memory/MemoryPressure.h"
+#include "base/system/IntMath.h"
+
+namespace map {
+
+MapStringCache::MapStringCache(os::CacheBase& holder) : holder_(holder) {}
+
+MapStringCache::~MapStringCache() = default;
+
+void MapStringCache::ensureBuckets() {
+    if (!buckets_.isEmpty()) return;
+    const std::uint32_t count = std::uint32_t{1} << os::bitLength(kRequestedSize);
+    if (!buckets_.resize(count)) return;
+    for (std::int32_t& bucket : buckets_) bucket = -1;
+    mask_ = count - 1;
+}
+
+bool MapStringCache::find(std::uint32_t reference, std::uint32_t language, os::String& text) {
+    os::CacheWork work(holder_);
+    if (buckets_.isEmpty()) return false;
+    for (std::int32_t e = buckets_[reference & mask_]; e != -1;) {
+        const MapStringCacheEntry& entry = entries_[static_cast<std::uint32_t>(e)];
+        if (entry.reference == reference && entry.language == language) {
+            text = entry.text;
+            return true;
+        }
+        e = entry.next;
+    }
+    return false;
+}
+
+void MapStringCache::store(std::uint32_t reference, std::uint32_t language, const os::String& text) {
+    os::CacheWork work(holder_);
+    if (buckets_.isEmpty()) return;
+    if (entries_.size() >= kMaxEntries) clear();
+    std::int32_t& head = buckets_[reference & mask_];
+    const std::int32_t index = static_cast<std::int32_t>(entries_.size());
+    if (!entries_.pushBack(MapStringCacheEntry{reference, language, text, head})) return;
+    head = index;
+}
+
+void MapStringCache::clear() {
+    entries_.resize(0);
+    for (std::int32_t& bucket : buckets_) bucket = -1;
+}
+
+std::uint32_t MapStringCache::releaseMemory() {
+    if (buckets_.isEmpty()) return 0;
+    const std::uint32_t bytes = entries_.capacity() * static_cast<std::uint32_t>(sizeof(MapStringCacheEntry));
+    clear();
+    entries_.clearAndFree();
+    return bytes;
+}
+
+}  // namespace map

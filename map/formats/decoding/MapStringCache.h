@@ -1,0 +1,60 @@
+// Decoded texts of one vector map by (string reference, language), so that
+// names asked for again and again while drawing and searching are decoded
+// once.  Small and bounded: it is emptied whole when it would pass 1024
+// texts, and it gives its memory back under memory pressure.
+#pragma once
+
+#include <cstdint>
+
+#include "base/collections/Vector.h"
+#include "base/text/String.h"
+
+namespace os {
+class CacheBase;
+}
+
+namespace map {
+
+struct MapStringCacheEntry {
+    std::uint32_t reference;
+    std::uint32_t language;
+    os::String text;
+    // The next entry of the same chain, -1 at its end.
+    std::int32_t next;
+};
+
+class MapStringCache {
+public:
+    static constexpr std::uint32_t kRequestedSize = 1000;
+    static constexpr std::uint32_t kMaxEntries = 1024;
+
+    // holder: the map's registration with the memory-pressure registry,
+    // whose lock and use count guard every lookup and store.
+    explicit MapStringCache(os::CacheBase& holder);
+    ~MapStringCache();
+    MapStringCache(const MapStringCache&) = delete;
+    MapStringCache& operator=(const MapStringCache&) = delete;
+
+    // Creates the buckets once; lookups and stores before it find and keep
+    // nothing.
+    void ensureBuckets();
+    bool find(std::uint32_t reference, std::uint32_t language, os::String& text);
+    void store(std::uint32_t reference, std::uint32_t language, const os::String& text);
+    // Without the lock: runs inside store or under the registry's call.
+    void clear();
+    // Empties the cache and frees the entries' storage; returns the bytes
+    // freed (0 without buckets).  The buckets stay.
+    std::uint32_t releaseMemory();
+
+    std::uint32_t bucketCount() const { return buckets_.size(); }
+    std::uint32_t mask() const { return mask_; }
+    std::uint32_t size() const { return entries_.size(); }
+
+private:
+    os::Vector<std::int32_t> buckets_;
+    std::uint32_t mask_ = 0;
+    os::Vector<MapStringCacheEntry> entries_;
+    os::CacheBase& holder_;
+};
+
+}  // namespace map

@@ -1,0 +1,105 @@
+#include "map/formats/decoding/MapStringCache.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/memory/MemoryPressure.h"
+#include "base/testing/RecordingHolders.h"
+#include "base/text/String.h"
+
+namespace map {
+namespace {
+
+os::String text(const std::u16string& s) { return os::String(s.c_str(), static_cast<std::uint32_t>(s.size())); }
+std::u16string str(const os::String& s) { return s.length() ? std::u16string(s.c_str(), s.length()) : u""; }
+
+// The cache registered as the map registers it: one holder entry whose
+// release empties the cache.
+struct StringCache : ::testing::Test {
+    StringCache() {
+        holders.setAction(holder, [this](std::uint32_t) { return cache.releaseMemory(); });
+    }
+    os::CacheBase& entry() { return *os::MemoryPressure::holderOf(holders.handle(holder)); }
+    bool has(std::uint32_t reference, std::uint32_t language, const std::u16string& expected) {
+        os::String out = text(u"untouched");
+        if (!cache.find(reference, language, out)) return false;
+        EXPECT_EQ(str(out), expected);
+        return true;
+    }
+
+    os::testing::RecordingHolders holders;
+    int holder = holders.add(0);
+    MapStringCache cache{entry()};
+};
+
+TEST_F(StringCache, KeepsNothingBeforeItHasBuckets) {
+    EXPECT_EQ(cache.bucketCount(), 0u);
+    cache.store(1, 1033, text(u"x"));
+    EXPECT_FALSE(has(1, 1033, u"x"));
+    EXPECT_EQ(cache.releaseMemory(), 0u);
+    cache.ensureBuckets();
+    EXPECT_EQ(cache.bucketCount(), 1024u);
+    EXPECT_EQ(cache.mask(), 1023u);
+}
+
+TEST_F(StringCache, ChainsKeepReferencesAndLanguagesApart) {
+    cache.ensureBuckets();
+    // 7, 7 + 1024 and 7 + 4096 share chain 7.
+    cache.store(7, 1033, text(u"seven"));
+    cache.store(7 + 1024, 1033, text(u"far"));
+    cache.store(7 + 4096, 1033, text(u"farther"));
+    cache.store(7, 1031, text(u"sieben"));
+    EXPECT_TRUE(has(7, 1033, u"seven"));
+    EXPECT_TRUE(has(7 + 1024, 1033, u"far"));
+    EXPECT_TRUE(has(7 + 4096, 1033, u"farther"));
+    EXPECT_TRUE(has(7, 1031, u"sieben"));
+    EXPECT_FALSE(has(7, 1036, u""));
+    EXPECT_FALSE(has(8, 1033, u""));
+    // A second copy of the same key is found first.
+    cache.store(7, 1033, text(u"newer"));
+    EXPECT_TRUE(has(7, 1033, u"newer"));
+    EXPECT_EQ(cache.size(), 5u);
+    // Lookups and stores leave the holder idle.
+    EXPECT_EQ(entry().busyCount(), 0);
+}
+
+TEST_F(StringCache, StoreBeyond1024TextsEmptiesTheCacheFirst) {
+    cache.ensureBuckets();
+    for (std::uint32_t r = 0; r < 1024; ++r) cache.store(r * 3, 1033, text(u"t" + std::u16string(1, char16_t(u'a' + r % 26))));
+    EXPECT_EQ(cache.size(), 1024u);
+    EXPECT_TRUE(has(0, 1033, u"ta"));
+    EXPECT_TRUE(has(1023 * 3, 1033, u"t" + std::u16string(1, char16_t(u'a' + 1023 % 26))));
+    cache.store(5000, 1033, text(u"last"));
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_TRUE(has(5000, 1033, u"last"));
+    EXPECT_FALSE(has(0, 1033, u""));
+    EXPECT_FALSE(has(1023 * 3, 1033, u""));
+}
+
+TEST_F(StringCache, MemoryPressureEmptiesItAndItFillsAgain) {
+    cache.ensureBuckets();
+    for (std::uint32_t r = 0; r < 40; ++r) cache.store(r, 1033, text(u"name"));
+    const std::uint32_t held = cache.size();
+    ASSERT_EQ(held, 40u);
+    EXPECT_GE(os::MemoryPressure::instance().release(os::MemoryPressure::Everything),
+              held * sizeof(MapStringCacheEntry));
+    ASSERT_FALSE(holders.calls().empty());
+    EXPECT_EQ(cache.size(), 0u);
+    EXPECT_FALSE(has(3, 1033, u""));
+    EXPECT_EQ(cache.bucketCount(), 1024u);
+    EXPECT_EQ(cache.releaseMemory(), 0u);  // the buckets stay, the storage is gone
+    cache.store(3, 1033, text(u"again"));
+    EXPECT_TRUE(has(3, 1033, u"again"));
+}
+
+TEST_F(StringCache, ReleaseReportsTheEntriesCapacity) {
+    cache.ensureBuckets();
+    for (std::uint32_t r = 0; r < 17; ++r) cache.store(r, 1033, text(u"n"));
+    // 16 slots when empty, then growth by half: 24.
+    EXPECT_EQ(cache.releaseMemory(), 24 * sizeof(MapStringCacheEntry));
+    EXPECT_FALSE(has(1, 1033, u""));
+}
+
+}  // namespace
+}  // namespace map

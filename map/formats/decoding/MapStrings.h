@@ -1,0 +1,131 @@
+// A vector map's texts by string reference and language: the directory of
+// the map's string section, decoded once per language into a compact table
+// of where each text lies, and the string references of the object data.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/collections/PtrArray.h"
+#include "base/collections/Vector.h"
+#include "base/memory/RefObject.h"
+
+namespace os {
+class BitReader;
+class InputStream;
+class StreamSource;
+class String;
+}  // namespace os
+
+namespace map {
+
+class PrefixCodeTable;
+
+// Texts of one group slice, all in slots of the same width.
+struct MapStringRange {
+    std::uint32_t first;
+    std::uint16_t countMinusOne;
+    std::uint16_t bitsPerText;
+    // From the block set's byte position.
+    std::uint32_t bitOffset;
+};
+static_assert(sizeof(MapStringRange) == 12);
+
+// One non-empty block set.
+struct MapStringBlock {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::uint32_t position = 0;
+    const PrefixCodeTable* table = nullptr;  // borrowed
+    os::Vector<MapStringRange> ranges;
+};
+
+class MapStringsLanguage {
+public:
+    static constexpr std::uint16_t kUnfilled = 0xFFFF;
+
+    // Where text index lies; false when no block holds it.
+    bool locate(os::InputStream* stream, std::uint32_t index, std::uint32_t& bytePosition,
+                std::uint32_t& bitOffset, const PrefixCodeTable*& table) const;
+    // The index through the translation table (unchanged without one, or
+    // when the entry is not below the bound).
+    std::uint32_t translate(os::InputStream* stream, std::uint32_t index) const;
+    const MapStringRange* findRange(std::uint32_t index, std::uint32_t& bytePosition,
+                                    const PrefixCodeTable*& table) const;
+    // Adds the block set at byte B, numbering its texts from first; returns
+    // the number of texts added.
+    std::uint32_t readBlockSet(os::InputStream& stream, std::uint32_t position, std::uint32_t first,
+                               const PrefixCodeTable* table);
+
+    std::uint16_t languageId = kUnfilled;
+    std::uint32_t textCount = 0;
+    os::PtrArray<MapStringBlock> blocks{true};
+    // Absolute byte offset, 0 for none.
+    std::uint32_t translationPosition = 0;
+    std::uint32_t translationBound = 0;
+    std::uint32_t translationWidth = 0;
+};
+
+class MapStrings : public os::RefObject {
+public:
+    static constexpr std::uint16_t kMainLanguage = 0xFFFF;
+
+    MapStrings();
+    ~MapStrings() override;
+    MapStrings(const MapStrings&) = delete;
+    MapStrings& operator=(const MapStrings&) = delete;
+
+    // (Re)opens over the map file: the section at byte S, its language table
+    // at S + D (D = 0: the main language only).  The tables are borrowed from
+    // the map; second is null for maps coded with one table.
+    void open(os::StreamSource& source, std::uint32_t sectionOffset, std::uint32_t languageTableOffset,
+              std::uint16_t mainLanguage, const PrefixCodeTable* first, const PrefixCodeTable* second);
+
+    // 0xFFFF asks for the main language; null when the map has no texts in it.
+    MapStringsLanguage* languageRecord(std::uint16_t languageId);
+    bool selectLanguage(std::uint16_t languageId);
+    // Bits of a string reference: bitLength(main text count - 1) + 1.
+    std::uint8_t referenceWidth();
+    bool locate(std::int32_t index, std::uint16_t languageId, std::uint32_t& bytePosition,
+                std::uint32_t& bitOffset, const PrefixCodeTable*& table);
+    // The text, located and decoded (decodeString); false when it cannot be
+    // located or decoded.
+    bool readText(std::int32_t index, std::uint16_t languageId, os::String& out);
+
+    std::uint16_t mainLanguage() const { return mainLanguage_; }
+    std::uint32_t recordCount() const { return recordCount_; }
+    const MapStringsLanguage* currentLanguage() const { return current_; }
+    os::InputStream* stream() const { return stream_.get(); }
+
+private:
+    void closeStream();
+
+    std::uint16_t mainLanguage_ = 0;
+    std::unique_ptr<MapStringsLanguage[]> records_;
+    MapStringsLanguage* current_ = nullptr;
+    std::uint32_t recordCount_ = 0;
+    std::unique_ptr<os::StreamSource> source_;
+    std::unique_ptr<os::InputStream> stream_;
+    const PrefixCodeTable* firstTable_ = nullptr;
+    const PrefixCodeTable* secondTable_ = nullptr;
+    std::uint32_t sectionOffset_ = 0;
+    std::uint32_t languageTableOffset_ = 0;
+};
+
+// One string reference of object data in a field of width W (1 to 33): -1
+// when absent, else the index.  With alternatives, a set more bit is followed
+// by further indexes, each with a continuation bit; they are passed over and
+// position (when given) receives the reader's absolute bit position of the
+// first of them (0 otherwise).
+std::int32_t readStringReference(os::BitReader& reader, std::uint32_t width, bool withAlternatives,
+                                 std::uint64_t* position);
+inline std::int32_t readStringReference(os::BitReader& reader, std::uint32_t width) {
+    return readStringReference(reader, width, false, nullptr);
+}
+
+// The characters of one text: values of table as UTF-16 units up to a 0
+// value.  A 0 first value, or 1,000,000 characters without an end, fail;
+// out then holds what was decoded (nothing for the former).
+bool decodeString(const PrefixCodeTable& table, os::BitReader& reader, os::String& out);
+
+}  // namespace map

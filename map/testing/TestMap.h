@@ -1,0 +1,128 @@
+// A small map for tests of the Map base and of the registry: it answers the
+// operations that the base leaves open, lets a test choose what the layer
+// queries say, and records what is asked of it.  Beside it a render context
+// that records every call in order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/streams/StreamSource.h"
+#include "map/formats/Map.h"
+#include "map/formats/MapRenderContext.h"
+
+namespace map::testing {
+
+class TestMap : public Map {
+public:
+    explicit TestMap(const MapFileLocation& location);
+    ~TestMap() override;
+
+    // What the map's open answers; the flags it was opened with.
+    bool openResult = true;
+    std::vector<std::uint32_t> openFlags;
+    // Layer answers.
+    bool modelLayer = false;
+    bool modelLayerHidden = false;
+    bool modelContent = false;
+    // When set, drawModels throws os::IOException after recording.
+    bool throwInDrawModels = false;
+    // createInfoReader answers a reader filling these when set.
+    bool withInfoReader = false;
+    os::Rect readerBounds;
+    std::uint16_t readerLevel = 0;
+    std::vector<std::uint32_t> readerRequests;
+    // findAddressObjects answers a list when set; the queries it was asked.
+    bool withSubObjects = false;
+    std::vector<std::int32_t> subObjectQueries;
+    std::vector<bool> subObjectPatternEmpty;
+    // Set to true when the map is destroyed.
+    bool* destroyed = nullptr;
+
+    void setMapBounds(const os::Rect& bounds) { setBounds(bounds); }
+    os::InputStream* mapStream() const { return stream(); }
+    os::StreamSource* mapSource() const { return streamSource(); }
+
+    bool open(std::uint32_t loadFlags) override;
+    bool load(std::uint32_t loadFlags) override;
+    void draw(MapRenderContext& context, std::int32_t value) override;
+    MapInfoReader* createInfoReader() override;
+    FoundObjectList* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
+                                        CharacterIndex* hints, std::int32_t query) override;
+    void readRoutePart(os::InputStream& stream) override;
+    RouteResult& buildRoute(RouteResult& result, const RoutingParameters* parameters) override;
+    bool hasRoutingGraph() override;
+    std::int32_t matchRoads(const os::Point* points, std::uint32_t count, RoadMatch* out) override;
+    std::int32_t snapToRoad(const os::Point& point, std::int32_t viewLevel, RoadMatch& out) override;
+    std::int32_t findNearestRoad(const os::Point& point, std::int32_t radius, RoadMatch& out) override;
+    std::int32_t findRoadsNear(const os::Point& point, std::int32_t radius, std::vector<RoadMatch*>& out,
+                               std::int32_t limit) override;
+    std::int32_t getElementIdBits() override;
+    std::int32_t countGraphElements(std::int32_t a, std::int32_t b) override;
+    void getElementPoint(std::int32_t localId, os::Point& out) override;
+    std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out, std::int32_t value) override;
+    std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) override;
+    std::int32_t getGraphLevel() override;
+    bool loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts,
+                          std::int32_t value) override;
+    bool elementHeaderFlag(std::int32_t localId) override;
+    std::int32_t getElementValue(std::int32_t localId) override;
+    std::int32_t getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,
+                             std::int32_t value) override;
+    std::int32_t connectElements(std::int32_t a, std::int32_t b, std::int32_t c) override;
+    bool hasModelContent() override;
+    bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
+    bool isModelLayerHidden() override;
+    bool hasModelLayer() override;
+    void drawModels(MapRenderContext& context) override;
+
+    // Every draw and drawModels call, as text: "draw stage=2 value=7",
+    // "drawModels dualClip=0".  Shared with the render context's log when
+    // one is attached.
+    std::vector<std::string>* log = nullptr;
+};
+
+// A stream source over bytes in memory that counts itself and the streams
+// it handed out while they live.  size may claim more than the bytes hold
+// (the streams then say so too), for sizes beyond 4 GiB.
+class MemorySource : public os::StreamSource {
+public:
+    MemorySource(std::vector<std::uint8_t> bytes, int* aliveSources = nullptr, int* aliveStreams = nullptr,
+                 std::uint64_t claimedSize = 0);
+    ~MemorySource() override;
+    os::InputStream* openStream(std::uint64_t offset, std::uint32_t length) override;
+    os::StreamSource* clone() override;
+    std::uint64_t size() override;
+    const os::String& name() const override { return name_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    int* aliveSources_;
+    int* aliveStreams_;
+    std::uint64_t claimedSize_;
+    os::String name_{u"\\memory"};
+};
+
+// Records each call, in order, into a log of texts.
+class RecordingRenderContext : public MapRenderContext {
+public:
+    std::vector<std::string> log;
+    std::int32_t currentStage = -1;
+    bool dualClipOn = false;
+    os::Rect visible{0, 0, 100, 100};
+    std::uint32_t background = 0xFF336699u;
+    std::vector<os::Point> lastPolygon;
+
+    std::int32_t stage() const override { return currentStage; }
+    void setStage(std::int32_t stage) override;
+    void drawQueuedObjects() override;
+    bool dualClip() const override { return dualClipOn; }
+    void setDualClip(bool on) override;
+    os::Rect visibleMapRect() const override { return visible; }
+    std::uint32_t backgroundColour() const override { return background; }
+    void fillSurface(std::uint32_t colour) override;
+    void fillPolygon(const os::Point* points, std::uint32_t count, std::uint32_t colour) override;
+};
+
+}  // namespace map::testing

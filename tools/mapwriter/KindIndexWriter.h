@@ -1,0 +1,35 @@
+// Object kind indexes: a 32-bit length of the record area, then one record
+// per run of object numbers, 11 bytes in a typed index {kind u8, type code
+// u16, first i32, count i32} and 10 in an untyped one (no kind byte).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace map::writer {
+
+class KindIndexWriter {
+public:
+    explicit KindIndexWriter(bool typed) : typed_(typed) {}
+
+    // Records are written in the order added; a valid index adds them in
+    // ascending (kind, type code) order.  An untyped index drops the kind.
+    void add(std::uint8_t kind, std::uint16_t typeCode, std::int32_t first, std::int32_t count);
+
+    std::uint32_t recordSize() const { return typed_ ? 11u : 10u; }
+    // The length word and the records.
+    std::vector<std::uint8_t> bytes() const;
+
+private:
+    struct Record {
+        std::uint8_t kind;
+        std::uint16_t typeCode;
+        std::int32_t first;
+        std::int32_t count;
+    };
+
+    bool typed_;
+    std::vector<Record> records_;
+};
+
+}  // namespace map::writer
