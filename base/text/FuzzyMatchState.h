@@ -57,7 +57,8 @@ public:
     // The cost of the whole text of the last match against the whole
     // pattern.  Without a matrix (the exact prefix decided) it is 0 when the
     // prefix took every cell and every character, and the limit plus 1
-    // otherwise.
+    // otherwise.  A cost the matrix could tell to be above the limit without
+    // computing it reads as kAboveLimit.
     std::uint32_t finalCost() const;
     // The characters collected by the last match (each once).
     const Vector<std::uint16_t>& collected() const { return collected_; }

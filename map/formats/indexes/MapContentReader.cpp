@@ -366,8 +366,9 @@ std::vector<ContentChild>& MapContentReader::cachedChildren(const ContentNode& n
     }
     std::vector<ChildRecord> records;
     readChildTable(node, records);
-    auto children = std::make_unique<std::vector<ContentChild>>();
-    children->reserve(records.size());
+    std::vector<ContentChild>& children = uncachedChildren_;
+    children.clear();
+    children.reserve(records.size());
     std::uint32_t end = node.firstEntry + node.entryCount;
     for (std::size_t i = records.size(); i-- > 0;) {
         ContentChild child;
@@ -376,10 +377,12 @@ std::vector<ContentChild>& MapContentReader::cachedChildren(const ContentNode& n
         setRange(child.node, node.firstEntry, end);
         end = child.node.firstEntry;
         child.offset = records[i].offset;
-        children->push_back(std::move(child));
+        children.push_back(std::move(child));
     }
-    std::vector<ContentChild>* stored = children.release();
-    return **childCache_.insert(key, stored);
+    // The cache takes a copy; one it cannot store it frees, and the
+    // children are then used from here.
+    std::vector<ContentChild>** stored = childCache_.insert(key, new std::vector<ContentChild>(children));
+    return stored ? **stored : children;
 }
 
 bool MapContentReader::findChild(const ContentNode& node, std::uint32_t character, ContentNode& child) {

@@ -293,6 +293,7 @@ private:
     EntryPositionMap objectPositions_;
     os::MemoryPressure::Handle pressure_ = nullptr;
     ContentChildCache<ContentChild> childCache_;
+    std::vector<ContentChild> uncachedChildren_;
 
     // Node records a search may still read before the trie counts as
     // damaged: a tree has no more nodes than the node area has child
