@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -411,6 +414,56 @@ TEST(MapContentReaderTest, DamagedTriesGiveTheFormatError) {
             }
         };
         EXPECT_THROW(run(), MapFormatException) << c.what;
+    }
+}
+
+// The fuzz target's seed corpus: an options byte (bit 0 compact header, bit
+// 1 whole words), then an index.  Sound, truncated and damaged forms.
+// ORVALIS_WRITE_FUZZ_SEEDS=1 rewrites the folder.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+    auto add = [&](const std::string& name, std::uint8_t options, const std::vector<std::uint8_t>& trie) {
+        std::vector<std::uint8_t> bytes{options};
+        bytes.insert(bytes.end(), trie.begin(), trie.end());
+        seeds.emplace_back(name, std::move(bytes));
+    };
+    const std::vector<Named> places = {
+        {u"MAIN", 1}, {u"MAINZ", 2}, {u"MAN", 3}, {u"MANNHEIM", 4}, {u"MAIN STREET", 5},
+        {u"MAIN\x1E" u"UFER", 6}, {u"BONN", 7}, {u"BONN", 8}, {u"\x00E4RA", 9}};
+    TrieWriter::Layout layout;
+    const std::vector<std::uint8_t> fixed = trieOf(places, TrieWriter::HeaderForm::Fixed, &layout);
+    add("fixed", 0, fixed);
+    add("compact", 1, trieOf(places, TrieWriter::HeaderForm::Compact));
+    add("whole_words", 2, fixed);
+    add("empty", 0, trieOf({}));
+    add("truncated_nodes", 0, std::vector<std::uint8_t>(fixed.begin(), fixed.begin() + std::ptrdiff_t(layout.nodesAt + 2)));
+    add("truncated_header", 0, std::vector<std::uint8_t>(fixed.begin(), fixed.begin() + 10));
+    std::vector<std::uint8_t> hugeAlphabet = fixed;
+    hugeAlphabet[3] = 0x7F;
+    add("huge_alphabet", 0, hugeAlphabet);
+    std::vector<std::uint8_t> scrambled = fixed;
+    for (std::size_t i = layout.nodesAt; i < layout.entriesAt; i += 3) scrambled[i] ^= 0x5A;
+    add("scrambled_nodes", 0, scrambled);
+    add("cycle", 0, handMadeTrie(0));
+    add("child_outside", 0, handMadeTrie(250));
+    return seeds;
+}
+
+TEST(MapContentReaderTest, FuzzSeedCorpusIsTheWritersIndexes) {
+    const std::string file = __FILE__;
+    const std::string folder = file.substr(0, file.rfind('/')) + "/testdata/contentreader_fuzz/";
+    const bool rewrite = std::getenv("ORVALIS_WRITE_FUZZ_SEEDS") != nullptr;
+    for (const auto& [name, bytes] : fuzzSeeds()) {
+        SCOPED_TRACE(name);
+        if (rewrite) {
+            std::ofstream(folder + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            continue;
+        }
+        std::ifstream in(folder + name, std::ios::binary);
+        ASSERT_TRUE(in) << "missing seed: run with ORVALIS_WRITE_FUZZ_SEEDS=1";
+        const std::vector<std::uint8_t> onDisk{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(onDisk, bytes);
     }
 }
 
