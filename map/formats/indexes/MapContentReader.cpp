@@ -231,6 +231,9 @@ void MapContentReader::readHeader(int selector) {
         if (i > 0 && alphabet_[i] <= alphabet_[i - 1]) throwDamaged(u"name index: alphabet not ascending");
     }
 
+    directIndex_.assign(kDirectChars, 0xFFFF);
+    for (std::uint32_t i = 0; i < alphabetSize && alphabet_[i] < kDirectChars; ++i) directIndex_[alphabet_[i]] = std::uint16_t(i);
+
     characterCodes_.clear();
     labelLengthCodes_.clear();
     childCountCodes_.clear();
@@ -268,6 +271,10 @@ void MapContentReader::readHeader(int selector) {
 }
 
 std::int32_t MapContentReader::alphabetIndex(char16_t c) const {
+    if (c < kDirectChars) {
+        const std::uint16_t at = directIndex_[c];
+        return at == 0xFFFF ? -1 : std::int32_t(at);
+    }
     const auto it = std::lower_bound(alphabet_.begin(), alphabet_.end(), c);
     return it != alphabet_.end() && *it == c ? std::int32_t(it - alphabet_.begin()) : -1;
 }
@@ -655,19 +662,21 @@ bool MapContentReader::findExact(const os::String& name, std::uint32_t& first, s
     const std::uint32_t n = name.length();
     if (n > kMaxPathLength) return false;
     std::uint32_t indices[kMaxPathLength];
+    const char16_t* chars = name.c_str();
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::int32_t at = alphabetIndex(*name.charAt(i));
+        const std::int32_t at = alphabetIndex(chars[i]);
         if (at < 0) return false;
         indices[i] = std::uint32_t(at);
     }
     const std::uint64_t recordBits = std::uint64_t(characterIndexWidth_) + childOffsetWidth_;
     std::uint64_t offset = 0;
     std::uint32_t depth = 0;
-    // The end of the current node's range, known once it is needed: the
-    // first entry of the next sibling's record, or the parent's end.
-    std::uint64_t nextSibling = 0;
-    bool hasNextSibling = false;
-    std::uint32_t parentEnd = 0;
+    // The end of the current node's range is needed only at the last node:
+    // the first entry of the next sibling's record, or the parent's end.
+    // Where that sibling's record lies is read only then.
+    std::uint64_t endSibling = 0;  // that sibling's record, bits from the node base
+    bool endFromSibling = false;
+    std::uint32_t knownEnd = 0;
     bool isRoot = true;
     for (;;) {
         os::BitReader r = nodeReader(offset);
@@ -682,58 +691,82 @@ bool MapContentReader::findExact(const os::String& name, std::uint32_t& first, s
         const std::uint32_t childCount = childCountCodes_.decode(r);
         if (childCount > alphabetSize_ || std::uint64_t(childCount) * recordBits > bitsLeft(r))
             throwDamaged(u"name index: child table outside the section");
-        std::uint32_t end;
+        const std::uint64_t tableBit =
+            std::uint64_t((r.basePosition + r.wordOffset) * 8 + r.bitPosition - std::int64_t(nodeBase_) * 8);
         if (isRoot) {
             if (std::uint64_t(firstEntry) + entryCount_ > entryCount_)
                 throwDamaged(u"name index: root range outside the table");
-            end = firstEntry + entryCount_;
-        } else {
-            end = hasNextSibling ? readFirstEntry(nextSibling) : parentEnd;
+            knownEnd = firstEntry + entryCount_;
+            isRoot = false;
         }
-        if (firstEntry > end) throwDamaged(u"name index: entry range outside its parent's");
-        const std::int64_t tableBit = (r.basePosition + r.wordOffset) * 8 + r.bitPosition - std::int64_t(nodeBase_) * 8;
+        auto rangeEnd = [&]() -> std::uint32_t {
+            if (!endFromSibling) return knownEnd;
+            os::BitReader t = nodeReader(endSibling);
+            t.skip(characterIndexWidth_);
+            return readFirstEntry(t.read(childOffsetWidth_));
+        };
         if (depth == n) {
+            // The first child's offset before any other reader moves the stream.
+            std::uint64_t firstChild = 0;
+            if (childCount > 0) {
+                r.skip(characterIndexWidth_);
+                firstChild = r.read(childOffsetWidth_);
+            }
+            const std::uint32_t end = rangeEnd();
+            if (firstEntry > end) throwDamaged(u"name index: entry range outside its parent's");
             std::uint32_t ownEnd = end;
             if (childCount > 0) {
-                os::BitReader t = nodeReader(std::uint64_t(tableBit));
-                t.skip(characterIndexWidth_);
-                ownEnd = readFirstEntry(t.read(childOffsetWidth_));
+                ownEnd = readFirstEntry(firstChild);
                 if (ownEnd < firstEntry || ownEnd > end) throwDamaged(u"name index: entry range outside its parent's");
             }
             first = firstEntry;
             count = ownEnd - firstEntry;
             return count > 0;
         }
-        // Binary search of the child table for the next character.
         const std::uint32_t want = indices[depth];
-        std::uint32_t lo = 0, hi = childCount;
         bool found = false;
         std::uint64_t childOffset = 0;
         std::uint32_t at = 0;
-        while (lo < hi) {
-            const std::uint32_t mid = lo + (hi - lo) / 2;
-            os::BitReader t = nodeReader(std::uint64_t(tableBit) + mid * recordBits);
-            const std::uint32_t c = t.read(characterIndexWidth_);
-            if (c < want) {
-                lo = mid + 1;
-            } else if (c > want) {
-                hi = mid;
-            } else {
-                childOffset = t.read(childOffsetWidth_);
-                at = mid;
-                found = true;
+        if (childCount * recordBits <= 128) {
+            // A short table is read straight on from the node's record.
+            for (std::uint32_t i = 0; i < childCount; ++i) {
+                const std::uint32_t c = r.read(characterIndexWidth_);
+                if (c < want) {
+                    r.skip(childOffsetWidth_);
+                    continue;
+                }
+                if (c == want) {
+                    childOffset = r.read(childOffsetWidth_);
+                    at = i;
+                    found = true;
+                }
                 break;
+            }
+        } else {
+            std::uint32_t lo = 0, hi = childCount;
+            while (lo < hi) {
+                const std::uint32_t mid = lo + (hi - lo) / 2;
+                os::BitReader t = nodeReader(tableBit + mid * recordBits);
+                const std::uint32_t c = t.read(characterIndexWidth_);
+                if (c < want) {
+                    lo = mid + 1;
+                } else if (c > want) {
+                    hi = mid;
+                } else {
+                    childOffset = t.read(childOffsetWidth_);
+                    at = mid;
+                    found = true;
+                    break;
+                }
             }
         }
         if (!found) return false;
-        hasNextSibling = at + 1 < childCount;
-        if (hasNextSibling) {
-            os::BitReader t = nodeReader(std::uint64_t(tableBit) + (at + 1) * recordBits);
-            t.skip(characterIndexWidth_);
-            nextSibling = t.read(childOffsetWidth_);
+        // A last child ends where its parent does; any other where its next
+        // sibling begins.
+        if (at + 1 < childCount) {
+            endFromSibling = true;
+            endSibling = tableBit + (at + 1) * recordBits;
         }
-        parentEnd = end;
-        isRoot = false;
         offset = childOffset;
         ++depth;  // the child's first character
     }

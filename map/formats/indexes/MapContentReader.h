@@ -270,6 +270,10 @@ private:
     std::uint8_t entryWidth_ = 0;
     std::uint8_t childOffsetWidth_ = 0;
     std::vector<char16_t> alphabet_;
+    // Alphabet indexes of the characters below kDirectChars (0xFFFF: not in
+    // it), so that the common characters need no search.
+    static constexpr char16_t kDirectChars = 0x800;
+    std::vector<std::uint16_t> directIndex_ = std::vector<std::uint16_t>(kDirectChars, 0xFFFF);
     PrefixCodeTable characterCodes_;
     PrefixCodeTable labelLengthCodes_;
     PrefixCodeTable childCountCodes_;
