@@ -66,12 +66,14 @@ void EntryPositionMap::set(std::uint32_t object, std::uint32_t position) {
         }
         slots16_[object] = static_cast<std::uint16_t>(position);
     } else {
-        const std::uint32_t page = object / kPage;
-        while (pages_.size() <= page) {
-            pages_.emplace_back(new std::uint32_t[kPage]);
-            std::fill(pages_.back().get(), pages_.back().get() + kPage, kNone);
+        // Only the pages that hold a number exist: object numbers come from
+        // the file and may lie anywhere below 2^32.
+        std::unique_ptr<std::uint32_t[]>& page = pages_[object / kPage];
+        if (!page) {
+            page.reset(new std::uint32_t[kPage]);
+            std::fill(page.get(), page.get() + kPage, kNone);
         }
-        pages_[page][object % kPage] = position;
+        page[object % kPage] = position;
     }
     if (!any_ || object > largest_) largest_ = object;
     any_ = true;
@@ -90,14 +92,14 @@ std::uint32_t EntryPositionMap::get(std::uint32_t object) const {
         const std::uint16_t v = slots16_[object];
         return v == 0xFFFF ? kNone : v;
     }
-    const std::uint32_t page = object / kPage;
-    return page < pages_.size() ? pages_[page][object % kPage] : kNone;
+    const auto page = pages_.find(object / kPage);
+    return page != pages_.end() ? page->second[object % kPage] : kNone;
 }
 
 std::uint32_t EntryPositionMap::release() {
     const std::uint64_t bytes = std::uint64_t(pages_.size()) * 4096 + (slots16_.capacity() * 2 & ~std::uint64_t(1));
     pages_.clear();
-    pages_.shrink_to_fit();
+    pages_.rehash(0);
     std::vector<std::uint16_t>().swap(slots16_);
     any_ = false;
     largest_ = 0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/memory/MemoryPressure.h"
@@ -96,7 +97,7 @@ private:
     static constexpr std::uint32_t kPage = 1024;
 
     std::vector<std::uint16_t> slots16_;
-    std::vector<std::unique_ptr<std::uint32_t[]>> pages_;
+    std::unordered_map<std::uint32_t, std::unique_ptr<std::uint32_t[]>> pages_;
     std::uint32_t entryWidth_ = 0;
     bool short_ = true;
     std::uint32_t largest_ = 0;

@@ -187,6 +187,16 @@ TEST(MapContentReaderTest, ObjectPositionsOfAWideRangeUseThePagedForm) {
     EntryPositionMap big;
     big.reset(65535, 8);
     EXPECT_FALSE(big.isShort());
+    // Numbers from a file may lie anywhere: only the pages they use exist.
+    EntryPositionMap far;
+    far.reset(2, 32);
+    far.set(0xFFFFFFF0u, 0);
+    far.set(3, 1);
+    far.finish();
+    EXPECT_EQ(far.get(0xFFFFFFF0u), 0u);
+    EXPECT_EQ(far.get(3), 1u);
+    EXPECT_EQ(far.release(), 2u * 4096);
+    EXPECT_EQ(far.get(3), EntryPositionMap::kNone);
 }
 
 TEST(MapContentReaderTest, HoldsAndCollectsTheCurrentResult) {
