@@ -9,10 +9,11 @@ the sine table of the map code's integer trigonometry (map/formats/FixedTrig.h).
   map sines     256 integers, 32768 sin(k pi / 512) rounded to the nearest
 
 Every value is computed with 60 significant digits and then rounded once:
-the floats to the nearest single-precision value, the integers toward zero.
-A double-precision sin gives 65536 sin(30 degrees) a hair below 32768, which
-truncates to 32767; the exact values 0, 1/2 and 1 are therefore taken as
-they are.  Only the standard library is used.
+the floats to the nearest single-precision value, sineTableQ16 toward zero
+and the map sines to the nearest integer.  A double-precision sin gives
+65536 sin(30 degrees) a hair below 32768, which truncates to 32767; the
+exact values 0, 1/2 and 1 are therefore taken as they are.  Only the
+standard library is used.
 
     tools/gen_trig_tables.py [--out FILE] [--map-out FILE]
 

@@ -1,34 +1,50 @@
 #include "base/files/FileFormat.h"
 
+#include "base/streams/Stream.h"
+
 namespace os {
 
-FileFormatDetector::~FileFormatDetector() = default;
+FileType::FileType(const TrText& displayName, const String& mask, const String& extension)
+    : displayName_(displayName), mask_(mask), extension_(extension) {}
+
+FileType::~FileType() = default;
+
+bool FileType::probe(InputStream*) const { return false; }
+
+FormatDetector::~FormatDetector() = default;
+
+bool FormatDetector::probe(InputStream* stream) {
+    if (!stream) return false;
+    const bool accepted = recognise(*stream);
+    stream->seek(0, kSeekBegin);
+    return accepted;
+}
 
 FileFormat::FileFormat(const TrText& displayName, const String& mask, const String& extension,
-                       FileFormatDetector* detector)
-    : displayName_(displayName), mask_(mask), extension_(extension), detector_(detector) {}
+                       FormatDetector* detector)
+    : FileType(displayName, mask, extension), detector_(detector) {}
 
 FileFormat::~FileFormat() = default;
 
-bool FileFormat::detect(InputStream* stream) const { return detector_ && detector_->detect(stream); }
+bool FileFormat::probe(InputStream* stream) const { return detector_ && detector_->probe(stream); }
 
-FileFormatList::~FileFormatList() = default;
+FormatList::~FormatList() = default;
 
-void FileFormatList::add(FileFormat* format) {
-    std::unique_ptr<FileFormat> owned(format);
+void FormatList::add(FileType* entry) {
+    std::unique_ptr<FileType> owned(entry);
     if (owned) entries_.push_back(std::move(owned));
 }
 
-FileFormat* FileFormatList::findByExtension(const String& extension) const {
+FileType* FormatList::findByExtension(const String& extension) const {
     for (const auto& entry : entries_) {
         if (!entry->extension().isEmpty() && entry->extension() == extension) return entry.get();
     }
     return nullptr;
 }
 
-FileFormat* FileFormatList::detect(InputStream* stream) const {
+FileType* FormatList::detect(InputStream* stream) const {
     for (const auto& entry : entries_) {
-        if (entry->detect(stream)) return entry.get();
+        if (entry->probe(stream)) return entry.get();
     }
     return nullptr;
 }

@@ -1,7 +1,8 @@
 // File-type entries and their ordered list: what a kind of file is called,
-// the mask and extension that name it, and a detector that recognises it by
-// its content.  The map formats and the track formats each derive their own
-// entries (with their create operation) and fill a list of their own.
+// the mask and extension that name it, and for the entries that a file can
+// be recognised as, a detector that probes the file's content.  The map
+// formats and the track formats each derive their own entries (with their
+// create operation) and fill a list of their own.
 #pragma once
 
 #include <cstdint>
@@ -15,68 +16,90 @@ namespace os {
 
 class InputStream;
 
-// Recognises a kind of file by its content.  detect may move the stream's
-// position; a null stream is never accepted.  Stream errors pass through.
-class FileFormatDetector {
+// What a kind of file is called and which names select it.
+class FileType {
 public:
-    virtual ~FileFormatDetector();
-    virtual bool detect(InputStream* stream) = 0;
-
-protected:
-    FileFormatDetector() = default;
-    FileFormatDetector(const FileFormatDetector&) = default;
-    FileFormatDetector& operator=(const FileFormatDetector&) = default;
-};
-
-class FileFormat {
-public:
-    // Takes the detector (which may be null: such an entry never detects).
     // The display name's texts must live for the whole run; {null, null}
     // stands for an entry without a name.
-    FileFormat(const TrText& displayName, const String& mask, const String& extension,
-               FileFormatDetector* detector);
-    virtual ~FileFormat();
-    FileFormat(const FileFormat&) = delete;
-    FileFormat& operator=(const FileFormat&) = delete;
+    FileType(const TrText& displayName, const String& mask, const String& extension);
+    virtual ~FileType();
+    FileType(const FileType&) = delete;
+    FileType& operator=(const FileType&) = delete;
 
     const TrText& displayName() const { return displayName_; }
     const String& mask() const { return mask_; }
     // Without the dot; empty for an entry that no name selects.
     const String& extension() const { return extension_; }
-    FileFormatDetector* detector() const { return detector_.get(); }
 
-    // True when the entry has a detector and it accepts the stream.
-    bool detect(InputStream* stream) const;
+    // Whether the stream holds this kind of file.  A plain type has no
+    // detector and never accepts; FileFormat asks its detector.
+    virtual bool probe(InputStream* stream) const;
 
 private:
     TrText displayName_;
     String mask_;
     String extension_;
-    std::unique_ptr<FileFormatDetector> detector_;
 };
 
-// An ordered list of owned entries.  Order matters: where two detectors
-// accept the same data, the earlier entry wins.
-class FileFormatList {
+// Recognises a kind of file by the first bytes of its content.
+class FormatDetector {
 public:
-    FileFormatList() = default;
-    ~FileFormatList();
-    FileFormatList(const FileFormatList&) = delete;
-    FileFormatList& operator=(const FileFormatList&) = delete;
+    virtual ~FormatDetector();
 
-    // Appends the entry and takes it.
-    void add(FileFormat* format);
+    // True when the stream holds the format.  The stream is put back at
+    // position 0 afterwards, whatever the answer, so that the next detector
+    // or the reader starts where the file starts.  A null stream is never
+    // accepted.  Stream errors pass through (the position is then unknown).
+    bool probe(InputStream* stream);
+
+protected:
+    FormatDetector() = default;
+    FormatDetector(const FormatDetector&) = default;
+    FormatDetector& operator=(const FormatDetector&) = default;
+
+    // The format's own test; it may leave the stream anywhere.
+    virtual bool recognise(InputStream& stream) = 0;
+};
+
+// An entry that a file can be recognised as: a type with an owned detector.
+// (Its reader and the export entries come with the track exchange types.)
+class FileFormat : public FileType {
+public:
+    // Takes the detector (which may be null: such an entry never accepts).
+    FileFormat(const TrText& displayName, const String& mask, const String& extension, FormatDetector* detector);
+    ~FileFormat() override;
+
+    FormatDetector* detector() const { return detector_.get(); }
+
+    bool probe(InputStream* stream) const override;
+
+private:
+    std::unique_ptr<FormatDetector> detector_;
+};
+
+// An ordered list of owned entries, in the order they were added.  Order
+// matters: where two detectors accept the same data, the earlier entry wins.
+class FormatList {
+public:
+    FormatList() = default;
+    virtual ~FormatList();
+    FormatList(const FormatList&) = delete;
+    FormatList& operator=(const FormatList&) = delete;
+
+    // Appends the entry and takes it; null is ignored.
+    void add(FileType* entry);
     std::uint32_t count() const { return static_cast<std::uint32_t>(entries_.size()); }
-    FileFormat* at(std::uint32_t index) const { return entries_[index].get(); }
+    FileType* at(std::uint32_t index) const { return entries_[index].get(); }
 
     // The first entry whose extension is not empty and equals the given one
     // exactly (case matters); null when none does.
-    FileFormat* findByExtension(const String& extension) const;
-    // The first entry whose detector accepts the stream; null when none does.
-    FileFormat* detect(InputStream* stream) const;
+    FileType* findByExtension(const String& extension) const;
+    // The first entry whose probe accepts the stream; null when none does.
+    // The stream is at position 0 afterwards.
+    FileType* detect(InputStream* stream) const;
 
 private:
-    std::vector<std::unique_ptr<FileFormat>> entries_;
+    std::vector<std::unique_ptr<FileType>> entries_;
 };
 
 }  // namespace os

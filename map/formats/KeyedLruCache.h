@@ -11,6 +11,7 @@
 // release, and never otherwise, which is what makes that safe.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -27,14 +28,20 @@ inline os::PairKey cacheKey(std::uint64_t key) {
 template <class V>
 class KeyedLruCache : public os::LruCache<os::PairKey, V> {
 public:
+    // The most buckets the index starts with; it doubles as entries come.
+    static constexpr std::uint32_t kMaxInitialBuckets = 1u << 16;
+
     // At most capacity entries; 0 means bucketCount.  The index never has
-    // fewer than 16 buckets.
+    // fewer than 16 buckets, and starts with no more than
+    // kMaxInitialBuckets whatever the count asked for.
     KeyedLruCache(std::uint32_t bucketCount, std::uint32_t capacity)
-        : os::LruCache<os::PairKey, V>(bucketCount, clamped(capacity)) {}
+        : os::LruCache<os::PairKey, V>(std::min(bucketCount, kMaxInitialBuckets),
+                                       clamped(capacity != 0 ? capacity : bucketCount)) {}
 
 private:
     // The base counts in int32: a larger limit would turn negative and make
-    // every insertion evict.
+    // every insertion evict.  The 0 for "the bucket count" is resolved
+    // before this, so a huge bucket count is clamped too.
     static std::int32_t clamped(std::uint32_t capacity) {
         return capacity > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<std::int32_t>(capacity);
     }

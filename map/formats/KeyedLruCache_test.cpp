@@ -56,6 +56,20 @@ TEST(KeyedLruCache, ACapacityOfZeroMeansTheBucketCount) {
     EXPECT_EQ(unlimited.capacity(), 0x7FFFFFFF);
     for (std::uint32_t k = 0; k < 40; ++k) unlimited.insert(cacheKey(k), 0);
     EXPECT_EQ(unlimited.count(), 40u);
+
+    // A huge bucket count with capacity 0: the limit is clamped rather than
+    // turned negative, and the index starts small and grows as needed.
+    for (const std::uint32_t buckets : {0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(buckets);
+        PinningCache huge(buckets, 0);
+        EXPECT_EQ(huge.capacity(), 0x7FFFFFFF);
+        for (std::uint32_t k = 0; k < 3000; ++k) ASSERT_NE(huge.insert(cacheKey(k), static_cast<int>(k)), nullptr);
+        EXPECT_EQ(huge.count(), 3000u);
+        EXPECT_TRUE(huge.dropped.empty());
+        EXPECT_EQ(*huge.lookup(cacheKey(0)), 0);
+        EXPECT_EQ(*huge.lookup(cacheKey(2999)), 2999);
+        EXPECT_LT(huge.memorySize(), std::size_t{8} << 20);
+    }
 }
 
 TEST(KeyedLruCache, TheHighWordIsPartOfTheKey) {

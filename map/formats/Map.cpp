@@ -37,11 +37,14 @@ MapDescription::~MapDescription() = default;
 MapInfoReader::~MapInfoReader() = default;
 MapRenderContext::~MapRenderContext() = default;
 
-Map::Map(const MapFileLocation& location)
-    : path_(location.path), offset_(location.offset) {
+Map::Map(MapFileLocation& location) : path_(location.path), offset_(location.offset) {
     if (location.streamSource) {
-        stream_.reset(location.streamSource->openStream(0, 0));
+        // Taken before anything can throw, and the field cleared at once: from
+        // here on the source is this map's alone, so a derived constructor that
+        // throws leaves exactly one owner to delete it.
         streamSource_.reset(location.streamSource);
+        location.streamSource = nullptr;
+        stream_.reset(streamSource_->openStream(0, 0));
     }
 }
 

@@ -32,10 +32,11 @@ class Map {
 public:
     static constexpr std::uint16_t kNoLanguage = 0xFFFF;
 
-    // Takes over the location's stream source and opens the map's stream over
-    // the whole of it.  When that open throws, the source stays with the
-    // caller.
-    explicit Map(const MapFileLocation& location);
+    // Takes over the location's stream source, clears location.streamSource
+    // and opens the map's stream over the whole of it.  A cleared field means
+    // the map owned the source, also when this or a derived constructor throws
+    // afterwards (the source is then destroyed with the map's parts).
+    explicit Map(MapFileLocation& location);
     Map(const Map&) = delete;
     Map& operator=(const Map&) = delete;
 

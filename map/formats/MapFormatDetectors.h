@@ -1,7 +1,8 @@
 // The detectors of the map format registry: each looks at the first bytes of
 // a stream and says whether the file is its kind of map.  Every field is
 // checked against the stream's size before it is read; a short or foreign
-// stream is refused, never read past its end.  Detectors may move the stream.
+// stream is refused, never read past its end.  These functions may leave the
+// stream anywhere; the registry's entries put it back at position 0.
 #pragma once
 
 #include <cstdint>

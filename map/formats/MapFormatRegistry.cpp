@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/log/Log.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
@@ -23,10 +24,12 @@ std::array<MapFactory, kMapClassCount> g_factories{};
 
 // A detector over one of the detect functions, with whatever values that
 // function needs (a version, a version range) bound into it.
-class BoundDetector : public os::FileFormatDetector {
+class BoundDetector : public os::FormatDetector {
 public:
     explicit BoundDetector(std::function<bool(os::InputStream*)> detect) : detect_(std::move(detect)) {}
-    bool detect(os::InputStream* stream) override { return detect_(stream); }
+
+protected:
+    bool recognise(os::InputStream& stream) override { return detect_(&stream); }
 
 private:
     std::function<bool(os::InputStream*)> detect_;
@@ -40,12 +43,19 @@ os::String unknownFormatMessage(const MapFileLocation& location) {
 }  // namespace
 
 MapFileFormat::MapFileFormat(const os::TrText& displayName, const os::String& mask, const os::String& extension,
-                             os::FileFormatDetector* detector, MapClass mapClass)
+                             os::FormatDetector* detector, MapClass mapClass)
     : os::FileFormat(displayName, mask, extension, detector), mapClass_(mapClass) {}
 
-Map* MapFileFormat::createMap(const MapFileLocation& location) {
+Map* MapFileFormat::createMap(MapFileLocation& location) {
     const MapFactory make = MapFormatRegistry::factory(mapClass_);
-    return make ? make(location) : nullptr;
+    if (!make) {
+        // Accepted data with nothing to read it is a build that forgot to
+        // install a factory; without this line it would look like a bad file.
+        os::Log::printf(u"No map factory installed for map class %d (%ls)", static_cast<int>(mapClass_),
+                        location.path);
+        return nullptr;
+    }
+    return make(location);
 }
 
 MapFormatRegistry& MapFormatRegistry::instance() {
@@ -130,7 +140,7 @@ MapFileFormat* MapFormatRegistry::findFormat(os::InputStream* stream) const {
 }
 
 bool MapFormatRegistry::isMapFileExtension(const os::String& extension) const {
-    const os::FileFormat* format = formats_.findByExtension(extension);
+    const os::FileType* format = formats_.findByExtension(extension);
     if (!format || !format->displayName().text) return false;
     return os::String(format->displayName().text) == kMapName.text;
 }
@@ -155,9 +165,17 @@ Map* MapFormatRegistry::createMap(os::StreamSource* source, const MapFileLocatio
     local.path = location.path;
     local.offset = location.offset;
     local.streamSource = ownedSource.get();
-    std::unique_ptr<Map> map(format->createMap(local));
+    std::unique_ptr<Map> map;
+    try {
+        map.reset(format->createMap(local));
+    } catch (...) {
+        // A Map part that was built took the source, and its unwinding has
+        // destroyed it already.
+        if (!local.streamSource) (void)ownedSource.release();
+        throw;
+    }
+    if (!local.streamSource) (void)ownedSource.release();  // the map owns it now
     if (!map) return nullptr;
-    ownedSource.release();  // the map owns it now
 
     map->languageId_ = languageId;
     if (userData) map->setUserData(userData);

@@ -3,9 +3,13 @@
 // map class reads it.  It exists once per process and is filled when it is
 // first asked for; entries are never added or removed afterwards.
 //
-// The map classes themselves live in their own units: each installs the
-// factory of its class (setFactory) when it is linked in.  An entry whose
-// factory is not installed creates nothing, as a failed allocation would.
+// The map classes themselves live in their own units.  Their factories are
+// installed explicitly (setFactory) by the register* functions or by one
+// registration call that the program makes at start, never by static
+// initialisers: a unit of a static library that nothing refers to is dropped
+// by the linker together with its initialisers.  An entry whose factory is
+// not installed creates nothing, as a failed allocation would, and the
+// registry logs that it had none.
 #pragma once
 
 #include <cstdint>
@@ -38,20 +42,22 @@ enum class MapClass : std::uint8_t {
 inline constexpr std::uint32_t kMapClassCount = static_cast<std::uint32_t>(MapClass::ModelMapTmcExt) + 1;
 
 // Builds a map of one class over the location and returns its Map part, or
-// null when it cannot be built.  A map it returns owns the location's stream
-// source; when it returns null or throws, the source stays with the caller.
-using MapFactory = Map* (*)(const MapFileLocation& location);
+// null when it cannot be built.  The Map constructor takes the location's
+// stream source and clears the field; while the field is still set (the
+// factory returned null or threw before building the Map part), the source
+// stays with the caller.
+using MapFactory = Map* (*)(MapFileLocation& location);
 
 // A registry entry.
 class MapFileFormat : public os::FileFormat {
 public:
     MapFileFormat(const os::TrText& displayName, const os::String& mask, const os::String& extension,
-                  os::FileFormatDetector* detector, MapClass mapClass);
+                  os::FormatDetector* detector, MapClass mapClass);
 
     MapClass mapClass() const { return mapClass_; }
     // Creates the entry's map class through its installed factory; null when
     // none is installed or the factory fails.
-    virtual Map* createMap(const MapFileLocation& location);
+    virtual Map* createMap(MapFileLocation& location);
 
 private:
     MapClass mapClass_;
@@ -69,11 +75,12 @@ public:
     MapFormatRegistry(const MapFormatRegistry&) = delete;
     MapFormatRegistry& operator=(const MapFormatRegistry&) = delete;
 
-    const os::FileFormatList& formats() const { return formats_; }
+    const os::FormatList& formats() const { return formats_; }
     std::uint32_t count() const { return formats_.count(); }
     MapFileFormat* at(std::uint32_t index) const { return static_cast<MapFileFormat*>(formats_.at(index)); }
 
     // The first entry whose detector accepts the stream; null when none does.
+    // The stream is back at position 0 afterwards.
     MapFileFormat* findFormat(os::InputStream* stream) const;
     // Whether the extension (case matters) belongs to an entry named as a
     // map: true for "ym2", "ytx" and "y3d", false for "ym7".
@@ -97,7 +104,7 @@ private:
     void registerRasterTextures();
     void register3dModels();
 
-    os::FileFormatList formats_;
+    os::FormatList formats_;
 };
 
 }  // namespace map

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/log/Log.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
@@ -110,7 +116,7 @@ struct Recorder {
 Recorder* g_recorder = nullptr;
 
 template <MapClass C>
-Map* recordingFactory(const MapFileLocation& location) {
+Map* recordingFactory(MapFileLocation& location) {
     g_recorder->asked.push_back(C);
     if (g_recorder->factoriesFail) return nullptr;
     auto* map = new TestMap(location);
@@ -300,7 +306,9 @@ TEST_F(MapFormatRegistryTest, TheFirstAcceptingEntryTakesTheFileAndItsFactoryIsA
         SCOPED_TRACE(c.what);
         MemorySource source(c.file, nullptr, nullptr, c.claimedSize);
         std::unique_ptr<os::InputStream> stream(source.openStream(0, 0));
+        if (!c.file.empty()) stream->seek(1, os::kSeekBegin);  // wherever the caller left it
         const MapFileFormat* found = registry().findFormat(stream.get());
+        EXPECT_EQ(stream->tell(), 0);  // every probe puts the stream back
         if (c.entry == kNone) {
             EXPECT_EQ(found, nullptr);
         } else {
@@ -394,7 +402,10 @@ TEST_F(MapFormatRegistryTest, AMapThatCannotBeMadeOrOpenedGivesNullAndTakesItsSo
               nullptr);
     EXPECT_EQ(aliveSources_, 0);
 
-    // A class whose factory is not installed creates nothing.
+    // A class whose factory is not installed creates nothing, and says so in
+    // the log rather than looking like a bad file.
+    os::testing::TempDeviceRoot root;
+    os::Log::resetForTests();
     MapFormatRegistry::setFactory(MapClass::RasterTextureMap, nullptr);
     recorder_.factoriesFail = false;
     recorder_.asked.clear();
@@ -403,6 +414,36 @@ TEST_F(MapFormatRegistryTest, AMapThatCannotBeMadeOrOpenedGivesNullAndTakesItsSo
               nullptr);
     EXPECT_TRUE(recorder_.asked.empty());
     EXPECT_EQ(aliveSources_, 0);
+    const std::string log = root.readFile("log.txt");
+    EXPECT_NE(log.find("No map factory installed for map class 6 (\\maps\\a.ym2)"), std::string::npos) << log;
+    os::Log::resetForTests();
+}
+
+// A map class whose constructor throws after the Map part has taken the
+// source: the source must die exactly once, with the unwinding map.
+class ThrowingMap : public TestMap {
+public:
+    explicit ThrowingMap(MapFileLocation& location) : TestMap(location) { throw std::runtime_error("bad map"); }
+};
+
+Map* throwingFactory(MapFileLocation& location) { return new ThrowingMap(location); }
+Map* throwingBeforeMapFactory(MapFileLocation&) { throw std::runtime_error("no memory"); }
+
+TEST_F(MapFormatRegistryTest, AFactoryThatThrowsLetsTheExceptionPassAndTheSourceDiesOnce) {
+    MapFileLocation location;
+    location.path = os::String(u"\\maps\\a.ym2");
+    for (MapFactory factory : {&throwingFactory, &throwingBeforeMapFactory}) {
+        MapFormatRegistry::setFactory(MapClass::ClassicVectorMap, factory);
+        try {
+            registry().createMap(new MemorySource(vectorFile(classicHeader(20)), &aliveSources_, &aliveStreams_),
+                                 location, 0, 0, nullptr);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), factory == &throwingFactory ? "bad map" : "no memory");
+        }
+        EXPECT_EQ(aliveSources_, 0);
+        EXPECT_EQ(aliveStreams_, 0);
+    }
 }
 
 // The counters are read inside the handler: both must already be gone.
@@ -515,6 +556,79 @@ TEST_F(MapFileTest, AnOffsetBeyondTheFileIsAStreamError) {
         EXPECT_THROW(Map::open(location, 0, 0, nullptr), os::IOException) << offset;
     }
     EXPECT_TRUE(recorder_.asked.empty());
+}
+
+// --- The fuzz target's seed corpus -------------------------------------------
+
+// A sound file of every kind the registry knows, and short, damaged or
+// overflowing forms of them.  ORVALIS_WRITE_FUZZ_SEEDS=1 rewrites the folder.
+std::vector<std::pair<std::string, Bytes>> fuzzSeeds() {
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    auto cut = [](Bytes bytes, std::size_t keep) {
+        bytes.resize(keep);
+        return bytes;
+    };
+    w::MapHeader classic;
+    classic.version = 21;
+    classic.dataSize = 496;
+    classic.minY = -1;
+    classic.maxY = 1;
+    classic.flags = w::kClassicLayoutFlag;
+    const Bytes classicFile = w::writeVectorMapFile(classic, w::MapHeaderExtension{}, 496);
+    seeds.emplace_back("classic21", classicFile);
+    seeds.emplace_back("classic21_cut", cut(classicFile, 495));
+    w::MapHeader swapped = classic;
+    swapped.minY = 2;
+    seeds.emplace_back("classic21_y_swapped", w::writeVectorMapFile(swapped, w::MapHeaderExtension{}, 496));
+
+    w::MapHeader routing;
+    routing.version = 22;
+    routing.dataSize = 0xFFFFFFFF;  // only the classic layout checks it against the file
+    routing.minY = -1;
+    routing.maxY = 1;
+    routing.dataOffset = 496;
+    seeds.emplace_back("routing22", w::writeVectorMapFile(routing, w::MapHeaderExtension{}, 496));
+
+    w::MapHeader texture;
+    texture.magic = "GYRx";
+    texture.version = 1;
+    texture.dataSize = 208;
+    const Bytes textureFile = w::writeMapHeader(texture);
+    seeds.emplace_back("texture", textureFile);
+    seeds.emplace_back("texture_cut", cut(textureFile, 100));
+
+    w::MapHeader model = texture;
+    model.magic = "GY3d";
+    model.version = 0x7FFFFFFF;
+    seeds.emplace_back("model_ext", w::writeMapHeader(model));
+    model.version = 6;
+    model.dataSize = 209;
+    seeds.emplace_back("model_size_too_big", w::writeMapHeader(model));
+
+    const Bytes index = w::writeAtlasIndexHeader(indexHeader(68, 23));
+    seeds.emplace_back("index", index);
+    seeds.emplace_back("index_cut", cut(index, 155));
+    seeds.emplace_back("atlas_file", containerFile(1, index));
+    seeds.emplace_back("atlas_file_length_too_big", containerFile(0, index, 1000 - 156));
+    return seeds;
+}
+
+TEST(MapFormatFuzzSeeds, TheCommittedCorpusIsWhatTheHeaderWriterWrites) {
+    const std::string file = __FILE__;
+    const std::string folder = file.substr(0, file.rfind('/')) + "/testdata/mapformat_fuzz/";
+    const bool rewrite = std::getenv("ORVALIS_WRITE_FUZZ_SEEDS") != nullptr;
+    for (const auto& [name, bytes] : fuzzSeeds()) {
+        SCOPED_TRACE(name);
+        if (rewrite) {
+            std::ofstream(folder + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            continue;
+        }
+        std::ifstream in(folder + name, std::ios::binary);
+        ASSERT_TRUE(in) << "missing seed: run with ORVALIS_WRITE_FUZZ_SEEDS=1";
+        const Bytes onDisk{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(onDisk, bytes);
+    }
 }
 
 }  // namespace

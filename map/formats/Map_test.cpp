@@ -51,11 +51,13 @@ TEST(MapBase, OwnsItsSourceAndOpensAStreamOverTheWholeOfIt) {
     int alive = 0;
     {
         MapFileLocation location = locationAt(u"\\a.ym2");
-        location.streamSource = new testing::MemorySource(std::vector<std::uint8_t>(40, 7), &alive);
+        auto* source = new testing::MemorySource(std::vector<std::uint8_t>(40, 7), &alive);
+        location.streamSource = source;
         TestMap map(location);
         ASSERT_NE(map.mapStream(), nullptr);
         EXPECT_EQ(map.mapStream()->size(), 40u);
-        EXPECT_EQ(map.mapSource(), location.streamSource);
+        EXPECT_EQ(map.mapSource(), source);
+        EXPECT_EQ(location.streamSource, nullptr);  // the map alone owns it now
         EXPECT_EQ(alive, 1);
     }
     EXPECT_EQ(alive, 0);
@@ -200,11 +202,13 @@ TEST(MapBase, BaseAnswersOfTheQueriesNoKindOverrides) {
     EXPECT_EQ(map.getIndexSection(offset), nullptr);
     EXPECT_EQ(offset, 0);
 
-    std::uint16_t year = 1;
-    std::uint8_t month = 1;
-    std::uint8_t day = 1;
+    std::uint16_t year = 2024;
+    std::uint8_t month = 7;
+    std::uint8_t day = 9;
     map.getDate(year, month, day);
-    EXPECT_EQ(year + month + day, 0);
+    EXPECT_EQ(year, 0);
+    EXPECT_EQ(month, 0);
+    EXPECT_EQ(day, 0);
 
     TmcLocation tmc{5, 6};
     map.lookupTmcLocation(tmc, 1234);

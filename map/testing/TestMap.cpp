@@ -68,7 +68,7 @@ os::StreamSource* MemorySource::clone() {
 
 std::uint64_t MemorySource::size() { return claimedSize_ ? claimedSize_ : bytes_.size(); }
 
-TestMap::TestMap(const MapFileLocation& location) : Map(location) {}
+TestMap::TestMap(MapFileLocation& location) : Map(location) {}
 
 TestMap::~TestMap() {
     if (destroyed) *destroyed = true;

@@ -16,7 +16,9 @@ namespace map::testing {
 
 class TestMap : public Map {
 public:
-    explicit TestMap(const MapFileLocation& location);
+    explicit TestMap(MapFileLocation& location);
+    // For locations built in place, whose cleared source field nobody reads.
+    explicit TestMap(MapFileLocation&& location) : TestMap(location) {}
     ~TestMap() override;
 
     // What the map's open answers; the flags it was opened with.

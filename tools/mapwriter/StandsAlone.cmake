@@ -1,12 +1,31 @@
 # Fails when a file of the map file writer includes anything but the standard
-# library and the writer's own headers.
+# library and the writer's own headers.  The project root is on the include
+# path, so a folder of the program is as reachable in angle brackets as in
+# quotes; <map> alone is the standard header, <map/...> the program's area.
+get_filename_component(root ${DIR}/../.. ABSOLUTE)
+file(GLOB entries LIST_DIRECTORIES true ${root}/*)
+set(folders "")
+foreach(e ${entries})
+  get_filename_component(name ${e} NAME)
+  if(IS_DIRECTORY ${e} AND NOT name MATCHES "^\\.")
+    list(APPEND folders ${name})
+  endif()
+endforeach()
+
 file(GLOB files ${DIR}/*.h ${DIR}/*.cpp)
 set(bad "")
 foreach(f ${files})
-  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line ${lines})
-    if(NOT line MATCHES "\"tools/mapwriter/[^\"/]+\"")
-      list(APPEND bad "${f}: ${line}")
+    if(line MATCHES "include[ \t]*\"")
+      if(NOT line MATCHES "\"tools/mapwriter/[^\"/]+\"")
+        list(APPEND bad "${f}: ${line}")
+      endif()
+    elseif(line MATCHES "<([^>/]+)/")
+      list(FIND folders "${CMAKE_MATCH_1}" at)
+      if(NOT at EQUAL -1)
+        list(APPEND bad "${f}: ${line}")
+      endif()
     endif()
   endforeach()
 endforeach()

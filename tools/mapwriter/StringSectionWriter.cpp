@@ -84,6 +84,8 @@ StringSection StringSectionWriter::write(const StringLanguage& main, const std::
     for (std::size_t i = 0; i < further.size(); ++i) {
         out.patchU32(slots[i], static_cast<std::uint32_t>(out.size()) - table);
         out.bytes(texts(further[i]));
+        // The position stays 0: readers take 0 for no table, since the
+        // language table itself sits there.
         if (further[i].translation.empty()) continue;
         out.patchU32(slots[i] + 4, static_cast<std::uint32_t>(out.size()) - table);
         BitSink entries;

@@ -20,6 +20,12 @@ inline std::uint64_t bitsLeft(const os::BitReader& r) {
     return at < 0 || at >= size * 8 ? 0 : static_cast<std::uint64_t>(size * 8 - at);
 }
 
+// The most entries one prefix code table may hold.  The largest real tables
+// code a few tens of thousands of distinct values; a canonical entry can
+// cost a single bit of the file, so without this bound a small damaged
+// table would build a list and a tree hundreds of megabytes large.
+inline constexpr std::uint32_t maxPrefixCodeEntries = 1u << 20;
+
 // The map format error for damaged data; what names the structure, so the
 // log tells which part of the file was wrong.
 [[noreturn]] inline void throwDamaged(const char16_t* what) { throw MapFormatException(what); }

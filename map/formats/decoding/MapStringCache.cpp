@@ -48,6 +48,7 @@ void MapStringCache::clear() {
 
 std::uint32_t MapStringCache::releaseMemory() {
     if (buckets_.isEmpty()) return 0;
+    // The registry weighs releases by what they really free: an entry with its text handle is 24 bytes.
     const std::uint32_t bytes = entries_.capacity() * static_cast<std::uint32_t>(sizeof(MapStringCacheEntry));
     clear();
     entries_.clearAndFree();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "base/memory/MemoryPressure.h"
 #include "base/testing/RecordingHolders.h"
@@ -99,6 +101,64 @@ TEST_F(StringCache, ReleaseReportsTheEntriesCapacity) {
     // 16 slots when empty, then growth by half: 24.
     EXPECT_EQ(cache.releaseMemory(), 24 * sizeof(MapStringCacheEntry));
     EXPECT_FALSE(has(1, 1033, u""));
+}
+
+// The registry may run on any thread that runs short of memory; a release
+// between or during lookups and stores must neither tear a text nor leave
+// the holder marked busy.
+TEST(StringCacheUnderPressure, ReleasesFromAnotherThreadLeaveTextsIntact) {
+    auto name = [](std::uint32_t reference, std::uint32_t language) {
+        std::u16string s = language == 1033 ? u"en" : u"de";
+        for (std::uint32_t r = reference; r; r /= 10) s += char16_t(u'0' + r % 10);
+        return s;
+    };
+    os::MemoryPressure& registry = os::MemoryPressure::instance();
+    std::atomic<MapStringCache*> target{nullptr};
+    std::atomic<std::uint32_t> releases{0};
+    const os::MemoryPressure::Handle handle = registry.add(
+        [&](std::uint32_t) {
+            releases.fetch_add(1);
+            MapStringCache* cache = target.load();
+            return cache ? cache->releaseMemory() : 0u;
+        },
+        0);
+    os::CacheBase& holder = *os::MemoryPressure::holderOf(handle);
+    {
+        MapStringCache cache(holder);
+        cache.ensureBuckets();
+        target = &cache;
+        std::atomic<bool> stop{false};
+        std::thread releaser([&] {
+            while (!stop.load()) registry.release(os::MemoryPressure::Everything);
+        });
+        std::uint32_t hits = 0;
+        std::uint32_t wrong = 0;
+        for (std::uint32_t i = 0; i < 50000; ++i) {
+            const std::uint32_t reference = i % 3000;
+            const std::uint32_t language = i % 2 ? 1031 : 1033;
+            cache.store(reference, language, text(name(reference, language)));
+            // The text just stored and one stored a while ago; either may be
+            // gone, but what is found must be whole and right.
+            for (std::uint32_t r : {reference, (i * 7) % 3000}) {
+                os::String out;
+                if (!cache.find(r, language, out)) continue;
+                ++hits;
+                if (str(out) != name(r, language)) ++wrong;
+            }
+        }
+        stop = true;
+        releaser.join();
+        target = nullptr;
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_GT(hits, 0u);
+        EXPECT_GT(releases.load(), 0u);
+        EXPECT_EQ(holder.busyCount(), 0);
+        cache.store(12, 1033, text(u"after"));
+        os::String out;
+        ASSERT_TRUE(cache.find(12, 1033, out));
+        EXPECT_EQ(str(out), u"after");
+    }
+    registry.remove(handle);
 }
 
 }  // namespace

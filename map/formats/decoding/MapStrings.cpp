@@ -20,6 +20,15 @@ constexpr std::uint32_t kMaxTextLength = 1000000;
 // Each further language's entry in the language table: id, block-set
 // position and translation position.
 constexpr std::uint64_t kLanguageEntryBytes = 10;
+// Ranges a file may need beyond one per 64 bits of it (see open).
+constexpr std::uint64_t kSpareRanges = 1024;
+
+// Byte positions are 32-bit; a sum past that on a larger file would be cut
+// to some other place in it.
+std::uint32_t bytePosition(std::uint64_t at, std::uint64_t size, const char16_t* damage) {
+    if (at > 0xFFFFFFFFu || at >= size) throwDamaged(damage);
+    return static_cast<std::uint32_t>(at);
+}
 
 class RangeComparator final : public os::ElementComparator<MapStringRange> {
 public:
@@ -39,7 +48,8 @@ private:
 // --- One language ----------------------------------------------------------
 
 std::uint32_t MapStringsLanguage::readBlockSet(os::InputStream& stream, std::uint32_t position,
-                                               std::uint32_t first, const PrefixCodeTable* table) {
+                                               std::uint32_t first, const PrefixCodeTable* table,
+                                               std::uint64_t* rangesLeft) {
     const std::uint64_t size = stream.size();
     if (std::uint64_t{position} + 4 > size) throwDamaged(u"string block set outside the file");
     os::BitReader bits = os::BitReader::BitReaderAt(stream, position, 0);
@@ -50,26 +60,51 @@ std::uint32_t MapStringsLanguage::readBlockSet(os::InputStream& stream, std::uin
     // of its start as well as inside the file.
     std::uint64_t limit = (size - position) * 8;
     if (limit > 0xFFFFFFFFu) limit = 0xFFFFFFFFu;
-    std::uint64_t offset = 32 + 64 * std::uint64_t{groups};
-    if (offset > limit) throwDamaged(u"string block set: more groups than data");
+    const std::uint64_t textsStart = 32 + 64 * std::uint64_t{groups};
+    if (textsStart > limit) throwDamaged(u"string block set: more groups than data");
+
+    // The headers are checked and the ranges counted before anything is
+    // allocated, so that the allocation follows what the file really holds.
+    // Index 0xFFFFFFFF is the absent reference, so a language numbers at
+    // most 2^32 - 1 texts.
+    std::uint64_t offset = textsStart;
+    std::uint64_t index = first;
+    std::uint64_t rangeCount = 0;
+    for (std::uint32_t g = 0; g < groups; ++g) {
+        const std::uint32_t width = bits.read(32);
+        const std::uint32_t count = bits.read(32);
+        if (count == 0) continue;
+        // Every text holds at least its ending code, so slots of no bits
+        // cannot hold one; they would only turn a count into ranges.
+        if (width == 0) throwDamaged(u"string group with empty slots");
+        if (width > 0xFFFF) throwDamaged(u"string group slots too wide");
+        if (offset + std::uint64_t{width} * count > limit) throwDamaged(u"string group past the end of the data");
+        if (index + count > 0xFFFFFFFFu) throwDamaged(u"string group: too many texts");
+        offset += std::uint64_t{width} * count;
+        index += count;
+        rangeCount += (count + kMaxRangeTexts - 1) / kMaxRangeTexts;
+    }
+    // Groups that all hold no texts make no block: there is no last range
+    // to take the last index from.
+    if (rangeCount == 0) return 0;
+    if (rangesLeft) {
+        if (rangeCount > *rangesLeft) throwDamaged(u"string block sets hold more ranges than the file can");
+        *rangesLeft -= rangeCount;
+    }
 
     auto block = std::make_unique<MapStringBlock>();
     block->first = first;
     block->position = position;
     block->table = table;
-    if (!block->ranges.reserve(groups)) throw std::bad_alloc();
+    if (!block->ranges.reserve(static_cast<std::uint32_t>(rangeCount))) throw std::bad_alloc();
 
-    // Index 0xFFFFFFFF is the absent reference, so a language numbers at
-    // most 2^32 - 1 texts; that also bounds the ranges made from counts of
-    // zero-width slots, which take no data.
-    std::uint64_t index = first;
+    os::BitReader headers = os::BitReader::BitReaderAt(stream, position, 0);
+    headers.skip(32);
+    offset = textsStart;
+    index = first;
     for (std::uint32_t g = 0; g < groups; ++g) {
-        const std::uint32_t width = bits.read(32);
-        std::uint32_t count = bits.read(32);
-        if (count == 0) continue;
-        if (width > 0xFFFF) throwDamaged(u"string group slots too wide");
-        if (offset + std::uint64_t{width} * count > limit) throwDamaged(u"string group past the end of the data");
-        if (index + count > 0xFFFFFFFFu) throwDamaged(u"string group: too many texts");
+        const std::uint32_t width = headers.read(32);
+        std::uint32_t count = headers.read(32);
         while (count > 0) {
             const std::uint32_t n = count < kMaxRangeTexts ? count : kMaxRangeTexts;
             const MapStringRange range{static_cast<std::uint32_t>(index), static_cast<std::uint16_t>(n - 1),
@@ -80,9 +115,6 @@ std::uint32_t MapStringsLanguage::readBlockSet(os::InputStream& stream, std::uin
             count -= n;
         }
     }
-    // Groups that all hold no texts make no block: there is no last range
-    // to take the last index from.
-    if (block->ranges.isEmpty()) return 0;
     const MapStringRange& last = block->ranges.back();
     block->last = last.first + last.countMinusOne;
     const std::uint32_t added = static_cast<std::uint32_t>(index - first);
@@ -163,11 +195,17 @@ void MapStrings::open(os::StreamSource& source, std::uint32_t sectionOffset, std
     stream_.reset(source_->openStream(0, 0));
     if (!stream_) return;
 
+    // Every range stands for a group header of 64 bits or for 65,535 texts
+    // of at least a bit each, so a file holds at most one range per 64 of
+    // its bits.  The budget is shared by all languages: block sets that many
+    // languages point at would otherwise be made again for each of them.
+    const std::uint64_t size = stream_->size();
+    rangesLeft_ = size * 8 / 64 + kSpareRanges;
+
     std::uint32_t count = 1;
     if (languageTableOffset != 0) {
         const std::uint64_t table = std::uint64_t{sectionOffset} + languageTableOffset;
-        const std::uint64_t size = stream_->size();
-        if (table + 6 > size) throwDamaged(u"string language table outside the file");
+        if (table > 0xFFFFFFFFu || table + 6 > size) throwDamaged(u"string language table outside the file");
         stream_->seek(static_cast<std::int64_t>(table + 4), 0);
         std::uint8_t raw[2] = {0, 0};
         if (stream_->read(raw, 2) != 2) throwDamaged(u"string language table outside the file");
@@ -190,12 +228,13 @@ MapStringsLanguage* MapStrings::languageRecord(std::uint16_t languageId) {
     const std::uint64_t size = stream_->size();
     std::uint32_t slot = 0;
     std::uint64_t textsAt = sectionOffset_;
-    std::uint64_t translationAt = 0;
+    std::uint32_t translationAt = 0;
     std::uint32_t bound = 0;
     if (languageId != mainLanguage_) {
         const std::uint64_t table = std::uint64_t{sectionOffset_} + languageTableOffset_;
         if (table + 6 > size) throwDamaged(u"string language table outside the file");
-        os::BitReader bits = os::BitReader::BitReaderAt(*stream_, static_cast<std::uint32_t>(table), 0);
+        os::BitReader bits = os::BitReader::BitReaderAt(
+            *stream_, bytePosition(table, size, u"string language table outside the file"), 0);
         bound = bits.read(32);
         const std::uint32_t further = bits.read(16);
         std::uint32_t j = 0;
@@ -209,34 +248,39 @@ MapStringsLanguage* MapStrings::languageRecord(std::uint16_t languageId) {
         const std::uint32_t translationOffset = bits.read(32);
         slot = j + 1;
         textsAt = table + textsOffset;
-        if (translationOffset != 0) {
-            translationAt = table + translationOffset;
-            if (translationAt >= size) throwDamaged(u"string translation table outside the file");
-        }
+        // A position of 0 would put the translation entries on the language
+        // table itself, which no file means: it stands for no translation.
+        if (translationOffset != 0)
+            translationAt = bytePosition(table + translationOffset, size, u"string translation table outside the file");
     }
-    if (textsAt >= size) throwDamaged(u"string texts outside the file");
+    const std::uint32_t position = bytePosition(textsAt, size, u"string texts outside the file");
 
     MapStringsLanguage& record = records_[slot];
-    const std::uint32_t position = static_cast<std::uint32_t>(textsAt);
+    const std::uint64_t rangesBefore = rangesLeft_;
     try {
         if (secondTable_) {
+            const std::uint64_t firstAt = std::uint64_t{position} + 4;
+            if (firstAt > 0xFFFFFFFFu) throwDamaged(u"string block set outside the file");
             os::BitReader bits = os::BitReader::BitReaderAt(*stream_, position, 0);
             if (bitsLeft(bits) < 32) throwDamaged(u"string texts outside the file");
-            const std::uint64_t secondAt = std::uint64_t{position} + 4 + bits.read(32);
+            const std::uint64_t secondAt = firstAt + bits.read(32);
             if (secondAt > 0xFFFFFFFFu) throwDamaged(u"string block set outside the file");
-            const std::uint32_t k = record.readBlockSet(*stream_, position + 4, 0, firstTable_);
-            record.readBlockSet(*stream_, static_cast<std::uint32_t>(secondAt), k, secondTable_);
+            const std::uint32_t k = record.readBlockSet(*stream_, static_cast<std::uint32_t>(firstAt), 0,
+                                                        firstTable_, &rangesLeft_);
+            record.readBlockSet(*stream_, static_cast<std::uint32_t>(secondAt), k, secondTable_, &rangesLeft_);
         } else {
-            record.readBlockSet(*stream_, position, 0, firstTable_);
+            record.readBlockSet(*stream_, position, 0, firstTable_, &rangesLeft_);
         }
     } catch (...) {
-        // A half-read directory must not pass for a filled one.
+        // A half-read directory must not pass for a filled one, nor keep
+        // its share of the range budget.
         record.blocks.clear();
         record.textCount = 0;
+        rangesLeft_ = rangesBefore;
         throw;
     }
     if (translationAt != 0) {
-        record.translationPosition = static_cast<std::uint32_t>(translationAt);
+        record.translationPosition = translationAt;
         record.translationBound = bound;
         record.translationWidth = os::bitLength(bound);
     }

@@ -53,9 +53,10 @@ public:
     const MapStringRange* findRange(std::uint32_t index, std::uint32_t& bytePosition,
                                     const PrefixCodeTable*& table) const;
     // Adds the block set at byte B, numbering its texts from first; returns
-    // the number of texts added.
+    // the number of texts added.  When rangesLeft is given, the set's ranges
+    // are taken from it, and a set needing more than it holds is damaged.
     std::uint32_t readBlockSet(os::InputStream& stream, std::uint32_t position, std::uint32_t first,
-                               const PrefixCodeTable* table);
+                               const PrefixCodeTable* table, std::uint64_t* rangesLeft = nullptr);
 
     std::uint16_t languageId = kUnfilled;
     std::uint32_t textCount = 0;
@@ -110,6 +111,8 @@ private:
     const PrefixCodeTable* secondTable_ = nullptr;
     std::uint32_t sectionOffset_ = 0;
     std::uint32_t languageTableOffset_ = 0;
+    // Ranges all language records together may still make (see open).
+    std::uint64_t rangesLeft_ = 0;
 };
 
 // One string reference of object data in a field of width W (1 to 33): -1

@@ -410,6 +410,7 @@ TEST(MapStrings, DamagedSectionsGiveTheFormatError) {
         {"text count larger than data", [&](Bytes& b, std::uint32_t&) { u32(b, firstSet + 8, 0x00FFFFFF); }, 1033, false},
         {"slots too wide", [&](Bytes& b, std::uint32_t&) { u32(b, firstSet + 4, 0x10000); }, 1033, false},
         {"zero-width slots overflow the index", [&](Bytes& b, std::uint32_t&) { u32(b, firstSet + 4, 0); u32(b, firstSet + 8, 0xFFFFFFFF); }, 1033, false},
+        {"a text in zero-width slots", [&](Bytes& b, std::uint32_t&) { u32(b, firstSet + 4, 0); }, 1033, false},
         {"second set past the end", [&](Bytes& b, std::uint32_t&) { u32(b, kSection, 0x7FFFFFF0); }, 1033, false},
         {"texts position past the end", [&](Bytes& b, std::uint32_t&) { u32(b, table + 8, 0x01000000); }, 1031, false},
         {"translation position past the end", [&](Bytes& b, std::uint32_t&) { u32(b, table + 12, 0x01000000); }, 1031, false},
@@ -459,6 +460,136 @@ TEST(MapStrings, KeepsItsOwnCloneOfTheSource) {
     os::String out;
     ASSERT_TRUE(strings.readText(0, 1033, out));
     EXPECT_EQ(str(out), u"Kept");
+}
+
+// Little-endian words of a hand-made file.
+void put32(Bytes& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void put16(Bytes& b, std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+// A section without main texts whose language table, at offset 4, lists
+// count languages (ids 1..count) that all point at the one block set given,
+// which follows the table.
+Bytes languagesSharingOneSet(const Bytes& set, std::uint32_t count) {
+    Bytes b(kSection, 0xAA);
+    put32(b, 0);
+    put32(b, 0);
+    put16(b, count);
+    for (std::uint32_t id = 1; id <= count; ++id) {
+        put16(b, id);
+        put32(b, 6 + 10 * count);
+        put32(b, 0);
+    }
+    b.insert(b.end(), set.begin(), set.end());
+    return b;
+}
+
+// Languages may point at one block set, but the ranges made for them all
+// stay within what the file's size allows; a set that holds a count of texts
+// in slots of no bits holds nothing and is refused outright.
+TEST(MapStrings, BlockSetsSharedByManyLanguagesCannotMultiplyTheirRanges) {
+    MapFile file(kAlphabet, false);
+    {
+        Bytes set;
+        put32(set, 1);
+        put32(set, 0);
+        put32(set, 0xFFFFFFFF);
+        const Bytes bytes = languagesSharingOneSet(set, 300);
+        MemorySource source(std::make_shared<Bytes>(bytes));
+        MapStrings strings;
+        strings.open(source, kSection, 4, 1033, file.firstTable.get(), nullptr);
+        for (std::uint16_t id : {1, 2, 150, 300}) EXPECT_THROW(strings.languageRecord(id), MapFormatException) << id;
+    }
+
+    // 2,000 one-text groups: one language's worth of ranges fits the file,
+    // a second copy of them does not.
+    BlockSetTexts texts;
+    std::vector<std::u16string> expected;
+    for (int g = 0; g < 2000; ++g) {
+        expected.push_back(u"g" + std::u16string(1, u"0123456789"[g % 10]));
+        texts.groups.push_back(TextGroup{{expected.back()}, 0});
+    }
+    const Bytes set = StringSectionWriter::blockSet(texts, file.first);
+    const Bytes bytes = languagesSharingOneSet(set, 200);
+    MemorySource source(std::make_shared<Bytes>(bytes));
+    MapStrings strings;
+    strings.open(source, kSection, 4, 1033, file.firstTable.get(), nullptr);
+    ASSERT_TRUE(strings.selectLanguage(1));
+    EXPECT_EQ(strings.currentLanguage()->textCount, 2000u);
+    EXPECT_THROW(strings.languageRecord(2), MapFormatException);
+    // What was read stays usable, and a refused language leaves the budget
+    // as it was: it is refused again, not found half-filled.
+    os::String out;
+    ASSERT_TRUE(strings.readText(1999, 1, out));
+    EXPECT_EQ(str(out), expected[1999]);
+    EXPECT_THROW(strings.languageRecord(200), MapFormatException);
+}
+
+// A stream that claims more than 4 GiB, of which the first bytes are real.
+class HugeStream final : public os::CMemoryInputStream {
+public:
+    using os::CMemoryInputStream::CMemoryInputStream;
+    std::uint64_t size() override { return std::uint64_t{5} << 30; }
+};
+
+class HugeSource final : public os::StreamSource {
+public:
+    explicit HugeSource(Bytes bytes) : bytes_(std::make_shared<const Bytes>(std::move(bytes))) {}
+    os::InputStream* openStream(std::uint64_t, std::uint32_t) override {
+        return new HugeStream(bytes_->data(), static_cast<std::uint32_t>(bytes_->size()));
+    }
+    os::StreamSource* clone() override { return new HugeSource(*bytes_); }
+    std::uint64_t size() override { return std::uint64_t{5} << 30; }
+    const os::String& name() const override { return os::String::emptyString(); }
+
+private:
+    std::shared_ptr<const Bytes> bytes_;
+};
+
+// Positions are 32-bit: on a file over 4 GiB a sum past 2^32 must not be cut
+// down to some other place in the file.
+TEST(MapStrings, PositionsPastFourGibibytesAreAFormatError) {
+    MapFile file(kAlphabet, true);
+    auto tableAt = [](std::uint32_t textsOffset, std::uint32_t translationOffset) {
+        Bytes b(0x100, 0);
+        put32(b, 4);
+        put16(b, 1);
+        put16(b, 1031);
+        put32(b, textsOffset);
+        put32(b, translationOffset);
+        b.resize(0x200, 0);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::uint32_t section;
+        std::uint32_t table;
+        std::uint16_t language;
+        bool failsOnOpen;
+    };
+    const std::vector<Case> cases{
+        {"language table", Bytes(0x100, 0), 0xFFFFFF00u, 0x200, 1031, true},
+        {"texts of a further language", tableAt(0xFFFFFFF0u, 0), 0, 0x100, 1031, false},
+        {"translation table", tableAt(0x20, 0xFFFFFFF0u), 0, 0x100, 1031, false},
+        {"first block set of the main language", Bytes(0x100, 0), 0xFFFFFFFEu, 0, 1033, false},
+    };
+    for (const Case& c : cases) {
+        HugeSource source(c.bytes);
+        MapStrings strings;
+        if (c.failsOnOpen) {
+            EXPECT_THROW(strings.open(source, c.section, c.table, 1033, file.firstTable.get(), file.secondTable.get()),
+                         MapFormatException)
+                << c.name;
+            continue;
+        }
+        strings.open(source, c.section, c.table, 1033, file.firstTable.get(), file.secondTable.get());
+        EXPECT_THROW(strings.languageRecord(c.language), MapFormatException) << c.name;
+    }
 }
 
 }  // namespace

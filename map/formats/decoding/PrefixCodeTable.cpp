@@ -73,6 +73,23 @@ inline std::uint32_t nextBit(os::BitReader& bits) {
     return bit;
 }
 
+// Bounds a canonical entry list while it is read, so that damage stops at
+// the entry that causes it: the lengths must keep Kraft's inequality (a
+// fuller set could not get prefix-free codes) and the count must stay under
+// the entry cap.  Read and skip both use it, so they reject the same tables.
+class CanonicalBudget {
+public:
+    void add(std::uint32_t length) {
+        if (++entries_ > maxPrefixCodeEntries) throwBadCode();
+        kraft_ += std::uint64_t(1) << (32 - length);
+        if (kraft_ > (std::uint64_t(1) << 32)) throwBadCode();
+    }
+
+private:
+    std::uint64_t entries_ = 0;
+    std::uint64_t kraft_ = 0;  // in units of 2^-32
+};
+
 // What insertion has made of each node: a zeroed pair node looks like a leaf
 // of value 0, so the pair forms cannot tell on their own.
 enum NodeState : std::uint8_t { Fresh = 0, Inner = 1, Leaf = 2 };
@@ -97,7 +114,7 @@ void PrefixCodeTable::clear() {
     largestValue_ = 0;
     fixedWidth_ = 0;
     fixedWidthFlag_ = false;
-    nodeLimit_ = 0;
+    nodeLimit_ = 1;  // the root
 }
 
 std::uint32_t PrefixCodeTable::nodeCount() const {
@@ -166,13 +183,14 @@ void PrefixCodeTable::skip(os::BitReader& bits, int encoding) {
             const std::uint32_t baseLength = take(bits, 6);
             const std::uint32_t lengthWidth = take(bits, 6);
             std::uint64_t value = takeWide(bits, firstWidth);
-            checkedLength(baseLength + takeWide(bits, lengthWidth));
+            CanonicalBudget budget;
+            budget.add(checkedLength(baseLength + takeWide(bits, lengthWidth)));
             for (;;) {
                 const std::uint64_t delta = takeWide(bits, deltaWidth);
                 if (delta == 0) break;
                 value += delta;
                 if (value > 0xFFFFFFFFu) throwBadCode();
-                checkedLength(baseLength + takeWide(bits, lengthWidth));
+                budget.add(checkedLength(baseLength + takeWide(bits, lengthWidth)));
             }
         }
         byteAlign(bits);
@@ -187,9 +205,9 @@ void PrefixCodeTable::skipOrFixed(os::BitReader& bits, int encoding) {
 }
 
 void PrefixCodeTable::reserveNodes(std::uint64_t entries, std::uint64_t mostNodes) {
-    // A prefix-free code of n entries needs at most 2n - 1 nodes.
-    nodeLimit_ = std::max<std::uint64_t>(2 * entries, 1);
-    const std::uint64_t reserve = std::min(nodeLimit_, mostNodes);
+    // A complete code of n entries needs 2n - 1 nodes; an incomplete one may
+    // need more, and the array then grows, bounded by nodeLimit_.
+    const std::uint64_t reserve = std::min(std::max<std::uint64_t>(2 * entries, 1), mostNodes);
     switch (form_) {
         case Pairs16: pairs16_.reserve(2 * reserve); break;
         case Pairs32: pairs32_.reserve(2 * reserve); break;
@@ -208,6 +226,7 @@ void PrefixCodeTable::readEntries(os::BitReader& bits) {
         const std::uint32_t value = take(bits, 16);
         const std::uint32_t length = checkedLength(take(bits, 8));
         const std::uint32_t code = take(bits, roundedToBytes(length));
+        nodeLimit_ += length;
         insert(value, code, length);
         largestValue_ = std::max(largestValue_, value);
     }
@@ -226,6 +245,7 @@ void PrefixCodeTable::readWidthPrefixed(os::BitReader& bits) {
         const std::uint32_t length = checkedLength(takeWide(bits, lengthWidth) & 0xFF);
         const std::uint32_t value = take(bits, valueWidth) & 0xFFFF;
         const std::uint32_t code = take(bits, length);
+        nodeLimit_ += length;
         insert(value, code, length);
         largestValue_ = std::max(largestValue_, value);
     }
@@ -244,6 +264,7 @@ void PrefixCodeTable::readCanonical(os::BitReader& bits) {
 
     std::vector<Entry> entries;
     std::uint64_t value = 0;
+    CanonicalBudget budget;
     for (;;) {
         const std::uint64_t delta = takeWide(bits, entries.empty() ? firstWidth : deltaWidth);
         if (delta == 0 && !entries.empty()) break;
@@ -251,7 +272,9 @@ void PrefixCodeTable::readCanonical(os::BitReader& bits) {
         // Values strictly increase, so one past 32 bits is damage, not a wrap.
         if (value > 0xFFFFFFFFu) throwBadCode();
         const std::uint32_t length = checkedLength(baseLength + takeWide(bits, lengthWidth));
+        budget.add(length);
         entries.push_back(Entry{std::uint32_t(value), 0, length});
+        nodeLimit_ += length;
         largestValue_ = std::max(largestValue_, std::uint32_t(value));
     }
     assignCanonicalCodes(entries);
@@ -286,8 +309,8 @@ void PrefixCodeTable::assignCanonicalCodes(std::vector<Entry>& entries) {
 
 std::uint32_t PrefixCodeTable::appendNode() {
     const std::uint64_t index = states_.size();
-    // Beyond 2n nodes the code is not prefix-free, and the relative forms'
-    // distances were sized for 2n.
+    // Each code adds at most one node per bit, so a tree past the root plus
+    // the lengths read so far is not one the entries could have made.
     if (index >= nodeLimit_) throwBadCode();
     switch (form_) {
         case Pairs16: pairs16_.insert(pairs16_.end(), 2, 0); break;
@@ -318,6 +341,15 @@ std::uint32_t PrefixCodeTable::child(std::uint32_t node, std::uint32_t bit) cons
 
 void PrefixCodeTable::link(std::uint32_t node, std::uint32_t bit, std::uint32_t target) {
     const std::uint32_t d = target - node;
+    // The form was chosen from the entry count; an incomplete code can need
+    // more nodes than that, and a link its form cannot hold would send
+    // decoding to the wrong node.
+    switch (form_) {
+        case Pairs16: if (target > 0xFFFFu) throwBadCode(); break;
+        case Pairs32: if (target > 0x7FFFFFFFu) throwBadCode(); break;
+        case Relative8: if (d > (bit ? 0x7Fu : 0xFFu)) throwBadCode(); break;
+        case Relative32: if (d > (bit ? 0x7FFFu : 0xFFFFu)) throwBadCode(); break;
+    }
     switch (form_) {
         case Pairs16: pairs16_[2 * node + bit] = std::uint16_t(target); break;
         case Pairs32: pairs32_[2 * node + bit] = std::int32_t(target); break;

@@ -21,8 +21,11 @@ public:
     // Reads a code in encoding 0, 1 or 2 and marks the table loaded; any
     // other encoding returns false and consumes nothing.  Damaged data
     // (a length over 32, a count or field running past the stream's end, a
-    // code set that is not prefix-free or breaks Kraft's inequality) throws
-    // os::IOException ("IO Exception", -1) and leaves the table empty.
+    // code set that is not prefix-free or breaks Kraft's inequality, more
+    // than maxPrefixCodeEntries canonical entries, an incomplete code whose
+    // tree does not fit the form chosen for it) throws os::IOException
+    // ("IO Exception", -1) and leaves the table empty.  Incomplete codes are
+    // sound; bits no code covers fail only when decoded.
     bool read(os::BitReader& bits, int encoding);
     // A form flag (8 bits for encoding 0, 1 bit otherwise), then a coded
     // table (flag 0) or, for any other flag, the fixed-width form: a 32-bit
@@ -30,7 +33,8 @@ public:
     bool readOrFixed(os::BitReader& bits, int encoding);
     // Pass over a table exactly as read/readOrFixed would consume it; every
     // form flag but 0 is the fixed form for both.  Lengths over 32 and
-    // fields past the stream's end throw as in read.
+    // fields past the stream's end throw as in read, and so do canonical
+    // entry lists that break Kraft's inequality or the entry cap.
     static void skip(os::BitReader& bits, int encoding);
     static void skipOrFixed(os::BitReader& bits, int encoding);
 
@@ -79,10 +83,10 @@ private:
     std::uint32_t fixedWidth_ = 0;
     bool fixedWidthFlag_ = false;
     bool loaded_ = false;
-    // While building: what each node has become, and how many nodes the
-    // entry count allows.
+    // While building: what each node has become, and the most nodes the
+    // entries read so far can make (the root plus one per code bit).
     std::vector<std::uint8_t> states_;
-    std::uint64_t nodeLimit_ = 0;
+    std::uint64_t nodeLimit_ = 1;
 };
 
 }  // namespace map

@@ -18,6 +18,7 @@
 #include "base/streams/BitReader.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "map/formats/decoding/DataLimits.h"
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/PrefixCodeWriter.h"
 
@@ -565,7 +566,6 @@ TEST(PrefixCodeTable, CodeSetsThatAreNotPrefixFreeAreRejected) {
         {"ending on an inner node", {{1, 2, 0b10}, {2, 1, 0b0}}},
         {"the same code twice", {{1, 2, 0b01}, {2, 2, 0b01}}},
         {"a root leaf with more", {{1, 0, 0}, {2, 1, 0b1}}},
-        {"more nodes than twice the entries", {{1, 1, 0b0}, {2, 20, 0xFFFFF}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -581,6 +581,108 @@ TEST(PrefixCodeTable, CodeSetsThatAreNotPrefixFreeAreRejected) {
         expectBadCode([&] { table.read(*s.bits, 0); });
         EXPECT_EQ(table.nodeCount(), 0u);
     }
+}
+
+TEST(PrefixCodeTable, IncompleteCodesDecodeInEveryEncoding) {
+    struct Case {
+        const char* what;
+        std::vector<CodeLength> lengths;
+        std::uint32_t nodes;
+    };
+    // More nodes than twice the entries: the tree is not a full binary one.
+    const std::vector<Case> cases{
+        {"lengths 1 and 3", {{1, 1}, {2, 3}}, 5},
+        {"one code of length 2", {{5, 2}}, 3},
+        {"one code of length 32", {{9, 32}}, 33},
+    };
+    for (const Case& c : cases) {
+        for (int encoding = 0; encoding <= 2; ++encoding) {
+            SCOPED_TRACE(testing::Message() << c.what << ", encoding " << encoding);
+            const PrefixCode code = PrefixCode::fromLengths(c.lengths);
+            BitSink out;
+            writeTable(out, code, encoding);
+            for (const CodeLength& l : c.lengths) code.encode(out, l.value);
+            out.put(0b11, 2);  // covered by no code of these sets
+            out.put(0, 32);
+            Stream s(out);
+            PrefixCodeTable table;
+            ASSERT_TRUE(table.read(*s.bits, encoding));
+            EXPECT_EQ(table.form(), encoding == 2 ? PrefixCodeTable::Relative8 : PrefixCodeTable::Pairs32);
+            EXPECT_EQ(table.nodeCount(), c.nodes);
+            EXPECT_EQ(table.largestValue(), c.lengths.back().value);
+            for (const CodeLength& l : c.lengths) EXPECT_EQ(table.decode(*s.bits), l.value);
+            expectBadCode([&] { table.decode(*s.bits); });
+        }
+    }
+}
+
+// Values 0 .. count-1, all of one length, each entry one bit of the stream.
+BitSink equalLengthCanonical(std::uint32_t count, std::uint32_t length) {
+    BitSink out;
+    out.put(1, 1);
+    out.put(1, 6);  // first delta width
+    out.put(1, 6);  // delta width
+    out.put(length, 6);
+    out.put(0, 6);  // length width: every length is the base length
+    out.put(0, 1);  // value 0
+    for (std::uint32_t i = 1; i < count; ++i) out.put(1, 1);
+    out.put(0, 1);  // the end of the list
+    out.alignToByte();
+    return out;
+}
+
+TEST(PrefixCodeTable, IncompleteCodesWhoseTreeOutgrowsItsFormAreRejected) {
+    // 32,767 small values take the 16-bit pairs.  At length 16 the codes fill
+    // all but one leaf of a subtree under the root: 65,535 nodes.  Each bit
+    // more adds a node to the shared path: length 17 ends at index 0xFFFF,
+    // the last a 16-bit half can hold, length 18 at 0x10000.
+    for (const std::uint32_t length : {16u, 17u}) {
+        SCOPED_TRACE(length);
+        Stream s(equalLengthCanonical(32767, length));
+        PrefixCodeTable table;
+        ASSERT_TRUE(table.read(*s.bits, 2));
+        EXPECT_EQ(table.form(), PrefixCodeTable::Pairs16);
+        EXPECT_EQ(table.nodeCount(), 65535u + (length - 16));
+    }
+    Stream s(equalLengthCanonical(32767, 18));
+    PrefixCodeTable table;
+    expectBadCode([&] { table.read(*s.bits, 2); });
+    EXPECT_EQ(table.nodeCount(), 0u);
+}
+
+TEST(PrefixCodeTable, OverfullCanonicalLengthsStopAtTheEntryThatBreaksKraft) {
+    // One-bit entries of length 1 fill the code after two; a long run of
+    // them must end at the third, not at the end of the stream.
+    BitSink out;
+    out.put(1, 1);
+    out.put(1, 6);
+    out.put(1, 6);
+    out.put(1, 6);
+    out.put(0, 6);
+    for (int i = 0; i < 8 * 4096; ++i) out.put(1, 1);
+    const std::uint64_t third = 25 + 3;  // header, then three entries
+    Stream s(out);
+    PrefixCodeTable table;
+    expectBadCode([&] { table.read(*s.bits, 2); });
+    EXPECT_LE(s.at(), third + 32);  // the reader's word buffer may run ahead
+    Stream skipped(out);
+    expectBadCode([&] { PrefixCodeTable::skip(*skipped.bits, 2); });
+    EXPECT_LE(skipped.at(), third + 32);
+}
+
+TEST(PrefixCodeTable, CanonicalEntryListsEndAtTheEntryCap) {
+    {
+        Stream s(equalLengthCanonical(maxPrefixCodeEntries, 32));
+        PrefixCodeTable table;
+        ASSERT_TRUE(table.read(*s.bits, 2));
+        EXPECT_EQ(table.largestValue(), maxPrefixCodeEntries - 1);
+    }
+    const BitSink over = equalLengthCanonical(maxPrefixCodeEntries + 1, 32);
+    Stream s(over);
+    PrefixCodeTable table;
+    expectBadCode([&] { table.read(*s.bits, 2); });
+    Stream skipped(over);
+    expectBadCode([&] { PrefixCodeTable::skip(*skipped.bits, 2); });
 }
 
 TEST(PrefixCodeTable, CanonicalDamageBeyondTheEntryListIsRejected) {
@@ -669,6 +771,19 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
     huge.put(0, 24);
     add("huge_count", 0, huge);
     add("unknown_encoding", 3, coded(small, 2, false, symbols));
+    const PrefixCode incomplete = PrefixCode::fromLengths({{1, 1}, {2, 3}});
+    for (int encoding = 0; encoding <= 2; ++encoding)
+        add("incomplete" + std::to_string(encoding), std::uint8_t(encoding), coded(incomplete, encoding, false, {2, 1, 2}));
+    add("single_length32", 1, coded(PrefixCode::fromLengths({{9, 32}}), 1, false, {9, 9}));
+    BitSink overfull;
+    overfull.put(1, 1);
+    overfull.put(1, 6);
+    overfull.put(1, 6);
+    overfull.put(1, 6);
+    overfull.put(0, 6);
+    for (int i = 0; i < 256; ++i) overfull.put(1, 1);
+    add("overfull_kraft", 2, overfull);
+    add("outgrows_pairs16", 2, equalLengthCanonical(32767, 18));
     return seeds;
 }
 

@@ -62,9 +62,11 @@ std::uint32_t word(const std::uint8_t* p) {
     return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
-void readTexts(map::MapStrings& strings, std::uint16_t language) {
+// Reads a few texts of the language, or only its directory when a text's
+// decoding (up to a million characters) would cost too much for it.
+void readTexts(map::MapStrings& strings, std::uint16_t language, bool decode) {
     try {
-        if (!strings.selectLanguage(language)) return;
+        if (!strings.selectLanguage(language) || !decode) return;
         const std::uint32_t count = strings.currentLanguage()->textCount;
         std::vector<std::uint32_t> indexes{count - 1, count, 0xFFFFFFF0u};
         for (std::uint32_t i = 0; i < count && i < 24; ++i) indexes.push_back(i);
@@ -102,13 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    // Many languages, so that block sets shared between them are read over
+    // and over; finding a language walks the table, so a cap keeps the work
+    // of one input, quadratic in the languages, bounded.
+    constexpr std::size_t kMaxLanguages = 4096;
     std::vector<std::uint16_t> languages{0xFFFF, mainLanguage, 1033};
     const std::uint64_t entries = std::uint64_t{section} + table + 6;
     if (table != 0) {
-        for (std::uint64_t at = entries; at + 2 <= size && languages.size() < 12; at += 10)
+        for (std::uint64_t at = entries; at + 2 <= size && languages.size() < kMaxLanguages; at += 10)
             languages.push_back(static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8)));
     }
-    for (std::uint16_t language : languages) readTexts(strings, language);
+    for (std::size_t i = 0; i < languages.size(); ++i) readTexts(strings, languages[i], i < 12);
 
     try {
         const std::uint32_t width = strings.referenceWidth();

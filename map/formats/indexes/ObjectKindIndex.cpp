@@ -20,17 +20,23 @@ constexpr ObjectKey kNothingLeft{4, 0, 0};
 ObjectKindIndex::~ObjectKindIndex() { close(); }
 
 void ObjectKindIndex::open(os::StreamSource* source, std::uint64_t offset, bool typed) {
-    // A damaged index must not leave the geometry of the last one behind.
+    // A damaged index must not leave the geometry of the last one behind,
+    // nor a stream or source that would make it look known.
     length_ = 0;
     start_ = 0;
-    attach(source, offset);
-    const std::int64_t at = stream_->tell();
-    if (at < 0 || static_cast<std::uint64_t>(at) + 4 > stream_->size()) throwDamaged(u"object kind index: no length");
-    const std::uint32_t length = stream_->readUInt32();
-    const std::int64_t start = stream_->tell();
-    if (!fitsIn(*stream_, start, length)) throwDamaged(u"object kind index: record area past the end of the data");
-    length_ = length;
-    start_ = start;
+    try {
+        attach(source, offset);
+        const std::int64_t at = stream_->tell();
+        if (at < 0 || static_cast<std::uint64_t>(at) + 4 > stream_->size()) throwDamaged(u"object kind index: no length");
+        const std::uint32_t length = stream_->readUInt32();
+        const std::int64_t start = stream_->tell();
+        if (!fitsIn(*stream_, start, length)) throwDamaged(u"object kind index: record area past the end of the data");
+        length_ = length;
+        start_ = start;
+    } catch (...) {
+        close();
+        throw;
+    }
     typed_ = typed;
     headerSize_ = typed ? 11 : 10;
     // attach() began the pass at the old geometry's start; a pass must begin
@@ -39,11 +45,14 @@ void ObjectKindIndex::open(os::StreamSource* source, std::uint64_t offset, bool 
 }
 
 void ObjectKindIndex::attach(os::StreamSource* source, std::uint64_t offset) {
-    stream_.reset();
-    source_ = source;
+    close();
     std::unique_ptr<os::InputStream> stream(source->openStream(offset, 0));
-    if (length_ != 0 && !fitsIn(*stream, start_, length_))
+    // A stream too short for the known geometry is not kept: a pass over it
+    // would read past its end.  An empty record area counts too: its start
+    // must still lie within the stream for a pass to seek there.
+    if (!fitsIn(*stream, start_, length_))
         throwDamaged(u"object kind index: record area past the end of the data");
+    source_ = source;
     stream_ = std::move(stream);
     reset(nullptr);
 }
@@ -78,7 +87,9 @@ void ObjectKindIndex::reset(ObjectSelection* selection) {
 
 bool ObjectKindIndex::next() {
     if (stream_ == nullptr) return false;
-    if (!pending_ && (selection_ == nullptr || low_ != high_)) {
+    // Only a selection with no range left spares the scan: one whose current
+    // range is empty may still have later ranges that records fall into.
+    if (!pending_ && (selection_ == nullptr || !(low_ == kNothingLeft && high_ == kNothingLeft))) {
         os::DataReader in = os::DataReader::DataReaderAt(*stream_, nextPosition_);
         for (std::int64_t position = nextPosition_; headerFits(position); position += headerSize_) {
             Record r{};
@@ -99,8 +110,9 @@ bool ObjectKindIndex::next() {
                         break;
                     }
                 }
-                // With no range left no later record can match either.
-                if (low_ == high_) break;
+                // With no range left no later record can match either.  An
+                // empty range that is not the last one is merely passed over.
+                if (low_ == kNothingLeft && high_ == kNothingLeft) break;
                 if (key < low_) continue;
             }
             pending_ = r;

@@ -42,11 +42,11 @@ public:
 
     // Attaches to source at offset, where the index starts, and reads L.
     // A length word or record area that runs past the end of the data
-    // throws map::MapFormatException.
+    // throws map::MapFormatException and leaves the index closed and unknown.
     void open(os::StreamSource* source, std::uint64_t offset, bool typed);
     // A fresh stream at offset for a new pass over the index found by the
     // last open; its record area must lie within the data (else
-    // map::MapFormatException).
+    // map::MapFormatException, and the index is left closed).
     void attach(os::StreamSource* source, std::uint64_t offset);
     // Lets the stream go; what open learnt stays.
     void close();

@@ -246,6 +246,12 @@ TEST(ObjectKindIndex, Selections) {
          {{key(0, 7), 3, 2}, {key(0, 7), 9, 1}, {key(2, 1), 6, 4}}},
         {"ranges between the records", {{ObjectKey{0, 8, 0}, ObjectKey{1, 0, 0}}, {ObjectKey{1, 3, 0}, ObjectKey{2, 0, 0}}}, false, {}},
         {"whole kinds", {{ObjectKey{1, 0, 0}, ObjectKey{2, 0, 0}}}, false, {{key(1, 2), 5, 1}}},
+        // An empty range is passed over; only running out of ranges ends the scan.
+        {"empty range between two",
+         {{ObjectKey{0, 5, 0}, ObjectKey{0, 6, 0}}, {ObjectKey{0, 8, 0}, ObjectKey{0, 8, 0}}, {ObjectKey{2, 0, 0}, ObjectKey{3, 0, 0}}},
+         false,
+         {{key(0, 5), 0, 3}, {key(2, 1), 6, 4}}},
+        {"empty first range", {{ObjectKey{0, 0, 0}, ObjectKey{0, 0, 0}}, {ObjectKey{1, 0, 0}, ObjectKey{2, 0, 0}}}, false, {{key(1, 2), 5, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -387,6 +393,8 @@ TEST(ObjectKindIndex, DamagedLengthsAreFormatErrors) {
         ObjectKindIndex index;
         EXPECT_THROW(index.open(&source, c.at, true), map::MapFormatException);
         // Nothing of the damaged index is used.
+        EXPECT_FALSE(index.isKnown());
+        EXPECT_EQ(index.createCursor(), nullptr);
         EXPECT_FALSE(index.next());
         EXPECT_EQ(index.objectCount(), 0u);
         EXPECT_EQ(index.recordAreaLength(), 0u);
@@ -399,10 +407,31 @@ TEST(ObjectKindIndex, DamagedLengthsAreFormatErrors) {
     ObjectKindIndex index;
     index.open(&full, 0, true);
     EXPECT_THROW(index.attach(&cut, 0), map::MapFormatException);
+    // The geometry stays known; the short stream is not kept.
+    EXPECT_TRUE(index.isKnown());
+    EXPECT_EQ(index.createCursor(), nullptr);
     EXPECT_FALSE(index.next());
     EXPECT_EQ(index.objectCount(), 0u);
     index.attach(&full, 0);
     EXPECT_EQ(pass(index).size(), 4u);
+
+    // An empty record area still has a start, which a shorter stream may
+    // not reach.
+    const Bytes empty = inFile(indexBytes(true, {}));
+    MemorySource whole(empty);
+    MemorySource tooShort(Bytes(empty.begin(), empty.begin() + kAt + 3));
+    ObjectKindIndex none;
+    none.open(&whole, kAt, true);
+    EXPECT_THROW(none.attach(&tooShort, kAt), map::MapFormatException);
+    EXPECT_FALSE(none.next());
+    none.attach(&whole, kAt);
+    EXPECT_TRUE(pass(none).empty());
+
+    // A rejected open after a good one leaves neither index known.
+    MemorySource damaged(longer);
+    EXPECT_THROW(index.open(&damaged, 0, true), map::MapFormatException);
+    EXPECT_FALSE(index.isKnown());
+    EXPECT_FALSE(index.next());
 }
 
 }  // namespace

@@ -2,8 +2,15 @@
 // false or a format error, never a read outside the data, a write outside
 // the bit set or an endless pass.
 //
-// Input: one byte of settings (bit 0 typed, bits 1-2 default kind, bit 3 a
-// selection), four bytes of selection ranges, then the index.
+// Input: a header of kHeader bytes, then the data the index is read from.
+//   byte 0   settings: bit 0 typed, bits 1-2 default kind, bit 3 a selection,
+//            bit 4 a second pass attached to a shorter copy of the data
+//   byte 1   offset of the index within the data
+//   byte 2   how many bytes the shorter copy lacks
+//   byte 3   number of selection ranges (0 to 3)
+//   then 3 ranges of 6 bytes: low kind, low type code (u16), high kind,
+//   high type code (u16); ranges may be empty, and one that does not
+//   ascend from the one before is left out.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -36,17 +43,22 @@ private:
     os::String name_{u"fuzz"};
 };
 
-// Two ranges, each from a kind and a type code byte to one kind further.
+constexpr std::size_t kRanges = 3;
+constexpr std::size_t kHeader = 4 + 6 * kRanges;
+
 class Selection : public map::ObjectSelection {
 public:
     explicit Selection(const std::uint8_t* b) {
-        for (int i = 0; i < 2; ++i) {
-            const auto kind = static_cast<std::int32_t>(b[2 * i] % 4);
-            low_[i] = map::ObjectKey{kind, static_cast<std::uint16_t>(b[2 * i + 1] << 8), 0};
-            high_[i] = map::ObjectKey{kind + 1, 0, 0};
+        const std::size_t wanted = b[0] % (kRanges + 1);
+        const std::uint8_t* r = b + 1;
+        for (std::size_t i = 0; i < wanted; ++i, r += 6) {
+            const map::ObjectKey low{r[0] % 5, static_cast<std::uint16_t>(r[1] | r[2] << 8), 0};
+            const map::ObjectKey high{r[3] % 5, static_cast<std::uint16_t>(r[4] | r[5] << 8), 0};
+            if (high < low || (count_ > 0 && low < high_[count_ - 1])) continue;
+            low_[count_] = low;
+            high_[count_] = high;
+            ++count_;
         }
-        // Ranges must ascend: an overlapping second one is left out.
-        if (low_[1] < high_[0]) count_ = 1;
     }
     bool isAll() const override { return false; }
     bool firstRange(map::ObjectKey& low, map::ObjectKey& high) override {
@@ -65,36 +77,63 @@ private:
         high = high_[at_];
         return true;
     }
-    map::ObjectKey low_[2];
-    map::ObjectKey high_[2];
-    int count_ = 2;
-    int at_ = 0;
+    map::ObjectKey low_[kRanges];
+    map::ObjectKey high_[kRanges];
+    std::size_t count_ = 0;
+    std::size_t at_ = 0;
 };
+
+// One pass with the selection (or none), then every run into a bit set,
+// then the cursor.
+void walk(map::ObjectKindIndex& index, map::ObjectSelection* selection) {
+    index.reset(selection);
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    map::ObjectKey key;
+    while (index.nextRun(first, count)) index.currentKey(key);
+
+    os::BitSet bits = os::BitSet::create(std::min<std::uint32_t>(index.objectCount(), 1u << 16));
+    index.reset(nullptr);
+    index.markAll(bits);
+
+    std::unique_ptr<map::ObjectKindCursor> cursor(index.createCursor());
+    if (cursor == nullptr) return;
+    for (const map::ObjectKey* k = cursor->current(); k != nullptr; k = cursor->next()) {
+    }
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 5) return 0;
+    if (size < kHeader) return 0;
     const std::uint8_t settings = data[0];
-    Selection selection(data + 1);
-    Source source(data + 5, size - 5);
+    const std::uint64_t offset = data[1];
+    Selection selection(data + 3);
+    map::ObjectSelection* chosen = (settings & 8) != 0 ? &selection : nullptr;
+    const std::size_t rest = size - kHeader;
+    Source source(data + kHeader, rest);
+    Source shorter(data + kHeader, rest - std::min<std::size_t>(data[2], rest));
     map::ObjectKindIndex index;
     index.setDefaultKind((settings >> 1) & 3);
     try {
-        index.open(&source, 0, (settings & 1) != 0);
-        index.reset((settings & 8) != 0 ? &selection : nullptr);
-        std::uint32_t first = 0;
-        std::uint32_t count = 0;
-        map::ObjectKey key;
-        while (index.nextRun(first, count)) index.currentKey(key);
-
-        os::BitSet bits = os::BitSet::create(std::min<std::uint32_t>(index.objectCount(), 1u << 16));
-        index.reset(nullptr);
-        index.markAll(bits);
-
-        std::unique_ptr<map::ObjectKindCursor> cursor(index.createCursor());
-        for (const map::ObjectKey* k = cursor->current(); k != nullptr; k = cursor->next()) {
-        }
+        index.open(&source, offset, (settings & 1) != 0);
+        walk(index, chosen);
+    } catch (const os::IOException&) {
+    } catch (const map::MapFormatException&) {
+    }
+    if ((settings & 16) == 0) return 0;
+    // Whatever open made of the data, a later pass over a shorter copy must
+    // be refused or stay within it.
+    try {
+        index.close();
+        index.attach(&shorter, offset);
+        walk(index, chosen);
+    } catch (const os::IOException&) {
+    } catch (const map::MapFormatException&) {
+    }
+    // A refused attach leaves the index closed: a pass finds nothing.
+    try {
+        walk(index, chosen);
     } catch (const os::IOException&) {
     } catch (const map::MapFormatException&) {
     }
