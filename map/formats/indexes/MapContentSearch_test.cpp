@@ -246,5 +246,22 @@ TEST(MapContentSearchTest, ACharacterOutsideTheAlphabetMatchesNothingExactly) {
     EXPECT_TRUE(index.reader.skipToEnd());
 }
 
+TEST(MapContentReaderTest, ObjectPositionsAreMappedOncePerFirstCharacter) {
+    Index index(kSmall);
+    MapContentReader& r = index.reader;
+    index.stream->watched = std::int64_t(index.layout.entriesAt & ~std::size_t(3));
+    EXPECT_EQ(r.objectPosition(3, u'M'), 5);  // after MAIL, MAIN, MAIN STREET, MAINTAL, MAINZ
+    const int reads = index.stream->reads;
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(r.objectPosition(4, u'M'), 6);
+    EXPECT_EQ(r.objectPosition(1, u'Q'), -1);  // not in the alphabet: the map stays
+    EXPECT_EQ(r.objectPosition(9, u'M'), 0);
+    EXPECT_EQ(index.stream->reads, reads);
+    // Every seek forgets the map.
+    r.seek(exact(u"M"), false);
+    EXPECT_EQ(r.objectPosition(9, u'M'), 0);
+    EXPECT_GT(index.stream->reads, reads);
+}
+
 }  // namespace
 }  // namespace map
