@@ -57,9 +57,34 @@ bool FuzzyMatchState::buildCharMasks(const SearchPattern& pattern) {
     return true;
 }
 
+bool FuzzyMatchState::prepareAlphabet(std::uint32_t alphabetSize, const SearchPattern& pattern) {
+    masksPattern_ = nullptr;
+    charMasks_.resize(0);
+    const std::uint32_t count = pattern.cellCount();
+    if (count > 32) return false;
+    if (!charMasks_.resize(alphabetSize)) return false;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const String& cell = pattern.cells[k];
+        const char16_t* c = cell.c_str();
+        for (std::uint32_t x = 0; x < cell.length(); ++x) {
+            if (c[x] < alphabetSize) charMasks_[c[x]] |= 1u << k;
+        }
+    }
+    masksPattern_ = &pattern;
+    return true;
+}
+
+std::uint32_t FuzzyMatchState::finalCost() const {
+    if (matrixBuilt_) return entry(textLength_, cells_);
+    const bool whole = exactCells_ == patternCells_ && exactText_ == matchedLength_;
+    return whole ? 0 : limit_ + 1;
+}
+
 bool FuzzyMatchState::holds(std::uint32_t cell, char16_t ch) const {
     if (wordMode_ && (ch == 30 || ch == 31)) ch = u' ';
-    if (masksPattern_ == pattern_ && ch < kMaskChars && !charMasks_.isEmpty())
+    // Characters beyond the masks (buildCharMasks covers kMaskChars codes,
+    // prepareAlphabet the alphabet) are looked up in the cell.
+    if (masksPattern_ == pattern_ && ch < charMasks_.size() && !charMasks_.isEmpty())
         return (charMasks_[ch] >> cell) & 1u;
     return pattern_->cells[cell].find(ch) >= 0;
 }
@@ -151,7 +176,9 @@ bool FuzzyMatchState::matchAt(const SearchPattern& pattern, const String& text, 
     matrixBuilt_ = false;
     const std::uint32_t length = text.length();
     if (end > length) end = length;
+    matchedLength_ = 0;
     if (start > end) return false;
+    matchedLength_ = end - start;
 
     pattern_ = &pattern;
     patternCells_ = pattern.cellCount();

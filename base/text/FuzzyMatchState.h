@@ -39,6 +39,11 @@ public:
     // Builds the character masks of a pattern of at most 32 cells; false (no
     // masks) for a longer pattern or when memory runs out.
     bool buildCharMasks(const SearchPattern& pattern);
+    // The masks of a pattern whose cells hold indexes into an alphabet of
+    // alphabetSize characters (as the name index's queries do): one mask per
+    // index, bit i set when cell i holds it.  Like buildCharMasks, a pattern
+    // of more than 32 cells gets no masks (false).
+    bool prepareAlphabet(std::uint32_t alphabetSize, const SearchPattern& pattern);
     // Drops the kept rows and the masks.
     void reset();
 
@@ -49,6 +54,12 @@ public:
     std::uint32_t exactText() const { return exactText_; }
     // The text ended while the pattern could still continue.
     bool more() const { return more_; }
+    // The cost of the whole text of the last match against the whole
+    // pattern.  Without a matrix (the exact prefix decided) it is 0 when the
+    // prefix took every cell and every character, and the limit plus 1
+    // otherwise.  A cost the matrix could tell to be above the limit without
+    // computing it reads as kAboveLimit.
+    std::uint32_t finalCost() const;
     // The characters collected by the last match (each once).
     const Vector<std::uint16_t>& collected() const { return collected_; }
     // Entry (j, i) of the current matrix; the caller keeps j <= textLength()
@@ -76,6 +87,7 @@ private:
     std::uint32_t patternCells_ = 0;  // cell count of the whole pattern
     std::uint32_t cells_ = 0;         // remaining cells (matrix width - 1)
     std::uint32_t textLength_ = 0;    // remaining characters
+    std::uint32_t matchedLength_ = 0; // characters of the last text searched, prefix included
     std::uint32_t rows_ = 0;          // rows computed (matrix height - 1)
     std::uint32_t exactCells_ = 0;
     std::uint32_t exactText_ = 0;

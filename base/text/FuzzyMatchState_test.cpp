@@ -307,5 +307,79 @@ TEST(FuzzyMatchStateTest, CharacterMasksAgreeWithCellSearches) {
     EXPECT_EQ(state.bestErrors(), 0u);
 }
 
+// Patterns over an alphabet's indexes, as the name index translates its
+// queries: masks sized to the alphabet must decide exactly as the cells do,
+// also for indexes beyond the table of buildCharMasks.
+TEST(FuzzyMatchStateTest, AlphabetMasksAgreeWithCellSearches) {
+    constexpr std::uint32_t kAlphabet = 3000;
+    std::mt19937 random(27);
+    for (int round = 0; round < 200; ++round) {
+        SearchPattern p(false);
+        const std::uint32_t cells = 1 + random() % 8;
+        for (std::uint32_t k = 0; k < cells; ++k) {
+            std::u16string cell;
+            for (std::uint32_t x = 0, n = random() % 3; x < n; ++x)
+                cell += static_cast<char16_t>(random() % 2 ? random() % 6 : 2000 + random() % 1000);
+            p.addCharSet(str(cell));
+        }
+        p.addErrorStep(2, 1);
+        p.addErrorStep(5, 2);
+        std::u16string text;
+        for (std::uint32_t j = 0, n = random() % 10; j < n; ++j)
+            text += static_cast<char16_t>(random() % 2 ? random() % 6 : 2000 + random() % 1000);
+        const bool partial = random() % 2;
+        FuzzyMatchState withMasks, plain;
+        ASSERT_TRUE(withMasks.prepareAlphabet(kAlphabet, p));
+        const Outcome a = run(withMasks, p, text, partial, false, true);
+        // A pattern of more than 32 cells gets no masks: the cells decide.
+        SearchPattern other = p;
+        for (int k = 0; k < 33; ++k) other.addCharSet(u"\x01");
+        EXPECT_FALSE(plain.prepareAlphabet(kAlphabet, other));
+        plain.reset();
+        const Outcome b = run(plain, p, text, partial, false, true);
+        EXPECT_TRUE(a == b) << round;
+        EXPECT_EQ(withMasks.finalCost(), plain.finalCost()) << round;
+    }
+}
+
+TEST(FuzzyMatchStateTest, FinalCostIsTheWholeTextAgainstTheWholePattern) {
+    struct Case {
+        std::u16string pattern, text;
+        bool steps;  // {2 -> 1, 5 -> 2}; none: every cell exact
+        bool partial;
+        std::uint32_t cost;
+    };
+    const Case cases[] = {
+        {u"MAIN", u"MAIN", true, false, 0},
+        {u"MAIN", u"MAIX", true, false, 1},
+        {u"MAIN", u"MAINZ", true, false, 1},  // matched, but one character more
+        {u"MAIN", u"MA", true, true, 2},     // a prefix: two cells left over
+        {u"MAI", u"MAI", false, false, 0},
+        {u"MAI", u"MAIN", false, false, 1},  // beyond the limit of 0
+    };
+    for (const Case& c : cases) {
+        SearchPattern p(str(c.pattern), false);
+        if (c.steps) {
+            p.addErrorStep(2, 1);
+            p.addErrorStep(5, 2);
+        }
+        FuzzyMatchState state;
+        state.matchAt(p, str(c.text), 0, static_cast<std::uint32_t>(c.text.size()), c.partial, false, -1, false);
+        EXPECT_EQ(state.finalCost(), c.cost) << std::string(c.text.begin(), c.text.end());
+    }
+    // Decided by the exact prefix alone (no matrix): 0 only when it took
+    // every cell and every character, else the limit plus 1.
+    SearchPattern shortOne(u"MAI", false);
+    shortOne.addErrorStep(10, 1);  // the first 9 cells are exact
+    FuzzyMatchState state;
+    EXPECT_TRUE(state.matchAt(shortOne, u"MAI", 0, 3, false, false, -1, false));
+    EXPECT_FALSE(state.hasMatrix());
+    EXPECT_EQ(state.finalCost(), 0u);
+    EXPECT_TRUE(state.matchAt(shortOne, u"MAIN", 0, 4, false, false, -1, false));
+    EXPECT_EQ(state.finalCost(), 1u);
+    EXPECT_TRUE(state.matchAt(shortOne, u"MA", 0, 2, true, false, -1, false));
+    EXPECT_EQ(state.finalCost(), 1u);
+}
+
 }  // namespace
 }  // namespace os

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/collections/BitSet.h"
+#include "base/streams/MemoryStreams.h"
+#include "map/formats/indexes/MapContentReader.h"
+#include "tools/mapwriter/TrieWriter.h"
+
+namespace map {
+namespace {
+
+using writer::TrieWriter;
+
+os::String str(const std::u16string& s) { return os::String(s.data(), std::uint32_t(s.size())); }
+
+// Counts the words read at one position of the stream.
+class WatchedStream : public os::CMemoryInputStream {
+public:
+    WatchedStream(const void* data, std::uint32_t size) : os::CMemoryInputStream(data, size) {}
+    std::uint32_t readUInt32() override {
+        if (tell() == watched) ++reads;
+        return os::CMemoryInputStream::readUInt32();
+    }
+    std::int64_t watched = -1;
+    int reads = 0;
+};
+
+struct Index {
+    explicit Index(const std::vector<std::pair<std::u16string, std::uint32_t>>& names) {
+        TrieWriter w;
+        for (const auto& [name, object] : names) w.add(name, object);
+        data = w.write(TrieWriter::HeaderForm::Fixed, &layout);
+        stream = std::make_unique<WatchedStream>(data.data(), std::uint32_t(data.size()));
+        reader.open(*stream, os::SearchPattern(false), false, MapContentReader::kFixedHeader);
+    }
+    std::vector<std::uint8_t> data;
+    TrieWriter::Layout layout;
+    std::unique_ptr<WatchedStream> stream;
+    MapContentReader reader;
+};
+
+const std::vector<std::pair<std::u16string, std::uint32_t>> kSmall = {
+    {u"MAIN", 1}, {u"MAINZ", 2}, {u"MAN", 3}, {u"MANNHEIM", 4}, {u"MAINTAL", 5},
+    {u"BERLIN", 6}, {u"BONN", 7}, {u"MAIN STREET", 8}, {u"MAIL", 9},
+};
+
+// The general configuration of the name searches: one error from two
+// characters on, two from five.
+os::SearchPattern fuzzy(const std::u16string& text) {
+    os::SearchPattern p(str(text), false);
+    p.addErrorStep(2, 1);
+    p.addErrorStep(5, 2);
+    return p;
+}
+
+os::SearchPattern exact(const std::u16string& text) { return os::SearchPattern(str(text), false); }
+
+struct Result {
+    std::uint32_t cost;
+    std::vector<std::uint32_t> objects;
+    bool operator==(const Result& o) const { return cost == o.cost && objects == o.objects; }
+};
+
+// The result ranges in the order found, each with its error count.
+std::vector<Result> ranges(MapContentReader& r) {
+    std::vector<Result> out;
+    for (;;) {
+        r.step();
+        if (r.position() >= r.end()) break;
+        Result result{r.resultCost(), {}};
+        std::uint32_t object;
+        while (r.position() < r.end() && r.nextEntry(object)) result.objects.push_back(object);
+        out.push_back(result);
+    }
+    return out;
+}
+
+TEST(MapContentSearchTest, ExactResultsComeBeforeResultsWithOneError) {
+    Index index(kSmall);
+    index.reader.seek(fuzzy(u"MAN"), false);
+    const std::vector<Result> got = ranges(index.reader);
+    ASSERT_FALSE(got.empty());
+    // MAN and MANNHEIM match exactly; MAIN and its longer names sort before
+    // MAN but need one error, so they come after.
+    EXPECT_EQ(got.front(), (Result{0, {3, 4}}));
+    std::vector<std::uint32_t> withError;
+    for (std::size_t i = 1; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].cost, 1u);
+        withError.insert(withError.end(), got[i].objects.begin(), got[i].objects.end());
+    }
+    // In path order: MAIL, MAIN, MAIN STREET, MAINTAL, MAINZ.
+    const std::vector<std::uint32_t> want = {9, 1, 8, 5, 2};
+    EXPECT_EQ(withError, want);
+}
+
+TEST(MapContentSearchTest, WithoutErrorsOnlyTheTypedPrefixMatches) {
+    Index index(kSmall);
+    index.reader.seek(exact(u"MAI"), false);
+    const std::vector<Result> got = ranges(index.reader);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (Result{0, {9, 1, 8, 5, 2}}));
+    index.reader.seek(exact(u"MAX"), false);
+    EXPECT_TRUE(ranges(index.reader).empty());
+}
+
+TEST(MapContentSearchTest, WholeWordsNeedTheNameToEndOrASeparatorToFollow) {
+    struct Case {
+        std::vector<std::pair<std::u16string, std::uint32_t>> names;
+        std::u16string query;
+        std::vector<std::uint32_t> objects;
+    };
+    const Case cases[] = {
+        // MAIN continues only with letters in MAINZ: no result there.
+        {{{u"MAIN", 1}, {u"MAINZ", 2}}, u"MAIN", {1}},
+        {{{u"MAIN", 1}, {u"MAINZ", 2}}, u"MAI", {}},
+        // A blank may follow MAIN: the name that goes on after it counts.
+        {{{u"MAIN STREET", 1}, {u"MAINZ", 2}, {u"MAINTAL", 3}}, u"MAIN", {1}},
+        {{{u"MAIN", 1}, {u"MAIN STREET", 2}, {u"MAINZ", 3}}, u"MAIN", {1, 2}},
+    };
+    for (const Case& c : cases) {
+        Index index(c.names);
+        os::SearchPattern q = exact(c.query);
+        q.endAtWord = true;
+        index.reader.seek(q, false);
+        std::vector<std::uint32_t> got;
+        std::uint32_t object;
+        while (index.reader.nextEntry(object)) got.push_back(object);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.objects) << std::string(c.query.begin(), c.query.end());
+    }
+}
+
+struct Hints {
+    std::u16string available;
+    std::u16string all;
+    bool complete;
+};
+
+Hints hintsFor(MapContentReader& r, const std::u16string& typed, const os::BitSet* bits = nullptr) {
+    r.seek(exact(typed), true);
+    r.skipToEnd();
+    NextCharSet set;
+    bool complete = true;
+    r.nextCharacters(set, bits, &complete);
+    Hints h{{}, {}, complete};
+    for (std::uint16_t c : set.available) h.available += char16_t(c);
+    for (std::uint16_t c : set.all) h.all += char16_t(c);
+    return h;
+}
+
+TEST(MapContentSearchTest, KeyboardHintsOfferWhatMayFollow) {
+    Index index(kSmall);
+    MapContentReader& r = index.reader;
+
+    Hints h = hintsFor(r, u"MA");
+    EXPECT_EQ(h.available, u"IN");
+    EXPECT_FALSE(h.complete);  // only a prefix of names
+    EXPECT_EQ(h.all, u" ABEHILMNORSTZ");
+
+    h = hintsFor(r, u"MAIN");
+    EXPECT_EQ(h.available, u" TZ");
+    EXPECT_TRUE(h.complete);
+
+    h = hintsFor(r, u"MAN");
+    EXPECT_EQ(h.available, u"N");
+    EXPECT_TRUE(h.complete);
+
+    h = hintsFor(r, u"B");
+    EXPECT_EQ(h.available, u"EO");
+    EXPECT_FALSE(h.complete);
+
+    // Objects outside the caller's set offer nothing: only MANNHEIM (4) counts.
+    os::BitSet only = os::BitSet::create(16);
+    only.set(4, true);
+    h = hintsFor(r, u"MA", &only);
+    EXPECT_EQ(h.available, u"N");
+    h = hintsFor(r, u"MAN", &only);
+    EXPECT_EQ(h.available, u"N");
+    EXPECT_FALSE(h.complete);  // MAN itself is not in the set
+}
+
+TEST(MapContentSearchTest, CompleteWordsAddTheSeparatorsInOrder) {
+    Index index(kSmall);
+    const Hints h = hintsFor(index.reader, u"MAN");
+    ASSERT_TRUE(h.complete);
+    std::vector<std::uint16_t> available(h.available.begin(), h.available.end());
+    MapContentReader::appendWordSeparators(available);
+    EXPECT_EQ(std::u16string(available.begin(), available.end()), u"N ,:-&.\\/;\"'()");
+    // A separator that is already offered is not offered twice.
+    std::vector<std::uint16_t> withBlank = {u' ', u'T'};
+    MapContentReader::appendWordSeparators(withBlank);
+    EXPECT_EQ(std::u16string(withBlank.begin(), withBlank.end()), u" T,:-&.\\/;\"'()");
+}
+
+TEST(MapContentSearchTest, WordMarkersAreOfferedAsBlanks) {
+    Index index({{u"MAIN\x1E" u"STR", 1}, {u"MAIN\x1F" u"X", 2}, {u"MAINZ", 3}});
+    const Hints h = hintsFor(index.reader, u"MAIN");
+    EXPECT_EQ(h.available, u"  Z");  // 30 and 31 each appear as a blank
+    EXPECT_EQ(h.all.substr(0, 2), u"  ");
+}
+
+TEST(MapContentSearchTest, ALongerQueryContinuesAndAChangedOneStartsOver) {
+    // A long first label keeps the root's record alone in the first word
+    // of the node area, so reading it shows a walk from the root.
+    Index index({{u"WESTERWALDSTRASSENVERKEHRSAMT", 1}, {u"WESTERWALDSTRASSENVERKEHRSAMTX", 2},
+                 {u"WESTERWALDSTRASSENVERKEHRSBUERO", 3}});
+    MapContentReader& r = index.reader;
+    r.seek(fuzzy(u"W"), false);
+    ranges(r);
+    index.stream->watched = std::int64_t(index.layout.nodesAt & ~std::size_t(3));
+
+    // Other settings than the last query's: from the root.
+    r.seek(exact(u"WESTERWALDSTRASSENVERKEHRS"), false);
+    EXPECT_EQ(ranges(r).size(), 1u);
+    const int fromRoot = index.stream->reads;
+    EXPECT_GT(fromRoot, 0);
+
+    // Only adds characters: continues from the nodes already reached.
+    r.seek(exact(u"WESTERWALDSTRASSENVERKEHRSA"), false);
+    EXPECT_EQ(ranges(r), (std::vector<Result>{{0, {1, 2}}}));
+    EXPECT_EQ(index.stream->reads, fromRoot);
+
+    // A typed character changed: back to the root.
+    r.seek(exact(u"WESTERWALDSTRASSENVERKEHRSB"), false);
+    EXPECT_EQ(ranges(r), (std::vector<Result>{{0, {3}}}));
+    EXPECT_GT(index.stream->reads, fromRoot);
+
+    // Other settings never continue either.
+    const int before = index.stream->reads;
+    r.seek(fuzzy(u"WESTERWALDSTRASSENVERKEHRSBU"), false);
+    EXPECT_EQ(ranges(r).front(), (Result{0, {3}}));
+    EXPECT_GT(index.stream->reads, before);
+}
+
+TEST(MapContentSearchTest, ACharacterOutsideTheAlphabetMatchesNothingExactly) {
+    Index index(kSmall);
+    index.reader.seek(exact(u"MQ"), false);
+    EXPECT_TRUE(ranges(index.reader).empty());
+    EXPECT_FALSE(index.reader.skipToEnd());
+    // With an error allowed the other characters still find names.
+    index.reader.seek(fuzzy(u"MAQN"), false);
+    EXPECT_TRUE(index.reader.skipToEnd());
+}
+
+TEST(MapContentReaderTest, ObjectPositionsAreMappedOncePerFirstCharacter) {
+    Index index(kSmall);
+    MapContentReader& r = index.reader;
+    index.stream->watched = std::int64_t(index.layout.entriesAt & ~std::size_t(3));
+    EXPECT_EQ(r.objectPosition(3, u'M'), 5);  // after MAIL, MAIN, MAIN STREET, MAINTAL, MAINZ
+    const int reads = index.stream->reads;
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(r.objectPosition(4, u'M'), 6);
+    EXPECT_EQ(r.objectPosition(1, u'Q'), -1);  // not in the alphabet: the map stays
+    EXPECT_EQ(r.objectPosition(9, u'M'), 0);
+    EXPECT_EQ(index.stream->reads, reads);
+    // Every seek forgets the map.
+    r.seek(exact(u"M"), false);
+    EXPECT_EQ(r.objectPosition(9, u'M'), 0);
+    EXPECT_GT(index.stream->reads, reads);
+}
+
+}  // namespace
+}  // namespace map
