@@ -1,5 +1,6 @@
 #include "base/streams/MemoryStreams.h"
 
+#include <bit>
 #include <cstring>
 
 #include "base/system/Exception.h"
@@ -81,6 +82,15 @@ std::int32_t CMemoryInputStream::readByte() {
 }
 
 std::uint32_t CMemoryInputStream::readUInt32() {
+    // Words are stored low byte first, as the hosts hold them: away from the
+    // end a word is one load.  Bit readers fetch every word through here.
+    static_assert(std::endian::native == std::endian::little, "readUInt32 loads words in host byte order");
+    if (data_ && data_ + size_ - current_ >= 4) {
+        std::uint32_t word;
+        std::memcpy(&word, current_, 4);
+        current_ += 4;
+        return word;
+    }
     if (atEnd()) return 0;
     const std::uint32_t left = static_cast<std::uint32_t>(data_ + size_ - current_);
     const std::uint32_t n = left < 4 ? left : 4;

@@ -94,6 +94,12 @@ private:
 // of value 0, so the pair forms cannot tell on their own.
 enum NodeState : std::uint8_t { Fresh = 0, Inner = 1, Leaf = 2 };
 
+// Lookup entries keep a length or marker in their low 4 bits and a value or
+// node in the 28 above.
+constexpr std::uint32_t lookupContinue = 15;
+constexpr std::uint32_t lookupPayloadLimit = 1u << 28;
+constexpr std::uint32_t mostLookupBits = 8;
+
 }  // namespace
 
 std::uint32_t PrefixCodeTable::reverseBits(std::uint32_t code, std::uint32_t length) {
@@ -110,6 +116,9 @@ void PrefixCodeTable::clear() {
     pairs32_.clear();
     pairs16_.clear();
     states_.clear();
+    lookup_.clear();
+    lookupBits_ = 0;
+    longestCode_ = 0;
     form_ = Pairs32;
     largestValue_ = 0;
     fixedWidth_ = 0;
@@ -136,6 +145,7 @@ bool PrefixCodeTable::read(os::BitReader& bits, int encoding) {
         if (encoding == 0) readEntries(bits);
         else if (encoding == 1) readWidthPrefixed(bits);
         else readCanonical(bits);
+        buildLookup();
     } catch (...) {
         clear();
         throw;
@@ -368,6 +378,7 @@ void PrefixCodeTable::link(std::uint32_t node, std::uint32_t bit, std::uint32_t 
 
 void PrefixCodeTable::insert(std::uint32_t value, std::uint32_t code, std::uint32_t length) {
     if (states_.empty()) appendNode();
+    longestCode_ = std::max(longestCode_, length);
     std::uint32_t node = 0;
     for (std::uint32_t i = 0; i < length; ++i) {
         // Walking through a leaf would take its value for a child index.
@@ -399,15 +410,80 @@ void PrefixCodeTable::insert(std::uint32_t value, std::uint32_t code, std::uint3
     }
 }
 
+bool PrefixCodeTable::isLeaf(std::uint32_t node) const {
+    switch (form_) {
+        case Pairs16: return pairs16_[2 * node] == pairs16_[2 * node + 1];
+        case Pairs32: return pairs32_[2 * node] == pairs32_[2 * node + 1];
+        case Relative8: return (relative8_[2 * node + 1] & 0x80u) != 0;
+        case Relative32: return (relative32_[node] & 0x80000000u) != 0;
+    }
+    return false;
+}
+
+std::uint32_t PrefixCodeTable::leafValue(std::uint32_t node) const {
+    switch (form_) {
+        case Pairs16: return pairs16_[2 * node];
+        case Pairs32: return std::uint32_t(pairs32_[2 * node]);
+        case Relative8: return (relative8_[2 * node] | std::uint32_t(relative8_[2 * node + 1]) << 8) & 0x7FFFu;
+        case Relative32: return relative32_[node] & 0x7FFFFFFFu;
+    }
+    return 0;
+}
+
+void PrefixCodeTable::buildLookup() {
+    // Tables of short codes need few entries; the longest codes still end
+    // in the walk, so the table stays at 256 entries whatever the code.
+    const std::uint32_t k = std::min(mostLookupBits, longestCode_);
+    if (k == 0 || nodeCount() == 0) return;
+    lookup_.assign(std::size_t(1) << k, 0);
+    for (std::uint32_t i = 0; i < lookup_.size(); ++i) {
+        std::uint32_t node = 0;
+        std::uint32_t used = 0;
+        bool covered = true;
+        while (used < k && !isLeaf(node)) {
+            node = child(node, (i >> used) & 1);
+            ++used;
+            if (node == 0) {
+                covered = false;
+                break;
+            }
+        }
+        if (!covered) continue;
+        if (isLeaf(node)) {
+            const std::uint32_t value = leafValue(node);
+            if (value < lookupPayloadLimit) lookup_[i] = value << 4 | used;
+        } else if (node < lookupPayloadLimit) {
+            lookup_[i] = node << 4 | lookupContinue;
+        }
+    }
+    lookupBits_ = k;
+}
+
 std::uint32_t PrefixCodeTable::decode(os::BitReader& bits) const {
     if (fixedWidthFlag_) return bits.read(fixedWidth_);
+    std::uint32_t node = 0;
+    // Only within the current word: the next one is not loaded before the
+    // walk would load it, so positions and stream reads stay as the walk's.
+    if (lookupBits_ != 0 && bits.bitPosition <= 32 - lookupBits_) {
+        const std::uint32_t entry = lookup_[(bits.word >> bits.bitPosition) & ((1u << lookupBits_) - 1)];
+        const std::uint32_t tag = entry & 0xFu;
+        if (tag != 0) {
+            bits.bitPosition += tag == lookupContinue ? lookupBits_ : tag;
+            if (bits.bitPosition == 32) bits.fetchWord();
+            if (tag != lookupContinue) return entry >> 4;
+            node = entry >> 4;
+        }
+    }
+    return walk(bits, node);
+}
+
+std::uint32_t PrefixCodeTable::walk(os::BitReader& bits, std::uint32_t node) const {
     // A child index or distance of 0 means no code covers the bits read so
     // far: taking it would restart at the root or stay put for ever.
     switch (form_) {
         case Pairs16: {
             if (pairs16_.empty()) throwBadCode();
             const std::uint16_t* nodes = pairs16_.data();
-            std::uint32_t node = 0;
             while (nodes[2 * node] != nodes[2 * node + 1]) {
                 node = nodes[2 * node + nextBit(bits)];
                 if (node == 0) throwBadCode();
@@ -417,7 +493,6 @@ std::uint32_t PrefixCodeTable::decode(os::BitReader& bits) const {
         case Pairs32: {
             if (pairs32_.empty()) throwBadCode();
             const std::int32_t* nodes = pairs32_.data();
-            std::uint32_t node = 0;
             while (nodes[2 * node] != nodes[2 * node + 1]) {
                 node = std::uint32_t(nodes[2 * node + nextBit(bits)]);
                 if (node == 0) throwBadCode();
@@ -427,26 +502,24 @@ std::uint32_t PrefixCodeTable::decode(os::BitReader& bits) const {
         case Relative8: {
             if (relative8_.empty()) throwBadCode();
             const std::uint8_t* nodes = relative8_.data();
-            std::uint32_t index = 0;
             for (;;) {
-                const std::uint32_t b0 = nodes[2 * index];
-                const std::uint32_t b1 = nodes[2 * index + 1];
+                const std::uint32_t b0 = nodes[2 * node];
+                const std::uint32_t b1 = nodes[2 * node + 1];
                 if (b1 & 0x80u) return (b0 | b1 << 8) & 0x7FFFu;
                 const std::uint32_t d = nextBit(bits) ? b1 & 0x7Fu : b0;
                 if (d == 0) throwBadCode();
-                index += d;
+                node += d;
             }
         }
         case Relative32: {
             if (relative32_.empty()) throwBadCode();
             const std::uint32_t* nodes = relative32_.data();
-            std::uint32_t index = 0;
             for (;;) {
-                const std::uint32_t w = nodes[index];
+                const std::uint32_t w = nodes[node];
                 if (w & 0x80000000u) return w & 0x7FFFFFFFu;
                 const std::uint32_t d = nextBit(bits) ? (w >> 16) & 0x7FFFu : w & 0xFFFFu;
                 if (d == 0) throwBadCode();
-                index += d;
+                node += d;
             }
         }
     }

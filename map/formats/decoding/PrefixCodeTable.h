@@ -73,6 +73,10 @@ private:
     std::uint32_t appendNode();
     std::uint32_t child(std::uint32_t node, std::uint32_t bit) const;
     void link(std::uint32_t node, std::uint32_t bit, std::uint32_t target);
+    bool isLeaf(std::uint32_t node) const;
+    std::uint32_t leafValue(std::uint32_t node) const;
+    void buildLookup();
+    std::uint32_t walk(os::BitReader& bits, std::uint32_t node) const;
 
     Form form_ = Pairs32;
     std::vector<std::uint32_t> relative32_;
@@ -83,6 +87,15 @@ private:
     std::uint32_t fixedWidth_ = 0;
     bool fixedWidthFlag_ = false;
     bool loaded_ = false;
+    // Decoding the next lookupBits_ bits at once: entry i is what the walk
+    // makes of the bits i (first bit lowest).  Low 4 bits: the code length
+    // when a leaf is reached within them, lookupContinue when it is not (the
+    // walk goes on from the node above them), 0 when the entry cannot say
+    // (bits no code covers, a value or node of more than 28 bits): the walk
+    // then starts at the root, so errors stay exactly where they were.
+    std::vector<std::uint32_t> lookup_;
+    std::uint32_t lookupBits_ = 0;
+    std::uint32_t longestCode_ = 0;
     // While building: what each node has become, and the most nodes the
     // entries read so far can make (the root plus one per code bit).
     std::vector<std::uint8_t> states_;

@@ -359,6 +359,10 @@ TEST(PrefixCodeTable, ClearEmptiesTheTableButKeepsItLoaded) {
     EXPECT_EQ(table.largestValue(), 4u);
     table.clear();
     EXPECT_EQ(table.fixedWidth(), 0u);
+    // Nothing of the last code may decode once it is gone.
+    Stream zeros(std::vector<std::uint8_t>{0, 0, 0, 0});
+    expectBadCode([&] { table.decode(*zeros.bits); });
+    EXPECT_EQ(zeros.at(), 0u);
 }
 
 TEST(PrefixCodeTable, ReverseBitsTurnsTheLowLengthBits) {
@@ -711,6 +715,135 @@ TEST(PrefixCodeTable, CanonicalDamageBeyondTheEntryListIsRejected) {
     }
     Stream skipped(tables[1]);
     expectBadCode([&] { PrefixCodeTable::skip(*skipped.bits, 2); });
+}
+
+// What decoding bits starting at one place gives, from the writer's codes
+// alone: the value and where it ended, or where the bit no code covers is.
+struct Decoded {
+    bool uncovered;
+    std::uint32_t value;
+    std::size_t end;
+};
+
+std::vector<Decoded> decodeByCodes(const PrefixCode& code, const std::vector<bool>& bits, std::size_t stop) {
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> leaves;  // (length, code) -> value
+    std::set<std::pair<std::uint32_t, std::uint64_t>> prefixes;
+    for (std::size_t i = 0; i < code.lengths().size(); ++i) {
+        const std::uint32_t length = code.lengths()[i].length;
+        leaves[{length, code.codes()[i]}] = code.lengths()[i].value;
+        for (std::uint32_t l = 0; l < length; ++l) prefixes.insert({l, std::uint64_t(code.codes()[i]) >> (length - l)});
+    }
+    std::vector<Decoded> out;
+    std::size_t at = 0;
+    while (at < stop) {
+        std::uint32_t length = 0;
+        std::uint64_t prefix = 0;
+        for (;;) {
+            const auto leaf = leaves.find({length, std::uint32_t(prefix)});
+            if (leaf != leaves.end()) {
+                out.push_back({false, leaf->second, at});
+                break;
+            }
+            prefix = prefix << 1 | (at < bits.size() && bits[at]);
+            ++length;
+            ++at;
+            if (!prefixes.count({length, prefix}) && !leaves.count({length, std::uint32_t(prefix)})) {
+                out.push_back({true, 0, at});
+                return out;
+            }
+        }
+    }
+    return out;
+}
+
+// Decoding looks several bits up at once when the reader's word holds them
+// and walks the tree bit by bit otherwise.  The same bits placed at every
+// offset in the word must decode alike either way, for complete and
+// incomplete codes, codes shorter and longer than a lookup, in every form.
+TEST(PrefixCodeTable, EveryStartInTheWordDecodesTheSameValuesAndPositions) {
+    std::mt19937 rng(27301);
+    std::set<PrefixCodeTable::Form> forms;
+    bool sawShortCodes = false, sawLongCodes = false, sawIncomplete = false, sawUncovered = false;
+    for (int round = 0; round < 240; ++round) {
+        const int encoding = round % 3;
+        SCOPED_TRACE(testing::Message() << "round " << round << " encoding " << encoding);
+        const std::uint32_t longestAllowed = std::vector<std::uint32_t>{2, 5, 8, 9, 12, 20, 32}[rng() % 7];
+        const std::uint32_t limits[] = {0x7FFF, 0xFFFF, 0x3FFFF, 0xFFFFFFFEu};
+        const std::uint32_t valueLimit = encoding == 2 ? limits[(round / 3) % 4] : 0xFFFF;
+        const std::uint32_t count = 1 + rng() % (round % 4 == 0 ? 400 : 50);
+        std::set<std::uint32_t> valueSet;
+        while (valueSet.size() < count) valueSet.insert(rng() % valueLimit + 1);
+        const std::vector<std::uint32_t> values(valueSet.begin(), valueSet.end());
+
+        PrefixCode code;
+        if (round % 2 == 0) {
+            std::map<std::uint32_t, std::uint64_t> frequencies;
+            for (std::uint32_t v : values) frequencies[v] = 1 + rng() % 1000;
+            code = PrefixCode::fromFrequencies(frequencies, std::max<std::uint32_t>(longestAllowed, 12), true);
+        } else {
+            // Random lengths while Kraft's sum allows them: mostly incomplete.
+            std::vector<CodeLength> lengths;
+            std::uint64_t kraft = 0;
+            for (std::uint32_t v : values) {
+                const std::uint32_t length = 1 + rng() % longestAllowed;
+                if (kraft + (std::uint64_t(1) << (32 - length)) > (std::uint64_t(1) << 32)) continue;
+                kraft += std::uint64_t(1) << (32 - length);
+                lengths.push_back({v, length});
+            }
+            sawIncomplete |= kraft < (std::uint64_t(1) << 32);
+            code = PrefixCode::fromLengths(lengths);
+        }
+        std::uint32_t longest = 0;
+        for (const CodeLength& l : code.lengths()) longest = std::max(longest, l.length);
+        sawShortCodes |= longest < 8;
+        sawLongCodes |= longest > 8;
+
+        BitSink tableBits;
+        writeTable(tableBits, code, encoding);
+        tableBits.put(0, 32);
+        Stream tableStream(tableBits);
+        PrefixCodeTable table;
+        try {
+            ASSERT_TRUE(table.read(*tableStream.bits, encoding));
+        } catch (const os::IOException&) {
+            continue;  // an incomplete tree its form cannot hold
+        }
+        forms.insert(table.form());
+
+        // Whole codes, so the longest ones occur, between runs of random bits.
+        std::vector<bool> bits;
+        for (int i = 0; i < 150; ++i) {
+            if (rng() % 4 != 0) {
+                const std::size_t pick = rng() % code.lengths().size();
+                const std::uint32_t length = code.lengths()[pick].length;
+                for (std::uint32_t b = length; b-- > 0;) bits.push_back((code.codes()[pick] >> b) & 1);
+            } else {
+                for (std::uint32_t n = 1 + rng() % 12; n-- > 0;) bits.push_back(rng() & 1);
+            }
+        }
+        const std::vector<Decoded> expected = decodeByCodes(code, bits, bits.size());
+        sawUncovered |= expected.back().uncovered;
+
+        for (std::uint32_t offset = 0; offset < 32; ++offset) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset);
+            BitSink data;
+            data.put(rng(), int(offset));
+            for (bool b : bits) data.putBit(b);
+            data.put(0, 64);
+            Stream s(data);
+            s.bits->skip(offset);
+            for (const Decoded& d : expected) {
+                if (d.uncovered) {
+                    expectBadCode([&] { table.decode(*s.bits); });
+                } else {
+                    ASSERT_EQ(table.decode(*s.bits), d.value);
+                }
+                ASSERT_EQ(s.at() - offset, d.end);
+            }
+        }
+    }
+    EXPECT_EQ(forms.size(), 4u);
+    EXPECT_TRUE(sawShortCodes && sawLongCodes && sawIncomplete && sawUncovered);
 }
 
 // The fuzz target's seed corpus: a first byte choosing the encoding (bits 0-1)
