@@ -19,6 +19,7 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapFormatDetectors.h"
+#include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 
@@ -614,21 +615,7 @@ std::vector<std::pair<std::string, Bytes>> fuzzSeeds() {
 }
 
 TEST(MapFormatFuzzSeeds, TheCommittedCorpusIsWhatTheHeaderWriterWrites) {
-    const std::string file = __FILE__;
-    const std::string folder = file.substr(0, file.rfind('/')) + "/testdata/mapformat_fuzz/";
-    const bool rewrite = std::getenv("ORVALIS_WRITE_FUZZ_SEEDS") != nullptr;
-    for (const auto& [name, bytes] : fuzzSeeds()) {
-        SCOPED_TRACE(name);
-        if (rewrite) {
-            std::ofstream(folder + name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            continue;
-        }
-        std::ifstream in(folder + name, std::ios::binary);
-        ASSERT_TRUE(in) << "missing seed: run with ORVALIS_WRITE_FUZZ_SEEDS=1";
-        const Bytes onDisk{std::istreambuf_iterator<char>(in), {}};
-        EXPECT_EQ(onDisk, bytes);
-    }
+    testing::expectCommittedFuzzSeeds(__FILE__, "mapformat_fuzz", fuzzSeeds());
 }
 
 }  // namespace

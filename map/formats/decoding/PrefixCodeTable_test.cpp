@@ -19,6 +19,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "map/formats/decoding/DataLimits.h"
+#include "map/testing/FuzzSeeds.h"
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/PrefixCodeWriter.h"
 
@@ -242,7 +243,7 @@ TEST(PrefixCodeTable, FixedWidthFormReadsTheCountsOwnWidth) {
     };
     for (const Case c : {Case{0, 0}, Case{1, 1}, Case{3, 2}, Case{4, 3}, Case{256, 9}, Case{0x80000000u, 32}}) {
         for (int encoding = 0; encoding <= 2; ++encoding) {
-            SCOPED_TRACE(testing::Message() << "n " << c.n << " encoding " << encoding);
+            SCOPED_TRACE(::testing::Message() << "n " << c.n << " encoding " << encoding);
             BitSink out;
             PrefixCode::writeFixed(out, encoding, c.n);
             const std::uint64_t tableEnd = out.bitCount();
@@ -383,7 +384,7 @@ TEST(PrefixCodeTable, RandomCodesRoundTripAndSkipMatchesRead) {
     std::set<PrefixCodeTable::Form> forms;
     for (int round = 0; round < 300; ++round) {
         const int encoding = round % 3;
-        SCOPED_TRACE(testing::Message() << "round " << round << " encoding " << encoding);
+        SCOPED_TRACE(::testing::Message() << "round " << round << " encoding " << encoding);
         const std::uint32_t count = 1 + rng() % (round % 10 == 0 ? 3000 : 40);
         // Canonical tables over every value range, so every node form is built.
         const std::uint32_t limits[] = {0x7FFF, 0xFFFF, 0x3FFFF, 0xFFFFFFFEu};
@@ -441,7 +442,7 @@ TEST(PrefixCodeTable, BitsNoCodeCoversAreAnErrorInEveryForm) {
                          Case{2, 0x10000, PrefixCodeTable::Relative32},
                          Case{2, 0x80000000u, PrefixCodeTable::Pairs32}, Case{0, 2, PrefixCodeTable::Pairs32},
                          Case{1, 2, PrefixCodeTable::Pairs32}}) {
-        SCOPED_TRACE(testing::Message() << c.encoding << " " << c.second);
+        SCOPED_TRACE(::testing::Message() << c.encoding << " " << c.second);
         const PrefixCode code = PrefixCode::fromLengths({{1, 1}, {c.second, 2}});
         BitSink out;
         writeTable(out, code, c.encoding);
@@ -510,7 +511,7 @@ TEST(PrefixCodeTable, TruncatedTablesAreRejectedByReadAndSkip) {
         BitSink out;
         writeTable(out, code, encoding);
         for (std::size_t size = 1; size < out.bytes().size(); ++size) {
-            SCOPED_TRACE(testing::Message() << "encoding " << encoding << " size " << size);
+            SCOPED_TRACE(::testing::Message() << "encoding " << encoding << " size " << size);
             const std::vector<std::uint8_t> cut(out.bytes().begin(), out.bytes().begin() + std::ptrdiff_t(size));
             Stream s(cut);
             PrefixCodeTable table;
@@ -601,7 +602,7 @@ TEST(PrefixCodeTable, IncompleteCodesDecodeInEveryEncoding) {
     };
     for (const Case& c : cases) {
         for (int encoding = 0; encoding <= 2; ++encoding) {
-            SCOPED_TRACE(testing::Message() << c.what << ", encoding " << encoding);
+            SCOPED_TRACE(::testing::Message() << c.what << ", encoding " << encoding);
             const PrefixCode code = PrefixCode::fromLengths(c.lengths);
             BitSink out;
             writeTable(out, code, encoding);
@@ -766,7 +767,7 @@ TEST(PrefixCodeTable, EveryStartInTheWordDecodesTheSameValuesAndPositions) {
     bool sawShortCodes = false, sawLongCodes = false, sawIncomplete = false, sawUncovered = false;
     for (int round = 0; round < 240; ++round) {
         const int encoding = round % 3;
-        SCOPED_TRACE(testing::Message() << "round " << round << " encoding " << encoding);
+        SCOPED_TRACE(::testing::Message() << "round " << round << " encoding " << encoding);
         const std::uint32_t longestAllowed = std::vector<std::uint32_t>{2, 5, 8, 9, 12, 20, 32}[rng() % 7];
         const std::uint32_t limits[] = {0x7FFF, 0xFFFF, 0x3FFFF, 0xFFFFFFFEu};
         const std::uint32_t valueLimit = encoding == 2 ? limits[(round / 3) % 4] : 0xFFFF;
@@ -825,7 +826,7 @@ TEST(PrefixCodeTable, EveryStartInTheWordDecodesTheSameValuesAndPositions) {
         sawUncovered |= expected.back().uncovered;
 
         for (std::uint32_t offset = 0; offset < 32; ++offset) {
-            SCOPED_TRACE(testing::Message() << "offset " << offset);
+            SCOPED_TRACE(::testing::Message() << "offset " << offset);
             BitSink data;
             data.put(rng(), int(offset));
             for (bool b : bits) data.putBit(b);
@@ -921,21 +922,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
 }
 
 TEST(PrefixCodeTable, FuzzSeedCorpusIsTheWritersTables) {
-    const std::string file = __FILE__;
-    const std::string folder = file.substr(0, file.rfind('/')) + "/testdata/prefixcode_fuzz/";
-    const bool rewrite = std::getenv("ORVALIS_WRITE_FUZZ_SEEDS") != nullptr;
-    for (const auto& [name, bytes] : fuzzSeeds()) {
-        SCOPED_TRACE(name);
-        if (rewrite) {
-            std::ofstream(folder + name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            continue;
-        }
-        std::ifstream in(folder + name, std::ios::binary);
-        ASSERT_TRUE(in) << "missing seed: run with ORVALIS_WRITE_FUZZ_SEEDS=1";
-        const std::vector<std::uint8_t> onDisk{std::istreambuf_iterator<char>(in), {}};
-        EXPECT_EQ(onDisk, bytes);
-    }
+    testing::expectCommittedFuzzSeeds(__FILE__, "prefixcode_fuzz", fuzzSeeds());
 }
 
 }  // namespace
