@@ -45,7 +45,9 @@ public:
         const std::size_t at = nodes.size();
         nodes.emplace_back();
         std::size_t common = 0;
-        if (lo < hi) {
+        // The root keeps an empty label even when every name shares a first
+        // character: readers find a first character among the root's children.
+        if (lo < hi && at > 0) {
             const auto& a = names_[lo];
             const auto& b = names_[hi - 1];
             // Sorted names share with each other what the first and the

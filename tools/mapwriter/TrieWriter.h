@@ -1,7 +1,7 @@
 // Writes the name prefix index of a map: a character trie over names, each
 // name filed under an object number.  Names become paths of a compressed
 // trie (one node per branching point, its label the characters up to the
-// next branching), the nodes are coded with three prefix codes built from
+// next branching; the root's label is always empty), the nodes are coded with three prefix codes built from
 // the trie's own frequencies, and the object numbers follow as a packed
 // table in trie order.
 #pragma once

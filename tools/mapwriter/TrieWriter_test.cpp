@@ -56,7 +56,13 @@ TEST(TrieWriterTest, EntriesAreInNameOrderEqualNamesAsAdded) {
     EXPECT_EQ(entries, want);
     TrieWriter::Layout layout;
     w.write(TrieWriter::HeaderForm::Fixed, &layout);
-    EXPECT_EQ(layout.nodeCount, 4u);  // "MA", "I"+"N", "Z", "N"
+    // The root keeps an empty label though every name starts with M:
+    // root, "A" under M, "N" under I, Z, N.
+    EXPECT_EQ(layout.nodeCount, 5u);
+    TrieWriter one;
+    one.add(u"MAIN", 1);
+    one.write(TrieWriter::HeaderForm::Compact, &layout);
+    EXPECT_EQ(layout.nodeCount, 2u);  // the root and "AIN" under M
 }
 
 TEST(TrieWriterTest, RefusesNamesTheReaderWouldNot) {

@@ -52,6 +52,17 @@ void EntryPositionMap::reset(std::uint32_t entryCount, std::uint32_t entryWidth)
     short_ = entryWidth <= 16 && entryCount <= 65534;
     largest_ = 0;
     any_ = false;
+    // At most one pair per entry: the count was checked against the section.
+    if (!short_ && entryWidth > 16) pairs_.reserve(entryCount);
+}
+
+void EntryPositionMap::putInPage(std::uint32_t object, std::uint32_t position) {
+    std::unique_ptr<std::uint32_t[]>& page = pages_[object / kPage];
+    if (!page) {
+        page.reset(new std::uint32_t[kPage]);
+        std::fill(page.get(), page.get() + kPage, kNone);
+    }
+    page[object % kPage] = position;
 }
 
 void EntryPositionMap::set(std::uint32_t object, std::uint32_t position) {
@@ -65,24 +76,47 @@ void EntryPositionMap::set(std::uint32_t object, std::uint32_t position) {
             slots16_.resize(std::size_t(size + std::min(room, want)), 0xFFFF);
         }
         slots16_[object] = static_cast<std::uint16_t>(position);
+    } else if (entryWidth_ <= 16) {
+        // Narrow numbers need at most 64 pages, whatever the count.
+        putInPage(object, position);
     } else {
-        // Only the pages that hold a number exist: object numbers come from
-        // the file and may lie anywhere below 2^32.
-        std::unique_ptr<std::uint32_t[]>& page = pages_[object / kPage];
-        if (!page) {
-            page.reset(new std::uint32_t[kPage]);
-            std::fill(page.get(), page.get() + kPage, kNone);
-        }
-        page[object % kPage] = position;
+        // Pairs first: wide numbers may lie anywhere below 2^32, so whether
+        // pages pay is known only at the end.
+        pairs_.emplace_back(object, position);
     }
     if (!any_ || object > largest_) largest_ = object;
     any_ = true;
 }
 
 void EntryPositionMap::finish() {
-    if (!short_) return;
-    slots16_.resize(any_ ? std::size_t(largest_) + 1 : 0);
-    slots16_.shrink_to_fit();
+    if (short_) {
+        slots16_.resize(any_ ? std::size_t(largest_) + 1 : 0);
+        slots16_.shrink_to_fit();
+        return;
+    }
+    if (pairs_.empty()) return;
+    // A number set twice keeps its last position, as a slot would.
+    std::stable_sort(pairs_.begin(), pairs_.end(),
+                     [](const std::pair<std::uint32_t, std::uint32_t>& a,
+                        const std::pair<std::uint32_t, std::uint32_t>& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        if (i + 1 < pairs_.size() && pairs_[i + 1].first == pairs_[i].first) continue;
+        pairs_[kept++] = pairs_[i];
+    }
+    pairs_.resize(kept);
+    std::size_t pageCount = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i)
+        if (i == 0 || pairs_[i].first / kPage != pairs_[i - 1].first / kPage) ++pageCount;
+    // Pages answer without a search but cost a page per thousand numbers of
+    // the range; they are taken only where they cost no more than the pairs.
+    if (pageCount * kPageBytes <= pairs_.size() * kPairBytes) {
+        pages_.reserve(pageCount);
+        for (const auto& [object, position] : pairs_) putInPage(object, position);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(pairs_);
+    } else {
+        pairs_.shrink_to_fit();
+    }
 }
 
 std::uint32_t EntryPositionMap::get(std::uint32_t object) const {
@@ -92,15 +126,27 @@ std::uint32_t EntryPositionMap::get(std::uint32_t object) const {
         const std::uint16_t v = slots16_[object];
         return v == 0xFFFF ? kNone : v;
     }
-    const auto page = pages_.find(object / kPage);
-    return page != pages_.end() ? page->second[object % kPage] : kNone;
+    if (!pages_.empty()) {
+        const auto page = pages_.find(object / kPage);
+        return page != pages_.end() ? page->second[object % kPage] : kNone;
+    }
+    const auto at = std::lower_bound(pairs_.begin(), pairs_.end(), object,
+                                     [](const std::pair<std::uint32_t, std::uint32_t>& p, std::uint32_t o) {
+                                         return p.first < o;
+                                     });
+    return at != pairs_.end() && at->first == object ? at->second : kNone;
 }
 
 std::uint32_t EntryPositionMap::release() {
-    const std::uint64_t bytes = std::uint64_t(pages_.size()) * 4096 + (slots16_.capacity() * 2 & ~std::uint64_t(1));
+    // Each page also costs its hash node and bucket.
+    const std::uint64_t bytes = std::uint64_t(pages_.size()) * (kPageBytes + 4 * sizeof(void*)) +
+                                std::uint64_t(pages_.bucket_count()) * sizeof(void*) +
+                                std::uint64_t(pairs_.capacity()) * kPairBytes +
+                                std::uint64_t(slots16_.capacity()) * 2;
     pages_.clear();
     pages_.rehash(0);
     std::vector<std::uint16_t>().swap(slots16_);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(pairs_);
     any_ = false;
     largest_ = 0;
     return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(bytes);
@@ -219,9 +265,11 @@ void MapContentReader::readHeader(int selector) {
 
     // Everything the counts promise must be there before anything is sized
     // by them.
+    // Entries of width 0 take no room, so the count is held to the bits as
+    // if each took one: only then does it bound the loops over the entries.
     const std::uint64_t entriesAt = headerEnd + entriesOffset;
-    if (entriesAt > sectionSize_ ||
-        std::uint64_t(entryCount) * entryWidth > (sectionSize_ - entriesAt) * 8)
+    if (entriesAt > sectionSize_ || (entryWidth == 0 && entryCount > 1) ||
+        entryCount > (sectionSize_ - entriesAt) * 8 / std::max<std::uint32_t>(entryWidth, 1))
         throwDamaged(u"name index: entries table outside the section");
     if (std::uint64_t(alphabetSize) * 2 > sectionSize_ - headerEnd)
         throwDamaged(u"name index: alphabet outside the section");
@@ -267,8 +315,12 @@ void MapContentReader::readHeader(int selector) {
     nodeReadBudget_ = 1 + (sectionSize_ - nodeBase_) * 8 / recordBits;
 
     childCache_.clear();
-    objectPositions_.release();
-    cachedChar_ = -1;
+    {
+        // A release on another thread touches the same map.
+        os::CacheWork work(*os::MemoryPressure::holderOf(pressure_));
+        objectPositions_.release();
+        cachedChar_ = -1;
+    }
     freeWalk();
 }
 
@@ -334,6 +386,12 @@ void MapContentReader::setRange(ContentNode& child, std::uint32_t parentFirst, s
     if (child.firstEntry < parentFirst || child.firstEntry > end)
         throwDamaged(u"name index: entry range outside its parent's");
     child.entryCount = end - child.firstEntry;
+}
+
+void MapContentReader::setRange(ContentNode& child, const ContentNode& parent, std::uint32_t end) {
+    if (end > std::uint64_t(parent.firstEntry) + parent.entryCount)
+        throwDamaged(u"name index: entry range outside its parent's");
+    setRange(child, parent.firstEntry, end);
 }
 
 MapContentReader::ChildRecord MapContentReader::childRecord(const ContentNode& node, std::uint32_t index) {
@@ -411,7 +469,7 @@ bool MapContentReader::findChild(const ContentNode& node, std::uint32_t characte
             readNode(record.offset, child);
             std::uint32_t end = node.firstEntry + node.entryCount;
             if (mid + 1 < node.childCount) end = readFirstEntry(childRecord(node, mid + 1).offset);
-            setRange(child, node.firstEntry, end);
+            setRange(child, node, end);
             child.cost = node.cost;
             if (collectNext_) {
                 const std::uint32_t after = std::uint32_t(child.parentPathLength) + 1;
@@ -512,7 +570,7 @@ void MapContentReader::loadCurrent(WalkFrame& frame) {
         readNode(frame.children[next].offset, frame.following);
         end = frame.following.firstEntry;
     }
-    setRange(frame.current, node.firstEntry, end);
+    setRange(frame.current, node, end);
 }
 
 void MapContentReader::currentMatchText(os::String& out) {
@@ -599,18 +657,29 @@ std::int32_t MapContentReader::objectPosition(std::uint32_t object, char16_t fir
     }
     if (index < 0) return -1;
     objectPositions_.release();
-    cachedChar_ = first;
-    ContentNode root;
-    makeRoot(root);
-    root.cost = 0;
-    if (!findChild(root, std::uint32_t(index), subtree_)) {
+    cachedChar_ = -1;
+    // The character counts as cached only once its map is whole: after a
+    // damaged subtree the next call must meet the damage again, not an
+    // empty map.
+    try {
+        ContentNode root;
+        makeRoot(root);
+        root.cost = 0;
+        if (!findChild(root, std::uint32_t(index), subtree_)) {
+            subtree_ = ContentNode();
+            cachedChar_ = first;
+            return -1;
+        }
+        objectPositions_.reset(subtree_.entryCount, entryWidth_);
+        for (std::uint32_t i = 0; i < subtree_.entryCount; ++i)
+            objectPositions_.set(readEntry(std::uint64_t(subtree_.firstEntry) + i), i);
+        objectPositions_.finish();
+    } catch (...) {
+        objectPositions_.release();
         subtree_ = ContentNode();
-        return -1;
+        throw;
     }
-    objectPositions_.reset(subtree_.entryCount, entryWidth_);
-    for (std::uint32_t i = 0; i < subtree_.entryCount; ++i)
-        objectPositions_.set(readEntry(std::uint64_t(subtree_.firstEntry) + i), i);
-    objectPositions_.finish();
+    cachedChar_ = first;
     const std::uint32_t at = objectPositions_.get(object);
     return at == EntryPositionMap::kNone ? -1 : std::int32_t(at);
 }
@@ -678,7 +747,13 @@ bool MapContentReader::findExact(const os::String& name, std::uint32_t& first, s
     // Where that sibling's record lies is read only then.
     std::uint64_t endSibling = 0;  // that sibling's record, bits from the node base
     bool endFromSibling = false;
+    // The sibling before it on the way down bounds the range that ends at
+    // endSibling: a damaged first entry there must not widen the result
+    // beyond its parent's range.
+    std::uint64_t outerSibling = 0;
+    bool outerFromSibling = false;
     std::uint32_t knownEnd = 0;
+    std::uint32_t parentFirst = 0;
     bool isRoot = true;
     for (;;) {
         os::BitReader r = nodeReader(offset);
@@ -700,10 +775,11 @@ bool MapContentReader::findExact(const os::String& name, std::uint32_t& first, s
                 throwDamaged(u"name index: root range outside the table");
             knownEnd = firstEntry + entryCount_;
             isRoot = false;
+        } else if (firstEntry < parentFirst) {
+            throwDamaged(u"name index: entry range outside its parent's");
         }
-        auto rangeEnd = [&]() -> std::uint32_t {
-            if (!endFromSibling) return knownEnd;
-            os::BitReader t = nodeReader(endSibling);
+        auto siblingFirst = [&](std::uint64_t sibling) -> std::uint32_t {
+            os::BitReader t = nodeReader(sibling);
             t.skip(characterIndexWidth_);
             return readFirstEntry(t.read(childOffsetWidth_));
         };
@@ -714,8 +790,9 @@ bool MapContentReader::findExact(const os::String& name, std::uint32_t& first, s
                 r.skip(characterIndexWidth_);
                 firstChild = r.read(childOffsetWidth_);
             }
-            const std::uint32_t end = rangeEnd();
-            if (firstEntry > end) throwDamaged(u"name index: entry range outside its parent's");
+            const std::uint32_t end = endFromSibling ? siblingFirst(endSibling) : knownEnd;
+            const std::uint32_t outerEnd = outerFromSibling ? siblingFirst(outerSibling) : knownEnd;
+            if (firstEntry > end || end > outerEnd) throwDamaged(u"name index: entry range outside its parent's");
             std::uint32_t ownEnd = end;
             if (childCount > 0) {
                 ownEnd = readFirstEntry(firstChild);
@@ -766,9 +843,12 @@ bool MapContentReader::findExact(const os::String& name, std::uint32_t& first, s
         // A last child ends where its parent does; any other where its next
         // sibling begins.
         if (at + 1 < childCount) {
+            outerSibling = endSibling;
+            outerFromSibling = endFromSibling;
             endFromSibling = true;
             endSibling = tableBit + (at + 1) * recordBits;
         }
+        parentFirst = firstEntry;
         offset = childOffset;
         ++depth;  // the child's first character
     }

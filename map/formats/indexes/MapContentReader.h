@@ -14,6 +14,7 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/memory/MemoryPressure.h"
@@ -86,7 +87,9 @@ public:
     // holds at most 65534 entries.
     void reset(std::uint32_t entryCount, std::uint32_t entryWidth);
     void set(std::uint32_t object, std::uint32_t position);
-    // Ends a fill: the 16-bit form is cut to the largest object stored.
+    // Ends a fill (get answers only after it): the 16-bit form is cut to the
+    // largest object stored; the wide form becomes sorted pairs or, where
+    // the numbers lie close enough that they cost no more, pages.
     void finish();
     std::uint32_t get(std::uint32_t object) const;
     // Frees both forms; returns the bytes they held.
@@ -96,7 +99,14 @@ public:
 private:
     static constexpr std::uint32_t kPage = 1024;
 
+    void putInPage(std::uint32_t object, std::uint32_t position);
+    static constexpr std::uint64_t kPageBytes = kPage * sizeof(std::uint32_t);
+    static constexpr std::uint64_t kPairBytes = 2 * sizeof(std::uint32_t);
+
     std::vector<std::uint16_t> slots16_;
+    // The wide form: (object, position) ascending by object when sparse,
+    // pages of kPage slots when dense.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;
     std::unordered_map<std::uint32_t, std::unique_ptr<std::uint32_t[]>> pages_;
     std::uint32_t entryWidth_ = 0;
     bool short_ = true;
@@ -228,6 +238,9 @@ private:
     // Sets child's entry count up to end, checking that its first entry
     // lies within [parentFirst, end].
     static void setRange(ContentNode& child, std::uint32_t parentFirst, std::uint32_t end);
+    // The same, and end must not pass the parent's end: a sibling's first
+    // entry gives it, and a damaged one may lie beyond.
+    static void setRange(ContentNode& child, const ContentNode& parent, std::uint32_t end);
     void pushFrame(const ContentNode& node);
     void loadCurrent(WalkFrame& frame);
     void forgetCachedChar();

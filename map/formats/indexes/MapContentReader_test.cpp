@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/collections/BitSet.h"
@@ -187,16 +190,131 @@ TEST(MapContentReaderTest, ObjectPositionsOfAWideRangeUseThePagedForm) {
     EntryPositionMap big;
     big.reset(65535, 8);
     EXPECT_FALSE(big.isShort());
-    // Numbers from a file may lie anywhere: only the pages they use exist.
+    // Numbers from a file may lie anywhere: far apart they are kept as
+    // pairs, not as a page each.
     EntryPositionMap far;
-    far.reset(2, 32);
+    far.reset(3, 32);
     far.set(0xFFFFFFF0u, 0);
     far.set(3, 1);
+    far.set(0xFFFFFFF0u, 2);  // set twice: the last position counts
     far.finish();
-    EXPECT_EQ(far.get(0xFFFFFFF0u), 0u);
+    EXPECT_EQ(far.get(0xFFFFFFF0u), 2u);
     EXPECT_EQ(far.get(3), 1u);
-    EXPECT_EQ(far.release(), 2u * 4096);
+    EXPECT_EQ(far.get(4), EntryPositionMap::kNone);
+    EXPECT_EQ(far.get(2), EntryPositionMap::kNone);
+    const std::uint32_t farBytes = far.release();
+    EXPECT_GT(farBytes, 0u);
+    EXPECT_LT(farBytes, 4096u);
     EXPECT_EQ(far.get(3), EntryPositionMap::kNone);
+    // Close together they fill pages, which answer the same.
+    EntryPositionMap dense;
+    dense.reset(3000, 20);
+    for (std::uint32_t i = 0; i < 3000; ++i) dense.set(500000 + i, 2999 - i);
+    dense.finish();
+    for (std::uint32_t i = 0; i < 3000; i += 7) ASSERT_EQ(dense.get(500000 + i), 2999 - i);
+    EXPECT_EQ(dense.get(499999), EntryPositionMap::kNone);
+    EXPECT_EQ(dense.get(503000), EntryPositionMap::kNone);
+    EXPECT_GE(dense.release(), 3u * 4096);  // three or four pages
+}
+
+TEST(MapContentReaderTest, ObjectPositionsOfSparseNumbersStayNearTheFileSize) {
+    // One first character and object numbers a page apart: a page per
+    // number would hold a thousand times the file.
+    TrieWriter w;
+    const std::uint32_t n = 40000;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::u16string name = u"A";
+        for (std::uint32_t v = i, k = 0; k < 5; ++k, v /= 10) name.insert(name.begin() + 1, char16_t(u'0' + v % 10));
+        w.add(name, i * 1024);
+    }
+    Opened o(w.write(TrieWriter::HeaderForm::Fixed));
+    MapContentReader& r = o.reader;
+    EXPECT_EQ(r.objectPosition(12345 * 1024, u'A'), 12345);
+    EXPECT_EQ(r.objectPosition(12345 * 1024 + 1, u'A'), -1);
+    os::String text;
+    r.textOfObject(text, 39999 * 1024, u'A');
+    EXPECT_EQ(u16(text), u"A39999");
+    const std::uint32_t bytes = r.releaseMemory(1);
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LE(bytes, 4 * o.data.size()) << "file " << o.data.size();
+}
+
+TEST(MapContentReaderTest, NamesWithOneFirstCharacterAreFoundThroughIt) {
+    for (const std::vector<Named>& names : {std::vector<Named>{{u"MAIN", 1}, {u"MAN", 2}}, std::vector<Named>{{u"MAIN", 7}}}) {
+        Opened o(trieOf(names));
+        MapContentReader& r = o.reader;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const Named& n = names[i];
+            SCOPED_TRACE(std::string(n.name.begin(), n.name.end()));
+            EXPECT_EQ(r.objectPosition(n.object, u'M'), std::int32_t(i));
+            os::String text;
+            r.textOfObject(text, n.object, u'M');
+            EXPECT_EQ(u16(text), n.name);
+            std::uint32_t first = 0, count = 0;
+            ASSERT_TRUE(r.findExact(str(n.name), first, count));
+            EXPECT_EQ(count, 1u);
+            EXPECT_EQ(r.objectAt(first), n.object);
+        }
+        EXPECT_EQ(r.objectPosition(99, u'M'), -1);
+        EXPECT_EQ(r.objectPosition(names[0].object, u'A'), -1);  // A is no first character
+        r.seek(exactQuery(u"MA"), false);
+        EXPECT_EQ(drain(r).size(), names.size());
+    }
+}
+
+TEST(MapContentReaderTest, NamesAtTheLengthLimitAreFound) {
+    const std::u16string longest = u"L" + std::u16string(TrieWriter::kMaxNameLength - 1, u'o');
+    ASSERT_EQ(longest.size(), MapContentReader::kMaxPathLength);
+    TrieWriter w;
+    EXPECT_THROW(w.add(longest + u"o", 1), std::invalid_argument);
+    w.add(longest, 5);
+    w.add(longest.substr(0, 600) + u"x", 6);  // branches off half way
+    w.add(u"K", 7);
+    Opened o(w.write(TrieWriter::HeaderForm::Compact), MapContentReader::kCompactHeader);
+    MapContentReader& r = o.reader;
+    std::uint32_t first = 0, count = 0;
+    ASSERT_TRUE(r.findExact(str(longest), first, count));
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(r.objectAt(first), 5u);
+    EXPECT_FALSE(r.findExact(str(longest + u"o"), first, count));
+    os::String text;
+    r.textOfObject(text, 5, u'L');
+    EXPECT_EQ(u16(text), longest);
+    r.seek(exactQuery(longest), false);
+    const std::vector<std::pair<std::uint32_t, std::u16string>> want = {{5, longest}};
+    EXPECT_EQ(drain(r), want);
+}
+
+TEST(MapContentReaderTest, ReleasesFromAnotherThreadMeetNoHalfBuiltState) {
+    Opened o(trieOf(kSmall));
+    MapContentReader& r = o.reader;
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint32_t> releases{0};
+    std::thread releaser([&] {
+        while (!stop.load()) {
+            os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+            releases.fetch_add(1);
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    int rounds = 0;
+    while (std::chrono::steady_clock::now() < until || releases.load() < 10) {
+        ++rounds;
+        ASSERT_EQ(r.objectPosition(4, u'M'), 5);
+        os::String text;
+        r.textOfObject(text, 5, u'M');
+        ASSERT_EQ(u16(text), u"MAINTAL");
+        ASSERT_EQ(r.objectPosition(7, u'B'), 1);
+        r.seek(exactQuery(u"MAN"), false);
+        std::uint32_t object;
+        ASSERT_TRUE(r.nextEntry(object));
+        r.currentMatchText(text);
+        ASSERT_EQ(u16(text), u"MAN");
+        if (rounds % 8 == 0) r.open(o.stream, os::SearchPattern(false), false, MapContentReader::kFixedHeader);
+    }
+    stop.store(true);
+    releaser.join();
+    EXPECT_GT(rounds, 8);
 }
 
 TEST(MapContentReaderTest, HoldsAndCollectsTheCurrentResult) {
@@ -371,6 +489,108 @@ std::vector<std::uint8_t> handMadeTrie(std::uint32_t childOffset) {
     return out.data();
 }
 
+// A hand-made index in the fixed header form: the header with the given
+// counts and widths, the alphabet, the code tables, the nodes, the entries.
+std::vector<std::uint8_t> handMadeIndex(const std::vector<char16_t>& alphabet, const writer::BitSink& tables,
+                                        const writer::BitSink& nodes, const writer::BitSink& entries,
+                                        std::uint32_t entryCount, std::uint8_t entryWidth, std::uint8_t offsetWidth) {
+    writer::ByteSink out;
+    out.u32(std::uint32_t(alphabet.size()));
+    out.zeros(16);
+    out.u32(std::uint32_t(2 * alphabet.size() + tables.bytes().size() + nodes.bytes().size()));
+    out.u32(entryCount);
+    out.u8(entryWidth);
+    out.u8(offsetWidth);
+    for (char16_t c : alphabet) out.u16(c);
+    out.bytes(tables.bytes());
+    out.bytes(nodes.bytes());
+    out.bytes(entries.bytes());
+    return out.data();
+}
+
+// Alphabet A, B, C, D; the names AB, AC and D with objects 1, 2, 3.  The
+// root's children are A and D, A's are B and C.  cFirst is C's first entry
+// (1 when sound); beyond 2 it lies past the end of A's range, which ends
+// where D's begins.
+std::vector<std::uint8_t> twoLevelTrie(std::uint32_t cFirst) {
+    using writer::BitSink;
+    using writer::PrefixCode;
+    const PrefixCode characters = PrefixCode::fromLengths({{0, 0}});
+    const PrefixCode labelLengths = PrefixCode::fromLengths({{0, 0}});
+    const PrefixCode childCounts = PrefixCode::fromLengths({{0, 1}, {2, 1}});
+    BitSink tables;
+    characters.writeCanonical(tables);
+    tables.alignToByte();
+    labelLengths.writeCanonical(tables);
+    tables.alignToByte();
+    childCounts.writeCanonical(tables);
+    tables.alignToByte();
+    // Records: empty labels (no bits), first entry 2 bits, child count 1
+    // bit, child records 3 + 8 bits.  Root at 0, A at 25, B at 50, C at 53,
+    // D at 56.
+    BitSink nodes;
+    auto node = [&](std::uint32_t first, std::vector<std::pair<std::uint32_t, std::uint32_t>> children) {
+        nodes.put(first, 2);
+        childCounts.encode(nodes, std::uint32_t(children.size()));
+        for (const auto& [c, at] : children) {
+            nodes.put(c, 3);
+            nodes.put(at, 8);
+        }
+    };
+    node(0, {{0, 25}, {3, 56}});
+    node(0, {{1, 50}, {2, 53}});
+    node(0, {});
+    node(cFirst, {});
+    node(2, {});
+    nodes.alignToByte();
+    BitSink entries;
+    for (std::uint32_t object : {1u, 2u, 3u}) entries.put(object, 2);
+    entries.alignToByte();
+    return handMadeIndex({u'A', u'B', u'C', u'D'}, tables, nodes, entries, 3, 2, 8);
+}
+
+// A root with n children, characters 0..n-1 of an alphabet of n, child i
+// holding entry i (object 100 + i): a child table too long to read straight
+// on.  damage: 1 child k's record points outside the section; 2 the child
+// after k starts beyond the table.
+std::vector<std::uint8_t> wideRootTrie(std::uint32_t n, int damage, std::uint32_t k) {
+    using writer::BitSink;
+    using writer::PrefixCode;
+    std::uint32_t charWidth = 0;
+    for (std::uint32_t v = n; v; v >>= 1) ++charWidth;
+    const PrefixCode characters = PrefixCode::fromLengths({{0, 0}});
+    const PrefixCode labelLengths = PrefixCode::fromLengths({{0, 0}});
+    const PrefixCode childCounts = PrefixCode::fromLengths({{0, 1}, {n, 1}});
+    BitSink tables;
+    characters.writeCanonical(tables);
+    tables.alignToByte();
+    labelLengths.writeCanonical(tables);
+    tables.alignToByte();
+    childCounts.writeCanonical(tables);
+    tables.alignToByte();
+    const std::uint32_t entryIndexWidth = charWidth;  // the bit length of n entries
+    const std::uint32_t rootBits = entryIndexWidth + 1 + n * (charWidth + 16);
+    const std::uint32_t childBits = entryIndexWidth + 1;
+    BitSink nodes;
+    nodes.put(0, int(entryIndexWidth));
+    childCounts.encode(nodes, n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        nodes.put(i, int(charWidth));
+        nodes.put(damage == 1 && i == k ? 0xFFFFu : rootBits + i * childBits, 16);
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        nodes.put(damage == 2 && i == k + 1 ? (1u << entryIndexWidth) - 1 : i, int(entryIndexWidth));
+        childCounts.encode(nodes, 0);
+    }
+    nodes.alignToByte();
+    BitSink entries;
+    for (std::uint32_t i = 0; i < n; ++i) entries.put(100 + i, 8);
+    entries.alignToByte();
+    std::vector<char16_t> alphabet;
+    for (std::uint32_t i = 0; i < n; ++i) alphabet.push_back(char16_t(u'A' + i));
+    return handMadeIndex(alphabet, tables, nodes, entries, n, 8, 16);
+}
+
 TEST(MapContentReaderTest, TheHandMadeTrieIsSound) {
     Opened o(handMadeTrie(11));
     o.reader.seek(exactQuery(u"A"), false);
@@ -427,6 +647,152 @@ TEST(MapContentReaderTest, DamagedTriesGiveTheFormatError) {
     }
 }
 
+TEST(MapContentReaderTest, TheHandMadeTwoLevelTrieIsSound) {
+    Opened o(twoLevelTrie(1));
+    MapContentReader& r = o.reader;
+    struct Case {
+        std::u16string name;
+        std::uint32_t object;
+    };
+    for (const Case& c : {Case{u"AB", 1}, Case{u"AC", 2}, Case{u"D", 3}}) {
+        std::uint32_t first = 0, count = 0;
+        ASSERT_TRUE(r.findExact(str(c.name), first, count));
+        EXPECT_EQ(count, 1u);
+        EXPECT_EQ(r.objectAt(first), c.object);
+    }
+    r.seek(exactQuery(u"A"), false);
+    EXPECT_EQ(drain(r), (std::vector<std::pair<std::uint32_t, std::u16string>>{{1, u"AB"}, {2, u"AC"}}));
+    r.seek(exactQuery(u"AB"), false);
+    EXPECT_EQ(drain(r), (std::vector<std::pair<std::uint32_t, std::u16string>>{{1, u"AB"}}));
+}
+
+TEST(MapContentReaderTest, ARangeReachingPastItsParentIsDamage) {
+    // C starts at entry 3: B would reach over D's entry.
+    for (int walk = 0; walk < 3; ++walk) {
+        SCOPED_TRACE(walk);
+        Opened o(twoLevelTrie(3));
+        MapContentReader& r = o.reader;
+        auto run = [&] {
+            if (walk == 0) {
+                std::uint32_t first = 0, count = 0;
+                r.findExact(u"AB", first, count);
+            } else {
+                r.seek(exactQuery(walk == 1 ? u"AB" : u"A"), false);
+                drain(r);
+            }
+        };
+        EXPECT_THROW(run(), MapFormatException);
+    }
+}
+
+TEST(MapContentReaderTest, LongChildTablesAreSearchedByHalves) {
+    const std::uint32_t n = 40;  // 40 records of 6 + 16 bits
+    {
+        Opened o(wideRootTrie(n, 0, 0));
+        MapContentReader& r = o.reader;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::uint32_t first = 0, count = 0;
+            ASSERT_TRUE(r.findExact(str(std::u16string(1, char16_t(u'A' + i))), first, count)) << i;
+            EXPECT_EQ(count, 1u);
+            EXPECT_EQ(r.objectAt(first), 100 + i);
+        }
+        std::uint32_t first = 0, count = 0;
+        EXPECT_FALSE(r.findExact(u"AA", first, count));
+        EXPECT_FALSE(r.findExact(u"z", first, count));  // not in the alphabet
+    }
+    struct Case {
+        const char* what;
+        int damage;
+        std::uint32_t k;
+    };
+    for (const Case& c : {Case{"record outside, first half", 1, 3}, Case{"record outside, second half", 1, 31},
+                          Case{"next sibling beyond the table", 2, 17}}) {
+        SCOPED_TRACE(c.what);
+        Opened o(wideRootTrie(n, c.damage, c.k));
+        std::uint32_t first = 0, count = 0;
+        EXPECT_THROW(o.reader.findExact(str(std::u16string(1, char16_t(u'A' + c.k))), first, count),
+                     MapFormatException);
+        // Children away from the damage are still found.
+        ASSERT_TRUE(o.reader.findExact(u"A", first, count));
+        EXPECT_EQ(o.reader.objectAt(first), 100u);
+    }
+}
+
+// One character 'A' filed under the root's only child, count entries of
+// width 0 (each object 0) in one byte: a sound trie for any count, so only
+// the count against the section can stop it.
+std::vector<std::uint8_t> zeroWidthTrie(std::uint32_t count) {
+    using writer::BitSink;
+    using writer::PrefixCode;
+    const PrefixCode characters = PrefixCode::fromLengths({{0, 0}});
+    const PrefixCode labelLengths = PrefixCode::fromLengths({{0, 0}});
+    const PrefixCode childCounts = PrefixCode::fromLengths({{0, 1}, {1, 1}});
+    BitSink tables;
+    characters.writeCanonical(tables);
+    tables.alignToByte();
+    labelLengths.writeCanonical(tables);
+    tables.alignToByte();
+    childCounts.writeCanonical(tables);
+    tables.alignToByte();
+    int indexWidth = 0;
+    for (std::uint32_t v = count; v; v >>= 1) ++indexWidth;
+    BitSink nodes;
+    nodes.put(0, indexWidth);  // root: first entry 0, one child A
+    childCounts.encode(nodes, 1);
+    nodes.put(0, 1);
+    nodes.put(std::uint32_t(indexWidth + 1 + 9), 8);
+    nodes.put(0, indexWidth);  // A: first entry 0, no children
+    childCounts.encode(nodes, 0);
+    nodes.alignToByte();
+    BitSink entries;
+    entries.put(0, 8);
+    return handMadeIndex({u'A'}, tables, nodes, entries, count, 0, 8);
+}
+
+TEST(MapContentReaderTest, EntriesOfWidthZeroAreHeldToTheSection) {
+    const auto started = std::chrono::steady_clock::now();
+    // Two or more would be read from no bits at all, and 2^32 - 1 of them
+    // would keep every walk over the entries going for hours.
+    for (std::uint32_t count : {2u, 9u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(count);
+        std::vector<std::uint8_t> bytes = zeroWidthTrie(count);
+        os::CMemoryInputStream stream(bytes.data(), std::uint32_t(bytes.size()));
+        MapContentReader r;
+        EXPECT_THROW(r.open(stream, os::SearchPattern(false), false, MapContentReader::kFixedHeader),
+                     MapFormatException);
+    }
+    // One is an index with a single entry, object 0.
+    std::vector<std::uint8_t> bytes = zeroWidthTrie(1);
+    Opened o(bytes);
+    MapContentReader& r = o.reader;
+    EXPECT_EQ(r.objectPosition(0, u'A'), 0);
+    os::BitSet bits = os::BitSet::create(8);
+    r.seek(exactQuery(u"A"), false);
+    EXPECT_TRUE(r.collectEntries(bits));
+    EXPECT_TRUE(bits.test(0));
+    EXPECT_TRUE(r.rangeHasAccepted(0, r.entryCount(), BitSetEntryFilter(&bits)));
+    EXPECT_EQ(r.objectAt(0), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+}
+
+TEST(MapContentReaderTest, AFailedObjectMapFailsAgainNotEmpty) {
+    // The root's child lies outside the section: building the map for A
+    // fails, and so must every later call for A.
+    Opened o(handMadeTrie(11));
+    std::vector<std::uint8_t> damaged = handMadeTrie(250);
+    os::CMemoryInputStream stream(damaged.data(), std::uint32_t(damaged.size()));
+    MapContentReader& r = o.reader;
+    EXPECT_EQ(r.objectPosition(1, u'A'), 0);  // a map for A from the sound index
+    r.open(stream, os::SearchPattern(false), false, MapContentReader::kFixedHeader);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_THROW(r.objectPosition(1, u'A'), MapFormatException);
+        os::String text;
+        EXPECT_THROW(r.textOfObject(text, 1, u'A'), MapFormatException);
+        EXPECT_THROW(r.holdsObject(1, u'A'), MapFormatException);
+    }
+}
+
 // The fuzz target's seed corpus: an options byte (bit 0 compact header, bit
 // 1 whole words), then an index.  Sound, truncated and damaged forms.
 // ORVALIS_WRITE_FUZZ_SEEDS=1 rewrites the folder.
@@ -456,6 +822,10 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
     add("scrambled_nodes", 0, scrambled);
     add("cycle", 0, handMadeTrie(0));
     add("child_outside", 0, handMadeTrie(250));
+    add("one_first_character", 0, trieOf({{u"MAIN", 1}, {u"MAN", 2}}));
+    add("wide_root", 0, wideRootTrie(40, 0, 0));
+    add("zero_width_entries", 0, zeroWidthTrie(0xFFFFFFFFu));
+    add("sibling_past_parent", 0, twoLevelTrie(3));
     return seeds;
 }
 
@@ -468,7 +838,6 @@ TEST(MapContentReaderTest, FuzzSeedCorpusIsTheWritersIndexes) {
         if (rewrite) {
             std::ofstream(folder + name, std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            continue;
         }
         std::ifstream in(folder + name, std::ios::binary);
         ASSERT_TRUE(in) << "missing seed: run with ORVALIS_WRITE_FUZZ_SEEDS=1";

@@ -69,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!alphabet.empty()) {
             os::String text;
             r.textOfObject(text, 1, alphabet[0]);
+            // Again with the same character: the cached map, or the same error.
+            r.textOfObject(text, 2, alphabet[0]);
+            r.holdsObject(1, alphabet[alphabet.size() - 1]);
             os::BitSet bits = os::BitSet::create(256);
             r.seek(os::SearchPattern(queryFrom(alphabet, 1), false), false);
             r.collectEntries(bits);
