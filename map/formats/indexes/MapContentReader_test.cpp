@@ -18,6 +18,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
+#include "map/testing/FuzzSeeds.h"
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/ByteSink.h"
 #include "tools/mapwriter/PrefixCodeWriter.h"
@@ -830,20 +831,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
 }
 
 TEST(MapContentReaderTest, FuzzSeedCorpusIsTheWritersIndexes) {
-    const std::string file = __FILE__;
-    const std::string folder = file.substr(0, file.rfind('/')) + "/testdata/contentreader_fuzz/";
-    const bool rewrite = std::getenv("ORVALIS_WRITE_FUZZ_SEEDS") != nullptr;
-    for (const auto& [name, bytes] : fuzzSeeds()) {
-        SCOPED_TRACE(name);
-        if (rewrite) {
-            std::ofstream(folder + name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        }
-        std::ifstream in(folder + name, std::ios::binary);
-        ASSERT_TRUE(in) << "missing seed: run with ORVALIS_WRITE_FUZZ_SEEDS=1";
-        const std::vector<std::uint8_t> onDisk{std::istreambuf_iterator<char>(in), {}};
-        EXPECT_EQ(onDisk, bytes);
-    }
+    testing::expectCommittedFuzzSeeds(__FILE__, "contentreader_fuzz", fuzzSeeds());
 }
 
 }  // namespace
