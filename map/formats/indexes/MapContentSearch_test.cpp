@@ -416,6 +416,32 @@ TEST(MapContentSearchTest, FuzzyHintsWalkExactlyOnlyWhileTheNextCharacterAllowsN
     }
 }
 
+TEST(MapContentSearchTest, NamesEndingAtARejectedNodeStillOfferTheirHints) {
+    // AA allows one error, its next character two.  DD is too far from AA
+    // but may still grow into a match, so the search walks on into DDCB;
+    // the names ending at DD itself (object 1) are kept apart as a pending
+    // part, and only that part offers what may follow them.
+    Index index({{u"DD", 1}, {u"DDCB", 2}, {u"AB", 3}});
+    struct Case {
+        std::uint32_t object;  // 0: every object counts
+        std::u16string available;
+        bool complete;
+    };
+    const Case cases[] = {{0, u"ABCD", true}, {1, u"D", false}, {2, u"CD", false}, {3, u"AB", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        os::BitSet only = os::BitSet::create(8);
+        only.set(c.object, true);
+        index.reader.seek(configured(u"AA", 2), true);
+        index.reader.skipToEnd();
+        NextCharSet set;
+        bool complete = false;
+        index.reader.nextCharacters(set, c.object ? &only : nullptr, &complete);
+        EXPECT_EQ(std::u16string(set.available.begin(), set.available.end()), c.available);
+        EXPECT_EQ(complete, c.complete);
+    }
+}
+
 // --- Damage that multiplies the work ------------------------------------
 
 // The 26 one-letter names A to Z (objects 1 to 26) written by hand.  With
