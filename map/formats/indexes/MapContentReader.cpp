@@ -310,9 +310,12 @@ void MapContentReader::readHeader(int selector) {
     entryIndexWidth_ = std::uint8_t(os::bitLength(entryCount));
 
     // A tree has one child record per node but the root; a search that
-    // visits many more nodes than that is walking shared or cyclic children.
+    // reads many more nodes than that is walking shared or cyclic children.
+    // The node area ends where the entries table begins when that lies
+    // after it, so padding behind the table does not enlarge the budget.
     const std::uint64_t recordBits = std::max<std::uint64_t>(1, characterIndexWidth_ + childOffsetWidth_);
-    nodeReadBudget_ = 1 + (sectionSize_ - nodeBase_) * 8 / recordBits;
+    const std::uint64_t nodeAreaEnd = entriesAt >= nodeBase_ ? entriesAt : sectionSize_;
+    nodeReadBudget_ = 1 + (nodeAreaEnd - nodeBase_) * 8 / recordBits;
 
     childCache_.clear();
     {
@@ -342,6 +345,7 @@ os::BitReader MapContentReader::nodeReader(std::uint64_t bitOffset) {
 }
 
 void MapContentReader::readNode(std::uint64_t offset, ContentNode& node) {
+    spendNodeVisit();
     os::BitReader r = nodeReader(offset);
     const std::int64_t startBit = (r.basePosition + r.wordOffset) * 8 + r.bitPosition;
     const std::uint32_t labelLength = labelLengthCodes_.decode(r);
@@ -365,6 +369,7 @@ void MapContentReader::readNode(std::uint64_t offset, ContentNode& node) {
 
 // The first entry of the record at offset, its label skipped.
 std::uint32_t MapContentReader::readFirstEntry(std::uint64_t offset) {
+    spendNodeVisit();
     os::BitReader r = nodeReader(offset);
     const std::uint32_t labelLength = labelLengthCodes_.decode(r);
     if (labelLength > kMaxPathLength) throwDamaged(u"name index: name too long");
@@ -574,6 +579,8 @@ void MapContentReader::loadCurrent(WalkFrame& frame) {
 }
 
 void MapContentReader::currentMatchText(os::String& out) {
+    std::uint64_t reads = nodeReadBudget_ * kReadsPerNode;
+    const ReadBudgetScope budget(*this, &reads);
     out.release();
     if (results_.empty() || position_ > end_ || position_ == 0) return;
     const ContentNode& node = results_.back();
@@ -614,6 +621,8 @@ void MapContentReader::currentMatchText(os::String& out) {
 }
 
 void MapContentReader::entryText(os::String& out, std::uint32_t entry, const ContentNode& from) {
+    std::uint64_t reads = nodeReadBudget_ * kReadsPerNode;
+    const ReadBudgetScope budget(*this, &reads);
     ContentNode node = from;
     for (std::uint32_t depth = 0; node.childCount > 0; ++depth) {
         if (depth > kMaxPathLength) throwDamaged(u"name index: children shared or cyclic");

@@ -248,8 +248,29 @@ private:
     bool findChild(const ContentNode& node, std::uint32_t character, ContentNode& child);
     std::uint32_t firstChildEntry(const ContentNode& node);
     std::uint32_t readEntry(std::uint64_t index);
-    // One more node visited by a search; throws when the budget is spent.
+    // One more node record read (or queued node taken) under the budget in
+    // force; throws when it is spent.  Outside a budget nothing is counted.
     void spendNodeVisit();
+    // Puts a budget in force for one public call and restores the one
+    // before it on exit, so that nested calls do not spend their caller's.
+    class ReadBudgetScope {
+    public:
+        ReadBudgetScope(MapContentReader& reader, std::uint64_t* budget)
+            : reader_(reader), saved_(reader.readBudget_) {
+            reader.readBudget_ = budget;
+        }
+        ~ReadBudgetScope() { reader_.readBudget_ = saved_; }
+        ReadBudgetScope(const ReadBudgetScope&) = delete;
+        ReadBudgetScope& operator=(const ReadBudgetScope&) = delete;
+
+    private:
+        MapContentReader& reader_;
+        std::uint64_t* saved_;
+    };
+    // The reads one call may make per node of the node area and per step of
+    // the error allowance; a sound trie never needs as many.
+    static constexpr std::uint64_t kReadsPerNode = 8;
+    std::uint64_t searchReadBudget() const;
 
     // Search.
     void resetToRoot();
@@ -313,11 +334,14 @@ private:
     ContentChildCache<ContentChild> childCache_;
     std::vector<ContentChild> uncachedChildren_;
 
-    // Node records a search may still read before the trie counts as
-    // damaged: a tree has no more nodes than the node area has child
-    // records, so more reads mean shared or cyclic children.
+    // The most nodes the node area can hold: a tree has one child record
+    // per node but the root, so reading many more means shared or cyclic
+    // children.
     std::uint64_t nodeReadBudget_ = 0;
+    // Node reads the current search may still make; spent across its steps.
     std::uint64_t nodeReadsLeft_ = 0;
+    // The budget that node reads are charged to now (nullptr: none).
+    std::uint64_t* readBudget_ = nullptr;
 };
 
 }  // namespace map

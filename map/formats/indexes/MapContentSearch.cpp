@@ -10,14 +10,6 @@
 
 namespace map {
 
-namespace {
-
-// Node visits a search may make per node of the trie and error count before
-// the trie counts as damaged (see spendNodeVisit).
-constexpr std::uint64_t kVisitsPerNode = 8;
-
-}  // namespace
-
 void MapContentReader::translateQuery(const os::SearchPattern& from, os::SearchPattern& to) const {
     to.clearCells();
     to.caseSensitive = true;  // the caller's cells already hold every case it wants
@@ -43,16 +35,26 @@ bool MapContentReader::extensibleQuery(const os::SearchPattern& q) const {
 }
 
 void MapContentReader::spendNodeVisit() {
-    if (nodeReadsLeft_ == 0) throwDamaged(u"name index: children shared or cyclic");
-    --nodeReadsLeft_;
+    if (readBudget_ == nullptr) return;
+    if (*readBudget_ == 0) throwDamaged(u"name index: children shared or cyclic");
+    --*readBudget_;
+}
+
+std::uint64_t MapContentReader::searchReadBudget() const {
+    return nodeReadBudget_ * kReadsPerNode * (std::uint64_t(maxErrors()) + 2);
 }
 
 void MapContentReader::seek(const os::SearchPattern& query, bool collectNext) {
     const std::uint32_t oldLength = query_.cellCount();
     const std::uint32_t newLength = query.cellCount();
+    // Nodes the last query dropped at its allowance may match at a larger
+    // one, and only a fresh walk meets them again.  Hints look one
+    // character ahead, so for them the next character's allowance counts too.
     bool continuing = collectNext == collectNext_ && !wholeWords_ && !query.endAtWord &&
                       ((newLength > oldLength && extensibleQuery(query)) || newLength == oldLength) &&
-                      os::SearchPattern::sameSettings(query, query_);
+                      os::SearchPattern::sameSettings(query, query_) &&
+                      query.errorsFor(newLength) == query_.errorsFor(oldLength) &&
+                      (!collectNext || query.errorsFor(newLength + 1) == query_.errorsFor(oldLength + 1));
     os::SearchPattern translated(false);
     translateQuery(query, translated);
     if (continuing) {
@@ -81,13 +83,14 @@ void MapContentReader::resetToRoot() {
     candidatesByCost_.resize(maxErrors());
     position_ = end_ = 0;
     found_ = 0;
+    nodeReadsLeft_ = searchReadBudget();
+    const ReadBudgetScope budget(*this, &nodeReadsLeft_);
     ContentNode root;
     makeRoot(root);
     candidates_.pushBack(root);
     matchState_.reset();
     forgetCachedChar();
     freeWalk();
-    nodeReadsLeft_ = nodeReadBudget_ * kVisitsPerNode * (std::uint64_t(maxErrors()) + 2);
 }
 
 void MapContentReader::restart() {
@@ -121,14 +124,15 @@ void MapContentReader::restart() {
     forgetCachedChar();
     matchState_.reset();
     freeWalk();
-    nodeReadsLeft_ = nodeReadBudget_ * kVisitsPerNode * (std::uint64_t(errors) + 2);
+    nodeReadsLeft_ = searchReadBudget();
 }
 
 void MapContentReader::enqueue(const ContentNode& node, const ContentNode& parent) {
-    if (node.cost == parent.cost || candidatesByCost_.empty()) {
+    if (node.cost == parent.cost || node.cost == 0 || candidatesByCost_.empty()) {
         candidates_.pushFront(node);
         return;
     }
+    // A cost beyond the lists (never made by the search) goes to the last.
     const std::size_t list = std::min<std::size_t>(node.cost, candidatesByCost_.size()) - 1;
     candidatesByCost_[list].pushBack(node);
 }
@@ -174,6 +178,7 @@ bool MapContentReader::skipToEnd() {
 }
 
 bool MapContentReader::searchStep() {
+    const ReadBudgetScope budget(*this, &nodeReadsLeft_);
     const std::uint32_t errors = maxErrors();
     const std::uint32_t length = query_.cellCount();
     for (;;) {
@@ -317,7 +322,10 @@ void MapContentReader::nextCharacters(NextCharSet& out, const os::BitSet* bits, 
     for (char16_t c : alphabet_) out.all.push_back(c == 30 || c == 31 ? 32 : c);
     const BitSetEntryFilter filter(bits);
     const std::uint32_t errors = maxErrors();
-    nodeReadsLeft_ = nodeReadBudget_ * kVisitsPerNode * (std::uint64_t(results_.size() + pending_.size()) + 2);
+    // The walks below stay inside the result and pending subtrees, which a
+    // sound trie does not share: one search's worth of reads covers them.
+    std::uint64_t reads = searchReadBudget();
+    const ReadBudgetScope budget(*this, &reads);
 
     for (const ContentNodeList* list : {&results_, &pending_}) {
         for (const ContentNode& start : list->nodes()) {

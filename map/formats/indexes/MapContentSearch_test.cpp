@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/collections/BitSet.h"
 #include "base/streams/MemoryStreams.h"
+#include "base/system/Exception.h"
 #include "map/formats/indexes/MapContentReader.h"
+#include "tools/mapwriter/BitSink.h"
+#include "tools/mapwriter/ByteSink.h"
+#include "tools/mapwriter/PrefixCodeWriter.h"
 #include "tools/mapwriter/TrieWriter.h"
 
 namespace map {
@@ -261,6 +269,283 @@ TEST(MapContentReaderTest, ObjectPositionsAreMappedOncePerFirstCharacter) {
     r.seek(exact(u"M"), false);
     EXPECT_EQ(r.objectPosition(9, u'M'), 0);
     EXPECT_GT(index.stream->reads, reads);
+}
+
+// --- Longer queries against fresh searches -------------------------------
+
+using Names = std::vector<std::pair<std::u16string, std::uint32_t>>;
+
+// Every (cost, object) the search reports, sorted: continuing may cut the
+// ranges differently, but must find the same objects at the same costs.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> costsOf(MapContentReader& r) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    for (const Result& result : ranges(r)) {
+        for (std::uint32_t object : result.objects) out.emplace_back(result.cost, object);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Hints hintsAfterSearch(MapContentReader& r) {
+    r.skipToEnd();
+    NextCharSet set;
+    bool complete = true;
+    r.nextCharacters(set, nullptr, &complete);
+    Hints h{{}, {}, complete};
+    for (std::uint16_t c : set.available) h.available += char16_t(c);
+    return h;
+}
+
+TEST(MapContentSearchTest, AGrowingAllowanceFindsWhatTheShorterQueryDropped) {
+    // AXYDE needs two errors against ABCDE; ABCD allows only one, so its
+    // search drops the node, and ABCDE must meet it again.
+    const Names names = {{u"ABCDE", 1}, {u"AXYDE", 2}};
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> want = {{0, 1}, {2, 2}};
+    {
+        Index fresh(names);
+        fresh.reader.seek(fuzzy(u"ABCDE"), false);
+        ASSERT_EQ(costsOf(fresh.reader), want);
+    }
+    for (const bool collectNext : {false, true}) {
+        SCOPED_TRACE(collectNext);
+        Index index(names);
+        index.reader.seek(fuzzy(u"ABCD"), collectNext);
+        ranges(index.reader);
+        index.reader.seek(fuzzy(u"ABCDE"), collectNext);
+        EXPECT_EQ(costsOf(index.reader), want);
+    }
+}
+
+// The search configurations the property test runs: exact, the general
+// one, a steeper one, and one with a longer exact prefix.
+os::SearchPattern configured(const std::u16string& text, int configuration) {
+    os::SearchPattern p(str(text), false);
+    switch (configuration) {
+    case 1:
+        p.addErrorStep(2, 1);
+        p.addErrorStep(5, 2);
+        break;
+    case 2:
+        p.addErrorStep(1, 1);
+        p.addErrorStep(3, 2);
+        p.addErrorStep(6, 3);
+        break;
+    case 3:
+        p.addErrorStep(4, 1);
+        break;
+    default:
+        break;
+    }
+    return p;
+}
+
+TEST(MapContentSearchTest, ContinuedSearchesFindWhatFreshOnesFind) {
+    std::mt19937 random(27);
+    const std::u16string letters = u"ABCD";
+    auto word = [&](std::size_t minLength, std::size_t maxLength) {
+        std::u16string w;
+        const std::size_t length = minLength + random() % (maxLength - minLength + 1);
+        for (std::size_t i = 0; i < length; ++i) w += letters[random() % letters.size()];
+        return w;
+    };
+    for (int trie = 0; trie < 100; ++trie) {
+        Names names;
+        const std::size_t count = 3 + random() % 18;
+        for (std::uint32_t i = 0; i < count; ++i) names.emplace_back(word(1, 7), i + 1);
+        Index index(names);
+        Index fresh(names);
+        for (int configuration = 0; configuration < 4; ++configuration) {
+            const std::u16string query = word(2, 7);
+            const std::u16string prefix = query.substr(0, 1 + random() % (query.size() - 1));
+            for (const bool collectNext : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "trie " << trie << " configuration " << configuration << " "
+                                                << std::string(prefix.begin(), prefix.end()) << " -> "
+                                                << std::string(query.begin(), query.end()) << " collectNext "
+                                                << collectNext);
+                index.reader.seek(configured(prefix, configuration), collectNext);
+                ranges(index.reader);
+                index.reader.seek(configured(query, configuration), collectNext);
+                fresh.reader.seek(configured(u"DDDDDDDDDDDDDDDD", configuration), collectNext);
+                fresh.reader.seek(configured(query, configuration), collectNext);
+                if (!collectNext) {
+                    EXPECT_EQ(costsOf(index.reader), costsOf(fresh.reader));
+                    continue;
+                }
+                const Hints continued = hintsAfterSearch(index.reader);
+                const Hints started = hintsAfterSearch(fresh.reader);
+                EXPECT_EQ(continued.available, started.available);
+                EXPECT_EQ(continued.complete, started.complete);
+            }
+        }
+    }
+}
+
+// --- Keyboard hints with errors allowed ----------------------------------
+
+Hints fuzzyHints(MapContentReader& r, const os::SearchPattern& query) {
+    r.seek(query, true);
+    return hintsAfterSearch(r);
+}
+
+TEST(MapContentSearchTest, FuzzyHintsWalkExactlyOnlyWhileTheNextCharacterAllowsNoError) {
+    const Names names = {{u"ABCD", 1}, {u"ABXY", 2}, {u"AQCD", 3}, {u"BBCD", 4}};
+    Index index(names);
+    MapContentReader& r = index.reader;
+    struct Case {
+        const char* what;
+        std::u16string typed;
+        int configuration;
+        std::u16string available;
+    };
+    const Case cases[] = {
+        // One typed character, the next one allows an error: every name
+        // whose first two characters are within one error of "A?" counts,
+        // and BBCD (an error at the first character) too.
+        {"general, next allows an error", u"A", 1, u"BCQX"},
+        // The exact prefix is three characters: while the next character
+        // lies inside it, the walk follows the typed ones exactly.
+        {"exact prefix ahead", u"A", 3, u"BQ"},
+        {"exact prefix ahead, two typed", u"AB", 3, u"CX"},
+        // At the exact prefix's end the walk expands every child, but the
+        // typed text itself still allows no error: ABXY and AQCD stay out.
+        {"exact prefix reached", u"ABC", 3, u"D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(fuzzyHints(r, configured(c.typed, c.configuration)).available, c.available);
+    }
+}
+
+TEST(MapContentSearchTest, NamesEndingAtARejectedNodeStillOfferTheirHints) {
+    // AA allows one error, its next character two.  DD is too far from AA
+    // but may still grow into a match, so the search walks on into DDCB;
+    // the names ending at DD itself (object 1) are kept apart as a pending
+    // part, and only that part offers what may follow them.
+    Index index({{u"DD", 1}, {u"DDCB", 2}, {u"AB", 3}});
+    struct Case {
+        std::uint32_t object;  // 0: every object counts
+        std::u16string available;
+        bool complete;
+    };
+    const Case cases[] = {{0, u"ABCD", true}, {1, u"D", false}, {2, u"CD", false}, {3, u"AB", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        os::BitSet only = os::BitSet::create(8);
+        only.set(c.object, true);
+        index.reader.seek(configured(u"AA", 2), true);
+        index.reader.skipToEnd();
+        NextCharSet set;
+        bool complete = false;
+        index.reader.nextCharacters(set, c.object ? &only : nullptr, &complete);
+        EXPECT_EQ(std::u16string(set.available.begin(), set.available.end()), c.available);
+        EXPECT_EQ(complete, c.complete);
+    }
+}
+
+// --- Damage that multiplies the work ------------------------------------
+
+// The 26 one-letter names A to Z (objects 1 to 26) written by hand.  With
+// cyclic set, every child offset of the root points back at the root, so
+// every walk down meets the root's 26 children again at each level; padding
+// bytes follow the entries table.
+std::vector<std::uint8_t> letterTrie(bool cyclic, std::size_t padding) {
+    using writer::BitSink;
+    using writer::PrefixCode;
+    constexpr std::uint32_t kLetters = 26;
+    constexpr int kIndexWidth = 5;   // bit length of 26, for characters and entries
+    constexpr int kOffsetWidth = 10;
+    const PrefixCode characters = PrefixCode::fromLengths({{0, 0}});  // labels are empty
+    const PrefixCode labelLengths = PrefixCode::fromLengths({{0, 0}});
+    const PrefixCode childCounts = PrefixCode::fromLengths({{0, 1}, {kLetters, 1}});
+    BitSink tables;
+    characters.writeCanonical(tables);
+    tables.alignToByte();
+    labelLengths.writeCanonical(tables);
+    tables.alignToByte();
+    childCounts.writeCanonical(tables);
+    tables.alignToByte();
+
+    const std::uint32_t rootBits = kIndexWidth + 1 + kLetters * (kIndexWidth + kOffsetWidth);
+    const std::uint32_t leafBits = kIndexWidth + 1;
+    BitSink nodes;
+    labelLengths.encode(nodes, 0);
+    nodes.put(0, kIndexWidth);
+    childCounts.encode(nodes, kLetters);
+    for (std::uint32_t c = 0; c < kLetters; ++c) {
+        nodes.put(c, kIndexWidth);
+        nodes.put(cyclic ? 0 : rootBits + c * leafBits, kOffsetWidth);
+    }
+    for (std::uint32_t c = 0; c < kLetters; ++c) {
+        labelLengths.encode(nodes, 0);
+        nodes.put(c, kIndexWidth);
+        childCounts.encode(nodes, 0);
+    }
+    nodes.alignToByte();
+    BitSink entries;
+    for (std::uint32_t c = 0; c < kLetters; ++c) entries.put(c + 1, kIndexWidth);
+    entries.alignToByte();
+
+    writer::ByteSink out;
+    out.u32(kLetters);
+    out.zeros(16);
+    out.u32(std::uint32_t(2 * kLetters + tables.bytes().size() + nodes.bytes().size()));
+    out.u32(kLetters);
+    out.u8(kIndexWidth);
+    out.u8(kOffsetWidth);
+    for (std::uint32_t c = 0; c < kLetters; ++c) out.u16(u'A' + c);
+    out.bytes(tables.bytes());
+    out.bytes(nodes.bytes());
+    out.bytes(entries.bytes());
+    out.zeros(padding);
+    return out.data();
+}
+
+TEST(MapContentSearchTest, TheLetterTrieIsSound) {
+    std::vector<std::uint8_t> data = letterTrie(false, 0);
+    os::CMemoryInputStream stream(data.data(), std::uint32_t(data.size()));
+    MapContentReader r;
+    r.open(stream, exact(u"M"), false, MapContentReader::kFixedHeader);
+    EXPECT_EQ(costsOf(r), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 13}}));
+    r.seek(fuzzy(u"QX"), false);
+    EXPECT_EQ(costsOf(r), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 17}}));
+    os::String text;
+    r.textOfObject(text, 26, u'Z');
+    EXPECT_TRUE(text.equals(str(u"Z")));
+}
+
+TEST(MapContentSearchTest, ChildrenPointingBackAtTheRootEndInTheFormatErrorQuickly) {
+    std::vector<std::uint8_t> data = letterTrie(true, 100 * 1024);
+    const std::u16string alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    struct Case {
+        const char* what;
+        std::function<void(MapContentReader&)> run;
+    };
+    const Case cases[] = {
+        {"8 characters", [](MapContentReader& r) { r.seek(fuzzy(u"QWERTZUI"), false), r.skipToEnd(); }},
+        {"26 characters", [&](MapContentReader& r) { r.seek(fuzzy(alphabet), false), r.skipToEnd(); }},
+        {"every entry collected",
+         [&](MapContentReader& r) {
+             r.seek(fuzzy(alphabet), false);
+             os::BitSet bits = os::BitSet::create(32);
+             r.collectEntries(bits);
+         }},
+        {"keyboard hints",
+         [](MapContentReader& r) {
+             r.seek(fuzzy(u"QWERTZUI"), true);
+             r.skipToEnd();
+             NextCharSet set;
+             r.nextCharacters(set, nullptr, nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        os::CMemoryInputStream stream(data.data(), std::uint32_t(data.size()));
+        MapContentReader r;
+        r.open(stream, os::SearchPattern(false), false, MapContentReader::kFixedHeader);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(c.run(r), MapFormatException);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // error, never a crash, a hang or an unbounded allocation.
 //
 // Input: one byte of options (bit 0: the compact header; bit 1: whole
-// words), then the index section.
+// words; bits 2-4: how many characters the continued query types first),
+// then the index section.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -54,13 +55,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r.seek(exact, false);
         drain(r);
 
-        os::SearchPattern fuzzy(queryFrom(alphabet, 3), false);
-        fuzzy.addErrorStep(2, 1);
-        fuzzy.endAtWord = (options & 2) != 0;
-        r.seek(fuzzy, false);
+        // The general error steps, over a query long enough to reach them
+        // all; typed in two goes, so that the second seek continues (or
+        // starts over where the allowance grows).
+        auto general = [&](std::size_t length) {
+            os::SearchPattern p(queryFrom(alphabet, length), false);
+            p.addErrorStep(2, 1);
+            p.addErrorStep(5, 2);
+            p.endAtWord = (options & 2) != 0;
+            return p;
+        };
+        const std::size_t typedFirst = 1 + ((options >> 2) & 7);
+        r.seek(general(typedFirst), false);
+        drain(r);
+        r.seek(general(typedFirst + 1), false);
+        drain(r);
+        r.seek(general(9), false);
         drain(r);
 
-        r.seek(fuzzy, true);
+        r.seek(general(typedFirst), true);
+        r.skipToEnd();
+        r.seek(general(9), true);
         r.skipToEnd();
         map::NextCharSet next;
         bool complete = false;
