@@ -77,6 +77,9 @@ public:
         }
         // Out of memory: no entry, so no cost.
         if (stored == nullptr) used_ -= kEntryCost;
+        // release() recounted before the new entry was stored, which dropped
+        // its cost: without this a full cache would hold one entry too many.
+        else if (recount_) used_ = kEntryCost * this->count();
         return stored;
     }
 

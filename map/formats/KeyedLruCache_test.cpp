@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <new>
@@ -151,13 +152,26 @@ TEST(BudgetedKeyedLruCache, RecountSetsTheCostFromTheEntriesBeforeReleasing) {
         bool recount;
         std::uint32_t usedAfterFourth;
     };
-    for (const Case& c : {Case{true, 48}, Case{false, 64}}) {
+    for (const Case& c : {Case{true, 16}, Case{false, 64}}) {
         SCOPED_TRACE(c.recount);
         DriftingCache cache(c.recount);
         for (std::uint32_t k = 1; k <= 4; ++k) cache.insert(cacheKey(k), 0);
         EXPECT_EQ(cache.count(), 1u);
         EXPECT_EQ(cache.used(), c.usedAfterFourth);
     }
+}
+
+TEST(BudgetedKeyedLruCache, ARecountingCacheCountsTheEntryItStoresAfterReleasing) {
+    BudgetedKeyedLruCache<int> cache(32, 16, 0, true);
+    std::uint32_t most = 0;
+    for (std::uint32_t k = 1; k <= 12; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_NE(cache.insert(cacheKey(k), static_cast<int>(k)), nullptr);
+        most = std::max(most, cache.count());
+        EXPECT_LE(cache.count(), 2u);
+        EXPECT_EQ(cache.used(), 16u * cache.count());
+    }
+    EXPECT_EQ(most, 2u);
 }
 
 // Counts live instances so a test sees every vector freed.

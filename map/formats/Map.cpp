@@ -2,6 +2,7 @@
 
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
+#include "base/system/Exception.h"
 #include "base/text/LocalizedNames.h"
 #include "base/text/SearchPattern.h"
 #include "map/formats/MapFormatRegistry.h"
@@ -254,11 +255,14 @@ void Map::setCurrentMap(Map* map) { g_currentMap = map; }
 
 os::StreamSource* Map::createStreamSource(const MapFileLocation& location) {
     if (location.path.isEmpty()) return nullptr;
+    // Refused before anything is built: widened to unsigned, a negative offset
+    // is a real position in a file of 4 GiB or more, and the map would be read
+    // from there.
+    if (location.offset < 0)
+        throw os::IOException(os::String::format(u"File seek exception, file: %ls", location.path), -1);
     auto* file = new os::FileStreamSource(location.path);
     if (location.offset == 0) return file;
-    // A negative offset would name a position far beyond any file: the window
-    // refuses it as it refuses any start past the end.
-    return new os::FileSourceStream(file, static_cast<std::uint32_t>(location.offset), 0, true);
+    return new os::FileSourceStream(file, static_cast<std::uint64_t>(location.offset), 0, true);
 }
 
 Map* Map::open(const MapFileLocation& location, std::uint32_t loadFlags, std::uint16_t languageId,

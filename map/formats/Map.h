@@ -190,7 +190,8 @@ public:
     // --- opening ---
     // The source for a location: null for an empty path; a file source, and
     // a window over it from the offset on when the offset is not 0.  Owned by
-    // the caller.
+    // the caller.  A negative offset, or one past the end of the file, throws
+    // os::IOException.
     static os::StreamSource* createStreamSource(const MapFileLocation& location);
     // Detects the format of the file at location, creates the map and opens
     // it.  Null when the path is empty or the map's own open fails; a file

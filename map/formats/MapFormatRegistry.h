@@ -75,7 +75,6 @@ public:
     MapFormatRegistry(const MapFormatRegistry&) = delete;
     MapFormatRegistry& operator=(const MapFormatRegistry&) = delete;
 
-    const os::FormatList& formats() const { return formats_; }
     std::uint32_t count() const { return formats_.count(); }
     MapFileFormat* at(std::uint32_t index) const { return static_cast<MapFileFormat*>(formats_.at(index)); }
 

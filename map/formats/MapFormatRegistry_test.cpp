@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -559,12 +560,26 @@ TEST_F(MapFileTest, AnOffsetBeyondTheFileIsAStreamError) {
     EXPECT_TRUE(recorder_.asked.empty());
 }
 
+TEST_F(MapFileTest, ANegativeOffsetIsRefusedEvenWhereTheFileReachesItsUnsignedValue) {
+    // Sparse: the file takes no room, yet -4096 read as unsigned 32 bits
+    // (0xFFFFF000) lies inside it, 8192 bytes before its end.
+    root_.makeFolder("maps");
+    write("maps/huge.ym2", vectorFile(classicHeader(21)));
+    std::filesystem::resize_file(root_.hostOf("maps/huge.ym2"), 0x100000000ull + 4096);
+    MapFileLocation location;
+    location.path = os::String(u"\\maps\\huge.ym2");
+    location.offset = -4096;
+    EXPECT_THROW(delete Map::createStreamSource(location), os::IOException);
+    EXPECT_THROW(Map::open(location, 0, 0, nullptr), os::IOException);
+    EXPECT_TRUE(recorder_.asked.empty());
+}
+
 // --- The fuzz target's seed corpus -------------------------------------------
 
 // A sound file of every kind the registry knows, and short, damaged or
 // overflowing forms of them.  ORVALIS_WRITE_FUZZ_SEEDS=1 rewrites the folder.
-std::vector<std::pair<std::string, Bytes>> fuzzSeeds() {
-    std::vector<std::pair<std::string, Bytes>> seeds;
+testing::FuzzSeeds fuzzSeeds() {
+    testing::FuzzSeeds seeds;
     auto cut = [](Bytes bytes, std::size_t keep) {
         bytes.resize(keep);
         return bytes;

@@ -18,8 +18,6 @@ public:
     void bytes(const std::vector<std::uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
     void ascii(const std::string& s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); }
     void zeros(std::size_t n) { bytes_.insert(bytes_.end(), n, 0); }
-    // Pads with zero bytes to a multiple of n.
-    void alignTo(std::size_t n) { while (bytes_.size() % n) u8(0); }
 
     void patchU32(std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) bytes_.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));

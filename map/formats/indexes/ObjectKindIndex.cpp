@@ -47,6 +47,7 @@ void ObjectKindIndex::open(os::StreamSource* source, std::uint64_t offset, bool 
 void ObjectKindIndex::attach(os::StreamSource* source, std::uint64_t offset) {
     close();
     std::unique_ptr<os::InputStream> stream(source->openStream(offset, 0));
+    if (stream == nullptr) throwDamaged(u"object kind index: no stream");
     // A stream too short for the known geometry is not kept: a pass over it
     // would read past its end.  An empty record area counts too: its start
     // must still lie within the stream for a pass to seek there.
@@ -65,7 +66,9 @@ bool ObjectKindIndex::fitsIn(os::InputStream& stream, std::int64_t start, std::u
 void ObjectKindIndex::close() {
     stream_.reset();
     source_ = nullptr;
-    selection_ = nullptr;
+    // The run, pending record and key of the last pass go too: a closed or
+    // refused index must not hand them out as if it were still attached.
+    reset(nullptr);
 }
 
 bool ObjectKindIndex::isKnown() const { return (source_ != nullptr && stream_ != nullptr) || length_ > 0; }

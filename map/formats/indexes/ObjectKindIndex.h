@@ -48,7 +48,7 @@ public:
     // last open; its record area must lie within the data (else
     // map::MapFormatException, and the index is left closed).
     void attach(os::StreamSource* source, std::uint64_t offset);
-    // Lets the stream go; what open learnt stays.
+    // Lets the stream go and ends the pass; what open learnt stays.
     void close();
     bool isKnown() const;
 

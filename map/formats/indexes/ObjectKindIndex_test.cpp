@@ -12,6 +12,7 @@
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
+#include "map/testing/TestMap.h"
 #include "tools/mapwriter/KindIndexWriter.h"
 
 namespace map {
@@ -20,23 +21,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A map file in memory.
-class MemorySource : public os::StreamSource {
-public:
-    explicit MemorySource(Bytes data) : data_(std::move(data)) {}
-    os::InputStream* openStream(std::uint64_t offset, std::uint32_t length) override {
-        const std::uint64_t at = std::min<std::uint64_t>(offset, data_.size());
-        const std::uint64_t rest = data_.size() - at;
-        return new os::CMemoryInputStream(data_.data() + at,
-                                          static_cast<std::uint32_t>(length == 0 ? rest : std::min<std::uint64_t>(length, rest)));
-    }
-    os::StreamSource* clone() override { return new MemorySource(data_); }
-    std::uint64_t size() override { return data_.size(); }
-    const os::String& name() const override { return name_; }
+using testing::MemorySource;
 
-private:
-    Bytes data_;
-    os::String name_{u"memory"};
+// A source whose streams cannot be opened.
+class NoStreamSource : public MemorySource {
+public:
+    NoStreamSource() : MemorySource(Bytes(64, 0)) {}
+    os::InputStream* openStream(std::uint64_t, std::uint32_t) override { return nullptr; }
 };
 
 struct Rec {
@@ -385,7 +376,7 @@ TEST(ObjectKindIndex, DamagedLengthsAreFormatErrors) {
         {"one byte past the end", longer, 0},
         {"far past the end", huge, 0},
         {"no length word", Bytes{1, 0, 0}, 0},
-        {"offset past the data", Bytes{0, 0, 0, 0}, 9},
+        {"no room for the length word after the offset", Bytes{0, 0, 0, 0}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -400,18 +391,49 @@ TEST(ObjectKindIndex, DamagedLengthsAreFormatErrors) {
         EXPECT_EQ(index.recordAreaLength(), 0u);
     }
 
+    // Where the file has no stream to give, the index stays closed and unknown
+    // as well: an offset past the data is the source's own error.
+    {
+        MemorySource past(Bytes{0, 0, 0, 0});
+        ObjectKindIndex index;
+        EXPECT_THROW(index.open(&past, 9, true), os::IOException);
+        EXPECT_FALSE(index.isKnown());
+        EXPECT_FALSE(index.next());
+        NoStreamSource none;
+        EXPECT_THROW(index.open(&none, 0, true), map::MapFormatException);
+        EXPECT_FALSE(index.isKnown());
+        EXPECT_EQ(index.createCursor(), nullptr);
+    }
+
     // A stream too short for the geometry learnt at open.
     const Bytes good = indexBytes(true, kTyped);
     MemorySource full(good);
     MemorySource cut(Bytes(good.begin(), good.end() - 1));
     ObjectKindIndex index;
     index.open(&full, 0, true);
+    // A run taken and not yet handed out must not outlive the refusal.
+    ASSERT_TRUE(index.next());
     EXPECT_THROW(index.attach(&cut, 0), map::MapFormatException);
     // The geometry stays known; the short stream is not kept.
     EXPECT_TRUE(index.isKnown());
     EXPECT_EQ(index.createCursor(), nullptr);
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    EXPECT_FALSE(index.nextRun(first, count));
+    os::BitSet bits = os::BitSet::create(16);
+    EXPECT_FALSE(index.markRun(bits));
+    EXPECT_EQ(bits.count(), 0u);
+    ObjectKey k;
+    EXPECT_FALSE(index.currentKey(k));
     EXPECT_FALSE(index.next());
     EXPECT_EQ(index.objectCount(), 0u);
+    // A source with no stream is refused the same way.
+    index.attach(&full, 0);
+    ASSERT_TRUE(index.next());
+    NoStreamSource noStream;
+    EXPECT_THROW(index.attach(&noStream, 0), map::MapFormatException);
+    EXPECT_TRUE(index.isKnown());
+    EXPECT_FALSE(index.nextRun(first, count));
     index.attach(&full, 0);
     EXPECT_EQ(pass(index).size(), 4u);
 
