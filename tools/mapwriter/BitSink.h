@@ -3,11 +3,16 @@
 // plain byte buffer filled low bit first is the word layout the readers use.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace map::writer {
+
+// Significant bits of x (0 for 0): the width every field sized by its
+// largest value is written in.
+inline int bitWidth(std::uint64_t x) { return static_cast<int>(std::bit_width(x)); }
 
 class BitSink {
 public:

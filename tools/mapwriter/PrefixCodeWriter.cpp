@@ -10,15 +10,6 @@ namespace map::writer {
 
 namespace {
 
-int widthOf(std::uint64_t x) {
-    int width = 0;
-    while (x != 0) {
-        ++width;
-        x >>= 1;
-    }
-    return width;
-}
-
 std::uint32_t reversed(std::uint32_t code, std::uint32_t length) {
     std::uint32_t r = 0;
     for (std::uint32_t i = 0; i < length; ++i) r |= ((code >> (length - 1 - i)) & 1u) << i;
@@ -122,9 +113,9 @@ void PrefixCode::writeCanonical(BitSink& out) const {
         longest = std::max(longest, lengths_[i].length);
         if (i > 0) largestDelta = std::max(largestDelta, lengths_[i].value - lengths_[i - 1].value);
     }
-    const int firstWidth = widthOf(lengths_[0].value);
-    const int deltaWidth = widthOf(largestDelta);
-    const int lengthWidth = widthOf(longest - shortest);
+    const int firstWidth = bitWidth(lengths_[0].value);
+    const int deltaWidth = bitWidth(largestDelta);
+    const int lengthWidth = bitWidth(longest - shortest);
     out.put(1, 1);
     out.put(std::uint64_t(firstWidth), 6);
     out.put(std::uint64_t(deltaWidth), 6);
@@ -160,9 +151,11 @@ void PrefixCode::writeWidthPrefixed(BitSink& out) const {
         largest = std::max(largest, e.value);
         longest = std::max(longest, e.length);
     }
-    const int valueWidth = widthOf(largest);
-    if (valueWidth > 31) throw std::invalid_argument("PrefixCode: value wider than 31 bits");
-    const int lengthWidth = widthOf(longest);
+    // Readers keep only the low 16 bits of each value, so a wider one would
+    // come back as another value.
+    if (largest > 0xFFFF) throw std::invalid_argument("PrefixCode: value wider than 16 bits");
+    const int valueWidth = bitWidth(largest);
+    const int lengthWidth = bitWidth(longest);
     out.put(std::uint64_t(valueWidth), 5);
     out.put(std::uint64_t(lengthWidth), 6);
     out.put(lengths_.size(), 16);
@@ -196,7 +189,7 @@ void PrefixCode::writeFixed(BitSink& out, int encoding, std::uint32_t n) {
 void PrefixCode::encodeFixed(BitSink& out, std::uint32_t n, std::uint32_t value) {
     // The width is that of the count itself, one more than needed when n is
     // a power of two.
-    out.put(value, widthOf(n));
+    out.put(value, bitWidth(n));
 }
 
 void PrefixCode::encode(BitSink& out, std::uint32_t value) const {

@@ -31,8 +31,11 @@ public:
     // Encoding 2, byte-aligned at its end as the reader expects.
     void writeCanonical(BitSink& out) const;
     // Encoding 0: 16-bit values, 8-bit lengths, codes rounded up to bytes.
+    // Values above 0xFFFF throw std::invalid_argument.
     void writeEntries(BitSink& out) const;
     // Encoding 1: 5-bit value width, 6-bit length width, then the entries.
+    // Readers keep only the low 16 bits of a value, so values above 0xFFFF
+    // throw std::invalid_argument as for encoding 0.
     void writeWidthPrefixed(BitSink& out) const;
     // The form flag of a coded table (8 bits for encoding 0, 1 bit
     // otherwise) followed by the table in that encoding.

@@ -115,6 +115,25 @@ TEST(PrefixCodeWriter, LaysOutEachEncodingFieldByField) {
     }
 }
 
+TEST(PrefixCodeWriter, SixteenBitEncodingsRefuseWiderValues) {
+    // Both entry encodings carry 16-bit values; a wider one would be read
+    // back as another value, so it must not be written at all.
+    const PrefixCode fits = PrefixCode::fromLengths({{7, 1}, {0xFFFF, 1}});
+    const PrefixCode wide = PrefixCode::fromLengths({{7, 1}, {0x10000, 1}});
+    for (int encoding : {0, 1}) {
+        SCOPED_TRACE(encoding);
+        BitSink out;
+        EXPECT_NO_THROW(fits.writeCodedWithFlag(out, encoding));
+        EXPECT_THROW(wide.writeCodedWithFlag(out, encoding), std::invalid_argument);
+    }
+    BitSink out;
+    EXPECT_THROW(wide.writeWidthPrefixed(out), std::invalid_argument);
+    EXPECT_EQ(out.bitCount(), 0u);
+    EXPECT_THROW(wide.writeEntries(out), std::invalid_argument);
+    // Encoding 2 has no such limit.
+    EXPECT_NO_THROW(wide.writeCanonical(out));
+}
+
 TEST(PrefixCodeWriter, WritesTheEmptyAndTheFixedForms) {
     BitSink empty;
     empty.put(1, 3);

@@ -6,15 +6,6 @@
 
 namespace map::writer {
 
-std::uint32_t StringSectionWriter::bitLength(std::uint32_t x) {
-    std::uint32_t n = 0;
-    while (x) {
-        ++n;
-        x >>= 1;
-    }
-    return n;
-}
-
 void StringSectionWriter::encodeText(BitSink& out, const std::u16string& text, const PrefixCode& code) {
     for (char16_t c : text) code.encode(out, c);
     code.encode(out, 0);
@@ -80,7 +71,7 @@ StringSection StringSectionWriter::write(const StringLanguage& main, const std::
         out.u32(0);
         out.u32(0);
     }
-    const std::uint32_t width = bitLength(translationBound);
+    const int width = bitWidth(translationBound);
     for (std::size_t i = 0; i < further.size(); ++i) {
         out.patchU32(slots[i], static_cast<std::uint32_t>(out.size()) - table);
         out.bytes(texts(further[i]));
@@ -89,7 +80,7 @@ StringSection StringSectionWriter::write(const StringLanguage& main, const std::
         if (further[i].translation.empty()) continue;
         out.patchU32(slots[i] + 4, static_cast<std::uint32_t>(out.size()) - table);
         BitSink entries;
-        for (std::uint32_t value : further[i].translation) entries.put(value, static_cast<int>(width));
+        for (std::uint32_t value : further[i].translation) entries.put(value, width);
         out.bytes(entries.bytes());
     }
     return {out.data(), table};

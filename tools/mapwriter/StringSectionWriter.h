@@ -49,7 +49,7 @@ public:
     // The main language first (its id is the map header's business and is
     // not stored here), then the further languages in table order.  With
     // further languages the section carries a language table with bound d;
-    // the translation entries are bitLength(d) bits wide.
+    // the translation entries are bitWidth(d) bits wide.
     StringSection write(const StringLanguage& main, const std::vector<StringLanguage>& further,
                         std::uint32_t translationBound) const;
 
@@ -57,7 +57,6 @@ public:
     static std::vector<std::uint8_t> blockSet(const BlockSetTexts& set, const PrefixCode& code);
     // The coded characters of text and its ending 0 value.
     static void encodeText(BitSink& out, const std::u16string& text, const PrefixCode& code);
-    static std::uint32_t bitLength(std::uint32_t x);
 
 private:
     std::vector<std::uint8_t> texts(const StringLanguage& language) const;

@@ -66,7 +66,7 @@ TEST(StringSectionWriter, LanguageTableAndTranslationsFollowTheMainTexts) {
     EXPECT_EQ(u32At(s.bytes, germanTexts), 4u);      // E of an empty first set
     EXPECT_EQ(u32At(s.bytes, germanTexts + 4), 0u);  // its group count
     EXPECT_EQ(u32At(s.bytes, germanTexts + 8), 1u);
-    // Entries of bitLength(6) = 3 bits.
+    // Entries of bitWidth(6) = 3 bits.
     EXPECT_EQ(bitsAt(s.bytes, germanTable * 8, 9), 5u | (1u << 3) | (6u << 6));
     const std::uint32_t frenchTexts = d + u32At(s.bytes, d + 18);
     EXPECT_EQ(u32At(s.bytes, frenchTexts), 4u);

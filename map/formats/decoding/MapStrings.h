@@ -107,13 +107,13 @@ public:
     bool locate(std::int32_t index, std::uint16_t languageId, std::uint32_t& bytePosition,
                 std::uint32_t& bitOffset, const PrefixCodeTable*& table);
     // The text, located and decoded (decodeString); false when it cannot be
-    // located or decoded.
+    // located, starts with the end value or has no end within 1,000,000
+    // characters.  Bits no code covers throw os::IOException.
     bool readText(std::int32_t index, std::uint16_t languageId, os::String& out);
 
     std::uint16_t mainLanguage() const { return mainLanguage_; }
     std::uint32_t recordCount() const { return recordCount_; }
     const MapStringsLanguage* currentLanguage() const { return current_; }
-    os::InputStream* stream() const { return stream_.get(); }
 
 private:
     void closeStream();

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/system/Exception.h"
+#include "base/system/IntMath.h"
 #include "map/formats/decoding/DataLimits.h"
 
 namespace map {
@@ -57,15 +58,6 @@ std::uint32_t checkedLength(std::uint64_t length) {
 std::uint32_t roundedToBytes(std::uint32_t length) { return (length + 7) & ~7u; }
 
 std::uint32_t formFlag(os::BitReader& bits, int encoding) { return take(bits, encoding == 0 ? 8 : 1); }
-
-std::uint32_t significantBits(std::uint32_t n) {
-    std::uint32_t width = 0;
-    while (n != 0) {
-        ++width;
-        n >>= 1;
-    }
-    return width;
-}
 
 inline std::uint32_t nextBit(os::BitReader& bits) {
     const std::uint32_t bit = (bits.word >> bits.bitPosition) & 1;
@@ -157,11 +149,18 @@ bool PrefixCodeTable::read(os::BitReader& bits, int encoding) {
 }
 
 bool PrefixCodeTable::readOrFixed(os::BitReader& bits, int encoding) {
-    if (formFlag(bits, encoding) == 0) return read(bits, encoding);
-    const std::uint32_t n = take(bits, 32);
+    std::uint32_t n = 0;
+    try {
+        if (formFlag(bits, encoding) == 0) return read(bits, encoding);
+        n = take(bits, 32);
+    } catch (...) {
+        // Damage leaves no earlier table behind, as in read.
+        clear();
+        throw;
+    }
     clear();
     largestValue_ = n - 1;
-    fixedWidth_ = significantBits(n);
+    fixedWidth_ = os::bitLength(n);
     fixedWidthFlag_ = true;
     loaded_ = true;
     return true;

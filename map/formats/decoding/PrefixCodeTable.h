@@ -29,7 +29,8 @@ public:
     bool read(os::BitReader& bits, int encoding);
     // A form flag (8 bits for encoding 0, 1 bit otherwise), then a coded
     // table (flag 0) or, for any other flag, the fixed-width form: a 32-bit
-    // count N, values of N's own bit length.
+    // count N, values of N's own bit length.  Damage, the flag or count
+    // included, throws and leaves the table empty as in read.
     bool readOrFixed(os::BitReader& bits, int encoding);
     // Pass over a table exactly as read/readOrFixed would consume it; every
     // form flag but 0 is the fixed form for both.  Lengths over 32 and

@@ -155,13 +155,20 @@ TEST(PrefixCodeTable, EntryEncodingsAlwaysUseThirtyTwoBitPairs) {
 
 TEST(PrefixCodeTable, WidthPrefixedEntriesKeepTheLowSixteenBitsOfValues) {
     // Value width 17: 0x1FFFE loses its top bit, and the largest value is
-    // taken over what is kept.
-    const PrefixCode code = PrefixCode::fromLengths({{0x0007, 1}, {0x1FFFE, 1}});
+    // taken over what is kept.  Made by hand, as the writer refuses such
+    // values.
     BitSink out;
-    code.writeWidthPrefixed(out);
-    EXPECT_EQ(out.bytes()[0] & 0x1F, 17);
-    code.encode(out, 0x1FFFE);
-    code.encode(out, 0x0007);
+    out.put(17, 5);
+    out.put(1, 6);
+    out.put(2, 16);
+    out.put(1, 1);
+    out.put(0x0007, 17);
+    out.put(0b0, 1);
+    out.put(1, 1);
+    out.put(0x1FFFE, 17);
+    out.put(0b1, 1);
+    out.put(0b1, 1);
+    out.put(0b0, 1);
     Stream s(out);
     PrefixCodeTable table;
     ASSERT_TRUE(table.read(*s.bits, 1));
@@ -332,6 +339,53 @@ TEST(PrefixCodeTable, UnknownEncodingsConsumeAndChangeNothing) {
     PrefixCodeTable table;
     EXPECT_FALSE(table.readOrFixed(*s.bits, 3));
     EXPECT_EQ(s.at(), 1u);
+}
+
+TEST(PrefixCodeTable, DamagedReadsLeaveTheTableEmptyAndItsLoadedFlagAsItWas) {
+    // Cut at the form flag (the one byte is taken before the read), inside
+    // the fixed form's 32-bit count, and inside the coded table after the
+    // flag.
+    BitSink fixed;
+    PrefixCode::writeFixed(fixed, 0, 9);
+    BitSink coded;
+    evenCode(40, 100).writeCodedWithFlag(coded, 2);
+    const std::vector<std::uint8_t> flagCut{0xFF};
+    const std::vector<std::uint8_t> countCut(fixed.bytes().begin(), fixed.bytes().begin() + 3);
+    const std::vector<std::uint8_t> tableCut(coded.bytes().begin(), coded.bytes().begin() + 6);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int encoding;
+        std::uint32_t takenBefore;
+    };
+    for (const Case& c :
+         {Case{"flag", flagCut, 0, 8}, Case{"count", countCut, 0, 0}, Case{"table", tableCut, 2, 0}}) {
+        for (bool wasFixed : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (wasFixed ? " over a fixed table" : " over a coded one"));
+            BitSink good;
+            if (wasFixed) PrefixCode::writeFixed(good, 1, 9);
+            else PrefixCode::fromLengths({{3, 1}, {4, 1}}).writeCodedWithFlag(good, 1);
+            Stream first(good);
+            PrefixCodeTable table;
+            ASSERT_TRUE(table.readOrFixed(*first.bits, 1));
+
+            Stream damaged(c.bytes);
+            damaged.bits->skip(c.takenBefore);
+            expectBadCode([&] { table.readOrFixed(*damaged.bits, c.encoding); });
+            EXPECT_TRUE(table.isLoaded());
+            EXPECT_FALSE(table.isFixedWidth());
+            EXPECT_EQ(table.fixedWidth(), 0u);
+            EXPECT_EQ(table.nodeCount(), 0u);
+            EXPECT_EQ(table.largestValue(), 0u);
+            Stream zeros(std::vector<std::uint8_t>{0, 0, 0, 0});
+            expectBadCode([&] { table.decode(*zeros.bits); });
+        }
+    }
+    // A table never loaded stays unloaded, as read leaves it.
+    Stream damaged(countCut);
+    PrefixCodeTable table;
+    expectBadCode([&] { table.readOrFixed(*damaged.bits, 0); });
+    EXPECT_FALSE(table.isLoaded());
 }
 
 TEST(PrefixCodeTable, ClearEmptiesTheTableButKeepsItLoaded) {
