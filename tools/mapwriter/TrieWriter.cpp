@@ -12,14 +12,7 @@ namespace map::writer {
 
 namespace {
 
-std::uint32_t bitLength(std::uint64_t n) {
-    std::uint32_t bits = 0;
-    while (n) {
-        ++bits;
-        n >>= 1;
-    }
-    return bits;
-}
+std::uint32_t bitLength(std::uint64_t n) { return static_cast<std::uint32_t>(bitWidth(n)); }
 
 void putVarUInt(ByteSink& out, std::uint32_t v) {
     while (v >= 0x80) {
