@@ -40,22 +40,7 @@ void FuzzyMatchState::reset() {
     charMasks_.clearAndFree();
 }
 
-bool FuzzyMatchState::buildCharMasks(const SearchPattern& pattern) {
-    masksPattern_ = nullptr;
-    charMasks_.resize(0);
-    const std::uint32_t count = pattern.cellCount();
-    if (count > 32) return false;
-    if (!charMasks_.resize(kMaskChars)) return false;
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const String& cell = pattern.cells[k];
-        const char16_t* c = cell.c_str();
-        for (std::uint32_t x = 0; x < cell.length(); ++x) {
-            if (c[x] < kMaskChars) charMasks_[c[x]] |= 1u << k;
-        }
-    }
-    masksPattern_ = &pattern;
-    return true;
-}
+bool FuzzyMatchState::buildCharMasks(const SearchPattern& pattern) { return prepareAlphabet(kMaskChars, pattern); }
 
 bool FuzzyMatchState::prepareAlphabet(std::uint32_t alphabetSize, const SearchPattern& pattern) {
     masksPattern_ = nullptr;

@@ -225,16 +225,15 @@ os::InputStream& MapContentReader::stream() {
 void MapContentReader::open(os::StreamSource* source, std::uint64_t offset, std::uint32_t size,
                             const os::SearchPattern& query, bool collectNext, int selector) {
     attach(source, offset, size);
-    readHeader(selector);
-    translateQuery(query, query_);
-    wholeWords_ = query.endAtWord;
-    collectNext_ = collectNext;
-    resetToRoot();
-    matchState_.prepareAlphabet(alphabetSize_, query_);
+    openAttached(query, collectNext, selector);
 }
 
 void MapContentReader::open(os::InputStream& stream, const os::SearchPattern& query, bool collectNext, int selector) {
     attach(stream);
+    openAttached(query, collectNext, selector);
+}
+
+void MapContentReader::openAttached(const os::SearchPattern& query, bool collectNext, int selector) {
     readHeader(selector);
     translateQuery(query, query_);
     wholeWords_ = query.endAtWord;
@@ -402,6 +401,10 @@ void MapContentReader::setRange(ContentNode& child, const ContentNode& parent, s
 MapContentReader::ChildRecord MapContentReader::childRecord(const ContentNode& node, std::uint32_t index) {
     const std::uint64_t recordBits = std::uint64_t(characterIndexWidth_) + childOffsetWidth_;
     os::BitReader r = nodeReader(node.childTableOffset + index * recordBits);
+    return readChildRecord(r);
+}
+
+MapContentReader::ChildRecord MapContentReader::readChildRecord(os::BitReader& r) const {
     ChildRecord record;
     record.character = r.read(characterIndexWidth_);
     record.offset = r.read(childOffsetWidth_);
@@ -416,44 +419,39 @@ void MapContentReader::readChildTable(const ContentNode& node, std::vector<Child
     out.reserve(node.childCount);
     os::BitReader r = nodeReader(node.childTableOffset);
     for (std::uint32_t i = 0; i < node.childCount; ++i) {
-        ChildRecord record;
-        record.character = r.read(characterIndexWidth_);
-        record.offset = r.read(childOffsetWidth_);
-        if (record.character >= alphabetSize_) throwDamaged(u"name index: character outside the alphabet");
-        if (nodeBase_ + record.offset / 8 > sectionSize_) throwDamaged(u"name index: child outside the section");
+        const ChildRecord record = readChildRecord(r);
         // The binary searches rely on the order.
         if (i > 0 && record.character <= out.back().character) throwDamaged(u"name index: children not sorted");
         out.push_back(record);
     }
 }
 
-std::vector<ContentChild>& MapContentReader::cachedChildren(const ContentNode& node) {
+std::vector<ContentNode>& MapContentReader::cachedChildren(const ContentNode& node) {
     const os::PairKey key = cacheKey(node.childTableOffset);
-    if (std::vector<ContentChild>** hit = childCache_.lookup(key)) {
+    if (std::vector<ContentNode>** hit = childCache_.lookup(key)) {
         // Child tables are not shared in a tree: one kept for a node of
         // another depth means the children point back up.
-        if (!(*hit)->empty() && (*hit)->front().node.parentPathLength != node.path.length())
+        if (!(*hit)->empty() && (*hit)->front().parentPathLength != node.path.length())
             throwDamaged(u"name index: children shared or cyclic");
         return **hit;
     }
     std::vector<ChildRecord> records;
     readChildTable(node, records);
-    std::vector<ContentChild>& children = uncachedChildren_;
+    std::vector<ContentNode>& children = uncachedChildren_;
     children.clear();
     children.reserve(records.size());
     std::uint32_t end = node.firstEntry + node.entryCount;
     for (std::size_t i = records.size(); i-- > 0;) {
-        ContentChild child;
-        childOf(node, records[i].character, child.node, 0);
-        readNode(records[i].offset, child.node);
-        setRange(child.node, node.firstEntry, end);
-        end = child.node.firstEntry;
-        child.offset = records[i].offset;
+        ContentNode child;
+        childOf(node, records[i].character, child, 0);
+        readNode(records[i].offset, child);
+        setRange(child, node.firstEntry, end);
+        end = child.firstEntry;
         children.push_back(std::move(child));
     }
     // The cache takes a copy; one it cannot store it frees, and the
     // children are then used from here.
-    std::vector<ContentChild>** stored = childCache_.insert(key, new std::vector<ContentChild>(children));
+    std::vector<ContentNode>** stored = childCache_.insert(key, new std::vector<ContentNode>(children));
     return stored ? **stored : children;
 }
 
@@ -587,11 +585,14 @@ void MapContentReader::currentMatchText(os::String& out) {
     if (node.childCount == 0) {
         currentText_ = node.path;
     } else {
+        const std::uint64_t target = position_ - 1;
         if (walk_ == nullptr) {
             currentText_ = node.path;
-            pushFrame(node);
+            // The node's own entries come before its children's and need no
+            // walk; a whole-word result holds only those, its entry count cut
+            // to them, so a walk over its children would find them outside.
+            if (target >= firstChildEntry(node)) pushFrame(node);
         }
-        const std::uint64_t target = position_ - 1;
         while (walk_) {
             WalkFrame& top = *walk_;
             const ContentNode& child = top.current;
@@ -626,13 +627,13 @@ void MapContentReader::entryText(os::String& out, std::uint32_t entry, const Con
     ContentNode node = from;
     for (std::uint32_t depth = 0; node.childCount > 0; ++depth) {
         if (depth > kMaxPathLength) throwDamaged(u"name index: children shared or cyclic");
-        const std::vector<ContentChild>& children = cachedChildren(node);
+        const std::vector<ContentNode>& children = cachedChildren(node);
         // Stored last child first: first entries descend.
         std::size_t lo = 0, hi = children.size();
         const ContentNode* holder = nullptr;
         while (lo < hi) {
             const std::size_t mid = lo + (hi - lo) / 2;
-            const ContentNode& c = children[mid].node;
+            const ContentNode& c = children[mid];
             if (entry >= std::uint64_t(c.firstEntry) + c.entryCount) {
                 hi = mid;
             } else if (entry < c.firstEntry) {
@@ -751,17 +752,11 @@ bool MapContentReader::findExact(const os::String& name, std::uint32_t& first, s
     const std::uint64_t recordBits = std::uint64_t(characterIndexWidth_) + childOffsetWidth_;
     std::uint64_t offset = 0;
     std::uint32_t depth = 0;
-    // The end of the current node's range is needed only at the last node:
-    // the first entry of the next sibling's record, or the parent's end.
-    // Where that sibling's record lies is read only then.
-    std::uint64_t endSibling = 0;  // that sibling's record, bits from the node base
-    bool endFromSibling = false;
-    // The sibling before it on the way down bounds the range that ends at
-    // endSibling: a damaged first entry there must not widen the result
-    // beyond its parent's range.
-    std::uint64_t outerSibling = 0;
-    bool outerFromSibling = false;
-    std::uint32_t knownEnd = 0;
+    // The end of the current node's range: its next sibling's first entry,
+    // or its parent's end for a last child.  Each is held to the parent's
+    // range on the way down, so that damage deep in the trie cannot carry a
+    // result past the entry table.
+    std::uint32_t nodeEnd = 0;
     std::uint32_t parentFirst = 0;
     bool isRoot = true;
     for (;;) {
@@ -782,30 +777,18 @@ bool MapContentReader::findExact(const os::String& name, std::uint32_t& first, s
         if (isRoot) {
             if (std::uint64_t(firstEntry) + entryCount_ > entryCount_)
                 throwDamaged(u"name index: root range outside the table");
-            knownEnd = firstEntry + entryCount_;
+            nodeEnd = firstEntry + entryCount_;
             isRoot = false;
-        } else if (firstEntry < parentFirst) {
+        } else if (firstEntry < parentFirst || firstEntry > nodeEnd) {
             throwDamaged(u"name index: entry range outside its parent's");
         }
-        auto siblingFirst = [&](std::uint64_t sibling) -> std::uint32_t {
-            os::BitReader t = nodeReader(sibling);
-            t.skip(characterIndexWidth_);
-            return readFirstEntry(t.read(childOffsetWidth_));
-        };
         if (depth == n) {
-            // The first child's offset before any other reader moves the stream.
-            std::uint64_t firstChild = 0;
+            std::uint32_t ownEnd = nodeEnd;
             if (childCount > 0) {
                 r.skip(characterIndexWidth_);
-                firstChild = r.read(childOffsetWidth_);
-            }
-            const std::uint32_t end = endFromSibling ? siblingFirst(endSibling) : knownEnd;
-            const std::uint32_t outerEnd = outerFromSibling ? siblingFirst(outerSibling) : knownEnd;
-            if (firstEntry > end || end > outerEnd) throwDamaged(u"name index: entry range outside its parent's");
-            std::uint32_t ownEnd = end;
-            if (childCount > 0) {
-                ownEnd = readFirstEntry(firstChild);
-                if (ownEnd < firstEntry || ownEnd > end) throwDamaged(u"name index: entry range outside its parent's");
+                ownEnd = readFirstEntry(r.read(childOffsetWidth_));
+                if (ownEnd < firstEntry || ownEnd > nodeEnd)
+                    throwDamaged(u"name index: entry range outside its parent's");
             }
             first = firstEntry;
             count = ownEnd - firstEntry;
@@ -852,10 +835,12 @@ bool MapContentReader::findExact(const os::String& name, std::uint32_t& first, s
         // A last child ends where its parent does; any other where its next
         // sibling begins.
         if (at + 1 < childCount) {
-            outerSibling = endSibling;
-            outerFromSibling = endFromSibling;
-            endFromSibling = true;
-            endSibling = tableBit + (at + 1) * recordBits;
+            os::BitReader t = nodeReader(tableBit + (at + 1) * recordBits);
+            t.skip(characterIndexWidth_);
+            const std::uint32_t siblingFirst = readFirstEntry(t.read(childOffsetWidth_));
+            if (siblingFirst < firstEntry || siblingFirst > nodeEnd)
+                throwDamaged(u"name index: entry range outside its parent's");
+            nodeEnd = siblingFirst;
         }
         parentFirst = firstEntry;
         offset = childOffset;

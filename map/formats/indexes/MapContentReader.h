@@ -44,16 +44,9 @@ struct ContentNode {
     std::vector<std::uint16_t> nextChars;  // ascending, each once
     std::uint16_t cost = 0;
     std::uint16_t matchedQueryChars = 0;
-    std::uint16_t matchedTextChars = 0;
     bool accepted = false;
     bool wholeMatch = false;
     bool extendable = false;
-};
-
-// A child as the child cache keeps it: the node and its record's offset.
-struct ContentChild {
-    ContentNode node;
-    std::uint64_t offset = 0;
 };
 
 // Nodes in a list; removed list nodes are kept for reuse.
@@ -221,6 +214,8 @@ private:
     bool attached() const { return stream_ != nullptr; }
     os::InputStream& stream();
     void readHeader(int selector);
+    // What both open forms do once attached.
+    void openAttached(const os::SearchPattern& query, bool collectNext, int selector);
     void translateQuery(const os::SearchPattern& from, os::SearchPattern& to) const;
     std::int32_t alphabetIndex(char16_t c) const;
 
@@ -234,6 +229,8 @@ private:
     };
     void readChildTable(const ContentNode& node, std::vector<ChildRecord>& out);
     ChildRecord childRecord(const ContentNode& node, std::uint32_t index);
+    // Reads the record at r and checks its character and offset.
+    ChildRecord readChildRecord(os::BitReader& r) const;
     std::uint32_t readFirstEntry(std::uint64_t offset);
     // Sets child's entry count up to end, checking that its first entry
     // lies within [parentFirst, end].
@@ -244,7 +241,7 @@ private:
     void pushFrame(const ContentNode& node);
     void loadCurrent(WalkFrame& frame);
     void forgetCachedChar();
-    std::vector<ContentChild>& cachedChildren(const ContentNode& node);
+    std::vector<ContentNode>& cachedChildren(const ContentNode& node);
     bool findChild(const ContentNode& node, std::uint32_t character, ContentNode& child);
     std::uint32_t firstChildEntry(const ContentNode& node);
     std::uint32_t readEntry(std::uint64_t index);
@@ -331,8 +328,8 @@ private:
     ContentNode subtree_;
     EntryPositionMap objectPositions_;
     os::MemoryPressure::Handle pressure_ = nullptr;
-    ContentChildCache<ContentChild> childCache_;
-    std::vector<ContentChild> uncachedChildren_;
+    ContentChildCache<ContentNode> childCache_;
+    std::vector<ContentNode> uncachedChildren_;
 
     // The most nodes the node area can hold: a tree has one child record
     // per node but the root, so reading many more means shared or cyclic

@@ -686,6 +686,78 @@ TEST(MapContentReaderTest, ARangeReachingPastItsParentIsDamage) {
     }
 }
 
+// Alphabet A, B, C, D; the names ABC, ABD, AC and B with objects 1 to 4 in
+// entries 0 to 3.  acFirst is AC's first entry (2 when sound), abdFirst
+// ABD's (1 when sound).
+std::vector<std::uint8_t> threeLevelTrie(std::uint32_t acFirst, std::uint32_t abdFirst) {
+    using writer::BitSink;
+    using writer::PrefixCode;
+    const PrefixCode characters = PrefixCode::fromLengths({{0, 0}});
+    const PrefixCode labelLengths = PrefixCode::fromLengths({{0, 0}});
+    const PrefixCode childCounts = PrefixCode::fromLengths({{0, 1}, {2, 1}});
+    BitSink tables;
+    characters.writeCanonical(tables);
+    tables.alignToByte();
+    labelLengths.writeCanonical(tables);
+    tables.alignToByte();
+    childCounts.writeCanonical(tables);
+    tables.alignToByte();
+    // Records: first entry 3 bits, child count 1 bit, child records 3 + 8
+    // bits.  Root at 0, A at 26, AB at 52, B at 78, AC at 82, ABC at 86,
+    // ABD at 90.
+    BitSink nodes;
+    auto node = [&](std::uint32_t first, std::vector<std::pair<std::uint32_t, std::uint32_t>> children) {
+        nodes.put(first, 3);
+        childCounts.encode(nodes, std::uint32_t(children.size()));
+        for (const auto& [c, at] : children) {
+            nodes.put(c, 3);
+            nodes.put(at, 8);
+        }
+    };
+    node(0, {{0, 26}, {1, 78}});
+    node(0, {{1, 52}, {2, 82}});
+    node(0, {{2, 86}, {3, 90}});
+    node(3, {});
+    node(acFirst, {});
+    node(0, {});
+    node(abdFirst, {});
+    nodes.alignToByte();
+    BitSink entries;
+    for (std::uint32_t object : {1u, 2u, 3u, 4u}) entries.put(object, 3);
+    entries.alignToByte();
+    return handMadeIndex({u'A', u'B', u'C', u'D'}, tables, nodes, entries, 4, 3, 8);
+}
+
+TEST(MapContentReaderTest, ExactLookupHoldsDeepRangesToEveryParent) {
+    {
+        Opened o(threeLevelTrie(2, 1));
+        const std::pair<std::u16string, std::uint32_t> names[] = {{u"ABC", 1}, {u"ABD", 2}, {u"AC", 3}, {u"B", 4}};
+        for (const auto& [name, object] : names) {
+            std::uint32_t first = 0, count = 0;
+            ASSERT_TRUE(o.reader.findExact(str(name), first, count)) << std::string(name.begin(), name.end());
+            EXPECT_EQ(count, 1u);
+            EXPECT_EQ(o.reader.objectAt(first), object);
+        }
+    }
+    struct Case {
+        const char* what;
+        std::uint32_t acFirst, abdFirst;
+        std::u16string name;
+    };
+    const Case cases[] = {
+        // ABC would end at ABD's first entry 5, AC's 6 allowing it: both
+        // lie past B's entry and the 4-entry table.
+        {"two siblings past the table", 6, 5, u"ABC"},
+        {"an uncle past its parent's end", 6, 1, u"ABC"},
+        {"a sibling past the table", 2, 5, u"ABC"},
+    };
+    for (const Case& c : cases) {
+        Opened o(threeLevelTrie(c.acFirst, c.abdFirst));
+        std::uint32_t first = 0, count = 0;
+        EXPECT_THROW(o.reader.findExact(str(c.name), first, count), MapFormatException) << c.what;
+    }
+}
+
 TEST(MapContentReaderTest, LongChildTablesAreSearchedByHalves) {
     const std::uint32_t n = 40;  // 40 records of 6 + 16 bits
     {

@@ -148,7 +148,6 @@ void MapContentReader::refill() {
 bool MapContentReader::matchNode(ContentNode& node, bool partial, std::int32_t maxErrors, bool collect) {
     const bool accepted = matchState_.matchAt(query_, node.path, 0, node.path.length(), partial, false, maxErrors, collect);
     node.matchedQueryChars = static_cast<std::uint16_t>(std::min<std::uint32_t>(matchState_.bestCells(), 0xFFFF));
-    node.matchedTextChars = static_cast<std::uint16_t>(std::min<std::uint32_t>(matchState_.bestText(), 0xFFFF));
     node.extendable = node.childCount > 0 && matchState_.more();
     const std::uint32_t limit = maxErrors < 0 ? this->maxErrors() : std::uint32_t(maxErrors);
     node.wholeMatch = matchState_.finalCost() <= limit;
@@ -278,14 +277,12 @@ std::uint32_t MapContentReader::expandChildren(const ContentNode& node, bool mat
             }
             const std::uint32_t cost = matchState_.bestErrors();
             const std::uint32_t queryChars = matchState_.bestCells();
-            const std::uint32_t textChars = matchState_.bestText();
             const bool more = matchState_.more();
             const bool whole = matchState_.finalCost() <= maxErrors();
             readNode(records[i].offset, child);
             child.cost = static_cast<std::uint16_t>(std::min<std::uint32_t>(cost, 0xFFFF));
             child.accepted = true;
             child.matchedQueryChars = static_cast<std::uint16_t>(std::min<std::uint32_t>(queryChars, 0xFFFF));
-            child.matchedTextChars = static_cast<std::uint16_t>(std::min<std::uint32_t>(textChars, 0xFFFF));
             child.extendable = child.childCount > 0 && more;
             child.wholeMatch = whole;
         } else {

@@ -119,26 +119,37 @@ TEST(MapContentSearchTest, WholeWordsNeedTheNameToEndOrASeparatorToFollow) {
     struct Case {
         std::vector<std::pair<std::u16string, std::uint32_t>> names;
         std::u16string query;
-        std::vector<std::uint32_t> objects;
+        // Each object found with the name it was filed under, by object.
+        std::vector<std::pair<std::uint32_t, std::u16string>> found;
     };
     const Case cases[] = {
         // MAIN continues only with letters in MAINZ: no result there.
-        {{{u"MAIN", 1}, {u"MAINZ", 2}}, u"MAIN", {1}},
+        {{{u"MAIN", 1}, {u"MAINZ", 2}}, u"MAIN", {{1, u"MAIN"}}},
         {{{u"MAIN", 1}, {u"MAINZ", 2}}, u"MAI", {}},
         // A blank may follow MAIN: the name that goes on after it counts.
-        {{{u"MAIN STREET", 1}, {u"MAINZ", 2}, {u"MAINTAL", 3}}, u"MAIN", {1}},
-        {{{u"MAIN", 1}, {u"MAIN STREET", 2}, {u"MAINZ", 3}}, u"MAIN", {1, 2}},
+        {{{u"MAIN STREET", 1}, {u"MAINZ", 2}, {u"MAINTAL", 3}}, u"MAIN", {{1, u"MAIN STREET"}}},
+        {{{u"MAIN", 1}, {u"MAIN STREET", 2}, {u"MAINZ", 3}}, u"MAIN", {{1, u"MAIN"}, {2, u"MAIN STREET"}}},
+        // MAIN's own entry is reported alone while it has several longer
+        // continuations: its name needs no walk over them.
+        {{{u"MAIN", 1}, {u"MAIN STREET", 2}, {u"MAINZ", 3}, {u"MAIN ROAD", 4}, {u"MAINAU", 5}},
+         u"MAIN",
+         {{1, u"MAIN"}, {2, u"MAIN STREET"}, {4, u"MAIN ROAD"}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.query.begin(), c.query.end()) + " among " + std::to_string(c.names.size()));
         Index index(c.names);
         os::SearchPattern q = exact(c.query);
         q.endAtWord = true;
         index.reader.seek(q, false);
-        std::vector<std::uint32_t> got;
+        std::vector<std::pair<std::uint32_t, std::u16string>> got;
         std::uint32_t object;
-        while (index.reader.nextEntry(object)) got.push_back(object);
+        while (index.reader.nextEntry(object)) {
+            os::String text;
+            index.reader.currentMatchText(text);
+            got.emplace_back(object, std::u16string(text.c_str(), text.length()));
+        }
         std::sort(got.begin(), got.end());
-        EXPECT_EQ(got, c.objects) << std::string(c.query.begin(), c.query.end());
+        EXPECT_EQ(got, c.found);
     }
 }
 
