@@ -74,10 +74,13 @@ CASES = {
     # Programs beside the product.
     "bench/raster_bench.cpp": [('"device/Device.h"', None), ('"graphics/testing/SurfaceBuilder.h"', None), ("<unistd.h>", None)],
     "tools/make_skin.cpp": [('"skin/Skin.h"', None), ("<dirent.h>", None)],
-    # The map tests make their files with the writer beside the product; the
-    # readers themselves never see it.
+    # The map tests and their fixtures make their files with the writer beside
+    # the product; the readers themselves never see it.
     "map/formats/Strings_test.cpp": [('"tools/mapwriter/BitSink.h"', None)],
-    "map/formats/Strings.cpp": [('"tools/mapwriter/BitSink.h"', 'map may not include tools ("tools/mapwriter/BitSink.h")')],
+    "map/formats/Strings.cpp": [
+        ('"tools/mapwriter/BitSink.h"', 'map may not include tools ("tools/mapwriter/BitSink.h"); only map/testing/ may')
+    ],
+    "map/testing/HandMadeIndex.cpp": [('"tools/mapwriter/BitSink.h"', None)],
     # Not checked: build trees and git's folder.
     "build/dev/generated.cpp": [('"device/Device.h"', None), ("<unistd.h>", None)],
     "build-asan/generated.cpp": [('"device/Device.h"', None)],

@@ -19,9 +19,8 @@
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
 #include "map/testing/FuzzSeeds.h"
+#include "map/testing/HandMadeIndex.h"
 #include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/ByteSink.h"
-#include "tools/mapwriter/PrefixCodeWriter.h"
 #include "tools/mapwriter/TrieWriter.h"
 
 namespace map {
@@ -452,61 +451,15 @@ TEST(MapContentReaderTest, RandomNamesAreAllFoundAndOthersAreNot) {
 // --- Damage --------------------------------------------------------------
 
 // One character 'A', one entry; the root has one child whose record lies at
-// childOffset (bits from the node base).  The child's own record follows
-// the root's.
+// childOffset (bits from the node base): 11, where the child's own record
+// follows the root's, when sound.
 std::vector<std::uint8_t> handMadeTrie(std::uint32_t childOffset) {
-    using writer::BitSink;
-    using writer::PrefixCode;
-    const PrefixCode characters = PrefixCode::fromLengths({{0, 0}});
-    const PrefixCode labelLengths = PrefixCode::fromLengths({{0, 0}});
-    const PrefixCode childCounts = PrefixCode::fromLengths({{0, 1}, {1, 1}});
-    BitSink tables;
-    characters.writeCanonical(tables);
-    labelLengths.writeCanonical(tables);
-    childCounts.writeCanonical(tables);
-    BitSink nodes;
-    // Root: label length 0, first entry 0, one child: 'A' at childOffset.
-    labelLengths.encode(nodes, 0);
-    nodes.put(0, 1);
-    childCounts.encode(nodes, 1);
-    nodes.put(0, 1);
-    nodes.put(childOffset, 8);
-    // The child at bit 11: no label, first entry 0, no children.
-    labelLengths.encode(nodes, 0);
-    nodes.put(0, 1);
-    childCounts.encode(nodes, 0);
-    nodes.alignToByte();
-    writer::ByteSink out;
-    out.u32(1);
-    out.zeros(16);
-    out.u32(2 + std::uint32_t(tables.bytes().size() + nodes.bytes().size()));
-    out.u32(1);
-    out.u8(1);  // entry width
-    out.u8(8);  // child offset width
-    out.u16(u'A');
-    out.bytes(tables.bytes());
-    out.bytes(nodes.bytes());
-    out.u8(1);  // entry 0: object 1
-    return out.data();
-}
-
-// A hand-made index in the fixed header form: the header with the given
-// counts and widths, the alphabet, the code tables, the nodes, the entries.
-std::vector<std::uint8_t> handMadeIndex(const std::vector<char16_t>& alphabet, const writer::BitSink& tables,
-                                        const writer::BitSink& nodes, const writer::BitSink& entries,
-                                        std::uint32_t entryCount, std::uint8_t entryWidth, std::uint8_t offsetWidth) {
-    writer::ByteSink out;
-    out.u32(std::uint32_t(alphabet.size()));
-    out.zeros(16);
-    out.u32(std::uint32_t(2 * alphabet.size() + tables.bytes().size() + nodes.bytes().size()));
-    out.u32(entryCount);
-    out.u8(entryWidth);
-    out.u8(offsetWidth);
-    for (char16_t c : alphabet) out.u16(c);
-    out.bytes(tables.bytes());
-    out.bytes(nodes.bytes());
-    out.bytes(entries.bytes());
-    return out.data();
+    return testing::HandMadeIndex{.alphabet = {u'A'},
+                                  .childCountCodes = {{0, 1}, {1, 1}},
+                                  .nodes = {{0, {testing::childAtOffset(0, childOffset)}}, {0, {}}},
+                                  .entries = {1},
+                                  .entryWidth = 1}
+        .bytes();
 }
 
 // Alphabet A, B, C, D; the names AB, AC and D with objects 1, 2, 3.  The
@@ -514,40 +467,14 @@ std::vector<std::uint8_t> handMadeIndex(const std::vector<char16_t>& alphabet, c
 // (1 when sound); beyond 2 it lies past the end of A's range, which ends
 // where D's begins.
 std::vector<std::uint8_t> twoLevelTrie(std::uint32_t cFirst) {
-    using writer::BitSink;
-    using writer::PrefixCode;
-    const PrefixCode characters = PrefixCode::fromLengths({{0, 0}});
-    const PrefixCode labelLengths = PrefixCode::fromLengths({{0, 0}});
-    const PrefixCode childCounts = PrefixCode::fromLengths({{0, 1}, {2, 1}});
-    BitSink tables;
-    characters.writeCanonical(tables);
-    tables.alignToByte();
-    labelLengths.writeCanonical(tables);
-    tables.alignToByte();
-    childCounts.writeCanonical(tables);
-    tables.alignToByte();
-    // Records: empty labels (no bits), first entry 2 bits, child count 1
-    // bit, child records 3 + 8 bits.  Root at 0, A at 25, B at 50, C at 53,
-    // D at 56.
-    BitSink nodes;
-    auto node = [&](std::uint32_t first, std::vector<std::pair<std::uint32_t, std::uint32_t>> children) {
-        nodes.put(first, 2);
-        childCounts.encode(nodes, std::uint32_t(children.size()));
-        for (const auto& [c, at] : children) {
-            nodes.put(c, 3);
-            nodes.put(at, 8);
-        }
-    };
-    node(0, {{0, 25}, {3, 56}});
-    node(0, {{1, 50}, {2, 53}});
-    node(0, {});
-    node(cFirst, {});
-    node(2, {});
-    nodes.alignToByte();
-    BitSink entries;
-    for (std::uint32_t object : {1u, 2u, 3u}) entries.put(object, 2);
-    entries.alignToByte();
-    return handMadeIndex({u'A', u'B', u'C', u'D'}, tables, nodes, entries, 3, 2, 8);
+    return testing::HandMadeIndex{.alphabet = {u'A', u'B', u'C', u'D'},
+                                  .childCountCodes = {{0, 1}, {2, 1}},
+                                  .nodes = {{0, {{0, 1}, {3, 4}}},  // root: A, D
+                                            {0, {{1, 2}, {2, 3}}},  // A: B, C
+                                            {0}, {cFirst}, {2}},    // AB, AC, D
+                                  .entries = {1, 2, 3},
+                                  .entryWidth = 2}
+        .bytes();
 }
 
 // A root with n children, characters 0..n-1 of an alphabet of n, child i
@@ -555,41 +482,47 @@ std::vector<std::uint8_t> twoLevelTrie(std::uint32_t cFirst) {
 // on.  damage: 1 child k's record points outside the section; 2 the child
 // after k starts beyond the table.
 std::vector<std::uint8_t> wideRootTrie(std::uint32_t n, int damage, std::uint32_t k) {
-    using writer::BitSink;
-    using writer::PrefixCode;
-    std::uint32_t charWidth = 0;
-    for (std::uint32_t v = n; v; v >>= 1) ++charWidth;
-    const PrefixCode characters = PrefixCode::fromLengths({{0, 0}});
-    const PrefixCode labelLengths = PrefixCode::fromLengths({{0, 0}});
-    const PrefixCode childCounts = PrefixCode::fromLengths({{0, 1}, {n, 1}});
-    BitSink tables;
-    characters.writeCanonical(tables);
-    tables.alignToByte();
-    labelLengths.writeCanonical(tables);
-    tables.alignToByte();
-    childCounts.writeCanonical(tables);
-    tables.alignToByte();
-    const std::uint32_t entryIndexWidth = charWidth;  // the bit length of n entries
-    const std::uint32_t rootBits = entryIndexWidth + 1 + n * (charWidth + 16);
-    const std::uint32_t childBits = entryIndexWidth + 1;
-    BitSink nodes;
-    nodes.put(0, int(entryIndexWidth));
-    childCounts.encode(nodes, n);
+    testing::HandMadeIndex index{.childCountCodes = {{0, 1}, {n, 1}}, .entryWidth = 8, .childOffsetWidth = 16};
+    index.nodes.resize(1 + n);
     for (std::uint32_t i = 0; i < n; ++i) {
-        nodes.put(i, int(charWidth));
-        nodes.put(damage == 1 && i == k ? 0xFFFFu : rootBits + i * childBits, 16);
+        index.alphabet.push_back(char16_t(u'A' + i));
+        index.nodes[0].children.push_back(damage == 1 && i == k ? testing::childAtOffset(i, 0xFFFF)
+                                                                : testing::HandMadeChild{i, 1 + i});
+        index.nodes[1 + i].firstEntry = damage == 2 && i == k + 1 ? (1u << writer::bitWidth(n)) - 1 : i;
+        index.entries.push_back(100 + i);
     }
-    for (std::uint32_t i = 0; i < n; ++i) {
-        nodes.put(damage == 2 && i == k + 1 ? (1u << entryIndexWidth) - 1 : i, int(entryIndexWidth));
-        childCounts.encode(nodes, 0);
-    }
-    nodes.alignToByte();
-    BitSink entries;
-    for (std::uint32_t i = 0; i < n; ++i) entries.put(100 + i, 8);
-    entries.alignToByte();
-    std::vector<char16_t> alphabet;
-    for (std::uint32_t i = 0; i < n; ++i) alphabet.push_back(char16_t(u'A' + i));
-    return handMadeIndex(alphabet, tables, nodes, entries, n, 8, 16);
+    return index.bytes();
+}
+
+// Alphabet A, B, C, D; the names ABC, ABD, AC and B with objects 1 to 4 in
+// entries 0 to 3.  acFirst is AC's first entry (2 when sound), abdFirst
+// ABD's (1 when sound).
+std::vector<std::uint8_t> threeLevelTrie(std::uint32_t acFirst, std::uint32_t abdFirst) {
+    return testing::HandMadeIndex{.alphabet = {u'A', u'B', u'C', u'D'},
+                                  .childCountCodes = {{0, 1}, {2, 1}},
+                                  .nodes = {{0, {{0, 1}, {1, 3}}},  // root: A, B
+                                            {0, {{1, 2}, {2, 4}}},  // A: AB, AC
+                                            {0, {{2, 5}, {3, 6}}},  // AB: ABC, ABD
+                                            {3},                    // B
+                                            {acFirst},              // AC
+                                            {0},                    // ABC
+                                            {abdFirst}},            // ABD
+                                  .entries = {1, 2, 3, 4},
+                                  .entryWidth = 3}
+        .bytes();
+}
+
+// One character 'A' filed under the root's only child, count entries of
+// width 0 (each object 0) in one byte: a sound trie for any count, so only
+// the count against the section can stop it.
+std::vector<std::uint8_t> zeroWidthTrie(std::uint32_t count) {
+    return testing::HandMadeIndex{.alphabet = {u'A'},
+                                  .childCountCodes = {{0, 1}, {1, 1}},
+                                  .nodes = {{0, {{0, 1}}}, {0}},
+                                  .entryWidth = 0,
+                                  .entryCount = count,
+                                  .paddingAfterEntries = 1}
+        .bytes();
 }
 
 TEST(MapContentReaderTest, TheHandMadeTrieIsSound) {
@@ -686,48 +619,6 @@ TEST(MapContentReaderTest, ARangeReachingPastItsParentIsDamage) {
     }
 }
 
-// Alphabet A, B, C, D; the names ABC, ABD, AC and B with objects 1 to 4 in
-// entries 0 to 3.  acFirst is AC's first entry (2 when sound), abdFirst
-// ABD's (1 when sound).
-std::vector<std::uint8_t> threeLevelTrie(std::uint32_t acFirst, std::uint32_t abdFirst) {
-    using writer::BitSink;
-    using writer::PrefixCode;
-    const PrefixCode characters = PrefixCode::fromLengths({{0, 0}});
-    const PrefixCode labelLengths = PrefixCode::fromLengths({{0, 0}});
-    const PrefixCode childCounts = PrefixCode::fromLengths({{0, 1}, {2, 1}});
-    BitSink tables;
-    characters.writeCanonical(tables);
-    tables.alignToByte();
-    labelLengths.writeCanonical(tables);
-    tables.alignToByte();
-    childCounts.writeCanonical(tables);
-    tables.alignToByte();
-    // Records: first entry 3 bits, child count 1 bit, child records 3 + 8
-    // bits.  Root at 0, A at 26, AB at 52, B at 78, AC at 82, ABC at 86,
-    // ABD at 90.
-    BitSink nodes;
-    auto node = [&](std::uint32_t first, std::vector<std::pair<std::uint32_t, std::uint32_t>> children) {
-        nodes.put(first, 3);
-        childCounts.encode(nodes, std::uint32_t(children.size()));
-        for (const auto& [c, at] : children) {
-            nodes.put(c, 3);
-            nodes.put(at, 8);
-        }
-    };
-    node(0, {{0, 26}, {1, 78}});
-    node(0, {{1, 52}, {2, 82}});
-    node(0, {{2, 86}, {3, 90}});
-    node(3, {});
-    node(acFirst, {});
-    node(0, {});
-    node(abdFirst, {});
-    nodes.alignToByte();
-    BitSink entries;
-    for (std::uint32_t object : {1u, 2u, 3u, 4u}) entries.put(object, 3);
-    entries.alignToByte();
-    return handMadeIndex({u'A', u'B', u'C', u'D'}, tables, nodes, entries, 4, 3, 8);
-}
-
 TEST(MapContentReaderTest, ExactLookupHoldsDeepRangesToEveryParent) {
     {
         Opened o(threeLevelTrie(2, 1));
@@ -791,37 +682,6 @@ TEST(MapContentReaderTest, LongChildTablesAreSearchedByHalves) {
     }
 }
 
-// One character 'A' filed under the root's only child, count entries of
-// width 0 (each object 0) in one byte: a sound trie for any count, so only
-// the count against the section can stop it.
-std::vector<std::uint8_t> zeroWidthTrie(std::uint32_t count) {
-    using writer::BitSink;
-    using writer::PrefixCode;
-    const PrefixCode characters = PrefixCode::fromLengths({{0, 0}});
-    const PrefixCode labelLengths = PrefixCode::fromLengths({{0, 0}});
-    const PrefixCode childCounts = PrefixCode::fromLengths({{0, 1}, {1, 1}});
-    BitSink tables;
-    characters.writeCanonical(tables);
-    tables.alignToByte();
-    labelLengths.writeCanonical(tables);
-    tables.alignToByte();
-    childCounts.writeCanonical(tables);
-    tables.alignToByte();
-    int indexWidth = 0;
-    for (std::uint32_t v = count; v; v >>= 1) ++indexWidth;
-    BitSink nodes;
-    nodes.put(0, indexWidth);  // root: first entry 0, one child A
-    childCounts.encode(nodes, 1);
-    nodes.put(0, 1);
-    nodes.put(std::uint32_t(indexWidth + 1 + 9), 8);
-    nodes.put(0, indexWidth);  // A: first entry 0, no children
-    childCounts.encode(nodes, 0);
-    nodes.alignToByte();
-    BitSink entries;
-    entries.put(0, 8);
-    return handMadeIndex({u'A'}, tables, nodes, entries, count, 0, 8);
-}
-
 TEST(MapContentReaderTest, EntriesOfWidthZeroAreHeldToTheSection) {
     const auto started = std::chrono::steady_clock::now();
     // Two or more would be read from no bits at all, and 2^32 - 1 of them
@@ -846,6 +706,26 @@ TEST(MapContentReaderTest, EntriesOfWidthZeroAreHeldToTheSection) {
     EXPECT_TRUE(r.rangeHasAccepted(0, r.entryCount(), BitSetEntryFilter(&bits)));
     EXPECT_EQ(r.objectAt(0), 0u);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+}
+
+TEST(MapContentReaderTest, AHandMadeLabelFollowsTheFirstCharacter) {
+    // The root's one child is A, whose label BC makes the name ABC.
+    Opened o(testing::HandMadeIndex{.alphabet = {u'A', u'B', u'C'},
+                                    .characterCodes = {{1, 1}, {2, 1}},
+                                    .labelLengthCodes = {{0, 1}, {2, 1}},
+                                    .childCountCodes = {{0, 1}, {1, 1}},
+                                    .nodes = {{0, {{0, 1}}}, {.firstEntry = 0, .label = {1, 2}}},
+                                    .entries = {7},
+                                    .entryWidth = 3}
+                 .bytes());
+    std::uint32_t first = 0, count = 0;
+    ASSERT_TRUE(o.reader.findExact(u"ABC", first, count));
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(o.reader.objectAt(first), 7u);
+    EXPECT_FALSE(o.reader.findExact(u"AB", first, count));
+    os::String text;
+    o.reader.textOfObject(text, 7, u'A');
+    EXPECT_EQ(u16(text), u"ABC");
 }
 
 TEST(MapContentReaderTest, AFailedObjectMapFailsAgainNotEmpty) {

@@ -13,9 +13,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "map/formats/indexes/MapContentReader.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/ByteSink.h"
-#include "tools/mapwriter/PrefixCodeWriter.h"
+#include "map/testing/HandMadeIndex.h"
 #include "tools/mapwriter/TrieWriter.h"
 
 namespace map {
@@ -369,7 +367,7 @@ TEST(MapContentSearchTest, ContinuedSearchesFindWhatFreshOnesFind) {
             const std::u16string query = word(2, 7);
             const std::u16string prefix = query.substr(0, 1 + random() % (query.size() - 1));
             for (const bool collectNext : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "trie " << trie << " configuration " << configuration << " "
+                SCOPED_TRACE(::testing::Message() << "trie " << trie << " configuration " << configuration << " "
                                                 << std::string(prefix.begin(), prefix.end()) << " -> "
                                                 << std::string(query.begin(), query.end()) << " collectNext "
                                                 << collectNext);
@@ -460,55 +458,19 @@ TEST(MapContentSearchTest, NamesEndingAtARejectedNodeStillOfferTheirHints) {
 // every walk down meets the root's 26 children again at each level; padding
 // bytes follow the entries table.
 std::vector<std::uint8_t> letterTrie(bool cyclic, std::size_t padding) {
-    using writer::BitSink;
-    using writer::PrefixCode;
     constexpr std::uint32_t kLetters = 26;
-    constexpr int kIndexWidth = 5;   // bit length of 26, for characters and entries
-    constexpr int kOffsetWidth = 10;
-    const PrefixCode characters = PrefixCode::fromLengths({{0, 0}});  // labels are empty
-    const PrefixCode labelLengths = PrefixCode::fromLengths({{0, 0}});
-    const PrefixCode childCounts = PrefixCode::fromLengths({{0, 1}, {kLetters, 1}});
-    BitSink tables;
-    characters.writeCanonical(tables);
-    tables.alignToByte();
-    labelLengths.writeCanonical(tables);
-    tables.alignToByte();
-    childCounts.writeCanonical(tables);
-    tables.alignToByte();
-
-    const std::uint32_t rootBits = kIndexWidth + 1 + kLetters * (kIndexWidth + kOffsetWidth);
-    const std::uint32_t leafBits = kIndexWidth + 1;
-    BitSink nodes;
-    labelLengths.encode(nodes, 0);
-    nodes.put(0, kIndexWidth);
-    childCounts.encode(nodes, kLetters);
+    testing::HandMadeIndex index{.childCountCodes = {{0, 1}, {kLetters, 1}},
+                                 .entryWidth = 5,  // bit length of 26
+                                 .childOffsetWidth = 10,
+                                 .paddingAfterEntries = padding};
+    index.nodes.resize(1 + kLetters);
     for (std::uint32_t c = 0; c < kLetters; ++c) {
-        nodes.put(c, kIndexWidth);
-        nodes.put(cyclic ? 0 : rootBits + c * leafBits, kOffsetWidth);
+        index.alphabet.push_back(char16_t(u'A' + c));
+        index.nodes[0].children.push_back({c, cyclic ? 0 : 1 + c});
+        index.nodes[1 + c].firstEntry = c;
+        index.entries.push_back(c + 1);
     }
-    for (std::uint32_t c = 0; c < kLetters; ++c) {
-        labelLengths.encode(nodes, 0);
-        nodes.put(c, kIndexWidth);
-        childCounts.encode(nodes, 0);
-    }
-    nodes.alignToByte();
-    BitSink entries;
-    for (std::uint32_t c = 0; c < kLetters; ++c) entries.put(c + 1, kIndexWidth);
-    entries.alignToByte();
-
-    writer::ByteSink out;
-    out.u32(kLetters);
-    out.zeros(16);
-    out.u32(std::uint32_t(2 * kLetters + tables.bytes().size() + nodes.bytes().size()));
-    out.u32(kLetters);
-    out.u8(kIndexWidth);
-    out.u8(kOffsetWidth);
-    for (std::uint32_t c = 0; c < kLetters; ++c) out.u16(u'A' + c);
-    out.bytes(tables.bytes());
-    out.bytes(nodes.bytes());
-    out.bytes(entries.bytes());
-    out.zeros(padding);
-    return out.data();
+    return index.bytes();
 }
 
 TEST(MapContentSearchTest, TheLetterTrieIsSound) {
