@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <array>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "base/testing/Printers.h"
@@ -154,6 +157,27 @@ TEST(PoiContactKeys, KeysByIndexAndNothingOutsideThem) {
     }
     // The same texts for every caller, not copies made per call.
     EXPECT_EQ(&PoiContactKeys::get(2), &PoiContactKeys::get(2));
+}
+
+TEST(PoiContactKeys, FirstCallsFromManyThreadsShareOneTable) {
+    // Each test runs in a process of its own, so these are the first calls.
+    constexpr int kThreads = 10;
+    std::array<const os::String*, kThreads> seen{};
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            --waiting;
+            while (waiting.load() > 0) std::this_thread::yield();
+            seen[static_cast<std::size_t>(t)] = &PoiContactKeys::get(t % PoiContactKeys::kCount);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(seen[static_cast<std::size_t>(t)], &PoiContactKeys::get(t % PoiContactKeys::kCount));
+    }
+    EXPECT_EQ(*seen[3], u"WEBPAGE_ID");
 }
 
 }  // namespace
