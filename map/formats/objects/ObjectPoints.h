@@ -19,7 +19,8 @@ public:
 
     virtual std::uint32_t pointCount() const;
     // Copies at most maximum points to destination and hands the part sizes
-    // to partSizes when it is given; returns the number of points copied.
+    // to partSizes when it is given; returns the number of points copied
+    // (none without a destination).
     virtual std::uint32_t copyPoints(os::Point* destination, std::uint32_t maximum,
                                      std::vector<std::uint16_t>* partSizes) const;
     // Point index, or (0, 0) when there is none.

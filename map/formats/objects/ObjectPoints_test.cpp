@@ -160,7 +160,9 @@ TEST(PoiContactKeys, KeysByIndexAndNothingOutsideThem) {
 }
 
 TEST(PoiContactKeys, FirstCallsFromManyThreadsShareOneTable) {
-    // Each test runs in a process of its own, so these are the first calls.
+    // ctest runs each test in a process of its own, so there these are the
+    // first calls; run with the others in one process, the table is shared
+    // all the same.
     constexpr int kThreads = 10;
     std::array<const os::String*, kThreads> seen{};
     std::atomic<int> waiting{kThreads};
