@@ -139,7 +139,9 @@ void ComposedText::markOptionalSpans(const char16_t* characters, std::uint32_t c
         if ((c == 27 || c == 30) && end > 0) spans.push_back({offset, offset + static_cast<std::int32_t>(end)});
         else if (c == 28 || c == 31) last = end + 1;
     }
-    if (last && *last < end) spans.push_back({offset + static_cast<std::int32_t>(*last), offset + static_cast<std::int32_t>(end)});
+    if (last && *last < end) {
+        spans.push_back({offset + static_cast<std::int32_t>(*last), offset + static_cast<std::int32_t>(end)});
+    }
 }
 
 }  // namespace map

@@ -191,7 +191,8 @@ TEST(ComposedText, SavedSpansKeepTheirLow16Bits) {
     part += u"\x1F" u"xyz";
     composed.appendWithSeparator(text(part), ComposedText::kCommaSeparator);
     ASSERT_EQ(composed.spans(), (Spans{{65541, 65544}}));
-    const ComposedText back = loaded(saved(composed, os::DataWriter::kUtf16LittleEndian), os::DataReader::kUtf16LittleEndian);
+    const ComposedText back =
+        loaded(saved(composed, os::DataWriter::kUtf16LittleEndian), os::DataReader::kUtf16LittleEndian);
     EXPECT_EQ(back.text().length(), 65544u);
     EXPECT_EQ(back.spans(), (Spans{{5, 8}}));
 }

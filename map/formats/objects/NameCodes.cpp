@@ -23,17 +23,17 @@ bool mapUsesDisplayUnit(bool mapInFeet, const os::UnitPreferences& units) {
 bool inRange(std::uint32_t value, std::uint32_t low, std::uint32_t high) { return value >= low && value <= high; }
 
 bool isHeight(std::int32_t objectClass, std::uint32_t typeCode) {
-    return (objectClass == kLineObject && inRange(typeCode, 0x20, 0x22)) ||
-           (objectClass == kPointObject && inRange(typeCode, 0x6300, 0x63FF));
+    return (objectClass == kLineObjectClass && inRange(typeCode, 0x20, 0x22)) ||
+           (objectClass == kPointObjectClass && inRange(typeCode, 0x6300, 0x63FF));
 }
 
 bool isDepth(std::int32_t objectClass, std::uint32_t typeCode) {
-    return (objectClass == kLineObject && inRange(typeCode, 0x23, 0x25)) ||
-           (objectClass == kPointObject && inRange(typeCode, 0x6200, 0x62FF));
+    return (objectClass == kLineObjectClass && inRange(typeCode, 0x23, 0x25)) ||
+           (objectClass == kPointObjectClass && inRange(typeCode, 0x6200, 0x62FF));
 }
 
 bool isPeakWithHeight(std::int32_t objectClass, std::uint32_t typeCode) {
-    return objectClass == kPointObject && inRange(typeCode, 0x6400, 0x66FF);
+    return objectClass == kPointObjectClass && inRange(typeCode, 0x6400, 0x66FF);
 }
 
 // The number alone, without its unit.
@@ -117,7 +117,7 @@ std::uint32_t applyNameCodes(std::int32_t objectClass, std::uint32_t typeCode, b
     auto put = [&](char16_t c) {
         if (k < room) out[k++] = c;
     };
-    const bool line = objectClass == kLineObject;
+    const bool line = objectClass == kLineObjectClass;
     for (std::uint32_t i = 0; i < length; ++i) {
         const char16_t c = text[i];
         if (c >= 32) {
@@ -176,7 +176,7 @@ std::uint32_t applyNameCodes(std::int32_t objectClass, std::uint32_t typeCode, b
                     if (k >= static_cast<std::int64_t>(capacity) - 11) break;
                     const os::String number = altitudeNumber(value, mapInFeet, units, true);
                     for (std::uint32_t j = 0; j < number.length(); ++j) put(*number.charAt(j));
-                } else if (objectClass == kPointObject) {
+                } else if (objectClass == kPointObjectClass) {
                     stop = true;
                 }
                 break;

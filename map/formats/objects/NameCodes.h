@@ -16,8 +16,8 @@ class UnitPreferences;
 namespace map {
 
 // Object classes that get their own treatment of the codes.
-inline constexpr std::int32_t kPointObject = 0;
-inline constexpr std::int32_t kLineObject = 1;
+inline constexpr std::int32_t kPointObjectClass = 0;
+inline constexpr std::int32_t kLineObjectClass = 1;
 
 // The first marked run of a text.
 struct NameCodeRun {
