@@ -34,6 +34,9 @@ public:
 
     void setStringMode(std::int32_t mode) { mode_ = mode; }
     std::int32_t stringMode() const { return mode_; }
+    // The stream read from, for callers that must check how much data is
+    // left before trusting a count they read.
+    InputStream& stream() const { return *stream_; }
 
     std::uint8_t readU8();
     std::uint16_t readU16();
