@@ -105,7 +105,7 @@ private:
 };
 
 VectorMapBase::VectorMapBase(MapFileLocation& location, std::uint8_t keepKindIndexOpen)
-    : Map(location), strings_(new MapStrings), keepKindIndexOpen_(keepKindIndexOpen) {
+    : Map(location), strings_(os::RefPtr<MapStrings>::adopt(new MapStrings)), keepKindIndexOpen_(keepKindIndexOpen) {
     holder_ = os::MemoryPressure::instance().addHolder(new Holder(*this));
     try {
         stringCache_ = std::make_unique<MapStringCache>(*os::MemoryPressure::holderOf(holder_));
@@ -134,8 +134,12 @@ std::uint32_t VectorMapBase::headerWord(std::size_t offset) const { return wordA
 
 const PrefixCodeTable* VectorMapBase::table(std::uint32_t id) const {
     const int slot = tableSlot(id);
-    if (slot < 0 || id >= 32 || !(loadedMask_ & (1u << id))) return nullptr;
-    return &tables_[static_cast<std::size_t>(slot)];
+    if (slot < 0 || !(loadedMask_ & (1u << id))) return nullptr;
+    // The mask also takes ids that the stream of this map does not hold
+    // (12 to 15 with the short list, 16 or 30 without their sections):
+    // those tables were never read and must not be handed out.
+    const PrefixCodeTable& found = tables_[static_cast<std::size_t>(slot)];
+    return found.isLoaded() ? &found : nullptr;
 }
 
 std::uint64_t VectorMapBase::fileSize() { return stream()->size(); }
