@@ -15,6 +15,7 @@
 #include "base/text/LocalizedNames.h"
 #include "map/formats/FixedTrig.h"
 #include "map/formats/MapFormatRegistry.h"
+#include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TestVectorMap.h"
 #include "tools/mapwriter/BitSink.h"
@@ -536,6 +537,60 @@ TEST_F(VectorMapBaseTest, MemoryPressureEmptiesTheStringCache) {
     const std::uint32_t holders = os::MemoryPressure::instance().holderCount();
     map.reset();
     EXPECT_EQ(os::MemoryPressure::instance().holderCount(), holders - 1);
+}
+
+// The vectormap_fuzz corpus: whole maps (long and short table lists, with
+// and without texts, with the additional information), cut at each boundary
+// between their parts, and with header words pointing outside.
+TEST_F(VectorMapBaseTest, FuzzSeedsAreTheWritersMaps) {
+    testing::FuzzSeeds seeds;
+    w::VectorMapDescription full = mapDescription();
+    full.additionalSections = std::array<std::uint32_t, 8>{};
+    w::AdditionalInfo info;
+    info.a = 5;
+    info.positions = {600, 500, 400, 300, 200};
+    full.additionalInfo = info;
+    const w::VectorMapFile file = w::writeVectorMap(full);
+    seeds.emplace_back("full", file.bytes);
+
+    w::VectorMapDescription shortList = mapDescription();
+    shortList.tables.shortList = true;
+    shortList.tables.encoding = 1;
+    shortList.extension.tableEncoding = 1;
+    seeds.emplace_back("short_list_encoding1", w::writeVectorMap(shortList).bytes);
+
+    w::VectorMapDescription plain = mapDescription();
+    plain.texts.reset();
+    plain.header.language = 0;
+    plain.addressDirectory.reset();
+    plain.tables.table16 = false;
+    seeds.emplace_back("no_texts", w::writeVectorMap(plain).bytes);
+
+    const struct {
+        const char* name;
+        std::uint32_t at;
+    } cuts[] = {{"cut_extension", 300},
+                {"cut_strings", file.stringSection + 8},
+                {"cut_tables", file.decodingTables + 3},
+                {"cut_type_records", file.typeRecords + 5},
+                {"cut_directory", file.addressDirectory + 10},
+                {"cut_additional", file.additionalInfo + 2}};
+    for (const auto& cut : cuts) seeds.emplace_back(cut.name, Bytes(file.bytes.begin(), file.bytes.begin() + cut.at));
+
+    const struct {
+        const char* name;
+        std::size_t at;
+        std::uint32_t value;
+    } damaged[] = {{"bad_language_table", 84, 0xFFFFFF00},
+                   {"bad_type_count", 220, 0x7FFFFFFF},
+                   {"bad_tables", 256, 0xFFFFFFF0},
+                   {"bad_additional_info", file.additionalSections + 16, 0x7FFFFFFF}};
+    for (const auto& d : damaged) {
+        Bytes bytes = file.bytes;
+        putU32(bytes, d.at, d.value);
+        seeds.emplace_back(d.name, bytes);
+    }
+    testing::expectCommittedFuzzSeeds(__FILE__, "vectormap_fuzz", seeds);
 }
 
 }  // namespace
