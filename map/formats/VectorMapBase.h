@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/collections/BitSet.h"
 #include "base/memory/MemoryPressure.h"
 #include "base/memory/RefObject.h"
 #include "base/system/Functor.h"
@@ -22,6 +23,8 @@
 #include "map/formats/decoding/MapStringCache.h"
 #include "map/formats/decoding/MapStrings.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
+#include "map/formats/indexes/MapContentReader.h"
+#include "map/formats/indexes/ObjectKindIndex.h"
 
 namespace os {
 class BitReader;
@@ -136,6 +139,13 @@ public:
     std::uint32_t typeRecordCount() const { return typeRecordCount_; }
     const std::vector<std::uint8_t>& typeRecords() const { return typeRecords_; }
     std::int32_t middleCosine() const { return middleCosine_; }
+    // The index readers and the record filter that the object searches of
+    // the classes keep with the map; the filter is stale until they fill it.
+    ObjectKindIndex& kindIndex() { return kindIndex_; }
+    MapContentReader& namePrefixIndex() { return namePrefixIndex_; }
+    os::BitSet& recordFilter() { return recordFilter_; }
+    bool recordFilterStale() const { return recordFilterStale_ != 0; }
+    void setRecordFilterStale(bool stale) { recordFilterStale_ = stale ? 1 : 0; }
     std::uint8_t keepKindIndexOpen() const { return keepKindIndexOpen_; }
     void setKeepKindIndexOpen(std::uint8_t keep) { keepKindIndexOpen_ = keep; }
     // The header word at 104 and its neighbour: both -1 before open.
@@ -203,8 +213,12 @@ private:
     std::uint8_t directoryPresent_ = 0;
     // The ids of the language table, read at open; empty without one.
     std::vector<std::uint16_t> tableLanguages_;
+    ObjectKindIndex kindIndex_;
+    MapContentReader namePrefixIndex_;
+    os::BitSet recordFilter_;
     AdditionalInfoHeader infoHeader_;
     bool infoHeaderLoaded_ = false;
+    std::uint8_t recordFilterStale_ = 1;
     std::uint8_t keepKindIndexOpen_;
 };
 

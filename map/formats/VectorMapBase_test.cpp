@@ -521,6 +521,7 @@ TEST_F(VectorMapBaseTest, HostileHeadersGiveTheMapFormatError) {
 }
 
 TEST_F(VectorMapBaseTest, MemoryPressureEmptiesTheStringCache) {
+    const std::uint32_t holders = os::MemoryPressure::instance().holderCount();
     auto map = openMap(w::writeVectorMap(mapDescription()).bytes, 0);
     ASSERT_TRUE(map);
     os::String text;
@@ -534,9 +535,10 @@ TEST_F(VectorMapBaseTest, MemoryPressureEmptiesTheStringCache) {
     os::MemoryPressure::holderOf(map->memoryHolder())->release(os::MemoryPressure::Everything);
     EXPECT_EQ(map->stringCache().size(), 0u);
 
-    const std::uint32_t holders = os::MemoryPressure::instance().holderCount();
+    // The map leaves the registry with every entry it made.
+    EXPECT_GT(os::MemoryPressure::instance().holderCount(), holders);
     map.reset();
-    EXPECT_EQ(os::MemoryPressure::instance().holderCount(), holders - 1);
+    EXPECT_EQ(os::MemoryPressure::instance().holderCount(), holders);
 }
 
 // The vectormap_fuzz corpus: whole maps (long and short table lists, with
