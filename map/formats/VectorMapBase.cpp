@@ -151,8 +151,12 @@ void VectorMapBase::readExactly(std::uint64_t offset, void* buffer, std::uint32_
 }
 
 bool VectorMapBase::open(std::uint32_t loadFlags) {
+    if (!streamSource()) return false;
     stringStream_.reset(streamSource()->openStream(0, 0));
     indexStream_.reset(streamSource()->openStream(0, 0));
+    // A source may answer null instead of throwing; every reader below
+    // needs all three streams.
+    if (!stream() || !stringStream_ || !indexStream_) return false;
 
     readExactly(0, header_.data(), kHeaderBytes, u"map header past the end of the file");
     stamp_ = headerWord(12);

@@ -366,6 +366,14 @@ TEST_F(VectorMapBaseTest, AnUnknownTableEncodingFailsTheOpen) {
     EXPECT_FALSE(map->open(0));
 }
 
+TEST_F(VectorMapBaseTest, AMapWithoutASourceDoesNotOpen) {
+    MapFileLocation location;
+    TestVectorMap map(location);
+    EXPECT_FALSE(map.open(0));
+    os::String text;
+    EXPECT_FALSE(map.readString(0, text, kGerman));
+}
+
 TEST_F(VectorMapBaseTest, FurtherNamesKeepAtMostEightReferences) {
     // Ten references of 2 bits (three main texts: width 3), each followed
     // by its continuation bit, laid into the type records.
