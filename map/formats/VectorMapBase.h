@@ -1,0 +1,225 @@
+// What every vector map class shares: the 208-byte header and its 288-byte
+// extension, the prefix-code decoding tables read on demand by load flags,
+// the texts of the map in its languages with their cache, the titles and
+// languages, the map information reader, the additional-sections record with
+// its "YRAI" header and the type records.  The classes built on it read the
+// objects, indexes and road graphs themselves.
+//
+// Every offset and count of the header is checked against the file before it
+// is used: a header that points outside the file throws MapFormatException.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/collections/BitSet.h"
+#include "base/memory/MemoryPressure.h"
+#include "base/memory/RefObject.h"
+#include "base/system/Functor.h"
+#include "base/text/LocalizedNames.h"
+#include "map/formats/Map.h"
+#include "map/formats/decoding/MapStringCache.h"
+#include "map/formats/decoding/MapStrings.h"
+#include "map/formats/decoding/PrefixCodeTable.h"
+#include "map/formats/indexes/MapContentReader.h"
+#include "map/formats/indexes/ObjectKindIndex.h"
+
+namespace os {
+class BitReader;
+class InputStream;
+}  // namespace os
+
+namespace map {
+
+// The "YRAI" header of a map's additional information.
+struct AdditionalInfoHeader {
+    static constexpr std::uint32_t kMagic = 0x49415259;  // "YRAI" as a little-endian word
+
+    std::uint32_t magic = 0;
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+    // Stored only when a >= 5.
+    std::uint8_t c = 0;
+    std::uint8_t n = 0;
+    // Already turned into positions: header position - stored value.
+    std::array<std::uint32_t, 5> offsets{};
+    std::array<std::uint8_t, 10> widths{};
+};
+
+class VectorMapBase : public Map, public os::Functor {
+public:
+    // Load flags.
+    static constexpr std::uint32_t kLoadTable5 = 0x04;
+    static constexpr std::uint32_t kLoadDirectoryTables = 0x08;
+    static constexpr std::uint32_t kLoadTable30 = 0x20;
+
+    static constexpr std::uint16_t kEnglish = 1033;
+    static constexpr std::size_t kHeaderBytes = 208;
+    static constexpr std::size_t kExtendedHeaderBytes = 496;
+    static constexpr std::uint32_t kMaxObjectCodes = 8;
+
+    VectorMapBase(MapFileLocation& location, std::uint8_t keepKindIndexOpen);
+    ~VectorMapBase() override;
+
+    // The additional-index callback; the classes that contribute to an
+    // additional index answer it.
+    void invoke(std::int32_t messageId, std::intptr_t flag) override;
+
+    bool open(std::uint32_t loadFlags) override;
+    bool load(std::uint32_t loadFlags) override;
+    void setLanguage(std::uint16_t languageId) override;
+    void getTitles(os::LocalizedNames& names, os::LocalizedNames& descriptions, os::LocalizedNames& extra) override;
+    void getLanguages(std::vector<std::uint16_t>& out) override;
+    void getDate(std::uint16_t& year, std::uint8_t& month, std::uint8_t& day) override;
+    std::uint32_t getStamp() override;
+    MapInfoReader* createInfoReader() override;
+    bool hasObjectType(std::uint32_t type) override;
+    std::uint32_t getHeaderWord268() override;
+    bool hasAdditionalIndexData() override;
+    bool hasRoutingGraph() override;
+    bool elementHeaderFlag(std::int32_t localId) override;
+    bool hasModelContent() override;
+    bool isModelLayerHidden() override;
+    bool skipsAtlasLayerPass() override;
+    void setCacheCapacity(std::int32_t capacity) override;
+
+    // --- behind the Map operations ---
+    // The text of string reference ref in languageId.  True and out
+    // unchanged for ref -1 or language 0xFFFF.
+    virtual bool readString(std::int32_t ref, os::String& out, std::uint16_t languageId);
+    // Reads count 10-byte type records at offset of the map stream; returns
+    // the bytes read.  Records outside the file throw MapFormatException.
+    virtual std::int32_t readTypeRecords(std::uint32_t offset, std::uint32_t count);
+    // Decodes the object record at byte offset into info; the reference
+    // point and cosine are for the classes that need them.
+    virtual bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference,
+                               std::int32_t referenceCosine, std::uint32_t flags) = 0;
+
+    // --- for the classes and the index readers ---
+    // The first non-empty text of ref in the map's language, 1033 and the
+    // main language; usedLanguage (when given) gets the language found.
+    void nameText(std::int32_t ref, os::String& out, std::uint16_t* usedLanguage);
+    // The text of ref in the main language and in every language of the
+    // language table that has one.  False when the main text cannot be read.
+    bool localizedNames(std::int32_t ref, os::LocalizedNames& out);
+    // One name reference; -1 when absent.
+    std::int32_t readNameRef(os::BitReader& reader);
+    // The same; with withMore, the bit position of further references is
+    // stored in more (0 without any) and they are passed over.
+    std::int32_t readNameRefs(os::BitReader& reader, bool withMore, std::uint64_t* more);
+    // Passes over one name reference with its further indexes (flag bit 31).
+    bool skipNameRef(os::BitReader& reader);
+    // The further names of an item whose references start at the absolute
+    // bit position of the map stream (0: none), at most kMaxObjectCodes.
+    void readObjectCodesAt(std::uint64_t bitPosition, std::vector<os::LocalizedNames>& out);
+    // The 32-byte record at the additional-sections base; null when the map
+    // has none.
+    const std::uint8_t* getAdditionalSections(std::uint32_t* base);
+    // Null when the map has none or its magic is wrong.
+    const AdditionalInfoHeader* getAdditionalInfoHeader();
+    bool selectStringLanguage();
+
+    // --- kept header values ---
+    const std::uint8_t* header() const { return header_.data(); }
+    std::uint32_t headerWord(std::size_t offset) const;
+    // Null until loaded; ids 1, 3, 5, 12 to 16 and 30.
+    const PrefixCodeTable* table(std::uint32_t id) const;
+    std::uint32_t loadedTables() const { return loadedMask_; }
+    std::uint32_t requestedLoadFlags() const { return requestedFlags_; }
+    std::uint32_t tablePosition() const { return static_cast<std::uint32_t>(tablePosition_); }
+    std::uint8_t tableEncoding() const { return tableEncoding_; }
+    bool namesFlag() const { return namesFlag_ != 0; }
+    bool shortTableList() const { return shortTableList_ != 0; }
+    bool directoryPresent() const { return directoryPresent_ != 0; }
+    const std::array<std::uint8_t, 64>& addressDirectory() const { return addressDirectory_; }
+    const std::array<std::uint8_t, 176>& extensionBlock() const { return extensionBlock_; }
+    std::uint32_t objectIdBase() const { return objectIdBase_; }
+    std::uint32_t typeRecordCount() const { return typeRecordCount_; }
+    const std::vector<std::uint8_t>& typeRecords() const { return typeRecords_; }
+    std::int32_t middleCosine() const { return middleCosine_; }
+    // The index readers and the record filter that the object searches of
+    // the classes keep with the map; the filter is stale until they fill it.
+    ObjectKindIndex& kindIndex() { return kindIndex_; }
+    MapContentReader& namePrefixIndex() { return namePrefixIndex_; }
+    os::BitSet& recordFilter() { return recordFilter_; }
+    bool recordFilterStale() const { return recordFilterStale_ != 0; }
+    void setRecordFilterStale(bool stale) { recordFilterStale_ = stale ? 1 : 0; }
+    std::uint8_t keepKindIndexOpen() const { return keepKindIndexOpen_; }
+    void setKeepKindIndexOpen(std::uint8_t keep) { keepKindIndexOpen_ = keep; }
+    // The header word at 104 and its neighbour: both -1 before open.
+    std::int32_t table30Word() const { return table30Word_; }
+    std::int32_t table30Second() const { return table30Second_; }
+    bool flagBit17() const { return flag17_ != 0; }
+    bool flagBit18() const { return flag18_ != 0; }
+    bool flagBit20() const { return flag20_ != 0; }
+    bool referenceFlagBit() const { return (headerWord(68) >> 31) != 0; }
+    std::uint16_t mainLanguage() const { return static_cast<std::uint16_t>(headerWord(76)); }
+    MapStrings& strings() { return *strings_; }
+    MapStringCache& stringCache() { return *stringCache_; }
+    os::InputStream* stringStream() const { return stringStream_.get(); }
+    os::InputStream* indexStream() const { return indexStream_.get(); }
+    os::MemoryPressure::Handle memoryHolder() const { return holder_; }
+
+protected:
+    os::InputStream* mapStream() const { return stream(); }
+
+private:
+    class Holder;
+
+    bool openStrings();
+    std::uint32_t tablesToLoad(std::uint32_t loadFlags) const;
+    bool loadTables(std::uint32_t wanted);
+    std::uint32_t releaseStrings(std::uint32_t bytes);
+    void readExactly(std::uint64_t offset, void* buffer, std::uint32_t count, const char16_t* what);
+    std::uint64_t fileSize();
+
+    std::unique_ptr<os::InputStream> stringStream_;
+    std::unique_ptr<os::InputStream> indexStream_;
+    std::array<std::uint8_t, kHeaderBytes> header_{};
+    std::array<std::uint8_t, 64> addressDirectory_{};
+    std::uint8_t flag20_ = 0;
+    std::uint64_t tablePosition_ = 0;
+    std::uint64_t additionalBase_ = 0;
+    std::int32_t table30Word_ = -1;
+    std::int32_t table30Second_ = -1;
+    std::array<std::uint8_t, 32> additionalSections_{};
+    // Ids 1, 3, 5, 30, 12, 13, 14, 15, 16.  The string section borrows
+    // tables 1 and 3 before they are read, so every table lives from the
+    // start; the loaded mask says which hold data.
+    std::array<PrefixCodeTable, 9> tables_;
+    std::uint8_t tableEncoding_ = 0;
+    std::uint8_t namesFlag_ = 0;
+    std::uint8_t shortTableList_ = 0;
+    std::uint32_t stamp_ = 0;
+    std::uint8_t flag21_ = 0;
+    std::uint8_t flag25_ = 0;
+    std::uint8_t flag22_ = 0;
+    std::uint8_t flag26_ = 0;
+    std::uint8_t flag27_ = 0;
+    std::uint32_t objectIdBase_ = 0;
+    std::uint32_t typeRecordCount_ = 0;
+    std::vector<std::uint8_t> typeRecords_;
+    std::array<std::uint8_t, 176> extensionBlock_{};
+    std::int32_t middleCosine_ = 0;
+    std::uint8_t flag17_ = 0;
+    std::uint8_t flag18_ = 0;
+    os::RefPtr<MapStrings> strings_;
+    std::unique_ptr<MapStringCache> stringCache_;
+    os::MemoryPressure::Handle holder_ = nullptr;
+    std::uint32_t requestedFlags_ = 0;
+    std::uint32_t loadedMask_ = 0;
+    std::uint8_t directoryPresent_ = 0;
+    // The ids of the language table, read at open; empty without one.
+    std::vector<std::uint16_t> tableLanguages_;
+    ObjectKindIndex kindIndex_;
+    MapContentReader namePrefixIndex_;
+    os::BitSet recordFilter_;
+    AdditionalInfoHeader infoHeader_;
+    bool infoHeaderLoaded_ = false;
+    std::uint8_t recordFilterStale_ = 1;
+    std::uint8_t keepKindIndexOpen_;
+};
+
+}  // namespace map

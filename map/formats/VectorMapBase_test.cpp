@@ -1,0 +1,607 @@
+#include "map/formats/VectorMapBase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/memory/MemoryPressure.h"
+#include "base/streams/BitReader.h"
+#include "base/streams/MemoryStreams.h"
+#include "base/system/Exception.h"
+#include "base/text/LocalizedNames.h"
+#include "map/formats/FixedTrig.h"
+#include "map/formats/MapFormatRegistry.h"
+#include "map/testing/FuzzSeeds.h"
+#include "map/testing/TestMap.h"
+#include "map/testing/TestVectorMap.h"
+#include "tools/mapwriter/BitSink.h"
+#include "tools/mapwriter/VectorMapWriter.h"
+
+namespace map {
+namespace {
+
+using testing::MemorySource;
+using testing::TestVectorMap;
+using Bytes = std::vector<std::uint8_t>;
+namespace w = writer;
+
+constexpr std::uint16_t kGerman = 1031;
+constexpr std::uint16_t kFrench = 1036;
+
+// The tests' texts are ASCII.
+std::string utf8(const os::String& s) {
+    std::string out;
+    for (std::uint32_t i = 0; i < s.length(); ++i) out.push_back(static_cast<char>(s.c_str()[i]));
+    return out;
+}
+
+void putU32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+w::PrefixCode textCode() {
+    std::map<std::uint32_t, std::uint64_t> frequencies{{0, 40}};
+    for (const char16_t* c = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 "; *c; ++c)
+        frequencies[*c] = 3;
+    return w::PrefixCode::fromFrequencies(frequencies, 32, true);
+}
+
+w::StringLanguage language(std::uint16_t id, std::vector<std::u16string> texts) {
+    w::StringLanguage l;
+    l.id = id;
+    // Maps of the classic layout code their texts with two tables: here all
+    // texts are in the first block set, the second is empty.
+    l.sets = {w::BlockSetTexts{{w::TextGroup{std::move(texts), 0}}}, w::BlockSetTexts{}};
+    return l;
+}
+
+// Table id, and the largest value its code holds: every table of the
+// stream differs, so a table read at the wrong place shows.
+w::PrefixCode tableCode(std::uint32_t id) { return w::PrefixCode::fromLengths({{0, 1}, {id * 100, 1}}); }
+
+// German main texts (title, description, street), English and French
+// further texts; all decoding tables described with their own codes.
+w::VectorMapDescription mapDescription() {
+    w::VectorMapDescription d;
+    d.header.version = 21;
+    d.header.flags = w::kClassicLayoutFlag | (1u << 21) | (1u << 25);
+    d.header.stamp = 0xCAFE1234;
+    d.header.minX = -1001;
+    d.header.minY = 200000000;
+    d.header.maxX = 4001;
+    d.header.maxY = 300000000;
+    d.header.level = 0x1218;
+    d.header.secondLevel = 7;
+    d.header.year = 2026;
+    d.header.month = 11;
+    d.header.day = 30;
+    d.header.titleRef = 0;
+    d.header.descriptionRef = 1;
+    d.header.language = kGerman;
+    d.extension.objectIdBase = 0x10000;
+    d.extension.tableEncoding = 2;
+    for (std::size_t i = 0; i < d.extension.block.size(); ++i) d.extension.block[i] = static_cast<std::uint8_t>(i + 1);
+    w::VectorMapTexts texts;
+    texts.code = textCode();
+    texts.second = textCode();
+    texts.main = language(kGerman, {u"Karte", u"Beschreibung", u"Hauptstrasse"});
+    texts.further = {language(1033, {u"Map", u"Description", u""}), language(kFrench, {u"Carte", u"", u"Rue"})};
+    texts.translationBound = 3;
+    d.texts = texts;
+    for (std::uint32_t id : {5u, 6u, 7u, 8u, 9u, 10u, 12u, 14u, 15u, 16u, 30u}) d.tables.tables[id].code = tableCode(id);
+    d.tables.tables[13].fixed = true;
+    d.tables.tables[13].fixedCount = 500;
+    d.tables.table16 = true;
+    d.header.table30 = 1;
+    d.typeRecords = Bytes(30, 0x5A);
+    std::array<std::uint8_t, 64> directory{};
+    for (std::size_t i = 0; i < directory.size(); ++i) directory[i] = static_cast<std::uint8_t>(0xC0 + i);
+    d.addressDirectory = directory;
+    return d;
+}
+
+class VectorMapBaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = MapFormatRegistry::factory(MapClass::ClassicVectorMap);
+        MapFormatRegistry::setFactory(MapClass::ClassicVectorMap, &TestVectorMap::create);
+    }
+    void TearDown() override { MapFormatRegistry::setFactory(MapClass::ClassicVectorMap, previous_); }
+
+    // Through the registry, as the program opens maps.
+    static std::unique_ptr<TestVectorMap> openMap(const Bytes& bytes, std::uint32_t flags,
+                                                  std::uint16_t languageId = kGerman) {
+        MapFileLocation location;
+        location.path = os::String(u"\\maps\\test.ym2");
+        Map* map = MapFormatRegistry::instance().createMap(new MemorySource(bytes), location, flags, languageId,
+                                                           nullptr);
+        auto* vector = dynamic_cast<TestVectorMap*>(map);
+        if (map && !vector) delete map;
+        return std::unique_ptr<TestVectorMap>(vector);
+    }
+
+    // Directly, for files the detectors would refuse.
+    static std::unique_ptr<TestVectorMap> makeMap(const Bytes& bytes, std::uint16_t languageId = kGerman) {
+        MapFileLocation location;
+        location.streamSource = new MemorySource(bytes);
+        auto map = std::make_unique<TestVectorMap>(location);
+        map->setLanguage(languageId);
+        return map;
+    }
+
+    MapFactory previous_ = nullptr;
+};
+
+TEST_F(VectorMapBaseTest, OpenKeepsTheHeaderAndTheExtension) {
+    const w::VectorMapFile file = w::writeVectorMap(mapDescription());
+    auto map = openMap(file.bytes, 0);
+    ASSERT_TRUE(map);
+
+    EXPECT_EQ(map->getStamp(), 0xCAFE1234u);
+    std::uint16_t year = 0;
+    std::uint8_t month = 0, day = 0;
+    map->getDate(year, month, day);
+    EXPECT_EQ(year, 2026);
+    EXPECT_EQ(month, 11);
+    EXPECT_EQ(day, 30);
+    // Arithmetic shifts: -1001 >> 1 is -501.
+    EXPECT_EQ(map->bounds().x0, -501);
+    EXPECT_EQ(map->bounds().y0, 100000000);
+    EXPECT_EQ(map->bounds().x1, 2000);
+    EXPECT_EQ(map->bounds().y1, 150000000);
+    EXPECT_EQ(map->middleCosine(), fixedCos(125000000));
+    EXPECT_EQ(map->getHeaderWord268(), 0x10000u);
+    EXPECT_TRUE(map->hasRoutingGraph());
+    EXPECT_TRUE(map->elementHeaderFlag(12345));
+    EXPECT_FALSE(map->hasModelContent());
+    EXPECT_FALSE(map->isModelLayerHidden());
+    EXPECT_TRUE(map->skipsAtlasLayerPass());
+    EXPECT_TRUE(map->flagBit18());
+    EXPECT_TRUE(map->namesFlag());
+    EXPECT_TRUE(map->hasObjectType(77));
+    EXPECT_EQ(map->tableEncoding(), 2);
+    EXPECT_EQ(map->tablePosition(), file.decodingTables);
+    EXPECT_TRUE(map->directoryPresent());
+    EXPECT_EQ(map->addressDirectory()[63], 0xC0 + 63);
+    EXPECT_EQ(map->extensionBlock()[0], 1);
+    EXPECT_EQ(map->extensionBlock()[175], 176);
+    EXPECT_EQ(map->typeRecordCount(), 3u);
+    EXPECT_EQ(map->typeRecords(), Bytes(30, 0x5A));
+    EXPECT_EQ(map->table30Word(), 1);
+    EXPECT_EQ(map->table30Second(), 0);
+    EXPECT_FALSE(map->hasAdditionalIndexData());
+    EXPECT_EQ(map->getAdditionalSections(nullptr), nullptr);
+    EXPECT_EQ(map->getAdditionalInfoHeader(), nullptr);
+
+    std::unique_ptr<MapInfoReader> reader(map->createInfoReader());
+    MapInfo info;
+    EXPECT_FALSE(reader->fill(1, info, 0xFF));
+    ASSERT_TRUE(reader->fill(0, info, 0x7F));
+    EXPECT_EQ(info.year, 2026);
+    EXPECT_EQ(info.stamp, 0xCAFE1234u);
+    EXPECT_EQ(info.routingFlag, 1);
+    EXPECT_EQ(info.shortTableListFlag, 0);
+    EXPECT_EQ(info.bounds.x1, 2000);
+    EXPECT_EQ(info.levelValue, 0x1218);
+    EXPECT_EQ(info.secondLevelValue, 7);
+    EXPECT_EQ(utf8(info.path), "\\maps\\test.ym2");
+    // Inside the bounds the distance is 0; far outside it exceeds the limit.
+    EXPECT_EQ(reader->distanceTo(0, os::Point{0, 120000000}, 10.0f), 0.0f);
+    EXPECT_EQ(reader->distanceTo(0, os::Point{0, 0}, 10.0f), -1.0f);
+    EXPECT_EQ(reader->distanceTo(1, os::Point{0, 120000000}, 10.0f), -1.0f);
+}
+
+TEST_F(VectorMapBaseTest, TitlesLanguagesAndNamesFollowTheLanguageOrder) {
+    auto map = openMap(w::writeVectorMap(mapDescription()).bytes, 0, kFrench);
+    ASSERT_TRUE(map);
+
+    std::vector<std::uint16_t> languages;
+    map->getLanguages(languages);
+    EXPECT_EQ(languages, (std::vector<std::uint16_t>{kGerman, 1033, kFrench}));
+
+    os::LocalizedNames names, descriptions, extra;
+    map->getTitles(names, descriptions, extra);
+    EXPECT_EQ(utf8(names.get(kGerman)), "Karte");
+    EXPECT_EQ(utf8(names.get(1033)), "Map");
+    EXPECT_EQ(utf8(names.get(kFrench)), "Carte");
+    EXPECT_EQ(names.size(), 3u);
+    // The French description is empty and so not set.
+    EXPECT_EQ(descriptions.size(), 2u);
+    EXPECT_TRUE(extra.isEmpty());
+
+    struct Case {
+        std::uint16_t mapLanguage;
+        std::int32_t ref;
+        const char* text;
+        std::uint16_t used;
+    } cases[] = {
+        {kFrench, 0, "Carte", kFrench},
+        {kFrench, 1, "Description", 1033},      // French empty: English
+        {1033, 2, "Hauptstrasse", kGerman},     // English empty: the main language
+        {4242, 2, "Hauptstrasse", kGerman},     // a language the map lacks
+        {kGerman, 1, "Beschreibung", kGerman},
+    };
+    for (const Case& c : cases) {
+        map->setLanguage(c.mapLanguage);
+        os::String text(u"old");
+        std::uint16_t used = 0;
+        map->nameText(c.ref, text, &used);
+        EXPECT_EQ(utf8(text), c.text) << c.mapLanguage << " " << c.ref;
+        EXPECT_EQ(used, c.used) << c.mapLanguage << " " << c.ref;
+    }
+    os::String text(u"old");
+    map->nameText(-1, text, nullptr);
+    EXPECT_TRUE(text.isEmpty());
+    // Reference -1 and language 0xFFFF leave the text alone.
+    os::String kept(u"kept");
+    EXPECT_TRUE(map->readString(-1, kept, kGerman));
+    EXPECT_TRUE(map->readString(0, kept, 0xFFFF));
+    EXPECT_EQ(utf8(kept), "kept");
+    EXPECT_FALSE(map->readString(99, kept, kGerman));
+}
+
+TEST_F(VectorMapBaseTest, AMapWithoutStringsOpensAndReadsNoText) {
+    w::VectorMapDescription d = mapDescription();
+    d.texts.reset();
+    d.header.language = 0;
+    auto map = openMap(w::writeVectorMap(d).bytes, 0);
+    ASSERT_TRUE(map);
+    os::String text;
+    EXPECT_FALSE(map->readString(0, text, 0));
+    map->nameText(0, text, nullptr);
+    EXPECT_TRUE(text.isEmpty());
+    os::LocalizedNames names, descriptions, extra;
+    map->getTitles(names, descriptions, extra);
+    EXPECT_TRUE(names.isEmpty());
+    std::vector<std::uint16_t> languages;
+    map->getLanguages(languages);
+    EXPECT_EQ(languages, std::vector<std::uint16_t>{0});
+}
+
+TEST_F(VectorMapBaseTest, TheLanguageListStartsWithTheMainLanguageEvenWhenTheTableRepeatsIt) {
+    w::VectorMapDescription d = mapDescription();
+    d.texts->further = {language(kGerman, {u"Karte", u"B", u"H"}), language(1033, {u"Map", u"D", u"S"})};
+    auto map = openMap(w::writeVectorMap(d).bytes, 0);
+    ASSERT_TRUE(map);
+    std::vector<std::uint16_t> languages;
+    map->getLanguages(languages);
+    EXPECT_EQ(languages, (std::vector<std::uint16_t>{kGerman, kGerman, 1033}));
+}
+
+// Each table must come from its own place of the stream in each of the three
+// encodings, with the long and the short id list.
+TEST_F(VectorMapBaseTest, TheDecodingTableStreamIsReadInItsIdOrder) {
+    for (int encoding : {0, 1, 2}) {
+        for (bool shortList : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "encoding " << encoding << " short " << shortList);
+            w::VectorMapDescription d = mapDescription();
+            d.extension.tableEncoding = static_cast<std::uint8_t>(encoding);
+            d.tables.encoding = encoding;
+            d.tables.shortList = shortList;
+            auto map = openMap(w::writeVectorMap(d).bytes, 0x2C);
+            ASSERT_TRUE(map);
+            EXPECT_EQ(map->shortTableList(), shortList);
+            for (std::uint32_t id : {5u, 16u, 30u}) {
+                ASSERT_NE(map->table(id), nullptr) << id;
+                EXPECT_EQ(map->table(id)->largestValue(), id * 100) << id;
+            }
+            ASSERT_NE(map->table(1), nullptr);
+            ASSERT_NE(map->table(3), nullptr);
+            if (shortList) {
+                for (std::uint32_t id = 12; id <= 15; ++id) EXPECT_EQ(map->table(id), nullptr) << id;
+            } else {
+                EXPECT_EQ(map->table(12)->largestValue(), 1200u);
+                EXPECT_TRUE(map->table(13)->isFixedWidth());
+                EXPECT_EQ(map->table(13)->fixedWidth(), 9u);  // 500 needs 9 bits
+                EXPECT_EQ(map->table(15)->largestValue(), 1500u);
+            }
+            // The texts decode with table 1.
+            os::String text;
+            map->nameText(2, text, nullptr);
+            EXPECT_EQ(utf8(text), "Hauptstrasse");
+        }
+    }
+}
+
+TEST_F(VectorMapBaseTest, TablesOfAbsentSectionsAreNotInTheStream) {
+    // Without a directory, flag bit 18 and the word at 104 only ids 1 to 10
+    // are written; asking for all tables reads nothing beyond them.
+    w::VectorMapDescription d = mapDescription();
+    d.addressDirectory.reset();
+    d.tables.table16 = false;
+    d.header.table30 = 0;
+    auto map = openMap(w::writeVectorMap(d).bytes, 0x2C);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->table(5)->largestValue(), 500u);
+    for (std::uint32_t id : {12u, 13u, 16u, 30u}) EXPECT_EQ(map->table(id), nullptr) << id;
+    EXPECT_EQ(map->addressDirectory(), (std::array<std::uint8_t, 64>{}));
+}
+
+TEST_F(VectorMapBaseTest, LoadOnlyEverAddsTables) {
+    const Bytes bytes = w::writeVectorMap(mapDescription()).bytes;
+    auto map = openMap(bytes, 0);
+    ASSERT_TRUE(map);
+    const std::uint32_t base = (1u << 1) | (1u << 3);
+    EXPECT_EQ(map->loadedTables(), base);
+    EXPECT_EQ(map->table(5), nullptr);
+
+    EXPECT_TRUE(map->load(0x04));
+    EXPECT_EQ(map->loadedTables(), base | (1u << 5));
+    EXPECT_EQ(map->requestedLoadFlags(), 0x04u);
+    const PrefixCodeTable* five = map->table(5);
+    EXPECT_TRUE(map->load(0x04));
+    EXPECT_EQ(map->table(5), five);
+    EXPECT_EQ(map->loadedTables(), base | (1u << 5));
+
+    EXPECT_TRUE(map->load(0x08));
+    EXPECT_EQ(map->loadedTables(), base | (1u << 5) | (0x1Fu << 12));
+    EXPECT_TRUE(map->load(0x20));
+    EXPECT_EQ(map->table(30)->largestValue(), 3000u);
+    EXPECT_EQ(map->requestedLoadFlags(), 0x2Cu);
+    // Flags that ask for no table change nothing, and none is dropped.
+    EXPECT_TRUE(map->load(0x01));
+    EXPECT_EQ(map->loadedTables(), base | (1u << 5) | (0x1Fu << 12) | (1u << 30));
+
+    // No directory and no flag bit 18: 0x08 has nothing to read.
+    w::VectorMapDescription d = mapDescription();
+    d.addressDirectory.reset();
+    d.tables.table16 = false;
+    auto plain = openMap(w::writeVectorMap(d).bytes, 0);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->load(0x08));
+    EXPECT_EQ(plain->loadedTables(), base);
+    EXPECT_EQ(plain->requestedLoadFlags(), 0u);
+}
+
+TEST_F(VectorMapBaseTest, AnUnknownTableEncodingFailsTheOpen) {
+    w::VectorMapDescription d = mapDescription();
+    Bytes bytes = w::writeVectorMap(d).bytes;
+    bytes[281] = 3;
+    EXPECT_EQ(openMap(bytes, 0), nullptr);
+    auto map = makeMap(bytes);
+    EXPECT_FALSE(map->open(0));
+}
+
+TEST_F(VectorMapBaseTest, AMapWithoutASourceDoesNotOpen) {
+    MapFileLocation location;
+    TestVectorMap map(location);
+    EXPECT_FALSE(map.open(0));
+    os::String text;
+    EXPECT_FALSE(map.readString(0, text, kGerman));
+}
+
+TEST_F(VectorMapBaseTest, FurtherNamesKeepAtMostEightReferences) {
+    // Ten references of 2 bits (three main texts: width 3), each followed
+    // by its continuation bit, laid into the type records.
+    w::BitSink refs;
+    for (int i = 0; i < 10; ++i) {
+        refs.put(static_cast<std::uint64_t>(i % 3), 2);
+        refs.put(i < 9 ? 1 : 0, 1);
+    }
+    w::VectorMapDescription d = mapDescription();
+    d.typeRecords = refs.bytes();
+    d.typeRecords.resize(10);
+    const w::VectorMapFile file = w::writeVectorMap(d);
+    auto map = openMap(file.bytes, 0);
+    ASSERT_TRUE(map);
+    std::vector<os::LocalizedNames> names(1);
+    map->readObjectCodesAt(std::uint64_t{file.typeRecords} * 8, names);
+    ASSERT_EQ(names.size(), 9u);
+    EXPECT_TRUE(names[0].isEmpty());
+    const char* expected[] = {"Karte", "Beschreibung", "Hauptstrasse"};
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(utf8(names[i + 1].get(kGerman)), expected[i % 3]) << i;
+    EXPECT_EQ(utf8(names[1].get(kFrench)), "Carte");
+
+    std::vector<os::LocalizedNames> none;
+    map->readObjectCodesAt(0, none);
+    EXPECT_TRUE(none.empty());
+    // A list that runs to the end of the file is damaged.
+    EXPECT_THROW(map->readObjectCodesAt((file.bytes.size() - 1) * 8 + 7, none), MapFormatException);
+}
+
+TEST_F(VectorMapBaseTest, NameReferencesAreSkippedWithTheirFurtherIndexes) {
+    // 1 01 1 10 0: a reference (width 3) with one further index.
+    w::BitSink bits;
+    bits.put(0b0'10'1'10'1, 8);
+    bits.put(0xFFFF, 16);
+    const Bytes data = bits.bytes();
+    for (bool further : {false, true}) {
+        w::VectorMapDescription d = mapDescription();
+        if (further) d.header.flags |= 1u << 31;
+        auto map = openMap(w::writeVectorMap(d).bytes, 0);
+        ASSERT_TRUE(map);
+        os::CMemoryInputStream in(data.data(), static_cast<std::uint32_t>(data.size()));
+        os::BitReader reader(in, 0);
+        EXPECT_TRUE(map->skipNameRef(reader));
+        EXPECT_EQ(reader.bitPosition, further ? 7u : 3u);
+
+        os::BitReader refs = os::BitReader::BitReaderAt(in, 0, 0);
+        std::uint64_t more = 99;
+        EXPECT_EQ(map->readNameRefs(refs, true, &more), 2);
+        EXPECT_EQ(more, 4u);
+        EXPECT_EQ(refs.bitPosition, 7u);
+        os::BitReader single = os::BitReader::BitReaderAt(in, 0, 0);
+        EXPECT_EQ(map->readNameRef(single), 2);
+    }
+    // A name without its present bit.
+    auto map = openMap(w::writeVectorMap(mapDescription()).bytes, 0);
+    const std::uint8_t zero[4] = {0, 0, 0, 0};
+    os::CMemoryInputStream in(zero, 4);
+    os::BitReader reader(in, 0);
+    EXPECT_EQ(map->readNameRef(reader), -1);
+}
+
+TEST_F(VectorMapBaseTest, TheAdditionalInformationHeaderIsReadOnDemand) {
+    for (std::uint8_t a : {4, 5}) {
+        SCOPED_TRACE(a);
+        w::VectorMapDescription d = mapDescription();
+        d.additionalSections = std::array<std::uint32_t, 8>{1, 2, 3, 4, 0, 6, 7, 8};
+        w::AdditionalInfo info;
+        info.a = a;
+        info.b = 9;
+        info.c = 17;
+        info.n = 20;
+        info.positions = {700, 600, 500, 496, 100};
+        for (std::size_t i = 0; i < 10; ++i) info.widths[i] = static_cast<std::uint8_t>(31 - i);
+        d.additionalInfo = info;
+        const w::VectorMapFile file = w::writeVectorMap(d);
+        auto map = openMap(file.bytes, 0);
+        ASSERT_TRUE(map);
+        EXPECT_TRUE(map->hasAdditionalIndexData());
+        std::uint32_t base = 0;
+        const std::uint8_t* record = map->getAdditionalSections(&base);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(base, file.additionalSections);
+        EXPECT_EQ(record[0], 1);
+        EXPECT_EQ(record[16], 32);
+        const AdditionalInfoHeader* header = map->getAdditionalInfoHeader();
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->a, a);
+        EXPECT_EQ(header->b, 9);
+        EXPECT_EQ(header->c, a >= 5 ? 17 : 0);
+        EXPECT_EQ(header->n, 20);
+        EXPECT_EQ(header->offsets, (std::array<std::uint32_t, 5>{700, 600, 500, 496, 100}));
+        EXPECT_EQ(header->widths[0], 31);
+        EXPECT_EQ(header->widths[9], 22);
+        EXPECT_EQ(map->getAdditionalInfoHeader(), header);
+    }
+
+    w::VectorMapDescription d = mapDescription();
+    d.additionalSections = std::array<std::uint32_t, 8>{};
+    d.additionalInfo = w::AdditionalInfo{};
+    w::VectorMapFile file = w::writeVectorMap(d);
+    file.bytes[file.additionalInfo] = 'X';
+    auto map = openMap(file.bytes, 0);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->getAdditionalInfoHeader(), nullptr);
+
+    // The record's word 16 pointing past the end.
+    putU32(file.bytes, file.additionalSections + 16, 0x100000);
+    map = openMap(file.bytes, 0);
+    ASSERT_TRUE(map);
+    EXPECT_THROW(map->getAdditionalInfoHeader(), MapFormatException);
+}
+
+// Every offset and count of the header pointing outside the file, and the
+// file cut at each boundary between its parts.
+TEST_F(VectorMapBaseTest, HostileHeadersGiveTheMapFormatError) {
+    w::VectorMapDescription d = mapDescription();
+    d.additionalSections = std::array<std::uint32_t, 8>{};
+    d.additionalInfo = w::AdditionalInfo{};
+    const w::VectorMapFile file = w::writeVectorMap(d);
+    const auto size = static_cast<std::uint32_t>(file.bytes.size());
+    ASSERT_TRUE(openMap(file.bytes, 0x2C));
+
+    const struct {
+        std::size_t at;
+        std::uint32_t value;
+    } words[] = {
+        {80, size},                // string section
+        {84, 0x7FFFFFF0},          // language table
+        {84, size - file.stringSection - 2},
+        {216, size - 10},          // type records
+        {220, 0xFFFFFFFF},         // type record count
+        {220, 0x1999999A},         // count x 10 wraps 32 bits
+        {240, size - 63},          // address directory
+        {240, 0xFFFFFFFF},
+        {252, size - 31},          // additional sections
+        {252, 0xFFFFFFF0},
+        {256, size},               // decoding tables
+        {256, 0xFFFFFFFF},
+    };
+    for (const auto& c : words) {
+        Bytes bytes = file.bytes;
+        putU32(bytes, c.at, c.value);
+        auto map = makeMap(bytes);
+        EXPECT_THROW(map->open(0x2C), MapFormatException) << "word at " << c.at << " = " << c.value;
+    }
+
+    for (std::uint32_t cut : {0u, 100u, 208u, 300u, 495u, file.stringSection, file.decodingTables,
+                              file.typeRecords, file.addressDirectory, file.additionalSections}) {
+        Bytes bytes(file.bytes.begin(), file.bytes.begin() + cut);
+        auto map = makeMap(bytes);
+        EXPECT_THROW(map->open(0x2C), MapFormatException) << "cut at " << cut;
+    }
+}
+
+TEST_F(VectorMapBaseTest, MemoryPressureEmptiesTheStringCache) {
+    const std::uint32_t holders = os::MemoryPressure::instance().holderCount();
+    auto map = openMap(w::writeVectorMap(mapDescription()).bytes, 0);
+    ASSERT_TRUE(map);
+    os::String text;
+    ASSERT_TRUE(map->readString(0, text, kGerman));
+    EXPECT_EQ(map->stringCache().size(), 1u);
+    // Served from the cache the second time.
+    os::String cached;
+    ASSERT_TRUE(map->readString(0, cached, kGerman));
+    EXPECT_EQ(utf8(cached), "Karte");
+    ASSERT_NE(map->memoryHolder(), nullptr);
+    os::MemoryPressure::holderOf(map->memoryHolder())->release(os::MemoryPressure::Everything);
+    EXPECT_EQ(map->stringCache().size(), 0u);
+
+    // The map leaves the registry with every entry it made.
+    EXPECT_GT(os::MemoryPressure::instance().holderCount(), holders);
+    map.reset();
+    EXPECT_EQ(os::MemoryPressure::instance().holderCount(), holders);
+}
+
+// The vectormap_fuzz corpus: whole maps (long and short table lists, with
+// and without texts, with the additional information), cut at each boundary
+// between their parts, and with header words pointing outside.
+TEST_F(VectorMapBaseTest, FuzzSeedsAreTheWritersMaps) {
+    testing::FuzzSeeds seeds;
+    w::VectorMapDescription full = mapDescription();
+    full.additionalSections = std::array<std::uint32_t, 8>{};
+    w::AdditionalInfo info;
+    info.a = 5;
+    info.positions = {600, 500, 400, 300, 200};
+    full.additionalInfo = info;
+    const w::VectorMapFile file = w::writeVectorMap(full);
+    seeds.emplace_back("full", file.bytes);
+
+    w::VectorMapDescription shortList = mapDescription();
+    shortList.tables.shortList = true;
+    shortList.tables.encoding = 1;
+    shortList.extension.tableEncoding = 1;
+    seeds.emplace_back("short_list_encoding1", w::writeVectorMap(shortList).bytes);
+
+    w::VectorMapDescription plain = mapDescription();
+    plain.texts.reset();
+    plain.header.language = 0;
+    plain.addressDirectory.reset();
+    plain.tables.table16 = false;
+    seeds.emplace_back("no_texts", w::writeVectorMap(plain).bytes);
+
+    const struct {
+        const char* name;
+        std::uint32_t at;
+    } cuts[] = {{"cut_extension", 300},
+                {"cut_strings", file.stringSection + 8},
+                {"cut_tables", file.decodingTables + 3},
+                {"cut_type_records", file.typeRecords + 5},
+                {"cut_directory", file.addressDirectory + 10},
+                {"cut_additional", file.additionalInfo + 2}};
+    for (const auto& cut : cuts) seeds.emplace_back(cut.name, Bytes(file.bytes.begin(), file.bytes.begin() + cut.at));
+
+    const struct {
+        const char* name;
+        std::size_t at;
+        std::uint32_t value;
+    } damaged[] = {{"bad_language_table", 84, 0xFFFFFF00},
+                   {"bad_type_count", 220, 0x7FFFFFFF},
+                   {"bad_tables", 256, 0xFFFFFFF0},
+                   {"bad_additional_info", file.additionalSections + 16, 0x7FFFFFFF}};
+    for (const auto& d : damaged) {
+        Bytes bytes = file.bytes;
+        putU32(bytes, d.at, d.value);
+        seeds.emplace_back(d.name, bytes);
+    }
+    testing::expectCommittedFuzzSeeds(__FILE__, "vectormap_fuzz", seeds);
+}
+
+}  // namespace
+}  // namespace map

@@ -1,0 +1,111 @@
+// Vector map files come from outside: whatever a header, its extension and
+// the sections it points to hold, opening and loading a map and reading its
+// texts must end in a map, a refusal, the map format error or the bit
+// decoders' IO error, never a crash, a hang or an unbounded allocation.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/streams/MemoryStreams.h"
+#include "base/streams/StreamSource.h"
+#include "base/system/Exception.h"
+#include "base/text/LocalizedNames.h"
+#include "base/text/String.h"
+#include "map/formats/VectorMapBase.h"
+
+namespace {
+
+using namespace map;
+
+// The base with the classes' operations answering nothing; tests may not
+// lend theirs to a fuzz target.
+class FuzzVectorMap : public VectorMapBase {
+public:
+    explicit FuzzVectorMap(map::MapFileLocation& location) : VectorMapBase(location, 1) {}
+
+    bool hasTable30Section() override { return table30Word() != 0 || table30Second() != 0; }
+    bool decodeObjects(std::uint32_t, SearchItem&, const os::Point&, std::int32_t, std::uint32_t) override {
+        return false;
+    }
+    void draw(MapRenderContext&, std::int32_t) override {}
+    void readRoutePart(os::InputStream&) override {}
+    RouteResult& buildRoute(RouteResult& result, const RoutingParameters*) override { return result; }
+    std::int32_t matchRoads(const os::Point*, std::uint32_t, RoadMatch*) override { return 0; }
+    std::int32_t snapToRoad(const os::Point&, std::int32_t, RoadMatch&) override { return 0; }
+    std::int32_t findNearestRoad(const os::Point&, std::int32_t, RoadMatch&) override { return 0; }
+    std::int32_t findRoadsNear(const os::Point&, std::int32_t, std::vector<RoadMatch*>&, std::int32_t) override {
+        return 0;
+    }
+    std::int32_t getElementIdBits() override { return 0; }
+    std::int32_t countGraphElements(std::int32_t, std::int32_t) override { return 0; }
+    void getElementPoint(std::int32_t, os::Point&) override {}
+    std::int32_t describeEdge(std::int32_t, std::int32_t, EdgeInfo&, std::int32_t) override { return 0; }
+    std::int32_t nextGraphElement(std::int32_t, std::int32_t&) override { return 0; }
+    std::int32_t getGraphLevel() override { return 0; }
+    bool loadElementParts(std::int32_t, ElementData*, std::uint32_t, std::int32_t) override { return false; }
+    std::int32_t getElementValue(std::int32_t) override { return 0; }
+    std::int32_t getEdgePair(std::int32_t, std::int32_t, std::uint8_t&, std::uint8_t&, std::int32_t) override {
+        return 0;
+    }
+    std::int32_t connectElements(std::int32_t, std::int32_t, std::int32_t) override { return 0; }
+    bool drawCoverage(MapRenderContext&, std::uint32_t) override { return false; }
+};
+
+class InputSource final : public os::StreamSource {
+public:
+    InputSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    os::InputStream* openStream(std::uint64_t offset, std::uint32_t length) override {
+        if (offset > size_) return nullptr;
+        std::uint64_t n = size_ - offset;
+        if (length != 0 && length < n) n = length;
+        return new os::CMemoryInputStream(data_ + offset, static_cast<std::uint32_t>(n));
+    }
+    os::StreamSource* clone() override { return new InputSource(data_, size_); }
+    std::uint64_t size() override { return size_; }
+    const os::String& name() const override { return os::String::emptyString(); }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+void exercise(FuzzVectorMap& map) {
+    if (!map.open(0)) return;
+    map.load(0x04);
+    map.load(0x2C);
+    os::LocalizedNames names, descriptions, extra;
+    map.getTitles(names, descriptions, extra);
+    std::vector<std::uint16_t> languages;
+    map.getLanguages(languages);
+    for (std::uint16_t language : {std::uint16_t{1033}, std::uint16_t{1036}}) {
+        map.setLanguage(language);
+        for (std::int32_t ref = 0; ref < 4; ++ref) {
+            os::String text;
+            map.nameText(ref, text, nullptr);
+        }
+    }
+    map.getAdditionalInfoHeader();
+    // The type records hold no name references, but any bits must do.
+    std::vector<os::LocalizedNames> further;
+    map.readObjectCodesAt(std::uint64_t{map.headerWord(216)} * 8 + 3, further);
+    std::unique_ptr<map::MapInfoReader> reader(map.createInfoReader());
+    map::MapInfo info;
+    reader->fill(0, info, 0x7F);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 0xFFFFFFFFu) return 0;
+    map::MapFileLocation location;
+    location.streamSource = new InputSource(data, size);
+    try {
+        FuzzVectorMap map(location);
+        map.setLanguage(1031);
+        exercise(map);
+    } catch (const os::IOException&) {
+    } catch (const map::MapFormatException&) {
+    }
+    return 0;
+}

@@ -1,0 +1,105 @@
+// Writes a small but complete vector map: the header and its extension, the
+// string section, the decoding-table stream, the type records, the address
+// directory block and the additional-sections record with its "YRAI"
+// header.  Each part also has its own writer, for tests that damage or
+// rearrange one part.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "tools/mapwriter/MapHeaderWriter.h"
+#include "tools/mapwriter/PrefixCodeWriter.h"
+#include "tools/mapwriter/StringSectionWriter.h"
+
+namespace map::writer {
+
+// The flags word bits that shape the decoding-table stream.
+inline constexpr std::uint32_t kTable16Flag = 1u << 18;
+inline constexpr std::uint32_t kShortTableListFlag = 1u << 24;
+
+// One table of the stream.  Tables 12 to 15 may be in the fixed-width form.
+struct DecodingTable {
+    std::optional<PrefixCode> code;
+    bool fixed = false;
+    std::uint32_t fixedCount = 0;
+};
+
+struct DecodingTables {
+    int encoding = 2;
+    // Flag bit 24: the list without the ids 12 to 15.
+    bool shortList = false;
+    // The map has an address directory: ids 12 to 15 are in the long list.
+    bool directoryTables = false;
+    // Flag bit 18.
+    bool table16 = false;
+    // The map's word at 104 is not 0.
+    bool table30 = false;
+    // Tables by id; an id of the stream without an entry is written as a
+    // minimal code.
+    std::map<std::uint32_t, DecodingTable> tables;
+};
+
+// The ids the stream holds for this description, in stream order.
+std::vector<std::uint32_t> decodingTableIds(const DecodingTables& tables);
+// The stream: each table in its form, padded to the next byte.
+std::vector<std::uint8_t> writeDecodingTables(const DecodingTables& tables);
+
+// The "YRAI" header of the additional information.
+struct AdditionalInfo {
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+    // Written only when a >= 5.
+    std::uint8_t c = 0;
+    std::uint8_t n = 16;
+    // Positions the header points back to; stored as header position - p.
+    std::array<std::uint32_t, 5> positions{};
+    std::array<std::uint8_t, 10> widths{};
+};
+
+// The header as it lies at byte position headerPosition of the file.
+std::vector<std::uint8_t> writeAdditionalInfo(const AdditionalInfo& info, std::uint32_t headerPosition);
+// The 32-byte additional-sections record: eight little-endian words.
+std::vector<std::uint8_t> writeAdditionalSectionsRecord(const std::array<std::uint32_t, 8>& words);
+
+struct VectorMapTexts {
+    // Table 1 (and table 3 for a second block set) of the decoding tables.
+    PrefixCode code = PrefixCode::fromLengths({{0, 1}, {1, 1}});
+    std::optional<PrefixCode> second;
+    StringLanguage main;
+    std::vector<StringLanguage> further;
+    std::uint32_t translationBound = 0;
+};
+
+struct VectorMapDescription {
+    // Offsets, the size and the flag bits of the tables are filled in.
+    MapHeader header;
+    MapHeaderExtension extension;
+    // No texts: the word at 76 stays as the header says (normally 0).
+    std::optional<VectorMapTexts> texts;
+    DecodingTables tables;
+    std::vector<std::uint8_t> typeRecords;  // 10 bytes each
+    std::optional<std::array<std::uint8_t, 64>> addressDirectory;
+    // The record's word 4 (offset 16) is set to the info header's place.
+    std::optional<std::array<std::uint32_t, 8>> additionalSections;
+    std::optional<AdditionalInfo> additionalInfo;
+};
+
+struct VectorMapFile {
+    std::vector<std::uint8_t> bytes;
+    // Where each part went (0 for a part not written).
+    std::uint32_t stringSection = 0;
+    std::uint32_t languageTable = 0;
+    std::uint32_t decodingTables = 0;
+    std::uint32_t typeRecords = 0;
+    std::uint32_t addressDirectory = 0;
+    std::uint32_t additionalSections = 0;
+    std::uint32_t additionalInfo = 0;
+};
+
+VectorMapFile writeVectorMap(const VectorMapDescription& description);
+
+}  // namespace map::writer
