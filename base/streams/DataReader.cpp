@@ -113,42 +113,55 @@ void DataReader::alignTo(std::uint32_t n) {
     if (skip) stream_->seek(skip, kSeekCurrent);
 }
 
+namespace {
+
+char16_t endOfData(bool* ended) {
+    if (ended) *ended = true;
+    return DataReader::kEndOfData;
+}
+
+}  // namespace
+
 std::int32_t DataReader::nextByte() {
     if (stream_->atEnd()) return -1;
     return stream_->readByte();
 }
 
-char16_t DataReader::readUtf8Char() {
+char16_t DataReader::readUtf8Char(bool keepMarks, bool* ended) {
+    if (ended) *ended = false;
     // The offsets of the classic reference converter: what the lead-byte
     // marks and continuation marks add up to for each sequence length.
     static constexpr std::uint32_t kOffsets[6] = {0, 0x3080, 0xE2080, 0x3C82080, 0xFA082080, 0x82082080};
     for (;;) {
         const std::int32_t lead = nextByte();
-        if (lead < 0) return kEndOfData;
+        if (lead < 0) return endOfData(ended);
         const int extra = lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
         std::uint32_t value = std::uint32_t(lead);
         for (int i = 0; i < extra; ++i) {
             const std::int32_t next = nextByte();
-            if (next < 0) return kEndOfData;
+            if (next < 0) return endOfData(ended);
             value = value * 64 + std::uint32_t(next);
         }
         value -= kOffsets[extra];
-        if (value == 0xFEFF) continue;
+        if (value == 0xFEFF && !keepMarks) continue;
         if (value > 0xFFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
         return char16_t(value);
     }
 }
 
-char16_t DataReader::readUtf16Char() {
+char16_t DataReader::readUtf16Char(bool keepMarks, bool* ended) {
+    if (ended) *ended = false;
     for (;;) {
         const std::int32_t first = nextByte();
         // A lone last byte is dropped.
-        if (first < 0 || stream_->atEnd()) return kEndOfData;
+        if (first < 0 || stream_->atEnd()) return endOfData(ended);
         const std::int32_t second = nextByte();
-        if (second < 0) return kEndOfData;
+        if (second < 0) return endOfData(ended);
+        if (mode_ == kUtf16Detect) {
+            mode_ = char16_t(first | second << 8) == 0xFFFE ? kUtf16BigEndian : kUtf16LittleEndian;
+        }
         const char16_t c = mode_ == kUtf16BigEndian ? char16_t(first << 8 | second) : char16_t(first | second << 8);
-        if (mode_ == kUtf16Detect) mode_ = c == 0xFFFE ? kUtf16BigEndian : kUtf16LittleEndian;
-        if (c == 0xFEFF || c == 0xFFFE) continue;
+        if ((c == 0xFEFF || c == 0xFFFE) && !keepMarks) continue;
         return c;
     }
 }
@@ -194,6 +207,22 @@ void DataReader::readStringByMode(String& out, std::uint32_t maxCount) {
     } else {
         out.release();
     }
+}
+
+void DataReader::readCharacters(String& out, std::uint32_t count) {
+    String result;
+    const bool utf16 = mode_ >= kUtf16Detect && mode_ <= kUtf16LittleEndian;
+    if (mode_ == kUtf8 || utf16) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            // U+FFFF is a character like any other here, so the end is told
+            // apart by the flag.
+            bool ended = false;
+            const char16_t c = utf16 ? readUtf16Char(true, &ended) : readUtf8Char(true, &ended);
+            if (ended) break;
+            appendDoubling(result, c);
+        }
+    }
+    out.swap(result);
 }
 
 void DataReader::readLine(String& out) {

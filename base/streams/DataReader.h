@@ -74,6 +74,12 @@ public:
     void readUtf16Chars(String& out, std::uint32_t maxCount);
     // Mode 0: readTerminated; modes 1 to 3: readUtf16Chars; others: empty.
     void readStringByMode(String& out, std::uint32_t maxCount);
+    // Exactly count characters decoded by the mode, for texts saved with
+    // their length: byte-order marks and characters 0 are kept as
+    // characters, only the end of data stops early.  Mode 1 decides the
+    // byte order from the first unit as readChar does and keeps that unit
+    // too, read in the order it chose.  Other modes read nothing.
+    void readCharacters(String& out, std::uint32_t count);
 
     // One line decoded by the mode, without its line feed; a carriage return
     // just before the end of the line is dropped.  The stream's atEnd tells
@@ -81,8 +87,10 @@ public:
     void readLine(String& out);
 
 private:
-    char16_t readUtf8Char();
-    char16_t readUtf16Char();
+    // With keepMarks, byte-order marks come back as characters.  ended,
+    // when given, tells kEndOfData for the end apart from a real U+FFFF.
+    char16_t readUtf8Char(bool keepMarks = false, bool* ended = nullptr);
+    char16_t readUtf16Char(bool keepMarks = false, bool* ended = nullptr);
     // The next byte, or -1 at the end of data (also for streams that throw
     // there).
     std::int32_t nextByte();

@@ -229,6 +229,51 @@ TEST(DataReaderTest, StringByModeUsesUtf16ForModesOneToThree) {
     EXPECT_EQ(stream.tell(), 2);
 }
 
+TEST(DataReaderTest, ReadCharactersKeepsMarksAndZerosAndTakesExactlyTheCount) {
+    struct {
+        const char* name;
+        std::int32_t mode;
+        Bytes bytes;
+        std::uint32_t count;
+        std::u16string chars;
+        std::int64_t endsAt;
+        std::int32_t modeAfter;
+    } cases[] = {
+        {"UTF-8 keeps a mark and a zero", DataReader::kUtf8,
+         {'A', 0xEF, 0xBB, 0xBF, 0, 0xEF, 0xBF, 0xBE, 'B', 'x'}, 5, std::u16string(u"A\uFEFF\0\uFFFEB", 5), 9,
+         DataReader::kUtf8},
+        {"UTF-8 U+FFFF is a character", DataReader::kUtf8, {0xEF, 0xBF, 0xBF}, 1, u"\uFFFF", 3, DataReader::kUtf8},
+        {"UTF-8 cut by the end", DataReader::kUtf8, {'a', 0xE2, 0x82}, 2, u"a", 3, DataReader::kUtf8},
+        {"little-endian keeps marks of both orders", DataReader::kUtf16LittleEndian,
+         {'A', 0, 0xFF, 0xFE, 0xFE, 0xFF, 0, 0, 'x', 0}, 4, std::u16string(u"A\uFEFF\uFFFE\0", 4), 8,
+         DataReader::kUtf16LittleEndian},
+        {"big-endian", DataReader::kUtf16BigEndian, {0xFE, 0xFF, 0, 'A', 0xFF, 0xFF}, 3, u"\uFEFFA\uFFFF", 6,
+         DataReader::kUtf16BigEndian},
+        {"detect: a plain first unit means little-endian", DataReader::kUtf16Detect,
+         {'A', 0, 0xFF, 0xFE, 0xFE, 0xFF}, 3, u"A\uFEFF\uFFFE", 6, DataReader::kUtf16LittleEndian},
+        {"detect: a swapped mark means big-endian and is kept", DataReader::kUtf16Detect,
+         {0xFE, 0xFF, 0, 'A', 0xFE, 0xFF}, 3, u"\uFEFFA\uFEFF", 6, DataReader::kUtf16BigEndian},
+        {"detect: a mark in order is kept", DataReader::kUtf16Detect, {0xFF, 0xFE, 'A', 0}, 2, u"\uFEFFA", 4,
+         DataReader::kUtf16LittleEndian},
+        {"UTF-16 lone last byte is the end", DataReader::kUtf16LittleEndian, {'A', 0, 'B'}, 5, u"A", 3,
+         DataReader::kUtf16LittleEndian},
+        {"count 0 reads nothing", DataReader::kUtf16LittleEndian, {'A', 0}, 0, u"", 0,
+         DataReader::kUtf16LittleEndian},
+        {"unknown mode reads nothing", 7, {'A', 0}, 1, u"", 0, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMemoryInputStream stream(c.bytes.data(), std::uint32_t(c.bytes.size()));
+        DataReader reader(stream);
+        reader.setStringMode(c.mode);
+        String s(u"old");
+        reader.readCharacters(s, c.count);
+        EXPECT_EQ(text(s), c.chars);
+        EXPECT_EQ(stream.tell(), c.endsAt);
+        EXPECT_EQ(reader.stringMode(), c.modeAfter);
+    }
+}
+
 std::vector<std::u16string> readLines(const Bytes& bytes, std::int32_t mode) {
     CMemoryInputStream stream(bytes.data(), std::uint32_t(bytes.size()));
     DataReader reader(stream);

@@ -45,6 +45,13 @@ std::optional<std::uint32_t> bytesPerCharacter(std::int32_t mode) {
     return std::nullopt;
 }
 
+std::uint32_t partLength(const os::String& part) {
+    const char16_t* characters = part.c_str();
+    std::uint32_t length = 0;
+    while (length < part.length() && characters[length] != 0) ++length;
+    return length;
+}
+
 }  // namespace
 
 ComposedText::ComposedText(const ComposedText& other) : text_(other.text_), spans_(other.spans_) {}
@@ -58,10 +65,13 @@ ComposedText& ComposedText::operator=(const ComposedText& other) {
 }
 
 void ComposedText::append(const os::String& part, const os::String& separator) {
-    if (part.isEmpty()) return;
+    // The part ends at a character 0 as its spans do: a text holding one
+    // would save but never read back.
+    const std::uint32_t length = partLength(part);
+    if (length == 0) return;
     if (!separator.isEmpty() && !text_.isEmpty()) text_.append(separator);
-    markOptionalSpans(part.c_str(), part.length(), spans_, static_cast<int>(text_.length()));
-    text_.append(part);
+    markOptionalSpans(part.c_str(), length, spans_, static_cast<int>(text_.length()));
+    text_.appendChars(part.c_str(), length);
 }
 
 void ComposedText::appendWithSeparator(const os::String& part, int index) {
@@ -113,10 +123,12 @@ void ComposedText::read(os::DataReader& reader) {
     const std::optional<std::uint32_t> perCharacter = bytesPerCharacter(reader.stringMode());
     if (perCharacter && length > bytesLeft(stream) / *perCharacter) throwDamaged(u"composed text longer than its data");
     os::String text;
-    reader.readStringByMode(text, length);
-    // A character 0 or the end of data inside the text would leave the
-    // count below read from the middle of the characters.
+    // Exactly length characters, byte-order marks included: a text that
+    // holds one must not shift the count below into its characters.
+    reader.readCharacters(text, length);
     if (perCharacter && text.length() != length) throwDamaged(u"composed text characters cut short");
+    // append never keeps a character 0, so one here is damage.
+    if (partLength(text) != length) throwDamaged(u"composed text holds a character 0");
 
     const std::uint32_t count = readCheckedU32(reader);
     if (count > bytesLeft(stream) / 4) throwDamaged(u"composed text spans past the end");

@@ -40,8 +40,8 @@ public:
     // In the order they were added.
     const std::vector<ComposedSpan>& spans() const { return spans_; }
 
-    // An empty part changes nothing; the separator goes only between two
-    // non-empty texts.
+    // The part up to its first character 0.  An empty part changes nothing;
+    // the separator goes only between two non-empty texts.
     void append(const os::String& part, const os::String& separator);
     // append with a numbered separator; an index outside 0 to 2 does nothing.
     void appendWithSeparator(const os::String& part, int index);
@@ -56,7 +56,7 @@ public:
     void write(os::DataWriter& writer) const;
     // The saved form of write, in the reader's text mode.  Throws
     // map::MapFormatException when a length or count does not fit the data
-    // left, leaving this text empty.
+    // left or the characters hold a 0, leaving this text empty.
     void read(os::DataReader& reader);
 
     // Appends the optional ranges of one part of count characters that

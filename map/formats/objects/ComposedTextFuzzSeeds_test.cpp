@@ -40,6 +40,15 @@ ComposedText address() {
     return composed;
 }
 
+// Byte-order marks inside the text, which a reader must keep as characters.
+ComposedText marked() {
+    ComposedText composed;
+    const std::u16string name = u"A\uFEFFB\uFFFE\x1F" u"C";
+    composed.appendWithSeparator(os::String(name.data(), static_cast<std::uint32_t>(name.size())),
+                                 ComposedText::kCommaSeparator);
+    return composed;
+}
+
 testing::FuzzSeeds seeds() {
     const ComposedText full = address();
     ComposedText plain;
@@ -62,6 +71,8 @@ testing::FuzzSeeds seeds() {
         {"utf16_big_endian", seed(full, os::DataWriter::kUtf16BigEndian)},
         {"utf8_spans", seed(full, os::DataWriter::kUtf8)},
         {"utf8_plain", seed(plain, os::DataWriter::kUtf8)},
+        {"utf16_marks", seed(marked(), os::DataWriter::kUtf16LittleEndian)},
+        {"utf8_marks", seed(marked(), os::DataWriter::kUtf8)},
         {"empty", seed(ComposedText(), os::DataWriter::kUtf16LittleEndian)},
         {"cut_in_characters", cut(utf16, 12)},
         {"cut_in_spans", cut(utf16, utf16.size() - 3)},

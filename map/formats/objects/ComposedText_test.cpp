@@ -185,6 +185,63 @@ TEST(ComposedText, SavedFormRoundTrips) {
     EXPECT_TRUE(empty.spans().empty());
 }
 
+TEST(ComposedText, SavedMarksReadBackAndLeaveWhatFollowsInPlace) {
+    // Byte-order marks inside a part are characters of the text: reading
+    // them back must take exactly the saved count, or the next record of a
+    // saved history is read from the wrong place.
+    ComposedText first;
+    first.appendWithSeparator(text(u"A\uFEFFB"), ComposedText::kCommaSeparator);
+    first.appendWithSeparator(text(u"Old\x1ENew"), ComposedText::kCommaSeparator);
+    first.appendWithSeparator(text(u"\uFFFEZ\x1F" u"y"), ComposedText::kCommaSeparator);
+    ASSERT_EQ(first.spans(), (Spans{{5, 8}, {17, 18}}));
+    ComposedText second;
+    second.appendWithSeparator(text(u"Harbour\x1FRoad"), ComposedText::kCommaSeparator);
+    struct Mode {
+        std::int32_t write, read;
+    } modes[] = {{os::DataWriter::kUtf16LittleEndian, os::DataReader::kUtf16Detect},
+                 {os::DataWriter::kUtf16LittleEndian, os::DataReader::kUtf16LittleEndian},
+                 {os::DataWriter::kUtf16BigEndian, os::DataReader::kUtf16BigEndian},
+                 {os::DataWriter::kUtf8, os::DataReader::kUtf8}};
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.write);
+        os::CBufferOutputStream out(64);
+        os::DataWriter writer(out);
+        writer.setMode(m.write);
+        first.write(writer);
+        second.write(writer);
+        writer.writeU32(0xA5A5A5A5u);
+        const os::Vector<std::uint8_t>& bytes = out.bytes();
+        os::CMemoryInputStream stream(bytes.begin(), static_cast<std::uint32_t>(bytes.size()));
+        os::DataReader reader(stream);
+        reader.setStringMode(m.read);
+        ComposedText back;
+        back.read(reader);
+        EXPECT_EQ(str(back.text()), str(first.text()));
+        EXPECT_EQ(back.spans(), first.spans());
+        back.read(reader);
+        EXPECT_EQ(str(back.text()), str(second.text()));
+        EXPECT_EQ(back.spans(), second.spans());
+        EXPECT_EQ(reader.readU32(), 0xA5A5A5A5u);
+        EXPECT_TRUE(stream.atEnd());
+    }
+}
+
+TEST(ComposedText, AppendStopsAtACharacterZero) {
+    ComposedText composed;
+    composed.appendWithSeparator(text(std::u16string(u"Old\x1ENew\0tail\x1F" u"x", 14)),
+                                 ComposedText::kCommaSeparator);
+    EXPECT_EQ(str(composed.text()), u"Old\x1ENew");
+    EXPECT_EQ(composed.spans(), (Spans{{0, 3}}));
+    composed.appendWithSeparator(text(std::u16string(u"\0B", 2)), ComposedText::kCommaSeparator);
+    EXPECT_EQ(str(composed.text()), u"Old\x1ENew") << "a part empty before its 0 adds not even the separator";
+    composed.appendWithSeparator(text(std::u16string(u"Town\0", 5)), ComposedText::kCommaSeparator);
+    EXPECT_EQ(str(composed.text()), u"Old\x1ENew, Town");
+
+    const ComposedText back = loaded(saved(composed, os::DataWriter::kUtf8), os::DataReader::kUtf8);
+    EXPECT_EQ(str(back.text()), u"Old\x1ENew, Town");
+    EXPECT_EQ(back.spans(), composed.spans());
+}
+
 TEST(ComposedText, SavedSpansKeepTheirLow16Bits) {
     ComposedText composed;
     std::u16string part(65540, u'a');

@@ -93,9 +93,12 @@ bool formatElevationLabel(std::int32_t objectClass, std::uint32_t typeCode, bool
     if (mapUsesDisplayUnit(mapInFeet, units)) return false;
     const bool height = isHeight(objectClass, typeCode);
     if (!height && !isDepth(objectClass, typeCode)) return false;
+    // The text ends at a character 0 as copyTerminated takes it; a number
+    // followed by anything ("12 m") is not a bare height and stays as it is.
+    const char16_t* const textEnd = std::find(text, text + length, u'\0');
     const char16_t* end = nullptr;
     float value = 0;
-    if (!os::parseFloat(text, text + length, end, value)) {
+    if (!os::parseFloat(text, textEnd, end, value) || end != textEnd) {
         copyTerminated(text, length, out, capacity);
         return true;
     }

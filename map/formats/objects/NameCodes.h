@@ -39,7 +39,8 @@ void scanNameCodes(const char16_t* text, std::uint32_t length, NameCodeRun& run)
 // True when the text is a height (contour line, height point) or a depth
 // that the map stores in the other unit than the display's: the buffer then
 // holds the number in the display unit, or the text itself when it is not a
-// number, terminated within capacity.  False writes nothing.
+// number as a whole (up to its first character 0), terminated within
+// capacity.  False writes nothing.
 bool formatElevationLabel(std::int32_t objectClass, std::uint32_t typeCode, bool mapInFeet, const char16_t* text,
                           std::uint32_t length, char16_t* out, std::uint32_t capacity,
                           const os::UnitPreferences& units);

@@ -207,6 +207,12 @@ TEST(NameCodes, ElevationLabelsInTheDisplayUnit) {
         {"height point", kPoint, 0x63FF, kMetreMap, &kFeetDisplay, u"100", true, u"328"},
         {"height point whose name is no number", kPoint, 0x6300, kMetreMap, &kFeetDisplay, u"Summit", true,
          u"Summit"},
+        {"number with a unit behind it is copied", kPoint, 0x6300, kMetreMap, &kFeetDisplay, u"12 m", true,
+         u"12 m"},
+        {"number with letters behind it is copied", kLine, 0x20, kMetreMap, &kFeetDisplay, u"1000ft", true,
+         u"1000ft"},
+        {"number ending at a character 0", kPoint, 0x6300, kMetreMap, &kFeetDisplay, std::u16string(u"100\0m", 5),
+         true, u"328"},
         {"feet map on a feet display", kLine, 0x20, kFeetMap, &kFeetDisplay, u"1000", false, u""},
         {"peak type is no height label", kPoint, 0x6400, kMetreMap, &kFeetDisplay, u"1000", false, u""},
         {"line outside the height types", kLine, 0x26, kMetreMap, &kFeetDisplay, u"1000", false, u""},
@@ -228,7 +234,7 @@ TEST(NameCodes, ElevationLabelsInTheDisplayUnit) {
 }
 
 TEST(NameCodes, ElevationLabelStaysTerminatedWithinCapacity) {
-    const std::u16string text = u"12345 metres high";
+    const std::u16string text = u"12345";
     std::vector<char16_t> out(8, u'#');
     ASSERT_TRUE(formatElevationLabel(kPoint, 0x6300, kMetreMap, text.data(), size(text), out.data(), 3,
                                      kFeetDisplay));

@@ -28,6 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         os::DataWriter writer(out);
         writer.setMode(mode);
         copy.write(writer);
+
+        // In the byte-ordered UTF-16 modes every unit saves as it is, so a
+        // text read must come back whole from its own saved form.
+        if (mode == os::DataReader::kUtf16BigEndian || mode == os::DataReader::kUtf16LittleEndian) {
+            os::CBufferOutputStream again(64);
+            os::DataWriter againWriter(again);
+            againWriter.setMode(mode);
+            text.write(againWriter);
+            os::CMemoryInputStream savedStream(again.bytes().data(), again.bytes().size());
+            os::DataReader savedReader(savedStream);
+            savedReader.setStringMode(mode);
+            map::ComposedText back;
+            back.read(savedReader);
+            if (!(back.text() == text.text()) || back.spans() != text.spans()) __builtin_trap();
+        }
     } catch (const os::IOException&) {
     } catch (const map::MapFormatException&) {
     }
