@@ -259,47 +259,6 @@ bool MapObject::isMatchUnnamed() {
     return matchText.equals(placeholderName());
 }
 
-bool MapObject::sameObject(MapObject* a, MapObject* b) {
-    if (a == b) return true;
-    if (!a || !b) return false;
-    bool equalNames = false;
-    for (MapObject* x = a; x && !equalNames; x = x->nextPart) {
-        for (MapObject* y = b; y; y = y->nextPart) {
-            MapObjectDetails* dx = x->ensureDetails();
-            MapObjectDetails* dy = y->ensureDetails();
-            static const os::LocalizedNames kNoNames;
-            const os::LocalizedNames& nx = dx ? dx->names : kNoNames;
-            const os::LocalizedNames& ny = dy ? dy->names : kNoNames;
-            if (!nx.isEmpty() && !ny.isEmpty() && nx[0].name.equals(placeholderName()) &&
-                ny[0].name.equals(placeholderName())) {
-                equalNames = true;
-                break;
-            }
-            const int order = nx.compare(ny);
-            if (order == os::LocalizedNames::kNoCommonLanguage) continue;
-            if (order != os::LocalizedNames::kEqual) return false;
-            equalNames = true;
-            break;
-        }
-    }
-    if (!equalNames) return false;
-    MapObject* ownerA = a->getOwner(false);
-    MapObject* ownerB = b->getOwner(false);
-    if (!ownerA) return ownerB == nullptr;
-    if (!ownerB) return false;
-    if (!sameObject(ownerA, ownerB)) return false;
-    mergeOwners(a, b);
-    return true;
-}
-
-void MapObject::mergeOwners(MapObject* a, MapObject* b) {
-    if (!a->owner || !b->owner) return;
-    a->owner->linkParts(b->owner);
-    MapObject* head = a->owner->chainHead;
-    a->owner = head;
-    b->owner = head;
-}
-
 bool MapObjectHandle::equals(const MapObject& object, const MapObject& key) {
     if (object.objectId != key.objectId || object.mapNumber != key.mapNumber || object.kind != key.kind) {
         return false;

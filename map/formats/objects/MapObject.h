@@ -97,7 +97,8 @@ public:
     std::uint16_t nameLanguage = kNoLanguage;
     std::uint16_t addressLanguage = kNoLanguage;
     std::uint16_t language = kNoLanguage;
-    ComposedText addressText;
+    // The cached address line (composeAddress).
+    ComposedText addressCache;
     std::uint8_t addressLevel = kNoAddressLevel;
     std::uint8_t kind = kBelowParent;
     std::uint8_t flags = kSubDataUnknown << kSubDataShift;
@@ -168,6 +169,22 @@ public:
     static bool sameObject(MapObject* a, MapObject* b);
     // Joins the owners of both into one chain; both then name its head.
     static void mergeOwners(MapObject* a, MapObject* b);
+    // The order of result lists: unnamed objects first, then by name (or by
+    // the matched text when both were matched in one language).
+    static int compareByName(MapObject* a, MapObject* b);
+    // compareByName, then the owners; objects that compare equal are joined
+    // into one chain, and so are their owners.
+    static int compareAndLink(MapObject* a, MapObject* b);
+    // Joins the owners of the chain's members whose owners have equal names.
+    void mergeOwnersByName();
+
+    // The cached address text: the object's own name and its owners' names
+    // up to the lowest level (an address level: 0 goes up to the country).
+    const ComposedText& composeAddress(std::uint16_t wanted, std::uint8_t lowestLevel);
+    // The address line under the object's name: its owners, without the
+    // object itself.
+    void composeFullAddress(ComposedText& out, std::uint16_t wanted, std::uint8_t lowestLevel);
+    os::String addressText(std::uint16_t wanted, std::uint8_t lowestLevel);
 };
 
 // The identity of a map object: parent (by chain), object id, map number,
@@ -184,6 +201,36 @@ public:
     // True for the codes (n << 8) with n one of 0 to 17, 20, 21, 30, 31.
     static bool isGroupedCode(std::uint32_t typeCode);
 };
+
+// Orders object pointers by MapObject::compareByName.  A comparison that
+// fails with anything but an I/O error switches the order to the objects'
+// addresses for the rest of the sort and is kept for the caller to report.
+class MapObjectNameOrder {
+public:
+    MapObjectNameOrder() = default;
+    virtual ~MapObjectNameOrder();
+    virtual int compare(MapObject* const* p, MapObject* const* q);
+
+    bool failed() const { return failed_; }
+    const os::String& message() const { return message_; }
+
+private:
+    bool failed_ = false;
+    os::String message_;
+};
+
+// Orders object pointers by the names of their owners (without the street
+// rule); an object without owner sorts first.  A failure other than an I/O
+// error makes the pair equal.
+class OwnerNameOrder {
+public:
+    int compare(MapObject* const* p, MapObject* const* q) const;
+};
+
+// Sorts by MapObjectNameOrder; when a comparison failed, throws
+// os::Exception with its message after sorting (on the fallback order).
+// An os::IOException passes through at once.
+void sortMapObjectsByName(std::vector<MapObject*>& objects);
 
 // The process-wide store of map objects.  Objects live in blocks and are
 // never moved or freed one by one; the release of the last holder frees all.

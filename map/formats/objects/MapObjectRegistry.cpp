@@ -22,7 +22,7 @@ void resetObject(MapObject& o) {
     o.nameLanguage = MapObject::kNoLanguage;
     o.addressLanguage = MapObject::kNoLanguage;
     o.language = MapObject::kNoLanguage;
-    o.addressText = ComposedText();
+    o.addressCache = ComposedText();
     o.addressLevel = MapObject::kNoAddressLevel;
     o.kind = MapObject::kBelowParent;
     o.flags = MapObject::kSubDataUnknown << MapObject::kSubDataShift;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -40,9 +41,16 @@ public:
     int languageQueries = 0;
     int subDataQueries = 0;
     bool throwOnOwner = false;
+    // Loading the details of these objects throws: an I/O error when the
+    // value is true, another program exception otherwise.
+    std::map<const MapObject*, bool> failingDetails;
 
     void loadObjectDetails(MapObject& object) override {
         ++detailLoads;
+        if (auto f = failingDetails.find(&object); f != failingDetails.end()) {
+            if (f->second) throw os::IOException(u"IO Exception");
+            throw os::Exception(u"names unreadable");
+        }
         auto details = std::make_unique<MapObjectDetails>();
         auto it = names.find(&object);
         if (it == names.end() || it->second.empty()) {
@@ -763,6 +771,256 @@ TEST_F(MapObjects, SameObjectNeedsEqualNamesAndTheSameOwners) {
     EXPECT_TRUE(MapObject::sameObject(a, a));
     // Placeholders count as equal names; neither has an owner.
     EXPECT_TRUE(MapObject::sameObject(city(6, 1), city(6, 2)));
+}
+
+// --- name order, joining and address lines ---
+
+// Country "Land", region "Bayern", city "Town" with the districts "North"
+// and "South"; every owner is the parent and the country speaks 1033.
+class Addresses : public MapObjects {
+protected:
+    ObjectMap map;
+    MapObject* land = nullptr;
+    MapObject* bayern = nullptr;
+    MapObject* town = nullptr;
+    MapObject* north = nullptr;
+    MapObject* south = nullptr;
+
+    void SetUp() override {
+        MapObjects::SetUp();
+        land = place(nullptr, 1, u"Land");
+        bayern = place(land, 2, u"Bayern");
+        town = place(bayern, 3, u"Town");
+        town->kind = MapObject::kCity;
+        north = place(town, 4, u"North");
+        south = place(town, 5, u"South");
+        map.languages[land] = 1033;
+    }
+
+    MapObject* place(MapObject* parent, std::uint32_t id, const char16_t* name, std::uint8_t kind = 7,
+                     std::uint16_t mapNumber = 1) {
+        MapObject* o = registry.obtain(parent, mapNumber, id, 0, nullptr, nullptr, 1033, 1103, 0, kind, false);
+        map.names[o] = {{1033, name}};
+        if (parent) map.owners[o] = parent;
+        return o;
+    }
+};
+
+TEST_F(Addresses, SameObjectJoinsTheOwnersOfObjectsFromTwoMaps) {
+    MapObject* town2 = place(nullptr, 3, u"TOWN", MapObject::kCity, 2);
+    map.owners[town2] = place(nullptr, 2, u"bayern", MapObject::kRegion, 2);
+    map.owners[map.owners[town2]] = place(nullptr, 1, u"Land", MapObject::kCountry, 2);
+    MapObject* street1 = place(town, 10, u"Main St", MapObject::kStreet);
+    MapObject* street2 = place(town2, 10, u"Main St", MapObject::kStreet, 2);
+    ASSERT_TRUE(MapObject::sameObject(street1, street2));
+    EXPECT_EQ(street1->owner, town);
+    EXPECT_EQ(street2->owner, town);
+    EXPECT_EQ(town2->chainHead, town);
+    EXPECT_EQ(map.owners[town2]->chainHead, bayern);
+
+    // Owners that differ make different objects; nothing is joined.
+    MapObject* street3 = place(north, 11, u"Main St", MapObject::kStreet);
+    EXPECT_FALSE(MapObject::sameObject(street1, street3));
+    EXPECT_EQ(north->chainHead, north);
+}
+
+TEST_F(Addresses, OwnersThatLoopEndTheWalks) {
+    MapObject* a = place(nullptr, 20, u"Loop", MapObject::kCity);
+    MapObject* b = place(nullptr, 21, u"Loop", MapObject::kCity, 2);
+    map.owners[a] = b;
+    map.owners[b] = a;
+    map.languages[a] = 1033;
+    EXPECT_FALSE(MapObject::sameObject(a, place(nullptr, 22, u"Loop", MapObject::kCity, 3)));
+    EXPECT_EQ(text(a->composeAddress(1033, 0).text()), u"Loop");  // b has the same name
+    EXPECT_TRUE(a->addressText(1033, 0).isEmpty());
+}
+
+struct NameCase {
+    const char* what;
+    std::vector<std::pair<std::uint16_t, std::u16string>> namesA;
+    std::uint16_t languageA;
+    const char16_t* matchA;
+    std::uint16_t startA;
+    std::uint16_t mapA;
+    std::vector<std::pair<std::uint16_t, std::u16string>> namesB;
+    std::uint16_t languageB;
+    const char16_t* matchB;
+    std::uint16_t startB;
+    std::uint16_t mapB;
+    int expected;
+};
+
+TEST_F(Addresses, CompareByNameTable) {
+    const NameCase cases[] = {
+        {"both unnamed", {}, 1033, u"", 0, 1, {}, 1033, u"", 0, 2, 0},
+        {"unnamed first", {}, 1033, u"", 0, 1, {{1033, u"A"}}, 1033, u"", 0, 2, -1},
+        {"unnamed first, reversed", {{1033, u"A"}}, 1033, u"", 0, 1, {}, 1033, u"", 0, 2, 1},
+        {"a's name language", {{1031, u"aachen"}}, 1031, u"", 0, 1, {{1031, u"Bonn"}}, 1033, u"", 0, 2, -1},
+        {"b's name language", {{1031, u"Z"}, {1033, u"b"}}, 1031, u"", 0, 1, {{1033, u"A"}}, 1033, u"", 0, 2, 1},
+        {"name lists", {{1036, u"Paris"}}, 0xFFFF, u"", 0, 1, {{1036, u"PARIS"}}, 0xFFFF, u"", 0, 2, 0},
+        {"no common language: own names", {{1036, u"Zurich"}}, 1036, u"", 0, 1, {{1031, u"Aarau"}}, 1031, u"", 0,
+         2, 1},
+        {"matched texts decide", {{1033, u"Zed"}}, 1033, u"Ber", 0, 1, {{1033, u"Abe"}}, 1033, u"Bon", 0, 2, -1},
+        {"match starts", {{1033, u"Zed"}}, 1033, u"xxBer", 2, 1, {{1033, u"Abe"}}, 1033, u"ber", 0, 2, 0},
+        {"start past the end", {{1033, u"Zed"}}, 1033, u"B", 9, 1, {{1033, u"Abe"}}, 1033, u"B", 0, 2, -1},
+        {"equal match, same map", {{1033, u"Zed"}}, 1033, u"Ber", 0, 1, {{1033, u"Abe"}}, 1033, u"ber", 0, 1, 1},
+        {"matches in different languages: own names", {{1033, u"Abe"}}, 1033, u"Zz", 0, 1, {{1031, u"Zed"}}, 1031,
+         u"Aa", 0, 2, -1},
+    };
+    std::uint32_t id = 1000;
+    for (const NameCase& c : cases) {
+        MapObject* a = registry.obtain(nullptr, c.mapA, ++id, 0, nullptr, nullptr, c.languageA, 1103, 0, 3, false);
+        MapObject* b = registry.obtain(nullptr, c.mapB, ++id, 0, nullptr, nullptr, c.languageB, 1103, 0, 3, false);
+        map.names[a] = c.namesA;
+        map.names[b] = c.namesB;
+        a->matchText = os::String(c.matchA);
+        a->matchStart = c.startA;
+        b->matchText = os::String(c.matchB);
+        b->matchStart = c.startB;
+        EXPECT_EQ(MapObject::compareByName(a, b), c.expected) << c.what;
+    }
+    north->linkParts(south);
+    EXPECT_EQ(MapObject::compareByName(north, south), 0);  // one chain
+}
+
+TEST_F(Addresses, CompareAndLinkJoinsEqualObjectsAndTheirOwners) {
+    MapObject* town2 = place(nullptr, 3, u"Town", MapObject::kCity, 2);
+    MapObject* bayern2 = place(nullptr, 2, u"Bayern", MapObject::kRegion, 2);
+    map.owners[town2] = bayern2;
+    map.owners[bayern2] = place(nullptr, 1, u"Land", MapObject::kCountry, 2);
+    EXPECT_EQ(MapObject::compareAndLink(town, town2), 0);
+    EXPECT_EQ(town2->chainHead, town);
+    EXPECT_EQ(bayern2->chainHead, bayern);
+    EXPECT_EQ(town2->owner, bayern);
+
+    // Equal names under different owners: ordered by the owners, not joined.
+    MapObject* high = place(north, 30, u"High St", MapObject::kStreet);
+    MapObject* high2 = place(south, 31, u"High St", MapObject::kStreet);
+    EXPECT_LT(MapObject::compareAndLink(high, high2), 0);
+    EXPECT_EQ(high2->chainHead, high2);
+    // Without an owner an object sorts first.
+    MapObject* loose = place(nullptr, 32, u"High St", MapObject::kStreet);
+    EXPECT_EQ(MapObject::compareAndLink(high, loose), 1);
+    EXPECT_EQ(MapObject::compareAndLink(loose, high), -1);
+    EXPECT_EQ(MapObject::compareAndLink(high, high), 0);
+}
+
+TEST_F(Addresses, SortingByNameReportsAFailedComparisonAfterwards) {
+    MapObject* b = place(nullptr, 40, u"Bravo", MapObject::kCity);
+    MapObject* a = place(nullptr, 41, u"alpha", MapObject::kCity);
+    MapObject* c = place(nullptr, 42, u"Charlie", MapObject::kCity);
+    MapObject* unnamed = place(nullptr, 43, u"   ", MapObject::kCity);
+    std::vector<MapObject*> objects{c, b, unnamed, a};
+    sortMapObjectsByName(objects);
+    EXPECT_EQ(objects, (std::vector<MapObject*>{unnamed, a, b, c}));
+
+    MapObject* broken = registry.obtain(nullptr, 1, 44, 0, nullptr, nullptr, 1033, 1103, 0, 3, false);
+    map.failingDetails[broken] = false;
+    objects = {c, broken, b, a};
+    try {
+        sortMapObjectsByName(objects);
+        ADD_FAILURE() << "no exception";
+    } catch (const os::IOException&) {
+        ADD_FAILURE() << "an I/O exception";
+    } catch (const os::Exception& e) {
+        EXPECT_EQ(std::u16string(e.message()), u"names unreadable");
+    }
+    EXPECT_EQ(objects.size(), 4u);
+    EXPECT_TRUE(std::is_permutation(objects.begin(), objects.end(), std::vector<MapObject*>{a, b, c, broken}.begin()));
+
+    map.failingDetails[broken] = true;
+    objects = {c, broken, b, a};
+    EXPECT_THROW(sortMapObjectsByName(objects), os::IOException);
+}
+
+TEST_F(Addresses, OwnerNameOrderAndJoiningOwnersByName) {
+    MapObject* north2 = place(nullptr, 4, u"NORTH", MapObject::kDistrict, 2);
+    MapObject* part1 = place(north, 50, u"Ring", MapObject::kStreet);
+    MapObject* part2 = place(south, 51, u"Ring", MapObject::kStreet);
+    MapObject* part3 = place(north2, 52, u"Ring", MapObject::kStreet, 2);
+    MapObject* loose = place(nullptr, 53, u"Ring", MapObject::kStreet);
+    const OwnerNameOrder order;
+    EXPECT_LT(order.compare(&part1, &part2), 0);
+    EXPECT_EQ(order.compare(&part1, &part3), 0);
+    EXPECT_LT(order.compare(&loose, &part1), 0);
+    EXPECT_GT(order.compare(&part1, &loose), 0);
+    MapObject* badOwner = place(nullptr, 54, u"X", MapObject::kDistrict);
+    MapObject* part4 = place(badOwner, 55, u"Ring", MapObject::kStreet);
+    map.failingDetails[badOwner] = false;
+    EXPECT_EQ(order.compare(&part1, &part4), 0);  // treated as equal
+    map.failingDetails[badOwner] = true;
+    EXPECT_THROW(order.compare(&part1, &part4), os::IOException);
+    map.failingDetails.clear();
+
+    part1->linkParts(part2);
+    part1->linkParts(part3);
+    part1->mergeOwnersByName();
+    EXPECT_EQ(north2->chainHead, north);
+    EXPECT_EQ(part1->owner, north);
+    EXPECT_EQ(part3->owner, north);
+    EXPECT_EQ(part2->owner, south);
+    EXPECT_EQ(south->chainHead, south);
+}
+
+TEST_F(Addresses, AddressLinesTable) {
+    MapObject* main = place(north, 60, u"Main St", MapObject::kStreet);
+    MapObject* twin = place(town, 61, u"Town", MapObject::kDistrict);  // a district named like its city
+    MapObject* echo = place(bayern, 62, u"BAYERN", MapObject::kCity);  // a city named like its region
+    MapObject* numbered = place(north, 63, u"\x01" u"A9", MapObject::kStreet);  // a road number run left open
+    MapObject* nameless = place(town, 64, u"   ", MapObject::kDistrict);
+    MapObject* inNameless = place(nameless, 65, u"Lane", MapObject::kStreet);
+    struct Case {
+        const char* what;
+        MapObject* object;
+        std::uint8_t level;
+        std::u16string full;
+    };
+    const Case cases[] = {
+        {"street up to the country", main, 0, u"North, Town, Bayern, Land"},
+        {"street down to the city", main, 3, u"North, Town"},
+        {"district named like its city", twin, 0, u"Bayern, Land"},
+        {"owner named like the object but for case", echo, 0, u"Bayern, Land"},
+        {"unnamed owner is passed over", inNameless, 0, u"Town, Bayern, Land"},
+        {"country", land, 0, u""},
+        {"region", bayern, 0, u"Land"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text(c.object->addressText(1033, c.level)), c.full) << c.what;
+
+    EXPECT_EQ(text(echo->composeAddress(1033, 0).text()), u"BAYERN, Land");  // the region's name written once
+    EXPECT_EQ(text(numbered->composeAddress(1033, 4).text()), u"\x01" u"A9\x1f, North");
+    EXPECT_EQ(text(main->composeAddress(1033, 4).text()), u"Main St, North");
+    // Above the lowest level: the cache as the last walk left it.
+    EXPECT_EQ(text(town->composeAddress(1033, 4).text()), u"Town, Bayern, Land");
+    EXPECT_EQ(town->addressLevel, 0);
+}
+
+TEST_F(Addresses, AddressTextIsCachedPerLevelAndLanguage) {
+    map.names[town] = {{1033, u"Town"}, {1031, u"Stadt"}};
+    MapObject* main = place(north, 60, u"Main St", MapObject::kStreet);
+    EXPECT_EQ(text(main->composeAddress(1033, 3).text()), u"Main St, North, Town");
+    const int owners = map.ownerQueries;
+    map.names[north] = {{1033, u"Renamed"}};
+    north->details.reset();
+    north->flags &= static_cast<std::uint8_t>(~MapObject::kDetailsLoaded);
+    EXPECT_EQ(text(main->composeAddress(1033, 3).text()), u"Main St, North, Town");
+    EXPECT_EQ(map.ownerQueries, owners);
+    EXPECT_EQ(text(main->composeAddress(1031, 3).text()), u"Main St, Renamed, Stadt");
+    EXPECT_EQ(main->addressLanguage, 1031);
+    EXPECT_EQ(main->addressLevel, 3);
+}
+
+TEST_F(Addresses, AnAmbiguousStreetListsEveryOwner) {
+    MapObject* part1 = place(north, 70, u"Long Rd", MapObject::kStreet);
+    MapObject* part2 = place(south, 71, u"Long Rd", MapObject::kStreet);
+    MapObject* part3 = place(north, 72, u"Long Rd", MapObject::kStreet, 2);
+    part1->flags |= MapObject::kAmbiguousName;
+    part1->linkParts(part2);
+    part1->linkParts(part3);
+    EXPECT_EQ(text(part1->addressText(1033, 0)), u"North, South, Town, Bayern, Land");
+    EXPECT_EQ(text(part1->addressText(1033, 4)), u"North, South");
+    // Without the mark the street speaks for its first owner's owner.
+    part1->flags &= static_cast<std::uint8_t>(~MapObject::kAmbiguousName);
+    EXPECT_EQ(text(part1->addressText(1033, 0)), u"Town, Bayern, Land");
 }
 
 // --- type codes ---
