@@ -232,18 +232,43 @@ public:
 // An os::IOException passes through at once.
 void sortMapObjectsByName(std::vector<MapObject*>& objects);
 
-// The process-wide store of map objects.  Objects live in blocks and are
-// never moved or freed one by one; the release of the last holder frees all.
-class MapObjectRegistry {
+// Map objects in blocks that are never moved or freed one by one, with a
+// free list used last in, first out, and a count of the holders that keep
+// the objects alive.
+class MapObjectPool {
 public:
     static constexpr std::uint32_t kBlockSize = 1024;
 
+    MapObjectPool() = default;
+    MapObjectPool(const MapObjectPool&) = delete;
+    MapObjectPool& operator=(const MapObjectPool&) = delete;
+    virtual ~MapObjectPool();
+    // Destroys every object and frees the blocks.
+    virtual void clear();
+
+    std::int32_t holderCount() const { return holders_; }
+    std::uint32_t blockCount() const { return static_cast<std::uint32_t>(blocks_.size()); }
+
+protected:
+    // A free object, reset to the state of a freshly constructed one.
+    MapObject* take();
+    void giveBack(MapObject* object) { free_.push_back(object); }
+
+    std::int32_t holders_ = 0;
+
+private:
+    std::vector<std::unique_ptr<MapObject[]>> blocks_;
+    std::vector<MapObject*> free_;
+};
+
+// The process-wide store of map objects: the pool and an index by identity.
+// The release of the last holder frees all objects.
+class MapObjectRegistry : public MapObjectPool {
+public:
     static MapObjectRegistry& instance();
 
     MapObjectRegistry();
-    MapObjectRegistry(const MapObjectRegistry&) = delete;
-    MapObjectRegistry& operator=(const MapObjectRegistry&) = delete;
-    ~MapObjectRegistry();
+    ~MapObjectRegistry() override;
 
     // The object with that identity, its name language (and a missing data
     // reference) updated, or a new one.  Kind 7 asks for one level below the
@@ -264,27 +289,21 @@ public:
     void addRef();
     // The last holder's release destroys every object.
     void release();
-    std::int32_t holderCount() const { return holders_; }
 
     // Forgets what the last searches matched.
     void clearMatches();
 
-    // Destroys every object and frees the blocks.
-    void clear();
+    // The pool's clear, and the index emptied.
+    void clear() override;
 
     std::uint32_t objectCount() const { return count_; }
     std::uint32_t bucketCount() const { return static_cast<std::uint32_t>(buckets_.size()); }
-    std::uint32_t blockCount() const { return static_cast<std::uint32_t>(blocks_.size()); }
 
 private:
     MapObject* findKey();
-    MapObject* create();
     void insert(MapObject* object);
     void grow();
 
-    std::vector<std::unique_ptr<MapObject[]>> blocks_;
-    std::vector<MapObject*> free_;
-    std::int32_t holders_ = 0;
     // Buckets by object id; an object is found by identity, removed by
     // pointer (two objects may come to share an identity once their parents'
     // chains are joined).

@@ -39,6 +39,29 @@ void resetObject(MapObject& o) {
 
 }  // namespace
 
+MapObjectPool::~MapObjectPool() = default;
+
+void MapObjectPool::clear() {
+    free_.clear();
+    free_.shrink_to_fit();
+    blocks_.clear();
+}
+
+MapObject* MapObjectPool::take() {
+    if (free_.empty()) {
+        std::unique_ptr<MapObject[]> block(new MapObject[kBlockSize]);
+        free_.reserve(kBlockSize);
+        blocks_.push_back(std::move(block));
+        MapObject* objects = blocks_.back().get();
+        // Last in, first out: the block's first object is handed out first.
+        for (std::uint32_t i = kBlockSize; i > 0; --i) free_.push_back(&objects[i - 1]);
+    }
+    MapObject* object = free_.back();
+    free_.pop_back();
+    resetObject(*object);
+    return object;
+}
+
 MapObjectRegistry& MapObjectRegistry::instance() {
     static MapObjectRegistry registry;
     return registry;
@@ -64,7 +87,7 @@ MapObject* MapObjectRegistry::obtain(MapObject* parent, std::uint16_t mapNumber,
         }
         return found;
     }
-    MapObject* object = create();
+    MapObject* object = take();
     object->identityFlag = identityFlag;
     object->parent = parent;
     object->mapNumber = mapNumber;
@@ -121,22 +144,7 @@ void MapObjectRegistry::remove(MapObject* object) {
     if (it == bucket.end()) return;
     bucket.erase(it);
     --count_;
-    free_.push_back(object);
-}
-
-MapObject* MapObjectRegistry::create() {
-    if (free_.empty()) {
-        std::unique_ptr<MapObject[]> block(new MapObject[kBlockSize]);
-        free_.reserve(free_.size() + kBlockSize);
-        blocks_.push_back(std::move(block));
-        MapObject* objects = blocks_.back().get();
-        // Last in, first out: the block's first object is handed out first.
-        for (std::uint32_t i = kBlockSize; i > 0; --i) free_.push_back(&objects[i - 1]);
-    }
-    MapObject* object = free_.back();
-    free_.pop_back();
-    resetObject(*object);
-    return object;
+    giveBack(object);
 }
 
 void MapObjectRegistry::insert(MapObject* object) {
@@ -174,9 +182,7 @@ void MapObjectRegistry::clear() {
     buckets_.clear();
     buckets_.resize(kInitialBuckets);
     count_ = 0;
-    free_.clear();
-    free_.shrink_to_fit();
-    blocks_.clear();
+    MapObjectPool::clear();
     resetObject(key_);
 }
 

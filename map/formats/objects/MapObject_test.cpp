@@ -336,6 +336,13 @@ TEST_F(MapObjects, TheLastReleaseFreesEverything) {
     MapObject* again = city(1);
     EXPECT_EQ(registry.objectCount(), 1u);
     EXPECT_EQ(again->nameLanguage, 1033);
+
+    // Cleared as a pool, the registry forgets its index as well.
+    MapObjectPool& pool = registry;
+    pool.clear();
+    EXPECT_EQ(registry.objectCount(), 0u);
+    EXPECT_EQ(registry.blockCount(), 0u);
+    EXPECT_EQ(registry.find(nullptr, 1, 1, 0, MapObject::kCity, false), nullptr);
 }
 
 TEST_F(MapObjects, ClearMatchesResetsEveryObjectsMatch) {
