@@ -38,6 +38,30 @@ public:
     // string.  Empty names count as missing.
     String get(std::uint16_t language) const;
 
+    // The text of the first entry in exactly that language, else the shared
+    // empty string.
+    const String& find(std::uint16_t language) const;
+    const String& firstNonEmpty() const;
+    // Replaces the text of the first entry in that language, or appends one.
+    // False when memory runs out.
+    bool set(std::uint16_t language, const String& name);
+
+    // The order of two name lists by the first language in which both have a
+    // text (this list's entries first, then the other's, in order), compared
+    // without case.
+    static constexpr int kEqual = 0;
+    static constexpr int kBefore = 1;
+    static constexpr int kAfter = 2;
+    static constexpr int kNoCommonLanguage = 3;
+    int compare(const LocalizedNames& other) const;
+
+    // Takes the other list's names in the languages this one has no text for,
+    // but only when both name the same thing: the other's text in the
+    // language of this list's first entry must equal that entry's text
+    // (without case).  False, and nothing taken, otherwise or when this list
+    // is empty.
+    bool mergeFrom(const LocalizedNames& other);
+
 private:
     Vector<LocalizedName> entries_;
 };
