@@ -1,5 +1,7 @@
 #include "map/formats/RoutingVectorMap.h"
 
+#include "base/log/Log.h"
+
 namespace map {
 
 namespace {
@@ -76,7 +78,12 @@ os::StreamSource* RoutingVectorMap::locateKindIndex(std::int32_t& offset, std::i
 
 bool RoutingVectorMap::open(std::uint32_t loadFlags) {
     RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return false;
+    if (!layer) {
+        // Without this line a build that forgot the layer would look like
+        // a damaged map.
+        os::Log::printf(u"No road graph layer installed to open %ls", path());
+        return false;
+    }
     return layer->open(*this, loadFlags);
 }
 

@@ -383,6 +383,59 @@ TEST_F(VectorMapClassesTest, RoutingMapsAnswerTheirGraphQuestionsAndHandTheRestO
     EXPECT_EQ(bounds, os::Rect(1, 2, 3, 4));
 }
 
+// Each logs its name when it goes.
+class LoggedSection : public ElementCounter {
+public:
+    LoggedSection(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
+    ~LoggedSection() override { log_.push_back(name_); }
+    std::int32_t countElements(std::int32_t, std::int32_t) override { return 0; }
+
+private:
+    std::vector<std::string>& log_;
+    std::string name_;
+};
+
+class LoggedGraphData : public GraphData {
+public:
+    explicit LoggedGraphData(std::vector<std::string>& log) : log_(log) {}
+    ~LoggedGraphData() override { log_.push_back("graph data"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+class LoggedContext : public MapSectionContext {
+public:
+    LoggedContext(std::vector<std::string>& log, MapStrings* strings) : MapSectionContext(strings), log_(log) {}
+    ~LoggedContext() override { log_.push_back("section context"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// The section objects may use the shared data to the end, so they go first.
+TEST_F(VectorMapClassesTest, ARoutingMapReleasesItsSectionObjectsBeforeTheSharedData) {
+    for (bool tmc : {false, true}) {
+        std::vector<std::string> log;
+        {
+            std::unique_ptr<Map> map = openMap(writeMap(tmc ? 22 : 21, true));
+            auto* routing = dynamic_cast<RoutingVectorMap*>(map.get());
+            ASSERT_TRUE(routing);
+            routing->graphData() = os::RefPtr<GraphData>::adopt(new LoggedGraphData(log));
+            routing->sectionContext() =
+                os::RefPtr<MapSectionContext>::adopt(new LoggedContext(log, &routing->strings()));
+            routing->sectionReader(0) = std::make_unique<LoggedSection>(log, "reader 0");
+            routing->sectionReader(1) = std::make_unique<LoggedSection>(log, "reader 1");
+            routing->elementCounter() = std::make_unique<LoggedSection>(log, "counter");
+            routing->routingContext() = std::make_unique<LoggedSection>(log, "routing context");
+            routing->furtherSection() = std::make_unique<LoggedSection>(log, "further section");
+        }
+        EXPECT_EQ(log, (std::vector<std::string>{"routing context", "further section", "counter", "reader 0",
+                                                 "reader 1", "section context", "graph data"}))
+            << (tmc ? "with" : "without") << " traffic part";
+    }
+}
+
 TEST_F(VectorMapClassesTest, WithoutARoadGraphLayerARoutingMapDoesNotOpen) {
     RoutingVectorMap::setSectionLayer(nullptr);
     EXPECT_FALSE(openMap(writeMap(21, true)));
