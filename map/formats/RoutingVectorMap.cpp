@@ -101,7 +101,8 @@ void RoutingVectorMap::draw(MapRenderContext& context, std::int32_t value) {
     layer->draw(*this, context, value);
 }
 
-MapObjectList* RoutingVectorMap::findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y, std::int32_t radius, SearchRecordFilter* filter) {
+MapObjectList* RoutingVectorMap::findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y,
+                                                 std::int32_t radius, SearchRecordFilter* filter) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) return nullptr;
     return layer->findObjectsNear(*this, request, x, y, radius, filter);
@@ -219,7 +220,8 @@ std::int32_t RoutingVectorMap::findNearestRoad(const os::Point& point, std::int3
     return layer->findNearestRoad(*this, point, radius, out);
 }
 
-std::int32_t RoutingVectorMap::findRoadsNear(const os::Point& point, std::int32_t radius, std::vector<RoadMatch*>& out, std::int32_t limit) {
+std::int32_t RoutingVectorMap::findRoadsNear(const os::Point& point, std::int32_t radius, std::vector<RoadMatch*>& out,
+                                             std::int32_t limit) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) return 0;
     return layer->findRoadsNear(*this, point, radius, out, limit);
@@ -245,7 +247,8 @@ std::int32_t RoutingVectorMap::nextGraphElement(std::int32_t element, std::int32
     return layer->nextGraphElement(*this, element, out);
 }
 
-bool RoutingVectorMap::loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts, std::int32_t value) {
+bool RoutingVectorMap::loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts,
+                                        std::int32_t value) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) return false;
     return layer->loadElementParts(*this, localId, data, parts, value);
@@ -257,7 +260,8 @@ std::int32_t RoutingVectorMap::getElementValue(std::int32_t localId) {
     return layer->getElementValue(*this, localId);
 }
 
-std::int32_t RoutingVectorMap::getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2, std::int32_t value) {
+std::int32_t RoutingVectorMap::getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,
+                                           std::int32_t value) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) return 0;
     return layer->getEdgePair(*this, a, b, out1, out2, value);
@@ -292,7 +296,8 @@ GraphTableReader* RoutingVectorMap::createGraphTableReader() {
 void RoutingVectorMap::getDataBounds(os::Rect& bounds, std::vector<os::Point>& polygons) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) {
-        bounds = os::Rect(); return;
+        bounds = os::Rect();
+        return;
     }
     layer->getDataBounds(*this, bounds, polygons);
 }

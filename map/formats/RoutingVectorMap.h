@@ -65,32 +65,43 @@ public:
     virtual bool open(RoutingVectorMap& map, std::uint32_t loadFlags) = 0;
     virtual bool load(RoutingVectorMap& map, std::uint32_t loadFlags) = 0;
     virtual void draw(RoutingVectorMap& map, MapRenderContext& context, std::int32_t value) = 0;
-    virtual MapObjectList* findObjectsNear(RoutingVectorMap& map, const SearchRequest* request, std::int32_t x, std::int32_t y, std::int32_t radius, SearchRecordFilter* filter) = 0;
+    virtual MapObjectList* findObjectsNear(RoutingVectorMap& map, const SearchRequest* request, std::int32_t x,
+                                           std::int32_t y, std::int32_t radius, SearchRecordFilter* filter) = 0;
     virtual MapObjectList* searchObjects(RoutingVectorMap& map, SearchRequest& request) = 0;
     virtual void readObjectCodes(RoutingVectorMap& map, const SearchItem& item, os::LocalizedNames& out) = 0;
     virtual bool resolveObjectInfo(RoutingVectorMap& map, FoundObject& found) = 0;
     virtual TypeCursor* createTypeCursor(RoutingVectorMap& map) = 0;
     virtual std::uint32_t getObjectCount(RoutingVectorMap& map) = 0;
     virtual void readRoutePart(RoutingVectorMap& map, os::InputStream& stream) = 0;
-    virtual RouteResult& buildRoute(RoutingVectorMap& map, RouteResult& result, const RoutingParameters* parameters) = 0;
+    virtual RouteResult& buildRoute(RoutingVectorMap& map, RouteResult& result,
+                                    const RoutingParameters* parameters) = 0;
     virtual RoadGraph* getRoadGraph(RoutingVectorMap& map, std::int32_t graph) = 0;
     virtual bool writeGraphInfo(RoutingVectorMap& map, std::int32_t value) = 0;
     virtual bool readGraphInfo(RoutingVectorMap& map, std::pair<std::int32_t, std::int32_t>& out) = 0;
     virtual std::uint32_t getRoutingFeatures(RoutingVectorMap& map, const RoutingParameters* parameters) = 0;
     virtual std::uint32_t getRoutingGraphFlags(RoutingVectorMap& map) = 0;
-    virtual std::int32_t findElementNear(RoutingVectorMap& map, const os::Point& point, std::int32_t localId, std::int32_t radius) = 0;
-    virtual std::int32_t matchRoads(RoutingVectorMap& map, const os::Point* points, std::uint32_t count, RoadMatch* out) = 0;
+    virtual std::int32_t findElementNear(RoutingVectorMap& map, const os::Point& point, std::int32_t localId,
+                                         std::int32_t radius) = 0;
+    virtual std::int32_t matchRoads(RoutingVectorMap& map, const os::Point* points, std::uint32_t count,
+                                    RoadMatch* out) = 0;
     virtual JamProvider* createJamProvider(RoutingVectorMap& map) = 0;
-    virtual std::int32_t collectGraphEntries(RoutingVectorMap& map, std::int32_t graph, std::vector<std::int32_t>& out) = 0;
-    virtual std::int32_t snapToRoad(RoutingVectorMap& map, const os::Point& point, std::int32_t viewLevel, RoadMatch& out) = 0;
-    virtual std::int32_t findNearestRoad(RoutingVectorMap& map, const os::Point& point, std::int32_t radius, RoadMatch& out) = 0;
-    virtual std::int32_t findRoadsNear(RoutingVectorMap& map, const os::Point& point, std::int32_t radius, std::vector<RoadMatch*>& out, std::int32_t limit) = 0;
+    virtual std::int32_t collectGraphEntries(RoutingVectorMap& map, std::int32_t graph,
+                                             std::vector<std::int32_t>& out) = 0;
+    virtual std::int32_t snapToRoad(RoutingVectorMap& map, const os::Point& point, std::int32_t viewLevel,
+                                    RoadMatch& out) = 0;
+    virtual std::int32_t findNearestRoad(RoutingVectorMap& map, const os::Point& point, std::int32_t radius,
+                                         RoadMatch& out) = 0;
+    virtual std::int32_t findRoadsNear(RoutingVectorMap& map, const os::Point& point, std::int32_t radius,
+                                       std::vector<RoadMatch*>& out, std::int32_t limit) = 0;
     virtual void getElementPoint(RoutingVectorMap& map, std::int32_t localId, os::Point& out) = 0;
-    virtual std::int32_t describeEdge(RoutingVectorMap& map, std::int32_t a, std::int32_t localId, EdgeInfo& out, std::int32_t value) = 0;
+    virtual std::int32_t describeEdge(RoutingVectorMap& map, std::int32_t a, std::int32_t localId, EdgeInfo& out,
+                                      std::int32_t value) = 0;
     virtual std::int32_t nextGraphElement(RoutingVectorMap& map, std::int32_t element, std::int32_t& out) = 0;
-    virtual bool loadElementParts(RoutingVectorMap& map, std::int32_t localId, ElementData* data, std::uint32_t parts, std::int32_t value) = 0;
+    virtual bool loadElementParts(RoutingVectorMap& map, std::int32_t localId, ElementData* data, std::uint32_t parts,
+                                  std::int32_t value) = 0;
     virtual std::int32_t getElementValue(RoutingVectorMap& map, std::int32_t localId) = 0;
-    virtual std::int32_t getEdgePair(RoutingVectorMap& map, std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2, std::int32_t value) = 0;
+    virtual std::int32_t getEdgePair(RoutingVectorMap& map, std::int32_t a, std::int32_t b, std::uint8_t& out1,
+                                     std::uint8_t& out2, std::int32_t value) = 0;
     virtual std::int32_t connectElements(RoutingVectorMap& map, std::int32_t a, std::int32_t b, std::int32_t c) = 0;
     virtual bool hasGraphTable(RoutingVectorMap& map) = 0;
     virtual void drawGraphTable(RoutingVectorMap& map, MapRenderContext& context, std::int32_t value) = 0;
@@ -126,8 +137,8 @@ public:
     bool hasVectorContent() override { return true; }
     bool hasModelFlag3() override { return false; }
     bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
-    bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference,
-                       std::int32_t referenceCosine, std::uint32_t flags) override;
+    bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference, std::int32_t referenceCosine,
+                       std::uint32_t flags) override;
     os::StreamSource* locateNamePrefixIndex(std::int32_t& offset) override;
     os::StreamSource* locateKindIndex(std::int32_t& offset, std::int32_t& kind) override;
 
@@ -135,7 +146,8 @@ public:
     bool open(std::uint32_t loadFlags) override;
     bool load(std::uint32_t loadFlags) override;
     void draw(MapRenderContext& context, std::int32_t value) override;
-    MapObjectList* findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y, std::int32_t radius, SearchRecordFilter* filter) override;
+    MapObjectList* findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y, std::int32_t radius,
+                                   SearchRecordFilter* filter) override;
     MapObjectList* searchObjects(SearchRequest& request) override;
     void readObjectCodes(const SearchItem& item, os::LocalizedNames& out) override;
     bool resolveObjectInfo(FoundObject& found) override;
@@ -154,13 +166,15 @@ public:
     std::int32_t collectGraphEntries(std::int32_t graph, std::vector<std::int32_t>& out) override;
     std::int32_t snapToRoad(const os::Point& point, std::int32_t viewLevel, RoadMatch& out) override;
     std::int32_t findNearestRoad(const os::Point& point, std::int32_t radius, RoadMatch& out) override;
-    std::int32_t findRoadsNear(const os::Point& point, std::int32_t radius, std::vector<RoadMatch*>& out, std::int32_t limit) override;
+    std::int32_t findRoadsNear(const os::Point& point, std::int32_t radius, std::vector<RoadMatch*>& out,
+                               std::int32_t limit) override;
     void getElementPoint(std::int32_t localId, os::Point& out) override;
     std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out, std::int32_t value) override;
     std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) override;
     bool loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts, std::int32_t value) override;
     std::int32_t getElementValue(std::int32_t localId) override;
-    std::int32_t getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2, std::int32_t value) override;
+    std::int32_t getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,
+                             std::int32_t value) override;
     std::int32_t connectElements(std::int32_t a, std::int32_t b, std::int32_t c) override;
     bool hasGraphTable() override;
     void drawGraphTable(MapRenderContext& context, std::int32_t value) override;

@@ -85,20 +85,14 @@ public:
     bool readGraphInfo(RoutingVectorMap&, std::pair<std::int32_t, std::int32_t>&) override { return false; }
     std::uint32_t getRoutingFeatures(RoutingVectorMap&, const RoutingParameters*) override { return 0; }
     std::uint32_t getRoutingGraphFlags(RoutingVectorMap&) override { return 0; }
-    std::int32_t findElementNear(RoutingVectorMap&, const os::Point&, std::int32_t, std::int32_t) override {
-        return 0;
-    }
+    std::int32_t findElementNear(RoutingVectorMap&, const os::Point&, std::int32_t, std::int32_t) override { return 0; }
     std::int32_t matchRoads(RoutingVectorMap&, const os::Point*, std::uint32_t count, RoadMatch*) override {
         return static_cast<std::int32_t>(count);
     }
     JamProvider* createJamProvider(RoutingVectorMap&) override { return nullptr; }
-    std::int32_t collectGraphEntries(RoutingVectorMap&, std::int32_t, std::vector<std::int32_t>&) override {
-        return 0;
-    }
+    std::int32_t collectGraphEntries(RoutingVectorMap&, std::int32_t, std::vector<std::int32_t>&) override { return 0; }
     std::int32_t snapToRoad(RoutingVectorMap&, const os::Point&, std::int32_t, RoadMatch&) override { return 0; }
-    std::int32_t findNearestRoad(RoutingVectorMap&, const os::Point&, std::int32_t, RoadMatch&) override {
-        return 0;
-    }
+    std::int32_t findNearestRoad(RoutingVectorMap&, const os::Point&, std::int32_t, RoadMatch&) override { return 0; }
     std::int32_t findRoadsNear(RoutingVectorMap&, const os::Point&, std::int32_t, std::vector<RoadMatch*>&,
                                std::int32_t) override {
         return 0;
