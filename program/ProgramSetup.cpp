@@ -10,6 +10,7 @@
 #include "app/window/WinMain.h"
 #include "base/files/Path.h"
 #include "base/text/Encoding.h"
+#include "map/formats/VectorMapClasses.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
@@ -83,6 +84,8 @@ int runProgram(int argc, char** argv, const PartsFactory& makeParts) {
         std::fprintf(stderr, "orvalis: the program's files could not all be copied into %s\n",
                      programFolder.c_str());
     os::Path::setApplicationFolder(os::Path(u"\\Program"));
+    // Before any part of the program opens a map.
+    map::registerVectorMapClasses();
 
     // A signal ends the running navigator as the window manager's close
     // does: without the question, which nobody could answer.  One that

@@ -1,0 +1,17 @@
+#include "map/formats/VectorMapClasses.h"
+
+#include "map/formats/ClassicVectorMap.h"
+#include "map/formats/MapFormatRegistry.h"
+#include "map/formats/RoutingVectorMap.h"
+
+namespace map {
+
+void registerVectorMapClasses() {
+    MapFormatRegistry::setFactory(MapClass::ClassicVectorMap, &ClassicVectorMap::create);
+    MapFormatRegistry::setFactory(MapClass::ClassicVectorMapTmc, &ClassicVectorMapTmc::create);
+    MapFormatRegistry::setFactory(MapClass::ClassicVectorMapV23, &ClassicVectorMapV23::create);
+    MapFormatRegistry::setFactory(MapClass::RoutingVectorMap, &RoutingVectorMap::create);
+    MapFormatRegistry::setFactory(MapClass::RoutingVectorMapTmc, &RoutingVectorMapTmc::create);
+}
+
+}  // namespace map
