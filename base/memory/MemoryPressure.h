@@ -31,12 +31,15 @@ public:
     void raiseBusy() { busy_.fetch_add(1, std::memory_order_acq_rel); }
     void lowerBusy() { busy_.fetch_sub(1, std::memory_order_acq_rel); }
     std::int32_t busyCount() const { return busy_.load(std::memory_order_acquire); }
-    std::int32_t classBits() const { return classBits_; }
+    std::int32_t classBits() const { return classBits_.load(std::memory_order_acquire); }
+    // The owner may change its class bits while it is registered; a release
+    // running on another thread reads them during its walk.
+    void setClassBits(std::int32_t bits) { classBits_.store(bits, std::memory_order_release); }
 
 private:
     Mutex mutex_;
     std::atomic<std::int32_t> busy_{0};
-    std::int32_t classBits_;
+    std::atomic<std::int32_t> classBits_;
 };
 
 // A holder whose release calls a stored callable with the amount.

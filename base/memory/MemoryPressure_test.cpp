@@ -86,6 +86,26 @@ TEST_F(MemoryPressureTest, HeldOffHoldersAreAskedAfterAllOthers) {
     EXPECT_EQ(holders.order(), (Order{plain, drawing, routing, search}));
 }
 
+// An owner may change its class bits after registering; the next walk
+// follows the new bits.
+TEST_F(MemoryPressureTest, ChangedClassBitsDecideTheNextWalk) {
+    // Each gives more than wanted, so a walk ends at the first one it asks.
+    const int first = holders.add(0, 1000);
+    const int second = holders.add(0, 1000);  // asked first while nothing is held off
+    MemoryHoldOff hold(8);
+
+    MemoryPressure::holderOf(holders.handle(second))->setClassBits(8);
+    EXPECT_EQ(MemoryPressure::holderOf(holders.handle(second))->classBits(), 8);
+    registry().release(100);
+    EXPECT_EQ(holders.order(), (Order{first}));
+
+    holders.clearCalls();
+    MemoryPressure::holderOf(holders.handle(second))->setClassBits(0);
+    MemoryPressure::holderOf(holders.handle(first))->setClassBits(8);
+    registry().release(100);
+    EXPECT_EQ(holders.order(), (Order{second}));
+}
+
 TEST_F(MemoryPressureTest, HoldOffMaskIsASetOfBitsNotACount) {
     registry().holdOff(1);
     registry().holdOff(1 | 2);

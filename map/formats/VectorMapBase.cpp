@@ -92,13 +92,11 @@ private:
 }  // namespace
 
 // The map's entry in the memory-pressure registry: a release empties the
-// string cache.  The capacity is what setCacheCapacity asked for.
+// string cache.  Its class bits are what setCacheCapacity asked for.
 class VectorMapBase::Holder final : public os::CacheBase {
 public:
     explicit Holder(VectorMapBase& map) : os::CacheBase(0), map_(map) {}
     std::uint32_t release(std::uint32_t bytes) override { return map_.releaseStrings(bytes); }
-
-    std::int32_t capacity = 0;
 
 private:
     VectorMapBase& map_;
@@ -106,13 +104,17 @@ private:
 
 VectorMapBase::VectorMapBase(MapFileLocation& location, std::uint8_t keepKindIndexOpen)
     : Map(location), strings_(os::RefPtr<MapStrings>::adopt(new MapStrings)), keepKindIndexOpen_(keepKindIndexOpen) {
-    holder_ = os::MemoryPressure::instance().addHolder(new Holder(*this));
+    // The cache exists before the entry is registered: from then on a
+    // release on another thread may reach it at any moment.
+    auto holder = std::make_unique<Holder>(*this);
+    stringCache_ = std::make_unique<MapStringCache>(*holder);
     try {
-        stringCache_ = std::make_unique<MapStringCache>(*os::MemoryPressure::holderOf(holder_));
+        holder_ = os::MemoryPressure::instance().addHolder(holder.get());
     } catch (...) {
-        os::MemoryPressure::instance().remove(holder_);
+        stringCache_.reset();
         throw;
     }
+    static_cast<void>(holder.release());
 }
 
 VectorMapBase::~VectorMapBase() {
@@ -214,14 +216,12 @@ bool VectorMapBase::open(std::uint32_t loadFlags) {
 
 bool VectorMapBase::openStrings() {
     tableLanguages_.clear();
-    if (headerWord(76) == 0) return true;
     const std::uint32_t section = headerWord(80);
     const std::uint32_t languageTable = headerWord(84);
-    if (section >= fileSize()) throwDamaged(u"string section outside the file");
 
     if (languageTable != 0) {
         // The ids of the language table, read once for the titles and the
-        // language list.
+        // language list; the list names them even when the map has no texts.
         const std::uint64_t at = std::uint64_t{section} + languageTable;
         if (at > 0xFFFFFFFFu || at + 6 > fileSize()) throwDamaged(u"string language table outside the file");
         os::BitReader bits = os::BitReader::BitReaderAt(*stream(), static_cast<std::uint32_t>(at), 0);
@@ -237,6 +237,8 @@ bool VectorMapBase::openStrings() {
         }
     }
 
+    if (headerWord(76) == 0) return true;
+    if (section >= fileSize()) throwDamaged(u"string section outside the file");
     const PrefixCodeTable* second = headerWord(92) == 0 ? &tables_[1] : nullptr;
     strings_->open(*streamSource(), section, languageTable, mainLanguage(), &tables_[0], second);
     return selectStringLanguage();
@@ -406,7 +408,7 @@ bool VectorMapBase::isModelLayerHidden() { return flag26_ != 0; }
 bool VectorMapBase::skipsAtlasLayerPass() { return flag27_ != 0; }
 
 void VectorMapBase::setCacheCapacity(std::int32_t capacity) {
-    static_cast<Holder*>(os::MemoryPressure::holderOf(holder_))->capacity = capacity;
+    os::MemoryPressure::holderOf(holder_)->setClassBits(capacity);
 }
 
 std::int32_t VectorMapBase::readNameRef(os::BitReader& reader) {

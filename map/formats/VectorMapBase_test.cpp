@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/memory/MemoryPressure.h"
@@ -193,6 +195,23 @@ TEST_F(VectorMapBaseTest, OpenKeepsTheHeaderAndTheExtension) {
     EXPECT_EQ(reader->distanceTo(0, os::Point{0, 120000000}, 10.0f), 0.0f);
     EXPECT_EQ(reader->distanceTo(0, os::Point{0, 0}, 10.0f), -1.0f);
     EXPECT_EQ(reader->distanceTo(1, os::Point{0, 120000000}, 10.0f), -1.0f);
+
+    // Just outside the bounds (x 2000, y from 100000000): 59652 units are
+    // 0.0099999 degrees.  Metres = hypot(dLon * cos(point latitude), dLat)
+    // * 111319.49; east of the bounds at latitude 20.1165 degrees the
+    // cosine is 0.93899.
+    const struct {
+        os::Point point;
+        float metres;
+    } outside[] = {
+        {{2000 + 59652, 120000000}, 1045.27f},             // east: 0.0099999 * 0.93899 * 111319.49
+        {{0, 100000000 - 59652}, 1113.18f},                // south: 0.0099999 * 111319.49
+    };
+    for (const auto& o : outside) {
+        EXPECT_NEAR(reader->distanceTo(0, o.point, 2000.0f), o.metres, 0.5f) << o.point.x << " " << o.point.y;
+        // The same point is refused by a limit below its distance.
+        EXPECT_EQ(reader->distanceTo(0, o.point, o.metres - 5.0f), -1.0f) << o.point.x << " " << o.point.y;
+    }
 }
 
 TEST_F(VectorMapBaseTest, TitlesLanguagesAndNamesFollowTheLanguageOrder) {
@@ -270,6 +289,26 @@ TEST_F(VectorMapBaseTest, TheLanguageListStartsWithTheMainLanguageEvenWhenTheTab
     std::vector<std::uint16_t> languages;
     map->getLanguages(languages);
     EXPECT_EQ(languages, (std::vector<std::uint16_t>{kGerman, kGerman, 1033}));
+}
+
+// A map without texts may still carry the language table: the list names
+// its languages after the (empty) main language.
+TEST_F(VectorMapBaseTest, TheLanguageTableIsListedWithoutTexts) {
+    const w::VectorMapFile file = w::writeVectorMap(mapDescription());
+    Bytes bytes = file.bytes;
+    putU32(bytes, 76, 0);
+    auto map = makeMap(bytes);
+    ASSERT_TRUE(map->open(0));
+    std::vector<std::uint16_t> languages;
+    map->getLanguages(languages);
+    EXPECT_EQ(languages, (std::vector<std::uint16_t>{0, 1033, kFrench}));
+    os::String text;
+    EXPECT_FALSE(map->readString(0, text, 1033));
+
+    // The table is still checked against the file.
+    putU32(bytes, 84, 0xFFFFFF00);
+    auto damaged = makeMap(bytes);
+    EXPECT_THROW(damaged->open(0), MapFormatException);
 }
 
 // Each table must come from its own place of the stream in each of the three
@@ -549,6 +588,79 @@ TEST_F(VectorMapBaseTest, MemoryPressureEmptiesTheStringCache) {
     EXPECT_EQ(os::MemoryPressure::instance().holderCount(), holders);
 }
 
+// The capacity is the entry's class bits: while the registry holds those
+// bits off, the entry is spared as long as another holder gives enough.
+TEST_F(VectorMapBaseTest, TheCacheCapacityDecidesWhetherTheRegistrySparesTheMap) {
+    constexpr std::int32_t kBit = 0x4000;
+    auto map = openMap(w::writeVectorMap(mapDescription()).bytes, 0);
+    ASSERT_TRUE(map);
+    int plentyCalls = 0;
+    os::MemoryPressure& registry = os::MemoryPressure::instance();
+    os::MemoryPressure::Handle plenty = registry.add(
+        [&plentyCalls](std::uint32_t) {
+            ++plentyCalls;
+            return std::uint32_t{1000000};
+        },
+        0);
+    os::MemoryHoldOff holdOff(kBit);
+
+    const struct {
+        std::int32_t mapBits;
+        std::int32_t plentyBits;
+        bool mapSpared;
+    } cases[] = {
+        {kBit, 0, true},    // held off: the other holder gives enough first
+        {0, kBit, false},   // not held off: asked in the first pass
+        {kBit, 0, true},    // and back again
+    };
+    for (const auto& c : cases) {
+        map->setCacheCapacity(c.mapBits);
+        EXPECT_EQ(os::MemoryPressure::holderOf(map->memoryHolder())->classBits(), c.mapBits);
+        os::MemoryPressure::holderOf(plenty)->setClassBits(c.plentyBits);
+        os::String text;
+        ASSERT_TRUE(map->readString(0, text, kGerman));
+        ASSERT_EQ(map->stringCache().size(), 1u);
+        // Another holder may give enough before the walk reaches the map;
+        // the walks go round, so as many walks as holders reach every one.
+        const std::uint32_t walks = registry.holderCount();
+        plentyCalls = 0;
+        for (std::uint32_t i = 0; i < walks; ++i) registry.release(1);
+        EXPECT_EQ(map->stringCache().size(), c.mapSpared ? 1u : 0u) << c.mapBits;
+        if (c.mapSpared) {
+            EXPECT_GT(plentyCalls, 0) << c.mapBits;
+        }
+    }
+    registry.remove(plenty);
+}
+
+// Releases on another thread may reach a map at any moment of its life,
+// from its construction to its destruction.
+TEST_F(VectorMapBaseTest, ReleasesOnAnotherThreadMeetMapsBeingBuiltAndDestroyed) {
+    const Bytes bytes = w::writeVectorMap(mapDescription()).bytes;
+    std::atomic<bool> stop{false};
+    std::atomic<int> releases{0};
+    std::thread releaser([&] {
+        while (!stop.load()) {
+            os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+            releases.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 1000; ++i) {
+        auto map = openMap(bytes, 0);
+        ASSERT_TRUE(map);
+        for (std::int32_t ref = 0; ref < 3; ++ref) {
+            os::String text;
+            EXPECT_TRUE(map->readString(ref, text, kGerman));
+        }
+        os::String title;
+        ASSERT_TRUE(map->readString(0, title, kGerman));
+        EXPECT_EQ(utf8(title), "Karte");
+    }
+    stop.store(true);
+    releaser.join();
+    EXPECT_GT(releases.load(), 0);
+}
+
 // The vectormap_fuzz corpus: whole maps (long and short table lists, with
 // and without texts, with the additional information), cut at each boundary
 // between their parts, and with header words pointing outside.
@@ -600,6 +712,12 @@ TEST_F(VectorMapBaseTest, FuzzSeedsAreTheWritersMaps) {
         putU32(bytes, d.at, d.value);
         seeds.emplace_back(d.name, bytes);
     }
+    // The last five bytes choose where the target reads name references:
+    // bit 3 of the type records.
+    Bytes references = file.bytes;
+    references.push_back(3);
+    for (int i = 0; i < 4; ++i) references.push_back(static_cast<std::uint8_t>(file.typeRecords >> (8 * i)));
+    seeds.emplace_back("name_references", references);
     testing::expectCommittedFuzzSeeds(__FILE__, "vectormap_fuzz", seeds);
 }
 

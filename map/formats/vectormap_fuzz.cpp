@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/streams/BitReader.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
@@ -50,6 +51,19 @@ public:
     }
     std::int32_t connectElements(std::int32_t, std::int32_t, std::int32_t) override { return 0; }
     bool drawCoverage(MapRenderContext&, std::uint32_t) override { return false; }
+
+    // Name references read at any bit of the file.
+    void readReferencesAt(std::uint32_t byteOffset, std::uint32_t bitOffset) {
+        os::BitReader skipping = os::BitReader::BitReaderAt(*mapStream(), byteOffset, bitOffset);
+        for (int i = 0; i < 4; ++i) skipNameRef(skipping);
+        os::BitReader reading = os::BitReader::BitReaderAt(*mapStream(), byteOffset, bitOffset);
+        std::uint64_t more = 0;
+        readNameRefs(reading, true, &more);
+        readNameRefs(reading, false, nullptr);
+        readNameRefs(reading, true, nullptr);
+        std::vector<os::LocalizedNames> further;
+        readObjectCodesAt(more, further);
+    }
 };
 
 class InputSource final : public os::StreamSource {
@@ -70,7 +84,7 @@ private:
     std::size_t size_;
 };
 
-void exercise(FuzzVectorMap& map) {
+void exercise(FuzzVectorMap& map, const std::uint8_t* data, std::size_t size) {
     if (!map.open(0)) return;
     map.load(0x04);
     map.load(0x2C);
@@ -92,6 +106,12 @@ void exercise(FuzzVectorMap& map) {
     std::unique_ptr<map::MapInfoReader> reader(map.createInfoReader());
     map::MapInfo info;
     reader->fill(0, info, 0x7F);
+    // The file's last bytes choose where name references are read.
+    if (size >= 5) {
+        const std::uint32_t tail = static_cast<std::uint32_t>(data[size - 4]) | (std::uint32_t{data[size - 3]} << 8) |
+                                   (std::uint32_t{data[size - 2]} << 16) | (std::uint32_t{data[size - 1]} << 24);
+        map.readReferencesAt(static_cast<std::uint32_t>(tail % size), data[size - 5] & 7u);
+    }
 }
 
 }  // namespace
@@ -103,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         FuzzVectorMap map(location);
         map.setLanguage(1031);
-        exercise(map);
+        exercise(map, data, size);
     } catch (const os::IOException&) {
     } catch (const map::MapFormatException&) {
     }
