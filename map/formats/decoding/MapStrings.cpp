@@ -362,8 +362,20 @@ std::int32_t readStringReference(os::BitReader& reader, std::uint32_t width, boo
     return index;
 }
 
+namespace {
+
+// Past the end of its stream the bit reader reads zeros, which a code may
+// well turn into characters other than the end value: a text cut off by the
+// end of the file would then run on to the length limit.
+std::uint32_t decodeCharacter(const PrefixCodeTable& table, os::BitReader& reader) {
+    if (bitsLeft(reader) == 0) throw os::IOException(u"IO Exception", -1);
+    return table.decode(reader);
+}
+
+}  // namespace
+
 bool decodeString(const PrefixCodeTable& table, os::BitReader& reader, os::String& out) {
-    std::uint32_t value = table.decode(reader);
+    std::uint32_t value = decodeCharacter(table, reader);
     if (value == 0) return false;
     os::String text;
     char16_t block[64];
@@ -374,7 +386,7 @@ bool decodeString(const PrefixCodeTable& table, os::BitReader& reader, os::Strin
         block[filled++] = static_cast<char16_t>(value);
         ++total;
         if (total == kMaxTextLength) break;
-        value = table.decode(reader);
+        value = decodeCharacter(table, reader);
         ended = value == 0;
         if (filled == 64 || ended) {
             text.appendChars(block, filled);

@@ -669,6 +669,35 @@ TEST(MapStrings, ADamagedSetSharedByManyLanguagesIsReadOnce) {
     EXPECT_LT(words, std::uint64_t{kLanguages} * kGroups);
 }
 
+// Zeros past the end of the data decode to a letter with this code, so a
+// text that the file cuts off must not run on to the length limit.
+TEST(MapStrings, ATextCutOffByTheEndOfTheDataIsAnError) {
+    const PrefixCode code = PrefixCode::fromLengths({{0, 2}, {1, 2}, {65, 1}});
+    BitSink tableBits;
+    code.writeCanonical(tableBits);
+    os::CMemoryInputStream tableStream(tableBits.bytes().data(), static_cast<std::uint32_t>(tableBits.bytes().size()));
+    os::BitReader tableReader(tableStream, 0);
+    PrefixCodeTable table;
+    ASSERT_TRUE(table.read(tableReader, 2));
+
+    for (const bool ended : {true, false}) {
+        SCOPED_TRACE(ended ? "with its end value" : "cut off");
+        BitSink textBits;
+        code.encode(textBits, 65);
+        code.encode(textBits, 65);
+        if (ended) code.encode(textBits, 0);
+        os::CMemoryInputStream textStream(textBits.bytes().data(), static_cast<std::uint32_t>(textBits.bytes().size()));
+        os::BitReader reader(textStream, 0);
+        os::String out;
+        if (ended) {
+            ASSERT_TRUE(decodeString(table, reader, out));
+            EXPECT_EQ(out, os::String(u"AA"));
+        } else {
+            EXPECT_THROW(decodeString(table, reader, out), os::IOException);
+        }
+    }
+}
+
 // A stream that claims more than 4 GiB, of which the first bytes are real.
 class HugeStream final : public os::CMemoryInputStream {
 public:
