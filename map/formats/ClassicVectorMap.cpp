@@ -30,7 +30,8 @@ void ClassicVectorMap::openIndexWith(SpatialIndex& index, bool hasVersionByte, s
 void ClassicVectorMap::openIndex(SpatialIndex& index) { openIndexWith(index, false, 0); }
 
 void ClassicVectorMap::setRenderHook(RenderHook* hook) {
-    renderHook_.reset(hook);
+    // The hook already held stays: resetting to it would delete it.
+    if (hook != renderHook_.get()) renderHook_.reset(hook);
     hasHook_ = hook ? 1 : 0;
 }
 

@@ -20,6 +20,9 @@ public:
     virtual ~ClassicIndexSource() = default;
     // Opens index at the header's index offset, to the end of the file.
     virtual void openIndex(SpatialIndex& index) = 0;
+    // The reading of one point record (between these two) comes with the
+    // object record reader, and so does the additional index's callback
+    // (enumerating the address references) of the classic maps.
     // The flag with which object records read their name reference.
     virtual bool referenceFlag() = 0;
 };

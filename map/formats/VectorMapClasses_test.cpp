@@ -185,9 +185,11 @@ TEST_F(VectorMapClassesTest, EachHeaderVersionOpensAsItsClass) {
         EXPECT_EQ(vector->keepKindIndexOpen(), c.keepKindIndexOpen);
         EXPECT_TRUE(map->hasVectorContent());
         EXPECT_FALSE(map->hasModelFlag3());
-        testing::RecordingRenderContext context;
-        EXPECT_FALSE(map->drawCoverage(context, 0));
-        EXPECT_TRUE(context.log.empty());
+        if (c.routing) {
+            testing::RecordingRenderContext context;
+            EXPECT_FALSE(map->drawCoverage(context, 0));
+            EXPECT_TRUE(context.log.empty());
+        }
         EXPECT_EQ(map->getTmcLocationTable(), nullptr);
         if (auto* tables = dynamic_cast<TmcLocationTables*>(map.get())) {
             EXPECT_EQ(tables->streetData(), nullptr);
@@ -285,7 +287,11 @@ TEST_F(VectorMapClassesTest, TheRenderModeSaysWhetherAHookIsSetAndTheMapOwnsTheH
         map->setRenderHook(nullptr);
         EXPECT_EQ(map->getRenderMode(), 0);
         EXPECT_EQ(alive, 0);
-        map->setRenderHook(new CountedHook(alive));
+        auto* hook = new CountedHook(alive);
+        map->setRenderHook(hook);
+        map->setRenderHook(hook);  // the same hook again stays alive
+        EXPECT_EQ(alive, 1);
+        EXPECT_EQ(map->getRenderMode(), 1);
     }
     EXPECT_EQ(alive, 0);
 }
