@@ -1,0 +1,34 @@
+// The object type tables of maps and atlases, read one entry at a time.  A
+// map numbers its types 1, 2, 3 ... in the order of its own table; a reader
+// hands the entries out in ascending name order (os::String::compareRange,
+// which tells upper from lower case), as the atlas merge relies on.
+#pragma once
+
+#include <cstdint>
+
+#include "base/text/LocalizedNames.h"
+#include "base/text/String.h"
+
+namespace map {
+
+struct TypeTableEntry {
+    os::String name;
+    os::LocalizedNames names;
+    std::uint16_t number = 0;
+};
+
+// A cursor over type table entries; owned by whoever asked for it and valid
+// only while the table it reads lives.
+class TypeTableReader {
+public:
+    virtual ~TypeTableReader() = default;
+    // The entry at the cursor, or null at the end.
+    virtual const TypeTableEntry* current() = 0;
+    // Moves to the next entry (never past the end) and returns current().
+    virtual const TypeTableEntry* advance() = 0;
+
+protected:
+    TypeTableReader() = default;
+};
+
+}  // namespace map
