@@ -73,11 +73,35 @@ bool LocalizedNames::mergeFrom(const LocalizedNames& other) {
                               static_cast<std::int32_t>(theirs.length())) != 0) {
         return false;
     }
+    // Which languages lack a text is decided on this list as it was, so
+    // that several entries of other in one missing language all come over.
+    const std::uint32_t ownCount = entries_.size();
+    auto hadText = [this, ownCount](std::uint16_t language) {
+        for (std::uint32_t i = 0; i < ownCount; ++i) {
+            if (entries_[i].language == language && !entries_[i].name.isEmpty()) return true;
+        }
+        return false;
+    };
+    // Empty entries of other bring nothing and, appended, would hide a
+    // later text of theirs in that language from find.
+    Vector<LocalizedName> taken;
     for (const LocalizedName& e : other.entries_) {
-        // An empty entry of ours in that language takes the text in place, so
-        // that find sees it.
-        if (e.name.isEmpty() || !find(e.language).isEmpty()) continue;
-        if (!set(e.language, e.name)) return false;
+        if (!e.name.isEmpty() && !hadText(e.language) && !taken.pushBack(e)) return false;
+    }
+    for (const LocalizedName& e : taken) {
+        // find answers from the first entry of a language; an empty entry of
+        // ours would hide an appended text, so the first text taken in that
+        // language fills it in place and the rest are appended.
+        bool filled = false;
+        for (std::uint32_t i = 0; i < ownCount; ++i) {
+            if (entries_[i].language != e.language) continue;
+            if (entries_[i].name.isEmpty()) {
+                entries_[i].name = e.name;
+                filled = true;
+            }
+            break;
+        }
+        if (!filled && !add(e.language, e.name)) return false;
     }
     return true;
 }

@@ -169,10 +169,14 @@ bool MapObject::hasSubData(std::int32_t query) {
     if (head->subDataState() != kSubDataUnknown && ((head->flags & kSubDataQuery) != 0) == queryBit) {
         return head->subDataState() == kSubDataPresent;
     }
+    // Each member is asked in turn, from this one along the chain; a loop
+    // keeps the stack flat for chains of any length.
     Map* current = Map::currentMap();
-    bool answer = current && current->hasObjectSubData(*this, query);
-    if (!answer && nextPart) answer = nextPart->hasSubData(query);
-    // The head may have moved while the next parts were asked; the answer
+    bool answer = false;
+    for (MapObject* m = this; m && !answer; m = m->nextPart) {
+        answer = current && current->hasObjectSubData(*m, query);
+    }
+    // The head may have moved while the members were asked; the answer
     // belongs to the chain.
     head = chainHead;
     head->flags = static_cast<std::uint8_t>(queryBit ? (head->flags | kSubDataQuery) : (head->flags & ~kSubDataQuery));
@@ -287,6 +291,18 @@ bool ObjectType::isGroupedCode(std::uint32_t typeCode) {
     if (typeCode == 0 || (typeCode & 0xFF) != 0) return false;
     const auto group = static_cast<std::uint16_t>(typeCode >> 8);
     return group <= 17 || group == 20 || group == 21 || group == 30 || group == 31;
+}
+
+std::uint32_t ObjectType::settlementTypeCode(std::uint8_t detail) {
+    if (detail == 0) return 1;
+    if (detail == 1 || detail > 18) return 0;
+    return static_cast<std::uint32_t>(19 - detail) << 8;
+}
+
+bool ObjectType::isGroupedObject(const MapObject& object) {
+    const bool settlement =
+        object.kind == MapObject::kCity || object.kind == MapObject::kDistrict || object.kind == MapObject::kSubArea;
+    return isGroupedCode(settlement ? settlementTypeCode(object.detail) : object.typeCode);
 }
 
 }  // namespace map

@@ -185,6 +185,10 @@ public:
     // object itself.
     void composeFullAddress(ComposedText& out, std::uint16_t wanted, std::uint8_t lowestLevel);
     os::String addressText(std::uint16_t wanted, std::uint8_t lowestLevel);
+
+private:
+    // depth: how many ambiguous streets' first owners led here.
+    void composeFullAddressWithin(ComposedText& out, std::uint16_t wanted, std::uint8_t lowestLevel, int depth);
 };
 
 // The identity of a map object: parent (by chain), object id, map number,
@@ -200,6 +204,12 @@ class ObjectType {
 public:
     // True for the codes (n << 8) with n one of 0 to 17, 20, 21, 30, 31.
     static bool isGroupedCode(std::uint32_t typeCode);
+    // The type code a settlement's size class stands for: (19 - d) << 8 for
+    // d from 2 to 18, 1 for 0, and 0 for 1 or above 18.
+    static std::uint32_t settlementTypeCode(std::uint8_t detail);
+    // isGroupedCode of the object's type: a settlement (kinds 3, 4 and 8) by
+    // its size class, any other object by its type code.
+    static bool isGroupedObject(const MapObject& object);
 };
 
 // Orders object pointers by MapObject::compareByName.  A comparison that
@@ -227,9 +237,10 @@ public:
     int compare(MapObject* const* p, MapObject* const* q) const;
 };
 
-// Sorts by MapObjectNameOrder; when a comparison failed, throws
-// os::Exception with its message after sorting (on the fallback order).
-// An os::IOException passes through at once.
+// Sorts by MapObjectNameOrder; when a comparison failed, the whole vector
+// is sorted on the fallback order and os::Exception with the message is
+// thrown afterwards.  An os::IOException passes through at once and leaves
+// the vector as it was.
 void sortMapObjectsByName(std::vector<MapObject*>& objects);
 
 // Map objects in blocks that are never moved or freed one by one, with a

@@ -36,8 +36,15 @@ bool sameObjectWithin(MapObject* a, MapObject* b, int depth) {
     bool equalNames = false;
     for (MapObject* x = a; x && !equalNames; x = x->nextPart) {
         for (MapObject* y = b; y; y = y->nextPart) {
-            const os::LocalizedNames& nx = namesOf(*x);
-            const os::LocalizedNames& ny = namesOf(*y);
+            if (x == y) {
+                equalNames = true;
+                break;
+            }
+            // A map that never marks the names complete reloads the details
+            // on every ask and frees the old ones, so each list is copied
+            // before the next load.
+            const os::LocalizedNames nx = namesOf(*x);
+            const os::LocalizedNames ny = namesOf(*y);
             if (!nx.isEmpty() && !ny.isEmpty() && isPlaceholder(nx[0].name) && isPlaceholder(ny[0].name)) {
                 equalNames = true;
                 break;
@@ -77,6 +84,9 @@ int compareAndLinkWithin(MapObject* a, MapObject* b, int depth) {
     a->linkParts(b);
     return 0;
 }
+
+// Ends a sort by names at its first failed comparison.
+struct FallBackToAddresses {};
 
 // The match text from its match start; a start past the end leaves nothing.
 os::String matchedPart(const MapObject& object) {
@@ -174,8 +184,15 @@ const ComposedText& MapObject::composeAddress(std::uint16_t wanted, std::uint8_t
 }
 
 void MapObject::composeFullAddress(ComposedText& out, std::uint16_t wanted, std::uint8_t lowestLevel) {
+    composeFullAddressWithin(out, wanted, lowestLevel, 0);
+}
+
+void MapObject::composeFullAddressWithin(ComposedText& out, std::uint16_t wanted, std::uint8_t lowestLevel,
+                                         int depth) {
     out = ComposedText();
-    if (kind == kCountry) return;
+    // An ambiguous street's line includes its first owner's line; owners of
+    // a damaged map may lead back to the street, so the nesting is bounded.
+    if (kind == kCountry || depth >= kMaxOwnerDepth) return;
     if (kind == kStreet && (flags & kAmbiguousName)) {
         MapObject* head = chainHead;
         MapObject* first = head->getOwner(false);
@@ -195,7 +212,9 @@ void MapObject::composeFullAddress(ComposedText& out, std::uint16_t wanted, std:
                 }
             }
             if (lowestLevel != kDistrict) {
-                out.appendWithSeparator(first->addressText(wanted, lowestLevel), ComposedText::kCommaSeparator);
+                ComposedText firstLine;
+                first->composeFullAddressWithin(firstLine, wanted, lowestLevel, depth + 1);
+                out.appendWithSeparator(firstLine.text(), ComposedText::kCommaSeparator);
             }
             return;
         }
@@ -204,10 +223,10 @@ void MapObject::composeFullAddress(ComposedText& out, std::uint16_t wanted, std:
     if (!p) return;
     const std::uint16_t ownerLanguage = p->getLanguage();
     const os::String name = nameInLanguage(ownerLanguage);
-    int depth = 0;
+    int steps = 0;
     while (p->isUnnamed() || p->nameInLanguage(ownerLanguage).equals(name)) {
         p = p->getOwner(false);
-        if (!p || ++depth >= kMaxOwnerDepth) return;
+        if (!p || ++steps >= kMaxOwnerDepth) return;
     }
     out = p->composeAddress(wanted, lowestLevel);
 }
@@ -250,10 +269,28 @@ int OwnerNameOrder::compare(MapObject* const* p, MapObject* const* q) const {
 
 void sortMapObjectsByName(std::vector<MapObject*>& objects) {
     MapObjectNameOrder order;
-    // A stable merge never leaves the range, also while the order switches
-    // to the fallback midway.
-    std::stable_sort(objects.begin(), objects.end(),
-                     [&order](MapObject* p, MapObject* q) { return order.compare(&p, &q) < 0; });
+    // Sorted on a copy: a comparison that throws leaves a sort's range with
+    // lost and doubled pointers, and the caller's vector must stay a
+    // permutation of what it held.
+    std::vector<MapObject*> sorted(objects);
+    bool fallBack = false;
+    try {
+        std::stable_sort(sorted.begin(), sorted.end(), [&order](MapObject* p, MapObject* q) {
+            const int result = order.compare(&p, &q);
+            if (order.failed()) throw FallBackToAddresses{};
+            return result < 0;
+        });
+    } catch (const FallBackToAddresses&) {
+        fallBack = true;
+    }
+    if (fallBack) {
+        // The name answers given before the failure disagree with the
+        // fallback order, and a sort fed both may run outside its range; the
+        // fallback is applied to the whole vector instead.
+        sorted = objects;
+        std::stable_sort(sorted.begin(), sorted.end(), std::less<MapObject*>());
+    }
+    objects.swap(sorted);
     if (order.failed()) throw os::Exception(order.message());
 }
 

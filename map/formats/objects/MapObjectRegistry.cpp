@@ -165,7 +165,10 @@ void MapObjectRegistry::addRef() { ++holders_; }
 
 void MapObjectRegistry::release() {
     if (holders_ < 2) clear();
-    --holders_;
+    // A release without a matching addRef must not leave a debt that the
+    // next holder's addRef pays off, or that holder's objects vanish under
+    // it at the next release of someone else.
+    if (holders_ > 0) --holders_;
 }
 
 void MapObjectRegistry::clearMatches() {

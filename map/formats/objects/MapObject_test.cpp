@@ -44,11 +44,21 @@ public:
     // Loading the details of these objects throws: an I/O error when the
     // value is true, another program exception otherwise.
     std::map<const MapObject*, bool> failingDetails;
+    // When positive, the load that brings it to 0 throws (an I/O error when
+    // failingLoadIsIo), whatever the object.
+    int loadsUntilFailure = 0;
+    bool failingLoadIsIo = false;
+    // A map that never marks the names complete is asked again on every use.
+    bool namesNeverComplete = false;
 
     void loadObjectDetails(MapObject& object) override {
         ++detailLoads;
         if (auto f = failingDetails.find(&object); f != failingDetails.end()) {
             if (f->second) throw os::IOException(u"IO Exception");
+            throw os::Exception(u"names unreadable");
+        }
+        if (loadsUntilFailure > 0 && --loadsUntilFailure == 0) {
+            if (failingLoadIsIo) throw os::IOException(u"IO Exception");
             throw os::Exception(u"names unreadable");
         }
         auto details = std::make_unique<MapObjectDetails>();
@@ -61,7 +71,8 @@ public:
         if (auto l = labels.find(&object); l != labels.end()) details->labelPoint = l->second;
         if (auto s = scales.find(&object); s != scales.end()) details->scaleByte = s->second;
         object.details = std::move(details);
-        object.flags |= MapObject::kDetailsLoaded | MapObject::kNamesCompleted;
+        object.flags |= MapObject::kDetailsLoaded;
+        if (!namesNeverComplete) object.flags |= MapObject::kNamesCompleted;
     }
     MapObject* getObjectOwner(const MapObject& object) override {
         ++ownerQueries;
@@ -180,6 +191,23 @@ TEST(LocalizedNamesTest, MergeTakesMissingLanguagesOnlyFromTheSameName) {
     EXPECT_EQ(text(names.find(1033)), u"Basle");
     EXPECT_EQ(text(names.find(1036)), u"Bale");  // our empty entry takes the text
     EXPECT_EQ(names.size(), 3u);
+}
+
+TEST(LocalizedNamesTest, MergeTakesEveryEntryOfAMissingLanguage) {
+    os::LocalizedNames names = namesOf({{1031, u"Basel"}, {1036, u""}});
+    ASSERT_TRUE(names.mergeFrom(namesOf({{1031, u"Basel"},
+                                         {1033, u"Basle"},
+                                         {1036, u"Bale"},
+                                         {1033, u"Basel City"},
+                                         {1036, u"Ville de Bale"},
+                                         {1040, u""}})));
+    std::vector<std::pair<std::uint16_t, std::u16string>> entries;
+    for (const os::LocalizedName& e : names) entries.emplace_back(e.language, text(e.name));
+    const std::vector<std::pair<std::uint16_t, std::u16string>> expected{
+        {1031, u"Basel"}, {1036, u"Bale"}, {1033, u"Basle"}, {1033, u"Basel City"}, {1036, u"Ville de Bale"}};
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(text(names.find(1033)), u"Basle");
+    EXPECT_EQ(text(names.find(1036)), u"Bale");
 }
 
 // --- identity and the registry ---
@@ -343,6 +371,19 @@ TEST_F(MapObjects, TheLastReleaseFreesEverything) {
     EXPECT_EQ(registry.objectCount(), 0u);
     EXPECT_EQ(registry.blockCount(), 0u);
     EXPECT_EQ(registry.find(nullptr, 1, 1, 0, MapObject::kCity, false), nullptr);
+}
+
+TEST_F(MapObjects, AnUnmatchedReleaseLeavesNoDebtForTheNextHolders) {
+    registry.release();
+    EXPECT_EQ(registry.holderCount(), 0);
+    registry.addRef();
+    registry.addRef();
+    MapObject* a = city(1);
+    registry.release();  // one holder is left
+    EXPECT_EQ(registry.holderCount(), 1);
+    EXPECT_EQ(registry.find(nullptr, 1, 1, 0, MapObject::kCity, false), a);
+    registry.release();
+    EXPECT_EQ(registry.objectCount(), 0u);
 }
 
 TEST_F(MapObjects, ClearMatchesResetsEveryObjectsMatch) {
@@ -679,6 +720,28 @@ TEST_F(MapObjects, StreetSubDataIsAskedPerQueryAndCachedInTheHead) {
     EXPECT_EQ(map.subDataQueries, 6);
 }
 
+TEST_F(MapObjects, StreetSubDataOfAVeryLongChainIsAnsweredWithoutDeepCalls) {
+    ObjectMap map;
+    MapObject* town = city(1);
+    constexpr std::uint32_t kParts = 200000;
+    MapObject* head = street(10, town);
+    MapObject* last = head;
+    // Joined by hand: linking one by one walks the chain each time.
+    for (std::uint32_t i = 1; i < kParts; ++i) {
+        MapObject* part = street(10 + i, town);
+        last->nextPart = part;
+        part->chainHead = head;
+        last = part;
+    }
+    map.subData[{last, 1}] = true;
+    EXPECT_TRUE(head->hasSubData(1));
+    EXPECT_EQ(map.subDataQueries, static_cast<int>(kParts));
+    EXPECT_EQ(head->subDataState(), MapObject::kSubDataPresent);
+    EXPECT_NE(head->flags & MapObject::kSubDataQuery, 0);
+    EXPECT_TRUE(last->hasSubData(1));
+    EXPECT_EQ(map.subDataQueries, static_cast<int>(kParts));
+}
+
 TEST_F(MapObjects, LinkingAppendsWholeChainsOnce) {
     ObjectMap map;
     MapObject* a = city(1, 1);
@@ -784,6 +847,20 @@ TEST_F(MapObjects, SameObjectNeedsEqualNamesAndTheSameOwners) {
 
 // Country "Land", region "Bayern", city "Town" with the districts "North"
 // and "South"; every owner is the parent and the country speaks 1033.
+TEST_F(MapObjects, SameObjectWithinOneChainOnAMapThatReloadsNames) {
+    ObjectMap map;
+    map.namesNeverComplete = true;
+    MapObject* a = city(1);
+    MapObject* b = city(2);
+    // No common language: the walk reaches b against itself.
+    map.names[a] = {{1031, u"Koeln"}};
+    map.names[b] = {{1049, u"Kyoln"}};
+    a->linkParts(b);
+    EXPECT_TRUE(MapObject::sameObject(a, b));
+    EXPECT_TRUE(MapObject::sameObject(b, a));
+    EXPECT_GT(map.detailLoads, 2);  // the names were really reloaded
+}
+
 class Addresses : public MapObjects {
 protected:
     ObjectMap map;
@@ -940,6 +1017,67 @@ TEST_F(Addresses, SortingByNameReportsAFailedComparisonAfterwards) {
     EXPECT_THROW(sortMapObjectsByName(objects), os::IOException);
 }
 
+// Names in an order unlike the objects' addresses, for sorts that fail at
+// every point along the way.
+std::vector<MapObject*> scrambledCities(MapObjectRegistry& registry, ObjectMap& map, std::uint32_t count) {
+    std::vector<MapObject*> objects;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        MapObject* o = registry.obtain(nullptr, 1, 300 + i, 0, nullptr, nullptr, 1033, 1103, 0, 3, false);
+        const std::u16string name = u"City " + std::u16string(1, static_cast<char16_t>(u'A' + (i * 7) % count));
+        map.names[o] = {{1033, name}};
+        objects.push_back(o);
+    }
+    return objects;
+}
+
+TEST_F(Addresses, ASortFailingMidwayEndsInTheFallbackOrder) {
+    map.namesNeverComplete = true;
+    const std::vector<MapObject*> original = scrambledCities(registry, map, 24);
+    for (int failAt = 1; failAt < 200; ++failAt) {
+        map.loadsUntilFailure = failAt;
+        map.failingLoadIsIo = false;
+        std::vector<MapObject*> objects = original;
+        bool failed = false;
+        try {
+            sortMapObjectsByName(objects);
+        } catch (const os::IOException&) {
+            ADD_FAILURE() << "an I/O exception";
+        } catch (const os::Exception& e) {
+            failed = true;
+            EXPECT_EQ(std::u16string(e.message()), u"names unreadable");
+        }
+        if (!failed) {
+            // The sort ended before the failing load: plain name order.
+            EXPECT_TRUE(std::is_sorted(objects.begin(), objects.end(), [](MapObject* p, MapObject* q) {
+                return MapObject::compareByName(p, q) < 0;
+            })) << failAt;
+            break;
+        }
+        EXPECT_TRUE(std::is_sorted(objects.begin(), objects.end(), std::less<MapObject*>())) << failAt;
+        EXPECT_TRUE(std::is_permutation(objects.begin(), objects.end(), original.begin(), original.end())) << failAt;
+    }
+}
+
+TEST_F(Addresses, AnIoErrorMidwayLeavesTheVectorAsItWas) {
+    map.namesNeverComplete = true;
+    const std::vector<MapObject*> original = scrambledCities(registry, map, 24);
+    int errors = 0;
+    for (int failAt = 1; failAt < 200; ++failAt) {
+        map.loadsUntilFailure = failAt;
+        map.failingLoadIsIo = true;
+        std::vector<MapObject*> objects = original;
+        try {
+            sortMapObjectsByName(objects);
+        } catch (const os::IOException&) {
+            ++errors;
+            EXPECT_TRUE(std::is_permutation(objects.begin(), objects.end(), original.begin(), original.end()))
+                << failAt;
+            EXPECT_EQ(objects, original) << failAt;
+        }
+    }
+    EXPECT_GT(errors, 20);
+}
+
 TEST_F(Addresses, OwnerNameOrderAndJoiningOwnersByName) {
     MapObject* north2 = place(nullptr, 4, u"NORTH", MapObject::kDistrict, 2);
     MapObject* part1 = place(north, 50, u"Ring", MapObject::kStreet);
@@ -1016,6 +1154,20 @@ TEST_F(Addresses, AddressTextIsCachedPerLevelAndLanguage) {
     EXPECT_EQ(main->addressLevel, 3);
 }
 
+TEST_F(Addresses, AmbiguousStreetsOwningEachOtherEndTheLine) {
+    MapObject* s1 = place(nullptr, 80, u"Elm St", MapObject::kStreet);
+    MapObject* s2 = place(nullptr, 81, u"Oak St", MapObject::kStreet);
+    s1->flags |= MapObject::kAmbiguousName;
+    s2->flags |= MapObject::kAmbiguousName;
+    map.owners[s1] = s2;
+    map.owners[s2] = s1;
+    map.languages[s1] = 1033;
+    map.languages[s2] = 1033;
+    const std::u16string line = text(s1->addressText(1033, 0));
+    EXPECT_EQ(line.rfind(u"Oak St, Elm St, Oak St", 0), 0u) << std::string(line.begin(), line.end());
+    EXPECT_LT(line.size(), 400u);
+}
+
 TEST_F(Addresses, AnAmbiguousStreetListsEveryOwner) {
     MapObject* part1 = place(north, 70, u"Long Rd", MapObject::kStreet);
     MapObject* part2 = place(south, 71, u"Long Rd", MapObject::kStreet);
@@ -1044,6 +1196,32 @@ TEST(ObjectTypeTest, GroupedCodes) {
         {0x1000500, true},  // the group is read as 16 bits
     };
     for (const Case& c : cases) EXPECT_EQ(ObjectType::isGroupedCode(c.code), c.grouped) << std::hex << c.code;
+}
+
+TEST_F(MapObjects, SettlementsAreGroupedByTheirSizeClass) {
+    struct Case {
+        std::uint8_t detail;
+        std::uint32_t code;
+        bool grouped;
+    };
+    const Case cases[] = {
+        {0, 1, false}, {1, 0, false}, {2, 0x1100, true}, {3, 0x1000, true}, {18, 0x0100, true}, {19, 0, false},
+        {255, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ObjectType::settlementTypeCode(c.detail), c.code) << int(c.detail);
+        for (std::uint8_t kind : {MapObject::kCity, MapObject::kDistrict, MapObject::kSubArea}) {
+            MapObject* o = registry.obtain(nullptr, 1, 100 + c.detail, 0, nullptr, nullptr, 1033, 0x1300, c.detail,
+                                           kind, false);
+            EXPECT_EQ(ObjectType::isGroupedObject(*o), c.grouped) << int(c.detail) << " kind " << int(kind);
+        }
+    }
+    // Other kinds go by their type code.
+    MapObject* road = registry.obtain(nullptr, 1, 500, 0, nullptr, nullptr, 1033, 0x0500, 19, MapObject::kStreet, false);
+    EXPECT_TRUE(ObjectType::isGroupedObject(*road));
+    road->typeCode = 0x1300;
+    road->detail = 5;
+    EXPECT_FALSE(ObjectType::isGroupedObject(*road));
 }
 
 }  // namespace
