@@ -1,5 +1,6 @@
 #include "map/formats/decoding/MapStrings.h"
 
+#include <algorithm>
 #include <new>
 
 #include "base/streams/BitReader.h"
@@ -372,6 +373,14 @@ std::uint32_t decodeCharacter(const PrefixCodeTable& table, os::BitReader& reade
     return table.decode(reader);
 }
 
+// Appending grows the text to the exact length each time; doubling keeps a
+// long text's decoding linear in its length.
+void appendGrowing(os::String& text, const char16_t* chars, std::uint32_t count) {
+    const std::uint32_t needed = text.length() + count;
+    if (needed > text.capacity()) text.reserve(std::max(needed, text.capacity() * 2));
+    text.appendChars(chars, count);
+}
+
 }  // namespace
 
 bool decodeString(const PrefixCodeTable& table, os::BitReader& reader, os::String& out) {
@@ -389,11 +398,11 @@ bool decodeString(const PrefixCodeTable& table, os::BitReader& reader, os::Strin
         value = decodeCharacter(table, reader);
         ended = value == 0;
         if (filled == 64 || ended) {
-            text.appendChars(block, filled);
+            appendGrowing(text, block, filled);
             filled = 0;
         }
     }
-    if (filled) text.appendChars(block, filled);
+    if (filled) appendGrowing(text, block, filled);
     out = std::move(text);
     return ended;
 }
