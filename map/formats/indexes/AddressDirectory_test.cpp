@@ -10,6 +10,7 @@
 #include "base/system/Exception.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/objects/MapObject.h"
+#include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TestVectorMap.h"
 #include "tools/mapwriter/VectorMapWriter.h"
@@ -423,7 +424,8 @@ TEST_F(AddressDirectoryTest, MapWithoutDirectoryAnswersNothing) {
     MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
                                                    nullptr, kGerman, 0xF, 0, false);
     EXPECT_EQ(directory_->getObjectOwner(*district), nullptr);
-    MapObject* street = registry_.obtain(district, 1, 1, 0, nullptr, nullptr, kGerman, 0xF, 1, MapObject::kStreet, false);
+    MapObject* street =
+        registry_.obtain(district, 1, 1, 0, nullptr, nullptr, kGerman, 0xF, 1, MapObject::kStreet, false);
     directory_->loadObjectDetails(*street);
     EXPECT_EQ(utf8(street->details->name), "   ");
 }
@@ -449,7 +451,8 @@ TEST_F(AddressDirectoryTest, DamagedDirectoriesThrow) {
         SCOPED_TRACE(c.what);
         Bytes bytes = good.bytes;
         for (int i = 0; i < 4; ++i)
-            bytes[good.addressDirectory + c.field + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c.value >> (8 * i));
+            bytes[good.addressDirectory + c.field + static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(c.value >> (8 * i));
         MapFileLocation location;
         location.path = os::String(u"\\maps\\test.ym2");
         std::unique_ptr<Map> opened(
@@ -458,6 +461,33 @@ TEST_F(AddressDirectoryTest, DamagedDirectoriesThrow) {
         ASSERT_NE(vector, nullptr);
         EXPECT_THROW(AddressDirectory(*vector, *vector->mapStream()), MapFormatException);
     }
+}
+
+// The addressdirectory_fuzz corpus: whole maps with a directory, with
+// virtual levels, without one, cut short and with damaged descriptors.
+TEST(AddressDirectoryFuzzSeeds, AreCommitted) {
+    const Bytes full = w::writeVectorMap(mapDescription()).bytes;
+    w::AddressDirectoryLayout virtualLevels = directoryLayout();
+    virtualLevels.districts.reset();
+    virtualLevels.streets = {entry(kLeopold, 1)};
+    const w::VectorMapFile file = w::writeVectorMap(mapDescription());
+    auto damaged = [&](std::size_t field, std::uint32_t value) {
+        Bytes bytes = file.bytes;
+        for (int i = 0; i < 4; ++i)
+            bytes[file.addressDirectory + field + static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(value >> (8 * i));
+        return bytes;
+    };
+    const testing::FuzzSeeds seeds = {
+        {"directory", full},
+        {"virtual-levels", w::writeVectorMap(mapDescription(virtualLevels)).bytes},
+        {"no-directory", w::writeVectorMap(mapDescription(std::nullopt)).bytes},
+        {"cut-in-tables", Bytes(full.begin(), full.begin() + file.addressTables + 3)},
+        {"street-count-huge", damaged(36, 0x7FFFFFFF)},
+        {"region-table-past-end", damaged(8, static_cast<std::uint32_t>(full.size()))},
+        {"region-count-beyond-file", damaged(12, 200)},
+    };
+    testing::expectCommittedFuzzSeeds(__FILE__, "addressdirectory_fuzz", seeds);
 }
 
 }  // namespace
