@@ -247,7 +247,6 @@ TEST_F(AddressDirectoryTest, RegionUnderASingleCountryIsJustItsName) {
     w::AddressDirectoryLayout l = directoryLayout();
     l.countries = std::vector<w::AddressEntry>{entry(kGermany)};
     l.regions = {entry(kBavaria), entry(kHesse)};
-    const w::VectorMapFile file = w::writeVectorMap(mapDescription(l));
     open(mapDescription(l));
     // Two records of W bits each: no parent field between them.
     const std::uint32_t width = static_cast<std::uint32_t>(l.nameWidth);
@@ -256,7 +255,6 @@ TEST_F(AddressDirectoryTest, RegionUnderASingleCountryIsJustItsName) {
     ASSERT_TRUE(directory_->readRecord(1, 0, 1, record, 0));
     EXPECT_EQ(utf8(record.name), "Hessen");
     EXPECT_EQ(directory_->parentNumber(1, 1), 0);
-    (void)file;
 }
 
 TEST_F(AddressDirectoryTest, SubAreaAndExtraNames) {
