@@ -108,7 +108,7 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
         if (!tables.tables.count(3)) tables.tables[3].code = second ? *second : texts.code;
     }
 
-    tables.directoryTables = description.addressDirectory.has_value();
+    tables.directoryTables = description.addressDirectory.has_value() || description.addressTables.has_value();
     tables.table30 = header.table30 != 0;
     header.flags &= ~(kShortTableListFlag | kTable16Flag);
     if (tables.shortList) header.flags |= kShortTableListFlag;
@@ -127,11 +127,19 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
         extension.typeRecordCount = static_cast<std::uint32_t>(description.typeRecords.size() / 10);
     }
 
-    if (description.addressDirectory) {
+    std::optional<std::array<std::uint8_t, 64>> directory = description.addressDirectory;
+    if (description.addressTables) {
+        padTo4(body);
+        file.addressTables = static_cast<std::uint32_t>(body.size());
+        const AddressDirectoryBlock block = writeAddressDirectory(*description.addressTables, file.addressTables);
+        body.bytes(block.tables);
+        directory = block.descriptor;
+    }
+
+    if (directory) {
         padTo4(body);
         file.addressDirectory = static_cast<std::uint32_t>(body.size());
-        body.bytes(std::vector<std::uint8_t>(description.addressDirectory->begin(),
-                                             description.addressDirectory->end()));
+        body.bytes(std::vector<std::uint8_t>(directory->begin(), directory->end()));
         extension.addressDirectory = file.addressDirectory;
     }
 

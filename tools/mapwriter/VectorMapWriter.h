@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "tools/mapwriter/AddressDirectoryWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 #include "tools/mapwriter/PrefixCodeWriter.h"
 #include "tools/mapwriter/StringSectionWriter.h"
@@ -83,6 +84,9 @@ struct VectorMapDescription {
     DecodingTables tables;
     std::vector<std::uint8_t> typeRecords;  // 10 bytes each
     std::optional<std::array<std::uint8_t, 64>> addressDirectory;
+    // Tables written into the file with a block that points to them; takes
+    // the place of addressDirectory.
+    std::optional<AddressDirectoryLayout> addressTables;
     // The record's word 4 (offset 16) is set to the info header's place.
     std::optional<std::array<std::uint32_t, 8>> additionalSections;
     std::optional<AdditionalInfo> additionalInfo;
@@ -96,6 +100,7 @@ struct VectorMapFile {
     std::uint32_t decodingTables = 0;
     std::uint32_t typeRecords = 0;
     std::uint32_t addressDirectory = 0;
+    std::uint32_t addressTables = 0;
     std::uint32_t additionalSections = 0;
     std::uint32_t additionalInfo = 0;
 };

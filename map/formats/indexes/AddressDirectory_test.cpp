@@ -1,0 +1,492 @@
+#include "map/formats/indexes/AddressDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/system/Exception.h"
+#include "map/formats/MapFormatRegistry.h"
+#include "map/formats/objects/MapObject.h"
+#include "map/testing/FuzzSeeds.h"
+#include "map/testing/TestMap.h"
+#include "map/testing/TestVectorMap.h"
+#include "tools/mapwriter/VectorMapWriter.h"
+
+namespace map {
+namespace {
+
+using testing::MemorySource;
+using testing::TestVectorMap;
+using Bytes = std::vector<std::uint8_t>;
+namespace w = writer;
+
+constexpr std::uint16_t kGerman = 1031;
+constexpr std::uint16_t kEnglish = 1033;
+
+// The tests' texts are ASCII.
+std::string utf8(const os::String& s) {
+    std::string out;
+    for (std::uint32_t i = 0; i < s.length(); ++i) out.push_back(static_cast<char>(s.c_str()[i]));
+    return out;
+}
+
+// Main texts by reference.
+enum Ref : std::uint32_t {
+    kTitle, kDescription, kGermany, kBavaria, kMunich, kSchwabing, kLeopold, kOldTown, kExtra, kHesse, kPlaceholder,
+    kMunichLower, kTextCount
+};
+
+w::PrefixCode textCode() {
+    std::map<std::uint32_t, std::uint64_t> frequencies{{0, 40}};
+    for (const char16_t* c = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 "; *c; ++c)
+        frequencies[*c] = 3;
+    return w::PrefixCode::fromFrequencies(frequencies, 32, true);
+}
+
+w::StringLanguage language(std::uint16_t id, std::vector<std::u16string> texts) {
+    w::StringLanguage l;
+    l.id = id;
+    l.sets = {w::BlockSetTexts{{w::TextGroup{std::move(texts), 0}}}, w::BlockSetTexts{}};
+    return l;
+}
+
+w::AddressEntry entry(std::optional<std::uint32_t> name, std::uint32_t parent = 0, std::uint8_t sizeClass = 0) {
+    return w::AddressEntry{name, parent, sizeClass};
+}
+
+// Eight countries (regions need 3 parent bits), two regions, no parishes,
+// two cities, three districts, two streets, one sub-area, one extra name.
+w::AddressDirectoryLayout directoryLayout() {
+    w::AddressDirectoryLayout l;
+    l.nameWidth = w::bitWidth(kTextCount - 1) + 1;
+    l.countries = std::vector<w::AddressEntry>{entry(kGermany)};
+    for (int i = 1; i < 8; ++i) l.countries->push_back(entry(std::nullopt));
+    l.regions = {entry(kBavaria, 0), entry(kHesse, 6)};
+    l.cities = {entry(kMunich, 0, 7), entry(kPlaceholder, 1, 3)};
+    l.districts = {entry(kSchwabing, 0, 2), entry(kMunichLower, 0, 1), entry(std::nullopt, 1, 4)};
+    l.streets = {entry(kLeopold, 0), entry(kLeopold, 2)};
+    l.subAreas = std::vector<w::AddressEntry>{entry(kOldTown)};
+    l.extraNames = std::vector<w::AddressEntry>{entry(kExtra)};
+    return l;
+}
+
+w::VectorMapDescription mapDescription(std::optional<w::AddressDirectoryLayout> layout = directoryLayout()) {
+    w::VectorMapDescription d;
+    d.header.version = 21;
+    d.header.flags = w::kClassicLayoutFlag;
+    d.header.minX = -1000;
+    d.header.minY = 200000000;
+    d.header.maxX = 4000;
+    d.header.maxY = 300000000;
+    d.header.level = 0x1218;
+    d.header.titleRef = kTitle;
+    d.header.descriptionRef = kDescription;
+    d.header.language = kGerman;
+    d.extension.tableEncoding = 2;
+    w::VectorMapTexts texts;
+    texts.code = textCode();
+    texts.second = textCode();
+    texts.main = language(kGerman, {u"Karte", u"Beschreibung", u"Deutschland", u"Bayern", u"Muenchen", u"Schwabing",
+                                    u"Leopoldstrasse", u"Altstadt", u"Extra", u"Hessen", u"   ", u"muenchen"});
+    texts.further = {language(kEnglish, {u"Map", u"", u"Germany", u"Bavaria", u"Munich", u"", u"", u"", u"More",
+                                         u"Hesse", u"", u""})};
+    texts.translationBound = kTextCount;
+    d.texts = texts;
+    d.addressTables = std::move(layout);
+    return d;
+}
+
+class AddressDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = MapFormatRegistry::factory(MapClass::ClassicVectorMap);
+        MapFormatRegistry::setFactory(MapClass::ClassicVectorMap, &TestVectorMap::create);
+        registry_.clear();
+    }
+    void TearDown() override {
+        registry_.clear();
+        MapFormatRegistry::setFactory(MapClass::ClassicVectorMap, previous_);
+    }
+
+    // Through the registry, as the program opens maps.
+    void open(const w::VectorMapDescription& d, std::uint16_t languageId = kGerman) {
+        MapFileLocation location;
+        location.path = os::String(u"\\maps\\test.ym2");
+        Map* opened = MapFormatRegistry::instance().createMap(new MemorySource(w::writeVectorMap(d).bytes), location,
+                                                              0x2C, languageId, nullptr);
+        map_.reset(dynamic_cast<TestVectorMap*>(opened));
+        ASSERT_TRUE(map_);
+        directory_ = std::make_unique<AddressDirectory>(*map_, *map_->mapStream());
+    }
+
+    std::string line(std::int32_t district, bool full, bool* named = nullptr) {
+        os::String out(u"stale");
+        const bool result = directory_->addressLine(district, out, full);
+        if (named) *named = result;
+        return utf8(out);
+    }
+
+    MapObjectRegistry& registry_ = MapObjectRegistry::instance();
+    MapFactory previous_ = nullptr;
+    std::unique_ptr<TestVectorMap> map_;
+    std::unique_ptr<AddressDirectory> directory_;
+};
+
+TEST_F(AddressDirectoryTest, DescriptorPointsAtTheTablesWritten) {
+    const w::VectorMapFile file = w::writeVectorMap(mapDescription());
+    open(mapDescription());
+    const AddressDescriptor* d = directory_->present();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->countryPosition, file.addressTables);
+    EXPECT_EQ(d->countryCount, 8u);
+    EXPECT_EQ(d->regionCount, 2u);
+    EXPECT_EQ(d->parishPosition, 0u);
+    EXPECT_EQ(d->districtCount, 3u);
+    EXPECT_EQ(d->streetCount, 2u);
+    EXPECT_EQ(d->subAreaCount, 1u);
+    EXPECT_EQ(d->extraNameCount, 1u);
+    EXPECT_GT(d->regionPosition, d->countryPosition);
+}
+
+TEST_F(AddressDirectoryTest, ReadRecordByLevelParentAndNumber) {
+    open(mapDescription());
+    struct Case {
+        std::int32_t level, parent, number;
+        bool found;
+        const char* name;
+        std::uint8_t sizeClass;
+        std::int32_t recordNumber;
+    };
+    const Case cases[] = {
+        {0, -1, 0, true, "Deutschland", 0, 0},
+        {0, 5, 0, true, "Deutschland", 0, 0},  // countries have no parent to compare
+        {0, -1, 8, false, "", 0, 0},
+        {1, -1, 1, true, "Hessen", 0, 1},
+        {1, 6, 1, true, "Hessen", 0, 1},
+        {1, 7, 1, false, "", 0, 0},
+        {2, -1, 1, true, "   ", 0, 1},  // no parish table: mirrors region 1
+        {2, 1, 1, true, "   ", 0, 1},
+        {2, 0, 1, false, "", 0, 0},
+        {2, -1, 2, false, "", 0, 0},
+        {3, -1, 0, true, "Muenchen", 7, 0},
+        {3, 1, 0, false, "", 0, 0},
+        {3, -1, 2, false, "", 0, 0},
+        {4, -1, 1, true, "Schwabing", 2, 1},
+        {4, 0, 2, true, "muenchen", 1, 2},
+        {4, 0, 3, false, "", 0, 0},
+        {4, -1, 0, false, "", 0, 0},
+        {4, -1, 4, false, "", 0, 0},
+        {5, 2, 2, true, "Leopoldstrasse", 0, 2},
+        {5, -1, 3, false, "", 0, 0},
+        {8, -1, 1, true, "Altstadt", 0, 1},
+        {8, 0, 1, true, "Altstadt", 0, 1},
+        {8, 1, 1, false, "", 0, 0},
+        {8, -1, 0, false, "", 0, 0},
+        {6, -1, 0, false, "", 0, 0},
+        {7, -1, 0, false, "", 0, 0},
+        {9, -1, 0, false, "", 0, 0},
+        {-1, -1, 0, false, "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "level " << c.level << " parent " << c.parent << " number " << c.number);
+        AddressRecord record;
+        ASSERT_EQ(directory_->readRecord(c.level, c.parent, c.number, record, 0), c.found);
+        if (!c.found) continue;
+        EXPECT_EQ(utf8(record.name), c.name);
+        EXPECT_EQ(record.sizeClass, c.sizeClass);
+        EXPECT_EQ(record.recordNumber, c.recordNumber);
+        EXPECT_EQ(record.scale, 0x18);
+        EXPECT_EQ(record.flags & AddressDirectory::kFromDirectory, AddressDirectory::kFromDirectory);
+    }
+}
+
+TEST_F(AddressDirectoryTest, NamesFollowTheMapLanguageWithFallbacks) {
+    open(mapDescription(), kEnglish);
+    AddressRecord record;
+    ASSERT_TRUE(directory_->readRecord(3, -1, 0, record, 0));
+    EXPECT_EQ(utf8(record.name), "Munich");
+    // No English text: the main language's.
+    ASSERT_TRUE(directory_->readRecord(4, -1, 1, record, 0));
+    EXPECT_EQ(utf8(record.name), "Schwabing");
+
+    AddressRecord all;
+    ASSERT_TRUE(directory_->readRecord(1, -1, 0, all, AddressDirectory::kAllLanguages));
+    EXPECT_EQ(utf8(all.name), "Bavaria");
+    EXPECT_EQ(all.names.size(), 2u);
+    EXPECT_EQ(utf8(all.names.get(kGerman)), "Bayern");
+    EXPECT_EQ(utf8(all.names.get(kEnglish)), "Bavaria");
+
+    AddressRecord virtualRecord;
+    ASSERT_TRUE(directory_->readRecord(2, -1, 0, virtualRecord, AddressDirectory::kAllLanguages));
+    EXPECT_EQ(utf8(virtualRecord.names.get(MapObject::kNoLanguage)), "   ");
+}
+
+TEST_F(AddressDirectoryTest, ParentNumbers) {
+    open(mapDescription());
+    const std::pair<std::int32_t, std::int32_t> noParent[] = {{0, 0}, {6, 0}, {8, 1}, {-1, 0}, {3, 2}, {5, 3}, {4, 0}};
+    for (auto [level, number] : noParent) EXPECT_EQ(directory_->parentNumber(level, number), -1) << level;
+    EXPECT_EQ(directory_->parentNumber(1, 1), 6);
+    EXPECT_EQ(directory_->parentNumber(2, 1), 1);  // virtual parish: itself
+    EXPECT_EQ(directory_->parentNumber(3, 1), 1);
+    EXPECT_EQ(directory_->parentNumber(4, 1), 0);
+    EXPECT_EQ(directory_->parentNumber(4, 3), 1);
+    EXPECT_EQ(directory_->parentNumber(5, 2), 2);
+
+    w::AddressDirectoryLayout l = directoryLayout();
+    l.districts.reset();
+    l.streets = {entry(kLeopold, 0), entry(kLeopold, 1)};
+    open(mapDescription(l));
+    EXPECT_EQ(directory_->parentNumber(4, 2), 1);  // virtual district: the city before its number
+    EXPECT_EQ(directory_->parentNumber(5, 2), 1);
+}
+
+TEST_F(AddressDirectoryTest, RegionUnderASingleCountryIsJustItsName) {
+    w::AddressDirectoryLayout l = directoryLayout();
+    l.countries = std::vector<w::AddressEntry>{entry(kGermany)};
+    l.regions = {entry(kBavaria), entry(kHesse)};
+    open(mapDescription(l));
+    // Two records of W bits each: no parent field between them.
+    const std::uint32_t width = static_cast<std::uint32_t>(l.nameWidth);
+    EXPECT_EQ(directory_->present()->cityPosition - directory_->present()->regionPosition, (2 * width + 7) / 8);
+    AddressRecord record;
+    ASSERT_TRUE(directory_->readRecord(1, 0, 1, record, 0));
+    EXPECT_EQ(utf8(record.name), "Hessen");
+    EXPECT_EQ(directory_->parentNumber(1, 1), 0);
+}
+
+TEST_F(AddressDirectoryTest, SubAreaAndExtraNames) {
+    open(mapDescription(), kEnglish);
+    EXPECT_EQ(utf8(directory_->subAreaName(0)), "Altstadt");
+    EXPECT_EQ(utf8(directory_->subAreaName(1)), "");
+    EXPECT_EQ(utf8(directory_->subAreaName(-1)), "");
+    std::uint16_t used = 0;
+    EXPECT_EQ(utf8(directory_->extraName(0, used)), "More");
+    EXPECT_EQ(used, kEnglish);
+    EXPECT_EQ(utf8(directory_->extraName(1, used)), "");
+}
+
+TEST_F(AddressDirectoryTest, AddressLineWalksUpAndSkipsRepeatsAndPlaceholders) {
+    open(mapDescription());
+    bool named = false;
+    EXPECT_EQ(line(1, true, &named), "Schwabing, Muenchen, Bayern, Deutschland");
+    EXPECT_TRUE(named);
+    EXPECT_EQ(line(1, false, &named), "Schwabing");
+    EXPECT_TRUE(named);
+    // The city's name differs from the district's only in case.
+    EXPECT_EQ(line(2, true, &named), "muenchen, Bayern, Deutschland");
+    // No district name; the city's name is the placeholder; country 6 has none.
+    EXPECT_EQ(line(3, true, &named), "Hessen");
+    EXPECT_FALSE(named);
+    EXPECT_EQ(line(4, true, &named), "");
+    EXPECT_FALSE(named);
+    EXPECT_EQ(line(0, true, &named), "");
+    EXPECT_FALSE(named);
+}
+
+TEST_F(AddressDirectoryTest, AddressLineShowsTheCountryAsTheHeaderSays) {
+    struct Case {
+        std::int16_t value;
+        std::uint16_t bytes;
+        bool country;
+    };
+    for (const Case& c : {Case{0, 0x0101, true}, Case{1, 0, true}, Case{1, 0x0100, false}, Case{1, 0x0001, false}}) {
+        w::VectorMapDescription d = mapDescription();
+        d.header.addressValue = c.value;
+        d.header.addressBytes = c.bytes;
+        open(d);
+        EXPECT_EQ(line(1, true), c.country ? "Schwabing, Muenchen, Bayern, Deutschland" : "Schwabing, Muenchen, Bayern")
+            << c.value << " " << c.bytes;
+    }
+}
+
+TEST_F(AddressDirectoryTest, AddressLineThroughAVirtualDistrict) {
+    w::AddressDirectoryLayout l = directoryLayout();
+    l.districts.reset();
+    l.streets = {entry(kLeopold, 1)};
+    open(mapDescription(l));
+    bool named = true;
+    // District 1 mirrors city 0.
+    EXPECT_EQ(line(1, true, &named), "Muenchen, Bayern, Deutschland");
+    EXPECT_FALSE(named);
+    EXPECT_EQ(line(3, true, &named), "");
+}
+
+TEST_F(AddressDirectoryTest, OwnersFollowTheTypeCodeBits) {
+    open(mapDescription());
+    struct Case {
+        std::uint8_t kind;
+        std::uint32_t id;
+        std::uint32_t typeCode;
+        int ownerKind;  // -1: none
+        std::uint32_t ownerId;
+        const char* ownerName;
+    };
+    const Case cases[] = {
+        {MapObject::kStreet, 2, 0xF, MapObject::kDistrict, 3, ""},
+        {MapObject::kStreet, 1, 0x7, MapObject::kCity, 0, "Muenchen"},  // not in a district
+        {MapObject::kDistrict, 3, 0xF, MapObject::kCity, 1, "   "},
+        {MapObject::kDistrict, 3, 0x1, MapObject::kRegion, 1, "Hessen"},  // no city bit
+        {MapObject::kDistrict, 3, 0x0, MapObject::kCountry, 1, ""},
+        {MapObject::kCity, 1, 0x3, MapObject::kParish, 1, "   "},
+        {MapObject::kRegion, 1, 0x0, MapObject::kCountry, 6, ""},  // regions ignore the bits
+        {MapObject::kRegion, 0, 0x0, MapObject::kCountry, 0, "Deutschland"},
+        {MapObject::kSubArea, 1, 0xF, MapObject::kCity, 0, "Muenchen"},
+        {MapObject::kCountry, 0, 0xF, -1, 0, ""},
+        {MapObject::kStreet, 3, 0xF, -1, 0, ""},
+        {MapObject::kDistrict, 0, 0xF, -1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << " id " << c.id);
+        registry_.clear();
+        MapObject* object = registry_.obtainTopLevel(c.kind, 4, c.id, MapObject::kNoDataReference, nullptr, nullptr,
+                                                     kGerman, 0x5500 | c.typeCode, 3, false);
+        MapObject* owner = directory_->getObjectOwner(*object);
+        if (c.ownerKind < 0) {
+            EXPECT_EQ(owner, nullptr);
+            continue;
+        }
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(owner->kind, c.ownerKind);
+        EXPECT_EQ(owner->objectId, c.ownerId);
+        EXPECT_EQ(owner->mapNumber, 4);
+        EXPECT_EQ(owner->typeCode, 0x5500 | c.typeCode);
+        EXPECT_EQ(owner->nameLanguage, kGerman);
+        EXPECT_EQ(owner->detail, 0);
+        // The owner's name comes from the directory.
+        directory_->loadObjectDetails(*owner);
+        ASSERT_TRUE(owner->details);
+        EXPECT_EQ(utf8(owner->details->name), c.ownerName);
+    }
+}
+
+TEST_F(AddressDirectoryTest, LoadObjectDetails) {
+    open(mapDescription(), kEnglish);
+    MapObject* region = registry_.obtainTopLevel(MapObject::kRegion, 1, 0, MapObject::kNoDataReference, nullptr,
+                                                 nullptr, kGerman, 0, 0, false);
+    directory_->loadObjectDetails(*region);
+    ASSERT_TRUE(region->details);
+    EXPECT_EQ(utf8(region->details->name), "Bavaria");
+    EXPECT_EQ(utf8(region->details->names.get(kGerman)), "Bayern");
+    EXPECT_EQ(region->details->scaleByte, 0x18);
+    EXPECT_TRUE(region->flags & MapObject::kDetailsLoaded);
+
+    // Out of range: nothing read, still marked loaded.
+    MapObject* nowhere = registry_.obtainTopLevel(MapObject::kCity, 1, 9, MapObject::kNoDataReference, nullptr,
+                                                  nullptr, kGerman, 0, 0, false);
+    directory_->loadObjectDetails(*nowhere);
+    ASSERT_TRUE(nowhere->details);
+    EXPECT_TRUE(nowhere->details->name.isEmpty());
+    EXPECT_TRUE(nowhere->flags & MapObject::kDetailsLoaded);
+
+    const os::Point at{1200, 3400};
+    const os::Rect box{1000, 3000, 1500, 3900};
+    MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
+                                                   nullptr, kGerman, 0xF, 0, false);
+    MapObject* street = registry_.obtain(district, 1, 1, 0, &at, &box, kGerman, 0xF, 1, MapObject::kStreet, false);
+    directory_->loadObjectDetails(*street);
+    ASSERT_TRUE(street->details);
+    EXPECT_EQ(utf8(street->details->name), "Leopoldstrasse");
+    EXPECT_EQ(utf8(street->details->names.get(kGerman)), "Leopoldstrasse");
+    EXPECT_EQ(street->details->labelPoint, at);
+    EXPECT_EQ(street->details->scaleByte, 0x18);
+    EXPECT_TRUE(street->flags & MapObject::kDetailsLoaded);
+
+    // Streets without a parent, or past the table, get the placeholder.
+    MapObject* orphan = registry_.obtainTopLevel(MapObject::kStreet, 1, 1, MapObject::kNoDataReference, nullptr,
+                                                 nullptr, kGerman, 0xF, 0, false);
+    MapObject* past = registry_.obtain(district, 1, 7, 0, nullptr, nullptr, kGerman, 0xF, 1, MapObject::kStreet, false);
+    for (MapObject* object : {orphan, past}) {
+        directory_->loadObjectDetails(*object);
+        ASSERT_TRUE(object->details);
+        EXPECT_EQ(utf8(object->details->name), "   ");
+        EXPECT_EQ(utf8(object->details->names.get(MapObject::kNoLanguage)), "   ");
+        EXPECT_TRUE(object->flags & MapObject::kDetailsLoaded);
+    }
+}
+
+TEST_F(AddressDirectoryTest, MapWithoutDirectoryAnswersNothing) {
+    open(mapDescription(std::nullopt));
+    EXPECT_EQ(directory_->present(), nullptr);
+    AddressRecord record;
+    EXPECT_FALSE(directory_->readRecord(0, -1, 0, record, 0));
+    EXPECT_FALSE(directory_->readRecord(2, -1, 0, record, 0));
+    EXPECT_EQ(directory_->parentNumber(2, 0), -1);
+    EXPECT_EQ(directory_->parentNumber(4, 1), -1);
+    EXPECT_EQ(line(1, true), "");
+    EXPECT_EQ(utf8(directory_->subAreaName(0)), "");
+    std::uint16_t used = 0;
+    EXPECT_EQ(utf8(directory_->extraName(0, used)), "");
+    MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
+                                                   nullptr, kGerman, 0xF, 0, false);
+    EXPECT_EQ(directory_->getObjectOwner(*district), nullptr);
+    MapObject* street =
+        registry_.obtain(district, 1, 1, 0, nullptr, nullptr, kGerman, 0xF, 1, MapObject::kStreet, false);
+    directory_->loadObjectDetails(*street);
+    EXPECT_EQ(utf8(street->details->name), "   ");
+}
+
+TEST_F(AddressDirectoryTest, DamagedDirectoriesThrow) {
+    const w::VectorMapFile good = w::writeVectorMap(mapDescription());
+    const std::uint32_t size = static_cast<std::uint32_t>(good.bytes.size());
+    struct Case {
+        const char* what;
+        std::size_t field;  // byte offset in the descriptor
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {"country table past the end", 0, size + 1},
+        {"street table at the last byte with records", 32, size - 1},
+        {"region count beyond the file", 12, 1000000},
+        {"street count of 2^32 - 1", 36, 0xFFFFFFFF},
+        {"extra name count beyond the file", 44, size * 8},
+        {"parish table far outside", 48, 0xFFFFFFF0},
+        {"district count beyond the file", 60, 0x10000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = good.bytes;
+        for (int i = 0; i < 4; ++i)
+            bytes[good.addressDirectory + c.field + static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(c.value >> (8 * i));
+        MapFileLocation location;
+        location.path = os::String(u"\\maps\\test.ym2");
+        std::unique_ptr<Map> opened(
+            MapFormatRegistry::instance().createMap(new MemorySource(bytes), location, 0x2C, kGerman, nullptr));
+        auto* vector = dynamic_cast<TestVectorMap*>(opened.get());
+        ASSERT_NE(vector, nullptr);
+        EXPECT_THROW(AddressDirectory(*vector, *vector->mapStream()), MapFormatException);
+    }
+}
+
+// The addressdirectory_fuzz corpus: whole maps with a directory, with
+// virtual levels, without one, cut short and with damaged descriptors.
+TEST(AddressDirectoryFuzzSeeds, AreCommitted) {
+    const Bytes full = w::writeVectorMap(mapDescription()).bytes;
+    w::AddressDirectoryLayout virtualLevels = directoryLayout();
+    virtualLevels.districts.reset();
+    virtualLevels.streets = {entry(kLeopold, 1)};
+    const w::VectorMapFile file = w::writeVectorMap(mapDescription());
+    auto damaged = [&](std::size_t field, std::uint32_t value) {
+        Bytes bytes = file.bytes;
+        for (int i = 0; i < 4; ++i)
+            bytes[file.addressDirectory + field + static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(value >> (8 * i));
+        return bytes;
+    };
+    const testing::FuzzSeeds seeds = {
+        {"directory", full},
+        {"virtual-levels", w::writeVectorMap(mapDescription(virtualLevels)).bytes},
+        {"no-directory", w::writeVectorMap(mapDescription(std::nullopt)).bytes},
+        {"cut-in-tables", Bytes(full.begin(), full.begin() + file.addressTables + 3)},
+        {"street-count-huge", damaged(36, 0x7FFFFFFF)},
+        {"region-table-past-end", damaged(8, static_cast<std::uint32_t>(full.size()))},
+        {"region-count-beyond-file", damaged(12, 200)},
+    };
+    testing::expectCommittedFuzzSeeds(__FILE__, "addressdirectory_fuzz", seeds);
+}
+
+}  // namespace
+}  // namespace map

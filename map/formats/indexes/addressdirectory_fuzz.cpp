@@ -1,0 +1,130 @@
+// Address directories come from map files: whatever the descriptor and its
+// tables hold, building the directory and asking it for records, parents,
+// names, owners and address lines must end in answers, the map format error
+// or the bit reader's IO error, never a read outside the file or an endless
+// walk.
+//
+// Input: a whole vector map file.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/streams/MemoryStreams.h"
+#include "base/streams/StreamSource.h"
+#include "base/system/Exception.h"
+#include "base/text/String.h"
+#include "map/formats/VectorMapBase.h"
+#include "map/formats/indexes/AddressDirectory.h"
+#include "map/formats/objects/MapObject.h"
+
+namespace {
+
+using namespace map;
+
+// The base with the classes' operations answering nothing; tests may not
+// lend theirs to a fuzz target.
+class FuzzVectorMap : public VectorMapBase {
+public:
+    explicit FuzzVectorMap(map::MapFileLocation& location) : VectorMapBase(location, 1) {}
+
+    using VectorMapBase::mapStream;
+
+    bool hasTable30Section() override { return table30Word() != 0 || table30Second() != 0; }
+    bool decodeObjects(std::uint32_t, SearchItem&, const os::Point&, std::int32_t, std::uint32_t) override {
+        return false;
+    }
+    void draw(MapRenderContext&, std::int32_t) override {}
+    void readRoutePart(os::InputStream&) override {}
+    RouteResult& buildRoute(RouteResult& result, const RoutingParameters*) override { return result; }
+    std::int32_t matchRoads(const os::Point*, std::uint32_t, RoadMatch*) override { return 0; }
+    std::int32_t snapToRoad(const os::Point&, std::int32_t, RoadMatch&) override { return 0; }
+    std::int32_t findNearestRoad(const os::Point&, std::int32_t, RoadMatch&) override { return 0; }
+    std::int32_t findRoadsNear(const os::Point&, std::int32_t, std::vector<RoadMatch*>&, std::int32_t) override {
+        return 0;
+    }
+    std::int32_t getElementIdBits() override { return 0; }
+    std::int32_t countGraphElements(std::int32_t, std::int32_t) override { return 0; }
+    void getElementPoint(std::int32_t, os::Point&) override {}
+    std::int32_t describeEdge(std::int32_t, std::int32_t, EdgeInfo&, std::int32_t) override { return 0; }
+    std::int32_t nextGraphElement(std::int32_t, std::int32_t&) override { return 0; }
+    std::int32_t getGraphLevel() override { return 0; }
+    bool loadElementParts(std::int32_t, ElementData*, std::uint32_t, std::int32_t) override { return false; }
+    std::int32_t getElementValue(std::int32_t) override { return 0; }
+    std::int32_t getEdgePair(std::int32_t, std::int32_t, std::uint8_t&, std::uint8_t&, std::int32_t) override {
+        return 0;
+    }
+    std::int32_t connectElements(std::int32_t, std::int32_t, std::int32_t) override { return 0; }
+    bool drawCoverage(MapRenderContext&, std::uint32_t) override { return false; }
+};
+
+class InputSource final : public os::StreamSource {
+public:
+    InputSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    os::InputStream* openStream(std::uint64_t offset, std::uint32_t length) override {
+        if (offset > size_) return nullptr;
+        std::uint64_t n = size_ - offset;
+        if (length != 0 && length < n) n = length;
+        return new os::CMemoryInputStream(data_ + offset, static_cast<std::uint32_t>(n));
+    }
+    os::StreamSource* clone() override { return new InputSource(data_, size_); }
+    std::uint64_t size() override { return size_; }
+    const os::String& name() const override { return os::String::emptyString(); }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+void exercise(AddressDirectory& directory) {
+    for (std::int32_t level = -1; level <= 9; ++level) {
+        for (std::int32_t number = 0; number < 4; ++number) {
+            AddressRecord record;
+            directory.readRecord(level, -1, number, record, 0);
+            directory.readRecord(level, 1, number, record, AddressDirectory::kAllLanguages);
+            directory.parentNumber(level, number);
+        }
+    }
+    std::uint16_t language = 0;
+    for (std::int32_t index = 0; index < 3; ++index) {
+        directory.subAreaName(index);
+        directory.extraName(index, language);
+        os::String line;
+        directory.addressLine(index, line, true);
+        directory.addressLine(index, line, false);
+    }
+    MapObjectRegistry& registry = MapObjectRegistry::instance();
+    MapObject* district = registry.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
+                                                  nullptr, 1033, 0xF, 0, false);
+    MapObject* street = registry.obtain(district, 1, 1, 0, nullptr, nullptr, 1033, 0xF, 1, MapObject::kStreet, false);
+    for (std::uint8_t kind : {MapObject::kCountry, MapObject::kRegion, MapObject::kParish, MapObject::kCity,
+                              MapObject::kDistrict, MapObject::kSubArea}) {
+        for (std::uint32_t type : {0u, 1u, 7u, 0xFu}) {
+            MapObject* object = registry.obtainTopLevel(kind, 1, 1, MapObject::kNoDataReference, nullptr, nullptr,
+                                                        1033, type, 0, false);
+            directory.loadObjectDetails(*object);
+            if (MapObject* owner = directory.getObjectOwner(*object)) directory.loadObjectDetails(*owner);
+        }
+    }
+    directory.loadObjectDetails(*street);
+    directory.getObjectOwner(*street);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 0xFFFFFFFFu) return 0;
+    MapFileLocation location;
+    location.streamSource = new InputSource(data, size);
+    try {
+        FuzzVectorMap map(location);
+        if (map.open(0) && map.load(0x2C) && map.mapStream()) {
+            AddressDirectory directory(map, *map.mapStream());
+            exercise(directory);
+        }
+    } catch (const os::IOException&) {
+    } catch (const map::MapFormatException&) {
+    }
+    MapObjectRegistry::instance().clear();
+    return 0;
+}
