@@ -10,6 +10,9 @@ MapStringCache::MapStringCache(os::CacheBase& holder) : holder_(holder) {}
 MapStringCache::~MapStringCache() = default;
 
 void MapStringCache::ensureBuckets() {
+    // A release on another thread may empty the cache while the buckets are
+    // made: both go through the holder's lock.
+    os::CacheWork work(holder_);
     if (!buckets_.isEmpty()) return;
     const std::uint32_t count = std::uint32_t{1} << os::bitLength(kRequestedSize);
     if (!buckets_.resize(count)) return;
