@@ -9,7 +9,15 @@ namespace map {
 
 namespace {
 
+// Element 0 of a map vector holds no entry, so two types numbered 0 would
+// silently overwrite each other there.
+const TypeTableEntry* checkedNumber(const TypeTableEntry* e) {
+    if (e != nullptr && e->number == 0) throwDamaged(u"type numbered 0");
+    return e;
+}
+
 void setElement(TypeEntryVector& v, std::uint16_t n, TypeTableEntry* entry) {
+    if (n == 0) throwDamaged(u"type numbered 0");
     if (v.size() <= n) v.resize(static_cast<std::size_t>(n) + 1, nullptr);
     v[n] = entry;
 }
@@ -43,6 +51,21 @@ private:
     List::const_iterator end_;
 };
 
+// Walks copies of entries taken from another cursor.
+class CopiesCursor : public TypeTableReader {
+public:
+    explicit CopiesCursor(const std::vector<TypeTableEntry>& v) : v_(&v) {}
+    const TypeTableEntry* current() override { return at_ < v_->size() ? &(*v_)[at_] : nullptr; }
+    const TypeTableEntry* advance() override {
+        if (at_ < v_->size()) ++at_;
+        return current();
+    }
+
+private:
+    const std::vector<TypeTableEntry>* v_;
+    std::size_t at_ = 0;
+};
+
 // Walks one map vector from number 1.
 class VectorCursor : public TypeTableReader {
 public:
@@ -60,6 +83,7 @@ private:
 
 }  // namespace
 
+std::uint32_t TypeNumberMap::reserved() const { return 0; }
 const TypeTableEntry* TypeNumberMap::entryOf(std::uint16_t) const { return nullptr; }
 
 std::uint16_t MapTypeNumbers::translate(std::uint16_t local) const { return translateIn(*entries_, local); }
@@ -82,11 +106,11 @@ TypeTableEntry* AtlasTypeTable::insertEntry(EntryList::iterator before, const Ty
 }
 
 void AtlasTypeTable::merge(TypeTableReader& cursor, TypeEntryVector& vector) {
-    const TypeTableEntry* e = cursor.current();
+    const TypeTableEntry* e = checkedNumber(cursor.current());
     if (e == nullptr) return;
     if (entries_.empty()) {
         // The first map keeps its own numbers.
-        for (; e != nullptr; e = cursor.advance()) setElement(vector, e->number, insertEntry(entries_.end(), *e, e->number));
+        for (; e != nullptr; e = checkedNumber(cursor.advance())) setElement(vector, e->number, insertEntry(entries_.end(), *e, e->number));
         return;
     }
     auto p = entries_.begin();
@@ -96,15 +120,15 @@ void AtlasTypeTable::merge(TypeTableReader& cursor, TypeEntryVector& vector) {
             ++p;
         } else if (c > 0) {
             setElement(vector, e->number, insertEntry(p, *e, freshNumber()));
-            e = cursor.advance();
+            e = checkedNumber(cursor.advance());
         } else {
             if (e->names.size() > (*p)->names.size()) (*p)->names = e->names;
             setElement(vector, e->number, p->get());
-            e = cursor.advance();
+            e = checkedNumber(cursor.advance());
             ++p;
         }
     }
-    for (; e != nullptr; e = cursor.advance()) {
+    for (; e != nullptr; e = checkedNumber(cursor.advance())) {
         setElement(vector, e->number, insertEntry(entries_.end(), *e, freshNumber()));
     }
 }
@@ -114,7 +138,16 @@ std::uint16_t AtlasTypeTable::freshNumber() const {
     // past the count alone could then repeat one of them and make the
     // old-to-new map of renumber ambiguous.
     const std::size_t above = std::max<std::size_t>(entries_.size(), highest_);
-    return static_cast<std::uint16_t>(above + 1);
+    if (above < 0xFFFF) return static_cast<std::uint16_t>(above + 1);
+    // A first table that used 0xFFFF itself leaves nothing above it; 16 bits
+    // would wrap to 0, the number of no entry.  The lowest number nobody
+    // carries keeps the numbers distinct, so renumber's map stays one to
+    // one; the atlas is renumbered 1 ... count right after anyway.
+    std::vector<bool> used(0x10000, false);
+    for (const auto& entry : entries_) used[entry->number] = true;
+    for (std::uint32_t n = 1; n <= 0xFFFF; ++n)
+        if (!used[n]) return static_cast<std::uint16_t>(n);
+    throwDamaged(u"more than 65535 object types");
 }
 
 TypeEntryVector& AtlasTypeTable::newSlot(std::uint32_t mapIndex) {
@@ -176,28 +209,55 @@ std::unique_ptr<OwnedTypeNumbers> AtlasTypeTable::addStoredTable(std::uint32_t s
     // so that a wild count costs nothing.
     if (!mapIndexes.empty() && mapIndexes.size() < storedMapCount) throwDamaged(u"stored map list too short");
     if (mapIndexes.empty() && storedMapCount > mapVectors_.size()) throwDamaged(u"more stored maps than the atlas has");
-    auto result = std::make_unique<OwnedTypeNumbers>();
-    merge(*cursor, result->entries());
-    const TypeEntryVector& byStored = result->entries();
+
+    // The whole stored table is read and checked before any of it is merged,
+    // so that a table rejected as damaged leaves this one as it was.
+    std::vector<TypeTableEntry> storedEntries;
+    std::vector<bool> storedNumbers(0x10000, false);
+    for (const TypeTableEntry* e = checkedNumber(cursor->current()); e != nullptr; e = checkedNumber(cursor->advance())) {
+        storedEntries.push_back(*e);
+        storedNumbers[e->number] = true;
+    }
+    cursor.reset();
+
+    // Per stored map: its slot, and for every local number the stored number
+    // it leads to (0 for a gap).
+    struct StoredMap {
+        std::uint32_t index;
+        std::vector<std::uint16_t> targets;
+    };
+    std::vector<StoredMap> maps;
     for (std::uint32_t i = 0; i < storedMapCount; ++i) {
         std::unique_ptr<TypeNumberMap> s = stored.mapNumbers(i);
         if (!s) continue;
         const std::uint32_t index = mapIndexes.empty() ? i : mapIndexes[i];
         if (index >= mapVectors_.size()) throwDamaged(u"stored map index outside the atlas");
-        TypeEntryVector& slot = newSlot(index);
+        StoredMap& map = maps.emplace_back(StoredMap{index, {}});
         const std::uint16_t n = s->maxNumber();
         // A translator without a vector answers 0xFFFF, which is no count.
         if (n == TypeNumberMap::kNone) continue;
+        map.targets.assign(static_cast<std::size_t>(n) + 1, 0);
         for (std::uint32_t j = 1; j <= n; ++j) {
             const std::uint16_t b = s->translate(static_cast<std::uint16_t>(j));
             // A number the stored map left unused stays a gap.
             if (b == TypeNumberMap::kNone) continue;
             const TypeTableEntry* target = s->entryOf(b);
             if (target == nullptr) throwDamaged(u"stored type number without an entry");
-            if (target->number >= byStored.size() || byStored[target->number] == nullptr)
+            if (target->number == 0 || !storedNumbers[target->number])
                 throwDamaged(u"stored map names a type outside the stored table");
-            setElement(slot, static_cast<std::uint16_t>(j), byStored[target->number]);
+            map.targets[j] = target->number;
         }
+    }
+
+    auto result = std::make_unique<OwnedTypeNumbers>();
+    CopiesCursor copies(storedEntries);
+    merge(copies, result->entries());
+    // merge set an element for every stored number, so each target has one.
+    const TypeEntryVector& byStored = result->entries();
+    for (const StoredMap& map : maps) {
+        TypeEntryVector& slot = newSlot(map.index);
+        for (std::size_t j = 1; j < map.targets.size(); ++j)
+            if (map.targets[j] != 0) setElement(slot, static_cast<std::uint16_t>(j), byStored[map.targets[j]]);
     }
     return result;
 }

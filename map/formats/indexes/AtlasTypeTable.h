@@ -27,6 +27,9 @@ public:
     virtual std::uint16_t translate(std::uint16_t local) const = 0;
     // The highest local number the map has; kNone when there is no vector.
     virtual std::uint16_t maxNumber() const = 0;
+    // A slot the stored tables' translators keep in this place; nothing here
+    // gives it a meaning, and the translators of this file answer 0.
+    virtual std::uint32_t reserved() const;
     // The entry that carries a stored table's own number; the translators of
     // an AtlasTypeTable have no such lookup and answer null.
     virtual const TypeTableEntry* entryOf(std::uint16_t number) const;
@@ -84,7 +87,8 @@ public:
     ~AtlasTypeTable();
 
     // Merges the cursor's entries (ascending name order) into the table and
-    // sets vector[n] for every number n the cursor delivers.
+    // sets vector[n] for every number n the cursor delivers.  A number 0 is
+    // damage (map::MapFormatException): element 0 holds no entry.
     void merge(TypeTableReader& cursor, TypeEntryVector& vector);
     // Merges a map's type table into the map's slot; a cursor without entries
     // leaves the slot unset.
@@ -105,7 +109,8 @@ public:
     // Merges a stored table whose maps lie at mapIndexes[i] of this atlas
     // (at i when the list is empty).  The translation of the stored numbers
     // into the entries, or null when the stored table has none.  Throws
-    // map::MapFormatException when the stored table contradicts itself.
+    // map::MapFormatException when the stored table contradicts itself; such
+    // a table leaves this one as it was.
     std::unique_ptr<OwnedTypeNumbers> addStoredTable(std::uint32_t storedMapCount,
                                                      const std::vector<std::uint16_t>& mapIndexes,
                                                      StoredTypeTable& stored);
@@ -122,7 +127,8 @@ private:
 
     EntryList entries_;
     std::vector<std::unique_ptr<TypeEntryVector>> mapVectors_;
-    // The highest number an entry carries.
+    // The highest number an entry carries; a first map (or a stored table)
+    // may have used 0xFFFF itself.
     std::uint16_t highest_ = 0;
 };
 

@@ -78,6 +78,7 @@ TEST(AtlasTypeTableTest, MergesMapsIntoOneNumberingAndRenumbersInNameOrder) {
     EXPECT_EQ(t2->translate(2), 3);
     EXPECT_EQ(t1->translate(0), 0xFFFF);
     EXPECT_EQ(t1->maxNumber(), 2);
+    EXPECT_EQ(t1->reserved(), 0u);
     EXPECT_EQ(t1->entryOf(1), nullptr);
     EXPECT_EQ(table.renumber(), nullptr);
 }
@@ -119,6 +120,38 @@ TEST(AtlasTypeTableTest, GapsInTheFirstMapNeverRepeatANumber) {
     EXPECT_EQ(table.renumber(), nullptr);
 }
 
+TEST(AtlasTypeTableTest, AFirstMapHolding0xFFFFNeverWrapsNewNumbersTo0) {
+    AtlasTypeTable table(2);
+    FakeTypeTable map1{{u"Alpha", 1}, {u"Mike", 0xFFFF}};
+    FakeTypeTable map2{{u"Bravo", 1}, {u"Zulu", 2}};
+    table.addMap(0, map1);
+    table.addMap(1, map2);
+    // Nothing lies above 0xFFFF: the new entries take the lowest free numbers.
+    EXPECT_EQ(listOf(table), (List{{u"Alpha", 1}, {u"Bravo", 2}, {u"Mike", 0xFFFF}, {u"Zulu", 3}}));
+    auto m = table.renumber();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ((*m)[1], 1);
+    EXPECT_EQ((*m)[2], 2);
+    EXPECT_EQ((*m)[3], 4);
+    EXPECT_EQ((*m)[0xFFFF], 3);
+    EXPECT_EQ(table.mapTranslator(0)->translate(0xFFFF), 3);
+    EXPECT_EQ(table.mapTranslator(1)->translate(1), 2);
+    EXPECT_EQ(table.mapTranslator(1)->translate(2), 4);
+}
+
+TEST(AtlasTypeTableTest, ATypeNumbered0IsDamage) {
+    AtlasTypeTable first(1);
+    FakeTypeTable zeroFirst{{u"Alpha", 0}};
+    EXPECT_THROW(first.addMap(0, zeroFirst), MapFormatException);
+
+    AtlasTypeTable later(2);
+    FakeTypeTable map1{{u"Alpha", 1}};
+    later.addMap(0, map1);
+    for (FakeTypeTable zero : {FakeTypeTable{{u"Alpha", 0}}, FakeTypeTable{{u"Bravo", 0}}, FakeTypeTable{{u"Zulu", 0}}}) {
+        EXPECT_THROW(later.addMap(1, zero), MapFormatException);
+    }
+}
+
 TEST(AtlasTypeTableTest, NamesDifferingInCaseAreDistinctTypes) {
     AtlasTypeTable table(2);
     FakeTypeTable map1{{u"bar", 1}};
@@ -158,6 +191,7 @@ TEST(AtlasTypeTableTest, MapsWithoutTypeTablesAndEmptyTables) {
 
     OwnedTypeNumbers empty;
     EXPECT_EQ(empty.maxNumber(), 0xFFFF);
+    EXPECT_EQ(empty.reserved(), 0u);
     EXPECT_EQ(empty.translate(0), 0xFFFF);
     TypeEntryVector v;
     EXPECT_EQ(MapTypeNumbers(v).maxNumber(), 0xFFFF);
@@ -257,24 +291,52 @@ TEST(AtlasTypeTableTest, MergesAStoredTableAndItsMapTranslations) {
     EXPECT_EQ(table.addStoredTable(1, {}, nothing), nullptr);
 }
 
-TEST(AtlasTypeTableTest, DamagedStoredTablesAreRejected) {
+TEST(AtlasTypeTableTest, StoredMapsLieAtTheirOwnIndexWithoutAnIndexList) {
+    AtlasTypeTable table(3);
+    // Stored numbering: Bar 1, Cafe 2; stored map 0 has Cafe (1), stored map
+    // 1 has no table, stored map 2 has Bar (1) and Cafe (2).
+    FakeStoredTable stored({{u"Bar", 1}, {u"Cafe", 2}}, {{2}, {}, {1, 2}});
+    auto result = table.addStoredTable(3, {}, stored);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(table.renumber(), nullptr);
+    EXPECT_EQ(listOf(table), (List{{u"Bar", 1}, {u"Cafe", 2}}));
+    EXPECT_EQ(result->translate(2), 2);
+    EXPECT_EQ(result->reserved(), 0u);
+    ASSERT_NE(table.mapTranslator(0), nullptr);
+    EXPECT_EQ(table.mapNumberCount(0), 1);
+    EXPECT_EQ(table.mapTranslator(0)->translate(1), 2);
+    EXPECT_EQ(table.mapTranslator(1), nullptr);
+    EXPECT_EQ(table.mapNumberCount(2), 2);
+    EXPECT_EQ(table.mapTranslator(2)->translate(1), 1);
+    EXPECT_EQ(table.mapTranslator(2)->translate(2), 2);
+}
+
+TEST(AtlasTypeTableTest, DamagedStoredTablesAreRejectedAndLeaveTheTableAsItWas) {
     struct Case {
         const char* what;
         std::vector<std::vector<std::uint16_t>> maps;
         std::uint32_t count;
         std::vector<std::uint16_t> indexes;
+        std::vector<Type> types = {{u"Bar", 1}};
     };
     const Case cases[] = {
         {"translation to a number without an entry", {{1, 7}}, 1, {}},
         {"map index outside the atlas", {{1}}, 1, {9}},
         {"index list shorter than the map count", {{1}, {1}}, 2, {0}},
         {"more stored maps than the atlas has", {{1}}, 0xFFFFFFFFu, {}},
+        {"a later map outside the atlas", {{1}, {1}}, 2, {1, 9}},
+        {"a stored entry numbered 0", {{1}}, 1, {}, {{u"Bar", 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AtlasTypeTable table(2);
-        FakeStoredTable stored({{u"Bar", 1}}, c.maps);
+        FakeTypeTable fresh{{u"Cafe", 1}};
+        table.addMap(0, fresh);
+        FakeStoredTable stored(c.types, c.maps);
         EXPECT_THROW(table.addStoredTable(c.count, c.indexes, stored), MapFormatException);
+        EXPECT_EQ(listOf(table), (List{{u"Cafe", 1}}));
+        EXPECT_EQ(table.mapNumberCount(0), 1);
+        EXPECT_EQ(table.mapTranslator(1), nullptr);
     }
 }
 

@@ -49,7 +49,12 @@ void CategoryTable::resize(std::uint32_t n) {
 void CategoryTable::addObject(std::uint16_t kind, std::uint16_t typeCode, const os::Rect& bounds,
                               const CategoryReferences& refs) {
     if (refs.category == 0 || refs.category > positionMap_.size()) throwDamaged(u"object category outside the table");
-    CategoryEntry* entry = entries_[static_cast<std::uint32_t>(positionMap_[refs.category - 1])];
+    // A shrinking resize drops entries that the position map still names,
+    // and a grown table has null slots: neither may be reached.
+    const std::int32_t at = positionMap_[refs.category - 1];
+    if (at < 0 || static_cast<std::uint32_t>(at) >= entries_.count()) throwDamaged(u"object category no longer in the table");
+    CategoryEntry* entry = entries_[static_cast<std::uint32_t>(at)];
+    if (entry == nullptr) throwDamaged(u"object category without an entry");
     entry->bounds.extendByRect(bounds);
     addNumber(entry->parishes, static_cast<std::uint32_t>(refs.parish));
     addNumber(entry->cities, refs.city);

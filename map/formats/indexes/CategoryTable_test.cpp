@@ -90,6 +90,20 @@ TEST(CategoryTableTest, CategoryOutsideTheTableIsDamage) {
     }
 }
 
+TEST(CategoryTableTest, CategoryOfAnEntryDroppedOrNeverMadeIsDamage) {
+    CategoryTable shrunk;
+    shrunk.build(namesOf({u"b", u"a"}));
+    // Position 1 ("b") sorts to index 1, which the shrink destroys.
+    shrunk.resize(1);
+    EXPECT_THROW(shrunk.addObject(0, 0, os::Rect(0, 0, 1, 1), {1, 0, 0, 0, 0}), MapFormatException);
+    shrunk.addObject(0, 0, os::Rect(0, 0, 2, 2), {2, 0, 0, 0, 0});
+    EXPECT_EQ(shrunk.entry(0)->objects.size(), 1u);
+
+    // Shrunk and grown again: the slot is back but holds no entry.
+    shrunk.resize(2);
+    EXPECT_THROW(shrunk.addObject(0, 0, os::Rect(0, 0, 1, 1), {1, 0, 0, 0, 0}), MapFormatException);
+}
+
 TEST(AddressCodeListsTest, FirstListPerRecordWinsAndLevelsAreSeparate) {
     AddressCodeLists lists;
     std::vector<std::uint32_t> codes{1, 2};
