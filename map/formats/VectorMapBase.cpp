@@ -8,6 +8,8 @@
 #include "base/system/Geo.h"
 #include "map/formats/FixedTrig.h"
 #include "map/formats/decoding/DataLimits.h"
+#include "map/formats/indexes/AddressDirectory.h"
+#include "map/formats/objects/MapObject.h"
 
 namespace map {
 
@@ -118,6 +120,7 @@ VectorMapBase::VectorMapBase(MapFileLocation& location, std::uint8_t keepKindInd
 }
 
 VectorMapBase::~VectorMapBase() {
+    directory_.reset();
     typeRecords_.clear();
     stringStream_.reset();
     indexStream_.reset();
@@ -153,6 +156,8 @@ void VectorMapBase::readExactly(std::uint64_t offset, void* buffer, std::uint32_
 }
 
 bool VectorMapBase::open(std::uint32_t loadFlags) {
+    // A directory of an earlier open would read the old stream.
+    directory_.reset();
     if (!streamSource()) return false;
     stringStream_.reset(streamSource()->openStream(0, 0));
     indexStream_.reset(streamSource()->openStream(0, 0));
@@ -211,7 +216,28 @@ bool VectorMapBase::open(std::uint32_t loadFlags) {
     const os::Rect& b = bounds();
     middleCosine_ = fixedCos(static_cast<std::int32_t>((std::int64_t{b.y0} + b.y1) / 2));
     stringCache_->ensureBuckets();
+    // Its tables are checked against the file here: a damaged directory
+    // fails the open instead of every later address lookup.
+    if (directoryPresent_ && stream()) directory_ = std::make_unique<AddressDirectory>(*this, *stream());
     return true;
+}
+
+namespace {
+
+bool isAddressKind(std::uint8_t kind) { return kind <= MapObject::kStreet || kind == MapObject::kSubArea; }
+
+}  // namespace
+
+void VectorMapBase::loadObjectDetails(MapObject& object) {
+    if (directory_ && isAddressKind(object.kind))
+        directory_->loadObjectDetails(object);
+    else
+        Map::loadObjectDetails(object);
+}
+
+MapObject* VectorMapBase::getObjectOwner(const MapObject& object) {
+    if (directory_ && isAddressKind(object.kind)) return directory_->getObjectOwner(object);
+    return Map::getObjectOwner(object);
 }
 
 bool VectorMapBase::openStrings() {

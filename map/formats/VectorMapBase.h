@@ -33,6 +33,8 @@ class InputStream;
 
 namespace map {
 
+class AddressDirectory;
+
 // The "YRAI" header of a map's additional information.
 struct AdditionalInfoHeader {
     static constexpr std::uint32_t kMagic = 0x49415259;  // "YRAI" as a little-endian word
@@ -84,6 +86,10 @@ public:
     bool isModelLayerHidden() override;
     bool skipsAtlasLayerPass() override;
     void setCacheCapacity(std::int32_t capacity) override;
+    // Address objects (kinds 0 to 5 and sub-areas) are answered by the
+    // address directory when the map has one; everything else as before.
+    void loadObjectDetails(MapObject& object) override;
+    MapObject* getObjectOwner(const MapObject& object) override;
 
     // --- behind the Map operations ---
     // The text of string reference ref in languageId.  True and out
@@ -134,6 +140,8 @@ public:
     bool shortTableList() const { return shortTableList_ != 0; }
     bool directoryPresent() const { return directoryPresent_ != 0; }
     const std::array<std::uint8_t, 64>& addressDirectory() const { return addressDirectory_; }
+    // Null unless the map opened with a directory.
+    AddressDirectory* directory() const { return directory_.get(); }
     const std::array<std::uint8_t, 176>& extensionBlock() const { return extensionBlock_; }
     std::uint32_t objectIdBase() const { return objectIdBase_; }
     std::uint32_t typeRecordCount() const { return typeRecordCount_; }
@@ -220,6 +228,8 @@ private:
     bool infoHeaderLoaded_ = false;
     std::uint8_t recordFilterStale_ = 1;
     std::uint8_t keepKindIndexOpen_;
+    // Reads through the map stream, so it goes before the stream does.
+    std::unique_ptr<AddressDirectory> directory_;
 };
 
 }  // namespace map

@@ -101,7 +101,10 @@ w::VectorMapDescription mapDescription() {
     d.header.table30 = 1;
     d.typeRecords = Bytes(30, 0x5A);
     std::array<std::uint8_t, 64> directory{};
-    for (std::size_t i = 0; i < directory.size(); ++i) directory[i] = static_cast<std::uint8_t>(0xC0 + i);
+    // The map checks the directory's tables against the file when it opens:
+    // counts only, every table virtual, so any counts are sound.
+    for (std::size_t i = 0; i < directory.size(); ++i)
+        if ((i / 4) % 2 == 1) directory[i] = static_cast<std::uint8_t>(0xC0 + i);
     d.addressDirectory = directory;
     return d;
 }

@@ -248,6 +248,10 @@ void AddressDirectory::loadObjectDetails(MapObject& object) {
     details.names = record.names;
     details.labelPoint = record.labelPoint;
     details.scaleByte = record.scale;
+    details.bounds = record.bounds;
+    details.sizeClass = record.sizeClass;
+    details.flags = record.flags;
+    details.recordNumber = record.recordNumber;
     object.flags |= MapObject::kDetailsLoaded;
 }
 

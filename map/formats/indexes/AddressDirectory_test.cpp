@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -453,12 +454,108 @@ TEST_F(AddressDirectoryTest, DamagedDirectoriesThrow) {
                 static_cast<std::uint8_t>(c.value >> (8 * i));
         MapFileLocation location;
         location.path = os::String(u"\\maps\\test.ym2");
-        std::unique_ptr<Map> opened(
-            MapFormatRegistry::instance().createMap(new MemorySource(bytes), location, 0x2C, kGerman, nullptr));
-        auto* vector = dynamic_cast<TestVectorMap*>(opened.get());
-        ASSERT_NE(vector, nullptr);
-        EXPECT_THROW(AddressDirectory(*vector, *vector->mapStream()), MapFormatException);
+        // The map builds its directory when it opens, so the damage fails
+        // the open itself.
+        EXPECT_THROW(
+            MapFormatRegistry::instance().createMap(new MemorySource(bytes), location, 0x2C, kGerman, nullptr),
+            MapFormatException);
     }
+}
+
+// The map itself answers for its address objects, as the objects ask it.
+class OpenedMapAnswersTest : public AddressDirectoryTest {
+protected:
+    void TearDown() override {
+        Map::setCurrentMap(nullptr);
+        AddressDirectoryTest::TearDown();
+    }
+    void openCurrent(std::optional<w::AddressDirectoryLayout> layout) {
+        open(mapDescription(std::move(layout)));
+        Map::setCurrentMap(map_.get());
+    }
+};
+
+TEST_F(OpenedMapAnswersTest, DetailsAndOwnerChainComeFromTheDirectory) {
+    openCurrent(directoryLayout());
+    ASSERT_NE(map_->directory(), nullptr);
+    ASSERT_NE(map_->directory()->present(), nullptr);
+
+    const os::Point at{1200, 3400};
+    const os::Rect box{1000, 3000, 1500, 3900};
+    MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
+                                                   nullptr, kGerman, 0xF, 0, false);
+    MapObject* street = registry_.obtain(district, 1, 1, 0, &at, &box, kGerman, 0xF, 1, MapObject::kStreet, false);
+    const MapObjectDetails* details = street->ensureDetails();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(utf8(details->name), "Leopoldstrasse");
+    EXPECT_EQ(details->labelPoint, at);
+    EXPECT_EQ(details->bounds, box);
+    EXPECT_EQ(details->scaleByte, 0x18);
+    EXPECT_TRUE(street->flags & MapObject::kDetailsLoaded);
+
+    // street -> district -> city -> (virtual) parish -> region -> country.
+    struct Step {
+        std::uint8_t kind;
+        std::uint32_t id;
+        const char* name;
+        std::uint8_t sizeClass;
+        std::int32_t recordNumber;
+    };
+    const Step chain[] = {
+        {MapObject::kDistrict, 1, "Schwabing", 2, 1}, {MapObject::kCity, 0, "Muenchen", 7, 0},
+        {MapObject::kParish, 0, "   ", 0, 0},         {MapObject::kRegion, 0, "Bayern", 0, 0},
+        {MapObject::kCountry, 0, "Deutschland", 0, 0},
+    };
+    MapObject* current = street;
+    for (const Step& step : chain) {
+        SCOPED_TRACE(::testing::Message() << "kind " << int(step.kind));
+        MapObject* owner = current->getOwner(false);
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(owner->kind, step.kind);
+        EXPECT_EQ(owner->objectId, step.id);
+        EXPECT_EQ(owner->mapNumber, 1);
+        const MapObjectDetails* d = owner->ensureDetails();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(utf8(d->name), step.name);
+        EXPECT_EQ(d->sizeClass, step.sizeClass);
+        EXPECT_EQ(d->recordNumber, step.recordNumber);
+        EXPECT_EQ(d->flags & AddressDirectory::kFromDirectory, AddressDirectory::kFromDirectory);
+        EXPECT_EQ(d->scaleByte, 0x18);
+        current = owner;
+    }
+    EXPECT_EQ(current->getOwner(false), nullptr);
+
+    // The city's details reloaded into existing details lose nothing stale.
+    MapObject* city = registry_.obtainTopLevel(MapObject::kCity, 1, 1, MapObject::kNoDataReference, nullptr, nullptr,
+                                               kGerman, 0xF, 0, false);
+    city->details = std::make_unique<MapObjectDetails>();
+    city->details->bounds = box;
+    city->details->sizeClass = 9;
+    map_->loadObjectDetails(*city);
+    EXPECT_EQ(city->details->sizeClass, 3);
+    EXPECT_EQ(city->details->bounds, os::Rect(0, 0, 0, 0));
+    EXPECT_EQ(city->details->recordNumber, 1);
+}
+
+TEST_F(OpenedMapAnswersTest, OtherObjectsAndMapsWithoutDirectoryKeepTheirAnswer) {
+    openCurrent(directoryLayout());
+    // Kind 6 is no address level.
+    MapObject other;
+    other.kind = 6;
+    other.objectId = 1;
+    map_->loadObjectDetails(other);
+    EXPECT_EQ(other.details, nullptr);
+    EXPECT_FALSE(other.flags & MapObject::kDetailsLoaded);
+    EXPECT_EQ(map_->getObjectOwner(other), nullptr);
+
+    registry_.clear();
+    openCurrent(std::nullopt);
+    EXPECT_EQ(map_->directory(), nullptr);
+    MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
+                                                   nullptr, kGerman, 0xF, 0, false);
+    EXPECT_EQ(district->ensureDetails(), nullptr);
+    EXPECT_FALSE(district->flags & MapObject::kDetailsLoaded);
+    EXPECT_EQ(district->getOwner(false), nullptr);
 }
 
 // The addressdirectory_fuzz corpus: whole maps with a directory, with

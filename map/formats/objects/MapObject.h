@@ -28,6 +28,14 @@ struct MapObjectDetails {
     os::Point labelPoint;
     // The scale value at which the object is best shown.
     std::uint8_t scaleByte = 0;
+    // Filled for streets from their geometry; empty otherwise.
+    os::Rect bounds{0, 0, 0, 0};
+    // Cities and districts only.
+    std::uint8_t sizeClass = 0;
+    // AddressDirectory::kFromDirectory once read from the map's directory.
+    std::uint8_t flags = 0;
+    // The record of the object's level: 1-based above level 3.
+    std::int32_t recordNumber = 0;
 };
 
 // Turns a scale value into the index of its scale level; the map view owns
