@@ -151,7 +151,9 @@ def matches(path, globs):
 
 def is_test(path):
     folder, name = posixpath.split(path)
-    return re.search(r"_test\.[^./]+$", name) is not None or "testing" in folder.split("/")
+    # Fuzz targets play the tests' part for hostile input and share their
+    # fixtures.
+    return re.search(r"_(test|fuzz)\.[^./]+$", name) is not None or "testing" in folder.split("/")
 
 
 def walk(root):

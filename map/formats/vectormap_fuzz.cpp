@@ -14,43 +14,16 @@
 #include "base/text/LocalizedNames.h"
 #include "base/text/String.h"
 #include "map/formats/VectorMapBase.h"
+#include "map/testing/TestVectorMap.h"
 
 namespace {
 
 using namespace map;
 
-// The base with the classes' operations answering nothing; tests may not
-// lend theirs to a fuzz target.
-class FuzzVectorMap : public VectorMapBase {
+// The tests' least concrete vector map.
+class FuzzVectorMap : public map::testing::TestVectorMap {
 public:
-    explicit FuzzVectorMap(map::MapFileLocation& location) : VectorMapBase(location, 1) {}
-
-    bool hasTable30Section() override { return table30Word() != 0 || table30Second() != 0; }
-    bool decodeObjects(std::uint32_t, SearchItem&, const os::Point&, std::int32_t, std::uint32_t) override {
-        return false;
-    }
-    void draw(MapRenderContext&, std::int32_t) override {}
-    void readRoutePart(os::InputStream&) override {}
-    RouteResult& buildRoute(RouteResult& result, const RoutingParameters*) override { return result; }
-    std::int32_t matchRoads(const os::Point*, std::uint32_t, RoadMatch*) override { return 0; }
-    std::int32_t snapToRoad(const os::Point&, std::int32_t, RoadMatch&) override { return 0; }
-    std::int32_t findNearestRoad(const os::Point&, std::int32_t, RoadMatch&) override { return 0; }
-    std::int32_t findRoadsNear(const os::Point&, std::int32_t, std::vector<RoadMatch*>&, std::int32_t) override {
-        return 0;
-    }
-    std::int32_t getElementIdBits() override { return 0; }
-    std::int32_t countGraphElements(std::int32_t, std::int32_t) override { return 0; }
-    void getElementPoint(std::int32_t, os::Point&) override {}
-    std::int32_t describeEdge(std::int32_t, std::int32_t, EdgeInfo&, std::int32_t) override { return 0; }
-    std::int32_t nextGraphElement(std::int32_t, std::int32_t&) override { return 0; }
-    std::int32_t getGraphLevel() override { return 0; }
-    bool loadElementParts(std::int32_t, ElementData*, std::uint32_t, std::int32_t) override { return false; }
-    std::int32_t getElementValue(std::int32_t) override { return 0; }
-    std::int32_t getEdgePair(std::int32_t, std::int32_t, std::uint8_t&, std::uint8_t&, std::int32_t) override {
-        return 0;
-    }
-    std::int32_t connectElements(std::int32_t, std::int32_t, std::int32_t) override { return 0; }
-    bool drawCoverage(MapRenderContext&, std::uint32_t) override { return false; }
+    using map::testing::TestVectorMap::TestVectorMap;
 
     // Name references read at any bit of the file.
     void readReferencesAt(std::uint32_t byteOffset, std::uint32_t bitOffset) {
