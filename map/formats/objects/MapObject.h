@@ -102,6 +102,8 @@ public:
     MapObject* owner = nullptr;
     MapObject* nextPart = nullptr;
     MapObject* chainHead = this;
+    // The next object of the registry's bucket that holds this one.
+    MapObject* nextInBucket = nullptr;
     std::uint16_t nameLanguage = kNoLanguage;
     std::uint16_t addressLanguage = kNoLanguage;
     std::uint16_t language = kNoLanguage;
@@ -323,10 +325,12 @@ private:
     void insert(MapObject* object);
     void grow();
 
-    // Buckets by object id; an object is found by identity, removed by
+    // Buckets by object id, each the head of a chain through the objects'
+    // nextInBucket, so that indexing an object allocates nothing and a
+    // rehash only relinks.  An object is found by identity, removed by
     // pointer (two objects may come to share an identity once their parents'
     // chains are joined).
-    std::vector<std::vector<MapObject*>> buckets_;
+    std::vector<MapObject*> buckets_;
     std::uint32_t count_ = 0;
     MapObject key_;
 };

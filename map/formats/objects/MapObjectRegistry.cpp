@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "map/formats/objects/MapObject.h"
 
 namespace map {
@@ -19,6 +17,7 @@ void resetObject(MapObject& o) {
     o.owner = nullptr;
     o.nextPart = nullptr;
     o.chainHead = &o;
+    o.nextInBucket = nullptr;
     o.nameLanguage = MapObject::kNoLanguage;
     o.addressLanguage = MapObject::kNoLanguage;
     o.language = MapObject::kNoLanguage;
@@ -67,7 +66,7 @@ MapObjectRegistry& MapObjectRegistry::instance() {
     return registry;
 }
 
-MapObjectRegistry::MapObjectRegistry() : buckets_(kInitialBuckets) {}
+MapObjectRegistry::MapObjectRegistry() : buckets_(kInitialBuckets, nullptr) {}
 
 MapObjectRegistry::~MapObjectRegistry() = default;
 
@@ -130,8 +129,8 @@ MapObject* MapObjectRegistry::find(MapObject* parent, std::uint16_t mapNumber, s
 }
 
 MapObject* MapObjectRegistry::findKey() {
-    const std::vector<MapObject*>& bucket = buckets_[key_.objectId % buckets_.size()];
-    for (MapObject* candidate : bucket) {
+    for (MapObject* candidate = buckets_[key_.objectId % buckets_.size()]; candidate;
+         candidate = candidate->nextInBucket) {
         if (MapObjectHandle::equals(*candidate, key_)) return candidate;
     }
     return nullptr;
@@ -139,24 +138,38 @@ MapObject* MapObjectRegistry::findKey() {
 
 void MapObjectRegistry::remove(MapObject* object) {
     if (!object) return;
-    std::vector<MapObject*>& bucket = buckets_[object->objectId % buckets_.size()];
-    auto it = std::find(bucket.begin(), bucket.end(), object);
-    if (it == bucket.end()) return;
-    bucket.erase(it);
+    MapObject** link = &buckets_[object->objectId % buckets_.size()];
+    while (*link && *link != object) link = &(*link)->nextInBucket;
+    if (!*link) return;
+    *link = object->nextInBucket;
+    object->nextInBucket = nullptr;
     --count_;
     giveBack(object);
 }
 
 void MapObjectRegistry::insert(MapObject* object) {
     if (count_ + 1 > bucketCount() / 16 * 15) grow();
-    buckets_[object->objectId % buckets_.size()].push_back(object);
+    // At the chain's end, so that lookups meet objects in the order they came.
+    MapObject** link = &buckets_[object->objectId % buckets_.size()];
+    while (*link) link = &(*link)->nextInBucket;
+    object->nextInBucket = nullptr;
+    *link = object;
     ++count_;
 }
 
 void MapObjectRegistry::grow() {
-    std::vector<std::vector<MapObject*>> larger(buckets_.size() * 2);
-    for (const std::vector<MapObject*>& bucket : buckets_) {
-        for (MapObject* object : bucket) larger[object->objectId % larger.size()].push_back(object);
+    std::vector<MapObject*> larger(buckets_.size() * 2, nullptr);
+    std::vector<MapObject**> tails(larger.size());
+    for (std::size_t i = 0; i < larger.size(); ++i) tails[i] = &larger[i];
+    for (MapObject* object : buckets_) {
+        while (object) {
+            MapObject* next = object->nextInBucket;
+            const std::size_t target = object->objectId % larger.size();
+            object->nextInBucket = nullptr;
+            *tails[target] = object;
+            tails[target] = &object->nextInBucket;
+            object = next;
+        }
     }
     buckets_.swap(larger);
 }
@@ -172,8 +185,8 @@ void MapObjectRegistry::release() {
 }
 
 void MapObjectRegistry::clearMatches() {
-    for (const std::vector<MapObject*>& bucket : buckets_) {
-        for (MapObject* object : bucket) {
+    for (MapObject* head : buckets_) {
+        for (MapObject* object = head; object; object = object->nextInBucket) {
             object->preferMatch = false;
             object->delivered = false;
             object->resetMatch();
@@ -182,8 +195,7 @@ void MapObjectRegistry::clearMatches() {
 }
 
 void MapObjectRegistry::clear() {
-    buckets_.clear();
-    buckets_.resize(kInitialBuckets);
+    buckets_.assign(kInitialBuckets, nullptr);
     count_ = 0;
     MapObjectPool::clear();
     resetObject(key_);

@@ -1,0 +1,243 @@
+// Opening a vector map and reading every object's name and point, for a map
+// of 10,000 and one of 100,000 objects, in one run: the cost must grow with
+// the number of objects and no faster.
+//
+//   BM_OpenAndReadObjects/N: a classic map written by the map file writer
+//     into a temporary file (before the runs) with N streets in N / 50
+//     cities, each street with a name of its own (8 to 30 characters, coded
+//     with a prefix code over the characters used).  Each iteration opens the
+//     file through the format registry, as the program opens maps, makes the
+//     current map answer object details, obtains every street as a map
+//     object of its city (with the street's point, as the name search hands
+//     objects out), asks each for its details (name read from the map's
+//     address directory and string section, label point from the object's
+//     geometry), checks both, then closes the map and forgets the objects.
+//
+// After the runs it prints the objects per second of each size and the ratio
+// of the two times (100,000 over 10,000; linear cost gives 10).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/text/String.h"
+#include "bench/RatioReporter.h"
+#include "map/formats/Map.h"
+#include "map/formats/MapFileLocation.h"
+#include "map/formats/VectorMapClasses.h"
+#include "map/formats/objects/MapObject.h"
+#include "tools/mapwriter/VectorMapWriter.h"
+
+namespace {
+
+namespace w = map::writer;
+
+constexpr std::uint16_t kGerman = 1031;
+constexpr std::int32_t kStreetsPerCity = 50;
+
+const char* const kStems[] = {"Linden", "Ahorn", "Birken", "Eichen", "Garten", "Kirch", "Markt", "Mühlen",
+                              "Schul", "Berg",   "Tal",    "Wiesen", "Rosen",  "Sonnen", "Wald",  "Feld",
+                              "Brunnen", "Schloss", "Bahnhof", "Hafen", "Königs", "Grafen", "Stern", "Mond"};
+const char* const kSuffixes[] = {"straße", "weg", "allee", "platz", "gasse", "ring", "steig", "damm"};
+
+// The stems hold ASCII and Latin-1 letters only, the latter in two UTF-8
+// bytes each.
+std::u16string latin16(const std::string& utf8) {
+    std::u16string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out.push_back(c);
+        } else {
+            out.push_back(static_cast<char16_t>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// A street name of its own for every index: two stems, a suffix and, past
+// a number, so that names vary in length as real ones do.
+std::u16string streetName(std::uint32_t i) {
+    std::uint32_t h = i * 2654435761u;
+    std::string name = kStems[h % 24];
+    h /= 24;
+    name += kStems[h % 24];
+    name += kSuffixes[(h / 24) % 8];
+    name += " " + std::to_string(i);
+    return latin16(name);
+}
+
+struct WrittenMap {
+    std::string path;
+    std::vector<os::Point> points;  // by street record, from 0
+    std::vector<std::u16string> names;
+};
+
+WrittenMap writeMap(std::int32_t streets, const std::string& folder) {
+    const std::int32_t cities = streets / kStreetsPerCity;
+    WrittenMap out;
+    out.path = folder + "/objects-" + std::to_string(streets) + ".ym2";
+
+    // Texts: 0 title, 1 country, 2 region, cities, then streets.
+    std::vector<std::u16string> texts{u"Benchmark", u"Deutschland", u"Bayern"};
+    for (std::int32_t c = 0; c < cities; ++c) texts.push_back(latin16("Stadt " + std::to_string(c)));
+    const std::uint32_t firstStreet = static_cast<std::uint32_t>(texts.size());
+    for (std::int32_t s = 0; s < streets; ++s) {
+        out.names.push_back(streetName(static_cast<std::uint32_t>(s)));
+        texts.push_back(out.names.back());
+    }
+
+    std::map<std::uint32_t, std::uint64_t> frequencies{{0, texts.size()}};
+    for (const std::u16string& text : texts) {
+        for (const char16_t c : text) ++frequencies[c];
+    }
+    w::VectorMapTexts mapTexts;
+    mapTexts.code = w::PrefixCode::fromFrequencies(frequencies, 24, true);
+    mapTexts.main.id = kGerman;
+    // A classic map's texts lie in two block sets; all of these in the first.
+    mapTexts.second = mapTexts.code;
+    mapTexts.main.sets = {w::BlockSetTexts{{w::TextGroup{texts, 0}}}, w::BlockSetTexts{}};
+
+    w::AddressDirectoryLayout layout;
+    layout.nameWidth = w::bitWidth(static_cast<std::uint32_t>(texts.size()) - 1) + 1;
+    layout.countries = std::vector<w::AddressEntry>{{1, 0, 0}};
+    layout.regions = std::vector<w::AddressEntry>{{2, 0, 0}};
+    layout.cities.emplace();
+    for (std::int32_t c = 0; c < cities; ++c)
+        layout.cities->push_back({3 + static_cast<std::uint32_t>(c), 0, static_cast<std::uint8_t>(c % 32)});
+    layout.streets.emplace();
+    for (std::int32_t s = 0; s < streets; ++s) {
+        layout.streets->push_back({firstStreet + static_cast<std::uint32_t>(s),
+                                   static_cast<std::uint32_t>(s % cities), 0});
+        // Points inside the map's bounds, spread over a grid.
+        out.points.push_back({(s % 1000) * 4096 + 17, (s / 1000) * 4096 + 23});
+    }
+
+    w::VectorMapDescription d;
+    d.header.version = 21;
+    d.header.flags = w::kClassicLayoutFlag;
+    d.header.minX = 0;
+    d.header.minY = 0;
+    d.header.maxX = 1 << 24;
+    d.header.maxY = 1 << 24;
+    d.header.level = 0x1218;
+    d.header.titleRef = 0;
+    d.header.descriptionRef = 0;
+    d.header.language = kGerman;
+    d.extension.tableEncoding = 2;
+    d.texts = mapTexts;
+    d.addressTables = std::move(layout);
+    const w::VectorMapFile file = w::writeVectorMap(d);
+    std::ofstream stream(out.path, std::ios::binary);
+    stream.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+    if (!stream) throw std::runtime_error("cannot write " + out.path);
+    return out;
+}
+
+struct Fixture {
+    std::string folder;
+    std::map<std::int32_t, WrittenMap> maps;
+
+    Fixture() {
+        char pattern[] = "/tmp/orvalis-map-objects-XXXXXX";
+        if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary folder");
+        folder = pattern;
+        map::registerVectorMapClasses();
+    }
+    ~Fixture() {
+        for (const auto& [count, written] : maps) std::remove(written.path.c_str());
+        std::remove(folder.c_str());
+    }
+    const WrittenMap& get(std::int32_t streets) {
+        auto it = maps.find(streets);
+        if (it == maps.end()) it = maps.emplace(streets, writeMap(streets, folder)).first;
+        return it->second;
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+bool sameText(const os::String& a, const std::u16string& b) {
+    return a.length() == b.size() && std::char_traits<char16_t>::compare(a.c_str(), b.data(), b.size()) == 0;
+}
+
+void BM_OpenAndReadObjects(benchmark::State& state) {
+    const auto streets = static_cast<std::int32_t>(state.range(0));
+    const WrittenMap& written = fixture().get(streets);
+    const std::int32_t cities = streets / kStreetsPerCity;
+    map::MapObjectRegistry& registry = map::MapObjectRegistry::instance();
+    std::uint64_t checksum = 0;
+
+    for (auto _ : state) {
+        map::MapFileLocation location;
+        std::u16string path(written.path.begin(), written.path.end());
+        location.path = os::String(path.c_str());
+        std::unique_ptr<map::Map> opened(map::Map::open(location, 0x2C, kGerman, nullptr));
+        if (!opened) {
+            state.SkipWithError("the written map did not open");
+            return;
+        }
+        map::Map::setCurrentMap(opened.get());
+
+        std::vector<map::MapObject*> cityObjects;
+        for (std::int32_t c = 0; c < cities; ++c) {
+            cityObjects.push_back(registry.obtainTopLevel(map::MapObject::kCity, 1, static_cast<std::uint32_t>(c),
+                                                          map::MapObject::kNoDataReference, nullptr, nullptr,
+                                                          kGerman, 0x1, 0, false));
+        }
+        for (std::int32_t s = 0; s < streets; ++s) {
+            const os::Point& at = written.points[static_cast<std::size_t>(s)];
+            map::MapObject* street =
+                registry.obtain(cityObjects[static_cast<std::size_t>(s % cities)], 1,
+                                static_cast<std::uint32_t>(s + 1), 0, &at, nullptr, kGerman, 0x5, 1,
+                                map::MapObject::kStreet, false);
+            const map::MapObjectDetails* details = street ? street->ensureDetails() : nullptr;
+            if (!details || !sameText(details->name, written.names[static_cast<std::size_t>(s)]) ||
+                details->labelPoint.x != at.x || details->labelPoint.y != at.y) {
+                state.SkipWithError("a street's name or point came back wrong");
+                map::Map::setCurrentMap(nullptr);
+                registry.clear();
+                return;
+            }
+            checksum += details->name.length() + static_cast<std::uint32_t>(details->labelPoint.x);
+        }
+
+        map::Map::setCurrentMap(nullptr);
+        opened.reset();
+        registry.clear();
+    }
+    benchmark::DoNotOptimize(checksum);
+    state.counters["objects/s"] =
+        benchmark::Counter(static_cast<double>(streets), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_OpenAndReadObjects)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+class Reporter : public RatioReporter {
+public:
+    Reporter() : RatioReporter(40) {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\ntime of 100,000 objects / time of 10,000   elapsed    CPU\n");
+    reporter.printRatio("ratio (linear: 10)", {"BM_OpenAndReadObjects/100000"}, {"BM_OpenAndReadObjects/10000"});
+    reporter.printRatio("ratio of the medians", {"BM_OpenAndReadObjects/100000_median"},
+                        {"BM_OpenAndReadObjects/10000_median"});
+    benchmark::Shutdown();
+    return 0;
+}
