@@ -326,6 +326,24 @@ TEST_F(MapObjects, ObjectsComeFromBlocksAndTheIndexGrows) {
     EXPECT_EQ(registry.objectCount(), 1500u);
 }
 
+TEST_F(MapObjects, RemovingFromASharedBucketKeepsTheOthers) {
+    // One object id in 40 maps: all of them share a bucket at every size,
+    // and the growth on the way relinks them.
+    std::vector<MapObject*> objects;
+    for (std::uint16_t map = 1; map <= 40; ++map) {
+        objects.push_back(registry.obtainTopLevel(MapObject::kCity, map, 7, MapObject::kNoDataReference, nullptr,
+                                                  nullptr, 1031, 0x0600, 0, false));
+    }
+    for (std::size_t i : {std::size_t{0}, std::size_t{20}, std::size_t{39}}) registry.remove(objects[i]);
+    registry.remove(objects[20]);  // twice: not in the index any more
+    EXPECT_EQ(registry.objectCount(), 37u);
+    for (std::uint16_t map = 1; map <= 40; ++map) {
+        MapObject* found = registry.find(nullptr, map, 7, MapObject::kNoDataReference, MapObject::kCity, false);
+        const bool removed = map == 1 || map == 21 || map == 40;
+        EXPECT_EQ(found, removed ? nullptr : objects[map - 1u]) << "map " << map;
+    }
+}
+
 TEST_F(MapObjects, ARemovedObjectIsReusedAsAFreshOne) {
     ObjectMap map;
     MapObject* parent = city(1);
