@@ -171,16 +171,19 @@ bool sameText(const os::String& a, const std::u16string& b) {
     return a.length() == b.size() && std::char_traits<char16_t>::compare(a.c_str(), b.data(), b.size()) == 0;
 }
 
-void BM_OpenAndReadObjects(benchmark::State& state) {
+// Objects are held in pages of pageSize: after each page the registry lets go
+// of its objects, as a result list that pages through its hits does.  A page
+// of the whole map keeps every object until the end.
+void openAndRead(benchmark::State& state, std::int32_t pageSize) {
     const auto streets = static_cast<std::int32_t>(state.range(0));
     const WrittenMap& written = fixture().get(streets);
     const std::int32_t cities = streets / kStreetsPerCity;
     map::MapObjectRegistry& registry = map::MapObjectRegistry::instance();
     std::uint64_t checksum = 0;
+    const std::u16string path(written.path.begin(), written.path.end());
 
     for (auto _ : state) {
         map::MapFileLocation location;
-        std::u16string path(written.path.begin(), written.path.end());
         location.path = os::String(path.c_str());
         std::unique_ptr<map::Map> opened(map::Map::open(location, 0x2C, kGerman, nullptr));
         if (!opened) {
@@ -188,39 +191,39 @@ void BM_OpenAndReadObjects(benchmark::State& state) {
             return;
         }
         map::Map::setCurrentMap(opened.get());
-
-        std::vector<map::MapObject*> cityObjects;
-        for (std::int32_t c = 0; c < cities; ++c) {
-            cityObjects.push_back(registry.obtainTopLevel(map::MapObject::kCity, 1, static_cast<std::uint32_t>(c),
-                                                          map::MapObject::kNoDataReference, nullptr, nullptr,
-                                                          kGerman, 0x1, 0, false));
-        }
-        for (std::int32_t s = 0; s < streets; ++s) {
+        bool failed = false;
+        for (std::int32_t s = 0; s < streets && !failed; ++s) {
+            if (s % pageSize == 0) registry.clear();
             const os::Point& at = written.points[static_cast<std::size_t>(s)];
-            map::MapObject* street =
-                registry.obtain(cityObjects[static_cast<std::size_t>(s % cities)], 1,
-                                static_cast<std::uint32_t>(s + 1), 0, &at, nullptr, kGerman, 0x5, 1,
-                                map::MapObject::kStreet, false);
+            map::MapObject* city = registry.obtainTopLevel(map::MapObject::kCity, 1,
+                                                           static_cast<std::uint32_t>(s % cities),
+                                                           map::MapObject::kNoDataReference, nullptr, nullptr,
+                                                           kGerman, 0x1, 0, false);
+            map::MapObject* street = registry.obtain(city, 1, static_cast<std::uint32_t>(s + 1), 0, &at, nullptr,
+                                                     kGerman, 0x5, 1, map::MapObject::kStreet, false);
             const map::MapObjectDetails* details = street ? street->ensureDetails() : nullptr;
-            if (!details || !sameText(details->name, written.names[static_cast<std::size_t>(s)]) ||
-                details->labelPoint.x != at.x || details->labelPoint.y != at.y) {
-                state.SkipWithError("a street's name or point came back wrong");
-                map::Map::setCurrentMap(nullptr);
-                registry.clear();
-                return;
-            }
-            checksum += details->name.length() + static_cast<std::uint32_t>(details->labelPoint.x);
+            failed = !details || !sameText(details->name, written.names[static_cast<std::size_t>(s)]) ||
+                     details->labelPoint.x != at.x || details->labelPoint.y != at.y;
+            if (!failed) checksum += details->name.length() + static_cast<std::uint32_t>(details->labelPoint.x);
         }
-
         map::Map::setCurrentMap(nullptr);
         opened.reset();
         registry.clear();
+        if (failed) {
+            state.SkipWithError("a street's name or point came back wrong");
+            return;
+        }
     }
     benchmark::DoNotOptimize(checksum);
     state.counters["objects/s"] =
         benchmark::Counter(static_cast<double>(streets), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_OpenAndReadObjects(benchmark::State& state) { openAndRead(state, static_cast<std::int32_t>(state.range(0))); }
 BENCHMARK(BM_OpenAndReadObjects)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAndReadObjectsPaged(benchmark::State& state) { openAndRead(state, 1000); }
+BENCHMARK(BM_OpenAndReadObjectsPaged)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 class Reporter : public RatioReporter {
 public:
@@ -235,9 +238,10 @@ int main(int argc, char** argv) {
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\ntime of 100,000 objects / time of 10,000   elapsed    CPU\n");
-    reporter.printRatio("ratio (linear: 10)", {"BM_OpenAndReadObjects/100000"}, {"BM_OpenAndReadObjects/10000"});
-    reporter.printRatio("ratio of the medians", {"BM_OpenAndReadObjects/100000_median"},
-                        {"BM_OpenAndReadObjects/10000_median"});
+    for (const std::string name : {"BM_OpenAndReadObjects", "BM_OpenAndReadObjectsPaged"}) {
+        reporter.printRatio(name.c_str(), {name + "/100000"}, {name + "/10000"});
+        reporter.printRatio((name + ", medians").c_str(), {name + "/100000_median"}, {name + "/10000_median"});
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "map/formats/indexes/AddressDirectory.h"
 
 #include <memory>
+#include <utility>
 
 #include "base/streams/BitReader.h"
 #include "base/streams/Stream.h"
@@ -244,8 +245,8 @@ void AddressDirectory::loadObjectDetails(MapObject& object) {
     }
     if (!object.details) object.details = std::make_unique<MapObjectDetails>();
     MapObjectDetails& details = *object.details;
-    details.name = record.name;
-    details.names = record.names;
+    details.name = std::move(record.name);
+    details.names = std::move(record.names);
     details.labelPoint = record.labelPoint;
     details.scaleByte = record.scale;
     details.bounds = record.bounds;
