@@ -109,7 +109,13 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
     }
 
     tables.directoryTables = description.addressDirectory.has_value() || description.addressTables.has_value();
-    tables.table30 = header.table30 != 0;
+    if (description.objectRecords && !description.objectTable)
+        throw std::invalid_argument("object records need their table header");
+    if (description.typeTable && description.typeTable->size() < 2)
+        throw std::invalid_argument("a type table section starts with its 16-bit count");
+    // The section's position is known only below; any non-zero word says
+    // table 30 is in the stream.
+    tables.table30 = header.table30 != 0 || description.typeTable.has_value();
     header.flags &= ~(kShortTableListFlag | kTable16Flag);
     if (tables.shortList) header.flags |= kShortTableListFlag;
     if (tables.table16) header.flags |= kTable16Flag;
@@ -118,13 +124,15 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
     body.bytes(writeDecodingTables(tables));
     extension.decodingTables = file.decodingTables;
 
-    if (!description.typeRecords.empty()) {
-        if (description.typeRecords.size() % 10 != 0) throw std::invalid_argument("type records are 10 bytes each");
+    std::vector<std::uint8_t> typeRecords = description.typeRecords;
+    if (typeRecords.empty() && description.objectTable) typeRecords.assign(10, 0);
+    if (!typeRecords.empty()) {
+        if (typeRecords.size() % 10 != 0) throw std::invalid_argument("type records are 10 bytes each");
         padTo4(body);
         file.typeRecords = static_cast<std::uint32_t>(body.size());
-        body.bytes(description.typeRecords);
+        body.bytes(typeRecords);
         extension.typeRecords = file.typeRecords;
-        extension.typeRecordCount = static_cast<std::uint32_t>(description.typeRecords.size() / 10);
+        extension.typeRecordCount = static_cast<std::uint32_t>(typeRecords.size() / 10);
     }
 
     std::optional<std::array<std::uint8_t, 64>> directory = description.addressDirectory;
@@ -154,6 +162,29 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
             file.additionalInfo = static_cast<std::uint32_t>(body.size());
             body.bytes(writeAdditionalInfo(*description.additionalInfo, file.additionalInfo));
         }
+    }
+
+    if (description.objectTable) {
+        const ObjectRecordsArea area = description.objectRecords ? *description.objectRecords : ObjectRecordsArea{};
+        const auto dataSize = static_cast<std::uint32_t>(area.bytes.size());
+        padTo4(body);
+        file.objectTable = static_cast<std::uint32_t>(body.size());
+        body.bytes(writeObjectTableHeader(*description.objectTable, dataSize));
+        body.patchU32(file.typeRecords + 4, file.objectTable);
+        file.objectRecords = static_cast<std::uint32_t>(body.size());
+        body.bytes(area.bytes);
+        extension.objectIdBase = file.objectRecords;
+        padTo4(body);
+        file.recordOffsets = static_cast<std::uint32_t>(body.size());
+        body.bytes(writeRecordOffsets(area.offsets, dataSize));
+        header.recordOffsets = file.recordOffsets;
+    }
+
+    if (description.typeTable) {
+        padTo4(body);
+        file.typeTable = static_cast<std::uint32_t>(body.size());
+        body.bytes(*description.typeTable);
+        header.table30 = file.typeTable;
     }
 
     padTo4(body);

@@ -1,8 +1,8 @@
 // Writes a small but complete vector map: the header and its extension, the
 // string section, the decoding-table stream, the type records, the address
 // directory block and the additional-sections record with its "YRAI"
-// header.  Each part also has its own writer, for tests that damage or
-// rearrange one part.
+// header, the object records with their table and the type table.  Each part
+// also has its own writer, for tests that damage or rearrange one part.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 
 #include "tools/mapwriter/AddressDirectoryWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
+#include "tools/mapwriter/ObjectRecordWriter.h"
 #include "tools/mapwriter/PrefixCodeWriter.h"
 #include "tools/mapwriter/StringSectionWriter.h"
 
@@ -90,6 +91,14 @@ struct VectorMapDescription {
     // The record's word 4 (offset 16) is set to the info header's place.
     std::optional<std::array<std::uint32_t, 8>> additionalSections;
     std::optional<AdditionalInfo> additionalInfo;
+    // Object records with their table header; type record 0 (written when
+    // typeRecords is empty) gets the header's position in its bytes 4 to 7,
+    // the word at 100 the offsets table's, the word at 268 the records'.
+    std::optional<ObjectTableHeader> objectTable;
+    std::optional<ObjectRecordsArea> objectRecords;
+    // The type table section; its position goes into the word at 104, which
+    // thereby also announces table 30.
+    std::optional<std::vector<std::uint8_t>> typeTable;
 };
 
 struct VectorMapFile {
@@ -103,6 +112,11 @@ struct VectorMapFile {
     std::uint32_t addressTables = 0;
     std::uint32_t additionalSections = 0;
     std::uint32_t additionalInfo = 0;
+    std::uint32_t objectTable = 0;
+    // The first record's byte, which is the object id base.
+    std::uint32_t objectRecords = 0;
+    std::uint32_t recordOffsets = 0;
+    std::uint32_t typeTable = 0;
 };
 
 VectorMapFile writeVectorMap(const VectorMapDescription& description);

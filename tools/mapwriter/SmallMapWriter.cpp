@@ -1,0 +1,235 @@
+#include "tools/mapwriter/SmallMapWriter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace map::writer {
+
+namespace {
+
+constexpr std::int64_t kCoordinateLimit = std::int64_t{1} << 30;
+
+class Texts {
+public:
+    std::uint32_t add(const std::u16string& text) {
+        const auto [it, added] = references_.emplace(text, static_cast<std::uint32_t>(order_.size()));
+        if (added) order_.push_back(text);
+        return it->second;
+    }
+    std::uint32_t at(const std::u16string& text) const { return references_.at(text); }
+    const std::vector<std::u16string>& order() const { return order_; }
+    const std::map<std::u16string, std::uint32_t>& references() const { return references_; }
+
+private:
+    std::map<std::u16string, std::uint32_t> references_;
+    std::vector<std::u16string> order_;
+};
+
+// A code for every value seen; one value alone still gets a one-bit code so
+// that each record spends a bit on it, as the readers expect of a tree.
+PrefixCode codeFor(const std::map<std::uint32_t, std::uint64_t>& frequencies) {
+    if (frequencies.empty()) return PrefixCode::fromFrequencies({{0, 1}}, 32, true);
+    return PrefixCode::fromFrequencies(frequencies, 32, true);
+}
+
+struct Bounds {
+    std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool any = false;
+    void add(std::int32_t x, std::int32_t y) {
+        if (std::abs(std::int64_t{x}) >= kCoordinateLimit || std::abs(std::int64_t{y}) >= kCoordinateLimit)
+            throw std::invalid_argument("coordinate beyond 2^30");
+        if (!any) {
+            minX = maxX = x;
+            minY = maxY = y;
+            any = true;
+            return;
+        }
+        minX = std::min<std::int64_t>(minX, x);
+        minY = std::min<std::int64_t>(minY, y);
+        maxX = std::max<std::int64_t>(maxX, x);
+        maxY = std::max<std::int64_t>(maxY, y);
+    }
+};
+
+}  // namespace
+
+SmallMapFile writeSmallMap(const SmallMapDescription& d) {
+    for (const SmallMapStreet& street : d.streets)
+        if (street.city >= d.cities.size()) throw std::invalid_argument("street in a city that is not there");
+    for (const SmallMapPoi& poi : d.pois) {
+        if (poi.street && *poi.street >= d.streets.size())
+            throw std::invalid_argument("point of interest on a street that is not there");
+        if (poi.contacts.size() > kMaxContacts) throw std::invalid_argument("at most five contact strings");
+    }
+
+    Texts texts;
+    texts.add(d.country);
+    texts.add(d.region);
+    for (const auto& city : d.cities) texts.add(city);
+    for (const auto& street : d.streets) {
+        texts.add(street.name);
+        for (const auto& house : street.houses) texts.add(house.number);
+    }
+    std::vector<std::u16string> typeNames;
+    for (const auto& poi : d.pois) {
+        texts.add(poi.name);
+        texts.add(poi.typeName);
+        if (std::find(typeNames.begin(), typeNames.end(), poi.typeName) == typeNames.end())
+            typeNames.push_back(poi.typeName);
+        for (const auto& contact : poi.contacts)
+            if (!contact.empty()) texts.add(contact);
+        for (const auto& point : poi.namedPoints) texts.add(point.name);
+    }
+    const auto textCount = static_cast<std::uint32_t>(texts.order().size());
+    const int width = bitWidth(textCount - 1) + 1;
+
+    SmallMapFile result;
+    result.references = texts.references();
+    result.referenceWidth = width;
+
+    // The records, points of interest first.
+    std::vector<ObjectRecord> records;
+    Bounds bounds;
+    const bool anyContacts = std::any_of(d.pois.begin(), d.pois.end(), [](const SmallMapPoi& p) {
+        return std::any_of(p.contacts.begin(), p.contacts.end(), [](const auto& c) { return !c.empty(); });
+    });
+    for (const SmallMapPoi& poi : d.pois) {
+        ObjectRecord r;
+        r.name = texts.at(poi.name);
+        r.typeCode = poi.typeCode;
+        r.x = poi.x;
+        r.y = poi.y;
+        const auto type = std::find(typeNames.begin(), typeNames.end(), poi.typeName) - typeNames.begin();
+        r.category = static_cast<std::uint32_t>(type + 1);
+        result.poiTypeNumbers.push_back(*r.category);
+        if (poi.street) r.address = AddressRefs{d.streets[*poi.street].city + 1, 0, *poi.street + 1, 0};
+        if (anyContacts)
+            for (const auto& contact : poi.contacts)
+                r.contacts.push_back(contact.empty() ? std::nullopt : std::optional<std::uint32_t>(texts.at(contact)));
+        bounds.add(poi.x, poi.y);
+        for (const SmallMapPoint& point : poi.namedPoints) {
+            r.namedPoints.push_back(NamedPoint{texts.at(point.name), point.x, point.y});
+            bounds.add(point.x, point.y);
+        }
+        records.push_back(std::move(r));
+    }
+    for (std::uint32_t s = 0; s < d.streets.size(); ++s) {
+        for (const SmallMapHouse& house : d.streets[s].houses) {
+            ObjectRecord r;
+            r.name = texts.at(house.number);
+            r.typeCode = d.buildingTypeCode;
+            r.x = house.x;
+            r.y = house.y;
+            if (!d.pois.empty()) r.category = 0;
+            r.address = AddressRefs{d.streets[s].city + 1, 0, s + 1, 0};
+            bounds.add(house.x, house.y);
+            records.push_back(std::move(r));
+        }
+    }
+
+    // The codes, from what the records hold.
+    ObjectRecordCodes codes;
+    codes.referenceWidth = width;
+    // The header's flags word leaves bit 31 clear, so references of every
+    // version end after their index.
+    codes.referenceFlag = false;
+    codes.directory = true;
+    std::map<std::uint32_t, std::uint64_t> types, categories, lengths;
+    std::array<std::map<std::uint32_t, std::uint64_t>, 4> address;
+    for (const ObjectRecord& r : records) {
+        ++types[r.typeCode];
+        if (!r.namedPoints.empty()) types[kNamedPointType] += r.namedPoints.size();
+        if (r.category) ++categories[*r.category];
+        if (r.address) {
+            ++address[0][r.address->address];
+            ++address[1][r.address->second];
+            ++address[2][r.address->third];
+            ++address[3][r.address->fourth];
+        }
+        std::uint32_t length = 0;
+        for (const auto& c : r.contacts) length += c ? static_cast<std::uint32_t>(width) : 1u;
+        ++lengths[length];
+    }
+    codes.types = codeFor(types);
+    if (!d.pois.empty()) codes.categories = codeFor(categories);
+    for (std::size_t i = 0; i < 4; ++i) codes.addressCodes[i].code = codeFor(address[i]);
+    if (anyContacts) codes.blockLengths = codeFor(lengths);
+
+    VectorMapDescription m;
+    m.header.version = d.version;
+    m.header.flags = kClassicLayoutFlag;
+    m.header.language = d.language;
+    m.header.level = d.coordinateBits;
+    m.header.minX = static_cast<std::int32_t>(bounds.minX * 2);
+    m.header.minY = static_cast<std::int32_t>(bounds.minY * 2);
+    m.header.maxX = static_cast<std::int32_t>(bounds.maxX * 2);
+    m.header.maxY = static_cast<std::int32_t>(bounds.maxY * 2);
+    m.extension.tableEncoding = 2;
+    m.tables.encoding = 2;
+
+    VectorMapTexts mapTexts;
+    std::map<std::uint32_t, std::uint64_t> characters{{0, textCount}};
+    for (const auto& text : texts.order())
+        for (char16_t c : text) ++characters[c];
+    mapTexts.code = codeFor(characters);
+    // The classic layout codes its texts with tables 1 and 3: every text is
+    // in the first block set, the second is empty.
+    mapTexts.second = mapTexts.code;
+    mapTexts.main.id = d.language;
+    mapTexts.main.sets = {BlockSetTexts{{TextGroup{texts.order(), 0}}}, BlockSetTexts{}};
+    m.texts = mapTexts;
+
+    AddressDirectoryLayout directory;
+    directory.nameWidth = width;
+    directory.countries = std::vector<AddressEntry>{{texts.at(d.country), 0, 0}};
+    directory.regions = std::vector<AddressEntry>{{texts.at(d.region), 0, 0}};
+    if (!d.cities.empty()) {
+        directory.cities.emplace();
+        for (const auto& city : d.cities) directory.cities->push_back({texts.at(city), 0, 0});
+    }
+    if (!d.streets.empty()) {
+        directory.streets.emplace();
+        for (std::uint32_t s = 0; s < d.streets.size(); ++s) {
+            directory.streets->push_back({texts.at(d.streets[s].name), d.streets[s].city, 0});
+            result.streetRecords.push_back(s + 1);
+        }
+    }
+    m.addressTables = directory;
+
+    m.tables.tables[5].code = codes.types;
+    for (std::uint32_t i = 0; i < 4; ++i) m.tables.tables[12 + i].code = codes.addressCodes[i].code;
+    if (codes.blockLengths) {
+        m.tables.table16 = true;
+        m.tables.tables[16].code = *codes.blockLengths;
+    }
+    if (codes.categories) {
+        m.tables.tables[30].code = *codes.categories;
+        std::vector<TypeTableEntryRefs> entries;
+        for (const auto& name : typeNames) entries.push_back({texts.at(name), texts.at(name)});
+        m.typeTable = writeTypeTableSection(entries, width);
+    }
+
+    ObjectRecordsArea area;
+    if (!records.empty()) {
+        const ObjectTableHeader header{static_cast<std::int32_t>(bounds.minX), static_cast<std::int32_t>(bounds.minY),
+                                       static_cast<std::uint32_t>(bounds.maxX - bounds.minX),
+                                       static_cast<std::uint32_t>(bounds.maxY - bounds.minY)};
+        area = ObjectRecordWriter(codes, header).write(records);
+        m.objectTable = header;
+        m.objectRecords = area;
+    }
+
+    result.file = writeVectorMap(m);
+    std::size_t id = 0;
+    for (std::size_t i = 0; i < d.pois.size(); ++i, ++id)
+        result.poiRecords.push_back(result.file.objectRecords + area.offsets[id]);
+    for (const SmallMapStreet& street : d.streets) {
+        result.buildingRecords.emplace_back();
+        for (std::size_t h = 0; h < street.houses.size(); ++h, ++id)
+            result.buildingRecords.back().push_back(result.file.objectRecords + area.offsets[id]);
+    }
+    return result;
+}
+
+}  // namespace map::writer

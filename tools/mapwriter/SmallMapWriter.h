@@ -1,0 +1,86 @@
+// A complete classic vector map from a plain description of a few places:
+// the names, the address directory (country, region, cities, streets), the
+// decoding tables the records need, the type table and the object records
+// of the points of interest and of the buildings along the streets.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/mapwriter/VectorMapWriter.h"
+
+namespace map::writer {
+
+// Coordinates are the stored values; with the default 31 coordinate bits
+// they are map units.  |x| and |y| stay below 2^30 so the header bounds fit.
+struct SmallMapHouse {
+    std::u16string number;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+struct SmallMapStreet {
+    std::u16string name;
+    // Index into the cities.
+    std::uint32_t city = 0;
+    std::vector<SmallMapHouse> houses;
+};
+
+struct SmallMapPoint {
+    std::u16string name;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+struct SmallMapPoi {
+    std::u16string name;
+    // The type table entry; equal names share one entry.
+    std::u16string typeName;
+    std::uint32_t typeCode = 0x2A00;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    // Index into the streets; the point's address is that street's.
+    std::optional<std::uint32_t> street;
+    // Phone, description, fax, web page, e-mail; empty texts are left out.
+    std::vector<std::u16string> contacts;
+    std::vector<SmallMapPoint> namedPoints;
+};
+
+struct SmallMapDescription {
+    std::uint32_t version = 21;
+    std::uint16_t language = 1033;
+    std::uint8_t coordinateBits = 31;
+    std::u16string country;
+    std::u16string region;
+    std::vector<std::u16string> cities;
+    std::vector<SmallMapStreet> streets;
+    std::vector<SmallMapPoi> pois;
+    // Buildings are named by their house number and have no category.
+    std::uint32_t buildingTypeCode = 0x1100;
+};
+
+struct SmallMapFile {
+    VectorMapFile file;
+    // Reference index of every text written (names, numbers, contacts).
+    std::map<std::u16string, std::uint32_t> references;
+    // String reference width, the presence bit included.
+    int referenceWidth = 0;
+    // File byte position of each record (object id base + offset), as
+    // record ids run: the points of interest first, then the buildings.
+    std::vector<std::uint32_t> poiRecords;
+    // Per street, per house.
+    std::vector<std::vector<std::uint32_t>> buildingRecords;
+    // Record numbers of the streets in the directory (counted from 1).
+    std::vector<std::uint32_t> streetRecords;
+    // Type table number of each point of interest's type (from 1).
+    std::vector<std::uint32_t> poiTypeNumbers;
+};
+
+// Throws std::invalid_argument for a description that names a city or a
+// street that is not there, or a point outside the int32 bounds.
+SmallMapFile writeSmallMap(const SmallMapDescription& description);
+
+}  // namespace map::writer
