@@ -18,6 +18,7 @@
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
 #include "map/formats/indexes/AddressDirectory.h"
+#include "map/formats/objects/MapObject.h"
 #include "map/testing/TestMap.h"
 #include "tools/mapwriter/SmallMapWriter.h"
 
@@ -323,6 +324,68 @@ TEST_F(SmallMapTest, EveryClassicVersionReadsTheSameRecords) {
         EXPECT_EQ(r.contacts.size(), 5u);
         EXPECT_EQ(r.points.size(), 2u);
     }
+}
+
+// What a stored handle keeps of a street and of its city.
+struct StreetHandle {
+    std::uint16_t mapNumber = 0;
+    std::uint32_t streetId = 0;
+    std::uint32_t cityId = 0;
+    os::Point position;
+};
+
+TEST_F(SmallMapTest, StreetHandlesSurviveARoundTripThroughAClearedRegistryAndAReopenedMap) {
+    MapObjectRegistry& registry = MapObjectRegistry::instance();
+    registry.clear();
+    Map::setCurrentMap(map_.get());
+    const w::SmallMapDescription d = townDescription();
+
+    // Every street by its record, with its city as parent, named and owned
+    // as the directory says; the handles are kept as plain fields.
+    auto obtain = [&registry](const StreetHandle& h) {
+        MapObject* city = registry.obtainTopLevel(MapObject::kCity, h.mapNumber, h.cityId, MapObject::kNoDataReference,
+                                                  nullptr, nullptr, 1033, 0x1, 0, false);
+        return registry.obtain(city, h.mapNumber, h.streetId, 0, &h.position, nullptr, 1033, 0x5, 1,
+                               MapObject::kStreet, false);
+    };
+    std::vector<StreetHandle> handles;
+    for (std::uint32_t s = 0; s < d.streets.size(); ++s) {
+        const os::Point at{static_cast<std::int32_t>(100 * s + 5), static_cast<std::int32_t>(200 * s + 7)};
+        handles.push_back({1, written_.streetRecords[s], d.streets[s].city, at});
+        MapObject* street = obtain(handles.back());
+        ASSERT_NE(street->ensureDetails(), nullptr);
+        EXPECT_EQ(text(street->details->name), d.streets[s].name);
+    }
+
+    // Every object gone, the map closed and opened again from its bytes.
+    registry.clear();
+    Map::setCurrentMap(nullptr);
+    map_ = openMap(written_.file.bytes);
+    ASSERT_TRUE(map_);
+    Map::setCurrentMap(map_.get());
+
+    std::vector<MapObject*> again;
+    for (std::uint32_t s = 0; s < handles.size(); ++s) {
+        MapObject* street = obtain(handles[s]);
+        again.push_back(street);
+        EXPECT_EQ(registry.find(street->parent, 1, handles[s].streetId, 0, MapObject::kStreet, false), street);
+        ASSERT_NE(street->ensureDetails(), nullptr);
+        EXPECT_EQ(text(street->details->name), d.streets[s].name);
+        EXPECT_EQ(street->details->labelPoint.x, handles[s].position.x);
+        EXPECT_EQ(street->details->labelPoint.y, handles[s].position.y);
+        MapObject* owner = street->getOwner(false);
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(owner->kind, MapObject::kCity);
+        EXPECT_EQ(owner, street->parent);
+        ASSERT_NE(owner->ensureDetails(), nullptr);
+        EXPECT_EQ(text(owner->details->name), d.cities[d.streets[s].city]);
+    }
+    // Distinct handles stay distinct objects; the same handle is one object.
+    EXPECT_NE(again[0], again[1]);
+    EXPECT_EQ(obtain(handles[2]), again[2]);
+    EXPECT_EQ(MapObjectHandle::compare(*again[0], *again[1]) < 0, handles[0].streetId < handles[1].streetId);
+    Map::setCurrentMap(nullptr);
+    registry.clear();
 }
 
 }  // namespace
