@@ -259,6 +259,9 @@ void AddressDirectory::loadObjectDetails(MapObject& object) {
 MapObject* AddressDirectory::getObjectOwner(const MapObject& object) {
     if (object.kind == MapObject::kCountry) return nullptr;
     const std::int32_t level = object.kind == MapObject::kSubArea ? 4 : object.kind;
+    // No record of these levels names a parent; the walk below must not
+    // shift by their number either.
+    if (level > MapObject::kStreet) return nullptr;
     std::int32_t owner = level - 1;
     if (object.kind != MapObject::kRegion) {
         const std::uint32_t inside = object.typeCode & 0xF;

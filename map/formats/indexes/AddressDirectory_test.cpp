@@ -365,6 +365,8 @@ TEST_F(AddressDirectoryTest, OwnersFollowTheTypeCodeBits) {
         {MapObject::kCountry, 0, 0xF, -1, 0, ""},
         {MapObject::kStreet, 3, 0xF, -1, 0, ""},
         {MapObject::kDistrict, 0, 0xF, -1, 0, ""},
+        {6, 1, 0xF, -1, 0, ""},  // no address levels
+        {40, 1, 0xF, -1, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << " id " << c.id);

@@ -68,7 +68,8 @@ void exercise(AddressDirectory& directory) {
     MapObject* district = registry.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
                                                   nullptr, 1033, 0xF, 0, false);
     for (std::uint8_t kind : {MapObject::kCountry, MapObject::kRegion, MapObject::kParish, MapObject::kCity,
-                              MapObject::kDistrict, MapObject::kSubArea}) {
+                              MapObject::kDistrict, MapObject::kSubArea, std::uint8_t{6}, std::uint8_t{7},
+                              std::uint8_t{200}}) {
         for (std::uint32_t type : {0u, 1u, 7u, 0xFu}) {
             for (std::int32_t id : kNumbers) {
                 MapObject* object = registry.obtainTopLevel(kind, 1, static_cast<std::uint32_t>(id),
