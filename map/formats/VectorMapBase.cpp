@@ -217,8 +217,10 @@ bool VectorMapBase::open(std::uint32_t loadFlags) {
     middleCosine_ = fixedCos(static_cast<std::int32_t>((std::int64_t{b.y0} + b.y1) / 2));
     stringCache_->ensureBuckets();
     // Its tables are checked against the file here: a damaged directory
-    // fails the open instead of every later address lookup.
-    if (directoryPresent_ && stream()) directory_ = std::make_unique<AddressDirectory>(*this, *stream());
+    // fails the open instead of every later address lookup.  A map without
+    // one still gets the empty directory, which answers its address objects
+    // that nothing is there.
+    if (stream()) directory_ = std::make_unique<AddressDirectory>(*this, *stream());
     return true;
 }
 

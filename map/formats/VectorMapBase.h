@@ -87,7 +87,9 @@ public:
     bool skipsAtlasLayerPass() override;
     void setCacheCapacity(std::int32_t capacity) override;
     // Address objects (kinds 0 to 5 and sub-areas) are answered by the
-    // address directory when the map has one; everything else as before.
+    // address directory, also when the map has none: their details are then
+    // loaded empty (streets with the placeholder name) and they have no
+    // owner.  Everything else as before.
     void loadObjectDetails(MapObject& object) override;
     MapObject* getObjectOwner(const MapObject& object) override;
 
@@ -141,7 +143,7 @@ public:
     bool directoryPresent() const { return directoryPresent_ != 0; }
     const std::array<std::uint8_t, 64>& addressDirectory() const { return addressDirectory_; }
     // Null unless the map opened with a directory.
-    AddressDirectory* directory() const { return directory_.get(); }
+    AddressDirectory* directory() const { return directoryPresent_ ? directory_.get() : nullptr; }
     const std::array<std::uint8_t, 176>& extensionBlock() const { return extensionBlock_; }
     std::uint32_t objectIdBase() const { return objectIdBase_; }
     std::uint32_t typeRecordCount() const { return typeRecordCount_; }

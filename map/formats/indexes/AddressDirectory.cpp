@@ -155,9 +155,10 @@ bool AddressDirectory::readRecord(std::int32_t level, std::int32_t parent, std::
 std::int32_t AddressDirectory::parentNumber(std::int32_t level, std::int32_t number) {
     if (!present_ || level <= 0 || level > 5) return -1;
     const Table t = table(level);
-    if (level == 2 && t.position == 0) return number;
-    if (level == 4 && t.position == 0) return number - 1;
     const std::int64_t index = oneBased(level) ? std::int64_t{number} - 1 : number;
+    // A virtual record's parent is the record of the same index above; a
+    // number below the first record has none (and number - 1 must not wrap).
+    if ((level == 2 || level == 4) && t.position == 0) return index < 0 ? -1 : static_cast<std::int32_t>(index);
     if (t.position == 0 || index < 0 || index >= t.count) return -1;
     os::BitReader reader = readerAt(stream_, recordBit(t, static_cast<std::uint32_t>(index)));
     reader.skip(t.leading);
@@ -259,6 +260,9 @@ void AddressDirectory::loadObjectDetails(MapObject& object) {
 MapObject* AddressDirectory::getObjectOwner(const MapObject& object) {
     if (object.kind == MapObject::kCountry) return nullptr;
     const std::int32_t level = object.kind == MapObject::kSubArea ? 4 : object.kind;
+    // No record of these levels names a parent; the walk below must not
+    // shift by their number either.
+    if (level > MapObject::kStreet) return nullptr;
     std::int32_t owner = level - 1;
     if (object.kind != MapObject::kRegion) {
         const std::uint32_t inside = object.typeCode & 0xF;
@@ -266,7 +270,8 @@ MapObject* AddressDirectory::getObjectOwner(const MapObject& object) {
     }
     const std::int32_t p = parentNumber(level, static_cast<std::int32_t>(object.objectId));
     if (p == -1) return nullptr;
-    const std::uint32_t id = static_cast<std::uint32_t>(owner == 4 ? p + 1 : p);
+    // Parent fields are up to 32 bits wide: p + 1 may pass the int32 range.
+    const std::uint32_t id = static_cast<std::uint32_t>(p) + (owner == 4 ? 1u : 0u);
     return MapObjectRegistry::instance().obtainTopLevel(static_cast<std::uint8_t>(owner), object.mapNumber, id,
                                                         MapObject::kNoDataReference, nullptr, nullptr,
                                                         object.nameLanguage, object.typeCode, 0, false);

@@ -100,6 +100,30 @@ w::VectorMapDescription mapDescription(std::optional<w::AddressDirectoryLayout> 
     return d;
 }
 
+// 2^31 cities without a table: virtual districts count as many, so a
+// street's parent takes 31 bits.  The one street's parent is 2^31 - 1, its
+// name absent.
+Bytes widestStreetParentMap() {
+    w::AddressDirectoryLayout l = directoryLayout();
+    l.districts.reset();
+    l.cities.reset();
+    // Eight records of W bits leave room for one record with a 31-bit parent.
+    l.streets = std::vector<w::AddressEntry>(8, entry(kLeopold));
+    const w::VectorMapFile file = w::writeVectorMap(mapDescription(l));
+    Bytes bytes = file.bytes;
+    auto word = [&](std::size_t at) {
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    };
+    auto setWord = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    setWord(file.addressDirectory + 20, 0x80000000u);
+    setWord(file.addressDirectory + 36, 1);
+    setWord(word(file.addressDirectory + 32), 0x7FFFFFFF);
+    return bytes;
+}
+
 class AddressDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -114,10 +138,13 @@ protected:
 
     // Through the registry, as the program opens maps.
     void open(const w::VectorMapDescription& d, std::uint16_t languageId = kGerman) {
+        openBytes(w::writeVectorMap(d).bytes, languageId);
+    }
+    void openBytes(const Bytes& bytes, std::uint16_t languageId = kGerman) {
         MapFileLocation location;
         location.path = os::String(u"\\maps\\test.ym2");
-        Map* opened = MapFormatRegistry::instance().createMap(new MemorySource(w::writeVectorMap(d).bytes), location,
-                                                              0x2C, languageId, nullptr);
+        Map* opened =
+            MapFormatRegistry::instance().createMap(new MemorySource(bytes), location, 0x2C, languageId, nullptr);
         map_.reset(dynamic_cast<TestVectorMap*>(opened));
         ASSERT_TRUE(map_);
         directory_ = std::make_unique<AddressDirectory>(*map_, *map_->mapStream());
@@ -338,6 +365,8 @@ TEST_F(AddressDirectoryTest, OwnersFollowTheTypeCodeBits) {
         {MapObject::kCountry, 0, 0xF, -1, 0, ""},
         {MapObject::kStreet, 3, 0xF, -1, 0, ""},
         {MapObject::kDistrict, 0, 0xF, -1, 0, ""},
+        {6, 1, 0xF, -1, 0, ""},  // no address levels
+        {40, 1, 0xF, -1, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << " id " << c.id);
@@ -462,6 +491,42 @@ TEST_F(AddressDirectoryTest, DamagedDirectoriesThrow) {
     }
 }
 
+// Descriptor words and record bits come from the file: the numbers built
+// from them reach the ends of the 32-bit range.
+TEST_F(AddressDirectoryTest, NumbersAtTheEndsOfTheirRangeDoNotOverflow) {
+    const Bytes bytes = widestStreetParentMap();
+    openBytes(bytes);
+    ASSERT_EQ(directory_->parentNumber(5, 1), 0x7FFFFFFF);
+
+    struct Case {
+        const char* what;
+        std::uint8_t kind;
+        std::uint32_t id;
+        bool hasOwner;
+        std::uint32_t ownerId;
+    };
+    const Case cases[] = {
+        {"street under the last district", MapObject::kStreet, 1, true, 0x80000000u},
+        {"district of number -2^31", MapObject::kDistrict, 0x80000000u, false, 0},
+        {"district of number -1", MapObject::kDistrict, 0xFFFFFFFFu, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        registry_.clear();
+        MapObject* object = registry_.obtainTopLevel(c.kind, 4, c.id, MapObject::kNoDataReference, nullptr, nullptr,
+                                                     kGerman, 0xF, 0, false);
+        MapObject* owner = directory_->getObjectOwner(*object);
+        ASSERT_EQ(owner != nullptr, c.hasOwner);
+        if (owner) {
+            EXPECT_EQ(owner->objectId, c.ownerId);
+        }
+    }
+    for (std::int32_t number : {INT32_MIN, -1, 0}) {
+        EXPECT_EQ(directory_->parentNumber(4, number), -1) << number;
+    }
+    EXPECT_EQ(line(INT32_MIN, true), "");
+}
+
 // The map itself answers for its address objects, as the objects ask it.
 class OpenedMapAnswersTest : public AddressDirectoryTest {
 protected:
@@ -537,7 +602,7 @@ TEST_F(OpenedMapAnswersTest, DetailsAndOwnerChainComeFromTheDirectory) {
     EXPECT_EQ(city->details->recordNumber, 1);
 }
 
-TEST_F(OpenedMapAnswersTest, OtherObjectsAndMapsWithoutDirectoryKeepTheirAnswer) {
+TEST_F(OpenedMapAnswersTest, OtherObjectsKeepTheirAnswer) {
     openCurrent(directoryLayout());
     // Kind 6 is no address level.
     MapObject other;
@@ -547,15 +612,39 @@ TEST_F(OpenedMapAnswersTest, OtherObjectsAndMapsWithoutDirectoryKeepTheirAnswer)
     EXPECT_EQ(other.details, nullptr);
     EXPECT_FALSE(other.flags & MapObject::kDetailsLoaded);
     EXPECT_EQ(map_->getObjectOwner(other), nullptr);
+}
 
-    registry_.clear();
+// Without a directory there is nothing to read, but the objects' details are
+// still loaded: streets carry the placeholder, as every unnamed object does,
+// and no object is asked for again.
+TEST_F(OpenedMapAnswersTest, AMapWithoutDirectoryStillLoadsEmptyDetails) {
     openCurrent(std::nullopt);
     EXPECT_EQ(map_->directory(), nullptr);
+    const os::Point at{1200, 3400};
     MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
                                                    nullptr, kGerman, 0xF, 0, false);
-    EXPECT_EQ(district->ensureDetails(), nullptr);
-    EXPECT_FALSE(district->flags & MapObject::kDetailsLoaded);
-    EXPECT_EQ(district->getOwner(false), nullptr);
+    MapObject* street = registry_.obtain(district, 1, 1, 0, &at, nullptr, kGerman, 0xF, 1, MapObject::kStreet, false);
+    MapObject* city = registry_.obtainTopLevel(MapObject::kCity, 1, 0, MapObject::kNoDataReference, nullptr, nullptr,
+                                               kGerman, 0xF, 0, false);
+    struct Case {
+        MapObject* object;
+        const char* name;
+        std::size_t names;
+    };
+    for (const Case& c : {Case{district, "", 0}, Case{city, "", 0}, Case{street, "   ", 1}}) {
+        SCOPED_TRACE(::testing::Message() << "kind " << int(c.object->kind));
+        const MapObjectDetails* details = c.object->ensureDetails();
+        ASSERT_NE(details, nullptr);
+        EXPECT_TRUE(c.object->flags & MapObject::kDetailsLoaded);
+        EXPECT_EQ(utf8(details->name), c.name);
+        ASSERT_EQ(details->names.size(), c.names);
+        if (c.names) {
+            EXPECT_EQ(utf8(details->names.get(MapObject::kNoLanguage)), "   ");
+        }
+        EXPECT_EQ(details->labelPoint, os::Point(0, 0));
+        EXPECT_EQ(details->flags & AddressDirectory::kFromDirectory, 0);
+        EXPECT_EQ(c.object->getOwner(false), nullptr);
+    }
 }
 
 // The addressdirectory_fuzz corpus: whole maps with a directory, with
@@ -581,6 +670,7 @@ TEST(AddressDirectoryFuzzSeeds, AreCommitted) {
         {"street-count-huge", damaged(36, 0x7FFFFFFF)},
         {"region-table-past-end", damaged(8, static_cast<std::uint32_t>(full.size()))},
         {"region-count-beyond-file", damaged(12, 200)},
+        {"street-parent-widest", widestStreetParentMap()},
     };
     testing::expectCommittedFuzzSeeds(__FILE__, "addressdirectory_fuzz", seeds);
 }

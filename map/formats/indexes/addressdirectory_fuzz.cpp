@@ -44,9 +44,12 @@ private:
     std::size_t size_;
 };
 
+// Numbers from other files (handles, indexes) reach the ends of the range.
+constexpr std::int32_t kNumbers[] = {0, 1, 2, 3, INT32_MAX, INT32_MIN, -1};
+
 void exercise(AddressDirectory& directory) {
     for (std::int32_t level = -1; level <= 9; ++level) {
-        for (std::int32_t number = 0; number < 4; ++number) {
+        for (std::int32_t number : kNumbers) {
             AddressRecord record;
             directory.readRecord(level, -1, number, record, 0);
             directory.readRecord(level, 1, number, record, AddressDirectory::kAllLanguages);
@@ -54,7 +57,7 @@ void exercise(AddressDirectory& directory) {
         }
     }
     std::uint16_t language = 0;
-    for (std::int32_t index = 0; index < 3; ++index) {
+    for (std::int32_t index : kNumbers) {
         directory.subAreaName(index);
         directory.extraName(index, language);
         os::String line;
@@ -64,18 +67,25 @@ void exercise(AddressDirectory& directory) {
     MapObjectRegistry& registry = MapObjectRegistry::instance();
     MapObject* district = registry.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
                                                   nullptr, 1033, 0xF, 0, false);
-    MapObject* street = registry.obtain(district, 1, 1, 0, nullptr, nullptr, 1033, 0xF, 1, MapObject::kStreet, false);
     for (std::uint8_t kind : {MapObject::kCountry, MapObject::kRegion, MapObject::kParish, MapObject::kCity,
-                              MapObject::kDistrict, MapObject::kSubArea}) {
+                              MapObject::kDistrict, MapObject::kSubArea, std::uint8_t{6}, std::uint8_t{7},
+                              std::uint8_t{200}}) {
         for (std::uint32_t type : {0u, 1u, 7u, 0xFu}) {
-            MapObject* object = registry.obtainTopLevel(kind, 1, 1, MapObject::kNoDataReference, nullptr, nullptr,
-                                                        1033, type, 0, false);
-            directory.loadObjectDetails(*object);
-            if (MapObject* owner = directory.getObjectOwner(*object)) directory.loadObjectDetails(*owner);
+            for (std::int32_t id : kNumbers) {
+                MapObject* object = registry.obtainTopLevel(kind, 1, static_cast<std::uint32_t>(id),
+                                                            MapObject::kNoDataReference, nullptr, nullptr, 1033, type,
+                                                            0, false);
+                directory.loadObjectDetails(*object);
+                if (MapObject* owner = directory.getObjectOwner(*object)) directory.loadObjectDetails(*owner);
+            }
         }
     }
-    directory.loadObjectDetails(*street);
-    directory.getObjectOwner(*street);
+    for (std::int32_t id : kNumbers) {
+        MapObject* street = registry.obtain(district, 1, static_cast<std::uint32_t>(id), 0, nullptr, nullptr, 1033,
+                                            0xF, 1, MapObject::kStreet, false);
+        directory.loadObjectDetails(*street);
+        directory.getObjectOwner(*street);
+    }
 }
 
 }  // namespace
