@@ -21,6 +21,7 @@
 #include "map/testing/TestMap.h"
 #include "map/testing/TestVectorMap.h"
 #include "tools/mapwriter/BitSink.h"
+#include "tools/mapwriter/SmallMapWriter.h"
 #include "tools/mapwriter/VectorMapWriter.h"
 
 namespace map {
@@ -721,6 +722,15 @@ TEST_F(VectorMapBaseTest, FuzzSeedsAreTheWritersMaps) {
     references.push_back(3);
     for (int i = 0; i < 4; ++i) references.push_back(static_cast<std::uint8_t>(file.typeRecords >> (8 * i)));
     seeds.emplace_back("name_references", references);
+
+    // A complete small map: directory, tables 16 and 30, object records.
+    w::SmallMapDescription town;
+    town.country = u"Freedonia";
+    town.region = u"North";
+    town.cities = {u"Springfield"};
+    town.streets = {{u"Main Street", 0, {{u"1", 1010, 2010}, {u"3", 1012, 2010}}}};
+    town.pois = {{u"Cafe Luna", u"Cafe", 0x2A00, 1011, 2012, 0u, {u"+1 555 0100"}, {{u"Terrace", 1013, 2013}}}};
+    seeds.emplace_back("small_map", w::writeSmallMap(town).file.bytes);
     testing::expectCommittedFuzzSeeds(__FILE__, "vectormap_fuzz", seeds);
 }
 
