@@ -326,6 +326,23 @@ TEST_F(SmallMapTest, EveryClassicVersionReadsTheSameRecords) {
     }
 }
 
+TEST_F(SmallMapTest, BoundsCoverThePointsAtEveryCoordinatePrecision) {
+    for (std::uint8_t bits : {31, 24, 16}) {
+        SCOPED_TRACE("coordinate bits " + std::to_string(bits));
+        w::SmallMapDescription d = townDescription();
+        d.coordinateBits = bits;
+        std::unique_ptr<Map> map = openMap(w::writeSmallMap(d).file.bytes);
+        ASSERT_TRUE(map);
+        // The description's extremes, in map units.
+        const std::int32_t unit = 1 << (31 - bits);
+        const os::Rect& b = map->bounds();
+        EXPECT_EQ(b.x0, 1000 * unit);  // the lookout
+        EXPECT_EQ(b.y0, 2010 * unit);  // Main Street's houses
+        EXPECT_EQ(b.x1, 1504 * unit);  // Oak Avenue's last house
+        EXPECT_EQ(b.y1, 2600 * unit);
+    }
+}
+
 // What a stored handle keeps of a street and of its city.
 struct StreetHandle {
     std::uint16_t mapNumber = 0;

@@ -7,13 +7,11 @@
 
 namespace map::writer {
 
-namespace {
-
-std::uint32_t referenceBits(std::optional<std::uint32_t> index, int width) {
-    return index ? static_cast<std::uint32_t>(width) : 1u;
+std::uint32_t contactBlockLength(const std::vector<std::optional<std::uint32_t>>& contacts, int width) {
+    std::uint32_t length = 0;
+    for (const auto& contact : contacts) length += contact ? static_cast<std::uint32_t>(width) : 1u;
+    return length;
 }
-
-}  // namespace
 
 int recordOffsetWidth(std::uint32_t dataSize) {
     if (dataSize == 0) return 0;
@@ -146,9 +144,7 @@ void ObjectRecordWriter::writeContacts(BitSink& out, const ObjectRecord& record)
         if (!record.contacts.empty()) throw std::invalid_argument("contact strings need table 16");
         return;
     }
-    std::uint32_t length = 0;
-    for (const auto& contact : record.contacts) length += referenceBits(contact, codes_.referenceWidth);
-    codes_.blockLengths->encode(out, length);
+    codes_.blockLengths->encode(out, contactBlockLength(record.contacts, codes_.referenceWidth));
     for (const auto& contact : record.contacts) writeStringReference(out, contact, codes_.referenceWidth, false);
 }
 

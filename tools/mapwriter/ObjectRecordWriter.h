@@ -102,6 +102,9 @@ std::vector<std::uint8_t> writeRecordOffsets(const std::vector<std::uint32_t>& o
 // A string reference: presence bit, then W - 1 bits of index; withMore adds
 // the clear bit that ends a reference without further indexes.
 void writeStringReference(BitSink& out, std::optional<std::uint32_t> index, int width, bool withMore);
+// The bits of a record's contact block: one reference each, without the
+// "more" bit; an absent one is its single clear bit.
+std::uint32_t contactBlockLength(const std::vector<std::optional<std::uint32_t>>& contacts, int width);
 
 struct TypeTableEntryRefs {
     std::optional<std::uint32_t> name;

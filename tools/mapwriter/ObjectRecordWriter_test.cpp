@@ -172,6 +172,18 @@ TEST(SmallMapWriter, RefusesPlacesThatAreNotThere) {
     EXPECT_THROW(writeSmallMap(d), std::invalid_argument);
     d.pois[0].x = 0;
     EXPECT_NO_THROW(writeSmallMap(d));
+    // Fewer coordinate bits widen the points in map units: 2^23 stored at
+    // 24 bits is 2^30 map units, doubled in the header past 32 bits.
+    d.coordinateBits = 24;
+    d.pois[0].x = 1 << 22;
+    EXPECT_NO_THROW(writeSmallMap(d));
+    d.pois[0].x = 1 << 23;
+    EXPECT_THROW(writeSmallMap(d), std::invalid_argument);
+    d.pois[0].x = 0;
+    for (std::uint8_t bits : {0, 32}) {
+        d.coordinateBits = bits;
+        EXPECT_THROW(writeSmallMap(d), std::invalid_argument) << int{bits};
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 namespace map::writer {
@@ -55,6 +56,7 @@ struct Bounds {
 }  // namespace
 
 SmallMapFile writeSmallMap(const SmallMapDescription& d) {
+    if (d.coordinateBits < 1 || d.coordinateBits > 31) throw std::invalid_argument("coordinate bits outside 1 to 31");
     for (const SmallMapStreet& street : d.streets)
         if (street.city >= d.cities.size()) throw std::invalid_argument("street in a city that is not there");
     for (const SmallMapPoi& poi : d.pois) {
@@ -147,9 +149,7 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
             ++address[2][r.address->third];
             ++address[3][r.address->fourth];
         }
-        std::uint32_t length = 0;
-        for (const auto& c : r.contacts) length += c ? static_cast<std::uint32_t>(width) : 1u;
-        ++lengths[length];
+        ++lengths[contactBlockLength(r.contacts, width)];
     }
     codes.types = codeFor(types);
     if (!d.pois.empty()) codes.categories = codeFor(categories);
@@ -161,10 +161,18 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
     m.header.flags = kClassicLayoutFlag;
     m.header.language = d.language;
     m.header.level = d.coordinateBits;
-    m.header.minX = static_cast<std::int32_t>(bounds.minX * 2);
-    m.header.minY = static_cast<std::int32_t>(bounds.minY * 2);
-    m.header.maxX = static_cast<std::int32_t>(bounds.maxX * 2);
-    m.header.maxY = static_cast<std::int32_t>(bounds.maxY * 2);
+    // Stored points become map units shifted by 31 - bits; the header holds
+    // map units doubled.
+    const auto headerValue = [&d](std::int64_t stored) {
+        const std::int64_t value = stored * (std::int64_t{1} << (32 - d.coordinateBits));
+        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+            throw std::invalid_argument("coordinate beyond the header's bounds");
+        return static_cast<std::int32_t>(value);
+    };
+    m.header.minX = headerValue(bounds.minX);
+    m.header.minY = headerValue(bounds.minY);
+    m.header.maxX = headerValue(bounds.maxX);
+    m.header.maxY = headerValue(bounds.maxY);
     m.extension.tableEncoding = 2;
     m.tables.encoding = 2;
 

@@ -15,7 +15,9 @@
 namespace map::writer {
 
 // Coordinates are the stored values; with the default 31 coordinate bits
-// they are map units.  |x| and |y| stay below 2^30 so the header bounds fit.
+// they are map units, with fewer they are shifted left by 31 - bits into map
+// units.  |x| and |y| stay below 2^30, and shifted and doubled they must fit
+// the header's 32-bit bounds.
 struct SmallMapHouse {
     std::u16string number;
     std::int32_t x = 0;
