@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/geometry/Geometry.h"
+#include "base/text/String.h"
 
 namespace program {
 
@@ -38,6 +39,7 @@ constexpr std::uint32_t kExitOrShow = 66;
 // A point of the route plan, in map units, as the route commands take it.
 struct RoutePlanPoint {
     os::Point position;
+    os::String name{};  // empty when the point has none
 };
 
 // The two layouts of a request that another component forwards (commands

@@ -21,7 +21,9 @@
 #include "base/text/String.h"
 
 namespace app {
+class InfoBox;
 class Module;
+class WaypointList;
 class AtlasAccess;
 class Window;
 struct CloseRequestEvent;
@@ -116,6 +118,21 @@ public:
     void discardMessage(std::int32_t id, std::intptr_t parameter) override;
     // Starts the exit sequence, or takes it one step on (command 29).
     void beginExit();
+
+    // --- Home and Work routes (NamedRoutes.cpp) ---------------------------------
+    // The map screen's "Go home" and "Go to work" actions: a route to the
+    // user's waypoint named the translated "Home" or "Work".
+    bool goHome();
+    bool goToWork();
+    // Posts the route calculation (command 4) to the first live waypoint
+    // whose display name is name; true when it was posted.  Without one the
+    // information box tells how to make it, unless function is empty.
+    bool routeToNamedWaypoint(const os::String& name, const os::String& function);
+    // The waypoint store, once its subsystem is built (null: none).
+    void setWaypointList(app::WaypointList* waypoints) { waypoints_ = waypoints; }
+    // The information box in place of the program's own (tests); null puts
+    // the program's own back.
+    void setInfoBox(app::InfoBox* infoBox) { infoBox_ = infoBox; }
 
     // --- Skin, screen mode and splash (SkinLoading.cpp) -----------------------
     // False when no skin package could be opened; the start-up then ends.
@@ -234,6 +251,8 @@ public:
 
 private:
     StartupParts& parts_;
+    app::WaypointList* waypoints_ = nullptr;
+    app::InfoBox* infoBox_ = nullptr;
     // The map window of the modal run; the window stack holds it while it
     // runs, this owns it.
     std::unique_ptr<app::Window> mapWindowObject_;

@@ -3,6 +3,7 @@
 #include "app/core/Services.h"
 #include "app/host/ApplicationHost.h"
 #include "app/modules/Module.h"
+#include "app/shell/MapFileTypes.h"
 #include "program/GpsTimeHolder.h"
 #include "program/MapPositionSettings.h"
 #include "program/Navigator.h"
@@ -65,6 +66,10 @@ void ProgramParts::run(Step step) {
         break;
     case Step::CloseMenus:
         if (ui::MenuStack* menus = ui::MenuStack::current()) menus->closeAll();
+        break;
+    case Step::RegisterMapFileTypes:
+        if (app::ApplicationBase* application = app::ApplicationBase::instance())
+            app::registerMapFileTypes(application->programPath());
         break;
     default:
         break;

@@ -89,6 +89,9 @@ FileAssociations::FileAssociations(const String& extension, const String& typeNa
 
 namespace {
 
+// Class names (ProgIDs) are at most 255 characters.
+constexpr std::uint32_t kClassNameCapacity = 256;
+
 // The part after the last backslash.
 const char16_t* fileNamePart(const char16_t* path) {
     const char16_t* name = path;
@@ -97,47 +100,71 @@ const char16_t* fileNamePart(const char16_t* path) {
     return name;
 }
 
+// True when the key's default value is missing or empty.  A text too long
+// for the buffer is there, so it is not missing.
+bool defaultIsEmpty(const Registry::Key& key) {
+    char16_t text[2];
+    const std::uint32_t read = key.readString(nullptr, text, 2);
+    return read == 0 ? text[0] == 0 : read != Registry::ErrorMoreData;
+}
+
 }  // namespace
 
 bool FileAssociations::registerFileType() {
     Registry::Key extensionKey;
     if (extensionKey.create(Registry::ClassesRoot, record_.extension.c_str()) != 0) return false;
 
-    char16_t current[64];
-    if (extensionKey.readString(nullptr, current, 64) != 0 || current[0] == 0)
+    // The class is ours when the extension named none or already named ours;
+    // another program's class gets only what it lacks.
+    // A class name longer than the buffer is still another program's claim:
+    // the extension is then left alone rather than renamed to ours.
+    bool ownClass = true;
+    char16_t current[kClassNameCapacity];
+    const std::uint32_t read = extensionKey.readString(nullptr, current, kClassNameCapacity);
+    if (read == Registry::ErrorMoreData) return false;
+    if (read != 0 || current[0] == 0) {
         extensionKey.writeString(nullptr, record_.typeName.c_str());
-    else
-        record_.typeName = String(current);  // another program's class stays the type's class
+    } else {
+        ownClass = wcsicmp16(current, record_.typeName.c_str()) == 0;
+        record_.typeName = String(current);
+    }
 
     Registry::Key classKey;
     if (classKey.create(Registry::ClassesRoot, record_.typeName.c_str()) != 0) return false;
 
-    if (record_.description.length() != 0) {
-        if (classKey.readString(nullptr, current, 64) != 0 || current[0] == 0)
-            classKey.writeString(nullptr, record_.description.c_str());
-    }
+    if (record_.description.length() != 0 && defaultIsEmpty(classKey))
+        classKey.writeString(nullptr, record_.description.c_str());
 
     Registry::Key shell, open, command;
     if (shell.create(classKey.handle(), u"Shell") == 0 &&
         open.create(shell.handle(), u"Open") == 0 &&
         command.create(open.handle(), u"Command") == 0) {
-        const String text = String::format(u"\"%s\" \"%%1\"", record_.programPath);
-        command.writeString(nullptr, text.c_str());
+        // Our own class follows the program when it moves; another program's
+        // command is taken over only when it has none.
+        if (ownClass || defaultIsEmpty(command)) {
+            const String text = String::format(u"\"%s\" \"%%1\"", record_.programPath);
+            command.writeString(nullptr, text.c_str());
+        }
     }
 
     if (record_.iconIndex != -1) {
         Registry::Key icon;
-        if (icon.create(classKey.handle(), u"DefaultIcon") == 0) {
-            char16_t value[270];
-            if (icon.readString(nullptr, value, 270) != 0) value[0] = 0;
+        char16_t value[270];
+        std::uint32_t read = 1;
+        if (icon.create(classKey.handle(), u"DefaultIcon") == 0 &&
+            (read = icon.readString(nullptr, value, 270)) != Registry::ErrorMoreData) {
+            // (A value too long to read is a path we do not know: it stays.)
+            if (read != 0) value[0] = 0;
             for (char16_t* p = value; *p; ++p) {
                 if (*p == u',') {
                     *p = 0;
                     break;
                 }
             }
+            // An icon of another program's file stays; ours is rewritten, so
+            // that it follows the program to another folder.
             if (value[0] == 0 ||
-                wcsicmp16(fileNamePart(value), fileNamePart(record_.iconPath.c_str())) != 0) {
+                wcsicmp16(fileNamePart(value), fileNamePart(record_.iconPath.c_str())) == 0) {
                 const String text = String::format(u"%s,-%d", record_.iconPath, record_.iconIndex);
                 icon.writeString(nullptr, text.c_str());
             }
@@ -145,26 +172,6 @@ bool FileAssociations::registerFileType() {
     }
     // The keys close in reverse order of opening as they go out of scope.
     return true;
-}
-
-void FileAssociations::registerProgramTypes(const String& programPath) {
-    static const struct {
-        const char16_t* extension;
-        const char16_t* typeName;
-        const char16_t* description;
-    } kTypes[] = {
-        {u".img", u"imgfile", u"IMG map"},
-        {u".ym2", u"ym2file", u"Orvalis map"},
-        {u".ym3", u"ym3file", u"Orvalis atlas"},
-        {u".ym7", u"ym7file", u"Orvalis atlas"},
-        {u".ytx", u"ytxfile", u"Orvalis map"},
-    };
-    for (const auto& type : kTypes) {
-        FileAssociations association(String(type.extension), String(type.typeName),
-                                     String(type.description), programPath, 0);
-        association.setProgramPath(programPath);
-        association.registerFileType();
-    }
 }
 
 // --- Screen orientation ---------------------------------------------------------------

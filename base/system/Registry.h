@@ -75,13 +75,12 @@ public:
     const FileAssociation& record() const { return record_; }
 
     // True when the extension key and the class key could be opened or
-    // created.  An extension that already names a class keeps it; the
-    // command and icon then go to that class.
+    // created.  An extension that already names another program's class
+    // keeps it, and that class gets only what it lacks: a description, an
+    // open command or an icon where it has none.  The program's own class
+    // always gets the current command, and an icon of the program's file
+    // name is rewritten with the current path.
     bool registerFileType();
-
-    // The map file types the program opens, each with the program's own
-    // icon (index 0): img, ym2, ym3, ym7 and ytx.  Registered at every start.
-    static void registerProgramTypes(const String& programPath);
 
 private:
     FileAssociation record_;

@@ -117,31 +117,6 @@ TEST_F(RegistryTest, ADamagedStoreLineLosesOnlyItself) {
     EXPECT_EQ(2u, value);
 }
 
-TEST_F(RegistryTest, ProgramTypesAreRegistered) {
-    FileAssociations::registerProgramTypes(u"\\Program Files\\Orvalis\\orvalis.exe");
-    platform::regDiscardCache();
-    const struct {
-        const char16_t* extension;
-        const char16_t* typeName;
-        const char16_t* description;
-    } cases[] = {
-        {u".img", u"imgfile", u"IMG map"},     {u".ym2", u"ym2file", u"Orvalis map"},
-        {u".ym3", u"ym3file", u"Orvalis atlas"},  {u".ym7", u"ym7file", u"Orvalis atlas"},
-        {u".ytx", u"ytxfile", u"Orvalis map"},
-    };
-    int row = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(row++);
-        const std::u16string type = c.typeName;
-        EXPECT_EQ(type, defaultOf(Registry::ClassesRoot, c.extension));
-        EXPECT_EQ(std::u16string(c.description), defaultOf(Registry::ClassesRoot, c.typeName));
-        EXPECT_EQ(u"\"\\Program Files\\Orvalis\\orvalis.exe\" \"%1\"",
-                  defaultOf(Registry::ClassesRoot, (type + u"\\Shell\\Open\\Command").c_str()));
-        EXPECT_EQ(u"\\Program Files\\Orvalis\\orvalis.exe,-0",
-                  defaultOf(Registry::ClassesRoot, (type + u"\\DefaultIcon").c_str()));
-    }
-}
-
 TEST_F(RegistryTest, AnExistingClassAndDescriptionAreKept) {
     {
         Key ext, cls;
@@ -163,17 +138,52 @@ TEST_F(RegistryTest, AnExistingClassAndDescriptionAreKept) {
     EXPECT_FALSE(Key(Registry::ClassesRoot, u"ym7file").isOpen());
 }
 
-TEST_F(RegistryTest, DefaultIconIsReplacedOnlyWhenItNamesAnotherFile) {
+TEST_F(RegistryTest, AnotherProgramsOpenCommandIsKeptAndOursFollowsTheProgram) {
+    const struct {
+        const char16_t* className;  // the class the extension names beforehand
+        const char16_t* command;    // its open command beforehand, null: none
+        const char16_t* expected;
+    } cases[] = {
+        {u"atlasviewer", u"\"\\Apps\\viewer.exe\" \"%1\"", u"\"\\Apps\\viewer.exe\" \"%1\""},
+        {u"atlasviewer", u"", u"\"\\New\\orvalis.exe\" \"%1\""},
+        {u"atlasviewer", nullptr, u"\"\\New\\orvalis.exe\" \"%1\""},
+        // Our own class, named in another case, follows the program to its new folder.
+        {u"YM7FILE", u"\"\\Old\\orvalis.exe\" \"%1\"", u"\"\\New\\orvalis.exe\" \"%1\""},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(row++);
+        platform::regDiscardCache();
+        root_.writeFile("registry.dat", "");
+        const std::u16string commandPath = std::u16string(c.className) + u"\\Shell\\Open\\Command";
+        {
+            Key ext, command;
+            ext.create(Registry::ClassesRoot, u".ym7");
+            ext.writeString(nullptr, c.className);
+            command.create(Registry::ClassesRoot, commandPath.c_str());
+            if (c.command) command.writeString(nullptr, c.command);
+        }
+        FileAssociations association(u".ym7", u"ym7file", u"Orvalis atlas", u"\\New\\orvalis.exe", 0);
+        association.setProgramPath(u"\\New\\orvalis.exe");
+        EXPECT_TRUE(association.registerFileType());
+        EXPECT_EQ(std::u16string(c.expected), defaultOf(Registry::ClassesRoot, commandPath.c_str()));
+        EXPECT_EQ(std::u16string(c.className), defaultOf(Registry::ClassesRoot, u".ym7"));
+    }
+}
+
+TEST_F(RegistryTest, DefaultIconIsRewrittenOnlyWhenEmptyOrOfTheProgramsOwnFile) {
     const struct {
         const char16_t* existing;  // null: no value
         const char16_t* expected;
     } cases[] = {
         {nullptr, u"\\Apps\\orvalis.exe,-1"},
         {u"", u"\\Apps\\orvalis.exe,-1"},
-        {u"\\Storage Card\\ORVALIS.EXE,-7", u"\\Storage Card\\ORVALIS.EXE,-7"},  // same file name
-        {u"orvalis.exe", u"orvalis.exe"},
-        {u"\\Apps\\viewer.exe,-1", u"\\Apps\\orvalis.exe,-1"},
-        {u"\\orvalis.exe.bak,-1", u"\\Apps\\orvalis.exe,-1"},
+        // The program moved: the same file name in another folder and case.
+        {u"\\Storage Card\\ORVALIS.EXE,-7", u"\\Apps\\orvalis.exe,-1"},
+        {u"orvalis.exe", u"\\Apps\\orvalis.exe,-1"},
+        // Another program's icon stays.
+        {u"\\Apps\\viewer.exe,-1", u"\\Apps\\viewer.exe,-1"},
+        {u"\\orvalis.exe.bak,-1", u"\\orvalis.exe.bak,-1"},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -191,6 +201,45 @@ TEST_F(RegistryTest, DefaultIconIsReplacedOnlyWhenItNamesAnotherFile) {
         EXPECT_EQ(std::u16string(c.expected), defaultOf(Registry::ClassesRoot, u"ytxfile\\DefaultIcon"));
         // An empty description leaves the class's default value alone.
         EXPECT_EQ(u"<missing>", defaultOf(Registry::ClassesRoot, u"ytxfile"));
+    }
+}
+
+// Values too long for the buffers are still another program's: none is
+// replaced, and an extension whose class name cannot be read is left alone.
+TEST_F(RegistryTest, ValuesTooLongToReadAreNotTakenOver) {
+    const std::u16string longClass(300, u'c');
+    const std::u16string longText = u"\\" + std::u16string(400, u'v') + u".exe";
+    {
+        Key ext;
+        ext.create(Registry::ClassesRoot, u".img");
+        ext.writeString(nullptr, longClass.c_str());
+        Key other, cls, command, icon;
+        other.create(Registry::ClassesRoot, u".ytx");
+        other.writeString(nullptr, u"textmaps");
+        cls.create(Registry::ClassesRoot, u"textmaps");
+        cls.writeString(nullptr, longText.c_str());
+        command.create(Registry::ClassesRoot, u"textmaps\\Shell\\Open\\Command");
+        command.writeString(nullptr, longText.c_str());
+        icon.create(Registry::ClassesRoot, u"textmaps\\DefaultIcon");
+        icon.writeString(nullptr, longText.c_str());
+    }
+    FileAssociations img(u".img", u"imgfile", u"IMG map", u"\\orvalis.exe", 0);
+    img.setProgramPath(u"\\orvalis.exe");
+    EXPECT_FALSE(img.registerFileType());
+    Key ext(Registry::ClassesRoot, u".img");
+    char16_t name[400];
+    ASSERT_EQ(0u, ext.readString(nullptr, name, 400));
+    EXPECT_EQ(longClass, std::u16string(name));
+    EXPECT_FALSE(Key(Registry::ClassesRoot, u"imgfile").isOpen());
+
+    FileAssociations ytx(u".ytx", u"ytxfile", u"Orvalis map", u"\\orvalis.exe", 0);
+    ytx.setProgramPath(u"\\orvalis.exe");
+    EXPECT_TRUE(ytx.registerFileType());
+    for (const char16_t* path : {u"textmaps", u"textmaps\\Shell\\Open\\Command", u"textmaps\\DefaultIcon"}) {
+        Key key(Registry::ClassesRoot, path);
+        char16_t text[500];
+        ASSERT_EQ(0u, key.readString(nullptr, text, 500));
+        EXPECT_EQ(longText, std::u16string(text)) << std::string(path, path + 8);
     }
 }
 
