@@ -5,6 +5,8 @@
 
 #include "app/events/ApplicationEvents.h"
 #include "app/host/TimerService.h"
+#include "app/core/Services.h"
+#include "app/modules/ModuleTable.h"
 #include "app/modules/PlaybackEvents.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/ApplicationBase.h"
@@ -17,6 +19,22 @@ const std::uint32_t kFmSlot = PlatformWindow::nextExtensionSlot();
 }  // namespace
 
 std::uint32_t FmExtension::fmSlot() { return kFmSlot; }
+
+FmExtension* FmExtension::find() {
+    PlatformWindow* platform = PlatformWindow::instance();
+    return platform != nullptr ? dynamic_cast<FmExtension*>(platform->extension(kFmSlot)) : nullptr;
+}
+
+os::EventDispatcher* ApplicationSoundSources::soundEvents() {
+    auto* source = dynamic_cast<PlaybackEventSource*>(sound_ ? sound_() : nullptr);
+    return source != nullptr ? &source->playbackEvents() : nullptr;
+}
+
+os::EventDispatcher* ApplicationSoundSources::musicEvents() {
+    for (std::uint32_t id = 0; id < modules_.slotCount(); ++id)
+        if (auto* source = dynamic_cast<MusicEventSource*>(modules_.at(id))) return &source->musicEvents();
+    return nullptr;
+}
 
 FmTransmitterModule::FmTransmitterModule(os::ApplicationBase& application, os::EventDispatcher& events,
                                          TimerService& timers, FmExtension& extension, FmSoundSources& sources,

@@ -41,6 +41,8 @@ public:
     virtual void getRange(float& min, float& max, float& step) = 0;
 
     static std::uint32_t fmSlot();
+    // The transmitter of the platform window, or null where there is none.
+    static FmExtension* find();
 };
 
 // Where the module finds the dispatchers of the sound output and the music
@@ -50,6 +52,24 @@ public:
     virtual ~FmSoundSources() = default;
     virtual os::EventDispatcher* soundEvents() = 0;
     virtual os::EventDispatcher* musicEvents() = 0;
+};
+
+class ModuleTable;
+class Service;
+
+// The sources as the application holds them: the sound module's event part
+// when it is a PlaybackEventSource, and the module of the table that is a
+// MusicEventSource.  Both are looked up when asked.
+class ApplicationSoundSources final : public FmSoundSources {
+public:
+    using SoundPart = std::function<Service*()>;
+    ApplicationSoundSources(SoundPart sound, const ModuleTable& modules) : sound_(std::move(sound)), modules_(modules) {}
+    os::EventDispatcher* soundEvents() override;
+    os::EventDispatcher* musicEvents() override;
+
+private:
+    SoundPart sound_;
+    const ModuleTable& modules_;
 };
 
 class FmTransmitterModule final : public ModuleOf<FmTransmitterModule> {

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "app/events/ApplicationEvents.h"
+#include "app/core/Services.h"
+#include "app/modules/ModuleTable.h"
 #include "app/modules/PlaybackEvents.h"
+#include "app/testing/HostFakes.h"
 #include "app/monitors/MonitorTimers_test.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Clock.h"
@@ -272,6 +275,44 @@ TEST_F(FmTransmitterModuleTest, DestructionStopsAPendingSwitchOffAndLeavesEveryo
     EXPECT_EQ(sources_.sound.observerCount(PlaybackBeginsEvent::staticClassId()), 0);
     EXPECT_FALSE(application_->runRegisteredMessage(id, 0)) << "the message id was given back";
     EXPECT_EQ(transmitter_.log, (Log{"on"}));
+}
+
+struct FakeSoundPart final : Service, PlaybackEventSource {
+    os::EventDispatcher& playbackEvents() override { return events; }
+    os::EventDispatcher events;
+};
+struct FakeMusicPlayer final : ModuleOf<FakeMusicPlayer>, MusicEventSource {
+    os::EventDispatcher& musicEvents() override { return events; }
+    os::EventDispatcher events;
+};
+struct OtherModule final : ModuleOf<OtherModule> {};
+
+TEST(ApplicationSoundSourcesTest, FindsTheSoundPartAndTheMusicPlayerWhenTheyExist) {
+    ModuleTable modules;
+    std::unique_ptr<Service> sound;
+    ApplicationSoundSources sources([&sound] { return sound.get(); }, modules);
+    EXPECT_EQ(sources.soundEvents(), nullptr);
+    EXPECT_EQ(sources.musicEvents(), nullptr);
+
+    sound = std::make_unique<Service>();
+    modules.enter(std::make_unique<OtherModule>());
+    EXPECT_EQ(sources.soundEvents(), nullptr) << "a sound part that raises no playback events";
+    EXPECT_EQ(sources.musicEvents(), nullptr);
+
+    auto part = std::make_unique<FakeSoundPart>();
+    os::EventDispatcher* expected = &part->events;
+    sound = std::move(part);
+    auto* player = static_cast<FakeMusicPlayer*>(modules.enter(std::make_unique<FakeMusicPlayer>()));
+    EXPECT_EQ(sources.soundEvents(), expected);
+    EXPECT_EQ(sources.musicEvents(), &player->events);
+}
+
+TEST(FmExtensionTest, ThisPlatformOffersNoTransmitter) {
+    EXPECT_EQ(FmExtension::find(), nullptr) << "no platform window";
+    testing::FakePlatformWindow platform(nullptr);
+    EXPECT_LT(FmExtension::fmSlot(), PlatformWindow::extensionSlotCount());
+    EXPECT_EQ(platform.extension(FmExtension::fmSlot()), nullptr);
+    EXPECT_EQ(FmExtension::find(), nullptr);
 }
 
 }  // namespace

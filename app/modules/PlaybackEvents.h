@@ -15,4 +15,18 @@ struct PlaybackEndedEvent : os::TypedEvent<PlaybackEndedEvent> {};
 struct MusicPlayingStartedEvent : os::TypedEvent<MusicPlayingStartedEvent> {};
 struct MusicPlayingStoppedEvent : os::TypedEvent<MusicPlayingStoppedEvent> {};
 
+// The part of the sound module whose dispatcher raises the playback events.
+class PlaybackEventSource {
+public:
+    virtual ~PlaybackEventSource() = default;
+    virtual os::EventDispatcher& playbackEvents() = 0;
+};
+
+// The music player module: its dispatcher raises the playing events.
+class MusicEventSource {
+public:
+    virtual ~MusicEventSource() = default;
+    virtual os::EventDispatcher& musicEvents() = 0;
+};
+
 }  // namespace app
