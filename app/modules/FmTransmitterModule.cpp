@@ -54,13 +54,16 @@ FmTransmitterModule::FmTransmitterModule(os::ApplicationBase& application, os::E
 }
 
 FmTransmitterModule::~FmTransmitterModule() {
+    // The sound subscriptions go first: dropping them waits for a playback
+    // handler still running on the player thread, which may post the
+    // switch-off message.
+    soundConnections_.clear();
     applicationConnections_.clear();
     if (registry_ != nullptr) registry_->removeListenerFromAll(&listener_);
     application_.unregisterMessage(messageId_);
     // A switch-off still pending would tick into a destroyed module.
     if (timerId_ != -1) timers_.killTimer(timerId_);
     timerId_ = -1;
-    soundConnections_.clear();
 }
 
 void FmTransmitterModule::applyFrequency(std::uint32_t steps) {
@@ -144,6 +147,8 @@ void FmTransmitterModule::onSwitchOffTimer() {
 }
 
 void FmTransmitterModule::onReady(ApplicationReadyEvent&) {
+    // A second ready must not double the subscriptions.
+    soundConnections_.clear();
     if (os::EventDispatcher* sound = sources_.soundEvents()) {
         soundConnections_.add(*sound, &FmTransmitterModule::onPlaybackBegins);
         soundConnections_.add(*sound, &FmTransmitterModule::onPlaybackEnded);

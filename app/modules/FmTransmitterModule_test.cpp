@@ -247,6 +247,8 @@ TEST_F(FmTransmitterModuleTest, HearsTheSoundOnlyFromReadyUntilQuitting) {
 
     sources_.withMusic = false;
     ready();
+    ready();
+    EXPECT_EQ(sources_.sound.observerCount(PlaybackBeginsEvent::staticClassId()), 1);
     EXPECT_EQ(sources_.music.observerCount(MusicPlayingStartedEvent::staticClassId()), 0);
     raise<PlaybackBeginsEvent>(sources_.sound);
     EXPECT_EQ(transmitter_.log, (Log{"on"}));
