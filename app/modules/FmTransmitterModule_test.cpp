@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/events/ApplicationEvents.h"
@@ -67,7 +71,10 @@ protected:
 
     FmTransmitterModule& build() {
         module_ = std::make_unique<FmTransmitterModule>(*application_, events_, timers_, transmitter_, sources_,
-                                                        frequency(), [this](std::uint32_t ms) { sleeps_.push_back(ms); });
+                                                        frequency(), [this](std::uint32_t ms) {
+                                                            sleeps_.push_back(ms);
+                                                            if (duringSleep_) duringSleep_();
+                                                        });
         return *module_;
     }
     void ready() {
@@ -94,6 +101,7 @@ protected:
     FakeTransmitter transmitter_;
     FakeSources sources_;
     std::vector<std::uint32_t> sleeps_;
+    std::function<void()> duringSleep_;
     std::unique_ptr<FmTransmitterModule> module_;
 };
 
@@ -220,6 +228,33 @@ TEST_F(FmTransmitterModuleTest, EveryRunOfSoundsWaitsWhileTheTransmitterIsOffAnd
     EXPECT_TRUE(transmitter_.log.empty());
     EXPECT_EQ(module.switchState(), FmTransmitterModule::kOff);
     EXPECT_TRUE(application_->postedIds().empty());
+}
+
+// The player thread waits for the transmitter without the module's lock, so
+// the application thread can go on switching meanwhile.
+TEST_F(FmTransmitterModuleTest, TheWarmUpWaitOnThePlayerThreadHoldsNoLock) {
+    FmTransmitterModule& module = build();
+    ready();
+    module.setOutputSelected(true);
+    std::promise<void> sleeping;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    duringSleep_ = [&] {
+        sleeping.set_value();
+        released.wait();
+    };
+    std::thread player([this] { raise<PlaybackBeginsEvent>(sources_.sound); });
+    sleeping.get_future().wait();
+    auto probe = std::async(std::launch::async, [&module] {
+        module.setMode(0);
+        return module.switchState();
+    });
+    const bool answered = probe.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    player.join();
+    EXPECT_TRUE(answered) << "the application thread was blocked by the wait";
+    EXPECT_EQ(probe.get(), FmTransmitterModule::kOn);
+    EXPECT_EQ(transmitter_.log, (Log{"on"}));
 }
 
 TEST_F(FmTransmitterModuleTest, MusicKeepsThePromptModeTransmitterOn) {
