@@ -2,6 +2,8 @@
 
 #include "app/core/Services.h"
 #include "app/host/ApplicationHost.h"
+#include "app/modules/DevCommandModule.h"
+#include "app/modules/FmTransmitterModule.h"
 #include "app/modules/Module.h"
 #include "app/shell/MapFileTypes.h"
 #include "program/GpsTimeHolder.h"
@@ -10,6 +12,7 @@
 #include "program/PlaceholderMapWindow.h"
 #include "program/QuitQuestion.h"
 #include "program/UnitPreferences.h"
+#include "settings/Settings.h"
 #include "skin/package/DayNightSkin.h"
 #include "ui/daynight/DayNight.h"
 #include "ui/dialogs/AgreementScreen.h"
@@ -54,9 +57,24 @@ std::unique_ptr<app::Service> ProgramParts::service(ServiceId id, Navigator& nav
 }
 
 std::unique_ptr<app::Module> ProgramParts::module(ModuleId id, Navigator& navigator) {
-    if (id == ModuleId::MemoryMonitor)
+    switch (id) {
+    case ModuleId::MemoryMonitor:
         return std::make_unique<app::MemoryMonitor>(navigator.events(), navigator.host(), memory_);
-    return nullptr;
+    case ModuleId::DeveloperCommands:
+        return std::make_unique<app::DevCommandModule>([&navigator] { navigator.endProcess(); });
+    case ModuleId::FmTransmitter: {
+        // Only where the platform window offers a transmitter; this one offers none.
+        app::FmExtension* transmitter = app::FmExtension::find();
+        if (transmitter == nullptr) return nullptr;
+        fmSources_ = std::make_unique<app::ApplicationSoundSources>(
+            [&navigator] { return navigator.soundEvents(); }, navigator.modules());
+        return std::make_unique<app::FmTransmitterModule>(navigator, navigator.events(), navigator.host(),
+                                                          *transmitter, *fmSources_,
+                                                          settings::Settings::instance().FMFrequency);
+    }
+    default:
+        return nullptr;
+    }
 }
 
 void ProgramParts::run(Step step) {
@@ -73,6 +91,15 @@ void ProgramParts::run(Step step) {
         break;
     default:
         break;
+    }
+}
+
+std::int32_t ProgramParts::query(Query query) {
+    switch (query) {
+    case Query::SaveGpsLogCommand:
+        return app::DevCommandFlags::saveGpsLog() ? 1 : 0;
+    default:
+        return 0;
     }
 }
 

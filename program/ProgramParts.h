@@ -9,6 +9,10 @@
 #include "program/InternetPolicy.h"
 #include "program/StartupParts.h"
 
+namespace app {
+class FmSoundSources;
+}
+
 namespace program {
 
 class ProgramParts final : public StartupParts {
@@ -19,6 +23,7 @@ public:
     std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) override;
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
     void run(Step step) override;
+    std::int32_t query(Query query) override;
     std::int32_t ask(Dialog dialog) override;
     std::unique_ptr<app::Window> mapWindow(Navigator& navigator) override;
 
@@ -37,6 +42,8 @@ private:
     app::SystemMemoryFigures memory_;
     SystemConnectionStatus connection_;
     NavigatorFixTime fixTime_;
+    // Where the FM transmitter module finds the sound and music events.
+    std::unique_ptr<app::FmSoundSources> fmSources_;
 };
 
 }  // namespace program

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -9,7 +10,9 @@
 
 #include "app/fixdispatch/FixListener.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/modules/DevCommandModule.h"
 #include "app/modules/ModuleTable.h"
+#include "app/modules/WaypointListener.h"
 #include "app/testing/HostFakes.h"
 #include "base/testing/TempFolder.h"
 #include "program/GpsTimeHolder.h"
@@ -174,6 +177,57 @@ TEST(ProgramPartsFixTime, TheListenerWritesToTheNavigatorsHolderOnceItExists) {
     listener.reset();
     NavigatorServicesAccess::gpsTime(navigator).reset();
     navigator.modules().destroy<app::CurrentMapModule>();
+}
+
+struct NamedAs final : app::NamedWaypoint {
+    explicit NamedAs(const char16_t* name) : name(name) {}
+    os::String displayName() const override { return name; }
+    os::String name;
+};
+
+int gProcessEnds = 0;
+
+// The developer commands of the program act only with the environment
+// switch, and the halt command then ends the process the hard way.
+TEST(ProgramPartsDeveloperCommands, ActOnlyWithTheSwitchAndHaltEndsTheProcess) {
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramParts parts;
+    Navigator navigator(parts);
+    const auto previousEnd = app::ApplicationBase::setProcessEnd([] { ++gProcessEnds; });
+    app::DevCommandFlags::reset();
+
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "ORVALIS_DEVELOPER=1" : "no switch");
+        if (on)
+            ::setenv("ORVALIS_DEVELOPER", "1", 1);
+        else
+            ::unsetenv("ORVALIS_DEVELOPER");
+        gProcessEnds = 0;
+        std::unique_ptr<app::Module> module = parts.module(ModuleId::DeveloperCommands, navigator);
+        ASSERT_NE(dynamic_cast<app::DevCommandModule*>(module.get()), nullptr);
+
+        app::WaypointListeners::notifyAdded(NamedAs(u"DevCmd_SaveGPSLog"));
+        EXPECT_EQ(parts.query(Query::SaveGpsLogCommand), on ? 1 : 0);
+        app::WaypointListeners::notifyRemoved(NamedAs(u"DevCmd_SaveGPSLog"));
+        EXPECT_EQ(parts.query(Query::SaveGpsLogCommand), 0);
+
+        app::WaypointListeners::notifyAdded(NamedAs(u"DevCmd_Halt"));
+        EXPECT_EQ(gProcessEnds, on ? 1 : 0);
+    }
+    ::unsetenv("ORVALIS_DEVELOPER");
+    app::ApplicationBase::setProcessEnd(previousEnd);
+    app::DevCommandFlags::reset();
+}
+
+TEST(ProgramPartsFmTransmitter, ThisPlatformHasNoTransmitterSoNoModule) {
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramParts parts;
+    Navigator navigator(parts);
+    EXPECT_EQ(parts.module(ModuleId::FmTransmitter, navigator), nullptr);
 }
 
 }  // namespace
