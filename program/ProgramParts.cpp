@@ -1,9 +1,11 @@
 #include "program/ProgramParts.h"
 
 #include "app/core/Services.h"
+#include "app/events/HostConnectors.h"
 #include "app/host/ApplicationHost.h"
 #include "app/modules/Module.h"
 #include "program/GpsTimeHolder.h"
+#include "program/HostProgramAdapter.h"
 #include "program/MapPositionSettings.h"
 #include "program/Navigator.h"
 #include "program/PlaceholderMapWindow.h"
@@ -55,6 +57,8 @@ std::unique_ptr<app::Service> ProgramParts::service(ServiceId id, Navigator& nav
 std::unique_ptr<app::Module> ProgramParts::module(ModuleId id, Navigator& navigator) {
     if (id == ModuleId::MemoryMonitor)
         return std::make_unique<app::MemoryMonitor>(navigator.events(), navigator.host(), memory_);
+    if (id == ModuleId::HostConnectors)
+        return app::HostConnectors::create(std::make_unique<HostProgramAdapter>(navigator));
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "app/events/HostConnectors.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -21,7 +22,9 @@ namespace app {
 
 namespace {
 
-HostIntegration* installedHost = nullptr;
+// Installed by the host before the program starts, read from the
+// application thread.
+std::atomic<HostIntegration*> installedHost{nullptr};
 
 // Host commands that touch the route.
 constexpr std::int32_t kStartRoute = 1;
@@ -36,12 +39,10 @@ constexpr std::int32_t kCursorCommandOfPage5 = 14;
 
 }  // namespace
 
-HostIntegration* HostIntegration::instance() { return installedHost; }
+HostIntegration* HostIntegration::instance() { return installedHost.load(std::memory_order_acquire); }
 
 HostIntegration* HostIntegration::install(HostIntegration* host) {
-    HostIntegration* previous = installedHost;
-    installedHost = host;
-    return previous;
+    return installedHost.exchange(host, std::memory_order_acq_rel);
 }
 
 std::int32_t hostDegreesToUnits(double degrees) {
@@ -489,9 +490,10 @@ void HostAppStateReporter::onMapListRequest(HostMapListRequestEvent&) {
     std::vector<MapListEntry> maps;
     if (state_ == 1) {
         CurrentMapModule* module = program_.currentMapModule();
-        if (Map* map = module != nullptr ? module->map() : nullptr) {
+        Map* map = module != nullptr ? module->map() : nullptr;
+        if (auto* catalog = dynamic_cast<HostMapCatalog*>(map)) {
             try {
-                program_.listMaps(*map, maps);
+                catalog->listMaps(maps);
             } catch (const os::IOException&) {
                 // The host gets the maps listed so far.
             }
@@ -521,6 +523,13 @@ HostConnectors::~HostConnectors() {
 std::unique_ptr<HostConnectors> HostConnectors::create(HostProgram& program) {
     if (HostIntegration::instance() == nullptr) return nullptr;
     return std::make_unique<HostConnectors>(program);
+}
+
+std::unique_ptr<HostConnectors> HostConnectors::create(std::unique_ptr<HostProgram> program) {
+    if (program == nullptr) return nullptr;
+    std::unique_ptr<HostConnectors> module = create(*program);
+    if (module != nullptr) module->ownedProgram_ = std::move(program);
+    return module;
 }
 
 }  // namespace app

@@ -131,9 +131,17 @@ public:
     virtual HostRouteManager* routeManager() = 0;
     virtual HostGpsController* gpsController() = 0;
     virtual HostMapWindow* mapWindow() = 0;
-    // The map's descriptions for the host, in the map's order; an
-    // os::IOException may end the listing early, with what was appended kept.
-    virtual void listMaps(Map& map, std::vector<MapListEntry>& entries) = 0;
+};
+
+// What the host is told of an open map: the map layer's maps that list
+// their descriptions implement it besides Map.
+class HostMapCatalog {
+public:
+    virtual ~HostMapCatalog() = default;
+    // One entry per description, in the map's order, its texts in the
+    // interface language; an os::IOException may end the listing early,
+    // with what was appended kept.
+    virtual void listMaps(std::vector<MapListEntry>& entries) = 0;
 };
 
 // Application commands the connectors post.
@@ -353,11 +361,15 @@ public:
 
     // Null while no host is installed.
     static std::unique_ptr<HostConnectors> create(HostProgram& program);
+    // The same, with the module owning the program's side (which goes
+    // after the connectors); the side is deleted when no host is installed.
+    static std::unique_ptr<HostConnectors> create(std::unique_ptr<HostProgram> program);
 
     std::uint32_t connectorCount() const { return static_cast<std::uint32_t>(connectors_.size()); }
     HostConnector* connector(std::uint32_t index) const { return connectors_[index].get(); }
 
 private:
+    std::unique_ptr<HostProgram> ownedProgram_;
     std::vector<std::unique_ptr<HostConnector>> connectors_;
 };
 

@@ -144,17 +144,43 @@ private:
     Log& log_;
 };
 
-class FakeMap final : public Map {
+// A map that lists count descriptions for the host; the one at failAt is
+// unreadable.
+class FakeMap final : public Map, public HostMapCatalog {
 public:
+    FakeMap(std::uint32_t count, std::uint32_t failAt) : count_(count), failAt_(failAt) {}
     void setLanguage(std::uint16_t) override {}
     std::vector<MapDescription> descriptions() override { return {}; }
+    void listMaps(std::vector<MapListEntry>& entries) override {
+        for (std::uint32_t i = 0; i < count_; ++i) {
+            if (i == failAt_) throw os::IOException(u"unreadable");
+            const std::u16string n = u"m" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+            entries.push_back({os::String((n + u"id").c_str()), os::String((n + u"name").c_str()),
+                               os::String((n + u"second").c_str()), os::String((n + u"last").c_str())});
+        }
+    }
+
+private:
+    std::uint32_t count_;
+    std::uint32_t failAt_;
+};
+
+// A map of another format, which lists nothing for the host.
+class PlainMap final : public Map {
+public:
+    void setLanguage(std::uint16_t) override {}
+    std::vector<MapDescription> descriptions() override { return {{1, 2}}; }
 };
 
 class FakeOpener final : public MapOpener {
 public:
     std::unique_ptr<Map> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
-        return std::make_unique<FakeMap>();
+        if (plain) return std::make_unique<PlainMap>();
+        return std::make_unique<FakeMap>(count, failAt);
     }
+    bool plain = false;
+    std::uint32_t count = 0;
+    std::uint32_t failAt = 99;
 };
 
 // The program around the connectors: a real application message loop (the
@@ -194,15 +220,6 @@ public:
     HostRouteManager* routeManager() override { return withRoutes ? &routes : nullptr; }
     HostGpsController* gpsController() override { return withGps ? &gps : nullptr; }
     HostMapWindow* mapWindow() override { return withWindow ? &window : nullptr; }
-    void listMaps(Map&, std::vector<MapListEntry>& entries) override {
-        for (std::uint32_t i = 0; i < mapCount; ++i) {
-            if (i == failAt) throw os::IOException(u"unreadable");
-            const std::u16string n = u"m" + std::u16string(1, static_cast<char16_t>(u'0' + i));
-            entries.push_back({os::String((n + u"id").c_str()), os::String((n + u"name").c_str()),
-                               os::String((n + u"second").c_str()), os::String((n + u"last").c_str())});
-        }
-    }
-
     // Runs what the host raised, as the application thread would.
     void pump() {
         while (queue_.processOne()) {
@@ -221,8 +238,6 @@ public:
     bool withRoutes = true;
     bool withGps = true;
     bool withWindow = true;
-    std::uint32_t mapCount = 0;
-    std::uint32_t failAt = 99;
     std::int32_t unregistered = 0;
     // Declared before the settings, which live in it.
     os::testing::TempDeviceRoot root;
@@ -724,7 +739,7 @@ TEST_F(HostConnectorsTest, TheStateFollowsTheApplicationAndIsToldOnRequest) {
 
 TEST_F(HostConnectorsTest, TheMapListIsEmptyUnlessReadyWithAMapOpen) {
     build();
-    program.mapCount = 2;
+    program.opener.count = 2;
     program.openMap();
     fromHost<HostMapListRequestEvent>();  // starting
     EXPECT_EQ(take(), (Log{"host maps 9.1"}));
@@ -732,9 +747,16 @@ TEST_F(HostConnectorsTest, TheMapListIsEmptyUnlessReadyWithAMapOpen) {
     take();
     fromHost<HostMapListRequestEvent>();
     EXPECT_EQ(take(), (Log{"host maps 9.1 [m0id|m0name|m0second|m0last] [m1id|m1name|m1second|m1last]"}));
-    program.failAt = 1;
+    program.maps.close();
+    program.opener.failAt = 1;
+    program.openMap();
     fromHost<HostMapListRequestEvent>();
     EXPECT_EQ(take(), (Log{"host maps 9.1 [m0id|m0name|m0second|m0last]"}));
+    program.maps.close();
+    program.opener.plain = true;
+    program.openMap();
+    fromHost<HostMapListRequestEvent>();
+    EXPECT_EQ(take(), (Log{"host maps 9.1"}));
     program.maps.close();
     fromHost<HostMapListRequestEvent>();
     EXPECT_EQ(take(), (Log{"host maps 9.1"}));
