@@ -1,12 +1,14 @@
 #include "program/ProgramParts.h"
 
 #include "app/core/Services.h"
+#include "app/events/HostConnectors.h"
 #include "app/host/ApplicationHost.h"
 #include "app/modules/DevCommandModule.h"
 #include "app/modules/FmTransmitterModule.h"
 #include "app/modules/Module.h"
 #include "app/shell/MapFileTypes.h"
 #include "program/GpsTimeHolder.h"
+#include "program/HostProgramAdapter.h"
 #include "program/MapPositionSettings.h"
 #include "program/Navigator.h"
 #include "program/PlaceholderMapWindow.h"
@@ -72,6 +74,9 @@ std::unique_ptr<app::Module> ProgramParts::module(ModuleId id, Navigator& naviga
                                                           *transmitter, *fmSources_,
                                                           settings::Settings::instance().FMFrequency);
     }
+    case ModuleId::HostConnectors:
+        // Only where an embedding host installed itself; this program never does.
+        return app::HostConnectors::create(std::make_unique<HostProgramAdapter>(navigator));
     default:
         return nullptr;
     }

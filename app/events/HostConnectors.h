@@ -1,0 +1,376 @@
+// The connectors that wire the program to an embedding host (see
+// HostIntegration.h).  The start-up module HostConnectors builds them only
+// when a host is installed.  Host events reach them through the
+// application's message queue, so every callback runs on the application
+// thread; the application's own milestones start and stop what they report.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/events/HostIntegration.h"
+#include "app/fixdispatch/FixListener.h"
+#include "app/fixdispatch/GpsFix.h"
+#include "app/modules/Module.h"
+#include "base/files/Path.h"
+#include "base/settingsfile/Setting.h"
+#include "base/system/Functor.h"
+#include "base/threads/EventHandlers.h"
+
+namespace os {
+class EventQueue;
+}
+namespace settings {
+class Settings;
+}
+
+namespace app {
+
+class CurrentMapModule;
+class FixDispatcher;
+class Map;
+struct MainWindowShownEvent;
+struct ApplicationReadyEvent;
+struct ApplicationQuittingEvent;
+struct ApplicationShutdownEvent;
+struct ApplicationExitEvent;
+
+// A point of a route to plan, in map units.
+struct RoutePlanPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// What the route manager tells its listeners; every call does nothing
+// unless overridden.
+class RouteManagerListener {
+public:
+    virtual ~RouteManagerListener() = default;
+    // The route changed.
+    virtual void onRouteChanged() {}
+    // A notice with two numbers (the first names its kind).
+    virtual void onRouteNotice(std::int32_t, std::int32_t) {}
+    // The route was cleared (flag 1) or that was undone (flag 0).
+    virtual void onRouteCleared(std::int32_t, std::intptr_t) {}
+};
+
+// The route manager, as far as the host reaches it.
+class HostRouteManager {
+public:
+    virtual ~HostRouteManager() = default;
+    // A new route from the position to the point.
+    virtual void startCalculation(const RoutePlanPoint& point) = 0;
+    // The point added to the route.
+    virtual void routeToPoint(const RoutePlanPoint& point) = 0;
+    virtual void clearRoute() = 0;
+    virtual void addListener(RouteManagerListener* listener) = 0;
+    virtual void removeListener(RouteManagerListener* listener) = 0;
+    // The route's first point in degrees {longitude, latitude}; false when
+    // there is no route or no such point.
+    virtual bool firstRoutePoint(double point[2]) = 0;
+    // While the route is followed and the sound is idle: the guidance
+    // prompt for the current position again.
+    virtual void repeatPrompt() = 0;
+};
+
+// The GPS controller, as far as the host reaches it.
+class HostGpsController {
+public:
+    virtual ~HostGpsController() = default;
+    virtual bool isRouteDemoPlaying() = 0;
+    // Kind 1: the hold the map window takes when the route demo is stopped.
+    virtual void switchOnOrHold(std::int32_t kind) = 0;
+    // The source hub is connected to a source that is not a demo (the
+    // receiver or the system's location service).
+    virtual bool hasLiveSource() = 0;
+};
+
+// The map window, as far as the host reaches it.
+class HostMapWindow {
+public:
+    virtual ~HostMapWindow() = default;
+    // Whether the map window is the top window of the window stack.
+    virtual bool isOnTop() = 0;
+    // levels: -1 one scale level in, +1 one out.
+    virtual void zoomByLevels(std::int32_t levels) = 0;
+    // Closes what lies above the map window.
+    virtual void showOnTop() = 0;
+    virtual void showMainMenu() = 0;
+    virtual void showFindMenu() = 0;
+    virtual void onCursorCommand(std::int32_t command) = 0;
+    // Switches KeepVisible on when it is off.
+    virtual void keepVisible() = 0;
+    virtual void followStep() = 0;
+    virtual void clearPressedControl() = 0;
+};
+
+// What the connectors reach of the program.  The application implements it;
+// members of subsystems not built yet answer null.
+class HostProgram {
+public:
+    virtual ~HostProgram() = default;
+    // The application's dispatcher of its milestones.
+    virtual os::EventDispatcher& events() = 0;
+    // The application's message queue, pumped on the application thread.
+    virtual os::EventQueue& eventQueue() = 0;
+    virtual void postMessage(std::int32_t id, std::intptr_t parameter) = 0;
+    virtual std::int32_t registerMessage(os::Functor* handler) = 0;
+    virtual void unregisterMessage(std::int32_t& id) = 0;
+    virtual void terminate(std::int32_t code) = 0;
+    virtual void redraw(bool force) = 0;
+    virtual void showMainWindow() = 0;
+    virtual void hideMainWindow() = 0;
+    virtual void setGesturesEnabled(bool enabled) = 0;
+    // The step of the sound module that application command 3 runs.
+    virtual void soundStep() = 0;
+    virtual os::String versionText() = 0;
+    virtual settings::Settings& settings() = 0;
+    virtual FixDispatcher* fixDispatcher() = 0;
+    virtual CurrentMapModule* currentMapModule() = 0;
+    virtual HostRouteManager* routeManager() = 0;
+    virtual HostGpsController* gpsController() = 0;
+    virtual HostMapWindow* mapWindow() = 0;
+};
+
+// What the host is told of an open map: the map layer's maps that list
+// their descriptions implement it besides Map.
+class HostMapCatalog {
+public:
+    virtual ~HostMapCatalog() = default;
+    // One entry per description, in the map's order, its texts in the
+    // interface language; an os::IOException may end the listing early,
+    // with what was appended kept.
+    virtual void listMaps(std::vector<MapListEntry>& entries) = 0;
+};
+
+// Application commands the connectors post.
+namespace host_command {
+inline constexpr std::int32_t kShowPage1 = 19;
+inline constexpr std::int32_t kShowPage4 = 20;
+// terminate(1).
+inline constexpr std::int32_t kQuitNow = -30;
+// The interface and map language, from the parameter.
+inline constexpr std::int32_t kSetLanguage = -34;
+}  // namespace host_command
+
+// Degrees to map units: 2^31 units to a full turn, clamped.
+std::int32_t hostDegreesToUnits(double degrees);
+
+// What every connector keeps.
+class HostConnector {
+public:
+    virtual ~HostConnector() = default;
+    HostConnector(const HostConnector&) = delete;
+    HostConnector& operator=(const HostConnector&) = delete;
+    std::uint32_t subscriptionCount() const { return connections_.count(); }
+
+protected:
+    HostConnector(HostProgram& program, HostIntegration& host)
+        : program_(program), host_(host), connections_(this) {}
+
+    // Host events through the application's queue.
+    template <auto Method>
+    void fromHost() {
+        connections_.addQueued<Method>(host_.events(), program_.eventQueue());
+    }
+    // Application events as they are dispatched.
+    template <class T, class Owner>
+    void fromApplication(void (Owner::*method)(T&)) {
+        connections_.add(program_.events(), method);
+    }
+
+    HostProgram& program_;
+    HostIntegration& host_;
+    os::EventConnections connections_;
+};
+
+class HostRouteCommandRelay final : public HostConnector {
+public:
+    HostRouteCommandRelay(HostProgram& program, HostIntegration& host);
+
+    struct Pending {
+        std::int32_t command;
+        double x;
+        double y;
+    };
+    const std::vector<Pending>& pending() const { return pending_; }
+    bool isReady() const { return ready_; }
+
+    void onReady(ApplicationReadyEvent&);
+    void onStartRoute(HostStartRouteEvent& event);
+    void onClearRoute(HostClearRouteEvent&);
+    void onRouteToPoint(HostRouteToPointEvent& event);
+    void onHostQuitting(ApplicationQuittingEvent&);
+
+private:
+    void request(const Pending& command);
+    void execute(const Pending& command);
+
+    bool ready_ = false;
+    std::vector<Pending> pending_;
+};
+
+class HostRouteReporter final : public HostConnector, public RouteManagerListener {
+public:
+    HostRouteReporter(HostProgram& program, HostIntegration& host);
+    ~HostRouteReporter() override;
+
+    void onReady(ApplicationReadyEvent&);
+    void onQuitting(ApplicationQuittingEvent&);
+
+    void onRouteChanged() override;
+    void onRouteNotice(std::int32_t kind, std::int32_t) override;
+    void onRouteCleared(std::int32_t flag, std::intptr_t argument) override;
+
+private:
+    void stopListening();
+
+    HostRouteManager* listeningTo_ = nullptr;
+};
+
+class HostFixReporter final : public HostConnector, public FixListener {
+public:
+    HostFixReporter(HostProgram& program, HostIntegration& host);
+    ~HostFixReporter() override;
+
+    // A fix the host counts as a position: fix mode known, 3D or 3D
+    // differential.
+    static bool isValid(const GpsFix& fix);
+
+    void onReady(ApplicationReadyEvent&);
+    void onQuitting(ApplicationQuittingEvent&);
+    void onPositionRequest(HostPositionRequestEvent&);
+    void onFix(const GpsFix& fix) override;
+
+private:
+    void unsubscribe();
+
+    GpsFix last_{};
+    FixDispatcher* subscribedTo_ = nullptr;
+};
+
+class HostSoundBridge final : public HostConnector, public os::SettingListener {
+public:
+    HostSoundBridge(HostProgram& program, HostIntegration& host);
+    ~HostSoundBridge() override;
+
+    void onMute(HostMuteEvent& event);
+    void onVolume(HostVolumeEvent& event);
+    void onMainWindowShown(MainWindowShownEvent&);
+    // SoundMute changed.
+    void settingsChanged(const os::List<os::Setting*>& settings) override;
+
+private:
+    bool listening_ = false;
+};
+
+class HostCommandConnector final : public HostConnector {
+public:
+    HostCommandConnector(HostProgram& program, HostIntegration& host);
+    ~HostCommandConnector() override;
+
+    std::int32_t pageMessage() const { return pageMessage_; }
+
+    void onReady(ApplicationReadyEvent&);
+    void onQuitting(ApplicationQuittingEvent&);
+    void onSoundStep(HostSoundStepEvent&);
+    void onZoomIn(HostZoomInEvent&);
+    void onZoomOut(HostZoomOutEvent&);
+    void onShowPage(HostShowPageEvent& event);
+    void onKeepVisible(HostKeepVisibleEvent&);
+    void onLanguage(HostLanguageEvent& event);
+    void onClockFormat(HostClockFormatEvent& event);
+    void onGestures(HostGesturesEvent& event);
+    void onRepeatPrompt(HostRepeatPromptEvent&);
+    void onShowWindow(HostShowWindowEvent&);
+    void onHideWindow(HostHideWindowEvent&);
+    void onQuit(HostQuitEvent&);
+    void onRedraw(HostRedrawEvent&);
+    // The connector's own message: the page to show.
+    void showPage(std::int32_t page);
+
+private:
+    class PageHandler final : public os::Functor {
+    public:
+        explicit PageHandler(HostCommandConnector& owner) : owner_(owner) {}
+        void invoke(std::int32_t, std::intptr_t page) override { owner_.showPage(static_cast<std::int32_t>(page)); }
+
+    private:
+        HostCommandConnector& owner_;
+    };
+
+    // The map window when it exists and a map is open.
+    HostMapWindow* mapWindowWithMap();
+    void zoom(std::int32_t levels);
+
+    bool ready_ = false;
+    CurrentMapModule* maps_ = nullptr;
+    PageHandler pageHandler_{*this};
+    std::int32_t pageMessage_ = -1;
+};
+
+class HostDataWipeConnector final : public HostConnector {
+public:
+    HostDataWipeConnector(HostProgram& program, HostIntegration& host);
+    // Deletes the user's folders when a wipe was requested.
+    ~HostDataWipeConnector() override;
+
+    bool isWipeRequested() const { return wipeRequested_; }
+
+    void onReady(ApplicationReadyEvent&);
+    void onQuitting(ApplicationQuittingEvent&);
+    void onWipe(HostWipeDataEvent&);
+
+private:
+    void quitWhenBoth();
+
+    bool ready_ = false;
+    bool wipeRequested_ = false;
+    os::Path downloadFolder_;
+};
+
+class HostAppStateReporter final : public HostConnector {
+public:
+    HostAppStateReporter(HostProgram& program, HostIntegration& host);
+
+    std::int32_t state() const { return state_; }
+
+    void onReady(ApplicationReadyEvent&);
+    void onQuitting(ApplicationQuittingEvent&);
+    void onShutdown(ApplicationShutdownEvent&);
+    void onExit(ApplicationExitEvent&);
+    void onStateRequest(HostStateRequestEvent&);
+    void onMapListRequest(HostMapListRequestEvent&);
+
+private:
+    void change(std::int32_t state);
+
+    std::int32_t state_ = 0;
+};
+
+// The start-up module: the seven connectors while a host is installed.
+class HostConnectors final : public ModuleOf<HostConnectors> {
+public:
+    // Reads HostIntegration::instance once; no host, no connectors.
+    explicit HostConnectors(HostProgram& program);
+    // The connectors go in the order they were built.
+    ~HostConnectors() override;
+    HostConnectors(const HostConnectors&) = delete;
+    HostConnectors& operator=(const HostConnectors&) = delete;
+
+    // Null while no host is installed.
+    static std::unique_ptr<HostConnectors> create(HostProgram& program);
+    // The same, with the module owning the program's side (which goes
+    // after the connectors); the side is deleted when no host is installed.
+    static std::unique_ptr<HostConnectors> create(std::unique_ptr<HostProgram> program);
+
+    std::uint32_t connectorCount() const { return static_cast<std::uint32_t>(connectors_.size()); }
+    HostConnector* connector(std::uint32_t index) const { return connectors_[index].get(); }
+
+private:
+    std::unique_ptr<HostProgram> ownedProgram_;
+    std::vector<std::unique_ptr<HostConnector>> connectors_;
+};
+
+}  // namespace app

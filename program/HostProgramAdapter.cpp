@@ -1,0 +1,53 @@
+#include "program/HostProgramAdapter.h"
+
+#include "app/map/CurrentMapModule.h"
+#include "base/system/VersionInfo.h"
+#include "program/Navigator.h"
+#include "settings/Settings.h"
+
+namespace program {
+
+namespace {
+// The command whose handler runs the sound module's step.
+constexpr std::int32_t kSoundStepCommand = 3;
+}  // namespace
+
+os::EventDispatcher& HostProgramAdapter::events() { return navigator_.events(); }
+os::EventQueue& HostProgramAdapter::eventQueue() { return navigator_.eventQueue(); }
+
+void HostProgramAdapter::postMessage(std::int32_t id, std::intptr_t parameter) {
+    navigator_.postMessage(id, parameter);
+}
+
+std::int32_t HostProgramAdapter::registerMessage(os::Functor* handler) { return navigator_.registerMessage(handler); }
+void HostProgramAdapter::unregisterMessage(std::int32_t& id) { navigator_.unregisterMessage(id); }
+void HostProgramAdapter::terminate(std::int32_t code) { navigator_.terminate(code); }
+void HostProgramAdapter::redraw(bool force) { navigator_.redraw(force); }
+void HostProgramAdapter::showMainWindow() { navigator_.showMainWindow(); }
+void HostProgramAdapter::hideMainWindow() { navigator_.hideMainWindow(); }
+void HostProgramAdapter::setGesturesEnabled(bool enabled) { navigator_.setGesturesEnabled(enabled); }
+
+void HostProgramAdapter::soundStep() {
+    // The step belongs to the command's handler; the command runs it on the
+    // next turn of the message loop.
+    navigator_.postMessage(kSoundStepCommand, 0);
+}
+
+os::String HostProgramAdapter::versionText() { return os::String(os::VersionInfo::instance().versionText()); }
+settings::Settings& HostProgramAdapter::settings() { return settings::Settings::instance(); }
+app::FixDispatcher* HostProgramAdapter::fixDispatcher() { return navigator_.fixDispatcher(); }
+app::CurrentMapModule* HostProgramAdapter::currentMapModule() { return navigator_.modules().find<app::CurrentMapModule>(); }
+
+app::HostRouteManager* HostProgramAdapter::routeManager() {
+    return dynamic_cast<app::HostRouteManager*>(navigator_.routeManager());
+}
+
+app::HostGpsController* HostProgramAdapter::gpsController() {
+    return dynamic_cast<app::HostGpsController*>(navigator_.gpsController());
+}
+
+app::HostMapWindow* HostProgramAdapter::mapWindow() {
+    return dynamic_cast<app::HostMapWindow*>(navigator_.mapWindow());
+}
+
+}  // namespace program

@@ -1,0 +1,40 @@
+// The program's side of the embedding-host connectors: what they reach of
+// the navigator.  Members of subsystems that are not built answer null; the
+// route manager, the GPS controller and the map window take part once their
+// classes also offer the host's view of them.
+#pragma once
+
+#include "app/events/HostConnectors.h"
+
+namespace program {
+
+class Navigator;
+
+class HostProgramAdapter final : public app::HostProgram {
+public:
+    explicit HostProgramAdapter(Navigator& navigator) : navigator_(navigator) {}
+
+    os::EventDispatcher& events() override;
+    os::EventQueue& eventQueue() override;
+    void postMessage(std::int32_t id, std::intptr_t parameter) override;
+    std::int32_t registerMessage(os::Functor* handler) override;
+    void unregisterMessage(std::int32_t& id) override;
+    void terminate(std::int32_t code) override;
+    void redraw(bool force) override;
+    void showMainWindow() override;
+    void hideMainWindow() override;
+    void setGesturesEnabled(bool enabled) override;
+    void soundStep() override;
+    os::String versionText() override;
+    settings::Settings& settings() override;
+    app::FixDispatcher* fixDispatcher() override;
+    app::CurrentMapModule* currentMapModule() override;
+    app::HostRouteManager* routeManager() override;
+    app::HostGpsController* gpsController() override;
+    app::HostMapWindow* mapWindow() override;
+
+private:
+    Navigator& navigator_;
+};
+
+}  // namespace program

@@ -1,0 +1,81 @@
+#include "program/HostProgramAdapter.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/events/ApplicationEvents.h"
+#include "app/testing/HostFakes.h"
+#include "base/threads/EventQueue.h"
+#include "program/Navigator.h"
+#include "program/ProgramParts.h"
+#include "program/StartupParts.h"
+
+namespace program {
+namespace {
+
+class StateHost final : public app::HostIntegration {
+public:
+    void reportState(std::int32_t state) override { states.push_back(state); }
+    void routeNotice(const double*) override {}
+    void routeClearedSet(std::int32_t, std::intptr_t) override {}
+    void routeClearedUnset(std::int32_t, std::intptr_t) override {}
+    void routeNotice2(std::int32_t, const double*) override {}
+    void reportPosition(const app::GpsFix&) override {}
+    void fixGained(const app::GpsFix&) override {}
+    void fixLost(const app::GpsFix&) override {}
+    void languageChanged(std::uint16_t) override {}
+    void mapWindowNotice(std::int32_t) override {}
+    void keyClick() override {}
+    void reportMute(bool, std::int32_t) override {}
+    void reportMaps(const os::String&, const std::vector<app::MapListEntry>&) override {}
+
+    std::vector<std::int32_t> states;
+};
+
+class HostConnectorsPart : public ::testing::Test {
+protected:
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramParts parts;
+    Navigator navigator{parts};
+};
+
+// The program installs no host: the start-up module is never built.
+TEST_F(HostConnectorsPart, WithoutAHostTheModuleIsNotBuilt) {
+    ASSERT_EQ(app::HostIntegration::instance(), nullptr);
+    EXPECT_EQ(parts.module(ModuleId::HostConnectors, navigator), nullptr);
+}
+
+TEST_F(HostConnectorsPart, AnInstalledHostIsConnectedToTheNavigator) {
+    StateHost host;
+    app::HostIntegration::install(&host);
+    std::unique_ptr<app::Module> module = parts.module(ModuleId::HostConnectors, navigator);
+    app::HostIntegration::install(nullptr);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->typeId(), app::HostConnectors::moduleId());
+    EXPECT_EQ(static_cast<app::HostConnectors&>(*module).connectorCount(), 7u);
+
+    app::ApplicationReadyEvent ready;
+    navigator.events().dispatch(ready);
+    EXPECT_EQ(host.states, (std::vector<std::int32_t>{0, 1}));
+
+    // A host command travels through the navigator's own queue.
+    ASSERT_TRUE(navigator.gesturesEnabled());
+    app::HostGesturesEvent off(1);
+    host.events().dispatch(off);
+    EXPECT_TRUE(navigator.gesturesEnabled());
+    while (navigator.eventQueue().processOne()) {
+    }
+    EXPECT_FALSE(navigator.gesturesEnabled());
+
+    module.reset();
+    navigator.events().dispatch(ready);
+    EXPECT_EQ(host.states.size(), 2u);
+}
+
+}  // namespace
+}  // namespace program
