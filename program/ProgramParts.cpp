@@ -9,6 +9,7 @@
 #include "program/PlaceholderMapWindow.h"
 #include "program/QuitQuestion.h"
 #include "program/UnitPreferences.h"
+#include "program/UriLinks.h"
 #include "skin/package/DayNightSkin.h"
 #include "ui/daynight/DayNight.h"
 #include "ui/dialogs/AgreementScreen.h"
@@ -55,6 +56,11 @@ std::unique_ptr<app::Service> ProgramParts::service(ServiceId id, Navigator& nav
 std::unique_ptr<app::Module> ProgramParts::module(ModuleId id, Navigator& navigator) {
     if (id == ModuleId::MemoryMonitor)
         return std::make_unique<app::MemoryMonitor>(navigator.events(), navigator.host(), memory_);
+    if (id == ModuleId::UriQueue) {
+        uriNavigator_ = &navigator;
+        return makeUriQueue(navigator, uriMessages_, app::PlatformUriSource::find(app::PlatformWindow::instance()),
+                            uriServices_);
+    }
     return nullptr;
 }
 
@@ -65,6 +71,14 @@ void ProgramParts::run(Step step) {
         break;
     case Step::CloseMenus:
         if (ui::MenuStack* menus = ui::MenuStack::current()) menus->closeAll();
+        break;
+    case Step::StartUriQueue:
+        if (uriNavigator_ != nullptr)
+            if (auto* queue = uriNavigator_->modules().find<app::UriQueueModule>()) queue->start();
+        break;
+    case Step::StopUriQueue:
+        if (uriNavigator_ != nullptr)
+            if (auto* queue = uriNavigator_->modules().find<app::UriQueueModule>()) queue->stop();
         break;
     default:
         break;

@@ -6,6 +6,8 @@
 #include "app/monitors/BatteryMonitor.h"
 #include "app/monitors/GpsTimeListener.h"
 #include "app/monitors/MemoryMonitor.h"
+#include "app/uri/UriCommands.h"
+#include "app/uri/UriQueueModule.h"
 #include "program/InternetPolicy.h"
 #include "program/StartupParts.h"
 
@@ -37,6 +39,11 @@ private:
     app::SystemMemoryFigures memory_;
     SystemConnectionStatus connection_;
     NavigatorFixTime fixTime_;
+    // The link queue posts through the live application; its commands find
+    // none of the subsystems they act on in the program yet.
+    app::ApplicationUriMessages uriMessages_;
+    app::UriCommandServices uriServices_;
+    Navigator* uriNavigator_ = nullptr;
 };
 
 }  // namespace program
