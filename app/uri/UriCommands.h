@@ -185,6 +185,10 @@ public:
     UriCommand& operator=(const UriCommand&) = delete;
 
     virtual void accept(const UriSegments& segments) = 0;
+    // Whether the command holds a link that waits for the application to
+    // be ready or for a map, and dropping that link.
+    virtual bool isWaiting() const { return false; }
+    virtual void dropWaiting() {}
 
     // The number of pattern segments when every one matches the link's
     // segment at its place (extra link segments are allowed), else 0.
@@ -205,6 +209,8 @@ public:
 
     // Replaces what is pending with the segments.
     void accept(const UriSegments& segments) final;
+    bool isWaiting() const final { return !pending_.empty() && !posted_; }
+    void dropWaiting() final;
 
     const UriSegments& pending() const { return pending_; }
 
@@ -216,6 +222,7 @@ private:
     void onReady(ApplicationReadyEvent& event);
     void onMapOpened(MapOpenedEvent& event);
     void tryRun();
+    void post();
     void invoke(std::int32_t messageId, std::intptr_t flag) override;
 
     UriCommandContext context_;
@@ -224,6 +231,8 @@ private:
     UriSegments pending_;
     bool ready_ = false;
     bool waitingForMap_ = false;
+    // The message for the pending segments is on its way.
+    bool posted_ = false;
 };
 
 // The handler of the program's own scheme (kind 2).
@@ -232,7 +241,9 @@ public:
     UriCommandDispatcher() = default;
     std::int32_t schemeKind() const override { return kUriSchemeOwn; }
     // The best-scoring command takes all of the link's segments; ties go to
-    // the command added first; a link no command matches is dropped.
+    // the command added first; a link no command matches is dropped.  Of
+    // the links that wait for the application or a map, the last one wins:
+    // the others are dropped.
     void handle(const Uri& uri) override;
     void addCommand(std::unique_ptr<UriCommand> command);
 

@@ -333,32 +333,44 @@ TEST_F(UriLinkTest, RouteToLeavesThePlannerInFrontAndStopsOnFailure) {
 }
 
 TEST_F(UriLinkTest, LinksBeforeReadyAndMapWaitAndTheLastOneWins) {
-    send(std::u16string(kOwn) + u"page/show/route");
     send(std::u16string(kOwn) + u"page/show/map");
     send(std::u16string(kOwn) + u"push_notification");
+    send(std::u16string(kOwn) + u"navigate/to/waypoint/none");
+    send(std::u16string(kOwn) + u"page/show/route");
     EXPECT_TRUE(take().empty()) << "nothing runs before the application is ready";
     ready();
     EXPECT_TRUE(take().empty()) << "nothing runs without a map";
+    send(std::u16string(kOwn) + u"unknown");
     openMap();
-    EXPECT_EQ(take(), (Log{"front", "front"})) << "the map page (not the route) and the push link";
-    EXPECT_TRUE(messages.commands.empty());
+    EXPECT_EQ(take(), (Log{"front"})) << "only the last link, the route page";
+    EXPECT_EQ(messages.commands, (std::vector<std::int32_t>{ShowPageCommand::kShowRouteCommand}));
 
-    // Ready with a map: a link runs at once, and runs once.
-    send(std::u16string(kOwn) + u"page/show/route");
-    EXPECT_EQ(take(), (Log{"front"}));
+    // Ready with a map: each link runs at once, and runs once.
+    send(std::u16string(kOwn) + u"page/show/map");
+    send(std::u16string(kOwn) + u"push_notification");
+    EXPECT_EQ(take(), (Log{"front", "front"}));
     map->close();
     openMap();
     EXPECT_TRUE(take().empty()) << "a map opened again runs nothing that is done";
 }
 
+TEST_F(UriLinkTest, LinksOfOneBurstAfterReadyAllRun) {
+    ready();
+    openMap();
+    source.send((std::u16string(kOwn) + u"page/show/map").c_str());
+    source.send((std::u16string(kOwn) + u"push_notification/").c_str());
+    EXPECT_EQ(messages.posts.size(), 2u);
+    messages.deliver();
+    EXPECT_EQ(take(), (Log{"front", "front", "news"}));
+}
+
 TEST_F(UriLinkTest, ReadyWithTheMapOpenAlreadyRunsThePendingLink) {
     openMap();
     send(std::u16string(kOwn) + u"navigate/to/waypoint/none");
-    send(std::u16string(kOwn) + u"page/show/map");
     EXPECT_TRUE(take().empty());
     waypoints.dialogResult = 0;
     ready();
-    EXPECT_EQ(take(), (Log{"dialog none 0 0", "front"}));
+    EXPECT_EQ(take(), (Log{"dialog none 0 0"}));
 }
 
 TEST(UriCommandDispatcher, WithoutACurrentMapModuleCommandsWait) {
