@@ -15,6 +15,7 @@
 #include "program/QuitQuestion.h"
 #include "program/UnitPreferences.h"
 #include "settings/Settings.h"
+#include "program/UriLinks.h"
 #include "skin/package/DayNightSkin.h"
 #include "ui/daynight/DayNight.h"
 #include "ui/dialogs/AgreementScreen.h"
@@ -77,6 +78,11 @@ std::unique_ptr<app::Module> ProgramParts::module(ModuleId id, Navigator& naviga
     case ModuleId::HostConnectors:
         // Only where an embedding host installed itself; this program never does.
         return app::HostConnectors::create(std::make_unique<HostProgramAdapter>(navigator));
+    case ModuleId::UriQueue:
+        // Idle without a platform source of links, which this platform has not.
+        uriNavigator_ = &navigator;
+        return makeUriQueue(navigator, uriMessages_, app::PlatformUriSource::find(app::PlatformWindow::instance()),
+                            uriServices_);
     default:
         return nullptr;
     }
@@ -93,6 +99,14 @@ void ProgramParts::run(Step step) {
     case Step::RegisterMapFileTypes:
         if (app::ApplicationBase* application = app::ApplicationBase::instance())
             app::registerMapFileTypes(application->programPath());
+        break;
+    case Step::StartUriQueue:
+        if (uriNavigator_ != nullptr)
+            if (auto* queue = uriNavigator_->modules().find<app::UriQueueModule>()) queue->start();
+        break;
+    case Step::StopUriQueue:
+        if (uriNavigator_ != nullptr)
+            if (auto* queue = uriNavigator_->modules().find<app::UriQueueModule>()) queue->stop();
         break;
     default:
         break;

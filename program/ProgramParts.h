@@ -6,6 +6,8 @@
 #include "app/monitors/BatteryMonitor.h"
 #include "app/monitors/GpsTimeListener.h"
 #include "app/monitors/MemoryMonitor.h"
+#include "app/uri/UriCommands.h"
+#include "app/uri/UriQueueModule.h"
 #include "program/InternetPolicy.h"
 #include "program/StartupParts.h"
 
@@ -44,6 +46,11 @@ private:
     NavigatorFixTime fixTime_;
     // Where the FM transmitter module finds the sound and music events.
     std::unique_ptr<app::FmSoundSources> fmSources_;
+    // The link queue posts through the live application; its commands find
+    // none of the subsystems they act on in the program yet.
+    app::ApplicationUriMessages uriMessages_;
+    app::UriCommandServices uriServices_;
+    Navigator* uriNavigator_ = nullptr;
 };
 
 }  // namespace program

@@ -1,5 +1,7 @@
 #include "base/text/UrlCoding.h"
 
+#include <string>
+
 #include "base/system/Exception.h"
 #include "base/text/Translate.h"
 #include "base/text/Utf.h"
@@ -13,7 +15,49 @@ bool isUnreserved(unsigned char c) {
            c == '.' || c == '_' || c == '~';
 }
 
+int hexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
 }  // namespace
+
+String UrlCoding::decode(const String& text) {
+    std::string bytes;
+    const char16_t* src = text.c_str();
+    const char16_t* const end = src + text.length();
+    while (src != end) {
+        if (*src == u'%') {
+            const int high = end - src >= 3 ? hexValue(src[1]) : -1;
+            const int low = high >= 0 ? hexValue(src[2]) : -1;
+            if (low < 0) throw UrlCodingException(tr(u"Can't decode URL with invalid escape sequence"));
+            bytes.push_back(static_cast<char>(high * 16 + low));
+            src += 3;
+            continue;
+        }
+        if (*src == u'+') {
+            bytes.push_back(' ');
+            ++src;
+            continue;
+        }
+        const char16_t* const stop =
+            (*src >= 0xD800 && *src <= 0xDBFF && end - src >= 2) ? src + 2 : src + 1;
+        char buffer[8];
+        char* dst = buffer;
+        if (utf16ToUtf8(src, stop, dst, buffer + sizeof buffer, false) != UtfOk || src != stop)
+            throw UrlCodingException(tr(u"Can't decode URL with invalid unicode character"));
+        bytes.append(buffer, dst);
+    }
+    // Never more UTF-16 units than UTF-8 bytes.
+    std::u16string units(bytes.size(), u'\0');
+    const char* in = bytes.data();
+    char16_t* out = units.data();
+    if (utf8ToUtf16(in, bytes.data() + bytes.size(), out, units.data() + units.size(), false) != UtfOk)
+        throw UrlCodingException(tr(u"Can't decode URL with invalid unicode character"));
+    return String(units.data(), static_cast<std::uint32_t>(out - units.data()));
+}
 
 String UrlCoding::encode(const String& text) {
     static constexpr char16_t kHex[] = u"0123456789ABCDEF";

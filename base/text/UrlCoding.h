@@ -1,4 +1,4 @@
-// Percent-encoding of texts for the query parts of URLs.
+// Percent-encoding and -decoding of texts for the query parts of URLs.
 #pragma once
 
 #include "base/text/String.h"
@@ -12,6 +12,11 @@ public:
     // upper-case hexadecimal digits.  Text that is not valid UTF-16 (a lone
     // surrogate) throws UrlCodingException.
     static String encode(const String& text);
+    // The reverse: "%" and two hexadecimal digits (either case) give a byte,
+    // "+" a blank, every other character its UTF-8 bytes; the bytes are read
+    // as UTF-8.  A "%" without two digits after it, bytes that are not UTF-8
+    // or text that is not valid UTF-16 throw UrlCodingException.
+    static String decode(const String& text);
 };
 
 }  // namespace os

@@ -45,5 +45,33 @@ TEST(UrlCoding, InvalidUtf16Throws) {
     }
 }
 
+TEST(UrlCoding, DecodesEscapesPlusAndUtf8) {
+    struct Case {
+        String text;
+        String decoded;
+    } const cases[] = {
+        {String(u""), String(u"")},
+        {String(u"host%3Dx%26login"), String(u"host=x&login")},
+        {String(u"a+b%2bc"), String(u"a b+c")},
+        {String(u"%C3%A4%e2%82%ac"), String(u"\u00E4\u20AC")},
+        {String(u"%F0%9F%98%80"), String(u"\U0001F600")},
+        // Characters that need no escape are taken as they are.
+        {String(u"\u00E4/\U0001F600"), String(u"\u00E4/\U0001F600")},
+        {String(u"a%00b"), String(u"a\0b", 3)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(toUtf8(UrlCoding::decode(c.text)), toUtf8(c.decoded)) << toUtf8(c.text);
+    // Whatever encode gives decodes to the text again.
+    const String text(u"Linux Desk/top \u00E4+%");
+    EXPECT_EQ(toUtf8(UrlCoding::decode(UrlCoding::encode(text))), toUtf8(text));
+}
+
+TEST(UrlCoding, DecodeRejectsBadEscapesAndBadUtf8) {
+    const String invalid[] = {String(u"%"),      String(u"ab%4"),   String(u"%G0"), String(u"%-1x"),
+                              String(u"%C3"),    String(u"%C3%28"), String(u"%FF"), String(u"%ED%A0%80"),
+                              String(u"a\xD800")};
+    for (const String& text : invalid)
+        EXPECT_THROW(UrlCoding::decode(text), UrlCodingException) << toUtf8(text);
+}
+
 }  // namespace
 }  // namespace os

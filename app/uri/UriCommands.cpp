@@ -1,0 +1,464 @@
+#include "app/uri/UriCommands.h"
+
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "app/events/ApplicationEvents.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/modules/ModuleTable.h"
+#include "app/uri/PushMessages.h"
+#include "base/collections/Vector.h"
+#include "base/streams/MemoryStreams.h"
+#include "base/system/Checksums.h"
+#include "base/system/Exception.h"
+#include "base/text/CharClass.h"
+#include "base/text/UrlCoding.h"
+#include "base/threads/EventHandlers.h"
+
+namespace app {
+
+namespace {
+
+using View = std::u16string_view;
+
+View viewOf(const os::String& text) { return View(text.c_str(), text.length()); }
+
+os::String stringOf(View view) { return os::String(view.data(), static_cast<std::uint32_t>(view.size())); }
+
+char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool equalNoCaseAscii(View a, View b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+std::vector<View> splitAt(View text, char16_t separator) {
+    std::vector<View> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == View::npos ? View::npos : end - start));
+        if (end == View::npos) return parts;
+        start = end + 1;
+    }
+}
+
+// The bytes of a Base64 text.  Decoding stops at the first character outside
+// the alphabet; a unit above ASCII is such a character (the decoder itself
+// looks only at the low byte of each unit).
+std::string base64Bytes(const os::String& text) {
+    View view = viewOf(text);
+    for (std::size_t i = 0; i < view.size(); ++i)
+        if (view[i] > 0x7F) {
+            view = view.substr(0, i);
+            break;
+        }
+    os::Base64TextSource source(view.data(), static_cast<std::uint32_t>(view.size()));
+    os::CBufferOutputStream out(static_cast<std::uint32_t>(view.size() / 4 * 3 + 3));
+    os::base64Decode(os::Base64Codec::standard(), source, out);
+    const os::Vector<std::uint8_t>& bytes = out.bytes();
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+const std::uint8_t* bytesOf(const std::string& bytes) { return reinterpret_cast<const std::uint8_t*>(bytes.data()); }
+
+}  // namespace
+
+UriSegments splitUriSegments(const os::String& text) {
+    UriSegments segments;
+    const View view = viewOf(text);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = view.find_first_of(u"/?", start);
+        segments.push_back(stringOf(view.substr(start, end == View::npos ? View::npos : end - start)));
+        if (end == View::npos) return segments;
+        start = end + 1;
+    }
+}
+
+void bringMapWindowToFront(UriMapWindow* mapWindow) {
+    if (mapWindow == nullptr) return;
+    try {
+        mapWindow->showOnTop();
+    } catch (const os::Exception&) {
+        // The link's own work goes on without the map in front.
+    }
+}
+
+float distanceMetres(os::Point a, os::Point b) {
+    // 2^31 map units to a full turn.
+    constexpr double kRadiansPerUnit = 2.0 * 3.14159265358979323846 / 2147483648.0;
+    constexpr double kEarthRadius = 6371008.8;
+    const double lat1 = a.y * kRadiansPerUnit;
+    const double lat2 = b.y * kRadiansPerUnit;
+    const double dLat = lat2 - lat1;
+    const double dLon = (static_cast<double>(b.x) - static_cast<double>(a.x)) * kRadiansPerUnit;
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(lat1) * std::cos(lat2) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return static_cast<float>(2.0 * kEarthRadius * std::asin(std::sqrt(std::min(1.0, h))));
+}
+
+// --- UriCommand ---------------------------------------------------------------------
+
+UriCommand::UriCommand(const os::String& pattern) : pattern_(splitUriSegments(pattern)) {}
+
+std::uint32_t UriCommand::matchScore(const UriSegments& segments) const {
+    if (segments.size() < pattern_.size()) return 0;
+    for (std::size_t i = 0; i < pattern_.size(); ++i) {
+        const View wanted = viewOf(pattern_[i]);
+        if (equalNoCaseAscii(wanted, u"%ls")) continue;
+        if (wanted != viewOf(segments[i])) return 0;
+    }
+    return static_cast<std::uint32_t>(pattern_.size());
+}
+
+// --- DeferredUriCommand ---------------------------------------------------------------
+
+DeferredUriCommand::DeferredUriCommand(const os::String& pattern, const UriCommandContext& context)
+    : UriCommand(pattern), context_(context), connections_(std::make_unique<os::EventConnections>(this)) {
+    messageId_ = context_.messages.registerMessage(this);
+    connections_->add(context_.applicationEvents, &DeferredUriCommand::onReady);
+}
+
+DeferredUriCommand::~DeferredUriCommand() {
+    context_.messages.unregisterMessage(messageId_);
+    connections_->clear();
+}
+
+void DeferredUriCommand::accept(const UriSegments& segments) {
+    pending_ = segments;
+    if (ready_) tryRun();
+}
+
+void DeferredUriCommand::onReady(ApplicationReadyEvent&) {
+    ready_ = true;
+    tryRun();
+}
+
+void DeferredUriCommand::tryRun() {
+    if (pending_.empty()) return;
+    CurrentMapModule* map = context_.modules.find<CurrentMapModule>();
+    if (map == nullptr) return;
+    if (map->map() != nullptr) {
+        post();
+        return;
+    }
+    if (!waitingForMap_) {
+        connections_->add(map->events(), &DeferredUriCommand::onMapOpened);
+        waitingForMap_ = true;
+    }
+}
+
+void DeferredUriCommand::onMapOpened(MapOpenedEvent&) {
+    if (!pending_.empty()) post();
+}
+
+void DeferredUriCommand::post() {
+    posted_ = true;
+    context_.messages.postMessage(messageId_, 0);
+}
+
+void DeferredUriCommand::dropWaiting() {
+    if (isWaiting()) pending_.clear();
+}
+
+void DeferredUriCommand::invoke(std::int32_t messageId, std::intptr_t) {
+    if (messageId != messageId_ || pending_.empty()) return;
+    // A link that comes while the command runs (a modal dialog) is kept for
+    // the next message, not dropped with these segments.
+    const UriSegments segments = std::move(pending_);
+    pending_.clear();
+    posted_ = false;
+    run(segments);
+}
+
+// --- UriCommandDispatcher ----------------------------------------------------------------
+
+void UriCommandDispatcher::addCommand(std::unique_ptr<UriCommand> command) {
+    if (command == nullptr) return;
+    os::MutexLock lock(mutex_);
+    commands_.push_back(std::move(command));
+}
+
+UriCommand* UriCommandDispatcher::bestMatch(const UriSegments& segments) const {
+    UriCommand* best = nullptr;
+    std::uint32_t bestScore = 0;
+    for (const std::unique_ptr<UriCommand>& command : commands_) {
+        const std::uint32_t score = command->matchScore(segments);
+        if (score > bestScore) {
+            best = command.get();
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+void UriCommandDispatcher::handle(const Uri& uri) {
+    if (!uri.isValid()) return;
+    os::MutexLock lock(mutex_);
+    const View text = viewOf(uri.text());
+    const std::size_t prefix = std::char_traits<char16_t>::length(Uri::schemeText(uri.schemeKind()));
+    const UriSegments segments = splitUriSegments(stringOf(text.substr(std::min(prefix, text.size()))));
+    UriCommand* command = bestMatch(segments);
+    if (command == nullptr) return;
+    command->accept(segments);
+    if (!command->isWaiting()) return;
+    for (const std::unique_ptr<UriCommand>& other : commands_)
+        if (other.get() != command) other->dropWaiting();
+}
+
+// --- NewsOpener and MarketOpener -------------------------------------------------------
+
+NewsOpener::NewsOpener(UriMessages& messages, NewsDialog* news) : messages_(messages), news_(news) {
+    messageId_ = messages_.registerMessage(this);
+}
+
+NewsOpener::~NewsOpener() { messages_.unregisterMessage(messageId_); }
+
+void NewsOpener::post() { messages_.postMessage(messageId_, 0); }
+
+void NewsOpener::invoke(std::int32_t messageId, std::intptr_t) {
+    if (messageId == messageId_ && news_ != nullptr) news_->show();
+}
+
+MarketOpener::MarketOpener(UriMessages& messages, MarketAccess* market) : messages_(messages), market_(market) {
+    messageId_ = messages_.registerMessage(this);
+}
+
+MarketOpener::~MarketOpener() { messages_.unregisterMessage(messageId_); }
+
+void MarketOpener::post() { messages_.postMessage(messageId_, 0); }
+
+void MarketOpener::invoke(std::int32_t messageId, std::intptr_t) {
+    if (messageId != messageId_ || market_ == nullptr) return;
+    if (hasProduct_) market_->reloadItemLists();
+    market_->openPurchaseMaps();
+}
+
+// --- push_notification ------------------------------------------------------------------
+
+PushNotificationCommand::PushNotificationCommand(const UriCommandContext& context,
+                                                 const UriCommandServices& services)
+    : DeferredUriCommand(u"push_notification", context),
+      mapWindow_(services.mapWindow),
+      news_(context.messages, services.news),
+      market_(context.messages, services.market) {}
+
+void PushNotificationCommand::run(const UriSegments& segments) {
+    if (segments.size() < 2) {
+        bringMapWindowToFront(mapWindow_);
+        return;
+    }
+    push::PushNotificationAction action;
+    bool parsed = false;
+    try {
+        const os::String payload = os::UrlCoding::decode(segments[1]);
+        const std::string bytes = payload.length() != 0 ? base64Bytes(payload) : std::string();
+        parsed = action.parse(bytesOf(bytes), bytes.size());
+    } catch (const os::UrlCodingException&) {
+        parsed = false;
+    }
+    if (!parsed) {
+        bringMapWindowToFront(mapWindow_);
+        return;
+    }
+    if (action.actionKind == push::PushNotificationAction::kShowNews) {
+        bringMapWindowToFront(mapWindow_);
+        // The news id names no particular item to the dialog: it opens the
+        // news whatever the parse gives.
+        push::ShowNewsAction news;
+        news.parse(bytesOf(action.action), action.action.size());
+        news_.post();
+        return;
+    }
+    bringMapWindowToFront(mapWindow_);
+    market_.forgetProduct();
+    push::ShowMarketAction market;
+    if (market.parse(bytesOf(action.action), action.action.size()) && market.hasProduct)
+        market_.keepProduct(market.product);
+    market_.post();
+}
+
+// --- show_dispatch -----------------------------------------------------------------------
+
+DispatchImeiFilter::DispatchImeiFilter(UriMessages& messages, UriMapWindow* mapWindow)
+    : messages_(messages), mapWindow_(mapWindow) {
+    messageId_ = messages_.registerMessage(this);
+}
+
+DispatchImeiFilter::~DispatchImeiFilter() { messages_.unregisterMessage(messageId_); }
+
+void DispatchImeiFilter::setImei(const os::String& imei) {
+    os::MutexLock lock(mutex_);
+    imei_ = imei;
+}
+
+os::String DispatchImeiFilter::imei() {
+    os::MutexLock lock(mutex_);
+    return imei_;
+}
+
+void DispatchImeiFilter::onVehicles(const std::vector<DispatchVehicle>& vehicles) {
+    os::MutexLock lock(mutex_);
+    const View imei = viewOf(imei_);
+    if (imei.empty()) return;
+    for (const DispatchVehicle& vehicle : vehicles) {
+        if (viewOf(vehicle.identifier).find(imei) == View::npos) continue;
+        // Reported on the client's thread: the map window is only touched
+        // from the application thread.
+        shows_.push_back(vehicle.identifier);
+        messages_.postMessage(messageId_, 0);
+    }
+}
+
+void DispatchImeiFilter::invoke(std::int32_t messageId, std::intptr_t) {
+    if (messageId != messageId_) return;
+    os::String identifier;
+    {
+        os::MutexLock lock(mutex_);
+        if (shows_.empty()) return;
+        identifier = std::move(shows_.front());
+        shows_.pop_front();
+    }
+    bringMapWindowToFront(mapWindow_);
+    if (mapWindow_ != nullptr) {
+        try {
+            mapWindow_->showDispatchVehicle(identifier);
+        } catch (const os::Exception&) {
+            // The vehicle is shown with its next report.
+        }
+    }
+}
+
+ShowDispatchCommand::ShowDispatchCommand(const UriCommandContext& context, const UriCommandServices& services)
+    : DeferredUriCommand(u"show_dispatch", context),
+      services_(services),
+      filter_(context.messages, services.mapWindow) {}
+
+void ShowDispatchCommand::run(const UriSegments& segments) {
+    if (segments.size() != 2) return;
+    os::String host;
+    os::String login;
+    os::String password;
+    os::String imei;
+    try {
+        const os::String query = os::UrlCoding::decode(segments[1]);
+        for (View parameter : splitAt(viewOf(query), u'&')) {
+            const std::vector<View> parts = splitAt(parameter, u'=');
+            if (parts.size() != 2) continue;
+            if (equalNoCaseAscii(parts[0], u"host"))
+                host = stringOf(parts[1]);
+            else if (equalNoCaseAscii(parts[0], u"login"))
+                login = stringOf(parts[1]);
+            else if (equalNoCaseAscii(parts[0], u"password"))
+                password = stringOf(parts[1]);
+            else if (equalNoCaseAscii(parts[0], u"imei"))
+                imei = stringOf(parts[1]);
+        }
+    } catch (const os::UrlCodingException&) {
+        return;
+    }
+    if (login.length() == 0 || password.length() == 0) return;
+    // Another program sent the link: the server and account it names are
+    // used only when the user agrees to them.
+    if (services_.dispatch == nullptr || services_.dispatchConfirmation == nullptr) return;
+    try {
+        if (!services_.dispatchConfirmation->confirmDispatchConnection(host, login)) return;
+    } catch (const os::Exception&) {
+        return;
+    }
+    if (imei.length() != 0) {
+        filter_.setImei(imei);
+        services_.dispatch->addVehicleListener(&filter_);
+    }
+    try {
+        services_.dispatch->connect(host, login, password);
+    } catch (const os::Exception&) {
+        // The client reports its own connection failures.
+    }
+}
+
+// --- navigate/to/waypoint/%ls ----------------------------------------------------------------
+
+NavigateToWaypointCommand::NavigateToWaypointCommand(const UriCommandContext& context,
+                                                     const UriCommandServices& services)
+    : DeferredUriCommand(u"navigate/to/waypoint/%ls", context), services_(services) {}
+
+void NavigateToWaypointCommand::run(const UriSegments& segments) {
+    if (segments.size() < 4) return;
+    const os::String& name = segments[3];
+    try {
+        const os::Point here =
+            services_.lastPosition != nullptr ? services_.lastPosition->lastKnownPosition() : os::Point{};
+        if (services_.waypoints == nullptr) return;
+        const std::vector<UriWaypoint> waypoints = services_.waypoints->waypoints();
+        const UriWaypoint* nearest = nullptr;
+        float nearestDistance = std::numeric_limits<float>::infinity();
+        for (const UriWaypoint& waypoint : waypoints) {
+            if (waypoint.isRemoved()) continue;
+            if (os::compareNoCase(waypoint.name.c_str(), name.c_str()) != 0) continue;
+            const float distance = distanceMetres(here, waypoint.position);
+            if (nearest == nullptr || distance < nearestDistance) {
+                nearest = &waypoint;
+                nearestDistance = distance;
+            }
+        }
+        if (nearest != nullptr) {
+            routeTo(nearest->position);
+            return;
+        }
+        UriWaypoint created = services_.waypoints->createWaypoint(name, here);
+        if (services_.waypoints->showWaypointDialog(created) != 1) return;
+        services_.waypoints->add(created);
+        routeTo(created.position);
+    } catch (const os::Exception&) {
+        // A link that cannot be served leaves everything as it was.
+    }
+}
+
+void NavigateToWaypointCommand::routeTo(os::Point position) {
+    UriMapWindow* window = services_.mapWindow;
+    if (window == nullptr) return;
+    try {
+        if (!window->exists()) return;
+        window->showObjectAt(position);
+        if (!window->onCursorCommand(18)) return;
+        RouteCalcStatus* routeCalc = services_.routeCalc;
+        // While the route planner is open over the map, it stays in front.
+        if (routeCalc != nullptr && routeCalc->commandState() > 1 && routeCalc->isPlanning()) return;
+        window->showOnTop();
+    } catch (const os::Exception&) {
+        // As for a route started from the cursor card: nothing more to do.
+    }
+}
+
+// --- page/show/%ls --------------------------------------------------------------------------
+
+ShowPageCommand::ShowPageCommand(const UriCommandContext& context, const UriCommandServices& services)
+    : DeferredUriCommand(u"page/show/%ls", context), mapWindow_(services.mapWindow) {}
+
+void ShowPageCommand::run(const UriSegments& segments) {
+    if (segments.size() < 3) return;
+    const View page = viewOf(segments[2]);
+    if (equalNoCaseAscii(page, u"map")) {
+        bringMapWindowToFront(mapWindow_);
+    } else if (equalNoCaseAscii(page, u"route")) {
+        bringMapWindowToFront(mapWindow_);
+        messages().postMessage(kShowRouteCommand, 0);
+    }
+}
+
+std::unique_ptr<UriCommandDispatcher> makeUriCommandDispatcher(const UriCommandContext& context,
+                                                               const UriCommandServices& services) {
+    auto dispatcher = std::make_unique<UriCommandDispatcher>();
+    dispatcher->addCommand(std::make_unique<PushNotificationCommand>(context, services));
+    dispatcher->addCommand(std::make_unique<ShowDispatchCommand>(context, services));
+    dispatcher->addCommand(std::make_unique<NavigateToWaypointCommand>(context, services));
+    dispatcher->addCommand(std::make_unique<ShowPageCommand>(context, services));
+    return dispatcher;
+}
+
+}  // namespace app

@@ -1,0 +1,141 @@
+// Links come from any program on the device: whatever text arrives must be
+// taken apart, matched and run by the commands without a crash, and the
+// segments must give back the text they were cut from.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/events/ApplicationEvents.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/modules/ModuleTable.h"
+#include "app/uri/UriCommands.h"
+#include "app/uri/UriQueueModule.h"
+#include "base/system/Exception.h"
+#include "base/text/Encoding.h"
+#include "base/threads/EventDispatcher.h"
+
+namespace {
+
+class Messages final : public app::UriMessages {
+public:
+    std::int32_t registerMessage(os::Functor* handler) override {
+        handlers_[next_] = handler;
+        return next_--;
+    }
+    void unregisterMessage(std::int32_t& id) override {
+        handlers_.erase(id);
+        id = 0;
+    }
+    void postMessage(std::int32_t id, std::intptr_t parameter) override { posts_.emplace_back(id, parameter); }
+    void deliver() {
+        // Each command posts a bounded number of messages per link.
+        for (std::size_t i = 0; i < posts_.size() && i < 1000; ++i) {
+            const auto [id, parameter] = posts_[i];
+            auto found = handlers_.find(id);
+            if (found != handlers_.end()) found->second->invoke(id, parameter);
+        }
+        posts_.clear();
+    }
+
+private:
+    std::int32_t next_ = -1000;
+    std::map<std::int32_t, os::Functor*> handlers_;
+    std::vector<std::pair<std::int32_t, std::intptr_t>> posts_;
+};
+
+class Everything final : public app::UriMapWindow,
+                         public app::LastPositionSource,
+                         public app::WaypointStoreAccess,
+                         public app::DispatchClient,
+                         public app::DispatchConfirmation,
+                         public app::NewsDialog,
+                         public app::MarketAccess {
+public:
+    bool exists() override { return true; }
+    void showOnTop() override {}
+    void showObjectAt(os::Point) override {}
+    bool onCursorCommand(std::int32_t) override { return true; }
+    void showDispatchVehicle(const os::String&) override {}
+    os::Point lastKnownPosition() override { return {123456, -654321}; }
+    std::vector<app::UriWaypoint> waypoints() override {
+        return {{u"Home", {1, 2}, 0, 0}, {u"home", {-2147483647 - 1, 2147483647}, 0, 0}, {u"", {0, 0}, 1, 0}};
+    }
+    app::UriWaypoint createWaypoint(const os::String& name, os::Point position) override {
+        return {name, position, 0, 0};
+    }
+    std::int32_t showWaypointDialog(app::UriWaypoint&) override { return 1; }
+    void add(const app::UriWaypoint&) override {}
+    void addVehicleListener(app::DispatchVehicleListener*) override {}
+    void connect(const os::String&, const os::String&, const os::String&) override {}
+    bool confirmDispatchConnection(const os::String&, const os::String&) override { return true; }
+    void show() override {}
+    void reloadItemLists() override {}
+    void openPurchaseMaps() override {}
+};
+
+class NoMap final : public app::Map {
+public:
+    void setLanguage(std::uint16_t) override {}
+    std::vector<app::MapDescription> descriptions() override { return {}; }
+};
+
+class Opener final : public app::MapOpener {
+public:
+    std::unique_ptr<app::Map> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
+        return std::make_unique<NoMap>();
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 8192) return 0;
+    // UTF-8 where it is; otherwise each byte one unit, so that every byte
+    // pattern reaches the parser.
+    os::String text = os::fromUtf8(reinterpret_cast<const char*>(data), size);
+    if (text.length() == 0 && size != 0) {
+        std::u16string units(data, data + size);
+        text = os::String(units.data(), static_cast<std::uint32_t>(units.size()));
+    }
+
+    const app::UriSegments segments = app::splitUriSegments(text);
+    std::uint32_t total = 0;
+    for (const os::String& segment : segments) total += segment.length();
+    if (total + segments.size() - 1 != text.length()) std::abort();
+
+    Messages messages;
+    os::EventDispatcher events;
+    app::ModuleTable modules;
+    Opener opener;
+    auto* map = static_cast<app::CurrentMapModule*>(
+        modules.enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
+    map->open(u"atlas", 1033, 1033);
+    Everything everything;
+    app::UriCommandServices services{&everything, nullptr, &everything, &everything,
+                                     &everything, &everything, &everything, &everything};
+    {
+        std::unique_ptr<app::UriCommandDispatcher> dispatcher =
+            app::makeUriCommandDispatcher({messages, events, modules}, services);
+        for (const auto& command : dispatcher->commands())
+            if (command->matchScore(segments) > command->pattern().size()) std::abort();
+        app::ApplicationReadyEvent ready;
+        events.dispatch(ready);
+        // The link as it stands, and as a link of the program's own scheme.
+        for (int pass = 0; pass < 2; ++pass) {
+            os::String link = pass == 0 ? text : os::String(u"orvalis.api://");
+            if (pass == 1) link.append(text);
+            try {
+                dispatcher->handle(app::Uri(link));
+            } catch (const os::InvalidURIException&) {
+                continue;
+            }
+            messages.deliver();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,108 @@
+// The program's link queue: each scheme reaches its handler through the
+// queue, and the product builds the queue idle, with no link source.
+#include "program/UriLinks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/events/ApplicationEvents.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/testing/HostFakes.h"
+#include "app/uri/UriCommands.h"
+#include "app/uri/UriQueueModule.h"
+#include "app/uri/testing/UriFakes.h"
+#include "base/geometry/Geometry.h"
+#include "program/LinkHandlers.h"
+#include "program/Navigator.h"
+#include "program/ProgramParts.h"
+#include "program/testing/RecordingParts.h"
+
+namespace program {
+namespace {
+
+class UriLinks : public ::testing::Test {
+protected:
+    UriLinks() {
+        parts.setRunHook(Step::ShowMapPoint, [this](std::intptr_t argument) {
+            shown.push_back(*reinterpret_cast<const os::Point*>(argument));
+        });
+        services.mapWindow = &mapWindow;
+        queue = makeUriQueue(navigator, messages, &source, services);
+        queue->start();
+    }
+    ~UriLinks() override {
+        queue->stop();
+        queue.reset();
+        navigator.modules().destroy<app::CurrentMapModule>();
+    }
+
+    void send(const char16_t* text) {
+        source.send(text);
+        messages.deliver();
+    }
+    std::vector<std::u16string> boxes() {
+        std::vector<std::u16string> texts;
+        for (const auto& box : platform.boxes) texts.push_back(box.second);
+        platform.boxes.clear();
+        return texts;
+    }
+
+    app::testing::FakeNativeWindow window{800, 480};
+    app::testing::FakeDisplay display{window, {800, 480, 160}, app::Display::kFormat32};
+    app::testing::FakePlatformWindow platform{&display};
+    testing::Log log;
+    testing::RecordingParts parts{log};
+    Navigator navigator{parts};
+    app::testing::Log linkLog;
+    app::testing::FakeUriMessages messages;
+    app::testing::FakeSource source{linkLog};
+    app::testing::FakeMapWindow mapWindow{linkLog};
+    app::testing::FakeOpener opener;
+    app::UriCommandServices services;
+    std::unique_ptr<app::UriQueueModule> queue;
+    std::vector<os::Point> shown;
+};
+
+TEST_F(UriLinks, EverySchemeReachesItsHandlerThroughTheQueue) {
+    auto maps = std::make_unique<app::CurrentMapModule>(opener, nullptr);
+    ASSERT_TRUE(maps->open(u"atlas", 1033, 1033));
+    navigator.modules().enter(std::move(maps));
+    app::ApplicationReadyEvent ready;
+    navigator.events().dispatch(ready);
+    messages.deliver();
+    linkLog.clear();
+
+    send(u"geo:0,90");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], (os::Point{degreesToUnits(90), 0}));
+
+    send(u"mailto:someone");
+    send(u"not a link");
+    EXPECT_EQ(boxes(), (std::vector<std::u16string>{u"Scheme of URL 'mailto:someone' is not supported",
+                                                     u"Malformed URL"}));
+
+    send(u"orvalis.api://page/show/map");
+    EXPECT_EQ(linkLog, (app::testing::Log{"front"}));
+}
+
+TEST(UriLinksProduct, TheQueueIsBuiltWithoutASourceAndStaysIdle) {
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    EXPECT_EQ(app::PlatformUriSource::find(&platform), nullptr) << "this platform supplies no link source";
+    ProgramParts parts;
+    Navigator navigator(parts);
+    app::Module* module = navigator.modules().enter(parts.module(ModuleId::UriQueue, navigator));
+    auto* queue = dynamic_cast<app::UriQueueModule*>(module);
+    ASSERT_NE(queue, nullptr);
+    parts.run(Step::StartUriQueue);
+    EXPECT_EQ(queue->queuedCount(), 0u);
+    parts.run(Step::StopUriQueue);
+    EXPECT_EQ(queue->messageId(), 0);
+    navigator.modules().destroy<app::UriQueueModule>();
+}
+
+}  // namespace
+}  // namespace program
