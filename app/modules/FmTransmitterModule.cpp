@@ -75,7 +75,12 @@ void FmTransmitterModule::applyFrequency(std::uint32_t steps) {
     // Written so that a NaN from a broken range also takes the middle.
     if (!(f >= min && f < max)) {
         f = (min + max) * 0.5f;
-        double corrected = step != 0.0f ? std::trunc(static_cast<double>(f) / step) : 0.0;
+        // Divided as floats, like the tuning multiplies: in double, a step
+        // such as 0.1 that a float cannot hold exactly puts the quotient of
+        // the middle just below a whole number, and the setting would then
+        // keep the step below the middle.
+        const float quotient = step != 0.0f ? f / step : 0.0f;
+        double corrected = std::trunc(static_cast<double>(quotient));
         if (!(corrected >= 0.0)) corrected = 0.0;
         if (corrected > std::numeric_limits<std::uint32_t>::max()) corrected = std::numeric_limits<std::uint32_t>::max();
         frequency_.set(static_cast<std::uint32_t>(corrected));

@@ -33,10 +33,13 @@ public:
     void switchOff() override { log.push_back("off"); }
     void setFrequency(float frequency) override { frequencies.push_back(frequency); }
     void getRange(float& min, float& max, float& step) override {
-        min = 88.0f;
-        max = 108.0f;
-        step = 0.5f;
+        min = rangeMin;
+        max = rangeMax;
+        step = rangeStep;
     }
+    float rangeMin = 88.0f;
+    float rangeMax = 108.0f;
+    float rangeStep = 0.5f;
     Log log;
     std::vector<float> frequencies;
 };
@@ -126,6 +129,37 @@ TEST_F(FmTransmitterModuleTest, TunesInsideTheRangeAndCorrectsTheSettingOutsideI
         ASSERT_EQ(transmitter_.frequencies.size(), 1u) << c.steps;
         EXPECT_EQ(transmitter_.frequencies[0], c.tuned) << c.steps;
         EXPECT_EQ(frequency().get(), c.stored) << c.steps;
+        module_.reset();
+    }
+}
+
+// Steps that a float cannot hold exactly: the corrected setting must name
+// the middle itself, so that the next start tunes the middle again.
+TEST_F(FmTransmitterModuleTest, TheCorrectedSettingIsTheMiddleInWholeSteps) {
+    struct Case {
+        float min, max, step;
+        std::uint32_t stored;
+        float retuned;
+    } const cases[] = {
+        {88.0f, 108.0f, 0.1f, 980, 98.0f},
+        {76.0f, 90.0f, 0.05f, 1660, 83.0f},
+        {87.5f, 108.0f, 0.1f, 977, 977.0f * 0.1f},  // the middle lies between two steps
+        {87500.0f, 108000.0f, 100.0f, 977, 97700.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        transmitter_.rangeMin = c.min;
+        transmitter_.rangeMax = c.max;
+        transmitter_.rangeStep = c.step;
+        frequency().set(0);
+        build();
+        EXPECT_EQ(frequency().get(), c.stored);
+        module_.reset();
+        application_->deliver();
+        transmitter_.frequencies.clear();
+        build();
+        EXPECT_EQ(transmitter_.frequencies, (std::vector<float>{c.retuned}));
+        EXPECT_EQ(frequency().get(), c.stored) << "inside the range now";
         module_.reset();
     }
 }
