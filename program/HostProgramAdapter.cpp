@@ -12,15 +12,17 @@ namespace {
 constexpr std::int32_t kSoundStepCommand = 3;
 }  // namespace
 
-os::EventDispatcher& HostProgramAdapter::events() { return navigator_.events(); }
-os::EventQueue& HostProgramAdapter::eventQueue() { return navigator_.eventQueue(); }
+HostProgramAdapter::HostProgramAdapter(Navigator& navigator) : navigator_(navigator), application_(navigator) {}
+
+os::EventDispatcher& HostProgramAdapter::events() { return application_.events(); }
+os::EventQueue& HostProgramAdapter::eventQueue() { return application_.eventQueue(); }
 
 void HostProgramAdapter::postMessage(std::int32_t id, std::intptr_t parameter) {
     navigator_.postMessage(id, parameter);
 }
 
 std::int32_t HostProgramAdapter::registerMessage(os::Functor* handler) { return navigator_.registerMessage(handler); }
-void HostProgramAdapter::unregisterMessage(std::int32_t& id) { navigator_.unregisterMessage(id); }
+void HostProgramAdapter::unregisterMessage(std::int32_t& id) { application_.unregisterMessage(id); }
 void HostProgramAdapter::terminate(std::int32_t code) { navigator_.terminate(code); }
 void HostProgramAdapter::redraw(bool force) { navigator_.redraw(force); }
 void HostProgramAdapter::showMainWindow() { navigator_.showMainWindow(); }
@@ -35,7 +37,7 @@ void HostProgramAdapter::soundStep() {
 
 os::String HostProgramAdapter::versionText() { return os::String(os::VersionInfo::instance().versionText()); }
 settings::Settings& HostProgramAdapter::settings() { return settings::Settings::instance(); }
-app::FixDispatcher* HostProgramAdapter::fixDispatcher() { return navigator_.fixDispatcher(); }
+app::FixDispatcher* HostProgramAdapter::fixDispatcher() { return application_.fixDispatcher(); }
 app::CurrentMapModule* HostProgramAdapter::currentMapModule() { return navigator_.modules().find<app::CurrentMapModule>(); }
 
 app::HostRouteManager* HostProgramAdapter::routeManager() {

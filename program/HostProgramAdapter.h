@@ -6,13 +6,17 @@
 
 #include "app/events/HostConnectors.h"
 
+namespace app {
+class Application;
+}
+
 namespace program {
 
 class Navigator;
 
 class HostProgramAdapter final : public app::HostProgram {
 public:
-    explicit HostProgramAdapter(Navigator& navigator) : navigator_(navigator) {}
+    explicit HostProgramAdapter(Navigator& navigator);
 
     os::EventDispatcher& events() override;
     os::EventQueue& eventQueue() override;
@@ -35,6 +39,9 @@ public:
 
 private:
     Navigator& navigator_;
+    // What outlives the navigator's own part: the connectors may go with
+    // the application's module table, after that part has gone.
+    app::Application& application_;
 };
 
 }  // namespace program

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/events/ApplicationEvents.h"
+#include "app/fixdispatch/FixDispatcher.h"
 #include "app/testing/HostFakes.h"
 #include "base/threads/EventQueue.h"
 #include "program/Navigator.h"
@@ -75,6 +76,33 @@ TEST_F(HostConnectorsPart, AnInstalledHostIsConnectedToTheNavigator) {
     module.reset();
     navigator.events().dispatch(ready);
     EXPECT_EQ(host.states.size(), 2u);
+}
+
+// The host outlives the navigator here, as an embedding host does.
+class HostConnectorsTeardown : public ::testing::Test {
+protected:
+    StateHost host;
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramParts parts;
+    std::unique_ptr<Navigator> navigator = std::make_unique<Navigator>(parts);
+};
+
+// A run that ends without its shut-down (a start-up that threw after the
+// program became ready) leaves the connectors to the module table, which
+// the application empties after its fix dispatcher has gone.
+TEST_F(HostConnectorsTeardown, ConnectorsLeftToTheModuleTableDoNotCallTheGoneFixDispatcher) {
+    app::HostIntegration::install(&host);
+    std::unique_ptr<app::Module> module = parts.module(ModuleId::HostConnectors, *navigator);
+    app::HostIntegration::install(nullptr);
+    ASSERT_NE(module, nullptr);
+    navigator->modules().enter(std::move(module));
+    app::ApplicationReadyEvent ready;
+    navigator->events().dispatch(ready);
+    ASSERT_EQ(navigator->fixDispatcher()->subscriberCount(), 1u);
+    navigator.reset();
+    EXPECT_EQ(host.states, (std::vector<std::int32_t>{0, 1}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/events/HostConnectors.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +34,9 @@ constexpr std::int32_t kRouteToPoint = 3;
 
 // The fix reporter listens after every other fix listener.
 constexpr float kFixPriority = 0.1f;
+
+// The loudest volume of LastSoundVolume.
+constexpr std::int32_t kMaxVolume = 65535;
 
 // Pages of HostShowPageEvent.
 constexpr std::int32_t kCursorCommandOfPage5 = 14;
@@ -73,8 +77,18 @@ void HostRouteCommandRelay::onReady(ApplicationReadyEvent&) {
     for (const Pending& command : commands) execute(command);
 }
 
+namespace {
+// A point the host names must be a place: anything else (NaN, infinities,
+// latitudes past the poles) would reach the route calculation as a point
+// at the clamps or at 0,0.
+bool isPlace(double longitude, double latitude) {
+    return std::isfinite(longitude) && std::isfinite(latitude) && std::fabs(longitude) <= 180.0 &&
+           std::fabs(latitude) <= 90.0;
+}
+}  // namespace
+
 void HostRouteCommandRelay::onStartRoute(HostStartRouteEvent& event) {
-    request({kStartRoute, event.longitude, event.latitude});
+    if (isPlace(event.longitude, event.latitude)) request({kStartRoute, event.longitude, event.latitude});
 }
 
 void HostRouteCommandRelay::onClearRoute(HostClearRouteEvent&) {
@@ -84,7 +98,7 @@ void HostRouteCommandRelay::onClearRoute(HostClearRouteEvent&) {
 }
 
 void HostRouteCommandRelay::onRouteToPoint(HostRouteToPointEvent& event) {
-    request({kRouteToPoint, event.longitude, event.latitude});
+    if (isPlace(event.longitude, event.latitude)) request({kRouteToPoint, event.longitude, event.latitude});
 }
 
 void HostRouteCommandRelay::onHostQuitting(ApplicationQuittingEvent&) { ready_ = false; }
@@ -130,7 +144,9 @@ HostRouteReporter::HostRouteReporter(HostProgram& program, HostIntegration& host
 
 HostRouteReporter::~HostRouteReporter() {
     // A run that ends without quitting must not leave the manager calling
-    // a deleted listener.
+    // a deleted listener; a manager the program has already deleted is not
+    // called at all.
+    if (listeningTo_ != nullptr && program_.routeManager() != listeningTo_) listeningTo_ = nullptr;
     stopListening();
 }
 
@@ -183,7 +199,12 @@ HostFixReporter::HostFixReporter(HostProgram& program, HostIntegration& host) : 
     fromHost<&HostFixReporter::onPositionRequest>();
 }
 
-HostFixReporter::~HostFixReporter() { unsubscribe(); }
+HostFixReporter::~HostFixReporter() {
+    // The application deletes its fix dispatcher before its module table:
+    // a dispatcher that has gone is not called.
+    if (subscribedTo_ != nullptr && program_.fixDispatcher() != subscribedTo_) subscribedTo_ = nullptr;
+    unsubscribe();
+}
 
 bool HostFixReporter::isValid(const GpsFix& fix) {
     return (fix.flags & GpsFix::kFixModeValid) != 0 &&
@@ -254,8 +275,11 @@ void HostSoundBridge::onMute(HostMuteEvent& event) {
 }
 
 void HostSoundBridge::onVolume(HostVolumeEvent& event) {
+    // The volume is read back as 16 bits: a value past the top would come
+    // back as a low volume, a negative one as the loudest.
+    const std::int32_t volume = std::clamp<std::int32_t>(event.value, 0, kMaxVolume);
     try {
-        program_.settings().LastSoundVolume.set(static_cast<std::uint32_t>(event.value));
+        program_.settings().LastSoundVolume.set(static_cast<std::uint32_t>(volume));
     } catch (const os::IOException&) {
     }
 }

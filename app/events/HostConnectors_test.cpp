@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <thread>
 #include <memory>
 #include <string>
@@ -401,6 +402,41 @@ TEST_F(HostConnectorsTest, AFailingRouteCommandIsSwallowedAndTheNextOneRuns) {
     EXPECT_EQ(take(), (Log{"route to 0 0"}));
 }
 
+TEST_F(HostConnectorsTest, RoutePointsThatAreNoPlaceAreDropped) {
+    build();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double longitude;
+        double latitude;
+        bool runs;
+    } points[] = {
+        {180.0, -90.0, true},   {-180.0, 90.0, true}, {std::nan(""), 10.0, false}, {10.0, std::nan(""), false},
+        {inf, 0.0, false},      {0.0, -inf, false},   {180.5, 0.0, false},         {0.0, 90.5, false},
+        {-1e9, 0.0, false},
+    };
+    // Waiting for readiness or at once: neither keeps a point that is no place.
+    for (bool ready : {false, true}) {
+        if (ready) {
+            fromApp<ApplicationReadyEvent>();
+            take();
+        }
+        for (const auto& p : points) {
+            fromHost(HostStartRouteEvent(p.longitude, p.latitude));
+            fromHost(HostRouteToPointEvent(p.longitude, p.latitude));
+            const auto* relay = dynamic_cast<HostRouteCommandRelay*>(connectors->connector(0));
+            // The clearing between the points waits itself: only the points count.
+            std::size_t kept = 0;
+            if (ready)
+                kept = takeRouteCommands().size();
+            else
+                for (const HostRouteCommandRelay::Pending& c : relay->pending()) kept += c.command != 2 ? 1 : 0;
+            EXPECT_EQ(kept, p.runs ? 2u : 0u) << p.longitude << "," << p.latitude << " ready " << ready;
+            if (!ready) fromHost<HostClearRouteEvent>();
+        }
+        take();
+    }
+}
+
 TEST(HostDegrees, DegreesBecomeMapUnitsClampedAtTheEnds) {
     const struct {
         double degrees;
@@ -443,6 +479,26 @@ TEST_F(HostConnectorsTest, ARouteListenerStillRegisteredLeavesWithTheModule) {
     ASSERT_NE(program.routes.listener, nullptr);
     connectors.reset();
     EXPECT_EQ(program.routes.listener, nullptr);
+}
+
+// The application deletes its route manager and its fix dispatcher before
+// the module table; connectors still listening must not call them then.
+TEST_F(HostConnectorsTest, AManagerOrDispatcherThatHasGoneIsNotCalledAtTheEnd) {
+    for (bool routesGone : {true, false}) {
+        build();
+        fromApp<ApplicationReadyEvent>();
+        ASSERT_NE(program.routes.listener, nullptr);
+        ASSERT_EQ(program.fixes.subscriberCount(), 1u);
+        take();
+        (routesGone ? program.withRoutes : program.withFixes) = false;
+        connectors.reset();
+        // The one still offered is left; the one gone is not touched.
+        EXPECT_EQ(program.routes.listener != nullptr, routesGone);
+        EXPECT_EQ(program.fixes.subscriberCount(), routesGone ? 0u : 1u);
+        EXPECT_EQ(take(), routesGone ? Log{} : Log{"route removeListener"});
+        program.withRoutes = program.withFixes = true;
+        program.routes.listener = nullptr;
+    }
 }
 
 // --- Fixes -----------------------------------------------------------------------------
@@ -540,6 +596,18 @@ TEST_F(HostConnectorsTest, MuteAndVolumeFromTheHostAndMuteReportsToIt) {
     s.SoundMute.set(false);
     program.application.deliver();
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(HostConnectorsTest, AVolumeOutsideTheProgramsRangeIsStoredAtItsEnd) {
+    build();
+    const struct {
+        std::int32_t value;
+        std::uint32_t stored;
+    } volumes[] = {{0, 0}, {37, 37}, {65535, 65535}, {65536, 65535}, {INT32_MAX, 65535}, {-1, 0}, {INT32_MIN, 0}};
+    for (const auto& c : volumes) {
+        fromHost(HostVolumeEvent(c.value));
+        EXPECT_EQ(program.settings().LastSoundVolume.get(), c.stored) << c.value;
+    }
 }
 
 // --- Commands --------------------------------------------------------------------------------
