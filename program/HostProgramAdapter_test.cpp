@@ -9,6 +9,7 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/testing/HostFakes.h"
+#include "app/testing/QuietHost.h"
 #include "base/threads/EventQueue.h"
 #include "program/Navigator.h"
 #include "program/ProgramParts.h"
@@ -17,21 +18,9 @@
 namespace program {
 namespace {
 
-class StateHost final : public app::HostIntegration {
+class StateHost final : public app::testing::QuietHost {
 public:
     void reportState(std::int32_t state) override { states.push_back(state); }
-    void routeNotice(const double*) override {}
-    void routeClearedSet(std::int32_t, std::intptr_t) override {}
-    void routeClearedUnset(std::int32_t, std::intptr_t) override {}
-    void routeNotice2(std::int32_t, const double*) override {}
-    void reportPosition(const app::GpsFix&) override {}
-    void fixGained(const app::GpsFix&) override {}
-    void fixLost(const app::GpsFix&) override {}
-    void languageChanged(std::uint16_t) override {}
-    void mapWindowNotice(std::int32_t) override {}
-    void keyClick() override {}
-    void reportMute(bool, std::int32_t) override {}
-    void reportMaps(const os::String&, const std::vector<app::MapListEntry>&) override {}
 
     std::vector<std::int32_t> states;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/Services.h"
+#include "app/events/HostIntegration.h"
 #include "app/identity/RandomStartTcpSocket.h"
 #include "base/collections/List.h"
 #include "base/geometry/Geometry.h"
@@ -197,9 +198,17 @@ void Navigator::createSettingListeners() {
         if (routeManager_ != nullptr)
             routeManager_->setJamsOptions(s.ShowJams.get(), s.UseJams.get(), holds(changed, s.UseJams));
     });
-    // No host integration is installed by this program, so none is told of
-    // the language.
-    add({&s.SystemLanguage, &s.MapLanguage}, [this](const os::List<os::Setting*>&) { applyLanguage(); });
+    // An embedding host follows the interface language: told when the
+    // reaction is built and after each change.
+    const auto tellHost = [&s] {
+        if (app::HostIntegration* host = app::HostIntegration::instance())
+            host->languageChanged(static_cast<std::uint16_t>(s.SystemLanguage.get()));
+    };
+    add({&s.SystemLanguage, &s.MapLanguage}, [this, tellHost](const os::List<os::Setting*>&) {
+        applyLanguage();
+        tellHost();
+    });
+    tellHost();
     add({&s.UpdateSpeedcams}, [this, &s](const os::List<os::Setting*>&) {
         if (s.UpdateSpeedcams.get()) parts_.run(Step::StartSpeedcamUpdate);
     });

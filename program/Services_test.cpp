@@ -11,6 +11,7 @@
 #include "app/identity/RandomStartTcpSocket.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/HostFakes.h"
+#include "app/testing/QuietHost.h"
 #include "app/window/Window.h"
 #include "base/collections/ByteBuffer.h"
 #include "base/collections/List.h"
@@ -587,6 +588,28 @@ TEST_F(ServicesTest, EachSettingReactionDoesItsWork) {
     EXPECT_EQ(parts.log, (Log{"run RefreshHotelTypeFilter"}));
     s.OrvalisMessageEnabled.reset();
     s.SpeedCamEnabled_wtRedLight.reset();
+}
+
+// An embedding host is told the interface language when the reactions are
+// built and after each language change.
+TEST_F(ServicesTest, AnInstalledHostFollowsTheInterfaceLanguage) {
+    struct LanguageHost final : app::testing::QuietHost {
+        void languageChanged(std::uint16_t language) override { languages.push_back(language); }
+        std::vector<std::uint16_t> languages;
+    } host;
+    auto& s = settingsObject();
+    s.SystemLanguage.set(1031);
+    app::HostIntegration::install(&host);
+    navigator->createSettingListeners();
+    EXPECT_EQ(host.languages, (std::vector<std::uint16_t>{1031}));
+    s.SystemLanguage.set(1049);
+    os::List<os::Setting*> changed;
+    changed.pushBack(&s.SystemLanguage);
+    dynamic_cast<os::SettingListener&>(*Access::ownedObjects(*navigator)[5]).settingsChanged(changed);
+    app::HostIntegration::install(nullptr);
+    EXPECT_EQ(host.languages, (std::vector<std::uint16_t>{1031, 1049}));
+    pump();
+    s.SystemLanguage.reset();
 }
 
 // The "here" point: the matched position when asked for and valid, else
