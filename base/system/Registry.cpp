@@ -85,6 +85,7 @@ FileAssociations::FileAssociations(const String& extension, const String& typeNa
     record_.description = description;
     record_.iconPath = iconPath;
     record_.iconIndex = iconIndex;
+    ownTypeName_ = typeName;
 }
 
 namespace {
@@ -123,9 +124,16 @@ bool FileAssociations::registerFileType() {
     const std::uint32_t read = extensionKey.readString(nullptr, current, kClassNameCapacity);
     if (read == Registry::ErrorMoreData) return false;
     if (read != 0 || current[0] == 0) {
+        record_.typeName = ownTypeName_;
         extensionKey.writeString(nullptr, record_.typeName.c_str());
     } else {
-        ownClass = wcsicmp16(current, record_.typeName.c_str()) == 0;
+        // A class name is one key: a value with a backslash would lead the
+        // writes below into other keys, up to the root itself.
+        for (const char16_t* p = current; *p; ++p)
+            if (*p == u'\\') return false;
+        // Compared with the name asked for, not with what an earlier call
+        // found, so that a second call never takes the other class for ours.
+        ownClass = wcsicmp16(current, ownTypeName_.c_str()) == 0;
         record_.typeName = String(current);
     }
 

@@ -84,6 +84,9 @@ public:
 
 private:
     FileAssociation record_;
+    // The class name the program asked for; record_.typeName becomes the
+    // class the extension names, which may be another program's.
+    String ownTypeName_;
 };
 
 // The display's rotation: 0, 1, 2 or 4 (0, 90, 180, 270 degrees), or 5

@@ -168,6 +168,40 @@ TEST_F(RegistryTest, AnotherProgramsOpenCommandIsKeptAndOursFollowsTheProgram) {
         EXPECT_TRUE(association.registerFileType());
         EXPECT_EQ(std::u16string(c.expected), defaultOf(Registry::ClassesRoot, commandPath.c_str()));
         EXPECT_EQ(std::u16string(c.className), defaultOf(Registry::ClassesRoot, u".ym7"));
+        // The same association again, as at the next start of a running
+        // program: the other class is still not ours.
+        {
+            Key command;
+            command.create(Registry::ClassesRoot, commandPath.c_str());
+            if (c.command) command.writeString(nullptr, c.command);
+        }
+        EXPECT_TRUE(association.registerFileType());
+        EXPECT_EQ(std::u16string(c.expected), defaultOf(Registry::ClassesRoot, commandPath.c_str()));
+    }
+}
+
+// A class name is a single key.  One with a backslash would lead the writes
+// into other keys, and one of backslashes alone to the root itself.
+TEST_F(RegistryTest, AClassNameWithABackslashIsLeftAlone) {
+    const char16_t* const classNames[] = {u"\\", u"\\\\", u"viewer\\Shell", u"\\ym2file"};
+    for (const char16_t* className : classNames) {
+        SCOPED_TRACE(std::string(className, className + std::char_traits<char16_t>::length(className)));
+        platform::regDiscardCache();
+        root_.writeFile("registry.dat", "");
+        {
+            Key ext;
+            ext.create(Registry::ClassesRoot, u".ym2");
+            ext.writeString(nullptr, className);
+        }
+        FileAssociations association(u".ym2", u"ym2file", u"Orvalis map", u"\\orvalis.exe", 0);
+        association.setProgramPath(u"\\orvalis.exe");
+        EXPECT_FALSE(association.registerFileType());
+        EXPECT_EQ(std::u16string(className), defaultOf(Registry::ClassesRoot, u".ym2"));
+        const std::u16string base = className;
+        for (const std::u16string& path : {base + u"\\Shell\\Open\\Command", base + u"\\DefaultIcon",
+                                           std::u16string(u"Shell\\Open\\Command"), std::u16string(u"DefaultIcon")})
+            EXPECT_FALSE(Key(Registry::ClassesRoot, path.c_str()).isOpen())
+                << std::string(path.begin(), path.end());
     }
 }
 
