@@ -143,7 +143,7 @@ void DeferredUriCommand::tryRun() {
     CurrentMapModule* map = context_.modules.find<CurrentMapModule>();
     if (map == nullptr) return;
     if (map->map() != nullptr) {
-        post();
+        context_.messages.postMessage(messageId_, 0);
         return;
     }
     if (!waitingForMap_) {
@@ -153,16 +153,7 @@ void DeferredUriCommand::tryRun() {
 }
 
 void DeferredUriCommand::onMapOpened(MapOpenedEvent&) {
-    if (!pending_.empty()) post();
-}
-
-void DeferredUriCommand::post() {
-    posted_ = true;
-    context_.messages.postMessage(messageId_, 0);
-}
-
-void DeferredUriCommand::dropWaiting() {
-    if (isWaiting()) pending_.clear();
+    if (!pending_.empty()) context_.messages.postMessage(messageId_, 0);
 }
 
 void DeferredUriCommand::invoke(std::int32_t messageId, std::intptr_t) {
@@ -171,7 +162,6 @@ void DeferredUriCommand::invoke(std::int32_t messageId, std::intptr_t) {
     // the next message, not dropped with these segments.
     const UriSegments segments = std::move(pending_);
     pending_.clear();
-    posted_ = false;
     run(segments);
 }
 
@@ -202,12 +192,7 @@ void UriCommandDispatcher::handle(const Uri& uri) {
     const View text = viewOf(uri.text());
     const std::size_t prefix = std::char_traits<char16_t>::length(Uri::schemeText(uri.schemeKind()));
     const UriSegments segments = splitUriSegments(stringOf(text.substr(std::min(prefix, text.size()))));
-    UriCommand* command = bestMatch(segments);
-    if (command == nullptr) return;
-    command->accept(segments);
-    if (!command->isWaiting()) return;
-    for (const std::unique_ptr<UriCommand>& other : commands_)
-        if (other.get() != command) other->dropWaiting();
+    if (UriCommand* command = bestMatch(segments)) command->accept(segments);
 }
 
 // --- NewsOpener and MarketOpener -------------------------------------------------------

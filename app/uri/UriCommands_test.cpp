@@ -332,18 +332,20 @@ TEST_F(UriLinkTest, RouteToLeavesThePlannerInFrontAndStopsOnFailure) {
     EXPECT_EQ(take(), (Log{"object 7 8", "cursor 18", "front"})) << "the window's exception is swallowed";
 }
 
-TEST_F(UriLinkTest, LinksBeforeReadyAndMapWaitAndTheLastOneWins) {
-    send(std::u16string(kOwn) + u"page/show/map");
-    send(std::u16string(kOwn) + u"push_notification");
-    send(std::u16string(kOwn) + u"navigate/to/waypoint/none");
+TEST_F(UriLinkTest, LinksBeforeReadyAndMapWaitAndEachCommandKeepsItsLast) {
     send(std::u16string(kOwn) + u"page/show/route");
+    send(std::u16string(kOwn) + u"push_notification/");
+    send(std::u16string(kOwn) + u"page/show/map");
     EXPECT_TRUE(take().empty()) << "nothing runs before the application is ready";
     ready();
     EXPECT_TRUE(take().empty()) << "nothing runs without a map";
+    send(std::u16string(kOwn) + u"push_notification");
     send(std::u16string(kOwn) + u"unknown");
     openMap();
-    EXPECT_EQ(take(), (Log{"front"})) << "only the last link, the route page";
-    EXPECT_EQ(messages.commands, (std::vector<std::int32_t>{ShowPageCommand::kShowRouteCommand}));
+    // Each command runs its own last link: the push link without payload
+    // (not the news one before it), and the map page (not the route page).
+    EXPECT_EQ(take(), (Log{"front", "front"}));
+    EXPECT_TRUE(messages.commands.empty()) << "the replaced route page posts no command";
 
     // Ready with a map: each link runs at once, and runs once.
     send(std::u16string(kOwn) + u"page/show/map");
@@ -352,6 +354,35 @@ TEST_F(UriLinkTest, LinksBeforeReadyAndMapWaitAndTheLastOneWins) {
     map->close();
     openMap();
     EXPECT_TRUE(take().empty()) << "a map opened again runs nothing that is done";
+}
+
+TEST_F(UriLinkTest, WhileNoMapIsOpenEachCommandKeepsItsLastLink) {
+    ready();
+    waypoints.dialogResult = 0;
+    struct Case {
+        std::vector<const char16_t*> paths;
+        Log effects;
+    } const cases[] = {
+        // Two commands wait: both run.
+        {{u"navigate/to/waypoint/none", u"page/show/map"}, {"dialog none 0 0", "front"}},
+        // Two links for one command: only the second one runs.
+        {{u"navigate/to/waypoint/first", u"navigate/to/waypoint/second"}, {"dialog second 0 0"}},
+        {{u"page/show/map", u"page/show/atlas"}, {}},
+        // Both at once, with links that match nothing or do nothing between.
+        {{u"navigate/to/waypoint/a", u"nothing", u"page/show/route", u"navigate/to/waypoint/b", u"page/show/map"},
+         {"dialog b 0 0", "front"}},
+    };
+    for (const Case& c : cases) {
+        for (const char16_t* path : c.paths) send(std::u16string(kOwn) + path);
+        EXPECT_TRUE(take().empty()) << "nothing runs without a map";
+        openMap();
+        EXPECT_EQ(take(), c.effects) << toUtf8(c.paths.front());
+        EXPECT_TRUE(messages.commands.empty()) << "the replaced route page posts no command";
+        map->close();
+        openMap();
+        EXPECT_TRUE(take().empty()) << "nothing runs twice";
+        map->close();
+    }
 }
 
 TEST_F(UriLinkTest, LinksOfOneBurstAfterReadyAllRun) {
@@ -367,10 +398,11 @@ TEST_F(UriLinkTest, LinksOfOneBurstAfterReadyAllRun) {
 TEST_F(UriLinkTest, ReadyWithTheMapOpenAlreadyRunsThePendingLink) {
     openMap();
     send(std::u16string(kOwn) + u"navigate/to/waypoint/none");
+    send(std::u16string(kOwn) + u"page/show/map");
     EXPECT_TRUE(take().empty());
     waypoints.dialogResult = 0;
     ready();
-    EXPECT_EQ(take(), (Log{"dialog none 0 0"}));
+    EXPECT_EQ(take(), (Log{"dialog none 0 0", "front"}));
 }
 
 TEST(UriCommandDispatcher, WithoutACurrentMapModuleCommandsWait) {
