@@ -63,6 +63,17 @@ std::string base64Bytes(const os::String& text) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+// Whether the text shows as it is: no control characters (a zero unit
+// would cut it short on screen) and no marks that turn the reading order.
+bool showsAsItIs(const os::String& text) {
+    for (char16_t c : viewOf(text)) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+        if (c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            return false;
+    }
+    return true;
+}
+
 const std::uint8_t* bytesOf(const std::string& bytes) { return reinterpret_cast<const std::uint8_t*>(bytes.data()); }
 
 }  // namespace
@@ -323,6 +334,10 @@ ShowDispatchCommand::ShowDispatchCommand(const UriCommandContext& context, const
       services_(services),
       filter_(context.messages, services.mapWindow) {}
 
+ShowDispatchCommand::~ShowDispatchCommand() {
+    if (filterListens_) services_.dispatch->removeVehicleListener(&filter_);
+}
+
 void ShowDispatchCommand::run(const UriSegments& segments) {
     if (segments.size() != 2) return;
     os::String host;
@@ -347,6 +362,9 @@ void ShowDispatchCommand::run(const UriSegments& segments) {
         return;
     }
     if (login.length() == 0 || password.length() == 0) return;
+    // The user agrees to the host and login the question shows: they must
+    // be the ones the client is given.
+    if (!showsAsItIs(host) || !showsAsItIs(login)) return;
     // Another program sent the link: the server and account it names are
     // used only when the user agrees to them.
     if (services_.dispatch == nullptr || services_.dispatchConfirmation == nullptr) return;
@@ -358,6 +376,7 @@ void ShowDispatchCommand::run(const UriSegments& segments) {
     if (imei.length() != 0) {
         filter_.setImei(imei);
         services_.dispatch->addVehicleListener(&filter_);
+        filterListens_ = true;
     }
     try {
         services_.dispatch->connect(host, login, password);

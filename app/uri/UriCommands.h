@@ -114,6 +114,9 @@ public:
     // Appends the listener unless the same object is in the list already;
     // the listener stays the caller's.
     virtual void addVehicleListener(DispatchVehicleListener* listener) = 0;
+    // Takes the listener out of the list; once this returns, the client's
+    // thread calls it no more.  A listener not in the list is ignored.
+    virtual void removeVehicleListener(DispatchVehicleListener* listener) = 0;
     // Connects to the server at host ("%ls/rpc"; empty: the default server),
     // clears the vehicle list, polls every 30000 ms.  The connection must
     // ask for TLS with the server's certificate chain and host name
@@ -333,6 +336,9 @@ private:
 class ShowDispatchCommand final : public DeferredUriCommand {
 public:
     ShowDispatchCommand(const UriCommandContext& context, const UriCommandServices& services);
+    // The dispatch client outlives the links: it must not report to the
+    // filter once the filter is gone.
+    ~ShowDispatchCommand() override;
 
     DispatchImeiFilter& filter() { return filter_; }
 
@@ -341,6 +347,7 @@ private:
 
     UriCommandServices services_;
     DispatchImeiFilter filter_;
+    bool filterListens_ = false;
 };
 
 // "navigate/to/waypoint/<name>".

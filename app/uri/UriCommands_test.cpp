@@ -215,6 +215,15 @@ TEST_F(UriLinkTest, ShowDispatchConfiguresOnlyWhatTheUserConfirms) {
         // The query is decoded as a whole before it is split.
         {u"show_dispatch?login%3Dl%26password%3Dp+q%26host%3Dh%2Fx", true, {"ask h/x|l", "connect h/x|l|p q"}},
         {u"show_dispatch?login=l&password=%E2%82", true, {}},
+        // A host or login that would not show as it is used is never asked
+        // about: a zero unit, a line break, a turn of the reading order.
+        {u"show_dispatch?host=good%00.evil&login=l&password=p", true, {}},
+        {u"show_dispatch?host=h&login=l%0Aroot&password=p", true, {}},
+        {u"show_dispatch?host=h%C2%85&login=l&password=p", true, {}},
+        {u"show_dispatch?host=lave.%E2%80%AEgood&login=l&password=p", true, {}},
+        {u"show_dispatch?host=h&login=%E2%81%A6l&password=p", true, {}},
+        // The password is never shown: it may hold anything.
+        {u"show_dispatch?host=h%C3%A4&login=l%7E&password=p%0A", true, {"ask h\xC3\xA4|l~", "connect h\xC3\xA4|l~|p\n"}},
         {u"show_dispatch?login=l&password=p&imei=35", true, {"ask |l", "listener", "connect |l|p"}},
         {u"show_dispatch?login=l&password=p&imei=36", false, {"ask |l"}},
     };
@@ -246,6 +255,10 @@ TEST_F(UriLinkTest, ImeiFilterShowsMatchingVehiclesFromTheApplicationThread) {
     EXPECT_TRUE(take().empty()) << "nothing touches the map window on the client's thread";
     messages.deliver();
     EXPECT_EQ(take(), (Log{"front", "vehicle car-123-a", "front", "vehicle 123"}));
+
+    // The client lives on after the links stop: it keeps no filter that is gone.
+    queue.stop();
+    EXPECT_TRUE(dispatch.listeners.empty());
 }
 
 TEST_F(UriLinkTest, NavigateRoutesToTheNearestWaypointOfTheName) {
