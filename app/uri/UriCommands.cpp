@@ -63,6 +63,17 @@ std::string base64Bytes(const os::String& text) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+// Whether the text shows as it is: no control characters (a zero unit
+// would cut it short on screen) and no marks that turn the reading order.
+bool showsAsItIs(const os::String& text) {
+    for (char16_t c : viewOf(text)) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+        if (c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            return false;
+    }
+    return true;
+}
+
 const std::uint8_t* bytesOf(const std::string& bytes) { return reinterpret_cast<const std::uint8_t*>(bytes.data()); }
 
 }  // namespace
@@ -143,7 +154,7 @@ void DeferredUriCommand::tryRun() {
     CurrentMapModule* map = context_.modules.find<CurrentMapModule>();
     if (map == nullptr) return;
     if (map->map() != nullptr) {
-        post();
+        context_.messages.postMessage(messageId_, 0);
         return;
     }
     if (!waitingForMap_) {
@@ -153,16 +164,7 @@ void DeferredUriCommand::tryRun() {
 }
 
 void DeferredUriCommand::onMapOpened(MapOpenedEvent&) {
-    if (!pending_.empty()) post();
-}
-
-void DeferredUriCommand::post() {
-    posted_ = true;
-    context_.messages.postMessage(messageId_, 0);
-}
-
-void DeferredUriCommand::dropWaiting() {
-    if (isWaiting()) pending_.clear();
+    if (!pending_.empty()) context_.messages.postMessage(messageId_, 0);
 }
 
 void DeferredUriCommand::invoke(std::int32_t messageId, std::intptr_t) {
@@ -171,7 +173,6 @@ void DeferredUriCommand::invoke(std::int32_t messageId, std::intptr_t) {
     // the next message, not dropped with these segments.
     const UriSegments segments = std::move(pending_);
     pending_.clear();
-    posted_ = false;
     run(segments);
 }
 
@@ -202,12 +203,7 @@ void UriCommandDispatcher::handle(const Uri& uri) {
     const View text = viewOf(uri.text());
     const std::size_t prefix = std::char_traits<char16_t>::length(Uri::schemeText(uri.schemeKind()));
     const UriSegments segments = splitUriSegments(stringOf(text.substr(std::min(prefix, text.size()))));
-    UriCommand* command = bestMatch(segments);
-    if (command == nullptr) return;
-    command->accept(segments);
-    if (!command->isWaiting()) return;
-    for (const std::unique_ptr<UriCommand>& other : commands_)
-        if (other.get() != command) other->dropWaiting();
+    if (UriCommand* command = bestMatch(segments)) command->accept(segments);
 }
 
 // --- NewsOpener and MarketOpener -------------------------------------------------------
@@ -338,6 +334,10 @@ ShowDispatchCommand::ShowDispatchCommand(const UriCommandContext& context, const
       services_(services),
       filter_(context.messages, services.mapWindow) {}
 
+ShowDispatchCommand::~ShowDispatchCommand() {
+    if (filterListens_) services_.dispatch->removeVehicleListener(&filter_);
+}
+
 void ShowDispatchCommand::run(const UriSegments& segments) {
     if (segments.size() != 2) return;
     os::String host;
@@ -362,6 +362,9 @@ void ShowDispatchCommand::run(const UriSegments& segments) {
         return;
     }
     if (login.length() == 0 || password.length() == 0) return;
+    // The user agrees to the host and login the question shows: they must
+    // be the ones the client is given.
+    if (!showsAsItIs(host) || !showsAsItIs(login)) return;
     // Another program sent the link: the server and account it names are
     // used only when the user agrees to them.
     if (services_.dispatch == nullptr || services_.dispatchConfirmation == nullptr) return;
@@ -373,6 +376,7 @@ void ShowDispatchCommand::run(const UriSegments& segments) {
     if (imei.length() != 0) {
         filter_.setImei(imei);
         services_.dispatch->addVehicleListener(&filter_);
+        filterListens_ = true;
     }
     try {
         services_.dispatch->connect(host, login, password);

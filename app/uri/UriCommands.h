@@ -114,6 +114,9 @@ public:
     // Appends the listener unless the same object is in the list already;
     // the listener stays the caller's.
     virtual void addVehicleListener(DispatchVehicleListener* listener) = 0;
+    // Takes the listener out of the list; once this returns, the client's
+    // thread calls it no more.  A listener not in the list is ignored.
+    virtual void removeVehicleListener(DispatchVehicleListener* listener) = 0;
     // Connects to the server at host ("%ls/rpc"; empty: the default server),
     // clears the vehicle list, polls every 30000 ms.  The connection must
     // ask for TLS with the server's certificate chain and host name
@@ -185,10 +188,6 @@ public:
     UriCommand& operator=(const UriCommand&) = delete;
 
     virtual void accept(const UriSegments& segments) = 0;
-    // Whether the command holds a link that waits for the application to
-    // be ready or for a map, and dropping that link.
-    virtual bool isWaiting() const { return false; }
-    virtual void dropWaiting() {}
 
     // The number of pattern segments when every one matches the link's
     // segment at its place (extra link segments are allowed), else 0.
@@ -207,10 +206,9 @@ public:
     DeferredUriCommand(const os::String& pattern, const UriCommandContext& context);
     ~DeferredUriCommand() override;
 
-    // Replaces what is pending with the segments.
+    // Replaces what is pending with the segments: of the links for this
+    // command that wait, the last one wins.  Other commands keep theirs.
     void accept(const UriSegments& segments) final;
-    bool isWaiting() const final { return !pending_.empty() && !posted_; }
-    void dropWaiting() final;
 
     const UriSegments& pending() const { return pending_; }
 
@@ -222,7 +220,6 @@ private:
     void onReady(ApplicationReadyEvent& event);
     void onMapOpened(MapOpenedEvent& event);
     void tryRun();
-    void post();
     void invoke(std::int32_t messageId, std::intptr_t flag) override;
 
     UriCommandContext context_;
@@ -231,8 +228,6 @@ private:
     UriSegments pending_;
     bool ready_ = false;
     bool waitingForMap_ = false;
-    // The message for the pending segments is on its way.
-    bool posted_ = false;
 };
 
 // The handler of the program's own scheme (kind 2).
@@ -241,9 +236,7 @@ public:
     UriCommandDispatcher() = default;
     std::int32_t schemeKind() const override { return kUriSchemeOwn; }
     // The best-scoring command takes all of the link's segments; ties go to
-    // the command added first; a link no command matches is dropped.  Of
-    // the links that wait for the application or a map, the last one wins:
-    // the others are dropped.
+    // the command added first; a link no command matches is dropped.
     void handle(const Uri& uri) override;
     void addCommand(std::unique_ptr<UriCommand> command);
 
@@ -343,6 +336,9 @@ private:
 class ShowDispatchCommand final : public DeferredUriCommand {
 public:
     ShowDispatchCommand(const UriCommandContext& context, const UriCommandServices& services);
+    // The dispatch client outlives the links: it must not report to the
+    // filter once the filter is gone.
+    ~ShowDispatchCommand() override;
 
     DispatchImeiFilter& filter() { return filter_; }
 
@@ -351,6 +347,7 @@ private:
 
     UriCommandServices services_;
     DispatchImeiFilter filter_;
+    bool filterListens_ = false;
 };
 
 // "navigate/to/waypoint/<name>".

@@ -215,6 +215,15 @@ TEST_F(UriLinkTest, ShowDispatchConfiguresOnlyWhatTheUserConfirms) {
         // The query is decoded as a whole before it is split.
         {u"show_dispatch?login%3Dl%26password%3Dp+q%26host%3Dh%2Fx", true, {"ask h/x|l", "connect h/x|l|p q"}},
         {u"show_dispatch?login=l&password=%E2%82", true, {}},
+        // A host or login that would not show as it is used is never asked
+        // about: a zero unit, a line break, a turn of the reading order.
+        {u"show_dispatch?host=good%00.evil&login=l&password=p", true, {}},
+        {u"show_dispatch?host=h&login=l%0Aroot&password=p", true, {}},
+        {u"show_dispatch?host=h%C2%85&login=l&password=p", true, {}},
+        {u"show_dispatch?host=lave.%E2%80%AEgood&login=l&password=p", true, {}},
+        {u"show_dispatch?host=h&login=%E2%81%A6l&password=p", true, {}},
+        // The password is never shown: it may hold anything.
+        {u"show_dispatch?host=h%C3%A4&login=l%7E&password=p%0A", true, {"ask h\xC3\xA4|l~", "connect h\xC3\xA4|l~|p\n"}},
         {u"show_dispatch?login=l&password=p&imei=35", true, {"ask |l", "listener", "connect |l|p"}},
         {u"show_dispatch?login=l&password=p&imei=36", false, {"ask |l"}},
     };
@@ -246,6 +255,10 @@ TEST_F(UriLinkTest, ImeiFilterShowsMatchingVehiclesFromTheApplicationThread) {
     EXPECT_TRUE(take().empty()) << "nothing touches the map window on the client's thread";
     messages.deliver();
     EXPECT_EQ(take(), (Log{"front", "vehicle car-123-a", "front", "vehicle 123"}));
+
+    // The client lives on after the links stop: it keeps no filter that is gone.
+    queue.stop();
+    EXPECT_TRUE(dispatch.listeners.empty());
 }
 
 TEST_F(UriLinkTest, NavigateRoutesToTheNearestWaypointOfTheName) {
@@ -332,18 +345,20 @@ TEST_F(UriLinkTest, RouteToLeavesThePlannerInFrontAndStopsOnFailure) {
     EXPECT_EQ(take(), (Log{"object 7 8", "cursor 18", "front"})) << "the window's exception is swallowed";
 }
 
-TEST_F(UriLinkTest, LinksBeforeReadyAndMapWaitAndTheLastOneWins) {
-    send(std::u16string(kOwn) + u"page/show/map");
-    send(std::u16string(kOwn) + u"push_notification");
-    send(std::u16string(kOwn) + u"navigate/to/waypoint/none");
+TEST_F(UriLinkTest, LinksBeforeReadyAndMapWaitAndEachCommandKeepsItsLast) {
     send(std::u16string(kOwn) + u"page/show/route");
+    send(std::u16string(kOwn) + u"push_notification/");
+    send(std::u16string(kOwn) + u"page/show/map");
     EXPECT_TRUE(take().empty()) << "nothing runs before the application is ready";
     ready();
     EXPECT_TRUE(take().empty()) << "nothing runs without a map";
+    send(std::u16string(kOwn) + u"push_notification");
     send(std::u16string(kOwn) + u"unknown");
     openMap();
-    EXPECT_EQ(take(), (Log{"front"})) << "only the last link, the route page";
-    EXPECT_EQ(messages.commands, (std::vector<std::int32_t>{ShowPageCommand::kShowRouteCommand}));
+    // Each command runs its own last link: the push link without payload
+    // (not the news one before it), and the map page (not the route page).
+    EXPECT_EQ(take(), (Log{"front", "front"}));
+    EXPECT_TRUE(messages.commands.empty()) << "the replaced route page posts no command";
 
     // Ready with a map: each link runs at once, and runs once.
     send(std::u16string(kOwn) + u"page/show/map");
@@ -352,6 +367,35 @@ TEST_F(UriLinkTest, LinksBeforeReadyAndMapWaitAndTheLastOneWins) {
     map->close();
     openMap();
     EXPECT_TRUE(take().empty()) << "a map opened again runs nothing that is done";
+}
+
+TEST_F(UriLinkTest, WhileNoMapIsOpenEachCommandKeepsItsLastLink) {
+    ready();
+    waypoints.dialogResult = 0;
+    struct Case {
+        std::vector<const char16_t*> paths;
+        Log effects;
+    } const cases[] = {
+        // Two commands wait: both run.
+        {{u"navigate/to/waypoint/none", u"page/show/map"}, {"dialog none 0 0", "front"}},
+        // Two links for one command: only the second one runs.
+        {{u"navigate/to/waypoint/first", u"navigate/to/waypoint/second"}, {"dialog second 0 0"}},
+        {{u"page/show/map", u"page/show/atlas"}, {}},
+        // Both at once, with links that match nothing or do nothing between.
+        {{u"navigate/to/waypoint/a", u"nothing", u"page/show/route", u"navigate/to/waypoint/b", u"page/show/map"},
+         {"dialog b 0 0", "front"}},
+    };
+    for (const Case& c : cases) {
+        for (const char16_t* path : c.paths) send(std::u16string(kOwn) + path);
+        EXPECT_TRUE(take().empty()) << "nothing runs without a map";
+        openMap();
+        EXPECT_EQ(take(), c.effects) << toUtf8(c.paths.front());
+        EXPECT_TRUE(messages.commands.empty()) << "the replaced route page posts no command";
+        map->close();
+        openMap();
+        EXPECT_TRUE(take().empty()) << "nothing runs twice";
+        map->close();
+    }
 }
 
 TEST_F(UriLinkTest, LinksOfOneBurstAfterReadyAllRun) {
@@ -367,10 +411,11 @@ TEST_F(UriLinkTest, LinksOfOneBurstAfterReadyAllRun) {
 TEST_F(UriLinkTest, ReadyWithTheMapOpenAlreadyRunsThePendingLink) {
     openMap();
     send(std::u16string(kOwn) + u"navigate/to/waypoint/none");
+    send(std::u16string(kOwn) + u"page/show/map");
     EXPECT_TRUE(take().empty());
     waypoints.dialogResult = 0;
     ready();
-    EXPECT_EQ(take(), (Log{"dialog none 0 0"}));
+    EXPECT_EQ(take(), (Log{"dialog none 0 0", "front"}));
 }
 
 TEST(UriCommandDispatcher, WithoutACurrentMapModuleCommandsWait) {

@@ -71,6 +71,7 @@ public:
     std::int32_t showWaypointDialog(app::UriWaypoint&) override { return 1; }
     void add(const app::UriWaypoint&) override {}
     void addVehicleListener(app::DispatchVehicleListener*) override {}
+    void removeVehicleListener(app::DispatchVehicleListener*) override {}
     void connect(const os::String&, const os::String&, const os::String&) override {}
     bool confirmDispatchConnection(const os::String&, const os::String&) override { return true; }
     void show() override {}

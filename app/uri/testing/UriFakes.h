@@ -148,6 +148,9 @@ public:
         listeners.push_back(listener);
         log_.push_back("listener");
     }
+    void removeVehicleListener(DispatchVehicleListener* listener) override {
+        std::erase(listeners, listener);
+    }
     void connect(const os::String& host, const os::String& login, const os::String& password) override {
         log_.push_back("connect " + os::testing::toUtf8(host) + "|" + os::testing::toUtf8(login) + "|" +
                        os::testing::toUtf8(password));
