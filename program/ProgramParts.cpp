@@ -78,11 +78,13 @@ std::unique_ptr<app::Module> ProgramParts::module(ModuleId id, Navigator& naviga
     case ModuleId::HostConnectors:
         // Only where an embedding host installed itself; this program never does.
         return app::HostConnectors::create(std::make_unique<HostProgramAdapter>(navigator));
-    case ModuleId::UriQueue:
-        // Idle without a platform source of links, which this platform has not.
+    case ModuleId::UriQueue: {
+        // Only where the platform delivers links; this one delivers none.
+        app::PlatformUriSource* source = app::PlatformUriSource::find(app::PlatformWindow::instance());
+        if (source == nullptr) return nullptr;
         uriNavigator_ = &navigator;
-        return makeUriQueue(navigator, uriMessages_, app::PlatformUriSource::find(app::PlatformWindow::instance()),
-                            uriServices_);
+        return makeUriQueue(navigator, uriMessages_, source, uriServices_);
+    }
     default:
         return nullptr;
     }
