@@ -221,16 +221,13 @@ TEST(ProgramPartsDeveloperCommands, ActOnlyWithTheSwitchAndHaltEndsTheProcess) {
     app::DevCommandFlags::reset();
 }
 
-// This platform offers neither an FM transmitter nor a source of links, so
-// neither module is built.
-TEST(ProgramPartsPlatformExtensions, ThisPlatformHasNoTransmitterAndNoLinkSourceSoNoModules) {
+TEST(ProgramPartsFmTransmitter, ThisPlatformHasNoTransmitterSoNoModule) {
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
     ProgramParts parts;
     Navigator navigator(parts);
     EXPECT_EQ(parts.module(ModuleId::FmTransmitter, navigator), nullptr);
-    EXPECT_EQ(parts.module(ModuleId::UriQueue, navigator), nullptr);
 }
 
 }  // namespace

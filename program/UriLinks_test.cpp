@@ -87,21 +87,19 @@ TEST_F(UriLinks, EverySchemeReachesItsHandlerThroughTheQueue) {
     EXPECT_EQ(linkLog, (app::testing::Log{"front"}));
 }
 
-TEST(UriLinksProduct, TheQueueIsBuiltWithoutASourceAndStaysIdle) {
+// Without a link source, start-up builds no queue, and starting and
+// stopping the queue that is not there does nothing.
+TEST(UriLinksProduct, WithoutASourceNoQueueIsBuiltAndItsStepsDoNothing) {
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
     EXPECT_EQ(app::PlatformUriSource::find(&platform), nullptr) << "this platform supplies no link source";
     ProgramParts parts;
     Navigator navigator(parts);
-    app::Module* module = navigator.modules().enter(parts.module(ModuleId::UriQueue, navigator));
-    auto* queue = dynamic_cast<app::UriQueueModule*>(module);
-    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(parts.module(ModuleId::UriQueue, navigator), nullptr);
     parts.run(Step::StartUriQueue);
-    EXPECT_EQ(queue->queuedCount(), 0u);
     parts.run(Step::StopUriQueue);
-    EXPECT_EQ(queue->messageId(), 0);
-    navigator.modules().destroy<app::UriQueueModule>();
+    EXPECT_EQ(navigator.modules().find<app::UriQueueModule>(), nullptr);
 }
 
 }  // namespace
