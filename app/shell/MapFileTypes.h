@@ -21,8 +21,9 @@ struct MapFileType {
 extern const MapFileType kMapFileTypes[5];
 
 // Registers every type with programPath as its open command and icon file
-// (icon index 0).  A row whose keys cannot be made is skipped; nothing is
-// shown or logged, and the shell is not told.
+// (icon index 0).  A row whose keys cannot be made, or whose extension
+// names a class that cannot be read in full or holds a backslash, is
+// skipped; nothing is shown or logged, and the shell is not told.
 void registerMapFileTypes(const os::String& programPath);
 
 }  // namespace app

@@ -75,7 +75,9 @@ public:
     const FileAssociation& record() const { return record_; }
 
     // True when the extension key and the class key could be opened or
-    // created.  An extension that already names another program's class
+    // created; false, with nothing written, also when the extension names a
+    // class that cannot be read in full or whose name holds a backslash
+    // (it would name another key).  An extension that already names another program's class
     // keeps it, and that class gets only what it lacks: a description, an
     // open command or an icon where it has none.  The program's own class
     // always gets the current command, and an icon of the program's file
