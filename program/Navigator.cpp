@@ -51,6 +51,9 @@ Navigator::~Navigator() {
         gNavigator.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     }
     unregisterMessage(quitSilentlyId_);
+    // The host's connectors reach the navigator's own members; when a run
+    // ends without its shut-down they must go before those do.
+    destroyModule(ModuleId::HostConnectors);
 }
 
 Navigator* Navigator::instance() { return gNavigator.load(std::memory_order_acquire); }

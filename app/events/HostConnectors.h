@@ -133,8 +133,9 @@ public:
     virtual HostMapWindow* mapWindow() = 0;
 };
 
-// What the host is told of an open map: the map layer's maps that list
-// their descriptions implement it besides Map.
+// What the host is told of an open map, for a map class that lists its
+// descriptions.  No map class of this program does yet (their descriptions
+// carry no texts), so a host is sent an empty list.
 class HostMapCatalog {
 public:
     virtual ~HostMapCatalog() = default;

@@ -7,6 +7,7 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/ModuleTable.h"
+#include "app/uri/AsciiCase.h"
 #include "app/uri/PushMessages.h"
 #include "base/collections/Vector.h"
 #include "base/streams/MemoryStreams.h"
@@ -25,15 +26,6 @@ using View = std::u16string_view;
 View viewOf(const os::String& text) { return View(text.c_str(), text.length()); }
 
 os::String stringOf(View view) { return os::String(view.data(), static_cast<std::uint32_t>(view.size())); }
-
-char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool equalNoCaseAscii(View a, View b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
 
 std::vector<View> splitAt(View text, char16_t separator) {
     std::vector<View> parts;

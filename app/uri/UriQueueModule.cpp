@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/uri/AsciiCase.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Exception.h"
 #include "base/text/Translate.h"
@@ -16,15 +17,6 @@ const std::uint32_t kSourceSlot = PlatformWindow::nextExtensionSlot();
 
 constexpr const char16_t* kSchemes[] = {u"http://", u"https://", u"orvalis.api://", u"geo:",
                                         u"google.navigation:", u""};
-
-char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lowerAscii(text[i]) != lowerAscii(prefix[i])) return false;
-    return true;
-}
 
 }  // namespace
 
