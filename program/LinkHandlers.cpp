@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/events/ApplicationEvents.h"
+#include "app/uri/LinkText.h"
 #include "base/geometry/Geometry.h"
 #include "base/text/NumberParse.h"
 #include "base/text/Translate.h"
@@ -19,33 +20,14 @@ namespace {
 
 using View = std::u16string_view;
 
-View viewOf(const os::String& text) { return View(text.c_str(), text.length()); }
-
-char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool equalNoCase(View a, View b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
+using app::splitAt;
+using app::viewOf;
 
 // The rest of text after the scheme, or false when the scheme differs.
 bool afterScheme(View text, View scheme, View& rest) {
-    if (text.size() < scheme.size() || !equalNoCase(text.substr(0, scheme.size()), scheme)) return false;
+    if (text.size() < scheme.size() || !app::equalNoCaseAscii(text.substr(0, scheme.size()), scheme)) return false;
     rest = text.substr(scheme.size());
     return true;
-}
-
-std::vector<View> splitAt(View text, char16_t separator) {
-    std::vector<View> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == View::npos ? View::npos : end - start));
-        if (end == View::npos) return parts;
-        start = end + 1;
-    }
 }
 
 // A number of digits, signs and points only, all of it read.
@@ -124,17 +106,17 @@ std::unique_ptr<NavigationLink> NavigationLink::parse(const os::String& text) {
         if (equals == View::npos) return nullptr;
         const View key = pair.substr(0, equals);
         const View value = pair.substr(equals + 1);
-        if (equalNoCase(key, u"ll")) {
+        if (app::equalNoCaseAscii(key, u"ll")) {
             if (!parseCoordinates(value, false, link->latitude, link->longitude)) return nullptr;
             link->hasCoordinates = true;
-        } else if (equalNoCase(key, u"q")) {
+        } else if (app::equalNoCaseAscii(key, u"q")) {
             link->query = os::String(value.data(), static_cast<std::uint32_t>(value.size()));
             hasQuery = true;
-        } else if (equalNoCase(key, u"title")) {
+        } else if (app::equalNoCaseAscii(key, u"title")) {
             link->title = os::String(value.data(), static_cast<std::uint32_t>(value.size()));
-        } else if (equalNoCase(key, u"mode")) {
-            if (!equalNoCase(value, u"d") && !equalNoCase(value, u"w") && !equalNoCase(value, u"b") &&
-                !equalNoCase(value, u"t") && !equalNoCase(value, u"mru"))
+        } else if (app::equalNoCaseAscii(key, u"mode")) {
+            if (!app::equalNoCaseAscii(value, u"d") && !app::equalNoCaseAscii(value, u"w") && !app::equalNoCaseAscii(value, u"b") &&
+                !app::equalNoCaseAscii(value, u"t") && !app::equalNoCaseAscii(value, u"mru"))
                 return nullptr;
         }
     }

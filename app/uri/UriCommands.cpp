@@ -7,7 +7,7 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/ModuleTable.h"
-#include "app/uri/AsciiCase.h"
+#include "app/uri/LinkText.h"
 #include "app/uri/PushMessages.h"
 #include "base/collections/Vector.h"
 #include "base/streams/MemoryStreams.h"
@@ -23,20 +23,7 @@ namespace {
 
 using View = std::u16string_view;
 
-View viewOf(const os::String& text) { return View(text.c_str(), text.length()); }
-
 os::String stringOf(View view) { return os::String(view.data(), static_cast<std::uint32_t>(view.size())); }
-
-std::vector<View> splitAt(View text, char16_t separator) {
-    std::vector<View> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == View::npos ? View::npos : end - start));
-        if (end == View::npos) return parts;
-        start = end + 1;
-    }
-}
 
 // The bytes of a Base64 text.  Decoding stops at the first character outside
 // the alphabet; a unit above ASCII is such a character (the decoder itself

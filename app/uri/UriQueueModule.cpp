@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/uri/AsciiCase.h"
+#include "app/uri/LinkText.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Exception.h"
 #include "base/text/Translate.h"
