@@ -14,6 +14,7 @@
 #include "base/text/LocalizedNames.h"
 #include "base/text/String.h"
 #include "map/formats/VectorMapBase.h"
+#include "map/testing/BorrowedSource.h"
 #include "map/testing/TestVectorMap.h"
 
 namespace {
@@ -37,24 +38,6 @@ public:
         std::vector<os::LocalizedNames> further;
         readObjectCodesAt(more, further);
     }
-};
-
-class InputSource final : public os::StreamSource {
-public:
-    InputSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    os::InputStream* openStream(std::uint64_t offset, std::uint32_t length) override {
-        if (offset > size_) return nullptr;
-        std::uint64_t n = size_ - offset;
-        if (length != 0 && length < n) n = length;
-        return new os::CMemoryInputStream(data_ + offset, static_cast<std::uint32_t>(n));
-    }
-    os::StreamSource* clone() override { return new InputSource(data_, size_); }
-    std::uint64_t size() override { return size_; }
-    const os::String& name() const override { return os::String::emptyString(); }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
 };
 
 void exercise(FuzzVectorMap& map, const std::uint8_t* data, std::size_t size) {
@@ -92,7 +75,7 @@ void exercise(FuzzVectorMap& map, const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0xFFFFFFFFu) return 0;
     map::MapFileLocation location;
-    location.streamSource = new InputSource(data, size);
+    location.streamSource = new map::testing::BorrowedSource(data, size);
     try {
         FuzzVectorMap map(location);
         map.setLanguage(1031);

@@ -19,6 +19,7 @@
 #include "map/formats/decoding/MapStrings.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
 #include "map/testing/FuzzSeeds.h"
+#include "map/testing/BorrowedSource.h"
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/ByteSink.h"
 #include "tools/mapwriter/PrefixCodeWriter.h"
@@ -204,23 +205,6 @@ TEST(MapStrings, FuzzSeedCorpusIsTheWritersSections) {
 // The seeds are only worth their bytes if the fuzz target reads them as
 // meant: its header words lead to the section and its codes decode the
 // texts.
-class SeedSource final : public os::StreamSource {
-public:
-    explicit SeedSource(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-    os::InputStream* openStream(std::uint64_t offset, std::uint32_t length) override {
-        if (offset > bytes_.size()) return nullptr;
-        std::uint64_t n = bytes_.size() - offset;
-        if (length != 0 && length < n) n = length;
-        return new os::CMemoryInputStream(bytes_.data() + offset, static_cast<std::uint32_t>(n));
-    }
-    os::StreamSource* clone() override { return new SeedSource(bytes_); }
-    std::uint64_t size() override { return bytes_.size(); }
-    const os::String& name() const override { return os::String::emptyString(); }
-
-private:
-    const std::vector<std::uint8_t>& bytes_;
-};
-
 std::unique_ptr<PrefixCodeTable> tableFor(const PrefixCode& code) {
     writer::BitSink sink;
     code.writeCanonical(sink);
@@ -239,7 +223,7 @@ std::u16string textOf(const testing::FuzzSeeds& seeds, const std::string& name, 
     const std::unique_ptr<PrefixCodeTable> second = tableFor(seedCode(5));
     for (const auto& [seedName, bytes] : seeds) {
         if (seedName != name) continue;
-        SeedSource source(bytes);
+        testing::BorrowedSource source(bytes.data(), bytes.size());
         MapStrings strings;
         strings.open(source, wordAt(bytes, 0), wordAt(bytes, 4), static_cast<std::uint16_t>(wordAt(bytes, 12)),
                      first.get(), (wordAt(bytes, 8) & 1) != 0 ? second.get() : nullptr);

@@ -18,28 +18,11 @@
 #include "base/text/String.h"
 #include "map/formats/decoding/MapStrings.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
+#include "map/testing/BorrowedSource.h"
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/PrefixCodeWriter.h"
 
 namespace {
-
-class InputSource final : public os::StreamSource {
-public:
-    InputSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    os::InputStream* openStream(std::uint64_t offset, std::uint32_t length) override {
-        if (offset > size_) return nullptr;
-        std::uint64_t n = size_ - offset;
-        if (length != 0 && length < n) n = length;
-        return new os::CMemoryInputStream(data_ + offset, static_cast<std::uint32_t>(n));
-    }
-    os::StreamSource* clone() override { return new InputSource(data_, size_); }
-    std::uint64_t size() override { return size_; }
-    const os::String& name() const override { return os::String::emptyString(); }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-};
 
 // The seeds' code: letters, digits, space and the end value, as the seed
 // writer made them.
@@ -94,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool twoCodes = word(data + 8) & 1;
     const std::uint16_t mainLanguage = static_cast<std::uint16_t>(word(data + 12));
 
-    InputSource source(data, size);
+    map::testing::BorrowedSource source(data, size);
     map::MapStrings strings;
     try {
         strings.open(source, section, table, mainLanguage, first.get(), twoCodes ? second.get() : nullptr);

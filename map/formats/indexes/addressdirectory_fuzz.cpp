@@ -17,6 +17,7 @@
 #include "map/formats/VectorMapBase.h"
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/objects/MapObject.h"
+#include "map/testing/BorrowedSource.h"
 #include "map/testing/TestVectorMap.h"
 
 namespace {
@@ -25,24 +26,6 @@ using namespace map;
 
 // The tests' least concrete vector map.
 using FuzzVectorMap = map::testing::TestVectorMap;
-
-class InputSource final : public os::StreamSource {
-public:
-    InputSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    os::InputStream* openStream(std::uint64_t offset, std::uint32_t length) override {
-        if (offset > size_) return nullptr;
-        std::uint64_t n = size_ - offset;
-        if (length != 0 && length < n) n = length;
-        return new os::CMemoryInputStream(data_ + offset, static_cast<std::uint32_t>(n));
-    }
-    os::StreamSource* clone() override { return new InputSource(data_, size_); }
-    std::uint64_t size() override { return size_; }
-    const os::String& name() const override { return os::String::emptyString(); }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-};
 
 // Numbers from other files (handles, indexes) reach the ends of the range.
 constexpr std::int32_t kNumbers[] = {0, 1, 2, 3, INT32_MAX, INT32_MIN, -1};
@@ -93,7 +76,7 @@ void exercise(AddressDirectory& directory) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0xFFFFFFFFu) return 0;
     MapFileLocation location;
-    location.streamSource = new InputSource(data, size);
+    location.streamSource = new map::testing::BorrowedSource(data, size);
     try {
         FuzzVectorMap map(location);
         if (map.open(0) && map.load(0x2C) && map.mapStream()) {
