@@ -13,6 +13,7 @@
 #include "app/modules/DevCommandModule.h"
 #include "app/modules/ModuleTable.h"
 #include "app/modules/WaypointListener.h"
+#include "app/testing/EmptyMaps.h"
 #include "app/testing/HostFakes.h"
 #include "base/testing/TempFolder.h"
 #include "program/GpsTimeHolder.h"
@@ -134,19 +135,6 @@ TEST(InternetPermission, AConnectionIsADefaultRouteThatIsUp) {
     EXPECT_FALSE(missing.connected());
 }
 
-class EmptyMap final : public app::Map {
-public:
-    void setLanguage(std::uint16_t) override {}
-    std::vector<app::MapDescription> descriptions() override { return {}; }
-};
-
-class EmptyMapOpener final : public app::MapOpener {
-public:
-    std::unique_ptr<app::Map> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
-        return std::make_unique<EmptyMap>();
-    }
-};
-
 // The GPS time listener is built before the navigator's gpsTime member:
 // what it hears reaches the holder once there is one, and nothing before.
 TEST(ProgramPartsFixTime, TheListenerWritesToTheNavigatorsHolderOnceItExists) {
@@ -155,7 +143,7 @@ TEST(ProgramPartsFixTime, TheListenerWritesToTheNavigatorsHolderOnceItExists) {
     app::testing::FakePlatformWindow platform{&display};
     ProgramParts parts;
     Navigator navigator(parts);
-    EmptyMapOpener opener;
+    app::testing::EmptyMapOpener opener;
     auto maps = std::make_unique<app::CurrentMapModule>(opener, nullptr);
     ASSERT_TRUE(maps->open(u"\\maps\\a.ym7", 1033, 1033));
     navigator.modules().enter(std::move(maps));

@@ -10,6 +10,7 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/identity/RandomStartTcpSocket.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/testing/EmptyMaps.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietHost.h"
 #include "app/window/Window.h"
@@ -82,19 +83,6 @@ public:
     std::vector<bool> holds;
 };
 
-class FakeMap final : public app::Map {
-public:
-    void setLanguage(std::uint16_t) override {}
-    std::vector<app::MapDescription> descriptions() override { return {}; }
-};
-
-class AnyMapOpener final : public app::MapOpener {
-public:
-    std::unique_ptr<app::Map> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
-        return std::make_unique<FakeMap>();
-    }
-};
-
 int gProcessEnds = 0;
 void noProcessEnd() { ++gProcessEnds; }
 
@@ -103,7 +91,7 @@ class PathOpener final : public app::MapOpener {
 public:
     std::unique_ptr<app::Map> open(const app::PathAndIndex& location, std::uint16_t, std::uint16_t) override {
         paths.push_back(os::testing::toUtf8(location.path));
-        return std::make_unique<FakeMap>();
+        return std::make_unique<app::testing::EmptyMap>();
     }
     std::vector<std::string> paths;
 };
@@ -577,7 +565,7 @@ TEST_F(ServicesTest, EachSettingReactionDoesItsWork) {
     EXPECT_TRUE(parts.log.empty());
 
     // With a map open the hotel types are taken again.
-    AnyMapOpener opener;
+    app::testing::EmptyMapOpener opener;
     auto* maps = static_cast<app::CurrentMapModule*>(
         navigator->modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
     ASSERT_TRUE(maps->open(os::String(u"\\m.ym7"), 0xFFFF, 1049));

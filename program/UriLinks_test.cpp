@@ -59,7 +59,7 @@ protected:
     app::testing::FakeUriMessages messages;
     app::testing::FakeSource source{linkLog};
     app::testing::FakeMapWindow mapWindow{linkLog};
-    app::testing::FakeOpener opener;
+    app::testing::EmptyMapOpener opener;
     app::UriCommandServices services;
     std::unique_ptr<app::UriQueueModule> queue;
     std::vector<os::Point> shown;

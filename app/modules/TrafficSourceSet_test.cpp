@@ -13,6 +13,7 @@
 #include "app/content/ContentFolders.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/RoutingGraph.h"
+#include "app/testing/EmptyMaps.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "base/testing/FakeApplication.h"
@@ -433,19 +434,6 @@ private:
     Log& log_;
 };
 
-class FakeMap final : public Map {
-public:
-    void setLanguage(std::uint16_t) override {}
-    std::vector<MapDescription> descriptions() override { return {}; }
-};
-
-class FakeOpener final : public MapOpener {
-public:
-    std::unique_ptr<Map> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
-        return std::make_unique<FakeMap>();
-    }
-};
-
 struct FakeTmcModule final : ModuleOf<FakeTmcModule> {};
 
 // The program's settings made afresh over a fake application, so that
@@ -482,7 +470,7 @@ protected:
         std::make_unique<os::testing::FakeApplication>();
     Log log;
     FakeServices services{log};
-    FakeOpener opener;
+    testing::EmptyMapOpener opener;
     CurrentMapModule maps{opener, nullptr};
 };
 

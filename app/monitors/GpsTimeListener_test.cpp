@@ -7,22 +7,10 @@
 
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/ModuleTable.h"
+#include "app/testing/EmptyMaps.h"
 
 namespace app {
 namespace {
-
-class EmptyMap final : public Map {
-public:
-    void setLanguage(std::uint16_t) override {}
-    std::vector<MapDescription> descriptions() override { return {}; }
-};
-
-class EmptyMapOpener final : public MapOpener {
-public:
-    std::unique_ptr<Map> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
-        return std::make_unique<EmptyMap>();
-    }
-};
 
 class RecordedTime final : public LastFixTime {
 public:
@@ -55,7 +43,7 @@ TEST(GpsTimeListener, AReceiverFixWhileAMapIsOpenSetsTheTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EmptyMapOpener opener;
+        testing::EmptyMapOpener opener;
         ModuleTable modules;
         if (c.map != MapState::NoModule) {
             auto maps = std::make_unique<CurrentMapModule>(opener, nullptr);

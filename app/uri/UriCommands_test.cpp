@@ -125,7 +125,7 @@ protected:
     testing::FakeUriMessages messages;
     os::EventDispatcher applicationEvents;
     ModuleTable modules;
-    testing::FakeOpener opener;
+    testing::EmptyMapOpener opener;
     CurrentMapModule* map = nullptr;
     testing::FakeSource source{log};
     testing::FakeMapWindow window{log};

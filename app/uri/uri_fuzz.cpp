@@ -13,6 +13,7 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/ModuleTable.h"
+#include "app/testing/EmptyMaps.h"
 #include "app/uri/UriCommands.h"
 #include "app/uri/UriQueueModule.h"
 #include "base/system/Exception.h"
@@ -79,19 +80,6 @@ public:
     void openPurchaseMaps() override {}
 };
 
-class NoMap final : public app::Map {
-public:
-    void setLanguage(std::uint16_t) override {}
-    std::vector<app::MapDescription> descriptions() override { return {}; }
-};
-
-class Opener final : public app::MapOpener {
-public:
-    std::unique_ptr<app::Map> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
-        return std::make_unique<NoMap>();
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -112,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Messages messages;
     os::EventDispatcher events;
     app::ModuleTable modules;
-    Opener opener;
+    app::testing::EmptyMapOpener opener;
     auto* map = static_cast<app::CurrentMapModule*>(
         modules.enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
     map->open(u"atlas", 1033, 1033);

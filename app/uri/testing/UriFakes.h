@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/map/CurrentMapModule.h"
+#include "app/testing/EmptyMaps.h"
 #include "app/uri/UriCommands.h"
 #include "base/system/Exception.h"
 #include "base/testing/Printers.h"
@@ -176,19 +177,6 @@ public:
 
 private:
     Log& log_;
-};
-
-class FakeMap final : public Map {
-public:
-    void setLanguage(std::uint16_t) override {}
-    std::vector<MapDescription> descriptions() override { return {}; }
-};
-
-class FakeOpener final : public MapOpener {
-public:
-    std::unique_ptr<Map> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
-        return std::make_unique<FakeMap>();
-    }
 };
 
 }  // namespace app::testing
