@@ -20,6 +20,7 @@
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TestVectorMap.h"
+#include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/SmallMapWriter.h"
 #include "tools/mapwriter/VectorMapWriter.h"
@@ -28,39 +29,16 @@ namespace map {
 namespace {
 
 using testing::MemorySource;
+using testing::ascii;
+using testing::putU32;
+using testing::asciiTextCode;
+using testing::classicLanguage;
 using testing::TestVectorMap;
 using Bytes = std::vector<std::uint8_t>;
 namespace w = writer;
 
 constexpr std::uint16_t kGerman = 1031;
 constexpr std::uint16_t kFrench = 1036;
-
-// The tests' texts are ASCII.
-std::string utf8(const os::String& s) {
-    std::string out;
-    for (std::uint32_t i = 0; i < s.length(); ++i) out.push_back(static_cast<char>(s.c_str()[i]));
-    return out;
-}
-
-void putU32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-w::PrefixCode textCode() {
-    std::map<std::uint32_t, std::uint64_t> frequencies{{0, 40}};
-    for (const char16_t* c = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 "; *c; ++c)
-        frequencies[*c] = 3;
-    return w::PrefixCode::fromFrequencies(frequencies, 32, true);
-}
-
-w::StringLanguage language(std::uint16_t id, std::vector<std::u16string> texts) {
-    w::StringLanguage l;
-    l.id = id;
-    // Maps of the classic layout code their texts with two tables: here all
-    // texts are in the first block set, the second is empty.
-    l.sets = {w::BlockSetTexts{{w::TextGroup{std::move(texts), 0}}}, w::BlockSetTexts{}};
-    return l;
-}
 
 // Table id, and the largest value its code holds: every table of the
 // stream differs, so a table read at the wrong place shows.
@@ -89,10 +67,11 @@ w::VectorMapDescription mapDescription() {
     d.extension.tableEncoding = 2;
     for (std::size_t i = 0; i < d.extension.block.size(); ++i) d.extension.block[i] = static_cast<std::uint8_t>(i + 1);
     w::VectorMapTexts texts;
-    texts.code = textCode();
-    texts.second = textCode();
-    texts.main = language(kGerman, {u"Karte", u"Beschreibung", u"Hauptstrasse"});
-    texts.further = {language(1033, {u"Map", u"Description", u""}), language(kFrench, {u"Carte", u"", u"Rue"})};
+    texts.code = asciiTextCode();
+    texts.second = asciiTextCode();
+    texts.main = classicLanguage(kGerman, {u"Karte", u"Beschreibung", u"Hauptstrasse"});
+    texts.further = {classicLanguage(1033, {u"Map", u"Description", u""}),
+                     classicLanguage(kFrench, {u"Carte", u"", u"Rue"})};
     texts.translationBound = 3;
     d.texts = texts;
     for (std::uint32_t id : {5u, 6u, 7u, 8u, 9u, 10u, 12u, 14u, 15u, 16u, 30u}) d.tables.tables[id].code = tableCode(id);
@@ -194,7 +173,7 @@ TEST_F(VectorMapBaseTest, OpenKeepsTheHeaderAndTheExtension) {
     EXPECT_EQ(info.bounds.x1, 2000);
     EXPECT_EQ(info.levelValue, 0x1218);
     EXPECT_EQ(info.secondLevelValue, 7);
-    EXPECT_EQ(utf8(info.path), "\\maps\\test.ym2");
+    EXPECT_EQ(ascii(info.path), "\\maps\\test.ym2");
     // Inside the bounds the distance is 0; far outside it exceeds the limit.
     EXPECT_EQ(reader->distanceTo(0, os::Point{0, 120000000}, 10.0f), 0.0f);
     EXPECT_EQ(reader->distanceTo(0, os::Point{0, 0}, 10.0f), -1.0f);
@@ -228,9 +207,9 @@ TEST_F(VectorMapBaseTest, TitlesLanguagesAndNamesFollowTheLanguageOrder) {
 
     os::LocalizedNames names, descriptions, extra;
     map->getTitles(names, descriptions, extra);
-    EXPECT_EQ(utf8(names.get(kGerman)), "Karte");
-    EXPECT_EQ(utf8(names.get(1033)), "Map");
-    EXPECT_EQ(utf8(names.get(kFrench)), "Carte");
+    EXPECT_EQ(ascii(names.get(kGerman)), "Karte");
+    EXPECT_EQ(ascii(names.get(1033)), "Map");
+    EXPECT_EQ(ascii(names.get(kFrench)), "Carte");
     EXPECT_EQ(names.size(), 3u);
     // The French description is empty and so not set.
     EXPECT_EQ(descriptions.size(), 2u);
@@ -253,7 +232,7 @@ TEST_F(VectorMapBaseTest, TitlesLanguagesAndNamesFollowTheLanguageOrder) {
         os::String text(u"old");
         std::uint16_t used = 0;
         map->nameText(c.ref, text, &used);
-        EXPECT_EQ(utf8(text), c.text) << c.mapLanguage << " " << c.ref;
+        EXPECT_EQ(ascii(text), c.text) << c.mapLanguage << " " << c.ref;
         EXPECT_EQ(used, c.used) << c.mapLanguage << " " << c.ref;
     }
     os::String text(u"old");
@@ -263,7 +242,7 @@ TEST_F(VectorMapBaseTest, TitlesLanguagesAndNamesFollowTheLanguageOrder) {
     os::String kept(u"kept");
     EXPECT_TRUE(map->readString(-1, kept, kGerman));
     EXPECT_TRUE(map->readString(0, kept, 0xFFFF));
-    EXPECT_EQ(utf8(kept), "kept");
+    EXPECT_EQ(ascii(kept), "kept");
     EXPECT_FALSE(map->readString(99, kept, kGerman));
 }
 
@@ -287,7 +266,7 @@ TEST_F(VectorMapBaseTest, AMapWithoutStringsOpensAndReadsNoText) {
 
 TEST_F(VectorMapBaseTest, TheLanguageListStartsWithTheMainLanguageEvenWhenTheTableRepeatsIt) {
     w::VectorMapDescription d = mapDescription();
-    d.texts->further = {language(kGerman, {u"Karte", u"B", u"H"}), language(1033, {u"Map", u"D", u"S"})};
+    d.texts->further = {classicLanguage(kGerman, {u"Karte", u"B", u"H"}), classicLanguage(1033, {u"Map", u"D", u"S"})};
     auto map = openMap(w::writeVectorMap(d).bytes, 0);
     ASSERT_TRUE(map);
     std::vector<std::uint16_t> languages;
@@ -345,7 +324,7 @@ TEST_F(VectorMapBaseTest, TheDecodingTableStreamIsReadInItsIdOrder) {
             // The texts decode with table 1.
             os::String text;
             map->nameText(2, text, nullptr);
-            EXPECT_EQ(utf8(text), "Hauptstrasse");
+            EXPECT_EQ(ascii(text), "Hauptstrasse");
         }
     }
 }
@@ -436,8 +415,8 @@ TEST_F(VectorMapBaseTest, FurtherNamesKeepAtMostEightReferences) {
     ASSERT_EQ(names.size(), 9u);
     EXPECT_TRUE(names[0].isEmpty());
     const char* expected[] = {"Karte", "Beschreibung", "Hauptstrasse"};
-    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(utf8(names[i + 1].get(kGerman)), expected[i % 3]) << i;
-    EXPECT_EQ(utf8(names[1].get(kFrench)), "Carte");
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(ascii(names[i + 1].get(kGerman)), expected[i % 3]) << i;
+    EXPECT_EQ(ascii(names[1].get(kFrench)), "Carte");
 
     std::vector<os::LocalizedNames> none;
     map->readObjectCodesAt(0, none);
@@ -581,7 +560,7 @@ TEST_F(VectorMapBaseTest, MemoryPressureEmptiesTheStringCache) {
     // Served from the cache the second time.
     os::String cached;
     ASSERT_TRUE(map->readString(0, cached, kGerman));
-    EXPECT_EQ(utf8(cached), "Karte");
+    EXPECT_EQ(ascii(cached), "Karte");
     ASSERT_NE(map->memoryHolder(), nullptr);
     os::MemoryPressure::holderOf(map->memoryHolder())->release(os::MemoryPressure::Everything);
     EXPECT_EQ(map->stringCache().size(), 0u);
@@ -658,7 +637,7 @@ TEST_F(VectorMapBaseTest, ReleasesOnAnotherThreadMeetMapsBeingBuiltAndDestroyed)
         }
         os::String title;
         ASSERT_TRUE(map->readString(0, title, kGerman));
-        EXPECT_EQ(utf8(title), "Karte");
+        EXPECT_EQ(ascii(title), "Karte");
     }
     stop.store(true);
     releaser.join();

@@ -12,20 +12,18 @@
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/testing/TestMap.h"
+#include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/VectorMapWriter.h"
 
 namespace map {
 namespace {
 
 using testing::MemorySource;
+using testing::putU32;
 using Bytes = std::vector<std::uint8_t>;
 namespace w = writer;
 
 constexpr std::uint32_t kTopBit = 1u << 31;
-
-void putU32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // A map of the version; routing maps have a non-zero word at 92.
 Bytes writeMap(std::uint32_t version, bool routing, std::uint32_t extraFlags = 0, bool table30 = true,

@@ -14,12 +14,16 @@
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TestVectorMap.h"
+#include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/VectorMapWriter.h"
 
 namespace map {
 namespace {
 
 using testing::MemorySource;
+using testing::ascii;
+using testing::asciiTextCode;
+using testing::classicLanguage;
 using testing::TestVectorMap;
 using Bytes = std::vector<std::uint8_t>;
 namespace w = writer;
@@ -27,32 +31,11 @@ namespace w = writer;
 constexpr std::uint16_t kGerman = 1031;
 constexpr std::uint16_t kEnglish = 1033;
 
-// The tests' texts are ASCII.
-std::string utf8(const os::String& s) {
-    std::string out;
-    for (std::uint32_t i = 0; i < s.length(); ++i) out.push_back(static_cast<char>(s.c_str()[i]));
-    return out;
-}
-
 // Main texts by reference.
 enum Ref : std::uint32_t {
     kTitle, kDescription, kGermany, kBavaria, kMunich, kSchwabing, kLeopold, kOldTown, kExtra, kHesse, kPlaceholder,
     kMunichLower, kTextCount
 };
-
-w::PrefixCode textCode() {
-    std::map<std::uint32_t, std::uint64_t> frequencies{{0, 40}};
-    for (const char16_t* c = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 "; *c; ++c)
-        frequencies[*c] = 3;
-    return w::PrefixCode::fromFrequencies(frequencies, 32, true);
-}
-
-w::StringLanguage language(std::uint16_t id, std::vector<std::u16string> texts) {
-    w::StringLanguage l;
-    l.id = id;
-    l.sets = {w::BlockSetTexts{{w::TextGroup{std::move(texts), 0}}}, w::BlockSetTexts{}};
-    return l;
-}
 
 w::AddressEntry entry(std::optional<std::uint32_t> name, std::uint32_t parent = 0, std::uint8_t sizeClass = 0) {
     return w::AddressEntry{name, parent, sizeClass};
@@ -88,12 +71,13 @@ w::VectorMapDescription mapDescription(std::optional<w::AddressDirectoryLayout> 
     d.header.language = kGerman;
     d.extension.tableEncoding = 2;
     w::VectorMapTexts texts;
-    texts.code = textCode();
-    texts.second = textCode();
-    texts.main = language(kGerman, {u"Karte", u"Beschreibung", u"Deutschland", u"Bayern", u"Muenchen", u"Schwabing",
-                                    u"Leopoldstrasse", u"Altstadt", u"Extra", u"Hessen", u"   ", u"muenchen"});
-    texts.further = {language(kEnglish, {u"Map", u"", u"Germany", u"Bavaria", u"Munich", u"", u"", u"", u"More",
-                                         u"Hesse", u"", u""})};
+    texts.code = asciiTextCode();
+    texts.second = asciiTextCode();
+    texts.main = classicLanguage(kGerman, {u"Karte", u"Beschreibung", u"Deutschland", u"Bayern", u"Muenchen",
+                                           u"Schwabing", u"Leopoldstrasse", u"Altstadt", u"Extra", u"Hessen", u"   ",
+                                           u"muenchen"});
+    texts.further = {classicLanguage(kEnglish, {u"Map", u"", u"Germany", u"Bavaria", u"Munich", u"", u"", u"", u"More",
+                                                u"Hesse", u"", u""})};
     texts.translationBound = kTextCount;
     d.texts = texts;
     d.addressTables = std::move(layout);
@@ -154,7 +138,7 @@ protected:
         os::String out(u"stale");
         const bool result = directory_->addressLine(district, out, full);
         if (named) *named = result;
-        return utf8(out);
+        return ascii(out);
     }
 
     MapObjectRegistry& registry_ = MapObjectRegistry::instance();
@@ -223,7 +207,7 @@ TEST_F(AddressDirectoryTest, ReadRecordByLevelParentAndNumber) {
         AddressRecord record;
         ASSERT_EQ(directory_->readRecord(c.level, c.parent, c.number, record, 0), c.found);
         if (!c.found) continue;
-        EXPECT_EQ(utf8(record.name), c.name);
+        EXPECT_EQ(ascii(record.name), c.name);
         EXPECT_EQ(record.sizeClass, c.sizeClass);
         EXPECT_EQ(record.recordNumber, c.recordNumber);
         EXPECT_EQ(record.scale, 0x18);
@@ -235,21 +219,21 @@ TEST_F(AddressDirectoryTest, NamesFollowTheMapLanguageWithFallbacks) {
     open(mapDescription(), kEnglish);
     AddressRecord record;
     ASSERT_TRUE(directory_->readRecord(3, -1, 0, record, 0));
-    EXPECT_EQ(utf8(record.name), "Munich");
+    EXPECT_EQ(ascii(record.name), "Munich");
     // No English text: the main language's.
     ASSERT_TRUE(directory_->readRecord(4, -1, 1, record, 0));
-    EXPECT_EQ(utf8(record.name), "Schwabing");
+    EXPECT_EQ(ascii(record.name), "Schwabing");
 
     AddressRecord all;
     ASSERT_TRUE(directory_->readRecord(1, -1, 0, all, AddressDirectory::kAllLanguages));
-    EXPECT_EQ(utf8(all.name), "Bavaria");
+    EXPECT_EQ(ascii(all.name), "Bavaria");
     EXPECT_EQ(all.names.size(), 2u);
-    EXPECT_EQ(utf8(all.names.get(kGerman)), "Bayern");
-    EXPECT_EQ(utf8(all.names.get(kEnglish)), "Bavaria");
+    EXPECT_EQ(ascii(all.names.get(kGerman)), "Bayern");
+    EXPECT_EQ(ascii(all.names.get(kEnglish)), "Bavaria");
 
     AddressRecord virtualRecord;
     ASSERT_TRUE(directory_->readRecord(2, -1, 0, virtualRecord, AddressDirectory::kAllLanguages));
-    EXPECT_EQ(utf8(virtualRecord.names.get(MapObject::kNoLanguage)), "   ");
+    EXPECT_EQ(ascii(virtualRecord.names.get(MapObject::kNoLanguage)), "   ");
 }
 
 TEST_F(AddressDirectoryTest, ParentNumbers) {
@@ -281,19 +265,19 @@ TEST_F(AddressDirectoryTest, RegionUnderASingleCountryIsJustItsName) {
     EXPECT_EQ(directory_->present()->cityPosition - directory_->present()->regionPosition, (2 * width + 7) / 8);
     AddressRecord record;
     ASSERT_TRUE(directory_->readRecord(1, 0, 1, record, 0));
-    EXPECT_EQ(utf8(record.name), "Hessen");
+    EXPECT_EQ(ascii(record.name), "Hessen");
     EXPECT_EQ(directory_->parentNumber(1, 1), 0);
 }
 
 TEST_F(AddressDirectoryTest, SubAreaAndExtraNames) {
     open(mapDescription(), kEnglish);
-    EXPECT_EQ(utf8(directory_->subAreaName(0)), "Altstadt");
-    EXPECT_EQ(utf8(directory_->subAreaName(1)), "");
-    EXPECT_EQ(utf8(directory_->subAreaName(-1)), "");
+    EXPECT_EQ(ascii(directory_->subAreaName(0)), "Altstadt");
+    EXPECT_EQ(ascii(directory_->subAreaName(1)), "");
+    EXPECT_EQ(ascii(directory_->subAreaName(-1)), "");
     std::uint16_t used = 0;
-    EXPECT_EQ(utf8(directory_->extraName(0, used)), "More");
+    EXPECT_EQ(ascii(directory_->extraName(0, used)), "More");
     EXPECT_EQ(used, kEnglish);
-    EXPECT_EQ(utf8(directory_->extraName(1, used)), "");
+    EXPECT_EQ(ascii(directory_->extraName(1, used)), "");
 }
 
 TEST_F(AddressDirectoryTest, AddressLineWalksUpAndSkipsRepeatsAndPlaceholders) {
@@ -388,7 +372,7 @@ TEST_F(AddressDirectoryTest, OwnersFollowTheTypeCodeBits) {
         // The owner's name comes from the directory.
         directory_->loadObjectDetails(*owner);
         ASSERT_TRUE(owner->details);
-        EXPECT_EQ(utf8(owner->details->name), c.ownerName);
+        EXPECT_EQ(ascii(owner->details->name), c.ownerName);
     }
 }
 
@@ -398,8 +382,8 @@ TEST_F(AddressDirectoryTest, LoadObjectDetails) {
                                                  nullptr, kGerman, 0, 0, false);
     directory_->loadObjectDetails(*region);
     ASSERT_TRUE(region->details);
-    EXPECT_EQ(utf8(region->details->name), "Bavaria");
-    EXPECT_EQ(utf8(region->details->names.get(kGerman)), "Bayern");
+    EXPECT_EQ(ascii(region->details->name), "Bavaria");
+    EXPECT_EQ(ascii(region->details->names.get(kGerman)), "Bayern");
     EXPECT_EQ(region->details->scaleByte, 0x18);
     EXPECT_TRUE(region->flags & MapObject::kDetailsLoaded);
 
@@ -418,8 +402,8 @@ TEST_F(AddressDirectoryTest, LoadObjectDetails) {
     MapObject* street = registry_.obtain(district, 1, 1, 0, &at, &box, kGerman, 0xF, 1, MapObject::kStreet, false);
     directory_->loadObjectDetails(*street);
     ASSERT_TRUE(street->details);
-    EXPECT_EQ(utf8(street->details->name), "Leopoldstrasse");
-    EXPECT_EQ(utf8(street->details->names.get(kGerman)), "Leopoldstrasse");
+    EXPECT_EQ(ascii(street->details->name), "Leopoldstrasse");
+    EXPECT_EQ(ascii(street->details->names.get(kGerman)), "Leopoldstrasse");
     EXPECT_EQ(street->details->labelPoint, at);
     EXPECT_EQ(street->details->scaleByte, 0x18);
     EXPECT_TRUE(street->flags & MapObject::kDetailsLoaded);
@@ -431,8 +415,8 @@ TEST_F(AddressDirectoryTest, LoadObjectDetails) {
     for (MapObject* object : {orphan, past}) {
         directory_->loadObjectDetails(*object);
         ASSERT_TRUE(object->details);
-        EXPECT_EQ(utf8(object->details->name), "   ");
-        EXPECT_EQ(utf8(object->details->names.get(MapObject::kNoLanguage)), "   ");
+        EXPECT_EQ(ascii(object->details->name), "   ");
+        EXPECT_EQ(ascii(object->details->names.get(MapObject::kNoLanguage)), "   ");
         EXPECT_TRUE(object->flags & MapObject::kDetailsLoaded);
     }
 }
@@ -446,16 +430,16 @@ TEST_F(AddressDirectoryTest, MapWithoutDirectoryAnswersNothing) {
     EXPECT_EQ(directory_->parentNumber(2, 0), -1);
     EXPECT_EQ(directory_->parentNumber(4, 1), -1);
     EXPECT_EQ(line(1, true), "");
-    EXPECT_EQ(utf8(directory_->subAreaName(0)), "");
+    EXPECT_EQ(ascii(directory_->subAreaName(0)), "");
     std::uint16_t used = 0;
-    EXPECT_EQ(utf8(directory_->extraName(0, used)), "");
+    EXPECT_EQ(ascii(directory_->extraName(0, used)), "");
     MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
                                                    nullptr, kGerman, 0xF, 0, false);
     EXPECT_EQ(directory_->getObjectOwner(*district), nullptr);
     MapObject* street =
         registry_.obtain(district, 1, 1, 0, nullptr, nullptr, kGerman, 0xF, 1, MapObject::kStreet, false);
     directory_->loadObjectDetails(*street);
-    EXPECT_EQ(utf8(street->details->name), "   ");
+    EXPECT_EQ(ascii(street->details->name), "   ");
 }
 
 TEST_F(AddressDirectoryTest, DamagedDirectoriesThrow) {
@@ -552,7 +536,7 @@ TEST_F(OpenedMapAnswersTest, DetailsAndOwnerChainComeFromTheDirectory) {
     MapObject* street = registry_.obtain(district, 1, 1, 0, &at, &box, kGerman, 0xF, 1, MapObject::kStreet, false);
     const MapObjectDetails* details = street->ensureDetails();
     ASSERT_NE(details, nullptr);
-    EXPECT_EQ(utf8(details->name), "Leopoldstrasse");
+    EXPECT_EQ(ascii(details->name), "Leopoldstrasse");
     EXPECT_EQ(details->labelPoint, at);
     EXPECT_EQ(details->bounds, box);
     EXPECT_EQ(details->scaleByte, 0x18);
@@ -581,7 +565,7 @@ TEST_F(OpenedMapAnswersTest, DetailsAndOwnerChainComeFromTheDirectory) {
         EXPECT_EQ(owner->mapNumber, 1);
         const MapObjectDetails* d = owner->ensureDetails();
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(utf8(d->name), step.name);
+        EXPECT_EQ(ascii(d->name), step.name);
         EXPECT_EQ(d->sizeClass, step.sizeClass);
         EXPECT_EQ(d->recordNumber, step.recordNumber);
         EXPECT_EQ(d->flags & AddressDirectory::kFromDirectory, AddressDirectory::kFromDirectory);
@@ -636,10 +620,10 @@ TEST_F(OpenedMapAnswersTest, AMapWithoutDirectoryStillLoadsEmptyDetails) {
         const MapObjectDetails* details = c.object->ensureDetails();
         ASSERT_NE(details, nullptr);
         EXPECT_TRUE(c.object->flags & MapObject::kDetailsLoaded);
-        EXPECT_EQ(utf8(details->name), c.name);
+        EXPECT_EQ(ascii(details->name), c.name);
         ASSERT_EQ(details->names.size(), c.names);
         if (c.names) {
-            EXPECT_EQ(utf8(details->names.get(MapObject::kNoLanguage)), "   ");
+            EXPECT_EQ(ascii(details->names.get(MapObject::kNoLanguage)), "   ");
         }
         EXPECT_EQ(details->labelPoint, os::Point(0, 0));
         EXPECT_EQ(details->flags & AddressDirectory::kFromDirectory, 0);

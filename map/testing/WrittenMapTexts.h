@@ -1,0 +1,47 @@
+// What the map tests share when they write maps with the map file writer and
+// read their texts back: ASCII texts, their code, a language of the classic
+// layout, and a little-endian word put into written bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/text/String.h"
+#include "tools/mapwriter/PrefixCodeWriter.h"
+#include "tools/mapwriter/StringSectionWriter.h"
+
+namespace map::testing {
+
+// The tests' texts are ASCII.
+inline std::string ascii(const os::String& s) {
+    std::string out;
+    for (std::uint32_t i = 0; i < s.length(); ++i) out.push_back(static_cast<char>(s.c_str()[i]));
+    return out;
+}
+
+inline void putU32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Letters, digits, the space and the end value.
+inline writer::PrefixCode asciiTextCode() {
+    std::map<std::uint32_t, std::uint64_t> frequencies{{0, 40}};
+    for (const char16_t* c = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 "; *c; ++c)
+        frequencies[*c] = 3;
+    return writer::PrefixCode::fromFrequencies(frequencies, 32, true);
+}
+
+// Maps of the classic layout code their texts with two tables: here all
+// texts are in the first block set, the second is empty.
+inline writer::StringLanguage classicLanguage(std::uint16_t id, std::vector<std::u16string> texts) {
+    writer::StringLanguage l;
+    l.id = id;
+    l.sets = {writer::BlockSetTexts{{writer::TextGroup{std::move(texts), 0}}}, writer::BlockSetTexts{}};
+    return l;
+}
+
+}  // namespace map::testing
