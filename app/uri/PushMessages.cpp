@@ -33,63 +33,63 @@ bool validUtf8(const std::string& bytes) {
     return os::utf8ToUtf16(in, bytes.data() + bytes.size(), out, units.data() + units.size(), false) == os::UtfOk;
 }
 
+enum class Field { Read, Unknown, Damaged };
+
+// Reads the fields of a whole message in order; onField reads those the
+// message knows, and the others are skipped.
+template <typename OnField>
+bool readFields(const std::uint8_t* data, std::size_t size, OnField onField) {
+    if (size > kMaxMessage) return false;
+    CodedInputStream in(data, static_cast<int>(size));
+    for (;;) {
+        const std::uint32_t tag = in.ReadTag();
+        if (tag == 0) return in.ConsumedEntireMessage() && in.CurrentPosition() == static_cast<int>(size);
+        const Field field = onField(in, tag);
+        if (field == Field::Damaged) return false;
+        if (field == Field::Unknown && !WireFormatLite::SkipField(&in, tag)) return false;
+    }
+}
+
 }  // namespace
 
 bool PushNotificationAction::parse(const std::uint8_t* data, std::size_t size) {
     actionKind = kShowNews;
     action.clear();
-    if (size > kMaxMessage) return false;
-    CodedInputStream in(data, static_cast<int>(size));
-    for (;;) {
-        const std::uint32_t tag = in.ReadTag();
-        if (tag == 0) return in.ConsumedEntireMessage() && in.CurrentPosition() == static_cast<int>(size);
+    return readFields(data, size, [this](CodedInputStream& in, std::uint32_t tag) {
         if (tagIs(tag, 1, kVarint)) {
             std::uint32_t kind = 0;
-            if (!in.ReadVarint32(&kind)) return false;
-            if (kind != kShowNews && kind != kShowMarket) return false;
+            if (!in.ReadVarint32(&kind) || (kind != kShowNews && kind != kShowMarket)) return Field::Damaged;
             actionKind = static_cast<std::int32_t>(kind);
-        } else if (tagIs(tag, 2, kLengthDelimited)) {
-            if (!WireFormatLite::ReadBytes(&in, &action)) return false;
-        } else if (!WireFormatLite::SkipField(&in, tag)) {
-            return false;
+            return Field::Read;
         }
-    }
+        if (tagIs(tag, 2, kLengthDelimited))
+            return WireFormatLite::ReadBytes(&in, &action) ? Field::Read : Field::Damaged;
+        return Field::Unknown;
+    });
 }
 
 bool ShowNewsAction::parse(const std::uint8_t* data, std::size_t size) {
     newsId = 0;
     hasNewsId = false;
-    if (size > kMaxMessage) return false;
-    CodedInputStream in(data, static_cast<int>(size));
-    for (;;) {
-        const std::uint32_t tag = in.ReadTag();
-        if (tag == 0) return in.ConsumedEntireMessage() && in.CurrentPosition() == static_cast<int>(size);
-        if (tagIs(tag, 1, kVarint)) {
-            if (!in.ReadVarint32(&newsId)) return false;
-            hasNewsId = true;
-        } else if (!WireFormatLite::SkipField(&in, tag)) {
-            return false;
-        }
-    }
+    return readFields(data, size, [this](CodedInputStream& in, std::uint32_t tag) {
+        if (!tagIs(tag, 1, kVarint)) return Field::Unknown;
+        if (!in.ReadVarint32(&newsId)) return Field::Damaged;
+        hasNewsId = true;
+        return Field::Read;
+    });
 }
 
 bool ShowMarketAction::parse(const std::uint8_t* data, std::size_t size) {
     product = os::String();
     hasProduct = false;
-    if (size > kMaxMessage) return false;
-    CodedInputStream in(data, static_cast<int>(size));
-    for (;;) {
-        const std::uint32_t tag = in.ReadTag();
-        if (tag == 0) return in.ConsumedEntireMessage() && in.CurrentPosition() == static_cast<int>(size);
-        if (tagIs(tag, 1, kLengthDelimited)) {
-            std::string bytes;
-            if (!WireFormatLite::ReadBytes(&in, &bytes) || !validUtf8(bytes)) return false;
-            product = os::fromUtf8(bytes.data(), bytes.size());
-            hasProduct = true;
-        } else if (!WireFormatLite::SkipField(&in, tag)) {
-            return false;
-        }
-    }
+    return readFields(data, size, [this](CodedInputStream& in, std::uint32_t tag) {
+        if (!tagIs(tag, 1, kLengthDelimited)) return Field::Unknown;
+        std::string bytes;
+        if (!WireFormatLite::ReadBytes(&in, &bytes) || !validUtf8(bytes)) return Field::Damaged;
+        product = os::fromUtf8(bytes.data(), bytes.size());
+        hasProduct = true;
+        return Field::Read;
+    });
 }
 
 }  // namespace app::push
