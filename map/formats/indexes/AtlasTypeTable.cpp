@@ -51,21 +51,6 @@ private:
     List::const_iterator end_;
 };
 
-// Walks copies of entries taken from another cursor.
-class CopiesCursor : public TypeTableReader {
-public:
-    explicit CopiesCursor(const std::vector<TypeTableEntry>& v) : v_(&v) {}
-    const TypeTableEntry* current() override { return at_ < v_->size() ? &(*v_)[at_] : nullptr; }
-    const TypeTableEntry* advance() override {
-        if (at_ < v_->size()) ++at_;
-        return current();
-    }
-
-private:
-    const std::vector<TypeTableEntry>* v_;
-    std::size_t at_ = 0;
-};
-
 // Walks one map vector from number 1.
 class VectorCursor : public TypeTableReader {
 public:
@@ -250,7 +235,7 @@ std::unique_ptr<OwnedTypeNumbers> AtlasTypeTable::addStoredTable(std::uint32_t s
     }
 
     auto result = std::make_unique<OwnedTypeNumbers>();
-    CopiesCursor copies(storedEntries);
+    TypeEntryCursor copies(storedEntries);
     merge(copies, result->entries());
     // merge set an element for every stored number, so each target has one.
     const TypeEntryVector& byStored = result->entries();

@@ -231,7 +231,7 @@ public:
     }
     std::unique_ptr<TypeTableReader> entries() override {
         if (types_.empty()) return nullptr;
-        return std::make_unique<Cursor>(stored_);
+        return std::make_unique<TypeEntryCursor>(stored_);
     }
     std::unique_ptr<TypeNumberMap> mapNumbers(std::uint32_t i) override {
         if (i >= maps_.size() || maps_[i].empty()) return nullptr;
@@ -239,19 +239,6 @@ public:
     }
 
 private:
-    class Cursor : public TypeTableReader {
-    public:
-        explicit Cursor(const std::vector<TypeTableEntry>& v) : v_(&v) {}
-        const TypeTableEntry* current() override { return at_ < v_->size() ? &(*v_)[at_] : nullptr; }
-        const TypeTableEntry* advance() override {
-            if (at_ < v_->size()) ++at_;
-            return current();
-        }
-
-    private:
-        const std::vector<TypeTableEntry>* v_;
-        std::size_t at_ = 0;
-    };
 
     const TypeTableEntry* entryFor(const Type& t) const {
         for (const TypeTableEntry& e : stored_)

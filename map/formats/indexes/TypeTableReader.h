@@ -4,7 +4,9 @@
 // which tells upper from lower case), as the atlas merge relies on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/text/LocalizedNames.h"
 #include "base/text/String.h"
@@ -29,6 +31,22 @@ public:
 
 protected:
     TypeTableReader() = default;
+};
+
+// A cursor over entries held in a vector, in the vector's order (which must
+// be name order); the vector must outlive it.
+class TypeEntryCursor : public TypeTableReader {
+public:
+    explicit TypeEntryCursor(const std::vector<TypeTableEntry>& entries) : entries_(&entries) {}
+    const TypeTableEntry* current() override { return at_ < entries_->size() ? &(*entries_)[at_] : nullptr; }
+    const TypeTableEntry* advance() override {
+        if (at_ < entries_->size()) ++at_;
+        return current();
+    }
+
+private:
+    const std::vector<TypeTableEntry>* entries_;
+    std::size_t at_ = 0;
 };
 
 }  // namespace map
