@@ -15,6 +15,7 @@
 #include "app/modules/PlaybackEvents.h"
 #include "app/testing/HostFakes.h"
 #include "app/monitors/MonitorTimers_test.h"
+#include "app/testing/FreshSettings.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Clock.h"
 #include "base/testing/FakeApplication.h"
@@ -55,20 +56,12 @@ public:
 
 class FmTransmitterModuleTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetSettings(); }
+    void SetUp() override { testing::freshSettings(); }
     void TearDown() override {
         module_.reset();
-        settings::Settings::destroyInstance();
-        os::SettingsRegistry::destroyInstance();
+        testing::dropSettings();
         application_.reset();
-        os::SettingsRegistry::instance().open(os::Path(), 0);
-        settings::Settings::instance();
-    }
-    static void resetSettings() {
-        settings::Settings::destroyInstance();
-        os::SettingsRegistry::destroyInstance();
-        os::SettingsRegistry::instance().open(os::Path(), 0);
-        settings::Settings::instance();
+        testing::openSettingsWithoutStore();
     }
     static os::IntSetting& frequency() { return settings::Settings::instance().FMFrequency; }
 

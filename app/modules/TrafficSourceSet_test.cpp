@@ -14,6 +14,7 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/RoutingGraph.h"
 #include "app/testing/EmptyMaps.h"
+#include "app/testing/FreshSettings.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "base/testing/FakeApplication.h"
@@ -442,24 +443,16 @@ struct FakeTmcModule final : ModuleOf<FakeTmcModule> {};
 class TrafficSourceSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetSettings();
+        testing::freshSettings();
         TrafficServices::install(&services);
         ContentFolders::clearCacheFolder();
     }
     void TearDown() override {
         TrafficServices::install(nullptr);
         ContentFolders::clearCacheFolder();
-        settings::Settings::destroyInstance();
-        os::SettingsRegistry::destroyInstance();
+        testing::dropSettings();
         application_.reset();
-        os::SettingsRegistry::instance().open(os::Path(), 0);
-        settings::Settings::instance();
-    }
-    static void resetSettings() {
-        settings::Settings::destroyInstance();
-        os::SettingsRegistry::destroyInstance();
-        os::SettingsRegistry::instance().open(os::Path(), 0);
-        settings::Settings::instance();
+        testing::openSettingsWithoutStore();
     }
     static settings::Settings& settings() { return settings::Settings::instance(); }
     void deliverSettingChanges() { application_->deliver(); }
