@@ -11,6 +11,7 @@
 #include "app/content/ContentFolders.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/HostFakes.h"
+#include "app/testing/TwoCards.h"
 #include "base/collections/Vector.h"
 #include "base/files/File.h"
 #include "base/system/Exception.h"
@@ -47,20 +48,6 @@ os::Vector<os::String> list(const Texts& entries) {
 }
 
 settings::Settings& settingsObject() { return settings::Settings::instance(); }
-
-// The device root and "\Card" as the storage cards, both with room.
-class TwoCards final : public app::ContentFolders::Storage {
-public:
-    void listStorageRoots(os::Vector<os::Path>& cards) override {
-        cards.resize(0);
-        cards.pushBack(os::Path(u"\\"));
-        cards.pushBack(os::Path(u"\\Card"));
-    }
-    bool freeSpace(const os::Path&, std::uint64_t& bytes) override {
-        bytes = 1u << 30;
-        return true;
-    }
-};
 
 class FakeMap final : public app::Map {
 public:
@@ -169,7 +156,7 @@ protected:
     std::int32_t pump() { return app::testing::pumpAll(navigator->host().pump()); }
 
     os::testing::TempDeviceRoot root;
-    TwoCards cards;
+    app::testing::TwoCards cards;
     RecordingOpener opener{root};
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};

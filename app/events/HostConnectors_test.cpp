@@ -14,6 +14,7 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/testing/TwoCards.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "base/testing/FakeApplication.h"
@@ -697,19 +698,6 @@ TEST_F(HostConnectorsTest, APageOpensThroughTheConnectorsOwnMessageAfterTheMapWi
 
 // --- Data wipe ----------------------------------------------------------------------------------
 
-class FakeCards final : public ContentFolders::Storage {
-public:
-    void listStorageRoots(os::Vector<os::Path>& cards) override {
-        cards.resize(0);
-        cards.pushBack(os::Path(u"\\"));
-        cards.pushBack(os::Path(u"\\Card"));
-    }
-    bool freeSpace(const os::Path&, std::uint64_t& bytes) override {
-        bytes = 1u << 30;
-        return true;
-    }
-};
-
 class HostDataWipeTest : public HostConnectorsTest {
 protected:
     void SetUp() override {
@@ -733,7 +721,7 @@ protected:
     }
     bool has(const char* relative) const { return program.root.existsOnHost(relative); }
 
-    FakeCards cards_;
+    testing::TwoCards cards_;
 };
 
 TEST_F(HostDataWipeTest, AWipeBeforeReadinessQuitsOnReadinessAndClearsEverythingButTheMaps) {

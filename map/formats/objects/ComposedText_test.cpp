@@ -163,18 +163,21 @@ TEST(ComposedText, SavedFormLayout) {
     EXPECT_EQ(saved(composed, os::DataWriter::kUtf8), utf8.data());
 }
 
+// The string modes a saved form is written and read back in.
+struct StringMode {
+    std::int32_t write, read;
+};
+constexpr StringMode kStringModes[] = {{os::DataWriter::kUtf16LittleEndian, os::DataReader::kUtf16Detect},
+                                       {os::DataWriter::kUtf16LittleEndian, os::DataReader::kUtf16LittleEndian},
+                                       {os::DataWriter::kUtf16BigEndian, os::DataReader::kUtf16BigEndian},
+                                       {os::DataWriter::kUtf8, os::DataReader::kUtf8}};
+
 TEST(ComposedText, SavedFormRoundTrips) {
     ComposedText composed;
     composed.appendWithSeparator(text(u"Main\x1FStra\u00DF" u"e"), ComposedText::kCommaSeparator);
     composed.appendWithSeparator(text(u"Old\x1ENew"), ComposedText::kCommaSeparator);
     composed.prependNewline();
-    struct Mode {
-        std::int32_t write, read;
-    } modes[] = {{os::DataWriter::kUtf16LittleEndian, os::DataReader::kUtf16Detect},
-                 {os::DataWriter::kUtf16LittleEndian, os::DataReader::kUtf16LittleEndian},
-                 {os::DataWriter::kUtf16BigEndian, os::DataReader::kUtf16BigEndian},
-                 {os::DataWriter::kUtf8, os::DataReader::kUtf8}};
-    for (const Mode& m : modes) {
+    for (const StringMode& m : kStringModes) {
         SCOPED_TRACE(m.write);
         const ComposedText back = loaded(saved(composed, m.write), m.read);
         EXPECT_EQ(str(back.text()), str(composed.text()));
@@ -196,13 +199,7 @@ TEST(ComposedText, SavedMarksReadBackAndLeaveWhatFollowsInPlace) {
     ASSERT_EQ(first.spans(), (Spans{{5, 8}, {17, 18}}));
     ComposedText second;
     second.appendWithSeparator(text(u"Harbour\x1FRoad"), ComposedText::kCommaSeparator);
-    struct Mode {
-        std::int32_t write, read;
-    } modes[] = {{os::DataWriter::kUtf16LittleEndian, os::DataReader::kUtf16Detect},
-                 {os::DataWriter::kUtf16LittleEndian, os::DataReader::kUtf16LittleEndian},
-                 {os::DataWriter::kUtf16BigEndian, os::DataReader::kUtf16BigEndian},
-                 {os::DataWriter::kUtf8, os::DataReader::kUtf8}};
-    for (const Mode& m : modes) {
+    for (const StringMode& m : kStringModes) {
         SCOPED_TRACE(m.write);
         os::CBufferOutputStream out(64);
         os::DataWriter writer(out);
