@@ -7,6 +7,7 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/uri/LinkText.h"
 #include "base/geometry/Geometry.h"
+#include "base/system/Geo.h"
 #include "base/text/NumberParse.h"
 #include "base/text/Translate.h"
 #include "base/threads/EventHandlers.h"
@@ -54,7 +55,7 @@ bool parseCoordinates(View text, bool altitudeAllowed, double& latitude, double&
 }
 
 os::Point toUnits(double latitude, double longitude) {
-    return os::Point{degreesToUnits(longitude), degreesToUnits(latitude)};
+    return os::Point{os::geo::degreesToUnits(longitude), os::geo::degreesToUnits(latitude)};
 }
 
 void showError(Navigator& navigator, const os::String& text) {
@@ -76,14 +77,6 @@ std::unique_ptr<os::EventConnections> subscribeReady(Navigator& navigator, Handl
 }
 
 }  // namespace
-
-std::int32_t degreesToUnits(double degrees) {
-    // 2^31 units to 360 degrees; 180 degrees east is the largest value.
-    const double units = std::round(degrees * (2147483648.0 / 360.0));
-    if (units >= 2147483647.0) return 2147483647;
-    if (units <= -2147483648.0) return INT32_MIN;
-    return static_cast<std::int32_t>(units);
-}
 
 std::unique_ptr<GeoLink> GeoLink::parse(const os::String& text) {
     View rest;

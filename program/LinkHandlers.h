@@ -72,9 +72,6 @@ struct NavigationLink {
     static std::unique_ptr<NavigationLink> parse(const os::String& text);
 };
 
-// Degrees to map units: 2^31 units to a full turn.
-std::int32_t degreesToUnits(double degrees);
-
 class FallbackLinkHandler final : public UriSchemeHandler {
 public:
     explicit FallbackLinkHandler(Navigator& navigator) : navigator_(navigator) {}

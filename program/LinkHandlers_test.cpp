@@ -14,6 +14,7 @@
 #include "app/testing/HostFakes.h"
 #include "base/geometry/Geometry.h"
 #include "base/system/Exception.h"
+#include "base/system/Geo.h"
 #include "program/Commands.h"
 #include "program/Navigator.h"
 #include "program/testing/RecordingParts.h"
@@ -70,7 +71,7 @@ TEST(LinkUnits, DegreesBecomeMapUnitsOfATwoToThe31FullTurn) {
         {-180.0, -2 * kQuarterTurn}, {45.0, kQuarterTurn / 2}, {1e-7, 1},  {360.0, INT32_MAX},
         {-360.0, INT32_MIN},
     };
-    for (const Case& c : cases) EXPECT_EQ(degreesToUnits(c.degrees), c.units) << c.degrees;
+    for (const Case& c : cases) EXPECT_EQ(os::geo::degreesToUnits(c.degrees), c.units) << c.degrees;
 }
 
 TEST(LinkParse, GeoLinksNeedTwoOrThreePlainNumbersWithinTheEarth) {

@@ -14,6 +14,7 @@
 #include "app/uri/UriQueueModule.h"
 #include "app/uri/testing/UriFakes.h"
 #include "base/geometry/Geometry.h"
+#include "base/system/Geo.h"
 #include "program/LinkHandlers.h"
 #include "program/Navigator.h"
 #include "program/ProgramParts.h"
@@ -76,7 +77,7 @@ TEST_F(UriLinks, EverySchemeReachesItsHandlerThroughTheQueue) {
 
     send(u"geo:0,90");
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], (os::Point{degreesToUnits(90), 0}));
+    EXPECT_EQ(shown[0], (os::Point{os::geo::degreesToUnits(90), 0}));
 
     send(u"mailto:someone");
     send(u"not a link");

@@ -17,6 +17,7 @@
 #include "base/settingsfile/SettingsStorage.h"
 #include "base/system/Exception.h"
 #include "base/text/CharClass.h"
+#include "base/system/Geo.h"
 #include "settings/Settings.h"
 
 namespace app {
@@ -47,15 +48,6 @@ HostIntegration* HostIntegration::instance() { return installedHost.load(std::me
 
 HostIntegration* HostIntegration::install(HostIntegration* host) {
     return installedHost.exchange(host, std::memory_order_acq_rel);
-}
-
-std::int32_t hostDegreesToUnits(double degrees) {
-    // NaN and values beyond the range end at the clamps, never in an
-    // undefined conversion.
-    const double units = std::round(degrees * (2147483648.0 / 360.0));
-    if (!(units < 2147483647.0)) return units != units ? 0 : INT32_MAX;
-    if (units <= -2147483648.0) return INT32_MIN;
-    return static_cast<std::int32_t>(units);
 }
 
 // --- HostRouteCommandRelay ---------------------------------------------------
@@ -114,7 +106,7 @@ void HostRouteCommandRelay::execute(const Pending& command) {
     try {
         HostRouteManager* routes = program_.routeManager();
         if (routes == nullptr) return;
-        const RoutePlanPoint point{hostDegreesToUnits(command.x), hostDegreesToUnits(command.y)};
+        const RoutePlanPoint point{os::geo::degreesToUnits(command.x), os::geo::degreesToUnits(command.y)};
         switch (command.command) {
         case kStartRoute:
             routes->startCalculation(point);

@@ -155,9 +155,6 @@ inline constexpr std::int32_t kQuitNow = -30;
 inline constexpr std::int32_t kSetLanguage = -34;
 }  // namespace host_command
 
-// Degrees to map units: 2^31 units to a full turn, clamped.
-std::int32_t hostDegreesToUnits(double degrees);
-
 // What every connector keeps.
 class HostConnector {
 public:

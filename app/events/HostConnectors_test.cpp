@@ -17,6 +17,7 @@
 #include "app/testing/TwoCards.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
+#include "base/system/Geo.h"
 #include "base/testing/FakeApplication.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -445,7 +446,7 @@ TEST(HostDegrees, DegreesBecomeMapUnitsClampedAtTheEnds) {
     } cases[] = {{0.0, 0},           {90.0, 536870912}, {-90.0, -536870912}, {180.0, 1073741824},
                  {-180.0, -1073741824}, {360.0, INT32_MAX}, {1e9, INT32_MAX},   {-1e9, INT32_MIN},
                  {std::nan(""), 0}};
-    for (const auto& c : cases) EXPECT_EQ(hostDegreesToUnits(c.degrees), c.units) << c.degrees;
+    for (const auto& c : cases) EXPECT_EQ(os::geo::degreesToUnits(c.degrees), c.units) << c.degrees;
 }
 
 // --- Route reports ------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Checksums.h"
 #include "base/system/Exception.h"
+#include "base/system/Geo.h"
 #include "base/text/CharClass.h"
 #include "base/text/UrlCoding.h"
 #include "base/threads/EventHandlers.h"
@@ -76,19 +77,6 @@ void bringMapWindowToFront(UriMapWindow* mapWindow) {
     } catch (const os::Exception&) {
         // The link's own work goes on without the map in front.
     }
-}
-
-float distanceMetres(os::Point a, os::Point b) {
-    // 2^31 map units to a full turn.
-    constexpr double kRadiansPerUnit = 2.0 * 3.14159265358979323846 / 2147483648.0;
-    constexpr double kEarthRadius = 6371008.8;
-    const double lat1 = a.y * kRadiansPerUnit;
-    const double lat2 = b.y * kRadiansPerUnit;
-    const double dLat = lat2 - lat1;
-    const double dLon = (static_cast<double>(b.x) - static_cast<double>(a.x)) * kRadiansPerUnit;
-    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(lat1) * std::cos(lat2) * std::sin(dLon / 2) * std::sin(dLon / 2);
-    return static_cast<float>(2.0 * kEarthRadius * std::asin(std::sqrt(std::min(1.0, h))));
 }
 
 // --- UriCommand ---------------------------------------------------------------------
@@ -383,7 +371,7 @@ void NavigateToWaypointCommand::run(const UriSegments& segments) {
         for (const UriWaypoint& waypoint : waypoints) {
             if (waypoint.isRemoved()) continue;
             if (os::compareNoCase(waypoint.name.c_str(), name.c_str()) != 0) continue;
-            const float distance = distanceMetres(here, waypoint.position);
+            const float distance = os::geo::distancePrecise(here, waypoint.position);
             if (nearest == nullptr || distance < nearestDistance) {
                 nearest = &waypoint;
                 nearestDistance = distance;

@@ -378,9 +378,6 @@ private:
     UriMapWindow* mapWindow_;
 };
 
-// Distance in metres between two positions in map units, on a sphere.
-float distanceMetres(os::Point a, os::Point b);
-
 // The dispatcher with the four commands in their order: push_notification,
 // show_dispatch, navigate/to/waypoint/%ls, page/show/%ls.
 std::unique_ptr<UriCommandDispatcher> makeUriCommandDispatcher(const UriCommandContext& context,

@@ -481,14 +481,5 @@ TEST(PushMessages, ParseKindsAndRejectDamage) {
     EXPECT_EQ(news.newsId, 42u);
 }
 
-TEST(UriDistance, MetresOnTheSphere) {
-    // A degree of latitude is about 111.2 km; a degree of longitude at 60
-    // degrees north half of that.
-    const std::int32_t degree = 2147483648.0 / 360.0;
-    EXPECT_NEAR(distanceMetres({0, 0}, {0, degree}), 111195.0f, 5.0f);
-    EXPECT_NEAR(distanceMetres({0, 60 * degree}, {degree, 60 * degree}), 55597.0f, 5.0f);
-    EXPECT_EQ(distanceMetres({5, 5}, {5, 5}), 0.0f);
-}
-
 }  // namespace
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "base/system/Geo.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace os {
@@ -16,6 +18,24 @@ double unitsToRadians(std::int64_t units) { return static_cast<double>(units) * 
 }  // namespace
 
 double unitsToDegrees(std::int32_t units) { return static_cast<double>(units) * 360.0 / kUnitsPerTurn; }
+
+std::int32_t degreesToUnits(double degrees) {
+    const double units = std::round(degrees * (kUnitsPerTurn / 360.0));
+    if (!(units < 2147483647.0)) return units != units ? 0 : INT32_MAX;
+    if (units <= -kUnitsPerTurn) return INT32_MIN;
+    return static_cast<std::int32_t>(units);
+}
+
+float distancePrecise(const os::Point& a, const os::Point& b) {
+    constexpr double kEarthRadius = 6371008.8;
+    const double lat1 = unitsToRadians(a.y);
+    const double lat2 = unitsToRadians(b.y);
+    const double dLat = lat2 - lat1;
+    const double dLon = unitsToRadians(static_cast<std::int64_t>(b.x) - a.x);
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(lat1) * std::cos(lat2) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return static_cast<float>(2.0 * kEarthRadius * std::asin(std::sqrt(std::min(1.0, h))));
+}
 
 double bearing(const os::Point& a, const os::Point& b) {
     // The difference wrapped into one half turn either way: 2^31 units are a

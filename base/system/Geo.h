@@ -15,6 +15,9 @@ namespace geo {
 
 // value * 360 / 2^31.
 double unitsToDegrees(std::int32_t units);
+// degrees * 2^31 / 360, rounded to nearest; beyond the int32 range the
+// nearest end, and NaN 0 (never an undefined conversion).
+std::int32_t degreesToUnits(double degrees);
 
 // The initial great-circle bearing from a to b in degrees clockwise from
 // north, in [0, 360).  Equal points give 0.  The longitude difference is
@@ -27,6 +30,10 @@ double bearing(const os::Point& a, const os::Point& b);
 // result depends on the order of the points once their latitudes differ.
 // The differences are taken in float; the rest runs in double.
 float distanceDegrees(float lon1, float lat1, float lon2, float lat2);
+
+// Metres between two map points on the sphere (great circle, mean earth
+// radius), for any distance.
+float distancePrecise(const os::Point& a, const os::Point& b);
 
 }  // namespace geo
 

@@ -78,6 +78,16 @@ TEST(Geo, DistanceDegreesAtTheHundredMetreBoundary) {
     EXPECT_LT(geo::distanceDegrees(0.00139741658f, lat, 0, 50), 100.0f);
 }
 
+TEST(GeoDistancePrecise, MetresOnTheSphere) {
+    // A degree of latitude is about 111.2 km; a degree of longitude at 60
+    // degrees north half of that.
+    const std::int32_t degree = 2147483648.0 / 360.0;
+    EXPECT_NEAR(geo::distancePrecise({0, 0}, {0, degree}), 111195.0f, 5.0f);
+    EXPECT_NEAR(geo::distancePrecise({0, 60 * degree}, {degree, 60 * degree}), 55597.0f, 5.0f);
+    EXPECT_EQ(geo::distancePrecise({5, 5}, {5, 5}), 0.0f);
+}
+
+
 }  // namespace
 
 }  // namespace os
