@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text/Encoding.h"
 #include "base/text/String.h"
 #include "bench/RatioReporter.h"
 #include "map/formats/Map.h"
@@ -47,23 +48,13 @@ const char* const kStems[] = {"Linden", "Ahorn", "Birken", "Eichen", "Garten", "
                               "Brunnen", "Schloss", "Bahnhof", "Hafen", "Königs", "Grafen", "Stern", "Mond"};
 const char* const kSuffixes[] = {"straße", "weg", "allee", "platz", "gasse", "ring", "steig", "damm"};
 
-// The stems hold ASCII and Latin-1 letters only, the latter in two UTF-8
-// bytes each.
-std::u16string latin16(const std::string& utf8) {
-    std::u16string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out.push_back(c);
-        } else {
-            out.push_back(static_cast<char16_t>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F)));
-        }
-    }
-    return out;
+std::u16string utf16Of(const std::string& utf8) {
+    const os::String text = os::fromUtf8(utf8.data(), utf8.size());
+    return std::u16string(text.c_str(), text.length());
 }
 
-// A street name of its own for every index: two stems, a suffix and, past
-// a number, so that names vary in length as real ones do.
+// A street name of its own for every index: two stems, a suffix and
+// its number, so that names vary in length as real ones do.
 std::u16string streetName(std::uint32_t i) {
     std::uint32_t h = i * 2654435761u;
     std::string name = kStems[h % 24];
@@ -71,7 +62,7 @@ std::u16string streetName(std::uint32_t i) {
     name += kStems[h % 24];
     name += kSuffixes[(h / 24) % 8];
     name += " " + std::to_string(i);
-    return latin16(name);
+    return utf16Of(name);
 }
 
 struct WrittenMap {
@@ -87,7 +78,7 @@ WrittenMap writeMap(std::int32_t streets, const std::string& folder) {
 
     // Texts: 0 title, 1 country, 2 region, cities, then streets.
     std::vector<std::u16string> texts{u"Benchmark", u"Deutschland", u"Bayern"};
-    for (std::int32_t c = 0; c < cities; ++c) texts.push_back(latin16("Stadt " + std::to_string(c)));
+    for (std::int32_t c = 0; c < cities; ++c) texts.push_back(utf16Of("Stadt " + std::to_string(c)));
     const std::uint32_t firstStreet = static_cast<std::uint32_t>(texts.size());
     for (std::int32_t s = 0; s < streets; ++s) {
         out.names.push_back(streetName(static_cast<std::uint32_t>(s)));
