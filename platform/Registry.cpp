@@ -391,6 +391,11 @@ std::uint32_t regSetValue(RegKey key, const char16_t* name, std::uint32_t type, 
     if (!k) return kRegErrorInvalidHandle;  // the key went away with another root
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     Value* v = findValue(*k, valueName);
+    // Writing what the store already holds changes nothing: the file is
+    // not rewritten (callers such as the file associations write their
+    // values again at every start).
+    if (v && v->type == type && v->data.size() == size && (size == 0 || std::memcmp(v->data.data(), bytes, size) == 0))
+        return 0;
     if (!v) {
         k->values.push_back(Value{valueName, type, {}});
         v = &k->values.back();

@@ -63,6 +63,18 @@ TEST_F(RegistryTest, ValuesRoundTripAndSurviveAFreshStart) {
     EXPECT_TRUE(Key(Registry::CurrentUser, u"ControlPanel").isOpen());
 }
 
+TEST_F(RegistryTest, WritingTheValueAlreadyStoredLeavesTheFileAlone) {
+    Key key;
+    ASSERT_EQ(0u, key.create(Registry::ClassesRoot, u"imgfile\\Shell\\Open\\Command"));
+    ASSERT_EQ(0u, key.writeString(nullptr, u"\"\\orvalis.exe\" \"%1\""));
+    ASSERT_EQ(0u, key.writeDword(u"Mode", 3));
+    root_.makeFolder("registry.dat.tmp");  // from here on the store cannot be written
+    EXPECT_EQ(0u, key.writeString(nullptr, u"\"\\orvalis.exe\" \"%1\""));
+    EXPECT_EQ(0u, key.writeDword(u"Mode", 3));
+    EXPECT_EQ(platform::kRegErrorBadDatabase, key.writeDword(u"Mode", 4));
+    EXPECT_EQ(platform::kRegErrorBadDatabase, key.writeString(u"Mode", u"3"));  // another type
+}
+
 TEST_F(RegistryTest, FailuresAreCodes) {
     Key missing(Registry::LocalMachine, u"Drivers\\Nothing");
     EXPECT_FALSE(missing.isOpen());
