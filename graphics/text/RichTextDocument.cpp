@@ -29,6 +29,7 @@ void parseMarkup(const os::String& markup, RichTextDocument& out) {
     for (RangeList& set : out.headings) clearRanges(set);
     clearRanges(out.bold);
     out.links.resize(0);
+    out.tables.resize(0);
 }
 
 }  // namespace graphics

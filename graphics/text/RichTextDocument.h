@@ -10,12 +10,36 @@
 namespace graphics {
 struct RangeList { os::Vector<std::int32_t> starts; os::Vector<std::int32_t> ends; };
 struct RichTextLink { RangeList range; os::String target; };
-// The parse result the rich layouts read; the widget toolkit adds its tables here.
+
+// Cell flags: bits 0-3 the horizontal alignment, bits 4-7 the vertical one.
+constexpr std::int32_t kCellAlignLeft = 0;
+constexpr std::int32_t kCellAlignCenter = 1;
+constexpr std::int32_t kCellAlignRight = 2;
+constexpr std::int32_t kCellAlignJustify = 3;
+constexpr std::int32_t kCellAlignTop = 0x10;
+constexpr std::int32_t kCellAlignBottom = 0x20;
+
+struct RichTextRow {
+    RangeList cells;                        // one range per cell
+    os::Vector<std::int32_t> columnSpans;   // by cell, grown on demand; 0 = no span
+    os::Vector<std::int32_t> cellFlags;     // by cell, grown with zeros on demand
+};
+
+struct RichTextTable {
+    RangeList rows;  // one range per row
+    os::Vector<RichTextRow> rowList;
+    std::int32_t border = 0;
+    std::int32_t cellSpacing = 1;
+    std::int32_t cellPadding = 1;
+};
+
+// The parse result the rich layouts read.
 struct RichTextDocument {
     os::String text;
     RangeList headings[6];  // the six style span sets: 0 for h6 .. 5 for h1
     RangeList bold;
     os::Vector<RichTextLink> links;
+    os::Vector<RichTextTable> tables;
 };
 using MarkupParser = void (*)(const os::String& markup, RichTextDocument& out);
 void setMarkupParser(MarkupParser parser);  // null restores the default
