@@ -1,10 +1,15 @@
 #include "ui/lists/MapButtonListAdapter.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "base/text/Locale.h"
 #include "base/text/String.h"
 #include "base/text/Translate.h"
 #include "graphics/skin/NamedImages.h"
+#include "graphics/skin/SkinServices.h"
+#include "graphics/text/TextLayout.h"
+#include "graphics/text/TextTypes.h"
 
 namespace ui {
 
@@ -95,15 +100,25 @@ const graphics::ImageSpec* MapButtonListAdapter::innerFrame() {
 
 void MapButtonListAdapter::drawText(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) {
     if (measureOnly || canvas == nullptr) {
-        rect.y1 = rect.y0 + skinFontHeight(kLabelFont);
+        rect.y1 = std::max(rect.y1, rect.y0 + skinFontHeight(kTreeLabelFont));
         return;
     }
     const std::int32_t row = currentIndex();
     const MapButtonGroup* group = groupAt(row);
     if (group == nullptr) return;
+    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
+    graphics::Font* font = skin ? skin->font(kTreeLabelFont) : nullptr;
+    if (font == nullptr) return;
     const std::int32_t position = positionAt(row);
     const os::TrText& caption = position < 0 ? group->caption : app::MapButtons::findState(*group, position).caption;
-    drawTexts(*canvas, rect, os::tr(caption), os::String(), os::String());
+    // One line in the middle of the row, on the right in right-to-left interfaces.
+    std::uint32_t flags = graphics::kTextSingleLine | graphics::kTextMiddle;
+    if (os::Locale::instance().isRightToLeft()) flags |= graphics::kTextRight;
+    const graphics::Picture& background = currentBackground();
+    graphics::TextLayout layout(1);
+    const os::String text = os::tr(caption);
+    layout.drawOnCanvas(*canvas, rect, *font, background.colours[0], background.colours[2], background.colours[1],
+                        graphics::TextRange(text), flags);
 }
 
 }  // namespace ui

@@ -17,6 +17,8 @@ public:
     // A node id holds the group id in its low 16 bits and, for a state row,
     // the state id + 1 above them.
     static constexpr std::int32_t kStateShift = 16;
+    // The skin font of the row texts: "TreeListItemLabelFont".
+    static constexpr std::int32_t kTreeLabelFont = 60;
     static std::int32_t nodeId(std::int32_t groupId, std::int32_t stateId) {
         return groupId | (stateId + 1) << kStateShift;
     }
@@ -44,7 +46,8 @@ public:
     const graphics::ImageSpec* trailingImage() override;
     // The check look, by the selection's stateOf for the row.
     const graphics::ImageSpec* innerFrame() override;
-    // The translated caption of the row's group or state.
+    // The translated caption of the row's group or state, on one line in the
+    // middle of the row.
     void drawText(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
 
 private:

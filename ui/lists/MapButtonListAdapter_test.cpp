@@ -10,6 +10,7 @@
 #include "app/testing/FreshSettings.h"
 #include "base/settingsfile/ListSettings.h"
 #include "graphics/images/ImageSpec.h"
+#include "graphics/testing/FakeSkin.h"
 
 namespace ui {
 namespace {
@@ -223,6 +224,27 @@ TEST_F(MapButtonListTest, CheckLooksFollowThePartialChoiceThroughGroupTaps) {
     list.setCurrent(gps);
     EXPECT_EQ(nullptr, list.innerFrame());
     list.endIteration();
+}
+
+TEST_F(MapButtonListTest, RowTextsAreMeasuredInTheTreeRowFont) {
+    // The fake fonts are size + 2 high: the list-row label font 12, the
+    // tree-row label font 22.
+    graphics::testing::ScopedSkin skin;
+    skin.skin().setFont(57, skin.skin().getFont(10, 0, 1, 0));
+    skin.skin().setFont(60, skin.skin().getFont(20, 0, 1, 0));
+    MapButtonListAdapter list;
+    expand(list, 3);
+    for (const std::int32_t row : {rowOf(list, 3), rowOf(list, 3) + 1, rowOf(list, 8)}) {
+        SCOPED_TRACE(row);
+        list.setCurrent(row);
+        graphics::Rect flat(0, 10, 200, 10);
+        list.drawText(nullptr, flat, true);
+        EXPECT_EQ(22, flat.height());
+        graphics::Rect tall(0, 10, 200, 60);
+        list.drawText(nullptr, tall, true);
+        EXPECT_EQ(50, tall.height()) << "measuring only grows the rectangle";
+        list.endIteration();
+    }
 }
 
 }  // namespace
