@@ -11,7 +11,9 @@ SegmentedBar::SegmentedBar(Widget* parent) : Widget(parent, kFillWidth) {}
 std::int32_t SegmentedBar::addSegment(const graphics::ImageSpec& image) {
     SegmentRecord record;
     record.image = image;
-    segments_.pushBack(record);
+    // Counting the records after a failed append would hand back the index of
+    // the last segment already there, and the caller would set its value.
+    if (!segments_.pushBack(record)) return -1;
     return static_cast<std::int32_t>(segments_.size()) - 1;
 }
 

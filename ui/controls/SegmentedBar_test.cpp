@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/memory/Heap.h"
 #include "graphics/images/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
@@ -302,6 +303,48 @@ TEST_F(SegmentedBarTest, AValueLeftBelowARaisedMinimumTakesNoShare) {
     bar_->setRange(400, 1000);
     // 100 of 600 is a sixth: 17 of the 100 pixels.
     EXPECT_EQ(segmentRuns(), (std::vector<Stretch>{{'r', 2, 19}}));
+}
+
+// Refuses every request while installed, as a heap that has run dry does.
+class DryHeap final : public os::Heap {
+public:
+    DryHeap() : backing_(os::Heap::install(this)) {}
+    ~DryHeap() { os::Heap::install(backing_); }
+    DryHeap(const DryHeap&) = delete;
+    DryHeap& operator=(const DryHeap&) = delete;
+
+    void* allocate(std::size_t) override { return nullptr; }
+    void free(void* p) override { backing_->free(p); }
+    void* reallocate(void*, std::size_t) override { return nullptr; }
+    void trim(std::size_t pad) override { backing_->trim(pad); }
+    os::HeapStatistics statistics() const override { return backing_->statistics(); }
+
+private:
+    os::Heap* backing_;
+};
+
+TEST_F(SegmentedBarTest, ASegmentThatCouldNotBeAddedIsReportedAndTheOthersStayAsTheyWere) {
+    // Fill the segment table's first block so that the next segment needs a larger one.
+    std::int32_t added = 0;
+    while (bar_->segments().size() == 0 || bar_->segments().size() < bar_->segments().capacity())
+        ASSERT_EQ(bar_->addSegment(img::kNpSpaceAllocated), added++);
+    const std::uint32_t count = bar_->segments().size();
+    ASSERT_TRUE(bar_->setSegmentValue(60, count - 1));
+
+    std::int32_t index = 0;
+    {
+        DryHeap dry;
+        index = bar_->addSegment(img::kNpSpaceReserved);
+    }
+    // Any index here would be a segment the caller never added: it would set
+    // the value of the one before it.
+    EXPECT_EQ(index, -1);
+    ASSERT_EQ(bar_->segments().size(), count);
+    EXPECT_EQ(bar_->segments()[count - 1].value, 60u);
+    EXPECT_TRUE(graphics::ImageSpec::equals(bar_->segments()[count - 1].image, img::kNpSpaceAllocated));
+
+    // With memory back the segment goes in after the others.
+    EXPECT_EQ(bar_->addSegment(img::kNpSpaceReserved), static_cast<std::int32_t>(count));
 }
 
 }  // namespace

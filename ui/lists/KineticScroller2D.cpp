@@ -1,6 +1,7 @@
 #include "ui/lists/KineticScroller2D.h"
 
 #include <cmath>
+#include <limits>
 
 #include "base/system/Clock.h"
 
@@ -9,17 +10,33 @@ namespace ui {
 namespace {
 
 // The whole pixels of an accumulated distance, rounded half up; the rest stays behind.
+// A distance past what a delta holds gives the farthest one (kept symmetric so that
+// the direction can still negate it), and one that is no number moves nothing.
 std::int32_t takeWhole(float& fraction) {
-    const std::int32_t whole = static_cast<std::int32_t>(static_cast<double>(fraction) + 0.5);
+    constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::max();
+    const double rounded = static_cast<double>(fraction) + 0.5;
+    if (std::isnan(rounded)) {
+        fraction = 0.0f;
+        return 0;
+    }
+    const std::int32_t whole = rounded >= static_cast<double>(kFar)    ? kFar
+                               : rounded <= -static_cast<double>(kFar) ? -kFar
+                                                                       : static_cast<std::int32_t>(rounded);
     fraction = fraction - static_cast<float>(whole);
     return whole;
+}
+
+// An endless or meaningless velocity gives no distance to move: no motion on that axis.
+float speedOf(float velocity) {
+    const double speed = std::fabs(static_cast<double>(velocity));
+    return std::isfinite(speed) ? static_cast<float>(speed) : 0.0f;
 }
 
 }  // namespace
 
 void KineticScroller2D::start(float vx, float vy, float friction) {
-    speedX_ = static_cast<float>(std::fabs(static_cast<double>(vx)));
-    speedY_ = static_cast<float>(std::fabs(static_cast<double>(vy)));
+    speedX_ = speedOf(vx);
+    speedY_ = speedOf(vy);
     negativeX_ = vx < 0.0f ? 1 : 0;
     negativeY_ = vy < 0.0f ? 1 : 0;
     friction_ = friction;
@@ -53,7 +70,8 @@ ScrollDelta KineticScroller2D::step() {
     if (steps == kMaxStepsPerCall) lastStep_ = now;
     const std::int32_t ix = takeWhole(fractionX_);
     const std::int32_t iy = takeWhole(fractionY_);
-    if (speedX_ < kStopSpeed && speedY_ < kStopSpeed) running_ = 0;
+    // Written so that a speed that became no number (from a friction that is none) ends the motion.
+    if (!(speedX_ >= kStopSpeed) && !(speedY_ >= kStopSpeed)) running_ = 0;
     return {negativeX_ ? -ix : ix, negativeY_ ? -iy : iy};
 }
 

@@ -32,10 +32,12 @@ public:
 
     // Velocities in pixels per millisecond, their signs the directions;
     // friction the factor per step.  A running motion takes the new velocity
-    // and keeps its step time.
+    // and keeps its step time.  An endless or meaningless velocity gives no
+    // motion on its axis.
     void start(float vx, float vy, float friction);
     void stop() { running_ = 0; }
-    // The whole pixels to move now, signed by the directions.
+    // The whole pixels to move now, signed by the directions; a distance past
+    // what an int holds gives the farthest one.
     ScrollDelta step();
 
     bool isRunning() const { return running_ != 0; }

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 
 #include "base/system/Clock.h"
 
@@ -212,6 +214,51 @@ TEST_F(KineticScroller2DTest, TheTickCountersWrapDoesNotStallTheMotion) {
     scroller_.start(1.0f, 1.0f, 1.0f);
     EXPECT_EQ(after(5), (ScrollDelta{}));
     EXPECT_EQ(after(15), (ScrollDelta{20, 20}));
+}
+
+TEST_F(KineticScroller2DTest, AVelocityBeyondAnyDistanceMovesAsFarAsADeltaGoesAndNeverWraps) {
+    constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::max();
+    // Ten milliseconds at these speeds are more pixels than a delta holds.
+    scroller_.start(1e9f, -3e12f, 0.99f);
+    EXPECT_EQ(after(10), (ScrollDelta{kFar, -kFar}));
+    EXPECT_EQ(after(10), (ScrollDelta{kFar, -kFar}));
+    EXPECT_TRUE(scroller_.isRunning());
+}
+
+TEST_F(KineticScroller2DTest, ANonFiniteVelocityOrFrictionMovesNothingOnItsAxisAndEnds) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float vx, vy, friction;
+        bool xMoves, yMoves;
+    } cases[] = {
+        {"no number across", kNaN, 1.0f, 0.99f, false, true},
+        {"no number down", -1.0f, kNaN, 0.99f, true, false},
+        {"an endless speed across", kInf, -1.0f, 0.99f, false, true},
+        {"an endless speed down, backwards", 1.0f, -kInf, 0.99f, true, false},
+        {"no number anywhere", kNaN, kNaN, 0.99f, false, false},
+        {"no friction to speak of", 1.0f, 1.0f, kNaN, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scroller_.stop();
+        scroller_.start(c.vx, c.vy, c.friction);
+        bool movedX = false, movedY = false;
+        int steps = 0;
+        while (scroller_.isRunning()) {
+            ASSERT_LT(steps, 2000) << "the fling never ends";
+            const ScrollDelta d = after(10);
+            ++steps;
+            // A real axis still moves the ordinary way, at most 10 px a step here.
+            EXPECT_LE(std::llabs(static_cast<std::int64_t>(d.dx)), 10);
+            EXPECT_LE(std::llabs(static_cast<std::int64_t>(d.dy)), 10);
+            movedX = movedX || d.dx != 0;
+            movedY = movedY || d.dy != 0;
+        }
+        EXPECT_EQ(movedX, c.xMoves);
+        EXPECT_EQ(movedY, c.yMoves);
+    }
 }
 
 }  // namespace
