@@ -430,14 +430,16 @@ TEST(RichTextMarkup, HostileMarkupParsesInLinearTime) {
         EXPECT_EQ(ranges(document.headings[5]), "0-1");
     }
     {
-        const RichTextDocument document = parse(repeat(u"<a href=x>", 10000).concat(u"y").concat(repeat(u"</a>", 10000)));
+        const RichTextDocument document =
+            parse(repeat(u"<a href=x>", 10000).concat(u"y").concat(repeat(u"</a>", 10000)));
         ASSERT_EQ(document.links.size(), 10000u);
         EXPECT_EQ(ranges(document.links[0].range), "0-1");
         EXPECT_EQ(ranges(document.links[9999].range), "0-1");
     }
     {
         // One cell end closes ten thousand open links.
-        const RichTextDocument document = parse(os::String(u"<td>").concat(repeat(u"<a href=x>y", 10000)).concat(u"</td>"), false);
+        const os::String markup = os::String(u"<td>").concat(repeat(u"<a href=x>y", 10000)).concat(u"</td>");
+        const RichTextDocument document = parse(markup, false);
         ASSERT_EQ(document.links.size(), 10000u);
         EXPECT_EQ(ranges(document.links[0].range), "0-10000");
         EXPECT_EQ(ranges(document.links[9999].range), "9999-10000");
