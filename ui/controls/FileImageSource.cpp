@@ -65,6 +65,12 @@ os::RefPtr<graphics::Bitmap> FileImageSource::decodeFitted(const os::String& pat
         // A file that is missing or cannot be read is no picture.
         return nullptr;
     }
+    return fitInto(decoded, maxWidth, maxHeight);
+}
+
+os::RefPtr<graphics::Bitmap> FileImageSource::fitInto(const os::RefPtr<graphics::Bitmap>& decoded,
+                                                     std::int32_t maxWidth, std::int32_t maxHeight) {
+    if (!decoded || maxWidth <= 0 || maxHeight <= 0) return nullptr;
     if (!graphics::drawableWithFormat(*decoded)) return nullptr;
     const std::int32_t w = decoded->width();
     const std::int32_t h = decoded->height();
@@ -86,6 +92,14 @@ os::RefPtr<graphics::Bitmap> FileImageSource::decodeFitted(const os::String& pat
     // Halving averages the pixels a plain nearest sample would skip, so a
     // large photo does not shimmer when shrunk.
     os::RefPtr<graphics::Bitmap> source = decoded;
+    if (decoded->format() != graphics::Argb32) {
+        // The halving and the scaled copy work within one format; a 16-bit
+        // picture is widened first.
+        source = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(w, h));
+        if (!graphics::drawable(*source)) return nullptr;
+        graphics::Painter::blitAlpha(*decoded, *source, graphics::Rect(0, 0, w, h), graphics::Point{0, 0}, 255,
+                                     false);
+    }
     while (source->width() >= 2 * fw && source->height() >= 2 * fh) {
         auto half = os::RefPtr<graphics::Bitmap>::adopt(
             new graphics::Bitmap(source->width() / 2, source->height() / 2));

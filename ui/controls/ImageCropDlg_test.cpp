@@ -11,6 +11,7 @@
 
 #include "app/testing/HostFakes.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
 #include "graphics/testing/PngWriter.h"
@@ -258,6 +259,42 @@ TEST(FileImageSourceTest, PathsAreKeptUnderTheCrcOfTheirUtf16Bytes) {
     EXPECT_TRUE(FileImageSource::pathOf(d.sourceAvatar.sourceKey).equals(path));
     EXPECT_EQ(FileImageSource::keyOf(os::String(u"a")), 0x3D3F4819u);
     EXPECT_NE(FileImageSource::keyOf(os::String(u"\\pictures\\b.png")), d.sourceAvatar.sourceKey);
+}
+
+TEST(FileImageSourceTest, PicturesAreFittedIntoTheBoxKeepingTheirProportions) {
+    const struct Case {
+        const char* what;
+        std::int32_t width, height, maxWidth, maxHeight;
+        Size expected;  // {0, 0}: no picture
+    } cases[] = {
+        {"fits: kept as it is", 40, 30, 40, 30, {40, 30}},
+        {"wider than the box", 1600, 400, 100, 100, {100, 25}},
+        {"taller than the box", 300, 2000, 200, 100, {15, 100}},
+        {"one side needs many halvings", 1000, 10, 7, 50, {7, 1}},
+        {"a line never becomes nothing", 1000, 1, 10, 10, {10, 1}},
+        {"a box of no width", 40, 30, 0, 30, {0, 0}},
+        {"a box of negative height", 40, 30, 40, -1, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto picture = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(c.width, c.height));
+        picture->fillRect(graphics::Rect(0, 0, c.width, c.height), 0xFF3366CCu);
+        const os::RefPtr<graphics::Bitmap> fitted = FileImageSource::fitInto(picture, c.maxWidth, c.maxHeight);
+        if (c.expected == Size{0, 0}) {
+            EXPECT_FALSE(fitted);
+            continue;
+        }
+        ASSERT_TRUE(fitted);
+        EXPECT_EQ((Size{fitted->width(), fitted->height()}), c.expected);
+        if (c.width <= c.maxWidth && c.height <= c.maxHeight) {
+            EXPECT_EQ(fitted.get(), picture.get());
+        }
+        // A plain picture stays the same colour however it is shrunk.
+        graphics::Color corner = 0;
+        fitted->getPixel(corner, fitted->width() - 1, fitted->height() - 1);
+        EXPECT_EQ(corner, 0xFF3366CCu);
+    }
+    EXPECT_FALSE(FileImageSource::fitInto(nullptr, 10, 10));
 }
 
 }  // namespace
