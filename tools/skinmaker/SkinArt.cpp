@@ -450,6 +450,52 @@ void drawCheckBox(graphics::Bitmap& bmp, const std::string& name, const Palette&
     put(bmp, 0, 0, palette.panel.text);
 }
 
+// The crop view's frame: hollow, so the chosen square shows through, with a
+// line along the square's edge and a grip on each corner.  The crop view
+// draws the frame half a grip beyond the square and takes the content
+// margins as the grip size, so the line lies on the square's edge.
+constexpr int kCropGrip = 12;
+constexpr int kCropSide = 3 * kCropGrip + 4;
+
+void drawCropFrame(graphics::Bitmap& bmp, Argb line, Argb shade) {
+    const int n = kCropSide;
+    const int edge = kCropGrip / 2;
+    const auto inGrip = [n](int u, int v) {
+        const bool nearU = u < kCropGrip || u >= n - kCropGrip;
+        const bool nearV = v < kCropGrip || v >= n - kCropGrip;
+        return nearU && nearV;
+    };
+    for (int v = 0; v < n; ++v)
+        for (int u = 0; u < n; ++u) {
+            Argb c = 0;
+            const bool onLine = (u >= edge - 1 && u <= edge) || (u >= n - edge - 1 && u <= n - edge) ||
+                                (v >= edge - 1 && v <= edge) || (v >= n - edge - 1 && v <= n - edge);
+            const bool inside = u > edge && u < n - edge - 1 && v > edge && v < n - edge - 1;
+            if (inGrip(u, v)) {
+                const bool rim = u == 0 || v == 0 || u == n - 1 || v == n - 1 || u == kCropGrip - 1 ||
+                                 v == kCropGrip - 1 || u == n - kCropGrip || v == n - kCropGrip;
+                c = rim ? shade : line;
+            } else if (onLine && !inside) {
+                c = line;
+            } else if ((u == edge - 2 || u == n - edge + 1 || v == edge - 2 || v == n - edge + 1) && !inside &&
+                       u >= edge - 2 && u <= n - edge + 1 && v >= edge - 2 && v <= n - edge + 1) {
+                // A dark rim outside the line keeps it visible over bright pictures.
+                c = shade;
+            }
+            if (c != 0) put(bmp, u + 1, v + 1, c);
+        }
+    const Argb marker = 0xFF000000;
+    const int W = n + 2;
+    // The run between the grips stretches; the grips keep their size.  The
+    // content starts and ends a grip in.
+    for (int i = kCropGrip + 1; i <= n - kCropGrip; ++i) {
+        put(bmp, i, 0, marker);
+        put(bmp, 0, i, marker);
+        put(bmp, i, W - 1, marker);
+        put(bmp, W - 1, i, marker);
+    }
+}
+
 FrameLook frameLook(const std::string& name, const Palette& palette) {
     const Stem stem = stemOf(name);
     const std::string& b = stem.base;
@@ -525,6 +571,12 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         graphics::Bitmap bmp(kCheckCaptionWidth + kCheckBoxPart + 2, kCheckBoxPart + 2);
         fill(bmp, 0);
         drawCheckBox(bmp, name, night ? kNight : kDay);
+        return Staged::png(*this, bmp);
+    }
+    if (stemOf(name).base == "np_image_crop_frame" && frames == 1) {
+        graphics::Bitmap bmp(kCropSide + 2, kCropSide + 2);
+        fill(bmp, 0);
+        drawCropFrame(bmp, 0xFFFFFFFF, 0xFF303030);
         return Staged::png(*this, bmp);
     }
     if (isFrame(name)) {
