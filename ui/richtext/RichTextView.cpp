@@ -163,7 +163,8 @@ void RichTextView::paintPass(graphics::Canvas& canvas, const Rect& bounds) {
         textLayout_->draw(canvas, running, *font, colour_, range, 0);
         graphics::TextSize size{running.width(), 0};
         textLayout_->measure(range, *font, size, 0);
-        running.y0 += size.height;
+        running.y0 = static_cast<std::int32_t>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(running.y0) + size.height, INT_MAX));
     };
     std::int32_t q = 0;
     for (std::uint32_t t = 0; t < document_->tables.size(); ++t) {
@@ -174,7 +175,10 @@ void RichTextView::paintPass(graphics::Canvas& canvas, const Rect& bounds) {
         drawRun(q, start);
         TableLayoutContext context(*textLayout_, *font, colour_, sizeUnit());
         context.paintTable(text, length, table, running, canvas);
-        if (!running.isEmpty()) running.y0 += context.tableRect().height();
+        if (!running.isEmpty()) {
+            running.y0 = static_cast<std::int32_t>(std::min<std::int64_t>(
+                static_cast<std::int64_t>(running.y0) + context.tableRect().height(), INT_MAX));
+        }
         q = end;
     }
     drawRun(q, length);

@@ -21,6 +21,15 @@ std::int32_t clampToInt(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
 }
 
+// round(a x b / d) for d > 0, as the shares are rounded: (a x b + (d + 1) / 2) / d.
+// Wide enough that no column count or text width can overflow it.
+std::int64_t shareOf(std::int64_t a, std::int64_t b, std::int64_t d) {
+    const __int128 v = (static_cast<__int128>(a) * b + (d + 1) / 2) / d;
+    if (v > INT64_MAX) return INT64_MAX;
+    if (v < INT64_MIN) return INT64_MIN;
+    return static_cast<std::int64_t>(v);
+}
+
 bool isWordBreak(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' '; }
 
 // The range [starts[i], ends[i]) of list when it lies inside the text;
@@ -47,7 +56,7 @@ void distributeProportionally(std::int64_t target, std::int64_t weightSum,
     for (std::uint32_t j = 0; j + 1 < count; ++j) {
         // Read before out[j] is written: the two may be the same array.
         cumulative += weights[j];
-        const std::int64_t upTo = (target * cumulative + (weightSum + 1) / 2) / weightSum;
+        const std::int64_t upTo = shareOf(target, cumulative, weightSum);
         out[j] = clampToInt(upTo - given);
         given = upTo;
     }
@@ -122,6 +131,10 @@ void TableLayoutContext::clearCells() {
     fixed_.clear();
 }
 
+std::int32_t TableLayoutContext::step() const {
+    return clampToInt(static_cast<std::int64_t>(spacing_) + 2LL * padding_ + 2LL * cellBorder_);
+}
+
 std::int32_t TableLayoutContext::spanAt(std::uint32_t column, std::uint32_t row) const {
     if (row >= rowSpans_.size() || column >= rowSpans_[row].size()) return 0;
     return rowSpans_[row][column];
@@ -150,7 +163,8 @@ void TableLayoutContext::build(const char16_t* text, std::int32_t length,
     const std::uint32_t rows = table.rowList.size();
     std::uint32_t columns = 0;
     for (std::uint32_t r = 0; r < rows; ++r) columns = std::max(columns, table.rowList[r].cells.starts.size());
-    if (rows == 0 || columns == 0 || !cells_.resize(columns, rows)) {
+    if (rows == 0 || columns == 0 || static_cast<std::uint64_t>(rows) * columns > kMaxCellPositions ||
+        !cells_.resize(columns, rows)) {
         cells_.clear();
         return;
     }
@@ -273,7 +287,7 @@ void TableLayoutContext::minimumWidths(std::int64_t& fixedSum, std::int64_t& min
                 break;
             }
             cumulative += minWidths_[k];
-            const std::int64_t upTo = (share * cumulative + (weight + 1) / 2) / weight;
+            const std::int64_t upTo = shareOf(share, cumulative, weight);
             minWidths_[k] = clampToInt(upTo - given);
             given = upTo;
         }
@@ -304,7 +318,7 @@ std::int64_t TableLayoutContext::shrinkColumns(std::int64_t& pool, std::int64_t&
     for (std::uint32_t k = 0; k + 1 < n; ++k) {
         if (fixed_[k]) continue;
         cumulative += natural_[k];
-        const std::int64_t upTo = weight > 0 ? (pool * cumulative + (weight + 1) / 2) / weight : 0;
+        const std::int64_t upTo = weight > 0 ? shareOf(pool, cumulative, weight) : 0;
         place(k, upTo - given);
         given = upTo;
     }
@@ -433,10 +447,10 @@ void TableLayoutContext::paintTable(const char16_t* text, std::int32_t length,
     });
     if (border_ != 0) canvas.drawFrame(tableRect(), kBorderColour, border_);
     if (cellBorder_ != 0) {
-        const std::int32_t grow = padding_ + cellBorder_;
+        const std::int64_t grow = static_cast<std::int64_t>(padding_) + cellBorder_;
         forEachCell([&](std::uint32_t, std::uint32_t, std::int32_t, TableCell& cell) {
-            const os::Rect box(cell.rect.x0 - grow, cell.rect.y0 - grow, cell.rect.x1 + grow,
-                               cell.rect.y1 + grow);
+            const os::Rect box(clampToInt(cell.rect.x0 - grow), clampToInt(cell.rect.y0 - grow),
+                               clampToInt(cell.rect.x1 + grow), clampToInt(cell.rect.y1 + grow));
             canvas.drawFrame(box, kBorderColour, cellBorder_);
         });
     }

@@ -54,6 +54,11 @@ struct TableCell {
 
 class TableLayoutContext {
 public:
+    // A table of more cell positions (widest row x rows) than this keeps no
+    // cells: hostile markup must not make one layout allocate and measure
+    // without bound.
+    static constexpr std::uint64_t kMaxCellPositions = 1u << 20;
+
     // unit: the skin's size unit, by which border, spacing and padding count.
     TableLayoutContext(graphics::TextLayoutBase& textLayout, graphics::Font& font,
                        graphics::Color colour, std::int32_t unit);
@@ -107,7 +112,7 @@ public:
     std::int32_t border() const { return border_; }
     std::int32_t cellBorder() const { return cellBorder_; }
     // The room one column takes besides its content.
-    std::int32_t step() const { return spacing_ + 2 * padding_ + 2 * cellBorder_; }
+    std::int32_t step() const;
 
     graphics::TextLayoutBase& textLayout() { return textLayout_; }
     graphics::Font& font() { return font_; }
