@@ -4,9 +4,11 @@
 #include <mutex>
 
 #include "app/host/ApplicationHost.h"
+#include "app/shared/MapButtons.h"
 #include "app/window/Window.h"
 #include "base/system/Functor.h"
 #include "base/threads/EventHandlers.h"
+#include "program/MapButtonOffers.h"
 #include "program/StartupParts.h"
 
 namespace program {
@@ -29,6 +31,8 @@ std::mutex& liveMutex() {
 Navigator::Navigator(StartupParts& parts) : parts_(parts) {
     // Started in the second stage and stopped at shut-down.
     batteryMonitor_ = parts_.service(ServiceId::BatteryMonitor, *this);
+    mapButtonOffers_ = std::make_unique<MapButtonOffers>(*this);
+    app::MapButtons::setAvailability(mapButtonOffers_.get());
     // The close goes through the exit sequence alone, which closes the
     // dialogs one per step.
     watchDesktopClose();
@@ -51,6 +55,7 @@ Navigator::~Navigator() {
         gNavigator.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     }
     unregisterMessage(quitSilentlyId_);
+    if (&app::MapButtons::availability() == mapButtonOffers_.get()) app::MapButtons::setAvailability(nullptr);
     // The host's connectors reach the navigator's own members; when a run
     // ends without its shut-down they must go before those do.
     destroyModule(ModuleId::HostConnectors);

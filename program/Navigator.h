@@ -22,6 +22,7 @@
 
 namespace app {
 class InfoBox;
+class MapButtonAvailability;
 class Module;
 class WaypointList;
 class AtlasAccess;
@@ -251,6 +252,8 @@ public:
 
 private:
     StartupParts& parts_;
+    // Installed for the map buttons while the navigator lives.
+    std::unique_ptr<app::MapButtonAvailability> mapButtonOffers_;
     app::WaypointList* waypoints_ = nullptr;
     app::InfoBox* infoBox_ = nullptr;
     // The map window of the modal run; the window stack holds it while it

@@ -24,6 +24,7 @@
 namespace program {
 
 ProgramParts::ProgramParts() = default;
+ProgramParts::ProgramParts(std::string powerSupplyRoot) : power_(std::move(powerSupplyRoot)) {}
 ProgramParts::~ProgramParts() = default;
 
 void ProgramParts::NavigatorFixTime::setLastFixTime(std::uint32_t seconds) {

@@ -20,6 +20,8 @@ namespace program {
 class ProgramParts final : public StartupParts {
 public:
     ProgramParts();
+    // Reads the power supplies under powerSupplyRoot instead of the kernel's folder.
+    explicit ProgramParts(std::string powerSupplyRoot);
     ~ProgramParts() override;
 
     std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/modules/DevCommandModule.h"
 #include "app/modules/ModuleTable.h"
 #include "app/modules/WaypointListener.h"
+#include "app/shared/MapButtons.h"
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/HostFakes.h"
 #include "base/testing/TempFolder.h"
@@ -216,6 +218,48 @@ TEST(ProgramPartsFmTransmitter, ThisPlatformHasNoTransmitterSoNoModule) {
     ProgramParts parts;
     Navigator navigator(parts);
     EXPECT_EQ(parts.module(ModuleId::FmTransmitter, navigator), nullptr);
+}
+
+}  // namespace
+}  // namespace program
+
+namespace program {
+namespace {
+
+// The battery button is offered only where the power supply tells a level;
+// the choice belongs to the navigator and goes with it.
+TEST(ProgramPartsMapButtons, TheBatteryIsOfferedWhereThePowerSupplyTellsALevel) {
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    struct Case {
+        const char* name;
+        const char* capacity;  // null: a desktop without a battery
+        bool offered;
+    };
+    for (const Case& c : {Case{"laptop", "55\n", true}, Case{"desktop", nullptr, false}}) {
+        SCOPED_TRACE(c.name);
+        os::testing::TempFolder supplies{"power"};
+        std::filesystem::create_directories(supplies.path() + "/AC");
+        std::ofstream(supplies.path() + "/AC/type") << "Mains\n";
+        std::ofstream(supplies.path() + "/AC/online") << "1\n";
+        if (c.capacity != nullptr) {
+            std::filesystem::create_directories(supplies.path() + "/BAT0");
+            std::ofstream(supplies.path() + "/BAT0/type") << "Battery\n";
+            std::ofstream(supplies.path() + "/BAT0/capacity") << c.capacity;
+        }
+        ProgramParts parts(supplies.path());
+        {
+            Navigator navigator(parts);
+            const app::MapButtonGroup& battery = *app::MapButtons::findGroup(4);
+            EXPECT_EQ(app::MapButtons::isOffered(battery, app::MapButtons::availability()), c.offered);
+            EXPECT_EQ(app::MapButtons::isShown(4, 0), c.offered ? 1 : 0);
+            // No traffic feed is set up and this program has no chat service.
+            EXPECT_FALSE(app::MapButtons::availability().hasFeedSource());
+            EXPECT_FALSE(app::MapButtons::availability().chatAvailable());
+        }
+        EXPECT_FALSE(app::MapButtons::availability().batteryLevelKnown());
+    }
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ BatteryMonitor::BatteryMonitor(TimerService& timers, PowerReading& power,
     : timers_(timers), power_(power), playPowerSound_(std::move(playPowerSound)) {
     const platform::PowerStatus status = power_.read();
     if (status.levelKnown && !status.onExternalPower) low_ = isLowLevel(status.level);
+    // Known before the first poll, so the battery button can be offered
+    // from the start.
+    if (status.levelKnown) level_ = status.level;
 }
 
 BatteryMonitor::~BatteryMonitor() { stop(); }

@@ -1,5 +1,7 @@
 #include "app/shared/MapButtons.h"
 
+#include "base/settingsfile/ListSettings.h"
+#include "base/settingsfile/Setting.h"
 #include "graphics/skin/NamedImages.h"
 #include "settings/Settings.h"
 
@@ -111,6 +113,34 @@ const MapButtonGroup* const mapButtonGroups[kMapButtonGroupCount] = {
 
 namespace MapButtons {
 
+namespace {
+
+// Until the program says otherwise nothing is available.
+class NothingAvailable final : public MapButtonAvailability {
+public:
+    bool chatAvailable() const override { return false; }
+    bool batteryLevelKnown() const override { return false; }
+    bool hasFeedSource() const override { return false; }
+};
+
+const NothingAvailable kNothingAvailable;
+const MapButtonAvailability* installedAvailability = nullptr;
+
+// The table pairs a one-state group with a boolean setting and every other
+// group with a boolean list (the table test checks the kinds).
+os::BoolSetting& singleSetting(const MapButtonGroup& group) { return static_cast<os::BoolSetting&>(settingOf(group)); }
+os::BoolListSetting& listSetting(const MapButtonGroup& group) {
+    return static_cast<os::BoolListSetting&>(settingOf(group));
+}
+
+}  // namespace
+
+void setAvailability(const MapButtonAvailability* availability) { installedAvailability = availability; }
+
+const MapButtonAvailability& availability() {
+    return installedAvailability ? *installedAvailability : kNothingAvailable;
+}
+
 const MapButtonGroup* findGroup(std::int32_t groupId) {
     if (groupId < 0 || groupId >= kMapButtonGroupCount) return nullptr;
     return mapButtonGroups[groupId];
@@ -137,6 +167,136 @@ bool isOffered(const MapButtonGroup& group, const MapButtonAvailability& availab
     }
 }
 
+std::uint8_t readShown(const MapButtonGroup& group, std::int32_t stateId) {
+    const std::int32_t position = stateId < 1 ? 0 : stateId;
+    const bool fallback = findState(group, position).defaultShown != 0;
+    if (group.stateCount > 1)
+        return listSetting(group).getAt(static_cast<std::uint32_t>(position), fallback) ? 1 : 0;
+    return singleSetting(group).get(fallback) ? 1 : 0;
+}
+
+std::uint8_t isShown(std::int32_t groupId, std::int32_t stateId) {
+    const MapButtonGroup* group = findGroup(groupId);
+    if (group == nullptr) return 0;
+    if (groupId == 4 && !availability().batteryLevelKnown()) return 0;
+    return readShown(*group, stateId);
+}
+
+void writeShown(const MapButtonGroup& group, std::uint8_t value, std::int32_t position) {
+    if (position < 0) position = 0;
+    if (group.stateCount > 1)
+        listSetting(group).setAt(static_cast<std::uint32_t>(position), value != 0);
+    else
+        singleSetting(group).set(value != 0);
+}
+
+namespace {
+void writeAll(std::int32_t groupId, std::uint8_t value) {
+    const MapButtonGroup* group = findGroup(groupId);
+    if (group == nullptr) return;
+    for (std::uint32_t i = 0; i < group->stateCount; ++i) writeShown(*group, value, static_cast<std::int32_t>(i));
+}
+}  // namespace
+
+void showAll(std::int32_t groupId) { writeAll(groupId, 1); }
+
+void hideAll(std::int32_t groupId) { writeAll(groupId, 0); }
+
+void writeSelection(std::int32_t groupId, const os::Vector<std::uint8_t>& shown) {
+    const MapButtonGroup* group = findGroup(groupId);
+    if (group == nullptr) return;
+    for (std::uint32_t i = 0; i < group->stateCount; ++i) {
+        const std::int32_t id = group->states[i].id;
+        if (id < 0 || static_cast<std::uint32_t>(id) >= shown.size()) continue;
+        writeShown(*group, shown[static_cast<std::uint32_t>(id)], id);
+    }
+}
+
 }  // namespace MapButtons
+
+// ---- MapButtonSelection ----
+
+std::int32_t MapButtonSelection::load(std::int32_t id) {
+    const MapButtonGroup* group = MapButtons::findGroup(id);
+    if (group == nullptr) return 0;
+    groupId = id;
+    if (group->stateCount < 2) {
+        shown.clearAndFree();
+        const std::uint8_t value = MapButtons::readShown(*group, 0);
+        mode = value ? kAllShown : kAllHidden;
+        return value;
+    }
+    shown.resize(group->stateCount);
+    for (std::uint32_t i = 0; i < group->stateCount; ++i) {
+        const std::int32_t stateId = group->states[i].id;
+        // The table's state ids are 0 to stateCount - 1; keep within the bytes all the same.
+        if (stateId >= 0 && static_cast<std::uint32_t>(stateId) < shown.size())
+            shown[static_cast<std::uint32_t>(stateId)] = MapButtons::readShown(*group, stateId);
+    }
+    mode = summary();
+    return mode;
+}
+
+std::int32_t MapButtonSelection::summary() const {
+    if (shown.isEmpty()) return mode;
+    std::int32_t bits = 0;
+    for (const std::uint8_t byte : shown) bits |= byte ? kAllShown : kAllHidden;
+    return bits;
+}
+
+void MapButtonSelection::toggle(std::int32_t position) {
+    if (shown.isEmpty()) {
+        mode = mode == kAllShown ? kAllHidden : kAllShown;
+        return;
+    }
+    if (position < 0) {
+        switch (mode) {
+        case kAllHidden:
+            mode = kAllShown;
+            break;
+        case kAllShown:
+            mode = summary() == kSomeShown ? kSomeShown : kAllHidden;
+            break;
+        case kSomeShown:
+            mode = kAllHidden;
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (static_cast<std::uint32_t>(position) >= shown.size()) return;
+    if (mode != kSomeShown) {
+        // The row shows the group's mode, not the remembered partial choice:
+        // the tap starts from what the user sees.
+        const std::uint8_t all = mode == kAllShown ? 1 : 0;
+        for (std::uint8_t& byte : shown) byte = all;
+    }
+    std::uint8_t& byte = shown[static_cast<std::uint32_t>(position)];
+    byte = byte ? 0 : 1;
+    mode = summary();
+}
+
+std::int32_t MapButtonSelection::stateOf(std::int32_t position) const {
+    if (position < 0) return mode;
+    if (mode == kSomeShown && static_cast<std::uint32_t>(position) < shown.size())
+        return shown[static_cast<std::uint32_t>(position)] ? kAllShown : kAllHidden;
+    return mode;
+}
+
+void MapButtonSelection::apply() const {
+    if (groupId == -1) return;
+    switch (mode) {
+    case kAllShown:
+        MapButtons::showAll(groupId);
+        break;
+    case kAllHidden:
+        MapButtons::hideAll(groupId);
+        break;
+    default:
+        MapButtons::writeSelection(groupId, shown);
+        break;
+    }
+}
 
 }  // namespace app

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/testing/FreshSettings.h"
 #include "base/settingsfile/ListSettings.h"
 #include "base/settingsfile/Setting.h"
 #include "graphics/images/ImageSpec.h"
@@ -186,6 +190,251 @@ TEST(MapButtons, TalksBatteryAndJamsAreOfferedOnlyWithTheirService) {
         for (const MapButtonGroup* group : mapButtonGroups)
             if (!MapButtons::isOffered(*group, availability)) missing.push_back(group->id);
         EXPECT_EQ(c.missing, missing);
+    }
+}
+
+// ---- The stored choices ----
+
+// Every test starts on settings that hold nothing and with the battery
+// level known, unless it says otherwise.
+class MapButtonChoices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::freshSettings();
+        availability.battery = true;
+        MapButtons::setAvailability(&availability);
+    }
+    void TearDown() override {
+        MapButtons::setAvailability(nullptr);
+        testing::dropSettings();
+    }
+
+    static const MapButtonGroup& group(std::int32_t id) { return *MapButtons::findGroup(id); }
+    static os::BoolListSetting& list(std::int32_t id) {
+        return dynamic_cast<os::BoolListSetting&>(MapButtons::settingOf(group(id)));
+    }
+    static os::BoolSetting& single(std::int32_t id) {
+        return dynamic_cast<os::BoolSetting&>(MapButtons::settingOf(group(id)));
+    }
+    static os::Vector<std::uint8_t> bytes(std::initializer_list<std::uint8_t> values) {
+        os::Vector<std::uint8_t> out;
+        for (std::uint8_t v : values) out.pushBack(v);
+        return out;
+    }
+    static std::vector<std::uint8_t> stored(std::int32_t id) {
+        std::vector<std::uint8_t> out;
+        for (std::uint32_t i = 0; i < group(id).stateCount; ++i) out.push_back(list(id).getAt(i, true) ? 1 : 0);
+        return out;
+    }
+    static std::vector<std::uint8_t> held(const MapButtonSelection& selection) {
+        return std::vector<std::uint8_t>(selection.shown.begin(), selection.shown.end());
+    }
+
+    Availability availability;
+};
+
+TEST_F(MapButtonChoices, WithNothingStoredEveryButtonIsShownButThreeIdleStates) {
+    // Talks without new messages, My Orvalis with nothing loading and News
+    // without unread news.
+    const std::vector<std::pair<std::int32_t, std::int32_t>> hidden = {{2, 0}, {6, 0}, {12, 0}};
+    for (const MapButtonGroup* g : mapButtonGroups) {
+        for (std::uint32_t i = 0; i < g->stateCount; ++i) {
+            const std::int32_t state = g->states[i].id;
+            const bool expectHidden =
+                std::find(hidden.begin(), hidden.end(), std::make_pair(g->id, state)) != hidden.end();
+            EXPECT_EQ(expectHidden ? 0 : 1, MapButtons::isShown(g->id, state)) << g->id << "/" << state;
+        }
+        if (g->stateCount == 1) {
+            EXPECT_EQ(1, MapButtons::isShown(g->id, -1)) << g->id << " as a whole";
+        }
+    }
+}
+
+TEST_F(MapButtonChoices, ReadingFallsBackToTheStatesDefaultAndStoredValuesWin) {
+    const struct {
+        std::int32_t group, state;
+        std::uint8_t expected;
+    } cases[] = {
+        {2, 7, 0},   // Talks has no state 7: its first state ("No new messages") says hidden
+        {6, 6, 0},   // My Orvalis likewise ("Nothing is loading now")
+        {1, 9, 1},   // Sound's first state is shown
+        {12, -1, 0}, // below 1 reads position 0
+        {12, 1, 1},
+        {8, 3, 1},   // a one-state group reads its boolean whatever the state
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, MapButtons::readShown(group(c.group), c.state)) << c.group << "/" << c.state;
+
+    MapButtons::writeShown(group(2), 1, -3);  // a position below 0 is 0
+    EXPECT_TRUE(list(2).getAt(0, false));
+    EXPECT_EQ(1, MapButtons::readShown(group(2), 0));
+    MapButtons::writeShown(group(8), 0, 4);
+    EXPECT_FALSE(single(8).get(true));
+    EXPECT_EQ(0, MapButtons::isShown(8, -1));
+}
+
+TEST_F(MapButtonChoices, TheBatteryButtonIsHiddenWhileTheLevelCannotBeTold) {
+    MapButtons::setAvailability(nullptr);  // the program installed nothing
+    for (std::int32_t state = -1; state <= 6; ++state) EXPECT_EQ(0, MapButtons::isShown(4, state)) << state;
+    availability.battery = false;
+    MapButtons::setAvailability(&availability);
+    EXPECT_EQ(0, MapButtons::isShown(4, 2));
+    EXPECT_EQ(1, MapButtons::readShown(group(4), 2)) << "the choice itself is kept";
+    availability.battery = true;
+    EXPECT_EQ(1, MapButtons::isShown(4, 2));
+    // Outside the table nothing is shown.
+    EXPECT_EQ(0, MapButtons::isShown(-1, 0));
+    EXPECT_EQ(0, MapButtons::isShown(kMapButtonGroupCount, 0));
+}
+
+TEST_F(MapButtonChoices, WholeGroupWritesReachEveryStateAndSelectionsGoByStateId) {
+    MapButtons::hideAll(3);
+    EXPECT_EQ(stored(3), (std::vector<std::uint8_t>{0, 0, 0, 0, 0}));
+    MapButtons::showAll(3);
+    EXPECT_EQ(stored(3), (std::vector<std::uint8_t>{1, 1, 1, 1, 1}));
+    MapButtons::hideAll(0);
+    EXPECT_FALSE(single(0).get(true));
+    MapButtons::showAll(0);
+    EXPECT_TRUE(single(0).get(false));
+
+    // Jams lists "Turned off" (id 4) first; its byte and its value are at index 4.
+    MapButtons::writeSelection(5, bytes({1, 1, 1, 1, 0}));
+    EXPECT_EQ(stored(5), (std::vector<std::uint8_t>{1, 1, 1, 1, 0}));
+    EXPECT_EQ(0, MapButtons::isShown(5, 4));
+
+    // Too few bytes: the states without one keep their stored value.
+    MapButtons::writeSelection(3, bytes({0, 0}));
+    EXPECT_EQ(stored(3), (std::vector<std::uint8_t>{0, 0, 1, 1, 1}));
+    MapButtons::showAll(99);  // outside the table: nothing to write
+    MapButtons::writeSelection(-1, bytes({0}));
+}
+
+TEST_F(MapButtonChoices, APartialChoiceSurvivesTheGroupRowCycle) {
+    MapButtons::writeSelection(3, bytes({1, 0, 1, 0, 0}));
+    MapButtonSelection gps;
+    EXPECT_EQ(3, gps.load(3));
+    EXPECT_EQ(3, gps.groupId);
+    EXPECT_EQ(3, gps.summary());
+    const std::vector<std::uint8_t> partial = {1, 0, 1, 0, 0};
+    ASSERT_EQ(held(gps), partial);
+    EXPECT_EQ(3, gps.stateOf(-1));
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2, 1, 2, 2}),
+              (std::vector<std::int32_t>{gps.stateOf(0), gps.stateOf(1), gps.stateOf(2), gps.stateOf(3),
+                                         gps.stateOf(4)}));
+
+    // Tap, tap, tap on the group row: all hidden, all shown, the partial choice again.
+    for (const std::int32_t expected : {2, 1, 3, 2}) {
+        gps.toggle(-1);
+        EXPECT_EQ(expected, gps.mode);
+        EXPECT_EQ(held(gps), partial) << "the bytes are untouched";
+        if (expected == 3) continue;
+        for (std::int32_t s = 0; s < 5; ++s) EXPECT_EQ(expected, gps.stateOf(s)) << "every row follows the group";
+    }
+}
+
+TEST_F(MapButtonChoices, StateTapsStartFromWhatTheRowsShow) {
+    const struct {
+        std::int32_t groupTaps;  // from the partial choice {1,0,1,0,0}
+        std::int32_t state;
+        std::int32_t mode;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        // all shown: only the tapped state ends hidden
+        {2, 3, 3, {1, 1, 1, 0, 1}},
+        // all hidden: only the tapped state ends shown
+        {1, 1, 3, {0, 1, 0, 0, 0}},
+        // partial: the tapped byte flips
+        {0, 0, 3, {0, 0, 1, 0, 0}},
+        {0, 3, 3, {1, 0, 1, 1, 0}},
+        // out of the group's states: nothing changes
+        {0, 5, 3, {1, 0, 1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.groupTaps * 10 + c.state);
+        MapButtons::writeSelection(3, bytes({1, 0, 1, 0, 0}));
+        MapButtonSelection gps;
+        gps.load(3);
+        for (std::int32_t i = 0; i < c.groupTaps; ++i) gps.toggle(-1);
+        gps.toggle(c.state);
+        EXPECT_EQ(c.mode, gps.mode);
+        EXPECT_EQ(c.bytes, held(gps));
+    }
+
+    // Showing the last hidden state makes the group all shown.
+    MapButtons::writeSelection(3, bytes({1, 1, 1, 0, 1}));
+    MapButtonSelection gps;
+    ASSERT_EQ(3, gps.load(3));
+    gps.toggle(3);
+    EXPECT_EQ(1, gps.mode);
+    EXPECT_EQ(1, gps.stateOf(3));
+}
+
+TEST_F(MapButtonChoices, OneStateGroupsFlipBetweenShownAndHidden) {
+    MapButtonSelection fresh;
+    EXPECT_EQ(-1, fresh.groupId);
+    EXPECT_EQ(0, fresh.mode);
+    EXPECT_TRUE(fresh.shown.isEmpty());
+    EXPECT_EQ(0, fresh.summary());
+    fresh.toggle(-1);
+    EXPECT_EQ(1, fresh.mode) << "an unloaded record becomes shown";
+    EXPECT_EQ(0, fresh.load(kMapButtonGroupCount));
+    EXPECT_EQ(-1, fresh.groupId) << "an id outside the table is not taken";
+
+    MapButtons::hideAll(8);
+    MapButtonSelection clock;
+    EXPECT_EQ(0, clock.load(8)) << "the value read";
+    EXPECT_EQ(2, clock.mode);
+    EXPECT_TRUE(clock.shown.isEmpty());
+    for (const std::int32_t expected : {1, 2, 1}) {
+        clock.toggle(0);
+        EXPECT_EQ(expected, clock.mode);
+        EXPECT_EQ(expected, clock.stateOf(-1));
+        EXPECT_EQ(expected, clock.summary());
+    }
+    MapButtons::showAll(8);
+    EXPECT_EQ(1, clock.load(8));
+}
+
+TEST_F(MapButtonChoices, ApplyWritesEachModeBack) {
+    const struct {
+        std::int32_t groupTaps;  // from the partial choice {1,0,1,0,0}
+        std::vector<std::uint8_t> written;
+    } cases[] = {
+        {0, {1, 0, 1, 0, 0}},
+        {1, {0, 0, 0, 0, 0}},
+        {2, {1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.groupTaps);
+        MapButtons::writeSelection(3, bytes({1, 0, 1, 0, 0}));
+        MapButtonSelection gps;
+        gps.load(3);
+        for (std::int32_t i = 0; i < c.groupTaps; ++i) gps.toggle(-1);
+        gps.apply();
+        EXPECT_EQ(c.written, stored(3));
+    }
+
+    // Hiding "Turned off" of the jams writes index 4 and nothing else.
+    MapButtonSelection jams;
+    ASSERT_EQ(1, jams.load(5));
+    jams.toggle(4);
+    EXPECT_EQ(held(jams), (std::vector<std::uint8_t>{1, 1, 1, 1, 0}));
+    jams.apply();
+    EXPECT_EQ(stored(5), (std::vector<std::uint8_t>{1, 1, 1, 1, 0}));
+
+    MapButtonSelection clock;
+    clock.load(8);
+    clock.toggle(-1);
+    clock.apply();
+    EXPECT_EQ(0, MapButtons::isShown(8, -1));
+
+    // A record without a group writes nothing.
+    MapButtonSelection none;
+    none.mode = 2;
+    none.apply();
+    for (const MapButtonGroup* g : mapButtonGroups) {
+        if (g->id == 3 || g->id == 5 || g->id == 8) continue;
+        EXPECT_FALSE(MapButtons::settingOf(*g).isModified()) << g->id;
     }
 }
 
