@@ -186,6 +186,45 @@ TEST_F(TableLayoutTest, ASpanningCellCoversItsColumnsAndTheStepsBetween) {
     EXPECT_EQ(size_.height, 27);
 }
 
+TEST_F(TableLayoutTest, ASpanningCellsMinimumIsSharedOverItsColumnsByTheirMinimums) {
+    // The spanning cell's natural 168 gives both columns 84; its widest word
+    // (80) needs more than the two minimums of 16 and is shared 40 and 40.
+    RichTextDocument doc = RichDocBuilder()
+                               .table(0, 0, 0)
+                               .row().cell(u"aaaaaaaaaa bbbbbbbbbb", 2)
+                               .row().cell(u"cc dd").cell(u"ee ff")
+                               .build();
+    struct Case {
+        std::int32_t width;
+        Widths columns;
+    };
+    for (const Case& c : {Case{100, {50, 50}}, Case{80, {40, 40}}, Case{168, {84, 84}}}) {
+        TableLayoutContext& t = layOut(doc, c.width);
+        EXPECT_EQ(t.columnWidthList(), c.columns) << c.width;
+        if (c.width < 168) {
+            EXPECT_EQ(t.minWidthList(), (Widths{40, 40})) << c.width;
+        }
+        EXPECT_EQ(size_.width, c.width);
+    }
+}
+
+TEST_F(TableLayoutTest, AHugeCellGridIsRefusedAndOnlyTheFrameRemains) {
+    RichTextDocument doc = RichDocBuilder().text(u"x").table(1, 1, 1).row().cell(u"y").build();
+    graphics::RangeList& cells = doc.tables[0].rowList[0].cells;
+    const std::uint32_t count = static_cast<std::uint32_t>(TableLayoutContext::kMaxCellPositions) + 1;
+    cells.starts.resize(count);
+    cells.ends.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        cells.starts[i] = 0;
+        cells.ends[i] = 1;
+    }
+    TableLayoutContext& t = layOut(doc, 800);
+    EXPECT_EQ(t.columnCount(), 0u);
+    EXPECT_EQ(layout_.measures, 0);
+    EXPECT_EQ(size_.width, 3);
+    EXPECT_EQ(size_.height, 3);
+}
+
 TEST_F(TableLayoutTest, ASpanOverColumnsNoOtherRowHasIsCutAtTheLastColumn) {
     // Row 0 has one cell "spanning" five columns, row 1 two cells: two columns.
     RichTextDocument doc =
