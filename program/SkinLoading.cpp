@@ -10,6 +10,7 @@
 #include "base/text/Translate.h"
 #include "graphics/images/ImageServices.h"
 #include "graphics/skin/SkinServices.h"
+#include "graphics/text/RichTextDocument.h"
 #include "app/host/ApplicationHost.h"
 #include "program/Navigator.h"
 #include "program/ScreenOrientationHolder.h"
@@ -19,6 +20,7 @@
 #include "ui/core/Toolkit.h"
 #include "ui/core/WidgetFrames.h"
 #include "ui/keyboard/KeyboardLayoutSet.h"
+#include "ui/richtext/RichTextMarkup.h"
 
 namespace program {
 
@@ -44,6 +46,7 @@ public:
         if (!frames_) frames_ = std::make_unique<ui::WidgetFrames>(services_->imageCache());
         graphics::FrameServices::setCurrent(frames_.get());
         graphics::SkinServices::setCurrent(services_->isFullyLoaded() ? services_.get() : nullptr);
+        graphics::setMarkupParser(&ui::parseRichTextDocument);
         installed_ = true;
     }
 

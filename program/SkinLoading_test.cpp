@@ -18,6 +18,7 @@
 #include "base/text/Encoding.h"
 #include "graphics/skin/SkinProvider.h"
 #include "graphics/skin/SkinServices.h"
+#include "graphics/text/RichTextDocument.h"
 #include "program/Navigator.h"
 #include "program/ProgramParts.h"
 #include "settings/Settings.h"
@@ -156,6 +157,24 @@ TEST_F(SkinLoading, TheFullPassInstallsTheSkinForTheDisplaysColourDepth) {
     }
     EXPECT_EQ(ui::Toolkit::imageCache(), nullptr) << "the navigator takes its skin with it";
     EXPECT_EQ(graphics::SkinServices::current().get(), nullptr);
+}
+
+// Rich texts are parsed from the first skin pass on: before it a markup
+// text shows as it is.
+TEST_F(SkinLoading, TheSkinPassInstallsTheMarkupParser) {
+    graphics::setMarkupParser(nullptr);
+    World world;
+    skin::testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", defaultPackage());
+    graphics::RichTextDocument document;
+    graphics::parseMarkup(u"a<b>b</b>", document);
+    EXPECT_EQ(utf8(document.text), "a<b>b</b>");
+    ASSERT_TRUE(world.navigator->loadSkin(true));
+    graphics::parseMarkup(u"a<b>b</b>", document);
+    EXPECT_EQ(utf8(document.text), "ab");
+    ASSERT_EQ(document.bold.starts.size(), 1u);
+    ASSERT_EQ(document.bold.ends.size(), 1u);
+    EXPECT_EQ(document.bold.starts[0], 1);
+    EXPECT_EQ(document.bold.ends[0], 2);
 }
 
 class SkinChanges final : public app::AppListener {

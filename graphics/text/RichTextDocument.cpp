@@ -1,5 +1,7 @@
 #include "graphics/text/RichTextDocument.h"
 
+#include <new>
+
 namespace graphics {
 
 namespace {
@@ -17,6 +19,21 @@ void clearRanges(RangeList& list) {
 }
 
 }  // namespace
+
+bool RangeList::open(std::int32_t pos) {
+    if (isOpen()) return false;
+    if (!starts.pushBack(pos)) throw std::bad_alloc();
+    return true;
+}
+
+void RangeList::close(std::int32_t pos) {
+    if (!isOpen()) return;
+    if (starts.back() == pos) {
+        starts.popBack();
+        return;
+    }
+    if (!ends.pushBack(pos)) throw std::bad_alloc();
+}
 
 void setMarkupParser(MarkupParser parser) { installedParser() = parser; }
 

@@ -8,7 +8,19 @@
 #include "base/text/String.h"
 
 namespace graphics {
-struct RangeList { os::Vector<std::int32_t> starts; os::Vector<std::int32_t> ends; };
+// Ranges [starts[i], ends[i]).  The last range is open while starts holds
+// one more element than ends; at most one range of a list is open.
+struct RangeList {
+    os::Vector<std::int32_t> starts;
+    os::Vector<std::int32_t> ends;
+
+    bool isOpen() const { return starts.size() > ends.size(); }
+    // Starts a range at pos unless one is open; whether it did.
+    bool open(std::int32_t pos);
+    // Ends the open range at pos; an open range that would end where it
+    // started is dropped instead.  Nothing when no range is open.
+    void close(std::int32_t pos);
+};
 struct RichTextLink { RangeList range; os::String target; };
 
 // Cell flags: bits 0-3 the horizontal alignment, bits 4-7 the vertical one.
