@@ -17,7 +17,7 @@
 #include "graphics/text/RichTextDocument.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/richtext/RichTextView.h"
-#include "ui/testing/RichDocBuilder.h"
+#include "ui/richtext/RichTextMarkup.h"
 
 namespace skin {
 namespace {
@@ -32,56 +32,35 @@ protected:
     RichTextLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
 };
 
-constexpr std::int32_t kRight = graphics::kCellAlignRight;
-
+// As a news page arrives: the program's markup reader turns it into the
+// document the view shows.
 graphics::RichTextDocument newsPage() {
-    ui::testing::RichDocBuilder b;
-    b.heading(1, u"Harbour bridge opens to traffic")
-        .text(u"\n")
-        .bold(u"Saturday, 14 June.")
-        .text(u" The new bridge carries two lanes each way and a cycle path; the old ferry keeps "
-              u"running until the end of the month.\n")
-        .text(u"Read the ")
-        .link(u"full report", u"https://news.example.org/Harbour/Bridge?id=42")
-        .text(u" or write to the ")
-        .link(u"city desk", u"mailto:desk@news.example.org")
-        .text(u" with your questions.\n")
-        .heading(3, u"Traffic before and after")
-        .text(u"\n")
-        .table(1, 2, 3)
-        .row()
-        .cell(u"District")
-        .cell(u"Cars a day", 0, kRight)
-        .cell(u"Change", 0, kRight)
-        .row()
-        .cell(u"Old Town")
-        .cell(u"12 480", 0, kRight)
-        .cell(u"-18 %", 0, kRight)
-        .row()
-        .cell(u"Harbour")
-        .cell(u"8 915", 0, kRight)
-        .cell(u"+42 %", 0, kRight)
-        .row()
-        .cell(u"Both districts, week of the opening", 2)
-        .cell(u"+6 %", 0, kRight)
-        .endTable()
-        .text(u"\nFigures from the city's traffic office.");
-    graphics::RichTextDocument doc = b.build();
-    // The header row is bold, as the markup's header cells are.
-    const graphics::RichTextRow& header = doc.tables[0].rowList[0];
-    graphics::RangeList bold;
-    bold.starts.pushBack(doc.bold.starts[0]);
-    bold.ends.pushBack(doc.bold.ends[0]);
-    for (std::uint32_t i = 0; i < header.cells.starts.size(); ++i) {
-        bold.starts.pushBack(header.cells.starts[i]);
-        bold.ends.pushBack(header.cells.ends[i]);
-    }
-    doc.bold = bold;
+    graphics::setMarkupParser(&ui::parseRichTextDocument);
+    graphics::RichTextDocument doc;
+    graphics::parseMarkup(os::String(
+        u"<h1>Harbour bridge opens to traffic</h1>"
+        u"<b>Saturday, 14 June.</b> The new bridge carries two lanes each way and a cycle path; "
+        u"the old ferry keeps running until the end of the month.<br>"
+        u"Read the <a href=\"https://news.example.org/Harbour/Bridge?id=42\">full report</a> or write "
+        u"to the <A HREF=\"mailto:desk@news.example.org\">city desk</A> with your questions.<br>"
+        u"<h3>Traffic before and after</h3>"
+        u"<table border=1 cellspacing=2 cellpadding=3>"
+        u"<tr><th align=left>District</th><th align=right>Cars a day</th><th align=right>Change</th></tr>"
+        u"<tr><td>Old Town</td><td align=right>12 480</td><td align=right>-18 %</td></tr>"
+        u"<tr><td>Harbour</td><td align=right>8 915</td><td align=right>+42 %</td></tr>"
+        u"<tr><td colspan=2>Both districts, week of the opening</td><td align=right>+6 %</td></tr>"
+        u"</table>"
+        u"Figures from the city's traffic office &amp; the harbour board."),
+                          doc);
+    graphics::setMarkupParser(nullptr);
     return doc;
 }
 
 TEST_F(RichTextLook, ANewsPageWithLinksAndATableIsDrawn) {
     const graphics::RichTextDocument doc = newsPage();
+    ASSERT_EQ(doc.tables.size(), 1u);
+    ASSERT_EQ(doc.tables[0].rowList.size(), 4u);
+    ASSERT_EQ(doc.links.size(), 2u);
     ui::RichTextView view(nullptr, ui::RichTextView::kHtmlFont, kInk, 0x10);
     view.setDocument(&doc);
     view.setPosition({20, 16});

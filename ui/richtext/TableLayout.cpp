@@ -172,28 +172,31 @@ void TableLayoutContext::build(const char16_t* text, std::int32_t length,
     rowHeights_.assign(rows, 0);
     rowSpans_.assign(rows, {});
 
+    // A row's cell positions are its columns: a spanning cell is followed by
+    // empty cells for the columns it covers, which are passed over.
     for (std::uint32_t r = 0; r < rows; ++r) {
         const graphics::RichTextRow& row = table.rowList[r];
+        const std::uint32_t positions = row.cells.starts.size();
         std::uint32_t column = 0;
-        for (std::uint32_t i = 0; i < row.cells.starts.size() && column < columns; ++i) {
+        while (column < positions) {
             std::int32_t start = 0;
             std::int32_t end = 0;
             TableCell* cell = nullptr;
-            if (rangeOf(row.cells, i, length, start, end) && start < end && text[start] != 0) {
+            if (rangeOf(row.cells, column, length, start, end) && start < end && text[start] != 0) {
                 void* block = os::Memory::allocate(sizeof(TableCell));
                 if (block) {
                     cell = new (block) TableCell;
                     cell->begin = text + start;
                     cell->end = text + end;
-                    cell->flags = cellDrawerFlags(row, i);
+                    cell->flags = cellDrawerFlags(row, column);
                     cell->measure(*this);
                     cells_.set(column, r, cell);
                     rowHeights_[r] = std::max(rowHeights_[r], cell->rect.height());
                 }
             }
-            std::int32_t span = i < row.columnSpans.size() ? row.columnSpans[i] : 0;
-            // A span never reaches past the last column: the rows around it
-            // decide how many columns there are.
+            std::int32_t span = column < row.columnSpans.size() ? row.columnSpans[column] : 0;
+            // A span never reaches past the last column: the widest row
+            // decides how many columns there are.
             span = static_cast<std::int32_t>(std::min<std::int64_t>(span, columns - column));
             if (span > 1) {
                 if (rowSpans_[r].empty()) rowSpans_[r].assign(columns, 0);

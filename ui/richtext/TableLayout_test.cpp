@@ -225,10 +225,31 @@ TEST_F(TableLayoutTest, AHugeCellGridIsRefusedAndOnlyTheFrameRemains) {
     EXPECT_EQ(size_.height, 3);
 }
 
+TEST_F(TableLayoutTest, TheCellsASpanCoversArePassedOver) {
+    // "Both" covers the position of the empty cell after it; "+6" is in
+    // column 2.
+    RichTextDocument doc = RichDocBuilder()
+                               .table(0, 0, 0)
+                               .row().cell(u"a").cell(u"b").cell(u"c")
+                               .row().cell(u"Both", 2).cell(u"+6")
+                               .build();
+    ASSERT_EQ(doc.tables[0].rowList[1].cells.starts.size(), 3u);
+    TableLayoutContext& t = layOut(doc, 48);
+    ASSERT_EQ(t.columnCount(), 3u);
+    EXPECT_EQ(textOf(0, 1), u"Both");
+    EXPECT_EQ(t.cellAt(1, 1), nullptr);
+    EXPECT_EQ(textOf(2, 1), u"+6");
+    // Natural widths 8, 8 and 16: the span needs 32 over two columns of 8.
+    EXPECT_EQ(t.columnWidthList(), (Widths{16, 16, 16}));
+    EXPECT_EQ(t.cellAt(2, 1)->rect, os::Rect(32, 10, 48, 20));
+}
+
 TEST_F(TableLayoutTest, ASpanOverColumnsNoOtherRowHasIsCutAtTheLastColumn) {
-    // Row 0 has one cell "spanning" five columns, row 1 two cells: two columns.
+    // Row 0 has a cell "spanning" five columns and one more cell, row 1 two
+    // cells: two columns, and the span covers the second.
     RichTextDocument doc =
-        RichDocBuilder().table(0, 0, 0).row().cell(u"x", 5).cell(u"lost").row().cell(u"ab").cell(u"cd").build();
+        RichDocBuilder().table(0, 0, 0).row().cell(u"x").cell(u"lost").row().cell(u"ab").cell(u"cd").build();
+    doc.tables[0].rowList[0].columnSpans.pushBack(5);
     TableLayoutContext& t = layOut(doc, 32);
     ASSERT_EQ(t.columnCount(), 2u);
     EXPECT_EQ(t.spanAt(0, 0), 2);

@@ -55,7 +55,9 @@ public:
         rowOpen_ = true;
         return *this;
     }
-    // span 0: one column; flags: the cell flag word (0 gives no entry).
+    // span 0: one column; flags: the cell flag word (0 gives no entry).  A
+    // span of 2 or more is followed by an empty cell for each further column
+    // it covers, as the markup reader leaves it.
     RichDocBuilder& cell(const std::u16string& s, std::int32_t span = 0, std::int32_t flags = 0) {
         graphics::RichTextRow& r = lastTable().rowList[lastTable().rowList.size() - 1];
         const std::uint32_t index = r.cells.starts.size();
@@ -69,6 +71,10 @@ public:
         if (flags != 0) {
             while (r.cellFlags.size() <= index) r.cellFlags.pushBack(0);
             r.cellFlags[index] = flags;
+        }
+        for (std::int32_t k = 1; k < span; ++k) {
+            r.cells.starts.pushBack(here());
+            r.cells.ends.pushBack(here());
         }
         text_ += u" ";
         return *this;
