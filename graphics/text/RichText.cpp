@@ -141,7 +141,9 @@ void splitItemsByLinks(const RichTextLink& link, const char16_t* textBase,
                        const os::Vector<RichItem>& in, os::Vector<RichItem>& out) {
     os::RefPtr<SkinServices> skin = SkinServices::current();
     splitByRanges(link.range, textBase, in, out, [&skin](RichItem& part) {
-        if (skin) part.colour = skin->linkColour();
+        // A skin without a link colour (0, nothing drawn) would hide every
+        // link: such links take the usual link blue.
+        if (skin) part.colour = skin->linkColour() != 0 ? skin->linkColour() : kDefaultLinkColour;
         part.link = 1;
     });
 }

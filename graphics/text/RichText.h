@@ -76,8 +76,10 @@ void splitItemsBySpans(const RangeList& set, Font* overrideFont, const char16_t*
 // from the current skin and keep colour and link flag.
 void splitItemsByBold(const RangeList& bold, const char16_t* textBase,
                       const os::Vector<RichItem>& in, os::Vector<RichItem>& out);
+// Links of a skin that gives no link colour.
+constexpr Color kDefaultLinkColour = 0xFFCC5500;  // RGB 0, 85, 204
 // Cuts at the ranges of one link: the parts inside keep their font, take the
-// skin's link colour and the link flag.
+// skin's link colour (kDefaultLinkColour when it gives none) and the link flag.
 void splitItemsByLinks(const RichTextLink& link, const char16_t* textBase,
                        const os::Vector<RichItem>& in, os::Vector<RichItem>& out);
 // Adds each item's one-line width to size.width; size.height becomes the

@@ -235,6 +235,17 @@ TEST(RichItems, LinkPartsTakeTheLinkColourAndFlagAcrossItems) {
                                                      {7, 11, &a, kBlack, 0}}));
 }
 
+TEST(RichItems, LinksOfASkinWithoutLinkColourTakeTheDefaultAndStayVisible) {
+    const char16_t* text = u"aa bb";
+    FakeFont a;
+    ScopedSkin scoped;
+    scoped.skin().setLinkColour(0);
+    os::Vector<RichItem> out;
+    splitItemsByLinks(link({{0, 2}}, u"x"), text, items(text, {{0, 5}}, &a), out);
+    EXPECT_EQ(pieces(out, text),
+              (std::vector<Piece>{{0, 2, &a, kDefaultLinkColour, 1}, {2, 5, &a, kBlack, 0}}));
+}
+
 TEST(RichItems, SizesAddUpAndPlacedRunsKeepTheirRectangle) {
     const char16_t* text = u"abcd";
     FakeFont small;  // advance 10, line height 12
