@@ -13,12 +13,14 @@
 #include "graphics/text/RichTextDocument.h"
 #include "app/host/ApplicationHost.h"
 #include "program/Navigator.h"
+#include "program/QuestionBox.h"
 #include "program/ScreenOrientationHolder.h"
 #include "program/SplashWindow.h"
 #include "settings/Settings.h"
 #include "skin/package/PackageSkinServices.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/WidgetFrames.h"
+#include "ui/dialogs/DialogServices.h"
 #include "ui/keyboard/KeyboardLayoutSet.h"
 #include "ui/richtext/RichTextMarkup.h"
 
@@ -47,6 +49,7 @@ public:
         graphics::FrameServices::setCurrent(frames_.get());
         graphics::SkinServices::setCurrent(services_->isFullyLoaded() ? services_.get() : nullptr);
         graphics::setMarkupParser(&ui::parseRichTextDocument);
+        ui::DialogServices::setYesNoQuestion(&askYesNo);
         installed_ = true;
     }
 
