@@ -105,6 +105,7 @@ struct Palette {
     FrameLook panel, title, button, field, selected;
     Argb accent;
     Argb progress;  // the done part of a progress bar, under the panel's text
+    Argb allocated, reserved;  // the storage bar's two fills, under the same text
 };
 
 const Palette kDay = {
@@ -115,6 +116,8 @@ const Palette kDay = {
     {0xFF1E64C8, 0xFF174E9C, 0},           // pressed list items
     0xFF1E64C8,
     0xFFA8DDB5,
+    0xFF3C82E6,
+    0xFFF2A93B,
 };
 
 const Palette kNight = {
@@ -125,6 +128,8 @@ const Palette kNight = {
     {0xFF2F6DB5, 0xFF4A90E2, 0},
     0xFF4A90E2,
     0xFF1F6B40,
+    0xFF2F6DB5,
+    0xFFB8791A,
 };
 
 // Icon faces: distinct hues that carry white symbols well.
@@ -365,13 +370,15 @@ void put(graphics::Bitmap& bmp, int x, int y, Argb c) { *bmp.target->pixel32(x, 
 
 // A nine-patch frame of inner size w x h at (1, top + 1): rounded corners in
 // fixed 8-pixel corners, stretch over the middle, content inset by 4 pixels.
-void drawFrame(graphics::Bitmap& bmp, int top, int w, int h, const FrameLook& look, int progress, Argb done) {
+// A square bottom lets a row frame join the rows that follow it.
+void drawFrame(graphics::Bitmap& bmp, int top, int w, int h, const FrameLook& look, int progress, Argb done,
+               bool squareBottom = false) {
     const float r = 5.0f;
     for (int v = 0; v < h; ++v)
         for (int u = 0; u < w; ++u) {
             const float px = static_cast<float>(u) + 0.5f, py = static_cast<float>(v) + 0.5f;
             const float cx = std::clamp(px, r, static_cast<float>(w) - r);
-            const float cy = std::clamp(py, r, static_cast<float>(h) - r);
+            const float cy = squareBottom && v >= h / 2 ? py : std::clamp(py, r, static_cast<float>(h) - r);
             const float d = std::hypot(px - cx, py - cy);
             if (d > r) continue;
             const bool edge = u == 0 || v == 0 || u == w - 1 || v == h - 1 || d > r - 1.0f;
@@ -401,18 +408,14 @@ constexpr int kCheckBoxPart = 32;
 
 bool isCheckBox(const std::string& base) { return startsWith(base, "ds_checkbox_"); }
 
-void drawCheckBox(graphics::Bitmap& bmp, const std::string& name, const Palette& palette) {
-    const Stem stem = stemOf(name);
-    const bool classic = contains(stem.base, "classic");
-    const bool on = stem.base.size() >= 3 && stem.base.compare(stem.base.size() - 3, 3, "_on") == 0;
-    const int w = kCheckCaptionWidth + kCheckBoxPart, h = kCheckBoxPart;
-    const int side = 22;
-    const int left = kCheckCaptionWidth + (kCheckBoxPart - side) / 2, top = (h - side) / 2;
-    const float r = classic ? 0.5f : 4.0f;
-    Argb face = classic ? palette.field.face : (on ? palette.accent : palette.field.face);
-    if (stem.pressed) face = darker(face, 25);
-    const Argb border = classic ? palette.field.border : palette.button.border;
-    const Argb mark = classic ? palette.field.text : 0xFFFFFFFF;
+enum class Mark { kNone, kCheck, kDash };
+
+// The box of check boxes and list states, its top-left pixel at (x, y), with a
+// 2-pixel border and the mark drawn in ink.
+constexpr int kMarkBoxSide = 22;
+
+void drawMarkedBox(graphics::Bitmap& bmp, int x, int y, float r, Argb face, Argb border, Argb ink, Mark mark) {
+    const int side = kMarkBoxSide;
     for (int v = 0; v < side; ++v)
         for (int u = 0; u < side; ++u) {
             const float px = static_cast<float>(u) + 0.5f, py = static_cast<float>(v) + 0.5f;
@@ -421,22 +424,38 @@ void drawCheckBox(graphics::Bitmap& bmp, const std::string& name, const Palette&
             const float d = std::hypot(px - cx, py - cy);
             if (d > r) continue;
             const bool edge = u < 2 || v < 2 || u >= side - 2 || v >= side - 2 || (r > 2.0f && d > r - 2.0f);
-            put(bmp, left + u + 1, top + v + 1, edge ? border : face);
+            put(bmp, x + u, y + v, edge ? border : face);
         }
-    if (on) {
-        // The check mark: a short stroke down to the right, a long one up to the right.
-        const auto near = [](float x, float y, float x0, float y0, float x1, float y1) {
-            const float dx = x1 - x0, dy = y1 - y0;
-            const float t = std::clamp(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
-            return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy)) <= 1.6f;
-        };
-        for (int v = 3; v < side - 3; ++v)
-            for (int u = 3; u < side - 3; ++u) {
-                const float x = static_cast<float>(u) + 0.5f, y = static_cast<float>(v) + 0.5f;
-                if (near(x, y, 5.0f, 11.5f, 9.5f, 16.0f) || near(x, y, 9.5f, 16.0f, 17.0f, 6.0f))
-                    put(bmp, left + u + 1, top + v + 1, mark);
-            }
-    }
+    if (mark == Mark::kNone) return;
+    const auto near = [](float px, float py, float x0, float y0, float x1, float y1) {
+        const float dx = x1 - x0, dy = y1 - y0;
+        const float t = std::clamp(((px - x0) * dx + (py - y0) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+        return std::hypot(px - (x0 + t * dx), py - (y0 + t * dy)) <= 1.6f;
+    };
+    for (int v = 3; v < side - 3; ++v)
+        for (int u = 3; u < side - 3; ++u) {
+            const float px = static_cast<float>(u) + 0.5f, py = static_cast<float>(v) + 0.5f;
+            // The check: a short stroke down to the right, a long one up to the right.
+            const bool on = mark == Mark::kCheck
+                                ? near(px, py, 5.0f, 11.5f, 9.5f, 16.0f) || near(px, py, 9.5f, 16.0f, 17.0f, 6.0f)
+                                : near(px, py, 6.0f, 11.0f, 16.0f, 11.0f);
+            if (on) put(bmp, x + u, y + v, ink);
+        }
+}
+
+void drawCheckBox(graphics::Bitmap& bmp, const std::string& name, const Palette& palette) {
+    const Stem stem = stemOf(name);
+    const bool classic = contains(stem.base, "classic");
+    const bool on = stem.base.size() >= 3 && stem.base.compare(stem.base.size() - 3, 3, "_on") == 0;
+    const int w = kCheckCaptionWidth + kCheckBoxPart, h = kCheckBoxPart;
+    const int side = kMarkBoxSide;
+    const int left = kCheckCaptionWidth + (kCheckBoxPart - side) / 2, top = (h - side) / 2;
+    const float r = classic ? 0.5f : 4.0f;
+    Argb face = classic ? palette.field.face : (on ? palette.accent : palette.field.face);
+    if (stem.pressed) face = darker(face, 25);
+    const Argb border = classic ? palette.field.border : palette.button.border;
+    const Argb mark = classic ? palette.field.text : 0xFFFFFFFF;
+    drawMarkedBox(bmp, left + 1, top + 1, r, face, border, mark, on ? Mark::kCheck : Mark::kNone);
     const Argb marker = 0xFF000000;
     const int W = w + 2, H = h + 2;
     // Columns stretch inside the caption part only; rows stretch above and below the box,
@@ -450,49 +469,120 @@ void drawCheckBox(graphics::Bitmap& bmp, const std::string& name, const Palette&
     put(bmp, 0, 0, palette.panel.text);
 }
 
-// The crop view's frame: hollow, so the chosen square shows through, with a
-// line along the square's edge and a grip on each corner.  The crop view
-// draws the frame half a grip beyond the square and takes the content
-// margins as the grip size, so the line lies on the square's edge.
-constexpr int kCropGrip = 12;
-constexpr int kCropSide = 3 * kCropGrip + 4;
+// --- The special widgets' pictures -----------------------------------------
 
-void drawCropFrame(graphics::Bitmap& bmp, Argb line, Argb shade) {
-    const int n = kCropSide;
-    const int edge = kCropGrip / 2;
-    const auto inGrip = [n](int u, int v) {
-        const bool nearU = u < kCropGrip || u >= n - kCropGrip;
-        const bool nearV = v < kCropGrip || v >= n - kCropGrip;
-        return nearU && nearV;
-    };
+// The map-button list's state look: laid across the rest of its row, the
+// caption in a transparent stretching part and the box in a fixed part on the
+// right; "cut" goes with the square-bottomed rows of a group, "round" with
+// the rounded ones.
+bool isSelectFrame(const std::string& base) { return startsWith(base, "interface_select_"); }
+
+void drawSelectFrame(graphics::Bitmap& bmp, const std::string& name, const Palette& palette) {
+    const Stem stem = stemOf(name);
+    const bool round = contains(stem.base, "_round_");
+    const Mark mark = stem.base.size() >= 3 && stem.base.compare(stem.base.size() - 3, 3, "_on") == 0 ? Mark::kCheck
+                      : contains(stem.base, "_part")                                                   ? Mark::kDash
+                                                                                                       : Mark::kNone;
+    const int w = kCheckCaptionWidth + kCheckBoxPart, h = kCheckBoxPart;
+    const int side = kMarkBoxSide;
+    Argb face = mark == Mark::kNone ? palette.field.face : palette.accent;
+    if (stem.pressed) face = darker(face, 25);
+    drawMarkedBox(bmp, kCheckCaptionWidth + (kCheckBoxPart - side) / 2 + 1, (h - side) / 2 + 1,
+                  round ? 4.0f : 0.5f, face, palette.button.border, 0xFFFFFFFF, mark);
+    const Argb marker = 0xFF000000;
+    const int W = w + 2, H = h + 2;
+    // The stretching columns lie inside the caption's run, so that the text
+    // keeps a small gap to the icon before it and to the box after it.
+    for (int x = 9; x <= kCheckCaptionWidth - 6; ++x) put(bmp, x, 0, marker);
+    for (int y : {2, 3, h - 2, h - 1}) put(bmp, 0, y, marker);
+    for (int x = 5; x <= kCheckCaptionWidth - 2; ++x) put(bmp, x, H - 1, marker);
+    for (int y = 1; y <= h; ++y) put(bmp, W - 1, y, marker);
+}
+
+// The group rows' fold toggles and the state rows' indentation: icon-wide, as
+// tall as the row with the picture kept in the middle.
+constexpr int kToggleSide = 38;
+
+bool isTreeToggle(const std::string& base) {
+    return base == "poi_group_tree_fold" || base == "poi_group_tree_unfold" || base == "poi_group_space1";
+}
+
+void drawTreeToggle(graphics::Bitmap& bmp, const std::string& name, const Palette& palette) {
+    const Stem stem = stemOf(name);
+    if (stem.base == "poi_group_space1") {
+        // Clear but for a thin guide down the middle, under the unfolded
+        // group's triangle, that ties the state rows to their group.
+        for (int y = 1; y <= kToggleSide; ++y) {
+            put(bmp, 0, y, 0xFF000000);
+            put(bmp, kToggleSide / 2, y, palette.panel.border);
+        }
+        return;
+    }
+    const bool unfold = stem.base == "poi_group_tree_unfold";
+    // Drawn on the 24-unit grid of the icons, scaled to the toggle's side.
+    std::string body;
+    if (stem.pressed) body += "<circle cx='12' cy='12' r='9' fill='" + hex(palette.field.border) + "'/>";
+    body += std::string("<polygon points='") + (unfold ? "7,9 17,9 12,16.5" : "9,7 16.5,12 9,17") + "' fill='" +
+            hex(stem.pressed ? darker(palette.accent, 35) : palette.accent) + "'/>";
+    const std::unique_ptr<graphics::Bitmap> art = renderSvg(svgDocument(body), kToggleSide, kToggleSide);
+    for (int y = 0; y < kToggleSide; ++y)
+        for (int x = 0; x < kToggleSide; ++x) *bmp.target->pixel32(x + 1, y + 1) = *art->target->pixel32(x, y);
+    // Only rows above and below the picture stretch; its width stays.
+    for (int y : {2, 3, kToggleSide - 2, kToggleSide - 1}) put(bmp, 0, y, 0xFF000000);
+}
+
+// The storage bar's fills: flat colour with barely rounded corners, so that
+// segments side by side meet and a narrow one still fits its share.
+bool isSpaceFill(const std::string& base) { return base == "np_space_allocated" || base == "np_space_reserved"; }
+
+void drawSpaceFill(graphics::Bitmap& bmp, const std::string& name, const Palette& palette) {
+    const bool reserved = stemOf(name).base == "np_space_reserved";
+    const Argb face = reserved ? palette.reserved : palette.allocated;
+    const Argb border = darker(face, 25);
+    const int w = bmp.target->width - 2, h = bmp.target->height - 2;
+    for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u) {
+            const bool cornerU = u == 0 || u == w - 1, cornerV = v == 0 || v == h - 1;
+            if (cornerU && cornerV) continue;
+            put(bmp, u + 1, v + 1, cornerU || cornerV ? border : face);
+        }
+    const Argb marker = 0xFF000000;
+    for (int x = 3; x <= w - 2; ++x) put(bmp, x, 0, marker);
+    for (int y = 3; y <= h - 2; ++y) put(bmp, 0, y, marker);
+    for (int x = 1; x <= w; ++x) put(bmp, x, h + 1, marker);
+    for (int y = 1; y <= h; ++y) put(bmp, w + 1, y, marker);
+}
+
+// The crop square's frame: a light line round a transparent inside with a
+// handle on each corner.  The view grows the square by half the left and top
+// margins and takes the handle size from them, so the margins are the handle
+// size and the line runs half a handle in from the edge.
+constexpr int kCropHandle = 12;
+constexpr int kCropSide = 4 * kCropHandle;
+
+void drawCropFrame(graphics::Bitmap& bmp) {
+    const int n = kCropSide, half = kCropHandle / 2;
+    const Argb line = 0xFFF4F4F2, shade = 0xFF404040;
     for (int v = 0; v < n; ++v)
         for (int u = 0; u < n; ++u) {
+            // Distance inwards from the nearest side, and whether (u, v) lies within the line's span.
+            const int du = std::min(u, n - 1 - u), dv = std::min(v, n - 1 - v);
+            const bool inU = du >= half - 1, inV = dv >= half - 1;
             Argb c = 0;
-            const bool onLine = (u >= edge - 1 && u <= edge) || (u >= n - edge - 1 && u <= n - edge) ||
-                                (v >= edge - 1 && v <= edge) || (v >= n - edge - 1 && v <= n - edge);
-            const bool inside = u > edge && u < n - edge - 1 && v > edge && v < n - edge - 1;
-            if (inGrip(u, v)) {
-                const bool rim = u == 0 || v == 0 || u == n - 1 || v == n - 1 || u == kCropGrip - 1 ||
-                                 v == kCropGrip - 1 || u == n - kCropGrip || v == n - kCropGrip;
-                c = rim ? shade : line;
-            } else if (onLine && !inside) {
-                c = line;
-            } else if ((u == edge - 2 || u == n - edge + 1 || v == edge - 2 || v == n - edge + 1) && !inside &&
-                       u >= edge - 2 && u <= n - edge + 1 && v >= edge - 2 && v <= n - edge + 1) {
-                // A dark rim outside the line keeps it visible over bright pictures.
-                c = shade;
+            if ((du == half - 1 && inV) || (dv == half - 1 && inU)) c = shade;
+            if (((du == half || du == half + 1) && inV) || ((dv == half || dv == half + 1) && inU)) c = line;
+            if (du < kCropHandle && dv < kCropHandle) {
+                const bool edge = du == 0 || dv == 0 || du == kCropHandle - 1 || dv == kCropHandle - 1;
+                c = edge ? shade : 0xFFFFFFFF;
             }
             if (c != 0) put(bmp, u + 1, v + 1, c);
         }
     const Argb marker = 0xFF000000;
-    const int W = n + 2;
-    // The run between the grips stretches; the grips keep their size.  The
-    // content starts and ends a grip in.
-    for (int i = kCropGrip + 1; i <= n - kCropGrip; ++i) {
+    for (int i = kCropHandle + 1; i <= n - kCropHandle; ++i) {
         put(bmp, i, 0, marker);
         put(bmp, 0, i, marker);
-        put(bmp, i, W - 1, marker);
-        put(bmp, W - 1, i, marker);
+        put(bmp, i, n + 1, marker);
+        put(bmp, n + 1, i, marker);
     }
 }
 
@@ -521,7 +611,7 @@ int progressOf(const std::string& base) {
 }
 
 const char* const kIconsAmongFrames[] = {"np_download", "np_pause", "np_delete", "np_refresh", "np_waiting",
-                                         "np_satelities", "np_gps_", "np_switch", "np_space_"};
+                                         "np_satelities", "np_gps_", "np_switch"};
 
 }  // namespace
 
@@ -544,6 +634,7 @@ bool isFrame(const std::string& name) {
     if (isCheckBox(base)) return true;
     if (startsWith(base, "ds_radio_") && !contains(base, "handle")) return true;
     if (startsWith(base, "ds_track_") && !contains(base, "handle")) return true;
+    if (isTreeToggle(base) || isSelectFrame(base)) return true;
     return startsWith(base, "poi_") && contains(base, "bg");
 }
 
@@ -567,16 +658,25 @@ public:
 };
 
 std::string ArtWriter::image(const std::string& name, int frames, bool night) {
+    const std::string base = stemOf(name).base;
+    const Palette& colours = night ? kNight : kDay;
+    if (frames == 1 && (isSelectFrame(base) || isTreeToggle(base) || isSpaceFill(base) ||
+                        base == "np_image_crop_frame")) {
+        const bool select = isSelectFrame(base), toggle = isTreeToggle(base), crop = base == "np_image_crop_frame";
+        const int w = select ? kCheckCaptionWidth + kCheckBoxPart : toggle ? kToggleSide : crop ? kCropSide : 24;
+        const int h = select ? kCheckBoxPart : toggle ? kToggleSide : crop ? kCropSide : 24;
+        graphics::Bitmap bmp(w + 2, h + 2);
+        fill(bmp, 0);
+        if (select) drawSelectFrame(bmp, name, colours);
+        else if (toggle) drawTreeToggle(bmp, name, colours);
+        else if (crop) drawCropFrame(bmp);
+        else drawSpaceFill(bmp, name, colours);
+        return Staged::png(*this, bmp);
+    }
     if (isCheckBox(stemOf(name).base) && frames == 1) {
         graphics::Bitmap bmp(kCheckCaptionWidth + kCheckBoxPart + 2, kCheckBoxPart + 2);
         fill(bmp, 0);
         drawCheckBox(bmp, name, night ? kNight : kDay);
-        return Staged::png(*this, bmp);
-    }
-    if (stemOf(name).base == "np_image_crop_frame" && frames == 1) {
-        graphics::Bitmap bmp(kCropSide + 2, kCropSide + 2);
-        fill(bmp, 0);
-        drawCropFrame(bmp, 0xFFFFFFFF, 0xFF303030);
         return Staged::png(*this, bmp);
     }
     if (isFrame(name)) {
@@ -586,7 +686,8 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         const Palette& palette = night ? kNight : kDay;
         const FrameLook look = frameLook(name, palette);
         for (int f = 0; f < frames; ++f)
-            drawFrame(bmp, f * (h + 2), w, h, look, progressOf(stemOf(name).base), palette.progress);
+            drawFrame(bmp, f * (h + 2), w, h, look, progressOf(stemOf(name).base), palette.progress,
+                      contains(name, "-bg_cut"));
         return Staged::png(*this, bmp);
     }
     const int side = iconSize(name);

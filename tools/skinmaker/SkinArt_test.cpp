@@ -1,0 +1,269 @@
+// The pictures of the special widgets, read back from the PNG bytes the
+// generator writes: where their marker runs put the stretch and the content,
+// and what is opaque where the widgets' drawing code expects it.
+#include "tools/skinmaker/SkinArt.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/streams/MemoryStreams.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+
+namespace skin::maker {
+namespace {
+
+class Picture {
+public:
+    explicit Picture(const std::string& png) : painter_(graphics::Argb32) {
+        os::CMemoryInputStream stream(png.data(), static_cast<std::uint32_t>(png.size()));
+        loaded_ = painter_.loadPng(stream, nullptr, 0);
+    }
+    bool loaded() const { return loaded_; }
+    int width() const { return painter_.width(); }
+    int height() const { return painter_.height(); }
+    graphics::Color at(int x, int y) const {
+        graphics::Color c = 0;
+        painter_.getPixel(c, x, y);
+        return c;
+    }
+    bool opaque(int x, int y) const { return graphics::color::alpha(at(x, y)) == 255; }
+    bool clear(int x, int y) const { return graphics::color::alpha(at(x, y)) == 0; }
+    // The marked positions of the top row, the left column, the bottom row or the right column.
+    std::vector<int> marks(char side) const {
+        std::vector<int> out;
+        const bool row = side == 't' || side == 'b';
+        const int n = row ? width() : height();
+        for (int i = 1; i + 1 < n; ++i) {
+            const int x = row ? i : (side == 'l' ? 0 : width() - 1);
+            const int y = row ? (side == 't' ? 0 : height() - 1) : i;
+            if (!clear(x, y)) out.push_back(i);
+        }
+        return out;
+    }
+
+private:
+    graphics::Painter painter_;
+    bool loaded_ = false;
+};
+
+class SkinArtTest : public ::testing::Test {
+protected:
+    SkinArtTest()
+        : folder_(std::filesystem::temp_directory_path() /
+                  ("skinart_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        std::filesystem::create_directories(folder_);
+    }
+    ~SkinArtTest() override { std::filesystem::remove_all(folder_); }
+
+    Picture draw(const std::string& name, bool night = false) {
+        ArtWriter writer(folder_.string());
+        Picture p(writer.image(name, 1, night));
+        EXPECT_TRUE(p.loaded()) << name;
+        return p;
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(SkinArtTest, TheSpecialWidgetsPicturesAreFramesWithANightLook) {
+    for (const char* name : {"np_space_allocated.png", "np_space_reserved.png", "np_image_crop_frame.png",
+                             "interface_select_cut_on.png", "interface_select_round_part.png",
+                             "poi_group_tree_fold_p.png", "poi_group_tree_unfold.png", "poi_group_space1.png",
+                             "poi_group-bg_cut_p.png", "poi_group-bg_round.png"})
+        EXPECT_TRUE(isFrame(name)) << name;
+}
+
+TEST_F(SkinArtTest, TheCropFramesMarginsAreItsHandlesAndItsLineRunsHalfAHandleIn) {
+    const Picture p = draw("np_image_crop_frame.png");
+    ASSERT_EQ(p.width(), p.height());
+    const int n = p.width() - 2;
+    const std::vector<int> content = p.marks('b');
+    ASSERT_FALSE(content.empty());
+    const int handle = content.front() - 1;
+    EXPECT_GE(handle, 8);
+    // The same margin on every side, and only the part between the handles stretches.
+    EXPECT_EQ(content.back(), n - handle);
+    EXPECT_EQ(p.marks('r'), content);
+    EXPECT_EQ(p.marks('t'), content);
+    EXPECT_EQ(p.marks('l'), content);
+    // The corners carry no text colour: nothing but markers on the border.
+    for (int x : {0, n + 1})
+        for (int y : {0, n + 1}) EXPECT_TRUE(p.clear(x, y));
+
+    const int mid = 1 + n / 2, half = handle / 2;
+    EXPECT_TRUE(p.clear(mid, mid));
+    for (int corner : {1, n - handle + 1}) {
+        EXPECT_TRUE(p.opaque(corner + half, corner + half)) << "a handle at " << corner;
+        EXPECT_TRUE(p.opaque(corner + half, n + 1 - corner - half)) << "a handle at " << corner;
+    }
+    // Grown by half a handle, the square's first pixels inside are the line, and light.
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{1 + half, mid}, {mid, 1 + half}, {n - half, mid}}) {
+        ASSERT_TRUE(p.opaque(x, y)) << x << "," << y;
+        EXPECT_GT(graphics::color::red(p.at(x, y)), 0xC0u);
+    }
+    EXPECT_TRUE(p.clear(1 + half + 3, mid));
+}
+
+TEST_F(SkinArtTest, StorageFillsStretchAndShowTwoDifferentColours) {
+    for (bool night : {false, true}) {
+        const Picture allocated = draw("np_space_allocated.png", night);
+        const Picture reserved = draw("np_space_reserved.png", night);
+        for (const Picture* p : {&allocated, &reserved}) {
+            EXPECT_FALSE(p->marks('t').empty());
+            EXPECT_FALSE(p->marks('l').empty());
+            // Fixed ends of two pixels at most, so a narrow share still fits.
+            EXPECT_LE(p->marks('t').front(), 3);
+            EXPECT_GE(p->marks('t').back(), p->width() - 4);
+        }
+        const graphics::Color a = allocated.at(allocated.width() / 2, allocated.height() / 2);
+        const graphics::Color r = reserved.at(reserved.width() / 2, reserved.height() / 2);
+        EXPECT_EQ(graphics::color::alpha(a), 255u);
+        EXPECT_EQ(graphics::color::alpha(r), 255u);
+        EXPECT_GT(graphics::color::blue(a), graphics::color::red(a) + 0x40) << "allocated is blue";
+        EXPECT_GT(graphics::color::red(r), graphics::color::blue(r) + 0x40) << "reserved is amber";
+    }
+}
+
+// White pixels of the box in the fixed part on the right, as the rows they fall in.
+std::vector<int> markRows(const Picture& p, int left) {
+    std::vector<int> rows;
+    for (int y = 1; y + 1 < p.height(); ++y)
+        for (int x = left; x + 1 < p.width(); ++x)
+            if (p.at(x, y) == 0xFFFFFFFFu) {
+                rows.push_back(y);
+                break;
+            }
+    return rows;
+}
+
+TEST_F(SkinArtTest, StateFramesKeepTheCaptionClearAndTheBoxInAFixedRightPart) {
+    enum Mark { kNone, kCheck, kDash };
+    const struct {
+        const char* name;
+        Mark mark;
+    } cases[] = {{"interface_select_cut_on.png", kCheck},    {"interface_select_round_on.png", kCheck},
+                 {"interface_select_cut_off.png", kNone},    {"interface_select_round_off.png", kNone},
+                 {"interface_select_cut_part.png", kDash},   {"interface_select_round_part.png", kDash}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture p = draw(c.name);
+        const std::vector<int> stretch = p.marks('t');
+        const std::vector<int> content = p.marks('b');
+        ASSERT_FALSE(stretch.empty());
+        ASSERT_FALSE(content.empty());
+        // The stretching columns and the caption lie left of the box; the box is all margin.
+        const int boxLeft = content.back() + 1;
+        EXPECT_LT(stretch.back(), boxLeft);
+        EXPECT_GE(p.width() - 1 - boxLeft, 24);
+        for (int x = 1; x < boxLeft; ++x) EXPECT_TRUE(p.clear(x, p.height() / 2)) << x;
+        // Rows stretch above and below the box only, so it stays in the middle.
+        for (int y : p.marks('l')) {
+            for (int x = boxLeft; x + 1 < p.width(); ++x) EXPECT_TRUE(p.clear(x, y)) << x << "," << y;
+        }
+        EXPECT_FALSE(p.clear(p.width() - 1 - (p.width() - boxLeft) / 2, p.height() / 2));
+
+        const std::vector<int> rows = markRows(p, boxLeft);
+        switch (c.mark) {
+        case kNone:
+            // The white face of an empty box is not a mark: no ink row stands alone.
+            EXPECT_GE(rows.size(), 16u);
+            break;
+        case kDash:
+            ASSERT_FALSE(rows.empty());
+            EXPECT_LE(rows.back() - rows.front(), 4);
+            break;
+        case kCheck:
+            ASSERT_FALSE(rows.empty());
+            EXPECT_GE(rows.back() - rows.front(), 8);
+            EXPECT_LT(rows.size(), 16u);
+            break;
+        }
+    }
+    // Cut boxes have square corners, round ones do not.
+    const Picture cut = draw("interface_select_cut_off.png");
+    const Picture round = draw("interface_select_round_off.png");
+    const int boxLeft = cut.marks('b').back() + 1;
+    int top = 1;
+    while (top < cut.height() - 1 && cut.clear(cut.width() - 1 - (cut.width() - boxLeft) / 2, top)) ++top;
+    int left = boxLeft;
+    while (left < cut.width() - 1 && cut.clear(left, cut.height() / 2)) ++left;
+    EXPECT_TRUE(cut.opaque(left, top));
+    EXPECT_TRUE(round.clear(left, top));
+}
+
+TEST_F(SkinArtTest, FoldTogglesPointTheirWayAndKeepTheirWidthAndMiddle) {
+    const Picture space = draw("poi_group_space1.png");
+    for (const char* name : {"poi_group_tree_fold.png", "poi_group_tree_fold_p.png", "poi_group_tree_unfold.png",
+                             "poi_group_tree_unfold_p.png"}) {
+        SCOPED_TRACE(name);
+        const Picture p = draw(name);
+        EXPECT_EQ(p.width(), space.width());
+        EXPECT_EQ(p.height(), space.height());
+        EXPECT_TRUE(p.marks('t').empty()) << "the width never stretches";
+        const std::vector<int> rows = p.marks('l');
+        ASSERT_FALSE(rows.empty());
+        // Only clear rows stretch, as many above the picture as below it.
+        int x0 = p.width(), x1 = -1, y0 = p.height(), y1 = -1;
+        const graphics::Color accent = p.at(p.width() / 2, p.height() / 2);
+        for (int y = 1; y + 1 < p.height(); ++y)
+            for (int x = 1; x + 1 < p.width(); ++x)
+                if (p.at(x, y) == accent) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1, x0);
+        for (int y : rows) EXPECT_TRUE(y < y0 || y > y1) << y;
+        EXPECT_NEAR(y0 - 1 + y1 - 1, p.height() - 3, 3);
+        EXPECT_NEAR(x0 - 1 + x1 - 1, p.width() - 3, 3);
+        const auto inColumn = [&](int x) {
+            int count = 0;
+            for (int y = y0; y <= y1; ++y) count += p.at(x, y) == accent;
+            return count;
+        };
+        const auto inRow = [&](int y) {
+            int count = 0;
+            for (int x = x0; x <= x1; ++x) count += p.at(x, y) == accent;
+            return count;
+        };
+        if (std::string(name).find("unfold") != std::string::npos) {
+            // Pointing down: wide at the top, a point at the bottom.
+            EXPECT_GT(x1 - x0, y1 - y0);
+            EXPECT_GT(inRow(y0 + 1), 3 * inRow(y1 - 1));
+        } else {
+            // Pointing right: tall on the left, a point on the right.
+            EXPECT_GT(y1 - y0, x1 - x0);
+            EXPECT_GT(inColumn(x0 + 1), 3 * inColumn(x1 - 1));
+        }
+    }
+    // The indentation is clear but for a guide down its middle, as tall as the row.
+    EXPECT_TRUE(space.marks('t').empty());
+    EXPECT_EQ(space.marks('l').size(), static_cast<std::size_t>(space.height() - 2));
+    for (int y = 1; y + 1 < space.height(); ++y)
+        for (int x = 1; x + 1 < space.width(); ++x)
+            EXPECT_EQ(space.clear(x, y), x != space.width() / 2 - 1) << x << "," << y;
+}
+
+TEST_F(SkinArtTest, GroupRowsWithChildrenHaveSquareLowerCorners) {
+    for (const char* suffix : {"", "_p"}) {
+        const Picture cut = draw(std::string("poi_group-bg_cut") + suffix + ".png");
+        const Picture round = draw(std::string("poi_group-bg_round") + suffix + ".png");
+        ASSERT_EQ(cut.width(), round.width());
+        ASSERT_EQ(cut.height(), round.height());
+        const int bottom = cut.height() - 2, right = cut.width() - 2;
+        EXPECT_TRUE(cut.opaque(1, bottom));
+        EXPECT_TRUE(cut.opaque(right, bottom));
+        EXPECT_TRUE(round.clear(1, bottom));
+        EXPECT_TRUE(cut.clear(1, 1)) << "the top stays rounded";
+        // The same markers as every other row frame, so the text sits alike.
+        for (char side : {'t', 'l', 'b', 'r'}) EXPECT_EQ(cut.marks(side), round.marks(side)) << side;
+    }
+}
+
+}  // namespace
+}  // namespace skin::maker
