@@ -10,8 +10,17 @@ bool AttributeReader::next(os::String& name, os::String& value) {
     const std::uint32_t from = static_cast<std::uint32_t>(position_);
     // An absent blank or "=" is -1, which as unsigned lies beyond the end.
     std::uint32_t blank = static_cast<std::uint32_t>(text_.find(u' ', from));
-    const std::uint32_t equals = static_cast<std::uint32_t>(text_.find(u'=', from));
     const std::uint32_t npos = static_cast<std::uint32_t>(-1);
+    // Only an equals sign inside this pair counts; looking further would
+    // walk the rest of the text for every bare word.
+    std::uint32_t equals = npos;
+    const std::uint32_t pairEnd = blank == npos ? length : blank;
+    for (std::uint32_t i = from; i < pairEnd; ++i) {
+        if (*text_.charAt(i) == u'=') {
+            equals = i;
+            break;
+        }
+    }
 
     if (equals < blank) {
         name = text_.substr(from, equals - from);

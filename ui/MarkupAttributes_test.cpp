@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,25 @@ TEST(AttributeReader, WalksNameValuePairs) {
     for (const Case& c : cases) {
         EXPECT_EQ(attributes(c.text), c.expected) << toUtf8(os::String(c.text));
     }
+}
+
+TEST(AttributeReader, ManyPairsWithoutEqualsSignsReadInLinearTime) {
+    // A tag's attribute text comes from outside and may be as long as the
+    // whole markup: reading a pair must not look past its own blank.
+    constexpr std::uint32_t kPairs = 100000;
+    std::u16string text;
+    for (std::uint32_t i = 0; i < kPairs; ++i) text += u"a ";
+    text += u"last=1";
+    AttributeReader reader{os::String(text.data(), static_cast<std::uint32_t>(text.size()))};
+    os::String name, value;
+    std::uint32_t count = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    while (reader.next(name, value)) ++count;
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    EXPECT_EQ(count, kPairs + 1);
+    EXPECT_EQ(toUtf8(name), "last");
+    EXPECT_EQ(toUtf8(value), "1");
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
 }
 
 TEST(AttributeReader, ReadsItsOwnCopyOfTheText) {
