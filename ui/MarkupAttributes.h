@@ -9,25 +9,23 @@
 
 namespace ui {
 
-// Attributes are separated by single blanks; a value may be wrapped in
-// double quotes and then hold blanks.  A bare word is an attribute with an
-// empty value.
-class AttributeReader {
-public:
-    explicit AttributeReader(const os::String& text);
+// Where the walk over a tag's attribute text stands.  Attributes are
+// separated by single blanks; a value may be wrapped in double quotes and
+// then hold blanks.  A bare word is an attribute with an empty value.
+struct AttributeCursor {
+    explicit AttributeCursor(const os::String& attributes);
 
-    // The next attribute; false when the text is used up.
-    bool next(os::String& name, os::String& value);
-
-private:
-    os::String text_;
+    os::String text;
     // Of the next attribute; -1 when the text is used up.
-    std::int32_t position_;
+    std::int32_t position;
 };
+
+// The next attribute; false when the text is used up.
+bool nextAttribute(AttributeCursor& cursor, os::String& name, os::String& value);
 
 // The number that the scan format ("%u", "%x", ...) reads from the units
 // [first, end) as a 16-bit unsigned value; 0 when the scan does not give
 // exactly one value.
-std::uint16_t scanRange(const char16_t* format, const char16_t* first, const char16_t* end);
+std::uint16_t scanNumber(const char16_t* format, const char16_t* first, const char16_t* end);
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,21 +17,21 @@ using os::testing::toUtf8;
 
 // Every attribute of the text as "name|value".
 std::vector<std::string> attributes(const char16_t* text) {
-    AttributeReader reader{os::String(text)};
+    AttributeCursor reader{os::String(text)};
     std::vector<std::string> out;
     os::String name, value;
-    while (reader.next(name, value)) {
+    while (nextAttribute(reader, name, value)) {
         out.push_back(toUtf8(name) + "|" + toUtf8(value));
         if (out.size() > 100) break;
     }
     // Used up stays used up.
-    EXPECT_FALSE(reader.next(name, value));
+    EXPECT_FALSE(nextAttribute(reader, name, value));
     return out;
 }
 
 using List = std::vector<std::string>;
 
-TEST(AttributeReader, WalksNameValuePairs) {
+TEST(NextAttribute, WalksNameValuePairs) {
     struct Case {
         const char16_t* text;
         List expected;
@@ -60,17 +61,36 @@ TEST(AttributeReader, WalksNameValuePairs) {
     }
 }
 
-TEST(AttributeReader, ReadsItsOwnCopyOfTheText) {
+TEST(NextAttribute, ManyPairsWithoutEqualsSignsReadInLinearTime) {
+    // A tag's attribute text comes from outside and may be as long as the
+    // whole markup: reading a pair must not look past its own blank.
+    constexpr std::uint32_t kPairs = 100000;
+    std::u16string text;
+    for (std::uint32_t i = 0; i < kPairs; ++i) text += u"a ";
+    text += u"last=1";
+    AttributeCursor reader{os::String(text.data(), static_cast<std::uint32_t>(text.size()))};
+    os::String name, value;
+    std::uint32_t count = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    while (nextAttribute(reader, name, value)) ++count;
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    EXPECT_EQ(count, kPairs + 1);
+    EXPECT_EQ(toUtf8(name), "last");
+    EXPECT_EQ(toUtf8(value), "1");
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
+}
+
+TEST(NextAttribute, ReadsItsOwnCopyOfTheText) {
     os::String text(u"a=1 b=2");
-    AttributeReader reader(text);
+    AttributeCursor reader(text);
     text.assign(u"changed");
     os::String name, value;
-    ASSERT_TRUE(reader.next(name, value));
+    ASSERT_TRUE(nextAttribute(reader, name, value));
     EXPECT_EQ(toUtf8(name), "a");
     EXPECT_EQ(toUtf8(value), "1");
 }
 
-TEST(ScanRange, ReadsOneNumberFromTheRange) {
+TEST(ScanNumber, ReadsOneNumberFromTheRange) {
     struct Case {
         const char16_t* text;
         std::uint32_t from, to;
@@ -88,7 +108,7 @@ TEST(ScanRange, ReadsOneNumberFromTheRange) {
         {u"12", 1, 0, u"%u", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(scanRange(c.format, c.text + c.from, c.text + c.to), c.expected)
+        EXPECT_EQ(scanNumber(c.format, c.text + c.from, c.text + c.to), c.expected)
             << toUtf8(os::String(c.text)) << " " << c.from << ".." << c.to;
     }
 }

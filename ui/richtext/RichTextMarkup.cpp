@@ -150,9 +150,9 @@ void MarkupParser::handleEntity(const char16_t* first, const char16_t* end) {
     const std::ptrdiff_t length = end - first;
     if (length >= 1 && first[0] == u'#') {
         if (length >= 2 && (first[1] == u'x' || first[1] == u'X'))
-            code = scanRange(u"%x", first + 2, end);
+            code = scanNumber(u"%x", first + 2, end);
         else
-            code = scanRange(u"%u", first + 1, end);
+            code = scanNumber(u"%u", first + 1, end);
     } else if (length <= 4) {
         os::String name(first, static_cast<std::uint32_t>(length));
         lowerInPlace(name);
@@ -215,9 +215,9 @@ void MarkupParser::handleTag(const char16_t* first, const char16_t* end) {
 }
 
 void MarkupParser::openLink(const os::String& attributes) {
-    AttributeReader reader(attributes);
+    AttributeCursor reader(attributes);
     os::String name, value;
-    if (!reader.next(name, value)) return;
+    if (!nextAttribute(reader, name, value)) return;
     lowerInPlace(name);
     if (name != u"href") return;
     state_.inLink = 1;
@@ -244,9 +244,9 @@ void MarkupParser::appendTable(const os::String& attributes) {
     // caller's closing step.
     rowsWithOpenCell_.resize(0);
     RichTextTable& table = document_.tables.back();
-    AttributeReader reader(attributes);
+    AttributeCursor reader(attributes);
     os::String name, value;
-    while (reader.next(name, value)) {
+    while (nextAttribute(reader, name, value)) {
         lowerInPlace(name);
         std::int32_t number = 0;
         const bool isNumber = readNumber(value, number);
@@ -299,9 +299,9 @@ void MarkupParser::startCell(bool header, const os::String& attributes) {
         document_.bold.open(pos);
         setFlags(0x0F, graphics::kCellAlignCenter);
     }
-    AttributeReader reader(attributes);
+    AttributeCursor reader(attributes);
     os::String name, value;
-    while (reader.next(name, value)) {
+    while (nextAttribute(reader, name, value)) {
         lowerInPlace(name);
         std::int32_t number = 0;
         if (name == u"colspan") {
