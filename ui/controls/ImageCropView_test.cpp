@@ -40,6 +40,8 @@ constexpr std::int32_t kHandleHeight = 4;
 constexpr std::int32_t kMinWidth = 18;
 constexpr std::int32_t kMinHeight = 16;
 
+std::int32_t gRepaints = 0;
+
 os::RefPtr<graphics::Bitmap> plainPicture(std::int32_t width, std::int32_t height) {
     auto bitmap = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(width, height));
     bitmap->fillRect(graphics::Rect(0, 0, width, height), 0xFF4080C0u);
@@ -51,6 +53,8 @@ protected:
     ImageCropViewTest() : frames_(cache_) {
         graphics::FrameServices::setCurrent(&frames_);
         Toolkit::setImageCache(&cache_);
+        gRepaints = 0;
+        Toolkit::setRepaintRequest([] { ++gRepaints; });
         cache_.add(img::kNpImageCropFrame.named.id, NinePatchBuilder(24, 20)
                                                         .stretchColumns(8, 8)
                                                         .stretchRows(6, 8)
@@ -59,6 +63,7 @@ protected:
                                                         .build());
     }
     ~ImageCropViewTest() override {
+        Toolkit::setRepaintRequest(nullptr);
         Toolkit::setImageCache(nullptr);
         graphics::FrameServices::setCurrent(nullptr);
     }
@@ -71,7 +76,8 @@ protected:
         view_->setPosition({10, 20});
         return *view_;
     }
-    // A press at a point relative to the view, then one drag step.
+    // A press at a point relative to the view, then one drag step, which
+    // asks for one screen update whether or not the square moved.
     void drag(ImageCropView& v, const Point& at, const Point& delta) {
         UIEvent press(UIEvent::kPress, Point{at.x + v.x(), at.y + v.y()});
         v.onPress(press);
@@ -79,8 +85,10 @@ protected:
         UIEvent move(UIEvent::kDrag, Point{at.x + v.x() + delta.x, at.y + v.y() + delta.y});
         move.previous = press.position();
         move.current = move.position();
+        const std::int32_t repaints = gRepaints;
         v.onDrag(move);
         EXPECT_TRUE(move.handled);
+        EXPECT_EQ(gRepaints, repaints + 1);
     }
 
     FixtureImageCache cache_;
