@@ -29,7 +29,9 @@ std::string executablePath() {
     return path;
 }
 
-int spawnProcess(const std::string& path, const std::vector<std::string>& arguments) {
+namespace {
+
+int spawn(const std::string& path, const std::vector<std::string>& arguments, bool searchPath) {
     if (path.empty()) return -1;
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
@@ -59,10 +61,22 @@ int spawnProcess(const std::string& path, const std::vector<std::string>& argume
     if (rc == 0) rc = posix_spawnattr_setsigdefault(&attributes, &defaults);
     if (rc == 0) rc = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    if (rc == 0) rc = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    if (rc == 0)
+        rc = searchPath ? posix_spawnp(&pid, path.c_str(), &actions, &attributes, argv.data(), environ)
+                        : posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? static_cast<int>(pid) : -1;
+}
+
+}  // namespace
+
+int spawnProcess(const std::string& path, const std::vector<std::string>& arguments) {
+    return spawn(path, arguments, false);
+}
+
+int spawnProgram(const std::string& name, const std::vector<std::string>& arguments) {
+    return spawn(name, arguments, true);
 }
 
 }  // namespace platform

@@ -17,5 +17,7 @@ std::string executablePath();
 // or -1 when it could not be started.  The caller may reap it; nobody has
 // to.
 int spawnProcess(const std::string& path, const std::vector<std::string>& arguments);
+// As spawnProcess, the program found by name on the PATH.
+int spawnProgram(const std::string& name, const std::vector<std::string>& arguments);
 
 }  // namespace platform

@@ -18,18 +18,21 @@ constexpr const char16_t* kContext = u"QuestionMsgBox";
 
 }  // namespace
 
+void addYesNoButtons(ui::GridLayout& grid, const char16_t* context, std::int32_t font, ui::CompoundButton*& yes,
+                     ui::CompoundButton*& no) {
+    yes = new ui::CompoundButton(nullptr, os::tr(u"Yes", context), &img::kSmPopupMenuButtonLeft,
+                                 &img::kSmPopupMenuButtonLeftP, img::kPmOkPopup, &img::kPmOkPopupP, font);
+    yes->setFlags(ui::Widget::kFillWidth);
+    grid.addWidget(yes, 0, 0);
+    no = new ui::CompoundButton(nullptr, os::tr(u"No", context), &img::kSmPopupMenuButtonRight,
+                                &img::kSmPopupMenuButtonRightP, img::kPmCloseMenuPopup, &img::kPmCloseMenuPopupP,
+                                font);
+    no->setFlags(ui::Widget::kFillWidth);
+    grid.addWidget(no, 1, 0);
+}
+
 QuestionBoxDlg::QuestionBoxDlg(const os::String& text) : ui::MessageBoxDlg(text, kKind) {
-    auto* grid = new ui::GridLayout(contentWidget(), 0, 0, 0);
-    yesButton = new ui::CompoundButton(nullptr, os::tr(u"Yes", kContext), &img::kSmPopupMenuButtonLeft,
-                                       &img::kSmPopupMenuButtonLeftP, img::kPmOkPopup, &img::kPmOkPopupP,
-                                       kButtonFont);
-    yesButton->setFlags(ui::Widget::kFillWidth);
-    grid->addWidget(yesButton, 0, 0);
-    noButton = new ui::CompoundButton(nullptr, os::tr(u"No", kContext), &img::kSmPopupMenuButtonRight,
-                                      &img::kSmPopupMenuButtonRightP, img::kPmCloseMenuPopup,
-                                      &img::kPmCloseMenuPopupP, kButtonFont);
-    noButton->setFlags(ui::Widget::kFillWidth);
-    grid->addWidget(noButton, 1, 0);
+    addYesNoButtons(*new ui::GridLayout(contentWidget(), 0, 0, 0), kContext, kButtonFont, yesButton, noButton);
     setFocusOrder(yesButton, 0);
     setFocusOrder(noButton, 1);
     // Leaving the program is the step that needs the deliberate tap.

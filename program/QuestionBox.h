@@ -9,6 +9,7 @@
 
 namespace ui {
 class CompoundButton;
+class GridLayout;
 }  // namespace ui
 
 namespace program {
@@ -25,6 +26,11 @@ public:
     ui::CompoundButton* yesButton = nullptr;
     ui::CompoundButton* noButton = nullptr;
 };
+
+// The Yes and No buttons of a question side by side in the first row of
+// grid, their captions translated under context.
+void addYesNoButtons(ui::GridLayout& grid, const char16_t* context, std::int32_t font, ui::CompoundButton*& yes,
+                     ui::CompoundButton*& no);
 
 // Runs the question; true for Yes.  No application to run it is a No.
 bool askYesNo(const os::String& text);

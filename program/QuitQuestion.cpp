@@ -2,7 +2,7 @@
 
 #include "app/base/ApplicationBase.h"
 #include "base/text/Translate.h"
-#include "graphics/skin/NamedImages.h"
+#include "program/QuestionBox.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/ImageListItems.h"
@@ -10,8 +10,6 @@
 #include "ui/layouts/GridLayout.h"
 
 namespace program {
-
-namespace img = graphics::img;
 
 namespace {
 
@@ -22,16 +20,7 @@ constexpr const char16_t* kContext = u"QuitPromptMsgBox";
 
 QuitQuestionDlg::QuitQuestionDlg() : ui::MessageBoxDlg(os::tr(u"Exit application?", kContext), kKind) {
     auto* grid = new ui::GridLayout(contentWidget(), 0, 0, 0);
-    yesButton = new ui::CompoundButton(nullptr, os::tr(u"Yes", kContext), &img::kSmPopupMenuButtonLeft,
-                                       &img::kSmPopupMenuButtonLeftP, img::kPmOkPopup, &img::kPmOkPopupP,
-                                       kButtonFont);
-    yesButton->setFlags(ui::Widget::kFillWidth);
-    grid->addWidget(yesButton, 0, 0);
-    noButton = new ui::CompoundButton(nullptr, os::tr(u"No", kContext), &img::kSmPopupMenuButtonRight,
-                                      &img::kSmPopupMenuButtonRightP, img::kPmCloseMenuPopup,
-                                      &img::kPmCloseMenuPopupP, kButtonFont);
-    noButton->setFlags(ui::Widget::kFillWidth);
-    grid->addWidget(noButton, 1, 0);
+    addYesNoButtons(*grid, kContext, kButtonFont, yesButton, noButton);
     dontAskBox = new ui::CheckButton(nullptr, os::tr(u"Don't ask again", kContext), 0, kButtonFont);
     grid->addWidget(dontAskBox, 0, 1, 2, 1);
 
