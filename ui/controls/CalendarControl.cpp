@@ -13,6 +13,7 @@
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "ui/layouts/GridLayout.h"
@@ -30,11 +31,6 @@ constexpr std::int32_t kFont = 4;
 graphics::Color skinColour(std::int32_t index) {
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     return skin ? skin->colour(index) : 0;
-}
-
-std::int32_t logPixel() {
-    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return skin ? skin->logPixel() : 0;
 }
 
 graphics::Font* skinFont() {
@@ -83,7 +79,7 @@ void CalendarLabel::paint(graphics::Canvas& canvas) {
         // first colour as their fill, square ones run from the first colour to
         // the second.
         const graphics::ImageSpec box =
-            rounded ? graphics::ImageSpec::roundedBox(size, boxColor1, 0, borderColor, 1, 5 * logPixel(), 15, 0, 0)
+            rounded ? graphics::ImageSpec::roundedBox(size, boxColor1, 0, borderColor, 1, 5 * skinLogPixel(), 15, 0, 0)
                     : graphics::ImageSpec::gradientBox(size, boxColor1, boxColor2, borderColor, 1, 1, 0);
         if (os::RefPtr<graphics::SharedImage> image = cache->get(box, 1)) canvas.drawImage(*image, position(), 255, 1);
     }
@@ -243,7 +239,7 @@ CalendarControl::CalendarControl(Widget* parent) : Widget(parent, 0) {
     grid->addWidget(nextYear, 6, 0);
 
     auto* gap = new Widget(nullptr, kFillWidth);
-    gap->setSize(Size{0, 8 * logPixel()});
+    gap->setSize(Size{0, 8 * skinLogPixel()});
     grid->addWidget(gap, 0, 1, 7, 1);
 
     days = new CalendarDays(nullptr, 10, 3, 2009);

@@ -3,25 +3,12 @@
 #include "app/base/ApplicationBase.h"
 #include "graphics/skin/SkinServices.h"
 #include "ui/controls/ImageCropView.h"
+#include "ui/core/SkinMetrics.h"
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/layouts/BoxLayout.h"
 
 namespace ui {
-
-namespace {
-
-std::int32_t skinHorizontalMargin() {
-    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return skin ? skin->horizontalMargin() : 0;
-}
-
-std::int32_t skinBottomMargin() {
-    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return skin ? skin->bottomMargin() : 0;
-}
-
-}  // namespace
 
 ImageCropDlg::ImageCropDlg(const os::String& path, const os::TrText& caption)
     : OkCancelDlg(caption, true, true, false), path_(path) {

@@ -7,6 +7,7 @@
 #include "graphics/skin/SkinServices.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/RadioGroup.h"
+#include "ui/core/SkinMetrics.h"
 #include "ui/layouts/GridLayout.h"
 
 namespace ui {
@@ -14,11 +15,6 @@ namespace ui {
 namespace img = graphics::img;
 
 namespace {
-
-std::int32_t logPixel() {
-    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return skin ? skin->logPixel() : 0;
-}
 
 graphics::Color skinColour(std::int32_t index) {
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
@@ -46,7 +42,7 @@ OptionList::OptionList(Widget* parent, const os::String& caption, bool grouped, 
         group_ = new RadioGroup(nullptr);
         content = group_;
     } else {
-        const std::int32_t spacing = 4 * logPixel();
+        const std::int32_t spacing = 4 * skinLogPixel();
         grid_ = new GridLayout(nullptr, spacing, spacing, kFillWidth);
         content = grid_;
     }
@@ -83,7 +79,7 @@ void OptionList::addOptionAt(const os::String& text, std::uint32_t gridColumn, s
 
 void OptionList::addColumnDivider() {
     if (!grid_ || counters_[1] == 0) return;
-    const std::int32_t unit = logPixel();
+    const std::int32_t unit = skinLogPixel();
     auto* divider = new LineBox(nullptr, unit, 0, skinColour(kSeparatorColour));
     divider->setFlags(kFillHeight);
     divider->setSize(Size{2 * unit, 1});

@@ -6,6 +6,7 @@
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/TextLayout.h"
+#include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "ui/layouts/BoxLayout.h"
@@ -17,21 +18,6 @@ namespace ui {
 namespace {
 
 namespace img = graphics::img;
-
-std::int32_t logPixel() {
-    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return skin ? skin->logPixel() : 0;
-}
-
-std::int32_t skinHorizontalMargin() {
-    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return skin ? skin->horizontalMargin() : 0;
-}
-
-std::int32_t skinBottomMargin() {
-    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return skin ? skin->bottomMargin() : 0;
-}
 
 // A picture's placement (1 centre x, 2 right, 4 centre y, 8 bottom) as
 // widget alignment flags.
@@ -437,12 +423,12 @@ void BaseDlg::stopAnimations() {
 // --- Builders' helpers -------------------------------------------------------------------
 
 PaddingBox* BaseDlg::paddedBox(Widget* parent) {
-    const std::int32_t unit = 4 * logPixel();
+    const std::int32_t unit = 4 * skinLogPixel();
     return new PaddingBox(parent, unit, unit);
 }
 
 GridLayout* BaseDlg::spacedGrid(Widget* parent) {
-    const std::int32_t unit = 4 * logPixel();
+    const std::int32_t unit = 4 * skinLogPixel();
     return new GridLayout(parent, unit, unit, Widget::kAlignTop | Widget::kFillWidth);
 }
 

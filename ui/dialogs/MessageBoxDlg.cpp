@@ -8,6 +8,7 @@
 #include "ui/controls/CalendarControl.h"
 #include "ui/controls/ImageListItems.h"
 #include "ui/core/Frame.h"
+#include "ui/core/SkinMetrics.h"
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/layouts/GridLayout.h"
@@ -22,11 +23,6 @@ namespace img = graphics::img;
 
 // Message boxes have no caption of their own.
 constexpr os::TrText kNoCaption{u"", nullptr};
-
-std::int32_t logPixel() {
-    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return skin ? skin->logPixel() : 0;
-}
 
 std::int32_t labelFlags(const ImageWidget& header) {
     return static_cast<std::int32_t>(Frame::flags(header.picture())) | Widget::kFillWidth;
@@ -131,7 +127,7 @@ DatePickerDlg::DatePickerDlg(const os::String& text, std::int32_t day, std::int3
     grid->addWidget(calendar, 0, 0, 2, 1);
 
     auto* gap = new Widget(nullptr, Widget::kFillWidth);
-    gap->setSize(Size{0, 8 * logPixel()});
+    gap->setSize(Size{0, 8 * skinLogPixel()});
     grid->addWidget(gap, 0, 1, 2, 1);
 
     okButton = new CompoundButton(nullptr, os::tr(u"Ok"), &img::kSmPopupMenuButtonLeft,

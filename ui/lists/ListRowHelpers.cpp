@@ -11,6 +11,7 @@
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
 #include "graphics/text/TextLayout.h"
+#include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
 #include "ui/lists/ListAdapter.h"
 
@@ -26,11 +27,6 @@ bool rightToLeft() { return os::Locale::instance().isRightToLeft(); }
 Font* skinFont(std::int32_t index) {
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     return skin ? skin->font(index) : nullptr;
-}
-
-std::int32_t logPixel() {
-    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return skin ? skin->logPixel() : 0;
 }
 
 graphics::TextSize measureLine(TextLayoutBase& layout, Font& font, const os::String& text) {
@@ -159,7 +155,7 @@ std::int32_t drawValueRow(graphics::Canvas* canvas, const Rect& rect, const Valu
     const graphics::TextSize secondSize = measureLine(layout, *valueFont, second);
 
     const graphics::Picture separator = second.isEmpty() ? graphics::Picture() : loadPicture(graphics::img::kNpVertSeparator);
-    const std::int32_t gap = std::max(1, logPixel()) * 4;
+    const std::int32_t gap = std::max(1, skinLogPixel()) * 4;
     const std::int32_t separatorWidth = second.isEmpty() ? 0 : separator.naturalWidth + 2 * gap;
     const std::int32_t valuesWidth = firstSize.width + separatorWidth + secondSize.width;
     const std::int32_t valuesHeight = std::max(firstSize.height, secondSize.height);
@@ -253,7 +249,7 @@ void ListRow::drawIconRow(graphics::Canvas& canvas, const Rect& rect, const grap
         const std::int32_t top = rect.y0 + (rect.height() - picture.naturalHeight) / 2;
         const Rect box = leadingBox(rect, iconWidth);
         drawFrameBox(canvas, Rect(box.x0, top, box.x1, top + picture.naturalHeight), icon);
-        iconWidth += std::max(1, logPixel()) * 4;
+        iconWidth += std::max(1, skinLogPixel()) * 4;
     }
     const Rect textArea = trailingRest(rect, iconWidth);
     const std::int32_t height = stackTexts(nullptr, textArea, texts, 3, layout, colours);

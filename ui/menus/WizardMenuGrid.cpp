@@ -8,6 +8,7 @@
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "ui/core/Frame.h"
+#include "ui/core/SkinMetrics.h"
 #include "ui/dialogs/BaseDlg.h"
 #include "ui/layouts/BoxLayout.h"
 #include "ui/layouts/GridLayout.h"
@@ -24,16 +25,6 @@ namespace img = graphics::img;
 constexpr std::int32_t kTitleBarLeft = 0;
 constexpr std::int32_t kTitleBarTitle = 1;
 constexpr std::int32_t kTitleBarRight = 2;
-
-std::int32_t skinHorizontalMargin() {
-    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return skin ? skin->horizontalMargin() : 0;
-}
-
-std::int32_t skinBottomMargin() {
-    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return skin ? skin->bottomMargin() : 0;
-}
 
 TextColors frameTextColours(const graphics::Picture& frame) {
     TextColors colours;

@@ -11,6 +11,7 @@
 #include "graphics/text/RichTextDocument.h"
 #include "graphics/text/TextLayout.h"
 #include "platform/UrlOpener.h"
+#include "ui/core/SkinMetrics.h"
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/richtext/TableLayout.h"
@@ -94,10 +95,7 @@ graphics::Font* RichTextView::currentFont() const {
     return skin ? skin->font(fontIndex_) : nullptr;
 }
 
-std::int32_t RichTextView::sizeUnit() const {
-    os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return skin ? skin->logPixel() : 0;
-}
+std::int32_t RichTextView::sizeUnit() const { return skinLogPixel(); }
 
 bool RichTextView::hasTables() const { return document_ && !document_->tables.isEmpty(); }
 
