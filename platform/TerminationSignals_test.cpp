@@ -99,6 +99,9 @@ TEST_F(TerminationSignalsTest, StoppingTheWatcherEndsItWithoutASignal) {
 // A blocked signal still ends the process the default way when asked to,
 // and an unblocked one takes its default action again.
 TEST(TerminationSignalsEnd, TheDefaultActionEndsTheProcessDespiteTheBlock) {
+    // A forked child would inherit what the watchers of earlier tests left on
+    // SIGTERM; a fresh start of the test program has the default action.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const int signal : {SIGTERM, SIGINT}) {
         EXPECT_EXIT(
             {

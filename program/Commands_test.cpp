@@ -23,6 +23,7 @@
 #include "app/events/WindowEvents.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
+#include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/window/Window.h"
 #include "base/system/ApplicationBase.h"
@@ -548,6 +549,9 @@ TEST_F(Commands, TheTerminateCommandClosesEverythingAndEnds) {
     const Log taken = takeLog();
     EXPECT_NE(std::find(taken.begin(), taken.end(), "run RemovePoiCategoryLists"), taken.end());
     navigator.windowStack().clear();
+    // The shut-down destroyed the process settings registry; the tests after
+    // this one in the same process need settings that still work.
+    app::testing::freshSettings();
 }
 
 TEST_F(Commands, TheSplashGoneMakesTheProgramReady) {

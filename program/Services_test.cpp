@@ -11,6 +11,7 @@
 #include "app/identity/RandomStartTcpSocket.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/EmptyMaps.h"
+#include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietHost.h"
 #include "app/window/Window.h"
@@ -366,6 +367,9 @@ TEST_F(ServicesTest, TerminateClosesEveryWindowWithItsCodeOnlyWhenItHasOne) {
         const bool shutDown = std::find(parts.log.begin(), parts.log.end(), "run RemovePoiCategoryLists") != parts.log.end();
         EXPECT_EQ(shutDown, c.closes);
         navigator->windowStack().clear();
+        // A shut-down destroyed the process settings registry: the next case
+        // and the tests after this one need settings that still work.
+        if (c.closes) app::testing::freshSettings();
     }
     app::ApplicationBase::setProcessEnd(previous);
 }

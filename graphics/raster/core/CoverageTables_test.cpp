@@ -100,28 +100,31 @@ TEST(CoverageTable, LookupTakesTheMagnitudeAndGivesZeroBeyondTheTable) {
 }
 
 TEST(CoverageTableCache, OneTablePerWidthRebuiltForAnotherSoftness) {
-    // Width 41 is used by no other test of this program.
+    // The cache lives as long as the process: each run of this test takes a
+    // width that no earlier run built, and no other test draws that wide.
+    static std::int32_t nextWidth = 4001;
+    const std::int32_t width = nextWidth++;
     std::int32_t softness = -1;
-    const CoverageTable* first = CoverageTableCache::get(41, softness);
+    const CoverageTable* first = CoverageTableCache::get(width, softness);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(softness, 5);  // none existed: built for 5 and reported
     EXPECT_EQ(first->softness, 5);
 
     softness = 5;
-    EXPECT_EQ(CoverageTableCache::get(41, softness), first);
+    EXPECT_EQ(CoverageTableCache::get(width, softness), first);
 
     softness = 0;
-    const CoverageTable* plain = CoverageTableCache::get(41, softness);
+    const CoverageTable* plain = CoverageTableCache::get(width, softness);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->softness, 0);
     CoverageTable expected;
-    ASSERT_TRUE(expected.build(41, 0));
+    ASSERT_TRUE(expected.build(width, 0));
     EXPECT_EQ(plain->count, expected.count);
     EXPECT_EQ(plain->extent, expected.extent);
 
     // -1 takes what exists, whatever its softness, and says which.
     softness = -1;
-    EXPECT_EQ(CoverageTableCache::get(41, softness), plain);
+    EXPECT_EQ(CoverageTableCache::get(width, softness), plain);
     EXPECT_EQ(softness, 0);
 }
 
