@@ -121,11 +121,19 @@ public:
     void drawItems(RichLineContext& context, const os::Vector<RichItem>& items);
     void placeItem(RichLineContext& context, const RichItem& item, const TextSize& size);
 
+    // A draw starts the link rectangles afresh: they are those of the last
+    // draw, so that a tap finds what is on screen now.
+    void drawIn(TextPen& pen, const Rect& rect, Font& font, Color textColour, Color shadowColour,
+                Color outlineColour, const TextRange& text, std::uint32_t flags) override;
+
     void collectLinkRects(const os::Vector<PlacedRun>& runs);
     // The target of the first link rectangle holding the point, else "".
     os::String linkAt(const Point& point) const;
     bool hasStyles() const;
     const os::Vector<LinkEntry>& links() const { return links_; }
+    // How many times one link's ranges were cut into a line's items since
+    // the layout was made: a line meets only the links that touch it.
+    std::uint64_t linkSplitCount() const { return linkSplits_; }
 
 private:
     // Font::measureText of [begin, end) on one line, kept while end grows a
@@ -150,6 +158,13 @@ private:
         GrowingRun last;
     };
     static TextSize grow(GrowingRun& run, Font& font, const char16_t* begin, const char16_t* end);
+    // Whether the document's links cut the text in order without overlapping
+    // (as parsed markup gives them); orderedLinks_ then holds, in document
+    // order, the indexes of the links that cut anything.  Worked out again
+    // when the document or its link count changes.
+    bool linksInOrder();
+    // The first of orderedLinks_ whose range ends after p.
+    std::uint32_t firstOrderedLinkEndingAfter(const char16_t* p) const;
     TextSize measureItems(const RichItem* items, std::uint32_t count, Font& font,
                           const char16_t* begin, const char16_t* end);
 
@@ -159,6 +174,11 @@ private:
     const RichFontTable* fontTable_ = nullptr;
     os::Vector<RichItem> items_[2];
     os::Vector<LinkEntry> links_;
+    os::Vector<std::uint32_t> orderedLinks_;
+    std::uint32_t checkedLinkCount_ = 0;
+    bool linkOrderChecked_ = false;
+    bool linksOrdered_ = false;
+    std::uint64_t linkSplits_ = 0;
 };
 
 }  // namespace graphics
