@@ -219,7 +219,9 @@ void RichTextLayout::setDocument(const RichTextDocument* document, const char16_
     textBase_ = textBase;
     fontTable_ = fontTable;
     links_.resize(0);
-    linkOrderChecked_ = false;
+    // A shared order is the sharer's to reset: a layout that joins a cache
+    // must not make every other one work it out again.
+    ownLinkOrder_.reset();
     measured_ = LineMeasure{};
     // The styles decide the line widths: lines broken for another document
     // do not hold for this one.
@@ -264,8 +266,9 @@ const os::Vector<RichItem>& RichTextLayout::buildItems(const char16_t* begin,
     if (linksInOrder()) {
         // A link that does not touch the line cuts nothing: only the few
         // that do are applied, found by their ends.
-        for (std::uint32_t k = firstOrderedLinkEndingAfter(begin); k < orderedLinks_.size(); ++k) {
-            const RichTextLink& link = links[orderedLinks_[k]];
+        const os::Vector<std::uint32_t>& ordered = linkOrder_->indexes;
+        for (std::uint32_t k = firstOrderedLinkEndingAfter(begin); k < ordered.size(); ++k) {
+            const RichTextLink& link = links[ordered[k]];
             if (at(textBase_, link.range.starts[0]) >= lineEnd) break;
             splitItemsByLinks(link, textBase_, items_[cur], items_[cur ^ 1]);
             ++linkSplits_;
@@ -290,14 +293,16 @@ const os::Vector<RichItem>& RichTextLayout::buildItems(const char16_t* begin,
     return items_[cur];
 }
 
-bool RichTextLayout::linksInOrder() {
-    if (document_ == nullptr) return false;
-    const os::Vector<RichTextLink>& links = document_->links;
-    if (linkOrderChecked_ && checkedLinkCount_ == links.size()) return linksOrdered_;
-    linkOrderChecked_ = true;
-    checkedLinkCount_ = links.size();
-    linksOrdered_ = false;
-    orderedLinks_.resize(0);
+bool LinkOrder::inOrder(const RichTextDocument* doc, const char16_t* base) {
+    if (doc == nullptr) return false;
+    const os::Vector<RichTextLink>& links = doc->links;
+    if (known && document == doc && textBase == base && linkCount == links.size()) return ordered;
+    known = true;
+    document = doc;
+    textBase = base;
+    linkCount = links.size();
+    ordered = false;
+    indexes.resize(0);
     const char16_t* previousEnd = nullptr;
     for (std::uint32_t k = 0; k < links.size(); ++k) {
         const RangeList& range = links[k].range;
@@ -305,24 +310,25 @@ bool RichTextLayout::linksInOrder() {
         // No whole range, or an empty one: the link cuts nothing anywhere.
         if (n == 0) continue;
         if (n > 1) return false;
-        const char16_t* s = at(textBase_, range.starts[0]);
-        const char16_t* e = at(textBase_, range.ends[0]);
+        const char16_t* s = at(base, range.starts[0]);
+        const char16_t* e = at(base, range.ends[0]);
         if (e <= s) continue;
         if (previousEnd != nullptr && s < previousEnd) return false;
         previousEnd = e;
-        if (!orderedLinks_.pushBack(k)) return false;
+        if (!indexes.pushBack(k)) return false;
     }
-    linksOrdered_ = true;
+    ordered = true;
     return true;
 }
 
 std::uint32_t RichTextLayout::firstOrderedLinkEndingAfter(const char16_t* p) const {
     const os::Vector<RichTextLink>& links = document_->links;
+    const os::Vector<std::uint32_t>& ordered = linkOrder_->indexes;
     std::uint32_t low = 0;
-    std::uint32_t high = orderedLinks_.size();
+    std::uint32_t high = ordered.size();
     while (low < high) {
         const std::uint32_t mid = low + (high - low) / 2;
-        if (at(textBase_, links[orderedLinks_[mid]].range.ends[0]) > p) {
+        if (at(textBase_, links[ordered[mid]].range.ends[0]) > p) {
             high = mid;
         } else {
             low = mid + 1;
@@ -539,8 +545,8 @@ void RichTextLayout::collectLinkRects(const os::Vector<PlacedRun>& runs) {
         // character can hold it.
         if (ordered && !runText.isEmpty()) {
             const std::uint32_t candidate = firstOrderedLinkEndingAfter(run.begin);
-            if (candidate >= orderedLinks_.size()) continue;
-            from = orderedLinks_[candidate];
+            if (candidate >= linkOrder_->indexes.size()) continue;
+            from = linkOrder_->indexes[candidate];
             to = from + 1;
         }
         for (std::uint32_t k = from; k < to; ++k) {
@@ -612,6 +618,7 @@ RichTextLayout* RichLayoutCache::find(const Map& map, const RichLayoutKey& key) 
 RichTextLayout* RichLayoutCache::getLayout(const RichLayoutKey& key) {
     if (RichTextLayout* found = find(map_, key)) return found;
     auto* layout = new RichTextLayout();
+    layout->shareLinkOrder(&linkOrder_);
     layout->setDocument(document_, textBase_, fontTable_);
     if (map_.insert(key, layout) == nullptr) {
         delete layout;
@@ -648,6 +655,7 @@ void RichLayoutCache::setDocument(const RichTextDocument* document, const char16
     document_ = document;
     textBase_ = textBase;
     fontTable_ = fontTable;
+    linkOrder_.reset();
     Iterator it(*this);
     while (RichTextLayout* layout = it.next()) layout->setDocument(document, textBase, fontTable);
 }

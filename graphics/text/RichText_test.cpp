@@ -917,6 +917,43 @@ TEST(RichLayoutCache, DocumentReachesEveryLayoutAndLinksAreFoundInAny) {
     EXPECT_TRUE(cache.linkAt({45, 25}).isEmpty());
 }
 
+TEST(RichLayoutCache, LayoutsShareTheLinkOrderAndANewDocumentRenewsIt) {
+    ScopedSkin scoped;
+    FakeFont font;
+    RichTextDocument doc;
+    doc.text = os::String(u"0123456789abcdefghij");
+    doc.links.pushBack(link({{2, 5}}, u"a"));
+    doc.links.pushBack(link({{8, 12}}, u"b"));
+    const char16_t* t = doc.text.c_str();
+    RichLayoutCache cache;
+    cache.setDocument(&doc, t, nullptr);
+    RichTextLayout* first = cache.getLayout({t, t + 20, &font});
+    RichItem base;
+    base.font = &font;
+    const auto check = [&](RichTextLayout* layout, const char* when) {
+        for (std::int32_t b = 0; b < 20; b += 3) {
+            EXPECT_EQ(pieces(layout->buildItems(t + b, t + 20, base), t),
+                      everyLinkApplied(doc, t, b, 20, &font))
+                << when << " from " << b;
+        }
+    };
+    check(first, "in order");
+    // A layout that joins later must not make the others work the order
+    // out again, nor find an order that is not the document's.
+    RichTextLayout* second = cache.getLayout({t, t + 10, &font});
+    check(first, "after a layout joined");
+    check(second, "the joined layout");
+    // The same document parsed again in place with as many links, now
+    // nested: the cache is told, and every layout walks all the links.
+    doc.links[0].range = ranges({{0, 18}});
+    cache.setDocument(&doc, t, nullptr);
+    check(first, "nested");
+    check(second, "nested, joined");
+    const std::uint64_t before = first->linkSplitCount();
+    first->buildItems(t + 14, t + 16, base);
+    EXPECT_EQ(first->linkSplitCount() - before, 2u);
+}
+
 TEST(RichText, LinksAreTappedWhereTheLastDrawPutThem) {
     ScopedSkin scoped;
     RichTextDocument doc;
