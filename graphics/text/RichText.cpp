@@ -219,6 +219,9 @@ void RichTextLayout::setDocument(const RichTextDocument* document, const char16_
     textBase_ = textBase;
     fontTable_ = fontTable;
     links_.resize(0);
+    // A shared order is the sharer's to reset: a layout that joins a cache
+    // must not make every other one work it out again.
+    ownLinkOrder_.reset();
     measured_ = LineMeasure{};
     // The styles decide the line widths: lines broken for another document
     // do not hold for this one.
@@ -252,15 +255,31 @@ const os::Vector<RichItem>& RichTextLayout::buildItems(const char16_t* begin,
                                                        const char16_t* end,
                                                        const RichItem& base) {
     std::uint32_t cur = 0;
+    const char16_t* const lineEnd = endOf(begin, end);
     items_[0].resize(0);
-    items_[0].pushBack(withRange(base, begin, endOf(begin, end)));
+    items_[0].pushBack(withRange(base, begin, lineEnd));
     if (document_ == nullptr) return items_[0];
 
     splitItemsByBold(document_->bold, textBase_, items_[cur], items_[cur ^ 1]);
     cur ^= 1;
-    for (const RichTextLink& link : document_->links) {
-        splitItemsByLinks(link, textBase_, items_[cur], items_[cur ^ 1]);
-        cur ^= 1;
+    const os::Vector<RichTextLink>& links = document_->links;
+    if (linksInOrder()) {
+        // A link that does not touch the line cuts nothing: only the few
+        // that do are applied, found by their ends.
+        const os::Vector<std::uint32_t>& ordered = linkOrder_->indexes;
+        for (std::uint32_t k = firstOrderedLinkEndingAfter(begin); k < ordered.size(); ++k) {
+            const RichTextLink& link = links[ordered[k]];
+            if (at(textBase_, link.range.starts[0]) >= lineEnd) break;
+            splitItemsByLinks(link, textBase_, items_[cur], items_[cur ^ 1]);
+            ++linkSplits_;
+            cur ^= 1;
+        }
+    } else {
+        for (const RichTextLink& link : links) {
+            splitItemsByLinks(link, textBase_, items_[cur], items_[cur ^ 1]);
+            ++linkSplits_;
+            cur ^= 1;
+        }
     }
     if (fontTable_ != nullptr) {
         os::RefPtr<SkinServices> skin = SkinServices::current();
@@ -272,6 +291,50 @@ const os::Vector<RichItem>& RichTextLayout::buildItems(const char16_t* begin,
         }
     }
     return items_[cur];
+}
+
+bool LinkOrder::inOrder(const RichTextDocument* doc, const char16_t* base) {
+    if (doc == nullptr) return false;
+    const os::Vector<RichTextLink>& links = doc->links;
+    if (known && document == doc && textBase == base && linkCount == links.size()) return ordered;
+    known = true;
+    document = doc;
+    textBase = base;
+    linkCount = links.size();
+    ordered = false;
+    indexes.resize(0);
+    const char16_t* previousEnd = nullptr;
+    for (std::uint32_t k = 0; k < links.size(); ++k) {
+        const RangeList& range = links[k].range;
+        const std::uint32_t n = spanCount(range);
+        // No whole range, or an empty one: the link cuts nothing anywhere.
+        if (n == 0) continue;
+        if (n > 1) return false;
+        const char16_t* s = at(base, range.starts[0]);
+        const char16_t* e = at(base, range.ends[0]);
+        if (e <= s) continue;
+        if (previousEnd != nullptr && s < previousEnd) return false;
+        previousEnd = e;
+        if (!indexes.pushBack(k)) return false;
+    }
+    ordered = true;
+    return true;
+}
+
+std::uint32_t RichTextLayout::firstOrderedLinkEndingAfter(const char16_t* p) const {
+    const os::Vector<RichTextLink>& links = document_->links;
+    const os::Vector<std::uint32_t>& ordered = linkOrder_->indexes;
+    std::uint32_t low = 0;
+    std::uint32_t high = ordered.size();
+    while (low < high) {
+        const std::uint32_t mid = low + (high - low) / 2;
+        if (at(textBase_, links[ordered[mid]].range.ends[0]) > p) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    return low;
 }
 
 void RichTextLayout::placeItem(RichLineContext& context, const RichItem& item,
@@ -355,6 +418,13 @@ void RichTextLayout::drawLine(TextPen& pen, std::int32_t x, std::int32_t y, std:
 
     drawItems(context, items);
     collectLinkRects(context.runs);
+}
+
+void RichTextLayout::drawIn(TextPen& pen, const Rect& rect, Font& font, Color textColour,
+                            Color shadowColour, Color outlineColour, const TextRange& text,
+                            std::uint32_t flags) {
+    links_.resize(0);
+    TextLayout::drawIn(pen, rect, font, textColour, shadowColour, outlineColour, text, flags);
 }
 
 void RichTextLayout::measureLine(Font& font, const char16_t* begin, const char16_t* end,
@@ -465,10 +535,21 @@ TextSize RichTextLayout::measureItems(const RichItem* items, std::uint32_t count
 void RichTextLayout::collectLinkRects(const os::Vector<PlacedRun>& runs) {
     if (document_ == nullptr) return;
     const os::Vector<RichTextLink>& links = document_->links;
+    const bool ordered = linksInOrder();
     std::uint32_t kept = 0;
     for (const PlacedRun& run : runs) {
         const TextRange runText(run.begin, run.end);
-        for (std::uint32_t k = kept; k < links.size(); ++k) {
+        std::uint32_t from = kept;
+        std::uint32_t to = links.size();
+        // Ordered links do not overlap: only the one under the run's first
+        // character can hold it.
+        if (ordered && !runText.isEmpty()) {
+            const std::uint32_t candidate = firstOrderedLinkEndingAfter(run.begin);
+            if (candidate >= linkOrder_->indexes.size()) continue;
+            from = linkOrder_->indexes[candidate];
+            to = from + 1;
+        }
+        for (std::uint32_t k = from; k < to; ++k) {
             const RichTextLink& link = links[k];
             if (link.range.starts.isEmpty() || link.range.ends.isEmpty()) continue;
             // A range the text cannot hold is no link to look inside.
@@ -484,8 +565,11 @@ void RichTextLayout::collectLinkRects(const os::Vector<PlacedRun>& runs) {
             }
             if (!TextRange::within(runText, linkText)) continue;
 
-            LinkEntry* entry = nullptr;
-            for (LinkEntry& e : links_) {
+            // Runs come in text order: mostly the link of the last one.
+            LinkEntry* entry =
+                !links_.isEmpty() && links_.back().link == &link ? &links_.back() : nullptr;
+            for (std::uint32_t i = 0; entry == nullptr && i < links_.size(); ++i) {
+                LinkEntry& e = links_[i];
                 if (e.link == &link) {
                     entry = &e;
                     break;
@@ -534,6 +618,7 @@ RichTextLayout* RichLayoutCache::find(const Map& map, const RichLayoutKey& key) 
 RichTextLayout* RichLayoutCache::getLayout(const RichLayoutKey& key) {
     if (RichTextLayout* found = find(map_, key)) return found;
     auto* layout = new RichTextLayout();
+    layout->shareLinkOrder(&linkOrder_);
     layout->setDocument(document_, textBase_, fontTable_);
     if (map_.insert(key, layout) == nullptr) {
         delete layout;
@@ -570,6 +655,7 @@ void RichLayoutCache::setDocument(const RichTextDocument* document, const char16
     document_ = document;
     textBase_ = textBase;
     fontTable_ = fontTable;
+    linkOrder_.reset();
     Iterator it(*this);
     while (RichTextLayout* layout = it.next()) layout->setDocument(document, textBase, fontTable);
 }

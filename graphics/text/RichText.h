@@ -93,6 +93,22 @@ void addPlacedRun(RichLineContext& context, const RichItem& item, const TextSize
 std::int32_t drawJustifiedRun(const RichItem& run, TextPen& pen, const Rect& rect,
                               std::int32_t* extraWidth, std::int32_t* gapCount);
 
+// Whether a document's links cut its text in order without overlapping (as
+// parsed markup gives them), and then, in document order, the indexes of
+// the links that cut anything.  Worked out again when the document, its
+// text or its link count changes, or after reset().
+struct LinkOrder {
+    bool inOrder(const RichTextDocument* document, const char16_t* textBase);
+    void reset() { known = false; }
+
+    os::Vector<std::uint32_t> indexes;
+    const RichTextDocument* document = nullptr;
+    const char16_t* textBase = nullptr;
+    std::uint32_t linkCount = 0;
+    bool known = false;
+    bool ordered = false;
+};
+
 class RichTextLayout : public TextLayout {
 public:
     explicit RichTextLayout(std::int32_t maxLines = 0);
@@ -121,11 +137,23 @@ public:
     void drawItems(RichLineContext& context, const os::Vector<RichItem>& items);
     void placeItem(RichLineContext& context, const RichItem& item, const TextSize& size);
 
+    // A draw starts the link rectangles afresh: they are those of the last
+    // draw, so that a tap finds what is on screen now.
+    void drawIn(TextPen& pen, const Rect& rect, Font& font, Color textColour, Color shadowColour,
+                Color outlineColour, const TextRange& text, std::uint32_t flags) override;
+
     void collectLinkRects(const os::Vector<PlacedRun>& runs);
     // The target of the first link rectangle holding the point, else "".
     os::String linkAt(const Point& point) const;
     bool hasStyles() const;
     const os::Vector<LinkEntry>& links() const { return links_; }
+    // How many times one link's ranges were cut into a line's items since
+    // the layout was made: a line meets only the links that touch it.
+    std::uint64_t linkSplitCount() const { return linkSplits_; }
+    // Layouts of one document can share what is known of its link order
+    // instead of each working it out and keeping it; null: the layout's own.
+    // The order must outlive the layout.
+    void shareLinkOrder(LinkOrder* order) { linkOrder_ = order != nullptr ? order : &ownLinkOrder_; }
 
 private:
     // Font::measureText of [begin, end) on one line, kept while end grows a
@@ -150,6 +178,9 @@ private:
         GrowingRun last;
     };
     static TextSize grow(GrowingRun& run, Font& font, const char16_t* begin, const char16_t* end);
+    bool linksInOrder() { return linkOrder_->inOrder(document_, textBase_); }
+    // The first of the ordered links whose range ends after p.
+    std::uint32_t firstOrderedLinkEndingAfter(const char16_t* p) const;
     TextSize measureItems(const RichItem* items, std::uint32_t count, Font& font,
                           const char16_t* begin, const char16_t* end);
 
@@ -159,6 +190,9 @@ private:
     const RichFontTable* fontTable_ = nullptr;
     os::Vector<RichItem> items_[2];
     os::Vector<LinkEntry> links_;
+    LinkOrder ownLinkOrder_;
+    LinkOrder* linkOrder_ = &ownLinkOrder_;
+    std::uint64_t linkSplits_ = 0;
 };
 
 }  // namespace graphics
@@ -224,6 +258,9 @@ private:
     const RichTextDocument* document_ = nullptr;
     const char16_t* textBase_ = nullptr;
     const RichFontTable* fontTable_ = nullptr;
+    // One for all the layouts: a table of many cells would otherwise keep a
+    // copy of the link order in every cell's layout.
+    LinkOrder linkOrder_;
 };
 
 }  // namespace graphics

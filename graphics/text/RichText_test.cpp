@@ -3,6 +3,7 @@
 #include "graphics/text/RichText.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -501,6 +502,104 @@ TEST(RichTextLayout, LinkRectanglesGoToTheFirstLinkHoldingTheRun) {
     EXPECT_TRUE(layout.linkAt({0, 0}).isEmpty());
 }
 
+// Items of [b, e) as the layout cuts them with every link applied in turn,
+// whether it touches the line or not.
+std::vector<Piece> everyLinkApplied(const RichTextDocument& doc, const char16_t* t, std::int32_t b,
+                                    std::int32_t e, Font* font) {
+    os::Vector<RichItem> in = items(t, {{b, e}}, font);
+    os::Vector<RichItem> out;
+    splitItemsByBold(doc.bold, t, in, out);
+    for (const RichTextLink& l : doc.links) {
+        std::swap(in, out);
+        splitItemsByLinks(l, t, in, out);
+    }
+    return pieces(out, t);
+}
+
+TEST(RichTextLayout, LinesMeetOnlyTheirLinksAndAreCutAsByEveryLink) {
+    ScopedSkin scoped;
+    scoped.skin().setLinkColour(kBlue);
+    FakeFont font;
+    const struct {
+        const char* name;
+        std::vector<RichTextLink> links;
+        bool ordered;
+    } cases[] = {
+        {"in order",
+         {link({{2, 5}}, u"a"), link({}, u"none"), link({{5, 9}}, u"b"), link({{12, 12}}, u"empty"),
+          link({{14, 21}}, u"c"), link({{26, 40}}, u"past the end")},
+         true},
+        {"before the text", {link({{-6, 3}}, u"a"), link({{7, 8}}, u"b")}, true},
+        {"nested", {link({{0, 20}}, u"outer"), link({{4, 8}}, u"inner")}, false},
+        {"out of order", {link({{10, 12}}, u"a"), link({{2, 4}}, u"b")}, false},
+        {"two ranges", {link({{1, 3}, {6, 9}}, u"a"), link({{12, 14}}, u"b")}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichTextDocument doc;
+        doc.text = os::String(u"0123456789abcdefghijklmn");
+        doc.bold = ranges({{3, 7}, {15, 18}});
+        for (const RichTextLink& l : c.links) doc.links.pushBack(l);
+        const char16_t* t = doc.text.c_str();
+        RichTextLayout layout;
+        layout.setDocument(&doc, t, nullptr);
+        RichItem base;
+        base.font = &font;
+        const auto n = static_cast<std::int32_t>(doc.text.length());
+        std::uint64_t calls = 0;
+        std::uint64_t meeting = 0;
+        for (std::int32_t b = 0; b < n; ++b) {
+            for (std::int32_t e = b + 1; e <= n; ++e) {
+                ASSERT_EQ(pieces(layout.buildItems(t + b, t + e, base), t),
+                          everyLinkApplied(doc, t, b, e, &font))
+                    << b << ".." << e;
+                ++calls;
+                for (const RichTextLink& l : c.links) {
+                    if (l.range.starts.isEmpty() || l.range.ends.isEmpty()) continue;
+                    const std::int32_t s = l.range.starts[0];
+                    const std::int32_t f = l.range.ends.back();
+                    if (s < e && f > b && f > s) ++meeting;
+                }
+            }
+        }
+        // In order, a line takes only the links that touch it; otherwise
+        // every link is walked.
+        EXPECT_EQ(layout.linkSplitCount(), c.ordered ? meeting : calls * c.links.size());
+    }
+}
+
+TEST(RichTextLayout, ThousandsOfLinksCostWorkByLineNotByLink) {
+    ScopedSkin scoped;
+    FakeFont font;  // 10 px a character, 12 px a line
+    RichTextDocument doc;
+    constexpr std::int32_t kLinks = 3000;
+    // "see link " over and over, "link" a link each time.
+    for (std::int32_t i = 0; i < kLinks; ++i) {
+        const auto at = static_cast<std::int32_t>(doc.text.length());
+        doc.text.append(os::String(u"see link "));
+        doc.links.pushBack(link({{at + 4, at + 8}}, u"x"));
+    }
+    RichTextLayout layout;
+    layout.setDocument(&doc, doc.text.c_str(), nullptr);
+    TextSize size{180, 1};  // two "see link " a line
+    layout.measure(TextRange(doc.text), font, size, 0);
+    const std::uint64_t lines = static_cast<std::uint64_t>(size.height / 12);
+    ASSERT_EQ(lines, 1500u);
+    const std::uint64_t measured = layout.linkSplitCount();
+    Painter painter = white(180, 60);
+    TextPen pen = penOn(painter);
+    layout.drawWithPen(pen, Rect(0, 0, 180, size.height), font, kBlack, TextRange(doc.text), 0);
+    const std::uint64_t drawn = layout.linkSplitCount() - measured;
+    // Each line is measured as it grows a character at a time, so the bound
+    // is by characters a line, but never by the links of the whole text.
+    EXPECT_LE(measured, lines * 18 * 2);
+    EXPECT_EQ(drawn, lines * 2);
+    // Every link can still be tapped where it was drawn, on the lines shown.
+    EXPECT_TRUE(layout.linkAt({45, 5}).equals(os::String(u"x")));
+    EXPECT_TRUE(layout.linkAt({135, 12 * 1499 + 5}).equals(os::String(u"x")));
+    EXPECT_TRUE(layout.linkAt({5, 5}).isEmpty());
+}
+
 // --- Drawing ----------------------------------------------------------------
 
 TEST(DrawJustifiedRun, SpreadsTheExtraOverTheGapsRemainderLast) {
@@ -816,6 +915,93 @@ TEST(RichLayoutCache, DocumentReachesEveryLayoutAndLinksAreFoundInAny) {
     cache.drawWithPen(pen, Rect(0, 20, 200, 32), font, kBlack, TextRange(t + 11, t + 20), 0);
     EXPECT_TRUE(cache.linkAt({5, 25}).equals(os::String(u"target")));
     EXPECT_TRUE(cache.linkAt({45, 25}).isEmpty());
+}
+
+TEST(RichLayoutCache, LayoutsShareTheLinkOrderAndANewDocumentRenewsIt) {
+    ScopedSkin scoped;
+    FakeFont font;
+    RichTextDocument doc;
+    doc.text = os::String(u"0123456789abcdefghij");
+    doc.links.pushBack(link({{2, 5}}, u"a"));
+    doc.links.pushBack(link({{8, 12}}, u"b"));
+    const char16_t* t = doc.text.c_str();
+    RichLayoutCache cache;
+    cache.setDocument(&doc, t, nullptr);
+    RichTextLayout* first = cache.getLayout({t, t + 20, &font});
+    RichItem base;
+    base.font = &font;
+    const auto check = [&](RichTextLayout* layout, const char* when) {
+        for (std::int32_t b = 0; b < 20; b += 3) {
+            EXPECT_EQ(pieces(layout->buildItems(t + b, t + 20, base), t),
+                      everyLinkApplied(doc, t, b, 20, &font))
+                << when << " from " << b;
+        }
+    };
+    check(first, "in order");
+    // A layout that joins later must not make the others work the order
+    // out again, nor find an order that is not the document's.
+    RichTextLayout* second = cache.getLayout({t, t + 10, &font});
+    check(first, "after a layout joined");
+    check(second, "the joined layout");
+    // The same document parsed again in place with as many links, now
+    // nested: the cache is told, and every layout walks all the links.
+    doc.links[0].range = ranges({{0, 18}});
+    cache.setDocument(&doc, t, nullptr);
+    check(first, "nested");
+    check(second, "nested, joined");
+    const std::uint64_t before = first->linkSplitCount();
+    first->buildItems(t + 14, t + 16, base);
+    EXPECT_EQ(first->linkSplitCount() - before, 2u);
+}
+
+TEST(RichText, LinksAreTappedWhereTheLastDrawPutThem) {
+    ScopedSkin scoped;
+    RichTextDocument doc;
+    doc.text = os::String(u"go to the harbour map now");
+    //                       0123456789012345678901234
+    doc.links.pushBack(link({{10, 17}}, u"harbour"));
+    const char16_t* t = doc.text.c_str();
+    FakeFont font;  // 10 px a character, 12 px a line
+    Painter painter = white(300, 80);
+    PainterCanvas canvas(&painter);
+    // The plain layout and the cache of the view: both keyed the same text.
+    RichTextLayout layout;
+    layout.setDocument(&doc, t, nullptr);
+    RichLayoutCache cache;
+    cache.setDocument(&doc, t, nullptr);
+    const std::vector<std::pair<const char*, std::function<void(const Rect&)>>> drawers = {
+        {"layout", [&](const Rect& r) {
+             TextPen pen = penOn(painter);
+             layout.drawWithPen(pen, r, font, kBlack, TextRange(doc.text), 0);
+         }},
+        {"cache",
+         [&](const Rect& r) { cache.draw(canvas, r, font, kBlack, TextRange(doc.text), 0); }},
+    };
+    const std::vector<std::pair<const char*, std::function<os::String(const Point&)>>> tappers = {
+        {"layout", [&](const Point& p) { return layout.linkAt(p); }},
+        {"cache", [&](const Point& p) { return cache.linkAt(p); }},
+    };
+    for (std::size_t i = 0; i < drawers.size(); ++i) {
+        SCOPED_TRACE(drawers[i].first);
+        const auto& draw = drawers[i].second;
+        const auto& linkAt = tappers[i].second;
+        // One line: "harbour" at x 100..170.
+        draw(Rect(0, 0, 300, 80));
+        EXPECT_TRUE(linkAt({150, 5}).equals(os::String(u"harbour")));
+        // Ten characters a line: "go to the " | "harbour " | "map now".
+        draw(Rect(0, 0, 100, 80));
+        EXPECT_TRUE(linkAt({150, 5}).isEmpty());
+        EXPECT_TRUE(linkAt({5, 17}).equals(os::String(u"harbour")));
+        // Moved down at the same width.
+        draw(Rect(0, 40, 100, 80));
+        EXPECT_TRUE(linkAt({5, 17}).isEmpty());
+        EXPECT_TRUE(linkAt({5, 57}).equals(os::String(u"harbour")));
+        // Measuring draws nothing and keeps what is on screen.
+        TextSize size{300, 80};
+        TextLayoutBase& measurer = i == 0 ? static_cast<TextLayoutBase&>(layout) : cache;
+        measurer.measure(TextRange(doc.text), font, size, 0);
+        EXPECT_TRUE(linkAt({5, 57}).equals(os::String(u"harbour")));
+    }
 }
 
 TEST(RichText, HostileTextsMeasureAndDrawWithoutFaults) {

@@ -220,6 +220,9 @@ void MarkupParser::openLink(const os::String& attributes) {
     if (!nextAttribute(reader, name, value)) return;
     lowerInPlace(name);
     if (name != u"href") return;
+    // Links do not nest: one left open would run on to the end of the text
+    // over every later link.
+    if (state_.inLink) closeLink();
     state_.inLink = 1;
     if (!document_.links.pushBack()) throw std::bad_alloc();
     RichTextLink& link = document_.links.back();

@@ -207,8 +207,13 @@ TEST(RichTextMarkup, LinksKeepTheirTargetsCase) {
         {u"<a name=top href=x>y</a>", "y", {}},
         {u"<a>y</a>", "y", {}},
         {u"<a href=x></a>y", "y", {{"", "x"}}},
-        // The end tag closes the last link; an outer one runs to the end.
-        {u"<a href=1>a<a href=2>b</a>c</a>d", "abcd", {{"0-4", "1"}, {"1-2", "2"}}},
+        // Links do not nest: a new one ends the open one, so no two overlap
+        // and an end tag too many closes nothing.
+        {u"<a href=1>a<a href=2>b</a>c</a>d", "abcd", {{"0-1", "1"}, {"1-2", "2"}}},
+        {u"<a href=1>a<a href=2>b<a href=3>c</a>d", "abcd", {{"0-1", "1"}, {"1-2", "2"}, {"2-3", "3"}}},
+        {u"<a href=1><a href=2>b", "b", {{"", "1"}, {"0-1", "2"}}},
+        // A tag that is no link leaves the open one alone.
+        {u"<a href=1>a<a name=n>b</a>c", "abc", {{"0-2", "1"}}},
         {u"<a href=x>link<", "link<", {{"0-5", "x"}}},
     };
     for (const auto& c : cases) {
@@ -432,16 +437,20 @@ TEST(RichTextMarkup, HostileMarkupParsesInLinearTime) {
     {
         const RichTextDocument document =
             parse(repeat(u"<a href=x>", 10000).concat(u"y").concat(repeat(u"</a>", 10000)));
+        // Each link ends the one before where it starts: only the last one
+        // holds the character.
         ASSERT_EQ(document.links.size(), 10000u);
-        EXPECT_EQ(ranges(document.links[0].range), "0-1");
+        EXPECT_EQ(ranges(document.links[0].range), "");
         EXPECT_EQ(ranges(document.links[9999].range), "0-1");
     }
     {
-        // One cell end closes ten thousand open links.
+        // Ten thousand links in a cell, each ended by the next, the last by
+        // the cell end.
         const os::String markup = os::String(u"<td>").concat(repeat(u"<a href=x>y", 10000)).concat(u"</td>");
         const RichTextDocument document = parse(markup, false);
         ASSERT_EQ(document.links.size(), 10000u);
-        EXPECT_EQ(ranges(document.links[0].range), "0-10000");
+        EXPECT_EQ(ranges(document.links[0].range), "0-1");
+        EXPECT_EQ(ranges(document.links[5000].range), "5000-5001");
         EXPECT_EQ(ranges(document.links[9999].range), "9999-10000");
     }
     {

@@ -287,6 +287,18 @@ TEST_F(RichTextLinks, ATapOutsideAnyLinkIsConsumedAndAsksNothing) {
     EXPECT_TRUE(opener_.opened.empty());
 }
 
+TEST_F(RichTextLinks, ATapFindsTheLinkWhereTheLastPaintPutIt) {
+    show(u"https://example.org/");
+    // One line at 300 pixels: "example" at x 60..130.  At 80 pixels, eight
+    // characters a line: "Go to " | "example " | "now".
+    view_->setSize({80, 0});
+    view_->paint(canvas_);
+    tap({100, 6});
+    EXPECT_TRUE(questions_.empty());
+    tap({35, 18});
+    EXPECT_EQ(questions_, std::vector<std::string>{"Open example.org?"});
+}
+
 TEST_F(RichTextLinks, WithoutAQuestionOfItsOwnTheDialogServicesAskAndNoneMeansNo) {
     show(u"https://example.org/", false);
     tap(linkPoint());
