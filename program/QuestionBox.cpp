@@ -12,27 +12,18 @@ namespace program {
 
 namespace img = graphics::img;
 
-namespace {
-
-constexpr const char16_t* kContext = u"QuestionMsgBox";
-
-}  // namespace
-
-void addYesNoButtons(ui::GridLayout& grid, const char16_t* context, std::int32_t font, ui::CompoundButton*& yes,
-                     ui::CompoundButton*& no) {
-    yes = new ui::CompoundButton(nullptr, os::tr(u"Yes", context), &img::kSmPopupMenuButtonLeft,
-                                 &img::kSmPopupMenuButtonLeftP, img::kPmOkPopup, &img::kPmOkPopupP, font);
-    yes->setFlags(ui::Widget::kFillWidth);
-    grid.addWidget(yes, 0, 0);
-    no = new ui::CompoundButton(nullptr, os::tr(u"No", context), &img::kSmPopupMenuButtonRight,
-                                &img::kSmPopupMenuButtonRightP, img::kPmCloseMenuPopup, &img::kPmCloseMenuPopupP,
-                                font);
-    no->setFlags(ui::Widget::kFillWidth);
-    grid.addWidget(no, 1, 0);
-}
-
-QuestionBoxDlg::QuestionBoxDlg(const os::String& text) : ui::MessageBoxDlg(text, kKind) {
-    addYesNoButtons(*new ui::GridLayout(contentWidget(), 0, 0, 0), kContext, kButtonFont, yesButton, noButton);
+QuestionBoxDlg::QuestionBoxDlg(const os::String& text, const char16_t* context) : ui::MessageBoxDlg(text, kKind) {
+    grid_ = new ui::GridLayout(contentWidget(), 0, 0, 0);
+    yesButton = new ui::CompoundButton(nullptr, os::tr(u"Yes", context), &img::kSmPopupMenuButtonLeft,
+                                       &img::kSmPopupMenuButtonLeftP, img::kPmOkPopup, &img::kPmOkPopupP,
+                                       kButtonFont);
+    yesButton->setFlags(ui::Widget::kFillWidth);
+    grid_->addWidget(yesButton, 0, 0);
+    noButton = new ui::CompoundButton(nullptr, os::tr(u"No", context), &img::kSmPopupMenuButtonRight,
+                                      &img::kSmPopupMenuButtonRightP, img::kPmCloseMenuPopup,
+                                      &img::kPmCloseMenuPopupP, kButtonFont);
+    noButton->setFlags(ui::Widget::kFillWidth);
+    grid_->addWidget(noButton, 1, 0);
     setFocusOrder(yesButton, 0);
     setFocusOrder(noButton, 1);
     // Leaving the program is the step that needs the deliberate tap.
@@ -49,13 +40,19 @@ void QuestionBoxDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
     }
 }
 
-bool askYesNo(const os::String& text) {
+bool runQuestion(QuestionBoxDlg& question) {
     app::ApplicationBase* application = app::ApplicationBase::instance();
     if (application == nullptr) return false;
+    // A question asked while the splash is up would run unseen (Escape
+    // during the start-up): the application's own way steps it aside.
     application->hideSplash();
-    QuestionBoxDlg question(text);
     application->runModal(&question);
     return question.answer == ui::StdDlg::kAccepted;
+}
+
+bool askYesNo(const os::String& text) {
+    QuestionBoxDlg question(text);
+    return runQuestion(question);
 }
 
 }  // namespace program

@@ -1,12 +1,9 @@
 #include "program/QuitQuestion.h"
 
-#include "app/base/ApplicationBase.h"
 #include "base/text/Translate.h"
-#include "program/QuestionBox.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/ImageListItems.h"
-#include "ui/core/UIEvent.h"
 #include "ui/layouts/GridLayout.h"
 
 namespace program {
@@ -18,42 +15,22 @@ constexpr const char16_t* kContext = u"QuitPromptMsgBox";
 
 }  // namespace
 
-QuitQuestionDlg::QuitQuestionDlg() : ui::MessageBoxDlg(os::tr(u"Exit application?", kContext), kKind) {
-    auto* grid = new ui::GridLayout(contentWidget(), 0, 0, 0);
-    addYesNoButtons(*grid, kContext, kButtonFont, yesButton, noButton);
+QuitQuestionDlg::QuitQuestionDlg() : QuestionBoxDlg(os::tr(u"Exit application?", kContext), kContext) {
     dontAskBox = new ui::CheckButton(nullptr, os::tr(u"Don't ask again", kContext), 0, kButtonFont);
-    grid->addWidget(dontAskBox, 0, 1, 2, 1);
-
-    setFocusOrder(yesButton, 0);
-    setFocusOrder(noButton, 1);
+    grid_->addWidget(dontAskBox, 0, 1, 2, 1);
     setFocusOrder(dontAskBox, 2);
+    // The user asked to quit: Yes is the expected answer.
     setFocus(yesButton);
-}
-
-void QuitQuestionDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
-    ui::MessageBoxDlg::onWidgetCommand(widget, command);
-    if (command.id != ui::ClickableImage::kClickCommand || widget == nullptr) return;
-    if (widget == yesButton) {
-        accept();
-    } else if (widget == noButton) {
-        reject();
-    }
 }
 
 void QuitQuestionDlg::accept() {
     if (dontAskBox != nullptr && dontAskBox->isChecked()) settings::Settings::instance().QuitPromptDontAsk.set(true);
-    ui::MessageBoxDlg::accept();
+    QuestionBoxDlg::accept();
 }
 
 std::int32_t askQuit() {
-    app::ApplicationBase* application = app::ApplicationBase::instance();
-    if (application == nullptr) return 0;
-    // A question asked while the splash is up would run unseen (Escape
-    // during the start-up): the application's own way steps it aside.
-    application->hideSplash();
     QuitQuestionDlg question;
-    application->runModal(&question);
-    return question.answer == ui::StdDlg::kAccepted ? 1 : 0;
+    return runQuestion(question) ? 1 : 0;
 }
 
 }  // namespace program

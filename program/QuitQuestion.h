@@ -4,30 +4,23 @@
 
 #include <cstdint>
 
-#include "ui/dialogs/MessageBoxDlg.h"
+#include "program/QuestionBox.h"
 
 namespace ui {
 class CheckButton;
-class CompoundButton;
 }  // namespace ui
 
 namespace program {
 
-class QuitQuestionDlg final : public ui::MessageBoxDlg {
+class QuitQuestionDlg final : public QuestionBoxDlg {
 public:
-    static constexpr std::int32_t kKind = 1;
-    static constexpr std::int32_t kButtonFont = 53;  // "PopupMenuButtonFont"
-
     QuitQuestionDlg();
 
-    void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
     // A Yes with the box ticked sets QuitPromptDontAsk.  A No leaves it:
     // the next quit would otherwise end without the question the user has
     // just said No to.
     void accept() override;
 
-    ui::CompoundButton* yesButton = nullptr;
-    ui::CompoundButton* noButton = nullptr;
     ui::CheckButton* dontAskBox = nullptr;
 };
 

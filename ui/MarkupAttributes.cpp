@@ -50,10 +50,10 @@ bool nextAttribute(AttributeCursor& cursor, os::String& name, os::String& value)
     return true;
 }
 
-std::uint16_t scanNumber(const char16_t* format, const char16_t* first, const char16_t* end) {
+std::uint32_t scanNumber(const char16_t* format, const char16_t* first, const char16_t* end) {
     if (!format || !first || !end || end <= first) return 0;
     const os::String range(first, static_cast<std::uint32_t>(end - first));
-    std::uint16_t value = 0;
+    std::uint32_t value = 0;
     if (range.scan(format, &value) != 1) return 0;
     return value;
 }

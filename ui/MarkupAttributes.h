@@ -24,8 +24,8 @@ struct AttributeCursor {
 bool nextAttribute(AttributeCursor& cursor, os::String& name, os::String& value);
 
 // The number that the scan format ("%u", "%x", ...) reads from the units
-// [first, end) as a 16-bit unsigned value; 0 when the scan does not give
-// exactly one value.
-std::uint16_t scanNumber(const char16_t* format, const char16_t* first, const char16_t* end);
+// [first, end) as a 32-bit unsigned value; 0 when the scan does not give
+// exactly one value (a number too large for 32 bits gives none).
+std::uint32_t scanNumber(const char16_t* format, const char16_t* first, const char16_t* end);
 
 }  // namespace ui

@@ -91,7 +91,7 @@ TEST(ScanNumber, ReadsOneNumberFromTheRange) {
         const char16_t* text;
         std::uint32_t from, to;
         const char16_t* format;
-        std::uint16_t expected;
+        std::uint32_t expected;
     } cases[] = {
         {u"&#233;", 2, 5, u"%u", 233},
         {u"&#x20AC;", 3, 7, u"%x", 0x20AC},
@@ -99,6 +99,11 @@ TEST(ScanNumber, ReadsOneNumberFromTheRange) {
         // Only the range is read: the digits after it do not count.
         {u"12345", 0, 2, u"%u", 12},
         {u"65535", 0, 5, u"%u", 65535},
+        // Past 16 bits nothing wraps.
+        {u"65601", 0, 5, u"%u", 65601},
+        {u"1F600", 0, 5, u"%x", 0x1F600},
+        {u"4294967295", 0, 10, u"%u", 0xFFFFFFFFu},
+        {u"4294967297", 0, 10, u"%u", 0},
         {u"abc", 0, 3, u"%u", 0},
         {u"x", 0, 0, u"%u", 0},
         {u"12", 1, 0, u"%u", 0},

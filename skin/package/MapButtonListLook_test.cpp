@@ -75,7 +75,7 @@ TEST_F(MapButtonListLook, TheGpsGroupIsExpandedWithAPartialChoice) {
     root.render(canvas);
     graphics::testing::saveForLooking(page, "map_button_list_look");
 
-    EXPECT_EQ(3, adapter.selection(3).mode);
+    EXPECT_EQ(3, adapter.selection(3)->mode);
     EXPECT_EQ(16 + 5, adapter.count());
     ASSERT_GT(list->height(), 0);
     EXPECT_GT(pixelsOtherThan(page, list->bounds(), blank), 0);

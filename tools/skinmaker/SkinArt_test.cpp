@@ -72,7 +72,7 @@ protected:
     std::filesystem::path folder_;
 };
 
-TEST_F(SkinArtTest, TheSpecialWidgetsPicturesAreFramesWithANightLook) {
+TEST_F(SkinArtTest, TheSpecialWidgetsPicturesAreFrames) {
     for (const char* name : {"np_space_allocated.png", "np_space_reserved.png", "np_image_crop_frame.png",
                              "interface_select_cut_on.png", "interface_select_round_part.png",
                              "poi_group_tree_fold_p.png", "poi_group_tree_unfold.png", "poi_group_space1.png",

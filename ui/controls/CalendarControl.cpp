@@ -28,11 +28,6 @@ constexpr std::int32_t kDialogBackground1 = 38;
 constexpr std::int32_t kDialogBackground2 = 39;
 constexpr std::int32_t kFont = 4;
 
-graphics::Color skinColour(std::int32_t index) {
-    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return skin ? skin->colour(index) : 0;
-}
-
 graphics::Font* skinFont() {
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     return skin ? skin->font(kFont) : nullptr;

@@ -4,6 +4,10 @@
 #include <map>
 #include <mutex>
 
+#include "base/datetime/DateTime.h"
+#include "base/files/File.h"
+#include "base/files/Path.h"
+#include "base/streams/BlockCache.h"
 #include "base/system/Checksums.h"
 #include "base/system/Exception.h"
 #include "graphics/raster/core/Painter.h"
@@ -36,6 +40,18 @@ std::uint32_t FileImageSource::keyOf(const os::String& path) {
         crc.updateByte(static_cast<std::uint8_t>(text[i] & 0xFF));
         crc.updateByte(static_cast<std::uint8_t>(text[i] >> 8));
     }
+    // The image cache keeps a picture by its descriptor: a file replaced
+    // under the same path (the camera's next "photo.jpg") must not be served
+    // the old picture, nor be cropped by fractions of the old one's shape.
+    const os::Path file(path);
+    if (os::File::isFile(file)) {
+        const os::DateTime written = os::File::modificationTime(file);
+        const std::int64_t stamp[] = {static_cast<std::int64_t>(os::File::size(file)), written.year,
+                                      written.month, written.day, written.hour, written.minute,
+                                      written.second, written.millisecond};
+        for (const std::int64_t value : stamp)
+            for (int shift = 0; shift < 64; shift += 8) crc.updateByte(static_cast<std::uint8_t>(value >> shift));
+    }
     return crc.final();
 }
 
@@ -58,6 +74,9 @@ os::String FileImageSource::pathOf(std::uint32_t key) {
 os::RefPtr<graphics::Bitmap> FileImageSource::decodeFitted(const os::String& path, std::int32_t maxWidth,
                                                           std::int32_t maxHeight) {
     if (path.isEmpty() || maxWidth <= 0 || maxHeight <= 0) return nullptr;
+    // The picture comes from outside the program (a camera, a download), which
+    // may have replaced the file since the shared block cache last read it.
+    os::Cache::instance().invalidate(path);
     os::RefPtr<graphics::Bitmap> decoded;
     try {
         decoded = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(path));

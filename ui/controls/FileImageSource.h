@@ -1,5 +1,6 @@
 // Pictures decoded from files for descriptors of kind 11.  The descriptor
-// carries only the CRC-32 of the path's UTF-16LE bytes, so the path is
+// carries only a CRC-32 of the path's UTF-16LE bytes (and of the file's
+// size and time), so the path is
 // remembered under that key when the descriptor is made, and the producer
 // finds it there again.  The image is decoded (BMP, PNG or JPEG) and scaled
 // down, keeping its proportions, to fit the descriptor's width and height.
@@ -25,7 +26,8 @@ public:
     // remembered for the producer.
     static graphics::ImageSpec describe(const os::String& path, std::int32_t maxWidth,
                                         std::int32_t maxHeight);
-    // The key describe files a path under.
+    // The key describe files a path under: the path's CRC, continued over
+    // the file's size and last-write time when it exists.
     static std::uint32_t keyOf(const os::String& path);
     // The path remembered under the key; empty when none is.
     static os::String pathOf(std::uint32_t key);

@@ -246,6 +246,24 @@ TEST_F(ImageCropDlgTest, OkGivesTheSquareAsFractionsAndCancelRefuses) {
     }
 }
 
+// A photo replaced under the same name is a new picture: the dialog must
+// not show the old one from the cache, nor crop by its shape.
+TEST_F(ImageCropDlgTest, AFileReplacedUnderTheSameNameIsANewPicture) {
+    const os::String path = file("photo.png", pngOf(200, 100));
+    const graphics::ImageSpec first = FileImageSource::describe(path, 400, 400);
+    const os::RefPtr<graphics::Bitmap> before = FileImageSource::decodeFitted(path, 400, 400);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->width(), 200);
+    file("photo.png", pngOf(60, 90));
+    const graphics::ImageSpec second = FileImageSource::describe(path, 400, 400);
+    EXPECT_NE(second.sourceAvatar.sourceKey, first.sourceAvatar.sourceKey);
+    EXPECT_TRUE(FileImageSource::pathOf(second.sourceAvatar.sourceKey).equals(path));
+    const os::RefPtr<graphics::Bitmap> after = FileImageSource::decodeFitted(path, 400, 400);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->width(), 60);
+    EXPECT_EQ(after->height(), 90);
+}
+
 TEST(FileImageSourceTest, PathsAreKeptUnderTheCrcOfTheirUtf16Bytes) {
     // The high byte of each code unit takes part: "a" is hashed as the
     // two bytes 61 00, whose CRC-32 differs from that of the one byte 61.

@@ -14,15 +14,6 @@ namespace ui {
 
 namespace img = graphics::img;
 
-namespace {
-
-graphics::Color skinColour(std::int32_t index) {
-    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return skin ? skin->colour(index) : 0;
-}
-
-}  // namespace
-
 // --- LineBox -----------------------------------------------------------------------------
 
 LineBox::LineBox(Widget* parent, std::int32_t horizontal, std::int32_t vertical, graphics::Color colour)

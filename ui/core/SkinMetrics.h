@@ -1,5 +1,6 @@
-// The loaded skin's general numbers that widgets size themselves by; 0
-// while no skin is loaded, so that nothing is spaced before one is.
+// The loaded skin's general numbers that widgets size themselves by, and
+// its colours; 0 while no skin is loaded, so that nothing is spaced or
+// coloured before one is.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,11 @@ inline std::int32_t skinHorizontalMargin() {
 inline std::int32_t skinBottomMargin() {
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     return skin ? skin->bottomMargin() : 0;
+}
+
+inline graphics::Color skinColour(std::int32_t index) {
+    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
+    return skin ? skin->colour(index) : 0;
 }
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 // with its tolerance rectangle, capture, hold and repeat timers, the focus
 // moves and the cursor blink.
 #include "app/base/ApplicationBase.h"
+#include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "graphics/skin/SkinServices.h"
@@ -12,10 +13,7 @@ namespace ui {
 
 namespace {
 
-std::int32_t pressTolerance() {
-    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    return BaseDlg::kPressTolerance * (skin ? skin->logPixel() : 0);
-}
+std::int32_t pressTolerance() { return BaseDlg::kPressTolerance * skinLogPixel(); }
 
 }  // namespace
 

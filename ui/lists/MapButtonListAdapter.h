@@ -30,8 +30,11 @@ public:
 
     // Taps the row's group or state; nothing for a row that does not exist.
     void toggleRow(std::int32_t row);
-    // By group id; a group that is not offered keeps groupId -1.
-    app::MapButtonSelection& selection(std::int32_t groupId) { return selections_[groupId]; }
+    // By group id; a group that is not offered keeps groupId -1.  Null
+    // outside the table's ids.
+    app::MapButtonSelection* selection(std::int32_t groupId) {
+        return groupId >= 0 && groupId < app::kMapButtonGroupCount ? &selections_[groupId] : nullptr;
+    }
 
     // The row's group; null for a row that does not exist.
     const app::MapButtonGroup* groupAt(std::int32_t row) const;

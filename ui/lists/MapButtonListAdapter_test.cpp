@@ -86,12 +86,14 @@ TEST_F(MapButtonListTest, EveryOfferedGroupIsACollapsedRow) {
         EXPECT_EQ(static_cast<std::int32_t>(c.rows.size()), list.count());
         std::size_t next = 0;
         for (std::int32_t group = 0; group < app::kMapButtonGroupCount; ++group) {
-            const MapButtonSelection& selection = list.selection(group);
+            const MapButtonSelection& selection = *list.selection(group);
             const bool offered = next < c.rows.size() && c.rows[next] == group;
             if (offered) ++next;
             EXPECT_EQ(offered ? group : -1, selection.groupId) << group;
             EXPECT_EQ(offered ? (group == 2 || group == 6 || group == 12 ? 3 : 1) : 0, selection.mode) << group;
         }
+        EXPECT_EQ(list.selection(-1), nullptr);
+        EXPECT_EQ(list.selection(app::kMapButtonGroupCount), nullptr);
     }
 }
 
@@ -99,9 +101,9 @@ TEST_F(MapButtonListTest, ApplyingSkipsTheGroupsNotOffered) {
     availability.battery = false;
     MapButtonListAdapter list;
     ASSERT_EQ(-1, rowOf(list, 4)) << "the battery group is missing";
-    list.selection(4).mode = MapButtonSelection::kAllHidden;  // as if it had been tapped
+    list.selection(4)->mode = MapButtonSelection::kAllHidden;  // as if it had been tapped
     list.toggleRow(rowOf(list, 8));
-    for (std::int32_t group = 0; group < app::kMapButtonGroupCount; ++group) list.selection(group).apply();
+    for (std::int32_t group = 0; group < app::kMapButtonGroupCount; ++group) list.selection(group)->apply();
     EXPECT_FALSE(app::MapButtons::settingOf(*app::mapButtonGroups[4]).isModified());
     EXPECT_EQ(0, app::MapButtons::isShown(8, -1));
     EXPECT_EQ(1, app::MapButtons::isShown(0, -1));
@@ -125,8 +127,8 @@ TEST_F(MapButtonListTest, ExpandingAGroupShowsItsStatesInTableOrder) {
 
     // Hiding "Turned off" through its row reaches index 4 of the setting.
     list.toggleRow(jams + 1);
-    EXPECT_EQ(3, list.selection(5).mode);
-    list.selection(5).apply();
+    EXPECT_EQ(3, list.selection(5)->mode);
+    list.selection(5)->apply();
     EXPECT_EQ(0, app::MapButtons::isShown(5, 4));
     EXPECT_EQ(1, app::MapButtons::isShown(5, 0));
     list.toggleRow(99);  // no such row: nothing happens
@@ -208,19 +210,19 @@ TEST_F(MapButtonListTest, CheckLooksFollowThePartialChoiceThroughGroupTaps) {
     for (const auto& step : steps) {
         if (!first) list.toggleRow(gps);
         first = false;
-        EXPECT_EQ(step.mode, list.selection(3).mode);
+        EXPECT_EQ(step.mode, list.selection(3)->mode);
         EXPECT_EQ(step.looks, looks());
     }
 
     // A state tap while the group is all shown leaves only that state hidden.
     list.toggleRow(gps);
     list.toggleRow(gps);
-    ASSERT_EQ(1, list.selection(3).mode);
+    ASSERT_EQ(1, list.selection(3)->mode);
     list.toggleRow(gps + 2);  // "No connection", id 1
     EXPECT_EQ((std::vector<std::u16string>{u"interface_select_cut_part.png", on, off, on, on, on}), looks());
 
     // A selection that was never loaded has no check look.
-    list.selection(3).mode = MapButtonSelection::kNotLoaded;
+    list.selection(3)->mode = MapButtonSelection::kNotLoaded;
     list.setCurrent(gps);
     EXPECT_EQ(nullptr, list.innerFrame());
     list.endIteration();

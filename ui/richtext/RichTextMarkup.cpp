@@ -165,8 +165,17 @@ void MarkupParser::handleEntity(const char16_t* first, const char16_t* end) {
         else if (name == u"nbsp")
             code = kNoBreakSpace;
     }
+    // A lone surrogate half or a number past the last code point names no
+    // character: it disappears like an unknown name.
+    if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0;
     // Also between table cells, where plain text is dropped.
-    if (code != 0) text_.add(static_cast<char16_t>(code));
+    if (code >= 0x10000) {
+        code -= 0x10000;
+        text_.add(static_cast<char16_t>(0xD800 + (code >> 10)));
+        text_.add(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    } else if (code != 0) {
+        text_.add(static_cast<char16_t>(code));
+    }
 }
 
 void MarkupParser::handleTag(const char16_t* first, const char16_t* end) {

@@ -115,6 +115,12 @@ TEST(RichTextMarkup, EntitiesDecodeOrDisappear) {
         {u"&#0;z", "z"},
         {u"&#32;a&#32;&#32;b&#10;", "a b"},
         {u"&#x44f;", "\u044f"},
+        // Beyond the basic plane: a surrogate pair, not a wrapped character.
+        {u"&#x1F600;", "\U0001F600"},
+        {u"&#65601;", "\U00010041"},
+        {u"&#65536;x", "\U00010000x"},
+        // A lone surrogate half or a number past the last code point disappears.
+        {u"a&#xD800;b&#xDFFF;c&#x110000;d&#4294967297;e", "abcde"},
         // Never closed: the rest is text.
         {u"a & b", "a & b"},
         {u"x &amp y", "x &amp y"},

@@ -100,13 +100,7 @@ std::int32_t RichTextView::sizeUnit() const { return skinLogPixel(); }
 bool RichTextView::hasTables() const { return document_ && !document_->tables.isEmpty(); }
 
 std::uint32_t RichTextView::alignmentFlags(std::int32_t alignment) {
-    std::uint32_t flags = 0;
-    switch (alignment & 0xF) {
-        case 1: flags = graphics::kTextCenter; break;
-        case 2: flags = graphics::kTextRight; break;
-        case 3: flags = graphics::kTextJustify; break;
-        default: break;
-    }
+    std::uint32_t flags = horizontalDrawerFlags(alignment);
     switch ((alignment >> 4) & 0xF) {
         case 0: flags |= graphics::kTextMiddle; break;
         case 2: flags |= graphics::kTextBottom; break;

@@ -63,16 +63,19 @@ void distributeProportionally(std::int64_t target, std::int64_t weightSum,
     out[count - 1] = clampToInt(target - given);
 }
 
+std::uint32_t horizontalDrawerFlags(std::int32_t code) {
+    switch (code & 0xF) {
+        case 1: return graphics::kTextCenter;
+        case 2: return graphics::kTextRight;
+        case 3: return graphics::kTextJustify;
+        default: return 0;
+    }
+}
+
 std::uint32_t cellDrawerFlags(const graphics::RichTextRow& row, std::uint32_t cell) {
     if (cell >= row.cellFlags.size()) return graphics::kTextMiddle;
     const std::int32_t code = row.cellFlags[cell];
-    std::uint32_t flags = 0;
-    switch (code & 0xF) {
-        case 1: flags = graphics::kTextCenter; break;
-        case 2: flags = graphics::kTextRight; break;
-        case 3: flags = graphics::kTextJustify; break;
-        default: break;
-    }
+    std::uint32_t flags = horizontalDrawerFlags(code);
     switch ((code >> 4) & 0xF) {
         case 1: break;
         case 2: flags |= graphics::kTextBottom; break;

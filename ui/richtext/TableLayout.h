@@ -35,6 +35,9 @@ void distributeProportionally(std::int64_t target, std::int64_t weightSum,
 // horizontal, next nibble vertical); a cell without an entry is centred
 // vertically.
 std::uint32_t cellDrawerFlags(const graphics::RichTextRow& row, std::uint32_t cell);
+// The drawer's flags of a horizontal alignment code (the low nibble: 1
+// centre, 2 right, 3 justify, else left).
+std::uint32_t horizontalDrawerFlags(std::int32_t code);
 
 // One non-empty cell: first its measured size, after the layout its content
 // rectangle.
