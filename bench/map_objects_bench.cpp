@@ -216,17 +216,12 @@ BENCHMARK(BM_OpenAndReadObjects)->Arg(10000)->Arg(100000)->Unit(benchmark::kMill
 void BM_OpenAndReadObjectsPaged(benchmark::State& state) { openAndRead(state, 1000); }
 BENCHMARK(BM_OpenAndReadObjectsPaged)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-class Reporter : public RatioReporter {
-public:
-    Reporter() : RatioReporter(40) {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Reporter reporter;
+    RatioReporter reporter(40);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\ntime of 100,000 objects / time of 10,000   elapsed    CPU\n");
     for (const std::string name : {"BM_OpenAndReadObjects", "BM_OpenAndReadObjectsPaged"}) {

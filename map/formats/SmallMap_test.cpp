@@ -20,6 +20,7 @@
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/testing/TestMap.h"
+#include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/SmallMapWriter.h"
 
 namespace map {
@@ -80,7 +81,7 @@ struct DecodedRecord {
 class RecordDecoder {
 public:
     RecordDecoder(VectorMapBase& map, const Bytes& bytes) : map_(map), stream_(bytes.data(), static_cast<std::uint32_t>(bytes.size())) {
-        const std::uint32_t table = wordOf(map.typeRecords(), 4);
+        const std::uint32_t table = testing::u32At(map.typeRecords(), 4);
         os::BitReader r = os::BitReader::BitReaderAt(stream_, table, 0);
         xBase_ = static_cast<std::int32_t>(r.read(32));
         yBase_ = static_cast<std::int32_t>(r.read(32));
@@ -129,10 +130,6 @@ public:
     }
 
 private:
-    static std::uint32_t wordOf(const std::vector<std::uint8_t>& b, std::size_t at) {
-        return b.at(at) | (b.at(at + 1) << 8) | (b.at(at + 2) << 16) | (std::uint32_t{b.at(at + 3)} << 24);
-    }
-
     VectorMapBase& map_;
     os::CMemoryInputStream stream_;
     std::int32_t xBase_ = 0;

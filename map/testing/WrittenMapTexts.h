@@ -1,6 +1,6 @@
 // What the map tests share when they write maps with the map file writer and
 // read their texts back: ASCII texts, their code, a language of the classic
-// layout, and a little-endian word put into written bytes.
+// layout, and little-endian words put into and read from written bytes.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +25,11 @@ inline std::string ascii(const os::String& s) {
 
 inline void putU32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+inline std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b.at(at) | std::uint32_t{b.at(at + 1)} << 8 | std::uint32_t{b.at(at + 2)} << 16 |
+           std::uint32_t{b.at(at + 3)} << 24;
 }
 
 // Letters, digits, the space and the end value.

@@ -165,21 +165,21 @@ std::int32_t AddressDirectory::parentNumber(std::int32_t level, std::int32_t num
     return static_cast<std::int32_t>(reader.read(t.parentWidth));
 }
 
-os::String AddressDirectory::subAreaName(std::int32_t index) {
-    std::uint16_t language = MapObject::kNoLanguage;
-    const Table t = table(8);
+os::String AddressDirectory::nameOf(std::int32_t level, std::int32_t index, std::uint16_t& language) {
+    const Table t = table(level);
     if (!present_ || t.position == 0 || index < 0 || static_cast<std::uint32_t>(index) >= t.count) return os::String();
     os::String text;
     map_.nameText(nameRefAt(recordBit(t, static_cast<std::uint32_t>(index))), text, &language);
     return text;
 }
 
+os::String AddressDirectory::subAreaName(std::int32_t index) {
+    std::uint16_t language = MapObject::kNoLanguage;
+    return nameOf(8, index, language);
+}
+
 os::String AddressDirectory::extraName(std::int32_t index, std::uint16_t& language) {
-    const Table t = table(kExtraNames);
-    if (!present_ || t.position == 0 || index < 0 || static_cast<std::uint32_t>(index) >= t.count) return os::String();
-    os::String text;
-    map_.nameText(nameRefAt(recordBit(t, static_cast<std::uint32_t>(index))), text, &language);
-    return text;
+    return nameOf(kExtraNames, index, language);
 }
 
 bool AddressDirectory::addressLine(std::int32_t district, os::String& out, bool full) {

@@ -108,6 +108,9 @@ private:
     std::uint32_t recordWidth(const Table& t) const;
     std::uint64_t recordBit(const Table& t, std::uint32_t index) const;
     std::int32_t nameRefAt(std::uint64_t bit);
+    // The name of record index (from 0) of a table whose records hold no
+    // parent bits; empty when there is no such record.
+    os::String nameOf(std::int32_t level, std::int32_t index, std::uint16_t& language);
     void checkTable(std::uint32_t position, std::uint32_t count, std::uint32_t width);
 
     VectorMapBase& map_;

@@ -22,6 +22,8 @@ namespace {
 
 using testing::MemorySource;
 using testing::ascii;
+using testing::putU32;
+using testing::u32At;
 using testing::asciiTextCode;
 using testing::classicLanguage;
 using testing::TestVectorMap;
@@ -95,16 +97,9 @@ Bytes widestStreetParentMap() {
     l.streets = std::vector<w::AddressEntry>(8, entry(kLeopold));
     const w::VectorMapFile file = w::writeVectorMap(mapDescription(l));
     Bytes bytes = file.bytes;
-    auto word = [&](std::size_t at) {
-        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-    };
-    auto setWord = [&](std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-    };
-    setWord(file.addressDirectory + 20, 0x80000000u);
-    setWord(file.addressDirectory + 36, 1);
-    setWord(word(file.addressDirectory + 32), 0x7FFFFFFF);
+    putU32(bytes, file.addressDirectory + 20, 0x80000000u);
+    putU32(bytes, file.addressDirectory + 36, 1);
+    putU32(bytes, u32At(bytes, file.addressDirectory + 32), 0x7FFFFFFF);
     return bytes;
 }
 

@@ -165,9 +165,13 @@ std::unique_ptr<std::vector<std::uint16_t>> AtlasTypeTable::renumber() {
     return m;
 }
 
+const TypeEntryVector* AtlasTypeTable::slot(std::uint32_t mapIndex) const {
+    return mapIndex < mapVectors_.size() ? mapVectors_[mapIndex].get() : nullptr;
+}
+
 std::unique_ptr<MapTypeNumbers> AtlasTypeTable::mapTranslator(std::uint32_t mapIndex) const {
-    if (mapIndex >= mapVectors_.size() || !mapVectors_[mapIndex]) return nullptr;
-    return std::make_unique<MapTypeNumbers>(*mapVectors_[mapIndex]);
+    const TypeEntryVector* v = slot(mapIndex);
+    return v ? std::make_unique<MapTypeNumbers>(*v) : nullptr;
 }
 
 std::unique_ptr<TypeTableReader> AtlasTypeTable::entries() const {
@@ -176,13 +180,14 @@ std::unique_ptr<TypeTableReader> AtlasTypeTable::entries() const {
 }
 
 std::int32_t AtlasTypeTable::mapNumberCount(std::uint32_t mapIndex) const {
-    if (mapIndex >= mapVectors_.size() || !mapVectors_[mapIndex] || mapVectors_[mapIndex]->empty()) return 0;
-    return static_cast<std::int32_t>(mapVectors_[mapIndex]->size() - 1);
+    const TypeEntryVector* v = slot(mapIndex);
+    return v && !v->empty() ? static_cast<std::int32_t>(v->size() - 1) : 0;
 }
 
 std::unique_ptr<TypeTableReader> AtlasTypeTable::mapEntries(std::uint32_t mapIndex) const {
-    if (mapIndex >= mapVectors_.size() || !mapVectors_[mapIndex] || mapVectors_[mapIndex]->empty()) return nullptr;
-    return std::make_unique<VectorCursor>(*mapVectors_[mapIndex]);
+    const TypeEntryVector* v = slot(mapIndex);
+    if (!v || v->empty()) return nullptr;
+    return std::make_unique<VectorCursor>(*v);
 }
 
 std::unique_ptr<OwnedTypeNumbers> AtlasTypeTable::addStoredTable(std::uint32_t storedMapCount,

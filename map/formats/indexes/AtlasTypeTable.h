@@ -122,6 +122,8 @@ private:
     using EntryList = std::list<std::unique_ptr<TypeTableEntry>>;
 
     TypeEntryVector& newSlot(std::uint32_t mapIndex);
+    // The vector of a map that was added, or null.
+    const TypeEntryVector* slot(std::uint32_t mapIndex) const;
     std::uint16_t freshNumber() const;
     TypeTableEntry* insertEntry(EntryList::iterator before, const TypeTableEntry& from, std::uint16_t number);
 
