@@ -9,19 +9,15 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/testing/HostFiles.h"
 
 namespace platform {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using platform::testing::readHostFile;
 
 TEST(Process, ExecutablePathIsThisProgram) {
     const std::string path = executablePath();
@@ -65,7 +61,7 @@ TEST(Process, ExecutablePathAfterTheProgramWasReplaced) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // The restart starts the program that now stands at the path.
-    EXPECT_EQ(readFile(out), copy);
+    EXPECT_EQ(readHostFile(out), copy);
 
     unlink(out.c_str());
     unlink(copy.c_str());
@@ -90,7 +86,7 @@ TEST(Process, ArgumentsArriveOneByOneAndNoDescriptorLeaks) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(readFile(out), "[" + leaked + "]\n[b c]\n[]\n[\"quoted\" it's]\n[  -sandbox  ]\n");
+    EXPECT_EQ(readHostFile(out), "[" + leaked + "]\n[b c]\n[]\n[\"quoted\" it's]\n[  -sandbox  ]\n");
 
     close(pipeFds[0]);
     close(pipeFds[1]);
@@ -136,7 +132,7 @@ TEST(Process, AChildNeitherInheritsBlockedNorIgnoredTerminationSignals) {
     ASSERT_GT(shown, 0);
     int status = 0;
     ASSERT_EQ(waitpid(shown, &status, 0), shown);
-    const std::string text = readFile(out);
+    const std::string text = readHostFile(out);
     const unsigned long long bits = (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1));
     EXPECT_EQ(statusMask(text, "SigBlk") & bits, 0u) << text;
     EXPECT_EQ(statusMask(text, "SigIgn") & bits, 0u) << text;

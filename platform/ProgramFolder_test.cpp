@@ -16,8 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/HostFiles.h"
+
 namespace platform {
 namespace {
+
+using platform::testing::readHostFile;
 
 // A fresh temporary folder, removed with everything in it.
 class Scratch {
@@ -90,13 +94,6 @@ std::vector<std::string> namesIn(const std::string& folder) {
 }
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -217,7 +214,7 @@ TEST(ProgramFolder, OnlyWantedFilesAreCopiedAndOnlyWhenMissingOlderOrOfOtherSize
 
     // Missing: copied, with the source's time; a folder is never copied.
     EXPECT_EQ(installFiles(from, to, wanted), 1);
-    EXPECT_EQ(readFile(to + "/skin.pack"), "package");
+    EXPECT_EQ(readHostFile(to + "/skin.pack"), "package");
     EXPECT_FALSE(exists(to + "/notes.txt"));
     EXPECT_FALSE(exists(to + "/folder.pack"));
     EXPECT_FALSE(exists(to + "/skin.pack.part"));
@@ -228,13 +225,13 @@ TEST(ProgramFolder, OnlyWantedFilesAreCopiedAndOnlyWhenMissingOlderOrOfOtherSize
     writeFile(from + "/skin.pack", "PACKAGE");
     setModified(from + "/skin.pack", 2000);
     EXPECT_EQ(installFiles(from, to, wanted), 1);
-    EXPECT_EQ(readFile(to + "/skin.pack"), "PACKAGE");
+    EXPECT_EQ(readHostFile(to + "/skin.pack"), "PACKAGE");
 
     // Another size, even when older (an older program put back): copied.
     writeFile(from + "/skin.pack", "old");
     setModified(from + "/skin.pack", 500);
     EXPECT_EQ(installFiles(from, to, wanted), 1);
-    EXPECT_EQ(readFile(to + "/skin.pack"), "old");
+    EXPECT_EQ(readHostFile(to + "/skin.pack"), "old");
 
     // Targets that are folders cannot be replaced: each failure is told,
     // names the file, and does not keep the other files from being copied.
@@ -249,7 +246,7 @@ TEST(ProgramFolder, OnlyWantedFilesAreCopiedAndOnlyWhenMissingOlderOrOfOtherSize
     std::sort(failures.begin(), failures.end());
     EXPECT_NE(failures[0].find(to + "/other.pack"), std::string::npos) << failures[0];
     EXPECT_NE(failures[1].find(to + "/third.pack"), std::string::npos) << failures[1];
-    EXPECT_EQ(readFile(to + "/fine.pack"), "fine");
+    EXPECT_EQ(readHostFile(to + "/fine.pack"), "fine");
     // No temporary file is left behind.
     EXPECT_EQ(namesIn(to), (std::vector<std::string>{"fine.pack", "other.pack", "skin.pack", "third.pack"}));
 
@@ -281,14 +278,14 @@ TEST(ProgramFolder, AnInstallNeverWritesThroughALinkNorIntoAFolderOpenToOthers) 
     const auto wanted = [](const std::string& name) { return name.ends_with(".pack"); };
 
     EXPECT_EQ(installFiles(from, to, wanted), 2);
-    EXPECT_EQ(readFile(victim), "precious");
-    EXPECT_EQ(readFile(otherVictim), "SECRET");
-    EXPECT_EQ(readFile(to + "/skin.pack"), "package");
+    EXPECT_EQ(readHostFile(victim), "precious");
+    EXPECT_EQ(readHostFile(otherVictim), "SECRET");
+    EXPECT_EQ(readHostFile(to + "/skin.pack"), "package");
     // The link at the target was replaced by the copy, not written through.
     struct stat info{};
     ASSERT_EQ(lstat((to + "/sounds.pack").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(readFile(to + "/sounds.pack"), "sounds");
+    EXPECT_EQ(readHostFile(to + "/sounds.pack"), "sounds");
 
     // A Program folder others may write to is refused, and named.
     const std::string open = scratch.path() + "/Open";
@@ -346,7 +343,7 @@ TEST(ProgramFolder, InstancesInstallingAtOnceAlwaysLeaveWholeFiles) {
     for (const auto& found : problems) EXPECT_EQ(found, std::vector<std::string>{});
 
     EXPECT_GE(installFiles(from, to, wanted), 0);
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(readFile(to + "/" + names[i]), contents[i]);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(readHostFile(to + "/" + names[i]), contents[i]);
     EXPECT_EQ(namesIn(to), names);
 }
 

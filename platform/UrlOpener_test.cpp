@@ -8,19 +8,15 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
+
+#include "platform/testing/HostFiles.h"
 
 namespace platform {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using platform::testing::readHostFile;
 
 // A stand-in for the desktop's opener that writes its argument count and
 // arguments to a file (renamed into place, so a reader never sees half).
@@ -45,7 +41,7 @@ protected:
         for (int i = 0; i < 1000 && access(out_.c_str(), F_OK) != 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return readFile(out_);
+        return readHostFile(out_);
     }
 
     char folder_[32] = "/tmp/orvalis-url-XXXXXX";

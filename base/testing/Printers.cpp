@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "base/files/Path.h"
+#include "base/geometry/Geometry.h"
 #include "base/text/String.h"
 #include "base/text/Utf.h"
 
@@ -32,6 +33,10 @@ void PrintTo(const String& text, std::ostream* out) {
 }
 
 void PrintTo(const Path& path, std::ostream* out) { PrintTo(path.text(), out); }
+
+void PrintTo(const Rect& rect, std::ostream* out) {
+    *out << "{" << rect.x0 << ", " << rect.y0 << ", " << rect.x1 << ", " << rect.y1 << "}";
+}
 
 }  // namespace os
 

@@ -1,8 +1,9 @@
-// Program text in test messages.  GoogleTest finds PrintTo by argument-
-// dependent lookup, so with this header included a failed expectation on an
-// os::String or os::Path shows the text ("\\Maps\\x.ym7") instead of the
-// object's bytes.  Include it in every test file of an executable that
-// compares these types, so that all of them print alike.
+// Program text and rectangles in test messages.  GoogleTest finds PrintTo by
+// argument-dependent lookup, so with this header included a failed
+// expectation on an os::String or os::Path shows the text ("\\Maps\\x.ym7"),
+// and one on an os::Rect its corners, instead of the object's bytes.
+// Include it in every test file of an executable that compares these types,
+// so that all of them print alike.
 #pragma once
 
 #include <iosfwd>
@@ -13,11 +14,14 @@ namespace os {
 
 class Path;
 class String;
+struct Rect;
 
 // The text as UTF-8 in double quotes; quotes, backslashes and control
 // characters are escaped as in a C string literal.
 void PrintTo(const String& text, std::ostream* out);
 void PrintTo(const Path& path, std::ostream* out);
+// {x0, y0, x1, y1}
+void PrintTo(const Rect& rect, std::ostream* out);
 
 }  // namespace os
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/files/Path.h"
+#include "base/geometry/Geometry.h"
 #include "base/text/String.h"
 
 namespace os {
@@ -24,6 +25,10 @@ TEST(Printers, TextPrintsAsQuotedUtf8WithCEscapes) {
     };
     for (const auto& c : cases) EXPECT_EQ(::testing::PrintToString(String(c.text)), c.printed);
     EXPECT_EQ(::testing::PrintToString(Path(u"\\a\\b\\")), "\"\\\\a\\\\b\"");
+}
+
+TEST(Printers, RectanglesPrintAsTheirCorners) {
+    EXPECT_EQ(::testing::PrintToString(Rect(-3, 0, 120, 2147483647)), "{-3, 0, 120, 2147483647}");
 }
 
 TEST(Printers, Utf8KeepsEveryUnit) {

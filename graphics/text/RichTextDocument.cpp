@@ -1,6 +1,7 @@
 #include "graphics/text/RichTextDocument.h"
 
 #include <new>
+#include <utility>
 
 namespace graphics {
 
@@ -11,11 +12,6 @@ namespace {
 MarkupParser& installedParser() {
     static MarkupParser parser = nullptr;
     return parser;
-}
-
-void clearRanges(RangeList& list) {
-    list.starts.resize(0);
-    list.ends.resize(0);
 }
 
 }  // namespace
@@ -35,6 +31,14 @@ void RangeList::close(std::int32_t pos) {
     if (!ends.pushBack(pos)) throw std::bad_alloc();
 }
 
+void RichTextDocument::clear() {
+    text = os::String();
+    for (RangeList& heading : headings) heading.clear();
+    bold.clear();
+    links.resize(0);
+    tables.resize(0);
+}
+
 void setMarkupParser(MarkupParser parser) { installedParser() = parser; }
 
 void parseMarkup(const os::String& markup, RichTextDocument& out) {
@@ -42,11 +46,10 @@ void parseMarkup(const os::String& markup, RichTextDocument& out) {
         parser(markup, out);
         return;
     }
-    out.text = markup;
-    for (RangeList& set : out.headings) clearRanges(set);
-    clearRanges(out.bold);
-    out.links.resize(0);
-    out.tables.resize(0);
+    // markup may be out.text itself.
+    os::String text = markup;
+    out.clear();
+    out.text = std::move(text);
 }
 
 }  // namespace graphics

@@ -20,6 +20,10 @@ struct RangeList {
     // Ends the open range at pos; an open range that would end where it
     // started is dropped instead.  Nothing when no range is open.
     void close(std::int32_t pos);
+    void clear() {
+        starts.resize(0);
+        ends.resize(0);
+    }
 };
 struct RichTextLink { RangeList range; os::String target; };
 
@@ -52,6 +56,9 @@ struct RichTextDocument {
     RangeList bold;
     os::Vector<RichTextLink> links;
     os::Vector<RichTextTable> tables;
+
+    // No text and every list empty, ready for the next parse.
+    void clear();
 };
 using MarkupParser = void (*)(const os::String& markup, RichTextDocument& out);
 void setMarkupParser(MarkupParser parser);  // null restores the default

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/testing/HostFakes.h"
+#include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
@@ -23,12 +24,6 @@
 #include "ui/dialogs/DialogServices.h"
 #include "ui/layouts/BoxLayout.h"
 #include "ui/testing/NinePatchBuilder.h"
-
-namespace os {
-inline void PrintTo(const Rect& r, std::ostream* out) {
-    *out << "{" << r.x0 << ", " << r.y0 << ", " << r.x1 << ", " << r.y1 << "}";
-}
-}  // namespace os
 
 namespace ui {
 namespace {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "base/testing/Printers.h"
 #include "graphics/images/ImageCache.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
@@ -17,13 +18,6 @@
 #include "ui/core/WidgetFrames.h"
 #include "ui/testing/NinePatchBuilder.h"
 #include "ui/testing/RecordingCanvas.h"
-
-namespace os {
-// Readable rectangles in failure messages.
-inline void PrintTo(const Rect& r, std::ostream* out) {
-    *out << "{" << r.x0 << ", " << r.y0 << ", " << r.x1 << ", " << r.y1 << "}";
-}
-}  // namespace os
 
 namespace ui {
 namespace {

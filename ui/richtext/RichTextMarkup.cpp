@@ -55,11 +55,6 @@ bool readNumber(const os::String& text, std::int32_t& out) {
     return true;
 }
 
-void clearRanges(RangeList& list) {
-    list.starts.resize(0);
-    list.ends.resize(0);
-}
-
 // A spanned cell is followed by span - 1 empty cells, so that every row
 // holds one range per column it covers.
 void closeCell(RichTextRow& row, std::int32_t pos) {
@@ -439,11 +434,7 @@ os::String RichTextBuilder::finish() {
 // --- Parsing ---------------------------------------------------------------------------
 
 void parseRichText(RichTextParserState& state, const os::String& markup, RichTextDocument& document) {
-    document.text = os::String();
-    for (RangeList& heading : document.headings) clearRanges(heading);
-    clearRanges(document.bold);
-    document.links.resize(0);
-    document.tables.resize(0);
+    document.clear();
     state.inTable = 0;
     state.inCell = 0;
     state.inLink = 0;

@@ -31,6 +31,30 @@ bool tableExtent(const graphics::RichTextTable& table, std::int32_t length, std:
     return true;
 }
 
+// Walks the document in order: each stretch of plain text between tables
+// (never empty) to onRun, each usable table to onTable.  A table that
+// starts before the previous one ended is passed over.
+template <typename OnRun, typename OnTable>
+void forEachPart(const graphics::RichTextDocument& document, OnRun&& onRun, OnTable&& onTable) {
+    const std::int32_t length = static_cast<std::int32_t>(document.text.length());
+    std::int32_t q = 0;
+    for (std::uint32_t t = 0; t < document.tables.size(); ++t) {
+        const graphics::RichTextTable& table = document.tables[t];
+        std::int32_t start = 0;
+        std::int32_t end = 0;
+        if (!tableExtent(table, length, start, end) || q >= end) continue;
+        if (q < start) onRun(q, start);
+        onTable(table);
+        q = end;
+    }
+    if (q < length) onRun(q, length);
+}
+
+// Moves a rectangle's top down, stopping at the largest coordinate.
+void moveTopDown(Rect& rect, std::int32_t by) {
+    rect.y0 = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(rect.y0) + by, INT_MAX));
+}
+
 char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 bool equalsLowerAscii(std::u16string_view text, std::u16string_view lower) {
@@ -116,29 +140,22 @@ graphics::TextSize RichTextView::measurePass(std::int32_t width) {
     const char16_t* text = document_->text.c_str();
     const std::int32_t length = static_cast<std::int32_t>(document_->text.length());
     std::int64_t height = 0;
-    auto addRun = [&](std::int32_t from, std::int32_t to) {
-        if (from >= to) return;
-        graphics::TextSize size{width, 0};
-        textLayout_->measure(graphics::TextRange(text + from, text + to), *font, size, 0);
-        total.width = std::max(total.width, size.width);
-        height += size.height;
-    };
-    std::int32_t q = 0;
-    for (std::uint32_t t = 0; t < document_->tables.size(); ++t) {
-        const graphics::RichTextTable& table = document_->tables[t];
-        std::int32_t start = 0;
-        std::int32_t end = 0;
-        if (!tableExtent(table, length, start, end) || q >= end) continue;
-        addRun(q, start);
-        TableLayoutContext context(*textLayout_, *font, colour_, sizeUnit());
-        std::int32_t w = width;
-        std::int32_t h = 0;
-        context.layoutTable(text, length, table, w, h);
-        total.width = std::max(total.width, w);
-        height += h;
-        q = end;
-    }
-    addRun(q, length);
+    forEachPart(
+        *document_,
+        [&](std::int32_t from, std::int32_t to) {
+            graphics::TextSize size{width, 0};
+            textLayout_->measure(graphics::TextRange(text + from, text + to), *font, size, 0);
+            total.width = std::max(total.width, size.width);
+            height += size.height;
+        },
+        [&](const graphics::RichTextTable& table) {
+            TableLayoutContext context(*textLayout_, *font, colour_, sizeUnit());
+            std::int32_t w = width;
+            std::int32_t h = 0;
+            context.layoutTable(text, length, table, w, h);
+            total.width = std::max(total.width, w);
+            height += h;
+        });
     total.height = static_cast<std::int32_t>(std::min<std::int64_t>(height, INT_MAX));
     return total;
 }
@@ -149,31 +166,20 @@ void RichTextView::paintPass(graphics::Canvas& canvas, const Rect& bounds) {
     const char16_t* text = document_->text.c_str();
     const std::int32_t length = static_cast<std::int32_t>(document_->text.length());
     Rect running = bounds;
-    auto drawRun = [&](std::int32_t from, std::int32_t to) {
-        if (from >= to) return;
-        const graphics::TextRange range(text + from, text + to);
-        textLayout_->draw(canvas, running, *font, colour_, range, 0);
-        graphics::TextSize size{running.width(), 0};
-        textLayout_->measure(range, *font, size, 0);
-        running.y0 = static_cast<std::int32_t>(std::min<std::int64_t>(
-            static_cast<std::int64_t>(running.y0) + size.height, INT_MAX));
-    };
-    std::int32_t q = 0;
-    for (std::uint32_t t = 0; t < document_->tables.size(); ++t) {
-        const graphics::RichTextTable& table = document_->tables[t];
-        std::int32_t start = 0;
-        std::int32_t end = 0;
-        if (!tableExtent(table, length, start, end) || q >= end) continue;
-        drawRun(q, start);
-        TableLayoutContext context(*textLayout_, *font, colour_, sizeUnit());
-        context.paintTable(text, length, table, running, canvas);
-        if (!running.isEmpty()) {
-            running.y0 = static_cast<std::int32_t>(std::min<std::int64_t>(
-                static_cast<std::int64_t>(running.y0) + context.tableRect().height(), INT_MAX));
-        }
-        q = end;
-    }
-    drawRun(q, length);
+    forEachPart(
+        *document_,
+        [&](std::int32_t from, std::int32_t to) {
+            const graphics::TextRange range(text + from, text + to);
+            textLayout_->draw(canvas, running, *font, colour_, range, 0);
+            graphics::TextSize size{running.width(), 0};
+            textLayout_->measure(range, *font, size, 0);
+            moveTopDown(running, size.height);
+        },
+        [&](const graphics::RichTextTable& table) {
+            TableLayoutContext context(*textLayout_, *font, colour_, sizeUnit());
+            context.paintTable(text, length, table, running, canvas);
+            if (!running.isEmpty()) moveTopDown(running, context.tableRect().height());
+        });
 }
 
 void RichTextView::layout() {
