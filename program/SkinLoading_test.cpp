@@ -38,12 +38,6 @@ const std::string& defaultPackage() {
     return bytes;
 }
 
-std::string utf8(const os::String& text) {
-    std::string bytes(4 * text.length() + 1, '\0');
-    bytes.resize(os::toUtf8(text, bytes.data(), bytes.size()) - 1);
-    return bytes;
-}
-
 // A device root with its program folder, the window layer's fakes for a
 // screen of the size and format, and a navigator over them.
 struct World {
@@ -64,7 +58,7 @@ struct World {
     // The package that the skin now serves; empty for none.
     std::string loadedPackage() const {
         graphics::SkinProvider* provider = ui::Toolkit::skinProvider();
-        return provider != nullptr ? utf8(provider->packagePath()) : std::string();
+        return provider != nullptr ? os::toUtf8String(provider->packagePath()) : std::string();
     }
 
     os::testing::TempDeviceRoot root;
@@ -129,7 +123,7 @@ TEST_F(SkinLoading, FallsBackFromTheSettingToTheSkinsFolderToTheProgramFolder) {
         ASSERT_TRUE(world.navigator->loadSkin(true));
         EXPECT_TRUE(world.platform.boxes.empty());
         EXPECT_EQ(world.loadedPackage(), c.expected);
-        EXPECT_EQ(utf8(settings::Settings::instance().Skin.get()), c.expected);
+        EXPECT_EQ(os::toUtf8String(settings::Settings::instance().Skin.get()), c.expected);
     }
 }
 
@@ -167,10 +161,10 @@ TEST_F(SkinLoading, TheSkinPassInstallsTheMarkupParser) {
     skin::testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", defaultPackage());
     graphics::RichTextDocument document;
     graphics::parseMarkup(u"a<b>b</b>", document);
-    EXPECT_EQ(utf8(document.text), "a<b>b</b>");
+    EXPECT_EQ(os::toUtf8String(document.text), "a<b>b</b>");
     ASSERT_TRUE(world.navigator->loadSkin(true));
     graphics::parseMarkup(u"a<b>b</b>", document);
-    EXPECT_EQ(utf8(document.text), "ab");
+    EXPECT_EQ(os::toUtf8String(document.text), "ab");
     ASSERT_EQ(document.bold.starts.size(), 1u);
     ASSERT_EQ(document.bold.ends.size(), 1u);
     EXPECT_EQ(document.bold.starts[0], 1);

@@ -15,10 +15,7 @@
 namespace app {
 
 std::vector<platform::IPv4Address> SystemAddressResolver::resolve(const os::String& host) {
-    std::string name(host.length() * 4 + 1, '\0');
-    const std::size_t written = os::toUtf8(host, name.data(), name.size());
-    name.resize(written ? written - 1 : 0);
-    return platform::resolveIPv4(name);
+    return platform::resolveIPv4(os::toUtf8String(host));
 }
 
 SystemAddressResolver& SystemAddressResolver::instance() {

@@ -15,13 +15,6 @@ namespace app {
 
 namespace {
 
-std::string utf8Of(const os::String& text) {
-    std::string bytes(4 * static_cast<std::size_t>(text.length()) + 1, '\0');
-    const std::size_t written = os::toUtf8(text, bytes.data(), bytes.size());
-    bytes.resize(written > 0 ? written - 1 : 0);
-    return bytes;
-}
-
 // Holds a hook's lock for one dispatch, also when a handler throws.
 class HookHold {
 public:
@@ -147,7 +140,7 @@ std::intptr_t WindowClassInfo::defaultProcessing(std::uint32_t message, std::uin
 bool WindowClassInfo::createWindow() {
     if (hasWindow()) return true;
     windowThread_.store(os::currentThreadId(), std::memory_order_release);
-    if (!window_.create(utf8Of(windowName()).c_str(), 0, 0)) return false;
+    if (!window_.create(os::toUtf8String(windowName()).c_str(), 0, 0)) return false;
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
         exists_.store(true, std::memory_order_release);
@@ -184,7 +177,7 @@ void WindowClassInfo::setTitle(const os::String& text) {
 
 void WindowClassInfo::onUpdateTitle(std::uint32_t, std::uintptr_t, std::intptr_t lParam) {
     if (lParam == 0) return;
-    window_.setTitle(utf8Of(payloadOf<os::String>(lParam)).c_str());
+    window_.setTitle(os::toUtf8String(payloadOf<os::String>(lParam)).c_str());
 }
 
 void WindowClassInfo::postClose() { post(messages::closeWindow()); }

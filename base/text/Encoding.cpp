@@ -87,6 +87,13 @@ std::size_t toUtf8(const String& text, char* buffer, std::size_t size) {
     return static_cast<std::size_t>(dst - buffer) + 1;
 }
 
+std::string toUtf8String(const String& text) {
+    std::string bytes(4 * static_cast<std::size_t>(text.length()) + 1, '\0');
+    const std::size_t written = toUtf8(text, bytes.data(), bytes.size());
+    bytes.resize(written > 0 ? written - 1 : 0);
+    return bytes;
+}
+
 int toUtf8Buffer(const String& text, ByteBuffer& out) {
     const std::uint64_t length = text.length();
     std::uint64_t room = 2 * length + 1;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace os {
 
@@ -27,6 +28,9 @@ String fromUtf8(const char* bytes, std::size_t length);
 // and 1 returned.  Size 0 writes nothing and returns 0.  Callers give
 // 4 x length + 1 bytes.
 std::size_t toUtf8(const String& text, char* buffer, std::size_t size);
+// The UTF-8 form of text as a string, by toUtf8 (empty when it writes only
+// the zero byte).
+std::string toUtf8String(const String& text);
 
 // The UTF-8 form of text and a zero byte in out, which is grown as needed
 // (never shrunk).  Returns the byte count including the zero byte, or -1 when

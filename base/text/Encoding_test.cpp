@@ -128,6 +128,13 @@ TEST(Utf8Encode, FailuresWriteAnEmptyText) {
     EXPECT_EQ(buffer[0], '#');
 }
 
+TEST(Utf8Encode, IntoAStringWithoutItsZeroByte) {
+    EXPECT_EQ(os::toUtf8String(os::String(u"caf\u00E9 \U0001F600")), "caf\xC3\xA9 \xF0\x9F\x98\x80");
+    EXPECT_EQ(os::toUtf8String(os::String()), "");
+    // What the fixed-buffer form refuses comes out empty, not cut.
+    EXPECT_EQ(os::toUtf8String(os::String(u"ab\xD800")), "");
+}
+
 TEST(Utf8Encode, IntoByteBufferGrowsAsNeeded) {
     os::ByteBuffer out;
     EXPECT_EQ(os::toUtf8Buffer(os::String(), out), 1);

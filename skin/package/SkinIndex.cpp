@@ -130,9 +130,7 @@ void forEachRegistered(const os::String& fileName, F&& f) {
 }
 
 void appendUtf8(std::string& out, const os::String& text) {
-    std::vector<char> bytes(4 * static_cast<std::size_t>(text.length()) + 1);
-    const std::size_t written = os::toUtf8(text, bytes.data(), bytes.size());
-    if (written > 1) out.append(bytes.data(), written - 1);
+    out += os::toUtf8String(text);
 }
 
 }  // namespace

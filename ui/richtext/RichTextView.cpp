@@ -81,13 +81,6 @@ bool isCleanLink(std::u16string_view text) {
     return true;
 }
 
-std::string toUtf8String(const os::String& text) {
-    std::string out(static_cast<std::size_t>(text.length()) * 4 + 1, '\0');
-    const std::size_t n = os::toUtf8(text, out.data(), out.size());
-    out.resize(n > 0 ? n - 1 : 0);
-    return out;
-}
-
 }  // namespace
 
 RichTextView::RichTextView(Widget* parent, std::int32_t fontIndex, graphics::Color colour,
@@ -261,7 +254,7 @@ void RichTextView::onClick(UIEvent& event) {
     const bool yes = linkQuestion_ ? linkQuestion_(question) : DialogServices::askYesNo(question);
     if (!yes) return;
     platform::UrlOpener& opener = opener_ ? *opener_ : platform::UrlOpener::system();
-    opener.open(toUtf8String(target));
+    opener.open(os::toUtf8String(target));
 }
 
 }  // namespace ui
