@@ -46,7 +46,7 @@ protected:
         platform.boxes.clear();
         return texts;
     }
-    static LinkUri link(const char16_t* text) { return LinkUri(os::String(text), true); }
+    static app::Uri link(const char16_t* text) { return app::Uri(os::String(text)); }
 
     app::testing::FakeNativeWindow window{800, 480};
     app::testing::FakeDisplay display{window, {800, 480, 160}, app::Display::kFormat32};
@@ -143,10 +143,10 @@ TEST(LinkParse, NavigationLinksNeedCoordinatesOrAnAddress) {
 
 TEST_F(Links, OtherSchemesAreRefusedWithTheirTextAndUnparsedLinksAsMalformed) {
     FallbackLinkHandler handler(navigator);
-    EXPECT_EQ(handler.schemeKind(), kSchemeOther);
+    EXPECT_EQ(handler.schemeKind(), app::kUriSchemeNone);
     handler.handle(link(u"http://example.org/a"));
     handler.handle(link(u"orvalis.api://x"));
-    handler.handle(LinkUri());
+    handler.handle(app::Uri());
     EXPECT_EQ(boxes(), (std::vector<std::u16string>{u"Scheme of URL 'http://example.org/a' is not supported",
                                                     u"Scheme of URL 'orvalis.api://x' is not supported",
                                                     u"Malformed URL"}));
@@ -156,7 +156,7 @@ TEST_F(Links, OtherSchemesAreRefusedWithTheirTextAndUnparsedLinksAsMalformed) {
 
 TEST_F(Links, AGeoLinkWaitsForTheProgramAndOnlyTheLatestIsShown) {
     GeoLinkHandler handler(navigator);
-    EXPECT_EQ(handler.schemeKind(), kSchemeGeo);
+    EXPECT_EQ(handler.schemeKind(), app::kUriSchemeGeo);
     handler.handle(link(u"geo:10,20"));
     handler.handle(link(u"geo:45,-90"));
     EXPECT_TRUE(shown.empty());
@@ -177,7 +177,7 @@ TEST_F(Links, ABadGeoLinkIsReportedAndKeepsTheOneWaiting) {
     handler.handle(link(u"geo:10,20"));
     handler.handle(link(u"geo:91,20"));
     handler.handle(link(u"geo:10,-181"));
-    handler.handle(LinkUri(os::String(u"geo:1,2"), false));
+    handler.handle(app::Uri());
     EXPECT_EQ(boxes(), std::vector<std::u16string>(3, u"Malformed URL"));
     ASSERT_NE(handler.pending(), nullptr);
     EXPECT_DOUBLE_EQ(handler.pending()->latitude, 10);
@@ -192,7 +192,7 @@ TEST_F(Links, ABadGeoLinkIsReportedAndKeepsTheOneWaiting) {
 
 TEST_F(Links, ANavigationLinkRoutesToItsCoordinatesOnly) {
     NavigationLinkHandler handler(navigator);
-    EXPECT_EQ(handler.schemeKind(), kSchemeNavigation);
+    EXPECT_EQ(handler.schemeKind(), app::kUriSchemeNavigation);
     handler.handle(link(u"google.navigation:ll=90,180"));
     makeReady();
     EXPECT_EQ(routed, (std::vector<os::Point>{{2 * kQuarterTurn, kQuarterTurn}}));
@@ -203,7 +203,7 @@ TEST_F(Links, ANavigationLinkRoutesToItsCoordinatesOnly) {
     EXPECT_EQ(handler.pending(), nullptr);
 
     handler.handle(link(u"google.navigation:title=Home"));
-    handler.handle(LinkUri());
+    handler.handle(app::Uri());
     EXPECT_EQ(boxes(), std::vector<std::u16string>(2, u"Malformed Navigation Uri"));
 
     // A route that cannot start is swallowed.
