@@ -38,6 +38,7 @@
 #include "program/Navigator.h"
 #include "program/StartupParts.h"
 #include "program/testing/CommandTestPeer.h"
+#include "program/testing/NavigatorOnScreen.h"
 #include "program/testing/RecordingParts.h"
 #include "settings/Settings.h"
 
@@ -82,7 +83,7 @@ os::ESEH* crashCopy() {
     return new os::ESEH(0, record, 0, &countCrashReport);
 }
 
-class Commands : public ::testing::Test {
+class Commands : public ::testing::Test, protected testing::NavigatorOnScreen {
 protected:
     Commands() {
         navigator.host().start();
@@ -105,12 +106,6 @@ protected:
         return texts;
     }
 
-    app::testing::FakeNativeWindow window{800, 480};
-    app::testing::FakeDisplay display{window, {800, 480, 160}, app::Display::kFormat32};
-    app::testing::FakePlatformWindow platform{&display};
-    Log log;
-    RecordingParts parts{log};
-    Navigator navigator{parts};
     std::vector<std::string> windowLog;
 
 private:

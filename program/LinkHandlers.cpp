@@ -119,7 +119,7 @@ std::unique_ptr<NavigationLink> NavigationLink::parse(const os::String& text) {
 
 // --- FallbackLinkHandler ------------------------------------------------------------
 
-void FallbackLinkHandler::handle(const LinkUri& uri) {
+void FallbackLinkHandler::handle(const app::Uri& uri) {
     if (uri.isValid())
         showError(navigator_, os::String::format(os::tr(u"Scheme of URL '%ls' is not supported").c_str(),
                                                  uri.text()));
@@ -134,7 +134,7 @@ GeoLinkHandler::GeoLinkHandler(Navigator& navigator)
 
 GeoLinkHandler::~GeoLinkHandler() = default;
 
-void GeoLinkHandler::handle(const LinkUri& uri) {
+void GeoLinkHandler::handle(const app::Uri& uri) {
     if (!uri.isValid()) {
         showError(navigator_, os::tr(u"Malformed URL"));
         return;
@@ -167,7 +167,7 @@ NavigationLinkHandler::NavigationLinkHandler(Navigator& navigator)
 
 NavigationLinkHandler::~NavigationLinkHandler() = default;
 
-void NavigationLinkHandler::handle(const LinkUri& uri) {
+void NavigationLinkHandler::handle(const app::Uri& uri) {
     if (!uri.isValid()) {
         showError(navigator_, os::tr(u"Malformed Navigation Uri"));
         return;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/uri/UriQueueModule.h"
 #include "base/text/String.h"
 
 namespace os {
@@ -18,37 +19,6 @@ class EventConnections;
 namespace program {
 
 class Navigator;
-
-// A link as the link queue hands it over: its full text and whether it
-// parsed as a link at all.  A text that could not be parsed comes as an
-// empty, invalid link.
-class LinkUri {
-public:
-    LinkUri() = default;
-    LinkUri(os::String text, bool valid) : text_(std::move(text)), valid_(valid) {}
-
-    bool isValid() const { return valid_; }
-    const os::String& text() const { return text_; }
-
-private:
-    os::String text_;
-    bool valid_ = false;
-};
-
-// Scheme kinds of links.
-constexpr std::int32_t kSchemeHttp = 0;
-constexpr std::int32_t kSchemeHttps = 1;
-constexpr std::int32_t kSchemeOwn = 2;
-constexpr std::int32_t kSchemeGeo = 3;
-constexpr std::int32_t kSchemeNavigation = 4;
-constexpr std::int32_t kSchemeOther = 5;
-
-class UriSchemeHandler {
-public:
-    virtual ~UriSchemeHandler() = default;
-    virtual std::int32_t schemeKind() const = 0;
-    virtual void handle(const LinkUri& uri) = 0;
-};
 
 // A parsed "geo:" link: latitude "," longitude ["," altitude], each made of
 // digits, signs and points, within -90..90 and -180..180.
@@ -72,25 +42,25 @@ struct NavigationLink {
     static std::unique_ptr<NavigationLink> parse(const os::String& text);
 };
 
-class FallbackLinkHandler final : public UriSchemeHandler {
+class FallbackLinkHandler final : public app::UriSchemeHandler {
 public:
     explicit FallbackLinkHandler(Navigator& navigator) : navigator_(navigator) {}
-    std::int32_t schemeKind() const override { return kSchemeOther; }
-    void handle(const LinkUri& uri) override;
+    std::int32_t schemeKind() const override { return app::kUriSchemeNone; }
+    void handle(const app::Uri& uri) override;
 
 private:
     Navigator& navigator_;
 };
 
-class GeoLinkHandler final : public UriSchemeHandler {
+class GeoLinkHandler final : public app::UriSchemeHandler {
 public:
     explicit GeoLinkHandler(Navigator& navigator);
     ~GeoLinkHandler() override;
     GeoLinkHandler(const GeoLinkHandler&) = delete;
     GeoLinkHandler& operator=(const GeoLinkHandler&) = delete;
 
-    std::int32_t schemeKind() const override { return kSchemeGeo; }
-    void handle(const LinkUri& uri) override;
+    std::int32_t schemeKind() const override { return app::kUriSchemeGeo; }
+    void handle(const app::Uri& uri) override;
     // The program is ready: shows the pending link, and every later one at
     // once.
     void onReady();
@@ -105,15 +75,15 @@ private:
     std::unique_ptr<GeoLink> pending_;
 };
 
-class NavigationLinkHandler final : public UriSchemeHandler {
+class NavigationLinkHandler final : public app::UriSchemeHandler {
 public:
     explicit NavigationLinkHandler(Navigator& navigator);
     ~NavigationLinkHandler() override;
     NavigationLinkHandler(const NavigationLinkHandler&) = delete;
     NavigationLinkHandler& operator=(const NavigationLinkHandler&) = delete;
 
-    std::int32_t schemeKind() const override { return kSchemeNavigation; }
-    void handle(const LinkUri& uri) override;
+    std::int32_t schemeKind() const override { return app::kUriSchemeNavigation; }
+    void handle(const app::Uri& uri) override;
     // The program is ready: routes to the pending link, and to every later
     // one at once.
     void onReady();

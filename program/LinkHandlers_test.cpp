@@ -17,12 +17,13 @@
 #include "base/system/Geo.h"
 #include "program/Commands.h"
 #include "program/Navigator.h"
+#include "program/testing/NavigatorOnScreen.h"
 #include "program/testing/RecordingParts.h"
 
 namespace program {
 namespace {
 
-class Links : public ::testing::Test {
+class Links : public ::testing::Test, protected testing::NavigatorOnScreen {
 protected:
     Links() {
         parts.setRunHook(Step::ShowMapPoint, [this](std::intptr_t argument) {
@@ -40,20 +41,8 @@ protected:
         app::ApplicationReadyEvent ready;
         navigator.events().dispatch(ready);
     }
-    std::vector<std::u16string> boxes() {
-        std::vector<std::u16string> texts;
-        for (const auto& box : platform.boxes) texts.push_back(box.second);
-        platform.boxes.clear();
-        return texts;
-    }
-    static LinkUri link(const char16_t* text) { return LinkUri(os::String(text), true); }
+    static app::Uri link(const char16_t* text) { return app::Uri(os::String(text)); }
 
-    app::testing::FakeNativeWindow window{800, 480};
-    app::testing::FakeDisplay display{window, {800, 480, 160}, app::Display::kFormat32};
-    app::testing::FakePlatformWindow platform{&display};
-    testing::Log log;
-    testing::RecordingParts parts{log};
-    Navigator navigator{parts};
     std::vector<os::Point> shown;
     std::vector<os::Point> routed;
     bool failDialog = false;
@@ -143,20 +132,20 @@ TEST(LinkParse, NavigationLinksNeedCoordinatesOrAnAddress) {
 
 TEST_F(Links, OtherSchemesAreRefusedWithTheirTextAndUnparsedLinksAsMalformed) {
     FallbackLinkHandler handler(navigator);
-    EXPECT_EQ(handler.schemeKind(), kSchemeOther);
+    EXPECT_EQ(handler.schemeKind(), app::kUriSchemeNone);
     handler.handle(link(u"http://example.org/a"));
     handler.handle(link(u"orvalis.api://x"));
-    handler.handle(LinkUri());
-    EXPECT_EQ(boxes(), (std::vector<std::u16string>{u"Scheme of URL 'http://example.org/a' is not supported",
-                                                    u"Scheme of URL 'orvalis.api://x' is not supported",
-                                                    u"Malformed URL"}));
+    handler.handle(app::Uri());
+    EXPECT_EQ(takeBoxes(), (std::vector<std::u16string>{u"Scheme of URL 'http://example.org/a' is not supported",
+                                                        u"Scheme of URL 'orvalis.api://x' is not supported",
+                                                        u"Malformed URL"}));
     EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(routed.empty());
 }
 
 TEST_F(Links, AGeoLinkWaitsForTheProgramAndOnlyTheLatestIsShown) {
     GeoLinkHandler handler(navigator);
-    EXPECT_EQ(handler.schemeKind(), kSchemeGeo);
+    EXPECT_EQ(handler.schemeKind(), app::kUriSchemeGeo);
     handler.handle(link(u"geo:10,20"));
     handler.handle(link(u"geo:45,-90"));
     EXPECT_TRUE(shown.empty());
@@ -169,7 +158,7 @@ TEST_F(Links, AGeoLinkWaitsForTheProgramAndOnlyTheLatestIsShown) {
     handler.handle(link(u"geo:0,90"));
     EXPECT_EQ(shown.back(), (os::Point{kQuarterTurn, 0}));
     EXPECT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(takeBoxes().empty());
 }
 
 TEST_F(Links, ABadGeoLinkIsReportedAndKeepsTheOneWaiting) {
@@ -177,8 +166,8 @@ TEST_F(Links, ABadGeoLinkIsReportedAndKeepsTheOneWaiting) {
     handler.handle(link(u"geo:10,20"));
     handler.handle(link(u"geo:91,20"));
     handler.handle(link(u"geo:10,-181"));
-    handler.handle(LinkUri(os::String(u"geo:1,2"), false));
-    EXPECT_EQ(boxes(), std::vector<std::u16string>(3, u"Malformed URL"));
+    handler.handle(app::Uri());
+    EXPECT_EQ(takeBoxes(), std::vector<std::u16string>(3, u"Malformed URL"));
     ASSERT_NE(handler.pending(), nullptr);
     EXPECT_DOUBLE_EQ(handler.pending()->latitude, 10);
 
@@ -192,7 +181,7 @@ TEST_F(Links, ABadGeoLinkIsReportedAndKeepsTheOneWaiting) {
 
 TEST_F(Links, ANavigationLinkRoutesToItsCoordinatesOnly) {
     NavigationLinkHandler handler(navigator);
-    EXPECT_EQ(handler.schemeKind(), kSchemeNavigation);
+    EXPECT_EQ(handler.schemeKind(), app::kUriSchemeNavigation);
     handler.handle(link(u"google.navigation:ll=90,180"));
     makeReady();
     EXPECT_EQ(routed, (std::vector<os::Point>{{2 * kQuarterTurn, kQuarterTurn}}));
@@ -203,8 +192,8 @@ TEST_F(Links, ANavigationLinkRoutesToItsCoordinatesOnly) {
     EXPECT_EQ(handler.pending(), nullptr);
 
     handler.handle(link(u"google.navigation:title=Home"));
-    handler.handle(LinkUri());
-    EXPECT_EQ(boxes(), std::vector<std::u16string>(2, u"Malformed Navigation Uri"));
+    handler.handle(app::Uri());
+    EXPECT_EQ(takeBoxes(), std::vector<std::u16string>(2, u"Malformed Navigation Uri"));
 
     // A route that cannot start is swallowed.
     failDialog = true;

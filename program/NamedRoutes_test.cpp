@@ -13,6 +13,7 @@
 #include "program/InfoBox.h"
 #include "program/Navigator.h"
 #include "program/StartupParts.h"
+#include "program/testing/NavigatorOnScreen.h"
 #include "program/testing/RecordingParts.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageListItems.h"
@@ -45,7 +46,7 @@ public:
     std::vector<std::u16string> texts;
 };
 
-class NamedRoutes : public ::testing::Test {
+class NamedRoutes : public ::testing::Test, protected testing::NavigatorOnScreen {
 protected:
     NamedRoutes() {
         navigator.host().start();
@@ -60,12 +61,6 @@ protected:
 
     std::int32_t pump() { return app::testing::pumpAll(navigator.host().pump()); }
 
-    app::testing::FakeNativeWindow window{800, 480};
-    app::testing::FakeDisplay display{window, {800, 480, 160}, app::Display::kFormat32};
-    app::testing::FakePlatformWindow platform{&display};
-    Log log;
-    RecordingParts parts{log};
-    Navigator navigator{parts};
     Waypoints waypoints;
     Boxes boxes;
     std::vector<std::u16string> routes;

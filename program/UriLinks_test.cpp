@@ -18,12 +18,13 @@
 #include "program/LinkHandlers.h"
 #include "program/Navigator.h"
 #include "program/ProgramParts.h"
+#include "program/testing/NavigatorOnScreen.h"
 #include "program/testing/RecordingParts.h"
 
 namespace program {
 namespace {
 
-class UriLinks : public ::testing::Test {
+class UriLinks : public ::testing::Test, protected testing::NavigatorOnScreen {
 protected:
     UriLinks() {
         parts.setRunHook(Step::ShowMapPoint, [this](std::intptr_t argument) {
@@ -43,19 +44,7 @@ protected:
         source.send(text);
         messages.deliver();
     }
-    std::vector<std::u16string> boxes() {
-        std::vector<std::u16string> texts;
-        for (const auto& box : platform.boxes) texts.push_back(box.second);
-        platform.boxes.clear();
-        return texts;
-    }
 
-    app::testing::FakeNativeWindow window{800, 480};
-    app::testing::FakeDisplay display{window, {800, 480, 160}, app::Display::kFormat32};
-    app::testing::FakePlatformWindow platform{&display};
-    testing::Log log;
-    testing::RecordingParts parts{log};
-    Navigator navigator{parts};
     app::testing::Log linkLog;
     app::testing::FakeUriMessages messages;
     app::testing::FakeSource source{linkLog};
@@ -81,8 +70,8 @@ TEST_F(UriLinks, EverySchemeReachesItsHandlerThroughTheQueue) {
 
     send(u"mailto:someone");
     send(u"not a link");
-    EXPECT_EQ(boxes(), (std::vector<std::u16string>{u"Scheme of URL 'mailto:someone' is not supported",
-                                                     u"Malformed URL"}));
+    EXPECT_EQ(takeBoxes(), (std::vector<std::u16string>{u"Scheme of URL 'mailto:someone' is not supported",
+                                                         u"Malformed URL"}));
 
     send(u"orvalis.api://page/show/map");
     EXPECT_EQ(linkLog, (app::testing::Log{"front"}));

@@ -92,20 +92,21 @@ void FmTransmitterModule::FrequencyListener::settingsChanged(const os::List<os::
     owner.applyFrequency(owner.frequency_.get());
 }
 
-void FmTransmitterModule::setOutputSelected(bool selected) {
+template <typename T>
+bool FmTransmitterModule::setAndEvaluate(T& input, T value) {
     {
         os::MutexLock guard(lock_);
-        outputSelected_ = selected;
+        input = value;
     }
-    evaluate();
+    return evaluate();
+}
+
+void FmTransmitterModule::setOutputSelected(bool selected) {
+    setAndEvaluate(outputSelected_, selected);
 }
 
 void FmTransmitterModule::setMode(std::int32_t mode) {
-    {
-        os::MutexLock guard(lock_);
-        mode_ = mode;
-    }
-    evaluate();
+    setAndEvaluate(mode_, mode);
 }
 
 std::int32_t FmTransmitterModule::switchState() {
@@ -167,36 +168,20 @@ void FmTransmitterModule::onReady(ApplicationReadyEvent&) {
 void FmTransmitterModule::onQuitting(ApplicationQuittingEvent&) { soundConnections_.clear(); }
 
 void FmTransmitterModule::onPlaybackBegins(PlaybackBeginsEvent&) {
-    {
-        os::MutexLock guard(lock_);
-        promptPlaying_ = true;
-    }
     // The wait holds no lock: the application thread may switch meanwhile.
-    if (evaluate()) sleep_(kWarmUpMs);
+    if (setAndEvaluate(promptPlaying_, true)) sleep_(kWarmUpMs);
 }
 
 void FmTransmitterModule::onPlaybackEnded(PlaybackEndedEvent&) {
-    {
-        os::MutexLock guard(lock_);
-        promptPlaying_ = false;
-    }
-    evaluate();
+    setAndEvaluate(promptPlaying_, false);
 }
 
 void FmTransmitterModule::onMusicStarted(MusicPlayingStartedEvent&) {
-    {
-        os::MutexLock guard(lock_);
-        musicPlaying_ = true;
-    }
-    evaluate();
+    setAndEvaluate(musicPlaying_, true);
 }
 
 void FmTransmitterModule::onMusicStopped(MusicPlayingStoppedEvent&) {
-    {
-        os::MutexLock guard(lock_);
-        musicPlaying_ = false;
-    }
-    evaluate();
+    setAndEvaluate(musicPlaying_, false);
 }
 
 }  // namespace app

@@ -121,6 +121,9 @@ private:
     void applyFrequency(std::uint32_t steps);
     // True whenever a switching path was taken, even one that changed nothing.
     bool evaluate();
+    // Sets one of the inputs of the switching under the lock, then evaluates.
+    template <typename T>
+    bool setAndEvaluate(T& input, T value);
     void startSwitchOffTimer();
     void onSwitchOffTimer();
 

@@ -1,5 +1,7 @@
 #include "app/shared/MapButtons.h"
 
+#include <iterator>
+
 #include "base/settingsfile/ListSettings.h"
 #include "base/settingsfile/Setting.h"
 #include "graphics/skin/NamedImages.h"
@@ -71,37 +73,53 @@ const MapButtonState kStates12[] = {
     {1, 1, &img::kMbNewsUnread, {u"You have unread news", nullptr}},
 };
 
-const MapButtonGroup kGroup0 = {0, &img::kMbCompass0, &img::kMbCompass0, 0, {u"Compass", nullptr}, 1, kSingleState,
-                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Compass; }};
-const MapButtonGroup kGroup1 = {1, &img::kMbSoundOn, &img::kMbSoundOn, 0, {u"Sound", nullptr}, 2, kStates1,
-                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Sound; }};
-const MapButtonGroup kGroup2 = {2, &img::kMbSmsNone, &img::kMbSmsNone, 1, {u"Orvalis.Talks", nullptr}, 2, kStates2,
-                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisSMS; }};
-const MapButtonGroup kGroup3 = {3, &img::kMbSatellitesOff, &img::kMbSatellitesOff, 1, {u"GPS", nullptr}, 5, kStates3,
-                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_GPS; }};
-const MapButtonGroup kGroup4 = {4, &img::kMbBattery100, &img::kMbBattery100, 0, {u"Battery", nullptr}, 6, kStates4,
-                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Battery; }};
-const MapButtonGroup kGroup5 = {5, &img::kMbJamGreen, &img::kMbJamGreen, 0, {u"Orvalis.Jams", nullptr}, 5, kStates5,
-                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisJams; }};
-const MapButtonGroup kGroup6 = {6, &img::kMbOrvalisUpdateRunning, &img::kMbOrvalisUpdateRunning, 0, {u"My Orvalis", nullptr}, 6, kStates6,
-                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Market; }};
-const MapButtonGroup kGroup7 = {7, &img::kMbWeatherFair, &img::kMbWeatherFair, 1, {u"Weather", nullptr}, 1, kSingleState,
-                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Weather; }};
-const MapButtonGroup kGroup8 = {8, &img::kMbClock, &img::kMbClock, 0, {u"Clock", nullptr}, 1, kSingleState,
-                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Clock; }};
-const MapButtonGroup kGroup9 = {9, &img::kMbEventOnmap, &img::kMbEventOnmap, 0, {u"Orvalis.Events", nullptr}, 1, kSingleState,
-                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisEvents; }};
-const MapButtonGroup kGroup10 = {10, &img::kMbFriendsOn, &img::kMbFriendsOn, 0, {u"Orvalis.Friends", nullptr}, 4, kStates10,
+const MapButtonGroup kGroup0 = {0, &img::kMbCompass0, &img::kMbCompass0, 0, {u"Compass", nullptr},
+                                std::size(kSingleState), kSingleState,
+                                [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Compass; }};
+const MapButtonGroup kGroup1 = {1, &img::kMbSoundOn, &img::kMbSoundOn, 0, {u"Sound", nullptr},
+                                std::size(kStates1), kStates1,
+                                [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Sound; }};
+const MapButtonGroup kGroup2 = {2, &img::kMbSmsNone, &img::kMbSmsNone, 1, {u"Orvalis.Talks", nullptr},
+                                std::size(kStates2), kStates2,
+                                [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisSMS; }};
+const MapButtonGroup kGroup3 = {3, &img::kMbSatellitesOff, &img::kMbSatellitesOff, 1, {u"GPS", nullptr},
+                                std::size(kStates3), kStates3,
+                                [](Settings& s) -> os::Setting& { return s.MapButtonOpt_GPS; }};
+const MapButtonGroup kGroup4 = {4, &img::kMbBattery100, &img::kMbBattery100, 0, {u"Battery", nullptr},
+                                std::size(kStates4), kStates4,
+                                [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Battery; }};
+const MapButtonGroup kGroup5 = {5, &img::kMbJamGreen, &img::kMbJamGreen, 0, {u"Orvalis.Jams", nullptr},
+                                std::size(kStates5), kStates5,
+                                [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisJams; }};
+const MapButtonGroup kGroup6 = {6, &img::kMbOrvalisUpdateRunning, &img::kMbOrvalisUpdateRunning, 0, {u"My Orvalis", nullptr},
+                                std::size(kStates6), kStates6,
+                                [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Market; }};
+const MapButtonGroup kGroup7 = {7, &img::kMbWeatherFair, &img::kMbWeatherFair, 1, {u"Weather", nullptr},
+                                std::size(kSingleState), kSingleState,
+                                [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Weather; }};
+const MapButtonGroup kGroup8 = {8, &img::kMbClock, &img::kMbClock, 0, {u"Clock", nullptr},
+                                std::size(kSingleState), kSingleState,
+                                [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Clock; }};
+const MapButtonGroup kGroup9 = {9, &img::kMbEventOnmap, &img::kMbEventOnmap, 0, {u"Orvalis.Events", nullptr},
+                                std::size(kSingleState), kSingleState,
+                                [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisEvents; }};
+const MapButtonGroup kGroup10 = {10, &img::kMbFriendsOn, &img::kMbFriendsOn, 0, {u"Orvalis.Friends", nullptr},
+                                 std::size(kStates10), kStates10,
                                  [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisFriends; }};
-const MapButtonGroup kGroup11 = {11, &img::kMbYcloudSynced, &img::kMbYcloudSynced, 0, {u"Orvalis.Cloud", nullptr}, 4, kStates11,
+const MapButtonGroup kGroup11 = {11, &img::kMbYcloudSynced, &img::kMbYcloudSynced, 0, {u"Orvalis.Cloud", nullptr},
+                                 std::size(kStates11), kStates11,
                                  [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisCloud; }};
-const MapButtonGroup kGroup12 = {12, &img::kMbNewsNone, &img::kMbNewsNone, 0, {u"Orvalis.News", nullptr}, 2, kStates12,
+const MapButtonGroup kGroup12 = {12, &img::kMbNewsNone, &img::kMbNewsNone, 0, {u"Orvalis.News", nullptr},
+                                 std::size(kStates12), kStates12,
                                  [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisNews; }};
-const MapButtonGroup kGroup13 = {13, &img::kMbRouteIcon, &img::kMbRouteIcon, 0, {u"Route", nullptr}, 1, kSingleState,
+const MapButtonGroup kGroup13 = {13, &img::kMbRouteIcon, &img::kMbRouteIcon, 0, {u"Route", nullptr},
+                                 std::size(kSingleState), kSingleState,
                                  [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Route; }};
-const MapButtonGroup kGroup14 = {14, &img::kMbZoomInOutOnmap, &img::kMbZoomInOutOnmap, 0, {u"Zoom", nullptr}, 1, kSingleState,
+const MapButtonGroup kGroup14 = {14, &img::kMbZoomInOutOnmap, &img::kMbZoomInOutOnmap, 0, {u"Zoom", nullptr},
+                                 std::size(kSingleState), kSingleState,
                                  [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Scale; }};
-const MapButtonGroup kGroup15 = {15, &img::kMb2d3dOnmap, &img::kMb2d3dOnmap, 0, {u"Switch 3D/2D", nullptr}, 1, kSingleState,
+const MapButtonGroup kGroup15 = {15, &img::kMb2d3dOnmap, &img::kMb2d3dOnmap, 0, {u"Switch 3D/2D", nullptr},
+                                 std::size(kSingleState), kSingleState,
                                  [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Switch3D; }};
 
 }  // namespace

@@ -96,15 +96,14 @@ std::uint32_t UriCommand::matchScore(const UriSegments& segments) const {
 // --- DeferredUriCommand ---------------------------------------------------------------
 
 DeferredUriCommand::DeferredUriCommand(const os::String& pattern, const UriCommandContext& context)
-    : UriCommand(pattern), context_(context), connections_(std::make_unique<os::EventConnections>(this)) {
-    messageId_ = context_.messages.registerMessage(this);
+    : UriCommand(pattern),
+      context_(context),
+      connections_(std::make_unique<os::EventConnections>(this)),
+      message_(context.messages, this) {
     connections_->add(context_.applicationEvents, &DeferredUriCommand::onReady);
 }
 
-DeferredUriCommand::~DeferredUriCommand() {
-    context_.messages.unregisterMessage(messageId_);
-    connections_->clear();
-}
+DeferredUriCommand::~DeferredUriCommand() { connections_->clear(); }
 
 void DeferredUriCommand::accept(const UriSegments& segments) {
     pending_ = segments;
@@ -121,7 +120,7 @@ void DeferredUriCommand::tryRun() {
     CurrentMapModule* map = context_.modules.find<CurrentMapModule>();
     if (map == nullptr) return;
     if (map->map() != nullptr) {
-        context_.messages.postMessage(messageId_, 0);
+        message_.post();
         return;
     }
     if (!waitingForMap_) {
@@ -131,11 +130,11 @@ void DeferredUriCommand::tryRun() {
 }
 
 void DeferredUriCommand::onMapOpened(MapOpenedEvent&) {
-    if (!pending_.empty()) context_.messages.postMessage(messageId_, 0);
+    if (!pending_.empty()) message_.post();
 }
 
 void DeferredUriCommand::invoke(std::int32_t messageId, std::intptr_t) {
-    if (messageId != messageId_ || pending_.empty()) return;
+    if (messageId != message_.id() || pending_.empty()) return;
     // A link that comes while the command runs (a modal dialog) is kept for
     // the next message, not dropped with these segments.
     const UriSegments segments = std::move(pending_);
@@ -175,28 +174,17 @@ void UriCommandDispatcher::handle(const Uri& uri) {
 
 // --- NewsOpener and MarketOpener -------------------------------------------------------
 
-NewsOpener::NewsOpener(UriMessages& messages, NewsDialog* news) : messages_(messages), news_(news) {
-    messageId_ = messages_.registerMessage(this);
-}
-
-NewsOpener::~NewsOpener() { messages_.unregisterMessage(messageId_); }
-
-void NewsOpener::post() { messages_.postMessage(messageId_, 0); }
+NewsOpener::NewsOpener(UriMessages& messages, NewsDialog* news) : news_(news), message_(messages, this) {}
 
 void NewsOpener::invoke(std::int32_t messageId, std::intptr_t) {
-    if (messageId == messageId_ && news_ != nullptr) news_->show();
+    if (messageId == message_.id() && news_ != nullptr) news_->show();
 }
 
-MarketOpener::MarketOpener(UriMessages& messages, MarketAccess* market) : messages_(messages), market_(market) {
-    messageId_ = messages_.registerMessage(this);
-}
-
-MarketOpener::~MarketOpener() { messages_.unregisterMessage(messageId_); }
-
-void MarketOpener::post() { messages_.postMessage(messageId_, 0); }
+MarketOpener::MarketOpener(UriMessages& messages, MarketAccess* market)
+    : market_(market), message_(messages, this) {}
 
 void MarketOpener::invoke(std::int32_t messageId, std::intptr_t) {
-    if (messageId != messageId_ || market_ == nullptr) return;
+    if (messageId != message_.id() || market_ == nullptr) return;
     if (hasProduct_) market_->reloadItemLists();
     market_->openPurchaseMaps();
 }
@@ -248,11 +236,7 @@ void PushNotificationCommand::run(const UriSegments& segments) {
 // --- show_dispatch -----------------------------------------------------------------------
 
 DispatchImeiFilter::DispatchImeiFilter(UriMessages& messages, UriMapWindow* mapWindow)
-    : messages_(messages), mapWindow_(mapWindow) {
-    messageId_ = messages_.registerMessage(this);
-}
-
-DispatchImeiFilter::~DispatchImeiFilter() { messages_.unregisterMessage(messageId_); }
+    : mapWindow_(mapWindow), message_(messages, this) {}
 
 void DispatchImeiFilter::setImei(const os::String& imei) {
     os::MutexLock lock(mutex_);
@@ -273,12 +257,12 @@ void DispatchImeiFilter::onVehicles(const std::vector<DispatchVehicle>& vehicles
         // Reported on the client's thread: the map window is only touched
         // from the application thread.
         shows_.push_back(vehicle.identifier);
-        messages_.postMessage(messageId_, 0);
+        message_.post();
     }
 }
 
 void DispatchImeiFilter::invoke(std::int32_t messageId, std::intptr_t) {
-    if (messageId != messageId_) return;
+    if (messageId != message_.id()) return;
     os::String identifier;
     {
         os::MutexLock lock(mutex_);

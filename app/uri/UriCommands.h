@@ -224,10 +224,10 @@ private:
 
     UriCommandContext context_;
     std::unique_ptr<os::EventConnections> connections_;
-    std::int32_t messageId_ = 0;
     UriSegments pending_;
     bool ready_ = false;
     bool waitingForMap_ = false;
+    UriMessage message_;
 };
 
 // The handler of the program's own scheme (kind 2).
@@ -253,18 +253,16 @@ private:
 class NewsOpener final : private os::Functor {
 public:
     NewsOpener(UriMessages& messages, NewsDialog* news);
-    ~NewsOpener() override;
     NewsOpener(const NewsOpener&) = delete;
     NewsOpener& operator=(const NewsOpener&) = delete;
 
-    void post();
+    void post() { message_.post(); }
 
 private:
     void invoke(std::int32_t messageId, std::intptr_t flag) override;
 
-    UriMessages& messages_;
     NewsDialog* news_;
-    std::int32_t messageId_ = 0;
+    UriMessage message_;
 };
 
 // Opens the map purchase list from its own application message, reloading
@@ -272,7 +270,6 @@ private:
 class MarketOpener final : private os::Functor {
 public:
     MarketOpener(UriMessages& messages, MarketAccess* market);
-    ~MarketOpener() override;
     MarketOpener(const MarketOpener&) = delete;
     MarketOpener& operator=(const MarketOpener&) = delete;
 
@@ -280,16 +277,15 @@ public:
     void keepProduct(const os::String& product) { product_ = product; hasProduct_ = true; }
     bool hasProduct() const { return hasProduct_; }
     const os::String& product() const { return product_; }
-    void post();
+    void post() { message_.post(); }
 
 private:
     void invoke(std::int32_t messageId, std::intptr_t flag) override;
 
-    UriMessages& messages_;
     MarketAccess* market_;
-    std::int32_t messageId_ = 0;
     os::String product_;
     bool hasProduct_ = false;
+    UriMessage message_;
 };
 
 // "push_notification/<Base64 of a push action, percent-encoded>".
@@ -313,7 +309,6 @@ private:
 class DispatchImeiFilter final : public DispatchVehicleListener, private os::Functor {
 public:
     DispatchImeiFilter(UriMessages& messages, UriMapWindow* mapWindow);
-    ~DispatchImeiFilter() override;
     DispatchImeiFilter(const DispatchImeiFilter&) = delete;
     DispatchImeiFilter& operator=(const DispatchImeiFilter&) = delete;
 
@@ -324,12 +319,11 @@ public:
 private:
     void invoke(std::int32_t messageId, std::intptr_t flag) override;
 
-    UriMessages& messages_;
     UriMapWindow* mapWindow_;
-    std::int32_t messageId_ = 0;
     os::Mutex mutex_;
     os::String imei_;
     std::deque<os::String> shows_;
+    UriMessage message_;
 };
 
 // "show_dispatch?host=..&login=..&password=..&imei=..".

@@ -73,6 +73,25 @@ public:
     virtual void postMessage(std::int32_t id, std::intptr_t parameter) = 0;
 };
 
+// An application message of the holder's own: bound to handler while this
+// lives, freed with it.
+class UriMessage {
+public:
+    UriMessage(UriMessages& messages, os::Functor* handler)
+        : messages_(messages), id_(messages.registerMessage(handler)) {}
+    ~UriMessage() { messages_.unregisterMessage(id_); }
+    UriMessage(const UriMessage&) = delete;
+    UriMessage& operator=(const UriMessage&) = delete;
+
+    std::int32_t id() const { return id_; }
+    // Any thread.
+    void post() { messages_.postMessage(id_, 0); }
+
+private:
+    UriMessages& messages_;
+    std::int32_t id_;
+};
+
 // UriMessages over the live application (os::ApplicationBase::instance);
 // without one, ids stay 0 and nothing is posted.
 class ApplicationUriMessages final : public UriMessages {
