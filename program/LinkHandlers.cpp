@@ -51,7 +51,7 @@ bool parseCoordinates(View text, bool altitudeAllowed, double& latitude, double&
     double altitude = 0;
     if (!parseNumber(parts[0], latitude) || !parseNumber(parts[1], longitude)) return false;
     if (parts.size() == 3 && !parseNumber(parts[2], altitude)) return false;
-    return latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0;
+    return os::geo::isOnEarth(longitude, latitude);
 }
 
 os::Point toUnits(double latitude, double longitude) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 
 #include "app/content/ContentFolders.h"
@@ -69,18 +68,11 @@ void HostRouteCommandRelay::onReady(ApplicationReadyEvent&) {
     for (const Pending& command : commands) execute(command);
 }
 
-namespace {
-// A point the host names must be a place: anything else (NaN, infinities,
-// latitudes past the poles) would reach the route calculation as a point
-// at the clamps or at 0,0.
-bool isPlace(double longitude, double latitude) {
-    return std::isfinite(longitude) && std::isfinite(latitude) && std::fabs(longitude) <= 180.0 &&
-           std::fabs(latitude) <= 90.0;
-}
-}  // namespace
-
 void HostRouteCommandRelay::onStartRoute(HostStartRouteEvent& event) {
-    if (isPlace(event.longitude, event.latitude)) request({kStartRoute, event.longitude, event.latitude});
+    // A point the host names must be a place: anything else (NaN, infinities,
+    // latitudes past the poles) would reach the route calculation as a point
+    // at the clamps or at 0,0.
+    if (os::geo::isOnEarth(event.longitude, event.latitude)) request({kStartRoute, event.longitude, event.latitude});
 }
 
 void HostRouteCommandRelay::onClearRoute(HostClearRouteEvent&) {
@@ -90,7 +82,7 @@ void HostRouteCommandRelay::onClearRoute(HostClearRouteEvent&) {
 }
 
 void HostRouteCommandRelay::onRouteToPoint(HostRouteToPointEvent& event) {
-    if (isPlace(event.longitude, event.latitude)) request({kRouteToPoint, event.longitude, event.latitude});
+    if (os::geo::isOnEarth(event.longitude, event.latitude)) request({kRouteToPoint, event.longitude, event.latitude});
 }
 
 void HostRouteCommandRelay::onHostQuitting(ApplicationQuittingEvent&) { ready_ = false; }

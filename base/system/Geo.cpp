@@ -37,6 +37,10 @@ float distancePrecise(const os::Point& a, const os::Point& b) {
     return static_cast<float>(2.0 * kEarthRadius * std::asin(std::sqrt(std::min(1.0, h))));
 }
 
+bool isOnEarth(double longitude, double latitude) {
+    return longitude >= -180.0 && longitude <= 180.0 && latitude >= -90.0 && latitude <= 90.0;
+}
+
 double bearing(const os::Point& a, const os::Point& b) {
     // The difference wrapped into one half turn either way: 2^31 units are a
     // full turn, so the wrap is modulo 2^31.

@@ -18,6 +18,9 @@ double unitsToDegrees(std::int32_t units);
 // degrees * 2^31 / 360, rounded to nearest; beyond the int32 range the
 // nearest end, and NaN 0 (never an undefined conversion).
 std::int32_t degreesToUnits(double degrees);
+// A longitude within [-180, 180] and a latitude within [-90, 90] degrees;
+// NaN and infinities are no place.
+bool isOnEarth(double longitude, double latitude);
 
 // The initial great-circle bearing from a to b in degrees clockwise from
 // north, in [0, 360).  Equal points give 0.  The longitude difference is

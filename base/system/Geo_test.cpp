@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace os {
 
 namespace {
@@ -91,3 +93,23 @@ TEST(GeoDistancePrecise, MetresOnTheSphere) {
 }  // namespace
 
 }  // namespace os
+
+namespace os::geo {
+namespace {
+
+TEST(Geo, OnEarthMeansWithinTheRangesOfLongitudeAndLatitude) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double longitude, latitude;
+        bool onEarth;
+    } cases[] = {
+        {0, 0, true},     {180, 90, true},    {-180, -90, true}, {180.0001, 0, false}, {0, -90.0001, false},
+        {nan, 0, false},  {0, nan, false},    {inf, 0, false},   {0, -inf, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isOnEarth(c.longitude, c.latitude), c.onEarth) << c.longitude << "," << c.latitude;
+}
+
+}  // namespace
+}  // namespace os::geo
