@@ -162,11 +162,11 @@ void Navigator::startOnlineServices() {
         s.registry().beginUpdate();
         os::SettingsUpdateGuard batch(s.registry());
         if (friendsAccepted) s.FriendsServiceEnabled.set(true);
-        if (cloudAccepted) s.YCloudServiceEnabled.set(true);
+        if (cloudAccepted) s.CloudServiceEnabled.set(true);
     }
     if (!friendsAccepted && s.FriendsServiceEnabled.get() && friendsService_ != nullptr)
         parts_.run(Step::StartFriendsService);
-    if (!cloudAccepted && s.YCloudServiceEnabled.get() && cloudSync_ != nullptr) parts_.run(Step::StartCloudSync);
+    if (!cloudAccepted && s.CloudServiceEnabled.get() && cloudSync_ != nullptr) parts_.run(Step::StartCloudSync);
     if (s.EnableHotelBookingService.get() && onlinePoiService_ != nullptr) parts_.run(Step::StartOnlinePoiService);
     if (s.EnableEvents.get() && roadEvents_ != nullptr) parts_.run(Step::StartRoadEvents);
     if (newsService_ != nullptr) parts_.run(Step::StartNewsService);

@@ -210,7 +210,7 @@ bool Navigator::offerFriends() {
 
 bool Navigator::offerCloud() {
     auto& settings = settings::Settings::instance();
-    return offerDue(settings.EnableOrvalisCloud, settings.YCloudServiceEnabled) &&
+    return offerDue(settings.EnableOrvalisCloud, settings.CloudServiceEnabled) &&
            parts_.ask(Dialog::CloudOffer) == 1;
 }
 

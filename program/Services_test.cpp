@@ -103,7 +103,7 @@ void resetSettings() {
     for (os::Setting* setting :
          std::initializer_list<os::Setting*>{&s.SystemLanguage, &s.InetPermission, &s.EnableOrvalisJams, &s.ShowJams,
                                              &s.UseJams, &s.EnableOrvalisFriends, &s.FriendsServiceEnabled,
-                                             &s.EnableOrvalisCloud, &s.YCloudServiceEnabled, &s.MapXc, &s.MapYc,
+                                             &s.EnableOrvalisCloud, &s.CloudServiceEnabled, &s.MapXc, &s.MapYc,
                                              &s.OrvalisMessageEnabled, &s.UpdateSpeedcams, &s.MapLanguage})
         setting->reset();
 }
@@ -480,7 +480,7 @@ TEST_F(ServicesTest, FirstUseOffersAskOnlyTheFirstTime) {
         s.EnableOrvalisFriends.set(c.offered);
         s.FriendsServiceEnabled.set(c.enabled);
         s.EnableOrvalisCloud.set(c.offered);
-        s.YCloudServiceEnabled.set(c.enabled);
+        s.CloudServiceEnabled.set(c.enabled);
         parts.answers[Dialog::FriendsOffer] = c.answer;
         parts.answers[Dialog::CloudOffer] = c.answer;
         parts.log.clear();
@@ -507,7 +507,7 @@ TEST_F(ServicesTest, TheOnlineStartTakesTheOffersAndBuildsTheReactionsOnce) {
     navigator->startOnlineServices();
     auto& s = settingsObject();
     EXPECT_TRUE(s.FriendsServiceEnabled.get());
-    EXPECT_FALSE(s.YCloudServiceEnabled.get());
+    EXPECT_FALSE(s.CloudServiceEnabled.get());
     EXPECT_EQ(parts.log, (Log{"ask JamsOffer", "ask FriendsOffer", "ask CloudOffer", "run StartTrackWriter",
                               "run PlayLaunchSound"}));
     EXPECT_EQ(Access::ownedObjects(*navigator).size(), 9u);

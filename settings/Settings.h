@@ -355,10 +355,10 @@ public:
     os::EnumSetting SocialNetworkProvider;
     // Cloud, weather, download folder, display and traffic jams
     os::BoolSetting EnableOrvalisCloud;
-    os::BoolSetting YCloudServiceEnabled;
-    os::BoolSetting YCloudSyncWaypoints;
-    os::BoolSetting YCloudSyncSettings;
-    os::BoolSetting YCloudSyncFindHistory;
+    os::BoolSetting CloudServiceEnabled;
+    os::BoolSetting CloudSyncWaypoints;
+    os::BoolSetting CloudSyncSettings;
+    os::BoolSetting CloudSyncFindHistory;
     os::IntSetting PositionsExchangeFrequency;
     os::BoolSetting AutoWeatherUpdate;
     os::BoolSetting ShowWeatherOnMap;

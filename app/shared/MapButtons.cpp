@@ -63,10 +63,10 @@ const MapButtonState kStates10[] = {
     {3, 1, &img::kMbFriendsHavingTroubles, {u"Service is unavailable", nullptr}},
 };
 const MapButtonState kStates11[] = {
-    {0, 1, &img::kMbYcloudOff, {u"Turned off", nullptr}},
-    {1, 1, &img::kMbYcloudSynced, {u"Synchronized", nullptr}},
-    {2, 1, &img::kMbYcloudSyncInProgressA, {u"Synchronization in progress", nullptr}},
-    {3, 1, &img::kMbYcloudHavingTroubles, {u"Synchronization problems", nullptr}},
+    {0, 1, &img::kMbCloudOff, {u"Turned off", nullptr}},
+    {1, 1, &img::kMbCloudSynced, {u"Synchronized", nullptr}},
+    {2, 1, &img::kMbCloudSyncInProgressA, {u"Synchronization in progress", nullptr}},
+    {3, 1, &img::kMbCloudHavingTroubles, {u"Synchronization problems", nullptr}},
 };
 const MapButtonState kStates12[] = {
     {0, 0, &img::kMbNewsNone, {u"No unread news", nullptr}},
@@ -106,7 +106,7 @@ const MapButtonGroup kGroup9 = {9, &img::kMbEventOnmap, &img::kMbEventOnmap, 0, 
 const MapButtonGroup kGroup10 = {10, &img::kMbFriendsOn, &img::kMbFriendsOn, 0, {u"Orvalis.Friends", nullptr},
                                  std::size(kStates10), kStates10,
                                  [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisFriends; }};
-const MapButtonGroup kGroup11 = {11, &img::kMbYcloudSynced, &img::kMbYcloudSynced, 0, {u"Orvalis.Cloud", nullptr},
+const MapButtonGroup kGroup11 = {11, &img::kMbCloudSynced, &img::kMbCloudSynced, 0, {u"Orvalis.Cloud", nullptr},
                                  std::size(kStates11), kStates11,
                                  [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisCloud; }};
 const MapButtonGroup kGroup12 = {12, &img::kMbNewsNone, &img::kMbNewsNone, 0, {u"Orvalis.News", nullptr},

@@ -118,7 +118,7 @@ private:
 };
 
 TEST_F(InstanceChannelFolder, RecordsReachTheCallbackOnTheListenerThreadAndBadOnesAreDropped) {
-    EXPECT_EQ(instanceChannelPath(), folder_.path() + "/{7AD310C7-EFA5-4e93-A5C9-3E37D4D304E0}.sock");
+    EXPECT_EQ(instanceChannelPath(), folder_.path() + "/{EC81C8FC-1DF3-413B-AD57-0A11F928758B}.sock");
     Collector collector;
     InstanceListener listener(collector.delivery());
     ASSERT_TRUE(listener.start());

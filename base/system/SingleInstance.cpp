@@ -11,7 +11,7 @@
 
 namespace os {
 
-const char16_t SingleInstance::MutexName[] = u"{7AD310C7-EFA5-4e93-A5C9-3E37D4D304E0}";
+const char16_t SingleInstance::MutexName[] = u"{EC81C8FC-1DF3-413B-AD57-0A11F928758B}";
 
 namespace {
 

@@ -90,7 +90,7 @@ TEST_F(InstanceFolder, NoLockNoMutex) {
 }
 
 TEST(SingleInstanceName, IsOneFixedGuidInBraces) {
-    EXPECT_EQ(utf8Name(), "{7AD310C7-EFA5-4e93-A5C9-3E37D4D304E0}");
+    EXPECT_EQ(utf8Name(), "{EC81C8FC-1DF3-413B-AD57-0A11F928758B}");
     EXPECT_EQ(utf8Name().size(), 38u);
 }
 

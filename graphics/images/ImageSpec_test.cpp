@@ -91,7 +91,7 @@ TEST(ImageSpec, InitialisersKeepTheEffectAndTheWordsKindOneDoesNotUse) {
         {"by id with parent id", true, true, 17},
         {"by id without parent id", true, false, -1},
     };
-    const ImageSpec parent(u"mb_ycloud_sync_in_progress.png", 17, 1, 0, 0, 1, nullptr);
+    const ImageSpec parent(u"mb_cloud_sync_in_progress.png", 17, 1, 0, 0, 1, nullptr);
     const std::int32_t parentId = 17;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,7 +101,7 @@ TEST(ImageSpec, InitialisersKeepTheEffectAndTheWordsKindOneDoesNotUse) {
         if (c.byId)
             descriptor.initNamedById(5, 1, 8, c.withParent ? &parentId : nullptr);
         else
-            descriptor.initNamed(u"mb_ycloud_sync_in_progress_a.png", 5, 1, 8, c.withParent ? &parent : nullptr);
+            descriptor.initNamed(u"mb_cloud_sync_in_progress_a.png", 5, 1, 8, c.withParent ? &parent : nullptr);
         EXPECT_EQ(descriptor.kind, 1);
         EXPECT_EQ(descriptor.effect, 2);
         EXPECT_EQ(descriptor.words[9], 0xA5A5A5A5u);

@@ -100,7 +100,7 @@ TEST(NamedImages, LaterRegistrationsFollowInTheirGroups) {
         std::u16string_view lastName;
     };
     const Group groups[] = {
-        {616, 24, u"pm_ycloud_settings.png", u"pm_close_menu_add.png"},
+        {616, 24, u"pm_cloud_settings.png", u"pm_close_menu_add.png"},
         {640, 6, u"exit_to_poi_tl.png", u"exit_to_poi_fuel.png"},
         {646, 127, u"mb_status_bar.png", u"mb_orvalis_update_found_p.png"},
         {773, 14, u"route_gauge_bg.png", u"re_notify_gauge_alert.png"},
@@ -157,10 +157,10 @@ TEST(NamedImages, FlagsFramesAndParentsDifferOnlyWhereGiven) {
     };
     const Special specials[] = {
         {u"mb_jam_load_a.png", 1, 8, u"mb_jam_load.png"},
-        {u"mb_ycloud_sync_in_progress_a.png", 1, 8, u"mb_ycloud_sync_in_progress.png"},
+        {u"mb_cloud_sync_in_progress_a.png", 1, 8, u"mb_cloud_sync_in_progress.png"},
         {u"np_bk_dlg.png", 0, 1, u""},
         {u"np_bk_kbrd.png", 0, 1, u""},
-        {u"weather_nimbrel_small.png", 0, 1, u""},
+        {u"weather_provider_logo_small.png", 0, 1, u""},
     };
     const std::vector<const ImageSpec*> images = byNumber();
     int matched = 0;

@@ -121,7 +121,7 @@ TEST_F(SkinPackage, ClassifiesFoldersAndFileNames) {
     b.file("800x480x32", "flag_RU.vgpb", "flag");
     b.file("480x800x32", "ds_warning.png", "from the tall folder");
     b.file("480x800x32", "np_bk_dlg.png", "only tall");
-    b.file("icons", "weather_nimbrel_small.png", "not a resolution");
+    b.file("icons", "weather_provider_logo_small.png", "not a resolution");
     b.file("icons", "poi77.png", "poi in any folder");
     write(b);
 
@@ -174,7 +174,7 @@ TEST_F(SkinPackage, ClassifiesFoldersAndFileNames) {
     EXPECT_EQ(readAll(r.openFile(idOf(u"ds_warning.png"))), png);
     EXPECT_EQ(readAll(r.openFile(idOf(u"np_bk_dlg.png"))), "only tall");
     EXPECT_EQ(index.named[static_cast<std::size_t>(idOf(u"np_bk_dlg.png"))].resolutionIndex, 2);
-    EXPECT_FALSE(r.hasImage(idOf(u"weather_nimbrel_small.png")));
+    EXPECT_FALSE(r.hasImage(idOf(u"weather_provider_logo_small.png")));
     // A name registered for several images fills each of their slots.
     int bodies = 0;
     for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages) {

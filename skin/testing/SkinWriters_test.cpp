@@ -451,7 +451,7 @@ TEST_F(PackageFiles, TheBuilderGivesEveryRegisteredImageAFile) {
         if (!requiredNames.count(name)) optional.push_back(name);
     }
     EXPECT_EQ(optional, (std::vector<std::string>{"800x480x32/np_bk_dlg.png", "800x480x32/np_bk_kbrd.png",
-                                                  "800x480x32/weather_nimbrel_small.png"}));
+                                                  "800x480x32/weather_provider_logo_small.png"}));
     for (const char* name : {"800x480x32/ds_warning.png", "800x480x32/splash_bg.png", "800x480x32/default_flag.png"}) {
         EXPECT_EQ(requiredNames.count(name), 1u) << name;
     }
