@@ -92,7 +92,43 @@ function(orvalis_area)
     if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${exe} PRIVATE -fpch-preprocess)
     endif()
-    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    orvalis_add_gtest(${exe})
+  endforeach()
+endfunction()
+
+# orvalis_add_gtest(<exe> [PREFIX <name prefix>] [SHARDS <n>])
+# Registers a GoogleTest executable with CTest as one process (or <n> shards
+# that CTest runs side by side) instead of one process per test: under the
+# sanitizers every process costs most of a CPU-second before its first test
+# runs.  The binaries pass as one process, shuffled and repeated; a test that
+# needs a process of its own makes one (death tests do).  CTest keeps every
+# test's name and output in Testing/Temporary/LastTest.log and prints a failed
+# shard's output with --output-on-failure.
+#
+# The longest binaries are split so that no one of them holds up a run on two
+# cores; ORVALIS_TEST_SHARDS names them with their shard count.
+set(ORVALIS_TEST_SHARDS "")
+function(orvalis_add_gtest exe)
+  cmake_parse_arguments(G "" "PREFIX;SHARDS" "" ${ARGN})
+  if(NOT G_SHARDS)
+    set(G_SHARDS 1)
+    foreach(pair ${ORVALIS_TEST_SHARDS})
+      if(pair MATCHES "^${exe}=([0-9]+)$")
+        set(G_SHARDS ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endif()
+  if(G_SHARDS EQUAL 1)
+    add_test(NAME ${G_PREFIX}${exe} COMMAND ${exe} --gtest_color=no)
+    set_tests_properties(${G_PREFIX}${exe} PROPERTIES TIMEOUT 1200)
+    return()
+  endif()
+  math(EXPR last "${G_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    set(name ${G_PREFIX}${exe}.${i})
+    add_test(NAME ${name} COMMAND ${exe} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1200
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${G_SHARDS};GTEST_SHARD_INDEX=${i}")
   endforeach()
 endfunction()
 

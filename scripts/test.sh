@@ -13,6 +13,10 @@ cmake -S . -B "$build" -G Ninja \
   -DORVALIS_SANITIZE=ON -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
+# What the most-included headers cost every unit that includes them, so that
+# a jump shows in review.
+python3 scripts/header_sizes.py --root .
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_VIDEODRIVER=offscreen

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "app/content/ContentFolders.h"
+#include "base/collections/Vector.h"
+#include "base/files/Path.h"
 
 namespace app::testing {
 

@@ -19,7 +19,6 @@
 // write made before the others let go.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -143,10 +142,13 @@ public:
     }
 
 private:
+    // The interlocked counts use the compiler's atomic built-ins rather than
+    // std::atomic_ref: this header reaches most of the tree, and <atomic>
+    // would quadruple what every one of those units parses.
     static void addReference(T* p) noexcept {
         std::int32_t& count = RefCounting<T>::count(p);
         if constexpr (InterlockedCounting<T>)
-            std::atomic_ref<std::int32_t>(count).fetch_add(1, std::memory_order_relaxed);
+            __atomic_fetch_add(&count, 1, __ATOMIC_RELAXED);
         else
             ++count;
     }
@@ -154,7 +156,7 @@ private:
     static std::int32_t dropReference(T* p) noexcept {
         std::int32_t& count = RefCounting<T>::count(p);
         if constexpr (InterlockedCounting<T>) {
-            return std::atomic_ref<std::int32_t>(count).fetch_sub(1, std::memory_order_acq_rel);
+            return __atomic_fetch_sub(&count, 1, __ATOMIC_ACQ_REL);
         } else {
             const std::int32_t was = count;
             count = was - 1;

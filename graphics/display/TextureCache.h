@@ -15,6 +15,7 @@
 #include "base/memory/RefObject.h"
 #include "base/text/String.h"
 #include "graphics/display/TextureStoreBase.h"
+#include "graphics/raster/core/BitmapCounting.h"
 
 namespace graphics {
 class Bitmap;
@@ -22,10 +23,6 @@ class Bitmap;
 
 namespace os {
 class InputStream;
-// Defined beside Bitmap (graphics/raster/core/Painter.h), which every file
-// that makes or drops a SourceLink includes.
-template <>
-struct RefCounting<graphics::Bitmap>;
 }  // namespace os
 
 namespace graphics {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/memory/RefObject.h"
+#include "graphics/raster/core/BitmapCounting.h"
 #include "graphics/raster/core/Geometry.h"
 
 namespace graphics {

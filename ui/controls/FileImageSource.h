@@ -12,10 +12,7 @@
 #include "base/text/String.h"
 #include "graphics/images/ImageServices.h"
 #include "graphics/images/ImageSpec.h"
-
-namespace graphics {
-class Bitmap;
-}
+#include "graphics/raster/core/BitmapCounting.h"
 
 namespace ui {
 

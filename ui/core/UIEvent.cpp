@@ -9,6 +9,12 @@ namespace ui {
 
 Command::~Command() = default;
 
+UIEvent::UIEvent(std::int32_t eventType) : type(eventType) {}
+
+UIEvent::UIEvent(std::int32_t eventType, const os::Point& position) : type(eventType) {
+    setPosition(position);
+}
+
 UIEvent::~UIEvent() {
     for (Command* command : commands) delete command;
 }

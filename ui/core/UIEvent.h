@@ -49,10 +49,10 @@ public:
     // The command a widget posts when the focus arrives on it.
     static constexpr std::int32_t kFocusEnteredCommand = 26;
 
-    explicit UIEvent(std::int32_t eventType) : type(eventType) {}
-    UIEvent(std::int32_t eventType, const os::Point& position) : type(eventType) {
-        setPosition(position);
-    }
+    // Out of line: a constructor that throws destroys the held widgets'
+    // list, which needs the whole widget.
+    explicit UIEvent(std::int32_t eventType);
+    UIEvent(std::int32_t eventType, const os::Point& position);
     UIEvent(const UIEvent&) = delete;
     UIEvent& operator=(const UIEvent&) = delete;
     // Deletes the commands still held.

@@ -11,6 +11,7 @@
 #include "base/memory/RefObject.h"
 #include "graphics/images/ImageCache.h"
 #include "graphics/images/ImageSpec.h"
+#include "graphics/raster/core/BitmapCounting.h"
 #include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/PixelFormat.h"
 

@@ -15,6 +15,7 @@
 #include "base/collections/Vector.h"
 #include "base/memory/RefObject.h"
 #include "base/text/String.h"
+#include "graphics/raster/core/BitmapCounting.h"
 #include "graphics/raster/core/CoverageMask.h"
 #include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/PixelFormat.h"
@@ -24,35 +25,6 @@
 namespace os {
 class InputStream;
 }
-
-namespace graphics {
-class Painter;
-class Bitmap;
-}  // namespace graphics
-
-namespace os {
-
-// A shared off-screen painter keeps its count after its state; at zero the
-// painter is destroyed (Painter::destroy) and freed.  The count is the
-// bitmap's: it changes atomically, as the image cache hands bitmaps to more
-// than one thread.
-template <>
-struct RefCounting<graphics::Painter> {
-    static constexpr bool kInterlocked = true;
-    static std::int32_t& count(graphics::Painter* p);
-    static void destroy(graphics::Painter* p);
-};
-
-// Images of the skin image cache: polymorphic, the count is the third word;
-// at zero the deleting destructor runs.
-template <>
-struct RefCounting<graphics::Bitmap> {
-    static constexpr bool kInterlocked = true;
-    static std::int32_t& count(graphics::Bitmap* p);
-    static void destroy(graphics::Bitmap* p);
-};
-
-}  // namespace os
 
 namespace graphics {
 

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Checks that every header of the tree compiles on its own.
+
+A header that leans on what its includers happened to include before it
+breaks the day one of them changes.  Each tracked header is compiled alone
+(-fsyntax-only).  Headers whose text, and the text of every header of ours
+they include, has not changed since they last passed are not compiled again:
+the hashes of those that passed are kept in the cache file given.
+"""
+import argparse
+import concurrent.futures
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def tracked_headers(root):
+    out = subprocess.run(["git", "-C", root, "ls-files", "*.h"], capture_output=True, text=True,
+                         check=True).stdout
+    return [h for h in out.splitlines() if h]
+
+
+class Closure:
+    def __init__(self, root):
+        self.root = root
+        self.texts = {}
+
+    def text(self, path):
+        if path not in self.texts:
+            try:
+                with open(os.path.join(self.root, path), "rb") as f:
+                    self.texts[path] = f.read()
+            except OSError:
+                self.texts[path] = None
+        return self.texts[path]
+
+    def resolve(self, name, including):
+        for candidate in (os.path.normpath(os.path.join(os.path.dirname(including), name)), name):
+            if self.text(candidate) is not None:
+                return candidate
+        return None
+
+    def digest(self, header, flags):
+        h = hashlib.sha256(" ".join(flags).encode())
+        seen, todo = set(), [header]
+        while todo:
+            path = todo.pop()
+            if path in seen:
+                continue
+            seen.add(path)
+            data = self.text(path)
+            h.update(path.encode() + b"\0" + data + b"\0")
+            for name in INCLUDE.findall(data.decode("utf-8", "replace")):
+                found = self.resolve(name, path)
+                if found:
+                    todo.append(found)
+        return h.hexdigest()
+
+
+def compile_alone(root, header, compiler, flags):
+    # Included from a unit of one line, as a source file would include it
+    # (compiled directly, a header with #pragma once draws a warning).
+    cmd = [compiler, "-std=c++20", "-fsyntax-only", "-Wall", "-Wextra", "-Werror", "-x", "c++",
+           "-I", root] + flags + ["-"]
+    result = subprocess.run(cmd, input=f'#include "{header}"\n', capture_output=True, text=True)
+    return header, result.returncode == 0, result.stderr
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--root", default=".")
+    parser.add_argument("--cache", help="file keeping the hashes of headers that passed")
+    parser.add_argument("--cxx", default="g++")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    args = parser.parse_args()
+    root = os.path.abspath(args.root)
+    # The build defines the default skin's place for the units that read it.
+    flags = ['-DORVALIS_DEFAULT_SKIN=""']
+    for pkg in ("freetype2", "sdl2"):
+        r = subprocess.run(["pkg-config", "--cflags-only-I", pkg], capture_output=True, text=True)
+        flags += r.stdout.split()
+    passed = {}
+    if args.cache and os.path.exists(args.cache):
+        try:
+            with open(args.cache) as f:
+                passed = json.load(f)
+        except (OSError, ValueError):
+            passed = {}
+    closure = Closure(root)
+    headers = tracked_headers(root)
+    digests = {h: closure.digest(h, flags) for h in headers}
+    todo = [h for h in headers if passed.get(h) != digests[h]]
+    failures = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for header, ok, err in pool.map(lambda h: compile_alone(root, h, args.cxx, flags), todo):
+            if ok:
+                passed[header] = digests[header]
+            else:
+                passed.pop(header, None)
+                failures.append((header, err))
+    if args.cache:
+        os.makedirs(os.path.dirname(os.path.abspath(args.cache)), exist_ok=True)
+        with open(args.cache, "w") as f:
+            json.dump({h: d for h, d in passed.items() if h in digests}, f, indent=0, sort_keys=True)
+    for header, err in failures:
+        print(f"{header} does not compile on its own:")
+        print("\n".join(err.splitlines()[:8]))
+    print(f"headers: {len(headers)}, compiled {len(todo)}, failed {len(failures)}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
