@@ -989,23 +989,37 @@ void VectorImage::parseSvg(VectorImage& image, os::InputStream& stream) {
     }
 }
 
-void VectorImage::parseSvgHeader(os::InputStream& stream, VectorImageHeader& out) {
+bool VectorImage::parseSvgHeader(os::InputStream& stream, VectorImageHeader& out) {
     out = VectorImageHeader{};
     os::Lexer lexer(stream);
     os::XMLReader::setUpLexer(lexer);
     os::XMLReader reader(lexer);
     SvgContext ctx;
     ctx.reader = &reader;
+    // A text cut short ends before its outermost svg element does: the
+    // marker rectangles may be missing, and even the size.
+    std::uint32_t openSvg = 0;
+    bool whole = false;
     while (reader.readNode()) {
         const std::int32_t type = reader.nodeType();
+        if (type == os::XMLReader::kElementEnd) {
+            if (nameIs(reader, u"svg") && openSvg > 0 && --openSvg == 0) whole = true;
+            continue;
+        }
         if (type != os::XMLReader::kElementStart && type != os::XMLReader::kEmptyElement) continue;
         VectorRect* marker = nullptr;
         if (isMarkerRect(ctx, out, marker)) {
             SvgReader::parseGeometry(ctx, *marker);
         } else if (nameIs(reader, u"svg")) {
             readSvgElement(ctx, out);
+            if (type == os::XMLReader::kElementStart) {
+                ++openSvg;
+            } else if (openSvg == 0) {
+                whole = true;
+            }
         }
     }
+    return whole;
 }
 
 }  // namespace graphics
