@@ -483,6 +483,9 @@ def skin_files():
           .encode("utf-8").replace(b"caf\xc3\xa9", b"caf\xc3\x28\xff"))
     write("skinfile_fuzz", "long_word.skin", "Orvalis Skin Version 2\n" + "w" * 300 + " {\n}\n")
     write("skinfile_fuzz", "numbers.skin", "0x1F 0X1F -0x10 3.25 -0.5 .5 7. 4294967297 -2147483648 0x 12abc a-b -b\n")
+    # Font sizes at the bound and past it.
+    write("skinfile_fuzz", "font_sizes.skin",
+          day.replace("TinyFont 14 ", "TinyFont 255 ", 1).replace("SmallFont 14 ", "SmallFont 2147483647 ", 1))
 
 
 # The image index cache as the skin package writes it.  The package's size
