@@ -112,8 +112,44 @@ bool copyFile(const std::string& source, const std::string& to, const std::strin
     return ok;
 }
 
-bool isNewer(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+// Reads up to size bytes; fewer only at the end of the file or on an error.
+std::size_t readUpTo(int fd, char* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = read(fd, buffer + done, size - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+// Whether the two files hold the same bytes.  Sizes and times cannot tell:
+// a copy damaged in place keeps its size, and its time may well be newer
+// than the source's.  A file that cannot be read counts as different.
+bool sameContents(const std::string& a, const std::string& b) {
+    const int first = open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    if (first < 0) return false;
+    const int second = open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    if (second < 0) {
+        close(first);
+        return false;
+    }
+    constexpr std::size_t kChunk = 1 << 16;
+    std::vector<char> left(kChunk);
+    std::vector<char> right(kChunk);
+    bool same = true;
+    for (;;) {
+        const std::size_t got = readUpTo(first, left.data(), kChunk);
+        if (readUpTo(second, right.data(), kChunk) != got || std::memcmp(left.data(), right.data(), got) != 0) {
+            same = false;
+            break;
+        }
+        if (got < kChunk) break;
+    }
+    close(first);
+    close(second);
+    return same;
 }
 
 }  // namespace
@@ -208,8 +244,7 @@ int installFiles(const std::string& from, const std::string& to,
         // ours and is replaced.
         struct stat targetInfo{};
         const bool present = lstat(target.c_str(), &targetInfo) == 0 && S_ISREG(targetInfo.st_mode);
-        if (present && targetInfo.st_size == sourceInfo.st_size && !isNewer(sourceInfo.st_mtim, targetInfo.st_mtim))
-            continue;
+        if (present && targetInfo.st_size == sourceInfo.st_size && sameContents(source, target)) continue;
         if (!copyFile(source, to, name, sourceInfo, error)) {
             failures.push_back(error);
             failed = true;

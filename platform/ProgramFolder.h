@@ -26,9 +26,10 @@ std::string chooseRootFolder();
 bool makeHostFolder(const std::string& folder);
 
 // Copies each regular file of from whose name wanted accepts into to, when
-// it is missing there or differs from the source in size or is older; a
-// copy takes the source's modification time, so an unchanged file is not
-// copied again.  A copy is written to a temporary file of its own beside
+// it is missing there or its contents differ from the source's (compared
+// byte for byte: a copy damaged in place keeps its size and may have a
+// newer time); a copy takes the source's modification time and
+// permissions.  A copy is written to a temporary file of its own beside
 // the target, flushed to disk and then renamed over it, so a target is
 // never left half written, even with several instances installing at once;
 // a link standing at a target is replaced, never followed.  A folder to

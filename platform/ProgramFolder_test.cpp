@@ -256,6 +256,43 @@ TEST(ProgramFolder, OnlyWantedFilesAreCopiedAndOnlyWhenMissingOlderOrOfOtherSize
     EXPECT_NE(failures[0].find(scratch.path() + "/missing"), std::string::npos) << failures[0];
 }
 
+// A copy damaged in place keeps its size and gets a newer time than the
+// source's: only its contents tell, and it is replaced on the next start.
+// A copy that holds the source's bytes is left alone whatever its time.
+TEST(ProgramFolder, AnInstalledCopyThatDiffersInContentsIsReplaced) {
+    Scratch scratch;
+    const std::string from = scratch.path() + "/bin";
+    const std::string to = scratch.path() + "/Program";
+    ASSERT_TRUE(makeHostFolder(from));
+    ASSERT_TRUE(makeHostFolder(to));
+    // Longer than one comparison chunk, so that a difference far in counts.
+    std::string package(200000, '\0');
+    for (std::size_t i = 0; i < package.size(); ++i) package[i] = static_cast<char>(i * 7 % 251);
+    writeFile(from + "/skin.pack", package);
+    setModified(from + "/skin.pack", 1000);
+    const auto wanted = [](const std::string& name) { return name.ends_with(".pack"); };
+    ASSERT_EQ(installFiles(from, to, wanted), 1);
+
+    const struct {
+        const char* name;
+        std::size_t at;  // the byte changed in the installed copy
+    } damages[] = {{"the first byte", 0}, {"inside the second chunk", 70000}, {"the last byte", 199999}};
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::string damaged = package;
+        damaged[damage.at] = static_cast<char>(damaged[damage.at] ^ 0x5A);
+        writeFile(to + "/skin.pack", damaged);
+        setModified(to + "/skin.pack", 5000);
+        EXPECT_EQ(installFiles(from, to, wanted), 1);
+        EXPECT_EQ(readHostFile(to + "/skin.pack"), package);
+    }
+    // The same bytes with another time: nothing to do.
+    setModified(to + "/skin.pack", 5000);
+    EXPECT_EQ(installFiles(from, to, wanted), 0);
+    setModified(to + "/skin.pack", 10);
+    EXPECT_EQ(installFiles(from, to, wanted), 0);
+}
+
 TEST(ProgramFolder, AnInstallNeverWritesThroughALinkNorIntoAFolderOpenToOthers) {
     Scratch scratch;
     const std::string from = scratch.path() + "/bin";

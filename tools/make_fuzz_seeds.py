@@ -255,6 +255,12 @@ def xml_documents():
     for name, text in docs.items():
         write("xmlreader_fuzz", name, text)
     write("xmlreader_fuzz", "bad_utf8.xml", b"<a v='\xc3\x28 \xf8\x88\x80\x80\x80'>\xff\xfe</a>")
+    # Transform lists: the last transform of a list applies first.
+    write("svg_fuzz", "transform_lists.svg",
+          '<svg viewBox="0 0 64 48"><g transform="translate(4 4) scale(2)"><rect width="10" height="6"/>'
+          '<circle cx="20" cy="4" r="3"/></g><g transform="scale(0.5) translate(20 60), matrix(1 0 0 1 1 1)">'
+          '<polygon points="0,30 20,0 40,30"/></g><g transform="translate(1) rotate(4) scale(3)">'
+          '<rect width="1" height="1"/></g></svg>')
     for name, data in ZERO_REFERENCES:
         write("xmlreader_fuzz", name, data)
         write("svg_fuzz", name.replace(".xml", ".svg"),
@@ -477,6 +483,9 @@ def skin_files():
           .encode("utf-8").replace(b"caf\xc3\xa9", b"caf\xc3\x28\xff"))
     write("skinfile_fuzz", "long_word.skin", "Orvalis Skin Version 2\n" + "w" * 300 + " {\n}\n")
     write("skinfile_fuzz", "numbers.skin", "0x1F 0X1F -0x10 3.25 -0.5 .5 7. 4294967297 -2147483648 0x 12abc a-b -b\n")
+    # Font sizes at the bound and past it.
+    write("skinfile_fuzz", "font_sizes.skin",
+          day.replace("TinyFont 14 ", "TinyFont 255 ", 1).replace("SmallFont 14 ", "SmallFont 2147483647 ", 1))
 
 
 # The image index cache as the skin package writes it.  The package's size

@@ -31,6 +31,39 @@ constexpr std::uint32_t kLargeBucketCounts[4] = {65537, 131101, 262147, 524309};
 // A chunk allocation that failed is not tried again for this long.
 constexpr std::uint32_t kAllocationHoldOffMs = 30000;
 
+// Between a path and its identity in a key of the registry: no path holds
+// this unit.
+constexpr char16_t kVersionMark = u'\x01';
+
+void appendHex(String& out, std::uint64_t value) {
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
+    char16_t digits[16];
+    for (int i = 15; i >= 0; --i) {
+        digits[i] = kDigits[value & 0xF];
+        value >>= 4;
+    }
+    out.appendChars(digits, 16);
+}
+
+// The registry's key for the file of that identity at the path.
+String versionKey(const String& path, const FileIdentity& identity) {
+    if (!identity.known()) return path;
+    String key = path;
+    key.appendChar(kVersionMark);
+    for (const std::uint64_t field :
+         {identity.device, identity.inode, identity.size, static_cast<std::uint64_t>(identity.modifiedSeconds),
+          static_cast<std::uint64_t>(identity.modifiedNanoseconds), static_cast<std::uint64_t>(identity.changedSeconds),
+          static_cast<std::uint64_t>(identity.changedNanoseconds)})
+        appendHex(key, field);
+    return key;
+}
+
+bool isKeyOf(const String& key, const String& path) {
+    if (key.length() == path.length()) return key.equals(path);
+    return key.length() > path.length() && *key.charAt(path.length()) == kVersionMark &&
+           key.compareRange(path, 0, path.length()) == 0;
+}
+
 }  // namespace
 
 // --- Sizing ------------------------------------------------------------------------
@@ -278,14 +311,38 @@ std::int32_t Cache::registerFile(const String& path) {
     return entry.id;
 }
 
+std::int32_t Cache::registerFile(const String& path, const FileIdentity& identity) {
+    if (!identity.known()) return registerFile(path);
+    CacheWork work(*holder_);
+    const String key = versionKey(path, identity);
+    if (!files_.find(key)) {
+        // The file at the path has changed: what nobody reads any more
+        // would only take room.
+        for (const String& unused : keysOf(path, true)) invalidateLocked(unused);
+    }
+    return registerFile(key);
+}
+
 void Cache::unregisterFile(const String& path) {
     CacheWork work(*holder_);
     FileEntry* entry = files_.find(path);
     if (entry && entry->refCount > 0) --entry->refCount;
 }
 
-void Cache::invalidateLocked(const String& path) {
-    FileEntry* entry = files_.find(path);
+void Cache::unregisterFile(const String& path, const FileIdentity& identity) {
+    unregisterFile(versionKey(path, identity));
+}
+
+Vector<String> Cache::keysOf(const String& path, bool onlyUnused) {
+    Vector<String> keys;
+    HashMap<String, FileEntry>::Iterator it(files_);
+    while (FileEntry* entry = it.next())
+        if ((!onlyUnused || entry->refCount == 0) && isKeyOf(it.key(), path)) keys.pushBack(it.key());
+    return keys;
+}
+
+void Cache::invalidateLocked(const String& key) {
+    FileEntry* entry = files_.find(key);
     if (!entry) return;
     const std::uint32_t id = static_cast<std::uint32_t>(entry->id);
     for (Block* block : nodes_) {
@@ -301,13 +358,13 @@ void Cache::invalidateLocked(const String& path) {
             pushFree(block);
         }
     }
-    files_.erase(path);
+    files_.erase(key);
     freeIds_.pushBack(static_cast<std::int32_t>(id));
 }
 
 void Cache::invalidate(const String& path) {
     CacheWork work(*holder_);
-    invalidateLocked(path);
+    for (const String& key : keysOf(path, false)) invalidateLocked(key);
 }
 
 void Cache::purge() {

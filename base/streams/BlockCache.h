@@ -21,6 +21,7 @@
 #include "base/collections/List.h"
 #include "base/collections/StringHashMap.h"
 #include "base/collections/Vector.h"
+#include "base/streams/FileIdentity.h"
 
 namespace os {
 
@@ -92,12 +93,20 @@ public:
     // A new path takes the most recently freed id, else the number of paths
     // registered.  -1 when the registry cannot grow.
     std::int32_t registerFile(const String& path);
+    // The same for the file of that identity at the path: a file replaced
+    // or rewritten under its name has another identity and gets an id of its
+    // own, so its readers never see the blocks of what stood there before,
+    // while readers that still hold the old file keep theirs.  Versions of
+    // the path that nobody has registered any more are forgotten then.  An
+    // unknown identity registers the path alone, as above.
+    std::int32_t registerFile(const String& path, const FileIdentity& identity);
     // Lowers the path's reference count; its blocks stay until a purge or
     // an invalidation.
     void unregisterFile(const String& path);
-    // Forgets the path and every block of its file (the file has changed).
-    // Blocks a reader holds leave the cache at once and are freed when
-    // released.  Unknown paths are ignored.
+    void unregisterFile(const String& path, const FileIdentity& identity);
+    // Forgets the path, every version of it, and their blocks (the file has
+    // changed).  Blocks a reader holds leave the cache at once and are freed
+    // when released.  Unknown paths are ignored.
     void invalidate(const String& path);
     // Invalidates every path whose reference count is 0.
     void purge();
@@ -158,7 +167,11 @@ private:
     Block* newNode();
     // Takes a listed block out of its list and hash chain.
     void takeOut(Block* block);
-    void invalidateLocked(const String& path);
+    // Forgets one key of files_ and its blocks.
+    void invalidateLocked(const String& key);
+    // The keys of files_ that are the path or a version of it; with
+    // onlyUnused those that nobody has registered.
+    Vector<String> keysOf(const String& path, bool onlyUnused);
 
     CacheSizing sizing_;
     Block** buckets_ = nullptr;

@@ -164,6 +164,17 @@ FileReader::FileReader(const String& path) : AbstractFileReader(path), handle_(-
     }
     handle_ = handle;
     size_ = size;
+    // Of the file this handle reads, not of whatever the path names by now.
+    struct stat st;
+    if (::fstat(handle, &st) == 0) {
+        identity_.device = static_cast<std::uint64_t>(st.st_dev);
+        identity_.inode = static_cast<std::uint64_t>(st.st_ino);
+        identity_.size = static_cast<std::uint64_t>(st.st_size);
+        identity_.modifiedSeconds = st.st_mtim.tv_sec;
+        identity_.modifiedNanoseconds = st.st_mtim.tv_nsec;
+        identity_.changedSeconds = st.st_ctim.tv_sec;
+        identity_.changedNanoseconds = st.st_ctim.tv_nsec;
+    }
 }
 
 FileReader::~FileReader() { close(); }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "base/streams/FileIdentity.h"
 #include "base/streams/Stream.h"
 #include "base/text/String.h"
 
@@ -57,9 +58,13 @@ public:
     std::int64_t tell() override;
 
     bool isOpen() const { return handle_ >= 0; }
+    // Taken when the file was opened; unknown when the system could not
+    // tell.
+    const FileIdentity& identity() const { return identity_; }
 
 private:
     int handle_;
+    FileIdentity identity_;
 };
 
 class FileWriter : public OutputStream {

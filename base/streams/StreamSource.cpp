@@ -23,15 +23,22 @@ StreamSource::~StreamSource() = default;
 // --- CacheEntry ----------------------------------------------------------------------
 
 CacheEntry::CacheEntry(const String& path)
-    : file_(nullptr), path_(path), blockSize_(DefaultBlockSize), fileId_(Cache::instance().registerFile(path)) {}
+    : file_(nullptr), path_(path), blockSize_(DefaultBlockSize), fileId_(-1) {}
 
 CacheEntry::~CacheEntry() {
     delete file_;
-    if (fileId_ >= 0) Cache::instance().unregisterFile(path_);
+    if (fileId_ >= 0) Cache::instance().unregisterFile(path_, identity_);
 }
 
 FileInputStream& CacheEntry::file() {
-    if (!file_) file_ = new FileInputStream(path_);
+    if (!file_) {
+        auto* reader = new FileReader(path_);
+        identity_ = reader->identity();
+        file_ = new FileInputStream(reader);
+        // Registered for the file this entry reads: blocks cached from
+        // another file at the same path are never found through it.
+        fileId_ = Cache::instance().registerFile(path_, identity_);
+    }
     return *file_;
 }
 
@@ -43,6 +50,7 @@ std::uint32_t CacheEntry::readAt(std::int64_t offset, void* buffer, std::uint32_
 
 const std::uint8_t* CacheEntry::readBlock(std::int64_t offset, std::uint32_t& validBytes, void*& pinned) {
     validBytes = 0;
+    file();
     if (fileId_ < 0) return nullptr;
     Cache& cache = Cache::instance();
     const auto id = static_cast<std::uint32_t>(fileId_);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/memory/RefObject.h"
+#include "base/streams/FileIdentity.h"
 #include "base/text/String.h"
 
 namespace os {
@@ -35,9 +36,11 @@ protected:
     StreamSource& operator=(const StreamSource&) = delete;
 };
 
-// Ties a path to the block cache: registers the path for a file id and reads
+// Ties a path to the block cache: registers the file for a file id and reads
 // the file's blocks into the cache.  The file is opened when it is first
-// needed and stays open until the entry goes.
+// needed and stays open until the entry goes; the id is that of the file
+// opened then (its identity, not only its path), so a file replaced or
+// rewritten under its name is never read through the old one's blocks.
 class CacheEntry {
 public:
     static constexpr std::uint32_t DefaultBlockSize = 4096;
@@ -59,8 +62,8 @@ public:
 
     const String& path() const { return path_; }
     std::uint32_t blockSize() const { return blockSize_; }
-    // -1 when the cache could not register the path (reads then go to the
-    // file directly).
+    // -1 until the file is open, and when the cache could not register it
+    // (reads then go to the file directly).
     std::int32_t fileId() const { return fileId_; }
 
 private:
@@ -68,6 +71,7 @@ private:
     String path_;
     std::uint32_t blockSize_;
     std::int32_t fileId_;
+    FileIdentity identity_;
 };
 
 // A whole file.  Reference counted: the count starts at 1 and the last

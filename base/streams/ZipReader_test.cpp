@@ -1,7 +1,10 @@
 #include "base/streams/ZipReader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -283,6 +286,46 @@ TEST_F(ZipReaderTest, DamagedArchivesFailQuietly) {
         std::unique_ptr<ZipReader> zip = open(good.bytes.substr(0, n));
         walk(*zip);
     }
+}
+
+// A package replaced under its name (an update, a reinstalled skin) or
+// rewritten in place, with entries of the same sizes at the same offsets:
+// a reader opened afterwards reads the new bytes, not blocks the cache kept
+// of the old file, while a reader that still holds the old file reads that
+// one whole.
+TEST_F(ZipReaderTest, AReplacedOrRewrittenArchiveIsReadAfresh) {
+    const auto archive = [](char fill) { return build({Item{"skin.txt", std::string(6000, fill), 0, "", ""}}).bytes; };
+    const std::u16string path = u"\\package.zip";
+    const std::string host = root_.hostOf("package.zip");
+    const auto contents = [&](ZipReader& zip) {
+        const std::vector<Found> found = walk(zip);
+        return found.size() == 1 ? found[0].data : "<" + std::to_string(found.size()) + " entries>";
+    };
+    root_.writeFile("package.zip", archive('a'));
+    std::unique_ptr<ZipReader> old(ZipReader::open(path.c_str()));
+    ASSERT_EQ(contents(*old), std::string(6000, 'a'));
+
+    // Replaced: a new file renamed over the old one, which the old reader
+    // still holds.
+    root_.writeFile("package.new", archive('b'));
+    ASSERT_EQ(std::rename(root_.hostOf("package.new").c_str(), host.c_str()), 0);
+    {
+        std::unique_ptr<ZipReader> fresh(ZipReader::open(path.c_str()));
+        EXPECT_EQ(contents(*fresh), std::string(6000, 'b'));
+    }
+    EXPECT_EQ(contents(*old), std::string(6000, 'a'));
+    old.reset();
+
+    // Rewritten in place, later: the same file, other bytes.
+    {
+        std::unique_ptr<ZipReader> zip(ZipReader::open(path.c_str()));
+        ASSERT_EQ(contents(*zip), std::string(6000, 'b'));
+    }
+    root_.writeFile("package.zip", archive('c'));
+    const struct timespec later[2] = {{UTIME_OMIT, UTIME_OMIT}, {2000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), later, 0), 0);
+    std::unique_ptr<ZipReader> rewritten(ZipReader::open(path.c_str()));
+    EXPECT_EQ(contents(*rewritten), std::string(6000, 'c'));
 }
 
 TEST(ZipEntryListTest, ChainsRoundTripThroughWriterAndReader) {

@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         zip->endEntries();
     }
-    // The file block cache knows files by path: drop what it holds of this
-    // input before the next one takes the same name.
+    // The next input is written over this one in place, maybe of the same
+    // size within the same tick of the file times, which no file identity
+    // tells apart: drop what the block cache holds of this one first.
     os::File::remove(os::Path(path), false);
     return 0;
 }

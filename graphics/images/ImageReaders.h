@@ -30,7 +30,9 @@ public:
 class JpegFile {
 public:
     // A new surface of the format holding the whole image, or null when the
-    // decoder fails; throws os::IOException on the decoder's status -225.
+    // decoder fails or the frame is too large: above 16384 x 12288 pixels,
+    // or above 512 pixels per byte of the stream (what no whole file can
+    // be); throws os::IOException on the decoder's status -225.
     static Surface* read(os::InputStream& stream, const Rect* region, int format);
 };
 

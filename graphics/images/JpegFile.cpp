@@ -46,6 +46,38 @@ private:
     os::String message_;
 };
 
+// A frame is weighed before its surface is allocated and its data decoded,
+// since the decoder makes rows for any frame its header declares (a file cut
+// short shows what arrived), and a few hundred bytes of header may declare
+// 16384 x 16384 pixels: a gigabyte of surface and seconds of decoding.
+//
+// The bytes behind it: every 8 x 8 block of a frame costs at least one bit
+// of entropy data (its DC code; a sequential scan adds an end-of-block code,
+// only progressive AC scans can skip blocks), so a whole file holds at least
+// one byte per 512 pixels.  Photos take 1 to 4 bits per pixel and flat
+// drawings a few bits per block, hundreds of times more; what this refuses
+// is a header with nothing behind it, or a picture of which a tiny part
+// arrived.
+constexpr std::uint64_t kPixelsPerByte = 512;
+// And a ceiling of its own: 16384 x 12288 pixels (768 MiB as Argb32) takes
+// the largest camera photos, 200 megapixels of phone sensors (16320 x 12240)
+// and 150 of medium format (14204 x 10652).
+constexpr std::uint64_t kMaxPixels = std::uint64_t{16384} * 12288;
+
+bool withinBudget(std::int32_t width, std::int32_t height, std::uint64_t fileBytes) {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (pixels > kMaxPixels) return false;
+    return fileBytes >= kMaxPixels / kPixelsPerByte || pixels <= fileBytes * kPixelsPerByte;
+}
+
+// The bytes from the stream's position to its end.
+std::uint64_t bytesAhead(os::InputStream& stream) {
+    const std::uint64_t size = stream.size();
+    const std::int64_t position = stream.tell();
+    const std::uint64_t start = position > 0 ? static_cast<std::uint64_t>(position) : 0;
+    return size > start ? size - start : 0;
+}
+
 // The decoder is released on every way out, exceptions included.
 struct DecoderRelease {
     JpegDecoder& decoder;
@@ -87,11 +119,14 @@ void convertRow(const std::uint8_t* in, bool gray, std::int32_t width, std::int3
 }  // namespace
 
 Surface* JpegFile::read(os::InputStream& stream, const Rect*, int format) {
+    const std::uint64_t fileBytes = bytesAhead(stream);
     InputStreamJpegReader reader(stream);
     JpegDecoder decoder;
     const DecoderRelease release{decoder};
 
     decoder.begin(&reader);
+    if (decoder.status() == JpegDecoder::kOk && !withinBudget(decoder.width(), decoder.height(), fileBytes))
+        return nullptr;
     if (decoder.status() == JpegDecoder::kOk) decoder.startDecoding();
     if (decoder.status() == JpegDecoder::kStreamReadError) throw os::IOException(reader.message(), -1);
     if (decoder.status() != JpegDecoder::kOk) return nullptr;

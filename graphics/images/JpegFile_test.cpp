@@ -99,6 +99,61 @@ TEST(JpegFile, FilesTheDecoderRefusesGiveNull) {
     }
 }
 
+// A frame is weighed against the bytes behind its header and against a
+// ceiling before any memory is taken for it: a header declaring a huge frame
+// with nothing behind it gives null at once, instead of a gigabyte of
+// surface and seconds of decoding, while whole files, and cut ones with a
+// fair part of their data, still decode.
+TEST(JpegFile, FramesAreWeighedAgainstTheirBytesAndACeiling) {
+    // 1024 x 1024 gray of flat blocks: 6 bits a block, about 80 pixels a
+    // byte, much as a drawing of one colour.
+    Builder flat = testing::grayHeader(1024, 1024);
+    flat.sos({{1, 0, 0}});
+    {
+        BitSink sink(flat.bytes);
+        for (int i = 0; i < 128 * 128; ++i) testing::encodeBlock(sink, 0, nullptr);
+        sink.finish();
+    }
+    flat.eoi();
+    const auto cut = [&](std::size_t n) {
+        return std::vector<std::uint8_t>(flat.bytes.begin(), flat.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    };
+    // More than half a megabyte in front of a frame of 16384 x 16384: over
+    // the ceiling, however many bytes follow.
+    Builder padded;
+    padded.soi();
+    for (int i = 0; i < 9; ++i) {
+        padded.marker(0xE1).u16(65535);
+        padded.bytes.insert(padded.bytes.end(), 65533, 0x20);
+    }
+    padded.dqt(0, 0, 1).sof(0xC0, 16384, 16384, {{1, 1, 1, 0}}).standardTables().sos({{1, 0, 0}}).eoi();
+    ASSERT_GT(padded.bytes.size(), std::size_t{16384} * 16384 / 512);
+
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool decodes;
+    } cases[] = {
+        {"16384 x 16384 declared in a few hundred bytes", testing::grayHeader(16384, 16384).sos({{1, 0, 0}}).eoi().bytes,
+         false},
+        {"4096 x 4096 declared in a few hundred bytes", testing::grayHeader(4096, 4096).sos({{1, 0, 0}}).eoi().bytes,
+         false},
+        {"16384 x 16384 behind half a megabyte", padded.bytes, false},
+        {"a whole file of flat blocks", flat.bytes, true},
+        {"its first quarter", cut(flat.bytes.size() / 4), true},
+        {"its first 1500 bytes", cut(1500), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Surface> s = readJpeg(c.bytes, Rgb565);
+        EXPECT_EQ(s != nullptr, c.decodes) << c.bytes.size() << " bytes";
+        if (s) {
+            EXPECT_EQ(s->width, 1024);
+            EXPECT_EQ(s->height, 1024);
+        }
+    }
+}
+
 // A partly downloaded file gives the picture that arrived.  32x16 gray,
 // eight DC-only blocks whose DC steps by +80 and -80 (samples 138 and 128);
 // each block takes exactly two bytes (a 5-bit code, 7 magnitude bits and a

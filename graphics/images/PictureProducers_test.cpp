@@ -300,7 +300,11 @@ struct VectorSkin {
         files.put(0, std::string(kFrameSvg));
         files.put(kContentId, std::string(kContentSvg));
         files.put(11, std::string("<svg width=\"10\" height=\"10\"><rect x=\"1\" y=\"1\" width=\"5\"")); // cut short
-        files.put(12, std::string("VGPB\x01\x00\x00\x00\x00\x00", 10));                                   // binary, cut short
+        // Binary, cut short inside its shapes (a whole header, no count) and inside its header.
+        std::string header("VGPB\x01\x00\x00\x00", 8);
+        for (int i = 0; i < 10; ++i) header += std::string("\x00\x00\x20\x41", 4);  // 10.0f
+        files.put(12, header);
+        files.put(13, header.substr(0, 10));
     }
     testing::SkinFileServer files;
 };
@@ -343,8 +347,8 @@ TEST(VectorImageProducer, FitModeByFrameId) {
 TEST(VectorImageProducer, ImagesThatCannotBeHadGiveOnePixel) {
     VectorSkin skin;
     // Sizes come from headers alone: a binary file cut inside its shapes still has one
-    // (and a size given in full needs nothing more of it); text broken before its end
-    // does not parse at all.
+    // (and a size given in full needs nothing more of it); one cut inside its header has
+    // none, and text broken before its end does not parse at all.
     const struct {
         const char* what;
         std::int16_t frame, content;
@@ -355,7 +359,8 @@ TEST(VectorImageProducer, ImagesThatCannotBeHadGiveOnePixel) {
         {"no file", -1, 99, &skin.files, {0, 0}},
         {"no ids", -1, -1, &skin.files, {0, 0}},
         {"damaged text", -1, 11, &skin.files, {0, 0}},
-        {"cut binary", 12, -1, &skin.files, {30, 30}},
+        {"binary cut in its shapes", 12, -1, &skin.files, {30, 30}},
+        {"binary cut in its header", 13, -1, &skin.files, {0, 0}},
         {"framed, content missing", kFrameId, 99, &skin.files, {30, 30}},
         {"framed, frame missing", 98, kContentId, &skin.files, {0, 0}},
         {"framed, frame damaged", 11, kContentId, &skin.files, {0, 0}},

@@ -435,45 +435,71 @@ bool SvgReader::parseUrlRef(const os::String& value, os::String& id) {
     return true;
 }
 
-bool SvgReader::parseTransform(const os::String& value, AffineMatrix& out) {
-    const char16_t* p = value.c_str();
+namespace {
+
+// The arguments of a transform function after its name: "(", fewest to
+// most numbers separated by spaces or a comma, ")".  On success p is past
+// the ")" and count numbers are in v.
+bool readTransformArguments(const char16_t*& p, float* v, int fewest, int most, int& count) {
     skipSpace(p);
-    if (startsWith(p, u"matrix")) {
-        p += wordLength(u"matrix");
+    if (*p != u'(') return false;
+    ++p;
+    skipSpace(p);
+    count = 0;
+    while (count < most) {
+        const char16_t* before = p;
+        if ((count > 0 && !SvgReader::skipCommaWsp(p)) || !SvgReader::parseSignedNumber(p, v[count])) {
+            p = before;
+            break;
+        }
+        ++count;
+    }
+    skipSpace(p);
+    if (count < fewest || *p != u')') return false;
+    ++p;
+    return true;
+}
+
+}  // namespace
+
+bool SvgReader::parseTransform(const os::String& value, AffineMatrix& out) {
+    // A list of transforms, "translate(10 20) scale(2)": the matrix is their
+    // product from the left, so the last one maps the element's coordinates
+    // first.  The list is read up to the first name that is not known here
+    // (what came before it still holds); a known name with bad arguments
+    // spoils the whole list.
+    const char16_t* p = value.c_str();
+    AffineMatrix product;
+    bool any = false;
+    for (;;) {
         skipSpace(p);
-        if (*p != u'(') return false;
-        ++p;
-        skipSpace(p);
+        if (any && *p == u',') {
+            ++p;
+            skipSpace(p);
+        }
         float v[6];
-        for (int i = 0; i < 6; ++i) {
-            if (i > 0 && !skipCommaWsp(p)) return false;
-            if (!parseSignedNumber(p, v[i])) return false;
+        int count = 0;
+        AffineMatrix item;
+        if (startsWith(p, u"matrix")) {
+            p += wordLength(u"matrix");
+            if (!readTransformArguments(p, v, 6, 6, count)) return false;
+            item = AffineMatrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+        } else if (startsWith(p, u"translate")) {
+            p += wordLength(u"translate");
+            if (!readTransformArguments(p, v, 1, 2, count)) return false;
+            item = AffineMatrix{1.0f, 0.0f, 0.0f, 1.0f, v[0], count > 1 ? v[1] : 0.0f};
+        } else if (startsWith(p, u"scale")) {
+            p += wordLength(u"scale");
+            if (!readTransformArguments(p, v, 1, 2, count)) return false;
+            item = AffineMatrix{v[0], 0.0f, 0.0f, count > 1 ? v[1] : v[0], 0.0f, 0.0f};
+        } else {
+            break;
         }
-        skipSpace(p);
-        if (*p != u')') return false;
-        out = AffineMatrix{v[0], v[1], v[2], v[3], v[4], v[5]};
-        return true;
+        product = any ? AffineMatrix::multiply(product, item) : item;
+        any = true;
     }
-    if (startsWith(p, u"translate")) {
-        p += wordLength(u"translate");
-        skipSpace(p);
-        if (*p != u'(') return false;
-        ++p;
-        skipSpace(p);
-        float tx = 0.0f;
-        float ty = 0.0f;
-        if (!parseSignedNumber(p, tx)) return false;
-        const char16_t* afterX = p;
-        if (!skipCommaWsp(p) || !parseSignedNumber(p, ty)) {
-            ty = 0.0f;
-            p = afterX;
-        }
-        skipSpace(p);
-        if (*p != u')') return false;
-        out = AffineMatrix{1.0f, 0.0f, 0.0f, 1.0f, tx, ty};
-        return true;
-    }
-    return false;
+    if (any) out = product;
+    return any;
 }
 
 namespace {
@@ -989,23 +1015,37 @@ void VectorImage::parseSvg(VectorImage& image, os::InputStream& stream) {
     }
 }
 
-void VectorImage::parseSvgHeader(os::InputStream& stream, VectorImageHeader& out) {
+bool VectorImage::parseSvgHeader(os::InputStream& stream, VectorImageHeader& out) {
     out = VectorImageHeader{};
     os::Lexer lexer(stream);
     os::XMLReader::setUpLexer(lexer);
     os::XMLReader reader(lexer);
     SvgContext ctx;
     ctx.reader = &reader;
+    // A text cut short ends before its outermost svg element does: the
+    // marker rectangles may be missing, and even the size.
+    std::uint32_t openSvg = 0;
+    bool whole = false;
     while (reader.readNode()) {
         const std::int32_t type = reader.nodeType();
+        if (type == os::XMLReader::kElementEnd) {
+            if (nameIs(reader, u"svg") && openSvg > 0 && --openSvg == 0) whole = true;
+            continue;
+        }
         if (type != os::XMLReader::kElementStart && type != os::XMLReader::kEmptyElement) continue;
         VectorRect* marker = nullptr;
         if (isMarkerRect(ctx, out, marker)) {
             SvgReader::parseGeometry(ctx, *marker);
         } else if (nameIs(reader, u"svg")) {
             readSvgElement(ctx, out);
+            if (type == os::XMLReader::kElementStart) {
+                ++openSvg;
+            } else if (openSvg == 0) {
+                whole = true;
+            }
         }
     }
+    return whole;
 }
 
 }  // namespace graphics

@@ -237,22 +237,34 @@ TEST(SvgValues, UrlReferences) {
     }
 }
 
-TEST(SvgValues, TransformsMatrixAndTranslateOnly) {
+TEST(SvgValues, TransformListsOfMatrixTranslateAndScale) {
     struct Case {
         const char* text;
         bool ok;
         AffineMatrix m;
     } cases[] = {
         {"translate(5)", true, {1, 0, 0, 1, 5, 0}},
+        // Read up to the first unknown name; what came before holds.
         {"  translate ( 5 , -6 ) rotate(4)", true, {1, 0, 0, 1, 5, -6}},
+        {"translate(5) rotate(4) scale(2)", true, {1, 0, 0, 1, 5, 0}},
         {"matrix(1 2 3 4 5 6)", true, {1, 2, 3, 4, 5, 6}},
         {"matrix (1,2,3,4,5,6.5 )", true, {1, 2, 3, 4, 5, 6.5f}},
+        {"scale(2)", true, {2, 0, 0, 2, 0, 0}},
+        {"scale(2 -3)", true, {2, 0, 0, -3, 0, 0}},
+        // The last transform of a list maps the coordinates first.
+        {"translate(10 20) scale(2)", true, {2, 0, 0, 2, 10, 20}},
+        {"scale(2)translate(10,20)", true, {2, 0, 0, 2, 20, 40}},
+        {"translate(10 20), scale(2, 3) translate(1 1)", true, {2, 0, 0, 3, 12, 23}},
+        {"matrix(0 1 -1 0 0 0) translate(1 2)", true, {0, 1, -1, 0, -2, 1}},
         {"matrix(1 2 3 4 5)", false, {}},
         {"matrix(1 2 3 4 5 6", false, {}},
         {"matrix(1 2 3 4 5-6)", false, {}},  // the separator must be there
         {"translate(5,)", false, {}},
         {"translate()", false, {}},
-        {"scale(2)", false, {}},
+        {"scale()", false, {}},
+        {"scale(1 2 3)", false, {}},
+        // A known name with bad arguments spoils the whole list.
+        {"translate(10 20) scale(", false, {}},
         {"rotate(30)", false, {}},
         {"", false, {}},
     };
@@ -574,7 +586,8 @@ TEST(SvgElements, Gradients) {
     EXPECT_EQ(rad.paint.x0, 50.0f);
     EXPECT_EQ(rad.paint.y0, 25.0f);
     EXPECT_EQ(rad.paint.radius, 25.0f);
-    EXPECT_EQ(rad.paint.a, 1.0f);  // scale() is not recognised
+    EXPECT_EQ(rad.paint.a, 2.0f);  // gradientTransform="scale(2)"
+    EXPECT_EQ(rad.paint.d, 2.0f);
     EXPECT_EQ(rad.inUse, 1);
 
     const VectorGradient& r2 = gradientAt(image, 3);
@@ -693,7 +706,7 @@ TEST(SvgRendering, MatchesAnotherRendererWithinTolerance) {
     const std::int32_t w = 128;
     const std::int32_t h = 96;
     const char* files[] = {"svg_shapes.svg", "svg_paths.svg", "svg_gradients.svg",
-                           "svg_opacity.svg"};
+                           "svg_opacity.svg", "svg_transforms.svg"};
     for (const char* name : files) {
         SCOPED_TRACE(name);
         const std::string svg = testdataPath(name);

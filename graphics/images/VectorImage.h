@@ -140,12 +140,15 @@ public:
     static void load(VectorImage& image, os::InputStream& stream);
     // The binary body after the magic.
     static void readVgpb(VectorImage& image, os::InputStream& stream);
-    // Only the header; false for an unsupported binary version.
+    // Only the header; false for an unsupported binary version and for a
+    // file cut short (a binary header missing bytes, a text whose svg
+    // element does not end).
     static bool readHeader(os::InputStream& stream, VectorImageHeader& out);
     // The SVG subset, from the stream's current position; the header reader
-    // leaves out all zero when the text gives nothing.
+    // leaves out all zero when the text gives nothing, and tells whether the
+    // outermost svg element ended.
     static void parseSvg(VectorImage& image, os::InputStream& stream);
-    static void parseSvgHeader(os::InputStream& stream, VectorImageHeader& out);
+    static bool parseSvgHeader(os::InputStream& stream, VectorImageHeader& out);
 
     // Mode 0 the whole image, 1 the NCA rectangle, 2 the NIA rectangle; a
     // side of 1 is derived from the other.

@@ -31,17 +31,24 @@ bool fits(os::InputStream& stream, std::uint32_t count, std::uint32_t recordSize
     return static_cast<std::uint64_t>(count) * recordSize <= remaining(stream);
 }
 
-// Raw reads of 4, 8 or 16 bytes; bytes missing at the end read as 0.
-void readFloats(os::InputStream& stream, float* out, std::uint32_t count) {
-    std::uint8_t bytes[16] = {};
-    const std::uint32_t n = count * 4;
+// Reads up to n bytes; false when the stream ended before all of them.
+bool readBytes(os::InputStream& stream, std::uint8_t* bytes, std::uint32_t n) {
     std::uint32_t got = 0;
     while (got < n) {
         const std::uint32_t r = stream.read(bytes + got, n - got);
         if (r == 0) break;
         got += r;
     }
-    std::memcpy(out, bytes, n);
+    return got == n;
+}
+
+// Raw reads of 4, 8 or 16 bytes; bytes missing at the end read as 0, and
+// the result is then false.
+bool readFloats(os::InputStream& stream, float* out, std::uint32_t count) {
+    std::uint8_t bytes[16] = {};
+    const bool whole = readBytes(stream, bytes, count * 4);
+    std::memcpy(out, bytes, count * 4);
+    return whole;
 }
 
 bool finite(const float* v, std::uint32_t count) {
@@ -55,11 +62,13 @@ void writeFloats(os::DataWriter& writer, const float* v, std::uint32_t count) {
     writer.writeBytes(v, count * 4);
 }
 
-bool readHeaderBody(os::InputStream& stream, VectorImageHeader& out) {
+// The ten values; false when one is not finite.  whole tells whether all
+// their bytes were there: missing ones read as 0.
+bool readHeaderBody(os::InputStream& stream, VectorImageHeader& out, bool& whole) {
     float v[10];
-    readFloats(stream, v, 4);
-    readFloats(stream, v + 4, 4);
-    readFloats(stream, v + 8, 2);
+    whole = readFloats(stream, v, 4);
+    whole = readFloats(stream, v + 4, 4) && whole;
+    whole = readFloats(stream, v + 8, 2) && whole;
     if (!finite(v, 10)) return false;
     out.width = v[0];
     out.height = v[1];
@@ -228,7 +237,10 @@ void VectorImage::readVgpb(VectorImage& image, os::InputStream& stream) {
     const std::uint32_t version = static_cast<std::uint32_t>(reader.readS32());
     if (version >= 2) return;
     VectorImageHeader header;
-    if (!readHeaderBody(stream, header)) return;
+    // A header cut short is left to the stream's end, as a record cut short
+    // is: the count that follows cannot be read.
+    bool whole = false;
+    if (!readHeaderBody(stream, header, whole)) return;
     image.header = header;
     // The count is only an upper bound: the list grows as records arrive and
     // every record takes at least its kind byte.
@@ -264,15 +276,22 @@ void VectorImage::readVgpb(VectorImage& image, os::InputStream& stream) {
 
 bool VectorImage::readHeader(os::InputStream& stream, VectorImageHeader& out) {
     if (stream.readUInt32() == kMagic) {
-        os::DataReader reader(stream);
-        const std::uint32_t version = static_cast<std::uint32_t>(reader.readS32());
-        if (version > 1) return false;
-        return readHeaderBody(stream, out);
+        // The version is read whole, so that a file cut inside it is not
+        // taken for version 0.
+        std::uint8_t version[4] = {};
+        if (!readBytes(stream, version, 4)) return false;
+        if ((version[0] | (version[1] << 8) | (version[2] << 16) | (std::uint32_t{version[3]} << 24)) > 1)
+            return false;
+        // A header cut short is no header: its missing sizes would read as 0.
+        VectorImageHeader header;
+        bool whole = false;
+        if (!readHeaderBody(stream, header, whole) || !whole) return false;
+        out = header;
+        return true;
     }
     stream.seek(0, os::kSeekBegin);
     out = VectorImageHeader();
-    parseSvgHeader(stream, out);
-    return true;
+    return parseSvgHeader(stream, out);
 }
 
 void VectorImage::load(VectorImage& image, os::InputStream& stream) {

@@ -527,6 +527,46 @@ TEST(VgpbReader, HostileCountsKindsAndFloats) {
     }
 }
 
+// The header alone sizes an image before it is loaded: one cut short must
+// not pass for an image of size 0 (or of a width without its height).
+TEST(VgpbReader, AHeaderCutShortIsRefused) {
+    const auto bytes = VgpbBuilder(1, {20, 10, 1, 2, 3, 4, 5, 6, 7, 8}).count(0).bytes();
+    constexpr std::size_t kHeaderEnd = 48;  // magic, version, ten floats
+    for (std::size_t n = 4; n <= bytes.size(); ++n) {
+        const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        os::CMemoryInputStream stream(cut.data(), static_cast<std::uint32_t>(cut.size()));
+        VectorImageHeader out;
+        EXPECT_EQ(VectorImage::readHeader(stream, out), n >= kHeaderEnd) << n;
+        if (n >= kHeaderEnd) {
+            EXPECT_EQ(out.width, 20.0f);
+            EXPECT_EQ(out.nca.h, 8.0f);
+        }
+    }
+}
+
+// The same for the text form: a text that ends before its svg element does
+// is refused (or raises the XML reader's error, which the header list takes
+// as a refusal), even where what arrived is well-formed so far.
+TEST(VgpbReader, AnSvgTextCutShortIsRefused) {
+    const std::string text =
+        "<svg width=\"30\" height=\"20\"><rect id=\"NIA\" x=\"1\" y=\"2\" width=\"3\" height=\"4\"/>"
+        "<svg width=\"5\" height=\"5\"></svg><rect width=\"1\" height=\"1\"/></svg>\n";
+    const std::size_t wholeFrom = text.rfind("</svg>") + 6;
+    for (std::size_t n = 0; n <= text.size(); ++n) {
+        os::CMemoryInputStream stream(text.data(), static_cast<std::uint32_t>(n));
+        VectorImageHeader out;
+        bool accepted = false;
+        try {
+            accepted = VectorImage::readHeader(stream, out);
+        } catch (const os::Exception&) {
+        }
+        EXPECT_EQ(accepted, n >= wholeFrom) << text.substr(0, n);
+        if (accepted) {
+            EXPECT_EQ(out.nia.h, 4.0f);
+        }
+    }
+}
+
 TEST(VgpbReader, EveryTruncationLoadsAPrefix) {
     auto gradient = linearGradient(1, 9, kRed, kBlue);
     auto path = everyKind();

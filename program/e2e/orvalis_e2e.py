@@ -3,6 +3,7 @@
 
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case first-start
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case two-instances
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case damaged-skin
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
 
 The script starts itself again under xvfb-run (an 800x480 screen, the size
@@ -64,6 +65,10 @@ SECOND_INSTANCE_TIMEOUT = 10
 # the map path to open.
 RAISE_COMMAND = 65
 MAP_PATH_COMMAND = 54
+
+# The default skin package the build places beside the executable, which
+# every start installs into <root>/Program.
+SKIN_FILE = "Orvalis.ys2"
 
 TOOLS = ("xvfb-run", "xauth", "xdotool", "import")
 IN_DISPLAY = "ORVALIS_E2E_ON_DISPLAY"
@@ -509,6 +514,60 @@ def case_two_instances(executable, shots):
     shutil.rmtree(root, ignore_errors=True)
 
 
+def read_bytes(path):
+    with open(path, "rb") as source:
+        return source.read()
+
+
+def damage_in_place(path):
+    """Flips bytes through the file, keeping its size; its time becomes now,
+    newer than the source's."""
+    data = bytearray(read_bytes(path))
+    for offset in range(0, len(data), max(1, len(data) // 64)):
+        data[offset] ^= 0x5A
+    with open(path, "r+b") as target:
+        target.write(data)
+
+
+def case_damaged_skin(executable, shots):
+    """A skin package damaged in place (same size, newer time) is replaced by the next start."""
+    shipped = os.path.join(os.path.dirname(executable), SKIN_FILE)
+    check(os.path.isfile(shipped), f"no {SKIN_FILE} beside {executable}")
+    root = make_root(accepted_settings())
+    print(f"device root {root}")
+    installed = os.path.join(root, "Program", SKIN_FILE)
+    log = Log(root)
+    programs = []
+    with running(shots, "damaged-skin", programs):
+        first = Program(executable, root, "first")
+        programs.append(first)
+        print(log.wait_for_stage(STAGE_READY, first))
+        first.process.send_signal(signal.SIGTERM)
+        code = first.wait_exit(EXIT_TIMEOUT)
+        check(code == 0, f"SIGTERM ended the first run with code {code}\n{tail(first.stderr(), 40)}")
+        check(read_bytes(installed) == read_bytes(shipped), "the first start did not install the skin")
+
+        damage_in_place(installed)
+        check(os.path.getsize(installed) == os.path.getsize(shipped), "the damage changed the size")
+        check(read_bytes(installed) != read_bytes(shipped), "the damage changed nothing")
+
+        log.mark()
+        second = Program(executable, root, "second")
+        programs.append(second)
+        find_window(second)
+        print(log.wait_for_stage(STAGE_READY, second))
+        check(read_bytes(installed) == read_bytes(shipped),
+              "the damaged skin package was not replaced by the second start")
+        wait_until_drawn(before=(screen_pixels(),))
+        screenshot(shots, "damaged-skin-after-restart")
+        second.process.send_signal(signal.SIGTERM)
+        code = second.wait_exit(EXIT_TIMEOUT)
+        check(code == 0, f"SIGTERM ended the second run with code {code}\n{tail(second.stderr(), 40)}")
+        second.check_no_leak()
+        check("Failed to open Skin" not in log.text(), "the second start could not open the skin")
+    shutil.rmtree(root, ignore_errors=True)
+
+
 def timing(executable, runs):
     """Median start-up times with the skin's index cache and without it."""
     root = make_root(accepted_settings())
@@ -552,7 +611,7 @@ def main():
     parser.add_argument("executable")
     parser.add_argument("shots")
     what = parser.add_mutually_exclusive_group(required=True)
-    what.add_argument("--case", choices=["first-start", "two-instances"])
+    what.add_argument("--case", choices=["first-start", "two-instances", "damaged-skin"])
     what.add_argument("--timing", type=int, metavar="RUNS")
     options = parser.parse_args()
 
@@ -576,6 +635,8 @@ def main():
             timing(executable, options.timing)
         elif options.case == "first-start":
             case_first_start(executable, os.path.abspath(options.shots))
+        elif options.case == "damaged-skin":
+            case_damaged_skin(executable, os.path.abspath(options.shots))
         else:
             case_two_instances(executable, os.path.abspath(options.shots))
     except Failure as failure:

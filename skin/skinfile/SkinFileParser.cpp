@@ -19,6 +19,10 @@ constexpr std::uint32_t kOpacityMax = 0xFF;
 constexpr std::uint32_t kTypeMax = 0xFFFF;
 constexpr std::uint32_t kFontOutlineMin = 1;
 constexpr std::uint32_t kFontOutlineMax = 2;
+// Far above any text on a screen of the device; a font's glyph bitmaps grow
+// with the square of its size, so a damaged size must not reach the font
+// engine.
+constexpr std::uint32_t kFontSizeMax = 255;
 
 template <class T>
 void resizeOrThrow(os::Vector<T>& table, std::uint32_t size) {
@@ -317,7 +321,12 @@ void SkinFileParser::readFonts() {
     while (tokenizer_.peek() != '}') {
         const os::String name = readWord();
         graphics::SkinFontRecord& font = fonts_.defineOrAppend(name, line(), data_->fonts);
-        font.size = readUnsigned();
+        const std::uint32_t size = readUnsigned();
+        if (size > kFontSizeMax) {
+            formatError(os::String::format(u"Bad font size %u at line %u: value must be in range [0;%u]", size,
+                                           line(), kFontSizeMax));
+        }
+        font.size = size;
         font.bold = readBoolean();
         font.antialiased = readBoolean();
         const std::uint32_t outline = readUnsigned();

@@ -122,6 +122,17 @@ TEST(SkinFileParser, EachMutationGivesItsMessage) {
              const auto l = replaceLine(t, "TinyFont ", "TinyFont 10 false true 3");
              return "Bad font outline size 3 at line " + str(l) + ": value must be in range [1;2]";
          }},
+        // A font's bitmaps grow with the square of its size.
+        {"font of 256 pixels", "Format",
+         [](std::string& t) {
+             const auto l = replaceLine(t, "TinyFont ", "TinyFont 256 false true 1");
+             return "Bad font size 256 at line " + str(l) + ": value must be in range [0;255]";
+         }},
+        {"font of 2147483647 pixels", "Format",
+         [](std::string& t) {
+             const auto l = replaceLine(t, "TinyFont ", "TinyFont 2147483647 true true 2");
+             return "Bad font size 2147483647 at line " + str(l) + ": value must be in range [0;255]";
+         }},
         {"TinyFont missing", "MissingItems",
          [](std::string& t) {
              removeLine(t, "TinyFont ");
