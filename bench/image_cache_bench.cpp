@@ -246,12 +246,19 @@ int main(int argc, char** argv) {
     graphics::SkinHolderSeam::setCurrent(&holder);
     const bool skinReady = installDefaultSkin();
     if (!skinReady) std::printf("no default skin at %s: the named-image runs are skipped\n", ORVALIS_DEFAULT_SKIN);
-    RatioReporter reporter(44);
+    RatioReporter reporter(51);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("%-44s %7s %7s\n", "", "real", "cpu");
-    reporter.printRatio("1M hits, LRU level / unordered_map", {"LruHits"}, {"UnorderedMapHits"});
-    reporter.printRatio("1M hits, ImageCache::find / unordered_map", {"CacheFindHits"}, {"UnorderedMapHits"});
-    reporter.printRatio("100 named images, cold / warm", {"NamedCold"}, {"NamedWarm"});
+    std::printf("%-51s %7s %7s\n", "", "real", "cpu");
+    // Single runs by their names; repeated runs by their medians.
+    for (const std::string suffix : {"", "_median"}) {
+        const std::string reference = "UnorderedMapHits" + suffix;
+        reporter.printRatio(("1M hits, LRU level / unordered_map" + suffix).c_str(), {"LruHits" + suffix},
+                            {reference});
+        reporter.printRatio(("1M hits, ImageCache::find / unordered_map" + suffix).c_str(),
+                            {"CacheFindHits" + suffix}, {reference});
+        reporter.printRatio(("100 named images, cold / warm" + suffix).c_str(), {"NamedCold" + suffix},
+                            {"NamedWarm" + suffix});
+    }
     graphics::SkinHolderSeam::setCurrent(nullptr);
     benchmark::Shutdown();
     if (!hostRoot.empty()) std::filesystem::remove_all(hostRoot);

@@ -28,8 +28,11 @@ public:
     virtual std::uint32_t release(std::uint32_t bytes) = 0;
 
     Mutex& mutex() { return mutex_; }
-    void raiseBusy() { busy_.fetch_add(1, std::memory_order_acq_rel); }
-    void lowerBusy() { busy_.fetch_sub(1, std::memory_order_acq_rel); }
+    // With the holder's mutex held: the mutex orders the writers, so the
+    // count needs no locked read-modify-write, which every cache lookup
+    // would pay for twice.  Walks read it without the mutex.
+    void raiseBusy() { busy_.store(busy_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    void lowerBusy() { busy_.store(busy_.load(std::memory_order_relaxed) - 1, std::memory_order_release); }
     std::int32_t busyCount() const { return busy_.load(std::memory_order_acquire); }
     std::int32_t classBits() const { return classBits_.load(std::memory_order_acquire); }
     // The owner may change its class bits while it is registered; a release

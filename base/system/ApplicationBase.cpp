@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "base/collections/Vector.h"
 #include "base/system/Exception.h"
@@ -16,10 +18,63 @@
 namespace os {
 
 struct ApplicationState {
+    // The application thread looks a handler up for every registered
+    // message, one per GPS fix among them, so it reads a copy of the slots
+    // without the mutex.  A table that grows is replaced, never freed while
+    // the application lives, so that a lookup that loaded the old one still
+    // reads valid slots; growing by half keeps all of them within three
+    // times the newest.
+    struct Table {
+        std::uint32_t capacity = 0;
+        std::unique_ptr<std::atomic<Functor*>[]> slots;
+    };
+
     Mutex mutex;
     // Slot i holds the handler of id FirstRegisteredMessage - i; null is free.
     Vector<Functor*> handlers;
+    // Every table made, the current one last; changed under the mutex.
+    std::vector<std::unique_ptr<Table>> tables;
+    std::atomic<Table*> current{nullptr};
     std::atomic<std::int32_t> lastStatusId{0};
+
+    // Under the mutex.  False when there was no memory for a larger table.
+    bool publish(std::uint32_t slot, Functor* handler) {
+        Table* table = current.load(std::memory_order_relaxed);
+        if (table == nullptr || slot >= table->capacity) {
+            std::uint32_t capacity = table != nullptr ? table->capacity + table->capacity / 2 : 16;
+            if (capacity <= slot) capacity = slot + 1;
+            try {
+                auto larger = std::make_unique<Table>();
+                larger->capacity = capacity;
+                larger->slots.reset(new std::atomic<Functor*>[capacity]);
+                for (std::uint32_t i = 0; i < capacity; ++i) {
+                    Functor* kept = table != nullptr && i < table->capacity
+                                        ? table->slots[i].load(std::memory_order_relaxed)
+                                        : nullptr;
+                    larger->slots[i].store(kept, std::memory_order_relaxed);
+                }
+                tables.push_back(std::move(larger));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            table = tables.back().get();
+            current.store(table, std::memory_order_release);
+        }
+        table->slots[slot].store(handler, std::memory_order_release);
+        return true;
+    }
+
+    // Under the mutex: the slot is emptied in every table, old ones too.
+    void withdraw(std::uint32_t slot) {
+        for (const std::unique_ptr<Table>& table : tables)
+            if (slot < table->capacity) table->slots[slot].store(nullptr, std::memory_order_release);
+    }
+
+    Functor* lookup(std::uint32_t slot) const {
+        const Table* table = current.load(std::memory_order_acquire);
+        if (table == nullptr || slot >= table->capacity) return nullptr;
+        return table->slots[slot].load(std::memory_order_acquire);
+    }
 };
 
 namespace {
@@ -58,6 +113,10 @@ std::int32_t ApplicationBase::registerMessage(Functor* handler) {
     // Without memory for the entry the id is handed out unbound: its
     // messages are dropped, where 0 would have run as a built-in command.
     if (slot == handlers.size() && !handlers.pushBack(nullptr)) return id;
+    if (!state_->publish(slot, handler)) {
+        while (!handlers.isEmpty() && handlers.back() == nullptr) handlers.popBack();
+        return id;
+    }
     handlers[slot] = handler;
     return id;
 }
@@ -72,6 +131,7 @@ void ApplicationBase::unregisterMessage(std::int32_t& id) {
     Vector<Functor*>& handlers = state_->handlers;
     if (slot < handlers.size()) {
         handlers[static_cast<std::uint32_t>(slot)] = nullptr;
+        state_->withdraw(static_cast<std::uint32_t>(slot));
         // Trailing free slots go, so the table stays as small as the ids in use.
         while (!handlers.isEmpty() && handlers.back() == nullptr) handlers.popBack();
     }
@@ -80,12 +140,8 @@ void ApplicationBase::unregisterMessage(std::int32_t& id) {
 
 bool ApplicationBase::runRegisteredMessage(std::int32_t id, std::intptr_t parameter) {
     if (id > FirstRegisteredMessage) return false;
-    Functor* handler = nullptr;
-    {
-        MutexLock lock(state_->mutex);
-        const std::int64_t slot = static_cast<std::int64_t>(FirstRegisteredMessage) - id;
-        if (slot < state_->handlers.size()) handler = state_->handlers[static_cast<std::uint32_t>(slot)];
-    }
+    const std::int64_t slot = static_cast<std::int64_t>(FirstRegisteredMessage) - id;
+    Functor* handler = slot <= 0xFFFFFFFF ? state_->lookup(static_cast<std::uint32_t>(slot)) : nullptr;
     if (handler == nullptr) return false;
     handler->invoke(id, parameter);
     return true;

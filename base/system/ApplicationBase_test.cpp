@@ -67,6 +67,40 @@ TEST(ApplicationBase, AnIdThatCouldNotBeBoundIsHandedOutUnbound) {
     EXPECT_TRUE(application.runRegisteredMessage(-1000, 0));
 }
 
+TEST(ApplicationBase, HandlersRegisteredFromOtherThreadsRunAcrossGrowthAndUnregistering) {
+    FakeApplication application;
+    constexpr int kHandlers = 100;
+    std::vector<Handler> handlers(kHandlers);
+    std::vector<std::int32_t> ids(kHandlers);
+    // Registered from a second thread while the first runs what is bound so
+    // far: the lookup must see every handler through each growth of the table.
+    std::thread registering([&] {
+        for (int i = 0; i < kHandlers; i += 2) ids[i] = application.registerMessage(&handlers[i]);
+    });
+    for (int i = 1; i < kHandlers; i += 2) {
+        ids[i] = application.registerMessage(&handlers[i]);
+        application.runRegisteredMessage(ids[i], i);
+    }
+    registering.join();
+    for (int i = 0; i < kHandlers; i += 2) EXPECT_TRUE(application.runRegisteredMessage(ids[i], i));
+
+    // Every handler got its own id and ran for it alone.
+    for (int i = 0; i < kHandlers; ++i) {
+        ASSERT_EQ(handlers[i].calls.size(), 1u) << i;
+        EXPECT_EQ(handlers[i].calls[0], (std::pair<std::int32_t, std::intptr_t>{ids[i], i})) << i;
+    }
+    // An id freed after its slot was copied into larger tables runs nothing;
+    // its slot is the next one handed out.
+    const std::int32_t freed = ids[3];
+    application.unregisterMessage(ids[3]);
+    EXPECT_FALSE(application.runRegisteredMessage(freed, 0));
+    Handler again;
+    EXPECT_EQ(application.registerMessage(&again), freed);
+    EXPECT_TRUE(application.runRegisteredMessage(freed, 7));
+    EXPECT_EQ(again.calls.size(), 1u);
+    EXPECT_EQ(handlers[3].calls.size(), 1u);
+}
+
 TEST(ApplicationBase, StatusEntriesAreShownDirectlyOnlyOnTheApplicationThread) {
     FakeApplication application;
     const StatusFlagsRef flags = StatusFlags::make();

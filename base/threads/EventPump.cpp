@@ -53,7 +53,12 @@ bool EventPump::pumpOnce(std::uint32_t waitMs) {
     // After a step that ran something the wake event counts as set: more
     // may be waiting, so the next step looks without waiting (and without
     // paying for a signal nobody needs).
-    if (!ranLast_.exchange(false, std::memory_order_relaxed)) {
+    //
+    // Only the pumping thread touches the flag, so a load and a store do:
+    // an exchange would put a locked instruction on every step.
+    if (ranLast_.load(std::memory_order_relaxed)) {
+        ranLast_.store(false, std::memory_order_relaxed);
+    } else {
         // Lowered before the sources are asked, so that whatever is posted
         // from here on wakes the next wait; what was posted under the
         // pending wake is seen by the walk below.

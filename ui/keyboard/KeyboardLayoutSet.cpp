@@ -402,7 +402,10 @@ KeyboardLayoutUse::KeyboardLayoutUse(KeyboardLayoutSet& set) : holder_(set.memor
 }
 
 KeyboardLayoutUse::~KeyboardLayoutUse() {
-    if (holder_) holder_->lowerBusy();
+    if (!holder_) return;
+    // Under the mutex, as every change of the busy count is.
+    os::MutexLock lock(holder_->mutex());
+    holder_->lowerBusy();
 }
 
 }  // namespace ui
