@@ -1,5 +1,19 @@
 # Helpers shared by the areas' CMakeLists.txt.
 
+# Options for test code.  gcc 12's optimizer misreads the copies it inlines
+# from std::basic_string (operator+ chains that start from a temporary,
+# replace) and reports -Warray-bounds, -Wrestrict, -Wstringop-overflow and
+# -Wstringop-overread at offsets no string reaches: known false positives of
+# that compiler.  Tests build strings that way all over, so in optimized
+# builds with gcc 12 their code is spared those four warnings.  The program's own code avoids the
+# pattern and keeps them, and so does every Debug build, where the
+# sanitizers watch for real overruns.
+set(ORVALIS_TEST_CXX_OPTIONS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(ORVALIS_TEST_CXX_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds;-Wno-restrict;-Wno-stringop-overflow;-Wno-stringop-overread>")
+endif()
+
 # orvalis_area(NAME <lib> [WHOLE_ARCHIVE] [LINKS <libs>...] [TEST_LINKS <libs>...]
 #              [FUZZ_LINKS <libs>...])
 # Builds one static library from every .cpp below the current source folder
@@ -66,6 +80,7 @@ function(orvalis_area)
   if(support_sources)
     add_library(${A_NAME}_testing STATIC ${support_sources})
     target_link_libraries(${A_NAME}_testing PUBLIC ${A_NAME} GTest::gtest)
+    target_compile_options(${A_NAME}_testing PRIVATE ${ORVALIS_TEST_CXX_OPTIONS})
     set(support ${A_NAME}_testing)
   endif()
 
@@ -89,6 +104,7 @@ function(orvalis_area)
     target_link_libraries(${exe} PRIVATE ${A_NAME} ${support} ${A_TEST_LINKS}
                           GTest::gtest GTest::gtest_main Threads::Threads)
     target_precompile_headers(${exe} REUSE_FROM orvalis_test_pch)
+    target_compile_options(${exe} PRIVATE ${ORVALIS_TEST_CXX_OPTIONS})
     if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${exe} PRIVATE -fpch-preprocess)
     endif()
@@ -141,4 +157,5 @@ if(ORVALIS_TESTS)
   add_library(orvalis_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/TestPch.cpp)
   target_link_libraries(orvalis_test_pch PRIVATE GTest::gtest)
   target_precompile_headers(orvalis_test_pch PRIVATE <gtest/gtest.h>)
+  target_compile_options(orvalis_test_pch PRIVATE ${ORVALIS_TEST_CXX_OPTIONS})
 endif()

@@ -25,6 +25,9 @@ public:
     std::size_t reset();
 
     std::uint32_t itemSize() const { return itemSize_; }
+    // Grows by the item size on every allocate(), a reused item included, and
+    // free() leaves it alone: it counts requests since the last reset(), not
+    // the items in use.
     std::size_t bytesHandedOut() const { return handedOut_; }
     std::size_t bytesOwned() const { return owned_; }
 

@@ -13,9 +13,12 @@ namespace os {
 namespace {
 
 // The application the notifier registered with, while it is still the live
-// one: a message id of an application that has gone means nothing.
-ApplicationBase* liveApplication(ApplicationBase* application) {
-    return ApplicationBase::instance() == application ? application : nullptr;
+// one: a message id of an application that has gone means nothing.  The
+// address alone does not tell: the next application may be built where the
+// gone one was, and its ids belong to others.
+ApplicationBase* liveApplication(ApplicationBase* application, std::uint64_t serial) {
+    ApplicationBase* live = ApplicationBase::instance();
+    return live == application && live->serial() == serial ? live : nullptr;
 }
 
 }  // namespace
@@ -23,10 +26,12 @@ ApplicationBase* liveApplication(ApplicationBase* application) {
 // --- SettingChangeNotifier --------------------------------------------------
 
 SettingChangeNotifier::SettingChangeNotifier(ApplicationBase& application)
-    : application_(&application), messageId_(application.registerMessage(this)) {}
+    : application_(&application),
+      applicationSerial_(application.serial()),
+      messageId_(application.registerMessage(this)) {}
 
 SettingChangeNotifier::~SettingChangeNotifier() {
-    if (ApplicationBase* application = liveApplication(application_)) application->unregisterMessage(messageId_);
+    if (ApplicationBase* application = liveApplication(application_, applicationSerial_)) application->unregisterMessage(messageId_);
 }
 
 void SettingChangeNotifier::addListener(SettingListener* listener, Setting* setting) {
@@ -80,7 +85,7 @@ void SettingChangeNotifier::notifyChanged(Setting* setting) {
         if (bySetting == bySetting_.end()) return;
         for (SettingListener* listener : bySetting->second.listeners) byListener_[listener].pending.push_back(setting);
         if (posted_) return;
-        application = liveApplication(application_);
+        application = liveApplication(application_, applicationSerial_);
         // Without the application nothing could deliver; the next change
         // made while it lives posts for these too.
         if (!application) return;
@@ -142,10 +147,12 @@ void SettingChangeNotifier::invoke(std::int32_t, std::intptr_t) { deliver(); }
 // --- ProfileListNotifier ----------------------------------------------------
 
 ProfileListNotifier::ProfileListNotifier(ApplicationBase& application)
-    : application_(&application), messageId_(application.registerMessage(this)) {}
+    : application_(&application),
+      applicationSerial_(application.serial()),
+      messageId_(application.registerMessage(this)) {}
 
 ProfileListNotifier::~ProfileListNotifier() {
-    if (ApplicationBase* application = liveApplication(application_)) application->unregisterMessage(messageId_);
+    if (ApplicationBase* application = liveApplication(application_, applicationSerial_)) application->unregisterMessage(messageId_);
 }
 
 void ProfileListNotifier::addListener(ProfileListListener* listener) {
@@ -160,7 +167,7 @@ void ProfileListNotifier::removeListener(ProfileListListener* listener) {
 }
 
 void ProfileListNotifier::notifyChanged() {
-    ApplicationBase* application = liveApplication(application_);
+    ApplicationBase* application = liveApplication(application_, applicationSerial_);
     if (!application) return;
     if (posted_.exchange(true, std::memory_order_acq_rel)) return;
     application->postMessage(messageId_, 0);

@@ -76,6 +76,7 @@ private:
     void dropListenerLocked(SettingListener* listener);
 
     ApplicationBase* application_;
+    std::uint64_t applicationSerial_;
     std::int32_t messageId_;
     Mutex mutex_;
     std::unordered_map<const Setting*, SettingEntry> bySetting_;
@@ -110,6 +111,7 @@ public:
 
 private:
     ApplicationBase* application_;
+    std::uint64_t applicationSerial_;
     std::int32_t messageId_;
     Mutex mutex_;
     std::vector<ProfileListListener*> listeners_;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -340,19 +341,30 @@ TEST(ChangeNoticesLifetime, ARegistryOutlivingItsApplicationLeavesTheNextOnesIds
     } handler;
     testing::TempDeviceRoot root;
     root.makeFolder("cfg");
+    // Both applications in one place, as an allocator may well put them: the
+    // registry must not take the second for the first by its address.
+    std::optional<testing::FakeApplication> app;
+    app.emplace();
+    const ApplicationBase* const first = &*app;
     auto registry = std::make_unique<SettingsRegistry>();
-    std::int32_t old = 0;
-    {
-        testing::FakeApplication first;
-        registry->open(kFolder, 8);
-        old = registry->changeNotifier()->messageId();
-    }
-    testing::FakeApplication second;
-    const std::int32_t id = second.registerMessage(&handler);
+    auto setting = std::make_unique<EnumSetting>(*registry, u"E");
+    Recorder listener;
+    registry->open(kFolder, 8);
+    registry->addListener(&listener, *setting);
+    const std::int32_t old = registry->changeNotifier()->messageId();
+    app.reset();
+    app.emplace();
+    ASSERT_EQ(&*app, first);
+    const std::int32_t id = app->registerMessage(&handler);
     EXPECT_EQ(id, old);  // the same number, bound to someone else now
+    setting->set(1);
+    EXPECT_TRUE(app->postedIds().empty()) << "a change is not posted to an application it never knew";
+    registry->removeListenerFromAll(&listener);
+    setting.reset();
     registry.reset();
-    EXPECT_TRUE(second.runRegisteredMessage(id, 0));
+    EXPECT_TRUE(app->runRegisteredMessage(id, 0));
     EXPECT_EQ(handler.calls, 1);
+    EXPECT_TRUE(listener.calls.empty());
 }
 
 }  // namespace

@@ -388,13 +388,21 @@ TEST_F(FileStreamTest, WriteFailuresByError) {
         Failures::close = 0;
     }
 
-    // The destructors swallow what a failing close throws.
-    {
-        FileOutputStream out(u"\\w.bin", true);
-        Failures::flush = 112;
+    // The destructors swallow what a failing close throws, still give the
+    // handle back, and leave what was written whole.
+    for (const Case& c : cases) {
+        for (std::uint32_t* failure : {&Failures::flush, &Failures::close}) {
+            Failures::closes = 0;
+            {
+                FileOutputStream out(u"\\w.bin", true);
+                OutputStream::writeAll(out, "whole", 5);
+                *failure = c.error;
+            }
+            *failure = 0;
+            EXPECT_EQ(Failures::closes, 1) << c.error;
+            EXPECT_EQ(root_.readFile("w.bin"), "whole") << c.error;
+        }
     }
-    Failures::flush = 0;
-    SUCCEED();
 }
 
 // A reader that counts how often it is moved.

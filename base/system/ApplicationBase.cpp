@@ -80,6 +80,7 @@ struct ApplicationState {
 namespace {
 
 std::atomic<ApplicationBase*> gInstance{nullptr};
+std::atomic<std::uint64_t> gLastSerial{0};
 
 }  // namespace
 
@@ -94,7 +95,8 @@ StatusCommand::~StatusCommand() {
 
 ApplicationBase* ApplicationBase::instance() { return gInstance.load(std::memory_order_acquire); }
 
-ApplicationBase::ApplicationBase() : state_(new ApplicationState) {
+ApplicationBase::ApplicationBase()
+    : state_(new ApplicationState), serial_(gLastSerial.fetch_add(1, std::memory_order_relaxed) + 1) {
     gInstance.store(this, std::memory_order_release);
 }
 

@@ -80,6 +80,9 @@ public:
     // The live application object: null before its constructor ran and after
     // its destructor.
     static ApplicationBase* instance();
+    // A number no other application object of this process has had, so that
+    // one made later at a gone one's address is not taken for it.
+    std::uint64_t serial() const { return serial_; }
 
     // Queues a message or command for the application thread and returns at
     // once.  A parameter that is a heap record is owned by the receiver.
@@ -145,6 +148,7 @@ protected:
 
 private:
     ApplicationState* state_;
+    std::uint64_t serial_;
 };
 
 }  // namespace os

@@ -8,11 +8,12 @@ namespace os::codepage {
 extern const char16_t cyrillicPage[256];
 // Windows-1254; its unassigned bytes map to '?'.
 extern const char16_t turkishPage[256];
-// Windows-1252, standing in for the system's ANSI code page; its unassigned
-// bytes map to the C1 control of the same value.
+// Windows-1252, the system's code page unless the system's language takes
+// one of the others; its unassigned bytes map to the C1 control of the same
+// value.
 extern const char16_t systemPage[256];
 
-// The system page's byte for a unit, '?' for units the page lacks.
-unsigned char toSystemPage(char16_t c);
+// The byte of one of these pages for a unit, '?' for units the page lacks.
+unsigned char toPage(const char16_t* page, char16_t c);
 
 }  // namespace os::codepage

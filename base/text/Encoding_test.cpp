@@ -9,6 +9,7 @@
 #include "base/collections/ByteBuffer.h"
 #include "base/text/Locale.h"
 #include "base/text/String.h"
+#include "base/testing/ScopedEnv.h"
 
 namespace os {
 
@@ -214,9 +215,42 @@ TEST(Utf16Bytes, LittleEndianUnitsUpToZero) {
     EXPECT_EQ(units(os::fromUtf16Bytes(high, sizeof high)), u"\u0400");
 }
 
+// Stands in for the system's locale data with a system language of its own,
+// for one scope.
+class ScopedSystemLanguage {
+public:
+    explicit ScopedSystemLanguage(std::uint16_t langId) : previousLanguage_(language_) {
+        language_ = langId;
+        previous_ = os::Locale::setInfoSource(&answer);
+    }
+    ~ScopedSystemLanguage() {
+        os::Locale::setInfoSource(previous_);
+        language_ = previousLanguage_;
+    }
+    ScopedSystemLanguage(const ScopedSystemLanguage&) = delete;
+    ScopedSystemLanguage& operator=(const ScopedSystemLanguage&) = delete;
+
+private:
+    // The system default locale's language id as four hex digits.
+    static int answer(std::uint32_t localeId, std::uint32_t type, char16_t* buffer, int size) {
+        if (localeId != 2048 || type != 1 || size < 5) return 0;
+        static const char16_t hex[] = u"0123456789abcdef";
+        for (int i = 0; i < 4; ++i) buffer[i] = hex[(language_ >> (12 - 4 * i)) & 0xF];
+        buffer[4] = 0;
+        return 5;
+    }
+    static inline std::uint16_t language_ = 1033;
+    std::uint16_t previousLanguage_;
+    os::Locale::InfoSource previous_;
+};
+
+// The interface language is set by each test; the system's is English, so
+// that the system code page is Windows-1252 whatever the machine's locale.
 class CodePage : public ::testing::Test {
 protected:
     void TearDown() override { os::Locale::instance().setLanguage(1033); }
+
+    ScopedSystemLanguage english{1033};
 
     static std::u16string decode(std::uint16_t lang, const std::string& bytes) {
         os::Locale::instance().setLanguage(lang);
@@ -273,7 +307,59 @@ TEST_F(CodePage, EncodingAlwaysUsesTheSystemPage) {
     EXPECT_EQ(buffer[0], '#');
 }
 
+TEST_F(CodePage, TheSystemPageFollowsTheSystemsLanguage) {
+    struct Case {
+        const char* name;
+        std::uint16_t system;
+        std::string encoded;   // of u"\u0416\u0436\u20AC\u011F\u00E9"
+        std::u16string decoded;  // of the bytes C6 E6 88
+    };
+    const std::string windows1252 = bytesOf({'?', '?', 0x80, '?', 0xE9, 0});
+    const std::string windows1251 = bytesOf({0xC6, 0xE6, 0x88, '?', '?', 0});
+    const std::u16string latin = u"\u00C6\u00E6\u02C6";
+    const std::u16string cyrillic = u"\u0416\u0436\u20AC";
+    const Case cases[] = {
+        {"English", 0x0409, windows1252, latin},
+        {"Russian", 0x0419, windows1251, cyrillic},
+        {"Ukrainian", 0x0422, windows1251, cyrillic},
+        {"Serbian, Cyrillic", 0x0C1A, windows1251, cyrillic},
+        {"Croatian", 0x041A, windows1252, latin},
+        {"Turkish", 0x041F, bytesOf({'?', '?', 0x80, 0xF0, 0xE9, 0}), latin},
+    };
+    const os::String text(u"\u0416\u0436\u20AC\u011F\u00E9");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedSystemLanguage system(c.system);
+        for (std::uint16_t interface : {1033, 1049}) {
+            os::Locale::instance().setLanguage(interface);
+            char buffer[8];
+            ASSERT_EQ(os::toCodePage(text, buffer, sizeof buffer), 6u) << interface;
+            EXPECT_EQ(std::string(buffer, 6), c.encoded) << interface;
+        }
+        EXPECT_EQ(decode(1033, bytesOf({0xC6, 0xE6, 0x88})), c.decoded);
+    }
+
+    // From the POSIX locale, as the program meets it: on a Russian system a
+    // Russian text comes back whole from what it was written as.
+    for (const char* name : {"ru_RU.UTF-8", "ru_RU.CP1251"}) {
+        SCOPED_TRACE(name);
+        {
+            os::testing::ScopedEnv all("LC_ALL", nullptr);
+            os::testing::ScopedEnv lang("LANG", name);
+            ScopedSystemLanguage reset(1033);
+            os::Locale::setInfoSource(nullptr);  // the system's own answers
+            const os::String russian(u"\u041F\u0440\u0438\u0432\u0435\u0442");
+            char buffer[8];
+            ASSERT_EQ(os::toCodePage(russian, buffer, sizeof buffer), 7u);
+            EXPECT_EQ(std::string(buffer), bytesOf({0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2}));
+            os::Locale::instance().setLanguage(1049);
+            EXPECT_EQ(units(os::fromCodePage(buffer, 6)), units(russian));
+        }
+    }
+}
+
 TEST(SystemCodePage, DecodesIntoTheGivenString) {
+    ScopedSystemLanguage english(1033);
     os::String out(u"old");
     EXPECT_EQ(os::fromSystemCodePage("\x80x", 2, out), 2u);
     EXPECT_EQ(units(out), u"\u20ACx");

@@ -76,6 +76,58 @@ int systemInfo(std::uint32_t localeId, std::uint32_t type, char16_t* buffer, int
 
 std::atomic<Locale::InfoSource> g_infoSource{&systemInfo};
 
+// The table of the system's code page, chosen on first use from the system's
+// language; null until then and again after the source changed.
+std::atomic<const char16_t*> g_systemPage{nullptr};
+
+// The 8-bit page the system's language takes, as the system's ANSI code page
+// follows its language: Windows-1251 for the languages written in Cyrillic,
+// Windows-1254 for Turkish and the Latin forms of Azeri and Uzbek, and
+// Windows-1252 for every other (the pages the program has no table of
+// included).
+const char16_t* pageOfLanguage(std::uint16_t langId) {
+    switch (langId) {
+    case 0x0C1A: case 0x1C1A: case 0x281A: case 0x301A:  // Serbian, Cyrillic
+    case 0x201A:                                         // Bosnian, Cyrillic
+    case 0x082C:                                         // Azeri, Cyrillic
+    case 0x0843:                                         // Uzbek, Cyrillic
+    case 0x0450:                                         // Mongolian, Cyrillic
+        return codepage::cyrillicPage;
+    case 0x042C:  // Azeri, Latin
+    case 0x0443:  // Uzbek, Latin
+        return codepage::turkishPage;
+    default:
+        break;
+    }
+    switch (langId & 0x3FF) {
+    case 0x02:  // Bulgarian
+    case 0x19:  // Russian
+    case 0x22:  // Ukrainian
+    case 0x23:  // Belarusian
+    case 0x28:  // Tajik
+    case 0x2F:  // Macedonian
+    case 0x3F:  // Kazakh
+    case 0x40:  // Kyrgyz
+    case 0x44:  // Tatar
+    case 0x6D:  // Bashkir
+    case 0x85:  // Yakut
+        return codepage::cyrillicPage;
+    case 0x1F:  // Turkish
+        return codepage::turkishPage;
+    default:
+        return codepage::systemPage;
+    }
+}
+
+const char16_t* systemPageTable() {
+    const char16_t* page = g_systemPage.load(std::memory_order_acquire);
+    if (!page) {
+        page = pageOfLanguage(Locale::systemLangId());
+        g_systemPage.store(page, std::memory_order_release);
+    }
+    return page;
+}
+
 // One query into a zeroed buffer of InfoBufferSize; false when the source
 // has no answer.
 bool queryInfo(std::uint32_t localeId, std::uint32_t type, char16_t (&buffer)[InfoBufferSize]) {
@@ -275,7 +327,9 @@ std::uint16_t Locale::systemLangId() {
 }
 
 Locale::InfoSource Locale::setInfoSource(InfoSource source) {
-    return g_infoSource.exchange(source ? source : &systemInfo, std::memory_order_acq_rel);
+    const InfoSource previous = g_infoSource.exchange(source ? source : &systemInfo, std::memory_order_acq_rel);
+    g_systemPage.store(nullptr, std::memory_order_release);
+    return previous;
 }
 
 std::uint16_t Locale::langIdFromPosixName(const char* name) {
@@ -454,12 +508,13 @@ std::size_t fromSystemCodePage(const char* bytes, std::size_t length, String& ou
     if (n > 0x7FFFFFFFu) {
         n = 0x7FFFFFFFu;
     }
+    const char16_t* page = systemPageTable();
     String text;
     {
         StringBuffer buffer(text, static_cast<std::uint32_t>(n), static_cast<std::int32_t>(n));
         char16_t* p = buffer.data();
         for (std::size_t i = 0; i < n; ++i) {
-            p[i] = codepage::systemPage[static_cast<unsigned char>(bytes[i])];
+            p[i] = page[static_cast<unsigned char>(bytes[i])];
         }
     }
     out = static_cast<String&&>(text);
@@ -470,6 +525,7 @@ std::size_t toSystemCodePage(const char16_t* text, char* buffer, std::size_t siz
     if (size == 0) {
         return 0;
     }
+    const char16_t* page = systemPageTable();
     std::size_t n = 0;
     for (const char16_t* p = text; p && *p; ++p) {
         if (n == size - 1) {
@@ -481,7 +537,7 @@ std::size_t toSystemCodePage(const char16_t* text, char* buffer, std::size_t siz
             ++p;  // a surrogate pair is one character the page lacks
             c = u'?';
         }
-        buffer[n++] = static_cast<char>(codepage::toSystemPage(c));
+        buffer[n++] = static_cast<char>(codepage::toPage(page, c));
     }
     buffer[n] = 0;
     return n + 1;
@@ -496,12 +552,12 @@ const String& lineEnd() {
 
 namespace os::codepage {
 
-unsigned char toSystemPage(char16_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+unsigned char toPage(const char16_t* page, char16_t c) {
+    if (c < 0x80) {
         return static_cast<unsigned char>(c);
     }
-    for (unsigned b = 0x80; b < 0xA0; ++b) {
-        if (systemPage[b] == c) {
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
+        if (page[b] == c) {
             return static_cast<unsigned char>(b);
         }
     }

@@ -114,8 +114,10 @@ private:
     LocaleState* state_;
 };
 
-// The system's 8-bit code page: Windows-1252 on Linux, where the program has
-// no ANSI code page of its own.
+// The system's 8-bit code page follows the system's language (systemLangId),
+// as the ANSI code page does: Windows-1251 for languages written in Cyrillic,
+// Windows-1254 for Turkish, Windows-1252 for the others.  It is read once,
+// and again after setInfoSource.
 //
 // Decodes the bytes before the first zero byte, at most length, into out and
 // returns the number of characters produced (one per byte).  A conversion

@@ -367,6 +367,13 @@ TEST(LocaleCharacters, ForwardToTheCharacterClasses) {
 }
 
 TEST(LocaleText, LineEndAndSystemCodePageEdges) {
+    // An English system, whatever the machine's locale: Windows-1252.
+    g_languageAnswer = u"0409";
+    const Locale::InfoSource previous = Locale::setInfoSource(&languageOnly);
+    struct Restore {
+        Locale::InfoSource source;
+        ~Restore() { Locale::setInfoSource(source); }
+    } restore{previous};
     EXPECT_EQ(units(lineEnd()), u"\r\n");
     EXPECT_EQ(&lineEnd(), &lineEnd());
 

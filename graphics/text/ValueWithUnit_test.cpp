@@ -345,21 +345,31 @@ TEST_F(ValueWithUnitTest, RightToLeftInterfaceKeepsTheOrder) {
 }
 
 TEST_F(ValueWithUnitTest, HostileTextsAreMeasuredAndDrawn) {
-    Board drawn(64, 32);
+    // The box sits inside a larger board, so ink that escapes it shows.
+    const Rect box(16, 8, 80, 40);
+    std::size_t inked = 0;
     for (const testing::HostileText& hostile : testing::hostileTexts()) {
         SCOPED_TRACE(hostile.name);
+        Board drawn(96, 48);
         const os::String text = str(hostile.text);
         for (bool stacked : {false, true}) {
-            drawValueWithUnit(drawn.pen, Rect(0, 0, 64, 32), text, text, valueFont, unitFont,
-                              kInk, 0xFF808080, 0, kTextCenter, stacked, false);
+            drawValueWithUnit(drawn.pen, box, text, text, valueFont, unitFont, kInk, 0xFF808080, 0,
+                              kTextCenter, stacked, false);
         }
         os::Vector<os::String> values, units;
         values.pushBack(text);
         values.pushBack(text);
         units.pushBack(text);
-        drawValueUnitPairs(drawn.pen, Rect(0, 0, 64, 32), values, units, valueFont, unitFont,
-                           kInk, 0, 0xFF0000FF, kTextRight, false);
+        drawValueUnitPairs(drawn.pen, box, values, units, valueFont, unitFont, kInk, 0,
+                           0xFF0000FF, kTextRight, false);
+        const std::vector<Point> changed = testing::changedPixels(drawn.painter, kWhite);
+        inked += changed.empty() ? 0 : 1;
+        for (const Point& p : changed) {
+            ASSERT_TRUE(p.x >= box.x0 && p.x < box.x1 && p.y >= box.y0 && p.y < box.y1)
+                << "ink outside the box at " << p.x << "," << p.y;
+        }
     }
+    EXPECT_GT(inked, 0u) << "the letters at least leave ink";
 }
 
 }  // namespace

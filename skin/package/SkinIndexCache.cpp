@@ -159,8 +159,13 @@ struct SkinResources::CacheBody {
 
 os::String SkinResources::cacheFileName(const os::String& package, const graphics::ScreenTriple& screen) {
     os::String name = os::Path(package).fileName();
-    std::string tail = "." + std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x" +
-                       std::to_string(screen.depth) + ".cache";
+    std::string tail = ".";
+    tail += std::to_string(screen.width);
+    tail += 'x';
+    tail += std::to_string(screen.height);
+    tail += 'x';
+    tail += std::to_string(screen.depth);
+    tail += ".cache";
     for (char c : tail) name.appendChar(static_cast<char16_t>(c));
     return name;
 }

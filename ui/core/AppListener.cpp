@@ -6,26 +6,39 @@
 namespace ui {
 namespace {
 
-std::vector<AppListener*>& listeners() {
-    static std::vector<AppListener*> all;
+// A listener with the number it was given when made: a listener made during
+// a round may sit at the address of one destroyed in it, and only the number
+// tells them apart.
+struct Entry {
+    AppListener* listener;
+    std::uint64_t serial;
+    bool operator==(const Entry&) const = default;
+};
+
+std::vector<Entry>& listeners() {
+    static std::vector<Entry> all;
     return all;
 }
 
+std::uint64_t lastSerial = 0;
+
 }  // namespace
 
-AppListener::AppListener() { listeners().push_back(this); }
+AppListener::AppListener() { listeners().push_back({this, ++lastSerial}); }
 
 AppListener::~AppListener() {
     auto& all = listeners();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    all.erase(std::remove_if(all.begin(), all.end(), [this](const Entry& e) { return e.listener == this; }),
+              all.end());
 }
 
 void AppListener::notifySkinChanged() {
-    // A copy, re-checked before each call, since a call may destroy listeners.
-    const std::vector<AppListener*> snapshot = listeners();
-    for (AppListener* listener : snapshot) {
+    // A copy, re-checked before each call, since a call may destroy listeners
+    // and make new ones.
+    const std::vector<Entry> snapshot = listeners();
+    for (const Entry& entry : snapshot) {
         const auto& all = listeners();
-        if (std::find(all.begin(), all.end(), listener) != all.end()) listener->onSkinChanged();
+        if (std::find(all.begin(), all.end(), entry) != all.end()) entry.listener->onSkinChanged();
     }
 }
 

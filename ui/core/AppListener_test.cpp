@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,22 +44,40 @@ TEST(AppListenerTest, EveryLiveListenerIsToldInOrderOfMaking) {
 }
 
 TEST(AppListenerTest, ListenersDestroyedOrMadeDuringTheRoundAreHandledSafely) {
-    std::vector<std::string> log;
-    Recorder first(log, "first");
-    auto doomed = std::make_unique<Recorder>(log, "doomed");
-    std::unique_ptr<Recorder> late;
-    first.onCall = [&] {
-        doomed.reset();
-        if (!late) late = std::make_unique<Recorder>(log, "late");
-    };
-    Recorder last(log, "last");
-    AppListener::notifySkinChanged();
-    EXPECT_EQ(log, (std::vector<std::string>{"first", "last"}))
-        << "the destroyed one is skipped, the new one waits for the next round";
+    // The new listener lives apart from the destroyed one, or where it was (as
+    // an allocator may well place it).
+    for (const bool samePlace : {false, true}) {
+        SCOPED_TRACE(samePlace ? "made where the destroyed one was" : "made elsewhere");
+        std::vector<std::string> log;
+        Recorder first(log, "first");
+        std::optional<Recorder> place;
+        std::unique_ptr<Recorder> doomed, lateElsewhere;
+        if (samePlace) {
+            place.emplace(log, "doomed");
+        } else {
+            doomed = std::make_unique<Recorder>(log, "doomed");
+        }
+        Recorder* late = nullptr;
+        first.onCall = [&] {
+            if (late) return;
+            if (samePlace) {
+                place.reset();
+                late = &place.emplace(log, "late");
+            } else {
+                doomed.reset();
+                lateElsewhere = std::make_unique<Recorder>(log, "late");
+                late = lateElsewhere.get();
+            }
+        };
+        Recorder last(log, "last");
+        AppListener::notifySkinChanged();
+        EXPECT_EQ(log, (std::vector<std::string>{"first", "last"}))
+            << "the destroyed one is skipped, the new one waits for the next round";
 
-    log.clear();
-    AppListener::notifySkinChanged();
-    EXPECT_EQ(log, (std::vector<std::string>{"first", "last", "late"}));
+        log.clear();
+        AppListener::notifySkinChanged();
+        EXPECT_EQ(log, (std::vector<std::string>{"first", "last", "late"}));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -133,7 +134,18 @@ TEST(StringCacheUnderPressure, ReleasesFromAnotherThreadLeaveTextsIntact) {
         });
         std::uint32_t hits = 0;
         std::uint32_t wrong = 0;
+        // Releases that find the cache at work pass it by, and the loop may
+        // end before the releaser first runs: now and then the loop waits,
+        // outside the cache, until a release has reached it, so that releases
+        // are sure to fall between its lookups and stores however the threads
+        // are scheduled.
+        const auto awaitRelease = [&] {
+            const std::uint32_t seen = releases.load();
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (releases.load() == seen && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+        };
         for (std::uint32_t i = 0; i < 50000; ++i) {
+            if (i % 5000 == 0) awaitRelease();
             const std::uint32_t reference = i % 3000;
             const std::uint32_t language = i % 2 ? 1031 : 1033;
             cache.store(reference, language, text(name(reference, language)));
@@ -151,7 +163,7 @@ TEST(StringCacheUnderPressure, ReleasesFromAnotherThreadLeaveTextsIntact) {
         target = nullptr;
         EXPECT_EQ(wrong, 0u);
         EXPECT_GT(hits, 0u);
-        EXPECT_GT(releases.load(), 0u);
+        EXPECT_GE(releases.load(), 10u);
         EXPECT_EQ(holder.busyCount(), 0);
         cache.store(12, 1033, text(u"after"));
         os::String out;

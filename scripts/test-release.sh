@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the tests as the program ships (Release, -Werror, no sanitizers) and
+# runs them: optimisation brings out faults the sanitizer build hides, such
+# as an object made at a freed one's address or a race that the sanitizers'
+# slower pace never loses.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+build=build/test-release
+jobs=$(nproc)
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DORVALIS_SANITIZE=OFF -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON -DORVALIS_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+
+export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_VIDEODRIVER=offscreen
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
