@@ -170,31 +170,40 @@ void splitUtf8Lines(const std::uint8_t* bytes, std::uint32_t size, Take&& take) 
     String line;
     std::uint32_t pos = 0;
     while (pos < size) {
-        line.setLength(0);
-        bool heldReturn = false;
-        for (;;) {
-            if (pos >= size) break;
-            const std::uint32_t lead = bytes[pos++];
-            std::uint32_t value = lead;
-            if (lead >= 0x80) {
-                const int extra = lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
-                if (size - pos < static_cast<std::uint32_t>(extra)) {
-                    // Cut short by the end of the data: the character is lost.
-                    pos = size;
-                    break;
+        // A line never has more units than the bytes left: it is decoded
+        // straight into one buffer of that size, kept from line to line.
+        std::uint32_t n = 0;
+        {
+            StringBuffer buffer(line, size - pos + 1);
+            char16_t* out = buffer.data();
+            bool heldReturn = false;
+            for (;;) {
+                if (pos >= size) break;
+                const std::uint32_t lead = bytes[pos++];
+                std::uint32_t value = lead;
+                if (lead >= 0x80) {
+                    const int extra =
+                        lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
+                    if (size - pos < static_cast<std::uint32_t>(extra)) {
+                        // Cut short by the end of the data: the character is lost.
+                        pos = size;
+                        break;
+                    }
+                    for (int i = 0; i < extra; ++i) value = value * 64 + bytes[pos++];
+                    value -= kOffsets[extra];
+                    if (value == 0xFEFF) continue;
+                    if (value > 0xFFFF || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
                 }
-                for (int i = 0; i < extra; ++i) value = value * 64 + bytes[pos++];
-                value -= kOffsets[extra];
-                if (value == 0xFEFF) continue;
-                if (value > 0xFFFF || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
+                if (value == 0 || value == u'\n' || value == 0xFFFF) break;
+                // A carriage return counts only when something other than
+                // the line end follows it.
+                if (heldReturn) out[n++] = u'\r';
+                heldReturn = value == u'\r';
+                if (!heldReturn) out[n++] = static_cast<char16_t>(value);
             }
-            if (value == 0 || value == u'\n' || value == 0xFFFF) break;
-            // A carriage return counts only when something other than the
-            // line end follows it.
-            if (heldReturn) line.appendChar(u'\r');
-            heldReturn = value == u'\r';
-            if (!heldReturn) line.appendChar(static_cast<char16_t>(value));
+            out[n] = 0;
         }
+        line.setLength(n);
         take(line);
     }
 }
@@ -380,7 +389,8 @@ String lineText(const ClearFile& file, std::uint32_t from, std::uint32_t to) {
 }
 
 // Calls found(line text, key index) for each line of the file whose key is
-// one of keys, and records its byte range for removal.
+// one of keys, and records its byte range for removal.  Keys are compared
+// in place; only the lines found are decoded.
 template <class Found>
 void findSecretLines(ClearFile& file, const Vector<String>& keys, Found&& found) {
     const std::uint8_t* b = file.bytes.data();
@@ -396,17 +406,30 @@ void findSecretLines(ClearFile& file, const Vector<String>& keys, Found&& found)
     if (unit == 1 && size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) begin = 3;
     while (begin + unit <= size) {
         std::uint32_t end = begin;
-        while (end + unit <= size && unitAt(end) != u'\n') end += unit;
+        std::uint32_t eq = size;
+        for (; end + unit <= size; end += unit) {
+            const char16_t c = unitAt(end);
+            if (c == u'\n') break;
+            if (c == u'=' && eq == size) eq = end;
+        }
         const std::uint32_t next = end + unit <= size ? end + unit : size;
-        const String text = lineText(file, begin, end);
-        const int eq = text.find(u'=');
-        if (eq > 0) {
-            const String key = text.substr(0, static_cast<std::uint32_t>(eq)).trim();
+        if (eq < end) {
+            // The key: the units before the "=", without what trims away.
+            std::uint32_t from = begin;
+            std::uint32_t to = eq;
+            while (from < to && (unitAt(from) <= 32 || unitAt(from) == 0xFEFF)) from += unit;
+            while (to > from && unitAt(to - unit) <= 32) to -= unit;
+            const std::uint32_t length = (to - from) / unit;
             for (std::uint32_t k = 0; k < keys.size(); ++k) {
-                if (!key.equals(keys[k])) continue;
+                const String& key = keys[k];
+                if (key.length() != length) continue;
+                const char16_t* chars = key.c_str();
+                std::uint32_t i = 0;
+                while (i < length && unitAt(from + i * unit) == chars[i]) ++i;
+                if (i < length) continue;
                 file.cuts.pushBack(begin);
                 file.cuts.pushBack(next);
-                found(text, k);
+                found(lineText(file, begin, end), k);
                 break;
             }
         }
@@ -417,6 +440,7 @@ void findSecretLines(ClearFile& file, const Vector<String>& keys, Found&& found)
 // Whether any of the keys occurs in the bytes at all, in the file's encoding:
 // most files hold none, and are not split into lines.
 bool mentionsAny(const ClearFile& file, const Vector<String>& keys) {
+    if (file.bytes.size() == 0) return false;
     for (const String& key : keys) {
         std::string needle;
         for (std::uint32_t i = 0; i < key.length(); ++i) {
@@ -594,6 +618,7 @@ bool SettingsFile::applyLine(const String& line) {
     const String key = trimmedPart(line, 0, static_cast<std::uint32_t>(eq));
     Setting* setting = registry_->findSetting(key);
     if (!setting) return false;
+    if (setting->isSecret()) loadedSecret_ = true;
     if (!setting->isModified()) setting->loadLine(*this, trimmedPart(line, static_cast<std::uint32_t>(eq) + 1, line.length()));
     return true;
 }
@@ -616,6 +641,9 @@ void SettingsFile::readFile() {
         if (!applyLine(line)) pending_.pushBack(line);
     };
     std::uint32_t lines = 0;
+    // The file whose lines were loaded, and whether one of them was secret.
+    Path loaded = mainPath_;
+    loadedSecret_ = false;
     if (!mainPath_.isEmpty()) {
         // Saves replace the main file whole, so one that holds no line was
         // emptied on purpose (or holds only defaults) and is taken as it is:
@@ -623,14 +651,19 @@ void SettingsFile::readFile() {
         // line but more than blanks (a run of NUL bytes left by a card that
         // lost power) is damaged: the backup stands in, else the copy.
         lines = readStoreFile(mainPath_, DataReader::kUtf8, unreadable_, apply);
-        if (lines == 0 && File::isFile(mainPath_) && isDamaged(mainPath_)) {
+        const std::uint64_t size = File::isFile(mainPath_) ? File::size(mainPath_) : 0;
+        lastTextLength_ = static_cast<std::uint32_t>(size < kMaxFileSize ? size : 0);
+        if (lines == 0 && size > 0 && isDamaged(mainPath_)) {
             for (const Path* stand : {&backupPath_, &copyPath_}) {
                 try {
                     lines = readLines(*stand, DataReader::kUtf8, apply);
                 } catch (const IOException&) {
                     // Nothing to recover from there.
                 }
-                if (lines > 0) break;
+                if (lines > 0) {
+                    loaded = *stand;
+                    break;
+                }
             }
         }
     } else {
@@ -641,6 +674,7 @@ void SettingsFile::readFile() {
     // Read after the main file, so that a secret still found there from
     // before the credentials file existed yields to the credentials file.
     credentialsKnown_ = false;
+    const bool loadedSecret = loadedSecret_;
     String text;
     readStoreFile(credentialsPath_, DataReader::kUtf8, unreadable_, [&](const String& line) {
         text.append(line);
@@ -649,7 +683,8 @@ void SettingsFile::readFile() {
     });
     credentialsText_ = text;
     credentialsKnown_ = true;
-    moveSecretsOut();
+    loadedSecret_ = loadedSecret;
+    moveSecretsOut(loaded);
 }
 
 void SettingsFile::loadLocked() {
@@ -678,7 +713,7 @@ String SettingsFile::secretText() {
     return secrets;
 }
 
-void SettingsFile::moveSecretsOut() {
+void SettingsFile::moveSecretsOut(const Path& loaded) {
     // A store of version 0 writes nothing, and one that cannot be read is
     // left alone.
     if (unreadable_ || mainPath_.isEmpty()) return;
@@ -758,6 +793,7 @@ void SettingsFile::moveSecretsOut() {
 
     bool found = false;
     for (ClearFile& file : files) {
+        if (!loadedSecret_ && file.path.text().equals(loaded.text())) continue;
         try {
             if (!File::isFile(file.path)) continue;
             readWhole(file.path, file.bytes);
@@ -773,11 +809,14 @@ void SettingsFile::moveSecretsOut() {
             file.mode = DataReader::kUtf16LittleEndian;
         }
         if (!mentionsAny(file, keys)) continue;
+        // The loaded file's lines were applied in file order already; one
+        // that held no secret line need not be read again.
+        const bool applied = file.path.text().equals(loaded.text());
         findSecretLines(file, keys, [&](const String& text, std::uint32_t k) {
             found = true;
             if (taken[k]) return;
             taken[k] = true;
-            applyLine(text);
+            if (!applied) applyLine(text);
         });
     }
     if (!found) return;
@@ -979,7 +1018,10 @@ bool SettingsFile::beginEntries(const String&, String&) { return true; }
 // --- Saving -----------------------------------------------------------------
 
 void SettingsFile::writeFile(const String& filter, bool prefixMode) {
+    // Sized from the last save, so that the lines are appended without
+    // copying the text gathered so far.
     String text;
+    text.reserve(lastTextLength_ + lastTextLength_ / 4 + 1024);
     String secrets;
     // Settings registering on other threads must not shift the list under
     // the walk.
@@ -1003,6 +1045,7 @@ void SettingsFile::writeFile(const String& filter, bool prefixMode) {
     // one of the two files whatever happens between the two writes.
     writeCredentials(secrets);
     replaceWith(mainPath_, text, false);
+    lastTextLength_ = text.length();
 }
 
 void SettingsFile::writeCredentials(const String& text) {

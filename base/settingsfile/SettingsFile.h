@@ -162,7 +162,8 @@ private:
     // The secret settings' lines and the retained secret lines.
     String secretText();
     // See the top of this file: secrets left in the clear leave the files.
-    void moveSecretsOut();
+    // loaded: the file whose lines the load applied.
+    void moveSecretsOut(const Path& loaded);
     // utf16: the source is text of version 0.
     bool restoreFrom(const Path& source, bool utf16);
     // Records text as the running lookup's result when key and tag match.
@@ -205,10 +206,14 @@ private:
     // The first load found no line (no main file, an empty one, or a
     // damaged one without a backup to stand in).
     bool loadedDefaults_ = false;
+    // A line of a secret setting was applied (see readFile).
+    bool loadedSecret_ = false;
     // Set by registrations from any thread.
     std::atomic<bool> settingsAdded_{false};
     std::atomic<std::uint32_t> saveCount_{0};
     std::uint32_t lastSaveTime_;
+    // The length of the text the last save wrote.
+    std::uint32_t lastTextLength_ = 0;
 };
 
 }  // namespace os

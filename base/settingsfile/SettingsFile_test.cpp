@@ -923,7 +923,8 @@ TEST_F(SettingsFileTest, SecretsInOlderFilesMoveToTheCredentialsFile) {
     const Case cases[] = {
         {"the store holds none: the newest file's value moves", nullptr, "A = 1\r\n", u"from-backup"},
         {"the credentials file wins", "Token = live\r\n", "A = 1\r\nToken = stale\r\n", u"live"},
-        {"the main file wins over the backup", nullptr, "Token = main\r\nA = 1\r\n", u"main"},
+        // Read in file order, as any key is: the last line wins.
+        {"the main file wins over the backup", nullptr, "Token = first\r\nToken = main\r\nA = 1\r\n", u"main"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
