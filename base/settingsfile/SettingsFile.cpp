@@ -1,5 +1,9 @@
 #include "base/settingsfile/SettingsFile.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "base/collections/ByteBuffer.h"
 #include "base/collections/Vector.h"
 #include "base/files/DirectoryIterator.h"
@@ -13,6 +17,9 @@
 #include "base/system/ApplicationBase.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
+#include "base/text/Encoding.h"
+#include "base/text/Translate.h"
+#include "platform/FileSystem.h"
 
 namespace os {
 
@@ -85,19 +92,38 @@ void appendLine(String& line, const String& key, const String& value, const Stri
     line.appendChars(u"\r\n", 2);
 }
 
-bool toInt(const String& text, std::int32_t& out) {
-    bool failed = false;
-    const std::int32_t v = text.toInt(&failed);
-    if (failed) return false;
+// The whole text must be the number, in range: the file holds what
+// fromInt and "%llu" wrote, so "12abc", "1e3" or a value past the type's
+// range is damage or a slip of a hand edit, and the setting keeps its value
+// instead of taking a part or a wrapped number.
+bool digitsValue(const String& text, std::uint32_t from, std::uint64_t limit, std::uint64_t& out) {
+    const std::uint32_t n = text.length();
+    if (from >= n) return false;
+    const char16_t* chars = text.c_str();
+    std::uint64_t v = 0;
+    for (std::uint32_t i = from; i < n; ++i) {
+        const char16_t c = chars[i];
+        if (c < u'0' || c > u'9') return false;
+        const unsigned digit = static_cast<unsigned>(c - u'0');
+        if (v > (limit - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
     out = v;
     return true;
 }
 
-bool toUInt64(const String& text, std::uint64_t& out) {
-    unsigned long long v = 0;
-    if (text.scan(u"%llu", &v) != 1) return false;
-    out = v;
+bool toInt(const String& text, std::int32_t& out) {
+    const bool negative = !text.isEmpty() && *text.charAt(0) == u'-';
+    const std::uint32_t from = !text.isEmpty() && (negative || *text.charAt(0) == u'+') ? 1 : 0;
+    std::uint64_t v = 0;
+    if (!digitsValue(text, from, negative ? 0x80000000ull : 0x7FFFFFFFull, v)) return false;
+    out = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v)) : static_cast<std::int32_t>(v);
     return true;
+}
+
+bool toUInt64(const String& text, std::uint64_t& out) {
+    const std::uint32_t from = !text.isEmpty() && *text.charAt(0) == u'+' ? 1 : 0;
+    return digitsValue(text, from, ~std::uint64_t{0}, out);
 }
 
 bool toBytes(const String& text, ByteBuffer& out) {
@@ -111,22 +137,88 @@ bool toBytes(const String& text, ByteBuffer& out) {
     return true;
 }
 
-// The non-blank lines of a settings text file, appended in file order;
-// nothing when the file does not exist.  The main file, its copy, the legacy
-// file and the credentials file all go through here.
+// A file larger than this is not a settings file the program wrote: it is
+// refused as unreadable rather than taken into memory whole.
+constexpr std::uint64_t kMaxFileSize = 256u * 1024 * 1024;
+
+// The whole file; throws IOException when it cannot be read.
+void readWhole(const Path& source, ByteBuffer& bytes) {
+    FileInputStream stream(source.text());
+    const std::uint64_t size = stream.size();
+    if (size > kMaxFileSize) {
+        throw IOException(String::format(tr(u"the file is larger than %u MB").c_str(),
+                                         static_cast<unsigned>(kMaxFileSize >> 20)));
+    }
+    if (!bytes.resize(static_cast<std::uint32_t>(size))) throw IOException(tr(u"not enough memory"));
+    std::uint32_t got = 0;
+    while (got < bytes.size()) {
+        const std::uint32_t n = stream.read(bytes.data() + got, bytes.size() - got);
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+}
+
+// Hands each line of UTF-8 bytes to take, decoded as DataReader's text mode
+// 0 reads it (no validation; a character above U+FFFF or a surrogate gives
+// U+FFFD; byte-order marks are skipped; a NUL, U+FFFF or a line feed ends
+// the line, a carriage return just before the end is dropped), in one pass
+// over memory: reading a long value costs time in proportion to its length.
+template <class Take>
+void splitUtf8Lines(const std::uint8_t* bytes, std::uint32_t size, Take&& take) {
+    static constexpr std::uint32_t kOffsets[6] = {0, 0x3080, 0xE2080, 0x3C82080, 0xFA082080, 0x82082080};
+    String line;
+    std::uint32_t pos = 0;
+    while (pos < size) {
+        // A line never has more units than the bytes left: it is decoded
+        // straight into one buffer of that size, kept from line to line.
+        std::uint32_t n = 0;
+        {
+            StringBuffer buffer(line, size - pos + 1);
+            char16_t* out = buffer.data();
+            bool heldReturn = false;
+            for (;;) {
+                if (pos >= size) break;
+                const std::uint32_t lead = bytes[pos++];
+                std::uint32_t value = lead;
+                if (lead >= 0x80) {
+                    const int extra =
+                        lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
+                    if (size - pos < static_cast<std::uint32_t>(extra)) {
+                        // Cut short by the end of the data: the character is lost.
+                        pos = size;
+                        break;
+                    }
+                    for (int i = 0; i < extra; ++i) value = value * 64 + bytes[pos++];
+                    value -= kOffsets[extra];
+                    if (value == 0xFEFF) continue;
+                    if (value > 0xFFFF || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
+                }
+                if (value == 0 || value == u'\n' || value == 0xFFFF) break;
+                // A carriage return counts only when something other than
+                // the line end follows it.
+                if (heldReturn) out[n++] = u'\r';
+                heldReturn = value == u'\r';
+                if (!heldReturn) out[n++] = static_cast<char16_t>(value);
+            }
+            out[n] = 0;
+        }
+        line.setLength(n);
+        take(line);
+    }
+}
+
 // Hands each line that is not blank to take, in file order; returns how
-// many there were.
+// many there were; nothing when the file does not exist.  Something else
+// than a file in its place, or a file that cannot be read, throws
+// IOException.  The main file, its backup, the legacy file, the profiles and
+// the credentials file all go through here.
 template <class Take>
 std::uint32_t readLines(const Path& source, std::int32_t mode, Take&& take) {
-    if (source.isEmpty() || !File::isFile(source)) return 0;
-    BufferedInputStream stream(new FileInputStream(source.text()), 4096);
-    DataReader reader(stream);
-    reader.setStringMode(mode);
+    if (source.isEmpty() || !File::exists(source)) return 0;
     std::uint32_t count = 0;
-    String line;
-    while (!stream.atEnd()) {
-        reader.readLine(line);
-        if (isBlank(line)) continue;
+    auto takeLine = [&](String& line) {
+        if (isBlank(line)) return;
         // The main file holds UTF-8 of the basic plane, where a surrogate
         // reads as U+FFFD: an old UTF-16 file's surrogates become the same,
         // so that its values read back alike once written anew.
@@ -137,9 +229,74 @@ std::uint32_t readLines(const Path& source, std::int32_t mode, Take&& take) {
             }
         }
         ++count;
-        take(line);
+        take(static_cast<const String&>(line));
+    };
+    if (mode == DataReader::kUtf8) {
+        ByteBuffer bytes;
+        readWhole(source, bytes);
+        splitUtf8Lines(bytes.data(), bytes.size(), takeLine);
+        return count;
+    }
+    BufferedInputStream stream(new FileInputStream(source.text()), 4096);
+    DataReader reader(stream);
+    reader.setStringMode(mode);
+    String line;
+    while (!stream.atEnd()) {
+        reader.readLine(line);
+        takeLine(line);
     }
     return count;
+}
+
+// Whether a file that gave no line holds more than blanks and line ends: the
+// run of NUL bytes a card leaves when it loses power, or other damage.  A
+// file emptied on purpose, or by a save of nothing but defaults, is not.
+bool isDamaged(const Path& source) {
+    ByteBuffer bytes;
+    readWhole(source, bytes);
+    for (std::uint32_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t b = bytes.byteAt(i);
+        if (b != ' ' && b != '\t' && b != '\r' && b != '\n') return true;
+    }
+    return false;
+}
+
+// Why a file could not be read, in words.
+String readFailureReason(const Path& source, const IOException& e) {
+    if (File::isDirectory(source)) return tr(u"a folder stands in its place");
+    switch (e.errorCode()) {
+        case static_cast<std::int32_t>(platform::kErrorAccessDenied):
+            return tr(u"access is denied");
+        case static_cast<std::int32_t>(platform::kErrorTooManyOpenFiles):
+            return tr(u"too many files are open");
+        case -1:
+            return e.messageText();
+        default:
+            return String::format(tr(u"system error %d").c_str(), e.errorCode());
+    }
+}
+
+// The file's place on the host, for messages: the user finds it there.
+String hostName(const Path& source) {
+    std::string host;
+    if (!platform::toHostPath(toUtf8String(source.text()).c_str(), host)) return source.text();
+    return fromUtf8(host.data(), host.size());
+}
+
+// readLines for a file of the store itself (main file, backup in its place,
+// credentials): one that cannot be read marks the store unreadable and
+// throws a message that names the file and tells why.
+template <class Take>
+std::uint32_t readStoreFile(const Path& source, std::int32_t mode, bool& unreadable, Take&& take) {
+    try {
+        return readLines(source, mode, take);
+    } catch (const IOException& e) {
+        unreadable = true;
+        const String format = tr(u"The settings file \"%ls\" cannot be read: %ls. It is left as it is, and nothing "
+                                 u"is saved over it.");
+        throw IOException(String::format(format.c_str(), hostName(source), readFailureReason(source, e)),
+                          e.errorCode());
+    }
 }
 
 // Writes text whole under a temporary name and renames it over the target,
@@ -147,14 +304,13 @@ std::uint32_t readLines(const Path& source, std::int32_t mode, Take&& take) {
 // temporary is created anew (a stale one, or a link planted in its place,
 // is removed, never written through), for the owner alone when ownerOnly is
 // set.  Throws IOException; the target is then untouched.
-void replaceWith(const Path& target, const String& text, bool ownerOnly) {
+template <class Write>
+void replaceWithWritten(const Path& target, bool ownerOnly, Write&& write) {
     const Path temporary(target.text().concat(String(u".tmp")));
     File::remove(temporary, false);
     try {
         BufferedOutputStream stream(new FileOutputStream(temporary.text(), true, true, ownerOnly), kWriteBuffer);
-        DataWriter writer(stream);
-        writer.setMode(DataWriter::kUtf8);
-        writer.writeStringRaw(text);
+        write(stream);
         stream.close();
     } catch (...) {
         File::remove(temporary, false);
@@ -166,6 +322,14 @@ void replaceWith(const Path& target, const String& text, bool ownerOnly) {
     }
 }
 
+void replaceWith(const Path& target, const String& text, bool ownerOnly) {
+    replaceWithWritten(target, ownerOnly, [&](OutputStream& stream) {
+        DataWriter writer(stream);
+        writer.setMode(DataWriter::kUtf8);
+        writer.writeStringRaw(text);
+    });
+}
+
 // Whether a save that drops filter (a key, or with prefixMode every key
 // that begins with it) drops key; an empty filter drops nothing.
 bool keyMatches(const String& key, const String& filter, bool prefixMode) {
@@ -174,15 +338,129 @@ bool keyMatches(const String& key, const String& filter, bool prefixMode) {
 }
 
 // The retained lines whose key the filter does not drop, each with its line
-// end.
-void appendRetained(const List<String>& lines, const String& filter, bool prefixMode, String& out) {
-    for (const String& line : lines) {
+// end.  The lines it drops leave the list too: a removed key must not come
+// back with the next save.
+void appendRetained(List<String>& lines, const String& filter, bool prefixMode, String& out) {
+    auto p = lines.firstPosition();
+    while (p != lines.endPosition()) {
+        auto next = p->next;
+        const String& line = List<String>::valueAt(p);
         const int eq = line.find(u'=');
         const String key = eq < 0 ? line.trim() : line.substr(0, static_cast<std::uint32_t>(eq)).trim();
-        if (keyMatches(key, filter, prefixMode)) continue;
-        out.append(line);
-        out.appendChars(u"\r\n", 2);
+        if (keyMatches(key, filter, prefixMode)) {
+            lines.remove(p);
+        } else {
+            out.append(line);
+            out.appendChars(u"\r\n", 2);
+        }
+        p = next;
     }
+}
+
+// --- Secrets left in the clear ----------------------------------------------
+
+// One stored file looked through for secret lines: its bytes, how it is
+// encoded, and the byte ranges of the secret lines found.
+struct ClearFile {
+    Path path;
+    ByteBuffer bytes;
+    // 0: UTF-8; else UTF-16 in the order of DataReader's modes.
+    std::int32_t mode = DataReader::kUtf8;
+    Vector<std::uint32_t> cuts;  // begin, end pairs
+};
+
+// The text of bytes [from, to) of the file in its encoding, without the line
+// end.
+String lineText(const ClearFile& file, std::uint32_t from, std::uint32_t to) {
+    const std::uint8_t* b = file.bytes.data();
+    if (file.mode == DataReader::kUtf8) {
+        String text = fromUtf8(reinterpret_cast<const char*>(b + from), to - from);
+        return text.trim();
+    }
+    String text;
+    text.reserve((to - from) / 2);
+    for (std::uint32_t i = from; i + 1 < to; i += 2) {
+        const char16_t c = file.mode == DataReader::kUtf16BigEndian ? char16_t(b[i] << 8 | b[i + 1])
+                                                                    : char16_t(b[i] | b[i + 1] << 8);
+        if (c == 0xFEFF) continue;
+        text.appendChar(c >= 0xD800 && c <= 0xDFFF ? char16_t(0xFFFD) : c);
+    }
+    return text.trim();
+}
+
+// Calls found(line text, key index) for each line of the file whose key is
+// one of keys, and records its byte range for removal.  Keys are compared
+// in place; only the lines found are decoded.
+template <class Found>
+void findSecretLines(ClearFile& file, const Vector<String>& keys, Found&& found) {
+    const std::uint8_t* b = file.bytes.data();
+    const std::uint32_t size = file.bytes.size();
+    const std::uint32_t unit = file.mode == DataReader::kUtf8 ? 1 : 2;
+    auto unitAt = [&](std::uint32_t i) -> char16_t {
+        if (unit == 1) return b[i];
+        return file.mode == DataReader::kUtf16BigEndian ? char16_t(b[i] << 8 | b[i + 1]) : char16_t(b[i] | b[i + 1] << 8);
+    };
+    // A byte-order mark at the start stays when the first line goes.
+    std::uint32_t begin = 0;
+    if (unit == 2 && size >= 2 && (unitAt(0) == 0xFEFF || unitAt(0) == 0xFFFE)) begin = 2;
+    if (unit == 1 && size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) begin = 3;
+    while (begin + unit <= size) {
+        std::uint32_t end = begin;
+        std::uint32_t eq = size;
+        for (; end + unit <= size; end += unit) {
+            const char16_t c = unitAt(end);
+            if (c == u'\n') break;
+            if (c == u'=' && eq == size) eq = end;
+        }
+        const std::uint32_t next = end + unit <= size ? end + unit : size;
+        if (eq < end) {
+            // The key: the units before the "=", without what trims away.
+            std::uint32_t from = begin;
+            std::uint32_t to = eq;
+            while (from < to && (unitAt(from) <= 32 || unitAt(from) == 0xFEFF)) from += unit;
+            while (to > from && unitAt(to - unit) <= 32) to -= unit;
+            const std::uint32_t length = (to - from) / unit;
+            for (std::uint32_t k = 0; k < keys.size(); ++k) {
+                const String& key = keys[k];
+                if (key.length() != length) continue;
+                const char16_t* chars = key.c_str();
+                std::uint32_t i = 0;
+                while (i < length && unitAt(from + i * unit) == chars[i]) ++i;
+                if (i < length) continue;
+                file.cuts.pushBack(begin);
+                file.cuts.pushBack(next);
+                found(lineText(file, begin, end), k);
+                break;
+            }
+        }
+        begin = next;
+    }
+}
+
+// Whether any of the keys occurs in the bytes at all, in the file's encoding:
+// most files hold none, and are not split into lines.
+bool mentionsAny(const ClearFile& file, const Vector<String>& keys) {
+    if (file.bytes.size() == 0) return false;
+    for (const String& key : keys) {
+        std::string needle;
+        for (std::uint32_t i = 0; i < key.length(); ++i) {
+            const char16_t c = *key.charAt(i);
+            if (file.mode == DataReader::kUtf8) {
+                needle += toUtf8String(key);
+                break;
+            }
+            const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+            if (file.mode == DataReader::kUtf16BigEndian) {
+                needle.push_back(high);
+                needle.push_back(low);
+            } else {
+                needle.push_back(low);
+                needle.push_back(high);
+            }
+        }
+        if (!needle.empty() && memmem(file.bytes.data(), file.bytes.size(), needle.data(), needle.size())) return true;
+    }
+    return false;
 }
 
 // The source copied under the temporary name and renamed over the target, so
@@ -200,17 +478,34 @@ bool copyOver(const Path& source, const Path& target) {
 
 // --- Value forms ------------------------------------------------------------
 
+namespace {
+
+bool needsEscape(char16_t c, std::uint32_t i, std::uint32_t n, bool inTag) {
+    const bool edgeBlank = c == u' ' && (i == 0 || i + 1 == n);
+    return c == u'%' || c < 0x20 || c == 0x7F || edgeBlank || (inTag && c == u']');
+}
+
+}  // namespace
+
 String SettingsFile::escapeValue(const String& text, bool inTag) {
     const std::uint32_t n = text.length();
-    String out;
-    out.reserve(n);
+    const char16_t* chars = text.c_str();
+    std::uint32_t escaped = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const char16_t c = *text.charAt(i);
-        const bool edgeBlank = c == u' ' && (i == 0 || i + 1 == n);
-        if (c == u'%' || c < 0x20 || c == 0x7F || edgeBlank || (inTag && c == u']')) {
-            out.append(String::format(u"%%%02X", static_cast<unsigned>(c)));
+        if (needsEscape(chars[i], i, n, inTag)) ++escaped;
+    }
+    if (escaped == 0) return text;
+    // Sized once: every escape adds two units.
+    String out;
+    out.reserve(n + 2 * escaped);
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const char16_t c = chars[i];
+        if (needsEscape(c, i, n, inTag)) {
+            const char16_t form[3] = {u'%', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+            out.appendChars(form, 3);
         } else {
-            out.appendChar(c);
+            out.appendChars(&chars[i], 1);
         }
     }
     return out;
@@ -219,26 +514,28 @@ String SettingsFile::escapeValue(const String& text, bool inTag) {
 String SettingsFile::unescapeValue(const String& text, bool inTag) {
     const std::uint32_t n = text.length();
     if (text.find(u'%') < 0) return text;
+    const char16_t* chars = text.c_str();
     String out;
     out.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
-        const char16_t c = *text.charAt(i);
+        const char16_t c = chars[i];
         // Only the forms escapeValue writes are decoded, so that a value from
         // a file written without escaping ("a%20b", "%41", "%2F") keeps its
         // text: '%', a control character, or a blank at either end.
         if (c == u'%' && i + 2 < n) {
-            const int high = hexValue(*text.charAt(i + 1));
-            const int low = hexValue(*text.charAt(i + 2));
+            const int high = hexValue(chars[i + 1]);
+            const int low = hexValue(chars[i + 2]);
             const int code = high < 0 || low < 0 ? -1 : high * 16 + low;
             const bool atEdge = i == 0 || i + 3 == n;
             if (code == u'%' || (code >= 0 && code < 0x20) || code == 0x7F || (code == u' ' && atEdge) ||
                 (inTag && code == u']')) {
-                out.appendChar(static_cast<char16_t>(code));
+                const char16_t decoded = static_cast<char16_t>(code);
+                out.appendChars(&decoded, 1);
                 i += 2;
                 continue;
             }
         }
-        out.appendChar(c);
+        out.appendChars(&chars[i], 1);
     }
     return out;
 }
@@ -321,6 +618,7 @@ bool SettingsFile::applyLine(const String& line) {
     const String key = trimmedPart(line, 0, static_cast<std::uint32_t>(eq));
     Setting* setting = registry_->findSetting(key);
     if (!setting) return false;
+    if (setting->isSecret()) loadedSecret_ = true;
     if (!setting->isModified()) setting->loadLine(*this, trimmedPart(line, static_cast<std::uint32_t>(eq) + 1, line.length()));
     return true;
 }
@@ -342,26 +640,51 @@ void SettingsFile::readFile() {
     auto apply = [this](const String& line) {
         if (!applyLine(line)) pending_.pushBack(line);
     };
+    std::uint32_t lines = 0;
+    // The file whose lines were loaded, and whether one of them was secret.
+    Path loaded = mainPath_;
+    loadedSecret_ = false;
     if (!mainPath_.isEmpty()) {
-        // A main file without a single line (empty, or left as a run of NUL
-        // bytes by a card that lost power) gives way to the padded copy; a
-        // save never leaves the copy emptier than the main file.
-        if (readLines(mainPath_, DataReader::kUtf8, apply) == 0) readLines(copyPath_, DataReader::kUtf8, apply);
+        // Saves replace the main file whole, so one that holds no line was
+        // emptied on purpose (or holds only defaults) and is taken as it is:
+        // the copy would bring back lines from before.  One that holds no
+        // line but more than blanks (a run of NUL bytes left by a card that
+        // lost power) is damaged: the backup stands in, else the copy.
+        lines = readStoreFile(mainPath_, DataReader::kUtf8, unreadable_, apply);
+        const std::uint64_t size = File::isFile(mainPath_) ? File::size(mainPath_) : 0;
+        lastTextLength_ = static_cast<std::uint32_t>(size < kMaxFileSize ? size : 0);
+        if (lines == 0 && size > 0 && isDamaged(mainPath_)) {
+            for (const Path* stand : {&backupPath_, &copyPath_}) {
+                try {
+                    lines = readLines(*stand, DataReader::kUtf8, apply);
+                } catch (const IOException&) {
+                    // Nothing to recover from there.
+                }
+                if (lines > 0) {
+                    loaded = *stand;
+                    break;
+                }
+            }
+        }
     } else {
-        readLines(legacyPath_, DataReader::kUtf16Detect, apply);
+        lines = readStoreFile(legacyPath_, DataReader::kUtf16Detect, unreadable_, apply);
     }
+    loadedDefaults_ = lines == 0;
 
     // Read after the main file, so that a secret still found there from
     // before the credentials file existed yields to the credentials file.
     credentialsKnown_ = false;
+    const bool loadedSecret = loadedSecret_;
     String text;
-    readLines(credentialsPath_, DataReader::kUtf8, [&](const String& line) {
+    readStoreFile(credentialsPath_, DataReader::kUtf8, unreadable_, [&](const String& line) {
         text.append(line);
         text.appendChars(u"\r\n", 2);
         if (!applyLine(line)) secretPending_.pushBack(line);
     });
     credentialsText_ = text;
     credentialsKnown_ = true;
+    loadedSecret_ = loadedSecret;
+    moveSecretsOut(loaded);
 }
 
 void SettingsFile::loadLocked() {
@@ -375,6 +698,150 @@ void SettingsFile::loadLocked() {
         readFile();
     } else {
         applyPending();
+    }
+}
+
+String SettingsFile::secretText() {
+    String secrets;
+    MutexLock listGuard(registry_->lock());
+    for (std::uint32_t i = 0; i < registry_->settingCount(); ++i) {
+        Setting* setting = registry_->settingAt(i);
+        if (!setting) break;
+        if (setting->isSecret() && !setting->isNotPersisted()) setting->save(*this, secrets, true);
+    }
+    appendRetained(secretPending_, String(), false, secrets);
+    return secrets;
+}
+
+void SettingsFile::moveSecretsOut(const Path& loaded) {
+    // A store of version 0 writes nothing, and one that cannot be read is
+    // left alone.
+    if (unreadable_ || mainPath_.isEmpty()) return;
+    Vector<String> keys;
+    {
+        MutexLock listGuard(registry_->lock());
+        for (std::uint32_t i = 0; i < registry_->settingCount(); ++i) {
+            Setting* setting = registry_->settingAt(i);
+            if (!setting) break;
+            if (setting->isSecret() && !setting->isNotPersisted()) keys.pushBack(setting->key());
+        }
+    }
+    if (keys.isEmpty()) return;
+
+    // The files that may hold lines of this store: the main file, the
+    // backup and the copy first (their values are the newest), then the
+    // older versions' files, the legacy file and the profiles, by name.
+    Vector<ClearFile> files;
+    auto add = [&](const Path& path, std::int32_t mode) {
+        for (const ClearFile& known : files) {
+            if (known.path.text().equals(path.text())) return;
+        }
+        ClearFile file;
+        file.path = path;
+        file.mode = mode;
+        files.pushBack(file);
+    };
+    add(mainPath_, DataReader::kUtf8);
+    add(backupPath_, DataReader::kUtf8);
+    add(copyPath_, DataReader::kUtf8);
+    Vector<String> names;
+    if (RefPtr<DirectoryIterator> entries = DirectoryIterator::openIn(folder_, String(u"*"), false)) {
+        for (;;) {
+            const Path entry = entries->next();
+            if (entry.isEmpty() || entries->failed()) break;
+            if (!entries->isDirectory()) names.pushBack(entry.fileName());
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const String& a, const String& b) { return a.compareRange(b) < 0; });
+    for (const String& name : names) {
+        const bool numbered = (name.startsWith(String(u"settings.")) &&
+                               (name.endsWith(String(u".ini")) || name.endsWith(String(u".bck")))) ||
+                              (name.startsWith(String(u"settingscopy.")) && name.endsWith(String(u".ini")));
+        const bool profile = name.endsWith(profileExtension_);
+        if (!numbered && !profile) continue;
+        // Files of version 0 are UTF-16: the legacy file, and profiles saved
+        // by a store of that version.
+        bool utf16 = name.equals(String(u"settings.ini"));
+        if (profile) {
+            const String stem = Path(name).withoutExtension();
+            const int dot = stem.findLast(u'.');
+            bool failed = false;
+            const std::uint32_t version =
+                dot < 0 ? 0 : stem.substr(static_cast<std::uint32_t>(dot) + 1).toUInt(&failed);
+            utf16 = dot < 0 || failed || version == 0;
+        }
+        add(folder_.join(name), utf16 ? DataReader::kUtf16Detect : DataReader::kUtf8);
+    }
+
+    // Which keys the store has a value for: the credentials file's lines
+    // first, then the first file in the order above that holds one.
+    Vector<bool> taken;
+    for (std::uint32_t k = 0; k < keys.size(); ++k) taken.pushBack(false);
+    auto markCredentials = [&](const String& text) {
+        Vector<String> lines;
+        text.split(String(u"\n"), lines);
+        for (const String& line : lines) {
+            const int eq = line.find(u'=');
+            if (eq <= 0) continue;
+            const String key = line.substr(0, static_cast<std::uint32_t>(eq)).trim();
+            for (std::uint32_t k = 0; k < keys.size(); ++k) {
+                if (key.equals(keys[k])) taken[k] = true;
+            }
+        }
+    };
+    markCredentials(credentialsText_);
+
+    bool found = false;
+    for (ClearFile& file : files) {
+        if (!loadedSecret_ && file.path.text().equals(loaded.text())) continue;
+        try {
+            if (!File::isFile(file.path)) continue;
+            readWhole(file.path, file.bytes);
+        } catch (const IOException&) {
+            // A file that cannot be read keeps what it holds; the next start
+            // tries again.
+            continue;
+        }
+        if (file.mode == DataReader::kUtf16Detect && file.bytes.size() >= 2) {
+            const char16_t first = char16_t(file.bytes.byteAt(0) | file.bytes.byteAt(1) << 8);
+            file.mode = first == 0xFFFE ? DataReader::kUtf16BigEndian : DataReader::kUtf16LittleEndian;
+        } else if (file.mode == DataReader::kUtf16Detect) {
+            file.mode = DataReader::kUtf16LittleEndian;
+        }
+        if (!mentionsAny(file, keys)) continue;
+        // The loaded file's lines were applied in file order already; one
+        // that held no secret line need not be read again.
+        const bool applied = file.path.text().equals(loaded.text());
+        findSecretLines(file, keys, [&](const String& text, std::uint32_t k) {
+            found = true;
+            if (taken[k]) return;
+            taken[k] = true;
+            if (!applied) applyLine(text);
+        });
+    }
+    if (!found) return;
+
+    // The credentials file takes the values before any file lets go of
+    // them, so that a secret is always in one of the two.
+    try {
+        writeCredentials(secretText());
+    } catch (const IOException&) {
+        return;
+    }
+    for (const ClearFile& file : files) {
+        if (file.cuts.isEmpty()) continue;
+        try {
+            replaceWithWritten(file.path, false, [&](OutputStream& stream) {
+                std::uint32_t from = 0;
+                for (std::uint32_t i = 0; i + 1 < file.cuts.size(); i += 2) {
+                    if (file.cuts[i] > from) stream.write(file.bytes.data() + from, file.cuts[i] - from);
+                    from = file.cuts[i + 1];
+                }
+                if (file.bytes.size() > from) stream.write(file.bytes.data() + from, file.bytes.size() - from);
+            });
+        } catch (const IOException&) {
+            // Left for the next start.
+        }
     }
 }
 
@@ -551,7 +1018,10 @@ bool SettingsFile::beginEntries(const String&, String&) { return true; }
 // --- Saving -----------------------------------------------------------------
 
 void SettingsFile::writeFile(const String& filter, bool prefixMode) {
+    // Sized from the last save, so that the lines are appended without
+    // copying the text gathered so far.
     String text;
+    text.reserve(lastTextLength_ + lastTextLength_ / 4 + 1024);
     String secrets;
     // Settings registering on other threads must not shift the list under
     // the walk.
@@ -575,6 +1045,7 @@ void SettingsFile::writeFile(const String& filter, bool prefixMode) {
     // one of the two files whatever happens between the two writes.
     writeCredentials(secrets);
     replaceWith(mainPath_, text, false);
+    lastTextLength_ = text.length();
 }
 
 void SettingsFile::writeCredentials(const String& text) {
@@ -614,6 +1085,9 @@ void SettingsFile::updateCopy() {
 
 bool SettingsFile::saveFiltered(const String& filter, bool prefixMode) {
     MutexLock guard(lock_);
+    // What could not be read must not be written over: its lines would be
+    // lost for the defaults.
+    if (unreadable_) return false;
     try {
         if (settingsAdded_.exchange(false, std::memory_order_acq_rel)) applyPending();
         if (mainPath_.isEmpty()) return false;
@@ -644,14 +1118,24 @@ bool SettingsFile::saveIfDue() {
 bool SettingsFile::backup() {
     if (!save()) return false;
     MutexLock guard(lock_);
+    // The backup is what a damaged main file is recovered from: a start that
+    // found nothing to load keeps one that holds lines.
+    if (loadedDefaults_) {
+        try {
+            if (readLines(backupPath_, DataReader::kUtf8, [](const String&) {}) > 0) return true;
+        } catch (const IOException&) {
+            return false;
+        }
+    }
     if (File::isDirectory(backupPath_)) File::remove(backupPath_, true);
     return copyOver(mainPath_, backupPath_);
 }
 
 bool SettingsFile::deleteStore() {
     MutexLock guard(lock_);
-    // A version-0 store has nothing of its own to delete.
-    if (mainPath_.isEmpty()) return false;
+    // A version-0 store has nothing of its own to delete, and one that could
+    // not be read is left as it is.
+    if (mainPath_.isEmpty() || unreadable_) return false;
     const bool removed = File::remove(mainPath_, false);
     // The secrets belong to the store too; the next save writes again
     // whatever is still set.
@@ -718,11 +1202,30 @@ bool SettingsFile::copyTo(const Path& target) {
     return copyOver(mainPath_, target);
 }
 
-bool SettingsFile::restoreFrom(const Path& source) {
+bool SettingsFile::restoreFrom(const Path& source) { return restoreFrom(source, false); }
+
+bool SettingsFile::restoreFrom(const Path& source, bool utf16) {
     MutexLock guard(lock_);
-    if (!File::exists(source) || mainPath_.isEmpty()) return false;
+    if (!File::exists(source) || mainPath_.isEmpty() || unreadable_) return false;
     if (File::isDirectory(mainPath_)) File::remove(mainPath_, true);
-    if (copyOver(source, mainPath_)) {
+    bool restored = false;
+    if (utf16) {
+        // A file of version 0 is UTF-16 text; the main file is UTF-8, so its
+        // lines are carried over rather than its bytes.
+        try {
+            String text;
+            readLines(source, DataReader::kUtf16Detect, [&](const String& line) {
+                text.append(line);
+                text.appendChars(u"\r\n", 2);
+            });
+            replaceWith(mainPath_, text, false);
+            restored = true;
+        } catch (const IOException&) {
+        }
+    } else {
+        restored = copyOver(source, mainPath_);
+    }
+    if (restored) {
         loaded_ = false;
         load();
         return true;
@@ -778,7 +1281,7 @@ bool SettingsFile::loadProfile(const String& name) {
     // The store takes the profile's version only when its file replaced ours.
     const std::uint32_t previous = version_;
     version_ = version;
-    if (restoreFrom(profilePath(name, version))) return true;
+    if (restoreFrom(profilePath(name, version), version == 0)) return true;
     version_ = previous;
     return false;
 }

@@ -1,25 +1,36 @@
 // os::SettingsFile: the settings storage kept as a UTF-8 text file of
 // "key = value" lines in the settings folder.  Only values that differ from
 // their defaults are written; lines no registered setting claims survive a
-// save; a padded copy is read when the main file holds no line; a backup and
-// named profiles hold copies of the whole file.
+// save; a padded copy follows every save; a backup and named profiles hold
+// copies of the whole file.
 //
 // A save writes "settings.NNN.ini.tmp" and renames it over the main file, so
-// an interrupted save leaves the previous file whole.  Text and path values
+// an interrupted save leaves the previous file whole, and a main file that
+// holds no line was left so on purpose: it loads nothing.  One that holds no
+// line but more than blanks is damaged, and the backup (else the copy) is
+// loaded in its place; a start that so found nothing to load keeps a backup
+// that holds lines.  A main or credentials file that exists but cannot be
+// read makes the store unreadable: the load reports which file and why (a
+// fatal error for the application), and nothing is written, deleted or
+// restored over the store for the rest of the run.  Text and path values
 // escape '%', control characters and a blank at either end as "%XX", so a
-// value can neither break its line nor lose its blanks to the trimming of the
-// reader.  Profile names are checked before they become file names.
+// value can neither break its line nor lose its blanks to the trimming of
+// the reader.  Integer values are read only when the whole text is a number
+// in range.  Profile names are checked before they become file names.
 //
 // Secret settings (Setting::isSecret: login and session tokens) are written
 // to "credentials.ini" beside the main file instead, in the same line form,
 // through a temporary file created for the owner alone (mode 0600) and
 // renamed over it.  The backup, the copy and the profiles are copies of the
-// main file, so no secret reaches them.  A secret found in an old main file
-// is loaded and leaves it at the next save.
+// main file, so no secret reaches them.  Files written before that may still
+// hold one: the first load looks through the main file, the backup, the
+// copy, the files of other versions and the profiles, takes a secret the
+// store holds no value for, writes the credentials file and then removes the
+// secret lines from those files.
 //
 // A store of version 0 is an installation from before numbered files: it
 // reads "settings.ini" (UTF-16) and writes nothing until upgradeVersion gives
-// it a version and file names.
+// it a version and file names.  Profiles of version 0 are UTF-16 text too.
 #pragma once
 
 #include <atomic>
@@ -148,6 +159,13 @@ private:
     void writeFile(const String& filter, bool prefixMode);
     void writeCredentials(const String& text);
     void updateCopy();
+    // The secret settings' lines and the retained secret lines.
+    String secretText();
+    // See the top of this file: secrets left in the clear leave the files.
+    // loaded: the file whose lines the load applied.
+    void moveSecretsOut(const Path& loaded);
+    // utf16: the source is text of version 0.
+    bool restoreFrom(const Path& source, bool utf16);
     // Records text as the running lookup's result when key and tag match.
     void recordFound(const String& key, const String& tag, const String& text);
     // A load pass under the lock; true with the value text of key (and tag)
@@ -183,10 +201,19 @@ private:
     String credentialsText_;
     bool credentialsKnown_ = false;
     bool loaded_ = false;
+    // A file of the store exists but could not be read: nothing is saved.
+    bool unreadable_ = false;
+    // The first load found no line (no main file, an empty one, or a
+    // damaged one without a backup to stand in).
+    bool loadedDefaults_ = false;
+    // A line of a secret setting was applied (see readFile).
+    bool loadedSecret_ = false;
     // Set by registrations from any thread.
     std::atomic<bool> settingsAdded_{false};
     std::atomic<std::uint32_t> saveCount_{0};
     std::uint32_t lastSaveTime_;
+    // The length of the text the last save wrote.
+    std::uint32_t lastTextLength_ = 0;
 };
 
 }  // namespace os

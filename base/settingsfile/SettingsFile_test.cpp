@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -16,11 +18,14 @@
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingChangeNotifier.h"
 #include "base/settingsfile/SettingsRegistry.h"
+#include "base/streams/FileCalls.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/testing/FakeApplication.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "base/text/Encoding.h"
+#include "platform/FileSystem.h"
 
 namespace os {
 namespace {
@@ -162,7 +167,8 @@ TEST_F(SettingsFileTest, MalformedListLinesGiveNoElementAndStayBounded) {
     EXPECT_EQ(list.count(), 3u);
     EXPECT_EQ(u16(list.getAt(2)), u"ok");
     EXPECT_EQ(u16(list.getAt(1)), u"");
-    EXPECT_EQ(number.get(), 12);
+    // Neither line is a number: the default stays.
+    EXPECT_EQ(number.get(), 5);
 }
 
 TEST_F(SettingsFileTest, ALineBreakInATextValueCannotInjectAnotherSetting) {
@@ -212,7 +218,10 @@ TEST_F(SettingsFileTest, EscapedFormsDecodeAndLoneMarksStayLiteral) {
     }
 }
 
-TEST_F(SettingsFileTest, AnEmptyMainFileLoadsTheCopyWhichKeepsItsLengthPadded) {
+// A main file emptied by hand (or by a save of nothing but defaults) is what
+// the store holds: the copy, still padded to its old length, must not bring
+// back its lines.
+TEST_F(SettingsFileTest, AnEmptyMainFileLoadsNothingThoughTheCopyKeepsItsLengthPadded) {
     {
         SettingsRegistry registry;
         registry.open(kFolder, 8);
@@ -232,7 +241,31 @@ TEST_F(SettingsFileTest, AnEmptyMainFileLoadsTheCopyWhichKeepsItsLengthPadded) {
     SettingsRegistry registry;
     StringSetting b(registry, u"B");
     registry.open(kFolder, 8);
-    EXPECT_EQ(u16(b.get()), u"bee");
+    EXPECT_EQ(u16(b.get()), u"");
+    ASSERT_TRUE(storage(registry).save());
+    EXPECT_EQ(file("settings.008.ini"), "");
+}
+
+// A key taken out of the file stays out: its line must not wait among the
+// retained lines for the next save.
+TEST_F(SettingsFileTest, ARemovedKeyDoesNotComeBackWithTheNextSave) {
+    put("settings.008.ini", "A = 3\r\nB = 4\r\nP.x = 1\r\nP.y = 2\r\n");
+    SettingsRegistry registry;
+    EnumSetting b(registry, u"B");
+    registry.open(kFolder, 8);
+    auto a = std::make_unique<EnumSetting>(registry, u"A");
+    auto x = std::make_unique<EnumSetting>(registry, u"P.x");
+    ASSERT_EQ(a->get(), 3);
+    ASSERT_TRUE(storage(registry).removeKey(String(u"A")));
+    ASSERT_TRUE(storage(registry).removeKeysWithPrefix(String(u"P.")));
+    EXPECT_EQ(file("settings.008.ini"), "B = 4\r\n");
+    b.set(5);
+    EXPECT_EQ(file("settings.008.ini"), "B = 5\r\n");
+    // The settings left the registry with their keys; they go quietly.
+    a.reset();
+    x.reset();
+    b.set(6);
+    EXPECT_EQ(file("settings.008.ini"), "B = 6\r\n");
 }
 
 TEST_F(SettingsFileTest, ANotPersistedSettingNeitherWritesNorKeepsItsValue) {
@@ -635,6 +668,294 @@ TEST_F(SettingsFileTest, LegacyStorageWritesNothingUntilItsVersionIsRaised) {
     EXPECT_TRUE(s.upgradeVersion(8));
     s.dropRetainedEntries();
     EXPECT_EQ(file("settings.008.ini"), "A = 2\r\n");
+}
+
+// --- A store that cannot be read ---------------------------------------------
+
+// Opening a file whose name ends with gDeniedName for reading fails as a
+// file of mode 000 does for a user who is not root; writes pass.
+std::string gDeniedName;
+
+int openDenyingReads(const char* devicePath, int flags, int mode) {
+    const std::string path(devicePath);
+    if ((flags & O_ACCMODE) == O_RDONLY && path.size() >= gDeniedName.size() &&
+        path.compare(path.size() - gDeniedName.size(), gDeniedName.size(), gDeniedName) == 0) {
+        platform::setLastFileError(platform::kErrorAccessDenied);
+        return -1;
+    }
+    return systemFileCalls().open(devicePath, flags, mode);
+}
+
+struct DeniedReads {
+    explicit DeniedReads(const std::string& name) {
+        gDeniedName = name;
+        FileCalls calls = systemFileCalls();
+        calls.open = openDenyingReads;
+        setFileCalls(&calls);
+    }
+    ~DeniedReads() { setFileCalls(nullptr); }
+};
+
+TEST_F(SettingsFileTest, AStoreThatCannotBeReadIsNeverWrittenOver) {
+    struct Case {
+        const char* what;
+        const char* denied;   // file whose reads fail, or null
+        bool mainIsAFolder;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"main file unreadable", "settings.008.ini", false, "access is denied"},
+        {"credentials unreadable", "credentials.ini", false, "access is denied"},
+        {"a folder for the main file", nullptr, true, "a folder stands in its place"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDeviceRoot root;
+        root.makeFolder("cfg");
+        const std::string main = "A = 3\r\nT = kept\r\nZ = other\r\n";
+        if (c.mainIsAFolder) {
+            root.makeFolder("cfg/settings.008.ini");
+        } else {
+            root.writeFile("cfg/settings.008.ini", main);
+        }
+        root.writeFile("cfg/credentials.ini", "Token = t\r\n");
+        root.writeFile("cfg/settingscopy.008.ini", main + "     ");
+        root.writeFile("cfg/settings.008.bck", main);
+        root.writeFile("cfg/car.008.opt", "A = 9\r\n");
+        testing::FakeApplication app;
+        SettingsRegistry registry;
+        EnumSetting a(registry, u"A", 1);
+        StringSetting t(registry, u"T", u"d");
+        StringSetting token(registry, u"Token");
+        token.setSecret(true);
+        {
+            std::unique_ptr<DeniedReads> denied(c.denied ? new DeniedReads(c.denied) : nullptr);
+            registry.open(kFolder, 8);
+        }
+        std::unique_ptr<ErrorMessageReport> report = app.takeErrorMessage();
+        ASSERT_NE(report, nullptr);
+        EXPECT_TRUE(report->fatal);
+        const std::string name = c.denied ? c.denied : "settings.008.ini";
+        const std::string message = toUtf8String(*report->message);
+        EXPECT_NE(message.find(root.hostOf("cfg/" + name)), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+
+        // The run goes on; nothing it does reaches the files.
+        a.set(4);
+        token.set(String(u"new"));
+        SettingsFile& s = storage(registry);
+        EXPECT_FALSE(s.save());
+        EXPECT_FALSE(s.backup());
+        EXPECT_FALSE(s.removeKey(String(u"Z")));
+        EXPECT_FALSE(s.saveProfile(String(u"bus")));
+        EXPECT_FALSE(s.deleteStore());
+        EXPECT_FALSE(registry.loadProfile(String(u"car")));
+        registry.close();
+        if (c.mainIsAFolder) {
+            EXPECT_TRUE(File::isDirectory(Path(u"\\cfg\\settings.008.ini")));
+        } else {
+            EXPECT_EQ(root.readFile("cfg/settings.008.ini"), main);
+        }
+        EXPECT_EQ(root.readFile("cfg/credentials.ini"), "Token = t\r\n");
+        EXPECT_EQ(root.readFile("cfg/settingscopy.008.ini"), main + "     ");
+        EXPECT_EQ(root.readFile("cfg/settings.008.bck"), main);
+        EXPECT_EQ(root.readFile("cfg/car.008.opt"), "A = 9\r\n");
+        EXPECT_FALSE(root.existsOnHost("cfg/bus.008.opt"));
+    }
+}
+
+// The backup is what a damaged main file is recovered from; a start that
+// found nothing to load must not replace a good one with its defaults.
+TEST_F(SettingsFileTest, TheBackupRecoversADamagedMainFileAndOutlivesAStartFromDefaults) {
+    struct Case {
+        const char* what;
+        std::string main;  // "-": no main file
+        std::int32_t loaded;
+        bool backupKept;
+    };
+    const Case cases[] = {
+        {"NUL bytes from a power loss", std::string(40, '\0'), 7, false},
+        {"no main file", "-", 1, true},
+        {"an empty main file", "", 1, true},
+        {"a main file with lines", "A = 5\r\n", 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDeviceRoot root;
+        root.makeFolder("cfg");
+        if (c.main != "-") root.writeFile("cfg/settings.008.ini", c.main);
+        root.writeFile("cfg/settings.008.bck", "A = 7\r\nZ = z\r\n");
+        root.writeFile("cfg/settingscopy.008.ini", "A = 9\r\n");
+        SettingsRegistry registry;
+        EnumSetting a(registry, u"A", 1);
+        registry.open(kFolder, 8);
+        EXPECT_EQ(a.get(), c.loaded);
+        EXPECT_TRUE(storage(registry).backup());
+        if (c.backupKept) {
+            EXPECT_EQ(root.readFile("cfg/settings.008.bck"), "A = 7\r\nZ = z\r\n");
+        } else {
+            EXPECT_EQ(root.readFile("cfg/settings.008.bck"), root.readFile("cfg/settings.008.ini"));
+        }
+    }
+}
+
+// --- Numbers ---------------------------------------------------------------------
+
+TEST_F(SettingsFileTest, NumbersAreReadOnlyWhenTheWholeTextIsANumberInRange) {
+    struct Case {
+        const char* text;
+        bool isInt;  // else a 64-bit unsigned value
+        const char* expected;  // null: the default stays
+    };
+    const Case cases[] = {
+        {"12", true, "12"},
+        {"-2147483648", true, "-2147483648"},
+        {"2147483647", true, "2147483647"},
+        {"+7", true, "7"},
+        {"12abc", true, nullptr},
+        {"2147483648", true, nullptr},
+        {"-2147483649", true, nullptr},
+        {"99999999999", true, nullptr},
+        {"1e3", true, nullptr},
+        {"-", true, nullptr},
+        {"0x10", true, nullptr},
+        {"18446744073709551615", false, "18446744073709551615"},
+        {"18446744073709551616", false, nullptr},
+        {"-1", false, nullptr},
+        {"12abc", false, nullptr},
+        {"1 2", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::TempDeviceRoot root;
+        root.makeFolder("cfg");
+        root.writeFile("cfg/settings.008.ini", std::string(c.isInt ? "N" : "U") + " = " + c.text + "\r\n");
+        SettingsRegistry registry;
+        EnumSetting n(registry, u"N", 42);
+        UInt64Setting u(registry, u"U", 42);
+        registry.open(kFolder, 8);
+        const std::string got = c.isInt ? std::to_string(n.get()) : std::to_string(u.get());
+        EXPECT_EQ(got, c.expected ? c.expected : "42");
+    }
+}
+
+// --- Long values -------------------------------------------------------------------
+
+TEST_F(SettingsFileTest, AFourMegabyteValueReadsWhole) {
+    std::string value(4u << 20, 'v');
+    for (std::size_t i = 0; i < value.size(); i += 4096) value[i] = 'a' + static_cast<char>(i / 4096 % 26);
+    value.replace(1000, 3, "%25");  // an escape: the value is unescaped too
+    value.replace(2000, 2, "\xC3\xA4");  // a two-byte character
+    put("settings.008.ini", "Long = " + value + "\r\nAfter = 1\r\n");
+    SettingsRegistry registry;
+    StringSetting text(registry, u"Long");
+    EnumSetting after(registry, u"After");
+    registry.open(kFolder, 8);
+    const String got = text.get();
+    ASSERT_EQ(got.length(), value.size() - 2 - 1);
+    EXPECT_EQ(*got.charAt(1000), u'%');
+    EXPECT_EQ(*got.charAt(1001), u'v');
+    EXPECT_EQ(*got.charAt(1998), u'\u00E4');
+    EXPECT_EQ(*got.charAt(got.length() - 1), u'v');
+    EXPECT_EQ(after.get(), 1);
+}
+
+// --- Profiles of version 0 ----------------------------------------------------------
+
+std::string utf16Le(const std::u16string& text, bool mark) {
+    std::string out = mark ? std::string("\xFF\xFE") : std::string();
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+}
+
+std::string utf16Be(const std::u16string& text) {
+    std::string out("\xFE\xFF");
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c >> 8));
+        out.push_back(static_cast<char>(c & 0xFF));
+    }
+    return out;
+}
+
+TEST_F(SettingsFileTest, AProfileOfVersionZeroIsReadAsUtf16Text) {
+    const std::u16string text = u"A = 5\r\nT = gr\u00FC\u00DFe\r\nL = [2] two\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"little-endian with a mark", utf16Le(text, true)},
+        {"little-endian without a mark", utf16Le(text, false)},
+        {"big-endian with a mark", utf16Be(text)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDeviceRoot root;
+        root.makeFolder("cfg");
+        root.writeFile("cfg/settings.008.ini", "A = 1\r\n");
+        root.writeFile("cfg/old.000.opt", c.bytes);
+        SettingsRegistry registry;
+        EnumSetting a(registry, u"A");
+        StringSetting t(registry, u"T");
+        StringListSetting l(registry, u"L");
+        registry.open(kFolder, 8);
+        ASSERT_TRUE(registry.loadProfile(String(u"old")));
+        EXPECT_EQ(a.get(), 5);
+        EXPECT_EQ(u16(t.get()), u"gr\u00FC\u00DFe");
+        EXPECT_EQ(u16(l.getAt(2)), u"two");
+        EXPECT_EQ(storage(registry).version(), 0u);
+        EXPECT_EQ(root.readFile("cfg/settings.008.ini"), "A = 5\r\nL = [2] two\r\nT = gr\xC3\xBC\xC3\x9F" "e\r\n");
+    }
+}
+
+// --- Secrets left in the clear by older files ---------------------------------------
+
+TEST_F(SettingsFileTest, SecretsInOlderFilesMoveToTheCredentialsFile) {
+    struct Case {
+        const char* what;
+        const char* credentials;  // null: none
+        const char* main;
+        const char16_t* token;
+    };
+    const Case cases[] = {
+        {"the store holds none: the newest file's value moves", nullptr, "A = 1\r\n", u"from-backup"},
+        {"the credentials file wins", "Token = live\r\n", "A = 1\r\nToken = stale\r\n", u"live"},
+        // Read in file order, as any key is: the last line wins.
+        {"the main file wins over the backup", nullptr, "Token = first\r\nToken = main\r\nA = 1\r\n", u"main"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDeviceRoot root;
+        root.makeFolder("cfg");
+        root.writeFile("cfg/settings.008.ini", c.main);
+        if (c.credentials) root.writeFile("cfg/credentials.ini", c.credentials);
+        root.writeFile("cfg/settings.008.bck", "A = 1\r\nToken = from-backup\r\n");
+        root.writeFile("cfg/settingscopy.008.ini", "Token = from-copy\r\nA = 1\r\n      ");
+        root.writeFile("cfg/settings.007.ini", "Token = older\r\nA = 1\r\n");
+        root.writeFile("cfg/settings.ini", utf16Le(u"Token = legacy\r\nB = 2\r\n", true));
+        root.writeFile("cfg/car.008.opt", "A = 2\r\n Token = [x] profile \r\nB = 3");
+        root.writeFile("cfg/old.000.opt", utf16Le(u"B = 4\r\nToken = old\r\n", true));
+        root.writeFile("cfg/notes.txt", "Token = not ours\r\n");
+        SettingsRegistry registry;
+        EnumSetting a(registry, u"A");
+        StringSetting token(registry, u"Token");
+        token.setSecret(true);
+        registry.open(kFolder, 8);
+        EXPECT_EQ(u16(token.get()), c.token);
+        EXPECT_EQ(root.readFile("cfg/credentials.ini"), "Token = " + toUtf8String(String(c.token)) + "\r\n");
+        // Every other byte of the files stays as it was.
+        EXPECT_EQ(root.readFile("cfg/settings.008.ini"), "A = 1\r\n");
+        EXPECT_EQ(root.readFile("cfg/settings.008.bck"), "A = 1\r\n");
+        EXPECT_EQ(root.readFile("cfg/settingscopy.008.ini"), "A = 1\r\n      ");
+        EXPECT_EQ(root.readFile("cfg/settings.007.ini"), "A = 1\r\n");
+        EXPECT_EQ(root.readFile("cfg/settings.ini"), utf16Le(u"B = 2\r\n", true));
+        EXPECT_EQ(root.readFile("cfg/car.008.opt"), "A = 2\r\nB = 3");
+        EXPECT_EQ(root.readFile("cfg/old.000.opt"), utf16Le(u"B = 4\r\n", true));
+        EXPECT_EQ(root.readFile("cfg/notes.txt"), "Token = not ours\r\n");
+    }
 }
 
 TEST(GlobalSettingsTest, BaseSettingsExistInOrderWithTheirDefaults) {

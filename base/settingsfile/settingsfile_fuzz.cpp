@@ -35,7 +35,12 @@ struct Kinds {
           flags(registry, u"LF", true),
           numbers(registry, u"LI", 7),
           names(registry, u"MS", u"none"),
-          counts(registry, u"MI", -1) {}
+          counts(registry, u"MI", -1),
+          secret(registry, u"S", u"s") {
+        // A secret goes to the credentials file, and its lines leave the
+        // files where they were found.
+        secret.setSecret(true);
+    }
     os::EnumSetting number;
     os::BoolSetting flag;
     os::StringSetting text;
@@ -48,6 +53,7 @@ struct Kinds {
     os::IntListSetting numbers;
     os::StringMapSetting names;
     os::IntMapSetting counts;
+    os::StringSetting secret;
 
     // The text forms of the lists and maps.  A map keeps its pairs in the
     // order they were put in until a lookup sorts them, and loading puts
@@ -86,12 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
 
     os::String text;
+    os::String secret;
     os::String items[Kinds::kItemTexts];
     {
         os::SettingsRegistry registry;
         Kinds kinds(registry);
         registry.open(folder, 8);
         text = kinds.text.get();
+        secret = kinds.secret.get();
         kinds.number.get();
         kinds.flag.get();
         kinds.path.get();
@@ -106,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Kinds kinds(registry);
     registry.open(folder, 8);
     if (!kinds.text.get().equals(text)) std::abort();
+    if (!kinds.secret.get().equals(secret)) std::abort();
     os::String again[Kinds::kItemTexts];
     kinds.itemTexts(again);
     for (std::uint32_t i = 0; i < Kinds::kItemTexts; ++i) {

@@ -229,11 +229,17 @@ void DataReader::readLine(String& out) {
     out.release();
     char16_t buffer[255];
     std::uint32_t n = 0;
+    // Each full buffer lands in out, whose capacity doubles when it runs
+    // short: a long line costs linear time, not a copy of the line so far
+    // for every buffer.
+    auto flush = [&] {
+        const std::uint32_t length = out.length();
+        if (out.capacity() - length < n) out.reserve(length + (length > n ? length : n));
+        out.appendChars(buffer, n);
+        n = 0;
+    };
     auto store = [&](char16_t c) {
-        if (n == sizeof(buffer) / sizeof(buffer[0])) {
-            out.appendChars(buffer, n);
-            n = 0;
-        }
+        if (n == sizeof(buffer) / sizeof(buffer[0])) flush();
         buffer[n++] = c;
     };
     bool heldReturn = false;
@@ -246,7 +252,7 @@ void DataReader::readLine(String& out) {
         heldReturn = c == u'\r';
         if (!heldReturn) store(c);
     }
-    if (n) out.appendChars(buffer, n);
+    if (n) flush();
 }
 
 }  // namespace os

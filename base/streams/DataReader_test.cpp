@@ -322,5 +322,31 @@ TEST(DataReaderTest, ReadLineGathersLongLines) {
     EXPECT_EQ(lines[2], std::u16string(254, u'w') + u"\r");
 }
 
+// A line of megabytes (a long stored value) is read whole, in both text
+// modes, in time that grows with its length.
+TEST(DataReaderTest, ReadLineReadsAFourMegabyteLine) {
+    const std::uint32_t length = 4u << 20;
+    Bytes utf8(length, 'v');
+    utf8[12345] = 'x';
+    utf8.push_back('\r');
+    utf8.push_back('\n');
+    utf8.push_back('z');
+    Lines lines = readLines(utf8, 0);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), length);
+    EXPECT_EQ(lines[0][12345], u'x');
+    EXPECT_EQ(lines[1], u"z");
+
+    Bytes utf16 = {0xFF, 0xFE};
+    for (std::uint32_t i = 0; i < length; ++i) {
+        utf16.push_back(i == 777 ? 0xAC : 'w');
+        utf16.push_back(i == 777 ? 0x20 : 0);
+    }
+    lines = readLines(utf16, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), length);
+    EXPECT_EQ(lines[0][777], u'\u20AC');
+}
+
 }  // namespace
 }  // namespace os

@@ -370,7 +370,13 @@ void String::appendCharsGrowing(const char16_t* chars, std::uint32_t count) {
 
 void String::appendChar(char16_t c) {
     const std::uint32_t n = length();
-    reserve(n + 1);
+    if (!text_ || header()->capacity == n) {
+        // Texts built one character at a time grow by half each time the
+        // buffer is full, so that a long one costs linear time, not a copy
+        // of everything so far per character.
+        const std::uint64_t wanted = std::uint64_t{n} + n / 2 + 1;
+        reserve(wanted < npos ? static_cast<std::uint32_t>(wanted) : npos - 1);
+    }
     text_[n] = c;
     setLength(n + 1);
 }

@@ -4,9 +4,10 @@
 // The pointer is null for the empty string; otherwise it points just behind a
 // header {capacity, length} (two unsigned 32-bit fields) in a block from the
 // string pool.  Buffers are sized exactly to what an operation needs: there is
-// no growth factor, no reference count and no copy-on-write, so memory use is
-// tight and code that builds long texts reserves first (reserve, StringBuffer)
-// or formats in one call.
+// no growth factor (but for appendChar, which grows a full buffer by half so
+// that text built one character at a time costs linear time), no reference
+// count and no copy-on-write, so memory use is tight and code that builds long
+// texts reserves first (reserve, StringBuffer) or formats in one call.
 //
 // Positions and counts are UTF-16 units (a surrogate pair counts as two).
 // npos as a count means "up to the terminator" or "to the end"; searches

@@ -68,7 +68,7 @@ TEST(StringEmpty, ConstructionFromNothingAllocatesNothing) {
 TEST(StringCapacity, BuffersAreExactlyTheRequestedSize) {
     String s(u"hello");
     EXPECT_EQ(s.capacity(), 5u);
-    s.appendChar(u'!');
+    s.appendChars(u"!", 1);
     EXPECT_EQ(s.capacity(), 6u) << "no growth factor";
     EXPECT_EQ(str(s), u"hello!");
 
@@ -87,6 +87,31 @@ TEST(StringCapacity, BuffersAreExactlyTheRequestedSize) {
     EXPECT_EQ(String(u"ab").concat(u"cde").capacity(), 5u);
     EXPECT_EQ(String(u"hello").substr(1, 2).capacity(), 2u);
     EXPECT_EQ(String(u"hello").replace(1, 3, u"X").capacity(), 3u);
+}
+
+// Text built one character at a time (a line being read, a value being
+// unescaped) must not copy everything so far for each character: the buffer
+// grows by a factor, so a million characters take a few dozen buffers.
+TEST(StringCapacity, AppendingCharactersOneByOneGrowsTheBufferByAFactor) {
+    String s;
+    std::uint32_t buffers = 0;
+    std::uint32_t capacity = 0;
+    for (std::uint32_t i = 0; i < 1000000; ++i) {
+        s.appendChar(static_cast<char16_t>(u'a' + i % 26));
+        if (s.capacity() != capacity) {
+            capacity = s.capacity();
+            ++buffers;
+        }
+    }
+    EXPECT_EQ(s.length(), 1000000u);
+    EXPECT_EQ(*s.charAt(999999), u'a' + 999999 % 26);
+    EXPECT_LT(buffers, 64u);
+    // A copy is still sized to its text.
+    EXPECT_EQ(String(s).capacity(), 1000000u);
+    // One character into an empty string takes no more than it needs.
+    String one;
+    one.appendChar(u'x');
+    EXPECT_EQ(one.capacity(), 1u);
 }
 
 TEST(StringCapacity, AssignOfEmptyFreesWhileResizeKeeps) {
