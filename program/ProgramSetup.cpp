@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,11 @@
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SdlDialogs.h"
+#include "platform/Terminal.h"
 #include "platform/TerminationSignals.h"
 #include "program/CommandLine.h"
+#include "program/HeadlessQuestions.h"
 #include "program/Navigator.h"
 #include "program/ProgramFileNames.h"
 #include "program/ProgramParts.h"
@@ -63,6 +67,10 @@ void onTerminationSignal(RepeatedQuitSignals& repeats, int signal) {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+    // Without a display nobody sees the questions that wait for an answer:
+    // the terminal asks them, or the program says what it waits for.
+    if (platform::dialogsHeadless())
+        setUnseenQuestions({&std::cin, &std::cout, &std::cerr, platform::standardInputIsTerminal()});
     return runProgram(argc, argv, [] { return std::make_unique<ProgramParts>(); });
 }
 
