@@ -206,6 +206,46 @@ std::string chooseRootFolder(std::string& error) {
     return folder;
 }
 
+std::string absoluteHostPath(const std::string& path) {
+    std::string full;
+    if (isAbsolute(path.c_str())) {
+        full = path;
+    } else {
+        char here[PATH_MAX];
+        if (getcwd(here, sizeof here) == nullptr) return {};
+        full = std::string(here) + "/" + path;
+    }
+    // "." and ".." by their names: a missing folder has no links to follow.
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= full.size();) {
+        std::size_t end = full.find('/', start);
+        if (end == std::string::npos) end = full.size();
+        const std::string part = full.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    // The longest part that exists with its links resolved, then the rest.
+    for (std::size_t kept = parts.size();; --kept) {
+        std::string head;
+        for (std::size_t i = 0; i < kept; ++i) head += "/" + parts[i];
+        if (head.empty()) head = "/";
+        char resolved[PATH_MAX];
+        if (realpath(head.c_str(), resolved) != nullptr) {
+            std::string result = resolved;
+            for (std::size_t i = kept; i < parts.size(); ++i) result += (result == "/" ? "" : "/") + parts[i];
+            return result;
+        }
+        if (kept == 0) break;
+    }
+    std::string result;
+    for (const std::string& part : parts) result += "/" + part;
+    return result.empty() ? "/" : result;
+}
+
 std::string chooseRootFolder() {
     std::string error;
     std::string folder = chooseRootFolder(error);

@@ -21,6 +21,13 @@ std::string chooseRootFolder(std::string& error);
 // As above, writing the reason for an empty answer to standard error.
 std::string chooseRootFolder();
 
+// A host path as a user gives it on the command line, absolute: a relative
+// one is taken from the working folder, "." and ".." are resolved, and so
+// are the links of the part that exists, as the device root's own are, so
+// that a path under the root is seen to be under it.  Empty when the
+// working folder is unknown.
+std::string absoluteHostPath(const std::string& path);
+
 // Creates the host folder and its missing parents (mode 0700 for those it
 // makes).  True when it exists as a folder afterwards.
 bool makeHostFolder(const std::string& folder);

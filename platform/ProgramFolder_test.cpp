@@ -200,6 +200,33 @@ TEST(ProgramFolder, ARootThatIsTheWholeFileSystemOrOpenToOthersIsRefusedWithItsN
     EXPECT_EQ(error, "");
 }
 
+// A path from the command line is the user's: relative to the working
+// folder, with its links resolved as the root's are, so that one under the
+// root through a link is still seen under it.
+TEST(ProgramFolder, ACommandLinePathBecomesAbsoluteWithItsLinksResolved) {
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    char resolved[4096];
+    ASSERT_NE(realpath(scratch.path().c_str(), resolved), nullptr);
+    const std::string real = resolved;
+    ASSERT_TRUE(makeHostFolder(real + "/root/maps"));
+    ASSERT_EQ(symlink((real + "/root").c_str(), (real + "/link").c_str()), 0);
+    WorkIn work(real + "/root");
+    ASSERT_TRUE(work.ok());
+    const struct {
+        std::string given;
+        std::string expected;
+    } cases[] = {
+        {"maps/x.ym7", real + "/root/maps/x.ym7"},
+        {"./maps/../maps/", real + "/root/maps"},
+        {"x.ym7", real + "/root/x.ym7"},
+        {real + "/link/maps/x.ym7", real + "/root/maps/x.ym7"},
+        {real + "/link/missing/deeper/x.ym7", real + "/root/missing/deeper/x.ym7"},
+        {"/", "/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(absoluteHostPath(c.given), c.expected) << c.given;
+}
+
 TEST(ProgramFolder, OnlyWantedFilesAreCopiedAndOnlyWhenMissingOlderOrOfOtherSize) {
     Scratch scratch;
     const std::string from = scratch.path() + "/bin";

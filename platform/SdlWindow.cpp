@@ -216,7 +216,23 @@ bool SdlWindow::create(const char* titleUtf8, std::int32_t width, std::int32_t h
     return true;
 }
 
+int SdlWindow::onArrival(void* self, SDL_Event* event) {
+    // SDL marks each of its own polls with this event: no input.
+    if (event->type == SDL_POLLSENTINEL) return 1;
+    auto* window = static_cast<SdlWindow*>(self);
+    if (window->arrived_ != nullptr) window->arrived_(window->arrivedContext_);
+    return 1;
+}
+
+void SdlWindow::watchArrivals(void (*arrived)(void* context), void* context) {
+    if (arrived_ != nullptr) SDL_DelEventWatch(&SdlWindow::onArrival, this);
+    arrived_ = arrived;
+    arrivedContext_ = context;
+    if (arrived_ != nullptr) SDL_AddEventWatch(&SdlWindow::onArrival, this);
+}
+
 void SdlWindow::destroy() {
+    watchArrivals(nullptr, nullptr);
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;

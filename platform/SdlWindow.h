@@ -103,6 +103,13 @@ public:
     // While captured, moves and releases outside the window still arrive.
     void captureMouse(bool on);
 
+    // Calls arrived(context) whenever an event is about to enter SDL's
+    // queue, from the thread that pushes it, until the window is destroyed
+    // or another watch replaces this one (null arrived: none).  A driver
+    // that polls has nothing to block on: the window thread then sleeps on
+    // a wait of its own, which this wakes.  The call must not block.
+    void watchArrivals(void (*arrived)(void* context), void* context);
+
     // Waits up to waitMs (0: does not wait) for SDL's next event and
     // translates it; false when none came.  Text input carries the
     // modifiers of the last key.
@@ -121,7 +128,11 @@ public:
     std::int32_t dotsPerInch() const { return dpi_.load(std::memory_order_acquire); }
 
 private:
+    static int onArrival(void* self, SDL_Event* event);
     void refresh();
+
+    void (*arrived_)(void* context) = nullptr;
+    void* arrivedContext_ = nullptr;
 
     SDL_Window* window_ = nullptr;
     bool video_ = false;

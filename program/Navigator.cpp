@@ -90,4 +90,9 @@ Navigator::QuitRequest Navigator::requestQuitSilently() {
     return QuitRequest::Posted;
 }
 
+bool Navigator::quitWasRequested() const {
+    std::lock_guard<std::mutex> lock(liveMutex());
+    return quitSilentlyPosted_ || gQuitPending || exiting_;
+}
+
 }  // namespace program

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -82,7 +83,8 @@ public:
     // --- Start-up and shut-down (Startup.cpp, Shutdown.cpp) ------------------
     // The application thread's body: parses the arguments, chooses the
     // personal data folder, hands the request to a running instance or runs
-    // the program.  Returns 0.
+    // the program.  Returns 0, or kStartFailed when the start could not go
+    // on; standard error then tells why.
     std::int32_t handleStartup(const os::String& programPath,
                                const os::Vector<os::String>& arguments);
     // First stage: builds the modules and ends in the map window's modal
@@ -109,6 +111,17 @@ public:
     // The text checkInstallation shows, translated in the second stage
     // while the chosen language's catalogue is loaded.
     const os::String& missingInstallationText() const { return missingInstallationText_; }
+    // The exit status of a start that failed.
+    static constexpr std::int32_t kStartFailed = 1;
+    // Why the start could not go on (what failed and where, by host paths),
+    // the first reason given; empty while nothing failed.  A start the user
+    // ended (a quit asked for first, a signal among them) is no failure.
+    const std::string& startFailure() const { return startFailure_; }
+    void failStart(const std::string& reason) {
+        if (startFailure_.empty() && !quitWasRequested()) startFailure_ = reason;
+    }
+    // Whether a quit was asked for: by the user, a signal or the desktop.
+    bool quitWasRequested() const;
 
     // --- Built-in commands and the exit sequence (Commands.cpp, ExitSequence.cpp)
     // The program's commands; a heap record passed as parameter is freed
@@ -281,6 +294,7 @@ private:
     os::SingleInstance* guard_ = nullptr;
     std::function<bool(bool)> skinLoader_;
     os::String missingInstallationText_;
+    std::string startFailure_;
     bool quittingNotified_ = false;
 
     // --- Built-in commands and the exit sequence: private helpers

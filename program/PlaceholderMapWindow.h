@@ -28,6 +28,9 @@ public:
     // Only the exit sequence closes the map window: a dialog that closes
     // with everything beneath it stops here.
     bool closesWithChild() override { return false; }
+    // The accept keys (Space among them) confirm what a dialog shows; the
+    // main window has nothing to confirm and must not end the program.
+    void accept() override {}
     // Back and Escape ask to quit, as the map window does; the window stays
     // until the exit sequence closes it.
     void reject() override;

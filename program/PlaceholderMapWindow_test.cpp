@@ -98,6 +98,23 @@ TEST_F(PlaceholderMap, BackAndEscapeLeaveThroughTheExitSequence) {
     }
 }
 
+// Space is the toolkit's accept key: it answers a dialog, but the main
+// window has no answer to give and no quit may follow from it.
+TEST_F(PlaceholderMap, TheAcceptKeysNeitherCloseNorQuit) {
+    const testing::Log before = log_;
+    for (std::uint8_t code : {ui::StdDlg::kAcceptKey, ui::StdDlg::kAcceptKey2}) {
+        SCOPED_TRACE(code);
+        const auto key = static_cast<std::uint16_t>(code << 8 | 1);
+        window_->keyDown(key);
+        window_->keyUp(key);
+        pump();
+        EXPECT_FALSE(window_->closed);
+        EXPECT_EQ(window_->answer, ui::StdDlg::kRejected);
+    }
+    // Neither the question nor the exit sequence's steps were reached.
+    EXPECT_EQ(log_, before);
+}
+
 TEST_F(PlaceholderMap, StaysForTheWindowManagersCloseAndForAClosingDialog) {
     EXPECT_TRUE(window_->onCommand(app::Window::kCloseCommand, 0));
     EXPECT_FALSE(window_->closed);

@@ -8,6 +8,7 @@
 #include "app/modules/Module.h"
 #include "app/shell/MapFileTypes.h"
 #include "program/GpsTimeHolder.h"
+#include "program/HeadlessQuestions.h"
 #include "program/HostProgramAdapter.h"
 #include "program/MapPositionSettings.h"
 #include "program/Navigator.h"
@@ -126,7 +127,7 @@ std::int32_t ProgramParts::query(Query query) {
 }
 
 std::int32_t ProgramParts::ask(Dialog dialog) {
-    if (dialog == Dialog::Agreement) return ui::showAgreement();
+    if (dialog == Dialog::Agreement) return askAgreement();
     if (dialog == Dialog::QuitPrompt) return askQuit();
     return unbuiltAnswer(dialog);
 }

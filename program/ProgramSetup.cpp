@@ -2,10 +2,14 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/startup/StartupOptions.h"
 #include "app/window/MainPlatformWindow.h"
 #include "app/window/WinMain.h"
 #include "base/files/Path.h"
@@ -14,7 +18,11 @@
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SdlDialogs.h"
+#include "platform/Terminal.h"
 #include "platform/TerminationSignals.h"
+#include "program/CommandLine.h"
+#include "program/HeadlessQuestions.h"
 #include "program/Navigator.h"
 #include "program/ProgramFileNames.h"
 #include "program/ProgramParts.h"
@@ -59,10 +67,28 @@ void onTerminationSignal(RepeatedQuitSignals& repeats, int signal) {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+    // Without a display nobody sees the questions that wait for an answer:
+    // the terminal asks them, or the program says what it waits for.
+    if (platform::dialogsHeadless())
+        setUnseenQuestions({&std::cin, &std::cout, &std::cerr, platform::standardInputIsTerminal()});
     return runProgram(argc, argv, [] { return std::make_unique<ProgramParts>(); });
 }
 
 int runProgram(int argc, char** argv, const PartsFactory& makeParts) {
+    // Answered before anything is made: asking for the options makes no
+    // data folder.
+    const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    if (const std::string information = informationRequested(given); !information.empty()) {
+        std::fputs(information.c_str(), stdout);
+        return 0;
+    }
+    // A screen no skin serves would end in the skin's "reinstall" box, or
+    // in gigabytes of frames.
+    if (const std::string problem = screenSettingProblem(std::getenv("ORVALIS_SCREEN")); !problem.empty()) {
+        std::fprintf(stderr, "orvalis: %s\n", problem.c_str());
+        return kUsageError;
+    }
+
     // Before anything starts a thread: every thread inherits the mask, and
     // only the watcher takes the signals.
     platform::TerminationSignals::block();
@@ -101,6 +127,11 @@ int runProgram(int argc, char** argv, const PartsFactory& makeParts) {
 
     app::ApplicationEntry entry;
     for (int i = 1; i < argc; ++i) entry.arguments.pushBack(os::fromUtf8(argv[i], std::strlen(argv[i])));
+    // A mistyped option still lets the program start, without the rest of
+    // the command line: the user learns which one.
+    if (const app::StartupOptions options(entry.arguments); !options.problem().isEmpty())
+        std::fprintf(stderr, "orvalis: %s; it and the rest of the command line are ignored (see orvalis --help)\n",
+                     os::toUtf8String(options.problem()).c_str());
     entry.startup = [&makeParts](const os::String& programPath, const os::Vector<os::String>& arguments) {
         struct MarkGone {
             ~MarkGone() { gNavigatorGone.store(true, std::memory_order_release); }

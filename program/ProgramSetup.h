@@ -12,10 +12,14 @@ namespace program {
 
 class StartupParts;
 
-// Blocks the termination signals before any thread starts, makes the
-// device root, installs the program's files into its Program folder, and
-// runs the window layer with the navigator; the exit code (3 when a fault
-// or exception ended the navigator's run).
+// The exit status of a start refused for its settings (ORVALIS_SCREEN).
+constexpr int kUsageError = 2;
+
+// Answers --help and --version, refuses a screen no skin serves, blocks
+// the termination signals before any thread starts, makes the device root,
+// installs the program's files into its Program folder, and runs the window
+// layer with the navigator; the exit code (3 when a fault or exception
+// ended the navigator's run, the navigator's own for a start that failed).
 int runProgram(int argc, char** argv);
 // The same with other parts behind the navigator (the tests' recording
 // parts); makeParts runs on the application thread.

@@ -3,6 +3,7 @@
 #include "app/base/ApplicationBase.h"
 #include "base/text/Translate.h"
 #include "graphics/skin/NamedImages.h"
+#include "program/HeadlessQuestions.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/ImageListItems.h"
 #include "ui/core/UIEvent.h"
@@ -41,6 +42,16 @@ void QuestionBoxDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
 }
 
 bool runQuestion(QuestionBoxDlg& question) {
+    // Without a display the terminal answers, when a person is at it.
+    const std::int32_t typed = askOnTerminal(question.text(), question.yesButton->button()->text(),
+                                             question.noButton->button()->text(), question.answeringSetting());
+    if (typed >= 0) {
+        if (typed == 1)
+            question.accept();
+        else
+            question.reject();
+        return question.answer == ui::StdDlg::kAccepted;
+    }
     app::ApplicationBase* application = app::ApplicationBase::instance();
     if (application == nullptr) return false;
     // A question asked while the splash is up would run unseen (Escape

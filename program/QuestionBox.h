@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ui/dialogs/MessageBoxDlg.h"
 
@@ -24,6 +25,9 @@ public:
     explicit QuestionBoxDlg(const os::String& text, const char16_t* context = u"QuestionMsgBox");
 
     void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
+    // The setting that answers the question ahead of time ("Name = value in
+    // <file>"), for a run that cannot show it; empty when none does.
+    virtual std::string answeringSetting() const { return {}; }
 
     ui::CompoundButton* yesButton = nullptr;
     ui::CompoundButton* noButton = nullptr;
@@ -34,6 +38,7 @@ protected:
 };
 
 // Runs the question; true for Yes.  No application to run it is a No.
+// Without a display the terminal asks it (HeadlessQuestions.h).
 bool runQuestion(QuestionBoxDlg& question);
 bool askYesNo(const os::String& text);
 

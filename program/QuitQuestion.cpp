@@ -1,6 +1,7 @@
 #include "program/QuitQuestion.h"
 
 #include "base/text/Translate.h"
+#include "program/HeadlessQuestions.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/ImageListItems.h"
@@ -27,6 +28,8 @@ void QuitQuestionDlg::accept() {
     if (dontAskBox != nullptr && dontAskBox->isChecked()) settings::Settings::instance().QuitPromptDontAsk.set(true);
     QuestionBoxDlg::accept();
 }
+
+std::string QuitQuestionDlg::answeringSetting() const { return settingLine("QuitPromptDontAsk", "1"); }
 
 std::int32_t askQuit() {
     QuitQuestionDlg question;

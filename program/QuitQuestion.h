@@ -20,6 +20,8 @@ public:
     // the next quit would otherwise end without the question the user has
     // just said No to.
     void accept() override;
+    // QuitPromptDontAsk quits without the question.
+    std::string answeringSetting() const override;
 
     ui::CheckButton* dontAskBox = nullptr;
 };

@@ -7,6 +7,12 @@
 
 #include "app/events/WindowEvents.h"
 #include "app/testing/HostFakes.h"
+#include "base/text/Encoding.h"
+#include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+#include "graphics/testing/LookPng.h"
 #include "base/text/Locale.h"
 #include "base/text/Translator.h"
 #include "base/text/testdata/MOWriter.h"
@@ -15,6 +21,8 @@
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/ImageListItems.h"
 #include "ui/core/UIEvent.h"
+#include "ui/layouts/ImageWidgets.h"
+#include "ui/layouts/TextLabel.h"
 
 namespace program {
 namespace {
@@ -86,6 +94,64 @@ TEST_F(QuitQuestion, TheTextsAreTranslatedInTheQuestionsContext) {
     EXPECT_EQ(u16(question.yesButton->button()->text()), u"Quit yes");
     EXPECT_EQ(u16(question.noButton->button()->text()), u"Quit no");
     EXPECT_EQ(u16(question.dontAskBox->text()), u"Quit never");
+}
+
+// The question as the user sees it (quit_question_look.png in the look
+// folder): each answer's caption beside its icon, never over it, and the box
+// as wide as its texts.
+TEST_F(QuitQuestion, TheCaptionsStandBesideTheirIconsInABoxThatFitsThem) {
+    QuitQuestionDlg question;
+    question.setScreenSize(800, 480);
+    const graphics::Color blank = 0xFF00FF00u;
+    graphics::Painter page(graphics::Argb32, 800, 480);
+    page.fillRect(graphics::Rect(0, 0, 800, 480), blank);
+    question.paint(page);
+    graphics::testing::saveForLooking(page, "quit_question_look");
+
+    for (ui::CompoundButton* answer : {question.yesButton, question.noButton}) {
+        ui::ImageButton& button = *answer->button();
+        SCOPED_TRACE(os::toUtf8String(button.text()));
+        // The face alone, then with its caption: the caption's pixels are
+        // those that differ, and none of them lies on the icon.
+        const ui::Rect box = button.bounds();
+        ASSERT_GT(box.width(), 0);
+        const os::String caption = button.text();
+        const auto paintAlone = [&](graphics::Painter& target, const os::String& text) {
+            target.fillRect(graphics::Rect(0, 0, 800, 480), blank);
+            button.setText(text);
+            graphics::PainterCanvas canvas(nullptr);
+            canvas.attach(&target);
+            button.paint(canvas);
+            canvas.detach();
+        };
+        graphics::Painter bare(graphics::Argb32, 800, 480);
+        paintAlone(bare, os::String());
+        graphics::Painter captioned(graphics::Argb32, 800, 480);
+        paintAlone(captioned, caption);
+        std::int32_t captionPixels = 0;
+        std::int32_t overIcon = 0;
+        for (std::int32_t y = box.y0; y < box.y1; ++y)
+            for (std::int32_t x = box.x0; x < box.x1; ++x) {
+                const std::uint32_t face = bare.target->pixel32(x, y)[0];
+                if (captioned.target->pixel32(x, y)[0] == face) continue;
+                ++captionPixels;
+                if (face != blank) ++overIcon;
+            }
+        EXPECT_GT(captionPixels, 20) << "no caption drawn";
+        EXPECT_EQ(overIcon, 0) << "the caption is drawn over the icon";
+        // Laid out whole: as wide as the icon and the caption on one line.
+        EXPECT_GE(button.width(), button.invoke(false, 0).width);
+    }
+    // The box holds its question and its tick box without cutting them.
+    const ui::Rect body = question.body()->bounds();
+    for (const ui::Widget* part : {static_cast<const ui::Widget*>(question.textLabel()),
+                                   static_cast<const ui::Widget*>(question.dontAskBox)}) {
+        const ui::Rect r = part->bounds();
+        EXPECT_GE(r.x0, body.x0);
+        EXPECT_LE(r.x1, body.x1);
+    }
+    EXPECT_GE(question.dontAskBox->width(), question.dontAskBox->invoke(false, 0).width)
+        << "the tick box's caption is cut";
 }
 
 constexpr std::int32_t kProbeAndAnswer = 3;  // parameter: the answer

@@ -1,4 +1,5 @@
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "app/content/ContentFolders.h"
@@ -12,6 +13,8 @@
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/RichTextDocument.h"
 #include "app/host/ApplicationHost.h"
+#include "base/text/Encoding.h"
+#include "program/CommandLine.h"
 #include "program/Navigator.h"
 #include "program/QuestionBox.h"
 #include "program/ScreenOrientationHolder.h"
@@ -157,8 +160,18 @@ bool Navigator::openSkinPackage(bool first) {
     skinScreen(screen.width, screen.height, screen.depth);
     os::Vector<os::Path> packages;
     app::ContentFolders::findSkinPackages(kPackageName, packages);
-    for (const os::Path& package : packages)
+    std::string tried;
+    for (const os::Path& package : packages) {
         if (holder.services().switchSkin(package.text(), screen, first) != 0) return true;
+        tried += (tried.empty() ? "" : ", ") + hostPathOf(package.text());
+    }
+    if (tried.empty())
+        failStart("cannot start: no skin package " + os::toUtf8String(os::String(kPackageName)) + " in " +
+                  hostPathOf(os::Path::applicationFolder().text()) + "; reinstall the program's files");
+    else
+        failStart("cannot start: the skin package " + tried + " cannot be opened for a " +
+                  std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+                  " screen; reinstall the program's files");
     showErrorBox(
         os::tr(u"Failed to open Skin Orvalis.ys2 due to errors. Please, reinstall the application.").c_str());
     return false;

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "base/system/SingleInstance.h"
 #include "base/system/VersionInfo.h"
 #include "base/text/Translate.h"
+#include "program/CommandLine.h"
 #include "program/Commands.h"
 #include "program/Navigator.h"
 #include "program/StartupParts.h"
@@ -92,6 +94,11 @@ std::int32_t Navigator::handleStartup(const os::String& programPath, const os::V
     guard_ = &guard;
     parseCommandLine(arguments);
     const app::StartupOptions& options = *startupOptions();
+    // The user named host files; the program reaches its own paths only.
+    if (std::string error; !takeHostPaths(*startupOptions(), error)) {
+        std::fprintf(stderr, "orvalis: %s\n", error.c_str());
+        return kStartFailed;
+    }
     // A folder of its own that cannot be made must not leave this run on
     // the shared folder, where another instance may be writing.
     const auto choosePersonalFolder = [this](const os::String& folder) {
@@ -100,17 +107,20 @@ std::int32_t Navigator::handleStartup(const os::String& programPath, const os::V
         const bool blocked = os::File::exists(path) && !os::File::isDirectory(path);
         if (!blocked && os::Path::setDocumentsFolder(folder)) return true;
         showErrorBox(os::String::format(u"Cannot create the personal data folder %ls", folder.c_str()).c_str());
+        std::fprintf(stderr, "orvalis: cannot create the personal data folder %s\n", hostPathOf(folder).c_str());
         return false;
     };
     if (options.sandbox() &&
         !choosePersonalFolder(os::Path::applicationFolder().join(u"SandboxUserData").text()))
-        return 1;
-    if (options.personalDirGiven() && !choosePersonalFolder(options.personalDir())) return 1;
+        return kStartFailed;
+    if (options.personalDirGiven() && !choosePersonalFolder(options.personalDir())) return kStartFailed;
 
     if (options.sandbox() || options.personalDirGiven() || !guard.isAlreadyRunning()) {
         HeapCompaction holder;
         run(programPath);
-        return 0;
+        if (startFailure_.empty()) return 0;
+        std::fprintf(stderr, "orvalis: %s\n", startFailure_.c_str());
+        return kStartFailed;
     }
 
     // Another instance runs: it gets the request, and this one builds
@@ -242,6 +252,7 @@ void Navigator::initialize() {
     soundModule_ = parts_.service(ServiceId::SoundModule, *this);
     // 17
     if (!loadSkinForStartup(true)) {
+        failStart("cannot start: the skin could not be loaded");
         notifyQuitting();
         return;
     }
@@ -262,6 +273,7 @@ void Navigator::initialize() {
     setSplashStatus(os::tr(u"Load skin..."), 0);
     // 23
     if (!loadSkinForStartup(false)) {
+        failStart("cannot start: the skin could not be loaded");
         notifyQuitting();
         return;
     }
@@ -353,6 +365,10 @@ bool Navigator::runFirstStartDialogs() {
         if (answer == ui::kAgreementAccepted) break;
         if (answer != ui::kAgreementDeclined) {
             // No agreement text: the program cannot be used.
+            os::Path file;
+            const char* problem = ui::languageTextFileProblem(os::String(ui::kAgreementFileBase), file);
+            failStart("cannot start: the end-user agreement " + hostPathOf(file.text()) + " " +
+                      (problem != nullptr ? problem : "cannot be shown") + "; reinstall the program's files");
             beginExit();
             return false;
         }

@@ -243,12 +243,13 @@ struct ProgramRun {
     }
 
     // Runs as the application thread does; the log from the start to the
-    // end of the shut-down.
-    Log start(std::vector<std::u16string> arguments = {}) {
+    // end of the shut-down.  status: what the start returns (0, or
+    // Navigator::kStartFailed for a start that could not go on).
+    Log start(std::vector<std::u16string> arguments = {}, std::int32_t status = 0) {
         os::Vector<os::String> list;
         for (const std::u16string& argument : arguments) list.pushBack(os::String(argument.c_str()));
         holdersBefore = os::MemoryPressure::instance().holderCount();
-        EXPECT_EQ(navigator->handleStartup(u"\\Program\\orvalis", list, guard), 0);
+        EXPECT_EQ(navigator->handleStartup(u"\\Program\\orvalis", list, guard), status);
         return log;
     }
 
@@ -448,7 +449,8 @@ TEST(StartupOrder, AFailedSkinLoadQuitsAndShutsDownWhatWasBuilt) {
             ProgramRun run(kQuietStart);
             run.skinFirst = c.first;
             run.skinFull = c.full;
-            const Log log = run.start();
+            // A start that cannot go on says so by its status.
+            const Log log = run.start({}, Navigator::kStartFailed);
             EXPECT_EQ(log, c.expected) << "got:\n" << linesOf(log);
             EXPECT_FALSE(run.secondStage.has_value());
         });
@@ -501,6 +503,9 @@ TEST(FirstStart, LanguageComesBeforeTheAgreementAndADeclineAsksBothAgain) {
         std::vector<std::int32_t> agreementAnswers;
         Log questions;
         bool secondStage;
+        // What the start returns: only the missing text is a failure; what
+        // the user chose is not.
+        std::int32_t status = 0;
     };
     const Case cases[] = {
         {"accepted", {1}, {1}, {"ask Language", "ask Agreement", "ask SafetyWarning"}, true},
@@ -515,7 +520,7 @@ TEST(FirstStart, LanguageComesBeforeTheAgreementAndADeclineAsksBothAgain) {
          {0},
          {"ask Language", "ask Agreement", "ask Language"},
          false},
-        {"no agreement text", {1}, {2}, {"ask Language", "ask Agreement"}, false},
+        {"no agreement text", {1}, {2}, {"ask Language", "ask Agreement"}, false, Navigator::kStartFailed},
         {"quit while the agreement shows", {1}, {SequenceParts::kQuitWhileShown}, {"ask Language", "ask Agreement"}, false},
         {"quit while the language dialog shows", {SequenceParts::kQuitWhileShown}, {}, {"ask Language"}, false},
     };
@@ -527,7 +532,7 @@ TEST(FirstStart, LanguageComesBeforeTheAgreementAndADeclineAsksBothAgain) {
             for (std::int32_t answer : c.agreementAnswers) run.parts.answer(Dialog::Agreement, {answer});
             // An ended start-up leaves the exit sequence running, which
             // closes the map window: the run ends.
-            const Log log = run.start();
+            const Log log = run.start({}, c.status);
             Log questions;
             for (const std::string& line : log)
                 if (line.rfind("ask ", 0) == 0) questions.push_back(line);

@@ -23,9 +23,20 @@ packages=(
   xvfb xauth xdotool
 )
 
+# One query for all of them: a call per package costs seconds on every start.
+# A package dpkg has never heard of is not listed (dpkg-query names it on
+# stderr), and one known for several architectures is listed once per
+# architecture; either way, only a line that says installed counts.
+declare -A installed=()
+while read -r name want ok state; do
+  if [ "$ok" = ok ] && [ "$state" = installed ]; then
+    installed["${name%%:*}"]=1
+  fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+  if [ -z "${installed[$p]:-}" ]; then
     missing+=("$p")
   fi
 done

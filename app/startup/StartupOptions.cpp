@@ -128,9 +128,10 @@ void StartupOptions::parse(const os::Vector<os::String>& arguments) {
                 default: break;
             }
         }
-    } catch (const os::GetOpt::OptionsFormatException&) {
+    } catch (const os::GetOpt::OptionsFormatException& error) {
         // A start with a mistyped option still runs; it just ignores the rest
         // of its command line, the map path included.
+        problem_ = error.messageText();
         return;
     }
 

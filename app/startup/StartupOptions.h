@@ -44,9 +44,18 @@ public:
     bool windowRectGiven() const { return windowRectGiven_; }
     WindowRect windowRect() const { return windowRect_; }
 
+    // Why the walk stopped before the end of the command line, naming the
+    // option ("invalid parameter -x", "Option -language requires more
+    // arguments"); empty when every token was taken.
+    const os::String& problem() const { return problem_; }
+
     // A running instance forwards a language here when a second start asks
     // for one.
     void setLanguage(std::uint16_t language) { language_ = language; }
+    // The command line names host files and folders; the program puts its
+    // own paths for them here before it acts on them.
+    void setPersonalDir(const os::String& folder) { personalDir_ = folder; }
+    void setMapPath(const os::String& path) { mapPath_ = path; }
 
     // The tokens a restarted program gets: only "-SuppressMessages" survives.
     void restartArguments(os::Vector<os::String>& out) const;
@@ -62,6 +71,7 @@ private:
     bool mute_ = false;
     os::String personalDir_;
     os::String mapPath_;
+    os::String problem_;
     std::uint16_t language_ = kNoLanguage;
     bool windowRectGiven_ = false;
     WindowRect windowRect_;

@@ -226,6 +226,31 @@ TEST(StartupOptions, RestartKeepsOnlySuppressMessages) {
     }
 }
 
+// The program names on standard error what made the walk stop; a command
+// line taken whole has nothing to tell.
+TEST(StartupOptions, TellsWhichOptionStoppedTheWalk) {
+    const struct {
+        std::vector<const char16_t*> args;
+        std::string named;  // empty: no problem
+    } cases[] = {
+        {{u"-sandbox", u"map.ym3"}, ""},
+        {{u"--", u"-bogus"}, ""},
+        {{u"-sandbox", u"--Bogus", u"-mute"}, "--bogus"},
+        {{u"-mute", u"-Language"}, "-language"},
+        {{u"-m"}, "-m"},
+    };
+    for (const auto& c : cases) {
+        const StartupOptions options(tokens(c.args));
+        const std::string problem = toUtf8(options.problem());
+        SCOPED_TRACE(problem);
+        if (c.named.empty()) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_NE(problem.find(c.named), std::string::npos);
+        }
+    }
+}
+
 TEST(StartupOptions, SetLanguageOverwrites) {
     StartupOptions options(tokens({u"-Language", u"407"}));
     options.setLanguage(0x0419);

@@ -21,7 +21,11 @@ std::int32_t winMain(ApplicationEntry entry, os::SingleInstance& guard) {
     if (!guard.isAlreadyRunning()) platformWindow.listenForInstances();
     runMessageLoop(description);
     // The loop ends after the application thread has marked a fault.
-    return platformWindow.applicationThread().faulted() ? kFaultExitCode : 0;
+    if (platformWindow.applicationThread().faulted()) return kFaultExitCode;
+    // A start that failed says so by its result; -1 is a run that never
+    // returned one.
+    const std::int32_t result = platformWindow.applicationThread().result();
+    return result > 0 ? result : 0;
 }
 
 std::int32_t winMain(ApplicationEntry entry) {

@@ -14,8 +14,9 @@ class SingleInstance;
 namespace app {
 
 // Runs the program on the calling thread, which becomes the window thread,
-// and returns 0 when the loop has ended (kFaultExitCode when a fault or
-// exception ended the application's run), or 0 at once when the guard could not
+// and returns the application's result when the loop has ended (0 for one
+// below 1; kFaultExitCode when a fault or exception ended the application's
+// run), or 0 at once when the guard could not
 // make its lock (no window, no application).  A later start (the guard finds
 // the program running) still gets its window and application thread: the
 // application decides whether to hand its request over.  The instance that

@@ -72,6 +72,19 @@ TEST_F(WinMainTest, TheArgumentsOfTheEntryReachTheApplication) {
     EXPECT_EQ(received, (std::vector<std::string>{"-StartInBG", "/maps/a b.ym7"}));
 }
 
+// A start that failed ends the process with its status, so that whoever
+// started it can tell; a run that went on to its end is 0.
+TEST_F(WinMainTest, TheApplicationsResultIsTheExitStatus) {
+    for (const std::int32_t result : {0, 1, 2}) {
+        SCOPED_TRACE(result);
+        os::SingleInstance guard(runtime_.path().c_str());
+        ASSERT_TRUE(guard.hasMutex());
+        ApplicationEntry entry;
+        entry.startup = [result](const os::String&, const os::Vector<os::String>&) { return result; };
+        EXPECT_EQ(winMain(std::move(entry), guard), result);
+    }
+}
+
 int ignoreCrashReport(const os::String&, std::uintptr_t) { return 0; }
 
 // A run that ends by an exception or a fault is no normal end: the exit

@@ -145,6 +145,7 @@ bool WindowClassInfo::createWindow() {
         std::lock_guard<std::mutex> lock(queueMutex_);
         exists_.store(true, std::memory_order_release);
     }
+    window_.watchArrivals(&WindowClassInfo::onSdlArrival, this);
     dispatch(kMessageCreate);
     return hasWindow();
 }
@@ -316,15 +317,32 @@ bool WindowClassInfo::runOnce(std::int32_t waitMs) {
     }
     if (waitMs <= 0) return hasWindow();
     if (platform::videoDriverPolls()) {
-        // SDL would only poll; wait for a post here, and let SDL's own
-        // queue (input pushed into it) be looked at every few milliseconds.
-        std::unique_lock<std::mutex> lock(queueMutex_);
-        queueFilled_.wait_for(lock, std::chrono::milliseconds(std::min(waitMs, kPollingDriverWaitMs)),
-                              [this] { return !queue_.empty(); });
+        // SDL would only poll: sleep here until a post, or an event that
+        // enters SDL's queue (input pushed into it), wakes the loop.
+        bool arrived = false;
+        {
+            std::unique_lock<std::mutex> lock(queueMutex_);
+            queueFilled_.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                  [this] { return !queue_.empty() || sdlArrived_; });
+            arrived = sdlArrived_;
+            sdlArrived_ = false;
+        }
+        // The watch is told just before SDL queues the event: SDL's own
+        // short wait takes it.
+        if (arrived && window_.nextInput(input, kArrivalWaitMs)) handleInput(input);
         return hasWindow();
     }
     if (window_.nextInput(input, waitMs)) handleInput(input);
     return hasWindow();
+}
+
+void WindowClassInfo::onSdlArrival(void* self) {
+    auto* description = static_cast<WindowClassInfo*>(self);
+    {
+        std::lock_guard<std::mutex> lock(description->queueMutex_);
+        description->sdlArrived_ = true;
+    }
+    description->queueFilled_.notify_one();
 }
 
 bool WindowClassInfo::processPending() {
@@ -350,7 +368,11 @@ bool WindowClassInfo::processPending() {
 
 void runMessageLoop(WindowClassInfo& description) {
     if (description.createWindow()) {
-        while (description.runOnce(WindowClassInfo::kIdleWaitMs)) {
+        // With a driver that polls, every post and every event entering
+        // SDL's queue wakes the loop: idle, it sleeps until one does.
+        const std::int32_t idleWait =
+            platform::videoDriverPolls() ? WindowClassInfo::kUntilWokenMs : WindowClassInfo::kIdleWaitMs;
+        while (description.runOnce(idleWait)) {
         }
     }
     description.destroyWindow();

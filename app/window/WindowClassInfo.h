@@ -125,6 +125,9 @@ public:
     // The longest the loop waits for SDL before it looks at its own queue
     // again.
     static constexpr std::int32_t kIdleWaitMs = 50;
+    // The loop's wait with a driver that polls, where nothing is missed
+    // while it sleeps: posts and SDL's events wake it.
+    static constexpr std::int32_t kUntilWokenMs = 24 * 60 * 60 * 1000;
     // How soon a paint that was put off is tried again.
     static constexpr std::int32_t kRepaintRetryMs = 10;
 
@@ -194,9 +197,10 @@ public:
     // Everything that is there now, without waiting; false as runOnce.
     bool processPending();
 
-    // With a video driver that polls, how long the loop waits for its own
-    // posts before it looks at SDL's queue again.
-    static constexpr std::int32_t kPollingDriverWaitMs = 5;
+    // With a video driver that polls, the loop sleeps until a post or an
+    // event that enters SDL's queue wakes it; SDL polls only for this long
+    // after such an event, which it is about to queue.
+    static constexpr std::int32_t kArrivalWaitMs = 10;
 
     // The window needs painting: the loop dispatches kMessagePaint once
     // nothing else waits.  The paint handler validates the window when it
@@ -238,6 +242,9 @@ private:
     std::condition_variable queueFilled_;
     std::deque<QueuedMessage> queue_;
     std::atomic<bool> wakePending_{false};
+    // An event is entering SDL's queue (under queueMutex_).
+    bool sdlArrived_ = false;
+    static void onSdlArrival(void* self);
 
     bool invalid_ = false;
     std::int32_t keyModifiers_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -245,6 +246,36 @@ TEST_F(WindowClassInfoTest, PostsFromOtherThreadsAllArriveEvenWhenWakesAreRefuse
         EXPECT_EQ(delivered, kThreads * kEach);
         window.destroyWindow();
     }
+}
+
+// Without a display SDL has nothing to block on; the loop must still not
+// turn on a timer while idle.  It sleeps until something wakes it: input
+// that enters SDL's queue from another thread, or a post.
+TEST_F(WindowClassInfoTest, IdleWithoutADisplayTheLoopSleepsUntilInputOrAPostWakesIt) {
+    std::atomic<int> keys{0};
+    description.addHook(kMessageKeyDown, hook([&](std::uint32_t, std::uintptr_t, std::intptr_t) { ++keys; }));
+    std::atomic<int> posts{0};
+    description.addHook(kFirst, hook([&](std::uint32_t, std::uintptr_t, std::intptr_t) { ++posts; }));
+    ASSERT_TRUE(description.createWindow());
+    ASSERT_TRUE(description.processPending());
+    std::thread feeder([&] {
+        // Long enough for a loop that polls to turn many times.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(platform::testing::pushKey(description.window().id(), "A", true, false));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(description.post(kFirst, 7));
+    });
+    int turns = 0;
+    while (keys == 0 || posts == 0) {
+        ASSERT_TRUE(description.runOnce(WindowClassInfo::kUntilWokenMs));
+        ++turns;
+    }
+    feeder.join();
+    EXPECT_EQ(keys, 1);
+    EXPECT_EQ(posts, 1);
+    // A turn for the key, one for the post and its wake, and one spare.
+    EXPECT_LE(turns, 5) << "the idle loop turned on a timer";
+    description.destroyWindow();
 }
 
 TEST_F(WindowClassInfoTest, TitlesChangeOnlyWithoutAFixedTitle) {

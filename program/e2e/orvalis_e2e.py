@@ -4,6 +4,7 @@
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case first-start
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case two-instances
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case damaged-skin
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case failed-start
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
 
 The script starts itself again under xvfb-run (an 800x480 screen, the size
@@ -603,6 +604,32 @@ def timing(executable, runs):
                 print(f"  {stage:12} median {statistics.median(values):7.0f} ms   runs {values}")
 
 
+def case_failed_start(executable, shots):
+    """A start that cannot go on (an agreement file that is not text) ends at once, non-zero, and says why."""
+    root = make_root(first_start_settings())
+    print(f"device root {root}")
+    shipped = os.path.join(os.path.dirname(executable), "License Agreement (en).txt")
+    agreement = os.path.join(root, "Program", "License Agreement (en).txt")
+    os.makedirs(os.path.dirname(agreement))
+    # The same size as the file shipped and newer, so that the start's
+    # install leaves it; bytes that are no UTF-8.
+    with open(agreement, "wb") as out:
+        out.write(b"\xff" * os.path.getsize(shipped))
+    programs = []
+    with running(shots, "failed-start", programs):
+        program = Program(executable, root, "failed")
+        programs.append(program)
+        code = program.wait_exit(EXIT_TIMEOUT + STAGE_TIMEOUT)
+        said = program.stderr()
+        check(code != 0, f"the failed start ended with code 0\n{tail(said, 40)}")
+        check(f"{agreement} is not UTF-8 text" in said,
+              f"standard error does not name the agreement file by its host path:\n{tail(said, 40)}")
+        check("\\Program\\" not in said and "errorcode:" not in said,
+              f"standard error speaks of the program's inner paths or bare error codes:\n{tail(said, 40)}")
+        program.check_no_leak()
+    shutil.rmtree(root, ignore_errors=True)
+
+
 # --- Entry ----------------------------------------------------------------------------------
 
 
@@ -611,7 +638,8 @@ def main():
     parser.add_argument("executable")
     parser.add_argument("shots")
     what = parser.add_mutually_exclusive_group(required=True)
-    what.add_argument("--case", choices=["first-start", "two-instances", "damaged-skin"])
+    what.add_argument("--case", choices=["first-start", "two-instances", "damaged-skin",
+                                         "failed-start"])
     what.add_argument("--timing", type=int, metavar="RUNS")
     options = parser.parse_args()
 
@@ -637,6 +665,8 @@ def main():
             case_first_start(executable, os.path.abspath(options.shots))
         elif options.case == "damaged-skin":
             case_damaged_skin(executable, os.path.abspath(options.shots))
+        elif options.case == "failed-start":
+            case_failed_start(executable, os.path.abspath(options.shots))
         else:
             case_two_instances(executable, os.path.abspath(options.shots))
     except Failure as failure:

@@ -469,6 +469,41 @@ void drawCheckBox(graphics::Bitmap& bmp, const std::string& name, const Palette&
     put(bmp, 0, 0, palette.panel.text);
 }
 
+// The icons of the message boxes' answers (pm_ok_popup, pm_close_menu_popup):
+// the answer's button draws its caption with the picture, so the picture is a
+// frame with the icon in a fixed part on the left and, after a gap, a clear
+// caption part that stretches and holds the content run.  The caption then
+// stands beside the icon, and the button measures as wide as both.
+constexpr int kCaptionIconSide = 40;
+constexpr int kCaptionIconGap = 10;
+constexpr int kCaptionIconCaption = 24;
+constexpr int kCaptionIconPad = 4;
+
+bool isCaptionIcon(const std::string& base) {
+    return startsWith(base, "pm_") && base.size() > 6 && base.compare(base.size() - 6, 6, "_popup") == 0;
+}
+
+void drawCaptionIcon(graphics::Bitmap& bmp, const std::string& name) {
+    const int side = kCaptionIconSide, pad = kCaptionIconPad;
+    const int w = side + kCaptionIconGap + kCaptionIconCaption, h = side + 2 * pad;
+    std::unique_ptr<graphics::Bitmap> icon = renderSvg(iconSvg(name), side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) *bmp.target->pixel32(x + 1, y + pad + 1) = *icon->target->pixel32(x, y);
+    const Argb marker = 0xFF000000;
+    const int W = w + 2, H = h + 2;
+    const int caption = side + kCaptionIconGap + 1;
+    // Columns stretch inside the caption part only; rows in the clear bands
+    // above and below the icon, which stays in the middle.
+    for (int x = caption + 2; x <= W - 3; ++x) put(bmp, x, 0, marker);
+    for (int y : {1, 2, H - 3, H - 2}) put(bmp, 0, y, marker);
+    // The content run covers the caption part; the icon and the gap are margin.
+    for (int x = caption; x <= W - 2; ++x) put(bmp, x, H - 1, marker);
+    for (int y = pad + 1; y <= H - pad - 2; ++y) put(bmp, W - 1, y, marker);
+    // The top-left corner gives the caption colour (the button's white) and
+    // places it left, centred down.
+    put(bmp, 0, 0, 0xFFFFFFFF);
+}
+
 // --- The special widgets' pictures -----------------------------------------
 
 // The map-button list's state look: laid across the rest of its row, the
@@ -631,7 +666,7 @@ bool isFrame(const std::string& name) {
     // The panel under long texts such as the agreement: stretched over the whole
     // dialog body, and the text takes its colour from the panel's corner.
     if (base == "mb_download_detail") return true;
-    if (isCheckBox(base)) return true;
+    if (isCheckBox(base) || isCaptionIcon(base)) return true;
     if (startsWith(base, "ds_radio_") && !contains(base, "handle")) return true;
     if (startsWith(base, "ds_track_") && !contains(base, "handle")) return true;
     if (isTreeToggle(base) || isSelectFrame(base)) return true;
@@ -671,6 +706,13 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         else if (toggle) drawTreeToggle(bmp, name, colours);
         else if (crop) drawCropFrame(bmp);
         else drawSpaceFill(bmp, name, colours);
+        return Staged::png(*this, bmp);
+    }
+    if (isCaptionIcon(base) && frames == 1) {
+        graphics::Bitmap bmp(kCaptionIconSide + kCaptionIconGap + kCaptionIconCaption + 2,
+                             kCaptionIconSide + 2 * kCaptionIconPad + 2);
+        fill(bmp, 0);
+        drawCaptionIcon(bmp, name);
         return Staged::png(*this, bmp);
     }
     if (isCheckBox(stemOf(name).base) && frames == 1) {

@@ -265,5 +265,33 @@ TEST_F(SkinArtTest, GroupRowsWithChildrenHaveSquareLowerCorners) {
     }
 }
 
+// The answers' icons of the message boxes take their caption beside them:
+// the icon is margin, the content run and the stretch lie in the clear
+// caption part after it, so text never lands on the icon.
+TEST_F(SkinArtTest, AnAnswersIconLeavesItsCaptionAPlaceBesideIt) {
+    for (const char* name : {"pm_ok_popup.png", "pm_ok_popup_p.png", "pm_close_menu_popup.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(isFrame(name));
+        const Picture p = draw(name);
+        const std::vector<int> content = p.marks('b');
+        const std::vector<int> stretch = p.marks('t');
+        ASSERT_FALSE(content.empty());
+        ASSERT_FALSE(stretch.empty());
+        // The icon: opaque pixels, all left of the content run.
+        int iconRight = 0;
+        for (int y = 1; y + 1 < p.height(); ++y)
+            for (int x = 1; x + 1 < p.width(); ++x)
+                if (!p.clear(x, y)) iconRight = std::max(iconRight, x);
+        EXPECT_GT(iconRight, 20) << "no icon";
+        EXPECT_GT(content.front(), iconRight);
+        EXPECT_GE(stretch.front(), content.front());
+        EXPECT_EQ(content.back(), p.width() - 2);
+        // The caption part is clear.
+        for (int x = content.front(); x + 1 < p.width(); ++x)
+            for (int y = 1; y + 1 < p.height(); ++y) EXPECT_TRUE(p.clear(x, y)) << x << "," << y;
+    }
+    EXPECT_FALSE(isFrame("pm_ok.png")) << "a plain icon stays an icon";
+}
+
 }  // namespace
 }  // namespace skin::maker

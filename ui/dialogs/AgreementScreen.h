@@ -9,6 +9,10 @@
 #include "base/text/String.h"
 #include "ui/dialogs/StdDlg.h"
 
+namespace os {
+class Path;
+}  // namespace os
+
 namespace ui {
 
 class AgreementTextLayout;
@@ -84,5 +88,9 @@ void showCopyrights();
 // the error box names the last file tried and text is empty; a file that is
 // not UTF-8 (or too large to be a text) gives an empty text without a box.
 void loadLanguageTextFile(os::String& text, const os::String& baseName);
+// Why loadLanguageTextFile gives no text: what is wrong ("is missing", "is
+// not UTF-8 text", ...) with the file it tried last, whose path is left in
+// path; null when a text loads.
+const char* languageTextFileProblem(const os::String& baseName, os::Path& path);
 
 }  // namespace ui

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/testing/HostFakes.h"
+#include "base/files/Path.h"
 #include "base/testing/ScopedInterfaceLanguage.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/images/ImageServices.h"
@@ -210,6 +211,40 @@ TEST_F(AgreementRun, TheAnswerFollowsTheLanguagesFileAndTheButtonPressed) {
         EXPECT_EQ(gErrors, c.errors);
         for (const auto& [name, bytes] : c.files) std::filesystem::remove(root_.hostOf(name));
     }
+}
+
+// A start that cannot show the agreement tells why, naming the file: the
+// answer alone (no text) does not say what to mend.
+TEST_F(AgreementRun, TellsWhatIsWrongWithTheFileThatGaveNoText) {
+    const struct Case {
+        const char* what;
+        std::uint16_t language;
+        std::map<std::string, std::string> files;
+        const char* problem;  // null: a text loads
+        const char16_t* path;
+    } cases[] = {
+        {"a text", kEnglish, {{"License Agreement (en).txt", "Terms."}}, nullptr, u"\\License Agreement (en).txt"},
+        {"the English one after the German", kGerman, {}, "is missing", u"\\License Agreement (en).txt"},
+        {"not UTF-8", kEnglish, {{"License Agreement (en).txt", "caf\xE9"}}, "is not UTF-8 text",
+         u"\\License Agreement (en).txt"},
+        {"the German one is read", kGerman, {{"License Agreement (de).txt", "\xFF"}}, "is not UTF-8 text",
+         u"\\License Agreement (de).txt"},
+        {"empty", kEnglish, {{"License Agreement (en).txt", ""}}, "is empty", u"\\License Agreement (en).txt"},
+        {"too large", kEnglish, {{"License Agreement (en).txt", std::string(4 * 1024 * 1024 + 1, 'a')}},
+         "is too large to be the text", u"\\License Agreement (en).txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, bytes] : c.files) root_.writeFile(name, bytes);
+        os::testing::ScopedInterfaceLanguage language(c.language);
+        os::Path path;
+        const char* problem = languageTextFileProblem(os::String(kAgreementFileBase), path);
+        EXPECT_EQ(problem == nullptr ? std::string("<none>") : std::string(problem),
+                  c.problem == nullptr ? std::string("<none>") : std::string(c.problem));
+        EXPECT_EQ(u16(path.text()), c.path);
+        for (const auto& [name, bytes] : c.files) std::filesystem::remove(root_.hostOf(name));
+    }
+    EXPECT_TRUE(gErrors.empty()) << "the question shows no box";
 }
 
 TEST_F(AgreementRun, CopyrightsOkClosesTheMenuBeneathAndBackOnlyItself) {
