@@ -420,5 +420,23 @@ TEST_F(SettingsStartupTest, AListenerMayLeaveAfterShutDownButNoneMayJoin) {
         "registry was used after shut-down");
 }
 
+// A store of an older version that cannot be read is not carried over: the
+// move to today's version would otherwise write the defaults under the new
+// name and leave the old values behind for good.
+TEST_F(SettingsStartupTest, AnOlderStoreThatCannotBeReadIsNeitherMigratedNorWrittenOver) {
+    root_.makeFolder("Settings/settings.007.ini");
+    root_.writeFile("Settings/settingscopy.007.ini", "RoutingVehicle = 4\r\n   ");
+    root_.writeFile("Settings/settings.007.bck", "RoutingVehicle = 4\r\n");
+    Settings& s = start();
+    EXPECT_EQ(registry_.storage()->version(), 8u);
+    s.RoutingVehicle.set(1);
+    s.shutDown();
+    registry_.close();
+    EXPECT_FALSE(root_.existsOnHost("Settings/settings.008.ini"));
+    EXPECT_FALSE(root_.existsOnHost("Settings/settingscopy.008.ini"));
+    EXPECT_EQ(root_.readFile("Settings/settingscopy.007.ini"), "RoutingVehicle = 4\r\n   ");
+    EXPECT_EQ(root_.readFile("Settings/settings.007.bck"), "RoutingVehicle = 4\r\n");
+}
+
 }  // namespace
 }  // namespace settings
