@@ -9,6 +9,7 @@
 #include "base/system/Functor.h"
 #include "base/threads/EventHandlers.h"
 #include "program/MapButtonOffers.h"
+#include "program/ProgramSeams.h"
 #include "program/StartupParts.h"
 
 namespace program {
@@ -55,6 +56,7 @@ Navigator::~Navigator() {
         gNavigator.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     }
     unregisterMessage(quitSilentlyId_);
+    uninstallProgramSeams();
     if (&app::MapButtons::availability() == mapButtonOffers_.get()) app::MapButtons::setAvailability(nullptr);
     // The host's connectors reach the navigator's own members; when a run
     // ends without its shut-down they must go before those do.

@@ -13,6 +13,7 @@
 #include "program/MapPositionSettings.h"
 #include "program/Navigator.h"
 #include "program/PlaceholderMapWindow.h"
+#include "program/ProgramSeams.h"
 #include "program/QuitQuestion.h"
 #include "program/UnitPreferences.h"
 #include "settings/Settings.h"
@@ -99,6 +100,12 @@ void ProgramParts::run(Step step) {
         break;
     case Step::CloseMenus:
         if (ui::MenuStack* menus = ui::MenuStack::current()) menus->closeAll();
+        break;
+    case Step::ApplySceneSettings:
+        applySceneSettings();
+        break;
+    case Step::ReleaseSceneContext:
+        releaseSceneWindow();
         break;
     case Step::RegisterMapFileTypes:
         if (app::ApplicationBase* application = app::ApplicationBase::instance())

@@ -9,6 +9,7 @@
 #include "app/window/Window.h"
 #include "base/files/Path.h"
 #include "base/text/Translate.h"
+#include "graphics/images/ImageCache.h"
 #include "graphics/images/ImageServices.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/RichTextDocument.h"
@@ -130,12 +131,21 @@ void Navigator::skinScreen(std::int32_t& width, std::int32_t& height, std::int32
 void Navigator::makeSkinHolder() {
     if (skinResources_) return;
     auto holder = std::make_unique<SkinHolder>();
+    skin::SkinResources& resources = holder->services().resources();
     // Layouts read from the package that was left are dropped: the
     // keyboards read them again from the new one.  A set not made yet has
     // read nothing.
-    holder->services().resources().setKeyboardReset([this] {
+    resources.setKeyboardReset([this] {
         if (auto* layouts = dynamic_cast<ui::KeyboardLayoutSet*>(keyboardLayouts_.get())) layouts->reset();
     });
+    // Whichever switch loaded a skin, the pictures of the one before are
+    // dropped and the screen is drawn again.
+    resources.setSkinChanged([this, cache = &holder->services().imageCache()] {
+        cache->flush();
+        requestUpdate();
+    });
+    // The index cache files live in the content root.
+    resources.setCacheFolder(app::ContentFolders::root().text());
     skinResources_ = std::move(holder);
 }
 

@@ -31,6 +31,7 @@
 #include "program/CommandLine.h"
 #include "program/Commands.h"
 #include "program/Navigator.h"
+#include "program/ProgramSeams.h"
 #include "program/StartupParts.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/AgreementScreen.h"
@@ -194,6 +195,7 @@ void Navigator::subscribeFixListeners() {
 void Navigator::initialize() {
     // A signal during the program's set-up is acted on now.
     takePendingQuit();
+    installProgramSeams();
     settings::Settings& settings = settings::Settings::instance();
     const app::StartupOptions* options = startupOptions();
     const bool inBackground = options != nullptr && options->startInBackground();
@@ -464,6 +466,7 @@ bool Navigator::initializeMaps() {
         storage->backup();
     }
     started_ = true;
+    completeStartup();
     logStage(u"ready");
     return true;
 }

@@ -5,6 +5,7 @@
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case two-instances
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case damaged-skin
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case failed-start
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case tap-redraws
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
 
 The script starts itself again under xvfb-run (an 800x480 screen, the size
@@ -43,6 +44,10 @@ WINDOW_TITLE_PATTERN = r"^Orvalis Navigator \(Auto\)$"
 # default skin; skin/package/AgreementLook_test.cpp (kAcceptButtonCentre)
 # checks the same point against the laid-out screen.
 ACCEPT_BUTTON_CENTRE = (759, 18)
+# The check mark of the quit question's "Don't ask again" box (the only part
+# of the box that takes a tap) on an 800x480 screen with the default skin;
+# program/ProgramSeams_test.cpp (kDontAskTick) taps the same point.
+DONT_ASK_TICK = (437, 301)
 # A band inside the agreement's title bar that holds that button.
 AGREEMENT_TITLE_ROWS = (4, 2 * ACCEPT_BUTTON_CENTRE[1] - 4)
 
@@ -343,6 +348,28 @@ def shows_title_bar(pixels):
     return len(colours) > 8
 
 
+def changed_near(before, after, point, radius=8):
+    """Whether any pixel within radius of point differs between two screens.
+
+    The bytes per pixel follow from the size: `import` writes 16 bits per
+    channel unless told otherwise.
+    """
+    pixel = len(before) // (SCREEN_WIDTH * SCREEN_HEIGHT)
+    check(pixel > 0 and len(after) == len(before), "screens of different sizes")
+    stride = SCREEN_WIDTH * pixel
+    x0, x1 = max(point[0] - radius, 0), min(point[0] + radius + 1, SCREEN_WIDTH)
+    for y in range(max(point[1] - radius, 0), min(point[1] + radius + 1, SCREEN_HEIGHT)):
+        start, end = y * stride + x0 * pixel, y * stride + x1 * pixel
+        if before[start:end] != after[start:end]:
+            return True
+    return False
+
+
+def press_key(window, name):
+    """A real key press and release sent to the window."""
+    run_tool(["xdotool", "key", "--window", str(window), name])
+
+
 def screenshot(shots, name):
     os.makedirs(shots, exist_ok=True)
     run_tool(["import", "-window", "root", os.path.join(shots, name + ".png")])
@@ -569,6 +596,41 @@ def case_damaged_skin(executable, shots):
     shutil.rmtree(root, ignore_errors=True)
 
 
+def case_tap_redraws(executable, shots):
+    """A tap on a check box shows at once: the window is not covered and
+    uncovered to bring the new picture."""
+    root = make_root(accepted_settings())
+    print(f"device root {root}")
+    log = Log(root)
+    programs = []
+    with running(shots, "tap-redraws", programs):
+        program = Program(executable, root, "tap")
+        programs.append(program)
+        window = find_window(program)
+        print(log.wait_for_stage(STAGE_READY, program))
+        main = wait_until_drawn(before=(screen_pixels(),))
+        # Escape on the main window asks whether to quit.
+        press_key(window, "Escape")
+        question = wait_until_drawn(before=(main,))
+        screenshot(shots, "tap-redraws-1-question")
+        click(window, DONT_ASK_TICK)
+        # The focus moves to the box and blinks there, so the screen need
+        # not hold still: the tick is enough.
+        deadline = time.monotonic() + STAGE_TIMEOUT
+        while not changed_near(question, screen_pixels(), DONT_ASK_TICK):
+            check(time.monotonic() < deadline, "the box looks the same after the tap")
+            time.sleep(0.1)
+        screenshot(shots, "tap-redraws-2-ticked")
+
+        program.process.send_signal(signal.SIGTERM)
+        code = program.wait_exit(EXIT_TIMEOUT)
+        check(code == 0, f"SIGTERM ended the program with code {code}\n{tail(program.stderr(), 40)}")
+        program.check_no_leak()
+        # The box was only ticked: the question was never answered Yes.
+        check(stored_value(root, "QuitPromptDontAsk") in (None, "0"), "the tick alone changed QuitPromptDontAsk")
+    shutil.rmtree(root, ignore_errors=True)
+
+
 def timing(executable, runs):
     """Median start-up times with the skin's index cache and without it."""
     root = make_root(accepted_settings())
@@ -639,7 +701,7 @@ def main():
     parser.add_argument("shots")
     what = parser.add_mutually_exclusive_group(required=True)
     what.add_argument("--case", choices=["first-start", "two-instances", "damaged-skin",
-                                         "failed-start"])
+                                         "failed-start", "tap-redraws"])
     what.add_argument("--timing", type=int, metavar="RUNS")
     options = parser.parse_args()
 
@@ -667,6 +729,8 @@ def main():
             case_damaged_skin(executable, os.path.abspath(options.shots))
         elif options.case == "failed-start":
             case_failed_start(executable, os.path.abspath(options.shots))
+        elif options.case == "tap-redraws":
+            case_tap_redraws(executable, os.path.abspath(options.shots))
         else:
             case_two_instances(executable, os.path.abspath(options.shots))
     except Failure as failure:

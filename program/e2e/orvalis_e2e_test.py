@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The end-to-end run's judgement of a leak report: only leaks the program
-can own fail it, and none of those slips through."""
+"""The end-to-end run's own judgements: of a leak report (only leaks the
+program can own fail it, and none of those slips through), and of whether the
+screen changed where a tap landed."""
 
 import os
 import sys
@@ -48,6 +49,37 @@ class OwnLeaks(unittest.TestCase):
                 report = HEADER + blocks + FOOTER if blocks else "some other output\n"
                 found = orvalis_e2e.own_leaks(report)
                 self.assertEqual([b.rstrip("\n") for b in found], [b.rstrip("\n") for b in expected])
+
+
+class ChangedNear(unittest.TestCase):
+    def test_only_pixels_around_the_point_count(self):
+        width, height = orvalis_e2e.SCREEN_WIDTH, orvalis_e2e.SCREEN_HEIGHT
+        point = (400, 240)
+        # 8 and 16 bits per channel, as `import` writes them.
+        for pixel in (3, 6):
+            blank = bytes(width * height * pixel)
+
+            def with_pixel(x, y):
+                pixels = bytearray(blank)
+                pixels[(y * width + x) * pixel + pixel - 1] = 255
+                return bytes(pixels)
+
+            cases = [
+                ("the same screen", blank, False),
+                ("the point itself", with_pixel(400, 240), True),
+                ("a corner of the square", with_pixel(408, 248), True),
+                ("just outside it", with_pixel(409, 240), False),
+                ("the row above it", with_pixel(400, 231), False),
+                ("far away", with_pixel(10, 10), False),
+            ]
+            for label, after, changed in cases:
+                with self.subTest(label, pixel=pixel):
+                    self.assertEqual(orvalis_e2e.changed_near(blank, after, point), changed)
+            with self.subTest("edges", pixel=pixel):
+                # Near an edge the square is cut, not wrapped to the next row.
+                self.assertFalse(orvalis_e2e.changed_near(blank, with_pixel(0, 1), (width - 1, 0)))
+                corner = (width - 1, height - 1)
+                self.assertTrue(orvalis_e2e.changed_near(blank, with_pixel(*corner), corner))
 
 
 if __name__ == "__main__":

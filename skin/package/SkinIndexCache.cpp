@@ -194,7 +194,7 @@ std::uint32_t SkinResources::imageSetChecksum() {
 }
 
 void SkinResources::writeCache() const {
-    if (!index_ || packagePath_.isEmpty()) return;
+    if (!index_ || packagePath_.isEmpty() || cacheFolder_.isEmpty()) return;
     os::String path = cachePath(packagePath_, index_->screen);
     os::String temp = path;
     temp.append(u".new");
@@ -242,7 +242,7 @@ void SkinResources::writeCache() const {
 }
 
 bool SkinResources::readCache(const graphics::ScreenTriple& screen) {
-    if (!reader_ || packagePath_.isEmpty()) return false;
+    if (!reader_ || packagePath_.isEmpty() || cacheFolder_.isEmpty()) return false;
     os::String path = cachePath(packagePath_, screen);
     CacheBody body;
     try {

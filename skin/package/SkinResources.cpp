@@ -62,7 +62,7 @@ SkinEntry& SkinEntry::operator=(const SkinEntry& other) {
     return *this;
 }
 
-SkinResources::SkinResources() : cacheFolder_(u"\\OrvalisContent") { graphics::ImageSpec::sortRegisteredImages(); }
+SkinResources::SkinResources() { graphics::ImageSpec::sortRegisteredImages(); }
 
 SkinResources::~SkinResources() {
     resolutions_.clear();

@@ -97,8 +97,8 @@ public:
     // The size of "default_flag.png" as the image cache gives it.
     os::Point defaultFlagSize();
 
-    // The folder that holds the index cache files (a device path); by default
-    // "\OrvalisContent".
+    // The folder that holds the index cache files (a device path), which the
+    // application chooses; while it is empty no cache file is read or written.
     void setCacheFolder(const os::String& folder) { cacheFolder_ = folder; }
     const os::String& cacheFolder() const { return cacheFolder_; }
 

@@ -483,6 +483,27 @@ TEST_F(SkinPackage, ACacheThatCannotBeWrittenLeavesNoFile) {
     EXPECT_FALSE(root_.existsOnHost(cacheHost() + ".new"));
 }
 
+// The folder is the application's choice: until it makes one, no cache
+// file is written anywhere, and one lying in the content root is not read.
+TEST_F(SkinPackage, WithoutACacheFolderNoCacheFileIsWrittenOrRead) {
+    write(completePackage());
+    root_.makeFolder("OrvalisContent");
+    SkinResources unset;
+    EXPECT_TRUE(unset.cacheFolder().isEmpty());
+    ASSERT_EQ(unset.switchSkin(kPackage, kWide, false), 2);
+    const std::string name = "Orvalis.ys2.800x480x32.cache";
+    for (const char* folder : {"", "OrvalisContent/", "Program/", "Cache/"})
+        EXPECT_FALSE(root_.existsOnHost(folder + name)) << folder;
+
+    // A good cache file in the old fixed place is left alone: the hidden
+    // image is missing, so only a cache could have made the load succeed.
+    ASSERT_EQ(fresh().switchSkin(kPackage, kWide, false), 2);
+    put("OrvalisContent/" + name, root_.readFile(cacheHost()));
+    hideRequiredImageKeepingTime();
+    SkinResources again;
+    EXPECT_EQ(again.switchSkin(kPackage, kWide, false), 0);
+}
+
 TEST_F(SkinPackage, ImageSetChecksumCoversSortedNamesAndBlocks) {
     std::vector<std::u16string> names;
     for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages)
