@@ -73,7 +73,7 @@ constexpr std::int64_t kBrightness = 30;
 // Where program/e2e/orvalis_e2e.py taps the quit question's "Don't ask
 // again" box (DONT_ASK_TICK): on the check mark, the only part of the box
 // that takes a tap.
-constexpr std::int32_t kDontAskTick[2] = {437, 301};
+constexpr std::int32_t kDontAskTick[2] = {468, 282};
 
 // What went wrong in the child, told on its stderr (which the parent shows
 // when the exit code is not 0).

@@ -47,7 +47,7 @@ ACCEPT_BUTTON_CENTRE = (759, 18)
 # The check mark of the quit question's "Don't ask again" box (the only part
 # of the box that takes a tap) on an 800x480 screen with the default skin;
 # program/ProgramSeams_test.cpp (kDontAskTick) taps the same point.
-DONT_ASK_TICK = (437, 301)
+DONT_ASK_TICK = (468, 282)
 # A band inside the agreement's title bar that holds that button.
 AGREEMENT_TITLE_ROWS = (4, 2 * ACCEPT_BUTTON_CENTRE[1] - 4)
 
@@ -524,11 +524,13 @@ def case_two_instances(executable, shots):
         check(code == 0, f"the second instance ended with code {code}\n{tail(second.stderr(), 40)}")
         second.check_no_leak()
 
-        # The path travels in UTF-16 with its terminating zero.
+        # The path travels as the program's own path under the device root,
+        # in UTF-16 with its terminating zero.
         log.wait_for(rf"instance message {MAP_PATH_COMMAND} ", first, timeout=SECOND_INSTANCE_TIMEOUT)
         received = [(int(command), int(size))
                     for command, size in re.findall(r"instance message (\d+) \((\d+) bytes\)", log.text())]
-        expected = [(RAISE_COMMAND, 0), (MAP_PATH_COMMAND, (len(map_path) + 1) * 2)]
+        inner_path = "\\" + os.path.relpath(map_path, root).replace("/", "\\")
+        expected = [(RAISE_COMMAND, 0), (MAP_PATH_COMMAND, (len(inner_path) + 1) * 2)]
         check(received == expected, f"the running instance received {received}, not {expected}")
         check(first.running(), "the first instance ended after the hand-over")
         check(find_window(first, timeout=5) == window, "the first instance's window changed")
@@ -667,16 +669,14 @@ def timing(executable, runs):
 
 
 def case_failed_start(executable, shots):
-    """A start that cannot go on (an agreement file that is not text) ends at once, non-zero, and says why."""
+    """A start that cannot go on (no agreement text to show) ends at once, non-zero, and says why."""
     root = make_root(first_start_settings())
     print(f"device root {root}")
-    shipped = os.path.join(os.path.dirname(executable), "License Agreement (en).txt")
     agreement = os.path.join(root, "Program", "License Agreement (en).txt")
-    os.makedirs(os.path.dirname(agreement))
-    # The same size as the file shipped and newer, so that the start's
-    # install leaves it; bytes that are no UTF-8.
-    with open(agreement, "wb") as out:
-        out.write(b"\xff" * os.path.getsize(shipped))
+    # A folder in the agreement's place: the start's install, which replaces
+    # any installed file that differs from the one shipped, cannot put the
+    # text there.
+    os.makedirs(agreement)
     programs = []
     with running(shots, "failed-start", programs):
         program = Program(executable, root, "failed")
@@ -684,7 +684,7 @@ def case_failed_start(executable, shots):
         code = program.wait_exit(EXIT_TIMEOUT + STAGE_TIMEOUT)
         said = program.stderr()
         check(code != 0, f"the failed start ended with code 0\n{tail(said, 40)}")
-        check(f"{agreement} is not UTF-8 text" in said,
+        check(f"the end-user agreement {agreement} is" in said,
               f"standard error does not name the agreement file by its host path:\n{tail(said, 40)}")
         check("\\Program\\" not in said and "errorcode:" not in said,
               f"standard error speaks of the program's inner paths or bare error codes:\n{tail(said, 40)}")
