@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "platform/testing/HostFiles.h"
+#include "platform/testing/WorkIn.h"
 
 namespace platform {
 namespace {
 
 using platform::testing::readHostFile;
+using platform::testing::WorkIn;
 
 // A fresh temporary folder, removed with everything in it.
 class Scratch {
@@ -59,24 +61,6 @@ public:
 private:
     const char* name_;
     std::optional<std::string> old_;
-};
-
-// Works in another folder for one scope.
-class WorkIn {
-public:
-    explicit WorkIn(const std::string& folder) {
-        char here[4096];
-        if (getcwd(here, sizeof here)) old_ = here;
-        ok_ = chdir(folder.c_str()) == 0;
-    }
-    ~WorkIn() {
-        if (!old_.empty()) (void)chdir(old_.c_str());
-    }
-    bool ok() const { return ok_; }
-
-private:
-    std::string old_;
-    bool ok_ = false;
 };
 
 // The names in a folder, "." and ".." left out.

@@ -16,11 +16,13 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/String.h"
 #include "platform/FileSystem.h"
+#include "platform/testing/WorkIn.h"
 
 namespace program {
 namespace {
 
 using os::testing::toUtf8;
+using platform::testing::WorkIn;
 
 TEST(CommandLine, HelpAndVersionAreAnsweredWhereverTheyStandAmongTheOptions) {
     const struct {
@@ -95,24 +97,6 @@ os::Vector<os::String> list(const std::vector<std::u16string>& items) {
     for (const std::u16string& item : items) out.pushBack(os::String(item.c_str()));
     return out;
 }
-
-// Works in another folder for one scope.
-class WorkIn {
-public:
-    explicit WorkIn(const std::string& folder) {
-        char here[4096];
-        if (getcwd(here, sizeof here)) old_ = here;
-        ok_ = chdir(folder.c_str()) == 0;
-    }
-    ~WorkIn() {
-        if (!old_.empty()) (void)chdir(old_.c_str());
-    }
-    bool ok() const { return ok_; }
-
-private:
-    std::string old_;
-    bool ok_ = false;
-};
 
 TEST(CommandLine, HostPathsBecomeTheProgramsOwnUnderTheRootAndAreRefusedOutsideIt) {
     os::testing::TempDeviceRoot root;
