@@ -102,6 +102,13 @@ def make_root(settings):
     return root
 
 
+def runtime_folder(root):
+    """The private runtime folder of every program started on this root."""
+    folder = os.path.join(root, "run")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    return folder
+
+
 def settings_file(root):
     return os.path.join(root, "Settings", "settings.008.ini")
 
@@ -149,6 +156,10 @@ class Program:
         self.stderr_path = os.path.join(root, f"{name}.stderr")
         env = dict(os.environ)
         env["ORVALIS_ROOT"] = root
+        # The instance lock and channel live in the runtime folder; a private
+        # one keeps an instance that runs elsewhere on this machine (another
+        # user session, an earlier run) from taking this start's place.
+        env["XDG_RUNTIME_DIR"] = runtime_folder(root)
         env["SDL_VIDEODRIVER"] = "x11"
         env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
         env.setdefault("GALLIUM_DRIVER", "llvmpipe")
