@@ -8,6 +8,7 @@
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
 #include "base/text/Translate.h"
+#include "map/MapExceptions.h"
 #include "program/Navigator.h"
 #include "program/StartupParts.h"
 #include "settings/Settings.h"

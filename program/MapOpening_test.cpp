@@ -18,6 +18,7 @@
 #include "base/system/Functor.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "map/MapExceptions.h"
 #include "program/Navigator.h"
 #include "program/testing/ServicesAccess.h"
 #include "settings/Settings.h"

@@ -7,6 +7,7 @@
 #include "base/text/Locale.h"
 #include "base/text/Translate.h"
 #include "settings/Settings.h"
+#include "settings/SettingsExceptions.h"
 
 namespace app::profile {
 

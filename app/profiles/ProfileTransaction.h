@@ -13,6 +13,7 @@
 #include "base/files/Path.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
+#include "settings/SettingsExceptions.h"
 
 namespace os {
 class StringSetting;

@@ -15,6 +15,7 @@
 #include "base/text/Locale.h"
 #include "base/text/String.h"
 #include "settings/Settings.h"
+#include "settings/SettingsExceptions.h"
 
 namespace app::profile {
 namespace {

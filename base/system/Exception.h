@@ -1,18 +1,20 @@
 // The program's exception family.
 //
-// Every failure the program reports is thrown as one of these classes (the
-// allocator's std::bad_alloc aside).  The whole tree lives in this one header
-// so that every catch clause in every area agrees on it: an area that raises
-// one of them includes this header instead of declaring its own.
+// Every failure the program reports is thrown as os::Exception or a class
+// derived from it (the allocator's std::bad_alloc aside), so that one catch
+// clause in any area catches them all.  The base library's classes live here;
+// an area above it derives its own in a header of its own area (see the end of
+// this file).
 //
 // Only the destructor is virtual: the message is read directly.  Throw by
 // value of the concrete class, catch by reference of any base.
 //
-// A few classes are named as members of a class that belongs to another area
+// A few classes are named as members of another class
 // (os::GetOpt::InvalidOptionException, os::MOFile::MOFileFormatException,
-// SkinFileParser::UnexpectedTokenException, ...).  C++ cannot add a member to
-// a class that is not defined yet, so they are defined here under a flat name
-// and the owning class brings them in with a member alias, e.g.
+// skin::SkinFileParser::UnexpectedTokenException, ...).  They are defined
+// under a flat name beside the family, so that a catch clause needs no more
+// than the family's header, and the owning class brings them in with a member
+// alias, e.g.
 //     class GetOpt { public: using InvalidOptionException = GetOptInvalidOptionException; ... };
 #pragma once
 
@@ -226,97 +228,13 @@ public:
 }  // namespace os
 
 // --- Classes of the areas above the base library ------------------------------
-// Each moves to the area that raises it when that area is built; until then
-// they live here, in their owners' namespaces, so that the tree of exception
-// classes is whole.  Those with an integer carry it beside the message.
-
-namespace settings {
-
-namespace profile {
-
-class ProfileFormatException : public os::FormatException {
-public:
-    using os::FormatException::FormatException;
-};
-
-}  // namespace profile
-
-class SetSettingException : public os::Exception {
-public:
-    using os::Exception::Exception;
-};
-
-}  // namespace settings
-
-namespace skin {
-
-class SkinFileParserFormatException : public os::FormatException {
-public:
-    using os::FormatException::FormatException;
-};
-
-// Member of SkinFileParser (UnexpectedTokenException).
-class SkinFileParserUnexpectedTokenException : public SkinFileParserFormatException {
-public:
-    using SkinFileParserFormatException::SkinFileParserFormatException;
-};
-
-class SkinFileParserVersionException : public SkinFileParserFormatException {
-public:
-    using SkinFileParserFormatException::SkinFileParserFormatException;
-};
-
-// Member of SkinFileParserItemsDictionary (MissingItemsException).
-class SkinFileParserItemsDictionaryMissingItemsException : public SkinFileParserFormatException {
-public:
-    using SkinFileParserFormatException::SkinFileParserFormatException;
-};
-
-class SkinFileParserTokenizerException : public SkinFileParserFormatException {
-public:
-    using SkinFileParserFormatException::SkinFileParserFormatException;
-};
-
-}  // namespace skin
-
-namespace map {
-
-class MapFormatException : public os::FormatException {
-public:
-    using os::FormatException::FormatException;
-};
-
-class UnknownMapFormatException : public MapFormatException {
-public:
-    using MapFormatException::MapFormatException;
-};
-
-class IndexOutOfDateException : public MapFormatException {
-public:
-    using MapFormatException::MapFormatException;
-};
-
-class CreateAtlasException : public os::Exception {
-public:
-    CreateAtlasException(const os::String& message, std::int32_t value)
-        : os::Exception(message), value_(value) {}
-    std::int32_t value() const { return value_; }
-
-private:
-    std::int32_t value_;
-};
-
-class TooManyRoutingMapsException : public CreateAtlasException {
-public:
-    using CreateAtlasException::CreateAtlasException;
-};
-
-class CannotResolveException : public os::Exception {
-public:
-    using os::Exception::Exception;
-};
-
-}  // namespace map
+// An area declares its own exceptions in a header of its own
+// (settings/SettingsExceptions.h, skin/skinfile/SkinFileParserExceptions.h,
+// map/MapExceptions.h, services/ServicesExceptions.h,
+// update/UpdateExceptions.h).  Those below belong to areas whose code does not
+// exist yet: they move there with the first code that raises them, and stand
+// here, in their owners' namespaces, so that the tree of exception classes is
+// whole.  Those with an integer carry it beside the message.
 
 namespace routing {
 
@@ -432,33 +350,6 @@ public:
 };
 
 }  // namespace proto
-
-namespace services {
-
-namespace Dispatch {
-
-class ProtocolException : public os::IOException {
-public:
-    using os::IOException::IOException;
-};
-
-}  // namespace Dispatch
-
-}  // namespace services
-
-namespace update {
-
-class UpdaterTaskFormatException : public os::FormatException {
-public:
-    using os::FormatException::FormatException;
-};
-
-class IntermediateFileBrokenException : public os::Exception {
-public:
-    using os::Exception::Exception;
-};
-
-}  // namespace update
 
 namespace script {
 

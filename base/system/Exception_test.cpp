@@ -5,49 +5,34 @@
 #include <functional>
 #include <string>
 
+#include "base/testing/CaughtAs.h"
+
 namespace os {
 namespace {
 
-std::u16string text(const Exception& e) { return std::u16string(e.message()); }
+using testing::caughtAs;
 
-template <class Catch>
-bool caughtAs(const std::function<void()>& thrower) {
-    try {
-        try {
-            thrower();
-        } catch (const Catch&) {
-            return true;
-        }
-    } catch (const Exception&) {
-        return false;
-    }
-    ADD_FAILURE() << "nothing thrown";
-    return false;
-}
+std::u16string text(const Exception& e) { return std::u16string(e.message()); }
 
 TEST(ExceptionFamily, CatchClausesFollowTheTree) {
     struct Case {
         const char* name;
         std::function<void()> thrower;
-        bool io, format, eof, netService, skin, getOpt, atlas;
+        bool io, format, eof, netService, getOpt;
     };
     const Case cases[] = {
-        {"Exception", [] { throw Exception(u"x"); }, false, false, false, false, false, false, false},
-        {"IOException", [] { throw IOException(u"x"); }, true, false, false, false, false, false, false},
-        {"EOFException", [] { throw EOFException(); }, true, false, true, false, false, false, false},
-        {"FileNotFound", [] { throw FileNotFoundException(u"\\a"); }, true, false, false, false, false, false, false},
-        {"OutOfFreeSpace", [] { throw OutOfFreeSpaceIOException(u"\\a"); }, true, false, false, false, false, false, false},
-        {"EStreamReadTimeout", [] { throw EStreamReadTimeout(u"x"); }, true, false, false, false, false, false, false},
-        {"WrongPacketVersion", [] { throw proto::WrongPacketVersionException(u"x", 3); }, true, false, false, false, false, false, false},
-        {"Dispatch::Protocol", [] { throw services::Dispatch::ProtocolException(u"x"); }, true, false, false, false, false, false, false},
-        {"FormatException", [] { throw FormatException(u"x"); }, false, true, false, false, false, false, false},
-        {"IndexOutOfDate", [] { throw map::IndexOutOfDateException(u"x"); }, false, true, false, false, false, false, false},
-        {"SkinUnexpectedToken", [] { throw skin::SkinFileParserUnexpectedTokenException(u"x"); }, false, true, false, false, true, false, false},
-        {"GetOptInvalidOption", [] { throw GetOptInvalidOptionException(u"x"); }, false, true, false, false, false, true, false},
-        {"jams::JamFormat", [] { throw routing::jams::JamFormatException(u"x"); }, false, true, false, false, false, false, false},
-        {"ParseNetMessage", [] { throw net::ParseNetMessageException(u"x"); }, false, false, false, true, false, false, false},
-        {"TooManyRoutingMaps", [] { throw map::TooManyRoutingMapsException(u"x", 7); }, false, false, false, false, false, false, true},
-        {"ESEH", [] { throw ESEH(0, ExceptionRecord{}, 0, nullptr); }, false, false, false, false, false, false, false},
+        {"Exception", [] { throw Exception(u"x"); }, false, false, false, false, false},
+        {"IOException", [] { throw IOException(u"x"); }, true, false, false, false, false},
+        {"EOFException", [] { throw EOFException(); }, true, false, true, false, false},
+        {"FileNotFound", [] { throw FileNotFoundException(u"\\a"); }, true, false, false, false, false},
+        {"OutOfFreeSpace", [] { throw OutOfFreeSpaceIOException(u"\\a"); }, true, false, false, false, false},
+        {"EStreamReadTimeout", [] { throw EStreamReadTimeout(u"x"); }, true, false, false, false, false},
+        {"WrongPacketVersion", [] { throw proto::WrongPacketVersionException(u"x", 3); }, true, false, false, false, false},
+        {"FormatException", [] { throw FormatException(u"x"); }, false, true, false, false, false},
+        {"GetOptInvalidOption", [] { throw GetOptInvalidOptionException(u"x"); }, false, true, false, false, true},
+        {"jams::JamFormat", [] { throw routing::jams::JamFormatException(u"x"); }, false, true, false, false, false},
+        {"ParseNetMessage", [] { throw net::ParseNetMessageException(u"x"); }, false, false, false, true, false},
+        {"ESEH", [] { throw ESEH(0, ExceptionRecord{}, 0, nullptr); }, false, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,9 +41,7 @@ TEST(ExceptionFamily, CatchClausesFollowTheTree) {
         EXPECT_EQ(caughtAs<FormatException>(c.thrower), c.format);
         EXPECT_EQ(caughtAs<EOFException>(c.thrower), c.eof);
         EXPECT_EQ(caughtAs<net::NetServiceException>(c.thrower), c.netService);
-        EXPECT_EQ(caughtAs<skin::SkinFileParserFormatException>(c.thrower), c.skin);
         EXPECT_EQ(caughtAs<GetOptOptionsFormatException>(c.thrower), c.getOpt);
-        EXPECT_EQ(caughtAs<map::CreateAtlasException>(c.thrower), c.atlas);
     }
 }
 
@@ -72,7 +55,6 @@ TEST(ExceptionFamily, MessagesAndErrorCodes) {
     EXPECT_EQ(text(FileNotFoundException(u"%d%ls")), u"File \"%d%ls\" not found");
     EXPECT_EQ(IOException(u"x").errorCode(), -1);
     EXPECT_EQ(IOException(u"x", 28).errorCode(), 28);
-    EXPECT_EQ(map::CreateAtlasException(u"CreateAtlas exception", 5).value(), 5);
 
     // Copies carry the text and the fields.
     IOException original(String(u"disk"), 5);

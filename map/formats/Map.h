@@ -17,6 +17,7 @@
 #include "base/geometry/Geometry.h"
 #include "base/memory/RefObject.h"
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 #include "map/formats/MapFileLocation.h"
 #include "map/formats/MapTypes.h"
 

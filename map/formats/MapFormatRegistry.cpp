@@ -9,6 +9,7 @@
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
+#include "map/MapExceptions.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapFormatDetectors.h"
 

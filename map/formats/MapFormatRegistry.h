@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "base/files/FileFormat.h"
+#include "map/MapExceptions.h"
 #include "map/formats/MapFileLocation.h"
 
 namespace os {

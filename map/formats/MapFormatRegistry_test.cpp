@@ -18,6 +18,7 @@
 #include "base/system/Exception.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "map/MapExceptions.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapFormatDetectors.h"
 #include "map/testing/FuzzSeeds.h"

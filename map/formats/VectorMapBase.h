@@ -19,6 +19,7 @@
 #include "base/memory/RefObject.h"
 #include "base/system/Functor.h"
 #include "base/text/LocalizedNames.h"
+#include "map/MapExceptions.h"
 #include "map/formats/Map.h"
 #include "map/formats/decoding/MapStringCache.h"
 #include "map/formats/decoding/MapStrings.h"

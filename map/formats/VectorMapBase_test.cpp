@@ -15,6 +15,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/text/LocalizedNames.h"
+#include "map/MapExceptions.h"
 #include "map/formats/FixedTrig.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/testing/FuzzSeeds.h"

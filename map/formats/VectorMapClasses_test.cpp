@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/system/Exception.h"
+#include "map/MapExceptions.h"
 #include "map/formats/ClassicVectorMap.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/RoutingVectorMap.h"

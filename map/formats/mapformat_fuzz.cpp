@@ -6,6 +6,7 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "map/MapExceptions.h"
 #include "map/formats/MapFormatDetectors.h"
 #include "map/formats/MapFormatRegistry.h"
 

@@ -13,6 +13,7 @@
 #include "base/system/Exception.h"
 #include "base/text/LocalizedNames.h"
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 #include "map/formats/VectorMapBase.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/TestVectorMap.h"

@@ -17,6 +17,7 @@
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
 #include "skin/package/PackageSkinServices.h"
+#include "skin/skinfile/SkinFileParserExceptions.h"
 #include "skin/testing/DefaultSkinServices.h"
 #include "skin/testing/SkinPackageBuilder.h"
 #include "skin/testing/SkinTextWriter.h"

@@ -4,6 +4,7 @@
 
 #include "graphics/skin/SkinProvider.h"
 #include "graphics/skin/SkinServices.h"
+#include "skin/skinfile/SkinFileParserExceptions.h"
 #include "skin/skinfile/SkinNames.h"
 #include "skin/skinfile/SkinVocabulary.h"
 

@@ -11,6 +11,7 @@
 #include "base/system/Exception.h"
 #include "base/text/String.h"
 #include "graphics/skin/SkinData.h"
+#include "skin/skinfile/SkinFileParserExceptions.h"
 #include "skin/skinfile/SkinFileParserItemsDictionary.h"
 #include "skin/skinfile/SkinFileParserTokenizer.h"
 

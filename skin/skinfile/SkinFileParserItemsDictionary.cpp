@@ -1,5 +1,7 @@
 #include "skin/skinfile/SkinFileParserItemsDictionary.h"
 
+#include "skin/skinfile/SkinFileParserExceptions.h"
+
 namespace skin {
 
 SkinFileParserItemsDictionary::SkinFileParserItemsDictionary() = default;

@@ -12,6 +12,7 @@
 #include "base/collections/Vector.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
+#include "skin/skinfile/SkinFileParserExceptions.h"
 
 namespace skin {
 

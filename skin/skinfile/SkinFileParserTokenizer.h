@@ -9,6 +9,7 @@
 
 #include "base/system/Exception.h"
 #include "base/text/String.h"
+#include "skin/skinfile/SkinFileParserExceptions.h"
 
 namespace os {
 class InputStream;

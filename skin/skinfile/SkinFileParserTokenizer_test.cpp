@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/streams/MemoryStreams.h"
+#include "skin/skinfile/SkinFileParserExceptions.h"
 
 namespace skin {
 namespace {

@@ -7,6 +7,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "graphics/skin/SkinData.h"
 #include "skin/skinfile/SkinFileParser.h"
+#include "skin/skinfile/SkinFileParserExceptions.h"
 
 namespace skin::testing {
 

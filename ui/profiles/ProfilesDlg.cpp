@@ -10,6 +10,7 @@
 #include "base/text/Translate.h"
 #include "graphics/skin/NamedImages.h"
 #include "settings/Settings.h"
+#include "settings/SettingsExceptions.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/DialogHooks.h"

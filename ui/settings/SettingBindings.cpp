@@ -3,6 +3,7 @@
 #include "base/files/Path.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
+#include "settings/SettingsExceptions.h"
 
 namespace ui {
 

@@ -13,6 +13,7 @@
 
 #include "base/settingsfile/Setting.h"
 #include "base/text/String.h"
+#include "settings/SettingsExceptions.h"
 
 namespace os {
 class PathSetting;

@@ -19,6 +19,7 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/testing/FakeSkin.h"
 #include "settings/Settings.h"
+#include "settings/SettingsExceptions.h"
 #include "ui/controls/RadioGroup.h"
 #include "ui/core/UIEvent.h"
 #include "ui/settings/SettingBindings.h"

@@ -8,6 +8,7 @@
 #include "base/streams/BitReader.h"
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
+#include "map/MapExceptions.h"
 
 namespace map {
 

@@ -13,6 +13,7 @@
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/PrefixCodeWriter.h"

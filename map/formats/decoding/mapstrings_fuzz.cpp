@@ -16,6 +16,7 @@
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 #include "map/formats/decoding/MapStrings.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
 #include "map/testing/BorrowedSource.h"

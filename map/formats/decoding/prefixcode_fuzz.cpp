@@ -8,6 +8,7 @@
 #include "base/streams/BitReader.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "map/MapExceptions.h"
 #include "map/formats/decoding/DataLimits.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
 

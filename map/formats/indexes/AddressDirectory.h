@@ -13,6 +13,7 @@
 #include "base/geometry/Geometry.h"
 #include "base/text/LocalizedNames.h"
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 
 namespace os {
 class InputStream;

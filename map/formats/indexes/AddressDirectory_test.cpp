@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/system/Exception.h"
+#include "map/MapExceptions.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/testing/FuzzSeeds.h"

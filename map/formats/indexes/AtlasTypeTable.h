@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "map/MapExceptions.h"
 #include "map/formats/indexes/TypeTableReader.h"
 
 namespace map {

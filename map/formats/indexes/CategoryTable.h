@@ -12,6 +12,7 @@
 #include "base/collections/PtrArray.h"
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 
 namespace map {
 

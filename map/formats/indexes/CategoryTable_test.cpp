@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/system/Exception.h"
+#include "map/MapExceptions.h"
 
 namespace map {
 namespace {

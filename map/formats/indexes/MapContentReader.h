@@ -21,6 +21,7 @@
 #include "base/text/FuzzyMatchState.h"
 #include "base/text/SearchPattern.h"
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 #include "map/formats/KeyedLruCache.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
 

@@ -18,6 +18,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
+#include "map/MapExceptions.h"
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/HandMadeIndex.h"
 #include "tools/mapwriter/BitSink.h"

@@ -12,6 +12,7 @@
 #include "base/collections/BitSet.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "map/MapExceptions.h"
 #include "map/formats/indexes/MapContentReader.h"
 #include "map/testing/HandMadeIndex.h"
 #include "tools/mapwriter/TrieWriter.h"

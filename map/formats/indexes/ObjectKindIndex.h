@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "map/MapExceptions.h"
 #include "map/formats/indexes/ObjectSelection.h"
 
 namespace os {

@@ -12,6 +12,7 @@
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 #include "map/testing/TestMap.h"
 #include "tools/mapwriter/KindIndexWriter.h"
 

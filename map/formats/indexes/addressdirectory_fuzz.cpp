@@ -14,6 +14,7 @@
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 #include "map/formats/VectorMapBase.h"
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/objects/MapObject.h"

@@ -14,6 +14,7 @@
 #include "base/system/Exception.h"
 #include "base/text/SearchPattern.h"
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 #include "map/formats/indexes/MapContentReader.h"
 
 namespace {

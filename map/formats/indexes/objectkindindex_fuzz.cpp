@@ -21,6 +21,7 @@
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 #include "map/formats/indexes/ObjectKindIndex.h"
 
 namespace {

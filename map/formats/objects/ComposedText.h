@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 
 namespace os {
 class DataReader;

@@ -12,6 +12,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 #include "tools/mapwriter/ByteSink.h"
 
 namespace map {

@@ -9,6 +9,7 @@
 #include "base/streams/DataWriter.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "map/MapExceptions.h"
 #include "map/formats/objects/ComposedText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
