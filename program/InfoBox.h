@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/shared/NamedWaypoints.h"
+#include "app/waypoints/NamedWaypoints.h"
 #include "ui/dialogs/MessageBoxDlg.h"
 
 namespace ui {

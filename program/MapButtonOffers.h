@@ -4,7 +4,7 @@
 // never offered.
 #pragma once
 
-#include "app/shared/MapButtons.h"
+#include "app/mapbuttons/MapButtons.h"
 
 namespace program {
 

@@ -7,7 +7,7 @@
 
 #include "app/core/Services.h"
 #include "app/events/HostIntegration.h"
-#include "app/identity/RandomStartTcpSocket.h"
+#include "app/servertalk/RandomStartTcpSocket.h"
 #include "base/collections/List.h"
 #include "base/geometry/Geometry.h"
 #include "base/settingsfile/Setting.h"

@@ -2,7 +2,7 @@
 // waypoint of that name.
 #include <memory>
 
-#include "app/shared/NamedWaypoints.h"
+#include "app/waypoints/NamedWaypoints.h"
 #include "base/text/Translate.h"
 #include "program/Commands.h"
 #include "program/InfoBox.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/base/ApplicationBase.h"
-#include "app/shared/NamedWaypoints.h"
 #include "app/testing/HostFakes.h"
+#include "app/waypoints/NamedWaypoints.h"
 #include "program/Commands.h"
 #include "program/InfoBox.h"
 #include "program/Navigator.h"

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "app/host/ApplicationHost.h"
-#include "app/shared/MapButtons.h"
+#include "app/mapbuttons/MapButtons.h"
 #include "app/window/Window.h"
 #include "base/system/Functor.h"
 #include "base/threads/EventHandlers.h"

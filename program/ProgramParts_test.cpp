@@ -11,10 +11,10 @@
 
 #include "app/fixdispatch/FixListener.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/mapbuttons/MapButtons.h"
 #include "app/modules/DevCommandModule.h"
 #include "app/modules/ModuleTable.h"
 #include "app/modules/WaypointListener.h"
-#include "app/shared/MapButtons.h"
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/HostFakes.h"
 #include "base/testing/TempFolder.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/events/ApplicationEvents.h"
-#include "app/identity/RandomStartTcpSocket.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/servertalk/RandomStartTcpSocket.h"
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"

@@ -5,9 +5,9 @@
 
 #include "app/base/Splash.h"
 #include "app/host/ApplicationHost.h"
-#include "app/identity/ClientIdentity.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/KeyActionModule.h"
+#include "app/servertalk/ClientIdentity.h"
 #include "app/window/Display.h"
 #include "app/window/Window.h"
 #include "base/system/Clock.h"

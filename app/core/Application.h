@@ -65,7 +65,7 @@ public:
     // gone.
     static Application* instance();
 
-    // The HTTP user agent of the online services (app/identity); needs no
+    // The HTTP user agent of the online services (app/servertalk); needs no
     // application object.
     static os::String userAgent();
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "app/shared/MapButtons.h"
+#include "app/mapbuttons/MapButtons.h"
 #include "ui/lists/ArrayListAdapter.h"
 
 namespace ui {

@@ -1,4 +1,4 @@
-#include "app/identity/ClientIdentity.h"
+#include "app/servertalk/ClientIdentity.h"
 
 #include <utility>
 

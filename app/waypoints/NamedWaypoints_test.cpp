@@ -1,4 +1,4 @@
-#include "app/shared/NamedWaypoints.h"
+#include "app/waypoints/NamedWaypoints.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/shared/HistoryEntryDetails.h"
+#include "app/objectcards/HistoryEntryDetails.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/shell/MapFileTypes.h"
+#include "app/filetypes/MapFileTypes.h"
 
 #include <gtest/gtest.h>
 

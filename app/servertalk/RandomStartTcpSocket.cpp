@@ -1,4 +1,4 @@
-#include "app/identity/RandomStartTcpSocket.h"
+#include "app/servertalk/RandomStartTcpSocket.h"
 
 #include <chrono>
 #include <condition_variable>

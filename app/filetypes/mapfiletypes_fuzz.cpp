@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/shell/MapFileTypes.h"
+#include "app/filetypes/MapFileTypes.h"
 #include "platform/Registry.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/shared/MapButtons.h"
+#include "app/mapbuttons/MapButtons.h"
 
 #include <gtest/gtest.h>
 
