@@ -10,7 +10,7 @@
 #include "graphics/images/ImageServices.h"
 #include "graphics/images/ImageSpec.h"
 #include "graphics/images/VectorHeaderList.h"
-#include "graphics/images/VectorImage.h"
+#include "graphics/codecs/VectorImage.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 

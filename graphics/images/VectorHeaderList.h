@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/collections/Vector.h"
-#include "graphics/images/VectorImage.h"
+#include "graphics/codecs/VectorImage.h"
 
 namespace graphics {
 

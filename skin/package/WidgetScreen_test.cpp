@@ -17,7 +17,7 @@
 #include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageReaders.h"
+#include "graphics/codecs/PngFile.h"
 #include "graphics/images/ImageServices.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"

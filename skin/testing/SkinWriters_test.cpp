@@ -16,7 +16,7 @@
 #include "base/streams/Stream.h"
 #include "base/streams/ZipReader.h"
 #include "base/testing/TempDeviceRoot.h"
-#include "graphics/images/ImageReaders.h"
+#include "graphics/codecs/PngFile.h"
 #include "graphics/images/ImageSpec.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
