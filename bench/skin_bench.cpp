@@ -21,7 +21,7 @@
 
 #include "bench/RatioReporter.h"
 #include "base/files/File.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/SkinProvider.h"
 #include "platform/FileSystem.h"
 #include "skin/package/SkinResources.h"

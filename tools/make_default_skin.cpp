@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "tools/skinmaker/SkinArt.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "skin/testing/KbrdWriter.h"
 #include "skin/testing/SkinTextWriter.h"
 #include "skin/testing/ZipStoreWriter.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/testing/RefusingHeap.h"
-#include "graphics/images/ImageProducerKinds.h"
-#include "graphics/images/ImageProducers.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageProducerKinds.h"
+#include "graphics/imagecache/ImageProducers.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/FakeSkin.h"
 #include "graphics/testing/LookPng.h"

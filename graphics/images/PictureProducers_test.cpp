@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "graphics/images/GuidancePicture.h"
-#include "graphics/images/ImageProducers.h"
-#include "graphics/images/ImageServices.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageProducers.h"
+#include "graphics/imagecache/ImageServices.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"

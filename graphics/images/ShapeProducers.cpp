@@ -6,8 +6,8 @@
 
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
-#include "graphics/images/ImageProducerKinds.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageProducerKinds.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/skin/SkinProvider.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 
 namespace graphics {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace graphics {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/skin/NamedImages.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/images/ImageProducers.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageProducers.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"

@@ -19,7 +19,7 @@
 #include "base/streams/ZipReader.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/codecs/PngFile.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/codecs/VectorImage.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/testing/TempDeviceRoot.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageServices.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"

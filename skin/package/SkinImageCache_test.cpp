@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/testing/TempDeviceRoot.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/PngWriter.h"

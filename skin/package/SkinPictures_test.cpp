@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/testing/TempDeviceRoot.h"
-#include "graphics/images/ImageProducers.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageProducers.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/images/SpeedSignImages.h"
 #include "graphics/images/SymbolImages.h"
 #include "graphics/raster/core/Image.h"

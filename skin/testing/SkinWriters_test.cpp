@@ -17,7 +17,7 @@
 #include "base/streams/ZipReader.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/codecs/PngFile.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
 #include "skin/testing/EmptySkinProvider.h"

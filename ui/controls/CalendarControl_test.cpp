@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/testing/HostFakes.h"
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"

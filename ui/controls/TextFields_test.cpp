@@ -9,7 +9,7 @@
 #include "graphics/testing/FakeSkin.h"
 #include "graphics/text/HighlightTextLayout.h"
 #include "ui/core/UIEvent.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/WidgetFrames.h"
 #include "ui/testing/FixedTextLayout.h"

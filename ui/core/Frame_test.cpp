@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/system/Clock.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"

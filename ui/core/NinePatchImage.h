@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Image.h"
 
 namespace graphics {

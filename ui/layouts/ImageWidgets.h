@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "base/text/String.h"
-#include "graphics/images/ImageServices.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageServices.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "ui/core/Widget.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "base/text/String.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "ui/core/Widget.h"

@@ -9,8 +9,8 @@
 #include <map>
 
 #include "base/memory/RefObject.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/BitmapCounting.h"
 #include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/PixelFormat.h"

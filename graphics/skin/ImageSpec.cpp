@@ -1,4 +1,4 @@
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "graphics/images/ImageStrip.h"
-#include "graphics/images/StripImage.h"
+#include "graphics/imagecache/ImageStrip.h"
+#include "graphics/imagecache/StripImage.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/LookPng.h"

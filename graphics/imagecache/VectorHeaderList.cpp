@@ -1,4 +1,4 @@
-#include "graphics/images/VectorHeaderList.h"
+#include "graphics/imagecache/VectorHeaderList.h"
 
 #include <memory>
 

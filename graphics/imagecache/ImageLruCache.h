@@ -15,7 +15,7 @@
 #include "base/memory/LruCache.h"
 #include "base/memory/ObjectPool.h"
 #include "base/memory/RefObject.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace os {
 

@@ -1,4 +1,4 @@
-#include "graphics/images/ImageStrip.h"
+#include "graphics/imagecache/ImageStrip.h"
 
 #include "graphics/raster/core/Painter.h"
 

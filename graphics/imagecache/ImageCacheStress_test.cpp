@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/memory/MemoryPressure.h"
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
 

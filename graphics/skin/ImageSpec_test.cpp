@@ -10,7 +10,7 @@
 
 #include "base/system/Clock.h"
 #include "base/testing/RefusingHeap.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace graphics {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "graphics/images/ImageStrip.h"
+#include "graphics/imagecache/ImageStrip.h"
 #include "graphics/raster/core/Image.h"
 
 namespace graphics {

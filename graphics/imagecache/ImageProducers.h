@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/memory/RefObject.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Geometry.h"
 
 namespace graphics {

@@ -1,4 +1,4 @@
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageServices.h"
 
 #include <algorithm>
 

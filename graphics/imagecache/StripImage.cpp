@@ -1,4 +1,4 @@
-#include "graphics/images/StripImage.h"
+#include "graphics/imagecache/StripImage.h"
 
 #include <limits>
 

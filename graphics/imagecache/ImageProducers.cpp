@@ -1,10 +1,10 @@
-#include "graphics/images/ImageProducers.h"
+#include "graphics/imagecache/ImageProducers.h"
 
 #include <new>
 
-#include "graphics/images/ImageProducerKinds.h"
-#include "graphics/images/ImageSpec.h"
-#include "graphics/images/VectorHeaderList.h"
+#include "graphics/imagecache/ImageProducerKinds.h"
+#include "graphics/skin/ImageSpec.h"
+#include "graphics/imagecache/VectorHeaderList.h"
 #include "graphics/raster/core/Painter.h"
 
 namespace graphics {

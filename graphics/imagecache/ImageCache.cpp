@@ -1,9 +1,9 @@
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 
 #include <utility>
 
 #include "base/threads/Thread.h"
-#include "graphics/images/StripImage.h"
+#include "graphics/imagecache/StripImage.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
 

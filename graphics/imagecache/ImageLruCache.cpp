@@ -1,4 +1,4 @@
-#include "graphics/images/ImageLruCache.h"
+#include "graphics/imagecache/ImageLruCache.h"
 
 #include <new>
 

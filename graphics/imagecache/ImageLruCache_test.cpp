@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/images/ImageLruCache.h"
+#include "graphics/imagecache/ImageLruCache.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
 

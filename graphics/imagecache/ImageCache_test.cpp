@@ -17,8 +17,8 @@
 
 #include "base/memory/MemoryPressure.h"
 #include "base/system/Clock.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/StripImage.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/StripImage.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/LookPng.h"

@@ -1,7 +1,7 @@
 // The content rectangle inside a frame: margins by state, stretching and fixed sides.
 #include <gtest/gtest.h>
 
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageServices.h"
 
 namespace graphics {
 namespace {

@@ -32,10 +32,10 @@
 #include "base/memory/MemoryPressure.h"
 #include "base/memory/RefObject.h"
 #include "base/threads/Mutex.h"
-#include "graphics/images/ImageLruCache.h"
-#include "graphics/images/ImageProducers.h"
-#include "graphics/images/ImageServices.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageLruCache.h"
+#include "graphics/imagecache/ImageProducers.h"
+#include "graphics/imagecache/ImageServices.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Geometry.h"
 
 namespace graphics {
