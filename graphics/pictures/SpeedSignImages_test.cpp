@@ -1,5 +1,5 @@
 // Speed-limit signs by speed, look and the user's speed unit.
-#include "graphics/images/SpeedSignImages.h"
+#include "graphics/pictures/SpeedSignImages.h"
 
 #include <gtest/gtest.h>
 

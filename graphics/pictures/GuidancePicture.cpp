@@ -1,4 +1,4 @@
-#include "graphics/images/GuidancePicture.h"
+#include "graphics/pictures/GuidancePicture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "graphics/images/SymbolImages.h"
+#include "graphics/pictures/SymbolImages.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Route point icons, flags, vector images by index and the tool bar background.
-#include "graphics/images/SymbolImages.h"
+#include "graphics/pictures/SymbolImages.h"
 
 #include <gtest/gtest.h>
 

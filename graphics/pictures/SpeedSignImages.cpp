@@ -1,4 +1,4 @@
-#include "graphics/images/SpeedSignImages.h"
+#include "graphics/pictures/SpeedSignImages.h"
 
 #include <atomic>
 #include <cmath>

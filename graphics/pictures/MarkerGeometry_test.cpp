@@ -1,4 +1,4 @@
-#include "graphics/images/MarkerGeometry.h"
+#include "graphics/pictures/MarkerGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "graphics/images/GaugeIcons.h"
+#include "graphics/pictures/GaugeIcons.h"
 
 #include <algorithm>
 #include <cmath>

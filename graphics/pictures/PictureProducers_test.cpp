@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/images/GuidancePicture.h"
+#include "graphics/pictures/GuidancePicture.h"
 #include "graphics/imagecache/ImageProducers.h"
 #include "graphics/imagecache/ImageServices.h"
 #include "graphics/skin/ImageSpec.h"

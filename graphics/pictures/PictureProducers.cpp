@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/system/Exception.h"
-#include "graphics/images/GuidancePicture.h"
+#include "graphics/pictures/GuidancePicture.h"
 #include "graphics/imagecache/ImageProducerKinds.h"
 #include "graphics/imagecache/ImageProducers.h"
 #include "graphics/imagecache/ImageServices.h"
