@@ -28,7 +28,7 @@
 #include "app/window/WindowClassInfo.h"
 #include "base/system/Functor.h"
 #include "base/testing/TempFolder.h"
-#include "graphics/display/GLSceneContext.h"
+#include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/display/SdlDibPresenter.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/imagecache/ImageServices.h"
