@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "graphics/imagecache/ImageStrip.h"
+#include "graphics/imagecache/FrameStrip.h"
 #include "graphics/raster/core/Image.h"
 
 namespace graphics {
@@ -25,12 +25,12 @@ public:
 
     void setCurrentFrame(std::uint32_t frame) { currentFrame_ = frame; }
     std::uint32_t currentFrame() const { return currentFrame_; }
-    const ImageStrip& strip() const { return strip_; }
+    const FrameStrip& strip() const { return strip_; }
 
 private:
     class Drawable;
 
-    ImageStrip strip_;
+    FrameStrip strip_;
     std::uint32_t currentFrame_ = 0;
     Drawable* drawable_ = nullptr;
 };

@@ -1,39 +1,39 @@
-#include "graphics/imagecache/ImageStrip.h"
+#include "graphics/imagecache/FrameStrip.h"
 
 #include "graphics/raster/core/Painter.h"
 
 namespace graphics {
 
-void ImageStrip::clear() {
+void FrameStrip::clear() {
     bitmap_.release();
     frameCount_ = 0;
 }
 
-void ImageStrip::assign(const os::RefPtr<Bitmap>& bitmap, std::uint32_t frameCount) {
+void FrameStrip::assign(const os::RefPtr<Bitmap>& bitmap, std::uint32_t frameCount) {
     bitmap_ = bitmap;
     frameCount_ = frameCount;
 }
 
-std::int32_t ImageStrip::frameHeight() const {
+std::int32_t FrameStrip::frameHeight() const {
     if (!bitmap_ || frameCount_ == 0) return 0;
     // The division is unsigned as the count is; a negative height gives no frame.
     const std::int32_t height = bitmap_->height();
     return height > 0 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(height) / frameCount_) : 0;
 }
 
-Rect ImageStrip::frameRect(std::uint32_t index) const {
+Rect FrameStrip::frameRect(std::uint32_t index) const {
     if (!bitmap_ || frameCount_ == 0) return Rect{0, 0, 0, 0};
     const std::int64_t h = frameHeight();
     return Rect{0, static_cast<std::int32_t>(index * h), bitmap_->width(),
                 static_cast<std::int32_t>((index + 1) * h)};
 }
 
-Point ImageStrip::frameSize() const {
+Point FrameStrip::frameSize() const {
     if (!bitmap_ || frameCount_ == 0) return Point{0, 0};
     return Point{bitmap_->width(), frameHeight()};
 }
 
-void ImageStrip::drawFrame(std::uint32_t index, Painter& target, const Rect& destination,
+void FrameStrip::drawFrame(std::uint32_t index, Painter& target, const Rect& destination,
                            std::uint8_t alpha, bool perPixelAlpha) const {
     if (!bitmap_) return;
     const Rect source = frameRect(index);
@@ -45,7 +45,7 @@ void ImageStrip::drawFrame(std::uint32_t index, Painter& target, const Rect& des
     Painter::blitAlpha(*bitmap_, target, to, Point{source.x0, source.y0}, alpha, perPixelAlpha);
 }
 
-std::uint32_t ImageStrip::bytes() const {
+std::uint32_t FrameStrip::bytes() const {
     if (!bitmap_ || !bitmap_->target) return 0;
     const Surface& s = *bitmap_->target;
     if (s.height <= 0 || s.stride <= 0) return 0;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "graphics/imagecache/ImageStrip.h"
+#include "graphics/imagecache/FrameStrip.h"
 #include "graphics/imagecache/StripImage.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
@@ -38,7 +38,7 @@ Color pixelAt(const Painter& painter, std::int32_t x, std::int32_t y) {
 
 std::uint32_t count(const Painter& painter, Color c) { return painter.countColor(c, -1); }
 
-TEST(ImageStrip, FramesDivideTheHeightAndLeaveTheRestUnused) {
+TEST(FrameStrip, FramesDivideTheHeightAndLeaveTheRestUnused) {
     struct Case {
         const char* what;
         std::int32_t width, height;
@@ -55,21 +55,21 @@ TEST(ImageStrip, FramesDivideTheHeightAndLeaveTheRestUnused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ImageStrip strip(os::RefPtr<Bitmap>::adopt(new Bitmap(c.width, c.height)), c.frames);
+        const FrameStrip strip(os::RefPtr<Bitmap>::adopt(new Bitmap(c.width, c.height)), c.frames);
         EXPECT_EQ(strip.frameRect(c.index), c.rect);
         EXPECT_EQ(strip.frameSize(), c.size);
         EXPECT_EQ(strip.bytes(), static_cast<std::uint32_t>(4 * c.width * c.height));
     }
 }
 
-TEST(ImageStrip, DrawsTheFrameAtTheDestinationsCornerAtTheFramesSize) {
-    const ImageStrip strip(threeFrameStrip(40, 100), 3);
+TEST(FrameStrip, DrawsTheFrameAtTheDestinationsCornerAtTheFramesSize) {
+    const FrameStrip strip(threeFrameStrip(40, 100), 3);
     Bitmap target(100, 60);
     target.fillRect(Rect{0, 0, 100, 60}, kBackground);
     // The destination's own extent does not matter: too small here, inverted there.
     strip.drawFrame(2, target, Rect{5, 5, 6, 6}, 255, false);
     strip.drawFrame(0, target, Rect{55, 20, 50, 10}, 255, false);
-    testing::saveForLooking(target, "image_strip_frames_2_and_0");
+    testing::saveForLooking(target, "frame_strip_frames_2_and_0");
 
     EXPECT_EQ(pixelAt(target, 5, 5), 0xFFFFFFFFu);  // the frame's own top row
     EXPECT_EQ(pixelAt(target, 44, 37), kFrameColours[2]);
@@ -83,8 +83,8 @@ TEST(ImageStrip, DrawsTheFrameAtTheDestinationsCornerAtTheFramesSize) {
     EXPECT_EQ(count(target, kFrameColours[1]), 0u);
 }
 
-TEST(ImageStrip, DrawsWithTheGivenOpacity) {
-    const ImageStrip strip(threeFrameStrip(10, 30), 3);
+TEST(FrameStrip, DrawsWithTheGivenOpacity) {
+    const FrameStrip strip(threeFrameStrip(10, 30), 3);
     Bitmap target(10, 10);
     target.fillRect(Rect{0, 0, 10, 10}, 0xFF000000u);
     strip.drawFrame(2, target, Rect{0, 0, 0, 0}, 128, false);
@@ -95,8 +95,8 @@ TEST(ImageStrip, DrawsWithTheGivenOpacity) {
     EXPECT_EQ(c & 0xFFFFu, 0u);
 }
 
-TEST(ImageStrip, WithoutABitmapDrawsNothingAndHoldsNoBytes) {
-    ImageStrip strip;
+TEST(FrameStrip, WithoutABitmapDrawsNothingAndHoldsNoBytes) {
+    FrameStrip strip;
     Bitmap target(8, 8);
     target.fillRect(Rect{0, 0, 8, 8}, kBackground);
     strip.drawFrame(0, target, Rect{0, 0, 8, 8}, 255, false);
@@ -106,10 +106,10 @@ TEST(ImageStrip, WithoutABitmapDrawsNothingAndHoldsNoBytes) {
     EXPECT_EQ(strip.frameRect(1), (Rect{0, 0, 0, 0}));
 }
 
-TEST(ImageStrip, HoldsOneReferenceToItsBitmap) {
+TEST(FrameStrip, HoldsOneReferenceToItsBitmap) {
     auto bitmap = os::RefPtr<Bitmap>::adopt(new Bitmap(4, 8));
     {
-        ImageStrip strip;
+        FrameStrip strip;
         strip.assign(bitmap, 2);
         strip.assign(bitmap, 4);  // the same bitmap again: still one reference
         EXPECT_EQ(bitmap->refCount, 2);

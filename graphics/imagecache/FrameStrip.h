@@ -15,10 +15,10 @@ namespace graphics {
 class Bitmap;
 class Painter;
 
-class ImageStrip {
+class FrameStrip {
 public:
-    ImageStrip() = default;
-    ImageStrip(const os::RefPtr<Bitmap>& bitmap, std::uint32_t frameCount) { assign(bitmap, frameCount); }
+    FrameStrip() = default;
+    FrameStrip(const os::RefPtr<Bitmap>& bitmap, std::uint32_t frameCount) { assign(bitmap, frameCount); }
 
     // Empty: no bitmap, no frames.
     void clear();
