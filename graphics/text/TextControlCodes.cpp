@@ -1,4 +1,4 @@
-#include "graphics/text/ComposedText.h"
+#include "graphics/text/TextControlCodes.h"
 
 namespace graphics {
 
@@ -16,7 +16,7 @@ bool inScan(const char16_t* text, std::int32_t count, std::int32_t i) {
 
 }  // namespace
 
-void ComposedText::findHiddenParts(const char16_t* text, std::int32_t count,
+void TextControlCodes::findHiddenParts(const char16_t* text, std::int32_t count,
                                    os::Vector<HiddenSpan>& spans, std::int32_t base) {
     if (text == nullptr) return;
     std::int32_t tailFrom = -1;

@@ -8,7 +8,7 @@
 #include "graphics/text/TextTypes.h"
 
 namespace graphics {
-struct ComposedText {
+struct TextControlCodes {
     static void findHiddenParts(const char16_t* text, std::int32_t count,
                                 os::Vector<HiddenSpan>& spans, std::int32_t base);
 };

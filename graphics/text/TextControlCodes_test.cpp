@@ -1,6 +1,6 @@
 // The scanners of a map object's composed text: the parts hidden by the
 // escape, record and unit separators, and the marked part.
-#include "graphics/text/ComposedText.h"
+#include "graphics/text/TextControlCodes.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@ namespace {
 
 using Spans = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
-TEST(ComposedText, FindHiddenParts) {
+TEST(TextControlCodes, FindHiddenParts) {
     struct Case {
         const char* name;
         std::u16string text;
@@ -37,7 +37,7 @@ TEST(ComposedText, FindHiddenParts) {
     };
     for (const Case& c : cases) {
         os::Vector<HiddenSpan> spans;
-        ComposedText::findHiddenParts(c.text.data(), c.count, spans, c.base);
+        TextControlCodes::findHiddenParts(c.text.data(), c.count, spans, c.base);
         Spans got;
         for (std::uint32_t i = 0; i < spans.size(); ++i) got.emplace_back(spans[i].start, spans[i].end);
         EXPECT_EQ(got, c.expected) << c.name;
@@ -46,14 +46,14 @@ TEST(ComposedText, FindHiddenParts) {
     os::Vector<HiddenSpan> spans;
     ASSERT_TRUE(spans.pushBack(HiddenSpan{7, 8}));
     const std::u16string text = u"ab\x1B";
-    ComposedText::findHiddenParts(text.data(), 3, spans, 0);
+    TextControlCodes::findHiddenParts(text.data(), 3, spans, 0);
     ASSERT_EQ(spans.size(), 2u);
     EXPECT_EQ(spans[0].start, 7);
-    ComposedText::findHiddenParts(nullptr, 3, spans, 0);
+    TextControlCodes::findHiddenParts(nullptr, 3, spans, 0);
     EXPECT_EQ(spans.size(), 2u);
 }
 
-TEST(ComposedText, FindMarkedPart) {
+TEST(TextControlCodes, FindMarkedPart) {
     struct Case {
         const char* name;
         std::u16string text;
