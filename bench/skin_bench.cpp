@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/RatioReporter.h"
 #include "base/files/File.h"
+#include "bench/RatioReporter.h"
 #include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/SkinProvider.h"
 #include "platform/FileSystem.h"

@@ -35,8 +35,8 @@
 #include "graphics/imagecache/ImageLruCache.h"
 #include "graphics/imagecache/ImageProducers.h"
 #include "graphics/imagecache/ImageServices.h"
-#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Geometry.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace graphics {
 

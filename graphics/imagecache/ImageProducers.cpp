@@ -3,9 +3,9 @@
 #include <new>
 
 #include "graphics/imagecache/ImageProducerKinds.h"
-#include "graphics/skin/ImageSpec.h"
 #include "graphics/imagecache/VectorHeaderList.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace graphics {
 

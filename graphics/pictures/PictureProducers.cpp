@@ -4,15 +4,15 @@
 #include <memory>
 
 #include "base/system/Exception.h"
-#include "graphics/pictures/GuidancePicture.h"
+#include "graphics/codecs/VectorImage.h"
 #include "graphics/imagecache/ImageProducerKinds.h"
 #include "graphics/imagecache/ImageProducers.h"
 #include "graphics/imagecache/ImageServices.h"
-#include "graphics/skin/ImageSpec.h"
 #include "graphics/imagecache/VectorHeaderList.h"
-#include "graphics/codecs/VectorImage.h"
+#include "graphics/pictures/GuidancePicture.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace graphics {
 

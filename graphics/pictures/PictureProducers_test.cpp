@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "graphics/pictures/GuidancePicture.h"
 #include "graphics/imagecache/ImageProducers.h"
 #include "graphics/imagecache/ImageServices.h"
-#include "graphics/skin/ImageSpec.h"
+#include "graphics/pictures/GuidancePicture.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SkinFileServer.h"
 #include "graphics/testing/SurfaceBuilder.h"

@@ -7,9 +7,9 @@
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
 #include "graphics/imagecache/ImageProducerKinds.h"
-#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/SkinProvider.h"
 #include "graphics/skin/SkinServices.h"
 

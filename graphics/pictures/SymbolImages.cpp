@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinProvider.h"
 #include "graphics/skin/SkinServices.h"

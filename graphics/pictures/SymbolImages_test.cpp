@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "graphics/imagecache/ImageProducers.h"
-#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeFont.h"
 #include "graphics/testing/FakeSkin.h"

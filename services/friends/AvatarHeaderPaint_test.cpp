@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "graphics/imagecache/ImageServices.h"
-#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/testing/LookPng.h"
 
 namespace services {

@@ -22,9 +22,9 @@
 #include "skin/testing/DefaultSkinLook.h"
 #include "skin/testing/DefaultSkinServices.h"
 #include "skin/testing/SkinPackageBuilder.h"
+#include "ui/controls/ChoiceButton.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/WidgetFrames.h"
-#include "ui/controls/ChoiceButton.h"
 #include "ui/lists/ListView.h"
 
 namespace skin {

@@ -2,8 +2,8 @@
 // icon description; they come through the image cache like every other image.
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/imagecache/ImageServices.h"
-#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinData.h"
 #include "skin/package/SkinResources.h"

@@ -10,8 +10,8 @@
 
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/imagecache/ImageCache.h"
-#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/PngWriter.h"
 #include "skin/package/SkinResources.h"

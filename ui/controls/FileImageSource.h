@@ -11,8 +11,8 @@
 #include "base/memory/RefObject.h"
 #include "base/text/String.h"
 #include "graphics/imagecache/ImageServices.h"
-#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/BitmapCounting.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace ui {
 

@@ -4,9 +4,9 @@
 
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/imagecache/ImageServices.h"
-#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/Font.h"

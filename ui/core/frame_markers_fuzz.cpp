@@ -8,9 +8,9 @@
 
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/imagecache/ImageServices.h"
-#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 #include "ui/core/Frame.h"
 #include "ui/core/WidgetFrames.h"
 

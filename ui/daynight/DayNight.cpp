@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "base/collections/List.h"
-#include "base/settingsfile/SettingsRegistry.h"
 #include "base/datetime/DateTime.h"
+#include "base/settingsfile/SettingsRegistry.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"

@@ -10,8 +10,8 @@
 
 #include "base/text/String.h"
 #include "graphics/imagecache/ImageServices.h"
-#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/ImageSpec.h"
 #include "ui/core/Widget.h"
 
 namespace graphics {

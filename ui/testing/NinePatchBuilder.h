@@ -10,10 +10,10 @@
 
 #include "base/memory/RefObject.h"
 #include "graphics/imagecache/ImageCache.h"
-#include "graphics/skin/ImageSpec.h"
 #include "graphics/raster/core/BitmapCounting.h"
 #include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace graphics {
 class Bitmap;

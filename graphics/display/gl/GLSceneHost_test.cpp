@@ -10,9 +10,9 @@
 
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/display/gl/GLState.h"
-#include "graphics/display/gl/RectPacker.h"
 #include "graphics/display/gl/GlyphPages.h"
 #include "graphics/display/gl/NativeWindowRecord.h"
+#include "graphics/display/gl/RectPacker.h"
 #include "graphics/display/gl/TextureStore.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/RecordingGL.h"
