@@ -17,7 +17,7 @@
 
 #include "base/memory/RefObject.h"
 #include "base/system/Exception.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/skin/SkinServices.h"
 #include "platform/FileSystem.h"
 #include "skin/testing/DefaultSkinServices.h"

@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "graphics/display/GLLibrarySymbols.h"
-#include "graphics/display/GLSceneContext.h"
-#include "graphics/display/GLSceneHost.h"
-#include "graphics/display/GLState.h"
-#include "graphics/display/TextureStore.h"
+#include "graphics/display/gl/GLLibrarySymbols.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/display/gl/GLSceneHost.h"
+#include "graphics/display/gl/GLState.h"
+#include "graphics/display/gl/TextureStore.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "base/streams/MemoryStreams.h"
-#include "graphics/images/ImageReaders.h"
+#include "graphics/codecs/JpegFile.h"
+#include "graphics/codecs/PngFile.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
 

@@ -25,10 +25,10 @@
 
 #include "base/files/File.h"
 #include "bench/RatioReporter.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageLruCache.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageLruCache.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/SkinProvider.h"
 #include "platform/FileSystem.h"
 #include "skin/package/SkinResources.h"

@@ -19,9 +19,9 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/RatioReporter.h"
 #include "base/files/File.h"
-#include "graphics/images/ImageSpec.h"
+#include "bench/RatioReporter.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/SkinProvider.h"
 #include "platform/FileSystem.h"
 #include "skin/package/SkinResources.h"

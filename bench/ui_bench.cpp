@@ -17,8 +17,8 @@
 
 #include "bench/DefaultSkinSide.h"
 #include "bench/RatioReporter.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"

@@ -3,7 +3,7 @@
 #include "app/host/ApplicationHost.h"
 #include "app/window/NativeWindow.h"
 #include "base/text/String.h"
-#include "graphics/display/GLSceneContext.h"
+#include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/skin/SkinServices.h"
 #include "program/Navigator.h"
 #include "settings/Settings.h"

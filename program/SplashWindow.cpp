@@ -5,7 +5,7 @@
 
 #include "base/system/VersionInfo.h"
 #include "base/text/Translate.h"
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/NamedImages.h"

@@ -15,7 +15,7 @@
 #include "base/system/Clock.h"
 #include "base/text/String.h"
 #include "base/threads/EventDispatcher.h"
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/NamedImages.h"

@@ -33,8 +33,8 @@ CASES = {
         ("<net/if.h>", "net may not include the system header <net/if.h> (services); the system is reached through platform/"),
     ],
     # Relative includes are found beside the includer.
-    "graphics/images/jpeg/Decoder.cpp": [('"Entropy.inl"', None)],
-    "graphics/images/jpeg/Entropy.inl": [('"Decoder.h"', None), ('"settings/Foo.h"', 'graphics may not include settings ("settings/Foo.h")')],
+    "graphics/codecs/jpeg/Decoder.cpp": [('"Entropy.inl"', None)],
+    "graphics/codecs/jpeg/Entropy.inl": [('"Decoder.h"', None), ('"settings/Foo.h"', 'graphics may not include settings ("settings/Foo.h")')],
     "graphics/raster/Relative.cpp": [('"../../settings/Foo.h"', 'graphics may not include settings ("../../settings/Foo.h")')],
     # graphics reaches platform from graphics/display/ only.
     "graphics/display/Presenter.cpp": [('"platform/SdlPresenter.h"', None)],

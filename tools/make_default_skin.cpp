@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/skinmaker/SkinArt.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "skin/testing/KbrdWriter.h"
 #include "skin/testing/SkinTextWriter.h"
 #include "skin/testing/ZipStoreWriter.h"
+#include "tools/skinmaker/SkinArt.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ FOLDERS = {
     "lexer_fuzz": "base/text",
     "mofile_fuzz": "base/text",
     "xmlreader_fuzz": "base/text",
-    "svg_fuzz": "graphics/images",
+    "svg_fuzz": "graphics/codecs",
     "path_fuzz": "base/files",
     "settingsfile_fuzz": "base/settingsfile",
     "zipreader_fuzz": "base/streams",

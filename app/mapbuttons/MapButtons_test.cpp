@@ -11,7 +11,7 @@
 #include "app/testing/FreshSettings.h"
 #include "base/settingsfile/ListSettings.h"
 #include "base/settingsfile/Setting.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "settings/Settings.h"
 
 namespace app {

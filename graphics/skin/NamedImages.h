@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "base/text/String.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace graphics::img {
 

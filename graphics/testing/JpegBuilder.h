@@ -9,8 +9,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "graphics/images/jpeg/JpegDecoder.h"
-#include "graphics/images/jpeg/JpegStreamReader.h"
+#include "graphics/codecs/jpeg/JpegDecoder.h"
+#include "graphics/codecs/jpeg/JpegStreamReader.h"
 
 namespace graphics {
 

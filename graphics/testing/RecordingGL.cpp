@@ -49,7 +49,7 @@ struct Recorder<kEntry, Return (*)(Args...)> {
 void* const kRecorders[] = {
 #define ORVALIS_GL_ENTRY(Return, name, Params) \
     reinterpret_cast<void*>(&Recorder<GLEntry::name, decltype(GLFunctionTable::name)>::call),
-#include "graphics/display/GLFunctions.inc"
+#include "graphics/display/gl/GLFunctions.inc"
 #undef ORVALIS_GL_ENTRY
 };
 

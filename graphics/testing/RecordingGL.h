@@ -23,7 +23,7 @@
 #include <variant>
 #include <vector>
 
-#include "graphics/display/GLFunctionTable.h"
+#include "graphics/display/gl/GLFunctionTable.h"
 
 namespace graphics {
 

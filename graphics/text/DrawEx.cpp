@@ -5,8 +5,8 @@
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/skin/SkinServices.h"
-#include "graphics/text/CompositeText.h"
 #include "graphics/text/Font.h"
+#include "graphics/text/TextBlocks.h"
 #include "graphics/text/TextDraw.h"
 #include "graphics/text/TextLayout.h"
 

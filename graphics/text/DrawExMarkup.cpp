@@ -1,10 +1,10 @@
 // A list row whose secondary and third texts carry markup.
 #include "base/text/Locale.h"
 #include "graphics/skin/SkinServices.h"
-#include "graphics/text/CompositeText.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/RichText.h"
 #include "graphics/text/RichTextDocument.h"
+#include "graphics/text/TextBlocks.h"
 #include "graphics/text/TextLayout.h"
 
 namespace graphics {

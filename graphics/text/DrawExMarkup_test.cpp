@@ -14,9 +14,9 @@
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "graphics/testing/TextFixtures.h"
-#include "graphics/text/CompositeText.h"
 #include "graphics/text/RichText.h"
 #include "graphics/text/RichTextDocument.h"
+#include "graphics/text/TextBlocks.h"
 #include "graphics/text/TextLayout.h"
 
 namespace graphics {

@@ -13,7 +13,7 @@
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "graphics/testing/TextFixtures.h"
-#include "graphics/text/CompositeText.h"
+#include "graphics/text/TextBlocks.h"
 #include "graphics/text/TextLayout.h"
 
 namespace graphics {

@@ -2,7 +2,7 @@
 
 #include "base/text/String.h"
 #include "graphics/skin/SkinServices.h"
-#include "graphics/text/ComposedText.h"
+#include "graphics/text/TextControlCodes.h"
 
 namespace graphics {
 

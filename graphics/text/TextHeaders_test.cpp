@@ -8,8 +8,6 @@
 
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/BidiIterator.h"
-#include "graphics/text/ComposedText.h"
-#include "graphics/text/CompositeText.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/FontCache.h"
 #include "graphics/text/GlyphFont.h"
@@ -17,6 +15,8 @@
 #include "graphics/text/HighlightTextLayout.h"
 #include "graphics/text/RichTextDocument.h"
 #include "graphics/text/RunFont.h"
+#include "graphics/text/TextBlocks.h"
+#include "graphics/text/TextControlCodes.h"
 #include "graphics/text/TextDraw.h"
 #include "graphics/text/TextLayout.h"
 #include "graphics/text/TextTypes.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "graphics/text/ComposedText.h"
 #include "graphics/text/Font.h"
+#include "graphics/text/TextControlCodes.h"
 #include "graphics/text/TextDraw.h"
 #include "graphics/text/WordWrap.h"
 
@@ -207,7 +207,7 @@ void AbstractTextLayout::layoutText(TextPen& pen, Rect& rect, Font& font, Color 
     if (hide) {
         if (spansFixed == 0) {
             hiddenSpans.resize(0);
-            ComposedText::findHiddenParts(text.begin, length, hiddenSpans, 0);
+            TextControlCodes::findHiddenParts(text.begin, length, hiddenSpans, 0);
         }
         spansHidden(hiddenSpans);
         copyWithoutSpans(text.begin, length, hiddenSpans, shown);

@@ -117,7 +117,7 @@ public:
     virtual void measureLine(Font& font, const char16_t* begin, const char16_t* end,
                              TextSize& size, std::int32_t lineIndex, std::int32_t maxWidth);
 
-    // Composite text block (CompositeText.h); measureOnly sets box.y1 to the height needed.
+    // Composite text block (TextBlocks.h); measureOnly sets box.y1 to the height needed.
     static void drawEx(Canvas& canvas, Rect& box, const TextSize& iconBox,
                        const TextBlockTexts& texts, bool measureOnly);
 

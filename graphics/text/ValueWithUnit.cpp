@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "graphics/skin/SkinServices.h"
-#include "graphics/text/CompositeText.h"
 #include "graphics/text/Font.h"
+#include "graphics/text/TextBlocks.h"
 #include "graphics/text/TextDraw.h"
 
 namespace graphics {

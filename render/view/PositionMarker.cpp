@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/system/IntMath.h"
-#include "graphics/images/MarkerGeometry.h"
+#include "graphics/pictures/MarkerGeometry.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/view/MapViewport.h"

@@ -1,7 +1,7 @@
 #include "services/friends/AvatarHeaderPaint.h"
 
-#include "graphics/images/ImageServices.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageServices.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace services {
 

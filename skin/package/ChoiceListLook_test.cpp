@@ -11,8 +11,8 @@
 
 #include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
@@ -22,9 +22,9 @@
 #include "skin/testing/DefaultSkinLook.h"
 #include "skin/testing/DefaultSkinServices.h"
 #include "skin/testing/SkinPackageBuilder.h"
+#include "ui/controls/ChoiceButton.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/WidgetFrames.h"
-#include "ui/controls/ChoiceButton.h"
 #include "ui/lists/ListView.h"
 
 namespace skin {

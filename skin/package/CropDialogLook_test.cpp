@@ -12,7 +12,7 @@
 
 #include "app/testing/HostFakes.h"
 #include "base/files/Path.h"
-#include "graphics/images/JpegFileWriter.h"
+#include "graphics/codecs/JpegFileWriter.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"

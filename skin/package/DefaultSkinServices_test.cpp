@@ -10,7 +10,7 @@
 
 #include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/TextDrawing.h"

@@ -12,8 +12,8 @@
 
 #include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"

@@ -5,7 +5,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/text/FontCache.h"
 #include "graphics/text/GlyphFont.h"

@@ -1,9 +1,9 @@
 // The bitmaps that map drawing asks the skin for by group number or by POI
 // icon description; they come through the image cache like every other image.
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageServices.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinData.h"
 #include "skin/package/SkinResources.h"

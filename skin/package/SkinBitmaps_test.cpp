@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/testing/TempDeviceRoot.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageServices.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinData.h"
 #include "graphics/testing/PngWriter.h"

@@ -7,7 +7,7 @@
 #include "base/streams/FileStreams.h"
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "skin/package/SkinResources.h"
 

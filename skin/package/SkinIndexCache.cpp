@@ -10,7 +10,7 @@
 #include "base/streams/FileStreams.h"
 #include "base/system/Checksums.h"
 #include "base/system/Exception.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "skin/package/SkinResources.h"
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "base/testing/TempDeviceRoot.h"
-#include "graphics/images/ImageProducers.h"
-#include "graphics/images/ImageSpec.h"
-#include "graphics/images/SpeedSignImages.h"
-#include "graphics/images/SymbolImages.h"
+#include "graphics/imagecache/ImageProducers.h"
+#include "graphics/pictures/SpeedSignImages.h"
+#include "graphics/pictures/SymbolImages.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
 #include "skin/package/SkinResources.h"

@@ -9,7 +9,7 @@
 #include "base/streams/Stream.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "settings/SkinResolutionRanking.h"
 

@@ -13,7 +13,7 @@
 #include "base/streams/Stream.h"
 #include "base/system/Checksums.h"
 #include "base/testing/TempDeviceRoot.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "skin/package/SkinResources.h"
 #include "skin/testing/FakeSkinHolder.h"

@@ -26,7 +26,7 @@
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "skin/package/SkinResources.h"
 

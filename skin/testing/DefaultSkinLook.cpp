@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "base/system/Exception.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/skin/SkinServices.h"

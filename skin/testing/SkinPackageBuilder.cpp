@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "base/streams/FileStreams.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "skin/testing/KbrdWriter.h"
 
 namespace skin::testing {

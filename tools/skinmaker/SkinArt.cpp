@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/streams/MemoryStreams.h"
-#include "graphics/images/VectorImage.h"
+#include "graphics/codecs/VectorImage.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/raster/debug/SaveSurface.h"

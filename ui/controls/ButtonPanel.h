@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/text/String.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "ui/core/UIEvent.h"
 #include "ui/core/Widget.h"
 

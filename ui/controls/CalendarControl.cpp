@@ -5,7 +5,7 @@
 #include "app/base/ApplicationBase.h"
 #include "base/datetime/DateTime.h"
 #include "base/text/Translate.h"
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/skin/NamedImages.h"

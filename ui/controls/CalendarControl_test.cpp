@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/testing/HostFakes.h"
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/skin/NamedImages.h"
-#include "graphics/testing/LookPng.h"
 #include "graphics/testing/FakeSkin.h"
+#include "graphics/testing/LookPng.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"

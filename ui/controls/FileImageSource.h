@@ -10,9 +10,9 @@
 
 #include "base/memory/RefObject.h"
 #include "base/text/String.h"
-#include "graphics/images/ImageServices.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/BitmapCounting.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace ui {
 

@@ -15,8 +15,8 @@
 
 #include "base/memory/RefObject.h"
 #include "base/text/String.h"
-#include "graphics/images/ImageServices.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageServices.h"
+#include "graphics/skin/ImageSpec.h"
 #include "ui/core/Widget.h"
 
 namespace graphics {

@@ -6,7 +6,7 @@
 
 #include "base/text/String.h"
 #include "base/text/Translate.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "ui/controls/FileImageSource.h"
 #include "ui/dialogs/StdDlg.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "ui/layouts/ImageWidgets.h"
 
 namespace ui {

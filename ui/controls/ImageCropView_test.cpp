@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/testing/Printers.h"
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "base/text/String.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "ui/layouts/ImageWidgets.h"
 
 namespace ui {

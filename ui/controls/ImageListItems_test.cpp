@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/testing/FakeSkin.h"
 #include "ui/controls/ImageButtons.h"

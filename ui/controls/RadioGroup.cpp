@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/skin/NamedImages.h"

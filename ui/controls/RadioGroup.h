@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/text/String.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/layouts/ImageWidgets.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "ui/core/Widget.h"
 
 namespace ui {

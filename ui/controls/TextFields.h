@@ -7,7 +7,7 @@
 
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "ui/core/Widget.h"
 
 namespace graphics {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/testing/ScopedInterfaceLanguage.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/testing/FakeSkin.h"
 #include "graphics/text/HighlightTextLayout.h"
-#include "ui/core/UIEvent.h"
-#include "graphics/images/ImageServices.h"
 #include "ui/core/Toolkit.h"
+#include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
 #include "ui/testing/FixedTextLayout.h"
 #include "ui/testing/NinePatchBuilder.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <string>
 
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
 #include "graphics/text/TextLayout.h"

@@ -2,8 +2,8 @@
 
 #include "base/system/Exception.h"
 #include "base/threads/EventHandlers.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/Font.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"

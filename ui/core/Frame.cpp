@@ -4,13 +4,13 @@
 #include <cmath>
 #include <limits>
 
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageProducerKinds.h"
-#include "graphics/images/ImageProducers.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageProducerKinds.h"
+#include "graphics/imagecache/ImageProducers.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/TextTypes.h"
 #include "ui/core/PictureTools.h"

@@ -12,7 +12,7 @@
 #include "base/collections/Vector.h"
 #include "base/memory/RefObject.h"
 #include "base/text/String.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Geometry.h"
 
 namespace graphics {

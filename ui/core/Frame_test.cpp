@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/system/Clock.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/testing/FakeFont.h"
 #include "graphics/testing/FakeSkin.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "graphics/images/ImageSpec.h"
 #include "graphics/raster/core/Image.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace graphics {
 class ImageCache;

@@ -1,9 +1,9 @@
 #include "ui/core/PictureTools.h"
 
 #include "base/system/Clock.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageServices.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace ui {
 

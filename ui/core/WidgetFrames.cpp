@@ -1,6 +1,6 @@
 #include "ui/core/WidgetFrames.h"
 
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Painter.h"
 #include "ui/core/Frame.h"
 #include "ui/core/NinePatchImage.h"

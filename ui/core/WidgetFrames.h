@@ -4,7 +4,7 @@
 // start-up (FrameServices::setCurrent) and removes it before the cache goes.
 #pragma once
 
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageServices.h"
 
 namespace graphics {
 class ImageCache;

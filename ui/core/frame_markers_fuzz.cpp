@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageServices.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 #include "ui/core/Frame.h"
 #include "ui/core/WidgetFrames.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "base/collections/List.h"
-#include "base/settingsfile/SettingsRegistry.h"
 #include "base/datetime/DateTime.h"
-#include "graphics/images/ImageCache.h"
+#include "base/settingsfile/SettingsRegistry.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
 #include "ui/daynight/SunTimes.h"

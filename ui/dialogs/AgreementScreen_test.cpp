@@ -15,7 +15,7 @@
 #include "base/files/Path.h"
 #include "base/testing/ScopedInterfaceLanguage.h"
 #include "base/testing/TempDeviceRoot.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
 #include "ui/controls/ImageButtons.h"

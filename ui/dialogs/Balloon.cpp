@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/base/ApplicationBase.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "ui/core/UIEvent.h"
 #include "ui/layouts/ImageWidgets.h"

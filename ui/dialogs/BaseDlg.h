@@ -17,7 +17,7 @@
 #include "base/collections/Vector.h"
 #include "base/system/Functor.h"
 #include "base/text/String.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/AppListener.h"
 #include "ui/dialogs/DialogServices.h"

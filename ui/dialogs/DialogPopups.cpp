@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/Font.h"

@@ -8,8 +8,8 @@
 
 #include "app/testing/HostFakes.h"
 #include "base/system/Functor.h"
-#include "graphics/images/ImageSpec.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
 #include "settings/Settings.h"

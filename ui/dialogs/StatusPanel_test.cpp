@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/testing/HostFakes.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
 #include "ui/controls/ImageButtons.h"

@@ -6,7 +6,7 @@
 #include "app/core/Application.h"
 #include "base/text/Locale.h"
 #include "base/text/LocaleEntry.h"
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinProvider.h"

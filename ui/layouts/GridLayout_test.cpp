@@ -11,7 +11,7 @@
 #include "app/testing/HostFakes.h"
 #include "base/memory/Heap.h"
 #include "base/memory/Memory.h"
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
 #include "ui/core/Toolkit.h"

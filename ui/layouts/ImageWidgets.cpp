@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/skin/NamedImages.h"

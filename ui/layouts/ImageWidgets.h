@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "base/text/String.h"
-#include "graphics/images/ImageServices.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/ImageSpec.h"
 #include "ui/core/Widget.h"
 
 namespace graphics {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/testing/ScopedInterfaceLanguage.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
 #include "graphics/text/Font.h"

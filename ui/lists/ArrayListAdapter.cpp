@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
 #include "ui/core/Frame.h"
 #include "ui/core/Toolkit.h"

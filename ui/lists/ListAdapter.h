@@ -14,7 +14,7 @@
 
 #include "base/system/Functor.h"
 #include "base/text/String.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Geometry.h"
 #include "ui/core/AppListener.h"
 #include "ui/lists/ListViewListener.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/testing/HostFakes.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/skin/NamedImages.h"
-#include "graphics/images/ImageCache.h"
 #include "graphics/testing/FakeSkin.h"
 #include "ui/core/Frame.h"
 #include "ui/core/Toolkit.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "graphics/text/CompositeText.h"
+#include "graphics/text/TextBlocks.h"
 #include "ui/lists/ListAdapter.h"
 
 namespace ui {

@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "base/text/String.h"
-#include "graphics/images/ImageSpec.h"
 #include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/ImageSpec.h"
 #include "ui/core/Widget.h"
 #include "ui/layouts/TextLabel.h"
 

@@ -1,7 +1,7 @@
 #include "ui/lists/ListRowRenderer.h"
 
 #include "base/text/Translate.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/text/TextLayout.h"
 #include "ui/core/Frame.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/text/Locale.h"
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"

@@ -9,7 +9,7 @@
 
 #include "app/testing/FreshSettings.h"
 #include "base/settingsfile/ListSettings.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 #include "graphics/testing/FakeSkin.h"
 
 namespace ui {

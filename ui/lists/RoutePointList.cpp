@@ -7,7 +7,7 @@
 #include "base/system/Geo.h"
 #include "base/text/Translate.h"
 #include "base/text/Units.h"
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"

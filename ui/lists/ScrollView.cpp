@@ -6,12 +6,12 @@
 #include <cstdlib>
 
 #include "app/base/ApplicationBase.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageServices.h"
+#include "base/settingsfile/SettingsRegistry.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
-#include "base/settingsfile/SettingsRegistry.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Frame.h"

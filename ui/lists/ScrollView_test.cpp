@@ -12,7 +12,7 @@
 #include "app/testing/HostFakes.h"
 #include "base/collections/List.h"
 #include "base/system/Clock.h"
-#include "graphics/images/ImageCache.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"

@@ -4,8 +4,8 @@
 
 #include "app/base/ApplicationBase.h"
 #include "base/text/Translate.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageServices.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"

@@ -9,11 +9,11 @@
 #include <map>
 
 #include "base/memory/RefObject.h"
-#include "graphics/images/ImageCache.h"
-#include "graphics/images/ImageSpec.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/BitmapCounting.h"
 #include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace graphics {
 class Bitmap;

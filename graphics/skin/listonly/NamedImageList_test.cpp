@@ -3,7 +3,7 @@
 // the images one by one, or the linker leaves some out.
 #include <gtest/gtest.h>
 
-#include "graphics/images/ImageSpec.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace graphics {
 namespace {

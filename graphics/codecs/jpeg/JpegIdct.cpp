@@ -1,0 +1,326 @@
+#include "graphics/codecs/jpeg/JpegIdct.h"
+
+#include <cstring>
+
+namespace graphics {
+
+// The column passes multiply eight 32-bit lanes at once: where the processor
+// has AVX2 a second copy of the transforms uses it (the same integer
+// arithmetic, so the same samples), chosen once when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define JPEG_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define JPEG_VECTOR_CLONES
+#endif
+
+namespace JpegIdct {
+
+namespace {
+
+// Hostile coefficients can overflow the 32-bit sums; unsigned arithmetic
+// wraps exactly as the 32-bit signed form does on every target, without
+// undefined behaviour.  Shifts are done on the signed value (arithmetic).
+using U = std::uint32_t;
+
+inline std::int32_t asr(U v, int s) { return static_cast<std::int32_t>(v) >> s; }
+
+inline std::uint8_t clampSample(std::int32_t v) {
+    return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// The 13-bit LLM transform of eight inputs.
+struct Transform {
+    U y[8];
+    Transform(U x0, U x1, U x2, U x3, U x4, U x5, U x6, U x7) {
+        U z1 = (x2 + x6) * 4433u;
+        const U t2 = z1 - x6 * 15137u;
+        const U t3 = z1 + x2 * 6270u;
+        const U t0 = (x0 + x4) << 13;
+        const U t1 = (x0 - x4) << 13;
+        const U e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
+
+        U o0 = x7, o1 = x5, o2 = x3, o3 = x1;
+        z1 = o0 + o3;
+        U z2 = o1 + o2;
+        U z3 = o0 + o2;
+        U z4 = o1 + o3;
+        const U z5 = (z3 + z4) * 9633u;
+        o0 *= 2446u;
+        o1 *= 16819u;
+        o2 *= 25172u;
+        o3 *= 12299u;
+        z1 *= static_cast<U>(-7373);
+        z2 *= static_cast<U>(-20995);
+        z3 = z3 * static_cast<U>(-16069) + z5;
+        z4 = z4 * static_cast<U>(-3196) + z5;
+        o0 += z1 + z3;
+        o1 += z2 + z4;
+        o2 += z2 + z3;
+        o3 += z1 + z4;
+
+        y[0] = e10 + o3;
+        y[7] = e10 - o3;
+        y[1] = e11 + o2;
+        y[6] = e11 - o2;
+        y[2] = e12 + o1;
+        y[5] = e12 - o1;
+        y[3] = e13 + o0;
+        y[4] = e13 - o0;
+    }
+};
+
+// For every count: the leading columns of each row, and the leading rows,
+// that hold a zig-zag position below the count.
+struct Windows {
+    std::uint8_t columns[65][8];
+    std::uint8_t rows[65];
+};
+
+constexpr Windows makeWindows() {
+    Windows w{};
+    for (int count = 0; count <= 64; ++count) {
+        const int limit = count < 1 ? 1 : count;
+        for (int r = 0; r < 8; ++r) w.columns[count][r] = 0;
+        w.rows[count] = 0;
+        for (int k = 0; k < limit; ++k) {
+            const int natural = kZag[k];
+            const int r = natural >> 3, c = natural & 7;
+            if (c + 1 > w.columns[count][r]) w.columns[count][r] = static_cast<std::uint8_t>(c + 1);
+            if (r + 1 > w.rows[count]) w.rows[count] = static_cast<std::uint8_t>(r + 1);
+        }
+    }
+    return w;
+}
+
+constexpr Windows kWindows = makeWindows();
+
+// The row pass of a row whose columns from N on are zero.  Every reduced
+// form is the full transform with the zero inputs folded away, so all of
+// them give the same values.
+template <int N>
+inline void rowPass(const std::int16_t* in, std::int32_t* out) {
+    if constexpr (N == 0) {
+        for (int i = 0; i < 8; ++i) out[i] = 0;
+    } else if constexpr (N == 1) {
+        const std::int32_t v = static_cast<std::int32_t>(static_cast<U>(in[0]) << 2);
+        for (int i = 0; i < 8; ++i) out[i] = v;
+    } else {
+        const auto at = [in](int i) -> U {
+            return i < N ? static_cast<U>(static_cast<std::int32_t>(in[i])) : 0u;
+        };
+        const Transform t(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
+        for (int i = 0; i < 8; ++i) out[i] = asr(t.y[i] + 1024u, 11);
+    }
+}
+
+inline void rowPass(const std::int16_t* in, std::int32_t* out, int n) {
+    switch (n) {
+    case 0: rowPass<0>(in, out); break;
+    case 1: rowPass<1>(in, out); break;
+    case 2: rowPass<2>(in, out); break;
+    case 3: rowPass<3>(in, out); break;
+    case 4: rowPass<4>(in, out); break;
+    case 5: rowPass<5>(in, out); break;
+    case 6: rowPass<6>(in, out); break;
+    case 7: rowPass<7>(in, out); break;
+    default: rowPass<8>(in, out); break;
+    }
+}
+
+// The column pass when workspace rows from M on are zero.  The eight
+// columns go through each step together, which compilers turn into vector
+// code.
+template <int M>
+inline void columnPass(const std::int32_t* ws, std::uint8_t* samples) {
+    const auto row = [ws](int r, int c) -> U { return r < M ? static_cast<U>(ws[r * 8 + c]) : 0u; };
+    U y[8][8];
+    for (int c = 0; c < 8; ++c) {
+        const U x0 = row(0, c), x1 = row(1, c), x2 = row(2, c), x3 = row(3, c);
+        const U x4 = row(4, c), x5 = row(5, c), x6 = row(6, c), x7 = row(7, c);
+        const Transform t(x0, x1, x2, x3, x4, x5, x6, x7);
+        for (int k = 0; k < 8; ++k) y[k][c] = t.y[k];
+    }
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            const std::int32_t v = asr(y[r][c] + 33685504u, 18);
+            samples[r * 8 + c] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+}
+
+// Both passes of a block whose rows from M on are zero; columns[r] is the
+// number of leading columns of row r that can be non-zero.
+template <int M>
+inline void transformRows(const std::int16_t* coefficients, std::uint8_t* samples,
+                          const int* columns) {
+    std::int32_t ws[M * 8];
+    for (int r = 0; r < M; ++r) rowPass(coefficients + r * 8, ws + r * 8, columns[r]);
+    columnPass<M>(ws, samples);
+}
+
+inline void transformRows(const std::int16_t* coefficients, std::uint8_t* samples, int m,
+                          const int* columns) {
+    switch (m) {
+    case 1: transformRows<1>(coefficients, samples, columns); break;
+    case 2: transformRows<2>(coefficients, samples, columns); break;
+    case 3: transformRows<3>(coefficients, samples, columns); break;
+    case 4: transformRows<4>(coefficients, samples, columns); break;
+    case 5: transformRows<5>(coefficients, samples, columns); break;
+    case 6: transformRows<6>(coefficients, samples, columns); break;
+    case 7: transformRows<7>(coefficients, samples, columns); break;
+    default: transformRows<8>(coefficients, samples, columns); break;
+    }
+}
+
+inline void fillDc(std::int16_t c0, std::uint8_t* samples) {
+    const std::uint8_t v = clampSample(((c0 + 4) >> 3) + 128);
+    std::memset(samples, v, 64);
+}
+
+}  // namespace
+
+JPEG_VECTOR_CLONES
+void idct(const std::int16_t* coefficients, std::uint8_t* samples, std::int32_t count) {
+    if (count <= 1) {
+        fillDc(coefficients[0], samples);
+        return;
+    }
+    if (count > 64) count = 64;
+    int columns[8];
+    for (int r = 0; r < 8; ++r) columns[r] = kWindows.columns[count][r];
+    transformRows(coefficients, samples, kWindows.rows[count], columns);
+}
+
+JPEG_VECTOR_CLONES
+void idct4x4(const std::int16_t* coefficients, std::uint8_t* samples) {
+    // The corners of upsampled chroma are often nearly empty: find the rows
+    // and columns that hold anything and take the matching reduced form.
+    int n[8] = {};
+    int m = 0;
+    for (int r = 0; r < 4; ++r) {
+        const std::int16_t* row = coefficients + r * 8;
+        n[r] = row[3] != 0 ? 4 : row[2] != 0 ? 3 : row[1] != 0 ? 2 : row[0] != 0 ? 1 : 0;
+        if (n[r] != 0) m = r + 1;
+    }
+    if (m <= 1 && n[0] <= 1) {
+        fillDc(coefficients[0], samples);
+        return;
+    }
+    transformRows(coefficients, samples, m, n);
+}
+
+namespace {
+
+// D(t): 10-bit fixed point back to an integer, rounded.
+inline U d10(U t) { return static_cast<U>(asr(t + 512u, 10)); }
+
+// The E and F operators on eight values of which only the first N can be
+// non-zero; the others are never read (folded away as zeros).
+template <int N>
+inline U pick(const U* x, int i) {
+    return i < N ? x[i] : 0u;
+}
+
+template <int N>
+inline void operatorE(const U* x, U* e) {
+    const U x1 = pick<N>(x, 1), x3 = pick<N>(x, 3), x5 = pick<N>(x, 5), x7 = pick<N>(x, 7);
+    e[0] = pick<N>(x, 0);
+    e[1] = N > 1 ? d10(426u * x1 + 810u * x3 - 360u * x5 + 284u * x7) : 0u;
+    e[2] = pick<N>(x, 4);
+    e[3] = N > 1 ? d10(23u * x1 - 99u * x3 + 502u * x5 + 887u * x7) : 0u;
+}
+
+template <int N>
+inline void operatorF(const U* x, U* f) {
+    const U x1 = pick<N>(x, 1), x3 = pick<N>(x, 3), x5 = pick<N>(x, 5), x7 = pick<N>(x, 7);
+    f[0] = N > 1 ? d10(928u * x1 - 325u * x3 + 218u * x5 - 184u * x7) : 0u;
+    f[1] = pick<N>(x, 2);
+    f[2] = N > 1 ? d10(static_cast<U>(-75) * x1 + 526u * x3 + 787u * x5 - 383u * x7) : 0u;
+    f[3] = pick<N>(x, 6);
+}
+
+// Horizontal step on the first `rows` rows, whose columns from C on are 0:
+// E and F of every row, stored as columns of values down the rows.
+template <int C>
+inline void horizontalStep(const std::int16_t* coefficients, int rows, U colE[4][8],
+                           U colF[4][8]) {
+    for (int r = 0; r < rows; ++r) {
+        U x[8];
+        for (int c = 0; c < C; ++c)
+            x[c] = static_cast<U>(static_cast<std::int32_t>(coefficients[r * 8 + c]));
+        U e[4], f[4];
+        operatorE<C>(x, e);
+        operatorF<C>(x, f);
+        for (int u = 0; u < 4; ++u) {
+            colE[u][r] = e[u];
+            colF[u][r] = f[u];
+        }
+    }
+}
+
+// Vertical step on columns whose rows from R on are 0, and the exact
+// combination into the four corners (rows 0-3, columns 0-3 of each).
+template <int R>
+inline void verticalStep(const U colE[4][8], const U colF[4][8], std::int16_t corners[4][32]) {
+    for (int u = 0; u < 4; ++u) {
+        U p[4], q[4], rr[4], s[4];
+        operatorE<R>(colE[u], p);
+        operatorF<R>(colE[u], q);
+        operatorE<R>(colF[u], rr);
+        operatorF<R>(colF[u], s);
+        for (int v = 0; v < 4; ++v) {
+            const U pq = p[v] + q[v], pmq = p[v] - q[v];
+            const U rs = rr[v] + s[v], rms = rr[v] - s[v];
+            const int at = v * 8 + u;
+            corners[0][at] = static_cast<std::int16_t>(pq + rs);
+            corners[1][at] = static_cast<std::int16_t>(pq - rs);
+            corners[2][at] = static_cast<std::int16_t>(pmq + rms);
+            corners[3][at] = static_cast<std::int16_t>(pmq - rms);
+        }
+    }
+}
+
+}  // namespace
+
+JPEG_VECTOR_CLONES
+void upsampleChroma(const std::int16_t* coefficients, std::int32_t count,
+                    std::uint8_t* samples[4]) {
+    if (count <= 1) {
+        // Only the DC coefficient: every corner is that coefficient alone.
+        for (int i = 0; i < 4; ++i) fillDc(coefficients[0], samples[i]);
+        return;
+    }
+    if (count > 64) count = 64;
+    const int rows = kWindows.rows[count];
+    int cols = 0;
+    for (int r = 0; r < 8; ++r)
+        if (kWindows.columns[count][r] > cols) cols = kWindows.columns[count][r];
+
+    U colE[4][8], colF[4][8];
+    switch (cols) {
+    case 1: horizontalStep<1>(coefficients, rows, colE, colF); break;
+    case 2: horizontalStep<2>(coefficients, rows, colE, colF); break;
+    case 3: horizontalStep<3>(coefficients, rows, colE, colF); break;
+    case 4: horizontalStep<4>(coefficients, rows, colE, colF); break;
+    case 5: horizontalStep<5>(coefficients, rows, colE, colF); break;
+    case 6: horizontalStep<6>(coefficients, rows, colE, colF); break;
+    case 7: horizontalStep<7>(coefficients, rows, colE, colF); break;
+    default: horizontalStep<8>(coefficients, rows, colE, colF); break;
+    }
+    // Only entries 0-3 of each row of 8 are read by idct4x4.
+    std::int16_t corners[4][32];
+    switch (rows) {
+    case 1: verticalStep<1>(colE, colF, corners); break;
+    case 2: verticalStep<2>(colE, colF, corners); break;
+    case 3: verticalStep<3>(colE, colF, corners); break;
+    case 4: verticalStep<4>(colE, colF, corners); break;
+    case 5: verticalStep<5>(colE, colF, corners); break;
+    case 6: verticalStep<6>(colE, colF, corners); break;
+    case 7: verticalStep<7>(colE, colF, corners); break;
+    default: verticalStep<8>(colE, colF, corners); break;
+    }
+    for (int i = 0; i < 4; ++i) idct4x4(corners[i], samples[i]);
+}
+
+}  // namespace JpegIdct
+
+}  // namespace graphics

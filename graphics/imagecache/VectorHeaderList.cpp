@@ -1,0 +1,52 @@
+#include "graphics/imagecache/VectorHeaderList.h"
+
+#include <memory>
+
+#include "base/streams/Stream.h"
+#include "base/system/Exception.h"
+#include "graphics/skin/SkinProvider.h"
+
+namespace graphics {
+
+const VectorHeaderList::Record* VectorHeaderList::lookup(std::int32_t id) const {
+    for (const Record& record : records_)
+        if (record.id == id) return &record;
+    return nullptr;
+}
+
+void VectorHeaderList::remember(std::int32_t id, const VectorImageHeader& header) {
+    if (lookup(id) != nullptr) return;
+    Record record;
+    record.header = header;
+    record.id = id;
+    // A list that cannot grow only costs a header read next time.
+    records_.pushBack(record);
+}
+
+const VectorHeaderList::Record* VectorHeaderList::find(std::int32_t id, SkinProvider* skin) {
+    if (const Record* known = lookup(id)) return known;
+    if (skin == nullptr) return nullptr;
+    std::unique_ptr<os::InputStream> stream(skin->openFile(id));
+    if (!stream) return nullptr;
+    VectorImageHeader header;
+    try {
+        if (!VectorImage::readHeader(*stream, header)) return nullptr;
+    } catch (const os::FormatException&) {
+        return nullptr;  // damaged text
+    } catch (const os::IOException&) {
+        return nullptr;  // a file cut short
+    }
+    remember(id, header);
+    return lookup(id);
+}
+
+bool VectorHeaderList::loadImage(std::int32_t id, SkinProvider* skin, VectorImage& image) {
+    if (skin == nullptr) return false;
+    std::unique_ptr<os::InputStream> stream(skin->openFile(id));
+    if (!stream) return false;
+    VectorImage::load(image, *stream);
+    remember(id, image.header);
+    return true;
+}
+
+}  // namespace graphics
