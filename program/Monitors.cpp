@@ -8,6 +8,8 @@
 #include "app/core/Services.h"
 #include "app/events/HostIntegration.h"
 #include "app/identity/RandomStartTcpSocket.h"
+#include "app/map/MapWindow.h"
+#include "app/route/RouteManager.h"
 #include "base/collections/List.h"
 #include "base/geometry/Geometry.h"
 #include "base/settingsfile/Setting.h"
