@@ -6,6 +6,7 @@
 
 #include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/route/RouteManager.h"
 #include "app/startup/StartupOptions.h"
 #include "app/window/Window.h"
 #include "base/streams/BlockCache.h"
@@ -120,7 +121,7 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
     case command::kStartRouteCalculation:
     case command::kRouteToPoint:
     case command::kAppendRoutePoint: {
-        auto point = take<RoutePlanPoint>(parameter);
+        auto point = take<app::RoutePlanPoint>(parameter);
         if (point == nullptr) return true;
         const Step step = id == command::kStartRouteCalculation ? Step::StartRouteCalculation
                           : id == command::kRouteToPoint       ? Step::RouteToPoint
@@ -261,7 +262,7 @@ void Navigator::discardMessage(std::int32_t id, std::intptr_t parameter) {
     case command::kStartRouteCalculation:
     case command::kRouteToPoint:
     case command::kAppendRoutePoint:
-        take<RoutePlanPoint>(parameter);
+        take<app::RoutePlanPoint>(parameter);
         return;
     default:
         // Every other parameter is a value or stays its poster's.

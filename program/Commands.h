@@ -6,9 +6,6 @@
 
 #include <cstdint>
 
-#include "base/geometry/Geometry.h"
-#include "base/text/String.h"
-
 namespace program {
 
 // Commands of the navigator that the base library does not name.
@@ -16,9 +13,9 @@ namespace command {
 constexpr std::int32_t kForwardedRequest = -36;  // ForwardedRequest** (not owned)
 constexpr std::int32_t kForwardedRequestAlt = -21;  // ForwardedRequestAlt* (not owned)
 constexpr std::int32_t kQuit = -1;
-constexpr std::int32_t kStartRouteCalculation = 4;  // RoutePlanPoint* or null, owned
-constexpr std::int32_t kRouteToPoint = 5;  // RoutePlanPoint* or null, owned
-constexpr std::int32_t kAppendRoutePoint = 6;  // RoutePlanPoint* or null, owned
+constexpr std::int32_t kStartRouteCalculation = 4;  // app::RoutePlanPoint* or null, owned
+constexpr std::int32_t kRouteToPoint = 5;  // app::RoutePlanPoint* or null, owned
+constexpr std::int32_t kAppendRoutePoint = 6;  // app::RoutePlanPoint* or null, owned
 constexpr std::int32_t kRunAfterSplash = 11;  // os::Functor*, not owned
 constexpr std::int32_t kExitStep = 29;
 constexpr std::int32_t kBeginExit = 30;
@@ -35,12 +32,6 @@ constexpr std::uint32_t kLanguage = 55;  // a 16-bit language id
 constexpr std::uint32_t kShowWindow = 65;
 constexpr std::uint32_t kExitOrShow = 66;
 }  // namespace handover
-
-// A point of the route plan, in map units, as the route commands take it.
-struct RoutePlanPoint {
-    os::Point position;
-    os::String name{};  // empty when the point has none
-};
 
 // The two layouts of a request that another component forwards (commands
 // -36 and -21).  The forwarding component keeps them until the command has

@@ -23,6 +23,7 @@
 #include "app/events/WindowEvents.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
+#include "app/route/RouteManager.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/window/Window.h"
@@ -143,9 +144,10 @@ TEST_F(Commands, EachRecordIsFreedOnceWhetherOrNotItsCommandActs) {
          [] { return word(new os::OutOfMemoryReport{65536, 1024}); }, {u"*"}, 0, 0},
         {"out of memory that ends the program", os::ApplicationBase::CommandOutOfMemory,
          [] { return word(new os::OutOfMemoryReport{-1, 1024}); }, {u"*"}, 1, 0},
-        {"route start", command::kStartRouteCalculation, [] { return word(new RoutePlanPoint{{1, 2}}); }, {}, 0, 0},
-        {"route to point", command::kRouteToPoint, [] { return word(new RoutePlanPoint{{3, 4}}); }, {}, 0, 0},
-        {"route point appended", command::kAppendRoutePoint, [] { return word(new RoutePlanPoint{{5, 6}}); }, {},
+        {"route start", command::kStartRouteCalculation, [] { return word(new app::RoutePlanPoint{{1, 2}}); }, {}, 0,
+         0},
+        {"route to point", command::kRouteToPoint, [] { return word(new app::RoutePlanPoint{{3, 4}}); }, {}, 0, 0},
+        {"route point appended", command::kAppendRoutePoint, [] { return word(new app::RoutePlanPoint{{5, 6}}); }, {},
          0, 0},
         {"route start without a point", command::kStartRouteCalculation, [] { return std::intptr_t{0}; }, {}, 0,
          0},
@@ -185,7 +187,7 @@ TEST_F(Commands, RecordsOfCommandsThatNeverRunAreFreed) {
                               word(new os::ThreadCrashReport(crashCopy(), true)));
         navigator.postMessage(os::ApplicationBase::CommandOutOfMemory, word(new os::OutOfMemoryReport{-1, 0}));
         for (std::int32_t id : {command::kStartRouteCalculation, command::kRouteToPoint, command::kAppendRoutePoint})
-            navigator.postMessage(id, word(new RoutePlanPoint{{1, 2}}));
+            navigator.postMessage(id, word(new app::RoutePlanPoint{{1, 2}}));
         for (std::int32_t id : {os::ApplicationBase::CommandBeginStatus, os::ApplicationBase::CommandUpdateStatus,
                                 os::ApplicationBase::CommandEndStatus})
             navigator.postMessage(id, status());
@@ -212,13 +214,13 @@ TEST_F(Commands, RoutePointsReachTheRouteManagerAndANullPointIsIgnored) {
     std::vector<std::string> seen;
     for (Step step : {Step::StartRouteCalculation, Step::RouteToPoint, Step::AppendRoutePoint})
         parts.setRunHook(step, [&seen, step](std::intptr_t argument) {
-            const auto* point = reinterpret_cast<const RoutePlanPoint*>(argument);
-            seen.push_back(std::string(nameOf(step)) + " " + std::to_string(point->position.x) + "," +
-                           std::to_string(point->position.y));
+            const auto* point = reinterpret_cast<const app::RoutePlanPoint*>(argument);
+            seen.push_back(std::string(nameOf(step)) + " " + std::to_string(point->position().x) + "," +
+                           std::to_string(point->position().y));
         });
-    navigator.handleCommand(command::kStartRouteCalculation, word(new RoutePlanPoint{{10, -20}}));
-    navigator.handleCommand(command::kRouteToPoint, word(new RoutePlanPoint{{30, 40}}));
-    navigator.handleCommand(command::kAppendRoutePoint, word(new RoutePlanPoint{{-5, 6}}));
+    navigator.handleCommand(command::kStartRouteCalculation, word(new app::RoutePlanPoint{{10, -20}}));
+    navigator.handleCommand(command::kRouteToPoint, word(new app::RoutePlanPoint{{30, 40}}));
+    navigator.handleCommand(command::kAppendRoutePoint, word(new app::RoutePlanPoint{{-5, 6}}));
     for (std::int32_t id : {command::kStartRouteCalculation, command::kRouteToPoint, command::kAppendRoutePoint})
         navigator.handleCommand(id, 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"StartRouteCalculation 10,-20", "RouteToPoint 30,40",

@@ -40,16 +40,12 @@ settings::Settings& HostProgramAdapter::settings() { return settings::Settings::
 app::FixDispatcher* HostProgramAdapter::fixDispatcher() { return application_.fixDispatcher(); }
 app::CurrentMapModule* HostProgramAdapter::currentMapModule() { return navigator_.modules().find<app::CurrentMapModule>(); }
 
-app::HostRouteManager* HostProgramAdapter::routeManager() {
-    return dynamic_cast<app::HostRouteManager*>(navigator_.routeManager());
-}
+app::RouteManager* HostProgramAdapter::routeManager() { return navigator_.routeManager(); }
 
 app::HostGpsController* HostProgramAdapter::gpsController() {
     return dynamic_cast<app::HostGpsController*>(navigator_.gpsController());
 }
 
-app::HostMapWindow* HostProgramAdapter::mapWindow() {
-    return dynamic_cast<app::HostMapWindow*>(navigator_.mapWindow());
-}
+app::MapWindow* HostProgramAdapter::mapWindow() { return navigator_.mapWindow(); }
 
 }  // namespace program

@@ -1,7 +1,5 @@
 // The program's side of the embedding-host connectors: what they reach of
-// the navigator.  Members of subsystems that are not built answer null; the
-// route manager, the GPS controller and the map window take part once their
-// classes also offer the host's view of them.
+// the navigator.  A member the navigator does not hold answers null.
 #pragma once
 
 #include "app/events/HostConnectors.h"
@@ -33,9 +31,9 @@ public:
     settings::Settings& settings() override;
     app::FixDispatcher* fixDispatcher() override;
     app::CurrentMapModule* currentMapModule() override;
-    app::HostRouteManager* routeManager() override;
+    app::RouteManager* routeManager() override;
     app::HostGpsController* gpsController() override;
-    app::HostMapWindow* mapWindow() override;
+    app::MapWindow* mapWindow() override;
 
 private:
     Navigator& navigator_;

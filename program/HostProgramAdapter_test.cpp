@@ -10,10 +10,13 @@
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietHost.h"
+#include "app/testing/QuietMapWindow.h"
+#include "app/testing/QuietRouteManager.h"
 #include "base/threads/EventQueue.h"
 #include "program/Navigator.h"
 #include "program/ProgramParts.h"
 #include "program/StartupParts.h"
+#include "program/testing/ServicesAccess.h"
 
 namespace program {
 namespace {
@@ -65,6 +68,61 @@ TEST_F(HostConnectorsPart, AnInstalledHostIsConnectedToTheNavigator) {
     module.reset();
     navigator.events().dispatch(ready);
     EXPECT_EQ(host.states.size(), 2u);
+}
+
+class LoggingRoutes final : public app::testing::QuietRouteManager {
+public:
+    explicit LoggingRoutes(std::vector<std::string>& log) : log_(log) {}
+    void addListener(app::RouteManagerListener*) override { log_.push_back("routes listened to"); }
+    void removeListener(app::RouteManagerListener*) override { log_.push_back("routes left"); }
+    void startCalculation(const app::RoutePlanPoint& point) override {
+        log_.push_back("route to " + std::to_string(point.x) + "," + std::to_string(point.y));
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+class LoggingMapWindow final : public app::testing::QuietMapWindow {
+public:
+    explicit LoggingMapWindow(std::vector<std::string>& log) : log_(log) {}
+    void zoomIn() override { log_.push_back("zoom in"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// Whatever route manager and map window the navigator holds are the ones
+// the host reaches, with nothing more asked of their classes.
+TEST_F(HostConnectorsPart, TheHostReachesTheNavigatorsRouteManagerAndMapWindow) {
+    std::vector<std::string> log;
+    auto routes = std::make_unique<LoggingRoutes>(log);
+    app::RouteManager* const held = routes.get();
+    NavigatorServicesAccess::setRouteManager(navigator, std::move(routes));
+    LoggingMapWindow window(log);
+    navigator.setMapWindow(&window);
+
+    HostProgramAdapter adapter(navigator);
+    EXPECT_EQ(adapter.routeManager(), held);
+    EXPECT_EQ(adapter.mapWindow(), &window);
+
+    StateHost host;
+    app::HostIntegration::install(&host);
+    std::unique_ptr<app::Module> module = parts.module(ModuleId::HostConnectors, navigator);
+    app::HostIntegration::install(nullptr);
+    ASSERT_NE(module, nullptr);
+    app::ApplicationReadyEvent ready;
+    navigator.events().dispatch(ready);
+    app::HostStartRouteEvent start(90.0, -45.0);
+    host.events().dispatch(start);
+    app::HostZoomInEvent zoom;
+    host.events().dispatch(zoom);
+    while (navigator.eventQueue().processOne()) {
+    }
+    module.reset();
+    navigator.setMapWindow(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"routes listened to", "route to 536870912,-268435456", "zoom in",
+                                             "routes left"}));
 }
 
 // The host outlives the navigator here, as an embedding host does.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/events/ApplicationEvents.h"
+#include "app/route/RouteManager.h"
 #include "app/uri/LinkText.h"
 #include "base/geometry/Geometry.h"
 #include "base/system/Geo.h"
@@ -187,7 +188,7 @@ void NavigationLinkHandler::onReady() {
     const std::unique_ptr<NavigationLink> link = std::move(pending_);
     // An address or a title alone names no point to route to.
     if (!link->hasCoordinates) return;
-    RoutePlanPoint point{toUnits(link->latitude, link->longitude)};
+    app::RoutePlanPoint point{toUnits(link->latitude, link->longitude)};
     try {
         navigator_.parts().runWith(Step::StartRouteCalculation, reinterpret_cast<std::intptr_t>(&point));
     } catch (...) {

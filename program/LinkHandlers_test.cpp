@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/events/ApplicationEvents.h"
+#include "app/route/RouteManager.h"
 #include "app/testing/HostFakes.h"
 #include "base/geometry/Geometry.h"
 #include "base/system/Exception.h"
@@ -32,7 +33,7 @@ protected:
             if (failDialog) throw os::Exception(u"dialog failed");
         });
         parts.setRunHook(Step::StartRouteCalculation, [this](std::intptr_t argument) {
-            routed.push_back(reinterpret_cast<const RoutePlanPoint*>(argument)->position);
+            routed.push_back(reinterpret_cast<const app::RoutePlanPoint*>(argument)->position());
             if (failDialog) throw os::Exception(u"route failed");
         });
     }

@@ -1,6 +1,7 @@
 #include "app/content/ContentFolders.h"
 #include "app/core/Services.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/map/MapWindow.h"
 #include "base/files/DirectoryIterator.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
@@ -75,7 +76,7 @@ bool Navigator::isMapLocation(const os::String& path) {
 
 void Navigator::refreshMapScreens() {
     if (isMapOpen(modules().find<app::CurrentMapModule>())) refreshHotelTypeFilter();
-    if (mapWindow() != nullptr) mapWindow()->mapChanged();
+    if (mapWindow() != nullptr) mapWindow()->onMapChanged();
 }
 
 void Navigator::openConfiguredMaps() {

@@ -7,6 +7,8 @@
 
 #include "app/core/Services.h"
 #include "app/events/HostIntegration.h"
+#include "app/map/MapWindow.h"
+#include "app/route/RouteManager.h"
 #include "app/servertalk/RandomStartTcpSocket.h"
 #include "base/collections/List.h"
 #include "base/geometry/Geometry.h"

@@ -2,6 +2,7 @@
 // waypoint of that name.
 #include <memory>
 
+#include "app/route/RouteManager.h"
 #include "app/waypoints/NamedWaypoints.h"
 #include "base/text/Translate.h"
 #include "program/Commands.h"
@@ -20,7 +21,7 @@ bool Navigator::routeToNamedWaypoint(const os::String& name, const os::String& f
     auto target = app::findNamedWaypoint(waypoints_, name, function, box);
     if (!target) return false;
     // The record belongs to the command from here on, posted or not.
-    auto point = std::make_unique<RoutePlanPoint>(RoutePlanPoint{target->position, std::move(target->name)});
+    auto point = std::make_unique<app::RoutePlanPoint>(target->position, std::move(target->name));
     postMessage(command::kStartRouteCalculation, reinterpret_cast<std::intptr_t>(point.release()));
     return true;
 }

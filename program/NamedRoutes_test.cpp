@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/base/ApplicationBase.h"
+#include "app/route/RouteManager.h"
 #include "app/testing/HostFakes.h"
 #include "app/waypoints/NamedWaypoints.h"
 #include "program/Commands.h"
@@ -53,9 +54,9 @@ protected:
         navigator.setWaypointList(&waypoints);
         navigator.setInfoBox(&boxes);
         parts.setRunHook(Step::StartRouteCalculation, [this](std::intptr_t argument) {
-            const auto* point = reinterpret_cast<const RoutePlanPoint*>(argument);
+            const auto* point = reinterpret_cast<const app::RoutePlanPoint*>(argument);
             routes.push_back(std::u16string(point->name.c_str(), point->name.length()) + u" " +
-                             std::u16string(os::String::format(u"%d,%d", point->position.x, point->position.y).c_str()));
+                             std::u16string(os::String::format(u"%d,%d", point->x, point->y).c_str()));
         });
     }
 

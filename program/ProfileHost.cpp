@@ -1,6 +1,7 @@
 #include "program/ProfileHost.h"
 
 #include "app/core/Services.h"
+#include "app/route/RouteManager.h"
 #include "program/Navigator.h"
 
 namespace program {
@@ -15,11 +16,11 @@ void NavigatorProfileHost::switchGpsOnOrHold(std::int32_t kind) {
 }
 
 void NavigatorProfileHost::clearRouteHolderFlag() {
-    if (app::RouteState* routes = navigator_.routeManager()) routes->clearHolderFlag();
+    if (app::RouteManager* routes = navigator_.routeManager()) routes->clearHolderFlag();
 }
 
 void NavigatorProfileHost::clearRoute() {
-    if (app::RouteState* routes = navigator_.routeManager()) routes->clearRoute();
+    if (app::RouteManager* routes = navigator_.routeManager()) routes->clearRoute();
 }
 
 void NavigatorProfileHost::reopenMaps() { navigator_.postToHandler(navigator_.makeReopenJob().release()); }

@@ -9,6 +9,7 @@
 
 #include "app/profiles/ProfileTransaction.h"
 #include "app/testing/HostFakes.h"
+#include "app/testing/QuietRouteManager.h"
 #include "program/Navigator.h"
 #include "program/testing/RecordingParts.h"
 #include "program/testing/ServicesAccess.h"
@@ -33,12 +34,9 @@ private:
     bool switchedOff_;
 };
 
-class RecordingRoutes final : public app::RouteState {
+class RecordingRoutes final : public app::testing::QuietRouteManager {
 public:
     explicit RecordingRoutes(Log& log) : log_(log) {}
-    bool hasRoute() override { return false; }
-    void setLanguage(std::uint16_t) override {}
-    void setJamsOptions(bool, bool, bool) override {}
     void clearRoute() override { log_.push_back("routes clear"); }
     void clearHolderFlag() override { log_.push_back("routes clear holder flag"); }
 

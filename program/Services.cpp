@@ -9,6 +9,7 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/route/RouteManager.h"
 #include "app/window/Display.h"
 #include "app/window/NativeWindow.h"
 #include "app/window/Window.h"

@@ -14,6 +14,8 @@
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietHost.h"
+#include "app/testing/QuietMapWindow.h"
+#include "app/testing/QuietRouteManager.h"
 #include "app/window/Window.h"
 #include "base/collections/ByteBuffer.h"
 #include "base/collections/List.h"
@@ -56,10 +58,9 @@ public:
     std::vector<std::unique_ptr<app::Service>> factories;
 };
 
-class FakeRoutes final : public app::RouteState {
+class FakeRoutes final : public app::testing::QuietRouteManager {
 public:
     explicit FakeRoutes(Log& log) : log_(log) {}
-    bool hasRoute() override { return false; }
     void setLanguage(std::uint16_t language) override { log_.push_back("routes language " + std::to_string(language)); }
     void setJamsOptions(bool show, bool use, bool useChanged) override {
         log_.push_back("jams " + std::to_string(show) + " " + std::to_string(use) + " " + std::to_string(useChanged));
@@ -261,11 +262,8 @@ TEST_F(ServicesTest, WholeRecordsOpenTheHandedPathAndTakeTheHandedLanguage) {
     EXPECT_EQ(settingsObject().SystemLanguage.get(), german);
 }
 
-class UnitsMapWindow final : public app::MapWindow {
+class UnitsMapWindow final : public app::testing::QuietMapWindow {
 public:
-    void flushMapView() override {}
-    void viewCenter(std::int32_t&, std::int32_t&) override {}
-    void mapChanged() override {}
     void unitsChanged(bool elevation, bool distance) override {
         told.push_back(std::string(elevation ? "elevation" : "") + (distance ? " distance" : ""));
     }

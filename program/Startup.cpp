@@ -13,6 +13,7 @@
 #include "app/modules/TrafficSourceSet.h"
 #include "app/monitors/BatteryMonitor.h"
 #include "app/monitors/GpsTimeListener.h"
+#include "app/route/RouteManager.h"
 #include "app/window/Display.h"
 #include "app/window/PlatformWindow.h"
 #include "app/window/Window.h"
@@ -294,7 +295,7 @@ void Navigator::initialize() {
     buildModule(ModuleId::RouteCalculationService);
     {
         std::unique_ptr<app::Service> made = parts_.service(ServiceId::RouteManager, *this);
-        if (auto* route = dynamic_cast<app::RouteState*>(made.get())) {
+        if (auto* route = dynamic_cast<app::RouteManager*>(made.get())) {
             made.release();
             routeManager_.reset(route);
         }

@@ -20,6 +20,7 @@
 #include "app/fixdispatch/FixListener.h"
 #include "app/host/ApplicationHost.h"
 #include "app/testing/HostFakes.h"
+#include "app/testing/QuietRouteManager.h"
 #include "app/window/Window.h"
 #include "base/files/Path.h"
 #include "base/memory/MemoryPressure.h"
@@ -70,14 +71,9 @@ private:
 std::vector<std::string> RecordedListener::fixes_;
 
 // The route manager: route state and fix listener in one.
-class RecordedRouteManager final : public app::RouteState, public app::FixListener {
+class RecordedRouteManager final : public app::testing::QuietRouteManager, public app::FixListener {
 public:
     explicit RecordedRouteManager(Log& log) : life_(log, "RouteManager"), log_(log) {}
-    bool hasRoute() override { return false; }
-    void setLanguage(std::uint16_t) override {}
-    void setJamsOptions(bool, bool, bool) override {}
-    void clearRoute() override {}
-    void clearHolderFlag() override {}
     void onGpsOff(bool) override { log_.push_back("state RouteManager"); }
     void onFix(const app::GpsFix&) override { RecordedListener::fixes_.push_back("RouteManager"); }
 

@@ -1,6 +1,7 @@
 #include "program/UnitPreferences.h"
 
 #include "app/core/Application.h"
+#include "app/map/MapWindow.h"
 #include "base/collections/List.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "settings/Settings.h"

@@ -36,6 +36,8 @@ class Surface;
 namespace app {
 
 class AppListener;
+class MapWindow;
+class RouteManager;
 
 // The screen mode for code that has no application at hand: the platform
 // code first (20: the system's major version is above 4; set as soon as the
@@ -215,7 +217,7 @@ protected:
     std::unique_ptr<Service> fixHistory_;
     std::unique_ptr<Service> positionTracker_;
     std::unique_ptr<Service> gpsTimeListener_;
-    std::unique_ptr<RouteState> routeManager_;
+    std::unique_ptr<RouteManager> routeManager_;
     MapWindow* mapWindow_ = nullptr;
     StatusList statusList_;
     os::Mutex lock_;

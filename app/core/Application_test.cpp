@@ -13,6 +13,8 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/KeyActionModule.h"
 #include "app/testing/HostFakes.h"
+#include "app/testing/QuietMapWindow.h"
+#include "app/testing/QuietRouteManager.h"
 #include "base/memory/Memory.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
@@ -67,16 +69,14 @@ private:
     Log& log_;
 };
 
-class FakeRoutes final : public RouteState {
+class FakeRoutes final : public testing::QuietRouteManager {
 public:
     explicit FakeRoutes(Log* log = nullptr) : log_(log) {}
     bool hasRoute() override { return route; }
     void setLanguage(std::uint16_t language) override {
         if (log_ != nullptr) log_->push_back("routes language " + std::to_string(language));
     }
-    void setJamsOptions(bool, bool, bool) override {}
     void clearRoute() override { route = false; }
-    void clearHolderFlag() override {}
     bool route = false;
 
 private:
@@ -154,7 +154,7 @@ public:
         modules_.enter(std::make_unique<LoggingModule<FirstTag>>("first module", log));
         log.clear();
     }
-    void setRoutes(std::unique_ptr<RouteState> routes) { routeManager_ = std::move(routes); }
+    void setRoutes(std::unique_ptr<RouteManager> routes) { routeManager_ = std::move(routes); }
 
     std::int32_t policy = 0;
     bool exitThrows = false;
@@ -364,12 +364,10 @@ TEST_F(ApplicationTest, ControlCClosesTheOpenMapAndOtherKeysPassOn) {
     EXPECT_EQ(keys->bindings().size(), 1u);
 }
 
-class FakeMapWindow final : public MapWindow {
+class FakeMapWindow final : public testing::QuietMapWindow {
 public:
     explicit FakeMapWindow(Log& log) : log_(log) {}
     void flushMapView() override { log_.push_back("flush map view"); }
-    void viewCenter(std::int32_t& x, std::int32_t& y) override { x = y = 0; }
-    void mapChanged() override {}
 
 private:
     Log& log_;

@@ -51,23 +51,6 @@ public:
     virtual void addSourceFactory(std::unique_ptr<Service> factory) = 0;
 };
 
-// The route manager, as far as the application's background handling and
-// its change of language ask.
-class RouteState : public Service {
-public:
-    virtual bool hasRoute() = 0;
-    // The language of the names in instructions from now on.
-    virtual void setLanguage(std::uint16_t language) = 0;
-    // Whether jams are shown on the map and used for routes; useChanged
-    // tells that the second changed, which may need the route again.
-    virtual void setJamsOptions(bool show, bool use, bool useChanged) = 0;
-    // Drops the route: the calculation stops, the held and the saved route
-    // go, and the route's listeners hear of it.
-    virtual void clearRoute() = 0;
-    // Clears the flag of the route holder, under the manager's own lock.
-    virtual void clearHolderFlag() = 0;
-};
-
 // The atlas of a maps location, as far as opening the maps asks of it.
 class AtlasAccess : public Service {
 public:
@@ -85,27 +68,6 @@ public:
     // Runs the dialog that builds the atlas over the locations; true when
     // one was built.
     virtual bool buildAtlas(const os::Vector<os::String>& locations) = 0;
-};
-
-// The main map window, as far as the application core reaches it.  The
-// window stack owns the window: it registers itself with the application
-// while it exists (Application::setMapWindow) and leaves when it goes.
-class MapWindow {
-public:
-    virtual ~MapWindow() = default;
-    // Drops the drawing the map view keeps, so that the next redraw builds
-    // it anew (names in another language, for one).
-    virtual void flushMapView() = 0;
-    // The centre of the map view, in map units.
-    virtual void viewCenter(std::int32_t& x, std::int32_t& y) = 0;
-    // Another map was opened, or none is open any more.
-    virtual void mapChanged() = 0;
-    // The elevation unit, the distance unit or both changed; the user's
-    // choice is read again before.
-    virtual void unitsChanged(bool elevation, bool distance) {
-        (void)elevation;
-        (void)distance;
-    }
 };
 
 // The history of GPS fixes, as the redraw and the "here" actions ask it.

@@ -8,6 +8,7 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/map/MapWindow.h"
 #include "app/profiles/Profiles.h"
 #include "base/collections/Vector.h"
 #include "base/files/DirectoryIterator.h"
@@ -96,9 +97,9 @@ void HostRouteCommandRelay::request(const Pending& command) {
 
 void HostRouteCommandRelay::execute(const Pending& command) {
     try {
-        HostRouteManager* routes = program_.routeManager();
+        RouteManager* routes = program_.routeManager();
         if (routes == nullptr) return;
-        const RoutePlanPoint point{os::geo::degreesToUnits(command.x), os::geo::degreesToUnits(command.y)};
+        const RoutePlanPoint point(os::Point{os::geo::degreesToUnits(command.x), os::geo::degreesToUnits(command.y)});
         switch (command.command) {
         case kStartRoute:
             routes->startCalculation(point);
@@ -136,7 +137,7 @@ HostRouteReporter::~HostRouteReporter() {
 
 void HostRouteReporter::onReady(ApplicationReadyEvent&) {
     if (listeningTo_ != nullptr) return;
-    if (HostRouteManager* routes = program_.routeManager()) {
+    if (RouteManager* routes = program_.routeManager()) {
         routes->addListener(this);
         listeningTo_ = routes;
     }
@@ -152,27 +153,29 @@ void HostRouteReporter::stopListening() {
 
 namespace {
 // The route's first point, or null.
-const double* firstPoint(HostRouteManager* routes, double (&point)[2]) {
+const double* firstPoint(RouteManager* routes, double (&point)[2]) {
     return routes != nullptr && routes->firstRoutePoint(point) ? point : nullptr;
 }
 }  // namespace
+
+void HostRouteReporter::onRouteAdvanced(std::int32_t pointsPassed, std::int32_t) {
+    if (pointsPassed == 0) return;
+    double point[2];
+    host_.routeNotice2(pointsPassed, firstPoint(listeningTo_, point));
+}
 
 void HostRouteReporter::onRouteChanged() {
     double point[2];
     host_.routeNotice(firstPoint(listeningTo_, point));
 }
 
-void HostRouteReporter::onRouteNotice(std::int32_t kind, std::int32_t) {
-    if (kind == 0) return;
-    double point[2];
-    host_.routeNotice2(kind, firstPoint(listeningTo_, point));
-}
-
-void HostRouteReporter::onRouteCleared(std::int32_t flag, std::intptr_t argument) {
-    if (flag == 1)
-        host_.routeClearedSet(1, argument);
-    else if (flag == 0)
-        host_.routeClearedUnset(0, argument);
+void HostRouteReporter::onRouteCleared(bool dropped) {
+    // The notice carries nothing beyond the flag; the host's second word
+    // stays 0.
+    if (dropped)
+        host_.routeClearedSet(1, 0);
+    else
+        host_.routeClearedUnset(0, 0);
 }
 
 // --- HostFixReporter ---------------------------------------------------------------
@@ -314,24 +317,28 @@ void HostCommandConnector::onQuitting(ApplicationQuittingEvent&) { ready_ = fals
 
 void HostCommandConnector::onSoundStep(HostSoundStepEvent&) { program_.soundStep(); }
 
-void HostCommandConnector::zoom(std::int32_t levels) {
+void HostCommandConnector::zoom(bool in) {
     if (!ready_) return;
-    HostMapWindow* window = program_.mapWindow();
-    if (window != nullptr && window->isOnTop()) window->zoomByLevels(levels);
+    MapWindow* window = program_.mapWindow();
+    if (window == nullptr || !window->isOnTop()) return;
+    if (in)
+        window->zoomIn();
+    else
+        window->zoomOut();
 }
 
-void HostCommandConnector::onZoomIn(HostZoomInEvent&) { zoom(-1); }
-void HostCommandConnector::onZoomOut(HostZoomOutEvent&) { zoom(1); }
+void HostCommandConnector::onZoomIn(HostZoomInEvent&) { zoom(true); }
+void HostCommandConnector::onZoomOut(HostZoomOutEvent&) { zoom(false); }
 
-HostMapWindow* HostCommandConnector::mapWindowWithMap() {
-    HostMapWindow* window = program_.mapWindow();
+MapWindow* HostCommandConnector::mapWindowWithMap() {
+    MapWindow* window = program_.mapWindow();
     if (window == nullptr || maps_ == nullptr || maps_->map() == nullptr) return nullptr;
     return window;
 }
 
 void HostCommandConnector::onShowPage(HostShowPageEvent& event) {
     if (!ready_) return;
-    HostMapWindow* window = mapWindowWithMap();
+    MapWindow* window = mapWindowWithMap();
     if (window == nullptr) return;
     window->showOnTop();
     // The page opens once the windows above the map window have gone.
@@ -339,7 +346,7 @@ void HostCommandConnector::onShowPage(HostShowPageEvent& event) {
 }
 
 void HostCommandConnector::showPage(std::int32_t page) {
-    HostMapWindow* window = program_.mapWindow();
+    MapWindow* window = program_.mapWindow();
     switch (page) {
     case 1:
         program_.postMessage(host_command::kShowPage1, 0);
@@ -364,7 +371,7 @@ void HostCommandConnector::showPage(std::int32_t page) {
 void HostCommandConnector::onKeepVisible(HostKeepVisibleEvent&) {
     if (!ready_) return;
     try {
-        HostMapWindow* window = mapWindowWithMap();
+        MapWindow* window = mapWindowWithMap();
         if (window == nullptr) return;
         window->showOnTop();
         window->keepVisible();
@@ -389,7 +396,7 @@ void HostCommandConnector::onGestures(HostGesturesEvent& event) { program_.setGe
 
 void HostCommandConnector::onRepeatPrompt(HostRepeatPromptEvent&) {
     if (!ready_) return;
-    if (HostRouteManager* routes = program_.routeManager()) routes->repeatPrompt();
+    if (RouteManager* routes = program_.routeManager()) routes->repeatPrompt();
 }
 
 void HostCommandConnector::onShowWindow(HostShowWindowEvent&) { program_.showMainWindow(); }

@@ -13,6 +13,7 @@
 #include "app/fixdispatch/FixListener.h"
 #include "app/fixdispatch/GpsFix.h"
 #include "app/modules/Module.h"
+#include "app/route/RouteManager.h"
 #include "base/files/Path.h"
 #include "base/settingsfile/Setting.h"
 #include "base/system/Functor.h"
@@ -30,49 +31,12 @@ namespace app {
 class CurrentMapModule;
 class FixDispatcher;
 class Map;
+class MapWindow;
 struct MainWindowShownEvent;
 struct ApplicationReadyEvent;
 struct ApplicationQuittingEvent;
 struct ApplicationShutdownEvent;
 struct ApplicationExitEvent;
-
-// A point of a route to plan, in map units.
-struct RoutePlanPoint {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
-
-// What the route manager tells its listeners; every call does nothing
-// unless overridden.
-class RouteManagerListener {
-public:
-    virtual ~RouteManagerListener() = default;
-    // The route changed.
-    virtual void onRouteChanged() {}
-    // A notice with two numbers (the first names its kind).
-    virtual void onRouteNotice(std::int32_t, std::int32_t) {}
-    // The route was cleared (flag 1) or that was undone (flag 0).
-    virtual void onRouteCleared(std::int32_t, std::intptr_t) {}
-};
-
-// The route manager, as far as the host reaches it.
-class HostRouteManager {
-public:
-    virtual ~HostRouteManager() = default;
-    // A new route from the position to the point.
-    virtual void startCalculation(const RoutePlanPoint& point) = 0;
-    // The point added to the route.
-    virtual void routeToPoint(const RoutePlanPoint& point) = 0;
-    virtual void clearRoute() = 0;
-    virtual void addListener(RouteManagerListener* listener) = 0;
-    virtual void removeListener(RouteManagerListener* listener) = 0;
-    // The route's first point in degrees {longitude, latitude}; false when
-    // there is no route or no such point.
-    virtual bool firstRoutePoint(double point[2]) = 0;
-    // While the route is followed and the sound is idle: the guidance
-    // prompt for the current position again.
-    virtual void repeatPrompt() = 0;
-};
 
 // The GPS controller, as far as the host reaches it.
 class HostGpsController {
@@ -86,27 +50,8 @@ public:
     virtual bool hasLiveSource() = 0;
 };
 
-// The map window, as far as the host reaches it.
-class HostMapWindow {
-public:
-    virtual ~HostMapWindow() = default;
-    // Whether the map window is the top window of the window stack.
-    virtual bool isOnTop() = 0;
-    // levels: -1 one scale level in, +1 one out.
-    virtual void zoomByLevels(std::int32_t levels) = 0;
-    // Closes what lies above the map window.
-    virtual void showOnTop() = 0;
-    virtual void showMainMenu() = 0;
-    virtual void showFindMenu() = 0;
-    virtual void onCursorCommand(std::int32_t command) = 0;
-    // Switches KeepVisible on when it is off.
-    virtual void keepVisible() = 0;
-    virtual void followStep() = 0;
-    virtual void clearPressedControl() = 0;
-};
-
-// What the connectors reach of the program.  The application implements it;
-// members of subsystems not built yet answer null.
+// What the connectors reach of the program.  The program implements it; a
+// member it does not hold answers null.
 class HostProgram {
 public:
     virtual ~HostProgram() = default;
@@ -128,9 +73,9 @@ public:
     virtual settings::Settings& settings() = 0;
     virtual FixDispatcher* fixDispatcher() = 0;
     virtual CurrentMapModule* currentMapModule() = 0;
-    virtual HostRouteManager* routeManager() = 0;
+    virtual RouteManager* routeManager() = 0;
     virtual HostGpsController* gpsController() = 0;
-    virtual HostMapWindow* mapWindow() = 0;
+    virtual MapWindow* mapWindow() = 0;
 };
 
 // What the host is told of an open map, for a map class that lists its
@@ -217,14 +162,14 @@ public:
     void onReady(ApplicationReadyEvent&);
     void onQuitting(ApplicationQuittingEvent&);
 
+    void onRouteAdvanced(std::int32_t pointsPassed, std::int32_t) override;
     void onRouteChanged() override;
-    void onRouteNotice(std::int32_t kind, std::int32_t) override;
-    void onRouteCleared(std::int32_t flag, std::intptr_t argument) override;
+    void onRouteCleared(bool dropped) override;
 
 private:
     void stopListening();
 
-    HostRouteManager* listeningTo_ = nullptr;
+    RouteManager* listeningTo_ = nullptr;
 };
 
 class HostFixReporter final : public HostConnector, public FixListener {
@@ -299,8 +244,9 @@ private:
     };
 
     // The map window when it exists and a map is open.
-    HostMapWindow* mapWindowWithMap();
-    void zoom(std::int32_t levels);
+    MapWindow* mapWindowWithMap();
+    // One scale level in, or out.
+    void zoom(bool in);
 
     bool ready_ = false;
     CurrentMapModule* maps_ = nullptr;

@@ -14,6 +14,8 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/testing/QuietMapWindow.h"
+#include "app/testing/QuietRouteManager.h"
 #include "app/testing/TwoCards.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
@@ -77,7 +79,7 @@ private:
     Log& log_;
 };
 
-class FakeRoutes final : public HostRouteManager {
+class FakeRoutes final : public testing::QuietRouteManager {
 public:
     explicit FakeRoutes(Log& log) : log_(log) {}
     void startCalculation(const RoutePlanPoint& p) override {
@@ -125,15 +127,19 @@ private:
     Log& log_;
 };
 
-class FakeMapWindow final : public HostMapWindow {
+class FakeMapWindow final : public testing::QuietMapWindow {
 public:
     explicit FakeMapWindow(Log& log) : log_(log) {}
     bool isOnTop() override { return onTop; }
-    void zoomByLevels(std::int32_t levels) override { log_.push_back("window zoom " + std::to_string(levels)); }
+    void zoomIn() override { log_.push_back("window zoomIn"); }
+    void zoomOut() override { log_.push_back("window zoomOut"); }
     void showOnTop() override { log_.push_back("window showOnTop"); }
     void showMainMenu() override { log_.push_back("window mainMenu"); }
     void showFindMenu() override { log_.push_back("window findMenu"); }
-    void onCursorCommand(std::int32_t c) override { log_.push_back("window cursor " + std::to_string(c)); }
+    bool onCursorCommand(std::int32_t c) override {
+        log_.push_back("window cursor " + std::to_string(c));
+        return true;
+    }
     void keepVisible() override {
         if (throws) throw os::Exception(u"busy");
         log_.push_back("window keepVisible");
@@ -220,9 +226,9 @@ public:
     settings::Settings& settings() override { return *settings_; }
     FixDispatcher* fixDispatcher() override { return withFixes ? &fixes : nullptr; }
     CurrentMapModule* currentMapModule() override { return &maps; }
-    HostRouteManager* routeManager() override { return withRoutes ? &routes : nullptr; }
+    RouteManager* routeManager() override { return withRoutes ? &routes : nullptr; }
     HostGpsController* gpsController() override { return withGps ? &gps : nullptr; }
-    HostMapWindow* mapWindow() override { return withWindow ? &window : nullptr; }
+    MapWindow* mapWindow() override { return withWindow ? &window : nullptr; }
     // Runs what the host raised, as the application thread would.
     void pump() {
         while (queue_.processOne()) {
@@ -460,15 +466,15 @@ TEST_F(HostConnectorsTest, RouteNoticesReachTheHostBetweenReadinessAndQuitting) 
     EXPECT_EQ(take(), (Log{"route addListener", "host state 1"}));
 
     listener->onRouteChanged();
-    listener->onRouteNotice(7, 3);
-    listener->onRouteNotice(0, 3);
-    listener->onRouteCleared(1, 42);
-    listener->onRouteCleared(0, 43);
+    listener->onRouteAdvanced(7, 3);
+    listener->onRouteAdvanced(0, 3);
+    listener->onRouteCleared(true);
+    listener->onRouteCleared(false);
     program.routes.hasPoint = false;
     listener->onRouteChanged();
-    listener->onRouteNotice(2, 0);
-    EXPECT_EQ(take(), (Log{"host routeNotice 12.5,48.25", "host routeNotice2 7 12.5,48.25", "host clearedSet 1 42",
-                           "host clearedUnset 0 43", "host routeNotice none", "host routeNotice2 2 none"}));
+    listener->onRouteAdvanced(2, 0);
+    EXPECT_EQ(take(), (Log{"host routeNotice 12.5,48.25", "host routeNotice2 7 12.5,48.25", "host clearedSet 1 0",
+                           "host clearedUnset 0 0", "host routeNotice none", "host routeNotice2 2 none"}));
 
     fromApp<ApplicationQuittingEvent>();
     EXPECT_EQ(program.routes.listener, nullptr);
@@ -649,7 +655,7 @@ TEST_F(HostConnectorsTest, MapWindowCommandsWaitForReadinessAWindowAndAMap) {
     fromHost<HostZoomOutEvent>();
     fromHost<HostRepeatPromptEvent>();
     fromHost<HostKeepVisibleEvent>();
-    EXPECT_EQ(take(), (Log{"window zoom -1", "window zoom 1", "route repeatPrompt", "window showOnTop",
+    EXPECT_EQ(take(), (Log{"window zoomIn", "window zoomOut", "route repeatPrompt", "window showOnTop",
                            "window keepVisible", "window follow", "window clearPressed"}));
 
     // Zooming needs the map window on top.

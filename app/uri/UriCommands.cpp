@@ -6,6 +6,7 @@
 
 #include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/map/MapWindow.h"
 #include "app/modules/ModuleTable.h"
 #include "app/uri/LinkText.h"
 #include "app/uri/PushMessages.h"
@@ -70,7 +71,7 @@ UriSegments splitUriSegments(const os::String& text) {
     }
 }
 
-void bringMapWindowToFront(UriMapWindow* mapWindow) {
+void bringMapWindowToFront(MapWindow* mapWindow) {
     if (mapWindow == nullptr) return;
     try {
         mapWindow->showOnTop();
@@ -235,7 +236,7 @@ void PushNotificationCommand::run(const UriSegments& segments) {
 
 // --- show_dispatch -----------------------------------------------------------------------
 
-DispatchImeiFilter::DispatchImeiFilter(UriMessages& messages, UriMapWindow* mapWindow)
+DispatchImeiFilter::DispatchImeiFilter(UriMessages& messages, MapWindow* mapWindow)
     : mapWindow_(mapWindow), message_(messages, this) {}
 
 void DispatchImeiFilter::setImei(const os::String& imei) {
@@ -375,7 +376,7 @@ void NavigateToWaypointCommand::run(const UriSegments& segments) {
 }
 
 void NavigateToWaypointCommand::routeTo(os::Point position) {
-    UriMapWindow* window = services_.mapWindow;
+    MapWindow* window = services_.mapWindow;
     if (window == nullptr) return;
     try {
         if (!window->exists()) return;

@@ -4,9 +4,10 @@
 //
 // What the commands act on belongs to subsystems above the application core
 // (the map window, routing, waypoints, the dispatch client, news, the
-// market); they reach it through the small interfaces below, which those
-// subsystems implement.  A null interface stands for a subsystem that is not
-// there: the part of a command that needs it does nothing.
+// market); they reach the map window through its own interface
+// (app/map/MapWindow.h) and the rest through the small interfaces below,
+// which those subsystems implement.  A null interface stands for a subsystem
+// that is not there: the part of a command that needs it does nothing.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@ class EventDispatcher;
 
 namespace app {
 
+class MapWindow;
 class ModuleTable;
 struct ApplicationReadyEvent;
 struct MapOpenedEvent;
@@ -38,23 +40,6 @@ using UriSegments = std::vector<os::String>;
 UriSegments splitUriSegments(const os::String& text);
 
 // --- What the commands call ------------------------------------------------------------
-
-// The main map screen.
-class UriMapWindow {
-public:
-    virtual ~UriMapWindow() = default;
-    // Whether the map window exists.
-    virtual bool exists() = 0;
-    // Makes the map window the active one, closing the windows above it.
-    // May throw os::Exception.
-    virtual void showOnTop() = 0;
-    // Moves the cursor card to the position (map units).
-    virtual void showObjectAt(os::Point position) = 0;
-    // Runs a cursor command (18: route to the cursor); true on success.
-    virtual bool onCursorCommand(std::int32_t command) = 0;
-    // Shows the dispatch vehicle of that identifier on the map screen.
-    virtual void showDispatchVehicle(const os::String& identifier) = 0;
-};
 
 // The route calculation module, when it exists.
 class RouteCalcStatus {
@@ -152,7 +137,7 @@ public:
 };
 
 struct UriCommandServices {
-    UriMapWindow* mapWindow = nullptr;
+    MapWindow* mapWindow = nullptr;
     // Null while the route calculation module does not exist.
     RouteCalcStatus* routeCalc = nullptr;
     LastPositionSource* lastPosition = nullptr;
@@ -174,7 +159,7 @@ struct UriCommandContext {
 };
 
 // Swallows the map window's exceptions; nothing without a map window.
-void bringMapWindowToFront(UriMapWindow* mapWindow);
+void bringMapWindowToFront(MapWindow* mapWindow);
 
 // --- Commands ---------------------------------------------------------------------
 
@@ -298,7 +283,7 @@ public:
 private:
     void run(const UriSegments& segments) override;
 
-    UriMapWindow* mapWindow_;
+    MapWindow* mapWindow_;
     NewsOpener news_;
     MarketOpener market_;
 };
@@ -308,7 +293,7 @@ private:
 // client's thread; the window work is queued to the application thread.
 class DispatchImeiFilter final : public DispatchVehicleListener, private os::Functor {
 public:
-    DispatchImeiFilter(UriMessages& messages, UriMapWindow* mapWindow);
+    DispatchImeiFilter(UriMessages& messages, MapWindow* mapWindow);
     DispatchImeiFilter(const DispatchImeiFilter&) = delete;
     DispatchImeiFilter& operator=(const DispatchImeiFilter&) = delete;
 
@@ -319,7 +304,7 @@ public:
 private:
     void invoke(std::int32_t messageId, std::intptr_t flag) override;
 
-    UriMapWindow* mapWindow_;
+    MapWindow* mapWindow_;
     os::Mutex mutex_;
     os::String imei_;
     std::deque<os::String> shows_;
@@ -369,7 +354,7 @@ public:
 private:
     void run(const UriSegments& segments) override;
 
-    UriMapWindow* mapWindow_;
+    MapWindow* mapWindow_;
 };
 
 // The dispatcher with the four commands in their order: push_notification,

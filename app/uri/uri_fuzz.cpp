@@ -14,6 +14,7 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/ModuleTable.h"
 #include "app/testing/EmptyMaps.h"
+#include "app/testing/QuietMapWindow.h"
 #include "app/uri/UriCommands.h"
 #include "app/uri/UriQueueModule.h"
 #include "base/system/Exception.h"
@@ -49,7 +50,7 @@ private:
     std::vector<std::pair<std::int32_t, std::intptr_t>> posts_;
 };
 
-class Everything final : public app::UriMapWindow,
+class Everything final : public app::testing::QuietMapWindow,
                          public app::LastPositionSource,
                          public app::WaypointStoreAccess,
                          public app::DispatchClient,
@@ -57,11 +58,7 @@ class Everything final : public app::UriMapWindow,
                          public app::NewsDialog,
                          public app::MarketAccess {
 public:
-    bool exists() override { return true; }
-    void showOnTop() override {}
-    void showObjectAt(os::Point) override {}
     bool onCursorCommand(std::int32_t) override { return true; }
-    void showDispatchVehicle(const os::String&) override {}
     os::Point lastKnownPosition() override { return {123456, -654321}; }
     std::vector<app::UriWaypoint> waypoints() override {
         return {{u"Home", {1, 2}, 0, 0}, {u"home", {-2147483647 - 1, 2147483647}, 0, 0}, {u"", {0, 0}, 1, 0}};

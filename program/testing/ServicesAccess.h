@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/Services.h"
+#include "app/route/RouteManager.h"
 #include "app/window/Window.h"
 #include "program/Navigator.h"
 #include "program/StartupParts.h"
@@ -19,7 +20,7 @@ struct NavigatorServicesAccess {
     static void setGpsController(Navigator& n, std::unique_ptr<app::GpsControl> gps) {
         n.gpsController_ = std::move(gps);
     }
-    static void setRouteManager(Navigator& n, std::unique_ptr<app::RouteState> routes) {
+    static void setRouteManager(Navigator& n, std::unique_ptr<app::RouteManager> routes) {
         n.routeManager_ = std::move(routes);
     }
     static void setFixHistory(Navigator& n, std::unique_ptr<app::Service> history) {

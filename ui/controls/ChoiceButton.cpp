@@ -278,7 +278,7 @@ void ChoiceListDlg::onWidgetCommand(Widget* widget, Command& command) {
             answer = kRejected;
             closed = true;
             result = 0;
-            MapWindow::showOnTop();
+            MapWindowHooks::showOnTop();
         }
     } else if (widget == leftButton) {
         reject();

@@ -80,10 +80,10 @@ public:
         gClicks = 0;
         gMapCalls = 0;
         Toolkit::setKeyClick([] { ++gClicks; });
-        MapWindow::setShowOnTop([] { ++gMapCalls; });
+        MapWindowHooks::setShowOnTop([] { ++gMapCalls; });
     }
     ~Pictures() {
-        MapWindow::setShowOnTop(nullptr);
+        MapWindowHooks::setShowOnTop(nullptr);
         Toolkit::setKeyClick(nullptr);
         Toolkit::setImageCache(nullptr);
         graphics::FrameServices::setCurrent(nullptr);

@@ -19,7 +19,7 @@ void showError(const os::String& caption, const os::String& text) {
         applicationErrorBox(caption, text);
 }
 
-void MapWindow::showOnTop() {
+void MapWindowHooks::showOnTop() {
     if (showOnTop_) {
         showOnTop_();
         return;

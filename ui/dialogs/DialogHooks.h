@@ -10,8 +10,9 @@
 
 namespace ui {
 
-// The map screen, as far as the dialogs reach it.
-class MapWindow {
+// How the dialogs return to the map screen: a hook a test may install in
+// place of closing the windows above the map.
+class MapWindowHooks {
 public:
     using ShowOnTopHook = void (*)();
 

@@ -74,7 +74,7 @@ void OkCancelDlg::onWidgetCommand(Widget* widget, Command& command) {
             answer = kToMap;
             closed = true;
             result = 0;
-            MapWindow::showOnTop();
+            MapWindowHooks::showOnTop();
         }
     }
 }

@@ -219,7 +219,7 @@ protected:
         app.onCommand = [this](std::int32_t id, std::intptr_t parameter) { onCommand(id, parameter); };
         bringUp();
     }
-    ~ModalTest() override { MapWindow::setShowOnTop(nullptr); }
+    ~ModalTest() override { MapWindowHooks::setShowOnTop(nullptr); }
 
     virtual void onCommand(std::int32_t id, std::intptr_t parameter) {
         if (id == kRunWindow) app.runModal(reinterpret_cast<app::Window*>(parameter));
@@ -271,7 +271,7 @@ TEST_F(ModalTest, TheMapButtonClosesEveryDialogDownToTheMap) {
 TEST_F(ModalTest, AnInstalledMapHookReplacesTheCascade) {
     static std::int32_t calls;
     calls = 0;
-    MapWindow::setShowOnTop([] { ++calls; });
+    MapWindowHooks::setShowOnTop([] { ++calls; });
     app::testing::RecordingWindow map("map", windowLog);
     map.closesWithChild(false);
     OkCancelDlg beneath({u"Beneath", nullptr}, true, true, false);

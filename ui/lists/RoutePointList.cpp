@@ -18,6 +18,11 @@
 
 namespace ui {
 
+using app::RouteIterator;
+using app::RouteManager;
+using app::RoutePlanPoint;
+using app::RoutePoint;
+using app::RoutePointInfo;
 using graphics::Rect;
 
 // --- RoutePointItem -----------------------------------------------------------------
@@ -108,16 +113,16 @@ RoutePointList::~RoutePointList() {
 
 void RoutePointList::reload() {
     items_.resize(0);
-    moreAvailable_ = os::iteratorValid(manager_.routeIterator(0)) ? 1 : 0;
+    moreAvailable_ = os::iteratorValid(manager_.getRouteIterator3(0)) ? 1 : 0;
     RoutePlanPoint pending;
-    hasPending_ = manager_.pendingPoint(pending) ? 1 : 0;
+    hasPending_ = manager_.getPendingPoint(pending) ? 1 : 0;
     if (hasPending_) items_.pushBack(RoutePointItem::planItem(pending.toRoutePoint(), RoutePointItem::kPending));
 }
 
 bool RoutePointList::loadUpTo(std::int32_t index) {
     std::int32_t loaded = loadedCount();
     if (index < loaded) return true;
-    std::unique_ptr<RouteIterator> points = manager_.routeIterator(pointIndexOf(loaded));
+    std::unique_ptr<RouteIterator> points = manager_.getRouteIterator3(pointIndexOf(loaded));
     if (!os::iteratorValid(points)) {
         moreAvailable_ = 0;
         return false;
@@ -206,7 +211,7 @@ os::String RoutePointList::rowDistanceText(std::int32_t row) {
     if (!item) return os::String();
     float metres = 0.0f;
     if (item->kind != RoutePointItem::kPending)
-        metres = (manager_.routeLength() - static_cast<float>(item->routeMark)) +
+        metres = (manager_.getRouteLength() - static_cast<float>(item->routeMark)) +
                  static_cast<float>(manager_.distanceOffset());
     os::String text;
     os::Units::formatDistance(text, metres, units_);
@@ -264,15 +269,15 @@ void RoutePointList::drawContent(graphics::Canvas* canvas, Rect& rect, bool meas
     drawTexts(*canvas, text, rowText(currentRow_), os::String(), rowDistanceText(currentRow_));
 }
 
-void RoutePointList::onRouteChanged(std::int32_t, std::int32_t) {
+void RoutePointList::onRouteAdvanced(std::int32_t, std::int32_t) {
     if (items_.isEmpty()) return;
-    if (static_cast<float>(items_[0].routeMark) >= manager_.routeLength()) {
+    if (static_cast<float>(items_[0].routeMark) >= manager_.getRouteLength()) {
         reload();
         postChanged();
     }
 }
 
-void RoutePointList::onRouteReplaced() {
+void RoutePointList::onRouteChanged() {
     reload();
     postChanged();
 }

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/route/RouteManager.h"
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
 #include "ui/lists/ListAdapter.h"
-#include "ui/lists/RouteManager.h"
 
 namespace os {
 class UnitPreferences;
@@ -38,9 +38,9 @@ struct RoutePointItem {
     const graphics::ImageSpec* icon = nullptr;
 
     // Kind 3 with the object's information when the point has it, else kind 1.
-    static RoutePointItem fromPoint(const RoutePoint& point);
+    static RoutePointItem fromPoint(const app::RoutePoint& point);
     // The given kind with only the label, position and routeMark.
-    static RoutePointItem planItem(const RoutePoint& point, std::int32_t kind);
+    static RoutePointItem planItem(const app::RoutePoint& point, std::int32_t kind);
 };
 
 // Forwards the events of one list element to a widget, keeping the element
@@ -64,7 +64,7 @@ private:
     Widget* remembered_ = nullptr;
 };
 
-class RoutePointList final : public ListAdapter, public RouteManagerListener {
+class RoutePointList final : public ListAdapter, public app::RouteManagerListener {
 public:
     // Makes the route status panel shown as row 0; the list owns it.
     using StatusPanelFactory = Widget* (*)();
@@ -72,7 +72,7 @@ public:
     static void setStatusPanelFactory(StatusPanelFactory factory) { statusPanelFactory_ = factory; }
 
     // Listens to the manager until destroyed; both must outlive the list.
-    RoutePointList(RouteManager& manager, const os::UnitPreferences& units);
+    RoutePointList(app::RouteManager& manager, const os::UnitPreferences& units);
     ~RoutePointList() override;
 
     // 1 without a route; else the items + 1, or 2 (3 with a pending point) without items.
@@ -89,8 +89,8 @@ public:
     // Row 1 gets the background of row 0.
     std::int32_t backgroundFor() override;
 
-    void onRouteChanged(std::int32_t what, std::int32_t value) override;
-    void onRouteReplaced() override;
+    void onRouteAdvanced(std::int32_t pointsPassed, std::int32_t legsPassed) override;
+    void onRouteChanged() override;
 
     void reload();
     // Loads items up to that index; true when it exists afterwards.
@@ -116,7 +116,7 @@ private:
 
     static inline StatusPanelFactory statusPanelFactory_ = nullptr;
 
-    RouteManager& manager_;
+    app::RouteManager& manager_;
     const os::UnitPreferences& units_;
     os::Vector<RoutePointItem> items_;
     std::uint8_t hasPending_ = 0;

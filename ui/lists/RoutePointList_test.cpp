@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/testing/HostFakes.h"
+#include "app/testing/QuietRouteManager.h"
 #include "base/text/Units.h"
 #include "graphics/skin/NamedImages.h"
 #include "ui/core/UIEvent.h"
@@ -19,7 +20,13 @@ namespace {
 
 namespace img = graphics::img;
 
-class FakeRouteManager final : public RouteManager {
+using app::RouteIterator;
+using app::RouteManagerListener;
+using app::RoutePlanPoint;
+using app::RoutePoint;
+using app::RoutePointInfo;
+
+class FakeRouteManager final : public app::testing::QuietRouteManager {
 public:
     class Iterator final : public RouteIterator {
     public:
@@ -34,13 +41,13 @@ public:
     };
 
     bool hasRoute() override { return route; }
-    float routeLength() override { return length; }
-    std::unique_ptr<RouteIterator> routeIterator(std::int32_t fromPoint) override {
+    float getRouteLength() override { return length; }
+    std::unique_ptr<RouteIterator> getRouteIterator3(std::int32_t fromPoint) override {
         ++iterators;
         static const std::vector<RoutePoint> none;
         return std::make_unique<Iterator>(route ? points : none, static_cast<std::size_t>(std::max(fromPoint, 0)));
     }
-    bool pendingPoint(RoutePlanPoint& out) override {
+    bool getPendingPoint(RoutePlanPoint& out) override {
         if (!hasPending) return false;
         out = pending;
         return true;
@@ -202,16 +209,16 @@ TEST_F(RoutePointListTest, RouteChangesReloadAndNotifyOnce) {
         list.setCurrent(0);
         ASSERT_EQ(list.loadedCount(), 6);
 
-        list.onRouteChanged(0, 0);
+        list.onRouteAdvanced(0, 0);
         EXPECT_EQ(list.loadedCount(), 6) << "the first point still lies ahead";
         manager.length = 0.0f;
-        list.onRouteChanged(0, 0);
+        list.onRouteAdvanced(0, 0);
         EXPECT_EQ(list.loadedCount(), 0) << "reloaded: items come again on demand";
         pump();
         EXPECT_EQ(counter.calls, 1);
 
         manager.makeRoute(2);
-        manager.listeners[0]->onRouteReplaced();
+        manager.listeners[0]->onRouteChanged();
         pump();
         EXPECT_EQ(counter.calls, 2);
         list.setCurrent(0);

@@ -167,7 +167,7 @@ void ProfilesDlg::onWidgetCommand(Widget* widget, Command& command) {
     } else if (widget == resetButton_) {
         if (dialogs_.resetSettings && dialogs_.resetSettings()) {
             closeWithResult();
-            MapWindow::showOnTop();
+            MapWindowHooks::showOnTop();
         }
     } else {
         return;

@@ -45,11 +45,11 @@ protected:
         settings_ = std::make_unique<settings::Settings>(registry_);
         settings_->openStore();
         gMapCalls = 0;
-        MapWindow::setShowOnTop(&countMapCall);
+        MapWindowHooks::setShowOnTop(&countMapCall);
     }
     void TearDown() override {
         dlg_.reset();
-        MapWindow::setShowOnTop(nullptr);
+        MapWindowHooks::setShowOnTop(nullptr);
     }
 
     ProfilesDlg& open() {

@@ -11,6 +11,7 @@
 
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/EmptyMaps.h"
+#include "app/testing/QuietMapWindow.h"
 #include "app/uri/UriCommands.h"
 #include "base/system/Exception.h"
 #include "base/testing/Printers.h"
@@ -72,7 +73,7 @@ private:
     Log& log_;
 };
 
-class FakeMapWindow final : public UriMapWindow {
+class FakeMapWindow final : public QuietMapWindow {
 public:
     explicit FakeMapWindow(Log& log) : log_(log) {}
     bool exists() override { return present; }

@@ -1,0 +1,163 @@
+// What the areas below route management ask of the route manager, the one
+// object through which the program holds and drives the active route: its
+// queries and requests, its listener interface, and the records of route
+// points and route plan points it takes and hands out.  The route manager
+// (guidance/) implements RouteManager and installs it at start-up; the
+// application owns it from then on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "app/core/Services.h"
+#include "base/collections/Vector.h"
+#include "base/geometry/Geometry.h"
+#include "base/memory/RefObject.h"
+#include "base/text/String.h"
+
+namespace graphics {
+struct ImageSpec;
+}
+
+namespace app {
+
+// The object information a route point may carry, shared between copies.
+class RoutePointInfo : public os::RefObject {
+public:
+    std::int32_t objectId = -1;
+    os::String name;
+    std::int32_t value = 0;
+    std::uint8_t flag = 0;
+    // The object's own icon; null for none.
+    const graphics::ImageSpec* icon = nullptr;
+};
+
+// A point of the active route.
+struct RoutePoint {
+    // Bits of the bit word.
+    static constexpr std::uint32_t kPlanPointBit = 1u << 21;
+    static constexpr std::uint32_t kHeadingFlagBit = 1u << 22;
+
+    std::int32_t x = 0, y = 0, z = 0;
+    std::int32_t id = -1;
+    std::uint32_t bits = 0;
+    os::String name;
+    // The distance value along the route.
+    std::int32_t routeMark = 0;
+    // Copies share it.
+    os::RefPtr<RoutePointInfo> info;
+
+    bool isPlanPoint() const { return (bits & kPlanPointBit) != 0; }
+    // The 9-bit field at bits 11-19, minus 180.
+    std::int32_t heading() const { return static_cast<std::int32_t>((bits >> 11) & 0x1FF) - 180; }
+    std::uint8_t headingFlag() const { return (bits & kHeadingFlagBit) ? 1 : 0; }
+};
+
+// A point of the route plan: a start, a via point or a target, in map units.
+// Route commands, links, imported routes and the route calculation all pass
+// targets as these.
+struct RoutePlanPoint {
+    RoutePlanPoint() = default;
+    explicit RoutePlanPoint(os::Point position, os::String pointName = os::String())
+        : x(position.x), y(position.y), name(std::move(pointName)) {}
+
+    os::Point position() const { return {x, y}; }
+
+    // The route point a list shows for it: its position and name.
+    RoutePoint toRoutePoint() const {
+        RoutePoint point;
+        point.x = x;
+        point.y = y;
+        point.name = name;
+        return point;
+    }
+
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t flags = 0;
+    // The graph node it stands on; -1 for none.
+    std::int32_t index = -1;
+    // Where the point may lie; a target may carry further target positions.
+    os::Vector<os::Point> candidates;
+    // Empty when the point has none.
+    os::String name;
+    // The road elements the point lies on.
+    os::Vector<std::int32_t> elementIds;
+    std::uint8_t type = 0;
+    std::int16_t code = -1;
+};
+
+// The active route's points, one at a time.
+class RouteIterator {
+public:
+    virtual ~RouteIterator() = default;
+    virtual bool isValid() const = 0;
+    // Only while valid.
+    virtual const RoutePoint& current() const = 0;
+    virtual void advance() = 0;
+};
+
+// What the route manager tells its listeners, in registration order; every
+// notification does nothing unless overridden.  Listeners remove themselves
+// before they are destroyed.
+class RouteManagerListener {
+public:
+    virtual ~RouteManagerListener() = default;
+    // Following moved the route on past that many points and legs.
+    virtual void onRouteAdvanced(std::int32_t /*pointsPassed*/, std::int32_t /*legsPassed*/) {}
+    // A new route replaced the old one.
+    virtual void onRouteChanged() {}
+    // The route went: dropped is true when it was removed, false when the
+    // destination was reached.
+    virtual void onRouteCleared(bool /*dropped*/) {}
+};
+
+// The route manager.  Application thread only.
+class RouteManager : public Service {
+public:
+    // --- Queries ---------------------------------------------------------------------
+    // A route is present and no new one is being calculated in its place.
+    virtual bool hasRoute() = 0;
+    // Metres; 0 without a route.
+    virtual float getRouteLength() = 0;
+    // The route's points from that index on; an iterator that is not valid
+    // without a route.
+    virtual std::unique_ptr<RouteIterator> getRouteIterator3(std::int32_t fromPoint) = 0;
+    // Copies the pending point, where a route starts while GPS gives no
+    // position; false when none is set.
+    virtual bool getPendingPoint(RoutePlanPoint& out) = 0;
+    // The route's first point in degrees {longitude, latitude}; false when
+    // there is no route or no such point.
+    virtual bool firstRoutePoint(double point[2]) = 0;
+    // Added to every distance along the route.
+    virtual std::uint32_t distanceOffset() = 0;
+
+    // --- Listeners -------------------------------------------------------------------
+    // No duplicates.
+    virtual void addListener(RouteManagerListener* listener) = 0;
+    virtual void removeListener(RouteManagerListener* listener) = 0;
+
+    // --- Requests --------------------------------------------------------------------
+    // A new route from the start point to the point.
+    virtual void startCalculation(const RoutePlanPoint& point) = 0;
+    // The point becomes the route's destination, and the route is calculated again.
+    virtual void routeToPoint(const RoutePlanPoint& point) = 0;
+    // Drops the route: the calculation stops, the held and the saved route
+    // go, and the route's listeners hear of it.
+    virtual void clearRoute() = 0;
+    // Clears the flag of the route holder, under the manager's own lock.
+    virtual void clearHolderFlag() = 0;
+    // While the route is followed and the sound is idle: the guidance
+    // prompt for the current position again.
+    virtual void repeatPrompt() = 0;
+
+    // --- Settings --------------------------------------------------------------------
+    // The language of the names in instructions from now on.
+    virtual void setLanguage(std::uint16_t language) = 0;
+    // Whether jams are shown on the map and used for routes; useChanged
+    // tells that the second changed, which may need the route again.
+    virtual void setJamsOptions(bool show, bool use, bool useChanged) = 0;
+};
+
+}  // namespace app
