@@ -452,14 +452,14 @@ TEST_F(Commands, GpsCommandsTakeAndEndTheirHolds) {
 // Command 13 reroutes; the first time it finds a map open it starts the
 // online services, and never again.
 TEST_F(Commands, RerouteStartsTheOnlineServicesOnceAMapIsOpen) {
-    class OpenMap final : public app::Map {
+    class OpenMap final : public app::OpenedMap {
     public:
         void setLanguage(std::uint16_t) override {}
-        std::vector<app::MapDescription> descriptions() override { return {}; }
+        std::vector<app::OpenedMapDescription> descriptions() override { return {}; }
     };
     class Opener final : public app::MapOpener {
     public:
-        std::unique_ptr<app::Map> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
+        std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
             return std::make_unique<OpenMap>();
         }
     } opener;

@@ -90,7 +90,7 @@ void noProcessEnd() { ++gProcessEnds; }
 // Keeps the paths the module is asked to open.
 class PathOpener final : public app::MapOpener {
 public:
-    std::unique_ptr<app::Map> open(const app::PathAndIndex& location, std::uint16_t, std::uint16_t) override {
+    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex& location, std::uint16_t, std::uint16_t) override {
         paths.push_back(os::testing::toUtf8(location.path));
         return std::make_unique<app::testing::EmptyMap>();
     }

@@ -313,13 +313,13 @@ TEST_F(ApplicationTest, AClosedTopWindowIsToldNothing) {
     app.windowStack().clear();
 }
 
-class FakeMap final : public Map {
+class FakeMap final : public OpenedMap {
 public:
     explicit FakeMap(Log* log) : log_(log) {}
     void setLanguage(std::uint16_t language) override {
         if (log_ != nullptr) log_->push_back("map language " + std::to_string(language));
     }
-    std::vector<MapDescription> descriptions() override { return {}; }
+    std::vector<OpenedMapDescription> descriptions() override { return {}; }
 
 private:
     Log* log_;
@@ -327,7 +327,7 @@ private:
 class FakeOpener final : public MapOpener {
 public:
     explicit FakeOpener(Log* log = nullptr) : log_(log) {}
-    std::unique_ptr<Map> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
+    std::unique_ptr<OpenedMap> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
         return std::make_unique<FakeMap>(log_);
     }
 

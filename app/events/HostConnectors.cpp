@@ -498,10 +498,9 @@ void HostAppStateReporter::onMapListRequest(HostMapListRequestEvent&) {
     std::vector<MapListEntry> maps;
     if (state_ == 1) {
         CurrentMapModule* module = program_.currentMapModule();
-        Map* map = module != nullptr ? module->map() : nullptr;
-        if (auto* catalog = dynamic_cast<HostMapCatalog*>(map)) {
+        if (OpenedMap* map = module != nullptr ? module->map() : nullptr) {
             try {
-                catalog->listMaps(maps);
+                map->listMaps(maps);
             } catch (const os::IOException&) {
                 // The host gets the maps listed so far.
             }

@@ -29,7 +29,7 @@ namespace app {
 
 class CurrentMapModule;
 class FixDispatcher;
-class Map;
+class GpsController;
 struct MainWindowShownEvent;
 struct ApplicationReadyEvent;
 struct ApplicationQuittingEvent;
@@ -131,18 +131,6 @@ public:
     virtual HostRouteManager* routeManager() = 0;
     virtual HostGpsController* gpsController() = 0;
     virtual HostMapWindow* mapWindow() = 0;
-};
-
-// What the host is told of an open map, for a map class that lists its
-// descriptions.  No map class of this program does yet (their descriptions
-// carry no texts), so a host is sent an empty list.
-class HostMapCatalog {
-public:
-    virtual ~HostMapCatalog() = default;
-    // One entry per description, in the map's order, its texts in the
-    // interface language; an os::IOException may end the listing early,
-    // with what was appended kept.
-    virtual void listMaps(std::vector<MapListEntry>& entries) = 0;
 };
 
 // Application commands the connectors post.

@@ -149,11 +149,11 @@ private:
 
 // A map that lists count descriptions for the host; the one at failAt is
 // unreadable.
-class FakeMap final : public Map, public HostMapCatalog {
+class FakeMap final : public OpenedMap {
 public:
     FakeMap(std::uint32_t count, std::uint32_t failAt) : count_(count), failAt_(failAt) {}
     void setLanguage(std::uint16_t) override {}
-    std::vector<MapDescription> descriptions() override { return {}; }
+    std::vector<OpenedMapDescription> descriptions() override { return {}; }
     void listMaps(std::vector<MapListEntry>& entries) override {
         for (std::uint32_t i = 0; i < count_; ++i) {
             if (i == failAt_) throw os::IOException(u"unreadable");
@@ -169,15 +169,15 @@ private:
 };
 
 // A map of another format, which lists nothing for the host.
-class PlainMap final : public Map {
+class PlainMap final : public OpenedMap {
 public:
     void setLanguage(std::uint16_t) override {}
-    std::vector<MapDescription> descriptions() override { return {{1, 2}}; }
+    std::vector<OpenedMapDescription> descriptions() override { return {{1, 2}}; }
 };
 
 class FakeOpener final : public MapOpener {
 public:
-    std::unique_ptr<Map> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
+    std::unique_ptr<OpenedMap> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
         if (plain) return std::make_unique<PlainMap>();
         return std::make_unique<FakeMap>(count, failAt);
     }
