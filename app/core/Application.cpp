@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/base/Splash.h"
+#include "app/core/AppListener.h"
 #include "app/host/ApplicationHost.h"
 #include "app/identity/ClientIdentity.h"
 #include "app/map/CurrentMapModule.h"
@@ -93,7 +94,6 @@ Application::~Application() {
     screenSurface_ = nullptr;
     modules_.clear();
     ownedObjects_.clear();
-    skinListeners_.clear();
     deferredMessages_.clearAndFree();
     batteryMonitor_.reset();
     timeZones_.reset();
@@ -255,21 +255,8 @@ void Application::requestUpdateOf(Application* application) {
     if (application != nullptr) application->requestUpdate();
 }
 
-void Application::addSkinListener(AppListener* listener) { skinListeners_.push_back(listener); }
-
-void Application::removeSkinListener(AppListener* listener) {
-    auto it = std::find(skinListeners_.begin(), skinListeners_.end(), listener);
-    if (it != skinListeners_.end()) skinListeners_.erase(it);
-}
-
 void Application::notifySkinChanged() {
-    // A listener may drop itself or others while it is told.
-    const std::vector<AppListener*> listeners = skinListeners_;
-    for (AppListener* listener : listeners) {
-        if (std::find(skinListeners_.begin(), skinListeners_.end(), listener) !=
-            skinListeners_.end())
-            listener->onSkinChanged();
-    }
+    AppListener::notifySkinChanged();
     requestUpdate();
 }
 
@@ -312,13 +299,5 @@ void Application::setScreenMode(std::int32_t width, std::int32_t height, std::in
     gScreenHeight.store(height);
     gScreenScale.store(scale);
 }
-
-// --- Skin listeners ----------------------------------------------------------------------------
-
-AppListener::AppListener(Application& application) : application_(application) {
-    application_.addSkinListener(this);
-}
-
-AppListener::~AppListener() { application_.removeSkinListener(this); }
 
 }  // namespace app

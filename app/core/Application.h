@@ -35,8 +35,6 @@ class Surface;
 
 namespace app {
 
-class AppListener;
-
 // The screen mode for code that has no application at hand: the platform
 // code first (20: the system's major version is above 4; set as soon as the
 // application is built), then the mode.
@@ -92,9 +90,7 @@ public:
     UpdateRequest& updateRequest() { return *updateRequest_; }
 
     // --- Skin listeners ------------------------------------------------------
-    void addSkinListener(AppListener* listener);
-    void removeSkinListener(AppListener* listener);
-    // Every listener in the order added, then a redraw.
+    // Every skin listener (AppListener) in the order made, then a redraw.
     void notifySkinChanged();
 
     // --- Messages kept until the map window shows -----------------------------
@@ -256,7 +252,6 @@ protected:
     std::int32_t suspended_ = 1;
     std::unique_ptr<Service> scriptEngine_;
     std::unique_ptr<StartupOptions> startupOptions_;
-    std::vector<AppListener*> skinListeners_;
     std::vector<std::unique_ptr<Service>> ownedObjects_;
     std::unique_ptr<Service> keyboardLayouts_;
     std::unique_ptr<Service> dayNightSwitch_;
@@ -281,21 +276,6 @@ private:
     using FatalHandler = void (*)(int);
     FatalHandler previousFatalHandler_ = nullptr;
     int (*previousOutOfMemoryHandler_)(os::OutOfMemoryInfo*) = nullptr;
-};
-
-// Base of the objects told when the skin changed: it joins the application's
-// list when built and leaves it when destroyed.
-class AppListener {
-public:
-    explicit AppListener(Application& application);
-    virtual ~AppListener();
-    AppListener(const AppListener&) = delete;
-    AppListener& operator=(const AppListener&) = delete;
-
-    virtual void onSkinChanged() = 0;
-
-private:
-    Application& application_;
 };
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/base/Splash.h"
+#include "app/core/AppListener.h"
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/KeyActionModule.h"
@@ -619,8 +620,7 @@ TEST_F(ApplicationTest, DeferredMessagesArePostedInOrderOnce) {
 
 class SkinListener final : public AppListener {
 public:
-    SkinListener(Application& application, std::string name, Log& log)
-        : AppListener(application), name_(std::move(name)), log_(log) {}
+    SkinListener(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
     void onSkinChanged() override {
         log_.push_back(name_);
         if (onChange) onChange();
@@ -636,9 +636,9 @@ TEST_F(ApplicationTest, SkinListenersAreToldInOrderAndMayLeaveWhileBeingTold) {
     StatusWindow window("w", log);
     app.windowStack().push(&window);
     app.onResume();
-    SkinListener first(app, "first", log);
-    auto second = std::make_unique<SkinListener>(app, "second", log);
-    auto third = std::make_unique<SkinListener>(app, "third", log);
+    SkinListener first("first", log);
+    auto second = std::make_unique<SkinListener>("second", log);
+    auto third = std::make_unique<SkinListener>("third", log);
     first.onChange = [&] { third.reset(); };
     app.notifySkinChanged();
     EXPECT_EQ(take(), (Log{"first", "second"}));
