@@ -421,11 +421,13 @@ TEST_F(Commands, RouteAndServiceCommandsReachTheirSubsystems) {
 
 // The GPS commands take and end the holds of their kinds.
 TEST_F(Commands, GpsCommandsTakeAndEndTheirHolds) {
-    class LoggingGps final : public app::GpsControl {
+    class LoggingGps final : public app::GpsController {
     public:
         explicit LoggingGps(Log& log) : log_(log) {}
         bool isHubRunning() override { return true; }
         bool isSwitchedOff() override { return false; }
+        bool isRouteDemoActive() override { return false; }
+        bool hasLiveSource() override { return false; }
         void switchOffOrResume(std::int32_t kind) override { log_.push_back("off or resume " + std::to_string(kind)); }
         void switchOnOrHold(std::int32_t kind) override { log_.push_back("on or hold " + std::to_string(kind)); }
         bool hasSourceFactory(const app::Service*) override { return false; }

@@ -44,9 +44,7 @@ app::HostRouteManager* HostProgramAdapter::routeManager() {
     return dynamic_cast<app::HostRouteManager*>(navigator_.routeManager());
 }
 
-app::HostGpsController* HostProgramAdapter::gpsController() {
-    return dynamic_cast<app::HostGpsController*>(navigator_.gpsController());
-}
+app::GpsController* HostProgramAdapter::gpsController() { return navigator_.gpsController(); }
 
 app::HostMapWindow* HostProgramAdapter::mapWindow() {
     return dynamic_cast<app::HostMapWindow*>(navigator_.mapWindow());

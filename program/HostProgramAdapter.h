@@ -1,7 +1,7 @@
 // The program's side of the embedding-host connectors: what they reach of
-// the navigator.  Members of subsystems that are not built answer null; the
-// route manager, the GPS controller and the map window take part once their
-// classes also offer the host's view of them.
+// the navigator.  Members the navigator does not hold answer null; the GPS
+// controller is handed over as it is held, the route manager and the map
+// window once their classes also offer the host's view of them.
 #pragma once
 
 #include "app/events/HostConnectors.h"
@@ -34,7 +34,7 @@ public:
     app::FixDispatcher* fixDispatcher() override;
     app::CurrentMapModule* currentMapModule() override;
     app::HostRouteManager* routeManager() override;
-    app::HostGpsController* gpsController() override;
+    app::GpsController* gpsController() override;
     app::HostMapWindow* mapWindow() override;
 
 private:

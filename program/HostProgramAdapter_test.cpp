@@ -8,12 +8,14 @@
 
 #include "app/events/ApplicationEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
+#include "app/fixdispatch/GpsController.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietHost.h"
 #include "base/threads/EventQueue.h"
 #include "program/Navigator.h"
 #include "program/ProgramParts.h"
 #include "program/StartupParts.h"
+#include "program/testing/ServicesAccess.h"
 
 namespace program {
 namespace {
@@ -65,6 +67,29 @@ TEST_F(HostConnectorsPart, AnInstalledHostIsConnectedToTheNavigator) {
     module.reset();
     navigator.events().dispatch(ready);
     EXPECT_EQ(host.states.size(), 2u);
+}
+
+class IdleGps final : public app::GpsController {
+public:
+    bool isHubRunning() override { return false; }
+    bool isSwitchedOff() override { return false; }
+    bool isRouteDemoActive() override { return false; }
+    bool hasLiveSource() override { return false; }
+    void switchOffOrResume(std::int32_t) override {}
+    void switchOnOrHold(std::int32_t) override {}
+    bool hasSourceFactory(const app::Service*) override { return false; }
+    void addSourceFactory(std::unique_ptr<app::Service>) override {}
+};
+
+// The connectors reach the GPS controller the navigator holds, whatever
+// class the GPS subsystem makes it of.
+TEST_F(HostConnectorsPart, TheConnectorsReachTheNavigatorsGpsController) {
+    HostProgramAdapter adapter(navigator);
+    EXPECT_EQ(adapter.gpsController(), nullptr);
+    auto gps = std::make_unique<IdleGps>();
+    app::GpsController* held = gps.get();
+    NavigatorServicesAccess::setGpsController(navigator, std::move(gps));
+    EXPECT_EQ(adapter.gpsController(), held);
 }
 
 // The host outlives the navigator here, as an embedding host does.

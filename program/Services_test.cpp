@@ -40,10 +40,12 @@ std::string utf8(const os::String& text) { return os::testing::toUtf8(text); }
 
 settings::Settings& settingsObject() { return settings::Settings::instance(); }
 
-class FakeGps final : public app::GpsControl {
+class FakeGps final : public app::GpsController {
 public:
     bool isHubRunning() override { return false; }
     bool isSwitchedOff() override { return false; }
+    bool isRouteDemoActive() override { return false; }
+    bool hasLiveSource() override { return false; }
     void switchOffOrResume(std::int32_t) override {}
     void switchOnOrHold(std::int32_t) override {}
     bool hasSourceFactory(const app::Service* factory) override {

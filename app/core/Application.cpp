@@ -61,14 +61,8 @@ Application* Application::instance() { return gApplication.load(std::memory_orde
 os::String Application::userAgent() { return app::userAgent(); }
 
 template <class T>
-std::unique_ptr<T> Application::make(ServiceFactory* factory) {
-    if (factory == nullptr) return nullptr;
-    std::unique_ptr<Service> made = factory->create(*this);
-    if (made == nullptr) return nullptr;
-    T* typed = dynamic_cast<T*>(made.get());
-    if (typed == nullptr) throw os::Exception(u"A factory built a service of the wrong kind");
-    made.release();
-    return std::unique_ptr<T>(typed);
+std::unique_ptr<T> Application::make(ServiceFactory<T>* factory) {
+    return factory != nullptr ? factory->create(*this) : nullptr;
 }
 
 Application::Application(const ApplicationFactories& factories) {
@@ -76,7 +70,7 @@ Application::Application(const ApplicationFactories& factories) {
     updateRequest_->setCondition([this] { return topWindow() != nullptr; });
     batteryMonitor_ = make<Service>(factories.batteryMonitor);
     fixDispatcher_ = std::make_unique<FixDispatcher>(&host());
-    gpsController_ = make<GpsControl>(factories.gpsController);
+    gpsController_ = make<GpsController>(factories.gpsController);
     gApplication.store(this, std::memory_order_release);
     // This port reports a system major version above 4.
     gPlatformCode.store(kPlatformCode);
@@ -199,7 +193,7 @@ void Application::suspendGps() {
         policy == kReleaseGps ||
         (policy == kReleaseGpsWithoutRoute && (routeManager_ == nullptr || !routeManager_->hasRoute()));
     if (!release) return;
-    gpsController_->switchOnOrHold(GpsControl::kBackground);
+    gpsController_->switchOnOrHold(GpsController::kBackground);
     gpsReleasedOnSuspend_ = true;
 }
 
@@ -207,7 +201,7 @@ void Application::resumeGps() {
     if (gpsController_ == nullptr || gpsController_->isHubRunning() ||
         gpsController_->isSwitchedOff())
         return;
-    gpsController_->switchOffOrResume(GpsControl::kBackground);
+    gpsController_->switchOffOrResume(GpsController::kBackground);
 }
 
 void Application::reportOutOfMemoryAgain(std::int64_t requestedBytes,

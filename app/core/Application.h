@@ -22,6 +22,7 @@
 #include "app/core/StatusList.h"
 #include "app/core/UpdateRequest.h"
 #include "app/fixdispatch/FixDispatcher.h"
+#include "app/fixdispatch/GpsController.h"
 #include "app/modules/ModuleTable.h"
 #include "app/startup/StartupOptions.h"
 #include "base/collections/Vector.h"
@@ -49,8 +50,8 @@ ScreenMode screenMode();
 // What the constructor builds of other subsystems.  A missing factory, or
 // one that builds nothing, leaves its member empty.
 struct ApplicationFactories {
-    ServiceFactory* batteryMonitor = nullptr;
-    ServiceFactory* gpsController = nullptr;
+    ServiceFactory<>* batteryMonitor = nullptr;
+    ServiceFactory<GpsController>* gpsController = nullptr;
 };
 
 class Application : public ApplicationBase {
@@ -154,7 +155,7 @@ public:
     FixDispatcher* fixDispatcher() const { return fixDispatcher_.get(); }
     // The options of this run; null until parseCommandLine.
     StartupOptions* startupOptions() const { return startupOptions_.get(); }
-    GpsControl* gpsController() const { return gpsController_.get(); }
+    GpsController* gpsController() const { return gpsController_.get(); }
     Service* batteryMonitor() const { return batteryMonitor_.get(); }
 
     // GPS power policies: release the GPS in the background, release it
@@ -257,7 +258,7 @@ protected:
     std::unique_ptr<Service> dayNightSwitch_;
     std::unique_ptr<Service> poiCategoryListener_;
     std::unique_ptr<Service> soundModule_;
-    std::unique_ptr<GpsControl> gpsController_;
+    std::unique_ptr<GpsController> gpsController_;
     std::unique_ptr<Service> menuStack_;
     ModuleTable modules_;
     os::RefPtr<graphics::Surface> screenSurface_;
@@ -271,7 +272,7 @@ private:
     // The top window, when it can show a status.
     Window* statusWindow();
     template <class T>
-    std::unique_ptr<T> make(ServiceFactory* factory);
+    std::unique_ptr<T> make(ServiceFactory<T>* factory);
 
     using FatalHandler = void (*)(int);
     FatalHandler previousFatalHandler_ = nullptr;

@@ -47,12 +47,14 @@ private:
     Log& log_;
 };
 
-class FakeGps final : public GpsControl {
+class FakeGps final : public GpsController {
 public:
     explicit FakeGps(Log& log) : log_(log) { log_.push_back("new gps"); }
     ~FakeGps() override { log_.push_back("delete gps"); }
     bool isHubRunning() override { return hubRunning; }
     bool isSwitchedOff() override { return switchedOff; }
+    bool isRouteDemoActive() override { return false; }
+    bool hasLiveSource() override { return false; }
     void switchOffOrResume(std::int32_t kind) override {
         log_.push_back("resume " + std::to_string(kind));
     }
@@ -84,11 +86,11 @@ private:
     Log* log_;
 };
 
-template <class S>
-class Factory final : public ServiceFactory {
+template <class S, class Held>
+class Factory final : public ServiceFactory<Held> {
 public:
     Factory(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
-    std::unique_ptr<Service> create(Application&) override {
+    std::unique_ptr<Held> create(Application&) override {
         if constexpr (std::is_same_v<S, FakeGps>)
             return std::make_unique<FakeGps>(log_);
         else
@@ -443,8 +445,8 @@ TEST_F(ApplicationTest, ANewLanguageLeavesOutWhatIsNotBuiltOrNotOpen) {
 
 TEST(ApplicationLifetimeTest, BuildsItsPartsInOrderAndDeletesThemInTheReverseOfTheSequence) {
     Log log;
-    Factory<LoggingService> battery("battery", log);
-    Factory<FakeGps> gps("gps", log);
+    Factory<LoggingService, Service> battery("battery", log);
+    Factory<FakeGps, GpsController> gps("gps", log);
     FakeNativeWindow nativeWindow{800, 480};
     FakeDisplay display{nativeWindow, {800, 480, 160}, Display::kFormat32};
     FakePlatformWindow platform{&display};
@@ -580,7 +582,7 @@ TEST(ApplicationGpsPolicyTest, TheGpsIsReleasedInTheBackgroundAsThePolicySays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log gpsLog;
-        Factory<FakeGps> gps("gps", gpsLog);
+        Factory<FakeGps, GpsController> gps("gps", gpsLog);
         TestApp other(gpsLog, ApplicationFactories{nullptr, &gps});
         EXPECT_EQ(Application::instance(), &other);
         auto* fake = static_cast<FakeGps*>(other.gpsController());

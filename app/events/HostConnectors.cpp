@@ -7,6 +7,7 @@
 #include "app/content/ContentFolders.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
+#include "app/fixdispatch/GpsController.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/profiles/Profiles.h"
 #include "base/collections/Vector.h"
@@ -104,7 +105,7 @@ void HostRouteCommandRelay::execute(const Pending& command) {
             routes->startCalculation(point);
             break;
         case kClearRoute:
-            if (HostGpsController* gps = program_.gpsController(); gps != nullptr && gps->isRouteDemoPlaying())
+            if (GpsController* gps = program_.gpsController(); gps != nullptr && gps->isRouteDemoActive())
                 gps->switchOnOrHold(1);
             routes->clearRoute();
             break;
@@ -229,7 +230,7 @@ void HostFixReporter::onFix(const GpsFix& fix) {
 }
 
 void HostFixReporter::onPositionRequest(HostPositionRequestEvent&) {
-    HostGpsController* gps = program_.gpsController();
+    GpsController* gps = program_.gpsController();
     if (gps != nullptr && gps->hasLiveSource())
         host_.reportPosition(last_);
     else

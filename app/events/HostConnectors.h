@@ -74,18 +74,6 @@ public:
     virtual void repeatPrompt() = 0;
 };
 
-// The GPS controller, as far as the host reaches it.
-class HostGpsController {
-public:
-    virtual ~HostGpsController() = default;
-    virtual bool isRouteDemoPlaying() = 0;
-    // Kind 1: the hold the map window takes when the route demo is stopped.
-    virtual void switchOnOrHold(std::int32_t kind) = 0;
-    // The source hub is connected to a source that is not a demo (the
-    // receiver or the system's location service).
-    virtual bool hasLiveSource() = 0;
-};
-
 // The map window, as far as the host reaches it.
 class HostMapWindow {
 public:
@@ -129,7 +117,7 @@ public:
     virtual FixDispatcher* fixDispatcher() = 0;
     virtual CurrentMapModule* currentMapModule() = 0;
     virtual HostRouteManager* routeManager() = 0;
-    virtual HostGpsController* gpsController() = 0;
+    virtual GpsController* gpsController() = 0;
     virtual HostMapWindow* mapWindow() = 0;
 };
 

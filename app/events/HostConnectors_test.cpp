@@ -13,6 +13,7 @@
 #include "app/content/ContentFolders.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
+#include "app/fixdispatch/GpsController.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/TwoCards.h"
 #include "base/settingsfile/SettingsRegistry.h"
@@ -112,12 +113,17 @@ private:
     Log& log_;
 };
 
-class FakeGps final : public HostGpsController {
+class FakeGps final : public GpsController {
 public:
     explicit FakeGps(Log& log) : log_(log) {}
-    bool isRouteDemoPlaying() override { return demo; }
-    void switchOnOrHold(std::int32_t kind) override { log_.push_back("gps hold " + std::to_string(kind)); }
+    bool isHubRunning() override { return true; }
+    bool isSwitchedOff() override { return false; }
+    bool isRouteDemoActive() override { return demo; }
     bool hasLiveSource() override { return live; }
+    void switchOffOrResume(std::int32_t kind) override { log_.push_back("gps resume " + std::to_string(kind)); }
+    void switchOnOrHold(std::int32_t kind) override { log_.push_back("gps hold " + std::to_string(kind)); }
+    bool hasSourceFactory(const Service*) override { return false; }
+    void addSourceFactory(std::unique_ptr<Service>) override {}
     bool demo = false;
     bool live = true;
 
@@ -221,7 +227,7 @@ public:
     FixDispatcher* fixDispatcher() override { return withFixes ? &fixes : nullptr; }
     CurrentMapModule* currentMapModule() override { return &maps; }
     HostRouteManager* routeManager() override { return withRoutes ? &routes : nullptr; }
-    HostGpsController* gpsController() override { return withGps ? &gps : nullptr; }
+    GpsController* gpsController() override { return withGps ? &gps : nullptr; }
     HostMapWindow* mapWindow() override { return withWindow ? &window : nullptr; }
     // Runs what the host raised, as the application thread would.
     void pump() {
