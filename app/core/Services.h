@@ -1,4 +1,4 @@
-// How the application object holds what later subsystems make.  Every owned
+// How the application object holds what higher subsystems make.  Every owned
 // member of a subsystem above the application core is held through Service,
 // the one base with a virtual destructor that the core declares; where the
 // core itself calls the member, it holds it through a small interface that

@@ -93,8 +93,9 @@ public:
     virtual void clearPressedControl() = 0;
 };
 
-// What the connectors reach of the program.  The application implements it;
-// members of subsystems not built yet answer null.
+// What the connectors reach of the program.  The program's adapter
+// (program/HostProgramAdapter) implements it; a member the program does not
+// hold answers null.
 class HostProgram {
 public:
     virtual ~HostProgram() = default;
