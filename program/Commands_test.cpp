@@ -423,11 +423,13 @@ TEST_F(Commands, RouteAndServiceCommandsReachTheirSubsystems) {
 
 // The GPS commands take and end the holds of their kinds.
 TEST_F(Commands, GpsCommandsTakeAndEndTheirHolds) {
-    class LoggingGps final : public app::GpsControl {
+    class LoggingGps final : public app::GpsController {
     public:
         explicit LoggingGps(Log& log) : log_(log) {}
         bool isHubRunning() override { return true; }
         bool isSwitchedOff() override { return false; }
+        bool isRouteDemoActive() override { return false; }
+        bool hasLiveSource() override { return false; }
         void switchOffOrResume(std::int32_t kind) override { log_.push_back("off or resume " + std::to_string(kind)); }
         void switchOnOrHold(std::int32_t kind) override { log_.push_back("on or hold " + std::to_string(kind)); }
         bool hasSourceFactory(const app::Service*) override { return false; }
@@ -454,14 +456,14 @@ TEST_F(Commands, GpsCommandsTakeAndEndTheirHolds) {
 // Command 13 reroutes; the first time it finds a map open it starts the
 // online services, and never again.
 TEST_F(Commands, RerouteStartsTheOnlineServicesOnceAMapIsOpen) {
-    class OpenMap final : public app::Map {
+    class OpenMap final : public app::OpenedMap {
     public:
         void setLanguage(std::uint16_t) override {}
-        std::vector<app::MapDescription> descriptions() override { return {}; }
+        std::vector<app::OpenedMapDescription> descriptions() override { return {}; }
     };
     class Opener final : public app::MapOpener {
     public:
-        std::unique_ptr<app::Map> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
+        std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
             return std::make_unique<OpenMap>();
         }
     } opener;

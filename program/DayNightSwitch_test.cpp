@@ -1,18 +1,18 @@
 // The day and night switch as the program builds it through its parts: it
 // exists while its member does, decides at start-up and on every complete
-// fix, and hands the application's skin changes on to the toolkit's
-// listeners.
+// fix; the application's skin changes reach the toolkit's listeners with
+// the switch and without it.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "app/core/AppListener.h"
 #include "app/core/Services.h"
 #include "app/testing/HostFakes.h"
 #include "program/Navigator.h"
 #include "program/ProgramParts.h"
 #include "program/StartupParts.h"
 #include "settings/Settings.h"
-#include "ui/core/AppListener.h"
 #include "ui/daynight/DayNight.h"
 #include "ui/testing/FakeDialogTimers.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 os::EnumSetting& nightMode() { return settings::Settings::instance().NightMode; }
 
-class SkinChangeCount final : public ui::AppListener {
+class SkinChangeCount final : public app::AppListener {
 public:
     void onSkinChanged() override { ++count; }
     int count = 0;
@@ -76,9 +76,11 @@ TEST_F(DayNightSwitchTest, ApplicationSkinChangesReachTheToolkitsListeners) {
     std::unique_ptr<app::Service> made = parts_.service(ServiceId::DayNightSwitch, navigator_);
     navigator_.notifySkinChanged();
     EXPECT_EQ(listener.count, 1);
+    // A skin change without the switch (a new skin, a turned screen) still
+    // reaches it.
     made.reset();
-    navigator_.notifySkinChanged();  // the relay left with the switch
-    EXPECT_EQ(listener.count, 1);
+    navigator_.notifySkinChanged();
+    EXPECT_EQ(listener.count, 2);
 }
 
 }  // namespace

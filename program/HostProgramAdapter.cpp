@@ -42,9 +42,7 @@ app::CurrentMapModule* HostProgramAdapter::currentMapModule() { return navigator
 
 app::RouteManager* HostProgramAdapter::routeManager() { return navigator_.routeManager(); }
 
-app::HostGpsController* HostProgramAdapter::gpsController() {
-    return dynamic_cast<app::HostGpsController*>(navigator_.gpsController());
-}
+app::GpsController* HostProgramAdapter::gpsController() { return navigator_.gpsController(); }
 
 app::MapWindow* HostProgramAdapter::mapWindow() { return navigator_.mapWindow(); }
 

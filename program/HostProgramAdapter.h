@@ -1,5 +1,6 @@
 // The program's side of the embedding-host connectors: what they reach of
-// the navigator.  A member the navigator does not hold answers null.
+// the navigator, each handed out as it is held.  A member the navigator does
+// not hold answers null.
 #pragma once
 
 #include "app/events/HostConnectors.h"
@@ -32,7 +33,7 @@ public:
     app::FixDispatcher* fixDispatcher() override;
     app::CurrentMapModule* currentMapModule() override;
     app::RouteManager* routeManager() override;
-    app::HostGpsController* gpsController() override;
+    app::GpsController* gpsController() override;
     app::MapWindow* mapWindow() override;
 
 private:

@@ -8,6 +8,7 @@
 
 #include "app/events/ApplicationEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
+#include "app/fixdispatch/GpsController.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietHost.h"
 #include "app/testing/QuietMapWindow.h"
@@ -123,6 +124,29 @@ TEST_F(HostConnectorsPart, TheHostReachesTheNavigatorsRouteManagerAndMapWindow) 
     navigator.setMapWindow(nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"routes listened to", "route to 536870912,-268435456", "zoom in",
                                              "routes left"}));
+}
+
+class IdleGps final : public app::GpsController {
+public:
+    bool isHubRunning() override { return false; }
+    bool isSwitchedOff() override { return false; }
+    bool isRouteDemoActive() override { return false; }
+    bool hasLiveSource() override { return false; }
+    void switchOffOrResume(std::int32_t) override {}
+    void switchOnOrHold(std::int32_t) override {}
+    bool hasSourceFactory(const app::Service*) override { return false; }
+    void addSourceFactory(std::unique_ptr<app::Service>) override {}
+};
+
+// The connectors reach the GPS controller the navigator holds, whatever
+// class the GPS subsystem makes it of.
+TEST_F(HostConnectorsPart, TheConnectorsReachTheNavigatorsGpsController) {
+    HostProgramAdapter adapter(navigator);
+    EXPECT_EQ(adapter.gpsController(), nullptr);
+    auto gps = std::make_unique<IdleGps>();
+    app::GpsController* held = gps.get();
+    NavigatorServicesAccess::setGpsController(navigator, std::move(gps));
+    EXPECT_EQ(adapter.gpsController(), held);
 }
 
 // The host outlives the navigator here, as an embedding host does.

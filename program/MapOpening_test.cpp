@@ -50,11 +50,11 @@ os::Vector<os::String> list(const Texts& entries) {
 
 settings::Settings& settingsObject() { return settings::Settings::instance(); }
 
-class FakeMap final : public app::Map {
+class FakeMap final : public app::OpenedMap {
 public:
     explicit FakeMap(bool threeD) : threeD_(threeD) {}
     void setLanguage(std::uint16_t) override {}
-    std::vector<app::MapDescription> descriptions() override { return {}; }
+    std::vector<app::OpenedMapDescription> descriptions() override { return {}; }
     bool offers3dView() override { return threeD_; }
 
 private:
@@ -69,7 +69,7 @@ class RecordingOpener final : public app::MapOpener {
 public:
     explicit RecordingOpener(const os::testing::TempDeviceRoot& root) : root_(root) {}
 
-    std::unique_ptr<app::Map> open(const app::PathAndIndex& location, std::uint16_t, std::uint16_t) override {
+    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex& location, std::uint16_t, std::uint16_t) override {
         const std::string path = utf8(location.path);
         opened.push_back(path);
         if (path.find("bad") != std::string::npos) throw map::UnknownMapFormatException(u"unknown header");

@@ -1,18 +1,19 @@
 #include "program/ProfileHost.h"
 
 #include "app/core/Services.h"
+#include "app/fixdispatch/GpsController.h"
 #include "app/route/RouteManager.h"
 #include "program/Navigator.h"
 
 namespace program {
 
 bool NavigatorProfileHost::isGpsSwitchedOff() {
-    app::GpsControl* gps = navigator_.gpsController();
+    app::GpsController* gps = navigator_.gpsController();
     return gps != nullptr && gps->isSwitchedOff();
 }
 
 void NavigatorProfileHost::switchGpsOnOrHold(std::int32_t kind) {
-    if (app::GpsControl* gps = navigator_.gpsController()) gps->switchOnOrHold(kind);
+    if (app::GpsController* gps = navigator_.gpsController()) gps->switchOnOrHold(kind);
 }
 
 void NavigatorProfileHost::clearRouteHolderFlag() {

@@ -19,11 +19,13 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-class RecordingGps final : public app::GpsControl {
+class RecordingGps final : public app::GpsController {
 public:
     RecordingGps(Log& log, bool switchedOff) : log_(log), switchedOff_(switchedOff) {}
     bool isHubRunning() override { return !switchedOff_; }
     bool isSwitchedOff() override { return switchedOff_; }
+    bool isRouteDemoActive() override { return false; }
+    bool hasLiveSource() override { return false; }
     void switchOffOrResume(std::int32_t kind) override { log_.push_back("gps resume " + std::to_string(kind)); }
     void switchOnOrHold(std::int32_t kind) override { log_.push_back("gps hold " + std::to_string(kind)); }
     bool hasSourceFactory(const app::Service*) override { return false; }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/core/Services.h"
+#include "app/fixdispatch/GpsController.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
@@ -129,7 +130,7 @@ void Navigator::refreshVoicePacks() {
 std::int32_t Navigator::tmcSourceState() { return 0; }
 
 void Navigator::addGpsSourceFactory(app::Service*& made, ServiceId id) {
-    app::GpsControl* gps = gpsController();
+    app::GpsController* gps = gpsController();
     if (gps == nullptr) return;
     if (made != nullptr && gps->hasSourceFactory(made)) return;
     std::unique_ptr<app::Service> factory = parts_.service(id, *this);

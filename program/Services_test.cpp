@@ -42,10 +42,12 @@ std::string utf8(const os::String& text) { return os::testing::toUtf8(text); }
 
 settings::Settings& settingsObject() { return settings::Settings::instance(); }
 
-class FakeGps final : public app::GpsControl {
+class FakeGps final : public app::GpsController {
 public:
     bool isHubRunning() override { return false; }
     bool isSwitchedOff() override { return false; }
+    bool isRouteDemoActive() override { return false; }
+    bool hasLiveSource() override { return false; }
     void switchOffOrResume(std::int32_t) override {}
     void switchOnOrHold(std::int32_t) override {}
     bool hasSourceFactory(const app::Service* factory) override {
@@ -91,7 +93,7 @@ void noProcessEnd() { ++gProcessEnds; }
 // Keeps the paths the module is asked to open.
 class PathOpener final : public app::MapOpener {
 public:
-    std::unique_ptr<app::Map> open(const app::PathAndIndex& location, std::uint16_t, std::uint16_t) override {
+    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex& location, std::uint16_t, std::uint16_t) override {
         paths.push_back(os::testing::toUtf8(location.path));
         return std::make_unique<app::testing::EmptyMap>();
     }

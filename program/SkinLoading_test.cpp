@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/base/Splash.h"
+#include "app/core/AppListener.h"
 #include "app/testing/HostFakes.h"
 #include "base/files/Path.h"
 #include "base/settingsfile/SettingsRegistry.h"
@@ -173,7 +174,6 @@ TEST_F(SkinLoading, TheSkinPassInstallsTheMarkupParser) {
 
 class SkinChanges final : public app::AppListener {
 public:
-    explicit SkinChanges(app::Application& application) : app::AppListener(application) {}
     void onSkinChanged() override { ++count; }
     std::int32_t count = 0;
 };
@@ -186,7 +186,7 @@ TEST_F(SkinLoading, ATurnOfTheScreenSwapsTheModeAndLoadsTheOtherResolution) {
     Navigator& navigator = *world.navigator;
     navigator.setScreenMode(800, 480, 32);
     ASSERT_TRUE(navigator.loadSkin(false));
-    SkinChanges changes(navigator);
+    SkinChanges changes;
 
     navigator.onScreenSizeChanged({480, 800});
     EXPECT_EQ(navigator.screenWidth(), 480);
@@ -217,7 +217,7 @@ TEST_F(SkinLoading, AResizeThatKeepsTheOrientationMovesOnlyTheGlobalRecord) {
     Navigator& navigator = *world.navigator;
     navigator.setScreenMode(800, 480, 32);
     ASSERT_TRUE(navigator.loadSkin(false));
-    SkinChanges changes(navigator);
+    SkinChanges changes;
     graphics::ScreenTriple chosen;
 
     navigator.onScreenSizeChanged({1024, 600});
@@ -310,7 +310,7 @@ TEST_F(SkinLoading, AChangeOfTheSkinSettingReloadsTheSkinOnce) {
         LiveSettings live(navigator);
         ASSERT_TRUE(navigator.loadSkin(true));
         ASSERT_TRUE(navigator.loadSkin(false));
-        SkinChanges changes(navigator);
+        SkinChanges changes;
 
         settings::Settings::instance().Skin.set(u"\\Mine\\Second.ys2");
         live.deliver();

@@ -48,7 +48,7 @@ const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_
 // the opening of the maps takes its "Map not opened" path.
 class NoMapFormats final : public app::MapOpener {
 public:
-    std::unique_ptr<app::Map> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
+    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
         return nullptr;
     }
 };

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/base/Splash.h"
+#include "app/core/AppListener.h"
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindow.h"
@@ -62,14 +63,8 @@ Application* Application::instance() { return gApplication.load(std::memory_orde
 os::String Application::userAgent() { return app::userAgent(); }
 
 template <class T>
-std::unique_ptr<T> Application::make(ServiceFactory* factory) {
-    if (factory == nullptr) return nullptr;
-    std::unique_ptr<Service> made = factory->create(*this);
-    if (made == nullptr) return nullptr;
-    T* typed = dynamic_cast<T*>(made.get());
-    if (typed == nullptr) throw os::Exception(u"A factory built a service of the wrong kind");
-    made.release();
-    return std::unique_ptr<T>(typed);
+std::unique_ptr<T> Application::make(ServiceFactory<T>* factory) {
+    return factory != nullptr ? factory->create(*this) : nullptr;
 }
 
 Application::Application(const ApplicationFactories& factories) {
@@ -77,7 +72,7 @@ Application::Application(const ApplicationFactories& factories) {
     updateRequest_->setCondition([this] { return topWindow() != nullptr; });
     batteryMonitor_ = make<Service>(factories.batteryMonitor);
     fixDispatcher_ = std::make_unique<FixDispatcher>(&host());
-    gpsController_ = make<GpsControl>(factories.gpsController);
+    gpsController_ = make<GpsController>(factories.gpsController);
     gApplication.store(this, std::memory_order_release);
     // This port reports a system major version above 4.
     gPlatformCode.store(kPlatformCode);
@@ -95,7 +90,6 @@ Application::~Application() {
     screenSurface_ = nullptr;
     modules_.clear();
     ownedObjects_.clear();
-    skinListeners_.clear();
     deferredMessages_.clearAndFree();
     batteryMonitor_.reset();
     timeZones_.reset();
@@ -201,7 +195,7 @@ void Application::suspendGps() {
         policy == kReleaseGps ||
         (policy == kReleaseGpsWithoutRoute && (routeManager_ == nullptr || !routeManager_->hasRoute()));
     if (!release) return;
-    gpsController_->switchOnOrHold(GpsControl::kBackground);
+    gpsController_->switchOnOrHold(GpsController::kBackground);
     gpsReleasedOnSuspend_ = true;
 }
 
@@ -209,7 +203,7 @@ void Application::resumeGps() {
     if (gpsController_ == nullptr || gpsController_->isHubRunning() ||
         gpsController_->isSwitchedOff())
         return;
-    gpsController_->switchOffOrResume(GpsControl::kBackground);
+    gpsController_->switchOffOrResume(GpsController::kBackground);
 }
 
 void Application::reportOutOfMemoryAgain(std::int64_t requestedBytes,
@@ -257,21 +251,8 @@ void Application::requestUpdateOf(Application* application) {
     if (application != nullptr) application->requestUpdate();
 }
 
-void Application::addSkinListener(AppListener* listener) { skinListeners_.push_back(listener); }
-
-void Application::removeSkinListener(AppListener* listener) {
-    auto it = std::find(skinListeners_.begin(), skinListeners_.end(), listener);
-    if (it != skinListeners_.end()) skinListeners_.erase(it);
-}
-
 void Application::notifySkinChanged() {
-    // A listener may drop itself or others while it is told.
-    const std::vector<AppListener*> listeners = skinListeners_;
-    for (AppListener* listener : listeners) {
-        if (std::find(skinListeners_.begin(), skinListeners_.end(), listener) !=
-            skinListeners_.end())
-            listener->onSkinChanged();
-    }
+    AppListener::notifySkinChanged();
     requestUpdate();
 }
 
@@ -314,13 +295,5 @@ void Application::setScreenMode(std::int32_t width, std::int32_t height, std::in
     gScreenHeight.store(height);
     gScreenScale.store(scale);
 }
-
-// --- Skin listeners ----------------------------------------------------------------------------
-
-AppListener::AppListener(Application& application) : application_(application) {
-    application_.addSkinListener(this);
-}
-
-AppListener::~AppListener() { application_.removeSkinListener(this); }
 
 }  // namespace app

@@ -22,6 +22,7 @@
 #include "app/core/StatusList.h"
 #include "app/core/UpdateRequest.h"
 #include "app/fixdispatch/FixDispatcher.h"
+#include "app/fixdispatch/GpsController.h"
 #include "app/modules/ModuleTable.h"
 #include "app/startup/StartupOptions.h"
 #include "base/collections/Vector.h"
@@ -35,7 +36,6 @@ class Surface;
 
 namespace app {
 
-class AppListener;
 class MapWindow;
 class RouteManager;
 
@@ -53,8 +53,8 @@ ScreenMode screenMode();
 // What the constructor builds of other subsystems.  A missing factory, or
 // one that builds nothing, leaves its member empty.
 struct ApplicationFactories {
-    ServiceFactory* batteryMonitor = nullptr;
-    ServiceFactory* gpsController = nullptr;
+    ServiceFactory<>* batteryMonitor = nullptr;
+    ServiceFactory<GpsController>* gpsController = nullptr;
 };
 
 class Application : public ApplicationBase {
@@ -94,9 +94,7 @@ public:
     UpdateRequest& updateRequest() { return *updateRequest_; }
 
     // --- Skin listeners ------------------------------------------------------
-    void addSkinListener(AppListener* listener);
-    void removeSkinListener(AppListener* listener);
-    // Every listener in the order added, then a redraw.
+    // Every skin listener (AppListener) in the order made, then a redraw.
     void notifySkinChanged();
 
     // --- Messages kept until the map window shows -----------------------------
@@ -160,7 +158,7 @@ public:
     FixDispatcher* fixDispatcher() const { return fixDispatcher_.get(); }
     // The options of this run; null until parseCommandLine.
     StartupOptions* startupOptions() const { return startupOptions_.get(); }
-    GpsControl* gpsController() const { return gpsController_.get(); }
+    GpsController* gpsController() const { return gpsController_.get(); }
     Service* batteryMonitor() const { return batteryMonitor_.get(); }
 
     // GPS power policies: release the GPS in the background, release it
@@ -258,13 +256,12 @@ protected:
     std::int32_t suspended_ = 1;
     std::unique_ptr<Service> scriptEngine_;
     std::unique_ptr<StartupOptions> startupOptions_;
-    std::vector<AppListener*> skinListeners_;
     std::vector<std::unique_ptr<Service>> ownedObjects_;
     std::unique_ptr<Service> keyboardLayouts_;
     std::unique_ptr<Service> dayNightSwitch_;
     std::unique_ptr<Service> poiCategoryListener_;
     std::unique_ptr<Service> soundModule_;
-    std::unique_ptr<GpsControl> gpsController_;
+    std::unique_ptr<GpsController> gpsController_;
     std::unique_ptr<Service> menuStack_;
     ModuleTable modules_;
     os::RefPtr<graphics::Surface> screenSurface_;
@@ -278,26 +275,11 @@ private:
     // The top window, when it can show a status.
     Window* statusWindow();
     template <class T>
-    std::unique_ptr<T> make(ServiceFactory* factory);
+    std::unique_ptr<T> make(ServiceFactory<T>* factory);
 
     using FatalHandler = void (*)(int);
     FatalHandler previousFatalHandler_ = nullptr;
     int (*previousOutOfMemoryHandler_)(os::OutOfMemoryInfo*) = nullptr;
-};
-
-// Base of the objects told when the skin changed: it joins the application's
-// list when built and leaves it when destroyed.
-class AppListener {
-public:
-    explicit AppListener(Application& application);
-    virtual ~AppListener();
-    AppListener(const AppListener&) = delete;
-    AppListener& operator=(const AppListener&) = delete;
-
-    virtual void onSkinChanged() = 0;
-
-private:
-    Application& application_;
 };
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/base/Splash.h"
+#include "app/core/AppListener.h"
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/KeyActionModule.h"
@@ -48,12 +49,14 @@ private:
     Log& log_;
 };
 
-class FakeGps final : public GpsControl {
+class FakeGps final : public GpsController {
 public:
     explicit FakeGps(Log& log) : log_(log) { log_.push_back("new gps"); }
     ~FakeGps() override { log_.push_back("delete gps"); }
     bool isHubRunning() override { return hubRunning; }
     bool isSwitchedOff() override { return switchedOff; }
+    bool isRouteDemoActive() override { return false; }
+    bool hasLiveSource() override { return false; }
     void switchOffOrResume(std::int32_t kind) override {
         log_.push_back("resume " + std::to_string(kind));
     }
@@ -83,11 +86,11 @@ private:
     Log* log_;
 };
 
-template <class S>
-class Factory final : public ServiceFactory {
+template <class S, class Held>
+class Factory final : public ServiceFactory<Held> {
 public:
     Factory(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
-    std::unique_ptr<Service> create(Application&) override {
+    std::unique_ptr<Held> create(Application&) override {
         if constexpr (std::is_same_v<S, FakeGps>)
             return std::make_unique<FakeGps>(log_);
         else
@@ -313,13 +316,13 @@ TEST_F(ApplicationTest, AClosedTopWindowIsToldNothing) {
     app.windowStack().clear();
 }
 
-class FakeMap final : public Map {
+class FakeMap final : public OpenedMap {
 public:
     explicit FakeMap(Log* log) : log_(log) {}
     void setLanguage(std::uint16_t language) override {
         if (log_ != nullptr) log_->push_back("map language " + std::to_string(language));
     }
-    std::vector<MapDescription> descriptions() override { return {}; }
+    std::vector<OpenedMapDescription> descriptions() override { return {}; }
 
 private:
     Log* log_;
@@ -327,7 +330,7 @@ private:
 class FakeOpener final : public MapOpener {
 public:
     explicit FakeOpener(Log* log = nullptr) : log_(log) {}
-    std::unique_ptr<Map> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
+    std::unique_ptr<OpenedMap> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
         return std::make_unique<FakeMap>(log_);
     }
 
@@ -440,8 +443,8 @@ TEST_F(ApplicationTest, ANewLanguageLeavesOutWhatIsNotBuiltOrNotOpen) {
 
 TEST(ApplicationLifetimeTest, BuildsItsPartsInOrderAndDeletesThemInTheReverseOfTheSequence) {
     Log log;
-    Factory<LoggingService> battery("battery", log);
-    Factory<FakeGps> gps("gps", log);
+    Factory<LoggingService, Service> battery("battery", log);
+    Factory<FakeGps, GpsController> gps("gps", log);
     FakeNativeWindow nativeWindow{800, 480};
     FakeDisplay display{nativeWindow, {800, 480, 160}, Display::kFormat32};
     FakePlatformWindow platform{&display};
@@ -577,7 +580,7 @@ TEST(ApplicationGpsPolicyTest, TheGpsIsReleasedInTheBackgroundAsThePolicySays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log gpsLog;
-        Factory<FakeGps> gps("gps", gpsLog);
+        Factory<FakeGps, GpsController> gps("gps", gpsLog);
         TestApp other(gpsLog, ApplicationFactories{nullptr, &gps});
         EXPECT_EQ(Application::instance(), &other);
         auto* fake = static_cast<FakeGps*>(other.gpsController());
@@ -617,8 +620,7 @@ TEST_F(ApplicationTest, DeferredMessagesArePostedInOrderOnce) {
 
 class SkinListener final : public AppListener {
 public:
-    SkinListener(Application& application, std::string name, Log& log)
-        : AppListener(application), name_(std::move(name)), log_(log) {}
+    SkinListener(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
     void onSkinChanged() override {
         log_.push_back(name_);
         if (onChange) onChange();
@@ -634,9 +636,9 @@ TEST_F(ApplicationTest, SkinListenersAreToldInOrderAndMayLeaveWhileBeingTold) {
     StatusWindow window("w", log);
     app.windowStack().push(&window);
     app.onResume();
-    SkinListener first(app, "first", log);
-    auto second = std::make_unique<SkinListener>(app, "second", log);
-    auto third = std::make_unique<SkinListener>(app, "third", log);
+    SkinListener first("first", log);
+    auto second = std::make_unique<SkinListener>("second", log);
+    auto third = std::make_unique<SkinListener>("third", log);
     first.onChange = [&] { third.reset(); };
     app.notifySkinChanged();
     EXPECT_EQ(take(), (Log{"first", "second"}));

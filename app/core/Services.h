@@ -1,4 +1,4 @@
-// How the application object holds what later subsystems make.  Every owned
+// How the application object holds what higher subsystems make.  Every owned
 // member of a subsystem above the application core is held through Service,
 // the one base with a virtual destructor that the core declares; where the
 // core itself calls the member, it holds it through a small interface that
@@ -24,31 +24,14 @@ public:
     virtual ~Service() = default;
 };
 
+// Builds a member of the application, handed over by the type the core
+// holds it through.
+template <class T = Service>
 class ServiceFactory {
 public:
     virtual ~ServiceFactory() = default;
     // May build nothing: the member then stays empty.
-    virtual std::unique_ptr<Service> create(Application& application) = 0;
-};
-
-// The GPS on/off controller, as the application's background handling uses it.
-class GpsControl : public Service {
-public:
-    // Kinds of holds and resumptions.
-    static constexpr std::int32_t kBackground = 4;
-
-    // Whether the GPS source hub runs, that is whether GPS is on.
-    virtual bool isHubRunning() = 0;
-    // The user switched GPS off.
-    virtual bool isSwitchedOff() = 0;
-    // Ends the hold of the kind and applies the settings again.
-    virtual void switchOffOrResume(std::int32_t kind) = 0;
-    // Takes a hold of the kind, which disconnects the GPS.
-    virtual void switchOnOrHold(std::int32_t kind) = 0;
-    // The factories the controller makes its GPS sources with; it owns them.
-    // Whether that very object is in the list already.
-    virtual bool hasSourceFactory(const Service* factory) = 0;
-    virtual void addSourceFactory(std::unique_ptr<Service> factory) = 0;
+    virtual std::unique_ptr<T> create(Application& application) = 0;
 };
 
 // The atlas of a maps location, as far as opening the maps asks of it.

@@ -7,6 +7,7 @@
 #include "app/content/ContentFolders.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
+#include "app/fixdispatch/GpsController.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindow.h"
 #include "app/profiles/Profiles.h"
@@ -105,7 +106,7 @@ void HostRouteCommandRelay::execute(const Pending& command) {
             routes->startCalculation(point);
             break;
         case kClearRoute:
-            if (HostGpsController* gps = program_.gpsController(); gps != nullptr && gps->isRouteDemoPlaying())
+            if (GpsController* gps = program_.gpsController(); gps != nullptr && gps->isRouteDemoActive())
                 gps->switchOnOrHold(1);
             routes->clearRoute();
             break;
@@ -232,7 +233,7 @@ void HostFixReporter::onFix(const GpsFix& fix) {
 }
 
 void HostFixReporter::onPositionRequest(HostPositionRequestEvent&) {
-    HostGpsController* gps = program_.gpsController();
+    GpsController* gps = program_.gpsController();
     if (gps != nullptr && gps->hasLiveSource())
         host_.reportPosition(last_);
     else
@@ -505,10 +506,9 @@ void HostAppStateReporter::onMapListRequest(HostMapListRequestEvent&) {
     std::vector<MapListEntry> maps;
     if (state_ == 1) {
         CurrentMapModule* module = program_.currentMapModule();
-        Map* map = module != nullptr ? module->map() : nullptr;
-        if (auto* catalog = dynamic_cast<HostMapCatalog*>(map)) {
+        if (OpenedMap* map = module != nullptr ? module->map() : nullptr) {
             try {
-                catalog->listMaps(maps);
+                map->listMaps(maps);
             } catch (const os::IOException&) {
                 // The host gets the maps listed so far.
             }

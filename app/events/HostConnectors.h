@@ -30,7 +30,7 @@ namespace app {
 
 class CurrentMapModule;
 class FixDispatcher;
-class Map;
+class GpsController;
 class MapWindow;
 struct MainWindowShownEvent;
 struct ApplicationReadyEvent;
@@ -38,20 +38,9 @@ struct ApplicationQuittingEvent;
 struct ApplicationShutdownEvent;
 struct ApplicationExitEvent;
 
-// The GPS controller, as far as the host reaches it.
-class HostGpsController {
-public:
-    virtual ~HostGpsController() = default;
-    virtual bool isRouteDemoPlaying() = 0;
-    // Kind 1: the hold the map window takes when the route demo is stopped.
-    virtual void switchOnOrHold(std::int32_t kind) = 0;
-    // The source hub is connected to a source that is not a demo (the
-    // receiver or the system's location service).
-    virtual bool hasLiveSource() = 0;
-};
-
-// What the connectors reach of the program.  The program implements it; a
-// member it does not hold answers null.
+// What the connectors reach of the program.  The program's adapter
+// (program/HostProgramAdapter) implements it; a member the program does not
+// hold answers null.
 class HostProgram {
 public:
     virtual ~HostProgram() = default;
@@ -74,20 +63,8 @@ public:
     virtual FixDispatcher* fixDispatcher() = 0;
     virtual CurrentMapModule* currentMapModule() = 0;
     virtual RouteManager* routeManager() = 0;
-    virtual HostGpsController* gpsController() = 0;
+    virtual GpsController* gpsController() = 0;
     virtual MapWindow* mapWindow() = 0;
-};
-
-// What the host is told of an open map, for a map class that lists its
-// descriptions.  No map class of this program does yet (their descriptions
-// carry no texts), so a host is sent an empty list.
-class HostMapCatalog {
-public:
-    virtual ~HostMapCatalog() = default;
-    // One entry per description, in the map's order, its texts in the
-    // interface language; an os::IOException may end the listing early,
-    // with what was appended kept.
-    virtual void listMaps(std::vector<MapListEntry>& entries) = 0;
 };
 
 // Application commands the connectors post.

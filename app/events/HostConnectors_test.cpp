@@ -13,6 +13,7 @@
 #include "app/content/ContentFolders.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
+#include "app/fixdispatch/GpsController.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/QuietMapWindow.h"
 #include "app/testing/QuietRouteManager.h"
@@ -114,12 +115,17 @@ private:
     Log& log_;
 };
 
-class FakeGps final : public HostGpsController {
+class FakeGps final : public GpsController {
 public:
     explicit FakeGps(Log& log) : log_(log) {}
-    bool isRouteDemoPlaying() override { return demo; }
-    void switchOnOrHold(std::int32_t kind) override { log_.push_back("gps hold " + std::to_string(kind)); }
+    bool isHubRunning() override { return true; }
+    bool isSwitchedOff() override { return false; }
+    bool isRouteDemoActive() override { return demo; }
     bool hasLiveSource() override { return live; }
+    void switchOffOrResume(std::int32_t kind) override { log_.push_back("gps resume " + std::to_string(kind)); }
+    void switchOnOrHold(std::int32_t kind) override { log_.push_back("gps hold " + std::to_string(kind)); }
+    bool hasSourceFactory(const Service*) override { return false; }
+    void addSourceFactory(std::unique_ptr<Service>) override {}
     bool demo = false;
     bool live = true;
 
@@ -155,11 +161,11 @@ private:
 
 // A map that lists count descriptions for the host; the one at failAt is
 // unreadable.
-class FakeMap final : public Map, public HostMapCatalog {
+class FakeMap final : public OpenedMap {
 public:
     FakeMap(std::uint32_t count, std::uint32_t failAt) : count_(count), failAt_(failAt) {}
     void setLanguage(std::uint16_t) override {}
-    std::vector<MapDescription> descriptions() override { return {}; }
+    std::vector<OpenedMapDescription> descriptions() override { return {}; }
     void listMaps(std::vector<MapListEntry>& entries) override {
         for (std::uint32_t i = 0; i < count_; ++i) {
             if (i == failAt_) throw os::IOException(u"unreadable");
@@ -175,15 +181,15 @@ private:
 };
 
 // A map of another format, which lists nothing for the host.
-class PlainMap final : public Map {
+class PlainMap final : public OpenedMap {
 public:
     void setLanguage(std::uint16_t) override {}
-    std::vector<MapDescription> descriptions() override { return {{1, 2}}; }
+    std::vector<OpenedMapDescription> descriptions() override { return {{1, 2}}; }
 };
 
 class FakeOpener final : public MapOpener {
 public:
-    std::unique_ptr<Map> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
+    std::unique_ptr<OpenedMap> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
         if (plain) return std::make_unique<PlainMap>();
         return std::make_unique<FakeMap>(count, failAt);
     }
@@ -227,7 +233,7 @@ public:
     FixDispatcher* fixDispatcher() override { return withFixes ? &fixes : nullptr; }
     CurrentMapModule* currentMapModule() override { return &maps; }
     RouteManager* routeManager() override { return withRoutes ? &routes : nullptr; }
-    HostGpsController* gpsController() override { return withGps ? &gps : nullptr; }
+    GpsController* gpsController() override { return withGps ? &gps : nullptr; }
     MapWindow* mapWindow() override { return withWindow ? &window : nullptr; }
     // Runs what the host raised, as the application thread would.
     void pump() {

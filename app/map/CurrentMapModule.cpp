@@ -7,11 +7,11 @@
 namespace app {
 namespace {
 
-std::atomic<Map*> gCurrentMap{nullptr};
+std::atomic<OpenedMap*> gCurrentMap{nullptr};
 
 }  // namespace
 
-Map* currentMap() { return gCurrentMap.load(std::memory_order_acquire); }
+OpenedMap* currentMap() { return gCurrentMap.load(std::memory_order_acquire); }
 
 CurrentMapModule::CurrentMapModule(MapOpener& opener, SkinSource* skins)
     : opener_(opener), skins_(skins) {}
@@ -29,12 +29,12 @@ bool CurrentMapModule::open(const os::String& path, std::uint16_t languageA,
                             std::uint16_t languageB) {
     if (map_ != nullptr)
         throw os::Exception(u"A map is open already: close it before opening another");
-    std::unique_ptr<Map> opened = opener_.open(PathAndIndex{path, 0}, languageA, languageB);
+    std::unique_ptr<OpenedMap> opened = opener_.open(PathAndIndex{path, 0}, languageA, languageB);
     if (opened == nullptr) return false;
     // The map is stored only once it was read: a failure here leaves no
     // half-opened map installed.
     if (std::shared_ptr<LoadedSkin> skin = skins_ != nullptr ? skins_->current() : nullptr) {
-        const std::vector<MapDescription> descriptions = opened->descriptions();
+        const std::vector<OpenedMapDescription> descriptions = opened->descriptions();
         skin->setNewerMap(!descriptions.empty() &&
                           descriptions.front().versionMajor > kNewerMapVersion);
     }

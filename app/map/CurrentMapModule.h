@@ -18,7 +18,7 @@ struct MapOpenedEvent : os::TypedEvent<MapOpenedEvent> {};
 struct MapClosingEvent : os::TypedEvent<MapClosingEvent> {};
 
 // The map the current map module holds; null while none is open.
-Map* currentMap();
+OpenedMap* currentMap();
 
 class CurrentMapModule final : public ModuleOf<CurrentMapModule> {
 public:
@@ -39,14 +39,14 @@ public:
     // Nothing when no map is open.
     void close();
 
-    Map* map() const { return map_.get(); }
+    OpenedMap* map() const { return map_.get(); }
     os::EventDispatcher& events() { return events_; }
 
 private:
     MapOpener& opener_;
     SkinSource* skins_;
     os::EventDispatcher events_;
-    std::unique_ptr<Map> map_;
+    std::unique_ptr<OpenedMap> map_;
 };
 
 }  // namespace app

@@ -15,15 +15,15 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-class FakeMap final : public Map {
+class FakeMap final : public OpenedMap {
 public:
-    FakeMap(Log& log, std::vector<MapDescription> descriptions)
+    FakeMap(Log& log, std::vector<OpenedMapDescription> descriptions)
         : log_(log), descriptions_(std::move(descriptions)) {}
     ~FakeMap() override { log_.push_back("map deleted"); }
     void setLanguage(std::uint16_t language) override {
         log_.push_back("language " + std::to_string(language));
     }
-    std::vector<MapDescription> descriptions() override {
+    std::vector<OpenedMapDescription> descriptions() override {
         if (unreadable) throw os::IOException(u"unreadable descriptions");
         return descriptions_;
     }
@@ -32,13 +32,13 @@ public:
 
 private:
     Log& log_;
-    std::vector<MapDescription> descriptions_;
+    std::vector<OpenedMapDescription> descriptions_;
 };
 
 class FakeOpener final : public MapOpener {
 public:
     explicit FakeOpener(Log& log) : log_(log) {}
-    std::unique_ptr<Map> open(const PathAndIndex& location, std::uint16_t a,
+    std::unique_ptr<OpenedMap> open(const PathAndIndex& location, std::uint16_t a,
                               std::uint16_t b) override {
         log_.push_back("open " + os::testing::toUtf8(location.path) + " " + std::to_string(location.index) +
                        " " + std::to_string(a) + " " + std::to_string(b));
@@ -52,7 +52,7 @@ public:
     bool makes = true;
     bool fails = false;
     bool unreadableDescriptions = false;
-    std::vector<MapDescription> descriptions;
+    std::vector<OpenedMapDescription> descriptions;
 
 private:
     Log& log_;
@@ -169,7 +169,7 @@ TEST_F(CurrentMapModuleTest, OpeningOverAnOpenMapIsRefusedAndTheOpenMapStays) {
     // Replacing it silently would delete a map its listeners still hold.
     CurrentMapModule module(opener, &skins);
     ASSERT_TRUE(module.open(u"first", 1, 2));
-    Map* first = module.map();
+    OpenedMap* first = module.map();
     EXPECT_THROW(module.open(u"second", 1, 2), os::Exception);
     EXPECT_EQ(module.map(), first);
     EXPECT_EQ(currentMap(), first);
@@ -178,7 +178,7 @@ TEST_F(CurrentMapModuleTest, OpeningOverAnOpenMapIsRefusedAndTheOpenMapStays) {
 TEST_F(CurrentMapModuleTest, TheSkinLearnsWhetherTheFirstMapIsNewerThanItsRules) {
     struct Case {
         const char* name;
-        std::vector<MapDescription> descriptions;
+        std::vector<OpenedMapDescription> descriptions;
         bool newer;
     };
     const Case cases[] = {

@@ -1,6 +1,8 @@
 // What the application core needs of the map layer and of the loaded skin,
-// which sit above it: those layers implement these and hand them over when
-// start-up builds the current map module.
+// which sit above it, handed over when start-up builds the current map
+// module: the opened map (OpenedMap, which the atlas of the map layer
+// implements), the opener of map locations (the program's map opening), and
+// the loaded skin (the skin holder).
 #pragma once
 
 #include <cstdint>
@@ -11,28 +13,37 @@
 
 namespace app {
 
+struct MapListEntry;
+
 // A map location: a file or folder, with 0 as the index of a plain one.
 struct PathAndIndex {
     os::String path;
     std::int32_t index = 0;
 };
 
-// Of a map's descriptions, the version: the two numbers its text shows on
-// either side of the point.
-struct MapDescription {
+// What the application reads of one of the opened map's descriptions: its
+// version, the two numbers its text shows on either side of the point.
+struct OpenedMapDescription {
     std::uint32_t versionMajor = 0;
     std::uint32_t versionMinor = 0;
 };
 
-class Map {
+// The application's view of the map that is open: the atlas, which holds
+// the maps of a location (map::Map is one map file's reader).
+class OpenedMap {
 public:
-    virtual ~Map() = default;
+    virtual ~OpenedMap() = default;
     // The language of the map's names from now on.
     virtual void setLanguage(std::uint16_t language) = 0;
     // The descriptions of the maps it holds, in the map's order.
-    virtual std::vector<MapDescription> descriptions() = 0;
+    virtual std::vector<OpenedMapDescription> descriptions() = 0;
     // Whether it holds the data of the 3D view; a format without it says no.
     virtual bool offers3dView() { return false; }
+    // What an embedding host is told of the maps: one entry per description,
+    // in the map's order, its texts in the interface language; an
+    // os::IOException may end the listing early, with what was appended
+    // kept.  A map whose descriptions carry no texts lists nothing.
+    virtual void listMaps(std::vector<MapListEntry>& entries) { (void)entries; }
 };
 
 class MapOpener {
@@ -40,7 +51,7 @@ public:
     virtual ~MapOpener() = default;
     // The opened map, or null when no map format takes the location.  The
     // layer's exceptions (unreadable or unknown files) pass through.
-    virtual std::unique_ptr<Map> open(const PathAndIndex& location, std::uint16_t languageA,
+    virtual std::unique_ptr<OpenedMap> open(const PathAndIndex& location, std::uint16_t languageA,
                                       std::uint16_t languageB) = 0;
 };
 

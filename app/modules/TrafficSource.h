@@ -17,7 +17,7 @@
 
 namespace app {
 
-class Map;
+class OpenedMap;
 class Module;
 
 // The options of a route calculation, as routing defines them.
@@ -132,7 +132,7 @@ public:
     // The next reload loads the jams around this map point, of this map
     // (null while none is open).
     virtual void setReference(const os::Point& around) = 0;
-    virtual void setMap(Map* map) = 0;
+    virtual void setMap(OpenedMap* map) = 0;
     virtual void reload() = 0;
     // The table of the map number, made when missing.
     virtual JamTable& table(std::int32_t mapNumber) = 0;

@@ -375,7 +375,7 @@ public:
     void setReference(const os::Point& around) override {
         log_.push_back("store around " + std::to_string(around.x) + "," + std::to_string(around.y));
     }
-    void setMap(Map* map) override { log_.push_back(map != nullptr ? "store map" : "store no map"); }
+    void setMap(OpenedMap* map) override { log_.push_back(map != nullptr ? "store map" : "store no map"); }
     void reload() override { log_.push_back("store reload"); }
     JamTable& table(std::int32_t mapNumber) override {
         auto& slot = tables_[mapNumber];

@@ -1,8 +1,8 @@
 // The details action of the search history list: the entry becomes an
 // object card, completed from the maps where the entry names a map object,
 // and the point-of-interest details dialog shows it among the objects
-// around it.  Search, the maps' object lookup and the dialog belong to later
-// subsystems; they reach this through ObjectCardServices.
+// around it.  The search history screens (search/) implement
+// ObjectCardServices with the maps' object lookup and the details dialog.
 #pragma once
 
 #include <cstdint>

@@ -11,15 +11,15 @@
 
 namespace app::testing {
 
-class EmptyMap final : public Map {
+class EmptyMap final : public OpenedMap {
 public:
     void setLanguage(std::uint16_t) override {}
-    std::vector<MapDescription> descriptions() override { return {}; }
+    std::vector<OpenedMapDescription> descriptions() override { return {}; }
 };
 
 class EmptyMapOpener final : public MapOpener {
 public:
-    std::unique_ptr<Map> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
+    std::unique_ptr<OpenedMap> open(const PathAndIndex&, std::uint16_t, std::uint16_t) override {
         return std::make_unique<EmptyMap>();
     }
 };

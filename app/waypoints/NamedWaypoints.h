@@ -1,7 +1,7 @@
 // "Go home" and "Go to work": a route to the user's waypoint of a given
-// name.  The waypoints belong to the waypoint store of a later subsystem,
-// which installs itself through WaypointList; the information box that
-// tells the user how to make such a waypoint goes through InfoBox.
+// name.  The waypoints belong to the waypoint store (tracks/), which
+// implements WaypointList; the information box that tells the user how to
+// make such a waypoint goes through InfoBox.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "base/system/Exception.h"
 #include "base/text/LocalizedNames.h"
 #include "base/text/SearchPattern.h"
+#include "graphics/view/MapViewport.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/MapRenderContext.h"
 
@@ -202,7 +203,7 @@ void Map::setCacheCapacity(std::int32_t) {}
 void Map::drawModels(MapRenderContext&) {}
 
 void Map::fillBounds(MapRenderContext& context) {
-    const os::Rect visible = context.visibleMapRect();
+    const os::Rect visible = context.viewport().visibleMapRect();
     const std::uint32_t colour = context.backgroundColour();
     if (bounds_.containsRect(visible)) {
         context.fillSurface(colour);

@@ -1,10 +1,16 @@
-// The part of a frame's render context that the map classes use while they
-// draw.  The drawing subsystem implements it; the map area only calls it.
+// The render context of one map frame, as the map classes draw into it.
+// The map view's render context (render/) implements it; the map area only
+// calls it.  What the frame shows of the map is its viewport's business
+// (graphics::MapViewport).
 #pragma once
 
 #include <cstdint>
 
 #include "base/geometry/Geometry.h"
+
+namespace graphics {
+class MapViewport;
+}
 
 namespace map {
 
@@ -22,8 +28,8 @@ public:
     virtual bool dualClip() const = 0;
     virtual void setDualClip(bool on) = 0;
 
-    // The map rectangle that the view shows, in map units.
-    virtual os::Rect visibleMapRect() const = 0;
+    // The view the frame is drawn for.
+    virtual const graphics::MapViewport& viewport() const = 0;
     // The skin's map background colour for the view (a 32-bit raster colour).
     virtual std::uint32_t backgroundColour() const = 0;
     // Fills the painter's whole surface, (0, 0) to its width and height.

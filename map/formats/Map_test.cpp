@@ -142,13 +142,13 @@ TEST(MapBase, FillBoundsFillsTheSurfaceWhenTheBoundsCoverTheViewElseTheirPolygon
     map.setMapBounds(os::Rect(-50, -60, 70, 80));
 
     RecordingRenderContext covered;
-    covered.visible = os::Rect(-50, -60, 70, 80);  // the very bounds still count as covered
+    covered.view.visible = os::Rect(-50, -60, 70, 80);  // the very bounds still count as covered
     covered.background = 5;
     map.fillBounds(covered);
     EXPECT_EQ(covered.log, (Log{"fillSurface 5"}));
 
     RecordingRenderContext partly;
-    partly.visible = os::Rect(0, 0, 100, 100);
+    partly.view.visible = os::Rect(0, 0, 100, 100);
     partly.background = 9;
     map.fillBounds(partly);
     EXPECT_EQ(partly.log, (Log{"fillPolygon 4 9"}));

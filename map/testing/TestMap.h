@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/streams/StreamSource.h"
+#include "graphics/testing/FlatViewport.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapRenderContext.h"
 
@@ -106,13 +107,20 @@ private:
     os::String name_{u"\\memory"};
 };
 
+// A flat viewport that shows the map rectangle a test sets.
+class RectViewport : public graphics::testing::FlatViewport {
+public:
+    os::Rect visible{0, 0, 100, 100};
+    os::Rect visibleMapRect() const override { return visible; }
+};
+
 // Records each call, in order, into a log of texts.
 class RecordingRenderContext : public MapRenderContext {
 public:
     std::vector<std::string> log;
     std::int32_t currentStage = -1;
     bool dualClipOn = false;
-    os::Rect visible{0, 0, 100, 100};
+    RectViewport view;
     std::uint32_t background = 0xFF336699u;
     std::vector<os::Point> lastPolygon;
 
@@ -121,7 +129,7 @@ public:
     void drawQueuedObjects() override;
     bool dualClip() const override { return dualClipOn; }
     void setDualClip(bool on) override;
-    os::Rect visibleMapRect() const override { return visible; }
+    const graphics::MapViewport& viewport() const override { return view; }
     std::uint32_t backgroundColour() const override { return background; }
     void fillSurface(std::uint32_t colour) override;
     void fillPolygon(const os::Point* points, std::uint32_t count, std::uint32_t colour) override;

@@ -7,7 +7,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/view/MapViewport.h"
-#include "render/view/MapRenderContext.h"
+#include "render/view/MarkerFrame.h"
 #include "render/view/PositionSource.h"
 
 namespace render {
@@ -190,12 +190,12 @@ PositionMarker::Arrow PositionMarker::arrowGeometry(const graphics::MapViewport&
     return arrow;
 }
 
-void PositionMarker::draw(graphics::Painter& painter, const MapRenderContext& context,
+void PositionMarker::draw(graphics::Painter& painter, const MarkerFrame& frame,
                           Rect& dirty) {
     dirty = Rect(1, 1, 0, 0);
     Position pos;
     if (!currentPosition(pos)) return;
-    const graphics::MapViewport& viewport = context.viewport();
+    const graphics::MapViewport& viewport = frame.viewport();
     applyOverride(pos.map.x, pos.map.y, viewport);
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     // The marker's size and colours are the skin's: without one there is
@@ -216,7 +216,7 @@ void PositionMarker::draw(graphics::Painter& painter, const MapRenderContext& co
         static_cast<std::int32_t>((viewport.mapToPixels(size, false) * reach) >> 16);
     const Rect around(pos.map.x - halfWidth, pos.map.y - halfHeight, pos.map.x + halfWidth,
                       pos.map.y + halfHeight);
-    if (!context.isRectVisible(around)) return;
+    if (!frame.isRectVisible(around)) return;
 
     if (pos.headingValid) {
         const Point q = viewport.projectFixed8(pos.map, pos.altitude);
@@ -234,12 +234,12 @@ bool PositionMarker::hasPosition() {
     return currentPosition(pos);
 }
 
-bool PositionMarker::screenPoint(const MapRenderContext& context, Point& out) {
+bool PositionMarker::screenPoint(const MarkerFrame& frame, Point& out) {
     Position pos;
     if (!currentPosition(pos)) return false;
-    if (!context.isPointVisible(pos.map)) return false;
+    if (!frame.isPointVisible(pos.map)) return false;
     out =
-        context.viewport().mapToScreenClipped(pos.map, pos.headingValid ? &pos.altitude : nullptr);
+        frame.viewport().mapToScreenClipped(pos.map, pos.headingValid ? &pos.altitude : nullptr);
     return true;
 }
 

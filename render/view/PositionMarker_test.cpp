@@ -11,7 +11,7 @@
 #include "graphics/testing/FlatViewport.h"
 #include "graphics/testing/LookPng.h"
 #include "render/testing/FakePositionSource.h"
-#include "render/view/MapRenderContext.h"
+#include "render/view/MarkerFrame.h"
 
 namespace render {
 
@@ -28,9 +28,9 @@ constexpr Color kOutline1 = 0xFF202020u;
 constexpr Color kOutline2 = 0xFFFFFFFFu;
 constexpr std::uint32_t kGoodFix = 0x103;
 
-class FakeContext : public MapRenderContext {
+class FakeFrame : public MarkerFrame {
 public:
-    explicit FakeContext(const graphics::MapViewport& view) : view_(view) {}
+    explicit FakeFrame(const graphics::MapViewport& view) : view_(view) {}
     const graphics::MapViewport& viewport() const override { return view_; }
     bool isPointVisible(const Point&) const override { return pointVisible; }
     bool isRectVisible(const Rect& r) const override {
@@ -74,7 +74,7 @@ std::int32_t countColour(const graphics::Painter& p, Color colour) {
 // unit, a skin with a 20-pixel marker and a fix at the origin.
 class PositionMarkerTest : public ::testing::Test {
 protected:
-    PositionMarkerTest() : page_(200, 200), context_(view_) {
+    PositionMarkerTest() : page_(200, 200), frame_(view_) {
         page_.fillRect(Rect(0, 0, 200, 200), kPaper);
         graphics::testing::FakeSkin& skin = skin_.skin();
         skin.setMarker(graphics::MarkerStyle{kGoodFill, 20, 0, 1});
@@ -90,7 +90,7 @@ protected:
     testing::FakePositionSource& source() { return position_.source(); }
     Rect draw() {
         Rect dirty(-5, -5, -5, -5);
-        PositionMarker::draw(page_, context_, dirty);
+        PositionMarker::draw(page_, frame_, dirty);
         return dirty;
     }
 
@@ -98,7 +98,7 @@ protected:
     testing::ScopedPositionSource position_;
     graphics::testing::FlatViewport view_;
     graphics::Bitmap page_;
-    FakeContext context_;
+    FakeFrame frame_;
 };
 
 TEST_F(PositionMarkerTest, NoPositionDrawsNothing) {
@@ -108,7 +108,7 @@ TEST_F(PositionMarkerTest, NoPositionDrawsNothing) {
     EXPECT_EQ(draw(), Rect(1, 1, 0, 0));
     EXPECT_EQ(countChanged(page_, Rect(0, 0, 0, 0), false), 0);
     Point screen{7, 7};
-    EXPECT_FALSE(PositionMarker::screenPoint(context_, screen));
+    EXPECT_FALSE(PositionMarker::screenPoint(frame_, screen));
     os::Point3 at{1, 2, 3};
     std::int32_t heading = 0;
     bool hasHeading = false;
@@ -244,11 +244,11 @@ TEST_F(PositionMarkerTest, NothingDrawnOutsideTheFrame) {
         source().fix.flags = MatchedFix::kValid | (c.heading ? MatchedFix::kHeadingValid : 0);
         source().fix.x = 40;
         source().fix.y = -30;
-        context_.rectVisible = false;
+        frame_.rectVisible = false;
         EXPECT_EQ(draw(), Rect(1, 1, 0, 0));
-        EXPECT_EQ(context_.askedRect, Rect(40 - c.half, -30 - c.half, 40 + c.half, -30 + c.half));
+        EXPECT_EQ(frame_.askedRect, Rect(40 - c.half, -30 - c.half, 40 + c.half, -30 + c.half));
         EXPECT_EQ(countChanged(page_, Rect(0, 0, 0, 0), false), 0);
-        context_.rectVisible = true;
+        frame_.rectVisible = true;
         EXPECT_NE(draw(), Rect(1, 1, 0, 0));
         EXPECT_GT(countChanged(page_, Rect(0, 0, 0, 0), false), 0);
         page_.fillRect(Rect(0, 0, 200, 200), kPaper);
@@ -309,20 +309,20 @@ TEST_F(PositionMarkerTest, ScreenPointHandsOverTheAltitudeWithAHeading) {
     source().fix = MatchedFix{10, 20, 7, 45.0f, MatchedFix::kValid | MatchedFix::kHeadingValid};
     view_.altitudeLifts = true;
     Point screen;
-    ASSERT_TRUE(PositionMarker::screenPoint(context_, screen));
+    ASSERT_TRUE(PositionMarker::screenPoint(frame_, screen));
     EXPECT_TRUE(view_.lastAltitudeGiven);
     EXPECT_EQ(screen, (Point{110, 73}));
     source().fix.flags = MatchedFix::kValid;
-    ASSERT_TRUE(PositionMarker::screenPoint(context_, screen));
+    ASSERT_TRUE(PositionMarker::screenPoint(frame_, screen));
     EXPECT_FALSE(view_.lastAltitudeGiven);
     EXPECT_EQ(screen, (Point{110, 80}));
     // The last known position when the fix is not valid.
     source().fix.flags = 0;
     source().lastKnown = Point{-30, 0};
-    ASSERT_TRUE(PositionMarker::screenPoint(context_, screen));
+    ASSERT_TRUE(PositionMarker::screenPoint(frame_, screen));
     EXPECT_EQ(screen, (Point{70, 100}));
-    context_.pointVisible = false;
-    EXPECT_FALSE(PositionMarker::screenPoint(context_, screen));
+    frame_.pointVisible = false;
+    EXPECT_FALSE(PositionMarker::screenPoint(frame_, screen));
 }
 
 TEST_F(PositionMarkerTest, ViewPositionWithHeading) {
@@ -365,7 +365,7 @@ TEST_F(PositionMarkerTest, MarkersForLooking) {
     sheet.fillRect(Rect(0, 0, 400, 240), 0xFF60A060u);
     skin_.skin().setMarker(graphics::MarkerStyle{kGoodFill, 16, 0, 1});
     graphics::testing::FlatViewport view;
-    FakeContext context(view);
+    FakeFrame frame(view);
     const float headings[] = {0, 45, 135, 250, 300};
     for (std::int32_t row = 0; row < 2; ++row) {
         view.tiltDegrees = row == 0 ? 90 : 35;
@@ -374,7 +374,7 @@ TEST_F(PositionMarkerTest, MarkersForLooking) {
             source().fix =
                 MatchedFix{0, 0, 0, headings[i], MatchedFix::kValid | MatchedFix::kHeadingValid};
             Rect dirty;
-            PositionMarker::draw(sheet, context, dirty);
+            PositionMarker::draw(sheet, frame, dirty);
             EXPECT_FALSE(dirty.isNull());
         }
     }
@@ -384,7 +384,7 @@ TEST_F(PositionMarkerTest, MarkersForLooking) {
         view.anchor = Point{40 + i * 80, 210};
         source().currentFlags = i == 0 ? kGoodFix : 0;
         Rect dirty;
-        PositionMarker::draw(sheet, context, dirty);
+        PositionMarker::draw(sheet, frame, dirty);
         EXPECT_FALSE(dirty.isNull());
     }
     graphics::testing::saveForLooking(sheet, "position_marker_arrows_flat_tilted_discs");

@@ -2,14 +2,10 @@
 
 #include <utility>
 
-#include "ui/core/AppListener.h"
-
 namespace ui {
 
-void SkinChangeRelay::onSkinChanged() { ui::AppListener::notifySkinChanged(); }
-
 ApplicationDayNight::ApplicationDayNight(app::Application& application, std::unique_ptr<SkinVariants> skin)
-    : application_(application), skin_(std::move(skin)), relay_(application),
+    : application_(application), skin_(std::move(skin)),
       dayNight_(std::make_unique<DayNight>(*this, *skin_)) {
     if (app::FixDispatcher* fixes = application_.fixDispatcher()) {
         fixes->subscribe(this, kFixPriority, app::FixDispatcher::kCompleteStream, false);

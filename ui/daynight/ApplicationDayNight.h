@@ -1,7 +1,7 @@
 // The day and night switch as the application runs it: its fixes come from
 // the application's fix dispatcher (each complete fix is a new decision),
-// skin changes go to the application's skin listeners and on to the
-// toolkit's (dialogs, list adapters), and the skin is whatever variants
+// skin changes go to the application's skin listeners (app::AppListener:
+// dialogs and list adapters among them), and the skin is whatever variants
 // object the skin installs.
 #pragma once
 
@@ -14,14 +14,6 @@
 #include "ui/daynight/DayNight.h"
 
 namespace ui {
-
-// Hands every application skin change on to the toolkit's listeners
-// (AppListener of ui/core), which the application core cannot reach.
-class SkinChangeRelay final : public app::AppListener {
-public:
-    explicit SkinChangeRelay(app::Application& application) : app::AppListener(application) {}
-    void onSkinChanged() override;
-};
 
 class ApplicationDayNight final : public app::Service, public DayNightHost, public app::FixListener {
 public:
@@ -49,7 +41,6 @@ public:
 private:
     app::Application& application_;
     std::unique_ptr<SkinVariants> skin_;
-    SkinChangeRelay relay_;
     CoveredRoadProbe coveredRoad_;
     std::unique_ptr<DayNight> dayNight_;
     bool subscribed_ = false;

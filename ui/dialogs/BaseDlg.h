@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/core/AppListener.h"
 #include "app/window/Window.h"
 #include "base/collections/List.h"
 #include "base/collections/Vector.h"
@@ -19,7 +20,6 @@
 #include "base/text/String.h"
 #include "graphics/skin/ImageSpec.h"
 #include "ui/controls/ImageButtons.h"
-#include "ui/core/AppListener.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/layouts/ImageWidgets.h"
 
@@ -89,7 +89,7 @@ public:
     virtual void onButtonCommand(std::int32_t commandId, bool& handled, std::int32_t command) = 0;
 };
 
-class BaseDlg : public app::Window, public os::Functor, public ButtonCommandHandler, public AppListener {
+class BaseDlg : public app::Window, public os::Functor, public ButtonCommandHandler, public app::AppListener {
 public:
     static constexpr std::int32_t kTitleFont = 50;        // "FullScreenDialogTitleFont"
     static constexpr std::int32_t kTitleButtonFont = 21;  // "DialogTitleButtonFont"

@@ -325,18 +325,18 @@ TEST_F(BaseDlgTest, AnimationsKeepTheScreenRedrawing) {
 }
 
 TEST_F(BaseDlgTest, RestyleNoticeReachesEveryDialog) {
-    const std::uint32_t before = AppListener::listenerCount();
+    const std::uint32_t before = app::AppListener::listenerCount();
     {
         Dialog dlg;
         dlg.setSubCaption(u"B");
-        EXPECT_EQ(AppListener::listenerCount(), before + 1);
+        EXPECT_EQ(app::AppListener::listenerCount(), before + 1);
         TestWidget* w = new TestWidget(dlg.contentWidget(), "w");
         dlg.root()->setCapture(w);
-        AppListener::notifySkinChanged();
+        app::AppListener::notifySkinChanged();
         EXPECT_EQ(dlg.root()->getCapture(), nullptr);
         EXPECT_EQ(dlg.titleLabel()->text(), os::String(u"A - B"));
     }
-    EXPECT_EQ(AppListener::listenerCount(), before);
+    EXPECT_EQ(app::AppListener::listenerCount(), before);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // What dialogs need of the application beyond the toolkit's seams: timers,
 // update requests that can ask for continuous redrawing, the deferred
 // application messages and the image cache's pending-frame byte.  The notice
-// after a skin or day/night change comes through AppListener
-// (ui/core/AppListener.h).
+// after a skin or day/night change comes through app::AppListener
+// (app/core/AppListener.h).
 // Each hook does nothing (or answers 0) until the application installs it;
 // tests install fakes.  Application thread only.
 #pragma once

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/AppListener.h"
 #include "app/testing/HostFakes.h"
 #include "base/datetime/DateTime.h"
 #include "base/testing/ScopedInterfaceLanguage.h"
@@ -22,7 +23,6 @@
 #include "ui/controls/CalendarControl.h"
 #include "ui/controls/DateTextEdit.h"
 #include "ui/controls/ImageListItems.h"
-#include "ui/core/AppListener.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
@@ -393,7 +393,7 @@ TEST(MessageBoxDlgTest, ASkinChangeRestylesTheMessageFromTheHeaderFrame) {
     box.setScreenSize(800, 480);
     const std::int32_t styled = box.textLabel()->getFlags();
     box.textLabel()->setFlags(0);
-    AppListener::notifySkinChanged();
+    app::AppListener::notifySkinChanged();
     EXPECT_EQ(box.textLabel()->getFlags(), styled);
     EXPECT_NE(styled & Widget::kFillWidth, 0);
 }

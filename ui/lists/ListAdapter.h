@@ -12,11 +12,11 @@
 
 #include <cstdint>
 
+#include "app/core/AppListener.h"
 #include "base/system/Functor.h"
 #include "base/text/String.h"
 #include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Geometry.h"
-#include "ui/core/AppListener.h"
 #include "ui/lists/ListViewListener.h"
 
 namespace graphics {
@@ -151,7 +151,7 @@ protected:
     EventHook* eventHook_ = nullptr;
 };
 
-class ListAdapter : public ListAdapterBase, public AppListener {
+class ListAdapter : public ListAdapterBase, public app::AppListener {
 public:
     // The eight row backgrounds, in this order.
     enum Background : std::int32_t {

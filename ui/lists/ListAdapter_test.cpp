@@ -360,7 +360,7 @@ TEST_F(ListAdapterLayoutTest, BackgroundsAreLoadedAgainWhenTheLookChanges) {
     RowsAdapter adapter(3);
     EXPECT_EQ(adapter.backgroundPicture(ListAdapter::kMiddle).naturalHeight, 0) << "no images yet";
     addBackgrounds();
-    AppListener::notifySkinChanged();
+    app::AppListener::notifySkinChanged();
     EXPECT_EQ(adapter.backgroundPicture(ListAdapter::kMiddle).naturalHeight, 30);
     EXPECT_EQ(adapter.rowHeight(), 30);
 }

@@ -1,6 +1,7 @@
-// What drawing passes read of the frame being drawn: its viewport and which
-// map points and rectangles it shows.  The map view's render context
-// implements it.
+// The frame the position marker draws into, as far as the marker reads it:
+// the frame's viewport and which map points and rectangles it shows.  The
+// map view's render context implements it, beside the map classes' side of
+// that context (map::MapRenderContext).
 #pragma once
 
 #include "graphics/raster/core/Geometry.h"
@@ -11,9 +12,9 @@ class MapViewport;
 
 namespace render {
 
-class MapRenderContext {
+class MarkerFrame {
 public:
-    virtual ~MapRenderContext() = default;
+    virtual ~MarkerFrame() = default;
     virtual const graphics::MapViewport& viewport() const = 0;
     virtual bool isPointVisible(const os::Point& map) const = 0;
     virtual bool isRectVisible(const os::Rect& map) const = 0;

@@ -1,5 +1,5 @@
 // The skin-change notice: order, and listeners that come or go while it runs.
-#include "ui/core/AppListener.h"
+#include "app/core/AppListener.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace ui {
+namespace app {
 namespace {
 
 struct Recorder : AppListener {
@@ -81,4 +81,4 @@ TEST(AppListenerTest, ListenersDestroyedOrMadeDuringTheRoundAreHandledSafely) {
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace app

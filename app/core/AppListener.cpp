@@ -1,9 +1,9 @@
-#include "ui/core/AppListener.h"
+#include "app/core/AppListener.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace ui {
+namespace app {
 namespace {
 
 // A listener with the number it was given when made: a listener made during
@@ -44,4 +44,4 @@ void AppListener::notifySkinChanged() {
 
 std::uint32_t AppListener::listenerCount() { return static_cast<std::uint32_t>(listeners().size()); }
 
-}  // namespace ui
+}  // namespace app

@@ -1,0 +1,40 @@
+// The GPS on/off controller, as everything below the GPS subsystem reaches
+// it: the application's background handling, the embedding host's
+// connectors and the program's commands.  The GPS subsystem's controller
+// (gps/) implements this; the application builds it through its factory
+// (ApplicationFactories::gpsController) and owns it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/core/Services.h"
+
+namespace app {
+
+class GpsController : public Service {
+public:
+    // Kinds of holds and resumptions.
+    static constexpr std::int32_t kBackground = 4;
+
+    // Whether the GPS source hub runs, that is whether GPS is on.
+    virtual bool isHubRunning() = 0;
+    // The user switched GPS off.
+    virtual bool isSwitchedOff() = 0;
+    // The newest request is a route demo, which replays the route as positions.
+    virtual bool isRouteDemoActive() = 0;
+    // The source hub is connected to a source that is not a demo (the
+    // receiver or the system's location service).
+    virtual bool hasLiveSource() = 0;
+    // Ends the hold of the kind and applies the settings again.
+    virtual void switchOffOrResume(std::int32_t kind) = 0;
+    // Takes a hold of the kind, which disconnects the GPS; kind 1 ends the
+    // route demo instead (what the map window does when the user stops it).
+    virtual void switchOnOrHold(std::int32_t kind) = 0;
+    // The factories the controller makes its GPS sources with; it owns them.
+    // Whether that very object is in the list already.
+    virtual bool hasSourceFactory(const Service* factory) = 0;
+    virtual void addSourceFactory(std::unique_ptr<Service> factory) = 0;
+};
+
+}  // namespace app
