@@ -12,11 +12,11 @@
 
 #include "app/testing/HostFakes.h"
 #include "base/datetime/DateTime.h"
+#include "base/testing/MOWriter.h"
 #include "base/testing/ScopedInterfaceLanguage.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Locale.h"
 #include "base/text/Translator.h"
-#include "base/text/testdata/MOWriter.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
 #include "ui/controls/CalendarControl.h"
