@@ -7,6 +7,7 @@
 
 #include "app/events/WindowEvents.h"
 #include "app/testing/HostFakes.h"
+#include "base/testing/MOWriter.h"
 #include "base/text/Encoding.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
@@ -15,7 +16,6 @@
 #include "graphics/testing/LookPng.h"
 #include "base/text/Locale.h"
 #include "base/text/Translator.h"
-#include "base/text/testdata/MOWriter.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"

@@ -9,6 +9,8 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   # tests and benchmarks (python3 runs the layering check)
   libgtest-dev libgmock-dev libbenchmark-dev python3
+  # the format check: .clang-format was tuned with this version
+  clang-format-14
   # libraries the program links
   zlib1g-dev libprotobuf-dev libfreetype-dev libspeex-dev libogg-dev
   libmbedtls-dev libsdl2-dev libegl1 libgles1 libegl-mesa0 libgl1-mesa-dri

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/MOWriter.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Locale.h"
 #include "base/text/Translator.h"
-#include "base/text/testdata/MOWriter.h"
 
 namespace app {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/monitors/MonitorTimers_test.h"
+#include "app/testing/MonitorTimers.h"
 
 namespace app {
 namespace {

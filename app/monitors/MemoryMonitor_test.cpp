@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/events/ApplicationEvents.h"
-#include "app/monitors/MonitorTimers_test.h"
+#include "app/testing/MonitorTimers.h"
 #include "base/memory/MemoryPressure.h"
 #include "base/threads/EventDispatcher.h"
 

@@ -18,7 +18,7 @@ ClientIdentity& ClientIdentity::process() {
 
 void ClientIdentity::buildNormal() {
     const os::VersionInfo& version = os::VersionInfo::instance();
-    // Thrown out of call_once, the exception leaves the flag unset, so the
+    // Thrown out of buildOnce, the exception leaves the text unbuilt, so the
     // next call builds again.
     const os::String platform = os::UrlCoding::encode(platformName_());
     normal_ = os::String::format(u"Orvalis/%ls (%ls; %ls; %ls)", version.versionText(),
@@ -34,12 +34,20 @@ void ClientIdentity::buildFallback() {
     formats_.fetch_add(1, std::memory_order_acq_rel);
 }
 
+void ClientIdentity::buildOnce(std::atomic<bool>& built, void (ClientIdentity::*build)()) {
+    if (built.load(std::memory_order_acquire)) return;
+    const std::lock_guard<std::mutex> lock(buildLock_);
+    if (built.load(std::memory_order_relaxed)) return;
+    (this->*build)();
+    built.store(true, std::memory_order_release);
+}
+
 os::String ClientIdentity::userAgent() {
     try {
-        std::call_once(normalOnce_, &ClientIdentity::buildNormal, this);
+        buildOnce(normalBuilt_, &ClientIdentity::buildNormal);
         return normal_;
     } catch (const os::UrlCodingException&) {
-        std::call_once(fallbackOnce_, &ClientIdentity::buildFallback, this);
+        buildOnce(fallbackBuilt_, &ClientIdentity::buildFallback);
         return fallback_;
     }
 }

@@ -38,10 +38,16 @@ public:
 private:
     void buildNormal();
     void buildFallback();
+    // Runs build unless built is set, and sets it when build returns; a
+    // build that throws leaves it unset for the next call.  (std::call_once
+    // would do, but a throw out of it leaves its flag taken under the thread
+    // sanitizer, and the next call waits forever.)
+    void buildOnce(std::atomic<bool>& built, void (ClientIdentity::*build)());
 
     std::function<os::String()> platformName_;
-    std::once_flag normalOnce_;
-    std::once_flag fallbackOnce_;
+    std::mutex buildLock_;
+    std::atomic<bool> normalBuilt_{false};
+    std::atomic<bool> fallbackBuilt_{false};
     os::String normal_;
     os::String fallback_;
     std::atomic<std::uint32_t> formats_{0};

@@ -8,9 +8,9 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/ModuleTable.h"
+#include "app/testing/UriFakes.h"
 #include "app/uri/PushMessages.h"
 #include "app/uri/UriQueueModule.h"
-#include "app/uri/testing/UriFakes.h"
 #include "base/testing/Printers.h"
 #include "base/threads/EventDispatcher.h"
 

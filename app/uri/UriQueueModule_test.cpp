@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/uri/testing/UriFakes.h"
+#include "app/testing/UriFakes.h"
 #include "base/system/Exception.h"
 #include "base/testing/Printers.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/system/Exception.h"
+#include "base/testing/MOWriter.h"
 #include "base/testing/TempDeviceRoot.h"
-#include "base/text/testdata/MOWriter.h"
 
 namespace os {
 namespace {

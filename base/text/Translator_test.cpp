@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "base/system/Exception.h"
+#include "base/testing/MOWriter.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Locale.h"
 #include "base/text/String.h"
 #include "base/text/Translate.h"
 #include "base/text/TranslationCache.h"
-#include "base/text/testdata/MOWriter.h"
 
 namespace os {
 namespace {

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "base/system/Exception.h"
 #include "base/testing/FakeApplication.h"
 #include "base/testing/RecordingHolders.h"
+#include "base/testing/ScopedEnv.h"
 #include "base/testing/TempFolder.h"
 #include "platform/FileSystem.h"
 
@@ -321,8 +324,21 @@ protected:
 };
 
 TEST(Thread, AHardwareFaultOnAWorkerIsWrittenDownAndEndsTheProcess) {
-    const testing::TempFolder temp("thread-fault");
-    const std::string folder = temp.path();
+    // Threads are detached: one that an earlier test stopped may still be on
+    // its way out, and a child forked beside it may not start threads (the
+    // thread sanitizer refuses).  A fresh process has only its own; it runs
+    // this test again from the start, and is told the folder to write into.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr const char* kFolderVariable = "ORVALIS_THREAD_FAULT_FOLDER";
+    std::optional<testing::TempFolder> temp;
+    std::string folder;
+    if (const char* given = std::getenv(kFolderVariable)) {
+        folder = given;
+    } else {
+        temp.emplace("thread-fault");
+        folder = temp->path();
+    }
+    const testing::ScopedEnv passOn(kFolderVariable, folder.c_str());
     EXPECT_EXIT(
         {
             platform::setDeviceRoot(folder.c_str());

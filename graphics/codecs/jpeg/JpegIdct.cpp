@@ -7,7 +7,9 @@ namespace graphics {
 // The column passes multiply eight 32-bit lanes at once: where the processor
 // has AVX2 a second copy of the transforms uses it (the same integer
 // arithmetic, so the same samples), chosen once when the program loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under the thread sanitizer: it instruments the chooser, which the loader
+// runs before the sanitizer's run time is set up, and the program dies there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define JPEG_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define JPEG_VECTOR_CLONES
