@@ -11,6 +11,15 @@ bool LocalizedNames::add(std::uint16_t language, const String& name) {
     return entries_.pushBack(static_cast<LocalizedName&&>(entry));
 }
 
+bool LocalizedNames::add(std::uint16_t language, String&& name) {
+    LocalizedName entry;
+    entry.language = language;
+    entry.name = static_cast<String&&>(name);
+    if (entries_.pushBack(static_cast<LocalizedName&&>(entry))) return true;
+    name = static_cast<String&&>(entry.name);
+    return false;
+}
+
 void LocalizedNames::clear() { entries_.clearAndFree(); }
 
 String LocalizedNames::get(std::uint16_t language) const {

@@ -25,6 +25,12 @@ public:
 
     // False when memory runs out (nothing is added).
     bool add(std::uint16_t language, const String& name);
+    // Takes the text over; on failure name keeps it.
+    bool add(std::uint16_t language, String&& name);
+    // Room for n entries in all: the first add alone makes room for 16, so a
+    // list kept by the thousand (every map object's names) reserves what it
+    // will hold.  False when memory runs out.
+    bool reserve(std::uint32_t n) { return entries_.reserve(n); }
     void clear();
 
     std::uint32_t size() const { return entries_.size(); }

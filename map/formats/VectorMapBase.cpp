@@ -1,6 +1,7 @@
 #include "map/formats/VectorMapBase.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/streams/BitReader.h"
 #include "base/streams/Stream.h"
@@ -382,10 +383,20 @@ bool VectorMapBase::localizedNames(std::int32_t ref, os::LocalizedNames& out) {
     os::String text;
     if (!readString(ref, text, mainLanguage())) return false;
     if (text.isEmpty()) return true;
-    auto set = [&out](std::uint16_t language, const os::String& name) {
+    // Objects keep these lists by the hundred thousand: one block about the
+    // size needed, and the decoded texts moved in, not copied.  A list the
+    // reserve did not foresee still grows as it must; the language table
+    // comes from the file, and its size alone must not make every list big.
+    constexpr std::uint32_t kReservedLanguages = 8;
+    std::uint32_t languages = 1;
+    for (std::uint16_t language : tableLanguages_) {
+        if (language != 0xFFFF && languages < kReservedLanguages) ++languages;
+    }
+    out.reserve(out.size() + languages);
+    auto set = [&out](std::uint16_t language, os::String& name) {
         for (const os::LocalizedName& entry : out)
             if (entry.language == language) return;
-        out.add(language, name);
+        out.add(language, std::move(name));
     };
     set(mainLanguage(), text);
     for (std::uint16_t language : tableLanguages_) {

@@ -37,15 +37,27 @@ bool MapStringCache::find(std::uint32_t reference, std::uint32_t language, os::S
 void MapStringCache::store(std::uint32_t reference, std::uint32_t language, const os::String& text) {
     os::CacheWork work(holder_);
     if (buckets_.isEmpty()) return;
-    if (entries_.size() >= kMaxEntries) clear();
+    if (used_ >= kMaxEntries) clear();
     std::int32_t& head = buckets_[reference & mask_];
-    const std::int32_t index = static_cast<std::int32_t>(entries_.size());
-    if (!entries_.pushBack(MapStringCacheEntry{reference, language, text, head})) return;
+    const std::int32_t index = static_cast<std::int32_t>(used_);
+    if (used_ < entries_.size()) {
+        MapStringCacheEntry& spare = entries_[used_];
+        spare.text = text;
+        spare.reference = reference;
+        spare.language = language;
+        spare.next = head;
+    } else if (!entries_.pushBack(MapStringCacheEntry{reference, language, text, head})) {
+        return;
+    }
+    ++used_;
     head = index;
 }
 
 void MapStringCache::clear() {
-    entries_.resize(0);
+    for (std::uint32_t i = 0; i < used_; ++i) {
+        if (entries_[i].text.capacity() > kSpareTextUnits) entries_[i].text.release();
+    }
+    used_ = 0;
     for (std::int32_t& bucket : buckets_) bucket = -1;
 }
 

@@ -2,6 +2,11 @@
 // names asked for again and again while drawing and searching are decoded
 // once.  Small and bounded: it is emptied whole when it would pass 1024
 // texts, and it gives its memory back under memory pressure.
+//
+// Emptying keeps the entries' text buffers for the next texts stored: a map
+// read object by object would otherwise free a thousand small blocks at
+// every emptying, among the blocks its objects keep, and the heap would hand
+// those holes out one by one to the objects read next.
 #pragma once
 
 #include <cstdint>
@@ -48,12 +53,19 @@ public:
 
     std::uint32_t bucketCount() const { return buckets_.size(); }
     std::uint32_t mask() const { return mask_; }
-    std::uint32_t size() const { return entries_.size(); }
+    std::uint32_t size() const { return used_; }
 
 private:
+    // Longer texts do not stay behind in a spare entry when the cache is
+    // emptied: their buffers are freed then.
+    static constexpr std::uint32_t kSpareTextUnits = 64;
+
     os::Vector<std::int32_t> buckets_;
     std::uint32_t mask_ = 0;
+    // The first used_ entries are in the chains; the rest are spares whose
+    // text buffers the next stores fill.
     os::Vector<MapStringCacheEntry> entries_;
+    std::uint32_t used_ = 0;
     os::CacheBase& holder_;
 };
 

@@ -80,6 +80,34 @@ TEST_F(StringCache, StoreBeyond1024TextsEmptiesTheCacheFirst) {
     EXPECT_FALSE(has(1023 * 3, 1033, u""));
 }
 
+// Texts stored after an emptying land in the entries of the texts before
+// them: each must read back as itself, whether shorter or longer than the
+// one it replaced (a long one among them), and none of the old ones may
+// still be found through a chain.
+TEST_F(StringCache, TextsStoredAfterEmptyingReadBackWhole) {
+    cache.ensureBuckets();
+    auto textOf = [](std::uint32_t r, std::uint32_t round) {
+        // Lengths 1 to 90 that differ between rounds.
+        return std::u16string(1 + (r * 7 + round * 13) % 90, char16_t(u'a' + (r + round) % 26));
+    };
+    for (std::uint32_t round = 0; round < 3; ++round) {
+        // 1024 a round, each round under new references in the same chains.
+        for (std::uint32_t r = 0; r < 1024; ++r) cache.store(round * 1024 + r, 1033, text(textOf(r, round)));
+        ASSERT_EQ(cache.size(), 1024u);
+        for (std::uint32_t r = 0; r < 1024; ++r) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << " text " << r);
+            ASSERT_TRUE(has(round * 1024 + r, 1033, textOf(r, round)));
+            if (round > 0) {
+                ASSERT_FALSE(has((round - 1) * 1024 + r, 1033, u""));
+            }
+        }
+    }
+    cache.store(1, 1031, text(u"x"));
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_TRUE(has(1, 1031, u"x"));
+    EXPECT_FALSE(has(2048, 1033, u""));
+}
+
 TEST_F(StringCache, MemoryPressureEmptiesItAndItFillsAgain) {
     cache.ensureBuckets();
     for (std::uint32_t r = 0; r < 40; ++r) cache.store(r, 1033, text(u"name"));

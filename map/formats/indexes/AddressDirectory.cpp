@@ -237,7 +237,13 @@ void AddressDirectory::loadObjectDetails(MapObject& object) {
             reader.skip(t.parentWidth);
             const std::int32_t ref = map_.readNameRef(reader);
             map_.localizedNames(ref, record.names);
-            map_.nameText(ref, record.name, nullptr);
+            // The list begins with the text in the map's own language; when
+            // that is the language asked for, it is the name nameText would
+            // look up again.
+            if (!record.names.isEmpty() && record.names[0].language == map_.languageId())
+                record.name = record.names[0].name;
+            else
+                map_.nameText(ref, record.name, nullptr);
             record.scale = map_.header()[36];
             object.getPositionAndBounds(record.labelPoint, record.bounds, true);
         }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/system/Exception.h"
@@ -414,6 +415,45 @@ TEST_F(AddressDirectoryTest, LoadObjectDetails) {
         EXPECT_EQ(ascii(object->details->name), "   ");
         EXPECT_EQ(ascii(object->details->names.get(MapObject::kNoLanguage)), "   ");
         EXPECT_TRUE(object->flags & MapObject::kDetailsLoaded);
+    }
+}
+
+// A street's name is the text in the map's language, else the main one; its
+// names hold every language that has a text, the main one first.
+TEST_F(AddressDirectoryTest, StreetNameFollowsTheMapLanguage) {
+    w::AddressDirectoryLayout layout = directoryLayout();
+    layout.streets = {entry(kHesse, 0), entry(kLeopold, 0)};
+    struct Case {
+        std::uint16_t language;
+        std::uint32_t street;
+        const char* name;
+        std::vector<std::pair<std::uint16_t, const char*>> names;
+    };
+    const Case cases[] = {
+        {kGerman, 1, "Hessen", {{kGerman, "Hessen"}, {kEnglish, "Hesse"}}},
+        {kEnglish, 1, "Hesse", {{kGerman, "Hessen"}, {kEnglish, "Hesse"}}},
+        {kEnglish, 2, "Leopoldstrasse", {{kGerman, "Leopoldstrasse"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "language " << c.language << " street " << c.street);
+        registry_.clear();
+        open(mapDescription(layout), c.language);
+        MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference,
+                                                       nullptr, nullptr, c.language, 0xF, 0, false);
+        MapObject* street =
+            registry_.obtain(district, 1, c.street, 0, nullptr, nullptr, c.language, 0xF, 1, MapObject::kStreet, false);
+        // Twice: the second read finds the texts in the map's string cache.
+        for (int pass = 0; pass < 2; ++pass) {
+            street->details.reset();
+            directory_->loadObjectDetails(*street);
+            ASSERT_TRUE(street->details);
+            EXPECT_EQ(ascii(street->details->name), c.name);
+            ASSERT_EQ(street->details->names.size(), c.names.size());
+            for (std::size_t i = 0; i < c.names.size(); ++i) {
+                EXPECT_EQ(street->details->names[static_cast<std::uint32_t>(i)].language, c.names[i].first);
+                EXPECT_EQ(ascii(street->details->names[static_cast<std::uint32_t>(i)].name), c.names[i].second);
+            }
+        }
     }
 }
 
