@@ -104,11 +104,66 @@ function(orvalis_area)
     target_link_libraries(${exe} PRIVATE ${A_NAME} ${support} ${A_TEST_LINKS}
                           GTest::gtest GTest::gtest_main Threads::Threads)
     target_precompile_headers(${exe} REUSE_FROM orvalis_test_pch)
+    orvalis_unity_tests(${exe})
     target_compile_options(${exe} PRIVATE ${ORVALIS_TEST_CXX_OPTIONS})
     if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${exe} PRIVATE -fpch-preprocess)
     endif()
     orvalis_add_gtest(${exe})
+  endforeach()
+endfunction()
+
+# Test files of one executable are compiled a batch at a time: most of a test
+# unit's cost is compiling the same headers, templates and inline functions as
+# its neighbours, under the sanitizers at that, and a batch pays for them once.
+# One batch is one unit, so two files that define a helper of the same name
+# (an anonymous namespace does not keep them apart) go to different batches:
+# scripts/unity_groups.py reads the names and sorts the files when cmake runs.
+# ORVALIS_UNITY_TESTS=OFF compiles each file on its own.
+option(ORVALIS_UNITY_TESTS "Compile the test files in batches" ON)
+set(ORVALIS_UNITY_BATCH 8 CACHE STRING "Most test files in one batch")
+function(orvalis_unity_tests exe)
+  if(NOT ORVALIS_UNITY_TESTS)
+    return()
+  endif()
+  get_target_property(files ${exe} SOURCES)
+  list(FILTER files INCLUDE REGEX "_test\\.cpp$")
+  list(LENGTH files count)
+  if(count LESS 2)
+    return()
+  endif()
+  foreach(file ${files})
+    set_property(GLOBAL APPEND_STRING PROPERTY ORVALIS_UNITY_MANIFEST "${exe} ${file}\n")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY ORVALIS_UNITY_TARGETS ${exe})
+  set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# Sorts every batched executable's files in one run of the script, once all
+# areas are read (a run per executable would cost the configure minutes).
+function(orvalis_unity_groups)
+  get_property(targets GLOBAL PROPERTY ORVALIS_UNITY_TARGETS)
+  if(NOT targets)
+    return()
+  endif()
+  get_property(manifest GLOBAL PROPERTY ORVALIS_UNITY_MANIFEST)
+  set(manifest_file ${PROJECT_BINARY_DIR}/unity_tests.txt)
+  file(WRITE ${manifest_file} "${manifest}")
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/unity_groups.py
+            --batch ${ORVALIS_UNITY_BATCH} --manifest ${manifest_file}
+    OUTPUT_VARIABLE groups RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "scripts/unity_groups.py failed")
+  endif()
+  string(REGEX REPLACE "\n$" "" groups "${groups}")
+  string(REPLACE "\n" ";" groups "${groups}")
+  foreach(line ${groups})
+    string(REGEX MATCH "^(.*) (([^ ]+)_[0-9]+)$" _ "${line}")
+    set(file ${CMAKE_MATCH_1})
+    set(group ${CMAKE_MATCH_2})
+    set(exe ${CMAKE_MATCH_3})
+    set_source_files_properties(${file} TARGET_DIRECTORY ${exe} PROPERTIES UNITY_GROUP ${group})
   endforeach()
 endfunction()
 

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ ccache pkg-config
+  cmake ninja-build g++ lld ccache pkg-config
   # tests and benchmarks (python3 runs the layering check)
   libgtest-dev libgmock-dev libbenchmark-dev python3
   # the format check: .clang-format was tuned with this version

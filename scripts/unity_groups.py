@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Sorts the test files of one executable into batches compiled as one unit.
+
+A batch is one translation unit, so two files of a batch must not both define
+a helper of the same name at namespace scope, anonymous namespace or not.
+This reads the names each file defines at the start of a line (types, type
+aliases, functions, variables, macros and test names) and puts two files that
+share one into different batches; the first batch with room and no shared name
+takes each file, in the order given.  It prints one batch number per file.
+
+It reads text, not C++: a name it misses shows as a redefinition when the batch
+compiles.  Give that helper a name of its own in its file, or re-run cmake if
+the name was added after the last configure.
+"""
+import argparse
+import re
+import sys
+
+KEYWORDS = {
+    "return", "if", "for", "while", "switch", "case", "else", "do", "delete", "new",
+    "throw", "sizeof", "static_assert", "decltype", "alignof", "namespace", "main",
+}
+TEST_MACRO = re.compile(r"^(TEST\w*|TYPED_TEST\w*|INSTANTIATE_\w+)\s*\(\s*(\w+)\s*,\s*(\w+)", re.M)
+TYPE = re.compile(r"^(?:template\s*<.*>\s*)?(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+"
+                  r"(?:\[\[\w+\]\]\s*)?(\w+)", re.M)
+ALIAS = re.compile(r"^(?:template\s*<.*>\s*)?using\s+(\w+)\s*=", re.M)
+TYPEDEF = re.compile(r"^typedef\b[^;]*?(\w+)\s*(?:\[[^\]]*\]\s*)*;", re.M)
+USING = re.compile(r"^using\s+(?:typename\s+)?[\w:]*::(\w+)\s*;", re.M)
+MACRO = re.compile(r"^\s*#\s*define\s+(\w+)", re.M)
+# A declaration at the start of a line: words, qualified names, template
+# arguments and declarator marks, then the declared name and what follows it.
+DECL = re.compile(r"^(?!\s|namespace\b|extern\b|return\b|using\b)(?:[\w:]+(?:<[^;{}()]*>)?[\s\*&]+)+(operator\s*[^\s(]+|~?\w+)\s*"
+                  r"(\(|\[|=|\{|;)", re.M)
+USING_NAMESPACE = re.compile(r"^using\s+namespace\s+([\w:]+)\s*;", re.M)
+
+
+def names_of(text):
+    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
+    text = re.sub(r"//[^\n]*", "", text)
+    names = set()
+    for macro, suite, name in TEST_MACRO.findall(text):
+        names.add("test:" + suite + "." + name)
+        if macro.startswith("INSTANTIATE"):
+            names.add("instantiate:" + suite + "." + name)
+    for pattern in (TYPE, ALIAS, TYPEDEF, MACRO):
+        names.update(pattern.findall(text))
+    for name, _ in DECL.findall(text):
+        if name not in KEYWORDS:
+            names.add(re.sub(r"\s+", "", name))
+    return names
+
+
+def batches(texts, size):
+    """The batch number of each file, given the files' texts in order."""
+    open_batches = []  # [names, number of files, using-directives, used names]
+    numbers = []
+    for text in texts:
+        names = names_of(text)
+        # Two files may both bring in os::Rect with a using-declaration; only
+        # one that brings in a name the other defines clashes.
+        used = set(USING.findall(text))
+        # A using-directive brings a namespace's names into the rest of the
+        # batch, where they may meet another file's helpers: such files share
+        # a batch only with files that use the same directives.
+        spaces = frozenset(USING_NAMESPACE.findall(text))
+        for number, batch in enumerate(open_batches):
+            if (batch[1] < size and batch[2] == spaces and not (batch[0] & names)
+                    and not (batch[0] & used) and not (batch[3] & names)):
+                batch[0].update(names)
+                batch[1] += 1
+                batch[3].update(used)
+                break
+        else:
+            number = len(open_batches)
+            open_batches.append([set(names), 1, spaces, used])
+        numbers.append(number)
+    return numbers
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--batch", type=int, default=8, help="most files in one batch")
+    parser.add_argument("--manifest",
+                        help="file of '<executable> <test file>' lines; prints "
+                             "'<test file> <executable>_<batch>' for each")
+    parser.add_argument("files", nargs="*")
+    args = parser.parse_args()
+    if args.manifest:
+        executables = {}
+        with open(args.manifest, encoding="utf-8") as f:
+            for line in f:
+                if line.strip():
+                    exe, path = line.rstrip("\n").split(" ", 1)
+                    executables.setdefault(exe, []).append(path)
+    else:
+        executables = {None: args.files}
+    for exe, paths in executables.items():
+        texts = []
+        for path in paths:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                texts.append(f.read())
+        for path, number in zip(paths, batches(texts, args.batch)):
+            print(number if exe is None else "%s %s_%d" % (path, exe, number))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

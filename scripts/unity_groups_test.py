@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Cases of scripts/unity_groups.py: which test files may share a batch."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import unity_groups  # noqa: E402
+
+
+def wrap(body, using=""):
+    return "#include <gtest/gtest.h>\n" + using + "namespace os {\nnamespace {\n" + body + \
+        "\n}  // namespace\n}  // namespace os\n"
+
+
+class Batches(unittest.TestCase):
+    def test_files_that_define_the_same_name_are_kept_apart(self):
+        cases = [
+            ("struct", "struct Counter : Listener {\n  int n = 0;\n};",
+             "struct Counter {\n};"),
+            ("class", "class FakeSource final : public Source {\n};", "class FakeSource;"),
+            ("alias", "using Bytes = std::vector<std::uint8_t>;", "using Bytes = std::string;"),
+            ("using-declaration", "using testing::dejaVuCache;",
+             "std::unique_ptr<FontCache> dejaVuCache() {\n}"),
+            ("function", "std::u16string u16(const String& s) {\n  return {};\n}",
+             "std::string u16(const char* s) { return s; }"),
+            ("template", "template <typename T>\nstd::vector<T> contents(const List<T>& l) {\n}",
+             "std::map<int, int> contents(const Map& m) {\n}"),
+            ("constant", "constexpr std::uint32_t kRed = 0xFFFF0000;",
+             "const Color kRed{255, 0, 0};"),
+            ("array", "const char kHeader[] = \"abc\";", "static const std::uint8_t kHeader[4] = {};"),
+            ("operator", "bool operator==(const Run& a, const Run& b) {\n}",
+             "bool operator==(const Run& a, const Run& b) { return true; }"),
+            ("macro", "#define EXPECT_PIXEL(x) x", "#define EXPECT_PIXEL(x, y) x"),
+            ("test", "TEST(Reader, Empty) {\n}", "TEST(Reader, Empty) {\n  EXPECT_TRUE(1);\n}"),
+        ]
+        for what, first, second in cases:
+            with self.subTest(what=what):
+                self.assertEqual(unity_groups.batches([wrap(first), wrap(second)], 8), [0, 1])
+
+    def test_files_without_shared_names_share_a_batch_up_to_its_size(self):
+        texts = [wrap("struct Helper%d {\n};\nTEST(Suite%d, Works) {\n  int local = %d;\n}" % (i, i, i))
+                 for i in range(5)]
+        self.assertEqual(unity_groups.batches(texts, 8), [0, 0, 0, 0, 0])
+        self.assertEqual(unity_groups.batches(texts, 2), [0, 0, 1, 1, 2])
+
+    def test_a_later_file_fills_the_first_batch_with_room(self):
+        texts = [wrap("int shared() { return 1; }"), wrap("int shared() { return 2; }"),
+                 wrap("int other() { return 3; }")]
+        self.assertEqual(unity_groups.batches(texts, 8), [0, 1, 0])
+
+    def test_names_in_bodies_comments_and_namespaces_do_not_count(self):
+        first = wrap("// struct Counter {};\n/* int shared() { */\nvoid a() {\n  int value = 1;\n}")
+        second = wrap("struct Other {\n  int value = 2;\n};\nvoid b() {\n  return;\n}")
+        self.assertEqual(unity_groups.batches([first, second], 8), [0, 0])
+
+    def test_the_same_using_declaration_in_two_files_is_no_clash(self):
+        texts = [wrap("using os::Rect;\nvoid a() {}"), wrap("using os::Rect;\nvoid b() {}")]
+        self.assertEqual(unity_groups.batches(texts, 8), [0, 0])
+
+    def test_using_directives_keep_files_apart_unless_they_agree(self):
+        plain = wrap("void a() {}")
+        using = wrap("void b() {}", "using namespace os::testing;\n")
+        same = wrap("void c() {}", "using namespace os::testing;\n")
+        self.assertEqual(unity_groups.batches([plain, using, same], 8), [0, 1, 1])
+
+
+if __name__ == "__main__":
+    unittest.main()
