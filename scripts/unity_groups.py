@@ -32,6 +32,26 @@ MACRO = re.compile(r"^\s*#\s*define\s+(\w+)", re.M)
 DECL = re.compile(r"^(?!\s|namespace\b|extern\b|return\b|using\b)(?:[\w:]+(?:<[^;{}()]*>)?[\s\*&]+)+(operator\s*[^\s(]+|~?\w+)\s*"
                   r"(\(|\[|=|\{|;)", re.M)
 USING_NAMESPACE = re.compile(r"^using\s+namespace\s+([\w:]+)\s*;", re.M)
+# The declarators after the first of a declaration at the start of a line
+# ("constexpr Color kRoad = 1, kOutline = 2;"): each comma outside brackets
+# starts one.
+LEAD = re.compile(r"^(?!\s|namespace\b|return\b|using\b|#)[^\n;]*?[=\[][^;]*;", re.M)
+NEXT_DECLARATOR = re.compile(r"^[\s\*&]*(\w+)\s*(?:=|\[|;|$)")
+
+
+def later_declarators(statement):
+    names = []
+    depth = 0
+    for index, char in enumerate(statement):
+        if char in "([{<":
+            depth += 1
+        elif char in ")]}>":
+            depth -= 1
+        elif char == "," and depth == 0:
+            match = NEXT_DECLARATOR.match(statement[index + 1:])
+            if match:
+                names.append(match.group(1))
+    return names
 
 
 def names_of(text):
@@ -47,6 +67,8 @@ def names_of(text):
     for name, _ in DECL.findall(text):
         if name not in KEYWORDS:
             names.add(re.sub(r"\s+", "", name))
+    for statement in LEAD.findall(text):
+        names.update(later_declarators(statement))
     return names
 
 

@@ -29,6 +29,8 @@ class Batches(unittest.TestCase):
              "std::map<int, int> contents(const Map& m) {\n}"),
             ("constant", "constexpr std::uint32_t kRed = 0xFFFF0000;",
              "const Color kRed{255, 0, 0};"),
+            ("second declarator", "constexpr Color kRoad = 1, kOutline = 2, kRoute = 3;",
+             "constexpr Color kOutline = 0xFF404040u;"),
             ("array", "const char kHeader[] = \"abc\";", "static const std::uint8_t kHeader[4] = {};"),
             ("operator", "bool operator==(const Run& a, const Run& b) {\n}",
              "bool operator==(const Run& a, const Run& b) { return true; }"),
