@@ -232,7 +232,9 @@ std::string absoluteHostPath(const std::string& path) {
     for (std::size_t kept = parts.size();; --kept) {
         std::string head;
         for (std::size_t i = 0; i < kept; ++i) head += "/" + parts[i];
-        if (head.empty()) head = "/";
+        // Appended, not assigned: g++ 12 at -O3 takes the assignment of a
+        // literal to an empty string for an overlapping copy (-Wrestrict).
+        if (head.empty()) head.push_back('/');
         char resolved[PATH_MAX];
         if (realpath(head.c_str(), resolved) != nullptr) {
             std::string result = resolved;

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -48,13 +49,20 @@ bool fillAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
-// Reads exactly size bytes before the deadline.
-bool readAll(int fd, char* data, std::size_t size, std::int64_t deadline) {
+// Whether the wake descriptor has been written to (it is never drained).
+bool woken(int wakeFd) {
+    pollfd p{wakeFd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
+// Reads exactly size bytes before the deadline; false as well once the wake
+// descriptor is readable.
+bool readAll(int fd, char* data, std::size_t size, std::int64_t deadline, int wakeFd) {
     while (size > 0) {
-        pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, remaining(deadline));
+        pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const int ready = poll(p, 2, remaining(deadline));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
+        if (ready <= 0 || (p[1].revents & POLLIN) != 0) return false;
         const ssize_t n = read(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
@@ -125,15 +133,22 @@ bool InstanceChannel::listen(const std::string& path) {
     if (lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode) || unlink(path.c_str()) != 0) return false;
     }
+    const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        ::close(wake);
+        return false;
+    }
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         chmod(path.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
         ::close(fd);
+        ::close(wake);
         unlink(path.c_str());
         return false;
     }
     fd_ = fd;
+    wakeFd_ = wake;
     path_ = path;
     return true;
 }
@@ -144,11 +159,12 @@ InstanceChannel::Result InstanceChannel::receive(std::string& message, int timeo
     const std::int64_t deadline = deadlineAfter(timeoutMs);
     int peer;
     for (;;) {
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = poll(&p, 1, remaining(deadline));
+        pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const int ready = poll(p, 2, remaining(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return Failed;
         if (ready == 0) return TimedOut;
+        if ((p[1].revents & POLLIN) != 0) return Interrupted;
         peer = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (peer >= 0) break;
         if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN) return Failed;
@@ -167,24 +183,38 @@ InstanceChannel::Result InstanceChannel::receive(std::string& message, int timeo
     const std::int64_t bodyDeadline = nowMs() + kBodyTimeoutMs;
     unsigned char header[4];
     Result result = Refused;
-    if (readAll(peer, reinterpret_cast<char*>(header), sizeof header, bodyDeadline)) {
+    if (readAll(peer, reinterpret_cast<char*>(header), sizeof header, bodyDeadline, wakeFd_)) {
         const std::uint32_t size = header[0] | header[1] << 8 | header[2] << 16 | std::uint32_t(header[3]) << 24;
         if (size <= MaxMessage) {
             message.resize(size);
-            if (readAll(peer, message.data(), size, bodyDeadline))
+            if (readAll(peer, message.data(), size, bodyDeadline, wakeFd_))
                 result = Received;
             else
                 message.clear();
         }
     }
     ::close(peer);
+    // A peer that was still sending when the wait was ended is dropped: the
+    // interrupt, not the peer, is what the caller must hear of.
+    if (result != Received && woken(wakeFd_)) return Interrupted;
     return result;
+}
+
+void InstanceChannel::interrupt() {
+    if (wakeFd_ < 0) return;
+    // Once is enough: the descriptor stays readable, so a receive that has
+    // not reached its poll yet still sees it.
+    const std::uint64_t one = 1;
+    while (write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
 }
 
 void InstanceChannel::close() {
     if (fd_ < 0) return;
     ::close(fd_);
     fd_ = -1;
+    ::close(wakeFd_);
+    wakeFd_ = -1;
     unlink(path_.c_str());
     path_.clear();
 }

@@ -30,7 +30,8 @@ void closeInstanceLock(int lock);
 // The running instance's end of the hand-over channel.
 class InstanceChannel {
 public:
-    enum Result { Received, TimedOut, Refused, Failed };
+    // Interrupted: interrupt() was called.
+    enum Result { Received, TimedOut, Refused, Failed, Interrupted };
 
     // The longest message that is taken.
     static constexpr std::size_t MaxMessage = 64 * 1024;
@@ -48,13 +49,21 @@ public:
     // the peer runs as another user, or its message is malformed or larger
     // than MaxMessage; the connection is then dropped unread.
     Result receive(std::string& message, int timeoutMs);
-    // Stops listening and removes the socket.
+    // Ends the receive that waits on another thread, for a connection or
+    // for a connected peer's message (that peer is dropped), and every
+    // later one at once, until the channel listens again.  Any thread, while
+    // the channel listens; a channel that does not listen ignores it.
+    void interrupt();
+    // Stops listening and removes the socket.  Not while a receive runs.
     void close();
 
     bool isListening() const { return fd_ >= 0; }
 
 private:
     int fd_ = -1;
+    // Readable once interrupted: an eventfd that receive polls beside the
+    // socket, so that a wait without a time limit can still be ended.
+    int wakeFd_ = -1;
     std::string path_;
 };
 

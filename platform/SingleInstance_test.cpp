@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/FileSystem.h"
 
@@ -109,6 +111,44 @@ TEST_F(InstanceFolder, MessagesRoundTripAndOversizedOnesAreRefused) {
     channel.close();
     EXPECT_NE(access(path("x.sock").c_str(), F_OK), 0);
     EXPECT_FALSE(sendToInstance(path("x.sock"), "late", 0));
+}
+
+// A receive without a time limit still ends when the channel is
+// interrupted, whether it waits for a connection or for the message of a
+// peer that stalls after part of it; every later one ends at once, until the
+// channel listens again.
+TEST_F(InstanceFolder, AnInterruptEndsAReceiveThatWaitsWithoutLimit) {
+    for (const bool stalledPeer : {false, true}) {
+        SCOPED_TRACE(stalledPeer ? "a stalled peer" : "no peer");
+        InstanceChannel channel;
+        channel.interrupt();  // not listening: nothing to end, nothing kept
+        ASSERT_TRUE(channel.listen(path("x.sock")));
+        int peer = -1;
+        if (stalledPeer) {
+            peer = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, path("x.sock").c_str());
+            ASSERT_EQ(connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ASSERT_EQ(write(peer, "\x05\x00", 2), 2);
+        }
+        InstanceChannel::Result result = InstanceChannel::Received;
+        std::string message = "old";
+        std::thread receiver([&] { result = channel.receive(message, -1); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        channel.interrupt();
+        receiver.join();
+        EXPECT_EQ(result, InstanceChannel::Interrupted);
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(channel.receive(message, -1), InstanceChannel::Interrupted);
+        if (peer >= 0) close(peer);
+
+        ASSERT_TRUE(channel.listen(path("x.sock")));
+        EXPECT_EQ(channel.receive(message, 0), InstanceChannel::TimedOut);
+        ASSERT_TRUE(sendToInstance(path("x.sock"), "after", 5000));
+        EXPECT_EQ(channel.receive(message, -1), InstanceChannel::Received);
+        EXPECT_EQ(message, "after");
+    }
 }
 
 // An instance that hangs listens but never accepts: once its backlog is

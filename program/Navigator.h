@@ -122,6 +122,10 @@ public:
     }
     // Whether a quit was asked for: by the user, a signal or the desktop.
     bool quitWasRequested() const;
+    // How far the run got, for the line that tells of an error that ended
+    // it: "during the start, after its stage \"skin\"", "during the start,
+    // before its first stage", or "after the start".
+    std::string runPhase() const;
 
     // --- Built-in commands and the exit sequence (Commands.cpp, ExitSequence.cpp)
     // The program's commands; a heap record passed as parameter is freed

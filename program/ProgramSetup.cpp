@@ -64,6 +64,8 @@ void onTerminationSignal(RepeatedQuitSignals& repeats, int signal) {
         platform::TerminationSignals::endBySignal(signal);
 }
 
+int runGuardedProgram(int argc, char** argv, const PartsFactory& makeParts);
+
 }  // namespace
 
 int runProgram(int argc, char** argv) {
@@ -75,6 +77,21 @@ int runProgram(int argc, char** argv) {
 }
 
 int runProgram(int argc, char** argv, const PartsFactory& makeParts) {
+    try {
+        return runGuardedProgram(argc, argv, makeParts);
+    } catch (...) {
+        // Out of the set-up or the window thread: the application thread's
+        // own handler never saw it.  Better said and ended with the fault's
+        // code than left to the runtime's abort.
+        std::fprintf(stderr, "orvalis: the program stopped: %s\n",
+                     app::describeException(std::current_exception()).c_str());
+        return app::kFaultExitCode;
+    }
+}
+
+namespace {
+
+int runGuardedProgram(int argc, char** argv, const PartsFactory& makeParts) {
     // Answered before anything is made: asking for the options makes no
     // data folder.
     const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
@@ -145,7 +162,7 @@ int runProgram(int argc, char** argv, const PartsFactory& makeParts) {
             // check and terminate run, and the exit code tells of the fault.
             app::MainPlatformWindow* platform = app::MainPlatformWindow::instance();
             if (platform == nullptr) throw;
-            platform->applicationThread().handleEscape(std::current_exception());
+            platform->applicationThread().handleEscape(std::current_exception(), navigator.runPhase());
             return 0;
         }
     };
@@ -157,5 +174,7 @@ int runProgram(int argc, char** argv, const PartsFactory& makeParts) {
     };
     return app::winMain(std::move(entry));
 }
+
+}  // namespace
 
 }  // namespace program

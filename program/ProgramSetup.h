@@ -19,7 +19,9 @@ constexpr int kUsageError = 2;
 // the termination signals before any thread starts, makes the device root,
 // installs the program's files into its Program folder, and runs the window
 // layer with the navigator; the exit code (3 when a fault or exception
-// ended the navigator's run, the navigator's own for a start that failed).
+// ended the navigator's run or escaped the set-up, the navigator's own for a
+// start that failed).  An exception that ended the run is named on standard
+// error, with how far the run got when that is known.
 int runProgram(int argc, char** argv);
 // The same with other parts behind the navigator (the tests' recording
 // parts); makeParts runs on the application thread.

@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +63,74 @@ TEST(ProgramExit, AFailureInTheStartUpEndsTheProcessWithCode3) {
                 std::exit(runFailingProgram(fault) == 3 ? 4 : 5);
             },
             ::testing::ExitedWithCode(3), "");
+    }
+}
+
+// How a start fails in the cases below: by what its parts throw at a step,
+// or already while they are made.
+struct StartFailure {
+    const char* name;
+    bool makingPartsFails;
+    Step step;
+    std::function<void()> fail;
+    const char* line;  // a POSIX extended expression for what is said
+};
+
+int runProgramThatFails(const StartFailure& failure, const std::string& root) {
+    // The default skin in place, so that the start gets past its stages.
+    setenv("ORVALIS_SCREEN", "800x480", 1);
+    std::filesystem::create_directories(std::filesystem::path(root) / "Program");
+    std::filesystem::copy_file(ORVALIS_DEFAULT_SKIN, std::filesystem::path(root) / "Program" / "Orvalis.ys2");
+    static testing::Log log;
+    char name[] = "orvalis";
+    char* argv[] = {name, nullptr};
+    return runProgram(1, argv, [&failure]() -> std::unique_ptr<StartupParts> {
+        if (failure.makingPartsFails) failure.fail();
+        auto parts = std::make_unique<testing::RecordingParts>(log);
+        parts->setRunHook(failure.step, [&failure](std::intptr_t) { failure.fail(); });
+        return parts;
+    });
+}
+
+// Whatever ends a start by escaping it, the process ends with exit code 3
+// and one line on standard error that says what it was and how far the
+// start got: an exception before the first stage or after one, a fault, an
+// exception of the standard library, and one out of parts that could not
+// even be made (before any application existed).
+TEST(ProgramExit, AFailedStartSaysWhatFailedAndWhereOnStandardError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const StartFailure cases[] = {
+        {"an exception before the first stage", false, Step::RegisterGauges,
+         [] { throw os::IOException(u"no card in the slot"); },
+         "orvalis: the program stopped during the start, before its first stage: "
+         "no card in the slot \\(os::IOException\\)\n"},
+        {"a fault after a stage", false, Step::CreateMapRenderer,
+         [] {
+             os::ExceptionRecord record;
+             record.code = 0xC0000005u;
+             record.address = 0x1234;
+             throw os::ESEH(0, record, 0, &ignoreCrashReport);
+         },
+         "orvalis: the program stopped during the start, after its stage \"main window\": "
+         "hardware exception 0xC0000005 at 0x1234\n"},
+        {"an exception of the standard library", false, Step::RegisterGauges,
+         [] { throw std::runtime_error("no room for the cache"); },
+         ": no room for the cache \\(std::runtime_error\\)\n"},
+        {"parts that cannot be made", true, Step::RegisterGauges, [] { throw os::Exception(u"no parts"); },
+         "orvalis: the program stopped: no parts \\(os::Exception\\)\n"},
+    };
+    for (const StartFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::testing::TempFolder root{"program-root"};
+        os::testing::TempFolder runtime{"program-runtime"};
+        EXPECT_EXIT(
+            {
+                setenv("ORVALIS_ROOT", root.path().c_str(), 1);
+                setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+                platform::testing::useHeadlessVideo();
+                std::exit(runProgramThatFails(c, root.path()));
+            },
+            ::testing::ExitedWithCode(3), c.line);
     }
 }
 

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "base/system/Random.h"
 #include "base/system/SingleInstance.h"
 #include "base/system/VersionInfo.h"
+#include "base/text/Encoding.h"
 #include "base/text/Translate.h"
 #include "program/CommandLine.h"
 #include "program/Commands.h"
@@ -80,7 +82,20 @@ private:
 
 }  // namespace
 
+namespace {
+// The stage the start reached last (a literal), null before the first.
+std::atomic<const char16_t*> gLastStage{nullptr};
+}  // namespace
+
+std::string Navigator::runPhase() const {
+    if (started_) return "after the start";
+    const char16_t* stage = gLastStage.load(std::memory_order_acquire);
+    if (stage == nullptr) return "during the start, before its first stage";
+    return "during the start, after its stage \"" + os::toUtf8String(os::String(stage)) + "\"";
+}
+
 void Navigator::logStage(const char16_t* stage) {
+    gLastStage.store(stage, std::memory_order_release);
     const auto elapsed = std::chrono::steady_clock::now() - kProcessStart;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     os::Log::printf(u"startup: %ls at %lld ms", stage, static_cast<long long>(ms));
@@ -94,6 +109,7 @@ std::int32_t Navigator::handleStartup(const os::String& programPath,
 std::int32_t Navigator::handleStartup(const os::String& programPath, const os::Vector<os::String>& arguments,
                                       os::SingleInstance& guard) {
     guard_ = &guard;
+    gLastStage.store(nullptr, std::memory_order_release);
     parseCommandLine(arguments);
     const app::StartupOptions& options = *startupOptions();
     // The user named host files; the program reaches its own paths only.

@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 build=build/test-release
-jobs=$(nproc)
+# The machine may be shared: CMAKE_BUILD_PARALLEL_LEVEL, when set, bounds the
+# build and the test run alike.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
   -DORVALIS_SANITIZE=OFF -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON -DORVALIS_BENCH=OFF >/dev/null

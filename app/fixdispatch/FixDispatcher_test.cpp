@@ -712,7 +712,7 @@ TEST_F(FixDispatcherOnHostTest, FixesFromASourceThreadAndTimerTicksReachListener
     ASSERT_TRUE(dispatcher.isExtrapolating());
     const std::size_t before = complete.fixes.size();
     ticks.advance(1500);
-    for (int i = 0; i < 600 && complete.fixes.size() == before; ++i) app.host().pump().pumpOnce();
+    for (int i = 0; i < 600 && complete.fixes.size() == before; ++i) app.host().pump().pumpOnce(100);
     ASSERT_GT(complete.fixes.size(), before);
     EXPECT_EQ(complete.fixes.back().fixMode, GpsFix::kModeEstimated);
     EXPECT_EQ(complete.threads.back(), std::this_thread::get_id());

@@ -597,7 +597,7 @@ struct CountingTarget : os::Functor {
 // Pumps until the target ran; false when that has not happened after a
 // minute (a hung test, not a measurement).
 bool pumpUntilCalled(ApplicationHost& host, CountingTarget& target) {
-    for (int i = 0; i < 600 && target.calls == 0; ++i) host.pump().pumpOnce();
+    for (int i = 0; i < 600 && target.calls == 0; ++i) host.pump().pumpOnce(100);
     return target.calls > 0;
 }
 
@@ -609,6 +609,23 @@ TEST_F(ApplicationHostTest, ATimerRunsItsTargetOnThePumpingThreadWithItsId) {
     EXPECT_EQ(target.lastId, id);
     app.killTimer(id);
     EXPECT_EQ(id, -1);
+}
+
+// Idle but for a timer, the application thread sleeps until the timer is
+// due: each pass of its pump that waited was ended by an expiry, and only a
+// pass that ran one is followed by one that finds nothing.
+TEST_F(ApplicationHostTest, AnIdleHostsPumpWakesOnlyForItsTimersExpiries) {
+    pump();
+    CountingTarget target;
+    std::int32_t id = app.startTimer(250, &target);
+    ASSERT_GT(id, 0);
+    std::int32_t passes = 0;
+    while (target.calls < 2) {
+        host().pump().pumpOnce();
+        ++passes;
+    }
+    app.killTimer(id);
+    EXPECT_LE(passes, 2 * target.calls);
 }
 
 TEST_F(ApplicationHostTest, AKilledTimerWhoseExpiryAlreadyWaitsNeverRuns) {

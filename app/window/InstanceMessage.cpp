@@ -14,8 +14,8 @@ namespace app {
 
 namespace {
 
-// How often the listener looks whether it was asked to stop.
-constexpr int kPollIntervalMs = 100;
+// How long the listener waits before it tries a channel that failed again.
+constexpr int kRetryAfterFailureMs = 100;
 // The message id in front of the record.
 constexpr std::size_t kIdSize = 4;
 
@@ -86,6 +86,16 @@ public:
     explicit Worker(InstanceListener& owner) : owner_(owner) {}
     ~Worker() override { stop(); }
 
+    // The thread waits in the channel without a time limit, where the stop
+    // event does not reach it: the channel's wait is ended as well.
+    void stop() override {
+        os::MutexLock lock(stateLock());
+        if (!isRunActive()) return;
+        stopEvent().set();
+        owner_.channel_->interrupt();
+        finishedEvent().wait(-1);
+    }
+
 private:
     void run() override;
 
@@ -95,12 +105,15 @@ private:
 void InstanceListener::Worker::run() {
     std::string message;
     while (!isStopRequested()) {
-        const platform::InstanceChannel::Result result = owner_.channel_->receive(message, kPollIntervalMs);
+        const platform::InstanceChannel::Result result = owner_.channel_->receive(message, -1);
+        owner_.wakeUps_.fetch_add(1, std::memory_order_relaxed);
+        // Only a stop interrupts, and it raised the stop event first.
+        if (result == platform::InstanceChannel::Interrupted) return;
         if (result == platform::InstanceChannel::Failed) {
             // Out of descriptors, say: retrying at once would only burn the
             // processor, giving up would end the hand-over for the rest of
             // the run.
-            stopEvent().wait(kPollIntervalMs);
+            stopEvent().wait(kRetryAfterFailureMs);
             continue;
         }
         if (result != platform::InstanceChannel::Received) continue;

@@ -12,6 +12,7 @@
 //   16  n       data
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -83,17 +84,21 @@ public:
     // takes the channel over from whoever had it.  False when the channel
     // cannot be made or the thread cannot start.
     bool start(const std::string& path = instanceChannelPath());
-    // Stops the thread and closes the channel (removing the socket).  Takes
-    // up to one poll interval, longer while a connected peer is still
-    // sending (the channel bounds that wait).
+    // Stops the thread and closes the channel (removing the socket).  The
+    // thread's wait on the channel ends at once, and a connected peer that is
+    // still sending is dropped.
     void stop();
 
     bool isListening() const;
 
 private:
+    friend struct InstanceListenerTestAccess;
     class Worker;
 
     Delivery deliver_;
+    // How often the thread came back from the channel, for the tests: an
+    // idle listener sleeps in one wait until a peer or a stop comes.
+    std::atomic<std::uint32_t> wakeUps_{0};
     std::unique_ptr<platform::InstanceChannel> channel_;
     std::unique_ptr<Worker> worker_;
 };

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +21,11 @@
 #include "platform/SingleInstance.h"
 
 namespace app {
+
+struct InstanceListenerTestAccess {
+    static std::uint32_t wakeUps(const InstanceListener& listener) { return listener.wakeUps_.load(); }
+};
+
 namespace {
 
 std::string word(std::uint32_t value) {
@@ -158,6 +169,41 @@ TEST_F(InstanceChannelFolder, SenderGivesUpWhenNoInstanceListens) {
     }
     // Stopping took the channel away with it.
     EXPECT_FALSE(sendInstanceMessage(65, nullptr, 0, 50));
+}
+
+// Idle, the listener sleeps in one wait on the channel: it wakes for a
+// record and for nothing else, and stopping it ends that wait, also while a
+// second start that connected has not sent its record.
+TEST_F(InstanceChannelFolder, AnIdleListenerWakesOnlyForARecordAndAStopEndsItsWait) {
+    Collector collector;
+    InstanceListener listener(collector.delivery());
+    ASSERT_TRUE(listener.start());
+    // Long enough for a listener that looked again now and then to have
+    // done so several times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    EXPECT_EQ(InstanceListenerTestAccess::wakeUps(listener), 0u);
+
+    EXPECT_TRUE(sendInstanceMessage(65, nullptr, 0));
+    ASSERT_EQ(collector.waitFor(1).size(), 1u);
+    EXPECT_EQ(InstanceListenerTestAccess::wakeUps(listener), 1u);
+
+    const int stalled = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, instanceChannelPath().c_str());
+    ASSERT_EQ(connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(write(stalled, "\x10", 1), 1);
+    listener.stop();
+    EXPECT_FALSE(listener.isListening());
+    EXPECT_EQ(InstanceListenerTestAccess::wakeUps(listener), 2u);
+    close(stalled);
+    EXPECT_EQ(collector.waitFor(1).size(), 1u);
+
+    // A listener started again listens as before.
+    ASSERT_TRUE(listener.start());
+    EXPECT_TRUE(sendInstanceMessage(66, nullptr, 0));
+    ASSERT_EQ(collector.waitFor(2).size(), 2u);
+    EXPECT_EQ(collector.waitFor(2)[1].command, 66u);
 }
 
 TEST_F(InstanceChannelFolder, ListenerWithoutAFolderDoesNotStart) {

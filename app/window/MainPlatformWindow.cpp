@@ -1,6 +1,13 @@
 #include "app/window/MainPlatformWindow.h"
 
+#include <cxxabi.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <string>
+#include <typeinfo>
 
 #include "app/events/WindowEvents.h"
 #include "app/window/InstanceMessage.h"
@@ -54,7 +61,37 @@ os::String programFile() {
     return os::Path::toBackslashes(os::fromUtf8(device.c_str(), device.size())).text();
 }
 
+// The type's name as written in the source, where the runtime can tell it.
+std::string typeName(const std::type_info* type) {
+    if (type == nullptr) return "unknown type";
+    int status = 0;
+    char* readable = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && readable != nullptr ? readable : type->name();
+    std::free(readable);
+    return name;
+}
+
 }  // namespace
+
+std::string describeException(std::exception_ptr exception) {
+    if (!exception) return "no exception";
+    try {
+        std::rethrow_exception(exception);
+    } catch (const os::ESEH& fault) {
+        char text[96];
+        std::snprintf(text, sizeof text, "hardware exception 0x%08" PRIX32 " at 0x%" PRIxPTR, fault.code(),
+                      fault.address());
+        return text;
+    } catch (const os::Exception& error) {
+        const std::string kind = typeName(&typeid(error));
+        if (error.messageText().isEmpty()) return kind + " without a message";
+        return toSystemText(error.messageText()) + " (" + kind + ")";
+    } catch (const std::exception& error) {
+        return std::string(error.what()) + " (" + typeName(&typeid(error)) + ")";
+    } catch (...) {
+        return "an exception of type " + typeName(abi::__cxa_current_exception_type());
+    }
+}
 
 // --- ApplicationThread --------------------------------------------------------------
 
@@ -81,9 +118,21 @@ void ApplicationThread::run() {
     platformWindow_.close();
 }
 
-bool ApplicationThread::handleEscape(std::exception_ptr escaped) {
+bool ApplicationThread::handleEscape(std::exception_ptr escaped, const std::string& where) {
     // Marked first: whatever follows, the program no longer ends normally.
     faulted_.store(true, std::memory_order_release);
+    // Said before anything else runs: the terminate path below ends the
+    // process, and the crash text of a fault may go to a box or a log that
+    // whoever started the program never sees.
+    try {
+        const std::string program = toSystemText(platformWindow_.description().className());
+        const std::string line = program + ": the program stopped" + (where.empty() ? "" : " " + where) +
+                                 ": " + describeException(escaped) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    } catch (...) {
+        // No memory for the line: the end itself must still come.
+    }
     const bool haveApplication = os::ApplicationBase::instance() != nullptr;
     try {
         std::rethrow_exception(escaped);

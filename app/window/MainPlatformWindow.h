@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/window/PlatformWindow.h"
 #include "base/collections/ByteBuffer.h"
@@ -63,6 +64,10 @@ struct NativeServices {
 // The exit code of a program whose application run ended by a fault.
 constexpr std::int32_t kFaultExitCode = 3;
 
+// What the exception is, for a person: its message and its class, the code
+// and address of a hardware exception, or the type of anything else thrown.
+std::string describeException(std::exception_ptr exception);
+
 // The program's second thread, on which everything the user sees is made.
 class ApplicationThread final : public os::Thread {
 public:
@@ -86,13 +91,16 @@ public:
     bool faulted() const { return faulted_.load(std::memory_order_acquire); }
 
     // What a fault or exception out of the application's run leads to:
-    // for os::ESEH the installation check (only while the application
-    // exists) and the crash text; then, while the application exists, its
-    // terminate (0), which ends the process.  False when no application was
-    // there to take it.  A startup whose application object is a local of
-    // its own calls this from its handler while that object still lives:
-    // by the time the exception reaches run, unwinding has destroyed it.
-    bool handleEscape(std::exception_ptr escaped);
+    // a line on standard error that says what ended the run and, when the
+    // caller knows it, where (for instance "during the start, after its
+    // stage \"skin\""); for os::ESEH the installation check (only while the
+    // application exists) and the crash text; then, while the application
+    // exists, its terminate (0), which ends the process.  False when no
+    // application was there to take it.  A startup whose application object
+    // is a local of its own calls this from its handler while that object
+    // still lives: by the time the exception reaches run, unwinding has
+    // destroyed it.
+    bool handleEscape(std::exception_ptr escaped, const std::string& where = std::string());
 
 protected:
     // The entry's startup; then the loop is asked to end.  A fault or an

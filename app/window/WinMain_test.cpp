@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/testing/StandardErrorCapture.h"
 #include "app/window/Display.h"
 #include "app/window/InstanceMessage.h"
 #include "app/window/NativeWindow.h"
@@ -108,6 +111,47 @@ TEST_F(WinMainTest, ARunEndedByAnExceptionGivesTheFaultExitCode) {
             throw os::Exception(u"failed");
         };
         EXPECT_EQ(winMain(std::move(entry), guard), kFaultExitCode);
+    }
+}
+
+// Whatever ends the run by escaping it is named on standard error in one
+// line, by what the program can tell of it: a message with its class, a
+// fault by its code and address, anything else by its type.
+TEST_F(WinMainTest, AnExceptionOutOfTheRunIsNamedOnStandardError) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"program exception", [] { throw os::IOException(u"no card in the slot"); },
+         "orvalis: the program stopped: no card in the slot (os::IOException)\n"},
+        {"program exception without a message", [] { throw os::FormatException(u""); },
+         "orvalis: the program stopped: os::FormatException without a message\n"},
+        {"standard exception", [] { throw std::runtime_error("no room for the cache"); },
+         "orvalis: the program stopped: no room for the cache (std::runtime_error)\n"},
+        {"fault",
+         [] {
+             os::ExceptionRecord record;
+             record.code = 0xC0000005u;
+             record.address = 0xBEEF;
+             throw os::ESEH(0, record, 0, &ignoreCrashReport);
+         },
+         "orvalis: the program stopped: hardware exception 0xC0000005 at 0xbeef\n"},
+        {"anything else", [] { throw 7; }, "orvalis: the program stopped: an exception of type int\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::SingleInstance guard(runtime_.path().c_str());
+        ASSERT_TRUE(guard.hasMutex());
+        ApplicationEntry entry;
+        entry.startup = [&c](const os::String&, const os::Vector<os::String>&) -> std::int32_t {
+            c.fail();
+            return 0;
+        };
+        testing::StandardErrorCapture capture;
+        EXPECT_EQ(winMain(std::move(entry), guard), kFaultExitCode);
+        EXPECT_EQ(capture.text(), c.line);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -270,6 +271,79 @@ TEST(EventPump, AWaitThatTookTheWakeLeavesTheNextWakeToSignalAgain) {
     EXPECT_FALSE(pump.pumpOnce(5000));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4000)) << "the wake was lost";
     waker.join();
+}
+
+// A source whose first item pumps in turn, as a posted message that opens a
+// modal run does, and notes what that inner step did.
+class NestingSource : public EventSource {
+public:
+    NestingSource(EventPump* pump, std::vector<std::string>& log) : EventSource(pump, 0), log_(log) {}
+    bool processOne() override {
+        if (pending == 0) return false;
+        const int item = pending--;
+        log_.push_back("run " + std::to_string(item));
+        if (item == 2) log_.push_back(pump()->pumpOnce() ? "inner step ran" : "inner step found nothing");
+        return true;
+    }
+    int pending = 0;
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// Two items posted under one wake: the step that runs the first takes the
+// wake, so the step pumped from inside that item must find the second
+// without waiting for another, which would never come.
+TEST(EventPump, AStepPumpedFromInsideAnItemFindsWhatWaitsBehindItWithoutAWake) {
+    EventPump pump;
+    std::vector<std::string> log;
+    NestingSource source(&pump, log);
+    source.pending = 2;
+    pump.wake();
+    // Frees a step that waits for nothing, so that the fault fails the test
+    // instead of hanging it.
+    std::promise<void> done;
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&, finished = done.get_future()] {
+        if (finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return;
+        rescued = true;
+        pump.wake();
+    });
+    EXPECT_TRUE(pump.pumpOnce());
+    done.set_value();
+    watchdog.join();
+    EXPECT_FALSE(rescued) << "the inner step waited for a wake";
+    EXPECT_EQ(log, (std::vector<std::string>{"run 2", "run 1", "inner step ran"}));
+    // Both ran: the loop goes back to its wait after one look.
+    EXPECT_FALSE(pump.pumpOnce(0));
+}
+
+// An idle pump sleeps until something is posted: the loop that pumps it
+// with the default wait makes no pass in between, however long that is, and
+// the post then costs it exactly one.
+TEST(EventPump, AnIdlePumpMakesNoPassUntilSomethingIsPosted) {
+    EventPump pump;
+    EventQueue queue(&pump, 0);
+    EventDispatcher source;
+    Listener listener;
+    EventConnections connections(&listener);
+    connections.addQueued<&Listener::onPlain>(source, queue);
+    std::atomic<int> passes{0};
+    std::thread loop([&] {
+        while (listener.seen.empty()) {
+            pump.pumpOnce();
+            ++passes;
+        }
+    });
+    // Long enough for a pump that looked again now and then to have done so
+    // several times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    EXPECT_EQ(passes.load(), 0);
+    Plain event(1);
+    source.dispatch(event);
+    loop.join();
+    EXPECT_EQ(passes.load(), 1);
+    EXPECT_EQ(listener.seen, std::vector<std::string>{"P1"});
 }
 
 TEST(EventQueue, AQueueEmptiedByARemovalStillDeliversWhatIsPostedNext) {

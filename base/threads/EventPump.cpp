@@ -1,5 +1,8 @@
 #include "base/threads/EventPump.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace os {
 
 EventSource::EventSource(EventPump* pump, std::int32_t priority) : pump_(pump) {
@@ -43,8 +46,8 @@ void EventPump::removeSource(EventSource* source) {
 void EventPump::wake() {
     // Most posts find a wake pending: a load then is all they pay.  A poster
     // held up between raising the flag and setting the event delays the
-    // others' events by at most that hold-up (or one wait's timeout); none
-    // is lost, since the walk after the wait sees every queued event.
+    // others' events by that hold-up; none is lost, since that poster does
+    // set the event, and the walk after the wait sees every queued event.
     if (wakePending_.load() || wakePending_.exchange(true)) return;
     wake_.set();
 }
@@ -56,14 +59,19 @@ bool EventPump::pumpOnce(std::uint32_t waitMs) {
     //
     // Only the pumping thread touches the flag, so a load and a store do:
     // an exchange would put a locked instruction on every step.
-    if (ranLast_.load(std::memory_order_relaxed)) {
-        ranLast_.store(false, std::memory_order_relaxed);
-    } else {
+    if (!ranLast_.load(std::memory_order_relaxed)) {
         // Lowered before the sources are asked, so that whatever is posted
         // from here on wakes the next wait; what was posted under the
         // pending wake is seen by the walk below.
-        if (wake_.wait(static_cast<std::int32_t>(waitMs))) wakePending_.store(false);
+        const std::int32_t wait =
+            waitMs == kWaitUntilWoken ? -1 : static_cast<std::int32_t>(std::min<std::uint32_t>(waitMs, INT32_MAX));
+        if (wake_.wait(wait)) wakePending_.store(false);
     }
+    // Up while the walk runs: an item may pump in turn (a modal run), and
+    // that step must look without waiting, since the wake this walk took is
+    // spent and more may wait behind the item.  The walk's result takes its
+    // place once it is over.
+    ranLast_.store(true, std::memory_order_relaxed);
     bool ran = false;
     {
         // Held while the source runs its item, so that no source is added or
@@ -76,7 +84,7 @@ bool EventPump::pumpOnce(std::uint32_t waitMs) {
             }
         }
     }
-    if (ran) ranLast_.store(true, std::memory_order_relaxed);
+    ranLast_.store(ran, std::memory_order_relaxed);
     return ran;
 }
 

@@ -39,7 +39,11 @@ private:
 
 class EventPump {
 public:
-    static constexpr std::uint32_t kWaitMs = 100;
+    // The wait of pumpOnce by default: until woken.  Everything a pump
+    // runs reaches it by a post, which wakes it (timers too: their thread
+    // posts each expiry), so an idle pump has no reason to look again
+    // before then.
+    static constexpr std::uint32_t kWaitUntilWoken = WaitInfinite;
 
     EventPump();
     virtual ~EventPump();
@@ -54,10 +58,11 @@ public:
     // Ends the current or the next wait of pumpOnce.
     virtual void wake();
 
-    // Waits until woken, at most waitMs, then lets the first source that
-    // has something run one item.  After a step that ran something the next
-    // call does not wait.  True when an item ran.
-    bool pumpOnce(std::uint32_t waitMs = kWaitMs);
+    // Waits until woken, at most waitMs (kWaitUntilWoken: without limit),
+    // then lets the first source that has something run one item.  After a
+    // step that ran something the next call does not wait.  True when an
+    // item ran.
+    bool pumpOnce(std::uint32_t waitMs = kWaitUntilWoken);
 
 private:
     struct Entry {
