@@ -5,13 +5,16 @@
 # replace) and reports -Warray-bounds, -Wrestrict, -Wstringop-overflow and
 # -Wstringop-overread at offsets no string reaches: known false positives of
 # that compiler.  Tests build strings that way all over, so in optimized
-# builds with gcc 12 their code is spared those four warnings.  The program's own code avoids the
-# pattern and keeps them, and so does every Debug build, where the
-# sanitizers watch for real overruns.
+# builds with gcc 12 their code is spared those four warnings.  The same
+# compiler reports -Wuse-after-free where a test reads a reference count
+# after handing a holder its own object: the release it follows deletes only
+# on a count of zero, which that path never reaches.  The program's own code
+# avoids these patterns and keeps the warnings, and so does every Debug
+# build, where the sanitizers watch for real overruns and freed memory.
 set(ORVALIS_TEST_CXX_OPTIONS "")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  set(ORVALIS_TEST_CXX_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds;-Wno-restrict;-Wno-stringop-overflow;-Wno-stringop-overread>")
+  set(ORVALIS_TEST_CXX_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds;-Wno-restrict;-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-use-after-free>")
 endif()
 
 # orvalis_area(NAME <lib> [WHOLE_ARCHIVE] [LINKS <libs>...] [TEST_LINKS <libs>...]
