@@ -17,6 +17,7 @@
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
+#include "ui/testing/Gestures.h"
 #include "ui/testing/NinePatchBuilder.h"
 #include "ui/testing/RecordingCanvas.h"
 
@@ -86,24 +87,6 @@ protected:
         bar.setSize(Size{width, 0});
     }
 
-    static std::int32_t send(TrackBar& bar, std::int32_t type, Point at) {
-        UIEvent event(type, at);
-        if (type == UIEvent::kDrag) event.current = at;
-        bar.handleEvent(event);
-        return event.handled;
-    }
-    // A tap as the dialog delivers it: press, release, click.
-    static void tap(TrackBar& bar, Point at) {
-        send(bar, UIEvent::kPress, at);
-        send(bar, UIEvent::kRelease, at);
-        send(bar, UIEvent::kClick, at);
-    }
-    static void drag(TrackBar& bar, Point from, const std::vector<Point>& moves) {
-        send(bar, UIEvent::kPress, from);
-        for (const Point& p : moves) send(bar, UIEvent::kDrag, p);
-        send(bar, UIEvent::kRelease, moves.empty() ? from : moves.back());
-    }
-
     FixtureImageCache cache_;
     WidgetFrames frames_;
     graphics::testing::ScopedSkin skin_;
@@ -135,7 +118,7 @@ TEST_F(TrackBarTest, ValuesMapToPixelsAndBack) {
     for (const DragCase c : {DragCase{kX + 115, 53}, DragCase{kX + 114, 52}, DragCase{kX + 110, 50},
                              DragCase{kX - 25, 0}, DragCase{kX + 245, 100}}) {
         bar.setValue(50, 0);
-        drag(bar, {kX + 110, kY}, {{kX + 111, kY}, {c.pointer, kY}});
+        testing::drag(bar, {kX + 110, kY}, {{kX + 111, kY}, {c.pointer, kY}});
         EXPECT_EQ(bar.lowValue(), c.value) << c.pointer;
         EXPECT_FALSE(bar.isDragging());
     }
@@ -148,13 +131,13 @@ TEST_F(TrackBarTest, ATapJumpsRevertsAndJumpsAgainCallingTheHookOnce) {
     ASSERT_EQ(bar.announcements, 0);
 
     const Point at{kX + 115, kY + 2};
-    EXPECT_TRUE(send(bar, UIEvent::kPress, at));
+    EXPECT_TRUE(testing::send(bar, UIEvent::kPress, at));
     EXPECT_EQ(bar.lowValue(), 53);
     EXPECT_TRUE(bar.isDragging());
-    send(bar, UIEvent::kRelease, at);
+    testing::send(bar, UIEvent::kRelease, at);
     EXPECT_EQ(bar.lowValue(), 50);
     EXPECT_FALSE(bar.isDragging());
-    EXPECT_TRUE(send(bar, UIEvent::kClick, at));
+    EXPECT_TRUE(testing::send(bar, UIEvent::kClick, at));
     EXPECT_EQ(bar.lowValue(), 53);
     EXPECT_EQ(bar.announcements, 3);
     ASSERT_EQ(bar.hooks.size(), 1u);
@@ -162,7 +145,7 @@ TEST_F(TrackBarTest, ATapJumpsRevertsAndJumpsAgainCallingTheHookOnce) {
 
     // A tap on the thumb's own value changes nothing and calls no hook.
     bar.hooks.clear();
-    tap(bar, {bar.valueToPixel(1) + 10, kY});
+    testing::tap(bar, {bar.valueToPixel(1) + 10, kY});
     EXPECT_EQ(bar.lowValue(), 53);
     EXPECT_TRUE(bar.hooks.empty());
 }
@@ -178,9 +161,9 @@ TEST_F(TrackBarTest, PressesHitAThumbWithinTheHalfSlop) {
     };
     for (const Case c : {Case{thumb - 20, true}, Case{thumb - 30, true}, Case{thumb - 31, false},
                          Case{thumb - 40, false}, Case{thumb + 20 + 30, true}, Case{thumb + 20 + 31, false}}) {
-        EXPECT_EQ(send(bar, UIEvent::kPress, {c.pointer, kY}) != 0, c.hits) << c.pointer;
+        EXPECT_EQ(testing::send(bar, UIEvent::kPress, {c.pointer, kY}) != 0, c.hits) << c.pointer;
         EXPECT_EQ(bar.isDragging(), c.hits);
-        send(bar, UIEvent::kRelease, {c.pointer, kY});
+        testing::send(bar, UIEvent::kRelease, {c.pointer, kY});
         EXPECT_EQ(bar.lowValue(), 50);
     }
 
@@ -195,34 +178,34 @@ TEST_F(TrackBarTest, DragsFollowThePointerUnlessTheFirstMoveLeavesTheTapArea) {
     bar.setValue(50, 0);
 
     // A drag: the value follows, the release makes it final and calls the hook.
-    drag(bar, {kX + 110, kY}, {{kX + 120, kY}, {kX + 150, kY}, {kX + 170, kY}});
+    testing::drag(bar, {kX + 110, kY}, {{kX + 120, kY}, {kX + 150, kY}, {kX + 170, kY}});
     EXPECT_EQ(bar.lowValue(), 80);
     ASSERT_EQ(bar.hooks.size(), 1u);
     EXPECT_EQ(bar.hooks[0], std::make_pair(0, 50));
     // The click after a drag changes nothing more.
-    send(bar, UIEvent::kClick, {kX + 170, kY});
+    testing::send(bar, UIEvent::kClick, {kX + 170, kY});
     EXPECT_EQ(bar.lowValue(), 80);
     EXPECT_EQ(bar.hooks.size(), 1u);
 
     // A first move far off the bar cancels: the press value comes back.
     bar.hooks.clear();
-    send(bar, UIEvent::kPress, {kX + 170, kY});
-    send(bar, UIEvent::kDrag, {kX + 180, kY + 200});
+    testing::send(bar, UIEvent::kPress, {kX + 170, kY});
+    testing::send(bar, UIEvent::kDrag, {kX + 180, kY + 200});
     EXPECT_FALSE(bar.isDragging());
     EXPECT_EQ(bar.lowValue(), 80);
-    send(bar, UIEvent::kDrag, {kX + 60, kY});
-    send(bar, UIEvent::kRelease, {kX + 60, kY});
+    testing::send(bar, UIEvent::kDrag, {kX + 60, kY});
+    testing::send(bar, UIEvent::kRelease, {kX + 60, kY});
     EXPECT_EQ(bar.lowValue(), 80);
     EXPECT_TRUE(bar.hooks.empty());
 
     // Once moving inside, the pointer may leave the tap area and still drag.
-    drag(bar, {kX + 170, kY}, {{kX + 171, kY}, {kX + 30, kY + 200}});
+    testing::drag(bar, {kX + 170, kY}, {{kX + 171, kY}, {kX + 30, kY + 200}});
     EXPECT_EQ(bar.lowValue(), 10);
 
     // Disabling in the middle of a drag returns to the press value.
-    send(bar, UIEvent::kPress, {kX + 30, kY});
-    send(bar, UIEvent::kDrag, {kX + 40, kY});
-    send(bar, UIEvent::kDrag, {kX + 90, kY});
+    testing::send(bar, UIEvent::kPress, {kX + 30, kY});
+    testing::send(bar, UIEvent::kDrag, {kX + 40, kY});
+    testing::send(bar, UIEvent::kDrag, {kX + 90, kY});
     EXPECT_EQ(bar.lowValue(), 40);
     bar.setDisabled(true);
     EXPECT_EQ(bar.lowValue(), 10);
@@ -232,14 +215,14 @@ TEST_F(TrackBarTest, DragsFollowThePointerUnlessTheFirstMoveLeavesTheTapArea) {
 TEST_F(TrackBarTest, ATapOnTheTrackAfterADragStillJumps) {
     ProbedBar bar(0, 100, false);
     place(bar, 220);
-    drag(bar, {kX + 10, kY}, {{kX + 12, kY}, {kX + 50, kY}});
+    testing::drag(bar, {kX + 10, kY}, {{kX + 12, kY}, {kX + 50, kY}});
     ASSERT_EQ(bar.lowValue(), 20);
     bar.hooks.clear();
     // Far from the thumb: the press is not taken, the click jumps there and
     // reports the value the tap began with.
-    EXPECT_FALSE(send(bar, UIEvent::kPress, {kX + 190, kY}));
-    send(bar, UIEvent::kRelease, {kX + 190, kY});
-    send(bar, UIEvent::kClick, {kX + 190, kY});
+    EXPECT_FALSE(testing::send(bar, UIEvent::kPress, {kX + 190, kY}));
+    testing::send(bar, UIEvent::kRelease, {kX + 190, kY});
+    testing::send(bar, UIEvent::kClick, {kX + 190, kY});
     EXPECT_EQ(bar.lowValue(), 90);
     ASSERT_EQ(bar.hooks.size(), 1u);
     EXPECT_EQ(bar.hooks[0], std::make_pair(0, 20));
@@ -257,7 +240,7 @@ TEST_F(TrackBarTest, TheMinimumGapClampsBothThumbs) {
 
     // The low thumb dragged to 95 stops at 90 and pushes the high thumb to 100.
     const std::int32_t lowPx = bar.valueToPixel(1);
-    drag(bar, {lowPx + 5, kY}, {{lowPx + 6, kY}, {kX + 10 + 190, kY}});
+    testing::drag(bar, {lowPx + 5, kY}, {{lowPx + 6, kY}, {kX + 10 + 190, kY}});
     EXPECT_EQ(bar.activeThumb(), 0);
     EXPECT_EQ(bar.lowValue(), 90);
     EXPECT_EQ(bar.highValue(), 100);
@@ -272,8 +255,8 @@ TEST_F(TrackBarTest, TheMinimumGapClampsBothThumbs) {
 
     // A gap wider than the range keeps the values inside int32 and the bar usable.
     bar.setMinGap(1000);
-    send(bar, UIEvent::kPress, {bar.valueToPixel(1) + 5, kY});
-    send(bar, UIEvent::kRelease, {bar.valueToPixel(1) + 5, kY});
+    testing::send(bar, UIEvent::kPress, {bar.valueToPixel(1) + 5, kY});
+    testing::send(bar, UIEvent::kRelease, {bar.valueToPixel(1) + 5, kY});
     EXPECT_GE(bar.highValue() - bar.lowValue(), 1000);
 }
 
@@ -282,14 +265,14 @@ TEST_F(TrackBarTest, APressChoosesTheNearerThumb) {
     place(bar, 220);
     bar.setValue(80, 1);
     bar.setValue(20, 0);  // low at x + 40, high at x + 160
-    send(bar, UIEvent::kPress, {kX + 160 + 25, kY});
+    testing::send(bar, UIEvent::kPress, {kX + 160 + 25, kY});
     EXPECT_EQ(bar.activeThumb(), 1);
     EXPECT_EQ(bar.highValue(), 88);
-    send(bar, UIEvent::kRelease, {kX + 185, kY});
+    testing::send(bar, UIEvent::kRelease, {kX + 185, kY});
     EXPECT_EQ(bar.highValue(), 80);
-    send(bar, UIEvent::kPress, {kX + 40 - 5, kY});
+    testing::send(bar, UIEvent::kPress, {kX + 40 - 5, kY});
     EXPECT_EQ(bar.activeThumb(), 0);
-    send(bar, UIEvent::kRelease, {kX + 35, kY});
+    testing::send(bar, UIEvent::kRelease, {kX + 35, kY});
     EXPECT_EQ(bar.lowValue(), 20);
 }
 
@@ -363,8 +346,8 @@ TEST_F(TrackBarTest, AnEmptyRangeOrNoRoomKeepsTheThumbAtTheStart) {
         EXPECT_EQ(bar.valueToPixel(1), kX);
         EXPECT_EQ(bar.valueToPixel(0), kX);
         EXPECT_FLOAT_EQ(bar.pixelToValue(kX + 100), static_cast<float>(c.minimum));
-        tap(bar, {kX + 5, kY});
-        drag(bar, {kX + 5, kY}, {{kX + 6, kY}, {kX + 15, kY}});
+        testing::tap(bar, {kX + 5, kY});
+        testing::drag(bar, {kX + 5, kY}, {{kX + 6, kY}, {kX + 15, kY}});
         EXPECT_EQ(bar.lowValue(), c.minimum);
 
         RecordingCanvas canvas;
@@ -428,13 +411,13 @@ TEST_F(TrackBarTest, PaintDrawsTheSelectedPartAndTheThumbsInTheirLooks) {
         return cache_.get(s, 1).get();
     };
     // While dragging the active thumb is pressed.
-    send(bar, UIEvent::kPress, {kX + 45, kY});
+    testing::send(bar, UIEvent::kPress, {kX + 45, kY});
     canvas.take();
     bar.paint(canvas);
     std::vector<RecordingCanvas::Call> thumbs = canvas.callsOf("image");
     EXPECT_EQ(thumbs[1].image, imageOf(img::kDsTrackHandle, 0));
     EXPECT_EQ(thumbs[2].image, imageOf(img::kDsTrackHandleP, 0));
-    send(bar, UIEvent::kRelease, {kX + 45, kY});
+    testing::send(bar, UIEvent::kRelease, {kX + 45, kY});
 
     // Disabled: both greyed.
     bar.setDisabled(true);

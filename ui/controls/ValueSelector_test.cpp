@@ -17,6 +17,7 @@
 #include "ui/core/WidgetFrames.h"
 #include "ui/layouts/ImageWidgets.h"
 #include "ui/layouts/TextLabel.h"
+#include "ui/testing/Gestures.h"
 #include "ui/testing/NinePatchBuilder.h"
 
 namespace ui {
@@ -94,17 +95,6 @@ protected:
         widget.setSize(Size{width, 0});
     }
 
-    static bool send(Widget& widget, std::int32_t type, Point at) {
-        UIEvent event(type, at);
-        event.current = at;
-        widget.handleEvent(event);
-        return event.handled != 0;
-    }
-    static void tapAt(Widget& widget, Point at) {
-        send(widget, UIEvent::kPress, at);
-        send(widget, UIEvent::kRelease, at);
-        send(widget, UIEvent::kClick, at);
-    }
     static Point middleOf(const Widget* w) { return {w->x() + w->width() / 2, w->y() + w->height() / 2}; }
 
     FixtureImageCache cache_;
@@ -174,18 +164,18 @@ TEST_F(ValueSelectorTest, MinusAndPlusStepTheValueInsideTheRange) {
     const Point plus = middleOf(selector.plusButton());
     const Point minus = middleOf(selector.minusButton());
 
-    tapAt(selector, plus);
+    testing::tap(selector, plus);
     EXPECT_EQ(bar->lowValue(), 10);
-    tapAt(selector, plus);
+    testing::tap(selector, plus);
     EXPECT_EQ(bar->lowValue(), 10);
-    tapAt(selector, minus);
+    testing::tap(selector, minus);
     EXPECT_EQ(bar->lowValue(), 9);
     bar->setValue(0, 0);
-    tapAt(selector, minus);
+    testing::tap(selector, minus);
     EXPECT_EQ(bar->lowValue(), 0);
     // The buttons do not announce; the pointer on the bar does.
     EXPECT_EQ(selector.changes, 0);
-    tapAt(selector, {bar->valueToPixel(1) + 10 + 48, kY + 2});
+    testing::tap(selector, {bar->valueToPixel(1) + 10 + 48, kY + 2});
     EXPECT_EQ(bar->lowValue(), 2);
     EXPECT_EQ(selector.changes, 1);
 }
@@ -220,7 +210,7 @@ TEST_F(ValueSelectorTest, ADestroyedSelectorNoLongerListensToItsBar) {
     delete made;
     EXPECT_EQ(bar->changedEvents().observerCount(TrackBarChanged::staticClassId()), 0);
     place(*bar, 220);
-    tapAt(*bar, {kX + 10, kY});  // announces to nobody
+    testing::tap(*bar, {kX + 10, kY});  // announces to nobody
     delete bar;
 }
 
@@ -244,14 +234,14 @@ TEST_F(ValueSelectorTest, TheSliderRowsCaptionFollowsThePointerOnly) {
 
     // A drag of the high thumb: the caption follows the values as they change.
     const Point high{bar->valueToPixel(0) + 10, bar->y() + 2};
-    EXPECT_TRUE(send(*row, UIEvent::kPress, high));
+    EXPECT_TRUE(testing::send(*row, UIEvent::kPress, high));
     EXPECT_EQ(bar->activeThumb(), 1);
     EXPECT_EQ(row->captionLabel()->text(), os::String());
-    send(*row, UIEvent::kDrag, {high.x - 1, high.y});
-    send(*row, UIEvent::kDrag, {high.x - 60, high.y});
+    testing::send(*row, UIEvent::kDrag, {high.x - 1, high.y});
+    testing::send(*row, UIEvent::kDrag, {high.x - 60, high.y});
     ASSERT_LT(bar->highValue(), 100);
     EXPECT_EQ(row->captionLabel()->text(), os::String::format(u"0-%d", bar->highValue()));
-    send(*row, UIEvent::kRelease, {high.x - 60, high.y});
+    testing::send(*row, UIEvent::kRelease, {high.x - 60, high.y});
     const os::String dragged = row->captionLabel()->text();
 
     // Values set by code do not refresh it; refreshCaption does.
@@ -270,7 +260,7 @@ TEST_F(ValueSelectorTest, ThePlainSliderRowShowsNoValueText) {
     Widget parent;
     auto* row = new SliderRow(&parent, new TrackBar(nullptr, 0, 10, false), u"", u"");
     parent.setSize(Size{300, 300});
-    tapAt(*row, {row->trackBar()->x() + 200, row->trackBar()->y() + 2});
+    testing::tap(*row, {row->trackBar()->x() + 200, row->trackBar()->y() + 2});
     EXPECT_EQ(row->captionLabel()->text(), os::String());
     EXPECT_EQ(row->valueText(1, 2), os::String());
 }
