@@ -17,6 +17,7 @@
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
+#include "ui/testing/Gestures.h"
 #include "ui/testing/NinePatchBuilder.h"
 #include "ui/testing/RecordingCanvas.h"
 
@@ -57,11 +58,6 @@ protected:
     static void place(CalendarDays& days) {
         days.setPosition({10, 20});
         days.setSize(Size{75, 53});
-    }
-
-    static void tap(Widget* root, Point at) {
-        UIEvent event(UIEvent::kClick, at);
-        Widget::offerEvent(root, event);
     }
 
     static Point centre(const Widget* widget) {
@@ -236,21 +232,21 @@ TEST_F(CalendarTest, MonthArrowsWrapWithinTheYear) {
     control.setYear(2010);
 
     control.setMonth(12);
-    tap(&control, centre(control.nextMonth));
+    testing::click(&control, centre(control.nextMonth));
     EXPECT_EQ(control.days->month, 1);
     EXPECT_EQ(control.days->year, 2010);
     EXPECT_TRUE(control.monthLabel->text() == os::String(u"January"));
 
-    tap(&control, centre(control.prevMonth));
+    testing::click(&control, centre(control.prevMonth));
     EXPECT_EQ(control.days->month, 12);
     EXPECT_EQ(control.days->year, 2010);
     EXPECT_TRUE(control.monthLabel->text() == os::String(u"December"));
 
     control.setMonth(5);
-    tap(&control, centre(control.nextMonth));
+    testing::click(&control, centre(control.nextMonth));
     EXPECT_EQ(control.days->month, 6);
-    tap(&control, centre(control.prevMonth));
-    tap(&control, centre(control.prevMonth));
+    testing::click(&control, centre(control.prevMonth));
+    testing::click(&control, centre(control.prevMonth));
     EXPECT_EQ(control.days->month, 4);
 }
 
@@ -274,7 +270,7 @@ TEST_F(CalendarTest, YearArrowsStayWithinTheRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         control.setYear(c.start);
-        tap(&control, centre(c.next ? control.nextYear : control.prevYear));
+        testing::click(&control, centre(c.next ? control.nextYear : control.prevYear));
         EXPECT_EQ(control.days->year, c.expected);
         EXPECT_TRUE(control.yearLabel->text() == os::String::format(u"%d", c.expected));
         EXPECT_EQ(control.days->month, 3);
@@ -320,7 +316,7 @@ TEST_F(CalendarTest, TappingADayInTheControlSelectsIt) {
     control.setSize(Size{});
     CalendarDays& days = *control.days;
     const Rect cell = days.cellRect(6, 0);  // the 1st of March 2009
-    tap(&control, {(cell.x0 + cell.x1) / 2, (cell.y0 + cell.y1) / 2});
+    testing::click(&control, {(cell.x0 + cell.x1) / 2, (cell.y0 + cell.y1) / 2});
     EXPECT_EQ(days.selectedDay, 1);
     EXPECT_EQ(days.month, 3);
 }

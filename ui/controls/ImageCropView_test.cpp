@@ -16,6 +16,7 @@
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
+#include "ui/testing/Gestures.h"
 #include "ui/testing/NinePatchBuilder.h"
 #include "ui/testing/RecordingCanvas.h"
 
@@ -73,15 +74,10 @@ protected:
     // A press at a point relative to the view, then one drag step, which
     // asks for one screen update whether or not the square moved.
     void drag(ImageCropView& v, const Point& at, const Point& delta) {
-        UIEvent press(UIEvent::kPress, Point{at.x + v.x(), at.y + v.y()});
-        v.onPress(press);
-        EXPECT_TRUE(press.handled);
-        UIEvent move(UIEvent::kDrag, Point{at.x + v.x() + delta.x, at.y + v.y() + delta.y});
-        move.previous = press.position();
-        move.current = move.position();
+        const Point down{at.x + v.x(), at.y + v.y()};
+        EXPECT_TRUE(testing::send(v, UIEvent::kPress, down));
         const std::int32_t repaints = gRepaints;
-        v.onDrag(move);
-        EXPECT_TRUE(move.handled);
+        EXPECT_TRUE(testing::dragStep(v, down, {down.x + delta.x, down.y + delta.y}));
         EXPECT_EQ(gRepaints, repaints + 1);
     }
 

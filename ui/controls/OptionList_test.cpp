@@ -16,6 +16,7 @@
 #include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
 #include "ui/layouts/GridLayout.h"
+#include "ui/testing/Gestures.h"
 #include "ui/testing/NinePatchBuilder.h"
 #include "ui/testing/RecordingCanvas.h"
 
@@ -110,16 +111,10 @@ std::intptr_t valueOf(const Widget* w) { return reinterpret_cast<std::intptr_t>(
 // release and the click at the same place, aimed at the group.  Returns the
 // click's commands.
 std::vector<Posted> tap(RadioGroup& group, Point at) {
-    UIEvent press(UIEvent::kPress, at);
-    Widget::offerEvent(&group, press);
-    if (!press.handled) return {};
-    UIEvent release(UIEvent::kRelease, at);
-    release.target = press.target;
-    Widget::offerEvent(&group, release);
-    UIEvent click(UIEvent::kClick, at);
-    click.target = press.target;
-    Widget::offerEvent(&group, click);
-    return commandsOf(click);
+    const testing::Posted posted = testing::tapTaken(&group, at);
+    std::vector<Posted> out;
+    for (std::size_t i = 0; i < posted.size(); ++i) out.push_back({posted[i].id, posted[i].value});
+    return out;
 }
 
 // --- RadioGroup ----------------------------------------------------------------------------

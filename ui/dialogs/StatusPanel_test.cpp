@@ -17,6 +17,7 @@
 #include "ui/dialogs/BaseDlg.h"
 #include "ui/layouts/ImageWidgets.h"
 #include "ui/layouts/TextLabel.h"
+#include "ui/testing/Gestures.h"
 #include "ui/testing/NinePatchBuilder.h"
 #include "ui/testing/RecordingCanvas.h"
 #include "ui/testing/TestWidget.h"
@@ -76,10 +77,7 @@ protected:
     }
 
     StatusPanel* panel() { return dynamic_cast<StatusPanel*>(dlg_.statusPanel()); }
-    void tap(Point at) {
-        dlg_.pointerDown(at.x, at.y);
-        dlg_.pointerUp(at.x, at.y);
-    }
+    void tap(Point at) { testing::tap(dlg_, at); }
 
     app::testing::TestApplication application_;
     graphics::testing::ScopedSkin skin_;

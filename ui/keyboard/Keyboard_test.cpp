@@ -15,6 +15,7 @@
 #include "ui/core/Widget.h"
 #include "ui/keyboard/Keyboard.h"
 #include "ui/keyboard/KeyboardLayoutSet.h"
+#include "ui/testing/Gestures.h"
 #include "ui/testing/RecordingCanvas.h"
 
 namespace ui {
@@ -113,11 +114,14 @@ protected:
 
     // Press at one point and release at another; the key commands posted.
     std::vector<std::pair<std::int32_t, os::String>> tap(Point down, Point up) {
-        UIEvent press(UIEvent::kPress, down);
-        Widget::offerEvent(&root_, press);
-        UIEvent release(UIEvent::kRelease, up);
-        Widget::offerEvent(&root_, release);
-        return commandsOf(release);
+        const testing::Posted posted = testing::pressRelease(&root_, down, up);
+        std::vector<std::pair<std::int32_t, os::String>> out;
+        for (std::size_t i = 0; i < posted.size(); ++i) {
+            if (posted[i].id != KeyDelegate::kId) continue;
+            const auto& c = static_cast<const KeyDelegate&>(posted[i]);
+            out.emplace_back(c.type, c.text);
+        }
+        return out;
     }
     std::vector<std::pair<std::int32_t, os::String>> tapKey(std::int32_t key) {
         return tap(middleOf(key), middleOf(key));

@@ -19,6 +19,7 @@
 #include "ui/menus/PagedMenuGrid.h"
 #include "ui/menus/WizardMenuGrid.h"
 #include "ui/testing/FakeDialogTimers.h"
+#include "ui/testing/Gestures.h"
 
 namespace ui {
 namespace {
@@ -93,9 +94,7 @@ protected:
     static void setHideMenuTime(std::int32_t seconds) { settings::Settings::instance().HideMenuTime.set(seconds); }
     // A named key as the window layer sends it: code in the high byte.
     static void pressKey(MenuDlg& dlg, std::uint8_t code) {
-        const std::uint16_t key = static_cast<std::uint16_t>(code << 8 | 1);
-        dlg.keyDown(key);
-        dlg.keyUp(key);
+        testing::pressKey(dlg, static_cast<std::uint16_t>(code << 8 | 1));
     }
     // The grid's menu command as its click would post it.
     static void choose(MenuDlg& dlg, std::uint16_t id) {

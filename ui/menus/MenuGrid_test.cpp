@@ -25,6 +25,7 @@
 #include "ui/lists/ScrollView.h"
 #include "ui/menus/PagedMenuGrid.h"
 #include "ui/menus/WizardMenuGrid.h"
+#include "ui/testing/Gestures.h"
 #include "ui/testing/NinePatchBuilder.h"
 #include "ui/testing/RecordingCanvas.h"
 
@@ -117,12 +118,9 @@ protected:
     // the grid to the widget.  A page change lays the grid out again.
     static Taps tap(MenuGrid& grid, Widget* widget) {
         Taps taps;
-        UIEvent click(UIEvent::kClick, Point{widget->x() + widget->width() / 2, widget->y() + widget->height() / 2});
-        click.target = widget;
-        grid.handleEvent(click);
-        for (Command* command : click.commands) {
-            auto* menu = dynamic_cast<MenuCommand*>(command);
-            if (!menu) continue;
+        const Point centre{widget->x() + widget->width() / 2, widget->y() + widget->height() / 2};
+        const testing::Posted posted = testing::click(&grid, centre, widget);
+        for (const MenuCommand* menu : posted.of<MenuCommand>()) {
             EXPECT_EQ(menu->value, reinterpret_cast<std::intptr_t>(&grid));
             if (menu->id == MenuCommand::kChosen) taps.chosen.push_back(menu->menuId);
             if (menu->id == MenuCommand::kPageChanged) ++taps.pageChanges;

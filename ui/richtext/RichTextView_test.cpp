@@ -18,6 +18,7 @@
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/testing/FixedTextLayout.h"
+#include "ui/testing/Gestures.h"
 #include "ui/testing/RecordingCanvas.h"
 #include "ui/testing/RichDocBuilder.h"
 
@@ -225,9 +226,7 @@ protected:
         return {0, 0};
     }
     void tap(os::Point at) {
-        UIEvent event(UIEvent::kClick, at);
-        view_->onClick(event);
-        EXPECT_EQ(event.handled, 1) << "a tap on the view is always consumed";
+        EXPECT_TRUE(testing::send(*view_, UIEvent::kClick, at)) << "a tap on the view is always consumed";
     }
 
     graphics::testing::ScopedSkin skin_;

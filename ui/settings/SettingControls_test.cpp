@@ -23,6 +23,7 @@
 #include "ui/controls/RadioGroup.h"
 #include "ui/core/UIEvent.h"
 #include "ui/settings/SettingBindings.h"
+#include "ui/testing/Gestures.h"
 
 namespace ui {
 namespace {
@@ -537,9 +538,7 @@ TEST_F(BoundControls, ARadioGroupFollowsChangesMadeElsewhere) {
 
 // Taps option i's check button.
 void tapOption(SettingOptionList& list, std::int32_t i) {
-    UIEvent click(UIEvent::kClick);
-    click.target = list.optionAt(i);
-    Widget::offerEvent(&list, click);
+    testing::click(&list, list.optionAt(i));
 }
 
 TEST_F(BoundControls, AnOptionListWritesNothingBeforeItsValuesAreLoaded) {
