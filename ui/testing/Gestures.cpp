@@ -6,7 +6,9 @@
 
 namespace ui::testing {
 
-Posted::Posted(UIEvent& event) {
+Posted::Posted(UIEvent& event) { append(event); }
+
+void Posted::append(UIEvent& event) {
     // Taken out of the event first, so that its destructor no longer owns them.
     os::Vector<Command*> taken(std::move(event.commands));
     for (Command* command : taken) commands_.emplace_back(command);
@@ -78,6 +80,18 @@ Posted pressRelease(Widget* root, Point down, Point up) {
     return Posted(release);
 }
 
+Typed typeText(Widget& widget, std::u16string_view text) {
+    Typed typed;
+    for (char16_t unit : text) {
+        UIEvent event(UIEvent::kChar);
+        event.key = static_cast<std::uint16_t>(unit);
+        widget.handleEvent(event);
+        if (event.handled) ++typed.taken;
+        typed.posted.append(event);
+    }
+    return typed;
+}
+
 void tap(app::Window& window, Point at) {
     window.pointerDown(at.x, at.y);
     window.pointerUp(at.x, at.y);
@@ -86,6 +100,13 @@ void tap(app::Window& window, Point at) {
 void pressKey(app::Window& window, std::uint16_t key) {
     window.keyDown(key);
     window.keyUp(key);
+}
+
+std::size_t typeText(app::Window& window, std::u16string_view text) {
+    std::size_t taken = 0;
+    for (char16_t unit : text)
+        if (window.charInput(unit)) ++taken;
+    return taken;
 }
 
 }  // namespace ui::testing

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "ui/core/UIEvent.h"
@@ -22,6 +23,9 @@ class Posted {
 public:
     Posted() = default;
     explicit Posted(UIEvent& event);
+
+    // Takes the event's commands over after those already held.
+    void append(UIEvent& event);
 
     std::size_t size() const { return commands_.size(); }
     bool empty() const { return commands_.empty(); }
@@ -67,9 +71,24 @@ Posted tapTaken(Widget* root, Point at);
 // root.  The release's commands.
 Posted pressRelease(Widget* root, Point down, Point up);
 
+// What typing into a widget did: how many characters it took, and the
+// commands they posted, in typing order.
+struct Typed {
+    std::size_t taken = 0;
+    Posted posted;
+};
+
+// The text typed into the widget: one character event for each UTF-16 unit,
+// straight into its handleEvent.  Only a focused widget, the widget itself or
+// one below it, takes them.
+Typed typeText(Widget& widget, std::u16string_view text);
+
 // A tap on a window: the pointer down and up at one point.
 void tap(app::Window& window, Point at);
 // A key on a window: down and up.
 void pressKey(app::Window& window, std::uint16_t key);
+// The text typed on a window, one UTF-16 unit at a time.  How many
+// characters it took.
+std::size_t typeText(app::Window& window, std::u16string_view text);
 
 }  // namespace ui::testing
