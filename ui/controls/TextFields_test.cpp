@@ -13,6 +13,7 @@
 #include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
 #include "ui/testing/FixedTextLayout.h"
+#include "ui/testing/Gestures.h"
 #include "ui/testing/NinePatchBuilder.h"
 #include "ui/testing/RecordingCanvas.h"
 
@@ -32,6 +33,11 @@ std::u16string str(const os::String& s) {
 std::vector<std::int32_t> commandIds(const UIEvent& e) {
     std::vector<std::int32_t> ids;
     for (std::uint32_t i = 0; i < e.commands.size(); ++i) ids.push_back(e.commands[i]->id);
+    return ids;
+}
+std::vector<std::int32_t> commandIds(const testing::Posted& posted) {
+    std::vector<std::int32_t> ids;
+    for (std::size_t i = 0; i < posted.size(); ++i) ids.push_back(posted[i].id);
     return ids;
 }
 
@@ -141,6 +147,8 @@ TEST_F(TextFieldTest, TypingNeedsFocusAndPrintableCharacters) {
     Field* f = field(u"abcde");
     f->setMaxLength(5);
     {
+        // Straight into the handler: delivery never brings a character to an
+        // unfocused widget, so only this reaches the field's own check.
         UIEvent e(UIEvent::kChar);
         e.key = 'x';
         f->onChar(e);  // no focus
@@ -148,27 +156,21 @@ TEST_F(TextFieldTest, TypingNeedsFocusAndPrintableCharacters) {
     }
     f->focus();
     {
-        UIEvent e(UIEvent::kChar);
-        e.key = 'x';
-        f->onChar(e);  // full: nothing changes and nobody is told
+        const testing::Typed typed = testing::typeText(*f, u"x");  // full: nothing changes and nobody is told
         EXPECT_EQ(str(f->text()), u"abcde");
-        EXPECT_TRUE(e.commands.size() == 0);
+        EXPECT_TRUE(typed.posted.empty());
     }
     f->setMaxLength(0);
     {
-        UIEvent e(UIEvent::kChar);
-        e.key = 0x1F;
-        f->onChar(e);
-        EXPECT_EQ(e.handled, 0);
-        EXPECT_TRUE(e.commands.size() == 0);
+        const testing::Typed typed = testing::typeText(*f, u"\x1F");
+        EXPECT_EQ(typed.taken, 0u);
+        EXPECT_TRUE(typed.posted.empty());
     }
     {
-        UIEvent e(UIEvent::kChar);
-        e.key = 'f';
-        f->onChar(e);
+        const testing::Typed typed = testing::typeText(*f, u"f");
         EXPECT_EQ(str(f->text()), u"abcdef");
-        EXPECT_EQ(commandIds(e), std::vector<std::int32_t>{TextEdit::kChangedCommand});
-        EXPECT_EQ(e.handled, 1);
+        EXPECT_EQ(commandIds(typed.posted), std::vector<std::int32_t>{TextEdit::kChangedCommand});
+        EXPECT_EQ(typed.taken, 1u);
     }
     {
         UIEvent e(UIEvent::kKey);
@@ -183,6 +185,20 @@ TEST_F(TextFieldTest, TypingNeedsFocusAndPrintableCharacters) {
         f->onKey(e);
         EXPECT_EQ(e.handled, 0);
     }
+}
+
+TEST_F(TextFieldTest, AWordTypedAtTheCaretStopsAtMaxLength) {
+    Field* f = field(u"ab");
+    f->setMaxLength(5);
+    f->focus();
+    f->setCursor(1);
+    const testing::Typed typed = testing::typeText(*f, u"wxyz");
+    EXPECT_EQ(str(f->text()), u"awxyb");
+    EXPECT_EQ(f->selectionStart(), 4);
+    EXPECT_EQ(f->selectionEnd(), 4);
+    // The refused last character is taken all the same, but tells nobody.
+    EXPECT_EQ(typed.taken, 4u);
+    EXPECT_EQ(commandIds(typed.posted), std::vector<std::int32_t>(3, TextEdit::kChangedCommand));
 }
 
 TEST_F(TextFieldTest, PasswordShowsBullets) {

@@ -14,6 +14,7 @@
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/BaseDlg.h"
 #include "ui/testing/FakeDialogTimers.h"
+#include "ui/testing/Gestures.h"
 #include "ui/testing/TestWidget.h"
 
 namespace ui {
@@ -278,7 +279,7 @@ TEST_F(DialogInputTest, TheStatusPanelLetsOnlyEnterOnItsCancelThrough) {
     dlg_.statusCancel_ = cancel;
     dlg_.keyDown(named(BaseDlg::kEnterKey));
     EXPECT_EQ(dlg_.pressedKey(), BaseDlg::kEnterKey);
-    EXPECT_FALSE(dlg_.charInput(u'x'));
+    EXPECT_EQ(testing::typeText(dlg_, u"x"), 0u);
     dlg_.statusPanel_ = nullptr;
     dlg_.statusCancel_ = nullptr;
     delete panel;
@@ -287,10 +288,10 @@ TEST_F(DialogInputTest, TheStatusPanelLetsOnlyEnterOnItsCancelThrough) {
 TEST_F(DialogInputTest, CharactersReachTheFocusedWidget) {
     TestWidget* w = widget("w", 1u << UIEvent::kChar);
     w->focusable = true;
-    EXPECT_FALSE(dlg_.charInput(u'x'));  // nothing focused
+    EXPECT_EQ(testing::typeText(dlg_, u"x"), 0u);  // nothing focused
     ASSERT_TRUE(dlg_.setFocus(w));
     log_.clear();
-    EXPECT_TRUE(dlg_.charInput(u'x'));
+    EXPECT_EQ(testing::typeText(dlg_, u"x"), 1u);
     EXPECT_EQ(take("w.onChar").size(), 1u);
 }
 

@@ -165,7 +165,7 @@ TEST_F(StatusPanelTest, ActivatingCancelMarksTheFlagsAndCharactersStayAway) {
     const os::StatusFlagsRef flags = os::StatusFlags::make();
     dlg_.beginStatus(u"", u"", flags);
     log_.clear();
-    EXPECT_FALSE(dlg_.charInput(u'x'));
+    EXPECT_EQ(testing::typeText(dlg_, u"x"), 0u);
     EXPECT_TRUE(log_.empty());
     EXPECT_EQ(dlg_.focusedWidget(), nullptr);  // the dialog's own focus is put away
     dlg_.activateWidget(panel()->cancelBox()->button());

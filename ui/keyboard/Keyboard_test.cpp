@@ -114,14 +114,7 @@ protected:
 
     // Press at one point and release at another; the key commands posted.
     std::vector<std::pair<std::int32_t, os::String>> tap(Point down, Point up) {
-        const testing::Posted posted = testing::pressRelease(&root_, down, up);
-        std::vector<std::pair<std::int32_t, os::String>> out;
-        for (std::size_t i = 0; i < posted.size(); ++i) {
-            if (posted[i].id != KeyDelegate::kId) continue;
-            const auto& c = static_cast<const KeyDelegate&>(posted[i]);
-            out.emplace_back(c.type, c.text);
-        }
-        return out;
+        return commandsOf(testing::pressRelease(&root_, down, up));
     }
     std::vector<std::pair<std::int32_t, os::String>> tapKey(std::int32_t key) {
         return tap(middleOf(key), middleOf(key));
@@ -132,6 +125,15 @@ protected:
             if (event.commands[i]->id != KeyDelegate::kId) continue;
             const auto* c = static_cast<const KeyDelegate*>(event.commands[i]);
             out.emplace_back(c->type, c->text);
+        }
+        return out;
+    }
+    static std::vector<std::pair<std::int32_t, os::String>> commandsOf(const testing::Posted& posted) {
+        std::vector<std::pair<std::int32_t, os::String>> out;
+        for (std::size_t i = 0; i < posted.size(); ++i) {
+            if (posted[i].id != KeyDelegate::kId) continue;
+            const auto& c = static_cast<const KeyDelegate&>(posted[i]);
+            out.emplace_back(c.type, c.text);
         }
         return out;
     }
@@ -272,10 +274,7 @@ TEST_F(KeyboardTest, HeightPhysicalKeysAndLayoutResets) {
     key2.key = static_cast<std::uint16_t>(8 << 8);
     keyboard_->handleEvent(key2);
     EXPECT_EQ(commandsOf(key2), (Commands{{3, os::String()}}));
-    UIEvent typed(UIEvent::kChar);
-    typed.key = u'x';
-    keyboard_->handleEvent(typed);
-    EXPECT_EQ(commandsOf(typed), (Commands{{1, os::String(u"x")}}));
+    EXPECT_EQ(commandsOf(testing::typeText(*keyboard_, u"x").posted), (Commands{{1, os::String(u"x")}}));
 
     // The set is held while the keyboard lives: memory pressure leaves it alone.
     os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
