@@ -1,7 +1,5 @@
 #include "base/system/Clock.h"
 
-#include <time.h>
-
 #include <gtest/gtest.h>
 
 namespace os {
@@ -34,19 +32,18 @@ TEST(TickCount, CoarseCounterFollowsTheSourceAndNeverRunsAheadOfTheFineOne) {
     }
     // On the system clock, bracketed by two fine reads (so that a pause of
     // the thread between reads cannot fail it): the coarse count is never
-    // ahead of the fine one read after it, and not far behind the one read
-    // before it (differences, so across the counter's wrap).  "Not far" is
-    // a few of its steps: on a loaded machine the kernel's tick that moves
-    // the coarse clock can come a step or two late.
-    timespec resolution{};
-    ASSERT_EQ(clock_getres(CLOCK_MONOTONIC_COARSE, &resolution), 0);
-    const auto resolutionMs = 4 * static_cast<std::int32_t>(resolution.tv_nsec / 1000000 + 1);
+    // ahead of the fine one read after it, and behind the one read before it
+    // by no more than a late kernel tick: well under a second, which still
+    // tells a different clock or unit apart.  How late the tick may come is
+    // not bounded on a loaded machine (25 ms has been seen on one where the
+    // resolution is 4 ms), so the bound is a sanity bound, not the
+    // resolution.
     for (int i = 0; i < 1000; ++i) {
         const std::uint32_t before = getTickCount();
         const std::uint32_t coarse = getCoarseTickCount();
         const std::uint32_t after = getTickCount();
         ASSERT_GE(static_cast<std::int32_t>(after - coarse), 0) << "read " << i;
-        ASSERT_GE(static_cast<std::int32_t>(coarse - before), -(resolutionMs + 1)) << "read " << i;
+        ASSERT_GE(static_cast<std::int32_t>(coarse - before), -500) << "read " << i;
     }
 }
 
