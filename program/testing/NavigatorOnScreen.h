@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/testing/HostFakes.h"
-#include "program/Navigator.h"
+#include "program/root/Navigator.h"
 #include "program/testing/RecordingParts.h"
 
 namespace program::testing {

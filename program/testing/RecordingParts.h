@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "program/StartupParts.h"
+#include "program/root/StartupParts.h"
 
 namespace program::testing {
 

@@ -11,8 +11,8 @@
 #include "app/core/Services.h"
 #include "app/route/RouteManager.h"
 #include "app/window/Window.h"
-#include "program/Navigator.h"
-#include "program/StartupParts.h"
+#include "program/root/Navigator.h"
+#include "program/root/StartupParts.h"
 
 namespace program {
 

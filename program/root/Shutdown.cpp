@@ -1,0 +1,210 @@
+#include "app/core/Services.h"
+#include "app/events/ApplicationEvents.h"
+#include "app/fixdispatch/FixListener.h"
+#include "app/host/ApplicationHost.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/modules/KeyActionModule.h"
+#include "app/modules/TrafficSourceSet.h"
+#include "app/monitors/BatteryMonitor.h"
+#include "app/route/RouteManager.h"
+#include "app/window/Window.h"
+#include "base/collections/Vector.h"
+#include "base/system/SingleInstance.h"
+#include "base/text/Translator.h"
+#include "program/root/Commands.h"
+#include "program/root/Navigator.h"
+#include "program/root/StartupParts.h"
+#include "settings/Settings.h"
+
+namespace program {
+
+namespace {
+
+template <class Member>
+void deleteLocked(os::Mutex& lock, Member& member) {
+    os::MutexLock hold(lock);
+    member.reset();
+}
+
+}  // namespace
+
+void Navigator::destroyModule(ModuleId id) {
+    for (auto it = moduleSlots_.begin(); it != moduleSlots_.end(); ++it) {
+        if (it->first != id) continue;
+        const std::uint32_t slot = it->second;
+        moduleSlots_.erase(it);
+        modules().destroy(slot);
+        return;
+    }
+}
+
+void Navigator::unsubscribeFixListeners() {
+    app::FixDispatcher* dispatcher = fixDispatcher();
+    if (dispatcher == nullptr) return;
+    for (app::Service* member : {gpsTimeListener_.get(), static_cast<app::Service*>(routeManager_.get()),
+                                 fixHistory_.get(), lastPositionStore_.get(), gpsFixProcessor_.get(),
+                                 positionTracker_.get()})
+        if (auto* listener = dynamic_cast<app::FixListener*>(member)) dispatcher->unsubscribe(listener);
+}
+
+void Navigator::shutdown() {
+    settings::Settings& settings = settings::Settings::instance();
+
+    // 1-3
+    if (newsService_ != nullptr) parts_.run(Step::StopNews);
+    if (routeManager_ != nullptr) parts_.run(Step::StopGuidance);
+    if (auto* traffic = modules().find<app::TrafficSourceSet>()) {
+        if (app::TrafficCombination* all = traffic->objectFor(63)) all->stop();
+    }
+    if (onlinePoiService_ != nullptr || cloudSync_ != nullptr || friendsService_ != nullptr)
+        parts_.run(Step::StopOnlineServices);
+    // 4-6
+    destroyModule(ModuleId::Route);
+    scriptEngine_.reset();
+    destroyModule(ModuleId::MemoryMonitor);
+    destroySplash();
+    ownedObjects_.clear();
+    destroyDayNightSwitch();
+    stopPoiCategoryListener();
+    parts_.run(Step::RemovePoiCategoryLists);
+    // 7-10
+    if (moduleOf(ModuleId::UriQueue) != nullptr) {
+        parts_.run(Step::StopUriQueue);
+        destroyModule(ModuleId::UriQueue);
+    }
+    parts_.run(Step::StopResolver);
+    market_.reset();
+    updateTasks_.reset();
+    downloadManager_.reset();
+    updaterClient_.reset();
+    productPackages_.reset();
+    powerNotifications_.reset();
+    if (auto* battery = dynamic_cast<app::BatteryMonitor*>(batteryMonitor())) battery->stop();
+    // 11-13
+    deleteLocked(serviceLock(), indexFiles_);
+    mapPositionSettings_.reset();
+    imageCache_.reset();
+    keyboardLayouts_.reset();
+    setMapWindow(nullptr);
+    mapWindowObject_.reset();
+    if (talkConnection_ != nullptr) parts_.run(Step::StopTalkConnection);
+    // 14
+    modules().destroy<app::TrafficSourceSet>();
+    messageStore_.reset();
+    destroyModule(ModuleId::DispatchClient);
+    destroyModule(ModuleId::News);
+    deleteLocked(serviceLock(), newsService_);
+    modules().destroy<app::KeyActionModule>();
+    deleteLocked(serviceLock(), chatService_);
+    destroyModule(ModuleId::DeveloperCommands);
+    destroyModule(ModuleId::TrackWriter);
+    // 15: each under the lock on its own (the two operations take it
+    // themselves).
+    deleteLocked(serviceLock(), onlinePoiService_);
+    deleteLocked(serviceLock(), cloudSync_);
+    deleteLocked(serviceLock(), friendsOnMap_);
+    deleteLocked(serviceLock(), friendsService_);
+    deleteLocked(serviceLock(), avatarStore_);
+    deleteLocked(serviceLock(), accountSession_);
+    deleteLocked(serviceLock(), roadEvents_);
+    destroyNetService();
+    deleteLocked(serviceLock(), positionSharing_);
+    destroyTalkConnection();
+    // 16-18
+    units_.reset();
+    parts_.run(Step::StopRequestListener);
+    parts_.run(Step::ReleaseTimeZones);
+    parts_.run(Step::ReleaseWaypoints);
+    parts_.run(Step::DisconnectGps);
+    unsubscribeFixListeners();
+    destroyModule(ModuleId::FmTransmitter);
+    destroyModule(ModuleId::MusicPlayer);
+    // 19: the "onQuit" sound only after a quit the user confirmed.
+    if (soundModule_ != nullptr) {
+        if (quitConfirmed_ && !settings.SoundMute.get()) parts_.run(Step::PlayQuitSound);
+        parts_.run(Step::ShutDownSound);
+        soundModule_.reset();
+    }
+    // 20-22
+    voicePacks_.reset();
+    voicePackSetup_.reset();
+    gpsTime_.reset();
+    destroyModule(ModuleId::RouteCalculation);
+    destroyModule(ModuleId::WarningsEngine);
+    for (auto& provider : warningProviders_) provider.reset();
+    speedcamDatabase_.reset();
+    destroyModule(ModuleId::RouteFollowing);
+    routeManager_.reset();
+    destroyModule(ModuleId::RouteCalculationService);
+    gpsFixProcessor_.reset();
+    lastPositionStore_.reset();
+    fixHistory_.reset();
+    positionTracker_.reset();
+    gpsTimeListener_.reset();
+    // 23-24
+    parts_.run(Step::ReleaseSkin);
+    skinResources_.reset();
+    if (weather_ != nullptr) {
+        parts_.run(Step::StopWeather);
+        weather_.reset();
+    }
+    parts_.run(Step::DisableGaugeDrawing);
+    parts_.run(Step::StopPowerMonitor);
+    parts_.run(Step::ReleaseRil);
+    endScreenOrientation();
+    parts_.run(Step::SaveGauges);
+    // 25-26
+    deleteLocked(serviceLock(), trafficStats_);
+    settings.shutDown();
+    parts_.run(Step::ReleaseLocale);
+    parts_.run(Step::ReleaseBackgroundServices);
+    parts_.run(Step::ReleasePowerMonitor);
+    parts_.run(Step::ReleaseMapRenderer);
+    parts_.run(Step::ReleaseSceneContext);
+    suspendHost();
+    // 27-28: the redraw request stays with the object, since any thread
+    // may still ask for a redraw until the host has stopped.
+    os::Translator::instance().unload();
+    mapsStarting_ = false;
+    closeMenuStack();
+    // 29-30
+    {
+        app::ApplicationShutdownEvent shutdownEvent;
+        events().dispatch(shutdownEvent);
+    }
+    // The traffic message provider's slot is never filled: nothing to empty.
+    destroyModule(ModuleId::HostConnectors);
+    modules().destroy<app::CurrentMapModule>();
+}
+
+std::int32_t Navigator::quit(bool restart, bool silent) {
+    if (mapPositionSettings_ != nullptr) parts_.run(Step::SaveMapCenter);
+    if (!restart && !silent) {
+        if (!settings::Settings::instance().QuitPromptDontAsk.get()) {
+            showMainWindow();
+            const std::int32_t answer = parts_.ask(Dialog::QuitPrompt);
+            if (answer != 1) return answer;
+        }
+        quitConfirmed_ = true;
+    }
+    if (restart && !silent) {
+        // The guard starts the program again once it has let the lock go at
+        // exit, so the new instance finds none running.
+        os::Vector<os::String> arguments;
+        if (const app::StartupOptions* options = startupOptions()) options->restartArguments(arguments);
+        os::SingleInstance& guard = guard_ != nullptr ? *guard_ : os::SingleInstance::instance();
+        guard.requestRestart(arguments);
+    }
+    // A host that no longer takes messages never runs the exit sequence:
+    // the caller must not take the quit for done.
+    return host().postMessage(command::kBeginExit, 0) ? 1 : 0;
+}
+
+void Navigator::notifyQuitting() {
+    if (quittingNotified_) return;
+    quittingNotified_ = true;
+    app::ApplicationQuittingEvent quitting;
+    events().dispatch(quitting);
+}
+
+}  // namespace program

@@ -1,0 +1,491 @@
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/content/ContentFolders.h"
+#include "app/core/Services.h"
+#include "app/events/ApplicationEvents.h"
+#include "app/fixdispatch/FixListener.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/map/MapAccess.h"
+#include "app/modules/KeyActionModule.h"
+#include "app/modules/TrafficSourceSet.h"
+#include "app/monitors/BatteryMonitor.h"
+#include "app/monitors/GpsTimeListener.h"
+#include "app/route/RouteManager.h"
+#include "app/window/Display.h"
+#include "app/window/PlatformWindow.h"
+#include "app/window/Window.h"
+#include "base/files/File.h"
+#include "base/files/Path.h"
+#include "base/log/Log.h"
+#include "base/memory/Memory.h"
+#include "base/memory/MemoryPressure.h"
+#include "base/settingsfile/SettingsRegistry.h"
+#include "base/settingsfile/SettingsStorage.h"
+#include "base/system/Clock.h"
+#include "base/system/Random.h"
+#include "base/system/SingleInstance.h"
+#include "base/system/VersionInfo.h"
+#include "base/text/Encoding.h"
+#include "base/text/Translate.h"
+#include "program/root/CommandLine.h"
+#include "program/root/Commands.h"
+#include "program/root/Navigator.h"
+#include "program/root/ProgramSeams.h"
+#include "program/root/StartupParts.h"
+#include "settings/Settings.h"
+#include "ui/dialogs/AgreementScreen.h"
+
+namespace program {
+
+namespace {
+
+// Taken while the program loads, before main: the zero of the stage lines.
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+
+// The map layer is not part of the program yet: no location is a map, and
+// the opening of the maps takes its "Map not opened" path.
+class NoMapFormats final : public app::MapOpener {
+public:
+    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
+        return nullptr;
+    }
+};
+
+NoMapFormats& noMapFormats() {
+    static NoMapFormats opener;
+    return opener;
+}
+
+// The memory holder of the run: when memory runs short the heap gives what
+// it keeps free back to the system.  It reports nothing released, so the
+// other holders are still asked.
+class HeapCompaction {
+public:
+    HeapCompaction()
+        : handle_(os::MemoryPressure::instance().add(
+              [](std::uint32_t) -> std::uint32_t {
+                  os::Memory::compactHeap();
+                  return 0;
+              },
+              0)) {}
+    ~HeapCompaction() { os::MemoryPressure::instance().remove(handle_); }
+    HeapCompaction(const HeapCompaction&) = delete;
+    HeapCompaction& operator=(const HeapCompaction&) = delete;
+
+private:
+    os::MemoryPressure::Handle handle_;
+};
+
+}  // namespace
+
+namespace {
+// The stage the start reached last (a literal), null before the first.
+std::atomic<const char16_t*> gLastStage{nullptr};
+}  // namespace
+
+std::string Navigator::runPhase() const {
+    if (started_) return "after the start";
+    const char16_t* stage = gLastStage.load(std::memory_order_acquire);
+    if (stage == nullptr) return "during the start, before its first stage";
+    return "during the start, after its stage \"" + os::toUtf8String(os::String(stage)) + "\"";
+}
+
+void Navigator::logStage(const char16_t* stage) {
+    gLastStage.store(stage, std::memory_order_release);
+    const auto elapsed = std::chrono::steady_clock::now() - kProcessStart;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    os::Log::printf(u"startup: %ls at %lld ms", stage, static_cast<long long>(ms));
+}
+
+std::int32_t Navigator::handleStartup(const os::String& programPath,
+                                      const os::Vector<os::String>& arguments) {
+    return handleStartup(programPath, arguments, os::SingleInstance::instance());
+}
+
+std::int32_t Navigator::handleStartup(const os::String& programPath, const os::Vector<os::String>& arguments,
+                                      os::SingleInstance& guard) {
+    guard_ = &guard;
+    gLastStage.store(nullptr, std::memory_order_release);
+    parseCommandLine(arguments);
+    const app::StartupOptions& options = *startupOptions();
+    // The user named host files; the program reaches its own paths only.
+    if (std::string error; !takeHostPaths(*startupOptions(), error)) {
+        std::fprintf(stderr, "orvalis: %s\n", error.c_str());
+        return kStartFailed;
+    }
+    // A folder of its own that cannot be made must not leave this run on
+    // the shared folder, where another instance may be writing.
+    const auto choosePersonalFolder = [this](const os::String& folder) {
+        // A file in the folder's place would be taken as the folder.
+        const os::Path path(folder);
+        const bool blocked = os::File::exists(path) && !os::File::isDirectory(path);
+        if (!blocked && os::Path::setDocumentsFolder(folder)) return true;
+        showErrorBox(os::String::format(u"Cannot create the personal data folder %ls", folder.c_str()).c_str());
+        std::fprintf(stderr, "orvalis: cannot create the personal data folder %s\n", hostPathOf(folder).c_str());
+        return false;
+    };
+    if (options.sandbox() &&
+        !choosePersonalFolder(os::Path::applicationFolder().join(u"SandboxUserData").text()))
+        return kStartFailed;
+    if (options.personalDirGiven() && !choosePersonalFolder(options.personalDir())) return kStartFailed;
+
+    if (options.sandbox() || options.personalDirGiven() || !guard.isAlreadyRunning()) {
+        HeapCompaction holder;
+        run(programPath);
+        if (startFailure_.empty()) return 0;
+        std::fprintf(stderr, "orvalis: %s\n", startFailure_.c_str());
+        return kStartFailed;
+    }
+
+    // Another instance runs: it gets the request, and this one builds
+    // nothing.  The channel bounds every send, so a running instance that
+    // does not answer cannot hold this start.
+    app::PlatformWindow* platform = app::PlatformWindow::instance();
+    if (platform == nullptr) return 0;
+    if (options.hideActive()) {
+        platform->sendToOtherInstances(handover::kExitOrShow, nullptr, 0);
+        return 0;
+    }
+    platform->sendToOtherInstances(handover::kShowWindow, nullptr, 0);
+    const os::String mapPath = options.mapPath();
+    if (!mapPath.isEmpty()) {
+        // The path with its terminating zero: (characters + 1) * 2 bytes.
+        const std::u16string path(mapPath.c_str(), mapPath.length() + 1);
+        platform->sendToOtherInstances(handover::kOpenMapPath, path.data(),
+                                       static_cast<std::uint32_t>(path.size() * sizeof(char16_t)));
+    }
+    if (options.language() != app::StartupOptions::kNoLanguage) {
+        const std::uint16_t language = options.language();
+        platform->sendToOtherInstances(handover::kLanguage, &language, sizeof language);
+    }
+    return 0;
+}
+
+bool Navigator::loadSkinForStartup(bool first) { return skinLoader_ ? skinLoader_(first) : loadSkin(first); }
+
+void Navigator::buildModule(ModuleId id) {
+    app::Module* module = modules().enter(parts_.module(id, *this));
+    if (module != nullptr) moduleSlots_.emplace_back(id, module->typeId());
+}
+
+app::Module* Navigator::moduleOf(ModuleId id) const {
+    for (const auto& [slotOf, slot] : moduleSlots_)
+        if (slotOf == id) return modules_.at(slot);
+    return nullptr;
+}
+
+void Navigator::buildFixListeners() {
+    gpsFixProcessor_ = parts_.service(ServiceId::GpsFixProcessor, *this);
+    lastPositionStore_ = parts_.service(ServiceId::LastPositionStore, *this);
+    fixHistory_ = parts_.service(ServiceId::FixHistory, *this);
+    positionTracker_ = parts_.service(ServiceId::PositionTracker, *this);
+    gpsTimeListener_ = parts_.service(ServiceId::GpsTimeListener, *this);
+}
+
+void Navigator::subscribeFixListeners() {
+    app::FixDispatcher* dispatcher = fixDispatcher();
+    if (dispatcher == nullptr) return;
+    using Core = app::FixDispatcher::CoreSubscription;
+    const struct {
+        app::Service* member;
+        Core how;
+    } table[] = {
+        {positionTracker_.get(), app::FixDispatcher::kPositionTracker},
+        {gpsFixProcessor_.get(), app::FixDispatcher::kFixProcessor},
+        {lastPositionStore_.get(), app::FixDispatcher::kLastPositionStore},
+        {fixHistory_.get(), app::FixDispatcher::kFixHistory},
+        {routeManager_.get(), app::FixDispatcher::kRouteManager},
+        {gpsTimeListener_.get(), app::FixDispatcher::kGpsTimeListener},
+    };
+    for (const auto& entry : table) {
+        // A member that is not a listener has nothing to hear; the
+        // dispatcher ignores null.
+        auto* listener = dynamic_cast<app::FixListener*>(entry.member);
+        dispatcher->subscribe(listener, entry.how.priority, entry.how.stream, entry.how.sendNow);
+    }
+}
+
+void Navigator::initialize() {
+    // A signal during the program's set-up is acted on now.
+    takePendingQuit();
+    installProgramSeams();
+    settings::Settings& settings = settings::Settings::instance();
+    const app::StartupOptions* options = startupOptions();
+    const bool inBackground = options != nullptr && options->startInBackground();
+    const bool suppressMessages = options != nullptr && options->suppressMessages();
+    // serviceLock is held while a service member is made, so that accessors
+    // on other threads never see one half-built.
+    const auto buildLocked = [this](std::unique_ptr<app::Service>& member, ServiceId id) {
+        os::MutexLock hold(serviceLock());
+        member = parts_.service(id, *this);
+    };
+
+    // 1-3
+    menuStack_ = parts_.service(ServiceId::MenuStack, *this);
+    buildModule(ModuleId::HostConnectors);
+    buildModule(ModuleId::MemoryMonitor);
+    modules().enter(std::make_unique<app::CurrentMapModule>(noMapFormats(), nullptr));
+    modules().enter(std::make_unique<app::KeyActionModule>(*this));
+    buildModule(ModuleId::DeveloperCommands);
+    // The application base made the redraw request with itself: it lives
+    // as long as the object, since any thread may ask for a redraw.
+    // 4-5
+    settings.openStore();
+    if (suppressMessages) settings.LoadActiveRoute.set(false);
+    // 6-9
+    buildLocked(trafficStats_, ServiceId::TrafficStats);
+    parts_.run(Step::RegisterGauges);
+    parts_.run(Step::ReadAudioOutput);
+    // Only a platform with these extensions has the modules; this one has none.
+    buildModule(ModuleId::MusicPlayer);
+    buildModule(ModuleId::FmTransmitter);
+    // 10-11
+    applyScreenOrientation();
+    {
+        app::ScreenSize size = screenSize();
+        if (app::PlatformWindow* platform = app::PlatformWindow::instance();
+            platform != nullptr && platform->display() != nullptr) {
+            const app::Display::Metrics metrics = platform->display()->metrics();
+            size = {metrics.width, metrics.height};
+        }
+        const bool large = (size.width >= 640 && size.height >= 480) || (size.width >= 480 && size.height >= 640);
+        setScreenMode(size.width, size.height, large ? 2 : 1);
+    }
+    // 12-13: the image cache and the skin resources come with the skin
+    // package (loadSkin).
+    parts_.run(Step::SetSkinDayFlag);
+    // 14-15
+    if (options != nullptr && options->language() != app::StartupOptions::kNoLanguage)
+        storeLanguage(options->language());
+    loadTranslations(false);
+    // 16
+    if (settings.isGLViewAtStartup.get())
+        enableRedraw();
+    else
+        disableRedraw();
+    parts_.run(Step::ApplySceneSettings);
+    soundModule_ = parts_.service(ServiceId::SoundModule, *this);
+    // 17
+    if (!loadSkinForStartup(true)) {
+        failStart("cannot start: the skin could not be loaded");
+        notifyQuitting();
+        return;
+    }
+    // 18
+    presentMainWindow(inBackground);
+    logStage(u"main window");
+    parts_.run(Step::CreateMapRenderer);
+    {
+        app::MainWindowShownEvent shown;
+        events().dispatch(shown);
+    }
+    // 19-22
+    buildFixListeners();
+    createSplash();
+    logStage(u"splash");
+    app::ContentFolders::createContentRoots();
+    setSplashMode(1, 0);
+    setSplashStatus(os::tr(u"Load skin..."), 0);
+    // 23
+    if (!loadSkinForStartup(false)) {
+        failStart("cannot start: the skin could not be loaded");
+        notifyQuitting();
+        return;
+    }
+    setSplashMode(1, 0);
+    logStage(u"skin");
+    // 24-27
+    const os::String version(os::VersionInfo::instance().versionText());
+    if (settings.LastUsedOrvalisVersion.get() != version) settings.LastUsedOrvalisVersion.set(version);
+    units_ = parts_.service(ServiceId::Units, *this);
+    gpsTime_ = parts_.service(ServiceId::GpsTime, *this);
+    mapPositionSettings_ = parts_.service(ServiceId::MapPositionSettings, *this);
+    if (auto* currentMap = modules().find<app::CurrentMapModule>())
+        modules().enter(std::make_unique<app::TrafficSourceSet>(*currentMap, nullptr));
+    powerNotifications_ = parts_.service(ServiceId::PowerNotifications, *this);
+    // 28-30
+    buildModule(ModuleId::RouteCalculationService);
+    {
+        std::unique_ptr<app::Service> made = parts_.service(ServiceId::RouteManager, *this);
+        if (auto* route = dynamic_cast<app::RouteManager*>(made.get())) {
+            made.release();
+            routeManager_.reset(route);
+        }
+    }
+    buildModule(ModuleId::RouteFollowing);
+    speedcamDatabase_ = parts_.service(ServiceId::SpeedcamDatabase, *this);
+    warningProviders_[0] = parts_.service(ServiceId::WarningProvider1, *this);
+    warningProviders_[1] = parts_.service(ServiceId::WarningProvider2, *this);
+    warningProviders_[2] = parts_.service(ServiceId::WarningProvider3, *this);
+    warningProviders_[3] = parts_.service(ServiceId::WarningProvider4, *this);
+    buildModule(ModuleId::WarningsEngine);
+    buildModule(ModuleId::RouteCalculation);
+    // 31
+    weather_ = parts_.service(ServiceId::Weather, *this);
+    updaterClient_ = parts_.service(ServiceId::UpdaterClient, *this);
+    productPackages_ = parts_.service(ServiceId::ProductPackages, *this);
+    downloadManager_ = parts_.service(ServiceId::DownloadManager, *this);
+    updateTasks_ = parts_.service(ServiceId::UpdateTasks, *this);
+    market_ = parts_.service(ServiceId::Market, *this);
+    // 32: each service under the lock on its own (the two operations take
+    // it themselves).
+    createTalkConnection();
+    buildLocked(positionSharing_, ServiceId::PositionSharing);
+    createNetService();
+    buildLocked(roadEvents_, ServiceId::RoadEvents);
+    buildLocked(accountSession_, ServiceId::AccountSession);
+    buildLocked(avatarStore_, ServiceId::AvatarStore);
+    buildLocked(friendsService_, ServiceId::FriendsService);
+    buildLocked(friendsOnMap_, ServiceId::FriendsOnMap);
+    buildLocked(cloudSync_, ServiceId::CloudSync);
+    buildLocked(onlinePoiService_, ServiceId::OnlinePoiService);
+    buildLocked(chatService_, ServiceId::ChatService);
+    buildLocked(newsService_, ServiceId::NewsService);
+    // 33-35: the received-messages store only with a chat service that can fill it.
+    buildModule(ModuleId::News);
+    buildModule(ModuleId::DispatchClient);
+    if (chatService_ != nullptr && parts_.query(Query::ChatServiceAvailable) != 0)
+        messageStore_ = parts_.service(ServiceId::MessageStore, *this);
+    scriptEngine_ = parts_.service(ServiceId::ScriptEngine, *this);
+    // 36
+    mapWindowObject_ = parts_.mapWindow(*this);
+    if (auto* lastFix = dynamic_cast<app::LastFixTime*>(gpsTime_.get())) lastFix->setLastFixTime(0);
+    if (modules().find<app::TrafficSourceSet>() != nullptr) buildModule(ModuleId::Route);
+    buildModule(ModuleId::TrackWriter);
+    // A quit that came before the map window (a signal during the set-up)
+    // has run its exit sequence already: nothing would close the window.
+    if (!exiting_) runModal(mapWindowObject_.get());
+    // 37
+    notifyQuitting();
+}
+
+bool Navigator::runFirstStartDialogs() {
+    settings::Settings& settings = settings::Settings::instance();
+    hideSplash();
+    bool declined = false;
+    for (;;) {
+        loadTranslations(declined);
+        // A quit asked for while a dialog was up (the desktop closing the
+        // window, a signal) closes the dialog, whatever its answer then
+        // says: asking again would meet the exit sequence, which closes
+        // every new dialog at once, for ever.
+        if (parts_.ask(Dialog::Language) != 1 || exiting_) {
+            if (!exiting_) beginExit();
+            return false;
+        }
+        if (!settings.ShowLicense.get()) break;
+        logStage(u"agreement shown");
+        const std::int32_t answer = parts_.ask(Dialog::Agreement);
+        if (exiting_) return false;
+        if (answer == ui::kAgreementAccepted) break;
+        if (answer != ui::kAgreementDeclined) {
+            // No agreement text: the program cannot be used.
+            os::Path file;
+            const char* problem = ui::languageTextFileProblem(os::String(ui::kAgreementFileBase), file);
+            failStart("cannot start: the end-user agreement " + hostPathOf(file.text()) + " " +
+                      (problem != nullptr ? problem : "cannot be shown") + "; reinstall the program's files");
+            beginExit();
+            return false;
+        }
+        declined = true;
+    }
+    settings.ShowLicense.set(false);
+    settings.OptionPA_StreetAddressFormat.set(settings.SystemLanguage.get() == 1049 ? 1 : 0);
+    showSplash(nullptr);
+    return true;
+}
+
+bool Navigator::initializeMaps() {
+    settings::Settings& settings = settings::Settings::instance();
+    const app::StartupOptions* options = startupOptions();
+    const bool inBackground = options != nullptr && options->startInBackground();
+    const bool suppressMessages = options != nullptr && options->suppressMessages();
+    logStage(u"first frame");
+
+    // 1-3
+    settings.KeepVisible.set(true);
+    mapsStarting_ = true;
+    os::seedRandom(os::getTickCount());
+    parts_.run(Step::HandPowerNotifications);
+    applyPowerSettings();
+    parts_.run(Step::StartPowerMonitor);
+    if (auto* battery = dynamic_cast<app::BatteryMonitor*>(batteryMonitor())) battery->start();
+    // 4-9
+    parts_.run(Step::BuildKeyNames);
+    missingInstallationText_ = os::tr(
+        u"Map files and executable module are missing. Please, check your memory-card and restart the "
+        u"application.");
+    settings.Path.set(programPath());
+    parts_.run(Step::RegisterMapFileTypes);
+    createDayNightSwitch();
+    parts_.run(Step::ApplyUnitFormats);
+    parts_.run(Step::EnableGaugeDrawing);
+    registerGpsSourceFactories();
+    // 10-11
+    setSplashStatus(os::tr(u"Initializing GPS..."), 0);
+    parts_.run(Step::ConnectGps);
+    subscribeFixListeners();
+    // 12-13
+    timeZones_ = parts_.service(ServiceId::TimeZones, *this);
+    parts_.run(Step::LoadTimeZones);
+    voicePacks_ = parts_.service(ServiceId::VoicePacks, *this);
+    voicePackSetup_ = parts_.service(ServiceId::VoicePackSetup, *this);
+    parts_.run(Step::TakeInstalledVoicePacks);
+    parts_.run(Step::PreparePlayer);
+    // 14
+    if ((languageNotChosen_ || settings.ShowLicense.get()) && !inBackground) {
+        if (!runFirstStartDialogs()) return false;
+    }
+    // 15-17
+    setSplashStatus(os::tr(u"Initializing POI filters..."), 0);
+    parts_.run(Step::LoadPoiFilters);
+    setSplashStatus(os::tr(u"Initializing models..."), 0);
+    buildModule(ModuleId::UriQueue);
+    if (moduleOf(ModuleId::UriQueue) != nullptr) parts_.run(Step::StartUriQueue);
+    // 18
+    if (!suppressMessages && settings.ShowSafetyWarning.get()) {
+        hideSplash();
+        if (parts_.ask(Dialog::SafetyWarning) != 1 || exiting_) {
+            if (!exiting_) beginExit();
+            return false;
+        }
+        showSplash(nullptr);
+    }
+    // 19-20
+    setSplashStatus(os::tr(u"Load waypoints and routes..."), 0);
+    parts_.run(Step::LoadWaypoints);
+    // The raw GPS log stays on only while the developer command that keeps
+    // it is active.
+    settings.LogCOMPorts.set(settings.LogCOMPorts.get() && parts_.query(Query::SaveGpsLogCommand) != 0);
+    settings.LogTMCData.set(false);
+    // 21-22
+    if (!inBackground && !suppressMessages && static_cast<std::int32_t>(settings.GpsSource.get()) == -1) {
+        hideSplash();
+        parts_.ask(Dialog::GpsSource);
+        if (exiting_) return false;
+        showSplash(nullptr);
+    }
+    parts_.run(Step::SwitchGps);
+    // 23-25
+    setSplashStatus(os::tr(u"Initializing maps..."), 0);
+    openConfiguredMaps();
+    parts_.run(Step::StartMarket);
+    showSplash(nullptr);
+    parts_.run(Step::LoadRoute);
+    // 26
+    startupDurationMs_ = static_cast<std::int32_t>(os::getTickCount() - startTick());
+    if (os::SettingsStorage* storage = settings.registry().storage()) {
+        storage->save();
+        storage->backup();
+    }
+    started_ = true;
+    completeStartup();
+    logStage(u"ready");
+    return true;
+}
+
+}  // namespace program
