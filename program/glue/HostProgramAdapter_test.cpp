@@ -15,8 +15,8 @@
 #include "app/testing/QuietRouteManager.h"
 #include "base/threads/EventQueue.h"
 #include "program/root/Navigator.h"
-#include "program/root/ProgramParts.h"
-#include "program/root/StartupParts.h"
+#include "program/root/ProgramSubsystems.h"
+#include "program/root/Subsystems.h"
 #include "program/testing/ServicesAccess.h"
 
 namespace program {
@@ -29,25 +29,25 @@ public:
     std::vector<std::int32_t> states;
 };
 
-class HostConnectorsPart : public ::testing::Test {
+class HostConnectorsModule : public ::testing::Test {
 protected:
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
-    ProgramParts parts;
-    Navigator navigator{parts};
+    ProgramSubsystems subsystems;
+    Navigator navigator{subsystems};
 };
 
 // The program installs no host: the start-up module is never built.
-TEST_F(HostConnectorsPart, WithoutAHostTheModuleIsNotBuilt) {
+TEST_F(HostConnectorsModule, WithoutAHostTheModuleIsNotBuilt) {
     ASSERT_EQ(app::HostIntegration::instance(), nullptr);
-    EXPECT_EQ(parts.module(ModuleId::HostConnectors, navigator), nullptr);
+    EXPECT_EQ(subsystems.module(ModuleId::HostConnectors, navigator), nullptr);
 }
 
-TEST_F(HostConnectorsPart, AnInstalledHostIsConnectedToTheNavigator) {
+TEST_F(HostConnectorsModule, AnInstalledHostIsConnectedToTheNavigator) {
     StateHost host;
     app::HostIntegration::install(&host);
-    std::unique_ptr<app::Module> module = parts.module(ModuleId::HostConnectors, navigator);
+    std::unique_ptr<app::Module> module = subsystems.module(ModuleId::HostConnectors, navigator);
     app::HostIntegration::install(nullptr);
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->typeId(), app::HostConnectors::moduleId());
@@ -95,7 +95,7 @@ private:
 
 // Whatever route manager and map window the navigator holds are the ones
 // the host reaches, with nothing more asked of their classes.
-TEST_F(HostConnectorsPart, TheHostReachesTheNavigatorsRouteManagerAndMapWindow) {
+TEST_F(HostConnectorsModule, TheHostReachesTheNavigatorsRouteManagerAndMapWindow) {
     std::vector<std::string> log;
     auto routes = std::make_unique<LoggingRoutes>(log);
     app::RouteManager* const held = routes.get();
@@ -109,7 +109,7 @@ TEST_F(HostConnectorsPart, TheHostReachesTheNavigatorsRouteManagerAndMapWindow) 
 
     StateHost host;
     app::HostIntegration::install(&host);
-    std::unique_ptr<app::Module> module = parts.module(ModuleId::HostConnectors, navigator);
+    std::unique_ptr<app::Module> module = subsystems.module(ModuleId::HostConnectors, navigator);
     app::HostIntegration::install(nullptr);
     ASSERT_NE(module, nullptr);
     app::ApplicationReadyEvent ready;
@@ -140,7 +140,7 @@ public:
 
 // The connectors reach the GPS controller the navigator holds, whatever
 // class the GPS subsystem makes it of.
-TEST_F(HostConnectorsPart, TheConnectorsReachTheNavigatorsGpsController) {
+TEST_F(HostConnectorsModule, TheConnectorsReachTheNavigatorsGpsController) {
     HostProgramAdapter adapter(navigator);
     EXPECT_EQ(adapter.gpsController(), nullptr);
     auto gps = std::make_unique<IdleGps>();
@@ -156,8 +156,8 @@ protected:
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
-    ProgramParts parts;
-    std::unique_ptr<Navigator> navigator = std::make_unique<Navigator>(parts);
+    ProgramSubsystems subsystems;
+    std::unique_ptr<Navigator> navigator = std::make_unique<Navigator>(subsystems);
 };
 
 // A run that ends without its shut-down (a start-up that threw after the
@@ -165,7 +165,7 @@ protected:
 // the application empties after its fix dispatcher has gone.
 TEST_F(HostConnectorsTeardown, ConnectorsLeftToTheModuleTableDoNotCallTheGoneFixDispatcher) {
     app::HostIntegration::install(&host);
-    std::unique_ptr<app::Module> module = parts.module(ModuleId::HostConnectors, *navigator);
+    std::unique_ptr<app::Module> module = subsystems.module(ModuleId::HostConnectors, *navigator);
     app::HostIntegration::install(nullptr);
     ASSERT_NE(module, nullptr);
     navigator->modules().enter(std::move(module));

@@ -14,7 +14,7 @@
 #include "base/threads/EventHandlers.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 
 namespace program {
 
@@ -155,7 +155,7 @@ void GeoLinkHandler::onReady() {
     const std::unique_ptr<GeoLink> link = std::move(pending_);
     os::Point point = toUnits(link->latitude, link->longitude);
     try {
-        navigator_.parts().runWith(Step::ShowMapPoint, reinterpret_cast<std::intptr_t>(&point));
+        navigator_.subsystems().runWith(Step::ShowMapPoint, reinterpret_cast<std::intptr_t>(&point));
     } catch (...) {
         // The dialog's failure ends with the dialog: the link is done.
     }
@@ -190,7 +190,7 @@ void NavigationLinkHandler::onReady() {
     if (!link->hasCoordinates) return;
     app::RoutePlanPoint point{toUnits(link->latitude, link->longitude)};
     try {
-        navigator_.parts().runWith(Step::StartRouteCalculation, reinterpret_cast<std::intptr_t>(&point));
+        navigator_.subsystems().runWith(Step::StartRouteCalculation, reinterpret_cast<std::intptr_t>(&point));
     } catch (...) {
         // As command 4: a route that cannot start leaves the link done.
     }

@@ -1,7 +1,7 @@
 // The handlers of "geo:", "google.navigation:" and other links: what each
 // shows or starts, the link kept until the program is ready, and the parse
 // of both link forms.  The map point dialog and the route manager are the
-// recording parts' steps.
+// recording subsystems' steps.
 #include "program/glue/LinkHandlers.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
 #include "program/testing/NavigatorOnScreen.h"
-#include "program/testing/RecordingParts.h"
+#include "program/testing/RecordingSubsystems.h"
 
 namespace program {
 namespace {
@@ -27,12 +27,12 @@ namespace {
 class Links : public ::testing::Test, protected testing::NavigatorOnScreen {
 protected:
     Links() {
-        parts.setRunHook(Step::ShowMapPoint, [this](std::intptr_t argument) {
+        subsystems.setRunHook(Step::ShowMapPoint, [this](std::intptr_t argument) {
             const auto* point = reinterpret_cast<const os::Point*>(argument);
             shown.push_back(*point);
             if (failDialog) throw os::Exception(u"dialog failed");
         });
-        parts.setRunHook(Step::StartRouteCalculation, [this](std::intptr_t argument) {
+        subsystems.setRunHook(Step::StartRouteCalculation, [this](std::intptr_t argument) {
             routed.push_back(reinterpret_cast<const app::RoutePlanPoint*>(argument)->position());
             if (failDialog) throw os::Exception(u"route failed");
         });

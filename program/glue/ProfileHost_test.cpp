@@ -11,7 +11,7 @@
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietRouteManager.h"
 #include "program/root/Navigator.h"
-#include "program/testing/RecordingParts.h"
+#include "program/testing/RecordingSubsystems.h"
 #include "program/testing/ServicesAccess.h"
 
 namespace program {
@@ -51,9 +51,9 @@ protected:
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
-    testing::Log partsLog;
-    testing::RecordingParts parts{partsLog};
-    Navigator navigator{parts};
+    testing::Log subsystemsLog;
+    testing::RecordingSubsystems subsystems{subsystemsLog};
+    Navigator navigator{subsystems};
     NavigatorProfileHost host{navigator};
     Log log;
 };
@@ -84,7 +84,7 @@ TEST_F(ProfileHostTest, WithoutTheSubsystemsNothingIsSwitchedOffOrCleared) {
     host.switchGpsOnOrHold(app::profile::ProfileHost::kUserSwitchOff);
     host.clearRouteHolderFlag();
     host.clearRoute();
-    EXPECT_EQ(partsLog, testing::Log{});
+    EXPECT_EQ(subsystemsLog, testing::Log{});
 }
 
 // The maps are opened again by a job on the application thread, not inside
@@ -92,11 +92,11 @@ TEST_F(ProfileHostTest, WithoutTheSubsystemsNothingIsSwitchedOffOrCleared) {
 TEST_F(ProfileHostTest, TheMapsAreReopenedByAPostedJob) {
     navigator.host().start();
     host.reopenMaps();
-    EXPECT_EQ(partsLog, testing::Log{});
+    EXPECT_EQ(subsystemsLog, testing::Log{});
     EXPECT_GE(app::testing::pumpAll(navigator.host().pump()), 1);
     // Opening the configured maps starts with the atlas of the maps folder.
-    EXPECT_NE(std::find(partsLog.begin(), partsLog.end(), "build Atlas"), partsLog.end())
-        << ::testing::PrintToString(partsLog);
+    EXPECT_NE(std::find(subsystemsLog.begin(), subsystemsLog.end(), "build Atlas"), subsystemsLog.end())
+        << ::testing::PrintToString(subsystemsLog);
     navigator.host().stop();
 }
 

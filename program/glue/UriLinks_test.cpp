@@ -17,9 +17,9 @@
 #include "base/system/Geo.h"
 #include "program/glue/LinkHandlers.h"
 #include "program/root/Navigator.h"
-#include "program/root/ProgramParts.h"
+#include "program/root/ProgramSubsystems.h"
 #include "program/testing/NavigatorOnScreen.h"
-#include "program/testing/RecordingParts.h"
+#include "program/testing/RecordingSubsystems.h"
 
 namespace program {
 namespace {
@@ -27,7 +27,7 @@ namespace {
 class UriLinks : public ::testing::Test, protected testing::NavigatorOnScreen {
 protected:
     UriLinks() {
-        parts.setRunHook(Step::ShowMapPoint, [this](std::intptr_t argument) {
+        subsystems.setRunHook(Step::ShowMapPoint, [this](std::intptr_t argument) {
             shown.push_back(*reinterpret_cast<const os::Point*>(argument));
         });
         services.mapWindow = &mapWindow;
@@ -84,11 +84,11 @@ TEST(UriLinksProduct, WithoutASourceNoQueueIsBuiltAndItsStepsDoNothing) {
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
     EXPECT_EQ(app::PlatformUriSource::find(&platform), nullptr) << "this platform supplies no link source";
-    ProgramParts parts;
-    Navigator navigator(parts);
-    EXPECT_EQ(parts.module(ModuleId::UriQueue, navigator), nullptr);
-    parts.run(Step::StartUriQueue);
-    parts.run(Step::StopUriQueue);
+    ProgramSubsystems subsystems;
+    Navigator navigator(subsystems);
+    EXPECT_EQ(subsystems.module(ModuleId::UriQueue, navigator), nullptr);
+    subsystems.run(Step::StartUriQueue);
+    subsystems.run(Step::StopUriQueue);
     EXPECT_EQ(navigator.modules().find<app::UriQueueModule>(), nullptr);
 }
 

@@ -16,7 +16,7 @@
 #include "base/system/Functor.h"
 #include "base/text/Translator.h"
 #include "program/root/Navigator.h"
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 #include "settings/Settings.h"
 
 namespace program {
@@ -74,7 +74,7 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
         applyLanguage();
         return true;
     case -33:
-        if (dayNightSwitch_ != nullptr) parts_.run(Step::EvaluateDayNight);
+        if (dayNightSwitch_ != nullptr) subsystems_.run(Step::EvaluateDayNight);
         return true;
     case -30:
         terminate(1);
@@ -102,12 +102,12 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
     }
     case -22:
         os::Cache::instance().purge();
-        parts_.run(Step::ReloadTracks);
+        subsystems_.run(Step::ReloadTracks);
         if (parameter != 0) checkInstallation();
         return true;
     case -20:
     case 3:
-        parts_.run(Step::WakeSoundPlayer);
+        subsystems_.run(Step::WakeSoundPlayer);
         return true;
     case -19:
         return true;
@@ -116,7 +116,7 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
         return true;
     case 2:
     case 10:
-        parts_.run(Step::RefreshRouteDisplay);
+        subsystems_.run(Step::RefreshRouteDisplay);
         return true;
     case command::kStartRouteCalculation:
     case command::kRouteToPoint:
@@ -126,26 +126,26 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
         const Step step = id == command::kStartRouteCalculation ? Step::StartRouteCalculation
                           : id == command::kRouteToPoint       ? Step::RouteToPoint
                                                                : Step::AppendRoutePoint;
-        parts_.runWith(step, reinterpret_cast<std::intptr_t>(point.get()));
+        subsystems_.runWith(step, reinterpret_cast<std::intptr_t>(point.get()));
         return true;
     }
     case 8:
-        parts_.runWith(Step::QueueTrafficSource, parameter);
+        subsystems_.runWith(Step::QueueTrafficSource, parameter);
         return true;
     case 9:
         if (parameter != 0) {
-            parts_.runWith(Step::FinishRouteCalculation, parameter);
+            subsystems_.runWith(Step::FinishRouteCalculation, parameter);
             if ((parameter & 1) != 0 || Settings::instance().ShowJams.get()) redrawMap();
-            if ((parameter & 2) != 0) parts_.run(Step::CheckRouteAlternatives);
+            if ((parameter & 2) != 0) subsystems_.run(Step::CheckRouteAlternatives);
         }
-        parts_.run(Step::RefreshRouteDisplay);
+        subsystems_.run(Step::RefreshRouteDisplay);
         return true;
     case command::kRunAfterSplash:
         hideSplash();
         if (auto* functor = reinterpret_cast<os::Functor*>(parameter)) functor->invoke(id, 0);
         return true;
     case 13: {
-        parts_.run(Step::Reroute);
+        subsystems_.run(Step::Reroute);
         const auto* maps = modules().find<app::CurrentMapModule>();
         if (!onlineServicesStarted_ && maps != nullptr && maps->map() != nullptr) {
             onlineServicesStarted_ = true;
@@ -154,7 +154,7 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
         return true;
     }
     case 14:
-        parts_.run(Step::ReopenAtlas);
+        subsystems_.run(Step::ReopenAtlas);
         return true;
     case 21:
         if (gpsController_ != nullptr) gpsController_->switchOffOrResume(1);
@@ -163,17 +163,17 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
         if (gpsController_ != nullptr) gpsController_->switchOnOrHold(1);
         return true;
     case 24:
-        parts_.run(Step::CalculateRouteFromPlan);
+        subsystems_.run(Step::CalculateRouteFromPlan);
         return true;
     case 25:
-        parts_.run(Step::ApplyUserJams);
+        subsystems_.run(Step::ApplyUserJams);
         return true;
     case 26:
         if (suspended_ == 1) suspendGps();
         return true;
     case 27: {
         const auto* maps = modules().find<app::CurrentMapModule>();
-        if (!exiting_ && maps != nullptr && maps->map() == nullptr) parts_.run(Step::ShowMapNotOpened);
+        if (!exiting_ && maps != nullptr && maps->map() == nullptr) subsystems_.run(Step::ShowMapNotOpened);
         return true;
     }
     case 28:
@@ -186,13 +186,13 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
         return true;
     case command::kSplashGone: {
         destroySplash();
-        parts_.run(Step::MarkMapDirty);
+        subsystems_.run(Step::MarkMapDirty);
         app::ApplicationReadyEvent ready;
         events().dispatch(ready);
         return true;
     }
     case 34:
-        parts_.run(Step::RecalculateRoute);
+        subsystems_.run(Step::RecalculateRoute);
         return true;
     case 36:
         if (gpsController_ != nullptr) gpsController_->switchOnOrHold(4);
@@ -201,34 +201,34 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
         if (gpsController_ != nullptr) gpsController_->switchOffOrResume(4);
         return true;
     case 43:
-        parts_.runWith(Step::MarketCommand, parameter);
+        subsystems_.runWith(Step::MarketCommand, parameter);
         return false;
     case 53:
-        if (weather_ != nullptr) parts_.run(Step::RefreshWeather);
+        if (weather_ != nullptr) subsystems_.run(Step::RefreshWeather);
         return true;
     case command::kOpenMapsAt:
         if (const auto* path = reinterpret_cast<const os::String*>(parameter)) openMapsAt(*path);
-        parts_.run(Step::ShowMapOnTop);
+        subsystems_.run(Step::ShowMapOnTop);
         return true;
     case command::kSetLanguage:
         if (const auto* language = reinterpret_cast<const std::uint16_t*>(parameter))
             setLanguage(*language);
         return true;
     case 56:
-        parts_.run(Step::RunScript);
+        subsystems_.run(Step::RunScript);
         return true;
     case 59:
-        parts_.runWith(Step::ShowChatDialog, parameter);
+        subsystems_.runWith(Step::ShowChatDialog, parameter);
         return true;
     case 60:
-        parts_.run(Step::CloseMenus);
+        subsystems_.run(Step::CloseMenus);
         return true;
     case command::kPowerOff:
         // The dialog runs its own message loop, in which this command can
         // come again: only the first of them shows it.
         if (powerDialogCount().fetch_add(1) + 1 == 1) {
             try {
-                parts_.run(Step::ShowPowerOffDialog);
+                subsystems_.run(Step::ShowPowerOffDialog);
                 quit(false, true);
             } catch (...) {
                 powerDialogCount().fetch_sub(1);

@@ -1,5 +1,5 @@
 // The navigator's built-in commands and its exit sequence, on a fake screen
-// with the later subsystems answered by RecordingParts.  Records posted
+// with the later subsystems answered by RecordingSubsystems.  Records posted
 // with commands are checked for being freed exactly once: a record left
 // behind is an unreachable block that the leak checker finds right after
 // the command, a record freed twice stops the test under the sanitizer.
@@ -37,10 +37,10 @@
 #include "base/threads/EventHandlers.h"
 #include "base/threads/StatusFlags.h"
 #include "program/root/Navigator.h"
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 #include "program/testing/CommandTestPeer.h"
 #include "program/testing/NavigatorOnScreen.h"
-#include "program/testing/RecordingParts.h"
+#include "program/testing/RecordingSubsystems.h"
 #include "settings/Settings.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -53,7 +53,7 @@ namespace {
 
 using app::testing::RecordingWindow;
 using testing::Log;
-using testing::RecordingParts;
+using testing::RecordingSubsystems;
 
 std::int32_t gProcessEnds = 0;
 void countProcessEnd() { ++gProcessEnds; }
@@ -213,7 +213,7 @@ TEST_F(Commands, RecordsOfCommandsThatNeverRunAreFreed) {
 TEST_F(Commands, RoutePointsReachTheRouteManagerAndANullPointIsIgnored) {
     std::vector<std::string> seen;
     for (Step step : {Step::StartRouteCalculation, Step::RouteToPoint, Step::AppendRoutePoint})
-        parts.setRunHook(step, [&seen, step](std::intptr_t argument) {
+        subsystems.setRunHook(step, [&seen, step](std::intptr_t argument) {
             const auto* point = reinterpret_cast<const app::RoutePlanPoint*>(argument);
             seen.push_back(std::string(nameOf(step)) + " " + std::to_string(point->position().x) + "," +
                            std::to_string(point->position().y));
@@ -591,7 +591,7 @@ TEST_F(Commands, UnknownCommandsGoToTheTopWindow) {
 // message loop: only the first request shows it.
 TEST_F(Commands, PowerOffShowsOneDialogForRequestsThatArriveWhileItRuns) {
     std::int32_t dialogs = 0;
-    parts.setRunHook(Step::ShowPowerOffDialog, [&](std::intptr_t) {
+    subsystems.setRunHook(Step::ShowPowerOffDialog, [&](std::intptr_t) {
         ++dialogs;
         EXPECT_EQ(navigator.powerDialogCount().load(), 1);
         navigator.handleCommand(command::kPowerOff, 0);
@@ -609,7 +609,7 @@ TEST_F(Commands, PowerOffShowsOneDialogForRequestsThatArriveWhileItRuns) {
 }
 
 TEST_F(Commands, ThePowerCounterIsGivenBackWhenTheDialogFails) {
-    parts.setRunHook(Step::ShowPowerOffDialog, [](std::intptr_t) { throw os::Exception(u"no dialog"); });
+    subsystems.setRunHook(Step::ShowPowerOffDialog, [](std::intptr_t) { throw os::Exception(u"no dialog"); });
     EXPECT_THROW(navigator.handleCommand(command::kPowerOff, 0), os::Exception);
     EXPECT_EQ(navigator.powerDialogCount().load(), 0);
 }
@@ -701,7 +701,7 @@ TEST_F(ExitSequence, WaitsWhileARouteIsCalculatedOrTheMapIsDrawn) {
     for (auto [query, value] : {std::pair{Query::RouteManagerState, 4}, std::pair{Query::RouteManagerState, 5},
                                 std::pair{Query::MapDrawingBusy, 1}}) {
         SCOPED_TRACE(nameOf(query));
-        parts.setQuery(query, value);
+        subsystems.setQuery(query, value);
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(step());  // the step that finds the work busy
             takeLog();
@@ -713,10 +713,10 @@ TEST_F(ExitSequence, WaitsWhileARouteIsCalculatedOrTheMapIsDrawn) {
             EXPECT_EQ(takeLog(), (Log{"run StopMusic", "run StopAudioOutput"}));
             EXPECT_FALSE(map.closed);
         }
-        parts.setQuery(query, 0);
+        subsystems.setQuery(query, 0);
     }
     // Other route states do not hold the exit; the timer fired only once.
-    parts.setQuery(Query::RouteManagerState, 3);
+    subsystems.setQuery(Query::RouteManagerState, 3);
     ASSERT_TRUE(step());
     EXPECT_TRUE(map.closed);
     clock.advance(1000);

@@ -1,4 +1,4 @@
-// The day and night switch as the program builds it through its parts: it
+// The day and night switch as the program builds it through its subsystems: it
 // exists while its member does, decides at start-up and on every complete
 // fix; the application's skin changes reach the toolkit's listeners with
 // the switch and without it.
@@ -10,8 +10,8 @@
 #include "app/core/Services.h"
 #include "app/testing/HostFakes.h"
 #include "program/root/Navigator.h"
-#include "program/root/ProgramParts.h"
-#include "program/root/StartupParts.h"
+#include "program/root/ProgramSubsystems.h"
+#include "program/root/Subsystems.h"
 #include "settings/Settings.h"
 #include "ui/daynight/DayNight.h"
 #include "ui/testing/FakeDialogTimers.h"
@@ -36,30 +36,30 @@ protected:
     app::testing::FakeNativeWindow nativeWindow_{800, 480};
     app::testing::FakeDisplay display_{nativeWindow_, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform_{&display_};
-    ProgramParts parts_;
-    Navigator navigator_{parts_};
+    ProgramSubsystems subsystems_;
+    Navigator navigator_{subsystems_};
     std::int32_t saved_ = 3;
 };
 
 TEST_F(DayNightSwitchTest, TheProgramBuildsTheSwitchAndRunsItsDecisions) {
     nightMode().set(0);
-    std::unique_ptr<app::Service> made = parts_.service(ServiceId::DayNightSwitch, navigator_);
+    std::unique_ptr<app::Service> made = subsystems_.service(ServiceId::DayNightSwitch, navigator_);
     ASSERT_NE(made, nullptr);
     ui::DayNight* dayNight = ui::DayNight::current();
     ASSERT_NE(dayNight, nullptr);
     EXPECT_EQ(dayNight->mode(), ui::DayNight::kModeUnread);
-    parts_.run(Step::EvaluateDayNight);
+    subsystems_.run(Step::EvaluateDayNight);
     EXPECT_EQ(dayNight->mode(), ui::DayNight::kModeAuto);
     EXPECT_EQ(nightMode().get(), ui::DayNight::kModeAuto);
     made.reset();
     EXPECT_EQ(ui::DayNight::current(), nullptr);
-    parts_.run(Step::EvaluateDayNight);  // nothing to run: no crash
+    subsystems_.run(Step::EvaluateDayNight);  // nothing to run: no crash
 }
 
 TEST_F(DayNightSwitchTest, EveryCompleteFixIsADecision) {
     ASSERT_NE(navigator_.fixDispatcher(), nullptr);
     nightMode().set(0);
-    std::unique_ptr<app::Service> made = parts_.service(ServiceId::DayNightSwitch, navigator_);
+    std::unique_ptr<app::Service> made = subsystems_.service(ServiceId::DayNightSwitch, navigator_);
     ASSERT_NE(made, nullptr);
     app::GpsFix fix;
     fix.flags = app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid;
@@ -73,7 +73,7 @@ TEST_F(DayNightSwitchTest, EveryCompleteFixIsADecision) {
 
 TEST_F(DayNightSwitchTest, ApplicationSkinChangesReachTheToolkitsListeners) {
     SkinChangeCount listener;
-    std::unique_ptr<app::Service> made = parts_.service(ServiceId::DayNightSwitch, navigator_);
+    std::unique_ptr<app::Service> made = subsystems_.service(ServiceId::DayNightSwitch, navigator_);
     navigator_.notifySkinChanged();
     EXPECT_EQ(listener.count, 1);
     // A skin change without the switch (a new skin, a turned screen) still

@@ -9,7 +9,7 @@
 #include "base/threads/EventHandlers.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 
 namespace program {
 
@@ -26,8 +26,8 @@ constexpr std::uint32_t kExitWaitMs = 100;
 }  // namespace
 
 void Navigator::beginExit() {
-    parts_.run(Step::StopMusic);
-    parts_.run(Step::StopAudioOutput);
+    subsystems_.run(Step::StopMusic);
+    subsystems_.run(Step::StopAudioOutput);
     exiting_ = true;
     postMessage(command::kExitStep, 0);
 }
@@ -43,9 +43,9 @@ void Navigator::exitStep() {
         beginExit();
         return;
     }
-    const std::int32_t routeState = parts_.query(Query::RouteManagerState);
+    const std::int32_t routeState = subsystems_.query(Query::RouteManagerState);
     if (routeState == kCalculating || routeState == kRecalculating ||
-        parts_.query(Query::MapDrawingBusy) != 0) {
+        subsystems_.query(Query::MapDrawingBusy) != 0) {
         if (exitWaitTimer_ != -1) return;
         exitWaitTimer_ = startTimer(kExitWaitMs, &exitWait_);
         // -1 only once the host has stopped, when no step could run

@@ -11,7 +11,7 @@
 #include "base/text/Translate.h"
 #include "map/MapExceptions.h"
 #include "program/root/Navigator.h"
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 #include "settings/Settings.h"
 
 namespace program {
@@ -60,7 +60,7 @@ bool isMapOpen(app::CurrentMapModule* maps) { return maps != nullptr && maps->ma
 app::AtlasAccess* Navigator::atlas() {
     if (!atlasAsked_) {
         atlasAsked_ = true;
-        atlas_ = parts_.service(ServiceId::Atlas, *this);
+        atlas_ = subsystems_.service(ServiceId::Atlas, *this);
     }
     return dynamic_cast<app::AtlasAccess*>(atlas_.get());
 }
@@ -135,7 +135,7 @@ bool Navigator::openMapsAt(const os::String& path) {
 }
 
 bool Navigator::openAtlasAt(const os::String& path, bool open) {
-    parts_.run(Step::CloseOverMapWindow);
+    subsystems_.run(Step::CloseOverMapWindow);
     const std::uint32_t started = os::getTickCount();
     app::CurrentMapModule* maps = modules().find<app::CurrentMapModule>();
     os::String index = path;

@@ -136,7 +136,7 @@ protected:
         app::ContentFolders::setStorage(&cards);
         settingsObject().MapFileName.reset();
         settingsObject().isGLViewAtStartup.reset();
-        navigator.emplace(parts);
+        navigator.emplace(subsystems);
         navigator->host().start();
         maps = static_cast<app::CurrentMapModule*>(
             navigator->modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
@@ -162,7 +162,7 @@ protected:
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
-    testing::ServiceParts parts;
+    testing::GivenSubsystems subsystems;
     std::optional<Navigator> navigator;
     app::CurrentMapModule* maps = nullptr;
 };
@@ -249,7 +249,7 @@ TEST_F(MapOpeningTest, TheAtlasIsBuiltWhenOutOfDateElseOpenedThroughItsIndex) {
     files({"Maps/m.ym7", "Maps/maps.idx"});
     auto atlas = std::make_unique<FakeAtlas>();
     FakeAtlas* access = atlas.get();
-    parts.give(ServiceId::Atlas, std::move(atlas));
+    subsystems.give(ServiceId::Atlas, std::move(atlas));
 
     access->outOfDate = {"\\Maps"};
     EXPECT_TRUE(navigator->openMaps(list({"\\Maps", "\\nothing", "\\mapsB"})));

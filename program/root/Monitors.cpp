@@ -17,7 +17,7 @@
 #include "base/text/Translate.h"
 #include "base/threads/Mutex.h"
 #include "program/root/Navigator.h"
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 #include "settings/Settings.h"
 
 namespace program {
@@ -141,9 +141,9 @@ void Navigator::createTalkConnection() {
         makeInternetPolicy(),
         std::make_unique<app::RandomStartTcpSocket>(os::String(kServicesHost), app::RandomStartTcpSocket::kTalkPort));
     TalkConnectionGround ground = holder->ground();
-    holder->setConnection(
-        parts_.serviceWith(ServiceId::TalkConnectionClient, *this, reinterpret_cast<std::intptr_t>(&ground)));
-    if (holder->connection() != nullptr) parts_.run(Step::StartTalkConnection);
+    holder->setConnection(subsystems_.serviceWith(ServiceId::TalkConnectionClient, *this,
+                                                  reinterpret_cast<std::intptr_t>(&ground)));
+    if (holder->connection() != nullptr) subsystems_.run(Step::StartTalkConnection);
     talkConnection_ = std::move(holder);
 }
 
@@ -167,16 +167,18 @@ void Navigator::startOnlineServices() {
         if (cloudAccepted) s.CloudServiceEnabled.set(true);
     }
     if (!friendsAccepted && s.FriendsServiceEnabled.get() && friendsService_ != nullptr)
-        parts_.run(Step::StartFriendsService);
-    if (!cloudAccepted && s.CloudServiceEnabled.get() && cloudSync_ != nullptr) parts_.run(Step::StartCloudSync);
-    if (s.EnableHotelBookingService.get() && onlinePoiService_ != nullptr) parts_.run(Step::StartOnlinePoiService);
-    if (s.EnableEvents.get() && roadEvents_ != nullptr) parts_.run(Step::StartRoadEvents);
-    if (newsService_ != nullptr) parts_.run(Step::StartNewsService);
-    parts_.run(Step::StartTrackWriter);
+        subsystems_.run(Step::StartFriendsService);
+    if (!cloudAccepted && s.CloudServiceEnabled.get() && cloudSync_ != nullptr)
+        subsystems_.run(Step::StartCloudSync);
+    if (s.EnableHotelBookingService.get() && onlinePoiService_ != nullptr)
+        subsystems_.run(Step::StartOnlinePoiService);
+    if (s.EnableEvents.get() && roadEvents_ != nullptr) subsystems_.run(Step::StartRoadEvents);
+    if (newsService_ != nullptr) subsystems_.run(Step::StartNewsService);
+    subsystems_.run(Step::StartTrackWriter);
     createSettingListeners();
     startPoiCategoryListener();
     playApplicationSound(0);
-    if (voicePacks_ != nullptr) parts_.run(Step::CheckVoicePack);
+    if (voicePacks_ != nullptr) subsystems_.run(Step::CheckVoicePack);
 }
 
 // --- Setting reactions -------------------------------------------------------------------------
@@ -189,10 +191,10 @@ void Navigator::createSettingListeners() {
     };
     add({&s.Skin}, [this](const os::List<os::Setting*>&) { onSkinSettingChanged(); });
     add({&s.OptionAreaUnit, &s.OptionAzimuthFormat, &s.OptionPositionFormat},
-        [this](const os::List<os::Setting*>&) { parts_.run(Step::ApplyUnitFormats); });
+        [this](const os::List<os::Setting*>&) { subsystems_.run(Step::ApplyUnitFormats); });
     add({&s.OrvalisMessageEnabled}, [this, &s](const os::List<os::Setting*>&) {
         // Starting the receiver is not asked of this program.
-        if (!s.OrvalisMessageEnabled.get()) parts_.run(Step::StopMessageReceiver);
+        if (!s.OrvalisMessageEnabled.get()) subsystems_.run(Step::StopMessageReceiver);
     });
     add({&s.KeepPowerOn, &s.KeepBackLightOn}, [this](const os::List<os::Setting*>&) { applyPowerSettings(); });
     add({&s.UseJams, &s.ShowJams}, [this, &s](const os::List<os::Setting*>& changed) {
@@ -212,12 +214,13 @@ void Navigator::createSettingListeners() {
     });
     tellHost();
     add({&s.UpdateSpeedcams}, [this, &s](const os::List<os::Setting*>&) {
-        if (s.UpdateSpeedcams.get()) parts_.run(Step::StartSpeedcamUpdate);
+        if (s.UpdateSpeedcams.get()) subsystems_.run(Step::StartSpeedcamUpdate);
     });
     std::vector<os::Setting*> warnings = warningTypeSettings(s);
     warnings.push_back(&s.RoutingVehicle);
     add(std::move(warnings), [this, &s](const os::List<os::Setting*>& changed) {
-        parts_.run(holds(changed, s.RoutingVehicle) ? Step::ReevaluateSpeedcamsForVehicle : Step::ApplyWarningTypes);
+        subsystems_.run(holds(changed, s.RoutingVehicle) ? Step::ReevaluateSpeedcamsForVehicle
+                                                         : Step::ApplyWarningTypes);
     });
     add({&s.EnableHotelBookingService}, [this](const os::List<os::Setting*>&) { refreshHotelTypeFilter(); });
 }

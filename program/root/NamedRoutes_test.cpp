@@ -13,9 +13,9 @@
 #include "program/dialogs/InfoBox.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 #include "program/testing/NavigatorOnScreen.h"
-#include "program/testing/RecordingParts.h"
+#include "program/testing/RecordingSubsystems.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageListItems.h"
 #include "ui/core/UIEvent.h"
@@ -24,7 +24,7 @@ namespace program {
 namespace {
 
 using testing::Log;
-using testing::RecordingParts;
+using testing::RecordingSubsystems;
 
 struct Waypoint {
     const char16_t* name;
@@ -53,7 +53,7 @@ protected:
         navigator.host().start();
         navigator.setWaypointList(&waypoints);
         navigator.setInfoBox(&boxes);
-        parts.setRunHook(Step::StartRouteCalculation, [this](std::intptr_t argument) {
+        subsystems.setRunHook(Step::StartRouteCalculation, [this](std::intptr_t argument) {
             const auto* point = reinterpret_cast<const app::RoutePlanPoint*>(argument);
             routes.push_back(std::u16string(point->name.c_str(), point->name.length()) + u" " +
                              std::u16string(os::String::format(u"%d,%d", point->x, point->y).c_str()));

@@ -10,7 +10,7 @@
 #include "base/threads/EventHandlers.h"
 #include "program/glue/MapButtonOffers.h"
 #include "program/root/ProgramSeams.h"
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 
 namespace program {
 
@@ -29,9 +29,9 @@ std::mutex& liveMutex() {
 
 }  // namespace
 
-Navigator::Navigator(StartupParts& parts) : parts_(parts) {
+Navigator::Navigator(Subsystems& subsystems) : subsystems_(subsystems) {
     // Started in the second stage and stopped at shut-down.
-    batteryMonitor_ = parts_.service(ServiceId::BatteryMonitor, *this);
+    batteryMonitor_ = subsystems_.service(ServiceId::BatteryMonitor, *this);
     mapButtonOffers_ = std::make_unique<MapButtonOffers>(*this);
     app::MapButtons::setAvailability(mapButtonOffers_.get());
     // The close goes through the exit sequence alone, which closes the

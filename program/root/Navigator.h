@@ -2,7 +2,7 @@
 // sequences, the built-in commands with the exit sequence, the skin loading,
 // the opening of the maps and the services that other subsystems reach
 // through the application.  What belongs to a subsystem that is not part of
-// the program yet it asks for through StartupParts.
+// the program yet it asks for through its Subsystems.
 //
 // The operations are defined, group by group, in the files named in each
 // group's heading.
@@ -38,15 +38,15 @@ class SingleInstance;
 
 namespace program {
 
-class StartupParts;
+class Subsystems;
 enum class ModuleId;
 enum class ServiceId;
 
 class Navigator final : public app::Application {
 public:
-    // On the application thread.  parts answers for the subsystems that the
+    // On the application thread.  subsystems answers for those that the
     // program does not hold yet; it must outlive the object.
-    explicit Navigator(StartupParts& parts);
+    explicit Navigator(Subsystems& subsystems);
     ~Navigator() override;
     Navigator(const Navigator&) = delete;
     Navigator& operator=(const Navigator&) = delete;
@@ -75,7 +75,7 @@ public:
     // that a signal during the program's set-up is not lost.
     static QuitRequest requestQuitSilently();
 
-    StartupParts& parts() { return parts_; }
+    Subsystems& subsystems() { return subsystems_; }
     // The GpsTimeHolder while start-up has built it (between the first
     // stage and shut-down), else null.
     app::Service* gpsTime() const { return gpsTime_.get(); }
@@ -268,7 +268,7 @@ public:
     void onScreenModeChanged(std::int32_t width, std::int32_t height, std::int32_t scale) override;
 
 private:
-    StartupParts& parts_;
+    Subsystems& subsystems_;
     // Installed for the map buttons while the navigator lives.
     std::unique_ptr<app::MapButtonAvailability> mapButtonOffers_;
     app::WaypointList* waypoints_ = nullptr;
@@ -279,7 +279,7 @@ private:
 
     // --- Start-up and shut-down: private helpers (Startup.cpp, Shutdown.cpp)
     bool loadSkinForStartup(bool first);
-    // Builds the module through the parts and enters it in the table; the
+    // Builds the module through subsystems_ and enters it in the table; the
     // slot is kept so that shut-down deletes exactly that module.
     void buildModule(ModuleId id);
     app::Module* moduleOf(ModuleId id) const;

@@ -11,8 +11,8 @@
 #include "app/host/ApplicationHost.h"
 #include "app/testing/HostFakes.h"
 #include "program/root/Commands.h"
-#include "program/root/ProgramParts.h"
-#include "program/testing/RecordingParts.h"
+#include "program/root/ProgramSubsystems.h"
+#include "program/testing/RecordingSubsystems.h"
 
 namespace program {
 namespace {
@@ -23,15 +23,15 @@ TEST(NavigatorLife, OnlyALiveNavigatorTakesPostsFromOtherThreads) {
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
-    ProgramParts parts;
+    ProgramSubsystems subsystems;
 
     EXPECT_EQ(Navigator::instance(), nullptr);
     EXPECT_FALSE(Navigator::postToLive(30, 0));
     {
         std::optional<Navigator> navigator;
-        navigator.emplace(parts);
+        navigator.emplace(subsystems);
         EXPECT_EQ(Navigator::instance(), &*navigator);
-        EXPECT_EQ(&navigator->parts(), &parts);
+        EXPECT_EQ(&navigator->subsystems(), &subsystems);
         EXPECT_TRUE(Navigator::postToLive(30, 0));
     }
     EXPECT_EQ(Navigator::instance(), nullptr);
@@ -45,8 +45,8 @@ TEST(NavigatorLife, APostFromAnotherThreadReachesTheCommandHandler) {
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
     testing::Log log;
-    testing::RecordingParts parts(log);
-    Navigator navigator(parts);
+    testing::RecordingSubsystems subsystems(log);
+    Navigator navigator(subsystems);
     navigator.host().start();
     bool posted = false;
     // Command 31 (the splash is gone) marks the map for a redraw.
@@ -63,8 +63,8 @@ TEST(NavigatorLife, APostFromAnotherThreadReachesTheCommandHandler) {
 // close request from the host: a close would then do nothing at all.
 TEST(NavigatorLife, WithoutAWatchedWindowTheHostStillHandlesTheClose) {
     testing::Log log;
-    testing::RecordingParts parts(log);
-    Navigator navigator(parts);
+    testing::RecordingSubsystems subsystems(log);
+    Navigator navigator(subsystems);
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
@@ -84,8 +84,8 @@ TEST(NavigatorLife, WithoutAWatchedWindowTheHostStillHandlesTheClose) {
 // never runs the exit sequence.
 TEST(NavigatorLife, AQuitTellsWhetherTheExitSequenceWasPosted) {
     testing::Log log;
-    testing::RecordingParts parts(log);
-    Navigator navigator(parts);
+    testing::RecordingSubsystems subsystems(log);
+    Navigator navigator(subsystems);
     EXPECT_EQ(navigator.quit(false, true), 0) << "before the host starts";
     navigator.host().start();
     EXPECT_EQ(navigator.quit(false, true), 1);

@@ -19,7 +19,7 @@
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
 #include "program/testing/CommandTestPeer.h"
-#include "program/testing/RecordingParts.h"
+#include "program/testing/RecordingSubsystems.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/dialogs/BaseDlg.h"
 
@@ -36,7 +36,7 @@ protected:
 
     void SetUp() override {
         DefaultSkinLook::SetUp();
-        navigator_ = std::make_unique<Navigator>(parts_);
+        navigator_ = std::make_unique<Navigator>(subsystems_);
         navigator_->host().start();
         window_ = &static_cast<PlaceholderMapWindow&>(CommandTestPeer::holdMapWindow(
             *navigator_, std::make_unique<PlaceholderMapWindow>(*navigator_)));
@@ -54,7 +54,7 @@ protected:
     app::testing::FakeDisplay display_{nativeWindow_, {kWidth, kHeight, 160}, app::Display::kFormat32};
     app::testing::FakePlatformWindow platform_{&display_};
     testing::Log log_;
-    testing::RecordingParts parts_{log_};
+    testing::RecordingSubsystems subsystems_{log_};
     std::unique_ptr<Navigator> navigator_;
     PlaceholderMapWindow* window_ = nullptr;
 };

@@ -1,4 +1,4 @@
-// The program as a user starts it: runProgram with the program's own parts,
+// The program as a user starts it: runProgram with the program's own subsystems,
 // headless on SDL's offscreen driver at 800 x 480, in a child process of its
 // own (the run takes the process's signals, SDL and device root).  A driver
 // thread plays the user: it waits for the main window, sends SDL input, asks

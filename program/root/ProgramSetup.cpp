@@ -25,7 +25,7 @@
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/root/CommandLine.h"
 #include "program/root/Navigator.h"
-#include "program/root/ProgramParts.h"
+#include "program/root/ProgramSubsystems.h"
 
 namespace program {
 
@@ -64,7 +64,7 @@ void onTerminationSignal(RepeatedQuitSignals& repeats, int signal) {
         platform::TerminationSignals::endBySignal(signal);
 }
 
-int runGuardedProgram(int argc, char** argv, const PartsFactory& makeParts);
+int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsystems);
 
 }  // namespace
 
@@ -73,12 +73,12 @@ int runProgram(int argc, char** argv) {
     // the terminal asks them, or the program says what it waits for.
     if (platform::dialogsHeadless())
         setUnseenQuestions({&std::cin, &std::cout, &std::cerr, platform::standardInputIsTerminal()});
-    return runProgram(argc, argv, [] { return std::make_unique<ProgramParts>(); });
+    return runProgram(argc, argv, [] { return std::make_unique<ProgramSubsystems>(); });
 }
 
-int runProgram(int argc, char** argv, const PartsFactory& makeParts) {
+int runProgram(int argc, char** argv, const SubsystemsFactory& makeSubsystems) {
     try {
-        return runGuardedProgram(argc, argv, makeParts);
+        return runGuardedProgram(argc, argv, makeSubsystems);
     } catch (...) {
         // Out of the set-up or the window thread: the application thread's
         // own handler never saw it.  Better said and ended with the fault's
@@ -91,7 +91,7 @@ int runProgram(int argc, char** argv, const PartsFactory& makeParts) {
 
 namespace {
 
-int runGuardedProgram(int argc, char** argv, const PartsFactory& makeParts) {
+int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsystems) {
     // Answered before anything is made: asking for the options makes no
     // data folder.
     const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
@@ -149,12 +149,13 @@ int runGuardedProgram(int argc, char** argv, const PartsFactory& makeParts) {
     if (const app::StartupOptions options(entry.arguments); !options.problem().isEmpty())
         std::fprintf(stderr, "orvalis: %s; it and the rest of the command line are ignored (see orvalis --help)\n",
                      os::toUtf8String(options.problem()).c_str());
-    entry.startup = [&makeParts](const os::String& programPath, const os::Vector<os::String>& arguments) {
+    entry.startup = [&makeSubsystems](const os::String& programPath,
+                                      const os::Vector<os::String>& arguments) {
         struct MarkGone {
             ~MarkGone() { gNavigatorGone.store(true, std::memory_order_release); }
         } markGone;
-        std::unique_ptr<StartupParts> parts = makeParts();
-        Navigator navigator(*parts);
+        std::unique_ptr<Subsystems> subsystems = makeSubsystems();
+        Navigator navigator(*subsystems);
         try {
             return navigator.handleStartup(programPath, arguments);
         } catch (...) {

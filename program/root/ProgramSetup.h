@@ -10,7 +10,7 @@
 
 namespace program {
 
-class StartupParts;
+class Subsystems;
 
 // The exit status of a start refused for its settings (ORVALIS_SCREEN).
 constexpr int kUsageError = 2;
@@ -23,10 +23,10 @@ constexpr int kUsageError = 2;
 // start that failed).  An exception that ended the run is named on standard
 // error, with how far the run got when that is known.
 int runProgram(int argc, char** argv);
-// The same with other parts behind the navigator (the tests' recording
-// parts); makeParts runs on the application thread.
-using PartsFactory = std::function<std::unique_ptr<StartupParts>()>;
-int runProgram(int argc, char** argv, const PartsFactory& makeParts);
+// The same with other subsystems behind the navigator (the tests' recording
+// subsystems); makeSubsystems runs on the application thread.
+using SubsystemsFactory = std::function<std::unique_ptr<Subsystems>()>;
+int runProgram(int argc, char** argv, const SubsystemsFactory& makeSubsystems);
 
 // What a termination signal does while the run goes on.  The first one
 // asks for the quit, which saves everything; one that follows within the

@@ -18,23 +18,23 @@
 #include "base/system/Exception.h"
 #include "base/testing/TempFolder.h"
 #include "platform/testing/SdlInjection.h"
-#include "program/root/StartupParts.h"
-#include "program/testing/RecordingParts.h"
+#include "program/root/Subsystems.h"
+#include "program/testing/RecordingSubsystems.h"
 
 namespace program {
 namespace {
 
 int ignoreCrashReport(const os::String&, std::uintptr_t) { return 0; }
 
-// The program with parts whose first start-up step throws; returns only
+// The program with subsystems whose first start-up step throws; returns only
 // when the failure did not end the process.
 int runFailingProgram(bool fault) {
     static testing::Log log;
     char name[] = "orvalis";
     char* argv[] = {name, nullptr};
     return runProgram(1, argv, [fault] {
-        auto parts = std::make_unique<testing::RecordingParts>(log);
-        parts->setRunHook(Step::RegisterGauges, [fault](std::intptr_t) {
+        auto subsystems = std::make_unique<testing::RecordingSubsystems>(log);
+        subsystems->setRunHook(Step::RegisterGauges, [fault](std::intptr_t) {
             if (fault) {
                 os::ExceptionRecord record;
                 record.code = 0xC0000005u;
@@ -42,7 +42,7 @@ int runFailingProgram(bool fault) {
             }
             throw os::Exception(u"failed");
         });
-        return parts;
+        return subsystems;
     });
 }
 
@@ -66,11 +66,11 @@ TEST(ProgramExit, AFailureInTheStartUpEndsTheProcessWithCode3) {
     }
 }
 
-// How a start fails in the cases below: by what its parts throw at a step,
+// How a start fails in the cases below: by what its subsystems throw at a step,
 // or already while they are made.
 struct StartFailure {
     const char* name;
-    bool makingPartsFails;
+    bool makingSubsystemsFails;
     Step step;
     std::function<void()> fail;
     const char* line;  // a POSIX extended expression for what is said
@@ -84,18 +84,18 @@ int runProgramThatFails(const StartFailure& failure, const std::string& root) {
     static testing::Log log;
     char name[] = "orvalis";
     char* argv[] = {name, nullptr};
-    return runProgram(1, argv, [&failure]() -> std::unique_ptr<StartupParts> {
-        if (failure.makingPartsFails) failure.fail();
-        auto parts = std::make_unique<testing::RecordingParts>(log);
-        parts->setRunHook(failure.step, [&failure](std::intptr_t) { failure.fail(); });
-        return parts;
+    return runProgram(1, argv, [&failure]() -> std::unique_ptr<Subsystems> {
+        if (failure.makingSubsystemsFails) failure.fail();
+        auto subsystems = std::make_unique<testing::RecordingSubsystems>(log);
+        subsystems->setRunHook(failure.step, [&failure](std::intptr_t) { failure.fail(); });
+        return subsystems;
     });
 }
 
 // Whatever ends a start by escaping it, the process ends with exit code 3
 // and one line on standard error that says what it was and how far the
 // start got: an exception before the first stage or after one, a fault, an
-// exception of the standard library, and one out of parts that could not
+// exception of the standard library, and one out of subsystems that could not
 // even be made (before any application existed).
 TEST(ProgramExit, AFailedStartSaysWhatFailedAndWhereOnStandardError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -116,8 +116,9 @@ TEST(ProgramExit, AFailedStartSaysWhatFailedAndWhereOnStandardError) {
         {"an exception of the standard library", false, Step::RegisterGauges,
          [] { throw std::runtime_error("no room for the cache"); },
          ": no room for the cache \\(std::runtime_error\\)\n"},
-        {"parts that cannot be made", true, Step::RegisterGauges, [] { throw os::Exception(u"no parts"); },
-         "orvalis: the program stopped: no parts \\(os::Exception\\)\n"},
+        {"subsystems that cannot be made", true, Step::RegisterGauges,
+         [] { throw os::Exception(u"no subsystems"); },
+         "orvalis: the program stopped: no subsystems \\(os::Exception\\)\n"},
     };
     for (const StartFailure& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,8 +190,8 @@ int runSignalledProgram() {
     char name[] = "orvalis";
     char* argv[] = {name, nullptr};
     return runProgram(1, argv, [] {
-        auto parts = std::make_unique<testing::RecordingParts>(log);
-        parts->setRunHook(Step::RegisterGauges, [](std::intptr_t) {
+        auto subsystems = std::make_unique<testing::RecordingSubsystems>(log);
+        subsystems->setRunHook(Step::RegisterGauges, [](std::intptr_t) {
             using namespace std::chrono_literals;
             kill(getpid(), SIGTERM);
             std::this_thread::sleep_for(10ms);
@@ -198,7 +199,7 @@ int runSignalledProgram() {
             // Time for the watcher to take the second one.
             std::this_thread::sleep_for(200ms);
         });
-        return parts;
+        return subsystems;
     });
 }
 

@@ -28,7 +28,7 @@
 #include "program/glue/ScreenOrientationHolder.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 #include "settings/Settings.h"
 #include "ui/keyboard/KeyboardLayoutSet.h"
 
@@ -56,7 +56,7 @@ app::Service* Navigator::indexFiles() {
     os::MutexLock lock(serviceLock_);
     if (indexFiles_ == nullptr) {
         try {
-            indexFiles_ = parts_.service(ServiceId::IndexFiles, *this);
+            indexFiles_ = subsystems_.service(ServiceId::IndexFiles, *this);
         } catch (const std::bad_alloc&) {
             // The accessor answers null; a later call tries again.
         }
@@ -82,7 +82,7 @@ app::Service* Navigator::keyboardLayouts() {
 
 void Navigator::createNetService() {
     os::MutexLock lock(serviceLock_);
-    netService_ = parts_.service(ServiceId::NetService, *this);
+    netService_ = subsystems_.service(ServiceId::NetService, *this);
 }
 
 void Navigator::destroyNetService() {
@@ -96,8 +96,8 @@ void Navigator::destroyTalkConnection() {
 }
 
 void Navigator::createDayNightSwitch() {
-    dayNightSwitch_ = parts_.service(ServiceId::DayNightSwitch, *this);
-    if (dayNightSwitch_ != nullptr) parts_.run(Step::EvaluateDayNight);
+    dayNightSwitch_ = subsystems_.service(ServiceId::DayNightSwitch, *this);
+    if (dayNightSwitch_ != nullptr) subsystems_.run(Step::EvaluateDayNight);
 }
 
 void Navigator::destroyDayNightSwitch() { dayNightSwitch_.reset(); }
@@ -105,7 +105,7 @@ void Navigator::destroyDayNightSwitch() { dayNightSwitch_.reset(); }
 void Navigator::startPoiCategoryListener() {
     if (poiCategoryListener_ != nullptr) return;
     try {
-        poiCategoryListener_ = parts_.service(ServiceId::PoiCategoryListener, *this);
+        poiCategoryListener_ = subsystems_.service(ServiceId::PoiCategoryListener, *this);
     } catch (const std::bad_alloc&) {
     }
 }
@@ -123,7 +123,7 @@ void Navigator::setContinuousRedraw(bool continuous) {
 }
 
 void Navigator::refreshVoicePacks() {
-    if (voicePacks_ != nullptr) parts_.run(Step::RefreshVoicePacks);
+    if (voicePacks_ != nullptr) subsystems_.run(Step::RefreshVoicePacks);
 }
 
 // The traffic source set of this program never holds a TMC source.
@@ -133,7 +133,7 @@ void Navigator::addGpsSourceFactory(app::Service*& made, ServiceId id) {
     app::GpsController* gps = gpsController();
     if (gps == nullptr) return;
     if (made != nullptr && gps->hasSourceFactory(made)) return;
-    std::unique_ptr<app::Service> factory = parts_.service(id, *this);
+    std::unique_ptr<app::Service> factory = subsystems_.service(id, *this);
     if (factory == nullptr) return;
     made = factory.get();
     gps->addSourceFactory(std::move(factory));
@@ -144,7 +144,7 @@ void Navigator::registerGpsSourceFactories() {
     addGpsSourceFactory(demoTrackSourceFactory_, ServiceId::DemoTrackSourceFactory);
 }
 
-void Navigator::applyPowerSettings() { parts_.run(Step::ApplyPowerSettings); }
+void Navigator::applyPowerSettings() { subsystems_.run(Step::ApplyPowerSettings); }
 
 // Linux offers no backlight device of that kind: the dialog's request is
 // refused.
@@ -174,7 +174,7 @@ bool Navigator::loadTranslations(bool force) {
 void Navigator::refreshHotelTypeFilter() {
     app::CurrentMapModule* maps = modules().find<app::CurrentMapModule>();
     if (maps == nullptr || maps->map() == nullptr) return;
-    parts_.run(Step::RefreshHotelTypeFilter);
+    subsystems_.run(Step::RefreshHotelTypeFilter);
 }
 
 void Navigator::skinSetting(os::String& text) { text = settings::Settings::instance().Skin.get(); }
@@ -200,20 +200,20 @@ bool offerDue(os::BoolSetting& made, os::BoolSetting& serviceOn) {
 void Navigator::offerJams() {
     auto& settings = settings::Settings::instance();
     if (!offerDue(settings.EnableOrvalisJams, settings.ShowJams) || settings.UseJams.get()) return;
-    if (parts_.ask(Dialog::JamsOffer) == 1 && routeManager_ != nullptr)
+    if (subsystems_.ask(Dialog::JamsOffer) == 1 && routeManager_ != nullptr)
         routeManager_->setJamsOptions(true, true, false);
 }
 
 bool Navigator::offerFriends() {
     auto& settings = settings::Settings::instance();
     return offerDue(settings.EnableOrvalisFriends, settings.FriendsServiceEnabled) &&
-           parts_.ask(Dialog::FriendsOffer) == 1;
+           subsystems_.ask(Dialog::FriendsOffer) == 1;
 }
 
 bool Navigator::offerCloud() {
     auto& settings = settings::Settings::instance();
     return offerDue(settings.EnableOrvalisCloud, settings.CloudServiceEnabled) &&
-           parts_.ask(Dialog::CloudOffer) == 1;
+           subsystems_.ask(Dialog::CloudOffer) == 1;
 }
 
 void Navigator::allowInternetTemporarily(std::int32_t& saved) {
@@ -232,7 +232,7 @@ void Navigator::restoreInternetPermission(std::int32_t saved) {
 }
 
 std::unique_ptr<app::Service> Navigator::makeInternetPolicy() {
-    return parts_.service(ServiceId::InternetPolicy, *this);
+    return subsystems_.service(ServiceId::InternetPolicy, *this);
 }
 
 bool Navigator::isYmFileExtension(const os::String& text) {
@@ -242,13 +242,13 @@ bool Navigator::isYmFileExtension(const os::String& text) {
 }
 
 void Navigator::playPowerSound(std::int32_t value) {
-    if (value == 0) parts_.run(Step::PlayAcPowerOff);
-    if (value == 1) parts_.run(Step::PlayBatteryDischarged);
+    if (value == 0) subsystems_.run(Step::PlayAcPowerOff);
+    if (value == 1) subsystems_.run(Step::PlayBatteryDischarged);
 }
 
 void Navigator::playApplicationSound(std::int32_t value) {
-    if (value == 0) parts_.run(Step::PlayLaunchSound);
-    if (value == 1) parts_.run(Step::PlayQuitSound);
+    if (value == 0) subsystems_.run(Step::PlayLaunchSound);
+    if (value == 1) subsystems_.run(Step::PlayQuitSound);
 }
 
 void Navigator::applyScreenOrientation() {

@@ -115,7 +115,7 @@ class ServicesTest : public ::testing::Test {
 protected:
     ServicesTest() {
         resetSettings();
-        navigator.emplace(parts);
+        navigator.emplace(subsystems);
         navigator->host().start();
     }
     ~ServicesTest() override {
@@ -129,7 +129,7 @@ protected:
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
-    testing::ServiceParts parts;
+    testing::GivenSubsystems subsystems;
     std::optional<Navigator> navigator;
 };
 
@@ -352,7 +352,7 @@ TEST_F(ServicesTest, TerminateClosesEveryWindowWithItsCodeOnlyWhenItHasOne) {
     for (const Case& c : {Case{0, false}, Case{5, true}}) {
         SCOPED_TRACE(c.code);
         gProcessEnds = 0;
-        parts.log.clear();
+        subsystems.log.clear();
         Log windowLog;
         app::testing::RecordingWindow map("map", windowLog), dialog("dialog", windowLog);
         navigator->windowStack().push(&map);
@@ -364,7 +364,8 @@ TEST_F(ServicesTest, TerminateClosesEveryWindowWithItsCodeOnlyWhenItHasOne) {
             EXPECT_EQ(window->result, c.closes ? c.code : 0);
         }
         EXPECT_EQ(navigator->windowStack().isEmpty(), c.closes);
-        const bool shutDown = std::find(parts.log.begin(), parts.log.end(), "run RemovePoiCategoryLists") != parts.log.end();
+        const bool shutDown = std::find(subsystems.log.begin(), subsystems.log.end(),
+                                        "run RemovePoiCategoryLists") != subsystems.log.end();
         EXPECT_EQ(shutDown, c.closes);
         navigator->windowStack().clear();
         // A shut-down destroyed the process settings registry: the next case
@@ -446,7 +447,7 @@ TEST_F(ServicesTest, InternetPermissionIsLentAndGivenBack) {
 // in the controller's list and adds nothing.
 TEST_F(ServicesTest, GpsSourceFactoriesAreRegisteredOnce) {
     navigator->registerGpsSourceFactories();
-    EXPECT_TRUE(parts.log.empty()) << "nothing is built without a GPS controller";
+    EXPECT_TRUE(subsystems.log.empty()) << "nothing is built without a GPS controller";
 
     auto gps = std::make_unique<FakeGps>();
     FakeGps* controller = gps.get();
@@ -454,7 +455,7 @@ TEST_F(ServicesTest, GpsSourceFactoriesAreRegisteredOnce) {
     navigator->registerGpsSourceFactories();
     navigator->registerGpsSourceFactories();
     EXPECT_EQ(controller->factories.size(), 2u);
-    EXPECT_EQ(parts.log, (Log{"build SerialGpsSourceFactory", "build DemoTrackSourceFactory"}));
+    EXPECT_EQ(subsystems.log, (Log{"build SerialGpsSourceFactory", "build DemoTrackSourceFactory"}));
 }
 
 // Each offer asks once, only while its feature has never been offered and
@@ -481,19 +482,19 @@ TEST_F(ServicesTest, FirstUseOffersAskOnlyTheFirstTime) {
         s.FriendsServiceEnabled.set(c.enabled);
         s.EnableOrvalisCloud.set(c.offered);
         s.CloudServiceEnabled.set(c.enabled);
-        parts.answers[Dialog::FriendsOffer] = c.answer;
-        parts.answers[Dialog::CloudOffer] = c.answer;
-        parts.log.clear();
+        subsystems.answers[Dialog::FriendsOffer] = c.answer;
+        subsystems.answers[Dialog::CloudOffer] = c.answer;
+        subsystems.log.clear();
         EXPECT_EQ(navigator->offerFriends(), c.result);
         EXPECT_EQ(navigator->offerCloud(), c.result);
         EXPECT_TRUE(s.EnableOrvalisFriends.get());
         EXPECT_TRUE(s.EnableOrvalisCloud.get());
-        EXPECT_EQ(parts.log, (c.asked ? Log{"ask FriendsOffer", "ask CloudOffer"} : Log{}));
+        EXPECT_EQ(subsystems.log, (c.asked ? Log{"ask FriendsOffer", "ask CloudOffer"} : Log{}));
     }
 
     Log routes;
     Access::setRouteManager(*navigator, std::make_unique<FakeRoutes>(routes));
-    parts.answers[Dialog::JamsOffer] = 1;
+    subsystems.answers[Dialog::JamsOffer] = 1;
     navigator->offerJams();
     navigator->offerJams();
     EXPECT_EQ(routes, (Log{"jams 1 1 0"}));
@@ -502,14 +503,14 @@ TEST_F(ServicesTest, FirstUseOffersAskOnlyTheFirstTime) {
 // The online start takes the accepted offers into the settings, starts
 // what exists, builds the setting reactions once and plays the start sound.
 TEST_F(ServicesTest, TheOnlineStartTakesTheOffersAndBuildsTheReactionsOnce) {
-    parts.answers[Dialog::FriendsOffer] = 1;
-    parts.answers[Dialog::CloudOffer] = 0;
+    subsystems.answers[Dialog::FriendsOffer] = 1;
+    subsystems.answers[Dialog::CloudOffer] = 0;
     navigator->startOnlineServices();
     auto& s = settingsObject();
     EXPECT_TRUE(s.FriendsServiceEnabled.get());
     EXPECT_FALSE(s.CloudServiceEnabled.get());
-    EXPECT_EQ(parts.log, (Log{"ask JamsOffer", "ask FriendsOffer", "ask CloudOffer", "run StartTrackWriter",
-                              "run PlayLaunchSound"}));
+    EXPECT_EQ(subsystems.log, (Log{"ask JamsOffer", "ask FriendsOffer", "ask CloudOffer",
+                                   "run StartTrackWriter", "run PlayLaunchSound"}));
     EXPECT_EQ(Access::ownedObjects(*navigator).size(), 9u);
     navigator->createSettingListeners();
     EXPECT_EQ(Access::ownedObjects(*navigator).size(), 9u);
@@ -550,34 +551,34 @@ TEST_F(ServicesTest, EachSettingReactionDoesItsWork) {
     pump();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        parts.log.clear();
+        subsystems.log.clear();
         routes.clear();
         os::List<os::Setting*> changed;
         changed.pushBack(c.changed);
         dynamic_cast<os::SettingListener&>(*listeners[c.listener]).settingsChanged(changed);
-        EXPECT_EQ(parts.log, c.steps);
+        EXPECT_EQ(subsystems.log, c.steps);
         EXPECT_EQ(routes, c.routeCalls);
         EXPECT_EQ(pump(), c.posted) << "the map's jams command";
     }
 
     // The receiver is only ever stopped from here.
     s.OrvalisMessageEnabled.set(true);
-    parts.log.clear();
+    subsystems.log.clear();
     os::List<os::Setting*> changed;
     changed.pushBack(&s.OrvalisMessageEnabled);
     dynamic_cast<os::SettingListener&>(*listeners[2]).settingsChanged(changed);
-    EXPECT_TRUE(parts.log.empty());
+    EXPECT_TRUE(subsystems.log.empty());
 
     // With a map open the hotel types are taken again.
     app::testing::EmptyMapOpener opener;
     auto* maps = static_cast<app::CurrentMapModule*>(
         navigator->modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
     ASSERT_TRUE(maps->open(os::String(u"\\m.ym7"), 0xFFFF, 1049));
-    parts.log.clear();
+    subsystems.log.clear();
     changed.clear();
     changed.pushBack(&s.EnableHotelBookingService);
     dynamic_cast<os::SettingListener&>(*listeners[8]).settingsChanged(changed);
-    EXPECT_EQ(parts.log, (Log{"run RefreshHotelTypeFilter"}));
+    EXPECT_EQ(subsystems.log, (Log{"run RefreshHotelTypeFilter"}));
     s.OrvalisMessageEnabled.reset();
     s.SpeedCamEnabled_wtRedLight.reset();
 }
@@ -705,7 +706,7 @@ TEST_F(ServicesTest, ReadyWithoutASplashAndExitAreDispatched) {
 TEST_F(ServicesTest, TheTalkConnectionIsHeldUntilDestroyed) {
     navigator->createTalkConnection();
     EXPECT_NE(Access::talkConnection(*navigator), nullptr);
-    EXPECT_EQ(parts.log, (Log{"build TalkConnectionClient", "run StartTalkConnection"}));
+    EXPECT_EQ(subsystems.log, (Log{"build TalkConnectionClient", "run StartTalkConnection"}));
     navigator->destroyTalkConnection();
     EXPECT_EQ(Access::talkConnection(*navigator), nullptr);
     EXPECT_EQ(navigator->talkConnection(), nullptr);
@@ -716,16 +717,16 @@ TEST_F(ServicesTest, TheTalkConnectionIsHeldUntilDestroyed) {
 TEST_F(ServicesTest, TheTalkConnectionStandsOnTheHoldersPolicyAndEndpoint) {
     auto policy = std::make_unique<app::Service>();
     const app::Service* givenPolicy = policy.get();
-    parts.give(ServiceId::InternetPolicy, std::move(policy));
+    subsystems.give(ServiceId::InternetPolicy, std::move(policy));
     auto connection = std::make_unique<app::Service>();
     const app::Service* givenConnection = connection.get();
-    parts.give(ServiceId::TalkConnectionClient, std::move(connection));
+    subsystems.give(ServiceId::TalkConnectionClient, std::move(connection));
 
     navigator->createTalkConnection();
     EXPECT_EQ(navigator->talkConnection(), givenConnection);
     EXPECT_NE(Access::talkConnection(*navigator), givenConnection) << "the holder stays the member";
-    EXPECT_EQ(parts.talkGround.policy, givenPolicy);
-    EXPECT_NE(parts.talkGround.endpoint, nullptr);
+    EXPECT_EQ(subsystems.talkGround.policy, givenPolicy);
+    EXPECT_NE(subsystems.talkGround.endpoint, nullptr);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "base/text/Translator.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 #include "settings/Settings.h"
 
 namespace program {
@@ -51,13 +51,13 @@ void Navigator::shutdown() {
     settings::Settings& settings = settings::Settings::instance();
 
     // 1-3
-    if (newsService_ != nullptr) parts_.run(Step::StopNews);
-    if (routeManager_ != nullptr) parts_.run(Step::StopGuidance);
+    if (newsService_ != nullptr) subsystems_.run(Step::StopNews);
+    if (routeManager_ != nullptr) subsystems_.run(Step::StopGuidance);
     if (auto* traffic = modules().find<app::TrafficSourceSet>()) {
         if (app::TrafficCombination* all = traffic->objectFor(63)) all->stop();
     }
     if (onlinePoiService_ != nullptr || cloudSync_ != nullptr || friendsService_ != nullptr)
-        parts_.run(Step::StopOnlineServices);
+        subsystems_.run(Step::StopOnlineServices);
     // 4-6
     destroyModule(ModuleId::Route);
     scriptEngine_.reset();
@@ -66,13 +66,13 @@ void Navigator::shutdown() {
     ownedObjects_.clear();
     destroyDayNightSwitch();
     stopPoiCategoryListener();
-    parts_.run(Step::RemovePoiCategoryLists);
+    subsystems_.run(Step::RemovePoiCategoryLists);
     // 7-10
     if (moduleOf(ModuleId::UriQueue) != nullptr) {
-        parts_.run(Step::StopUriQueue);
+        subsystems_.run(Step::StopUriQueue);
         destroyModule(ModuleId::UriQueue);
     }
-    parts_.run(Step::StopResolver);
+    subsystems_.run(Step::StopResolver);
     market_.reset();
     updateTasks_.reset();
     downloadManager_.reset();
@@ -87,7 +87,7 @@ void Navigator::shutdown() {
     keyboardLayouts_.reset();
     setMapWindow(nullptr);
     mapWindowObject_.reset();
-    if (talkConnection_ != nullptr) parts_.run(Step::StopTalkConnection);
+    if (talkConnection_ != nullptr) subsystems_.run(Step::StopTalkConnection);
     // 14
     modules().destroy<app::TrafficSourceSet>();
     messageStore_.reset();
@@ -112,17 +112,17 @@ void Navigator::shutdown() {
     destroyTalkConnection();
     // 16-18
     units_.reset();
-    parts_.run(Step::StopRequestListener);
-    parts_.run(Step::ReleaseTimeZones);
-    parts_.run(Step::ReleaseWaypoints);
-    parts_.run(Step::DisconnectGps);
+    subsystems_.run(Step::StopRequestListener);
+    subsystems_.run(Step::ReleaseTimeZones);
+    subsystems_.run(Step::ReleaseWaypoints);
+    subsystems_.run(Step::DisconnectGps);
     unsubscribeFixListeners();
     destroyModule(ModuleId::FmTransmitter);
     destroyModule(ModuleId::MusicPlayer);
     // 19: the "onQuit" sound only after a quit the user confirmed.
     if (soundModule_ != nullptr) {
-        if (quitConfirmed_ && !settings.SoundMute.get()) parts_.run(Step::PlayQuitSound);
-        parts_.run(Step::ShutDownSound);
+        if (quitConfirmed_ && !settings.SoundMute.get()) subsystems_.run(Step::PlayQuitSound);
+        subsystems_.run(Step::ShutDownSound);
         soundModule_.reset();
     }
     // 20-22
@@ -142,25 +142,25 @@ void Navigator::shutdown() {
     positionTracker_.reset();
     gpsTimeListener_.reset();
     // 23-24
-    parts_.run(Step::ReleaseSkin);
+    subsystems_.run(Step::ReleaseSkin);
     skinResources_.reset();
     if (weather_ != nullptr) {
-        parts_.run(Step::StopWeather);
+        subsystems_.run(Step::StopWeather);
         weather_.reset();
     }
-    parts_.run(Step::DisableGaugeDrawing);
-    parts_.run(Step::StopPowerMonitor);
-    parts_.run(Step::ReleaseRil);
+    subsystems_.run(Step::DisableGaugeDrawing);
+    subsystems_.run(Step::StopPowerMonitor);
+    subsystems_.run(Step::ReleaseRil);
     endScreenOrientation();
-    parts_.run(Step::SaveGauges);
+    subsystems_.run(Step::SaveGauges);
     // 25-26
     deleteLocked(serviceLock(), trafficStats_);
     settings.shutDown();
-    parts_.run(Step::ReleaseLocale);
-    parts_.run(Step::ReleaseBackgroundServices);
-    parts_.run(Step::ReleasePowerMonitor);
-    parts_.run(Step::ReleaseMapRenderer);
-    parts_.run(Step::ReleaseSceneContext);
+    subsystems_.run(Step::ReleaseLocale);
+    subsystems_.run(Step::ReleaseBackgroundServices);
+    subsystems_.run(Step::ReleasePowerMonitor);
+    subsystems_.run(Step::ReleaseMapRenderer);
+    subsystems_.run(Step::ReleaseSceneContext);
     suspendHost();
     // 27-28: the redraw request stays with the object, since any thread
     // may still ask for a redraw until the host has stopped.
@@ -178,11 +178,11 @@ void Navigator::shutdown() {
 }
 
 std::int32_t Navigator::quit(bool restart, bool silent) {
-    if (mapPositionSettings_ != nullptr) parts_.run(Step::SaveMapCenter);
+    if (mapPositionSettings_ != nullptr) subsystems_.run(Step::SaveMapCenter);
     if (!restart && !silent) {
         if (!settings::Settings::instance().QuitPromptDontAsk.get()) {
             showMainWindow();
-            const std::int32_t answer = parts_.ask(Dialog::QuitPrompt);
+            const std::int32_t answer = subsystems_.ask(Dialog::QuitPrompt);
             if (answer != 1) return answer;
         }
         quitConfirmed_ = true;

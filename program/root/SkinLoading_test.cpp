@@ -21,7 +21,7 @@
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/RichTextDocument.h"
 #include "program/root/Navigator.h"
-#include "program/root/ProgramParts.h"
+#include "program/root/ProgramSubsystems.h"
 #include "settings/Settings.h"
 #include "skin/testing/SkinPackageBuilder.h"
 #include "ui/core/Toolkit.h"
@@ -48,7 +48,7 @@ struct World {
         root.makeFolder("Program");
         os::Path::setApplicationFolder(os::Path(u"\\Program"));
         settings::Settings::instance().Skin.set(u"");
-        navigator.emplace(parts);
+        navigator.emplace(subsystems);
     }
     ~World() {
         navigator.reset();
@@ -66,7 +66,7 @@ struct World {
     app::testing::FakeNativeWindow nativeWindow;
     app::testing::FakeDisplay display;
     app::testing::FakePlatformWindow platform;
-    ProgramParts parts;
+    ProgramSubsystems subsystems;
     std::optional<Navigator> navigator;
 };
 

@@ -35,7 +35,7 @@
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSeams.h"
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/AgreementScreen.h"
 
@@ -168,7 +168,7 @@ std::int32_t Navigator::handleStartup(const os::String& programPath, const os::V
 bool Navigator::loadSkinForStartup(bool first) { return skinLoader_ ? skinLoader_(first) : loadSkin(first); }
 
 void Navigator::buildModule(ModuleId id) {
-    app::Module* module = modules().enter(parts_.module(id, *this));
+    app::Module* module = modules().enter(subsystems_.module(id, *this));
     if (module != nullptr) moduleSlots_.emplace_back(id, module->typeId());
 }
 
@@ -179,11 +179,11 @@ app::Module* Navigator::moduleOf(ModuleId id) const {
 }
 
 void Navigator::buildFixListeners() {
-    gpsFixProcessor_ = parts_.service(ServiceId::GpsFixProcessor, *this);
-    lastPositionStore_ = parts_.service(ServiceId::LastPositionStore, *this);
-    fixHistory_ = parts_.service(ServiceId::FixHistory, *this);
-    positionTracker_ = parts_.service(ServiceId::PositionTracker, *this);
-    gpsTimeListener_ = parts_.service(ServiceId::GpsTimeListener, *this);
+    gpsFixProcessor_ = subsystems_.service(ServiceId::GpsFixProcessor, *this);
+    lastPositionStore_ = subsystems_.service(ServiceId::LastPositionStore, *this);
+    fixHistory_ = subsystems_.service(ServiceId::FixHistory, *this);
+    positionTracker_ = subsystems_.service(ServiceId::PositionTracker, *this);
+    gpsTimeListener_ = subsystems_.service(ServiceId::GpsTimeListener, *this);
 }
 
 void Navigator::subscribeFixListeners() {
@@ -221,11 +221,11 @@ void Navigator::initialize() {
     // on other threads never see one half-built.
     const auto buildLocked = [this](std::unique_ptr<app::Service>& member, ServiceId id) {
         os::MutexLock hold(serviceLock());
-        member = parts_.service(id, *this);
+        member = subsystems_.service(id, *this);
     };
 
     // 1-3
-    menuStack_ = parts_.service(ServiceId::MenuStack, *this);
+    menuStack_ = subsystems_.service(ServiceId::MenuStack, *this);
     buildModule(ModuleId::HostConnectors);
     buildModule(ModuleId::MemoryMonitor);
     modules().enter(std::make_unique<app::CurrentMapModule>(noMapFormats(), nullptr));
@@ -238,8 +238,8 @@ void Navigator::initialize() {
     if (suppressMessages) settings.LoadActiveRoute.set(false);
     // 6-9
     buildLocked(trafficStats_, ServiceId::TrafficStats);
-    parts_.run(Step::RegisterGauges);
-    parts_.run(Step::ReadAudioOutput);
+    subsystems_.run(Step::RegisterGauges);
+    subsystems_.run(Step::ReadAudioOutput);
     // Only a platform with these extensions has the modules; this one has none.
     buildModule(ModuleId::MusicPlayer);
     buildModule(ModuleId::FmTransmitter);
@@ -257,7 +257,7 @@ void Navigator::initialize() {
     }
     // 12-13: the image cache and the skin resources come with the skin
     // package (loadSkin).
-    parts_.run(Step::SetSkinDayFlag);
+    subsystems_.run(Step::SetSkinDayFlag);
     // 14-15
     if (options != nullptr && options->language() != app::StartupOptions::kNoLanguage)
         storeLanguage(options->language());
@@ -267,8 +267,8 @@ void Navigator::initialize() {
         enableRedraw();
     else
         disableRedraw();
-    parts_.run(Step::ApplySceneSettings);
-    soundModule_ = parts_.service(ServiceId::SoundModule, *this);
+    subsystems_.run(Step::ApplySceneSettings);
+    soundModule_ = subsystems_.service(ServiceId::SoundModule, *this);
     // 17
     if (!loadSkinForStartup(true)) {
         failStart("cannot start: the skin could not be loaded");
@@ -278,7 +278,7 @@ void Navigator::initialize() {
     // 18
     presentMainWindow(inBackground);
     logStage(u"main window");
-    parts_.run(Step::CreateMapRenderer);
+    subsystems_.run(Step::CreateMapRenderer);
     {
         app::MainWindowShownEvent shown;
         events().dispatch(shown);
@@ -301,36 +301,36 @@ void Navigator::initialize() {
     // 24-27
     const os::String version(os::VersionInfo::instance().versionText());
     if (settings.LastUsedOrvalisVersion.get() != version) settings.LastUsedOrvalisVersion.set(version);
-    units_ = parts_.service(ServiceId::Units, *this);
-    gpsTime_ = parts_.service(ServiceId::GpsTime, *this);
-    mapPositionSettings_ = parts_.service(ServiceId::MapPositionSettings, *this);
+    units_ = subsystems_.service(ServiceId::Units, *this);
+    gpsTime_ = subsystems_.service(ServiceId::GpsTime, *this);
+    mapPositionSettings_ = subsystems_.service(ServiceId::MapPositionSettings, *this);
     if (auto* currentMap = modules().find<app::CurrentMapModule>())
         modules().enter(std::make_unique<app::TrafficSourceSet>(*currentMap, nullptr));
-    powerNotifications_ = parts_.service(ServiceId::PowerNotifications, *this);
+    powerNotifications_ = subsystems_.service(ServiceId::PowerNotifications, *this);
     // 28-30
     buildModule(ModuleId::RouteCalculationService);
     {
-        std::unique_ptr<app::Service> made = parts_.service(ServiceId::RouteManager, *this);
+        std::unique_ptr<app::Service> made = subsystems_.service(ServiceId::RouteManager, *this);
         if (auto* route = dynamic_cast<app::RouteManager*>(made.get())) {
             made.release();
             routeManager_.reset(route);
         }
     }
     buildModule(ModuleId::RouteFollowing);
-    speedcamDatabase_ = parts_.service(ServiceId::SpeedcamDatabase, *this);
-    warningProviders_[0] = parts_.service(ServiceId::WarningProvider1, *this);
-    warningProviders_[1] = parts_.service(ServiceId::WarningProvider2, *this);
-    warningProviders_[2] = parts_.service(ServiceId::WarningProvider3, *this);
-    warningProviders_[3] = parts_.service(ServiceId::WarningProvider4, *this);
+    speedcamDatabase_ = subsystems_.service(ServiceId::SpeedcamDatabase, *this);
+    warningProviders_[0] = subsystems_.service(ServiceId::WarningProvider1, *this);
+    warningProviders_[1] = subsystems_.service(ServiceId::WarningProvider2, *this);
+    warningProviders_[2] = subsystems_.service(ServiceId::WarningProvider3, *this);
+    warningProviders_[3] = subsystems_.service(ServiceId::WarningProvider4, *this);
     buildModule(ModuleId::WarningsEngine);
     buildModule(ModuleId::RouteCalculation);
     // 31
-    weather_ = parts_.service(ServiceId::Weather, *this);
-    updaterClient_ = parts_.service(ServiceId::UpdaterClient, *this);
-    productPackages_ = parts_.service(ServiceId::ProductPackages, *this);
-    downloadManager_ = parts_.service(ServiceId::DownloadManager, *this);
-    updateTasks_ = parts_.service(ServiceId::UpdateTasks, *this);
-    market_ = parts_.service(ServiceId::Market, *this);
+    weather_ = subsystems_.service(ServiceId::Weather, *this);
+    updaterClient_ = subsystems_.service(ServiceId::UpdaterClient, *this);
+    productPackages_ = subsystems_.service(ServiceId::ProductPackages, *this);
+    downloadManager_ = subsystems_.service(ServiceId::DownloadManager, *this);
+    updateTasks_ = subsystems_.service(ServiceId::UpdateTasks, *this);
+    market_ = subsystems_.service(ServiceId::Market, *this);
     // 32: each service under the lock on its own (the two operations take
     // it themselves).
     createTalkConnection();
@@ -348,11 +348,11 @@ void Navigator::initialize() {
     // 33-35: the received-messages store only with a chat service that can fill it.
     buildModule(ModuleId::News);
     buildModule(ModuleId::DispatchClient);
-    if (chatService_ != nullptr && parts_.query(Query::ChatServiceAvailable) != 0)
-        messageStore_ = parts_.service(ServiceId::MessageStore, *this);
-    scriptEngine_ = parts_.service(ServiceId::ScriptEngine, *this);
+    if (chatService_ != nullptr && subsystems_.query(Query::ChatServiceAvailable) != 0)
+        messageStore_ = subsystems_.service(ServiceId::MessageStore, *this);
+    scriptEngine_ = subsystems_.service(ServiceId::ScriptEngine, *this);
     // 36
-    mapWindowObject_ = parts_.mapWindow(*this);
+    mapWindowObject_ = subsystems_.mapWindow(*this);
     if (auto* lastFix = dynamic_cast<app::LastFixTime*>(gpsTime_.get())) lastFix->setLastFixTime(0);
     if (modules().find<app::TrafficSourceSet>() != nullptr) buildModule(ModuleId::Route);
     buildModule(ModuleId::TrackWriter);
@@ -373,13 +373,13 @@ bool Navigator::runFirstStartDialogs() {
         // window, a signal) closes the dialog, whatever its answer then
         // says: asking again would meet the exit sequence, which closes
         // every new dialog at once, for ever.
-        if (parts_.ask(Dialog::Language) != 1 || exiting_) {
+        if (subsystems_.ask(Dialog::Language) != 1 || exiting_) {
             if (!exiting_) beginExit();
             return false;
         }
         if (!settings.ShowLicense.get()) break;
         logStage(u"agreement shown");
-        const std::int32_t answer = parts_.ask(Dialog::Agreement);
+        const std::int32_t answer = subsystems_.ask(Dialog::Agreement);
         if (exiting_) return false;
         if (answer == ui::kAgreementAccepted) break;
         if (answer != ui::kAgreementDeclined) {
@@ -410,46 +410,46 @@ bool Navigator::initializeMaps() {
     settings.KeepVisible.set(true);
     mapsStarting_ = true;
     os::seedRandom(os::getTickCount());
-    parts_.run(Step::HandPowerNotifications);
+    subsystems_.run(Step::HandPowerNotifications);
     applyPowerSettings();
-    parts_.run(Step::StartPowerMonitor);
+    subsystems_.run(Step::StartPowerMonitor);
     if (auto* battery = dynamic_cast<app::BatteryMonitor*>(batteryMonitor())) battery->start();
     // 4-9
-    parts_.run(Step::BuildKeyNames);
+    subsystems_.run(Step::BuildKeyNames);
     missingInstallationText_ = os::tr(
         u"Map files and executable module are missing. Please, check your memory-card and restart the "
         u"application.");
     settings.Path.set(programPath());
-    parts_.run(Step::RegisterMapFileTypes);
+    subsystems_.run(Step::RegisterMapFileTypes);
     createDayNightSwitch();
-    parts_.run(Step::ApplyUnitFormats);
-    parts_.run(Step::EnableGaugeDrawing);
+    subsystems_.run(Step::ApplyUnitFormats);
+    subsystems_.run(Step::EnableGaugeDrawing);
     registerGpsSourceFactories();
     // 10-11
     setSplashStatus(os::tr(u"Initializing GPS..."), 0);
-    parts_.run(Step::ConnectGps);
+    subsystems_.run(Step::ConnectGps);
     subscribeFixListeners();
     // 12-13
-    timeZones_ = parts_.service(ServiceId::TimeZones, *this);
-    parts_.run(Step::LoadTimeZones);
-    voicePacks_ = parts_.service(ServiceId::VoicePacks, *this);
-    voicePackSetup_ = parts_.service(ServiceId::VoicePackSetup, *this);
-    parts_.run(Step::TakeInstalledVoicePacks);
-    parts_.run(Step::PreparePlayer);
+    timeZones_ = subsystems_.service(ServiceId::TimeZones, *this);
+    subsystems_.run(Step::LoadTimeZones);
+    voicePacks_ = subsystems_.service(ServiceId::VoicePacks, *this);
+    voicePackSetup_ = subsystems_.service(ServiceId::VoicePackSetup, *this);
+    subsystems_.run(Step::TakeInstalledVoicePacks);
+    subsystems_.run(Step::PreparePlayer);
     // 14
     if ((languageNotChosen_ || settings.ShowLicense.get()) && !inBackground) {
         if (!runFirstStartDialogs()) return false;
     }
     // 15-17
     setSplashStatus(os::tr(u"Initializing POI filters..."), 0);
-    parts_.run(Step::LoadPoiFilters);
+    subsystems_.run(Step::LoadPoiFilters);
     setSplashStatus(os::tr(u"Initializing models..."), 0);
     buildModule(ModuleId::UriQueue);
-    if (moduleOf(ModuleId::UriQueue) != nullptr) parts_.run(Step::StartUriQueue);
+    if (moduleOf(ModuleId::UriQueue) != nullptr) subsystems_.run(Step::StartUriQueue);
     // 18
     if (!suppressMessages && settings.ShowSafetyWarning.get()) {
         hideSplash();
-        if (parts_.ask(Dialog::SafetyWarning) != 1 || exiting_) {
+        if (subsystems_.ask(Dialog::SafetyWarning) != 1 || exiting_) {
             if (!exiting_) beginExit();
             return false;
         }
@@ -457,25 +457,25 @@ bool Navigator::initializeMaps() {
     }
     // 19-20
     setSplashStatus(os::tr(u"Load waypoints and routes..."), 0);
-    parts_.run(Step::LoadWaypoints);
+    subsystems_.run(Step::LoadWaypoints);
     // The raw GPS log stays on only while the developer command that keeps
     // it is active.
-    settings.LogCOMPorts.set(settings.LogCOMPorts.get() && parts_.query(Query::SaveGpsLogCommand) != 0);
+    settings.LogCOMPorts.set(settings.LogCOMPorts.get() && subsystems_.query(Query::SaveGpsLogCommand) != 0);
     settings.LogTMCData.set(false);
     // 21-22
     if (!inBackground && !suppressMessages && static_cast<std::int32_t>(settings.GpsSource.get()) == -1) {
         hideSplash();
-        parts_.ask(Dialog::GpsSource);
+        subsystems_.ask(Dialog::GpsSource);
         if (exiting_) return false;
         showSplash(nullptr);
     }
-    parts_.run(Step::SwitchGps);
+    subsystems_.run(Step::SwitchGps);
     // 23-25
     setSplashStatus(os::tr(u"Initializing maps..."), 0);
     openConfiguredMaps();
-    parts_.run(Step::StartMarket);
+    subsystems_.run(Step::StartMarket);
     showSplash(nullptr);
-    parts_.run(Step::LoadRoute);
+    subsystems_.run(Step::LoadRoute);
     // 26
     startupDurationMs_ = static_cast<std::int32_t>(os::getTickCount() - startTick());
     if (os::SettingsStorage* storage = settings.registry().storage()) {

@@ -29,19 +29,19 @@
 #include "base/testing/TempFolder.h"
 #include "base/threads/Thread.h"
 #include "program/root/Navigator.h"
-#include "program/root/StartupParts.h"
-#include "program/testing/RecordingParts.h"
+#include "program/root/Subsystems.h"
+#include "program/testing/RecordingSubsystems.h"
 #include "settings/Settings.h"
 
 namespace program {
 namespace {
 
 using testing::Log;
-using testing::RecordingParts;
+using testing::RecordingSubsystems;
 
 // --- Fakes ------------------------------------------------------------------------------------
 
-// Writes its life to the log, as the recorded parts do.
+// Writes its life to the log, as the recorded subsystems do.
 class Life {
 public:
     Life(Log& log, std::string name) : log_(log), name_(std::move(name)) { log_.push_back("build " + name_); }
@@ -82,11 +82,11 @@ private:
     Log& log_;
 };
 
-// The recorded parts, with the members the sequences talk to built as what
+// The recorded subsystems, with the members the sequences talk to built as what
 // they are, and answers given one after the other.
-class SequenceParts final : public StartupParts {
+class SequenceSubsystems final : public Subsystems {
 public:
-    explicit SequenceParts(Log& log) : log_(log), recording_(log) {}
+    explicit SequenceSubsystems(Log& log) : log_(log), recording_(log) {}
 
     std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) override {
         switch (id) {
@@ -133,11 +133,11 @@ public:
     void answer(Dialog dialog, std::initializer_list<std::int32_t> answers) {
         answers_[dialog].insert(answers_[dialog].end(), answers);
     }
-    RecordingParts& recording() { return recording_; }
+    RecordingSubsystems& recording() { return recording_; }
 
 private:
     Log& log_;
-    RecordingParts recording_;
+    RecordingSubsystems recording_;
     std::map<Dialog, std::deque<std::int32_t>> answers_;
 };
 
@@ -198,7 +198,7 @@ private:
 
 // One run of the program on fakes: a screen whose window reports itself
 // shown, a device root of its own with the settings file the case presets,
-// and parts that record.
+// and subsystems that record.
 struct ProgramRun {
     explicit ProgramRun(const std::vector<std::string>& settingsLines) {
         os::Thread::isMainThread();
@@ -211,8 +211,8 @@ struct ProgramRun {
             nativeWindow.eventDispatcher().dispatch(activated);
         };
         // The full order has the message store: the chat service is there.
-        parts.recording().setQuery(Query::ChatServiceAvailable, 1);
-        navigator.emplace(parts);
+        subsystems.recording().setQuery(Query::ChatServiceAvailable, 1);
+        navigator.emplace(subsystems);
         milestones.emplace(navigator->events(), log);
         navigator->setSkinLoader([this](bool first) {
             log.push_back(first ? "skin first" : "skin full");
@@ -221,7 +221,7 @@ struct ProgramRun {
         // The map window's first show runs the second stage.  A start-up
         // the user ended leaves the exit sequence to close the window;
         // else it closes here, as a quit would close it.
-        parts.recording().setMapWindowShown([this](app::Window& window) {
+        subsystems.recording().setMapWindowShown([this](app::Window& window) {
             log.push_back("shown MapWindow");
             holdersDuringRun = os::MemoryPressure::instance().holderCount();
             secondStage = navigator->initializeMaps();
@@ -256,7 +256,7 @@ struct ProgramRun {
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     HandOverPlatform platform{&display};
     Log log;
-    SequenceParts parts{log};
+    SequenceSubsystems subsystems{log};
     std::optional<Navigator> navigator;
     std::optional<MilestoneLog> milestones;
     bool skinFirst = true;
@@ -517,15 +517,23 @@ TEST(FirstStart, LanguageComesBeforeTheAgreementAndADeclineAsksBothAgain) {
          {"ask Language", "ask Agreement", "ask Language"},
          false},
         {"no agreement text", {1}, {2}, {"ask Language", "ask Agreement"}, false, Navigator::kStartFailed},
-        {"quit while the agreement shows", {1}, {SequenceParts::kQuitWhileShown}, {"ask Language", "ask Agreement"}, false},
-        {"quit while the language dialog shows", {SequenceParts::kQuitWhileShown}, {}, {"ask Language"}, false},
+        {"quit while the agreement shows",
+         {1},
+         {SequenceSubsystems::kQuitWhileShown},
+         {"ask Language", "ask Agreement"},
+         false},
+        {"quit while the language dialog shows",
+         {SequenceSubsystems::kQuitWhileShown},
+         {},
+         {"ask Language"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         inOwnProcess([&c] {
             ProgramRun run({"GpsSource = 1", "ShowLicense = 1", "ShowSafetyWarning = 1", "SystemLanguage = 1049"});
-            for (std::int32_t answer : c.languageAnswers) run.parts.answer(Dialog::Language, {answer});
-            for (std::int32_t answer : c.agreementAnswers) run.parts.answer(Dialog::Agreement, {answer});
+            for (std::int32_t answer : c.languageAnswers) run.subsystems.answer(Dialog::Language, {answer});
+            for (std::int32_t answer : c.agreementAnswers) run.subsystems.answer(Dialog::Agreement, {answer});
             // An ended start-up leaves the exit sequence running, which
             // closes the map window: the run ends.
             const Log log = run.start({}, c.status);
@@ -550,7 +558,7 @@ TEST(FirstStart, LanguageComesBeforeTheAgreementAndADeclineAsksBothAgain) {
 TEST(FirstStart, ADeclinedSafetyWarningEndsTheStartUp) {
     inOwnProcess([] {
         ProgramRun run({"GpsSource = 1", "ShowLicense = 0", "ShowSafetyWarning = 1", "SystemLanguage = 1033"});
-        run.parts.answer(Dialog::SafetyWarning, {0});
+        run.subsystems.answer(Dialog::SafetyWarning, {0});
         const Log log = run.start();
         EXPECT_EQ(run.secondStage, std::optional<bool>(false));
         EXPECT_EQ(std::find(log.begin(), log.end(), "run LoadWaypoints"), log.end()) << linesOf(log);
@@ -618,8 +626,8 @@ TEST(SecondStart, HandsTheRequestToTheRunningInstanceAndBuildsNothing) {
         app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
         HandOverPlatform platform{&display};
         Log log;
-        RecordingParts parts(log);
-        Navigator navigator(parts);
+        RecordingSubsystems subsystems(log);
+        Navigator navigator(subsystems);
         os::Vector<os::String> arguments;
         for (const std::u16string& argument : c.arguments) arguments.pushBack(os::String(argument.c_str()));
         EXPECT_EQ(navigator.handleStartup(u"\\Program\\orvalis", arguments, second), 0);
@@ -704,7 +712,7 @@ TEST(StartupOrder, TheGpsLogStaysOnOnlyWhileItsDeveloperCommandIsActive) {
             lines.push_back(std::string("LogCOMPorts = ") + c.stored);
             lines.push_back("LogTMCData = 1");
             ProgramRun run(lines);
-            run.parts.recording().setQuery(Query::SaveGpsLogCommand, c.command);
+            run.subsystems.recording().setQuery(Query::SaveGpsLogCommand, c.command);
             bool logCom = !c.expected;
             bool logTmc = true;
             run.whileShown = [&](Navigator&) {
@@ -723,7 +731,7 @@ TEST(StartupOrder, TheGpsLogStaysOnOnlyWhileItsDeveloperCommandIsActive) {
 TEST(StartupOrder, TheMessageStoreWaitsForAnAvailableChatService) {
     inOwnProcess([] {
         ProgramRun run(kQuietStart);
-        run.parts.recording().setQuery(Query::ChatServiceAvailable, 0);
+        run.subsystems.recording().setQuery(Query::ChatServiceAvailable, 0);
         const Log log = run.start();
         EXPECT_NE(std::find(log.begin(), log.end(), "build ChatService"), log.end());
         EXPECT_EQ(std::find(log.begin(), log.end(), "build MessageStore"), log.end()) << linesOf(log);
@@ -760,7 +768,7 @@ TEST(Quit, AsksUnlessSilentAndRestartsOnlyThroughTheGuard) {
             lines.push_back(std::string("QuitPromptDontAsk = ") + (c.dontAsk ? "1" : "0"));
             ProgramRun run(lines);
             run.guard.setRestartExecutable(u"/bin/true");
-            run.parts.answer(Dialog::QuitPrompt, {c.answer});
+            run.subsystems.answer(Dialog::QuitPrompt, {c.answer});
             std::int32_t result = -1;
             run.whileShown = [&](Navigator& navigator) { result = navigator.quit(c.restart, c.silent); };
             const Log log = run.start({u"-SuppressMessages"});
@@ -838,12 +846,12 @@ TEST(Quit, AQuitThatRanBeforeTheMapWindowKeepsItFromRunning) {
         EXPECT_EQ(Navigator::requestQuitSilently(), Navigator::QuitRequest::Pending);
         ProgramRun run(kQuietStart);
         Navigator& navigator = *run.navigator;
-        run.parts.recording().setRunHook(Step::RegisterGauges, [&navigator](std::intptr_t) {
+        run.subsystems.recording().setRunHook(Step::RegisterGauges, [&navigator](std::intptr_t) {
             app::testing::pumpAll(navigator.host().pump());
         });
         // The window closes only when something closes it; a run of it here
         // would never return.
-        run.parts.recording().setMapWindowShown([](app::Window&) {});
+        run.subsystems.recording().setMapWindowShown([](app::Window&) {});
         const Log log = run.start();
         const auto has = [&log](const char* line) { return std::find(log.begin(), log.end(), line) != log.end(); };
         // The exit sequence ran, and found no window.

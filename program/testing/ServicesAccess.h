@@ -12,7 +12,7 @@
 #include "app/route/RouteManager.h"
 #include "app/window/Window.h"
 #include "program/root/Navigator.h"
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 
 namespace program {
 
@@ -43,11 +43,11 @@ struct NavigatorServicesAccess {
 
 namespace program::testing {
 
-// Start-up parts for the services' tests: "run X" and "ask X" go to a log,
+// Subsystems for the services' tests: "run X" and "ask X" go to a log,
 // questions get the answers set, and the services are those the test hands
-// in; for the GPS source factories and the talk connection it makes plain
+// in (given); for the GPS source factories and the talk connection it makes plain
 // objects, counted by what they are.
-class ServiceParts final : public StartupParts {
+class GivenSubsystems final : public Subsystems {
 public:
     std::unique_ptr<app::Service> service(ServiceId id, Navigator&) override {
         const auto given = given_.find(id);

@@ -9,7 +9,7 @@
 #include "app/uri/UriCommands.h"
 #include "app/uri/UriQueueModule.h"
 #include "program/glue/InternetPolicy.h"
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 
 namespace app {
 class FmSoundSources;
@@ -17,12 +17,12 @@ class FmSoundSources;
 
 namespace program {
 
-class ProgramParts final : public StartupParts {
+class ProgramSubsystems final : public Subsystems {
 public:
-    ProgramParts();
+    ProgramSubsystems();
     // Reads the power supplies under powerSupplyRoot instead of the kernel's folder.
-    explicit ProgramParts(std::string powerSupplyRoot);
-    ~ProgramParts() override;
+    explicit ProgramSubsystems(std::string powerSupplyRoot);
+    ~ProgramSubsystems() override;
 
     std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) override;
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
@@ -40,8 +40,8 @@ private:
         Navigator* navigator = nullptr;
     };
 
-    // What the built objects read; the parts outlive the navigator and so
-    // everything it built through them.
+    // What the built objects read; this object outlives the navigator and so
+    // everything it built through it.
     app::SystemPowerReading power_;
     app::SystemMemoryFigures memory_;
     SystemConnectionStatus connection_;

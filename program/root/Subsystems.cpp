@@ -1,4 +1,4 @@
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 
 #include "app/core/Services.h"
 
@@ -394,7 +394,7 @@ const char* nameOf(Query query) {
     return "?";
 }
 
-std::unique_ptr<app::Service> StartupParts::serviceWith(ServiceId id, Navigator& navigator, std::intptr_t) {
+std::unique_ptr<app::Service> Subsystems::serviceWith(ServiceId id, Navigator& navigator, std::intptr_t) {
     return service(id, navigator);
 }
 

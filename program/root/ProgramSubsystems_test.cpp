@@ -1,4 +1,4 @@
-#include "program/root/ProgramParts.h"
+#include "program/root/ProgramSubsystems.h"
 
 #include <gtest/gtest.h>
 
@@ -139,18 +139,18 @@ TEST(InternetPermission, AConnectionIsADefaultRouteThatIsUp) {
 
 // The GPS time listener is built before the navigator's gpsTime member:
 // what it hears reaches the holder once there is one, and nothing before.
-TEST(ProgramPartsFixTime, TheListenerWritesToTheNavigatorsHolderOnceItExists) {
+TEST(ProgramSubsystemsFixTime, TheListenerWritesToTheNavigatorsHolderOnceItExists) {
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
-    ProgramParts parts;
-    Navigator navigator(parts);
+    ProgramSubsystems subsystems;
+    Navigator navigator(subsystems);
     app::testing::EmptyMapOpener opener;
     auto maps = std::make_unique<app::CurrentMapModule>(opener, nullptr);
     ASSERT_TRUE(maps->open(u"\\maps\\a.ym7", 1033, 1033));
     navigator.modules().enter(std::move(maps));
 
-    std::unique_ptr<app::Service> listener = parts.service(ServiceId::GpsTimeListener, navigator);
+    std::unique_ptr<app::Service> listener = subsystems.service(ServiceId::GpsTimeListener, navigator);
     auto* fixListener = dynamic_cast<app::FixListener*>(listener.get());
     ASSERT_NE(fixListener, nullptr);
     app::GpsFix fix;
@@ -158,7 +158,7 @@ TEST(ProgramPartsFixTime, TheListenerWritesToTheNavigatorsHolderOnceItExists) {
     fix.flags = app::GpsFix::kDateTimeValid;
     fixListener->onFix(fix);  // no holder yet: nothing to write to
 
-    NavigatorServicesAccess::gpsTime(navigator) = parts.service(ServiceId::GpsTime, navigator);
+    NavigatorServicesAccess::gpsTime(navigator) = subsystems.service(ServiceId::GpsTime, navigator);
     auto* holder = dynamic_cast<GpsTimeHolder*>(navigator.gpsTime());
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->lastFixTime(), 0u);
@@ -179,12 +179,12 @@ int gProcessEnds = 0;
 
 // The developer commands of the program act only with the environment
 // switch, and the halt command then ends the process the hard way.
-TEST(ProgramPartsDeveloperCommands, ActOnlyWithTheSwitchAndHaltEndsTheProcess) {
+TEST(ProgramSubsystemsDeveloperCommands, ActOnlyWithTheSwitchAndHaltEndsTheProcess) {
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
-    ProgramParts parts;
-    Navigator navigator(parts);
+    ProgramSubsystems subsystems;
+    Navigator navigator(subsystems);
     const auto previousEnd = app::ApplicationBase::setProcessEnd([] { ++gProcessEnds; });
     app::DevCommandFlags::reset();
 
@@ -195,13 +195,13 @@ TEST(ProgramPartsDeveloperCommands, ActOnlyWithTheSwitchAndHaltEndsTheProcess) {
         else
             ::unsetenv("ORVALIS_DEVELOPER");
         gProcessEnds = 0;
-        std::unique_ptr<app::Module> module = parts.module(ModuleId::DeveloperCommands, navigator);
+        std::unique_ptr<app::Module> module = subsystems.module(ModuleId::DeveloperCommands, navigator);
         ASSERT_NE(dynamic_cast<app::DevCommandModule*>(module.get()), nullptr);
 
         app::WaypointListeners::notifyAdded(NamedAs(u"DevCmd_SaveGPSLog"));
-        EXPECT_EQ(parts.query(Query::SaveGpsLogCommand), on ? 1 : 0);
+        EXPECT_EQ(subsystems.query(Query::SaveGpsLogCommand), on ? 1 : 0);
         app::WaypointListeners::notifyRemoved(NamedAs(u"DevCmd_SaveGPSLog"));
-        EXPECT_EQ(parts.query(Query::SaveGpsLogCommand), 0);
+        EXPECT_EQ(subsystems.query(Query::SaveGpsLogCommand), 0);
 
         app::WaypointListeners::notifyAdded(NamedAs(u"DevCmd_Halt"));
         EXPECT_EQ(gProcessEnds, on ? 1 : 0);
@@ -211,13 +211,13 @@ TEST(ProgramPartsDeveloperCommands, ActOnlyWithTheSwitchAndHaltEndsTheProcess) {
     app::DevCommandFlags::reset();
 }
 
-TEST(ProgramPartsFmTransmitter, ThisPlatformHasNoTransmitterSoNoModule) {
+TEST(ProgramSubsystemsFmTransmitter, ThisPlatformHasNoTransmitterSoNoModule) {
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
-    ProgramParts parts;
-    Navigator navigator(parts);
-    EXPECT_EQ(parts.module(ModuleId::FmTransmitter, navigator), nullptr);
+    ProgramSubsystems subsystems;
+    Navigator navigator(subsystems);
+    EXPECT_EQ(subsystems.module(ModuleId::FmTransmitter, navigator), nullptr);
 }
 
 }  // namespace
@@ -228,7 +228,7 @@ namespace {
 
 // The battery button is offered only where the power supply tells a level;
 // the choice belongs to the navigator and goes with it.
-TEST(ProgramPartsMapButtons, TheBatteryIsOfferedWhereThePowerSupplyTellsALevel) {
+TEST(ProgramSubsystemsMapButtons, TheBatteryIsOfferedWhereThePowerSupplyTellsALevel) {
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
@@ -248,9 +248,9 @@ TEST(ProgramPartsMapButtons, TheBatteryIsOfferedWhereThePowerSupplyTellsALevel) 
             std::ofstream(supplies.path() + "/BAT0/type") << "Battery\n";
             std::ofstream(supplies.path() + "/BAT0/capacity") << c.capacity;
         }
-        ProgramParts parts(supplies.path());
+        ProgramSubsystems subsystems(supplies.path());
         {
-            Navigator navigator(parts);
+            Navigator navigator(subsystems);
             const app::MapButtonGroup& battery = *app::MapButtons::findGroup(4);
             EXPECT_EQ(app::MapButtons::isOffered(battery, app::MapButtons::availability()), c.offered);
             EXPECT_EQ(app::MapButtons::isShown(4, 0), c.offered ? 1 : 0);

@@ -8,7 +8,7 @@
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
 #include "program/root/Navigator.h"
-#include "program/root/ProgramParts.h"
+#include "program/root/ProgramSubsystems.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/menus/MenuDlg.h"
 #include "ui/menus/MenuStack.h"
@@ -18,14 +18,14 @@
 namespace program {
 namespace {
 
-TEST(MenuStackPart, TheProgramBuildsTheCurrentListOfOpenMenus) {
+TEST(MenuStackMember, TheProgramBuildsTheCurrentListOfOpenMenus) {
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
-    ProgramParts parts;
-    Navigator navigator{parts};
+    ProgramSubsystems subsystems;
+    Navigator navigator{subsystems};
 
-    std::unique_ptr<app::Service> member = parts.service(ServiceId::MenuStack, navigator);
+    std::unique_ptr<app::Service> member = subsystems.service(ServiceId::MenuStack, navigator);
     auto* stack = dynamic_cast<ui::MenuStack*>(member.get());
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(ui::MenuStack::current(), stack) << "the menus join the application's list";
@@ -61,20 +61,20 @@ private:
 };
 
 // Command 60 takes the user back to the map: every open menu closes.
-TEST(MenuStackPart, TheCloseMenusStepClosesEveryOpenMenu) {
+TEST(MenuStackMember, TheCloseMenusStepClosesEveryOpenMenu) {
     app::testing::TestApplication application;
     application.host().setScreenSize({800, 480}, true);
     graphics::testing::ScopedSkin skin;
     ui::testing::FakeDialogTimers clock;
     ui::DialogServices::setUpdateRequest([](bool) {});
-    ProgramParts parts;
+    ProgramSubsystems subsystems;
     ui::MenuStack stack;
     SilentOwner owner;
     {
         OpenMenu first(&owner);
         OpenMenu second(&owner);
         ASSERT_EQ(stack.count(), 2u);
-        parts.run(Step::CloseMenus);
+        subsystems.run(Step::CloseMenus);
         EXPECT_TRUE(first.closed);
         EXPECT_TRUE(second.closed);
     }

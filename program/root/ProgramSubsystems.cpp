@@ -1,4 +1,4 @@
-#include "program/root/ProgramParts.h"
+#include "program/root/ProgramSubsystems.h"
 
 #include "app/core/Services.h"
 #include "app/events/HostConnectors.h"
@@ -25,18 +25,18 @@
 
 namespace program {
 
-ProgramParts::ProgramParts() = default;
-ProgramParts::ProgramParts(std::string powerSupplyRoot) : power_(std::move(powerSupplyRoot)) {}
-ProgramParts::~ProgramParts() = default;
+ProgramSubsystems::ProgramSubsystems() = default;
+ProgramSubsystems::ProgramSubsystems(std::string powerSupplyRoot) : power_(std::move(powerSupplyRoot)) {}
+ProgramSubsystems::~ProgramSubsystems() = default;
 
-void ProgramParts::NavigatorFixTime::setLastFixTime(std::uint32_t seconds) {
+void ProgramSubsystems::NavigatorFixTime::setLastFixTime(std::uint32_t seconds) {
     if (navigator == nullptr) return;
     if (auto* holder = dynamic_cast<app::LastFixTime*>(navigator->gpsTime())) holder->setLastFixTime(seconds);
 }
 
 // The members whose subsystem is part of the program are built here; every
 // other one stays empty, and the sequences test it before use.
-std::unique_ptr<app::Service> ProgramParts::service(ServiceId id, Navigator& navigator) {
+std::unique_ptr<app::Service> ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
     switch (id) {
     case ServiceId::MenuStack:
         return std::make_unique<ui::MenuStack>();
@@ -62,7 +62,7 @@ std::unique_ptr<app::Service> ProgramParts::service(ServiceId id, Navigator& nav
     }
 }
 
-std::unique_ptr<app::Module> ProgramParts::module(ModuleId id, Navigator& navigator) {
+std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& navigator) {
     switch (id) {
     case ModuleId::MemoryMonitor:
         return std::make_unique<app::MemoryMonitor>(navigator.events(), navigator.host(), memory_);
@@ -93,7 +93,7 @@ std::unique_ptr<app::Module> ProgramParts::module(ModuleId id, Navigator& naviga
     }
 }
 
-void ProgramParts::run(Step step) {
+void ProgramSubsystems::run(Step step) {
     switch (step) {
     case Step::EvaluateDayNight:
         if (ui::DayNight* dayNight = ui::DayNight::current()) dayNight->update();
@@ -124,7 +124,7 @@ void ProgramParts::run(Step step) {
     }
 }
 
-std::int32_t ProgramParts::query(Query query) {
+std::int32_t ProgramSubsystems::query(Query query) {
     switch (query) {
     case Query::SaveGpsLogCommand:
         return app::DevCommandFlags::saveGpsLog() ? 1 : 0;
@@ -133,13 +133,13 @@ std::int32_t ProgramParts::query(Query query) {
     }
 }
 
-std::int32_t ProgramParts::ask(Dialog dialog) {
+std::int32_t ProgramSubsystems::ask(Dialog dialog) {
     if (dialog == Dialog::Agreement) return askAgreement();
     if (dialog == Dialog::QuitPrompt) return askQuit();
     return unbuiltAnswer(dialog);
 }
 
-std::unique_ptr<app::Window> ProgramParts::mapWindow(Navigator& navigator) {
+std::unique_ptr<app::Window> ProgramSubsystems::mapWindow(Navigator& navigator) {
     return std::make_unique<PlaceholderMapWindow>(navigator);
 }
 

@@ -1,4 +1,4 @@
-#include "program/testing/RecordingParts.h"
+#include "program/testing/RecordingSubsystems.h"
 
 #include <utility>
 
@@ -69,14 +69,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<app::Service> RecordingParts::service(ServiceId id, Navigator&) {
+std::unique_ptr<app::Service> RecordingSubsystems::service(ServiceId id, Navigator&) {
     // Built with the navigator itself, before any sequence runs: the order
     // logs leave it out, and a recording has no battery to watch.
     if (id == ServiceId::BatteryMonitor) return nullptr;
     return std::make_unique<RecordedService>(log_, nameOf(id));
 }
 
-std::unique_ptr<app::Module> RecordingParts::module(ModuleId id, Navigator&) {
+std::unique_ptr<app::Module> RecordingSubsystems::module(ModuleId id, Navigator&) {
     switch (id) {
     case ModuleId::HostConnectors:
         return makeModule<ModuleId::HostConnectors>(log_);
@@ -110,33 +110,33 @@ std::unique_ptr<app::Module> RecordingParts::module(ModuleId id, Navigator&) {
     return nullptr;
 }
 
-void RecordingParts::run(Step step) {
+void RecordingSubsystems::run(Step step) {
     log_.push_back(std::string("run ") + nameOf(step));
     runHook(step, 0);
 }
 
-void RecordingParts::runWith(Step step, std::intptr_t argument) {
+void RecordingSubsystems::runWith(Step step, std::intptr_t argument) {
     log_.push_back(std::string("run ") + nameOf(step) + " " + std::to_string(argument));
     runHook(step, argument);
 }
 
-void RecordingParts::runHook(Step step, std::intptr_t argument) {
+void RecordingSubsystems::runHook(Step step, std::intptr_t argument) {
     const auto found = hooks_.find(step);
     if (found != hooks_.end()) found->second(argument);
 }
 
-std::int32_t RecordingParts::query(Query query) {
+std::int32_t RecordingSubsystems::query(Query query) {
     const auto found = queries_.find(query);
     return found != queries_.end() ? found->second : 0;
 }
 
-std::int32_t RecordingParts::ask(Dialog dialog) {
+std::int32_t RecordingSubsystems::ask(Dialog dialog) {
     log_.push_back(std::string("ask ") + nameOf(dialog));
     const auto found = answers_.find(dialog);
     return found != answers_.end() ? found->second : unbuiltAnswer(dialog);
 }
 
-std::unique_ptr<app::Window> RecordingParts::mapWindow(Navigator&) {
+std::unique_ptr<app::Window> RecordingSubsystems::mapWindow(Navigator&) {
     return std::make_unique<RecordedWindow>(log_, shown_);
 }
 

@@ -1,4 +1,4 @@
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 
 #include <gtest/gtest.h>
 
@@ -19,53 +19,53 @@
 #include "program/glue/MapPositionSettings.h"
 #include "program/root/Navigator.h"
 #include "program/root/PlaceholderMapWindow.h"
-#include "program/root/ProgramParts.h"
-#include "program/testing/RecordingParts.h"
+#include "program/root/ProgramSubsystems.h"
+#include "program/testing/RecordingSubsystems.h"
 
 namespace program {
 namespace {
 
 using testing::Log;
-using testing::RecordingParts;
+using testing::RecordingSubsystems;
 
-// A navigator over a fake screen, for parts that take one along.
+// A navigator over a fake screen, for subsystems that take one along.
 struct NavigatorFixture {
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
-    ProgramParts programParts;
-    Navigator navigator{programParts};
+    ProgramSubsystems programSubsystems;
+    Navigator navigator{programSubsystems};
 };
 
-class StartupPartsTest : public ::testing::Test {
+class SubsystemsTest : public ::testing::Test {
 protected:
     NavigatorFixture fixture_;
     Navigator& navigator_ = fixture_.navigator;
 };
 
-TEST_F(StartupPartsTest, RecordedObjectsLogTheirBuildingAndDeletionInOrder) {
+TEST_F(SubsystemsTest, RecordedObjectsLogTheirBuildingAndDeletionInOrder) {
     Log log;
-    RecordingParts parts(log);
+    RecordingSubsystems subsystems(log);
     {
-        std::unique_ptr<app::Service> net = parts.service(ServiceId::NetService, navigator_);
-        std::unique_ptr<app::Service> talk = parts.service(ServiceId::TalkConnection, navigator_);
-        parts.run(Step::LoadWaypoints);
-        std::unique_ptr<app::Window> window = parts.mapWindow(navigator_);
+        std::unique_ptr<app::Service> net = subsystems.service(ServiceId::NetService, navigator_);
+        std::unique_ptr<app::Service> talk = subsystems.service(ServiceId::TalkConnection, navigator_);
+        subsystems.run(Step::LoadWaypoints);
+        std::unique_ptr<app::Window> window = subsystems.mapWindow(navigator_);
         talk.reset();
     }
     EXPECT_EQ(log, (Log{"build NetService", "build TalkConnection", "run LoadWaypoints", "build MapWindow",
                         "delete TalkConnection", "delete MapWindow", "delete NetService"}));
 }
 
-TEST_F(StartupPartsTest, RecordedModulesTakeOneSlotEachAndLeaveTheTableLastFirst) {
+TEST_F(SubsystemsTest, RecordedModulesTakeOneSlotEachAndLeaveTheTableLastFirst) {
     Log log;
-    RecordingParts parts(log);
+    RecordingSubsystems subsystems(log);
     {
         app::ModuleTable table;
         std::set<std::uint32_t> ids;
         for (ModuleId id : {ModuleId::HostConnectors, ModuleId::MemoryMonitor, ModuleId::Route,
                             ModuleId::UriQueue}) {
-            app::Module* module = table.enter(parts.module(id, navigator_));
+            app::Module* module = table.enter(subsystems.module(id, navigator_));
             ASSERT_NE(module, nullptr) << nameOf(id);
             ids.insert(module->typeId());
         }
@@ -75,27 +75,27 @@ TEST_F(StartupPartsTest, RecordedModulesTakeOneSlotEachAndLeaveTheTableLastFirst
                         "delete UriQueue", "delete Route", "delete MemoryMonitor", "delete HostConnectors"}));
 }
 
-TEST_F(StartupPartsTest, QuestionsAreLoggedAndAnsweredAsSetElseAsIfAgreed) {
+TEST_F(SubsystemsTest, QuestionsAreLoggedAndAnsweredAsSetElseAsIfAgreed) {
     Log log;
-    RecordingParts parts(log);
-    parts.setAnswer(Dialog::SafetyWarning, 0);
-    EXPECT_EQ(parts.ask(Dialog::Language), 1);
-    EXPECT_EQ(parts.ask(Dialog::SafetyWarning), 0);
-    EXPECT_EQ(parts.ask(Dialog::QuitPrompt), 1);
-    EXPECT_EQ(parts.ask(Dialog::AtlasBuilding), 0);
+    RecordingSubsystems subsystems(log);
+    subsystems.setAnswer(Dialog::SafetyWarning, 0);
+    EXPECT_EQ(subsystems.ask(Dialog::Language), 1);
+    EXPECT_EQ(subsystems.ask(Dialog::SafetyWarning), 0);
+    EXPECT_EQ(subsystems.ask(Dialog::QuitPrompt), 1);
+    EXPECT_EQ(subsystems.ask(Dialog::AtlasBuilding), 0);
     EXPECT_EQ(log, (Log{"ask Language", "ask SafetyWarning", "ask QuitPrompt", "ask AtlasBuilding"}));
 }
 
-TEST_F(StartupPartsTest, TheRecordedMapWindowClosesWhenShownUnlessAHookIsSet) {
+TEST_F(SubsystemsTest, TheRecordedMapWindowClosesWhenShownUnlessAHookIsSet) {
     Log log;
-    RecordingParts parts(log);
-    std::unique_ptr<app::Window> closing = parts.mapWindow(navigator_);
+    RecordingSubsystems subsystems(log);
+    std::unique_ptr<app::Window> closing = subsystems.mapWindow(navigator_);
     closing->show();
     EXPECT_TRUE(closing->closed);
 
     int shown = 0;
-    parts.setMapWindowShown([&](app::Window&) { ++shown; });
-    std::unique_ptr<app::Window> staying = parts.mapWindow(navigator_);
+    subsystems.setMapWindowShown([&](app::Window&) { ++shown; });
+    std::unique_ptr<app::Window> staying = subsystems.mapWindow(navigator_);
     staying->show();
     EXPECT_EQ(shown, 1);
     EXPECT_FALSE(staying->closed);
@@ -104,8 +104,8 @@ TEST_F(StartupPartsTest, TheRecordedMapWindowClosesWhenShownUnlessAHookIsSet) {
 // What belongs to the program is built through the door; a subsystem that
 // is not part of it yet builds nothing, and its question takes the answer
 // that lets the start-up go on.
-TEST_F(StartupPartsTest, TheProgramsPartsBuildWhatTheProgramHolds) {
-    ProgramParts parts;
+TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
+    ProgramSubsystems subsystems;
     struct Case {
         ServiceId id;
         bool (*isRightKind)(app::Service*);
@@ -120,21 +120,21 @@ TEST_F(StartupPartsTest, TheProgramsPartsBuildWhatTheProgramHolds) {
         {ServiceId::BatteryMonitor, [](app::Service* s) { return dynamic_cast<app::BatteryMonitor*>(s) != nullptr; }},
     };
     for (const Case& c : built) {
-        std::unique_ptr<app::Service> service = parts.service(c.id, navigator_);
+        std::unique_ptr<app::Service> service = subsystems.service(c.id, navigator_);
         EXPECT_TRUE(c.isRightKind(service.get())) << nameOf(c.id);
     }
-    std::unique_ptr<app::Module> memory = parts.module(ModuleId::MemoryMonitor, navigator_);
+    std::unique_ptr<app::Module> memory = subsystems.module(ModuleId::MemoryMonitor, navigator_);
     EXPECT_NE(dynamic_cast<app::MemoryMonitor*>(memory.get()), nullptr);
-    // The navigator built its own battery monitor through its parts.
+    // The navigator built its own battery monitor through its subsystems.
     EXPECT_NE(dynamic_cast<app::BatteryMonitor*>(navigator_.batteryMonitor()), nullptr);
 
-    EXPECT_EQ(parts.service(ServiceId::NetService, navigator_), nullptr);
-    EXPECT_EQ(parts.module(ModuleId::Route, navigator_), nullptr);
-    EXPECT_EQ(parts.ask(Dialog::Language), 1);
-    EXPECT_EQ(parts.ask(Dialog::SafetyWarning), 1);
-    EXPECT_EQ(parts.ask(Dialog::GpsSource), 1);
-    EXPECT_EQ(parts.ask(Dialog::AtlasBuilding), 0);
-    std::unique_ptr<app::Window> window = parts.mapWindow(navigator_);
+    EXPECT_EQ(subsystems.service(ServiceId::NetService, navigator_), nullptr);
+    EXPECT_EQ(subsystems.module(ModuleId::Route, navigator_), nullptr);
+    EXPECT_EQ(subsystems.ask(Dialog::Language), 1);
+    EXPECT_EQ(subsystems.ask(Dialog::SafetyWarning), 1);
+    EXPECT_EQ(subsystems.ask(Dialog::GpsSource), 1);
+    EXPECT_EQ(subsystems.ask(Dialog::AtlasBuilding), 0);
+    std::unique_ptr<app::Window> window = subsystems.mapWindow(navigator_);
     EXPECT_NE(dynamic_cast<PlaceholderMapWindow*>(window.get()), nullptr);
 }
 
@@ -163,7 +163,7 @@ void expectOwnNames(const char* enumName, std::size_t atLeast) {
     EXPECT_GE(named, atLeast);
 }
 
-TEST(StartupPartsNames, EveryEnumeratorHasItsOwnName) {
+TEST(SubsystemNames, EveryEnumeratorHasItsOwnName) {
     expectOwnNames<ServiceId>("ServiceId", 50);
     expectOwnNames<ModuleId>("ModuleId", 10);
     expectOwnNames<Step>("Step", 90);

@@ -2,11 +2,11 @@
 // subsystems that are not part of this program yet: the map window, GPS,
 // routing, voice, warnings, the online services, the gauges and the
 // dialogs of the first start.  The sequences ask for each object, call and
-// question here in their order; the product answers with ProgramParts,
-// the order tests with testing::RecordingParts.
+// question here in their order; the product answers with ProgramSubsystems,
+// the order tests with testing::RecordingSubsystems.
 //
 // Each later subsystem fills its own cases; nothing else changes.  The
-// answers of a part that does not exist yet are those that let the start-up
+// answers of a subsystem that does not exist yet are those that let the start-up
 // go on: no object, no action, and the answer a user who agrees would give.
 #pragma once
 
@@ -266,9 +266,9 @@ struct TalkConnectionGround {
     app::RandomStartTcpSocket* endpoint = nullptr;
 };
 
-class StartupParts {
+class Subsystems {
 public:
-    virtual ~StartupParts() = default;
+    virtual ~Subsystems() = default;
 
     // The member, or null when its subsystem does not exist.
     virtual std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) = 0;

@@ -1,4 +1,4 @@
-// Start-up parts for the order tests: every object built through them
+// Subsystems for the order tests: every object built through them
 // writes "build <name>" to one shared log when made and "delete <name>"
 // when destroyed, and every call and question writes "run <step>" and
 // "ask <dialog>", so one list of lines shows the whole order of a start-up
@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "program/root/StartupParts.h"
+#include "program/root/Subsystems.h"
 
 namespace program::testing {
 
 using Log = std::vector<std::string>;
 
-class RecordingParts final : public StartupParts {
+class RecordingSubsystems final : public Subsystems {
 public:
-    explicit RecordingParts(Log& log) : log_(log) {}
+    explicit RecordingSubsystems(Log& log) : log_(log) {}
 
     std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) override;
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
