@@ -31,6 +31,7 @@ void setUnseenQuestions(const UnseenQuestions& where) { gUnseen = where; }
 
 std::string settingLine(const char* name, const char* value) {
     std::string where = "the settings file";
+    // The registry may stand on any storage; only a file has a path to name.
     if (auto* file = dynamic_cast<os::SettingsFile*>(settings::Settings::instance().registry().storage()))
         where = hostPathOf(file->mainPath().text());
     return std::string(name) + " = " + value + " in " + where;

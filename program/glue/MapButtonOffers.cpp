@@ -7,7 +7,7 @@
 namespace program {
 
 bool MapButtonOffers::batteryLevelKnown() const {
-    const auto* battery = dynamic_cast<const app::BatteryMonitor*>(navigator_.batteryMonitor());
+    const app::BatteryMonitor* battery = navigator_.battery();
     return battery != nullptr && battery->level() >= 0;
 }
 

@@ -62,7 +62,7 @@ app::AtlasAccess* Navigator::atlas() {
         atlasAsked_ = true;
         atlas_ = subsystems_.service(ServiceId::Atlas, *this);
     }
-    return dynamic_cast<app::AtlasAccess*>(atlas_.get());
+    return atlas_.seams.atlas;
 }
 
 bool Navigator::isMapLocation(const os::String& path) {

@@ -29,6 +29,8 @@ namespace {
 // until the net subsystem brings its configuration.
 constexpr const char16_t* kServicesHost = u"services.orvalis.invalid";
 
+}  // namespace
+
 // Owns the talk connection with what it stands on: the internet policy that
 // decides whether it may connect and the endpoint it connects through.  The
 // connection goes first, then the endpoint, then the policy.
@@ -51,6 +53,8 @@ private:
     std::unique_ptr<app::RandomStartTcpSocket> endpoint_;
     std::unique_ptr<app::Service> connection_;
 };
+
+namespace {
 
 using Reaction = std::function<void(const os::List<os::Setting*>&)>;
 
@@ -144,12 +148,12 @@ void Navigator::createTalkConnection() {
     holder->setConnection(subsystems_.serviceWith(ServiceId::TalkConnectionClient, *this,
                                                   reinterpret_cast<std::intptr_t>(&ground)));
     if (holder->connection() != nullptr) subsystems_.run(Step::StartTalkConnection);
+    talkHolder_ = holder.get();
     talkConnection_ = std::move(holder);
 }
 
 app::Service* Navigator::talkConnection() const {
-    const auto* holder = dynamic_cast<const TalkConnectionHolder*>(talkConnection_.get());
-    return holder != nullptr ? holder->connection() : nullptr;
+    return talkHolder_ != nullptr ? talkHolder_->connection() : nullptr;
 }
 
 // --- The online start ------------------------------------------------------------------------
@@ -229,11 +233,11 @@ void Navigator::createSettingListeners() {
 
 std::int32_t Navigator::hereLocation(os::Point& point, bool useMatchedPosition) {
     if (useMatchedPosition) {
-        if (auto* history = dynamic_cast<app::FixHistoryAccess*>(fixHistory_.get());
+        if (app::FixHistoryAccess* history = memberSeams_.fixHistory.fixHistory;
             history != nullptr && history->matchedPosition(point.x, point.y))
             return 1;
     }
-    if (auto* processor = dynamic_cast<app::FixProcessorAccess*>(gpsFixProcessor_.get());
+    if (app::FixProcessorAccess* processor = memberSeams_.gpsFixProcessor.fixProcessor;
         processor != nullptr && processor->lastFixPosition(point.x, point.y))
         return 1;
     if (mapWindow() != nullptr) {

@@ -31,7 +31,7 @@ std::mutex& liveMutex() {
 
 Navigator::Navigator(Subsystems& subsystems) : subsystems_(subsystems) {
     // Started in the second stage and stopped at shut-down.
-    batteryMonitor_ = subsystems_.service(ServiceId::BatteryMonitor, *this);
+    memberSeams_.batteryMonitor = subsystems_.service(ServiceId::BatteryMonitor, *this).into(batteryMonitor_);
     mapButtonOffers_ = std::make_unique<MapButtonOffers>(*this);
     app::MapButtons::setAvailability(mapButtonOffers_.get());
     // The close goes through the exit sequence alone, which closes the

@@ -20,6 +20,7 @@
 #include "base/system/Functor.h"
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
+#include "program/root/Subsystems.h"
 
 namespace app {
 class InfoBox;
@@ -31,6 +32,10 @@ class Window;
 struct CloseRequestEvent;
 }  // namespace app
 
+namespace ui {
+class KeyboardLayoutSet;
+}  // namespace ui
+
 namespace os {
 class EventConnections;
 class SingleInstance;
@@ -38,9 +43,7 @@ class SingleInstance;
 
 namespace program {
 
-class Subsystems;
-enum class ModuleId;
-enum class ServiceId;
+class TalkConnectionHolder;
 
 class Navigator final : public app::Application {
 public:
@@ -79,6 +82,11 @@ public:
     // The GpsTimeHolder while start-up has built it (between the first
     // stage and shut-down), else null.
     app::Service* gpsTime() const { return gpsTime_.get(); }
+    // Where that holder keeps the time of the last fix; null with it.
+    app::LastFixTime* lastFixTime() const { return memberSeams_.gpsTime.lastFixTime; }
+    // The battery monitor the navigator built, null where its subsystem
+    // built none.
+    app::BatteryMonitor* battery() const { return memberSeams_.batteryMonitor.batteryMonitor; }
 
     // --- Start-up and shut-down (Startup.cpp, Shutdown.cpp) ------------------
     // The application thread's body: parses the arguments, chooses the
@@ -276,6 +284,21 @@ private:
     // The map window of the modal run; the window stack holds it while it
     // runs, this owns it.
     std::unique_ptr<app::Window> mapWindowObject_;
+    // The seams of the members the navigator calls, kept as each member was
+    // made and cleared where it goes.
+    struct MemberSeams {
+        Seams gpsFixProcessor;
+        Seams lastPositionStore;
+        Seams fixHistory;
+        Seams positionTracker;
+        Seams gpsTimeListener;
+        Seams routeManager;
+        Seams gpsTime;
+        Seams batteryMonitor;
+    } memberSeams_;
+    // The program's own members, kept by their class as they are made.
+    TalkConnectionHolder* talkHolder_ = nullptr;
+    ui::KeyboardLayoutSet* keyboardLayoutSet_ = nullptr;
 
     // --- Start-up and shut-down: private helpers (Startup.cpp, Shutdown.cpp)
     bool loadSkinForStartup(bool first);
@@ -374,7 +397,8 @@ private:
     bool isMapLocation(const os::String& path);
     // The map-dependent screens after the open map changed.
     void refreshMapScreens();
-    std::unique_ptr<app::Service> atlas_;
+    // Its object with the atlas seam.
+    Member atlas_;
     bool atlasAsked_ = false;
     // The location of the open map, for the installation check.
     os::String openedMapPath_;

@@ -31,12 +31,12 @@ ProgramSubsystems::~ProgramSubsystems() = default;
 
 void ProgramSubsystems::NavigatorFixTime::setLastFixTime(std::uint32_t seconds) {
     if (navigator == nullptr) return;
-    if (auto* holder = dynamic_cast<app::LastFixTime*>(navigator->gpsTime())) holder->setLastFixTime(seconds);
+    if (app::LastFixTime* holder = navigator->lastFixTime()) holder->setLastFixTime(seconds);
 }
 
 // The members whose subsystem is part of the program are built here; every
 // other one stays empty, and the sequences test it before use.
-std::unique_ptr<app::Service> ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
+Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
     switch (id) {
     case ServiceId::MenuStack:
         return std::make_unique<ui::MenuStack>();

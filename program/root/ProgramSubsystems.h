@@ -24,7 +24,7 @@ public:
     explicit ProgramSubsystems(std::string powerSupplyRoot);
     ~ProgramSubsystems() override;
 
-    std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) override;
+    Member service(ServiceId id, Navigator& navigator) override;
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
     void run(Step step) override;
     std::int32_t query(Query query) override;

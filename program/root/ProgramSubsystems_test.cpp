@@ -158,14 +158,14 @@ TEST(ProgramSubsystemsFixTime, TheListenerWritesToTheNavigatorsHolderOnceItExist
     fix.flags = app::GpsFix::kDateTimeValid;
     fixListener->onFix(fix);  // no holder yet: nothing to write to
 
-    NavigatorServicesAccess::gpsTime(navigator) = subsystems.service(ServiceId::GpsTime, navigator);
+    NavigatorServicesAccess::setGpsTime(navigator, subsystems.service(ServiceId::GpsTime, navigator));
     auto* holder = dynamic_cast<GpsTimeHolder*>(navigator.gpsTime());
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->lastFixTime(), 0u);
     fixListener->onFix(fix);
     EXPECT_EQ(holder->lastFixTime(), 1709294400u);
     listener.reset();
-    NavigatorServicesAccess::gpsTime(navigator).reset();
+    NavigatorServicesAccess::setGpsTime(navigator, nullptr);
     navigator.modules().destroy<app::CurrentMapModule>();
 }
 

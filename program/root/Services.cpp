@@ -71,6 +71,7 @@ app::Service* Navigator::keyboardLayouts() {
             // The keyboards take their layouts from the application's set
             // from now on; deleting it puts their own back.
             ui::KeyboardLayoutSet::setCurrent(set.get());
+            keyboardLayoutSet_ = set.get();
             keyboardLayouts_ = std::move(set);
         } catch (const std::bad_alloc&) {
         }
@@ -92,6 +93,7 @@ void Navigator::destroyNetService() {
 
 void Navigator::destroyTalkConnection() {
     os::MutexLock lock(serviceLock_);
+    talkHolder_ = nullptr;
     talkConnection_.reset();
 }
 
@@ -312,7 +314,7 @@ void Navigator::terminate(std::int32_t code) {
 }
 
 void Navigator::redraw(bool force) {
-    auto* history = started_ ? dynamic_cast<app::FixHistoryAccess*>(fixHistory_.get()) : nullptr;
+    app::FixHistoryAccess* history = started_ ? memberSeams_.fixHistory.fixHistory : nullptr;
     if (history == nullptr) {
         app::Application::redraw(force);
         return;

@@ -41,10 +41,11 @@ void Navigator::destroyModule(ModuleId id) {
 void Navigator::unsubscribeFixListeners() {
     app::FixDispatcher* dispatcher = fixDispatcher();
     if (dispatcher == nullptr) return;
-    for (app::Service* member : {gpsTimeListener_.get(), static_cast<app::Service*>(routeManager_.get()),
-                                 fixHistory_.get(), lastPositionStore_.get(), gpsFixProcessor_.get(),
-                                 positionTracker_.get()})
-        if (auto* listener = dynamic_cast<app::FixListener*>(member)) dispatcher->unsubscribe(listener);
+    const MemberSeams& seams = memberSeams_;
+    for (app::FixListener* listener :
+         {seams.gpsTimeListener.fixListener, seams.routeManager.fixListener, seams.fixHistory.fixListener,
+          seams.lastPositionStore.fixListener, seams.gpsFixProcessor.fixListener, seams.positionTracker.fixListener})
+        if (listener != nullptr) dispatcher->unsubscribe(listener);
 }
 
 void Navigator::shutdown() {
@@ -79,11 +80,12 @@ void Navigator::shutdown() {
     updaterClient_.reset();
     productPackages_.reset();
     powerNotifications_.reset();
-    if (auto* battery = dynamic_cast<app::BatteryMonitor*>(batteryMonitor())) battery->stop();
+    if (app::BatteryMonitor* monitor = battery()) monitor->stop();
     // 11-13
     deleteLocked(serviceLock(), indexFiles_);
     mapPositionSettings_.reset();
     imageCache_.reset();
+    keyboardLayoutSet_ = nullptr;
     keyboardLayouts_.reset();
     setMapWindow(nullptr);
     mapWindowObject_.reset();
@@ -128,18 +130,25 @@ void Navigator::shutdown() {
     // 20-22
     voicePacks_.reset();
     voicePackSetup_.reset();
+    memberSeams_.gpsTime = {};
     gpsTime_.reset();
     destroyModule(ModuleId::RouteCalculation);
     destroyModule(ModuleId::WarningsEngine);
     for (auto& provider : warningProviders_) provider.reset();
     speedcamDatabase_.reset();
     destroyModule(ModuleId::RouteFollowing);
+    memberSeams_.routeManager = {};
     routeManager_.reset();
     destroyModule(ModuleId::RouteCalculationService);
+    memberSeams_.gpsFixProcessor = {};
     gpsFixProcessor_.reset();
+    memberSeams_.lastPositionStore = {};
     lastPositionStore_.reset();
+    memberSeams_.fixHistory = {};
     fixHistory_.reset();
+    memberSeams_.positionTracker = {};
     positionTracker_.reset();
+    memberSeams_.gpsTimeListener = {};
     gpsTimeListener_.reset();
     // 23-24
     subsystems_.run(Step::ReleaseSkin);

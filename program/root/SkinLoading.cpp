@@ -136,7 +136,7 @@ void Navigator::makeSkinHolder() {
     // keyboards read them again from the new one.  A set not made yet has
     // read nothing.
     resources.setKeyboardReset([this] {
-        if (auto* layouts = dynamic_cast<ui::KeyboardLayoutSet*>(keyboardLayouts_.get())) layouts->reset();
+        if (keyboardLayoutSet_ != nullptr) keyboardLayoutSet_->reset();
     });
     // Whichever switch loaded a skin, the pictures of the one before are
     // dropped and the screen is drawn again.

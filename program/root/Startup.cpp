@@ -179,11 +179,12 @@ app::Module* Navigator::moduleOf(ModuleId id) const {
 }
 
 void Navigator::buildFixListeners() {
-    gpsFixProcessor_ = subsystems_.service(ServiceId::GpsFixProcessor, *this);
-    lastPositionStore_ = subsystems_.service(ServiceId::LastPositionStore, *this);
-    fixHistory_ = subsystems_.service(ServiceId::FixHistory, *this);
-    positionTracker_ = subsystems_.service(ServiceId::PositionTracker, *this);
-    gpsTimeListener_ = subsystems_.service(ServiceId::GpsTimeListener, *this);
+    MemberSeams& seams = memberSeams_;
+    seams.gpsFixProcessor = subsystems_.service(ServiceId::GpsFixProcessor, *this).into(gpsFixProcessor_);
+    seams.lastPositionStore = subsystems_.service(ServiceId::LastPositionStore, *this).into(lastPositionStore_);
+    seams.fixHistory = subsystems_.service(ServiceId::FixHistory, *this).into(fixHistory_);
+    seams.positionTracker = subsystems_.service(ServiceId::PositionTracker, *this).into(positionTracker_);
+    seams.gpsTimeListener = subsystems_.service(ServiceId::GpsTimeListener, *this).into(gpsTimeListener_);
 }
 
 void Navigator::subscribeFixListeners() {
@@ -191,22 +192,20 @@ void Navigator::subscribeFixListeners() {
     if (dispatcher == nullptr) return;
     using Core = app::FixDispatcher::CoreSubscription;
     const struct {
-        app::Service* member;
+        app::FixListener* listener;
         Core how;
     } table[] = {
-        {positionTracker_.get(), app::FixDispatcher::kPositionTracker},
-        {gpsFixProcessor_.get(), app::FixDispatcher::kFixProcessor},
-        {lastPositionStore_.get(), app::FixDispatcher::kLastPositionStore},
-        {fixHistory_.get(), app::FixDispatcher::kFixHistory},
-        {routeManager_.get(), app::FixDispatcher::kRouteManager},
-        {gpsTimeListener_.get(), app::FixDispatcher::kGpsTimeListener},
+        {memberSeams_.positionTracker.fixListener, app::FixDispatcher::kPositionTracker},
+        {memberSeams_.gpsFixProcessor.fixListener, app::FixDispatcher::kFixProcessor},
+        {memberSeams_.lastPositionStore.fixListener, app::FixDispatcher::kLastPositionStore},
+        {memberSeams_.fixHistory.fixListener, app::FixDispatcher::kFixHistory},
+        {memberSeams_.routeManager.fixListener, app::FixDispatcher::kRouteManager},
+        {memberSeams_.gpsTimeListener.fixListener, app::FixDispatcher::kGpsTimeListener},
     };
-    for (const auto& entry : table) {
-        // A member that is not a listener has nothing to hear; the
-        // dispatcher ignores null.
-        auto* listener = dynamic_cast<app::FixListener*>(entry.member);
-        dispatcher->subscribe(listener, entry.how.priority, entry.how.stream, entry.how.sendNow);
-    }
+    // A member that is not a listener (or not built) has nothing to hear;
+    // the dispatcher ignores null.
+    for (const auto& entry : table)
+        dispatcher->subscribe(entry.listener, entry.how.priority, entry.how.stream, entry.how.sendNow);
 }
 
 void Navigator::initialize() {
@@ -302,7 +301,7 @@ void Navigator::initialize() {
     const os::String version(os::VersionInfo::instance().versionText());
     if (settings.LastUsedOrvalisVersion.get() != version) settings.LastUsedOrvalisVersion.set(version);
     units_ = subsystems_.service(ServiceId::Units, *this);
-    gpsTime_ = subsystems_.service(ServiceId::GpsTime, *this);
+    memberSeams_.gpsTime = subsystems_.service(ServiceId::GpsTime, *this).into(gpsTime_);
     mapPositionSettings_ = subsystems_.service(ServiceId::MapPositionSettings, *this);
     if (auto* currentMap = modules().find<app::CurrentMapModule>())
         modules().enter(std::make_unique<app::TrafficSourceSet>(*currentMap, nullptr));
@@ -310,10 +309,12 @@ void Navigator::initialize() {
     // 28-30
     buildModule(ModuleId::RouteCalculationService);
     {
-        std::unique_ptr<app::Service> made = subsystems_.service(ServiceId::RouteManager, *this);
-        if (auto* route = dynamic_cast<app::RouteManager*>(made.get())) {
-            made.release();
-            routeManager_.reset(route);
+        Member made = subsystems_.service(ServiceId::RouteManager, *this);
+        if (made.seams.routeManager != nullptr) {
+            // The route manager is the object itself, held by its own type.
+            made.object.release();
+            routeManager_.reset(made.seams.routeManager);
+            memberSeams_.routeManager = made.seams;
         }
     }
     buildModule(ModuleId::RouteFollowing);
@@ -353,7 +354,7 @@ void Navigator::initialize() {
     scriptEngine_ = subsystems_.service(ServiceId::ScriptEngine, *this);
     // 36
     mapWindowObject_ = subsystems_.mapWindow(*this);
-    if (auto* lastFix = dynamic_cast<app::LastFixTime*>(gpsTime_.get())) lastFix->setLastFixTime(0);
+    if (app::LastFixTime* lastFix = lastFixTime()) lastFix->setLastFixTime(0);
     if (modules().find<app::TrafficSourceSet>() != nullptr) buildModule(ModuleId::Route);
     buildModule(ModuleId::TrackWriter);
     // A quit that came before the map window (a signal during the set-up)
@@ -413,7 +414,7 @@ bool Navigator::initializeMaps() {
     subsystems_.run(Step::HandPowerNotifications);
     applyPowerSettings();
     subsystems_.run(Step::StartPowerMonitor);
-    if (auto* battery = dynamic_cast<app::BatteryMonitor*>(batteryMonitor())) battery->start();
+    if (app::BatteryMonitor* monitor = battery()) monitor->start();
     // 4-9
     subsystems_.run(Step::BuildKeyNames);
     missingInstallationText_ = os::tr(

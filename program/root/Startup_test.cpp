@@ -88,7 +88,7 @@ class SequenceSubsystems final : public Subsystems {
 public:
     explicit SequenceSubsystems(Log& log) : log_(log), recording_(log) {}
 
-    std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) override {
+    Member service(ServiceId id, Navigator& navigator) override {
         switch (id) {
         case ServiceId::RouteManager:
             return std::make_unique<RecordedRouteManager>(log_);

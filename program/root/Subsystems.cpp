@@ -394,7 +394,7 @@ const char* nameOf(Query query) {
     return "?";
 }
 
-std::unique_ptr<app::Service> Subsystems::serviceWith(ServiceId id, Navigator& navigator, std::intptr_t) {
+Member Subsystems::serviceWith(ServiceId id, Navigator& navigator, std::intptr_t) {
     return service(id, navigator);
 }
 

@@ -10,13 +10,21 @@
 // go on: no object, no action, and the answer a user who agrees would give.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "app/core/Services.h"
 
 namespace app {
+class BatteryMonitor;
+class FixListener;
+class LastFixTime;
 class Module;
 class RandomStartTcpSocket;
-class Service;
+class RouteManager;
 class Window;
 }  // namespace app
 
@@ -266,15 +274,63 @@ struct TalkConnectionGround {
     app::RandomStartTcpSocket* endpoint = nullptr;
 };
 
+// The seams through which the navigator calls a member, each null where
+// the member offers none.
+struct Seams {
+    app::FixListener* fixListener = nullptr;
+    app::FixHistoryAccess* fixHistory = nullptr;
+    app::FixProcessorAccess* fixProcessor = nullptr;
+    app::AtlasAccess* atlas = nullptr;
+    app::BatteryMonitor* batteryMonitor = nullptr;
+    app::LastFixTime* lastFixTime = nullptr;
+    app::RouteManager* routeManager = nullptr;
+};
+
+// A member as its subsystem made it: the object the application owns, and
+// its seams, taken from the object's own class where it is made, so that
+// nobody has to guess them back from app::Service later.
+struct Member {
+    Member() = default;
+    Member(std::nullptr_t) {}
+    template <class T>
+    Member(std::unique_ptr<T> made) : seams(seamsOf(made.get())), object(std::move(made)) {}
+
+    // The object alone, for a member called through none of its seams.
+    operator std::unique_ptr<app::Service>() && { return std::move(object); }
+    // Hands the object to owner; the seams stay valid while owner holds it.
+    Seams into(std::unique_ptr<app::Service>& owner) && {
+        owner = std::move(object);
+        return seams;
+    }
+
+    Seams seams;
+    std::unique_ptr<app::Service> object;
+
+private:
+    template <class T>
+    static Seams seamsOf(T* made) {
+        Seams seams;
+        if (made == nullptr) return seams;
+        if constexpr (std::is_base_of_v<app::FixListener, T>) seams.fixListener = made;
+        if constexpr (std::is_base_of_v<app::FixHistoryAccess, T>) seams.fixHistory = made;
+        if constexpr (std::is_base_of_v<app::FixProcessorAccess, T>) seams.fixProcessor = made;
+        if constexpr (std::is_base_of_v<app::AtlasAccess, T>) seams.atlas = made;
+        if constexpr (std::is_base_of_v<app::BatteryMonitor, T>) seams.batteryMonitor = made;
+        if constexpr (std::is_base_of_v<app::LastFixTime, T>) seams.lastFixTime = made;
+        if constexpr (std::is_base_of_v<app::RouteManager, T>) seams.routeManager = made;
+        return seams;
+    }
+};
+
 class Subsystems {
 public:
     virtual ~Subsystems() = default;
 
     // The member, or null when its subsystem does not exist.
-    virtual std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) = 0;
+    virtual Member service(ServiceId id, Navigator& navigator) = 0;
     // The member built over what the argument points to (see ServiceId);
     // those without a use for it answer as service(id, navigator).
-    virtual std::unique_ptr<app::Service> serviceWith(ServiceId id, Navigator& navigator, std::intptr_t argument);
+    virtual Member serviceWith(ServiceId id, Navigator& navigator, std::intptr_t argument);
     // The module, or null when its subsystem does not exist.
     virtual std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) = 0;
     virtual void run(Step step) = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/core/Services.h"
+#include "app/fixdispatch/FixListener.h"
 #include "app/modules/Module.h"
 #include "app/modules/ModuleTable.h"
 #include "app/monitors/BatteryMonitor.h"
@@ -128,7 +129,7 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
     // The navigator built its own battery monitor through its subsystems.
     EXPECT_NE(dynamic_cast<app::BatteryMonitor*>(navigator_.batteryMonitor()), nullptr);
 
-    EXPECT_EQ(subsystems.service(ServiceId::NetService, navigator_), nullptr);
+    EXPECT_EQ(subsystems.service(ServiceId::NetService, navigator_).object, nullptr);
     EXPECT_EQ(subsystems.module(ModuleId::Route, navigator_), nullptr);
     EXPECT_EQ(subsystems.ask(Dialog::Language), 1);
     EXPECT_EQ(subsystems.ask(Dialog::SafetyWarning), 1);
@@ -136,6 +137,72 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
     EXPECT_EQ(subsystems.ask(Dialog::AtlasBuilding), 0);
     std::unique_ptr<app::Window> window = subsystems.mapWindow(navigator_);
     EXPECT_NE(dynamic_cast<PlaceholderMapWindow*>(window.get()), nullptr);
+}
+
+// Each member comes with the seams its class offers, pointing at the object
+// itself, and with none where its class offers none; a member handed on
+// keeps them.
+TEST_F(SubsystemsTest, TheProgramsMembersComeWithTheSeamsOfTheirClass) {
+    ProgramSubsystems subsystems;
+    Member time = subsystems.service(ServiceId::GpsTime, navigator_);
+    EXPECT_EQ(time.seams.lastFixTime, dynamic_cast<app::LastFixTime*>(time.object.get()));
+    EXPECT_NE(time.seams.lastFixTime, nullptr);
+    EXPECT_EQ(time.seams.fixListener, nullptr);
+
+    Member listener = subsystems.service(ServiceId::GpsTimeListener, navigator_);
+    EXPECT_EQ(listener.seams.fixListener, dynamic_cast<app::FixListener*>(listener.object.get()));
+    EXPECT_NE(listener.seams.fixListener, nullptr);
+    EXPECT_EQ(listener.seams.lastFixTime, nullptr);
+
+    Member battery = subsystems.service(ServiceId::BatteryMonitor, navigator_);
+    EXPECT_EQ(battery.seams.batteryMonitor, dynamic_cast<app::BatteryMonitor*>(battery.object.get()));
+    EXPECT_NE(battery.seams.batteryMonitor, nullptr);
+    EXPECT_EQ(static_cast<app::Service*>(navigator_.battery()), navigator_.batteryMonitor())
+        << "the navigator keeps the seam of the monitor it built";
+
+    Member plain = subsystems.service(ServiceId::MapPositionSettings, navigator_);
+    ASSERT_NE(plain.object, nullptr);
+    const Seams none = plain.seams;
+    for (const void* seam : {static_cast<const void*>(none.fixListener), static_cast<const void*>(none.fixHistory),
+                             static_cast<const void*>(none.fixProcessor), static_cast<const void*>(none.atlas),
+                             static_cast<const void*>(none.batteryMonitor),
+                             static_cast<const void*>(none.lastFixTime),
+                             static_cast<const void*>(none.routeManager)})
+        EXPECT_EQ(seam, nullptr);
+
+    std::unique_ptr<app::Service> owner;
+    const Seams kept = std::move(time).into(owner);
+    EXPECT_EQ(kept.lastFixTime, dynamic_cast<app::LastFixTime*>(owner.get()));
+    EXPECT_NE(kept.lastFixTime, nullptr);
+}
+
+// A member whose class offers two seams gets both, each at its own base of
+// the one object; one handed over as a bare service offers none, and an
+// empty one neither.
+class HistoryWithListener final : public app::FixHistoryAccess, public app::FixListener {
+public:
+    bool matchedPosition(std::int32_t&, std::int32_t&) override { return false; }
+    void holdSnapshot(bool) override {}
+};
+
+TEST(SubsystemsMember, TakesEverySeamOfTheMadeClassAndNoneOfABareService) {
+    auto made = std::make_unique<HistoryWithListener>();
+    HistoryWithListener* object = made.get();
+    const Member both(std::move(made));
+    EXPECT_EQ(both.object.get(), object);
+    EXPECT_EQ(both.seams.fixHistory, static_cast<app::FixHistoryAccess*>(object));
+    EXPECT_EQ(both.seams.fixListener, static_cast<app::FixListener*>(object));
+    EXPECT_EQ(both.seams.fixProcessor, nullptr);
+
+    const Member bare(std::unique_ptr<app::Service>(std::make_unique<HistoryWithListener>()));
+    EXPECT_NE(bare.object, nullptr);
+    EXPECT_EQ(bare.seams.fixHistory, nullptr);
+    EXPECT_EQ(bare.seams.fixListener, nullptr);
+
+    const Member empty(std::unique_ptr<HistoryWithListener>{});
+    EXPECT_EQ(empty.object, nullptr);
+    EXPECT_EQ(empty.seams.fixHistory, nullptr);
+    EXPECT_EQ(empty.seams.fixListener, nullptr);
 }
 
 // The names are what the order logs compare, so a missing case ("?") or a

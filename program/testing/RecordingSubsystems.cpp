@@ -69,7 +69,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<app::Service> RecordingSubsystems::service(ServiceId id, Navigator&) {
+Member RecordingSubsystems::service(ServiceId id, Navigator&) {
     // Built with the navigator itself, before any sequence runs: the order
     // logs leave it out, and a recording has no battery to watch.
     if (id == ServiceId::BatteryMonitor) return nullptr;

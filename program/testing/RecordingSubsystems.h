@@ -22,7 +22,7 @@ class RecordingSubsystems final : public Subsystems {
 public:
     explicit RecordingSubsystems(Log& log) : log_(log) {}
 
-    std::unique_ptr<app::Service> service(ServiceId id, Navigator& navigator) override;
+    Member service(ServiceId id, Navigator& navigator) override;
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
     void run(Step step) override;
     // Logs "run <step> <argument>" and runs the hook set for the step.
