@@ -181,7 +181,7 @@ endfunction()
 #
 # The longest binaries are split so that no one of them holds up a run on two
 # cores; ORVALIS_TEST_SHARDS names them with their shard count.
-set(ORVALIS_TEST_SHARDS "graphics_text_tests=2;program_tests=2")
+set(ORVALIS_TEST_SHARDS "graphics_text_tests=2;program_root_tests=2")
 function(orvalis_add_gtest exe)
   cmake_parse_arguments(G "" "PREFIX;SHARDS" "" ${ARGN})
   if(NOT G_SHARDS)

@@ -5,6 +5,6 @@
 #include "base/memory/GlobalOperators.h"
 #endif
 
-#include "program/ProgramSetup.h"
+#include "program/root/ProgramSetup.h"
 
 int main(int argc, char** argv) { return program::runProgram(argc, argv); }

@@ -39,7 +39,7 @@ struct ApplicationShutdownEvent;
 struct ApplicationExitEvent;
 
 // What the connectors reach of the program.  The program's adapter
-// (program/HostProgramAdapter) implements it; a member the program does not
+// (program/glue/HostProgramAdapter) implements it; a member the program does not
 // hold answers null.
 class HostProgram {
 public:

@@ -46,7 +46,7 @@ WINDOW_TITLE_PATTERN = r"^Orvalis Navigator \(Auto\)$"
 ACCEPT_BUTTON_CENTRE = (759, 18)
 # The check mark of the quit question's "Don't ask again" box (the only part
 # of the box that takes a tap) on an 800x480 screen with the default skin;
-# program/ProgramSeams_test.cpp (kDontAskTick) taps the same point.
+# program/root/ProgramSeams_test.cpp (kDontAskTick) taps the same point.
 DONT_ASK_TICK = (468, 282)
 # A band inside the agreement's title bar that holds that button.
 AGREEMENT_TITLE_ROWS = (4, 2 * ACCEPT_BUTTON_CENTRE[1] - 4)

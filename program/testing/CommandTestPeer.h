@@ -7,7 +7,7 @@
 
 #include "app/core/Services.h"
 #include "app/window/Window.h"
-#include "program/Navigator.h"
+#include "program/root/Navigator.h"
 
 namespace program {
 

@@ -1,13 +1,13 @@
-// The navigator as the program's tests build it: recording parts behind it
-// and an 800x480 fake screen, whose message boxes the tests read.
+// The navigator as the program's tests build it: recording subsystems behind
+// it and an 800x480 fake screen, whose message boxes the tests read.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "app/testing/HostFakes.h"
-#include "program/Navigator.h"
-#include "program/testing/RecordingParts.h"
+#include "program/root/Navigator.h"
+#include "program/testing/RecordingSubsystems.h"
 
 namespace program::testing {
 
@@ -24,8 +24,8 @@ struct NavigatorOnScreen {
     app::testing::FakeDisplay display{window, {800, 480, 160}, app::Display::kFormat32};
     app::testing::FakePlatformWindow platform{&display};
     Log log;
-    RecordingParts parts{log};
-    Navigator navigator{parts};
+    RecordingSubsystems subsystems{log};
+    Navigator navigator{subsystems};
 };
 
 }  // namespace program::testing

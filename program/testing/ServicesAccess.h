@@ -11,8 +11,8 @@
 #include "app/core/Services.h"
 #include "app/route/RouteManager.h"
 #include "app/window/Window.h"
-#include "program/Navigator.h"
-#include "program/StartupParts.h"
+#include "program/root/Navigator.h"
+#include "program/root/Subsystems.h"
 
 namespace program {
 
@@ -23,15 +23,15 @@ struct NavigatorServicesAccess {
     static void setRouteManager(Navigator& n, std::unique_ptr<app::RouteManager> routes) {
         n.routeManager_ = std::move(routes);
     }
-    static void setFixHistory(Navigator& n, std::unique_ptr<app::Service> history) {
-        n.fixHistory_ = std::move(history);
+    static void setFixHistory(Navigator& n, Member history) {
+        n.memberSeams_.fixHistory = std::move(history).into(n.fixHistory_);
     }
     static void setStarted(Navigator& n, bool started) { n.started_ = started; }
     static void setService(std::unique_ptr<app::Service>& member, std::unique_ptr<app::Service> service) {
         member = std::move(service);
     }
     static std::unique_ptr<app::Service>& friendsService(Navigator& n) { return n.friendsService_; }
-    static std::unique_ptr<app::Service>& gpsTime(Navigator& n) { return n.gpsTime_; }
+    static void setGpsTime(Navigator& n, Member holder) { n.memberSeams_.gpsTime = std::move(holder).into(n.gpsTime_); }
     static std::vector<std::unique_ptr<app::Service>>& ownedObjects(Navigator& n) { return n.ownedObjects_; }
     static bool languageNotChosen(const Navigator& n) { return n.languageNotChosen_; }
     static app::Service* talkConnection(Navigator& n) { return n.talkConnection_.get(); }
@@ -43,16 +43,16 @@ struct NavigatorServicesAccess {
 
 namespace program::testing {
 
-// Start-up parts for the services' tests: "run X" and "ask X" go to a log,
+// Subsystems for the services' tests: "run X" and "ask X" go to a log,
 // questions get the answers set, and the services are those the test hands
-// in; for the GPS source factories and the talk connection it makes plain
+// in (given); for the GPS source factories and the talk connection it makes plain
 // objects, counted by what they are.
-class ServiceParts final : public StartupParts {
+class GivenSubsystems final : public Subsystems {
 public:
-    std::unique_ptr<app::Service> service(ServiceId id, Navigator&) override {
+    Member service(ServiceId id, Navigator&) override {
         const auto given = given_.find(id);
         if (given != given_.end()) {
-            std::unique_ptr<app::Service> service = std::move(given->second);
+            Member service = std::move(given->second);
             given_.erase(given);
             return service;
         }
@@ -64,7 +64,7 @@ public:
         return nullptr;
     }
     // Keeps what the talk connection was to be built over.
-    std::unique_ptr<app::Service> serviceWith(ServiceId id, Navigator& navigator, std::intptr_t argument) override {
+    Member serviceWith(ServiceId id, Navigator& navigator, std::intptr_t argument) override {
         if (id == ServiceId::TalkConnectionClient && argument != 0)
             talkGround = *reinterpret_cast<const TalkConnectionGround*>(argument);
         return service(id, navigator);
@@ -79,14 +79,14 @@ public:
     std::unique_ptr<app::Window> mapWindow(Navigator&) override { return nullptr; }
 
     // The next request for the id gets this object.
-    void give(ServiceId id, std::unique_ptr<app::Service> service) { given_[id] = std::move(service); }
+    void give(ServiceId id, Member service) { given_[id] = std::move(service); }
 
     std::vector<std::string> log;
     std::map<Dialog, std::int32_t> answers;
     TalkConnectionGround talkGround;
 
 private:
-    std::map<ServiceId, std::unique_ptr<app::Service>> given_;
+    std::map<ServiceId, Member> given_;
 };
 
 }  // namespace program::testing

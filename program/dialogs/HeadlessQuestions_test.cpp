@@ -1,0 +1,97 @@
+// The questions of a run without a display: a person at the terminal
+// answers them there (the agreement after its text); a terminal nobody
+// types at gets the line that says what the program waits for and which
+// setting answers it, and the question stays on the screen.
+#include "program/dialogs/HeadlessQuestions.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "app/testing/HostFakes.h"
+#include "base/files/Path.h"
+#include "program/dialogs/QuitQuestion.h"
+#include "settings/Settings.h"
+#include "skin/testing/DefaultSkinLook.h"
+#include "ui/dialogs/AgreementScreen.h"
+
+namespace program {
+namespace {
+
+class HeadlessQuestions : public skin::testing::DefaultSkinLook {
+protected:
+    HeadlessQuestions() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
+    void SetUp() override {
+        DefaultSkinLook::SetUp();
+        root_.writeFile("License Agreement (en).txt", "Provided as is.");
+        settings::Settings::instance().QuitPromptDontAsk.set(false);
+    }
+    void TearDown() override {
+        setUnseenQuestions({});
+        DefaultSkinLook::TearDown();
+    }
+    void answerWith(const std::string& typed, bool interactive) {
+        in_.str(typed);
+        in_.clear();
+        setUnseenQuestions({&in_, &out_, &err_, interactive});
+    }
+
+    std::istringstream in_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+};
+
+TEST_F(HeadlessQuestions, APersonAtTheTerminalReadsAndAnswersTheAgreement) {
+    const struct {
+        const char* typed;
+        std::int32_t answer;
+    } cases[] = {{"a\n", ui::kAgreementAccepted}, {"Decline\n", ui::kAgreementDeclined}, {"", ui::kAgreementDeclined}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        out_.str("");
+        answerWith(c.typed, true);
+        EXPECT_EQ(askAgreement(), c.answer);
+        EXPECT_NE(out_.str().find("Provided as is."), std::string::npos) << out_.str();
+        EXPECT_NE(out_.str().find("[Accept/Decline]"), std::string::npos) << out_.str();
+        EXPECT_EQ(err_.str(), "");
+    }
+}
+
+TEST_F(HeadlessQuestions, APersonAtTheTerminalAnswersYesOrNo) {
+    const struct {
+        const char* typed;
+        std::int32_t answer;
+    } cases[] = {{"y\n", 1}, {"no\n", 0}, {"", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        out_.str("");
+        answerWith(c.typed, true);
+        // No application runs it: the terminal alone answers.
+        EXPECT_EQ(askQuit(), c.answer);
+        EXPECT_NE(out_.str().find("Exit application? [Yes/No]"), std::string::npos) << out_.str();
+    }
+}
+
+// Nobody at the terminal: the line names what is waited for and the setting
+// that answers it, and the question goes on as the screen's (here without
+// an application: declined, No).
+TEST_F(HeadlessQuestions, WithNobodyAtTheTerminalTheProgramSaysWhatItWaitsFor) {
+    answerWith("a\ny\n", false);
+    EXPECT_EQ(askAgreement(), ui::kAgreementDeclined);
+    EXPECT_EQ(askQuit(), 0);
+    const std::string said = err_.str();
+    EXPECT_NE(said.find("waiting for the end-user agreement"), std::string::npos) << said;
+    EXPECT_NE(said.find("ShowLicense = 0 in "), std::string::npos) << said;
+    EXPECT_NE(said.find("waiting for the answer to \"Exit application?\""), std::string::npos) << said;
+    EXPECT_NE(said.find("QuitPromptDontAsk = 1 in "), std::string::npos) << said;
+    EXPECT_EQ(out_.str(), "") << "nobody reads the terminal";
+}
+
+TEST_F(HeadlessQuestions, WithADisplayNothingGoesToTheTerminal) {
+    setUnseenQuestions({});
+    EXPECT_EQ(askOnTerminal(u"Exit application?", u"Yes", u"No", ""), -1);
+}
+
+}  // namespace
+}  // namespace program

@@ -1,0 +1,147 @@
+// The stand-in for the map window with the default skin: the second
+// start-up stage on its first show only, Back and Escape as the way out
+// through the exit sequence, the window manager's close left to the
+// navigator, and an empty map place under the product's name (saved as
+// placeholder_map_look.png in the look folder).
+#include "program/root/PlaceholderMapWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/events/ApplicationEvents.h"
+#include "app/testing/HostFakes.h"
+#include "base/threads/EventHandlers.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+#include "graphics/testing/LookPng.h"
+#include "program/root/Commands.h"
+#include "program/root/Navigator.h"
+#include "program/testing/CommandTestPeer.h"
+#include "program/testing/RecordingSubsystems.h"
+#include "skin/testing/DefaultSkinLook.h"
+#include "ui/dialogs/BaseDlg.h"
+
+namespace program {
+
+namespace {
+
+constexpr std::int32_t kWidth = 800;
+constexpr std::int32_t kHeight = 480;
+
+class PlaceholderMap : public skin::testing::DefaultSkinLook {
+protected:
+    PlaceholderMap() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
+
+    void SetUp() override {
+        DefaultSkinLook::SetUp();
+        navigator_ = std::make_unique<Navigator>(subsystems_);
+        navigator_->host().start();
+        window_ = &static_cast<PlaceholderMapWindow&>(CommandTestPeer::holdMapWindow(
+            *navigator_, std::make_unique<PlaceholderMapWindow>(*navigator_)));
+        window_->setScreenSize(kWidth, kHeight);
+        navigator_->windowStack().push(window_);
+    }
+    void TearDown() override {
+        navigator_->windowStack().clear();
+        navigator_.reset();
+        DefaultSkinLook::TearDown();
+    }
+    std::int32_t pump() { return app::testing::pumpAll(navigator_->host().pump()); }
+
+    app::testing::FakeNativeWindow nativeWindow_{kWidth, kHeight};
+    app::testing::FakeDisplay display_{nativeWindow_, {kWidth, kHeight, 160}, app::Display::kFormat32};
+    app::testing::FakePlatformWindow platform_{&display_};
+    testing::Log log_;
+    testing::RecordingSubsystems subsystems_{log_};
+    std::unique_ptr<Navigator> navigator_;
+    PlaceholderMapWindow* window_ = nullptr;
+};
+
+TEST_F(PlaceholderMap, RunsTheSecondStageOnItsFirstShowOnly) {
+    bool& started = CommandTestPeer::started(*navigator_);
+    ASSERT_FALSE(started);
+    window_->show();
+    EXPECT_TRUE(started);
+    started = false;
+    window_->show();
+    EXPECT_FALSE(started) << "the second stage ran again";
+}
+
+// With no map to draw first, the window's first show ends the start-up:
+// the splash fades (here there is none) and the application is ready, once.
+TEST_F(PlaceholderMap, TheFirstShowMakesTheApplicationReady) {
+    std::int32_t ready = 0;
+    os::EventConnections connections(&ready);
+    connections.addFunction<app::ApplicationReadyEvent>(
+        navigator_->events(), [](void* count, app::ApplicationReadyEvent&) { ++*static_cast<std::int32_t*>(count); });
+    window_->show();
+    EXPECT_EQ(ready, 1);
+    window_->show();
+    EXPECT_EQ(ready, 1);
+}
+
+TEST_F(PlaceholderMap, BackAndEscapeLeaveThroughTheExitSequence) {
+    // Key words as windows get them: the code high, kind 1 (a named key).
+    const std::uint16_t escape = ui::StdDlg::kRejectKey << 8 | 1;
+    const std::uint16_t back = ui::StdDlg::kBackKey << 8 | 1;
+    for (std::uint16_t key : {escape, back}) {
+        SCOPED_TRACE(key);
+        window_->closed = false;
+        window_->keyDown(key);
+        EXPECT_TRUE(window_->keyUp(key));
+        EXPECT_FALSE(window_->closed) << "the window closed itself before the exit sequence";
+        pump();
+        EXPECT_TRUE(window_->closed);
+        EXPECT_EQ(window_->result, 0);
+    }
+}
+
+// Space is the toolkit's accept key: it answers a dialog, but the main
+// window has no answer to give and no quit may follow from it.
+TEST_F(PlaceholderMap, TheAcceptKeysNeitherCloseNorQuit) {
+    const testing::Log before = log_;
+    for (std::uint8_t code : {ui::StdDlg::kAcceptKey, ui::StdDlg::kAcceptKey2}) {
+        SCOPED_TRACE(code);
+        const auto key = static_cast<std::uint16_t>(code << 8 | 1);
+        window_->keyDown(key);
+        window_->keyUp(key);
+        pump();
+        EXPECT_FALSE(window_->closed);
+        EXPECT_EQ(window_->answer, ui::StdDlg::kRejected);
+    }
+    // Neither the question nor the exit sequence's steps were reached.
+    EXPECT_EQ(log_, before);
+}
+
+TEST_F(PlaceholderMap, StaysForTheWindowManagersCloseAndForAClosingDialog) {
+    EXPECT_TRUE(window_->onCommand(app::Window::kCloseCommand, 0));
+    EXPECT_FALSE(window_->closed);
+    EXPECT_FALSE(window_->closesWithChild());
+}
+
+TEST_F(PlaceholderMap, ShowsAnEmptyMapPlaceUnderTheProductName) {
+    constexpr graphics::Color kBlank = 0xFF00FF00u;
+    graphics::Painter page(graphics::Argb32, kWidth, kHeight);
+    page.fillRect(graphics::Rect(0, 0, kWidth, kHeight), kBlank);
+    window_->paint(page);
+    graphics::testing::saveForLooking(page, "placeholder_map_look");
+
+    EXPECT_EQ(window_->caption(), os::String(u"Orvalis Navigator"));
+    const ui::Rect title = window_->titlePanel()->bounds();
+    ASSERT_GT(title.height(), 0);
+    EXPECT_EQ(title.y0, 0);
+    EXPECT_EQ(title.width(), kWidth);
+    // The whole screen is the window's: the map's place is the empty
+    // colour, and the title holds more than its background.
+    EXPECT_EQ(pixelsOtherThan(page, {0, 0, kWidth, kHeight}, kBlank), kWidth * kHeight);
+    const graphics::Rect below{0, title.y1, kWidth, kHeight};
+    EXPECT_EQ(pixelsOtherThan(page, below, kEmptyMapColour), 0);
+    EXPECT_GT(pixelsOtherThan(page, {title.x0, title.y0, title.x1, title.y1}, page.target->pixel32(1, title.y0 + 1)[0]),
+              100)
+        << "no name in the title";
+}
+
+}  // namespace
+}  // namespace program

@@ -1,0 +1,138 @@
+#include "program/root/ProgramSeams.h"
+
+#include "app/host/ApplicationHost.h"
+#include "app/window/NativeWindow.h"
+#include "base/text/String.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/skin/SkinServices.h"
+#include "program/root/Navigator.h"
+#include "settings/Settings.h"
+#include "skin/skinfile/SkinNames.h"
+#include "ui/core/Toolkit.h"
+#include "ui/dialogs/DialogHooks.h"
+#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/KeyBindings.h"
+#include "ui/lists/ListRowHelpers.h"
+
+namespace program {
+
+namespace {
+
+// Any thread: the update request is the pacer's, which takes requests from
+// every thread.
+void requestScreenUpdate() {
+    if (Navigator* navigator = Navigator::instance()) navigator->requestUpdate();
+}
+
+// An animated dialog asks again at every frame it draws while it animates,
+// so each request is one paced update; the updates end with the animation.
+void requestDialogUpdate(bool) { requestScreenUpdate(); }
+
+void postDeferredMessages() {
+    if (Navigator* navigator = Navigator::instance()) navigator->postDeferredMessages();
+}
+
+// The colours a skin file names: the table's own names, then the colours
+// every file may name without defining them.  Both are indices into the
+// colour table of the skin in use.
+bool lookUpSkinColour(const os::String& name, graphics::Color& colour) {
+    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
+    if (!skin) return false;
+    for (const skin::IndexedName& entry : skin::kColourNames) {
+        if (name.equals(entry.name)) {
+            colour = skin->colour(entry.index);
+            return true;
+        }
+    }
+    for (std::uint32_t i = 0; i < skin::kNamedColourCount; ++i) {
+        if (name.equals(skin::kNamedColours[i].name)) {
+            colour = skin->colour(static_cast<std::int32_t>(skin::kColourTableSize + i));
+            return true;
+        }
+    }
+    return false;
+}
+
+// The application's window as the GL scene sees it.
+class NavigatorSceneWindow final : public graphics::SceneWindow {
+public:
+    void windowSize(std::int32_t& width, std::int32_t& height) const override {
+        Navigator* navigator = Navigator::instance();
+        app::NativeWindow* window = navigator != nullptr ? navigator->host().mainWindow() : nullptr;
+        if (window == nullptr) return;
+        const app::NativeWindow::Size size = window->clientSize();
+        width = size.width;
+        height = size.height;
+    }
+    graphics::DisplayScale displayScale() const override {
+        graphics::DisplayScale scale;
+        if (Navigator* navigator = Navigator::instance()) {
+            const app::NativeWindow::Scale factors = navigator->coordinateScale();
+            scale.x = factors.x;
+            scale.y = factors.y;
+        }
+        return scale;
+    }
+    bool windowSurfaceFlag() const override {
+        Navigator* navigator = Navigator::instance();
+        return navigator != nullptr && navigator->host().isSurfaceReady();
+    }
+};
+
+NavigatorSceneWindow& sceneWindow() {
+    static NavigatorSceneWindow window;
+    return window;
+}
+
+std::uint8_t level(std::int64_t value) {
+    return static_cast<std::uint8_t>(value < 0 ? 0 : value > graphics::GLSceneContext::kMaxLevel
+                                                         ? graphics::GLSceneContext::kMaxLevel
+                                                         : value);
+}
+
+}  // namespace
+
+void installProgramSeams() {
+    ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
+    ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
+    ui::DialogServices::setDeferredMessages(&postDeferredMessages);
+    ui::SkinStyles::setColourLookup(&lookUpSkinColour);
+    // The key click: the sound module (voice) plays it once it is built;
+    // until then no click sounds, as when the key sound is off.
+    //
+    // The screen image behind the message boxes after start-up: the map
+    // view (render) supplies it once built; until then those boxes draw
+    // their own background.
+    //
+    // The route status panel at the top of the route point list: the main
+    // map screen (screens) makes it once built; until then that row is
+    // empty.
+}
+
+void uninstallProgramSeams() {
+    releaseSceneWindow();
+    ui::StartupState::setComplete(false);
+    ui::SkinStyles::setColourLookup(nullptr);
+    ui::DialogServices::setDeferredMessages(nullptr);
+    ui::DialogServices::setUpdateRequest(nullptr);
+    ui::Toolkit::setRepaintRequest(nullptr);
+}
+
+void applySceneSettings() {
+    settings::Settings& settings = settings::Settings::instance();
+    graphics::GLSceneContext& scene = graphics::GLSceneContext::instance();
+    scene.setWindow(&sceneWindow());
+    scene.setContrast(level(settings.Contrast.get()));
+    scene.setBrightness(level(settings.Brightness.get()));
+}
+
+void releaseSceneWindow() {
+    if (graphics::GLSceneContext* scene = graphics::GLSceneContext::current()) scene->setWindow(nullptr);
+}
+
+void completeStartup() {
+    ui::KeyBindings::init();
+    ui::StartupState::setComplete(true);
+}
+
+}  // namespace program

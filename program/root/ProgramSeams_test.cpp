@@ -1,0 +1,451 @@
+// The program as a user starts it: runProgram with the program's own subsystems,
+// headless on SDL's offscreen driver at 800 x 480, in a child process of its
+// own (the run takes the process's signals, SDL and device root).  A driver
+// thread plays the user: it waits for the main window, sends SDL input, asks
+// the application thread what it needs to know and reads back the frame the
+// window presented; then it ends the run as a termination signal would.
+#include "program/root/ProgramSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/content/ContentFolders.h"
+#include "app/host/ApplicationHost.h"
+#include "app/window/MainPlatformWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/WindowClassInfo.h"
+#include "base/system/Functor.h"
+#include "base/testing/TempFolder.h"
+#include "graphics/display/SdlDibPresenter.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "graphics/imagecache/ImageServices.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+#include "graphics/skin/ImageSpec.h"
+#include "graphics/skin/NamedImages.h"
+#include "graphics/testing/LookPng.h"
+#include "platform/SdlPresenter.h"
+#include "platform/testing/SdlInjection.h"
+#include "program/dialogs/QuitQuestion.h"
+#include "program/root/Navigator.h"
+#include "program/root/PlaceholderMapWindow.h"
+#include "program/root/ProgramSetup.h"
+#include "skin/package/PackageSkinServices.h"
+#include "ui/controls/ImageButtons.h"
+#include "ui/core/Toolkit.h"
+#include "ui/core/WidgetFrames.h"
+#include "ui/dialogs/DialogHooks.h"
+#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/KeyBindings.h"
+#include "ui/dialogs/StdDlg.h"
+#include "ui/lists/ListRowHelpers.h"
+
+namespace program {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int32_t kWidth = 800;
+constexpr std::int32_t kHeight = 480;
+// A sanitizer build on a software renderer starts slowly.
+constexpr auto kPatience = 120s;
+// The settings of the run: no question before the main window, and levels
+// of the scene that differ from the neutral 50.
+constexpr const char* kSettings =
+    "SystemLanguage = 1033\r\nShowLicense = 0\r\nShowSafetyWarning = 0\r\nGpsSource = 0\r\n"
+    "Contrast = 70\r\nBrightness = 30\r\n";
+constexpr std::int64_t kContrast = 70;
+constexpr std::int64_t kBrightness = 30;
+// Where program/e2e/orvalis_e2e.py taps the quit question's "Don't ask
+// again" box (DONT_ASK_TICK): on the check mark, the only part of the box
+// that takes a tap.
+constexpr std::int32_t kDontAskTick[2] = {468, 282};
+
+// What went wrong in the child, told on its stderr (which the parent shows
+// when the exit code is not 0).
+struct Verdict {
+    int failures = 0;
+    void check(bool ok, const std::string& what) {
+        if (ok) return;
+        std::fprintf(stderr, "FAIL: %s\n", what.c_str());
+        ++failures;
+    }
+};
+
+// Gives up the whole child at once: work still queued on the application
+// thread refers to the driver's locals.
+[[noreturn]] void giveUp(const std::string& what) {
+    std::fprintf(stderr, "FAIL: gave up waiting for %s\n", what.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+class Work final : public os::Functor {
+public:
+    explicit Work(std::function<void()> body) : body_(std::move(body)) {}
+    void invoke(std::int32_t, std::intptr_t) override { body_(); }
+
+private:
+    std::function<void()> body_;
+};
+
+// Runs the work on the application thread and returns once it has run.
+void onApplication(const std::function<void()>& work, const char* what) {
+    Navigator* navigator = Navigator::instance();
+    if (navigator == nullptr) giveUp(std::string("the navigator, for ") + what);
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    navigator->postToHandler(new Work([work, done] {
+        work();
+        done->set_value();
+    }));
+    if (ran.wait_for(kPatience) != std::future_status::ready) giveUp(what);
+}
+
+// Asks the application thread until the condition holds.
+void waitOnApplication(const std::function<bool()>& condition, const char* what) {
+    const auto limit = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        if (Navigator::instance() != nullptr) {
+            bool met = false;
+            onApplication([&] { met = condition(); }, what);
+            if (met) return;
+        }
+        if (std::chrono::steady_clock::now() > limit) giveUp(what);
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+// The start-up is over: the main window is on top and the splash has gone.
+void waitForMainWindow() {
+    waitOnApplication(
+        [] {
+            Navigator* navigator = Navigator::instance();
+            return dynamic_cast<PlaceholderMapWindow*>(navigator->topWindow()) != nullptr &&
+                   !navigator->isSplashActive() && navigator->host().mainWindow() != nullptr;
+        },
+        "the main window");
+}
+
+// --- The window's side ------------------------------------------------------------------------
+
+std::uint32_t windowId() { return app::MainPlatformWindow::instance()->description().window().id(); }
+
+void push(Verdict& verdict, bool accepted) { verdict.check(accepted, "SDL refused an event"); }
+
+void tap(Verdict& verdict, std::int32_t x, std::int32_t y) {
+    using platform::testing::Button;
+    push(verdict, platform::testing::pushButton(windowId(), Button::Primary, true, x, y));
+    push(verdict, platform::testing::pushButton(windowId(), Button::Primary, false, x, y));
+}
+
+void key(Verdict& verdict, const char* name) {
+    push(verdict, platform::testing::pushKey(windowId(), name, true, false));
+    push(verdict, platform::testing::pushKey(windowId(), name, false, false));
+}
+
+// The frame the window presented last, read back from SDL on the window
+// thread: R, G, B, A per pixel.
+std::vector<std::uint8_t> presented() {
+    app::NativeWindow* native = nullptr;
+    onApplication([&] { native = Navigator::instance()->host().mainWindow(); }, "the main window");
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    bool read = false;
+    app::MainPlatformWindow::instance()->callOnWindowThread([&] {
+        auto* window = dynamic_cast<app::MainWindow*>(native);
+        graphics::SdlDibPresenter* presenter = window != nullptr ? window->windowPresenter() : nullptr;
+        read = presenter != nullptr && presenter->window().readBack(rgba.data(), kWidth * 4);
+    });
+    if (!read) giveUp("a frame that can be read back");
+    return rgba;
+}
+
+bool sameIn(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, const ui::Rect& r) {
+    for (std::int32_t y = r.y0; y < r.y1; ++y) {
+        const std::size_t row = (static_cast<std::size_t>(y) * kWidth + r.x0) * 4;
+        const std::size_t bytes = static_cast<std::size_t>(r.x1 - r.x0) * 4;
+        if (!std::equal(a.begin() + row, a.begin() + row + bytes, b.begin() + row)) return false;
+    }
+    return true;
+}
+
+// The presented frame once it holds still.
+std::vector<std::uint8_t> settledFrame() {
+    std::vector<std::uint8_t> last = presented();
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(200ms);
+        std::vector<std::uint8_t> now = presented();
+        if (now == last) return now;
+        last = std::move(now);
+    }
+    giveUp("the screen to hold still");
+}
+
+void saveLook(const std::vector<std::uint8_t>& rgba, const char* name) {
+    graphics::Painter page(graphics::Argb32, kWidth, kHeight);
+    for (std::int32_t y = 0; y < kHeight; ++y)
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+            *page.target->pixel32(x, y) = graphics::color::make(p[0], p[1], p[2]);
+        }
+    graphics::testing::saveForLooking(page, name);
+}
+
+// --- The run ----------------------------------------------------------------------------------
+
+// The whole program, with the script played on a thread beside it; the exit
+// code counts the failures (and tells of a run that did not end well).
+int runDriven(const char* skinPackage, const std::function<void(Verdict&)>& script) {
+    os::testing::TempFolder root{"program-seams-root"};
+    os::testing::TempFolder runtime{"program-seams-runtime"};
+    setenv("ORVALIS_ROOT", root.path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    setenv("ORVALIS_SCREEN", "800x480", 1);
+    setenv("ORVALIS_DPI", "96", 1);
+    setenv("ORVALIS_PIXEL_FORMAT", "1", 1);
+    platform::testing::useHeadlessVideo();
+    // The files a start installs from beside the executable: the skin.
+    const std::filesystem::path folder(root.path());
+    std::filesystem::create_directories(folder / "Program");
+    std::filesystem::create_directories(folder / "Settings");
+    std::filesystem::copy_file(skinPackage, folder / "Program" / "Orvalis.ys2");
+    std::ofstream(folder / "Settings" / "settings.008.ini", std::ios::binary) << kSettings;
+
+    Verdict verdict;
+    std::thread driver([&] {
+        waitForMainWindow();
+        script(verdict);
+        // As a termination signal ends the program: without the question.
+        Navigator::requestQuitSilently();
+    });
+    char name[] = "orvalis";
+    char* argv[] = {name, nullptr};
+    const int code = runProgram(1, argv);
+    driver.join();
+    verdict.check(code == 0, "the run ended with code " + std::to_string(code));
+    return verdict.failures;
+}
+
+// --- The tests --------------------------------------------------------------------------------
+
+// The user taps the "Don't ask again" box of the quit question: the box is
+// ticked, and the window shows it ticked without being covered and
+// uncovered first.
+void tapTheQuitQuestionsCheckBox(Verdict& verdict) {
+    key(verdict, "Escape");
+    ui::Rect box;
+    waitOnApplication(
+        [&] {
+            auto* question = dynamic_cast<QuitQuestionDlg*>(Navigator::instance()->topWindow());
+            if (question == nullptr || question->dontAskBox == nullptr) return false;
+            box = question->dontAskBox->bounds();
+            return !question->dontAskBox->isChecked();
+        },
+        "the quit question");
+    verdict.check(box.x1 > box.x0 && box.y1 > box.y0 && box.x1 <= kWidth && box.y1 <= kHeight,
+                  "the check box lies on the screen");
+    verdict.check(box.x0 <= kDontAskTick[0] && kDontAskTick[0] < box.x1 && box.y0 <= kDontAskTick[1] &&
+                      kDontAskTick[1] < box.y1,
+                  "the end-to-end run's tap point lies in the box (" + std::to_string(box.x0) + ", " +
+                      std::to_string(box.y0) + ") - (" + std::to_string(box.x1) + ", " + std::to_string(box.y1) +
+                      ")");
+    const std::vector<std::uint8_t> before = settledFrame();
+    saveLook(before, "program_tap_before");
+
+    tap(verdict, kDontAskTick[0], kDontAskTick[1]);
+    waitOnApplication(
+        [] {
+            auto* question = dynamic_cast<QuitQuestionDlg*>(Navigator::instance()->topWindow());
+            return question != nullptr && question->dontAskBox->isChecked();
+        },
+        "the box to be ticked");
+    // Nothing else covers or uncovers the window: only the tap's own update
+    // request can bring the new picture.
+    std::vector<std::uint8_t> after = presented();
+    for (int i = 0; i < 50 && sameIn(before, after, box); ++i) {
+        std::this_thread::sleep_for(100ms);
+        after = presented();
+    }
+    saveLook(after, "program_tap_after");
+    verdict.check(!sameIn(before, after, box), "the window still shows the box unticked after the tap");
+}
+
+TEST(ProgramRun, ATapOnACheckBoxChangesThePresentedFrame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(runDriven(ORVALIS_DEFAULT_SKIN, tapTheQuitQuestionsCheckBox)),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// A plain dialog over the main window that counts its frames, for the
+// update seams.  An update draws only windows that changed: the test marks
+// it changed before each request.
+class FrameCounter final : public ui::StdDlg {
+public:
+    FrameCounter() : StdDlg(os::TrText{u"Frames", nullptr}, true, true, false, false) {}
+    bool needsRepaint(const os::Rect& rect) override { return changed || StdDlg::needsRepaint(rect); }
+    void paint(graphics::Painter& painter) override {
+        StdDlg::paint(painter);
+        changed = false;
+        ++frames;
+    }
+    std::atomic<int> frames{0};
+    bool changed = false;
+};
+
+// A registered message, as a posted deferred message reaches it.
+class Arrivals final : public os::Functor {
+public:
+    void invoke(std::int32_t, std::intptr_t) override { ++count; }
+    std::atomic<int> count{0};
+};
+
+void checkEverySeam(Verdict& verdict) {
+    // Those that come with the skin package.
+    onApplication(
+        [&] {
+            auto* skin = dynamic_cast<skin::PackageSkinServices*>(graphics::SkinServices::current().get());
+            verdict.check(skin != nullptr && skin->isFullyLoaded(), "the skin services are the loaded package's");
+            if (skin == nullptr) return;
+            verdict.check(ui::Toolkit::imageCache() == &skin->imageCache(), "the toolkit's image cache");
+            verdict.check(ui::Toolkit::skinProvider() == &skin->resources(), "the toolkit's skin provider");
+            verdict.check(dynamic_cast<ui::WidgetFrames*>(graphics::FrameServices::current()) != nullptr,
+                          "the widget frames are the frame services");
+            verdict.check(skin->resources().cacheFolder().equals(app::ContentFolders::root().text()),
+                          "the skin index cache lies in the content root");
+        },
+        "the skin's seams");
+    bool cached = false;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(std::getenv("ORVALIS_ROOT")) /
+                                                                 "OrvalisContent"))
+        cached = cached || entry.path().extension() == ".cache";
+    verdict.check(cached, "the start-up wrote the skin index cache into the content root");
+
+    // A skin that loads, by any switch, drops the pictures of the one before.
+    onApplication(
+        [&] {
+            auto* skin = dynamic_cast<skin::PackageSkinServices*>(graphics::SkinServices::current().get());
+            if (skin == nullptr) return;
+            graphics::ImageCache& cache = skin->imageCache();
+            cache.getBitmap(graphics::img::kDlgTitle);
+            verdict.check(cache.bitmapCount() > 0, "a picture is cached");
+            const os::String package = skin->resources().packagePath();
+            verdict.check(skin->resources().switchSkin(package, {kHeight, kWidth, 32}, false) == 2,
+                          "the package switches to the turned screen");
+            verdict.check(cache.bitmapCount() == 0, "the skin's switch flushed the image cache");
+            skin->switchSkin(package, {kWidth, kHeight, 32}, false);
+        },
+        "the skin's change notice");
+
+    // The named skin colours of list rows, the key bindings, the flag of the
+    // start-up's end and the GL scene's window.
+    onApplication(
+        [&] {
+            const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
+            graphics::ImageSpec box;
+            ui::SkinStyles::boxSpec(u"TextColor", box, 10);
+            const graphics::Color text = skin ? skin->colour(2) : 0;
+            verdict.check(!graphics::ImageSpec::differs(box, graphics::ImageSpec::gradientBox({10, 10}, text, text, 0,
+                                                                                            0, 1, 0)),
+                          "a row's colour box takes the skin's TextColor");
+            verdict.check(ui::keyList.size() > 0, "the key bindings were built");
+            verdict.check(ui::StartupState::isComplete(), "the start-up-complete flag is set");
+            graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
+            verdict.check(scene != nullptr, "the GL scene context exists");
+            if (scene == nullptr) return;
+            std::int32_t width = 0;
+            std::int32_t height = 0;
+            scene->viewportSize(width, height);
+            verdict.check(width == kWidth && height == kHeight, "the scene sees the window's size");
+            verdict.check(scene->displayScale().isIdentity(), "the scene sees the window's scale");
+            verdict.check(scene->contrast() == kContrast, "the scene takes the Contrast setting");
+            verdict.check(scene->brightness() == kBrightness, "the scene takes the Brightness setting");
+        },
+        "the program's seams");
+
+    // The update requests, each on its own: a frame follows each.  The
+    // dialog is made, run and destroyed on the application thread.
+    std::unique_ptr<FrameCounter> counter;
+    Arrivals arrivals;
+    onApplication([&] { counter = std::make_unique<FrameCounter>(); }, "the frame counter");
+    FrameCounter* running = counter.get();
+    std::future<void> closed;
+    {
+        auto over = std::make_shared<std::promise<void>>();
+        closed = over->get_future();
+        Navigator::instance()->postToHandler(new Work([running, over] {
+            Navigator::instance()->runModal(running);
+            over->set_value();
+        }));
+    }
+    const auto settled = [&] {
+        waitOnApplication([&] { return Navigator::instance()->topWindow() == running; }, "the frame counter");
+        int frames = running->frames;
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(200ms);
+            if (running->frames == frames) return frames;
+            frames = running->frames;
+        }
+        giveUp("the frame counter to hold still");
+    };
+    const struct {
+        const char* seam;
+        std::function<void()> ask;
+    } requests[] = {
+        {"the toolkit's repaint request", [] { ui::Toolkit::requestRepaint(); }},
+        {"the dialogs' update request", [] { ui::DialogServices::requestUpdate(false); }},
+        {"the dialogs' continuous update request", [] { ui::DialogServices::requestUpdate(true); }},
+    };
+    for (const auto& request : requests) {
+        const int frames = settled();
+        onApplication(
+            [&] {
+                running->changed = true;
+                request.ask();
+            },
+            request.seam);
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        while (running->frames == frames && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(20ms);
+        verdict.check(running->frames > frames, std::string("no frame after ") + request.seam);
+    }
+    std::int32_t message = 0;
+    onApplication(
+        [&] {
+            Navigator* navigator = Navigator::instance();
+            message = navigator->registerMessage(&arrivals);
+            navigator->deferMessage(message, 0);
+            ui::DialogServices::postDeferredMessages();
+        },
+        "the deferred messages");
+    waitOnApplication([&] { return arrivals.count > 0; }, "the deferred message");
+    onApplication(
+        [&] {
+            Navigator::instance()->unregisterMessage(message);
+            running->closed = true;
+        },
+        "the frame counter's end");
+    if (closed.wait_for(kPatience) != std::future_status::ready) giveUp("the frame counter to close");
+    onApplication([&] { counter.reset(); }, "the frame counter's destruction");
+}
+
+TEST(ProgramRun, StartUpInstallsEverySeamTheLowerAreasAskFor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(runDriven(ORVALIS_DEFAULT_SKIN, checkEverySeam)), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace program

@@ -1,0 +1,181 @@
+#include "program/root/ProgramSetup.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/startup/StartupOptions.h"
+#include "app/window/MainPlatformWindow.h"
+#include "app/window/WinMain.h"
+#include "base/files/Path.h"
+#include "base/text/Encoding.h"
+#include "map/formats/VectorMapClasses.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SdlDialogs.h"
+#include "platform/Terminal.h"
+#include "platform/TerminationSignals.h"
+#include "program/ProgramFileNames.h"
+#include "program/dialogs/HeadlessQuestions.h"
+#include "program/root/CommandLine.h"
+#include "program/root/Navigator.h"
+#include "program/root/ProgramSubsystems.h"
+
+namespace program {
+
+bool isProgramFile(const std::string& name) {
+    for (const char* placed : kProgramFileNames)
+        if (name == placed) return true;
+    return false;
+}
+
+bool RepeatedQuitSignals::endsProcess(bool firstRequest, Clock::time_point now) {
+    // The period runs from the request that asked for the quit; a repeat
+    // whose first this object never saw starts it too.
+    if (firstRequest || !first_) {
+        first_ = now;
+        return false;
+    }
+    return now - *first_ >= grace_;
+}
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// Set once the navigator of the run is gone: nothing is left to save.
+std::atomic<bool> gNavigatorGone{false};
+
+void onTerminationSignal(RepeatedQuitSignals& repeats, int signal) {
+    // The run has ended: nothing is left to save, and nobody else would
+    // take the request.
+    if (gNavigatorGone.load(std::memory_order_acquire)) platform::TerminationSignals::endBySignal(signal);
+    const bool first = Navigator::requestQuitSilently() != Navigator::QuitRequest::AlreadyRequested;
+    if (repeats.endsProcess(first, RepeatedQuitSignals::Clock::now()))
+        platform::TerminationSignals::endBySignal(signal);
+}
+
+int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsystems);
+
+}  // namespace
+
+int runProgram(int argc, char** argv) {
+    // Without a display nobody sees the questions that wait for an answer:
+    // the terminal asks them, or the program says what it waits for.
+    if (platform::dialogsHeadless())
+        setUnseenQuestions({&std::cin, &std::cout, &std::cerr, platform::standardInputIsTerminal()});
+    return runProgram(argc, argv, [] { return std::make_unique<ProgramSubsystems>(); });
+}
+
+int runProgram(int argc, char** argv, const SubsystemsFactory& makeSubsystems) {
+    try {
+        return runGuardedProgram(argc, argv, makeSubsystems);
+    } catch (...) {
+        // Out of the set-up or the window thread: the application thread's
+        // own handler never saw it.  Better said and ended with the fault's
+        // code than left to the runtime's abort.
+        std::fprintf(stderr, "orvalis: the program stopped: %s\n",
+                     app::describeException(std::current_exception()).c_str());
+        return app::kFaultExitCode;
+    }
+}
+
+namespace {
+
+int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsystems) {
+    // Answered before anything is made: asking for the options makes no
+    // data folder.
+    const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    if (const std::string information = informationRequested(given); !information.empty()) {
+        std::fputs(information.c_str(), stdout);
+        return 0;
+    }
+    // A screen no skin serves would end in the skin's "reinstall" box, or
+    // in gigabytes of frames.
+    if (const std::string problem = screenSettingProblem(std::getenv("ORVALIS_SCREEN")); !problem.empty()) {
+        std::fprintf(stderr, "orvalis: %s\n", problem.c_str());
+        return kUsageError;
+    }
+
+    // Before anything starts a thread: every thread inherits the mask, and
+    // only the watcher takes the signals.
+    platform::TerminationSignals::block();
+
+    const std::string root = platform::chooseRootFolder();
+    if (root.empty()) {
+        std::fprintf(stderr, "orvalis: no folder for the program's data (set ORVALIS_ROOT)\n");
+        return 1;
+    }
+    platform::setDeviceRoot(root.c_str());
+
+    const std::string programFolder = root + "/Program";
+    const std::string executable = platform::executablePath();
+    if (!platform::makeHostFolder(programFolder)) {
+        std::fprintf(stderr, "orvalis: cannot create %s\n", programFolder.c_str());
+        return 1;
+    }
+    if (!executable.empty() && platform::installFiles(folderOf(executable), programFolder, isProgramFile) < 0)
+        std::fprintf(stderr, "orvalis: the program's files could not all be copied into %s\n",
+                     programFolder.c_str());
+    os::Path::setApplicationFolder(os::Path(u"\\Program"));
+    // Before any part of the program opens a map.
+    map::registerVectorMapClasses();
+
+    // A signal ends the running navigator as the window manager's close
+    // does: without the question, which nobody could answer.  One that
+    // comes before the navigator exists waits for it.
+    gNavigatorGone.store(false, std::memory_order_release);
+    RepeatedQuitSignals repeats;
+    platform::TerminationSignals signals([&repeats](int signal) { onTerminationSignal(repeats, signal); });
+    if (!signals.watching()) {
+        // Nobody would take them: better their default action than a
+        // program that cannot be stopped.
+        platform::TerminationSignals::unblock();
+    }
+
+    app::ApplicationEntry entry;
+    for (int i = 1; i < argc; ++i) entry.arguments.pushBack(os::fromUtf8(argv[i], std::strlen(argv[i])));
+    // A mistyped option still lets the program start, without the rest of
+    // the command line: the user learns which one.
+    if (const app::StartupOptions options(entry.arguments); !options.problem().isEmpty())
+        std::fprintf(stderr, "orvalis: %s; it and the rest of the command line are ignored (see orvalis --help)\n",
+                     os::toUtf8String(options.problem()).c_str());
+    entry.startup = [&makeSubsystems](const os::String& programPath,
+                                      const os::Vector<os::String>& arguments) {
+        struct MarkGone {
+            ~MarkGone() { gNavigatorGone.store(true, std::memory_order_release); }
+        } markGone;
+        std::unique_ptr<Subsystems> subsystems = makeSubsystems();
+        Navigator navigator(*subsystems);
+        try {
+            return navigator.handleStartup(programPath, arguments);
+        } catch (...) {
+            // Handled here, while the navigator still lives: its installation
+            // check and terminate run, and the exit code tells of the fault.
+            app::MainPlatformWindow* platform = app::MainPlatformWindow::instance();
+            if (platform == nullptr) throw;
+            platform->applicationThread().handleEscape(std::current_exception(), navigator.runPhase());
+            return 0;
+        }
+    };
+    entry.checkInstallation = [] {
+        if (Navigator* navigator = Navigator::instance()) navigator->checkInstallation();
+    };
+    entry.terminate = [](std::int32_t code) {
+        if (Navigator* navigator = Navigator::instance()) navigator->terminate(code);
+    };
+    return app::winMain(std::move(entry));
+}
+
+}  // namespace
+
+}  // namespace program

@@ -1,0 +1,146 @@
+#include "program/root/ProgramSubsystems.h"
+
+#include "app/core/Services.h"
+#include "app/events/HostConnectors.h"
+#include "app/filetypes/MapFileTypes.h"
+#include "app/host/ApplicationHost.h"
+#include "app/modules/DevCommandModule.h"
+#include "app/modules/FmTransmitterModule.h"
+#include "app/modules/Module.h"
+#include "program/dialogs/HeadlessQuestions.h"
+#include "program/dialogs/QuitQuestion.h"
+#include "program/glue/GpsTimeHolder.h"
+#include "program/glue/HostProgramAdapter.h"
+#include "program/glue/MapPositionSettings.h"
+#include "program/glue/UnitPreferences.h"
+#include "program/glue/UriLinks.h"
+#include "program/root/Navigator.h"
+#include "program/root/PlaceholderMapWindow.h"
+#include "program/root/ProgramSeams.h"
+#include "settings/Settings.h"
+#include "skin/package/DayNightSkin.h"
+#include "ui/daynight/DayNight.h"
+#include "ui/dialogs/AgreementScreen.h"
+#include "ui/menus/MenuStack.h"
+
+namespace program {
+
+ProgramSubsystems::ProgramSubsystems() = default;
+ProgramSubsystems::ProgramSubsystems(std::string powerSupplyRoot) : power_(std::move(powerSupplyRoot)) {}
+ProgramSubsystems::~ProgramSubsystems() = default;
+
+void ProgramSubsystems::NavigatorFixTime::setLastFixTime(std::uint32_t seconds) {
+    if (navigator == nullptr) return;
+    if (app::LastFixTime* holder = navigator->lastFixTime()) holder->setLastFixTime(seconds);
+}
+
+// The members whose subsystem is part of the program are built here; every
+// other one stays empty, and the sequences test it before use.
+Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
+    switch (id) {
+    case ServiceId::MenuStack:
+        return std::make_unique<ui::MenuStack>();
+    case ServiceId::DayNightSwitch:
+        return skin::makeDayNightSwitch(navigator);
+    case ServiceId::Units:
+        return std::make_unique<UnitPreferences>(navigator);
+    case ServiceId::GpsTime:
+        return std::make_unique<GpsTimeHolder>();
+    case ServiceId::MapPositionSettings:
+        return std::make_unique<MapPositionSettings>();
+    case ServiceId::InternetPolicy:
+        return std::make_unique<InternetPolicy>(connection_);
+    case ServiceId::GpsTimeListener:
+        fixTime_.navigator = &navigator;
+        return std::make_unique<app::GpsTimeListener>(navigator.modules(), fixTime_);
+    case ServiceId::BatteryMonitor:
+        return std::make_unique<app::BatteryMonitor>(navigator.host(), power_, [&navigator](std::int32_t value) {
+            navigator.playPowerSound(value);
+        });
+    default:
+        return nullptr;
+    }
+}
+
+std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& navigator) {
+    switch (id) {
+    case ModuleId::MemoryMonitor:
+        return std::make_unique<app::MemoryMonitor>(navigator.events(), navigator.host(), memory_);
+    case ModuleId::DeveloperCommands:
+        return std::make_unique<app::DevCommandModule>([&navigator] { navigator.endProcess(); });
+    case ModuleId::FmTransmitter: {
+        // Only where the platform window offers a transmitter; this one offers none.
+        app::FmExtension* transmitter = app::FmExtension::find();
+        if (transmitter == nullptr) return nullptr;
+        fmSources_ = std::make_unique<app::ApplicationSoundSources>(
+            [&navigator] { return navigator.soundEvents(); }, navigator.modules());
+        return std::make_unique<app::FmTransmitterModule>(navigator, navigator.events(), navigator.host(),
+                                                          *transmitter, *fmSources_,
+                                                          settings::Settings::instance().FMFrequency);
+    }
+    case ModuleId::HostConnectors:
+        // Only where an embedding host installed itself; this program never does.
+        return app::HostConnectors::create(std::make_unique<HostProgramAdapter>(navigator));
+    case ModuleId::UriQueue: {
+        // Only where the platform delivers links; this one delivers none.
+        app::PlatformUriSource* source = app::PlatformUriSource::find(app::PlatformWindow::instance());
+        if (source == nullptr) return nullptr;
+        uriNavigator_ = &navigator;
+        return makeUriQueue(navigator, uriMessages_, source, uriServices_);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void ProgramSubsystems::run(Step step) {
+    switch (step) {
+    case Step::EvaluateDayNight:
+        if (ui::DayNight* dayNight = ui::DayNight::current()) dayNight->update();
+        break;
+    case Step::CloseMenus:
+        if (ui::MenuStack* menus = ui::MenuStack::current()) menus->closeAll();
+        break;
+    case Step::ApplySceneSettings:
+        applySceneSettings();
+        break;
+    case Step::ReleaseSceneContext:
+        releaseSceneWindow();
+        break;
+    case Step::RegisterMapFileTypes:
+        if (app::ApplicationBase* application = app::ApplicationBase::instance())
+            app::registerMapFileTypes(application->programPath());
+        break;
+    case Step::StartUriQueue:
+        if (uriNavigator_ != nullptr)
+            if (auto* queue = uriNavigator_->modules().find<app::UriQueueModule>()) queue->start();
+        break;
+    case Step::StopUriQueue:
+        if (uriNavigator_ != nullptr)
+            if (auto* queue = uriNavigator_->modules().find<app::UriQueueModule>()) queue->stop();
+        break;
+    default:
+        break;
+    }
+}
+
+std::int32_t ProgramSubsystems::query(Query query) {
+    switch (query) {
+    case Query::SaveGpsLogCommand:
+        return app::DevCommandFlags::saveGpsLog() ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+std::int32_t ProgramSubsystems::ask(Dialog dialog) {
+    if (dialog == Dialog::Agreement) return askAgreement();
+    if (dialog == Dialog::QuitPrompt) return askQuit();
+    return unbuiltAnswer(dialog);
+}
+
+std::unique_ptr<app::Window> ProgramSubsystems::mapWindow(Navigator& navigator) {
+    return std::make_unique<PlaceholderMapWindow>(navigator);
+}
+
+}  // namespace program

@@ -1,0 +1,58 @@
+// The program's own answers at the start-up door: the objects that exist in
+// the program today, and for every subsystem still missing the answer that
+// lets the start-up go on.
+#pragma once
+
+#include "app/monitors/BatteryMonitor.h"
+#include "app/monitors/GpsTimeListener.h"
+#include "app/monitors/MemoryMonitor.h"
+#include "app/uri/UriCommands.h"
+#include "app/uri/UriQueueModule.h"
+#include "program/glue/InternetPolicy.h"
+#include "program/root/Subsystems.h"
+
+namespace app {
+class FmSoundSources;
+}
+
+namespace program {
+
+class ProgramSubsystems final : public Subsystems {
+public:
+    ProgramSubsystems();
+    // Reads the power supplies under powerSupplyRoot instead of the kernel's folder.
+    explicit ProgramSubsystems(std::string powerSupplyRoot);
+    ~ProgramSubsystems() override;
+
+    Member service(ServiceId id, Navigator& navigator) override;
+    std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
+    void run(Step step) override;
+    std::int32_t query(Query query) override;
+    std::int32_t ask(Dialog dialog) override;
+    std::unique_ptr<app::Window> mapWindow(Navigator& navigator) override;
+
+private:
+    // The GPS time listener is built before the navigator's gpsTime member:
+    // it writes through this to whichever holder the navigator has.
+    class NavigatorFixTime final : public app::LastFixTime {
+    public:
+        void setLastFixTime(std::uint32_t seconds) override;
+        Navigator* navigator = nullptr;
+    };
+
+    // What the built objects read; this object outlives the navigator and so
+    // everything it built through it.
+    app::SystemPowerReading power_;
+    app::SystemMemoryFigures memory_;
+    SystemConnectionStatus connection_;
+    NavigatorFixTime fixTime_;
+    // Where the FM transmitter module finds the sound and music events.
+    std::unique_ptr<app::FmSoundSources> fmSources_;
+    // The link queue posts through the live application; its commands find
+    // none of the subsystems they act on in the program yet.
+    app::ApplicationUriMessages uriMessages_;
+    app::UriCommandServices uriServices_;
+    Navigator* uriNavigator_ = nullptr;
+};
+
+}  // namespace program

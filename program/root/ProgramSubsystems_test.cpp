@@ -1,0 +1,266 @@
+#include "program/root/ProgramSubsystems.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/fixdispatch/FixListener.h"
+#include "app/map/CurrentMapModule.h"
+#include "app/mapbuttons/MapButtons.h"
+#include "app/modules/DevCommandModule.h"
+#include "app/modules/ModuleTable.h"
+#include "app/modules/WaypointListener.h"
+#include "app/testing/EmptyMaps.h"
+#include "app/testing/HostFakes.h"
+#include "base/testing/TempFolder.h"
+#include "program/glue/GpsTimeHolder.h"
+#include "program/glue/InternetPolicy.h"
+#include "program/glue/MapPositionSettings.h"
+#include "program/root/Navigator.h"
+#include "program/testing/ServicesAccess.h"
+#include "settings/Settings.h"
+
+namespace program {
+namespace {
+
+// The map position is stored doubled; the map window halves it again.
+TEST(MapPosition, TheCentreIsStoredDoubledAndTheZoomAsIs) {
+    settings::Settings& settings = settings::Settings::instance();
+    MapPositionSettings position;
+    position.setCenter(1234, -567);
+    position.setZoom(9);
+    EXPECT_EQ(settings.MapXc.get(), 2468);
+    EXPECT_EQ(settings.MapYc.get(), -1134);
+    EXPECT_EQ(settings.MapZoom.get(), 9u);
+}
+
+TEST(GpsTime, KeepsTheLastFixTimeAndReadsTheOrientationAgainOnRefresh) {
+    settings::Settings& settings = settings::Settings::instance();
+    settings.MapOrientation.set(2);
+    GpsTimeHolder holder;
+    EXPECT_EQ(holder.mapOrientation(), 2);
+    EXPECT_EQ(holder.lastFixTime(), 0u);
+    holder.setLastFixTime(1700000000u);
+    EXPECT_EQ(holder.lastFixTime(), 1700000000u);
+    settings.MapOrientation.set(0);
+    holder.refresh();
+    EXPECT_EQ(holder.mapOrientation(), 0);
+}
+
+class FakeConnection final : public ConnectionStatus {
+public:
+    std::int32_t managerState() override { return state; }
+    bool deviceChecksPass() override { return checks; }
+    bool connected() override { return up; }
+    std::int32_t state = 0;
+    bool checks = false;
+    bool up = false;
+};
+
+TEST(InternetPermission, FollowsTheChoiceAndTheConnection) {
+    struct Case {
+        std::uint32_t chosen;
+        std::int32_t state;
+        bool checks;
+        bool up;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {0, 0, false, true, 0},  {0, 0, false, false, 4}, {1, 0, false, false, 1}, {5, 0, false, true, 1},
+        {2, 1, false, false, 2}, {2, 0, false, true, 0},  {2, 0, false, false, 4}, {3, 1, true, false, 3},
+        {3, 1, false, true, 0},  {3, 0, true, false, 4},
+    };
+    settings::Settings& settings = settings::Settings::instance();
+    for (const Case& c : cases) {
+        FakeConnection connection;
+        connection.state = c.state;
+        connection.checks = c.checks;
+        connection.up = c.up;
+        settings.InetPermission.set(c.chosen);
+        InternetPolicy policy(connection);
+        EXPECT_EQ(policy.permission(), c.expected)
+            << "permission " << c.chosen << " state " << c.state << " checks " << c.checks << " up " << c.up;
+    }
+}
+
+// A connection is up when a routing table, IPv4 or IPv6, has a default
+// route that is up on an interface other than the loopback; a damaged table
+// counts as none.
+TEST(InternetPermission, AConnectionIsADefaultRouteThatIsUp) {
+    os::testing::TempFolder folder{"routes"};
+    const std::string header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n";
+    const std::string zero(32, '0');
+    // destination, prefix, source, prefix, next hop, metric, refs, use, flags, interface
+    const auto v6 = [&zero](const std::string& destination, const char* prefix, const char* flags,
+                            const char* interface) {
+        return destination + " " + prefix + " " + zero + " 00 fd000000000000000000000000000001 00000400 00000003 " +
+               "00000000 " + flags + "     " + interface + "\n";
+    };
+    const std::string localV6 = v6("fd000000000000000000000000000000", "40", "00000001", "eth0");
+    struct Case {
+        const char* name;
+        std::string rows;
+        std::string rowsV6;
+        bool up;
+    };
+    const Case cases[] = {
+        {"default route", "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\n", "", true},
+        {"only a local net", "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\n", localV6, false},
+        {"default route down", "eth0\t00000000\t0102A8C0\t0002\t0\t0\t100\t00000000\n", "", false},
+        {"loopback", "lo\t00000000\t00000000\t0001\t0\t0\t0\t00000000\n", "", false},
+        {"damaged flags", "eth0\t00000000\t0102A8C0\tzz\t0\t0\t100\t00000000\n", "", false},
+        {"empty", "", "", false},
+        {"IPv6 default route only", "", localV6 + v6(zero, "00", "00000003", "eth0"), true},
+        {"IPv6 default route down", "", v6(zero, "00", "00000002", "eth0"), false},
+        {"IPv6 default route on the loopback", "", v6(zero, "00", "00000001", "lo"), false},
+        {"IPv6 unreachable default", "", v6(zero, "00", "00200201", "eth0"), false},
+        {"IPv6 route to a prefix of zeros", "", v6(zero, "40", "00000001", "eth0"), false},
+        {"IPv6 damaged flags", "", v6(zero, "00", "zz", "eth0"), false},
+        {"IPv6 short line", "", zero + " 00 " + zero + "\n", false},
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream table(folder.path() + "/route", std::ios::trunc);
+            table << header << c.rows;
+            std::ofstream tableV6(folder.path() + "/ipv6_route", std::ios::trunc);
+            tableV6 << c.rowsV6;
+        }
+        SystemConnectionStatus status(folder.path());
+        EXPECT_EQ(status.connected(), c.up) << c.name;
+    }
+    SystemConnectionStatus missing(folder.path() + "/none");
+    EXPECT_FALSE(missing.connected());
+}
+
+// The GPS time listener is built before the navigator's gpsTime member:
+// what it hears reaches the holder once there is one, and nothing before.
+TEST(ProgramSubsystemsFixTime, TheListenerWritesToTheNavigatorsHolderOnceItExists) {
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramSubsystems subsystems;
+    Navigator navigator(subsystems);
+    app::testing::EmptyMapOpener opener;
+    auto maps = std::make_unique<app::CurrentMapModule>(opener, nullptr);
+    ASSERT_TRUE(maps->open(u"\\maps\\a.ym7", 1033, 1033));
+    navigator.modules().enter(std::move(maps));
+
+    std::unique_ptr<app::Service> listener = subsystems.service(ServiceId::GpsTimeListener, navigator);
+    auto* fixListener = dynamic_cast<app::FixListener*>(listener.get());
+    ASSERT_NE(fixListener, nullptr);
+    app::GpsFix fix;
+    fix.dateTime = os::DateTime::fromFields(2024, 3, 1, 12, 0, 0, 0, true);
+    fix.flags = app::GpsFix::kDateTimeValid;
+    fixListener->onFix(fix);  // no holder yet: nothing to write to
+
+    NavigatorServicesAccess::setGpsTime(navigator, subsystems.service(ServiceId::GpsTime, navigator));
+    auto* holder = dynamic_cast<GpsTimeHolder*>(navigator.gpsTime());
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->lastFixTime(), 0u);
+    fixListener->onFix(fix);
+    EXPECT_EQ(holder->lastFixTime(), 1709294400u);
+    listener.reset();
+    NavigatorServicesAccess::setGpsTime(navigator, nullptr);
+    navigator.modules().destroy<app::CurrentMapModule>();
+}
+
+struct NamedAs final : app::NamedWaypoint {
+    explicit NamedAs(const char16_t* name) : name(name) {}
+    os::String displayName() const override { return name; }
+    os::String name;
+};
+
+int gProcessEnds = 0;
+
+// The developer commands of the program act only with the environment
+// switch, and the halt command then ends the process the hard way.
+TEST(ProgramSubsystemsDeveloperCommands, ActOnlyWithTheSwitchAndHaltEndsTheProcess) {
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramSubsystems subsystems;
+    Navigator navigator(subsystems);
+    const auto previousEnd = app::ApplicationBase::setProcessEnd([] { ++gProcessEnds; });
+    app::DevCommandFlags::reset();
+
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "ORVALIS_DEVELOPER=1" : "no switch");
+        if (on)
+            ::setenv("ORVALIS_DEVELOPER", "1", 1);
+        else
+            ::unsetenv("ORVALIS_DEVELOPER");
+        gProcessEnds = 0;
+        std::unique_ptr<app::Module> module = subsystems.module(ModuleId::DeveloperCommands, navigator);
+        ASSERT_NE(dynamic_cast<app::DevCommandModule*>(module.get()), nullptr);
+
+        app::WaypointListeners::notifyAdded(NamedAs(u"DevCmd_SaveGPSLog"));
+        EXPECT_EQ(subsystems.query(Query::SaveGpsLogCommand), on ? 1 : 0);
+        app::WaypointListeners::notifyRemoved(NamedAs(u"DevCmd_SaveGPSLog"));
+        EXPECT_EQ(subsystems.query(Query::SaveGpsLogCommand), 0);
+
+        app::WaypointListeners::notifyAdded(NamedAs(u"DevCmd_Halt"));
+        EXPECT_EQ(gProcessEnds, on ? 1 : 0);
+    }
+    ::unsetenv("ORVALIS_DEVELOPER");
+    app::ApplicationBase::setProcessEnd(previousEnd);
+    app::DevCommandFlags::reset();
+}
+
+TEST(ProgramSubsystemsFmTransmitter, ThisPlatformHasNoTransmitterSoNoModule) {
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramSubsystems subsystems;
+    Navigator navigator(subsystems);
+    EXPECT_EQ(subsystems.module(ModuleId::FmTransmitter, navigator), nullptr);
+}
+
+}  // namespace
+}  // namespace program
+
+namespace program {
+namespace {
+
+// The battery button is offered only where the power supply tells a level;
+// the choice belongs to the navigator and goes with it.
+TEST(ProgramSubsystemsMapButtons, TheBatteryIsOfferedWhereThePowerSupplyTellsALevel) {
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    struct Case {
+        const char* name;
+        const char* capacity;  // null: a desktop without a battery
+        bool offered;
+    };
+    for (const Case& c : {Case{"laptop", "55\n", true}, Case{"desktop", nullptr, false}}) {
+        SCOPED_TRACE(c.name);
+        os::testing::TempFolder supplies{"power"};
+        std::filesystem::create_directories(supplies.path() + "/AC");
+        std::ofstream(supplies.path() + "/AC/type") << "Mains\n";
+        std::ofstream(supplies.path() + "/AC/online") << "1\n";
+        if (c.capacity != nullptr) {
+            std::filesystem::create_directories(supplies.path() + "/BAT0");
+            std::ofstream(supplies.path() + "/BAT0/type") << "Battery\n";
+            std::ofstream(supplies.path() + "/BAT0/capacity") << c.capacity;
+        }
+        ProgramSubsystems subsystems(supplies.path());
+        {
+            Navigator navigator(subsystems);
+            const app::MapButtonGroup& battery = *app::MapButtons::findGroup(4);
+            EXPECT_EQ(app::MapButtons::isOffered(battery, app::MapButtons::availability()), c.offered);
+            EXPECT_EQ(app::MapButtons::isShown(4, 0), c.offered ? 1 : 0);
+            // No traffic feed is set up and this program has no chat service.
+            EXPECT_FALSE(app::MapButtons::availability().hasFeedSource());
+            EXPECT_FALSE(app::MapButtons::availability().chatAvailable());
+        }
+        EXPECT_FALSE(app::MapButtons::availability().batteryLevelKnown());
+    }
+}
+
+}  // namespace
+}  // namespace program

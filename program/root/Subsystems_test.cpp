@@ -1,0 +1,244 @@
+#include "program/root/Subsystems.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "app/core/Services.h"
+#include "app/fixdispatch/FixListener.h"
+#include "app/modules/Module.h"
+#include "app/modules/ModuleTable.h"
+#include "app/monitors/BatteryMonitor.h"
+#include "app/monitors/GpsTimeListener.h"
+#include "app/monitors/MemoryMonitor.h"
+#include "app/testing/HostFakes.h"
+#include "app/window/Window.h"
+#include "program/glue/GpsTimeHolder.h"
+#include "program/glue/InternetPolicy.h"
+#include "program/glue/MapPositionSettings.h"
+#include "program/root/Navigator.h"
+#include "program/root/PlaceholderMapWindow.h"
+#include "program/root/ProgramSubsystems.h"
+#include "program/testing/RecordingSubsystems.h"
+
+namespace program {
+namespace {
+
+using testing::Log;
+using testing::RecordingSubsystems;
+
+// A navigator over a fake screen, for subsystems that take one along.
+struct NavigatorFixture {
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramSubsystems programSubsystems;
+    Navigator navigator{programSubsystems};
+};
+
+class SubsystemsTest : public ::testing::Test {
+protected:
+    NavigatorFixture fixture_;
+    Navigator& navigator_ = fixture_.navigator;
+};
+
+TEST_F(SubsystemsTest, RecordedObjectsLogTheirBuildingAndDeletionInOrder) {
+    Log log;
+    RecordingSubsystems subsystems(log);
+    {
+        std::unique_ptr<app::Service> net = subsystems.service(ServiceId::NetService, navigator_);
+        std::unique_ptr<app::Service> talk = subsystems.service(ServiceId::TalkConnection, navigator_);
+        subsystems.run(Step::LoadWaypoints);
+        std::unique_ptr<app::Window> window = subsystems.mapWindow(navigator_);
+        talk.reset();
+    }
+    EXPECT_EQ(log, (Log{"build NetService", "build TalkConnection", "run LoadWaypoints", "build MapWindow",
+                        "delete TalkConnection", "delete MapWindow", "delete NetService"}));
+}
+
+TEST_F(SubsystemsTest, RecordedModulesTakeOneSlotEachAndLeaveTheTableLastFirst) {
+    Log log;
+    RecordingSubsystems subsystems(log);
+    {
+        app::ModuleTable table;
+        std::set<std::uint32_t> ids;
+        for (ModuleId id : {ModuleId::HostConnectors, ModuleId::MemoryMonitor, ModuleId::Route,
+                            ModuleId::UriQueue}) {
+            app::Module* module = table.enter(subsystems.module(id, navigator_));
+            ASSERT_NE(module, nullptr) << nameOf(id);
+            ids.insert(module->typeId());
+        }
+        EXPECT_EQ(ids.size(), 4u);
+    }
+    EXPECT_EQ(log, (Log{"build HostConnectors", "build MemoryMonitor", "build Route", "build UriQueue",
+                        "delete UriQueue", "delete Route", "delete MemoryMonitor", "delete HostConnectors"}));
+}
+
+TEST_F(SubsystemsTest, QuestionsAreLoggedAndAnsweredAsSetElseAsIfAgreed) {
+    Log log;
+    RecordingSubsystems subsystems(log);
+    subsystems.setAnswer(Dialog::SafetyWarning, 0);
+    EXPECT_EQ(subsystems.ask(Dialog::Language), 1);
+    EXPECT_EQ(subsystems.ask(Dialog::SafetyWarning), 0);
+    EXPECT_EQ(subsystems.ask(Dialog::QuitPrompt), 1);
+    EXPECT_EQ(subsystems.ask(Dialog::AtlasBuilding), 0);
+    EXPECT_EQ(log, (Log{"ask Language", "ask SafetyWarning", "ask QuitPrompt", "ask AtlasBuilding"}));
+}
+
+TEST_F(SubsystemsTest, TheRecordedMapWindowClosesWhenShownUnlessAHookIsSet) {
+    Log log;
+    RecordingSubsystems subsystems(log);
+    std::unique_ptr<app::Window> closing = subsystems.mapWindow(navigator_);
+    closing->show();
+    EXPECT_TRUE(closing->closed);
+
+    int shown = 0;
+    subsystems.setMapWindowShown([&](app::Window&) { ++shown; });
+    std::unique_ptr<app::Window> staying = subsystems.mapWindow(navigator_);
+    staying->show();
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(staying->closed);
+}
+
+// What belongs to the program is built through the door; a subsystem that
+// is not part of it yet builds nothing, and its question takes the answer
+// that lets the start-up go on.
+TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
+    ProgramSubsystems subsystems;
+    struct Case {
+        ServiceId id;
+        bool (*isRightKind)(app::Service*);
+    };
+    const Case built[] = {
+        {ServiceId::GpsTime, [](app::Service* s) { return dynamic_cast<GpsTimeHolder*>(s) != nullptr; }},
+        {ServiceId::MapPositionSettings,
+         [](app::Service* s) { return dynamic_cast<MapPositionSettings*>(s) != nullptr; }},
+        {ServiceId::InternetPolicy, [](app::Service* s) { return dynamic_cast<InternetPolicy*>(s) != nullptr; }},
+        {ServiceId::GpsTimeListener,
+         [](app::Service* s) { return dynamic_cast<app::GpsTimeListener*>(s) != nullptr; }},
+        {ServiceId::BatteryMonitor, [](app::Service* s) { return dynamic_cast<app::BatteryMonitor*>(s) != nullptr; }},
+    };
+    for (const Case& c : built) {
+        std::unique_ptr<app::Service> service = subsystems.service(c.id, navigator_);
+        EXPECT_TRUE(c.isRightKind(service.get())) << nameOf(c.id);
+    }
+    std::unique_ptr<app::Module> memory = subsystems.module(ModuleId::MemoryMonitor, navigator_);
+    EXPECT_NE(dynamic_cast<app::MemoryMonitor*>(memory.get()), nullptr);
+    // The navigator built its own battery monitor through its subsystems.
+    EXPECT_NE(dynamic_cast<app::BatteryMonitor*>(navigator_.batteryMonitor()), nullptr);
+
+    EXPECT_EQ(subsystems.service(ServiceId::NetService, navigator_).object, nullptr);
+    EXPECT_EQ(subsystems.module(ModuleId::Route, navigator_), nullptr);
+    EXPECT_EQ(subsystems.ask(Dialog::Language), 1);
+    EXPECT_EQ(subsystems.ask(Dialog::SafetyWarning), 1);
+    EXPECT_EQ(subsystems.ask(Dialog::GpsSource), 1);
+    EXPECT_EQ(subsystems.ask(Dialog::AtlasBuilding), 0);
+    std::unique_ptr<app::Window> window = subsystems.mapWindow(navigator_);
+    EXPECT_NE(dynamic_cast<PlaceholderMapWindow*>(window.get()), nullptr);
+}
+
+// Each member comes with the seams its class offers, pointing at the object
+// itself, and with none where its class offers none; a member handed on
+// keeps them.
+TEST_F(SubsystemsTest, TheProgramsMembersComeWithTheSeamsOfTheirClass) {
+    ProgramSubsystems subsystems;
+    Member time = subsystems.service(ServiceId::GpsTime, navigator_);
+    EXPECT_EQ(time.seams.lastFixTime, dynamic_cast<app::LastFixTime*>(time.object.get()));
+    EXPECT_NE(time.seams.lastFixTime, nullptr);
+    EXPECT_EQ(time.seams.fixListener, nullptr);
+
+    Member listener = subsystems.service(ServiceId::GpsTimeListener, navigator_);
+    EXPECT_EQ(listener.seams.fixListener, dynamic_cast<app::FixListener*>(listener.object.get()));
+    EXPECT_NE(listener.seams.fixListener, nullptr);
+    EXPECT_EQ(listener.seams.lastFixTime, nullptr);
+
+    Member battery = subsystems.service(ServiceId::BatteryMonitor, navigator_);
+    EXPECT_EQ(battery.seams.batteryMonitor, dynamic_cast<app::BatteryMonitor*>(battery.object.get()));
+    EXPECT_NE(battery.seams.batteryMonitor, nullptr);
+    EXPECT_EQ(static_cast<app::Service*>(navigator_.battery()), navigator_.batteryMonitor())
+        << "the navigator keeps the seam of the monitor it built";
+
+    Member plain = subsystems.service(ServiceId::MapPositionSettings, navigator_);
+    ASSERT_NE(plain.object, nullptr);
+    const Seams none = plain.seams;
+    for (const void* seam : {static_cast<const void*>(none.fixListener), static_cast<const void*>(none.fixHistory),
+                             static_cast<const void*>(none.fixProcessor), static_cast<const void*>(none.atlas),
+                             static_cast<const void*>(none.batteryMonitor),
+                             static_cast<const void*>(none.lastFixTime),
+                             static_cast<const void*>(none.routeManager)})
+        EXPECT_EQ(seam, nullptr);
+
+    std::unique_ptr<app::Service> owner;
+    const Seams kept = std::move(time).into(owner);
+    EXPECT_EQ(kept.lastFixTime, dynamic_cast<app::LastFixTime*>(owner.get()));
+    EXPECT_NE(kept.lastFixTime, nullptr);
+}
+
+// A member whose class offers two seams gets both, each at its own base of
+// the one object; one handed over as a bare service offers none, and an
+// empty one neither.
+class HistoryWithListener final : public app::FixHistoryAccess, public app::FixListener {
+public:
+    bool matchedPosition(std::int32_t&, std::int32_t&) override { return false; }
+    void holdSnapshot(bool) override {}
+};
+
+TEST(SubsystemsMember, TakesEverySeamOfTheMadeClassAndNoneOfABareService) {
+    auto made = std::make_unique<HistoryWithListener>();
+    HistoryWithListener* object = made.get();
+    const Member both(std::move(made));
+    EXPECT_EQ(both.object.get(), object);
+    EXPECT_EQ(both.seams.fixHistory, static_cast<app::FixHistoryAccess*>(object));
+    EXPECT_EQ(both.seams.fixListener, static_cast<app::FixListener*>(object));
+    EXPECT_EQ(both.seams.fixProcessor, nullptr);
+
+    const Member bare(std::unique_ptr<app::Service>(std::make_unique<HistoryWithListener>()));
+    EXPECT_NE(bare.object, nullptr);
+    EXPECT_EQ(bare.seams.fixHistory, nullptr);
+    EXPECT_EQ(bare.seams.fixListener, nullptr);
+
+    const Member empty(std::unique_ptr<HistoryWithListener>{});
+    EXPECT_EQ(empty.object, nullptr);
+    EXPECT_EQ(empty.seams.fixHistory, nullptr);
+    EXPECT_EQ(empty.seams.fixListener, nullptr);
+}
+
+// The names are what the order logs compare, so a missing case ("?") or a
+// name copied onto a second enumerator would let two different steps read
+// alike.  The enumerators are consecutive from 0: every one up to the last
+// has a name of its own, and past the last there is none.
+template <class Enum>
+void expectOwnNames(const char* enumName, std::size_t atLeast) {
+    SCOPED_TRACE(enumName);
+    std::set<std::string> seen;
+    std::size_t named = 0;
+    bool ended = false;
+    for (int value = 0; value < 1000; ++value) {
+        const std::string name = nameOf(static_cast<Enum>(value));
+        if (name == "?") {
+            ended = true;
+            continue;
+        }
+        EXPECT_FALSE(ended) << "value " << value << " (" << name << ") follows one without a name";
+        EXPECT_TRUE(seen.insert(name).second) << "the name " << name << " is given twice";
+        EXPECT_TRUE(!name.empty() && name[0] >= 'A' && name[0] <= 'Z') << name;
+        ++named;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_GE(named, atLeast);
+}
+
+TEST(SubsystemNames, EveryEnumeratorHasItsOwnName) {
+    expectOwnNames<ServiceId>("ServiceId", 50);
+    expectOwnNames<ModuleId>("ModuleId", 10);
+    expectOwnNames<Step>("Step", 90);
+    expectOwnNames<Dialog>("Dialog", 9);
+    expectOwnNames<Query>("Query", 2);
+    EXPECT_STREQ(nameOf(ServiceId::MenuStack), "MenuStack");
+    EXPECT_STREQ(nameOf(Step::RegisterGauges), "RegisterGauges");
+}
+
+}  // namespace
+}  // namespace program
