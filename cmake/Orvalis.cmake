@@ -51,10 +51,12 @@ function(orvalis_area)
     add_library(${A_NAME} INTERFACE)
     target_link_libraries(${A_NAME} INTERFACE
                           "$<LINK_LIBRARY:WHOLE_ARCHIVE,${A_NAME}_archive>")
+    orvalis_unity_batches(${A_NAME}_archive)
   elseif(sources)
     add_library(${A_NAME} STATIC ${sources})
     target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${A_NAME} PUBLIC ${A_LINKS})
+    orvalis_unity_batches(${A_NAME})
   else()
     add_library(${A_NAME} INTERFACE)
     target_include_directories(${A_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -129,12 +131,39 @@ function(orvalis_unity_tests exe)
   if(NOT ORVALIS_UNITY_TESTS)
     return()
   endif()
-  get_target_property(files ${exe} SOURCES)
-  list(FILTER files INCLUDE REGEX "_test\\.cpp$")
+  orvalis_unity_sources(${exe} "_test\\.cpp$")
+endfunction()
+
+# The libraries' own units are batched the same way in the sanitized builds
+# (the test and fuzz builds), where compiling them is most of the build.  The
+# build users run compiles each file on its own, and the optimized suite
+# (scripts/test-release.sh) tests that form, so a batch can hide nothing from
+# both: a helper of one file that another file's code would pick up, or an
+# order of initialisation that only a batch fixes.
+if(ORVALIS_SANITIZE)
+  set(unity_libs_default ON)
+else()
+  set(unity_libs_default OFF)
+endif()
+option(ORVALIS_UNITY_LIBS "Compile the libraries' files in batches" ${unity_libs_default})
+function(orvalis_unity_batches lib)
+  if(NOT ORVALIS_UNITY_LIBS)
+    return()
+  endif()
+  orvalis_unity_sources(${lib} "\\.cpp$")
+endfunction()
+
+# Enters the target's files that match <pattern> into the manifest that
+# orvalis_unity_groups sorts, and compiles the target in batches.
+function(orvalis_unity_sources target pattern)
+  get_target_property(files ${target} SOURCES)
+  list(FILTER files INCLUDE REGEX "${pattern}")
+  list(SORT files)
   list(LENGTH files count)
   if(count LESS 2)
     return()
   endif()
+  set(exe ${target})
   foreach(file ${files})
     set_property(GLOBAL APPEND_STRING PROPERTY ORVALIS_UNITY_MANIFEST "${exe} ${file}\n")
   endforeach()

@@ -8,13 +8,22 @@ aliases, functions, variables, macros and test names) and puts two files that
 share one into different batches; the first batch with room and no shared name
 takes each file, in the order given.  It prints one batch number per file.
 
+A file's helper also clashes with a name that a header defines which only a
+batch-mate includes (the helper would hide it, or make it ambiguous, in the
+mate's code): the names a file defines that no header it includes declares are
+its own, and they are kept apart from the names of its mates' headers.
+
 It reads text, not C++: a name it misses shows as a redefinition when the batch
 compiles.  Give that helper a name of its own in its file, or re-run cmake if
 the name was added after the last configure.
 """
 import argparse
+import os
 import re
 import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 KEYWORDS = {
     "return", "if", "for", "while", "switch", "case", "else", "do", "delete", "new",
@@ -72,12 +81,16 @@ def names_of(text):
     return names
 
 
-def batches(texts, size):
-    """The batch number of each file, given the files' texts in order."""
-    open_batches = []  # [names, number of files, using-directives, used names]
+def batches(texts, size, headers=None):
+    """The batch number of each file, given the files' texts in order and, for
+    each, the names that the headers it includes define."""
+    open_batches = []  # [names, number of files, using-directives, used names,
+    #                     names of the headers, names of the files' own]
     numbers = []
-    for text in texts:
+    for index, text in enumerate(texts):
         names = names_of(text)
+        header_names = headers[index] if headers else set()
+        own = names - header_names
         # Two files may both bring in os::Rect with a using-declaration; only
         # one that brings in a name the other defines clashes.
         used = set(USING.findall(text))
@@ -87,16 +100,58 @@ def batches(texts, size):
         spaces = frozenset(USING_NAMESPACE.findall(text))
         for number, batch in enumerate(open_batches):
             if (batch[1] < size and batch[2] == spaces and not (batch[0] & names)
-                    and not (batch[0] & used) and not (batch[3] & names)):
+                    and not (batch[0] & used) and not (batch[3] & names)
+                    and not (batch[4] & own) and not (batch[5] & header_names)):
                 batch[0].update(names)
                 batch[1] += 1
                 batch[3].update(used)
+                batch[4].update(header_names)
+                batch[5].update(own)
                 break
         else:
             number = len(open_batches)
-            open_batches.append([set(names), 1, spaces, used])
+            open_batches.append([set(names), 1, spaces, used, set(header_names), set(own)])
         numbers.append(number)
     return numbers
+
+
+class IncludeClosure:
+    """The names defined by the project headers a text includes, directly or
+    through other project headers (include paths are relative to the root)."""
+
+    def __init__(self, root):
+        self.root = root
+        self.direct = {}  # header -> (its names, the headers it includes)
+        self.closed = {}  # header -> names of it and everything it includes
+
+    def _read(self, header):
+        if header not in self.direct:
+            path = os.path.join(self.root, header)
+            try:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+            except OSError:
+                text = ""  # a system or generated header: none of ours
+            self.direct[header] = (names_of(text), INCLUDE.findall(text))
+        return self.direct[header]
+
+    def _names(self, header):
+        if header in self.closed:
+            return self.closed[header]
+        # Cycles end at a header being read: it contributes what it has.
+        self.closed[header] = set()
+        names, includes = self._read(header)
+        result = set(names)
+        for included in includes:
+            result |= self._names(included)
+        self.closed[header] = result
+        return result
+
+    def names_included_by(self, text):
+        result = set()
+        for header in INCLUDE.findall(text):
+            result |= self._names(header)
+        return result
 
 
 def main():
@@ -116,12 +171,14 @@ def main():
                     executables.setdefault(exe, []).append(path)
     else:
         executables = {None: args.files}
+    closure = IncludeClosure(ROOT)
     for exe, paths in executables.items():
         texts = []
         for path in paths:
             with open(path, encoding="utf-8", errors="replace") as f:
                 texts.append(f.read())
-        for path, number in zip(paths, batches(texts, args.batch)):
+        headers = [closure.names_included_by(text) for text in texts]
+        for path, number in zip(paths, batches(texts, args.batch, headers)):
             print(number if exe is None else "%s %s_%d" % (path, exe, number))
     return 0
 

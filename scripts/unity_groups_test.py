@@ -3,6 +3,7 @@
 
 import os
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -66,6 +67,34 @@ class Batches(unittest.TestCase):
         using = wrap("void b() {}", "using namespace os::testing;\n")
         same = wrap("void c() {}", "using namespace os::testing;\n")
         self.assertEqual(unity_groups.batches([plain, using, same], 8), [0, 1, 1])
+
+    def test_a_helper_is_kept_from_a_mate_whose_header_defines_its_name(self):
+        # Blur.cpp's own Pixel32 made the header's Pixel32 ambiguous in the
+        # code of a mate that includes the header.
+        helper = wrap("struct Pixel32 {\n};\nvoid blur() {}")
+        mate = wrap("void plot() {}")
+        apart = unity_groups.batches([helper, mate], 8, [set(), {"Pixel32"}])
+        self.assertEqual(apart, [0, 1])
+        self.assertEqual(unity_groups.batches([mate, helper], 8, [{"Pixel32"}, set()]), [0, 1])
+        # A function that the file's own header declares is the header's,
+        # not a helper: files that include that header may share its batch.
+        defined = wrap("int compare(int a, int b) {\n  return a - b;\n}")
+        user = wrap("void sort() {}")
+        self.assertEqual(
+            unity_groups.batches([defined, user], 8, [{"compare"}, {"compare"}]), [0, 0])
+
+    def test_headers_are_followed_through_the_headers_they_include(self):
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        root = scratch.name
+        os.makedirs(os.path.join(root, "area"))
+        with open(os.path.join(root, "area", "Outer.h"), "w") as f:
+            f.write('#pragma once\n#include "area/Inner.h"\nstruct Outer {\n};\n')
+        with open(os.path.join(root, "area", "Inner.h"), "w") as f:
+            f.write('#pragma once\n#include "area/Outer.h"\nstruct Inner {\n};\n')
+        closure = unity_groups.IncludeClosure(root)
+        names = closure.names_included_by('#include "area/Outer.h"\n#include <vector>\n')
+        self.assertEqual(names, {"Outer", "Inner"})
 
 
 if __name__ == "__main__":
