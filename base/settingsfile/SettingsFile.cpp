@@ -9,6 +9,7 @@
 #include "base/files/DirectoryIterator.h"
 #include "base/files/File.h"
 #include "base/settingsfile/Setting.h"
+#include "base/settingsfile/SettingTexts.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/streams/BufferedStreams.h"
 #include "base/streams/DataReader.h"
@@ -99,19 +100,6 @@ bool valuePart(const String& text, String* tag, TextView& value) {
     if (tag->isEmpty()) return false;
     value = trimmedView(chars, static_cast<std::uint32_t>(close) + 1, text.length());
     return true;
-}
-
-void appendLine(String& line, const String& key, const String& value, const String* tag) {
-    line.append(key);
-    line.appendChars(u" = ", 3);
-    if (tag) {
-        line.appendChar(u'[');
-        // Map keys are any text: escaped like values, and ']' too.
-        line.append(SettingsFile::escapeValue(*tag, true));
-        line.appendChars(u"] ", 2);
-    }
-    line.append(value);
-    line.appendChars(u"\r\n", 2);
 }
 
 // The whole text must be the number, in range: the file holds what
@@ -591,6 +579,51 @@ String SettingsFile::unescapeValue(const String& text, bool inTag) {
     return out;
 }
 
+namespace {
+
+// Appends the value form of text; most texts need no escape, and are
+// appended without an escaped copy.
+void appendEscaped(String& line, const String& text, bool inTag = false) {
+    const std::uint32_t n = text.length();
+    const char16_t* chars = text.c_str();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (needsEscape(chars[i], i, n, inTag)) {
+            line.append(SettingsFile::escapeValue(text, inTag));
+            return;
+        }
+    }
+    line.appendChars(chars, n);
+}
+
+// A line is "key = value" or "key = [tag] value", then "\r\n": the key
+// and tag part first, the value is appended by the caller.
+void beginLine(String& line, const String& key, const String* tag) {
+    line.appendChars(key.c_str(), key.length());
+    line.appendChars(u" = ", 3);
+    if (tag) {
+        line.appendChar(u'[');
+        // Map keys are any text: escaped like values, and ']' too.
+        appendEscaped(line, *tag, true);
+        line.appendChars(u"] ", 2);
+    }
+}
+
+void endLine(String& line) { line.appendChars(u"\r\n", 2); }
+
+// Decimal, as "%d" and "%llu" write it.
+void appendNumber(String& line, std::uint64_t magnitude, bool negative) {
+    char16_t digits[21];
+    std::uint32_t at = 21;
+    do {
+        digits[--at] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) digits[--at] = u'-';
+    line.appendChars(digits + at, 21 - at);
+}
+
+}  // namespace
+
 bool SettingsFile::isValidProfileName(const String& name) {
     const std::uint32_t n = name.length();
     if (n == 0 || n > MaxProfileNameLength) return false;
@@ -1058,34 +1091,42 @@ bool SettingsFile::storePath(const String&, const Path&, const String*) { return
 bool SettingsFile::storeInt32(const String&, std::int32_t, const String*) { return save(); }
 
 bool SettingsFile::writeUInt64(const String& key, std::uint64_t value, String& line, const String* tag) {
-    appendLine(line, key, String::fromUInt64(value), tag);
+    beginLine(line, key, tag);
+    appendNumber(line, value, false);
+    endLine(line);
     return true;
 }
 
 bool SettingsFile::writeBinary(const String& key, const ByteBuffer& value, String& line, const String* tag) {
-    String text;
-    text.reserve(value.size() * 2);
+    beginLine(line, key, tag);
+    makeRoom(line, value.size() * 2 + 2);
     for (std::uint32_t i = 0; i < value.size(); ++i) {
         const std::uint8_t b = value.byteAt(i);
-        text.appendChar(static_cast<char16_t>(u'A' + (b & 0x0F)));
-        text.appendChar(static_cast<char16_t>(u'A' + (b >> 4)));
+        const char16_t pair[2] = {static_cast<char16_t>(u'A' + (b & 0x0F)), static_cast<char16_t>(u'A' + (b >> 4))};
+        line.appendChars(pair, 2);
     }
-    appendLine(line, key, text, tag);
+    endLine(line);
     return true;
 }
 
 bool SettingsFile::writeString(const String& key, const String& value, String& line, const String* tag) {
-    appendLine(line, key, escapeValue(value), tag);
+    beginLine(line, key, tag);
+    appendEscaped(line, value);
+    endLine(line);
     return true;
 }
 
 bool SettingsFile::writePath(const String& key, const Path& value, String& line, const String* tag) {
-    appendLine(line, key, escapeValue(value.text()), tag);
+    beginLine(line, key, tag);
+    appendEscaped(line, value.text());
+    endLine(line);
     return true;
 }
 
 bool SettingsFile::writeInt32(const String& key, std::int32_t value, String& line, const String* tag) {
-    appendLine(line, key, String::fromInt(value), tag);
+    beginLine(line, key, tag);
+    appendNumber(line, value < 0 ? std::uint64_t(-std::int64_t(value)) : std::uint64_t(value), value < 0);
+    endLine(line);
     return true;
 }
 

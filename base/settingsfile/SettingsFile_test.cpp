@@ -15,6 +15,7 @@
 #include "base/files/File.h"
 #include "base/settingsfile/BaseSettingsView.h"
 #include "base/settingsfile/ListSettings.h"
+#include "base/settingsfile/MapSettings.h"
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingChangeNotifier.h"
 #include "base/settingsfile/SettingsRegistry.h"
@@ -154,6 +155,31 @@ TEST_F(SettingsFileTest, ValuesOfEveryKindRoundTrip) {
     EXPECT_EQ(u16(list.getAt(0)), u"first");
     EXPECT_EQ(u16(list.getAt(3)), u"a]b");
     EXPECT_EQ(u16(list.getAt(1)), u"");
+}
+
+TEST_F(SettingsFileTest, NumbersTextsAndTagsAreWrittenInTheirExactForms) {
+    {
+        SettingsRegistry registry;
+        registry.open(kFolder, 8);
+        EnumSetting lowest(registry, u"M", 5);
+        EnumSetting zero(registry, u"Z", 5);
+        IntSetting highest(registry, u"U");
+        UInt64Setting one(registry, u"One");
+        StringSetting text(registry, u"S");
+        IntMapSetting counts(registry, u"Map");
+        BinarySetting empty(registry, u"Y");
+        lowest.set(-2147483647 - 1);
+        zero.set(0);
+        highest.set(4294967295u);
+        one.set(1);
+        text.set(String(u" a%\tb"));
+        counts.set(String(u"x] y "), -7);
+        const std::uint8_t raw[] = {0xF0};
+        empty.set(ByteBuffer(1, raw));
+    }
+    EXPECT_EQ(file("settings.008.ini"),
+              "M = -2147483648\r\nZ = 0\r\nU = -1\r\nOne = 1\r\nS = %20a%25%09b\r\nMap = [x%5D y%20] -7\r\n"
+              "Y = AP\r\n");
 }
 
 TEST_F(SettingsFileTest, MalformedListLinesGiveNoElementAndStayBounded) {
