@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/collections/ByteBuffer.h"
 #include "base/collections/Vector.h"
@@ -29,7 +30,8 @@ namespace {
 constexpr std::uint32_t kSaveSoonInterval = 300000;
 constexpr std::uint32_t kWriteBuffer = 16384;
 constexpr std::uint32_t kCopyLimit = 16384;
-constexpr std::uint32_t kCopyBlock = 256;
+// Reads of the main file for its copy: a settings file fits in one or two.
+constexpr std::uint32_t kCopyBlock = 16384;
 
 String versioned(const char16_t* pattern, std::uint32_t version) { return String::format(pattern, version); }
 
@@ -1192,12 +1194,12 @@ void SettingsFile::updateCopy() {
     const std::uint32_t n = former > kCopyLimit ? kCopyLimit : static_cast<std::uint32_t>(former);
     FileInputStream source(mainPath_.text());
     BufferedOutputStream target(new FileOutputStream(copyPath_.text(), true), kWriteBuffer);
-    std::uint8_t block[kCopyBlock];
+    std::vector<std::uint8_t> block(kCopyBlock);
     std::uint32_t written = 0;
     for (;;) {
-        const std::uint32_t got = source.read(block, kCopyBlock);
+        const std::uint32_t got = source.read(block.data(), kCopyBlock);
         if (got == 0) break;
-        target.write(block, got);
+        target.write(block.data(), got);
         written += got;
     }
     for (; written < n; ++written) target.writeByte(0x20);
