@@ -1,6 +1,7 @@
 #include "base/settingsfile/ListSettings.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/settingsfile/SettingTexts.h"
@@ -227,7 +228,7 @@ struct ListItemOps {
             accepted = grow(self, index);
             if (accepted) {
                 differs = !ItemKind<L>::same(self.items_[index], value);
-                self.items_[index] = value;
+                self.items_[index] = std::move(value);
                 self.itemLoaded_[index] = 1;
             }
         }

@@ -1,5 +1,7 @@
 #include "base/settingsfile/Setting.h"
 
+#include <utility>
+
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingTexts.h"
 #include "base/settingsfile/SettingsStorage.h"
@@ -401,7 +403,7 @@ struct LockedValues {
         {
             WriteLock lock(self.valueLock());
             same = value.equals(w);
-            value = w;
+            value = std::move(w);
             self.markLoaded();
         }
         if (!same) self.changed();

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/collections/ByteBuffer.h"
 #include "base/collections/Vector.h"
 #include "base/files/DirectoryIterator.h"
 #include "base/files/File.h"
 #include "base/settingsfile/Setting.h"
+#include "base/settingsfile/SettingTexts.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/streams/BufferedStreams.h"
 #include "base/streams/DataReader.h"
@@ -28,7 +30,8 @@ namespace {
 constexpr std::uint32_t kSaveSoonInterval = 300000;
 constexpr std::uint32_t kWriteBuffer = 16384;
 constexpr std::uint32_t kCopyLimit = 16384;
-constexpr std::uint32_t kCopyBlock = 256;
+// Reads of the main file for its copy: a settings file fits in one or two.
+constexpr std::uint32_t kCopyBlock = 16384;
 
 String versioned(const char16_t* pattern, std::uint32_t version) { return String::format(pattern, version); }
 
@@ -42,16 +45,35 @@ int hexValue(char16_t c) {
     return -1;
 }
 
-// The value part of a line: with a tag wanted, the text must read
-// "[tag] value" (tag up to the first "]", not empty).
-// The part of text from from up to to, without the blanks and control
-// characters at either end, made in one copy: loading cuts every line
-// into a key and a value this way.
-String trimmedPart(const String& text, std::uint32_t from, std::uint32_t to) {
-    const char16_t* chars = text.c_str();
+// A piece of a line, looked at in place: loading cuts every line into a
+// key, a tag and a value, and copies only what a setting keeps.
+struct TextView {
+    const char16_t* chars = nullptr;
+    std::uint32_t length = 0;
+};
+
+// The units of chars from from up to to, without the blanks and control
+// characters at either end.
+TextView trimmedView(const char16_t* chars, std::uint32_t from, std::uint32_t to) {
     while (from < to && chars[from] <= 32) ++from;
     while (to > from && chars[to - 1] <= 32) --to;
-    return text.substr(from, to - from);
+    return TextView{chars + from, to - from};
+}
+
+TextView viewOf(const String& text) { return TextView{text.c_str(), text.length()}; }
+
+bool hasPercent(TextView text) {
+    for (std::uint32_t i = 0; i < text.length; ++i) {
+        if (text.chars[i] == u'%') return true;
+    }
+    return false;
+}
+
+// The value a text or path setting takes from the file.
+String unescapedView(TextView text, bool inTag = false) {
+    String value(text.chars, text.length);
+    if (!hasPercent(text)) return value;
+    return SettingsFile::unescapeValue(value, inTag);
 }
 
 bool isBlank(const String& text) {
@@ -63,43 +85,33 @@ bool isBlank(const String& text) {
 }
 
 // The value part of an entry's text: the text itself when no tag is
-// expected (no copy: loading parses every line this way), else the rest
-// after the bracketed tag, trimmed, cut into holder.  Null when a tag is
-// expected and missing.
-const String* valuePart(const String& text, String* tag, String& holder) {
-    if (!tag) return &text;
-    if (text.isEmpty() || *text.charAt(0) != u'[') return nullptr;
+// expected, else the rest after the bracketed tag, trimmed, with the tag
+// (unescaped) in tag.  False when a tag is expected and missing.
+bool valuePart(const String& text, String* tag, TextView& value) {
+    const char16_t* chars = text.c_str();
+    if (!tag) {
+        value = TextView{chars, text.length()};
+        return true;
+    }
+    if (text.isEmpty() || chars[0] != u'[') return false;
     const int close = text.find(u']', 1);
-    if (close <= 1) return nullptr;
+    if (close <= 1) return false;
     // A tag that trims to nothing could never be written back in a form
     // that reads again.
-    *tag = SettingsFile::unescapeValue(trimmedPart(text, 1, static_cast<std::uint32_t>(close)), true);
-    if (tag->isEmpty()) return nullptr;
-    holder = trimmedPart(text, static_cast<std::uint32_t>(close) + 1, text.length());
-    return &holder;
-}
-
-void appendLine(String& line, const String& key, const String& value, const String* tag) {
-    line.append(key);
-    line.appendChars(u" = ", 3);
-    if (tag) {
-        line.appendChar(u'[');
-        // Map keys are any text: escaped like values, and ']' too.
-        line.append(SettingsFile::escapeValue(*tag, true));
-        line.appendChars(u"] ", 2);
-    }
-    line.append(value);
-    line.appendChars(u"\r\n", 2);
+    *tag = unescapedView(trimmedView(chars, 1, static_cast<std::uint32_t>(close)), true);
+    if (tag->isEmpty()) return false;
+    value = trimmedView(chars, static_cast<std::uint32_t>(close) + 1, text.length());
+    return true;
 }
 
 // The whole text must be the number, in range: the file holds what
 // fromInt and "%llu" wrote, so "12abc", "1e3" or a value past the type's
 // range is damage or a slip of a hand edit, and the setting keeps its value
 // instead of taking a part or a wrapped number.
-bool digitsValue(const String& text, std::uint32_t from, std::uint64_t limit, std::uint64_t& out) {
-    const std::uint32_t n = text.length();
+bool digitsValue(TextView text, std::uint32_t from, std::uint64_t limit, std::uint64_t& out) {
+    const std::uint32_t n = text.length;
     if (from >= n) return false;
-    const char16_t* chars = text.c_str();
+    const char16_t* chars = text.chars;
     std::uint64_t v = 0;
     for (std::uint32_t i = from; i < n; ++i) {
         const char16_t c = chars[i];
@@ -112,26 +124,26 @@ bool digitsValue(const String& text, std::uint32_t from, std::uint64_t limit, st
     return true;
 }
 
-bool toInt(const String& text, std::int32_t& out) {
-    const bool negative = !text.isEmpty() && *text.charAt(0) == u'-';
-    const std::uint32_t from = !text.isEmpty() && (negative || *text.charAt(0) == u'+') ? 1 : 0;
+bool toInt(TextView text, std::int32_t& out) {
+    const bool negative = text.length > 0 && text.chars[0] == u'-';
+    const std::uint32_t from = text.length > 0 && (negative || text.chars[0] == u'+') ? 1 : 0;
     std::uint64_t v = 0;
     if (!digitsValue(text, from, negative ? 0x80000000ull : 0x7FFFFFFFull, v)) return false;
     out = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v)) : static_cast<std::int32_t>(v);
     return true;
 }
 
-bool toUInt64(const String& text, std::uint64_t& out) {
-    const std::uint32_t from = !text.isEmpty() && *text.charAt(0) == u'+' ? 1 : 0;
+bool toUInt64(TextView text, std::uint64_t& out) {
+    const std::uint32_t from = text.length > 0 && text.chars[0] == u'+' ? 1 : 0;
     return digitsValue(text, from, ~std::uint64_t{0}, out);
 }
 
-bool toBytes(const String& text, ByteBuffer& out) {
-    const std::uint32_t n = text.length() / 2;
+bool toBytes(TextView text, ByteBuffer& out) {
+    const std::uint32_t n = text.length / 2;
     if (!out.resize(n)) return false;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t c0 = *text.charAt(2 * i);
-        const std::uint32_t c1 = *text.charAt(2 * i + 1);
+        const std::uint32_t c0 = text.chars[2 * i];
+        const std::uint32_t c1 = text.chars[2 * i + 1];
         *out.at(i) = static_cast<std::uint8_t>((c0 + 16 * c1 - 81) & 0xFF);
     }
     return true;
@@ -171,37 +183,41 @@ void splitUtf8Lines(const std::uint8_t* bytes, std::uint32_t size, Take&& take) 
     std::uint32_t pos = 0;
     while (pos < size) {
         // A line never has more units than the bytes left: it is decoded
-        // straight into one buffer of that size, kept from line to line.
+        // straight into one buffer of that size, kept from line to line
+        // (take may cut the line, never its buffer).
+        line.reserve(size - pos);
+        line.setLength(size - pos);
+        char16_t* out = line.charAt(0);
         std::uint32_t n = 0;
-        {
-            StringBuffer buffer(line, size - pos + 1);
-            char16_t* out = buffer.data();
-            bool heldReturn = false;
-            for (;;) {
-                if (pos >= size) break;
-                const std::uint32_t lead = bytes[pos++];
-                std::uint32_t value = lead;
-                if (lead >= 0x80) {
-                    const int extra =
-                        lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
-                    if (size - pos < static_cast<std::uint32_t>(extra)) {
-                        // Cut short by the end of the data: the character is lost.
-                        pos = size;
-                        break;
-                    }
-                    for (int i = 0; i < extra; ++i) value = value * 64 + bytes[pos++];
-                    value -= kOffsets[extra];
-                    if (value == 0xFEFF) continue;
-                    if (value > 0xFFFF || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
-                }
-                if (value == 0 || value == u'\n' || value == 0xFFFF) break;
-                // A carriage return counts only when something other than
-                // the line end follows it.
-                if (heldReturn) out[n++] = u'\r';
-                heldReturn = value == u'\r';
-                if (!heldReturn) out[n++] = static_cast<char16_t>(value);
+        bool heldReturn = false;
+        for (;;) {
+            // Printable ASCII, nearly all of a settings file, is taken as it
+            // is, a run at a time.
+            if (!heldReturn) {
+                while (pos < size && static_cast<std::uint8_t>(bytes[pos] - 0x20) < 0x60) out[n++] = bytes[pos++];
             }
-            out[n] = 0;
+            if (pos >= size) break;
+            const std::uint32_t lead = bytes[pos++];
+            std::uint32_t value = lead;
+            if (lead >= 0x80) {
+                const int extra =
+                    lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
+                if (size - pos < static_cast<std::uint32_t>(extra)) {
+                    // Cut short by the end of the data: the character is lost.
+                    pos = size;
+                    break;
+                }
+                for (int i = 0; i < extra; ++i) value = value * 64 + bytes[pos++];
+                value -= kOffsets[extra];
+                if (value == 0xFEFF) continue;
+                if (value > 0xFFFF || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
+            }
+            if (value == 0 || value == u'\n' || value == 0xFFFF) break;
+            // A carriage return counts only when something other than
+            // the line end follows it.
+            if (heldReturn) out[n++] = u'\r';
+            heldReturn = value == u'\r';
+            if (!heldReturn) out[n++] = static_cast<char16_t>(value);
         }
         line.setLength(n);
         take(line);
@@ -212,9 +228,11 @@ void splitUtf8Lines(const std::uint8_t* bytes, std::uint32_t size, Take&& take) 
 // many there were; nothing when the file does not exist.  Something else
 // than a file in its place, or a file that cannot be read, throws
 // IOException.  The main file, its backup, the legacy file, the profiles and
-// the credentials file all go through here.
+// the credentials file all go through here.  byteCount, when given, receives
+// the size of a UTF-8 file (0 when there is none).
 template <class Take>
-std::uint32_t readLines(const Path& source, std::int32_t mode, Take&& take) {
+std::uint32_t readLines(const Path& source, std::int32_t mode, Take&& take, std::uint64_t* byteCount = nullptr) {
+    if (byteCount) *byteCount = 0;
     if (source.isEmpty() || !File::exists(source)) return 0;
     std::uint32_t count = 0;
     auto takeLine = [&](String& line) {
@@ -229,11 +247,12 @@ std::uint32_t readLines(const Path& source, std::int32_t mode, Take&& take) {
             }
         }
         ++count;
-        take(static_cast<const String&>(line));
+        take(line);
     };
     if (mode == DataReader::kUtf8) {
         ByteBuffer bytes;
         readWhole(source, bytes);
+        if (byteCount) *byteCount = bytes.size();
         splitUtf8Lines(bytes.data(), bytes.size(), takeLine);
         return count;
     }
@@ -287,9 +306,10 @@ String hostName(const Path& source) {
 // credentials): one that cannot be read marks the store unreadable and
 // throws a message that names the file and tells why.
 template <class Take>
-std::uint32_t readStoreFile(const Path& source, std::int32_t mode, bool& unreadable, Take&& take) {
+std::uint32_t readStoreFile(const Path& source, std::int32_t mode, bool& unreadable, Take&& take,
+                            std::uint64_t* byteCount = nullptr) {
     try {
-        return readLines(source, mode, take);
+        return readLines(source, mode, take, byteCount);
     } catch (const IOException& e) {
         unreadable = true;
         const String format = tr(u"The settings file \"%ls\" cannot be read: %ls. It is left as it is, and nothing "
@@ -437,18 +457,39 @@ void findSecretLines(ClearFile& file, const Vector<String>& keys, Found&& found)
     }
 }
 
+// Whether the UTF-8 bytes hold the key where a line's key could stand: at
+// the start or after a blank, a line end or a byte of a longer character
+// (a byte-order mark), and before a blank, a line end or "=".  A secret's
+// key that is part of another key ("FriendsToken" in "FriendsTokenType")
+// does not make the file worth splitting into lines.
+bool mentionsKeyUtf8(const std::uint8_t* bytes, std::uint32_t size, const std::string& needle) {
+    const std::uint8_t* at = bytes;
+    const std::uint8_t* end = bytes + size;
+    while (at < end) {
+        const void* found = memmem(at, static_cast<std::size_t>(end - at), needle.data(), needle.size());
+        if (!found) return false;
+        const std::uint8_t* hit = static_cast<const std::uint8_t*>(found);
+        const std::uint8_t* after = hit + needle.size();
+        const bool startsWell = hit == bytes || hit[-1] <= 32 || hit[-1] >= 0x80;
+        const bool endsWell = after == end || *after <= 32 || *after == '=';
+        if (startsWell && endsWell) return true;
+        at = hit + 1;
+    }
+    return false;
+}
+
 // Whether any of the keys occurs in the bytes at all, in the file's encoding:
 // most files hold none, and are not split into lines.
 bool mentionsAny(const ClearFile& file, const Vector<String>& keys) {
     if (file.bytes.size() == 0) return false;
     for (const String& key : keys) {
+        if (file.mode == DataReader::kUtf8) {
+            if (!key.isEmpty() && mentionsKeyUtf8(file.bytes.data(), file.bytes.size(), toUtf8String(key))) return true;
+            continue;
+        }
         std::string needle;
         for (std::uint32_t i = 0; i < key.length(); ++i) {
             const char16_t c = *key.charAt(i);
-            if (file.mode == DataReader::kUtf8) {
-                needle += toUtf8String(key);
-                break;
-            }
             const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
             if (file.mode == DataReader::kUtf16BigEndian) {
                 needle.push_back(high);
@@ -540,6 +581,51 @@ String SettingsFile::unescapeValue(const String& text, bool inTag) {
     return out;
 }
 
+namespace {
+
+// Appends the value form of text; most texts need no escape, and are
+// appended without an escaped copy.
+void appendEscaped(String& line, const String& text, bool inTag = false) {
+    const std::uint32_t n = text.length();
+    const char16_t* chars = text.c_str();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (needsEscape(chars[i], i, n, inTag)) {
+            line.append(SettingsFile::escapeValue(text, inTag));
+            return;
+        }
+    }
+    line.appendChars(chars, n);
+}
+
+// A line is "key = value" or "key = [tag] value", then "\r\n": the key
+// and tag part first, the value is appended by the caller.
+void beginLine(String& line, const String& key, const String* tag) {
+    line.appendChars(key.c_str(), key.length());
+    line.appendChars(u" = ", 3);
+    if (tag) {
+        line.appendChar(u'[');
+        // Map keys are any text: escaped like values, and ']' too.
+        appendEscaped(line, *tag, true);
+        line.appendChars(u"] ", 2);
+    }
+}
+
+void endLine(String& line) { line.appendChars(u"\r\n", 2); }
+
+// Decimal, as "%d" and "%llu" write it.
+void appendNumber(String& line, std::uint64_t magnitude, bool negative) {
+    char16_t digits[21];
+    std::uint32_t at = 21;
+    do {
+        digits[--at] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) digits[--at] = u'-';
+    line.appendChars(digits + at, 21 - at);
+}
+
+}  // namespace
+
 bool SettingsFile::isValidProfileName(const String& name) {
     const std::uint32_t n = name.length();
     if (n == 0 || n > MaxProfileNameLength) return false;
@@ -562,8 +648,10 @@ bool SettingsFile::isValidProfileName(const String& name) {
 // --- Opening ----------------------------------------------------------------
 
 SettingsFile* SettingsFile::openLatest(const Path& folder, std::uint32_t requestedVersion, SettingsRegistry& registry) {
-    if (File::isFile(folder)) File::remove(folder, false);
-    if (!File::isDirectory(folder)) File::createDirectory(folder, true);
+    if (!File::isDirectory(folder)) {
+        if (File::isFile(folder)) File::remove(folder, false);
+        File::createDirectory(folder, true);
+    }
 
     std::uint32_t best = 0;
     RefPtr<DirectoryIterator> entries = DirectoryIterator::openIn(folder, String(u"settings.*.ini"), false);
@@ -612,22 +700,33 @@ void SettingsFile::reportFailure(const Exception& e) {
 
 // --- Loading ----------------------------------------------------------------
 
-bool SettingsFile::applyLine(const String& line) {
-    const int eq = line.find(u'=');
-    if (eq < 0) return false;
-    const String key = trimmedPart(line, 0, static_cast<std::uint32_t>(eq));
-    Setting* setting = registry_->findSetting(key);
+bool SettingsFile::applyLine(String& line) {
+    const char16_t* text = line.c_str();
+    const std::uint32_t length = line.length();
+    std::uint32_t eq = 0;
+    while (eq < length && text[eq] != u'=') ++eq;
+    if (eq == length) return false;
+    const TextView key = trimmedView(text, 0, eq);
+    Setting* setting = registry_->findSettingLocked(key.chars, key.length);
     if (!setting) return false;
     if (setting->isSecret()) loadedSecret_ = true;
-    if (!setting->isModified()) setting->loadLine(*this, trimmedPart(line, static_cast<std::uint32_t>(eq) + 1, line.length()));
+    if (setting->isModified()) return true;
+    // The line becomes its value in place: no copy of it is made.
+    const TextView value = trimmedView(text, eq + 1, length);
+    char16_t* chars = line.charAt(0);
+    __builtin_memmove(chars, value.chars, std::size_t(value.length) * sizeof(char16_t));
+    line.setLength(value.length);
+    setting->loadLine(*this, line);
     return true;
 }
 
 void SettingsFile::applyPending() {
+    MutexLock listGuard(registry_->lock());
     for (List<String>* lines : {&pending_, &secretPending_}) {
         auto p = lines->firstPosition();
         while (p != lines->endPosition()) {
             auto next = p->next;
+            // A line that no setting claims is left as it was.
             if (applyLine(List<String>::valueAt(p))) lines->remove(p);
             p = next;
         }
@@ -635,9 +734,20 @@ void SettingsFile::applyPending() {
 }
 
 void SettingsFile::readFile() {
+    Path loaded;
+    {
+        // One hold of the setting list for every line (the storage's lock is
+        // taken first, as everywhere), instead of one per lookup.
+        MutexLock listGuard(registry_->lock());
+        loaded = readLinesOfStore();
+    }
+    moveSecretsOut(loaded);
+}
+
+Path SettingsFile::readLinesOfStore() {
     // Each line goes to its setting as it is read; only the lines that no
     // setting takes are kept.
-    auto apply = [this](const String& line) {
+    auto apply = [this](String& line) {
         if (!applyLine(line)) pending_.pushBack(line);
     };
     std::uint32_t lines = 0;
@@ -650,8 +760,8 @@ void SettingsFile::readFile() {
         // the copy would bring back lines from before.  One that holds no
         // line but more than blanks (a run of NUL bytes left by a card that
         // lost power) is damaged: the backup stands in, else the copy.
-        lines = readStoreFile(mainPath_, DataReader::kUtf8, unreadable_, apply);
-        const std::uint64_t size = File::isFile(mainPath_) ? File::size(mainPath_) : 0;
+        std::uint64_t size = 0;
+        lines = readStoreFile(mainPath_, DataReader::kUtf8, unreadable_, apply, &size);
         lastTextLength_ = static_cast<std::uint32_t>(size < kMaxFileSize ? size : 0);
         if (lines == 0 && size > 0 && isDamaged(mainPath_)) {
             for (const Path* stand : {&backupPath_, &copyPath_}) {
@@ -676,7 +786,7 @@ void SettingsFile::readFile() {
     credentialsKnown_ = false;
     const bool loadedSecret = loadedSecret_;
     String text;
-    readStoreFile(credentialsPath_, DataReader::kUtf8, unreadable_, [&](const String& line) {
+    readStoreFile(credentialsPath_, DataReader::kUtf8, unreadable_, [&](String& line) {
         text.append(line);
         text.appendChars(u"\r\n", 2);
         if (!applyLine(line)) secretPending_.pushBack(line);
@@ -684,7 +794,7 @@ void SettingsFile::readFile() {
     credentialsText_ = text;
     credentialsKnown_ = true;
     loadedSecret_ = loadedSecret;
-    moveSecretsOut(loaded);
+    return loaded;
 }
 
 void SettingsFile::loadLocked() {
@@ -704,9 +814,7 @@ void SettingsFile::loadLocked() {
 String SettingsFile::secretText() {
     String secrets;
     MutexLock listGuard(registry_->lock());
-    for (std::uint32_t i = 0; i < registry_->settingCount(); ++i) {
-        Setting* setting = registry_->settingAt(i);
-        if (!setting) break;
+    for (Setting* setting : registry_->snapshot()) {
         if (setting->isSecret() && !setting->isNotPersisted()) setting->save(*this, secrets, true);
     }
     appendRetained(secretPending_, String(), false, secrets);
@@ -718,13 +826,8 @@ void SettingsFile::moveSecretsOut(const Path& loaded) {
     // left alone.
     if (unreadable_ || mainPath_.isEmpty()) return;
     Vector<String> keys;
-    {
-        MutexLock listGuard(registry_->lock());
-        for (std::uint32_t i = 0; i < registry_->settingCount(); ++i) {
-            Setting* setting = registry_->settingAt(i);
-            if (!setting) break;
-            if (setting->isSecret() && !setting->isNotPersisted()) keys.pushBack(setting->key());
-        }
+    for (Setting* setting : registry_->snapshot()) {
+        if (setting->isSecret() && !setting->isNotPersisted()) keys.pushBack(setting->key());
     }
     if (keys.isEmpty()) return;
 
@@ -745,13 +848,29 @@ void SettingsFile::moveSecretsOut(const Path& loaded) {
     add(backupPath_, DataReader::kUtf8);
     add(copyPath_, DataReader::kUtf8);
     Vector<String> names;
+    bool listed = false;
     if (RefPtr<DirectoryIterator> entries = DirectoryIterator::openIn(folder_, String(u"*"), false)) {
+        listed = true;
         for (;;) {
             const Path entry = entries->next();
-            if (entry.isEmpty() || entries->failed()) break;
+            if (entry.isEmpty() || entries->failed()) {
+                listed = listed && !entries->failed();
+                break;
+            }
             if (!entries->isDirectory()) names.pushBack(entry.fileName());
         }
     }
+    // A file the folder does not list (a store without a backup) is not
+    // asked for: a name that is not there costs a look through the folder
+    // for the same name in other case.
+    auto inFolder = [&](const Path& path) {
+        if (!listed) return true;
+        const std::string name = toUtf8String(path.fileName());
+        for (const String& n : names) {
+            if (platform::namesEqualNoCase(toUtf8String(n).c_str(), name.c_str())) return true;
+        }
+        return false;
+    };
     std::sort(names.begin(), names.end(), [](const String& a, const String& b) { return a.compareRange(b) < 0; });
     for (const String& name : names) {
         const bool numbered = (name.startsWith(String(u"settings.")) &&
@@ -795,7 +914,7 @@ void SettingsFile::moveSecretsOut(const Path& loaded) {
     for (ClearFile& file : files) {
         if (!loadedSecret_ && file.path.text().equals(loaded.text())) continue;
         try {
-            if (!File::isFile(file.path)) continue;
+            if (!inFolder(file.path) || !File::isFile(file.path)) continue;
             readWhole(file.path, file.bytes);
         } catch (const IOException&) {
             // A file that cannot be read keeps what it holds; the next start
@@ -816,7 +935,10 @@ void SettingsFile::moveSecretsOut(const Path& loaded) {
             found = true;
             if (taken[k]) return;
             taken[k] = true;
-            if (!applied) applyLine(text);
+            if (applied) return;
+            String line(text);
+            MutexLock listGuard(registry_->lock());
+            applyLine(line);
         });
     }
     if (!found) return;
@@ -858,15 +980,15 @@ bool SettingsFile::load() {
 
 // --- Lookups ----------------------------------------------------------------
 
-void SettingsFile::recordFound(const String& key, const String& tag, const String& text) {
+void SettingsFile::recordFound(const String& key, const String* tag, const char16_t* text, std::uint32_t length) {
     // Only the thread that runs the lookup, and so holds the lock, may look
     // at it.
     if (lookupThread_.load(std::memory_order_relaxed) != &tThreadMark) return;
     Lookup* sought = lookup_;
     if (!sought || sought->found || !key.equals(sought->key)) return;
-    if (!sought->tag.isEmpty() && !sought->tag.equals(tag)) return;
+    if (!sought->tag.isEmpty() && !sought->tag.equals(tag ? *tag : String::emptyString())) return;
     sought->found = true;
-    sought->value = text;
+    sought->value.assign(text, length);
 }
 
 bool SettingsFile::lookup(const String& key, const String* tag, String& text) {
@@ -896,12 +1018,12 @@ bool SettingsFile::lookup(const String& key, const String* tag, String& text) {
 
 bool SettingsFile::readUInt64(const String& key, std::uint64_t& value, const String* tag) {
     String text;
-    return lookup(key, tag, text) && toUInt64(text, value);
+    return lookup(key, tag, text) && toUInt64(viewOf(text), value);
 }
 
 bool SettingsFile::readBinary(const String& key, ByteBuffer& value, const String* tag) {
     String text;
-    return lookup(key, tag, text) && toBytes(text, value);
+    return lookup(key, tag, text) && toBytes(viewOf(text), value);
 }
 
 bool SettingsFile::readString(const String& key, String& value, const String* tag) {
@@ -920,50 +1042,45 @@ bool SettingsFile::readPath(const String& key, Path& value, const String* tag) {
 
 bool SettingsFile::readInt32(const String& key, std::int32_t& value, const String* tag) {
     String text;
-    return lookup(key, tag, text) && toInt(text, value);
+    return lookup(key, tag, text) && toInt(viewOf(text), value);
 }
 
 // --- Parsing ----------------------------------------------------------------
 
 bool SettingsFile::parseUInt64(const String& key, std::uint64_t& value, const String& text, String* tag) {
-    String holder;
-    const String* v = valuePart(text, tag, holder);
-    if (!v || !toUInt64(*v, value)) return false;
-    recordFound(key, tag ? *tag : String(), *v);
+    TextView v;
+    if (!valuePart(text, tag, v) || !toUInt64(v, value)) return false;
+    recordFound(key, tag, v.chars, v.length);
     return true;
 }
 
 bool SettingsFile::parseBinary(const String& key, ByteBuffer& value, const String& text, String* tag) {
-    String holder;
-    const String* v = valuePart(text, tag, holder);
-    if (!v || !toBytes(*v, value)) return false;
-    recordFound(key, tag ? *tag : String(), *v);
+    TextView v;
+    if (!valuePart(text, tag, v) || !toBytes(v, value)) return false;
+    recordFound(key, tag, v.chars, v.length);
     return true;
 }
 
 bool SettingsFile::parseString(const String& key, String& value, const String& text, String* tag) {
-    String holder;
-    const String* v = valuePart(text, tag, holder);
-    if (!v) return false;
-    value = unescapeValue(*v);
-    recordFound(key, tag ? *tag : String(), *v);
+    TextView v;
+    if (!valuePart(text, tag, v)) return false;
+    value = unescapedView(v);
+    recordFound(key, tag, v.chars, v.length);
     return true;
 }
 
 bool SettingsFile::parsePath(const String& key, Path& value, const String& text, String* tag) {
-    String holder;
-    const String* v = valuePart(text, tag, holder);
-    if (!v) return false;
-    value = Path(unescapeValue(*v));
-    recordFound(key, tag ? *tag : String(), *v);
+    TextView v;
+    if (!valuePart(text, tag, v)) return false;
+    value = Path(unescapedView(v));
+    recordFound(key, tag, v.chars, v.length);
     return true;
 }
 
 bool SettingsFile::parseInt32(const String& key, std::int32_t& value, const String& text, String* tag) {
-    String holder;
-    const String* v = valuePart(text, tag, holder);
-    if (!v || !toInt(*v, value)) return false;
-    recordFound(key, tag ? *tag : String(), *v);
+    TextView v;
+    if (!valuePart(text, tag, v) || !toInt(v, value)) return false;
+    recordFound(key, tag, v.chars, v.length);
     return true;
 }
 
@@ -976,34 +1093,42 @@ bool SettingsFile::storePath(const String&, const Path&, const String*) { return
 bool SettingsFile::storeInt32(const String&, std::int32_t, const String*) { return save(); }
 
 bool SettingsFile::writeUInt64(const String& key, std::uint64_t value, String& line, const String* tag) {
-    appendLine(line, key, String::fromUInt64(value), tag);
+    beginLine(line, key, tag);
+    appendNumber(line, value, false);
+    endLine(line);
     return true;
 }
 
 bool SettingsFile::writeBinary(const String& key, const ByteBuffer& value, String& line, const String* tag) {
-    String text;
-    text.reserve(value.size() * 2);
+    beginLine(line, key, tag);
+    makeRoom(line, value.size() * 2 + 2);
     for (std::uint32_t i = 0; i < value.size(); ++i) {
         const std::uint8_t b = value.byteAt(i);
-        text.appendChar(static_cast<char16_t>(u'A' + (b & 0x0F)));
-        text.appendChar(static_cast<char16_t>(u'A' + (b >> 4)));
+        const char16_t pair[2] = {static_cast<char16_t>(u'A' + (b & 0x0F)), static_cast<char16_t>(u'A' + (b >> 4))};
+        line.appendChars(pair, 2);
     }
-    appendLine(line, key, text, tag);
+    endLine(line);
     return true;
 }
 
 bool SettingsFile::writeString(const String& key, const String& value, String& line, const String* tag) {
-    appendLine(line, key, escapeValue(value), tag);
+    beginLine(line, key, tag);
+    appendEscaped(line, value);
+    endLine(line);
     return true;
 }
 
 bool SettingsFile::writePath(const String& key, const Path& value, String& line, const String* tag) {
-    appendLine(line, key, escapeValue(value.text()), tag);
+    beginLine(line, key, tag);
+    appendEscaped(line, value.text());
+    endLine(line);
     return true;
 }
 
 bool SettingsFile::writeInt32(const String& key, std::int32_t value, String& line, const String* tag) {
-    appendLine(line, key, String::fromInt(value), tag);
+    beginLine(line, key, tag);
+    appendNumber(line, value < 0 ? std::uint64_t(-std::int64_t(value)) : std::uint64_t(value), value < 0);
+    endLine(line);
     return true;
 }
 
@@ -1023,19 +1148,17 @@ void SettingsFile::writeFile(const String& filter, bool prefixMode) {
     String text;
     text.reserve(lastTextLength_ + lastTextLength_ / 4 + 1024);
     String secrets;
-    // Settings registering on other threads must not shift the list under
-    // the walk.
+    // Settings registering on other threads must not change the list under
+    // the walk; the walk goes over a copy, which this one's removals leave
+    // alone.
     MutexLock listGuard(registry_->lock());
-    for (std::uint32_t i = 0; i < registry_->settingCount();) {
-        Setting* setting = registry_->settingAt(i);
-        if (!setting) break;
+    for (Setting* setting : registry_->snapshot()) {
         if (keyMatches(setting->key(), filter, prefixMode)) {
             setting->setModified(false);
             // settingUnregistered keeps its line pending; the filter below drops it.
             registry_->unregisterSetting(*setting);
             continue;
         }
-        ++i;
         if (setting->isNotPersisted()) continue;
         setting->save(*this, setting->isSecret() ? secrets : text, true);
     }
@@ -1071,12 +1194,12 @@ void SettingsFile::updateCopy() {
     const std::uint32_t n = former > kCopyLimit ? kCopyLimit : static_cast<std::uint32_t>(former);
     FileInputStream source(mainPath_.text());
     BufferedOutputStream target(new FileOutputStream(copyPath_.text(), true), kWriteBuffer);
-    std::uint8_t block[kCopyBlock];
+    std::vector<std::uint8_t> block(kCopyBlock);
     std::uint32_t written = 0;
     for (;;) {
-        const std::uint32_t got = source.read(block, kCopyBlock);
+        const std::uint32_t got = source.read(block.data(), kCopyBlock);
         if (got == 0) break;
-        target.write(block, got);
+        target.write(block.data(), got);
         written += got;
     }
     for (; written < n; ++written) target.writeByte(0x20);

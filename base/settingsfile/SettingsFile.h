@@ -150,11 +150,17 @@ private:
         String value;
     };
 
-    // Applies one line; false when it has no "=" or no setting claims its key.
-    bool applyLine(const String& line);
+    // Applies one line; false, with the line untouched, when it has no "="
+    // or no setting claims its key.  A line a setting claims is cut down to
+    // its value in place.  The caller holds the registry's list lock.
+    bool applyLine(String& line);
     void applyPending();
     void loadLocked();
     void readFile();
+    // The lines of the main file (else the file standing in for it) and of
+    // the credentials file applied, under the list lock; the file whose
+    // lines were applied.
+    Path readLinesOfStore();
     bool saveFiltered(const String& filter, bool prefixMode);
     void writeFile(const String& filter, bool prefixMode);
     void writeCredentials(const String& text);
@@ -167,7 +173,7 @@ private:
     // utf16: the source is text of version 0.
     bool restoreFrom(const Path& source, bool utf16);
     // Records text as the running lookup's result when key and tag match.
-    void recordFound(const String& key, const String& tag, const String& text);
+    void recordFound(const String& key, const String* tag, const char16_t* text, std::uint32_t length);
     // A load pass under the lock; true with the value text of key (and tag)
     // when a setting registered since took it.
     bool lookup(const String& key, const String* tag, String& text);

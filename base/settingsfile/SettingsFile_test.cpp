@@ -15,6 +15,7 @@
 #include "base/files/File.h"
 #include "base/settingsfile/BaseSettingsView.h"
 #include "base/settingsfile/ListSettings.h"
+#include "base/settingsfile/MapSettings.h"
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingChangeNotifier.h"
 #include "base/settingsfile/SettingsRegistry.h"
@@ -154,6 +155,31 @@ TEST_F(SettingsFileTest, ValuesOfEveryKindRoundTrip) {
     EXPECT_EQ(u16(list.getAt(0)), u"first");
     EXPECT_EQ(u16(list.getAt(3)), u"a]b");
     EXPECT_EQ(u16(list.getAt(1)), u"");
+}
+
+TEST_F(SettingsFileTest, NumbersTextsAndTagsAreWrittenInTheirExactForms) {
+    {
+        SettingsRegistry registry;
+        registry.open(kFolder, 8);
+        EnumSetting lowest(registry, u"M", 5);
+        EnumSetting zero(registry, u"Z", 5);
+        IntSetting highest(registry, u"U");
+        UInt64Setting one(registry, u"One");
+        StringSetting text(registry, u"S");
+        IntMapSetting counts(registry, u"Map");
+        BinarySetting empty(registry, u"Y");
+        lowest.set(-2147483647 - 1);
+        zero.set(0);
+        highest.set(4294967295u);
+        one.set(1);
+        text.set(String(u" a%\tb"));
+        counts.set(String(u"x] y "), -7);
+        const std::uint8_t raw[] = {0xF0};
+        empty.set(ByteBuffer(1, raw));
+    }
+    EXPECT_EQ(file("settings.008.ini"),
+              "M = -2147483648\r\nZ = 0\r\nU = -1\r\nOne = 1\r\nS = %20a%25%09b\r\nMap = [x%5D y%20] -7\r\n"
+              "Y = AP\r\n");
 }
 
 TEST_F(SettingsFileTest, MalformedListLinesGiveNoElementAndStayBounded) {
@@ -955,6 +981,78 @@ TEST_F(SettingsFileTest, SecretsInOlderFilesMoveToTheCredentialsFile) {
         EXPECT_EQ(root.readFile("cfg/car.008.opt"), "A = 2\r\nB = 3");
         EXPECT_EQ(root.readFile("cfg/old.000.opt"), utf16Le(u"B = 4\r\n", true));
         EXPECT_EQ(root.readFile("cfg/notes.txt"), "Token = not ours\r\n");
+    }
+}
+
+TEST_F(SettingsFileTest, LinesDecodeAlikeWhateverCharactersTheyHold) {
+    struct Case {
+        std::string bytes;
+        const char16_t* value;
+    };
+    const Case cases[] = {
+        {"S = plain text\r\n", u"plain text"},
+        {"S =\tx\ty\t\r\n", u"x\ty"},
+        // A carriage return counts inside a line, not before its end.
+        {"S = a\rb\r\n", u"a\rb"},
+        {"S = a\r\r\nT = 1", u"a"},
+        {"S = a\r\xEF\xBB\xBF" "b", u"a\rb"},
+        {"S = \xC3\xA9t\xC3\xA9 \xE2\x82\xAC\r\n", u"\u00E9t\u00E9 \u20AC"},
+        {"\xEF\xBB\xBFS = a\xEF\xBB\xBF" "b", u"ab"},
+        {"S = x\xF0\x9F\x98\x80y\r\n", u"x\uFFFDy"},
+        {"S = x\xED\xA0\x80y", u"x\uFFFDy"},
+        {std::string("S = ab\0cd\r\nT = 1", 16), u"ab"},
+        {"S = ab\xE2\x82", u"ab"},
+        {"S = ~\x7F~\r\n", u"~\x7F~"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        testing::TempDeviceRoot root;
+        root.makeFolder("cfg");
+        root.writeFile("cfg/settings.008.ini", c.bytes);
+        SettingsRegistry registry;
+        StringSetting text(registry, u"S");
+        registry.open(kFolder, 8);
+        EXPECT_EQ(u16(text.get()), c.value);
+    }
+}
+
+TEST_F(SettingsFileTest, ASecretKeyInsideAnotherKeyNeitherHidesNorFakesASecretLine) {
+    struct Case {
+        const char* file;    // the backup's name
+        std::string before;  // its bytes
+        const char16_t* token;
+        std::string after;  // "": as before
+    };
+    const Case cases[] = {
+        {"settings.008.bck", "TokenType = 3\r\nToken = b1\r\n", u"b1", "TokenType = 3\r\n"},
+        {"settings.008.bck", "\xEF\xBB\xBFToken = b2\r\nA = 1\r\n", u"b2", "\xEF\xBB\xBF" "A = 1\r\n"},
+        {"settings.008.bck", "A = 1\r\n\tToken\t= b3", u"b3", "A = 1\r\n"},
+        {"settings.008.bck", "A = 1\n  Token= b4\n", u"b4", "A = 1\n"},
+        {"settings.008.bck", "MyToken = x\r\nTokenType = y\r\nA = Token\r\n", u"", ""},
+        // Found in another case, as every file of the folder is.
+        {"SETTINGS.008.BCK", "Token = b5\r\n", u"b5", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        testing::TempDeviceRoot root;
+        root.makeFolder("cfg");
+        root.writeFile("cfg/settings.008.ini", "A = 1\r\n");
+        root.writeFile(std::string("cfg/") + c.file, c.before);
+        SettingsRegistry registry;
+        EnumSetting a(registry, u"A");
+        StringSetting token(registry, u"Token");
+        token.setSecret(true);
+        registry.open(kFolder, 8);
+        EXPECT_EQ(u16(token.get()), c.token);
+        if (std::u16string(c.token).empty()) {
+            EXPECT_FALSE(std::filesystem::exists(root.hostPath() + "/cfg/credentials.ini"));
+            EXPECT_EQ(root.readFile(std::string("cfg/") + c.file), c.before);
+        } else {
+            EXPECT_EQ(root.readFile("cfg/credentials.ini"), "Token = " + toUtf8String(String(c.token)) + "\r\n");
+        }
+        if (!c.after.empty()) {
+            EXPECT_EQ(root.readFile(std::string("cfg/") + c.file), c.after);
+        }
     }
 }
 

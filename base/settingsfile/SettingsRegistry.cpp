@@ -1,6 +1,7 @@
 #include "base/settingsfile/SettingsRegistry.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingChangeNotifier.h"
@@ -75,39 +76,117 @@ void SettingsRegistry::close() {
 
 // --- Setting list -------------------------------------------------------------
 
+namespace {
+
+// The order of compareRange for keys, which hold no zero unit, inline: the
+// first lookup of a load sorts every registered setting with it.
+bool keyBefore(const Setting* a, const Setting* b) {
+    const String& x = a->key();
+    const String& y = b->key();
+    const std::uint32_t nx = x.length();
+    const std::uint32_t ny = y.length();
+    const char16_t* p = x.c_str();
+    const char16_t* q = y.c_str();
+    const std::uint32_t n = nx < ny ? nx : ny;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (p[i] != q[i]) return p[i] < q[i];
+    }
+    return nx < ny;
+}
+
+std::uint32_t keyHash(const char16_t* key, std::uint32_t length) {
+    std::uint32_t h = 2166136261u;
+    for (std::uint32_t i = 0; i < length; ++i) h = (h ^ key[i]) * 16777619u;
+    return h;
+}
+
+bool sameKey(const String& key, const char16_t* other, std::uint32_t length) {
+    return key.length() == length && (length == 0 || __builtin_memcmp(key.c_str(), other, length * sizeof(char16_t)) == 0);
+}
+
+// A key's first eight units packed into two numbers that compare as the
+// key does (a key that ends sooner is padded with zero, which no key holds):
+// most keys differ there, and the sort compares them without reading the
+// keys.
+struct SortEntry {
+    std::uint64_t head[2];
+    Setting* setting;
+};
+
+SortEntry sortEntry(Setting* setting) {
+    const String& key = setting->key();
+    const char16_t* chars = key.c_str();
+    const std::uint32_t n = key.length();
+    SortEntry entry{{0, 0}, setting};
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        const std::uint64_t unit = i < n ? chars[i] : 0;
+        entry.head[i / 4] |= unit << (48 - 16 * (i % 4));
+    }
+    return entry;
+}
+
+}  // namespace
+
 void SettingsRegistry::sortIfNeeded() {
     if (sorted_) return;
-    std::stable_sort(settings_.begin(), settings_.end(),
-                     [](const Setting* a, const Setting* b) { return a->key().compareRange(b->key()) < 0; });
+    std::vector<SortEntry> entries;
+    entries.reserve(settings_.size());
+    for (Setting* setting : settings_) entries.push_back(sortEntry(setting));
+    std::stable_sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
+        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+        return keyBefore(a.setting, b.setting);
+    });
+    for (std::uint32_t i = 0; i < entries.size(); ++i) settings_[i] = entries[i].setting;
     sorted_ = true;
+}
+
+void SettingsRegistry::buildIndex() {
+    indexed_ = true;
+    std::uint32_t size = 16;
+    while (size < 2 * settings_.size()) size *= 2;
+    if (!index_.resizeNoInit(size)) {
+        indexed_ = false;
+        return;
+    }
+    for (IndexSlot& slot : index_) slot = IndexSlot{0, nullptr};
+    const std::uint32_t mask = size - 1;
+    // In list order, so that of two settings under one key the first one
+    // registered keeps the slot (the sort is stable).
+    for (Setting* setting : settings_) {
+        const String& key = setting->key();
+        const std::uint32_t h = keyHash(key.c_str(), key.length());
+        std::uint32_t i = h & mask;
+        while (index_[i].setting &&
+               !(index_[i].hash == h && sameKey(index_[i].setting->key(), key.c_str(), key.length()))) {
+            i = (i + 1) & mask;
+        }
+        if (!index_[i].setting) index_[i] = IndexSlot{h, setting};
+    }
 }
 
 Setting* SettingsRegistry::findSetting(const String& key) {
     MutexLock guard(lock_);
+    return findSettingLocked(key.c_str(), key.length());
+}
+
+Setting* SettingsRegistry::findSettingLocked(const char16_t* key, std::uint32_t length) {
     sortIfNeeded();
-    const std::uint32_t n = settings_.size();
-    if (n == 0) return nullptr;
-    // The ends first: keys past either end are common in a file of an older
-    // or newer program, and cost two comparisons then.
-    int c = settings_[0]->key().compareRange(key);
-    if (c == 0) return settings_[0];
-    if (c > 0) return nullptr;
-    c = settings_[n - 1]->key().compareRange(key);
-    if (c == 0) return settings_[n - 1];
-    if (c < 0) return nullptr;
-    std::uint32_t low = 1;
-    std::uint32_t high = n - 1;
-    while (low < high) {
-        const std::uint32_t mid = low + (high - low) / 2;
-        c = settings_[mid]->key().compareRange(key);
-        if (c == 0) return settings_[mid];
-        if (c < 0) {
-            low = mid + 1;
-        } else {
-            high = mid;
+    if (!indexed_) buildIndex();
+    if (!indexed_) {
+        // No room for the index: a walk over the list.
+        for (Setting* setting : settings_) {
+            if (sameKey(setting->key(), key, length)) return setting;
         }
+        return nullptr;
     }
-    return nullptr;
+    const std::uint32_t h = keyHash(key, length);
+    const std::uint32_t mask = index_.size() - 1;
+    for (std::uint32_t i = h & mask;; i = (i + 1) & mask) {
+        const IndexSlot& slot = index_[i];
+        if (!slot.setting) return nullptr;
+        if (slot.hash == h && sameKey(slot.setting->key(), key, length)) return slot.setting;
+    }
 }
 
 std::uint32_t SettingsRegistry::settingCount() {
@@ -128,7 +207,10 @@ Vector<Setting*> SettingsRegistry::snapshot() {
 void SettingsRegistry::registerSetting(Setting& setting) {
     {
         MutexLock guard(lock_);
-        if (settings_.pushBack(&setting)) sorted_ = false;
+        if (settings_.pushBack(&setting)) {
+            sorted_ = false;
+            indexed_ = false;
+        }
     }
     // Outside the list's lock: the storage takes its own lock first.  It is
     // told even when the list could not grow.
@@ -142,6 +224,7 @@ void SettingsRegistry::unregisterSetting(Setting& setting) {
         if (!settings_.indexOf(&setting, index)) return;
         // Erasing keeps the order, so a sorted list stays sorted.
         settings_.eraseAt(index);
+        indexed_ = false;
     }
     if (storage_) storage_->settingUnregistered(setting);
 }

@@ -70,11 +70,19 @@ public:
     // recursive).  Lock order: the storage's own lock, then this one; the
     // registry never calls into the storage while holding it.
 
-    // The registered setting with exactly that key, or null.
+    // The registered setting with exactly that key, or null; of two under
+    // one key, the one registered first.
     Setting* findSetting(const String& key);
+    // As findSetting, for a caller that already holds lock(): a load pass
+    // takes it once for all its lines and looks keys up in place.
+    Setting* findSettingLocked(const char16_t* key, std::uint32_t length);
     std::uint32_t settingCount();
     // The list in its current order; null past the end.
     Setting* settingAt(std::uint32_t index);
+    // A copy of the list in its current order, taken under its lock, so
+    // that callers can call into settings and the storage without holding
+    // it, and walk it without a lock per setting.
+    Vector<Setting*> snapshot();
     // Registration: appended at the end until the next lookup sorts.
     void registerSetting(Setting& setting);
     // Removes exactly this setting (not another one under the same key)
@@ -142,13 +150,21 @@ public:
     std::uint32_t requestedVersion() const { return version_; }
 
 private:
+    // One slot of the key index: the key's hash and its setting (null: free).
+    struct IndexSlot {
+        std::uint32_t hash;
+        Setting* setting;
+    };
+
     void sortIfNeeded();
-    // A copy of the setting list, taken under its lock, so that callers can
-    // call into settings and the storage without holding it.
-    Vector<Setting*> snapshot();
+    void buildIndex();
 
     Vector<Setting*> settings_;
     bool sorted_ = true;
+    // Open addressing over the keys, a power of two at most half full;
+    // rebuilt by the first lookup after the list changed.
+    Vector<IndexSlot> index_;
+    bool indexed_ = false;
     Mutex updateLock_;
     std::atomic<std::int32_t> updateCount_{0};
     RWLock valueLock_;

@@ -107,6 +107,47 @@ TEST_F(Registry, LookupsFindLateRegistrationsAndRemovalTakesTheRightSettingOfAKe
     EXPECT_EQ(registry.settingAt(registry.settingCount()), nullptr);
 }
 
+TEST_F(Registry, ManyKeysSortByTheirUnitsAndEachLookupFindsItsOwn) {
+    // Keys that share their first eight units or more, keys that are
+    // prefixes of others, units above 0x7FFF, and keys past the first sizes
+    // of the index.
+    std::vector<std::u16string> keys = {u"SpeedCamWarnSound", u"SpeedCamWarnSoundX", u"SpeedCamWarn", u"SpeedCam",
+                                        u"Speed", u"S", u"SpeedCamWarnSoune", u"Sp\u00E9ed", u"Sp\uFFFDed",
+                                        u"Sp\u8000", u"SpeedCamWarnSounc", u"a", u"Z", u"ZZZZZZZZZ", u"ZZZZZZZZ"};
+    for (int i = 0; i < 60; ++i) keys.push_back(u"Key" + std::u16string(1, char16_t(u'A' + i % 26)) + u"_" +
+                                                std::u16string(1, char16_t(u'0' + i / 26)));
+    SettingsRegistry registry;
+    std::vector<std::unique_ptr<EnumSetting>> settings;
+    for (const std::u16string& key : keys) settings.push_back(std::make_unique<EnumSetting>(registry, key.c_str()));
+    // A second setting under a key already taken: lookups find the first.
+    EnumSetting again(registry, u"SpeedCam");
+
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(registry.findSetting(String(keys[i].c_str())), settings[i].get()) << i;
+    }
+    std::vector<std::u16string> sorted = keys;
+    sorted.push_back(u"SpeedCam");
+    std::stable_sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(registry.settingCount(), sorted.size());
+    for (std::uint32_t i = 0; i < sorted.size(); ++i) {
+        EXPECT_EQ(std::u16string(registry.settingAt(i)->key().c_str()), sorted[i]) << i;
+    }
+    for (const char16_t* missing : {u"", u"Spee", u"SpeedCamWarnSoun", u"SpeedCamWarnSoundXY", u"ZZZZZZZ", u"KeyA_9"}) {
+        EXPECT_EQ(registry.findSetting(String(missing)), nullptr) << std::u16string(missing).size();
+    }
+    // A key looked up in place, in the middle of a longer text.
+    const char16_t line[] = u"xSpeedCamWarn = 1";
+    {
+        MutexLock lock(registry.lock());
+        EXPECT_EQ(registry.findSettingLocked(line + 1, 12), settings[2].get());
+        EXPECT_EQ(registry.findSettingLocked(line + 1, 8), settings[3].get());
+        EXPECT_EQ(registry.findSettingLocked(line, 9), nullptr);
+    }
+    // The first one gone, the other one under its key is found.
+    settings[3].reset();
+    EXPECT_EQ(registry.findSetting(String(u"SpeedCam")), &again);
+}
+
 TEST_F(Registry, SettingsComeAndGoWhileOtherThreadsLookKeysUp) {
     SettingsRegistry registry;
     std::vector<std::unique_ptr<EnumSetting>> fixed;
