@@ -36,16 +36,22 @@ if [ ${#corpora[@]} -gt 0 ]; then
   targets=()
   for dir in "${corpora[@]}"; do targets+=("$(basename "$dir")"); done
   cmake --build "$fuzz_build" -j "$jobs" --target "${targets[@]}"
-  for dir in "${corpora[@]}"; do
+  # Each target runs as one process: they run side by side, one per core,
+  # and each says how it ended in one piece so that the lines do not mix.
+  fuzz_one() {
+    local dir=$1 target scratch
     target=$(basename "$dir")
-    echo "== fuzzing $target"
     scratch=$(mktemp -d)
     if ! "$fuzz_build/fuzz/$target" -max_total_time="${FUZZ_SECONDS:-5}" -max_len=65536 \
         -timeout=30 -rss_limit_mb=2048 "$scratch" "$dir" >"$scratch.log" 2>&1; then
-      tail -n 60 "$scratch.log"
-      exit 1
+      { echo "== fuzzing $target failed"; tail -n 60 "$scratch.log"; } >&2
+      rm -rf "$scratch" "$scratch.log"
+      return 1
     fi
-    tail -n 1 "$scratch.log"
+    echo "== fuzzing $target: $(tail -n 1 "$scratch.log")"
     rm -rf "$scratch" "$scratch.log"
-  done
+  }
+  export -f fuzz_one
+  export fuzz_build
+  printf '%s\n' "${corpora[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
 fi
