@@ -22,6 +22,11 @@ public:
     static constexpr std::uint16_t kFallbackLanguage = 1033;
 
     LocalizedNames() = default;
+    LocalizedNames(const LocalizedNames& other) = default;
+    LocalizedNames(LocalizedNames&& other) noexcept;
+    LocalizedNames& operator=(const LocalizedNames& other) = default;
+    LocalizedNames& operator=(LocalizedNames&& other) noexcept;
+    ~LocalizedNames() = default;
 
     // False when memory runs out (nothing is added).
     bool add(std::uint16_t language, const String& name);
@@ -30,14 +35,14 @@ public:
     // Room for n entries in all: the first add alone makes room for 16, so a
     // list kept by the thousand (every map object's names) reserves what it
     // will hold.  False when memory runs out.
-    bool reserve(std::uint32_t n) { return entries_.reserve(n); }
+    bool reserve(std::uint32_t n) { return n <= 1 || entries_.reserve(n); }
     void clear();
 
-    std::uint32_t size() const { return entries_.size(); }
-    bool isEmpty() const { return entries_.isEmpty(); }
-    const LocalizedName& operator[](std::uint32_t i) const { return entries_[i]; }
-    const LocalizedName* begin() const { return entries_.begin(); }
-    const LocalizedName* end() const { return entries_.end(); }
+    std::uint32_t size() const { return hasSingle_ ? 1 : entries_.size(); }
+    bool isEmpty() const { return !hasSingle_ && entries_.isEmpty(); }
+    const LocalizedName& operator[](std::uint32_t i) const { return begin()[i]; }
+    const LocalizedName* begin() const { return hasSingle_ ? &single_ : entries_.begin(); }
+    const LocalizedName* end() const { return hasSingle_ ? &single_ + 1 : entries_.end(); }
 
     // The name in language (kCurrentLanguage: the interface language), else
     // the US English name, else the first non-empty name, else the empty
@@ -69,6 +74,14 @@ public:
     bool mergeFrom(const LocalizedNames& other);
 
 private:
+    LocalizedName* entries() { return hasSingle_ ? &single_ : entries_.begin(); }
+    bool append(LocalizedName&& entry);
+
+    // A list of one name, as most objects of a map have, holds it here and
+    // costs no heap block; a second name moves both into entries_.  While
+    // hasSingle_ is set entries_ is empty.
+    LocalizedName single_;
+    bool hasSingle_ = false;
     Vector<LocalizedName> entries_;
 };
 

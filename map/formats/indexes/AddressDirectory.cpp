@@ -250,8 +250,7 @@ void AddressDirectory::loadObjectDetails(MapObject& object) {
     } else {
         readRecord(object.kind, kAnyParent, static_cast<std::int32_t>(object.objectId), record, 0xFF);
     }
-    if (!object.details) object.details = std::make_unique<MapObjectDetails>();
-    MapObjectDetails& details = *object.details;
+    MapObjectDetails& details = object.details ? *object.details : object.details.emplace();
     details.name = std::move(record.name);
     details.names = std::move(record.names);
     details.labelPoint = record.labelPoint;

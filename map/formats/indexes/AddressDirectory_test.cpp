@@ -613,7 +613,7 @@ TEST_F(OpenedMapAnswersTest, DetailsAndOwnerChainComeFromTheDirectory) {
     // The city's details reloaded into existing details lose nothing stale.
     MapObject* city = registry_.obtainTopLevel(MapObject::kCity, 1, 1, MapObject::kNoDataReference, nullptr, nullptr,
                                                kGerman, 0xF, 0, false);
-    city->details = std::make_unique<MapObjectDetails>();
+    city->details.emplace();
     city->details->bounds = box;
     city->details->sizeClass = 9;
     map_->loadObjectDetails(*city);
@@ -629,7 +629,7 @@ TEST_F(OpenedMapAnswersTest, OtherObjectsKeepTheirAnswer) {
     other.kind = 6;
     other.objectId = 1;
     map_->loadObjectDetails(other);
-    EXPECT_EQ(other.details, nullptr);
+    EXPECT_FALSE(other.details.has_value());
     EXPECT_FALSE(other.flags & MapObject::kDetailsLoaded);
     EXPECT_EQ(map_->getObjectOwner(other), nullptr);
 }

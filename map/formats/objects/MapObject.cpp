@@ -49,7 +49,7 @@ MapObjectDetails* MapObject::ensureDetails() {
     if ((flags & loaded) != loaded) {
         if (Map* current = Map::currentMap()) current->loadObjectDetails(*this);
     }
-    return details.get();
+    return details ? &*details : nullptr;
 }
 
 void MapObject::setGeometry(const os::Point* newPosition, const os::Rect* newBounds) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/geometry/Geometry.h"
@@ -97,7 +98,10 @@ public:
 
     os::Point position;
     os::Rect bounds{0, 0, 0, 0};
-    std::unique_ptr<MapObjectDetails> details;
+    // Held in the object itself, so that a pooled object's details come with
+    // its slot in the pool: objects kept by the hundred thousand cost no heap
+    // block of their own for them.  Empty until the map loads them.
+    std::optional<MapObjectDetails> details;
     MapObject* parent = nullptr;
     MapObject* owner = nullptr;
     MapObject* nextPart = nullptr;

@@ -61,16 +61,15 @@ public:
             if (failingLoadIsIo) throw os::IOException(u"IO Exception");
             throw os::Exception(u"names unreadable");
         }
-        auto details = std::make_unique<MapObjectDetails>();
+        MapObjectDetails& details = object.details.emplace();
         auto it = names.find(&object);
         if (it == names.end() || it->second.empty()) {
-            details->names.add(MapObject::kNoLanguage, MapObject::placeholderName());
+            details.names.add(MapObject::kNoLanguage, MapObject::placeholderName());
         } else {
-            for (const auto& [language, text] : it->second) details->names.add(language, os::String(text.c_str()));
+            for (const auto& [language, text] : it->second) details.names.add(language, os::String(text.c_str()));
         }
-        if (auto l = labels.find(&object); l != labels.end()) details->labelPoint = l->second;
-        if (auto s = scales.find(&object); s != scales.end()) details->scaleByte = s->second;
-        object.details = std::move(details);
+        if (auto l = labels.find(&object); l != labels.end()) details.labelPoint = l->second;
+        if (auto s = scales.find(&object); s != scales.end()) details.scaleByte = s->second;
         object.flags |= MapObject::kDetailsLoaded;
         if (!namesNeverComplete) object.flags |= MapObject::kNamesCompleted;
     }
@@ -358,7 +357,7 @@ TEST_F(MapObjects, ARemovedObjectIsReusedAsAFreshOne) {
     EXPECT_EQ(registry.find(parent, 1, 9, 5, MapObject::kDistrict, true), nullptr);
     MapObject* fresh = city(2);
     ASSERT_EQ(fresh, old);  // last in, first out
-    EXPECT_EQ(fresh->details, nullptr);
+    EXPECT_FALSE(fresh->details.has_value());
     EXPECT_TRUE(fresh->matchText.isEmpty());
     EXPECT_FALSE(fresh->preferMatch);
     EXPECT_FALSE(fresh->identityFlag);
