@@ -178,6 +178,8 @@ function(orvalis_unity_groups)
   if(NOT targets)
     return()
   endif()
+  # The fuzz build has no tests, and found no Python for them.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   get_property(manifest GLOBAL PROPERTY ORVALIS_UNITY_MANIFEST)
   set(manifest_file ${PROJECT_BINARY_DIR}/unity_tests.txt)
   file(WRITE ${manifest_file} "${manifest}")
