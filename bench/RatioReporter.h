@@ -39,8 +39,7 @@ public:
         const double real = sum(real_, reference);
         const double cpu = sum(cpu_, reference);
         if (real <= 0 || cpu <= 0 || sum(real_, ours) <= 0) return;
-        std::printf("%-*s %7.2f %7.2f\n", labelWidth_, label, sum(real_, ours) / real,
-                    sum(cpu_, ours) / cpu);
+        std::printf("%-*s %7.2f %7.2f\n", labelWidth_, label, sum(real_, ours) / real, sum(cpu_, ours) / cpu);
     }
 
 private:

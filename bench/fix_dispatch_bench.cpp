@@ -44,8 +44,7 @@ const std::vector<app::GpsFix>& fixes() {
             fix.speed = 50.0f;
             fix.fixMode = app::GpsFix::kMode3D;
             fix.flags = app::GpsFix::kDateTimeValid | app::GpsFix::kPositionValid |
-                        app::GpsFix::kHeadingValid | app::GpsFix::kSpeedValid |
-                        app::GpsFix::kFixModeValid;
+                        app::GpsFix::kHeadingValid | app::GpsFix::kSpeedValid | app::GpsFix::kFixModeValid;
         }
         return out;
     }();
@@ -98,9 +97,7 @@ public:
     void addListener(app::GpsSourceListener* listener, const os::String&, std::int32_t, bool) override {
         listeners_.push_back(listener);
     }
-    void removeListener(app::GpsSourceListener* listener) override {
-        std::erase(listeners_, listener);
-    }
+    void removeListener(app::GpsSourceListener* listener) override { std::erase(listeners_, listener); }
     void push(const app::GpsFix& fix) {
         std::lock_guard<std::mutex> guard(mutex_);
         queued_.push_back(fix);
@@ -132,10 +129,10 @@ private:
 void subscribeCore(app::FixDispatcher& dispatcher, Listeners& l) {
     using D = app::FixDispatcher;
     const std::pair<app::FixListener*, D::CoreSubscription> core[] = {
-        {&l.tracker, D::kPositionTracker}, {&l.processor, D::kFixProcessor},
-        {&l.last, D::kLastPositionStore},  {&l.history, D::kFixHistory},
-        {&l.route, D::kRouteManager},      {&l.time, D::kGpsTimeListener}};
-    for (const auto& [listener, how] : core) dispatcher.subscribe(listener, how.priority, how.stream, how.sendNow);
+        {&l.tracker, D::kPositionTracker}, {&l.processor, D::kFixProcessor}, {&l.last, D::kLastPositionStore},
+        {&l.history, D::kFixHistory},      {&l.route, D::kRouteManager},     {&l.time, D::kGpsTimeListener}};
+    for (const auto& [listener, how] : core)
+        dispatcher.subscribe(listener, how.priority, how.stream, how.sendNow);
 }
 
 float total(const Listeners& l) {
@@ -240,7 +237,8 @@ int main(int argc, char** argv) {
     // Single runs by their names; repeated runs by their medians.
     for (const char* suffix : {"", "_median"}) {
         const std::string reference = std::string("BM_QueueAndDirectCalls") + suffix;
-        reporter.printRatio("dispatcher and pump", {std::string("BM_DispatcherAndPump") + suffix}, {reference});
+        reporter.printRatio("dispatcher and pump", {std::string("BM_DispatcherAndPump") + suffix},
+                            {reference});
         reporter.printRatio("dispatcher alone", {std::string("BM_DispatcherAlone") + suffix}, {reference});
         const std::string locked = std::string("BM_LockedQueueAndDirectCalls") + suffix;
         reporter.printRatio("dispatcher and pump / locked queue",

@@ -54,7 +54,8 @@ constexpr GLfixed kOne = 0x10000;
 // finds its texture up to date.
 class ImageSource final : public graphics::TextureSource {
 public:
-    explicit ImageSource(std::int32_t seed) : image_(graphics::Argb32, 8 + seed % 4 * 8, 8 + seed / 4 % 4 * 8) {
+    explicit ImageSource(std::int32_t seed)
+        : image_(graphics::Argb32, 8 + seed % 4 * 8, 8 + seed / 4 % 4 * 8) {
         for (std::int32_t y = 0; y < image_.height(); ++y) {
             for (std::int32_t x = 0; x < image_.width(); ++x) {
                 image_.target->storePixel(x, y, graphics::color::make(x * 8 + seed, y * 8, seed * 4));
@@ -90,9 +91,7 @@ struct DirectGL {
         resolve(symbols, "glTexCoordPointer", texCoordPointer);
         resolve(symbols, "glFinish", finish);
     }
-    bool complete() const {
-        return bindTexture && drawArrays && vertexPointer && texCoordPointer && finish;
-    }
+    bool complete() const { return bindTexture && drawArrays && vertexPointer && texCoordPointer && finish; }
 
 private:
     template <typename Function>

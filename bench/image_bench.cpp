@@ -7,9 +7,9 @@
 // against libjpeg-turbo into RGBA rows.  Each codec's section writes its
 // files from the shared source images with the reference library.
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <stdio.h>  // jpeglib.h needs FILE first
-#include <jpeglib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -47,9 +47,7 @@ struct Noise {
     }
 };
 
-std::uint8_t clamp(double v) {
-    return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5);
-}
+std::uint8_t clamp(double v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5); }
 
 // Smooth light, a few soft shapes and grain: what a photograph gives a
 // filter and a deflate stream to work with.
@@ -96,8 +94,8 @@ const SourceImage& iconSet() {
                     const double radius = 22 + (i % 5) * 2;
                     double a = std::min(1.0, std::max(0.0, radius + 0.5 - d));
                     const bool ring = d > radius - 3 && d <= radius;
-                    const bool glyph = (i % 2 == 0) ? (std::abs(dx) < 4 || std::abs(dy) < 4)
-                                                    : (std::abs(dx - dy) < 5);
+                    const bool glyph =
+                        (i % 2 == 0) ? (std::abs(dx) < 4 || std::abs(dy) < 4) : (std::abs(dx - dy) < 5);
                     std::uint8_t* p = &s.rgba[(std::size_t{256} * (oy + y) + ox + x) * 4];
                     p[0] = ring ? 20 : glyph ? 255 : r;
                     p[1] = ring ? 20 : glyph ? 255 : g;
@@ -129,13 +127,12 @@ std::vector<std::uint8_t> encodePng(const SourceImage& s) {
             o->insert(o->end(), data, data + n);
         },
         nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height),
-                 8, s.hasAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
+                 s.hasAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     if (!s.hasAlpha) png_set_filler(png, 0, PNG_FILLER_AFTER);  // rows are RGBA in memory
-    for (int y = 0; y < s.height; ++y)
-        png_write_row(png, s.rgba.data() + std::size_t{4} * s.width * y);
+    for (int y = 0; y < s.height; ++y) png_write_row(png, s.rgba.data() + std::size_t{4} * s.width * y);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;

@@ -60,26 +60,30 @@ std::vector<ImageSpec> mixOfDescriptors() {
     for (std::int32_t i = 0; all.size() < kDescriptors; ++i) {
         ImageSpec d;
         switch (i % 10) {
-            case 0: case 1: case 2: case 3:
-                d.initNamedById(i, 1, 1, nullptr);
-                break;
-            case 4: case 5:
-                d = ImageSpec::roundedBox(Point{20 + i % 40, 30}, 0xFF000000u + static_cast<std::uint32_t>(i),
-                                          0, 0xFF202020u, 1, -1, 15, 0, 0);
-                break;
-            case 6:
-                d = ImageSpec::gradientBox(Point{100, 10 + i % 50}, 0xFFFFFFFFu, 0xFF000000u + static_cast<std::uint32_t>(i),
-                                           0, 0, 1, 0);
-                break;
-            case 7:
-                d = ImageSpec::fadeGradient(Point{i, 40}, 0x80FFFFFFu, 0);
-                break;
-            case 8:
-                d = ImageSpec::vectorImageOfSize(static_cast<std::int16_t>(i), Point{48, 1});
-                break;
-            default:
-                d = ImageSpec::scaledImage(Point{i, 64}, base, 0.5f, -1.0f);
-                break;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            d.initNamedById(i, 1, 1, nullptr);
+            break;
+        case 4:
+        case 5:
+            d = ImageSpec::roundedBox(Point{20 + i % 40, 30}, 0xFF000000u + static_cast<std::uint32_t>(i), 0,
+                                      0xFF202020u, 1, -1, 15, 0, 0);
+            break;
+        case 6:
+            d = ImageSpec::gradientBox(Point{100, 10 + i % 50}, 0xFFFFFFFFu,
+                                       0xFF000000u + static_cast<std::uint32_t>(i), 0, 0, 1, 0);
+            break;
+        case 7:
+            d = ImageSpec::fadeGradient(Point{i, 40}, 0x80FFFFFFu, 0);
+            break;
+        case 8:
+            d = ImageSpec::vectorImageOfSize(static_cast<std::int16_t>(i), Point{48, 1});
+            break;
+        default:
+            d = ImageSpec::scaledImage(Point{i, 64}, base, 0.5f, -1.0f);
+            break;
         }
         d.effect = i % 7 == 0 ? 2 : 0;
         all.push_back(d);
@@ -245,7 +249,8 @@ int main(int argc, char** argv) {
     AnsweringHolder holder;
     graphics::SkinHolderSeam::setCurrent(&holder);
     const bool skinReady = installDefaultSkin();
-    if (!skinReady) std::printf("no default skin at %s: the named-image runs are skipped\n", ORVALIS_DEFAULT_SKIN);
+    if (!skinReady)
+        std::printf("no default skin at %s: the named-image runs are skipped\n", ORVALIS_DEFAULT_SKIN);
     RatioReporter reporter(51);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("%-51s %7s %7s\n", "", "real", "cpu");

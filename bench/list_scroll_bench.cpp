@@ -118,7 +118,8 @@ void pageFrames(benchmark::State& state, std::int32_t rows, std::int32_t startRo
     const std::int32_t window = pageWindow();
     if (window < 1) return state.SkipWithError("the short list holds less than two screens");
     Stage stage(rows, startRow);
-    if (stage.pagesBeforeEnd() < window) return state.SkipWithError("the list ends inside the window of pages");
+    if (stage.pagesBeforeEnd() < window)
+        return state.SkipWithError("the list ends inside the window of pages");
     const std::int32_t startTop = stage.view->topRow();
     std::int32_t step = 0;
     std::int32_t deepest = startTop;
@@ -160,7 +161,8 @@ int main(int argc, char** argv) {
         reporter.printRatio("100,000 rows / 100 rows", {"PageLongList"}, {"PageShortList"});
         reporter.printRatio("100,000 rows, middle / 100 rows", {"PageLongListMiddle"}, {"PageShortList"});
         // With --benchmark_repetitions: the same of the medians.
-        reporter.printRatio("100,000 rows / 100 rows, medians", {"PageLongList_median"}, {"PageShortList_median"});
+        reporter.printRatio("100,000 rows / 100 rows, medians", {"PageLongList_median"},
+                            {"PageShortList_median"});
         reporter.printRatio("100,000 rows, middle / 100, medians", {"PageLongListMiddle_median"},
                             {"PageShortList_median"});
         side = nullptr;

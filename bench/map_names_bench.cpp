@@ -88,16 +88,17 @@ std::u16string randomName(std::mt19937& random) {
             }
             wordLeft = std::uniform_int_distribution<std::size_t>(2, 10)(random);
             number = random() % 8 == 0;
-            name += number ? kDigits[random() % kDigits.size()]
-                           : random() % 6 == 0 ? kAccented[random() % kAccented.size()]
-                                               : kUpper[random() % kUpper.size()];
+            name += number              ? kDigits[random() % kDigits.size()]
+                    : random() % 6 == 0 ? kAccented[random() % kAccented.size()]
+                                        : kUpper[random() % kUpper.size()];
             --wordLeft;
             continue;
         }
         if (number) {
             name += kDigits[random() % kDigits.size()];
         } else {
-            name += random() % 10 == 0 ? kAccented[random() % kAccented.size()] : kLower[random() % kLower.size()];
+            name += random() % 10 == 0 ? kAccented[random() % kAccented.size()]
+                                       : kLower[random() % kLower.size()];
         }
         --wordLeft;
     }

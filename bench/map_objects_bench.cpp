@@ -43,9 +43,10 @@ namespace w = map::writer;
 constexpr std::uint16_t kGerman = 1031;
 constexpr std::int32_t kStreetsPerCity = 50;
 
-const char* const kStems[] = {"Linden", "Ahorn", "Birken", "Eichen", "Garten", "Kirch", "Markt", "Mühlen",
-                              "Schul", "Berg",   "Tal",    "Wiesen", "Rosen",  "Sonnen", "Wald",  "Feld",
-                              "Brunnen", "Schloss", "Bahnhof", "Hafen", "Königs", "Grafen", "Stern", "Mond"};
+const char* const kStems[] = {"Linden",  "Ahorn",  "Birken", "Eichen", "Garten",  "Kirch",
+                              "Markt",   "Mühlen", "Schul",  "Berg",   "Tal",     "Wiesen",
+                              "Rosen",   "Sonnen", "Wald",   "Feld",   "Brunnen", "Schloss",
+                              "Bahnhof", "Hafen",  "Königs", "Grafen", "Stern",   "Mond"};
 const char* const kSuffixes[] = {"straße", "weg", "allee", "platz", "gasse", "ring", "steig", "damm"};
 
 std::u16string utf16Of(const std::string& utf8) {
@@ -105,8 +106,8 @@ WrittenMap writeMap(std::int32_t streets, const std::string& folder) {
         layout.cities->push_back({3 + static_cast<std::uint32_t>(c), 0, static_cast<std::uint8_t>(c % 32)});
     layout.streets.emplace();
     for (std::int32_t s = 0; s < streets; ++s) {
-        layout.streets->push_back({firstStreet + static_cast<std::uint32_t>(s),
-                                   static_cast<std::uint32_t>(s % cities), 0});
+        layout.streets->push_back(
+            {firstStreet + static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(s % cities), 0});
         // Points inside the map's bounds, spread over a grid.
         out.points.push_back({(s % 1000) * 4096 + 17, (s / 1000) * 4096 + 23});
     }
@@ -127,7 +128,8 @@ WrittenMap writeMap(std::int32_t streets, const std::string& folder) {
     d.addressTables = std::move(layout);
     const w::VectorMapFile file = w::writeVectorMap(d);
     std::ofstream stream(out.path, std::ios::binary);
-    stream.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+    stream.write(reinterpret_cast<const char*>(file.bytes.data()),
+                 static_cast<std::streamsize>(file.bytes.size()));
     if (!stream) throw std::runtime_error("cannot write " + out.path);
     return out;
 }
@@ -186,16 +188,18 @@ void openAndRead(benchmark::State& state, std::int32_t pageSize) {
         for (std::int32_t s = 0; s < streets && !failed; ++s) {
             if (s % pageSize == 0) registry.clear();
             const os::Point& at = written.points[static_cast<std::size_t>(s)];
-            map::MapObject* city = registry.obtainTopLevel(map::MapObject::kCity, 1,
-                                                           static_cast<std::uint32_t>(s % cities),
-                                                           map::MapObject::kNoDataReference, nullptr, nullptr,
-                                                           kGerman, 0x1, 0, false);
-            map::MapObject* street = registry.obtain(city, 1, static_cast<std::uint32_t>(s + 1), 0, &at, nullptr,
-                                                     kGerman, 0x5, 1, map::MapObject::kStreet, false);
+            map::MapObject* city =
+                registry.obtainTopLevel(map::MapObject::kCity, 1, static_cast<std::uint32_t>(s % cities),
+                                        map::MapObject::kNoDataReference, nullptr, nullptr, kGerman, 0x1, 0,
+                                        false);
+            map::MapObject* street =
+                registry.obtain(city, 1, static_cast<std::uint32_t>(s + 1), 0, &at, nullptr, kGerman, 0x5, 1,
+                                map::MapObject::kStreet, false);
             const map::MapObjectDetails* details = street ? street->ensureDetails() : nullptr;
             failed = !details || !sameText(details->name, written.names[static_cast<std::size_t>(s)]) ||
                      details->labelPoint.x != at.x || details->labelPoint.y != at.y;
-            if (!failed) checksum += details->name.length() + static_cast<std::uint32_t>(details->labelPoint.x);
+            if (!failed)
+                checksum += details->name.length() + static_cast<std::uint32_t>(details->labelPoint.x);
         }
         map::Map::setCurrentMap(nullptr);
         opened.reset();
@@ -210,7 +214,9 @@ void openAndRead(benchmark::State& state, std::int32_t pageSize) {
         benchmark::Counter(static_cast<double>(streets), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_OpenAndReadObjects(benchmark::State& state) { openAndRead(state, static_cast<std::int32_t>(state.range(0))); }
+void BM_OpenAndReadObjects(benchmark::State& state) {
+    openAndRead(state, static_cast<std::int32_t>(state.range(0)));
+}
 BENCHMARK(BM_OpenAndReadObjects)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_OpenAndReadObjectsPaged(benchmark::State& state) { openAndRead(state, 1000); }
@@ -226,7 +232,8 @@ int main(int argc, char** argv) {
     std::printf("\ntime of 100,000 objects / time of 10,000   elapsed    CPU\n");
     for (const std::string name : {"BM_OpenAndReadObjects", "BM_OpenAndReadObjectsPaged"}) {
         reporter.printRatio(name.c_str(), {name + "/100000"}, {name + "/10000"});
-        reporter.printRatio((name + ", medians").c_str(), {name + "/100000_median"}, {name + "/10000_median"});
+        reporter.printRatio((name + ", medians").c_str(), {name + "/100000_median"},
+                            {name + "/10000_median"});
     }
     benchmark::Shutdown();
     return 0;

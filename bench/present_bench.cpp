@@ -58,8 +58,7 @@ public:
 
 private:
     void run() {
-        app::WindowClassInfo description(os::String(u"orvalis"),
-                                         os::String(u"Orvalis Navigator (Auto)"));
+        app::WindowClassInfo description(os::String(u"orvalis"), os::String(u"Orvalis Navigator (Auto)"));
         app::MainPlatformWindow platformWindow(description);
         app::MainWindow mainWindow(description);
         app::MainDisplay display(description, mainWindow);
@@ -67,8 +66,7 @@ private:
         if (description.createWindow()) {
             mainWindow.show();
             // Until the back buffer exists.
-            for (int turns = 0; turns < 1000 && !mainWindow.hasSurface(); ++turns)
-                description.runOnce(5);
+            for (int turns = 0; turns < 1000 && !mainWindow.hasSurface(); ++turns) description.runOnce(5);
             description_ = &description;
             mainWindow_ = &mainWindow;
         }
@@ -127,13 +125,11 @@ void Sdl_DirectPresent(benchmark::State& state) {
         return;
     }
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    SDL_Window* window = SDL_CreateWindow("direct", 0, 0, kWidth, kHeight,
-                                          SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)
-                                    : nullptr;
+    SDL_Window* window =
+        SDL_CreateWindow("direct", 0, 0, kWidth, kHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888,
-                                                        SDL_TEXTUREACCESS_STREAMING, kWidth,
-                                                        kHeight)
+                                                        SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight)
                                     : nullptr;
     std::vector<std::uint32_t> pattern(static_cast<std::size_t>(kWidth) * kHeight);
     fillPattern(pattern.data());

@@ -57,8 +57,9 @@ void CairoPolygonFillAA(benchmark::State& state) {
     // Cairo's ARGB32 is a native-endian word; the colour is the same.
     std::vector<std::uint32_t> pixels(static_cast<size_t>(W) * H);
     fillBackground(pixels.data());
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, W, H, W * 4);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                            CAIRO_FORMAT_ARGB32, W, H, W * 4);
     cairo_t* cr = cairo_create(surface);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
@@ -111,8 +112,7 @@ void OsWideStroke12(benchmark::State& state) {
     fillBackground(p.target->pixels);
     const std::vector<Point> line = spiralPolyline();
     for (auto _ : state) {
-        p.strokePolylineFixed(line.data(), static_cast<std::uint32_t>(line.size()), kColour,
-                              12 * 256);
+        p.strokePolylineFixed(line.data(), static_cast<std::uint32_t>(line.size()), kColour, 12 * 256);
         benchmark::DoNotOptimize(p.target->pixels);
     }
     state.SetItemsProcessed(state.iterations());
@@ -122,8 +122,9 @@ BENCHMARK(OsWideStroke12);
 void CairoWideStroke12(benchmark::State& state) {
     std::vector<std::uint32_t> pixels(static_cast<size_t>(W) * H);
     fillBackground(pixels.data());
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, W, H, W * 4);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                            CAIRO_FORMAT_ARGB32, W, H, W * 4);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_line_width(cr, 12);

@@ -23,7 +23,9 @@ void fillPremultiplied(std::uint32_t* px, int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int band = (x / 40 + y / 40) % 4;
-            std::uint32_t a = band == 0 ? 0 : band == 1 ? 255 : static_cast<std::uint32_t>((x * 7 + y * 3) & 255);
+            std::uint32_t a = band == 0   ? 0
+                              : band == 1 ? 255
+                                          : static_cast<std::uint32_t>((x * 7 + y * 3) & 255);
             const std::uint32_t r = (x * 255 / w) * a / 255, g = (y * 255 / h) * a / 255, b = 128 * a / 255;
             px[y * w + x] = r | (g << 8) | (b << 16) | (a << 24);
         }
@@ -82,8 +84,7 @@ void PixmanFillRect(benchmark::State& state) {
     std::uint32_t c = 0xFF204060;
     for (auto _ : state) {
         pixman_box32_t box{0, 0, W, H};
-        const pixman_color_t col{static_cast<std::uint16_t>((c++ & 0xFF) * 257), 0x4040, 0x2020,
-                                 0xFFFF};
+        const pixman_color_t col{static_cast<std::uint16_t>((c++ & 0xFF) * 257), 0x4040, 0x2020, 0xFFFF};
         pixman_image_fill_boxes(PIXMAN_OP_SRC, dst, &col, 1, &box);
         benchmark::DoNotOptimize(p.target->pixels);
     }
@@ -188,8 +189,8 @@ void PixmanDrawMask(benchmark::State& state) {
     std::vector<std::uint8_t> mask;
     fillMask(mask, W, H);
     // pixman wants a4-byte aligned rows: W is a multiple of 4.
-    pixman_image_t* m = pixman_image_create_bits(PIXMAN_a8, W, H,
-                                                 reinterpret_cast<std::uint32_t*>(mask.data()), W);
+    pixman_image_t* m =
+        pixman_image_create_bits(PIXMAN_a8, W, H, reinterpret_cast<std::uint32_t*>(mask.data()), W);
     pixman_color_t col{0xC0C0, 0x4040, 0x2020, 0xFFFF};
     pixman_image_t* solid = pixman_image_create_solid_fill(&col);
     pixman_image_t* d = wrap(dst);

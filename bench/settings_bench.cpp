@@ -48,7 +48,8 @@ const char16_t* const kFolder = u"\\Settings";
 const char* const kGroup = "Settings";
 
 os::ByteBuffer block(std::uint32_t seed) {
-    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(seed), 0x5A, 0xC3, static_cast<std::uint8_t>(seed >> 8)};
+    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(seed), 0x5A, 0xC3,
+                                  static_cast<std::uint8_t>(seed >> 8)};
     return os::ByteBuffer(sizeof bytes, bytes);
 }
 
@@ -72,13 +73,15 @@ void setEveryKeyAway(os::SettingsRegistry& registry) {
         } else if (auto* y = dynamic_cast<os::BinarySetting*>(s)) {
             y->set(block(i));
         } else if (auto* sl = dynamic_cast<os::StringListSetting*>(s)) {
-            for (std::uint32_t k = 0; k < kListItems; ++k) sl->setAt(k, os::String::format(u"item %u of %u", k, i));
+            for (std::uint32_t k = 0; k < kListItems; ++k)
+                sl->setAt(k, os::String::format(u"item %u of %u", k, i));
         } else if (auto* yl = dynamic_cast<os::BinaryListSetting*>(s)) {
             for (std::uint32_t k = 0; k < kListItems; ++k) yl->setAt(k, block(i * 16 + k));
         } else if (auto* bl = dynamic_cast<os::BoolListSetting*>(s)) {
             for (std::uint32_t k = 0; k < kListItems; ++k) bl->setAt(k, !bl->getAt(k));
         } else if (auto* nl = dynamic_cast<os::IntListSetting*>(s)) {
-            for (std::uint32_t k = 0; k < kListItems; ++k) nl->setAt(k, nl->getAt(k) + 1 + static_cast<std::int32_t>(k));
+            for (std::uint32_t k = 0; k < kListItems; ++k)
+                nl->setAt(k, nl->getAt(k) + 1 + static_cast<std::int32_t>(k));
         } else if (auto* sm = dynamic_cast<os::StringMapSetting*>(s)) {
             sm->set(os::String(u"folderBrowser"), os::String(u"\\Tracks"));
             sm->set(os::String(u"MapFormat"), os::String(u"\\Maps"));

@@ -78,7 +78,8 @@ void buildPackage() {
         previous = name;
         zip.addFile(res + name, image);
     }
-    for (const char* name : {"tex3.png", "tex17.png", "tex22.png", "tex40.png"}) zip.addFile(res + name, image);
+    for (const char* name : {"tex3.png", "tex17.png", "tex22.png", "tex40.png"})
+        zip.addFile(res + name, image);
     zip.writeTo(hostRoot + "/Program/Orvalis.ys2");
 }
 

@@ -60,15 +60,16 @@ constexpr graphics::Color kWhite = 0xFFFFFFFF;
 // 200 words picked by a fixed linear congruential sequence from a list of
 // plain words of 1 to 13 letters, with a full stop every 12 words.
 std::string paragraphUtf8() {
-    static const char* const words[] = {
-        "the",      "road",    "turns",     "left",       "after",     "bridge",
-        "a",        "village", "with",      "narrow",     "streets",   "and",
-        "old",      "houses",  "continue",  "straight",   "for",       "kilometres",
-        "until",    "you",     "reach",     "roundabout", "take",      "second",
-        "exit",     "towards", "motorway",  "destination", "is",       "on",
-        "your",     "right",   "traffic",   "ahead",      "slow",      "parking",
-        "available", "near",   "station",   "restaurant", "opening",   "hours",
-        "compass",  "north",   "recalculating", "waypoint", "arrival", "time"};
+    static const char* const words[] = {"the",      "road",       "turns",       "left",    "after",
+                                        "bridge",   "a",          "village",     "with",    "narrow",
+                                        "streets",  "and",        "old",         "houses",  "continue",
+                                        "straight", "for",        "kilometres",  "until",   "you",
+                                        "reach",    "roundabout", "take",        "second",  "exit",
+                                        "towards",  "motorway",   "destination", "is",      "on",
+                                        "your",     "right",      "traffic",     "ahead",   "slow",
+                                        "parking",  "available",  "near",        "station", "restaurant",
+                                        "opening",  "hours",      "compass",     "north",   "recalculating",
+                                        "waypoint", "arrival",    "time"};
     constexpr std::uint32_t count = sizeof words / sizeof words[0];
     std::string text;
     std::uint32_t state = 12345;
@@ -81,9 +82,7 @@ std::string paragraphUtf8() {
     return text;
 }
 
-std::u16string toUtf16(const std::string& ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
+std::u16string toUtf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 std::vector<std::uint8_t> fileBytes(const char* path) {
     std::ifstream file(path, std::ios::binary);
@@ -94,8 +93,7 @@ std::vector<std::uint8_t> fileBytes(const char* path) {
 // A memory stream that owns the font file's bytes, for the font cache.
 class FontFileStream final : public os::CMemoryInputStream {
 public:
-    explicit FontFileStream(const char* path)
-        : os::CMemoryInputStream(nullptr, 0), bytes_(fileBytes(path)) {
+    explicit FontFileStream(const char* path) : os::CMemoryInputStream(nullptr, 0), bytes_(fileBytes(path)) {
         reset(bytes_.data(), static_cast<std::uint32_t>(bytes_.size()));
     }
 
@@ -267,9 +265,8 @@ void OsGlyphRun(benchmark::State& state) {
         clear(t.painter);
         for (std::int32_t row = 0; row < kGlyphRows; ++row) {
             const graphics::Point origin{4, kRowPitch * (row + 1)};
-            graphics::drawGlyphRun(*t.font, t.pen, text, text + row * kGlyphsPerRow, kGlyphsPerRow,
-                                   origin, kBlack, 0, false, nullptr, 0, 0x10000, false, nullptr, 0,
-                                   false, false);
+            graphics::drawGlyphRun(*t.font, t.pen, text, text + row * kGlyphsPerRow, kGlyphsPerRow, origin,
+                                   kBlack, 0, false, nullptr, 0, 0x10000, false, nullptr, 0, false, false);
         }
     }
     state.SetItemsProcessed(state.iterations() * kGlyphRows * kGlyphsPerRow);
@@ -306,8 +303,7 @@ void FreeTypeGlyphRun(benchmark::State& state) {
                     }
                     const std::int32_t left = x + slot->bitmap_left;
                     const std::int32_t top = baseline - slot->bitmap_top;
-                    f.painter.drawMask(graphics::Rect(left, top, left + width, top + rows), mask, 0,
-                                       kBlack);
+                    f.painter.drawMask(graphics::Rect(left, top, left + width, top + rows), mask, 0, kBlack);
                 }
                 x += static_cast<std::int32_t>(slot->advance.x >> 6);
             }
@@ -319,10 +315,8 @@ BENCHMARK(FreeTypeGlyphRun)->Unit(benchmark::kMicrosecond);
 
 void printRatios(const RatioReporter& reporter) {
     std::printf("\nratios, ours / reference                  elapsed    CPU\n");
-    reporter.printRatio("paragraph, TextLayout / Pango + Cairo", {"OsParagraph"},
-                        {"PangoCairoParagraph"});
-    reporter.printRatio("glyphs, drawGlyphRun / FreeType + blit", {"OsGlyphRun"},
-                        {"FreeTypeGlyphRun"});
+    reporter.printRatio("paragraph, TextLayout / Pango + Cairo", {"OsParagraph"}, {"PangoCairoParagraph"});
+    reporter.printRatio("glyphs, drawGlyphRun / FreeType + blit", {"OsGlyphRun"}, {"FreeTypeGlyphRun"});
 }
 
 // Loads every font and draws once on each side, so that the timed loops find
@@ -332,11 +326,10 @@ void warmUp() {
     OurText& t = ours();
     graphics::TextLayout layout(0);
     const graphics::TextRange range(text.data(), text.data() + text.size());
-    layout.drawIn(t.pen, graphics::Rect(0, 0, kWrapWidth, kSurfaceHeight), *t.font, kBlack, 0, 0,
-                  range, 0);
+    layout.drawIn(t.pen, graphics::Rect(0, 0, kWrapWidth, kSurfaceHeight), *t.font, kBlack, 0, 0, range, 0);
     graphics::drawGlyphRun(*t.font, t.pen, glyphText().data(), glyphText().data(),
-                           static_cast<std::int32_t>(glyphText().size()), graphics::Point{0, 20},
-                           kBlack, 0, false, nullptr, 0, 0x10000, false, nullptr, 0, false, false);
+                           static_cast<std::int32_t>(glyphText().size()), graphics::Point{0, 20}, kBlack, 0,
+                           false, nullptr, 0, 0x10000, false, nullptr, 0, false, false);
     PangoText& p = pango();
     PangoLayout* pangoLayout = pango_layout_new(p.context);
     pango_layout_set_font_description(pangoLayout, p.description);
@@ -386,11 +379,11 @@ void printWorkDone() {
         pango_font_description_free(resolved);
         g_object_unref(font);
     }
-    std::printf("ink pixels after the last run: ours %lld (glyph run or paragraph), "
-                "Pango %lld, FreeType %lld\n",
-                static_cast<long long>(inkPixels(ours().painter)),
-                static_cast<long long>(inkPixels(p.surface)),
-                static_cast<long long>(inkPixels(freeType().painter)));
+    std::printf(
+        "ink pixels after the last run: ours %lld (glyph run or paragraph), "
+        "Pango %lld, FreeType %lld\n",
+        static_cast<long long>(inkPixels(ours().painter)), static_cast<long long>(inkPixels(p.surface)),
+        static_cast<long long>(inkPixels(freeType().painter)));
     std::fflush(stdout);
 }
 

@@ -40,7 +40,8 @@ constexpr std::int32_t kHeight = 480;
 // drawn (the whole surface for a full redraw).
 class DamageCanvas final : public graphics::PainterCanvas {
 public:
-    explicit DamageCanvas(graphics::Painter* painter) : PainterCanvas(painter), damage_(PainterCanvas::getBounds()) {}
+    explicit DamageCanvas(graphics::Painter* painter)
+        : PainterCanvas(painter), damage_(PainterCanvas::getBounds()) {}
 
     Rect getBounds() const override { return damage_; }
     void setDamage(const Rect& damage) {

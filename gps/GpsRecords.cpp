@@ -15,7 +15,8 @@ std::int32_t GpsFixedText::compare(const char* other, std::uint32_t otherLength)
         if (a != b) return a - b;
     }
     // Wide enough that a huge length still compares as longer.
-    const std::int64_t difference = static_cast<std::int64_t>(length) - static_cast<std::int64_t>(otherLength);
+    const std::int64_t difference =
+        static_cast<std::int64_t>(length) - static_cast<std::int64_t>(otherLength);
     if (difference < INT32_MIN) return INT32_MIN;
     if (difference > INT32_MAX) return INT32_MAX;
     return static_cast<std::int32_t>(difference);
@@ -23,7 +24,8 @@ std::int32_t GpsFixedText::compare(const char* other, std::uint32_t otherLength)
 
 std::int32_t SirfTriple::compare(const SirfTriple& a, const SirfTriple& b) {
     if (a.first != b.first) return static_cast<std::int32_t>(a.first) - static_cast<std::int32_t>(b.first);
-    if (a.second != b.second) return static_cast<std::int32_t>(a.second) - static_cast<std::int32_t>(b.second);
+    if (a.second != b.second)
+        return static_cast<std::int32_t>(a.second) - static_cast<std::int32_t>(b.second);
     if (a.value < b.value) return -1;
     if (a.value == b.value) return 0;
     return 1;

@@ -25,11 +25,11 @@ TEST(GpsFixedText, Compare) {
         std::int32_t expected;
     } const cases[] = {
         {"GP", "GP", 2, 0},
-        {"GP", "GPS", 3, -1},      // a prefix: the length difference
+        {"GP", "GPS", 3, -1},  // a prefix: the length difference
         {"GPGGA", "GP", 2, 3},
         {"GP", "GL", 2, 'P' - 'L'},  // the differing byte decides before the lengths
         {"GL", "GPS", 3, 'L' - 'P'},
-        {"GP", "GPXYZ", 2, 0},     // only length bytes of the text count
+        {"GP", "GPXYZ", 2, 0},  // only length bytes of the text count
         {"", nullptr, 0, 0},
         {"", "GP", 0, 0},
         {"GP", nullptr, 0, 1},
@@ -39,7 +39,8 @@ TEST(GpsFixedText, Compare) {
         {"GP", "G\xff", 2, 'P' - 0xff},  // bytes compare unsigned
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.expected, fixedText(c.record).compare(c.other, c.otherLength)) << c.record << " / " << c.other;
+        EXPECT_EQ(c.expected, fixedText(c.record).compare(c.other, c.otherLength))
+            << c.record << " / " << c.other;
     }
 }
 
@@ -67,22 +68,18 @@ TEST(SirfTriple, Compare) {
         SirfTriple b;
         std::int32_t expected;
     } const cases[] = {
-        {{1, 2, 0.5f}, {1, 2, 0.5f}, 0},
-        {{1, 2, 0.5f}, {1, 3, 0.5f}, -1},
-        {{1, 2, 0.5f}, {1, 2, 0.25f}, 1},
-        {{1, 2, 0.25f}, {1, 2, 0.5f}, -1},
-        {{5, 2, 0.5f}, {1, 9, 9.0f}, 4},          // first decides before the rest
+        {{1, 2, 0.5f}, {1, 2, 0.5f}, 0},          {{1, 2, 0.5f}, {1, 3, 0.5f}, -1},
+        {{1, 2, 0.5f}, {1, 2, 0.25f}, 1},         {{1, 2, 0.25f}, {1, 2, 0.5f}, -1},
+        {{5, 2, 0.5f}, {1, 9, 9.0f}, 4},           // first decides before the rest
         {{0, 0, 0.0f}, {65535, 0, 0.0f}, -65535},  // no 16-bit wrap
-        {{1, 40000, 0.0f}, {1, 2, 0.0f}, 39998},
-        {{1, 2, 0.0f}, {1, 2, -0.0f}, 0},
-        {{1, 2, nan}, {1, 2, 0.5f}, 1},            // unordered counts as greater
-        {{1, 2, 0.5f}, {1, 2, nan}, 1},
-        {{1, 2, nan}, {1, 2, nan}, 1},
+        {{1, 40000, 0.0f}, {1, 2, 0.0f}, 39998},  {{1, 2, 0.0f}, {1, 2, -0.0f}, 0},
+        {{1, 2, nan}, {1, 2, 0.5f}, 1},  // unordered counts as greater
+        {{1, 2, 0.5f}, {1, 2, nan}, 1},           {{1, 2, nan}, {1, 2, nan}, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.expected, SirfTriple::compare(c.a, c.b))
-            << c.a.first << "," << c.a.second << "," << c.a.value << " vs " << c.b.first << "," << c.b.second << ","
-            << c.b.value;
+            << c.a.first << "," << c.a.second << "," << c.a.value << " vs " << c.b.first << "," << c.b.second
+            << "," << c.b.value;
     }
 }
 

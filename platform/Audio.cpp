@@ -180,18 +180,25 @@ public:
         return count < 0 ? 1 : static_cast<std::uint32_t>(count);
     }
 
-    std::uint32_t open(WaveStream** stream, int device, const WaveFormat& format,
-                       WaveCallback callback, void* instance) override {
+    std::uint32_t open(WaveStream** stream, int device, const WaveFormat& format, WaveCallback callback,
+                       void* instance) override {
         if (!stream) return kWaveInvalidParameter;
         *stream = nullptr;
         if (!initialised()) return kWaveBadDeviceId;
         SDL_AudioSpec want;
         SDL_zero(want);
         switch (format.bitsPerSample) {
-            case 8: want.format = AUDIO_U8; break;  // 8-bit PCM is unsigned on the device
-            case 16: want.format = AUDIO_S16LSB; break;
-            case 32: want.format = AUDIO_S32LSB; break;
-            default: return kWaveBadFormat;
+        case 8:
+            want.format = AUDIO_U8;
+            break;  // 8-bit PCM is unsigned on the device
+        case 16:
+            want.format = AUDIO_S16LSB;
+            break;
+        case 32:
+            want.format = AUDIO_S32LSB;
+            break;
+        default:
+            return kWaveBadFormat;
         }
         if (format.formatTag != kWaveFormatPcm || format.channels < 1 || format.channels > 8 ||
             format.samplesPerSec == 0)
@@ -257,8 +264,7 @@ WaveOutput* setWaveOutput(WaveOutput* output) {
 class NullWaveOutput::Stream final : public WaveStream {
 public:
     Stream(NullWaveOutput& owner, const WaveFormat& format, WaveCallback callback, void* instance)
-        : WaveStream(format, callback, instance), owner_(owner),
-          start_(std::chrono::steady_clock::now()) {
+        : WaveStream(format, callback, instance), owner_(owner), start_(std::chrono::steady_clock::now()) {
         thread_ = std::thread([this] { run(); });
     }
 
@@ -282,9 +288,9 @@ private:
     // Under mutex_.
     std::uint64_t now() const {
         if (owner_.clock_ == Clock::Manual) return manualNow_;
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now() - start_)
-                                              .count());
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
+                .count());
     }
     bool frontDue() const { return !queue_.empty() && queue_.front()->reserved <= now(); }
 
@@ -348,9 +354,7 @@ private:
 
 NullWaveOutput::NullWaveOutput(std::uint32_t devices, Clock clock) : devices_(devices), clock_(clock) {}
 
-NullWaveOutput::~NullWaveOutput() {
-    delete stream_;
-}
+NullWaveOutput::~NullWaveOutput() { delete stream_; }
 
 std::uint32_t NullWaveOutput::open(WaveStream** stream, int device, const WaveFormat& format,
                                    WaveCallback callback, void* instance) {

@@ -66,8 +66,7 @@ std::uint32_t loadWaveFlags(const WaveHeader& header);
 
 class WaveStream;
 // message is kWomDone with the header that has played.
-using WaveCallback = void (*)(WaveStream* stream, std::uint32_t message, void* instance,
-                              WaveHeader* header);
+using WaveCallback = void (*)(WaveStream* stream, std::uint32_t message, void* instance, WaveHeader* header);
 
 // One open output.  Headers are played in the order written; each one gets
 // the done flag and then its kWomDone message.
@@ -162,8 +161,8 @@ public:
     NullWaveOutput& operator=(const NullWaveOutput&) = delete;
 
     std::uint32_t deviceCount() override { return devices_; }
-    std::uint32_t open(WaveStream** stream, int device, const WaveFormat& format,
-                       WaveCallback callback, void* instance) override;
+    std::uint32_t open(WaveStream** stream, int device, const WaveFormat& format, WaveCallback callback,
+                       void* instance) override;
 
     // Moves the manual clock on and returns once every header due by then
     // has played and its message has been handled.  Not to be called while

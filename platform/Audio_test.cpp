@@ -86,8 +86,8 @@ TEST(SdlWaveOutput, DummyDriverPlaysOnItsOwnThread) {
     playTwoHeaders(*output);
 
     WaveStream* stream = nullptr;
-    EXPECT_EQ(kWaveBadFormat, output->open(&stream, kWaveMapper, pcm(22050, 24, 1),
-                                           &Completions::callback, nullptr));
+    EXPECT_EQ(kWaveBadFormat,
+              output->open(&stream, kWaveMapper, pcm(22050, 24, 1), &Completions::callback, nullptr));
     EXPECT_EQ(nullptr, stream);
 }
 

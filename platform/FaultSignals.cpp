@@ -74,40 +74,56 @@ FaultRecord faultRecordFromSignal(int signal, int code, const void* faultAddress
     (void)context;
 #endif
     switch (signal) {
-        case SIGSEGV: {
-            const auto target = reinterpret_cast<std::uintptr_t>(faultAddress);
-            const std::uintptr_t distance = target > stackPointer ? target - stackPointer : stackPointer - target;
-            if (stackPointer && distance <= kStackOverflowReach) {
-                r.code = kStackOverflow;
-            } else {
-                r.code = kAccessViolation;
-                r.parameterCount = 2;
-                r.parameters[0] = write ? 1 : 0;
-                r.parameters[1] = target;
-            }
-            break;
+    case SIGSEGV: {
+        const auto target = reinterpret_cast<std::uintptr_t>(faultAddress);
+        const std::uintptr_t distance = target > stackPointer ? target - stackPointer : stackPointer - target;
+        if (stackPointer && distance <= kStackOverflowReach) {
+            r.code = kStackOverflow;
+        } else {
+            r.code = kAccessViolation;
+            r.parameterCount = 2;
+            r.parameters[0] = write ? 1 : 0;
+            r.parameters[1] = target;
         }
-        case SIGBUS:
-            r.code = kDatatypeMisalignment;
+        break;
+    }
+    case SIGBUS:
+        r.code = kDatatypeMisalignment;
+        break;
+    case SIGILL:
+        r.code = (code == ILL_PRVOPC || code == ILL_PRVREG) ? kPrivilegedInstruction : kIllegalInstruction;
+        break;
+    case SIGFPE:
+        switch (code) {
+        case FPE_INTDIV:
+            r.code = kIntegerDivideByZero;
             break;
-        case SIGILL:
-            r.code = (code == ILL_PRVOPC || code == ILL_PRVREG) ? kPrivilegedInstruction : kIllegalInstruction;
+        case FPE_INTOVF:
+            r.code = kIntegerOverflow;
             break;
-        case SIGFPE:
-            switch (code) {
-                case FPE_INTDIV: r.code = kIntegerDivideByZero; break;
-                case FPE_INTOVF: r.code = kIntegerOverflow; break;
-                case FPE_FLTDIV: r.code = kFloatDivideByZero; break;
-                case FPE_FLTOVF: r.code = kFloatOverflow; break;
-                case FPE_FLTUND: r.code = kFloatUnderflow; break;
-                case FPE_FLTRES: r.code = kFloatInexactResult; break;
-                case FPE_FLTSUB: r.code = kArrayBoundsExceeded; break;
-                default: r.code = kFloatInvalidOperation; break;
-            }
+        case FPE_FLTDIV:
+            r.code = kFloatDivideByZero;
+            break;
+        case FPE_FLTOVF:
+            r.code = kFloatOverflow;
+            break;
+        case FPE_FLTUND:
+            r.code = kFloatUnderflow;
+            break;
+        case FPE_FLTRES:
+            r.code = kFloatInexactResult;
+            break;
+        case FPE_FLTSUB:
+            r.code = kArrayBoundsExceeded;
             break;
         default:
-            r.code = 0;
+            r.code = kFloatInvalidOperation;
             break;
+        }
+        break;
+    default:
+        r.code = 0;
+        break;
     }
     return r;
 }

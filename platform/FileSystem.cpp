@@ -232,8 +232,8 @@ bool isListedVolume(const std::string& device) {
 std::uint64_t fileTimeOf(const struct timespec& t) {
     // 100-ns intervals from 1601 to 1970.
     constexpr std::int64_t kEpochDifference = 116444736000000000LL;
-    const std::int64_t v = kEpochDifference + static_cast<std::int64_t>(t.tv_sec) * 10000000LL +
-                           t.tv_nsec / 100;
+    const std::int64_t v =
+        kEpochDifference + static_cast<std::int64_t>(t.tv_sec) * 10000000LL + t.tv_nsec / 100;
     return v < 0 ? 0 : static_cast<std::uint64_t>(v);
 }
 
@@ -280,25 +280,40 @@ bool describe(const std::string& host, const std::string& device, bool isRoot, F
 
 std::uint32_t win32ErrorFromErrno(int error) {
     switch (error) {
-    case 0: return kErrorSuccess;
-    case ENOENT: return kErrorFileNotFound;
-    case ENOTDIR: return kErrorPathNotFound;
+    case 0:
+        return kErrorSuccess;
+    case ENOENT:
+        return kErrorFileNotFound;
+    case ENOTDIR:
+        return kErrorPathNotFound;
     case EMFILE:
-    case ENFILE: return kErrorTooManyOpenFiles;
+    case ENFILE:
+        return kErrorTooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EISDIR: return kErrorAccessDenied;
-    case ENOMEM: return kErrorNotEnoughMemory;
-    case EXDEV: return kErrorNotSameDevice;
-    case EROFS: return kErrorWriteProtect;
-    case EINVAL: return kErrorInvalidParameter;
+    case EISDIR:
+        return kErrorAccessDenied;
+    case ENOMEM:
+        return kErrorNotEnoughMemory;
+    case EXDEV:
+        return kErrorNotSameDevice;
+    case EROFS:
+        return kErrorWriteProtect;
+    case EINVAL:
+        return kErrorInvalidParameter;
     case ENOSPC:
-    case EDQUOT: return kErrorDiskFull;
-    case ENOTEMPTY: return kErrorDirNotEmpty;
-    case EEXIST: return kErrorAlreadyExists;
-    case ENAMETOOLONG: return kErrorFilenameTooLong;
-    case ELOOP: return kErrorBadPathname;
-    default: return kErrorGenFailure;
+    case EDQUOT:
+        return kErrorDiskFull;
+    case ENOTEMPTY:
+        return kErrorDirNotEmpty;
+    case EEXIST:
+        return kErrorAlreadyExists;
+    case ENAMETOOLONG:
+        return kErrorFilenameTooLong;
+    case ELOOP:
+        return kErrorBadPathname;
+    default:
+        return kErrorGenFailure;
     }
 }
 
@@ -486,7 +501,8 @@ bool createTempFile(const char* deviceFolder, const char* prefix, char* name, st
     static std::atomic<std::uint32_t> counter{0};
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    std::uint32_t unique = static_cast<std::uint32_t>(now.tv_nsec / 1000) ^ static_cast<std::uint32_t>(getpid()) ^
+    std::uint32_t unique = static_cast<std::uint32_t>(now.tv_nsec / 1000) ^
+                           static_cast<std::uint32_t>(getpid()) ^
                            (counter.fetch_add(7919, std::memory_order_relaxed));
     for (std::uint32_t attempt = 0; attempt < 0x10000; ++attempt, ++unique) {
         const std::uint32_t number = unique & 0xFFFF;
@@ -541,13 +557,19 @@ bool copyFile(const char* from, const char* to, CopyProgress progress, void* con
     }
     struct stat st;
     if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) failWith(kErrorAccessDenied); else failWithErrno();
+        if (S_ISDIR(st.st_mode))
+            failWith(kErrorAccessDenied);
+        else
+            failWithErrno();
         close(in);
         return false;
     }
     const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
     if (out < 0) {
-        if (errno == EEXIST) failWith(kErrorFileExists); else failWithErrno();
+        if (errno == EEXIST)
+            failWith(kErrorFileExists);
+        else
+            failWithErrno();
         close(in);
         return false;
     }
@@ -638,7 +660,8 @@ FindState* findFirst(const char* devicePattern, bool foldersOnly, FindData* data
     errno = 0;
     while (struct dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        if (std::strlen(entry->d_name) >= sizeof(FindData::name) || std::strchr(entry->d_name, '\\')) continue;
+        if (std::strlen(entry->d_name) >= sizeof(FindData::name) || std::strchr(entry->d_name, '\\'))
+            continue;
         if (!wildcardMatches(folded, foldedCodePoints(entry->d_name))) continue;
         std::string host = folder;
         appendComponent(host, entry->d_name);

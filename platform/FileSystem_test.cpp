@@ -39,7 +39,9 @@ protected:
     }
 
     std::string hostOf(const std::string& relative) const { return host_ + "/" + relative; }
-    void makeFolder(const std::string& relative) const { ASSERT_EQ(mkdir(hostOf(relative).c_str(), 0777), 0); }
+    void makeFolder(const std::string& relative) const {
+        ASSERT_EQ(mkdir(hostOf(relative).c_str(), 0777), 0);
+    }
     void makeFile(const std::string& relative, const std::string& bytes) const {
         std::FILE* f = std::fopen(hostOf(relative).c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -75,8 +77,8 @@ TEST(FileErrors, ErrnoMapsToDeviceCodes) {
     const struct {
         int error;
         std::uint32_t code;
-    } cases[] = {{ENOENT, 2}, {ENOTDIR, 3},   {ENOMEM, 8},     {ENOSPC, 112}, {EEXIST, 183},
-                 {EACCES, 5}, {EXDEV, 17},    {ENOTEMPTY, 145}, {EIO, 31}};
+    } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {ENOMEM, 8},      {ENOSPC, 112}, {EEXIST, 183},
+                 {EACCES, 5}, {EXDEV, 17},  {ENOTEMPTY, 145}, {EIO, 31}};
     for (const auto& c : cases) EXPECT_EQ(win32ErrorFromErrno(c.error), c.code) << c.error;
 }
 

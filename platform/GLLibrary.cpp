@@ -16,8 +16,7 @@ GLLibrary::GLLibrary(const char* eglName, const char* glesName) {
         gles_ = nullptr;
         return;
     }
-    getProcAddress_ =
-        reinterpret_cast<void* (*)(const char*)>(dlsym(egl_, "eglGetProcAddress"));
+    getProcAddress_ = reinterpret_cast<void* (*)(const char*)>(dlsym(egl_, "eglGetProcAddress"));
 }
 
 GLLibrary::~GLLibrary() {

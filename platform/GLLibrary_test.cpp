@@ -9,20 +9,18 @@ namespace {
 
 class GLLibraryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        testing::useSoftwareGL();
-    }
+    void SetUp() override { testing::useSoftwareGL(); }
 };
 
 TEST_F(GLLibraryTest, ResolvesEglAndGlesNamesAndNullForUnknownOnes) {
     GLLibrary library;
     ASSERT_TRUE(library.loaded()) << "Mesa's EGL or GLES 1.1 is missing: scripts/setup.sh installs them";
-    for (const char* name : {"eglGetDisplay", "eglInitialize", "eglCreatePbufferSurface",
-                             "glClearColorx", "glReadPixels", "glTexImage2D"}) {
+    for (const char* name : {"eglGetDisplay", "eglInitialize", "eglCreatePbufferSurface", "glClearColorx",
+                             "glReadPixels", "glTexImage2D"}) {
         EXPECT_NE(library.resolve(name), nullptr) << name;
     }
-    for (const char* name : {"eglNoSuchFunctionAnywhere", "glNoSuchFunctionAnywhere",
-                             "noSuchSymbolAnywhere", ""}) {
+    for (const char* name :
+         {"eglNoSuchFunctionAnywhere", "glNoSuchFunctionAnywhere", "noSuchSymbolAnywhere", ""}) {
         EXPECT_EQ(library.resolve(name), nullptr) << name;
     }
     EXPECT_EQ(library.resolve(nullptr), nullptr);

@@ -79,8 +79,14 @@ TEST(Process, ArgumentsArriveOneByOneAndNoDescriptorLeaks) {
     const std::string leaked = "/proc/self/fd/" + std::to_string(pipeFds[0]);
 
     const std::vector<std::string> arguments = {
-        "-c", "{ printf '[%s]\\n' \"$@\"; if [ -e \"$1\" ]; then echo leaked; fi; } > \"$0\"", out, leaked,
-        "b c", "", "\"quoted\" it's", "  -sandbox  "};
+        "-c",
+        "{ printf '[%s]\\n' \"$@\"; if [ -e \"$1\" ]; then echo leaked; fi; } > \"$0\"",
+        out,
+        leaked,
+        "b c",
+        "",
+        "\"quoted\" it's",
+        "  -sandbox  "};
     const int pid = spawnProcess("/bin/sh", arguments);
     ASSERT_GT(pid, 0);
     int status = 0;
@@ -110,9 +116,9 @@ TEST(Process, AChildNeitherInheritsBlockedNorIgnoredTerminationSignals) {
     sigaddset(&blocked, SIGINT);
     sigset_t oldMask;
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &oldMask), 0);
-    struct sigaction ignore{};
+    struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
-    struct sigaction oldInt{};
+    struct sigaction oldInt {};
     ASSERT_EQ(sigaction(SIGINT, &ignore, &oldInt), 0);
 
     char folder[] = "/tmp/orvalis-mask-XXXXXX";

@@ -19,7 +19,7 @@ namespace {
 bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
 bool isFolder(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -28,7 +28,7 @@ std::string describeErrno(int error) { return std::strerror(error); }
 // The program's files run with the user's rights: a folder that another
 // user owns or may write to would let them put their own files there.
 bool isPrivateFolder(const std::string& folder, std::string& error) {
-    struct stat info{};
+    struct stat info {};
     if (stat(folder.c_str(), &info) != 0) {
         error = "cannot look at the folder " + folder + ": " + describeErrno(errno);
         return false;
@@ -44,7 +44,8 @@ bool isPrivateFolder(const std::string& folder, std::string& error) {
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-        error = "the folder " + folder + " may be written by other users (mode " + mode + "); refusing to use it";
+        error =
+            "the folder " + folder + " may be written by other users (mode " + mode + "); refusing to use it";
         return false;
     }
     return true;
@@ -141,7 +142,8 @@ bool sameContents(const std::string& a, const std::string& b) {
     bool same = true;
     for (;;) {
         const std::size_t got = readUpTo(first, left.data(), kChunk);
-        if (readUpTo(second, right.data(), kChunk) != got || std::memcmp(left.data(), right.data(), got) != 0) {
+        if (readUpTo(second, right.data(), kChunk) != got ||
+            std::memcmp(left.data(), right.data(), got) != 0) {
             same = false;
             break;
         }
@@ -172,8 +174,8 @@ std::string chooseRootFolder(std::string& error) {
         } else {
             char here[PATH_MAX];
             if (getcwd(here, sizeof here) == nullptr) {
-                error = std::string("ORVALIS_ROOT=") + root + " is relative and the working folder is unknown: " +
-                        describeErrno(errno);
+                error = std::string("ORVALIS_ROOT=") + root +
+                        " is relative and the working folder is unknown: " + describeErrno(errno);
                 return {};
             }
             folder = std::string(here) + "/" + root;
@@ -256,7 +258,8 @@ std::string chooseRootFolder() {
 }
 
 int installFiles(const std::string& from, const std::string& to,
-                 const std::function<bool(const std::string& name)>& wanted, std::vector<std::string>& failures) {
+                 const std::function<bool(const std::string& name)>& wanted,
+                 std::vector<std::string>& failures) {
     std::string error;
     if (!isPrivateFolder(to, error)) {
         failures.push_back(error);
@@ -280,11 +283,11 @@ int installFiles(const std::string& from, const std::string& to,
     for (const std::string& name : names) {
         const std::string source = from + "/" + name;
         const std::string target = to + "/" + name;
-        struct stat sourceInfo{};
+        struct stat sourceInfo {};
         if (stat(source.c_str(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) continue;
         // A link at the target is looked at, not through: it is no copy of
         // ours and is replaced.
-        struct stat targetInfo{};
+        struct stat targetInfo {};
         const bool present = lstat(target.c_str(), &targetInfo) == 0 && S_ISREG(targetInfo.st_mode);
         if (present && targetInfo.st_size == sourceInfo.st_size && sameContents(source, target)) continue;
         if (!copyFile(source, to, name, sourceInfo, error)) {

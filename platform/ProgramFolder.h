@@ -45,7 +45,8 @@ bool makeHostFolder(const std::string& folder);
 // each, naming the file.  Returns the number of files copied, or -1 when a
 // folder could not be read or was refused or any copy failed.
 int installFiles(const std::string& from, const std::string& to,
-                 const std::function<bool(const std::string& name)>& wanted, std::vector<std::string>& failures);
+                 const std::function<bool(const std::string& name)>& wanted,
+                 std::vector<std::string>& failures);
 
 // As above, writing each failure to standard error.
 int installFiles(const std::string& from, const std::string& to,

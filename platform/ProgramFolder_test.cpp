@@ -1,7 +1,7 @@
 #include "platform/ProgramFolder.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +29,8 @@ using platform::testing::WorkIn;
 class Scratch {
 public:
     Scratch() {
-        std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/pfXXXXXX";
+        std::string pattern =
+            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/pfXXXXXX";
         path_ = mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~Scratch() {
@@ -82,7 +83,7 @@ void writeFile(const std::string& path, const std::string& text) { std::ofstream
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 mode_t modeOf(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     stat(path.c_str(), &info);
     return info.st_mode & 0777;
 }
@@ -330,7 +331,7 @@ TEST(ProgramFolder, AnInstallNeverWritesThroughALinkNorIntoAFolderOpenToOthers) 
     EXPECT_EQ(readHostFile(otherVictim), "SECRET");
     EXPECT_EQ(readHostFile(to + "/skin.pack"), "package");
     // The link at the target was replaced by the copy, not written through.
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(lstat((to + "/sounds.pack").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(readHostFile(to + "/sounds.pack"), "sounds");
@@ -356,7 +357,8 @@ TEST(ProgramFolder, InstancesInstallingAtOnceAlwaysLeaveWholeFiles) {
     std::vector<std::string> contents;
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string text;
-        for (int line = 0; line < 20000; ++line) text += std::to_string(i) + ":" + std::to_string(line) + "\n";
+        for (int line = 0; line < 20000; ++line)
+            text += std::to_string(i) + ":" + std::to_string(line) + "\n";
         writeFile(from + "/" + names[i], text);
         contents.push_back(text);
     }

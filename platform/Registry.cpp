@@ -46,17 +46,20 @@ Store& store() {
 
 const char* rootName(RegKey root) {
     switch (root) {
-        case kRegClassesRoot: return "HKEY_CLASSES_ROOT";
-        case kRegCurrentUser: return "HKEY_CURRENT_USER";
-        case kRegLocalMachine: return "HKEY_LOCAL_MACHINE";
-        case kRegUsers: return "HKEY_USERS";
-        default: return nullptr;
+    case kRegClassesRoot:
+        return "HKEY_CLASSES_ROOT";
+    case kRegCurrentUser:
+        return "HKEY_CURRENT_USER";
+    case kRegLocalMachine:
+        return "HKEY_LOCAL_MACHINE";
+    case kRegUsers:
+        return "HKEY_USERS";
+    default:
+        return nullptr;
     }
 }
 
-bool isRootPath(const std::string& path) {
-    return path.find('\\') == std::string::npos;
-}
+bool isRootPath(const std::string& path) { return path.find('\\') == std::string::npos; }
 
 // UTF-16 to UTF-8; lone surrogates become U+FFFD.  False for CR or LF, which
 // the store's lines cannot hold.
@@ -91,9 +94,7 @@ bool toUtf8(const char16_t* text, std::string& out) {
     return true;
 }
 
-bool sameName(const std::string& a, const std::string& b) {
-    return namesEqualNoCase(a.c_str(), b.c_str());
-}
+bool sameName(const std::string& a, const std::string& b) { return namesEqualNoCase(a.c_str(), b.c_str()); }
 
 Key* findKey(Store& s, const std::string& path) {
     for (Key& k : s.keys)
@@ -193,8 +194,8 @@ void load(Store& s, const std::string& host) {
             const std::size_t slash = path.find('\\');
             const std::string root = path.substr(0, slash);
             if (slash == std::string::npos || slash + 1 == path.size() ||
-                (root != "HKEY_CLASSES_ROOT" && root != "HKEY_CURRENT_USER" &&
-                 root != "HKEY_LOCAL_MACHINE" && root != "HKEY_USERS")) {
+                (root != "HKEY_CLASSES_ROOT" && root != "HKEY_CURRENT_USER" && root != "HKEY_LOCAL_MACHINE" &&
+                 root != "HKEY_USERS")) {
                 current = nullptr;  // values below a damaged key line are dropped with it
                 continue;
             }
@@ -322,7 +323,7 @@ std::uint32_t regCreateKey(RegKey parent, const char16_t* path, RegKey* key) {
         // Every key above the new one exists as well, as on the device.
         bool added = false;
         std::string found;
-        for (std::size_t pos = full.find('\\'); ; pos = full.find('\\', pos + 1)) {
+        for (std::size_t pos = full.find('\\');; pos = full.find('\\', pos + 1)) {
             const std::string prefix = full.substr(0, pos);
             if (!isRootPath(prefix)) {
                 Key* k = findKey(s, prefix);
@@ -394,7 +395,8 @@ std::uint32_t regSetValue(RegKey key, const char16_t* name, std::uint32_t type, 
     // Writing what the store already holds changes nothing: the file is
     // not rewritten (callers such as the file associations write their
     // values again at every start).
-    if (v && v->type == type && v->data.size() == size && (size == 0 || std::memcmp(v->data.data(), bytes, size) == 0))
+    if (v && v->type == type && v->data.size() == size &&
+        (size == 0 || std::memcmp(v->data.data(), bytes, size) == 0))
         return 0;
     if (!v) {
         k->values.push_back(Value{valueName, type, {}});

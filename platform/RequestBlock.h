@@ -9,9 +9,9 @@
 // holds, whatever the count claims.
 #pragma once
 
+#include <semaphore.h>
 #include <cstddef>
 #include <cstdint>
-#include <semaphore.h>
 #include <string>
 
 namespace platform {

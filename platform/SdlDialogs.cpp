@@ -2,8 +2,8 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 
 namespace platform {
 

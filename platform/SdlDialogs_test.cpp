@@ -40,8 +40,8 @@ TEST(SdlDialogs, HeadlessWhenTheDriverAskedForHasNoScreen) {
         const char* driver;
         bool headless;
     } cases[] = {
-        {"offscreen", true}, {"dummy", true}, {"Dummy,x11", true}, {"x11", false},
-        {"x11,offscreen", false}, {"offscreenx", false}, {"", false}, {nullptr, false},
+        {"offscreen", true},      {"dummy", true},       {"Dummy,x11", true}, {"x11", false},
+        {"x11,offscreen", false}, {"offscreenx", false}, {"", false},         {nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.driver ? c.driver : "unset");
@@ -68,7 +68,9 @@ TEST(SdlDialogs, WithoutVideoThereIsNoClipboardOrCursor) {
 
 TEST_F(OffscreenVideo, ClipboardKeepsUtf8Text) {
     EXPECT_TRUE(dialogsHeadless());
-    const std::string text = "52\xC2\xB0" "31'N \xF0\x9F\x98\x80";
+    const std::string text =
+        "52\xC2\xB0"
+        "31'N \xF0\x9F\x98\x80";
     ASSERT_TRUE(setClipboardText(text));
     EXPECT_EQ(clipboardText(), text);
     ASSERT_TRUE(setClipboardText(""));
@@ -85,7 +87,8 @@ TEST_F(OffscreenVideo, CursorTheDriverLacksIsReportedMissing) {
 
 TEST_F(OffscreenVideo, HeadlessDialogIsNotShown) {
     std::int32_t chosen = 77;
-    EXPECT_FALSE(showDialog(DialogIcon::Error, "caption", "text", {{1, "OK", DialogButton::kReturnKey}}, chosen));
+    EXPECT_FALSE(
+        showDialog(DialogIcon::Error, "caption", "text", {{1, "OK", DialogButton::kReturnKey}}, chosen));
     EXPECT_EQ(chosen, 77);
 }
 

@@ -25,14 +25,12 @@ SdlPresenter::~SdlPresenter() {
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-std::uint32_t SdlPresenter::pixelFormatFor(std::int32_t bitCount, std::uint32_t red,
-                                           std::uint32_t green, std::uint32_t blue) {
+std::uint32_t SdlPresenter::pixelFormatFor(std::int32_t bitCount, std::uint32_t red, std::uint32_t green,
+                                           std::uint32_t blue) {
     if (bitCount == 32 && red == 0xFF && green == 0xFF00 && blue == 0xFF0000)
         return SDL_PIXELFORMAT_ABGR8888;  // bytes R, G, B, A in memory
-    if (bitCount == 16 && red == 0xF800 && green == 0x07E0 && blue == 0x001F)
-        return SDL_PIXELFORMAT_RGB565;
-    if (bitCount == 16 && red == 0x7C00 && green == 0x03E0 && blue == 0x001F)
-        return SDL_PIXELFORMAT_RGB555;
+    if (bitCount == 16 && red == 0xF800 && green == 0x07E0 && blue == 0x001F) return SDL_PIXELFORMAT_RGB565;
+    if (bitCount == 16 && red == 0x7C00 && green == 0x03E0 && blue == 0x001F) return SDL_PIXELFORMAT_RGB555;
     if (bitCount != 16 && bitCount != 24 && bitCount != 32) return SDL_PIXELFORMAT_UNKNOWN;
     return SDL_MasksToPixelFormatEnum(bitCount, red, green, blue, 0);
 }
@@ -58,8 +56,8 @@ bool SdlPresenter::makeRenderer() {
 
 bool SdlPresenter::prepare(std::int32_t width, std::int32_t height, std::uint32_t format) {
     if (!window_) {
-        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                   SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                                   height, SDL_WINDOW_SHOWN);
         if (!window_) return false;
     } else if (ownsWindow_ && (width != width_ || height != height_)) {
         SDL_SetWindowSize(window_, width, height);

@@ -50,8 +50,8 @@ public:
     bool readBack(void* rgba, std::int32_t pitch) const;
 
     // The SDL pixel format the masks map to; 0 (unknown) when none does.
-    static std::uint32_t pixelFormatFor(std::int32_t bitCount, std::uint32_t red,
-                                        std::uint32_t green, std::uint32_t blue);
+    static std::uint32_t pixelFormatFor(std::int32_t bitCount, std::uint32_t red, std::uint32_t green,
+                                        std::uint32_t blue);
 
 private:
     bool makeRenderer();

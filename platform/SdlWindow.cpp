@@ -21,27 +21,21 @@ struct KeyEntry {
 
 // Keys whose codes SDL does not keep in runs.
 constexpr KeyEntry kKeyTable[] = {
-    {SDLK_BACKSPACE, 8},     {SDLK_TAB, 9},          {SDLK_CLEAR, 12},
-    {SDLK_RETURN, 13},       {SDLK_KP_ENTER, 13},    {SDLK_LSHIFT, 16},
-    {SDLK_RSHIFT, 16},       {SDLK_LCTRL, 17},       {SDLK_RCTRL, 17},
-    {SDLK_LALT, 18},         {SDLK_RALT, 18},        {SDLK_PAUSE, 19},
-    {SDLK_CAPSLOCK, 20},     {SDLK_ESCAPE, 27},      {SDLK_SPACE, 32},
-    {SDLK_PAGEUP, 33},       {SDLK_PAGEDOWN, 34},    {SDLK_END, 35},
-    {SDLK_HOME, 36},         {SDLK_LEFT, 37},        {SDLK_UP, 38},
-    {SDLK_RIGHT, 39},        {SDLK_DOWN, 40},        {SDLK_SELECT, 41},
-    {SDLK_EXECUTE, 43},      {SDLK_PRINTSCREEN, 44}, {SDLK_INSERT, 45},
-    {SDLK_DELETE, 46},       {SDLK_LGUI, 91},
-    {SDLK_RGUI, 92},         {SDLK_APPLICATION, 93}, {SDLK_SLEEP, 95},
-    {SDLK_KP_0, 96},         {SDLK_KP_1, 97},        {SDLK_KP_2, 98},
-    {SDLK_KP_3, 99},         {SDLK_KP_4, 100},       {SDLK_KP_5, 101},
-    {SDLK_KP_6, 102},        {SDLK_KP_7, 103},       {SDLK_KP_8, 104},
-    {SDLK_KP_9, 105},        {SDLK_KP_MULTIPLY, 106}, {SDLK_KP_PLUS, 107},
-    {SDLK_KP_MINUS, 109},    {SDLK_KP_PERIOD, 110},  {SDLK_KP_DIVIDE, 111},
-    {SDLK_NUMLOCKCLEAR, 144}, {SDLK_SCROLLLOCK, 145}, {SDLK_SEMICOLON, 186},
-    {SDLK_EQUALS, 187},      {SDLK_COMMA, 188},      {SDLK_MINUS, 189},
-    {SDLK_PERIOD, 190},      {SDLK_SLASH, 191},      {SDLK_BACKQUOTE, 192},
-    {SDLK_LEFTBRACKET, 219}, {SDLK_BACKSLASH, 220},  {SDLK_RIGHTBRACKET, 221},
-    {SDLK_QUOTE, 222},
+    {SDLK_BACKSPACE, 8},     {SDLK_TAB, 9},          {SDLK_CLEAR, 12},         {SDLK_RETURN, 13},
+    {SDLK_KP_ENTER, 13},     {SDLK_LSHIFT, 16},      {SDLK_RSHIFT, 16},        {SDLK_LCTRL, 17},
+    {SDLK_RCTRL, 17},        {SDLK_LALT, 18},        {SDLK_RALT, 18},          {SDLK_PAUSE, 19},
+    {SDLK_CAPSLOCK, 20},     {SDLK_ESCAPE, 27},      {SDLK_SPACE, 32},         {SDLK_PAGEUP, 33},
+    {SDLK_PAGEDOWN, 34},     {SDLK_END, 35},         {SDLK_HOME, 36},          {SDLK_LEFT, 37},
+    {SDLK_UP, 38},           {SDLK_RIGHT, 39},       {SDLK_DOWN, 40},          {SDLK_SELECT, 41},
+    {SDLK_EXECUTE, 43},      {SDLK_PRINTSCREEN, 44}, {SDLK_INSERT, 45},        {SDLK_DELETE, 46},
+    {SDLK_LGUI, 91},         {SDLK_RGUI, 92},        {SDLK_APPLICATION, 93},   {SDLK_SLEEP, 95},
+    {SDLK_KP_0, 96},         {SDLK_KP_1, 97},        {SDLK_KP_2, 98},          {SDLK_KP_3, 99},
+    {SDLK_KP_4, 100},        {SDLK_KP_5, 101},       {SDLK_KP_6, 102},         {SDLK_KP_7, 103},
+    {SDLK_KP_8, 104},        {SDLK_KP_9, 105},       {SDLK_KP_MULTIPLY, 106},  {SDLK_KP_PLUS, 107},
+    {SDLK_KP_MINUS, 109},    {SDLK_KP_PERIOD, 110},  {SDLK_KP_DIVIDE, 111},    {SDLK_NUMLOCKCLEAR, 144},
+    {SDLK_SCROLLLOCK, 145},  {SDLK_SEMICOLON, 186},  {SDLK_EQUALS, 187},       {SDLK_COMMA, 188},
+    {SDLK_MINUS, 189},       {SDLK_PERIOD, 190},     {SDLK_SLASH, 191},        {SDLK_BACKQUOTE, 192},
+    {SDLK_LEFTBRACKET, 219}, {SDLK_BACKSLASH, 220},  {SDLK_RIGHTBRACKET, 221}, {SDLK_QUOTE, 222},
 };
 
 std::uint8_t buttonOf(std::uint8_t sdlButton) {
@@ -179,8 +173,7 @@ bool pushWakeEvent() {
 
 bool videoDriverPolls() {
     const char* driver = SDL_GetCurrentVideoDriver();
-    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
-           std::strcmp(driver, "dummy") == 0;
+    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
 SdlWindow::~SdlWindow() { destroy(); }
@@ -191,9 +184,9 @@ bool SdlWindow::create(const char* titleUtf8, std::int32_t width, std::int32_t h
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     video_ = true;
-    window_ = SDL_CreateWindow(titleUtf8 ? titleUtf8 : "", 0, 0, width > 0 ? width : 1,
-                               height > 0 ? height : 1,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);
+    window_ =
+        SDL_CreateWindow(titleUtf8 ? titleUtf8 : "", 0, 0, width > 0 ? width : 1, height > 0 ? height : 1,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         video_ = false;
@@ -206,8 +199,7 @@ bool SdlWindow::create(const char* titleUtf8, std::int32_t width, std::int32_t h
     float diagonal = 0;
     float horizontal = 0;
     float vertical = 0;
-    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &diagonal, &horizontal, &vertical) ==
-            0 &&
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &diagonal, &horizontal, &vertical) == 0 &&
         horizontal > 0 && vertical > 0) {
         dpi_.store(static_cast<std::int32_t>((horizontal < vertical ? horizontal : vertical) + 0.5f),
                    std::memory_order_release);

@@ -48,8 +48,8 @@ struct WindowInput {
     // window while the pointer is captured.
     std::int32_t x = 0;
     std::int32_t y = 0;
-    std::uint8_t button = 0;  // ButtonDown, ButtonUp
-    std::uint8_t held = 0;    // Motion: the buttons held
+    std::uint8_t button = 0;      // ButtonDown, ButtonUp
+    std::uint8_t held = 0;        // Motion: the buttons held
     std::int32_t virtualKey = 0;  // KeyDown, KeyUp: never 0
     bool repeat = false;          // KeyDown of a key held down
     // Modifiers of key and text input.

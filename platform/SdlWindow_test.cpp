@@ -19,13 +19,12 @@ TEST(VirtualKeys, SdlKeysMapToThePlatformsKeyNumbers) {
         std::int32_t virtualKey;
     };
     const Case cases[] = {
-        {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9},     {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13},
-        {SDLK_ESCAPE, 27},   {SDLK_SPACE, 32},  {SDLK_LEFT, 37},   {SDLK_UP, 38},
-        {SDLK_RIGHT, 39},    {SDLK_DOWN, 40},   {SDLK_0, 48},      {SDLK_9, 57},
-        {SDLK_a, 65},        {SDLK_m, 77},      {SDLK_z, 90},      {SDLK_F1, 112},
-        {SDLK_F12, 123},     {SDLK_F13, 124},   {SDLK_F24, 135},   {SDLK_LSHIFT, 16},
-        {SDLK_RCTRL, 17},    {SDLK_LALT, 18},   {SDLK_DELETE, 46}, {SDLK_KP_0, 96},
-        {SDLK_KP_9, 105},    {SDLK_COMMA, 188}, {SDLK_UNKNOWN, 0}, {SDLK_VOLUMEUP, 0},
+        {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9},     {SDLK_RETURN, 13},  {SDLK_KP_ENTER, 13}, {SDLK_ESCAPE, 27},
+        {SDLK_SPACE, 32},    {SDLK_LEFT, 37},   {SDLK_UP, 38},      {SDLK_RIGHT, 39},    {SDLK_DOWN, 40},
+        {SDLK_0, 48},        {SDLK_9, 57},      {SDLK_a, 65},       {SDLK_m, 77},        {SDLK_z, 90},
+        {SDLK_F1, 112},      {SDLK_F12, 123},   {SDLK_F13, 124},    {SDLK_F24, 135},     {SDLK_LSHIFT, 16},
+        {SDLK_RCTRL, 17},    {SDLK_LALT, 18},   {SDLK_DELETE, 46},  {SDLK_KP_0, 96},     {SDLK_KP_9, 105},
+        {SDLK_COMMA, 188},   {SDLK_UNKNOWN, 0}, {SDLK_VOLUMEUP, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.key));

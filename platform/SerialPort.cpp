@@ -33,9 +33,12 @@ bool fail(std::uint32_t error) {
 std::uint32_t serialErrorFromErrno(int error) {
     switch (error) {
     case ENXIO:
-    case ENODEV: return kErrorFileNotFound;
-    case EBUSY: return kErrorAccessDenied;
-    default: return win32ErrorFromErrno(error);
+    case ENODEV:
+        return kErrorFileNotFound;
+    case EBUSY:
+        return kErrorAccessDenied;
+    default:
+        return win32ErrorFromErrno(error);
     }
 }
 
@@ -94,11 +97,11 @@ struct Speed {
 };
 
 constexpr Speed kSpeeds[] = {
-    {50, B50},         {75, B75},           {110, B110},         {134, B134},         {150, B150},
-    {200, B200},       {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
-    {2400, B2400},     {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
-    {57600, B57600},   {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000}, {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {50, B50},           {75, B75},         {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},       {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},     {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
     {2000000, B2000000},
 };
 
@@ -204,8 +207,8 @@ int openSerialPort(const char* name, std::uint32_t access) {
         fail(kErrorGenFailure);
         return kInvalidSerialHandle;
     }
-    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                                          IXANY | IUCLC | IMAXBEL);
+    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                          IXOFF | IXANY | IUCLC | IMAXBEL);
     tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     tio.c_cflag |= CREAD | CLOCAL;
@@ -250,10 +253,18 @@ void commStateFromTermios(const termios& tio, CommState& state) {
     flags |= (rtscts ? 2u : 1u) << kDcbRtsControlShift;
     state.flags = flags;
     switch (tio.c_cflag & CSIZE) {
-    case CS5: state.byteSize = 5; break;
-    case CS6: state.byteSize = 6; break;
-    case CS7: state.byteSize = 7; break;
-    default: state.byteSize = 8; break;
+    case CS5:
+        state.byteSize = 5;
+        break;
+    case CS6:
+        state.byteSize = 6;
+        break;
+    case CS7:
+        state.byteSize = 7;
+        break;
+    default:
+        state.byteSize = 8;
+        break;
     }
     if (!(tio.c_cflag & PARENB)) {
         state.parity = kNoParity;
@@ -278,13 +289,23 @@ bool applyCommState(termios& tio, const CommState& state) {
     }
     tcflag_t size = 0;
     switch (state.byteSize) {
-    case 5: size = CS5; break;
-    case 6: size = CS6; break;
-    case 7: size = CS7; break;
-    case 8: size = CS8; break;
-    default: return fail(kErrorInvalidParameter);
+    case 5:
+        size = CS5;
+        break;
+    case 6:
+        size = CS6;
+        break;
+    case 7:
+        size = CS7;
+        break;
+    case 8:
+        size = CS8;
+        break;
+    default:
+        return fail(kErrorInvalidParameter);
     }
-    if (!known || state.parity > kSpaceParity || (state.stopBits != kOneStopBit && state.stopBits != kTwoStopBits)) {
+    if (!known || state.parity > kSpaceParity ||
+        (state.stopBits != kOneStopBit && state.stopBits != kTwoStopBits)) {
         return fail(kErrorInvalidParameter);
     }
     termios next = tio;
@@ -297,11 +318,20 @@ bool applyCommState(termios& tio, const CommState& state) {
     if (current.parity != state.parity) {
         next.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR);
         switch (state.parity) {
-        case kOddParity: next.c_cflag |= PARENB | PARODD; break;
-        case kEvenParity: next.c_cflag |= PARENB; break;
-        case kMarkParity: next.c_cflag |= PARENB | PARODD | CMSPAR; break;
-        case kSpaceParity: next.c_cflag |= PARENB | CMSPAR; break;
-        default: break;
+        case kOddParity:
+            next.c_cflag |= PARENB | PARODD;
+            break;
+        case kEvenParity:
+            next.c_cflag |= PARENB;
+            break;
+        case kMarkParity:
+            next.c_cflag |= PARENB | PARODD | CMSPAR;
+            break;
+        case kSpaceParity:
+            next.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            break;
         }
     }
     if (state.stopBits == kTwoStopBits) {
@@ -423,10 +453,10 @@ bool readSerial(int handle, void* buffer, std::uint32_t count, std::uint32_t& go
     const CommTimeouts& t = record.timeouts;
     auto* out = static_cast<std::uint8_t*>(buffer);
     const bool immediate = t.readInterval == kMaxTimeout && t.readMultiplier == 0 && t.readConstant == 0;
-    const bool anyByte = t.readInterval == kMaxTimeout && t.readMultiplier == kMaxTimeout && t.readConstant != 0 &&
-                         t.readConstant != kMaxTimeout;
-    const std::uint64_t total = anyByte ? t.readConstant
-                                        : static_cast<std::uint64_t>(t.readMultiplier) * count + t.readConstant;
+    const bool anyByte = t.readInterval == kMaxTimeout && t.readMultiplier == kMaxTimeout &&
+                         t.readConstant != 0 && t.readConstant != kMaxTimeout;
+    const std::uint64_t total =
+        anyByte ? t.readConstant : static_cast<std::uint64_t>(t.readMultiplier) * count + t.readConstant;
     const bool limited = immediate || total != 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(immediate ? 0 : total);
     const bool useInterval = t.readInterval != 0 && t.readInterval != kMaxTimeout;

@@ -45,11 +45,11 @@ constexpr std::uint32_t kCommErrorBreak = 0x10;
 
 // Bits of CommState::flags.
 constexpr std::uint32_t kDcbBinary = 0x1;
-constexpr std::uint32_t kDcbParity = 0x2;         // parity checking of received bytes
+constexpr std::uint32_t kDcbParity = 0x2;  // parity checking of received bytes
 constexpr std::uint32_t kDcbOutxCtsFlow = 0x4;
-constexpr std::uint32_t kDcbDtrControlShift = 4;  // two bits: 0 disable, 1 enable, 2 handshake
-constexpr std::uint32_t kDcbOutX = 0x100;         // XON/XOFF on output
-constexpr std::uint32_t kDcbInX = 0x200;          // XON/XOFF on input
+constexpr std::uint32_t kDcbDtrControlShift = 4;   // two bits: 0 disable, 1 enable, 2 handshake
+constexpr std::uint32_t kDcbOutX = 0x100;          // XON/XOFF on output
+constexpr std::uint32_t kDcbInX = 0x200;           // XON/XOFF on input
 constexpr std::uint32_t kDcbRtsControlShift = 12;  // two bits: 0 disable, 1 enable, 2 handshake
 constexpr std::uint32_t kDcbRtsControlMask = 0x3000;
 

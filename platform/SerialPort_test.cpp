@@ -22,11 +22,20 @@ TEST(SerialDevicePath, NamesAndMap) {
         const char* name;
         const char* path;
     } const cases[] = {
-        {"COM1:", "/dev/ttyS0"},      {"com12", "/dev/ttyS11"},     {"COM256:", "/dev/ttyS255"},
-        {"COM3:", "/dev/ttyUSB0"},    {"com3", "/dev/ttyUSB0"},     {"GPS:", "/dev/rfcomm0"},
-        {"COM4:", "/dev/ttyACM1"},    {"/dev/pts/4", "/dev/pts/4"}, {"COM0:", "-"},
-        {"COM257:", "-"},             {"COM1x:", "-"},              {"BSP1:", "-"},
-        {"", "-"},                    {"COM", "-"},
+        {"COM1:", "/dev/ttyS0"},
+        {"com12", "/dev/ttyS11"},
+        {"COM256:", "/dev/ttyS255"},
+        {"COM3:", "/dev/ttyUSB0"},
+        {"com3", "/dev/ttyUSB0"},
+        {"GPS:", "/dev/rfcomm0"},
+        {"COM4:", "/dev/ttyACM1"},
+        {"/dev/pts/4", "/dev/pts/4"},
+        {"COM0:", "-"},
+        {"COM257:", "-"},
+        {"COM1x:", "-"},
+        {"BSP1:", "-"},
+        {"", "-"},
+        {"COM", "-"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.path, devicePath(c.name)) << c.name;
 
@@ -62,9 +71,10 @@ TEST(CommStateTranslation, EveryFieldRoundTrips) {
     } const cases[] = {
         {4800, 8, kNoParity, kOneStopBit, kDcbBinary, CS8, 0},
         {9600, 7, kEvenParity, kTwoStopBits, kDcbBinary | kDcbParity, CS7 | PARENB | CSTOPB, INPCK},
-        {115200, 5, kOddParity, kOneStopBit, kDcbBinary | kDcbOutX | kDcbInX, CS5 | PARENB | PARODD, IXON | IXOFF},
-        {57600, 6, kMarkParity, kOneStopBit, kDcbBinary | kDcbOutxCtsFlow, CS6 | PARENB | PARODD | CMSPAR | CRTSCTS,
-         0},
+        {115200, 5, kOddParity, kOneStopBit, kDcbBinary | kDcbOutX | kDcbInX, CS5 | PARENB | PARODD,
+         IXON | IXOFF},
+        {57600, 6, kMarkParity, kOneStopBit, kDcbBinary | kDcbOutxCtsFlow,
+         CS6 | PARENB | PARODD | CMSPAR | CRTSCTS, 0},
         {2400, 8, kSpaceParity, kTwoStopBits, kDcbBinary, CS8 | PARENB | CMSPAR | CSTOPB, 0},
     };
     for (const Case& c : cases) {
@@ -123,8 +133,9 @@ TEST(CommStateTranslation, RefusedValuesLeaveTheRecord) {
         std::uint8_t parity;
         std::uint8_t stopBits;
     } const cases[] = {
-        {4801, 8, kNoParity, kOneStopBit},   {4800, 4, kNoParity, kOneStopBit},  {4800, 9, kNoParity, kOneStopBit},
-        {4800, 8, 5, kOneStopBit},           {4800, 8, kNoParity, kOne5StopBits}, {4800, 8, kNoParity, 3},
+        {4801, 8, kNoParity, kOneStopBit},   {4800, 4, kNoParity, kOneStopBit},
+        {4800, 9, kNoParity, kOneStopBit},   {4800, 8, 5, kOneStopBit},
+        {4800, 8, kNoParity, kOne5StopBits}, {4800, 8, kNoParity, 3},
     };
     for (const Case& c : cases) {
         termios t = rawTermios();

@@ -174,8 +174,8 @@ InstanceChannel::Result InstanceChannel::receive(std::string& message, int timeo
     // credentials are what the system vouches for, so they decide.
     ucred credentials;
     socklen_t length = sizeof credentials;
-    if (getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials ||
-        credentials.uid != geteuid()) {
+    if (getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials || credentials.uid != geteuid()) {
         ::close(peer);
         return Refused;
     }
@@ -184,7 +184,8 @@ InstanceChannel::Result InstanceChannel::receive(std::string& message, int timeo
     unsigned char header[4];
     Result result = Refused;
     if (readAll(peer, reinterpret_cast<char*>(header), sizeof header, bodyDeadline, wakeFd_)) {
-        const std::uint32_t size = header[0] | header[1] << 8 | header[2] << 16 | std::uint32_t(header[3]) << 24;
+        const std::uint32_t size =
+            header[0] | header[1] << 8 | header[2] << 16 | std::uint32_t(header[3]) << 24;
         if (size <= MaxMessage) {
             message.resize(size);
             if (readAll(peer, message.data(), size, bodyDeadline, wakeFd_))
@@ -243,7 +244,8 @@ bool sendToInstance(const std::string& path, const std::string& message, int tim
         if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
             const auto size = static_cast<std::uint32_t>(message.size());
             const char header[4] = {char(size), char(size >> 8), char(size >> 16), char(size >> 24)};
-            const bool ok = writeAll(fd, header, sizeof header) && writeAll(fd, message.data(), message.size());
+            const bool ok =
+                writeAll(fd, header, sizeof header) && writeAll(fd, message.data(), message.size());
             ::close(fd);
             return ok;
         }

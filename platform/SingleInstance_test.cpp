@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -86,7 +86,10 @@ TEST_F(InstanceFolder, MessagesRoundTripAndOversizedOnesAreRefused) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(channel.receive(message, 0), InstanceChannel::TimedOut);
 
-    const std::string request("-Language\0" "0409 \xC3\xA9", 15);
+    const std::string request(
+        "-Language\0"
+        "0409 \xC3\xA9",
+        15);
     ASSERT_TRUE(sendToInstance(path("x.sock"), request, 5000));
     EXPECT_EQ(channel.receive(message, -1), InstanceChannel::Received);
     EXPECT_EQ(message, request);

@@ -17,12 +17,8 @@ TEST(Terminal, TakesAnAnswerWholeOrByItsLetterAndAsksAgainUntilOneIsNamed) {
         int answer;
         int prompts;
     } cases[] = {
-        {"accept\n", 0, 1},
-        {"D\n", 1, 1},
-        {"  Decline  \n", 1, 1},
-        {"\nmaybe\nyes\na\n", 0, 4},
-        {"", -1, 1},
-        {"nope\n", -1, 2},
+        {"accept\n", 0, 1},          {"D\n", 1, 1}, {"  Decline  \n", 1, 1},
+        {"\nmaybe\nyes\na\n", 0, 4}, {"", -1, 1},   {"nope\n", -1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -31,7 +27,8 @@ TEST(Terminal, TakesAnAnswerWholeOrByItsLetterAndAsksAgainUntilOneIsNamed) {
         EXPECT_EQ(askOnTerminal(in, out, "Accept the agreement?", {"Accept", "Decline"}), c.answer);
         const std::string prompt = "Accept the agreement? [Accept/Decline] ";
         std::size_t count = 0;
-        for (std::size_t at = out.str().find(prompt); at != std::string::npos; at = out.str().find(prompt, at + 1))
+        for (std::size_t at = out.str().find(prompt); at != std::string::npos;
+             at = out.str().find(prompt, at + 1))
             ++count;
         EXPECT_EQ(count, static_cast<std::size_t>(c.prompts)) << out.str();
     }

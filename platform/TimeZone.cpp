@@ -25,7 +25,6 @@ int monthLength(std::int64_t year, int month) {
     return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
 }
 
-
 // Fields of a second count from 1970-01-01 read as wall-clock time.
 void fieldsFromSeconds(std::int64_t seconds, SystemTime* t) {
     std::int64_t days = seconds / 86400;
@@ -91,8 +90,8 @@ struct RuleReader {
             *start = ++p;
             while (*p && *p != '>') {
                 const char c = *p;
-                if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                      c == '-'))
+                if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '+' || c == '-'))
                     return false;
                 ++p;
             }
@@ -270,8 +269,9 @@ bool readTzifFooter(const char* path, char* rule, std::uint32_t size) {
             if (footer < fileSize && fileSize - footer <= size + 1) {
                 char buffer[256];
                 const std::uint64_t n = fileSize - footer;
-                if (n <= sizeof buffer && pread(fd, buffer, n, static_cast<off_t>(footer)) == static_cast<ssize_t>(n) &&
-                    n >= 2 && buffer[0] == '\n' && buffer[n - 1] == '\n' &&
+                if (n <= sizeof buffer &&
+                    pread(fd, buffer, n, static_cast<off_t>(footer)) == static_cast<ssize_t>(n) && n >= 2 &&
+                    buffer[0] == '\n' && buffer[n - 1] == '\n' &&
                     std::memchr(buffer + 1, '\n', n - 2) == nullptr) {
                     std::memcpy(rule, buffer + 1, n - 2);
                     rule[n - 2] = 0;
@@ -309,8 +309,10 @@ bool timeZoneFromLocaltime(int year, TimeZoneInformation* info) {
         while (b - a > 1) {
             const std::time_t m = a + (b - a) / 2;
             const State x = stateAt(m);
-            if (x.dst == s.dst && x.offset == s.offset) a = m;
-            else b = m;
+            if (x.dst == s.dst && x.offset == s.offset)
+                a = m;
+            else
+                b = m;
         }
         return b;
     };
@@ -374,7 +376,8 @@ std::uint32_t readSystemTimeZone(TimeZoneInformation* info) {
     } else {
         char rule[256];
         const std::string file = zoneFilePath(tz);
-        if (!file.empty() && readTzifFooter(file.c_str(), rule, sizeof rule)) known = timeZoneFromPosixRule(rule, info);
+        if (!file.empty() && readTzifFooter(file.c_str(), rule, sizeof rule))
+            known = timeZoneFromPosixRule(rule, info);
         if (!known && tz && *tz != ':' && *tz != '/') known = timeZoneFromPosixRule(tz, info);
     }
     tzset();
@@ -449,7 +452,8 @@ bool fileTimeToSystemTime(std::uint64_t intervals, SystemTime* time) {
 void getSystemTime(SystemTime* time) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    const std::uint64_t intervals = kUnixEpochIntervals + static_cast<std::uint64_t>(now.tv_sec) * kIntervalsPerSecond +
+    const std::uint64_t intervals = kUnixEpochIntervals +
+                                    static_cast<std::uint64_t>(now.tv_sec) * kIntervalsPerSecond +
                                     static_cast<std::uint64_t>(now.tv_nsec) / 100;
     fileTimeToSystemTime(intervals, time);
 }

@@ -57,8 +57,10 @@ protected:
         if (old) oldTz_ = old;
     }
     ~TzTest() override {
-        if (hadTz_) setenv("TZ", oldTz_.c_str(), 1);
-        else unsetenv("TZ");
+        if (hadTz_)
+            setenv("TZ", oldTz_.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
     void setTz(const char* value) {
@@ -80,7 +82,8 @@ TEST(PosixRule, ReadsZoneRules) {
         {"CET-1CEST,M3.5.0,M10.5.0/3", {-60, -60, {3, 0, 5, 2, 0}, {10, 0, 5, 3, 0}, "CET", "CEST"}},
         {"EST5EDT,M3.2.0,M11.1.0", {300, -60, {3, 0, 2, 2, 0}, {11, 0, 1, 2, 0}, "EST", "EDT"}},
         {"AEST-10AEDT,M10.1.0,M4.1.0/3", {-600, -60, {10, 0, 1, 2, 0}, {4, 0, 1, 3, 0}, "AEST", "AEDT"}},
-        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", {-630, -30, {10, 0, 1, 2, 0}, {4, 0, 1, 2, 0}, "+1030", "+11"}},
+        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
+         {-630, -30, {10, 0, 1, 2, 0}, {4, 0, 1, 2, 0}, "+1030", "+11"}},
         {"NZST-12NZDT,M9.5.0,M4.1.0/3:45", {-720, -60, {9, 0, 5, 2, 0}, {4, 0, 1, 3, 45}, "NZST", "NZDT"}},
         // Winter is the "daylight" time here; turned around so that daylight
         // time is the one ahead of standard time.
@@ -95,9 +98,10 @@ TEST(PosixRule, ReadsZoneRules) {
         ASSERT_TRUE(timeZoneFromPosixRule(c.rule, &z));
         expectZone(z, c.zone);
     }
-    for (const char* bad : {"", "X1", "CET", "CET-1CEST", "CET-1CEST,J60,J300", "CET-1CEST,M3.5.0",
-                            "CET-1CEST,M13.5.0,M10.5.0", "CET-1CEST,M3.6.0,M10.5.0", "CET-1CEST,M3.5.7,M10.5.0",
-                            "<-02>2<-01>,M3.5.0/-1,M10.5.0/0", "CET-1CEST,M3.5.0,M10.5.0/3junk", "<+01"}) {
+    for (const char* bad :
+         {"", "X1", "CET", "CET-1CEST", "CET-1CEST,J60,J300", "CET-1CEST,M3.5.0", "CET-1CEST,M13.5.0,M10.5.0",
+          "CET-1CEST,M3.6.0,M10.5.0", "CET-1CEST,M3.5.7,M10.5.0", "<-02>2<-01>,M3.5.0/-1,M10.5.0/0",
+          "CET-1CEST,M3.5.0,M10.5.0/3junk", "<+01"}) {
         TimeZoneInformation z;
         z.bias = 12345;
         EXPECT_FALSE(timeZoneFromPosixRule(bad, &z)) << bad;
@@ -113,14 +117,24 @@ TEST_F(TzTest, RealZonesFromTzdata) {
         // A summer and a winter instant of the zone.
         std::time_t daylightAt, standardAt;
     } cases[] = {
-        {"Europe/Berlin", {-60, -60, {3, 0, 5, 2, 0}, {10, 0, 5, 3, 0}, "CET", "CEST"}, 1782864000, 1767225600},
-        {"America/New_York", {300, -60, {3, 0, 2, 2, 0}, {11, 0, 1, 2, 0}, "EST", "EDT"}, 1782864000, 1767225600},
-        {"Australia/Sydney", {-600, -60, {10, 0, 1, 2, 0}, {4, 0, 1, 3, 0}, "AEST", "AEDT"}, 1767225600, 1782864000},
+        {"Europe/Berlin",
+         {-60, -60, {3, 0, 5, 2, 0}, {10, 0, 5, 3, 0}, "CET", "CEST"},
+         1782864000,
+         1767225600},
+        {"America/New_York",
+         {300, -60, {3, 0, 2, 2, 0}, {11, 0, 1, 2, 0}, "EST", "EDT"},
+         1782864000,
+         1767225600},
+        {"Australia/Sydney",
+         {-600, -60, {10, 0, 1, 2, 0}, {4, 0, 1, 3, 0}, "AEST", "AEDT"},
+         1767225600,
+         1782864000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         char rule[256];
-        ASSERT_TRUE(readTzifFooter((std::string("/usr/share/zoneinfo/") + c.name).c_str(), rule, sizeof rule));
+        ASSERT_TRUE(
+            readTzifFooter((std::string("/usr/share/zoneinfo/") + c.name).c_str(), rule, sizeof rule));
 
         setTz(c.name);
         TimeZoneInformation fromSystem;
@@ -137,7 +151,8 @@ TEST_F(TzTest, RealZonesFromTzdata) {
         for (const std::time_t t : {c.daylightAt, c.standardAt}) {
             struct tm local {};
             localtime_r(&t, &local);
-            EXPECT_EQ(local.tm_gmtoff, -60L * (fromSystem.bias + (t == c.daylightAt ? fromSystem.daylightBias : 0)));
+            EXPECT_EQ(local.tm_gmtoff,
+                      -60L * (fromSystem.bias + (t == c.daylightAt ? fromSystem.daylightBias : 0)));
         }
     }
 }
@@ -253,7 +268,8 @@ TEST(Clock, FileTimesAndTheSystemClock) {
     const std::time_t before = std::time(nullptr);
     getSystemTime(&t);
     const std::time_t after = std::time(nullptr);
-    struct tm lo {}, hi {};
+    struct tm lo {
+    }, hi{};
     gmtime_r(&before, &lo);
     gmtime_r(&after, &hi);
     EXPECT_GE(t.year, lo.tm_year + 1900);

@@ -62,7 +62,7 @@ TEST_F(FakeHandler, TheUrlArrivesAsOneArgumentWhateverItHolds) {
 TEST_F(FakeHandler, WhatCouldNeverBeALinkIsRefusedAndNothingStarts) {
     ProgramUrlOpener opener(script_);
     for (const std::string& url : {std::string(), std::string("--help"), std::string("-a http://x"),
-                                  std::string("http://x\nrm"), std::string("http://x\x7f")}) {
+                                   std::string("http://x\nrm"), std::string("http://x\x7f")}) {
         EXPECT_FALSE(opener.open(url)) << url;
     }
     EXPECT_NE(access(out_.c_str(), F_OK), 0);

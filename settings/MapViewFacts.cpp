@@ -17,13 +17,9 @@ constexpr std::uint32_t kMaxScaleLevelStandard = 28;
 
 }  // namespace
 
-void setProjectionMode(ProjectionMode mode) {
-    gMode.store(mode, std::memory_order_relaxed);
-}
+void setProjectionMode(ProjectionMode mode) { gMode.store(mode, std::memory_order_relaxed); }
 
-ProjectionMode projectionMode() {
-    return gMode.load(std::memory_order_relaxed);
-}
+ProjectionMode projectionMode() { return gMode.load(std::memory_order_relaxed); }
 
 bool isFarLevel(std::uint32_t level) {
     return level > (projectionMode() == ProjectionMode::Mercator ? kLastFarFreeLevelMercator

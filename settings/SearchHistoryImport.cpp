@@ -9,7 +9,9 @@ SearchHistoryImporter gImporter = importNothing;
 
 }  // namespace
 
-void setSearchHistoryImporter(SearchHistoryImporter importer) { gImporter = importer ? importer : importNothing; }
+void setSearchHistoryImporter(SearchHistoryImporter importer) {
+    gImporter = importer ? importer : importNothing;
+}
 
 void importSearchHistory(Settings& settings) { gImporter(settings); }
 

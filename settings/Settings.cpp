@@ -219,7 +219,8 @@ Settings::Settings(os::SettingsRegistry& registry)
       SpeedCam_wtSafetyInspection(registry, u"SpeedCam_wtSafetyInspection", true),
       SpeedCam_wtTruckLaneRestriction(registry, u"SpeedCam_wtTruckLaneRestriction", false),
       SpeedCamEnabled_wtMobileCamera(registry, u"SpeedCamEnabled_wtMobileCamera", true),
-      SpeedCamEnabled_wtUnregulatedRailwayCrossing(registry, u"SpeedCamEnabled_wtUnregulatedRailwayCrossing", true),
+      SpeedCamEnabled_wtUnregulatedRailwayCrossing(registry, u"SpeedCamEnabled_wtUnregulatedRailwayCrossing",
+                                                   true),
       SpeedCamEnabled_Crosswalk(registry, u"SpeedCamEnabled_Crosswalk", true),
       SpeedCamEnabled_DangerousCross(registry, u"SpeedCamEnabled_DangerousCross", true),
       SpeedCamEnabled_DangerousCorner(registry, u"SpeedCamEnabled_DangerousCorner", true),
@@ -337,8 +338,8 @@ Settings::Settings(os::SettingsRegistry& registry)
       TrafficJamRoutePenaltyAlwaysShowMin(registry, u"TrafficJamRoutePenaltyAlwaysShowMin", 30),
       TrafficJamGreenSegmentLen(registry, u"TrafficJamGreenSegmentLen", 1500),
       TrafficJamSegmentMinimumTime(registry, u"TrafficJamSegmentMinimumTime", 2),
-      baseView_(OptionElevationUnit, OptionDistanceUnit, OptionAzimuthFormat, OptionAreaUnit, OptionPositionFormat,
-                LogCOMPorts) {
+      baseView_(OptionElevationUnit, OptionDistanceUnit, OptionAzimuthFormat, OptionAreaUnit,
+                OptionPositionFormat, LogCOMPorts) {
     FriendsToken.setSecret(true);
     // The talk connection's session id names a live server session: a
     // session token, which no profile or backup may carry.
@@ -351,8 +352,6 @@ Settings::Settings(os::SettingsRegistry& registry)
     os::BaseSettingsView::install(&baseView_);
 }
 
-Settings::~Settings() {
-    os::BaseSettingsView::uninstall(&baseView_);
-}
+Settings::~Settings() { os::BaseSettingsView::uninstall(&baseView_); }
 
 }  // namespace settings

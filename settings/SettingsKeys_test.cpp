@@ -368,7 +368,9 @@ const os::Path kFolder(u"\\Settings");
 constexpr std::uint32_t kVersion = 8;
 
 std::u16string u16(const os::String& s) { return std::u16string(s.c_str(), s.length()); }
-os::String str(const std::u16string& s) { return os::String(s.c_str(), static_cast<std::uint32_t>(s.size())); }
+os::String str(const std::u16string& s) {
+    return os::String(s.c_str(), static_cast<std::uint32_t>(s.size()));
+}
 
 std::u16string decimal(std::int64_t n) {
     const std::string ascii = std::to_string(n);
@@ -388,20 +390,34 @@ std::u16string textOf(os::Setting& setting) {
 
 bool hasKind(os::Setting* s, Kind kind) {
     switch (kind) {
-        case Kind::Bool: return dynamic_cast<os::BoolSetting*>(s) != nullptr;
-        case Kind::Int: return dynamic_cast<os::IntSetting*>(s) != nullptr;
-        case Kind::Enum: return dynamic_cast<os::EnumSetting*>(s) != nullptr;
-        case Kind::String: return dynamic_cast<os::StringSetting*>(s) != nullptr;
-        case Kind::Path: return dynamic_cast<os::PathSetting*>(s) != nullptr;
-        case Kind::Binary: return dynamic_cast<os::BinarySetting*>(s) != nullptr;
-        case Kind::UInt64: return dynamic_cast<os::UInt64Setting*>(s) != nullptr;
-        case Kind::Fixed: return dynamic_cast<os::FixedSetting*>(s) != nullptr;
-        case Kind::StringList: return dynamic_cast<os::StringListSetting*>(s) != nullptr;
-        case Kind::BinaryList: return dynamic_cast<os::BinaryListSetting*>(s) != nullptr;
-        case Kind::BoolList: return dynamic_cast<os::BoolListSetting*>(s) != nullptr;
-        case Kind::IntList: return dynamic_cast<os::IntListSetting*>(s) != nullptr;
-        case Kind::StringMap: return dynamic_cast<os::StringMapSetting*>(s) != nullptr;
-        case Kind::IntMap: return dynamic_cast<os::IntMapSetting*>(s) != nullptr;
+    case Kind::Bool:
+        return dynamic_cast<os::BoolSetting*>(s) != nullptr;
+    case Kind::Int:
+        return dynamic_cast<os::IntSetting*>(s) != nullptr;
+    case Kind::Enum:
+        return dynamic_cast<os::EnumSetting*>(s) != nullptr;
+    case Kind::String:
+        return dynamic_cast<os::StringSetting*>(s) != nullptr;
+    case Kind::Path:
+        return dynamic_cast<os::PathSetting*>(s) != nullptr;
+    case Kind::Binary:
+        return dynamic_cast<os::BinarySetting*>(s) != nullptr;
+    case Kind::UInt64:
+        return dynamic_cast<os::UInt64Setting*>(s) != nullptr;
+    case Kind::Fixed:
+        return dynamic_cast<os::FixedSetting*>(s) != nullptr;
+    case Kind::StringList:
+        return dynamic_cast<os::StringListSetting*>(s) != nullptr;
+    case Kind::BinaryList:
+        return dynamic_cast<os::BinaryListSetting*>(s) != nullptr;
+    case Kind::BoolList:
+        return dynamic_cast<os::BoolListSetting*>(s) != nullptr;
+    case Kind::IntList:
+        return dynamic_cast<os::IntListSetting*>(s) != nullptr;
+    case Kind::StringMap:
+        return dynamic_cast<os::StringMapSetting*>(s) != nullptr;
+    case Kind::IntMap:
+        return dynamic_cast<os::IntMapSetting*>(s) != nullptr;
     }
     return false;
 }
@@ -412,24 +428,37 @@ bool hasKind(os::Setting* s, Kind kind) {
 std::u16string reportedDefault(os::Setting* s, Kind kind) {
     constexpr std::uint32_t kUnstoredItem = 5;
     switch (kind) {
-        case Kind::Fixed: return decimal(static_cast<os::FixedSetting*>(s)->value());
-        case Kind::StringList: return u16(static_cast<os::StringListSetting*>(s)->getAt(kUnstoredItem));
-        case Kind::BinaryList: return static_cast<os::BinaryListSetting*>(s)->getAt(kUnstoredItem).size() ? u"?" : u"";
-        case Kind::BoolList: return static_cast<os::BoolListSetting*>(s)->getAt(kUnstoredItem) ? u"1" : u"0";
-        case Kind::IntList: return decimal(static_cast<os::IntListSetting*>(s)->getAt(kUnstoredItem));
-        case Kind::StringMap: return u16(static_cast<os::StringMapSetting*>(s)->get(os::String(u"absent")));
-        case Kind::IntMap: return decimal(static_cast<os::IntMapSetting*>(s)->get(os::String(u"absent")));
-        default: return textOf(*s);
+    case Kind::Fixed:
+        return decimal(static_cast<os::FixedSetting*>(s)->value());
+    case Kind::StringList:
+        return u16(static_cast<os::StringListSetting*>(s)->getAt(kUnstoredItem));
+    case Kind::BinaryList:
+        return static_cast<os::BinaryListSetting*>(s)->getAt(kUnstoredItem).size() ? u"?" : u"";
+    case Kind::BoolList:
+        return static_cast<os::BoolListSetting*>(s)->getAt(kUnstoredItem) ? u"1" : u"0";
+    case Kind::IntList:
+        return decimal(static_cast<os::IntListSetting*>(s)->getAt(kUnstoredItem));
+    case Kind::StringMap:
+        return u16(static_cast<os::StringMapSetting*>(s)->get(os::String(u"absent")));
+    case Kind::IntMap:
+        return decimal(static_cast<os::IntMapSetting*>(s)->get(os::String(u"absent")));
+    default:
+        return textOf(*s);
     }
 }
 
 std::uint32_t listCount(os::Setting* s, Kind kind) {
     switch (kind) {
-        case Kind::StringList: return static_cast<os::StringListSetting*>(s)->count();
-        case Kind::BinaryList: return static_cast<os::BinaryListSetting*>(s)->count();
-        case Kind::BoolList: return static_cast<os::BoolListSetting*>(s)->count();
-        case Kind::IntList: return static_cast<os::IntListSetting*>(s)->count();
-        default: return 0;
+    case Kind::StringList:
+        return static_cast<os::StringListSetting*>(s)->count();
+    case Kind::BinaryList:
+        return static_cast<os::BinaryListSetting*>(s)->count();
+    case Kind::BoolList:
+        return static_cast<os::BoolListSetting*>(s)->count();
+    case Kind::IntList:
+        return static_cast<os::IntListSetting*>(s)->count();
+    default:
+        return 0;
     }
 }
 
@@ -445,36 +474,55 @@ os::ByteBuffer bytesFor(const KeyRow& row) {
 void setNonDefault(os::Setting* s, const KeyRow& row) {
     const std::u16string key(row.key);
     switch (row.kind) {
-        case Kind::Bool: static_cast<os::BoolSetting*>(s)->set(parse(row.defaultText) == 0); break;
-        case Kind::Int: {
-            const auto value = static_cast<std::uint32_t>(parse(row.defaultText) + 7);
-            static_cast<os::IntSetting*>(s)->set(row.max != 0 ? row.max - 1 : value);
-            break;
-        }
-        case Kind::Enum: static_cast<os::EnumSetting*>(s)->set(static_cast<std::int32_t>(parse(row.defaultText) - 9)); break;
-        case Kind::String: static_cast<os::StringSetting*>(s)->set(str(u"a = b%20|" + key)); break;
-        case Kind::Path: static_cast<os::PathSetting*>(s)->set(os::Path(str(u"\\Data\\" + key))); break;
-        case Kind::Binary: static_cast<os::BinarySetting*>(s)->set(bytesFor(row)); break;
-        case Kind::UInt64: static_cast<os::UInt64Setting*>(s)->set((std::uint64_t{1} << 40) + 3); break;
-        case Kind::Fixed: break;
-        case Kind::StringList: static_cast<os::StringListSetting*>(s)->setAt(2, str(u"item " + key)); break;
-        case Kind::BinaryList: static_cast<os::BinaryListSetting*>(s)->setAt(2, bytesFor(row)); break;
-        case Kind::BoolList: static_cast<os::BoolListSetting*>(s)->setAt(2, parse(row.defaultText) == 0); break;
-        case Kind::IntList:
-            static_cast<os::IntListSetting*>(s)->setAt(2, static_cast<std::int32_t>(parse(row.defaultText) + 9));
-            break;
-        case Kind::StringMap: {
-            auto* map = static_cast<os::StringMapSetting*>(s);
-            map->set(os::String(u"alpha"), os::String(u"first"));
-            map->set(os::String(u"beta"), os::String(u"second"));
-            break;
-        }
-        case Kind::IntMap: {
-            auto* map = static_cast<os::IntMapSetting*>(s);
-            map->set(os::String(u"alpha"), -1);
-            map->set(os::String(u"beta"), 2);
-            break;
-        }
+    case Kind::Bool:
+        static_cast<os::BoolSetting*>(s)->set(parse(row.defaultText) == 0);
+        break;
+    case Kind::Int: {
+        const auto value = static_cast<std::uint32_t>(parse(row.defaultText) + 7);
+        static_cast<os::IntSetting*>(s)->set(row.max != 0 ? row.max - 1 : value);
+        break;
+    }
+    case Kind::Enum:
+        static_cast<os::EnumSetting*>(s)->set(static_cast<std::int32_t>(parse(row.defaultText) - 9));
+        break;
+    case Kind::String:
+        static_cast<os::StringSetting*>(s)->set(str(u"a = b%20|" + key));
+        break;
+    case Kind::Path:
+        static_cast<os::PathSetting*>(s)->set(os::Path(str(u"\\Data\\" + key)));
+        break;
+    case Kind::Binary:
+        static_cast<os::BinarySetting*>(s)->set(bytesFor(row));
+        break;
+    case Kind::UInt64:
+        static_cast<os::UInt64Setting*>(s)->set((std::uint64_t{1} << 40) + 3);
+        break;
+    case Kind::Fixed:
+        break;
+    case Kind::StringList:
+        static_cast<os::StringListSetting*>(s)->setAt(2, str(u"item " + key));
+        break;
+    case Kind::BinaryList:
+        static_cast<os::BinaryListSetting*>(s)->setAt(2, bytesFor(row));
+        break;
+    case Kind::BoolList:
+        static_cast<os::BoolListSetting*>(s)->setAt(2, parse(row.defaultText) == 0);
+        break;
+    case Kind::IntList:
+        static_cast<os::IntListSetting*>(s)->setAt(2, static_cast<std::int32_t>(parse(row.defaultText) + 9));
+        break;
+    case Kind::StringMap: {
+        auto* map = static_cast<os::StringMapSetting*>(s);
+        map->set(os::String(u"alpha"), os::String(u"first"));
+        map->set(os::String(u"beta"), os::String(u"second"));
+        break;
+    }
+    case Kind::IntMap: {
+        auto* map = static_cast<os::IntMapSetting*>(s);
+        map->set(os::String(u"alpha"), -1);
+        map->set(os::String(u"beta"), 2);
+        break;
+    }
     }
 }
 
@@ -682,8 +730,8 @@ TEST(MapViewFactsTest, LevelLimitsFollowTheProjectionMode) {
         bool isFar;
     };
     const Case cases[] = {
-        {ProjectionMode::Standard, 18, false}, {ProjectionMode::Standard, 19, true},
-        {ProjectionMode::Mercator, 13, false}, {ProjectionMode::Mercator, 14, true},
+        {ProjectionMode::Standard, 18, false},         {ProjectionMode::Standard, 19, true},
+        {ProjectionMode::Mercator, 13, false},         {ProjectionMode::Mercator, 14, true},
         {ProjectionMode::Mercator, 0xFFFFFFFFu, true},
     };
     for (const Case& c : cases) {

@@ -2,9 +2,9 @@
 // layouts are carried over to today's keys, and at the end the registry
 // saves and goes away.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -53,7 +53,8 @@ void discard(std::unique_ptr<Temporary>& temporary) {
 // A typed setting under an old key, with the deferred-save flag clear; it
 // registers while it lives, so the store hands it that key's entry.
 template <class Temporary, class... Args>
-std::unique_ptr<Temporary> temporary(os::SettingsRegistry& registry, const os::String& key, Args... defaultValue) {
+std::unique_ptr<Temporary> temporary(os::SettingsRegistry& registry, const os::String& key,
+                                     Args... defaultValue) {
     return std::make_unique<Temporary>(registry, key.c_str(), defaultValue..., false);
 }
 
@@ -143,9 +144,12 @@ void Settings::importMapButtonOptions() {
         os::BoolListSetting& list;
     };
     const Row rows[] = {
-        {u"MapButtonOpt_GPS", 4, MapButtonOpt_GPS},         {u"MapButtonOpt_OrvalisJams", 5, MapButtonOpt_OrvalisJams},
-        {u"MapButtonOpt_OrvalisSMS", 2, MapButtonOpt_OrvalisSMS}, {u"MapButtonOpt_Sound", 2, MapButtonOpt_Sound},
-        {u"MapButtonOpt_Battery", 6, MapButtonOpt_Battery}, {u"MapButtonOpt_TrackRec", 2, MapButtonOpt_TrackRec},
+        {u"MapButtonOpt_GPS", 4, MapButtonOpt_GPS},
+        {u"MapButtonOpt_OrvalisJams", 5, MapButtonOpt_OrvalisJams},
+        {u"MapButtonOpt_OrvalisSMS", 2, MapButtonOpt_OrvalisSMS},
+        {u"MapButtonOpt_Sound", 2, MapButtonOpt_Sound},
+        {u"MapButtonOpt_Battery", 6, MapButtonOpt_Battery},
+        {u"MapButtonOpt_TrackRec", 2, MapButtonOpt_TrackRec},
     };
     struct Old {
         std::unique_ptr<os::BoolSetting> setting;
@@ -155,8 +159,9 @@ void Settings::importMapButtonOptions() {
     std::vector<Old> olds;
     for (const Row& row : rows) {
         for (std::uint32_t i = 0; i < row.count; ++i) {
-            olds.push_back({temporary<os::BoolSetting>(registry(), os::String::format(u"%ls%u", row.prefix, i), false),
-                            &row.list, i});
+            olds.push_back(
+                {temporary<os::BoolSetting>(registry(), os::String::format(u"%ls%u", row.prefix, i), false),
+                 &row.list, i});
         }
     }
     for (Old& old : olds) {
@@ -175,9 +180,12 @@ void Settings::importAtlasList() {
     paths.reserve(count);
     maps.reserve(count);
     for (std::uint32_t i = 1; i <= count; ++i) {
-        names.push_back(temporary<os::StringSetting>(registry(), os::String::format(u"Atlas_ym2.%u.Name", i), u""));
-        paths.push_back(temporary<os::StringSetting>(registry(), os::String::format(u"Atlas_ym2.%u.Path", i), u""));
-        maps.push_back(temporary<os::EnumSetting>(registry(), os::String::format(u"Atlas_ym2.%u.Maps", i), 0));
+        names.push_back(
+            temporary<os::StringSetting>(registry(), os::String::format(u"Atlas_ym2.%u.Name", i), u""));
+        paths.push_back(
+            temporary<os::StringSetting>(registry(), os::String::format(u"Atlas_ym2.%u.Path", i), u""));
+        maps.push_back(
+            temporary<os::EnumSetting>(registry(), os::String::format(u"Atlas_ym2.%u.Maps", i), 0));
     }
     // The atlas list counts from 1: item 0 of the three lists stays as it is.
     for (std::uint32_t i = 1; i <= count; ++i) {
@@ -194,7 +202,8 @@ void Settings::importComPorts() {
     constexpr std::uint32_t kPorts = 20;
     std::vector<std::unique_ptr<os::BoolSetting>> ports;
     for (std::uint32_t i = 0; i < kPorts; ++i) {
-        ports.push_back(temporary<os::BoolSetting>(registry(), os::String::format(u"Enable_COM%u", i), false));
+        ports.push_back(
+            temporary<os::BoolSetting>(registry(), os::String::format(u"Enable_COM%u", i), false));
     }
     for (std::uint32_t i = 0; i < kPorts; ++i) {
         bool value = false;
@@ -207,7 +216,8 @@ void Settings::importFindHistory() {
     constexpr std::uint32_t kItems = 6;
     std::vector<std::unique_ptr<os::EnumSetting>> items;
     for (std::uint32_t i = 0; i < kItems; ++i) {
-        items.push_back(temporary<os::EnumSetting>(registry(), os::String::format(u"FindHistoryItem%u", i), 0));
+        items.push_back(
+            temporary<os::EnumSetting>(registry(), os::String::format(u"FindHistoryItem%u", i), 0));
     }
     for (std::uint32_t i = 0; i < kItems; ++i) {
         std::int32_t value = 0;
@@ -227,8 +237,9 @@ void Settings::importBrowserState() {
     std::vector<Old> olds;
     for (const char16_t* browser : kBrowsers) {
         const os::String name(browser);
-        olds.push_back({name, temporary<os::StringSetting>(registry(), os::String::format(u"%ls_Folder", browser), u""),
-                        temporary<os::EnumSetting>(registry(), name, 0)});
+        olds.push_back(
+            {name, temporary<os::StringSetting>(registry(), os::String::format(u"%ls_Folder", browser), u""),
+             temporary<os::EnumSetting>(registry(), name, 0)});
     }
     for (Old& old : olds) {
         os::String folder;

@@ -252,10 +252,10 @@ TEST_F(SettingsStartupTest, OldestStoreIsCarriedOverFromItsPerItemKeys) {
     EXPECT_EQ(registry_.settingCount(), settingCount_);  // every temporary is gone
 
     const std::string file = written();
-    for (const char* old : {"Enable_COM3", "Enable_COM19", "Gauge_0", "Gauge_31", "RPGauge_3", "MapButtonOpt_GPS3",
-                            "MapButtonOpt_OrvalisJams4", "MapButtonOpt_TrackRec1", "Atlas_ym2.1.Name",
-                            "Atlas_ym2.2.Path", "FindHistoryItem0", "FindHistoryItem6", "folderBrowser_Folder",
-                            "MapFormat", "RteExportFormat", "RetiredKey"}) {
+    for (const char* old : {"Enable_COM3", "Enable_COM19", "Gauge_0", "Gauge_31", "RPGauge_3",
+                            "MapButtonOpt_GPS3", "MapButtonOpt_OrvalisJams4", "MapButtonOpt_TrackRec1",
+                            "Atlas_ym2.1.Name", "Atlas_ym2.2.Path", "FindHistoryItem0", "FindHistoryItem6",
+                            "folderBrowser_Folder", "MapFormat", "RteExportFormat", "RetiredKey"}) {
         EXPECT_FALSE(holdsKey(file, old)) << old;
     }
     EXPECT_TRUE(holdsKey(file, "Enable_COM"));
@@ -316,7 +316,8 @@ TEST_F(SettingsStartupTest, AutoZoomMaxIsLoweredToTheLastLevelThatIsNotFar) {
         {ProjectionMode::Standard, "-1", 18},
     };
     for (const Case& c : cases) {
-        const std::string label = std::string(c.mode == ProjectionMode::Mercator ? "Mercator " : "standard ") + c.stored;
+        const std::string label =
+            std::string(c.mode == ProjectionMode::Mercator ? "Mercator " : "standard ") + c.stored;
         os::testing::TempDeviceRoot root;
         root.makeFolder("Settings");
         root.writeFile("Settings/settings.008.ini", std::string("AutoZoomMax = ") + c.stored + "\r\n");
@@ -354,7 +355,8 @@ TEST_F(SettingsStartupTest, ShutDownOfTheProgramsSettingsDestroysTheProcessRegis
             s.MapXc.set(77);
             s.shutDown();
             const bool detached = s.MapXc.registry() == nullptr;
-            const bool stored = root_.readFile("Settings/settings.008.ini").find("MapXc = 77") != std::string::npos;
+            const bool stored =
+                root_.readFile("Settings/settings.008.ini").find("MapXc = 77") != std::string::npos;
             std::exit(detached && stored ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

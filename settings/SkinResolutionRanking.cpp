@@ -82,9 +82,10 @@ int compare(const Screen& s, const ResolutionFolder& a, const ResolutionFolder& 
 void rankResolutions(std::int32_t screenWidth, std::int32_t screenHeight, std::int32_t screenDepth,
                      os::Vector<ResolutionFolder*>& folders) {
     const Screen screen{screenWidth, screenHeight, screenDepth};
-    std::stable_sort(folders.begin(), folders.end(), [&](const ResolutionFolder* a, const ResolutionFolder* b) {
-        return compare(screen, *a, *b) < 0;
-    });
+    std::stable_sort(folders.begin(), folders.end(),
+                     [&](const ResolutionFolder* a, const ResolutionFolder* b) {
+                         return compare(screen, *a, *b) < 0;
+                     });
     for (ResolutionFolder* f : folders) f->usable = isScalable(*f) || fits(screen, *f) ? 1 : 0;
 }
 

@@ -115,8 +115,8 @@ std::string alphaLayouts() {
     for (const KbrdKey& k : letters(u"zxcvbnm")) third.push_back(k);
     third.push_back(imageKey(kBackspace));
     addRow(qwerty, sheet, third, {1.5f, 1, 1, 1, 1, 1, 1, 1, 1.5f});
-    addRow(qwerty, sheet, {labelKey(kSwitch, u"12"), charKey(u',', 0), spaceKey(),
-                           charKey(u'.', 0), imageKey(kConfirm)},
+    addRow(qwerty, sheet,
+           {labelKey(kSwitch, u"12"), charKey(u',', 0), spaceKey(), charKey(u'.', 0), imageKey(kConfirm)},
            {1.5f, 1, 5, 1, 1.5f});
     qwerty.sheets.push_back(sheet);
     qwerty.heights = heights();
@@ -131,8 +131,8 @@ std::string alphaLayouts() {
     std::vector<KbrdKey> third2 = plain(u"!\"':;/?");
     third2.push_back(imageKey(kBackspace));
     addRow(symbols, sym, third2, {1, 1, 1, 1, 1, 1, 1, 1.5f});
-    addRow(symbols, sym, {labelKey(kSwitch, u"ab"), charKey(u'_', 0), spaceKey(),
-                          charKey(u'=', 0), imageKey(kConfirm)},
+    addRow(symbols, sym,
+           {labelKey(kSwitch, u"ab"), charKey(u'_', 0), spaceKey(), charKey(u'=', 0), imageKey(kConfirm)},
            {1.5f, 1, 5, 1, 1.5f});
     symbols.sheets.push_back(sym);
     symbols.heights = heights();
@@ -149,8 +149,8 @@ std::string otherLayouts() {
     addRow(pad, sheet, plain(u"123"));
     addRow(pad, sheet, plain(u"456"));
     addRow(pad, sheet, plain(u"789"));
-    addRow(pad, sheet, {charKey(u'-', 0), charKey(u'0', 0), charKey(u'.', 0), imageKey(kBackspace),
-                        imageKey(kConfirm)});
+    addRow(pad, sheet,
+           {charKey(u'-', 0), charKey(u'0', 0), charKey(u'.', 0), imageKey(kBackspace), imageKey(kConfirm)});
     pad.sheets.push_back(sheet);
     pad.heights = heights();
     return skin::testing::writeKbrdFile({pad});
@@ -166,10 +166,14 @@ Options parseArguments(int argc, char** argv) {
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
-        if (key == "--regular") o.regular = argv[i + 1];
-        else if (key == "--bold") o.bold = argv[i + 1];
-        else if (key == "--out") o.out = argv[i + 1];
-        else throw std::runtime_error("unknown option " + key);
+        if (key == "--regular")
+            o.regular = argv[i + 1];
+        else if (key == "--bold")
+            o.bold = argv[i + 1];
+        else if (key == "--out")
+            o.out = argv[i + 1];
+        else
+            throw std::runtime_error("unknown option " + key);
     }
     if (o.regular.empty() || o.bold.empty() || o.out.empty())
         throw std::runtime_error("usage: make_default_skin --regular FILE --bold FILE --out FILE");

@@ -52,9 +52,7 @@ public:
         painted_.set();
     }
     bool pointerDown(std::int32_t x, std::int32_t y) override { return note("down", x, y); }
-    bool pointerMove(std::int32_t x, std::int32_t y, std::int32_t) override {
-        return note("move", x, y);
-    }
+    bool pointerMove(std::int32_t x, std::int32_t y, std::int32_t) override { return note("move", x, y); }
     bool pointerUp(std::int32_t x, std::int32_t y) override { return note("up", x, y); }
     void keyDown(std::uint16_t key) override {
         note("key down " + std::to_string(key & 0xFF) + " " + std::to_string(key >> 8));
@@ -151,8 +149,8 @@ bool injectKeys(std::uint32_t window) {
 }
 
 // Compares the frame with the pattern; 16-bit screens keep fewer bits.
-bool matchesPattern(const std::vector<std::uint8_t>& rgba, std::int32_t width,
-                    std::int32_t height, std::int32_t pixelFormat) {
+bool matchesPattern(const std::vector<std::uint8_t>& rgba, std::int32_t width, std::int32_t height,
+                    std::int32_t pixelFormat) {
     const int tolerance = pixelFormat == 1 ? 0 : 8;
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
@@ -163,8 +161,8 @@ bool matchesPattern(const std::vector<std::uint8_t>& rgba, std::int32_t width,
                                      static_cast<int>(graphics::color::blue(expected))};
             for (int c = 0; c < 3; ++c) {
                 if (std::abs(shown[c] - channels[c]) > tolerance) {
-                    std::fprintf(stderr, "pixel %d,%d channel %d: %d, pattern %d\n", x, y, c,
-                                 shown[c], channels[c]);
+                    std::fprintf(stderr, "pixel %d,%d channel %d: %d, pattern %d\n", x, y, c, shown[c],
+                                 channels[c]);
                     return false;
                 }
             }
@@ -190,8 +188,7 @@ bool savePng(const std::string& path, const std::vector<std::uint8_t>& rgba, std
 
 int run(const std::string& pngPath) {
     platform::testing::useHeadlessVideo();
-    app::WindowClassInfo description(os::String(u"orvalis"),
-                                     os::String(u"Orvalis Navigator (Auto)"));
+    app::WindowClassInfo description(os::String(u"orvalis"), os::String(u"Orvalis Navigator (Auto)"));
     app::MainPlatformWindow platformWindow(description);
     app::MainWindow mainWindow(description);
     app::MainDisplay display(description, mainWindow);

@@ -21,8 +21,8 @@
 #include "base/system/Functor.h"
 #include "base/text/String.h"
 #include "base/text/Translate.h"
-#include "base/threads/Mutex.h"
 #include "base/threads/EventDispatcher.h"
+#include "base/threads/Mutex.h"
 
 namespace graphics {
 class Painter;
@@ -94,8 +94,7 @@ public:
     // Runs the handler registered for the id, when there is one.
     virtual void dispatch(std::int32_t id, std::intptr_t parameter);
     virtual void onScreenSizeChanged(const ScreenSize&) {}
-    virtual void reportOutOfMemoryAgain(std::int64_t requestedBytes,
-                                        std::size_t availableBytes) = 0;
+    virtual void reportOutOfMemoryAgain(std::int64_t requestedBytes, std::size_t availableBytes) = 0;
     virtual void reportException(const os::Exception& exception) = 0;
     virtual void showException(const os::Exception& exception) = 0;
     // The display's size and colour depth (16 or 32).

@@ -10,10 +10,10 @@
 #include "app/events/WindowEvents.h"
 #include "app/host/ApplicationHost.h"
 #include "app/testing/HostFakes.h"
-#include "base/testing/Printers.h"
 #include "base/streams/BlockCache.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
+#include "base/testing/Printers.h"
 #include "graphics/raster/core/Painter.h"
 
 namespace app {
@@ -27,8 +27,8 @@ using Log = std::vector<std::string>;
 
 // Commands the tests post to drive nested modal runs from inside the pump,
 // as dialogs opened by other dialogs are.
-constexpr std::int32_t kRunWindow = 1;    // parameter: the Window*
-constexpr std::int32_t kCloseTop = 2;     // parameter: the result
+constexpr std::int32_t kRunWindow = 1;  // parameter: the Window*
+constexpr std::int32_t kCloseTop = 2;   // parameter: the result
 constexpr std::int32_t kProbeDepth = 3;
 
 class ApplicationBaseTest : public HostTest {
@@ -175,9 +175,8 @@ TEST_F(ApplicationBaseTest, AWindowClosedBeforeItsLoopIsPoppedWithoutPumping) {
     dialog.colour(0x11223344).closeWith(4);
     post(9, 0);
     app.runModal(&dialog);
-    EXPECT_EQ(takeWindowLog(),
-              (Log{"w.create", "w.setScreenSize 800x480", "w.show", "w.resume", "w.dimColor 0",
-                   "w.paint", "w.suspend", "w.killTimers"}));
+    EXPECT_EQ(takeWindowLog(), (Log{"w.create", "w.setScreenSize 800x480", "w.show", "w.resume",
+                                    "w.dimColor 0", "w.paint", "w.suspend", "w.killTimers"}));
     EXPECT_TRUE(app.takeLog().empty());
     EXPECT_TRUE(app.windowStack().isEmpty());
     EXPECT_EQ(dialog.result, 4);
@@ -200,19 +199,17 @@ TEST_F(ApplicationBaseTest, ClosingWithAllOverThreeWindowsRunsDownToTheMapAndSto
     EXPECT_TRUE(first.closed);
     EXPECT_EQ(first.result, Window::kCloseAll);
     EXPECT_EQ(map.result, 0);
-    EXPECT_EQ(takeWindowLog(),
-              (Log{"map.create", "map.setScreenSize 800x480", "map.show", "map.resume",
-                   "map.dimColor 0", "map.paint",
-                   "map.suspend", "first.create", "first.setScreenSize 800x480", "first.show",
-                   "first.resume", "first.dimColor 0", "first.paint",
-                   "first.suspend", "second.create", "second.setScreenSize 800x480",
-                   "second.show", "second.resume", "second.dimColor 0", "second.paint",
-                   // second closes; first is closed with it and popped in turn
-                   "second.suspend", "second.killTimers", "first.dimColor 0",
-                   "first.suspend", "first.killTimers",
-                   // the map refuses: it gets the screen again and resumes
-                   "map.setScreenSize 800x480", "map.resume", "map.dimColor 0",
-                   "map.suspend", "map.killTimers"}));
+    EXPECT_EQ(
+        takeWindowLog(),
+        (Log{"map.create", "map.setScreenSize 800x480", "map.show", "map.resume", "map.dimColor 0",
+             "map.paint", "map.suspend", "first.create", "first.setScreenSize 800x480", "first.show",
+             "first.resume", "first.dimColor 0", "first.paint", "first.suspend", "second.create",
+             "second.setScreenSize 800x480", "second.show", "second.resume", "second.dimColor 0",
+             "second.paint",
+             // second closes; first is closed with it and popped in turn
+             "second.suspend", "second.killTimers", "first.dimColor 0", "first.suspend", "first.killTimers",
+             // the map refuses: it gets the screen again and resumes
+             "map.setScreenSize 800x480", "map.resume", "map.dimColor 0", "map.suspend", "map.killTimers"}));
     EXPECT_TRUE(app.windowStack().isEmpty());
 }
 
@@ -236,8 +233,7 @@ TEST_F(ApplicationBaseTest, ClosingResultsCascadeOverThreeWindowsAsFarAsTheyReac
     };
     for (const CascadeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingWindow map("map", windowLog), first("first", windowLog),
-            second("second", windowLog);
+        RecordingWindow map("map", windowLog), first("first", windowLog), second("second", windowLog);
         map.closesWithChild(c.mapClosesWithChild);
         postRun(first);
         postRun(second);
@@ -336,8 +332,7 @@ TEST_F(ApplicationBaseTest, TheSplashCoversTheWindowsUntilItStepsAside) {
 
     app.setSplashMode(1, 2);
     app.setSplashStatus(os::String(u"Loading"), 3);
-    EXPECT_EQ(takeWindowLog(),
-              (Log{"splash.setMode 1 2", "splash.setStatus Loading 3", "splash.paint"}));
+    EXPECT_EQ(takeWindowLog(), (Log{"splash.setMode 1 2", "splash.setStatus Loading 3", "splash.paint"}));
     ASSERT_FALSE(window.frames.empty());
     EXPECT_EQ(window.frames.back().at(5, 5), 0xFF00FF00u);
 
@@ -345,8 +340,8 @@ TEST_F(ApplicationBaseTest, TheSplashCoversTheWindowsUntilItStepsAside) {
     app.hideSplash();
     EXPECT_FALSE(app.isSplashActive());
     EXPECT_EQ(window.backgrounds.back(), 0xFF0000FFu);
-    EXPECT_EQ(takeWindowLog(), (Log{"splash.setHidden 1", "map.dimColor 0",
-                                    "map.setScreenSize 800x480", "map.paint"}));
+    EXPECT_EQ(takeWindowLog(),
+              (Log{"splash.setHidden 1", "map.dimColor 0", "map.setScreenSize 800x480", "map.paint"}));
     EXPECT_EQ(app.takeLog(), (Log{"onScreenSizeChanged 800x480"}));
     EXPECT_EQ(window.frames.back().at(5, 5), 0xFF0000FFu);
 
@@ -399,10 +394,9 @@ TEST_F(ApplicationBaseTest, ErrorBoxesWaitCursorAndNotificationsGoThroughThePlat
     app.showMessage(u"%d files missing", 3);
     app.showErrorBox(os::String(u"Caption"), os::String(u"Text"));
     ASSERT_EQ(platform.boxes.size(), 2u);
-    EXPECT_EQ(platform.boxes[0], std::make_pair(std::u16string(u"Orvalis Navigator"),
-                                                std::u16string(u"3 files missing")));
-    EXPECT_EQ(platform.boxes[1],
-              std::make_pair(std::u16string(u"Caption"), std::u16string(u"Text")));
+    EXPECT_EQ(platform.boxes[0],
+              std::make_pair(std::u16string(u"Orvalis Navigator"), std::u16string(u"3 files missing")));
+    EXPECT_EQ(platform.boxes[1], std::make_pair(std::u16string(u"Caption"), std::u16string(u"Text")));
     app.setWaitCursor(true);
     app.setWaitCursor(false);
     EXPECT_EQ(platform.waitCursor, (std::vector<bool>{true, false}));
@@ -471,8 +465,7 @@ TEST(ApplicationBase, TheBlockCacheIsMadeWhenTheApplicationIs) {
 TEST(ApplicationBase, HardEndRunsTheExitOperationAndEndsEvenWhenItThrows) {
     static Log ends;
     ends.clear();
-    ApplicationBase::ProcessEnd previous =
-        ApplicationBase::setProcessEnd([] { ends.push_back("end"); });
+    ApplicationBase::ProcessEnd previous = ApplicationBase::setProcessEnd([] { ends.push_back("end"); });
     TestApplication app;
     app.onExitHook = [] { throw os::Exception(u"exit failed"); };
     app.endProcess();

@@ -17,8 +17,7 @@ public:
 
     virtual ~SceneContext() = default;
 
-    virtual bool isBoundTo(const WindowSurface& surface, std::int32_t width,
-                           std::int32_t height) = 0;
+    virtual bool isBoundTo(const WindowSurface& surface, std::int32_t width, std::int32_t height) = 0;
     // False when the context cannot use the surface.
     virtual bool bind(WindowSurface& surface, std::int32_t width, std::int32_t height) = 0;
     // The surface is going away.

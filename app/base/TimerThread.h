@@ -9,8 +9,8 @@
 #include "base/collections/List.h"
 #include "base/threads/Event.h"
 #include "base/threads/EventDispatcher.h"
-#include "base/threads/Mutex.h"
 #include "base/threads/EventQueue.h"
+#include "base/threads/Mutex.h"
 #include "base/threads/Thread.h"
 
 namespace os {

@@ -37,8 +37,7 @@ std::uint32_t WindowStack::lowestVisible() const {
 void WindowStack::broadcastToWindows(std::int32_t width, std::int32_t height) {
     if (isEmpty()) return;
     const std::uint32_t lowest = lowestVisible();
-    for (std::uint32_t i = windows_.size(); i-- > lowest;)
-        windows_[i]->setScreenSize(width, height);
+    for (std::uint32_t i = windows_.size(); i-- > lowest;) windows_[i]->setScreenSize(width, height);
 }
 
 bool WindowStack::contains(const Window* window) const {

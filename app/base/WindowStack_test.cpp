@@ -91,8 +91,8 @@ TEST(WindowStack, PaintsWhenForcedAfterActivationOrWhenAVisibleWindowChanged) {
     EXPECT_TRUE(stack.paint(painter, kWhole, false));
     map.needsRepaint(false);
     EXPECT_TRUE(stack.paint(painter, kWhole, true));
-    EXPECT_EQ(log, (Log{"menu.resume", "map.paint", "menu.paint", "map.paint", "menu.paint",
-                        "map.paint", "menu.paint"}));
+    EXPECT_EQ(log, (Log{"menu.resume", "map.paint", "menu.paint", "map.paint", "menu.paint", "map.paint",
+                        "menu.paint"}));
 }
 
 struct PopCase {
@@ -106,15 +106,25 @@ struct PopCase {
 
 TEST(WindowStack, PopClosesTheWindowBelowOnlyForTheClosingResultsWhenItAgrees) {
     const PopCase cases[] = {
-        {"close with parent", Window::kCloseWithParent, true, true, 0,
-         {"top.suspend", "top.killTimers"}},
-        {"close all", Window::kCloseAll, true, true, Window::kCloseAll,
-         {"top.suspend", "top.killTimers"}},
-        {"close all refused", Window::kCloseAll, false, false, 7,
+        {"close with parent", Window::kCloseWithParent, true, true, 0, {"top.suspend", "top.killTimers"}},
+        {"close all", Window::kCloseAll, true, true, Window::kCloseAll, {"top.suspend", "top.killTimers"}},
+        {"close all refused",
+         Window::kCloseAll,
+         false,
+         false,
+         7,
          {"top.suspend", "top.killTimers", "below.setScreenSize 640x480", "below.resume"}},
-        {"close with parent refused", Window::kCloseWithParent, false, false, 7,
+        {"close with parent refused",
+         Window::kCloseWithParent,
+         false,
+         false,
+         7,
          {"top.suspend", "top.killTimers", "below.setScreenSize 640x480", "below.resume"}},
-        {"ordinary result", 3, true, false, 7,
+        {"ordinary result",
+         3,
+         true,
+         false,
+         7,
          {"top.suspend", "top.killTimers", "below.setScreenSize 640x480", "below.resume"}},
     };
     for (const PopCase& c : cases) {

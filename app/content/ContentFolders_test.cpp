@@ -135,7 +135,8 @@ TEST_F(ContentFoldersTest, ContentRootsPutTheDeviceRootFirstAndDropCardsWithoutR
     EXPECT_FALSE(isFolder("Gone"));
 
     ContentFolders::skinFolders(roots);
-    EXPECT_EQ(texts(roots), (std::vector<std::string>{"\\OrvalisContent\\Skins", "\\Card\\OrvalisContent\\Skins"}));
+    EXPECT_EQ(texts(roots),
+              (std::vector<std::string>{"\\OrvalisContent\\Skins", "\\Card\\OrvalisContent\\Skins"}));
     EXPECT_TRUE(isFolder("OrvalisContent/Skins"));
     ContentFolders::voiceFolders(roots);
     EXPECT_EQ(roots.size(), 2u);
@@ -165,16 +166,17 @@ TEST_F(ContentFoldersTest, MostFreeSpaceTakesTheFirstOfTheLargest) {
     };
     const Case cases[] = {
         {{}, ""},
-        {{"\\A", "\\B", "\\C"}, "\\B"},         // strictly greater: the earlier of equals wins
+        {{"\\A", "\\B", "\\C"}, "\\B"},  // strictly greater: the earlier of equals wins
         {{"\\C", "\\B"}, "\\C"},
-        {{"\\Z", "\\Z\\x"}, "\\Z"},             // nothing above 0: the first
-        {{"\\Unknown", "\\Z"}, "\\Unknown"},    // unreadable entries are skipped, not chosen
+        {{"\\Z", "\\Z\\x"}, "\\Z"},           // nothing above 0: the first
+        {{"\\Unknown", "\\Z"}, "\\Unknown"},  // unreadable entries are skipped, not chosen
         {{"\\Unknown", "\\A"}, "\\A"},
     };
     for (const Case& c : cases) {
         os::Vector<os::Path> folders;
         for (const std::string& f : c.folders) folders.pushBack(os::Path(FakeStorage::fromUtf8(f)));
-        EXPECT_EQ(text(ContentFolders::mostFreeSpace(folders)), c.expected) << ::testing::PrintToString(c.folders);
+        EXPECT_EQ(text(ContentFolders::mostFreeSpace(folders)), c.expected)
+            << ::testing::PrintToString(c.folders);
     }
 }
 
@@ -186,11 +188,20 @@ TEST_F(ContentFoldersTest, DefaultMapsFolderPrefersNewMapsThenOldMapsThenFreeSpa
         std::string expected;
     };
     const Case cases[] = {
-        {"old maps on both", {"OrvalisContent/Maps/a.ym3", "Card/OrvalisContent/Maps/b.ym3"}, 1, 100,
+        {"old maps on both",
+         {"OrvalisContent/Maps/a.ym3", "Card/OrvalisContent/Maps/b.ym3"},
+         1,
+         100,
          "\\OrvalisContent\\Maps"},
-        {"new map below the second", {"OrvalisContent/Maps/a.ym3", "Card/OrvalisContent/Maps/Europe/b.YM7"}, 100, 1,
+        {"new map below the second",
+         {"OrvalisContent/Maps/a.ym3", "Card/OrvalisContent/Maps/Europe/b.YM7"},
+         100,
+         1,
          "\\Card\\OrvalisContent\\Maps"},
-        {"old map only on the second", {"OrvalisContent/Maps/a.txt", "Card/OrvalisContent/Maps/b.ym3"}, 100, 1,
+        {"old map only on the second",
+         {"OrvalisContent/Maps/a.txt", "Card/OrvalisContent/Maps/b.ym3"},
+         100,
+         1,
          "\\Card\\OrvalisContent\\Maps"},
         {"no maps: most room", {}, 1, 100, "\\Card\\OrvalisContent\\Maps"},
         {"no maps, no room anywhere", {}, 0, 0, "\\OrvalisContent\\Maps"},
@@ -357,8 +368,10 @@ TEST_F(ContentFoldersTest, RemovingTheOtherCacheStaysInsideIt) {
     root_.makeFolder("OrvalisContent");
     root_.makeFolder("OrvalisContent/cache");
     root_.makeFolder("OrvalisContent/cache/sub");
-    ASSERT_EQ(::symlink(outside.hostOf("keep").c_str(), root_.hostOf("OrvalisContent/cache/sub/dir").c_str()), 0);
-    ASSERT_EQ(::symlink(root_.hostOf("precious").c_str(), root_.hostOf("OrvalisContent/cache/file").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.hostOf("keep").c_str(), root_.hostOf("OrvalisContent/cache/sub/dir").c_str()),
+              0);
+    ASSERT_EQ(::symlink(root_.hostOf("precious").c_str(), root_.hostOf("OrvalisContent/cache/file").c_str()),
+              0);
     storage_.free_ = {{"\\Documents", 60 * kMB}};
 
     EXPECT_EQ(text(ContentFolders::cacheFolder()), "\\Documents\\GPS Tracks and Waypoints\\cache");
@@ -377,7 +390,8 @@ TEST_F(ContentFoldersTest, TheOtherCacheIsKeptWhenItHoldsTheChosenOne) {
     ASSERT_TRUE(os::Path::setDocumentsFolder(u"\\OrvalisContent\\cache\\docs"));
     storage_.free_ = {{"\\", 60 * kMB}};
 
-    EXPECT_EQ(text(ContentFolders::cacheFolder()), "\\OrvalisContent\\cache\\docs\\GPS Tracks and Waypoints\\cache");
+    EXPECT_EQ(text(ContentFolders::cacheFolder()),
+              "\\OrvalisContent\\cache\\docs\\GPS Tracks and Waypoints\\cache");
     EXPECT_TRUE(isFolder("OrvalisContent/cache/docs/GPS Tracks and Waypoints/cache"));
     ContentFolders::clearCacheFolder();
 }
@@ -485,9 +499,9 @@ TEST_F(ContentFoldersTest, SkinPackagesComeFromTheCardsThenTheProgramFolder) {
     os::Vector<os::Path> packages;
     packages.pushBack(os::Path(u"\\stale"));
     ContentFolders::findSkinPackages(u"Orvalis.ys2", packages);
-    EXPECT_EQ(texts(packages), (std::vector<std::string>{"\\OrvalisContent\\Skins\\Orvalis.ys2",
-                                                         "\\Card\\OrvalisContent\\Skins\\orvalis.YS2",
-                                                         "\\Orvalis.ys2"}));
+    EXPECT_EQ(texts(packages),
+              (std::vector<std::string>{"\\OrvalisContent\\Skins\\Orvalis.ys2",
+                                        "\\Card\\OrvalisContent\\Skins\\orvalis.YS2", "\\Orvalis.ys2"}));
 }
 
 }  // namespace

@@ -46,16 +46,14 @@ void onFatalError(int) {
 int onOutOfMemory(os::OutOfMemoryInfo* info) {
     Application* application = Application::instance();
     if (application != nullptr && info != nullptr)
-        application->reportOutOfMemory(static_cast<std::int64_t>(info->requestedBytes),
-                                       info->availableBytes);
+        application->reportOutOfMemory(static_cast<std::int64_t>(info->requestedBytes), info->availableBytes);
     return 0;
 }
 
 }  // namespace
 
 ScreenMode screenMode() {
-    return ScreenMode{gPlatformCode.load(), gScreenWidth.load(), gScreenHeight.load(),
-                      gScreenScale.load()};
+    return ScreenMode{gPlatformCode.load(), gScreenWidth.load(), gScreenHeight.load(), gScreenScale.load()};
 }
 
 Application* Application::instance() { return gApplication.load(std::memory_order_acquire); }
@@ -130,8 +128,7 @@ void Application::showStatus(std::int32_t id, const os::String& caption, const o
     if (Window* window = statusWindow()) window->beginStatus(text, caption, flags);
 }
 
-void Application::showStatusValue(std::int32_t id, std::int32_t value,
-                                  const os::StatusFlagsRef& flags) {
+void Application::showStatusValue(std::int32_t id, std::int32_t value, const os::StatusFlagsRef& flags) {
     StatusEntry* entry = statusList_.find(id);
     if (entry == nullptr) return;
     entry->value = value;
@@ -187,27 +184,23 @@ void Application::onSuspend() {
 }
 
 void Application::suspendGps() {
-    if (gpsController_ == nullptr || !gpsController_->isHubRunning() ||
-        gpsController_->isSwitchedOff())
+    if (gpsController_ == nullptr || !gpsController_->isHubRunning() || gpsController_->isSwitchedOff())
         return;
     const std::int32_t policy = gpsPowerPolicy();
-    const bool release =
-        policy == kReleaseGps ||
-        (policy == kReleaseGpsWithoutRoute && (routeManager_ == nullptr || !routeManager_->hasRoute()));
+    const bool release = policy == kReleaseGps || (policy == kReleaseGpsWithoutRoute &&
+                                                   (routeManager_ == nullptr || !routeManager_->hasRoute()));
     if (!release) return;
     gpsController_->switchOnOrHold(GpsController::kBackground);
     gpsReleasedOnSuspend_ = true;
 }
 
 void Application::resumeGps() {
-    if (gpsController_ == nullptr || gpsController_->isHubRunning() ||
-        gpsController_->isSwitchedOff())
+    if (gpsController_ == nullptr || gpsController_->isHubRunning() || gpsController_->isSwitchedOff())
         return;
     gpsController_->switchOffOrResume(GpsController::kBackground);
 }
 
-void Application::reportOutOfMemoryAgain(std::int64_t requestedBytes,
-                                         std::size_t availableBytes) {
+void Application::reportOutOfMemoryAgain(std::int64_t requestedBytes, std::size_t availableBytes) {
     reportOutOfMemory(requestedBytes, availableBytes);
 }
 
@@ -224,8 +217,7 @@ void Application::applyLanguage() {
     // A catalogue that fails to load keeps the one in use; nothing else here
     // depends on it.
     loadTranslations(false);
-    const auto mapLanguage =
-        static_cast<std::uint16_t>(settings::Settings::instance().MapLanguage.get());
+    const auto mapLanguage = static_cast<std::uint16_t>(settings::Settings::instance().MapLanguage.get());
     CurrentMapModule* maps = modules_.find<CurrentMapModule>();
     if (maps != nullptr && maps->map() != nullptr) {
         maps->map()->setLanguage(mapLanguage);
@@ -263,8 +255,7 @@ void Application::deferMessage(std::int32_t id, std::intptr_t parameter) {
 void Application::postDeferredMessages() {
     // Posting may defer again: those wait for the next call.
     os::Vector<DeferredMessage> messages(std::move(deferredMessages_));
-    for (std::uint32_t i = 0; i < messages.size(); ++i)
-        postMessage(messages[i].id, messages[i].parameter);
+    for (std::uint32_t i = 0; i < messages.size(); ++i) postMessage(messages[i].id, messages[i].parameter);
 }
 
 // --- Command line ------------------------------------------------------------------------
@@ -279,8 +270,7 @@ void Application::parseCommandLine(const os::Vector<os::String>& arguments) {
 os::RefPtr<graphics::Surface> Application::screenSurface() {
     if (screenSurface_ == nullptr) {
         Display* display = host().display();
-        const std::int32_t format =
-            display != nullptr ? display->pixelFormat() : graphics::Argb32;
+        const std::int32_t format = display != nullptr ? display->pixelFormat() : graphics::Argb32;
         screenSurface_ = os::RefPtr<graphics::Surface>::adopt(new graphics::Surface(format));
     }
     return screenSurface_;

@@ -174,8 +174,7 @@ protected:
     // The application-thread side of the status entries.
     void showStatus(std::int32_t id, const os::String& caption, const os::String& text,
                     const os::StatusFlagsRef& flags) override;
-    void showStatusValue(std::int32_t id, std::int32_t value,
-                         const os::StatusFlagsRef& flags) override;
+    void showStatusValue(std::int32_t id, std::int32_t value, const os::StatusFlagsRef& flags) override;
     void showStatusText(std::int32_t id, const os::String& text) override;
     void removeStatus(std::int32_t id) override;
 

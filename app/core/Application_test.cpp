@@ -57,12 +57,8 @@ public:
     bool isSwitchedOff() override { return switchedOff; }
     bool isRouteDemoActive() override { return false; }
     bool hasLiveSource() override { return false; }
-    void switchOffOrResume(std::int32_t kind) override {
-        log_.push_back("resume " + std::to_string(kind));
-    }
-    void switchOnOrHold(std::int32_t kind) override {
-        log_.push_back("hold " + std::to_string(kind));
-    }
+    void switchOffOrResume(std::int32_t kind) override { log_.push_back("resume " + std::to_string(kind)); }
+    void switchOnOrHold(std::int32_t kind) override { log_.push_back("hold " + std::to_string(kind)); }
     bool hasSourceFactory(const Service*) override { return false; }
     void addSourceFactory(std::unique_ptr<Service>) override {}
     bool hubRunning = true;
@@ -119,13 +115,11 @@ struct SecondTag {};
 // test; status commands go where the command handler sends them.
 class TestApp final : public Application {
 public:
-    TestApp(Log& log, const ApplicationFactories& factories = {})
-        : Application(factories), log_(log) {}
+    TestApp(Log& log, const ApplicationFactories& factories = {}) : Application(factories), log_(log) {}
 
     os::TrText productName() override { return {u"Orvalis Navigator", nullptr}; }
     void reportOutOfMemory(std::int64_t requested, std::size_t available) override {
-        log_.push_back("reportOutOfMemory " + std::to_string(requested) + " " +
-                       std::to_string(available));
+        log_.push_back("reportOutOfMemory " + std::to_string(requested) + " " + std::to_string(available));
     }
     void checkInstallation() override {}
     void terminate(std::int32_t) override {}
@@ -178,8 +172,7 @@ class StatusWindow final : public Window {
 public:
     StatusWindow(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
     void dimColor(std::uint32_t& colour, std::int32_t) override { colour = 0; }
-    void beginStatus(const os::String& text, const os::String& caption,
-                     const os::StatusFlagsRef&) override {
+    void beginStatus(const os::String& text, const os::String& caption, const os::StatusFlagsRef&) override {
         note("begin " + utf8(caption) + "/" + utf8(text));
     }
     void setStatusValue(std::int32_t value, const os::StatusFlagsRef&) override {
@@ -345,8 +338,7 @@ TEST_F(ApplicationTest, ControlCClosesTheOpenMapAndOtherKeysPassOn) {
     FakeOpener opener;
     auto* maps = static_cast<CurrentMapModule*>(
         app.modules().enter(std::make_unique<CurrentMapModule>(opener, nullptr)));
-    auto* keys = static_cast<KeyActionModule*>(
-        app.modules().enter(std::make_unique<KeyActionModule>(app)));
+    auto* keys = static_cast<KeyActionModule*>(app.modules().enter(std::make_unique<KeyActionModule>(app)));
     ASSERT_TRUE(maps->open(u"atlas", 1, 2));
 
     struct Case {
@@ -354,8 +346,8 @@ TEST_F(ApplicationTest, ControlCClosesTheOpenMapAndOtherKeysPassOn) {
         std::int32_t modifiers;
         bool taken;
     };
-    for (const Case& c : {Case{'C', 0, false}, Case{'C', 6, false}, Case{'C', 4, false},
-                          Case{'D', 2, false}, Case{'C' + 256, 2, false}}) {
+    for (const Case& c : {Case{'C', 0, false}, Case{'C', 6, false}, Case{'C', 4, false}, Case{'D', 2, false},
+                          Case{'C' + 256, 2, false}}) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(keys->dispatch(c.code, c.modifiers), c.taken);
         EXPECT_NE(maps->map(), nullptr);
@@ -403,14 +395,14 @@ TEST_F(ApplicationTest, ANewLanguageReachesTheMapAndTheRoutesBeforeTheMapIsDrawn
     log.clear();
 
     app.applyLanguage();
-    EXPECT_EQ(take(), (Log{"translations", "map language 1031", "hotel types",
-                           "routes language 1031", "flush map view", "redraw map"}));
+    EXPECT_EQ(take(), (Log{"translations", "map language 1031", "hotel types", "routes language 1031",
+                           "flush map view", "redraw map"}));
 
     // The map and the routes follow a later change of the setting.
     settings::Settings::instance().MapLanguage.set(1036);
     app.applyLanguage();
-    EXPECT_EQ(take(), (Log{"translations", "map language 1036", "hotel types",
-                           "routes language 1036", "flush map view", "redraw map"}));
+    EXPECT_EQ(take(), (Log{"translations", "map language 1036", "hotel types", "routes language 1036",
+                           "flush map view", "redraw map"}));
     app.setMapWindow(nullptr);
 }
 
@@ -463,8 +455,8 @@ TEST(ApplicationLifetimeTest, BuildsItsPartsInOrderAndDeletesThemInTheReverseOfT
         EXPECT_EQ(app.modules().find<KeyActionModule>(), nullptr);
         app.fill(log);
     }
-    EXPECT_EQ(log, (Log{"delete gps", "delete first module", "delete second module",
-                        "delete owned", "delete battery", "delete time zones"}));
+    EXPECT_EQ(log, (Log{"delete gps", "delete first module", "delete second module", "delete owned",
+                        "delete battery", "delete time zones"}));
     EXPECT_EQ(Application::instance(), nullptr);
 
     // Factories that build nothing leave their members empty.

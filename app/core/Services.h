@@ -39,8 +39,7 @@ class AtlasAccess : public Service {
 public:
     // The index file of the atlas at the location; withIndex 0 collects the
     // maps without looking at an index.  Empty when the location holds none.
-    virtual void collectAtlas(const os::String& location, std::int32_t withIndex,
-                              os::String& indexPath) = 0;
+    virtual void collectAtlas(const os::String& location, std::int32_t withIndex, os::String& indexPath) = 0;
     // True when the index of the atlas must be built again; mayOpen tells
     // whether the index there may be opened meanwhile.
     virtual bool isOutOfDate(const os::String& location, bool& mayOpen) = 0;

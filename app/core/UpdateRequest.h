@@ -38,8 +38,7 @@ public:
 
     // Registers the request's message with the application; the redraw runs
     // on the application thread.  Both services must outlive the request.
-    UpdateRequest(os::ApplicationBase& application, TimerService& timers,
-                  std::function<void()> redraw);
+    UpdateRequest(os::ApplicationBase& application, TimerService& timers, std::function<void()> redraw);
     // Frees the message and stops a waiting timer.
     ~UpdateRequest();
     UpdateRequest(const UpdateRequest&) = delete;

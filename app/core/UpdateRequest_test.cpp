@@ -17,9 +17,7 @@ namespace {
 // Keeps posted messages until the test delivers them.
 class QueueingApplication final : public os::ApplicationBase {
 public:
-    void postMessage(std::int32_t id, std::intptr_t parameter) override {
-        posted.push_back({id, parameter});
-    }
+    void postMessage(std::int32_t id, std::intptr_t parameter) override { posted.push_back({id, parameter}); }
     // Delivers what was posted so far; the number delivered.
     std::size_t deliver() {
         std::vector<std::pair<std::int32_t, std::intptr_t>> now;

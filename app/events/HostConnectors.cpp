@@ -17,8 +17,8 @@
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingsStorage.h"
 #include "base/system/Exception.h"
-#include "base/text/CharClass.h"
 #include "base/system/Geo.h"
+#include "base/text/CharClass.h"
 #include "settings/Settings.h"
 
 namespace app {
@@ -74,7 +74,8 @@ void HostRouteCommandRelay::onStartRoute(HostStartRouteEvent& event) {
     // A point the host names must be a place: anything else (NaN, infinities,
     // latitudes past the poles) would reach the route calculation as a point
     // at the clamps or at 0,0.
-    if (os::geo::isOnEarth(event.longitude, event.latitude)) request({kStartRoute, event.longitude, event.latitude});
+    if (os::geo::isOnEarth(event.longitude, event.latitude))
+        request({kStartRoute, event.longitude, event.latitude});
 }
 
 void HostRouteCommandRelay::onClearRoute(HostClearRouteEvent&) {
@@ -84,7 +85,8 @@ void HostRouteCommandRelay::onClearRoute(HostClearRouteEvent&) {
 }
 
 void HostRouteCommandRelay::onRouteToPoint(HostRouteToPointEvent& event) {
-    if (os::geo::isOnEarth(event.longitude, event.latitude)) request({kRouteToPoint, event.longitude, event.latitude});
+    if (os::geo::isOnEarth(event.longitude, event.latitude))
+        request({kRouteToPoint, event.longitude, event.latitude});
 }
 
 void HostRouteCommandRelay::onHostQuitting(ApplicationQuittingEvent&) { ready_ = false; }
@@ -100,7 +102,8 @@ void HostRouteCommandRelay::execute(const Pending& command) {
     try {
         RouteManager* routes = program_.routeManager();
         if (routes == nullptr) return;
-        const RoutePlanPoint point(os::Point{os::geo::degreesToUnits(command.x), os::geo::degreesToUnits(command.y)});
+        const RoutePlanPoint point(
+            os::Point{os::geo::degreesToUnits(command.x), os::geo::degreesToUnits(command.y)});
         switch (command.command) {
         case kStartRoute:
             routes->startCalculation(point);
@@ -123,7 +126,8 @@ void HostRouteCommandRelay::execute(const Pending& command) {
 
 // --- HostRouteReporter -----------------------------------------------------------
 
-HostRouteReporter::HostRouteReporter(HostProgram& program, HostIntegration& host) : HostConnector(program, host) {
+HostRouteReporter::HostRouteReporter(HostProgram& program, HostIntegration& host)
+    : HostConnector(program, host) {
     fromApplication(&HostRouteReporter::onReady);
     fromApplication(&HostRouteReporter::onQuitting);
 }
@@ -393,7 +397,9 @@ void HostCommandConnector::onClockFormat(HostClockFormatEvent& event) {
     }
 }
 
-void HostCommandConnector::onGestures(HostGesturesEvent& event) { program_.setGesturesEnabled(event.value == 0); }
+void HostCommandConnector::onGestures(HostGesturesEvent& event) {
+    program_.setGesturesEnabled(event.value == 0);
+}
 
 void HostCommandConnector::onRepeatPrompt(HostRepeatPromptEvent&) {
     if (!ready_) return;

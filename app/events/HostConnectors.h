@@ -214,7 +214,9 @@ private:
     class PageHandler final : public os::Functor {
     public:
         explicit PageHandler(HostCommandConnector& owner) : owner_(owner) {}
-        void invoke(std::int32_t, std::intptr_t page) override { owner_.showPage(static_cast<std::int32_t>(page)); }
+        void invoke(std::int32_t, std::intptr_t page) override {
+            owner_.showPage(static_cast<std::int32_t>(page));
+        }
 
     private:
         HostCommandConnector& owner_;

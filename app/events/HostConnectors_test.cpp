@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -62,8 +62,12 @@ public:
     void reportPosition(const GpsFix& fix) override { log_.push_back("host position " + fixText(fix)); }
     void fixGained(const GpsFix& fix) override { log_.push_back("host gained " + fixText(fix)); }
     void fixLost(const GpsFix& fix) override { log_.push_back("host lost " + fixText(fix)); }
-    void languageChanged(std::uint16_t language) override { log_.push_back("host language " + std::to_string(language)); }
-    void mapWindowNotice(std::int32_t value) override { log_.push_back("host mapWindow " + std::to_string(value)); }
+    void languageChanged(std::uint16_t language) override {
+        log_.push_back("host language " + std::to_string(language));
+    }
+    void mapWindowNotice(std::int32_t value) override {
+        log_.push_back("host mapWindow " + std::to_string(value));
+    }
     void keyClick() override { log_.push_back("host keyClick"); }
     void reportMute(bool muted, std::int32_t first) override {
         log_.push_back("host mute " + std::to_string(muted) + " " + std::to_string(first));
@@ -122,7 +126,9 @@ public:
     bool isSwitchedOff() override { return false; }
     bool isRouteDemoActive() override { return demo; }
     bool hasLiveSource() override { return live; }
-    void switchOffOrResume(std::int32_t kind) override { log_.push_back("gps resume " + std::to_string(kind)); }
+    void switchOffOrResume(std::int32_t kind) override {
+        log_.push_back("gps resume " + std::to_string(kind));
+    }
     void switchOnOrHold(std::int32_t kind) override { log_.push_back("gps hold " + std::to_string(kind)); }
     bool hasSourceFactory(const Service*) override { return false; }
     void addSourceFactory(std::unique_ptr<Service>) override {}
@@ -217,7 +223,9 @@ public:
         else
             log_.push_back("post " + std::to_string(id) + " " + std::to_string(parameter));
     }
-    std::int32_t registerMessage(os::Functor* handler) override { return application.registerMessage(handler); }
+    std::int32_t registerMessage(os::Functor* handler) override {
+        return application.registerMessage(handler);
+    }
     void unregisterMessage(std::int32_t& id) override {
         ++unregistered;
         application.unregisterMessage(id);
@@ -348,9 +356,10 @@ TEST_F(HostConnectorsTest, TheConnectorsSubscribeWithTheModuleAndLeaveWithIt) {
     EXPECT_EQ(host.events().observerCount(ApplicationQuittingEvent::staticClassId()), 1);
 
     connectors.reset();
-    for (std::uint32_t id : {ApplicationReadyEvent::staticClassId(), ApplicationQuittingEvent::staticClassId(),
-                             MainWindowShownEvent::staticClassId(), ApplicationExitEvent::staticClassId(),
-                             ApplicationShutdownEvent::staticClassId()})
+    for (std::uint32_t id :
+         {ApplicationReadyEvent::staticClassId(), ApplicationQuittingEvent::staticClassId(),
+          MainWindowShownEvent::staticClassId(), ApplicationExitEvent::staticClassId(),
+          ApplicationShutdownEvent::staticClassId()})
         EXPECT_EQ(program.events().observerCount(id), 0) << id;
     for (std::uint32_t id : {HostQuitEvent::staticClassId(), HostStartRouteEvent::staticClassId(),
                              HostWipeDataEvent::staticClassId(), HostMuteEvent::staticClassId(),
@@ -424,9 +433,9 @@ TEST_F(HostConnectorsTest, RoutePointsThatAreNoPlaceAreDropped) {
         double latitude;
         bool runs;
     } points[] = {
-        {180.0, -90.0, true},   {-180.0, 90.0, true}, {std::nan(""), 10.0, false}, {10.0, std::nan(""), false},
-        {inf, 0.0, false},      {0.0, -inf, false},   {180.5, 0.0, false},         {0.0, 90.5, false},
-        {-1e9, 0.0, false},
+        {180.0, -90.0, true},        {-180.0, 90.0, true}, {std::nan(""), 10.0, false},
+        {10.0, std::nan(""), false}, {inf, 0.0, false},    {0.0, -inf, false},
+        {180.5, 0.0, false},         {0.0, 90.5, false},   {-1e9, 0.0, false},
     };
     // Waiting for readiness or at once: neither keeps a point that is no place.
     for (bool ready : {false, true}) {
@@ -443,7 +452,8 @@ TEST_F(HostConnectorsTest, RoutePointsThatAreNoPlaceAreDropped) {
             if (ready)
                 kept = takeRouteCommands().size();
             else
-                for (const HostRouteCommandRelay::Pending& c : relay->pending()) kept += c.command != 2 ? 1 : 0;
+                for (const HostRouteCommandRelay::Pending& c : relay->pending())
+                    kept += c.command != 2 ? 1 : 0;
             EXPECT_EQ(kept, p.runs ? 2u : 0u) << p.longitude << "," << p.latitude << " ready " << ready;
             if (!ready) fromHost<HostClearRouteEvent>();
         }
@@ -455,8 +465,14 @@ TEST(HostDegrees, DegreesBecomeMapUnitsClampedAtTheEnds) {
     const struct {
         double degrees;
         std::int32_t units;
-    } cases[] = {{0.0, 0},           {90.0, 536870912}, {-90.0, -536870912}, {180.0, 1073741824},
-                 {-180.0, -1073741824}, {360.0, INT32_MAX}, {1e9, INT32_MAX},   {-1e9, INT32_MIN},
+    } cases[] = {{0.0, 0},
+                 {90.0, 536870912},
+                 {-90.0, -536870912},
+                 {180.0, 1073741824},
+                 {-180.0, -1073741824},
+                 {360.0, INT32_MAX},
+                 {1e9, INT32_MAX},
+                 {-1e9, INT32_MIN},
                  {std::nan(""), 0}};
     for (const auto& c : cases) EXPECT_EQ(os::geo::degreesToUnits(c.degrees), c.units) << c.degrees;
 }
@@ -479,8 +495,9 @@ TEST_F(HostConnectorsTest, RouteNoticesReachTheHostBetweenReadinessAndQuitting) 
     program.routes.hasPoint = false;
     listener->onRouteChanged();
     listener->onRouteAdvanced(2, 0);
-    EXPECT_EQ(take(), (Log{"host routeNotice 12.5,48.25", "host routeNotice2 7 12.5,48.25", "host clearedSet 1 0",
-                           "host clearedUnset 0 0", "host routeNotice none", "host routeNotice2 2 none"}));
+    EXPECT_EQ(take(),
+              (Log{"host routeNotice 12.5,48.25", "host routeNotice2 7 12.5,48.25", "host clearedSet 1 0",
+                   "host clearedUnset 0 0", "host routeNotice none", "host routeNotice2 2 none"}));
 
     fromApp<ApplicationQuittingEvent>();
     EXPECT_EQ(program.routes.listener, nullptr);
@@ -533,11 +550,11 @@ TEST_F(HostConnectorsTest, OnlyChangesOfValidityAreReported) {
         GpsFix fix;
         const char* expected;  // "" for nothing
     } steps[] = {
-        {fixOf(2), ""},                                            // 2D is no position for the host
-        {fixOf(3), "host gained mode 3 flags 800"},                // the first valid fix
-        {fixOf(5), ""},                                            // stays valid
-        {fixOf(3, false), "host lost mode 3 flags 0"},             // mode not known
-        {fixOf(9), ""},                                            // stays invalid
+        {fixOf(2), ""},                                 // 2D is no position for the host
+        {fixOf(3), "host gained mode 3 flags 800"},     // the first valid fix
+        {fixOf(5), ""},                                 // stays valid
+        {fixOf(3, false), "host lost mode 3 flags 0"},  // mode not known
+        {fixOf(9), ""},                                 // stays invalid
         {fixOf(5), "host gained mode 5 flags 800"},
         {fixOf(4), "host lost mode 4 flags 800"},
     };
@@ -617,7 +634,8 @@ TEST_F(HostConnectorsTest, AVolumeOutsideTheProgramsRangeIsStoredAtItsEnd) {
     const struct {
         std::int32_t value;
         std::uint32_t stored;
-    } volumes[] = {{0, 0}, {37, 37}, {65535, 65535}, {65536, 65535}, {INT32_MAX, 65535}, {-1, 0}, {INT32_MIN, 0}};
+    } volumes[] = {{0, 0},  {37, 37},      {65535, 65535}, {65536, 65535}, {INT32_MAX, 65535},
+                   {-1, 0}, {INT32_MIN, 0}};
     for (const auto& c : volumes) {
         fromHost(HostVolumeEvent(c.value));
         EXPECT_EQ(program.settings().LastSoundVolume.get(), c.stored) << c.value;
@@ -696,8 +714,12 @@ TEST_F(HostConnectorsTest, APageOpensThroughTheConnectorsOwnMessageAfterTheMapWi
     const struct {
         std::int32_t page;
         Log expected;
-    } pages[] = {{1, {"post 19 0"}},          {2, {"window mainMenu"}}, {3, {"window findMenu"}},
-                 {4, {"post 20 0"}},          {5, {"window cursor 14"}}, {6, {}},
+    } pages[] = {{1, {"post 19 0"}},
+                 {2, {"window mainMenu"}},
+                 {3, {"window findMenu"}},
+                 {4, {"post 20 0"}},
+                 {5, {"window cursor 14"}},
+                 {6, {}},
                  {0, {}}};
     for (const auto& c : pages) {
         fromHost(HostShowPageEvent(c.page));
@@ -715,16 +737,18 @@ class HostDataWipeTest : public HostConnectorsTest {
 protected:
     void SetUp() override {
         HostConnectorsTest::SetUp();
-        for (const char* folder : {"Documents", "Documents/GPS Tracks and Waypoints", "OrvalisContent",
-                                   "OrvalisContent/Maps", "OrvalisContent/Download", "OrvalisContent/Voices", "Card",
-                                   "Card/OrvalisContent", "Card/OrvalisContent/maps.old", "Card/OrvalisContent/Skins"})
+        for (const char* folder :
+             {"Documents", "Documents/GPS Tracks and Waypoints", "OrvalisContent", "OrvalisContent/Maps",
+              "OrvalisContent/Download", "OrvalisContent/Voices", "Card", "Card/OrvalisContent",
+              "Card/OrvalisContent/maps.old", "Card/OrvalisContent/Skins"})
             program.root.makeFolder(folder);
         ASSERT_TRUE(os::Path::setDocumentsFolder(u"\\Documents"));
         ContentFolders::setStorage(&cards_);
-        for (const char* file : {"Documents/GPS Tracks and Waypoints/trip.gpx", "OrvalisContent/Maps/atlas.map",
-                                 "OrvalisContent/Download/part.bin", "OrvalisContent/Voices/v.zip",
-                                 "OrvalisContent/notes.txt", "Card/OrvalisContent/maps.old/a.map",
-                                 "Card/OrvalisContent/Skins/s.zip", "Card/OrvalisContent/keep.txt"})
+        for (const char* file :
+             {"Documents/GPS Tracks and Waypoints/trip.gpx", "OrvalisContent/Maps/atlas.map",
+              "OrvalisContent/Download/part.bin", "OrvalisContent/Voices/v.zip", "OrvalisContent/notes.txt",
+              "Card/OrvalisContent/maps.old/a.map", "Card/OrvalisContent/Skins/s.zip",
+              "Card/OrvalisContent/keep.txt"})
             program.root.writeFile(file, "x");
     }
     void TearDown() override {

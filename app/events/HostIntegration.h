@@ -87,20 +87,32 @@ struct HostValueEvent : os::TypedEvent<Derived> {
     std::int32_t value;
 };
 // 0 mutes, 1 unmutes.
-struct HostMuteEvent : HostValueEvent<HostMuteEvent> { using HostValueEvent::HostValueEvent; };
-struct HostVolumeEvent : HostValueEvent<HostVolumeEvent> { using HostValueEvent::HostValueEvent; };
+struct HostMuteEvent : HostValueEvent<HostMuteEvent> {
+    using HostValueEvent::HostValueEvent;
+};
+struct HostVolumeEvent : HostValueEvent<HostVolumeEvent> {
+    using HostValueEvent::HostValueEvent;
+};
 struct HostSoundStepEvent : os::TypedEvent<HostSoundStepEvent> {};
 struct HostZoomInEvent : os::TypedEvent<HostZoomInEvent> {};
 struct HostZoomOutEvent : os::TypedEvent<HostZoomOutEvent> {};
 // Pages 1 to 5.
-struct HostShowPageEvent : HostValueEvent<HostShowPageEvent> { using HostValueEvent::HostValueEvent; };
+struct HostShowPageEvent : HostValueEvent<HostShowPageEvent> {
+    using HostValueEvent::HostValueEvent;
+};
 struct HostKeepVisibleEvent : os::TypedEvent<HostKeepVisibleEvent> {};
 // The low 16 bits: a language id.
-struct HostLanguageEvent : HostValueEvent<HostLanguageEvent> { using HostValueEvent::HostValueEvent; };
+struct HostLanguageEvent : HostValueEvent<HostLanguageEvent> {
+    using HostValueEvent::HostValueEvent;
+};
 // 0: 24-hour clock.
-struct HostClockFormatEvent : HostValueEvent<HostClockFormatEvent> { using HostValueEvent::HostValueEvent; };
+struct HostClockFormatEvent : HostValueEvent<HostClockFormatEvent> {
+    using HostValueEvent::HostValueEvent;
+};
 // 0: gestures on.
-struct HostGesturesEvent : HostValueEvent<HostGesturesEvent> { using HostValueEvent::HostValueEvent; };
+struct HostGesturesEvent : HostValueEvent<HostGesturesEvent> {
+    using HostValueEvent::HostValueEvent;
+};
 struct HostRepeatPromptEvent : os::TypedEvent<HostRepeatPromptEvent> {};
 struct HostShowWindowEvent : os::TypedEvent<HostShowWindowEvent> {};
 struct HostHideWindowEvent : os::TypedEvent<HostHideWindowEvent> {};

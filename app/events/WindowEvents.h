@@ -38,16 +38,14 @@ struct KeyUpEvent : os::TypedEvent<KeyUpEvent, KeyEvent> {
 // A typed character; its modifiers carry 8 besides Control and Shift.
 struct CharEvent : os::TypedEvent<CharEvent> {
     static constexpr std::int32_t kCharacterFlag = 8;
-    CharEvent(char16_t character, std::int32_t modifiers)
-        : character(character), modifiers(modifiers) {}
+    CharEvent(char16_t character, std::int32_t modifiers) : character(character), modifiers(modifiers) {}
     char16_t character;
     std::int32_t modifiers;
 };
 
 // A request another start of the program handed over.
 struct InstanceCommandEvent : os::TypedEvent<InstanceCommandEvent> {
-    InstanceCommandEvent(std::uint32_t command, const os::ByteBuffer& data)
-        : command(command), data(data) {}
+    InstanceCommandEvent(std::uint32_t command, const os::ByteBuffer& data) : command(command), data(data) {}
     std::uint32_t command;
     os::ByteBuffer data;
 };
@@ -88,8 +86,7 @@ struct SecondaryUpEvent : os::TypedEvent<SecondaryUpEvent, PointerEvent> {
 };
 struct SecondaryMoveEvent : os::TypedEvent<SecondaryMoveEvent, PointerEvent> {
     using TypedEvent::TypedEvent;
-    static void postTo(os::EventQueue& queue, SecondaryMoveEvent* copy,
-                       os::EventDispatcher* source) {
+    static void postTo(os::EventQueue& queue, SecondaryMoveEvent* copy, os::EventDispatcher* source) {
         queue.postMove(copy, source, SecondaryDownEvent::staticClassId());
     }
 };
@@ -99,8 +96,7 @@ struct WindowResizedEvent : os::TypedEvent<WindowResizedEvent> {
     std::int32_t width;
     std::int32_t height;
     // Only the last of a storm of sizes matters.
-    static void postTo(os::EventQueue& queue, WindowResizedEvent* copy,
-                       os::EventDispatcher* source) {
+    static void postTo(os::EventQueue& queue, WindowResizedEvent* copy, os::EventDispatcher* source) {
         queue.postSize(copy, source);
     }
 };
@@ -117,8 +113,7 @@ struct WindowDeactivatedEvent : os::TypedEvent<WindowDeactivatedEvent> {};
 struct CloseRequestEvent : os::TypedEvent<CloseRequestEvent> {};
 
 struct ApplicationMessageEvent : os::TypedEvent<ApplicationMessageEvent> {
-    ApplicationMessageEvent(std::int32_t id, std::intptr_t parameter)
-        : id(id), parameter(parameter) {}
+    ApplicationMessageEvent(std::int32_t id, std::intptr_t parameter) : id(id), parameter(parameter) {}
     std::int32_t id;
     std::intptr_t parameter;
 };

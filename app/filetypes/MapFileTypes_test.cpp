@@ -45,8 +45,8 @@ TEST_F(MapFileTypesTest, AFreshRegistryGetsAllFiveTypes) {
         const char16_t* className;
         const char16_t* description;
     } rows[] = {
-        {u".img", u"imgfile", u"IMG map"},        {u".ym2", u"ym2file", u"Orvalis map"},
-        {u".ym3", u"ym3file", u"Orvalis atlas"},  {u".ym7", u"ym7file", u"Orvalis atlas"},
+        {u".img", u"imgfile", u"IMG map"},       {u".ym2", u"ym2file", u"Orvalis map"},
+        {u".ym3", u"ym3file", u"Orvalis atlas"}, {u".ym7", u"ym7file", u"Orvalis atlas"},
         {u".ytx", u"ytxfile", u"Orvalis map"},
     };
     for (const auto& row : rows) {
@@ -54,7 +54,8 @@ TEST_F(MapFileTypesTest, AFreshRegistryGetsAllFiveTypes) {
         const std::u16string cls = row.className;
         EXPECT_EQ(cls, defaultOf(row.extension));
         EXPECT_EQ(std::u16string(row.description), defaultOf(cls));
-        EXPECT_EQ(u"\"\\Program Files\\Orvalis\\orvalis.exe\" \"%1\"", defaultOf(cls + u"\\Shell\\Open\\Command"));
+        EXPECT_EQ(u"\"\\Program Files\\Orvalis\\orvalis.exe\" \"%1\"",
+                  defaultOf(cls + u"\\Shell\\Open\\Command"));
         EXPECT_EQ(u"\\Program Files\\Orvalis\\orvalis.exe,-0", defaultOf(cls + u"\\DefaultIcon"));
     }
 }
@@ -65,7 +66,8 @@ TEST_F(MapFileTypesTest, OurOwnTypesFollowTheProgramToAnotherFolder) {
     registerMapFileTypes(kProgram);
     EXPECT_EQ(u"ym3file", defaultOf(u".ym3"));
     EXPECT_EQ(u"Atlas renamed by the user", defaultOf(u"ym3file"));
-    EXPECT_EQ(u"\"\\Program Files\\Orvalis\\orvalis.exe\" \"%1\"", defaultOf(u"ym3file\\Shell\\Open\\Command"));
+    EXPECT_EQ(u"\"\\Program Files\\Orvalis\\orvalis.exe\" \"%1\"",
+              defaultOf(u"ym3file\\Shell\\Open\\Command"));
     EXPECT_EQ(u"\\Program Files\\Orvalis\\orvalis.exe,-0", defaultOf(u"ym3file\\DefaultIcon"));
 }
 
@@ -84,7 +86,8 @@ TEST_F(MapFileTypesTest, AnotherProgramsClassIsNotTakenOver) {
     EXPECT_EQ(u"<missing>", defaultOf(u"imgfile"));
 
     EXPECT_EQ(u"textmaps", defaultOf(u".ytx"));
-    EXPECT_EQ(u"\"\\Program Files\\Orvalis\\orvalis.exe\" \"%1\"", defaultOf(u"textmaps\\Shell\\Open\\Command"));
+    EXPECT_EQ(u"\"\\Program Files\\Orvalis\\orvalis.exe\" \"%1\"",
+              defaultOf(u"textmaps\\Shell\\Open\\Command"));
     EXPECT_EQ(u"\\Program Files\\Orvalis\\orvalis.exe,-0", defaultOf(u"textmaps\\DefaultIcon"));
 
     // The other types are the program's own.

@@ -31,7 +31,8 @@ const std::string& deviceRoot() {
 }
 
 void removeDeviceRoot() {
-    for (const char* name : {"/registry.dat", "/registry.dat.tmp"}) std::remove((deviceRoot() + name).c_str());
+    for (const char* name : {"/registry.dat", "/registry.dat.tmp"})
+        std::remove((deviceRoot() + name).c_str());
     rmdir(deviceRoot().c_str());
 }
 

@@ -51,8 +51,7 @@ void FixDispatcher::disconnectHub(GpsSourceHub& hub) {
 
 // --- Subscriptions --------------------------------------------------------------------
 
-void FixDispatcher::subscribe(FixListener* listener, float priority, std::int32_t stream,
-                              bool sendNow) {
+void FixDispatcher::subscribe(FixListener* listener, float priority, std::int32_t stream, bool sendNow) {
     if (listener == nullptr || (stream != kFastStream && stream != kCompleteStream)) return;
     os::MutexLock guard(lock_);
     for (const FixSubscription& entry : subscriptions_)
@@ -222,9 +221,8 @@ void FixDispatcher::runHoldFilter(const GpsFix& fix, std::uint32_t now) {
             holdState_ = 1;
             break;
         }
-        if (refTick_ != 0 &&
-            !(os::geo::distanceDegrees(fix.longitude, fix.latitude, refLongitude_, refLatitude_) >=
-              kSettleDistanceM))
+        if (refTick_ != 0 && !(os::geo::distanceDegrees(fix.longitude, fix.latitude, refLongitude_,
+                                                        refLatitude_) >= kSettleDistanceM))
             break;
         // Still ahead, measured on the wrapping counter.
         if (static_cast<std::int32_t>(settleDeadline_ - now) > 0) break;

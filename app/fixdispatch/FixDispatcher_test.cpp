@@ -339,7 +339,8 @@ TEST_F(FixDispatcherTest, ReceiverTimesAreWithheldUntilTheTenthChangeThenPassUnc
         EXPECT_EQ(listener.fixes[i].dateTime.year, 0) << i;
         EXPECT_TRUE(listener.fixes[i].has(GpsFix::kPositionValid)) << i;
     }
-    EXPECT_EQ(listener.fixes[10].flags, GpsFix::kDateTimeValid | GpsFix::kPositionValid | GpsFix::kFixModeValid);
+    EXPECT_EQ(listener.fixes[10].flags,
+              GpsFix::kDateTimeValid | GpsFix::kPositionValid | GpsFix::kFixModeValid);
     EXPECT_EQ(listener.fixes[10].dateTime.toUnixTime(), 1700000010u);
     EXPECT_TRUE(dispatcher.isReceiverClockUsable());
 

@@ -50,8 +50,8 @@ public:
     // An earlier registration of the listener is replaced.  The empty source
     // name is the hub's current source; with sendNow the listener is sent
     // the source's status text, fix and satellites at once.
-    virtual void addListener(GpsSourceListener* listener, const os::String& sourceName,
-                             std::int32_t mask, bool sendNow) = 0;
+    virtual void addListener(GpsSourceListener* listener, const os::String& sourceName, std::int32_t mask,
+                             bool sendNow) = 0;
     virtual void removeListener(GpsSourceListener* listener) = 0;
 };
 

@@ -23,15 +23,12 @@ namespace {
 // show it while start-up keeps the application thread busy.
 constexpr std::uint32_t kSplashFramePauseMs = 10;
 
-std::int32_t colourDepth(std::int32_t pixelFormat) {
-    return pixelFormat == Display::kFormat32 ? 32 : 16;
-}
+std::int32_t colourDepth(std::int32_t pixelFormat) { return pixelFormat == Display::kFormat32 ? 32 : 16; }
 
 // Releases the main window's surface lock on every way out.
 class SurfaceLock {
 public:
-    SurfaceLock(NativeWindow& window, WindowSurface* surface)
-        : window_(window), surface_(surface) {}
+    SurfaceLock(NativeWindow& window, WindowSurface* surface) : window_(window), surface_(surface) {}
     ~SurfaceLock() {
         if (surface_ != nullptr) window_.unlockSurface();
     }
@@ -74,8 +71,7 @@ void ApplicationHost::start() {
         hostConnections_->addQueued<&ApplicationHost::onDeviceRemoved>(source, inputQueue_);
         hostConnections_->addQueued<&ApplicationHost::onInstanceCommand>(source, inputQueue_);
     }
-    hostConnections_->addQueued<&ApplicationHost::onApplicationMessage>(*messageSource_,
-                                                                       messageQueue_);
+    hostConnections_->addQueued<&ApplicationHost::onApplicationMessage>(*messageSource_, messageQueue_);
     hostConnections_->addQueued<&ApplicationHost::onTimer>(timerThread_->events(), timerQueue_);
 
     Display* display = platform != nullptr ? platform->display() : nullptr;
@@ -118,10 +114,8 @@ NativeWindow* ApplicationHost::mainWindow() const {
     return display_ != nullptr ? display_->mainWindow() : nullptr;
 }
 
-void ApplicationHost::setWindowRect(std::int32_t x, std::int32_t y, std::int32_t width,
-                                    std::int32_t height) {
-    if (NativeWindow* window = mainWindow())
-        window->setBounds(os::Rect(x, y, x + width, y + height));
+void ApplicationHost::setWindowRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    if (NativeWindow* window = mainWindow()) window->setBounds(os::Rect(x, y, x + width, y + height));
 }
 
 NativeWindow::Bounds ApplicationHost::windowRect() {
@@ -159,8 +153,7 @@ void ApplicationHost::hideMainWindow() {
 
 void ApplicationHost::attachDisplay(Display* display) {
     display_ = display;
-    if (windowConnections_ == nullptr)
-        windowConnections_ = std::make_unique<os::EventConnections>(this);
+    if (windowConnections_ == nullptr) windowConnections_ = std::make_unique<os::EventConnections>(this);
     windowConnections_->clear();
     if (NativeWindow* window = mainWindow()) {
         os::EventDispatcher& source = window->eventDispatcher();
@@ -181,8 +174,7 @@ void ApplicationHost::attachDisplay(Display* display) {
     switchTracker(display);
     if (display != nullptr) {
         const Display::Metrics metrics = display->metrics();
-        application_.onScreenModeChanged(metrics.width, metrics.height,
-                                         colourDepth(display->pixelFormat()));
+        application_.onScreenModeChanged(metrics.width, metrics.height, colourDepth(display->pixelFormat()));
     }
 }
 
@@ -432,8 +424,7 @@ bool ApplicationHost::isSurfaceReady() {
 }
 
 bool ApplicationHost::hasPendingPointerInput() {
-    return mainWindowQueue_.hasQueued(PointerMoveEvent::staticClassId(),
-                                      PointerUpEvent::staticClassId());
+    return mainWindowQueue_.hasQueued(PointerMoveEvent::staticClassId(), PointerUpEvent::staticClassId());
 }
 
 void ApplicationHost::bindSceneSurface() {

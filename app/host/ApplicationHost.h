@@ -78,8 +78,7 @@ public:
     // Undoes start; a second call finds nothing to do.
     virtual void stop();
     // Moves the main window to (x, y) - (x + width, y + height).
-    virtual void setWindowRect(std::int32_t x, std::int32_t y, std::int32_t width,
-                               std::int32_t height);
+    virtual void setWindowRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
     virtual NativeWindow::Bounds windowRect();
     virtual NativeWindow::Scale coordinateScale();
     // Applies the size (when it differs, or always when forced): the

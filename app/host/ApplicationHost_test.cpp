@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <mutex>
-#include <utility>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/base/ApplicationBase.h"
@@ -34,9 +34,7 @@ using Log = std::vector<std::string>;
 constexpr std::uint8_t kNamedKey = 1;
 
 // Key values as windows get them: kind low, code high.
-std::string key(std::uint8_t kind, std::uint8_t code) {
-    return std::to_string(kind | (code << 8));
-}
+std::string key(std::uint8_t kind, std::uint8_t code) { return std::to_string(kind | (code << 8)); }
 
 class ApplicationHostTest : public HostTest {
 protected:
@@ -84,18 +82,27 @@ TEST_F(ApplicationHostTest, OnlyTheReleaseOfTheKeyWhosePressReachedTheWindowsIsD
     };
     const Case cases[] = {
         {"a press taken by a key action leaves its release unseen",
-         [&] { press(0, 'K'); release(0, 'K'); },
+         [&] {
+             press(0, 'K');
+             release(0, 'K');
+         },
          {}},
         {"after two presses only the second one's release counts",
-         [&] { press(0, 'A', 2); press(0, 'B'); release(0, 'A'); release(0, 'B', 4); },
+         [&] {
+             press(0, 'A', 2);
+             press(0, 'B');
+             release(0, 'A');
+             release(0, 'B', 4);
+         },
          {"map.keyBinding " + key(0, 'A') + " 1 2", "map.keyDown " + key(0, 'A'),
           "map.keyBinding " + key(0, 'B') + " 1 0", "map.keyDown " + key(0, 'B'),
           "map.keyBinding " + key(0, 'B') + " 0 4", "map.keyUp " + key(0, 'B')}},
-        {"a release without a press is ignored",
-         [&] { release(0, 'A'); },
-         {}},
+        {"a release without a press is ignored", [&] { release(0, 'A'); }, {}},
         {"a named key keeps its kind in the low byte",
-         [&] { press(kNamedKey, 3); release(kNamedKey, 3); },
+         [&] {
+             press(kNamedKey, 3);
+             release(kNamedKey, 3);
+         },
          {"map.keyBinding " + key(kNamedKey, 3) + " 1 0", "map.keyDown " + key(kNamedKey, 3),
           "map.keyBinding " + key(kNamedKey, 3) + " 0 0", "map.keyUp " + key(kNamedKey, 3)}},
     };
@@ -118,9 +125,9 @@ TEST_F(ApplicationHostTest, ABindingTakesTheKeyBeforeTheWindowsOwnKeyHandling) {
     CharEvent character(u'q', CharEvent::kCharacterFlag);
     raiseOnPlatform(character);
     pump();
-    EXPECT_EQ(takeWindowLog(), (Log{"map.keyBinding " + key(0, 'Q') + " 1 0",
-                                    "map.keyBinding " + key(0, 'Q') + " 0 0",
-                                    "map.keyBinding " + key(0, 'q') + " 1 8"}));
+    EXPECT_EQ(takeWindowLog(),
+              (Log{"map.keyBinding " + key(0, 'Q') + " 1 0", "map.keyBinding " + key(0, 'Q') + " 0 0",
+                   "map.keyBinding " + key(0, 'q') + " 1 8"}));
     EXPECT_EQ(app.inputs - inputsBefore, 3);
     app.windowStack().clear();
 }
@@ -131,8 +138,8 @@ TEST_F(ApplicationHostTest, CharactersReachTheWindowAsTheirLowByteForBindingsAnd
     CharEvent character(u'\u4E2D', CharEvent::kCharacterFlag | 4);
     raiseOnPlatform(character);
     pump();
-    EXPECT_EQ(takeWindowLog(), (Log{"map.keyBinding " + key(0, 0x2D) + " 1 12",
-                                    "map.charInput " + std::to_string(0x4E2D)}));
+    EXPECT_EQ(takeWindowLog(),
+              (Log{"map.keyBinding " + key(0, 0x2D) + " 1 12", "map.charInput " + std::to_string(0x4E2D)}));
     app.windowStack().clear();
 }
 
@@ -197,8 +204,7 @@ TEST_F(ApplicationHostTest, HelpDeviceRemovalAndInstanceRequestsReachTheApplicat
     InstanceCommandEvent request(54, bytes);
     raiseOnPlatform(request);
     EXPECT_EQ(pump(), 3);
-    EXPECT_EQ(app.takeLog(),
-              (Log{"handleCommand -19 0", "handleCommand -22 1", "onInstanceMessage 54 6"}));
+    EXPECT_EQ(app.takeLog(), (Log{"handleCommand -19 0", "handleCommand -22 1", "onInstanceMessage 54 6"}));
 }
 
 TEST_F(ApplicationHostTest, ACloseRequestGoesToTheTopWindowAsTheCloseCommand) {
@@ -246,12 +252,14 @@ TEST_F(ApplicationHostTest, HandlersDropWhatTheApplicationThrows) {
 
 TEST_F(ApplicationHostTest, ActivationResumesOnceAndDeactivationSuspendsOnce) {
     std::int32_t resumed = 0, suspended = 0;
-    os::EventHandler<ApplicationResumedEvent> onResumed(
-        &app.events(), &resumed,
-        [](void* c, ApplicationResumedEvent&) { ++*static_cast<int*>(c); });
-    os::EventHandler<ApplicationSuspendedEvent> onSuspended(
-        &app.events(), &suspended,
-        [](void* c, ApplicationSuspendedEvent&) { ++*static_cast<int*>(c); });
+    os::EventHandler<ApplicationResumedEvent> onResumed(&app.events(), &resumed,
+                                                        [](void* c, ApplicationResumedEvent&) {
+                                                            ++*static_cast<int*>(c);
+                                                        });
+    os::EventHandler<ApplicationSuspendedEvent> onSuspended(&app.events(), &suspended,
+                                                            [](void* c, ApplicationSuspendedEvent&) {
+                                                                ++*static_cast<int*>(c);
+                                                            });
     RecordingWindow map("map", windowLog);
     app.windowStack().push(&map);
     app.takeLog();
@@ -281,8 +289,8 @@ TEST_F(ApplicationHostTest, ActivationResumesOnceAndDeactivationSuspendsOnce) {
     pump();
     EXPECT_FALSE(host().isMainWindowShown());
     EXPECT_EQ(app.takeLog(), (Log{"dispatchKeyAction 65 0", "onSuspend"}));
-    EXPECT_EQ(takeWindowLog(), (Log{"map.keyBinding " + key(0, 'A') + " 1 0",
-                                    "map.keyDown " + key(0, 'A'), "map.suspend"}));
+    EXPECT_EQ(takeWindowLog(),
+              (Log{"map.keyBinding " + key(0, 'A') + " 1 0", "map.keyDown " + key(0, 'A'), "map.suspend"}));
     EXPECT_EQ(suspended, 1);
 
     // Coming back keeps the size it had.
@@ -421,13 +429,32 @@ TEST_F(ApplicationHostTest, PointerInputFollowsTheTopWindowOfTheModalRuns) {
     };
     app.onCommand = [&](std::int32_t step, std::intptr_t) {
         switch (step) {
-            case 1: down(10, 20); app.postMessage(2, 0); break;
-            // A dialog opens while the stylus is down on the map.
-            case 2: app.postMessage(3, 0); app.runModal(&dialog); break;
-            case 3: up(10, 20); down(30, 40); up(30, 40); app.postMessage(4, 0); break;
-            case 4: dialog.closed = true; app.postMessage(5, 0); break;
-            case 5: down(50, 60); app.postMessage(6, 0); break;
-            case 6: map.closed = true; break;
+        case 1:
+            down(10, 20);
+            app.postMessage(2, 0);
+            break;
+        // A dialog opens while the stylus is down on the map.
+        case 2:
+            app.postMessage(3, 0);
+            app.runModal(&dialog);
+            break;
+        case 3:
+            up(10, 20);
+            down(30, 40);
+            up(30, 40);
+            app.postMessage(4, 0);
+            break;
+        case 4:
+            dialog.closed = true;
+            app.postMessage(5, 0);
+            break;
+        case 5:
+            down(50, 60);
+            app.postMessage(6, 0);
+            break;
+        case 6:
+            map.closed = true;
+            break;
         }
     };
     app.postMessage(1, 0);
@@ -510,8 +537,10 @@ TEST_F(ApplicationHostTest, TheSceneIsBoundOnceToTheSurfaceOfTheScreenSizeAndRel
     FakeSceneContext scene(windowLog);
     app.setSceneContext(&scene);
     std::int32_t bound = 0;
-    os::EventHandler<SceneSurfaceBoundEvent> onBound(
-        &app.events(), &bound, [](void* c, SceneSurfaceBoundEvent&) { ++*static_cast<int*>(c); });
+    os::EventHandler<SceneSurfaceBoundEvent> onBound(&app.events(), &bound,
+                                                     [](void* c, SceneSurfaceBoundEvent&) {
+                                                         ++*static_cast<int*>(c);
+                                                     });
 
     bringUp();  // the surface exists before the size is known: no binding then
     EXPECT_EQ(takeWindowLog(), (Log{"scene.bind 800x480"}));

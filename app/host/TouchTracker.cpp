@@ -94,8 +94,7 @@ void TouchTracker::LongPressDetector::killTimer() {
 
 // --- The tracker ------------------------------------------------------------
 
-TouchTracker::TouchTracker(Display& display, os::EventPump& pump, TimerService& timers,
-                           os::TickSource* ticks)
+TouchTracker::TouchTracker(Display& display, os::EventPump& pump, TimerService& timers, os::TickSource* ticks)
     : EventQueue(&pump, 0),
       connections_(this),
       detector_(timers, display.metrics().dotsPerInch / 5),
@@ -211,8 +210,7 @@ void TouchTracker::onPointerUp(PointerUpEvent& event) {
             window_->pointerUp(event.x, event.y);
             // The window may have run a modal window of its own in there;
             // then the tracker has moved on and this throw is stale.
-            if (flung && generation == generation_ && accepting())
-                window_->fling(event.x, event.y, vx, vy);
+            if (flung && generation == generation_ && accepting()) window_->fling(event.x, event.y, vx, vy);
             return;
         }
         if (id != first_.id && id != second_.id) return;
@@ -252,9 +250,7 @@ void TouchTracker::onSecondaryUp(SecondaryUpEvent& event) {
     }
 }
 
-std::uint32_t TouchTracker::now() const {
-    return ticks_ != nullptr ? ticks_->ticks() : os::getTickCount();
-}
+std::uint32_t TouchTracker::now() const { return ticks_ != nullptr ? ticks_->ticks() : os::getTickCount(); }
 
 void TouchTracker::addSample(std::int32_t x, std::int32_t y) {
     samples_[head_] = {now(), x, y};

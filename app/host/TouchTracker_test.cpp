@@ -26,9 +26,7 @@ using Log = std::vector<std::string>;
 // 164 / 5 is 32.8: the tolerance is 32 pixels, not 33.
 constexpr std::int32_t kDotsPerInch = 164;
 
-std::string point(std::int32_t x, std::int32_t y) {
-    return std::to_string(x) + "," + std::to_string(y);
-}
+std::string point(std::int32_t x, std::int32_t y) { return std::to_string(x) + "," + std::to_string(y); }
 
 // Writes each pointer call it gets into the shared log, under its name.
 class RecordingWindow final : public Window {
@@ -46,12 +44,8 @@ public:
         if (duringRelease) duringRelease();
         return true;
     }
-    bool pointerDown(std::int32_t x, std::int32_t y) override {
-        return note("pointerDown " + point(x, y));
-    }
-    bool pointerHold(std::int32_t x, std::int32_t y) override {
-        return note("pointerHold " + point(x, y));
-    }
+    bool pointerDown(std::int32_t x, std::int32_t y) override { return note("pointerDown " + point(x, y)); }
+    bool pointerHold(std::int32_t x, std::int32_t y) override { return note("pointerHold " + point(x, y)); }
     bool pointerSignal1(std::int32_t x, std::int32_t y) override {
         return note("pointerSignal1 " + point(x, y));
     }
@@ -61,21 +55,16 @@ public:
     bool pointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons) override {
         return note("pointerMove " + point(x, y) + "," + std::to_string(buttons));
     }
-    void twoFingerDown(std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                       std::int32_t y2) override {
+    void twoFingerDown(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override {
         note("twoFingerDown " + point(x1, y1) + "," + point(x2, y2));
     }
-    void twoFingerMove(std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                       std::int32_t y2) override {
+    void twoFingerMove(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override {
         note("twoFingerMove " + point(x1, y1) + "," + point(x2, y2));
     }
-    void twoFingerUp(std::int32_t x, std::int32_t y) override {
-        note("twoFingerUp " + point(x, y));
-    }
+    void twoFingerUp(std::int32_t x, std::int32_t y) override { note("twoFingerUp " + point(x, y)); }
     bool fling(std::int32_t x, std::int32_t y, float vx, float vy) override {
         char velocity[64];
-        std::snprintf(velocity, sizeof velocity, "%g,%g", static_cast<double>(vx),
-                      static_cast<double>(vy));
+        std::snprintf(velocity, sizeof velocity, "%g,%g", static_cast<double>(vx), static_cast<double>(vy));
         return note("fling " + point(x, y) + " " + velocity);
     }
 
@@ -161,9 +150,7 @@ private:
 // A display whose main window raises the events, the host's pump, the two
 // windows "A" (active at the start) and "B", and a clock for the moves.
 struct Rig {
-    Rig() : tracker(std::make_unique<TouchTracker>(display, pump, timers, &clock)) {
-        tracker->activate(&a);
-    }
+    Rig() : tracker(std::make_unique<TouchTracker>(display, pump, timers, &clock)) { tracker->activate(&a); }
 
     void raise(os::EventBase& event) { display.mainWindow()->eventDispatcher().dispatch(event); }
     void pumpAll() {
@@ -191,15 +178,9 @@ Step raised(std::int32_t id, std::int32_t x, std::int32_t y) {
         rig.raise(event);
     };
 }
-Step down(std::int32_t id, std::int32_t x, std::int32_t y) {
-    return raised<PointerDownEvent>(id, x, y);
-}
-Step move(std::int32_t id, std::int32_t x, std::int32_t y) {
-    return raised<PointerMoveEvent>(id, x, y);
-}
-Step up(std::int32_t id, std::int32_t x, std::int32_t y) {
-    return raised<PointerUpEvent>(id, x, y);
-}
+Step down(std::int32_t id, std::int32_t x, std::int32_t y) { return raised<PointerDownEvent>(id, x, y); }
+Step move(std::int32_t id, std::int32_t x, std::int32_t y) { return raised<PointerMoveEvent>(id, x, y); }
+Step up(std::int32_t id, std::int32_t x, std::int32_t y) { return raised<PointerUpEvent>(id, x, y); }
 Step secondaryDown(std::int32_t x, std::int32_t y) { return raised<SecondaryDownEvent>(1, x, y); }
 Step secondaryMove(std::int32_t x, std::int32_t y) { return raised<SecondaryMoveEvent>(1, x, y); }
 Step secondaryUp(std::int32_t x, std::int32_t y) { return raised<SecondaryUpEvent>(1, x, y); }
@@ -270,14 +251,12 @@ TEST_P(TouchSequence, ReachesTheWindowAsExpected) {
 const TouchCase kSinglePointer[] = {
     {"MovesThenRelease",
      {down(1, 10, 20), move(1, 30, 40), move(1, 35, 40), up(1, 36, 41)},
-     {"A pointerDown 10,20", "A pointerMove 30,40,1", "A pointerMove 35,40,1",
-      "A pointerUp 36,41"}},
+     {"A pointerDown 10,20", "A pointerMove 30,40,1", "A pointerMove 35,40,1", "A pointerUp 36,41"}},
     // The stored point stays the down point: the second move to (30, 40)
     // is not a repeat.
     {"MoveBackToTheDownPointIsDropped",
      {down(1, 10, 20), move(1, 30, 40), move(1, 10, 20), move(1, 30, 40), up(1, 30, 40)},
-     {"A pointerDown 10,20", "A pointerMove 30,40,1", "A pointerMove 30,40,1",
-      "A pointerUp 30,40"}},
+     {"A pointerDown 10,20", "A pointerMove 30,40,1", "A pointerMove 30,40,1", "A pointerUp 30,40"}},
     {"CoalescedMovesEndingAtTheDownPointReportNothing",
      {down(1, 10, 20), together({move(1, 30, 40), move(1, 10, 20)}), up(1, 10, 20)},
      {"A pointerDown 10,20", "A pointerUp 10,20"}},
@@ -286,38 +265,33 @@ const TouchCase kSinglePointer[] = {
      {"A pointerDown 10,10", "A pointerUp 12,12"}},
     {"MoveAndReleaseWithoutPressAreIgnored", {move(1, 5, 5), up(1, 5, 5)}, {}},
     {"SecondaryButtonPassesThroughBesideAPressedPointer",
-     {down(1, 10, 10), secondaryDown(5, 6), secondaryMove(5, 6), secondaryUp(7, 7),
-      up(1, 10, 10)},
-     {"A pointerDown 10,10", "A pointerSignal2 5,6", "A pointerMove 5,6,4",
-      "A pointerSignal1 7,7", "A pointerUp 10,10"}},
+     {down(1, 10, 10), secondaryDown(5, 6), secondaryMove(5, 6), secondaryUp(7, 7), up(1, 10, 10)},
+     {"A pointerDown 10,10", "A pointerSignal2 5,6", "A pointerMove 5,6,4", "A pointerSignal1 7,7",
+      "A pointerUp 10,10"}},
     // The window's failures stay with it, and the tracker's state was
     // updated before each call.
     {"FailingWindowStillGetsTheWholeSequence",
-     {failingWindow(), down(1, 10, 10), move(1, 20, 20), fire(), up(1, 20, 20),
-      secondaryDown(3, 3)},
-     {"A pointerDown 10,10", "A pointerMove 20,20,1", "A pointerHold 10,10",
-      "A pointerUp 20,20", "A pointerSignal2 3,3"}},
+     {failingWindow(), down(1, 10, 10), move(1, 20, 20), fire(), up(1, 20, 20), secondaryDown(3, 3)},
+     {"A pointerDown 10,10", "A pointerMove 20,20,1", "A pointerHold 10,10", "A pointerUp 20,20",
+      "A pointerSignal2 3,3"}},
 };
 INSTANTIATE_TEST_SUITE_P(SinglePointer, TouchSequence, ::testing::ValuesIn(kSinglePointer),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const TouchCase kTwoPointers[] = {
     {"SecondPointerUpLeavesTheFirst",
-     {down(1, 10, 10), down(2, 50, 60), move(2, 55, 65), move(2, 55, 65), move(1, 12, 10),
-      up(2, 55, 65), move(1, 14, 10), up(1, 14, 10)},
+     {down(1, 10, 10), down(2, 50, 60), move(2, 55, 65), move(2, 55, 65), move(1, 12, 10), up(2, 55, 65),
+      move(1, 14, 10), up(1, 14, 10)},
      {"A pointerDown 10,10", "A twoFingerDown 10,10,50,60", "A twoFingerMove 10,10,55,65",
-      "A twoFingerMove 12,10,55,65", "A twoFingerUp 12,10", "A pointerMove 14,10,1",
-      "A pointerUp 14,10"}},
+      "A twoFingerMove 12,10,55,65", "A twoFingerUp 12,10", "A pointerMove 14,10,1", "A pointerUp 14,10"}},
     {"FirstPointerUpLeavesTheSecondAsTheOneThatStays",
-     {down(1, 10, 10), down(2, 50, 60), up(1, 10, 10), move(2, 50, 60), move(2, 70, 60),
-      up(2, 70, 60)},
-     {"A pointerDown 10,10", "A twoFingerDown 10,10,50,60", "A twoFingerUp 50,60",
-      "A pointerMove 70,60,1", "A pointerUp 70,60"}},
+     {down(1, 10, 10), down(2, 50, 60), up(1, 10, 10), move(2, 50, 60), move(2, 70, 60), up(2, 70, 60)},
+     {"A pointerDown 10,10", "A twoFingerDown 10,10,50,60", "A twoFingerUp 50,60", "A pointerMove 70,60,1",
+      "A pointerUp 70,60"}},
     {"ThirdPointerIsIgnored",
-     {down(1, 10, 10), down(2, 50, 60), down(3, 90, 90), move(3, 95, 95), up(3, 95, 95),
-      up(2, 50, 60), up(1, 10, 10)},
-     {"A pointerDown 10,10", "A twoFingerDown 10,10,50,60", "A twoFingerUp 10,10",
-      "A pointerUp 10,10"}},
+     {down(1, 10, 10), down(2, 50, 60), down(3, 90, 90), move(3, 95, 95), up(3, 95, 95), up(2, 50, 60),
+      up(1, 10, 10)},
+     {"A pointerDown 10,10", "A twoFingerDown 10,10,50,60", "A twoFingerUp 10,10", "A pointerUp 10,10"}},
 };
 INSTANTIATE_TEST_SUITE_P(TwoPointers, TouchSequence, ::testing::ValuesIn(kTwoPointers),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -329,20 +303,17 @@ const TouchCase kEndings[] = {
      {"A pointerDown 10,20", "A pointerMove 30,40,1", "A pointerUp 10,20"}},
     {"SizeChangeEndsBothPointers",
      {down(1, 10, 10), down(2, 50, 60), resized(), up(2, 50, 60), up(1, 10, 10)},
-     {"A pointerDown 10,10", "A twoFingerDown 10,10,50,60", "A twoFingerUp 50,60",
-      "A pointerUp 10,10"}},
+     {"A pointerDown 10,10", "A twoFingerDown 10,10,50,60", "A twoFingerUp 50,60", "A pointerUp 10,10"}},
     {"DisablingEndsBothPointersAndStopsInputUntilEnabled",
-     {down(1, 10, 10), down(2, 50, 60), disable(), down(1, 5, 5), up(1, 5, 5),
-      secondaryDown(5, 5), resized(), enable(), down(1, 7, 7), up(1, 7, 7)},
-     {"A pointerDown 10,10", "A twoFingerDown 10,10,50,60", "A twoFingerUp 50,60",
-      "A pointerUp 10,10", "A pointerDown 7,7", "A pointerUp 7,7"}},
+     {down(1, 10, 10), down(2, 50, 60), disable(), down(1, 5, 5), up(1, 5, 5), secondaryDown(5, 5), resized(),
+      enable(), down(1, 7, 7), up(1, 7, 7)},
+     {"A pointerDown 10,10", "A twoFingerDown 10,10,50,60", "A twoFingerUp 50,60", "A pointerUp 10,10",
+      "A pointerDown 7,7", "A pointerUp 7,7"}},
     {"ActivatingMidSequenceDropsItSilently",
-     {down(1, 10, 10), activate('B'), fire(), move(1, 20, 20), up(1, 20, 20), down(1, 30, 30),
-      up(1, 30, 30)},
+     {down(1, 10, 10), activate('B'), fire(), move(1, 20, 20), up(1, 20, 20), down(1, 30, 30), up(1, 30, 30)},
      {"A pointerDown 10,10", "B pointerDown 30,30", "B pointerUp 30,30"}},
     {"WithoutAWindowNothingIsCalled",
-     {activate(0), down(1, 10, 10), move(1, 20, 20), fire(), up(1, 20, 20), secondaryDown(1, 1),
-      resized()},
+     {activate(0), down(1, 10, 10), move(1, 20, 20), fire(), up(1, 20, 20), secondaryDown(1, 1), resized()},
      {}},
 };
 INSTANTIATE_TEST_SUITE_P(Endings, TouchSequence, ::testing::ValuesIn(kEndings),
@@ -371,8 +342,7 @@ const TouchCase kLongPress[] = {
      {"A pointerDown 100,100", "A pointerUp 100,100"}},
     {"MovingAfterItDoesNotStartAnother",
      {down(1, 100, 100), fire(), move(1, 200, 200), fire(), up(1, 200, 200)},
-     {"A pointerDown 100,100", "A pointerHold 100,100", "A pointerMove 200,200,1",
-      "A pointerUp 200,200"}},
+     {"A pointerDown 100,100", "A pointerHold 100,100", "A pointerMove 200,200,1", "A pointerUp 200,200"}},
     {"StillWorksWithGesturesDisabled",
      {disable(), down(1, 40, 40), fire(), up(1, 40, 40)},
      {"A pointerHold 40,40"}},
@@ -385,19 +355,15 @@ INSTANTIATE_TEST_SUITE_P(LongPress, TouchSequence, ::testing::ValuesIn(kLongPres
 const TouchCase kFlings[] = {
     {"FastReleaseFlings",
      {at(0), down(1, 100, 100), at(40), move(1, 130, 80), at(50), up(1, 140, 80)},
-     {"A pointerDown 100,100", "A pointerMove 130,80,1", "A pointerUp 140,80",
-      "A fling 140,80 0.8,-0.4"}},
+     {"A pointerDown 100,100", "A pointerMove 130,80,1", "A pointerUp 140,80", "A fling 140,80 0.8,-0.4"}},
     {"OnlyTheLast100MsCount",
-     {at(0), down(1, 0, 0), at(50), move(1, 200, 0), at(150), move(1, 210, 0), at(160),
-      up(1, 212, 0)},
+     {at(0), down(1, 0, 0), at(50), move(1, 200, 0), at(150), move(1, 210, 0), at(160), up(1, 212, 0)},
      {"A pointerDown 0,0", "A pointerMove 200,0,1", "A pointerMove 210,0,1", "A pointerUp 212,0",
       "A fling 212,0 0.2,0"}},
     {"ExactlyTheLeastSpeedFlings",
      {at(0), down(1, 0, 0), at(100), up(1, 0, -10)},
      {"A pointerDown 0,0", "A pointerUp 0,-10", "A fling 0,-10 0,-0.1"}},
-    {"SlowerDoesNot",
-     {at(0), down(1, 0, 0), at(100), up(1, 0, 9)},
-     {"A pointerDown 0,0", "A pointerUp 0,9"}},
+    {"SlowerDoesNot", {at(0), down(1, 0, 0), at(100), up(1, 0, 9)}, {"A pointerDown 0,0", "A pointerUp 0,9"}},
     {"ReleaseAfterStoppingDoesNot",
      {at(0), down(1, 0, 0), at(50), move(1, 100, 0), at(300), up(1, 100, 0)},
      {"A pointerDown 0,0", "A pointerMove 100,0,1", "A pointerUp 100,0"}},
@@ -405,10 +371,10 @@ const TouchCase kFlings[] = {
      {at(0xFFFFFFF0u), down(1, 0, 0), at(0x10), up(1, 32, 0)},
      {"A pointerDown 0,0", "A pointerUp 32,0", "A fling 32,0 1,0"}},
     {"SequenceThatHadTwoPointersDoesNot",
-     {at(0), down(1, 0, 0), at(10), down(2, 50, 50), at(20), up(2, 50, 50), at(30),
-      move(1, 40, 0), at(40), up(1, 60, 0)},
-     {"A pointerDown 0,0", "A twoFingerDown 0,0,50,50", "A twoFingerUp 0,0",
-      "A pointerMove 40,0,1", "A pointerUp 60,0"}},
+     {at(0), down(1, 0, 0), at(10), down(2, 50, 50), at(20), up(2, 50, 50), at(30), move(1, 40, 0), at(40),
+      up(1, 60, 0)},
+     {"A pointerDown 0,0", "A twoFingerDown 0,0,50,50", "A twoFingerUp 0,0", "A pointerMove 40,0,1",
+      "A pointerUp 60,0"}},
     {"DialogRunFromTheReleaseSwallowsIt",
      {dialogOnRelease(), at(0), down(1, 0, 0), at(50), up(1, 100, 0)},
      {"A pointerDown 0,0", "A pointerUp 100,0"}},

@@ -13,8 +13,7 @@ std::atomic<OpenedMap*> gCurrentMap{nullptr};
 
 OpenedMap* currentMap() { return gCurrentMap.load(std::memory_order_acquire); }
 
-CurrentMapModule::CurrentMapModule(MapOpener& opener, SkinSource* skins)
-    : opener_(opener), skins_(skins) {}
+CurrentMapModule::CurrentMapModule(MapOpener& opener, SkinSource* skins) : opener_(opener), skins_(skins) {}
 
 CurrentMapModule::~CurrentMapModule() {
     try {
@@ -25,18 +24,15 @@ CurrentMapModule::~CurrentMapModule() {
     }
 }
 
-bool CurrentMapModule::open(const os::String& path, std::uint16_t languageA,
-                            std::uint16_t languageB) {
-    if (map_ != nullptr)
-        throw os::Exception(u"A map is open already: close it before opening another");
+bool CurrentMapModule::open(const os::String& path, std::uint16_t languageA, std::uint16_t languageB) {
+    if (map_ != nullptr) throw os::Exception(u"A map is open already: close it before opening another");
     std::unique_ptr<OpenedMap> opened = opener_.open(PathAndIndex{path, 0}, languageA, languageB);
     if (opened == nullptr) return false;
     // The map is stored only once it was read: a failure here leaves no
     // half-opened map installed.
     if (std::shared_ptr<LoadedSkin> skin = skins_ != nullptr ? skins_->current() : nullptr) {
         const std::vector<OpenedMapDescription> descriptions = opened->descriptions();
-        skin->setNewerMap(!descriptions.empty() &&
-                          descriptions.front().versionMajor > kNewerMapVersion);
+        skin->setNewerMap(!descriptions.empty() && descriptions.front().versionMajor > kNewerMapVersion);
     }
     map_ = std::move(opened);
     gCurrentMap.store(map_.get(), std::memory_order_release);

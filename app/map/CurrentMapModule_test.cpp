@@ -38,8 +38,7 @@ private:
 class FakeOpener final : public MapOpener {
 public:
     explicit FakeOpener(Log& log) : log_(log) {}
-    std::unique_ptr<OpenedMap> open(const PathAndIndex& location, std::uint16_t a,
-                              std::uint16_t b) override {
+    std::unique_ptr<OpenedMap> open(const PathAndIndex& location, std::uint16_t a, std::uint16_t b) override {
         log_.push_back("open " + os::testing::toUtf8(location.path) + " " + std::to_string(location.index) +
                        " " + std::to_string(a) + " " + std::to_string(b));
         if (fails) throw os::IOException(u"unreadable");
@@ -77,9 +76,8 @@ public:
         : log_(log),
           opened_(&events, this,
                   [](void* self, MapOpenedEvent&) { static_cast<Listener*>(self)->note("opened"); }),
-          closing_(&events, this, [](void* self, MapClosingEvent&) {
-              static_cast<Listener*>(self)->note("closing");
-          }) {}
+          closing_(&events, this,
+                   [](void* self, MapClosingEvent&) { static_cast<Listener*>(self)->note("closing"); }) {}
 
 private:
     void note(const std::string& what) {
@@ -109,8 +107,8 @@ TEST_F(CurrentMapModuleTest, OpenAndCloseTellTheListenersWhileTheMapIsThere) {
         EXPECT_EQ(module.map(), nullptr);
         module.close();  // nothing open: nothing dispatched
     }
-    EXPECT_EQ(log, (Log{"open \\Maps\\atlas 0 65535 1031", "opened with map", "closing with map",
-                        "map deleted"}));
+    EXPECT_EQ(log,
+              (Log{"open \\Maps\\atlas 0 65535 1031", "opened with map", "closing with map", "map deleted"}));
 }
 
 TEST_F(CurrentMapModuleTest, DestroyingTheModuleClosesItsMapFirst) {

@@ -52,7 +52,7 @@ public:
     // The opened map, or null when no map format takes the location.  The
     // layer's exceptions (unreadable or unknown files) pass through.
     virtual std::unique_ptr<OpenedMap> open(const PathAndIndex& location, std::uint16_t languageA,
-                                      std::uint16_t languageB) = 0;
+                                            std::uint16_t languageB) = 0;
 };
 
 // The loaded skin, as far as the map opening touches it.

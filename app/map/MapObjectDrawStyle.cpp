@@ -2,10 +2,11 @@
 
 namespace app {
 
-MapObjectDrawStyle::MapObjectDrawStyle(std::int32_t firstValue, std::uint32_t mainColour, std::int32_t secondValue,
-                                       std::uint32_t secondColour, std::int32_t edgeFlag, std::uint8_t byteFlag,
-                                       std::int32_t thirdValue, std::uint8_t firstByte, std::uint8_t secondByte,
-                                       const void* styleA, const void* styleB)
+MapObjectDrawStyle::MapObjectDrawStyle(std::int32_t firstValue, std::uint32_t mainColour,
+                                       std::int32_t secondValue, std::uint32_t secondColour,
+                                       std::int32_t edgeFlag, std::uint8_t byteFlag, std::int32_t thirdValue,
+                                       std::uint8_t firstByte, std::uint8_t secondByte, const void* styleA,
+                                       const void* styleB)
     : firstValue(firstValue),
       mainColour(mainColour),
       secondValue(secondValue),

@@ -34,12 +34,9 @@ const MapButtonState kStates3[] = {
     {4, 1, &img::kMbSatellitesDemo, {u"Simulation of positioning", nullptr}},
 };
 const MapButtonState kStates4[] = {
-    {0, 1, &img::kMbBattery0, {u"0%", nullptr}},
-    {1, 1, &img::kMbBattery25, {u"25%", nullptr}},
-    {2, 1, &img::kMbBattery50, {u"50%", nullptr}},
-    {3, 1, &img::kMbBattery75, {u"75%", nullptr}},
-    {4, 1, &img::kMbBattery100, {u"100%", nullptr}},
-    {5, 1, &img::kMbBatteryCharging, {u"Charging", nullptr}},
+    {0, 1, &img::kMbBattery0, {u"0%", nullptr}},     {1, 1, &img::kMbBattery25, {u"25%", nullptr}},
+    {2, 1, &img::kMbBattery50, {u"50%", nullptr}},   {3, 1, &img::kMbBattery75, {u"75%", nullptr}},
+    {4, 1, &img::kMbBattery100, {u"100%", nullptr}}, {5, 1, &img::kMbBatteryCharging, {u"Charging", nullptr}},
 };
 const MapButtonState kStates5[] = {
     {4, 1, &img::kMbJamDisabled, {u"Turned off", nullptr}},
@@ -73,59 +70,139 @@ const MapButtonState kStates12[] = {
     {1, 1, &img::kMbNewsUnread, {u"You have unread news", nullptr}},
 };
 
-const MapButtonGroup kGroup0 = {0, &img::kMbCompass0, &img::kMbCompass0, 0, {u"Compass", nullptr},
-                                std::size(kSingleState), kSingleState,
+const MapButtonGroup kGroup0 = {0,
+                                &img::kMbCompass0,
+                                &img::kMbCompass0,
+                                0,
+                                {u"Compass", nullptr},
+                                std::size(kSingleState),
+                                kSingleState,
                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Compass; }};
-const MapButtonGroup kGroup1 = {1, &img::kMbSoundOn, &img::kMbSoundOn, 0, {u"Sound", nullptr},
-                                std::size(kStates1), kStates1,
+const MapButtonGroup kGroup1 = {1,
+                                &img::kMbSoundOn,
+                                &img::kMbSoundOn,
+                                0,
+                                {u"Sound", nullptr},
+                                std::size(kStates1),
+                                kStates1,
                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Sound; }};
-const MapButtonGroup kGroup2 = {2, &img::kMbSmsNone, &img::kMbSmsNone, 1, {u"Orvalis.Talks", nullptr},
-                                std::size(kStates2), kStates2,
+const MapButtonGroup kGroup2 = {2,
+                                &img::kMbSmsNone,
+                                &img::kMbSmsNone,
+                                1,
+                                {u"Orvalis.Talks", nullptr},
+                                std::size(kStates2),
+                                kStates2,
                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisSMS; }};
-const MapButtonGroup kGroup3 = {3, &img::kMbSatellitesOff, &img::kMbSatellitesOff, 1, {u"GPS", nullptr},
-                                std::size(kStates3), kStates3,
+const MapButtonGroup kGroup3 = {3,
+                                &img::kMbSatellitesOff,
+                                &img::kMbSatellitesOff,
+                                1,
+                                {u"GPS", nullptr},
+                                std::size(kStates3),
+                                kStates3,
                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_GPS; }};
-const MapButtonGroup kGroup4 = {4, &img::kMbBattery100, &img::kMbBattery100, 0, {u"Battery", nullptr},
-                                std::size(kStates4), kStates4,
+const MapButtonGroup kGroup4 = {4,
+                                &img::kMbBattery100,
+                                &img::kMbBattery100,
+                                0,
+                                {u"Battery", nullptr},
+                                std::size(kStates4),
+                                kStates4,
                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Battery; }};
-const MapButtonGroup kGroup5 = {5, &img::kMbJamGreen, &img::kMbJamGreen, 0, {u"Orvalis.Jams", nullptr},
-                                std::size(kStates5), kStates5,
+const MapButtonGroup kGroup5 = {5,
+                                &img::kMbJamGreen,
+                                &img::kMbJamGreen,
+                                0,
+                                {u"Orvalis.Jams", nullptr},
+                                std::size(kStates5),
+                                kStates5,
                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisJams; }};
-const MapButtonGroup kGroup6 = {6, &img::kMbOrvalisUpdateRunning, &img::kMbOrvalisUpdateRunning, 0, {u"My Orvalis", nullptr},
-                                std::size(kStates6), kStates6,
+const MapButtonGroup kGroup6 = {6,
+                                &img::kMbOrvalisUpdateRunning,
+                                &img::kMbOrvalisUpdateRunning,
+                                0,
+                                {u"My Orvalis", nullptr},
+                                std::size(kStates6),
+                                kStates6,
                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Market; }};
-const MapButtonGroup kGroup7 = {7, &img::kMbWeatherFair, &img::kMbWeatherFair, 1, {u"Weather", nullptr},
-                                std::size(kSingleState), kSingleState,
+const MapButtonGroup kGroup7 = {7,
+                                &img::kMbWeatherFair,
+                                &img::kMbWeatherFair,
+                                1,
+                                {u"Weather", nullptr},
+                                std::size(kSingleState),
+                                kSingleState,
                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Weather; }};
-const MapButtonGroup kGroup8 = {8, &img::kMbClock, &img::kMbClock, 0, {u"Clock", nullptr},
-                                std::size(kSingleState), kSingleState,
+const MapButtonGroup kGroup8 = {8,
+                                &img::kMbClock,
+                                &img::kMbClock,
+                                0,
+                                {u"Clock", nullptr},
+                                std::size(kSingleState),
+                                kSingleState,
                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Clock; }};
-const MapButtonGroup kGroup9 = {9, &img::kMbEventOnmap, &img::kMbEventOnmap, 0, {u"Orvalis.Events", nullptr},
-                                std::size(kSingleState), kSingleState,
+const MapButtonGroup kGroup9 = {9,
+                                &img::kMbEventOnmap,
+                                &img::kMbEventOnmap,
+                                0,
+                                {u"Orvalis.Events", nullptr},
+                                std::size(kSingleState),
+                                kSingleState,
                                 [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisEvents; }};
-const MapButtonGroup kGroup10 = {10, &img::kMbFriendsOn, &img::kMbFriendsOn, 0, {u"Orvalis.Friends", nullptr},
-                                 std::size(kStates10), kStates10,
+const MapButtonGroup kGroup10 = {10,
+                                 &img::kMbFriendsOn,
+                                 &img::kMbFriendsOn,
+                                 0,
+                                 {u"Orvalis.Friends", nullptr},
+                                 std::size(kStates10),
+                                 kStates10,
                                  [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisFriends; }};
-const MapButtonGroup kGroup11 = {11, &img::kMbCloudSynced, &img::kMbCloudSynced, 0, {u"Orvalis.Cloud", nullptr},
-                                 std::size(kStates11), kStates11,
+const MapButtonGroup kGroup11 = {11,
+                                 &img::kMbCloudSynced,
+                                 &img::kMbCloudSynced,
+                                 0,
+                                 {u"Orvalis.Cloud", nullptr},
+                                 std::size(kStates11),
+                                 kStates11,
                                  [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisCloud; }};
-const MapButtonGroup kGroup12 = {12, &img::kMbNewsNone, &img::kMbNewsNone, 0, {u"Orvalis.News", nullptr},
-                                 std::size(kStates12), kStates12,
+const MapButtonGroup kGroup12 = {12,
+                                 &img::kMbNewsNone,
+                                 &img::kMbNewsNone,
+                                 0,
+                                 {u"Orvalis.News", nullptr},
+                                 std::size(kStates12),
+                                 kStates12,
                                  [](Settings& s) -> os::Setting& { return s.MapButtonOpt_OrvalisNews; }};
-const MapButtonGroup kGroup13 = {13, &img::kMbRouteIcon, &img::kMbRouteIcon, 0, {u"Route", nullptr},
-                                 std::size(kSingleState), kSingleState,
+const MapButtonGroup kGroup13 = {13,
+                                 &img::kMbRouteIcon,
+                                 &img::kMbRouteIcon,
+                                 0,
+                                 {u"Route", nullptr},
+                                 std::size(kSingleState),
+                                 kSingleState,
                                  [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Route; }};
-const MapButtonGroup kGroup14 = {14, &img::kMbZoomInOutOnmap, &img::kMbZoomInOutOnmap, 0, {u"Zoom", nullptr},
-                                 std::size(kSingleState), kSingleState,
+const MapButtonGroup kGroup14 = {14,
+                                 &img::kMbZoomInOutOnmap,
+                                 &img::kMbZoomInOutOnmap,
+                                 0,
+                                 {u"Zoom", nullptr},
+                                 std::size(kSingleState),
+                                 kSingleState,
                                  [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Scale; }};
-const MapButtonGroup kGroup15 = {15, &img::kMb2d3dOnmap, &img::kMb2d3dOnmap, 0, {u"Switch 3D/2D", nullptr},
-                                 std::size(kSingleState), kSingleState,
+const MapButtonGroup kGroup15 = {15,
+                                 &img::kMb2d3dOnmap,
+                                 &img::kMb2d3dOnmap,
+                                 0,
+                                 {u"Switch 3D/2D", nullptr},
+                                 std::size(kSingleState),
+                                 kSingleState,
                                  [](Settings& s) -> os::Setting& { return s.MapButtonOpt_Switch3D; }};
 
 }  // namespace
 
 const MapButtonGroup* const mapButtonGroups[kMapButtonGroupCount] = {
-    &kGroup0, &kGroup1, &kGroup2, &kGroup3, &kGroup4, &kGroup5, &kGroup6, &kGroup7,
+    &kGroup0, &kGroup1, &kGroup2,  &kGroup3,  &kGroup4,  &kGroup5,  &kGroup6,  &kGroup7,
     &kGroup8, &kGroup9, &kGroup10, &kGroup11, &kGroup12, &kGroup13, &kGroup14, &kGroup15,
 };
 
@@ -146,7 +223,9 @@ const MapButtonAvailability* installedAvailability = nullptr;
 
 // The table pairs a one-state group with a boolean setting and every other
 // group with a boolean list (the table test checks the kinds).
-os::BoolSetting& singleSetting(const MapButtonGroup& group) { return static_cast<os::BoolSetting&>(settingOf(group)); }
+os::BoolSetting& singleSetting(const MapButtonGroup& group) {
+    return static_cast<os::BoolSetting&>(settingOf(group));
+}
 os::BoolListSetting& listSetting(const MapButtonGroup& group) {
     return static_cast<os::BoolListSetting&>(settingOf(group));
 }
@@ -212,7 +291,8 @@ namespace {
 void writeAll(std::int32_t groupId, std::uint8_t value) {
     const MapButtonGroup* group = findGroup(groupId);
     if (group == nullptr) return;
-    for (std::uint32_t i = 0; i < group->stateCount; ++i) writeShown(*group, value, static_cast<std::int32_t>(i));
+    for (std::uint32_t i = 0; i < group->stateCount; ++i)
+        writeShown(*group, value, static_cast<std::int32_t>(i));
 }
 }  // namespace
 

@@ -25,10 +25,10 @@ class Settings;
 namespace app {
 
 struct MapButtonState {
-    std::int32_t id;             // the state's number as the button reports it
-    std::int32_t defaultShown;   // 1 or 0: used while the setting holds nothing for the state
+    std::int32_t id;            // the state's number as the button reports it
+    std::int32_t defaultShown;  // 1 or 0: used while the setting holds nothing for the state
     const graphics::ImageSpec* image;
-    os::TrText caption;          // text null for the single state of a one-state group
+    os::TrText caption;  // text null for the single state of a one-state group
 };
 
 struct MapButtonGroup {

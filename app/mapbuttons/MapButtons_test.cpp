@@ -43,30 +43,48 @@ struct ExpectedGroup {
 const std::vector<ExpectedGroup>& expectedGroups() {
     static const std::vector<ExpectedGroup> groups = {
         {u"Compass", u"MapButtonOpt_Compass", 0, u"mb_compass_0.png", {}},
-        {u"Sound", u"MapButtonOpt_Sound", 0, u"mb_sound_on.png",
+        {u"Sound",
+         u"MapButtonOpt_Sound",
+         0,
+         u"mb_sound_on.png",
          {{0, u"On", u"mb_sound_on.png", 1}, {1, u"Off", u"mb_sound_off.png", 1}}},
-        {u"Orvalis.Talks", u"MapButtonOpt_OrvalisSMS", 1, u"mb_sms_none.png",
+        {u"Orvalis.Talks",
+         u"MapButtonOpt_OrvalisSMS",
+         1,
+         u"mb_sms_none.png",
          {{0, u"No new messages", u"mb_sms_none.png", 0}, {1, u"Unread messages", u"mb_sms_unread.png", 1}}},
-        {u"GPS", u"MapButtonOpt_GPS", 1, u"mb_satellites_off.png",
+        {u"GPS",
+         u"MapButtonOpt_GPS",
+         1,
+         u"mb_satellites_off.png",
          {{0, u"Off", u"mb_satellites_off.png", 1},
           {1, u"No connection", u"mb_satellites_on.png", 1},
           {2, u"Unstable connection", u"mb_satellites_bad.png", 1},
           {3, u"Stable connection", u"mb_satellites_connected.png", 1},
           {4, u"Simulation of positioning", u"mb_satellites_demo.png", 1}}},
-        {u"Battery", u"MapButtonOpt_Battery", 0, u"mb_battery_100.png",
+        {u"Battery",
+         u"MapButtonOpt_Battery",
+         0,
+         u"mb_battery_100.png",
          {{0, u"0%", u"mb_battery_0.png", 1},
           {1, u"25%", u"mb_battery_25.png", 1},
           {2, u"50%", u"mb_battery_50.png", 1},
           {3, u"75%", u"mb_battery_75.png", 1},
           {4, u"100%", u"mb_battery_100.png", 1},
           {5, u"Charging", u"mb_battery_charging.png", 1}}},
-        {u"Orvalis.Jams", u"MapButtonOpt_OrvalisJams", 0, u"mb_jam_green.png",
+        {u"Orvalis.Jams",
+         u"MapButtonOpt_OrvalisJams",
+         0,
+         u"mb_jam_green.png",
          {{4, u"Turned off", u"mb_jam_disabled.png", 1},
           {0, u"No data", u"mb_jam_expired.png", 1},
           {1, u"Outdated data", u"mb_jam_old.png", 1},
           {2, u"Loading data", u"mb_jam_load_a.png", 1},
           {3, u"Up to date data", u"mb_jam_green.png", 1}}},
-        {u"My Orvalis", u"MapButtonOpt_Market", 0, u"mb_orvalis_update_running.png",
+        {u"My Orvalis",
+         u"MapButtonOpt_Market",
+         0,
+         u"mb_orvalis_update_running.png",
          {{0, u"Nothing is loading now", u"mb_orvalis_update_idle.png", 0},
           {1, u"Product is loading", u"mb_orvalis_update_running.png", 1},
           {2, u"Load paused", u"mb_orvalis_update_paused.png", 1},
@@ -76,18 +94,28 @@ const std::vector<ExpectedGroup>& expectedGroups() {
         {u"Weather", u"MapButtonOpt_Weather", 1, u"mb_weather_fair.png", {}},
         {u"Clock", u"MapButtonOpt_Clock", 0, u"mb_clock.png", {}},
         {u"Orvalis.Events", u"MapButtonOpt_OrvalisEvents", 0, u"mb_event_onmap.png", {}},
-        {u"Orvalis.Friends", u"MapButtonOpt_OrvalisFriends", 0, u"mb_friends_on.png",
+        {u"Orvalis.Friends",
+         u"MapButtonOpt_OrvalisFriends",
+         0,
+         u"mb_friends_on.png",
          {{0, u"Turned off", u"mb_friends_off.png", 1},
           {1, u"Turned on", u"mb_friends_on.png", 1},
           {2, u"Friendship request pending", u"mb_friends_having_news_sample.png", 1},
           {3, u"Service is unavailable", u"mb_friends_having_troubles.png", 1}}},
-        {u"Orvalis.Cloud", u"MapButtonOpt_OrvalisCloud", 0, u"mb_cloud_synced.png",
+        {u"Orvalis.Cloud",
+         u"MapButtonOpt_OrvalisCloud",
+         0,
+         u"mb_cloud_synced.png",
          {{0, u"Turned off", u"mb_cloud_off.png", 1},
           {1, u"Synchronized", u"mb_cloud_synced.png", 1},
           {2, u"Synchronization in progress", u"mb_cloud_sync_in_progress_a.png", 1},
           {3, u"Synchronization problems", u"mb_cloud_having_troubles.png", 1}}},
-        {u"Orvalis.News", u"MapButtonOpt_OrvalisNews", 0, u"mb_news_none.png",
-         {{0, u"No unread news", u"mb_news_none.png", 0}, {1, u"You have unread news", u"mb_news_unread.png", 1}}},
+        {u"Orvalis.News",
+         u"MapButtonOpt_OrvalisNews",
+         0,
+         u"mb_news_none.png",
+         {{0, u"No unread news", u"mb_news_none.png", 0},
+          {1, u"You have unread news", u"mb_news_unread.png", 1}}},
         {u"Route", u"MapButtonOpt_Route", 0, u"mb_route_icon.png", {}},
         {u"Zoom", u"MapButtonOpt_Scale", 0, u"mb_zoom_in_out_onmap.png", {}},
         {u"Switch 3D/2D", u"MapButtonOpt_Switch3D", 0, u"mb_2d_3d_onmap.png", {}},
@@ -173,11 +201,8 @@ TEST(MapButtons, TalksBatteryAndJamsAreOfferedOnlyWithTheirService) {
         bool chat, battery, feed;
         std::vector<std::int32_t> missing;
     } cases[] = {
-        {false, false, false, {2, 4, 5}},
-        {true, false, false, {4, 5}},
-        {false, true, false, {2, 5}},
-        {false, false, true, {2, 4}},
-        {true, true, true, {}},
+        {false, false, false, {2, 4, 5}}, {true, false, false, {4, 5}}, {false, true, false, {2, 5}},
+        {false, false, true, {2, 4}},     {true, true, true, {}},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -223,7 +248,8 @@ protected:
     }
     static std::vector<std::uint8_t> stored(std::int32_t id) {
         std::vector<std::uint8_t> out;
-        for (std::uint32_t i = 0; i < group(id).stateCount; ++i) out.push_back(list(id).getAt(i, true) ? 1 : 0);
+        for (std::uint32_t i = 0; i < group(id).stateCount; ++i)
+            out.push_back(list(id).getAt(i, true) ? 1 : 0);
         return out;
     }
     static std::vector<std::uint8_t> held(const MapButtonSelection& selection) {
@@ -255,12 +281,11 @@ TEST_F(MapButtonChoices, ReadingFallsBackToTheStatesDefaultAndStoredValuesWin) {
         std::int32_t group, state;
         std::uint8_t expected;
     } cases[] = {
-        {2, 7, 0},   // Talks has no state 7: its first state ("No new messages") says hidden
-        {6, 6, 0},   // My Orvalis likewise ("Nothing is loading now")
-        {1, 9, 1},   // Sound's first state is shown
-        {12, -1, 0}, // below 1 reads position 0
-        {12, 1, 1},
-        {8, 3, 1},   // a one-state group reads its boolean whatever the state
+        {2, 7, 0},               // Talks has no state 7: its first state ("No new messages") says hidden
+        {6, 6, 0},               // My Orvalis likewise ("Nothing is loading now")
+        {1, 9, 1},               // Sound's first state is shown
+        {12, -1, 0},             // below 1 reads position 0
+        {12, 1, 1},  {8, 3, 1},  // a one-state group reads its boolean whatever the state
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, MapButtons::readShown(group(c.group), c.state)) << c.group << "/" << c.state;
@@ -328,7 +353,8 @@ TEST_F(MapButtonChoices, APartialChoiceSurvivesTheGroupRowCycle) {
         EXPECT_EQ(expected, gps.mode);
         EXPECT_EQ(held(gps), partial) << "the bytes are untouched";
         if (expected == 3) continue;
-        for (std::int32_t s = 0; s < 5; ++s) EXPECT_EQ(expected, gps.stateOf(s)) << "every row follows the group";
+        for (std::int32_t s = 0; s < 5; ++s)
+            EXPECT_EQ(expected, gps.stateOf(s)) << "every row follows the group";
     }
 }
 

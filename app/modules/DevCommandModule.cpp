@@ -92,9 +92,12 @@ DevCommandModule::DevCommandModule(Halt halt, Lookup lookup) {
     Flags& all = flags();
     registerCommand(std::make_unique<HaltCommand>(std::move(halt)));
     registerCommand(std::make_unique<FlagCommand>(u"DevCmd_UnlockGauges", &all.gaugesUnlocked, true, D::Set));
-    registerCommand(std::make_unique<FlagCommand>(u"DevCmd_Screenshot", &all.screenshotAllowed, true, D::Set));
-    registerCommand(std::make_unique<FlagCommand>(u"DevCmd_PoiFilter", &all.poiFilterWithoutRoute, true, D::Keep));
-    registerCommand(std::make_unique<FlagCommand>(u"DevCmd_LockOnRoad", &all.lockOnRoadHidden, false, D::Set));
+    registerCommand(
+        std::make_unique<FlagCommand>(u"DevCmd_Screenshot", &all.screenshotAllowed, true, D::Set));
+    registerCommand(
+        std::make_unique<FlagCommand>(u"DevCmd_PoiFilter", &all.poiFilterWithoutRoute, true, D::Keep));
+    registerCommand(
+        std::make_unique<FlagCommand>(u"DevCmd_LockOnRoad", &all.lockOnRoadHidden, false, D::Set));
     registerCommand(
         std::make_unique<FlagCommand>(u"DevCmd_ShowBestResolutions", &all.showBestResolutions, true, D::Set));
     registerCommand(std::make_unique<FlagCommand>(u"DevCmd_ShowSpeedcams", &all.showSpeedcams, true, D::Set));

@@ -30,10 +30,14 @@ struct FlagValues {
 };
 
 FlagValues currentFlags() {
-    return {DevCommandFlags::gaugesUnlocked(),      DevCommandFlags::screenshotAllowed(),
-            DevCommandFlags::poiFilterWithoutRoute(), DevCommandFlags::lockOnRoadHidden(),
-            DevCommandFlags::showBestResolutions(),  DevCommandFlags::showSpeedcams(),
-            DevCommandFlags::saveGpsLog(),           DevCommandFlags::atlasSelection()};
+    return {DevCommandFlags::gaugesUnlocked(),
+            DevCommandFlags::screenshotAllowed(),
+            DevCommandFlags::poiFilterWithoutRoute(),
+            DevCommandFlags::lockOnRoadHidden(),
+            DevCommandFlags::showBestResolutions(),
+            DevCommandFlags::showSpeedcams(),
+            DevCommandFlags::saveGpsLog(),
+            DevCommandFlags::atlasSelection()};
 }
 
 constexpr FlagValues kStart{false, false, false, true, false, false, false, true};
@@ -114,7 +118,8 @@ TEST_F(DevCommandModuleTest, TheSwitchIsReadOnceAndOnlyTheValueOneCounts) {
     const struct Case {
         const char* value;
         bool enabled;
-    } cases[] = {{"1", true}, {nullptr, false}, {"", false}, {"0", false}, {"yes", false}, {"1 ", false}, {"11", false}};
+    } cases[] = {{"1", true},    {nullptr, false}, {"", false},  {"0", false},
+                 {"yes", false}, {"1 ", false},    {"11", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         asked.clear();

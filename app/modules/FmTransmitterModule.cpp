@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "app/core/Services.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/host/TimerService.h"
-#include "app/core/Services.h"
 #include "app/modules/ModuleTable.h"
 #include "app/modules/PlaybackEvents.h"
 #include "base/settingsfile/SettingsRegistry.h"
@@ -37,8 +37,8 @@ os::EventDispatcher* ApplicationSoundSources::musicEvents() {
 }
 
 FmTransmitterModule::FmTransmitterModule(os::ApplicationBase& application, os::EventDispatcher& events,
-                                         TimerService& timers, FmExtension& extension, FmSoundSources& sources,
-                                         os::IntSetting& frequency, Sleep sleep)
+                                         TimerService& timers, FmExtension& extension,
+                                         FmSoundSources& sources, os::IntSetting& frequency, Sleep sleep)
     : application_(application),
       timers_(timers),
       extension_(extension),
@@ -82,7 +82,8 @@ void FmTransmitterModule::applyFrequency(std::uint32_t steps) {
         const float quotient = step != 0.0f ? f / step : 0.0f;
         double corrected = std::trunc(static_cast<double>(quotient));
         if (!(corrected >= 0.0)) corrected = 0.0;
-        if (corrected > std::numeric_limits<std::uint32_t>::max()) corrected = std::numeric_limits<std::uint32_t>::max();
+        if (corrected > std::numeric_limits<std::uint32_t>::max())
+            corrected = std::numeric_limits<std::uint32_t>::max();
         frequency_.set(static_cast<std::uint32_t>(corrected));
     }
     extension_.setFrequency(f);
@@ -101,13 +102,9 @@ bool FmTransmitterModule::setAndEvaluate(T& input, T value) {
     return evaluate();
 }
 
-void FmTransmitterModule::setOutputSelected(bool selected) {
-    setAndEvaluate(outputSelected_, selected);
-}
+void FmTransmitterModule::setOutputSelected(bool selected) { setAndEvaluate(outputSelected_, selected); }
 
-void FmTransmitterModule::setMode(std::int32_t mode) {
-    setAndEvaluate(mode_, mode);
-}
+void FmTransmitterModule::setMode(std::int32_t mode) { setAndEvaluate(mode_, mode); }
 
 std::int32_t FmTransmitterModule::switchState() {
     os::MutexLock guard(lock_);
@@ -172,16 +169,10 @@ void FmTransmitterModule::onPlaybackBegins(PlaybackBeginsEvent&) {
     if (setAndEvaluate(promptPlaying_, true)) sleep_(kWarmUpMs);
 }
 
-void FmTransmitterModule::onPlaybackEnded(PlaybackEndedEvent&) {
-    setAndEvaluate(promptPlaying_, false);
-}
+void FmTransmitterModule::onPlaybackEnded(PlaybackEndedEvent&) { setAndEvaluate(promptPlaying_, false); }
 
-void FmTransmitterModule::onMusicStarted(MusicPlayingStartedEvent&) {
-    setAndEvaluate(musicPlaying_, true);
-}
+void FmTransmitterModule::onMusicStarted(MusicPlayingStartedEvent&) { setAndEvaluate(musicPlaying_, true); }
 
-void FmTransmitterModule::onMusicStopped(MusicPlayingStoppedEvent&) {
-    setAndEvaluate(musicPlaying_, false);
-}
+void FmTransmitterModule::onMusicStopped(MusicPlayingStoppedEvent&) { setAndEvaluate(musicPlaying_, false); }
 
 }  // namespace app

@@ -63,7 +63,8 @@ class Service;
 class ApplicationSoundSources final : public FmSoundSources {
 public:
     using SoundPart = std::function<Service*()>;
-    ApplicationSoundSources(SoundPart sound, const ModuleTable& modules) : sound_(std::move(sound)), modules_(modules) {}
+    ApplicationSoundSources(SoundPart sound, const ModuleTable& modules)
+        : sound_(std::move(sound)), modules_(modules) {}
     os::EventDispatcher* soundEvents() override;
     os::EventDispatcher* musicEvents() override;
 

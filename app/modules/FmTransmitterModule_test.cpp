@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/events/ApplicationEvents.h"
 #include "app/core/Services.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/modules/ModuleTable.h"
 #include "app/modules/PlaybackEvents.h"
-#include "app/testing/HostFakes.h"
 #include "app/testing/FreshSettings.h"
+#include "app/testing/HostFakes.h"
 #include "app/testing/MonitorTimers.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Clock.h"
@@ -66,8 +66,8 @@ protected:
     static os::IntSetting& frequency() { return settings::Settings::instance().FMFrequency; }
 
     FmTransmitterModule& build() {
-        module_ = std::make_unique<FmTransmitterModule>(*application_, events_, timers_, transmitter_, sources_,
-                                                        frequency(), [this](std::uint32_t ms) {
+        module_ = std::make_unique<FmTransmitterModule>(*application_, events_, timers_, transmitter_,
+                                                        sources_, frequency(), [this](std::uint32_t ms) {
                                                             sleeps_.push_back(ms);
                                                             if (duringSleep_) duringSleep_();
                                                         });
@@ -112,8 +112,7 @@ TEST_F(FmTransmitterModuleTest, TunesInsideTheRangeAndCorrectsTheSettingOutsideI
         {215, 107.5f, 215},  // the last step below max
         {216, 98.0f, 196},   // max itself is not
         {175, 98.0f, 196},   // below min
-        {0, 98.0f, 196},
-        {4294967295u, 98.0f, 196},
+        {0, 98.0f, 196},    {4294967295u, 98.0f, 196},
     };
     for (const Case& c : cases) {
         frequency().set(c.steps);

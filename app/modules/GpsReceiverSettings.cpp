@@ -32,7 +32,9 @@ os::BoolSetting* protocolSetting(const os::String& name) {
 
 }  // namespace
 
-bool GpsReceiverSettings::comPortsMethod() { return settings::Settings::instance().COMPortsMethod.get() != 0; }
+bool GpsReceiverSettings::comPortsMethod() {
+    return settings::Settings::instance().COMPortsMethod.get() != 0;
+}
 
 std::int32_t GpsReceiverSettings::comPortsBitRate() {
     return static_cast<std::int32_t>(settings::Settings::instance().COMPortsBitRate.get());

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -106,11 +106,11 @@ TEST_F(GpsReceiverSettingsTest, ScalarReadsConvertTheStoredValues) {
     const Case cases[] = {
         {"COMPortsMethod = 0", method, 0},
         {"COMPortsMethod = 1", method, 1},
-        {"COMPortsMethod = 2", method, 1},  // any non-zero method
+        {"COMPortsMethod = 2", method, 1},      // any non-zero method
         {"COMPortsMethod = quick", method, 1},  // unreadable: the default
         {"COMPortsBitRate = 4800", bitRate, 4800},
         {"COMPortsBitRate = 115200", bitRate, 115200},
-        {"COMPortsBitRate = -1", bitRate, -1},  // the stored bits, signed
+        {"COMPortsBitRate = -1", bitRate, -1},         // the stored bits, signed
         {"COMPortsBitRate = 4294967295", bitRate, 0},  // beyond 32 stored bits: the default
         {"COMPortsBitRate = fast", bitRate, 0},
         {"COMPortsBitRate =", bitRate, 0},
@@ -140,7 +140,8 @@ TEST_F(GpsReceiverSettingsTest, ReadsFollowChangesMadeAfterTheAdapterWasBuilt) {
 }
 
 TEST_F(GpsReceiverSettingsTest, KnownProtocolsReadTheirSettingWithTheGivenDefault) {
-    startWithStore({"Enable_Protocol_nmea = 1", "Enable_Protocol_binary = 0", "Enable_Protocol_proprietary = maybe"});
+    startWithStore(
+        {"Enable_Protocol_nmea = 1", "Enable_Protocol_binary = 0", "Enable_Protocol_proprietary = maybe"});
     EXPECT_TRUE(adapter_.isProtocolEnabled(os::String(u"nmea"), false));
     EXPECT_FALSE(adapter_.isProtocolEnabled(os::String(u"binary"), true));
     // Unreadable is the same as never stored: the caller's default.
@@ -154,9 +155,11 @@ TEST_F(GpsReceiverSettingsTest, KnownProtocolsReadTheirSettingWithTheGivenDefaul
 
 TEST_F(GpsReceiverSettingsTest, OtherProtocolNamesGiveTheDefaultAndTouchNoSetting) {
     startWithStore({"Enable_Protocol_nmea = 1", "Enable_Protocol_binary = 1"});
-    for (const char16_t* name : {u"NMEA", u"Nmea", u"nmea ", u" nmea", u"nme", u"nmea0", u"BINARY", u"", u"sirf"}) {
+    for (const char16_t* name :
+         {u"NMEA", u"Nmea", u"nmea ", u" nmea", u"nme", u"nmea0", u"BINARY", u"", u"sirf"}) {
         for (bool fallback : {false, true}) {
-            EXPECT_EQ(adapter_.isProtocolEnabled(os::String(name), fallback), fallback) << os::testing::toUtf8(name);
+            EXPECT_EQ(adapter_.isProtocolEnabled(os::String(name), fallback), fallback)
+                << os::testing::toUtf8(name);
         }
         setProtocolEnabled(os::String(name), false);
     }
@@ -202,7 +205,8 @@ TEST_F(GpsReceiverSettingsTest, SwitchingAProtocolOffOutlastsARestart) {
             setProtocolEnabled(os::String(name), false);
             restartOnStore();
             EXPECT_FALSE(adapter_.isProtocolEnabled(os::String(name), true));
-            EXPECT_NE(stored().find("Enable_Protocol_" + os::testing::toUtf8(name)), std::string::npos) << stored();
+            EXPECT_NE(stored().find("Enable_Protocol_" + os::testing::toUtf8(name)), std::string::npos)
+                << stored();
         }
     }
     // Only what was given a value goes on file.
@@ -233,7 +237,8 @@ TEST_F(GpsReceiverSettingsTest, AResetLeavesTheProtocolToTheFallbackUntilChosenA
 // A stored item wins either way; a port without one is enabled exactly when
 // it is an ordinary serial port.
 TEST_F(GpsReceiverSettingsTest, ComPortsFollowTheirStoredItemElseWhetherTheyAreOrdinary) {
-    startWithStore({"Enable_COM = [3] 1", "Enable_COM = [4] 0", "Enable_COM = [6] yes", "Enable_COM = [9] 1"});
+    startWithStore(
+        {"Enable_COM = [3] 1", "Enable_COM = [4] 0", "Enable_COM = [6] yes", "Enable_COM = [9] 1"});
     auto ports = std::make_shared<FakeComPorts>(std::set<std::int32_t>{4, 5, 6, 70000});
     ComPorts::install(ports);
     struct Case {
@@ -241,19 +246,19 @@ TEST_F(GpsReceiverSettingsTest, ComPortsFollowTheirStoredItemElseWhetherTheyAreO
         bool expected;
     };
     const Case cases[] = {
-        {3, true},   // stored on, not ordinary
-        {4, false},  // stored off, ordinary
-        {5, true},   // nothing stored, ordinary
-        {7, false},  // nothing stored, not ordinary
-        {6, true},   // unreadable item: as if nothing were stored
-        {0, false},
-        {70000, true},  // beyond what the list keeps: the port's own kind
+        {3, true},                  // stored on, not ordinary
+        {4, false},                 // stored off, ordinary
+        {5, true},                  // nothing stored, ordinary
+        {7, false},                 // nothing stored, not ordinary
+        {6, true},                  // unreadable item: as if nothing were stored
+        {0, false}, {70000, true},  // beyond what the list keeps: the port's own kind
     };
     for (const Case& c : cases) EXPECT_EQ(adapter_.isComPortEnabled(c.port), c.expected) << "port " << c.port;
 
     EXPECT_FALSE(adapter_.isComPortEnabled(-1));
     EXPECT_FALSE(adapter_.isComPortEnabled(INT32_MIN));
-    for (std::int32_t asked : ports->asked) EXPECT_GE(asked, 0) << "a negative number reached the driver records";
+    for (std::int32_t asked : ports->asked)
+        EXPECT_GE(asked, 0) << "a negative number reached the driver records";
 }
 
 TEST_F(GpsReceiverSettingsTest, UnstoredComPortsAreOffWhileNoDriverRecordsAreInstalled) {

@@ -7,9 +7,7 @@
 namespace app {
 namespace {
 
-void closeMap(KeyActionModule& module, std::uint8_t, const KeyBinding&) {
-    module.application().closeMap();
-}
+void closeMap(KeyActionModule& module, std::uint8_t, const KeyBinding&) { module.application().closeMap(); }
 
 }  // namespace
 

@@ -24,9 +24,7 @@ Module* ModuleTable::enter(std::unique_ptr<Module> module) {
 
 Module* ModuleTable::build(ModuleFactory& factory) { return enter(factory.create()); }
 
-Module* ModuleTable::at(std::uint32_t id) const {
-    return id < slots_.size() ? slots_[id].get() : nullptr;
-}
+Module* ModuleTable::at(std::uint32_t id) const { return id < slots_.size() ? slots_[id].get() : nullptr; }
 
 void ModuleTable::destroy(std::uint32_t id) {
     if (id >= slots_.size() || slots_[id] == nullptr) return;

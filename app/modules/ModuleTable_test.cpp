@@ -59,8 +59,8 @@ private:
 };
 
 TEST(ModuleTableTest, IdsAreDenseAndTheTableHasASlotForEachClass) {
-    const std::vector<std::uint32_t> ids{ModuleA::moduleId(), ModuleB::moduleId(),
-                                         ModuleC::moduleId(), ModuleNeverBuilt::moduleId()};
+    const std::vector<std::uint32_t> ids{ModuleA::moduleId(), ModuleB::moduleId(), ModuleC::moduleId(),
+                                         ModuleNeverBuilt::moduleId()};
     ModuleTable table;
     EXPECT_EQ(table.slotCount(), os::moduleClassCount());
     for (std::size_t i = 0; i < ids.size(); ++i) {

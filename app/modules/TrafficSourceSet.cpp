@@ -51,9 +51,7 @@ void TrafficServices::install(TrafficServices* services) {
     gTrafficServices.store(services, std::memory_order_release);
 }
 
-TrafficServices* TrafficServices::installed() {
-    return gTrafficServices.load(std::memory_order_acquire);
-}
+TrafficServices* TrafficServices::installed() { return gTrafficServices.load(std::memory_order_acquire); }
 
 // ---- TrafficHandlerCombination ----
 
@@ -105,8 +103,7 @@ TrafficCombination::TrafficCombination(std::vector<TrafficSource*> children, boo
         if (TrafficInputHandler* handler = child->inputHandler()) handlers_->add(handler);
 }
 
-TrafficCombination::TrafficCombination(std::vector<TrafficSource*> children,
-                                       CurrentMapModule& currentMap)
+TrafficCombination::TrafficCombination(std::vector<TrafficSource*> children, CurrentMapModule& currentMap)
     : TrafficCombination(std::move(children), false) {
     topLevel_ = true;
     settings::Settings& settings = settings::Settings::instance();
@@ -318,7 +315,8 @@ void UserJamSource::reloadAround() {
 
 void UserJamSource::setJamValue(std::int32_t elementId, std::uint8_t value) {
     if (elementId == -1) return;
-    const RoutingGraph::ElementIdParts parts = RoutingGraph::decodeElementId(static_cast<std::uint32_t>(elementId));
+    const RoutingGraph::ElementIdParts parts =
+        RoutingGraph::decodeElementId(static_cast<std::uint32_t>(elementId));
     JamTable& table = store_->table(parts.mapNumber);
     table.setValue(parts.localId, value);
     table.markChanged();
@@ -349,12 +347,18 @@ TrafficSourceSet::~TrafficSourceSet() {
 
 TrafficSource* TrafficSourceSet::get(std::int32_t kind) {
     switch (kind) {
-        case TrafficKind::kOnlineJams: return onlineJams_.get();
-        case TrafficKind::kTmc: return tmc_.get();
-        case TrafficKind::kReserved: return reserved_.get();
-        case TrafficKind::kUserJams: return userJams_.get();
-        case TrafficKind::kAll: return objectFor(TrafficKind::kAll);
-        default: return nullptr;
+    case TrafficKind::kOnlineJams:
+        return onlineJams_.get();
+    case TrafficKind::kTmc:
+        return tmc_.get();
+    case TrafficKind::kReserved:
+        return reserved_.get();
+    case TrafficKind::kUserJams:
+        return userJams_.get();
+    case TrafficKind::kAll:
+        return objectFor(TrafficKind::kAll);
+    default:
+        return nullptr;
     }
 }
 

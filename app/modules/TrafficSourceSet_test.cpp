@@ -139,74 +139,135 @@ TEST(TrafficCombinationTest, CombinesTheAnswersOfItsChildrenByTheRuleOfEachOpera
     };
     auto number = [](std::int32_t n) { return std::to_string(n); };
     auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
-    struct NoOptions : RouteOptions {} options;
+    struct NoOptions : RouteOptions {
+    } options;
     const Case cases[] = {
-        {"intQuery1: first non-zero", {{"intQuery1", {0, 7, 9}}},
-         [&](TrafficCombination& c) { return number(c.intQuery1()); }, "7", "A:intQuery1 B:intQuery1"},
-        {"intQuery1: all zero", {},
-         [&](TrafficCombination& c) { return number(c.intQuery1()); }, "0",
+        {"intQuery1: first non-zero",
+         {{"intQuery1", {0, 7, 9}}},
+         [&](TrafficCombination& c) { return number(c.intQuery1()); },
+         "7",
+         "A:intQuery1 B:intQuery1"},
+        {"intQuery1: all zero",
+         {},
+         [&](TrafficCombination& c) { return number(c.intQuery1()); },
+         "0",
          "A:intQuery1 B:intQuery1 C:intQuery1"},
-        {"intQuery2: always 0, nobody asked", {{"intQuery2", {3, 4, 5}}},
-         [&](TrafficCombination& c) { return number(c.intQuery2()); }, "0", ""},
-        {"intQuery3: first non-zero, negatives count", {{"intQuery3", {0, 0, -2}}},
-         [&](TrafficCombination& c) { return number(c.intQuery3()); }, "-2",
+        {"intQuery2: always 0, nobody asked",
+         {{"intQuery2", {3, 4, 5}}},
+         [&](TrafficCombination& c) { return number(c.intQuery2()); },
+         "0",
+         ""},
+        {"intQuery3: first non-zero, negatives count",
+         {{"intQuery3", {0, 0, -2}}},
+         [&](TrafficCombination& c) { return number(c.intQuery3()); },
+         "-2",
          "A:intQuery3 B:intQuery3 C:intQuery3"},
-        {"query: first that is not 5", {{"query", {5, 0, 3}}},
-         [&](TrafficCombination& c) { return number(c.query(1, 2, 3)); }, "0", "A:query B:query"},
-        {"query: 5 when nobody answers", {{"query", {5, 5, 5}}},
-         [&](TrafficCombination& c) { return number(c.query(1, 2, 3)); }, "5", "A:query B:query C:query"},
-        {"status: the largest from 0", {{"status", {3, 5, -4}}},
-         [&](TrafficCombination& c) { return number(c.status()); }, "5", "A:status B:status C:status"},
-        {"status: negatives give 0", {{"status", {-1, -3, -4}}},
-         [&](TrafficCombination& c) { return number(c.status()); }, "0", "A:status B:status C:status"},
-        {"version: the sum", {{"version", {1, 10, 100}}},
-         [&](TrafficCombination& c) { return number(c.version()); }, "111", "A:version B:version C:version"},
-        {"version: the sum wraps at 32 bits", {{"version", {INT32_MAX, 2, 0}}},
-         [&](TrafficCombination& c) { return number(c.version()); }, number(INT32_MIN + 1),
+        {"query: first that is not 5",
+         {{"query", {5, 0, 3}}},
+         [&](TrafficCombination& c) { return number(c.query(1, 2, 3)); },
+         "0",
+         "A:query B:query"},
+        {"query: 5 when nobody answers",
+         {{"query", {5, 5, 5}}},
+         [&](TrafficCombination& c) { return number(c.query(1, 2, 3)); },
+         "5",
+         "A:query B:query C:query"},
+        {"status: the largest from 0",
+         {{"status", {3, 5, -4}}},
+         [&](TrafficCombination& c) { return number(c.status()); },
+         "5",
+         "A:status B:status C:status"},
+        {"status: negatives give 0",
+         {{"status", {-1, -3, -4}}},
+         [&](TrafficCombination& c) { return number(c.status()); },
+         "0",
+         "A:status B:status C:status"},
+        {"version: the sum",
+         {{"version", {1, 10, 100}}},
+         [&](TrafficCombination& c) { return number(c.version()); },
+         "111",
          "A:version B:version C:version"},
-        {"trafficScore: the largest", {{"trafficScore", {4, 9, 9}}},
-         [&](TrafficCombination& c) { return number(c.trafficScore()); }, "9",
+        {"version: the sum wraps at 32 bits",
+         {{"version", {INT32_MAX, 2, 0}}},
+         [&](TrafficCombination& c) { return number(c.version()); },
+         number(INT32_MIN + 1),
+         "A:version B:version C:version"},
+        {"trafficScore: the largest",
+         {{"trafficScore", {4, 9, 9}}},
+         [&](TrafficCombination& c) { return number(c.trafficScore()); },
+         "9",
          "A:trafficScore B:trafficScore C:trafficScore"},
-        {"kinds: OR", {{"kinds", {8, 1, 2}}}, [&](TrafficCombination& c) { return number(c.kinds()); },
-         "11", "A:kinds B:kinds C:kinds"},
-        {"stateText: joined without separator", {{"stateText", {1, 0, 3}}},
-         [&](TrafficCombination& c) { return os::testing::toUtf8(c.stateText()); }, "A1C3",
+        {"kinds: OR",
+         {{"kinds", {8, 1, 2}}},
+         [&](TrafficCombination& c) { return number(c.kinds()); },
+         "11",
+         "A:kinds B:kinds C:kinds"},
+        {"stateText: joined without separator",
+         {{"stateText", {1, 0, 3}}},
+         [&](TrafficCombination& c) { return os::testing::toUtf8(c.stateText()); },
+         "A1C3",
          "A:stateText B:stateText C:stateText"},
-        {"infoText: joined without separator", {{"infoText", {2, 4, 0}}},
-         [&](TrafficCombination& c) { return os::testing::toUtf8(c.infoText()); }, "A2B4",
+        {"infoText: joined without separator",
+         {{"infoText", {2, 4, 0}}},
+         [&](TrafficCombination& c) { return os::testing::toUtf8(c.infoText()); },
+         "A2B4",
          "A:infoText B:infoText C:infoText"},
-        {"refresh: stops at the first true", {{"refresh", {0, 1, 1}}},
-         [&](TrafficCombination& c) { return flag(c.refresh()); }, "true", "A:refresh B:refresh"},
-        {"refresh: false when none", {}, [&](TrafficCombination& c) { return flag(c.refresh()); }, "false",
+        {"refresh: stops at the first true",
+         {{"refresh", {0, 1, 1}}},
+         [&](TrafficCombination& c) { return flag(c.refresh()); },
+         "true",
+         "A:refresh B:refresh"},
+        {"refresh: false when none",
+         {},
+         [&](TrafficCombination& c) { return flag(c.refresh()); },
+         "false",
          "A:refresh B:refresh C:refresh"},
-        {"boolQuery: stops at the first true", {{"boolQuery", {1, 1, 0}}},
-         [&](TrafficCombination& c) { return flag(c.boolQuery()); }, "true", "A:boolQuery"},
+        {"boolQuery: stops at the first true",
+         {{"boolQuery", {1, 1, 0}}},
+         [&](TrafficCombination& c) { return flag(c.boolQuery()); },
+         "true",
+         "A:boolQuery"},
         {"hasData: only children of a kind in the mask are asked",
          {{"kinds", {1, 8, 8}}, {"hasData", {1, 0, 1}}},
-         [&](TrafficCombination& c) { return flag(c.hasData(8)); }, "true",
+         [&](TrafficCombination& c) { return flag(c.hasData(8)); },
+         "true",
          "A:kinds B:kinds B:hasData8 C:kinds C:hasData8"},
-        {"hasData: false when no child of the kind has data", {{"kinds", {1, 8, 2}}, {"hasData", {1, 0, 1}}},
-         [&](TrafficCombination& c) { return flag(c.hasData(8)); }, "false", "A:kinds B:kinds B:hasData8 C:kinds"},
-        {"bounds: the union of the children that answer", {{"bounds", {1, 0, 3}}},
+        {"hasData: false when no child of the kind has data",
+         {{"kinds", {1, 8, 2}}, {"hasData", {1, 0, 1}}},
+         [&](TrafficCombination& c) { return flag(c.hasData(8)); },
+         "false",
+         "A:kinds B:kinds B:hasData8 C:kinds"},
+        {"bounds: the union of the children that answer",
+         {{"bounds", {1, 0, 3}}},
          [&](TrafficCombination& c) {
              os::Rect r(1, 2, 3, 4);
              const bool answered = c.bounds(r);
              return flag(answered) + " " + rectText(r);
          },
-         "true 1,-3,30,3", "A:bounds B:bounds C:bounds"},
-        {"bounds: true even when empty", {},
+         "true 1,-3,30,3",
+         "A:bounds B:bounds C:bounds"},
+        {"bounds: true even when empty",
+         {},
          [&](TrafficCombination& c) {
              os::Rect r(1, 2, 3, 4);
              const bool answered = c.bounds(r);
              return flag(answered) + " " + rectText(r);
          },
-         "true empty", "A:bounds B:bounds C:bounds"},
-        {"matchesRouteOptions: true, nobody asked", {{"matches", {0, 0, 0}}},
-         [&](TrafficCombination& c) { return flag(c.matchesRouteOptions(options)); }, "true", ""},
-        {"intQuery4: always 0, nobody asked", {{"intQuery4", {1, 1, 1}}},
-         [&](TrafficCombination& c) { return number(c.intQuery4()); }, "0", ""},
+         "true empty",
+         "A:bounds B:bounds C:bounds"},
+        {"matchesRouteOptions: true, nobody asked",
+         {{"matches", {0, 0, 0}}},
+         [&](TrafficCombination& c) { return flag(c.matchesRouteOptions(options)); },
+         "true",
+         ""},
+        {"intQuery4: always 0, nobody asked",
+         {{"intQuery4", {1, 1, 1}}},
+         [&](TrafficCombination& c) { return number(c.intQuery4()); },
+         "0",
+         ""},
         {"idle: nobody asked", {}, [&](TrafficCombination& c) { return c.idle(), std::string(); }, "", ""},
-        {"notifications reach every child in order", {},
+        {"notifications reach every child in order",
+         {},
          [&](TrafficCombination& c) {
              c.notify2(1, 2);
              c.notify1(1);
@@ -251,8 +312,7 @@ TEST(TrafficCombinationTest, ChildCombinationKeepsOnlyAnswersWithDataAndOwnsThem
 
     std::unique_ptr<TrafficSource> made = combination.createChild(7, false);
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(joined(log),
-              "A:createChild A':hasData63 B:createChild B':hasData63 B':deleted C:createChild");
+    EXPECT_EQ(joined(log), "A:createChild A':hasData63 B:createChild B':hasData63 B':deleted C:createChild");
     auto* child = dynamic_cast<TrafficCombination*>(made.get());
     ASSERT_NE(child, nullptr);
     ASSERT_EQ(child->children().size(), 1u);
@@ -267,8 +327,9 @@ TEST(TrafficCombinationTest, ChildCombinationKeepsOnlyAnswersWithDataAndOwnsThem
     a.childHasData = false;
     log.clear();
     EXPECT_EQ(combination.createChild(1, true), nullptr);
-    EXPECT_EQ(joined(log), "A:createChild A':hasData63 A':deleted B:createChild B':hasData63 B':deleted "
-                           "C:createChild");
+    EXPECT_EQ(joined(log),
+              "A:createChild A':hasData63 A':deleted B:createChild B':hasData63 B':deleted "
+              "C:createChild");
 }
 
 // Logs what reaches it; answers as set.
@@ -330,12 +391,8 @@ TEST(ElementIdTest, SplitsIntoMapNumberAndLocalId) {
         std::uint32_t localId;
     };
     const Case cases[] = {
-        {0x00000005u, 0, 5},
-        {0x04000007u, 1, 7},
-        {0x7FFFFFFFu, 31, 0x03FFFFFFu},
-        {0x80000000u, 32, 0},
-        {0x81000002u, 33, 2},
-        {0xFFFFFFFEu, 159, 0x00FFFFFEu},
+        {0x00000005u, 0, 5},  {0x04000007u, 1, 7},  {0x7FFFFFFFu, 31, 0x03FFFFFFu},
+        {0x80000000u, 32, 0}, {0x81000002u, 33, 2}, {0xFFFFFFFEu, 159, 0x00FFFFFEu},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -557,8 +614,7 @@ TEST_F(TrafficSourceSetTest, CombinationsStartAndStopTheirSourcesWithTheMap) {
     };
     const Case cases[] = {
         {"neither setting: nothing starts", false, false, 0, "online:stop"},
-        {"ShowJams, busy at closing: starts again", true, false, 4,
-         "online:start online:stop online:start"},
+        {"ShowJams, busy at closing: starts again", true, false, 4, "online:start online:stop online:start"},
         {"UseJams, idle at closing: stays stopped", false, true, 0, "online:start online:stop"},
     };
     for (const Case& c : cases) {
@@ -633,7 +689,8 @@ TEST_F(TrafficSourceSetTest, UserJamsSplitElementIdsIntoTheTablesOfTheirMaps) {
 TEST_F(TrafficSourceSetTest, UserJamSourceAnswersFromItsStore) {
     auto set = std::make_unique<TrafficSourceSet>(maps, nullptr);
     UserJamSource& jams = *set->userJams();
-    struct NoOptions : RouteOptions {} options;
+    struct NoOptions : RouteOptions {
+    } options;
     EXPECT_EQ(jams.kinds(), TrafficKind::kUserJams);
     EXPECT_EQ(jams.query(1, 2, 3), TrafficSource::kNoAnswer);
     EXPECT_TRUE(jams.matchesRouteOptions(options));

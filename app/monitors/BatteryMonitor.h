@@ -25,8 +25,7 @@ public:
 // The kernel's power supply folder (platform::readPowerStatus).
 class SystemPowerReading final : public PowerReading {
 public:
-    explicit SystemPowerReading(std::string root = platform::kPowerSupplyRoot)
-        : root_(std::move(root)) {}
+    explicit SystemPowerReading(std::string root = platform::kPowerSupplyRoot) : root_(std::move(root)) {}
     platform::PowerStatus read() override { return platform::readPowerStatus(root_); }
 
 private:

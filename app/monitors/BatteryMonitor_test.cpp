@@ -68,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Unplugged: the poll 2 s later notices, the sound comes 3 s after that.
         Scenario{"Unplugged",
                  plugged(80),
-                 {{battery(80), 2000, {}}, {battery(80), 2999, {}}, {battery(80), 1, {kOff}},
+                 {{battery(80), 2000, {}},
+                  {battery(80), 2999, {}},
+                  {battery(80), 1, {kOff}},
                   {battery(80), 20000, {}}}},
         // The plug comes back before the 3 s are over: no sound.
         Scenario{"PowerBackInTime",
@@ -78,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         // and 6 s: the wait ends at 5 s with a fresh look, no sound.
         Scenario{"PowerBackBetweenPolls",
                  plugged(80),
-                 {{battery(80), 2000, {}}, {battery(80), 2500, {}}, {plugged(80), 1000, {}},
+                 {{battery(80), 2000, {}},
+                  {battery(80), 2500, {}},
+                  {plugged(80), 1000, {}},
                   {plugged(80), 20000, {}}}},
         // Each unplugging waits its own 3 s.
         Scenario{"UnpluggedTwice",
@@ -99,9 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"LowFromTheStart", battery(20), {{battery(20), 10000, {}}}},
         // Charging while low: nothing; unplugged while still low: only the
         // power-off sound, the battery was low before.
-        Scenario{"ChargingWhileLow",
-                 battery(20),
-                 {{plugged(22), 2000, {}}, {battery(22), 5000, {kOff}}}},
+        Scenario{"ChargingWhileLow", battery(20), {{plugged(22), 2000, {}}, {battery(22), 5000, {kOff}}}},
         // A machine that cannot tell the level: never a sound.
         Scenario{"Unknown", unknown(), {{unknown(), 10000, {}}, {battery(-1), 10000, {}}}}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
@@ -148,9 +150,9 @@ TEST(BatteryMonitor, TheGaugeStepFollowsThePowerAndTheLevelBands) {
         std::int32_t step;
     };
     const Case cases[] = {
-        {plugged(0), 5},    {plugged(101), 5}, {plugged(50), 5},   {battery(12), 0},  {battery(13), 1},
-        {battery(36), 1},   {battery(37), 2},  {battery(62), 2},   {battery(63), 3},  {battery(86), 3},
-        {battery(87), 4},   {battery(100), 4}, {battery(101), 0},  {battery(0), 0},   {unknown(), 0},
+        {plugged(0), 5},  {plugged(101), 5}, {plugged(50), 5},  {battery(12), 0}, {battery(13), 1},
+        {battery(36), 1}, {battery(37), 2},  {battery(62), 2},  {battery(63), 3}, {battery(86), 3},
+        {battery(87), 4}, {battery(100), 4}, {battery(101), 0}, {battery(0), 0},  {unknown(), 0},
     };
     os::ManualTickSource clock(1000);
     os::ScopedTickSource useClock(clock);
@@ -158,7 +160,8 @@ TEST(BatteryMonitor, TheGaugeStepFollowsThePowerAndTheLevelBands) {
     FakePower power;
     BatteryMonitor monitor(timers, power, [](std::int32_t) {});
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "external " << c.status.onExternalPower << " level " << c.status.level);
+        SCOPED_TRACE(::testing::Message()
+                     << "external " << c.status.onExternalPower << " level " << c.status.level);
         power.status = c.status;
         monitor.poll();
         EXPECT_EQ(monitor.iconLevel(), c.step);

@@ -7,8 +7,7 @@
 namespace app {
 
 void GpsTimeListener::onFix(const GpsFix& fix) {
-    if (!fix.has(GpsFix::kDateTimeValid) || (fix.flags & (GpsFix::kDeviceClock | GpsFix::kSimulated)))
-        return;
+    if (!fix.has(GpsFix::kDateTimeValid) || (fix.flags & (GpsFix::kDeviceClock | GpsFix::kSimulated))) return;
     try {
         const CurrentMapModule* maps = modules_.find<CurrentMapModule>();
         if (!maps || !maps->map()) return;

@@ -23,8 +23,7 @@ public:
 class GpsTimeListener final : public FixListener, public Service {
 public:
     // Both must outlive the listener.
-    GpsTimeListener(const ModuleTable& modules, LastFixTime& store)
-        : modules_(modules), store_(store) {}
+    GpsTimeListener(const ModuleTable& modules, LastFixTime& store) : modules_(modules), store_(store) {}
 
     // A fix with a receiver time (not the device's clock, not a replay)
     // while a map is open sets the time.

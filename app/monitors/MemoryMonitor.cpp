@@ -14,20 +14,16 @@ namespace {
 // A share of the used bytes as a release amount; a share beyond 32 bits
 // asks for everything, which is what such an amount means anyway.
 std::uint32_t releaseAmount(std::size_t bytes) {
-    return static_cast<std::uint32_t>(
-        std::min<std::size_t>(bytes, os::MemoryPressure::Everything));
+    return static_cast<std::uint32_t>(std::min<std::size_t>(bytes, os::MemoryPressure::Everything));
 }
 
 }  // namespace
 
 std::size_t SystemMemoryFigures::freeBytes() { return os::Memory::availableBytes(); }
 std::size_t SystemMemoryFigures::usedBytes() { return os::Memory::usedBytes(); }
-void SystemMemoryFigures::release(std::uint32_t bytes) {
-    os::MemoryPressure::instance().release(bytes);
-}
+void SystemMemoryFigures::release(std::uint32_t bytes) { os::MemoryPressure::instance().release(bytes); }
 
-MemoryMonitor::MemoryMonitor(os::EventDispatcher& events, TimerService& timers,
-                             MemoryFigures& figures)
+MemoryMonitor::MemoryMonitor(os::EventDispatcher& events, TimerService& timers, MemoryFigures& figures)
     : timers_(timers), figures_(figures) {
     connections_.add(events, &MemoryMonitor::onReady);
     connections_.add(events, &MemoryMonitor::onQuitting);

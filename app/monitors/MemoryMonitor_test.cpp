@@ -92,21 +92,18 @@ TEST_F(MemoryMonitorTest, ReleasesOncePerDownwardCrossingAndAlwaysAtOnePercent) 
         std::vector<std::uint32_t> released;
         std::uint32_t percent;
     } const ticks[] = {
-        {500, 500, {}, 50},
-        {350, 650, {}, 35},
-        {150, 850, {425}, 15},   // past 30 and 20 at once: the 20 % rule, half the used
-        {150, 850, {}, 15},      // staying low releases nothing more
-        {250, 750, {}, 25},      // going up re-arms 20 %
-        {150, 850, {425}, 15},
-        {350, 650, {}, 35},
-        {299, 701, {140}, 29},   // 29.9 truncates to 29: a fifth of the used
-        {50, 950, {kAll}, 5},    // below 10 %: everything
-        {10, 990, {kAll}, 1},    // at 1 %: everything, and no crossing on top
-        {10, 990, {kAll}, 1},    // ... at every tick
-        {0, 1000, {kAll}, 0},
-        {500, 500, {}, 50},
-        {20, 980, {kAll}, 2},    // from 50 % to 2 %: one release of everything
-        {0, 0, {}, 100},         // no figures at all: nothing to release
+        {500, 500, {}, 50},    {350, 650, {}, 35},
+        {150, 850, {425}, 15},  // past 30 and 20 at once: the 20 % rule, half the used
+        {150, 850, {}, 15},     // staying low releases nothing more
+        {250, 750, {}, 25},     // going up re-arms 20 %
+        {150, 850, {425}, 15}, {350, 650, {}, 35},
+        {299, 701, {140}, 29},  // 29.9 truncates to 29: a fifth of the used
+        {50, 950, {kAll}, 5},   // below 10 %: everything
+        {10, 990, {kAll}, 1},   // at 1 %: everything, and no crossing on top
+        {10, 990, {kAll}, 1},   // ... at every tick
+        {0, 1000, {kAll}, 0},  {500, 500, {}, 50},
+        {20, 980, {kAll}, 2},  // from 50 % to 2 %: one release of everything
+        {0, 0, {}, 100},       // no figures at all: nothing to release
         {90, 910, {kAll}, 9},
     };
     raise(ApplicationReadyEvent());
@@ -124,9 +121,9 @@ TEST_F(MemoryMonitorTest, ReleasesOncePerDownwardCrossingAndAlwaysAtOnePercent) 
 
 TEST_F(MemoryMonitorTest, AShareBeyondThirtyTwoBitsAsksForEverything) {
     raise(ApplicationReadyEvent());
-    figures.free = 0x100000000ull;                 // 4 GiB free of 24 GiB
+    figures.free = 0x100000000ull;  // 4 GiB free of 24 GiB
     figures.used = 0x100000000ull * 5;
-    timers.advance(MemoryMonitor::kIntervalMs);    // 16 %: half of 20 GiB
+    timers.advance(MemoryMonitor::kIntervalMs);  // 16 %: half of 20 GiB
     EXPECT_EQ(figures.released, std::vector<std::uint32_t>{kAll});
 }
 

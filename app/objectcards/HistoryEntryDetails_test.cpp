@@ -58,9 +58,9 @@ TEST(HistoryEntryDetails, TheTypeGivesMenuGroupKindAndFlag) {
         std::int32_t type, menuGroup, kind;
         std::uint32_t flags;
     } cases[] = {
-        {0, 0, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}, {4, 0, 4, 0}, {5, 0, 0, 0}, {6, 0, 1, 0},
-        {7, 2, 2, 0}, {8, 0, 3, 0}, {9, 0, 5, 0}, {10, 0, 0, ObjectCard::kFlagHistoryType10}, {11, 0, 0, 0},
-        {-1, 0, 0, 0},
+        {0, 0, 0, 0},  {2, 1, 0, 0},  {3, 2, 0, 0}, {4, 0, 4, 0}, {5, 0, 0, 0},
+        {6, 0, 1, 0},  {7, 2, 2, 0},  {8, 0, 3, 0}, {9, 0, 5, 0}, {10, 0, 0, ObjectCard::kFlagHistoryType10},
+        {11, 0, 0, 0}, {-1, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -113,12 +113,11 @@ TEST(HistoryEntryDetails, APoiEntryGetsItsTypeWordAndACopyOfTheCard) {
     const struct {
         std::uint16_t word, subType, expected;
     } words[] = {
-        {0x0000, 0x00AB, 0x00AB},
-        {0x0000, 0x0100, 0x0400},  // sub-type bit 8 goes to bit 10
-        {0x0000, 0x3F00, 0xFC00},  // bits 8-13 fill bits 10-15
-        {0x0000, 0xC000, 0x0000},  // bits 14 and 15 are dropped
-        {0x0300, 0x3FFF, 0xFFFF},  // bits 8 and 9 keep their value
-        {0xFCFF, 0x0001, 0x0001},  // everything else is replaced
+        {0x0000, 0x00AB, 0x00AB}, {0x0000, 0x0100, 0x0400},  // sub-type bit 8 goes to bit 10
+        {0x0000, 0x3F00, 0xFC00},                            // bits 8-13 fill bits 10-15
+        {0x0000, 0xC000, 0x0000},                            // bits 14 and 15 are dropped
+        {0x0300, 0x3FFF, 0xFFFF},                            // bits 8 and 9 keep their value
+        {0xFCFF, 0x0001, 0x0001},                            // everything else is replaced
     };
     for (const auto& w : words)
         EXPECT_EQ(w.expected, poiTypeWord(w.word, w.subType)) << std::hex << w.word << " " << w.subType;

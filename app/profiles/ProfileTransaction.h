@@ -69,7 +69,9 @@ public:
     void append(ProfileStep* step) { steps_.append(step); }
     void insertAt(std::uint32_t index, ProfileStep* step) { steps_.insertAt(index, step); }
     std::uint32_t stepCount() const { return steps_.count(); }
-    ProfileStep* stepAt(std::uint32_t index) const { return index < steps_.count() ? steps_[index] : nullptr; }
+    ProfileStep* stepAt(std::uint32_t index) const {
+        return index < steps_.count() ? steps_[index] : nullptr;
+    }
 
     void run();
 
@@ -129,7 +131,8 @@ private:
 
 class LoadProfileStep : public ProfileStep {
 public:
-    LoadProfileStep(settings::Settings& settings, const os::String& name) : settings_(settings), name_(name) {}
+    LoadProfileStep(settings::Settings& settings, const os::String& name)
+        : settings_(settings), name_(name) {}
     // Throws ProfileFormatException when the profile cannot be loaded; the
     // registry has then brought the settings back as they were.
     void run() override;

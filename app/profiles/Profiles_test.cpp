@@ -67,7 +67,9 @@ protected:
     }
 
     settings::Settings& s() { return *settings_; }
-    bool profileFile(const std::string& name) const { return root_.existsOnHost("Settings/" + name + ".008.opt"); }
+    bool profileFile(const std::string& name) const {
+        return root_.existsOnHost("Settings/" + name + ".008.opt");
+    }
     std::vector<std::string> listed() {
         os::Vector<os::String> names;
         listProfiles(s(), names);
@@ -84,10 +86,13 @@ protected:
 TEST_F(ProfilesTest, TransactionsHoldTheirStepsInOrderAndRunThemPhaseByPhase) {
     LoadProfileTransaction load(s(), host_, os::String(u"Walk"));
     ResetTransaction reset(s(), host_);
-    const std::vector<const std::type_info*> base = {
-        &typeid(GpsResumeStep), &typeid(KeepSettingStep<os::EnumSetting>), &typeid(KeepSettingStep<os::EnumSetting>),
-        &typeid(KeepSettingStep<os::IntSetting>), &typeid(KeepSettingStep<os::IntSetting>),
-        &typeid(KeepStringSettingStep), &typeid(SaveCurrentProfileStep)};
+    const std::vector<const std::type_info*> base = {&typeid(GpsResumeStep),
+                                                     &typeid(KeepSettingStep<os::EnumSetting>),
+                                                     &typeid(KeepSettingStep<os::EnumSetting>),
+                                                     &typeid(KeepSettingStep<os::IntSetting>),
+                                                     &typeid(KeepSettingStep<os::IntSetting>),
+                                                     &typeid(KeepStringSettingStep),
+                                                     &typeid(SaveCurrentProfileStep)};
     std::vector<const std::type_info*> loadSteps = base;
     loadSteps.push_back(&typeid(LoadProfileStep));
     std::vector<const std::type_info*> resetSteps = {&typeid(ResetGpsStep)};
@@ -224,7 +229,8 @@ TEST_F(ProfilesTest, AFailedLoadThrowsAndLosesNothing) {
             LoadProfileTransaction(s(), host_, os::String(name)).run();
             ADD_FAILURE() << "no exception";
         } catch (const ProfileFormatException& e) {
-            EXPECT_EQ(os::String(e.message()), os::String::format(u"Can not load profile \"%ls\"", os::String(name)));
+            EXPECT_EQ(os::String(e.message()),
+                      os::String::format(u"Can not load profile \"%ls\"", os::String(name)));
         }
         EXPECT_EQ(s().CurrentProfile.get(), os::String(u"Car"));
         EXPECT_EQ(s().RoutingVehicle.get(), 4u);
@@ -393,16 +399,19 @@ TEST(ProfileNames, OnlyNamesThatStayPlainFileNamesAreAccepted) {
         const char16_t* name;
         bool accepted;
     } cases[] = {
-        {u"By car", true},       {u"Walk 2", true},    {u"Fahrrad ü", true},
-        {u"", false},            {u"a\\b", false},     {u"a/b", false},
-        {u"why?", false},        {u"c:", false},       {u"*", false},
-        {u"say \"hi\"", false},  {u"a>b", false},      {u"a<b", false},
-        {u"a|b", false},         {u"v1.2", false},     {u"..", false},
-        {u" lead", false},       {u"tab\there", false},
-        {u"x0123456789012345678901234567890123456789012345678901234567890123", false},
+        {u"By car", true},     {u"Walk 2", true},
+        {u"Fahrrad ü", true},  {u"", false},
+        {u"a\\b", false},      {u"a/b", false},
+        {u"why?", false},      {u"c:", false},
+        {u"*", false},         {u"say \"hi\"", false},
+        {u"a>b", false},       {u"a<b", false},
+        {u"a|b", false},       {u"v1.2", false},
+        {u"..", false},        {u" lead", false},
+        {u"tab\there", false}, {u"x0123456789012345678901234567890123456789012345678901234567890123", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(isAcceptableProfileName(os::String(c.name)), c.accepted) << os::testing::toUtf8(os::String(c.name));
+        EXPECT_EQ(isAcceptableProfileName(os::String(c.name)), c.accepted)
+            << os::testing::toUtf8(os::String(c.name));
     }
     for (char16_t c : std::u16string(u"\\/?:*\"><|.")) EXPECT_TRUE(isForbiddenNameCharacter(c)) << char(c);
     for (char16_t c : std::u16string(u"aZ0 -_()")) EXPECT_FALSE(isForbiddenNameCharacter(c)) << char(c);

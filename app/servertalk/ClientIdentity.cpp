@@ -28,9 +28,8 @@ void ClientIdentity::buildNormal() {
 
 void ClientIdentity::buildFallback() {
     const os::VersionInfo& version = os::VersionInfo::instance();
-    fallback_ = os::String::format(u"Orvalis/%ls (%ls; %ls; exception on encoding)",
-                                   version.versionText(), version.buildFlavour(),
-                                   version.buildFlavour());
+    fallback_ = os::String::format(u"Orvalis/%ls (%ls; %ls; exception on encoding)", version.versionText(),
+                                   version.buildFlavour(), version.buildFlavour());
     formats_.fetch_add(1, std::memory_order_acq_rel);
 }
 

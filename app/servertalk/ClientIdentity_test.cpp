@@ -69,8 +69,7 @@ TEST(UserAgent, FallsBackOnlyWhileThePlatformNameCannotBeEncoded) {
     EXPECT_EQ(toUtf8(identity.userAgent()), fallback);
     EXPECT_EQ(identity.formatCount(), 1u) << "the fallback is formatted once";
 
-    const std::string normal =
-        "Orvalis/1.0.0 (" + flavour() + "; " + flavour() + "; Linux+Desk%2Ftop)";
+    const std::string normal = "Orvalis/1.0.0 (" + flavour() + "; " + flavour() + "; Linux+Desk%2Ftop)";
     EXPECT_EQ(toUtf8(identity.userAgent()), normal) << "each call tries the normal text again";
     EXPECT_EQ(toUtf8(identity.userAgent()), normal);
     EXPECT_EQ(identity.formatCount(), 2u);

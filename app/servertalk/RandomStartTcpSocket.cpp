@@ -77,14 +77,12 @@ bool RandomStartTcpSocket::resolveHost(const std::atomic<bool>* cancel) {
 
 void RandomStartTcpSocket::resolve(std::int32_t addressIndex) {
     if (!resolved_) resolveHost(nullptr);
-    const bool inRange =
-        addressIndex >= 0 && static_cast<std::size_t>(addressIndex) < addresses_.size();
+    const bool inRange = addressIndex >= 0 && static_cast<std::size_t>(addressIndex) < addresses_.size();
     for (int i = 0; i < 4; ++i)
         address_[i] = inRange ? addresses_[static_cast<std::size_t>(addressIndex)][i] : 0;
 }
 
-std::int32_t RandomStartTcpSocket::address(const std::atomic<bool>& cancel,
-                                           std::uint32_t attempt) {
+std::int32_t RandomStartTcpSocket::address(const std::atomic<bool>& cancel, std::uint32_t attempt) {
     if (attempt == 0) {
         startIndex_ = static_cast<std::uint16_t>(drawStart());
         if (cancel.load(std::memory_order_acquire)) return 0;
@@ -94,8 +92,8 @@ std::int32_t RandomStartTcpSocket::address(const std::atomic<bool>& cancel,
     }
     const std::size_t count = addresses_.size();
     if (attempt >= count) return 0;
-    const auto index = static_cast<std::uint16_t>(
-        (static_cast<std::uint32_t>(startIndex_) + attempt) % count);
+    const auto index =
+        static_cast<std::uint16_t>((static_cast<std::uint32_t>(startIndex_) + attempt) % count);
     resolve(index);
     return hasAddress() ? 1 : 0;
 }

@@ -39,8 +39,7 @@ public:
 
     // A null resolver is the system's; a given one must outlive every
     // resolution started on it, also those the endpoint gave up on.
-    RandomStartTcpSocket(const os::String& host, std::uint16_t port,
-                         AddressResolver* resolver = nullptr);
+    RandomStartTcpSocket(const os::String& host, std::uint16_t port, AddressResolver* resolver = nullptr);
 
     // The connect loop calls this with the attempts 0, 1, 2, ... and
     // connects to the address it sets each time: 1 when the attempt's

@@ -16,9 +16,7 @@
 namespace app {
 namespace {
 
-platform::IPv4Address addressNumber(int i) {
-    return {10, 0, 0, static_cast<std::uint8_t>(i + 1)};
-}
+platform::IPv4Address addressNumber(int i) { return {10, 0, 0, static_cast<std::uint8_t>(i + 1)}; }
 
 class ListResolver final : public AddressResolver {
 public:
@@ -59,12 +57,9 @@ TEST(RandomStartTcpSocket, AttemptsVisitEveryAddressOnceFromTheStartIndex) {
         std::uint32_t draw;
         std::vector<int> order;  // then one more attempt gives 0
     } const cases[] = {
-        {1, 12345, {0}},
-        {3, 65535, {0, 1, 2}},        // 65535, 65536, 65537 modulo 3
-        {3, 0x10001, {1, 2, 0}},      // only the low 16 bits are kept
-        {4, 5, {1, 2, 3, 0}},
-        {2, 0, {0, 1}},
-        {0, 7, {}},                   // the name does not resolve
+        {1, 12345, {0}},         {3, 65535, {0, 1, 2}},              // 65535, 65536, 65537 modulo 3
+        {3, 0x10001, {1, 2, 0}},                                     // only the low 16 bits are kept
+        {4, 5, {1, 2, 3, 0}},    {2, 0, {0, 1}},        {0, 7, {}},  // the name does not resolve
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.addresses << " addresses, draw " << c.draw);
@@ -147,8 +142,7 @@ TEST(RandomStartTcpSocket, ASlowResolutionCanBeGivenUpAndFinishesOnItsOwn) {
         attempt.wait();
         FAIL() << "the attempt waited for the resolver in spite of the cancel flag";
     }
-    const auto waited =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cancelled);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cancelled);
     EXPECT_EQ(attempt.get(), 0);
     EXPECT_LT(waited.count(), 400) << "the flag is looked at every " << RandomStartTcpSocket::kResolveStepMs
                                    << " ms";

@@ -54,8 +54,7 @@ bool takesArgument(const os::GetOpt& getopt, const os::String& token) {
 // names match in any case, and split at their first "=" unless it ends the
 // token.  A token that fills the argument of the option before it, and every
 // token after "--", is a value and keeps its letters and its "=" as given.
-void normalise(const os::GetOpt& getopt, const os::Vector<os::String>& input,
-               os::Vector<os::String>& out) {
+void normalise(const os::GetOpt& getopt, const os::Vector<os::String>& input, os::Vector<os::String>& out) {
     out.resize(0);
     bool argumentSlot = false;
     bool optionsEnded = false;
@@ -103,29 +102,40 @@ void StartupOptions::parse(const os::Vector<os::String>& arguments) {
     try {
         for (os::GetOpt::Iterator it(getopt, getopt.arguments()); !it.atEnd(); it.next()) {
             switch (it.id()) {
-                case kHideActive: hideActive_ = true; break;
-                case kPersonalDir:
-                    personalDirGiven_ = true;
-                    personalDir_ = it.argument(0);
-                    break;
-                case kSandbox: sandbox_ = true; break;
-                case kStartInBackground: startInBackground_ = true; break;
-                case kSuppressMessages: suppressMessages_ = true; break;
-                case kLanguage: {
-                    std::uint32_t value = 0;
-                    if (it.argument(0).scan(u"%x", &value) == 1) language_ = static_cast<std::uint16_t>(value);
-                    break;
+            case kHideActive:
+                hideActive_ = true;
+                break;
+            case kPersonalDir:
+                personalDirGiven_ = true;
+                personalDir_ = it.argument(0);
+                break;
+            case kSandbox:
+                sandbox_ = true;
+                break;
+            case kStartInBackground:
+                startInBackground_ = true;
+                break;
+            case kSuppressMessages:
+                suppressMessages_ = true;
+                break;
+            case kLanguage: {
+                std::uint32_t value = 0;
+                if (it.argument(0).scan(u"%x", &value) == 1) language_ = static_cast<std::uint16_t>(value);
+                break;
+            }
+            case kMute:
+                mute_ = true;
+                break;
+            case kWindowPosition: {
+                WindowRect rect;
+                if (it.argument(0).scan(u"%d,%d,%d,%d", &rect.x, &rect.y, &rect.width, &rect.height) == 4) {
+                    windowRectGiven_ = true;
+                    windowRect_ = rect;
                 }
-                case kMute: mute_ = true; break;
-                case kWindowPosition: {
-                    WindowRect rect;
-                    if (it.argument(0).scan(u"%d,%d,%d,%d", &rect.x, &rect.y, &rect.width, &rect.height) == 4) {
-                        windowRectGiven_ = true;
-                        windowRect_ = rect;
-                    }
-                    break;
-                }
-                default: break;
+                break;
+            }
+            default:
+                break;
             }
         }
     } catch (const os::GetOpt::OptionsFormatException& error) {

@@ -41,17 +41,17 @@ struct Record {
 void PrintTo(const Record& r, std::ostream* out) {
     *out << "{hideActive " << r.hideActive << ", personalDirGiven " << r.personalDirGiven << ", sandbox "
          << r.sandbox << ", startInBackground " << r.startInBackground << ", suppressMessages "
-         << r.suppressMessages << ", mute " << r.mute << ", personalDir \"" << r.personalDir << "\", mapPath \""
-         << r.mapPath << "\", language 0x" << std::hex << r.language << std::dec << ", windowRectGiven "
-         << r.windowRectGiven << ", windowRect " << r.windowRect.x << "," << r.windowRect.y << ","
-         << r.windowRect.width << "," << r.windowRect.height << "}";
+         << r.suppressMessages << ", mute " << r.mute << ", personalDir \"" << r.personalDir
+         << "\", mapPath \"" << r.mapPath << "\", language 0x" << std::hex << r.language << std::dec
+         << ", windowRectGiven " << r.windowRectGiven << ", windowRect " << r.windowRect.x << ","
+         << r.windowRect.y << "," << r.windowRect.width << "," << r.windowRect.height << "}";
 }
 
 Record recordOf(const StartupOptions& o) {
-    return Record{o.hideActive(),       o.personalDirGiven(), o.sandbox(),
-                  o.startInBackground(), o.suppressMessages(), o.mute(),
-                  toUtf8(o.personalDir()), toUtf8(o.mapPath()), o.language(),
-                  o.windowRectGiven(),   o.windowRect()};
+    return Record{o.hideActive(),          o.personalDirGiven(), o.sandbox(),
+                  o.startInBackground(),   o.suppressMessages(), o.mute(),
+                  toUtf8(o.personalDir()), toUtf8(o.mapPath()),  o.language(),
+                  o.windowRectGiven(),     o.windowRect()};
 }
 
 // Builders for the expected records: defaults plus the fields a case changes.
@@ -96,7 +96,8 @@ TEST(StartupOptions, TokenListsGiveTheRecord) {
         {"StartInBG", {u"--StartInBG"}, make({bg})},
         {"SuppressMessages", {u"-suppressmessages"}, make({suppress})},
         {"mute", {u"-Mute"}, make({mute})},
-        {"all switches", {u"-HideActive", u"-sandbox", u"-StartInBG", u"-SuppressMessages", u"-mute"},
+        {"all switches",
+         {u"-HideActive", u"-sandbox", u"-StartInBG", u"-SuppressMessages", u"-mute"},
          make({hide, sandbox, bg, suppress, mute})},
 
         // personalDir, as two tokens or split at "=", the value keeping its case.
@@ -116,11 +117,15 @@ TEST(StartupOptions, TokenListsGiveTheRecord) {
              r.personalDirGiven = true;
              r.personalDir = "-Data";
          }})},
-        {"dash argument keeps its =", {u"-personalDir", u"-A=B", u"-mute"}, make({mute, [](Record& r) {
-             r.personalDirGiven = true;
-             r.personalDir = "-A=B";
-         }})},
-        {"repeated personalDir: last wins", {u"-personalDir", u"first", u"-personalDir", u"second"},
+        {"dash argument keeps its =",
+         {u"-personalDir", u"-A=B", u"-mute"},
+         make({mute,
+               [](Record& r) {
+                   r.personalDirGiven = true;
+                   r.personalDir = "-A=B";
+               }})},
+        {"repeated personalDir: last wins",
+         {u"-personalDir", u"first", u"-personalDir", u"second"},
          make({[](Record& r) {
              r.personalDirGiven = true;
              r.personalDir = "second";
@@ -153,26 +158,28 @@ TEST(StartupOptions, TokenListsGiveTheRecord) {
          }})},
         {"wndposition three numbers", {u"-wndposition", u"10,20,300"}, defaults()},
         {"wndposition not numbers", {u"-wndposition", u"a,b,c,d"}, defaults()},
-        {"wndposition bad keeps earlier", {u"-wndposition", u"10,20,300,400", u"-wndposition", u"1,2"},
+        {"wndposition bad keeps earlier",
+         {u"-wndposition", u"10,20,300,400", u"-wndposition", u"1,2"},
          make({rect})},
 
         // Free arguments: the first is the map path.
-        {"map path and switch", {u"\\My Maps\\europe.ym7", u"-mute"}, make({mute, [](Record& r) {
-             r.mapPath = "\\My Maps\\europe.ym7";
-         }})},
+        {"map path and switch",
+         {u"\\My Maps\\europe.ym7", u"-mute"},
+         make({mute, [](Record& r) { r.mapPath = "\\My Maps\\europe.ym7"; }})},
         {"two free arguments", {u"a", u"b"}, make({[](Record& r) { r.mapPath = "a"; }})},
-        {"free arguments around options", {u"First.ym7", u"-sandbox", u"Second.ym7"},
+        {"free arguments around options",
+         {u"First.ym7", u"-sandbox", u"Second.ym7"},
          make({sandbox, [](Record& r) { r.mapPath = "First.ym7"; }})},
         {"a lone dash is free", {u"-"}, make({[](Record& r) { r.mapPath = "-"; }})},
-        {"free argument with = keeps it", {u"map=", u"-mute"}, make({mute, [](Record& r) {
-             r.mapPath = "map=";
-         }})},
-        {"-- ends the options", {u"-sandbox", u"--", u"-x"}, make({sandbox, [](Record& r) {
-             r.mapPath = "-x";
-         }})},
-        {"after -- nothing is lower-cased", {u"-sandbox", u"--", u"-MyMap.YM7"}, make({sandbox, [](Record& r) {
-             r.mapPath = "-MyMap.YM7";
-         }})},
+        {"free argument with = keeps it",
+         {u"map=", u"-mute"},
+         make({mute, [](Record& r) { r.mapPath = "map="; }})},
+        {"-- ends the options",
+         {u"-sandbox", u"--", u"-x"},
+         make({sandbox, [](Record& r) { r.mapPath = "-x"; }})},
+        {"after -- nothing is lower-cased",
+         {u"-sandbox", u"--", u"-MyMap.YM7"},
+         make({sandbox, [](Record& r) { r.mapPath = "-MyMap.YM7"; }})},
         {"after -- nothing is split", {u"--", u"-a=b"}, make({[](Record& r) { r.mapPath = "-a=b"; }})},
         {"after -- an option name is free", {u"--", u"-Mute", u"-sandbox"}, make({[](Record& r) {
              r.mapPath = "-Mute";

@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     os::Vector<os::String> arguments;
     for (const std::u16string& token : tokens) {
-        if (!arguments.pushBack(os::String(token.data(), static_cast<std::uint32_t>(token.size()))))
-            return 0;
+        if (!arguments.pushBack(os::String(token.data(), static_cast<std::uint32_t>(token.size())))) return 0;
     }
     const app::StartupOptions options(arguments);
     const os::String map = options.mapPath();
@@ -36,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint32_t i = 0; i < arguments.size() && !found; ++i) {
             const os::String& token = arguments[i];
             const int equals = token.find(u'=');
-            found = token == map || (equals > 0 && token.substr(static_cast<std::uint32_t>(equals) + 1) == map);
+            found =
+                token == map || (equals > 0 && token.substr(static_cast<std::uint32_t>(equals) + 1) == map);
         }
         if (!found) std::abort();
     }

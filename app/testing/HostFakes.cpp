@@ -34,9 +34,7 @@ void FakeNativeWindow::show() {
 
 void FakeNativeWindow::setBounds(const os::Rect& rectangle) { boundsSet.push_back(rectangle); }
 
-void FakeNativeWindow::setTitle(const os::String& text) {
-    title.assign(text.c_str(), text.length());
-}
+void FakeNativeWindow::setTitle(const os::String& text) { title.assign(text.c_str(), text.length()); }
 
 void FakeNativeWindow::setBackground(std::uint32_t colour) { backgrounds.push_back(colour); }
 
@@ -128,8 +126,7 @@ bool RecordingWindow::charInput(char16_t character) {
 }
 
 bool RecordingWindow::keyBinding(std::uint16_t key, bool pressed, std::int32_t extra) {
-    note("keyBinding " + std::to_string(key) + " " + std::to_string(pressed) + " " +
-         std::to_string(extra));
+    note("keyBinding " + std::to_string(key) + " " + std::to_string(pressed) + " " + std::to_string(extra));
     return takesBindings_;
 }
 
@@ -192,8 +189,7 @@ void TestApplication::showException(const os::Exception& exception) {
     note("showException " + os::testing::toUtf8(exception.messageText()));
 }
 
-void TestApplication::onScreenModeChanged(std::int32_t width, std::int32_t height,
-                                          std::int32_t depth) {
+void TestApplication::onScreenModeChanged(std::int32_t width, std::int32_t height, std::int32_t depth) {
     note("onScreenModeChanged " + std::to_string(width) + "x" + std::to_string(height) + "x" +
          std::to_string(depth));
 }

@@ -28,8 +28,7 @@ namespace app::testing {
 
 class FakeNativeWindow final : public NativeWindow {
 public:
-    FakeNativeWindow(std::int32_t width, std::int32_t height,
-                     std::int32_t format = Display::kFormat32);
+    FakeNativeWindow(std::int32_t width, std::int32_t height, std::int32_t format = Display::kFormat32);
 
     Size clientSize() override;
     Bounds screenBounds() override;
@@ -101,8 +100,8 @@ public:
     Display* display() override { return display_; }
     void setWaitCursor(bool on) override { waitCursor.push_back(on); }
     void messageBox(const os::String& caption, const os::String& text) override;
-    std::int32_t askYesNoNever(const os::String&, const os::String&, const os::String&,
-                               const os::String&, const os::String&) override {
+    std::int32_t askYesNoNever(const os::String&, const os::String&, const os::String&, const os::String&,
+                               const os::String&) override {
         return kNo;
     }
     void notify(std::int32_t value) override { notified.push_back(value); }
@@ -122,8 +121,7 @@ private:
 // arguments where they matter) into a log shared by the windows of a test.
 class RecordingWindow : public Window {
 public:
-    RecordingWindow(std::string name, std::vector<std::string>& log)
-        : name_(std::move(name)), log_(log) {}
+    RecordingWindow(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
 
     bool closesWithChild() override { return closesWithChild_; }
     bool needsRepaint(const os::Rect&) override { return needsRepaint_; }
@@ -147,12 +145,30 @@ public:
     // Fills the whole painter with the window's colour.
     void paint(graphics::Painter& painter) override;
 
-    RecordingWindow& overlay(bool on = true) { overlay_ = on; return *this; }
-    RecordingWindow& closesWithChild(bool on) { closesWithChild_ = on; return *this; }
-    RecordingWindow& needsRepaint(bool on) { needsRepaint_ = on; return *this; }
-    RecordingWindow& colour(std::uint32_t value) { colour_ = value; return *this; }
-    RecordingWindow& takesBindings(bool on) { takesBindings_ = on; return *this; }
-    RecordingWindow& takesKeyUp(bool on) { takesKeyUp_ = on; return *this; }
+    RecordingWindow& overlay(bool on = true) {
+        overlay_ = on;
+        return *this;
+    }
+    RecordingWindow& closesWithChild(bool on) {
+        closesWithChild_ = on;
+        return *this;
+    }
+    RecordingWindow& needsRepaint(bool on) {
+        needsRepaint_ = on;
+        return *this;
+    }
+    RecordingWindow& colour(std::uint32_t value) {
+        colour_ = value;
+        return *this;
+    }
+    RecordingWindow& takesBindings(bool on) {
+        takesBindings_ = on;
+        return *this;
+    }
+    RecordingWindow& takesKeyUp(bool on) {
+        takesKeyUp_ = on;
+        return *this;
+    }
     // Close now (for windows that are to be popped without a run).
     RecordingWindow& closeWith(std::int32_t result);
 
@@ -192,9 +208,7 @@ public:
     }
     void onInstanceMessage(std::uint32_t command, const os::ByteBuffer& data) override;
     void onScreenSizeChanged(const ScreenSize& size) override;
-    void reportOutOfMemoryAgain(std::int64_t, std::size_t) override {
-        note("reportOutOfMemoryAgain");
-    }
+    void reportOutOfMemoryAgain(std::int64_t, std::size_t) override { note("reportOutOfMemoryAgain"); }
     void reportException(const os::Exception& exception) override;
     void showException(const os::Exception& exception) override;
     void onScreenModeChanged(std::int32_t width, std::int32_t height, std::int32_t depth) override;

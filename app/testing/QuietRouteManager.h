@@ -13,7 +13,9 @@ class QuietRouteManager : public RouteManager {
 public:
     bool hasRoute() override { return false; }
     float getRouteLength() override { return 0; }
-    std::unique_ptr<RouteIterator> getRouteIterator3(std::int32_t) override { return std::make_unique<NoPoints>(); }
+    std::unique_ptr<RouteIterator> getRouteIterator3(std::int32_t) override {
+        return std::make_unique<NoPoints>();
+    }
     bool getPendingPoint(RoutePlanPoint&) override { return false; }
     bool firstRoutePoint(double[2]) override { return false; }
     std::uint32_t distanceOffset() override { return 0; }

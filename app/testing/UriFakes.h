@@ -126,8 +126,8 @@ public:
         return waypoint;
     }
     std::int32_t showWaypointDialog(UriWaypoint& waypoint) override {
-        log_.push_back("dialog " + os::testing::toUtf8(waypoint.name) + " " + std::to_string(waypoint.position.x) +
-                       " " + std::to_string(waypoint.position.y));
+        log_.push_back("dialog " + os::testing::toUtf8(waypoint.name) + " " +
+                       std::to_string(waypoint.position.x) + " " + std::to_string(waypoint.position.y));
         return dialogResult;
     }
     void add(const UriWaypoint& waypoint) override {

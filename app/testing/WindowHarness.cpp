@@ -10,15 +10,24 @@ namespace {
 
 // The classes the window layer raises.
 std::uint32_t watchedClasses[] = {
-    KeyDownEvent::staticClassId(),         KeyUpEvent::staticClassId(),
-    CharEvent::staticClassId(),            InstanceCommandEvent::staticClassId(),
-    HelpRequestEvent::staticClassId(),     DeviceRemovedEvent::staticClassId(),
-    EraseBackgroundEvent::staticClassId(), PointerDownEvent::staticClassId(),
-    PointerUpEvent::staticClassId(),       PointerMoveEvent::staticClassId(),
-    SecondaryDownEvent::staticClassId(),   SecondaryUpEvent::staticClassId(),
-    SecondaryMoveEvent::staticClassId(),   WindowResizedEvent::staticClassId(),
-    WindowActivatedEvent::staticClassId(), SurfaceCreatedEvent::staticClassId(),
-    SurfaceDestroyedEvent::staticClassId(), WindowDeactivatedEvent::staticClassId(),
+    KeyDownEvent::staticClassId(),
+    KeyUpEvent::staticClassId(),
+    CharEvent::staticClassId(),
+    InstanceCommandEvent::staticClassId(),
+    HelpRequestEvent::staticClassId(),
+    DeviceRemovedEvent::staticClassId(),
+    EraseBackgroundEvent::staticClassId(),
+    PointerDownEvent::staticClassId(),
+    PointerUpEvent::staticClassId(),
+    PointerMoveEvent::staticClassId(),
+    SecondaryDownEvent::staticClassId(),
+    SecondaryUpEvent::staticClassId(),
+    SecondaryMoveEvent::staticClassId(),
+    WindowResizedEvent::staticClassId(),
+    WindowActivatedEvent::staticClassId(),
+    SurfaceCreatedEvent::staticClassId(),
+    SurfaceDestroyedEvent::staticClassId(),
+    WindowDeactivatedEvent::staticClassId(),
     CloseRequestEvent::staticClassId(),
 };
 
@@ -28,13 +37,13 @@ const T* as(const os::EventBase& event) {
 }
 
 std::string key(const char* name, const KeyEvent& event) {
-    return std::string(name) + " " + std::to_string(event.kind) + " " +
-           std::to_string(event.code) + " " + std::to_string(event.modifiers);
+    return std::string(name) + " " + std::to_string(event.kind) + " " + std::to_string(event.code) + " " +
+           std::to_string(event.modifiers);
 }
 
 std::string pointer(const char* name, const PointerEvent& event) {
-    return std::string(name) + " " + std::to_string(event.pointerId()) + " " +
-           std::to_string(event.x) + " " + std::to_string(event.y);
+    return std::string(name) + " " + std::to_string(event.pointerId()) + " " + std::to_string(event.x) + " " +
+           std::to_string(event.y);
 }
 
 std::string size(const char* name, std::int32_t width, std::int32_t height) {
@@ -91,8 +100,7 @@ std::string EventLog::describe(const os::EventBase& event) {
     if (auto* e = as<SecondaryUpEvent>(event)) return pointer("SecondaryUp", *e);
     if (auto* e = as<SecondaryMoveEvent>(event)) return pointer("SecondaryMove", *e);
     if (auto* e = as<WindowResizedEvent>(event)) return size("WindowResized", e->width, e->height);
-    if (auto* e = as<WindowActivatedEvent>(event))
-        return size("WindowActivated", e->width, e->height);
+    if (auto* e = as<WindowActivatedEvent>(event)) return size("WindowActivated", e->width, e->height);
     if (as<SurfaceCreatedEvent>(event)) return "SurfaceCreated";
     if (as<SurfaceDestroyedEvent>(event)) return "SurfaceDestroyed";
     if (as<WindowDeactivatedEvent>(event)) return "WindowDeactivated";
@@ -100,8 +108,7 @@ std::string EventLog::describe(const os::EventBase& event) {
     return "event " + std::to_string(event.classId());
 }
 
-WindowHarness::WindowHarness(graphics::Presenter* presenter,
-                             std::unique_ptr<ScreenOutput> screenOutput)
+WindowHarness::WindowHarness(graphics::Presenter* presenter, std::unique_ptr<ScreenOutput> screenOutput)
     : description(os::String(u"orvalis"), os::String(u"Orvalis Navigator (Auto)")),
       platformWindow(description),
       mainWindow(description, presenter, std::move(screenOutput)),

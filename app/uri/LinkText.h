@@ -32,7 +32,8 @@ inline std::vector<std::u16string_view> splitAt(std::u16string_view text, char16
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start));
+        parts.push_back(
+            text.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start));
         if (end == std::u16string_view::npos) return parts;
         start = end + 1;
     }

@@ -12,8 +12,8 @@ namespace app::push {
 
 namespace {
 
-using google::protobuf::io::CodedInputStream;
 using google::protobuf::internal::WireFormatLite;
+using google::protobuf::io::CodedInputStream;
 
 constexpr std::uint32_t kVarint = WireFormatLite::WIRETYPE_VARINT;
 constexpr std::uint32_t kLengthDelimited = WireFormatLite::WIRETYPE_LENGTH_DELIMITED;
@@ -30,7 +30,8 @@ bool validUtf8(const std::string& bytes) {
     std::u16string units(bytes.size(), u'\0');
     const char* in = bytes.data();
     char16_t* out = units.data();
-    return os::utf8ToUtf16(in, bytes.data() + bytes.size(), out, units.data() + units.size(), false) == os::UtfOk;
+    return os::utf8ToUtf16(in, bytes.data() + bytes.size(), out, units.data() + units.size(), false) ==
+           os::UtfOk;
 }
 
 enum class Field { Read, Unknown, Damaged };

@@ -55,7 +55,9 @@ bool showsAsItIs(const os::String& text) {
     return true;
 }
 
-const std::uint8_t* bytesOf(const std::string& bytes) { return reinterpret_cast<const std::uint8_t*>(bytes.data()); }
+const std::uint8_t* bytesOf(const std::string& bytes) {
+    return reinterpret_cast<const std::uint8_t*>(bytes.data());
+}
 
 }  // namespace
 

@@ -258,8 +258,14 @@ public:
     MarketOpener(const MarketOpener&) = delete;
     MarketOpener& operator=(const MarketOpener&) = delete;
 
-    void forgetProduct() { product_ = os::String(); hasProduct_ = false; }
-    void keepProduct(const os::String& product) { product_ = product; hasProduct_ = true; }
+    void forgetProduct() {
+        product_ = os::String();
+        hasProduct_ = false;
+    }
+    void keepProduct(const os::String& product) {
+        product_ = product;
+        hasProduct_ = true;
+    }
     bool hasProduct() const { return hasProduct_; }
     const os::String& product() const { return product_; }
     void post() { message_.post(); }

@@ -39,7 +39,8 @@ TEST(UriSegments, SplitAtEverySlashAndQuestionMarkKeepingEmptyOnes) {
         // Escapes are split as they stand: decoding comes later, per command.
         {u"a%2Fb/c%3Fd", {"a%2Fb", "c%3Fd"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(utf8Segments(splitUriSegments(c.text)), c.segments) << toUtf8(c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8Segments(splitUriSegments(c.text)), c.segments) << toUtf8(c.text);
 }
 
 // A command that only records what it was given.
@@ -99,7 +100,8 @@ protected:
         services.dispatchConfirmation = &dispatch;
         services.news = &newsAndMarket;
         services.market = &newsAndMarket;
-        map = static_cast<CurrentMapModule*>(modules.enter(std::make_unique<CurrentMapModule>(opener, nullptr)));
+        map = static_cast<CurrentMapModule*>(
+            modules.enter(std::make_unique<CurrentMapModule>(opener, nullptr)));
         queue.addHandler(makeUriCommandDispatcher(context, services));
         queue.start();
         log.clear();
@@ -213,7 +215,9 @@ TEST_F(UriLinkTest, ShowDispatchConfiguresOnlyWhatTheUserConfirms) {
         // parameters that do not split into two parts are ignored.
         {u"show_dispatch?LOGIN=l&Password=p&login=m&host&x=1=2&other=3", true, {"ask |m", "connect |m|p"}},
         // The query is decoded as a whole before it is split.
-        {u"show_dispatch?login%3Dl%26password%3Dp+q%26host%3Dh%2Fx", true, {"ask h/x|l", "connect h/x|l|p q"}},
+        {u"show_dispatch?login%3Dl%26password%3Dp+q%26host%3Dh%2Fx",
+         true,
+         {"ask h/x|l", "connect h/x|l|p q"}},
         {u"show_dispatch?login=l&password=%E2%82", true, {}},
         // A host or login that would not show as it is used is never asked
         // about: a zero unit, a line break, a turn of the reading order.
@@ -223,7 +227,9 @@ TEST_F(UriLinkTest, ShowDispatchConfiguresOnlyWhatTheUserConfirms) {
         {u"show_dispatch?host=lave.%E2%80%AEgood&login=l&password=p", true, {}},
         {u"show_dispatch?host=h&login=%E2%81%A6l&password=p", true, {}},
         // The password is never shown: it may hold anything.
-        {u"show_dispatch?host=h%C3%A4&login=l%7E&password=p%0A", true, {"ask h\xC3\xA4|l~", "connect h\xC3\xA4|l~|p\n"}},
+        {u"show_dispatch?host=h%C3%A4&login=l%7E&password=p%0A",
+         true,
+         {"ask h\xC3\xA4|l~", "connect h\xC3\xA4|l~|p\n"}},
         {u"show_dispatch?login=l&password=p&imei=35", true, {"ask |l", "listener", "connect |l|p"}},
         {u"show_dispatch?login=l&password=p&imei=36", false, {"ask |l"}},
     };
@@ -268,12 +274,8 @@ TEST_F(UriLinkTest, NavigateRoutesToTheNearestWaypointOfTheName) {
     // About 1.1 km, 0.6 km and 0.1 km north of the last position.
     auto at = [](std::int32_t y) { return os::Point{0, y}; };
     waypoints.list = {
-        {u"Home", at(60000), 0, 0},
-        {u"home", at(30000), 0, 0},
-        {u"HOME", at(5000), 1, 0},  // removed
-        {u"Office", at(100), 0, 0},
-        {u"twin", at(-20000), 0, 0},
-        {u"Twin", at(20000), 0, 0},
+        {u"Home", at(60000), 0, 0}, {u"home", at(30000), 0, 0},  {u"HOME", at(5000), 1, 0},  // removed
+        {u"Office", at(100), 0, 0}, {u"twin", at(-20000), 0, 0}, {u"Twin", at(20000), 0, 0},
         {u"", at(700), 0, 0},
     };
     struct Case {
@@ -287,7 +289,8 @@ TEST_F(UriLinkTest, NavigateRoutesToTheNearestWaypointOfTheName) {
         // The trailing slash names the empty name.
         {u"navigate/to/waypoint/", {"object 0 700", "cursor 18", "front"}},
         // The name is not decoded.
-        {u"navigate/to/waypoint/H%6Fme", {"dialog H%6Fme 0 0", "add H%6Fme 1234", "object 0 0", "cursor 18", "front"}},
+        {u"navigate/to/waypoint/H%6Fme",
+         {"dialog H%6Fme 0 0", "add H%6Fme 1234", "object 0 0", "cursor 18", "front"}},
         {u"navigate/to/waypoint", {}},
     };
     for (const Case& c : cases) {
@@ -305,7 +308,8 @@ TEST_F(UriLinkTest, NavigateToAnUnknownNameAsksForANewWaypoint) {
     EXPECT_EQ(take(), (Log{"dialog Cafe 500 -600"})) << "a cancelled dialog adds nothing and routes nowhere";
     waypoints.dialogResult = 1;
     send(std::u16string(kOwn) + u"navigate/to/waypoint/Cafe");
-    EXPECT_EQ(take(), (Log{"dialog Cafe 500 -600", "add Cafe 1234", "object 500 -600", "cursor 18", "front"}));
+    EXPECT_EQ(take(),
+              (Log{"dialog Cafe 500 -600", "add Cafe 1234", "object 500 -600", "cursor 18", "front"}));
 }
 
 TEST_F(UriLinkTest, RouteToLeavesThePlannerInFrontAndStopsOnFailure) {
@@ -382,7 +386,8 @@ TEST_F(UriLinkTest, WhileNoMapIsOpenEachCommandKeepsItsLastLink) {
         {{u"navigate/to/waypoint/first", u"navigate/to/waypoint/second"}, {"dialog second 0 0"}},
         {{u"page/show/map", u"page/show/atlas"}, {}},
         // Both at once, with links that match nothing or do nothing between.
-        {{u"navigate/to/waypoint/a", u"nothing", u"page/show/route", u"navigate/to/waypoint/b", u"page/show/map"},
+        {{u"navigate/to/waypoint/a", u"nothing", u"page/show/route", u"navigate/to/waypoint/b",
+          u"page/show/map"},
          {"dialog b 0 0", "front"}},
     };
     for (const Case& c : cases) {
@@ -454,7 +459,9 @@ TEST(PushMessages, ParseKindsAndRejectDamage) {
         // Unknown fields are skipped; a known number of another wire type too.
         {std::string("\x18\x05\x22\x01z\x08\x01", 7), true, 1, ""},
         {std::string("\x0a\x01q", 3), true, 0, ""},
-        {"\x12\x05" "ab", false, 0, ""},
+        {"\x12\x05"
+         "ab",
+         false, 0, ""},
         {"\x08", false, 0, ""},
         {std::string("\x00", 1), false, 0, ""},
     };
@@ -468,7 +475,10 @@ TEST(PushMessages, ParseKindsAndRejectDamage) {
     }
 
     push::ShowMarketAction market;
-    const std::string product("\x0a\x03" "abc", 5);
+    const std::string product(
+        "\x0a\x03"
+        "abc",
+        5);
     ASSERT_TRUE(market.parse(reinterpret_cast<const std::uint8_t*>(product.data()), product.size()));
     EXPECT_TRUE(market.hasProduct);
     EXPECT_EQ(toUtf8(market.product), "abc");

@@ -15,8 +15,8 @@ namespace {
 // Numbered with the other extension slots while the program starts.
 const std::uint32_t kSourceSlot = PlatformWindow::nextExtensionSlot();
 
-constexpr const char16_t* kSchemes[] = {u"http://", u"https://", u"orvalis.api://", u"geo:",
-                                        u"google.navigation:", u""};
+constexpr const char16_t* kSchemes[] = {u"http://", u"https://",           u"orvalis.api://",
+                                        u"geo:",    u"google.navigation:", u""};
 
 }  // namespace
 

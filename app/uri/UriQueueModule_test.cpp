@@ -19,7 +19,8 @@ using testing::Log;
 // throws for texts that say so.
 class LoggingHandler final : public UriSchemeHandler {
 public:
-    LoggingHandler(std::int32_t kind, std::string name, Log& log) : kind_(kind), name_(std::move(name)), log_(log) {}
+    LoggingHandler(std::int32_t kind, std::string name, Log& log)
+        : kind_(kind), name_(std::move(name)), log_(log) {}
     ~LoggingHandler() override { log_.push_back(name_ + " deleted"); }
     std::int32_t schemeKind() const override { return kind_; }
     void handle(const Uri& uri) override {

@@ -33,7 +33,9 @@ public:
         handlers_.erase(id);
         id = 0;
     }
-    void postMessage(std::int32_t id, std::intptr_t parameter) override { posts_.emplace_back(id, parameter); }
+    void postMessage(std::int32_t id, std::intptr_t parameter) override {
+        posts_.emplace_back(id, parameter);
+    }
     void deliver() {
         // Each command posts a bounded number of messages per link.
         for (std::size_t i = 0; i < posts_.size() && i < 1000; ++i) {
@@ -102,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         modules.enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
     map->open(u"atlas", 1033, 1033);
     Everything everything;
-    app::UriCommandServices services{&everything, nullptr, &everything, &everything,
+    app::UriCommandServices services{&everything, nullptr,     &everything, &everything,
                                      &everything, &everything, &everything, &everything};
     {
         std::unique_ptr<app::UriCommandDispatcher> dispatcher =

@@ -5,8 +5,8 @@
 namespace app {
 
 os::String missingWaypointText(const os::String& function, const os::String& name) {
-    return os::String::format(os::tr(u"To use a function '%ls', create a waypoint with a name '%ls'.").c_str(),
-                              function, name);
+    return os::String::format(
+        os::tr(u"To use a function '%ls', create a waypoint with a name '%ls'.").c_str(), function, name);
 }
 
 std::optional<NamedRouteTarget> findNamedWaypoint(const WaypointList* waypoints, const os::String& name,

@@ -42,9 +42,16 @@ TEST(NamedWaypoints, TheFirstLiveWaypointOfExactlyThatNameIsTheTarget) {
         os::Point position;
     } cases[] = {
         // A stored "Home" and the special home waypoint: the earlier in the list wins.
-        {"first in list order", {{u"Shop", false, {1, 1}}, {u"Home", false, {10, 20}}, {u"Home", false, {30, 40}}},
-         u"Home", true, {10, 20}},
-        {"removed ones are skipped", {{u"Work", true, {5, 5}}, {u"Work", false, {-7, 8}}}, u"Work", true, {-7, 8}},
+        {"first in list order",
+         {{u"Shop", false, {1, 1}}, {u"Home", false, {10, 20}}, {u"Home", false, {30, 40}}},
+         u"Home",
+         true,
+         {10, 20}},
+        {"removed ones are skipped",
+         {{u"Work", true, {5, 5}}, {u"Work", false, {-7, 8}}},
+         u"Work",
+         true,
+         {-7, 8}},
         {"letter case counts", {{u"home", false, {1, 2}}, {u"HOME", false, {3, 4}}}, u"Home", false, {}},
         {"no partial names", {{u"Home 2", false, {1, 2}}, {u"Hom", false, {3, 4}}}, u"Home", false, {}},
         {"an empty store", {}, u"Work", false, {}},
@@ -70,7 +77,8 @@ TEST(NamedWaypoints, AMissingWaypointIsExplainedWithTheFunctionFirstAndTheNameSe
     RecordingInfoBox box;
     EXPECT_FALSE(findNamedWaypoint(&waypoints, u"Work", u"Go to work", box));
     ASSERT_EQ(1u, box.shown.size());
-    EXPECT_EQ(os::String(u"To use a function 'Go to work', create a waypoint with a name 'Work'."), box.shown[0]);
+    EXPECT_EQ(os::String(u"To use a function 'Go to work', create a waypoint with a name 'Work'."),
+              box.shown[0]);
 }
 
 TEST(NamedWaypoints, WithoutAFunctionTextNothingIsShown) {

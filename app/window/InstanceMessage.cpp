@@ -77,7 +77,8 @@ bool sendInstanceMessage(std::uint32_t command, const void* data, std::uint32_t 
     // The bound is what keeps a second start from hanging: a negative time
     // would wait without limit.
     if (timeoutMs < 0) timeoutMs = 0;
-    return platform::sendToInstance(instanceChannelPath(), encodeInstanceRecord(command, data, length), timeoutMs);
+    return platform::sendToInstance(instanceChannelPath(), encodeInstanceRecord(command, data, length),
+                                    timeoutMs);
 }
 
 // The thread that waits on the channel.

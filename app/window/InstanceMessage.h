@@ -53,10 +53,9 @@ bool parseInstanceRecord(const void* bytes, std::size_t size, std::uint32_t& com
 std::string instanceChannelPath();
 
 // Hands the record to the running instance.  Never waits without bound:
-// connecting, and each write, give up once timeoutMs have passed.  True when the whole record went into the channel (whether the
-// running instance acts on it is its own business), false when no instance
-// listens, it did not take the record in time, or the record is too large
-// for the channel.
+// connecting, and each write, give up once timeoutMs have passed.  True when the whole record went into the
+// channel (whether the running instance acts on it is its own business), false when no instance listens, it
+// did not take the record in time, or the record is too large for the channel.
 bool sendInstanceMessage(std::uint32_t command, const void* data, std::uint32_t length,
                          int timeoutMs = kInstanceSendTimeoutMs);
 

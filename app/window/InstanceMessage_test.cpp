@@ -38,9 +38,17 @@ std::string bytesOf(const os::ByteBuffer& data) {
 
 TEST(InstanceRecord, EncodesIdTagCommandLengthAndData) {
     const std::string path("a\0b\0\0\0", 6);  // u"ab" with its terminator
-    EXPECT_EQ(encodeInstanceRecord(54, path.data(), 6),
-              std::string("mppa" "0vay" "\x36\0\0\0" "\x06\0\0\0", 16) + path);
-    EXPECT_EQ(encodeInstanceRecord(65, nullptr, 0), std::string("mppa" "0vay" "A\0\0\0" "\0\0\0\0", 16));
+    EXPECT_EQ(encodeInstanceRecord(54, path.data(), 6), std::string("mppa"
+                                                                    "0vay"
+                                                                    "\x36\0\0\0"
+                                                                    "\x06\0\0\0",
+                                                                    16) +
+                                                            path);
+    EXPECT_EQ(encodeInstanceRecord(65, nullptr, 0), std::string("mppa"
+                                                                "0vay"
+                                                                "A\0\0\0"
+                                                                "\0\0\0\0",
+                                                                16));
 }
 
 TEST(InstanceRecord, ParsesValidRecordsAndRejectsTheRest) {
@@ -53,7 +61,8 @@ TEST(InstanceRecord, ParsesValidRecordsAndRejectsTheRest) {
         std::uint32_t command;
         std::string data;
     } cases[] = {
-        {"map path", id + tag + word(54) + word(4) + std::string("x\0\0\0", 4), true, 54, std::string("x\0\0\0", 4)},
+        {"map path", id + tag + word(54) + word(4) + std::string("x\0\0\0", 4), true, 54,
+         std::string("x\0\0\0", 4)},
         {"language", id + tag + word(55) + word(2) + "\x09\x04", true, 55, "\x09\x04"},
         {"length 0", id + tag + word(65) + word(0), true, 65, ""},
         {"bytes after the data are not data", id + tag + word(55) + word(1) + "abc", true, 55, "a"},
@@ -138,8 +147,8 @@ TEST_F(InstanceChannelFolder, RecordsReachTheCallbackOnTheListenerThreadAndBadOn
     EXPECT_TRUE(sendInstanceMessage(65, nullptr, 0));
     // Neither a record under another message id nor one with a length past
     // its bytes reaches the callback.
-    EXPECT_TRUE(platform::sendToInstance(instanceChannelPath(), "xxxx" + encodeInstanceRecord(66, nullptr, 0).substr(4),
-                                         1000));
+    EXPECT_TRUE(platform::sendToInstance(instanceChannelPath(),
+                                         "xxxx" + encodeInstanceRecord(66, nullptr, 0).substr(4), 1000));
     std::string lying = encodeInstanceRecord(54, "ab", 2);
     lying[12] = 3;
     EXPECT_TRUE(platform::sendToInstance(instanceChannelPath(), lying, 1000));

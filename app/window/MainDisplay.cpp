@@ -10,8 +10,7 @@ namespace app {
 
 MainDisplay::MainDisplay(WindowClassInfo& description, MainWindow& mainWindow)
     : description_(description), mainWindow_(mainWindow) {
-    const graphics::ConfiguredWindowHost configured =
-        graphics::ConfiguredWindowHost::fromEnvironment();
+    const graphics::ConfiguredWindowHost configured = graphics::ConfiguredWindowHost::fromEnvironment();
     const graphics::ScreenMetrics screen = configured.metrics();
     configured_ = {screen.width, screen.height, screen.dpi};
     densityConfigured_ = std::getenv("ORVALIS_DPI") != nullptr;

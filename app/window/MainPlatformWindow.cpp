@@ -97,8 +97,7 @@ std::string describeException(std::exception_ptr exception) {
 
 ApplicationThread::~ApplicationThread() { stop(); }
 
-bool ApplicationThread::begin(const os::String& programPath,
-                              const os::Vector<os::String>& arguments) {
+bool ApplicationThread::begin(const os::String& programPath, const os::Vector<os::String>& arguments) {
     programPath_ = programPath;
     arguments_ = arguments;
     return startAndWait(kPriority);
@@ -169,9 +168,7 @@ void ApplicationThread::terminateApplication() {
 MainPlatformWindow* MainPlatformWindow::instance() { return gInstance; }
 
 MainPlatformWindow::MainPlatformWindow(WindowClassInfo& description)
-    : description_(description),
-      connections_(std::make_unique<os::EventConnections>(this)),
-      thread_(*this) {
+    : description_(description), connections_(std::make_unique<os::EventConnections>(this)), thread_(*this) {
     description_.addHook(kMessageCreate, this, &MainPlatformWindow::onCreate);
     description_.addHook(kMessageHelp, this, &MainPlatformWindow::onHelp);
     description_.addHook(kMessageDeviceChange, this, &MainPlatformWindow::onDeviceChange);
@@ -227,8 +224,7 @@ std::int32_t MainPlatformWindow::askYesNoNever(const os::String& caption, const 
     return answer;
 }
 
-void MainPlatformWindow::sendToOtherInstances(std::uint32_t command, const void* data,
-                                              std::uint32_t length) {
+void MainPlatformWindow::sendToOtherInstances(std::uint32_t command, const void* data, std::uint32_t length) {
     if (services_.sendInstanceMessage) {
         services_.sendInstanceMessage(command, data, length);
         return;
@@ -239,9 +235,7 @@ void MainPlatformWindow::sendToOtherInstances(std::uint32_t command, const void*
 bool MainPlatformWindow::listenForInstances() {
     if (listener_ != nullptr && listener_->isListening()) return true;
     listener_ = std::make_unique<InstanceListener>(
-        [this](std::uint32_t command, const os::ByteBuffer& data) {
-            postInstanceCommand(command, data);
-        });
+        [this](std::uint32_t command, const os::ByteBuffer& data) { postInstanceCommand(command, data); });
     return listener_->start();
 }
 
@@ -276,8 +270,7 @@ bool MainPlatformWindow::postInstanceCommand(std::uint32_t command, const os::By
 }
 
 std::uintptr_t* MainPlatformWindow::windowHandleCell() {
-    if (handleCell_ == nullptr)
-        handleCell_ = std::make_unique<std::uintptr_t>(description_.window().id());
+    if (handleCell_ == nullptr) handleCell_ = std::make_unique<std::uintptr_t>(description_.window().id());
     return handleCell_.get();
 }
 
@@ -322,8 +315,7 @@ void MainPlatformWindow::onKeyDown(std::uint32_t, std::uintptr_t wParam, std::in
     eventDispatcher().dispatch(event);
 }
 
-void MainPlatformWindow::onSysKeyDown(std::uint32_t message, std::uintptr_t wParam,
-                                      std::intptr_t lParam) {
+void MainPlatformWindow::onSysKeyDown(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
     // Keys held with Alt are taken once, not repeated.
     const auto state = static_cast<std::uint32_t>(lParam);
     if ((state & kKeyWasDownBit) != 0 || (state & 0xFFFFu) > 1) return;
@@ -337,15 +329,13 @@ void MainPlatformWindow::onKeyUp(std::uint32_t, std::uintptr_t wParam, std::intp
 }
 
 void MainPlatformWindow::onChar(std::uint32_t, std::uintptr_t wParam, std::intptr_t) {
-    CharEvent event(static_cast<char16_t>(wParam),
-                    description_.keyModifiers() + CharEvent::kCharacterFlag);
+    CharEvent event(static_cast<char16_t>(wParam), description_.keyModifiers() + CharEvent::kCharacterFlag);
     eventDispatcher().dispatch(event);
 }
 
 void MainPlatformWindow::onCopyData(std::uint32_t, std::uintptr_t wParam, std::intptr_t lParam) {
     if (lParam == 0) return;
-    InstanceCommandEvent event(static_cast<std::uint32_t>(wParam),
-                               payloadOf<os::ByteBuffer>(lParam));
+    InstanceCommandEvent event(static_cast<std::uint32_t>(wParam), payloadOf<os::ByteBuffer>(lParam));
     eventDispatcher().dispatch(event);
 }
 

@@ -33,8 +33,7 @@ class WindowClassInfo;
 // What the application thread runs; the program's main installs it.
 struct ApplicationEntry {
     // The whole run of the program; its result is the run's result.
-    std::function<std::int32_t(const os::String& programPath,
-                               const os::Vector<os::String>& arguments)>
+    std::function<std::int32_t(const os::String& programPath, const os::Vector<os::String>& arguments)>
         startup;
     // After a hardware fault left the run: the application's check of its
     // installation.
@@ -52,13 +51,11 @@ struct ApplicationEntry {
 // channel to the running instance.
 struct NativeServices {
     std::function<void(const os::String& caption, const os::String& text)> messageBox;
-    std::function<std::int32_t(const os::String& caption, const os::String& text,
-                               const os::String& yes, const os::String& no,
-                               const os::String& never)>
+    std::function<std::int32_t(const os::String& caption, const os::String& text, const os::String& yes,
+                               const os::String& no, const os::String& never)>
         askYesNoNever;
     std::function<void(bool on)> setWaitCursor;
-    std::function<bool(std::uint32_t command, const void* data, std::uint32_t length)>
-        sendInstanceMessage;
+    std::function<bool(std::uint32_t command, const void* data, std::uint32_t length)> sendInstanceMessage;
 };
 
 // The exit code of a program whose application run ended by a fault.
@@ -73,8 +70,7 @@ class ApplicationThread final : public os::Thread {
 public:
     static constexpr float kPriority = 0.2f;
 
-    explicit ApplicationThread(MainPlatformWindow& platformWindow)
-        : platformWindow_(platformWindow) {}
+    explicit ApplicationThread(MainPlatformWindow& platformWindow) : platformWindow_(platformWindow) {}
     // Waits until the run has returned.
     ~ApplicationThread() override;
 
@@ -141,11 +137,9 @@ public:
     void setDisplay(Display* display) { display_ = display; }
     void setWaitCursor(bool on) override;
     void messageBox(const os::String& caption, const os::String& text) override;
-    std::int32_t askYesNoNever(const os::String& caption, const os::String& text,
-                               const os::String& yes, const os::String& no,
-                               const os::String& never) override;
-    void sendToOtherInstances(std::uint32_t command, const void* data,
-                              std::uint32_t length) override;
+    std::int32_t askYesNoNever(const os::String& caption, const os::String& text, const os::String& yes,
+                               const os::String& no, const os::String& never) override;
+    void sendToOtherInstances(std::uint32_t command, const void* data, std::uint32_t length) override;
     // Ends the message loop; any thread.
     void close() override;
 

@@ -76,8 +76,7 @@ TEST_F(PlatformWindowTest, KeysBecomeKindCodeAndModifiers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + (c.down ? " down" : " up") + (c.repeat ? " repeat" : "") +
                      (c.modifiers.alt ? " alt" : ""));
-        ASSERT_TRUE(platform::testing::pushKey(harness.windowId(), c.key, c.down, c.repeat,
-                                               c.modifiers));
+        ASSERT_TRUE(platform::testing::pushKey(harness.windowId(), c.key, c.down, c.repeat, c.modifiers));
         EXPECT_EQ(pumped(), c.expected);
     }
 }
@@ -117,8 +116,8 @@ TEST_F(PlatformWindowTest, SystemMessagesBecomeTheirEvents) {
     harness.description.dispatch(kMessageDeviceChange, 0x8000);  // arrival: nothing
     EXPECT_EQ(harness.events.take(), Lines{"DeviceRemoved"});
 
-    ASSERT_TRUE(platform::testing::pushWindowEvent(harness.windowId(),
-                                                   platform::testing::WindowChange::Exposed));
+    ASSERT_TRUE(
+        platform::testing::pushWindowEvent(harness.windowId(), platform::testing::WindowChange::Exposed));
     const Lines exposed = pumped();
     ASSERT_FALSE(exposed.empty());
     EXPECT_EQ(exposed.front(), "EraseBackground");
@@ -129,8 +128,7 @@ TEST_F(PlatformWindowTest, SystemMessagesBecomeTheirEvents) {
 TEST_F(PlatformWindowTest, InstanceRequestsAreRaisedOnTheWindowThread) {
     std::thread listener([&] {
         const char text[] = "\\Maps\\city.map";
-        EXPECT_TRUE(harness.platformWindow.postInstanceCommand(
-            54, os::ByteBuffer(sizeof(text) - 1, text)));
+        EXPECT_TRUE(harness.platformWindow.postInstanceCommand(54, os::ByteBuffer(sizeof(text) - 1, text)));
     });
     listener.join();
     EXPECT_EQ(pumped(), Lines{"InstanceCommand 54 \\Maps\\city.map"});
@@ -145,8 +143,7 @@ TEST_F(PlatformWindowTest, DialogsOfTheApplicationThreadRunOnTheWindowThread) {
     std::thread application([&] {
         harness.platformWindow.callOnWindowThread([&] { ranOn = os::currentThreadId(); });
         // Headless, the real question answers No.
-        answer = harness.platformWindow.askYesNoNever(u"Orvalis", u"Delete?", u"Yes", u"No",
-                                                      u"Never");
+        answer = harness.platformWindow.askYesNoNever(u"Orvalis", u"Delete?", u"Yes", u"No", u"Never");
         harness.platformWindow.setWaitCursor(true);
         finished = true;
     });
@@ -179,8 +176,7 @@ TEST(PlatformWindow, ACallDroppedWithTheWindowReleasesItsCaller) {
     {
         testing::WindowHarness harness;
         ASSERT_TRUE(harness.open());
-        application = std::thread(
-            [&] { harness.platformWindow.callOnWindowThread([&] { ran = true; }); });
+        application = std::thread([&] { harness.platformWindow.callOnWindowThread([&] { ran = true; }); });
         while (harness.description.queuedCount() == 0) std::this_thread::yield();
     }
     application.join();
@@ -268,8 +264,7 @@ TEST(PlatformWindow, FailedRunsTerminateTheApplicationOrCloseTheWindow) {
         // The run posted the close, which ends the loop, even where the
         // terminate path returned (as the recording one here does).
         EXPECT_FALSE(harness.pump());
-        EXPECT_EQ(terminations, c.application ? std::vector<std::int32_t>{0}
-                                              : std::vector<std::int32_t>{});
+        EXPECT_EQ(terminations, c.application ? std::vector<std::int32_t>{0} : std::vector<std::int32_t>{});
         EXPECT_EQ(checks, c.application && c.failure == Failure::Fault ? 1 : 0);
         EXPECT_EQ(gCrashReports, c.failure == Failure::Fault ? 1 : 0);
         EXPECT_EQ(harness.platformWindow.applicationThread().result(), -1);

@@ -62,8 +62,7 @@ NativeWindow::Size MainWindow::desiredSize() {
         const Display::Metrics metrics = screen->metrics();
         return {metrics.width, metrics.height};
     }
-    const graphics::ScreenMetrics configured =
-        graphics::ConfiguredWindowHost::fromEnvironment().metrics();
+    const graphics::ScreenMetrics configured = graphics::ConfiguredWindowHost::fromEnvironment().metrics();
     return {configured.width, configured.height};
 }
 
@@ -105,9 +104,7 @@ void MainWindow::minimize() { description_.post(messages::showWindow(), kShowMin
 
 void MainWindow::show() { description_.post(messages::showWindow(), kShowNormal); }
 
-bool MainWindow::isForeground() {
-    return description_.hasWindow() && description_.window().focused();
-}
+bool MainWindow::isForeground() { return description_.hasWindow() && description_.window().focused(); }
 
 WindowSurface* MainWindow::lockSurface() {
     surfaceLock_.lockWrite();
@@ -131,13 +128,12 @@ MainWindow::HandOver MainWindow::unlockAndHandOver() {
     frameShown_.reset();
     if (!description_.post(messages::updateWindow())) return HandOver::NoWindow;
     return frameShown_.wait(static_cast<std::int32_t>(kHandshakeTimeoutMs)) ? HandOver::Shown
-                                                                              : HandOver::TimedOut;
+                                                                            : HandOver::TimedOut;
 }
 
 // --- The window thread ----------------------------------------------------------------
 
-void MainWindow::moveWindow(std::int32_t x, std::int32_t y, std::int32_t width,
-                            std::int32_t height) {
+void MainWindow::moveWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
     description_.window().move(x, y, width, height);
     // The move is told at once, as the system tells it from inside the call.
     description_.dispatch(kMessageWindowPosChanged, 0);
@@ -146,8 +142,7 @@ void MainWindow::moveWindow(std::int32_t x, std::int32_t y, std::int32_t width,
 void MainWindow::ensureSurface(std::int32_t width, std::int32_t height) {
     if (surface_ != nullptr) return;
     os::WriteLock lock(surfaceLock_);
-    surface_ = std::make_unique<WindowSurface>(pixelFormat(), width, height,
-                                               description_.window().id());
+    surface_ = std::make_unique<WindowSurface>(pixelFormat(), width, height, description_.window().id());
     // Raised under the lock: subscribers only queue them.
     SurfaceCreatedEvent created;
     raise(created);
@@ -164,8 +159,7 @@ void MainWindow::releaseSurface() {
 }
 
 void MainWindow::present(const graphics::Painter& frame) {
-    if (screenOutput_ != nullptr && screenOutput_->present(frame, description_.window().id()))
-        return;
+    if (screenOutput_ != nullptr && screenOutput_->present(frame, description_.window().id())) return;
     graphics::Presenter* target =
         presenter_ != nullptr ? presenter_ : static_cast<graphics::Presenter*>(windowPresenter_.get());
     if (target != nullptr) graphics::DibOutput::present(frame, *target);
@@ -196,8 +190,8 @@ void MainWindow::onPaint(std::uint32_t, std::uintptr_t, std::intptr_t) {
         present(frame);
     } else {
         graphics::Painter scaled(pixelFormat(), size.width, size.height);
-        graphics::Painter::stretchBlit(frame, scaled, 0, 0, size.width, size.height, 0, 0,
-                                       frame.width(), frame.height());
+        graphics::Painter::stretchBlit(frame, scaled, 0, 0, size.width, size.height, 0, 0, frame.width(),
+                                       frame.height());
         present(scaled);
     }
     // A frame that could not be shown is not tried again.

@@ -120,8 +120,8 @@ TEST_F(MainWindowTest, ActivationAndNonClientActivation) {
                                                    platform::testing::WindowChange::FocusGained));
     EXPECT_EQ(pumped(), Lines{"WindowActivated 64 40"});
     EXPECT_TRUE(harness->mainWindow.isForeground());
-    ASSERT_TRUE(platform::testing::pushWindowEvent(harness->windowId(),
-                                                   platform::testing::WindowChange::FocusLost));
+    ASSERT_TRUE(
+        platform::testing::pushWindowEvent(harness->windowId(), platform::testing::WindowChange::FocusLost));
     EXPECT_EQ(pumped(), Lines{"WindowDeactivated"});
     EXPECT_FALSE(harness->mainWindow.isForeground());
 }
@@ -169,8 +169,7 @@ TEST_F(MainWindowTest, PointerInput) {
          {"PointerDown 1 10 20"}},
         {[](std::uint32_t w) { return platform::testing::pushMotion(w, 15, 25, true, true); },
          {"PointerMove 1 15 25", "SecondaryMove 1 15 25"}},
-        {[](std::uint32_t w) { return platform::testing::pushMotion(w, 16, 26, false, false); },
-         {}},
+        {[](std::uint32_t w) { return platform::testing::pushMotion(w, 16, 26, false, false); }, {}},
         // Captured: left of and above the window.
         {[](std::uint32_t w) { return platform::testing::pushMotion(w, -3, -4, true, false); },
          {"PointerMove 1 -3 -4"}},
@@ -182,8 +181,7 @@ TEST_F(MainWindowTest, PointerInput) {
          {"SecondaryMove 1 3 4"}},
         {[](std::uint32_t w) { return platform::testing::pushButton(w, Button::Secondary, false, 70, 50); },
          {"SecondaryUp 1 70 50"}},
-        {[](std::uint32_t w) { return platform::testing::pushButton(w, Button::Middle, true, 1, 1); },
-         {}},
+        {[](std::uint32_t w) { return platform::testing::pushButton(w, Button::Middle, true, 1, 1); }, {}},
     };
     int index = 0;
     for (const Step& step : steps) {
@@ -194,8 +192,8 @@ TEST_F(MainWindowTest, PointerInput) {
 }
 
 TEST_F(MainWindowTest, CloseRequestsAreOnlyTold) {
-    ASSERT_TRUE(platform::testing::pushWindowEvent(harness->windowId(),
-                                                   platform::testing::WindowChange::Close));
+    ASSERT_TRUE(
+        platform::testing::pushWindowEvent(harness->windowId(), platform::testing::WindowChange::Close));
     EXPECT_EQ(pumped(), Lines{"CloseRequest"});
     EXPECT_TRUE(harness->description.hasWindow());
 }
@@ -203,13 +201,11 @@ TEST_F(MainWindowTest, CloseRequestsAreOnlyTold) {
 // Draws a frame of the painter size on the calling thread and marks it
 // pending; the window thread is this thread, so the hand-over times out.
 template <class Draw>
-MainWindow::HandOver drawFrame(MainWindow& window, std::int32_t width, std::int32_t height,
-                               Draw draw) {
+MainWindow::HandOver drawFrame(MainWindow& window, std::int32_t width, std::int32_t height, Draw draw) {
     WindowSurface* surface = window.lockSurface();
     if (surface == nullptr) return MainWindow::HandOver::NoWindow;
     graphics::Painter& painter = surface->painter();
-    if (painter.width() != width || painter.height() != height)
-        painter.resize(os::Point{width, height}, -1);
+    if (painter.width() != width || painter.height() != height) painter.resize(os::Point{width, height}, -1);
     for (std::int32_t y = 0; y < height; ++y)
         for (std::int32_t x = 0; x < width; ++x) painter.setPixel(x, y, draw(x, y));
     surface->pending = 1;
@@ -229,20 +225,28 @@ TEST_F(MainWindowTest, PaintChoosesHalvingCopyOrStretch) {
         } probes[2];
     };
     const Case cases[] = {
-        {"same size: copied", 64, 40,
+        {"same size: copied",
+         64,
+         40,
          [](std::int32_t x, std::int32_t y) { return make(x * 3, y * 5, 7); },
          {{10, 7, make(30, 35, 7)}, {63, 39, make(189, 195, 7)}}},
         // Each shown pixel is the average of a 2 x 2 block.
-        {"twice the size: halved", 128, 80,
+        {"twice the size: halved",
+         128,
+         80,
          [](std::int32_t x, std::int32_t y) {
              return (y % 2 == 0) ? make(10, 20, 30 + (x % 2) * 20) : make(30, 40, 50 + (x % 2) * 20);
          },
          {{0, 0, make(20, 30, 50)}, {63, 39, make(20, 30, 50)}}},
         // Integer halves count as twice the size.
-        {"odd size whose halves fit: halved", 129, 81,
+        {"odd size whose halves fit: halved",
+         129,
+         81,
          [](std::int32_t, std::int32_t y) { return y % 2 == 0 ? make(0, 0, 0) : make(200, 100, 50); },
          {{5, 5, make(100, 50, 25)}, {63, 39, make(100, 50, 25)}}},
-        {"other size: stretched", 96, 60,
+        {"other size: stretched",
+         96,
+         60,
          [](std::int32_t x, std::int32_t) { return x < 48 ? make(255, 0, 0) : make(0, 0, 255); },
          {{0, 0, make(255, 0, 0)}, {63, 39, make(0, 0, 255)}}},
     };
@@ -250,16 +254,14 @@ TEST_F(MainWindowTest, PaintChoosesHalvingCopyOrStretch) {
         SCOPED_TRACE(c.name);
         presenter.calls = 0;
         // Nobody paints while this thread waits: the hand-over times out.
-        EXPECT_EQ(drawFrame(harness->mainWindow, c.width, c.height, c.draw),
-                  MainWindow::HandOver::TimedOut);
+        EXPECT_EQ(drawFrame(harness->mainWindow, c.width, c.height, c.draw), MainWindow::HandOver::TimedOut);
         EXPECT_EQ(presenter.calls, 0);
         ASSERT_TRUE(harness->pump());
         ASSERT_EQ(presenter.calls, 1);
         EXPECT_EQ(presenter.info.biWidth, 64);
         EXPECT_EQ(presenter.info.biHeight, -40);
         for (const auto& probe : c.probes)
-            EXPECT_EQ(presenter.at(probe.x, probe.y), probe.color)
-                << "at " << probe.x << "," << probe.y;
+            EXPECT_EQ(presenter.at(probe.x, probe.y), probe.color) << "at " << probe.x << "," << probe.y;
     }
 }
 

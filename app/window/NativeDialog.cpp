@@ -54,8 +54,8 @@ os::String fromSystemText(const std::string& text) {
     return count == 0 ? os::String() : os::String(units.data(), count);
 }
 
-NativeMessageDialog::NativeMessageDialog(const os::String& caption, const os::String& message, const os::String& yes,
-                                         const os::String& no, const os::String& never)
+NativeMessageDialog::NativeMessageDialog(const os::String& caption, const os::String& message,
+                                         const os::String& yes, const os::String& no, const os::String& never)
     : caption_(caption), message_(message), yes_(yes), no_(no), never_(never) {}
 
 std::vector<platform::DialogButton> NativeMessageDialog::buttons() const {
@@ -68,9 +68,12 @@ std::vector<platform::DialogButton> NativeMessageDialog::buttons() const {
 
 std::int32_t NativeMessageDialog::answerFor(std::int32_t buttonId) {
     switch (buttonId) {
-        case kYesId: return PlatformWindow::kYes;
-        case kNeverId: return PlatformWindow::kNever;
-        default: return PlatformWindow::kNo;
+    case kYesId:
+        return PlatformWindow::kYes;
+    case kNeverId:
+        return PlatformWindow::kNever;
+    default:
+        return PlatformWindow::kNo;
     }
 }
 
@@ -79,7 +82,8 @@ std::int32_t NativeMessageDialog::run() const {
     const std::string message = toSystemText(message_);
     const std::vector<platform::DialogButton> choices = buttons();
     std::int32_t chosen = -1;
-    if (platform::showDialog(platform::DialogIcon::None, caption, message, choices, chosen)) return answerFor(chosen);
+    if (platform::showDialog(platform::DialogIcon::None, caption, message, choices, chosen))
+        return answerFor(chosen);
     writeToStandardError(caption + ": " + message + " [" + choices[0].text + " / " + choices[1].text + " / " +
                          choices[2].text + "] -> " + choices[1].text + "\n");
     return PlatformWindow::kNo;

@@ -17,16 +17,15 @@ using os::testing::ScopedEnv;
 using testing::StandardErrorCapture;
 
 TEST(NativeDialog, WithoutAScreenTheTextGoesToStandardErrorAndTheAnswerIsNo) {
-    const struct {
-        const char* driver;
-    } cases[] = {{"offscreen"}, {"dummy"}, {"DUMMY,x11"}, {nullptr}};
+    const struct { const char* driver; } cases[] = {{"offscreen"}, {"dummy"}, {"DUMMY,x11"}, {nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.driver ? c.driver : "no driver and no display: the system cannot show it");
         const ScopedEnv driver("SDL_VIDEODRIVER", c.driver);
         const ScopedEnv display("DISPLAY", nullptr);
         const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
         StandardErrorCapture capture;
-        EXPECT_EQ(askYesNoNever(u"Routes", u"Keep the route \u00FC?", u"Ja", u"Nein", u"Nie"), PlatformWindow::kNo);
+        EXPECT_EQ(askYesNoNever(u"Routes", u"Keep the route \u00FC?", u"Ja", u"Nein", u"Nie"),
+                  PlatformWindow::kNo);
         showMessageBox(u"Error", u"No skin \u2013 cannot start.");
         EXPECT_EQ(capture.text(),
                   "Routes: Keep the route \xC3\xBC? [Ja / Nein / Nie] -> Nein\n"
@@ -56,7 +55,8 @@ TEST(NativeDialog, ButtonsInOrderWithTheirKeysAndAnswers) {
         EXPECT_EQ(NativeMessageDialog::answerFor(buttons[i].id), expected[i].answer);
     }
     // Closed without a button, or anything the system makes up: No.
-    for (std::int32_t other : {-1, 0, 3, 11111, 11113}) EXPECT_EQ(NativeMessageDialog::answerFor(other), PlatformWindow::kNo);
+    for (std::int32_t other : {-1, 0, 3, 11111, 11113})
+        EXPECT_EQ(NativeMessageDialog::answerFor(other), PlatformWindow::kNo);
 }
 
 TEST(NativeDialog, TextCrossesToTheSystemAsUtf8) {
@@ -79,7 +79,9 @@ TEST(NativeDialog, TextCrossesToTheSystemAsUtf8) {
 
     // Lone surrogates never reach the system as ill-formed UTF-8.
     const char16_t loneLow[] = {u'a', 0xDC00, u'b'};
-    EXPECT_EQ(toSystemText(os::String(loneLow, 3)), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(toSystemText(os::String(loneLow, 3)),
+              "a\xEF\xBF\xBD"
+              "b");
     const char16_t loneHighAtEnd[] = {u'a', 0xD83D};
     EXPECT_EQ(toSystemText(os::String(loneHighAtEnd, 2)), "a\xEF\xBF\xBD");
     const char16_t highThenLetter[] = {0xD83D, u'x'};

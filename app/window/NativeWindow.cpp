@@ -3,8 +3,7 @@
 namespace app {
 
 graphics::Painter& WindowSurface::painter() {
-    if (painter_ == nullptr)
-        painter_ = std::make_unique<graphics::Painter>(format_, width_, height_);
+    if (painter_ == nullptr) painter_ = std::make_unique<graphics::Painter>(format_, width_, height_);
     return *painter_;
 }
 

@@ -20,8 +20,7 @@ namespace app {
 // The back buffer every frame is drawn into.
 class WindowSurface {
 public:
-    WindowSurface(std::int32_t format, std::int32_t width, std::int32_t height,
-                  std::uintptr_t nativeHandle)
+    WindowSurface(std::int32_t format, std::int32_t width, std::int32_t height, std::uintptr_t nativeHandle)
         : format_(format), width_(width), height_(height), window_(nativeHandle) {}
     virtual ~WindowSurface() = default;
     WindowSurface(const WindowSurface&) = delete;

@@ -27,9 +27,7 @@ private:
     MessageHook& hook_;
 };
 
-bool isControlCharacter(char16_t unit) {
-    return unit < 0x20 || (unit >= 0x7F && unit < 0xA0);
-}
+bool isControlCharacter(char16_t unit) { return unit < 0x20 || (unit >= 0x7F && unit < 0xA0); }
 
 }  // namespace
 
@@ -97,8 +95,7 @@ WindowClassInfo::~WindowClassInfo() {
     window_.destroy();
 }
 
-MessageHook* WindowClassInfo::addHook(std::uint32_t message,
-                                      std::unique_ptr<MessageHandler> handler) {
+MessageHook* WindowClassInfo::addHook(std::uint32_t message, std::unique_ptr<MessageHandler> handler) {
     return hooks_.add(message, std::move(handler));
 }
 
@@ -110,8 +107,7 @@ bool WindowClassInfo::isWindowThread() const {
     return windowThread_.load(std::memory_order_acquire) == os::currentThreadId();
 }
 
-std::intptr_t WindowClassInfo::dispatch(std::uint32_t message, std::uintptr_t wParam,
-                                        std::intptr_t lParam) {
+std::intptr_t WindowClassInfo::dispatch(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
     bool handled = false;
     try {
         for (MessageHook* hook = hooks_.first(); hook != nullptr; hook = hook->next()) {
@@ -129,8 +125,7 @@ std::intptr_t WindowClassInfo::dispatch(std::uint32_t message, std::uintptr_t wP
     return handled ? 0 : defaultProcessing(message, wParam, lParam);
 }
 
-std::intptr_t WindowClassInfo::defaultProcessing(std::uint32_t message, std::uintptr_t,
-                                                 std::intptr_t) {
+std::intptr_t WindowClassInfo::defaultProcessing(std::uint32_t message, std::uintptr_t, std::intptr_t) {
     // A close request that nobody hooked closes the window, as a window
     // without a program behind it would.
     if (message == kMessageClose) destroyWindow();
@@ -262,8 +257,7 @@ void WindowClassInfo::handleInput(const platform::WindowInput& input) {
         const bool down = input.kind == Kind::ButtonDown;
         const std::uint32_t message = primary ? (down ? kMessagePointerDown : kMessagePointerUp)
                                               : (down ? kMessageSecondaryDown : kMessageSecondaryUp);
-        dispatch(message, down ? (primary ? kPrimaryHeld : kSecondaryHeld) : 0,
-                 packPoint(input.x, input.y));
+        dispatch(message, down ? (primary ? kPrimaryHeld : kSecondaryHeld) : 0, packPoint(input.x, input.y));
         break;
     }
     case Kind::Motion: {

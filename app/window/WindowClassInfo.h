@@ -39,8 +39,7 @@ public:
 template <class Owner>
 class MemberMessageHandler final : public MessageHandler {
 public:
-    using Method = void (Owner::*)(std::uint32_t message, std::uintptr_t wParam,
-                                   std::intptr_t lParam);
+    using Method = void (Owner::*)(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
     MemberMessageHandler(Owner* owner, Method method) : owner_(owner), method_(method) {}
     void invoke(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override {
         (owner_->*method_)(message, wParam, lParam);
@@ -151,8 +150,7 @@ public:
     // default processing's answer.  An exception out of a hook ends the
     // message with 0.  On the window thread; hooks may dispatch further
     // messages from inside.
-    std::intptr_t dispatch(std::uint32_t message, std::uintptr_t wParam = 0,
-                           std::intptr_t lParam = 0);
+    std::intptr_t dispatch(std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 
     // Makes the window (hidden, size 1 x 1) on the calling thread, which
     // becomes the window thread, and dispatches kMessageCreate, whose hooks
@@ -227,8 +225,7 @@ private:
     // False when the close message was dispatched or the window went.
     bool dispatchQueued(QueuedMessage& message);
     void handleInput(const platform::WindowInput& input);
-    std::intptr_t defaultProcessing(std::uint32_t message, std::uintptr_t wParam,
-                                    std::intptr_t lParam);
+    std::intptr_t defaultProcessing(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
     void onUpdateTitle(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
     MessageHookTable hooks_;

@@ -46,11 +46,10 @@ protected:
 
     // Records "name:wParam" for each run of the hook.
     void record(std::uint32_t message, const std::string& name) {
-        description.addHook(message, hook([this, name](std::uint32_t, std::uintptr_t wParam,
-                                                        std::intptr_t) {
-            std::lock_guard<std::mutex> lock(mutex);
-            calls.push_back(name + ":" + std::to_string(wParam));
-        }));
+        description.addHook(message, hook([this, name](std::uint32_t, std::uintptr_t wParam, std::intptr_t) {
+                                std::lock_guard<std::mutex> lock(mutex);
+                                calls.push_back(name + ":" + std::to_string(wParam));
+                            }));
     }
     std::vector<std::string> takeCalls() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -84,12 +83,11 @@ TEST_F(WindowClassInfoTest, HookedMessagesGetNoDefaultProcessing) {
         WindowClassInfo window{os::String(u"orvalis"), os::String()};
         std::atomic<int> requests{0};
         if (hooked)
-            window.addHook(kMessageClose, hook([&](std::uint32_t, std::uintptr_t, std::intptr_t) {
-                               ++requests;
-                           }));
+            window.addHook(kMessageClose,
+                           hook([&](std::uint32_t, std::uintptr_t, std::intptr_t) { ++requests; }));
         ASSERT_TRUE(window.createWindow());
-        ASSERT_TRUE(platform::testing::pushWindowEvent(window.window().id(),
-                                                       platform::testing::WindowChange::Close));
+        ASSERT_TRUE(
+            platform::testing::pushWindowEvent(window.window().id(), platform::testing::WindowChange::Close));
         EXPECT_EQ(window.processPending(), hooked);
         EXPECT_EQ(window.hasWindow(), hooked);
         EXPECT_EQ(requests, hooked ? 1 : 0);
@@ -101,11 +99,11 @@ TEST_F(WindowClassInfoTest, AHandlerDispatchingTheSameMessageReentersOnItsThread
     int depth = 0;
     int deepest = 0;
     description.addHook(kFirst, hook([&](std::uint32_t, std::uintptr_t wParam, std::intptr_t) {
-        ++depth;
-        deepest = std::max(deepest, depth);
-        if (wParam > 0) description.dispatch(kFirst, wParam - 1);
-        --depth;
-    }));
+                            ++depth;
+                            deepest = std::max(deepest, depth);
+                            if (wParam > 0) description.dispatch(kFirst, wParam - 1);
+                            --depth;
+                        }));
     description.dispatch(kFirst, 3);
     EXPECT_EQ(deepest, 4);
 
@@ -120,13 +118,12 @@ TEST_F(WindowClassInfoTest, AnotherThreadWaitsWhileAHookIsHeld) {
     os::Event leave(true, false);
     std::atomic<bool> secondRan{false};
     description.addHook(kFirst, hook([&](std::uint32_t, std::uintptr_t, std::intptr_t) {
-        inside.set();
-        leave.wait();
-    }));
+                            inside.set();
+                            leave.wait();
+                        }));
     record(kSecond, "second");
-    description.addHook(kSecond, hook([&](std::uint32_t, std::uintptr_t, std::intptr_t) {
-        secondRan = true;
-    }));
+    description.addHook(kSecond,
+                        hook([&](std::uint32_t, std::uintptr_t, std::intptr_t) { secondRan = true; }));
     std::thread holder([&] { description.dispatch(kFirst); });
     inside.wait();
     std::thread waiter([&] { description.dispatch(kSecond); });
@@ -146,16 +143,16 @@ TEST_F(WindowClassInfoTest, AnExceptionInAHookAnswersZeroAndTheLoopGoesOn) {
         WindowClassInfo window{os::String(u"orvalis"), os::String()};
         std::vector<std::string> ran;
         window.addHook(kFirst, hook([&](std::uint32_t, std::uintptr_t, std::intptr_t) {
-            ran.push_back("thrower");
-            if (programException) throw os::Exception(u"hook failed");
-            throw std::runtime_error("hook failed");
-        }));
+                           ran.push_back("thrower");
+                           if (programException) throw os::Exception(u"hook failed");
+                           throw std::runtime_error("hook failed");
+                       }));
         window.addHook(kFirst, hook([&](std::uint32_t, std::uintptr_t, std::intptr_t) {
-            ran.push_back("after thrower");
-        }));
+                           ran.push_back("after thrower");
+                       }));
         window.addHook(kSecond, hook([&](std::uint32_t, std::uintptr_t, std::intptr_t) {
-            ran.push_back("next message");
-        }));
+                           ran.push_back("next message");
+                       }));
         ASSERT_TRUE(window.createWindow());
         ASSERT_TRUE(window.post(kFirst));
         ASSERT_TRUE(window.post(kSecond));
@@ -169,9 +166,8 @@ TEST_F(WindowClassInfoTest, AnExceptionInAHookAnswersZeroAndTheLoopGoesOn) {
 }
 
 TEST_F(WindowClassInfoTest, RegisteredMessagesAreUniquePerName) {
-    const std::uint32_t ids[] = {messages::closeWindow(), messages::updateTitle(),
-                                 messages::startOsMain(), messages::showWindow(),
-                                 messages::updateWindow()};
+    const std::uint32_t ids[] = {messages::closeWindow(), messages::updateTitle(), messages::startOsMain(),
+                                 messages::showWindow(), messages::updateWindow()};
     for (std::size_t i = 0; i < std::size(ids); ++i) {
         EXPECT_GE(ids[i], kFirstRegisteredMessage);
         for (std::size_t j = i + 1; j < std::size(ids); ++j) EXPECT_NE(ids[i], ids[j]);
@@ -205,8 +201,8 @@ TEST_F(WindowClassInfoTest, PostedPayloadsAreFreedAfterDispatch) {
     std::atomic<int> freed{0};
     std::atomic<int> seen{0};
     description.addHook(kFirst, hook([&](std::uint32_t, std::uintptr_t, std::intptr_t lParam) {
-        if (payloadOf<testing::CountedPayload>(lParam).freed == &freed) ++seen;
-    }));
+                            if (payloadOf<testing::CountedPayload>(lParam).freed == &freed) ++seen;
+                        }));
     ASSERT_TRUE(description.createWindow());
     ASSERT_TRUE(description.postWith(kFirst, 0, testing::CountedPayload(&freed)));
     EXPECT_TRUE(description.processPending());
@@ -222,9 +218,7 @@ TEST_F(WindowClassInfoTest, PostsFromOtherThreadsAllArriveEvenWhenWakesAreRefuse
         SCOPED_TRACE(refuse ? "wakes refused" : "wakes delivered");
         WindowClassInfo window{os::String(u"orvalis"), os::String()};
         std::atomic<int> delivered{0};
-        window.addHook(kFirst, hook([&](std::uint32_t, std::uintptr_t, std::intptr_t) {
-            ++delivered;
-        }));
+        window.addHook(kFirst, hook([&](std::uint32_t, std::uintptr_t, std::intptr_t) { ++delivered; }));
         ASSERT_TRUE(window.createWindow());
         EXPECT_TRUE(window.processPending());
         platform::testing::refuseWakeEvents(refuse);
@@ -291,8 +285,7 @@ TEST_F(WindowClassInfoTest, TitlesChangeOnlyWithoutAFixedTitle) {
     ASSERT_TRUE(description.createWindow());
     description.setTitle(os::String(u"ignored"));
     EXPECT_EQ(description.queuedCount(), 0u);
-    EXPECT_STREQ(platform::testing::windowTitle(description.window().id()),
-                 "Orvalis Navigator (Auto)");
+    EXPECT_STREQ(platform::testing::windowTitle(description.window().id()), "Orvalis Navigator (Auto)");
     description.destroyWindow();
 }
 

@@ -61,9 +61,9 @@ std::uint32_t updateWindow() {
 namespace {
 
 // Every registered message has its number before the program's main runs.
-[[maybe_unused]] const bool gRegistered = (messages::closeWindow(), messages::updateTitle(),
-                                           messages::startOsMain(), messages::showWindow(),
-                                           messages::updateWindow(), true);
+[[maybe_unused]] const bool gRegistered =
+    (messages::closeWindow(), messages::updateTitle(), messages::startOsMain(), messages::showWindow(),
+     messages::updateWindow(), true);
 
 }  // namespace
 

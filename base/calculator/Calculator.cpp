@@ -68,36 +68,51 @@ public:
         }
         const std::int32_t a = value(0);
         switch (code_) {
-            case kAnd: return a != 0 && value(1) != 0 ? 1 : 0;
-            case kOr: return a != 0 || value(1) != 0 ? 1 : 0;
-            case kNot: return a == 0 ? 1 : 0;
-            case kConditional: return a != 0 ? value(1) : value(2);
-            default: break;
+        case kAnd:
+            return a != 0 && value(1) != 0 ? 1 : 0;
+        case kOr:
+            return a != 0 || value(1) != 0 ? 1 : 0;
+        case kNot:
+            return a == 0 ? 1 : 0;
+        case kConditional:
+            return a != 0 ? value(1) : value(2);
+        default:
+            break;
         }
         const std::int32_t b = value(1);
         const std::uint32_t ua = static_cast<std::uint32_t>(a);
         const std::uint32_t ub = static_cast<std::uint32_t>(b);
         switch (code_) {
-            case kAdd: return static_cast<std::int32_t>(ua + ub);
-            case kSubtract: return static_cast<std::int32_t>(ua - ub);
-            case kMultiply: return static_cast<std::int32_t>(ua * ub);
-            case kDivide:
-                if (b == 0) throwCalculatorException();
-                // The one quotient that does not fit wraps, as the other
-                // operators do, instead of trapping.
-                if (b == -1) return static_cast<std::int32_t>(0u - ua);
-                return a / b;
-            case kRemainder:
-                if (b == 0) throwCalculatorException();
-                if (b == -1) return 0;
-                return a % b;
-            case kEqual: return a == b ? 1 : 0;
-            case kNotEqual: return a != b ? 1 : 0;
-            case kGreater: return a > b ? 1 : 0;
-            case kLess: return a < b ? 1 : 0;
-            case kGreaterOrEqual: return a >= b ? 1 : 0;
-            case kLessOrEqual: return a <= b ? 1 : 0;
-            default: return 0;
+        case kAdd:
+            return static_cast<std::int32_t>(ua + ub);
+        case kSubtract:
+            return static_cast<std::int32_t>(ua - ub);
+        case kMultiply:
+            return static_cast<std::int32_t>(ua * ub);
+        case kDivide:
+            if (b == 0) throwCalculatorException();
+            // The one quotient that does not fit wraps, as the other
+            // operators do, instead of trapping.
+            if (b == -1) return static_cast<std::int32_t>(0u - ua);
+            return a / b;
+        case kRemainder:
+            if (b == 0) throwCalculatorException();
+            if (b == -1) return 0;
+            return a % b;
+        case kEqual:
+            return a == b ? 1 : 0;
+        case kNotEqual:
+            return a != b ? 1 : 0;
+        case kGreater:
+            return a > b ? 1 : 0;
+        case kLess:
+            return a < b ? 1 : 0;
+        case kGreaterOrEqual:
+            return a >= b ? 1 : 0;
+        case kLessOrEqual:
+            return a <= b ? 1 : 0;
+        default:
+            return 0;
         }
     }
 
@@ -178,17 +193,20 @@ public:
             const ParserEntry& entry = matched[i];
             RefPtr<CalculatorNode> operand;
             switch (entry.kind) {
-                case ParserEntry::kEmpty: continue;
-                case ParserEntry::kNumber:
-                    operand = RefPtr<CalculatorNode>::adopt(new ConstantNode(entry.number));
-                    break;
-                case ParserEntry::kName: {
-                    CalculatorVariable* variable = calculator_.variable(entry.name);
-                    if (!variable) return false;
-                    operand = RefPtr<CalculatorNode>(variable);
-                    break;
-                }
-                case ParserEntry::kNode: operand = entry.node; break;
+            case ParserEntry::kEmpty:
+                continue;
+            case ParserEntry::kNumber:
+                operand = RefPtr<CalculatorNode>::adopt(new ConstantNode(entry.number));
+                break;
+            case ParserEntry::kName: {
+                CalculatorVariable* variable = calculator_.variable(entry.name);
+                if (!variable) return false;
+                operand = RefPtr<CalculatorNode>(variable);
+                break;
+            }
+            case ParserEntry::kNode:
+                operand = entry.node;
+                break;
             }
             node->setOperand(operands++, std::move(operand));
         }
@@ -280,31 +298,35 @@ public:
         entry_.name.release();
         const std::int32_t type = lexer_.next();
         switch (type) {
-            case Lexer::kWord:
-                symbol_ = u'm';
-                entry_.kind = ParserEntry::kName;
-                entry_.name.assign(lexer_.text(), lexer_.textLength());
-                break;
-            case Lexer::kInteger:
-                symbol_ = u'c';
-                entry_.kind = ParserEntry::kNumber;
-                entry_.number = lexer_.intValue();
-                break;
-            case Lexer::kEnd: symbol_ = u'#'; break;
-            case Lexer::kLineEnd: symbol_ = kLineEndSymbol; break;
-            default:
-                if (type < 0 || type == u'#') {
-                    symbol_ = kStraySymbol;
-                } else {
-                    symbol_ = static_cast<char16_t>(type);
-                    if (type == u'=') {
-                        if (lexer_.next() == u'=')
-                            symbol_ = u'q';
-                        else
-                            lexer_.unget();
-                    }
+        case Lexer::kWord:
+            symbol_ = u'm';
+            entry_.kind = ParserEntry::kName;
+            entry_.name.assign(lexer_.text(), lexer_.textLength());
+            break;
+        case Lexer::kInteger:
+            symbol_ = u'c';
+            entry_.kind = ParserEntry::kNumber;
+            entry_.number = lexer_.intValue();
+            break;
+        case Lexer::kEnd:
+            symbol_ = u'#';
+            break;
+        case Lexer::kLineEnd:
+            symbol_ = kLineEndSymbol;
+            break;
+        default:
+            if (type < 0 || type == u'#') {
+                symbol_ = kStraySymbol;
+            } else {
+                symbol_ = static_cast<char16_t>(type);
+                if (type == u'=') {
+                    if (lexer_.next() == u'=')
+                        symbol_ = u'q';
+                    else
+                        lexer_.unget();
                 }
-                break;
+            }
+            break;
         }
         return true;
     }

@@ -60,9 +60,9 @@ TEST(Calculator, PrecedenceAndAssociativity) {
         {"2+3*4-5", 9},
         {"(1+2)*3", 9},
         {"1+1==2 && 3>2", 1},
-        {"1==2<3", 1},     // comparison before equality
-        {"3!=3==0", 1},    // (3 != 3) == 0
-        {"0||0&&1", 0},    // && before ||
+        {"1==2<3", 1},   // comparison before equality
+        {"3!=3==0", 1},  // (3 != 3) == 0
+        {"0||0&&1", 0},  // && before ||
         {"1||0&&0", 1},
         {"0&&0||1", 1},
         {"1?2:3?4:5", 2},  // ?: to the right
@@ -70,7 +70,7 @@ TEST(Calculator, PrecedenceAndAssociativity) {
         {"0?2:1?4:5", 4},
         {"1?0?6:7:8", 7},
         {"1+1?3:4", 3},
-        {"!0+1", 2},       // ! on one primary
+        {"!0+1", 2},  // ! on one primary
         {"!1==0", 1},
         {"!(1+1)", 0},
         {"!!7", 1},
@@ -79,12 +79,12 @@ TEST(Calculator, PrecedenceAndAssociativity) {
         {"3>2", 1},
         {"2<3", 1},
         {"3==3", 1},
-        {"3 = = 3", 1},    // two '=' tokens read as ==
+        {"3 = = 3", 1},  // two '=' tokens read as ==
         {"0x10", 16},
         {"2*0x1f", 62},
         {"007", 7},
-        {"(0-7)/2", -3},   // truncation toward zero
-        {"(0-7)%2", -1},   // the remainder has the sign of the dividend
+        {"(0-7)/2", -3},  // truncation toward zero
+        {"(0-7)%2", -1},  // the remainder has the sign of the dividend
         {"7%(0-2)", 1},
         {"2147483647+1", -2147483647 - 1},
         {"65536*65536", 0},
@@ -134,10 +134,9 @@ TEST(Calculator, Assignment) {
 
 TEST(Calculator, StatementsThatDoNotCompile) {
     const char* cases[] = {
-        "",        "   ",     "-7",      "n * -1",  "n +",     "(n",       "n)",      "()",
-        "1.5",     "n_x",     "n\r",     "n\n",     "n\n+1",   "1 2",      "n n",     "n ? 1",
-        "n : 1",   "n # 1",   "#",       "n=",      "=1",      "1 = 2",    "(n) = 2", "n !== 1",
-        "\"n\"",   "n $ 1",   "n && ",   "|| n",    "n | 1",   "n & 1",    "n ^ 1",   "n,1",
+        "",        "   ",     "-7",    "n * -1", "n +",   "(n",    "n)",    "()",    "1.5",   "n_x", "n\r",
+        "n\n",     "n\n+1",   "1 2",   "n n",    "n ? 1", "n : 1", "n # 1", "#",     "n=",    "=1",  "1 = 2",
+        "(n) = 2", "n !== 1", "\"n\"", "n $ 1",  "n && ", "|| n",  "n | 1", "n & 1", "n ^ 1", "n,1",
     };
     for (const char* c : cases) {
         os::Calculator calculator;
@@ -240,26 +239,40 @@ TEST(Calculator, PluralRules) {
         {"Russian", "nplurals=3",
          "plural=n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2", 3,
          [](std::int32_t n) {
-             return n % 10 == 1 && n % 100 != 11                                      ? 0
+             return n % 10 == 1 && n % 100 != 11                                    ? 0
                     : n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 10 || n % 100 >= 20) ? 1
-                                                                                     : 2;
+                                                                                    : 2;
          }},
         {"Czech", "nplurals=3", "plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2", 3,
-         [](std::int32_t n) { return n == 1 ? 0 : (n >= 2 && n <= 4) ? 1 : 2; }},
-        {"Polish", "nplurals=3", "plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2)", 3,
-         [](std::int32_t n) { return n == 1 ? 0 : n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 10 || n % 100 >= 20) ? 1 : 2; }},
+         [](std::int32_t n) { return n == 1               ? 0
+                                     : (n >= 2 && n <= 4) ? 1
+                                                          : 2; }},
+        {"Polish", "nplurals=3", "plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2)",
+         3,
+         [](std::int32_t n) {
+             return n == 1 ? 0 : n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 10 || n % 100 >= 20) ? 1 : 2;
+         }},
         {"Latvian", "nplurals=3", "plural=(n%10==1 && n%100!=11 ? 0 : n != 0 ? 1 : 2)", 3,
-         [](std::int32_t n) { return n % 10 == 1 && n % 100 != 11 ? 0 : n != 0 ? 1 : 2; }},
+         [](std::int32_t n) { return n % 10 == 1 && n % 100 != 11 ? 0
+                                     : n != 0                     ? 1
+                                                                  : 2; }},
         {"Slovenian", "nplurals=4", "plural=(n%100==1 ? 0 : n%100==2 ? 1 : n%100==3 || n%100==4 ? 2 : 3)", 4,
          [](std::int32_t n) {
              return n % 100 == 1 ? 0 : n % 100 == 2 ? 1 : n % 100 == 3 || n % 100 == 4 ? 2 : 3;
          }},
         {"Irish", "nplurals=5", "plural=n==1 ? 0 : n==2 ? 1 : (n>2 && n<7) ? 2 :(n>6 && n<11) ? 3 : 4", 5,
-         [](std::int32_t n) { return n == 1 ? 0 : n == 2 ? 1 : (n > 2 && n < 7) ? 2 : (n > 6 && n < 11) ? 3 : 4; }},
+         [](std::int32_t n) {
+             return n == 1 ? 0 : n == 2 ? 1 : (n > 2 && n < 7) ? 2 : (n > 6 && n < 11) ? 3 : 4;
+         }},
         {"Arabic", "nplurals=6",
          "plural=(n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5)", 6,
          [](std::int32_t n) {
-             return n == 0 ? 0 : n == 1 ? 1 : n == 2 ? 2 : n % 100 >= 3 && n % 100 <= 10 ? 3 : n % 100 >= 11 ? 4 : 5;
+             return n == 0                          ? 0
+                    : n == 1                        ? 1
+                    : n == 2                        ? 2
+                    : n % 100 >= 3 && n % 100 <= 10 ? 3
+                    : n % 100 >= 11                 ? 4
+                                                    : 5;
          }},
     };
     for (const PluralRule& rule : rules) {
@@ -285,7 +298,8 @@ TEST(Calculator, PluralRules) {
     ASSERT_TRUE(russian.compile(u"nplurals=3"));
     ASSERT_TRUE(russian.compile(
         u"plural=n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2"));
-    const std::pair<std::int32_t, std::int32_t> expected[] = {{1, 0}, {2, 1}, {5, 2}, {11, 2}, {21, 0}, {22, 1}, {25, 2}};
+    const std::pair<std::int32_t, std::int32_t> expected[] = {{1, 0},  {2, 1},  {5, 2}, {11, 2},
+                                                              {21, 0}, {22, 1}, {25, 2}};
     for (auto [n, form] : expected) {
         russian.setVariable(u"n", n);
         EXPECT_EQ(russian.evaluate(), form) << n;
@@ -329,37 +343,53 @@ public:
     std::int32_t evaluate(const RefNode& n) {
         auto u = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
         switch (n.op) {
-            case 'c': return n.value;
-            case 'v': return variables_[n.name];
-            case '=': {
-                std::int32_t v = evaluate(*n.b);
-                variables_[n.a->name] = v;
-                return v;
-            }
-            case '?': return evaluate(*n.a) ? evaluate(*n.b) : evaluate(*n.c);
-            case '!': return evaluate(*n.a) == 0;
-            case '&': return evaluate(*n.a) != 0 && evaluate(*n.b) != 0;
-            case '|': return evaluate(*n.a) != 0 || evaluate(*n.b) != 0;
-            default: break;
+        case 'c':
+            return n.value;
+        case 'v':
+            return variables_[n.name];
+        case '=': {
+            std::int32_t v = evaluate(*n.b);
+            variables_[n.a->name] = v;
+            return v;
+        }
+        case '?':
+            return evaluate(*n.a) ? evaluate(*n.b) : evaluate(*n.c);
+        case '!':
+            return evaluate(*n.a) == 0;
+        case '&':
+            return evaluate(*n.a) != 0 && evaluate(*n.b) != 0;
+        case '|':
+            return evaluate(*n.a) != 0 || evaluate(*n.b) != 0;
+        default:
+            break;
         }
         const std::int32_t x = evaluate(*n.a);
         const std::int32_t y = evaluate(*n.b);
         switch (n.op) {
-            case '+': return static_cast<std::int32_t>(u(x) + u(y));
-            case '-': return static_cast<std::int32_t>(u(x) - u(y));
-            case '*': return static_cast<std::int32_t>(u(x) * u(y));
-            case '/':
-                if (y == 0) throw DivideByZero();
-                return y == -1 ? static_cast<std::int32_t>(0u - u(x)) : x / y;
-            case '%':
-                if (y == 0) throw DivideByZero();
-                return y == -1 ? 0 : x % y;
-            case 'q': return x == y;
-            case 'n': return x != y;
-            case '<': return x < y;
-            case '>': return x > y;
-            case 'l': return x <= y;
-            case 'g': return x >= y;
+        case '+':
+            return static_cast<std::int32_t>(u(x) + u(y));
+        case '-':
+            return static_cast<std::int32_t>(u(x) - u(y));
+        case '*':
+            return static_cast<std::int32_t>(u(x) * u(y));
+        case '/':
+            if (y == 0) throw DivideByZero();
+            return y == -1 ? static_cast<std::int32_t>(0u - u(x)) : x / y;
+        case '%':
+            if (y == 0) throw DivideByZero();
+            return y == -1 ? 0 : x % y;
+        case 'q':
+            return x == y;
+        case 'n':
+            return x != y;
+        case '<':
+            return x < y;
+        case '>':
+            return x > y;
+        case 'l':
+            return x <= y;
+        case 'g':
+            return x >= y;
         }
         ADD_FAILURE() << "unknown operator " << n.op;
         return 0;
@@ -406,36 +436,51 @@ private:
     std::unique_ptr<RefNode> equality() {
         auto left = relation();
         for (;;) {
-            if (accept("==")) left = make('q', std::move(left), relation());
-            else if (accept("!=")) left = make('n', std::move(left), relation());
-            else return left;
+            if (accept("=="))
+                left = make('q', std::move(left), relation());
+            else if (accept("!="))
+                left = make('n', std::move(left), relation());
+            else
+                return left;
         }
     }
     std::unique_ptr<RefNode> relation() {
         auto left = additive();
         for (;;) {
-            if (accept("<=")) left = make('l', std::move(left), additive());
-            else if (accept(">=")) left = make('g', std::move(left), additive());
-            else if (accept("<")) left = make('<', std::move(left), additive());
-            else if (accept(">")) left = make('>', std::move(left), additive());
-            else return left;
+            if (accept("<="))
+                left = make('l', std::move(left), additive());
+            else if (accept(">="))
+                left = make('g', std::move(left), additive());
+            else if (accept("<"))
+                left = make('<', std::move(left), additive());
+            else if (accept(">"))
+                left = make('>', std::move(left), additive());
+            else
+                return left;
         }
     }
     std::unique_ptr<RefNode> additive() {
         auto left = multiplicative();
         for (;;) {
-            if (accept("+")) left = make('+', std::move(left), multiplicative());
-            else if (accept("-")) left = make('-', std::move(left), multiplicative());
-            else return left;
+            if (accept("+"))
+                left = make('+', std::move(left), multiplicative());
+            else if (accept("-"))
+                left = make('-', std::move(left), multiplicative());
+            else
+                return left;
         }
     }
     std::unique_ptr<RefNode> multiplicative() {
         auto left = unary();
         for (;;) {
-            if (accept("*")) left = make('*', std::move(left), unary());
-            else if (accept("/")) left = make('/', std::move(left), unary());
-            else if (accept("%")) left = make('%', std::move(left), unary());
-            else return left;
+            if (accept("*"))
+                left = make('*', std::move(left), unary());
+            else if (accept("/"))
+                left = make('/', std::move(left), unary());
+            else if (accept("%"))
+                left = make('%', std::move(left), unary());
+            else
+                return left;
         }
     }
     std::unique_ptr<RefNode> unary() {
@@ -490,26 +535,42 @@ public:
 private:
     int pick(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
     std::string gap() { return pick(2) ? " " : ""; }
-    std::string join(const std::string& a, const char* op, const std::string& b) { return a + gap() + op + gap() + b; }
+    std::string join(const std::string& a, const char* op, const std::string& b) {
+        return a + gap() + op + gap() + b;
+    }
 
     std::string conditional(int depth) {
         std::string s = orExpression(depth);
-        if (depth > 0 && pick(5) == 0) s = join(join(s, "?", conditional(depth - 1)), ":", conditional(depth - 1));
+        if (depth > 0 && pick(5) == 0)
+            s = join(join(s, "?", conditional(depth - 1)), ":", conditional(depth - 1));
         return s;
     }
     template <class Next>
     std::string chain(int depth, const std::vector<const char*>& ops, Next next) {
         std::string s = next(depth);
         const int extra = depth > 0 ? pick(3) : 0;
-        for (int i = 0; i < extra && pick(2); ++i) s = join(s, ops[pick(static_cast<int>(ops.size()))], next(depth - 1));
+        for (int i = 0; i < extra && pick(2); ++i)
+            s = join(s, ops[pick(static_cast<int>(ops.size()))], next(depth - 1));
         return s;
     }
-    std::string orExpression(int d) { return chain(d, {"||"}, [this](int x) { return andExpression(x); }); }
-    std::string andExpression(int d) { return chain(d, {"&&"}, [this](int x) { return equality(x); }); }
-    std::string equality(int d) { return chain(d, {"==", "!="}, [this](int x) { return relation(x); }); }
-    std::string relation(int d) { return chain(d, {"<", ">", "<=", ">="}, [this](int x) { return additive(x); }); }
-    std::string additive(int d) { return chain(d, {"+", "-"}, [this](int x) { return multiplicative(x); }); }
-    std::string multiplicative(int d) { return chain(d, {"*", "/", "%"}, [this](int x) { return unary(x); }); }
+    std::string orExpression(int d) {
+        return chain(d, {"||"}, [this](int x) { return andExpression(x); });
+    }
+    std::string andExpression(int d) {
+        return chain(d, {"&&"}, [this](int x) { return equality(x); });
+    }
+    std::string equality(int d) {
+        return chain(d, {"==", "!="}, [this](int x) { return relation(x); });
+    }
+    std::string relation(int d) {
+        return chain(d, {"<", ">", "<=", ">="}, [this](int x) { return additive(x); });
+    }
+    std::string additive(int d) {
+        return chain(d, {"+", "-"}, [this](int x) { return multiplicative(x); });
+    }
+    std::string multiplicative(int d) {
+        return chain(d, {"*", "/", "%"}, [this](int x) { return unary(x); });
+    }
     std::string unary(int depth) {
         if (pick(6) == 0) return "!" + gap() + unary(depth);
         return primary(depth);
@@ -518,14 +579,19 @@ private:
         const int kind = pick(depth > 0 ? 10 : 6);
         static const char* names[] = {"a", "b", "n"};
         switch (kind) {
-            case 0:
-            case 1:
-            case 2: return std::to_string(pick(12));
-            case 3: return pick(4) ? std::to_string(pick(200)) : "0x7fffffff";
-            case 4:
-            case 5: return names[pick(3)];
-            case 6: return join(names[pick(3)], "=", conditional(depth - 1));
-            default: return "(" + gap() + conditional(depth - 1) + gap() + ")";
+        case 0:
+        case 1:
+        case 2:
+            return std::to_string(pick(12));
+        case 3:
+            return pick(4) ? std::to_string(pick(200)) : "0x7fffffff";
+        case 4:
+        case 5:
+            return names[pick(3)];
+        case 6:
+            return join(names[pick(3)], "=", conditional(depth - 1));
+        default:
+            return "(" + gap() + conditional(depth - 1) + gap() + ")";
         }
     }
 
@@ -568,7 +634,8 @@ TEST(Calculator, AgreesWithAReferenceOnRandomStatements) {
         }
         ++evaluated;
         ASSERT_EQ(actual, expected) << source;
-        for (const auto& [name, value] : variables) EXPECT_EQ(valueOf(calculator, name.c_str()), value) << source;
+        for (const auto& [name, value] : variables)
+            EXPECT_EQ(valueOf(calculator, name.c_str()), value) << source;
     }
     // The mix reaches both outcomes.
     EXPECT_GT(evaluated, 1000);

@@ -21,7 +21,8 @@ constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
 std::uint64_t wordsFor(std::uint64_t bits) { return (bits + 63) / 64; }
 
 std::uint64_t* allocateWords(std::uint64_t count) {
-    return static_cast<std::uint64_t*>(Memory::allocate(static_cast<std::size_t>(count) * sizeof(std::uint64_t)));
+    return static_cast<std::uint64_t*>(
+        Memory::allocate(static_cast<std::size_t>(count) * sizeof(std::uint64_t)));
 }
 
 // Clears the bits of the last used word at and above the bit count; with no
@@ -103,12 +104,14 @@ int BitSet::resize(std::uint32_t n) {
         const std::uint64_t capacity = std::bit_floor(newWords) << 1;
         std::uint64_t* words = allocateWords(capacity);
         std::memcpy(words, s->words, static_cast<std::size_t>(s->capacity) * sizeof(std::uint64_t));
-        std::memset(words + s->capacity, 0, static_cast<std::size_t>(capacity - s->capacity) * sizeof(std::uint64_t));
+        std::memset(words + s->capacity, 0,
+                    static_cast<std::size_t>(capacity - s->capacity) * sizeof(std::uint64_t));
         Memory::free(s->words);
         s->words = words;
         s->capacity = capacity;
     } else if (newWords < oldWords) {
-        std::memset(s->words + newWords, 0, static_cast<std::size_t>(oldWords - newWords) * sizeof(std::uint64_t));
+        std::memset(s->words + newWords, 0,
+                    static_cast<std::size_t>(oldWords - newWords) * sizeof(std::uint64_t));
     }
     s->bitCount = n;
     s->wordCount = newWords;
@@ -124,7 +127,9 @@ void BitSet::set(std::uint32_t i, bool value) {
         storage_->words[i / 64] &= ~bit;
 }
 
-int BitSet::test(std::uint32_t i) const { return static_cast<int>((storage_->words[i / 64] >> (i % 64)) & 1); }
+int BitSet::test(std::uint32_t i) const {
+    return static_cast<int>((storage_->words[i / 64] >> (i % 64)) & 1);
+}
 
 void BitSet::setRange(std::uint32_t first, std::uint32_t length, bool value) {
     if (length == 0) return;

@@ -38,7 +38,8 @@ std::vector<bool> bitsOf(std::uint32_t size, std::initializer_list<std::uint32_t
 }
 
 TEST(BitSet, CreateSizesTheCapacityToAPowerOfTwo) {
-    const std::uint32_t cases[][2] = {{0, 2}, {1, 2}, {128, 2}, {129, 4}, {256, 4}, {257, 8}, {1025, 32}, {4096, 64}};
+    const std::uint32_t cases[][2] = {{0, 2},   {1, 2},   {128, 2},   {129, 4},
+                                      {256, 4}, {257, 8}, {1025, 32}, {4096, 64}};
     for (const auto& c : cases) {
         const BitSet s = BitSet::create(c[0]);
         EXPECT_EQ(s.size(), c[0]);
@@ -133,7 +134,8 @@ TEST(BitSet, SetRange) {
     struct Case {
         std::uint32_t first, length;
     };
-    const Case cases[] = {{60, 10}, {0, 1}, {5, 0}, {3, 7}, {0, 64}, {64, 64}, {1, 190}, {63, 2}, {0, 256}, {100, 156}};
+    const Case cases[] = {{60, 10}, {0, 1},   {5, 0},  {3, 7},   {0, 64},
+                          {64, 64}, {1, 190}, {63, 2}, {0, 256}, {100, 156}};
     for (const Case& c : cases) {
         BitSet s = BitSet::create(256);
         s.setRange(c.first, c.length, true);
@@ -182,8 +184,8 @@ TEST(BitSet, FindNext) {
     s.set(199, true);
     EXPECT_EQ(s.findNext(71, at), 1);
     EXPECT_EQ(at, 199u);
-    EXPECT_EQ(s.findNext(200, at), 0);    // inside the last word, past the bits
-    EXPECT_EQ(s.findNext(256, at), 0);    // past the last word
+    EXPECT_EQ(s.findNext(200, at), 0);  // inside the last word, past the bits
+    EXPECT_EQ(s.findNext(256, at), 0);  // past the last word
     EXPECT_EQ(s.findNext(1000000, at), 0);
     EXPECT_EQ(at, 199u);
     // Walking every set bit.
@@ -292,65 +294,65 @@ TEST(BitSet, RandomOperationsMatchAModel) {
     for (int step = 0; step < 3000; ++step) {
         const std::uint32_t n = static_cast<std::uint32_t>(model.size());
         switch (rng() % 8) {
-            case 0: {
-                const std::uint32_t size = rng() % 700;
-                s.resize(size);
-                model.resize(size, false);
-                break;
+        case 0: {
+            const std::uint32_t size = rng() % 700;
+            s.resize(size);
+            model.resize(size, false);
+            break;
+        }
+        case 1:
+            if (n) {
+                const std::uint32_t i = rng() % n;
+                const bool v = rng() & 1;
+                s.set(i, v);
+                model[i] = v;
             }
-            case 1:
-                if (n) {
-                    const std::uint32_t i = rng() % n;
-                    const bool v = rng() & 1;
-                    s.set(i, v);
-                    model[i] = v;
-                }
-                break;
-            case 2:
-                if (n) {
-                    const std::uint32_t first = rng() % n;
-                    const std::uint32_t length = rng() % (n - first + 1);
-                    const bool v = rng() & 1;
-                    s.setRange(first, length, v);
-                    for (std::uint32_t i = first; i < first + length; ++i) model[i] = v;
-                }
-                break;
-            case 3:
-                s.flipAll();
-                model.flip();
-                break;
-            case 4:
-            case 5:
-            case 6: {
-                const std::uint32_t size = rng() % 700;
-                BitSet other = BitSet::create(size);
-                std::vector<bool> o(size);
-                for (std::uint32_t i = 0; i < size; ++i)
-                    if (rng() % 3 == 0) {
-                        other.set(i, true);
-                        o[i] = true;
-                    }
-                const std::uint32_t common = std::min<std::uint32_t>((n + 63) / 64, (size + 63) / 64) * 64;
-                const int op = rng() % 3;
-                if (op == 0) {
-                    s.orWith(other);
-                    if (size > n) model.resize(size, false);
-                    for (std::uint32_t i = 0; i < size; ++i) model[i] = model[i] || o[i];
-                } else if (op == 1) {
-                    s.andWith(other);
-                    if (size > n) model.resize(size, false);
-                    for (std::uint32_t i = 0; i < model.size(); ++i) model[i] = model[i] && i < size && o[i];
-                } else {
-                    s.andCommon(other);
-                    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(n, common); ++i)
-                        model[i] = model[i] && i < size && o[i];
-                }
-                break;
+            break;
+        case 2:
+            if (n) {
+                const std::uint32_t first = rng() % n;
+                const std::uint32_t length = rng() % (n - first + 1);
+                const bool v = rng() & 1;
+                s.setRange(first, length, v);
+                for (std::uint32_t i = first; i < first + length; ++i) model[i] = v;
             }
-            case 7:
-                s.clear();
-                model.assign(n, false);
-                break;
+            break;
+        case 3:
+            s.flipAll();
+            model.flip();
+            break;
+        case 4:
+        case 5:
+        case 6: {
+            const std::uint32_t size = rng() % 700;
+            BitSet other = BitSet::create(size);
+            std::vector<bool> o(size);
+            for (std::uint32_t i = 0; i < size; ++i)
+                if (rng() % 3 == 0) {
+                    other.set(i, true);
+                    o[i] = true;
+                }
+            const std::uint32_t common = std::min<std::uint32_t>((n + 63) / 64, (size + 63) / 64) * 64;
+            const int op = rng() % 3;
+            if (op == 0) {
+                s.orWith(other);
+                if (size > n) model.resize(size, false);
+                for (std::uint32_t i = 0; i < size; ++i) model[i] = model[i] || o[i];
+            } else if (op == 1) {
+                s.andWith(other);
+                if (size > n) model.resize(size, false);
+                for (std::uint32_t i = 0; i < model.size(); ++i) model[i] = model[i] && i < size && o[i];
+            } else {
+                s.andCommon(other);
+                for (std::uint32_t i = 0; i < std::min<std::uint32_t>(n, common); ++i)
+                    model[i] = model[i] && i < size && o[i];
+            }
+            break;
+        }
+        case 7:
+            s.clear();
+            model.assign(n, false);
+            break;
         }
         ASSERT_NO_FATAL_FAILURE(expectBits(s, model)) << "step " << step;
         std::uint32_t at = 0;

@@ -40,8 +40,10 @@ std::uint8_t* ByteBuffer::assign(std::uint32_t n, const void* source) {
     if (n != 0) {
         block = static_cast<std::uint8_t*>(Memory::allocate(n));
         if (block) {
-            if (source) std::memcpy(block, source, n);
-            else std::memset(block, 0, n);
+            if (source)
+                std::memcpy(block, source, n);
+            else
+                std::memset(block, 0, n);
         }
     }
     Memory::free(data_);

@@ -64,8 +64,7 @@ public:
     TypedFixedSizeAllocator(std::uint32_t elementSize, std::uint32_t maxChunkCapacity)
         : FixedSizeAllocator(elementSize, maxChunkCapacity) {
         if (elementSize == sizeof(T))
-            setElementFunctions([](void* p) { ::new (p) T(); },
-                                [](void* p) { static_cast<T*>(p)->~T(); });
+            setElementFunctions([](void* p) { ::new (p) T(); }, [](void* p) { static_cast<T*>(p)->~T(); });
     }
     ~TypedFixedSizeAllocator() override { freeAll(); }
 };

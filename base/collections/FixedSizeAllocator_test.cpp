@@ -32,16 +32,14 @@ TEST(FixedSizeAllocator, ChunksDoubleFromThirtyTwoUpToTheMaximum) {
         }
         previous = p;
     }
-    EXPECT_EQ(chunkSizes,
-              (std::vector<std::uint32_t>{32, 64, 128, 256, 512, 1024, 2048, 4096, 4096}));
+    EXPECT_EQ(chunkSizes, (std::vector<std::uint32_t>{32, 64, 128, 256, 512, 1024, 2048, 4096, 4096}));
     EXPECT_EQ(allocator.total(), total + 4096);
     EXPECT_EQ(allocator.chunkCapacity(), 4096u);
 
     allocator.freeAll();
     EXPECT_EQ(allocator.total(), 0u);
     auto* first = static_cast<unsigned char*>(allocator.allocate());
-    for (int i = 1; i < 32; ++i)
-        EXPECT_EQ(allocator.allocate(), first + 12 * i);
+    for (int i = 1; i < 32; ++i) EXPECT_EQ(allocator.allocate(), first + 12 * i);
     EXPECT_EQ(allocator.total(), 32u);
     allocator.allocate();
     EXPECT_EQ(allocator.total(), 96u);

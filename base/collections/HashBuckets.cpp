@@ -68,8 +68,10 @@ void HashBuckets::sort() {
                 const std::uint32_t pivot = at(hi - 1).bucket;
                 std::uint32_t i = lo, j = hi - 1;
                 for (;;) {
-                    while (at(++i).bucket < pivot) {}
-                    while (pivot < at(--j).bucket) {}
+                    while (at(++i).bucket < pivot) {
+                    }
+                    while (pivot < at(--j).bucket) {
+                    }
                     if (i >= j) break;
                     swapPairs(i, j);
                 }
@@ -130,9 +132,12 @@ std::int32_t HashBuckets::search(std::uint32_t bucket) const {
     while (lo != hi && hi - lo != 1) {
         std::uint32_t mid = (lo + hi) / 2;
         b = pairAt(mid).bucket;
-        if (b < bucket) lo = mid;
-        else if (b == bucket) return static_cast<std::int32_t>(mid);
-        else hi = mid;
+        if (b < bucket)
+            lo = mid;
+        else if (b == bucket)
+            return static_cast<std::int32_t>(mid);
+        else
+            hi = mid;
     }
     return -1;
 }

@@ -46,7 +46,8 @@ TEST(HashBuckets, LookupFindsWholeRunsAtEveryPosition) {
     b.sort();
     for (std::uint32_t i = 1; i < b.pairCount(); ++i) ASSERT_LE(b.pairAt(i - 1).bucket, b.pairAt(i).bucket);
     for (std::uint32_t bucket = 0; bucket < 1000; ++bucket) {
-        std::vector<std::uint32_t> expected = model.count(bucket) ? model[bucket] : std::vector<std::uint32_t>{};
+        std::vector<std::uint32_t> expected =
+            model.count(bucket) ? model[bucket] : std::vector<std::uint32_t>{};
         ASSERT_EQ(valuesOf(b, bucket), expected) << "bucket " << bucket;
     }
 }
@@ -78,10 +79,11 @@ TEST(HashBuckets, BucketCountForKeepsLoadAtMostFifteenSixteenths) {
         std::uint32_t b, n, expected;
     };
     const Case cases[] = {
-        {16, 0, 16}, {16, 15, 16}, {16, 16, 32},  // floor(256 / 15) = 17 > 16
+        {16, 0, 16},   {16, 15, 16},    {16, 16, 32},  // floor(256 / 15) = 17 > 16
         {1, 100, 128}, {256, 100, 256}, {1024, 1000, 2048}, {1024, 960, 1024},
     };
-    for (const Case& c : cases) EXPECT_EQ(HashBuckets::bucketCountFor(c.b, c.n), c.expected) << c.b << ", " << c.n;
+    for (const Case& c : cases)
+        EXPECT_EQ(HashBuckets::bucketCountFor(c.b, c.n), c.expected) << c.b << ", " << c.n;
 }
 
 }  // namespace

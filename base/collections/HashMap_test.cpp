@@ -30,7 +30,8 @@ TEST(HashMap, FirstInsertionBuildsTableOfInitialCapacity) {
     struct Case {
         std::uint32_t capacity, buckets, limit;
     };
-    const Case cases[] = {{0, 16, 15}, {10, 16, 15}, {16, 16, 15}, {17, 32, 30}, {100, 128, 120}, {1024, 1024, 960}};
+    const Case cases[] = {{0, 16, 15},  {10, 16, 15},    {16, 16, 15},
+                          {17, 32, 30}, {100, 128, 120}, {1024, 1024, 960}};
     for (const Case& c : cases) {
         IntMap map(c.capacity);
         EXPECT_EQ(map.bucketCount(), 0u) << "no table before the first insertion";
@@ -233,8 +234,8 @@ TEST(HashMap, RandomOperationsMatchUnorderedMap) {
 TEST(HashMap, PairKeysHashToTheirXor) {
     HashMap<PairKey, std::uint8_t> map;
     ASSERT_NE(map.insert(PairKey{1, 2}, 12), nullptr);
-    ASSERT_NE(map.insert(PairKey{2, 1}, 21), nullptr);  // same hash (3), other key
-    ASSERT_NE(map.insert(PairKey{5, 5}, 55), nullptr);  // hash 0
+    ASSERT_NE(map.insert(PairKey{2, 1}, 21), nullptr);                    // same hash (3), other key
+    ASSERT_NE(map.insert(PairKey{5, 5}, 55), nullptr);                    // hash 0
     ASSERT_NE(map.insert(PairKey{0x12345678, 0x12345675}, 99), nullptr);  // hash 13
     EXPECT_EQ(*map.find(PairKey{1, 2}), 12);
     EXPECT_EQ(*map.find(PairKey{2, 1}), 21);

@@ -56,10 +56,24 @@ public:
         explicit Iterator(L* link) : link_(link) {}
         V& operator*() const { return static_cast<Node*>(const_cast<ListLink*>(link_))->value(); }
         V* operator->() const { return &**this; }
-        Iterator& operator++() { link_ = link_->next; return *this; }
-        Iterator operator++(int) { Iterator old = *this; ++*this; return old; }
-        Iterator& operator--() { link_ = link_->prev; return *this; }
-        Iterator operator--(int) { Iterator old = *this; --*this; return old; }
+        Iterator& operator++() {
+            link_ = link_->next;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator old = *this;
+            ++*this;
+            return old;
+        }
+        Iterator& operator--() {
+            link_ = link_->prev;
+            return *this;
+        }
+        Iterator operator--(int) {
+            Iterator old = *this;
+            --*this;
+            return old;
+        }
         bool operator==(const Iterator& other) const { return link_ == other.link_; }
         L* position() const { return link_; }
 
@@ -69,7 +83,10 @@ public:
     using iterator = Iterator<T, ListLink>;
     using const_iterator = Iterator<const T, const ListLink>;
 
-    List() { selfLink(elements_); selfLink(recycled_); }
+    List() {
+        selfLink(elements_);
+        selfLink(recycled_);
+    }
 
     List(const List& other) : List() {
         appendRange(endPosition(), other.elements_.next, const_cast<ListLink*>(&other.elements_));
@@ -171,8 +188,7 @@ public:
     // nothing.
     void splice(Position position, List& other, Position first, Position last) {
         if (&other != this) detail::throwInvalidAllocatorType();
-        if (first == last || position == first || position == last || position->prev == first)
-            return;
+        if (first == last || position == first || position == last || position->prev == first) return;
         for (Position p = first; p != last; p = p->next) {
             if (p == position || p == &elements_) return;
         }

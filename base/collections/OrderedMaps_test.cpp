@@ -55,21 +55,24 @@ template <class Tree, class Less>
     std::string fault;
     blackHeight<Node>(root, nullptr, nodes, fault);
     if (!fault.empty()) return ::testing::AssertionFailure() << fault;
-    if (nodes != tree.count()) return ::testing::AssertionFailure() << nodes << " nodes, count " << tree.count();
+    if (nodes != tree.count())
+        return ::testing::AssertionFailure() << nodes << " nodes, count " << tree.count();
     std::uint32_t walked = 0;
     for (const Node* n = tree.first(); n; n = Tree::successor(n)) {
         const Node* next = Tree::successor(n);
         if (next && !less(n->key, next->key)) return ::testing::AssertionFailure() << "keys out of order";
         ++walked;
     }
-    if (walked != nodes) return ::testing::AssertionFailure() << "iteration saw " << walked << " of " << nodes;
+    if (walked != nodes)
+        return ::testing::AssertionFailure() << "iteration saw " << walked << " of " << nodes;
     return ::testing::AssertionSuccess();
 }
 
 template <class Tree>
 std::vector<std::uint32_t> keysOf(const Tree& tree) {
     std::vector<std::uint32_t> keys;
-    for (auto* n = tree.first(); n; n = Tree::successor(n)) keys.push_back(static_cast<std::uint32_t>(n->key));
+    for (auto* n = tree.first(); n; n = Tree::successor(n))
+        keys.push_back(static_cast<std::uint32_t>(n->key));
     return keys;
 }
 
@@ -336,7 +339,8 @@ TEST(StringMap, KeysFollowTheStringOrder) {
     std::vector<std::u16string> order;
     for (auto* n = map.first(); n; n = os::StringMap::successor(n)) order.push_back(text(n->key));
     // Units compare as unsigned numbers; the empty key sorts first.
-    EXPECT_EQ(order, (std::vector<std::u16string>{u"", u"B", u"a", u"ab", u"b", u"ba", u"\u00e9", u"\xd800\xdc00"}));
+    EXPECT_EQ(order,
+              (std::vector<std::u16string>{u"", u"B", u"a", u"ab", u"b", u"ba", u"\u00e9", u"\xd800\xdc00"}));
 }
 
 TEST(StringMap, Merge) {
@@ -358,7 +362,8 @@ TEST(StringMap, Merge) {
     other.set(s(u"c"), s(u"3"));
     other.set(s(u"a"), s(u"100"));
     EXPECT_TRUE(base.merge(other, false));  // c is new; a keeps its value
-    EXPECT_EQ(contents(base), (std::map<std::u16string, std::u16string>{{u"a", u"1"}, {u"b", u"20"}, {u"c", u"3"}}));
+    EXPECT_EQ(contents(base),
+              (std::map<std::u16string, std::u16string>{{u"a", u"1"}, {u"b", u"20"}, {u"c", u"3"}}));
     EXPECT_TRUE(isValidTree(base, kLessString));
 }
 

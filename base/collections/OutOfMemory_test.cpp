@@ -173,7 +173,7 @@ TEST(CollectionsOutOfMemory, HashMapStaysConsistentWhenANodeAllocationThrows) {
         EXPECT_THROW(map.insert(100, 100), std::bad_alloc);
         EXPECT_EQ(map.count(), 32u);
         EXPECT_EQ(map.find(100), nullptr);
-        EXPECT_TRUE(map.erase(7));  // lookups and erasures allocate nothing
+        EXPECT_TRUE(map.erase(7));                 // lookups and erasures allocate nothing
         ASSERT_NE(map.insert(100, 100), nullptr);  // takes the erased node
     }
     EXPECT_EQ(map.count(), 32u);

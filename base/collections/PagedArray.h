@@ -31,7 +31,8 @@ public:
     std::uint32_t pageCount() const { return pages_.size(); }
     // Slots in page p (the last page may be short).
     std::uint32_t pageSlots(std::uint32_t p) const {
-        return p + 1 < pages_.size() || (count_ & (kPageSlots - 1)) == 0 ? kPageSlots : count_ & (kPageSlots - 1);
+        return p + 1 < pages_.size() || (count_ & (kPageSlots - 1)) == 0 ? kPageSlots
+                                                                         : count_ & (kPageSlots - 1);
     }
     const T* page(std::uint32_t p) const { return pages_[p]; }
 

@@ -79,7 +79,9 @@ public:
     // No bounds check: the caller keeps i < count().
     T* operator[](std::uint32_t i) const { return static_cast<T*>(items_[i]); }
     T* at(std::uint32_t i) const { return static_cast<T*>(items_[i]); }
-    void set(std::uint32_t i, T* item) { items_[i] = const_cast<void*>(static_cast<const volatile void*>(item)); }
+    void set(std::uint32_t i, T* item) {
+        items_[i] = const_cast<void*>(static_cast<const volatile void*>(item));
+    }
     T** data() { return reinterpret_cast<T**>(items_); }
 
 private:
@@ -103,8 +105,7 @@ void PtrArray<T>::deleteItem(void* p) {
     } else {
         // Deleting a derived object through a base without a virtual
         // destructor would skip the derived part.
-        static_assert(!std::is_polymorphic_v<T>,
-                      "owned polymorphic items need a virtual destructor");
+        static_assert(!std::is_polymorphic_v<T>, "owned polymorphic items need a virtual destructor");
         delete static_cast<T*>(p);
     }
 }

@@ -52,8 +52,7 @@ TEST(PtrArray, ReserveRule) {
         std::uint32_t capacity, n, expected;
     };
     const Case cases[] = {
-        {0, 1, 2}, {0, 5, 6}, {4, 3, 4}, {4, 4, 4}, {4, 5, 8}, {4, 8, 8}, {4, 9, 10},
-        {20, 50, 51},
+        {0, 1, 2}, {0, 5, 6}, {4, 3, 4}, {4, 4, 4}, {4, 5, 8}, {4, 8, 8}, {4, 9, 10}, {20, 50, 51},
     };
     for (const Case& c : cases) {
         os::PtrArray<void> a;

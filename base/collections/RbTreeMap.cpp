@@ -16,11 +16,12 @@ auto compareKey(std::uint32_t key) {
 
 RbTreeMap::Node* RbTreeMap::findOrInsert(std::uint32_t key, std::uint32_t value) {
     bool inserted;
-    return tree_.insert(compareKey(key),
-                        [key, value] {
-                            return ::new (Memory::allocate(sizeof(Node))) Node{key, value, nullptr, nullptr, nullptr, 0};
-                        },
-                        inserted);
+    return tree_.insert(
+        compareKey(key),
+        [key, value] {
+            return ::new (Memory::allocate(sizeof(Node))) Node{key, value, nullptr, nullptr, nullptr, 0};
+        },
+        inserted);
 }
 
 bool RbTreeMap::erase(std::uint32_t key) {

@@ -20,8 +20,7 @@ int compareWithCall(const void* a, const void* b, void* call) {
 
 }  // namespace
 
-void sortWithContext(void* base, std::size_t count, std::size_t size, void* context,
-                     ContextCompare compare) {
+void sortWithContext(void* base, std::size_t count, std::size_t size, void* context, ContextCompare compare) {
     if (base == nullptr || count < 2 || size == 0 || compare == nullptr) return;
     SortCall call{context, compare};
     ::qsort_r(base, count, size, compareWithCall, &call);

@@ -141,8 +141,7 @@ TEST(SortWithContext, ThreadsSortingAtOnceKeepTheirContexts) {
             KeyOrder order{&keys, (t % 2) == 1};
             for (int round = 0; round < 20; ++round) {
                 results[t] = indicesOf(keys.size());
-                sortWithContext(results[t].data(), results[t].size(), sizeof(std::uint32_t), &order,
-                                byKey);
+                sortWithContext(results[t].data(), results[t].size(), sizeof(std::uint32_t), &order, byKey);
             }
         });
     }

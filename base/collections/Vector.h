@@ -64,8 +64,10 @@ void quickSort(T* a, std::uint32_t n) {
         T& pivot = a[last - 1];
         std::uint32_t i = 0, j = last - 1;
         for (;;) {
-            while (sortLess(a[++i], pivot)) {}
-            while (sortLess(pivot, a[--j])) {}
+            while (sortLess(a[++i], pivot)) {
+            }
+            while (sortLess(pivot, a[--j])) {
+            }
             if (i >= j) break;
             std::swap(a[i], a[j]);
         }
@@ -93,8 +95,7 @@ public:
     Vector() = default;
     // A copy that runs out of memory is empty.
     Vector(const Vector& other) { append(other.begin_, other.size()); }
-    Vector(Vector&& other) noexcept
-        : begin_(other.begin_), end_(other.end_), capEnd_(other.capEnd_) {
+    Vector(Vector&& other) noexcept : begin_(other.begin_), end_(other.end_), capEnd_(other.capEnd_) {
         other.begin_ = other.end_ = other.capEnd_ = nullptr;
     }
     Vector& operator=(const Vector& other) {
@@ -311,8 +312,10 @@ public:
             std::uint32_t mid = (lo + hi) / 2;
             c = cmp.compare(begin_[mid]);
             if (c == 0) return static_cast<std::int32_t>(mid);
-            if (c > 0) hi = mid;
-            else lo = mid;
+            if (c > 0)
+                hi = mid;
+            else
+                lo = mid;
         }
         return -1;
     }

@@ -257,50 +257,50 @@ TEST(Vector, RandomOperationsMatchStdVector) {
         std::string value = std::to_string(rng() % 1000);
         if (rng() % 7 == 0) value += std::string(40, 'x');
         switch (rng() % 9) {
-            case 0:
-            case 1:
-            case 2:
-                ASSERT_TRUE(v.pushBack(value));
-                model.push_back(value);
-                break;
-            case 3:
-                v.popBack();
-                if (!model.empty()) model.pop_back();
-                break;
-            case 4:
-                if (!model.empty()) {
-                    std::uint32_t i = rng() % model.size();
-                    v.eraseAt(i);
-                    model.erase(model.begin() + i);
-                }
-                break;
-            case 5: {
-                std::uint32_t n = rng() % (model.size() + 20);
-                ASSERT_TRUE(v.resize(n));
-                model.resize(n);
-                break;
+        case 0:
+        case 1:
+        case 2:
+            ASSERT_TRUE(v.pushBack(value));
+            model.push_back(value);
+            break;
+        case 3:
+            v.popBack();
+            if (!model.empty()) model.pop_back();
+            break;
+        case 4:
+            if (!model.empty()) {
+                std::uint32_t i = rng() % model.size();
+                v.eraseAt(i);
+                model.erase(model.begin() + i);
             }
-            case 6: {
-                std::string src[3] = {value, value + "1", value + "2"};
-                std::uint32_t n = rng() % 4;
-                ASSERT_TRUE(v.append(src, n));
-                model.insert(model.end(), src, src + n);
-                break;
+            break;
+        case 5: {
+            std::uint32_t n = rng() % (model.size() + 20);
+            ASSERT_TRUE(v.resize(n));
+            model.resize(n);
+            break;
+        }
+        case 6: {
+            std::string src[3] = {value, value + "1", value + "2"};
+            std::uint32_t n = rng() % 4;
+            ASSERT_TRUE(v.append(src, n));
+            model.insert(model.end(), src, src + n);
+            break;
+        }
+        case 7:
+            if (rng() % 4 == 0) {
+                ASSERT_TRUE(v.shrinkToFit());
+                EXPECT_EQ(v.capacity(), v.size());
+            } else {
+                ASSERT_TRUE(v.reserve(rng() % 300));
             }
-            case 7:
-                if (rng() % 4 == 0) {
-                    ASSERT_TRUE(v.shrinkToFit());
-                    EXPECT_EQ(v.capacity(), v.size());
-                } else {
-                    ASSERT_TRUE(v.reserve(rng() % 300));
-                }
-                break;
-            case 8:
-                if (rng() % 10 == 0) {
-                    v.reverse();
-                    std::reverse(model.begin(), model.end());
-                }
-                break;
+            break;
+        case 8:
+            if (rng() % 10 == 0) {
+                v.reverse();
+                std::reverse(model.begin(), model.end());
+            }
+            break;
         }
         ASSERT_EQ(v.size(), model.size());
         ASSERT_LE(v.size(), v.capacity());
@@ -312,13 +312,15 @@ TEST(Vector, SortUniqueReverseAndIndexOf) {
     Vector<std::int32_t> v;
     for (std::int32_t x : {5, -1, 3, 0, 3, 100, -7}) ASSERT_TRUE(v.pushBack(x));
     v.sort();  // unsigned order: negative values come last
-    EXPECT_EQ((std::vector<std::int32_t>(v.begin(), v.end())), (std::vector<std::int32_t>{0, 3, 3, 5, 100, -7, -1}));
+    EXPECT_EQ((std::vector<std::int32_t>(v.begin(), v.end())),
+              (std::vector<std::int32_t>{0, 3, 3, 5, 100, -7, -1}));
     std::uint32_t index = 99;
     EXPECT_TRUE(v.indexOf(100, index));
     EXPECT_EQ(index, 4u);
     EXPECT_FALSE(v.indexOf(42, index));
     v.reverse();
-    EXPECT_EQ((std::vector<std::int32_t>(v.begin(), v.end())), (std::vector<std::int32_t>{-1, -7, 100, 5, 3, 3, 0}));
+    EXPECT_EQ((std::vector<std::int32_t>(v.begin(), v.end())),
+              (std::vector<std::int32_t>{-1, -7, 100, 5, 3, 3, 0}));
 
     Vector<std::uint16_t> w;
     for (std::uint16_t x : {1, 1, 1, 2, 4, 4, 9, 9}) ASSERT_TRUE(w.pushBack(x));

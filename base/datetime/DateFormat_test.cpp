@@ -80,24 +80,44 @@ TEST(DateFormat, TokenTexts) {
         const DateTime& value;
         const char16_t* text;
     } cases[] = {
-        {u"h", morning, u"12"},   {u"hh", morning, u"12"},  {u"h", evening, u"11"},
-        {u"H", morning, u"0"},    {u"HH", morning, u"00"},  {u"H", evening, u"23"},
-        {u"mm", morning, u"07"},  {u"ss", morning, u"08"},  {u"d", morning, u"4"},
-        {u"dd", morning, u"04"},  {u"d", evening, u"24"},   {u"M", morning, u"3"},
-        {u"MM", morning, u"03"},  {u"M", evening, u"11"},   {u"MMMM", evening, u"November"},
-        {u"yy", morning, u"09"},  {u"yyyy", morning, u"2009"}, {u"tt", morning, u"AM"},
+        {u"h", morning, u"12"},
+        {u"hh", morning, u"12"},
+        {u"h", evening, u"11"},
+        {u"H", morning, u"0"},
+        {u"HH", morning, u"00"},
+        {u"H", evening, u"23"},
+        {u"mm", morning, u"07"},
+        {u"ss", morning, u"08"},
+        {u"d", morning, u"4"},
+        {u"dd", morning, u"04"},
+        {u"d", evening, u"24"},
+        {u"M", morning, u"3"},
+        {u"MM", morning, u"03"},
+        {u"M", evening, u"11"},
+        {u"MMMM", evening, u"November"},
+        {u"yy", morning, u"09"},
+        {u"yyyy", morning, u"2009"},
+        {u"tt", morning, u"AM"},
         {u"tt", evening, u"PM"},
         // Runs outside the token table give no text.
-        {u"m", morning, u""},     {u"s", morning, u""},     {u"t", morning, u""},
-        {u"y", morning, u""},     {u"MMM", morning, u""},   {u"ddd", morning, u""},
-        {u"hhh", morning, u""},   {u"yyy", morning, u""},   {u"MMMMM", morning, u""},
-        {u"hm", morning, u""},    {u"", morning, u""},
+        {u"m", morning, u""},
+        {u"s", morning, u""},
+        {u"t", morning, u""},
+        {u"y", morning, u""},
+        {u"MMM", morning, u""},
+        {u"ddd", morning, u""},
+        {u"hhh", morning, u""},
+        {u"yyy", morning, u""},
+        {u"MMMMM", morning, u""},
+        {u"hm", morning, u""},
+        {u"", morning, u""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(units(formatter().formatToken(String(c.token), c.value, 1033)), c.text)
             << std::u16string(c.token).size();
     }
-    EXPECT_TRUE(formatter().formatToken(String(u"tt"), morning, 1031).isEmpty()) << "German has no designators";
+    EXPECT_TRUE(formatter().formatToken(String(u"tt"), morning, 1031).isEmpty())
+        << "German has no designators";
     EXPECT_EQ(units(formatter().formatToken(String(u"MMMM"), morning, 1031)), u"März");
     EXPECT_TRUE(formatter().formatToken(String(u"MMMM"), morning, 2080).isEmpty());
 
@@ -131,7 +151,8 @@ TEST(DateFormat, TablesCoverTheLocaleTable) {
                 usesDesignator = usesDesignator || p.findString(String(u"tt")) >= 0;
             }
             for (int m = 1; m <= 12; ++m) {
-                EXPECT_FALSE(f.monthName(at(2024, m, 1), row.langId).isEmpty()) << row.langId << " month " << m;
+                EXPECT_FALSE(f.monthName(at(2024, m, 1), row.langId).isEmpty())
+                    << row.langId << " month " << m;
             }
             const String am = f.designator(at(2024, 1, 1, 1), row.langId);
             const String pm = f.designator(at(2024, 1, 1, 13), row.langId);

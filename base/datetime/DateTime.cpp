@@ -56,18 +56,20 @@ int zoneBias(const TimeZoneInformation& zone, bool daylight) {
 constinit const DateTime DateTime::epoch = utcConstant(1970, 1, 1, 4, 1);
 constinit const DateTime DateTime::gpsRolloverReference = utcConstant(2020, 9, 9, 3, 253);
 
-const TrText weekdayShortNames[7] = {{u"Sun", nullptr}, {u"Mon", nullptr}, {u"Tue", nullptr}, {u"Wed", nullptr},
-                                     {u"Thu", nullptr}, {u"Fri", nullptr}, {u"Sat", nullptr}};
-const TrText weekdayNames[7] = {{u"Sunday", nullptr},   {u"Monday", nullptr}, {u"Tuesday", nullptr},
+const TrText weekdayShortNames[7] = {{u"Sun", nullptr}, {u"Mon", nullptr}, {u"Tue", nullptr},
+                                     {u"Wed", nullptr}, {u"Thu", nullptr}, {u"Fri", nullptr},
+                                     {u"Sat", nullptr}};
+const TrText weekdayNames[7] = {{u"Sunday", nullptr},    {u"Monday", nullptr},   {u"Tuesday", nullptr},
                                 {u"Wednesday", nullptr}, {u"Thursday", nullptr}, {u"Friday", nullptr},
                                 {u"Saturday", nullptr}};
-const TrText monthShortNames[12] = {{u"Jan", nullptr}, {u"Feb", nullptr}, {u"Mar", nullptr}, {u"Apr", nullptr},
-                                    {u"May", nullptr}, {u"Jun", nullptr}, {u"Jul", nullptr}, {u"Aug", nullptr},
-                                    {u"Sep", nullptr}, {u"Oct", nullptr}, {u"Nov", nullptr}, {u"Dec", nullptr}};
-const TrText monthNames[12] = {{u"January", nullptr},   {u"February", nullptr}, {u"March", nullptr},
-                               {u"April", nullptr},     {u"May", nullptr},      {u"June", nullptr},
-                               {u"July", nullptr},      {u"August", nullptr},   {u"September", nullptr},
-                               {u"October", nullptr},   {u"November", nullptr}, {u"December", nullptr}};
+const TrText monthShortNames[12] = {{u"Jan", nullptr}, {u"Feb", nullptr}, {u"Mar", nullptr},
+                                    {u"Apr", nullptr}, {u"May", nullptr}, {u"Jun", nullptr},
+                                    {u"Jul", nullptr}, {u"Aug", nullptr}, {u"Sep", nullptr},
+                                    {u"Oct", nullptr}, {u"Nov", nullptr}, {u"Dec", nullptr}};
+const TrText monthNames[12] = {{u"January", nullptr}, {u"February", nullptr}, {u"March", nullptr},
+                               {u"April", nullptr},   {u"May", nullptr},      {u"June", nullptr},
+                               {u"July", nullptr},    {u"August", nullptr},   {u"September", nullptr},
+                               {u"October", nullptr}, {u"November", nullptr}, {u"December", nullptr}};
 
 // --- Calendar functions ---------------------------------------------------------------
 
@@ -87,12 +89,18 @@ int dayOfYear(int day, int month, int year) {
 
 int daysInMonth(int year, int month) {
     switch (month) {
-        case 1: case 3: case 5: case 7: case 8: case 10: case 12:
-            return 31;
-        case 2:
-            return year % 4 == 0 ? 29 : 28;
-        default:
-            return 30;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
+        return 31;
+    case 2:
+        return year % 4 == 0 ? 29 : 28;
+    default:
+        return 30;
     }
 }
 
@@ -115,8 +123,10 @@ TimeFields timeFieldsFromUnix(std::uint32_t seconds) {
 
 DateTime::DateTime(bool utcTime) {
     SystemTime t;
-    if (utcTime) platform::getSystemTime(&t);
-    else platform::getLocalTime(&t);
+    if (utcTime)
+        platform::getSystemTime(&t);
+    else
+        platform::getLocalTime(&t);
     *this = fromSystemTime(t, utcTime);
     daylight = !utc && isDaylightSaving(toUnixSeconds());
 }
@@ -179,8 +189,10 @@ DateTime DateTime::fromOleDate(double days) {
     // rather than an undefined conversion.  Counts past the range wrap, as
     // every time beyond 2106 does.
     std::uint64_t count = 0;
-    if (ms >= 18446744073709551616.0) count = ~std::uint64_t(0);
-    else if (ms > 0) count = static_cast<std::uint64_t>(ms);
+    if (ms >= 18446744073709551616.0)
+        count = ~std::uint64_t(0);
+    else if (ms > 0)
+        count = static_cast<std::uint64_t>(ms);
     DateTime v = fromUnixTime(static_cast<std::uint32_t>(count / 1000));
     v.millisecond = static_cast<std::int32_t>(count % 1000);
     return v;
@@ -191,8 +203,8 @@ DateTime DateTime::fromIso8601(const String& text) {
     int offset = 0;
     bool isUtc = false;
     if (!parseIso8601(text, &f, &offset, &isUtc)) return DateTime();
-    const DateTime v = fromFields(f.yearsSince1900 + 1900, f.month0 + 1, f.dayOfMonth, f.hour, f.minute, f.second, 0,
-                                  true);
+    const DateTime v =
+        fromFields(f.yearsSince1900 + 1900, f.month0 + 1, f.dayOfMonth, f.hour, f.minute, f.second, 0, true);
     return isUtc ? v : v.addSeconds(static_cast<std::int32_t>(-60 * offset));
 }
 
@@ -440,44 +452,66 @@ int numberText(char16_t* scratch, const char16_t* format, const A&... args) {
 int conversionText(char16_t* s, char16_t c, const TimeFields& f) {
     const int hour12 = f.hour % 12 == 0 ? 12 : f.hour % 12;
     switch (c) {
-        case u'a': return nameText(s, weekdayShortNames, 7, f.dayOfWeek);
-        case u'A': return nameText(s, weekdayNames, 7, f.dayOfWeek);
-        case u'b': return nameText(s, monthShortNames, 12, f.month0);
-        case u'B': return nameText(s, monthNames, 12, f.month0);
-        case u'c': {
-            char16_t weekday[kScratch], month[kScratch];
-            nameText(weekday, weekdayShortNames, 7, f.dayOfWeek);
-            nameText(month, monthShortNames, 12, f.month0);
-            const String text = String::format(u"%ls %ls %2.2d %2.2d:%2.2d:%2.2d %4.4d",
-                                               static_cast<const char16_t*>(weekday), static_cast<const char16_t*>(month), f.dayOfMonth,
-                                               f.hour, f.minute, f.second, f.yearsSince1900 + 1900);
-            return copyCut(s, text.c_str(), text.length());
-        }
-        case u'd': return numberText(s, u"%2.2d", f.dayOfMonth);
-        case u'h': return numberText(s, u"%d", f.hour);
-        case u'H': return numberText(s, u"%2.2d", f.hour);
-        case u'i': return numberText(s, u"%d", hour12);
-        case u'I': return numberText(s, u"%2.2d", hour12);
-        case u'j': return numberText(s, u"%3.3d", f.dayOfYear0 + 1);
-        case u'm': return numberText(s, u"%2.2d", f.month0 + 1);
-        case u'M': return numberText(s, u"%2.2d", f.minute);
-        case u'p': return copyCut(s, f.hour <= 11 ? u"AM" : u"PM", 2);
-        case u'S': return numberText(s, u"%2.2d", f.second);
-        case u'U': return numberText(s, u"%2.2d", f.dayOfYear0 / 7 + (f.dayOfYear0 % 7 > f.dayOfWeek ? 1 : 0));
-        case u'w': return numberText(s, u"%1.1d", f.dayOfWeek);
-        case u'W': {
-            const int m = f.dayOfWeek == 0 ? 6 : f.dayOfWeek - 1;
-            return numberText(s, u"%2.2d", (f.dayOfYear0 - m + 7) / 7);
-        }
-        case u'x': return numberText(s, u"%2.2d/%2.2d/%2.2d", f.month0 + 1, f.dayOfMonth, f.yearsSince1900 + 1900);
-        case u'X': return numberText(s, u"%2.2d:%2.2d:%2.2d", f.hour, f.minute, f.second);
-        case u'y': return numberText(s, u"%2.2d", f.yearsSince1900 % 100);
-        case u'Y': return numberText(s, u"%4.4d", f.yearsSince1900 + 1900);
-        case u'%': return copyCut(s, u"%", 1);
-        default: {
-            const char16_t text[2] = {u'%', c};
-            return copyCut(s, text, 2);
-        }
+    case u'a':
+        return nameText(s, weekdayShortNames, 7, f.dayOfWeek);
+    case u'A':
+        return nameText(s, weekdayNames, 7, f.dayOfWeek);
+    case u'b':
+        return nameText(s, monthShortNames, 12, f.month0);
+    case u'B':
+        return nameText(s, monthNames, 12, f.month0);
+    case u'c': {
+        char16_t weekday[kScratch], month[kScratch];
+        nameText(weekday, weekdayShortNames, 7, f.dayOfWeek);
+        nameText(month, monthShortNames, 12, f.month0);
+        const String text =
+            String::format(u"%ls %ls %2.2d %2.2d:%2.2d:%2.2d %4.4d", static_cast<const char16_t*>(weekday),
+                           static_cast<const char16_t*>(month), f.dayOfMonth, f.hour, f.minute, f.second,
+                           f.yearsSince1900 + 1900);
+        return copyCut(s, text.c_str(), text.length());
+    }
+    case u'd':
+        return numberText(s, u"%2.2d", f.dayOfMonth);
+    case u'h':
+        return numberText(s, u"%d", f.hour);
+    case u'H':
+        return numberText(s, u"%2.2d", f.hour);
+    case u'i':
+        return numberText(s, u"%d", hour12);
+    case u'I':
+        return numberText(s, u"%2.2d", hour12);
+    case u'j':
+        return numberText(s, u"%3.3d", f.dayOfYear0 + 1);
+    case u'm':
+        return numberText(s, u"%2.2d", f.month0 + 1);
+    case u'M':
+        return numberText(s, u"%2.2d", f.minute);
+    case u'p':
+        return copyCut(s, f.hour <= 11 ? u"AM" : u"PM", 2);
+    case u'S':
+        return numberText(s, u"%2.2d", f.second);
+    case u'U':
+        return numberText(s, u"%2.2d", f.dayOfYear0 / 7 + (f.dayOfYear0 % 7 > f.dayOfWeek ? 1 : 0));
+    case u'w':
+        return numberText(s, u"%1.1d", f.dayOfWeek);
+    case u'W': {
+        const int m = f.dayOfWeek == 0 ? 6 : f.dayOfWeek - 1;
+        return numberText(s, u"%2.2d", (f.dayOfYear0 - m + 7) / 7);
+    }
+    case u'x':
+        return numberText(s, u"%2.2d/%2.2d/%2.2d", f.month0 + 1, f.dayOfMonth, f.yearsSince1900 + 1900);
+    case u'X':
+        return numberText(s, u"%2.2d:%2.2d:%2.2d", f.hour, f.minute, f.second);
+    case u'y':
+        return numberText(s, u"%2.2d", f.yearsSince1900 % 100);
+    case u'Y':
+        return numberText(s, u"%4.4d", f.yearsSince1900 + 1900);
+    case u'%':
+        return copyCut(s, u"%", 1);
+    default: {
+        const char16_t text[2] = {u'%', c};
+        return copyCut(s, text, 2);
+    }
     }
 }
 

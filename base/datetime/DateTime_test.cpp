@@ -61,7 +61,9 @@ const TimeZoneInformation kNoDaylight = zone(-330, 0, SystemTime(), SystemTime()
 // Installs a fixed zone for the device and for the current snapshot.
 class ZoneTest : public ::testing::Test {
 protected:
-    ZoneTest() : provider_(kBerlin, platform::kTimeZoneIdStandard), scoped_(provider_) { refreshCurrentTimeZone(); }
+    ZoneTest() : provider_(kBerlin, platform::kTimeZoneIdStandard), scoped_(provider_) {
+        refreshCurrentTimeZone();
+    }
     // Later tests start from a snapshot of the system's zone.
     static void TearDownTestSuite() { refreshCurrentTimeZone(); }
 
@@ -78,7 +80,8 @@ protected:
 
 TEST(Calendar, DayOfWeekAndYearAgreeWithTheCalendarFor1901To2099) {
     using namespace std::chrono;
-    for (sys_days d = sys_days(year(1901) / January / 1); d <= sys_days(year(2099) / December / 31); d += days(1)) {
+    for (sys_days d = sys_days(year(1901) / January / 1); d <= sys_days(year(2099) / December / 31);
+         d += days(1)) {
         const year_month_day ymd(d);
         const int y = int(ymd.year()), m = int(unsigned(ymd.month())), dd = int(unsigned(ymd.day()));
         ASSERT_EQ(dayOfWeek(dd, m, y), int(weekday(d).c_encoding())) << y << '-' << m << '-' << dd;
@@ -131,7 +134,7 @@ TEST(Calendar, UnixSecondsFollowTheGregorianRule) {
         {2000, 3, 1, 0, 0, 0, 11017u * 86400u},
         {2038, 1, 19, 3, 14, 7, 2147483647u},
         {2106, 2, 7, 6, 28, 15, 0xFFFFFFFFu},
-        {2100, 3, 1, 0, 0, 0, utcSeconds(2100, 3, 1)},  // 2100 is not a leap year here
+        {2100, 3, 1, 0, 0, 0, utcSeconds(2100, 3, 1)},   // 2100 is not a leap year here
         {2024, 13, 1, 0, 0, 0, utcSeconds(2025, 1, 1)},  // a month past December rolls over
     };
     for (const auto& c : cases) {
@@ -244,8 +247,10 @@ TEST(DateTimeValue, AddTime) {
     EXPECT_EQ(text(later), "2024-05-07 12:00:02");
     EXPECT_EQ(later.millisecond, 300);
     EXPECT_EQ(text(noon.addSeconds(-12 * 3600 - 1)), "2024-05-06 23:59:59");
-    EXPECT_EQ(text(DateTime::fromFields(2024, 2, 28, 23, 0, 0, 0, true).addSeconds(3600)), "2024-02-29 00:00:00");
-    EXPECT_EQ(text(DateTime::fromFields(2023, 12, 31, 23, 59, 59, 0, true).addSeconds(1)), "2024-01-01 00:00:00");
+    EXPECT_EQ(text(DateTime::fromFields(2024, 2, 28, 23, 0, 0, 0, true).addSeconds(3600)),
+              "2024-02-29 00:00:00");
+    EXPECT_EQ(text(DateTime::fromFields(2023, 12, 31, 23, 59, 59, 0, true).addSeconds(1)),
+              "2024-01-01 00:00:00");
     EXPECT_EQ(noon.addMilliseconds(-86400000LL * 2).day, 5);
 }
 
@@ -275,9 +280,11 @@ TEST(DaylightSaving, TransitionsInDayInMonthForm) {
         {"2nd Sunday of March, 1st of November", &kNewYork, 2026, utcSeconds(2026, 3, 8, 2),
          utcSeconds(2026, 11, 1, 1)},
         {"last Sunday", &kBerlin, 2026, utcSeconds(2026, 3, 29, 2), utcSeconds(2026, 10, 25, 2)},
-        {"last Sunday in a leap year", &kBerlin, 2024, utcSeconds(2024, 3, 31, 2), utcSeconds(2024, 10, 27, 2)},
+        {"last Sunday in a leap year", &kBerlin, 2024, utcSeconds(2024, 3, 31, 2),
+         utcSeconds(2024, 10, 27, 2)},
         {"southern", &kSydney, 2026, utcSeconds(2026, 10, 4, 2), utcSeconds(2026, 4, 5, 2)},
-        {"first Sunday late in the week", &kNewYork, 2025, utcSeconds(2025, 3, 9, 2), utcSeconds(2025, 11, 2, 1)},
+        {"first Sunday late in the week", &kNewYork, 2025, utcSeconds(2025, 3, 9, 2),
+         utcSeconds(2025, 11, 2, 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,7 +365,8 @@ TEST_F(ZoneTest, ToLocalSwitchesAtTheTransitionInstant) {
         {&kNoDaylight, DateTime::fromFields(2026, 7, 1, 0, 0, 0, 0, true), "2026-07-01 05:30:00", false},
     };
     for (const auto& c : cases) {
-        use(*c.zone, c.zone->daylightDate.month ? platform::kTimeZoneIdStandard : platform::kTimeZoneIdUnknown);
+        use(*c.zone,
+            c.zone->daylightDate.month ? platform::kTimeZoneIdStandard : platform::kTimeZoneIdUnknown);
         SCOPED_TRACE(c.local);
         const DateTime local = c.utc.toLocal();
         EXPECT_EQ(text(local), c.local);
@@ -464,14 +472,19 @@ TEST_F(ZoneTest, SnapshotCopiesAndRefreshesOnSeveralThreads) {
 // --- ISO 8601 ---------------------------------------------------------------------------
 
 TEST_F(ZoneTest, Iso8601Output) {
-    EXPECT_EQ(toUtf8(DateTime::fromFields(2024, 5, 7, 10, 20, 30, 125, true).formatIso8601()), "2024-05-07T10:20:30Z");
+    EXPECT_EQ(toUtf8(DateTime::fromFields(2024, 5, 7, 10, 20, 30, 125, true).formatIso8601()),
+              "2024-05-07T10:20:30Z");
     const struct {
         int bias;
         bool daylight;
         const char* suffix;
     } cases[] = {
-        {-180, false, "+03:00"}, {-330, false, "+05:30"}, {210, false, "-03:30"},
-        {-60, true, "+02:00"},   {0, false, "+00:00"},    {300, true, "-04:00"},
+        {-180, false, "+03:00"},
+        {-330, false, "+05:30"},
+        {210, false, "-03:30"},
+        {-60, true, "+02:00"},
+        {0, false, "+00:00"},
+        {300, true, "-04:00"},
         // The daylight shift is a fixed hour, whatever the zone says.
         {-600, true, "+11:00"},
         // Kept as the stored texts have it: a bias under an hour loses its sign.
@@ -593,7 +606,8 @@ TEST(Format, Conversions) {
         {&tuesday, u"at %", "at %"},
         {&tuesday, u"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(toUtf8(c.value->format(c.pattern)), c.result) << toUtf8(String(c.pattern));
+    for (const auto& c : cases)
+        EXPECT_EQ(toUtf8(c.value->format(c.pattern)), c.result) << toUtf8(String(c.pattern));
 }
 
 TEST(Format, LimitsOfTheOutput) {

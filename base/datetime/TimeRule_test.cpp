@@ -20,7 +20,8 @@ public:
         count_ += n;
     }
     std::uint32_t read(int n) {
-        const std::uint32_t v = static_cast<std::uint32_t>((bits_ >> position_) & ((std::uint64_t(1) << n) - 1));
+        const std::uint32_t v =
+            static_cast<std::uint32_t>((bits_ >> position_) & ((std::uint64_t(1) << n) - 1));
         position_ += n;
         return v;
     }
@@ -63,7 +64,8 @@ TEST(TimeRule, StoredFormIsFiftyBitsInFieldOrder) {
     const struct {
         std::uint64_t value;
         int width;
-    } fields[] = {{11, 4}, {30, 5}, {23, 5}, {59, 6}, {2, 4}, {1, 5}, {6, 5}, {15, 6}, {0x55, 7}, {1, 1}, {0, 1}, {1, 1}};
+    } fields[] = {{11, 4}, {30, 5}, {23, 5},   {59, 6}, {2, 4}, {1, 5},
+                  {6, 5},  {15, 6}, {0x55, 7}, {1, 1},  {0, 1}, {1, 1}};
     for (const auto& f : fields) {
         stored |= f.value << offset;
         offset += f.width;
@@ -174,9 +176,9 @@ TEST(TimeRule, TimeWindows) {
         int hour, minute;
         bool match;
     } cases[] = {
-        {&night, 23, 30, true}, {&night, 5, 59, true},  {&night, 0, 0, true},   {&night, 22, 0, false},
-        {&night, 6, 0, false},  {&night, 12, 0, false}, {&night, 22, 1, true},  {&day, 8, 0, false},
-        {&day, 20, 0, false},   {&day, 8, 1, true},     {&day, 19, 59, true},   {&day, 23, 0, false},
+        {&night, 23, 30, true}, {&night, 5, 59, true},  {&night, 0, 0, true},  {&night, 22, 0, false},
+        {&night, 6, 0, false},  {&night, 12, 0, false}, {&night, 22, 1, true}, {&day, 8, 0, false},
+        {&day, 20, 0, false},   {&day, 8, 1, true},     {&day, 19, 59, true},  {&day, 23, 0, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DateTime::matchesRule(*c.rule, at(5, 7, c.hour, c.minute), false, false), c.match)
@@ -185,11 +187,11 @@ TEST(TimeRule, TimeWindows) {
 }
 
 TEST(TimeRule, WeekdaysAndConditions) {
-    const TimeRule workdays = window(point(0, 0, 0, 0), point(0, 0, 0, 0), 0x3E);  // Monday..Friday
-    EXPECT_TRUE(DateTime::matchesRule(workdays, at(5, 6, 12, 0), false, false));   // Monday
-    EXPECT_TRUE(DateTime::matchesRule(workdays, at(5, 10, 12, 0), false, false));  // Friday
-    EXPECT_FALSE(DateTime::matchesRule(workdays, at(5, 11, 12, 0), false, false)); // Saturday
-    EXPECT_FALSE(DateTime::matchesRule(workdays, at(5, 12, 12, 0), false, false)); // Sunday
+    const TimeRule workdays = window(point(0, 0, 0, 0), point(0, 0, 0, 0), 0x3E);   // Monday..Friday
+    EXPECT_TRUE(DateTime::matchesRule(workdays, at(5, 6, 12, 0), false, false));    // Monday
+    EXPECT_TRUE(DateTime::matchesRule(workdays, at(5, 10, 12, 0), false, false));   // Friday
+    EXPECT_FALSE(DateTime::matchesRule(workdays, at(5, 11, 12, 0), false, false));  // Saturday
+    EXPECT_FALSE(DateTime::matchesRule(workdays, at(5, 12, 12, 0), false, false));  // Sunday
 
     TimeRule a;
     a.needsConditionA = 1;
@@ -217,10 +219,10 @@ TEST(TimeRule, DateWindows) {
         int month, day;
         bool match;
     } cases[] = {
-        {&summer, 7, 15, true},  {&summer, 6, 1, false},   {&summer, 6, 2, true},  {&summer, 8, 31, false},
-        {&summer, 9, 1, false},  {&winter, 1, 1, true},    {&winter, 12, 31, true}, {&winter, 7, 1, false},
-        {&winter, 12, 15, false}, {&months, 12, 20, true}, {&months, 2, 28, true}, {&months, 3, 10, false},
-        {&months, 11, 5, false}, {&days, 4, 5, true},      {&days, 9, 5, true},    {&days, 9, 15, false},
+        {&summer, 7, 15, true},   {&summer, 6, 1, false},  {&summer, 6, 2, true},   {&summer, 8, 31, false},
+        {&summer, 9, 1, false},   {&winter, 1, 1, true},   {&winter, 12, 31, true}, {&winter, 7, 1, false},
+        {&winter, 12, 15, false}, {&months, 12, 20, true}, {&months, 2, 28, true},  {&months, 3, 10, false},
+        {&months, 11, 5, false},  {&days, 4, 5, true},     {&days, 9, 5, true},     {&days, 9, 15, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DateTime::matchesRule(*c.rule, at(c.month, c.day, 12, 0), false, false), c.match)

@@ -11,7 +11,8 @@ RefPtr<DirectoryIterator> DirectoryIterator::create(const Path& pattern, bool fo
     return RefPtr<DirectoryIterator>::adopt(new DirectoryIterator(pattern, foldersOnly));
 }
 
-RefPtr<DirectoryIterator> DirectoryIterator::openIn(const Path& folder, const String& pattern, bool foldersOnly) {
+RefPtr<DirectoryIterator> DirectoryIterator::openIn(const Path& folder, const String& pattern,
+                                                    bool foldersOnly) {
     return create(folder.join(pattern), foldersOnly);
 }
 

@@ -1,8 +1,8 @@
 #include "base/files/File.h"
 
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstdio>
 
 #include <string>
 

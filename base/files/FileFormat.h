@@ -66,7 +66,8 @@ protected:
 class FileFormat : public FileType {
 public:
     // Takes the detector (which may be null: such an entry never accepts).
-    FileFormat(const TrText& displayName, const String& mask, const String& extension, FormatDetector* detector);
+    FileFormat(const TrText& displayName, const String& mask, const String& extension,
+               FormatDetector* detector);
     ~FileFormat() override;
 
     FormatDetector* detector() const { return detector_.get(); }

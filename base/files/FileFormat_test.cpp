@@ -16,7 +16,8 @@ namespace {
 // read, so the probe's rewind is what makes each answer independent.
 class LetterDetector : public FormatDetector {
 public:
-    LetterDetector(char letter, std::vector<char>& asked, int& alive) : letter_(letter), asked_(asked), alive_(alive) {
+    LetterDetector(char letter, std::vector<char>& asked, int& alive)
+        : letter_(letter), asked_(asked), alive_(alive) {
         ++alive_;
     }
     ~LetterDetector() override { --alive_; }
@@ -93,7 +94,8 @@ TEST_F(FormatListTest, AProbePutsTheStreamBackAtItsStartWhateverTheAnswer) {
 
 TEST_F(FormatListTest, FindByExtensionIsExactAndIgnoresEntriesWithoutOne) {
     FormatList list;
-    list.add(new FileFormat(TrText{nullptr, nullptr}, String(), String(), new LetterDetector('x', asked_, alive_)));
+    list.add(new FileFormat(TrText{nullptr, nullptr}, String(), String(),
+                            new LetterDetector('x', asked_, alive_)));
     list.add(entry(u"ym2", 'a'));
     list.add(entry(u"ym2", 'b'));
     list.add(entry(u"YTX", 'c'));

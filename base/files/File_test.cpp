@@ -112,7 +112,7 @@ TEST_F(FileTest, CreatingFolders) {
     EXPECT_FALSE(root_.existsOnHost("a"));
     EXPECT_TRUE(File::createDirectory(u"\\a\\b\\c", true));
     EXPECT_TRUE(root_.existsOnHost("a/b/c"));
-    EXPECT_FALSE(File::createDirectory(u"\\a\\b", true));  // exists
+    EXPECT_FALSE(File::createDirectory(u"\\a\\b", true));   // exists
     EXPECT_FALSE(File::createDirectory(u"\\A\\B", false));  // exists, in another case
     EXPECT_TRUE(File::createDirectory(u"\\A\\b\\new", false));
     EXPECT_TRUE(root_.existsOnHost("a/b/new"));
@@ -158,7 +158,8 @@ TEST_F(FileTest, RemovingAFileDropsItsCachedBlocks) {
     const Path path(u"\\data.bin");
     const std::int32_t id = cache.registerFile(path);
     ASSERT_GE(id, 0);
-    Cache::Block* block = cache.insert(static_cast<std::uint32_t>(id), 0, [](Cache::Block& b) { b.validBytes = 1; });
+    Cache::Block* block =
+        cache.insert(static_cast<std::uint32_t>(id), 0, [](Cache::Block& b) { b.validBytes = 1; });
     ASSERT_NE(block, nullptr);
     cache.release(&block);
     ASSERT_NE(block = cache.find(static_cast<std::uint32_t>(id), 0), nullptr);
@@ -373,7 +374,8 @@ TEST_F(FileTest, Listing) {
 
     RefPtr<DirectoryIterator> all = DirectoryIterator::openIn(u"\\L", u"*", false);
     EXPECT_FALSE(all->failed());
-    EXPECT_EQ(listAll(*all), (std::vector<std::string>{"\\L\\a.TXT", "\\L\\b.txt", "\\L\\c.bin", "\\L\\sub/"}));
+    EXPECT_EQ(listAll(*all),
+              (std::vector<std::string>{"\\L\\a.TXT", "\\L\\b.txt", "\\L\\c.bin", "\\L\\sub/"}));
     EXPECT_FALSE(all->isFile());
     EXPECT_FALSE(all->isDirectory());
     EXPECT_TRUE(all->next().isEmpty());
@@ -421,8 +423,9 @@ TEST_F(FileTest, EnumeratorListsFilesBeforeSubfoldersDepthFirst) {
         seen.push_back(testing::toUtf8(p.text()));
     }
     EXPECT_FALSE(files->failed());
-    EXPECT_EQ(seen, (std::vector<std::string>{"\\T\\a.txt", "\\T\\z.txt", "\\T\\S1\\c.txt", "\\T\\S1\\S1a\\d.txt",
-                                              "\\T\\S2\\e.txt", "\\T\\dir.txt\\f.txt"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"\\T\\a.txt", "\\T\\z.txt", "\\T\\S1\\c.txt", "\\T\\S1\\S1a\\d.txt",
+                                        "\\T\\S2\\e.txt", "\\T\\dir.txt\\f.txt"}));
     EXPECT_TRUE(files->next().isEmpty());
 
     RefPtr<FileEnumerator> none = FileEnumerator::create(u"\\Missing", u"*");

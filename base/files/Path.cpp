@@ -52,7 +52,8 @@ public:
         alias.tag = tag;
         alias.replacement = replacement;
         if (!entries_.pushBack(std::move(alias))) return;
-        for (std::uint32_t i = entries_.size() - 1; i > 0 && entries_[i].prefix.less(entries_[i - 1].prefix); --i)
+        for (std::uint32_t i = entries_.size() - 1; i > 0 && entries_[i].prefix.less(entries_[i - 1].prefix);
+             --i)
             std::swap(entries_[i], entries_[i - 1]);
     }
 
@@ -337,7 +338,8 @@ void Path::joinTo(const String& part) { text_ = normalize(joinTexts(text_, part)
 bool Path::isUnder(const String& folder) const {
     const std::uint32_t n = text_.length(), m = folder.length();
     if (n == 0 || m == 0) return false;
-    if (m == n + 1 && *folder.charAt(n) == kSeparator && text_.compareRangeNoCase(folder, 0, n) == 0) return true;
+    if (m == n + 1 && *folder.charAt(n) == kSeparator && text_.compareRangeNoCase(folder, 0, n) == 0)
+        return true;
     if (n < m) return false;
     if (n == m) return text_.compareRangeNoCase(folder) == 0;
     const bool folderIsRoot = m == 1 && *folder.charAt(0) == kSeparator;
@@ -385,7 +387,7 @@ Path Path::applicationFolder() {
 
 void Path::setApplicationFolder(const Path& folder) {
     MutexLock lock(documentsMutex());
-    applicationFolderOverride() = folder.isEmpty()     ? Path()
+    applicationFolderOverride() = folder.isEmpty()      ? Path()
                                   : folder.isAbsolute() ? folder
                                                         : root().join(folder.text());
 }

@@ -157,8 +157,8 @@ TEST(Path, Wildcards) {
         {u"[A-C]", u"b", 16, 0},
         {u"[A-C]", u"b", 0, 1},
         {u"[a-c]", u"B", 16, 0},
-        {u"[ab", u"[ab", 0, 0},        // an unterminated set is plain text
-        {u"\\[a]", u"\\a", 0, 0},      // the backslash escapes nothing
+        {u"[ab", u"[ab", 0, 0},    // an unterminated set is plain text
+        {u"\\[a]", u"\\a", 0, 0},  // the backslash escapes nothing
         {u"a\\*", u"a*", 0, 1},
         {u".*", u".x", 4, 0},
         {u"*", u".x", 4, 1},
@@ -240,9 +240,10 @@ TEST(Path, Aliases) {
     Path::setAlias(u"\\Storage Card\\Maps\\", 3, u"\\M\\");
     Path::setAlias(u"\\A", 4, u"\\B\\");
     EXPECT_EQ(toUtf8(Path(u"\\Storage Card\\x").resolveAlias()), "\\SD\\x");
-    EXPECT_EQ(toUtf8(Path(u"\\Storage Card\\Maps\\x").resolveAlias()), "\\M\\x");  // the longest prefix
+    EXPECT_EQ(toUtf8(Path(u"\\Storage Card\\Maps\\x").resolveAlias()), "\\M\\x");       // the longest prefix
     EXPECT_EQ(toUtf8(Path(u"\\storage card\\x").resolveAlias()), "\\storage card\\x");  // case counts
-    EXPECT_EQ(toUtf8(Path(u"\\Storage Card").resolveAlias()), "\\Storage Card");  // the prefix needs its backslash
+    EXPECT_EQ(toUtf8(Path(u"\\Storage Card").resolveAlias()),
+              "\\Storage Card");  // the prefix needs its backslash
 
     prefixes.resize(0);
     Path::aliasPrefixes(prefixes);

@@ -48,21 +48,13 @@ LengthScale reduceLength(std::int32_t length) {
 
 namespace os {
 
-bool Rect::overlaps(const Rect& o) const {
-    return !(x1 < o.x0 || x0 > o.x1 || y1 < o.y0 || y0 > o.y1);
-}
+bool Rect::overlaps(const Rect& o) const { return !(x1 < o.x0 || x0 > o.x1 || y1 < o.y0 || y0 > o.y1); }
 
-bool Rect::overlapsPixels(const Rect& o) const {
-    return x1 > o.x0 && x0 < o.x1 && y1 > o.y0 && y0 < o.y1;
-}
+bool Rect::overlapsPixels(const Rect& o) const { return x1 > o.x0 && x0 < o.x1 && y1 > o.y0 && y0 < o.y1; }
 
-bool Rect::containsPoint(const Point& p) const {
-    return x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1;
-}
+bool Rect::containsPoint(const Point& p) const { return x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1; }
 
-bool Rect::containsRect(const Rect& o) const {
-    return x0 <= o.x0 && x1 >= o.x1 && y0 <= o.y0 && y1 >= o.y1;
-}
+bool Rect::containsRect(const Rect& o) const { return x0 <= o.x0 && x1 >= o.x1 && y0 <= o.y0 && y1 >= o.y1; }
 
 bool Rect::containsRectWrapped(const Rect& o) const {
     if (o.x0 < -kMeridian180) {
@@ -106,8 +98,7 @@ Rect& Rect::extendByRect(const Rect& o) {
 }
 
 Rect Rect::intersection(const Rect& a, const Rect& b) {
-    return Rect(std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-                std::min(a.y1, b.y1));
+    return Rect(std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1));
 }
 
 Rect& Rect::intersectWith(const Rect& o) {
@@ -187,8 +178,8 @@ std::int32_t perpendicular(Point& out, std::int32_t length, const Point& directi
     return perpendicularOfLength(length, direction.x, direction.y, &out.x, &out.y);
 }
 
-std::int32_t perpendicularOfLength(std::int32_t length, std::int32_t dx, std::int32_t dy,
-                                   std::int32_t* outX, std::int32_t* outY) {
+std::int32_t perpendicularOfLength(std::int32_t length, std::int32_t dx, std::int32_t dy, std::int32_t* outX,
+                                   std::int32_t* outY) {
     const LengthScale s = reduceLength(length);
     if (dx == 0 && dy == 0) {
         *outX = 0;
@@ -207,8 +198,8 @@ std::int32_t withLength(Point& out, std::int32_t length, const Point& direction)
     return scaleToLength(length, direction.x, direction.y, &out.x, &out.y);
 }
 
-std::int32_t scaleToLength(std::int32_t length, std::int32_t dx, std::int32_t dy,
-                           std::int32_t* outX, std::int32_t* outY) {
+std::int32_t scaleToLength(std::int32_t length, std::int32_t dx, std::int32_t dy, std::int32_t* outX,
+                           std::int32_t* outY) {
     const LengthScale s = reduceLength(length);
     std::int32_t lengthFactor = 1;
     // Only dy is looked at: a long x with a short y keeps its full size.
@@ -265,20 +256,13 @@ std::int64_t rectSquaredDistance(const Rect& a, const Rect& b) {
         const std::int32_t lat = latA / 2 + latB / 2;
         return scaledSquare(dx, static_cast<std::uint32_t>(fixedCosSquared(lat))) + square(dy);
     };
-    if (up && left)
-        return corner(b.y0, a.y1, absDiff(b.x1, a.x0), static_cast<std::int64_t>(b.y0) - a.y1);
-    if (left && down)
-        return corner(a.y0, b.y1, absDiff(b.x1, a.x0), static_cast<std::int64_t>(b.y1) - a.y0);
-    if (down && right)
-        return corner(a.y0, b.y1, absDiff(b.x0, a.x1), static_cast<std::int64_t>(b.y1) - a.y0);
-    if (right && up)
-        return corner(b.y0, a.y1, absDiff(b.x0, a.x1), static_cast<std::int64_t>(b.y0) - a.y1);
-    const std::int32_t middle =
-        static_cast<std::int32_t>((static_cast<std::int64_t>(b.y0) + b.y1) / 2);
-    if (left)
-        return scaledSquare(absDiff(a.x0, b.x1), static_cast<std::uint32_t>(fixedCosSquared(middle)));
-    if (right)
-        return scaledSquare(absDiff(b.x0, a.x1), static_cast<std::uint32_t>(fixedCosSquared(middle)));
+    if (up && left) return corner(b.y0, a.y1, absDiff(b.x1, a.x0), static_cast<std::int64_t>(b.y0) - a.y1);
+    if (left && down) return corner(a.y0, b.y1, absDiff(b.x1, a.x0), static_cast<std::int64_t>(b.y1) - a.y0);
+    if (down && right) return corner(a.y0, b.y1, absDiff(b.x0, a.x1), static_cast<std::int64_t>(b.y1) - a.y0);
+    if (right && up) return corner(b.y0, a.y1, absDiff(b.x0, a.x1), static_cast<std::int64_t>(b.y0) - a.y1);
+    const std::int32_t middle = static_cast<std::int32_t>((static_cast<std::int64_t>(b.y0) + b.y1) / 2);
+    if (left) return scaledSquare(absDiff(a.x0, b.x1), static_cast<std::uint32_t>(fixedCosSquared(middle)));
+    if (right) return scaledSquare(absDiff(b.x0, a.x1), static_cast<std::uint32_t>(fixedCosSquared(middle)));
     if (down) return square(static_cast<std::int64_t>(a.y0) - b.y1);
     if (up) return square(static_cast<std::int64_t>(b.y0) - a.y1);
     return 0;
@@ -294,14 +278,13 @@ std::int64_t polylineLength(const Point* points, std::uint32_t first, std::uint3
     return total;
 }
 
-std::int32_t orientation(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by,
-                         std::int32_t cx, std::int32_t cy) {
+std::int32_t orientation(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, std::int32_t cx,
+                         std::int32_t cy) {
     // Differences of full-range coordinates need 33 bits and their products
     // 66, so the cross product is formed in 128 bits to keep its sign.
-    const __int128 cross = static_cast<__int128>(static_cast<std::int64_t>(bx) - ax) *
-                               (static_cast<std::int64_t>(cy) - ay) -
-                           static_cast<__int128>(static_cast<std::int64_t>(by) - ay) *
-                               (static_cast<std::int64_t>(cx) - ax);
+    const __int128 cross =
+        static_cast<__int128>(static_cast<std::int64_t>(bx) - ax) * (static_cast<std::int64_t>(cy) - ay) -
+        static_cast<__int128>(static_cast<std::int64_t>(by) - ay) * (static_cast<std::int64_t>(cx) - ax);
     return cross > 0 ? 1 : (cross < 0 ? -1 : 0);
 }
 

@@ -16,9 +16,7 @@ struct Point {
     std::int32_t x = 0;
     std::int32_t y = 0;
 
-    friend constexpr bool operator==(const Point& a, const Point& b) {
-        return a.x == b.x && a.y == b.y;
-    }
+    friend constexpr bool operator==(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
 };
 
 // A point with a third value carried along (a height, a depth, a time).
@@ -53,9 +51,7 @@ struct Rect {
     // the overflow being undefined.
     constexpr std::int32_t width() const { return x1 > x0 ? span(x0, x1) : 0; }
     constexpr std::int32_t height() const { return y1 > y0 ? span(y0, y1) : 0; }
-    constexpr std::int64_t area() const {
-        return static_cast<std::int64_t>(width()) * height();
-    }
+    constexpr std::int64_t area() const { return static_cast<std::int64_t>(width()) * height(); }
     constexpr bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
     constexpr bool isNull() const { return x1 < x0 || y1 < y0; }
 
@@ -104,8 +100,7 @@ struct Rect {
 
 private:
     static constexpr std::int32_t span(std::int32_t from, std::int32_t to) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(to) -
-                                         static_cast<std::uint32_t>(from));
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from));
     }
 };
 
@@ -115,14 +110,14 @@ namespace geom {
 // points to the left of the direction.  A length above 16383 is used at 1/64
 // and the output multiplied by 64; a zero direction gives (0, 0) and 0.
 std::int32_t perpendicular(Point& out, std::int32_t length, const Point& direction);
-std::int32_t perpendicularOfLength(std::int32_t length, std::int32_t dx, std::int32_t dy,
-                                   std::int32_t* outX, std::int32_t* outY);
+std::int32_t perpendicularOfLength(std::int32_t length, std::int32_t dx, std::int32_t dy, std::int32_t* outX,
+                                   std::int32_t* outY);
 // out = (dx, dy) * length / |d|; returns |d|.  Besides the length rule of
 // perpendicular, a |dy| above 65535 divides dx and dy by 32768 first and the
 // returned length is then multiplied by 32768.
 std::int32_t withLength(Point& out, std::int32_t length, const Point& direction);
-std::int32_t scaleToLength(std::int32_t length, std::int32_t dx, std::int32_t dy,
-                           std::int32_t* outX, std::int32_t* outY);
+std::int32_t scaleToLength(std::int32_t length, std::int32_t dx, std::int32_t dy, std::int32_t* outX,
+                           std::int32_t* outY);
 constexpr std::int32_t toFixed16(std::int32_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 16);
 }
@@ -136,8 +131,8 @@ std::int64_t rectSquaredDistance(const Rect& a, const Rect& b);
 std::int64_t polylineLength(const Point* points, std::uint32_t first, std::uint32_t count,
                             std::int32_t cosine);
 // -1, 0 or 1: the sign of the cross product (b - a) x (c - a).
-std::int32_t orientation(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by,
-                         std::int32_t cx, std::int32_t cy);
+std::int32_t orientation(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, std::int32_t cx,
+                         std::int32_t cy);
 bool samePlaceAtLevels(const Point& a, std::int32_t la, const Point& b, std::int32_t lb);
 // Twice the signed area of the closed polygon, summed in 64 bits: negative for
 // a clockwise polygon in y-down screen coordinates; 0 for no points.

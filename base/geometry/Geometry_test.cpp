@@ -24,8 +24,8 @@ constexpr std::uint32_t kOne30 = 0x40000000;   // 1.0 in Q30
 ::testing::AssertionResult sameRect(const Rect& got, const Rect& want) {
     if (got == want) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "{" << got.x0 << ", " << got.y0 << ", " << got.x1 << ", " << got.y1 << "} != {"
-           << want.x0 << ", " << want.y0 << ", " << want.x1 << ", " << want.y1 << "}";
+           << "{" << got.x0 << ", " << got.y0 << ", " << got.x1 << ", " << got.y1 << "} != {" << want.x0
+           << ", " << want.y0 << ", " << want.x1 << ", " << want.y1 << "}";
 }
 
 // --- Rectangles -----------------------------------------------------------------
@@ -86,14 +86,10 @@ TEST(Rect, OverlapAndContainmentTests) {
     const Case cases[] = {
         {Rect(10, 10, 20, 20), true, false, false},  // corners touch
         {Rect(10, 0, 20, 10), true, false, false},   // edges touch
-        {Rect(11, 0, 20, 10), false, false, false},
-        {Rect(0, -5, 10, -1), false, false, false},
-        {Rect(9, 9, 20, 20), true, true, false},
-        {Rect(2, 2, 8, 8), true, true, true},
-        {Rect(0, 0, 10, 10), true, true, true},
-        {Rect(-1, 0, 10, 10), true, true, false},
-        {Rect(5, 5, 5, 5), true, true, true},
-        {Rect(10, 5, 10, 5), true, false, true},
+        {Rect(11, 0, 20, 10), false, false, false}, {Rect(0, -5, 10, -1), false, false, false},
+        {Rect(9, 9, 20, 20), true, true, false},    {Rect(2, 2, 8, 8), true, true, true},
+        {Rect(0, 0, 10, 10), true, true, true},     {Rect(-1, 0, 10, 10), true, true, false},
+        {Rect(5, 5, 5, 5), true, true, true},       {Rect(10, 5, 10, 5), true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.b.x0 << "," << c.b.y0 << "," << c.b.x1 << "," << c.b.y1);
@@ -158,15 +154,15 @@ TEST(Rect, ContainsRectWrappedSplitsAtTheDateLine) {
     EXPECT_EQ(westEnd, -0x3F000000);
     EXPECT_TRUE(Rect(-m, 0, m, 100).containsRectWrapped(crossing));
     EXPECT_FALSE(Rect(-m, 0, m, 100).containsRect(crossing));
-    EXPECT_FALSE(Rect(0, 0, m, 100).containsRectWrapped(crossing));          // west half missing
+    EXPECT_FALSE(Rect(0, 0, m, 100).containsRectWrapped(crossing));  // west half missing
     EXPECT_FALSE(Rect(-m, 0, westEnd - 1, 100).containsRectWrapped(crossing));
-    EXPECT_FALSE(Rect(-m, 1, m, 100).containsRectWrapped(crossing));         // y still counts
+    EXPECT_FALSE(Rect(-m, 1, m, 100).containsRectWrapped(crossing));  // y still counts
 
     // Spans it westwards: x0 below -m.
     const Rect west(-0x41000000, 0, -0x3F000000, 100);
     EXPECT_TRUE(Rect(-m, 0, m, 100).containsRectWrapped(west));
     EXPECT_FALSE(Rect(0x3F000000, 0, m, 100).containsRectWrapped(west));  // west half missing
-    EXPECT_FALSE(Rect(-m, 0, 0, 100).containsRectWrapped(west));  // east half missing
+    EXPECT_FALSE(Rect(-m, 0, 0, 100).containsRectWrapped(west));          // east half missing
 
     // Inside the meridians: the plain test.
     EXPECT_TRUE(Rect(0, 0, 10, 10).containsRectWrapped(Rect(1, 1, 9, 9)));
@@ -198,9 +194,19 @@ TEST(Rect, FromFixed8RoundsHalvesAwayFromZero) {
         std::int32_t pixels;
     };
     const Case cases[] = {
-        {0, 0},          {127, 0},          {128, 1},        {383, 1},       {384, 2},
-        {256, 1},        {-127, 0},         {-128, -1},      {-383, -1},     {-384, -2},
-        {-256, -1},      {INT32_MAX, 8388608}, {INT32_MIN, -8388608},
+        {0, 0},
+        {127, 0},
+        {128, 1},
+        {383, 1},
+        {384, 2},
+        {256, 1},
+        {-127, 0},
+        {-128, -1},
+        {-383, -1},
+        {-384, -2},
+        {-256, -1},
+        {INT32_MAX, 8388608},
+        {INT32_MIN, -8388608},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixed);
@@ -222,9 +228,15 @@ TEST(MapUnits, FixedCosIsExactAtTheQuarterTurns) {
         std::int32_t cosine;
     };
     const Case cases[] = {
-        {0, 0x8000},          {kQuarter, 0},          {-kQuarter, 0},
-        {kHalf, -0x8000},     {-kHalf, -0x8000},      {INT32_MIN, 0x8000},  // -360 degrees
-        {3 * kQuarter, 0},    {kSixty, 16384},        {-kSixty, 16384},
+        {0, 0x8000},
+        {kQuarter, 0},
+        {-kQuarter, 0},
+        {kHalf, -0x8000},
+        {-kHalf, -0x8000},
+        {INT32_MIN, 0x8000},  // -360 degrees
+        {3 * kQuarter, 0},
+        {kSixty, 16384},
+        {-kSixty, 16384},
         {kQuarter / 2, 23170},  // 45 degrees: 23170.48
         {kHalf - kSixty, -16384},
     };
@@ -255,8 +267,14 @@ TEST(MapUnits, MetresToUnitsInSinglePrecision) {
         std::int32_t units;
     };
     const Case cases[] = {
-        {0.0f, 0},   {0.009f, 0}, {0.01f, 1},       {1.0f, 54},
-        {50.0f, 2679}, {1000.0f, 53587}, {20037508.0f, 0x40000000}, {-1.0f, -54},
+        {0.0f, 0},
+        {0.009f, 0},
+        {0.01f, 1},
+        {1.0f, 54},
+        {50.0f, 2679},
+        {1000.0f, 53587},
+        {20037508.0f, 0x40000000},
+        {-1.0f, -54},
     };
     for (const Case& c : cases) EXPECT_EQ(geo::metresToUnits(c.metres), c.units) << c.metres;
 }
@@ -341,10 +359,8 @@ TEST(Geom, ScaledSquaresAndDistances) {
     EXPECT_EQ(geom::squaredDistance(Point{0, 0}, Point{3, 4}, kOne30), 25);
     EXPECT_EQ(geom::squaredDistance(Point{3, 4}, Point{0, 0}, kOne30), 25);
     EXPECT_EQ(geom::squaredDistance(Point{0, 0}, Point{-30, 4}, kOne30 / 4), 225 + 16);
-    EXPECT_EQ(geom::squaredDistance(Point{-50000, 0}, Point{50000, 0}, kOne30 / 4),
-              std::int64_t{2500000000});
-    EXPECT_EQ(geom::squaredDistance(Point{0, -0x40000000}, Point{0, 0x40000000}, 0),
-              std::int64_t{1} << 62);
+    EXPECT_EQ(geom::squaredDistance(Point{-50000, 0}, Point{50000, 0}, kOne30 / 4), std::int64_t{2500000000});
+    EXPECT_EQ(geom::squaredDistance(Point{0, -0x40000000}, Point{0, 0x40000000}, 0), std::int64_t{1} << 62);
     EXPECT_EQ(geom::squaredDistanceAsDouble(Point{0, 0}, Point{-30, 4}, kOne30 / 4), 241.0);
 }
 
@@ -375,8 +391,7 @@ TEST(Geom, RectSquaredDistanceByRegion) {
     const Rect p(0, kSixty, 1000, kSixty + 1000);
     EXPECT_EQ(geom::rectSquaredDistance(p, Rect(3000, kSixty, 4000, kSixty + 1000)), 1000000);
     EXPECT_EQ(geom::rectSquaredDistance(p, Rect(-3000, kSixty, -2000, kSixty + 1000)), 1000000);
-    EXPECT_EQ(geom::rectSquaredDistance(p, Rect(3000, kSixty + 1300, 4000, kSixty + 2000)),
-              1000000 + 90000);
+    EXPECT_EQ(geom::rectSquaredDistance(p, Rect(3000, kSixty + 1300, 4000, kSixty + 2000)), 1000000 + 90000);
     // North-south is never scaled.
     EXPECT_EQ(geom::rectSquaredDistance(p, Rect(0, kSixty + 1300, 10, kSixty + 2000)), 90000);
 }
@@ -398,10 +413,8 @@ TEST(Geom, OrientationKeepsItsSignAtTheExtremes) {
     EXPECT_EQ(geom::orientation(0, 0, 10, 10, 20, 20), 0);
     EXPECT_EQ(geom::orientation(5, 5, 5, 5, 7, 9), 0);
     // (2^32 - 1)^2 does not fit in 64 signed bits.
-    EXPECT_EQ(geom::orientation(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MAX),
-              1);
-    EXPECT_EQ(geom::orientation(INT32_MIN, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX),
-              -1);
+    EXPECT_EQ(geom::orientation(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MAX), 1);
+    EXPECT_EQ(geom::orientation(INT32_MIN, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX), -1);
 }
 
 TEST(Geom, SamePlaceAtLevels) {
@@ -413,15 +426,15 @@ TEST(Geom, SamePlaceAtLevels) {
         bool same;
     };
     const Case cases[] = {
-        {{0, 0}, 3, {2, 0}, 5, true},    // tolerance 2
-        {{0, 0}, 3, {2, 0}, 4, false},   // tolerance 1
+        {{0, 0}, 3, {2, 0}, 5, true},   // tolerance 2
+        {{0, 0}, 3, {2, 0}, 4, false},  // tolerance 1
         {{0, 0}, 4, {1, -1}, 3, true},
         {{0, 0}, 3, {3, 0}, 5, false},
-        {{0, 0}, 7, {0, 0}, 7, true},    // equal levels: identical points only
+        {{0, 0}, 7, {0, 0}, 7, true},  // equal levels: identical points only
         {{0, 0}, 7, {1, 0}, 7, false},
         {{0, 0}, 0, {INT32_MAX, 0}, 31, false},
         {{0, 0}, 0, {0x40000000, -0x40000000}, 31, true},  // tolerance 2^30
-        {{0, 0}, 0, {1, 0}, 32, false},  // 32 levels apart: never
+        {{0, 0}, 0, {1, 0}, 32, false},                    // 32 levels apart: never
         {{0, 0}, -20, {1, 0}, 20, false},
     };
     for (const Case& c : cases) {

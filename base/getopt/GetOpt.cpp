@@ -129,9 +129,11 @@ void GetOpt::Iterator::identifyCurrent() {
         ++next;
     }
     if (taken_ < option.minArguments)
-        throw NotEnoughOptionArgumentsException(String::format(u"Option %ls requires more arguments", *current_));
+        throw NotEnoughOptionArgumentsException(
+            String::format(u"Option %ls requires more arguments", *current_));
 
-    while (taken_ < option.maxArguments && next != end_ && !looksLikeOption(*next) && !isEndOfOptions(*next)) {
+    while (taken_ < option.maxArguments && next != end_ && !looksLikeOption(*next) &&
+           !isEndOfOptions(*next)) {
         ++taken_;
         ++next;
     }

@@ -25,7 +25,7 @@ public:
 
     struct Option {
         std::int32_t id;
-        String name;  // lower-cased; may be empty
+        String name;      // lower-cased; may be empty
         char16_t letter;  // 0: no one-letter form
         std::int16_t minArguments;
         std::int16_t maxArguments;

@@ -44,14 +44,16 @@ bool ComPortLog::write(const String& text, std::int32_t argument) {
     if (!isEnabled(text, argument)) return false;
     try {
         if (!stream_) {
-            const String name = String::format(u"%ls_%ls.txt", u"gps_log", localNow().format(u"%Y%m%d_%H%M%S"));
+            const String name =
+                String::format(u"%ls_%ls.txt", u"gps_log", localNow().format(u"%Y%m%d_%H%M%S"));
             String folder;
             ContentFolders::folder(folder);
             const Path path = Path(folder).join(name);
             // Kept local until the file is open and at its end, so that a
             // failure leaves no half-made stream behind and the next line tries
             // again.
-            std::unique_ptr<OutputStream> stream(new BufferedOutputStream(new FileOutputStream(path, false), BufferSize));
+            std::unique_ptr<OutputStream> stream(
+                new BufferedOutputStream(new FileOutputStream(path, false), BufferSize));
             stream->seek(0, 2);
             auto* writer = new DataWriter(*stream);
             writer->setMode(DataWriter::kUtf8);

@@ -23,7 +23,8 @@ public:
 
 std::string headerAt(const std::string& time) {
     return time + "> -----------------------\r\n" + time + "> Version: 1.0.0\r\n" + time +
-           "> Today: 31 January 2024\r\n" + time + "> OEMInfo: " + testing::toUtf8(ComPortLog::oemInfo()) + "\r\n";
+           "> Today: 31 January 2024\r\n" + time + "> OEMInfo: " + testing::toUtf8(ComPortLog::oemInfo()) +
+           "\r\n";
 }
 
 void noPause(std::uint32_t) {}

@@ -64,19 +64,20 @@ void writeDebugOutput(const char16_t* line, std::uint32_t length) {
 
 }  // namespace
 
-std::uint32_t Log::appendFormat(char16_t* buffer, std::uint32_t size, std::uint32_t index, const char16_t* format,
-                                FormatArgList& args) {
+std::uint32_t Log::appendFormat(char16_t* buffer, std::uint32_t size, std::uint32_t index,
+                                const char16_t* format, FormatArgList& args) {
     if (size == 0 || index >= size - 1) return index;
     const std::uint32_t room = size - index;
     const int written = formatCore(buffer + index, static_cast<int>(room), nullptr, format, args);
-    if (written >= 0 && static_cast<std::uint32_t>(written) < room) return index + static_cast<std::uint32_t>(written);
+    if (written >= 0 && static_cast<std::uint32_t>(written) < room)
+        return index + static_cast<std::uint32_t>(written);
     // Cut at the buffer's end: the buffer is full and stays terminated.
     buffer[size - 1] = 0;
     return size - 1;
 }
 
-std::uint32_t Log::formatLine(bool headerAllowed, bool withPrefix, const char16_t* format, FormatArgList& args,
-                              char16_t* buffer, std::uint32_t size) {
+std::uint32_t Log::formatLine(bool headerAllowed, bool withPrefix, const char16_t* format,
+                              FormatArgList& args, char16_t* buffer, std::uint32_t size) {
     if (size == 0) return 0;
     buffer[0] = 0;
     std::uint32_t index = 0;
@@ -90,14 +91,14 @@ std::uint32_t Log::formatLine(bool headerAllowed, bool withPrefix, const char16_
             u"Date: %02hu.%02hu.%04hu; Time: %02hu:%02hu:%02hu; Version: %s; Platform: %s; Device: %s\n\n",
             static_cast<std::uint16_t>(now.day), static_cast<std::uint16_t>(now.month),
             static_cast<std::uint16_t>(now.year), static_cast<std::uint16_t>(now.hour),
-            static_cast<std::uint16_t>(now.minute), static_cast<std::uint16_t>(now.second), version.versionText(),
-            version.buildFlavour(), version.buildFlavour());
+            static_cast<std::uint16_t>(now.minute), static_cast<std::uint16_t>(now.second),
+            version.versionText(), version.buildFlavour(), version.buildFlavour());
     }
     if (withPrefix) {
         const DateTime now = localNow();
         index = appendFormat(buffer, size, index, u"%02hu:%02hu:%02hu [%04u]: ",
-                                 static_cast<std::uint16_t>(now.hour), static_cast<std::uint16_t>(now.minute),
-                                 static_cast<std::uint16_t>(now.second), getTickCount() % 10000);
+                             static_cast<std::uint16_t>(now.hour), static_cast<std::uint16_t>(now.minute),
+                             static_cast<std::uint16_t>(now.second), getTickCount() % 10000);
     }
     index = appendFormat(buffer, size, index, format, args);
     if (index != 0 && index + 1 < size && buffer[index - 1] != u'\n') {

@@ -69,7 +69,7 @@ public:
                                       const char16_t* format, FormatArgList& args);
     template <class... A>
     static std::uint32_t appendFormat(char16_t* buffer, std::uint32_t size, std::uint32_t index,
-                                          const char16_t* format, const A&... args) {
+                                      const char16_t* format, const A&... args) {
         auto pack = makeFormatArgs(args...);
         FormatArgList list = pack.list();
         return appendFormat(buffer, size, index, format, list);

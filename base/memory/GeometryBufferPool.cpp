@@ -43,15 +43,13 @@ bool GeometryBuffer::copy(const GeometryBuffer& source) {
 
 std::uint32_t GeometryBuffer::bytes() const {
     return clampToWord(std::uint64_t{positions.capacity()} * 4 + shortTriples.capacity() * 2ull +
-                       byteTriples.capacity() + words.capacity() * 4ull +
-                       wordPairs.capacity() * 4ull);
+                       byteTriples.capacity() + words.capacity() * 4ull + wordPairs.capacity() * 4ull);
 }
 
 GeometryHolder::~GeometryHolder() { delete buffer_; }
 
 GeometryBufferPool::GeometryBufferPool()
-    : holder_(MemoryPressure::instance().add(this, &GeometryBufferPool::releaseMemory,
-                                             kMemoryClassBits)) {}
+    : holder_(MemoryPressure::instance().add(this, &GeometryBufferPool::releaseMemory, kMemoryClassBits)) {}
 
 GeometryBufferPool::~GeometryBufferPool() {
     // Unregistered first, so that no release walks the classes while they
@@ -68,14 +66,16 @@ std::uint32_t GeometryBufferPool::sizeClass(std::uint64_t positionWords) {
 
 std::uint32_t GeometryBufferPool::primitiveCount(std::int32_t kind, std::uint32_t count) {
     switch (kind) {
-        case 0: return count / 3;
-        case 1: return count;
-        default: return 0;
+    case 0:
+        return count / 3;
+    case 1:
+        return count;
+    default:
+        return 0;
     }
 }
 
-GeometryBuffer* GeometryBufferPool::take(std::uint32_t sizeClass, std::uint16_t tag,
-                                         bool smallerToo) {
+GeometryBuffer* GeometryBufferPool::take(std::uint32_t sizeClass, std::uint16_t tag, bool smallerToo) {
     const auto takeAt = [](Vector<GeometryBuffer*>& buffers, std::uint32_t index) {
         GeometryBuffer* buffer = buffers[index];
         buffers[index] = buffers.back();
@@ -101,9 +101,8 @@ GeometryBuffer* GeometryBufferPool::take(std::uint32_t sizeClass, std::uint16_t 
     return nullptr;
 }
 
-GeometryHolder* GeometryBufferPool::acquire(std::int32_t purpose, std::uint16_t tag,
-                                            std::uint32_t vertices, std::uint32_t flags,
-                                            std::int32_t kind) {
+GeometryHolder* GeometryBufferPool::acquire(std::int32_t purpose, std::uint16_t tag, std::uint32_t vertices,
+                                            std::uint32_t flags, std::int32_t kind) {
     const std::uint32_t room = std::max(vertices, 128u);
     GeometryBuffer* buffer;
     {
@@ -122,8 +121,7 @@ GeometryHolder* GeometryBufferPool::acquire(std::int32_t purpose, std::uint16_t 
     return holder;
 }
 
-void GeometryBufferPool::grow(GeometryHolder* holder, std::uint32_t vertices,
-                              std::uint32_t flags) {
+void GeometryBufferPool::grow(GeometryHolder* holder, std::uint32_t vertices, std::uint32_t flags) {
     if (holder == nullptr || holder->buffer() == nullptr) return;
     GeometryBuffer* current = holder->buffer();
     const std::uint64_t used = current->positions.size();

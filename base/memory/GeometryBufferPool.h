@@ -133,8 +133,7 @@ public:
     std::uint32_t releaseMemory(std::uint32_t bytes);
 
 protected:
-    virtual GeometryHolder* wrap(std::int32_t purpose, std::int32_t kind,
-                                 GeometryBuffer* buffer) = 0;
+    virtual GeometryHolder* wrap(std::int32_t purpose, std::int32_t kind, GeometryBuffer* buffer) = 0;
 
 private:
     // A pooled buffer for the class and tag, taken out of its class, or

@@ -20,8 +20,7 @@ public:
 class TestPool final : public GeometryBufferPool {
 public:
     // A buffer with exactly that position capacity, put into the pool.
-    GeometryBuffer* addPooled(std::uint32_t positionWords,
-                              std::uint16_t tag = GeometryBuffer::kNoTag) {
+    GeometryBuffer* addPooled(std::uint32_t positionWords, std::uint16_t tag = GeometryBuffer::kNoTag) {
         auto* buffer = new GeometryBuffer;
         buffer->tag = tag;
         EXPECT_TRUE(buffer->positions.reserve(positionWords));
@@ -42,8 +41,7 @@ public:
     }
 
 protected:
-    GeometryHolder* wrap(std::int32_t purpose, std::int32_t kind,
-                         GeometryBuffer* buffer) override {
+    GeometryHolder* wrap(std::int32_t purpose, std::int32_t kind, GeometryBuffer* buffer) override {
         return new TestHolder(buffer, purpose, kind);
     }
 };
@@ -52,9 +50,9 @@ TEST(GeometryBufferPool, SizeClassesDoubleFrom128WordsUpToTheLastClass) {
     const struct {
         std::uint64_t words;
         std::uint32_t sizeClass;
-    } cases[] = {{0, 0},      {128, 0},     {129, 1},     {256, 1},     {257, 2},
-                 {384, 2},    {512, 2},     {513, 3},     {1800, 4},    {3072, 5},
-                 {65536, 9},  {65537, 10},  {131072, 10}, {131073, 11}, {1ull << 40, 11}};
+    } cases[] = {{0, 0},     {128, 0},    {129, 1},     {256, 1},     {257, 2},
+                 {384, 2},   {512, 2},    {513, 3},     {1800, 4},    {3072, 5},
+                 {65536, 9}, {65537, 10}, {131072, 10}, {131073, 11}, {1ull << 40, 11}};
     for (const auto& c : cases) {
         EXPECT_EQ(GeometryBufferPool::sizeClass(c.words), c.sizeClass) << c.words;
     }
@@ -70,8 +68,7 @@ TEST(GeometryBufferPool, RequestsUpTo128VerticesAllLookInClassTwo) {
     } cases[] = {{1, 2}, {50, 2}, {127, 2}, {128, 2}, {170, 2}, {171, 3}};
     for (const auto& c : cases) {
         TestPool pool;
-        GeometryBuffer* inClass[4] = {nullptr, pool.addPooled(200), pool.addPooled(300),
-                                      pool.addPooled(600)};
+        GeometryBuffer* inClass[4] = {nullptr, pool.addPooled(200), pool.addPooled(300), pool.addPooled(600)};
         ASSERT_EQ(pool.pooledCount(1) + pool.pooledCount(2) + pool.pooledCount(3), 3u);
         TestHolder* holder = pool.acquireTest(c.vertices);
         ASSERT_NE(holder, nullptr);
@@ -278,9 +275,7 @@ TEST(GeometryBufferPool, AFailedCopyLeavesTheHolderWithItsOwnBufferGrownInPlace)
 TEST(GeometryBufferPool, ABufferWhoseHolderCannotBeMadeStaysWithThePool) {
     class RefusingPool final : public GeometryBufferPool {
     protected:
-        GeometryHolder* wrap(std::int32_t, std::int32_t, GeometryBuffer*) override {
-            return nullptr;
-        }
+        GeometryHolder* wrap(std::int32_t, std::int32_t, GeometryBuffer*) override { return nullptr; }
     } pool;
     EXPECT_EQ(pool.acquire(0, 1, 10, 0, 0), nullptr);
     EXPECT_EQ(pool.pooledCount(GeometryBufferPool::sizeClass(3 * 256)), 1u);

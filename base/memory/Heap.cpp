@@ -52,8 +52,7 @@ private:
     void added(std::size_t bytes) {
         const std::size_t now = allocated_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
         std::size_t highest = highest_.load(std::memory_order_relaxed);
-        while (now > highest &&
-               !highest_.compare_exchange_weak(highest, now, std::memory_order_relaxed)) {
+        while (now > highest && !highest_.compare_exchange_weak(highest, now, std::memory_order_relaxed)) {
         }
     }
 

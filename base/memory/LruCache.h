@@ -52,7 +52,8 @@ public:
     // At most maxEntries entries (capacityHint when maxEntries is 0); the key
     // map starts with room for max(16, capacityHint) entries.
     LruCache(std::uint32_t capacityHint, std::int32_t maxEntries)
-        : map_(capacityHint), capacity_(maxEntries != 0 ? maxEntries : static_cast<std::int32_t>(capacityHint)) {}
+        : map_(capacityHint),
+          capacity_(maxEntries != 0 ? maxEntries : static_cast<std::int32_t>(capacityHint)) {}
     ~LruCache() override = default;
 
     // Drops least recently used entries while the cache is full, then puts

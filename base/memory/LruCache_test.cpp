@@ -19,7 +19,8 @@ namespace {
 // Refuses to drop pinned keys and records, in order, the keys it let go.
 class PinningCache : public os::LruCache<std::uint32_t, int> {
 public:
-    PinningCache(std::uint32_t hint, std::int32_t capacity) : os::LruCache<std::uint32_t, int>(hint, capacity) {}
+    PinningCache(std::uint32_t hint, std::int32_t capacity)
+        : os::LruCache<std::uint32_t, int>(hint, capacity) {}
 
     bool canEvict(const std::uint32_t& key, const int&) override {
         if (pinned.count(key)) return false;

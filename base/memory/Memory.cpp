@@ -67,8 +67,7 @@ std::uint32_t Memory::releaseAmount(std::size_t size, int step) {
     // Beyond 32 bits the request is larger than anything the holders could
     // be asked for in part: ask for everything.
     const std::uint64_t limit = MemoryPressure::Everything;
-    if (units > limit / Granularity / static_cast<std::uint64_t>(step))
-        return MemoryPressure::Everything;
+    if (units > limit / Granularity / static_cast<std::uint64_t>(step)) return MemoryPressure::Everything;
     return static_cast<std::uint32_t>(units * Granularity * static_cast<std::uint64_t>(step));
 }
 
@@ -141,9 +140,7 @@ int Memory::outOfMemoryHandler(OutOfMemoryInfo*) {
     return 1;
 }
 
-Memory::PauseFunction Memory::setOutOfMemoryPause(PauseFunction pause) {
-    return gPause.exchange(pause);
-}
+Memory::PauseFunction Memory::setOutOfMemoryPause(PauseFunction pause) { return gPause.exchange(pause); }
 
 std::size_t Memory::availableBytes() { return MemoryStats::availableBytes(); }
 

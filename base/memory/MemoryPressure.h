@@ -97,18 +97,15 @@ public:
     // Registers a holder at the front of the list (it is asked before the
     // holders registered earlier).  Class bits 0 are never held off.
     Handle add(ReleaseFunction function, void* userData, std::int32_t classBits) {
-        return add(
-            [function, userData](std::uint32_t bytes) { return function(userData, bytes); },
-            classBits);
+        return add([function, userData](std::uint32_t bytes) { return function(userData, bytes); },
+                   classBits);
     }
     Handle add(PlainReleaseFunction function, std::int32_t classBits) {
         return add([function](std::uint32_t bytes) { return function(bytes); }, classBits);
     }
     template <class Object>
-    Handle add(Object* object, std::uint32_t (Object::*member)(std::uint32_t),
-               std::int32_t classBits) {
-        return add([object, member](std::uint32_t bytes) { return (object->*member)(bytes); },
-                   classBits);
+    Handle add(Object* object, std::uint32_t (Object::*member)(std::uint32_t), std::int32_t classBits) {
+        return add([object, member](std::uint32_t bytes) { return (object->*member)(bytes); }, classBits);
     }
     template <class Object, class A>
     Handle add(Object* object, std::uint32_t (Object::*member)(A, std::uint32_t), A a,
@@ -119,14 +116,13 @@ public:
     template <class Object, class A, class B>
     Handle add(Object* object, std::uint32_t (Object::*member)(A, B, std::uint32_t), A a, B b,
                std::int32_t classBits) {
-        return add(
-            [object, member, a, b](std::uint32_t bytes) { return (object->*member)(a, b, bytes); },
-            classBits);
+        return add([object, member, a, b](std::uint32_t bytes) { return (object->*member)(a, b, bytes); },
+                   classBits);
     }
     template <class Callable>
-        requires requires(Callable c, std::uint32_t n) {
-            { c(n) } -> std::convertible_to<std::uint32_t>;
-        }
+    requires requires(Callable c, std::uint32_t n) {
+        { c(n) } -> std::convertible_to<std::uint32_t>;
+    }
     Handle add(Callable callable, std::int32_t classBits) {
         return addHolder(new CallbackHolder<Callable>(std::move(callable), classBits));
     }

@@ -113,9 +113,7 @@ TEST_F(MemoryPressureTest, HoldOffMaskIsASetOfBitsNotACount) {
     EXPECT_EQ(registry().holdOffMask(), 2);
     {
         MemoryHoldOff outer(4);
-        {
-            MemoryHoldOff inner(4);
-        }
+        { MemoryHoldOff inner(4); }
         EXPECT_EQ(registry().holdOffMask(), 2);  // the inner one ended both
     }
     registry().allow(2);

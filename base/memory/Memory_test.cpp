@@ -55,9 +55,7 @@ protected:
     }
     void TearDown() override { Memory::setOutOfMemoryHandler(previousHandler_); }
 
-    int releasesSinceSetUp() const {
-        return MemoryPressure::instance().releaseCount() - releasesBefore_;
-    }
+    int releasesSinceSetUp() const { return MemoryPressure::instance().releaseCount() - releasesBefore_; }
 
     OutOfMemoryHandler previousHandler_ = nullptr;
     int releasesBefore_ = 0;
@@ -70,17 +68,24 @@ TEST(MemoryReleaseAmount, PadsEachStepToWholeMegabytes) {
         std::uint32_t amount;
     };
     const Case cases[] = {
-        {100, 1, 1 * MB},          {100, 2, 2 * MB},          {100, 3, 3 * MB},
-        {100, 4, 4 * MB},          {100, 5, 0xFFFFFFFFu},     {MB, 1, MB},
-        {MB, 4, 4 * MB},           {MB + 1, 1, 2 * MB},       {MB + 1, 3, 6 * MB},
-        {1000 * MB, 4, 4000 * MB}, {1000 * MB, 5, 0xFFFFFFFFu},
+        {100, 1, 1 * MB},
+        {100, 2, 2 * MB},
+        {100, 3, 3 * MB},
+        {100, 4, 4 * MB},
+        {100, 5, 0xFFFFFFFFu},
+        {MB, 1, MB},
+        {MB, 4, 4 * MB},
+        {MB + 1, 1, 2 * MB},
+        {MB + 1, 3, 6 * MB},
+        {1000 * MB, 4, 4000 * MB},
+        {1000 * MB, 5, 0xFFFFFFFFu},
         // Amounts that do not fit 32 bits ask for everything.
-        {1100 * MB, 4, 0xFFFFFFFFu}, {std::size_t(1) << 40, 1, 0xFFFFFFFFu},
+        {1100 * MB, 4, 0xFFFFFFFFu},
+        {std::size_t(1) << 40, 1, 0xFFFFFFFFu},
         {~std::size_t(0), 1, 0xFFFFFFFFu},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Memory::releaseAmount(c.size, c.step), c.amount)
-            << "size " << c.size << " step " << c.step;
+        EXPECT_EQ(Memory::releaseAmount(c.size, c.step), c.amount) << "size " << c.size << " step " << c.step;
 }
 
 TEST_F(MemoryTest, ZeroSizeAndNullNeverReachTheHeap) {
@@ -101,8 +106,8 @@ TEST_F(MemoryTest, FailureAfterTwoStepsAsksForOneThenTwoMegabytes) {
     void* p = Memory::allocate(100);
     ASSERT_NE(p, nullptr);
     // A holder that gives nothing is asked again in the walk's second pass.
-    EXPECT_EQ(holders.calls(), (std::vector<ReleaseCall>{
-                                   {0, 1 * MB}, {0, 1 * MB}, {0, 2 * MB}, {0, 2 * MB}}));
+    EXPECT_EQ(holders.calls(),
+              (std::vector<ReleaseCall>{{0, 1 * MB}, {0, 1 * MB}, {0, 2 * MB}, {0, 2 * MB}}));
     EXPECT_EQ(releasesSinceSetUp(), 2);
     EXPECT_EQ(HandlerProbe::calls, 0);
     Memory::free(p);
@@ -276,12 +281,11 @@ RefusingHeap* gHeapForPause = nullptr;
 
 TEST_F(MemoryTest, ThrowOnOutOfMemoryThrowsOnItsThreadAndRetriesElsewhere) {
     RefusingHeap heap;
-    Memory::PauseFunction previousPause =
-        Memory::setOutOfMemoryPause([](std::uint32_t ms) {
-            gPauseLength = ms;
-            // The thrower gave its memory back meanwhile.
-            if (++gPauses == 2) gHeapForPause->refuseAll(false);
-        });
+    Memory::PauseFunction previousPause = Memory::setOutOfMemoryPause([](std::uint32_t ms) {
+        gPauseLength = ms;
+        // The thrower gave its memory back meanwhile.
+        if (++gPauses == 2) gHeapForPause->refuseAll(false);
+    });
     gHeapForPause = &heap;
     gPauses = 0;
     {
@@ -320,8 +324,7 @@ TEST_F(MemoryTest, CallOutOfMemoryHandlerNormalisesTheAnswer) {
     EXPECT_THROW(Memory::callOutOfMemoryHandler(&info), std::bad_alloc);
     EXPECT_EXIT(
         {
-            Memory::setOutOfMemoryHandler(
-                [](OutOfMemoryInfo*) -> int { throw std::runtime_error("x"); });
+            Memory::setOutOfMemoryHandler([](OutOfMemoryInfo*) -> int { throw std::runtime_error("x"); });
             Memory::callOutOfMemoryHandler(&info);
         },
         ::testing::ExitedWithCode(3), "");

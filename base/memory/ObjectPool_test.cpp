@@ -122,7 +122,7 @@ TEST_P(ObjectPoolReleaseTest, BlockWhoseObjectsAllCameBackIsFreedWithItsFreeEntr
     ObjectPool pool;
     std::vector<void*> first = fillNewBlock(pool, size);   // block 1, full
     std::vector<void*> second = fillNewBlock(pool, size);  // block 2, full
-    void* keep = pool.alloc(size, false);                      // block 3, current
+    void* keep = pool.alloc(size, false);                  // block 3, current
     ASSERT_EQ(pool.blockCount(), 3u);
     const std::uint32_t objectSize = pool.objectSize();
 

@@ -19,7 +19,8 @@ struct Journal {
 
 class Tracked : public os::RefObject {
 public:
-    Tracked(Journal& journal, os::RefPtr<Tracked>* watched = nullptr) : journal_(journal), watched_(watched) {}
+    Tracked(Journal& journal, os::RefPtr<Tracked>* watched = nullptr)
+        : journal_(journal), watched_(watched) {}
     ~Tracked() override {
         ++journal_.destroyed;
         if (watched_) journal_.seenFromDestructor.push_back(watched_->get());

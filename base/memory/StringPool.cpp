@@ -78,8 +78,10 @@ void* BlockPool::allocate(std::uint32_t size, bool noRetry) {
         c->usable = usableBytes(blockSize_);
         ++chunkCount_;
         c->older = newest_;
-        if (newest_) newest_->newer = c;
-        else oldest_ = c;
+        if (newest_)
+            newest_->newer = c;
+        else
+            oldest_ = c;
         newest_ = c;
         used_ = 0;
         block = carve(c);
@@ -105,13 +107,19 @@ void BlockPool::free(void* block) {
         }
     } else {
         // The last block of an older chunk: the whole chunk goes back.
-        if (c->prevFree) c->prevFree->nextFree = c->nextFree;
-        else if (freeChunks_ == c) freeChunks_ = c->nextFree;
+        if (c->prevFree)
+            c->prevFree->nextFree = c->nextFree;
+        else if (freeChunks_ == c)
+            freeChunks_ = c->nextFree;
         if (c->nextFree) c->nextFree->prevFree = c->prevFree;
-        if (c->older) c->older->newer = c->newer;
-        else oldest_ = c->newer;
-        if (c->newer) c->newer->older = c->older;
-        else newest_ = c->older;
+        if (c->older)
+            c->older->newer = c->newer;
+        else
+            oldest_ = c->newer;
+        if (c->newer)
+            c->newer->older = c->older;
+        else
+            newest_ = c->older;
         Memory::free(c);
         --chunkCount_;
     }

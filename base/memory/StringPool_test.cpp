@@ -92,9 +92,9 @@ TEST(StringPool, SizeClassesAndTheirRouting) {
     struct Case {
         std::uint32_t n;
         std::uint32_t cls;
-    } cases[] = {{1, 0},   {2, 0},   {3, 1},   {23, 11}, {24, 11}, {25, 15}, {28, 15}, {29, 16},
-                 {32, 16}, {33, 13}, {36, 13}, {37, 17}, {44, 17}, {45, 14}, {54, 14}, {55, 12},
-                 {62, 12}, {63, 0},   {65, 0},  {100000, 0}};
+    } cases[] = {{1, 0},   {2, 0},   {3, 1},   {23, 11}, {24, 11}, {25, 15},   {28, 15},
+                 {29, 16}, {32, 16}, {33, 13}, {36, 13}, {37, 17}, {44, 17},   {45, 14},
+                 {54, 14}, {55, 12}, {62, 12}, {63, 0},  {65, 0},  {100000, 0}};
     for (const Case& c : cases) {
         const std::uint32_t cls = StringPool::classFor(c.n);
         EXPECT_EQ(cls, c.cls) << c.n;
@@ -205,7 +205,8 @@ TEST(BlockPool, FreedBlocksOfSeveralChunksAreReusedAndKeepTheirContents) {
     }
 
     std::set<unsigned char*> again;
-    for (std::size_t i = 0; i < freed.size(); ++i) again.insert(static_cast<unsigned char*>(pool.allocate(size)));
+    for (std::size_t i = 0; i < freed.size(); ++i)
+        again.insert(static_cast<unsigned char*>(pool.allocate(size)));
     EXPECT_EQ(again, freed);
     EXPECT_EQ(pool.chunkCount(), 3u);
     EXPECT_EQ(pool.liveCount(), perChunk * 3);

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "base/threads/Mutex.h"
 #include "base/settingsfile/SettingsRegistry.h"
+#include "base/threads/Mutex.h"
 
 namespace os {
 

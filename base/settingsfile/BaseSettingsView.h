@@ -27,9 +27,8 @@ public:
     // built-in one when there is none).
     static void uninstall(BaseSettingsView* view);
 
-    BaseSettingsView(EnumSetting& elevationUnit, EnumSetting& distanceUnit,
-                     EnumSetting& azimuthFormat, EnumSetting& areaUnit,
-                     EnumSetting& positionFormat, BoolSetting& logComPorts);
+    BaseSettingsView(EnumSetting& elevationUnit, EnumSetting& distanceUnit, EnumSetting& azimuthFormat,
+                     EnumSetting& areaUnit, EnumSetting& positionFormat, BoolSetting& logComPorts);
     BaseSettingsView(const BaseSettingsView&) = delete;
     BaseSettingsView& operator=(const BaseSettingsView&) = delete;
 

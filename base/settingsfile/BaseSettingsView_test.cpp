@@ -12,7 +12,7 @@
 namespace os {
 namespace {
 
-const char16_t* const kViewKeys[] = {u"OptionElevationUnit", u"OptionDistanceUnit", u"OptionAzimuthFormat",
+const char16_t* const kViewKeys[] = {u"OptionElevationUnit", u"OptionDistanceUnit",   u"OptionAzimuthFormat",
                                      u"OptionAreaUnit",      u"OptionPositionFormat", u"LogCOMPorts"};
 
 // The six keys and a view over them, as an owner of all the settings holds

@@ -188,7 +188,8 @@ struct ListItemOps {
         if (index >= kMaxListItems) return;
         {
             ReadLock lock(self.valueLock());
-            if (index < self.items_.size() && self.itemLoaded_[index] && ItemKind<L>::same(self.items_[index], value)) {
+            if (index < self.items_.size() && self.itemLoaded_[index] &&
+                ItemKind<L>::same(self.items_[index], value)) {
                 return;
             }
         }
@@ -221,7 +222,8 @@ struct ListItemOps {
         Item<L> value{};
         String tag;
         std::uint32_t index = 0;
-        bool accepted = ItemKind<L>::parse(storage, self.key(), value, text, tag) && parseSettingUInt32(tag, index);
+        bool accepted =
+            ItemKind<L>::parse(storage, self.key(), value, text, tag) && parseSettingUInt32(tag, index);
         bool differs = false;
         if (accepted) {
             WriteLock lock(self.valueLock());
@@ -323,7 +325,8 @@ struct ListItemOps {
                 storage->saveIfDue();
             } else {
                 for (std::uint32_t k = 0; k < changedValues.size(); ++k) {
-                    ItemKind<L>::store(*storage, self.key(), changedValues[k], String::fromSmallUInt(changedIndexes[k]));
+                    ItemKind<L>::store(*storage, self.key(), changedValues[k],
+                                       String::fromSmallUInt(changedIndexes[k]));
                 }
                 self.setModified(false);
             }
@@ -354,8 +357,8 @@ struct ListItemOps {
 
 // --- StringListSetting --------------------------------------------------------
 
-StringListSetting::StringListSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultItem,
-                                     bool deferredSave)
+StringListSetting::StringListSetting(SettingsRegistry& registry, const char16_t* key,
+                                     const char16_t* defaultItem, bool deferredSave)
     : Setting(registry, key, deferredSave), defaultItem_(defaultItem) {}
 
 StringListSetting::~StringListSetting() { leaveRegistry(); }
@@ -364,9 +367,13 @@ String StringListSetting::getAt(std::uint32_t index, const String& fallback) {
     return ListItemOps::getAt(*this, index, fallback);
 }
 
-String StringListSetting::getAt(std::uint32_t index) { return ListItemOps::getAt(*this, index, defaultItem_); }
+String StringListSetting::getAt(std::uint32_t index) {
+    return ListItemOps::getAt(*this, index, defaultItem_);
+}
 
-void StringListSetting::setAt(std::uint32_t index, const String& value) { ListItemOps::setAt(*this, index, value); }
+void StringListSetting::setAt(std::uint32_t index, const String& value) {
+    ListItemOps::setAt(*this, index, value);
+}
 
 std::uint32_t StringListSetting::count() { return ListItemOps::count(*this); }
 
@@ -399,7 +406,9 @@ ByteBuffer BinaryListSetting::getAt(std::uint32_t index, const ByteBuffer& fallb
     return ListItemOps::getAt(*this, index, fallback);
 }
 
-ByteBuffer BinaryListSetting::getAt(std::uint32_t index) { return ListItemOps::getAt(*this, index, ByteBuffer()); }
+ByteBuffer BinaryListSetting::getAt(std::uint32_t index) {
+    return ListItemOps::getAt(*this, index, ByteBuffer());
+}
 
 void BinaryListSetting::setAt(std::uint32_t index, const ByteBuffer& value) {
     ListItemOps::setAt(*this, index, value);
@@ -423,7 +432,8 @@ void BinaryListSetting::fromText(const String& text) { ListItemOps::fromText(*th
 
 // --- BoolListSetting ------------------------------------------------------------
 
-BoolListSetting::BoolListSetting(SettingsRegistry& registry, const char16_t* key, bool defaultItem, bool deferredSave)
+BoolListSetting::BoolListSetting(SettingsRegistry& registry, const char16_t* key, bool defaultItem,
+                                 bool deferredSave)
     : Setting(registry, key, deferredSave), defaultItem_(defaultItem) {}
 
 BoolListSetting::~BoolListSetting() { leaveRegistry(); }
@@ -466,9 +476,13 @@ std::int32_t IntListSetting::getAt(std::uint32_t index, std::int32_t fallback) {
     return ListItemOps::getAt(*this, index, fallback);
 }
 
-std::int32_t IntListSetting::getAt(std::uint32_t index) { return ListItemOps::getAt(*this, index, defaultItem_); }
+std::int32_t IntListSetting::getAt(std::uint32_t index) {
+    return ListItemOps::getAt(*this, index, defaultItem_);
+}
 
-void IntListSetting::setAt(std::uint32_t index, std::int32_t value) { ListItemOps::setAt(*this, index, value); }
+void IntListSetting::setAt(std::uint32_t index, std::int32_t value) {
+    ListItemOps::setAt(*this, index, value);
+}
 
 std::uint32_t IntListSetting::count() { return ListItemOps::count(*this); }
 

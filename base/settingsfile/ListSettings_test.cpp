@@ -133,7 +133,7 @@ TEST_F(ItemSettingsTest, StoredItemsOfEveryKindLoadAndBadOnesAreDroppedAtTheNext
     StringMapSetting names(registry_, u"MS");
     open();
     EXPECT_EQ(textOf(numbers), u"|5");
-    EXPECT_EQ(textOf(flags), u"1|0");  // any non-zero stored integer is true
+    EXPECT_EQ(textOf(flags), u"1|0");    // any non-zero stored integer is true
     EXPECT_EQ(textOf(blocks), u"HwCl");  // the file's letters, Base64 as text
     EXPECT_EQ(textOf(counts), u"k:-4");
     EXPECT_EQ(textOf(names), u"b:bee|a:ay");
@@ -175,12 +175,12 @@ TEST_F(ItemSettingsTest, FromTextSetsTheNonEmptyPiecesAndKeepsTheOtherItems) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {"text", [](SettingsRegistry& r) { return std::make_unique<StringListSetting>(r, u"K"); }, u"a|b|c", u"p||r",
-         u"p|b|r"},
+        {"text", [](SettingsRegistry& r) { return std::make_unique<StringListSetting>(r, u"K"); }, u"a|b|c",
+         u"p||r", u"p|b|r"},
         {"int", [](SettingsRegistry& r) { return std::make_unique<IntListSetting>(r, u"K"); }, u"1|2|3",
          u"-5||2147483647", u"-5|2|2147483647"},
-        {"bool", [](SettingsRegistry& r) { return std::make_unique<BoolListSetting>(r, u"K"); }, u"1|1|0", u"0||1",
-         u"0|1|1"},
+        {"bool", [](SettingsRegistry& r) { return std::make_unique<BoolListSetting>(r, u"K"); }, u"1|1|0",
+         u"0||1", u"0|1|1"},
         {"bytes", [](SettingsRegistry& r) { return std::make_unique<BinaryListSetting>(r, u"K"); },
          u"AQ==|Ag==|Aw==", u"/w==||AAE=", u"/w==|Ag==|AAE="},
     };
@@ -226,14 +226,10 @@ TEST_F(ItemSettingsTest, AFromTextThatDoesNotParseChangesNothing) {
     const char16_t* kInt = u"Failed to deserialize int32 value";
     const char16_t* kBool = u"Failed to deserialize boolean value";
     const Case cases[] = {
-        {ints, u"1|2", u"3|x", kInt},
-        {ints, u"1|2", u"3|1.5", kInt},
-        {ints, u"1|2", u"2147483648", kInt},
-        {ints, u"1|2", u"+4", kInt},
-        {bools, u"1|0", u"0|2", kBool},
-        {bools, u"1|0", u"true", kBool},
-        {intMap, u"a:1", u"b:2|c:x", kInt},
-        {intMap, u"a:1", u"b:2|c:", kInt},
+        {ints, u"1|2", u"3|x", kInt},        {ints, u"1|2", u"3|1.5", kInt},
+        {ints, u"1|2", u"2147483648", kInt}, {ints, u"1|2", u"+4", kInt},
+        {bools, u"1|0", u"0|2", kBool},      {bools, u"1|0", u"true", kBool},
+        {intMap, u"a:1", u"b:2|c:x", kInt},  {intMap, u"a:1", u"b:2|c:", kInt},
         {intMap, u"a:1", u"solo", kInt},
     };
     open();
@@ -342,7 +338,8 @@ TEST_F(ItemSettingsTest, MapKeysOfAnyTextReadBackAndTagsThatTrimToNothingAreDrop
     again.open(kFolder, 8);
     StringMapSetting map(again, u"M");
     for (const char16_t* key : keys) {
-        EXPECT_EQ(u16(map.get(String(key), String(u"missing"))), u"v") << std::string(key, key + std::u16string(key).size());
+        EXPECT_EQ(u16(map.get(String(key), String(u"missing"))), u"v")
+            << std::string(key, key + std::u16string(key).size());
     }
 }
 

@@ -28,7 +28,8 @@ struct ValueKind<StringMapSetting> {
     static bool store(SettingsStorage& s, const String& key, const Value& v, const String& tag) {
         return s.storeString(key, v, &tag);
     }
-    static void write(SettingsStorage& s, const String& key, const Value& v, String& line, const String& tag) {
+    static void write(SettingsStorage& s, const String& key, const Value& v, String& line,
+                      const String& tag) {
         s.writeString(key, v, line, &tag);
     }
     static bool same(const Value& a, const Value& b) { return a.equals(b); }
@@ -49,7 +50,8 @@ struct ValueKind<IntMapSetting> {
     static bool store(SettingsStorage& s, const String& key, const Value& v, const String& tag) {
         return s.storeInt32(key, v, &tag);
     }
-    static void write(SettingsStorage& s, const String& key, const Value& v, String& line, const String& tag) {
+    static void write(SettingsStorage& s, const String& key, const Value& v, String& line,
+                      const String& tag) {
         s.writeInt32(key, v, line, &tag);
     }
     static bool same(const Value& a, const Value& b) { return a == b; }
@@ -206,7 +208,8 @@ struct MapItemOps {
             pairs = self.pairs_;
         }
         for (const auto& pair : pairs) {
-            makeRoom(line, self.key().length() + pair.key.length() + 3 * ValueKind<M>::textLength(pair.value) + 24);
+            makeRoom(line,
+                     self.key().length() + pair.key.length() + 3 * ValueKind<M>::textLength(pair.value) + 24);
             ValueKind<M>::write(storage, self.key(), pair.value, line, pair.key);
         }
         self.setModified(false);
@@ -226,7 +229,8 @@ struct MapItemOps {
         out = String();
         ReadLock lock(self.valueLock());
         std::uint64_t length = 0;
-        for (const auto& pair : self.pairs_) length += pair.key.length() + ValueKind<M>::textLength(pair.value) + 2;
+        for (const auto& pair : self.pairs_)
+            length += pair.key.length() + ValueKind<M>::textLength(pair.value) + 2;
         if (length > 0 && length < 0x7FFFFFFFu) out.reserve(static_cast<std::uint32_t>(length));
         for (const auto& pair : self.pairs_) {
             if (!out.isEmpty()) out.appendChar(u'|');
@@ -258,8 +262,8 @@ struct MapItemOps {
 
 // --- StringMapSetting -------------------------------------------------------------
 
-StringMapSetting::StringMapSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue,
-                                   bool deferredSave)
+StringMapSetting::StringMapSetting(SettingsRegistry& registry, const char16_t* key,
+                                   const char16_t* defaultValue, bool deferredSave)
     : Setting(registry, key, deferredSave), default_(defaultValue) {}
 
 StringMapSetting::~StringMapSetting() { leaveRegistry(); }
@@ -270,7 +274,9 @@ String StringMapSetting::get(const String& mapKey, const String& fallback) {
 
 String StringMapSetting::get(const String& mapKey) { return MapItemOps::get(*this, mapKey, default_); }
 
-void StringMapSetting::set(const String& mapKey, const String& value) { MapItemOps::set(*this, mapKey, value); }
+void StringMapSetting::set(const String& mapKey, const String& value) {
+    MapItemOps::set(*this, mapKey, value);
+}
 
 bool StringMapSetting::loadLine(SettingsStorage& storage, const String& text) {
     return MapItemOps::loadLine(*this, storage, text);

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingTexts.h"
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingsStorage.h"
 #include "base/system/Exception.h"
 #include "base/threads/RWLock.h"
@@ -132,7 +132,9 @@ struct IntSettingTraits {
     static std::uint32_t fromStored(std::int32_t stored) { return static_cast<std::uint32_t>(stored); }
     static std::int32_t toStored(std::uint32_t value) { return static_cast<std::int32_t>(value); }
     static String text(std::uint32_t value) { return String::fromUInt(value); }
-    static bool parseText(const String& text, std::uint32_t& value) { return parseSettingUInt32(text, value); }
+    static bool parseText(const String& text, std::uint32_t& value) {
+        return parseSettingUInt32(text, value);
+    }
     static constexpr const char16_t* kFormatError = u"Failed to deserialize uint32 value";
 };
 
@@ -141,18 +143,21 @@ struct UInt64SettingTraits {
     static std::uint64_t fromStored(std::uint64_t stored) { return stored; }
     static std::uint64_t toStored(std::uint64_t value) { return value; }
     static String text(std::uint64_t value) { return String::fromUInt64(value); }
-    static bool parseText(const String& text, std::uint64_t& value) { return parseSettingUInt64(text, value); }
+    static bool parseText(const String& text, std::uint64_t& value) {
+        return parseSettingUInt64(text, value);
+    }
     static constexpr const char16_t* kFormatError = u"Failed to deserialize uint64 value";
 };
 
 template <class Value, class Traits>
-NumericSetting<Value, Traits>::NumericSetting(SettingsRegistry& registry, const char16_t* key, Value defaultValue,
-                                              bool deferredSave)
+NumericSetting<Value, Traits>::NumericSetting(SettingsRegistry& registry, const char16_t* key,
+                                              Value defaultValue, bool deferredSave)
     : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
 template <class Value, class Traits>
-NumericSetting<Value, Traits>::NumericSetting(SettingsRegistry& registry, const char16_t* key, Value defaultValue,
-                                              Value minimum, Value maximum, bool deferredSave)
+NumericSetting<Value, Traits>::NumericSetting(SettingsRegistry& registry, const char16_t* key,
+                                              Value defaultValue, Value minimum, Value maximum,
+                                              bool deferredSave)
     : Setting(registry, key, deferredSave),
       default_(defaultValue),
       minimum_(minimum),
@@ -173,8 +178,9 @@ Value NumericSetting<Value, Traits>::fetch(Value fallback) {
     SettingsStorage* s = storage();
     if (!s) return fallback;
     typename Traits::Stored stored = 0;
-    const Value w =
-        StoredOps<typename Traits::Stored>::read(*s, key(), stored) ? clamp(Traits::fromStored(stored)) : fallback;
+    const Value w = StoredOps<typename Traits::Stored>::read(*s, key(), stored)
+                        ? clamp(Traits::fromStored(stored))
+                        : fallback;
     WriteLock lock(valueLock());
     // Loaded meanwhile: the read itself hands a stored entry to loadLine, and
     // another thread may have set a value.
@@ -320,7 +326,9 @@ struct PathOps {
         return s.parsePath(key, v, text);
     }
     static void store(SettingsStorage& s, const String& key, const Path& v) { s.storePath(key, v); }
-    static void write(SettingsStorage& s, const String& key, const Path& v, String& line) { s.writePath(key, v, line); }
+    static void write(SettingsStorage& s, const String& key, const Path& v, String& line) {
+        s.writePath(key, v, line);
+    }
     static void writeDefault(SettingsStorage& s, const String& key, const Path& v, String& line) {
         s.writeDefaultPath(key, v, line);
     }
@@ -411,8 +419,8 @@ struct LockedValues {
     }
 
     template <class Ops, class V>
-    static bool save(Setting& self, const V& value, const V& defaultValue, SettingsStorage& storage, String& line,
-                     bool force) {
+    static bool save(Setting& self, const V& value, const V& defaultValue, SettingsStorage& storage,
+                     String& line, bool force) {
         V v;
         {
             ReadLock lock(self.valueLock());
@@ -435,7 +443,9 @@ StringSetting::StringSetting(SettingsRegistry& registry, const char16_t* key, co
                              bool deferredSave)
     : Setting(registry, key, deferredSave), default_(defaultValue), value_(defaultValue) {}
 
-String StringSetting::get(const String& fallback) { return LockedValues::get<StringOps>(*this, value_, fallback); }
+String StringSetting::get(const String& fallback) {
+    return LockedValues::get<StringOps>(*this, value_, fallback);
+}
 
 String StringSetting::get() { return get(default_); }
 

@@ -179,8 +179,8 @@ public:
 
 protected:
     NumericSetting(SettingsRegistry& registry, const char16_t* key, Value defaultValue, bool deferredSave);
-    NumericSetting(SettingsRegistry& registry, const char16_t* key, Value defaultValue, Value minimum, Value maximum,
-                   bool deferredSave);
+    NumericSetting(SettingsRegistry& registry, const char16_t* key, Value defaultValue, Value minimum,
+                   Value maximum, bool deferredSave);
     // True when the value is cached or the storage holds one (then cached);
     // false, with nothing changed, otherwise.  Tells a stored value from a
     // default.  Public in the kinds that offer it.
@@ -208,7 +208,8 @@ extern template class NumericSetting<std::uint64_t, UInt64SettingTraits>;
 // integer reads as true.  Text form "0" or "1", nothing else.
 class BoolSetting : public NumericSetting<bool, BoolSettingTraits> {
 public:
-    BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue = false, bool deferredSave = false)
+    BoolSetting(SettingsRegistry& registry, const char16_t* key, bool defaultValue = false,
+                bool deferredSave = false)
         : NumericSetting(registry, key, defaultValue, deferredSave) {}
     ~BoolSetting() override { leaveRegistry(); }
     using NumericSetting::loadStored;
@@ -218,10 +219,11 @@ public:
 // a range compared signed.  Text form "%d".
 class EnumSetting : public NumericSetting<std::int32_t, EnumSettingTraits> {
 public:
-    EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue = 0, bool deferredSave = false)
+    EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue = 0,
+                bool deferredSave = false)
         : NumericSetting(registry, key, defaultValue, deferredSave) {}
-    EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue, std::int32_t minimum,
-                std::int32_t maximum, bool deferredSave = false)
+    EnumSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue,
+                std::int32_t minimum, std::int32_t maximum, bool deferredSave = false)
         : NumericSetting(registry, key, defaultValue, minimum, maximum, deferredSave) {}
     ~EnumSetting() override { leaveRegistry(); }
     using NumericSetting::loadStored;
@@ -235,8 +237,8 @@ public:
     IntSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t defaultValue = 0,
                bool deferredSave = false)
         : NumericSetting(registry, key, defaultValue, deferredSave) {}
-    IntSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t defaultValue, std::uint32_t minimum,
-               std::uint32_t maximum, bool deferredSave = false)
+    IntSetting(SettingsRegistry& registry, const char16_t* key, std::uint32_t defaultValue,
+               std::uint32_t minimum, std::uint32_t maximum, bool deferredSave = false)
         : NumericSetting(registry, key, defaultValue, minimum, maximum, deferredSave) {}
     ~IntSetting() override { leaveRegistry(); }
 };
@@ -274,7 +276,7 @@ public:
 class StringSetting : public Setting {
 public:
     StringSetting(SettingsRegistry& registry, const char16_t* key, const char16_t* defaultValue = u"",
-                bool deferredSave = false);
+                  bool deferredSave = false);
     ~StringSetting() override { leaveRegistry(); }
     String get(const String& fallback);
     String get();

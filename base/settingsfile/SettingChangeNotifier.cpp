@@ -31,7 +31,8 @@ SettingChangeNotifier::SettingChangeNotifier(ApplicationBase& application)
       messageId_(application.registerMessage(this)) {}
 
 SettingChangeNotifier::~SettingChangeNotifier() {
-    if (ApplicationBase* application = liveApplication(application_, applicationSerial_)) application->unregisterMessage(messageId_);
+    if (ApplicationBase* application = liveApplication(application_, applicationSerial_))
+        application->unregisterMessage(messageId_);
 }
 
 void SettingChangeNotifier::addListener(SettingListener* listener, Setting* setting) {
@@ -83,7 +84,8 @@ void SettingChangeNotifier::notifyChanged(Setting* setting) {
         MutexLock lock(mutex_);
         auto bySetting = bySetting_.find(setting);
         if (bySetting == bySetting_.end()) return;
-        for (SettingListener* listener : bySetting->second.listeners) byListener_[listener].pending.push_back(setting);
+        for (SettingListener* listener : bySetting->second.listeners)
+            byListener_[listener].pending.push_back(setting);
         if (posted_) return;
         application = liveApplication(application_, applicationSerial_);
         // Without the application nothing could deliver; the next change
@@ -101,7 +103,8 @@ void SettingChangeNotifier::deliver() {
         if (!posted_) return;
         posted_ = false;
         for (const auto& [listener, entry] : byListener_) {
-            if (!entry.pending.empty()) delivery.records.push_back({const_cast<SettingListener*>(listener), false});
+            if (!entry.pending.empty())
+                delivery.records.push_back({const_cast<SettingListener*>(listener), false});
         }
         if (delivery.records.empty()) return;
         delivery.outer = deliveries_;
@@ -152,13 +155,15 @@ ProfileListNotifier::ProfileListNotifier(ApplicationBase& application)
       messageId_(application.registerMessage(this)) {}
 
 ProfileListNotifier::~ProfileListNotifier() {
-    if (ApplicationBase* application = liveApplication(application_, applicationSerial_)) application->unregisterMessage(messageId_);
+    if (ApplicationBase* application = liveApplication(application_, applicationSerial_))
+        application->unregisterMessage(messageId_);
 }
 
 void ProfileListNotifier::addListener(ProfileListListener* listener) {
     if (!listener) return;
     MutexLock lock(mutex_);
-    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
 }
 
 void ProfileListNotifier::removeListener(ProfileListListener* listener) {

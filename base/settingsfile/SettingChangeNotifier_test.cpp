@@ -179,10 +179,11 @@ TEST_F(ChangeNotices, ConcurrentChangesAreNeitherLostNorRepeated) {
     std::vector<std::unique_ptr<EnumSetting>> own;
     std::vector<std::u16string> names;
     for (int i = 0; i < kThreads * kPerThread; ++i) {
-        names.push_back(u"T" + std::u16string(1, char16_t(u'a' + i / 26 / 26)) + char16_t(u'a' + i / 26 % 26) +
-                        char16_t(u'a' + i % 26));
+        names.push_back(u"T" + std::u16string(1, char16_t(u'a' + i / 26 / 26)) +
+                        char16_t(u'a' + i / 26 % 26) + char16_t(u'a' + i % 26));
     }
-    for (const std::u16string& name : names) own.push_back(std::make_unique<EnumSetting>(registry, name.c_str()));
+    for (const std::u16string& name : names)
+        own.push_back(std::make_unique<EnumSetting>(registry, name.c_str()));
 
     // Each checks every call it gets and gathers the settings it was told of.
     struct Checker : SettingListener {

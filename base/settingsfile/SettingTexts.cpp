@@ -43,7 +43,9 @@ bool parseSettingUInt32(const String& text, std::uint32_t& value) {
     return true;
 }
 
-bool parseSettingUInt64(const String& text, std::uint64_t& value) { return parseDigits(text, 0, ~std::uint64_t(0), value); }
+bool parseSettingUInt64(const String& text, std::uint64_t& value) {
+    return parseDigits(text, 0, ~std::uint64_t(0), value);
+}
 
 bool parseSettingInt32(const String& text, std::int32_t& value) {
     std::uint64_t magnitude = 0;

@@ -194,14 +194,19 @@ void splitUtf8Lines(const std::uint8_t* bytes, std::uint32_t size, Take&& take) 
             // Printable ASCII, nearly all of a settings file, is taken as it
             // is, a run at a time.
             if (!heldReturn) {
-                while (pos < size && static_cast<std::uint8_t>(bytes[pos] - 0x20) < 0x60) out[n++] = bytes[pos++];
+                while (pos < size && static_cast<std::uint8_t>(bytes[pos] - 0x20) < 0x60)
+                    out[n++] = bytes[pos++];
             }
             if (pos >= size) break;
             const std::uint32_t lead = bytes[pos++];
             std::uint32_t value = lead;
             if (lead >= 0x80) {
-                const int extra =
-                    lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
+                const int extra = lead < 0xC0   ? 0
+                                  : lead < 0xE0 ? 1
+                                  : lead < 0xF0 ? 2
+                                  : lead < 0xF8 ? 3
+                                  : lead < 0xFC ? 4
+                                                : 5;
                 if (size - pos < static_cast<std::uint32_t>(extra)) {
                     // Cut short by the end of the data: the character is lost.
                     pos = size;
@@ -231,7 +236,8 @@ void splitUtf8Lines(const std::uint8_t* bytes, std::uint32_t size, Take&& take) 
 // the credentials file all go through here.  byteCount, when given, receives
 // the size of a UTF-8 file (0 when there is none).
 template <class Take>
-std::uint32_t readLines(const Path& source, std::int32_t mode, Take&& take, std::uint64_t* byteCount = nullptr) {
+std::uint32_t readLines(const Path& source, std::int32_t mode, Take&& take,
+                        std::uint64_t* byteCount = nullptr) {
     if (byteCount) *byteCount = 0;
     if (source.isEmpty() || !File::exists(source)) return 0;
     std::uint32_t count = 0;
@@ -284,14 +290,14 @@ bool isDamaged(const Path& source) {
 String readFailureReason(const Path& source, const IOException& e) {
     if (File::isDirectory(source)) return tr(u"a folder stands in its place");
     switch (e.errorCode()) {
-        case static_cast<std::int32_t>(platform::kErrorAccessDenied):
-            return tr(u"access is denied");
-        case static_cast<std::int32_t>(platform::kErrorTooManyOpenFiles):
-            return tr(u"too many files are open");
-        case -1:
-            return e.messageText();
-        default:
-            return String::format(tr(u"system error %d").c_str(), e.errorCode());
+    case static_cast<std::int32_t>(platform::kErrorAccessDenied):
+        return tr(u"access is denied");
+    case static_cast<std::int32_t>(platform::kErrorTooManyOpenFiles):
+        return tr(u"too many files are open");
+    case -1:
+        return e.messageText();
+    default:
+        return String::format(tr(u"system error %d").c_str(), e.errorCode());
     }
 }
 
@@ -312,8 +318,9 @@ std::uint32_t readStoreFile(const Path& source, std::int32_t mode, bool& unreada
         return readLines(source, mode, take, byteCount);
     } catch (const IOException& e) {
         unreadable = true;
-        const String format = tr(u"The settings file \"%ls\" cannot be read: %ls. It is left as it is, and nothing "
-                                 u"is saved over it.");
+        const String format =
+            tr(u"The settings file \"%ls\" cannot be read: %ls. It is left as it is, and nothing "
+               u"is saved over it.");
         throw IOException(String::format(format.c_str(), hostName(source), readFailureReason(source, e)),
                           e.errorCode());
     }
@@ -329,7 +336,8 @@ void replaceWithWritten(const Path& target, bool ownerOnly, Write&& write) {
     const Path temporary(target.text().concat(String(u".tmp")));
     File::remove(temporary, false);
     try {
-        BufferedOutputStream stream(new FileOutputStream(temporary.text(), true, true, ownerOnly), kWriteBuffer);
+        BufferedOutputStream stream(new FileOutputStream(temporary.text(), true, true, ownerOnly),
+                                    kWriteBuffer);
         write(stream);
         stream.close();
     } catch (...) {
@@ -418,7 +426,8 @@ void findSecretLines(ClearFile& file, const Vector<String>& keys, Found&& found)
     const std::uint32_t unit = file.mode == DataReader::kUtf8 ? 1 : 2;
     auto unitAt = [&](std::uint32_t i) -> char16_t {
         if (unit == 1) return b[i];
-        return file.mode == DataReader::kUtf16BigEndian ? char16_t(b[i] << 8 | b[i + 1]) : char16_t(b[i] | b[i + 1] << 8);
+        return file.mode == DataReader::kUtf16BigEndian ? char16_t(b[i] << 8 | b[i + 1])
+                                                        : char16_t(b[i] | b[i + 1] << 8);
     };
     // A byte-order mark at the start stays when the first line goes.
     std::uint32_t begin = 0;
@@ -484,7 +493,8 @@ bool mentionsAny(const ClearFile& file, const Vector<String>& keys) {
     if (file.bytes.size() == 0) return false;
     for (const String& key : keys) {
         if (file.mode == DataReader::kUtf8) {
-            if (!key.isEmpty() && mentionsKeyUtf8(file.bytes.data(), file.bytes.size(), toUtf8String(key))) return true;
+            if (!key.isEmpty() && mentionsKeyUtf8(file.bytes.data(), file.bytes.size(), toUtf8String(key)))
+                return true;
             continue;
         }
         std::string needle;
@@ -499,7 +509,8 @@ bool mentionsAny(const ClearFile& file, const Vector<String>& keys) {
                 needle.push_back(high);
             }
         }
-        if (!needle.empty() && memmem(file.bytes.data(), file.bytes.size(), needle.data(), needle.size())) return true;
+        if (!needle.empty() && memmem(file.bytes.data(), file.bytes.size(), needle.data(), needle.size()))
+            return true;
     }
     return false;
 }
@@ -633,10 +644,18 @@ bool SettingsFile::isValidProfileName(const String& name) {
         const char16_t c = *name.charAt(i);
         if (c < 0x20 || c == 0x7F) return false;
         switch (c) {
-            case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|':
-                return false;
-            default:
-                break;
+        case u'\\':
+        case u'/':
+        case u':':
+        case u'*':
+        case u'?':
+        case u'"':
+        case u'<':
+        case u'>':
+        case u'|':
+            return false;
+        default:
+            break;
         }
     }
     const char16_t first = *name.charAt(0);
@@ -647,7 +666,8 @@ bool SettingsFile::isValidProfileName(const String& name) {
 
 // --- Opening ----------------------------------------------------------------
 
-SettingsFile* SettingsFile::openLatest(const Path& folder, std::uint32_t requestedVersion, SettingsRegistry& registry) {
+SettingsFile* SettingsFile::openLatest(const Path& folder, std::uint32_t requestedVersion,
+                                       SettingsRegistry& registry) {
     if (!File::isDirectory(folder)) {
         if (File::isFile(folder)) File::remove(folder, false);
         File::createDirectory(folder, true);
@@ -660,7 +680,8 @@ SettingsFile* SettingsFile::openLatest(const Path& folder, std::uint32_t request
             const Path entry = entries->next();
             if (entry.isEmpty() || entries->failed()) break;
             unsigned n = 0;
-            if (entry.fileName().scan(u"settings.%u.ini", &n) == 1 && n > best && n <= requestedVersion) best = n;
+            if (entry.fileName().scan(u"settings.%u.ini", &n) == 1 && n > best && n <= requestedVersion)
+                best = n;
         }
     }
     std::uint32_t version = best;
@@ -871,7 +892,8 @@ void SettingsFile::moveSecretsOut(const Path& loaded) {
         }
         return false;
     };
-    std::sort(names.begin(), names.end(), [](const String& a, const String& b) { return a.compareRange(b) < 0; });
+    std::sort(names.begin(), names.end(),
+              [](const String& a, const String& b) { return a.compareRange(b) < 0; });
     for (const String& name : names) {
         const bool numbered = (name.startsWith(String(u"settings.")) &&
                                (name.endsWith(String(u".ini")) || name.endsWith(String(u".bck")))) ||
@@ -959,7 +981,8 @@ void SettingsFile::moveSecretsOut(const Path& loaded) {
                     if (file.cuts[i] > from) stream.write(file.bytes.data() + from, file.cuts[i] - from);
                     from = file.cuts[i + 1];
                 }
-                if (file.bytes.size() > from) stream.write(file.bytes.data() + from, file.bytes.size() - from);
+                if (file.bytes.size() > from)
+                    stream.write(file.bytes.data() + from, file.bytes.size() - from);
             });
         } catch (const IOException&) {
             // Left for the next start.
@@ -980,7 +1003,8 @@ bool SettingsFile::load() {
 
 // --- Lookups ----------------------------------------------------------------
 
-void SettingsFile::recordFound(const String& key, const String* tag, const char16_t* text, std::uint32_t length) {
+void SettingsFile::recordFound(const String& key, const String* tag, const char16_t* text,
+                               std::uint32_t length) {
     // Only the thread that runs the lookup, and so holds the lock, may look
     // at it.
     if (lookupThread_.load(std::memory_order_relaxed) != &tThreadMark) return;
@@ -1104,7 +1128,8 @@ bool SettingsFile::writeBinary(const String& key, const ByteBuffer& value, Strin
     makeRoom(line, value.size() * 2 + 2);
     for (std::uint32_t i = 0; i < value.size(); ++i) {
         const std::uint8_t b = value.byteAt(i);
-        const char16_t pair[2] = {static_cast<char16_t>(u'A' + (b & 0x0F)), static_cast<char16_t>(u'A' + (b >> 4))};
+        const char16_t pair[2] = {static_cast<char16_t>(u'A' + (b & 0x0F)),
+                                  static_cast<char16_t>(u'A' + (b >> 4))};
         line.appendChars(pair, 2);
     }
     endLine(line);
@@ -1133,7 +1158,9 @@ bool SettingsFile::writeInt32(const String& key, std::int32_t value, String& lin
 }
 
 bool SettingsFile::writeDefaultUInt64(const String&, std::uint64_t, String&, const String*) { return true; }
-bool SettingsFile::writeDefaultBinary(const String&, const ByteBuffer&, String&, const String*) { return true; }
+bool SettingsFile::writeDefaultBinary(const String&, const ByteBuffer&, String&, const String*) {
+    return true;
+}
 bool SettingsFile::writeDefaultString(const String&, const String&, String&, const String*) { return true; }
 bool SettingsFile::writeDefaultPath(const String&, const Path&, String&, const String*) { return true; }
 bool SettingsFile::writeDefaultInt32(const String&, std::int32_t, String&, const String*) { return true; }
@@ -1364,7 +1391,8 @@ bool SettingsFile::loadProfileOrBackup(const String& name) {
 
 bool SettingsFile::listProfileVersions(StringUIntMap& versions) {
     const Path folder(backupPath_.isEmpty() ? folder_.text() : backupPath_.folder());
-    RefPtr<DirectoryIterator> entries = DirectoryIterator::openIn(folder, String(u"*").concat(profileExtension_), false);
+    RefPtr<DirectoryIterator> entries =
+        DirectoryIterator::openIn(folder, String(u"*").concat(profileExtension_), false);
     if (!entries) return false;
     for (;;) {
         const Path entry = entries->next();
@@ -1413,7 +1441,8 @@ std::int32_t SettingsFile::removeProfileFiles(const String& name, const std::uin
     // Only files whose name splits into exactly this profile name and a
     // version are deleted; the name never becomes a pattern.
     const Path folder(mainPath_.isEmpty() ? folder_.text() : mainPath_.folder());
-    RefPtr<DirectoryIterator> entries = DirectoryIterator::openIn(folder, String(u"*").concat(profileExtension_), false);
+    RefPtr<DirectoryIterator> entries =
+        DirectoryIterator::openIn(folder, String(u"*").concat(profileExtension_), false);
     if (!entries) return -1;
     Vector<Path> doomed;
     for (;;) {
@@ -1467,7 +1496,8 @@ std::int32_t SettingsFile::removeOtherProfileVersions(const String& name, std::u
 bool SettingsFile::listProfiles(Vector<String>& names) {
     StringUIntMap versions;
     if (!listProfileVersions(versions)) return false;
-    for (auto* node = versions.first(); node; node = StringUIntMap::successor(node)) names.pushBack(node->key);
+    for (auto* node = versions.first(); node; node = StringUIntMap::successor(node))
+        names.pushBack(node->key);
     return true;
 }
 

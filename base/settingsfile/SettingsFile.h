@@ -52,7 +52,8 @@ class SettingsFile : public SettingsStorage {
 public:
     // Picks the highest numbered file not above the requested version (see
     // the .cpp), creating the folder when needed.
-    static SettingsFile* openLatest(const Path& folder, std::uint32_t requestedVersion, SettingsRegistry& registry);
+    static SettingsFile* openLatest(const Path& folder, std::uint32_t requestedVersion,
+                                    SettingsRegistry& registry);
 
     SettingsFile(const Path& folder, SettingsRegistry& registry, std::uint32_t version);
     ~SettingsFile() override;
@@ -63,11 +64,14 @@ public:
     bool readPath(const String& key, Path& value, const String* tag = nullptr) override;
     bool readInt32(const String& key, std::int32_t& value, const String* tag = nullptr) override;
 
-    bool parseUInt64(const String& key, std::uint64_t& value, const String& text, String* tag = nullptr) override;
-    bool parseBinary(const String& key, ByteBuffer& value, const String& text, String* tag = nullptr) override;
+    bool parseUInt64(const String& key, std::uint64_t& value, const String& text,
+                     String* tag = nullptr) override;
+    bool parseBinary(const String& key, ByteBuffer& value, const String& text,
+                     String* tag = nullptr) override;
     bool parseString(const String& key, String& value, const String& text, String* tag = nullptr) override;
     bool parsePath(const String& key, Path& value, const String& text, String* tag = nullptr) override;
-    bool parseInt32(const String& key, std::int32_t& value, const String& text, String* tag = nullptr) override;
+    bool parseInt32(const String& key, std::int32_t& value, const String& text,
+                    String* tag = nullptr) override;
 
     bool storeUInt64(const String& key, std::uint64_t value, const String* tag = nullptr) override;
     bool storeBinary(const String& key, const ByteBuffer& value, const String* tag = nullptr) override;
@@ -75,17 +79,26 @@ public:
     bool storePath(const String& key, const Path& value, const String* tag = nullptr) override;
     bool storeInt32(const String& key, std::int32_t value, const String* tag = nullptr) override;
 
-    bool writeUInt64(const String& key, std::uint64_t value, String& line, const String* tag = nullptr) override;
-    bool writeBinary(const String& key, const ByteBuffer& value, String& line, const String* tag = nullptr) override;
-    bool writeString(const String& key, const String& value, String& line, const String* tag = nullptr) override;
+    bool writeUInt64(const String& key, std::uint64_t value, String& line,
+                     const String* tag = nullptr) override;
+    bool writeBinary(const String& key, const ByteBuffer& value, String& line,
+                     const String* tag = nullptr) override;
+    bool writeString(const String& key, const String& value, String& line,
+                     const String* tag = nullptr) override;
     bool writePath(const String& key, const Path& value, String& line, const String* tag = nullptr) override;
-    bool writeInt32(const String& key, std::int32_t value, String& line, const String* tag = nullptr) override;
+    bool writeInt32(const String& key, std::int32_t value, String& line,
+                    const String* tag = nullptr) override;
 
-    bool writeDefaultUInt64(const String& key, std::uint64_t value, String& line, const String* tag = nullptr) override;
-    bool writeDefaultBinary(const String& key, const ByteBuffer& value, String& line, const String* tag = nullptr) override;
-    bool writeDefaultString(const String& key, const String& value, String& line, const String* tag = nullptr) override;
-    bool writeDefaultPath(const String& key, const Path& value, String& line, const String* tag = nullptr) override;
-    bool writeDefaultInt32(const String& key, std::int32_t value, String& line, const String* tag = nullptr) override;
+    bool writeDefaultUInt64(const String& key, std::uint64_t value, String& line,
+                            const String* tag = nullptr) override;
+    bool writeDefaultBinary(const String& key, const ByteBuffer& value, String& line,
+                            const String* tag = nullptr) override;
+    bool writeDefaultString(const String& key, const String& value, String& line,
+                            const String* tag = nullptr) override;
+    bool writeDefaultPath(const String& key, const Path& value, String& line,
+                          const String* tag = nullptr) override;
+    bool writeDefaultInt32(const String& key, std::int32_t value, String& line,
+                           const String* tag = nullptr) override;
 
     bool save() override;
     bool load() override;

@@ -40,8 +40,12 @@ protected:
     void SetUp() override { root_.makeFolder("cfg"); }
 
     std::string file(const std::string& name) const { return root_.readFile("cfg/" + name); }
-    void put(const std::string& name, const std::string& bytes) const { root_.writeFile("cfg/" + name, bytes); }
-    SettingsFile& storage(SettingsRegistry& registry) { return *static_cast<SettingsFile*>(registry.storage()); }
+    void put(const std::string& name, const std::string& bytes) const {
+        root_.writeFile("cfg/" + name, bytes);
+    }
+    SettingsFile& storage(SettingsRegistry& registry) {
+        return *static_cast<SettingsFile*>(registry.storage());
+    }
 
     testing::TempDeviceRoot root_;
 };
@@ -81,7 +85,8 @@ TEST_F(SettingsFileTest, OpenLatestPicksTheHighestVersionNotAboveTheRequestedOne
             EXPECT_TRUE(s->backupPath().isEmpty());
             EXPECT_TRUE(s->copyPath().isEmpty());
         } else {
-            EXPECT_EQ(u16(s->copyPath().text()), u16(String::format(u"\\cfg\\settingscopy.%03u.ini", c.expected)));
+            EXPECT_EQ(u16(s->copyPath().text()),
+                      u16(String::format(u"\\cfg\\settingscopy.%03u.ini", c.expected)));
         }
     }
 }
@@ -654,8 +659,9 @@ TEST_F(SettingsFileTest, BadProfileNamesAreRefusedBeforeTheyBecomePaths) {
     SettingsRegistry registry;
     registry.open(kFolder, 8);
     SettingsFile& s = storage(registry);
-    const char16_t* bad[] = {u"", u"..\\victim", u"..", u"a/b", u"*", u"h?me", u"a\nb", u"c:x", u" lead", u"trail.",
-                             u"a..b", u".", u"a\\b", u"\\", u"/", u"tab\there", u"\x01", u"esc\x1B", u"del\x7F"};
+    const char16_t* bad[] = {u"",    u"..\\victim", u"..",     u"a/b",     u"*",      u"h?me", u"a\nb",
+                             u"c:x", u" lead",      u"trail.", u"a..b",    u".",      u"a\\b", u"\\",
+                             u"/",   u"tab\there",  u"\x01",   u"esc\x1B", u"del\x7F"};
     std::vector<String> names;
     for (const char16_t* name : bad) names.emplace_back(name);
     // A NUL inside the name must not cut it short into a plain name.
@@ -725,7 +731,7 @@ struct DeniedReads {
 TEST_F(SettingsFileTest, AStoreThatCannotBeReadIsNeverWrittenOver) {
     struct Case {
         const char* what;
-        const char* denied;   // file whose reads fail, or null
+        const char* denied;  // file whose reads fail, or null
         bool mainIsAFolder;
         const char* reason;
     };
@@ -830,7 +836,7 @@ TEST_F(SettingsFileTest, TheBackupRecoversADamagedMainFileAndOutlivesAStartFromD
 TEST_F(SettingsFileTest, NumbersAreReadOnlyWhenTheWholeTextIsANumberInRange) {
     struct Case {
         const char* text;
-        bool isInt;  // else a 64-bit unsigned value
+        bool isInt;            // else a 64-bit unsigned value
         const char* expected;  // null: the default stays
     };
     const Case cases[] = {
@@ -870,7 +876,7 @@ TEST_F(SettingsFileTest, NumbersAreReadOnlyWhenTheWholeTextIsANumberInRange) {
 TEST_F(SettingsFileTest, AFourMegabyteValueReadsWhole) {
     std::string value(4u << 20, 'v');
     for (std::size_t i = 0; i < value.size(); i += 4096) value[i] = 'a' + static_cast<char>(i / 4096 % 26);
-    value.replace(1000, 3, "%25");  // an escape: the value is unescaped too
+    value.replace(1000, 3, "%25");       // an escape: the value is unescaped too
     value.replace(2000, 2, "\xC3\xA4");  // a two-byte character
     put("settings.008.ini", "Long = " + value + "\r\nAfter = 1\r\n");
     SettingsRegistry registry;
@@ -933,7 +939,9 @@ TEST_F(SettingsFileTest, AProfileOfVersionZeroIsReadAsUtf16Text) {
         EXPECT_EQ(u16(t.get()), u"gr\u00FC\u00DFe");
         EXPECT_EQ(u16(l.getAt(2)), u"two");
         EXPECT_EQ(storage(registry).version(), 0u);
-        EXPECT_EQ(root.readFile("cfg/settings.008.ini"), "A = 5\r\nL = [2] two\r\nT = gr\xC3\xBC\xC3\x9F" "e\r\n");
+        EXPECT_EQ(root.readFile("cfg/settings.008.ini"),
+                  "A = 5\r\nL = [2] two\r\nT = gr\xC3\xBC\xC3\x9F"
+                  "e\r\n");
     }
 }
 
@@ -950,7 +958,8 @@ TEST_F(SettingsFileTest, SecretsInOlderFilesMoveToTheCredentialsFile) {
         {"the store holds none: the newest file's value moves", nullptr, "A = 1\r\n", u"from-backup"},
         {"the credentials file wins", "Token = live\r\n", "A = 1\r\nToken = stale\r\n", u"live"},
         // Read in file order, as any key is: the last line wins.
-        {"the main file wins over the backup", nullptr, "Token = first\r\nToken = main\r\nA = 1\r\n", u"main"},
+        {"the main file wins over the backup", nullptr, "Token = first\r\nToken = main\r\nA = 1\r\n",
+         u"main"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -995,9 +1004,13 @@ TEST_F(SettingsFileTest, LinesDecodeAlikeWhateverCharactersTheyHold) {
         // A carriage return counts inside a line, not before its end.
         {"S = a\rb\r\n", u"a\rb"},
         {"S = a\r\r\nT = 1", u"a"},
-        {"S = a\r\xEF\xBB\xBF" "b", u"a\rb"},
+        {"S = a\r\xEF\xBB\xBF"
+         "b",
+         u"a\rb"},
         {"S = \xC3\xA9t\xC3\xA9 \xE2\x82\xAC\r\n", u"\u00E9t\u00E9 \u20AC"},
-        {"\xEF\xBB\xBFS = a\xEF\xBB\xBF" "b", u"ab"},
+        {"\xEF\xBB\xBFS = a\xEF\xBB\xBF"
+         "b",
+         u"ab"},
         {"S = x\xF0\x9F\x98\x80y\r\n", u"x\uFFFDy"},
         {"S = x\xED\xA0\x80y", u"x\uFFFDy"},
         {std::string("S = ab\0cd\r\nT = 1", 16), u"ab"},
@@ -1025,7 +1038,9 @@ TEST_F(SettingsFileTest, ASecretKeyInsideAnotherKeyNeitherHidesNorFakesASecretLi
     };
     const Case cases[] = {
         {"settings.008.bck", "TokenType = 3\r\nToken = b1\r\n", u"b1", "TokenType = 3\r\n"},
-        {"settings.008.bck", "\xEF\xBB\xBFToken = b2\r\nA = 1\r\n", u"b2", "\xEF\xBB\xBF" "A = 1\r\n"},
+        {"settings.008.bck", "\xEF\xBB\xBFToken = b2\r\nA = 1\r\n", u"b2",
+         "\xEF\xBB\xBF"
+         "A = 1\r\n"},
         {"settings.008.bck", "A = 1\r\n\tToken\t= b3", u"b3", "A = 1\r\n"},
         {"settings.008.bck", "A = 1\n  Token= b4\n", u"b4", "A = 1\n"},
         {"settings.008.bck", "MyToken = x\r\nTokenType = y\r\nA = Token\r\n", u"", ""},
@@ -1048,7 +1063,8 @@ TEST_F(SettingsFileTest, ASecretKeyInsideAnotherKeyNeitherHidesNorFakesASecretLi
             EXPECT_FALSE(std::filesystem::exists(root.hostPath() + "/cfg/credentials.ini"));
             EXPECT_EQ(root.readFile(std::string("cfg/") + c.file), c.before);
         } else {
-            EXPECT_EQ(root.readFile("cfg/credentials.ini"), "Token = " + toUtf8String(String(c.token)) + "\r\n");
+            EXPECT_EQ(root.readFile("cfg/credentials.ini"),
+                      "Token = " + toUtf8String(String(c.token)) + "\r\n");
         }
         if (!c.after.empty()) {
             EXPECT_EQ(root.readFile(std::string("cfg/") + c.file), c.after);

@@ -101,7 +101,8 @@ std::uint32_t keyHash(const char16_t* key, std::uint32_t length) {
 }
 
 bool sameKey(const String& key, const char16_t* other, std::uint32_t length) {
-    return key.length() == length && (length == 0 || __builtin_memcmp(key.c_str(), other, length * sizeof(char16_t)) == 0);
+    return key.length() == length &&
+           (length == 0 || __builtin_memcmp(key.c_str(), other, length * sizeof(char16_t)) == 0);
 }
 
 // A key's first eight units packed into two numbers that compare as the

@@ -142,7 +142,9 @@ public:
 
     // Null before open, and after an open without an application.
     SettingChangeNotifier* changeNotifier() const { return changeNotifier_.load(std::memory_order_acquire); }
-    ProfileListNotifier* profileListNotifier() const { return profileListNotifier_.load(std::memory_order_acquire); }
+    ProfileListNotifier* profileListNotifier() const {
+        return profileListNotifier_.load(std::memory_order_acquire);
+    }
 
     // The setting list's lock.
     Mutex& lock() { return lock_; }

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,7 +41,9 @@ protected:
     Registry() { root.makeFolder("cfg"); }
 
     std::string file(const std::string& name) const { return root.readFile("cfg/" + name); }
-    void put(const std::string& name, const std::string& bytes) const { root.writeFile("cfg/" + name, bytes); }
+    void put(const std::string& name, const std::string& bytes) const {
+        root.writeFile("cfg/" + name, bytes);
+    }
 
     testing::TempDeviceRoot root;
     testing::FakeApplication app;
@@ -90,7 +92,8 @@ TEST_F(Registry, LookupsFindLateRegistrationsAndRemovalTakesTheRightSettingOfAKe
 
     EnumSetting c(registry, u"AB");
     EXPECT_EQ(registry.settingAt(2), &c);  // appended until the next lookup
-    for (const char16_t* missing : {u"", u"0", u"AA", u"Z"}) EXPECT_EQ(registry.findSetting(String(missing)), nullptr);
+    for (const char16_t* missing : {u"", u"0", u"AA", u"Z"})
+        EXPECT_EQ(registry.findSetting(String(missing)), nullptr);
     EXPECT_EQ(registry.findSetting(String(u"AB")), &c);
     EXPECT_EQ(registry.settingAt(1), &c);
 
@@ -111,14 +114,28 @@ TEST_F(Registry, ManyKeysSortByTheirUnitsAndEachLookupFindsItsOwn) {
     // Keys that share their first eight units or more, keys that are
     // prefixes of others, units above 0x7FFF, and keys past the first sizes
     // of the index.
-    std::vector<std::u16string> keys = {u"SpeedCamWarnSound", u"SpeedCamWarnSoundX", u"SpeedCamWarn", u"SpeedCam",
-                                        u"Speed", u"S", u"SpeedCamWarnSoune", u"Sp\u00E9ed", u"Sp\uFFFDed",
-                                        u"Sp\u8000", u"SpeedCamWarnSounc", u"a", u"Z", u"ZZZZZZZZZ", u"ZZZZZZZZ"};
-    for (int i = 0; i < 60; ++i) keys.push_back(u"Key" + std::u16string(1, char16_t(u'A' + i % 26)) + u"_" +
-                                                std::u16string(1, char16_t(u'0' + i / 26)));
+    std::vector<std::u16string> keys = {u"SpeedCamWarnSound",
+                                        u"SpeedCamWarnSoundX",
+                                        u"SpeedCamWarn",
+                                        u"SpeedCam",
+                                        u"Speed",
+                                        u"S",
+                                        u"SpeedCamWarnSoune",
+                                        u"Sp\u00E9ed",
+                                        u"Sp\uFFFDed",
+                                        u"Sp\u8000",
+                                        u"SpeedCamWarnSounc",
+                                        u"a",
+                                        u"Z",
+                                        u"ZZZZZZZZZ",
+                                        u"ZZZZZZZZ"};
+    for (int i = 0; i < 60; ++i)
+        keys.push_back(u"Key" + std::u16string(1, char16_t(u'A' + i % 26)) + u"_" +
+                       std::u16string(1, char16_t(u'0' + i / 26)));
     SettingsRegistry registry;
     std::vector<std::unique_ptr<EnumSetting>> settings;
-    for (const std::u16string& key : keys) settings.push_back(std::make_unique<EnumSetting>(registry, key.c_str()));
+    for (const std::u16string& key : keys)
+        settings.push_back(std::make_unique<EnumSetting>(registry, key.c_str()));
     // A second setting under a key already taken: lookups find the first.
     EnumSetting again(registry, u"SpeedCam");
 
@@ -132,7 +149,8 @@ TEST_F(Registry, ManyKeysSortByTheirUnitsAndEachLookupFindsItsOwn) {
     for (std::uint32_t i = 0; i < sorted.size(); ++i) {
         EXPECT_EQ(std::u16string(registry.settingAt(i)->key().c_str()), sorted[i]) << i;
     }
-    for (const char16_t* missing : {u"", u"Spee", u"SpeedCamWarnSoun", u"SpeedCamWarnSoundXY", u"ZZZZZZZ", u"KeyA_9"}) {
+    for (const char16_t* missing :
+         {u"", u"Spee", u"SpeedCamWarnSoun", u"SpeedCamWarnSoundXY", u"ZZZZZZZ", u"KeyA_9"}) {
         EXPECT_EQ(registry.findSetting(String(missing)), nullptr) << std::u16string(missing).size();
     }
     // A key looked up in place, in the middle of a longer text.
@@ -284,8 +302,7 @@ TEST_F(Registry, AProfileThatCannotBeLoadedChangesNothing) {
     const Case cases[] = {
         {"not stored", u"gone", [](const testing::TempDeviceRoot&) {}},
         {"not a plain name", u"../cfg/settings", [](const testing::TempDeviceRoot&) {}},
-        {"listed but unreadable",
-         u"broken",
+        {"listed but unreadable", u"broken",
          [](const testing::TempDeviceRoot& root) {
              std::filesystem::create_symlink(root.hostOf("nowhere.opt"), root.hostOf("cfg/broken.005.opt"));
          }},

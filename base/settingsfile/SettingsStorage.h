@@ -31,11 +31,14 @@ public:
     virtual bool readInt32(const String& key, std::int32_t& value, const String* tag = nullptr) = 0;
 
     // Convert a value text handed to a setting's load.
-    virtual bool parseUInt64(const String& key, std::uint64_t& value, const String& text, String* tag = nullptr) = 0;
-    virtual bool parseBinary(const String& key, ByteBuffer& value, const String& text, String* tag = nullptr) = 0;
+    virtual bool parseUInt64(const String& key, std::uint64_t& value, const String& text,
+                             String* tag = nullptr) = 0;
+    virtual bool parseBinary(const String& key, ByteBuffer& value, const String& text,
+                             String* tag = nullptr) = 0;
     virtual bool parseString(const String& key, String& value, const String& text, String* tag = nullptr) = 0;
     virtual bool parsePath(const String& key, Path& value, const String& text, String* tag = nullptr) = 0;
-    virtual bool parseInt32(const String& key, std::int32_t& value, const String& text, String* tag = nullptr) = 0;
+    virtual bool parseInt32(const String& key, std::int32_t& value, const String& text,
+                            String* tag = nullptr) = 0;
 
     // Make one changed value permanent.
     virtual bool storeUInt64(const String& key, std::uint64_t value, const String* tag = nullptr) = 0;
@@ -45,18 +48,28 @@ public:
     virtual bool storeInt32(const String& key, std::int32_t value, const String* tag = nullptr) = 0;
 
     // Append the line (with its "\r\n") for a value to line.
-    virtual bool writeUInt64(const String& key, std::uint64_t value, String& line, const String* tag = nullptr) = 0;
-    virtual bool writeBinary(const String& key, const ByteBuffer& value, String& line, const String* tag = nullptr) = 0;
-    virtual bool writeString(const String& key, const String& value, String& line, const String* tag = nullptr) = 0;
-    virtual bool writePath(const String& key, const Path& value, String& line, const String* tag = nullptr) = 0;
-    virtual bool writeInt32(const String& key, std::int32_t value, String& line, const String* tag = nullptr) = 0;
+    virtual bool writeUInt64(const String& key, std::uint64_t value, String& line,
+                             const String* tag = nullptr) = 0;
+    virtual bool writeBinary(const String& key, const ByteBuffer& value, String& line,
+                             const String* tag = nullptr) = 0;
+    virtual bool writeString(const String& key, const String& value, String& line,
+                             const String* tag = nullptr) = 0;
+    virtual bool writePath(const String& key, const Path& value, String& line,
+                           const String* tag = nullptr) = 0;
+    virtual bool writeInt32(const String& key, std::int32_t value, String& line,
+                            const String* tag = nullptr) = 0;
 
     // Called by a setting whose value equals its default.
-    virtual bool writeDefaultUInt64(const String& key, std::uint64_t value, String& line, const String* tag = nullptr) = 0;
-    virtual bool writeDefaultBinary(const String& key, const ByteBuffer& value, String& line, const String* tag = nullptr) = 0;
-    virtual bool writeDefaultString(const String& key, const String& value, String& line, const String* tag = nullptr) = 0;
-    virtual bool writeDefaultPath(const String& key, const Path& value, String& line, const String* tag = nullptr) = 0;
-    virtual bool writeDefaultInt32(const String& key, std::int32_t value, String& line, const String* tag = nullptr) = 0;
+    virtual bool writeDefaultUInt64(const String& key, std::uint64_t value, String& line,
+                                    const String* tag = nullptr) = 0;
+    virtual bool writeDefaultBinary(const String& key, const ByteBuffer& value, String& line,
+                                    const String* tag = nullptr) = 0;
+    virtual bool writeDefaultString(const String& key, const String& value, String& line,
+                                    const String* tag = nullptr) = 0;
+    virtual bool writeDefaultPath(const String& key, const Path& value, String& line,
+                                  const String* tag = nullptr) = 0;
+    virtual bool writeDefaultInt32(const String& key, std::int32_t value, String& line,
+                                   const String* tag = nullptr) = 0;
 
     virtual bool save() = 0;
     virtual bool load() = 0;

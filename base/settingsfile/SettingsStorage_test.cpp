@@ -37,7 +37,9 @@ protected:
     void SetUp() override { root_.makeFolder("cfg"); }
 
     std::string file(const std::string& name) const { return root_.readFile("cfg/" + name); }
-    void put(const std::string& name, const std::string& bytes) const { root_.writeFile("cfg/" + name, bytes); }
+    void put(const std::string& name, const std::string& bytes) const {
+        root_.writeFile("cfg/" + name, bytes);
+    }
     bool exists(const std::string& name) const { return root_.existsOnHost("cfg/" + name); }
     unsigned modeOf(const std::string& name) const {
         struct stat st {};
@@ -75,7 +77,8 @@ TEST_F(SettingsStorageTest, DamagedMainFilesLoadWhatIsWholeAndTheNextSaveLosesNo
         // A known key whose value does not convert keeps its default.
         {"cut after the equals sign", "T = x\r\nA =", nullptr, 1, u"x", "T = x\r\n"},
         {"NUL bytes between lines", "A = 5\r\n" + nuls + "T = x\r\n", nullptr, 5, u"x", "A = 5\r\nT = x\r\n"},
-        {"NUL bytes after the last line", "A = 5\r\nT = x\r\n" + nuls, nullptr, 5, u"x", "A = 5\r\nT = x\r\n"},
+        {"NUL bytes after the last line", "A = 5\r\nT = x\r\n" + nuls, nullptr, 5, u"x",
+         "A = 5\r\nT = x\r\n"},
         {"NUL bytes inside a line", "A = 5" + std::string(3, '\0') + "T = x\r\n", nullptr, 5, u"x",
          "A = 5\r\nT = x\r\n"},
         // Emptied on purpose (or saved with nothing but defaults): the copy's
@@ -184,7 +187,8 @@ TEST_F(SettingsStorageTest, AWriteThatFailsPartWayLeavesTheStoredFilesWhole) {
         setFileCalls(&previous);
 
         EXPECT_EQ(root.readFile("cfg/settings.008.ini"), oldMain);
-        EXPECT_EQ(root.readFile("cfg/credentials.ini"), c.credentialsWritten ? newCredentials : oldCredentials);
+        EXPECT_EQ(root.readFile("cfg/credentials.ini"),
+                  c.credentialsWritten ? newCredentials : oldCredentials);
         EXPECT_FALSE(root.existsOnHost("cfg/settings.008.ini.tmp"));
         EXPECT_FALSE(root.existsOnHost("cfg/credentials.ini.tmp"));
         std::unique_ptr<ErrorMessageReport> report = app.takeErrorMessage();
@@ -248,7 +252,8 @@ TEST_F(SettingsStorageTest, SecretsLiveOnlyInTheOwnerOnlyCredentialsFile) {
         ASSERT_TRUE(s.saveProfile(String(u"car")));
         EXPECT_EQ(file("credentials.ini"), "Token = fresh-token\r\nOther = other-token\r\n");
         EXPECT_EQ(modeOf("credentials.ini"), 0600u);
-        for (const char* name : {"settings.008.ini", "settings.008.bck", "settingscopy.008.ini", "car.008.opt"}) {
+        for (const char* name :
+             {"settings.008.ini", "settings.008.bck", "settingscopy.008.ini", "car.008.opt"}) {
             const std::string bytes = file(name);
             EXPECT_NE(bytes, "<missing>") << name;
             EXPECT_EQ(bytes.find("token"), std::string::npos) << name;
@@ -313,8 +318,8 @@ std::string utf16(const std::u16string& text, bool bigEndian, bool mark) {
 
 TEST_F(SettingsStorageTest, AVersionZeroStoreReadsItsUtf16FileAndWritesNothingUntilUpgraded) {
     // S holds a lone surrogate, which the UTF-8 main file cannot carry.
-    const std::u16string legacy = u"A = 5\r\nT = h\u00E9llo \u20AC\r\nS = x" + std::u16string(1, char16_t(0xDC01)) +
-                                  u"\r\nOld = 1\r\n";
+    const std::u16string legacy =
+        u"A = 5\r\nT = h\u00E9llo \u20AC\r\nS = x" + std::u16string(1, char16_t(0xDC01)) + u"\r\nOld = 1\r\n";
     struct Case {
         const char* what;
         bool bigEndian;
@@ -464,7 +469,8 @@ TEST_F(SettingsStorageTest, LookupsFromSeveralThreadsEachFindTheirOwnValue) {
             const std::string key = "K" + std::to_string(k);
             keys.emplace_back(key.begin(), key.end());
         }
-        for (const std::u16string& key : keys) settings.push_back(std::make_unique<EnumSetting>(registry, key.c_str()));
+        for (const std::u16string& key : keys)
+            settings.push_back(std::make_unique<EnumSetting>(registry, key.c_str()));
         std::atomic<int> ready{0};
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {

@@ -100,7 +100,8 @@ TEST(BitReaderTest, RandomReadsAndSkipsFollowTheBits) {
         const std::uint32_t bitOffset = rng() % 70;
         CMemoryInputStream stream(bytes.data(), std::uint32_t(bytes.size()));
         stream.seek(start, kSeekBegin);
-        BitReader r = round % 2 ? BitReader(stream, bitOffset) : BitReader::BitReaderAt(stream, start, bitOffset);
+        BitReader r =
+            round % 2 ? BitReader(stream, bitOffset) : BitReader::BitReaderAt(stream, start, bitOffset);
         std::uint64_t at = std::uint64_t(start) * 8 + bitOffset;
         while (at < 2800) {
             ASSERT_EQ((r.basePosition + r.wordOffset) % 4, 0);
@@ -173,7 +174,7 @@ TEST(BitWriterTest, PacksLeastSignificantBitFirst) {
     } cases[] = {
         {{{32, 0x12345678u}}, {0x78, 0x56, 0x34, 0x12}},
         {{{32, 0xFFFFFFFFu}, {1, 1}}, {0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
-        {{{4, 0xFFu}, {4, 0xA}}, {0xAF}},                          // bits above n are dropped
+        {{{4, 0xFFu}, {4, 0xA}}, {0xAF}},  // bits above n are dropped
         {{{31, 0}, {32, 0xFFFFFFFFu}}, {0, 0, 0, 0x80, 0xFF, 0xFF, 0xFF, 0x7F}},
         {{{9, 0x1FF}}, {0xFF, 0x01}},
         {{{0, 0xFFFFFFFFu}}, {}},

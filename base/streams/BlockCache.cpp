@@ -22,10 +22,10 @@ constexpr std::uint32_t kMiB = 1048576;
 
 // Bucket counts for budgets of 2b MiB, b = 4 .. 32: primes near four times
 // the block capacity.
-constexpr std::uint32_t kBucketCounts[29] = {
-    8233,  10243, 12289, 14341, 16411, 18433, 20483, 22531, 24593, 26627,
-    28687, 30727, 32771, 34819, 36871, 38917, 40961, 43013, 45061, 47111,
-    49157, 51203, 53267, 55313, 57347, 59393, 61441, 63493, 65537};
+constexpr std::uint32_t kBucketCounts[29] = {8233,  10243, 12289, 14341, 16411, 18433, 20483, 22531,
+                                             24593, 26627, 28687, 30727, 32771, 34819, 36871, 38917,
+                                             40961, 43013, 45061, 47111, 49157, 51203, 53267, 55313,
+                                             57347, 59393, 61441, 63493, 65537};
 constexpr std::uint32_t kLargeBucketCounts[4] = {65537, 131101, 262147, 524309};
 
 // A chunk allocation that failed is not tried again for this long.
@@ -50,10 +50,11 @@ String versionKey(const String& path, const FileIdentity& identity) {
     if (!identity.known()) return path;
     String key = path;
     key.appendChar(kVersionMark);
-    for (const std::uint64_t field :
-         {identity.device, identity.inode, identity.size, static_cast<std::uint64_t>(identity.modifiedSeconds),
-          static_cast<std::uint64_t>(identity.modifiedNanoseconds), static_cast<std::uint64_t>(identity.changedSeconds),
-          static_cast<std::uint64_t>(identity.changedNanoseconds)})
+    for (const std::uint64_t field : {identity.device, identity.inode, identity.size,
+                                      static_cast<std::uint64_t>(identity.modifiedSeconds),
+                                      static_cast<std::uint64_t>(identity.modifiedNanoseconds),
+                                      static_cast<std::uint64_t>(identity.changedSeconds),
+                                      static_cast<std::uint64_t>(identity.changedNanoseconds)})
         appendHex(key, field);
     return key;
 }
@@ -222,7 +223,8 @@ Cache::Block* Cache::popFree() {
 }
 
 std::uint32_t Cache::blockHash(std::uint32_t fileId, std::int64_t offset) {
-    const std::uint32_t low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(offset) >> HashShift) & 0xFFFFF;
+    const std::uint32_t low =
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(offset) >> HashShift) & 0xFFFFF;
     const std::uint32_t id = fileId;
     const std::uint32_t high = ((id & 0xF00) | ((id & 0xF0) << 8) | (id << 16)) << 12;
     return low | high;

@@ -119,7 +119,7 @@ public:
     // leaves no block behind.
     Block* insert(std::uint32_t fileId, std::int64_t offset, Loader& loader);
     template <class F>
-        requires requires(F f, Block& b) { f(b); }
+    requires requires(F f, Block& b) { f(b); }
     Block* insert(std::uint32_t fileId, std::int64_t offset, F&& load) {
         struct Adapter final : Loader {
             F& f;

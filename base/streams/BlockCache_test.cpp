@@ -61,8 +61,7 @@ TEST(CacheSizing, FollowsTheAvailableMemory) {
     } cases[] = {
         {0, 8, 8233},       {30, 8, 8233},       {31, 8, 8233},       {50, 14, 14341},
         {100, 26, 26627},   {246, 64, 65537},    {250, 64, 65537},    {400, 64, 65537},
-        {500, 128, 131101},
-        {1000, 256, 262147}, {4000, 512, 524309}, {100000, 512, 524309},
+        {500, 128, 131101}, {1000, 256, 262147}, {4000, 512, 524309}, {100000, 512, 524309},
     };
     for (const auto& c : cases) {
         const CacheSizing s = CacheSizing::forAvailableBytes(std::size_t(c.availableMiB) * kMiB + 12345);

@@ -56,9 +56,7 @@ void BufferedOutputStream::close() {
     target_ = nullptr;
 }
 
-const String& BufferedOutputStream::name() const {
-    return target_ ? target_->name() : String::emptyString();
-}
+const String& BufferedOutputStream::name() const { return target_ ? target_->name() : String::emptyString(); }
 
 void BufferedOutputStream::flush() {
     drain();
@@ -216,11 +214,15 @@ void BufferedInputStream::seek(std::int64_t offset, std::int32_t origin) {
     std::int64_t relative;
     bool overflow;
     switch (origin) {
-        case kSeekCurrent: overflow = __builtin_add_overflow(std::int64_t(readPosition_), offset, &relative); break;
-        case kSeekEnd:
-            overflow = __builtin_add_overflow(static_cast<std::int64_t>(size()) - blockStart, offset, &relative);
-            break;
-        default: overflow = __builtin_sub_overflow(offset, blockStart, &relative); break;
+    case kSeekCurrent:
+        overflow = __builtin_add_overflow(std::int64_t(readPosition_), offset, &relative);
+        break;
+    case kSeekEnd:
+        overflow = __builtin_add_overflow(static_cast<std::int64_t>(size()) - blockStart, offset, &relative);
+        break;
+    default:
+        overflow = __builtin_sub_overflow(offset, blockStart, &relative);
+        break;
     }
     if (!overflow && relative >= 0 && relative <= fill_) {
         readPosition_ = static_cast<std::uint32_t>(relative);

@@ -43,8 +43,9 @@ public:
         return n;
     }
     void seek(std::int64_t offset, std::int32_t origin) override {
-        const std::int64_t target =
-            origin == kSeekBegin ? offset : origin == kSeekEnd ? std::int64_t(bytes_.size()) + offset : position_ + offset;
+        const std::int64_t target = origin == kSeekBegin ? offset
+                                    : origin == kSeekEnd ? std::int64_t(bytes_.size()) + offset
+                                                         : position_ + offset;
         if (target < 0 || target > static_cast<std::int64_t>(bytes_.size())) throw IOException(u"seek");
         seeks.push_back(target);
         position_ = target;
@@ -180,7 +181,8 @@ TEST(BufferedInputStream, ReadUInt32AtTheEndGivesAllOnes) {
 
     in.seek(4095, kSeekBegin);
     const std::uint32_t three = static_cast<std::uint8_t>(data[4095]) |
-                                static_cast<std::uint8_t>(data[4096]) << 8 | static_cast<std::uint8_t>(data[4097]) << 16;
+                                static_cast<std::uint8_t>(data[4096]) << 8 |
+                                static_cast<std::uint8_t>(data[4097]) << 16;
     EXPECT_EQ(in.readUInt32(), three);
 
     // The other streams give 0 at the end.
@@ -195,9 +197,13 @@ TEST(BufferedInputStream, SeekOutsideKeepsThePositionAndTheBuffer) {
     BufferedInputStream in(source, 4096);
     in.seek(100, kSeekBegin);
     EXPECT_EQ(in.readByte(), static_cast<std::uint8_t>(data[100]));
-    for (const auto& [offset, origin] : std::vector<std::pair<std::int64_t, std::int32_t>>{
-             {10001, kSeekBegin}, {-1, kSeekBegin}, {1, kSeekEnd}, {-102, kSeekCurrent}, {INT64_MAX, kSeekCurrent},
-             {INT64_MIN, kSeekEnd}}) {
+    for (const auto& [offset, origin] :
+         std::vector<std::pair<std::int64_t, std::int32_t>>{{10001, kSeekBegin},
+                                                            {-1, kSeekBegin},
+                                                            {1, kSeekEnd},
+                                                            {-102, kSeekCurrent},
+                                                            {INT64_MAX, kSeekCurrent},
+                                                            {INT64_MIN, kSeekEnd}}) {
         try {
             in.seek(offset, origin);
             ADD_FAILURE() << offset << " " << origin;
@@ -239,8 +245,8 @@ TEST(BufferedInputStream, ByteExactOverAFile) {
         std::int64_t at;
         std::uint32_t count;
     };
-    const Case cases[] = {{0, 5000}, {4095, 2}, {4096, 4096}, {100, 10000}, {8191, 8194}, {0, 20000},
-                          {12288, 4096}, {19999, 5}, {3, 1}, {5000, 4096 * 3 + 1}};
+    const Case cases[] = {{0, 5000},  {4095, 2},     {4096, 4096}, {100, 10000}, {8191, 8194},
+                          {0, 20000}, {12288, 4096}, {19999, 5},   {3, 1},       {5000, 4096 * 3 + 1}};
     for (const Case& c : cases) {
         in.seek(c.at, kSeekBegin);
         std::string out(c.count, '\0');

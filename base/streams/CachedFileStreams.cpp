@@ -98,12 +98,16 @@ std::uint32_t BlockInputStream::readUInt32() {
 void BlockInputStream::seek(std::int64_t offset, std::int32_t origin) {
     std::int64_t from;
     switch (origin) {
-        case kSeekCurrent:
-            if (offset == 0) return;
-            from = next_ - fill_ + readPosition_;
-            break;
-        case kSeekEnd: from = end_; break;
-        default: from = start_; break;
+    case kSeekCurrent:
+        if (offset == 0) return;
+        from = next_ - fill_ + readPosition_;
+        break;
+    case kSeekEnd:
+        from = end_;
+        break;
+    default:
+        from = start_;
+        break;
     }
     std::int64_t target;
     if (__builtin_add_overflow(from, offset, &target) || target < start_ || target > end_)
@@ -194,7 +198,9 @@ std::uint64_t FileSourceInputStream::size() { return stream_->size(); }
 
 bool FileSourceInputStream::atEnd() { return stream_->atEnd(); }
 
-std::uint32_t FileSourceInputStream::read(void* buffer, std::uint32_t count) { return stream_->read(buffer, count); }
+std::uint32_t FileSourceInputStream::read(void* buffer, std::uint32_t count) {
+    return stream_->read(buffer, count);
+}
 
 std::int32_t FileSourceInputStream::readByte() { return stream_->readByte(); }
 

@@ -43,7 +43,7 @@ public:
 protected:
     BlockInputStream(std::int64_t start, std::int64_t end, std::uint32_t blockSize);
 
-    std::int64_t next_;  // file offset just after the current block
+    std::int64_t next_;   // file offset just after the current block
     std::uint32_t fill_;  // bytes of the current block that belong to the stream
     std::uint32_t readPosition_;
     std::int64_t end_;
@@ -62,7 +62,8 @@ private:
 // entry's source must outlive the stream.
 class CachedFileInputStream : public BlockInputStream {
 public:
-    CachedFileInputStream(CacheEntry& entry, std::int64_t start, std::uint32_t length, std::uint32_t blockSize);
+    CachedFileInputStream(CacheEntry& entry, std::int64_t start, std::uint32_t length,
+                          std::uint32_t blockSize);
     ~CachedFileInputStream() override;
 
     const String& name() const override;

@@ -32,7 +32,8 @@ std::uint8_t at(const std::string& s, std::size_t i) { return static_cast<std::u
 // to have nothing to give, as a cache whose blocks are all held.
 class StringBlocks : public BlockInputStream {
 public:
-    StringBlocks(const std::string& file, std::int64_t start, std::uint32_t length, std::uint32_t blockSize = 4096)
+    StringBlocks(const std::string& file, std::int64_t start, std::uint32_t length,
+                 std::uint32_t blockSize = 4096)
         : BlockInputStream(start, start + length, blockSize), file_(file) {}
 
     const String& name() const override { return name_; }
@@ -48,7 +49,8 @@ public:
     std::uint32_t readDirect(std::int64_t offset, void* buffer, std::uint32_t count) override {
         direct.push_back({offset, count});
         const std::int64_t left = static_cast<std::int64_t>(file_.size()) - offset;
-        const std::uint32_t n = left < count ? static_cast<std::uint32_t>(std::max<std::int64_t>(left, 0)) : count;
+        const std::uint32_t n =
+            left < count ? static_cast<std::uint32_t>(std::max<std::int64_t>(left, 0)) : count;
         std::memcpy(buffer, file_.data() + offset, n);
         return n;
     }
@@ -121,8 +123,12 @@ TEST(BlockInputStream, SeeksInsideTheBlockAndOutside) {
     EXPECT_EQ(s.readByte(), -1);
     char b[4];
     EXPECT_EQ(s.read(b, 4), 0u);
-    for (const auto& [offset, origin] : std::vector<std::pair<std::int64_t, std::int32_t>>{
-             {-1, kSeekBegin}, {15001, kSeekBegin}, {1, kSeekEnd}, {-15001, kSeekCurrent}, {INT64_MAX, kSeekCurrent}}) {
+    for (const auto& [offset, origin] :
+         std::vector<std::pair<std::int64_t, std::int32_t>>{{-1, kSeekBegin},
+                                                            {15001, kSeekBegin},
+                                                            {1, kSeekEnd},
+                                                            {-15001, kSeekCurrent},
+                                                            {INT64_MAX, kSeekCurrent}}) {
         try {
             s.seek(offset, origin);
             ADD_FAILURE() << offset << " " << origin;

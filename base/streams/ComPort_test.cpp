@@ -249,9 +249,9 @@ TEST(ComPort, OpenFailures) {
         const char16_t* name;
         const char* message;
     } const cases[] = {
-        {u"COM5:", "Failed to open COM5:, errno = 2"},  // no such device
+        {u"COM5:", "Failed to open COM5:, errno = 2"},   // no such device
         {u"COM6:", "Failed to open COM6:, errno = 31"},  // not a terminal
-        {u"XYZ1:", "Failed to open XYZ1:, errno = 2"},  // names no port
+        {u"XYZ1:", "Failed to open XYZ1:, errno = 2"},   // names no port
     };
     for (const Case& c : cases) {
         ComPort port;

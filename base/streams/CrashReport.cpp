@@ -18,14 +18,22 @@ constexpr std::uint32_t kAccessViolation = 0xC0000005u;
 
 const char* exceptionName(std::uint32_t code) {
     switch (code) {
-        case 0x80000002u: return "datatype misalignment";
-        case 0xC000001Du: return "illegal instruction";
-        case 0xC000008Cu: return "array bounds exceeded";
-        case 0xC000008Eu: return "divide by zero (floating-point)";
-        case 0xC0000094u: return "divide by zero (integer)";
-        case 0xC0000096u: return "privileged instruction";
-        case 0xC00000FDu: return "stack overlow";
-        default: return nullptr;  // not reported
+    case 0x80000002u:
+        return "datatype misalignment";
+    case 0xC000001Du:
+        return "illegal instruction";
+    case 0xC000008Cu:
+        return "array bounds exceeded";
+    case 0xC000008Eu:
+        return "divide by zero (floating-point)";
+    case 0xC0000094u:
+        return "divide by zero (integer)";
+    case 0xC0000096u:
+        return "privileged instruction";
+    case 0xC00000FDu:
+        return "stack overlow";
+    default:
+        return nullptr;  // not reported
     }
 }
 
@@ -43,7 +51,8 @@ void reportFault(const platform::FaultRecord& fault) {
     std::uintptr_t information[ExceptionRecord::kMaxParameters] = {};
     for (std::uint32_t i = 0; i < fault.parameterCount && i < 2; ++i) information[i] = fault.parameters[i];
     char16_t text[kCrashTextSize];
-    const std::uint32_t length = formatCrashText(text, fault.code, fault.address, information, sehFilterAddress());
+    const std::uint32_t length =
+        formatCrashText(text, fault.code, fault.address, information, sehFilterAddress());
     detail::writeErrorLogFromFault(text, length, kDefaultTag);
     // The error box of the default reporter cannot be shown from here.
     const char16_t internal[] = u"Internal error.\n";
@@ -73,13 +82,15 @@ std::uint32_t formatCrashText(char16_t* out, std::uint32_t code, std::uintptr_t 
                                   static_cast<unsigned long long>(information[1]),
                                   static_cast<unsigned long long>(handlerAddress), kBuildVersion};
         FormatArgList list(args, 5);
-        n = formatCore(out, kCrashTextSize - 1, nullptr,
-                       u"Instruction at [0x%p] \n%s \ninvalid address [0x%08llx]. \nHandler: [0x%08llx]. \n(Build %s)",
-                       list);
+        n = formatCore(
+            out, kCrashTextSize - 1, nullptr,
+            u"Instruction at [0x%p] \n%s \ninvalid address [0x%08llx]. \nHandler: [0x%08llx]. \n(Build %s)",
+            list);
     } else {
         // An os::ESEH made with another code still gets a readable line.
         const char* name = exceptionName(code) ? exceptionName(code) : "an unknown exception";
-        const FormatArg args[] = {instruction, name, static_cast<unsigned long long>(handlerAddress), kBuildVersion};
+        const FormatArg args[] = {instruction, name, static_cast<unsigned long long>(handlerAddress),
+                                  kBuildVersion};
         FormatArgList list(args, 4);
         n = formatCore(out, kCrashTextSize - 1, nullptr,
                        u"Instruction at [0x%p] \ncaused %s. \nHandler: [0x%08llx]. \n(Build %s)", list);

@@ -26,8 +26,8 @@
 namespace os {
 namespace {
 
-std::u16string crashText(std::uint32_t code, std::uintptr_t address, std::uintptr_t word0, std::uintptr_t word1,
-                         std::uintptr_t handler) {
+std::u16string crashText(std::uint32_t code, std::uintptr_t address, std::uintptr_t word0,
+                         std::uintptr_t word1, std::uintptr_t handler) {
     std::uintptr_t information[ExceptionRecord::kMaxParameters] = {word0, word1};
     char16_t out[kCrashTextSize];
     const std::uint32_t n = formatCrashText(out, code, address, information, handler);
@@ -43,25 +43,43 @@ TEST(CrashText, GoldenTexts) {
     };
     const Case cases[] = {
         {0xC0000005u, 0,
-         u"Instruction at [0x0x401a2c] \nreads from \ninvalid address [0x00000010]. \nHandler: [0x0badf00d]. \n(Build 1.0.0)"},
+         u"Instruction at [0x0x401a2c] \nreads from \ninvalid address [0x00000010]. \nHandler: [0x0badf00d]. "
+         u"\n(Build 1.0.0)"},
         {0xC0000005u, 1,
-         u"Instruction at [0x0x401a2c] \nwrites to \ninvalid address [0x00000010]. \nHandler: [0x0badf00d]. \n(Build 1.0.0)"},
+         u"Instruction at [0x0x401a2c] \nwrites to \ninvalid address [0x00000010]. \nHandler: [0x0badf00d]. "
+         u"\n(Build 1.0.0)"},
         {0xC0000005u, 2,
-         u"Instruction at [0x0x401a2c] \nwrites to \ninvalid address [0x00000010]. \nHandler: [0x0badf00d]. \n(Build 1.0.0)"},
-        {0x80000002u, 0, u"Instruction at [0x0x401a2c] \ncaused datatype misalignment. \nHandler: [0x0badf00d]. \n(Build 1.0.0)"},
-        {0xC000001Du, 0, u"Instruction at [0x0x401a2c] \ncaused illegal instruction. \nHandler: [0x0badf00d]. \n(Build 1.0.0)"},
-        {0xC000008Cu, 0, u"Instruction at [0x0x401a2c] \ncaused array bounds exceeded. \nHandler: [0x0badf00d]. \n(Build 1.0.0)"},
-        {0xC000008Eu, 0, u"Instruction at [0x0x401a2c] \ncaused divide by zero (floating-point). \nHandler: [0x0badf00d]. \n(Build 1.0.0)"},
-        {0xC0000094u, 0, u"Instruction at [0x0x401a2c] \ncaused divide by zero (integer). \nHandler: [0x0badf00d]. \n(Build 1.0.0)"},
-        {0xC0000096u, 0, u"Instruction at [0x0x401a2c] \ncaused privileged instruction. \nHandler: [0x0badf00d]. \n(Build 1.0.0)"},
-        {0xC00000FDu, 0, u"Instruction at [0x0x401a2c] \ncaused stack overlow. \nHandler: [0x0badf00d]. \n(Build 1.0.0)"},
+         u"Instruction at [0x0x401a2c] \nwrites to \ninvalid address [0x00000010]. \nHandler: [0x0badf00d]. "
+         u"\n(Build 1.0.0)"},
+        {0x80000002u, 0,
+         u"Instruction at [0x0x401a2c] \ncaused datatype misalignment. \nHandler: [0x0badf00d]. \n(Build "
+         u"1.0.0)"},
+        {0xC000001Du, 0,
+         u"Instruction at [0x0x401a2c] \ncaused illegal instruction. \nHandler: [0x0badf00d]. \n(Build "
+         u"1.0.0)"},
+        {0xC000008Cu, 0,
+         u"Instruction at [0x0x401a2c] \ncaused array bounds exceeded. \nHandler: [0x0badf00d]. \n(Build "
+         u"1.0.0)"},
+        {0xC000008Eu, 0,
+         u"Instruction at [0x0x401a2c] \ncaused divide by zero (floating-point). \nHandler: [0x0badf00d]. "
+         u"\n(Build 1.0.0)"},
+        {0xC0000094u, 0,
+         u"Instruction at [0x0x401a2c] \ncaused divide by zero (integer). \nHandler: [0x0badf00d]. \n(Build "
+         u"1.0.0)"},
+        {0xC0000096u, 0,
+         u"Instruction at [0x0x401a2c] \ncaused privileged instruction. \nHandler: [0x0badf00d]. \n(Build "
+         u"1.0.0)"},
+        {0xC00000FDu, 0,
+         u"Instruction at [0x0x401a2c] \ncaused stack overlow. \nHandler: [0x0badf00d]. \n(Build 1.0.0)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(crashText(c.code, 0x401a2c, c.word0, 0x10, 0xbadf00d), c.expected) << std::hex << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(crashText(c.code, 0x401a2c, c.word0, 0x10, 0xbadf00d), c.expected) << std::hex << c.code;
 
     // 64-bit addresses are printed in full.
-    EXPECT_EQ(crashText(0xC0000005u, 0x7f0011223344, 0, 0x7ffe00001000, 0x55aa00112233),
-              u"Instruction at [0x0x7f0011223344] \nreads from \ninvalid address [0x7ffe00001000]. \nHandler: "
-              u"[0x55aa00112233]. \n(Build 1.0.0)");
+    EXPECT_EQ(
+        crashText(0xC0000005u, 0x7f0011223344, 0, 0x7ffe00001000, 0x55aa00112233),
+        u"Instruction at [0x0x7f0011223344] \nreads from \ninvalid address [0x7ffe00001000]. \nHandler: "
+        u"[0x55aa00112233]. \n(Build 1.0.0)");
 }
 
 TEST(CrashText, FilterTranslatesExactlyTheKnownCodes) {
@@ -144,7 +162,8 @@ std::string fileBytes(const std::string& path) {
 std::string fromUtf16Le(const std::string& bytes) {
     std::string out;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const unsigned unit = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+        const unsigned unit = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1])
+                                                                         << 8;
         out += unit < 0x80 ? static_cast<char>(unit) : '?';
     }
     return out;
@@ -161,9 +180,7 @@ std::string entryPattern(const std::string& textPattern, const std::string& tagP
 // (forked, so that it writes into this fixture's folder).
 class ErrorLogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(folder_.path().empty());
-    }
+    void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
     std::string logFile() const { return folder_.hostOf("ov_error_log.txt"); }
 
     testing::TempFolder folder_{"errorlog"};
@@ -183,7 +200,7 @@ TEST_F(ErrorLogTest, EmptyFileGetsTheMarkOnceAndEntriesAppend) {
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     const std::string text = fromUtf16Le(bytes.substr(2));
     EXPECT_TRUE(std::regex_match(text, std::regex(entryPattern("first text", "tag 17") +
-                                                   entryPattern("second\r\nline", "_DefaultShowException"))))
+                                                  entryPattern("second\r\nline", "_DefaultShowException"))))
         << text;
     // The time stamp is local time, written as "** yyyy-mm-dd hh:mm:ss".
     const std::time_t now = std::time(nullptr);
@@ -205,7 +222,8 @@ TEST_F(ErrorLogTest, EmptyFileGetsTheMarkOnceAndEntriesAppend) {
     ASSERT_EQ(after.substr(0, bytes.size()), bytes);
     const std::string added = fromUtf16Le(after.substr(bytes.size()));
     // The tag line is cut to 31 characters.
-    EXPECT_TRUE(std::regex_match(added, std::regex(entryPattern("third", "0123456789012345678901234567890")))) << added;
+    EXPECT_TRUE(std::regex_match(added, std::regex(entryPattern("third", "0123456789012345678901234567890"))))
+        << added;
 }
 
 TEST_F(ErrorLogTest, FileWithoutMarkIsAppendedToAsItIs) {
@@ -254,8 +272,10 @@ TEST_F(ErrorLogTest, DefaultReporterLogsWithItsTag) {
         ::testing::ExitedWithCode(0), "Internal error.\nInstruction at");
     const std::string text = fromUtf16Le(fileBytes(logFile()).substr(2));
     EXPECT_TRUE(std::regex_match(
-        text, std::regex(entryPattern(R"(Instruction at \[0x0x1000\] \ncaused divide by zero \(integer\)\. \nHandler: \[0x[0-9a-f]{8,}\]\. \n\(Build 1\.0\.0\))",
-                                      "_DefaultShowException"))))
+        text,
+        std::regex(entryPattern(
+            R"(Instruction at \[0x0x1000\] \ncaused divide by zero \(integer\)\. \nHandler: \[0x[0-9a-f]{8,}\]\. \n\(Build 1\.0\.0\))",
+            "_DefaultShowException"))))
         << text;
 }
 
@@ -273,16 +293,17 @@ TEST_F(ErrorLogTest, DefaultReporterShowsTheApplicationsErrorBox) {
                 formatStructuredException(e);
             }
             const auto boxes = application.errorBoxes();
-            const bool shown = boxes.size() == 1 &&
-                               boxes[0].rfind(u"Internal error.\nInstruction at [0x0x1000] \ncaused divide by zero", 0) == 0;
+            const bool shown =
+                boxes.size() == 1 &&
+                boxes[0].rfind(u"Internal error.\nInstruction at [0x0x1000] \ncaused divide by zero", 0) == 0;
             std::exit(shown ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ErrorLogTime, CivilTimeMatchesTheCalendar) {
-    const std::int64_t samples[] = {0, 59, 86399, 86400, 951782400 /* 2000-02-29 */, 1709164799, 4102444800,
-                                    -1, -86401, 253402300799};
+    const std::int64_t samples[] = {0,          59,         86399, 86400,  951782400 /* 2000-02-29 */,
+                                    1709164799, 4102444800, -1,    -86401, 253402300799};
     for (std::int64_t s : samples) {
         const std::time_t t = static_cast<std::time_t>(s);
         std::tm utc{};
@@ -390,7 +411,8 @@ TEST_F(ErrorLogTest, FaultOnAWorkerThreadIsLoggedAndEndsTheProcess) {
         ASSERT_GE(bytes.size(), 2u);
         EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
         const std::string text = fromUtf16Le(bytes.substr(2));
-        EXPECT_TRUE(std::regex_match(text, std::regex(entryPattern(c.textPattern, "_DefaultShowException")))) << text;
+        EXPECT_TRUE(std::regex_match(text, std::regex(entryPattern(c.textPattern, "_DefaultShowException"))))
+            << text;
     }
 }
 
@@ -400,8 +422,9 @@ TEST(FaultRecord, SignalsMapToTheDeviceCodes) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {SIGBUS, BUS_ADRALN, 0x80000002u}, {SIGILL, ILL_ILLOPC, 0xC000001Du},  {SIGILL, ILL_PRVOPC, 0xC0000096u},
-        {SIGFPE, FPE_INTDIV, 0xC0000094u}, {SIGFPE, FPE_FLTDIV, 0xC000008Eu},  {SIGFPE, FPE_INTOVF, 0xC0000095u},
+        {SIGBUS, BUS_ADRALN, 0x80000002u}, {SIGILL, ILL_ILLOPC, 0xC000001Du},
+        {SIGILL, ILL_PRVOPC, 0xC0000096u}, {SIGFPE, FPE_INTDIV, 0xC0000094u},
+        {SIGFPE, FPE_FLTDIV, 0xC000008Eu}, {SIGFPE, FPE_INTOVF, 0xC0000095u},
         {SIGFPE, FPE_FLTSUB, 0xC000008Cu}, {SIGSEGV, SEGV_MAPERR, 0xC0000005u},
     };
     int local = 0;

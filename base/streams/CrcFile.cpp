@@ -19,7 +19,8 @@ constexpr std::uint32_t kTagCrc2 = 0x32435243u;  // "CRC2"
 
 // --- COutputStreamCRC32 -------------------------------------------------------------
 
-COutputStreamCRC32::COutputStreamCRC32(OutputStream* target) : target_(target), crc_(0xFFFFFFFFu), closed_(false) {
+COutputStreamCRC32::COutputStreamCRC32(OutputStream* target)
+    : target_(target), crc_(0xFFFFFFFFu), closed_(false) {
     try {
         OutputStream::writeAll(*this, kTag, 4);
     } catch (...) {
@@ -82,7 +83,11 @@ CrcFileSource* CrcFileSource::open(const String& path) {
 }
 
 CrcFileSource::CrcFileSource(const String& path)
-    : path_(path), fileSource_(new FileStreamSource(path)), valid_(false), headerSize_(0), trailerSize_(0),
+    : path_(path),
+      fileSource_(new FileStreamSource(path)),
+      valid_(false),
+      headerSize_(0),
+      trailerSize_(0),
       fileSize_(0) {
     try {
         OwnedPointer<InputStream> stream(fileSource_->openStream(0, 0));
@@ -118,7 +123,8 @@ InputStream* CrcFileSource::openStream(std::uint64_t offset, std::uint32_t lengt
 
 StreamSource* CrcFileSource::clone() { return new CrcFileSource(path_); }
 
-bool CrcFileSource::verify(InputStream& stream, bool check, std::uint32_t& headerSize, std::uint32_t& trailerSize) {
+bool CrcFileSource::verify(InputStream& stream, bool check, std::uint32_t& headerSize,
+                           std::uint32_t& trailerSize) {
     const std::uint32_t size = static_cast<std::uint32_t>(stream.size());
     if (size < 8) return false;
     std::uint32_t toCheck = size;

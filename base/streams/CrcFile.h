@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "base/streams/StreamSource.h"
 #include "base/streams/Stream.h"
+#include "base/streams/StreamSource.h"
 #include "base/text/String.h"
 
 namespace os {
@@ -80,7 +80,8 @@ public:
     // must match; otherwise (or without check) the whole stream is payload
     // (header and trailer 0) and only has to be readable.  Streams under 8
     // bytes always fail.
-    static bool verify(InputStream& stream, bool check, std::uint32_t& headerSize, std::uint32_t& trailerSize);
+    static bool verify(InputStream& stream, bool check, std::uint32_t& headerSize,
+                       std::uint32_t& trailerSize);
 
 private:
     String path_;

@@ -135,7 +135,12 @@ char16_t DataReader::readUtf8Char(bool keepMarks, bool* ended) {
     for (;;) {
         const std::int32_t lead = nextByte();
         if (lead < 0) return endOfData(ended);
-        const int extra = lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
+        const int extra = lead < 0xC0   ? 0
+                          : lead < 0xE0 ? 1
+                          : lead < 0xF0 ? 2
+                          : lead < 0xF8 ? 3
+                          : lead < 0xFC ? 4
+                                        : 5;
         std::uint32_t value = std::uint32_t(lead);
         for (int i = 0; i < extra; ++i) {
             const std::int32_t next = nextByte();
@@ -160,7 +165,8 @@ char16_t DataReader::readUtf16Char(bool keepMarks, bool* ended) {
         if (mode_ == kUtf16Detect) {
             mode_ = char16_t(first | second << 8) == 0xFFFE ? kUtf16BigEndian : kUtf16LittleEndian;
         }
-        const char16_t c = mode_ == kUtf16BigEndian ? char16_t(first << 8 | second) : char16_t(first | second << 8);
+        const char16_t c =
+            mode_ == kUtf16BigEndian ? char16_t(first << 8 | second) : char16_t(first | second << 8);
         if ((c == 0xFEFF || c == 0xFFFE) && !keepMarks) continue;
         return c;
     }

@@ -23,8 +23,8 @@ public:
 };
 
 TEST(DataReaderTest, FixedSizeValuesAreLittleEndian) {
-    const Bytes bytes = {0x81, 0x34, 0x12, 0xFE, 0xFF, 0x03, 0x02, 0x01, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF,
-                         0xFF, 1,    2,    3,    4,    5,    6,    7,    0x88, 0xAA, 0xBB};
+    const Bytes bytes = {0x81, 0x34, 0x12, 0xFE, 0xFF, 0x03, 0x02, 0x01, 0x78, 0x56, 0x34, 0x12, 0xFF,
+                         0xFF, 0xFF, 0xFF, 1,    2,    3,    4,    5,    6,    7,    0x88, 0xAA, 0xBB};
     CMemoryInputStream stream(bytes.data(), std::uint32_t(bytes.size()));
     DataReader reader(stream);
     EXPECT_EQ(reader.readU8(), 0x81);
@@ -77,10 +77,10 @@ TEST(DataReaderTest, VarUIntTakesAtMostFiveBytes) {
 
 TEST(DataReaderTest, StringsCarryTheirLengthInUnits) {
     const Bytes bytes = {
-        3,    'a',  0,    0xAC, 0x20, 0x3D, 0xD8,  // one-byte length: a, euro sign, lone high surrogate
-        2,    0,    0,    0,    'x',  0,    'y', 0,  // four-byte length
-        0,                                           // empty
-        10,   'p',  0,    'q',                       // length 10, but only one and a half units are left
+        3,  'a', 0, 0xAC, 0x20, 0x3D, 0xD8,     // one-byte length: a, euro sign, lone high surrogate
+        2,  0,   0, 0,    'x',  0,    'y',  0,  // four-byte length
+        0,                                      // empty
+        10, 'p', 0, 'q',                        // length 10, but only one and a half units are left
     };
     CMemoryInputStream stream(bytes.data(), std::uint32_t(bytes.size()));
     DataReader reader(stream);
@@ -115,7 +115,8 @@ TEST(DataReaderTest, AlignToMovesToTheNextMultiple) {
     Bytes bytes(16);
     CMemoryInputStream stream(bytes.data(), 16);
     DataReader reader(stream);
-    for (auto [from, n, to] : {std::tuple{4, 4u, 4}, {5, 4u, 8}, {7, 4u, 8}, {0, 8u, 0}, {9, 8u, 16}, {3, 1u, 3}}) {
+    for (auto [from, n, to] :
+         {std::tuple{4, 4u, 4}, {5, 4u, 8}, {7, 4u, 8}, {0, 8u, 0}, {9, 8u, 16}, {3, 1u, 3}}) {
         stream.seek(from, kSeekBegin);
         reader.alignTo(n);
         EXPECT_EQ(stream.tell(), to) << from << " to " << n;
@@ -142,15 +143,15 @@ TEST(DataReaderTest, Utf8DecodingIsTheLegacyOffsetKind) {
         std::u16string chars;
     } cases[] = {
         {{'A', 0xC3, 0xA9, 0xE2, 0x82, 0xAC}, u"A\u00E9\u20AC"},
-        {{0xEF, 0xBB, 0xBF, 'x', 0xEF, 0xBB, 0xBF, 'y'}, u"xy"},        // marks skipped anywhere
-        {{'x', 0xEF, 0xBB, 0xBF}, u"x"},                                  // a mark at the end is the end
-        {{0xF0, 0x9F, 0x98, 0x80}, u"\uFFFD"},                            // beyond U+FFFF
-        {{0xED, 0xA0, 0x80, 0xED, 0xBF, 0xBF}, u"\uFFFD\uFFFD"},          // surrogates
-        {{0xC3, 'A'}, u"\u0081"},                                         // continuation not checked
-        {{0x80}, u"\u0080"},                                              // a stray continuation byte is a lead
-        {{0xC0, 0x80}, std::u16string(1, u'\0')},                         // overlong forms are not refused
-        {{'a', 0xE2, 0x82}, u"a"},                                        // cut off by the end
-        {{0xFD, 0x80, 0x80, 0x80, 0x80, 0x81}, u"\uFFFD"},              // six-byte form, wrapped to 32 bits
+        {{0xEF, 0xBB, 0xBF, 'x', 0xEF, 0xBB, 0xBF, 'y'}, u"xy"},  // marks skipped anywhere
+        {{'x', 0xEF, 0xBB, 0xBF}, u"x"},                          // a mark at the end is the end
+        {{0xF0, 0x9F, 0x98, 0x80}, u"\uFFFD"},                    // beyond U+FFFF
+        {{0xED, 0xA0, 0x80, 0xED, 0xBF, 0xBF}, u"\uFFFD\uFFFD"},  // surrogates
+        {{0xC3, 'A'}, u"\u0081"},                                 // continuation not checked
+        {{0x80}, u"\u0080"},                                      // a stray continuation byte is a lead
+        {{0xC0, 0x80}, std::u16string(1, u'\0')},                 // overlong forms are not refused
+        {{'a', 0xE2, 0x82}, u"a"},                                // cut off by the end
+        {{0xFD, 0x80, 0x80, 0x80, 0x80, 0x81}, u"\uFFFD"},        // six-byte form, wrapped to 32 bits
     };
     for (const auto& c : cases) EXPECT_EQ(readAll(c.bytes, DataReader::kUtf8), c.chars);
 }
@@ -165,8 +166,10 @@ TEST(DataReaderTest, Utf16ModeOneDetectsTheByteOrderFromTheFirstCharacter) {
         {{0xFF, 0xFE, 'A', 0x00, 0xAC, 0x20}, 1, u"A\u20AC"},
         {{'A', 0x00, 'B', 0x00}, 1, u"AB"},
         {{0x00, 'A', 0x00, 'B'}, 2, u"AB"},
-        {{'A', 0x00, 0xFF, 0xFE, 'B', 0x00, 0xFE, 0xFF, 'C', 0x00}, 3, u"ABC"},  // marks of both orders skipped
-        {{'A', 0x00, 'B'}, 3, u"A"},                                              // lone last byte dropped
+        {{'A', 0x00, 0xFF, 0xFE, 'B', 0x00, 0xFE, 0xFF, 'C', 0x00},
+         3,
+         u"ABC"},                     // marks of both orders skipped
+        {{'A', 0x00, 'B'}, 3, u"A"},  // lone last byte dropped
         {{0x3D, 0xD8, 0x00, 0xDE}, 3, std::u16string{char16_t(0xD83D), char16_t(0xDE00)}},
     };
     for (const auto& c : cases) EXPECT_EQ(readAll(c.bytes, c.mode), c.chars);
@@ -239,25 +242,69 @@ TEST(DataReaderTest, ReadCharactersKeepsMarksAndZerosAndTakesExactlyTheCount) {
         std::int64_t endsAt;
         std::int32_t modeAfter;
     } cases[] = {
-        {"UTF-8 keeps a mark and a zero", DataReader::kUtf8,
-         {'A', 0xEF, 0xBB, 0xBF, 0, 0xEF, 0xBF, 0xBE, 'B', 'x'}, 5, std::u16string(u"A\uFEFF\0\uFFFEB", 5), 9,
+        {"UTF-8 keeps a mark and a zero",
+         DataReader::kUtf8,
+         {'A', 0xEF, 0xBB, 0xBF, 0, 0xEF, 0xBF, 0xBE, 'B', 'x'},
+         5,
+         std::u16string(u"A\uFEFF\0\uFFFEB", 5),
+         9,
          DataReader::kUtf8},
-        {"UTF-8 U+FFFF is a character", DataReader::kUtf8, {0xEF, 0xBF, 0xBF}, 1, u"\uFFFF", 3, DataReader::kUtf8},
+        {"UTF-8 U+FFFF is a character",
+         DataReader::kUtf8,
+         {0xEF, 0xBF, 0xBF},
+         1,
+         u"\uFFFF",
+         3,
+         DataReader::kUtf8},
         {"UTF-8 cut by the end", DataReader::kUtf8, {'a', 0xE2, 0x82}, 2, u"a", 3, DataReader::kUtf8},
-        {"little-endian keeps marks of both orders", DataReader::kUtf16LittleEndian,
-         {'A', 0, 0xFF, 0xFE, 0xFE, 0xFF, 0, 0, 'x', 0}, 4, std::u16string(u"A\uFEFF\uFFFE\0", 4), 8,
+        {"little-endian keeps marks of both orders",
+         DataReader::kUtf16LittleEndian,
+         {'A', 0, 0xFF, 0xFE, 0xFE, 0xFF, 0, 0, 'x', 0},
+         4,
+         std::u16string(u"A\uFEFF\uFFFE\0", 4),
+         8,
          DataReader::kUtf16LittleEndian},
-        {"big-endian", DataReader::kUtf16BigEndian, {0xFE, 0xFF, 0, 'A', 0xFF, 0xFF}, 3, u"\uFEFFA\uFFFF", 6,
+        {"big-endian",
+         DataReader::kUtf16BigEndian,
+         {0xFE, 0xFF, 0, 'A', 0xFF, 0xFF},
+         3,
+         u"\uFEFFA\uFFFF",
+         6,
          DataReader::kUtf16BigEndian},
-        {"detect: a plain first unit means little-endian", DataReader::kUtf16Detect,
-         {'A', 0, 0xFF, 0xFE, 0xFE, 0xFF}, 3, u"A\uFEFF\uFFFE", 6, DataReader::kUtf16LittleEndian},
-        {"detect: a swapped mark means big-endian and is kept", DataReader::kUtf16Detect,
-         {0xFE, 0xFF, 0, 'A', 0xFE, 0xFF}, 3, u"\uFEFFA\uFEFF", 6, DataReader::kUtf16BigEndian},
-        {"detect: a mark in order is kept", DataReader::kUtf16Detect, {0xFF, 0xFE, 'A', 0}, 2, u"\uFEFFA", 4,
+        {"detect: a plain first unit means little-endian",
+         DataReader::kUtf16Detect,
+         {'A', 0, 0xFF, 0xFE, 0xFE, 0xFF},
+         3,
+         u"A\uFEFF\uFFFE",
+         6,
          DataReader::kUtf16LittleEndian},
-        {"UTF-16 lone last byte is the end", DataReader::kUtf16LittleEndian, {'A', 0, 'B'}, 5, u"A", 3,
+        {"detect: a swapped mark means big-endian and is kept",
+         DataReader::kUtf16Detect,
+         {0xFE, 0xFF, 0, 'A', 0xFE, 0xFF},
+         3,
+         u"\uFEFFA\uFEFF",
+         6,
+         DataReader::kUtf16BigEndian},
+        {"detect: a mark in order is kept",
+         DataReader::kUtf16Detect,
+         {0xFF, 0xFE, 'A', 0},
+         2,
+         u"\uFEFFA",
+         4,
          DataReader::kUtf16LittleEndian},
-        {"count 0 reads nothing", DataReader::kUtf16LittleEndian, {'A', 0}, 0, u"", 0,
+        {"UTF-16 lone last byte is the end",
+         DataReader::kUtf16LittleEndian,
+         {'A', 0, 'B'},
+         5,
+         u"A",
+         3,
+         DataReader::kUtf16LittleEndian},
+        {"count 0 reads nothing",
+         DataReader::kUtf16LittleEndian,
+         {'A', 0},
+         0,
+         u"",
+         0,
          DataReader::kUtf16LittleEndian},
         {"unknown mode reads nothing", 7, {'A', 0}, 1, u"", 0, 7},
     };
@@ -297,12 +344,13 @@ TEST(DataReaderTest, ReadLineHoldsBackCarriageReturns) {
         {"ab\r\ncd\n", {u"ab", u"cd"}},
         {"a\rb\n", {u"a\rb"}},
         {"a\r\r\n", {u"a\r"}},
-        {"a\r", {u"a"}},                   // dropped before the end of data
+        {"a\r", {u"a"}},  // dropped before the end of data
         {"x\r\r\ry\n", {u"x\r\r\ry"}},
         {"\n\nz", {u"", u"", u"z"}},
         {std::string("p\r\0q", 4), {u"p", u"q"}},  // a zero ends the line too
     };
-    for (const auto& c : cases) EXPECT_EQ(readLines(Bytes(c.input.begin(), c.input.end()), 0), c.lines) << c.input;
+    for (const auto& c : cases)
+        EXPECT_EQ(readLines(Bytes(c.input.begin(), c.input.end()), 0), c.lines) << c.input;
 
     // UTF-16 little-endian behind its mark.
     const Bytes utf16 = {0xFF, 0xFE, 'a', 0, '\r', 0, '\n', 0, 0xAC, 0x20, '\r', 0};

@@ -48,7 +48,9 @@ void DataWriter::writeU64(std::uint64_t value) {
     OutputStream::writeAll(*stream_, b, 8);
 }
 
-void DataWriter::writeBytes(const void* data, std::uint32_t count) { OutputStream::writeAll(*stream_, data, count); }
+void DataWriter::writeBytes(const void* data, std::uint32_t count) {
+    OutputStream::writeAll(*stream_, data, count);
+}
 
 void DataWriter::writeVarUInt(std::uint32_t value) {
     std::uint8_t b[5];
@@ -63,10 +65,17 @@ void DataWriter::writeMark() {
     static const std::uint8_t kBigEndianMark[] = {0xFE, 0xFF};
     static const std::uint8_t kLittleEndianMark[] = {0xFF, 0xFE};
     switch (mode_) {
-        case kUtf8: OutputStream::writeAll(*stream_, kUtf8Mark, 3); break;
-        case kUtf16BigEndian: OutputStream::writeAll(*stream_, kBigEndianMark, 2); break;
-        case kUtf16LittleEndian: OutputStream::writeAll(*stream_, kLittleEndianMark, 2); break;
-        default: break;
+    case kUtf8:
+        OutputStream::writeAll(*stream_, kUtf8Mark, 3);
+        break;
+    case kUtf16BigEndian:
+        OutputStream::writeAll(*stream_, kBigEndianMark, 2);
+        break;
+    case kUtf16LittleEndian:
+        OutputStream::writeAll(*stream_, kLittleEndianMark, 2);
+        break;
+    default:
+        break;
     }
 }
 
@@ -161,10 +170,13 @@ std::uint32_t DataWriter::writeUtf16Chars(const String& text, std::uint32_t star
 
 bool DataWriter::writeStringRaw(const String& text) {
     switch (mode_) {
-        case kUtf8: return writeChars(text, 0, String::npos) == text.length();
-        case kUtf16BigEndian:
-        case kUtf16LittleEndian: return writeUtf16Chars(text, 0, String::npos) == text.length();
-        default: return false;
+    case kUtf8:
+        return writeChars(text, 0, String::npos) == text.length();
+    case kUtf16BigEndian:
+    case kUtf16LittleEndian:
+        return writeUtf16Chars(text, 0, String::npos) == text.length();
+    default:
+        return false;
     }
 }
 
@@ -181,7 +193,8 @@ bool DataWriter::vprint(const char16_t* format, FormatArgList& args) {
 
 void DataWriter::writeAnsi(const char* text, std::int32_t count) {
     if (!text) return;
-    for (std::int32_t i = 0; (count < 0 || i < count) && text[i]; ++i) stream_->writeByte(std::uint8_t(text[i]));
+    for (std::int32_t i = 0; (count < 0 || i < count) && text[i]; ++i)
+        stream_->writeByte(std::uint8_t(text[i]));
 }
 
 bool DataWriter::vprintAnsi(const char* format, FormatArgList& args) {

@@ -24,7 +24,8 @@ public:
     static constexpr std::int32_t kUtf16LittleEndian = 3;
 
     // No marks, UTF-16 little-endian; most text writers then select UTF-8.
-    explicit DataWriter(OutputStream& stream) : writeMark_(false), mode_(kUtf16LittleEndian), stream_(&stream) {}
+    explicit DataWriter(OutputStream& stream)
+        : writeMark_(false), mode_(kUtf16LittleEndian), stream_(&stream) {}
 
     // 1 (UTF-16 of either order) is taken as little-endian.
     void setMode(std::int32_t mode) { mode_ = mode == 1 ? kUtf16LittleEndian : mode; }

@@ -33,7 +33,8 @@ TEST(DataWriterTest, FixedSizeValuesAreLittleEndian) {
     w.writer.writeRepeated(0xEE, 3);
     w.writer.writeBytes("xy", 2);
     w.writer.writeRepeated(0xEE, 0);
-    EXPECT_EQ(w.bytes(), (Bytes{0x34, 0x12, 0xEF, 0xCD, 0xAB, 0x89, 8, 7, 6, 5, 4, 3, 2, 1, 0xEE, 0xEE, 0xEE, 'x', 'y'}));
+    EXPECT_EQ(w.bytes(), (Bytes{0x34, 0x12, 0xEF, 0xCD, 0xAB, 0x89, 8, 7, 6, 5, 4, 3, 2, 1, 0xEE, 0xEE, 0xEE,
+                                'x', 'y'}));
 }
 
 TEST(DataWriterTest, VarUIntGroupsRoundTrip) {
@@ -123,7 +124,8 @@ TEST(DataWriterTest, Utf8EncodesEveryUnitOnItsOwn) {
         Bytes bytes;
     } cases[] = {
         {u"A\u00E9\u20AC", {'A', 0xC3, 0xA9, 0xE2, 0x82, 0xAC}},
-        {u"\u007F\u0080\u07FF\u0800\uFFFF", {0x7F, 0xC2, 0x80, 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF}},
+        {u"\u007F\u0080\u07FF\u0800\uFFFF",
+         {0x7F, 0xC2, 0x80, 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF}},
         // U+1F600 as a pair: the high surrogate becomes U+FFFD, the low one
         // is written as it stands.
         {u"\U0001F600", {0xEF, 0xBF, 0xBD, 0xED, 0xB8, 0x80}},
@@ -175,7 +177,9 @@ TEST(DataWriterTest, Utf16ByModeWithMarks) {
     EXPECT_TRUE(marked.writer.writeLine(String(u"x")));
     EXPECT_EQ(marked.bytes(), (Bytes{0xFF, 0xFE, 'x', 0, 0xFF, 0xFE, '\r', 0, '\n', 0}));
 
-    for (auto [mode, mark] : {std::pair{0, Bytes{0xEF, 0xBB, 0xBF}}, {2, Bytes{0xFE, 0xFF}}, {3, Bytes{0xFF, 0xFE}},
+    for (auto [mode, mark] : {std::pair{0, Bytes{0xEF, 0xBB, 0xBF}},
+                              {2, Bytes{0xFE, 0xFF}},
+                              {3, Bytes{0xFF, 0xFE}},
                               {5, Bytes{}}}) {
         Written w;
         w.writer.setMode(mode);
@@ -196,7 +200,8 @@ TEST(DataWriterTest, TextLinesReadBackInEveryMode) {
         Written w;
         w.writer.setMode(mode);
         w.writer.writeMark();
-        for (const auto& line : lines) EXPECT_TRUE(w.writer.writeLine(String(line.data(), std::uint32_t(line.size()))));
+        for (const auto& line : lines)
+            EXPECT_TRUE(w.writer.writeLine(String(line.data(), std::uint32_t(line.size()))));
         EXPECT_TRUE(w.writer.print(u"%d|%ls", 42, u"end"));
         EXPECT_TRUE(w.writer.newLine());
 

@@ -97,13 +97,17 @@ LogTime civilTime(std::int64_t seconds) {
     std::int64_t year = 0;
     int month = 0, day = 0;
     platform::civilFromDays(days, &year, &month, &day);
-    return {static_cast<int>(year), month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+    return {static_cast<int>(year),
+            month,
+            day,
+            static_cast<int>(rest / 3600),
+            static_cast<int>(rest / 60 % 60),
             static_cast<int>(rest % 60)};
 }
 
 std::uint32_t composeErrorLogEntry(char16_t* out, std::uint32_t capacity, const char16_t* text,
-                                   std::uint32_t length, const char16_t* tagFormat, FormatArgList& tagArguments,
-                                   const LogTime& time) {
+                                   std::uint32_t length, const char16_t* tagFormat,
+                                   FormatArgList& tagArguments, const LogTime& time) {
     std::uint32_t n = 0;
     auto put = [&](const char16_t* units, std::uint32_t count) {
         if (count > capacity - n) count = capacity - n;
@@ -162,8 +166,8 @@ void writeErrorLog(const String& text, const char16_t* tagFormat, const FormatAr
     const std::uint32_t capacity = text.length() + kEntryOverhead;
     ScopedArray<char16_t> entry(static_cast<char16_t*>(Memory::allocate(capacity * sizeof(char16_t))));
     FormatArgList arguments(&tagArgument, 1);
-    const std::uint32_t n =
-        detail::composeErrorLogEntry(entry.get(), capacity, text.c_str(), text.length(), tagFormat, arguments, time);
+    const std::uint32_t n = detail::composeErrorLogEntry(entry.get(), capacity, text.c_str(), text.length(),
+                                                         tagFormat, arguments, time);
     writeBytes(fd, entry.get(), n * sizeof(char16_t));
 }
 

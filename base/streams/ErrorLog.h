@@ -43,8 +43,8 @@ void writeErrorLogFromFault(const char16_t* text, std::uint32_t length, const ch
 // Builds the entry's UTF-16 units into out (room for capacity units) and
 // returns how many were written; the text is cut when the entry would not fit.
 std::uint32_t composeErrorLogEntry(char16_t* out, std::uint32_t capacity, const char16_t* text,
-                                   std::uint32_t length, const char16_t* tagFormat, FormatArgList& tagArguments,
-                                   const LogTime& time);
+                                   std::uint32_t length, const char16_t* tagFormat,
+                                   FormatArgList& tagArguments, const LogTime& time);
 
 // Civil date and time of a count of seconds since 1970-01-01 (no time zone).
 LogTime civilTime(std::int64_t seconds);

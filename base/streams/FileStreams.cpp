@@ -24,7 +24,9 @@ namespace {
 
 void setErrorFromErrno() { platform::setLastFileError(platform::win32ErrorFromErrno(errno)); }
 
-int systemOpen(const char* devicePath, int flags, int mode) { return platform::openFile(devicePath, flags, mode); }
+int systemOpen(const char* devicePath, int flags, int mode) {
+    return platform::openFile(devicePath, flags, mode);
+}
 
 std::int64_t systemRead(int handle, void* buffer, std::uint32_t count) {
     auto* p = static_cast<std::uint8_t*>(buffer);
@@ -96,7 +98,8 @@ bool systemClose(int handle) {
     return false;
 }
 
-const FileCalls kSystemCalls = {systemOpen, systemRead, systemWrite, systemSeek, systemSize, systemFlush, systemClose};
+const FileCalls kSystemCalls = {systemOpen, systemRead,  systemWrite, systemSeek,
+                                systemSize, systemFlush, systemClose};
 
 std::atomic<const FileCalls*> gCalls{&kSystemCalls};
 FileCalls gInstalled;
@@ -214,7 +217,8 @@ FileWriter::PauseFunction FileWriter::setOpenFailurePause(PauseFunction pause) {
     return gOpenFailurePause.exchange(pause ? pause : realSleep);
 }
 
-FileWriter::FileWriter(const String& path, bool truncate, bool exclusive, bool ownerOnly) : path_(path), handle_(-1) {
+FileWriter::FileWriter(const String& path, bool truncate, bool exclusive, bool ownerOnly)
+    : path_(path), handle_(-1) {
     int flags = O_WRONLY | O_CREAT;
     if (exclusive)
         flags |= O_EXCL;
@@ -240,14 +244,14 @@ FileWriter::~FileWriter() {
 
 void FileWriter::throwWriteFailure(std::uint32_t error) const {
     switch (error) {
-        case platform::kErrorNotEnoughMemory:
-        case 14:  // out of memory
-        case 39:  // handle disk full
-        case platform::kErrorDiskFull:
-            throw OutOfFreeSpaceIOException(path_);
-        default:
-            throw IOException(fileError(u"File write exception, file: %ls, errorcode: %d", path_, error),
-                              static_cast<std::int32_t>(error));
+    case platform::kErrorNotEnoughMemory:
+    case 14:  // out of memory
+    case 39:  // handle disk full
+    case platform::kErrorDiskFull:
+        throw OutOfFreeSpaceIOException(path_);
+    default:
+        throw IOException(fileError(u"File write exception, file: %ls, errorcode: %d", path_, error),
+                          static_cast<std::int32_t>(error));
     }
 }
 

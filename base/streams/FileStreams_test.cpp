@@ -68,8 +68,9 @@ protected:
         Failures::open = Failures::size = Failures::read = Failures::write = 0;
         Failures::flush = Failures::close = 0;
         Failures::writesBeforeFailure = Failures::closes = 0;
-        const FileCalls fake = {Failures::failOpen, Failures::failRead, Failures::failWrite, systemFileCalls().seek,
-                                Failures::failSize, Failures::failFlush, Failures::failClose};
+        const FileCalls fake = {Failures::failOpen,     Failures::failRead, Failures::failWrite,
+                                systemFileCalls().seek, Failures::failSize, Failures::failFlush,
+                                Failures::failClose};
         previous_ = setFileCalls(&fake);
         pauses.clear();
         previousPause_ = FileWriter::setOpenFailurePause([](std::uint32_t ms) { pauses.push_back(ms); });
@@ -120,10 +121,10 @@ TEST_F(FileStreamTest, WritesAndReadsBackWithSeeks) {
     };
     // From position 8 each time.
     const Case cases[] = {
-        {2, 0, 10}, {3, 0, 11}, {4, 0, -1}, {-8, 0, 0}, {-9, 0, -1},  // from the current position
-        {0, 1, 0},  {11, 1, 11}, {12, 1, -1}, {-1, 1, -1},           // from the beginning
-        {0, 2, 11}, {-11, 2, 0}, {1, 2, -1},                         // from the end
-        {1, 7, 9},                                                   // unknown origins count from the position
+        {2, 0, 10},         {3, 0, 11},  {4, 0, -1},  {-8, 0, 0},  {-9, 0, -1},  // from the current position
+        {0, 1, 0},          {11, 1, 11}, {12, 1, -1}, {-1, 1, -1},               // from the beginning
+        {0, 2, 11},         {-11, 2, 0}, {1, 2, -1},                             // from the end
+        {1, 7, 9},  // unknown origins count from the position
         {INT64_MAX, 0, -1},
     };
     for (const Case& c : cases) {
@@ -306,7 +307,8 @@ TEST_F(FileStreamTest, OpenForWritingInAMissingFolderPausesThenThrows) {
         } catch (const IOException& e) {
             const std::u16string code = e.errorCode() == 2 ? u"2" : u"3";
             EXPECT_TRUE(e.errorCode() == 2 || e.errorCode() == 3) << e.errorCode();
-            EXPECT_EQ(text(e), u"Couldn't open file, file: " + std::u16string(path) + u", errorcode: " + code);
+            EXPECT_EQ(text(e),
+                      u"Couldn't open file, file: " + std::u16string(path) + u", errorcode: " + code);
         }
         EXPECT_EQ(pauses, std::vector<std::uint32_t>{2000});
     }

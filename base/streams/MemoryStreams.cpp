@@ -23,10 +23,18 @@ bool seekTarget(std::int64_t position, std::int64_t size, std::int64_t offset, s
                 std::int64_t& target) {
     std::int64_t from;
     switch (origin) {
-        case kSeekCurrent: from = position; break;
-        case kSeekBegin: from = 0; break;
-        case kSeekEnd: from = size; break;
-        default: target = position; return true;
+    case kSeekCurrent:
+        from = position;
+        break;
+    case kSeekBegin:
+        from = 0;
+        break;
+    case kSeekEnd:
+        from = size;
+        break;
+    default:
+        target = position;
+        return true;
     }
     if (__builtin_add_overflow(from, offset, &target)) return false;
     return target >= 0 && target <= size;
@@ -67,10 +75,18 @@ std::uint32_t CMemoryInputStream::read(void* buffer, std::uint32_t count) {
     const std::uint32_t n = count < left ? count : left;
     auto* out = static_cast<std::uint8_t*>(buffer);
     switch (n) {
-        case 0: break;
-        case 1: out[0] = current_[0]; break;
-        case 2: out[0] = current_[0]; out[1] = current_[1]; break;
-        default: std::memcpy(out, current_, n); break;
+    case 0:
+        break;
+    case 1:
+        out[0] = current_[0];
+        break;
+    case 2:
+        out[0] = current_[0];
+        out[1] = current_[1];
+        break;
+    default:
+        std::memcpy(out, current_, n);
+        break;
     }
     current_ += n;
     return n;

@@ -31,10 +31,11 @@ TEST(CMemoryInputStream, SeekOriginsAndTheEnd) {
     };
     // From position 3 each time.
     const Case cases[] = {
-        {2, 0, 5},   {-3, 0, 0},  {-4, 0, -1}, {7, 0, 10}, {8, 0, -1},  // from the current position
-        {0, 1, 0},   {10, 1, 10}, {11, 1, -1}, {-1, 1, -1},             // from the beginning
-        {0, 2, 10},  {-10, 2, 0}, {1, 2, -1},  {-11, 2, -1},            // from the end
-        {5, 3, 3},   {5, -1, 3},                                        // unknown origins stay put
+        {2, 0, 5},          {-3, 0, 0},         {-4, 0, -1}, {7, 0, 10},
+        {8, 0, -1},                                                         // from the current position
+        {0, 1, 0},          {10, 1, 10},        {11, 1, -1}, {-1, 1, -1},   // from the beginning
+        {0, 2, 10},         {-10, 2, 0},        {1, 2, -1},  {-11, 2, -1},  // from the end
+        {5, 3, 3},          {5, -1, 3},                                     // unknown origins stay put
         {INT64_MAX, 0, -1}, {INT64_MIN, 2, -1},
     };
     for (const Case& c : cases) {
@@ -88,7 +89,8 @@ TEST(CMemoryInputStream, ReadUInt32FillsMissingBytesWithZero) {
         CMemoryInputStream s(data, 8);
         s.seek(start, 1);
         std::uint32_t expected = 0;
-        for (std::uint32_t k = 0; k < 4 && start + k < 8; ++k) expected |= std::uint32_t(data[start + k]) << (8 * k);
+        for (std::uint32_t k = 0; k < 4 && start + k < 8; ++k)
+            expected |= std::uint32_t(data[start + k]) << (8 * k);
         EXPECT_EQ(s.readUInt32(), expected) << start;
         EXPECT_EQ(s.tell(), std::min<std::int64_t>(start + 4, 8));
     }
@@ -274,7 +276,8 @@ TEST(StreamHelpers, WriteAllAndCopyStream) {
 // The base forms of the input interface, through a stream that only reads.
 class ReadOnly : public InputStream {
 public:
-    ReadOnly(const std::uint8_t* data, std::uint32_t size, std::uint32_t step) : in_(data, size), step_(step) {}
+    ReadOnly(const std::uint8_t* data, std::uint32_t size, std::uint32_t step)
+        : in_(data, size), step_(step) {}
     void close() override {}
     const String& name() const override { return in_.name(); }
     std::uint64_t size() override { return in_.size(); }

@@ -59,9 +59,10 @@ bool appendToBuffer(const google::protobuf::MessageLite& message, os::ByteBuffer
     const std::size_t produced = std::size_t(end - start);
     if (produced != n) {
         // What the run time itself reports when the sizes disagree.
-        GOOGLE_LOG(FATAL) << "Byte size calculation and serialization were inconsistent.  This may indicate a bug "
-                             "in protocol buffers or it may be caused by concurrent modification of "
-                          << message.GetTypeName() << " (expected " << n << " bytes, wrote " << produced << ").";
+        GOOGLE_LOG(FATAL)
+            << "Byte size calculation and serialization were inconsistent.  This may indicate a bug "
+               "in protocol buffers or it may be caused by concurrent modification of "
+            << message.GetTypeName() << " (expected " << n << " bytes, wrote " << produced << ").";
     }
     return true;
 }

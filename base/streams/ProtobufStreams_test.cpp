@@ -42,7 +42,8 @@ public:
     std::size_t ByteSizeLong() const override {
         std::size_t n = 0;
         if (id) n += 1 + pb::io::CodedOutputStream::VarintSize64(id);
-        if (!name.empty()) n += 1 + pb::io::CodedOutputStream::VarintSize32(std::uint32_t(name.size())) + name.size();
+        if (!name.empty())
+            n += 1 + pb::io::CodedOutputStream::VarintSize32(std::uint32_t(name.size())) + name.size();
         cachedSize_ = int(n);
         return n;
     }
@@ -66,7 +67,8 @@ public:
         }
         return ptr;
     }
-    std::uint8_t* _InternalSerialize(std::uint8_t* target, pb::io::EpsCopyOutputStream* stream) const override {
+    std::uint8_t* _InternalSerialize(std::uint8_t* target,
+                                     pb::io::EpsCopyOutputStream* stream) const override {
         if (id) {
             target = stream->EnsureSpace(target);
             target = pb::internal::WireFormatLite::WriteUInt64ToArray(1, id, target);
@@ -89,7 +91,9 @@ TEST(ProtobufStreamsTest, BufferAppendKeepsWhatWasThere) {
     Sample m;
     m.id = 300;
     m.name = "ab";
-    ASSERT_EQ(encoded(m), std::string("\x08\xAC\x02\x12\x02" "ab", 7));
+    ASSERT_EQ(encoded(m), std::string("\x08\xAC\x02\x12\x02"
+                                      "ab",
+                                      7));
 
     os::ByteBuffer buffer(10, "0123456789");
     EXPECT_TRUE(appendToBuffer(m, buffer));
@@ -130,7 +134,6 @@ TEST(ProtobufStreamsTest, StreamParseNeedsTheWholeStream) {
         os::CMemoryInputStream stream(trailing.data(), std::uint32_t(trailing.size()));
         EXPECT_FALSE(parseFromStream(back, stream)) << int(extra);
     }
-
 }
 
 // Delivers the bytes before a limit, then fails instead of going on.

@@ -89,7 +89,8 @@ std::uint64_t FileStreamSource::size() { return entry_.file().size(); }
 
 // --- FileSourceStream ----------------------------------------------------------------
 
-FileSourceStream::FileSourceStream(StreamSource* source, std::uint64_t start, std::uint32_t length, bool ownsSource)
+FileSourceStream::FileSourceStream(StreamSource* source, std::uint64_t start, std::uint32_t length,
+                                   bool ownsSource)
     : source_(source), start_(start), length_(length), ownsSource_(ownsSource) {
     if (!source_) throw IOException(u"IO Exception", -1);
     try {

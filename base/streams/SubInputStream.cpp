@@ -5,8 +5,13 @@
 
 namespace os {
 
-SubInputStream::SubInputStream(InputStream* source, std::uint64_t start, std::uint32_t length, bool ownsSource)
-    : ownedSource_(ownsSource ? source : nullptr), source_(source), start_(start), position_(0), length_(length) {
+SubInputStream::SubInputStream(InputStream* source, std::uint64_t start, std::uint32_t length,
+                               bool ownsSource)
+    : ownedSource_(ownsSource ? source : nullptr),
+      source_(source),
+      start_(start),
+      position_(0),
+      length_(length) {
     if (!source_) throw IOException(u"IO Exception", -1);
 }
 

@@ -46,7 +46,8 @@ void SwapOutputStream::spill() {
 
 std::uint32_t SwapOutputStream::write(const void* buffer, std::uint32_t count) {
     if (memory_) {
-        if (static_cast<std::uint64_t>(memory_->tell()) + count <= threshold_) return memory_->write(buffer, count);
+        if (static_cast<std::uint64_t>(memory_->tell()) + count <= threshold_)
+            return memory_->write(buffer, count);
         spill();
     }
     return file_ ? file_->write(buffer, count) : 0;
@@ -86,7 +87,8 @@ InputStream* SwapOutputStream::toInputStream() {
         flush();
         finished_ = true;
     }
-    if (memory_) return new CMemoryInputStream(memory_->bytes().begin(), static_cast<std::uint32_t>(memory_->tell()));
+    if (memory_)
+        return new CMemoryInputStream(memory_->bytes().begin(), static_cast<std::uint32_t>(memory_->tell()));
     if (!file_ && !source_) return nullptr;
     if (!source_) {
         file_->close();

@@ -95,7 +95,8 @@ TEST_F(SwapStreamTest, ExactlyTheThresholdStaysInMemory) {
         swap.seek(0, kSeekBegin);
         ADD_FAILURE() << "seek";
     } catch (const IOException& e) {
-        EXPECT_EQ(std::u16string(e.message()), u"File seek exception, file: " + std::u16string(swap.path().c_str()));
+        EXPECT_EQ(std::u16string(e.message()),
+                  u"File seek exception, file: " + std::u16string(swap.path().c_str()));
     }
 
     swap.close();

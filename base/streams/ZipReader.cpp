@@ -30,10 +30,13 @@ constexpr std::uint32_t kMaxListName = 255;
 std::uint16_t u16At(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 std::uint32_t u32At(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
 }
 
-std::uint64_t u64At(const std::uint8_t* p) { return std::uint64_t(u32At(p)) | (std::uint64_t(u32At(p + 4)) << 32); }
+std::uint64_t u64At(const std::uint8_t* p) {
+    return std::uint64_t(u32At(p)) | (std::uint64_t(u32At(p + 4)) << 32);
+}
 
 }  // namespace
 
@@ -53,7 +56,8 @@ ZipListEntry::~ZipListEntry() {
 
 void ZipEntry::write(const ZipListEntry* first, DataWriter& writer) {
     for (const ZipListEntry* e = first; e; e = e->next) {
-        writer.writeString(e->name.length() > kMaxListName ? e->name.substr(0, kMaxListName) : e->name, false);
+        writer.writeString(e->name.length() > kMaxListName ? e->name.substr(0, kMaxListName) : e->name,
+                           false);
         writer.writeU32(e->size);
         writer.writeU32(static_cast<std::uint32_t>(e->dataOffset));
         writer.writeU32(e->localHeaderOffset);
@@ -120,7 +124,8 @@ bool ZipReader::seekTo(std::uint64_t position) {
 
 std::int64_t ZipReader::locateEndRecord() {
     if (archiveSize_ < kEndSize) return -1;
-    const std::uint32_t n = archiveSize_ < EndSearchBytes ? static_cast<std::uint32_t>(archiveSize_) : EndSearchBytes;
+    const std::uint32_t n =
+        archiveSize_ < EndSearchBytes ? static_cast<std::uint32_t>(archiveSize_) : EndSearchBytes;
     const std::uint64_t tailStart = archiveSize_ - n;
     Vector<std::uint8_t> tail;
     if (!tail.resize(n) || !seekTo(tailStart) || !readExact(tail.data(), n)) return -1;
@@ -136,7 +141,8 @@ std::int64_t ZipReader::locateEndRecord() {
 void ZipReader::readZip64(std::int64_t endPosition) {
     if (endPosition < static_cast<std::int64_t>(kLocatorSize)) return;
     std::uint8_t locator[kLocatorSize];
-    if (!seekTo(static_cast<std::uint64_t>(endPosition) - kLocatorSize) || !readExact(locator, kLocatorSize)) return;
+    if (!seekTo(static_cast<std::uint64_t>(endPosition) - kLocatorSize) || !readExact(locator, kLocatorSize))
+        return;
     if (u32At(locator) != kZip64LocatorSignature) return;
     const std::uint64_t recordOffset = u64At(locator + 8);
     if (recordOffset > archiveSize_ || archiveSize_ - recordOffset < kZip64Size) return;
@@ -175,7 +181,8 @@ bool ZipReader::readEntry(ZipEntry& entry) {
     if (remaining_ == 0 || !archive_) return false;
     try {
         std::uint8_t header[kCentralSize];
-        if (!seekTo(walkPosition_) || !readExact(header, kCentralSize) || u32At(header) != kCentralSignature) {
+        if (!seekTo(walkPosition_) || !readExact(header, kCentralSize) ||
+            u32At(header) != kCentralSignature) {
             remaining_ = 0;
             return false;
         }
@@ -196,7 +203,8 @@ bool ZipReader::readEntry(ZipEntry& entry) {
             if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c + ('a' - 'A'));
         }
         const char* bytes = reinterpret_cast<const char*>(name.data());
-        entry.name = (u16At(header + 8) & kUtf8Flag) ? fromUtf8(bytes, nameLength) : fromLatin1(bytes, nameLength);
+        entry.name =
+            (u16At(header + 8) & kUtf8Flag) ? fromUtf8(bytes, nameLength) : fromLatin1(bytes, nameLength);
         entry.size = u32At(header + 24);
         entry.dataOffset = -1;
         entry.localHeaderOffset = u32At(header + 42);
@@ -213,7 +221,8 @@ bool ZipReader::resolveDataOffset(ZipEntry& entry) {
     if (!archive_) return false;
     try {
         std::uint8_t header[kLocalSize];
-        if (!seekTo(entry.localHeaderOffset) || !readExact(header, kLocalSize) || u32At(header) != kLocalSignature) {
+        if (!seekTo(entry.localHeaderOffset) || !readExact(header, kLocalSize) ||
+            u32At(header) != kLocalSignature) {
             return false;
         }
         const std::uint64_t offset =

@@ -40,8 +40,8 @@ std::string localHeader(const Item& e) {
 
 std::string centralHeader(const Item& e, std::uint32_t localOffset) {
     return le32(0x02014B50) + le16(20) + le16(10) + le16(e.flags) + le16(0) + le32(0) + le32(0) +
-           le32(e.data.size()) + le32(e.data.size()) + le16(e.name.size()) + le16(e.centralExtra.size()) + le16(0) +
-           le16(0) + le16(0) + le32(0) + le32(localOffset) + e.name + e.centralExtra;
+           le32(e.data.size()) + le32(e.data.size()) + le16(e.name.size()) + le16(e.centralExtra.size()) +
+           le16(0) + le16(0) + le16(0) + le32(0) + le32(localOffset) + e.name + e.centralExtra;
 }
 
 std::string endRecord(std::uint16_t count, std::uint32_t directorySize, std::uint32_t directoryOffset,
@@ -72,8 +72,8 @@ Archive build(const std::vector<Item>& items, const std::string& comment = "", b
     if (!withEnd) return a;
     if (zip64) {
         const std::uint64_t recordOffset = a.bytes.size();
-        a.bytes += le32(0x06064B50) + le64(44) + le16(45) + le16(45) + le32(0) + le32(0) + le64(items.size()) +
-                   le64(items.size()) + le64(a.directorySize) + le64(a.directoryOffset);
+        a.bytes += le32(0x06064B50) + le64(44) + le16(45) + le16(45) + le32(0) + le32(0) +
+                   le64(items.size()) + le64(items.size()) + le64(a.directorySize) + le64(a.directoryOffset);
         a.bytes += le32(0x07064B50) + le32(0) + le64(recordOffset) + le32(1);
         a.bytes += endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, comment.size()) + comment;
     } else {
@@ -131,7 +131,8 @@ TEST_F(ZipReaderTest, ReadsArchivesMadeByInfoZip) {
     root_.writeFile("src/Font.TTF", "font bytes");
     root_.writeFile("src/Sub/Read Me.txt", std::string(5000, 'r'));
     root_.writeFile("src/empty.txt", "");
-    const std::string command = "cd '" + root_.hostOf("src") + "' && zip -0 -q -r ../pkg.zip Font.TTF Sub empty.txt";
+    const std::string command =
+        "cd '" + root_.hostOf("src") + "' && zip -0 -q -r ../pkg.zip Font.TTF Sub empty.txt";
     ASSERT_EQ(std::system(command.c_str()), 0) << "Info-ZIP zip is needed (scripts/setup.sh installs it)";
 
     std::unique_ptr<ZipReader> zip(ZipReader::open(u"\\pkg.zip"));
@@ -173,7 +174,7 @@ TEST_F(ZipReaderTest, EntriesOpenAtTheOffsetOfTheirLocalHeader) {
 
 TEST_F(ZipReaderTest, NamesLowerOnlyAsciiAndDecodeByTheUtf8Flag) {
     Item utf8{"\xC3\x84RGER.Txt", "1", 0x800, "", ""};  // U+00C4 in UTF-8
-    Item latin1{"\xC4Z.TXT", "2", 0, "", ""};            // U+00C4 in Latin-1
+    Item latin1{"\xC4Z.TXT", "2", 0, "", ""};           // U+00C4 in Latin-1
     std::unique_ptr<ZipReader> zip = open(build({utf8, latin1}).bytes);
     std::vector<Found> found = walk(*zip);
     ASSERT_EQ(found.size(), 2u);
@@ -294,7 +295,9 @@ TEST_F(ZipReaderTest, DamagedArchivesFailQuietly) {
 // of the old file, while a reader that still holds the old file reads that
 // one whole.
 TEST_F(ZipReaderTest, AReplacedOrRewrittenArchiveIsReadAfresh) {
-    const auto archive = [](char fill) { return build({Item{"skin.txt", std::string(6000, fill), 0, "", ""}}).bytes; };
+    const auto archive = [](char fill) {
+        return build({Item{"skin.txt", std::string(6000, fill), 0, "", ""}}).bytes;
+    };
     const std::u16string path = u"\\package.zip";
     const std::string host = root_.hostOf("package.zip");
     const auto contents = [&](ZipReader& zip) {

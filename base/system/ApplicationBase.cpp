@@ -167,8 +167,7 @@ std::int32_t ApplicationBase::beginStatus(const String& title, const String& tex
     return id;
 }
 
-void ApplicationBase::setStatusValue(std::int32_t id, std::int32_t value,
-                                     const StatusFlagsRef& flags) {
+void ApplicationBase::setStatusValue(std::int32_t id, std::int32_t value, const StatusFlagsRef& flags) {
     if (isApplicationThread()) {
         showStatusValue(id, value, flags);
         return;
@@ -202,31 +201,29 @@ void ApplicationBase::endStatus(std::int32_t id) {
 }
 
 bool ApplicationBase::runStatusCommand(std::int32_t command, std::intptr_t parameter) {
-    if (command != CommandBeginStatus && command != CommandUpdateStatus &&
-        command != CommandEndStatus)
+    if (command != CommandBeginStatus && command != CommandUpdateStatus && command != CommandEndStatus)
         return false;
     std::unique_ptr<StatusCommand> record(reinterpret_cast<StatusCommand*>(parameter));
     if (!record) return true;
     switch (command) {
-        case CommandBeginStatus:
-            showStatus(record->id, record->title ? *record->title : String::emptyString(),
-                       record->text ? *record->text : String::emptyString(), record->flags);
-            break;
-        case CommandUpdateStatus:
-            if (record->text != nullptr)
-                showStatusText(record->id, *record->text);
-            else
-                showStatusValue(record->id, record->value, record->flags);
-            break;
-        default:
-            removeStatus(record->id);
-            break;
+    case CommandBeginStatus:
+        showStatus(record->id, record->title ? *record->title : String::emptyString(),
+                   record->text ? *record->text : String::emptyString(), record->flags);
+        break;
+    case CommandUpdateStatus:
+        if (record->text != nullptr)
+            showStatusText(record->id, *record->text);
+        else
+            showStatusValue(record->id, record->value, record->flags);
+        break;
+    default:
+        removeStatus(record->id);
+        break;
     }
     return true;
 }
 
-void ApplicationBase::showStatus(std::int32_t, const String&, const String&,
-                                 const StatusFlagsRef&) {}
+void ApplicationBase::showStatus(std::int32_t, const String&, const String&, const StatusFlagsRef&) {}
 void ApplicationBase::showStatusValue(std::int32_t, std::int32_t, const StatusFlagsRef&) {}
 void ApplicationBase::showStatusText(std::int32_t, const String&) {}
 void ApplicationBase::removeStatus(std::int32_t) {}

@@ -68,12 +68,12 @@ struct StatusCommand {
 class ApplicationBase {
 public:
     // Commands the base library posts, with the record each carries.
-    static constexpr std::int32_t CommandOutOfMemory = -28;  // OutOfMemoryReport*
-    static constexpr std::int32_t CommandThreadCrash = -29;  // ThreadCrashReport*
+    static constexpr std::int32_t CommandOutOfMemory = -28;   // OutOfMemoryReport*
+    static constexpr std::int32_t CommandThreadCrash = -29;   // ThreadCrashReport*
     static constexpr std::int32_t CommandErrorMessage = -37;  // ErrorMessageReport*
-    static constexpr std::int32_t CommandEndStatus = 38;     // StatusCommand*
-    static constexpr std::int32_t CommandBeginStatus = 39;   // StatusCommand*
-    static constexpr std::int32_t CommandUpdateStatus = 40;  // StatusCommand*
+    static constexpr std::int32_t CommandEndStatus = 38;      // StatusCommand*
+    static constexpr std::int32_t CommandBeginStatus = 39;    // StatusCommand*
+    static constexpr std::int32_t CommandUpdateStatus = 40;   // StatusCommand*
     // Registered message ids count down from here.
     static constexpr std::int32_t FirstRegisteredMessage = -1000;
 

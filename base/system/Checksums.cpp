@@ -51,7 +51,8 @@ struct Crc32Tables {
 constexpr Crc32Tables kCrcTables;
 
 inline std::uint32_t loadLe32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 inline std::uint64_t loadLe64(const std::uint8_t* p) {
@@ -69,8 +70,9 @@ inline std::size_t crc32Braided(std::uint32_t& reg, const std::uint8_t* p, std::
     for (std::size_t n = blocks - 1; n > 0; --n, p += kBlock) {
         for (int i = 0; i < kLanes; ++i) {
             const std::uint64_t w = loadLe64(p + i * kWord) ^ lane[i];
-            lane[i] = b[0][w & 0xFF] ^ b[1][(w >> 8) & 0xFF] ^ b[2][(w >> 16) & 0xFF] ^ b[3][(w >> 24) & 0xFF] ^
-                      b[4][(w >> 32) & 0xFF] ^ b[5][(w >> 40) & 0xFF] ^ b[6][(w >> 48) & 0xFF] ^ b[7][w >> 56];
+            lane[i] = b[0][w & 0xFF] ^ b[1][(w >> 8) & 0xFF] ^ b[2][(w >> 16) & 0xFF] ^
+                      b[3][(w >> 24) & 0xFF] ^ b[4][(w >> 32) & 0xFF] ^ b[5][(w >> 40) & 0xFF] ^
+                      b[6][(w >> 48) & 0xFF] ^ b[7][w >> 56];
         }
     }
     // The last block joins the chains into one register, word by word.
@@ -110,8 +112,8 @@ std::uint32_t crc32Update(std::uint32_t c, const void* data, std::size_t length)
         const std::uint32_t e = loadLe32(p + 12);
         c = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
             t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
-            t[7][d & 0xFF] ^ t[6][(d >> 8) & 0xFF] ^ t[5][(d >> 16) & 0xFF] ^ t[4][d >> 24] ^
-            t[3][e & 0xFF] ^ t[2][(e >> 8) & 0xFF] ^ t[1][(e >> 16) & 0xFF] ^ t[0][e >> 24];
+            t[7][d & 0xFF] ^ t[6][(d >> 8) & 0xFF] ^ t[5][(d >> 16) & 0xFF] ^ t[4][d >> 24] ^ t[3][e & 0xFF] ^
+            t[2][(e >> 8) & 0xFF] ^ t[1][(e >> 16) & 0xFF] ^ t[0][e >> 24];
         p += 16;
         length -= 16;
     }
@@ -145,7 +147,8 @@ inline void storeBe32(std::uint8_t* p, std::uint32_t v) {
 }
 
 inline std::uint32_t loadBe32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+           std::uint32_t(p[3]);
 }
 
 // Sines of RFC 1321, section 3.4: floor(abs(sin(i + 1)) * 2^32).
@@ -164,8 +167,7 @@ constexpr int kMd5Shifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 2
 
 // Adds bytes * 8 to a two-word bit count, low word first.
 inline void addBits(std::uint32_t count[2], std::uint64_t bytes) {
-    const std::uint64_t bits =
-        ((std::uint64_t(count[1]) << 32) | count[0]) + (bytes << 3);
+    const std::uint64_t bits = ((std::uint64_t(count[1]) << 32) | count[0]) + (bytes << 3);
     count[0] = std::uint32_t(bits);
     count[1] = std::uint32_t(bits >> 32);
 }
@@ -206,9 +208,12 @@ inline void md5Round(std::uint32_t* v, const std::uint32_t* x) {
     for (int i = 0; i < 16; i += 4) {
         const int base = Round * 16 + i;
         md5Step<Round>(v[0], v[1], v[2], v[3], x[(First + Step * i) & 15], kMd5Sines[base], shifts[0]);
-        md5Step<Round>(v[3], v[0], v[1], v[2], x[(First + Step * (i + 1)) & 15], kMd5Sines[base + 1], shifts[1]);
-        md5Step<Round>(v[2], v[3], v[0], v[1], x[(First + Step * (i + 2)) & 15], kMd5Sines[base + 2], shifts[2]);
-        md5Step<Round>(v[1], v[2], v[3], v[0], x[(First + Step * (i + 3)) & 15], kMd5Sines[base + 3], shifts[3]);
+        md5Step<Round>(v[3], v[0], v[1], v[2], x[(First + Step * (i + 1)) & 15], kMd5Sines[base + 1],
+                       shifts[1]);
+        md5Step<Round>(v[2], v[3], v[0], v[1], x[(First + Step * (i + 2)) & 15], kMd5Sines[base + 2],
+                       shifts[2]);
+        md5Step<Round>(v[1], v[2], v[3], v[0], x[(First + Step * (i + 3)) & 15], kMd5Sines[base + 3],
+                       shifts[3]);
     }
 }
 
@@ -267,7 +272,8 @@ void md5Stream(InputStream& stream, std::uint8_t digest[16]) {
     context.init();
     const std::int64_t position = stream.tell();
     const std::uint64_t size = stream.size();
-    std::uint64_t remaining = position >= 0 && std::uint64_t(position) < size ? size - std::uint64_t(position) : 0;
+    std::uint64_t remaining =
+        position >= 0 && std::uint64_t(position) < size ? size - std::uint64_t(position) : 0;
     while (remaining > 0) {
         // Read straight into the block buffer, up to the end of the block.
         const std::uint32_t index = (context.count[0] >> 3) & 63;

@@ -80,7 +80,7 @@ struct Sha1Context {
     std::uint32_t state[5];
     std::uint32_t count[2];  // bit count, low word first
     std::uint8_t buffer[64];
-    std::uint32_t fill;      // bytes waiting in buffer
+    std::uint32_t fill;  // bytes waiting in buffer
 
     void init();
     void update(const void* data, std::size_t length);

@@ -47,7 +47,8 @@ TEST(Crc32Test, AgreesWithZlibOverRandomBuffers) {
         const std::size_t offset = rng() % 64;
         const std::size_t length = round < 200 ? std::size_t(round) : rng() % (data.size() - offset);
         const std::uint32_t expected = std::uint32_t(::crc32(0L, data.data() + offset, uInt(length)));
-        ASSERT_EQ(crc32(data.data() + offset, length), expected) << "offset " << offset << " length " << length;
+        ASSERT_EQ(crc32(data.data() + offset, length), expected)
+            << "offset " << offset << " length " << length;
     }
 }
 
@@ -240,8 +241,13 @@ struct Base64Case {
 };
 
 const Base64Case kRfc4648[] = {
-    {"", u""},         {"f", u"Zg=="},         {"fo", u"Zm8="},        {"foo", u"Zm9v"},
-    {"foob", u"Zm9vYg=="}, {"fooba", u"Zm9vYmE="}, {"foobar", u"Zm9vYmFy"},
+    {"", u""},
+    {"f", u"Zg=="},
+    {"fo", u"Zm8="},
+    {"foo", u"Zm9v"},
+    {"foob", u"Zm9vYg=="},
+    {"fooba", u"Zm9vYmE="},
+    {"foobar", u"Zm9vYmFy"},
 };
 
 TEST(Base64Test, Rfc4648Vectors) {
@@ -266,12 +272,12 @@ TEST(Base64Test, DecodingSkipsWhiteSpaceAndEndsAtABadCharacterOrPadding) {
         const char16_t* text;
         const char* bytes;
     } cases[] = {
-        {u" Zm9v\tYmFy\v", "foobar"},      // TAB, VT and spaces are skipped
-        {u"Zm9vY*mFy", "foo"},             // '*' ends before the group that holds it
-        {u"Zm9vYmF", "foo"},               // a short last group is dropped
-        {u"Zm8=Zm9v", "fo"},               // decoding ends at the first '=' group
+        {u" Zm9v\tYmFy\v", "foobar"},  // TAB, VT and spaces are skipped
+        {u"Zm9vY*mFy", "foo"},         // '*' ends before the group that holds it
+        {u"Zm9vYmF", "foo"},           // a short last group is dropped
+        {u"Zm8=Zm9v", "fo"},           // decoding ends at the first '=' group
         {u"Zg==Zm9v", "f"},
-        {u"Zm9v\u0100mFy", "foo"},         // only the low byte of a unit counts: 0x00 is invalid
+        {u"Zm9v\u0100mFy", "foo"},  // only the low byte of a unit counts: 0x00 is invalid
     };
     for (const auto& c : cases) EXPECT_EQ(decodeText(c.text), c.bytes);
 

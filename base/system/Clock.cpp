@@ -11,8 +11,8 @@ std::atomic<TickSource*> gTickSource{nullptr};
 std::uint32_t systemTicks(clockid_t clock = CLOCK_MONOTONIC) {
     timespec now{};
     clock_gettime(clock, &now);
-    const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-                             static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+    const std::uint64_t ms =
+        static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);
 }
 
@@ -48,9 +48,7 @@ std::uint32_t Stopwatch::stop() {
     return stop_ - start_;
 }
 
-std::uint32_t Stopwatch::elapsed() const {
-    return (running_ ? getTickCount() : stop_) - start_;
-}
+std::uint32_t Stopwatch::elapsed() const { return (running_ ? getTickCount() : stop_) - start_; }
 
 std::uint32_t Stopwatch::reset() {
     const std::uint32_t result = stop();

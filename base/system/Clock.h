@@ -34,9 +34,7 @@ public:
     explicit ManualTickSource(std::uint32_t start = 0) : now_(start) {}
     std::uint32_t ticks() override { return now_.load(std::memory_order_acquire); }
     void set(std::uint32_t now) { now_.store(now, std::memory_order_release); }
-    void advance(std::uint32_t milliseconds) {
-        now_.fetch_add(milliseconds, std::memory_order_acq_rel);
-    }
+    void advance(std::uint32_t milliseconds) { now_.fetch_add(milliseconds, std::memory_order_acq_rel); }
 
 private:
     std::atomic<std::uint32_t> now_;

@@ -83,9 +83,7 @@ TEST(ScopedTimer, StoresTheScopesTimeReplacingTheTarget) {
         clock.advance(42);
     }
     EXPECT_EQ(took, 42);
-    {
-        ScopedTimer timer(took);
-    }
+    { ScopedTimer timer(took); }
     EXPECT_EQ(took, 0);
 }
 

@@ -22,8 +22,7 @@ Exception::~Exception() = default;
 
 EOFException::EOFException() : IOException(u"Unexpected end of file", -1) {}
 
-FileNotFoundException::FileNotFoundException(const String& path)
-    : FileNotFoundException(path.c_str()) {}
+FileNotFoundException::FileNotFoundException(const String& path) : FileNotFoundException(path.c_str()) {}
 
 FileNotFoundException::FileNotFoundException(const char16_t* path)
     : IOException(fileMessage(u"File \"%ls\" not found", path), -1) {}

@@ -14,9 +14,7 @@ constexpr int kFatalExitCode = 3;
 
 }  // namespace
 
-FatalErrorHandler setFatalErrorHandler(FatalErrorHandler handler) {
-    return gHandler.exchange(handler);
-}
+FatalErrorHandler setFatalErrorHandler(FatalErrorHandler handler) { return gHandler.exchange(handler); }
 
 FatalExitHook setFatalExitHook(FatalExitHook hook) { return gExitHook.exchange(hook); }
 

@@ -55,8 +55,8 @@ TEST(Geo, DistanceDegreesScalesLongitudeByTheFirstPointsLatitude) {
         {1, 60, 0, 60, 55659.74695, 0.01},
         {3, 45, 0, 45, 236144.30703, 0.02},
         // The same two points either way round: only the first latitude counts.
-        {0, 0, 1, 60, 6680097.23150, 0.5},   // 111319.49389 * sqrt(1 + 60^2)
-        {1, 60, 0, 0, 6679401.54505, 0.5},   // 111319.49389 * sqrt(0.25 + 60^2)
+        {0, 0, 1, 60, 6680097.23150, 0.5},  // 111319.49389 * sqrt(1 + 60^2)
+        {1, 60, 0, 0, 6679401.54505, 0.5},  // 111319.49389 * sqrt(0.25 + 60^2)
         {13.5f, 52.25f, 13.5f, 52.25f, 0.0, 0.0},
     };
     for (const auto& c : cases)
@@ -89,7 +89,6 @@ TEST(GeoDistancePrecise, MetresOnTheSphere) {
     EXPECT_EQ(geo::distancePrecise({5, 5}, {5, 5}), 0.0f);
 }
 
-
 }  // namespace
 
 }  // namespace os
@@ -104,8 +103,8 @@ TEST(Geo, OnEarthMeansWithinTheRangesOfLongitudeAndLatitude) {
         double longitude, latitude;
         bool onEarth;
     } cases[] = {
-        {0, 0, true},     {180, 90, true},    {-180, -90, true}, {180.0001, 0, false}, {0, -90.0001, false},
-        {nan, 0, false},  {0, nan, false},    {inf, 0, false},   {0, -inf, false},
+        {0, 0, true},    {180, 90, true}, {-180, -90, true}, {180.0001, 0, false}, {0, -90.0001, false},
+        {nan, 0, false}, {0, nan, false}, {inf, 0, false},   {0, -inf, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isOnEarth(c.longitude, c.latitude), c.onEarth) << c.longitude << "," << c.latitude;

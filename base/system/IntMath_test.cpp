@@ -31,10 +31,22 @@ TEST(IntMath, FloatToIntTakesTheFloor) {
         std::int32_t out;
     };
     const Case cases[] = {
-        {0.0f, 0},       {-0.0f, 0},          {1.5f, 1},         {-0.5f, -1},      {-1.5f, -2},
-        {-0.25f, -1},    {0.999f, 0},         {-3.0f, -3},       {3.0f, 3},        {1e-30f, 0},
-        {-1e-30f, -1},   {8388607.5f, 8388607}, {-8388607.5f, -8388608}, {16777216.0f, 16777216},
-        {2147483520.0f, 2147483520}, {-2147483648.0f, std::numeric_limits<std::int32_t>::min()},
+        {0.0f, 0},
+        {-0.0f, 0},
+        {1.5f, 1},
+        {-0.5f, -1},
+        {-1.5f, -2},
+        {-0.25f, -1},
+        {0.999f, 0},
+        {-3.0f, -3},
+        {3.0f, 3},
+        {1e-30f, 0},
+        {-1e-30f, -1},
+        {8388607.5f, 8388607},
+        {-8388607.5f, -8388608},
+        {16777216.0f, 16777216},
+        {2147483520.0f, 2147483520},
+        {-2147483648.0f, std::numeric_limits<std::int32_t>::min()},
     };
     for (const Case& c : cases) EXPECT_EQ(os::floatToInt(c.in), c.out) << c.in;
 }
@@ -129,7 +141,8 @@ TEST(IntMath, Hypot) {
         const auto a = static_cast<std::int32_t>(rng()) >> (i % 31);
         const auto b = static_cast<std::int32_t>(rng()) >> ((i / 31) % 31);
         const double exact = std::hypot(double(a), double(b));
-        const std::uint32_t m = std::max(std::uint32_t(std::fabs(double(a))), std::uint32_t(std::fabs(double(b))));
+        const std::uint32_t m =
+            std::max(std::uint32_t(std::fabs(double(a))), std::uint32_t(std::fabs(double(b))));
         // Each component loses less than 2^s to the shift; the root rounds.
         const double slack = m <= 46340 ? 0.5 : std::ldexp(2.0, int(os::bitLength(m >> 15)));
         ASSERT_NEAR(double(os::hypot(a, b)), exact, slack) << a << ", " << b;
@@ -142,8 +155,14 @@ TEST(IntMath, ScaledHypotOnEveryPath) {
         std::uint32_t c;
     };
     const Case cases[] = {
-        {3, 4, 256},           {2047, 1000, 128},    {2048, 1000, 128},     {30000, -30000, 181},
-        {-500000, 100000, 200}, {1 << 24, 1 << 23, 64}, {2000000000, 5, 256}, {0, 0, 100},
+        {3, 4, 256},
+        {2047, 1000, 128},
+        {2048, 1000, 128},
+        {30000, -30000, 181},
+        {-500000, 100000, 200},
+        {1 << 24, 1 << 23, 64},
+        {2000000000, 5, 256},
+        {0, 0, 100},
     };
     for (const Case& k : cases) {
         const double exact = std::hypot(k.a * std::sqrt(k.c / 256.0), double(k.b));
@@ -152,7 +171,8 @@ TEST(IntMath, ScaledHypotOnEveryPath) {
         // low 5, 10 or 16 bits of both components.
         const int lost = m < 32768 ? 0 : m < (1 << 20) ? 5 : m < (1 << 25) ? 10 : 16;
         const double slack = lost == 0 ? 1.5 : std::ldexp(2.0, lost);
-        EXPECT_NEAR(double(os::scaledHypot(k.a, k.b, k.c)), exact, slack) << k.a << ", " << k.b << ", " << k.c;
+        EXPECT_NEAR(double(os::scaledHypot(k.a, k.b, k.c)), exact, slack)
+            << k.a << ", " << k.b << ", " << k.c;
     }
     EXPECT_EQ(os::scaledHypot(3, 4, 256), 5u);
     EXPECT_EQ(os::scaledHypot(4, 3, 64), 4u);  // 2 and 3 → 3.6, rounded
@@ -165,19 +185,27 @@ TEST(IntMath, MulDiv) {
         std::int32_t a, b, c, out;
     };
     const Case cases[] = {
-        {7, 3, 2, 10},   {-7, 3, 2, -10}, {7, -3, -2, 10}, {-7, 1, 2, -3},
-        {65536, 65536, 65536, 65536},   // the product needs 64 bits
+        {7, 3, 2, 10},
+        {-7, 3, 2, -10},
+        {7, -3, -2, 10},
+        {-7, 1, 2, -3},
+        {65536, 65536, 65536, 65536},                                 // the product needs 64 bits
         {65536, 65536, 2, std::numeric_limits<std::int32_t>::min()},  // low 32 bits of 2^31
         {2147483647, 2147483647, 2147483647, 2147483647},
-        {5, 6, 0, -1},   {0, 0, 0, -1},   {-100, 100, 0, -1},
+        {5, 6, 0, -1},
+        {0, 0, 0, -1},
+        {-100, 100, 0, -1},
     };
-    for (const Case& k : cases) EXPECT_EQ(os::mulDiv(k.a, k.b, k.c), k.out) << k.a << "*" << k.b << "/" << k.c;
+    for (const Case& k : cases)
+        EXPECT_EQ(os::mulDiv(k.a, k.b, k.c), k.out) << k.a << "*" << k.b << "/" << k.c;
 }
 
 TEST(IntMath, BitLengthAndBitsFor) {
-    const std::uint32_t lengths[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {255, 8}, {256, 9}, {0x10000, 17}, {0xFFFFFFFFu, 32}};
+    const std::uint32_t lengths[][2] = {{0, 0},   {1, 1},   {2, 2},        {3, 2},
+                                        {255, 8}, {256, 9}, {0x10000, 17}, {0xFFFFFFFFu, 32}};
     for (const auto& l : lengths) EXPECT_EQ(os::bitLength(l[0]), l[1]) << l[0];
-    const std::uint32_t bits[][2] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {256, 8}, {257, 9}, {0xFFFFFFFFu, 32}};
+    const std::uint32_t bits[][2] = {{0, 0}, {1, 0},   {2, 1},   {3, 2},           {4, 2},
+                                     {5, 3}, {256, 8}, {257, 9}, {0xFFFFFFFFu, 32}};
     for (const auto& b : bits) EXPECT_EQ(os::bitsFor(b[0]), b[1]) << b[0];
 }
 
@@ -263,24 +291,30 @@ TEST(IntMath, FastAtan2) {
 }
 
 TEST(IntMath, CosDegrees) {
-    const std::int32_t cases[][2] = {{0, 65536},     {360, 65536}, {180, -65536}, {90, 0},     {-60, 32768},
-                                     {60, 32768},    {270, 0},     {-180, -65536}, {720, 65536}, {361, kSineTableQ16[89]},
-                                     {120, -32768},  {-300, 32768}};
+    const std::int32_t cases[][2] = {{0, 65536},    {360, 65536},
+                                     {180, -65536}, {90, 0},
+                                     {-60, 32768},  {60, 32768},
+                                     {270, 0},      {-180, -65536},
+                                     {720, 65536},  {361, kSineTableQ16[89]},
+                                     {120, -32768}, {-300, 32768}};
     for (const auto& c : cases) EXPECT_EQ(os::cosDegrees(c[0]), c[1]) << c[0];
     for (std::int32_t d = -2000; d <= 2000; ++d) {
         const double exact = 65536 * std::cos(d * M_PI / 180);
         ASSERT_LE(std::fabs(os::cosDegrees(d)), std::fabs(exact) + 1e-6) << d;  // cut toward zero
         ASSERT_NEAR(os::cosDegrees(d), exact, 1.0) << d;
     }
-    const std::int32_t extremes[] = {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
-    for (std::int32_t d : extremes) EXPECT_NEAR(os::cosDegrees(d), 65536 * std::cos(double(d) * M_PI / 180), 1.0) << d;
+    const std::int32_t extremes[] = {std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max()};
+    for (std::int32_t d : extremes)
+        EXPECT_NEAR(os::cosDegrees(d), 65536 * std::cos(double(d) * M_PI / 180), 1.0) << d;
 }
 
 // --- Angles --------------------------------------------------------------------
 
 TEST(IntMath, NormalizeDegrees) {
-    const float cases[][2] = {{0, 360},   {360, 0},    {-90, 270},  {725, 5},    {-360, 360}, {-720, 360},
-                              {-725, 355}, {719, 359}, {720, 0},    {359.5f, 359.5f}, {-0.0f, 360}, {1e6f, 280}};
+    const float cases[][2] = {{0, 360},    {360, 0},         {-90, 270},   {725, 5},
+                              {-360, 360}, {-720, 360},      {-725, 355},  {719, 359},
+                              {720, 0},    {359.5f, 359.5f}, {-0.0f, 360}, {1e6f, 280}};
     for (const auto& c : cases) EXPECT_EQ(os::normalizeDegrees(c[0]), c[1]) << c[0];
     EXPECT_EQ(os::degToRad(180.0f), kPiF);
 }
@@ -337,8 +371,16 @@ TEST(IntMath, AngleFormsLandInTheirIntervals) {
 }
 
 TEST(IntMath, NormalizeDegreesInt) {
-    const std::int32_t cases[][2] = {{0, 0},     {359, 359}, {360, 0},   {725, 5},  {-10, 350}, {-360, 360},
-                                     {-361, 359}, {-720, 360}, {-725, 355}, {-1, 359},
+    const std::int32_t cases[][2] = {{0, 0},
+                                     {359, 359},
+                                     {360, 0},
+                                     {725, 5},
+                                     {-10, 350},
+                                     {-360, 360},
+                                     {-361, 359},
+                                     {-720, 360},
+                                     {-725, 355},
+                                     {-1, 359},
                                      {std::numeric_limits<std::int32_t>::max(), 2147483647 % 360},
                                      {std::numeric_limits<std::int32_t>::min(), 232}};
     for (const auto& c : cases) EXPECT_EQ(os::normalizeDegreesInt(c[0]), c[1]) << c[0];

@@ -8,9 +8,7 @@ namespace os {
 
 // --- Registry::Key --------------------------------------------------------------------
 
-Registry::Key::Key(Handle root, const char16_t* path) {
-    open(root, path);
-}
+Registry::Key::Key(Handle root, const char16_t* path) { open(root, path); }
 
 std::uint32_t Registry::Key::open(Handle root, const char16_t* path) {
     close();
@@ -77,9 +75,8 @@ std::uint32_t Registry::Key::writeString(const char16_t* name, const char16_t* t
 
 // --- FileAssociations -----------------------------------------------------------------
 
-FileAssociations::FileAssociations(const String& extension, const String& typeName,
-                                   const String& description, const String& iconPath,
-                                   std::int32_t iconIndex) {
+FileAssociations::FileAssociations(const String& extension, const String& typeName, const String& description,
+                                   const String& iconPath, std::int32_t iconIndex) {
     record_.extension = extension;
     record_.typeName = typeName;
     record_.description = description;
@@ -144,8 +141,7 @@ bool FileAssociations::registerFileType() {
         classKey.writeString(nullptr, record_.description.c_str());
 
     Registry::Key shell, open, command;
-    if (shell.create(classKey.handle(), u"Shell") == 0 &&
-        open.create(shell.handle(), u"Open") == 0 &&
+    if (shell.create(classKey.handle(), u"Shell") == 0 && open.create(shell.handle(), u"Open") == 0 &&
         command.create(open.handle(), u"Command") == 0) {
         // Our own class follows the program when it moves; another program's
         // command is taken over only when it has none.
@@ -192,13 +188,13 @@ std::uint32_t screenOrientation() {
         platform::kDisplayChangeSuccessful)
         return 5;
     switch (mode.orientation) {
-        case 0:
-        case 1:
-        case 2:
-        case 4:
-            return mode.orientation;
-        default:
-            return 5;
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+        return mode.orientation;
+    default:
+        return 5;
     }
 }
 

@@ -210,8 +210,9 @@ TEST_F(RegistryTest, AClassNameWithABackslashIsLeftAlone) {
         EXPECT_FALSE(association.registerFileType());
         EXPECT_EQ(std::u16string(className), defaultOf(Registry::ClassesRoot, u".ym2"));
         const std::u16string base = className;
-        for (const std::u16string& path : {base + u"\\Shell\\Open\\Command", base + u"\\DefaultIcon",
-                                           std::u16string(u"Shell\\Open\\Command"), std::u16string(u"DefaultIcon")})
+        for (const std::u16string& path :
+             {base + u"\\Shell\\Open\\Command", base + u"\\DefaultIcon",
+              std::u16string(u"Shell\\Open\\Command"), std::u16string(u"DefaultIcon")})
             EXPECT_FALSE(Key(Registry::ClassesRoot, path.c_str()).isOpen())
                 << std::string(path.begin(), path.end());
     }

@@ -94,7 +94,8 @@ protected:
         for (std::size_t i = 0; i < requests.size(); ++i) {
             unsigned char* record = view + 4 + i * RequestListener::RecordSize;
             putText(record, requests[i].first, RequestListener::OriginatorBytes / 2);
-            putText(record + RequestListener::OriginatorBytes, requests[i].second, RequestListener::TextBytes / 2);
+            putText(record + RequestListener::OriginatorBytes, requests[i].second,
+                    RequestListener::TextBytes / 2);
         }
         std::memcpy(view, &count, 4);
         writer_.unlock();
@@ -158,7 +159,8 @@ TEST_F(ListenerTest, RequestsGoInBlockOrderToTheFirstHandlerThatTakesThem) {
     // then the first delivery.
     write({}, 0);
     write({{u"+4912345", u"first"}, {u"+4967890", u"a second"}, {u"", u"third"}}, 3);
-    EXPECT_EQ(log_.waitFor(3), (std::vector<std::string>{"B:+4912345:first", "A:+4967890:a second", "B::third"}));
+    EXPECT_EQ(log_.waitFor(3),
+              (std::vector<std::string>{"B:+4912345:first", "A:+4967890:a second", "B::third"}));
     EXPECT_EQ(pendingCount(), 0u);
 
     // The block is emptied: the records taken are zeroed.

@@ -53,7 +53,9 @@ protected:
         script << "#!/bin/sh\n"
                   "out=\"$(dirname \"$0\")/out\"\n"
                   "{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done;\n"
-                  "  if flock -n '" << lock_ << "' true; then echo free; else echo held; fi; } > \"$out.tmp\"\n"
+                  "  if flock -n '"
+               << lock_
+               << "' true; then echo free; else echo held; fi; } > \"$out.tmp\"\n"
                   "mv \"$out.tmp\" \"$out\"\n";
         script.close();
         ASSERT_EQ(chmod(helper_.c_str(), 0700), 0);
@@ -119,7 +121,8 @@ TEST_F(InstanceFolder, TwoProcessesAtOnceOneRunsTheOtherHandsOver) {
         } else {
             platform::InstanceChannel channel;
             std::string received;
-            if (channel.listen(socket) && channel.receive(received, 30000) == platform::InstanceChannel::Received)
+            if (channel.listen(socket) &&
+                channel.receive(received, 30000) == platform::InstanceChannel::Received)
                 line = "R:" + received + "\n";
             else
                 line = "E\n";
@@ -138,7 +141,8 @@ TEST_F(InstanceFolder, TwoProcessesAtOnceOneRunsTheOtherHandsOver) {
     }
     std::string all;
     char buffer[256];
-    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+        all.append(buffer, static_cast<size_t>(n));
     close(report[0]);
 
     std::istringstream lines(all);
@@ -180,8 +184,9 @@ TEST_F(InstanceFolder, RestartPassesEachArgumentWholeAfterTheLockIsReleased) {
         {{}, "0\nfree\n"},
         {{u"a", u"b c"}, "2\n[a]\n[b c]\nfree\n"},
         // Joined by blanks, these would come back as new options.
-        {{u"-personalDir", u"\\Storage Card\\My Maps -sandbox", u" x "}, "3\n[-personalDir]\n"
-                                                                        "[\\Storage Card\\My Maps -sandbox]\n[ x ]\nfree\n"},
+        {{u"-personalDir", u"\\Storage Card\\My Maps -sandbox", u" x "},
+         "3\n[-personalDir]\n"
+         "[\\Storage Card\\My Maps -sandbox]\n[ x ]\nfree\n"},
         {{u"-Language=0409", u"\u00e9t\u00e9"}, "2\n[-Language=0409]\n[\u00e9t\u00e9]\nfree\n"},
     };
     for (const Case& c : cases) {

@@ -20,8 +20,7 @@ struct ModuleB {};
 
 std::uint32_t (*const kEventIds[])() = {&EventClassId<First>::value, &EventClassId<Second>::value,
                                         &EventClassId<Third>::value};
-std::uint32_t (*const kModuleIds[])() = {&ModuleClassId<ModuleA>::value,
-                                         &ModuleClassId<ModuleB>::value};
+std::uint32_t (*const kModuleIds[])() = {&ModuleClassId<ModuleA>::value, &ModuleClassId<ModuleB>::value};
 
 TEST(StaticInit, ClassesAreNumberedAtStartUpBelowTheCounters) {
     const std::uint32_t events = eventClassCount();

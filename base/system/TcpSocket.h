@@ -54,7 +54,8 @@ public:
 
 protected:
     // Takes the record.
-    TCPSocket(Socket* socket, const String& host, std::uint16_t port) : socket_(socket), host_(host), port_(port) {}
+    TCPSocket(Socket* socket, const String& host, std::uint16_t port)
+        : socket_(socket), host_(host), port_(port) {}
 
     Socket* socket_;
     String host_;

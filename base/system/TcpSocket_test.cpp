@@ -48,13 +48,13 @@ TEST(Socket, CaptureErrorKeepsTheLastRealError) {
         std::int32_t result;
         std::int32_t stored;
     } const steps[] = {
-        {0, 0, 0},                      // nothing failed yet
-        {EWOULDBLOCK, 10035, 0},        // pending, not a failure
+        {0, 0, 0},                // nothing failed yet
+        {EWOULDBLOCK, 10035, 0},  // pending, not a failure
         {ECONNREFUSED, 10061, 10061},
-        {EWOULDBLOCK, 10035, 10061},    // would-block after a real error keeps it
+        {EWOULDBLOCK, 10035, 10061},  // would-block after a real error keeps it
         {EINPROGRESS, 10035, 10061},
         {0, 10061, 10061},
-        {ETIMEDOUT, 10060, 10060},      // a later real error replaces it
+        {ETIMEDOUT, 10060, 10060},  // a later real error replaces it
         {ECONNRESET, 10054, 10054},
     };
     TestEndpoint endpoint(nullptr);

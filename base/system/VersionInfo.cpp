@@ -16,7 +16,8 @@ constexpr const char16_t* kBuildFlavour = u"Linux";
 
 }  // namespace
 
-VersionInfo::VersionInfo() : major_(1), minor_(0), build_(0), versionText_(u"1.0.0"), buildFlavour_(kBuildFlavour) {}
+VersionInfo::VersionInfo()
+    : major_(1), minor_(0), build_(0), versionText_(u"1.0.0"), buildFlavour_(kBuildFlavour) {}
 
 const VersionInfo& VersionInfo::instance() {
     // Texts are literals, so the object needs no heap and outlives every

@@ -23,9 +23,7 @@ public:
     void volumeChanged(std::uint32_t) override {}
 };
 
-std::unique_ptr<VoicePromptNotifier> makeSilent() {
-    return std::make_unique<SilentNotifier>();
-}
+std::unique_ptr<VoicePromptNotifier> makeSilent() { return std::make_unique<SilentNotifier>(); }
 
 std::atomic<VoicePromptNotifier::Factory> g_notifierFactory{&makeSilent};
 
@@ -33,9 +31,7 @@ constexpr const char16_t* kProfileKey = u"ControlPanel\\Notifications\\ShellOver
 
 }  // namespace
 
-std::unique_ptr<VoicePromptNotifier> VoicePromptNotifier::create() {
-    return g_notifierFactory.load()();
-}
+std::unique_ptr<VoicePromptNotifier> VoicePromptNotifier::create() { return g_notifierFactory.load()(); }
 
 VoicePromptNotifier::Factory VoicePromptNotifier::setFactory(Factory factory) {
     return g_notifierFactory.exchange(factory ? factory : &makeSilent);
@@ -48,7 +44,7 @@ struct SoundDevice::State {
     platform::WaveFormat format;
     platform::WaveStream* stream = nullptr;
     platform::WaveOutput* streamOutput = nullptr;  // the output the stream came from
-    platform::WaveHeader pair[2];  // the caller's buffers
+    platform::WaveHeader pair[2];                  // the caller's buffers
     std::uint32_t pairSize = 0;
     int nextIndex = 0;
     int lastIndex = -1;
@@ -98,13 +94,9 @@ std::uint32_t SoundDevice::playingTime(std::uint32_t bytes) const {
     return rate ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(bytes) * 1000 / rate) : 0;
 }
 
-std::uint16_t SoundDevice::blockAlign() const {
-    return state_->format.blockAlign;
-}
+std::uint16_t SoundDevice::blockAlign() const { return state_->format.blockAlign; }
 
-std::uint32_t SoundDevice::avgBytesPerSecond() const {
-    return state_->format.avgBytesPerSec;
-}
+std::uint32_t SoundDevice::avgBytesPerSecond() const { return state_->format.avgBytesPerSec; }
 
 std::uint32_t SoundDevice::queuedCount() {
     MutexLock lock(counterLock_);
@@ -123,8 +115,7 @@ std::uint32_t SoundDevice::queuedTime() {
 
 // --- Opening and closing --------------------------------------------------------------
 
-int SoundDevice::open(std::uint32_t samplesPerSecond, std::uint32_t bitsPerSample,
-                      std::uint32_t channels) {
+int SoundDevice::open(std::uint32_t samplesPerSecond, std::uint32_t bitsPerSample, std::uint32_t channels) {
     MutexLock lock(deviceLock_);
     platform::WaveOutput* out = output();
     if (!out || out->deviceCount() == 0) return -1;
@@ -148,8 +139,7 @@ int SoundDevice::open(std::uint32_t samplesPerSecond, std::uint32_t bitsPerSampl
     }
 
     platform::WaveStream* stream = nullptr;
-    if (out->open(&stream, platform::kWaveMapper, f, &SoundDevice::onDeviceMessage, this) != 0)
-        return -1;
+    if (out->open(&stream, platform::kWaveMapper, f, &SoundDevice::onDeviceMessage, this) != 0) return -1;
     state_->stream = stream;
     state_->streamOutput = out;
     return 0;
@@ -183,8 +173,8 @@ bool SoundDevice::isPlayingFormat(std::uint32_t samplesPerSecond, std::uint32_t 
                                   std::uint32_t channels) {
     MutexLock lock(counterLock_);
     const platform::WaveFormat& f = state_->format;
-    return completed_ < queued_ && f.samplesPerSec == samplesPerSecond &&
-           f.bitsPerSample == bitsPerSample && f.channels == channels;
+    return completed_ < queued_ && f.samplesPerSec == samplesPerSecond && f.bitsPerSample == bitsPerSample &&
+           f.channels == channels;
 }
 
 // --- Device messages and reclaiming ---------------------------------------------------
@@ -241,18 +231,14 @@ void SoundDevice::reclaim(bool all) {
     }
 }
 
-void SoundDevice::drain() {
-    reclaim(true);
-}
+void SoundDevice::drain() { reclaim(true); }
 
 void SoundDevice::finish() {
     drain();
     notifier_->promptEnds(*this);
 }
 
-void SoundDevice::notifyBegin() {
-    notifier_->promptBegins();
-}
+void SoundDevice::notifyBegin() { notifier_->promptBegins(); }
 
 void SoundDevice::stop() {
     MutexLock lock(drainLock_);
@@ -314,22 +300,22 @@ bool SoundDevice::nextBuffer(char*& data, std::uint32_t& size) {
 void SoundDevice::scale(char* data, std::uint32_t byteCount) const {
     const std::int64_t w = volumeWord_;
     switch (state_->format.bitsPerSample) {
-        case 16:
-            for (std::uint32_t i = 0; i + 1 < byteCount; i += 2) {
-                std::int16_t sample;
-                std::memcpy(&sample, data + i, 2);
-                sample = static_cast<std::int16_t>(sample * w / 65535);
-                std::memcpy(data + i, &sample, 2);
-            }
-            break;
-        case 8:
-            for (std::uint32_t i = 0; i < byteCount; ++i) {
-                const auto sample = static_cast<std::int8_t>(data[i]);
-                data[i] = static_cast<char>(static_cast<std::int8_t>(sample * w / 65535));
-            }
-            break;
-        default:
-            break;
+    case 16:
+        for (std::uint32_t i = 0; i + 1 < byteCount; i += 2) {
+            std::int16_t sample;
+            std::memcpy(&sample, data + i, 2);
+            sample = static_cast<std::int16_t>(sample * w / 65535);
+            std::memcpy(data + i, &sample, 2);
+        }
+        break;
+    case 8:
+        for (std::uint32_t i = 0; i < byteCount; ++i) {
+            const auto sample = static_cast<std::int8_t>(data[i]);
+            data[i] = static_cast<char>(static_cast<std::int8_t>(sample * w / 65535));
+        }
+        break;
+    default:
+        break;
     }
 }
 

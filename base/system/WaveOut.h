@@ -66,8 +66,7 @@ public:
     // open device is closed first.
     int open(std::uint32_t samplesPerSecond, std::uint32_t bitsPerSample, std::uint32_t channels);
     // Buffers still playing, in exactly this format.
-    bool isPlayingFormat(std::uint32_t samplesPerSecond, std::uint32_t bitsPerSample,
-                         std::uint32_t channels);
+    bool isPlayingFormat(std::uint32_t samplesPerSecond, std::uint32_t bitsPerSample, std::uint32_t channels);
 
     // Makes sure the buffer pair holds at least size bytes each; false when
     // memory ran out (there is no pair then).

@@ -38,7 +38,9 @@ TEST_F(SoundDeviceTest, OpenFillsThePcmFormat) {
         std::uint32_t rate, bits, channels;
         std::uint16_t blockAlign;
         std::uint32_t bytesPerSecond;
-    } cases[] = {{22050, 16, 1, 2, 44100}, {44100, 16, 2, 4, 176400}, {8000, 8, 1, 1, 8000},
+    } cases[] = {{22050, 16, 1, 2, 44100},
+                 {44100, 16, 2, 4, 176400},
+                 {8000, 8, 1, 1, 8000},
                  {11025, 12, 1, 2, 22050}};
     for (const auto& c : cases) {
         ASSERT_EQ(0, device_.open(c.rate, c.bits, c.channels));
@@ -66,9 +68,9 @@ TEST(SoundDevice, SamplesAreScaledByTheVolume) {
         std::int32_t volume;  // below -1000: leave the start volume
         std::vector<std::int16_t> expected;
     } cases[] = {
-        {-2000, loud},                                        // word 65535: unchanged
-        {16384, {16319, -16320, 498, -498, 0, 0, 0}},         // word 128 x 255, truncated
-        {-1, {0, 0, 0, 0, 0, 0, 0}},                          // muted
+        {-2000, loud},                                 // word 65535: unchanged
+        {16384, {16319, -16320, 498, -498, 0, 0, 0}},  // word 128 x 255, truncated
+        {-1, {0, 0, 0, 0, 0, 0, 0}},                   // muted
     };
     for (const auto& c : cases) {
         platform::NullWaveOutput output;
@@ -99,8 +101,12 @@ TEST_F(SoundDeviceTest, VolumeWordAndLevel) {
         std::uint16_t word;
         std::uint32_t volume;
     } cases[] = {
-        {65025, 65025, 65025}, {-1, 0, 0},       {0, 0, 0},
-        {1, 255, 1},           {99, 2550, 100},  {16384, 32640, 16384},
+        {65025, 65025, 65025},
+        {-1, 0, 0},
+        {0, 0, 0},
+        {1, 255, 1},
+        {99, 2550, 100},
+        {16384, 32640, 16384},
         {66049, 65535, 65535},
         {70000, 65535, 65535},  // beyond the scale: full, not wrapped to a whisper
     };
@@ -293,9 +299,7 @@ public:
     void volumeChanged(std::uint32_t v) override { g_told.push_back("volume " + std::to_string(v)); }
 };
 
-std::unique_ptr<VoicePromptNotifier> makeRecording() {
-    return std::make_unique<RecordingNotifier>();
-}
+std::unique_ptr<VoicePromptNotifier> makeRecording() { return std::make_unique<RecordingNotifier>(); }
 
 TEST(SoundDeviceNotifier, PartnersHearOfPromptsAndVolume) {
     g_told.clear();

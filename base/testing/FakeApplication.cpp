@@ -21,22 +21,22 @@ FakeApplication::~FakeApplication() {
 
 void FakeApplication::freeRecord(const PostedMessage& message) {
     switch (message.id) {
-        case CommandOutOfMemory:
-            delete reinterpret_cast<OutOfMemoryReport*>(message.parameter);
-            break;
-        case CommandThreadCrash:
-            delete reinterpret_cast<ThreadCrashReport*>(message.parameter);
-            break;
-        case CommandErrorMessage:
-            delete reinterpret_cast<ErrorMessageReport*>(message.parameter);
-            break;
-        case CommandBeginStatus:
-        case CommandUpdateStatus:
-        case CommandEndStatus:
-            delete reinterpret_cast<StatusCommand*>(message.parameter);
-            break;
-        default:
-            break;
+    case CommandOutOfMemory:
+        delete reinterpret_cast<OutOfMemoryReport*>(message.parameter);
+        break;
+    case CommandThreadCrash:
+        delete reinterpret_cast<ThreadCrashReport*>(message.parameter);
+        break;
+    case CommandErrorMessage:
+        delete reinterpret_cast<ErrorMessageReport*>(message.parameter);
+        break;
+    case CommandBeginStatus:
+    case CommandUpdateStatus:
+    case CommandEndStatus:
+        delete reinterpret_cast<StatusCommand*>(message.parameter);
+        break;
+    default:
+        break;
     }
 }
 
@@ -82,7 +82,8 @@ bool FakeApplication::popPending(PostedMessage& message) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
         // Commands whose records the test takes stay where they are.
-        if (it->id == CommandOutOfMemory || it->id == CommandThreadCrash || it->id == CommandErrorMessage) continue;
+        if (it->id == CommandOutOfMemory || it->id == CommandThreadCrash || it->id == CommandErrorMessage)
+            continue;
         message = *it;
         pending_.erase(it);
         return true;
@@ -93,8 +94,7 @@ bool FakeApplication::popPending(PostedMessage& message) {
 bool FakeApplication::deliverOne() {
     PostedMessage message;
     if (!popPending(message)) return false;
-    if (!runStatusCommand(message.id, message.parameter))
-        runRegisteredMessage(message.id, message.parameter);
+    if (!runStatusCommand(message.id, message.parameter)) runRegisteredMessage(message.id, message.parameter);
     return true;
 }
 

@@ -25,7 +25,7 @@ struct StatusCall {
     enum Kind { Begin, Value, Text, End };
     Kind kind;
     std::int32_t id;
-    std::int32_t value;  // Value only
+    std::int32_t value;    // Value only
     std::u16string title;  // Begin only
     std::u16string text;   // Begin and Text
     StatusFlagsRef flags;  // Begin and Value

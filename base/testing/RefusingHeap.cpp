@@ -21,9 +21,7 @@ bool RefusingHeap::refuses(std::size_t size) {
     return refuse;
 }
 
-void* RefusingHeap::allocate(std::size_t size) {
-    return refuses(size) ? nullptr : backing_->allocate(size);
-}
+void* RefusingHeap::allocate(std::size_t size) { return refuses(size) ? nullptr : backing_->allocate(size); }
 
 void RefusingHeap::free(void* p) { backing_->free(p); }
 

@@ -9,8 +9,6 @@ ScopedInterfaceLanguage::ScopedInterfaceLanguage(std::uint16_t langId)
     Locale::instance().setLanguage(langId);
 }
 
-ScopedInterfaceLanguage::~ScopedInterfaceLanguage() {
-    Locale::instance().setLanguage(previous_);
-}
+ScopedInterfaceLanguage::~ScopedInterfaceLanguage() { Locale::instance().setLanguage(previous_); }
 
 }  // namespace os::testing

@@ -33,7 +33,8 @@ void openUp(const std::string& path) {
 }  // namespace
 
 TempFolder::TempFolder(const std::string& name) {
-    const std::string pattern = (std::filesystem::temp_directory_path() / ("orvalis-" + name + "-XXXXXX")).string();
+    const std::string pattern =
+        (std::filesystem::temp_directory_path() / ("orvalis-" + name + "-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data()))

@@ -77,9 +77,7 @@ std::uint32_t mapCase(const CaseRunTable& table, std::uint32_t c) {
 
 }  // namespace unicode
 
-bool isDigit(std::uint32_t c) {
-    return c >= '0' && c <= '9';
-}
+bool isDigit(std::uint32_t c) { return c >= '0' && c <= '9'; }
 
 bool isHexDigit(std::uint32_t c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -89,14 +87,25 @@ bool isSpace(std::uint32_t c) {
     if (c <= 0xFF) {
         return (c >= 9 && c <= 13) || c == 32 || c == 160;
     }
-    return c == 5760 || (c >= 8192 && c <= 8198) || (c >= 8200 && c <= 8203) || c == 8232 ||
-           c == 8233 || c == 8287 || c == 12288;
+    return c == 5760 || (c >= 8192 && c <= 8198) || (c >= 8200 && c <= 8203) || c == 8232 || c == 8233 ||
+           c == 8287 || c == 12288;
 }
 
 bool isSeparatorChar(std::uint32_t c) {
     switch (c) {
-    case ' ': case '"': case '&': case '\'': case '(': case ')': case ',':
-    case '-': case '.': case '/': case ':': case ';': case '\\':
+    case ' ':
+    case '"':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case ',':
+    case '-':
+    case '.':
+    case '/':
+    case ':':
+    case ';':
+    case '\\':
         return true;
     default:
         return false;
@@ -110,9 +119,7 @@ bool isLetter(std::uint32_t c) {
     return unicode::inClass(unicode::letterClass, c);
 }
 
-bool isAlnum(std::uint32_t c) {
-    return isDigit(c) || isLetter(c);
-}
+bool isAlnum(std::uint32_t c) { return isDigit(c) || isLetter(c); }
 
 bool isGraphic(std::uint32_t c) {
     if (c < 0x80) {
@@ -121,22 +128,16 @@ bool isGraphic(std::uint32_t c) {
     return unicode::inClass(unicode::graphicClass, c);
 }
 
-bool isLower(std::uint32_t c) {
-    return Locale::toUpper(c) != c;
-}
+bool isLower(std::uint32_t c) { return Locale::toUpper(c) != c; }
 
 int compareNoCase(const char16_t* a, const char16_t* b) {
     const int r = wcsicmp16(a, b);
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
-int compareNoCaseN(const char16_t* a, const char16_t* b, std::size_t n) {
-    return wcsnicmp16(a, b, n);
-}
+int compareNoCaseN(const char16_t* a, const char16_t* b, std::size_t n) { return wcsnicmp16(a, b, n); }
 
-int compareBytesN(const char* a, const char* b, std::size_t n) {
-    return std::strncmp(a, b, n);
-}
+int compareBytesN(const char* a, const char* b, std::size_t n) { return std::strncmp(a, b, n); }
 
 std::size_t toUpperN(char16_t* chars, std::size_t n) {
     std::size_t i = 0;
@@ -160,9 +161,7 @@ void toUpperChars(char16_t* chars) {
     }
 }
 
-std::int32_t toIntChars(const char16_t* chars) {
-    return wcstol16(chars, nullptr, 10);
-}
+std::int32_t toIntChars(const char16_t* chars) { return wcstol16(chars, nullptr, 10); }
 
 std::size_t lengthBytesN(const char* bytes, std::size_t n) {
     std::size_t i = 0;

@@ -109,7 +109,8 @@ int toUtf8Buffer(const String& text, ByteBuffer& out) {
     for (;;) {
         char* start = reinterpret_cast<char*>(out.data()) + written;
         char* dst = start;
-        const int r = utf16ToUtf8(src, srcEnd, dst, reinterpret_cast<char*>(out.data()) + out.size() - 1, true);
+        const int r =
+            utf16ToUtf8(src, srcEnd, dst, reinterpret_cast<char*>(out.data()) + out.size() - 1, true);
         written += static_cast<std::size_t>(dst - start);
         if (r == UtfOk) {
             break;
@@ -197,13 +198,9 @@ String fromLatin1(const char* bytes, std::ptrdiff_t count) {
     return out;
 }
 
-String platformName() {
-    return String(u"Windows");
-}
+String platformName() { return String(u"Windows"); }
 
-String emptyString() {
-    return String();
-}
+String emptyString() { return String(); }
 
 String toHex(const void* bytes, std::size_t count) {
     static const char16_t kDigits[] = u"0123456789abcdef";

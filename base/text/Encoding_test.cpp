@@ -7,17 +7,15 @@
 #include <vector>
 
 #include "base/collections/ByteBuffer.h"
+#include "base/testing/ScopedEnv.h"
 #include "base/text/Locale.h"
 #include "base/text/String.h"
-#include "base/testing/ScopedEnv.h"
 
 namespace os {
 
 namespace {
 
-std::u16string units(const os::String& s) {
-    return std::u16string(s.c_str(), s.length());
-}
+std::u16string units(const os::String& s) { return std::u16string(s.c_str(), s.length()); }
 
 std::string bytesOf(std::initializer_list<int> list) {
     std::string out;
@@ -27,9 +25,7 @@ std::string bytesOf(std::initializer_list<int> list) {
     return out;
 }
 
-os::String fromUtf8(const std::string& bytes) {
-    return os::fromUtf8(bytes.data(), bytes.size());
-}
+os::String fromUtf8(const std::string& bytes) { return os::fromUtf8(bytes.data(), bytes.size()); }
 
 TEST(Utf8Decode, WellFormedInput) {
     struct Case {
@@ -64,16 +60,30 @@ TEST(Utf8Decode, WellFormedInput) {
 TEST(Utf8Decode, IllFormedOrTruncatedInputGivesNothing) {
     const std::string cases[] = {
         // Truncated sequences.
-        bytesOf({0xC3}), bytesOf({0xE2, 0x82}), bytesOf({0xF0, 0x9F, 0x98}), bytesOf({0x61, 0xE2}),
+        bytesOf({0xC3}),
+        bytesOf({0xE2, 0x82}),
+        bytesOf({0xF0, 0x9F, 0x98}),
+        bytesOf({0x61, 0xE2}),
         // Overlong forms.
-        bytesOf({0xC0, 0x80}), bytesOf({0xC1, 0xBF}), bytesOf({0xE0, 0x80, 0x80}),
-        bytesOf({0xE0, 0x9F, 0xBF}), bytesOf({0xF0, 0x80, 0x80, 0x80}), bytesOf({0xF0, 0x8F, 0xBF, 0xBF}),
+        bytesOf({0xC0, 0x80}),
+        bytesOf({0xC1, 0xBF}),
+        bytesOf({0xE0, 0x80, 0x80}),
+        bytesOf({0xE0, 0x9F, 0xBF}),
+        bytesOf({0xF0, 0x80, 0x80, 0x80}),
+        bytesOf({0xF0, 0x8F, 0xBF, 0xBF}),
         // Surrogates and values above U+10FFFF.
-        bytesOf({0xED, 0xA0, 0x80}), bytesOf({0xED, 0xBF, 0xBF}), bytesOf({0xF4, 0x90, 0x80, 0x80}),
-        bytesOf({0xF5, 0x80, 0x80, 0x80}), bytesOf({0xFF}), bytesOf({0xFE}),
+        bytesOf({0xED, 0xA0, 0x80}),
+        bytesOf({0xED, 0xBF, 0xBF}),
+        bytesOf({0xF4, 0x90, 0x80, 0x80}),
+        bytesOf({0xF5, 0x80, 0x80, 0x80}),
+        bytesOf({0xFF}),
+        bytesOf({0xFE}),
         // Stray or missing trail bytes, anywhere in the text: no partial result.
-        bytesOf({0x80}), bytesOf({0x61, 0xBF, 0x62}), bytesOf({0x61, 0xC3, 0x28}),
-        bytesOf({0xE2, 0x28, 0xA1}), bytesOf({0x61, 0x62, 0x63, 0xF0, 0x9F, 0x98, 0x28}),
+        bytesOf({0x80}),
+        bytesOf({0x61, 0xBF, 0x62}),
+        bytesOf({0x61, 0xC3, 0x28}),
+        bytesOf({0xE2, 0x28, 0xA1}),
+        bytesOf({0x61, 0x62, 0x63, 0xF0, 0x9F, 0x98, 0x28}),
     };
     for (const std::string& c : cases) {
         EXPECT_TRUE(fromUtf8(c).isEmpty()) << c.size();
@@ -97,7 +107,9 @@ TEST(Utf8Encode, IntoFixedBuffer) {
         {u"a\u07FF\u0800\uFFFF", bytesOf({0x61, 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF})},
         {u"\xD83D\xDE00", bytesOf({0xF0, 0x9F, 0x98, 0x80})},
         // Lone surrogates become the three-byte form of their own value.
-        {u"\xD800" u"a", bytesOf({0xED, 0xA0, 0x80, 0x61})},
+        {u"\xD800"
+         u"a",
+         bytesOf({0xED, 0xA0, 0x80, 0x61})},
         {u"\xDC00", bytesOf({0xED, 0xB0, 0x80})},
         {u"\xD800\xD800\xDC00", bytesOf({0xED, 0xA0, 0x80, 0xF0, 0x90, 0x80, 0x80})},
         {u"", ""},
@@ -261,7 +273,8 @@ protected:
 TEST_F(CodePage, CyrillicForRussianAndUkrainian) {
     for (std::uint16_t lang : {1049, 1058}) {
         EXPECT_EQ(decode(lang, bytesOf({0xC0, 0xFF, 0xA8, 0xB8, 0x81, 0x98, 0x88, 0x41})),
-                  u"\u0410\u044F\u0401\u0451\u0403\u0098\u20AC" u"A");
+                  u"\u0410\u044F\u0401\u0451\u0403\u0098\u20AC"
+                  u"A");
         // Every byte is one unit, zero bytes included.
         EXPECT_EQ(decode(lang, bytesOf({0x41, 0x00, 0x42})), std::u16string(u"A\0B", 3));
     }
@@ -311,7 +324,7 @@ TEST_F(CodePage, TheSystemPageFollowsTheSystemsLanguage) {
     struct Case {
         const char* name;
         std::uint16_t system;
-        std::string encoded;   // of u"\u0416\u0436\u20AC\u011F\u00E9"
+        std::string encoded;     // of u"\u0416\u0436\u20AC\u011F\u00E9"
         std::u16string decoded;  // of the bytes C6 E6 88
     };
     const std::string windows1252 = bytesOf({'?', '?', 0x80, '?', 0xE9, 0});

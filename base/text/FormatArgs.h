@@ -39,16 +39,22 @@ struct FormatArg {
     constexpr FormatArg() : kind(Kind::Int), i(0) {}
 
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char16_t> &&
-                 !std::is_same_v<T, char32_t> && !std::is_same_v<T, wchar_t>)
-    constexpr FormatArg(T v) {
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char16_t> &&
+             !std::is_same_v<T, char32_t> && !std::is_same_v<T, wchar_t>) constexpr FormatArg(T v) {
         if constexpr (sizeof(T) > 4) {
-            if constexpr (std::is_signed_v<T>) { kind = Kind::Int64; i = v; }
-            else { kind = Kind::UInt64; u = v; }
+            if constexpr (std::is_signed_v<T>) {
+                kind = Kind::Int64;
+                i = v;
+            } else {
+                kind = Kind::UInt64;
+                u = v;
+            }
         } else if constexpr (std::is_signed_v<T>) {
-            kind = Kind::Int; i = v;
+            kind = Kind::Int;
+            i = v;
         } else {
-            kind = Kind::UInt; u = v;
+            kind = Kind::UInt;
+            u = v;
         }
     }
     constexpr FormatArg(bool v) : kind(Kind::Int), i(v ? 1 : 0) {}
@@ -63,13 +69,14 @@ struct FormatArg {
     constexpr FormatArg(char16_t* v) : kind(Kind::Str16), s16(v) {}
     constexpr FormatArg(std::nullptr_t) : kind(Kind::Pointer), p(nullptr) {}
     template <class T>
-        requires(!std::is_same_v<std::remove_cv_t<T>, char> && !std::is_same_v<std::remove_cv_t<T>, char16_t>)
-    constexpr FormatArg(T* v) : kind(Kind::Pointer), p(v) {}
+    requires(!std::is_same_v<std::remove_cv_t<T>, char> &&
+             !std::is_same_v<std::remove_cv_t<T>, char16_t>) constexpr FormatArg(T* v)
+        : kind(Kind::Pointer), p(v) {}
     // Any string class with a UTF-16 c_str() (os::String) is passed as its text.
     template <class S>
-        requires requires(const S& s) {
-            { s.c_str() } -> std::convertible_to<const char16_t*>;
-        }
+    requires requires(const S& s) {
+        { s.c_str() } -> std::convertible_to<const char16_t*>;
+    }
     FormatArg(const S& s) : kind(Kind::Str16), s16(s.c_str()) {}
 };
 

@@ -40,7 +40,9 @@ void FuzzyMatchState::reset() {
     charMasks_.clearAndFree();
 }
 
-bool FuzzyMatchState::buildCharMasks(const SearchPattern& pattern) { return prepareAlphabet(kMaskChars, pattern); }
+bool FuzzyMatchState::buildCharMasks(const SearchPattern& pattern) {
+    return prepareAlphabet(kMaskChars, pattern);
+}
 
 bool FuzzyMatchState::prepareAlphabet(std::uint32_t alphabetSize, const SearchPattern& pattern) {
     masksPattern_ = nullptr;

@@ -33,8 +33,8 @@ public:
     //
     // The kept rows belong to the pattern object last used: after changing a
     // pattern in place, call reset() before matching with it again.
-    bool matchAt(const SearchPattern& pattern, const String& text, std::uint32_t start,
-                 std::uint32_t end, bool partial, bool wordMode, std::int32_t maxErrors, bool collect);
+    bool matchAt(const SearchPattern& pattern, const String& text, std::uint32_t start, std::uint32_t end,
+                 bool partial, bool wordMode, std::int32_t maxErrors, bool collect);
 
     // Builds the character masks of a pattern of at most 32 cells; false (no
     // masks) for a longer pattern or when memory runs out.
@@ -80,15 +80,14 @@ private:
     bool holds(std::uint32_t cell, char16_t ch) const;
     void collect(char16_t ch);
     bool computeMatrix(const char16_t* text, std::uint32_t m, std::uint32_t keep);
-    void collectAt(std::uint32_t j, std::uint32_t i, const char16_t* text, std::uint32_t m,
-                   std::uint32_t o);
+    void collectAt(std::uint32_t j, std::uint32_t i, const char16_t* text, std::uint32_t m, std::uint32_t o);
 
     const SearchPattern* pattern_ = nullptr;
-    std::uint32_t patternCells_ = 0;  // cell count of the whole pattern
-    std::uint32_t cells_ = 0;         // remaining cells (matrix width - 1)
-    std::uint32_t textLength_ = 0;    // remaining characters
-    std::uint32_t matchedLength_ = 0; // characters of the last text searched, prefix included
-    std::uint32_t rows_ = 0;          // rows computed (matrix height - 1)
+    std::uint32_t patternCells_ = 0;   // cell count of the whole pattern
+    std::uint32_t cells_ = 0;          // remaining cells (matrix width - 1)
+    std::uint32_t textLength_ = 0;     // remaining characters
+    std::uint32_t matchedLength_ = 0;  // characters of the last text searched, prefix included
+    std::uint32_t rows_ = 0;           // rows computed (matrix height - 1)
     std::uint32_t exactCells_ = 0;
     std::uint32_t exactText_ = 0;
     Vector<std::uint32_t> matrix_;

@@ -56,7 +56,8 @@ Outcome run(FuzzyMatchState& state, const SearchPattern& p, const std::u16string
     for (std::uint16_t c : state.collected()) o.collected += static_cast<char16_t>(c);
     if (state.hasMatrix()) {
         for (std::uint32_t j = 0; j <= state.textLength(); ++j)
-            for (std::uint32_t i = 0; i <= state.cells(); ++i) o.matrix += static_cast<char16_t>(state.entry(j, i));
+            for (std::uint32_t i = 0; i <= state.cells(); ++i)
+                o.matrix += static_cast<char16_t>(state.entry(j, i));
     }
     return o;
 }
@@ -111,8 +112,10 @@ Reference reference(const SearchPattern& p, const std::u16string& text, bool par
         for (std::uint32_t j = 1; j <= m; ++j) {
             const char16_t ch = t[j - 1];
             const bool has = holds(k, ch);
-            std::uint64_t best = std::min(d[j - 1][i] + (wordMode && isMarkerChar(ch) ? 0 : cost(p.extraCharCost)), inf);
-            if ((has || !strictCell) && d[j][i - 1] + cost(p.cellSkipCost) < best) best = d[j][i - 1] + cost(p.cellSkipCost);
+            std::uint64_t best =
+                std::min(d[j - 1][i] + (wordMode && isMarkerChar(ch) ? 0 : cost(p.extraCharCost)), inf);
+            if ((has || !strictCell) && d[j][i - 1] + cost(p.cellSkipCost) < best)
+                best = d[j][i - 1] + cost(p.cellSkipCost);
             if (has && d[j - 1][i - 1] < best) best = d[j - 1][i - 1];
             if (!has && !strictCell && d[j - 1][i - 1] + cost(p.substituteCost) < best)
                 best = d[j - 1][i - 1] + cost(p.substituteCost);
@@ -290,8 +293,14 @@ TEST(FuzzyMatchStateTest, PartialMatchesAndTheMoreFlag) {
     EXPECT_FALSE(state.matchAt(p, u"Berlin", 7, 6, true, true, -1, false));
     // Word mode decides whether markers are free and 30 is a blank.
     SearchPattern ab(u"a b", true);
-    EXPECT_TRUE(state.matchAt(ab, u"a\x1e" u"b", 0, 3, false, true, -1, false));
-    EXPECT_FALSE(state.matchAt(ab, u"a\x1e" u"b", 0, 3, false, false, -1, false));
+    EXPECT_TRUE(state.matchAt(ab,
+                              u"a\x1e"
+                              u"b",
+                              0, 3, false, true, -1, false));
+    EXPECT_FALSE(state.matchAt(ab,
+                               u"a\x1e"
+                               u"b",
+                               0, 3, false, false, -1, false));
 }
 
 TEST(FuzzyMatchStateTest, CharacterMasksAgreeWithCellSearches) {
@@ -303,7 +312,8 @@ TEST(FuzzyMatchStateTest, CharacterMasksAgreeWithCellSearches) {
     // Characters outside the mask table fall back to the cell text.
     const SearchPattern cyr = configured(u"\u041c\u043e\u0441\u043a\u0432\u0430\u4e2d", false);
     state.reset();
-    EXPECT_TRUE(state.matchAt(cyr, u"\u043c\u043e\u0441\u043a\u0432\u0430\u4e2d", 0, 7, false, true, -1, false));
+    EXPECT_TRUE(
+        state.matchAt(cyr, u"\u043c\u043e\u0441\u043a\u0432\u0430\u4e2d", 0, 7, false, true, -1, false));
     EXPECT_EQ(state.bestErrors(), 0u);
 }
 
@@ -350,12 +360,10 @@ TEST(FuzzyMatchStateTest, FinalCostIsTheWholeTextAgainstTheWholePattern) {
         std::uint32_t cost;
     };
     const Case cases[] = {
-        {u"MAIN", u"MAIN", true, false, 0},
-        {u"MAIN", u"MAIX", true, false, 1},
+        {u"MAIN", u"MAIN", true, false, 0},  {u"MAIN", u"MAIX", true, false, 1},
         {u"MAIN", u"MAINZ", true, false, 1},  // matched, but one character more
-        {u"MAIN", u"MA", true, true, 2},     // a prefix: two cells left over
-        {u"MAI", u"MAI", false, false, 0},
-        {u"MAI", u"MAIN", false, false, 1},  // beyond the limit of 0
+        {u"MAIN", u"MA", true, true, 2},      // a prefix: two cells left over
+        {u"MAI", u"MAI", false, false, 0},   {u"MAI", u"MAIN", false, false, 1},  // beyond the limit of 0
     };
     for (const Case& c : cases) {
         SearchPattern p(str(c.pattern), false);
@@ -364,7 +372,8 @@ TEST(FuzzyMatchStateTest, FinalCostIsTheWholeTextAgainstTheWholePattern) {
             p.addErrorStep(5, 2);
         }
         FuzzyMatchState state;
-        state.matchAt(p, str(c.text), 0, static_cast<std::uint32_t>(c.text.size()), c.partial, false, -1, false);
+        state.matchAt(p, str(c.text), 0, static_cast<std::uint32_t>(c.text.size()), c.partial, false, -1,
+                      false);
         EXPECT_EQ(state.finalCost(), c.cost) << std::string(c.text.begin(), c.text.end());
     }
     // Decided by the exact prefix alone (no matrix): 0 only when it took

@@ -20,12 +20,12 @@ namespace {
 
 // Locale-information queries, as the system numbers them.
 constexpr std::uint32_t LocaleSystemDefault = 2048;
-constexpr std::uint32_t InfoLanguageId = 1;           // four hex digits, "0409"
-constexpr std::uint32_t InfoAbbrevLanguageName = 3;   // "ENU"
+constexpr std::uint32_t InfoLanguageId = 1;          // four hex digits, "0409"
+constexpr std::uint32_t InfoAbbrevLanguageName = 3;  // "ENU"
 constexpr std::uint32_t InfoNativeLanguageName = 4;
-constexpr std::uint32_t InfoAbbrevCountryName = 7;    // "USA"
-constexpr std::uint32_t InfoIsoLanguageName = 89;     // "en"
-constexpr std::uint32_t InfoIsoCountryName = 90;      // "US"
+constexpr std::uint32_t InfoAbbrevCountryName = 7;  // "USA"
+constexpr std::uint32_t InfoIsoLanguageName = 89;   // "en"
+constexpr std::uint32_t InfoIsoCountryName = 90;    // "US"
 constexpr std::uint32_t InfoEnglishLanguageName = 4097;
 
 constexpr int InfoBufferSize = 81;
@@ -87,11 +87,14 @@ std::atomic<const char16_t*> g_systemPage{nullptr};
 // included).
 const char16_t* pageOfLanguage(std::uint16_t langId) {
     switch (langId) {
-    case 0x0C1A: case 0x1C1A: case 0x281A: case 0x301A:  // Serbian, Cyrillic
-    case 0x201A:                                         // Bosnian, Cyrillic
-    case 0x082C:                                         // Azeri, Cyrillic
-    case 0x0843:                                         // Uzbek, Cyrillic
-    case 0x0450:                                         // Mongolian, Cyrillic
+    case 0x0C1A:
+    case 0x1C1A:
+    case 0x281A:
+    case 0x301A:  // Serbian, Cyrillic
+    case 0x201A:  // Bosnian, Cyrillic
+    case 0x082C:  // Azeri, Cyrillic
+    case 0x0843:  // Uzbek, Cyrillic
+    case 0x0450:  // Mongolian, Cyrillic
         return codepage::cyrillicPage;
     case 0x042C:  // Azeri, Latin
     case 0x0443:  // Uzbek, Latin
@@ -221,9 +224,7 @@ void Locale::destroyInstance() {
 
 Locale::Locale(std::uint16_t langId) : state_(new LocaleState(langId)) {}
 
-Locale::~Locale() {
-    delete state_;
-}
+Locale::~Locale() { delete state_; }
 
 std::uint16_t Locale::langId() const {
     ReadLock guard(state_->lock);
@@ -260,9 +261,7 @@ LocaleEntry Locale::currentEntry() const {
     return data->systemEntry;
 }
 
-String Locale::languageCode() const {
-    return currentEntry().code;
-}
+String Locale::languageCode() const { return currentEntry().code; }
 
 bool Locale::isRightToLeft() const {
     const std::uint16_t id = langId();
@@ -314,7 +313,8 @@ int Locale::forEachEntry(EntryVisitor& visitor) {
 
 std::uint16_t Locale::systemLangId() {
     char16_t buffer[5] = {};
-    const int n = g_infoSource.load(std::memory_order_acquire)(LocaleSystemDefault, InfoLanguageId, buffer, 5);
+    const int n =
+        g_infoSource.load(std::memory_order_acquire)(LocaleSystemDefault, InfoLanguageId, buffer, 5);
     buffer[4] = 0;
     if (n <= 0) {
         return 1033;
@@ -327,7 +327,8 @@ std::uint16_t Locale::systemLangId() {
 }
 
 Locale::InfoSource Locale::setInfoSource(InfoSource source) {
-    const InfoSource previous = g_infoSource.exchange(source ? source : &systemInfo, std::memory_order_acq_rel);
+    const InfoSource previous =
+        g_infoSource.exchange(source ? source : &systemInfo, std::memory_order_acq_rel);
     g_systemPage.store(nullptr, std::memory_order_release);
     return previous;
 }
@@ -360,7 +361,8 @@ std::uint16_t Locale::langIdFromPosixName(const char* name) {
         code.appendChar(static_cast<unsigned char>(name[i]));
     }
     const String language = code.substr(0, static_cast<std::uint32_t>(underscore));
-    const String region = underscore < baseLength ? code.substr(static_cast<std::uint32_t>(underscore + 1)) : String();
+    const String region =
+        underscore < baseLength ? code.substr(static_cast<std::uint32_t>(underscore + 1)) : String();
 
     const char16_t* script = nullptr;
     if (modifier) {
@@ -400,8 +402,8 @@ std::uint16_t Locale::langIdFromPosixName(const char* name) {
                 continue;
             }
             if (pass == 0 && !region.isEmpty()) {
-                const bool inRegion = row.country.equals(region) ||
-                                      row.code.endsWith(String(u"_").concat(region));
+                const bool inRegion =
+                    row.country.equals(region) || row.code.endsWith(String(u"_").concat(region));
                 if (!inRegion) {
                     continue;
                 }
@@ -412,37 +414,21 @@ std::uint16_t Locale::langIdFromPosixName(const char* name) {
     return 0;
 }
 
-bool Locale::isAlnum(std::uint32_t c) {
-    return os::isAlnum(c);
-}
+bool Locale::isAlnum(std::uint32_t c) { return os::isAlnum(c); }
 
-bool Locale::isLetter(std::uint32_t c) {
-    return os::isLetter(c);
-}
+bool Locale::isLetter(std::uint32_t c) { return os::isLetter(c); }
 
-bool Locale::isDigit(std::uint32_t c) {
-    return os::isDigit(c);
-}
+bool Locale::isDigit(std::uint32_t c) { return os::isDigit(c); }
 
-bool Locale::isLower(std::uint32_t c) {
-    return os::isLower(c);
-}
+bool Locale::isLower(std::uint32_t c) { return os::isLower(c); }
 
-bool Locale::isGraphic(std::uint32_t c) {
-    return os::isGraphic(c);
-}
+bool Locale::isGraphic(std::uint32_t c) { return os::isGraphic(c); }
 
-bool Locale::isSpace(std::uint32_t c) {
-    return os::isSpace(c);
-}
+bool Locale::isSpace(std::uint32_t c) { return os::isSpace(c); }
 
-std::uint32_t Locale::toUpper(std::uint32_t c) {
-    return unicode::mapCase(unicode::upperRuns, c);
-}
+std::uint32_t Locale::toUpper(std::uint32_t c) { return unicode::mapCase(unicode::upperRuns, c); }
 
-std::uint32_t Locale::toLower(std::uint32_t c) {
-    return unicode::mapCase(unicode::foldRuns, c);
-}
+std::uint32_t Locale::toLower(std::uint32_t c) { return unicode::mapCase(unicode::foldRuns, c); }
 
 namespace {
 
@@ -492,9 +478,7 @@ int Locale::compareNoCase(const char16_t* a, std::int32_t lengthA, const char16_
     }
 }
 
-int Locale::compareText(const char16_t* a, const char16_t* b) {
-    return compareNoCase(a, -1, b, -1);
-}
+int Locale::compareText(const char16_t* a, const char16_t* b) { return compareNoCase(a, -1, b, -1); }
 
 std::size_t fromSystemCodePage(const char* bytes, std::size_t length, String& out) {
     std::size_t n = 0;

@@ -125,10 +125,10 @@ TEST(LocaleTable, FindByLangIdFallsBackByPrimaryLanguage) {
         std::uint16_t id;
         const char16_t* code;
     } cases[] = {
-        {1033, u"en_US"},       {3081, u"en_AU"},       {3082, u"es_ES"},  // modern-sort Spanish
-        {0x4009, u"en_US"},     {0x0C16, u"pt_PT"},     {0x5001, u"ar_SA"},
-        {0x7C04, u"zh_CN"},     {0x781A, u"bs_Latn_BA"}, {4122, u"hr_BA"},
-        {1050, u"hr_HR"},       {0x0478, u""},          {0, u""},
+        {1033, u"en_US"},   {3081, u"en_AU"},        {3082, u"es_ES"},  // modern-sort Spanish
+        {0x4009, u"en_US"}, {0x0C16, u"pt_PT"},      {0x5001, u"ar_SA"},
+        {0x7C04, u"zh_CN"}, {0x781A, u"bs_Latn_BA"}, {4122, u"hr_BA"},
+        {1050, u"hr_HR"},   {0x0478, u""},           {0, u""},
         {0x0400, u""},
     };
     for (const auto& c : cases) EXPECT_EQ(units(Locale::findByLangId(c.id).code), c.code) << c.id;
@@ -202,13 +202,20 @@ int fakeSystem(std::uint32_t localeId, std::uint32_t type, char16_t* buffer, int
     };
     if (localeId != 0x0478) return 0;
     switch (type) {
-        case 89: return g_isoNames ? answer(u"ii") : 0;
-        case 90: return g_isoNames ? answer(u"CN") : 0;
-        case 3: return answer(u"IIC");
-        case 7: return answer(u"chn");
-        case 4: return answer(u"ꆈꌠꉙ");
-        case 4097: return answer(u"Yi");
-        default: return 0;
+    case 89:
+        return g_isoNames ? answer(u"ii") : 0;
+    case 90:
+        return g_isoNames ? answer(u"CN") : 0;
+    case 3:
+        return answer(u"IIC");
+    case 7:
+        return answer(u"chn");
+    case 4:
+        return answer(u"ꆈꌠꉙ");
+    case 4097:
+        return answer(u"Yi");
+    default:
+        return 0;
     }
 }
 
@@ -300,13 +307,24 @@ TEST(LocaleSystem, PosixLocaleNamesFindTheirRow) {
         const char* name;
         std::uint16_t id;
     } cases[] = {
-        {"ru_RU.UTF-8", 1049},  {"de_CH", 2055},       {"pt_BR.utf8@euro", 1046},
-        {"sr_RS", 3098},        {"sr_RS@latin", 2074}, {"uz_UZ.UTF-8@cyrillic", 2115},
-        {"be_BY.UTF-8", 1059},  {"en", 1033},          {"es_US", 1034},
-        {"C", 0},               {"POSIX", 0},          {"C.UTF-8", 0},
-        {"", 0},                {nullptr, 0},          {"xx_YY", 0},
+        {"ru_RU.UTF-8", 1049},
+        {"de_CH", 2055},
+        {"pt_BR.utf8@euro", 1046},
+        {"sr_RS", 3098},
+        {"sr_RS@latin", 2074},
+        {"uz_UZ.UTF-8@cyrillic", 2115},
+        {"be_BY.UTF-8", 1059},
+        {"en", 1033},
+        {"es_US", 1034},
+        {"C", 0},
+        {"POSIX", 0},
+        {"C.UTF-8", 0},
+        {"", 0},
+        {nullptr, 0},
+        {"xx_YY", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(Locale::langIdFromPosixName(c.name), c.id) << (c.name ? c.name : "null");
+    for (const auto& c : cases)
+        EXPECT_EQ(Locale::langIdFromPosixName(c.name), c.id) << (c.name ? c.name : "null");
 }
 
 TEST(LocaleSystem, SystemLanguageComesFromTheEnvironment) {
@@ -332,13 +350,13 @@ TEST(LocaleCompare, UpperCaseOrderWithCyrillicRemap) {
         {u"abc", u"ABC", 0},
         {u"ABCD", u"abc", 1},
         {u"", u"", 0},
-        {u"a", u"_", -1},                 // 'A' (65) sorts before '_' (95)
-        {u"\u0415x", u"\u0400x", -1},     // Е before Ѐ
-        {u"\u0400x", u"\u0416x", -1},     // Ѐ before Ж
-        {u"\u0450", u"\u0400", 0},        // ѐ and Ѐ
-        {u"\u0436", u"\u0416", 0},        // ж and Ж
-        {u"\u042F", u"\u0430", 1},        // Я after а
-        {u"\u0401", u"\u0410", -1},       // Ё is not remapped: before А
+        {u"a", u"_", -1},              // 'A' (65) sorts before '_' (95)
+        {u"\u0415x", u"\u0400x", -1},  // Е before Ѐ
+        {u"\u0400x", u"\u0416x", -1},  // Ѐ before Ж
+        {u"\u0450", u"\u0400", 0},     // ѐ and Ѐ
+        {u"\u0436", u"\u0416", 0},     // ж and Ж
+        {u"\u042F", u"\u0430", 1},     // Я after а
+        {u"\u0401", u"\u0410", -1},    // Ё is not remapped: before А
         {u"\u00E9t\u00E9", u"\u00C9T\u00C9", 0},
     };
     for (const auto& c : cases) {

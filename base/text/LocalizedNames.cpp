@@ -102,8 +102,9 @@ int LocalizedNames::compare(const LocalizedNames& other) const {
         if (a.name.isEmpty()) continue;
         for (const LocalizedName& b : other) {
             if (b.language != a.language || b.name.isEmpty()) continue;
-            const int order = Locale::compareNoCase(a.name.c_str(), static_cast<std::int32_t>(a.name.length()),
-                                                    b.name.c_str(), static_cast<std::int32_t>(b.name.length()));
+            const int order =
+                Locale::compareNoCase(a.name.c_str(), static_cast<std::int32_t>(a.name.length()),
+                                      b.name.c_str(), static_cast<std::int32_t>(b.name.length()));
             return order == 0 ? kEqual : (order < 0 ? kBefore : kAfter);
         }
     }
@@ -115,8 +116,8 @@ bool LocalizedNames::mergeFrom(const LocalizedNames& other) {
     const LocalizedName& first = (*this)[0];
     const String& theirs = other.find(first.language);
     if (theirs.isEmpty()) return false;
-    if (Locale::compareNoCase(first.name.c_str(), static_cast<std::int32_t>(first.name.length()), theirs.c_str(),
-                              static_cast<std::int32_t>(theirs.length())) != 0) {
+    if (Locale::compareNoCase(first.name.c_str(), static_cast<std::int32_t>(first.name.length()),
+                              theirs.c_str(), static_cast<std::int32_t>(theirs.length())) != 0) {
         return false;
     }
     // Which languages lack a text is decided on this list as it was, so

@@ -23,7 +23,8 @@ constexpr std::uint32_t kFirstPartUnits = 16;
 
 std::uint32_t littleEndian32(const char* bytes) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+           std::uint32_t(b[3]) << 24;
 }
 
 // gettext's string hash over the bytes before the terminator.
@@ -103,8 +104,10 @@ void MOFile::checkHashTable() {
         readAt(hashTable_ + 4 * i, buffer_, static_cast<std::uint32_t>(4 * n));
         for (std::uint64_t j = 0; j < n; ++j) {
             const std::uint32_t slot = littleEndian32(buffer_ + 4 * j);
-            if (slot == 0) anyEmpty = true;
-            else if (slot > count_) damaged();
+            if (slot == 0)
+                anyEmpty = true;
+            else if (slot > count_)
+                damaged();
         }
         i += n;
     }
@@ -179,8 +182,10 @@ String MOFile::findHashed(const String& key, const String& full) {
         if (slot == 0) return String();
         if (slot > count_) damaged();
         if (readString(sourceTable_, slot - 1) == full) return readString(translationTable_, slot - 1);
-        if (index >= slots - step) index -= slots - step;
-        else index += step;
+        if (index >= slots - step)
+            index -= slots - step;
+        else
+            index += step;
     }
     // Every slot probed without reaching an empty one.
     damaged();
@@ -193,8 +198,10 @@ String MOFile::findSorted(const String& full) {
         const std::int64_t mid = (lo + hi) / 2;
         const int order = String::compare(readString(sourceTable_, static_cast<std::uint32_t>(mid)), full);
         if (order == 0) return readString(translationTable_, static_cast<std::uint32_t>(mid));
-        if (order < 0) lo = mid + 1;
-        else hi = mid - 1;
+        if (order < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
     }
     return String();
 }

@@ -20,7 +20,9 @@ std::u16string str(const String& s) { return std::u16string(s.c_str(), s.length(
 
 // The bytes of a literal with its inner NULs, without the terminator.
 template <std::size_t N>
-std::string bin(const char (&text)[N]) { return std::string(text, N - 1); }
+std::string bin(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
 
 const char kHeader[] = "Project-Id-Version: test\nContent-Type: text/plain; charset=UTF-8\n";
 
@@ -48,7 +50,8 @@ bool isPrime(std::uint32_t n) {
 }
 
 std::uint32_t primeAbove(std::uint32_t n) {
-    while (!isPrime(++n)) {}
+    while (!isPrime(++n)) {
+    }
     return n;
 }
 
@@ -58,8 +61,8 @@ protected:
         root_.writeFile("cat.mo", bytes);
         mo_.read(String(u"\\cat.mo"));
     }
-    std::u16string find(const char16_t* text, const char16_t* context = nullptr, const char16_t* plural = nullptr,
-                        std::int32_t k = 0) {
+    std::u16string find(const char16_t* text, const char16_t* context = nullptr,
+                        const char16_t* plural = nullptr, std::int32_t k = 0) {
         return str(mo_.lookup(text, context, plural, k));
     }
     void expectDamaged(const std::string& bytes) {
@@ -128,7 +131,8 @@ TEST(MOFileForms, SelectForm) {
     struct Case {
         std::int32_t k;
         const char16_t* expected;
-    } const cases[] = {{0, u"one"}, {1, u"two"}, {2, u""}, {3, u"four"}, {4, u""}, {-1, u"four"}, {-7, u"four"}};
+    } const cases[] = {{0, u"one"}, {1, u"two"},   {2, u""},     {3, u"four"},
+                       {4, u""},    {-1, u"four"}, {-7, u"four"}};
     for (const Case& c : cases) EXPECT_EQ(str(MOFile::selectForm(forms, c.k)), c.expected) << c.k;
     EXPECT_EQ(str(MOFile::selectForm(String(u"only"), -1)), u"only");
     EXPECT_EQ(str(MOFile::selectForm(String(u"only"), 1)), u"");
@@ -147,7 +151,9 @@ TEST_F(MOFileTest, PluralRuleFromTheHeader) {
         std::vector<std::pair<std::int32_t, std::int32_t>> counts;  // count, index
     } const cases[] = {
         {"no rule", kHeader, 1, {{0, 1}, {1, 0}, {2, 1}}},
-        {"russian", std::string(kHeader) + russian, 3,
+        {"russian",
+         std::string(kHeader) + russian,
+         3,
          {{1, 0}, {2, 1}, {5, 2}, {11, 2}, {21, 0}, {22, 1}, {25, 2}, {111, 2}}},
         {"french", "Plural-Forms: nplurals=2; plural=n>1;\n", 3, {{0, 0}, {1, 0}, {2, 1}}},
         {"one part only", "Plural-Forms: nplurals=1\n", 1, {{1, 0}, {2, 1}}},
@@ -249,8 +255,10 @@ TEST_F(MOFileTest, ProbeIsBoundedEvenWithAnEmptySlot) {
 
 TEST_F(MOFileTest, StringsOutsideTheFileOrTooLongThrowOnLookup) {
     const std::string limit(MOFile::kMaxStringBytes, 'x');
-    const std::vector<MOEntry> entries = {
-        {"", kHeader}, {"far", "away"}, {"long", limit + "y"}, {"limit", limit}};
+    const std::vector<MOEntry> entries = {{"", kHeader},
+                                          {"far", "away"},
+                                          {"long", limit + "y"},
+                                          {"limit", limit}};
     for (std::uint32_t slots : {0u, 7u}) {
         SCOPED_TRACE(slots);
         MOOptions options;

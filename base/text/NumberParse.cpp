@@ -224,9 +224,19 @@ bool parseCoordinate(const char16_t* first, const char16_t* last, float& degrees
     bool negative = false;
     if (p < last) {
         switch (*p) {
-            case u'+': case u'E': case u'N': ++p; break;
-            case u'-': case u'S': case u'W': negative = true; ++p; break;
-            default: break;
+        case u'+':
+        case u'E':
+        case u'N':
+            ++p;
+            break;
+        case u'-':
+        case u'S':
+        case u'W':
+            negative = true;
+            ++p;
+            break;
+        default:
+            break;
         }
     }
     float whole;

@@ -70,7 +70,8 @@ bool parseDouble(const char16_t* first, const char16_t* last, const char16_t*& e
 // minutes after '°' or '*' and seconds after '\'', each mark allowing white
 // space before it, and a closing '"'.  False only when no number follows the
 // mark; end (optional) receives where the parse stopped.
-bool parseCoordinate(const char16_t* first, const char16_t* last, float& degrees, const char16_t** end = nullptr);
+bool parseCoordinate(const char16_t* first, const char16_t* last, float& degrees,
+                     const char16_t** end = nullptr);
 
 // A whole zero-terminated text holding one coordinate pair: two numbers
 // (latitude, longitude) separated by white space and an optional comma, or

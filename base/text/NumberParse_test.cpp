@@ -25,10 +25,10 @@ struct UIntCase {
 TEST(NumberParseUInt, AnsiAndWideFormsAgree) {
     const UIntCase cases[] = {
         {"  42x", true, 42, 4},
-        {"\t42", false, 0, 0},           // only U+0020 is skipped
+        {"\t42", false, 0, 0},  // only U+0020 is skipped
         {"4294967295", true, 4294967295u, 10},
-        {"4294967296", true, 0, 10},     // wraps modulo 2^32
-        {"-5", false, 0, 0},             // no sign
+        {"4294967296", true, 0, 10},  // wraps modulo 2^32
+        {"-5", false, 0, 0},          // no sign
         {"+5", false, 0, 0},
         {"", false, 0, 0},
         {"   ", false, 0, 0},
@@ -85,12 +85,10 @@ TEST(NumberParseHex, DigitsOfBothCasesAndNoPrefix) {
         std::uint32_t value;
         int endOffset;
     } const cases[] = {
-        {"1aF", true, 0x1AF, 3},
-        {" ffffffff", true, 0xFFFFFFFFu, 9},
+        {"1aF", true, 0x1AF, 3},   {" ffffffff", true, 0xFFFFFFFFu, 9},
         {"100000000", true, 0, 9},  // wraps
         {"0x1F", true, 0, 1},       // no prefix: stops after the "0"
-        {"g1", false, 0, 0},
-        {"\t1", false, 0, 0},
+        {"g1", false, 0, 0},       {"\t1", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -156,17 +154,11 @@ struct FloatCase {
 
 TEST(NumberParseFloat, SyntaxAndEndPositions) {
     const FloatCase cases[] = {
-        {"-12.5", true, -12.5f, 5},
-        {"+.5", true, 0.5f, 3},
-        {"5", true, 5.0f, 1},
-        {"5.", true, 5.0f, 2},     // the end is after the point
-        {".5", true, 0.5f, 2},
-        {"  7.25z", true, 7.25f, 6},
-        {"1e5", true, 1.0f, 1},    // no exponent
-        {"1,5", true, 1.0f, 1},    // no decimal comma
-        {".", false, 0.0f, 0},
-        {"+.", false, 0.0f, 0},
-        {"\t1", false, 0.0f, 0},
+        {"-12.5", true, -12.5f, 5}, {"+.5", true, 0.5f, 3},      {"5", true, 5.0f, 1},
+        {"5.", true, 5.0f, 2},  // the end is after the point
+        {".5", true, 0.5f, 2},      {"  7.25z", true, 7.25f, 6}, {"1e5", true, 1.0f, 1},  // no exponent
+        {"1,5", true, 1.0f, 1},                                                           // no decimal comma
+        {".", false, 0.0f, 0},      {"+.", false, 0.0f, 0},      {"\t1", false, 0.0f, 0},
         {"", false, 0.0f, 0},
     };
     for (const FloatCase& c : cases) {

@@ -156,8 +156,8 @@ void PatternMatcher::chooseCandidates(std::uint16_t language, std::uint16_t seco
 
 int PatternMatcher::matchOne(const String& text, bool wordStart, TextMatch& out) const {
     const bool useWords = byWords_ && !words_.isEmpty();
-    TextMatch whole = SearchPattern::findIn(pattern_, text, 0, wordStart, useWords && wordStart ? 0 : -1,
-                                            true, nullptr);
+    TextMatch whole =
+        SearchPattern::findIn(pattern_, text, 0, wordStart, useWords && wordStart ? 0 : -1, true, nullptr);
     if (whole.found()) {
         out = whole;
         return out.startsName() ? 1 : 2;
@@ -225,8 +225,8 @@ void PatternMatcher::collectNextChars(Vector<std::uint16_t>& out) const {
     }
     bool matched = false;
     for (const LocalizedName* c : candidates_) {
-        TextMatch m = SearchPattern::findIn(nextCharPattern_, c->name, 0, nextCharPattern_.startAtWord,
-                                            -1, true, &out);
+        TextMatch m =
+            SearchPattern::findIn(nextCharPattern_, c->name, 0, nextCharPattern_.startAtWord, -1, true, &out);
         if (m.found()) matched = true;
     }
     if (matched) {
@@ -391,8 +391,10 @@ int PatternMatcher::match(std::uint16_t language, std::uint16_t secondLanguage,
                 if (covered) continue;
                 total += own.errors;
                 String shown = own.text;
-                if (word.maxTextLength >= 0 && shown.length() > static_cast<std::uint32_t>(word.maxTextLength))
-                    shown = shown.insert(static_cast<std::uint32_t>(word.maxTextLength), String::fromChar(31));
+                if (word.maxTextLength >= 0 &&
+                    shown.length() > static_cast<std::uint32_t>(word.maxTextLength))
+                    shown =
+                        shown.insert(static_cast<std::uint32_t>(word.maxTextLength), String::fromChar(31));
                 wordDisplay.append(String(u", "));
                 wordDisplay.append(shown);
             }

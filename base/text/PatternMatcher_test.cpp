@@ -36,21 +36,32 @@ TEST(PatternMatcherTest, MatchTextAtWordStartsAndElsewhere) {
         int result;
         std::int32_t start;
     } cases[] = {
-        {u"ab x", 0, 1, 0}, {u"x ab", 0, 2, 2}, {u"xab", 0, 0, 0},
-        {u"xab", 1, 2, 1},  {u"xab", 2, 2, 1},  {u"x ab", 2, 2, 2},
-        {u"Zentrum\x1e" u"ab", 0, 1, 8},
+        {u"ab x", 0, 1, 0},
+        {u"x ab", 0, 2, 2},
+        {u"xab", 0, 0, 0},
+        {u"xab", 1, 2, 1},
+        {u"xab", 2, 2, 1},
+        {u"x ab", 2, 2, 2},
+        {u"Zentrum\x1e"
+         u"ab",
+         0, 1, 8},
     };
     for (const Case& c : cases) {
         TextMatch r;
         EXPECT_EQ(m.matchText(String(c.text.data(), c.text.size()), c.mode, nullptr, &r), c.result)
             << std::string(c.text.begin(), c.text.end()) << " mode " << c.mode;
-        if (c.result) { EXPECT_EQ(r.start, c.start); }
+        if (c.result) {
+            EXPECT_EQ(r.start, c.start);
+        }
     }
     // Without a query the text is the result, from behind its first 30 or 27.
     PatternMatcher none;
     EXPECT_FALSE(none.hasQuery());
     TextMatch r;
-    EXPECT_EQ(none.matchText(u"Stadt\x1b" u"Mitte", 0, nullptr, &r), 1);
+    EXPECT_EQ(none.matchText(u"Stadt\x1b"
+                             u"Mitte",
+                             0, nullptr, &r),
+              1);
     EXPECT_EQ(r.start, 6);
     EXPECT_EQ(r.length, 5);
 }
@@ -76,16 +87,22 @@ TEST(PatternMatcherTest, SplitsTheQueryIntoWords) {
             if (i) joined += u'|';
             joined += units(m.words()[i].toText());
             EXPECT_TRUE(m.words()[i].startAtWord);
-            if (i + 1 < m.words().size()) { EXPECT_TRUE(m.words()[i].endAtWord); }
+            if (i + 1 < m.words().size()) {
+                EXPECT_TRUE(m.words()[i].endAtWord);
+            }
         }
         const std::string name(c.query.begin(), c.query.end());
         EXPECT_EQ(joined, c.words) << name;
         EXPECT_EQ(m.hasQuery(), c.hasQuery) << name;
         EXPECT_EQ(m.noOpenWord(), c.noOpenWord) << name;
         EXPECT_EQ(m.trailingSeparator(), c.trailing) << name;
-        if (!m.words().isEmpty()) { EXPECT_EQ(m.words().back().endAtWord, c.lastEndsAtWord) << name; }
+        if (!m.words().isEmpty()) {
+            EXPECT_EQ(m.words().back().endAtWord, c.lastEndsAtWord) << name;
+        }
         EXPECT_EQ(units(m.nextCharPattern().toText()), c.nextCharPattern) << name;
-        if (!c.nextCharPattern.empty()) { EXPECT_TRUE(m.nextCharPattern().endAtWord); }
+        if (!c.nextCharPattern.empty()) {
+            EXPECT_TRUE(m.nextCharPattern().endAtWord);
+        }
     }
     // Without word splitting the whole query collects the next characters.
     const SearchPattern q(u"Berlin Mi", true);
@@ -130,10 +147,9 @@ TEST(PatternMatcherTest, CandidatesByLanguage) {
     struct Case {
         std::uint16_t language, second, matched;
     } cases[] = {
-        {1036, 1031, 1036},     // the language leads
-        {1050, 1031, 1033},     // then US English
-        {1050, 0xFFFF, 1033},
-        {0xFFFF, 1031, 1040},   // every name in order
+        {1036, 1031, 1036},                          // the language leads
+        {1050, 1031, 1033},                          // then US English
+        {1050, 0xFFFF, 1033}, {0xFFFF, 1031, 1040},  // every name in order
         {1049, 1033, 1049},
     };
     for (const Case& c : cases) {
@@ -206,7 +222,9 @@ TEST(PatternMatcherTest, MatchOverSeveralNameLists) {
     // A long match text is marked at the word pattern's maxTextLength.
     PatternMatcher limited(both, true, 8);
     EXPECT_EQ(limited.match(1031, 0xFFFF, lists, 2, nullptr, &r, &display), 1);
-    EXPECT_EQ(units(display), u", Hauptstr\x1f" u"a\u00dfe");
+    EXPECT_EQ(units(display),
+              u", Hauptstr\x1f"
+              u"a\u00dfe");
 
     // Both words in one name: the whole-query pass takes it.
     const SearchPattern inOne = general(u"Berlin Ber");

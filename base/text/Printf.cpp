@@ -155,31 +155,48 @@ std::uint64_t truncateDouble(double d) {
 // pointers are no numbers: false.
 bool integerBits(const FormatArg& a, std::uint64_t& bits) {
     switch (a.kind) {
-        case Kind::Int:
-        case Kind::Int64: bits = static_cast<std::uint64_t>(a.i); return true;
-        case Kind::UInt:
-        case Kind::UInt64: bits = a.u; return true;
-        case Kind::Double: bits = truncateDouble(a.d); return true;
-        default: return false;
+    case Kind::Int:
+    case Kind::Int64:
+        bits = static_cast<std::uint64_t>(a.i);
+        return true;
+    case Kind::UInt:
+    case Kind::UInt64:
+        bits = a.u;
+        return true;
+    case Kind::Double:
+        bits = truncateDouble(a.d);
+        return true;
+    default:
+        return false;
     }
 }
 
 bool doubleValue(const FormatArg& a, double& d) {
     switch (a.kind) {
-        case Kind::Int:
-        case Kind::Int64: d = static_cast<double>(a.i); return true;
-        case Kind::UInt:
-        case Kind::UInt64: d = static_cast<double>(a.u); return true;
-        case Kind::Double: d = a.d; return true;
-        default: return false;
+    case Kind::Int:
+    case Kind::Int64:
+        d = static_cast<double>(a.i);
+        return true;
+    case Kind::UInt:
+    case Kind::UInt64:
+        d = static_cast<double>(a.u);
+        return true;
+    case Kind::Double:
+        d = a.d;
+        return true;
+    default:
+        return false;
     }
 }
 
 const void* pointerValue(const FormatArg& a) {
     switch (a.kind) {
-        case Kind::Str8: return a.s8;
-        case Kind::Str16: return a.s16;
-        default: return a.p;
+    case Kind::Str8:
+        return a.s8;
+    case Kind::Str16:
+        return a.s16;
+    default:
+        return a.p;
     }
 }
 
@@ -273,9 +290,12 @@ void convertInteger(Sink& out, FormatSpec& conv, std::uint64_t bits, bool isSign
     } while (magnitude != 0);
 
     char sign = 0;
-    if (negative) sign = '-';
-    else if (conv.flags & kPlus) sign = '+';
-    else if (conv.flags & kSpace) sign = ' ';
+    if (negative)
+        sign = '-';
+    else if (conv.flags & kPlus)
+        sign = '+';
+    else if (conv.flags & kSpace)
+        sign = ' ';
 
     if (conv.precision >= 0) {
         while (start < 66 && digits[start] == '0') ++start;
@@ -283,8 +303,10 @@ void convertInteger(Sink& out, FormatSpec& conv, std::uint64_t bits, bool isSign
     const int digitCount = 66 - start;
     int prefix = 0;
     if (conv.flags & kAlternate) {
-        if (conv.base == 2 || conv.base == 16) prefix = 2;
-        else if (conv.base == 8) prefix = 1;
+        if (conv.base == 2 || conv.base == 16)
+            prefix = 2;
+        else if (conv.base == 8)
+            prefix = 1;
     }
 
     std::int64_t padding = static_cast<std::int64_t>(conv.width) - digitCount - (sign ? 1 : 0);
@@ -307,8 +329,10 @@ void convertInteger(Sink& out, FormatSpec& conv, std::uint64_t bits, bool isSign
     if (sign) out.put(static_cast<unsigned char>(sign));
     if (prefix) {
         out.put('0');
-        if (conv.base == 2) out.put(upper ? 'B' : 'b');
-        else if (conv.base == 16) out.put(upper ? 'X' : 'x');
+        if (conv.base == 2)
+            out.put(upper ? 'B' : 'b');
+        else if (conv.base == 16)
+            out.put(upper ? 'X' : 'x');
     }
     out.fill('0', zeros);
     putAscii(out, digits + start, digitCount);
@@ -317,8 +341,9 @@ void convertInteger(Sink& out, FormatSpec& conv, std::uint64_t bits, bool isSign
 
 // 10^e; the powers up to 10^22 are exact doubles and come from a table.
 double powerOfTen(int e) {
-    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (e >= 0 && e <= 22) return kExact[e];
     return std::pow(10.0, e);
 }
@@ -353,8 +378,10 @@ void convertFloat(Sink& out, const FormatSpec& conv, double x) {
         return;
     }
     if (x == x * 0.5 && x != 0) {
-        if (x < 0) putWord(out, conv, upper ? "-INF" : "-inf");
-        else putWord(out, conv, upper ? "+INF" : "+inf");
+        if (x < 0)
+            putWord(out, conv, upper ? "-INF" : "-inf");
+        else
+            putWord(out, conv, upper ? "+INF" : "+inf");
         return;
     }
 
@@ -425,7 +452,8 @@ void convertFloat(Sink& out, const FormatSpec& conv, double x) {
     char exponentText[10];
     int exponentLength = 0;
     if (exponentForm) {
-        unsigned magnitude = exponent < 0 ? static_cast<unsigned>(-exponent) : static_cast<unsigned>(exponent);
+        unsigned magnitude =
+            exponent < 0 ? static_cast<unsigned>(-exponent) : static_cast<unsigned>(exponent);
         char reversed[10];
         int count = 0;
         do {
@@ -562,13 +590,33 @@ bool run(Sink& out, const typename Sink::Unit* format, FormatArgList& args, bool
         FormatSpec conv;
         for (bool more = true; more;) {
             switch (*p) {
-                case '-': conv.flags |= kLeft; ++p; break;
-                case '+': conv.flags |= kPlus; ++p; break;
-                case ' ': conv.flags |= kSpace; ++p; break;
-                case '#': conv.flags |= kAlternate; ++p; break;
-                case '0': conv.flags |= kZero; ++p; break;
-                case '\'': conv.flags |= kGrouping; ++p; break;
-                default: more = false; break;
+            case '-':
+                conv.flags |= kLeft;
+                ++p;
+                break;
+            case '+':
+                conv.flags |= kPlus;
+                ++p;
+                break;
+            case ' ':
+                conv.flags |= kSpace;
+                ++p;
+                break;
+            case '#':
+                conv.flags |= kAlternate;
+                ++p;
+                break;
+            case '0':
+                conv.flags |= kZero;
+                ++p;
+                break;
+            case '\'':
+                conv.flags |= kGrouping;
+                ++p;
+                break;
+            default:
+                more = false;
+                break;
             }
         }
         if (*p == '*') {
@@ -617,84 +665,100 @@ bool run(Sink& out, const typename Sink::Unit* format, FormatArgList& args, bool
 
         bool isSigned = false;
         switch (conv.conversion) {
-            case '%':
-                out.put('%');
-                break;
-            case 'd':
-            case 'i':
-                isSigned = true;
-                [[fallthrough]];
-            case 'u':
+        case '%':
+            out.put('%');
+            break;
+        case 'd':
+        case 'i':
+            isSigned = true;
+            [[fallthrough]];
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X':
+        case 'b':
+        case 'B': {
+            switch (conv.conversion) {
             case 'o':
+                conv.base = 8;
+                break;
             case 'x':
-            case 'X':
-            case 'b':
-            case 'B': {
-                switch (conv.conversion) {
-                    case 'o': conv.base = 8; break;
-                    case 'x': conv.base = 16; break;
-                    case 'X': conv.base = 16; conv.flags |= kUpper; break;
-                    case 'b': conv.base = 2; break;
-                    case 'B': conv.base = 2; conv.flags |= kUpper; break;
-                    default: conv.base = 10; break;
-                }
-                const FormatArg* a = args.next();
-                std::uint64_t bits;
-                if (a && integerBits(*a, bits)) convertInteger(out, conv, bits, isSigned);
-                break;
-            }
-            case 'p': {
-                const FormatArg* a = args.next();
-                if (!a) break;
-                std::uint64_t bits;
-                if (isPointerKind(a->kind)) {
-                    bits = reinterpret_cast<std::uintptr_t>(pointerValue(*a));
-                    conv.size = 'L';
-                } else if (integerBits(*a, bits) && a->kind != Kind::Double) {
-                    conv.size = (a->kind == Kind::Int64 || a->kind == Kind::UInt64) ? 'L' : 0;
-                } else {
-                    break;
-                }
-                conv.flags = (conv.flags & ~(kPlus | kSpace)) | kAlternate;
                 conv.base = 16;
-                convertInteger(out, conv, bits, false);
                 break;
-            }
-            case 'c': {
-                const FormatArg* a = args.next();
-                std::uint64_t bits;
-                if (a && integerBits(*a, bits)) {
-                    convertChar(out, conv, static_cast<unsigned>(bits & (sizeof(typename Sink::Unit) == 1 ? 0xFFu : 0xFFFFu)));
-                }
-                break;
-            }
-            case 's': {
-                const FormatArg* a = args.next();
-                if (a) convertString(out, conv, *a);
-                break;
-            }
-            case 'm':
-                putWord(out, conv, "nil");
-                break;
-            case 'E':
-            case 'G':
+            case 'X':
+                conv.base = 16;
                 conv.flags |= kUpper;
-                [[fallthrough]];
-            case 'e':
-            case 'f':
-            case 'g': {
-                if (conv.conversion == 'e' || conv.conversion == 'E') conv.flags |= kExponent;
-                if (conv.conversion == 'g' || conv.conversion == 'G') conv.flags |= kSignificant;
-                const FormatArg* a = args.next();
-                double x;
-                if (a && doubleValue(*a, x)) convertFloat(out, conv, x);
+                break;
+            case 'b':
+                conv.base = 2;
+                break;
+            case 'B':
+                conv.base = 2;
+                conv.flags |= kUpper;
+                break;
+            default:
+                conv.base = 10;
                 break;
             }
-            default:
-                // Unknown conversions, and a format that ends inside a
-                // conversion, are copied as they stand.
-                for (const Unit* q = convStart; q < p; ++q) out.put(static_cast<std::make_unsigned_t<Unit>>(*q));
+            const FormatArg* a = args.next();
+            std::uint64_t bits;
+            if (a && integerBits(*a, bits)) convertInteger(out, conv, bits, isSigned);
+            break;
+        }
+        case 'p': {
+            const FormatArg* a = args.next();
+            if (!a) break;
+            std::uint64_t bits;
+            if (isPointerKind(a->kind)) {
+                bits = reinterpret_cast<std::uintptr_t>(pointerValue(*a));
+                conv.size = 'L';
+            } else if (integerBits(*a, bits) && a->kind != Kind::Double) {
+                conv.size = (a->kind == Kind::Int64 || a->kind == Kind::UInt64) ? 'L' : 0;
+            } else {
                 break;
+            }
+            conv.flags = (conv.flags & ~(kPlus | kSpace)) | kAlternate;
+            conv.base = 16;
+            convertInteger(out, conv, bits, false);
+            break;
+        }
+        case 'c': {
+            const FormatArg* a = args.next();
+            std::uint64_t bits;
+            if (a && integerBits(*a, bits)) {
+                convertChar(out, conv,
+                            static_cast<unsigned>(bits &
+                                                  (sizeof(typename Sink::Unit) == 1 ? 0xFFu : 0xFFFFu)));
+            }
+            break;
+        }
+        case 's': {
+            const FormatArg* a = args.next();
+            if (a) convertString(out, conv, *a);
+            break;
+        }
+        case 'm':
+            putWord(out, conv, "nil");
+            break;
+        case 'E':
+        case 'G':
+            conv.flags |= kUpper;
+            [[fallthrough]];
+        case 'e':
+        case 'f':
+        case 'g': {
+            if (conv.conversion == 'e' || conv.conversion == 'E') conv.flags |= kExponent;
+            if (conv.conversion == 'g' || conv.conversion == 'G') conv.flags |= kSignificant;
+            const FormatArg* a = args.next();
+            double x;
+            if (a && doubleValue(*a, x)) convertFloat(out, conv, x);
+            break;
+        }
+        default:
+            // Unknown conversions, and a format that ends inside a
+            // conversion, are copied as they stand.
+            for (const Unit* q = convStart; q < p; ++q) out.put(static_cast<std::make_unsigned_t<Unit>>(*q));
+            break;
         }
     }
     return true;
@@ -703,8 +767,10 @@ bool run(Sink& out, const typename Sink::Unit* format, FormatArgList& args, bool
 }  // namespace
 
 int formatCore(char16_t* buffer, int size, int* needed, const char16_t* format, FormatArgList& args) {
-    if (needed) *needed = 0;
-    else if (size <= 0) return -1;
+    if (needed)
+        *needed = 0;
+    else if (size <= 0)
+        return -1;
     if (size > 0) buffer[0] = 0;
 
     WideSink out(buffer, size);

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <limits>
 #include <random>
 #include <string>
@@ -491,14 +491,22 @@ TEST(Printf, RetryOverTheSameListSeesTheSameArguments) {
 // its buffer, the needed size is exact, and a cut-off run holds the start of
 // the complete result.
 TEST(Printf, RandomFormatsStayInsideTheirBuffers) {
-    const char* pieces[] = {"%",  "%",  "%", "-", "+",  " ",  "#",  "0",  "'",  "*",  ".",  "5", "12", "h", "l",
-                            "ll", "L",  "q", "d", "i",  "u",  "o",  "x",  "X",  "b",  "B",  "p", "c",  "s", "m",
-                            "e",  "E",  "f", "g", "G",  "n",  "F",  "a",  "y",  "ab", "\xC3\xA9", " "};
+    const char* pieces[] = {"%", "%",  "%", "-", "+", " ", "#", "0", "'", "*", ".", "5",  "12",       "h",
+                            "l", "ll", "L", "q", "d", "i", "u", "o", "x", "X", "b", "B",  "p",        "c",
+                            "s", "m",  "e", "E", "f", "g", "G", "n", "F", "a", "y", "ab", "\xC3\xA9", " "};
     static int target = 0;
-    const os::FormatArg kinds[] = {0,     -1,      INT_MAX, INT_MIN, 65535u,   std::int64_t{INT64_MIN}, UINT64_MAX,
-                                   0.0,   -0.0,    1e300,   -1e-300, kNaN,     kInf,                    2.5,
-                                   "abc", "\xF0\x9F\x98\x80", "\xC3", u"wide", kNullNarrow, kNullWide,
-                                   nullptr, &target, u'x', true};
+    const os::FormatArg kinds[] = {0,           -1,
+                                   INT_MAX,     INT_MIN,
+                                   65535u,      std::int64_t{INT64_MIN},
+                                   UINT64_MAX,  0.0,
+                                   -0.0,        1e300,
+                                   -1e-300,     kNaN,
+                                   kInf,        2.5,
+                                   "abc",       "\xF0\x9F\x98\x80",
+                                   "\xC3",      u"wide",
+                                   kNullNarrow, kNullWide,
+                                   nullptr,     &target,
+                                   u'x',        true};
     std::mt19937 random(7);
     for (int round = 0; round < 3000; ++round) {
         std::string format;
@@ -531,7 +539,8 @@ TEST(Printf, RandomFormatsStayInsideTheirBuffers) {
         std::vector<char> narrow(static_cast<std::size_t>(size) + 4, '#');
         list.rewind();
         int n = os::formatCoreAnsi(narrow.data(), size, format.c_str(), list);
-        for (std::size_t k = static_cast<std::size_t>(size); k < narrow.size(); ++k) ASSERT_EQ(narrow[k], '#');
+        for (std::size_t k = static_cast<std::size_t>(size); k < narrow.size(); ++k)
+            ASSERT_EQ(narrow[k], '#');
         if (n >= 0) {
             EXPECT_LT(n, size);
             EXPECT_EQ(narrow[static_cast<std::size_t>(n)], '\0');  // %c of 0 may put others before it

@@ -24,10 +24,18 @@ struct ScanChars {
 
 struct ScanArg {
     enum class Kind : std::uint8_t {
-        Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64,
-        Float, Double,
-        Chars,   // char16_t buffer of `size` units
-        Text,    // os::String, takes any length
+        Int8,
+        UInt8,
+        Int16,
+        UInt16,
+        Int32,
+        UInt32,
+        Int64,
+        UInt64,
+        Float,
+        Double,
+        Chars,  // char16_t buffer of `size` units
+        Text,   // os::String, takes any length
     };
 
     Kind kind;
@@ -35,9 +43,9 @@ struct ScanArg {
     void* ptr;
 
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char16_t> &&
-                 !std::is_same_v<T, char32_t> && !std::is_same_v<T, wchar_t>)
-    ScanArg(T* p) : kind(kindOf<T>()), ptr(p) {}
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char16_t> &&
+             !std::is_same_v<T, char32_t> && !std::is_same_v<T, wchar_t>) ScanArg(T* p)
+        : kind(kindOf<T>()), ptr(p) {}
     ScanArg(float* p) : kind(Kind::Float), ptr(p) {}
     ScanArg(double* p) : kind(Kind::Double), ptr(p) {}
     ScanArg(String* p) : kind(Kind::Text), ptr(p) {}
@@ -48,10 +56,14 @@ struct ScanArg {
 private:
     template <class T>
     static constexpr Kind kindOf() {
-        if constexpr (sizeof(T) == 1) return std::is_signed_v<T> ? Kind::Int8 : Kind::UInt8;
-        else if constexpr (sizeof(T) == 2) return std::is_signed_v<T> ? Kind::Int16 : Kind::UInt16;
-        else if constexpr (sizeof(T) == 4) return std::is_signed_v<T> ? Kind::Int32 : Kind::UInt32;
-        else return std::is_signed_v<T> ? Kind::Int64 : Kind::UInt64;
+        if constexpr (sizeof(T) == 1)
+            return std::is_signed_v<T> ? Kind::Int8 : Kind::UInt8;
+        else if constexpr (sizeof(T) == 2)
+            return std::is_signed_v<T> ? Kind::Int16 : Kind::UInt16;
+        else if constexpr (sizeof(T) == 4)
+            return std::is_signed_v<T> ? Kind::Int32 : Kind::UInt32;
+        else
+            return std::is_signed_v<T> ? Kind::Int64 : Kind::UInt64;
     }
 };
 

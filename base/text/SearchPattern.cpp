@@ -128,10 +128,11 @@ bool SearchPattern::sameSettings(const SearchPattern& a, const SearchPattern& b)
     for (std::uint32_t i = 0; i < a.errorSteps.size(); ++i) {
         if (!(a.errorSteps[i] == b.errorSteps[i])) return false;
     }
-    return a.caseSensitive == b.caseSensitive && a.startAtWord == b.startAtWord && a.endAtWord == b.endAtWord &&
-           a.strictLastCell == b.strictLastCell && a.cellSkipCost == b.cellSkipCost &&
-           a.extraCharCost == b.extraCharCost && a.substituteCost == b.substituteCost &&
-           a.transposeCost == b.transposeCost && a.maxTextLength == b.maxTextLength;
+    return a.caseSensitive == b.caseSensitive && a.startAtWord == b.startAtWord &&
+           a.endAtWord == b.endAtWord && a.strictLastCell == b.strictLastCell &&
+           a.cellSkipCost == b.cellSkipCost && a.extraCharCost == b.extraCharCost &&
+           a.substituteCost == b.substituteCost && a.transposeCost == b.transposeCost &&
+           a.maxTextLength == b.maxTextLength;
 }
 
 bool SearchPattern::cellsArePrefixOf(const SearchPattern& a, const SearchPattern& b) {
@@ -152,8 +153,7 @@ TextMatch SearchPattern::findIn(const SearchPattern& pattern, const String& text
                                 Vector<std::uint16_t>* collect) {
     TextMatch result;
     const std::uint32_t fullLength = text.length();
-    const std::uint32_t length =
-        fullLength < kMaxSearchedLength ? fullLength : kMaxSearchedLength;
+    const std::uint32_t length = fullLength < kMaxSearchedLength ? fullLength : kMaxSearchedLength;
     const char16_t* t = text.c_str();
     const std::uint32_t cells = pattern.cellCount();
     auto atWordStart = [&](std::uint32_t s) { return s == 0 || isWordBreakChar(t[s - 1]); };
@@ -176,8 +176,7 @@ TextMatch SearchPattern::findIn(const SearchPattern& pattern, const String& text
         static_cast<std::uint64_t>(start) + cells)
         return result;
     std::uint32_t end = length;
-    if (limitLength && pattern.maxTextLength >= 0 &&
-        static_cast<std::uint32_t>(pattern.maxTextLength) < end)
+    if (limitLength && pattern.maxTextLength >= 0 && static_cast<std::uint32_t>(pattern.maxTextLength) < end)
         end = static_cast<std::uint32_t>(pattern.maxTextLength);
 
     const bool wholeInPrefix = cells <= pattern.exactPrefixLength();
@@ -185,8 +184,8 @@ TextMatch SearchPattern::findIn(const SearchPattern& pattern, const String& text
     std::int32_t bestStart = 0, bestLength = 0, bestErrors = -1;
     bool bestStartsName = false;
 
-    for (std::uint64_t s64 = start;
-         s64 <= end && s64 + cells <= static_cast<std::uint64_t>(maxErrors) + end; ++s64) {
+    for (std::uint64_t s64 = start; s64 <= end && s64 + cells <= static_cast<std::uint64_t>(maxErrors) + end;
+         ++s64) {
         const std::uint32_t s = static_cast<std::uint32_t>(s64);
         if (startAtWord && !atWordStart(s)) continue;
         if (!state.matchAt(pattern, text, s, end, false, true, maxErrors, collect != nullptr)) continue;

@@ -26,9 +26,7 @@ struct ErrorStep {
         if (a.errors != b.errors) return a.errors < b.errors ? -1 : 1;
         return 0;
     }
-    bool operator==(const ErrorStep& other) const {
-        return length == other.length && errors == other.errors;
-    }
+    bool operator==(const ErrorStep& other) const { return length == other.length && errors == other.errors; }
 };
 
 class SearchPattern {

@@ -43,8 +43,11 @@ TEST(SearchPatternTest, CellsHoldBothCasesOfLettersUnlessCaseSensitive) {
         bool ignoreCase;
         std::u16string cell;
     } cases[] = {
-        {u'a', true, u"aA"},   {u'A', true, u"Aa"},      {u'1', true, u"1"},
-        {u'a', false, u"a"},   {u'\u0431', true, u"\u0431\u0411"},
+        {u'a', true, u"aA"},
+        {u'A', true, u"Aa"},
+        {u'1', true, u"1"},
+        {u'a', false, u"a"},
+        {u'\u0431', true, u"\u0431\u0411"},
         {u'\u00df', true, u"\u00df"},  // no simple upper case
         {u'-', true, u"-"},
     };
@@ -65,7 +68,7 @@ TEST(SearchPatternTest, ErrorCountTables) {
     struct Row {
         std::uint32_t length, general, strict, none;
     } rows[] = {
-        {0, 0, 0, 0}, {1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 0, 0}, {4, 1, 1, 0},
+        {0, 0, 0, 0}, {1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 0, 0},  {4, 1, 1, 0},
         {5, 2, 1, 0}, {7, 2, 1, 0}, {8, 2, 2, 0}, {40, 2, 2, 0},
     };
     const SearchPattern g = general(u"Berlin");
@@ -98,7 +101,7 @@ struct FindCase {
     const char* name;
     SearchPattern pattern;
     std::u16string text;
-    std::int32_t start;   // -1: nothing found
+    std::int32_t start;  // -1: nothing found
     std::int32_t length;
     std::int32_t errors;
 };
@@ -156,17 +159,28 @@ TEST(SearchPatternTest, WithoutErrorStepsThePatternMatchesExactlyAtWordStarts) {
 
 TEST(SearchPatternTest, WordModeMarkersAndSeparators) {
     // 30 between the letters is matched by a blank cell.
-    TextMatch m = SearchPattern(u"a b", true).findIn(u"a\x1e" u"b");
+    TextMatch m = SearchPattern(u"a b", true)
+                      .findIn(
+                          u"a\x1e"
+                          u"b");
     ASSERT_TRUE(m.found());
     EXPECT_EQ(m.errors, 0);
     EXPECT_EQ(m.length, 3);
-    EXPECT_TRUE(SearchPattern(u"a b", true).findIn(u"a\x1f" u"b").found());
+    EXPECT_TRUE(SearchPattern(u"a b", true)
+                    .findIn(u"a\x1f"
+                            u"b")
+                    .found());
     // Markers are passed over for free, in the exact prefix and in the matrix.
-    m = SearchPattern(u"ab", true).findIn(u"\x01" u"ab");
+    m = SearchPattern(u"ab", true)
+            .findIn(
+                u"\x01"
+                u"ab");
     ASSERT_TRUE(m.found());
     EXPECT_EQ(m.start, 0);
     EXPECT_EQ(m.length, 3);
-    m = general(u"xab").findIn(u"xa\x02" u"b");
+    m = general(u"xab").findIn(
+        u"xa\x02"
+        u"b");
     ASSERT_TRUE(m.found());
     EXPECT_EQ(m.errors, 0);
     EXPECT_EQ(m.length, 4);
@@ -174,7 +188,10 @@ TEST(SearchPatternTest, WordModeMarkersAndSeparators) {
     EXPECT_FALSE(general(u"xabc").findIn(u"x\x01 zz").found());
     EXPECT_FALSE(general(u"xyzw").findIn(u"x\x01\x1b qq").found());
     // A marker is a word break: a word starts behind it.
-    m = SearchPattern(u"cd", true).findIn(u"ab\x03" u"cd");
+    m = SearchPattern(u"cd", true)
+            .findIn(
+                u"ab\x03"
+                u"cd");
     ASSERT_TRUE(m.found());
     EXPECT_EQ(m.start, 3);
 }
@@ -186,10 +203,16 @@ TEST(SearchPatternTest, MatchesBehind30Or27StartTheName) {
         bool startsName;
     } cases[] = {
         {u"Berlin", 0, true},
-        {u"Stadt\x1e" u"Berlin", 6, true},
-        {u"Stadt\x1b" u"Berlin", 6, true},
+        {u"Stadt\x1e"
+         u"Berlin",
+         6, true},
+        {u"Stadt\x1b"
+         u"Berlin",
+         6, true},
         {u"Stadt Berlin", 6, false},
-        {u"Stadt\x1f" u"Berlin", 6, false},
+        {u"Stadt\x1f"
+         u"Berlin",
+         6, false},
     };
     for (const Case& c : cases) {
         TextMatch m = general(u"Berlin").findIn(str(c.text));
@@ -198,9 +221,13 @@ TEST(SearchPatternTest, MatchesBehind30Or27StartTheName) {
         EXPECT_EQ(m.startsName(), c.startsName);
     }
     // At equal errors a match that starts the name replaces an earlier one.
-    TextMatch m = general(u"Berlin").findIn(u"Berlin\x1e" u"Berlin");
+    TextMatch m = general(u"Berlin").findIn(
+        u"Berlin\x1e"
+        u"Berlin");
     EXPECT_EQ(m.start, 0);
-    m = general(u"Berlim").findIn(u"Berlix Neu\x1e" u"Berlix");
+    m = general(u"Berlim").findIn(
+        u"Berlix Neu\x1e"
+        u"Berlix");
     ASSERT_TRUE(m.found());
     EXPECT_EQ(m.errors, 1);
     EXPECT_EQ(m.start, 0);
@@ -301,7 +328,7 @@ TEST(SearchPatternTest, SettingsCopiesAndComparisons) {
     EXPECT_FALSE(SearchPattern::sameSettings(a, b));
     b.copySettings(a, 0);
     EXPECT_FALSE(b.caseSensitive == a.caseSensitive);  // not copied ...
-    EXPECT_FALSE(SearchPattern::sameSettings(a, b));    // ... but compared
+    EXPECT_FALSE(SearchPattern::sameSettings(a, b));   // ... but compared
     b.caseSensitive = a.caseSensitive;
     EXPECT_TRUE(SearchPattern::sameSettings(a, b));
     EXPECT_EQ(units(b.toText()), u"xyz");
@@ -350,14 +377,14 @@ TEST(SearchPatternTest, SerialisedFormReading) {
     } cases[] = {
         {u"1;2,1 120;1 121", true, true, u"x|y"},
         {u"0 2 2 97 65 2 98 66", true, false, u"aA|bB"},
-        {u"0 1 1 97 1 98", true, false, u"a"},  // stops at the declared count
+        {u"0 1 1 97 1 98", true, false, u"a"},    // stops at the declared count
         {u"0 3 1 97 0 1 98", true, false, u"a"},  // stops at an empty cell
         {u"0 5 1 97", true, false, u"a"},         // stops at the end
         {u"", true, false, u""},
         {u"  ,; ", true, false, u""},
-        {u"0 1 3 97 98", false, false, u""},      // codes missing
-        {u"0 1 1 7x", false, false, u""},         // not a number
-        {u"0 1 1 65536", false, false, u""},      // not a UTF-16 unit
+        {u"0 1 3 97 98", false, false, u""},  // codes missing
+        {u"0 1 1 7x", false, false, u""},     // not a number
+        {u"0 1 1 65536", false, false, u""},  // not a UTF-16 unit
         {u"0 1 1 99999999999", false, false, u""},
         {u"0 -1", false, false, u""},
     };

@@ -503,8 +503,10 @@ void String::vformat(const char16_t* fmt, FormatArgList& args) {
         bool aliased = insideBuffer(text_, cap, fmt);
         FormatArgList probe = args;
         while (const FormatArg* a = aliased ? nullptr : probe.next()) {
-            if (a->kind == FormatArg::Kind::Str16) aliased = insideBuffer(text_, cap, a->s16);
-            else if (a->kind == FormatArg::Kind::Str8) aliased = insideBuffer(text_, cap, a->s8);
+            if (a->kind == FormatArg::Kind::Str16)
+                aliased = insideBuffer(text_, cap, a->s16);
+            else if (a->kind == FormatArg::Kind::Str8)
+                aliased = insideBuffer(text_, cap, a->s8);
         }
         if (aliased) {
             String fresh;
@@ -554,7 +556,9 @@ T parseNumber(const String& s, const char16_t* fmt, bool* failed) {
 
 std::int32_t String::toInt(bool* failed) const { return parseNumber<std::int32_t>(*this, u"%d", failed); }
 std::uint32_t String::toUInt(bool* failed) const { return parseNumber<std::uint32_t>(*this, u"%u", failed); }
-std::uint64_t String::toUInt64(bool* failed) const { return parseNumber<std::uint64_t>(*this, u"%llu", failed); }
+std::uint64_t String::toUInt64(bool* failed) const {
+    return parseNumber<std::uint64_t>(*this, u"%llu", failed);
+}
 float String::toFloat(bool* failed) const { return parseNumber<float>(*this, u"%f", failed); }
 double String::toDouble(bool* failed) const { return parseNumber<double>(*this, u"%lf", failed); }
 

@@ -122,9 +122,12 @@ template <class T>
 void storeNumber(void* p, const Value& v) {
     T out;
     if (v.kind == Value::Floating) {
-        if constexpr (std::is_same_v<T, float>) out = narrowToFloat(v.d);
-        else if constexpr (std::is_floating_point_v<T>) out = v.d;
-        else out = clampToInt<T>(v.d);
+        if constexpr (std::is_same_v<T, float>)
+            out = narrowToFloat(v.d);
+        else if constexpr (std::is_floating_point_v<T>)
+            out = v.d;
+        else
+            out = clampToInt<T>(v.d);
     } else if (v.kind == Value::Signed) {
         out = static_cast<T>(v.i);
     } else {
@@ -140,32 +143,54 @@ bool store(const ScanArg& dest, const Value& v) {
     const bool text = v.kind == Value::Chars;
     if (text != (dest.kind == K::Chars || dest.kind == K::Text)) return false;
     switch (dest.kind) {
-        case K::Int8: storeNumber<std::int8_t>(dest.ptr, v); break;
-        case K::UInt8: storeNumber<std::uint8_t>(dest.ptr, v); break;
-        case K::Int16: storeNumber<std::int16_t>(dest.ptr, v); break;
-        case K::UInt16: storeNumber<std::uint16_t>(dest.ptr, v); break;
-        case K::Int32: storeNumber<std::int32_t>(dest.ptr, v); break;
-        case K::UInt32: storeNumber<std::uint32_t>(dest.ptr, v); break;
-        case K::Int64: storeNumber<std::int64_t>(dest.ptr, v); break;
-        case K::UInt64: storeNumber<std::uint64_t>(dest.ptr, v); break;
-        case K::Float: storeNumber<float>(dest.ptr, v); break;
-        case K::Double: storeNumber<double>(dest.ptr, v); break;
-        case K::Text: static_cast<String*>(dest.ptr)->assign(v.text, v.textLength); break;
-        case K::Chars: {
-            // Never past the destination: what does not fit is dropped.
-            if (dest.size == 0) break;
-            auto* out = static_cast<char16_t*>(dest.ptr);
-            std::uint32_t n = v.textLength;
-            if (v.terminate) {
-                if (n > dest.size - 1) n = dest.size - 1;
-                std::memcpy(out, v.text, n * sizeof(char16_t));
-                out[n] = 0;
-            } else {
-                if (n > dest.size) n = dest.size;
-                std::memcpy(out, v.text, n * sizeof(char16_t));
-            }
-            break;
+    case K::Int8:
+        storeNumber<std::int8_t>(dest.ptr, v);
+        break;
+    case K::UInt8:
+        storeNumber<std::uint8_t>(dest.ptr, v);
+        break;
+    case K::Int16:
+        storeNumber<std::int16_t>(dest.ptr, v);
+        break;
+    case K::UInt16:
+        storeNumber<std::uint16_t>(dest.ptr, v);
+        break;
+    case K::Int32:
+        storeNumber<std::int32_t>(dest.ptr, v);
+        break;
+    case K::UInt32:
+        storeNumber<std::uint32_t>(dest.ptr, v);
+        break;
+    case K::Int64:
+        storeNumber<std::int64_t>(dest.ptr, v);
+        break;
+    case K::UInt64:
+        storeNumber<std::uint64_t>(dest.ptr, v);
+        break;
+    case K::Float:
+        storeNumber<float>(dest.ptr, v);
+        break;
+    case K::Double:
+        storeNumber<double>(dest.ptr, v);
+        break;
+    case K::Text:
+        static_cast<String*>(dest.ptr)->assign(v.text, v.textLength);
+        break;
+    case K::Chars: {
+        // Never past the destination: what does not fit is dropped.
+        if (dest.size == 0) break;
+        auto* out = static_cast<char16_t*>(dest.ptr);
+        std::uint32_t n = v.textLength;
+        if (v.terminate) {
+            if (n > dest.size - 1) n = dest.size - 1;
+            std::memcpy(out, v.text, n * sizeof(char16_t));
+            out[n] = 0;
+        } else {
+            if (n > dest.size) n = dest.size;
+            std::memcpy(out, v.text, n * sizeof(char16_t));
         }
+        break;
+    }
     }
     return true;
 }
@@ -174,17 +199,33 @@ bool store(const ScanArg& dest, const Value& v) {
 void narrow(Value& v, Size size) {
     if (v.kind == Value::Signed) {
         switch (size) {
-            case Size::Byte: v.i = static_cast<std::int8_t>(v.i); break;
-            case Size::Short: v.i = static_cast<std::int16_t>(v.i); break;
-            case Size::Wide64: case Size::Max: break;
-            default: v.i = static_cast<std::int32_t>(v.i); break;
+        case Size::Byte:
+            v.i = static_cast<std::int8_t>(v.i);
+            break;
+        case Size::Short:
+            v.i = static_cast<std::int16_t>(v.i);
+            break;
+        case Size::Wide64:
+        case Size::Max:
+            break;
+        default:
+            v.i = static_cast<std::int32_t>(v.i);
+            break;
         }
     } else {
         switch (size) {
-            case Size::Byte: v.u = static_cast<std::uint8_t>(v.u); break;
-            case Size::Short: v.u = static_cast<std::uint16_t>(v.u); break;
-            case Size::Wide64: case Size::Max: break;
-            default: v.u = static_cast<std::uint32_t>(v.u); break;
+        case Size::Byte:
+            v.u = static_cast<std::uint8_t>(v.u);
+            break;
+        case Size::Short:
+            v.u = static_cast<std::uint16_t>(v.u);
+            break;
+        case Size::Wide64:
+        case Size::Max:
+            break;
+        default:
+            v.u = static_cast<std::uint32_t>(v.u);
+            break;
         }
     }
 }
@@ -210,66 +251,75 @@ long long convertField(const char16_t* in, std::uint32_t pos, std::uint32_t len,
     const char16_t* p = in + pos;
 
     switch (c) {
-        case u'd': case u'i': case u'u': case u'o': case u'x': case u'X': {
-            const bool isSigned = c == u'd' || c == u'i';
-            const int base = c == u'd' || c == u'u' ? 10 : c == u'i' ? 0 : c == u'o' ? 8 : 16;
-            if (visible == 0) return -1;
-            if (!isSigned && p[0] == u'-') return -1;
-            // Let the C-style conversion stop at the window's end.
-            const Window w(p, visible, pos + visible == len && in[len] == 0);
-            const bool wide = f.size == Size::Wide64 || f.size == Size::Max;
-            const char16_t* end = nullptr;
-            errno = 0;
-            if (isSigned) {
-                v.kind = Value::Signed;
-                v.i = wide ? wcstoll16(w.data(), &end, base) : wcstol16(w.data(), &end, base);
-            } else {
-                v.kind = Value::Unsigned;
-                v.u = wide ? wcstoull16(w.data(), &end, base) : wcstoul16(w.data(), &end, base);
-            }
-            if (end == w.data() || errno == ERANGE) return -1;
-            narrow(v, f.size);
-            return (pos - start) + (end - w.data());
+    case u'd':
+    case u'i':
+    case u'u':
+    case u'o':
+    case u'x':
+    case u'X': {
+        const bool isSigned = c == u'd' || c == u'i';
+        const int base = c == u'd' || c == u'u' ? 10 : c == u'i' ? 0 : c == u'o' ? 8 : 16;
+        if (visible == 0) return -1;
+        if (!isSigned && p[0] == u'-') return -1;
+        // Let the C-style conversion stop at the window's end.
+        const Window w(p, visible, pos + visible == len && in[len] == 0);
+        const bool wide = f.size == Size::Wide64 || f.size == Size::Max;
+        const char16_t* end = nullptr;
+        errno = 0;
+        if (isSigned) {
+            v.kind = Value::Signed;
+            v.i = wide ? wcstoll16(w.data(), &end, base) : wcstol16(w.data(), &end, base);
+        } else {
+            v.kind = Value::Unsigned;
+            v.u = wide ? wcstoull16(w.data(), &end, base) : wcstoul16(w.data(), &end, base);
         }
-        case u'e': case u'E': case u'f': case u'g': case u'a': {
-            if (visible == 0) return -1;
-            const Window w(p, visible, pos + visible == len && in[len] == 0);
-            const char16_t* end = nullptr;
-            errno = 0;
-            double d = wcstod16(w.data(), &end);
-            if (end == w.data() || (d == 0 && errno == ERANGE)) return -1;
-            const bool isDouble = f.size == Size::Long || f.size == Size::Wide64;
-            v.kind = Value::Floating;
-            v.d = isDouble ? d : static_cast<double>(narrowToFloat(d));
-            return (pos - start) + (end - w.data());
-        }
-        case u's': {
-            std::uint32_t n = 0;
-            while (n < visible && !isScanSpace(p[n])) ++n;
-            v.kind = Value::Chars;
-            v.text = p;
-            v.textLength = n;
-            return (pos - start) + n;
-        }
-        case u'[': {
-            std::uint32_t n = 0;
-            while (n < visible && f.set->has(p[n]) != f.negate) ++n;
-            v.kind = Value::Chars;
-            v.text = p;
-            v.textLength = n;
-            return n;
-        }
-        case u'c': {
-            const std::uint32_t want = f.width == String::npos ? 1 : f.width;
-            if (visible < want) return -1;
-            v.kind = Value::Chars;
-            v.text = p;
-            v.textLength = want;
-            v.terminate = false;
-            return want;
-        }
-        default:
-            return -1;
+        if (end == w.data() || errno == ERANGE) return -1;
+        narrow(v, f.size);
+        return (pos - start) + (end - w.data());
+    }
+    case u'e':
+    case u'E':
+    case u'f':
+    case u'g':
+    case u'a': {
+        if (visible == 0) return -1;
+        const Window w(p, visible, pos + visible == len && in[len] == 0);
+        const char16_t* end = nullptr;
+        errno = 0;
+        double d = wcstod16(w.data(), &end);
+        if (end == w.data() || (d == 0 && errno == ERANGE)) return -1;
+        const bool isDouble = f.size == Size::Long || f.size == Size::Wide64;
+        v.kind = Value::Floating;
+        v.d = isDouble ? d : static_cast<double>(narrowToFloat(d));
+        return (pos - start) + (end - w.data());
+    }
+    case u's': {
+        std::uint32_t n = 0;
+        while (n < visible && !isScanSpace(p[n])) ++n;
+        v.kind = Value::Chars;
+        v.text = p;
+        v.textLength = n;
+        return (pos - start) + n;
+    }
+    case u'[': {
+        std::uint32_t n = 0;
+        while (n < visible && f.set->has(p[n]) != f.negate) ++n;
+        v.kind = Value::Chars;
+        v.text = p;
+        v.textLength = n;
+        return n;
+    }
+    case u'c': {
+        const std::uint32_t want = f.width == String::npos ? 1 : f.width;
+        if (visible < want) return -1;
+        v.kind = Value::Chars;
+        v.text = p;
+        v.textLength = want;
+        v.terminate = false;
+        return want;
+    }
+    default:
+        return -1;
     }
 }
 
@@ -324,20 +374,38 @@ int String::vscan(const char16_t* fmt, ScanArgList& dests) const {
             ++f;
         }
         switch (*f) {
-            case u'h':
+        case u'h':
+            ++f;
+            if (*f == u'h') {
                 ++f;
-                if (*f == u'h') { ++f; field.size = Size::Byte; }
-                else field.size = Size::Short;
-                break;
-            case u'l':
+                field.size = Size::Byte;
+            } else
+                field.size = Size::Short;
+            break;
+        case u'l':
+            ++f;
+            if (*f == u'l') {
                 ++f;
-                if (*f == u'l') { ++f; field.size = Size::Wide64; }
-                else field.size = Size::Long;
-                break;
-            case u'L': case u'q': ++f; field.size = Size::Wide64; break;
-            case u'j': ++f; field.size = Size::Max; break;
-            case u't': case u'z': ++f; field.size = Size::Ptr; break;
-            default: break;
+                field.size = Size::Wide64;
+            } else
+                field.size = Size::Long;
+            break;
+        case u'L':
+        case u'q':
+            ++f;
+            field.size = Size::Wide64;
+            break;
+        case u'j':
+            ++f;
+            field.size = Size::Max;
+            break;
+        case u't':
+        case u'z':
+            ++f;
+            field.size = Size::Ptr;
+            break;
+        default:
+            break;
         }
         if (*f == 0) break;
         field.conversion = *f++;

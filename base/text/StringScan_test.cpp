@@ -24,15 +24,15 @@ TEST(StringScan, ScanSetsAndTheSettingsTagPattern) {
         const char16_t* text;
     } cases[] = {
         {u"abcd", u"%[a-c]", 1, u"abc"},
-        {u"a-b", u"%[a-]", 1, u"a-"},         // '-' before ']' is a member
-        {u"a]b", u"%[^]]", 1, u"a"},          // ']' right after "[^" is a member
-        {u"x", u"%[]x", 1, u""},              // "[]" is an empty set: zero units is a success
+        {u"a-b", u"%[a-]", 1, u"a-"},  // '-' before ']' is a member
+        {u"a]b", u"%[^]]", 1, u"a"},   // ']' right after "[^" is a member
+        {u"x", u"%[]x", 1, u""},       // "[]" is an empty set: zero units is a success
         {u"xyz", u"%[a-c]", 1, u""},
-        {u"abc", u"%[z-a]", 0, u""},          // a range running downwards
-        {u"abc", u"%[-a]", 0, u""},           // '-' with nothing before it
-        {u"abc", u"%[a-c-e]", 0, u""},        // '-' after a range
-        {u"abc", u"%[abc", 0, u""},           // no closing ']'
-        {u"  ab", u"%[ a]", 1, u"  a"},       // no white space skipped before '['
+        {u"abc", u"%[z-a]", 0, u""},     // a range running downwards
+        {u"abc", u"%[-a]", 0, u""},      // '-' with nothing before it
+        {u"abc", u"%[a-c-e]", 0, u""},   // '-' after a range
+        {u"abc", u"%[abc", 0, u""},      // no closing ']'
+        {u"  ab", u"%[ a]", 1, u"  a"},  // no white space skipped before '['
         {u"ab;cd\nx", u"%l[^;];%l[^;\n]", 2, u"cd"},
     };
     for (const Case& c : cases) {
@@ -57,26 +57,26 @@ TEST(StringScan, IntegerConversions) {
         {u"17", u"%o", 1, 15},
         {u"ff", u"%x", 1, 255},
         {u"0XfF", u"%X", 1, 255},
-        {u"300", u"%hhd", 1, 44},             // stored as a byte
-        {u"70000", u"%hd", 1, 4464},          // stored as 16 bits
+        {u"300", u"%hhd", 1, 44},     // stored as a byte
+        {u"70000", u"%hd", 1, 4464},  // stored as 16 bits
         {u"65535", u"%hu", 1, 65535},
-        {u"2147483648", u"%d", 0, 0},         // out of the 32-bit range
-        {u"2147483648", u"%ld", 0, 0},        // 'l' is 32 bits, as the platform's long
+        {u"2147483648", u"%d", 0, 0},   // out of the 32-bit range
+        {u"2147483648", u"%ld", 0, 0},  // 'l' is 32 bits, as the platform's long
         {u"2147483648", u"%lld", 1, 2147483648LL},
         {u"-9223372036854775808", u"%qd", 1, LLONG_MIN},
         {u"9223372036854775808", u"%Ld", 0, 0},
         {u"4294967295", u"%u", 1, 4294967295LL},
-        {u"-1", u"%u", 0, 0},                 // a leading '-' fails the unsigned conversions
+        {u"-1", u"%u", 0, 0},  // a leading '-' fails the unsigned conversions
         {u"-1", u"%x", 0, 0},
         {u"+5", u"%u", 1, 5},
         {u"12345", u"%2d", 1, 12},
-        {u"12345", u"%0d", 0, 0},             // width 0: nothing visible
-        {u"   7", u"%1d", 1, 7},              // the width counts after the white space
+        {u"12345", u"%0d", 0, 0},  // width 0: nothing visible
+        {u"   7", u"%1d", 1, 7},   // the width counts after the white space
         {u"- 5", u"%d", 0, 0},
         {u"x", u"%d", 0, 0},
         {u"5", u"%zd", 1, 5},
-        {u"\u3000\u00a09", u"%d", 1, 9},      // Unicode white space is skipped
-        {u"\u20079", u"%d", 0, 0},            // U+2007 is not white space
+        {u"\u3000\u00a09", u"%d", 1, 9},  // Unicode white space is skipped
+        {u"\u20079", u"%d", 0, 0},        // U+2007 is not white space
     };
     for (const Case& c : cases) {
         long long value = 0;
@@ -132,14 +132,11 @@ TEST(StringScan, FloatingPointConversions) {
         int result;
         double value;
     } cases[] = {
-        {u"3.5", u"%lf", 1, 3.5},
-        {u"-1.25e-3x", u"%le", 1, -1.25e-3},
-        {u"7", u"%lg", 1, 7},
-        {u"1e-400", u"%lf", 0, 0},            // zero reported out of range
-        {u"1.5", u"%F", 0, 0},                // 'F', 'G', 'A' are not conversions
-        {u"123.456", u"%4lf", 1, 123},        // width cuts the field
-        {u".", u"%lf", 0, 0},
-        {u"2,5", u"%lf", 1, 2},               // never the system locale's comma
+        {u"3.5", u"%lf", 1, 3.5},      {u"-1.25e-3x", u"%le", 1, -1.25e-3},
+        {u"7", u"%lg", 1, 7},          {u"1e-400", u"%lf", 0, 0},  // zero reported out of range
+        {u"1.5", u"%F", 0, 0},                                     // 'F', 'G', 'A' are not conversions
+        {u"123.456", u"%4lf", 1, 123},                             // width cuts the field
+        {u".", u"%lf", 0, 0},          {u"2,5", u"%lf", 1, 2},     // never the system locale's comma
     };
     for (const Case& c : cases) {
         double value = 0;
@@ -188,16 +185,16 @@ TEST(StringScan, FormatControlAndCounting) {
         int result;
         int a, b, n;
     } cases[] = {
-        {u"1", u"%d %d", 1, 1, -1, -1},        // input exhausted before the second field
+        {u"1", u"%d %d", 1, 1, -1, -1},  // input exhausted before the second field
         {u"1 2", u"%d%d", 2, 1, 2, -1},
         {u"1,2", u"%d,%d", 2, 1, 2, -1},
-        {u"1;2", u"%d,%d", 1, 1, -1, -1},      // literal mismatch stops
+        {u"1;2", u"%d,%d", 1, 1, -1, -1},  // literal mismatch stops
         {u"1  ,2", u"%d , %d", 2, 1, 2, -1},
         {u"1,2", u"%d \u3000, %d", 2, 1, 2, -1},  // a format white-space run may match none
         {u"50%", u"%d%%", 1, 50, -1, -1},
-        {u"50 %", u"%d%%", 1, 50, -1, -1},      // "%%" does not skip white space
-        {u"9 8", u"%*d %d", 1, 8, -1, -1},      // suppressed: consumed, not stored or counted
-        {u" 12 x", u"%d%n", 1, 12, 3, -1},      // %n stores, is not counted
+        {u"50 %", u"%d%%", 1, 50, -1, -1},  // "%%" does not skip white space
+        {u"9 8", u"%*d %d", 1, 8, -1, -1},  // suppressed: consumed, not stored or counted
+        {u" 12 x", u"%d%n", 1, 12, 3, -1},  // %n stores, is not counted
         {u"ab cd", u"a%n", 0, 1, -1, -1},
         {u"", u"%d", 0, -1, -1, -1},
         {u"5", u"", 0, -1, -1, -1},

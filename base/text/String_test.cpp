@@ -555,11 +555,11 @@ TEST(StringFormat, BufferSizingRunsAtMostTwice) {
         std::uint32_t capacity;
     } cases[] = {
         {1, 1, 64},
-        {63, 63, 64},         // fits with its terminator
-        {64, 64, 65},         // an exact fit needs a second run for the terminator
-        {70, 70, 71},         // 70 units from a 4-unit format
+        {63, 63, 64},  // fits with its terminator
+        {64, 64, 65},  // an exact fit needs a second run for the terminator
+        {70, 70, 71},  // 70 units from a 4-unit format
         {65534, 65534, 65535},
-        {65535, 0, 64},       // needs 65,536 units: empty, buffer kept
+        {65535, 0, 64},  // needs 65,536 units: empty, buffer kept
         {100000, 0, 64},
     };
     for (const Case& c : cases) {

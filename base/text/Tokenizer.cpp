@@ -308,26 +308,40 @@ std::int32_t Lexer::readEscape(std::int32_t& c) {
     // input ended.
     const std::int32_t e = c;
     switch (e) {
-        case 'a': c = readChar(); return 7;
-        case 'b': c = readChar(); return 8;
-        case 'f': c = readChar(); return 12;
-        case 'n': c = readChar(); return 10;
-        case 'r': c = readChar(); return 13;
-        case 't': c = readChar(); return 9;
-        case 'v': c = readChar(); return 11;
-        case 'x':
-        case 'u': {
-            std::int32_t v = 0;
-            for (int i = 0; i < 4; ++i) {
-                const std::int32_t h = hexValue(readChar());
-                if (h < 0) throw TokenizerFormatException(u"Wrong char hex format.");
-                v = v * 16 + h;
-            }
-            c = readChar();
-            return v;
+    case 'a':
+        c = readChar();
+        return 7;
+    case 'b':
+        c = readChar();
+        return 8;
+    case 'f':
+        c = readChar();
+        return 12;
+    case 'n':
+        c = readChar();
+        return 10;
+    case 'r':
+        c = readChar();
+        return 13;
+    case 't':
+        c = readChar();
+        return 9;
+    case 'v':
+        c = readChar();
+        return 11;
+    case 'x':
+    case 'u': {
+        std::int32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const std::int32_t h = hexValue(readChar());
+            if (h < 0) throw TokenizerFormatException(u"Wrong char hex format.");
+            v = v * 16 + h;
         }
-        default:
-            break;
+        c = readChar();
+        return v;
+    }
+    default:
+        break;
     }
     if (isOctal(e)) {
         std::int32_t v = e - '0';

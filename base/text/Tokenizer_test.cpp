@@ -49,18 +49,23 @@ std::string printable(const char16_t* text, std::uint32_t length) {
 std::string describe(const os::Lexer& lexer, std::int32_t type) {
     char buffer[64];
     switch (type) {
-        case os::Lexer::kEnd: return "E";
-        case os::Lexer::kLineEnd: return "L:" + printable(lexer.text(), lexer.textLength());
-        case os::Lexer::kInteger: return "I:" + std::to_string(lexer.intValue());
-        case os::Lexer::kReal:
-            std::snprintf(buffer, sizeof buffer, "R:%.10g", lexer.realValue());
-            return buffer;
-        case os::Lexer::kWord: return "W:" + printable(lexer.text(), lexer.textLength());
-        case os::Lexer::kQuoted: return "Q:" + printable(lexer.text(), lexer.textLength());
-        default: {
-            const char16_t c = static_cast<char16_t>(type);
-            return "C:" + printable(&c, 1);
-        }
+    case os::Lexer::kEnd:
+        return "E";
+    case os::Lexer::kLineEnd:
+        return "L:" + printable(lexer.text(), lexer.textLength());
+    case os::Lexer::kInteger:
+        return "I:" + std::to_string(lexer.intValue());
+    case os::Lexer::kReal:
+        std::snprintf(buffer, sizeof buffer, "R:%.10g", lexer.realValue());
+        return buffer;
+    case os::Lexer::kWord:
+        return "W:" + printable(lexer.text(), lexer.textLength());
+    case os::Lexer::kQuoted:
+        return "Q:" + printable(lexer.text(), lexer.textLength());
+    default: {
+        const char16_t c = static_cast<char16_t>(type);
+        return "C:" + printable(&c, 1);
+    }
     }
 }
 
@@ -132,7 +137,7 @@ TEST(Lexer, Reals) {
             {"2.5e+1", {"R:25", "E"}},
             {"3.", {"R:3", "E"}},
             {"0.125x", {"R:0.125", "W:x", "E"}},
-            {"1e5", {"I:1", "W:e5", "E"}},     // an exponent only after a fraction
+            {"1e5", {"I:1", "W:e5", "E"}},      // an exponent only after a fraction
             {"1.5E2", {"R:1.5", "W:E2", "E"}},  // and only with a lower-case e
             {"42", {"I:42", "E"}},
         },
@@ -164,10 +169,11 @@ TEST(Lexer, WordsAndClassPriority) {
     EXPECT_EQ(tokens("*ab* c", both(os::Lexer::kWordClass | os::Lexer::kQuoteClass)),
               (std::vector<std::string>{"W:*ab*", "W:c", "E"}));
     EXPECT_EQ(tokens("*ab* c", both(os::Lexer::kQuoteClass)), (std::vector<std::string>{"Q:ab", "W:c", "E"}));
-    EXPECT_EQ(tokens("-5 -x", [](os::Lexer& lexer) {
-                  basicSyntax(lexer);
-                  lexer.setWordChar(u'-');
-              }),
+    EXPECT_EQ(tokens("-5 -x",
+                     [](os::Lexer& lexer) {
+                         basicSyntax(lexer);
+                         lexer.setWordChar(u'-');
+                     }),
               (std::vector<std::string>{"I:-5", "C:-", "W:x", "E"}));
 }
 
@@ -192,10 +198,10 @@ TEST(Lexer, NonAsciiCharacters) {
         std::uint64_t bytesRead;
     };
     const Bad bad[] = {
-        {"a \x80", 3},        // a lone continuation byte
-        {"a \xC3\x41", 4},    // a lead byte with a bad continuation
-        {"a \xC3", 3},        // cut off at the end
-        {"a \xF8\x80", 3},    // no such lead byte
+        {"a \x80", 3},      // a lone continuation byte
+        {"a \xC3\x41", 4},  // a lead byte with a bad continuation
+        {"a \xC3", 3},      // cut off at the end
+        {"a \xF8\x80", 3},  // no such lead byte
         {"a \xE2\x82", 4},
     };
     for (const Bad& b : bad) {

@@ -28,8 +28,8 @@ struct TranslationKey {
 
     static TranslationKey make(const char16_t* text, const char16_t* pluralText, const char16_t* context,
                                std::int32_t pluralIndex) {
-        const std::uint32_t hash =
-            hashText(text) + hashText(context) + hashText(pluralText) + static_cast<std::uint32_t>(pluralIndex);
+        const std::uint32_t hash = hashText(text) + hashText(context) + hashText(pluralText) +
+                                   static_cast<std::uint32_t>(pluralIndex);
         return TranslationKey{hash, text, pluralText, context, pluralIndex};
     }
 

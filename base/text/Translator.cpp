@@ -71,13 +71,36 @@ private:
         const char16_t conversion = *p_;
         if (conversion) ++p_;
         switch (conversion) {
-            case u'd': case u'i': push('d', size); break;
-            case u'u': case u'o': case u'x': case u'X': case u'b': case u'B': push('u', size); break;
-            case u'e': case u'E': case u'f': case u'g': case u'G': push('f'); break;
-            case u'c': push('c'); break;
-            case u's': push('s'); break;
-            case u'p': push('p'); break;
-            default: break;  // "%%", "%m" and text the engine copies as it stands
+        case u'd':
+        case u'i':
+            push('d', size);
+            break;
+        case u'u':
+        case u'o':
+        case u'x':
+        case u'X':
+        case u'b':
+        case u'B':
+            push('u', size);
+            break;
+        case u'e':
+        case u'E':
+        case u'f':
+        case u'g':
+        case u'G':
+            push('f');
+            break;
+        case u'c':
+            push('c');
+            break;
+        case u's':
+            push('s');
+            break;
+        case u'p':
+            push('p');
+            break;
+        default:
+            break;  // "%%", "%m" and text the engine copies as it stands
         }
     }
 

@@ -25,7 +25,9 @@ std::u16string str(const String& s) { return std::u16string(s.c_str(), s.length(
 
 // The bytes of a literal with its inner NULs, without the terminator.
 template <std::size_t N>
-std::string bin(const char (&text)[N]) { return std::string(text, N - 1); }
+std::string bin(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
 
 // The .po fixtures beside this file.
 std::string testdataFolder() {
@@ -39,12 +41,14 @@ class TranslatorTest : public ::testing::Test {
 protected:
     // Compiles testdata/<po> with GNU msgfmt into <folder>/<code>.mo under
     // the device root; the device folder is "\<folder>".
-    void compileCatalogue(const std::string& po, const std::string& folder, const std::string& code, bool hash = true) {
+    void compileCatalogue(const std::string& po, const std::string& folder, const std::string& code,
+                          bool hash = true) {
         ASSERT_EQ(std::system("msgfmt --version >/dev/null 2>&1"), 0)
             << "GNU msgfmt (package gettext) is needed by this test: run scripts/setup.sh";
         if (!root_.existsOnHost(folder)) root_.makeFolder(folder);
         const std::string command = std::string("msgfmt ") + (hash ? "" : "--no-hash ") + "-o '" +
-                                    root_.hostOf(folder + "/" + code + ".mo") + "' '" + testdataFolder() + po + "'";
+                                    root_.hostOf(folder + "/" + code + ".mo") + "' '" + testdataFolder() +
+                                    po + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
@@ -88,10 +92,9 @@ TEST_F(TranslatorTest, RussianCatalogueFromMsgfmtWithAndWithoutHashTable) {
         struct Plural {
             std::int32_t count;
             const char16_t* form;
-        } const plurals[] = {{1, u"%d файл"},    {2, u"%d файла"},   {5, u"%d файлов"},
-                             {11, u"%d файлов"}, {21, u"%d файл"},   {22, u"%d файла"},
-                             {25, u"%d файлов"}, {0, u"%d файлов"},  {111, u"%d файлов"},
-                             {104, u"%d файла"}};
+        } const plurals[] = {{1, u"%d файл"},     {2, u"%d файла"},  {5, u"%d файлов"},  {11, u"%d файлов"},
+                             {21, u"%d файл"},    {22, u"%d файла"}, {25, u"%d файлов"}, {0, u"%d файлов"},
+                             {111, u"%d файлов"}, {104, u"%d файла"}};
         for (const Plural& p : plurals) {
             EXPECT_EQ(str(translator_.translatePlural(u"%d file", u"%d files", p.count)), p.form) << p.count;
         }
@@ -103,7 +106,8 @@ TEST_F(TranslatorTest, RussianCatalogueFromMsgfmtWithAndWithoutHashTable) {
         // with other conversions is not.
         EXPECT_EQ(str(translator_.translate(u"File \"%ls\" not found")), u"Файл \"%ls\" не найден");
         EXPECT_EQ(str(translator_.translate(u"%d%% done")), u"Готово на %d%%");
-        EXPECT_EQ(str(translator_.translate(u"Out of free space for file [%ls]")), u"Out of free space for file [%ls]");
+        EXPECT_EQ(str(translator_.translate(u"Out of free space for file [%ls]")),
+                  u"Out of free space for file [%ls]");
         EXPECT_EQ(str(translator_.translateUncached(u"Out of free space for file [%ls]")),
                   u"Out of free space for file [%ls]");
     }
@@ -119,7 +123,8 @@ TEST_F(TranslatorTest, ProcessWideTranslatorServesTrAndTranslatedMessages) {
     EXPECT_EQ(str(tr(kRecord)), u"Открыть окно");
     EXPECT_EQ(str(trPlural(u"%d file", u"%d files", -22)), u"%d файла");  // the absolute count
     EXPECT_EQ(str(FileNotFoundException(u"\\x.txt").messageText()), u"Файл \"\\x.txt\" не найден");
-    EXPECT_EQ(str(OutOfFreeSpaceIOException(u"\\x.txt").messageText()), u"Out of free space for file [\\x.txt]");
+    EXPECT_EQ(str(OutOfFreeSpaceIOException(u"\\x.txt").messageText()),
+              u"Out of free space for file [\\x.txt]");
 
     shared.unload();
     EXPECT_EQ(str(tr(u"Open")), u"Open");
@@ -131,10 +136,11 @@ TEST_F(TranslatorTest, ProcessWideTranslatorServesTrAndTranslatedMessages) {
 TEST_F(TranslatorTest, UntranslatedFormsFallBack) {
     writeCatalogue("w", "ru_RU",
                    testing::moBytes({
-                       {"", std::string(kHeader) + "Plural-Forms: nplurals=3; plural=n%10==1 ? 0 : n%10==2 ? 1 : 2;\n"},
+                       {"", std::string(kHeader) +
+                                "Plural-Forms: nplurals=3; plural=n%10==1 ? 0 : n%10==2 ? 1 : 2;\n"},
                        {"Empty", ""},
                        {"Bad", "\xC3\x28"},
-                       {"Count %d", "%s"},  // other conversions
+                       {"Count %d", "%s"},                                // other conversions
                        {bin("%d cat\0%d cats"), bin("%d kot\0%d koty")},  // two forms of three
                        {bin("One point\0%u points"), bin("Jeden\0%u punkty\0%d punktow")},
                        {bin("Extra\0Extras"), bin("%s\0%s\0%s")},
@@ -166,17 +172,17 @@ TEST_F(TranslatorTest, TranslatedFormatsMustTakeTheSameArguments) {
         bool used;
     } const cases[] = {
         {u"%d of %d", "%d z %d", true},
-        {u"%5.2f km", "%.1f km", true},      // width and precision are free
-        {u"[%ls]", "<%s>", true},            // both print either kind of text
-        {u"%x", "%u", true},                 // both unsigned
-        {u"100%", "100 %", true},            // a lone '%' at the end takes nothing
+        {u"%5.2f km", "%.1f km", true},  // width and precision are free
+        {u"[%ls]", "<%s>", true},        // both print either kind of text
+        {u"%x", "%u", true},             // both unsigned
+        {u"100%", "100 %", true},        // a lone '%' at the end takes nothing
         {u"%d%%", "%d %%", true},
-        {u"%d from %d", "%d", false},        // fewer
-        {u"%i", "%i %i", false},             // more
-        {u"%u", "%s", false},                // another kind
-        {u"%hd", "%lld", false},             // another size
-        {u"%o", "%*o", false},               // a '*' takes an argument too
-        {u"%s and %d", "%d and %s", false},  // another order
+        {u"%d from %d", "%d", false},          // fewer
+        {u"%i", "%i %i", false},               // more
+        {u"%u", "%s", false},                  // another kind
+        {u"%hd", "%lld", false},               // another size
+        {u"%o", "%*o", false},                 // a '*' takes an argument too
+        {u"%s and %d", "%d and %s", false},    // another order
         {u"%s or %d", "%2$d or %1$s", false},  // no positional arguments
         {u"no format", "%s", false},
     };
@@ -189,7 +195,8 @@ TEST_F(TranslatorTest, TranslatedFormatsMustTakeTheSameArguments) {
     ASSERT_TRUE(translator_.loadLanguage(Locale(1049), device(u"\\w")));
     for (const Case& c : cases) {
         const std::string t = c.translation;
-        const std::u16string expected = c.used ? std::u16string(t.begin(), t.end()) : std::u16string(c.source);
+        const std::u16string expected =
+            c.used ? std::u16string(t.begin(), t.end()) : std::u16string(c.source);
         EXPECT_EQ(str(translator_.translate(c.source)), expected);
         EXPECT_EQ(str(translator_.translateUncached(c.source)), expected);
     }
@@ -241,17 +248,22 @@ TEST(TranslationCache, KeysCompareTextsNotPointers) {
     const std::u16string a = u"Open";
     const std::u16string b = u"Open";
     ASSERT_NE(a.c_str(), b.c_str());
-    EXPECT_EQ(TranslationKey::make(a.c_str(), nullptr, nullptr, 0), TranslationKey::make(b.c_str(), nullptr, nullptr, 0));
-    EXPECT_FALSE(TranslationKey::make(a.c_str(), nullptr, nullptr, 0) == TranslationKey::make(a.c_str(), nullptr, u"", 0));
-    EXPECT_FALSE(TranslationKey::make(a.c_str(), nullptr, u"x", 0) == TranslationKey::make(a.c_str(), nullptr, u"y", 0));
-    EXPECT_FALSE(TranslationKey::make(a.c_str(), u"p", nullptr, 0) == TranslationKey::make(a.c_str(), u"p", nullptr, 1));
+    EXPECT_EQ(TranslationKey::make(a.c_str(), nullptr, nullptr, 0),
+              TranslationKey::make(b.c_str(), nullptr, nullptr, 0));
+    EXPECT_FALSE(TranslationKey::make(a.c_str(), nullptr, nullptr, 0) ==
+                 TranslationKey::make(a.c_str(), nullptr, u"", 0));
+    EXPECT_FALSE(TranslationKey::make(a.c_str(), nullptr, u"x", 0) ==
+                 TranslationKey::make(a.c_str(), nullptr, u"y", 0));
+    EXPECT_FALSE(TranslationKey::make(a.c_str(), u"p", nullptr, 0) ==
+                 TranslationKey::make(a.c_str(), u"p", nullptr, 1));
     // h = h * 31 + unit, summed over the texts, plus the index.
     EXPECT_EQ(TranslationKey::make(u"ab", u"c", u"d", 5).hash, (97u * 31u + 98u) + 99u + 100u + 5u);
 }
 
 TEST(TranslationCache, TheLeastRecentlyUsedEntryGoesFirst) {
     std::vector<std::u16string> texts;
-    for (int i = 0; i <= TranslationCache::kCapacity; ++i) texts.push_back(u"text " + std::u16string(1, char16_t(u'A' + i)));
+    for (int i = 0; i <= TranslationCache::kCapacity; ++i)
+        texts.push_back(u"text " + std::u16string(1, char16_t(u'A' + i)));
     auto key = [&](int i) { return TranslationKey::make(texts[i].c_str(), nullptr, nullptr, 0); };
 
     TranslationCache cache;
@@ -342,14 +354,13 @@ TEST_F(TranslatorTest, CatalogueForTakesASiblingOfTheSameLanguage) {
         std::uint16_t requested;
         std::uint16_t served;
     } const cases[] = {
-        {1049, 1049},  // its own
-        {2070, 2070},
-        {1046, 2070},  // Brazilian Portuguese from pt_PT.mo
-        {1031, 1033},  // de_DE.mo is a folder, and no other German row has a file
-        {3079, 1033},
-        {1036, 1033},  // no French at all
+        {1049, 1049},                // its own
+        {2070, 2070}, {1046, 2070},  // Brazilian Portuguese from pt_PT.mo
+        {1031, 1033},                // de_DE.mo is a folder, and no other German row has a file
+        {3079, 1033}, {1036, 1033},  // no French at all
     };
-    for (const Case& c : cases) EXPECT_EQ(Translator::catalogueFor(c.requested, folder), c.served) << c.requested;
+    for (const Case& c : cases)
+        EXPECT_EQ(Translator::catalogueFor(c.requested, folder), c.served) << c.requested;
 
     // The application's sequence for Brazilian Portuguese.
     const std::uint16_t id = Translator::catalogueFor(1046, folder);
@@ -369,8 +380,7 @@ TEST_F(TranslatorTest, LookupsFromSeveralThreads) {
                 if (translator_.translate(u"Open", t % 2 ? u"popupDlg" : nullptr) !=
                     (t % 2 ? u"Открыть окно" : u"Открыть"))
                     ++wrong[t];
-                if (translator_.translatePlural(u"%d file", u"%d files", i) ==
-                    String(u"%d files"))
+                if (translator_.translatePlural(u"%d file", u"%d files", i) == String(u"%d files"))
                     ++wrong[t];
                 if (translator_.translateUncached(u"Open") != u"Открыть") ++wrong[t];
             }

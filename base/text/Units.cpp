@@ -73,9 +73,12 @@ String translatePlural(const char16_t* singular, const char16_t* plural, std::ui
 
 void setDecimal(String& out, float v, const UnitPreferences& grouping) {
     if (v < 1.0f) {
-        if (v == 0.0f) out.assign(u"0");
-        else if (static_cast<double>(v) >= 0.1) out.formatInto(u"%.3f", v);
-        else out.formatInto(u"%.4f", v);
+        if (v == 0.0f)
+            out.assign(u"0");
+        else if (static_cast<double>(v) >= 0.1)
+            out.formatInto(u"%.3f", v);
+        else
+            out.formatInto(u"%.4f", v);
     } else if (roundHalfUp(v * 100.0f) < 10000) {
         out.formatInto(u"%.2f", v);
     } else if (roundHalfUp(v * 10.0f) < 10000) {
@@ -126,16 +129,26 @@ void distanceWith(String& value, String& unit, float metres, const UnitPreferenc
 // Speed factor and unit of a distance unit; false for unknown units.
 bool speedUnit(std::int32_t distanceUnit, float& factor, const char16_t*& unit) {
     switch (distanceUnit) {
-    case 0: factor = 1.0f; unit = u"km/h"; return true;
-    case 1: factor = kKnotsPerKmh; unit = u"kt"; return true;
-    case 2: factor = kMphPerKmh; unit = u"mph"; return true;
-    default: return false;
+    case 0:
+        factor = 1.0f;
+        unit = u"km/h";
+        return true;
+    case 1:
+        factor = kKnotsPerKmh;
+        unit = u"kt";
+        return true;
+    case 2:
+        factor = kMphPerKmh;
+        unit = u"mph";
+        return true;
+    default:
+        return false;
     }
 }
 
 const TrText kCompassShort[8] = {
-    {u"N", nullptr},  {u"NE", nullptr}, {u"E", nullptr},  {u"SE", nullptr},
-    {u"S", nullptr},  {u"SW", nullptr}, {u"W", nullptr},  {u"NW", nullptr},
+    {u"N", nullptr}, {u"NE", nullptr}, {u"E", nullptr}, {u"SE", nullptr},
+    {u"S", nullptr}, {u"SW", nullptr}, {u"W", nullptr}, {u"NW", nullptr},
 };
 
 const TrText kCompassLong[8] = {
@@ -176,7 +189,8 @@ void formatGrouped(String& out, std::int32_t n, const UnitPreferences& preferenc
         out.formatInto(u"%d %03d", n / 1000, n % 1000);
     } else {
         const std::int64_t m = (static_cast<std::int64_t>(n) + 500) / 1000;
-        out.formatInto(u"%d %03d 000", static_cast<std::int32_t>(m / 1000), static_cast<std::int32_t>(m % 1000));
+        out.formatInto(u"%d %03d 000", static_cast<std::int32_t>(m / 1000),
+                       static_cast<std::int32_t>(m % 1000));
     }
 }
 
@@ -186,9 +200,12 @@ void formatDecimalShort(String& out, float v, const UnitPreferences& preferences
     if (!preferences.groupDigits()) {
         out.formatInto(u"%.3f", v);
     } else if (v < 1.0f) {
-        if (v == 0.0f) out.assign(u"0");
-        else if (static_cast<double>(v) >= 0.1) out.formatInto(u"%.2f", v);
-        else out.formatInto(u"%.3f", v);
+        if (v == 0.0f)
+            out.assign(u"0");
+        else if (static_cast<double>(v) >= 0.1)
+            out.formatInto(u"%.2f", v);
+        else
+            out.formatInto(u"%.3f", v);
     } else if (roundHalfUp(v * 10.0f) < 100) {
         out.formatInto(u"%.1f", v);
     } else {
@@ -237,13 +254,17 @@ void formatLatLon(String& out, float longitude, float latitude, std::int32_t for
     out.formatInto(u"%ls %ls", lat, lon);
 }
 
-void formatLatitude(String& out, float degrees) { formatCoordinate(out, degrees, u'N', u'S', positionFormat); }
+void formatLatitude(String& out, float degrees) {
+    formatCoordinate(out, degrees, u'N', u'S', positionFormat);
+}
 
-void formatLongitude(String& out, float degrees) { formatCoordinate(out, degrees, u'E', u'W', positionFormat); }
+void formatLongitude(String& out, float degrees) {
+    formatCoordinate(out, degrees, u'E', u'W', positionFormat);
+}
 
 void formatPoint(String& out, const Point& point, std::int32_t format) {
-    formatLatLon(out, static_cast<float>(geo::unitsToDegrees(point.x)), static_cast<float>(geo::unitsToDegrees(point.y)),
-                 format);
+    formatLatLon(out, static_cast<float>(geo::unitsToDegrees(point.x)),
+                 static_cast<float>(geo::unitsToDegrees(point.y)), format);
 }
 
 void formatPointLatitude(String& out, const Point& point) {
@@ -266,7 +287,8 @@ void distancePartsAlt(String& value, String& unit, float metres, const UnitPrefe
     distanceWith(value, unit, metres, preferences, feetRounder, formatDecimalShort);
 }
 
-void formatDistance(String& out, float metres, const UnitPreferences& preferences, const FeetRounder* feetRounder) {
+void formatDistance(String& out, float metres, const UnitPreferences& preferences,
+                    const FeetRounder* feetRounder) {
     String value;
     String unit;
     distanceParts(value, unit, metres, preferences, feetRounder);
@@ -355,12 +377,14 @@ void formatAltitude(String& value, String& unit, float altitude, std::int32_t so
         unit = tr(u"m");
         if (sourceUnit == 0) v *= kMetresPerFoot;
     }
-    if (integer) value.formatInto(u"%d", roundHalfUp(v));
-    else value.formatInto(u"%.1f", v);
+    if (integer)
+        value.formatInto(u"%d", roundHalfUp(v));
+    else
+        value.formatInto(u"%.1f", v);
 }
 
-void formatAltitudeText(String& out, float altitude, std::int32_t sourceUnit, const UnitPreferences& preferences,
-                        bool integer) {
+void formatAltitudeText(String& out, float altitude, std::int32_t sourceUnit,
+                        const UnitPreferences& preferences, bool integer) {
     String value;
     String unit;
     formatAltitude(value, unit, altitude, sourceUnit, preferences, integer);
@@ -405,12 +429,15 @@ RoundedDuration roundDuration(std::uint32_t seconds) {
 void formatDuration(String& out, std::uint32_t seconds) {
     const RoundedDuration d = roundDuration(seconds);
     if (d.days > 0) {
-        if (d.hours > 0) out.formatInto(tr(u"%dd %dh", u"Duration in days and hours").c_str(), d.days, d.hours);
-        else out.formatInto(tr(u"%dd", u"Duration in days").c_str(), d.days);
+        if (d.hours > 0)
+            out.formatInto(tr(u"%dd %dh", u"Duration in days and hours").c_str(), d.days, d.hours);
+        else
+            out.formatInto(tr(u"%dd", u"Duration in days").c_str(), d.days);
     } else if (d.hours > 0) {
         if (d.minutes > 0)
             out.formatInto(tr(u"%dh %dm", u"Duration in hours and minutes (m)").c_str(), d.hours, d.minutes);
-        else out.formatInto(tr(u"%dh", u"Duration in hours").c_str(), d.hours);
+        else
+            out.formatInto(tr(u"%dh", u"Duration in hours").c_str(), d.hours);
     } else if (d.minutes > 0) {
         out.formatInto(tr(u"%dmin", u"Duration in minutes (min)").c_str(), d.minutes);
     } else {
@@ -425,7 +452,8 @@ void durationParts(Vector<String>& values, Vector<String>& units, std::uint32_t 
         if (d.hours > 0) appendPart(values, units, d.hours, u"h", u"Abbreviation for duration in hours");
     } else if (d.hours > 0) {
         appendPart(values, units, d.hours, u"h", u"Abbreviation for duration in hours");
-        if (d.minutes > 0) appendPart(values, units, d.minutes, u"m", u"Abbreviation for duration in minutes");
+        if (d.minutes > 0)
+            appendPart(values, units, d.minutes, u"m", u"Abbreviation for duration in minutes");
     } else if (d.minutes > 0) {
         appendPart(values, units, d.minutes, u"min", u"Abbreviation for duration in minutes");
     } else {
@@ -486,7 +514,8 @@ void compassPointName(String& out, float bearingDegrees) {
         out.formatInto(u"%.1f\u00B0", bearingDegrees);
         break;
     case 1: {
-        const float sector = static_cast<float>((static_cast<double>(bearingDegrees) + 22.5) * kSectorsPerDegreeD);
+        const float sector =
+            static_cast<float>((static_cast<double>(bearingDegrees) + 22.5) * kSectorsPerDegreeD);
         out = tr(kCompassShort[toIntTowardZero(sector) & 7]);
         break;
     }
@@ -524,9 +553,12 @@ void byteSizeParts(String& value, String& unit, std::uint64_t bytes, bool compac
         v *= 1.0 / 1024;
         ++step;
     } while (v >= 1024.0 && step < 4);
-    if (!compact) value.formatInto(u"%.4g", v);
-    else if (v < 10.0) value.formatInto(u"%2.1f", v);
-    else value.formatInto(u"%.0f", v);
+    if (!compact)
+        value.formatInto(u"%.4g", v);
+    else if (v < 10.0)
+        value.formatInto(u"%2.1f", v);
+    else
+        value.formatInto(u"%.0f", v);
     unit = tr(kUnits[step - 1]);
 }
 
@@ -560,10 +592,14 @@ void formatMoney(String& out, float amount, const String& currencyCode) {
         out.release();
         return;
     }
-    if (currencyCode.compareRangeNoCase(String(u"RUB")) == 0) out.formatInto(u"%.2f %ls", amount, tr(u"Rub."));
-    else if (currencyCode.compareRangeNoCase(String(u"USD")) == 0) out.formatInto(u"$%.2f", amount);
-    else if (currencyCode.compareRangeNoCase(String(u"EUR")) == 0) out.formatInto(u"\u20AC%.2f", amount);
-    else out.formatInto(u"%.2f %ls", amount, currencyCode);
+    if (currencyCode.compareRangeNoCase(String(u"RUB")) == 0)
+        out.formatInto(u"%.2f %ls", amount, tr(u"Rub."));
+    else if (currencyCode.compareRangeNoCase(String(u"USD")) == 0)
+        out.formatInto(u"$%.2f", amount);
+    else if (currencyCode.compareRangeNoCase(String(u"EUR")) == 0)
+        out.formatInto(u"\u20AC%.2f", amount);
+    else
+        out.formatInto(u"%.2f %ls", amount, currencyCode);
 }
 
 }  // namespace Units

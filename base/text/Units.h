@@ -127,8 +127,8 @@ void formatClimbRate(String& value, String& unit, float metresPerSecond, const U
 // integer is set, else one decimal.
 void formatAltitude(String& value, String& unit, float altitude, std::int32_t sourceUnit,
                     const UnitPreferences& preferences, bool integer);
-void formatAltitudeText(String& out, float altitude, std::int32_t sourceUnit, const UnitPreferences& preferences,
-                        bool integer);
+void formatAltitudeText(String& out, float altitude, std::int32_t sourceUnit,
+                        const UnitPreferences& preferences, bool integer);
 void formatAltitudeMetres(String& value, String& unit, float metres, const UnitPreferences& preferences);
 // A depth in metres, shown as formatAltitudeMetres shows an altitude.
 void formatDepth(String& value, String& unit, float metres, const UnitPreferences& preferences);

@@ -42,8 +42,7 @@ String UrlCoding::decode(const String& text) {
             ++src;
             continue;
         }
-        const char16_t* const stop =
-            (*src >= 0xD800 && *src <= 0xDBFF && end - src >= 2) ? src + 2 : src + 1;
+        const char16_t* const stop = (*src >= 0xD800 && *src <= 0xDBFF && end - src >= 2) ? src + 2 : src + 1;
         char buffer[8];
         char* dst = buffer;
         if (utf16ToUtf8(src, stop, dst, buffer + sizeof buffer, false) != UtfOk || src != stop)
@@ -68,8 +67,7 @@ String UrlCoding::encode(const String& text) {
     // not part of it.
     while (src != end && *src != 0) {
         // One code point at a time: a surrogate pair needs both units.
-        const char16_t* const stop =
-            (*src >= 0xD800 && *src <= 0xDBFF && end - src >= 2) ? src + 2 : src + 1;
+        const char16_t* const stop = (*src >= 0xD800 && *src <= 0xDBFF && end - src >= 2) ? src + 2 : src + 1;
         char bytes[8];
         char* dst = bytes;
         if (utf16ToUtf8(src, stop, dst, bytes + sizeof bytes, false) != UtfOk || src != stop)

@@ -33,8 +33,10 @@ TEST(UrlCoding, EncodesTheUtf8FormKeepingOnlyUnreservedCharacters) {
 }
 
 TEST(UrlCoding, InvalidUtf16Throws) {
-    const String invalid[] = {String(u"a\xD800"), String(u"\xDC00" u"b"), String(u"\xD800\xD800"),
-                              String(u"ok \xD83D")};
+    const String invalid[] = {String(u"a\xD800"),
+                              String(u"\xDC00"
+                                     u"b"),
+                              String(u"\xD800\xD800"), String(u"ok \xD83D")};
     for (const String& text : invalid) {
         try {
             UrlCoding::encode(text);
@@ -59,16 +61,17 @@ TEST(UrlCoding, DecodesEscapesPlusAndUtf8) {
         {String(u"\u00E4/\U0001F600"), String(u"\u00E4/\U0001F600")},
         {String(u"a%00b"), String(u"a\0b", 3)},
     };
-    for (const Case& c : cases) EXPECT_EQ(toUtf8(UrlCoding::decode(c.text)), toUtf8(c.decoded)) << toUtf8(c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(toUtf8(UrlCoding::decode(c.text)), toUtf8(c.decoded)) << toUtf8(c.text);
     // Whatever encode gives decodes to the text again.
     const String text(u"Linux Desk/top \u00E4+%");
     EXPECT_EQ(toUtf8(UrlCoding::decode(UrlCoding::encode(text))), toUtf8(text));
 }
 
 TEST(UrlCoding, DecodeRejectsBadEscapesAndBadUtf8) {
-    const String invalid[] = {String(u"%"),      String(u"ab%4"),   String(u"%G0"), String(u"%-1x"),
-                              String(u"%C3"),    String(u"%C3%28"), String(u"%FF"), String(u"%ED%A0%80"),
-                              String(u"a\xD800")};
+    const String invalid[] = {String(u"%"),    String(u"ab%4"),      String(u"%G0"),
+                              String(u"%-1x"), String(u"%C3"),       String(u"%C3%28"),
+                              String(u"%FF"),  String(u"%ED%A0%80"), String(u"a\xD800")};
     for (const String& text : invalid)
         EXPECT_THROW(UrlCoding::decode(text), UrlCodingException) << toUtf8(text);
 }

@@ -29,11 +29,16 @@ int sequenceLength(unsigned char lead) {
 bool trailAllowed(unsigned char lead, int i, unsigned char b) {
     if (i == 1) {
         switch (lead) {
-            case 0xE0: return b >= 0xA0 && b <= 0xBF;
-            case 0xED: return b >= 0x80 && b <= 0x9F;
-            case 0xF0: return b >= 0x90 && b <= 0xBF;
-            case 0xF4: return b >= 0x80 && b <= 0x8F;
-            default: break;
+        case 0xE0:
+            return b >= 0xA0 && b <= 0xBF;
+        case 0xED:
+            return b >= 0x80 && b <= 0x9F;
+        case 0xF0:
+            return b >= 0x90 && b <= 0xBF;
+        case 0xF4:
+            return b >= 0x80 && b <= 0x8F;
+        default:
+            break;
         }
     }
     return isTrail(b);
@@ -74,12 +79,18 @@ int utf8ToUtf16(const char*& src, const char* srcEnd, char16_t*& dst, char16_t* 
 
         std::uint32_t cp;
         switch (len) {
-            case 1: cp = lead; break;
-            case 2: cp = ((lead & 0x1Fu) << 6) | (s[1] & 0x3Fu); break;
-            case 3: cp = ((lead & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu); break;
-            default:
-                cp = ((lead & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu);
-                break;
+        case 1:
+            cp = lead;
+            break;
+        case 2:
+            cp = ((lead & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+            break;
+        case 3:
+            cp = ((lead & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+            break;
+        default:
+            cp = ((lead & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu);
+            break;
         }
         // The checks above already exclude these; kept so that the loop stays
         // safe if the lead/trail tables are ever relaxed.
@@ -147,22 +158,24 @@ int utf16ToUtf8(const char16_t*& src, const char16_t* srcEnd, char*& dst, char* 
             break;
         }
         switch (bytes) {
-            case 1: *d++ = static_cast<unsigned char>(cp); break;
-            case 2:
-                *d++ = static_cast<unsigned char>(0xC0 | (cp >> 6));
-                *d++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-                break;
-            case 3:
-                *d++ = static_cast<unsigned char>(0xE0 | (cp >> 12));
-                *d++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-                *d++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-                break;
-            default:
-                *d++ = static_cast<unsigned char>(0xF0 | (cp >> 18));
-                *d++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-                *d++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-                *d++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-                break;
+        case 1:
+            *d++ = static_cast<unsigned char>(cp);
+            break;
+        case 2:
+            *d++ = static_cast<unsigned char>(0xC0 | (cp >> 6));
+            *d++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+            break;
+        case 3:
+            *d++ = static_cast<unsigned char>(0xE0 | (cp >> 12));
+            *d++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            *d++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+            break;
+        default:
+            *d++ = static_cast<unsigned char>(0xF0 | (cp >> 18));
+            *d++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+            *d++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            *d++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+            break;
         }
         s += consumed;
     }

@@ -7,10 +7,10 @@ namespace os {
 
 // Result codes of the conversion loops.
 enum UtfResult : int {
-    UtfOk = 0,         // everything converted
-    UtfTruncated = 1,  // the last sequence is cut off by the source end
-    UtfTargetFull = 2, // the target is full
-    UtfIllFormed = 3,  // an ill-formed sequence
+    UtfOk = 0,          // everything converted
+    UtfTruncated = 1,   // the last sequence is cut off by the source end
+    UtfTargetFull = 2,  // the target is full
+    UtfIllFormed = 3,   // an ill-formed sequence
 };
 
 // Both loops advance src and dst to where they stopped.

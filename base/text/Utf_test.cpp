@@ -101,10 +101,10 @@ TEST(Utf, IllFormedAndOverlongUtf8StopsAtTheSequence) {
         "\xF8\x88\x80\x80\x80",
         "\xFE",
         "\xFF",
-        "\xC3\x41",          // trail byte missing
+        "\xC3\x41",  // trail byte missing
         "\xE2\x82\x41",
         "\xF0\x9F\x98\x41",
-        "\xC3\xC3\xA9",      // a lead where a trail belongs
+        "\xC3\xC3\xA9",  // a lead where a trail belongs
     };
     for (std::size_t i = 0; i < std::size(kBad); ++i) {
         for (bool lenient : {false, true}) {
@@ -186,11 +186,11 @@ TEST(Utf, UnpairedSurrogatesFailStrictAndEncodeThemselvesLenient) {
         const char16_t* text;
         const char* lenientBytes;
     } kCases[] = {
-        {u"a\xD800z", "a\xED\xA0\x80z"},              // high followed by a non-surrogate
-        {u"a\xDC00z", "a\xED\xB0\x80z"},              // lone low
-        {u"a\xDFFF", "a\xED\xBF\xBF"},                 // lone low at the end
+        {u"a\xD800z", "a\xED\xA0\x80z"},                            // high followed by a non-surrogate
+        {u"a\xDC00z", "a\xED\xB0\x80z"},                            // lone low
+        {u"a\xDFFF", "a\xED\xBF\xBF"},                              // lone low at the end
         {u"a\xD83D\xD83D\xDE00", "a\xED\xA0\xBD\xF0\x9F\x98\x80"},  // high before a full pair
-        {u"a\xDE00\xD83D", nullptr},                  // low then a high at the end: cut off
+        {u"a\xDE00\xD83D", nullptr},                                // low then a high at the end: cut off
     };
     for (const auto& c : kCases) {
         std::u16string text = c.text;
@@ -232,14 +232,16 @@ TEST(Utf, EveryScalarValueRoundTrips) {
     std::string bytes(expectedBytes + 8, '\0');
     const char16_t* src = units.data();
     char* dst = bytes.data();
-    ASSERT_EQ(os::utf16ToUtf8(src, units.data() + units.size(), dst, bytes.data() + bytes.size(), false), os::UtfOk);
+    ASSERT_EQ(os::utf16ToUtf8(src, units.data() + units.size(), dst, bytes.data() + bytes.size(), false),
+              os::UtfOk);
     ASSERT_EQ(static_cast<std::size_t>(dst - bytes.data()), expectedBytes);
     bytes.resize(expectedBytes);
 
     std::u16string back(units.size() + 8, u'\0');
     const char* bsrc = bytes.data();
     char16_t* bdst = back.data();
-    ASSERT_EQ(os::utf8ToUtf16(bsrc, bytes.data() + bytes.size(), bdst, back.data() + back.size(), false), os::UtfOk);
+    ASSERT_EQ(os::utf8ToUtf16(bsrc, bytes.data() + bytes.size(), bdst, back.data() + back.size(), false),
+              os::UtfOk);
     back.resize(static_cast<std::size_t>(bdst - back.data()));
     EXPECT_TRUE(back == units);
 }

@@ -1,11 +1,11 @@
 #include "base/text/WideChar.h"
 
+#include <locale.h>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <limits>
 #include <type_traits>
-#include <locale.h>
 
 #include "base/memory/Memory.h"
 #include "base/text/Locale.h"
@@ -48,23 +48,15 @@ int wcsnicmp16(const char16_t* a, const char16_t* b, std::size_t n) {
     return 0;
 }
 
-int wcsicmp16(const char16_t* a, const char16_t* b) {
-    return wcsnicmp16(a, b, static_cast<std::size_t>(-1));
-}
+int wcsicmp16(const char16_t* a, const char16_t* b) { return wcsnicmp16(a, b, static_cast<std::size_t>(-1)); }
 
-char16_t charUpper16(char16_t c) {
-    return static_cast<char16_t>(Locale::toUpper(c));
-}
+char16_t charUpper16(char16_t c) { return static_cast<char16_t>(Locale::toUpper(c)); }
 
-char16_t charLower16(char16_t c) {
-    return static_cast<char16_t>(Locale::toLower(c));
-}
+char16_t charLower16(char16_t c) { return static_cast<char16_t>(Locale::toLower(c)); }
 
 namespace {
 
-bool isCSpace(char16_t c) {
-    return c == ' ' || (c >= 9 && c <= 13);
-}
+bool isCSpace(char16_t c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 int digitValue(char16_t c) {
     if (c >= '0' && c <= '9') {

@@ -93,14 +93,14 @@ TEST(WideChar, Wcstol) {
         {u"1f", 16, 31, 2, 0},
         {u"017", 0, 15, 3, 0},
         {u"019", 0, 1, 2, 0},
-        {u"0x", 0, 0, 1, 0},      // only the 0 converts
+        {u"0x", 0, 0, 1, 0},  // only the 0 converts
         {u"0xg", 16, 0, 1, 0},
         {u"z", 36, 35, 1, 0},
         {u"101", 2, 5, 3, 0},
-        {u"abc", 10, 0, 0, 0},    // nothing converted
+        {u"abc", 10, 0, 0, 0},  // nothing converted
         {u"+", 10, 0, 0, 0},
         {u" - 1", 10, 0, 0, 0},
-        {u"\u0661", 10, 0, 0, 0}, // ASCII digits only
+        {u"\u0661", 10, 0, 0, 0},   // ASCII digits only
         {u"\u00A01", 10, 0, 0, 0},  // C-locale white space only
         {u"2147483647", 10, 2147483647, 10, 0},
         {u"2147483648", 10, 2147483647, 10, ERANGE},
@@ -116,21 +116,17 @@ TEST(WideChar, Wcstol) {
 
 TEST(WideChar, Wcstoul) {
     const IntCase cases[] = {
-        {u"4294967295", 10, 4294967295LL, 10, 0},
-        {u"4294967296", 10, 4294967295LL, 10, ERANGE},
+        {u"4294967295", 10, 4294967295LL, 10, 0}, {u"4294967296", 10, 4294967295LL, 10, ERANGE},
         {u"-1", 10, 4294967295LL, 2, 0},  // negation in the unsigned type, as C does
-        {u"0xFFFFFFFF", 0, 4294967295LL, 10, 0},
-        {u"x", 10, 0, 0, 0},
+        {u"0xFFFFFFFF", 0, 4294967295LL, 10, 0},  {u"x", 10, 0, 0, 0},
     };
     checkInts(cases, std::size(cases), os::wcstoul16);
 }
 
 TEST(WideChar, SixtyFourBitConversions) {
     const IntCase signedCases[] = {
-        {u"9223372036854775807", 10, INT64_MAX, 19, 0},
-        {u"9223372036854775808", 10, INT64_MAX, 19, ERANGE},
-        {u"-9223372036854775808", 10, INT64_MIN, 20, 0},
-        {u"-9223372036854775809", 10, INT64_MIN, 20, ERANGE},
+        {u"9223372036854775807", 10, INT64_MAX, 19, 0},  {u"9223372036854775808", 10, INT64_MAX, 19, ERANGE},
+        {u"-9223372036854775808", 10, INT64_MIN, 20, 0}, {u"-9223372036854775809", 10, INT64_MIN, 20, ERANGE},
         {u"0x7fffffffffffffff", 0, INT64_MAX, 18, 0},
     };
     checkInts(signedCases, std::size(signedCases), os::wcstoll16);
@@ -156,21 +152,14 @@ struct DoubleCase {
 
 void checkDoubles() {
     const DoubleCase cases[] = {
-        {u"1.5", 1.5, 3},
-        {u"  -2.5e3x", -2500.0, 8},
-        {u"+.5", 0.5, 3},
-        {u"7.", 7.0, 2},
-        {u"1e", 1.0, 1},
-        {u"1e+", 1.0, 1},
-        {u"1,5", 1.0, 1},
-        {u"1.5.3", 1.5, 3},
-        {u".", 0.0, 0},
-        {u"-", 0.0, 0},
-        {u"inf", 0.0, 0},
-        {u"nan", 0.0, 0},
-        {u"0x1p3", 0.0, 1},   // no hexadecimal floats
-        {u"1\u00B2", 1.0, 1},
-        {u"", 0.0, 0},
+        {u"1.5", 1.5, 3},     {u"  -2.5e3x", -2500.0, 8},
+        {u"+.5", 0.5, 3},     {u"7.", 7.0, 2},
+        {u"1e", 1.0, 1},      {u"1e+", 1.0, 1},
+        {u"1,5", 1.0, 1},     {u"1.5.3", 1.5, 3},
+        {u".", 0.0, 0},       {u"-", 0.0, 0},
+        {u"inf", 0.0, 0},     {u"nan", 0.0, 0},
+        {u"0x1p3", 0.0, 1},  // no hexadecimal floats
+        {u"1\u00B2", 1.0, 1}, {u"", 0.0, 0},
     };
     for (const DoubleCase& c : cases) {
         const char16_t* end = nullptr;

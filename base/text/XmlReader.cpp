@@ -143,7 +143,9 @@ bool XMLReader::readNode() {
             // hold: such an attribute could never be found.
             for (std::uint32_t i = 0; i < lexer_->textLength(); ++i) {
                 if (lexer_->text()[i] == 0) {
-                    fail(u"An error occurred while parsing the XML. Incorrect type (neither word nor string).");
+                    fail(
+                        u"An error occurred while parsing the XML. Incorrect type (neither word nor "
+                        u"string).");
                 }
             }
             StringPair pair;
@@ -153,8 +155,10 @@ bool XMLReader::readNode() {
             }
             type = lexer_->next();
             if (type != Lexer::kWord && type != Lexer::kQuoted) {
-                fail(u"An error occurred while parsing the XML. Incorrect type (neither word nor string) after "
-                     u"equality sign.");
+                fail(
+                    u"An error occurred while parsing the XML. Incorrect type (neither word nor string) "
+                    u"after "
+                    u"equality sign.");
             }
             pair.second.assign(lexer_->text(), lexer_->textLength());
             // A list that cannot grow drops the pair; reading goes on.
@@ -162,10 +166,12 @@ bool XMLReader::readNode() {
         }
     } else if (type == u'/') {
         nodeType_ = kElementEnd;
-        if (lexer_->next() != Lexer::kWord) fail(u"An error occurred while parsing the XML. Incorrect token type.");
+        if (lexer_->next() != Lexer::kWord)
+            fail(u"An error occurred while parsing the XML. Incorrect token type.");
         name_.assign(lexer_->text(), lexer_->textLength());
     } else if (type == u'?') {
-        if (lexer_->next() != Lexer::kWord) fail(u"An error occurred while parsing the XML. Unknown node type.");
+        if (lexer_->next() != Lexer::kWord)
+            fail(u"An error occurred while parsing the XML. Unknown node type.");
         nodeType_ = isXmlName(lexer_->text(), lexer_->textLength()) ? kDeclaration : kProcessing;
     } else if (type == u'!') {
         nodeType_ = kMarkupDeclaration;
@@ -250,12 +256,19 @@ void xmlEscape(String& text) {
     std::uint64_t extra = 0;
     for (; end < length && in[end] != 0; ++end) {
         switch (in[end]) {
-            case u'"':
-            case u'\'': extra += 5; break;
-            case u'&': extra += 4; break;
-            case u'<':
-            case u'>': extra += 3; break;
-            default: break;
+        case u'"':
+        case u'\'':
+            extra += 5;
+            break;
+        case u'&':
+            extra += 4;
+            break;
+        case u'<':
+        case u'>':
+            extra += 3;
+            break;
+        default:
+            break;
         }
     }
     if (extra == 0) return;
@@ -276,12 +289,24 @@ void xmlEscape(String& text) {
     for (std::uint32_t from = end; from-- > 0;) {
         const char16_t c = p[from];
         switch (c) {
-            case u'"': put(u"&quot;", 6); break;
-            case u'&': put(u"&amp;", 5); break;
-            case u'\'': put(u"&apos;", 6); break;
-            case u'<': put(u"&lt;", 4); break;
-            case u'>': put(u"&gt;", 4); break;
-            default: p[--to] = c; break;
+        case u'"':
+            put(u"&quot;", 6);
+            break;
+        case u'&':
+            put(u"&amp;", 5);
+            break;
+        case u'\'':
+            put(u"&apos;", 6);
+            break;
+        case u'<':
+            put(u"&lt;", 4);
+            break;
+        case u'>':
+            put(u"&gt;", 4);
+            break;
+        default:
+            p[--to] = c;
+            break;
         }
     }
 }

@@ -21,13 +21,13 @@ class XMLReader {
 public:
     // Node types.
     static constexpr std::int32_t kNone = 0;
-    static constexpr std::int32_t kDeclaration = 1;       // <?xml ... ?>
-    static constexpr std::int32_t kElementStart = 2;      // <name ...>
-    static constexpr std::int32_t kElementEnd = 3;        // </name>
-    static constexpr std::int32_t kMarkupDeclaration = 4; // <!-- -->, <!DOCTYPE>
-    static constexpr std::int32_t kProcessing = 5;        // <?target ... ?>
-    static constexpr std::int32_t kEmptyElement = 6;      // <name .../>
-    static constexpr std::int32_t kUnknown = 7;           // while a node is classified
+    static constexpr std::int32_t kDeclaration = 1;        // <?xml ... ?>
+    static constexpr std::int32_t kElementStart = 2;       // <name ...>
+    static constexpr std::int32_t kElementEnd = 3;         // </name>
+    static constexpr std::int32_t kMarkupDeclaration = 4;  // <!-- -->, <!DOCTYPE>
+    static constexpr std::int32_t kProcessing = 5;         // <?target ... ?>
+    static constexpr std::int32_t kEmptyElement = 6;       // <name .../>
+    static constexpr std::int32_t kUnknown = 7;            // while a node is classified
 
     // The lexer is not owned; its word and quote classes are the owner's.
     explicit XMLReader(Lexer& lexer) : lexer_(&lexer) {}

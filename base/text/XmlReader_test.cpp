@@ -25,7 +25,9 @@ using namespace std::string_literals;
 // A reader over bytes it keeps alive.
 struct Xml {
     explicit Xml(std::string b)
-        : bytes(std::move(b)), input(bytes.data(), static_cast<std::uint32_t>(bytes.size())), lexer(input),
+        : bytes(std::move(b)),
+          input(bytes.data(), static_cast<std::uint32_t>(bytes.size())),
+          lexer(input),
           reader(lexer) {
         os::XMLReader::setUpLexer(lexer);
     }
@@ -95,7 +97,8 @@ TEST(XmlReader, ReadsWaypointFileNodeByNode) {
         "2 wpt lat=46.5197 lon=6.6323",
         "2 ele = 372.5",
         "2 name = Caf\xC3\xA9 du Lac",
-        "2 desc = Open 8\xE2\x80\x93" "18 <closed Mon>",
+        "2 desc = Open 8\xE2\x80\x93"
+        "18 <closed Mon>",
         "3 wpt",
         "2 wpt lon=7.4474 lat=46.9480",
         "2 name = Bridge \"Nydegg\"",

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             catalogue.lookup(text, nullptr, nullptr, 0);
             catalogue.lookup(text, u"ctx", nullptr, 0);
-            catalogue.lookup(text, nullptr, u"%d files", catalogue.pluralIndex(static_cast<std::int32_t>(size)));
+            catalogue.lookup(text, nullptr, u"%d files",
+                             catalogue.pluralIndex(static_cast<std::int32_t>(size)));
         } catch (const os::Exception&) {
         }
     }

@@ -49,8 +49,7 @@ bool Event::isSet() { return object_ && platform::isSignalled(*object_); }
 
 bool Event::wait(std::int32_t milliseconds) {
     if (!object_) return false;
-    const std::uint32_t timeout =
-        milliseconds < 0 ? WaitInfinite : static_cast<std::uint32_t>(milliseconds);
+    const std::uint32_t timeout = milliseconds < 0 ? WaitInfinite : static_cast<std::uint32_t>(milliseconds);
     return platform::waitFor(*object_, timeout) == WaitObject0;
 }
 

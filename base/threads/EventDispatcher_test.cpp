@@ -250,8 +250,7 @@ public:
                             : id == Press::staticClassId() ? 'P'
                             : id == Wheel::staticClassId() ? 'W'
                                                            : 'D';
-        seen.push_back(letter + std::to_string(targeted.target()) + ":" +
-                       std::to_string(targeted.amount()));
+        seen.push_back(letter + std::to_string(targeted.target()) + ":" + std::to_string(targeted.amount()));
     }
     std::vector<std::string> seen;
 };
@@ -259,8 +258,8 @@ public:
 class QueuedTest : public ::testing::Test {
 protected:
     QueuedTest() {
-        for (std::uint32_t id : {Move::staticClassId(), Press::staticClassId(),
-                                 Wheel::staticClassId(), Paint::staticClassId()})
+        for (std::uint32_t id :
+             {Move::staticClassId(), Press::staticClassId(), Wheel::staticClassId(), Paint::staticClassId()})
             queue.dispatcher().subscribe(id, &recorder);
     }
     std::vector<std::string> drain() {
@@ -335,8 +334,8 @@ TEST_F(QueuedTest, ReplacingTheFirstOfAClassStopsAtTheStopClass) {
     queue.post(new Move(1));
     queue.postReplacingFirst(new Paint(2), 0, paint, press);  // replaces Paint 1
     queue.post(new Press(1));
-    queue.postReplacingFirst(new Paint(3), 0, paint, press);  // press first: append
-    queue.postReplacingFirst(new Paint(4), 0, paint, press);  // replaces Paint 3
+    queue.postReplacingFirst(new Paint(3), 0, paint, press);                  // press first: append
+    queue.postReplacingFirst(new Paint(4), 0, paint, press);                  // replaces Paint 3
     queue.postReplacingFirst(new Move(5), 0, Wheel::staticClassId(), press);  // none: append
     EXPECT_EQ(drain(), (std::vector<std::string>{"D2:0", "M1:0", "P1:0", "D4:0", "M5:0"}));
 }

@@ -98,8 +98,7 @@ class QueuedEventHandler : public EventHandler<T> {
 public:
     using typename EventHandler<T>::Function;
 
-    QueuedEventHandler(EventDispatcher* source, void* context, Function function,
-                       EventQueue* queue)
+    QueuedEventHandler(EventDispatcher* source, void* context, Function function, EventQueue* queue)
         : EventHandler<T>(&queue->dispatcher(), context, function), source_(source), queue_(queue) {
         queue_->attachSource(source_, T::staticClassId(), &EventForwarder<T>::make);
     }

@@ -81,7 +81,7 @@ TEST(EventConnections, DirectHandlersRunOnTheDispatchingThreadInSubscriptionOrde
     EXPECT_EQ(source.observerCount(Plain::staticClassId()), 0);
     source.dispatch(event);
     EXPECT_EQ(listener.seen.size(), 2u);
-    connections.clear();  // an empty set: nothing happens
+    connections.clear();                          // an empty set: nothing happens
     connections.add(source, &Listener::onPlain);  // and the set is still usable
     source.dispatch(event);
     EXPECT_EQ(listener.seen.back(), "P7");
@@ -225,8 +225,8 @@ TEST(EventPump, AsksSourcesByPriorityThenInOrderOfAddition) {
     timers.pending = messages.pending = window.pending = input.pending = 2;
     while (pump.pumpOnce(0)) {
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"input", "input", "window", "window", "messages",
-                                             "messages", "timers", "timers"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"input", "input", "window", "window", "messages", "messages",
+                                             "timers", "timers"}));
 
     // Adding a listed source again moves it behind the sources of its new
     // priority; a removed source is not asked any more.

@@ -63,8 +63,9 @@ bool EventPump::pumpOnce(std::uint32_t waitMs) {
         // Lowered before the sources are asked, so that whatever is posted
         // from here on wakes the next wait; what was posted under the
         // pending wake is seen by the walk below.
-        const std::int32_t wait =
-            waitMs == kWaitUntilWoken ? -1 : static_cast<std::int32_t>(std::min<std::uint32_t>(waitMs, INT32_MAX));
+        const std::int32_t wait = waitMs == kWaitUntilWoken
+                                      ? -1
+                                      : static_cast<std::int32_t>(std::min<std::uint32_t>(waitMs, INT32_MAX));
         if (wake_.wait(wait)) wakePending_.store(false);
     }
     // Up while the walk runs: an item may pump in turn (a modal run), and

@@ -3,7 +3,6 @@
 #include <memory>
 #include <new>
 
-
 namespace os {
 
 EventQueue::EventQueue(EventPump* pump, std::int32_t priority) : EventSource(pump, priority) {}
@@ -66,9 +65,8 @@ bool EventQueue::sameTarget(const EventBase* queued, const TargetedEvent& event)
     return targeted != nullptr && targeted->target() == event.target();
 }
 
-void EventQueue::postReplacing(TargetedEvent* event, EventDispatcher* source,
-                                          std::uint32_t relatedClass,
-                                          std::uint32_t otherRelatedClass) {
+void EventQueue::postReplacing(TargetedEvent* event, EventDispatcher* source, std::uint32_t relatedClass,
+                               std::uint32_t otherRelatedClass) {
     if (event == nullptr) return;
     const std::uint32_t classId = event->classId();
     {
@@ -90,9 +88,8 @@ void EventQueue::postReplacing(TargetedEvent* event, EventDispatcher* source,
     wakePump();
 }
 
-void EventQueue::postDroppingTrailing(EventBase* event, EventDispatcher* source,
-                                                 std::uint32_t firstClass,
-                                                 std::uint32_t secondClass) {
+void EventQueue::postDroppingTrailing(EventBase* event, EventDispatcher* source, std::uint32_t firstClass,
+                                      std::uint32_t secondClass) {
     if (event == nullptr) return;
     {
         MutexLock lock(queueMutex_);
@@ -115,11 +112,10 @@ void EventQueue::postAccumulating(TargetedEvent* event, EventDispatcher* source)
             Record& newest = queue_.back();
             const auto* queued = dynamic_cast<const TargetedEvent*>(newest.event);
             if (queued != nullptr && queued->classId() == event->classId() &&
-                queued->target() == event->target() &&
-                queued->secondTarget() == event->secondTarget()) {
-                const std::int32_t sum = static_cast<std::int32_t>(
-                    static_cast<std::uint32_t>(queued->amount()) +
-                    static_cast<std::uint32_t>(event->amount()));
+                queued->target() == event->target() && queued->secondTarget() == event->secondTarget()) {
+                const std::int32_t sum =
+                    static_cast<std::int32_t>(static_cast<std::uint32_t>(queued->amount()) +
+                                              static_cast<std::uint32_t>(event->amount()));
                 if (sum == 0) {
                     delete newest.event;
                     queue_.remove(queue_.lastPosition());
@@ -139,9 +135,8 @@ void EventQueue::postAccumulating(TargetedEvent* event, EventDispatcher* source)
     wakePump();
 }
 
-void EventQueue::postReplacingFirst(EventBase* event, EventDispatcher* source,
-                                               std::uint32_t replacedClass,
-                                               std::uint32_t stopClass) {
+void EventQueue::postReplacingFirst(EventBase* event, EventDispatcher* source, std::uint32_t replacedClass,
+                                    std::uint32_t stopClass) {
     if (event == nullptr) return;
     {
         MutexLock lock(queueMutex_);
@@ -160,8 +155,7 @@ void EventQueue::postReplacingFirst(EventBase* event, EventDispatcher* source,
     wakePump();
 }
 
-void EventQueue::postMove(TargetedEvent* event, EventDispatcher* source,
-                          std::uint32_t downClass) {
+void EventQueue::postMove(TargetedEvent* event, EventDispatcher* source, std::uint32_t downClass) {
     postReplacing(event, source, downClass, downClass);
 }
 
@@ -220,8 +214,7 @@ bool EventQueue::hasQueued(std::uint32_t firstClass, std::uint32_t secondClass) 
     return false;
 }
 
-void EventQueue::attachSource(EventDispatcher* source, std::uint32_t classId,
-                              ForwarderFactory make) {
+void EventQueue::attachSource(EventDispatcher* source, std::uint32_t classId, ForwarderFactory make) {
     MutexLock lock(attachMutex_);
     for (Attachment& entry : attachments_) {
         if (entry.source == source && entry.classId == classId) {
@@ -230,8 +223,7 @@ void EventQueue::attachSource(EventDispatcher* source, std::uint32_t classId,
         }
     }
     std::unique_ptr<EventObserver> forwarder(make(this, source));
-    if (!attachments_.pushBack(Attachment{source, classId, forwarder.get(), 1}))
-        throw std::bad_alloc();
+    if (!attachments_.pushBack(Attachment{source, classId, forwarder.get(), 1})) throw std::bad_alloc();
     if (!source->subscribe(classId, forwarder.get())) {
         attachments_.eraseAt(attachments_.size() - 1);
         throw std::bad_alloc();

@@ -81,16 +81,16 @@ public:
                        std::uint32_t otherRelatedClass);
     // While the newest queued event is of one of the two classes it is
     // deleted; then the event is appended.
-    void postDroppingTrailing(EventBase* event, EventDispatcher* source,
-                              std::uint32_t firstClass, std::uint32_t secondClass);
+    void postDroppingTrailing(EventBase* event, EventDispatcher* source, std::uint32_t firstClass,
+                              std::uint32_t secondClass);
     // When the newest queued event has the same class and both targets, the
     // amounts are added: a non-zero sum replaces it by one event with the
     // sum, a zero sum removes it.
     void postAccumulating(TargetedEvent* event, EventDispatcher* source);
     // The newest queued event of replacedClass, searched back, is replaced;
     // an event of stopClass met first ends the search.
-    void postReplacingFirst(EventBase* event, EventDispatcher* source,
-                            std::uint32_t replacedClass, std::uint32_t stopClass);
+    void postReplacingFirst(EventBase* event, EventDispatcher* source, std::uint32_t replacedClass,
+                            std::uint32_t stopClass);
 
     // Deletes the oldest queued event of the class with that target; false
     // when none waits.

@@ -5,14 +5,12 @@
 namespace os {
 
 MainThreadQueue::MainThreadQueue() {
-    if (ApplicationBase* application = ApplicationBase::instance())
-        id_ = application->registerMessage(this);
+    if (ApplicationBase* application = ApplicationBase::instance()) id_ = application->registerMessage(this);
 }
 
 MainThreadQueue::~MainThreadQueue() {
     if (id_ != 0) {
-        if (ApplicationBase* application = ApplicationBase::instance())
-            application->unregisterMessage(id_);
+        if (ApplicationBase* application = ApplicationBase::instance()) application->unregisterMessage(id_);
     }
     MutexLock lock(mutex_);
     for (Functor* item : items_) delete item;
@@ -20,9 +18,7 @@ MainThreadQueue::~MainThreadQueue() {
     items_.releaseFreeNodes();
 }
 
-void MainThreadQueue::create(std::unique_ptr<MainThreadQueue>& holder) {
-    holder.reset(new MainThreadQueue);
-}
+void MainThreadQueue::create(std::unique_ptr<MainThreadQueue>& holder) { holder.reset(new MainThreadQueue); }
 
 void MainThreadQueue::post(Functor* item) {
     if (item == nullptr) return;
@@ -36,8 +32,7 @@ void MainThreadQueue::post(Functor* item) {
         }
     }
     if (id_ == 0) return;
-    if (ApplicationBase* application = ApplicationBase::instance())
-        application->postMessage(id_, 0);
+    if (ApplicationBase* application = ApplicationBase::instance()) application->postMessage(id_, 0);
 }
 
 void MainThreadQueue::invoke(std::int32_t messageId, std::intptr_t flag) {

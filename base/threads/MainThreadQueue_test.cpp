@@ -49,8 +49,7 @@ TEST(MainThreadQueue, RunsItemsFromAWorkerInOrderOnePerMessage) {
     });
     worker.join();
     EXPECT_EQ(application.postedIds(), (std::vector<std::int32_t>{id, id, id}));
-    for (const testing::PostedMessage& message : application.posted())
-        EXPECT_EQ(message.parameter, 0);
+    for (const testing::PostedMessage& message : application.posted()) EXPECT_EQ(message.parameter, 0);
     EXPECT_TRUE(journal.runs.empty());
 
     ASSERT_TRUE(application.deliverOne());

@@ -43,8 +43,8 @@ void ProgressBase::setInputRange(std::int32_t minimum, std::int32_t maximum) {
     maximum_ = maximum;
 }
 
-Progress::Progress(const String& title, const String& text, std::int32_t minimum,
-                   std::int32_t maximum, StatusFlagsRef flags)
+Progress::Progress(const String& title, const String& text, std::int32_t minimum, std::int32_t maximum,
+                   StatusFlagsRef flags)
     : ProgressBase(text, minimum, maximum),
       flags_(flags ? std::move(flags) : StatusFlags::make()),
       silent_(title.isEmpty()),
@@ -88,8 +88,7 @@ void Progress::setText(const String& text) {
     if (silent_) return;
     text_ = text;
     if (id_ == -1) return;
-    if (ApplicationBase* application = ApplicationBase::instance())
-        application->setStatusText(id_, text_);
+    if (ApplicationBase* application = ApplicationBase::instance()) application->setStatusText(id_, text_);
 }
 
 void Progress::setPercent(std::int32_t percent, bool force) {
@@ -110,8 +109,8 @@ void Progress::setValue(std::int32_t value, bool force) {
     MutexLock lock(statusLock());
     if (silent_ || minimum_ >= maximum_) return;
     const float fraction = clampedFraction(value, minimum_, maximum_);
-    const auto shown = static_cast<std::int32_t>(
-        static_cast<float>(outputStart_) + static_cast<float>(outputEnd_ - outputStart_) * fraction);
+    const auto shown = static_cast<std::int32_t>(static_cast<float>(outputStart_) +
+                                                 static_cast<float>(outputEnd_ - outputStart_) * fraction);
     if (!force && shown < lastValue_ + kMinimumStep) return;
     const std::uint32_t now = getTickCount();
     if (!force && now - lastTick_ < kMinimumInterval) return;
@@ -131,8 +130,7 @@ bool Progress::isCancelled() const { return flags_->stopRequested(); }
 
 void Progress::cancel() { flags_->cancel(); }
 
-Progress* Progress::subRange(std::int32_t from, std::int32_t to, std::int32_t minimum,
-                             std::int32_t maximum) {
+Progress* Progress::subRange(std::int32_t from, std::int32_t to, std::int32_t minimum, std::int32_t maximum) {
     MutexLock lock(statusLock());
     auto* child = new Progress(*this, SubRangeOf{});
     delete subRange_;

@@ -39,9 +39,7 @@ public:
     virtual void cancel() {}
     // A progress for the part from..to of this one's input range, counting
     // minimum..maximum on its own; owned by this one.
-    virtual Progress* subRange(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-        return nullptr;
-    }
+    virtual Progress* subRange(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return nullptr; }
 
 protected:
     std::int32_t outputStart_ = 0;
@@ -64,8 +62,7 @@ public:
 
     void setText(const String& text) override;
     void setPercent(std::int32_t percent, bool force = false) override;
-    void setPercentOf(std::int32_t low, std::int32_t high, std::int32_t percent,
-                      bool force = false) override;
+    void setPercentOf(std::int32_t low, std::int32_t high, std::int32_t percent, bool force = false) override;
     void setValue(std::int32_t value, bool force = false) override;
     void setInputRange(std::int32_t minimum, std::int32_t maximum) override;
     bool isCancelled() const override;

@@ -83,10 +83,10 @@ TEST_F(ProgressTest, ShowsAnEntryForItsLifeWithTheCallersFlags) {
 
 TEST_F(ProgressTest, ReportsOnlyFiveUnitsAndHalfASecondApartUnlessForced) {
     Progress progress(String(u"Search"), String(), 0, 1000);
-    progress.setValue(3);    // shows 0: not 5 above the last report
-    progress.setValue(40);   // shows 4
+    progress.setValue(3);   // shows 0: not 5 above the last report
+    progress.setValue(40);  // shows 4
     EXPECT_TRUE(reportedValues(application).empty());
-    progress.setValue(60);   // shows 6, and the clock is far from 0
+    progress.setValue(60);  // shows 6, and the clock is far from 0
     EXPECT_EQ(reportedValues(application), std::vector<std::int32_t>{6});
     progress.setValue(300);  // 30 shown, but too soon
     clock.advance(499);
@@ -114,7 +114,7 @@ TEST_F(ProgressTest, PercentsAndEmptyRanges) {
     EXPECT_EQ(progress.maximum(), 1000);
     progress.setPercent(25, true);  // value 250
     progress.setInputRange(7, 7);
-    progress.setValue(7, true);     // empty range: nothing
+    progress.setValue(7, true);  // empty range: nothing
     progress.setPercent(100, true);
     EXPECT_EQ(reportedValues(application), (std::vector<std::int32_t>{20, 15, 10, 25}));
 }

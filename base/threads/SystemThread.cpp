@@ -52,21 +52,20 @@ void* threadEntry(void* argument) {
 
 std::uint32_t systemError(int code) {
     switch (code) {
-        case EAGAIN:
-        case ENOMEM:
-            return ErrorNotEnoughMemory;
-        case EPERM:
-            return 5;
-        default:
-            return ErrorInvalidParameter;
+    case EAGAIN:
+    case ENOMEM:
+        return ErrorNotEnoughMemory;
+    case EPERM:
+        return 5;
+    default:
+        return ErrorInvalidParameter;
     }
 }
 
 }  // namespace
 
 ThreadHandle systemCreateThread(std::size_t stackSize, ThreadProcedure procedure, void* parameter,
-                                std::uint32_t flags, std::uint32_t* identifier,
-                                std::uint32_t* error) {
+                                std::uint32_t flags, std::uint32_t* identifier, std::uint32_t* error) {
     if (error != nullptr) *error = 0;
     if (procedure == nullptr) {
         if (error != nullptr) *error = ErrorInvalidParameter;
@@ -142,8 +141,6 @@ bool closeThread(ThreadHandle handle) {
     return true;
 }
 
-std::uint64_t currentThreadId() {
-    return static_cast<std::uint32_t>(::syscall(SYS_gettid));
-}
+std::uint64_t currentThreadId() { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
 
 }  // namespace os

@@ -53,12 +53,11 @@ std::uint64_t currentThreadId();
 // ErrorNotEnoughMemory); returns the previous function.  Null puts the
 // system creation back.
 using CreateThreadFunction = ThreadHandle (*)(std::size_t stackSize, ThreadProcedure procedure,
-                                              void* parameter, std::uint32_t flags,
-                                              std::uint32_t* identifier, std::uint32_t* error);
+                                              void* parameter, std::uint32_t flags, std::uint32_t* identifier,
+                                              std::uint32_t* error);
 CreateThreadFunction setCreateThreadFunction(CreateThreadFunction function);
 // The creation of the system, for replacements that pass requests on.
 ThreadHandle systemCreateThread(std::size_t stackSize, ThreadProcedure procedure, void* parameter,
-                                std::uint32_t flags, std::uint32_t* identifier,
-                                std::uint32_t* error);
+                                std::uint32_t flags, std::uint32_t* identifier, std::uint32_t* error);
 
 }  // namespace os

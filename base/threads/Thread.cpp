@@ -68,8 +68,7 @@ bool ThreadBase::createSystemThread(ThreadRecord* record, float priority) {
     MutexLock lock(record->mutex);
     std::uint32_t identifier = 0;
     std::uint32_t error = 0;
-    ThreadHandle handle =
-        createThread(StackSize, procedure, record, kCreationFlags, &identifier, &error);
+    ThreadHandle handle = createThread(StackSize, procedure, record, kCreationFlags, &identifier, &error);
     if (handle == nullptr) {
         if (error != ErrorNotEnoughMemory) return false;
         // Out of memory: empty every cache, give the heap back and try once more.
@@ -79,8 +78,8 @@ bool ThreadBase::createSystemThread(ThreadRecord* record, float priority) {
         if (handle == nullptr) {
             ApplicationBase* application = ApplicationBase::instance();
             if (error == ErrorNotEnoughMemory && application != nullptr) {
-                auto* report = new OutOfMemoryReport{static_cast<std::int32_t>(StackSize),
-                                                     Memory::availableBytes()};
+                auto* report =
+                    new OutOfMemoryReport{static_cast<std::int32_t>(StackSize), Memory::availableBytes()};
                 application->postMessage(ApplicationBase::CommandOutOfMemory,
                                          reinterpret_cast<std::intptr_t>(report));
             }
@@ -146,9 +145,7 @@ Thread::~Thread() {
     if (ownsStopEvent_) delete stopEvent_;
 }
 
-bool Thread::isRunActive() {
-    return startResult_.load(std::memory_order_acquire) && !finishedEvent_.isSet();
-}
+bool Thread::isRunActive() { return startResult_.load(std::memory_order_acquire) && !finishedEvent_.isSet(); }
 
 bool Thread::start(float priority) {
     MutexLock lock(stateLock_);
@@ -207,8 +204,7 @@ void Thread::markFinished() {
 bool Thread::isMainThread() {
     const std::uint64_t self = currentThreadId();
     std::uint64_t recorded = 0;
-    if (gMainThread.compare_exchange_strong(recorded, self, std::memory_order_acq_rel))
-        return true;
+    if (gMainThread.compare_exchange_strong(recorded, self, std::memory_order_acq_rel)) return true;
     return recorded == self;
 }
 

@@ -62,24 +62,24 @@ protected:
         trace_.threadId = currentThreadId();
         running.set();
         switch (body_) {
-            case Body::UntilStopped:
-                while (!isStopRequested()) stopEvent().wait(-1);
-                ++trace_.stopsSeen;
-                break;
-            case Body::Returns:
-            case Body::ThrowsInInit:
-                break;
-            case Body::ThrowsCrash: {
-                ExceptionRecord record;
-                record.code = 0xC0000005u;
-                record.address = 0x1234;
-                record.parameterCount = 2;
-                record.parameters[0] = 1;
-                record.parameters[1] = 0x10;
-                throw ESEH(0x42, record, 7, nullptr);
-            }
-            case Body::ThrowsException:
-                throw IOException(u"broken pipe");
+        case Body::UntilStopped:
+            while (!isStopRequested()) stopEvent().wait(-1);
+            ++trace_.stopsSeen;
+            break;
+        case Body::Returns:
+        case Body::ThrowsInInit:
+            break;
+        case Body::ThrowsCrash: {
+            ExceptionRecord record;
+            record.code = 0xC0000005u;
+            record.address = 0x1234;
+            record.parameterCount = 2;
+            record.parameters[0] = 1;
+            record.parameters[1] = 0x10;
+            throw ESEH(0x42, record, 7, nullptr);
+        }
+        case Body::ThrowsException:
+            throw IOException(u"broken pipe");
         }
     }
     void onExit() override { ++trace_.exits; }
@@ -96,10 +96,22 @@ TEST(Thread, PriorityMapsToTheSystemLevels) {
         float priority;
         int level;
     };
-    const Case cases[] = {{0.0f, 3}, {-1.0f, 7}, {1.0f, 0}, {0.5f, 1},  {-0.5f, 4}, {0.2f, 2},
-                          {-0.2f, 4}, {0.1f, 3}, {-0.1f, 3}, {-0.9f, 7}, {2.5f, 0},  {-7.0f, 7},
+    const Case cases[] = {{0.0f, 3},
+                          {-1.0f, 7},
+                          {1.0f, 0},
+                          {0.5f, 1},
+                          {-0.5f, 4},
+                          {0.2f, 2},
+                          {-0.2f, 4},
+                          {0.1f, 3},
+                          {-0.1f, 3},
+                          {-0.9f, 7},
+                          {2.5f, 0},
+                          {-7.0f, 7},
                           // Just below a boundary: single precision would round up a level.
-                          {0.49999997f, 2}, {0.16666666f, 3}, {0.83333325f, 1}};
+                          {0.49999997f, 2},
+                          {0.16666666f, 3},
+                          {0.83333325f, 1}};
     for (const Case& c : cases) {
         EXPECT_EQ(ThreadBase::priorityLevel(c.priority), c.level) << c.priority;
     }

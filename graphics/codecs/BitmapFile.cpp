@@ -35,8 +35,7 @@ constexpr std::int64_t kMaxOutputPixels = std::int64_t{1} << 28;
 
 std::uint32_t le16(const std::uint8_t* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
 std::uint32_t le32(const std::uint8_t* p) {
-    return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
+    return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 void put16(std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v);
@@ -135,10 +134,14 @@ void masksToNative(const RowState& s, const std::uint8_t* in, std::uint8_t* out)
 template <int Bytes>
 RowConverter maskConverter(std::int32_t format) {
     switch (format) {
-        case Argb32: return masksToNative<Bytes, Argb32>;
-        case Rgb565: return masksToNative<Bytes, Rgb565>;
-        case Rgb555: return masksToNative<Bytes, Rgb555>;
-        default: return nullptr;
+    case Argb32:
+        return masksToNative<Bytes, Argb32>;
+    case Rgb565:
+        return masksToNative<Bytes, Rgb565>;
+    case Rgb555:
+        return masksToNative<Bytes, Rgb555>;
+    default:
+        return nullptr;
     }
 }
 
@@ -152,9 +155,12 @@ RowConverter chooseConverter(std::uint32_t bitCount, bool indices, std::int32_t 
         return nullptr;
     }
     switch (bitCount) {
-        case 16: return maskConverter<2>(format);
-        case 24: return maskConverter<3>(format);
-        default: return maskConverter<4>(format);
+    case 16:
+        return maskConverter<2>(format);
+    case 24:
+        return maskConverter<3>(format);
+    default:
+        return maskConverter<4>(format);
     }
 }
 
@@ -162,8 +168,7 @@ RowConverter chooseConverter(std::uint32_t bitCount, bool indices, std::int32_t 
 
 // --- Reading ------------------------------------------------------------------
 
-bool BitmapFile::read(os::InputStream& stream, Painter& painter, std::int32_t sizeShift,
-                      bool keepPalette) {
+bool BitmapFile::read(os::InputStream& stream, Painter& painter, std::int32_t sizeShift, bool keepPalette) {
     Surface& surface = *painter.target;
     // Rows go into a fresh block sized here; decoding over pixels that are
     // already there would write rows of the image's width into a block of
@@ -173,8 +178,7 @@ bool BitmapFile::read(os::InputStream& stream, Painter& painter, std::int32_t si
     // Offsets in the file count from where the file starts in the stream.
     const std::int64_t base = stream.tell();
     const std::uint64_t streamSize = stream.size();
-    const std::uint64_t available =
-        streamSize > static_cast<std::uint64_t>(base) ? streamSize - base : 0;
+    const std::uint64_t available = streamSize > static_cast<std::uint64_t>(base) ? streamSize - base : 0;
 
     std::uint8_t fileHeader[kFileHeaderBytes];
     if (!readFully(stream, fileHeader, kFileHeaderBytes)) return false;
@@ -246,8 +250,7 @@ bool BitmapFile::read(os::InputStream& stream, Painter& painter, std::int32_t si
         if (coloursUsed > 256) return false;
         const std::uint32_t entries = coloursUsed == 0 ? 256 : coloursUsed;
         const std::uint32_t entryBytes = shortForm ? 3 : 4;
-        stream.seek(base + kFileHeaderBytes + static_cast<std::int64_t>(headerSize),
-                    os::kSeekBegin);
+        stream.seek(base + kFileHeaderBytes + static_cast<std::int64_t>(headerSize), os::kSeekBegin);
         std::uint8_t raw[kPaletteFileBytes];
         if (!readFully(stream, raw, entries * entryBytes)) return false;
         for (std::uint32_t i = 0; i < entries; ++i) {
@@ -302,8 +305,7 @@ bool BitmapFile::read(os::InputStream& stream, Painter& painter, std::int32_t si
     const RowConverter convert = chooseConverter(bitCount, indices, surface.format);
 
     stream.seek(base + static_cast<std::int64_t>(dataOffset), os::kSeekBegin);
-    const std::int64_t skip =
-        static_cast<std::int64_t>(fileStride) * ((std::int64_t{1} << shift) - 1);
+    const std::int64_t skip = static_cast<std::int64_t>(fileStride) * ((std::int64_t{1} << shift) - 1);
     const bool bottomUp = height > 0;
     bool failed = false;
     os::String errorText;
@@ -343,8 +345,7 @@ namespace {
 }
 
 void writeHeaders(os::OutputStream& stream, std::uint32_t fileSize, std::uint32_t dataOffset,
-                  std::int32_t width, std::int32_t height, std::uint32_t bitCount,
-                  std::uint32_t imageSize) {
+                  std::int32_t width, std::int32_t height, std::uint32_t bitCount, std::uint32_t imageSize) {
     std::uint8_t h[kFileHeaderBytes + kLongInfoBytes] = {};
     h[0] = 'B';
     h[1] = 'M';
@@ -383,8 +384,7 @@ void BitmapFile::write(os::OutputStream& stream, const Painter& painter) {
         const std::uint64_t imageSize = fileStride * height;
         if (imageSize + 54 + kPaletteFileBytes > 0xFFFFFFFFu) throwUnwritable();
         writeHeaders(stream, static_cast<std::uint32_t>(imageSize + 54 + kPaletteFileBytes),
-                     54 + kPaletteFileBytes, s.width, s.height, 8,
-                     static_cast<std::uint32_t>(imageSize));
+                     54 + kPaletteFileBytes, s.width, s.height, 8, static_cast<std::uint32_t>(imageSize));
         std::uint8_t entries[kPaletteFileBytes];
         for (std::uint32_t i = 0; i < 256; ++i) {
             const Color c = color::fromNative(format, s.palette[i]);
@@ -403,8 +403,7 @@ void BitmapFile::write(os::OutputStream& stream, const Painter& painter) {
             if (!line.resize(static_cast<std::uint32_t>(fileStride))) throw std::bad_alloc();
             for (std::int32_t y = 0; y < s.height; ++y) {
                 std::memcpy(line.data(), s.row(y), static_cast<std::size_t>(width));
-                os::OutputStream::writeAll(stream, line.data(),
-                                           static_cast<std::uint32_t>(fileStride));
+                os::OutputStream::writeAll(stream, line.data(), static_cast<std::uint32_t>(fileStride));
             }
         }
         return;

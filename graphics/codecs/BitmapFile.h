@@ -30,8 +30,7 @@ public:
     // failure while reading rows is thrown once at the end as
     // os::IOException (code -1); one while reading the headers reaches the
     // caller as it is.
-    static bool read(os::InputStream& stream, Painter& painter, std::int32_t sizeShift,
-                     bool keepPalette);
+    static bool read(os::InputStream& stream, Painter& painter, std::int32_t sizeShift, bool keepPalette);
 
     // Writes the painter's surface: an 8-bit file with its 256-entry palette
     // for a palette surface, else a 32-bit file, rows top-down, 3780 pixels

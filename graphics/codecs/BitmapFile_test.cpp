@@ -81,8 +81,7 @@ struct BmpBuilder {
         if (!shortForm && compression == 3 && infoBytes < 52) infoBytes = 52;
         const std::size_t entryBytes = shortForm ? 3 : 4;
         const std::size_t paletteAt = 14 + (shortForm || bits == 8 ? headerSize : infoBytes);
-        const std::size_t dataOffset =
-            std::max(14 + infoBytes, paletteAt + palette.size() * entryBytes);
+        const std::size_t dataOffset = std::max(14 + infoBytes, paletteAt + palette.size() * entryBytes);
         const std::size_t total = dataOffset + std::size_t{stride()} * rows();
         Bytes b(std::max<std::size_t>(total, 14 + std::max<std::size_t>(infoBytes, 40)), 0);
         b.resize(std::max(b.size(), total));
@@ -140,8 +139,7 @@ struct Decoded {
     bool ok;
     Painter painter;
 };
-Decoded decode(const Bytes& bytes, std::int32_t format, std::int32_t shift = 0,
-               bool keepPalette = false) {
+Decoded decode(const Bytes& bytes, std::int32_t format, std::int32_t shift = 0, bool keepPalette = false) {
     os::CMemoryInputStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     Decoded d{false, Painter(format)};
     d.ok = BitmapFile::read(stream, d.painter, shift, keepPalette);
@@ -160,9 +158,7 @@ std::vector<std::uint32_t> toFormat(const std::vector<Color>& colours, std::int3
     return v;
 }
 
-constexpr Color rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-    return color::make(r, g, b, 255);
-}
+constexpr Color rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return color::make(r, g, b, 255); }
 
 // --- Decoding ---------------------------------------------------------------
 
@@ -193,9 +189,7 @@ std::vector<DepthCase> depthCases() {
         // The top byte is never read as alpha.
         f.pixels = {0x00123456, 0xFF654321, 0x80FFFFFF, 0x01000000};
         cases.push_back(
-            {"32-bit",
-             f,
-             {rgb(0x12, 0x34, 0x56), rgb(0x65, 0x43, 0x21), rgb(255, 255, 255), rgb(0, 0, 0)}});
+            {"32-bit", f, {rgb(0x12, 0x34, 0x56), rgb(0x65, 0x43, 0x21), rgb(255, 255, 255), rgb(0, 0, 0)}});
     }
     {
         BmpBuilder f;
@@ -205,8 +199,7 @@ std::vector<DepthCase> depthCases() {
         // 5-5-5 unless colours used is exactly 65536.
         f.pixels = {0x1234, 0x7FFF, 0x8000};
         f.coloursUsed = 65535;
-        cases.push_back(
-            {"16-bit 555", f, {rgb(0x20, 0x88, 0xA0), rgb(0xF8, 0xF8, 0xF8), rgb(0, 0, 0)}});
+        cases.push_back({"16-bit 555", f, {rgb(0x20, 0x88, 0xA0), rgb(0xF8, 0xF8, 0xF8), rgb(0, 0, 0)}});
         f.coloursUsed = 65536;
         cases.push_back({"16-bit 565 by colours used",
                          f,
@@ -222,8 +215,7 @@ std::vector<DepthCase> depthCases() {
         f.masks[1] = 0x00F0;
         f.masks[2] = 0x000F;
         f.pixels = {0x0F5A, 0xF123};
-        cases.push_back(
-            {"16-bit bit fields 444", f, {rgb(0xF0, 0x50, 0xA0), rgb(0x10, 0x20, 0x30)}});
+        cases.push_back({"16-bit bit fields 444", f, {rgb(0xF0, 0x50, 0xA0), rgb(0x10, 0x20, 0x30)}});
     }
     {
         BmpBuilder f;
@@ -235,8 +227,7 @@ std::vector<DepthCase> depthCases() {
         f.masks[1] = 0x000FFC00;
         f.masks[2] = 0x000003FF;
         f.pixels = {(0x3FFu << 20) | (0x200u << 10) | 0x0FF, 0xC0000000u | (0x003u << 20) | 0x3FC};
-        cases.push_back(
-            {"32-bit bit fields 10-10-10", f, {rgb(0xFF, 0x80, 0x3F), rgb(0x00, 0x00, 0xFF)}});
+        cases.push_back({"32-bit bit fields 10-10-10", f, {rgb(0xFF, 0x80, 0x3F), rgb(0x00, 0x00, 0xFF)}});
     }
     {
         BmpBuilder f;
@@ -258,11 +249,10 @@ std::vector<DepthCase> depthCases() {
         f.palette = {rgb(1, 2, 3), rgb(200, 100, 50), rgb(255, 255, 255)};
         f.coloursUsed = 2;  // entries beyond the second are not read and give 0
         f.pixels = {0, 1, 2, 255, 1, 1, 0, 0, 1, 0};
-        cases.push_back(
-            {"8-bit, two colours",
-             f,
-             {rgb(1, 2, 3), rgb(200, 100, 50), 0, 0, rgb(200, 100, 50), rgb(200, 100, 50),
-              rgb(1, 2, 3), rgb(1, 2, 3), rgb(200, 100, 50), rgb(1, 2, 3)}});
+        cases.push_back({"8-bit, two colours",
+                         f,
+                         {rgb(1, 2, 3), rgb(200, 100, 50), 0, 0, rgb(200, 100, 50), rgb(200, 100, 50),
+                          rgb(1, 2, 3), rgb(1, 2, 3), rgb(200, 100, 50), rgb(1, 2, 3)}});
     }
     {
         BmpBuilder f;
@@ -273,8 +263,7 @@ std::vector<DepthCase> depthCases() {
         f.palette[7] = rgb(9, 8, 7);
         f.palette[255] = rgb(0xF0, 0x0F, 0x80);
         f.pixels = {255, 7};
-        cases.push_back(
-            {"8-bit, colours used 0 means 256", f, {rgb(0xF0, 0x0F, 0x80), rgb(9, 8, 7)}});
+        cases.push_back({"8-bit, colours used 0 means 256", f, {rgb(0xF0, 0x0F, 0x80), rgb(9, 8, 7)}});
         f.headerSize = 12;  // short header: 3-byte palette entries
         cases.push_back({"8-bit, short header", f, {rgb(0xF0, 0x0F, 0x80), rgb(9, 8, 7)}});
         f.headerSize = 108;  // a longer header is read through its first 40 bytes
@@ -312,8 +301,8 @@ TEST(BitmapFileRead, EveryDepthAndHeaderInBothRowOrdersAndEveryFormat) {
             }
             const Bytes bytes = file.build();
             for (std::int32_t format : {Argb32, Rgb565, Rgb555}) {
-                SCOPED_TRACE(std::string(c.name) + (order ? " top-down" : " bottom-up") +
-                             " format " + std::to_string(format));
+                SCOPED_TRACE(std::string(c.name) + (order ? " top-down" : " bottom-up") + " format " +
+                             std::to_string(format));
                 Decoded d = decode(bytes, format);
                 ASSERT_TRUE(d.ok);
                 EXPECT_EQ(d.painter.width(), std::abs(file.width));
@@ -366,14 +355,12 @@ TEST(BitmapFileRead, DownscaleTakesTheNearestSample) {
         ASSERT_TRUE(half.ok);
         EXPECT_EQ(half.painter.width(), 2);
         EXPECT_EQ(half.painter.height(), 2);
-        std::vector<std::uint32_t> samples = {fileAt(0, 0), fileAt(2, 0), fileAt(0, 2),
-                                              fileAt(2, 2)};
+        std::vector<std::uint32_t> samples = {fileAt(0, 0), fileAt(2, 0), fileAt(0, 2), fileAt(2, 2)};
         if (sign > 0) std::swap_ranges(samples.begin(), samples.begin() + 2, samples.begin() + 2);
         EXPECT_EQ(pixelsOf(half.painter), samples);
         Decoded quarter = decode(bytes, Rgb565, 2);
         ASSERT_TRUE(quarter.ok);
-        EXPECT_EQ(pixelsOf(quarter.painter),
-                  (std::vector<std::uint32_t>{color::toRgb565(fileAt(0, 0))}));
+        EXPECT_EQ(pixelsOf(quarter.painter), (std::vector<std::uint32_t>{color::toRgb565(fileAt(0, 0))}));
         // 4 is no multiple of 8: read at full size; so is a negative exponent.
         for (std::int32_t shift : {3, -1, 40, INT_MIN}) {
             Decoded full = decode(bytes, Argb32, shift);
@@ -435,8 +422,7 @@ TEST(BitmapFileRead, KeepPaletteLeavesIndicesAndANativePalette) {
         ASSERT_NE(s.palette, nullptr);
         EXPECT_EQ(s.stride, 8);
         EXPECT_EQ(s.width, 5);
-        for (std::uint32_t i = 0; i < 3; ++i)
-            EXPECT_EQ(s.palette[i], color::toNative(format, f.palette[i]));
+        for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(s.palette[i], color::toNative(format, f.palette[i]));
         EXPECT_EQ(s.palette[3], 0u);
         for (std::int32_t y = 0; y < 2; ++y)
             for (std::int32_t x = 0; x < 5; ++x) EXPECT_EQ(s.row(y)[x], f.pixels[y * 5 + x]);
@@ -588,8 +574,7 @@ TEST(BitmapFileRead, EveryTruncationIsRefused) {
 // position on.
 class FaultyStream : public os::CMemoryInputStream {
 public:
-    FaultyStream(const Bytes& bytes, std::uint64_t claimedSize, std::int64_t failFrom,
-                 std::int32_t code = 7)
+    FaultyStream(const Bytes& bytes, std::uint64_t claimedSize, std::int64_t failFrom, std::int32_t code = 7)
         : CMemoryInputStream(bytes.data(), static_cast<std::uint32_t>(bytes.size())),
           claimedSize_(claimedSize),
           failFrom_(failFrom),
@@ -640,8 +625,7 @@ TEST(BitmapFileRead, StreamFailuresInRowsAreThrownOnceAtTheEnd) {
         }
         EXPECT_EQ(stream.failures, 1);
         ASSERT_TRUE(p.isValid());
-        EXPECT_EQ(pixelsOf(p),
-                  (std::vector<std::uint32_t>{0, 0, 0, 0, rgb(5, 5, 5), rgb(6, 6, 6)}));
+        EXPECT_EQ(pixelsOf(p), (std::vector<std::uint32_t>{0, 0, 0, 0, rgb(5, 5, 5), rgb(6, 6, 6)}));
     }
     {
         // A failure in the headers reaches the caller as it is.
@@ -663,8 +647,7 @@ TEST(BitmapFileRead, StreamFailuresInRowsAreThrownOnceAtTheEnd) {
         Painter p(Argb32);
         EXPECT_FALSE(BitmapFile::read(stream, p, 0, false));
         ASSERT_TRUE(p.isValid());
-        EXPECT_EQ(pixelsOf(p),
-                  (std::vector<std::uint32_t>{0, 0, 0, 0, rgb(5, 5, 5), rgb(6, 6, 6)}));
+        EXPECT_EQ(pixelsOf(p), (std::vector<std::uint32_t>{0, 0, 0, 0, rgb(5, 5, 5), rgb(6, 6, 6)}));
     }
 }
 
@@ -740,8 +723,8 @@ TEST(BitmapFileWrite, PaletteSurfacesBecomeEightBitFiles) {
         EXPECT_EQ(get32(b, 34), 16u);
         // Entry 2 as blue, green, red and the colour's alpha.
         const Color c = color::fromNative(format, color::toNative(format, f.palette[2]));
-        EXPECT_EQ(get32(b, 54 + 8), (color::blue(c)) | (color::green(c) << 8) |
-                                        (color::red(c) << 16) | (color::alpha(c) << 24));
+        EXPECT_EQ(get32(b, 54 + 8), (color::blue(c)) | (color::green(c) << 8) | (color::red(c) << 16) |
+                                        (color::alpha(c) << 24));
         // The index rows go out as they are, top-down.
         EXPECT_EQ(Bytes(b.begin() + 1078, b.begin() + 1083), (Bytes{0, 1, 2, 1, 0}));
         Decoded back = decode(b, Argb32);
@@ -766,8 +749,7 @@ TEST(BitmapFileWrite, PaletteRowsOfAnotherStrideArePaddedToTheFileRows) {
     std::memcpy(p.target->pixels, indices, sizeof indices);
     const Bytes b = written(p);
     ASSERT_EQ(b.size(), 1078u + 16u);
-    EXPECT_EQ(Bytes(b.begin() + 1078, b.end()),
-              (Bytes{1, 2, 1, 2, 1, 0, 0, 0, 2, 2, 2, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(Bytes(b.begin() + 1078, b.end()), (Bytes{1, 2, 1, 2, 1, 0, 0, 0, 2, 2, 2, 1, 1, 0, 0, 0}));
     Decoded d = decode(b, Rgb565, 0, true);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.painter.target->row(1)[3], 1);
@@ -787,8 +769,7 @@ TEST(BitmapFileWrite, UnwritableSurfacesThrowBeforeAnyByte) {
             BitmapFile::write(out, *p);
             ADD_FAILURE() << "no exception";
         } catch (const os::UnrecognizedBitmapFormatException& e) {
-            EXPECT_EQ(os::String(e.message()),
-                      os::String(u"Unabled to write image for this Bitmap format"));
+            EXPECT_EQ(os::String(e.message()), os::String(u"Unabled to write image for this Bitmap format"));
         }
         EXPECT_EQ(out.bytes().size(), 0u);
     }
@@ -829,9 +810,7 @@ protected:
         std::fclose(f);
         return b;
     }
-    bool present(const std::string& name) {
-        return access((folder_ + "/" + name).c_str(), F_OK) == 0;
-    }
+    bool present(const std::string& name) { return access((folder_ + "/" + name).c_str(), F_OK) == 0; }
 
     os::testing::TempDeviceRoot root_;
     std::string folder_ = root_.hostPath();
@@ -846,8 +825,7 @@ TEST_F(BitmapFileFolder, SaveReplacesTheFileOnlyWhenComplete) {
 
     // A refused surface leaves the old file whole and no temporary behind.
     Painter bad(4, 2, 2);
-    EXPECT_THROW(BitmapFile::save(os::Path(u"\\shot.bmp"), bad),
-                 os::UnrecognizedBitmapFormatException);
+    EXPECT_THROW(BitmapFile::save(os::Path(u"\\shot.bmp"), bad), os::UnrecognizedBitmapFormatException);
     EXPECT_EQ(contents("shot.bmp"), written(p));
     EXPECT_FALSE(present("shot.bmp.tmp"));
 
@@ -923,9 +901,7 @@ TEST_F(BitmapFileFolder, FilesWrittenByImageMagickDecodeToItsPixels) {
     // ImageMagick's default for palette files is run-length coding, which
     // the reader does not take.
     const std::string rle = folder_ + "/rle.bmp";
-    ASSERT_EQ(
-        std::system(("convert '" + folder_ + "/in.ppm' -type Palette BMP3:'" + rle + "'").c_str()),
-        0);
+    ASSERT_EQ(std::system(("convert '" + folder_ + "/in.ppm' -type Palette BMP3:'" + rle + "'").c_str()), 0);
     const Bytes file = contents("rle.bmp");
     ASSERT_GT(file.size(), 34u);
     ASSERT_EQ(file[30], 1);  // BI_RLE8

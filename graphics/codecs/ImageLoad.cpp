@@ -58,8 +58,7 @@ bool Painter::loadJpeg(os::InputStream& stream, const Rect* region) {
 
 void Painter::readImage(const os::String& path, const Rect* region, std::uint8_t flagA) {
     // The stream is destroyed on every way out, exceptions included.
-    std::unique_ptr<os::InputStream> stream(
-        new os::FileSourceInputStream(os::String::fromString(path)));
+    std::unique_ptr<os::InputStream> stream(new os::FileSourceInputStream(os::String::fromString(path)));
     loadImage(*stream, region, flagA, 0);
 }
 
@@ -72,8 +71,7 @@ Painter::Painter(const os::String& path, std::uint8_t flagA, std::int32_t format
     readImage(path, nullptr, flagA);
 }
 
-Painter::Painter(os::InputStream* stream, std::uint8_t flagA, std::int32_t format,
-                 std::int32_t sizeShift) try
+Painter::Painter(os::InputStream* stream, std::uint8_t flagA, std::int32_t format, std::int32_t sizeShift) try
     : Painter(format, NoClipReset{}) {
     if (stream != nullptr) loadImage(*stream, nullptr, flagA, sizeShift);
     delete stream;

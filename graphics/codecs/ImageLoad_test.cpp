@@ -87,8 +87,8 @@ TEST(ImageLoad, ABmpStreamIsDecodedIntoThePainter) {
     // A file of the program's own writer, after a few bytes of something
     // else: loading starts where the stream stands.
     Painter source = makePainter(Argb32, 4, 2, 0,
-                                 {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF102030, 0xFF405060,
-                                  0xFF708090, 0xFFA0B0C0, 0xFFD0E0F0});
+                                 {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF102030, 0xFF405060, 0xFF708090,
+                                  0xFFA0B0C0, 0xFFD0E0F0});
     os::CBufferOutputStream out(128);
     out.write("pre", 3);
     BitmapFile::write(out, source);
@@ -111,8 +111,7 @@ TEST(ImageLoad, ABmpStreamIsDecodedIntoThePainter) {
         EXPECT_EQ(p.width(), 2);
         EXPECT_EQ(p.height(), 1);
         EXPECT_EQ(testing::pixelsOf(p),
-                  (std::vector<std::uint32_t>{color::toRgb565(0xFF0000FF),
-                                              color::toRgb565(0xFFFF0000)}));
+                  (std::vector<std::uint32_t>{color::toRgb565(0xFF0000FF), color::toRgb565(0xFFFF0000)}));
     }
     {
         auto* stream = new os::CMemoryInputStream(bytes.begin() + 3, bytes.size() - 3);

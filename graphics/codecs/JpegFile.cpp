@@ -145,10 +145,8 @@ Surface* JpegFile::read(os::InputStream& stream, const Rect*, int format) {
     for (std::int32_t y = 0; y < decoder.height(); ++y) {
         const void* row = nullptr;
         std::uint32_t bytes = 0;
-        if (decoder.status() != JpegDecoder::kOk || decoder.decodeScanline(&row, &bytes) != 0)
-            continue;
-        convertRow(static_cast<const std::uint8_t*>(row), gray, decoder.width(), format,
-                   surface->row(y));
+        if (decoder.status() != JpegDecoder::kOk || decoder.decodeScanline(&row, &bytes) != 0) continue;
+        convertRow(static_cast<const std::uint8_t*>(row), gray, decoder.width(), format, surface->row(y));
     }
     if (decoder.status() == JpegDecoder::kStreamReadError) throw os::IOException(reader.message(), -1);
     if (decoder.status() != JpegDecoder::kOk) return nullptr;

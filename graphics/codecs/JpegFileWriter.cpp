@@ -40,10 +40,8 @@ void convertRow555To32(std::uint32_t* out, const std::uint16_t* in, std::int32_t
 
 // A palette surface holds one index byte a pixel whatever its format says;
 // its entries are pixel values of that format.
-void convertPaletteRow(std::uint32_t* out, const std::uint8_t* in, std::int32_t count,
-                       const Surface& s) {
-    for (std::int32_t i = 0; i < count; ++i)
-        out[i] = color::fromNative(s.format, s.palette[in[i]]);
+void convertPaletteRow(std::uint32_t* out, const std::uint8_t* in, std::int32_t count, const Surface& s) {
+    for (std::int32_t i = 0; i < count; ++i) out[i] = color::fromNative(s.format, s.palette[in[i]]);
 }
 
 // Row y as 32-bit pixels whose bytes are red, green, blue, alpha.
@@ -64,13 +62,10 @@ void convertRow(std::uint32_t* out, const Surface& s, std::int32_t y) {
 bool encodable(const Painter& bitmap) {
     if (!bitmap.isValid()) return false;
     const Surface& s = *bitmap.target;
-    return s.palette != nullptr || s.format == Argb32 || s.format == Rgb565 ||
-           s.format == Rgb555;
+    return s.palette != nullptr || s.format == Argb32 || s.format == Rgb565 || s.format == Rgb555;
 }
 
-[[noreturn]] void throwFailure(const JpegSink& sink) {
-    throw os::IOException(sink.errorText(), -1);
-}
+[[noreturn]] void throwFailure(const JpegSink& sink) { throw os::IOException(sink.errorText(), -1); }
 
 }  // namespace
 
@@ -104,9 +99,8 @@ bool encodeJpeg(os::OutputStream& stream, const Painter& bitmap) {
 
 bool saveJpeg(const os::Path& path, const Painter& bitmap) {
     if (!encodable(bitmap)) return false;
-    saveReplacing(path, bitmap, [](os::OutputStream& stream, const Painter& picture) {
-        encodeJpeg(stream, picture);
-    });
+    saveReplacing(path, bitmap,
+                  [](os::OutputStream& stream, const Painter& picture) { encodeJpeg(stream, picture); });
     return true;
 }
 

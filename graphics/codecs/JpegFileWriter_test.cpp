@@ -48,8 +48,7 @@ Painter photoBitmap(std::int32_t width, std::int32_t height) {
 
 // What the writer must produce: rows of 32-bit pixels fed twice to an
 // encoder at quality 100, 4:2:0, fitted tables.
-Bytes referenceFile(const std::vector<std::uint32_t>& pixels, std::int32_t width,
-                    std::int32_t height) {
+Bytes referenceFile(const std::vector<std::uint32_t>& pixels, std::int32_t width, std::int32_t height) {
     struct Collect : JpegOutput {
         bool put(const std::uint8_t* data, std::int32_t length) override {
             bytes.insert(bytes.end(), data, data + length);
@@ -65,8 +64,8 @@ Bytes referenceFile(const std::vector<std::uint32_t>& pixels, std::int32_t width
     EXPECT_TRUE(encoder.init(&out, width, height, 4, params));
     for (int pass = 0; pass < 2; ++pass) {
         for (std::int32_t y = 0; y < height; ++y) {
-            EXPECT_TRUE(encoder.processScanline(reinterpret_cast<const std::uint8_t*>(
-                pixels.data() + static_cast<std::size_t>(y) * width)));
+            EXPECT_TRUE(encoder.processScanline(
+                reinterpret_cast<const std::uint8_t*>(pixels.data() + static_cast<std::size_t>(y) * width)));
         }
         EXPECT_TRUE(encoder.processScanline(nullptr));
     }

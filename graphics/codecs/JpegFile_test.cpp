@@ -116,7 +116,8 @@ TEST(JpegFile, FramesAreWeighedAgainstTheirBytesAndACeiling) {
     }
     flat.eoi();
     const auto cut = [&](std::size_t n) {
-        return std::vector<std::uint8_t>(flat.bytes.begin(), flat.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        return std::vector<std::uint8_t>(flat.bytes.begin(),
+                                         flat.bytes.begin() + static_cast<std::ptrdiff_t>(n));
     };
     // More than half a megabyte in front of a frame of 16384 x 16384: over
     // the ceiling, however many bytes follow.
@@ -134,10 +135,10 @@ TEST(JpegFile, FramesAreWeighedAgainstTheirBytesAndACeiling) {
         std::vector<std::uint8_t> bytes;
         bool decodes;
     } cases[] = {
-        {"16384 x 16384 declared in a few hundred bytes", testing::grayHeader(16384, 16384).sos({{1, 0, 0}}).eoi().bytes,
-         false},
-        {"4096 x 4096 declared in a few hundred bytes", testing::grayHeader(4096, 4096).sos({{1, 0, 0}}).eoi().bytes,
-         false},
+        {"16384 x 16384 declared in a few hundred bytes",
+         testing::grayHeader(16384, 16384).sos({{1, 0, 0}}).eoi().bytes, false},
+        {"4096 x 4096 declared in a few hundred bytes",
+         testing::grayHeader(4096, 4096).sos({{1, 0, 0}}).eoi().bytes, false},
         {"16384 x 16384 behind half a megabyte", padded.bytes, false},
         {"a whole file of flat blocks", flat.bytes, true},
         {"its first quarter", cut(flat.bytes.size() / 4), true},
@@ -177,7 +178,8 @@ TEST(JpegFile, FileCutInsideItsDataShowsTheBlocksThatArrived) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dataBytes);
         const std::vector<std::uint8_t> cut(whole.bytes.begin(),
-                                            whole.bytes.begin() + static_cast<std::ptrdiff_t>(dataStart + c.dataBytes));
+                                            whole.bytes.begin() +
+                                                static_cast<std::ptrdiff_t>(dataStart + c.dataBytes));
         const std::unique_ptr<Surface> s = readJpeg(cut, Argb32);
         ASSERT_TRUE(s);
         ASSERT_EQ(s->width, 32);
@@ -194,8 +196,7 @@ TEST(JpegFile, FileCutInsideItsDataShowsTheBlocksThatArrived) {
 class FailingStream : public os::CMemoryInputStream {
 public:
     FailingStream(const std::vector<std::uint8_t>& bytes, std::int64_t failAt)
-        : os::CMemoryInputStream(bytes.data(), static_cast<std::uint32_t>(bytes.size())),
-          failAt_(failAt) {}
+        : os::CMemoryInputStream(bytes.data(), static_cast<std::uint32_t>(bytes.size())), failAt_(failAt) {}
     std::uint32_t read(void* buffer, std::uint32_t count) override {
         if (tell() >= failAt_) throw os::IOException(u"the card was removed", 21);
         const std::int64_t room = failAt_ - tell();
@@ -240,8 +241,8 @@ TEST(JpegFile, StreamFailuresThrowIOExceptionWithTheStreamsMessage) {
 
 TEST(JpegFile, ImageLoadingFallsThroughToJpeg) {
     const std::vector<std::uint8_t> bytes = grayJpeg();
-    Painter painter(new os::CMemoryInputStream(bytes.data(), static_cast<std::uint32_t>(bytes.size())),
-                    0, Rgb565, 0);
+    Painter painter(new os::CMemoryInputStream(bytes.data(), static_cast<std::uint32_t>(bytes.size())), 0,
+                    Rgb565, 0);
     ASSERT_TRUE(painter.isValid());
     EXPECT_EQ(painter.target->width, 5);
     EXPECT_EQ(painter.target->height, 3);

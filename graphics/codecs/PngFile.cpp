@@ -55,12 +55,18 @@ struct Refused {};
 
 std::uint8_t channelsOf(std::uint8_t colorType) {
     switch (colorType) {
-    case kGray: return 1;
-    case kRgb: return 3;
-    case kPalette: return 1;
-    case kGrayAlpha: return 2;
-    case kRgba: return 4;
-    default: return 0;
+    case kGray:
+        return 1;
+    case kRgb:
+        return 3;
+    case kPalette:
+        return 1;
+    case kGrayAlpha:
+        return 2;
+    case kRgba:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -68,18 +74,21 @@ std::uint8_t channelsOf(std::uint8_t colorType) {
 // would reach the row steps with samples none of them was made for.
 bool depthAllowed(std::uint8_t colorType, std::uint8_t depth) {
     switch (colorType) {
-    case kGray: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case kPalette: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case kGray:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case kPalette:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
     case kRgb:
     case kGrayAlpha:
-    case kRgba: return depth == 8 || depth == 16;
-    default: return false;
+    case kRgba:
+        return depth == 8 || depth == 16;
+    default:
+        return false;
     }
 }
 
 std::uint32_t bigEndian32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           p[3];
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
 std::uint32_t bigEndian16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
@@ -468,10 +477,10 @@ void PngDecoder::unfilter() {
     const std::size_t n = rowBytes_;
     const std::size_t bpp = (pixelDepth_ + 7u) / 8u;
     switch (work_.get()[3]) {
-    case 0: break;
+    case 0:
+        break;
     case 1:
-        for (std::size_t i = bpp; i < n; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - bpp]);
+        for (std::size_t i = bpp; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - bpp]);
         break;
     case 2:
         for (std::size_t i = 0; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + prior[i]);
@@ -484,14 +493,13 @@ void PngDecoder::unfilter() {
         break;
     case 4:
         // With nothing to the left the predictor is the byte above.
-        for (std::size_t i = 0; i < bpp && i < n; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + prior[i]);
+        for (std::size_t i = 0; i < bpp && i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + prior[i]);
         for (std::size_t i = bpp; i < n; ++i) {
             const int a = cur[i - bpp];
             const int b = prior[i];
             const int c = prior[i - bpp];
-            const int pa = b > c ? b - c : c - b;                      // |p - a|
-            const int pb = a > c ? a - c : c - a;                      // |p - b|
+            const int pa = b > c ? b - c : c - b;                                // |p - a|
+            const int pb = a > c ? a - c : c - a;                                // |p - b|
             const int pc = (a + b - 2 * c) < 0 ? 2 * c - a - b : a + b - 2 * c;  // |p - c|
             const int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
             cur[i] = static_cast<std::uint8_t>(cur[i] + pred);
@@ -596,8 +604,7 @@ void PngDecoder::expandTransparency() {
                 const std::uint8_t* s = row + std::size_t{i} * 6;
                 std::uint8_t v[6];
                 std::memcpy(v, s, 6);
-                const bool clear =
-                    bigEndian16(v) == r && bigEndian16(v + 2) == g && bigEndian16(v + 4) == b;
+                const bool clear = bigEndian16(v) == r && bigEndian16(v + 2) == g && bigEndian16(v + 4) == b;
                 std::uint8_t* d = row + std::size_t{i} * 8;
                 d[6] = d[7] = clear ? 0 : 255;
                 std::memcpy(d, v, 6);
@@ -689,8 +696,7 @@ void PngDecoder::addOpaqueAlpha() {
 }
 
 void PngDecoder::storeRow(Surface& surface, std::int32_t y, const Rect& area, int alphaMode) {
-    const std::uint32_t* src =
-        reinterpret_cast<const std::uint32_t*>(work_.get() + 4) + area.x0;
+    const std::uint32_t* src = reinterpret_cast<const std::uint32_t*>(work_.get() + 4) + area.x0;
     const std::int32_t n = area.x1 - area.x0;
     const bool premultiply = alphaMode != 0;
     if (surface.format == Argb32) {
@@ -749,11 +755,9 @@ void PngDecoder::readEnd() {
 
 }  // namespace
 
-Surface* PngFile::read(os::InputStream& stream, const Rect* region, int alphaMode,
-                       std::int32_t format) {
+Surface* PngFile::read(os::InputStream& stream, const Rect* region, int alphaMode, std::int32_t format) {
     std::uint8_t signature[8];
-    if (readUpTo(stream, signature, 8) != 8 || std::memcmp(signature, kSignature, 8) != 0)
-        return nullptr;
+    if (readUpTo(stream, signature, 8) != 8 || std::memcmp(signature, kSignature, 8) != 0) return nullptr;
     if (format != Argb32 && format != Rgb565 && format != Rgb555) return nullptr;
     try {
         PngDecoder decoder(stream);

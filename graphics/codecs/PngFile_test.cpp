@@ -54,14 +54,12 @@ std::uint32_t premultiplied(std::uint32_t rgba) {
     if (a == 255) return rgba;
     if (a == 0) return 0;
     std::uint32_t out = a << 24;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= ((((rgba >> shift) & 0xFF) * (a + 1)) >> 8) << shift;
+    for (int shift = 0; shift < 24; shift += 8) out |= ((((rgba >> shift) & 0xFF) * (a + 1)) >> 8) << shift;
     return out;
 }
 
 // A w x h image of one colour type and depth whose rows are given as bytes.
-PngPicture image(std::uint32_t w, std::uint8_t depth, std::uint8_t colorType,
-              std::vector<Bytes> rows) {
+PngPicture image(std::uint32_t w, std::uint8_t depth, std::uint8_t colorType, std::vector<Bytes> rows) {
     PngPicture s;
     s.width = w;
     s.height = static_cast<std::uint32_t>(rows.size());
@@ -171,16 +169,14 @@ TEST(PngFile, EveryColourTypeAndDepthBecomesRgba) {
 TEST(PngFile, PremultiplicationValues) {
     // 200 x 129 / 256 = 100; alpha 255 as it is; alpha 0 gives 0 whatever
     // the colour.
-    const Bytes file =
-        writePng(image(3, 8, 6, {{200, 100, 50, 128, 7, 8, 9, 255, 250, 250, 250, 0}}));
+    const Bytes file = writePng(image(3, 8, 6, {{200, 100, 50, 128, 7, 8, 9, 255, 250, 250, 250, 0}}));
     const auto s = decode(file, 1);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(pixels32(*s), (std::vector<std::uint32_t>{0x80193264, 0xFF090807, 0}));
 }
 
 TEST(PngFile, SixteenBitSurfaces) {
-    const Bytes file =
-        writePng(image(2, 8, 6, {{0xFF, 0x80, 0x08, 0xFF, 200, 100, 50, 128}}));
+    const Bytes file = writePng(image(2, 8, 6, {{0xFF, 0x80, 0x08, 0xFF, 200, 100, 50, 128}}));
     for (int format : {Rgb565, Rgb555}) {
         SCOPED_TRACE(format);
         const auto plain = decode(file, 0, format);
@@ -193,10 +189,10 @@ TEST(PngFile, SixteenBitSurfaces) {
         const std::uint16_t first = r565 ? 0xFC01 : 0x7E01;
         EXPECT_EQ(*plain->pixel16(0, 0), first);
         EXPECT_EQ(*plain->pixel16(1, 0), r565 ? ((200 >> 3) << 11 | (100 >> 2) << 5 | 50 >> 3)
-                                               : ((200 >> 3) << 10 | (100 >> 3) << 5 | 50 >> 3));
+                                              : ((200 >> 3) << 10 | (100 >> 3) << 5 | 50 >> 3));
         EXPECT_EQ(*premul->pixel16(0, 0), first);
         EXPECT_EQ(*premul->pixel16(1, 0), r565 ? ((100 >> 3) << 11 | (50 >> 2) << 5 | 25 >> 3)
-                                                : ((100 >> 3) << 10 | (50 >> 3) << 5 | 25 >> 3));
+                                               : ((100 >> 3) << 10 | (50 >> 3) << 5 | 25 >> 3));
     }
     EXPECT_EQ(decode(file, 0, PixelFormatNone), nullptr);
 }
@@ -220,25 +216,22 @@ TEST(PngFile, RegionIsIntersectedWithTheImage) {
         Rect region;
         std::int32_t x0, y0, w, h;
     } cases[] = {
-        {{-10, -10, 5, 5}, 0, 0, 5, 5},
-        {{3, 4, 7, 6}, 3, 4, 4, 2},
-        {{15, 18, 100, 100}, 15, 18, 5, 2},
-        {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 0, 0, 20, 20},
-        {{30, 0, 40, 5}, 0, 0, 0, 5},
-        {{0, 25, 5, 40}, 0, 0, 5, 0},
+        {{-10, -10, 5, 5}, 0, 0, 5, 5},     {{3, 4, 7, 6}, 3, 4, 4, 2},
+        {{15, 18, 100, 100}, 15, 18, 5, 2}, {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 0, 0, 20, 20},
+        {{30, 0, 40, 5}, 0, 0, 0, 5},       {{0, 25, 5, 40}, 0, 0, 5, 0},
         {{5, 5, 2, 2}, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.region.x0 << "," << c.region.y0 << ","
-                                        << c.region.x1 << "," << c.region.y1);
+        SCOPED_TRACE(::testing::Message()
+                     << c.region.x0 << "," << c.region.y0 << "," << c.region.x1 << "," << c.region.y1);
         const auto s = decode(file, 0, Argb32, &c.region);
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(s->width, c.w);
         ASSERT_EQ(s->height, c.h);
         for (std::int32_t y = 0; y < c.h; ++y)
             for (std::int32_t x = 0; x < c.w; ++x)
-                EXPECT_EQ(*s->pixel32(x, y), 0x010101u * static_cast<std::uint8_t>(
-                                                             10 * (c.y0 + y) + c.x0 + x));
+                EXPECT_EQ(*s->pixel32(x, y),
+                          0x010101u * static_cast<std::uint8_t>(10 * (c.y0 + y) + c.x0 + x));
     }
 }
 
@@ -265,8 +258,8 @@ TEST(PngFile, AllFiltersGiveTheSameImage) {
         PngPicture plain = image(w, k.depth, k.colorType, rows);
         if (k.colorType == 3) {
             for (int i = 0; i < 256; ++i)
-                plain.palette.insert(plain.palette.end(), {std::uint8_t(i), std::uint8_t(255 - i),
-                                                           std::uint8_t(i * 7)});
+                plain.palette.insert(plain.palette.end(),
+                                     {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)});
         }
         const auto expected = decode(writePng(plain), 0);
         ASSERT_NE(expected, nullptr);
@@ -294,8 +287,8 @@ TEST(PngFile, UnknownFilterKeepsTheRowWithItsFirstByteCleared) {
     // row 1's true bytes, so it decodes against the cleared byte: 1 - 10.
     const auto got = decode(writePng(s), 0);
     ASSERT_NE(got, nullptr);
-    EXPECT_EQ(pixels32(*got), (std::vector<std::uint32_t>{0x030201, 0x060504, 0x1E1400,
-                                                           0x3C3228, 0x0101F7, 0x010101}));
+    EXPECT_EQ(pixels32(*got),
+              (std::vector<std::uint32_t>{0x030201, 0x060504, 0x1E1400, 0x3C3228, 0x0101F7, 0x010101}));
 }
 
 TEST(PngFile, SplitDataChecksumsAndOtherChunksChangeNothing) {
@@ -324,14 +317,16 @@ TEST(PngFile, SplitDataChecksumsAndOtherChunksChangeNothing) {
     }
     {
         PngPicture s = base;
-        s.beforeData = {{"tEXt", {'a', 0, 'b'}}, {"ZZZZ", Bytes(9000, 1)}, {"zzzz", {}},
+        s.beforeData = {{"tEXt", {'a', 0, 'b'}},
+                        {"ZZZZ", Bytes(9000, 1)},
+                        {"zzzz", {}},
                         {"IEND", {}}};  // an early end chunk does not stop the header loop
         variants.emplace_back("other chunks", s);
     }
     {
         PngPicture s = base;
-        s.afterData = {{"PLTE", {1, 2, 3}}, {"tRNS", {0}}, {"IDAT", {1, 2, 3}},
-                       {"IHDR", Bytes(13, 0xFF)}, {"abcd", {}}};
+        s.afterData = {
+            {"PLTE", {1, 2, 3}}, {"tRNS", {0}}, {"IDAT", {1, 2, 3}}, {"IHDR", Bytes(13, 0xFF)}, {"abcd", {}}};
         variants.emplace_back("chunks after the data", s);
     }
     {
@@ -428,10 +423,12 @@ TEST(PngFile, ImagesItCannotConvertAreRefused) {
     add("gray depth 9", [](PngPicture& s) { s.colorType = 0, s.bitDepth = 9; });
     add("no palette", [](PngPicture& s) { s.palette.clear(); });
     add("empty palette", [](PngPicture& s) { s.palette.clear(), s.beforeData = {{"PLTE", {}}}; });
-    add("palette of 257 entries",
-        [](PngPicture& s) { s.palette.clear(), s.beforeData = {{"PLTE", Bytes(771, 1)}}; });
-    add("palette of 10 bytes",
-        [](PngPicture& s) { s.palette.clear(), s.beforeData = {{"PLTE", Bytes(10, 1)}}; });
+    add("palette of 257 entries", [](PngPicture& s) {
+        s.palette.clear(), s.beforeData = {{"PLTE", Bytes(771, 1)}};
+    });
+    add("palette of 10 bytes", [](PngPicture& s) {
+        s.palette.clear(), s.beforeData = {{"PLTE", Bytes(10, 1)}};
+    });
     for (const auto& [name, picture] : cases) {
         SCOPED_TRACE(name);
         // Rows of the size the header gives: only the header is at fault.
@@ -448,9 +445,10 @@ TEST(PngFile, ImagesItCannotConvertAreRefused) {
 }
 
 TEST(PngFile, DimensionsPastTheCapsAreRefused) {
-    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
-        {0, 1}, {1, 0}, {0x80000000u, 1}, {0xFFFFFFFFu, 0xFFFFFFFFu}, {16385, 1},
-        {1, 16385}, {4097, 4096}, {65536, 65536}};
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{0, 1},           {1, 0},
+                                                             {0x80000000u, 1}, {0xFFFFFFFFu, 0xFFFFFFFFu},
+                                                             {16385, 1},       {1, 16385},
+                                                             {4097, 4096},     {65536, 65536}};
     for (const auto& [w, h] : sizes) {
         SCOPED_TRACE(::testing::Message() << w << " x " << h);
         Bytes file = pngHead(w, h, 16, 6);
@@ -484,8 +482,7 @@ TEST(PngFile, TruncatedFilesGiveNull) {
     // Every cut, including those inside the checksum of IEND.
     for (std::size_t n = 0; n < file.size(); ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(decode(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n))),
-                  nullptr);
+        EXPECT_EQ(decode(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n))), nullptr);
     }
 }
 
@@ -496,8 +493,8 @@ TEST(PngFile, DamagedCompressedDataGivesNull) {
     const Bytes good = writePng(image(6, 8, 6, rows));
     ASSERT_NE(decode(good), nullptr);
     const std::size_t data = 8 + 25 + 8;  // first byte of the zlib stream
-    const std::uint32_t len = (good[data - 8] << 24) | (good[data - 7] << 16) |
-                              (good[data - 6] << 8) | good[data - 5];
+    const std::uint32_t len =
+        (good[data - 8] << 24) | (good[data - 7] << 16) | (good[data - 6] << 8) | good[data - 5];
     // Header with a preset dictionary, a wrong header check, and a wrong
     // Adler-32 at the end of the stream.
     Bytes dict = good;
@@ -525,8 +522,7 @@ TEST(PngFile, CompressedStreamEndingEarlyRepeatsTheBytesLeft) {
     appendChunk(file, "IEND", {});
     const auto s = decode(file, 1);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(pixels32(*s),
-              (std::vector<std::uint32_t>{0xFF0A0A0A, 0xFF141414, 0xFF0A0A0A, 0xFF0A0A0A}));
+    EXPECT_EQ(pixels32(*s), (std::vector<std::uint32_t>{0xFF0A0A0A, 0xFF141414, 0xFF0A0A0A, 0xFF0A0A0A}));
 }
 
 TEST(PngFile, RegionsOfAnEarlyEndedStreamMatchTheWholeImage) {
@@ -560,7 +556,7 @@ TEST(PngFile, CompressedDataPastTheLastRowIsPassedOver) {
     // one data chunk longer than the input buffer: the chunks after it are
     // still found where they start.
     Bytes raw = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,  // filter 0, four RGB pixels
-                 0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2};
+                 0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  1,  2};
     std::mt19937 random(5);
     for (int i = 0; i < 12000; ++i) raw.push_back(static_cast<std::uint8_t>(random()));
     uLongf n = compressBound(raw.size());
@@ -620,8 +616,7 @@ TEST(PngFile, MutatedFilesNeverFault) {
                 const std::size_t at = 8 + random() % (f.size() - 8);
                 f[at] = static_cast<std::uint8_t>(random());
             }
-            const auto s = decode(f, static_cast<int>(round & 1),
-                                  round % 3 == 0 ? Rgb565 : Argb32);
+            const auto s = decode(f, static_cast<int>(round & 1), round % 3 == 0 ? Rgb565 : Argb32);
             if (s != nullptr && s->width > 0 && s->height > 0) {
                 ASSERT_NE(s->pixels, nullptr);
                 ASSERT_GE(static_cast<std::int64_t>(s->capacity),
@@ -638,8 +633,7 @@ TEST(PngFile, PainterLoadsPngIntoEveryFormat) {
         os::CMemoryInputStream stream(file.data(), static_cast<std::uint32_t>(file.size()));
         p.loadImage(stream, nullptr, 0, 0);
         ASSERT_TRUE(p.isValid());
-        EXPECT_EQ(testing::pixelsOf(p),
-                  (std::vector<std::uint32_t>{0x80193264, 0xFF030201}));
+        EXPECT_EQ(testing::pixelsOf(p), (std::vector<std::uint32_t>{0x80193264, 0xFF030201}));
     }
     {
         Painter p(Argb32);
@@ -757,8 +751,8 @@ struct LibpngImage {
 // also rounds down, 0xFE38 to 0xFD.
 bool decodeWithLibpng(const Bytes& file, LibpngImage& out) {
     // Warnings (an empty palette transparency chunk) are not failures here.
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,
-                                             [](png_structp, png_const_charp) {});
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, [](png_structp, png_const_charp) {});
     png_infop info = png_create_info_struct(png);
     struct Reader {
         const Bytes* data;
@@ -812,8 +806,7 @@ TEST(PngFile, FilesFromAnotherWriterMatchLibpng) {
         std::ofstream script(dir / "writer.py");
         script << kPythonWriter;
     }
-    const std::string command =
-        "python3 '" + (dir / "writer.py").string() + "' '" + dir.string() + "'";
+    const std::string command = "python3 '" + (dir / "writer.py").string() + "' '" + dir.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << "python3 is needed to write the files";
 
     int files = 0;

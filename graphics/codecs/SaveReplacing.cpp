@@ -21,8 +21,7 @@ void saveReplacing(const os::Path& path, const Painter& painter,
     }
     if (!os::File::replace(temporary, path)) {
         os::File::remove(temporary, false);
-        throw os::IOException(
-            os::String::format(u"Cannot replace file \"%ls\"", path.text().c_str()));
+        throw os::IOException(os::String::format(u"Cannot replace file \"%ls\"", path.text().c_str()));
     }
 }
 

@@ -195,8 +195,7 @@ bool smoothCubicTo(VectorPathShape& path, Point2f c2, Point2f p, bool relative, 
     // c1 comes from absolute points, so the relative form never offsets it.
     Point2f c1 = path.current;
     if (reflect) {
-        c1 = Point2f{2.0f * path.current.x - path.lastControl.x,
-                     2.0f * path.current.y - path.lastControl.y};
+        c1 = Point2f{2.0f * path.current.x - path.lastControl.x, 2.0f * path.current.y - path.lastControl.y};
     }
     if (!beginSubpath(path)) return false;
     const Point2f base = path.current;
@@ -225,14 +224,13 @@ bool quadTo(VectorPathShape& path, Point2f c, Point2f p, bool relative) {
 bool smoothQuadTo(VectorPathShape& path, Point2f p, bool relative, bool reflect) {
     Point2f c = path.current;
     if (reflect) {
-        c = Point2f{2.0f * path.current.x - path.lastControl.x,
-                    2.0f * path.current.y - path.lastControl.y};
+        c = Point2f{2.0f * path.current.x - path.lastControl.x, 2.0f * path.current.y - path.lastControl.y};
     }
     return quadAbsoluteControl(path, c, p, relative);
 }
 
-bool arcTo(VectorPathShape& path, float rx, float ry, float rotation, bool largeArc, bool sweep,
-           Point2f p, bool relative) {
+bool arcTo(VectorPathShape& path, float rx, float ry, float rotation, bool largeArc, bool sweep, Point2f p,
+           bool relative) {
     if (!beginSubpath(path)) return false;
     VectorArc arc{};
     arc.rx = rx;
@@ -506,9 +504,26 @@ namespace {
 
 bool isCommand(char16_t c) {
     switch (c) {
-    case u'M': case u'm': case u'Z': case u'z': case u'L': case u'l': case u'H': case u'h':
-    case u'V': case u'v': case u'C': case u'c': case u'S': case u's': case u'Q': case u'q':
-    case u'T': case u't': case u'A': case u'a':
+    case u'M':
+    case u'm':
+    case u'Z':
+    case u'z':
+    case u'L':
+    case u'l':
+    case u'H':
+    case u'h':
+    case u'V':
+    case u'v':
+    case u'C':
+    case u'c':
+    case u'S':
+    case u's':
+    case u'Q':
+    case u'q':
+    case u'T':
+    case u't':
+    case u'A':
+    case u'a':
         return true;
     default:
         return false;
@@ -533,21 +548,34 @@ struct Group {
 
 bool readGroup(char16_t cmd, const char16_t*& p, Group& g) {
     switch (cmd) {
-    case u'M': case u'm': case u'L': case u'l': case u'T': case u't':
+    case u'M':
+    case u'm':
+    case u'L':
+    case u'l':
+    case u'T':
+    case u't':
         return SvgReader::parsePair(p, g.a);
-    case u'H': case u'h': case u'V': case u'v':
+    case u'H':
+    case u'h':
+    case u'V':
+    case u'v':
         return SvgReader::parseSignedNumber(p, g.n);
-    case u'C': case u'c':
+    case u'C':
+    case u'c':
         if (!SvgReader::parsePair(p, g.a)) return false;
         SvgReader::skipCommaWsp(p);
         if (!SvgReader::parsePair(p, g.b)) return false;
         SvgReader::skipCommaWsp(p);
         return SvgReader::parsePair(p, g.c);
-    case u'S': case u's': case u'Q': case u'q':
+    case u'S':
+    case u's':
+    case u'Q':
+    case u'q':
         if (!SvgReader::parsePair(p, g.a)) return false;
         SvgReader::skipCommaWsp(p);
         return SvgReader::parsePair(p, g.b);
-    case u'A': case u'a':
+    case u'A':
+    case u'a':
         if (!SvgReader::parseNumber(p, g.rx)) return false;
         SvgReader::skipCommaWsp(p);
         if (!SvgReader::parseNumber(p, g.ry)) return false;
@@ -568,33 +596,42 @@ bool buildGroup(VectorPathShape& path, char16_t cmd, char16_t previous, bool fir
     namespace B = VectorPathBuilder;
     const bool rel = cmd >= u'a';
     switch (cmd) {
-    case u'M': case u'm':
+    case u'M':
+    case u'm':
         if (first) {
             B::moveTo(path, g.a, rel);
             return true;
         }
         return B::addLine(path, g.a, rel);
-    case u'L': case u'l':
+    case u'L':
+    case u'l':
         return B::addLine(path, g.a, rel);
-    case u'H': case u'h':
+    case u'H':
+    case u'h':
         return B::addHorizontal(path, g.n, rel);
-    case u'V': case u'v':
+    case u'V':
+    case u'v':
         return B::addVertical(path, g.n, rel);
-    case u'C': case u'c':
+    case u'C':
+    case u'c':
         return B::cubicTo(path, g.a, g.b, g.c, rel);
-    case u'S': case u's': {
-        const bool reflect = !first || previous == u'C' || previous == u'c' ||
-                             previous == u'S' || previous == u's';
+    case u'S':
+    case u's': {
+        const bool reflect =
+            !first || previous == u'C' || previous == u'c' || previous == u'S' || previous == u's';
         return B::smoothCubicTo(path, g.a, g.b, rel, reflect);
     }
-    case u'Q': case u'q':
+    case u'Q':
+    case u'q':
         return B::quadTo(path, g.a, g.b, rel);
-    case u'T': case u't': {
-        const bool reflect = !first || previous == u'Q' || previous == u'q' ||
-                             previous == u'T' || previous == u't';
+    case u'T':
+    case u't': {
+        const bool reflect =
+            !first || previous == u'Q' || previous == u'q' || previous == u'T' || previous == u't';
         return B::smoothQuadTo(path, g.a, rel, reflect);
     }
-    case u'A': case u'a':
+    case u'A':
+    case u'a':
         return B::arcTo(path, g.rx, g.ry, g.rotation, g.largeArc, g.sweep, g.a, rel);
     default:
         return false;
@@ -647,8 +684,7 @@ bool SvgReader::parseOpacity(const os::String& value, std::uint8_t& alpha) {
 // ---------------------------------------------------------------------------
 // Attributes
 
-bool SvgReader::lengthAttribute(const SvgContext& ctx, const char16_t* name, float base,
-                                float& out) {
+bool SvgReader::lengthAttribute(const SvgContext& ctx, const char16_t* name, float base, float& out) {
     os::String value;
     if (!ctx.reader->attribute(name, value)) return false;
     return parseLength(value, base, out);
@@ -660,8 +696,7 @@ bool SvgReader::numberAttribute(const SvgContext& ctx, const char16_t* name, flo
     return parseNumberValue(value, out);
 }
 
-bool SvgReader::opacityAttribute(const SvgContext& ctx, const char16_t* name,
-                                 std::uint8_t& alpha) {
+bool SvgReader::opacityAttribute(const SvgContext& ctx, const char16_t* name, std::uint8_t& alpha) {
     os::String value;
     if (!ctx.reader->attribute(name, value)) return false;
     return parseOpacity(value, alpha);

@@ -31,8 +31,8 @@ bool cubicTo(VectorPathShape& path, Point2f c1, Point2f c2, Point2f p, bool rela
 bool smoothCubicTo(VectorPathShape& path, Point2f c2, Point2f p, bool relative, bool reflect);
 bool quadTo(VectorPathShape& path, Point2f c, Point2f p, bool relative);
 bool smoothQuadTo(VectorPathShape& path, Point2f p, bool relative, bool reflect);
-bool arcTo(VectorPathShape& path, float rx, float ry, float rotation, bool largeArc, bool sweep,
-           Point2f p, bool relative);
+bool arcTo(VectorPathShape& path, float rx, float ry, float rotation, bool largeArc, bool sweep, Point2f p,
+           bool relative);
 bool close(VectorPathShape& path);
 void applyMatrix(VectorPathShape& path, const AffineMatrix& m);
 }  // namespace VectorPathBuilder
@@ -71,11 +71,9 @@ public:
     static bool parseOpacity(const os::String& value, std::uint8_t& alpha);
 
     // Attributes of the current element.
-    static bool lengthAttribute(const SvgContext& ctx, const char16_t* name, float base,
-                                float& out);
+    static bool lengthAttribute(const SvgContext& ctx, const char16_t* name, float base, float& out);
     static bool numberAttribute(const SvgContext& ctx, const char16_t* name, float& out);
-    static bool opacityAttribute(const SvgContext& ctx, const char16_t* name,
-                                 std::uint8_t& alpha);
+    static bool opacityAttribute(const SvgContext& ctx, const char16_t* name, std::uint8_t& alpha);
     static std::uint8_t elementOpacity(const SvgContext& ctx);
     static bool parseGeometry(const SvgContext& ctx, VectorRect& rect);
     static void parseViewBox(SvgContext& ctx);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
@@ -62,12 +62,10 @@ bool number(const char* text, float& v, std::ptrdiff_t* consumed = nullptr) {
 }
 
 // One path from its data alone.
-bool pathData(const char* d, VectorPathShape& path) {
-    return SvgReader::parsePathData(u16(d), path);
-}
+bool pathData(const char* d, VectorPathShape& path) { return SvgReader::parsePathData(u16(d), path); }
 
-void expectSegment(const VectorPathShape& path, std::uint32_t contour, std::uint32_t i,
-                   std::int32_t kind, float x, float y, std::int32_t index = 0) {
+void expectSegment(const VectorPathShape& path, std::uint32_t contour, std::uint32_t i, std::int32_t kind,
+                   float x, float y, std::int32_t index = 0) {
     ASSERT_LT(contour, path.data.contours.size());
     ASSERT_LT(i, path.data.contours[contour].segments.size());
     const PathSegment& s = path.data.contours[contour].segments[i];
@@ -110,7 +108,7 @@ TEST(SvgNumbers, ReadAsIntegerFractionAndRepeatedExponent) {
         {"1e-99999999", true, 0.0f, 11},
         {"abc", false, 0.0f, 0},
         {"-", false, 0.0f, 1},
-        {"1e39", false, 0.0f, 4},         // past the float range
+        {"1e39", false, 0.0f, 4},           // past the float range
         {"1e2147483647", false, 0.0f, 12},  // huge, yet bounded work
     };
     for (const Case& c : cases) {
@@ -178,12 +176,12 @@ TEST(SvgValues, Lengths) {
         bool ok;
         float value;
     } cases[] = {
-        {"10", 0.0f, true, 10.0f},       {"10px", 0.0f, true, 10.0f},
-        {"50%", 200.0f, true, 100.0f},   {"50%anything", 200.0f, true, 100.0f},
-        {"18pt", 0.0f, true, 36.0f},     {"-4.5", 0.0f, true, -4.5f},
-        {"10em", 0.0f, false, 0.0f},     {"10 ", 0.0f, false, 0.0f},
-        {" 10", 0.0f, false, 0.0f},      {"10pxx", 0.0f, false, 0.0f},
-        {"px", 0.0f, false, 0.0f},       {"1e38%", 1e38f, false, 0.0f},
+        {"10", 0.0f, true, 10.0f},     {"10px", 0.0f, true, 10.0f},
+        {"50%", 200.0f, true, 100.0f}, {"50%anything", 200.0f, true, 100.0f},
+        {"18pt", 0.0f, true, 36.0f},   {"-4.5", 0.0f, true, -4.5f},
+        {"10em", 0.0f, false, 0.0f},   {"10 ", 0.0f, false, 0.0f},
+        {" 10", 0.0f, false, 0.0f},    {"10pxx", 0.0f, false, 0.0f},
+        {"px", 0.0f, false, 0.0f},     {"1e38%", 1e38f, false, 0.0f},
     };
     for (const Case& c : cases) {
         float v = -99.0f;
@@ -200,12 +198,18 @@ TEST(SvgValues, Colours) {
         bool ok;
         Color colour;
     } cases[] = {
-        {"#F80", true, rgba(255, 136, 0, 255)},   {"#ff8000", true, rgba(255, 128, 0, 255)},
-        {"#FfA0b1", true, rgba(255, 160, 177, 255)}, {"Red", true, rgba(255, 0, 0, 255)},
-        {"BLUE", true, rgba(0, 0, 255, 255)},     {"none", true, 0},
-        {"green", false, 0},                      {"#12", false, 0},
-        {"#1234", false, 0},                      {"#ggg", false, 0},
-        {"#ff80000", false, 0},                   {"", false, 0},
+        {"#F80", true, rgba(255, 136, 0, 255)},
+        {"#ff8000", true, rgba(255, 128, 0, 255)},
+        {"#FfA0b1", true, rgba(255, 160, 177, 255)},
+        {"Red", true, rgba(255, 0, 0, 255)},
+        {"BLUE", true, rgba(0, 0, 255, 255)},
+        {"none", true, 0},
+        {"green", false, 0},
+        {"#12", false, 0},
+        {"#1234", false, 0},
+        {"#ggg", false, 0},
+        {"#ff80000", false, 0},
+        {"", false, 0},
         {" red", false, 0},
     };
     for (const Case& c : cases) {
@@ -222,10 +226,9 @@ TEST(SvgValues, UrlReferences) {
         const char* text;
         const char* id;  // null: fails
     } cases[] = {
-        {"url(#g1)", "g1"},   {"url(\"#g1\")", "g1"}, {"url(#)", nullptr},
-        {"url(g1)", nullptr}, {" url(#a)", nullptr},  {"url(#a)x", nullptr},
-        {"url(\"#a)", nullptr}, {"url(\"#\")", nullptr}, {"URL(#a)", nullptr},
-        {"url(#a b)", "a b"},
+        {"url(#g1)", "g1"},    {"url(\"#g1\")", "g1"}, {"url(#)", nullptr},    {"url(g1)", nullptr},
+        {" url(#a)", nullptr}, {"url(#a)x", nullptr},  {"url(\"#a)", nullptr}, {"url(\"#\")", nullptr},
+        {"URL(#a)", nullptr},  {"url(#a b)", "a b"},
     };
     for (const Case& c : cases) {
         os::String id;
@@ -391,17 +394,17 @@ TEST(SvgPathData, Arcs) {
 
 TEST(SvgPathData, FailingData) {
     const char* bad[] = {
-        "L10 10",          // no initial move
-        "M0 0 X5",         // unknown command
-        "M",               // a move needs its pair
-        "M0 0 L1",         // partial pair
-        "M0 0 L1 2 3",     // a partial second group
-        "M0 0 C1 2 3 4 5", // cubic short of its end
+        "L10 10",                // no initial move
+        "M0 0 X5",               // unknown command
+        "M",                     // a move needs its pair
+        "M0 0 L1",               // partial pair
+        "M0 0 L1 2 3",           // a partial second group
+        "M0 0 C1 2 3 4 5",       // cubic short of its end
         "M0 0 A-5 5 0 0 0 1 1",  // radii have no sign
         "M0 0 A5 5 0.0 0 1 1",   // a separator must follow the rotation
         "M0 0 A5 5 0 2 0 1 1",   // flags are 0 or 1
-        "M0 0 L1 1,",      // a dangling comma
-        "M0 0 L1e39 0",    // not finite
+        "M0 0 L1 1,",            // a dangling comma
+        "M0 0 L1e39 0",          // not finite
         "",
     };
     for (const char* d : bad) {
@@ -660,9 +663,10 @@ TEST(SvgElements, HostileInputStaysBounded) {
     text += "</g></g></g><rect width=\"1\" height=\"1\" fill=\"red\"/>";
     // Coordinates that a transform pushes past the float range are dropped.
     // Its gradient stays unused.
-    text += "<linearGradient id=\"hg\"/>"
-            "<g transform=\"matrix(1e30 0 0 1e30 0 0)\"><g transform=\"matrix(1e30 0 0 1 0 0)\">"
-            "<rect x=\"1\" width=\"1\" height=\"1\" fill=\"url(#hg)\"/></g></g>";
+    text +=
+        "<linearGradient id=\"hg\"/>"
+        "<g transform=\"matrix(1e30 0 0 1e30 0 0)\"><g transform=\"matrix(1e30 0 0 1 0 0)\">"
+        "<rect x=\"1\" width=\"1\" height=\"1\" fill=\"url(#hg)\"/></g></g>";
     text += "<rect width=\"1e39\" height=\"1\"/></svg>";
     VectorImage image;
     parse(image, text);
@@ -705,15 +709,15 @@ TEST(SvgRendering, MatchesAnotherRendererWithinTolerance) {
     ASSERT_TRUE(os::testing::programInstalled("rsvg-convert"));
     const std::int32_t w = 128;
     const std::int32_t h = 96;
-    const char* files[] = {"svg_shapes.svg", "svg_paths.svg", "svg_gradients.svg",
-                           "svg_opacity.svg", "svg_transforms.svg"};
+    const char* files[] = {"svg_shapes.svg", "svg_paths.svg", "svg_gradients.svg", "svg_opacity.svg",
+                           "svg_transforms.svg"};
     for (const char* name : files) {
         SCOPED_TRACE(name);
         const std::string svg = testdataPath(name);
-        const std::string png = ::testing::TempDir() + "svg_ref_" + std::to_string(getpid()) +
-                                "_" + name + ".png";
-        const std::string command = "rsvg-convert -w " + std::to_string(w) + " -h " +
-                                    std::to_string(h) + " '" + svg + "' -o '" + png + "'";
+        const std::string png =
+            ::testing::TempDir() + "svg_ref_" + std::to_string(getpid()) + "_" + name + ".png";
+        const std::string command = "rsvg-convert -w " + std::to_string(w) + " -h " + std::to_string(h) +
+                                    " '" + svg + "' -o '" + png + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const std::string pngBytes = readFile(png);
         std::remove(png.c_str());

@@ -105,9 +105,8 @@ bool VectorGradient::solidColor(Color& out) const {
         out = 0;
         return true;
     }
-    const bool solid = paint.radius >= 0.0f
-                           ? (n == 1 || paint.radius == 0.0f)
-                           : (n == 1 || (paint.x0 == paint.x1 && paint.y0 == paint.y1));
+    const bool solid = paint.radius >= 0.0f ? (n == 1 || paint.radius == 0.0f)
+                                            : (n == 1 || (paint.x0 == paint.x1 && paint.y0 == paint.y1));
     out = solid ? paint.stops[n - 1].color : 0;
     return solid;
 }
@@ -181,8 +180,7 @@ void VectorPathShape::render(float sx, float sy, float tx, float ty, float rotat
         const float cosT = static_cast<float>(std::cos(static_cast<double>(tilt)));
         const Point2f local{center.x / sx - tx, center.y / sy - ty};
         auto project = [&](float& x, float& y) {
-            const Point2f q = VectorImage::projectPoint(Point2f{x, y}, sinR, cosR, sinT, cosT,
-                                                        local);
+            const Point2f q = VectorImage::projectPoint(Point2f{x, y}, sinR, cosR, sinT, cosT, local);
             x = q.x;
             y = q.y;
         };
@@ -232,8 +230,8 @@ bool scaleUsable(float s) { return std::isfinite(s) && s > 0.0f; }
 
 }  // namespace
 
-void VectorImage::computeScale(const VectorImageHeader& header, std::int32_t mode, Point& size,
-                               float& sx, float& sy, float& tx, float& ty) {
+void VectorImage::computeScale(const VectorImageHeader& header, std::int32_t mode, Point& size, float& sx,
+                               float& sy, float& tx, float& ty) {
     float w = header.width;
     float h = header.height;
     float x0 = 0.0f;
@@ -269,15 +267,15 @@ void VectorImage::computeScale(const VectorImageHeader& header, std::int32_t mod
     }
 }
 
-void VectorImage::measure(const VectorImageHeader& header, Point& size, std::int32_t mode,
-                          std::int32_t w, std::uint16_t h) {
+void VectorImage::measure(const VectorImageHeader& header, Point& size, std::int32_t mode, std::int32_t w,
+                          std::uint16_t h) {
     size = Point{w, h};
     float sx, sy, tx, ty;
     computeScale(header, mode, size, sx, sy, tx, ty);
 }
 
-void VectorImage::innerRect(const VectorImageHeader& header, Rect& out, std::int32_t mode,
-                            std::int32_t w, std::uint16_t h) {
+void VectorImage::innerRect(const VectorImageHeader& header, Rect& out, std::int32_t mode, std::int32_t w,
+                            std::uint16_t h) {
     Point size{w, h};
     float sx, sy, tx, ty;
     computeScale(header, mode, size, sx, sy, tx, ty);
@@ -348,8 +346,8 @@ Bitmap* VectorImage::render(VectorImage& image, std::int32_t w, std::int32_t h, 
     return bitmap;
 }
 
-void VectorImage::renderInto(VectorImage& image, Painter& bitmap,
-                             const VectorImageHeader& frame, std::int32_t mode) {
+void VectorImage::renderInto(VectorImage& image, Painter& bitmap, const VectorImageHeader& frame,
+                             std::int32_t mode) {
     Point size{bitmap.target->width, 1};
     float sx, sy, tx, ty;
     computeScale(frame, mode, size, sx, sy, tx, ty);

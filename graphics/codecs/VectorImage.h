@@ -87,8 +87,8 @@ public:
     // Prepares the paint for the pixels (into prepared, from paint, so that
     // every path sharing the gradient sees it prepared once) and makes it the
     // painter's current gradient; only while inUse is 0.
-    void render(float sx, float sy, float tx, float ty, float rotation, float tilt,
-                const Point2f& center, Painter& painter) override;
+    void render(float sx, float sy, float tx, float ty, float rotation, float tilt, const Point2f& center,
+                Painter& painter) override;
     void write(os::DataWriter& writer) const override;
     // Reads the record body (reader over stream); false when a value is not
     // finite or a count exceeds what the stream still holds.
@@ -111,8 +111,8 @@ class VectorPathShape : public VectorShape {
 public:
     VectorPathShape() : VectorShape(kPath) {}
 
-    void render(float sx, float sy, float tx, float ty, float rotation, float tilt,
-                const Point2f& center, Painter& painter) override;
+    void render(float sx, float sy, float tx, float ty, float rotation, float tilt, const Point2f& center,
+                Painter& painter) override;
     void write(os::DataWriter& writer) const override;
     // Reads the record body after the gradient reference (which the image
     // resolves); false when a value is not finite, a count exceeds what the
@@ -152,12 +152,12 @@ public:
 
     // Mode 0 the whole image, 1 the NCA rectangle, 2 the NIA rectangle; a
     // side of 1 is derived from the other.
-    static void computeScale(const VectorImageHeader& header, std::int32_t mode, Point& size,
-                             float& sx, float& sy, float& tx, float& ty);
-    static void measure(const VectorImageHeader& header, Point& size, std::int32_t mode,
-                        std::int32_t w, std::uint16_t h);
-    static void innerRect(const VectorImageHeader& header, Rect& out, std::int32_t mode,
-                          std::int32_t w, std::uint16_t h);
+    static void computeScale(const VectorImageHeader& header, std::int32_t mode, Point& size, float& sx,
+                             float& sy, float& tx, float& ty);
+    static void measure(const VectorImageHeader& header, Point& size, std::int32_t mode, std::int32_t w,
+                        std::uint16_t h);
+    static void innerRect(const VectorImageHeader& header, Rect& out, std::int32_t mode, std::int32_t w,
+                          std::uint16_t h);
     // Limits of a rendering: larger sizes give an empty bitmap.
     static constexpr std::int32_t kMaxRenderSide = 16384;
     static constexpr std::int64_t kMaxRenderPixels = 16 * 1024 * 1024;
@@ -165,8 +165,8 @@ public:
     static Bitmap* render(VectorImage& image, std::int32_t w, std::int32_t h, std::int32_t mode,
                           float rotation, float tilt);
     // Fits the image into the NIA rectangle of the frame header.
-    static void renderInto(VectorImage& image, Painter& bitmap,
-                           const VectorImageHeader& frameHeader, std::int32_t mode);
+    static void renderInto(VectorImage& image, Painter& bitmap, const VectorImageHeader& frameHeader,
+                           std::int32_t mode);
     static Point2f projectPoint(const Point2f& p, float sinR, float cosR, float sinT, float cosT,
                                 const Point2f& c);
 

@@ -158,13 +158,12 @@ TEST(VectorImageScale, SizeRulesAndMarkerRectangles) {
         float sx, sy, tx, ty;
     };
     const Case cases[] = {
-        {&odd, 0, 1, 1, 21, 9, 1, 1, 0, 0},        // natural size, floor(v + 0.5)
-        {&plain, 0, 40, 1, 40, 20, 2, 2, 0, 0},    // height derived
-        {&plain, 0, 1, 30, 60, 30, 3, 3, 0, 0},    // width derived
-        {&plain, 0, 40, 40, 40, 40, 2, 4, 0, 0},   // aspect not kept
-        {&plain, 1, 40, 1, 40, 20, 2, 2, 0, 0},    // mode 1 without NCA is mode 0
-        {&marked, 1, 40, 1, 40, 40, 2, 2, -10, -10},
-        {&marked, 2, 32, 1, 32, 16, 2, 2, -12, -14},
+        {&odd, 0, 1, 1, 21, 9, 1, 1, 0, 0},       // natural size, floor(v + 0.5)
+        {&plain, 0, 40, 1, 40, 20, 2, 2, 0, 0},   // height derived
+        {&plain, 0, 1, 30, 60, 30, 3, 3, 0, 0},   // width derived
+        {&plain, 0, 40, 40, 40, 40, 2, 4, 0, 0},  // aspect not kept
+        {&plain, 1, 40, 1, 40, 20, 2, 2, 0, 0},   // mode 1 without NCA is mode 0
+        {&marked, 1, 40, 1, 40, 40, 2, 2, -10, -10}, {&marked, 2, 32, 1, 32, 16, 2, 2, -12, -14},
         {&flatNca, 1, 40, 1, 40, 40, 1, 1, 0, 0},  // whole 40 x 40 image
         {&marked, 0, 1, 1, 40, 40, 1, 1, 0, 0},
     };
@@ -342,8 +341,7 @@ TEST(VgpbReader, RecordsRoundTripThroughWrite) {
     path->gradient = gradient.get();
     path->gradientIndex = 0;
     auto plainPath = square(0, 0, 4, 4, kBlue);
-    const auto bytes =
-        VgpbBuilder().count(3).shape(*gradient).shape(*path).shape(*plainPath).bytes();
+    const auto bytes = VgpbBuilder().count(3).shape(*gradient).shape(*path).shape(*plainPath).bytes();
 
     VectorImage image;
     loadBytes(image, bytes);
@@ -614,8 +612,8 @@ TEST(VectorImageRender, SquareIsFilledAfterClearing) {
 }
 
 TEST(VectorImageRender, SizeFromAHugeHeaderGivesAnEmptyImage) {
-    for (const auto& [w, h] : {std::pair{1e9f, 10.0f}, std::pair{20000.0f, 20.0f},
-                               std::pair{5000.0f, 5000.0f}}) {
+    for (const auto& [w, h] :
+         {std::pair{1e9f, 10.0f}, std::pair{20000.0f, 20.0f}, std::pair{5000.0f, 5000.0f}}) {
         VectorImage image;
         image.header.width = w;
         image.header.height = h;
@@ -657,7 +655,7 @@ TEST(VectorImageRender, GradientPaintsThroughItsPathOnly) {
         const std::uint32_t left = nativeAt(*bmp, 1, 5);
         const std::uint32_t mid = nativeAt(*bmp, 15, 5);
         const std::uint32_t right = nativeAt(*bmp, 28, 5);
-        EXPECT_GT(left & 0xFF, 200u);           // mostly red
+        EXPECT_GT(left & 0xFF, 200u);  // mostly red
         EXPECT_LT((left >> 16) & 0xFF, 50u);
         EXPECT_GT((right >> 16) & 0xFF, 200u);  // mostly blue
         EXPECT_NEAR(static_cast<int>(mid & 0xFF), 128, 12);
@@ -708,8 +706,7 @@ TEST(VectorImageRender, RotationMovesPointsAndStaysInside) {
     image.header.width = 20;
     image.header.height = 20;
     ASSERT_TRUE(image.shapes.append(square(12, 8, 20, 12, kRed).release()));
-    std::unique_ptr<Bitmap> bmp(VectorImage::render(image, 1, 1, 0, static_cast<float>(M_PI / 2),
-                                                    0));
+    std::unique_ptr<Bitmap> bmp(VectorImage::render(image, 1, 1, 0, static_cast<float>(M_PI / 2), 0));
     // A quarter turn about (10, 10) takes the bar right of the center below it.
     EXPECT_EQ(nativeAt(*bmp, 18, 10), 0u);
     EXPECT_NE(nativeAt(*bmp, 10, 16), 0u);

@@ -14,8 +14,8 @@ using namespace graphics;
 
 namespace {
 
-void decodeAndRewrite(const std::uint8_t* data, std::size_t size, std::int32_t format,
-                      std::int32_t shift, bool keepPalette) {
+void decodeAndRewrite(const std::uint8_t* data, std::size_t size, std::int32_t format, std::int32_t shift,
+                      bool keepPalette) {
     os::CMemoryInputStream stream(data, static_cast<std::uint32_t>(size));
     Painter painter(format);
     try {

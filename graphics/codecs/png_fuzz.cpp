@@ -15,8 +15,7 @@ using namespace graphics;
 
 namespace {
 
-void decode(const std::uint8_t* data, std::size_t size, const Rect* region, int alphaMode,
-            int format) {
+void decode(const std::uint8_t* data, std::size_t size, const Rect* region, int alphaMode, int format) {
     os::CMemoryInputStream stream(data, static_cast<std::uint32_t>(size));
     std::unique_ptr<Surface> s(PngFile::read(stream, region, alphaMode, format));
     if (s && s->pixels && s->width > 0 && s->height > 0) {

@@ -26,14 +26,11 @@ std::int32_t truncate(float v) {
 
 bool DisplayScale::isIdentity() const { return near(x, 1.0f) && near(y, 1.0f); }
 
-bool DisplayScale::equals(const DisplayScale& other) const {
-    return near(x, other.x) && near(y, other.y);
-}
+bool DisplayScale::equals(const DisplayScale& other) const { return near(x, other.x) && near(y, other.y); }
 
 os::Point DisplayScale::toDevice(os::Point p) const {
     if (isIdentity()) return p;
-    return {truncate(static_cast<float>(p.x) * x + 0.5f),
-            truncate(static_cast<float>(p.y) * y + 0.5f)};
+    return {truncate(static_cast<float>(p.x) * x + 0.5f), truncate(static_cast<float>(p.y) * y + 0.5f)};
 }
 
 os::Point DisplayScale::fromDevice(os::Point p) const {

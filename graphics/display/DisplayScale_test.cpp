@@ -61,10 +61,8 @@ TEST(DisplayScale, EqualsAllowsTheToleranceOnEachAxis) {
         bool equal;
     };
     const Case cases[] = {
-        {{1.0f, 1.0f}, {1.00009f, 0.99992f}, true},
-        {{1.0f, 1.0f}, {1.0f, 1.0002f}, false},
-        {{1.0f, 1.0f}, {0.9998f, 1.0f}, false},
-        {{2.0f, 3.0f}, {2.00005f, 3.0f}, true},
+        {{1.0f, 1.0f}, {1.00009f, 0.99992f}, true}, {{1.0f, 1.0f}, {1.0f, 1.0002f}, false},
+        {{1.0f, 1.0f}, {0.9998f, 1.0f}, false},     {{2.0f, 3.0f}, {2.00005f, 3.0f}, true},
         {{2.0f, 3.0f}, {3.0f, 2.0f}, false},
     };
     for (const Case& c : cases) {

@@ -15,8 +15,7 @@ std::atomic<WindowHost*> gInstalledHost{nullptr};
 
 // Decimal digits only, whole text, within [low, high]; anything else fails.
 // No locale, no sign, no spaces.
-bool parseNumber(const char* begin, const char* end, std::int32_t low, std::int32_t high,
-                 std::int32_t& out) {
+bool parseNumber(const char* begin, const char* end, std::int32_t low, std::int32_t high, std::int32_t& out) {
     if (begin == end) return false;
     std::int64_t v = 0;
     for (const char* p = begin; p != end; ++p) {
@@ -48,12 +47,9 @@ WindowHost& WindowHost::current() {
     return configured;
 }
 
-void WindowHost::install(WindowHost* host) {
-    gInstalledHost.store(host, std::memory_order_release);
-}
+void WindowHost::install(WindowHost* host) { gInstalledHost.store(host, std::memory_order_release); }
 
-ConfiguredWindowHost::ConfiguredWindowHost(const char* screen, const char* dpi,
-                                           const char* pixelFormat)
+ConfiguredWindowHost::ConfiguredWindowHost(const char* screen, const char* dpi, const char* pixelFormat)
     : pixelFormat_(kDefaultPixelFormat) {
     metrics_.width = kDefaultWidth;
     metrics_.height = kDefaultHeight;
@@ -63,8 +59,7 @@ ConfiguredWindowHost::ConfiguredWindowHost(const char* screen, const char* dpi,
         const char* x = std::strchr(screen, 'x');
         std::int32_t w = 0;
         std::int32_t h = 0;
-        if (x && parseNumber(screen, x, 1, kMaxSide, w) &&
-            parseNumber(x + 1, end, 1, kMaxSide, h)) {
+        if (x && parseNumber(screen, x, 1, kMaxSide, w) && parseNumber(x + 1, end, 1, kMaxSide, h)) {
             metrics_.width = w;
             metrics_.height = h;
         }

@@ -65,13 +65,12 @@ TEST(DibOutputTest, HeaderBytesAreTheDeviceLayout) {
     DibOutput::describe(p, info);
     std::uint8_t bytes[52];
     std::memcpy(bytes, &info, sizeof bytes);
-    const std::uint8_t expected[52] = {
-        40, 0, 0, 0, 240, 0, 0, 0,                        // size, width
-        0xC0, 0xFE, 0xFF, 0xFF, 1, 0, 16, 0,              // -320, planes, bits
-        3, 0, 0, 0, 0, 0, 0, 0,                           // bit fields, image size
-        0, 0, 0, 0, 0, 0, 0, 0,                           // resolutions
-        3, 0, 0, 0, 0, 0, 0, 0,                           // used, important
-        0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};  // masks
+    const std::uint8_t expected[52] = {40,   0,    0,    0,    240,  0,    0,  0,  // size, width
+                                       0xC0, 0xFE, 0xFF, 0xFF, 1,    0,    16, 0,  // -320, planes, bits
+                                       3,    0,    0,    0,    0,    0,    0,  0,  // bit fields, image size
+                                       0,    0,    0,    0,    0,    0,    0,  0,  // resolutions
+                                       3,    0,    0,    0,    0,    0,    0,  0,  // used, important
+                                       0x00, 0xF8, 0,    0,    0xE0, 0x07, 0,  0, 0x1F, 0, 0, 0};  // masks
     EXPECT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0);
 }
 
@@ -118,8 +117,7 @@ TEST(DibOutputTest, PaletteSurfaceIsDescribedWithEightBits) {
     std::uint32_t palette[256] = {};
     p.target->setPalette(palette);
     for (std::int32_t y = 0; y < 2; ++y)
-        for (std::int32_t x = 0; x < 5; ++x)
-            p.target->row(y)[x] = static_cast<std::uint8_t>(y * 5 + x);
+        for (std::int32_t x = 0; x < 5; ++x) p.target->row(y)[x] = static_cast<std::uint8_t>(y * 5 + x);
     RecordingPresenter recorder;
     ASSERT_EQ(DibOutput::present(p, recorder), 2);
     EXPECT_EQ(recorder.info.biBitCount, 8);

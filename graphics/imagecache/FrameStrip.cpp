@@ -33,8 +33,8 @@ Point FrameStrip::frameSize() const {
     return Point{bitmap_->width(), frameHeight()};
 }
 
-void FrameStrip::drawFrame(std::uint32_t index, Painter& target, const Rect& destination,
-                           std::uint8_t alpha, bool perPixelAlpha) const {
+void FrameStrip::drawFrame(std::uint32_t index, Painter& target, const Rect& destination, std::uint8_t alpha,
+                           bool perPixelAlpha) const {
     if (!bitmap_) return;
     const Rect source = frameRect(index);
     const std::int32_t width = source.x1 - source.x0;

@@ -126,8 +126,8 @@ os::RefPtr<SharedImage> ImageCache::createDrawable(const ImageSpec& descriptor, 
         return frames->makeScaledImage(base, Point{s.width, s.height}, s.xScale, s.yScale, flag);
     }
     // Discs, and descriptors no producer knows, get an image even without a bitmap.
-    const bool always = descriptor.kind == 4 || descriptor.kind == 10 || descriptor.kind < 1 ||
-                        descriptor.kind > 12;
+    const bool always =
+        descriptor.kind == 4 || descriptor.kind == 10 || descriptor.kind < 1 || descriptor.kind > 12;
     os::RefPtr<Bitmap> bitmap = getBitmap(descriptor);
     if (!bitmap && !always) return nullptr;
     return os::RefPtr<SharedImage>::adopt(new BitmapImage(bitmap));
@@ -201,26 +201,26 @@ os::RefPtr<Bitmap> ImageCache::produce(const ImageSpec& descriptor) {
 void ImageCache::applyEffect(const ImageSpec& descriptor, os::RefPtr<Bitmap>& bitmap) {
     if (!bitmap) return;
     switch (descriptor.effect) {
-        case 1:
-            bitmap->enhance();
-            break;
-        case 2:
-            bitmap->toGreyscale();
-            break;
-        case 3:
-            bitmap->darkenAll();
-            break;
-        case 4:
-            if (bitmap->isValid()) {
-                const Rect all{0, 0, bitmap->width(), bitmap->height()};
-                auto tinted = os::RefPtr<Bitmap>::adopt(new Bitmap(bitmap->width(), bitmap->height()));
-                tinted->fillRect(all, kTintColour);
-                Painter::blitAlpha(*bitmap, *tinted, all, Point{0, 0}, kTintOpacity, true);
-                bitmap = std::move(tinted);
-            }
-            break;
-        default:
-            break;
+    case 1:
+        bitmap->enhance();
+        break;
+    case 2:
+        bitmap->toGreyscale();
+        break;
+    case 3:
+        bitmap->darkenAll();
+        break;
+    case 4:
+        if (bitmap->isValid()) {
+            const Rect all{0, 0, bitmap->width(), bitmap->height()};
+            auto tinted = os::RefPtr<Bitmap>::adopt(new Bitmap(bitmap->width(), bitmap->height()));
+            tinted->fillRect(all, kTintColour);
+            Painter::blitAlpha(*bitmap, *tinted, all, Point{0, 0}, kTintOpacity, true);
+            bitmap = std::move(tinted);
+        }
+        break;
+    default:
+        break;
     }
     Locked locked(*this);
     bitmaps_.put(descriptor, bitmap);
@@ -279,33 +279,34 @@ Rect ImageCache::vectorImageRect(const ImageSpec& descriptor) {
 Point ImageCache::stripFrameSize(const ImageSpec& strip, std::int32_t frames) {
     Point size = imageSize(strip);
     if (size.y > 0 && frames > 0)
-        size.y = static_cast<std::int32_t>(static_cast<std::uint32_t>(size.y) / static_cast<std::uint32_t>(frames));
+        size.y = static_cast<std::int32_t>(static_cast<std::uint32_t>(size.y) /
+                                           static_cast<std::uint32_t>(frames));
     return size;
 }
 
 Point ImageCache::naturalSize(const ImageSpec& descriptor) {
     switch (descriptor.kind) {
-        case 6: {
-            Picture picture;
-            resolvePicture(picture, descriptor);
-            return Point{picture.naturalWidth, picture.naturalHeight};
-        }
-        case 1:
-            if (descriptor.named.frames > 1) {
-                const ImageSpec resolved = ImageSpec::resolvedForm(descriptor, animations_ != 0);
-                if (resolved.kind != 1 || resolved.named.frames <= 1) return naturalSize(resolved);
-                return stripFrameSize(namedById(descriptor.named.id, descriptor.named.required),
-                                      descriptor.named.frames);
-            }
-            break;
-        case 10: {
+    case 6: {
+        Picture picture;
+        resolvePicture(picture, descriptor);
+        return Point{picture.naturalWidth, picture.naturalHeight};
+    }
+    case 1:
+        if (descriptor.named.frames > 1) {
             const ImageSpec resolved = ImageSpec::resolvedForm(descriptor, animations_ != 0);
-            if (resolved.kind != 10) return naturalSize(resolved);
-            const ImageSpec::NamedBase& strip = descriptor.animation.base;
-            return stripFrameSize(namedById(strip.id, strip.required), strip.frames);
+            if (resolved.kind != 1 || resolved.named.frames <= 1) return naturalSize(resolved);
+            return stripFrameSize(namedById(descriptor.named.id, descriptor.named.required),
+                                  descriptor.named.frames);
         }
-        default:
-            break;
+        break;
+    case 10: {
+        const ImageSpec resolved = ImageSpec::resolvedForm(descriptor, animations_ != 0);
+        if (resolved.kind != 10) return naturalSize(resolved);
+        const ImageSpec::NamedBase& strip = descriptor.animation.base;
+        return stripFrameSize(namedById(strip.id, strip.required), strip.frames);
+    }
+    default:
+        break;
     }
     return imageSize(descriptor);
 }
@@ -314,7 +315,8 @@ void ImageCache::resolvePicture(Picture& picture, const ImageSpec& descriptor) {
     // The picture list is also grown by producers (scaled and boxed images), which may run
     // on other threads under the production lock.
     os::MutexLock production(productionLock_);
-    if (FrameServices* frames = FrameServices::current()) frames->resolvePicture(pictures_, picture, descriptor);
+    if (FrameServices* frames = FrameServices::current())
+        frames->resolvePicture(pictures_, picture, descriptor);
 }
 
 // --- Flush and memory -----------------------------------------------------------

@@ -19,9 +19,9 @@
 namespace graphics {
 namespace {
 
-constexpr std::int32_t kSide = 160;       // 102,400 bytes a bitmap
-constexpr std::uint32_t kImages = 48;     // about twice the 2,500,000-byte budget
-constexpr std::uint32_t kShared = 12;     // images every worker asks for
+constexpr std::int32_t kSide = 160;    // 102,400 bytes a bitmap
+constexpr std::uint32_t kImages = 48;  // about twice the 2,500,000-byte budget
+constexpr std::uint32_t kShared = 12;  // images every worker asks for
 constexpr int kWorkers = 4;
 constexpr int kRounds = 300;
 
@@ -68,7 +68,8 @@ bool showsItsImage(const Bitmap& bitmap, const ImageSpec& d) {
     for (std::int32_t y = 0; y < kSide; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(s.row(y));
         for (std::int32_t x = 0; x < kSide; ++x) {
-            const std::uint32_t want = d.effect == 3 ? darkened(patternAt(seed, x, y)) : patternAt(seed, x, y);
+            const std::uint32_t want =
+                d.effect == 3 ? darkened(patternAt(seed, x, y)) : patternAt(seed, x, y);
             if (row[x] != want) return false;
         }
     }
@@ -167,7 +168,8 @@ TEST(ImageCacheStress, ManyThreadsAskWhileTheCacheEvicts) {
         const std::uint32_t n = static_cast<std::uint32_t>(round * 5) % kImages;
         const os::RefPtr<SharedImage> drawable = cache.get(image(n), 0);
         auto* bitmapImage = dynamic_cast<BitmapImage*>(drawable.get());
-        if (!bitmapImage || !bitmapImage->bitmap() || !showsItsImage(*bitmapImage->bitmap(), image(n))) ++wrong;
+        if (!bitmapImage || !bitmapImage->bitmap() || !showsItsImage(*bitmapImage->bitmap(), image(n)))
+            ++wrong;
         const ImageSpec a = avatar(static_cast<std::uint32_t>(round) % 40);
         if (os::RefPtr<Bitmap> loaded = cache.find(a)) {
             ++handedOut;
@@ -175,7 +177,9 @@ TEST(ImageCacheStress, ManyThreadsAskWhileTheCacheEvicts) {
         }
         if (round % 25 == 0) static_cast<void>(cache.releaseMemory(300000));
         if (round % 40 == 0) static_cast<void>(os::MemoryPressure::instance().release(1000000));
-        if (round % 50 == 0) survivors.push_back(Held{image(n), os::RefPtr<Bitmap>(bitmapImage ? bitmapImage->bitmap() : nullptr)});
+        if (round % 50 == 0)
+            survivors.push_back(
+                Held{image(n), os::RefPtr<Bitmap>(bitmapImage ? bitmapImage->bitmap() : nullptr)});
     }
     for (std::thread& t : threads) t.join();
     workersDone.store(true);

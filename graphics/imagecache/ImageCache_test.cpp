@@ -268,7 +268,8 @@ TEST(ImageCache, TintLaysTheImageAtHalfOverTheTintColour) {
     class HalfClear : public TestCache {
     protected:
         os::RefPtr<Bitmap> produce(const ImageSpec& d) override {
-            auto b = os::RefPtr<Bitmap>::adopt(new Bitmap(d.roundedBoxFields.width, d.roundedBoxFields.height));
+            auto b =
+                os::RefPtr<Bitmap>::adopt(new Bitmap(d.roundedBoxFields.width, d.roundedBoxFields.height));
             b->fillRect(Rect{0, 0, 32, 32}, 0x00000000u);
             b->fillRect(Rect{16, 0, 32, 32}, 0xFFFFFFFFu);
             b->fillRect(Rect{0, 24, 32, 32}, 0xFF000000u);
@@ -321,7 +322,7 @@ TEST(ImageCache, The201stImageEvictsTheLeastRecentlyUsed) {
 }
 
 TEST(ImageCache, OverTheBudgetOldBitmapsGoBeforeTheNewOneIsKept) {
-    TestCache cache(kSmallScreen);  // 2,500,000 bytes
+    TestCache cache(kSmallScreen);                   // 2,500,000 bytes
     const ImageSpec a = box(500, 500, 0xFF0000FFu);  // 1,000,000 bytes each
     const ImageSpec b = box(500, 500, 0xFF00FF00u);
     const ImageSpec c = box(500, 500, 0xFFFF0000u);
@@ -390,7 +391,7 @@ TEST(ImageCache, TheLoaderThreadsBitmapsReachTheCacheOnTheApplicationThread) {
     const os::RefPtr<Bitmap> kept = cache.find(avatar);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept.get(), handed);
-    EXPECT_EQ(kept->refCount, 2);  // the cache's and this test's: the loader kept none
+    EXPECT_EQ(kept->refCount, 2);                  // the cache's and this test's: the loader kept none
     EXPECT_EQ(pixelAt(*kept, 0, 0), 0xFF40407Fu);  // darkened once, on the way in
 
     // A second store of the same avatar replaces the first.
@@ -555,10 +556,12 @@ TEST(ImageCache, ScaledImagesComeFromTheWindowLayer) {
 
 TEST(ImageCache, RealProducersMakeNamedImagesBoxesAndMeasureVectorImages) {
     testing::SkinFileServer skin;
-    skin.put(70, std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\" "
-                             "viewBox=\"0 0 100 50\"><rect width=\"100\" height=\"50\" fill=\"#f00\"/></svg>"));
-    skin.put(71, std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"100\" "
-                             "viewBox=\"0 0 10 100\"><rect width=\"10\" height=\"100\" fill=\"#00f\"/></svg>"));
+    skin.put(70,
+             std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\" "
+                         "viewBox=\"0 0 100 50\"><rect width=\"100\" height=\"50\" fill=\"#f00\"/></svg>"));
+    skin.put(71,
+             std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"100\" "
+                         "viewBox=\"0 0 10 100\"><rect width=\"10\" height=\"100\" fill=\"#00f\"/></svg>"));
     ImageCache cache(kSmallScreen, &skin);
 
     // A file the skin does not have is a 1 x 1 image, kept like any other.

@@ -24,9 +24,7 @@ ImageSpec key(std::int32_t id) {
 }
 
 // A square bitmap of side pixels: 4 * side * side bytes.
-os::RefPtr<Bitmap> bitmapOf(std::int32_t side) {
-    return os::RefPtr<Bitmap>::adopt(new Bitmap(side, side));
-}
+os::RefPtr<Bitmap> bitmapOf(std::int32_t side) { return os::RefPtr<Bitmap>::adopt(new Bitmap(side, side)); }
 
 std::vector<std::int32_t> idsInOrder(const BitmapCache& cache) {
     std::vector<std::int32_t> ids;

@@ -65,8 +65,8 @@ struct BoxedImageProducer {
 // Kind 12: a skin vector image rendered at a size, alone or inside the rendering of a frame
 // image (which comes through the cache).  A picture that cannot be loaded gives 1x1.
 struct VectorImageProducer {
-    static os::RefPtr<Bitmap> make(const ImageSpec& descriptor, BitmapSource& cache,
-                                   SkinProvider* skin, VectorHeaderList& headers);
+    static os::RefPtr<Bitmap> make(const ImageSpec& descriptor, BitmapSource& cache, SkinProvider* skin,
+                                   VectorHeaderList& headers);
 };
 
 // The one image a kind-12 descriptor renders alone (its frame when it has one, else its

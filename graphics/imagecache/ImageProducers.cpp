@@ -19,36 +19,36 @@ os::RefPtr<Bitmap> ImageProducers::make(const ImageSpec& descriptor, BitmapSourc
                                         SkinProvider* skin) {
     try {
         switch (descriptor.kind) {
-            case 1:
-                return NamedImageProducer::make(descriptor, skin);
-            case 2:
-                return RoundedBoxProducer::make(descriptor);
-            case 3:
-                return GradientBoxProducer::make(descriptor);
-            case 4:
-                return ShadedDiscProducer::make(descriptor);
-            case 5:
-                return GuidancePictureProducer::make(descriptor);
-            case 6: {
-                FrameServices* frames = FrameServices::current();
-                return frames ? frames->renderScaled(cache.pictures(), descriptor) : nullptr;
-            }
-            case 7:
-                return FadeGradientProducer::make(descriptor);
-            case 8: {
-                AvatarSource* avatars = AvatarSource::current();
-                return avatars ? avatars->makeFriendAvatar(descriptor) : nullptr;
-            }
-            case 9:
-                return BoxedImageProducer::make(descriptor);
-            case 11: {
-                AvatarSource* avatars = AvatarSource::current();
-                return avatars ? avatars->makeSourceAvatar(descriptor) : nullptr;
-            }
-            case 12:
-                return VectorImageProducer::make(descriptor, cache, skin, *headers_);
-            default:
-                return nullptr;
+        case 1:
+            return NamedImageProducer::make(descriptor, skin);
+        case 2:
+            return RoundedBoxProducer::make(descriptor);
+        case 3:
+            return GradientBoxProducer::make(descriptor);
+        case 4:
+            return ShadedDiscProducer::make(descriptor);
+        case 5:
+            return GuidancePictureProducer::make(descriptor);
+        case 6: {
+            FrameServices* frames = FrameServices::current();
+            return frames ? frames->renderScaled(cache.pictures(), descriptor) : nullptr;
+        }
+        case 7:
+            return FadeGradientProducer::make(descriptor);
+        case 8: {
+            AvatarSource* avatars = AvatarSource::current();
+            return avatars ? avatars->makeFriendAvatar(descriptor) : nullptr;
+        }
+        case 9:
+            return BoxedImageProducer::make(descriptor);
+        case 11: {
+            AvatarSource* avatars = AvatarSource::current();
+            return avatars ? avatars->makeSourceAvatar(descriptor) : nullptr;
+        }
+        case 12:
+            return VectorImageProducer::make(descriptor, cache, skin, *headers_);
+        default:
+            return nullptr;
         }
     } catch (const std::bad_alloc&) {
         // A producer that runs out of memory part way gives no image, as one that could

@@ -25,8 +25,8 @@ void stateMargins(const Picture& p, std::int32_t state, bool horizontal, std::in
     }
 }
 
-void innerSpan(std::int32_t& first, std::int32_t& last, std::int32_t lead, std::int32_t trail,
-               bool stretches, std::int32_t natural) {
+void innerSpan(std::int32_t& first, std::int32_t& last, std::int32_t lead, std::int32_t trail, bool stretches,
+               std::int32_t natural) {
     first += lead;
     if (stretches && last - (first - lead) > natural) {
         last -= trail;

@@ -29,7 +29,7 @@ struct Picture {
     std::int32_t fixedWidth = 0, fixedHeight = 0;
     std::uint32_t colours[9] = {};  // three records {text, outline, shadow}
     std::int32_t naturalWidth = 0, naturalHeight = 0;
-    std::int32_t width, height;  // the size laid out for
+    std::int32_t width, height;   // the size laid out for
     std::uint32_t placement = 5;  // 1 centre x, 2 right, 4 centre y, 8 bottom
     std::uint32_t stretch = 0;    // 1 some column stretches, 2 some row stretches
     float ratioX = -1.0f, ratioY = -1.0f;

@@ -12,8 +12,8 @@ class StripImage::Drawable : public ImageDrawable {
 public:
     explicit Drawable(StripImage& owner) : owner_(owner) {}
 
-    std::int32_t drawRegion(Canvas& canvas, const Rect& dest, const Point& source,
-                            std::uint8_t opacity, std::uint8_t perPixelAlpha) override {
+    std::int32_t drawRegion(Canvas& canvas, const Rect& dest, const Point& source, std::uint8_t opacity,
+                            std::uint8_t perPixelAlpha) override {
         const Bitmap* bitmap = owner_.strip_.bitmap();
         if (!bitmap) return 0;
         const Rect frame = owner_.strip_.frameRect(owner_.currentFrame_);

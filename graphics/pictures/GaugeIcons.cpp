@@ -40,8 +40,7 @@ std::int32_t roundToInt(float v) { return os::floatToInt(v + 0.5f); }
 Point turned(float px, float py, float c, float s, std::int32_t x, std::int32_t y) {
     const float fx = static_cast<float>(x);
     const float fy = static_cast<float>(y);
-    return Point{os::floatToInt(px * c + fx - py * s + 0.5f),
-                 os::floatToInt(py * c + px * s + fy + 0.5f)};
+    return Point{os::floatToInt(px * c + fx - py * s + 0.5f), os::floatToInt(py * c + px * s + fy + 0.5f)};
 }
 
 // The icon outlines are whole pixels; the painter's polygons are 24.8 with
@@ -54,8 +53,7 @@ std::vector<Point> toFixed8(const Point* points, std::int32_t count) {
     return fixed;
 }
 
-void fillOutlined(Painter& painter, const Point* points, std::int32_t count, Color fill,
-                  Color outline) {
+void fillOutlined(Painter& painter, const Point* points, std::int32_t count, Color fill, Color outline) {
     const std::vector<Point> fixed = toFixed8(points, count);
     painter.fillPolygonOutlined(fixed.data(), static_cast<std::uint32_t>(count), fill, outline);
 }
@@ -64,8 +62,7 @@ void fillOutlined(Painter& painter, const Point* points, std::int32_t count, Col
 // the canvas's antialias flags, the outline drawn into it, the bitmap put
 // onto the canvas at the rectangle's corner.
 template <class DrawOutline>
-void drawIconThrough(Canvas& canvas, const Rect& rect, std::int32_t colourKind,
-                     DrawOutline&& drawOutline) {
+void drawIconThrough(Canvas& canvas, const Rect& rect, std::int32_t colourKind, DrawOutline&& drawOutline) {
     Color outline = 0, fill = 0;
     ArrowIcon::colours(colourKind, outline, fill);
     const Point size{std::max(rect.x1 - rect.x0, 0), std::max(rect.y1 - rect.y0, 0)};
@@ -99,8 +96,7 @@ void drawRoundabout(Painter& bitmap, const Rect& box, float radians, Color outli
     const std::vector<Point> head = toFixed8(points + kHeadFrom, kHeadCount);
     bitmap.fillPolygon(head.data(), kHeadCount, fill);
     bitmap.strokePolylineFixed(head.data(), kHeadCount, outline, 256);
-    fillOutlined(bitmap, points + ArrowIcon::kArrowPoints, ArrowIcon::kIslandPoints, islandColour,
-                 outline);
+    fillOutlined(bitmap, points + ArrowIcon::kArrowPoints, ArrowIcon::kIslandPoints, islandColour, outline);
 }
 
 }  // namespace
@@ -108,20 +104,20 @@ void drawRoundabout(Painter& bitmap, const Rect& box, float radians, Color outli
 void ArrowIcon::colours(std::int32_t kind, Color& outline, Color& fill) {
     std::int32_t fillIndex = -1, outlineIndex = -1;
     switch (kind) {
-        case 0:
-            fillIndex = kTurnArrowColor;
-            outlineIndex = kTurnArrowOutlineColor;
-            break;
-        case 1:
-            fillIndex = kTurnArrowAutoColor;
-            outlineIndex = kTurnArrowAutoOutlineColor;
-            break;
-        case 2:
-            fillIndex = kTurnArrowOffRoadColor;
-            outlineIndex = kTurnArrowOffRoadOutlineColor;
-            break;
-        default:
-            break;
+    case 0:
+        fillIndex = kTurnArrowColor;
+        outlineIndex = kTurnArrowOutlineColor;
+        break;
+    case 1:
+        fillIndex = kTurnArrowAutoColor;
+        outlineIndex = kTurnArrowAutoOutlineColor;
+        break;
+    case 2:
+        fillIndex = kTurnArrowOffRoadColor;
+        outlineIndex = kTurnArrowOffRoadOutlineColor;
+        break;
+    default:
+        break;
     }
     const os::RefPtr<SkinServices> skin = SkinServices::current();
     // Without a loaded skin the named colours do not exist: every kind then
@@ -144,8 +140,8 @@ void ArrowIcon::turnArrow(float angle, Point* points) {
         const float t = static_cast<float>(i) * turn / 31.0f;
         *p++ = Point{-roundToInt(650.0f * os::fastCos(t)), -roundToInt(650.0f * os::fastSin(t))};
     }
-    p = addHead(p, -os::floatToInt(500.0f * os::fastCos(turn)),
-                -os::floatToInt(500.0f * os::fastSin(turn)), turn - kPi / 2, 700, 150, 350);
+    p = addHead(p, -os::floatToInt(500.0f * os::fastCos(turn)), -os::floatToInt(500.0f * os::fastSin(turn)),
+                turn - kPi / 2, 700, 150, 350);
     for (std::int32_t i = 31; i >= 0; --i) {
         const float t = static_cast<float>(i) * turn / 31.0f;
         *p++ = Point{-roundToInt(350.0f * os::fastCos(t)), -roundToInt(350.0f * os::fastSin(t))};
@@ -180,8 +176,8 @@ void ArrowIcon::island(Point* points) {
     }
 }
 
-void ArrowIcon::straightArrow(std::int32_t x, std::int32_t y, float angle, std::int32_t d,
-                              std::int32_t e, std::int32_t f, Point* points) {
+void ArrowIcon::straightArrow(std::int32_t x, std::int32_t y, float angle, std::int32_t d, std::int32_t e,
+                              std::int32_t f, Point* points) {
     const float a = os::wrapTurns(angle);
     const float c = os::fastCos(a);
     const float s = os::fastSin(a);
@@ -199,16 +195,15 @@ void ArrowIcon::straightArrow(std::int32_t x, std::int32_t y, float angle, std::
     }
 }
 
-Point* ArrowIcon::addHead(Point* points, std::int32_t x, std::int32_t y, float angle,
-                          std::int32_t d, std::int32_t e, std::int32_t f) {
+Point* ArrowIcon::addHead(Point* points, std::int32_t x, std::int32_t y, float angle, std::int32_t d,
+                          std::int32_t e, std::int32_t f) {
     const float a = os::wrapTurns(angle);
     const float c = os::fastCos(a);
     const float s = os::fastSin(a);
     const float base = static_cast<float>(d - f);
     const float design[kHeadPoints][2] = {
-        {base, static_cast<float>(-e)},     {base, static_cast<float>(-f)},
-        {static_cast<float>(d + f / 2), 0}, {base, static_cast<float>(f)},
-        {base, static_cast<float>(e)},
+        {base, static_cast<float>(-e)}, {base, static_cast<float>(-f)}, {static_cast<float>(d + f / 2), 0},
+        {base, static_cast<float>(f)},  {base, static_cast<float>(e)},
     };
     for (std::int32_t i = 0; i < kHeadPoints; ++i) {
         *points++ = turned(design[i][0], design[i][1], c, s, x, y);
@@ -236,15 +231,12 @@ void ArrowIcon::fitToRect(Point* points, std::int32_t count, const Rect& rect) {
     const float mx = (width - spanX * s) * 0.5f;
     const float my = (height - spanY * s) * 0.5f;
     for (std::int32_t i = 0; i < count; ++i) {
-        points[i].x =
-            rect.x0 + os::floatToInt(static_cast<float>(points[i].x - bounds.x0) * s + mx + 0.5f);
-        points[i].y =
-            rect.y0 + os::floatToInt(static_cast<float>(points[i].y - bounds.y0) * s + my + 0.5f);
+        points[i].x = rect.x0 + os::floatToInt(static_cast<float>(points[i].x - bounds.x0) * s + mx + 0.5f);
+        points[i].y = rect.y0 + os::floatToInt(static_cast<float>(points[i].y - bounds.y0) * s + my + 0.5f);
     }
 }
 
-void ArrowIcon::drawTurnIcon(Canvas& canvas, const Rect& rect, float degrees,
-                             std::int32_t colourKind) {
+void ArrowIcon::drawTurnIcon(Canvas& canvas, const Rect& rect, float degrees, std::int32_t colourKind) {
     const float radians = degrees * kPi / 180.0f;
     drawIconThrough(canvas, rect, colourKind,
                     [&](Painter& bitmap, const Rect& box, Color outline, Color fill) {
@@ -265,8 +257,7 @@ void ArrowIcon::drawManeuverIcon(Canvas& canvas, const Rect& rect, float degrees
     }
 }
 
-void ArrowIcon::drawDirection(Canvas& canvas, const Rect& rect, float bearing,
-                              std::int32_t colourKind) {
+void ArrowIcon::drawDirection(Canvas& canvas, const Rect& rect, float bearing, std::int32_t colourKind) {
     const float radians = (bearing - 90.0f) * kPi / 180.0f;
     drawIconThrough(canvas, rect, colourKind,
                     [&](Painter& bitmap, const Rect& box, Color outline, Color fill) {

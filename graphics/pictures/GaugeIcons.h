@@ -34,26 +34,24 @@ struct ArrowIcon {
     static void island(Point* points);
     // The straight arrow about (x, y) pointing along angle radians (0 to the
     // right, y down): writes kStraightPoints points.
-    static void straightArrow(std::int32_t x, std::int32_t y, float angle, std::int32_t d,
-                              std::int32_t e, std::int32_t f, Point* points);
+    static void straightArrow(std::int32_t x, std::int32_t y, float angle, std::int32_t d, std::int32_t e,
+                              std::int32_t f, Point* points);
     // Appends the five points of an arrow head at (x, y) pointing along angle;
     // returns the position after them.
-    static Point* addHead(Point* points, std::int32_t x, std::int32_t y, float angle,
-                          std::int32_t d, std::int32_t e, std::int32_t f);
+    static Point* addHead(Point* points, std::int32_t x, std::int32_t y, float angle, std::int32_t d,
+                          std::int32_t e, std::int32_t f);
     // Scales and centres the points into the rectangle, keeping proportions.
     static void fitToRect(Point* points, std::int32_t count, const Rect& rect);
 
     // Each draws into a bitmap of the rectangle's size and puts it onto the
     // canvas at the rectangle's corner.
-    static void drawTurnIcon(Canvas& canvas, const Rect& rect, float degrees,
-                             std::int32_t colourKind);
+    static void drawTurnIcon(Canvas& canvas, const Rect& rect, float degrees, std::int32_t colourKind);
     // Type 7 the roundabout for the exit angle; 0 to 6 and 8 to 10 the turn
     // arrow; any other type nothing.
     static void drawManeuverIcon(Canvas& canvas, const Rect& rect, float degrees, std::int32_t type,
                                  std::int32_t colourKind, Color islandColour);
     // Bearing 0 points up, 90 to the right.
-    static void drawDirection(Canvas& canvas, const Rect& rect, float bearing,
-                              std::int32_t colourKind);
+    static void drawDirection(Canvas& canvas, const Rect& rect, float bearing, std::int32_t colourKind);
 };
 
 struct CompassNeedle {

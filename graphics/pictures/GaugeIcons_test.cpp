@@ -178,10 +178,8 @@ TEST(ArrowIcon, IslandIsAClosedCircleOfRadius300) {
 TEST(ArrowIcon, StraightArrowAndHeadTurnAndMoveAfterRounding) {
     Point points[ArrowIcon::kStraightPoints];
     ArrowIcon::straightArrow(10, 20, 0, 700, 150, 350, points);
-    const Point flat[] = {{10, -130}, {360, -130}, {360, -330}, {710, 20},
-                          {360, 370}, {360, 170},  {10, 170}};
-    for (std::int32_t i = 0; i < ArrowIcon::kStraightPoints; ++i)
-        EXPECT_EQ(points[i], flat[i]) << i;
+    const Point flat[] = {{10, -130}, {360, -130}, {360, -330}, {710, 20}, {360, 370}, {360, 170}, {10, 170}};
+    for (std::int32_t i = 0; i < ArrowIcon::kStraightPoints; ++i) EXPECT_EQ(points[i], flat[i]) << i;
     ArrowIcon::straightArrow(0, 0, kPi, 700, 150, 350, points);
     EXPECT_EQ(points[3], (Point{-700, 0}));
     // The head: d - f, e and the tip at d + f / 2 (integer half).
@@ -228,8 +226,7 @@ TEST(ArrowIcon, OutlinesWriteExactlyTheirPointCounts) {
     };
     const Case cases[] = {
         {"turn", ArrowIcon::kArrowPoints, [](Point* p) { ArrowIcon::turnArrow(-1.0f, p); }},
-        {"roundabout", ArrowIcon::kArrowPoints,
-         [](Point* p) { ArrowIcon::roundaboutArrow(2.0f, p); }},
+        {"roundabout", ArrowIcon::kArrowPoints, [](Point* p) { ArrowIcon::roundaboutArrow(2.0f, p); }},
         {"island", ArrowIcon::kIslandPoints, [](Point* p) { ArrowIcon::island(p); }},
         {"straight", ArrowIcon::kStraightPoints,
          [](Point* p) { ArrowIcon::straightArrow(0, 0, 0.3f, 700, 150, 350, p); }},
@@ -252,9 +249,8 @@ TEST_F(GaugeIconsTest, ColoursByKind) {
         Color fill, outline;
     };
     const Case cases[] = {
-        {0, kFill, kOutline},           {1, 0xFF30C030u, 0xFF003000u},
-        {2, 0xFF808080u, 0xFF202020u},  {3, 0xFFFFFFFFu, 0xFF000000u},
-        {-1, 0xFFFFFFFFu, 0xFF000000u},
+        {0, kFill, kOutline},          {1, 0xFF30C030u, 0xFF003000u},  {2, 0xFF808080u, 0xFF202020u},
+        {3, 0xFFFFFFFFu, 0xFF000000u}, {-1, 0xFFFFFFFFu, 0xFF000000u},
     };
     for (const Case& c : cases) {
         Color outline = 1, fill = 1;
@@ -325,9 +321,8 @@ TEST_F(GaugeIconsTest, ManeuverTypesChooseTheIcon) {
         bool drawn;
         bool island;
     };
-    const Case cases[] = {{0, true, false},  {6, true, false},  {7, true, true},
-                          {8, true, false},  {10, true, false}, {11, false, false},
-                          {-1, false, false}};
+    const Case cases[] = {{0, true, false},  {6, true, false},   {7, true, true},   {8, true, false},
+                          {10, true, false}, {11, false, false}, {-1, false, false}};
     for (const Case& c : cases) {
         page_.fillRect(Rect(0, 0, 160, 120), kPaper);
         ArrowIcon::drawManeuverIcon(canvas_, Rect(20, 20, 68, 68), 30, c.type, 0, kIsland);
@@ -352,12 +347,8 @@ TEST_F(GaugeIconsTest, RoundaboutHeadPointsAlongTheExit) {
         const Extent all = changedPixels(page_);
         ASSERT_GT(island.count, 0);
         // The drawing reaches farthest from the island toward the exit.
-        const double reachX = c.dx > 0   ? all.maxX - island.meanX()
-                              : c.dx < 0 ? island.meanX() - all.minX
-                                         : 0;
-        const double reachY = c.dy > 0   ? all.maxY - island.meanY()
-                              : c.dy < 0 ? island.meanY() - all.minY
-                                         : 0;
+        const double reachX = c.dx > 0 ? all.maxX - island.meanX() : c.dx < 0 ? island.meanX() - all.minX : 0;
+        const double reachY = c.dy > 0 ? all.maxY - island.meanY() : c.dy < 0 ? island.meanY() - all.minY : 0;
         const double otherX = std::max(all.maxX - island.meanX(), island.meanX() - all.minX);
         const double otherY = std::max(all.maxY - island.meanY(), island.meanY() - all.minY);
         if (c.dx != 0) {
@@ -391,9 +382,8 @@ TEST_F(GaugeIconsTest, DirectionArrowFollowsTheBearing) {
                                          : Rect(all.minX, all.minY, all.minX + 3, all.maxY + 1),
                               c.dy < 0   ? Rect(all.minX, all.maxY - 2, all.maxX + 1, all.maxY + 1)
                               : c.dy > 0 ? Rect(all.minX, all.minY, all.maxX + 1, all.minY + 3)
-                              : c.dx > 0
-                                  ? Rect(all.minX, all.minY, all.minX + 3, all.maxY + 1)
-                                  : Rect(all.maxX - 2, all.minY, all.maxX + 1, all.maxY + 1)};
+                              : c.dx > 0 ? Rect(all.minX, all.minY, all.minX + 3, all.maxY + 1)
+                                         : Rect(all.maxX - 2, all.minY, all.maxX + 1, all.maxY + 1)};
         std::int32_t counts[2] = {0, 0};
         for (std::int32_t k = 0; k < 2; ++k) {
             for (std::int32_t py = ends[k].y0; py < ends[k].y1; ++py) {

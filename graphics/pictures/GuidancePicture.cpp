@@ -42,8 +42,8 @@ std::int32_t truncToInt(float v) {
 std::int32_t roundToInt(float v) { return truncToInt(std::floor(v + 0.5f)); }
 
 std::int32_t saturate(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int32_t magnitude(const Point& p) { return static_cast<std::int32_t>(os::hypot(p.x, p.y)); }
@@ -51,9 +51,7 @@ std::int32_t distanceBetween(const Point& from, const Point& to) {
     return static_cast<std::int32_t>(os::hypot(to.x - from.x, to.y - from.y));
 }
 
-std::int64_t squaredLength(const Point& p) {
-    return std::int64_t{p.x} * p.x + std::int64_t{p.y} * p.y;
-}
+std::int64_t squaredLength(const Point& p) { return std::int64_t{p.x} * p.x + std::int64_t{p.y} * p.y; }
 
 // A U-turn inside a roundabout: the route leaves back along the approach.
 bool isRoundaboutUTurn(float turn) {
@@ -235,8 +233,7 @@ void GuidancePicture::normalizeExits(std::vector<float>& exits, float& turn) {
 
 // --- Placing the junction and mapping to pixels -------------------------------
 
-Point GuidancePicture::junctionOffset(float a, std::int32_t pictureType,
-                                      const GuidanceLayout& layout) {
+Point GuidancePicture::junctionOffset(float a, std::int32_t pictureType, const GuidanceLayout& layout) {
     const float s = std::sin(a);
     const float k = std::cos(a);
     const std::int32_t wv = layout.halfWidth;
@@ -256,20 +253,18 @@ Point GuidancePicture::junctionOffset(float a, std::int32_t pictureType,
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -kMaxOffset, kMaxOffset));
     };
     if (a >= 0) {
-        const float t = static_cast<float>(2 * hv - layout.edgeMargin - q - r) -
-                        static_cast<float>(r + l / 2) * s;
+        const float t =
+            static_cast<float>(2 * hv - layout.edgeMargin - q - r) - static_cast<float>(r + l / 2) * s;
         const std::int32_t u = truncToInt(t / (s + 1));
-        const std::int32_t v = std::max(
-            truncToInt(static_cast<float>(std::int64_t{r} + l / 2 + u) * k + static_cast<float>(q)),
-            c);
+        const std::int32_t v =
+            std::max(truncToInt(static_cast<float>(std::int64_t{r} + l / 2 + u) * k + static_cast<float>(q)),
+                     c);
         if (2 * wv - c < v) {
             const std::int32_t along = truncToInt(static_cast<float>(2 * wv - q - c) * s / k);
-            return Point{
-                a < kHalfPi ? c - wv : wv - c,
-                held(std::int64_t{hv} - std::max<std::int64_t>(std::int64_t{q} + along, c))};
+            return Point{a < kHalfPi ? c - wv : wv - c,
+                         held(std::int64_t{hv} - std::max<std::int64_t>(std::int64_t{q} + along, c))};
         }
-        const std::int32_t x =
-            held(a < kHalfPi ? -(std::int64_t{v} - c) / 2 : (std::int64_t{v} - c) / 2);
+        const std::int32_t x = held(a < kHalfPi ? -(std::int64_t{v} - c) / 2 : (std::int64_t{v} - c) / 2);
         return Point{x, held(std::int64_t{layout.edgeMargin} + u + r - hv)};
     }
 
@@ -281,8 +276,7 @@ Point GuidancePicture::junctionOffset(float a, std::int32_t pictureType,
     return Point{held(a > -kHalfPi ? -n : n), hv - c};
 }
 
-std::array<GuidanceLine, 4> GuidancePicture::borderLines(const GuidanceLayout& layout,
-                                                         const Point& offset) {
+std::array<GuidanceLine, 4> GuidancePicture::borderLines(const GuidanceLayout& layout, const Point& offset) {
     const float wv = static_cast<float>(layout.halfWidth);
     const float hv = static_cast<float>(layout.halfHeight);
     const float ox = static_cast<float>(offset.x);
@@ -329,12 +323,11 @@ void GuidancePicture::toPixels(Point* points, std::size_t count, const GuidanceV
 // --- Roads ----------------------------------------------------------------------
 
 void GuidancePicture::alignAcross(Point& moving, const Point& fixed, float direction) {
-    const GuidanceLine perpendicular = GuidanceLine::through(
-        direction + kHalfPi, static_cast<float>(fixed.x), static_cast<float>(fixed.y));
-    if (perpendicular.passesThrough(static_cast<float>(moving.x), static_cast<float>(moving.y)))
-        return;
-    const GuidanceLine along = GuidanceLine::through(direction, static_cast<float>(moving.x),
-                                                     static_cast<float>(moving.y));
+    const GuidanceLine perpendicular =
+        GuidanceLine::through(direction + kHalfPi, static_cast<float>(fixed.x), static_cast<float>(fixed.y));
+    if (perpendicular.passesThrough(static_cast<float>(moving.x), static_cast<float>(moving.y))) return;
+    const GuidanceLine along =
+        GuidanceLine::through(direction, static_cast<float>(moving.x), static_cast<float>(moving.y));
     Point crossing;
     if (GuidanceLine::intersect(along, perpendicular, crossing)) moving = crossing;
 }
@@ -353,8 +346,8 @@ Point GuidancePicture::shortenRoad(const Point& base, const Point& end, std::int
                  saturate(base.y + (std::int64_t{end.y} - base.y) * length / edgeLength)};
 }
 
-void GuidancePicture::shortenStub(const Point& cornerA, Point& endA, const Point& cornerB,
-                                  Point& endB, std::int32_t stub, std::int32_t startRadius) {
+void GuidancePicture::shortenStub(const Point& cornerA, Point& endA, const Point& cornerB, Point& endB,
+                                  std::int32_t stub, std::int32_t startRadius) {
     const std::int32_t lengthA = distanceBetween(cornerA, endA);
     const std::int32_t lengthB = distanceBetween(cornerB, endB);
     const bool cutA = lengthA <= lengthB;
@@ -367,8 +360,7 @@ void GuidancePicture::shortenStub(const Point& cornerA, Point& endA, const Point
     if (startRadius != 0) {
         // The road's centre line at the corner: half way across toward the
         // other edge.
-        const Point middle{corner.x + (otherEnd.x - end.x) / 2,
-                           corner.y + (otherEnd.y - end.y) / 2};
+        const Point middle{corner.x + (otherEnd.x - end.x) / 2, corner.y + (otherEnd.y - end.y) / 2};
         const std::int32_t fromJunction = magnitude(middle);
         if (fromJunction < startRadius) cut += startRadius - fromJunction;
     }
@@ -423,15 +415,13 @@ std::vector<Point> GuidancePicture::roadOutline(const GuidanceLayout& layout, co
     return points;
 }
 
-void GuidancePicture::drawRoads(Painter& painter, const GuidanceView& view,
-                                const std::vector<float>& exits, float turn,
-                                std::int32_t startRadius, std::uint32_t fill,
+void GuidancePicture::drawRoads(Painter& painter, const GuidanceView& view, const std::vector<float>& exits,
+                                float turn, std::int32_t startRadius, std::uint32_t fill,
                                 std::uint32_t outline) {
     std::vector<Point> points = roadOutline(view.layout, view.offset, exits, turn, startRadius);
     if (points.empty()) return;
     toPixels(points.data(), points.size(), view);
-    painter.fillPixelPolygonOutlined(points.data(), static_cast<std::int32_t>(points.size()), fill,
-                                     fill);
+    painter.fillPixelPolygonOutlined(points.data(), static_cast<std::int32_t>(points.size()), fill, fill);
     for (std::size_t i = 0; i + 2 < points.size(); i += 3)
         painter.drawPolylineWidth(points.data() + i, 3, outline, 1);
 }
@@ -459,8 +449,7 @@ bool GuidancePicture::arrowPoints(const GuidanceView& view, float direction, std
     const GuidanceLayout& l = view.layout;
     const auto half = static_cast<float>(l.roadHalfWidth);
     Point left = borderPoint(l, view.offset, GuidanceLine::atDistance(direction, half), direction);
-    Point right =
-        borderPoint(l, view.offset, GuidanceLine::atDistance(direction, -half), direction);
+    Point right = borderPoint(l, view.offset, GuidanceLine::atDistance(direction, -half), direction);
     alignEnds(left, right, direction);
     const Point end{(left.x + right.x) / 2, (left.y + right.y) / 2};
     const std::int64_t w = magnitude(end);
@@ -469,8 +458,7 @@ bool GuidancePicture::arrowPoints(const GuidanceView& view, float direction, std
     const std::int64_t head = std::max<std::int64_t>(w - l.edgeMargin - l.headLength, 0);
     // t along the road and side across it (positive: left), in units of w.
     auto at = [&](std::int64_t t, std::int64_t side) {
-        return Point{saturate((t * end.x - side * end.y) / w),
-                     saturate((t * end.y + side * end.x) / w)};
+        return Point{saturate((t * end.x - side * end.y) / w), saturate((t * end.y + side * end.x) / w)};
     };
     points = {at(start, l.shaftHalfWidth), at(head, l.shaftHalfWidth), at(head, l.headHalfWidth),
               at(head + l.headLength, 0),  at(head, -l.headHalfWidth), at(head, -l.shaftHalfWidth),
@@ -490,8 +478,7 @@ void GuidancePicture::drawArrow(Painter& painter, const GuidanceView& view, floa
     const std::int32_t hy = (points[6].y - points[0].y) / 2;
     const Point centre{points[0].x + hx, points[0].y + hy};
     const auto r = static_cast<std::int32_t>(os::hypot(hx, hy));
-    painter.fillEllipse(centre.x - r - 1, centre.y - r - 1, centre.x + r + 2, centre.y + r + 2,
-                        colour);
+    painter.fillEllipse(centre.x - r - 1, centre.y - r - 1, centre.x + r + 2, centre.y + r + 2, colour);
 }
 
 void GuidancePicture::drawRoute(Painter& painter, const GuidanceView& view, float turn,
@@ -528,8 +515,7 @@ std::vector<Point> GuidancePicture::roundaboutRoutePoints(const GuidanceLayout& 
     points.reserve(static_cast<std::size_t>(n) + 1);
     for (std::int32_t i = 0; i <= n; ++i) {
         const float angle = static_cast<float>(i) * sweep / static_cast<float>(n);
-        points.push_back(
-            Point{roundToInt(radius * std::sin(angle)), roundToInt(-radius * std::cos(angle))});
+        points.push_back(Point{roundToInt(radius * std::sin(angle)), roundToInt(-radius * std::cos(angle))});
     }
     return points;
 }
@@ -540,22 +526,19 @@ void GuidancePicture::drawRoundaboutRoute(Painter& painter, const GuidanceView& 
     std::vector<Point> points = roundaboutRoutePoints(l, turn, flag);
     toPixels(points.data(), points.size(), view);
     const Rect& r = view.rect;
-    const float s = std::min(
-        static_cast<float>(std::int64_t{r.x1} - r.x0) / static_cast<float>(2 * l.halfWidth),
-        static_cast<float>(std::int64_t{r.y1} - r.y0) / static_cast<float>(2 * l.halfHeight));
+    const float s =
+        std::min(static_cast<float>(std::int64_t{r.x1} - r.x0) / static_cast<float>(2 * l.halfWidth),
+                 static_cast<float>(std::int64_t{r.y1} - r.y0) / static_cast<float>(2 * l.halfHeight));
     const std::int32_t width = truncToInt((static_cast<float>(l.shaftHalfWidth) * s + 1) * 2);
     // The wide stroke takes 24.8 points, pixel middles on whole multiples.
-    for (Point& p : points)
-        p = Point{saturate(std::int64_t{p.x} * 256), saturate(std::int64_t{p.y} * 256)};
-    painter.strokePolylineFixedPx(points.data(), static_cast<std::uint32_t>(points.size()), colour,
-                                  width);
+    for (Point& p : points) p = Point{saturate(std::int64_t{p.x} * 256), saturate(std::int64_t{p.y} * 256)};
+    painter.strokePolylineFixedPx(points.data(), static_cast<std::uint32_t>(points.size()), colour, width);
 
     drawApproach(painter, view, l.ringRadius, colour);
     drawArrow(painter, view, turn, l.ringRadius, colour, true);
 }
 
-void GuidancePicture::drawRoundaboutUTurn(Painter& painter, const GuidanceView& view,
-                                          std::uint32_t colour) {
+void GuidancePicture::drawRoundaboutUTurn(Painter& painter, const GuidanceView& view, std::uint32_t colour) {
     const GuidanceLayout& l = view.layout;
     const Rect disc = mappedSquare(view, l.ringRadius + l.shaftHalfWidth);
     painter.fillEllipse(disc.x0, disc.y0, disc.x1, disc.y1, colour);
@@ -575,8 +558,8 @@ void GuidancePicture::drawUTurnRoads(Painter& painter, const GuidanceView& view,
     const std::int32_t outer = l.uTurnRadius + 2 * l.roadHalfWidth;
     for (const std::int32_t side : {1, -1}) {
         // Open at the bottom border, where the roads go on.
-        Point points[4] = {Point{side * inner, bottom}, Point{side * inner, top},
-                           Point{side * outer, top}, Point{side * outer, bottom}};
+        Point points[4] = {Point{side * inner, bottom}, Point{side * inner, top}, Point{side * outer, top},
+                           Point{side * outer, bottom}};
         toPixels(points, 4, view);
         painter.fillPixelPolygon(points, 4, fill);
         painter.drawPolylineWidth(points, 4, outline, 1);
@@ -598,8 +581,7 @@ void GuidancePicture::addHeadPoints(Point* out, std::int32_t distance, float ang
     }
 }
 
-std::array<Point, 30> GuidancePicture::uTurnArrow(const GuidanceLayout& layout,
-                                                  std::int32_t pictureType) {
+std::array<Point, 30> GuidancePicture::uTurnArrow(const GuidanceLayout& layout, std::int32_t pictureType) {
     const std::int32_t shaft = layout.shaftHalfWidth;
     const std::int32_t bend = layout.uTurnRadius + layout.roadHalfWidth;
     const std::int32_t cy = layout.halfHeight - 2 * shaft - bend;
@@ -632,9 +614,8 @@ std::array<Point, 30> GuidancePicture::uTurnArrow(const GuidanceLayout& layout,
 
 // --- The picture ------------------------------------------------------------------------
 
-void GuidancePicture::draw(Painter& painter, const Rect& rect, float turnAngle,
-                           std::int32_t pictureType, std::uint8_t flag,
-                           const std::uint32_t* exitWord, std::uint32_t colour1,
+void GuidancePicture::draw(Painter& painter, const Rect& rect, float turnAngle, std::int32_t pictureType,
+                           std::uint8_t flag, const std::uint32_t* exitWord, std::uint32_t colour1,
                            std::uint32_t colour2, std::uint32_t colour3) {
     const std::int64_t width = std::int64_t{rect.x1} - rect.x0;
     const std::int64_t height = std::int64_t{rect.y1} - rect.y0;

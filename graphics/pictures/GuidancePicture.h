@@ -29,11 +29,11 @@ struct GuidanceLayout {
     std::int32_t shaftHalfWidth = 0;  // route arrow shaft and approach road
     std::int32_t headHalfWidth = 0;
     std::int32_t headLength = 0;
-    std::int32_t roadHalfWidth = 0;   // exit roads and the roundabout ring
+    std::int32_t roadHalfWidth = 0;  // exit roads and the roundabout ring
     std::int32_t ringRadius = 0;
     std::int32_t uTurnRadius = 0;
-    std::int32_t edgeMargin = 0;      // kept free at the arrow's tip and below the approach
-    std::int32_t stubLength = 0;      // side roads are cut to this length
+    std::int32_t edgeMargin = 0;  // kept free at the arrow's tip and below the approach
+    std::int32_t stubLength = 0;  // side roads are cut to this length
 
     static GuidanceLayout make(std::int32_t halfWidth, std::int32_t halfHeight);
 };
@@ -96,12 +96,11 @@ public:
     // --- Placing the junction and mapping to pixels ------------------------
     static Point junctionOffset(float turn, std::int32_t pictureType, const GuidanceLayout& layout);
     // Bottom, top, left and right border, relative to the junction.
-    static std::array<GuidanceLine, 4> borderLines(const GuidanceLayout& layout,
-                                                   const Point& offset);
+    static std::array<GuidanceLine, 4> borderLines(const GuidanceLayout& layout, const Point& offset);
     // Where a road edge of direction a leaves the picture; (0, 0) when it
     // meets no border.
-    static Point borderPoint(const GuidanceLayout& layout, const Point& offset,
-                             const GuidanceLine& edge, float direction);
+    static Point borderPoint(const GuidanceLayout& layout, const Point& offset, const GuidanceLine& edge,
+                             float direction);
     // Junction-relative virtual points to pixels, in place.
     static void toPixels(Point* points, std::size_t count, const GuidanceView& view);
 
@@ -113,9 +112,8 @@ public:
     static std::vector<Point> roadOutline(const GuidanceLayout& layout, const Point& offset,
                                           const std::vector<float>& exits, float turn,
                                           std::int32_t startRadius);
-    static void addRoadPoints(std::vector<Point>& points, const GuidanceLayout& layout,
-                              const Point& offset, float road, float next, float turn,
-                              std::int32_t startRadius);
+    static void addRoadPoints(std::vector<Point>& points, const GuidanceLayout& layout, const Point& offset,
+                              float road, float next, float turn, std::int32_t startRadius);
     // Squares a road's end: the end farther from the junction moves along
     // the road onto the perpendicular through the nearer one.
     static void alignEnds(Point& a, Point& b, float direction);
@@ -127,9 +125,8 @@ public:
     // The point at length from base toward end (edgeLength its distance).
     static Point shortenRoad(const Point& base, const Point& end, std::int32_t length,
                              std::int32_t edgeLength);
-    static void drawRoads(Painter& painter, const GuidanceView& view,
-                          const std::vector<float>& exits, float turn, std::int32_t startRadius,
-                          std::uint32_t fill, std::uint32_t outline);
+    static void drawRoads(Painter& painter, const GuidanceView& view, const std::vector<float>& exits,
+                          float turn, std::int32_t startRadius, std::uint32_t fill, std::uint32_t outline);
 
     // --- Route ---------------------------------------------------------------
     // The approach road from y = -startY down to the bottom margin, rounded
@@ -140,11 +137,10 @@ public:
     // start to edgeMargin short of the border; false when it has no length.
     static bool arrowPoints(const GuidanceView& view, float direction, std::int32_t start,
                             std::array<Point, 7>& points);
-    static void drawArrow(Painter& painter, const GuidanceView& view, float direction,
-                          std::int32_t start, std::uint32_t colour, bool cap);
+    static void drawArrow(Painter& painter, const GuidanceView& view, float direction, std::int32_t start,
+                          std::uint32_t colour, bool cap);
     // The approach from the junction and the arrow along the turn.
-    static void drawRoute(Painter& painter, const GuidanceView& view, float turn,
-                          std::uint32_t colour);
+    static void drawRoute(Painter& painter, const GuidanceView& view, float turn, std::uint32_t colour);
 
     // --- Roundabouts ---------------------------------------------------------
     static void drawRoundabout(Painter& painter, const GuidanceView& view, std::uint32_t fill,
@@ -157,8 +153,7 @@ public:
                                                     std::uint8_t flag);
     static void drawRoundaboutRoute(Painter& painter, const GuidanceView& view, float turn,
                                     std::uint32_t colour, std::uint8_t flag);
-    static void drawRoundaboutUTurn(Painter& painter, const GuidanceView& view,
-                                    std::uint32_t colour);
+    static void drawRoundaboutUTurn(Painter& painter, const GuidanceView& view, std::uint32_t colour);
 
     // --- U-turns -------------------------------------------------------------
     static void drawUTurnRoads(Painter& painter, const GuidanceView& view, std::uint32_t fill,
@@ -168,8 +163,7 @@ public:
     static std::array<Point, 30> uTurnArrow(const GuidanceLayout& layout, std::int32_t pictureType);
     // The six points of an arrow head of the layout's measures, its base at
     // distance along angle and its tip beyond.
-    static void addHeadPoints(Point* out, std::int32_t distance, float angle,
-                              const GuidanceLayout& layout);
+    static void addHeadPoints(Point* out, std::int32_t distance, float angle, const GuidanceLayout& layout);
 };
 
 }  // namespace graphics

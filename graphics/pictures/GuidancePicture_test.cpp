@@ -29,8 +29,7 @@ constexpr Color kRoute = 0xFF008CFFu;  // orange
 constexpr float kPi = std::numbers::pi_v<float>;
 
 // Exit words from their bytes, lowest first.
-constexpr std::uint32_t exitWord(std::uint32_t b0, std::uint32_t b1, std::uint32_t b2,
-                                 std::uint32_t b3) {
+constexpr std::uint32_t exitWord(std::uint32_t b0, std::uint32_t b1, std::uint32_t b2, std::uint32_t b3) {
     return b0 | (b1 << 8) | (b2 << 16) | (b3 << 24);
 }
 constexpr std::uint32_t kNoExits = 0xFFFFFFFFu;
@@ -54,8 +53,8 @@ struct Drawn {
         : bitmap(width, height) {
         bitmap.fillRect(Rect{0, 0, width, height}, 0);
         bitmap.setAntialias(1, 1);
-        GuidancePicture::draw(bitmap, Rect{0, 0, width, height}, turn, type, flag, &exits, kRoad,
-                              kOutline, kRoute);
+        GuidancePicture::draw(bitmap, Rect{0, 0, width, height}, turn, type, flag, &exits, kRoad, kOutline,
+                              kRoute);
     }
     std::uint32_t at(const Point& p) const { return nativeAt(bitmap, p.x, p.y); }
     std::int32_t count(Color c) const {
@@ -161,15 +160,20 @@ TEST(GuidancePicture, NormalizeExitsGivesTheRoadsOfThePicture) {
         std::int32_t route;
     };
     const Case cases[] = {
-        {"exits 10 and 20 around a turn of 15 go to -15 and 45", {10, 20}, 15,
-         {-90, 45, 75, 105}, 75},
+        {"exits 10 and 20 around a turn of 15 go to -15 and 45", {10, 20}, 15, {-90, 45, 75, 105}, 75},
         {"an exit of 150 beside a turn of 140 merges away", {150}, 140, {-90, -50}, -50},
         {"a turn of 170 is drawn along the approach road", {}, 170, {-90}, -90},
         {"a turn below -150 too", {90}, -160, {-90, 0}, -90},
-        {"clamped turns spread the exits upwards only, up to 150", {110, 100, 170}, 170,
-         {-90, -80, -40, -10}, -90},
-        {"exits beyond 180 wrap; 180 meets the approach road and merges", {180, 400}, 0,
-         {-90, -60, 50, 90}, 90},
+        {"clamped turns spread the exits upwards only, up to 150",
+         {110, 100, 170},
+         170,
+         {-90, -80, -40, -10},
+         -90},
+        {"exits beyond 180 wrap; 180 meets the approach road and merges",
+         {180, 400},
+         0,
+         {-90, -60, 50, 90},
+         90},
         {"of three equal neighbours two remain", {150, 150, 150}, 160, {-90, -60, -60}, -90},
         {"no exits: the approach and the route", {}, -90, {-90, 180}, 180},
     };
@@ -273,8 +277,7 @@ TEST(GuidancePicture, JunctionOffsetLeavesRoomForTheRoute) {
         {"roundabout, right exit", 0, 7, {381 - 500, 119}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GuidancePicture::junctionOffset(radians(c.degrees), c.type, layout), c.offset)
-            << c.name;
+        EXPECT_EQ(GuidancePicture::junctionOffset(radians(c.degrees), c.type, layout), c.offset) << c.name;
 }
 
 TEST(GuidancePicture, ToPixelsRoundsHalfUpAndFlipsY) {
@@ -300,8 +303,8 @@ TEST(GuidancePicture, ToPixelsRoundsHalfUpAndFlipsY) {
     };
     for (const Case& c : cases) {
         const std::int32_t w = std::max(c.rect.x1 - c.rect.x0, 1);
-        const GuidanceLayout layout = GuidanceLayout::make(
-            500, c.rect.x1 > c.rect.x0 ? 500 * (c.rect.y1 - c.rect.y0) / w : 50);
+        const GuidanceLayout layout =
+            GuidanceLayout::make(500, c.rect.x1 > c.rect.x0 ? 500 * (c.rect.y1 - c.rect.y0) / w : 50);
         Point p = c.in;
         GuidancePicture::toPixels(&p, 1, GuidanceView{c.rect, layout, c.offset});
         EXPECT_EQ(p, c.out) << c.name;
@@ -322,8 +325,7 @@ TEST(GuidancePicture, SideRoadsAreSquareStubs) {
     const Point offset = GuidancePicture::junctionOffset(turn, 1, layout);
 
     for (const std::int32_t start : {0, 200}) {
-        const std::vector<Point> p =
-            GuidancePicture::roadOutline(layout, offset, exits, turn, start);
+        const std::vector<Point> p = GuidancePicture::roadOutline(layout, offset, exits, turn, start);
         ASSERT_EQ(p.size(), 9u);
         // Road 1 (angle 0): right edge from corner p[1] to p[2], left edge from
         // corner p[4] to p[3].
@@ -365,8 +367,8 @@ TEST(GuidancePicture, ArcStepsBySweptAngle) {
         float sweep;
         std::int32_t steps;
     };
-    const Case cases[] = {{0.5f, 0},         {kPi / 3, 0},      {-kPi / 3, 0}, {kPi / 2, 3},
-                          {kPi - 0.01f, 3}, {kPi, 6},          {-3 * kPi / 2, 6}};
+    const Case cases[] = {{0.5f, 0},        {kPi / 3, 0}, {-kPi / 3, 0},    {kPi / 2, 3},
+                          {kPi - 0.01f, 3}, {kPi, 6},     {-3 * kPi / 2, 6}};
     for (const Case& c : cases) EXPECT_EQ(GuidancePicture::arcSteps(c.sweep), c.steps) << c.sweep;
 }
 
@@ -382,8 +384,8 @@ TEST(GuidancePicture, RoundaboutRouteRunsCounterClockwiseUnlessTheFlagIsSet) {
         EXPECT_EQ(points->front(), (Point{0, -200}));
         EXPECT_EQ(points->back(), (Point{200, 0}));
     }
-    EXPECT_GT(normal[1].x, 0);  // from the bottom to the right
-    EXPECT_LT(left[1].x, 0);    // from the bottom to the left
+    EXPECT_GT(normal[1].x, 0);   // from the bottom to the right
+    EXPECT_LT(left[1].x, 0);     // from the bottom to the left
     EXPECT_LT(left[2].x, -150);  // past the left of the ring
     EXPECT_GT(left[5].y, 150);   // and over its top
 }
@@ -479,12 +481,9 @@ TEST(GuidancePicture, JunctionShowsApproachRouteAndSideRoads) {
     const Point junction = GuidancePicture::junctionOffset(radians(0), 1, layout);
     // The arrow's shaft to the right, the approach below, the straight road
     // above, all from the junction.
-    EXPECT_EQ(picture.at(pixelOf(size, size, junction, Point{300, 0})),
-              picture.bitmap.nativeColor(kRoute));
-    EXPECT_EQ(picture.at(pixelOf(size, size, junction, Point{0, -300})),
-              picture.bitmap.nativeColor(kRoute));
-    EXPECT_EQ(picture.at(pixelOf(size, size, junction, Point{0, 150})),
-              picture.bitmap.nativeColor(kRoad));
+    EXPECT_EQ(picture.at(pixelOf(size, size, junction, Point{300, 0})), picture.bitmap.nativeColor(kRoute));
+    EXPECT_EQ(picture.at(pixelOf(size, size, junction, Point{0, -300})), picture.bitmap.nativeColor(kRoute));
+    EXPECT_EQ(picture.at(pixelOf(size, size, junction, Point{0, 150})), picture.bitmap.nativeColor(kRoad));
     // The route's tip stops short of the right border.
     const Point beyondTip = pixelOf(size, size, junction, Point{500 - junction.x - 20, 0});
     EXPECT_EQ(picture.at(beyondTip), picture.bitmap.nativeColor(kRoad));
@@ -496,11 +495,9 @@ TEST(GuidancePicture, EmptyRectanglesAndMissingExits) {
     Bitmap bitmap(40, 40);
     bitmap.fillRect(Rect{0, 0, 40, 40}, 0);
     const std::uint32_t exits = exitWord(45, 255, 255, 255);
-    for (const Rect& r : {Rect{10, 0, 10, 40}, Rect{20, 0, 10, 40}, Rect{0, 10, 40, 10},
-                          Rect{0, 0, 40, 0}})
+    for (const Rect& r : {Rect{10, 0, 10, 40}, Rect{20, 0, 10, 40}, Rect{0, 10, 40, 10}, Rect{0, 0, 40, 0}})
         GuidancePicture::draw(bitmap, r, 45, 1, 0, &exits, kRoad, kOutline, kRoute);
-    GuidancePicture::draw(bitmap, Rect{0, 0, 40, 40}, std::nanf(""), 1, 0, &exits, kRoad,
-                          kOutline, kRoute);
+    GuidancePicture::draw(bitmap, Rect{0, 0, 40, 40}, std::nanf(""), 1, 0, &exits, kRoad, kOutline, kRoute);
     EXPECT_TRUE(testing::changedPixels(bitmap, 0).empty());
 
     // No exits at all: still the approach and the route.
@@ -509,8 +506,7 @@ TEST(GuidancePicture, EmptyRectanglesAndMissingExits) {
     Bitmap withoutWord(120, 120);
     withoutWord.fillRect(Rect{0, 0, 120, 120}, 0);
     withoutWord.setAntialias(1, 1);
-    GuidancePicture::draw(withoutWord, Rect{0, 0, 120, 120}, 45, 1, 0, nullptr, kRoad, kOutline,
-                          kRoute);
+    GuidancePicture::draw(withoutWord, Rect{0, 0, 120, 120}, 45, 1, 0, nullptr, kRoad, kOutline, kRoute);
     EXPECT_TRUE(samePixels(bare.bitmap, withoutWord));
 }
 
@@ -525,9 +521,8 @@ TEST(GuidancePicture, EveryTurnAndTypeDrawsTheRoute) {
                 for (const std::uint32_t word : words) {
                     for (const std::uint8_t flag : {0, 1}) {
                         const Drawn d(w, h, static_cast<float>(turn), type, flag, word);
-                        ASSERT_GT(d.count(kRoute), 0)
-                            << w << "x" << h << " type " << type << " turn " << turn << " exits "
-                            << std::hex << word;
+                        ASSERT_GT(d.count(kRoute), 0) << w << "x" << h << " type " << type << " turn " << turn
+                                                      << " exits " << std::hex << word;
                     }
                 }
             }
@@ -560,10 +555,9 @@ TEST(GuidancePicture, PicturesStayNearTheirRectangleWhateverTheirShape) {
                     EXPECT_TRUE(changed.empty());
                 }
                 for (const Point& p : changed) {
-                    ASSERT_TRUE(p.x >= r.x0 - 2 && p.x < r.x1 + 2 && p.y >= r.y0 - 2 &&
-                                p.y < r.y1 + 2)
-                        << shape.w << "x" << shape.h << " type " << type << " turn " << turn
-                        << " at " << p.x << "," << p.y;
+                    ASSERT_TRUE(p.x >= r.x0 - 2 && p.x < r.x1 + 2 && p.y >= r.y0 - 2 && p.y < r.y1 + 2)
+                        << shape.w << "x" << shape.h << " type " << type << " turn " << turn << " at " << p.x
+                        << "," << p.y;
                 }
             }
         }
@@ -579,19 +573,19 @@ TEST(GuidancePicture, EveryTypeDrawnIntoAMontage) {
         std::uint32_t exits;
     };
     const Shot shots[] = {
-        {0, 0, 0, exitWord(45, 135, 255, 255)},       // straight on, type 0
-        {90, 1, 0, exitWord(0, 135, 255, 255)},       // right
-        {-90, 1, 0, exitWord(0, 45, 255, 255)},       // left
-        {135, 1, 0, exitWord(0, 45, 150, 255)},       // sharp right
-        {-45, 1, 0, exitWord(0, 135, 210, 255)},      // slight left
-        {170, 1, 0, exitWord(45, 135, 255, 255)},     // beyond 150: along the approach
-        {90, 7, 0, exitWord(0, 135, 255, 255)},       // roundabout, right exit
-        {-90, 7, 0, exitWord(0, 45, 255, 255)},       // roundabout, left exit
-        {0, 7, 0, exitWord(45, 135, 255, 255)},       // roundabout, straight
-        {0, 7, 1, exitWord(45, 135, 255, 255)},       // left-hand traffic
-        {180, 7, 0, exitWord(45, 135, 255, 255)},     // roundabout U-turn
-        {180, 9, 0, kNoExits},                        // U-turn, mirrored
-        {180, 10, 0, kNoExits},                       // U-turn
+        {0, 0, 0, exitWord(45, 135, 255, 255)},    // straight on, type 0
+        {90, 1, 0, exitWord(0, 135, 255, 255)},    // right
+        {-90, 1, 0, exitWord(0, 45, 255, 255)},    // left
+        {135, 1, 0, exitWord(0, 45, 150, 255)},    // sharp right
+        {-45, 1, 0, exitWord(0, 135, 210, 255)},   // slight left
+        {170, 1, 0, exitWord(45, 135, 255, 255)},  // beyond 150: along the approach
+        {90, 7, 0, exitWord(0, 135, 255, 255)},    // roundabout, right exit
+        {-90, 7, 0, exitWord(0, 45, 255, 255)},    // roundabout, left exit
+        {0, 7, 0, exitWord(45, 135, 255, 255)},    // roundabout, straight
+        {0, 7, 1, exitWord(45, 135, 255, 255)},    // left-hand traffic
+        {180, 7, 0, exitWord(45, 135, 255, 255)},  // roundabout U-turn
+        {180, 9, 0, kNoExits},                     // U-turn, mirrored
+        {180, 10, 0, kNoExits},                    // U-turn
     };
     constexpr std::int32_t kColumns = 7;
     const std::int32_t n = static_cast<std::int32_t>(std::size(shots));
@@ -614,8 +608,8 @@ TEST(GuidancePicture, EveryTypeDrawnIntoAMontage) {
                 const Rect cell{col * (320 + gap), y, col * (320 + gap) + size.w, y + size.h};
                 montage.setClip(cell);
                 montage.fillRect(cell, 0xFF605050u);
-                GuidancePicture::draw(montage, cell, s.turn, s.type, s.flag, &s.exits, kRoad,
-                                      kOutline, kRoute);
+                GuidancePicture::draw(montage, cell, s.turn, s.type, s.flag, &s.exits, kRoad, kOutline,
+                                      kRoute);
 
                 // Each picture on its own, as the producer makes it.
                 const Drawn alone(size.w, size.h, s.turn, s.type, s.flag, s.exits);

@@ -19,8 +19,7 @@ std::int32_t diff(std::int32_t a, std::int32_t b) {
 
 std::int32_t Geometry::length(const Point& v) {
     const std::int64_t x = v.x, y = v.y;
-    const std::uint64_t squares =
-        static_cast<std::uint64_t>(x * x) + static_cast<std::uint64_t>(y * y);
+    const std::uint64_t squares = static_cast<std::uint64_t>(x * x) + static_cast<std::uint64_t>(y * y);
     return static_cast<std::int32_t>(os::isqrt64(squares));
 }
 

@@ -38,8 +38,8 @@ os::RefPtr<Bitmap> ShadedDiscProducer::make(const ImageSpec& descriptor) {
 
     // The shading: light up and left of the centre, dark below it.
     const std::int32_t third = (r - 1) / 3;
-    w.fillEllipseRadial(1, 1, e2, e2, Point{r - third, r - third}, Point{r, r + 2 * (r - 1) / 3},
-                        d.light, d.dark, kDitherNoise);
+    w.fillEllipseRadial(1, 1, e2, e2, Point{r - third, r - third}, Point{r, r + 2 * (r - 1) / 3}, d.light,
+                        d.dark, kDitherNoise);
 
     // The grid: meridians and parallels k apart from the axes outward.
     const std::int32_t e = r - 1;

@@ -71,7 +71,8 @@ TEST(ShadedDiscProducer, ShadedDiscInsideATransparentSquare) {
     ASSERT_EQ(disc->width(), side);
     ASSERT_EQ(disc->height(), side);
     // Corners lie outside the disc and its soft rim.
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{side - 1, 0}, std::pair{0, side - 1}, std::pair{side - 1, side - 1}})
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, std::pair{side - 1, 0}, std::pair{0, side - 1}, std::pair{side - 1, side - 1}})
         EXPECT_EQ(nativeAt(*disc, x, y), 0u) << x << "," << y;
     // Inside it is opaque, lighter up and left than down and right.
     const auto brightness = [&](std::int32_t x, std::int32_t y) {
@@ -116,8 +117,8 @@ TEST(GuidancePictureProducer, DrawsTheJunctionOfTheDescriptor) {
         {"uturn_9", 180, 9, 0, 0xFFFFFFFFu},
     };
     for (const auto& c : cases) {
-        const ImageSpec d = ImageSpec::guidancePicture(Point{96, 72}, c.turn, c.type, c.flag, c.exits, kRoad, kOutline,
-                                                       kRoute, 0xFF00FF00u);
+        const ImageSpec d = ImageSpec::guidancePicture(Point{96, 72}, c.turn, c.type, c.flag, c.exits, kRoad,
+                                                       kOutline, kRoute, 0xFF00FF00u);
         const os::RefPtr<Bitmap> made = produce(d);
         ASSERT_TRUE(made) << c.name;
         ASSERT_EQ(made->width(), 96);
@@ -126,8 +127,8 @@ TEST(GuidancePictureProducer, DrawsTheJunctionOfTheDescriptor) {
         Bitmap direct(96, 72);
         direct.fillRect(Rect{0, 0, 96, 72}, 0);
         direct.setAntialias(1, 1);
-        GuidancePicture::draw(direct, Rect{0, 0, 96, 72}, static_cast<float>(c.turn), c.type, c.flag, &c.exits, kRoad,
-                              kOutline, kRoute);
+        GuidancePicture::draw(direct, Rect{0, 0, 96, 72}, static_cast<float>(c.turn), c.type, c.flag,
+                              &c.exits, kRoad, kOutline, kRoute);
         std::int32_t routePixels = 0;
         for (std::int32_t y = 0; y < 72; ++y) {
             for (std::int32_t x = 0; x < 96; ++x) {
@@ -149,7 +150,8 @@ TEST(GuidancePictureProducer, NoAreaGivesAnEmptyPicture) {
         EXPECT_EQ(made->width(), size.x);
         EXPECT_EQ(made->height(), size.y);
     }
-    EXPECT_FALSE(produce(ImageSpec::guidancePicture(Point{-5, 40}, 45, 2, 0, 0xFFFFFFFFu, kRoad, kOutline, kRoute, 0)));
+    EXPECT_FALSE(produce(
+        ImageSpec::guidancePicture(Point{-5, 40}, 45, 2, 0, 0xFFFFFFFFu, kRoad, kOutline, kRoute, 0)));
 }
 
 // --- The window layer's kinds -------------------------------------------------------
@@ -160,7 +162,8 @@ class FakeFrames : public FrameServices {
 public:
     os::RefPtr<Bitmap> renderScaled(PictureList& pictures, const ImageSpec& scaled) override {
         scaledList = &pictures;
-        os::RefPtr<Bitmap> b = os::RefPtr<Bitmap>::adopt(new Bitmap(scaled.scaled.width, scaled.scaled.height));
+        os::RefPtr<Bitmap> b =
+            os::RefPtr<Bitmap>::adopt(new Bitmap(scaled.scaled.width, scaled.scaled.height));
         b->fillRect(Rect{0, 0, scaled.scaled.width, scaled.scaled.height}, 0xFF123456u);
         return b;
     }
@@ -168,7 +171,8 @@ public:
         return nullptr;
     }
     void resolvePicture(PictureList&, Picture&, const ImageSpec&) override {}
-    void setImage(Picture& picture, const ImageSpec& descriptor, std::int32_t width, std::int32_t height) override {
+    void setImage(Picture& picture, const ImageSpec& descriptor, std::int32_t width,
+                  std::int32_t height) override {
         picture.imageId = descriptor.named.id;
         picture.width = width;
         picture.height = height;
@@ -223,7 +227,8 @@ TEST(BoxedImageProducer, FrameStretchedWithTheContentInside) {
     ASSERT_EQ(installed.frames.contents.size(), 1u);
     ASSERT_EQ(installed.frames.setImages.size(), 1u);
     // Both go as still, required kind-1 images, whatever the frame's own record said.
-    for (const ImageSpec* d : {&installed.frames.boxes[0], &installed.frames.contents[0], &installed.frames.setImages[0]}) {
+    for (const ImageSpec* d :
+         {&installed.frames.boxes[0], &installed.frames.contents[0], &installed.frames.setImages[0]}) {
         EXPECT_EQ(d->kind, 1);
         EXPECT_EQ(d->named.required, 1);
         EXPECT_EQ(d->named.frames, 1);
@@ -280,7 +285,8 @@ TEST(ImageProducers, ScaledImagesAndAvatarsComeFromTheirLayers) {
 
 // A frame 100 x 60 whose content area (NCA) is 80 x 40 at (10, 10) and whose inner
 // area (NIA) is 60 x 30 at (20, 15): a grey plate with a dark rim.
-const char* const kFrameSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="60" viewBox="0 0 100 60">
+const char* const kFrameSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="60" viewBox="0 0 100 60">
   <rect x="0" y="0" width="100" height="60" fill="#303030"/>
   <rect x="4" y="4" width="92" height="52" fill="#b0b0b0"/>
   <rect id="NCA" x="10" y="10" width="80" height="40" fill="none"/>
@@ -288,7 +294,8 @@ const char* const kFrameSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="
 </svg>)";
 
 // A red disc on a 40 x 40 canvas.
-const char* const kContentSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40" viewBox="0 0 40 40">
+const char* const kContentSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40" viewBox="0 0 40 40">
   <circle cx="20" cy="20" r="20" fill="#ff0000"/>
 </svg>)";
 
@@ -299,7 +306,8 @@ struct VectorSkin {
         files.put(kFrameId, std::string(kFrameSvg));
         files.put(0, std::string(kFrameSvg));
         files.put(kContentId, std::string(kContentSvg));
-        files.put(11, std::string("<svg width=\"10\" height=\"10\"><rect x=\"1\" y=\"1\" width=\"5\"")); // cut short
+        files.put(11, std::string(
+                          "<svg width=\"10\" height=\"10\"><rect x=\"1\" y=\"1\" width=\"5\""));  // cut short
         // Binary, cut short inside its shapes (a whole header, no count) and inside its header.
         std::string header("VGPB\x01\x00\x00\x00", 8);
         for (int i = 0; i < 10; ++i) header += std::string("\x00\x00\x20\x41", 4);  // 10.0f

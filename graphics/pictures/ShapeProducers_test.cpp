@@ -107,15 +107,15 @@ TEST(NamedImageProducer, MissingOrDamagedFilesGiveOnePixel) {
     std::vector<std::uint8_t> cut = checkerPng();
     cut.resize(cut.size() / 2);
     skin.put(4, cut);
-    skin.put(5, std::string("BM\x40\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\xff\xff", 20));
+    skin.put(5,
+             std::string("BM\x40\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\xff\xff", 20));
     skin.put(6, std::string("\xff\xd8\xff\xc0\x00\x11\x08\x00\x10", 9));
     struct Case {
         const char* what;
         std::int32_t id;
         SkinProvider* provider;
-    } cases[] = {{"no provider", 7, nullptr}, {"no file", 9, &skin}, {"no picture", 3, &skin},
-                 {"cut short", 4, &skin},
-                 {"bitmap header cut", 5, &skin}, {"jpeg cut", 6, &skin}};
+    } cases[] = {{"no provider", 7, nullptr}, {"no file", 9, &skin},           {"no picture", 3, &skin},
+                 {"cut short", 4, &skin},     {"bitmap header cut", 5, &skin}, {"jpeg cut", 6, &skin}};
     for (const Case& c : cases) {
         ImageSpec named;
         named.initNamedById(c.id, 1, 1, nullptr);
@@ -138,7 +138,8 @@ TEST(RoundedBoxProducer, AutomaticRadiusIsAThirdOfTheShorterSideUpTo18) {
     const struct {
         std::int32_t w, h, radius;
     } cases[] = {{100, 40, 13}, {100, 100, 18}, {40, 100, 13}, {10, 10, 3}, {2, 50, 0}, {55, 60, 18}};
-    for (const auto& c : cases) EXPECT_EQ(RoundedBoxProducer::automaticRadius(c.w, c.h), c.radius) << c.w << "x" << c.h;
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundedBoxProducer::automaticRadius(c.w, c.h), c.radius) << c.w << "x" << c.h;
 
     // In the picture: row 0 is outside up to the radius and filled from it on.
     for (const auto& c : {cases[0], cases[1]}) {
@@ -149,7 +150,8 @@ TEST(RoundedBoxProducer, AutomaticRadiusIsAThirdOfTheShorterSideUpTo18) {
         EXPECT_EQ(nativeAt(*box, c.radius, 0), kFill) << c.w << "x" << c.h;
         EXPECT_EQ(nativeAt(*box, c.w - 1 - c.radius, c.h - 1), kFill) << c.w << "x" << c.h;
         EXPECT_EQ(nativeAt(*box, c.w - c.radius, c.h - 1), kOutside) << c.w << "x" << c.h;
-        testing::saveForLooking(*box, "producer_rounded_box_" + std::to_string(c.w) + "x" + std::to_string(c.h));
+        testing::saveForLooking(*box,
+                                "producer_rounded_box_" + std::to_string(c.w) + "x" + std::to_string(c.h));
     }
 }
 
@@ -157,12 +159,14 @@ TEST(RoundedBoxProducer, AutomaticRadiusIsAThirdOfTheShorterSideUpTo18) {
 // fill), all with 15 (and an outside colour of 0 leaves them transparent), and
 // each corner by its own bit.
 TEST(RoundedBoxProducer, CornerMaskCutsItsCorners) {
-    const os::RefPtr<Bitmap> square = produce(ImageSpec::roundedBox(Point{30, 20}, kFill, kOutside, 0, 0, 6, 0, 0, 0));
+    const os::RefPtr<Bitmap> square =
+        produce(ImageSpec::roundedBox(Point{30, 20}, kFill, kOutside, 0, 0, 6, 0, 0, 0));
     ASSERT_TRUE(square);
     for (std::int32_t y = 0; y < 20; ++y)
         for (std::int32_t x = 0; x < 30; ++x) ASSERT_EQ(nativeAt(*square, x, y), kFill) << x << "," << y;
 
-    const os::RefPtr<Bitmap> round = produce(ImageSpec::roundedBox(Point{30, 20}, kFill, 0, 0, 0, 6, 15, 0, 0));
+    const os::RefPtr<Bitmap> round =
+        produce(ImageSpec::roundedBox(Point{30, 20}, kFill, 0, 0, 0, 6, 15, 0, 0));
     ASSERT_TRUE(round);
     const Point corners[4] = {{0, 0}, {29, 0}, {29, 19}, {0, 19}};
     for (const Point& c : corners) EXPECT_EQ(nativeAt(*round, c.x, c.y), 0u) << c.x << "," << c.y;
@@ -172,7 +176,8 @@ TEST(RoundedBoxProducer, CornerMaskCutsItsCorners) {
     // Bit 1 top-left, 2 top-right, 4 bottom-right, 8 bottom-left.
     for (std::uint8_t bit = 0; bit < 4; ++bit) {
         const std::uint8_t mask = static_cast<std::uint8_t>(1u << bit);
-        const os::RefPtr<Bitmap> one = produce(ImageSpec::roundedBox(Point{30, 20}, kFill, kOutside, 0, 0, 6, mask, 0, 0));
+        const os::RefPtr<Bitmap> one =
+            produce(ImageSpec::roundedBox(Point{30, 20}, kFill, kOutside, 0, 0, 6, mask, 0, 0));
         ASSERT_TRUE(one);
         for (std::uint8_t k = 0; k < 4; ++k)
             EXPECT_EQ(nativeAt(*one, corners[k].x, corners[k].y), k == bit ? kOutside : kFill)
@@ -186,7 +191,8 @@ TEST(RoundedBoxProducer, CornerMaskCutsItsCorners) {
 TEST(RoundedBoxProducer, BorderFollowsTheCurveWithoutGaps) {
     for (const std::int32_t radius : {0, 1, 4, 9}) {
         const std::int32_t w = 40, h = 26;
-        const os::RefPtr<Bitmap> box = produce(ImageSpec::roundedBox(Point{w, h}, kFill, kOutside, kBorder, 1, radius, 15, 0, 0));
+        const os::RefPtr<Bitmap> box =
+            produce(ImageSpec::roundedBox(Point{w, h}, kFill, kOutside, kBorder, 1, radius, 15, 0, 0));
         ASSERT_TRUE(box);
         std::set<std::pair<std::int32_t, std::int32_t>> ring;
         for (std::int32_t y = 0; y < h; ++y) {
@@ -225,16 +231,19 @@ TEST(RoundedBoxProducer, EdgeFlagsKeepTheirRowsAndColumnsForEdgeLines) {
     testing::ScopedSkin skin;
     skin.skin().setScaleValue(1);
     // Edge flag 1: row 0 holds the edge line between the corners, the fill starts at row 1.
-    const os::RefPtr<Bitmap> top = produce(ImageSpec::roundedBox(Point{20, 10}, kFill, 0, 0, 0, 2, 0, kEdge, 1));
+    const os::RefPtr<Bitmap> top =
+        produce(ImageSpec::roundedBox(Point{20, 10}, kFill, 0, 0, 0, 2, 0, kEdge, 1));
     ASSERT_TRUE(top);
-    for (std::int32_t x = 0; x < 20; ++x) EXPECT_EQ(nativeAt(*top, x, 0), x >= 2 && x <= 17 ? kEdge : 0u) << x;
+    for (std::int32_t x = 0; x < 20; ++x)
+        EXPECT_EQ(nativeAt(*top, x, 0), x >= 2 && x <= 17 ? kEdge : 0u) << x;
     for (std::int32_t y = 1; y < 10; ++y)
         for (std::int32_t x = 0; x < 20; ++x) EXPECT_EQ(nativeAt(*top, x, y), kFill) << x << "," << y;
 
     // All four: the box shrinks by one on every side, lines run along each side and
     // round every corner outside the curve, and the picture stays symmetric.
     const std::int32_t w = 36, h = 24;
-    const os::RefPtr<Bitmap> all = produce(ImageSpec::roundedBox(Point{w, h}, kFill, 0, kBorder, 1, 7, 15, kEdge, 15));
+    const os::RefPtr<Bitmap> all =
+        produce(ImageSpec::roundedBox(Point{w, h}, kFill, 0, kBorder, 1, 7, 15, kEdge, 15));
     ASSERT_TRUE(all);
     std::int32_t edges = 0;
     for (std::int32_t y = 0; y < h; ++y) {
@@ -244,14 +253,15 @@ TEST(RoundedBoxProducer, EdgeFlagsKeepTheirRowsAndColumnsForEdgeLines) {
             if (v == kEdge) ++edges;
             // Along a line the edge pixel lies just outside the border.
             if (v == kBorder) {
-                const bool nearEdge = nativeAt(*all, std::max(x - 1, 0), y) == kEdge ||
-                                      nativeAt(*all, x, std::max(y - 1, 0)) == kEdge ||
-                                      nativeAt(*all, std::max(x - 1, 0), std::max(y - 1, 0)) == kEdge ||
-                                      nativeAt(*all, std::min(x + 1, w - 1), y) == kEdge ||
-                                      nativeAt(*all, x, std::min(y + 1, h - 1)) == kEdge ||
-                                      nativeAt(*all, std::min(x + 1, w - 1), std::min(y + 1, h - 1)) == kEdge ||
-                                      nativeAt(*all, std::max(x - 1, 0), std::min(y + 1, h - 1)) == kEdge ||
-                                      nativeAt(*all, std::min(x + 1, w - 1), std::max(y - 1, 0)) == kEdge;
+                const bool nearEdge =
+                    nativeAt(*all, std::max(x - 1, 0), y) == kEdge ||
+                    nativeAt(*all, x, std::max(y - 1, 0)) == kEdge ||
+                    nativeAt(*all, std::max(x - 1, 0), std::max(y - 1, 0)) == kEdge ||
+                    nativeAt(*all, std::min(x + 1, w - 1), y) == kEdge ||
+                    nativeAt(*all, x, std::min(y + 1, h - 1)) == kEdge ||
+                    nativeAt(*all, std::min(x + 1, w - 1), std::min(y + 1, h - 1)) == kEdge ||
+                    nativeAt(*all, std::max(x - 1, 0), std::min(y + 1, h - 1)) == kEdge ||
+                    nativeAt(*all, std::min(x + 1, w - 1), std::max(y - 1, 0)) == kEdge;
                 EXPECT_TRUE(nearEdge) << x << "," << y;
             }
         }
@@ -288,7 +298,8 @@ TEST(GradientBoxProducer, OneThirdSolidThenTheGradient) {
     const os::RefPtr<Bitmap> hz = produce(ImageSpec::gradientBox(Point{31, 12}, kA, kB, 0, 0, 0, 0));
     ASSERT_TRUE(hz);
     for (std::int32_t x = 0; x < 31; ++x) EXPECT_EQ(nativeAt(*hz, x, 5), nativeAt(*v, 5, x)) << x;
-    const os::RefPtr<Bitmap> framed = produce(ImageSpec::gradientBox(Point{31, 12}, kA, kB, kOutside, 1, 0, 0));
+    const os::RefPtr<Bitmap> framed =
+        produce(ImageSpec::gradientBox(Point{31, 12}, kA, kB, kOutside, 1, 0, 0));
     ASSERT_TRUE(framed);
     for (std::int32_t y = 0; y < 12; ++y) {
         for (std::int32_t x = 0; x < 31; ++x) {
@@ -325,7 +336,8 @@ TEST(FadeGradientProducer, SolidThreeFifthsThenTheFade) {
     const os::RefPtr<Bitmap> across = produce(ImageSpec::fadeGradient(Point{w, h}, kA, kB));
     ASSERT_TRUE(across);
     for (std::int32_t y = 0; y < h; ++y) {
-        for (std::int32_t x = 0; x <= 30; ++x) EXPECT_TRUE(near(nativeAt(*across, x, y), kA)) << x << "," << y;
+        for (std::int32_t x = 0; x <= 30; ++x)
+            EXPECT_TRUE(near(nativeAt(*across, x, y), kA)) << x << "," << y;
         EXPECT_TRUE(near(nativeAt(*across, w - 1, y), kB, 30)) << y;
         EXPECT_FALSE(near(nativeAt(*across, 40, y), kA, 40)) << y;
     }
@@ -335,7 +347,8 @@ TEST(FadeGradientProducer, SolidThreeFifthsThenTheFade) {
     const os::RefPtr<Bitmap> upright = produce(ImageSpec::fadeGradient(Point{h, w}, kA, kB));
     ASSERT_TRUE(upright);
     for (std::int32_t x = 0; x < h; ++x) {
-        for (std::int32_t y = w / 2; y < w; ++y) EXPECT_TRUE(near(nativeAt(*upright, x, y), kA)) << x << "," << y;
+        for (std::int32_t y = w / 2; y < w; ++y)
+            EXPECT_TRUE(near(nativeAt(*upright, x, y), kA)) << x << "," << y;
         EXPECT_TRUE(near(nativeAt(*upright, x, 0), kB)) << x;
         EXPECT_FALSE(near(nativeAt(*upright, x, 12), kA, 40)) << x;
     }

@@ -45,7 +45,7 @@ ImageSpec SymbolImages::vectorByIndex(std::int32_t index, std::int32_t width) {
 }
 
 void RoutePointIcon::symbolDescriptor(std::int32_t size, const RoutePointIconData& point, SkinProvider* skin,
-                                ImageSpec& out) {
+                                      ImageSpec& out) {
     if (point.pictureType == 11) {
         out = SymbolImages::flag(point.country, size, skin);
     } else if (point.vectorImageIndex != 255) {
@@ -54,32 +54,32 @@ void RoutePointIcon::symbolDescriptor(std::int32_t size, const RoutePointIconDat
         const os::RefPtr<SkinServices> look = SkinServices::current();
         const RouteStyleColours colours = look ? look->routeStyle() : RouteStyleColours();
         out = ImageSpec::guidancePicture(Point{size, size}, point.turnAngle, point.pictureType,
-                                         point.trafficOnLeft, point.exitWord, colours.road,
-                                         colours.outline, colours.route, colours.fourth);
+                                         point.trafficOnLeft, point.exitWord, colours.road, colours.outline,
+                                         colours.route, colours.fourth);
     }
 }
 
 os::RefPtr<SharedImage> RoutePointIcon::image(std::int32_t width, std::int32_t height,
-                                             const RoutePointIconData& point, SkinProvider* skin,
-                                             const ImageGetter& getImage) {
+                                              const RoutePointIconData& point, SkinProvider* skin,
+                                              const ImageGetter& getImage) {
     static_cast<void>(height);  // icons are square: the symbol takes the width
     ImageSpec descriptor;
     switch (point.kind) {
-        case 0:
-            descriptor = img::kRpGreen;
-            break;
-        case 1:
-            descriptor = img::kRpYellow;
-            break;
-        case 2:
-            descriptor = img::kRpRed;
-            break;
-        case 3:
-            symbolDescriptor(width, point, skin, descriptor);
-            if (descriptor.kind == 0) return nullptr;
-            break;
-        default:
-            return nullptr;
+    case 0:
+        descriptor = img::kRpGreen;
+        break;
+    case 1:
+        descriptor = img::kRpYellow;
+        break;
+    case 2:
+        descriptor = img::kRpRed;
+        break;
+    case 3:
+        symbolDescriptor(width, point, skin, descriptor);
+        if (descriptor.kind == 0) return nullptr;
+        break;
+    default:
+        return nullptr;
     }
     return getImage(descriptor);
 }

@@ -23,11 +23,11 @@ using ImageGetter = std::function<os::RefPtr<SharedImage>(const ImageSpec&)>;
 
 // What an icon shows of a route point; the routing subsystem fills it from its own record.
 struct RoutePointIconData {
-    std::int32_t kind = 0;             // 0 start, 1 intermediate, 2 finish, 3 via point
-    std::int32_t pictureType = 0;      // 11: a country's flag; else as guidance pictures
-    os::String country;                // country code of the flag
+    std::int32_t kind = 0;                // 0 start, 1 intermediate, 2 finish, 3 via point
+    std::int32_t pictureType = 0;         // 11: a country's flag; else as guidance pictures
+    os::String country;                   // country code of the flag
     std::uint8_t vectorImageIndex = 255;  // 255: none
-    std::int32_t turnAngle = 0;        // heading degrees
+    std::int32_t turnAngle = 0;           // heading degrees
     std::uint8_t trafficOnLeft = 0;
     std::uint32_t exitWord = 0xFFFFFFFFu;
 };
@@ -47,12 +47,12 @@ public:
     // The icon of a route point: the coloured pin of start, intermediate and finish points,
     // the symbol of a via point; null for a via point without a symbol and for other kinds.
     static os::RefPtr<SharedImage> image(std::int32_t width, std::int32_t height,
-                                        const RoutePointIconData& point, SkinProvider* skin,
-                                        const ImageGetter& getImage);
+                                         const RoutePointIconData& point, SkinProvider* skin,
+                                         const ImageGetter& getImage);
     // The symbol of a via point at that size: its country's flag (picture type 11), its
     // vector image, or the guidance picture of its maneuver in the skin's route colours.
     static void symbolDescriptor(std::int32_t size, const RoutePointIconData& point, SkinProvider* skin,
-                           ImageSpec& out);
+                                 ImageSpec& out);
 };
 
 class ToolBarBackground {

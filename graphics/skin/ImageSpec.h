@@ -142,26 +142,24 @@ struct ImageSpec {
                        const std::int32_t* parentId);
 
     // Builders of the generated kinds; each starts from an all-zero descriptor (effect 0).
-    static ImageSpec roundedBox(Point size, std::uint32_t fill, std::uint32_t outside,
-                                std::uint32_t border, std::uint8_t hasBorder, std::int32_t radius,
-                                std::uint8_t cornerMask, std::uint32_t edgeColour,
-                                std::uint8_t edgeFlags);
+    static ImageSpec roundedBox(Point size, std::uint32_t fill, std::uint32_t outside, std::uint32_t border,
+                                std::uint8_t hasBorder, std::int32_t radius, std::uint8_t cornerMask,
+                                std::uint32_t edgeColour, std::uint8_t edgeFlags);
     static ImageSpec gradientBox(Point size, std::uint32_t colourA, std::uint32_t colourB,
-                                 std::uint32_t border, std::uint8_t hasBorder,
-                                 std::uint8_t vertical, std::uint8_t dithered);
+                                 std::uint32_t border, std::uint8_t hasBorder, std::uint8_t vertical,
+                                 std::uint8_t dithered);
     static ImageSpec shadedDisc(std::int32_t radius, std::uint32_t light, std::uint32_t dark,
                                 std::uint32_t mark);
     static ImageSpec guidancePicture(Point size, std::int32_t turnAngle, std::int32_t pictureType,
                                      std::uint8_t flag, std::uint32_t exitWord, std::uint32_t road,
-                                     std::uint32_t outline, std::uint32_t route,
-                                     std::uint32_t fourth);
+                                     std::uint32_t outline, std::uint32_t route, std::uint32_t fourth);
     static ImageSpec scaledImage(Point size, const ImageSpec& base, float xScale, float yScale);
     static ImageSpec scaledFrame(Point size, const ImageSpec& frame, const std::int32_t* contentId,
                                  float xScale, float yScale);
     static ImageSpec fadeGradient(Point size, std::uint32_t colourA, std::uint32_t colourB);
     static ImageSpec friendAvatarImage(std::uint32_t owner, std::uint16_t avatarKey);
-    static ImageSpec sourceAvatarImage(std::uint32_t sourceKey, std::uint16_t width,
-                                       std::uint16_t height, std::uint8_t asynchronous);
+    static ImageSpec sourceAvatarImage(std::uint32_t sourceKey, std::uint16_t width, std::uint16_t height,
+                                       std::uint8_t asynchronous);
     // Kind 10 from a kind-1 animation: frame = frames * ((now - start) mod 1000) / 1000 with
     // now from os::getTickCount, so an animation runs once a second whatever its frames.
     static ImageSpec animationFrame(const ImageSpec& animation, std::uint32_t startTicks);

@@ -101,7 +101,8 @@ TEST(ImageSpec, InitialisersKeepTheEffectAndTheWordsKindOneDoesNotUse) {
         if (c.byId)
             descriptor.initNamedById(5, 1, 8, c.withParent ? &parentId : nullptr);
         else
-            descriptor.initNamed(u"mb_cloud_sync_in_progress_a.png", 5, 1, 8, c.withParent ? &parent : nullptr);
+            descriptor.initNamed(u"mb_cloud_sync_in_progress_a.png", 5, 1, 8,
+                                 c.withParent ? &parent : nullptr);
         EXPECT_EQ(descriptor.kind, 1);
         EXPECT_EQ(descriptor.effect, 2);
         EXPECT_EQ(descriptor.words[9], 0xA5A5A5A5u);
@@ -126,39 +127,39 @@ ImageSpec namedImage(std::int32_t id, std::int32_t frames, std::int32_t baseId) 
 ImageSpec sampleOfKind(std::int32_t kind) {
     const ImageSpec strip = namedImage(40, 8, 39);
     switch (kind) {
-        case 1:
-            return namedImage(12, 1, -1);
-        case 2:
-            return ImageSpec::roundedBox({30, 20}, 0xFF112233u, 0xFF445566u, 0xFF778899u, 1, 5,
-                                         0x0F, 0xFFAABBCCu, 0x05);
-        case 3:
-            return ImageSpec::gradientBox({30, 20}, 0xFF010203u, 0xFF040506u, 0xFF070809u, 1, 1, 1);
-        case 4:
-            return ImageSpec::shadedDisc(9, 0xFFFFFFFFu, 0xFF000000u, 0xFF0000FFu);
-        case 5:
-            return ImageSpec::guidancePicture({120, 90}, 45, 3, 1, 0x10203040u, 0xFF808080u,
-                                              0xFF202020u, 0xFF00FF00u, 0xFF0000FFu);
-        case 6:
-            return ImageSpec::scaledImage({64, 48}, namedImage(12, 1, -1), 0.5f, 0.75f);
-        case 7:
-            return ImageSpec::fadeGradient({30, 20}, 0x80FFFFFFu, 0x00FFFFFFu);
-        case 8:
-            return ImageSpec::friendAvatarImage(77, 0x1234);
-        case 9: {
-            const std::int32_t content = 33;
-            return ImageSpec::scaledFrame({64, 48}, namedImage(12, 1, -1), &content, 0.5f, 0.75f);
-        }
-        case 10: {
-            os::ManualTickSource clock(1500);
-            os::ScopedTickSource installed(clock);
-            return ImageSpec::animationFrame(strip, 1000);
-        }
-        case 11:
-            return ImageSpec::sourceAvatarImage(0xCAFEBABEu, 48, 40, 1);
-        case 12:
-            return ImageSpec::vectorImage(5, 6, 40, 30, 2, 3, 0.25f, 0.5f);
-        default:
-            return ImageSpec();
+    case 1:
+        return namedImage(12, 1, -1);
+    case 2:
+        return ImageSpec::roundedBox({30, 20}, 0xFF112233u, 0xFF445566u, 0xFF778899u, 1, 5, 0x0F, 0xFFAABBCCu,
+                                     0x05);
+    case 3:
+        return ImageSpec::gradientBox({30, 20}, 0xFF010203u, 0xFF040506u, 0xFF070809u, 1, 1, 1);
+    case 4:
+        return ImageSpec::shadedDisc(9, 0xFFFFFFFFu, 0xFF000000u, 0xFF0000FFu);
+    case 5:
+        return ImageSpec::guidancePicture({120, 90}, 45, 3, 1, 0x10203040u, 0xFF808080u, 0xFF202020u,
+                                          0xFF00FF00u, 0xFF0000FFu);
+    case 6:
+        return ImageSpec::scaledImage({64, 48}, namedImage(12, 1, -1), 0.5f, 0.75f);
+    case 7:
+        return ImageSpec::fadeGradient({30, 20}, 0x80FFFFFFu, 0x00FFFFFFu);
+    case 8:
+        return ImageSpec::friendAvatarImage(77, 0x1234);
+    case 9: {
+        const std::int32_t content = 33;
+        return ImageSpec::scaledFrame({64, 48}, namedImage(12, 1, -1), &content, 0.5f, 0.75f);
+    }
+    case 10: {
+        os::ManualTickSource clock(1500);
+        os::ScopedTickSource installed(clock);
+        return ImageSpec::animationFrame(strip, 1000);
+    }
+    case 11:
+        return ImageSpec::sourceAvatarImage(0xCAFEBABEu, 48, 40, 1);
+    case 12:
+        return ImageSpec::vectorImage(5, 6, 40, 30, 2, 3, 0.25f, 0.5f);
+    default:
+        return ImageSpec();
     }
 }
 
@@ -303,8 +304,7 @@ TEST(ImageSpecIdentity, HashesAreTheSumsOfTheFieldsOfTheKind) {
         {2, 30u + 20u + 0xFF112233u + 0xFF445566u + 0xFF778899u + 5u + 0xFFAABBCCu + 0x0Fu + 0x05u + 1u},
         {3, 30u + 20u + 0xFF010203u + 0xFF040506u + 0xFF070809u + 3u},
         {4, 9u + 0xFFFFFFFFu + 0xFF000000u + 0xFF0000FFu},
-        {5, 120u + 90u + 45u + 3u + 0x10203040u + 0xFF808080u + 0xFF202020u + 0xFF00FF00u +
-                0xFF0000FFu + 1u},
+        {5, 120u + 90u + 45u + 3u + 0x10203040u + 0xFF808080u + 0xFF202020u + 0xFF00FF00u + 0xFF0000FFu + 1u},
         {7, 30u + 20u + 0x80FFFFFFu + 0x00FFFFFFu},
         {8, 0x1234u + 77u},
         {9, 64u + 48u + 12u + 33u},  // the scales do not take part in the boxed image's hash
@@ -361,13 +361,11 @@ TEST(ImageSpecIdentity, VectorImagesHashTheirShownIdLowAndTheirSizeHigh) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ImageSpec::hash(ImageSpec::vectorImage(c.frameId, c.contentId, 40, 30, 1, 2, 0.5f,
-                                                         0.0f)),
+        EXPECT_EQ(ImageSpec::hash(ImageSpec::vectorImage(c.frameId, c.contentId, 40, 30, 1, 2, 0.5f, 0.0f)),
                   c.expected);
     }
     // Width and height are added before they are placed high: 65535 + 2 wraps into 1.
-    EXPECT_EQ(ImageSpec::hash(ImageSpec::vectorImage(-1, 9, 65535, 2, 0, 0, 0.0f, 0.0f)),
-              9u | (1u << 16));
+    EXPECT_EQ(ImageSpec::hash(ImageSpec::vectorImage(-1, 9, 65535, 2, 0, 0, 0.0f, 0.0f)), 9u | (1u << 16));
 
     const ImageSpec sized = ImageSpec::vectorImageOfSize(9, {40, 30});
     EXPECT_EQ(sized.vector.frameId, -1);
@@ -452,9 +450,9 @@ TEST(ImageSpecIdentity, AnimationFramesRunOnceASecondOnTheTickCounter) {
         std::int32_t frame;
     };
     const Case cases[] = {
-        {5000, 5000, 0},  {5000, 5999, 7}, {5000, 6000, 0}, {5000, 5500, 4},
-        {5000, 7124, 0},  // 2124 ms: a full second after the 1124th
-        {0xFFFFFF00u, 100, 2},  // the counter wrapped: 356 ms have passed
+        {5000, 5000, 0},       {5000, 5999, 7}, {5000, 6000, 0},
+        {5000, 5500, 4},       {5000, 7124, 0},  // 2124 ms: a full second after the 1124th
+        {0xFFFFFF00u, 100, 2},                   // the counter wrapped: 356 ms have passed
     };
     os::ManualTickSource clock;
     os::ScopedTickSource installed(clock);

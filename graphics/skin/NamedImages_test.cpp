@@ -66,8 +66,8 @@ TEST(NamedImages, FirstRegistrationsComeFamilyByFamily) {
         std::u16string_view prefix;
         std::int32_t count;
     };
-    const Family families[] = {{u"ds_", 64},  {u"sm_", 242},    {u"pm_", 203},       {u"np_", 37},
-                               {u"tm_", 25},  {u"mb_", 10},     {u"popup_", 2},      {u"poi_", 23},
+    const Family families[] = {{u"ds_", 64},       {u"sm_", 242}, {u"pm_", 203},  {u"np_", 37},
+                               {u"tm_", 25},       {u"mb_", 10},  {u"popup_", 2}, {u"poi_", 23},
                                {u"interface_", 6}, {u"stop_", 2}, {u"trip_", 2}};
     const std::vector<const ImageSpec*> images = byNumber();
     std::int32_t id = 0;
@@ -133,9 +133,9 @@ TEST(NamedImages, LaterRegistrationsFollowInTheirGroups) {
 
 TEST(NamedImages, OnlyTheKnownNamesAreRegisteredMoreThanOnce) {
     const std::map<std::u16string, int> repeated = {
-        {u"sm_navigation.png", 2}, {u"sm_navigation_p.png", 2}, {u"pm_ok.png", 2},
-        {u"pm_ok_p.png", 2},       {u"pm_close_menu.png", 2},   {u"pm_close_menu_p.png", 2},
-        {u"mb_message_body.png", 4}, {u"pm_show_route.png", 2}, {u"pm_n_buy_more.png", 2},
+        {u"sm_navigation.png", 2},   {u"sm_navigation_p.png", 2},   {u"pm_ok.png", 2},
+        {u"pm_ok_p.png", 2},         {u"pm_close_menu.png", 2},     {u"pm_close_menu_p.png", 2},
+        {u"mb_message_body.png", 4}, {u"pm_show_route.png", 2},     {u"pm_n_buy_more.png", 2},
         {u"pm_groups_leave.png", 2}, {u"pm_groups_leave_p.png", 2},
     };
     for (const auto& [name, count] : nameCounts()) {
@@ -204,13 +204,16 @@ TEST(NamedImages, NamesAreLowerCaseAsciiPngOrVectorFiles) {
             continue;
         }
         for (char16_t c : name) {
-            const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-                                 c == u'-' || c == u'.';
+            const bool allowed =
+                (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-' || c == u'.';
             EXPECT_TRUE(allowed) << ascii(name);
         }
-        if (endsWith(name, u".png")) ++png;
-        else if (endsWith(name, u".vgpb")) ++vector;
-        else ADD_FAILURE() << "neither picture kind: " << ascii(name);
+        if (endsWith(name, u".png"))
+            ++png;
+        else if (endsWith(name, u".vgpb"))
+            ++vector;
+        else
+            ADD_FAILURE() << "neither picture kind: " << ascii(name);
     }
     EXPECT_EQ(png, 1495);
     EXPECT_EQ(vector, 165);
@@ -247,7 +250,8 @@ TEST(NamedImages, SplashPicturesAreTheFiveNamesWithTheSplashText) {
     ASSERT_TRUE(kSplashText == u"splash_");
     std::vector<std::int32_t> numbers;
     for (const ImageSpec* descriptor : ImageSpec::ms_registeredImages) {
-        if (nameOf(descriptor).find(u"splash_") != std::u16string::npos) numbers.push_back(descriptor->named.id);
+        if (nameOf(descriptor).find(u"splash_") != std::u16string::npos)
+            numbers.push_back(descriptor->named.id);
     }
     ASSERT_EQ(numbers.size(), 5u);
     std::sort(numbers.begin(), numbers.end());
@@ -324,7 +328,8 @@ TEST(NamedImages, FindGivesTheFirstOfARunOfEqualNames) {
         ASSERT_GE(at, 0) << ascii(key);
         EXPECT_TRUE(at == 0 || nameOf(list[at - 1]) != key) << ascii(key) << ": not the first of its run";
         std::vector<std::int32_t> numbers;
-        for (std::uint32_t i = at; i < list.size() && nameOf(list[i]) == key; ++i) numbers.push_back(list[i]->named.id);
+        for (std::uint32_t i = at; i < list.size() && nameOf(list[i]) == key; ++i)
+            numbers.push_back(list[i]->named.id);
         EXPECT_EQ(numbers.size(), static_cast<std::size_t>(c.run)) << ascii(key);
         std::sort(numbers.begin(), numbers.end());
         EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << ascii(key);
@@ -338,10 +343,12 @@ TEST(SkinImageBlocks, FollowTheNamedImagesWithoutGaps) {
         std::int32_t first;
     };
     const Row rows[] = {
-        {SkinImageBlock::PmWarn, 1661},     {SkinImageBlock::PoiGroup, 1725}, {SkinImageBlock::Poi, 5821},
-        {SkinImageBlock::PoiBg, 9917},      {SkinImageBlock::PoiBalloon, 14013}, {SkinImageBlock::Wp, 16061},
-        {SkinImageBlock::PmEvent, 16284},   {SkinImageBlock::Flag, 16540},    {SkinImageBlock::Lanes, 17564},
-        {SkinImageBlock::Texture, 20636},   {SkinImageBlock::MapElements, 21660},
+        {SkinImageBlock::PmWarn, 1661},       {SkinImageBlock::PoiGroup, 1725},
+        {SkinImageBlock::Poi, 5821},          {SkinImageBlock::PoiBg, 9917},
+        {SkinImageBlock::PoiBalloon, 14013},  {SkinImageBlock::Wp, 16061},
+        {SkinImageBlock::PmEvent, 16284},     {SkinImageBlock::Flag, 16540},
+        {SkinImageBlock::Lanes, 17564},       {SkinImageBlock::Texture, 20636},
+        {SkinImageBlock::MapElements, 21660},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(skinImageBlockFirst(row.block), row.first) << static_cast<int>(row.block);

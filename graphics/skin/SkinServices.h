@@ -35,8 +35,8 @@ struct MarkerStyle {
 class SkinServices : public os::RefObject {
 public:
     ~SkinServices() override;
-    static os::RefPtr<SkinServices> current();        // null when no skin is loaded
-    static void setCurrent(SkinServices* skin);       // takes a reference; null clears
+    static os::RefPtr<SkinServices> current();   // null when no skin is loaded
+    static void setCurrent(SkinServices* skin);  // takes a reference; null clears
 
     // Fonts: the font cache's font of that size and weight; a font by skin font id.
     virtual Font* getFont(std::uint32_t pixelSize, std::uint8_t bold, std::uint8_t antialias,
@@ -50,12 +50,11 @@ public:
     virtual SpanColours markColours(std::int32_t pair) const = 0;
     // Icons: point-of-interest icon drawing and its size; skin image by 16-bit id and the
     // small-icon size.  Each answers whether something was drawn.
-    virtual bool drawPoiIcon(Canvas& canvas, std::int32_t iconSet, std::int32_t index,
-                             std::int32_t arg1, std::int32_t arg2, std::int32_t x,
-                             std::int32_t y, std::int32_t width, std::int32_t height) = 0;
+    virtual bool drawPoiIcon(Canvas& canvas, std::int32_t iconSet, std::int32_t index, std::int32_t arg1,
+                             std::int32_t arg2, std::int32_t x, std::int32_t y, std::int32_t width,
+                             std::int32_t height) = 0;
     virtual Point poiIconSize() const = 0;
-    virtual bool drawImageById(Canvas& canvas, std::int32_t x, std::int32_t y,
-                               std::uint16_t id) = 0;
+    virtual bool drawImageById(Canvas& canvas, std::int32_t x, std::int32_t y, std::uint16_t id) = 0;
     virtual Point smallIconSize() const = 0;
     // Map icons by the 16-bit map object type, at their stored size; false when the skin has
     // no icon for the type.
@@ -64,9 +63,8 @@ public:
     // A legend sample of a map object kind (two values and a text, as the kind reads them)
     // in the skin's sample style, and the size samples are stored at.
     virtual Point legendSampleSize() const = 0;
-    virtual void drawLegendSample(Canvas& canvas, std::int32_t kind, std::int32_t value1,
-                                  std::int32_t value2, const os::String& text, Point at,
-                                  Point size) = 0;
+    virtual void drawLegendSample(Canvas& canvas, std::int32_t kind, std::int32_t value1, std::int32_t value2,
+                                  const os::String& text, Point at, Point size) = 0;
     // The plain dialog background in the skin's colours, for packages without a picture of it.
     virtual void drawDialogBackground(Canvas& canvas, const Rect& rect) = 0;
 

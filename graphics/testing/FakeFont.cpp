@@ -94,8 +94,7 @@ Glyph* FakeFont::make(char16_t code) {
     glyph->width = width;
     glyph->height = rows;
     glyph->plain = solidBitmap(mono, width, rows, 1, -shape_.capHeight);
-    glyph->outline =
-        solidBitmap(mono, width + 2 * grow, rows + 2 * grow, 1 - grow, -shape_.capHeight - grow);
+    glyph->outline = solidBitmap(mono, width + 2 * grow, rows + 2 * grow, 1 - grow, -shape_.capHeight - grow);
     return glyph;
 }
 

@@ -45,9 +45,8 @@ SpanColours FakeSkin::markColours(std::int32_t pair) const {
     return found != marks_.end() ? found->second : SpanColours{};
 }
 
-bool FakeSkin::drawPoiIcon(Canvas& canvas, std::int32_t, std::int32_t, std::int32_t,
-                           std::int32_t, std::int32_t x, std::int32_t y, std::int32_t width,
-                           std::int32_t height) {
+bool FakeSkin::drawPoiIcon(Canvas& canvas, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                           std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
     if (iconsDrawn) canvas.fillRect(Rect(x, y, x + width, y + height), iconMarker);
     return iconsDrawn;
 }
@@ -61,7 +60,8 @@ bool FakeSkin::drawImageById(Canvas& canvas, std::int32_t x, std::int32_t y, std
 
 bool FakeSkin::drawMapIcon(Canvas& canvas, Point at, std::uint16_t objectType) {
     mapIcons.push_back(MapIconCall{at, objectType});
-    if (iconsDrawn) canvas.fillRect(Rect(at.x, at.y, at.x + mapIconSize_.x, at.y + mapIconSize_.y), iconMarker);
+    if (iconsDrawn)
+        canvas.fillRect(Rect(at.x, at.y, at.x + mapIconSize_.x, at.y + mapIconSize_.y), iconMarker);
     return iconsDrawn;
 }
 

@@ -20,13 +20,10 @@ namespace testing {
 // that the sub-scanlines of a row, sampled from the border on, all fall
 // inside (a corner right on the border would leave the first sub-scanline
 // of the top row out and take the first one of the row below in).
-inline Point cornerOf(std::int32_t x, std::int32_t y) {
-    return Point{x * 256 - 128, y * 256 - 144};
-}
+inline Point cornerOf(std::int32_t x, std::int32_t y) { return Point{x * 256 - 128, y * 256 - 144}; }
 
 // The pixels [x0, x1) x [y0, y1) as a polygon, clockwise on the screen.
-inline std::array<Point, 4> pixelBox(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                     std::int32_t y1) {
+inline std::array<Point, 4> pixelBox(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     return {cornerOf(x0, y0), cornerOf(x1, y0), cornerOf(x1, y1), cornerOf(x0, y1)};
 }
 

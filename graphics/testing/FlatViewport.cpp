@@ -12,13 +12,11 @@ constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace
 
-void FlatViewport::perspectivePoints(const Point& around, Point* points,
-                                     std::uint32_t count) const {
+void FlatViewport::perspectivePoints(const Point& around, Point* points, std::uint32_t count) const {
     if (tiltDegrees == topDownTilt()) return;
     const double squeeze = std::sin(tiltDegrees * kPi / 180.0);
     for (std::uint32_t i = 0; i < count; ++i) {
-        points[i].y =
-            around.y + static_cast<std::int32_t>(std::lround((points[i].y - around.y) * squeeze));
+        points[i].y = around.y + static_cast<std::int32_t>(std::lround((points[i].y - around.y) * squeeze));
     }
 }
 
@@ -53,8 +51,7 @@ void FlatViewport::transformTilted(Point* points, std::uint32_t count) const {
     const double squeeze = std::sin(tiltDegrees * kPi / 180.0);
     const std::int32_t rowFixed = anchor.y * 256;
     for (std::uint32_t i = 0; i < count; ++i) {
-        points[i].y =
-            rowFixed + static_cast<std::int32_t>(std::lround((points[i].y - rowFixed) * squeeze));
+        points[i].y = rowFixed + static_cast<std::int32_t>(std::lround((points[i].y - rowFixed) * squeeze));
     }
 }
 

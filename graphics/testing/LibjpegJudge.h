@@ -3,8 +3,8 @@
 // how close the pixels come to the original.  Tests only.
 #pragma once
 
-#include <csetjmp>
 #include <cmath>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,8 +49,8 @@ inline void onMessage(j_common_ptr, int) {}
 // bytes, JCS_YCbCr (the file's own samples without conversion), or with
 // JCS_UNKNOWN gray bytes for a one-component file and RGB triples otherwise.
 // Without fancy, the library's chroma smoothing is off (plain replication).
-inline LibjpegImage decodeWithLibjpeg(const std::vector<std::uint8_t>& file,
-                                      J_COLOR_SPACE space = JCS_RGB, bool fancy = true) {
+inline LibjpegImage decodeWithLibjpeg(const std::vector<std::uint8_t>& file, J_COLOR_SPACE space = JCS_RGB,
+                                      bool fancy = true) {
     LibjpegImage out;
     jpeg_decompress_struct info;
     detail::ErrorManager error;
@@ -67,17 +67,15 @@ inline LibjpegImage decodeWithLibjpeg(const std::vector<std::uint8_t>& file,
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = space != JCS_UNKNOWN  ? space
-                           : info.num_components == 1 ? JCS_GRAYSCALE
-                                                      : JCS_RGB;
+    info.out_color_space = space != JCS_UNKNOWN ? space : info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     info.dct_method = JDCT_ISLOW;
     info.do_fancy_upsampling = fancy ? TRUE : FALSE;
     jpeg_start_decompress(&info);
     out.width = static_cast<std::int32_t>(info.output_width);
     out.height = static_cast<std::int32_t>(info.output_height);
     out.components = info.num_components;
-    const std::size_t stride = static_cast<std::size_t>(info.output_width) *
-                               static_cast<std::size_t>(info.output_components);
+    const std::size_t stride =
+        static_cast<std::size_t>(info.output_width) * static_cast<std::size_t>(info.output_components);
     out.pixels.resize(stride * info.output_height);
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = out.pixels.data() + stride * info.output_scanline;
@@ -93,8 +91,8 @@ inline LibjpegImage decodeWithLibjpeg(const std::vector<std::uint8_t>& file,
 // quantization tables scaled to the quality (RGB triples, or gray bytes
 // with gray set); empty on failure.
 inline std::vector<std::uint8_t> encodeWithLibjpeg(const std::vector<std::uint8_t>& pixels,
-                                                   std::int32_t width, std::int32_t height,
-                                                   bool gray, int quality) {
+                                                   std::int32_t width, std::int32_t height, bool gray,
+                                                   int quality) {
     jpeg_compress_struct info;
     detail::ErrorManager error;
     info.err = jpeg_std_error(&error.base);

@@ -59,9 +59,8 @@ struct EncodeOptions {
 };
 
 // A file from RGB triples (or gray bytes); empty on failure.
-inline std::vector<std::uint8_t> encodeLibjpeg(const std::vector<std::uint8_t>& pixels,
-                                               std::int32_t width, std::int32_t height,
-                                               const EncodeOptions& o) {
+inline std::vector<std::uint8_t> encodeLibjpeg(const std::vector<std::uint8_t>& pixels, std::int32_t width,
+                                               std::int32_t height, const EncodeOptions& o) {
     jpeg_compress_struct info;
     detail::ErrorManager error;
     info.err = jpeg_std_error(&error.base);
@@ -109,8 +108,7 @@ inline std::vector<std::uint8_t> encodeLibjpeg(const std::vector<std::uint8_t>& 
 // the given scans (empty: the standard progression) and restart interval;
 // empty on failure.
 inline std::vector<std::uint8_t> transcodeLibjpeg(const std::vector<std::uint8_t>& file,
-                                                  const std::vector<ScanSpec>& scans,
-                                                  int restartBlocks) {
+                                                  const std::vector<ScanSpec>& scans, int restartBlocks) {
     jpeg_decompress_struct in;
     jpeg_compress_struct out;
     // One error manager serves both objects.

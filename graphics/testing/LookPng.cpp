@@ -13,8 +13,8 @@ namespace testing {
 
 std::string saveForLooking(const Surface& surface, const std::string& name) {
     const char* dir = std::getenv("ORVALIS_LOOK_DIR");
-    const std::filesystem::path folder = dir != nullptr && *dir != 0 ? std::filesystem::path(dir)
-                                                                      : std::filesystem::path("look");
+    const std::filesystem::path folder =
+        dir != nullptr && *dir != 0 ? std::filesystem::path(dir) : std::filesystem::path("look");
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::string path = (folder / (name + ".png")).string();

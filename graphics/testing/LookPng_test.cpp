@@ -29,7 +29,10 @@ std::vector<std::uint8_t> readRgb(const std::string& path, std::uint32_t& width,
 TEST(LookPng, SavesTheDrawnPixelsOfEveryFormat) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orvalis-look-test";
     ::setenv("ORVALIS_LOOK_DIR", dir.c_str(), 1);
-    struct Case { const char* name; std::int32_t format; };
+    struct Case {
+        const char* name;
+        std::int32_t format;
+    };
     for (const Case& c : {Case{"argb", Argb32}, Case{"rgb565", Rgb565}}) {
         Painter painter = testing::makePainter(c.format, 3, 2, color::toNative(c.format, 0xFFFFFFFFu));
         painter.target->setPixelColor(1, 0, color::make(255, 0, 0));
@@ -43,7 +46,8 @@ TEST(LookPng, SavesTheDrawnPixelsOfEveryFormat) {
         ASSERT_EQ(height, 2u);
         std::vector<std::uint8_t> expected;
         const Color white = 0xFFFFFFFFu;
-        for (const Color drawn : {white, color::make(255, 0, 0), white, white, white, color::make(0, 0, 255)}) {
+        for (const Color drawn :
+             {white, color::make(255, 0, 0), white, white, white, color::make(0, 0, 255)}) {
             // As the format stores it: a 16-bit format loses the low bits.
             const Color kept = color::fromNative(c.format, color::toNative(c.format, drawn));
             expected.insert(expected.end(), {static_cast<std::uint8_t>(color::red(kept)),

@@ -36,8 +36,7 @@ inline std::vector<std::uint8_t> photoLikeImage(std::int32_t width, std::int32_t
             // Colour: slow drifts of red and blue against green.
             const double cr = 35 * std::sin(fx * 3.1 + 0.5) - 10 * fy;
             const double cb = 30 * std::cos(fy * 2.7) - 15 * fx;
-            std::uint8_t* p =
-                out.data() + (static_cast<std::size_t>(y) * width + x) * bytesPerPixel;
+            std::uint8_t* p = out.data() + (static_cast<std::size_t>(y) * width + x) * bytesPerPixel;
             p[0] = clamp(l + cr);
             p[1] = clamp(l - 0.3 * cr - 0.2 * cb);
             p[2] = clamp(l + cb);

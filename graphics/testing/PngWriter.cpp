@@ -21,10 +21,14 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 int channels(std::uint8_t colorType) {
     switch (colorType) {
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 1;
+    case 2:
+        return 3;
+    case 4:
+        return 2;
+    case 6:
+        return 4;
+    default:
+        return 1;
     }
 }
 
@@ -77,11 +81,20 @@ std::vector<std::uint8_t> writePng(const PngPicture& picture) {
             const int c = i >= bpp ? prior[i - bpp] : 0;
             int pred = 0;
             switch (f) {
-            case 1: pred = a; break;
-            case 2: pred = b; break;
-            case 3: pred = (a + b) >> 1; break;
-            case 4: pred = paeth(a, b, c); break;
-            default: break;
+            case 1:
+                pred = a;
+                break;
+            case 2:
+                pred = b;
+                break;
+            case 3:
+                pred = (a + b) >> 1;
+                break;
+            case 4:
+                pred = paeth(a, b, c);
+                break;
+            default:
+                break;
             }
             raw.push_back(static_cast<std::uint8_t>(row[i] - pred));
         }

@@ -189,53 +189,53 @@ std::int64_t RecordingGL::record(GLEntry entry, std::vector<GLArg> args) {
 
 std::int64_t RecordingGL::defaultAnswer(const GLCall& call) {
     switch (call.entry) {
-        case GLEntry::glGetIntegerv: {
-            auto value = integers_.find(static_cast<GLenum>(call.integer(0)));
-            auto* out = static_cast<GLint*>(const_cast<void*>(call.pointer(1)));
-            if (value != integers_.end() && out != nullptr) *out = value->second;
-            return 0;
+    case GLEntry::glGetIntegerv: {
+        auto value = integers_.find(static_cast<GLenum>(call.integer(0)));
+        auto* out = static_cast<GLint*>(const_cast<void*>(call.pointer(1)));
+        if (value != integers_.end() && out != nullptr) *out = value->second;
+        return 0;
+    }
+    case GLEntry::glGenTextures:
+    case GLEntry::glGenBuffers: {
+        auto* out = static_cast<GLuint*>(const_cast<void*>(call.pointer(1)));
+        for (std::int64_t i = 0; out != nullptr && i < call.integer(0); ++i) {
+            out[i] = nextName_;
+            if (nextName_ != 0) ++nextName_;
         }
-        case GLEntry::glGenTextures:
-        case GLEntry::glGenBuffers: {
-            auto* out = static_cast<GLuint*>(const_cast<void*>(call.pointer(1)));
-            for (std::int64_t i = 0; out != nullptr && i < call.integer(0); ++i) {
-                out[i] = nextName_;
-                if (nextName_ != 0) ++nextName_;
-            }
-            return 0;
-        }
-        case GLEntry::glGetString:
-            return reinterpret_cast<std::intptr_t>(kRendererText);
-        case GLEntry::eglGetError:
-            return gl::kEglSuccess;
-        case GLEntry::eglQueryString:
-            return reinterpret_cast<std::intptr_t>("");
-        case GLEntry::eglInitialize: {
-            auto* major = static_cast<EGLint*>(const_cast<void*>(call.pointer(1)));
-            auto* minor = static_cast<EGLint*>(const_cast<void*>(call.pointer(2)));
-            if (major != nullptr) *major = 1;
-            if (minor != nullptr) *minor = 4;
-            return gl::kEglTrue;
-        }
-        case GLEntry::eglChooseConfig: {
-            auto* configs = static_cast<EGLConfig*>(const_cast<void*>(call.pointer(2)));
-            auto* count = static_cast<EGLint*>(const_cast<void*>(call.pointer(4)));
-            const bool room = configs != nullptr && call.integer(3) > 0;
-            if (room) configs[0] = reinterpret_cast<EGLConfig>(token(call.entry));
-            if (count != nullptr) *count = room ? 1 : 0;
-            return gl::kEglTrue;
-        }
-        case GLEntry::eglGetDisplay:
-        case GLEntry::eglCreateWindowSurface:
-        case GLEntry::eglCreatePixmapSurface:
-        case GLEntry::eglCreatePbufferSurface:
-        case GLEntry::eglCreateContext:
-            return token(call.entry);
-        case GLEntry::redirectColorBuffer:
-            return 0;
-        default:
-            // Every other EGL function reports success; GL queries say no.
-            return call.name()[0] == 'e' ? gl::kEglTrue : 0;
+        return 0;
+    }
+    case GLEntry::glGetString:
+        return reinterpret_cast<std::intptr_t>(kRendererText);
+    case GLEntry::eglGetError:
+        return gl::kEglSuccess;
+    case GLEntry::eglQueryString:
+        return reinterpret_cast<std::intptr_t>("");
+    case GLEntry::eglInitialize: {
+        auto* major = static_cast<EGLint*>(const_cast<void*>(call.pointer(1)));
+        auto* minor = static_cast<EGLint*>(const_cast<void*>(call.pointer(2)));
+        if (major != nullptr) *major = 1;
+        if (minor != nullptr) *minor = 4;
+        return gl::kEglTrue;
+    }
+    case GLEntry::eglChooseConfig: {
+        auto* configs = static_cast<EGLConfig*>(const_cast<void*>(call.pointer(2)));
+        auto* count = static_cast<EGLint*>(const_cast<void*>(call.pointer(4)));
+        const bool room = configs != nullptr && call.integer(3) > 0;
+        if (room) configs[0] = reinterpret_cast<EGLConfig>(token(call.entry));
+        if (count != nullptr) *count = room ? 1 : 0;
+        return gl::kEglTrue;
+    }
+    case GLEntry::eglGetDisplay:
+    case GLEntry::eglCreateWindowSurface:
+    case GLEntry::eglCreatePixmapSurface:
+    case GLEntry::eglCreatePbufferSurface:
+    case GLEntry::eglCreateContext:
+        return token(call.entry);
+    case GLEntry::redirectColorBuffer:
+        return 0;
+    default:
+        // Every other EGL function reports success; GL queries say no.
+        return call.name()[0] == 'e' ? gl::kEglTrue : 0;
     }
 }
 

@@ -23,7 +23,9 @@ public:
         files_[id] = std::string(bytes.begin(), bytes.end());
     }
     // Flags by code: findFlag answers the number put here, -1 for others.
-    void putFlag(const os::String& code, std::int32_t number) { flags_[std::u16string(code.c_str())] = number; }
+    void putFlag(const os::String& code, std::int32_t number) {
+        flags_[std::u16string(code.c_str())] = number;
+    }
 
     int switchSkin(const os::String&, const ScreenTriple&, bool) override { return 0; }
     int reloadForScreen(const ScreenTriple&) override { return 0; }

@@ -4,8 +4,8 @@ namespace graphics {
 
 namespace testing {
 
-Painter makePainter(std::int32_t format, std::int32_t width, std::int32_t height,
-                    std::uint32_t fill, std::initializer_list<std::uint32_t> pixels) {
+Painter makePainter(std::int32_t format, std::int32_t width, std::int32_t height, std::uint32_t fill,
+                    std::initializer_list<std::uint32_t> pixels) {
     Painter p(format, width, height);
     for (std::int32_t y = 0; y < height; ++y)
         for (std::int32_t x = 0; x < width; ++x) p.target->storePixel(x, y, fill);

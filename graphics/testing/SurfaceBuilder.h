@@ -15,8 +15,8 @@ namespace testing {
 
 // A width x height painter of the format whose pixels are filled with fill
 // (a native value), then with the literal native values row by row.
-Painter makePainter(std::int32_t format, std::int32_t width, std::int32_t height,
-                    std::uint32_t fill = 0, std::initializer_list<std::uint32_t> pixels = {});
+Painter makePainter(std::int32_t format, std::int32_t width, std::int32_t height, std::uint32_t fill = 0,
+                    std::initializer_list<std::uint32_t> pixels = {});
 
 // The native value at (x, y), whatever the format.
 std::uint32_t nativeAt(const Surface& s, std::int32_t x, std::int32_t y);

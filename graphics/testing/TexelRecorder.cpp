@@ -18,11 +18,9 @@ TexelRecorder::TexelRecorder(RecordingGL& gl) {
         return 0;
     });
     gl.onCall("glTexSubImage2D", [this](const GLCall& call) {
-        store(bound_, static_cast<std::int32_t>(call.integer(2)),
-              static_cast<std::int32_t>(call.integer(3)),
-              static_cast<std::int32_t>(call.integer(4)),
-              static_cast<std::int32_t>(call.integer(5)), static_cast<GLenum>(call.integer(7)),
-              call.pointer(8));
+        store(bound_, static_cast<std::int32_t>(call.integer(2)), static_cast<std::int32_t>(call.integer(3)),
+              static_cast<std::int32_t>(call.integer(4)), static_cast<std::int32_t>(call.integer(5)),
+              static_cast<GLenum>(call.integer(7)), call.pointer(8));
         return 0;
     });
 }

@@ -17,9 +17,7 @@ TextPen penOn(Painter& painter) {
     return pen;
 }
 
-TextRange rangeOf(const std::u16string& text) {
-    return TextRange(text.data(), text.data() + text.size());
-}
+TextRange rangeOf(const std::u16string& text) { return TextRange(text.data(), text.data() + text.size()); }
 
 StyleRun fontRun(Font& font, std::uint16_t start, std::uint16_t end) {
     StyleRun run;
@@ -47,8 +45,7 @@ void expectSameDrawing(const Painter& drawn, const Painter& reference, const std
     EXPECT_EQ(pixelsOf(drawn), pixelsOf(reference)) << name;
 }
 
-FontDescriptor fontOf(std::uint32_t size, std::uint8_t bold, std::uint8_t antialias,
-                      std::uint32_t outline) {
+FontDescriptor fontOf(std::uint32_t size, std::uint8_t bold, std::uint8_t antialias, std::uint32_t outline) {
     FontDescriptor descriptor;
     descriptor.pixelSize = size;
     descriptor.bold = bold;

@@ -25,9 +25,15 @@ std::vector<HostileText> makeHostileTexts() {
     std::vector<HostileText> texts;
     texts.push_back({"empty", u""});
     texts.push_back({"zero first", std::u16string(u"\0abc", 4)});
-    texts.push_back({"lone high surrogate", u"a\xD800" u"b"});
-    texts.push_back({"lone low surrogate", u"a\xDC00" u"b"});
-    texts.push_back({"reversed surrogates", u"a\xDC00\xD800" u"b"});
+    texts.push_back({"lone high surrogate",
+                     u"a\xD800"
+                     u"b"});
+    texts.push_back({"lone low surrogate",
+                     u"a\xDC00"
+                     u"b"});
+    texts.push_back({"reversed surrogates",
+                     u"a\xDC00\xD800"
+                     u"b"});
     std::u16string controls;
     for (char16_t c = 0; c < 32; ++c) controls += c;
     texts.push_back({"controls", controls});
@@ -67,15 +73,12 @@ const std::vector<HostileText>& hostileTexts() {
 
 std::string dejaVuSansPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
 
-std::string dejaVuSansBoldPath() {
-    return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-}
+std::string dejaVuSansBoldPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
 
 std::unique_ptr<os::InputStream> fontFileStream(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return nullptr;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                    std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) return nullptr;
     return std::make_unique<OwnedBytesStream>(std::move(bytes));
 }

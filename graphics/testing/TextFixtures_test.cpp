@@ -26,9 +26,8 @@ TEST(FakeFont, KeepsTheGlyphFontContract) {
         bool ink;
     };
     const Case cases[] = {
-        {u'A', 10, 8, 7, true},  {u'g', 10, 8, 9, true},   {u' ', 10, 0, 0, false},
-        {0xA0, 10, 0, 0, false}, {0, 0, 0, 0, false},      {29, 0, 0, 0, false},
-        {0xAD, 0, 0, 0, false},  {0x628, 10, 8, 7, true},
+        {u'A', 10, 8, 7, true}, {u'g', 10, 8, 9, true}, {u' ', 10, 0, 0, false}, {0xA0, 10, 0, 0, false},
+        {0, 0, 0, 0, false},    {29, 0, 0, 0, false},   {0xAD, 0, 0, 0, false},  {0x628, 10, 8, 7, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.code));
@@ -100,8 +99,10 @@ TEST(FakeFont, ShapeAdvancesMonoRowsAndRecording) {
     EXPECT_EQ(w->plain->pixels[1], 0xC0);
 
     font.glyph(0xE000, 7);
-    const std::vector<std::pair<char16_t, std::int32_t>> expected = {
-        {u'i', 4}, {u'm', 5}, {u'w', 6}, {0xE000, 7}};
+    const std::vector<std::pair<char16_t, std::int32_t>> expected = {{u'i', 4},
+                                                                     {u'm', 5},
+                                                                     {u'w', 6},
+                                                                     {0xE000, 7}};
     EXPECT_EQ(font.calls(), expected);
     font.clearCalls();
     EXPECT_TRUE(font.calls().empty());

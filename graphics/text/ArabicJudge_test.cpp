@@ -167,17 +167,15 @@ TEST(ArabicJudge, FormsAgreeWithAnotherShaperExceptWhereListed) {
         for (const Line& line : table) input << toUtf8(line.text) << '\n';
     }
     const std::string command = std::string(kPython) + " '" + folder.hostOf("shape.py") + "' '" +
-                                folder.hostOf("input.txt") + "' '" + folder.hostOf("output.txt") +
-                                "' 2>'" + folder.hostOf("errors.txt") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0)
-        << command << "\n" << readFile(folder.hostOf("errors.txt"));
+                                folder.hostOf("input.txt") + "' '" + folder.hostOf("output.txt") + "' 2>'" +
+                                folder.hostOf("errors.txt") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << readFile(folder.hostOf("errors.txt"));
 
     std::istringstream output(readFile(folder.hostOf("output.txt")));
     for (const Line& line : table) {
         SCOPED_TRACE(toUtf8(line.text));
         std::string hexLine;
-        ASSERT_TRUE(std::getline(output, hexLine))
-            << "the judge gave fewer lines than it was given";
+        ASSERT_TRUE(std::getline(output, hexLine)) << "the judge gave fewer lines than it was given";
         std::vector<char16_t> theirs;
         std::istringstream units(hexLine);
         for (std::string unit; units >> unit;) {

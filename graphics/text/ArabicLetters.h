@@ -13,10 +13,10 @@
 namespace graphics {
 
 struct ArabicLetter {
-    const char16_t* name;        // for people reading the table; no lookup uses it
-    std::uint8_t nonJoining;     // non-zero: never joins the letter after it
-    std::uint16_t code;          // in the Arabic block
-    std::uint16_t alternate;     // equal to code in every row but "Ein"
+    const char16_t* name;     // for people reading the table; no lookup uses it
+    std::uint8_t nonJoining;  // non-zero: never joins the letter after it
+    std::uint16_t code;       // in the Arabic block
+    std::uint16_t alternate;  // equal to code in every row but "Ein"
     std::uint16_t finalForm;
     std::uint16_t initialForm;
     std::uint16_t medialForm;
@@ -69,8 +69,7 @@ bool isArabicShaped(char16_t code);
 // Characters of the Arabic block that are no letters (harakat, tatweel, ...)
 // are left as they are rather than turned into '?', so that a voweled word
 // keeps its marks.
-char16_t shapeChar(const char16_t* contextStart, const char16_t* contextLast,
-                   const char16_t* character);
+char16_t shapeChar(const char16_t* contextStart, const char16_t* contextLast, const char16_t* character);
 
 // ( ) [ ] { } exchanged with their partners; any other code unchanged.
 char16_t mirrorBracket(char16_t code);

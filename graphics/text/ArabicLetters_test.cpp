@@ -74,16 +74,14 @@ TEST(ArabicLetters, IsLetterNeedsBothTheRangesAndATableCode) {
         bool letter;
     };
     const Case cases[] = {
-        {0x0620, false}, {0x0621, true},  {0x06CC, true},  {0x06CD, false},
-        {0xFB55, false}, {0xFB56, true},  {0xFEF4, true},  {0xFEF5, false},
-        {0xFECA, true},                    // Ein's alternate code
-        {0x0640, false}, {kFathatan, false},  // inside the block, in no row
-        {0xFB5A, false},                   // inside the forms range, in no row
-        {u'A', false},   {0x0000, false},  {0xFFFF, false},
+        {0x0620, false}, {0x0621, true},     {0x06CC, true},  {0x06CD, false}, {0xFB55, false},
+        {0xFB56, true},  {0xFEF4, true},     {0xFEF5, false}, {0xFECA, true},  // Ein's alternate code
+        {0x0640, false}, {kFathatan, false},                                   // inside the block, in no row
+        {0xFB5A, false},  // inside the forms range, in no row
+        {u'A', false},   {0x0000, false},    {0xFFFF, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ArabicLetters::program().isLetter(c.code), c.letter)
-            << std::hex << unsigned(c.code);
+        EXPECT_EQ(ArabicLetters::program().isLetter(c.code), c.letter) << std::hex << unsigned(c.code);
     }
 }
 
@@ -92,13 +90,14 @@ TEST(ArabicLetters, FindReturnsTheFirstRowHoldingTheCode) {
         char16_t code;
         const char16_t* name;  // null: no row
     };
-    const Case cases[] = {
-        {0x0628, u"Be"},   {0xFE92, u"Be"},  {0xFECA, u"Ein"},
-        {0xFEDA, u"kaf"},  // shared with ArabicKaf, which comes later
-        {0xFEF3, u"Ye"},   // shared with ArabicYe and ArabicYe2
-        {0xFEF0, u"Ye"},   {0xFEF2, u"ArabicYe"}, {0x0643, u"ArabicKaf"},
-        {0x0641, u"Fe"},   {u'?', nullptr},  {0x0660, nullptr},
-    };
+    const Case cases[] =
+        {
+            {0x0628, u"Be"},  {0xFE92, u"Be"},       {0xFECA, u"Ein"},
+            {0xFEDA, u"kaf"},  // shared with ArabicKaf, which comes later
+            {0xFEF3, u"Ye"},   // shared with ArabicYe and ArabicYe2
+            {0xFEF0, u"Ye"},  {0xFEF2, u"ArabicYe"}, {0x0643, u"ArabicKaf"},
+            {0x0641, u"Fe"},  {u'?', nullptr},       {0x0660, nullptr},
+        };
     for (const Case& c : cases) {
         const ArabicLetter* row = ArabicLetters::program().find(c.code);
         if (c.name == nullptr) {
@@ -155,11 +154,10 @@ TEST(ArabicLetters, ShapeLooksNoFurtherThanTheContext) {
         char16_t form;
     };
     const Case cases[] = {
-        {1, 1, 1, 0xFE8F},  // the middle Be alone
-        {1, 2, 1, 0xFE91},  // the context starts at it
-        {0, 1, 1, 0xFE90},  // the context ends at it (the last character is inclusive)
-        {0, 2, 1, 0xFE92},
-        {0, 0, 1, 0xFE90},  // a context ending before the character hides the next one
+        {1, 1, 1, 0xFE8F},                     // the middle Be alone
+        {1, 2, 1, 0xFE91},                     // the context starts at it
+        {0, 1, 1, 0xFE90},                     // the context ends at it (the last character is inclusive)
+        {0, 2, 1, 0xFE92}, {0, 0, 1, 0xFE90},  // a context ending before the character hides the next one
     };
     for (const Case& c : cases) {
         EXPECT_EQ(table.shape(p + c.start, p + c.last, p + c.character), c.form)
@@ -191,15 +189,13 @@ TEST(ArabicLetters, ShapingStepLeavesNonLettersUnchanged) {
     }
     // A voweled word: the marks stay and, not being letters, break the joining.
     const std::u16string word = {kBe, kFathatan, kBe, u' ', 0x0661, kSeen, kBe};
-    EXPECT_EQ(hex(shapeCharAll(word)),
-              hex({0xFE8F, kFathatan, 0xFE8F, u' ', 0x0661, 0xFEB3, 0xFE90}));
+    EXPECT_EQ(hex(shapeCharAll(word)), hex({0xFE8F, kFathatan, 0xFE8F, u' ', 0x0661, 0xFEB3, 0xFE90}));
     EXPECT_EQ(hex(shapeAll(word)), hex({0xFE8F, u'?', 0xFE8F, u'?', u'?', 0xFEB3, 0xFE90}));
 }
 
 TEST(ArabicLetters, NonJoiningMarksAreTheSixteen) {
-    const std::vector<char16_t> marks = {0x060B, 0x060C, 0x061B, 0x061E, 0x061F, 0x066A,
-                                         0x066B, 0x066C, 0x066D, 0x0670, 0x06D4, 0x06DD,
-                                         0x06DE, 0x06E5, 0x06E6, 0x06E9};
+    const std::vector<char16_t> marks = {0x060B, 0x060C, 0x061B, 0x061E, 0x061F, 0x066A, 0x066B, 0x066C,
+                                         0x066D, 0x0670, 0x06D4, 0x06DD, 0x06DE, 0x06E5, 0x06E6, 0x06E9};
     std::vector<char16_t> found;
     for (std::uint32_t c = 0; c <= 0xFFFF; ++c) {
         const auto code = static_cast<char16_t>(c);

@@ -10,13 +10,37 @@ enum class Direction { kLeftToRight, kNeutral, kRightToLeft };
 
 bool isNeutralPunctuation(char16_t code) {
     switch (code) {
-        case u',': case u'.': case u'?': case u'!': case u':': case u';': case u'-': case u'+':
-        case u'*': case u'/': case u'\\': case u'|': case u'<': case u'>': case u'\'': case u'"':
-        case u'`': case u'~': case u'$': case u'%': case u'&': case u'^':
-        case u'(': case u')': case u'[': case u']': case u'{': case u'}':
-            return true;
-        default:
-            return false;
+    case u',':
+    case u'.':
+    case u'?':
+    case u'!':
+    case u':':
+    case u';':
+    case u'-':
+    case u'+':
+    case u'*':
+    case u'/':
+    case u'\\':
+    case u'|':
+    case u'<':
+    case u'>':
+    case u'\'':
+    case u'"':
+    case u'`':
+    case u'~':
+    case u'$':
+    case u'%':
+    case u'&':
+    case u'^':
+    case u'(':
+    case u')':
+    case u'[':
+    case u']':
+    case u'{':
+    case u'}':
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -9,9 +9,10 @@ namespace graphics {
 class BidiIterator {
 public:
     BidiIterator(const char16_t* begin, const char16_t* end, bool rightToLeft);
-    bool next();                                      // false at the end
+    bool next();                                          // false at the end
     const char16_t* current() const { return current_; }  // null at the end
     char16_t code() const { return code_; }
+
 private:
     bool nextRun();
     const char16_t* begin_;

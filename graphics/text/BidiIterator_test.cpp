@@ -45,18 +45,35 @@ TEST(BidiIterator, YieldsRunsInOrderAndWalksForeignRunsBackwards) {
     const Case cases[] = {
         {"latin, left-to-right", u"ab c", false, {{0, u'a'}, {1, u'b'}, {2, u' '}, {3, u'c'}}},
         {"latin, right-to-left", u"ab c", true, {{3, u'c'}, {2, u' '}, {1, u'b'}, {0, u'a'}}},
-        {"arabic then digits, left-to-right", mixed, false,
-         {{3, kBeFinal}, {2, kBeInitial}, {1, u')'}, {0, kBeIsolated},
-          {4, u')'}, {5, u' '}, {6, u'1'}, {7, u'2'}}},
-        {"arabic then digits, right-to-left", mixed, true,
-         {{0, kBeIsolated}, {1, u')'}, {2, kBeInitial}, {3, kBeFinal},
-          {4, u'('}, {5, u' '}, {7, u'2'}, {6, u'1'}}},
+        {"arabic then digits, left-to-right",
+         mixed,
+         false,
+         {{3, kBeFinal},
+          {2, kBeInitial},
+          {1, u')'},
+          {0, kBeIsolated},
+          {4, u')'},
+          {5, u' '},
+          {6, u'1'},
+          {7, u'2'}}},
+        {"arabic then digits, right-to-left",
+         mixed,
+         true,
+         {{0, kBeIsolated},
+          {1, u')'},
+          {2, kBeInitial},
+          {3, kBeFinal},
+          {4, u'('},
+          {5, u' '},
+          {7, u'2'},
+          {6, u'1'}}},
         // The word is shaped within its run, not within the whole text.
-        {"word beside latin", {u'x', kBe, kBe, kBe}, false,
+        {"word beside latin",
+         {u'x', kBe, kBe, kBe},
+         false,
          {{0, u'x'}, {3, kBeFinal}, {2, kBeMedial}, {1, kBeInitial}}},
         // Arabic-Indic digits read left to right.
-        {"arabic-indic digits", {kBe, 0x0661, 0x0662}, false,
-         {{0, kBeIsolated}, {1, 0x0661}, {2, 0x0662}}},
+        {"arabic-indic digits", {kBe, 0x0661, 0x0662}, false, {{0, kBeIsolated}, {1, 0x0661}, {2, 0x0662}}},
         {"neutrals, left-to-right", u" (.", false, {{0, u' '}, {1, u'('}, {2, u'.'}}},
         {"neutrals, right-to-left", u" (.", true, {{0, u' '}, {1, u')'}, {2, u'.'}}},
         {"empty", u"", false, {}},
@@ -93,8 +110,7 @@ TEST(BidiIterator, HostileTextsVisitEveryUnitOnce) {
                 ++steps;
             }
             EXPECT_EQ(steps, text.size());
-            EXPECT_EQ(std::count(seen.begin(), seen.end(), 1),
-                      static_cast<std::ptrdiff_t>(text.size()));
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<std::ptrdiff_t>(text.size()));
         }
     }
 }

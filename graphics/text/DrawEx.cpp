@@ -48,30 +48,27 @@ TextSize thirdSize(const TextBlockTexts& texts, const BlockParts& parts) {
 
 // The secondary text flows around the corner text: its last lines end a box width earlier.
 void setCornerBox(TextLayout& layout, const TextSize& third, std::int32_t gap, bool hasThird) {
-    layout.setBox(hasThird ? TextSize{third.width + gap, third.height + gap} : TextSize{},
-                  kCornerBoxMode);
+    layout.setBox(hasThird ? TextSize{third.width + gap, third.height + gap} : TextSize{}, kCornerBoxMode);
 }
 
-std::int32_t measuredHeight(TextLayout& layout, const TextRange& text, Font& font,
-                            std::int32_t width, std::int32_t height) {
+std::int32_t measuredHeight(TextLayout& layout, const TextRange& text, Font& font, std::int32_t width,
+                            std::int32_t height) {
     TextSize size{width, height};
     layout.measure(text, font, size, 0);
     return size.height;
 }
 
-void measureBlock(Rect& box, const TextSize& iconBox, const TextBlockTexts& texts,
-                  const BlockParts& parts, std::int32_t gap) {
+void measureBlock(Rect& box, const TextSize& iconBox, const TextBlockTexts& texts, const BlockParts& parts,
+                  std::int32_t gap) {
     const std::int32_t width = box.x1 - box.x0;
     const std::int32_t height = box.y1 - box.y0;
     Font& mainFont = *texts.mainFont;
     const std::int32_t lineHeight = mainFont.lineHeight();
 
     texts.mainLayout->setBox(iconBox, kIconBoxMode);
-    std::int32_t mainHeight = measuredHeight(*texts.mainLayout, texts.mainText, mainFont, width,
-                                             height);
+    std::int32_t mainHeight = measuredHeight(*texts.mainLayout, texts.mainText, mainFont, width, height);
     // A tall icon pushes a wrapped main text down when lower texts follow (see the drawing).
-    if (lineHeight < iconBox.height && iconBox.height < mainHeight &&
-        (parts.secondary || parts.third)) {
+    if (lineHeight < iconBox.height && iconBox.height < mainHeight && (parts.secondary || parts.third)) {
         mainHeight += iconBox.height - lineHeight;
     }
     const std::int32_t upper = std::max(iconBox.height, mainHeight);
@@ -81,16 +78,16 @@ void measureBlock(Rect& box, const TextSize& iconBox, const TextBlockTexts& text
     std::int32_t rest = third.height;
     if (parts.secondary) {
         setCornerBox(*texts.secondaryLayout, third, gap, parts.third);
-        const std::int32_t secondary = measuredHeight(*texts.secondaryLayout, texts.secondaryText,
-                                                      *texts.secondaryFont, width, height);
+        const std::int32_t secondary =
+            measuredHeight(*texts.secondaryLayout, texts.secondaryText, *texts.secondaryFont, width, height);
         lower = std::max(third.height, secondary) + gap;
         rest = 0;
     }
     box.y1 = box.y0 + std::max(rest - upper + mainHeight, 0) + lower + upper;
 }
 
-void drawBlock(Canvas& canvas, const Rect& box, const TextSize& iconBox,
-               const TextBlockTexts& texts, const BlockParts& parts, std::int32_t gap) {
+void drawBlock(Canvas& canvas, const Rect& box, const TextSize& iconBox, const TextBlockTexts& texts,
+               const BlockParts& parts, std::int32_t gap) {
     const std::int32_t width = box.x1 - box.x0;
     Font& mainFont = *texts.mainFont;
     const std::int32_t lineHeight = mainFont.lineHeight();
@@ -100,8 +97,7 @@ void drawBlock(Canvas& canvas, const Rect& box, const TextSize& iconBox,
     if (parts.third) {
         drawTextWithColoursConverted(*texts.thirdFont, canvas, texts.thirdText.begin,
                                      texts.thirdText.length(),
-                                     Rect(box.x1 - third.width, box.y1 - third.height, box.x1,
-                                          box.y1),
+                                     Rect(box.x1 - third.width, box.y1 - third.height, box.x1, box.y1),
                                      kCornerFlags, colours.third.text, colours.third.shadow,
                                      colours.third.outline);
     }
@@ -123,8 +119,7 @@ void drawBlock(Canvas& canvas, const Rect& box, const TextSize& iconBox,
             y = lowest;
             visible = y + font.lineHeight() <= box.y1;
             if (visible) {
-                const std::int32_t room = width - font.measureRun(kEllipsis, 2).width -
-                                          third.width - gap;
+                const std::int32_t room = width - font.measureRun(kEllipsis, 2).width - third.width - gap;
                 const char16_t* fit = font.fitText(shown.begin, room, shown.length());
                 cut.assign(shown.begin, static_cast<std::uint32_t>(fit - shown.begin));
                 cut.appendChars(kEllipsis, 2);
@@ -132,9 +127,8 @@ void drawBlock(Canvas& canvas, const Rect& box, const TextSize& iconBox,
             }
         }
         if (visible) {
-            layout.drawOnCanvas(canvas, Rect(box.x0, y, box.x1, box.y1), font,
-                                colours.secondary.text, colours.secondary.shadow,
-                                colours.secondary.outline, shown, 0);
+            layout.drawOnCanvas(canvas, Rect(box.x0, y, box.x1, box.y1), font, colours.secondary.text,
+                                colours.secondary.shadow, colours.secondary.outline, shown, 0);
         }
         mainBottom = y;
     }
@@ -155,14 +149,14 @@ void drawBlock(Canvas& canvas, const Rect& box, const TextSize& iconBox,
             layout.setBox(TextSize{iconBox.width, lineHeight}, kIconBoxMode);
         }
     }
-    layout.drawOnCanvas(canvas, rect, mainFont, colours.main.text, colours.main.shadow,
-                        colours.main.outline, texts.mainText, flags);
+    layout.drawOnCanvas(canvas, rect, mainFont, colours.main.text, colours.main.shadow, colours.main.outline,
+                        texts.mainText, flags);
 }
 
 }  // namespace
 
-void TextLayout::drawEx(Canvas& canvas, Rect& box, const TextSize& iconBox,
-                        const TextBlockTexts& texts, bool measureOnly) {
+void TextLayout::drawEx(Canvas& canvas, Rect& box, const TextSize& iconBox, const TextBlockTexts& texts,
+                        bool measureOnly) {
     if (texts.mainFont == nullptr || texts.mainLayout == nullptr) return;
     const BlockParts parts = partsOf(texts);
     const std::int32_t gap = spacingUnit() * texts.gapCount;
@@ -173,8 +167,8 @@ void TextLayout::drawEx(Canvas& canvas, Rect& box, const TextSize& iconBox,
     }
 }
 
-void drawExWithImage(Canvas& canvas, Rect& box, Image* image, std::uint8_t alpha,
-                     const TextBlockTexts& texts, bool measureOnly, std::int32_t margin) {
+void drawExWithImage(Canvas& canvas, Rect& box, Image* image, std::uint8_t alpha, const TextBlockTexts& texts,
+                     bool measureOnly, std::int32_t margin) {
     TextSize iconBox;
     if (image != nullptr) {
         const Point size = image->size();
@@ -192,8 +186,7 @@ void drawExWithImageInCell(Canvas& canvas, Rect& box, Image* image, std::int32_t
         if (!measureOnly) {
             const Point size = image->size();
             canvas.drawImage(*image,
-                             Point{box.x0 + (cellWidth - size.x) / 2,
-                                   box.y0 + (cellHeight - size.y) / 2},
+                             Point{box.x0 + (cellWidth - size.x) / 2, box.y0 + (cellHeight - size.y) / 2},
                              alpha, 1);
         }
         iconBox = {cellWidth + margin, cellHeight + margin};
@@ -215,11 +208,11 @@ void drawExWithPoiIcon(Canvas& canvas, Rect& box, std::int32_t iconSet, std::int
             // Alone beside a one-line main text, the icon sits in the middle of the row.
             std::int32_t y = box.y0;
             const bool oneLine =
-                texts.mainFont->measureText(texts.mainText.begin, texts.mainText.length(), true)
-                    .width <= box.x1 - box.x0 - besideIcon;
+                texts.mainFont->measureText(texts.mainText.begin, texts.mainText.length(), true).width <=
+                box.x1 - box.x0 - besideIcon;
             if (!partsOf(texts).secondary && oneLine) y += (box.y1 - box.y0 - size.y) / 2;
-            if (skin->drawPoiIcon(canvas, iconSet, iconIndex, iconArg1, iconArg2, box.x0, y,
-                                  size.x, size.y)) {
+            if (skin->drawPoiIcon(canvas, iconSet, iconIndex, iconArg1, iconArg2, box.x0, y, size.x,
+                                  size.y)) {
                 iconBox = {besideIcon, size.y};
             }
         }
@@ -227,8 +220,8 @@ void drawExWithPoiIcon(Canvas& canvas, Rect& box, std::int32_t iconSet, std::int
     TextLayout::drawEx(canvas, box, iconBox, texts, measureOnly);
 }
 
-void drawExWithSkinIcon(Canvas& canvas, Rect& box, std::uint16_t iconId,
-                        const TextBlockTexts& texts, bool measureOnly, std::int32_t margin) {
+void drawExWithSkinIcon(Canvas& canvas, Rect& box, std::uint16_t iconId, const TextBlockTexts& texts,
+                        bool measureOnly, std::int32_t margin) {
     TextSize iconBox;
     const os::RefPtr<SkinServices> skin = SkinServices::current();
     if (skin) {

@@ -82,18 +82,16 @@ void drawExMarkup(Canvas& canvas, Rect& box, const TextSize& iconBox, const Text
             const Rect r = beside ? Rect(box.x1 - w3, box.y1 - h3 - spacing, box.x1, box.y1)
                                   : Rect(box.x0, box.y1 - h3 - gap, box.x1, box.y1);
             richLayout->setDocument(&third, third.text.c_str(), nullptr);
-            richLayout->drawOnCanvas(canvas, r, *thirdFont, colours.third.text,
-                                     colours.third.shadow, colours.third.outline, thirdText,
-                                     beside ? kTextRightFlag : 0u);
+            richLayout->drawOnCanvas(canvas, r, *thirdFont, colours.third.text, colours.third.shadow,
+                                     colours.third.outline, thirdText, beside ? kTextRightFlag : 0u);
         }
         if (hasSecondary && secondaryFont != nullptr) {
-            const Rect r = beside
-                               ? Rect(box.x1 - w2, box.y1 - 2 * spacing - h3 - h2, box.x1, box.y1)
-                               : Rect(box.x0, box.y1 - h3 - gap - h2 - gap, box.x1, box.y1);
+            const Rect r = beside ? Rect(box.x1 - w2, box.y1 - 2 * spacing - h3 - h2, box.x1, box.y1)
+                                  : Rect(box.x0, box.y1 - h3 - gap - h2 - gap, box.x1, box.y1);
             richLayout->setDocument(&secondary, secondary.text.c_str(), nullptr);
             richLayout->drawOnCanvas(canvas, r, *secondaryFont, colours.secondary.text,
-                                     colours.secondary.shadow, colours.secondary.outline,
-                                     secondaryText, beside ? kTextRightFlag : 0u);
+                                     colours.secondary.shadow, colours.secondary.outline, secondaryText,
+                                     beside ? kTextRightFlag : 0u);
             secondaryDrawn = true;
         }
     }

@@ -63,8 +63,7 @@ Rect inkOf(const Painter& painter, Color colour) {
 }
 
 bool inside(const Rect& ink, const Rect& area) {
-    return !ink.isEmpty() && ink.x0 >= area.x0 && ink.y0 >= area.y0 && ink.x1 <= area.x1 &&
-           ink.y1 <= area.y1;
+    return !ink.isEmpty() && ink.x0 >= area.x0 && ink.y0 >= area.y0 && ink.x1 <= area.x1 && ink.y1 <= area.y1;
 }
 
 class DrawExMarkup : public ::testing::Test {
@@ -73,8 +72,8 @@ protected:
     void TearDown() override { setMarkupParser(nullptr); }
 
     // Main text black, secondary red, third blue; gap 1 x LogPixel 2.
-    Painter draw(Rect box, const char16_t* main, const char16_t* secondary,
-                 const char16_t* third, TextSize icon = {}) {
+    Painter draw(Rect box, const char16_t* main, const char16_t* secondary, const char16_t* third,
+                 TextSize icon = {}) {
         Painter painter = testing::makePainter(Argb32, box.x1, box.y1, kWhite);
         PainterCanvas canvas(&painter);
         const os::String mainText(main);
@@ -82,8 +81,8 @@ protected:
         colours.main.text = kBlack;
         colours.secondary.text = kRed;
         colours.third.text = kBlue;
-        drawExMarkup(canvas, box, icon, TextRange(mainText), &font_, &mainLayout_,
-                     os::String(secondary), &font_, &rich_, os::String(third), &font_, colours, 1);
+        drawExMarkup(canvas, box, icon, TextRange(mainText), &font_, &mainLayout_, os::String(secondary),
+                     &font_, &rich_, os::String(third), &font_, colours, 1);
         return painter;
     }
 
@@ -163,12 +162,12 @@ TEST_F(DrawExMarkup, HostileTexts) {
         Painter painter = testing::makePainter(Argb32, 120, 40, kWhite);
         PainterCanvas canvas(&painter);
         Rect box(0, 0, 120, 40);
-        drawExMarkup(canvas, box, TextSize{16, 16}, TextRange(text), &font_, &mainLayout_, text,
-                     &font_, &rich_, text, &font_, BlockColours{}, 2);
+        drawExMarkup(canvas, box, TextSize{16, 16}, TextRange(text), &font_, &mainLayout_, text, &font_,
+                     &rich_, text, &font_, BlockColours{}, 2);
         EXPECT_EQ(rich_.document(), nullptr) << h.name;
         EXPECT_EQ(box, Rect(0, 0, 120, 40)) << h.name;
-        drawExMarkup(canvas, box, TextSize{}, TextRange(text), nullptr, nullptr, text, nullptr,
-                     nullptr, text, &font_, BlockColours{}, 0);
+        drawExMarkup(canvas, box, TextSize{}, TextRange(text), nullptr, nullptr, text, nullptr, nullptr, text,
+                     &font_, BlockColours{}, 0);
     }
 }
 

@@ -64,8 +64,7 @@ protected:
         texts.colours.third.text = kThirdInk;
         texts.gapCount = 1;
     }
-    void setTexts(const std::u16string& main, const std::u16string& secondary,
-                  const std::u16string& third) {
+    void setTexts(const std::u16string& main, const std::u16string& secondary, const std::u16string& third) {
         main_ = main;
         secondary_ = secondary;
         third_ = third;
@@ -77,9 +76,7 @@ protected:
         TextLayout::drawEx(canvas, box, icon, texts, true);
         return box.y1;
     }
-    void draw(Rect box, const TextSize& icon) {
-        TextLayout::drawEx(canvas, box, icon, texts, false);
-    }
+    void draw(Rect box, const TextSize& icon) { TextLayout::drawEx(canvas, box, icon, texts, false); }
 
     testing::ScopedSkin scoped;
     testing::FakeFont mainFont, secondaryFont, thirdFont;
@@ -164,8 +161,8 @@ TEST_F(DrawExTest, SecondaryTextRisingIntoTheMainLineIsCutToOneLine) {
     PainterCanvas referenceCanvas(&reference);
     TextLayout cutLayout;
     const std::u16string cut = longText.substr(0, 17) + u"..";
-    cutLayout.drawOnCanvas(referenceCanvas, Rect(0, 12, 200, 30), secondaryFont, kSecondaryInk, 0,
-                           0, range(cut), 0);
+    cutLayout.drawOnCanvas(referenceCanvas, Rect(0, 12, 200, 30), secondaryFont, kSecondaryInk, 0, 0,
+                           range(cut), 0);
     const Ink secondary = inkOf(painter, kSecondaryInk);
     const Ink expected = inkOf(reference, kSecondaryInk);
     ASSERT_GT(secondary.count, 0);
@@ -241,7 +238,7 @@ TEST_F(DrawExTest, ImageVariantsPassTheImageBoxOn) {
         bool inCell;
         bool withImage;
         std::int32_t height;
-        std::int32_t textLeft;   // the main text's first ink column when drawn
+        std::int32_t textLeft;  // the main text's first ink column when drawn
         Point imageAt;
     };
     const Case cases[] = {
@@ -318,8 +315,7 @@ TEST_F(DrawExTest, SkinIconVariantsPassTheIconBoxOnOnlyWhenDrawn) {
             drawExWithSkinIcon(drawnCanvas, box, 7, texts, false, 4);
         }
         testing::saveForLooking(drawn, std::string("DrawEx-") + (c.poi ? "Poi" : "Skin") +
-                                           (c.drawn ? (c.secondary.empty() ? "Centred" : "Top")
-                                                    : "None"));
+                                           (c.drawn ? (c.secondary.empty() ? "Centred" : "Top") : "None"));
         const Ink icon = inkOf(drawn, kIconInk);
         if (c.drawn) {
             EXPECT_EQ(icon.x0, 0);

@@ -9,18 +9,20 @@
 #include "base/collections/Vector.h"
 #include "graphics/text/TextTypes.h"
 
-namespace os { class ChunkAllocator; }
+namespace os {
+class ChunkAllocator;
+}
 
 namespace graphics {
 
 struct FontDescriptor {
     std::uint32_t pixelSize = 0;
     std::uint8_t bold = 0;
-    std::uint8_t antialias = 1;      // 0: 1-bit glyphs
+    std::uint8_t antialias = 1;  // 0: 1-bit glyphs
     std::uint32_t outlineWidth = 1;
 };
 
-struct FontMetrics {                 // pixels, y down; eight int16 in this order
+struct FontMetrics {  // pixels, y down; eight int16 in this order
     std::int16_t lineHeight = 0;
     std::int16_t xHeight = 0;            // height of "s"
     std::int16_t accentCapHeight = 0;    // height of U+0164
@@ -82,9 +84,9 @@ public:
 
     // Measurement.  Every character goes through shapeChar within the context given.
     TextSize measureWord(const char16_t* contextStart, const char16_t* contextLast,
-                         const char16_t* rangeStart, std::int32_t count,
-                         std::int32_t* widths = nullptr, bool ascentOnly = false,
-                         std::int32_t* ascent = nullptr, std::int32_t* descent = nullptr);
+                         const char16_t* rangeStart, std::int32_t count, std::int32_t* widths = nullptr,
+                         bool ascentOnly = false, std::int32_t* ascent = nullptr,
+                         std::int32_t* descent = nullptr);
     TextSize measureRun(const char16_t* text, std::int32_t count = -1);
     const char16_t* fitText(const char16_t* text, std::int32_t maxWidth, std::int32_t count = -1);
     TextSize measureText(const char16_t* text, std::int32_t count, bool oneLine);

@@ -18,8 +18,7 @@ os::InputStream* streamOf(FT_Stream record) {
 }
 
 // FreeType calls these from C frames: nothing may be thrown through them.
-unsigned long readStream(FT_Stream record, unsigned long offset, unsigned char* buffer,
-                         unsigned long count) {
+unsigned long readStream(FT_Stream record, unsigned long offset, unsigned char* buffer, unsigned long count) {
     os::InputStream* stream = streamOf(record);
     // Count 0 asks for a seek, which succeeds by answering 0; the next read
     // seeks anyway.
@@ -29,8 +28,7 @@ unsigned long readStream(FT_Stream record, unsigned long offset, unsigned char* 
         unsigned long done = 0;
         while (done < count) {
             const unsigned long want = count - done;
-            const std::uint32_t chunk =
-                static_cast<std::uint32_t>(want > 0x40000000ul ? 0x40000000ul : want);
+            const std::uint32_t chunk = static_cast<std::uint32_t>(want > 0x40000000ul ? 0x40000000ul : want);
             const std::uint32_t got = stream->read(buffer + done, chunk);
             if (got == 0) break;
             done += got;
@@ -136,7 +134,8 @@ GlyphFont* FontCache::get(const FontDescriptor& descriptor) {
     // Antialiasing and outline width are not compared: one font serves both.
     for (std::uint32_t i = 0; i < fonts_.size(); ++i) {
         GlyphFont* font = fonts_[i];
-        if (font && font->descriptor()->pixelSize == descriptor.pixelSize && font->descriptor()->bold == descriptor.bold)
+        if (font && font->descriptor()->pixelSize == descriptor.pixelSize &&
+            font->descriptor()->bold == descriptor.bold)
             return font;
     }
     auto* made = new GlyphFont(descriptor, *this);

@@ -11,7 +11,9 @@ struct FT_LibraryRec_;
 struct FT_FaceRec_;
 struct FT_StreamRec_;
 
-namespace os { class InputStream; }
+namespace os {
+class InputStream;
+}
 
 namespace graphics {
 class GlyphFont;
@@ -30,6 +32,7 @@ public:
     FT_FaceRec_* regularFace() const { return regularFace_; }
     FT_FaceRec_* boldFace() const { return boldFace_; }
     std::uint32_t fontCount() const { return fonts_.size(); }
+
 private:
     FT_LibraryRec_* library_ = nullptr;
     os::Vector<GlyphFont*> fonts_;

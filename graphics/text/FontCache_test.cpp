@@ -39,8 +39,11 @@ class TestStream final : public os::CMemoryInputStream {
 public:
     explicit TestStream(std::vector<std::uint8_t> bytes, std::vector<std::string>* log = nullptr,
                         std::string tag = {}, bool failReads = false)
-        : os::CMemoryInputStream(nullptr, 0), bytes_(std::move(bytes)), log_(log),
-          tag_(std::move(tag)), failReads_(failReads) {
+        : os::CMemoryInputStream(nullptr, 0),
+          bytes_(std::move(bytes)),
+          log_(log),
+          tag_(std::move(tag)),
+          failReads_(failReads) {
         reset(bytes_.data(), static_cast<std::uint32_t>(bytes_.size()));
     }
     ~TestStream() override {
@@ -65,9 +68,8 @@ private:
 using testing::fontOf;
 
 std::unique_ptr<FontCache> dejaVuCache() {
-    return std::make_unique<FontCache>(
-        new TestStream(fileBytes(testing::dejaVuSansPath())),
-        new TestStream(fileBytes(testing::dejaVuSansBoldPath())));
+    return std::make_unique<FontCache>(new TestStream(fileBytes(testing::dejaVuSansPath())),
+                                       new TestStream(fileBytes(testing::dejaVuSansBoldPath())));
 }
 
 // Draws the text glyph by glyph through the painter's mask drawing and
@@ -80,8 +82,7 @@ std::size_t drawWord(Font& font, const std::u16string& text, bool outline) {
         Glyph* g = font.glyph(c, 0);
         const GlyphBitmap* b = outline ? g->outline : g->plain;
         if (b && b->pixels && b->width > 0 && b->rows > 0) {
-            const Rect r(x + b->left, baseline + b->top, x + b->left + b->width,
-                         baseline + b->top + b->rows);
+            const Rect r(x + b->left, baseline + b->top, x + b->left + b->width, baseline + b->top + b->rows);
             painter.drawMask(r, b->pixels, b->mono ? 1u : 0u, 0xFF000000u);
         }
         x += g->advance;
@@ -120,9 +121,9 @@ TEST(FontCache, BadFontFilesThrowOrGiveAFontThatDraws) {
     std::mt19937 random(18);
     std::vector<std::uint8_t> noise(100);
     for (auto& b : noise) b = static_cast<std::uint8_t>(random());
-    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0,
-                                           0x0D, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8,
-                                           6, 0, 0, 0, 0x1F, 0x15, 0xC4, 0x89};
+    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0,    0,    0,
+                                           0x0D, 'I', 'H', 'D', 'R',  0,    0,    0,    1,    0,    0,
+                                           0,    1,   8,   6,   0,    0,    0,    0x1F, 0x15, 0xC4, 0x89};
     auto prefix = [&](std::size_t n) {
         return std::vector<std::uint8_t>(sans.begin(), sans.begin() + static_cast<long>(n));
     };
@@ -176,8 +177,8 @@ TEST(FontCache, FontWithDamagedOutlinesGivesEmptyGlyphs) {
     std::vector<std::uint8_t> damaged = fileBytes(testing::dejaVuSansPath());
     ASSERT_GT(damaged.size(), 12u);
     auto be32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(damaged[at] << 24 | damaged[at + 1] << 16 |
-                                          damaged[at + 2] << 8 | damaged[at + 3]);
+        return static_cast<std::uint32_t>(damaged[at] << 24 | damaged[at + 1] << 16 | damaged[at + 2] << 8 |
+                                          damaged[at + 3]);
     };
     const std::size_t tables = static_cast<std::size_t>(damaged[4] << 8 | damaged[5]);
     bool overwritten = false;
@@ -217,8 +218,7 @@ TEST(FontCache, FontWithDamagedOutlinesGivesEmptyGlyphs) {
 
 TEST(FontCache, MissingStreamsThrowAndTheOtherStreamIsDeleted) {
     std::vector<std::string> log;
-    EXPECT_THROW(FontCache(nullptr, new TestStream(fileBytes(testing::dejaVuSansPath()), &log,
-                                                  "bold")),
+    EXPECT_THROW(FontCache(nullptr, new TestStream(fileBytes(testing::dejaVuSansPath()), &log, "bold")),
                  os::FormatException);
     EXPECT_EQ(log, (std::vector<std::string>{"delete bold"}));
     log.clear();
@@ -248,8 +248,8 @@ TEST(FontCache, TearsDownFontsThenFacesThenStreams) {
         EXPECT_TRUE(log.empty());
     }
     // Closing a face closes its stream; the streams themselves go last.
-    EXPECT_EQ(log, (std::vector<std::string>{"close regular", "close bold", "delete regular",
-                                             "delete bold"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"close regular", "close bold", "delete regular", "delete bold"}));
 }
 
 }  // namespace

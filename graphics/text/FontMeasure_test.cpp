@@ -24,7 +24,7 @@ TEST(FontMeasure, WordSumsAdvancesAndInkAboveAndBelowTheBaseline) {
     FakeFont font;  // advance 10, ink 7 above the baseline, g j p q y 2 below
     struct Case {
         const char16_t* text;
-        TextSize size;        // ascent + descent
+        TextSize size;  // ascent + descent
         TextSize ascentOnly;
         std::vector<std::int32_t> widths;
     };
@@ -35,7 +35,11 @@ TEST(FontMeasure, WordSumsAdvancesAndInkAboveAndBelowTheBaseline) {
         {u" ", {10, 0}, {10, 0}, {10}},
         {u"a b", {30, 7}, {30, 7}, {10, 20, 30}},
         // Codes 0..29 and the soft hyphen take no room at all.
-        {u"a\x0001\x001D\x00AD" u"b", {20, 7}, {20, 7}, {10, 10, 10, 10, 20}},
+        {u"a\x0001\x001D\x00AD"
+         u"b",
+         {20, 7},
+         {20, 7},
+         {10, 10, 10, 10, 20}},
         {u"\x00AD\x0005", {0, 0}, {0, 0}, {0, 0}},
     };
     for (const Case& c : cases) {
@@ -65,8 +69,7 @@ TEST(FontMeasure, LeadingHyphenStartsTheAscentAtTheXHeight) {
     const char16_t* last = text.data() + 2;
     std::int32_t ascent = 0;
     std::int32_t descent = 0;
-    EXPECT_EQ(font.measureWord(text.data(), last, text.data() + 1, 1, nullptr, true, &ascent,
-                               &descent),
+    EXPECT_EQ(font.measureWord(text.data(), last, text.data() + 1, 1, nullptr, true, &ascent, &descent),
               (TextSize{10, 9}));
     EXPECT_EQ(ascent, 9);
     EXPECT_EQ(descent, 0);
@@ -81,8 +84,8 @@ TEST(FontMeasure, NothingToMeasureGivesZero) {
     const std::u16string text = u"abc";
     std::int32_t ascent = -1;
     std::int32_t descent = -1;
-    EXPECT_EQ(font.measureWord(text.data(), text.data() + 2, text.data(), 0, nullptr, false,
-                               &ascent, &descent),
+    EXPECT_EQ(font.measureWord(text.data(), text.data() + 2, text.data(), 0, nullptr, false, &ascent,
+                               &descent),
               (TextSize{0, 0}));
     EXPECT_EQ(ascent, 0);
     EXPECT_EQ(descent, 0);
@@ -100,7 +103,9 @@ TEST(FontMeasure, NothingToMeasureGivesZero) {
 TEST(FontMeasure, FitTextStopsAtTheFirstCharacterThatOverflows) {
     FakeFont font;
     font.setAdvance(u'b', 4);
-    const std::u16string text = u"abc\x00AD" u"d";  // widths 10 14 24 24 34
+    const std::u16string text =
+        u"abc\x00AD"
+        u"d";  // widths 10 14 24 24 34
     const char16_t* t = text.c_str();
     struct Case {
         std::int32_t maxWidth;
@@ -110,9 +115,9 @@ TEST(FontMeasure, FitTextStopsAtTheFirstCharacterThatOverflows) {
     const Case cases[] = {
         {34, -1, 5}, {34, 5, 5},  // the full width still fits
         {33, -1, 4},              // one pixel less: the last character
-        {24, -1, 4}, {23, -1, 2}, {13, -1, 1}, {9, -1, 0}, {0, -1, 0}, {-5, -1, 0},
-        {100, 0, 0},              // nothing to fit
-        {14, 2, 2}, {13, 2, 1},
+        {24, -1, 4}, {23, -1, 2}, {13, -1, 1}, {9, -1, 0},
+        {0, -1, 0},  {-5, -1, 0}, {100, 0, 0},  // nothing to fit
+        {14, 2, 2},  {13, 2, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(font.fitText(t, c.maxWidth, c.count) - t, c.expected)
@@ -158,16 +163,15 @@ TEST(FontMeasure, CharacterIndexesCountFromTheMeasuredRange) {
     font.setRecording(true);
     const std::u16string text = u"ab\ncd";
     font.measureText(text.c_str(), -1, true);
-    const std::vector<std::pair<char16_t, std::int32_t>> lines = {
-        {u'a', 0}, {u'b', 1}, {u'c', 0}, {u'd', 1}};
+    const std::vector<std::pair<char16_t, std::int32_t>> lines = {{u'a', 0}, {u'b', 1}, {u'c', 0}, {u'd', 1}};
     EXPECT_EQ(font.calls(), lines);
 
     font.clearCalls();
     font.measureWord(text.data(), text.data() + 4, text.data() + 3, 2);
     font.measureRun(text.data() + 3, 2);
     font.fitText(text.data() + 3, 100, 2);
-    const std::vector<std::pair<char16_t, std::int32_t>> runs = {
-        {u'c', 0}, {u'd', 1}, {u'c', 0}, {u'd', 1}, {u'c', 0}, {u'd', 1}};
+    const std::vector<std::pair<char16_t, std::int32_t>> runs = {{u'c', 0}, {u'd', 1}, {u'c', 0},
+                                                                 {u'd', 1}, {u'c', 0}, {u'd', 1}};
     EXPECT_EQ(font.calls(), runs);
 }
 
@@ -208,8 +212,9 @@ TEST(FontMeasure, ArabicWordIsMeasuredInItsContextualForms) {
 
     font.setRecording(true);
     font.measureRun(word.c_str());
-    const std::vector<std::pair<char16_t, std::int32_t>> forms = {
-        {kBeInitial, 0}, {kBeMedial, 1}, {kBeFinal, 2}};
+    const std::vector<std::pair<char16_t, std::int32_t>> forms = {{kBeInitial, 0},
+                                                                  {kBeMedial, 1},
+                                                                  {kBeFinal, 2}};
     EXPECT_EQ(font.calls(), forms);
 }
 
@@ -224,8 +229,8 @@ TEST(FontMeasure, HostileTextsMeasureWithoutFault) {
         EXPECT_EQ(font.fitText(text.data(), run.width, n), text.data() + n);
         if (n > 0) {
             std::vector<std::int32_t> widths(text.size(), -1);
-            const TextSize word = font.measureWord(text.data(), text.data() + n - 1, text.data(), n,
-                                                   widths.data());
+            const TextSize word =
+                font.measureWord(text.data(), text.data() + n - 1, text.data(), n, widths.data());
             EXPECT_EQ(word, run);
             EXPECT_EQ(widths.back(), run.width);
             EXPECT_LT(font.fitText(text.data(), run.width - 1, n) - text.data(), n);

@@ -78,8 +78,7 @@ private:
 };
 
 // Pixels whose channels are off the reference by more than one level.
-std::int32_t misses(const Painter& drawn, const std::vector<double>& reference,
-                    std::string& first) {
+std::int32_t misses(const Painter& drawn, const std::vector<double>& reference, std::string& first) {
     std::int32_t count = 0;
     for (std::int32_t y = 0; y < kHeight; ++y) {
         for (std::int32_t x = 0; x < kWidth; ++x) {
@@ -119,14 +118,13 @@ TEST(FreeTypeJudge, WordsAndSingleGlyphsMatchFreeTypeWithinOneLevel) {
         for (const std::u16string& text : texts) {
             Painter drawn = testing::makePainter(Argb32, kWidth, kHeight, 0xFFFFFFFF);
             TextPen pen{0, &drawn, 0, 0};
-            drawTextAt(*font, pen, text.c_str(), static_cast<std::int32_t>(text.size()), kPenX,
-                       kBaseline, kTextBottom, 0xFF000000, 0, false, false);
-            if (text == words)
-                testing::saveForLooking(drawn, "FreeTypeJudge-Words" + std::to_string(size));
+            drawTextAt(*font, pen, text.c_str(), static_cast<std::int32_t>(text.size()), kPenX, kBaseline,
+                       kTextBottom, 0xFF000000, 0, false, false);
+            if (text == words) testing::saveForLooking(drawn, "FreeTypeJudge-Words" + std::to_string(size));
             std::string first;
             EXPECT_EQ(misses(drawn, reference.draw(text), first), 0)
-                << "text of " << text.size() << " starting U+" << std::hex
-                << static_cast<unsigned>(text[0]) << ": " << first;
+                << "text of " << text.size() << " starting U+" << std::hex << static_cast<unsigned>(text[0])
+                << ": " << first;
         }
     }
 }

@@ -72,9 +72,8 @@ GlyphBitmap* turnedCopy(const GlyphBitmap* source, std::int32_t step) {
     const float cosine = os::fastCos(radians);
     std::uint8_t* widened = source->mono ? coverageBytes(*source) : nullptr;
     const std::uint8_t* coverage = widened ? widened : source->pixels;
-    turned->pixels = rotateGlyphMask(coverage, source->width, source->rows, source->left,
-                                     source->top, sine, cosine, turned->width, turned->rows,
-                                     turned->left, turned->top);
+    turned->pixels = rotateGlyphMask(coverage, source->width, source->rows, source->left, source->top, sine,
+                                     cosine, turned->width, turned->rows, turned->left, turned->top);
     os::Memory::free(widened);
     return turned;
 }

@@ -19,8 +19,7 @@ constexpr std::uint8_t kNoSlot = 0xFF;
 // Row r of a FreeType bitmap counted from the top; a negative pitch stores
 // the rows bottom up.
 const std::uint8_t* sourceRow(const FT_Bitmap& bitmap, std::uint32_t r) {
-    const std::uint32_t stride =
-        static_cast<std::uint32_t>(bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch);
+    const std::uint32_t stride = static_cast<std::uint32_t>(bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch);
     const std::uint32_t index = bitmap.pitch < 0 ? bitmap.rows - 1 - r : r;
     return bitmap.buffer + static_cast<std::size_t>(index) * stride;
 }
@@ -74,8 +73,7 @@ void copyBitmap(FT_Library library, const FT_Bitmap& bitmap, GlyphBitmap& target
     }
     target.pixels = GlyphBitmap::allocatePixels(bytes);
     const bool sameKind = target.mono ? bitmap.pixel_mode == FT_PIXEL_MODE_MONO
-                                      : bitmap.pixel_mode == FT_PIXEL_MODE_GRAY &&
-                                            bitmap.num_grays == 256;
+                                      : bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.num_grays == 256;
     if (sameKind)
         copyRows(bitmap, target);
     else
@@ -89,7 +87,8 @@ void deleteGlyph(Glyph* glyph) {
 
 }  // namespace
 
-GlyphFont::GlyphFont(const FontDescriptor& descriptor, FontCache& cache) : cache_(&cache), descriptor_(descriptor) {
+GlyphFont::GlyphFont(const FontDescriptor& descriptor, FontCache& cache)
+    : cache_(&cache), descriptor_(descriptor) {
     std::memset(quick_, kNoSlot, sizeof quick_);
     face_ = descriptor_.bold ? cache.boldFace() : cache.regularFace();
 
@@ -106,7 +105,7 @@ GlyphFont::GlyphFont(const FontDescriptor& descriptor, FontCache& cache) : cache
     const float thickness =
         static_cast<float>(FT_MulFix(face_->underline_thickness, size.y_scale)) * 0.015625f + 0.5f;
     // Kept inside 32 bits before the truncation; a sane face is far below.
-    const std::int32_t wide = thickness >= 2147483520.0f ? 0x7FFFFF80
+    const std::int32_t wide = thickness >= 2147483520.0f    ? 0x7FFFFF80
                               : thickness <= -2147483520.0f ? -0x7FFFFF80
                                                             : static_cast<std::int32_t>(thickness);
     const auto stored = static_cast<std::int16_t>(wide);
@@ -192,8 +191,7 @@ Glyph* GlyphFont::renderGlyph(char16_t code) {
     const FT_UInt index = FT_Get_Char_Index(face_, code);
     FT_Error error = FT_Load_Glyph(face_, index, mono ? FT_LOAD_MONOCHROME : FT_LOAD_DEFAULT);
     FT_GlyphSlot slot = face_->glyph;
-    if (error == 0)
-        error = FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL);
+    if (error == 0) error = FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL);
     // A damaged face can fail here (a missing character is index 0, not a
     // failure); the slot then holds nothing worth copying, so the glyph
     // stays empty with zero metrics rather than showing stale ink.

@@ -18,7 +18,7 @@ public:
     const FontDescriptor* descriptor() override { return &descriptor_; }
     Glyph* glyph(char16_t code, std::int32_t charIndex) override;  // charIndex ignored
     FontCache& cache() const { return *cache_; }
-    std::uint32_t glyphCount() const { return glyphs_.count(); }           // tests
+    std::uint32_t glyphCount() const { return glyphs_.count(); }              // tests
     std::uint8_t quickSlot(std::uint8_t slot) const { return quick_[slot]; }  // 0xFF = none
 private:
     Glyph* renderGlyph(char16_t code);
@@ -31,4 +31,3 @@ private:
     std::uint8_t quick_[256];
 };
 }  // namespace graphics
-

@@ -27,8 +27,7 @@ class Judge {
 public:
     Judge(const std::string& path, std::uint32_t size) {
         FT_Init_FreeType(&library_);
-        ok_ = FT_New_Face(library_, path.c_str(), 0, &face_) == 0 &&
-              FT_Set_Pixel_Sizes(face_, 0, size) == 0;
+        ok_ = FT_New_Face(library_, path.c_str(), 0, &face_) == 0 && FT_Set_Pixel_Sizes(face_, 0, size) == 0;
     }
     ~Judge() {
         if (face_) FT_Done_Face(face_);
@@ -69,7 +68,10 @@ std::vector<std::uint8_t> rowsOf(const GlyphBitmap& b) {
 TEST(GlyphFont, MetricsAndGlyphsMatchFreeTypeForEachFaceAndSize) {
     auto cache = dejaVuCache();
     ASSERT_TRUE(cache);
-    struct Case { std::uint8_t bold; std::uint32_t size; };
+    struct Case {
+        std::uint8_t bold;
+        std::uint32_t size;
+    };
     for (const Case& c : {Case{0, 14}, Case{0, 20}, Case{1, 14}, Case{1, 20}}) {
         SCOPED_TRACE(::testing::Message() << "bold " << int(c.bold) << " size " << c.size);
         Judge judge(c.bold ? testing::dejaVuSansBoldPath() : testing::dejaVuSansPath(), c.size);
@@ -196,9 +198,12 @@ TEST(GlyphFont, QuickSlotsCollideAndPosition255IsFoundBySearchOnly) {
 TEST(GlyphFont, OutlineGrowsByTwoOrFourPixelsAroundThePlainGlyph) {
     auto cache = dejaVuCache();
     ASSERT_TRUE(cache);
-    struct Case { std::uint32_t outline; std::int32_t growth; std::uint8_t antialias; };
-    for (const Case& c : {Case{1, 2, 1}, Case{2, 4, 1}, Case{3, 4, 1}, Case{1, 2, 0},
-                          Case{2, 4, 0}}) {
+    struct Case {
+        std::uint32_t outline;
+        std::int32_t growth;
+        std::uint8_t antialias;
+    };
+    for (const Case& c : {Case{1, 2, 1}, Case{2, 4, 1}, Case{3, 4, 1}, Case{1, 2, 0}, Case{2, 4, 0}}) {
         SCOPED_TRACE(::testing::Message() << "outline " << c.outline << " aa " << int(c.antialias));
         GlyphFont font(fontOf(18, 0, c.antialias, c.outline), *cache);
         for (char16_t code : {u'O', u'l', u'.'}) {
@@ -270,8 +275,7 @@ TEST(GlyphFont, FontsOfOneCacheShareFacesAndStillKeepTheirOwnSize) {
             EXPECT_EQ(rowsOf(*mine[i]->plain), rowsOf(*want->plain));
             EXPECT_EQ(rowsOf(*mine[i]->outline), rowsOf(*want->outline));
         }
-        EXPECT_EQ(alone->metrics()->lineHeight,
-                  (size == 11 ? small : large)->metrics()->lineHeight);
+        EXPECT_EQ(alone->metrics()->lineHeight, (size == 11 ? small : large)->metrics()->lineHeight);
     }
     EXPECT_GT(large->metrics()->lineHeight, small->metrics()->lineHeight);
 }

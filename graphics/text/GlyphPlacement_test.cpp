@@ -90,11 +90,9 @@ TEST(GlyphPlacement, ModesReachTheMaskBlitAsTheyShouldWholeOrFixed) {
             expected.drawMaskFixed(c.rect, glyph.pixels.data(), c.flags, kInk);
         else
             expected.drawMask(c.rect, glyph.pixels.data(), c.flags, kInk);
-        testing::saveForLooking(drawn, std::string("GlyphPlacement-Mode") +
-                                           (c.mono ? "Mono" : "Grey") + (c.flipped ? "Turned" : "") +
-                                           (c.fixed ? "Fixed" : ""));
-        EXPECT_EQ(testing::pixelsOf(drawn), testing::pixelsOf(expected))
-            << c.mono << c.flipped << c.fixed;
+        testing::saveForLooking(drawn, std::string("GlyphPlacement-Mode") + (c.mono ? "Mono" : "Grey") +
+                                           (c.flipped ? "Turned" : "") + (c.fixed ? "Fixed" : ""));
+        EXPECT_EQ(testing::pixelsOf(drawn), testing::pixelsOf(expected)) << c.mono << c.flipped << c.fixed;
         EXPECT_FALSE(testing::changedPixels(drawn, 0xFFFFFFFF).empty());
     }
 
@@ -130,8 +128,7 @@ protected:
     }
     void TearDown() override { glyph_.release(); }
 
-    static void fill(GlyphBitmap* b, std::int32_t w, std::int32_t h, std::int32_t left,
-                     std::int32_t top) {
+    static void fill(GlyphBitmap* b, std::int32_t w, std::int32_t h, std::int32_t left, std::int32_t top) {
         b->width = w;
         b->rows = h;
         b->left = left;
@@ -151,9 +148,8 @@ TEST_F(DrawGlyph, PicksPlainOutlineOrTurnedBitmap) {
         bool outline;
     };
     const Case cases[] = {
-        {"plain", 0, false, false}, {"outline", 0, false, true}, {"step", 11, false, false},
-        {"stepOutline", 11, false, true}, {"flippedOnly", 0, true, false},
-        {"flippedStep", 5, true, true},
+        {"plain", 0, false, false},       {"outline", 0, false, true},     {"step", 11, false, false},
+        {"stepOutline", 11, false, true}, {"flippedOnly", 0, true, false}, {"flippedStep", 5, true, true},
     };
     for (const Case& c : cases) {
         Painter drawn = white(24, 24);
@@ -161,8 +157,8 @@ TEST_F(DrawGlyph, PicksPlainOutlineOrTurnedBitmap) {
         drawGlyph(pen, glyph_, {12, 12}, c.outline, false);
 
         const bool turned = c.step != 0 || c.flipped;
-        GlyphBitmap* expected = turned ? glyph_.rotated(c.step, c.outline)
-                                       : (c.outline ? glyph_.outline : glyph_.plain);
+        GlyphBitmap* expected =
+            turned ? glyph_.rotated(c.step, c.outline) : (c.outline ? glyph_.outline : glyph_.plain);
         Painter reference = white(24, 24);
         blitGlyphBitmap(*expected, reference, {12, 12}, kInk, c.flipped, false);
         EXPECT_EQ(testing::pixelsOf(drawn), testing::pixelsOf(reference)) << c.name;

@@ -79,16 +79,16 @@ std::vector<std::uint8_t>& scratch() {
 
 }  // namespace
 
-std::uint8_t sampleGlyphMask(const std::uint8_t* mask, std::int32_t width, std::int32_t rows,
-                             float x, float y) {
+std::uint8_t sampleGlyphMask(const std::uint8_t* mask, std::int32_t width, std::int32_t rows, float x,
+                             float y) {
     if (mask == nullptr || width <= 0 || rows <= 0) return kBorder;
     return sampleBilinear(Mask{mask, width, rows}, x, y);
 }
 
 std::uint8_t* rotateGlyphMask(const std::uint8_t* source, std::int32_t width, std::int32_t rows,
                               std::int32_t left, std::int32_t top, float sine, float cosine,
-                              std::int32_t& outWidth, std::int32_t& outRows,
-                              std::int32_t& outLeft, std::int32_t& outTop) {
+                              std::int32_t& outWidth, std::int32_t& outRows, std::int32_t& outLeft,
+                              std::int32_t& outTop) {
     outWidth = 0;
     outRows = 0;
     outLeft = 0;
@@ -131,8 +131,8 @@ std::uint8_t* rotateGlyphMask(const std::uint8_t* source, std::int32_t width, st
 
     const std::int32_t keptWidth = inkRight - inkLeft + 1;
     const std::int32_t keptRows = inkBottom - inkTop + 1;
-    std::uint8_t* kept = GlyphBitmap::allocatePixels(static_cast<std::size_t>(keptWidth) *
-                                                     static_cast<std::size_t>(keptRows));
+    std::uint8_t* kept =
+        GlyphBitmap::allocatePixels(static_cast<std::size_t>(keptWidth) * static_cast<std::size_t>(keptRows));
     for (std::int32_t y = 0; y < keptRows; ++y) {
         std::memcpy(kept + static_cast<std::size_t>(y) * keptWidth,
                     turned.data() + static_cast<std::size_t>(y + inkTop) * boxWidth + inkLeft,

@@ -21,8 +21,8 @@ struct Turned {
 
 void turn(Turned& out, const std::vector<std::uint8_t>& mask, std::int32_t w, std::int32_t h,
           std::int32_t left, std::int32_t top, float sine, float cosine) {
-    out.pixels = rotateGlyphMask(mask.data(), w, h, left, top, sine, cosine, out.width, out.rows,
-                                 out.left, out.top);
+    out.pixels =
+        rotateGlyphMask(mask.data(), w, h, left, top, sine, cosine, out.width, out.rows, out.left, out.top);
 }
 
 TEST(GlyphRotation, NoTurnCropsToTheInkAndMovesTheOrigin) {
@@ -150,8 +150,7 @@ TEST(GlyphRotated, TurnedCopiesRiseToTheRightAndOneBitGlyphsBecomeCoverage) {
         ASSERT_EQ(copy->rows, source->rows);
         EXPECT_EQ(copy->left, source->left);
         EXPECT_EQ(copy->top, source->top);
-        for (std::int32_t i = 0; i < copy->width * copy->rows; ++i)
-            ASSERT_EQ(copy->pixels[i], 255) << i;
+        for (std::int32_t i = 0; i < copy->width * copy->rows; ++i) ASSERT_EQ(copy->pixels[i], 255) << i;
     }
 }
 

@@ -56,9 +56,9 @@ TEST(Glyph, ReleaseFreesEveryBitmapAndBothTables) {
     glyph.rotatedPlain[Glyph::kRotationSteps - 1]->pixels = GlyphBitmap::allocatePixels(9);
     glyph.rotatedOutline = table();
     glyph.rotatedOutline[5] = GlyphBitmap::create(false);
-    const std::set<GlyphBitmap*> nodes = {
-        glyph.plain, glyph.outline, glyph.rotatedPlain[0],
-        glyph.rotatedPlain[Glyph::kRotationSteps - 1], glyph.rotatedOutline[5]};
+    const std::set<GlyphBitmap*> nodes = {glyph.plain, glyph.outline, glyph.rotatedPlain[0],
+                                          glyph.rotatedPlain[Glyph::kRotationSteps - 1],
+                                          glyph.rotatedOutline[5]};
 
     // The pixel blocks and tables are left to the leak check; the nodes
     // must be back in the pool, so the next five are the same five.
@@ -83,10 +83,9 @@ TEST(Font, CharacterClasses) {
         bool zeroMetric;
     };
     const Case cases[] = {
-        {0, false, true},       {29, false, true},      {30, false, false},
-        {31, false, false},     {u' ', true, false},    {u'a', false, false},
-        {0xA0, true, false},    {0xAD, false, true},    {0xAC, false, false},
-        {0xE000, false, false}, {0x3000, false, false},
+        {0, false, true},     {29, false, true},      {30, false, false},     {31, false, false},
+        {u' ', true, false},  {u'a', false, false},   {0xA0, true, false},    {0xAD, false, true},
+        {0xAC, false, false}, {0xE000, false, false}, {0x3000, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.code));

@@ -35,8 +35,7 @@ StyleRun fontRun(Font* font, std::int64_t start, std::int64_t end) {
 bool touches(const Rect& a, const Rect& b) { return a.x0 == b.x1 || a.x1 == b.x0; }
 
 Rect cover(const Rect& a, const Rect& b) {
-    return Rect(std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
-                std::max(a.y1, b.y1));
+    return Rect(std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1));
 }
 
 // The width of [start, c] on one line, as Font::measureText gives it, for a
@@ -114,44 +113,39 @@ void StyledLayoutEngine::storeKey(const Rect& rect, Font& font, const TextRange&
 // --- HighlightTextLayout -----------------------------------------------------
 
 HighlightTextLayout::HighlightTextLayout(std::int32_t maxLines, Font* highlightFont)
-    : TextLayout(UseEngine{}, new StyledLayoutEngine(this, maxLines)),
-      highlightFont(highlightFont) {}
+    : TextLayout(UseEngine{}, new StyledLayoutEngine(this, maxLines)), highlightFont(highlightFont) {}
 
 void HighlightTextLayout::layoutAndDraw(TextPen& pen, Rect& rect, Font& font, Color textColour,
-                                        Color shadowColour, Color outlineColour,
-                                        const TextRange& text, bool measureOnly,
-                                        std::uint32_t flags) {
+                                        Color shadowColour, Color outlineColour, const TextRange& text,
+                                        bool measureOnly, std::uint32_t flags) {
     prepareRuns(text, rect, font);
     // The run font keeps pointers into styleRuns until the next call.
     runFont.setRuns(styleRuns);
     runFont.setDefaultFont(&font);
     textBegin = text.begin;
     textEnd = text.end;
-    TextLayout::layoutAndDraw(pen, rect, runFont, textColour, shadowColour, outlineColour, text,
-                              measureOnly, flags);
+    TextLayout::layoutAndDraw(pen, rect, runFont, textColour, shadowColour, outlineColour, text, measureOnly,
+                              flags);
 }
 
-void HighlightTextLayout::measureLine(Font& font, const char16_t* begin, const char16_t* end,
-                                      TextSize& size, std::int32_t lineIndex,
-                                      std::int32_t maxWidth) {
+void HighlightTextLayout::measureLine(Font& font, const char16_t* begin, const char16_t* end, TextSize& size,
+                                      std::int32_t lineIndex, std::int32_t maxWidth) {
     if (&font == &runFont && textBegin != nullptr && begin != nullptr) {
         runFont.setIndexOffset(static_cast<std::int32_t>(begin - textBegin));
     }
     TextLayout::measureLine(font, begin, end, size, lineIndex, maxWidth);
 }
 
-void HighlightTextLayout::drawLine(TextPen& pen, std::int32_t x, std::int32_t y,
-                                   std::int32_t right, Font& font, Color textColour,
-                                   Color shadowColour, Color outlineColour,
-                                   const char16_t* begin, const char16_t* end,
-                                   std::uint32_t flags) {
+void HighlightTextLayout::drawLine(TextPen& pen, std::int32_t x, std::int32_t y, std::int32_t right,
+                                   Font& font, Color textColour, Color shadowColour, Color outlineColour,
+                                   const char16_t* begin, const char16_t* end, std::uint32_t flags) {
     if (begin == nullptr || end == nullptr || begin >= end) return;
     if (&font == &runFont && textBegin != nullptr) {
         runFont.setIndexOffset(static_cast<std::int32_t>(begin - textBegin));
     }
     if (spans.isEmpty()) {
-        TextLayout::drawLine(pen, x, y, right, font, textColour, shadowColour, outlineColour,
-                             begin, end, flags);
+        TextLayout::drawLine(pen, x, y, right, font, textColour, shadowColour, outlineColour, begin, end,
+                             flags);
         return;
     }
 
@@ -183,8 +177,8 @@ void HighlightTextLayout::drawLine(TextPen& pen, std::int32_t x, std::int32_t y,
             if (perSpan) carriedColours.pushBack(spanColours[i]);
         }
         if (carried.isEmpty()) {
-            drawTextWithColours(font, pen, s, static_cast<std::int32_t>(length), rect,
-                                flags | kLineDrawFlags, textColour, shadowColour, outlineColour);
+            drawTextWithColours(font, pen, s, static_cast<std::int32_t>(length), rect, flags | kLineDrawFlags,
+                                textColour, shadowColour, outlineColour);
             return;
         }
         begin = s;
@@ -200,8 +194,8 @@ void HighlightTextLayout::drawLine(TextPen& pen, std::int32_t x, std::int32_t y,
         ++first;
     }
     if (first == lineSpans->size()) {
-        TextLayout::drawLine(pen, x, y, right, font, textColour, shadowColour, outlineColour,
-                             begin, end, flags);
+        TextLayout::drawLine(pen, x, y, right, font, textColour, shadowColour, outlineColour, begin, end,
+                             flags);
         return;
     }
 
@@ -294,9 +288,9 @@ void EditTextLayout::prepareRuns(const TextRange& text, const Rect&, Font&) {
     spans.pushBack(HighlightSpan{text.begin + a, text.begin + b});
 }
 
-void EditTextLayout::layoutAndDraw(TextPen& pen, Rect& rect, Font& font, Color textColour,
-                                   Color shadowColour, Color outlineColour, const TextRange& text,
-                                   bool measureOnly, std::uint32_t flags) {
+void EditTextLayout::layoutAndDraw(TextPen& pen, Rect& rect, Font& font, Color textColour, Color shadowColour,
+                                   Color outlineColour, const TextRange& text, bool measureOnly,
+                                   std::uint32_t flags) {
     if (measureOnly && lineStarts != nullptr) {
         lineStarts->resize(0);
         lineStarts->pushBack(0);
@@ -331,8 +325,8 @@ void EditTextLayout::layoutAndDraw(TextPen& pen, Rect& rect, Font& font, Color t
         }
         if (!isBreakChar(*c) && breakSearch) findBreak(s, c);
         if (!measureOnly) {
-            drawLine(pen, rect.x0, rect.y0 + y, rect.x1, font, textColour, shadowColour,
-                     outlineColour, s, c, flags);
+            drawLine(pen, rect.x0, rect.y0 + y, rect.x1, font, textColour, shadowColour, outlineColour, s, c,
+                     flags);
         }
         y += lh;
         if (c < end && *c == u'\r') ++c;
@@ -361,27 +355,23 @@ void EditTextLayout::layoutAndDraw(TextPen& pen, Rect& rect, Font& font, Color t
         rect.x1 = rect.x0 + widest;
         rect.y1 = rect.y0 + y + lh;
     } else if (y + lh <= height) {
-        drawLine(pen, rect.x0, rect.y0 + y, rect.x1, font, textColour, shadowColour, outlineColour,
-                 s, end, flags);
+        drawLine(pen, rect.x0, rect.y0 + y, rect.x1, font, textColour, shadowColour, outlineColour, s, end,
+                 flags);
     }
 }
 
 // --- SearchTextLayout --------------------------------------------------------
 
-SearchTextLayout::SearchTextLayout(const os::PatternMatcher& matcher, Font* highlightFont,
-                                   bool oneLine, std::int32_t searchLimit)
-    : HighlightTextLayout(oneLine ? 1 : 0, highlightFont),
-      matcher(matcher),
-      searchLimit(searchLimit) {}
+SearchTextLayout::SearchTextLayout(const os::PatternMatcher& matcher, Font* highlightFont, bool oneLine,
+                                   std::int32_t searchLimit)
+    : HighlightTextLayout(oneLine ? 1 : 0, highlightFont), matcher(matcher), searchLimit(searchLimit) {}
 
 SearchTextLayout::SearchTextLayout(Font* highlightFont, bool oneLine)
     : HighlightTextLayout(oneLine ? 1 : 0, highlightFont),
       matcher(os::SearchPattern(), false, 64),
       searchLimit(-1) {}
 
-void SearchTextLayout::prepareRuns(const TextRange& text, const Rect&, Font&) {
-    computeRuns(text);
-}
+void SearchTextLayout::prepareRuns(const TextRange& text, const Rect&, Font&) { computeRuns(text); }
 
 void SearchTextLayout::computeRuns(const TextRange& text) {
     styleRuns.resize(0);
@@ -395,16 +385,16 @@ void SearchTextLayout::computeRuns(const TextRange& text) {
     const bool hasWords = !words.isEmpty();
     auto replaceBy = [&](const os::TextMatch& match) {
         styleRuns.resize(0);
-        styleRuns.pushBack(fontRun(highlightFont, match.start,
-                                   static_cast<std::int64_t>(match.start) + match.length));
+        styleRuns.pushBack(
+            fontRun(highlightFont, match.start, static_cast<std::int64_t>(match.start) + match.length));
     };
     auto wholeQueryAnywhere = [&]() {
         return os::SearchPattern::findIn(matcher.pattern(), searched, 0, false, -1, true, nullptr);
     };
 
     // The whole query at a word start first: the best place to show it.
-    const os::TextMatch atWord = os::SearchPattern::findIn(matcher.pattern(), searched, 0, true,
-                                                           hasWords ? 0 : -1, true, nullptr);
+    const os::TextMatch atWord =
+        os::SearchPattern::findIn(matcher.pattern(), searched, 0, true, hasWords ? 0 : -1, true, nullptr);
     if (atWord.found()) {
         replaceBy(atWord);
         return;
@@ -423,8 +413,8 @@ void SearchTextLayout::computeRuns(const TextRange& text) {
             const os::TextMatch match =
                 os::SearchPattern::findIn(word, searched, from, word.startAtWord, -1, false, nullptr);
             if (!match.found()) break;
-            styleRuns.pushBack(fontRun(highlightFont, match.start,
-                                       static_cast<std::int64_t>(match.start) + match.length));
+            styleRuns.pushBack(
+                fontRun(highlightFont, match.start, static_cast<std::int64_t>(match.start) + match.length));
             // An empty match still moves on.
             const std::int64_t next =
                 static_cast<std::int64_t>(match.start) + std::max<std::int32_t>(match.length, 1);

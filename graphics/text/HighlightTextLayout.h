@@ -7,7 +7,10 @@
 #include "graphics/text/TextLayout.h"
 
 namespace graphics {
-struct HighlightSpan { const char16_t* begin = nullptr; const char16_t* end = nullptr; };
+struct HighlightSpan {
+    const char16_t* begin = nullptr;
+    const char16_t* end = nullptr;
+};
 class HighlightTextLayout;
 
 class StyledLayoutEngine : public TextLayoutEngine {
@@ -27,8 +30,8 @@ public:
                        Color outlineColour, const TextRange& text, bool measureOnly,
                        std::uint32_t flags) override;
     void drawLine(TextPen& pen, std::int32_t x, std::int32_t y, std::int32_t right, Font& font,
-                  Color textColour, Color shadowColour, Color outlineColour,
-                  const char16_t* begin, const char16_t* end, std::uint32_t flags) override;
+                  Color textColour, Color shadowColour, Color outlineColour, const char16_t* begin,
+                  const char16_t* end, std::uint32_t flags) override;
     virtual void prepareRuns(const TextRange& text, const Rect& rect, Font& font) = 0;
 
     SpanColours defaultSpanColours;

@@ -20,14 +20,14 @@
 namespace graphics {
 namespace {
 
-using testing::FakeFont;
 using testing::colourRun;
+using testing::FakeFont;
 using testing::fontRun;
 using testing::rangeOf;
 
 constexpr Color kWhite = 0xFFFFFFFFu;
 constexpr Color kInk = 0xFF202020u;
-constexpr Color kFill = 0x8000C0FFu;   // translucent: a box filled twice shows
+constexpr Color kFill = 0x8000C0FFu;  // translucent: a box filled twice shows
 constexpr Color kFrame = 0xFF0000C0u;
 constexpr Color kOtherFill = 0x80FF8000u;
 constexpr Color kOtherFrame = 0xFF008000u;
@@ -66,9 +66,9 @@ struct Box {
 
 // What the layout should have drawn on the line at (x, y): the boxes, then the
 // text with its colour runs, each by the routine that draws it.
-void drawExpected(Target& target, FakeFont& font, const std::u16string& line, std::int32_t x,
-                  std::int32_t y, std::int32_t right, std::uint32_t flags,
-                  const std::vector<Box>& boxes, const std::vector<StyleRun>& runs) {
+void drawExpected(Target& target, FakeFont& font, const std::u16string& line, std::int32_t x, std::int32_t y,
+                  std::int32_t right, std::uint32_t flags, const std::vector<Box>& boxes,
+                  const std::vector<StyleRun>& runs) {
     for (const Box& b : boxes) {
         fillHighlightBox(target.pen, Rect(x + b.x0, y, x + b.x1, y + 12), b.fill, b.frame);
     }
@@ -87,18 +87,23 @@ TEST(HighlightTextLayout, SpansAreBoxedAndTheirCharactersTakeTheFrameColour) {
         std::vector<StyleRun> runs;
     };
     const std::vector<Case> cases = {
-        {"one span, the default colours", {{1, 3}}, {}, {{10, 30, kFill, kFrame}},
-         {colourRun(kFrame, 1, 3)}},
-        {"a colour list of the wrong length is ignored", {{1, 3}, {5, 6}},
+        {"one span, the default colours", {{1, 3}}, {}, {{10, 30, kFill, kFrame}}, {colourRun(kFrame, 1, 3)}},
+        {"a colour list of the wrong length is ignored",
+         {{1, 3}, {5, 6}},
          {{kOtherFill, kOtherFrame}},
          {{10, 30, kFill, kFrame}, {50, 60, kFill, kFrame}},
          {colourRun(kFrame, 1, 3), colourRun(kFrame, 5, 6)}},
-        {"one pair per span", {{1, 3}, {5, 6}}, {{kOtherFill, kOtherFrame}, {kFill, 0}},
+        {"one pair per span",
+         {{1, 3}, {5, 6}},
+         {{kOtherFill, kOtherFrame}, {kFill, 0}},
          {{10, 30, kOtherFill, kOtherFrame}, {50, 60, kFill, 0}},
          {colourRun(kOtherFrame, 1, 3)}},
         // A frame in the text colour gives the characters no colour of their own.
         {"a frame in the text colour", {{0, 2}}, {{kFill, kInk}}, {{0, 20, kFill, kInk}}, {}},
-        {"empty spans are passed over", {{2, 2}, {3, 5}}, {}, {{30, 50, kFill, kFrame}},
+        {"empty spans are passed over",
+         {{2, 2}, {3, 5}},
+         {},
+         {{30, 50, kFill, kFrame}},
          {colourRun(kFrame, 3, 5)}},
     };
     for (const Case& c : cases) {
@@ -123,8 +128,8 @@ TEST(HighlightTextLayout, ReorderedSpansGiveSeparateBoxesAndTouchingOnesMerge) {
     const std::u16string text = u"ab \u0628\u0628\u0628 cd";
     FakeFont font;
     std::vector<CharBox> boxes(text.size());
-    layoutGlyphsInBox(font, Rect(0, 0, 200, 12), 0, text.data(),
-                      static_cast<std::int32_t>(text.size()), boxes.data());
+    layoutGlyphsInBox(font, Rect(0, 0, 200, 12), 0, text.data(), static_cast<std::int32_t>(text.size()),
+                      boxes.data());
     ASSERT_EQ(boxes[3].left, 50);  // the first letter sits rightmost
     ASSERT_EQ(boxes[5].left, 30);
 
@@ -168,11 +173,19 @@ TEST(HighlightTextLayout, TheEllipsizedLastLineKeepsTheSpansBeforeTheCut) {
         std::uint32_t lineFlags;
     };
     const std::vector<Case> cases = {
-        {"a span before the cut", "Before", {{1, 3}}, {{10, 30, kFill, kFrame}},
-         {colourRun(kFrame, 1, 3)}, 0},
+        {"a span before the cut",
+         "Before",
+         {{1, 3}},
+         {{10, 30, kFill, kFrame}},
+         {colourRun(kFrame, 1, 3)},
+         0},
         // A span that runs on past the cut reaches into the dots.
-        {"a span across the cut", "Across", {{3, 8}}, {{30, 60, kFill, kFrame}},
-         {colourRun(kFrame, 3, 6)}, 0},
+        {"a span across the cut",
+         "Across",
+         {{3, 8}},
+         {{30, 60, kFill, kFrame}},
+         {colourRun(kFrame, 3, 6)},
+         0},
         {"only spans after the cut", "After", {{6, 8}}, {}, {}, kTextSingleLine | kTextNoClip},
     };
     for (const Case& c : cases) {
@@ -185,8 +198,7 @@ TEST(HighlightTextLayout, TheEllipsizedLastLineKeepsTheSpansBeforeTheCut) {
         Target expected;
         drawExpected(expected, font, u"abcd..", 0, 0, 60, c.lineFlags, c.boxes, c.runs);
         EXPECT_EQ(testing::pixelsOf(drawn.painter), testing::pixelsOf(expected.painter)) << c.name;
-        testing::saveForLooking(drawn.painter,
-                                std::string("HighlightTextLayout-Ellipsis-") + c.tag);
+        testing::saveForLooking(drawn.painter, std::string("HighlightTextLayout-Ellipsis-") + c.tag);
     }
 }
 
@@ -206,10 +218,10 @@ TEST(HighlightTextLayout, LinesAreMeasuredAndDrawnInTheFontsOfTheirRuns) {
     Target drawn;
     layout.drawIn(drawn.pen, Rect(0, 0, 45, 30), font, kInk, 0, 0, rangeOf(text), 0);
     Target expected;
-    drawTextWithColours(font, expected.pen, u"aaaa", 4, Rect(0, 0, 45, 12),
-                        kTextSingleLine | kTextNoClip, kInk, 0, 0);
-    drawTextWithColours(bold, expected.pen, u"ban", 3, Rect(0, 12, 45, 24),
-                        kTextSingleLine | kTextNoClip, kInk, 0, 0);
+    drawTextWithColours(font, expected.pen, u"aaaa", 4, Rect(0, 0, 45, 12), kTextSingleLine | kTextNoClip,
+                        kInk, 0, 0);
+    drawTextWithColours(bold, expected.pen, u"ban", 3, Rect(0, 12, 45, 24), kTextSingleLine | kTextNoClip,
+                        kInk, 0, 0);
     EXPECT_EQ(testing::pixelsOf(drawn.painter), testing::pixelsOf(expected.painter));
     testing::saveForLooking(drawn.painter, "HighlightTextLayout-RunFonts");
 }
@@ -272,8 +284,7 @@ TEST(SearchTextLayout, MarksTheMatchesInTheHighlightFont) {
         {"a word found twice counts twice", u"ab zz", true, u"ab ab", -1, {{0, 2}, {3, 5}}},
         // One of two words: the whole query, found inside a word, is the mark.
         {"the whole query instead", u"ab cd", true, u"xab cd", -1, {{1, 6}}},
-        {"the words found when the whole query is not there", u"ab cd", true, u"xab zz cd", -1,
-         {{7, 9}}},
+        {"the words found when the whole query is not there", u"ab cd", true, u"xab zz cd", -1, {{7, 9}}},
         {"only the first characters are searched", u"cd", false, u"ab cd", 3, {}},
         {"a limit past the end", u"cd", false, u"ab cd", 100, {{3, 5}}},
         {"limit 0 searches nothing", u"ab", false, u"ab", 0, {}},
@@ -394,13 +405,10 @@ TEST(HighlightTextLayout, RunsFollowTheTextWithHiddenSpansRemoved) {
         std::vector<std::pair<int, int>> runs, expected;
     };
     const std::vector<Case> cases = {
-        {"the worked example", {{2, 5}}, {{0, 3}, {3, 4}, {4, 8}, {6, 9}},
-         {{0, 2}, {2, 5}, {3, 6}}},
+        {"the worked example", {{2, 5}}, {{0, 3}, {3, 4}, {4, 8}, {6, 9}}, {{0, 2}, {2, 5}, {3, 6}}},
         {"a run over the whole span", {{2, 5}}, {{1, 7}}, {{1, 4}}},
-        {"runs inside are erased, the next one still moves", {{2, 6}}, {{2, 3}, {3, 6}, {7, 9}},
-         {{3, 5}}},
-        {"two spans", {{1, 2}, {4, 6}}, {{0, 1}, {2, 4}, {6, 8}, {8, 9}},
-         {{0, 1}, {1, 3}, {3, 5}, {5, 6}}},
+        {"runs inside are erased, the next one still moves", {{2, 6}}, {{2, 3}, {3, 6}, {7, 9}}, {{3, 5}}},
+        {"two spans", {{1, 2}, {4, 6}}, {{0, 1}, {2, 4}, {6, 8}, {8, 9}}, {{0, 1}, {1, 3}, {3, 5}, {5, 6}}},
         {"a run between two spans", {{0, 2}, {5, 7}}, {{3, 9}}, {{1, 5}}},
         {"no spans", {}, {{1, 2}}, {{1, 2}}},
         {"no runs", {{1, 2}}, {}, {}},
@@ -410,8 +418,7 @@ TEST(HighlightTextLayout, RunsFollowTheTextWithHiddenSpansRemoved) {
         for (const HiddenSpan& h : c.hidden) hidden.pushBack(h);
         os::Vector<StyleRun> runs;
         for (auto [s, e] : c.runs) {
-            runs.pushBack(colourRun(0x1234, static_cast<std::uint16_t>(s),
-                                    static_cast<std::uint16_t>(e)));
+            runs.pushBack(colourRun(0x1234, static_cast<std::uint16_t>(s), static_cast<std::uint16_t>(e)));
         }
         adjustRunsForHiddenSpans(hidden, runs);
         std::vector<std::pair<int, int>> out;
@@ -445,8 +452,8 @@ TEST(HighlightTextLayout, HostileTextsWithoutFaults) {
                 TextSize size{width, 64};
                 layout->measure(rangeOf(hostile.text), font, size, 0);
                 EXPECT_GE(size.height, 0) << hostile.name;
-                layout->drawIn(target.pen, Rect(0, 0, width, 64), font, kInk, 0, 0,
-                               rangeOf(hostile.text), kTextEllipsis);
+                layout->drawIn(target.pen, Rect(0, 0, width, 64), font, kInk, 0, 0, rangeOf(hostile.text),
+                               kTextEllipsis);
             }
         }
     }

@@ -20,8 +20,17 @@ bool isDigit(char16_t ch) { return ch >= u'0' && ch <= u'9'; }
 
 bool HyphenatingTextLayout::isBreakBefore(char16_t ch) {
     switch (ch) {
-    case u'\t': case u'\r': case u'\n': case u' ': case u'-': case u'.': case u',': case u';':
-    case u':': case u')': case u'&':
+    case u'\t':
+    case u'\r':
+    case u'\n':
+    case u' ':
+    case u'-':
+    case u'.':
+    case u',':
+    case u';':
+    case u':':
+    case u')':
+    case u'&':
         return true;
     default:
         return false;
@@ -30,7 +39,14 @@ bool HyphenatingTextLayout::isBreakBefore(char16_t ch) {
 
 bool HyphenatingTextLayout::isTrailingPunct(char16_t ch) {
     switch (ch) {
-    case u'-': case u'.': case u',': case u';': case u':': case u')': case u'&': case u'/':
+    case u'-':
+    case u'.':
+    case u',':
+    case u';':
+    case u':':
+    case u')':
+    case u'&':
+    case u'/':
     case u'\\':
         return true;
     default:
@@ -42,10 +58,9 @@ bool HyphenatingTextLayout::isWhitespace(char16_t ch) {
     return ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\n';
 }
 
-void HyphenatingTextLayout::drawHyphenLine(TextPen& pen, std::int32_t x, std::int32_t y,
-                                           std::int32_t right, Font& font, Color textColour,
-                                           Color shadowColour, Color outlineColour,
-                                           const char16_t* begin, const char16_t* end,
+void HyphenatingTextLayout::drawHyphenLine(TextPen& pen, std::int32_t x, std::int32_t y, std::int32_t right,
+                                           Font& font, Color textColour, Color shadowColour,
+                                           Color outlineColour, const char16_t* begin, const char16_t* end,
                                            std::uint32_t flags, bool hyphen) {
     if (begin == nullptr || end < begin) return;
     os::String line(begin, static_cast<std::uint32_t>(end - begin));
@@ -53,14 +68,13 @@ void HyphenatingTextLayout::drawHyphenLine(TextPen& pen, std::int32_t x, std::in
     if (line.length() == 0) return;
     // The box is one pixel high: every line is top-aligned from y.
     drawTextWithColours(font, pen, line.c_str(), static_cast<std::int32_t>(line.length()),
-                        Rect(x, y, right, y + 1), flags & ~std::uint32_t{0xC}, textColour,
-                        shadowColour, outlineColour);
+                        Rect(x, y, right, y + 1), flags & ~std::uint32_t{0xC}, textColour, shadowColour,
+                        outlineColour);
 }
 
 void HyphenatingTextLayout::layoutAndDraw(TextPen& pen, Rect& rect, Font& font, Color textColour,
-                                          Color shadowColour, Color outlineColour,
-                                          const TextRange& text, bool measureOnly,
-                                          std::uint32_t flags) {
+                                          Color shadowColour, Color outlineColour, const TextRange& text,
+                                          bool measureOnly, std::uint32_t flags) {
     const char16_t* const begin = text.begin;
     if (begin == nullptr || text.end <= begin) {
         if (measureOnly) {
@@ -112,8 +126,8 @@ void HyphenatingTextLayout::layoutAndDraw(TextPen& pen, Rect& rect, Font& font, 
             }
             if (isTrailingPunct(ch)) {
                 // 3.14 stays whole.
-                const bool inNumber = ch == u'.' && k > 0 && k + 1 < n && isDigit(begin[k - 1]) &&
-                                      isDigit(begin[k + 1]);
+                const bool inNumber =
+                    ch == u'.' && k > 0 && k + 1 < n && isDigit(begin[k - 1]) && isDigit(begin[k + 1]);
                 if (!inNumber) brk = k;
             }
         }
@@ -156,20 +170,18 @@ void HyphenatingTextLayout::layoutAndDraw(TextPen& pen, Rect& rect, Font& font, 
         }
         // A character wider than the box that also counts as a break would
         // give an empty line here for ever: such a line takes that character.
-        if (lineEnd <= s && !hyphen && s < n && !isWhitespace(begin[s]) &&
-            begin[s] != kSoftHyphen) {
+        if (lineEnd <= s && !hyphen && s < n && !isWhitespace(begin[s]) && begin[s] != kSoftHyphen) {
             lineEnd = s + 1;
         }
 
         if (!measureOnly) {
-            drawHyphenLine(pen, rect.x0, rect.y0 + y, rect.x1, font, textColour, shadowColour,
-                           outlineColour, begin + s, begin + lineEnd, flags, hyphen);
+            drawHyphenLine(pen, rect.x0, rect.y0 + y, rect.x1, font, textColour, shadowColour, outlineColour,
+                           begin + s, begin + lineEnd, flags, hyphen);
         }
         y += lh;
         if (!measureOnly && y + lh > boxHeight) break;
         if (lineEnd > s) {
-            const std::int32_t width =
-                font.measureWord(begin, begin + n - 1, begin + s, lineEnd - s).width;
+            const std::int32_t width = font.measureWord(begin, begin + n - 1, begin + s, lineEnd - s).width;
             widest = std::max(widest, width + (hyphen ? hw : 0));
         } else if (hyphen) {
             widest = std::max(widest, hw);

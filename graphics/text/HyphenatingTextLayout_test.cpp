@@ -30,15 +30,14 @@ struct DrawnLine {
 // Keeps every line it is asked to draw, then draws it as usual.
 class RecordingLayout : public HyphenatingTextLayout {
 public:
-    void drawHyphenLine(TextPen& pen, std::int32_t x, std::int32_t y, std::int32_t right,
-                        Font& font, Color textColour, Color shadowColour, Color outlineColour,
-                        const char16_t* begin, const char16_t* end, std::uint32_t flags,
-                        bool hyphen) override {
+    void drawHyphenLine(TextPen& pen, std::int32_t x, std::int32_t y, std::int32_t right, Font& font,
+                        Color textColour, Color shadowColour, Color outlineColour, const char16_t* begin,
+                        const char16_t* end, std::uint32_t flags, bool hyphen) override {
         std::u16string text(begin, end);
         if (hyphen) text += u'-';
         lines.push_back({text, x, y, right, flags});
-        HyphenatingTextLayout::drawHyphenLine(pen, x, y, right, font, textColour, shadowColour,
-                                              outlineColour, begin, end, flags, hyphen);
+        HyphenatingTextLayout::drawHyphenLine(pen, x, y, right, font, textColour, shadowColour, outlineColour,
+                                              begin, end, flags, hyphen);
     }
     std::vector<DrawnLine> lines;
 };
@@ -98,13 +97,14 @@ TEST(HyphenatingTextLayout, BreaksAtSpacesPunctuationAndSoftHyphens) {
         // does not start with it.
         {"soft hyphen", u"abc" + soft + u"def", 45, {u"abc-", u"def"}, 40},
         // abcd plus a hyphen (50) does not fit 45: the earlier soft hyphen.
-        {"the earlier soft hyphen", u"ab" + soft + u"cd" + soft + u"ef", 45,
-         {u"ab-", u"cd" + soft + u"ef"}, 40},
+        {"the earlier soft hyphen",
+         u"ab" + soft + u"cd" + soft + u"ef",
+         45,
+         {u"ab-", u"cd" + soft + u"ef"},
+         40},
         // A space later in the line beats the soft hyphen before it.
-        {"a space beats a soft hyphen", u"ab" + soft + u"cd ef", 55,
-         {u"ab" + soft + u"cd", u"ef"}, 40},
-        {"a comma beats a soft hyphen", u"ab" + soft + u"cd,ef", 55,
-         {u"ab" + soft + u"cd,", u"ef"}, 50},
+        {"a space beats a soft hyphen", u"ab" + soft + u"cd ef", 55, {u"ab" + soft + u"cd", u"ef"}, 40},
+        {"a comma beats a soft hyphen", u"ab" + soft + u"cd,ef", 55, {u"ab" + soft + u"cd,", u"ef"}, 50},
         // No break in reach: the line runs on to the next break character,
         // a hyphen there is drawn at the line's end and left out of the next.
         {"forced break at a hyphen", u"abcdef-gh", 35, {u"abcdef-", u"gh"}, 70},
@@ -132,8 +132,8 @@ TEST(HyphenatingTextLayout, AFirstCharacterWiderThanTheBoxDrawsAndMeasuresNothin
     RecordingLayout layout;
     const std::u16string text = u"a..b";
     Rect box(0, 0, 20, 1000);
-    layout.layoutAndDraw(pen, box, font, kInk, 0, 0,
-                         TextRange(text.data(), text.data() + text.size()), true, 0);
+    layout.layoutAndDraw(pen, box, font, kInk, 0, 0, TextRange(text.data(), text.data() + text.size()), true,
+                         0);
     EXPECT_EQ(box.y1, 4 * 12);  // a / . / . / b
 }
 
@@ -146,8 +146,7 @@ TEST(HyphenatingTextLayout, DrawsLinesTopAlignedUntilTheNextWouldNotFit) {
     RecordingLayout layout;
     Rect box(5, 3, 45, 33);  // 30 high: the second line ends at 24, a third would end at 36
     // The caller's vertical alignment does not reach the lines.
-    layout.layoutAndDraw(pen, box, font, kInk, 0, 0,
-                         TextRange(text.data(), text.data() + text.size()), false,
+    layout.layoutAndDraw(pen, box, font, kInk, 0, 0, TextRange(text.data(), text.data() + text.size()), false,
                          kTextMiddle | kTextBottom | kTextUnderline);
     const std::vector<DrawnLine> expected = {
         {u"abc", 5, 3, 45, kTextMiddle | kTextBottom | kTextUnderline},
@@ -160,18 +159,16 @@ TEST(HyphenatingTextLayout, DrawsLinesTopAlignedUntilTheNextWouldNotFit) {
     Painter reference = testing::makePainter(Argb32, 60, 40, kWhite);
     TextPen referencePen;
     referencePen.painter = &reference;
-    drawTextWithColours(font, referencePen, u"abc", 3, Rect(5, 3, 45, 4), kTextUnderline, kInk, 0,
-                        0);
-    drawTextWithColours(font, referencePen, u"def", 3, Rect(5, 15, 45, 16), kTextUnderline, kInk, 0,
-                        0);
+    drawTextWithColours(font, referencePen, u"abc", 3, Rect(5, 3, 45, 4), kTextUnderline, kInk, 0, 0);
+    drawTextWithColours(font, referencePen, u"def", 3, Rect(5, 15, 45, 16), kTextUnderline, kInk, 0, 0);
     EXPECT_EQ(testing::pixelsOf(painter), testing::pixelsOf(reference));
     EXPECT_FALSE(testing::changedPixels(painter, kWhite).empty());
 
     // A box lower than two lines still gets its first line.
     layout.lines.clear();
     Rect low(0, 0, 45, 5);
-    layout.layoutAndDraw(pen, low, font, kInk, 0, 0,
-                         TextRange(text.data(), text.data() + text.size()), false, 0);
+    layout.layoutAndDraw(pen, low, font, kInk, 0, 0, TextRange(text.data(), text.data() + text.size()), false,
+                         0);
     ASSERT_EQ(layout.lines.size(), 1u);
     EXPECT_EQ(layout.lines[0].text, u"abc");
 }

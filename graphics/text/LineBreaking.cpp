@@ -18,9 +18,8 @@ constexpr std::int32_t kEllipsisLength = 2;
 // The vowel tables of the syllable search, as the break rules were tuned on
 // them.  U+043F in the first one is a consonant; the breaks of the program's
 // texts depend on the tables as they are, so it stays.
-constexpr char16_t kVowelsA[] = {u'e',    u'y',    u'u',    u'i',    u'o',    u'a',
-                                 0x043F, 0x0457, 0x0405, 0x043F, 0x0457, 0x0405,
-                                 0x043F, 0x0457, 0x0405, 0x0457, 0x045E};
+constexpr char16_t kVowelsA[] = {u'e',   u'y',   u'u',   u'i',   u'o',   u'a',   0x043F, 0x0457, 0x0405,
+                                 0x043F, 0x0457, 0x0405, 0x043F, 0x0457, 0x0405, 0x0457, 0x045E};
 constexpr char16_t kVowelsB[] = {0x043F, 0x0457, 0x0405};
 
 template <std::size_t N>
@@ -175,16 +174,16 @@ void TextLayoutEngine::draw(TextPen& pen, const Rect& rect, Color textColour, Co
         const std::int32_t x = rect.x0 + ((boxMode & 0x4) != 0 ? line.indent : 0);
         const std::int32_t right = rect.x1 - ((boxMode & 0x8) != 0 ? line.indent : 0);
         const std::int32_t top = clampToInt(static_cast<std::int64_t>(rect.y0) + line.y);
-        owner->drawLine(pen, x, top, right, *keyFont, textColour, shadowColour, outlineColour,
-                        line.begin, end, flags);
+        owner->drawLine(pen, x, top, right, *keyFont, textColour, shadowColour, outlineColour, line.begin,
+                        end, flags);
     }
 }
 
 // --- TextLayout's line operations ----------------------------------------------------
 
-void TextLayout::drawLine(TextPen& pen, std::int32_t x, std::int32_t y, std::int32_t right,
-                          Font& font, Color textColour, Color shadowColour, Color outlineColour,
-                          const char16_t* begin, const char16_t* end, std::uint32_t flags) {
+void TextLayout::drawLine(TextPen& pen, std::int32_t x, std::int32_t y, std::int32_t right, Font& font,
+                          Color textColour, Color shadowColour, Color outlineColour, const char16_t* begin,
+                          const char16_t* end, std::uint32_t flags) {
     end = resolveEnd(begin, end);
     if (begin == nullptr) return;
     const Rect box(x, y, right, clampToInt(static_cast<std::int64_t>(y) + font.lineHeight()));
@@ -192,17 +191,15 @@ void TextLayout::drawLine(TextPen& pen, std::int32_t x, std::int32_t y, std::int
     const std::int32_t count = countOf(begin, end);
     if (engine_->lineLimit > 0 && font.fitText(begin, right - x, count) < end) {
         const os::String shortened = makeEllipsized(font, begin, end, right - x);
-        drawTextWithColours(font, pen, shortened.c_str(),
-                            static_cast<std::int32_t>(shortened.length()), box, lineFlags,
-                            textColour, shadowColour, outlineColour);
+        drawTextWithColours(font, pen, shortened.c_str(), static_cast<std::int32_t>(shortened.length()), box,
+                            lineFlags, textColour, shadowColour, outlineColour);
         return;
     }
-    drawTextWithColours(font, pen, begin, count, box, lineFlags, textColour, shadowColour,
-                        outlineColour);
+    drawTextWithColours(font, pen, begin, count, box, lineFlags, textColour, shadowColour, outlineColour);
 }
 
-void TextLayout::measureLine(Font& font, const char16_t* begin, const char16_t* end,
-                             TextSize& size, std::int32_t lineIndex, std::int32_t maxWidth) {
+void TextLayout::measureLine(Font& font, const char16_t* begin, const char16_t* end, TextSize& size,
+                             std::int32_t lineIndex, std::int32_t maxWidth) {
     end = resolveEnd(begin, end);
     const std::int32_t limit = maxLines();
     if (limit == 0 || maxWidth == -1 || lineIndex + 1 < limit) {
@@ -220,8 +217,7 @@ void TextLayout::measureLine(Font& font, const char16_t* begin, const char16_t* 
     const std::int32_t count = countOf(begin, end);
     if (font.fitText(begin, maxWidth, count) < end) {
         const os::String shortened = makeEllipsized(font, begin, end, maxWidth);
-        size = font.measureText(shortened.c_str(), static_cast<std::int32_t>(shortened.length()),
-                                true);
+        size = font.measureText(shortened.c_str(), static_cast<std::int32_t>(shortened.length()), true);
         return;
     }
     size = font.measureText(begin, count, true);
@@ -234,8 +230,8 @@ void TextLayout::measureLine(Font& font, const char16_t* begin, const char16_t* 
 TextSize TextLayout::measurePrefix(Font& font, const char16_t* begin, const char16_t* end) {
     if (begin == nullptr || end <= begin || begin[0] == 0) return {};
     Prefix& p = prefix_;
-    const bool sameStart = prefixActive_ && p.font == &font && p.begin == begin &&
-                           p.end != nullptr && p.end <= end;
+    const bool sameStart =
+        prefixActive_ && p.font == &font && p.begin == begin && p.end != nullptr && p.end <= end;
     if (!sameStart || end - p.end > 1) {
         // Anything but the next step starts again (still linear in the range).
         p = {};
@@ -270,13 +266,10 @@ void TextLayout::extendPrefix(Font& font) {
         p.lastAdvance = 0;
         return;
     }
-    p.lastAdvance =
-        font.glyph(shapeChar(p.begin, at, at), countOf(p.begin, at) - p.segmentFrom)->advance;
+    p.lastAdvance = font.glyph(shapeChar(p.begin, at, at), countOf(p.begin, at) - p.segmentFrom)->advance;
 }
 
-bool TextLayout::isBreakChar(char16_t ch) {
-    return ch == u'\r' || ch == u'\n' || ch == u'\t' || ch == u' ';
-}
+bool TextLayout::isBreakChar(char16_t ch) { return ch == u'\r' || ch == u'\n' || ch == u'\t' || ch == u' '; }
 
 void TextLayout::findBreak(const char16_t* lineStart, const char16_t*& position) {
     const char16_t* const s = lineStart;
@@ -286,11 +279,10 @@ void TextLayout::findBreak(const char16_t* lineStart, const char16_t*& position)
     // else, nothing after the position is read.
     const char16_t* textEnd = nullptr;
     const TextLayoutEngine& e = *engine_;
-    if (e.keyBegin != nullptr && e.keyEnd != nullptr && position >= e.keyBegin &&
-        position < e.keyEnd) {
+    if (e.keyBegin != nullptr && e.keyEnd != nullptr && position >= e.keyBegin && position < e.keyEnd) {
         textEnd = e.keyEnd;
-    } else if (callText_.begin != nullptr && callText_.end != nullptr &&
-               position >= callText_.begin && position < callText_.end) {
+    } else if (callText_.begin != nullptr && callText_.end != nullptr && position >= callText_.begin &&
+               position < callText_.end) {
         textEnd = callText_.end;
     }
     const char16_t* const lastReadable = textEnd != nullptr ? textEnd - 1 : position;
@@ -319,8 +311,7 @@ void TextLayout::findBreak(const char16_t* lineStart, const char16_t*& position)
     }
 }
 
-os::String makeEllipsized(Font& font, const char16_t* begin, const char16_t* end,
-                          std::int32_t maxWidth) {
+os::String makeEllipsized(Font& font, const char16_t* begin, const char16_t* end, std::int32_t maxWidth) {
     end = resolveEnd(begin, end);
     const std::int32_t dots = font.measureRun(kEllipsis, kEllipsisLength).width;
     os::String out;
@@ -329,8 +320,7 @@ os::String makeEllipsized(Font& font, const char16_t* begin, const char16_t* end
         return out;
     }
     const std::int32_t count = countOf(begin, end);
-    const char16_t* cut = font.fitText(begin, clampToInt(static_cast<std::int64_t>(maxWidth) - dots),
-                                       count);
+    const char16_t* cut = font.fitText(begin, clampToInt(static_cast<std::int64_t>(maxWidth) - dots), count);
     cut = std::clamp(cut, begin, end);
     out.reserveIfNeeded(static_cast<std::uint32_t>(cut - begin) + kEllipsisLength + 1);
     if (cut > begin) out.appendChars(begin, static_cast<std::uint32_t>(cut - begin));

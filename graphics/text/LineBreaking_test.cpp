@@ -24,8 +24,8 @@
 namespace graphics {
 namespace {
 
-using testing::FakeFont;
 using testing::expectSameDrawing;
+using testing::FakeFont;
 using testing::penOn;
 using testing::rangeOf;
 using testing::white;
@@ -62,8 +62,8 @@ Painter referenceOf(Font& font, const std::vector<std::pair<std::u16string, Rect
     Painter painter = white();
     TextPen pen = penOn(painter);
     for (const auto& [text, rect] : parts) {
-        drawTextWithColours(font, pen, text.c_str(), static_cast<std::int32_t>(text.size()), rect,
-                            kLineFlags, kBlack, 0, 0);
+        drawTextWithColours(font, pen, text.c_str(), static_cast<std::int32_t>(text.size()), rect, kLineFlags,
+                            kBlack, 0, 0);
     }
     return painter;
 }
@@ -78,19 +78,25 @@ TEST(LineBreaking, EngineLines) {
         TextSize size;
     };
     const Case cases[] = {
-        {"CR LF CR LF makes one blank line", u"abc\r\n\r\ndef", 100,
-         {{u"abc", 0, 0}, {u"def", 0, 24}}, {30, 36}},
+        {"CR LF CR LF makes one blank line",
+         u"abc\r\n\r\ndef",
+         100,
+         {{u"abc", 0, 0}, {u"def", 0, 24}},
+         {30, 36}},
         {"LF LF does not", u"abc\n\ndef", 100, {{u"abc", 0, 0}, {u"def", 0, 12}}, {30, 24}},
-        {"break after a space", u"aaa bbb ccc", 75, {{u"aaa bbb", 0, 0}, {u"ccc", 0, 12}},
-         {70, 24}},
-        {"syllable breaks", u"banana", 35, {{u"ba", 0, 0}, {u"na", 0, 12}, {u"na", 0, 24}},
-         {20, 36}},
-        {"no candidate: cut where it stops fitting", u"bcdfghjk", 35,
-         {{u"bcd", 0, 0}, {u"fgh", 0, 12}, {u"jk", 0, 24}}, {30, 36}},
-        {"the first character is always taken", u"ab", 5, {{u"a", 0, 0}, {u"b", 0, 12}},
-         {10, 24}},
-        {"a line feed ends the line even when more fits", u"ab\ncd", 100,
-         {{u"ab", 0, 0}, {u"cd", 0, 12}}, {20, 24}},
+        {"break after a space", u"aaa bbb ccc", 75, {{u"aaa bbb", 0, 0}, {u"ccc", 0, 12}}, {70, 24}},
+        {"syllable breaks", u"banana", 35, {{u"ba", 0, 0}, {u"na", 0, 12}, {u"na", 0, 24}}, {20, 36}},
+        {"no candidate: cut where it stops fitting",
+         u"bcdfghjk",
+         35,
+         {{u"bcd", 0, 0}, {u"fgh", 0, 12}, {u"jk", 0, 24}},
+         {30, 36}},
+        {"the first character is always taken", u"ab", 5, {{u"a", 0, 0}, {u"b", 0, 12}}, {10, 24}},
+        {"a line feed ends the line even when more fits",
+         u"ab\ncd",
+         100,
+         {{u"ab", 0, 0}, {u"cd", 0, 12}},
+         {20, 24}},
     };
     for (const Case& c : cases) {
         TextLayout layout;
@@ -109,16 +115,16 @@ TEST(LineBreaking, FindBreakSearchesSyllablesAndSpaces) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {u"banana", 3, 2},       // ba|nana: a consonant before a vowel
-        {u"beauty", 3, 3},       // bea|uty: a vowel after a vowel
-        {u"BANANA", 3, 2},       // compared in lower case
-        {u"abcd efgh", 7, 5},    // just after the space
-        {u"ab\tcdef", 5, 3},     // just after a tab
-        {u"bcdfg", 4, 4},        // no candidate: unchanged
-        {u"ana", 1, 1},          // one after the line start: nothing two before
-        {u"ba1a", 3, 2},         // a digit before a vowel is a candidate too
-        {u"ab.ana", 4, 4},       // punctuation two before the break
-        {u"banan", 4, 2},        // 'n' at the end has no next character
+        {u"banana", 3, 2},     // ba|nana: a consonant before a vowel
+        {u"beauty", 3, 3},     // bea|uty: a vowel after a vowel
+        {u"BANANA", 3, 2},     // compared in lower case
+        {u"abcd efgh", 7, 5},  // just after the space
+        {u"ab\tcdef", 5, 3},   // just after a tab
+        {u"bcdfg", 4, 4},      // no candidate: unchanged
+        {u"ana", 1, 1},        // one after the line start: nothing two before
+        {u"ba1a", 3, 2},       // a digit before a vowel is a candidate too
+        {u"ab.ana", 4, 4},     // punctuation two before the break
+        {u"banan", 4, 2},      // 'n' at the end has no next character
     };
     FakeFont font;
     for (const Case& c : cases) {
@@ -151,8 +157,8 @@ TEST(LineBreaking, FindBreakReadsNothingPastTheText) {
 
     // A layout of its own that breaks lines while it is called knows the end.
     struct Breaking : TextLayout {
-        void layoutAndDraw(TextPen&, Rect& rect, Font&, Color, Color, Color,
-                           const TextRange& text, bool, std::uint32_t) override {
+        void layoutAndDraw(TextPen&, Rect& rect, Font&, Color, Color, Color, const TextRange& text, bool,
+                           std::uint32_t) override {
             const char16_t* at = text.begin + 4;
             findBreak(text.begin, at);
             found = static_cast<std::int32_t>(at - text.begin);
@@ -184,8 +190,8 @@ TEST(LineBreaking, TheLastAllowedLineTakesTheRestAndEndsInTwoDots) {
     TextPen pen = penOn(painter);
     layout.drawIn(pen, Rect(0, 0, 75, 60), font, kBlack, 0, 0, rangeOf(text), 0);
     expectSameDrawing(painter,
-                      referenceOf(font, {{u"aaa bbb", Rect(0, 0, 75, 12)},
-                                         {u"ccc d..", Rect(0, 12, 75, 24)}}),
+                      referenceOf(font,
+                                  {{u"aaa bbb", Rect(0, 0, 75, 12)}, {u"ccc d..", Rect(0, 12, 75, 24)}}),
                       "LineBreaking-LineLimit");
 
     // Lines past the limit take no room; the last allowed one is ellipsized.
@@ -209,12 +215,12 @@ TEST(LineBreaking, DrawingStopsAtTheRectangleBottom) {
     };
     const Case cases[] = {
         // Without a limit lines below the rectangle are left out, without "..".
-        {"unlimited", 0, 24,
-         {{u"aaa bbb", Rect(0, 0, 75, 12)}, {u"ccc ddd", Rect(0, 12, 75, 24)}}},
+        {"unlimited", 0, 24, {{u"aaa bbb", Rect(0, 0, 75, 12)}, {u"ccc ddd", Rect(0, 12, 75, 24)}}},
         // With one, the last visible line takes the rest and ends in "..".
-        {"limited", 3, 24,
-         {{u"aaa bbb", Rect(0, 0, 75, 12)}, {u"ccc d..", Rect(0, 12, 75, 24)}}},
-        {"limited, all visible", 3, 60,
+        {"limited", 3, 24, {{u"aaa bbb", Rect(0, 0, 75, 12)}, {u"ccc d..", Rect(0, 12, 75, 24)}}},
+        {"limited, all visible",
+         3,
+         60,
          {{u"aaa bbb", Rect(0, 0, 75, 12)},
           {u"ccc ddd", Rect(0, 12, 75, 24)},
           {u"eee", Rect(0, 24, 75, 36)}}},
@@ -247,17 +253,24 @@ TEST(LineBreaking, InsetBoxModes) {
     };
     const Case cases[] = {
         // Lines starting beside the 30 x 12 box are shortened and start right of it.
-        {"beside the top, from the left", 5, {{u"aaa ", 30, 0}, {u"bbb ccc", 0, 12}}, {70, 24},
+        {"beside the top, from the left",
+         5,
+         {{u"aaa ", 30, 0}, {u"bbb ccc", 0, 12}},
+         {70, 24},
          {{u"aaa ", Rect(30, 0, 75, 12)}, {u"bbb ccc", Rect(0, 12, 75, 24)}}},
         // The box ends the text: full lines first, the rest beside the box, which
         // the height then covers.
-        {"at the end, from the right", 10, {{u"aaa bbb", 0, 0}, {u"ccc", 30, 12}}, {70, 24},
+        {"at the end, from the right",
+         10,
+         {{u"aaa bbb", 0, 0}, {u"ccc", 30, 12}},
+         {70, 24},
          {{u"aaa bbb", Rect(0, 0, 75, 12)}, {u"ccc", Rect(0, 12, 45, 24)}}},
         // Neither 0x1 nor 0x2: every line is shortened.
-        {"every line", 4, {{u"aaa ", 30, 0}, {u"bbb ", 30, 12}, {u"ccc", 30, 24}}, {70, 36},
-         {{u"aaa ", Rect(30, 0, 75, 12)},
-          {u"bbb ", Rect(30, 12, 75, 24)},
-          {u"ccc", Rect(30, 24, 75, 36)}}},
+        {"every line",
+         4,
+         {{u"aaa ", 30, 0}, {u"bbb ", 30, 12}, {u"ccc", 30, 24}},
+         {70, 36},
+         {{u"aaa ", Rect(30, 0, 75, 12)}, {u"bbb ", Rect(30, 12, 75, 24)}, {u"ccc", Rect(30, 24, 75, 36)}}},
     };
     for (const Case& c : cases) {
         TextLayout layout;
@@ -269,8 +282,7 @@ TEST(LineBreaking, InsetBoxModes) {
         Painter painter = white();
         TextPen pen = penOn(painter);
         layout.drawIn(pen, Rect(0, 0, 75, 60), font, kBlack, 0, 0, rangeOf(text), 0);
-        expectSameDrawing(painter, referenceOf(font, c.drawn),
-                          std::string("LineBreaking-Box-") + c.name);
+        expectSameDrawing(painter, referenceOf(font, c.drawn), std::string("LineBreaking-Box-") + c.name);
     }
 }
 
@@ -322,19 +334,13 @@ TEST(LineBreaking, MakeEllipsized) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {u"abcdef", 45, u"ab.."},
-        {u"abcdef", 60, u"abcd.."},
-        {u"abcdef", 25, u".."},
-        {u"abcdef", 5, u".."},
-        {u"abcdef", -10, u".."},
-        {u"", 40, u".."},
+        {u"abcdef", 45, u"ab.."}, {u"abcdef", 60, u"abcd.."}, {u"abcdef", 25, u".."},
+        {u"abcdef", 5, u".."},    {u"abcdef", -10, u".."},    {u"", 40, u".."},
     };
     for (const Case& c : cases) {
         const std::u16string text = c.text;
-        const os::String got =
-            makeEllipsized(font, text.data(), text.data() + text.size(), c.width);
-        EXPECT_EQ(std::u16string(got.c_str(), got.length()), std::u16string(c.expected))
-            << c.width;
+        const os::String got = makeEllipsized(font, text.data(), text.data() + text.size(), c.width);
+        EXPECT_EQ(std::u16string(got.c_str(), got.length()), std::u16string(c.expected)) << c.width;
     }
     const os::String none = makeEllipsized(font, nullptr, nullptr, 100);
     EXPECT_EQ(std::u16string(none.c_str(), none.length()), u"..");
@@ -435,8 +441,7 @@ TEST(LineBreaking, TextBlockLaysOutLinesAtTheSeparator) {
     const std::u16string text = u"aa/bbb cc/dd";
     TextSize size{75, 100};
     block.measure(rangeOf(text), font, size, 0);
-    EXPECT_EQ(linesOf(block),
-              (std::vector<LaidLine>{{u"aa/", 0, 0}, {u"bbb cc/", 0, 12}, {u"dd", 0, 24}}));
+    EXPECT_EQ(linesOf(block), (std::vector<LaidLine>{{u"aa/", 0, 0}, {u"bbb cc/", 0, 12}, {u"dd", 0, 24}}));
 }
 
 }  // namespace

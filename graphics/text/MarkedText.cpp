@@ -6,8 +6,7 @@
 
 namespace graphics {
 
-MatchTextLayout::MatchTextLayout(const os::PatternMatcher& matcher, Font* highlightFont,
-                                 bool oneLine)
+MatchTextLayout::MatchTextLayout(const os::PatternMatcher& matcher, Font* highlightFont, bool oneLine)
     : SearchTextLayout(matcher, highlightFont, oneLine, -1) {}
 
 MatchTextLayout::MatchTextLayout(Font* highlightFont, bool oneLine)
@@ -29,9 +28,7 @@ void MatchTextLayout::prepareRuns(const TextRange& text, const Rect& /*rect*/, F
     hiddenThisCall_ = false;
 }
 
-void MatchTextLayout::spansHidden(const os::Vector<HiddenSpan>& spans) {
-    adjustRunsOnHide(*this, spans);
-}
+void MatchTextLayout::spansHidden(const os::Vector<HiddenSpan>& spans) { adjustRunsOnHide(*this, spans); }
 
 void adjustRunsOnHide(MatchTextLayout& layout, const os::Vector<HiddenSpan>& spans) {
     if (!layout.runsSupplied) return;
@@ -45,13 +42,11 @@ PlainTextLayout::PlainTextLayout(std::int32_t lineLimit, Font* highlightFont)
     setMaxLines(lineLimit);
 }
 
-void PlainTextLayout::prepareRuns(const TextRange& /*text*/, const Rect& /*rect*/,
-                                  Font& /*font*/) {}
+void PlainTextLayout::prepareRuns(const TextRange& /*text*/, const Rect& /*rect*/, Font& /*font*/) {}
 
 void PlainTextLayout::layoutAndDraw(TextPen& pen, Rect& rect, Font& font, Color textColour,
-                                    Color shadowColour, Color outlineColour,
-                                    const TextRange& text, bool measureOnly,
-                                    std::uint32_t flags) {
+                                    Color shadowColour, Color outlineColour, const TextRange& text,
+                                    bool measureOnly, std::uint32_t flags) {
     const char16_t* rest = text.begin;
     const char16_t* end = text.end;
     if (rest != nullptr && end == nullptr) end = TextRange::terminated(rest).end;
@@ -108,8 +103,8 @@ void PlainTextLayout::layoutAndDraw(TextPen& pen, Rect& rect, Font& font, Color 
 
     const TextRange shown(base, base + display.length());
     MatchTextLayout::prepareRuns(shown, rect, font);
-    HighlightTextLayout::layoutAndDraw(pen, rect, font, textColour, shadowColour, outlineColour,
-                                       shown, measureOnly, flags);
+    HighlightTextLayout::layoutAndDraw(pen, rect, font, textColour, shadowColour, outlineColour, shown,
+                                       measureOnly, flags);
 }
 
 }  // namespace graphics

@@ -73,15 +73,16 @@ TEST(MatchTextLayout, SuppliedRunsReplaceThePatternsMatches) {
 TEST(MatchTextLayout, HidingMovesTheSuppliedRunsOncePerCall) {
     FakeFont font;
     FakeFont highlight;
-    const os::String text(u"ab\x1B" u"cdefghijk");
+    const os::String text(
+        u"ab\x1B"
+        u"cdefghijk");
     MatchTextLayout layout(&highlight, false);
     layout.hideMode = 1;
     layout.spansFixed = 1;
     layout.hiddenSpans.pushBack(HiddenSpan{2, 5});
     os::Vector<StyleRun> supplied;
     for (auto [s, e] : {std::pair{0, 3}, {3, 4}, {4, 8}, {6, 9}}) {
-        supplied.pushBack(
-            fontRun(highlight, static_cast<std::uint16_t>(s), static_cast<std::uint16_t>(e)));
+        supplied.pushBack(fontRun(highlight, static_cast<std::uint16_t>(s), static_cast<std::uint16_t>(e)));
     }
     layout.setRuns(supplied);
     const std::vector<std::pair<int, int>> moved{{0, 2}, {2, 5}, {3, 6}};
@@ -116,15 +117,15 @@ class RecordingPlainLayout : public PlainTextLayout {
 public:
     using PlainTextLayout::PlainTextLayout;
     void drawLine(TextPen& pen, std::int32_t x, std::int32_t y, std::int32_t right, Font& font,
-                  Color textColour, Color shadowColour, Color outlineColour,
-                  const char16_t* begin, const char16_t* end, std::uint32_t flags) override {
+                  Color textColour, Color shadowColour, Color outlineColour, const char16_t* begin,
+                  const char16_t* end, std::uint32_t flags) override {
         lines.emplace_back(begin, end);
         shownSpans.clear();
         shownColours.clear();
         for (const HighlightSpan& s : spans) shownSpans.emplace_back(s.begin, s.end);
         for (const SpanColours& c : spanColours) shownColours.push_back(c);
-        PlainTextLayout::drawLine(pen, x, y, right, font, textColour, shadowColour, outlineColour,
-                                  begin, end, flags);
+        PlainTextLayout::drawLine(pen, x, y, right, font, textColour, shadowColour, outlineColour, begin, end,
+                                  flags);
     }
     std::vector<std::u16string> lines;
     std::vector<std::u16string> shownSpans;
@@ -157,17 +158,25 @@ constexpr char16_t kPad = 0xE000;
 
 TEST(PlainTextLayout, MarkedPartsArePaddedAndBoxedInTheirKindsColours) {
     ScopedSkin scoped;
-    const SpanColours pairs[3] = {{0xFF000011u, 0xFF000012u}, {0xFF000021u, 0xFF000022u},
+    const SpanColours pairs[3] = {{0xFF000011u, 0xFF000012u},
+                                  {0xFF000021u, 0xFF000022u},
                                   {0xFF000031u, 0xFF000032u}};
     for (int i = 0; i < 3; ++i) scoped.skin().setMarkColours(i, pairs[i]);
 
     const std::u16string p = std::u16string(1, kPad);
-    const Drawn d = drawOneLine(u"see \x01Main St\x1F and \x05" u"Elm\x1F");
-    EXPECT_EQ(d.line, u"see  " + p + u"\x01Main St" + p + u" \x1F and  " + p + u"\x05" u"Elm" + p +
-                          u" \x1F");
-    EXPECT_EQ(d.spans, (std::vector<std::u16string>{p + u"\x01Main St" + p, p + u"\x05" u"Elm" + p}));
+    const Drawn d = drawOneLine(
+        u"see \x01Main St\x1F and \x05"
+        u"Elm\x1F");
+    EXPECT_EQ(d.line, u"see  " + p + u"\x01Main St" + p + u" \x1F and  " + p +
+                          u"\x05"
+                          u"Elm" +
+                          p + u" \x1F");
+    EXPECT_EQ(d.spans, (std::vector<std::u16string>{p + u"\x01Main St" + p, p +
+                                                                                u"\x05"
+                                                                                u"Elm" +
+                                                                                p}));
     ASSERT_EQ(d.colours.size(), 2u);
-    EXPECT_EQ(d.colours[0].fill, pairs[0].fill);  // kind 1
+    EXPECT_EQ(d.colours[0].fill, pairs[0].fill);    // kind 1
     EXPECT_EQ(d.colours[1].frame, pairs[1].frame);  // kind 5
 
     // Each kind's pair: 1 and 4 the first, 2 and 5 the second, 3 and 6 the third.
@@ -182,17 +191,34 @@ TEST(PlainTextLayout, MarkedPartsArePaddedAndBoxedInTheirKindsColours) {
 
 TEST(PlainTextLayout, UnclosedPartRunsToTheEndAndOnlyTenAreMarked) {
     const std::u16string p = std::u16string(1, kPad);
-    const Drawn open = drawOneLine(u"ab\x03" u"cd");
-    EXPECT_EQ(open.line, u"ab " + p + u"\x03" u"cd" + p);
-    EXPECT_EQ(open.spans, std::vector<std::u16string>{p + u"\x03" u"cd" + p});
+    const Drawn open = drawOneLine(
+        u"ab\x03"
+        u"cd");
+    EXPECT_EQ(open.line, u"ab " + p +
+                             u"\x03"
+                             u"cd" +
+                             p);
+    EXPECT_EQ(open.spans, std::vector<std::u16string>{p +
+                                                      u"\x03"
+                                                      u"cd" +
+                                                      p});
 
     std::u16string eleven;
-    for (int i = 0; i < 11; ++i) eleven += u"\x01" u"ab";
+    for (int i = 0; i < 11; ++i)
+        eleven +=
+            u"\x01"
+            u"ab";
     const Drawn d = drawOneLine(eleven);
     EXPECT_EQ(d.spans.size(), 10u);
     std::u16string expected;
-    for (int i = 0; i < 10; ++i) expected += p + u"\x01" u"ab" + p + u" ";
-    expected += u"\x01" u"ab";
+    for (int i = 0; i < 10; ++i)
+        expected += p +
+                    u"\x01"
+                    u"ab" +
+                    p + u" ";
+    expected +=
+        u"\x01"
+        u"ab";
     EXPECT_EQ(d.line, expected);
 
     // The pads measure as spaces, the control characters as nothing:
@@ -204,8 +230,12 @@ TEST(PlainTextLayout, UnclosedPartRunsToTheEndAndOnlyTenAreMarked) {
     EXPECT_EQ(size, (TextSize{10 * 50 + 20, 12}));
 
     // Kinds 7 and up mark nothing.
-    const Drawn none = drawOneLine(u"a\x07" u"b\x1F");
-    EXPECT_EQ(none.line, u"a\x07" u"b\x1F");
+    const Drawn none = drawOneLine(
+        u"a\x07"
+        u"b\x1F");
+    EXPECT_EQ(none.line,
+              u"a\x07"
+              u"b\x1F");
     EXPECT_TRUE(none.spans.empty());
 }
 
@@ -214,7 +244,10 @@ TEST(PlainTextLayout, TheBoxIsFilledBehindThePart) {
     scoped.skin().setMarkColours(0, SpanColours{kGreen, 0});
     Painter painter = testing::makePainter(Argb32, 120, 20, kWhite);
     // "ab", a space, then the padded part "cd" from x = 30 to 70.
-    drawOneLine(u"ab\x01" u"cd", &painter);
+    drawOneLine(
+        u"ab\x01"
+        u"cd",
+        &painter);
     testing::saveForLooking(painter, "PlainTextLayout-box");
     std::int32_t firstGreen = -1;
     std::int32_t lastGreen = -1;

@@ -20,8 +20,7 @@ namespace {
 // clamped into the item it was cut from.
 const char16_t* at(const char16_t* base, std::int32_t offset) {
     const auto address = reinterpret_cast<std::uintptr_t>(base) +
-                         static_cast<std::uintptr_t>(static_cast<std::intptr_t>(offset)) *
-                             sizeof(char16_t);
+                         static_cast<std::uintptr_t>(static_cast<std::intptr_t>(offset)) * sizeof(char16_t);
     return reinterpret_cast<const char16_t*>(address);
 }
 
@@ -50,8 +49,8 @@ RichItem withRange(const RichItem& style, const char16_t* begin, const char16_t*
 // the next item, so that a link keeps its colour and flag over the bold part
 // inside it (and after it).
 template <class Restyle>
-void splitByRanges(const RangeList& set, const char16_t* textBase,
-                   const os::Vector<RichItem>& in, os::Vector<RichItem>& out, Restyle restyle) {
+void splitByRanges(const RangeList& set, const char16_t* textBase, const os::Vector<RichItem>& in,
+                   os::Vector<RichItem>& out, Restyle restyle) {
     out.resize(0);
     const std::uint32_t n = spanCount(set);
     std::uint32_t j = 0;
@@ -126,8 +125,8 @@ void splitItemsBySpans(const RangeList& set, Font* overrideFont, const char16_t*
     }
 }
 
-void splitItemsByBold(const RangeList& bold, const char16_t* textBase,
-                      const os::Vector<RichItem>& in, os::Vector<RichItem>& out) {
+void splitItemsByBold(const RangeList& bold, const char16_t* textBase, const os::Vector<RichItem>& in,
+                      os::Vector<RichItem>& out) {
     os::RefPtr<SkinServices> skin = SkinServices::current();
     splitByRanges(bold, textBase, in, out, [&skin](RichItem& part) {
         if (!skin || part.font == nullptr) return;
@@ -137,8 +136,8 @@ void splitItemsByBold(const RangeList& bold, const char16_t* textBase,
     });
 }
 
-void splitItemsByLinks(const RichTextLink& link, const char16_t* textBase,
-                       const os::Vector<RichItem>& in, os::Vector<RichItem>& out) {
+void splitItemsByLinks(const RichTextLink& link, const char16_t* textBase, const os::Vector<RichItem>& in,
+                       os::Vector<RichItem>& out) {
     os::RefPtr<SkinServices> skin = SkinServices::current();
     splitByRanges(link.range, textBase, in, out, [&skin](RichItem& part) {
         // A skin without a link colour (0, nothing drawn) would hide every
@@ -167,8 +166,8 @@ void addPlacedRun(RichLineContext& context, const RichItem& item, const TextSize
     context.runs.pushBack(run);
 }
 
-std::int32_t drawJustifiedRun(const RichItem& run, TextPen& pen, const Rect& rect,
-                              std::int32_t* extraWidth, std::int32_t* gapCount) {
+std::int32_t drawJustifiedRun(const RichItem& run, TextPen& pen, const Rect& rect, std::int32_t* extraWidth,
+                              std::int32_t* gapCount) {
     if (run.font == nullptr || run.begin == nullptr) return 0;
     Font& font = *run.font;
     const char16_t* b = run.begin;
@@ -182,8 +181,8 @@ std::int32_t drawJustifiedRun(const RichItem& run, TextPen& pen, const Rect& rec
     std::int32_t added = 0;
     while (b < e) {
         if (*gapCount <= 0) {
-            drawTextPlain(font, pen, b, static_cast<std::int32_t>(e - b),
-                          Rect(x, rect.y0, rect.x1, rect.y1), 0, run.colour);
+            drawTextPlain(font, pen, b, static_cast<std::int32_t>(e - b), Rect(x, rect.y0, rect.x1, rect.y1),
+                          0, run.colour);
             break;
         }
         const char16_t* s = b;
@@ -251,8 +250,7 @@ void RichTextLayout::findBreak(const char16_t* lineStart, const char16_t*& posit
     }
 }
 
-const os::Vector<RichItem>& RichTextLayout::buildItems(const char16_t* begin,
-                                                       const char16_t* end,
+const os::Vector<RichItem>& RichTextLayout::buildItems(const char16_t* begin, const char16_t* end,
                                                        const RichItem& base) {
     std::uint32_t cur = 0;
     const char16_t* const lineEnd = endOf(begin, end);
@@ -285,8 +283,7 @@ const os::Vector<RichItem>& RichTextLayout::buildItems(const char16_t* begin,
         os::RefPtr<SkinServices> skin = SkinServices::current();
         for (std::uint32_t i = 0; i < 6; ++i) {
             Font* styleFont = skin ? skin->font(fontTable_->fontIds[i]) : nullptr;
-            splitItemsBySpans(document_->headings[i], styleFont, textBase_, items_[cur],
-                              items_[cur ^ 1]);
+            splitItemsBySpans(document_->headings[i], styleFont, textBase_, items_[cur], items_[cur ^ 1]);
             cur ^= 1;
         }
     }
@@ -337,15 +334,13 @@ std::uint32_t RichTextLayout::firstOrderedLinkEndingAfter(const char16_t* p) con
     return low;
 }
 
-void RichTextLayout::placeItem(RichLineContext& context, const RichItem& item,
-                               const TextSize& size) {
+void RichTextLayout::placeItem(RichLineContext& context, const RichItem& item, const TextSize& size) {
     if (item.link) addPlacedRun(context, item, size);
     std::int32_t used = 0;
     if (context.pen != nullptr) {
         const Rect rect(context.x, context.y, context.right, context.bottom);
-        used = context.extra > 0
-                   ? drawJustifiedRun(item, *context.pen, rect, &context.extra, &context.spaces)
-                   : drawJustifiedRun(item, *context.pen, rect, nullptr, nullptr);
+        used = context.extra > 0 ? drawJustifiedRun(item, *context.pen, rect, &context.extra, &context.spaces)
+                                 : drawJustifiedRun(item, *context.pen, rect, nullptr, nullptr);
     }
     context.x += size.width + used;
 }
@@ -355,20 +350,18 @@ void RichTextLayout::drawItems(RichLineContext& context, const os::Vector<RichIt
         TextSize size;
         if (item.font != nullptr && item.begin != nullptr) {
             const char16_t* end = endOf(item.begin, item.end);
-            size = item.font->measureText(item.begin, static_cast<std::int32_t>(end - item.begin),
-                                          true);
+            size = item.font->measureText(item.begin, static_cast<std::int32_t>(end - item.begin), true);
         }
         placeItem(context, item, size);
     }
 }
 
-void RichTextLayout::drawLine(TextPen& pen, std::int32_t x, std::int32_t y, std::int32_t right,
-                              Font& font, Color textColour, Color shadowColour,
-                              Color outlineColour, const char16_t* begin, const char16_t* end,
-                              std::uint32_t flags) {
+void RichTextLayout::drawLine(TextPen& pen, std::int32_t x, std::int32_t y, std::int32_t right, Font& font,
+                              Color textColour, Color shadowColour, Color outlineColour,
+                              const char16_t* begin, const char16_t* end, std::uint32_t flags) {
     if (!hasStyles()) {
-        TextLayout::drawLine(pen, x, y, right, font, textColour, shadowColour, outlineColour,
-                             begin, end, flags);
+        TextLayout::drawLine(pen, x, y, right, font, textColour, shadowColour, outlineColour, begin, end,
+                             flags);
         return;
     }
     if (begin == nullptr) return;
@@ -391,8 +384,7 @@ void RichTextLayout::drawLine(TextPen& pen, std::int32_t x, std::int32_t y, std:
     base.colour = textColour;
     const os::Vector<RichItem>& items = buildItems(begin, end, base);
 
-    constexpr std::uint32_t kPlacing = kTextJustify | kTextBottom | kTextMiddle | kTextRight |
-                                       kTextCenter;
+    constexpr std::uint32_t kPlacing = kTextJustify | kTextBottom | kTextMiddle | kTextRight | kTextCenter;
     if (flags & kPlacing) {
         TextSize size;
         sumItemSizes(size, items);
@@ -420,16 +412,14 @@ void RichTextLayout::drawLine(TextPen& pen, std::int32_t x, std::int32_t y, std:
     collectLinkRects(context.runs);
 }
 
-void RichTextLayout::drawIn(TextPen& pen, const Rect& rect, Font& font, Color textColour,
-                            Color shadowColour, Color outlineColour, const TextRange& text,
-                            std::uint32_t flags) {
+void RichTextLayout::drawIn(TextPen& pen, const Rect& rect, Font& font, Color textColour, Color shadowColour,
+                            Color outlineColour, const TextRange& text, std::uint32_t flags) {
     links_.resize(0);
     TextLayout::drawIn(pen, rect, font, textColour, shadowColour, outlineColour, text, flags);
 }
 
-void RichTextLayout::measureLine(Font& font, const char16_t* begin, const char16_t* end,
-                                 TextSize& size, std::int32_t /*lineIndex*/,
-                                 std::int32_t /*maxWidth*/) {
+void RichTextLayout::measureLine(Font& font, const char16_t* begin, const char16_t* end, TextSize& size,
+                                 std::int32_t /*lineIndex*/, std::int32_t /*maxWidth*/) {
     size = TextSize{};
     if (begin == nullptr) return;
     end = endOf(begin, end);
@@ -445,8 +435,7 @@ void RichTextLayout::measureLine(Font& font, const char16_t* begin, const char16
     size = measureItems(items.data(), items.size(), font, begin, end);
 }
 
-TextSize RichTextLayout::grow(GrowingRun& run, Font& font, const char16_t* begin,
-                              const char16_t* end) {
+TextSize RichTextLayout::grow(GrowingRun& run, Font& font, const char16_t* begin, const char16_t* end) {
     if (run.font != &font || run.begin != begin || run.end == nullptr || run.end > end) {
         run = GrowingRun{};
         run.font = &font;
@@ -468,9 +457,8 @@ TextSize RichTextLayout::grow(GrowingRun& run, Font& font, const char16_t* begin
             const char16_t* previous = at - 1;
             if (*previous != u'\n') {
                 const char16_t code = shapeChar(begin, at, previous);
-                run.settled += font.glyph(code, static_cast<std::int32_t>(previous - begin) -
-                                                     run.segmentFrom)
-                                   ->advance;
+                run.settled +=
+                    font.glyph(code, static_cast<std::int32_t>(previous - begin) - run.segmentFrom)->advance;
             }
             run.lastAdvance = 0;
         }
@@ -479,8 +467,7 @@ TextSize RichTextLayout::grow(GrowingRun& run, Font& font, const char16_t* begin
             continue;
         }
         run.lastAdvance =
-            font.glyph(shapeChar(begin, at, at), static_cast<std::int32_t>(at - begin) -
-                                                      run.segmentFrom)
+            font.glyph(shapeChar(begin, at, at), static_cast<std::int32_t>(at - begin) - run.segmentFrom)
                 ->advance;
     }
     if (begin >= end || *begin == 0) return {};
@@ -559,15 +546,13 @@ void RichTextLayout::collectLinkRects(const os::Vector<PlacedRun>& runs) {
             const TextRange linkText(at(textBase_, first), at(textBase_, last));
             // Placed first, so that within() reads the link's first character
             // only when it lies in the run's text.
-            if (!runText.isEmpty() &&
-                !(linkText.begin <= runText.begin && runText.end <= linkText.end)) {
+            if (!runText.isEmpty() && !(linkText.begin <= runText.begin && runText.end <= linkText.end)) {
                 continue;
             }
             if (!TextRange::within(runText, linkText)) continue;
 
             // Runs come in text order: mostly the link of the last one.
-            LinkEntry* entry =
-                !links_.isEmpty() && links_.back().link == &link ? &links_.back() : nullptr;
+            LinkEntry* entry = !links_.isEmpty() && links_.back().link == &link ? &links_.back() : nullptr;
             for (std::uint32_t i = 0; entry == nullptr && i < links_.size(); ++i) {
                 LinkEntry& e = links_[i];
                 if (e.link == &link) {
@@ -641,8 +626,7 @@ void RichLayoutCache::drawWithPen(TextPen& pen, const Rect& rect, Font& font, Co
     }
 }
 
-void RichLayoutCache::measure(const TextRange& text, Font& font, TextSize& size,
-                              std::uint32_t flags) {
+void RichLayoutCache::measure(const TextRange& text, Font& font, TextSize& size, std::uint32_t flags) {
     if (RichTextLayout* layout = getLayout({text.begin, text.end, &font})) {
         layout->measure(text, font, size, flags);
     } else {

@@ -74,14 +74,14 @@ void splitItemsBySpans(const RangeList& set, Font* overrideFont, const char16_t*
                        const os::Vector<RichItem>& in, os::Vector<RichItem>& out);
 // Cuts at the bold spans: the parts inside take the bold form of their font
 // from the current skin and keep colour and link flag.
-void splitItemsByBold(const RangeList& bold, const char16_t* textBase,
-                      const os::Vector<RichItem>& in, os::Vector<RichItem>& out);
+void splitItemsByBold(const RangeList& bold, const char16_t* textBase, const os::Vector<RichItem>& in,
+                      os::Vector<RichItem>& out);
 // Links of a skin that gives no link colour.
 constexpr Color kDefaultLinkColour = 0xFFCC5500;  // RGB 0, 85, 204
 // Cuts at the ranges of one link: the parts inside keep their font, take the
 // skin's link colour (kDefaultLinkColour when it gives none) and the link flag.
-void splitItemsByLinks(const RichTextLink& link, const char16_t* textBase,
-                       const os::Vector<RichItem>& in, os::Vector<RichItem>& out);
+void splitItemsByLinks(const RichTextLink& link, const char16_t* textBase, const os::Vector<RichItem>& in,
+                       os::Vector<RichItem>& out);
 // Adds each item's one-line width to size.width; size.height becomes the
 // greatest height.
 void sumItemSizes(TextSize& size, const os::Vector<RichItem>& items);
@@ -90,8 +90,8 @@ void addPlacedRun(RichLineContext& context, const RichItem& item, const TextSize
 // spaces) are widened: each takes extra / gaps of what is left, so the
 // remainder falls to the last gaps.  Returns the pixels added; the counters
 // are left at what is still to spread over the line's later runs.
-std::int32_t drawJustifiedRun(const RichItem& run, TextPen& pen, const Rect& rect,
-                              std::int32_t* extraWidth, std::int32_t* gapCount);
+std::int32_t drawJustifiedRun(const RichItem& run, TextPen& pen, const Rect& rect, std::int32_t* extraWidth,
+                              std::int32_t* gapCount);
 
 // Whether a document's links cut its text in order without overlapping (as
 // parsed markup gives them), and then, in document order, the indexes of
@@ -123,8 +123,8 @@ public:
     const RichFontTable* fontTable() const { return fontTable_; }
 
     void drawLine(TextPen& pen, std::int32_t x, std::int32_t y, std::int32_t right, Font& font,
-                  Color textColour, Color shadowColour, Color outlineColour,
-                  const char16_t* begin, const char16_t* end, std::uint32_t flags) override;
+                  Color textColour, Color shadowColour, Color outlineColour, const char16_t* begin,
+                  const char16_t* end, std::uint32_t flags) override;
     void measureLine(Font& font, const char16_t* begin, const char16_t* end, TextSize& size,
                      std::int32_t lineIndex, std::int32_t maxWidth) override;
     void findBreak(const char16_t* lineStart, const char16_t*& position) override;
@@ -132,8 +132,7 @@ public:
 
     // The items of [begin, end) starting from the base style; valid until
     // the next call.
-    const os::Vector<RichItem>& buildItems(const char16_t* begin, const char16_t* end,
-                                           const RichItem& base);
+    const os::Vector<RichItem>& buildItems(const char16_t* begin, const char16_t* end, const RichItem& base);
     void drawItems(RichLineContext& context, const os::Vector<RichItem>& items);
     void placeItem(RichLineContext& context, const RichItem& item, const TextSize& size);
 
@@ -181,8 +180,8 @@ private:
     bool linksInOrder() { return linkOrder_->inOrder(document_, textBase_); }
     // The first of the ordered links whose range ends after p.
     std::uint32_t firstOrderedLinkEndingAfter(const char16_t* p) const;
-    TextSize measureItems(const RichItem* items, std::uint32_t count, Font& font,
-                          const char16_t* begin, const char16_t* end);
+    TextSize measureItems(const RichItem* items, std::uint32_t count, Font& font, const char16_t* begin,
+                          const char16_t* end);
 
     LineMeasure measured_;
     const RichTextDocument* document_ = nullptr;
@@ -201,9 +200,7 @@ namespace os {
 template <>
 struct HashKey<graphics::RichLayoutKey> {
     static std::uint32_t hash(const graphics::RichLayoutKey& k) { return k.hash(); }
-    static bool equal(const graphics::RichLayoutKey& a, const graphics::RichLayoutKey& b) {
-        return a == b;
-    }
+    static bool equal(const graphics::RichLayoutKey& a, const graphics::RichLayoutKey& b) { return a == b; }
 };
 }  // namespace os
 
@@ -224,10 +221,10 @@ public:
     RichLayoutCache(const RichLayoutCache&) = delete;
     RichLayoutCache& operator=(const RichLayoutCache&) = delete;
 
-    void draw(Canvas& canvas, const Rect& rect, Font& font, Color textColour,
-              const TextRange& text, std::uint32_t flags) override;
-    void drawWithPen(TextPen& pen, const Rect& rect, Font& font, Color textColour,
-                     const TextRange& text, std::uint32_t flags) override;
+    void draw(Canvas& canvas, const Rect& rect, Font& font, Color textColour, const TextRange& text,
+              std::uint32_t flags) override;
+    void drawWithPen(TextPen& pen, const Rect& rect, Font& font, Color textColour, const TextRange& text,
+                     std::uint32_t flags) override;
     void measure(const TextRange& text, Font& font, TextSize& size, std::uint32_t flags) override;
 
     // The stored layout of the key, else a new one given the cache's

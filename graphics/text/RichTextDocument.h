@@ -25,7 +25,10 @@ struct RangeList {
         ends.resize(0);
     }
 };
-struct RichTextLink { RangeList range; os::String target; };
+struct RichTextLink {
+    RangeList range;
+    os::String target;
+};
 
 // Cell flags: bits 0-3 the horizontal alignment, bits 4-7 the vertical one.
 constexpr std::int32_t kCellAlignLeft = 0;
@@ -36,9 +39,9 @@ constexpr std::int32_t kCellAlignTop = 0x10;
 constexpr std::int32_t kCellAlignBottom = 0x20;
 
 struct RichTextRow {
-    RangeList cells;                        // one range per cell
-    os::Vector<std::int32_t> columnSpans;   // by cell, grown on demand; 0 = no span
-    os::Vector<std::int32_t> cellFlags;     // by cell, grown with zeros on demand
+    RangeList cells;                       // one range per cell
+    os::Vector<std::int32_t> columnSpans;  // by cell, grown on demand; 0 = no span
+    os::Vector<std::int32_t> cellFlags;    // by cell, grown with zeros on demand
 };
 
 struct RichTextTable {

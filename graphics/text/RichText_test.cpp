@@ -27,8 +27,8 @@ namespace {
 
 using testing::FakeFont;
 using testing::penOn;
-using testing::white;
 using testing::ScopedSkin;
+using testing::white;
 
 constexpr Color kWhite = 0xFFFFFFFFu;
 constexpr Color kBlack = 0xFF000000u;
@@ -69,22 +69,22 @@ struct Piece {
 };
 
 void PrintTo(const Piece& p, std::ostream* os) {
-    *os << "[" << p.begin << "," << p.end << ") font " << p.font << " colour " << std::hex
-        << p.colour << std::dec << " link " << int(p.link);
+    *os << "[" << p.begin << "," << p.end << ") font " << p.font << " colour " << std::hex << p.colour
+        << std::dec << " link " << int(p.link);
 }
 
 std::vector<Piece> pieces(const os::Vector<RichItem>& items, const char16_t* base) {
     std::vector<Piece> out;
     for (const RichItem& i : items) {
-        out.push_back({static_cast<std::int32_t>(i.begin - base),
-                       static_cast<std::int32_t>(i.end - base), i.font, i.colour, i.link});
+        out.push_back({static_cast<std::int32_t>(i.begin - base), static_cast<std::int32_t>(i.end - base),
+                       i.font, i.colour, i.link});
     }
     return out;
 }
 
 os::Vector<RichItem> items(const char16_t* base,
-                           std::initializer_list<std::pair<std::int32_t, std::int32_t>> ranges,
-                           Font* font, Color colour = kBlack, std::uint8_t linkFlag = 0) {
+                           std::initializer_list<std::pair<std::int32_t, std::int32_t>> ranges, Font* font,
+                           Color colour = kBlack, std::uint8_t linkFlag = 0) {
     os::Vector<RichItem> out;
     for (const auto& [b, e] : ranges) out.pushBack(RichItem{base + b, base + e, font, colour, linkFlag});
     return out;
@@ -99,7 +99,8 @@ std::vector<std::pair<std::int32_t, std::int32_t>> inkColumns(const Painter& pai
     std::int32_t start = -1;
     for (std::int32_t x = 0; x <= w; ++x) {
         bool ink = false;
-        for (std::int32_t y = 0; x < w && y < h && !ink; ++y) ink = testing::nativeAt(painter, x, y) != background;
+        for (std::int32_t y = 0; x < w && y < h && !ink; ++y)
+            ink = testing::nativeAt(painter, x, y) != background;
         if (ink && start < 0) start = x;
         if (!ink && start >= 0) {
             runs.emplace_back(start, x);
@@ -138,20 +139,29 @@ TEST(RichItems, SplitBySpansGivesTheOverrideFontToTheSpansOfEachItem) {
         std::vector<std::tuple<std::int32_t, std::int32_t, bool>> expected;  // override?
     };
     const Case cases[] = {
-        {"two spans in one item", {{0, 10}}, ranges({{2, 4}, {6, 8}}),
+        {"two spans in one item",
+         {{0, 10}},
+         ranges({{2, 4}, {6, 8}}),
          {{0, 2, false}, {2, 4, true}, {4, 6, false}, {6, 8, true}, {8, 10, false}}},
         // The span is cut at the first item's end and its rest is lost.
-        {"span across two items", {{0, 5}, {5, 10}}, ranges({{3, 7}}),
+        {"span across two items",
+         {{0, 5}, {5, 10}},
+         ranges({{3, 7}}),
          {{0, 3, false}, {3, 5, true}, {5, 10, false}}},
-        {"index carries over", {{0, 4}, {4, 10}}, ranges({{1, 2}, {5, 6}}),
-         {{0, 1, false}, {1, 2, true}, {2, 4, false}, {4, 5, false}, {5, 6, true},
-          {6, 10, false}}},
-        {"spans before the item are passed", {{4, 10}}, ranges({{0, 2}, {5, 6}}),
+        {"index carries over",
+         {{0, 4}, {4, 10}},
+         ranges({{1, 2}, {5, 6}}),
+         {{0, 1, false}, {1, 2, true}, {2, 4, false}, {4, 5, false}, {5, 6, true}, {6, 10, false}}},
+        {"spans before the item are passed",
+         {{4, 10}},
+         ranges({{0, 2}, {5, 6}}),
          {{4, 5, false}, {5, 6, true}, {6, 10, false}}},
         {"whole item", {{2, 5}}, ranges({{0, 10}}), {{2, 5, true}}},
         // What a broken parser might hand in: nothing outside the items,
         // nothing twice, nothing backwards.
-        {"hostile offsets", {{0, 10}}, ranges({{-50, 1}, {3, 2}, {4, 99999}, {100, 200}}),
+        {"hostile offsets",
+         {{0, 10}},
+         ranges({{-50, 1}, {3, 2}, {4, 99999}, {100, 200}}),
          {{0, 1, true}, {1, 4, false}, {4, 10, true}}},
         {"unmatched start", {{0, 10}}, startsOnly({3}), {{0, 10, false}}},
     };
@@ -163,8 +173,8 @@ TEST(RichItems, SplitBySpansGivesTheOverrideFontToTheSpansOfEachItem) {
         splitItemsBySpans(c.spans, &over, text, in, out);
         std::vector<Piece> expected;
         for (const auto& [b, e, o] : c.expected) {
-            expected.push_back({b, e, o ? static_cast<Font*>(&over) : &plain, kRed,
-                                static_cast<std::uint8_t>(o ? 0 : 1)});
+            expected.push_back(
+                {b, e, o ? static_cast<Font*>(&over) : &plain, kRed, static_cast<std::uint8_t>(o ? 0 : 1)});
         }
         EXPECT_EQ(pieces(out, text), expected) << c.name;
     }
@@ -179,8 +189,7 @@ TEST(RichItems, SplitBySpansEdges) {
     in.pushBack(RichItem{text, nullptr, &plain, kBlack, 0});
     os::Vector<RichItem> out;
     splitItemsBySpans(ranges({{4, 9}}), &over, text, in, out);
-    EXPECT_EQ(pieces(out, text),
-              (std::vector<Piece>{{0, 4, &plain, kBlack, 0}, {4, 6, &over, kBlack, 0}}));
+    EXPECT_EQ(pieces(out, text), (std::vector<Piece>{{0, 4, &plain, kBlack, 0}, {4, 6, &over, kBlack, 0}}));
     // Without a style font (no skin) the part keeps its own.
     splitItemsBySpans(ranges({{1, 2}}), nullptr, text, items(text, {{0, 3}}, &plain, kBlack, 1), out);
     EXPECT_EQ(pieces(out, text), (std::vector<Piece>{{0, 1, &plain, kBlack, 1},
@@ -306,19 +315,19 @@ TEST(RichLayoutKey, HashIsTheFormulaOnTheLow32BitsAndTellsBeginFromEnd) {
 TEST(RichTextLayout, BreaksAfterTheLastBreakCharacterIncludingHyphens) {
     RichTextLayout layout;
     for (char16_t c : {u'\r', u'\n', u'\t', u' ', u'-'}) EXPECT_TRUE(layout.isBreakChar(c)) << int(c);
-    for (char16_t c : {u'a', u'0', char16_t(0), char16_t(0xA0), u'_'}) EXPECT_FALSE(layout.isBreakChar(c)) << int(c);
+    for (char16_t c : {u'a', u'0', char16_t(0), char16_t(0xA0), u'_'})
+        EXPECT_FALSE(layout.isBreakChar(c)) << int(c);
 
     struct Case {
         const char16_t* text;
         std::int32_t start, at, expected;
     };
     const Case cases[] = {
-        {u"well-known", 0, 7, 5},    // just after the hyphen
-        {u"one two three", 0, 10, 8},
-        {u"a b-cdef", 0, 6, 4},      // the last one before the position
-        {u"abcdefgh", 0, 5, 5},      // none: the word is cut where it stopped
-        {u"ab cdefgh", 3, 6, 6},     // none at or after the line start
-        {u"ab cdefgh", 2, 6, 3},     // a break character at the line start counts
+        {u"well-known", 0, 7, 5},                              // just after the hyphen
+        {u"one two three", 0, 10, 8}, {u"a b-cdef", 0, 6, 4},  // the last one before the position
+        {u"abcdefgh", 0, 5, 5},                                // none: the word is cut where it stopped
+        {u"ab cdefgh", 3, 6, 6},                               // none at or after the line start
+        {u"ab cdefgh", 2, 6, 3},                               // a break character at the line start counts
     };
     for (const Case& c : cases) {
         const char16_t* position = c.text + c.at;
@@ -473,7 +482,7 @@ TEST(RichTextLayout, LinkRectanglesGoToTheFirstLinkHoldingTheRun) {
     layout.setDocument(&doc, t, nullptr);
 
     os::Vector<PlacedRun> runs;
-    runs.pushBack(PlacedRun{t + 2, t + 5, Rect(0, 0, 30, 12)});     // in outer and inner
+    runs.pushBack(PlacedRun{t + 2, t + 5, Rect(0, 0, 30, 12)});      // in outer and inner
     runs.pushBack(PlacedRun{t + 14, t + 20, Rect(40, 0, 100, 12)});  // second, line 1
     runs.pushBack(PlacedRun{t + 12, t + 14, Rect(0, 12, 20, 24)});   // second, line 2
     runs.pushBack(PlacedRun{t + 12, t + 14, Rect(0, 12, 20, 24)});   // drawn again
@@ -491,9 +500,9 @@ TEST(RichTextLayout, LinkRectanglesGoToTheFirstLinkHoldingTheRun) {
         Point at;
         const char16_t* target;
     };
-    for (const Hit& h : {Hit{{0, 0}, u"outer"}, Hit{{29, 11}, u"outer"}, Hit{{30, 5}, u""},
-                         Hit{{99, 5}, u"second"}, Hit{{19, 23}, u"second"}, Hit{{20, 12}, u""},
-                         Hit{{2, 55}, u""}}) {
+    for (const Hit& h :
+         {Hit{{0, 0}, u"outer"}, Hit{{29, 11}, u"outer"}, Hit{{30, 5}, u""}, Hit{{99, 5}, u"second"},
+          Hit{{19, 23}, u"second"}, Hit{{20, 12}, u""}, Hit{{2, 55}, u""}}) {
         EXPECT_TRUE(layout.linkAt(h.at).equals(os::String(h.target))) << h.at.x << "," << h.at.y;
     }
     // A new document drops the rectangles that pointed into the old one.
@@ -623,8 +632,8 @@ TEST(DrawJustifiedRun, SpreadsTheExtraOverTheGapsRemainderLast) {
     gaps = 4;
     Painter second = white(240, 40);
     TextPen secondPen = penOn(second);
-    EXPECT_EQ(drawJustifiedRun(RichItem{text, text + 3, &font, kBlack, 0}, secondPen,
-                               Rect(0, 0, 240, 20), &extra, &gaps),
+    EXPECT_EQ(drawJustifiedRun(RichItem{text, text + 3, &font, kBlack, 0}, secondPen, Rect(0, 0, 240, 20),
+                               &extra, &gaps),
               2);
     EXPECT_EQ(extra, 7);
     EXPECT_EQ(gaps, 3);
@@ -635,8 +644,8 @@ TEST(DrawJustifiedRun, SpreadsTheExtraOverTheGapsRemainderLast) {
     Painter third = white(240, 40);
     TextPen thirdPen = penOn(third);
     EXPECT_EQ(drawJustifiedRun(run, thirdPen, Rect(0, 0, 240, 20), &extra, &gaps), 6);
-    EXPECT_EQ(inkColumns(third), (std::vector<std::pair<std::int32_t, std::int32_t>>{
-                                     {1, 9}, {27, 35}, {47, 55}, {67, 75}}));
+    EXPECT_EQ(inkColumns(third),
+              (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 9}, {27, 35}, {47, 55}, {67, 75}}));
 }
 
 TEST(DrawJustifiedRun, WithoutCountersDrawsPlainly) {
@@ -644,8 +653,8 @@ TEST(DrawJustifiedRun, WithoutCountersDrawsPlainly) {
     const char16_t* text = u"a b\u00A0c";
     Painter drawn = white(240, 40);
     TextPen pen = penOn(drawn);
-    EXPECT_EQ(drawJustifiedRun(RichItem{text, nullptr, &font, kRed, 0}, pen, Rect(5, 2, 200, 30),
-                               nullptr, nullptr),
+    EXPECT_EQ(drawJustifiedRun(RichItem{text, nullptr, &font, kRed, 0}, pen, Rect(5, 2, 200, 30), nullptr,
+                               nullptr),
               0);
     Painter reference = white(240, 40);
     TextPen referencePen = penOn(reference);
@@ -758,9 +767,9 @@ TEST_F(StyledLine, JustifiedSharesGoToSpacesNotToItemEnds) {
     layout_.setDocument(&doc_, doc_.text.c_str(), nullptr);
     Painter painter = draw(kTextJustify, 160);
     testing::saveForLooking(painter, "RichTextLayout-justified-items");
-    EXPECT_EQ(inkColumns(painter), (std::vector<std::pair<std::int32_t, std::int32_t>>{
-                                       {11, 19}, {21, 29}, {66, 74}, {76, 84}, {86, 94}, {96, 104},
-                                       {141, 149}, {151, 159}}));
+    EXPECT_EQ(inkColumns(painter),
+              (std::vector<std::pair<std::int32_t, std::int32_t>>{
+                  {11, 19}, {21, 29}, {66, 74}, {76, 84}, {86, 94}, {96, 104}, {141, 149}, {151, 159}}));
 }
 
 TEST_F(StyledLine, JustifyingOnlySpacesDrawsNothing) {
@@ -970,12 +979,12 @@ TEST(RichText, LinksAreTappedWhereTheLastDrawPutThem) {
     RichLayoutCache cache;
     cache.setDocument(&doc, t, nullptr);
     const std::vector<std::pair<const char*, std::function<void(const Rect&)>>> drawers = {
-        {"layout", [&](const Rect& r) {
+        {"layout",
+         [&](const Rect& r) {
              TextPen pen = penOn(painter);
              layout.drawWithPen(pen, r, font, kBlack, TextRange(doc.text), 0);
          }},
-        {"cache",
-         [&](const Rect& r) { cache.draw(canvas, r, font, kBlack, TextRange(doc.text), 0); }},
+        {"cache", [&](const Rect& r) { cache.draw(canvas, r, font, kBlack, TextRange(doc.text), 0); }},
     };
     const std::vector<std::pair<const char*, std::function<os::String(const Point&)>>> tappers = {
         {"layout", [&](const Point& p) { return layout.linkAt(p); }},

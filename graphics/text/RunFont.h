@@ -30,6 +30,7 @@ public:
     const FontMetrics* metrics() override;
     const FontDescriptor* descriptor() override;
     Glyph* glyph(char16_t code, std::int32_t charIndex) override;
+
 private:
     Font* metricsFont();
     Font* default_ = nullptr;

@@ -48,8 +48,7 @@ TEST(RunFont, EachCharacterTakesTheFontOfTheRunHoldingItsPosition) {
     FakeFont bold(shapeWith(7, 14));
     FakeFont big(shapeWith(7, 20));
     // Runs [2, 4) bold, [4, 5) big, [7, 9) bold; gaps take the default.
-    os::Vector<StyleRun> runs =
-        runsOf({fontRun(bold, 2, 4), fontRun(big, 4, 5), fontRun(bold, 7, 9)});
+    os::Vector<StyleRun> runs = runsOf({fontRun(bold, 2, 4), fontRun(big, 4, 5), fontRun(bold, 7, 9)});
     RunFont font;
     font.setDefaultFont(&plain);
     font.setRuns(runs);
@@ -67,8 +66,8 @@ TEST(RunFont, EachCharacterTakesTheFontOfTheRunHoldingItsPosition) {
 
     // The line's offset moves every lookup into the whole text.
     font.setIndexOffset(3);
-    EXPECT_EQ(font.glyph(u'x', 0), bold.glyph(u'x', -1));  // position 3
-    EXPECT_EQ(font.glyph(u'x', 1), big.glyph(u'x', -1));   // position 4
+    EXPECT_EQ(font.glyph(u'x', 0), bold.glyph(u'x', -1));   // position 3
+    EXPECT_EQ(font.glyph(u'x', 1), big.glyph(u'x', -1));    // position 4
     EXPECT_EQ(font.glyph(u'x', 2), plain.glyph(u'x', -1));  // position 5
 
     // Measuring goes through the same lookup: a x b x c x over [0, 6).
@@ -116,8 +115,7 @@ TEST(RunFont, PositionsOutsideSixteenBitsTakeTheDefaultFont) {
     };
     for (const Case& c : cases) {
         font.setIndexOffset(c.offset);
-        EXPECT_EQ(font.glyph(u'a', c.index), c.font->glyph(u'a', -1))
-            << c.offset << " + " << c.index;
+        EXPECT_EQ(font.glyph(u'a', c.index), c.font->glyph(u'a', -1)) << c.offset << " + " << c.index;
     }
 }
 

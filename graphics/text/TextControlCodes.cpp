@@ -17,7 +17,7 @@ bool inScan(const char16_t* text, std::int32_t count, std::int32_t i) {
 }  // namespace
 
 void TextControlCodes::findHiddenParts(const char16_t* text, std::int32_t count,
-                                   os::Vector<HiddenSpan>& spans, std::int32_t base) {
+                                       os::Vector<HiddenSpan>& spans, std::int32_t base) {
     if (text == nullptr) return;
     std::int32_t tailFrom = -1;
     std::int32_t i = 0;

@@ -24,16 +24,65 @@ TEST(TextControlCodes, FindHiddenParts) {
     };
     const Case cases[] = {
         {"plain", u"abc", 3, 0, {}},
-        {"escape", u"ab\x1B" u"cd", 5, 0, {{0, 2}}},
-        {"record separator, with a base", u"ab\x1E" u"cd", 5, 10, {{10, 12}}},
-        {"at the start hides nothing", u"\x1B" u"abc", 4, 0, {}},
-        {"one span per escape", u"a\x1B" u"b\x1E" u"c", 5, 0, {{0, 1}, {0, 3}}},
-        {"the tail after the last unit separator", u"ab\x1F" u"cd\x1C" u"ef", 8, 0, {{6, 8}}},
+        {"escape",
+         u"ab\x1B"
+         u"cd",
+         5,
+         0,
+         {{0, 2}}},
+        {"record separator, with a base",
+         u"ab\x1E"
+         u"cd",
+         5,
+         10,
+         {{10, 12}}},
+        {"at the start hides nothing",
+         u"\x1B"
+         u"abc",
+         4,
+         0,
+         {}},
+        {"one span per escape",
+         u"a\x1B"
+         u"b\x1E"
+         u"c",
+         5,
+         0,
+         {{0, 1}, {0, 3}}},
+        {"the tail after the last unit separator",
+         u"ab\x1F"
+         u"cd\x1C"
+         u"ef",
+         8,
+         0,
+         {{6, 8}}},
         {"an empty tail adds nothing", u"ab\x1F", 3, 0, {}},
-        {"the count ends the scan", u"ab\x1B" u"cd", 2, 0, {}},
-        {"the tail ends with the count", u"a\x1F" u"bcdef", 4, 0, {{2, 4}}},
-        {"a zero unit ends the scan", std::u16string(u"ab\0\x1B" u"c", 5), 5, 0, {}},
-        {"escape and tail", u"ab\x1B" u"cd\x1F" u"e", 7, 0, {{0, 2}, {6, 7}}},
+        {"the count ends the scan",
+         u"ab\x1B"
+         u"cd",
+         2,
+         0,
+         {}},
+        {"the tail ends with the count",
+         u"a\x1F"
+         u"bcdef",
+         4,
+         0,
+         {{2, 4}}},
+        {"a zero unit ends the scan",
+         std::u16string(u"ab\0\x1B"
+                        u"c",
+                        5),
+         5,
+         0,
+         {}},
+        {"escape and tail",
+         u"ab\x1B"
+         u"cd\x1F"
+         u"e",
+         7,
+         0,
+         {{0, 2}, {6, 7}}},
     };
     for (const Case& c : cases) {
         os::Vector<HiddenSpan> spans;
@@ -62,13 +111,43 @@ TEST(TextControlCodes, FindMarkedPart) {
     };
     const Case cases[] = {
         {"none", u"abc", 3, {0, -1, -1}},
-        {"closed", u"ab\x02" u"cd\x02" u"e", 7, {2, 2, 3}},
-        {"closed by another control", u"\x05" u"xy\n", 4, {5, 0, 3}},
-        {"a second opener closes", u"a\x01" u"b\x03", 4, {1, 1, 2}},
-        {"seven opens nothing", u"a\x07" u"b", 3, {0, -1, -1}},
-        {"unterminated", u"ab\x04" u"cd", 5, {4, 2, -1}},
-        {"the count ends it", u"ab\x04" u"cd\x04", 5, {4, 2, -1}},
-        {"the zero unit ends it", std::u16string(u"a\x06" u"b\0\x06", 5), 5, {6, 1, -1}},
+        {"closed",
+         u"ab\x02"
+         u"cd\x02"
+         u"e",
+         7,
+         {2, 2, 3}},
+        {"closed by another control",
+         u"\x05"
+         u"xy\n",
+         4,
+         {5, 0, 3}},
+        {"a second opener closes",
+         u"a\x01"
+         u"b\x03",
+         4,
+         {1, 1, 2}},
+        {"seven opens nothing",
+         u"a\x07"
+         u"b",
+         3,
+         {0, -1, -1}},
+        {"unterminated",
+         u"ab\x04"
+         u"cd",
+         5,
+         {4, 2, -1}},
+        {"the count ends it",
+         u"ab\x04"
+         u"cd\x04",
+         5,
+         {4, 2, -1}},
+        {"the zero unit ends it",
+         std::u16string(u"a\x06"
+                        u"b\0\x06",
+                        5),
+         5,
+         {6, 1, -1}},
     };
     for (const Case& c : cases) {
         MarkedPart got{9, 9, 9};

@@ -107,9 +107,8 @@ void drawGlyph(TextPen& pen, Glyph& glyph, const Point& position, bool outlinePa
 
 void drawGlyphRun(Font& font, TextPen& pen, const char16_t* contextStart, const char16_t* text,
                   std::int32_t count, const Point& origin, Color textColour, Color outlineColour,
-                  bool outlined, CharBox* positions, std::int32_t extraWidth, std::int32_t scale,
-                  bool fixed, const StyleRun* colourRuns, std::int32_t runCount, bool underline,
-                  bool strikeThrough) {
+                  bool outlined, CharBox* positions, std::int32_t extraWidth, std::int32_t scale, bool fixed,
+                  const StyleRun* colourRuns, std::int32_t runCount, bool underline, bool strikeThrough) {
     if (contextStart == nullptr || text == nullptr) return;
     count = resolveCount(text, count);
     if (count == 0) return;
@@ -144,8 +143,7 @@ void drawGlyphRun(Font& font, TextPen& pen, const char16_t* contextStart, const 
             const auto n = static_cast<std::int32_t>(it.current() - text);
             const char16_t code = it.code();
             Glyph* glyph = font.glyph(code, n);
-            std::int64_t advance = fixed ? static_cast<std::int64_t>(glyph->advance) << 16
-                                         : glyph->advance;
+            std::int64_t advance = fixed ? static_cast<std::int64_t>(glyph->advance) << 16 : glyph->advance;
             if (isSpaceChar(code) && remaining > 0 && spacesLeft > 0) {
                 // The remainder of the division falls to the last spaces.
                 const std::int64_t share = remaining / spacesLeft;
@@ -154,8 +152,7 @@ void drawGlyphRun(Font& font, TextPen& pen, const char16_t* contextStart, const 
                 --spacesLeft;
             }
             std::int64_t w = advance;
-            if (scale != kUnitScale)
-                w = fixed ? (advance * scale) >> 16 : (advance * scale + 0x8000) >> 16;
+            if (scale != kUnitScale) w = fixed ? (advance * scale) >> 16 : (advance * scale + 0x8000) >> 16;
             if (rtl) x -= w;
             if (isZeroMetricChar(code)) {
                 if (layoutOnly) positions[n] = {low32(x), low32(x), 0};
@@ -183,20 +180,20 @@ void drawGlyphRun(Font& font, TextPen& pen, const char16_t* contextStart, const 
     }
 }
 
-void layoutGlyphs(Font& font, const char16_t* contextStart, const char16_t* text,
-                  std::int32_t count, CharBox* positions) {
+void layoutGlyphs(Font& font, const char16_t* contextStart, const char16_t* text, std::int32_t count,
+                  CharBox* positions) {
     if (positions == nullptr) return;
     count = resolveCount(text, count);
     std::fill(positions, positions + count, CharBox{-1, -1, -1});
     if (count == 0) return;
-    drawGlyphRun(font, TextPen::defaultPen(), contextStart, text, count, {0, 0}, 0, 0, false,
-                 positions, 0, kUnitScale, false, nullptr, 0, false, false);
+    drawGlyphRun(font, TextPen::defaultPen(), contextStart, text, count, {0, 0}, 0, 0, false, positions, 0,
+                 kUnitScale, false, nullptr, 0, false, false);
 }
 
-void drawTextInBox(Font& font, TextPen& pen, const char16_t* text, std::int32_t count,
-                   const Rect& box, std::uint32_t flags, Color textColour, Color outlineColour,
-                   bool outlined, CharBox* positions, std::int32_t scale,
-                   const StyleRun* colourRuns, std::int32_t runCount) {
+void drawTextInBox(Font& font, TextPen& pen, const char16_t* text, std::int32_t count, const Rect& box,
+                   std::uint32_t flags, Color textColour, Color outlineColour, bool outlined,
+                   CharBox* positions, std::int32_t scale, const StyleRun* colourRuns,
+                   std::int32_t runCount) {
     if (text == nullptr || count == 0) return;
     count = resolveCount(text, count);
     if ((flags & kTextJustify) && count > 0 && isSpaceChar(text[count - 1])) --count;
@@ -246,8 +243,8 @@ void drawTextInBox(Font& font, TextPen& pen, const char16_t* text, std::int32_t 
             const std::int32_t free = boxWidth - width;
             if (free < boxWidth / 2) extra = free;
         }
-        drawGlyphRun(font, pen, text, text, count, {x, y}, textColour, outlineColour, outlined,
-                     positions, extra, scale, false, colourRuns, runCount, underline, strike);
+        drawGlyphRun(font, pen, text, text, count, {x, y}, textColour, outlineColour, outlined, positions,
+                     extra, scale, false, colourRuns, runCount, underline, strike);
         return;
     }
 
@@ -255,8 +252,8 @@ void drawTextInBox(Font& font, TextPen& pen, const char16_t* text, std::int32_t 
     // (only the sides: the line height above and below leaves ink alone).
     const std::int32_t x = rtl ? box.x1 : box.x0;
     if (positions != nullptr) {
-        drawGlyphRun(font, pen, text, text, count, {x, y}, textColour, outlineColour, outlined,
-                     positions, 0, scale, false, colourRuns, runCount, underline, strike);
+        drawGlyphRun(font, pen, text, text, count, {x, y}, textColour, outlineColour, outlined, positions, 0,
+                     scale, false, colourRuns, runCount, underline, strike);
         return;
     }
     if (pen.painter == nullptr) return;
@@ -269,8 +266,8 @@ void drawTextInBox(Font& font, TextPen& pen, const char16_t* text, std::int32_t 
     clip = Rect::intersection(clip, Rect(0, 0, painter.width(), painter.height()));
     if (clip.isEmpty()) return;
     painter.setClip(clip);
-    drawGlyphRun(font, pen, text, text, count, {x, y}, textColour, outlineColour, outlined, nullptr,
-                 0, scale, false, colourRuns, runCount, underline, strike);
+    drawGlyphRun(font, pen, text, text, count, {x, y}, textColour, outlineColour, outlined, nullptr, 0, scale,
+                 false, colourRuns, runCount, underline, strike);
     painter.setClip(saved);
 }
 
@@ -278,13 +275,13 @@ void layoutGlyphsInBox(Font& font, const Rect& box, std::uint32_t flags, const c
                        std::int32_t count, CharBox* positions) {
     // Without records this would draw into the default painter.
     if (positions == nullptr) return;
-    drawTextInBox(font, TextPen::defaultPen(), text, count, box, flags, 0, 0, false, positions,
-                  kUnitScale, nullptr, 0);
+    drawTextInBox(font, TextPen::defaultPen(), text, count, box, flags, 0, 0, false, positions, kUnitScale,
+                  nullptr, 0);
 }
 
 Point drawTextAlongLine(Font& font, TextPen& pen, const char16_t* text, std::int32_t count,
-                        std::int32_t* drawnCount, const Point& start, const Point& end,
-                        Color textColour, Color outlineColour, bool outlined, bool overflowAllowed) {
+                        std::int32_t* drawnCount, const Point& start, const Point& end, Color textColour,
+                        Color outlineColour, bool outlined, bool overflowAllowed) {
     if (drawnCount) *drawnCount = 0;
     const Point none{-1, -1};
     if (text == nullptr || count == 0 || text[0] == 0 || start == end) return none;
@@ -292,8 +289,7 @@ Point drawTextAlongLine(Font& font, TextPen& pen, const char16_t* text, std::int
     const std::int64_t dy = static_cast<std::int64_t>(end.y) - start.y;
     // A segment longer than 32,767 pixels has no place on a screen.
     if (dx < INT_MIN || dx > INT_MAX || dy < INT_MIN || dy > INT_MAX) return none;
-    const std::int64_t length =
-        os::hypot(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy));
+    const std::int64_t length = os::hypot(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy));
     // A segment shorter than half a 1/65536 pixel has no direction to follow.
     if (length == 0) return none;
     pen.setAngle(segmentTextAngle(static_cast<std::int32_t>(dy), static_cast<std::int32_t>(dx)));
@@ -330,37 +326,36 @@ Point drawTextAlongLine(Font& font, TextPen& pen, const char16_t* text, std::int
     return drawn > 0 ? pointAlong(start, dx, dy, distance, length) : start;
 }
 
-void drawTextPlain(Font& font, TextPen& pen, const char16_t* text, std::int32_t count,
-                   const Rect& box, std::uint32_t flags, Color colour, const StyleRun* colourRuns,
-                   std::int32_t runCount) {
-    drawTextInBox(font, pen, text, count, box, flags, colour, 0, false, nullptr, kUnitScale,
-                  colourRuns, runCount);
+void drawTextPlain(Font& font, TextPen& pen, const char16_t* text, std::int32_t count, const Rect& box,
+                   std::uint32_t flags, Color colour, const StyleRun* colourRuns, std::int32_t runCount) {
+    drawTextInBox(font, pen, text, count, box, flags, colour, 0, false, nullptr, kUnitScale, colourRuns,
+                  runCount);
 }
 
 void drawTextPlainConverted(Font& font, Canvas& canvas, const char16_t* text, std::int32_t count,
-                            const Rect& box, std::uint32_t flags, Color colour,
-                            const StyleRun* colourRuns, std::int32_t runCount) {
+                            const Rect& box, std::uint32_t flags, Color colour, const StyleRun* colourRuns,
+                            std::int32_t runCount) {
     TextPen pen = TextPen::fromCanvas(canvas);
     drawTextPlain(font, pen, text, count, box, flags, colour, colourRuns, runCount);
 }
 
-void drawTextOutlined(Font& font, TextPen& pen, const char16_t* text, std::int32_t count,
-                      const Rect& box, std::uint32_t flags, Color colour, Color outlineColour,
-                      const StyleRun* colourRuns, std::int32_t runCount) {
-    drawTextInBox(font, pen, text, count, box, flags, colour, outlineColour, true, nullptr,
-                  kUnitScale, colourRuns, runCount);
+void drawTextOutlined(Font& font, TextPen& pen, const char16_t* text, std::int32_t count, const Rect& box,
+                      std::uint32_t flags, Color colour, Color outlineColour, const StyleRun* colourRuns,
+                      std::int32_t runCount) {
+    drawTextInBox(font, pen, text, count, box, flags, colour, outlineColour, true, nullptr, kUnitScale,
+                  colourRuns, runCount);
 }
 
 void drawTextOutlinedAt(Font& font, TextPen& pen, const char16_t* text, std::int32_t count,
                         const Point& point, Color colour, Color outlineColour, bool fixed) {
     if (text == nullptr || count == 0 || text[0] == 0) return;
-    drawGlyphRun(font, pen, text, text, count, point, colour, outlineColour, true, nullptr, 0,
-                 kUnitScale, fixed, nullptr, 0, false, false);
+    drawGlyphRun(font, pen, text, text, count, point, colour, outlineColour, true, nullptr, 0, kUnitScale,
+                 fixed, nullptr, 0, false, false);
 }
 
-void drawTextAt(Font& font, TextPen& pen, const char16_t* text, std::int32_t count,
-                std::int32_t x, std::int32_t y, std::uint32_t flags, Color colour,
-                Color outlineColour, bool outlined, bool fixed) {
+void drawTextAt(Font& font, TextPen& pen, const char16_t* text, std::int32_t count, std::int32_t x,
+                std::int32_t y, std::uint32_t flags, Color colour, Color outlineColour, bool outlined,
+                bool fixed) {
     count = resolveCount(text, count);
     if (count == 0) return;
     const TextSize size = font.measureWord(text, text + count - 1, text, count);
@@ -380,13 +375,13 @@ void drawTextAt(Font& font, TextPen& pen, const char16_t* text, std::int32_t cou
         const std::int64_t capHeight = font.metrics()->capHeight;
         baseline = y + (fixed ? capHeight * 0x8000 : capHeight / 2);
     }
-    drawGlyphRun(font, pen, text, text, count, {low32(startX), low32(baseline)}, colour,
-                 outlineColour, outlined, nullptr, 0, kUnitScale, fixed, nullptr, 0, false, false);
+    drawGlyphRun(font, pen, text, text, count, {low32(startX), low32(baseline)}, colour, outlineColour,
+                 outlined, nullptr, 0, kUnitScale, fixed, nullptr, 0, false, false);
 }
 
-void drawTextAtConverted(Font& font, Canvas& canvas, const char16_t* text, std::int32_t count,
-                         std::int32_t x, std::int32_t y, std::uint32_t flags, Color colour,
-                         Color outlineColour, bool outlined, bool fixed) {
+void drawTextAtConverted(Font& font, Canvas& canvas, const char16_t* text, std::int32_t count, std::int32_t x,
+                         std::int32_t y, std::uint32_t flags, Color colour, Color outlineColour,
+                         bool outlined, bool fixed) {
     TextPen pen = TextPen::fromCanvas(canvas);
     drawTextAt(font, pen, text, count, x, y, flags, colour, outlineColour, outlined, fixed);
 }
@@ -402,9 +397,9 @@ void drawTextShadowedInBox(Font& font, TextPen& pen, const char16_t* text, std::
     drawTextPlain(font, pen, text, count, box, flags, colour, colourRuns, runCount);
 }
 
-void drawTextShadowedAt(Font& font, TextPen& pen, const char16_t* text, std::int32_t count,
-                        std::int32_t x, std::int32_t y, std::uint32_t flags, Color colour,
-                        Color shadowColour, std::int32_t shadowAngle, std::int32_t shadowOffset) {
+void drawTextShadowedAt(Font& font, TextPen& pen, const char16_t* text, std::int32_t count, std::int32_t x,
+                        std::int32_t y, std::uint32_t flags, Color colour, Color shadowColour,
+                        std::int32_t shadowAngle, std::int32_t shadowOffset) {
     if (shadowColour != 0) {
         const std::int32_t d = shadowOffset > 0 ? shadowOffset : font.metrics()->capHeight / 7;
         // The angle is where the light comes from, counted from the left
@@ -435,46 +430,38 @@ void drawTextShadowedAt(Font& font, TextPen& pen, const char16_t* text, std::int
     drawTextAt(font, pen, text, count, x, y, flags, colour, 0, false, false);
 }
 
-void drawTextShadowedAtConverted(Font& font, Canvas& canvas, const char16_t* text,
-                                 std::int32_t count, std::int32_t x, std::int32_t y,
-                                 std::uint32_t flags, Color colour, Color shadowColour,
-                                 std::int32_t shadowAngle, std::int32_t shadowOffset) {
+void drawTextShadowedAtConverted(Font& font, Canvas& canvas, const char16_t* text, std::int32_t count,
+                                 std::int32_t x, std::int32_t y, std::uint32_t flags, Color colour,
+                                 Color shadowColour, std::int32_t shadowAngle, std::int32_t shadowOffset) {
     TextPen pen = TextPen::fromCanvas(canvas);
-    drawTextShadowedAt(font, pen, text, count, x, y, flags, colour, shadowColour, shadowAngle,
-                       shadowOffset);
+    drawTextShadowedAt(font, pen, text, count, x, y, flags, colour, shadowColour, shadowAngle, shadowOffset);
 }
 
-void drawTextWithColours(Font& font, TextPen& pen, const char16_t* text, std::int32_t count,
-                         const Rect& box, std::uint32_t flags, Color colour, Color shadowColour,
-                         Color outlineColour, const StyleRun* colourRuns, std::int32_t runCount) {
+void drawTextWithColours(Font& font, TextPen& pen, const char16_t* text, std::int32_t count, const Rect& box,
+                         std::uint32_t flags, Color colour, Color shadowColour, Color outlineColour,
+                         const StyleRun* colourRuns, std::int32_t runCount) {
     if (shadowColour != 0)
-        drawTextShadowedInBox(font, pen, text, count, box, flags, colour, shadowColour,
-                              colourRuns, runCount);
+        drawTextShadowedInBox(font, pen, text, count, box, flags, colour, shadowColour, colourRuns, runCount);
     else if (outlineColour == 0)
         drawTextPlain(font, pen, text, count, box, flags, colour, colourRuns, runCount);
     else
-        drawTextOutlined(font, pen, text, count, box, flags, colour, outlineColour, colourRuns,
-                         runCount);
+        drawTextOutlined(font, pen, text, count, box, flags, colour, outlineColour, colourRuns, runCount);
 }
 
-void drawTextWithColoursConverted(Font& font, Canvas& canvas, const char16_t* text,
-                                  std::int32_t count, const Rect& box, std::uint32_t flags,
-                                  Color colour, Color shadowColour, Color outlineColour,
-                                  const StyleRun* colourRuns, std::int32_t runCount) {
+void drawTextWithColoursConverted(Font& font, Canvas& canvas, const char16_t* text, std::int32_t count,
+                                  const Rect& box, std::uint32_t flags, Color colour, Color shadowColour,
+                                  Color outlineColour, const StyleRun* colourRuns, std::int32_t runCount) {
     TextPen pen = TextPen::fromCanvas(canvas);
-    drawTextWithColours(font, pen, text, count, box, flags, colour, shadowColour, outlineColour,
-                        colourRuns, runCount);
+    drawTextWithColours(font, pen, text, count, box, flags, colour, shadowColour, outlineColour, colourRuns,
+                        runCount);
 }
 
-void drawTextAtPoint(TextPen& pen, Font& font, const char16_t* text, std::int32_t count,
-                     std::int32_t x, std::int32_t y, Color textColour, Color shadowColour,
-                     Color outlineColour) {
+void drawTextAtPoint(TextPen& pen, Font& font, const char16_t* text, std::int32_t count, std::int32_t x,
+                     std::int32_t y, Color textColour, Color shadowColour, Color outlineColour) {
     if (shadowColour != 0)
-        drawTextShadowedAt(font, pen, text, count, x, y, kTextBottom, textColour, shadowColour,
-                           135, 0);
+        drawTextShadowedAt(font, pen, text, count, x, y, kTextBottom, textColour, shadowColour, 135, 0);
     else if (outlineColour != 0)
-        drawTextAt(font, pen, text, count, x, y, kTextBottom, textColour, outlineColour, true,
-                   false);
+        drawTextAt(font, pen, text, count, x, y, kTextBottom, textColour, outlineColour, true, false);
     else
         drawTextAt(font, pen, text, count, x, y, kTextBottom, textColour, 0, false, false);
 }

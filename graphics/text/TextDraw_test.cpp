@@ -40,23 +40,20 @@ Rect inkBounds(const Painter& painter) {
     return {bounds.x0, bounds.y0, bounds.x1 + 1, bounds.y1 + 1};
 }
 
-std::uint32_t at(const Painter& p, std::int32_t x, std::int32_t y) {
-    return testing::nativeAt(p, x, y);
-}
+std::uint32_t at(const Painter& p, std::int32_t x, std::int32_t y) { return testing::nativeAt(p, x, y); }
 
 std::vector<CharBox> layoutOf(Font& font, const std::u16string& text) {
     std::vector<CharBox> boxes(text.size() + 1, CharBox{7, 7, 7});
-    layoutGlyphs(font, text.c_str(), text.c_str(), static_cast<std::int32_t>(text.size()),
-                 boxes.data());
+    layoutGlyphs(font, text.c_str(), text.c_str(), static_cast<std::int32_t>(text.size()), boxes.data());
     return boxes;
 }
 
-std::vector<CharBox> boxLayoutOf(Font& font, const std::u16string& text, const Rect& box,
-                                 std::uint32_t flags, std::int32_t scale = 0x10000) {
+std::vector<CharBox> boxLayoutOf(Font& font, const std::u16string& text, const Rect& box, std::uint32_t flags,
+                                 std::int32_t scale = 0x10000) {
     std::vector<CharBox> boxes(text.size(), CharBox{});
     TextPen pen = TextPen::defaultPen();
-    drawTextInBox(font, pen, text.c_str(), static_cast<std::int32_t>(text.size()), box, flags, 0,
-                  0, false, boxes.data(), scale, nullptr, 0);
+    drawTextInBox(font, pen, text.c_str(), static_cast<std::int32_t>(text.size()), box, flags, 0, 0, false,
+                  boxes.data(), scale, nullptr, 0);
     return boxes;
 }
 
@@ -70,8 +67,8 @@ TEST(GlyphRun, OutlinePassGoesUnderThePlainGlyphs) {
     FakeFont font;
     Painter painter = white(120, 40);
     TextPen pen{0, &painter, 0, 0};
-    drawGlyphRun(font, pen, u"HI", u"HI", -1, {10, 20}, kRed, kBlue, true, nullptr, 0, 0x10000,
-                 false, nullptr, 0, false, false);
+    drawGlyphRun(font, pen, u"HI", u"HI", -1, {10, 20}, kRed, kBlue, true, nullptr, 0, 0x10000, false,
+                 nullptr, 0, false, false);
     testing::saveForLooking(painter, "GlyphRun-Outlined");
     // Plain ink of H covers x 11..18, rows 13..19; its outline x 10..19, rows 12..20.
     EXPECT_EQ(at(painter, 11, 13), kRed);
@@ -86,8 +83,8 @@ TEST(GlyphRun, OutlinePassGoesUnderThePlainGlyphs) {
     Painter untouched = white(120, 40);
     TextPen other{0, &untouched, 0, 0};
     CharBox boxes[2];
-    drawGlyphRun(font, other, u"HI", u"HI", 2, {10, 20}, kRed, kBlue, true, boxes, 0, 0x10000,
-                 false, nullptr, 0, true, true);
+    drawGlyphRun(font, other, u"HI", u"HI", 2, {10, 20}, kRed, kBlue, true, boxes, 0, 0x10000, false, nullptr,
+                 0, true, true);
     EXPECT_EQ(inkBounds(untouched), Rect(0, 0, 0, 0));
     EXPECT_EQ(boxes[1].left, 20);
 }
@@ -101,8 +98,8 @@ TEST(GlyphRun, ColourRunsColourTheirCharactersInTheMainPassOnly) {
         Painter painter = white(120, 40);
         TextPen pen{0, &painter, 0, 0};
         const StyleRun runs[] = {{kGreen, 1, 2}, {kBlue, 3, 5}};
-        drawGlyphRun(font, pen, u"abcde", u"abcde", 5, {rtl ? 60 : 10, 20}, kRed, 0xFF00FFFF,
-                     true, nullptr, 0, 0x10000, false, runs, 2, false, false);
+        drawGlyphRun(font, pen, u"abcde", u"abcde", 5, {rtl ? 60 : 10, 20}, kRed, 0xFF00FFFF, true, nullptr,
+                     0, 0x10000, false, runs, 2, false, false);
         testing::saveForLooking(painter, rtl ? "GlyphRun-ColourRunsRtl" : "GlyphRun-ColourRuns");
         const Color expected[] = {kRed, kGreen, kRed, kBlue, kBlue};
         for (std::int32_t i = 0; i < 5; ++i)
@@ -116,7 +113,9 @@ TEST(GlyphRun, ColourRunsColourTheirCharactersInTheMainPassOnly) {
 TEST(GlyphRun, LayoutRecordsInkAdvanceAndZeroMetricCharacters) {
     FakeFont font;
     font.setAdvance(u'w', 14);
-    const std::vector<CharBox> boxes = layoutOf(font, u"a\x01w\x00AD" u"b");
+    const std::vector<CharBox> boxes = layoutOf(font,
+                                                u"a\x01w\x00AD"
+                                                u"b");
     const CharBox expected[] = {{0, 8, 10}, {10, 10, 0}, {10, 22, 14}, {24, 24, 0}, {24, 32, 10}};
     for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(sameBox(boxes[i], expected[i])) << i;
     // Only count records are written.
@@ -149,8 +148,7 @@ TEST(GlyphRun, RightToLeftRunsGrowLeftwardsFromTheirStart) {
     EXPECT_EQ(right[2].left, 90);
     const std::vector<CharBox> left = boxLayoutOf(font, u"abc", Rect(0, 0, 100, 20), 0);
     EXPECT_EQ(left[0].left, 0);
-    const std::vector<CharBox> centred =
-        boxLayoutOf(font, u"abc", Rect(0, 0, 100, 20), kTextCenter);
+    const std::vector<CharBox> centred = boxLayoutOf(font, u"abc", Rect(0, 0, 100, 20), kTextCenter);
     EXPECT_EQ(centred[0].left, 35);
 }
 
@@ -164,14 +162,14 @@ TEST(GlyphRun, UnderlineAndStrikeRunUnderTheWholeRunEitherWay) {
         FakeFont font(shape);
         Painter drawn = white(120, 40);
         TextPen pen{0, &drawn, 0, 0};
-        drawGlyphRun(font, pen, u"ab", u"ab", 2, {40, 20}, kRed, 0, false, nullptr, 0, 0x10000,
-                     false, nullptr, 0, true, true);
+        drawGlyphRun(font, pen, u"ab", u"ab", 2, {40, 20}, kRed, 0, false, nullptr, 0, 0x10000, false,
+                     nullptr, 0, true, true);
         testing::saveForLooking(drawn, rtl ? "GlyphRun-LinesRtl" : "GlyphRun-Lines");
 
         Painter expected = white(120, 40);
         TextPen reference{0, &expected, 0, 0};
-        drawGlyphRun(font, reference, u"ab", u"ab", 2, {40, 20}, kRed, 0, false, nullptr, 0,
-                     0x10000, false, nullptr, 0, false, false);
+        drawGlyphRun(font, reference, u"ab", u"ab", 2, {40, 20}, kRed, 0, false, nullptr, 0, 0x10000, false,
+                     nullptr, 0, false, false);
         const std::int32_t x0 = rtl ? 20 : 40;
         expected.fillRect(Rect(x0, 22, x0 + 20, 24), kRed);
         expected.fillRect(Rect(x0, 17, x0 + 20, 19), kRed);
@@ -190,8 +188,8 @@ TEST(GlyphRun, ScaleShrinksTheStepsWithRounding) {
     for (const Case& c : cases) {
         CharBox boxes[3];
         TextPen& pen = TextPen::defaultPen();
-        drawGlyphRun(font, pen, u"nnn", u"nnn", 3, {0, 0}, 0, 0, false, boxes, 0, c.scale, false,
-                     nullptr, 0, false, false);
+        drawGlyphRun(font, pen, u"nnn", u"nnn", 3, {0, 0}, 0, 0, false, boxes, 0, c.scale, false, nullptr, 0,
+                     false, false);
         EXPECT_EQ(boxes[1].left, c.second) << c.scale;
         EXPECT_EQ(boxes[2].left, 2 * c.second) << c.scale;
         EXPECT_EQ(boxes[1].advance, 11);
@@ -212,7 +210,11 @@ TEST(TextInBox, JustifySpreadsTheFreeWidthOverTheSpaces) {
         {"oneSpace", u"ab c", 47, {10, 10, 10, 10}},
         {"twoSpaces", u"a b c", 57, {10, 13, 10, 14, 10}},
         {"remainderToTheLast", u"a b c d", 80, {10, 13, 10, 13, 10, 14, 10}},
-        {"noBreakSpace", u"a\x00A0" u"b c", 57, {10, 13, 10, 14, 10}},
+        {"noBreakSpace",
+         u"a\x00A0"
+         u"b c",
+         57,
+         {10, 13, 10, 14, 10}},
         {"halfEmpty", u"a b c", 100, {10, 10, 10, 10, 10}},
         {"trailingSpaceDropped", u"a b c ", 57, {10, 13, 10, 14, 10}},
     };
@@ -240,8 +242,7 @@ TEST(TextInBox, TooWideTextIsCutAtTheSidesAndStartsAtTheLeadingEdge) {
         Painter painter = white(120, 40);
         painter.setClip(Rect(2, 2, 118, 38));
         TextPen pen{0, &painter, 0, 0};
-        drawTextInBox(font, pen, text.c_str(), -1, box, flags, kRed, 0, false, nullptr, 0x10000,
-                      nullptr, 0);
+        drawTextInBox(font, pen, text.c_str(), -1, box, flags, kRed, 0, false, nullptr, 0x10000, nullptr, 0);
         EXPECT_EQ(inkBounds(painter), Rect(41, 7, 65, 14)) << flags;
         EXPECT_EQ(painter.clip, Rect(2, 2, 118, 38)) << "the clip is put back";
         if (first.empty())
@@ -253,8 +254,8 @@ TEST(TextInBox, TooWideTextIsCutAtTheSidesAndStartsAtTheLeadingEdge) {
     // Never clipped: aligned as asked even past the box.
     Painter free = white(120, 40);
     TextPen freePen{0, &free, 0, 0};
-    drawTextInBox(font, freePen, text.c_str(), -1, box, kTextRight | kTextNoClip, kRed, 0, false,
-                  nullptr, 0x10000, nullptr, 0);
+    drawTextInBox(font, freePen, text.c_str(), -1, box, kTextRight | kTextNoClip, kRed, 0, false, nullptr,
+                  0x10000, nullptr, 0);
     testing::saveForLooking(free, "TextInBox-NoClip");
     EXPECT_EQ(inkBounds(free), Rect(6, 7, 64, 14));
 
@@ -264,8 +265,8 @@ TEST(TextInBox, TooWideTextIsCutAtTheSidesAndStartsAtTheLeadingEdge) {
         os::testing::ScopedInterfaceLanguage arabic(kArabic);
         std::vector<CharBox> boxes(6);
         TextPen pen = TextPen::defaultPen();
-        drawTextInBox(font, pen, text.c_str(), 6, box, kTextCenter, 0, 0, false, boxes.data(),
-                      0x10000, nullptr, 0);
+        drawTextInBox(font, pen, text.c_str(), 6, box, kTextCenter, 0, 0, false, boxes.data(), 0x10000,
+                      nullptr, 0);
         EXPECT_EQ(boxes[5].left, 55);
         EXPECT_EQ(boxes[0].left, 5);
     }
@@ -274,15 +275,14 @@ TEST(TextInBox, TooWideTextIsCutAtTheSidesAndStartsAtTheLeadingEdge) {
     Painter clipped = white(120, 40);
     clipped.setClip(Rect(0, 0, 20, 40));
     TextPen clippedPen{0, &clipped, 0, 0};
-    drawTextInBox(font, clippedPen, text.c_str(), -1, box, 0, kRed, 0, false, nullptr, 0x10000,
-                  nullptr, 0);
+    drawTextInBox(font, clippedPen, text.c_str(), -1, box, 0, kRed, 0, false, nullptr, 0x10000, nullptr, 0);
     EXPECT_EQ(inkBounds(clipped), Rect(0, 0, 0, 0));
     EXPECT_EQ(clipped.clip, Rect(0, 0, 20, 40));
     // So does a box beyond the surface, which the painter cannot clip to.
     Painter beyond = white(120, 40);
     TextPen beyondPen{0, &beyond, 0, 0};
-    drawTextInBox(font, beyondPen, text.c_str(), -1, Rect(200, 5, 230, 35), 0, kRed, 0, false,
-                  nullptr, 0x10000, nullptr, 0);
+    drawTextInBox(font, beyondPen, text.c_str(), -1, Rect(200, 5, 230, 35), 0, kRed, 0, false, nullptr,
+                  0x10000, nullptr, 0);
     EXPECT_EQ(inkBounds(beyond), Rect(0, 0, 0, 0));
 }
 
@@ -311,8 +311,7 @@ TEST(TextInBox, BaselineFollowsTheVerticalFlagsAndStaysInsideTheBox) {
         FakeFont font(shape);
         Painter painter = white(120, 50);
         TextPen pen{0, &painter, 0, 0};
-        drawTextInBox(font, pen, u"HH", 2, c.box, c.flags, kRed, 0, false, nullptr, 0x10000,
-                      nullptr, 0);
+        drawTextInBox(font, pen, u"HH", 2, c.box, c.flags, kRed, 0, false, nullptr, 0x10000, nullptr, 0);
         testing::saveForLooking(painter, std::string("TextInBox-Baseline-") + c.name);
         EXPECT_EQ(inkBounds(painter), Rect(1, c.baseline - 7, 19, c.baseline)) << c.name;
     }
@@ -322,14 +321,12 @@ TEST(TextInBox, NothingForNullOrEmptyTextsAndThePlainFormsAreTheBoxWithTheirColo
     FakeFont font;
     Painter painter = white(120, 40);
     TextPen pen{0, &painter, 0, 0};
-    drawTextInBox(font, pen, nullptr, -1, Rect(0, 0, 100, 30), 0, kRed, 0, false, nullptr,
-                  0x10000, nullptr, 0);
-    drawTextInBox(font, pen, u"abc", 0, Rect(0, 0, 100, 30), 0, kRed, 0, false, nullptr, 0x10000,
-                  nullptr, 0);
-    drawTextInBox(font, pen, u"", -1, Rect(0, 0, 100, 30), 0, kRed, 0, false, nullptr, 0x10000,
-                  nullptr, 0);
-    drawTextInBox(font, pen, u" ", -1, Rect(0, 0, 100, 30), kTextJustify | kTextUnderline, kRed,
-                  0, false, nullptr, 0x10000, nullptr, 0);
+    drawTextInBox(font, pen, nullptr, -1, Rect(0, 0, 100, 30), 0, kRed, 0, false, nullptr, 0x10000, nullptr,
+                  0);
+    drawTextInBox(font, pen, u"abc", 0, Rect(0, 0, 100, 30), 0, kRed, 0, false, nullptr, 0x10000, nullptr, 0);
+    drawTextInBox(font, pen, u"", -1, Rect(0, 0, 100, 30), 0, kRed, 0, false, nullptr, 0x10000, nullptr, 0);
+    drawTextInBox(font, pen, u" ", -1, Rect(0, 0, 100, 30), kTextJustify | kTextUnderline, kRed, 0, false,
+                  nullptr, 0x10000, nullptr, 0);
     EXPECT_EQ(inkBounds(painter), Rect(0, 0, 0, 0));
 
     const Rect box(5, 2, 105, 32);
@@ -352,8 +349,7 @@ TEST(TextInBox, NothingForNullOrEmptyTextsAndThePlainFormsAreTheBoxWithTheirColo
              drawTextOutlined(f, p, u"Hey", 3, b, kTextCenter, kRed, kBlue, r, 1);
          },
          [](Font& f, TextPen& p, const Rect& b, const StyleRun* r) {
-             drawTextInBox(f, p, u"Hey", 3, b, kTextCenter, kRed, kBlue, true, nullptr, 0x10000, r,
-                           1);
+             drawTextInBox(f, p, u"Hey", 3, b, kTextCenter, kRed, kBlue, true, nullptr, 0x10000, r, 1);
          }},
         {"coloursPlain",
          [](Font& f, TextPen& p, const Rect& b, const StyleRun* r) {
@@ -382,8 +378,7 @@ TEST(TextInBox, NothingForNullOrEmptyTextsAndThePlainFormsAreTheBoxWithTheirColo
          },
          [](Font& f, TextPen& p, const Rect& b, const StyleRun* r) {
              // Moved by a seventh of the capital height (14 / 7), without runs.
-             drawTextPlain(f, p, u"Hey", 3, Rect(b.x0 + 2, b.y0 + 2, b.x1 + 2, b.y1 + 2),
-                           kTextCenter, kBlue);
+             drawTextPlain(f, p, u"Hey", 3, Rect(b.x0 + 2, b.y0 + 2, b.x1 + 2, b.y1 + 2), kTextCenter, kBlue);
              drawTextPlain(f, p, u"Hey", 3, b, kTextCenter, kRed, r, 1);
          }},
     };
@@ -442,22 +437,20 @@ TEST(TextAt, AnchorFlagsPlaceTheRunAroundThePoint) {
         drawTextAt(font, pen, u"Hg", -1, 50, 20, c.flags, kRed, 0, false, false);
         Painter expected = white(120, 40);
         TextPen reference{0, &expected, 0, 0};
-        drawGlyphRun(font, reference, u"Hg", u"Hg", 2, c.start, kRed, 0, false, nullptr, 0,
-                     0x10000, false, nullptr, 0, false, false);
-        EXPECT_EQ(testing::pixelsOf(drawn), testing::pixelsOf(expected))
-            << c.flags << " " << c.rtl;
+        drawGlyphRun(font, reference, u"Hg", u"Hg", 2, c.start, kRed, 0, false, nullptr, 0, 0x10000, false,
+                     nullptr, 0, false, false);
+        EXPECT_EQ(testing::pixelsOf(drawn), testing::pixelsOf(expected)) << c.flags << " " << c.rtl;
     }
 
     // Fixed point: the sizes move to 16.16 with the point.
     Painter fixedDrawn = white(120, 40);
     TextPen fixedPen{0, &fixedDrawn, 0, 0};
     const std::int32_t x = (50 << 16) + 0x8000;
-    drawTextAt(font, fixedPen, u"Hg", 2, x, 20 << 16, kTextCenter | kTextMiddle, kRed, 0, false,
-               true);
+    drawTextAt(font, fixedPen, u"Hg", 2, x, 20 << 16, kTextCenter | kTextMiddle, kRed, 0, false, true);
     Painter fixedExpected = white(120, 40);
     TextPen fixedReference{0, &fixedExpected, 0, 0};
-    drawGlyphRun(font, fixedReference, u"Hg", u"Hg", 2, {x - (10 << 16), (20 << 16) + 7 * 0x8000},
-                 kRed, 0, false, nullptr, 0, 0x10000, true, nullptr, 0, false, false);
+    drawGlyphRun(font, fixedReference, u"Hg", u"Hg", 2, {x - (10 << 16), (20 << 16) + 7 * 0x8000}, kRed, 0,
+                 false, nullptr, 0, 0x10000, true, nullptr, 0, false, false);
     testing::saveForLooking(fixedDrawn, "TextAt-Fixed");
     EXPECT_EQ(testing::pixelsOf(fixedDrawn), testing::pixelsOf(fixedExpected));
     EXPECT_NE(inkBounds(fixedDrawn), Rect(0, 0, 0, 0));
@@ -468,8 +461,8 @@ TEST(TextAt, AnchorFlagsPlaceTheRunAroundThePoint) {
     drawTextOutlinedAt(font, outlinedPen, u"Hg", -1, {30, 20}, kRed, kBlue, false);
     Painter outlinedExpected = white(120, 40);
     TextPen outlinedReference{0, &outlinedExpected, 0, 0};
-    drawGlyphRun(font, outlinedReference, u"Hg", u"Hg", 2, {30, 20}, kRed, kBlue, true, nullptr,
-                 0, 0x10000, false, nullptr, 0, false, false);
+    drawGlyphRun(font, outlinedReference, u"Hg", u"Hg", 2, {30, 20}, kRed, kBlue, true, nullptr, 0, 0x10000,
+                 false, nullptr, 0, false, false);
     EXPECT_EQ(testing::pixelsOf(outlined), testing::pixelsOf(outlinedExpected));
     drawTextOutlinedAt(font, outlinedPen, u"", -1, {30, 20}, kRed, kBlue, false);
     drawTextOutlinedAt(font, outlinedPen, nullptr, 3, {30, 20}, kRed, kBlue, false);
@@ -486,9 +479,9 @@ TEST(TextAt, ShadowFallsAwayFromTheLight) {
         Point shift;
     };
     const Case cases[] = {
-        {0, 2, {-2, 0}},    {45, 2, {-2, 2}},   {90, 2, {0, 2}},   {135, 2, {2, 2}},
-        {180, 2, {2, 0}},   {225, 2, {2, -2}},  {270, 2, {0, -2}}, {315, 2, {-2, -2}},
-        {400, 2, {-2, 0}},  {-30, 2, {-2, 0}},  {135, 0, {3, 3}},  {90, -4, {0, 3}},
+        {0, 2, {-2, 0}},   {45, 2, {-2, 2}},  {90, 2, {0, 2}},   {135, 2, {2, 2}},
+        {180, 2, {2, 0}},  {225, 2, {2, -2}}, {270, 2, {0, -2}}, {315, 2, {-2, -2}},
+        {400, 2, {-2, 0}}, {-30, 2, {-2, 0}}, {135, 0, {3, 3}},  {90, -4, {0, 3}},
     };
     for (const Case& c : cases) {
         // A text colour of 0 is not drawn, which leaves the shadow alone.
@@ -527,8 +520,7 @@ TEST(TextAt, AtPointPicksShadowThenOutlineThenPlain) {
         Color shadow;
         Color outline;
     };
-    const Case cases[] = {
-        {"shadow", kBlue, kGreen}, {"outline", 0, kGreen}, {"plain", 0, 0}};
+    const Case cases[] = {{"shadow", kBlue, kGreen}, {"outline", 0, kGreen}, {"plain", 0, 0}};
     for (const Case& c : cases) {
         Painter drawn = white(120, 40);
         TextPen pen{0, &drawn, 0, 0};
@@ -536,11 +528,10 @@ TEST(TextAt, AtPointPicksShadowThenOutlineThenPlain) {
         Painter expected = white(120, 40);
         TextPen reference{0, &expected, 0, 0};
         if (c.shadow)
-            drawTextShadowedAt(font, reference, u"Ab", -1, 40, 25, kTextBottom, kRed, c.shadow,
-                               135, 0);
+            drawTextShadowedAt(font, reference, u"Ab", -1, 40, 25, kTextBottom, kRed, c.shadow, 135, 0);
         else
-            drawTextAt(font, reference, u"Ab", -1, 40, 25, kTextBottom, kRed, c.outline,
-                       c.outline != 0, false);
+            drawTextAt(font, reference, u"Ab", -1, 40, 25, kTextBottom, kRed, c.outline, c.outline != 0,
+                       false);
         testing::saveForLooking(drawn, std::string("TextAtPoint-") + c.name);
         EXPECT_EQ(testing::pixelsOf(drawn), testing::pixelsOf(expected)) << c.name;
     }
@@ -588,18 +579,17 @@ TEST(TextAlongLine, StopsBeforeTheGlyphThatWouldPassTheEnd) {
         std::int32_t drawn;
     };
     const Case cases[] = {
-        {"fits", false, -1, 3},          // 35 pixels hold three advances of 10
-        {"overflow", true, -1, 6},       // all of them, past the end
-        {"countFirst", true, 2, 2},      // the count ends it before the text does
-        {"terminator", true, 9, 6},      // and the terminator before the count
+        {"fits", false, -1, 3},      // 35 pixels hold three advances of 10
+        {"overflow", true, -1, 6},   // all of them, past the end
+        {"countFirst", true, 2, 2},  // the count ends it before the text does
+        {"terminator", true, 9, 6},  // and the terminator before the count
     };
     for (const Case& c : cases) {
         Painter painter = white(120, 40);
         TextPen pen{0, &painter, 0, 0};
         std::int32_t drawn = -1;
-        const Point end = drawTextAlongLine(font, pen, u"abcdef", c.count, &drawn,
-                                            fixedPoint(10, 20), fixedPoint(45, 20), kRed, 0,
-                                            false, c.overflow);
+        const Point end = drawTextAlongLine(font, pen, u"abcdef", c.count, &drawn, fixedPoint(10, 20),
+                                            fixedPoint(45, 20), kRed, 0, false, c.overflow);
         EXPECT_EQ(drawn, c.drawn) << c.name;
         // The fraction along the segment is cut to 1/65536, which leaves
         // each point a hair short of the exact one.
@@ -637,8 +627,8 @@ TEST(TextAlongLine, TurnsTheGlyphsToTheSegmentAndLeavesThePenLevel) {
         Painter painter = white(120, 64);
         TextPen pen{0, &painter, 0, 0};
         std::int32_t drawn = 0;
-        const Point end = drawTextAlongLine(font, pen, u"Road", 4, &drawn, c.start, c.end, kRed,
-                                            kBlue, true, false);
+        const Point end =
+            drawTextAlongLine(font, pen, u"Road", 4, &drawn, c.start, c.end, kRed, kBlue, true, false);
         testing::saveForLooking(painter, std::string("TextAlongLine-") + c.name);
         EXPECT_EQ(drawn, 4) << c.name;
         EXPECT_EQ(pen.rotationStep, 0) << c.name;
@@ -653,8 +643,8 @@ TEST(TextAlongLine, TurnsTheGlyphsToTheSegmentAndLeavesThePenLevel) {
         for (bool outline : {true, false}) {
             turned.colour = outline ? kBlue : kRed;
             for (std::uint32_t i = 0; i < 4; ++i) {
-                drawGlyph(turned, *font.glyph(u"Road"[i], static_cast<std::int32_t>(i)),
-                          font.origins[i], outline, true);
+                drawGlyph(turned, *font.glyph(u"Road"[i], static_cast<std::int32_t>(i)), font.origins[i],
+                          outline, true);
             }
         }
         EXPECT_EQ(testing::pixelsOf(painter), testing::pixelsOf(expected)) << c.name;
@@ -680,29 +670,29 @@ TEST(TextAlongLine, NothingToDrawGivesNoEndPoint) {
     TextPen pen{0, &painter, 0, 0};
     std::int32_t drawn = 7;
     const Point none{-1, -1};
-    EXPECT_EQ(drawTextAlongLine(font, pen, nullptr, 3, &drawn, fixedPoint(0, 0),
-                                fixedPoint(40, 0), kRed, 0, false, true),
+    EXPECT_EQ(drawTextAlongLine(font, pen, nullptr, 3, &drawn, fixedPoint(0, 0), fixedPoint(40, 0), kRed, 0,
+                                false, true),
               none);
     EXPECT_EQ(drawn, 0);
-    EXPECT_EQ(drawTextAlongLine(font, pen, u"", -1, &drawn, fixedPoint(0, 0), fixedPoint(40, 0),
-                                kRed, 0, false, true),
+    EXPECT_EQ(drawTextAlongLine(font, pen, u"", -1, &drawn, fixedPoint(0, 0), fixedPoint(40, 0), kRed, 0,
+                                false, true),
               none);
-    EXPECT_EQ(drawTextAlongLine(font, pen, u"ab", 0, &drawn, fixedPoint(0, 0), fixedPoint(40, 0),
-                                kRed, 0, false, true),
+    EXPECT_EQ(drawTextAlongLine(font, pen, u"ab", 0, &drawn, fixedPoint(0, 0), fixedPoint(40, 0), kRed, 0,
+                                false, true),
               none);
-    EXPECT_EQ(drawTextAlongLine(font, pen, u"ab", 2, &drawn, fixedPoint(5, 5), fixedPoint(5, 5),
-                                kRed, 0, false, true),
+    EXPECT_EQ(drawTextAlongLine(font, pen, u"ab", 2, &drawn, fixedPoint(5, 5), fixedPoint(5, 5), kRed, 0,
+                                false, true),
               none);
     // A segment whose ends are more than 32,767 pixels apart is no label's.
-    EXPECT_EQ(drawTextAlongLine(font, pen, u"ab", 2, &drawn, fixedPoint(-20000, 5),
-                                fixedPoint(20000, 5), kRed, 0, false, true),
+    EXPECT_EQ(drawTextAlongLine(font, pen, u"ab", 2, &drawn, fixedPoint(-20000, 5), fixedPoint(20000, 5),
+                                kRed, 0, false, true),
               none);
     EXPECT_EQ(inkBounds(painter), Rect(0, 0, 0, 0));
 
     // A segment shorter than the first glyph draws nothing and ends where it
     // started.
-    EXPECT_EQ(drawTextAlongLine(font, pen, u"ab", 2, &drawn, fixedPoint(5, 5), fixedPoint(9, 5),
-                                kRed, 0, false, false),
+    EXPECT_EQ(drawTextAlongLine(font, pen, u"ab", 2, &drawn, fixedPoint(5, 5), fixedPoint(9, 5), kRed, 0,
+                                false, false),
               fixedPoint(5, 5));
     EXPECT_EQ(drawn, 0);
     EXPECT_EQ(inkBounds(painter), Rect(0, 0, 0, 0));
@@ -712,8 +702,8 @@ TEST(TextAlongLine, NothingToDrawGivesNoEndPoint) {
     FakeFont::Shape thin;
     thin.advance = 3;  // ink one pixel wide
     FakeFont narrow(thin);
-    const Point end = drawTextAlongLine(narrow, pen, u"iii", 3, &drawn, fixedPoint(5, 20),
-                                        fixedPoint(60, 20), kRed, 0, false, false);
+    const Point end = drawTextAlongLine(narrow, pen, u"iii", 3, &drawn, fixedPoint(5, 20), fixedPoint(60, 20),
+                                        kRed, 0, false, false);
     EXPECT_NEAR(end.x, 14 * kOne, 64);
     EXPECT_EQ(drawn, 3);
     EXPECT_EQ(inkBounds(painter), Rect(0, 0, 0, 0));
@@ -726,12 +716,10 @@ TEST(SegmentTextAngle, ReadingAngleOfASegment) {
         std::int32_t dy, dx, degrees;
     };
     const Case cases[] = {
-        {0, 5, 0},      {0, -5, 180},  {5, 0, -90},   {-5, 0, 90},
-        {-5, 5, 45},    {5, 5, -45},   {-5, -5, 135}, {5, -5, -135},
-        {-1, 100, 1},   {1, 100, -1},  {1, -100, -179},
+        {0, 5, 0},     {0, -5, 180},  {5, 0, -90},  {-5, 0, 90},  {-5, 5, 45},     {5, 5, -45},
+        {-5, -5, 135}, {5, -5, -135}, {-1, 100, 1}, {1, 100, -1}, {1, -100, -179},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(segmentTextAngle(c.dy, c.dx), c.degrees) << c.dy << "," << c.dx;
+    for (const Case& c : cases) EXPECT_EQ(segmentTextAngle(c.dy, c.dx), c.degrees) << c.dy << "," << c.dx;
 }
 
 // --- Hostile texts -----------------------------------------------------------
@@ -746,19 +734,18 @@ TEST(TextDrawHostile, EveryEntryPointTakesEveryHostileText) {
         const auto n = static_cast<std::int32_t>(hostile.text.size());
         std::vector<CharBox> boxes(hostile.text.size() + 1);
         layoutGlyphs(font, text, text, n, boxes.data());
-        layoutGlyphsInBox(font, Rect(0, 0, 50, 20), kTextJustify | kTextCenter, text, n,
-                          boxes.data());
-        drawTextInBox(font, pen, text, n, Rect(2, 2, 60, 30), kTextJustify | kTextUnderline, kRed,
-                      kBlue, true, nullptr, 0x8000, nullptr, 0);
+        layoutGlyphsInBox(font, Rect(0, 0, 50, 20), kTextJustify | kTextCenter, text, n, boxes.data());
+        drawTextInBox(font, pen, text, n, Rect(2, 2, 60, 30), kTextJustify | kTextUnderline, kRed, kBlue,
+                      true, nullptr, 0x8000, nullptr, 0);
         drawTextWithColours(font, pen, text, -1, Rect(0, 0, 64, 32), kTextRight, kRed, kBlue, 0);
         drawTextAt(font, pen, text, n, 10, 10, kTextCenter, kRed, kBlue, true, false);
         drawTextAt(font, pen, text, n, 10 << 16, 10 << 16, 0, kRed, 0, false, true);
         drawTextAtPoint(pen, font, text, n, 5, 25, kRed, kBlue, 0);
         std::int32_t drawn = 0;
-        drawTextAlongLine(font, pen, text, n, &drawn, {2 << 16, 30 << 16}, {60 << 16, 3 << 16},
-                          kRed, kBlue, true, true);
-        drawTextAlongLine(font, pen, text, -1, &drawn, {60 << 16, 3 << 16}, {2 << 16, 30 << 16},
-                          kRed, 0, false, false);
+        drawTextAlongLine(font, pen, text, n, &drawn, {2 << 16, 30 << 16}, {60 << 16, 3 << 16}, kRed, kBlue,
+                          true, true);
+        drawTextAlongLine(font, pen, text, -1, &drawn, {60 << 16, 3 << 16}, {2 << 16, 30 << 16}, kRed, 0,
+                          false, false);
     }
     EXPECT_EQ(pen.rotationStep, 0);
     EXPECT_EQ(painter.clip, Rect(0, 0, 64, 32));

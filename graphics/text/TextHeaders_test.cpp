@@ -123,12 +123,14 @@ TEST(TextTypes, StyleRunsEqualOnlyInPlaceAndValue) {
 }
 
 TEST(TextTypes, StyleRunsSortByStartThenEndThenValue) {
-    struct Case { StyleRun a, b; int expected; };
+    struct Case {
+        StyleRun a, b;
+        int expected;
+    };
     const Case cases[] = {
-        {{9, 1, 4}, {1, 2, 3}, -1},  // start decides before end and value
-        {{1, 2, 3}, {9, 1, 4}, 1},
-        {{9, 1, 3}, {1, 1, 4}, -1},  // then end
-        {{1, 1, 4}, {2, 1, 4}, -1},  // then value, so only equal runs compare 0
+        {{9, 1, 4}, {1, 2, 3}, -1},                              // start decides before end and value
+        {{1, 2, 3}, {9, 1, 4}, 1},  {{9, 1, 3}, {1, 1, 4}, -1},  // then end
+        {{1, 1, 4}, {2, 1, 4}, -1},                              // then value, so only equal runs compare 0
         {{5, 1, 4}, {5, 1, 4}, 0},
     };
     for (const Case& c : cases) {
@@ -150,7 +152,11 @@ TEST(TextTypes, RangesOfStringsAndTerminatedTexts) {
     EXPECT_EQ(upToZero.end, units + 2);
     EXPECT_TRUE(TextRange::terminated(nullptr).isEmpty());
 
-    struct Case { const char* name; TextRange a, b; bool inside; };
+    struct Case {
+        const char* name;
+        TextRange a, b;
+        bool inside;
+    };
     const Case cases[] = {
         {"same", {units, units + 2}, {units, units + 2}, true},
         {"tail", {units + 1, units + 2}, {units, units + 2}, true},

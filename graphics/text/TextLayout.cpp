@@ -21,8 +21,7 @@ std::int32_t lengthOf(const TextRange& text) {
 // Puts the line limit back however layoutAndDraw returns.
 class LineLimitRestorer {
 public:
-    LineLimitRestorer(AbstractTextLayout& layout, std::int32_t limit)
-        : layout_(layout), limit_(limit) {}
+    LineLimitRestorer(AbstractTextLayout& layout, std::int32_t limit) : layout_(layout), limit_(limit) {}
     ~LineLimitRestorer() { layout_.setMaxLines(limit_); }
     LineLimitRestorer(const LineLimitRestorer&) = delete;
     LineLimitRestorer& operator=(const LineLimitRestorer&) = delete;
@@ -48,8 +47,7 @@ void TextLayoutBase::drawWithPen(TextPen& pen, const Rect& rect, Font& font, Col
     drawIn(pen, rect, font, textColour, 0, 0, text, flags);
 }
 
-void TextLayoutBase::measure(const TextRange& text, Font& font, TextSize& size,
-                             std::uint32_t flags) {
+void TextLayoutBase::measure(const TextRange& text, Font& font, TextSize& size, std::uint32_t flags) {
     const std::int32_t length = lengthOf(text);
     if (text.isEmpty() || length == 0) {
         size = {};
@@ -60,24 +58,21 @@ void TextLayoutBase::measure(const TextRange& text, Font& font, TextSize& size,
         return;
     }
     Rect box(0, 0, size.width, size.height);
-    wrapText(TextPen::defaultPen(), font, box, text.begin, text.begin + length,
-             flags | kTextMeasureOnly, 0, 0, 0, (flags & kTextStrikeThrough) == 0, nullptr);
+    wrapText(TextPen::defaultPen(), font, box, text.begin, text.begin + length, flags | kTextMeasureOnly, 0,
+             0, 0, (flags & kTextStrikeThrough) == 0, nullptr);
     size = {box.x1 - box.x0, box.y1 - box.y0};
 }
 
-void TextLayoutBase::drawIn(TextPen& pen, const Rect& rect, Font& font, Color textColour,
-                            Color shadowColour, Color outlineColour, const TextRange& text,
-                            std::uint32_t flags) {
+void TextLayoutBase::drawIn(TextPen& pen, const Rect& rect, Font& font, Color textColour, Color shadowColour,
+                            Color outlineColour, const TextRange& text, std::uint32_t flags) {
     const std::int32_t length = lengthOf(text);
     if (text.isEmpty() || length == 0) return;
     if ((flags & kTextSingleLine) != 0) {
         if ((flags & kTextEllipsis) != 0 &&
             font.fitText(text.begin, rect.width(), length) < text.begin + length) {
-            const os::String shortened =
-                makeEllipsized(font, text.begin, text.begin + length, rect.width());
-            drawTextWithColours(font, pen, shortened.c_str(),
-                                static_cast<std::int32_t>(shortened.length()), rect, flags,
-                                textColour, shadowColour, outlineColour);
+            const os::String shortened = makeEllipsized(font, text.begin, text.begin + length, rect.width());
+            drawTextWithColours(font, pen, shortened.c_str(), static_cast<std::int32_t>(shortened.length()),
+                                rect, flags, textColour, shadowColour, outlineColour);
             return;
         }
         drawTextWithColours(font, pen, text.begin, length, rect, flags, textColour, shadowColour,
@@ -85,8 +80,8 @@ void TextLayoutBase::drawIn(TextPen& pen, const Rect& rect, Font& font, Color te
         return;
     }
     Rect box = rect;
-    wrapText(pen, font, box, text.begin, text.begin + length, flags, textColour, shadowColour,
-             outlineColour, false, nullptr);
+    wrapText(pen, font, box, text.begin, text.begin + length, flags, textColour, shadowColour, outlineColour,
+             false, nullptr);
 }
 
 void TextLayoutBase::drawOnCanvas(Canvas& canvas, const Rect& rect, Font& font, Color textColour,
@@ -96,8 +91,7 @@ void TextLayoutBase::drawOnCanvas(Canvas& canvas, const Rect& rect, Font& font, 
     drawIn(pen, rect, font, textColour, shadowColour, outlineColour, text, flags);
 }
 
-void TextLayoutBase::measureString(const os::String& text, Font& font, TextSize& size,
-                                   std::uint32_t flags) {
+void TextLayoutBase::measureString(const os::String& text, Font& font, TextSize& size, std::uint32_t flags) {
     measure(TextRange(text), font, size, flags);
 }
 
@@ -108,13 +102,11 @@ void TextLayoutBase::drawString(TextPen& pen, const Rect& rect, Font& font, Colo
 }
 
 void TextLayoutBase::drawOutlined(Canvas& canvas, const Rect& rect, Font& font, Color textColour,
-                                  Color outlineColour, const TextRange& text,
-                                  std::uint32_t flags) {
+                                  Color outlineColour, const TextRange& text, std::uint32_t flags) {
     drawOnCanvas(canvas, rect, font, textColour, 0, outlineColour, text, flags);
 }
 
-Rect TextLayoutBase::alignRect(const Rect& rect, Font& font, const TextRange& text,
-                               std::uint32_t flags) {
+Rect TextLayoutBase::alignRect(const Rect& rect, Font& font, const TextRange& text, std::uint32_t flags) {
     Rect out = rect;
     if ((flags & (kTextMiddle | kTextBottom)) != 0) {
         TextSize size{out.width(), out.height()};
@@ -148,22 +140,20 @@ Rect TextLayoutBase::alignRect(const Rect& rect, Font& font, const TextRange& te
 
 // --- OutlinedTextLayout ---------------------------------------------------------
 
-void OutlinedTextLayout::drawIn(TextPen& pen, const Rect& rect, Font& font, Color textColour,
-                                Color, Color, const TextRange& text, std::uint32_t flags) {
+void OutlinedTextLayout::drawIn(TextPen& pen, const Rect& rect, Font& font, Color textColour, Color, Color,
+                                const TextRange& text, std::uint32_t flags) {
     TextLayoutBase::drawIn(pen, rect, font, textColour, 0, outlineColour, text, flags);
 }
 
-void OutlinedTextLayout::drawOnCanvas(Canvas& canvas, const Rect& rect, Font& font,
-                                      Color textColour, Color, Color, const TextRange& text,
-                                      std::uint32_t flags) {
+void OutlinedTextLayout::drawOnCanvas(Canvas& canvas, const Rect& rect, Font& font, Color textColour, Color,
+                                      Color, const TextRange& text, std::uint32_t flags) {
     TextPen pen = TextPen::fromCanvas(canvas);
     TextLayoutBase::drawIn(pen, rect, font, textColour, 0, outlineColour, text, flags);
 }
 
 // --- AbstractTextLayout -----------------------------------------------------------
 
-void AbstractTextLayout::measure(const TextRange& text, Font& font, TextSize& size,
-                                 std::uint32_t flags) {
+void AbstractTextLayout::measure(const TextRange& text, Font& font, TextSize& size, std::uint32_t flags) {
     const std::int32_t length = lengthOf(text);
     if (text.isEmpty() || length == 0) {
         size = {};
@@ -192,9 +182,8 @@ void AbstractTextLayout::spansHidden(const os::Vector<HiddenSpan>&) {}
 std::int32_t AbstractTextLayout::lineWidth(const Rect& rect) { return rect.width(); }
 
 void AbstractTextLayout::layoutText(TextPen& pen, Rect& rect, Font& font, Color textColour,
-                                    Color shadowColour, Color outlineColour,
-                                    const TextRange& text, bool measureOnly,
-                                    std::uint32_t flags) {
+                                    Color shadowColour, Color outlineColour, const TextRange& text,
+                                    bool measureOnly, std::uint32_t flags) {
     const std::int32_t length = lengthOf(text);
     bool hide = hideMode == 1;
     if (hideMode == 2) {
@@ -219,13 +208,12 @@ void AbstractTextLayout::layoutText(TextPen& pen, Rect& rect, Font& font, Color 
     LineLimitRestorer restore(*this, savedLineLimit_);
     if ((flags & kTextSingleLine) != 0 && (flags & kTextEllipsis) != 0) setMaxLines(1);
     // Restored on the way out like the limit; nothing in between throws.
-    layoutAndDraw(pen, rect, font, textColour, shadowColour, outlineColour, laidOut, measureOnly,
-                  flags);
+    layoutAndDraw(pen, rect, font, textColour, shadowColour, outlineColour, laidOut, measureOnly, flags);
     callText_ = outerText;
 }
 
-void copyWithoutSpans(const char16_t* text, std::int32_t length,
-                      const os::Vector<HiddenSpan>& spans, os::String& out) {
+void copyWithoutSpans(const char16_t* text, std::int32_t length, const os::Vector<HiddenSpan>& spans,
+                      os::String& out) {
     out = os::String();
     if (text == nullptr || length <= 0) return;
     out.reserveIfNeeded(static_cast<std::uint32_t>(length) + 1);
@@ -288,9 +276,9 @@ std::int32_t TextLayout::lineWidth(const Rect& rect) {
     return rect.width() - e.boxWidth;
 }
 
-void TextLayout::layoutAndDraw(TextPen& pen, Rect& rect, Font& font, Color textColour,
-                               Color shadowColour, Color outlineColour, const TextRange& text,
-                               bool measureOnly, std::uint32_t flags) {
+void TextLayout::layoutAndDraw(TextPen& pen, Rect& rect, Font& font, Color textColour, Color shadowColour,
+                               Color outlineColour, const TextRange& text, bool measureOnly,
+                               std::uint32_t flags) {
     engine_->ensureLayout(rect, font, text);
     if (measureOnly) {
         rect.x1 = rect.x0 + engine_->resultWidth;
@@ -315,8 +303,7 @@ bool TextLayoutEngine::isCached(const Rect& rect, Font& font, const TextRange& t
     const std::int32_t length = lengthOf(text);
     if (keyText.length() != static_cast<std::uint32_t>(length)) return false;
     return length == 0 ||
-           std::memcmp(keyText.c_str(), text.begin,
-                       static_cast<std::size_t>(length) * sizeof(char16_t)) == 0;
+           std::memcmp(keyText.c_str(), text.begin, static_cast<std::size_t>(length) * sizeof(char16_t)) == 0;
 }
 
 void TextLayoutEngine::storeKey(const Rect& rect, Font& font, const TextRange& text) {

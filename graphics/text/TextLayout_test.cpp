@@ -25,8 +25,8 @@
 namespace graphics {
 namespace {
 
-using testing::FakeFont;
 using testing::expectSameDrawing;
+using testing::FakeFont;
 using testing::penOn;
 using testing::rangeOf;
 using testing::white;
@@ -40,8 +40,7 @@ TEST(TextLayout, EmptyTextsMeasureZeroAndDrawNothingInEveryClass) {
     const char16_t zeroFirst[] = u"\0abc";
     const char16_t word[] = u"abc";
     const std::vector<TextRange> empties = {TextRange(), TextRange(word, word),
-                                            TextRange(zeroFirst, zeroFirst + 4),
-                                            TextRange(word + 2, word)};
+                                            TextRange(zeroFirst, zeroFirst + 4), TextRange(word + 2, word)};
     TextLayoutBase base;
     OutlinedTextLayout outlined(kRed);
     TextLayout unlimited(0);
@@ -122,8 +121,7 @@ TEST(TextLayout, AlignRectPlacesTheTextBlock) {
         {"centre", u"abc", Rect(0, 0, 100, 50), kTextCenter, Rect(35, 0, 65, 50)},
         {"centre odd", u"abc", Rect(0, 0, 101, 50), kTextCenter, Rect(36, 0, 66, 50)},
         {"centre full", u"aaa bbb ccc", Rect(0, 0, 70, 50), kTextCenter, Rect(0, 0, 70, 50)},
-        {"both", u"abc", Rect(10, 10, 110, 60), kTextCenter | kTextMiddle,
-         Rect(45, 29, 75, 41)},
+        {"both", u"abc", Rect(10, 10, 110, 60), kTextCenter | kTextMiddle, Rect(45, 29, 75, 41)},
     };
     for (const Case& c : cases) {
         TextLayout layout;
@@ -156,8 +154,8 @@ TEST(TextLayout, HideModeTwoShortensTheLineAndEllipsizesOnlyWhatStillDoesNotFit)
         TextPen refPen = penOn(reference);
         const std::u16string shown = c.shown;
         drawTextWithColours(font, refPen, shown.c_str(), static_cast<std::int32_t>(shown.size()),
-                            Rect(0, 0, c.width, 12), kTextEllipsis | kTextSingleLine | kTextNoClip,
-                            kBlack, 0, 0);
+                            Rect(0, 0, c.width, 12), kTextEllipsis | kTextSingleLine | kTextNoClip, kBlack, 0,
+                            0);
         expectSameDrawing(painter, reference, std::string("TextLayout-HideMode2-") + c.name);
     }
 }
@@ -173,7 +171,10 @@ TEST(TextLayout, HideModeOneReportsTheSpansAndKeepsFixedOnes) {
         }
         std::vector<std::pair<std::int32_t, std::int32_t>> reported;
     };
-    const std::u16string text = u"ab\x1E" u"cd\x1F" u"ef";
+    const std::u16string text =
+        u"ab\x1E"
+        u"cd\x1F"
+        u"ef";
     Spy layout;
     layout.hideMode = 1;
     TextSize size{200, 100};
@@ -215,8 +216,7 @@ TEST(TextLayout, CopyWithoutSpans) {
         for (const HiddenSpan& s : c.spans) ASSERT_TRUE(spans.pushBack(s));
         os::String out(u"old");
         copyWithoutSpans(text.c_str(), c.length, spans, out);
-        EXPECT_EQ(std::u16string(out.c_str(), out.length()), std::u16string(c.expected))
-            << c.name;
+        EXPECT_EQ(std::u16string(out.c_str(), out.length()), std::u16string(c.expected)) << c.name;
         EXPECT_EQ(out.c_str()[out.length()], u'\0') << c.name;
     }
 }
@@ -332,8 +332,7 @@ TEST(TextLayout, AFontWithoutLineHeightDrawsNothing) {
         TextLayout layout(limit);
         Painter painter = white();
         TextPen pen = penOn(painter);
-        layout.drawIn(pen, Rect(0, 0, 75, 40), font, kBlack, 0, 0, rangeOf(text),
-                      kTextMiddle | kTextCenter);
+        layout.drawIn(pen, Rect(0, 0, 75, 40), font, kBlack, 0, 0, rangeOf(text), kTextMiddle | kTextCenter);
         EXPECT_TRUE(testing::changedPixels(painter, kWhite).empty()) << limit;
         TextSize size{75, 40};
         layout.measure(rangeOf(text), font, size, 0);
@@ -363,8 +362,8 @@ TEST(TextLayoutBase, SingleLineDrawingEllipsizesOnlyWithTheFlag) {
         Painter reference = white();
         TextPen refPen = penOn(reference);
         const std::u16string shown = c.shown;
-        drawTextWithColours(font, refPen, shown.c_str(), static_cast<std::int32_t>(shown.size()),
-                            rect, c.flags, kBlack, 0, 0);
+        drawTextWithColours(font, refPen, shown.c_str(), static_cast<std::int32_t>(shown.size()), rect,
+                            c.flags, kBlack, 0, 0);
         expectSameDrawing(painter, reference, std::string("TextLayoutBase-SingleLine-") + c.name);
     }
 }
@@ -392,8 +391,8 @@ TEST(TextLayoutBase, DrawWrapsLikeWrapTextAndTheFormsForward) {
     Painter reference = white();
     TextPen refPen = penOn(reference);
     Rect box = rect;
-    ASSERT_TRUE(wrapText(refPen, font, box, text.data(), text.data() + text.size(), 0, kBlack, 0,
-                         kRed, false, nullptr));
+    ASSERT_TRUE(wrapText(refPen, font, box, text.data(), text.data() + text.size(), 0, kBlack, 0, kRed, false,
+                         nullptr));
 
     TextLayoutBase layout;
     Painter painter = white();

@@ -61,8 +61,7 @@ void TextPen::setClip(const Rect& r) {
 
 Rect TextPen::getClip() const { return painter ? painter->clip : Rect(0, 0, 0, 0); }
 
-void TextPen::drawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                       Color c) {
+void TextPen::drawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Color c) {
     if (painter) painter->drawLineWidth(x0, y0, x1, y1, c, 1);
 }
 

@@ -22,10 +22,9 @@ TEST(TextPen, AngleGoesToEightDegreeStepsAndTurnsOverNearAHalfTurn) {
         bool flipped;
     };
     const Case cases[] = {
-        {0, 0, false},    {4, 0, false},    {5, 1, false},     {90, 11, false},
-        {172, 21, false}, {173, 0, true},   {176, 0, true},    {180, 0, true},
-        {-1, 0, false},   {-4, 0, false},   {-5, 0, false},    {-7, 0, false},
-        {-8, 21, true},   {-90, 11, true},  {-180, 0, true},   {200, 0, true},
+        {0, 0, false},  {4, 0, false},   {5, 1, false},   {90, 11, false}, {172, 21, false}, {173, 0, true},
+        {176, 0, true}, {180, 0, true},  {-1, 0, false},  {-4, 0, false},  {-5, 0, false},   {-7, 0, false},
+        {-8, 21, true}, {-90, 11, true}, {-180, 0, true}, {200, 0, true},
     };
     for (const Case& c : cases) {
         TextPen pen;
@@ -96,8 +95,8 @@ TEST(TextPen, HighlightBoxSkipsTheColoursThatAreZero) {
         Painter expected = testing::makePainter(Argb32, 10, 10);
         if (c.fill) expected.fillRect(Rect(1, 1, 9, 9), c.fill);
         if (c.frame) expected.drawFrame(Rect(1, 1, 9, 9), c.frame, 0);
-        testing::saveForLooking(painter, std::string("TextPen-Highlight") +
-                                             (c.fill ? "Fill" : "") + (c.frame ? "Frame" : ""));
+        testing::saveForLooking(painter, std::string("TextPen-Highlight") + (c.fill ? "Fill" : "") +
+                                             (c.frame ? "Frame" : ""));
         EXPECT_EQ(testing::pixelsOf(painter), testing::pixelsOf(expected)) << c.fill << c.frame;
         // The frame goes on top of the fill.
         EXPECT_EQ(testing::nativeAt(painter, 1, 1), c.frame ? c.frame : c.fill);

@@ -7,7 +7,9 @@
 #include "graphics/raster/core/Geometry.h"
 #include "graphics/raster/core/PixelFormat.h"
 
-namespace os { class String; }
+namespace os {
+class String;
+}
 
 namespace graphics {
 
@@ -20,9 +22,17 @@ struct TextSize {
 
 // One 32-bit flag word shared by the layouts and the line drawing.
 enum TextFlag : std::uint32_t {
-    kTextCenter = 0x1, kTextRight = 0x2, kTextMiddle = 0x4, kTextBottom = 0x8,
-    kTextSingleLine = 0x20, kTextJustify = 0x40, kTextNoClip = 0x100, kTextMeasureOnly = 0x400,
-    kTextUnderline = 0x800, kTextEllipsis = 0x1000, kTextStrikeThrough = 0x2000,
+    kTextCenter = 0x1,
+    kTextRight = 0x2,
+    kTextMiddle = 0x4,
+    kTextBottom = 0x8,
+    kTextSingleLine = 0x20,
+    kTextJustify = 0x40,
+    kTextNoClip = 0x100,
+    kTextMeasureOnly = 0x400,
+    kTextUnderline = 0x800,
+    kTextEllipsis = 0x1000,
+    kTextStrikeThrough = 0x2000,
 };
 
 // UTF-16 code units [begin, end).  Empty: begin null, begin == end, or *begin == 0.
@@ -40,13 +50,23 @@ struct TextRange {
 };
 
 // A character index range [start, end) of the text given to a layout.
-struct HiddenSpan { std::int32_t start = 0; std::int32_t end = 0; };
+struct HiddenSpan {
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+};
 
 // Fill and frame of a highlighted span; 0 is no colour.
-struct SpanColours { Color fill = 0; Color frame = 0; };
+struct SpanColours {
+    Color fill = 0;
+    Color frame = 0;
+};
 
 // Per-character record of the glyph layout: ink start x, ink end x (start + metric width), advance.
-struct CharBox { std::int32_t left = -1; std::int32_t right = -1; std::int32_t advance = -1; };
+struct CharBox {
+    std::int32_t left = -1;
+    std::int32_t right = -1;
+    std::int32_t advance = -1;
+};
 
 // [start, end) with a value: a Font* in style runs, a Color in colour runs.  The value is
 // pointer-sized: a Font* does not fit in 32 bits here.

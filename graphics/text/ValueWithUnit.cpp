@@ -44,10 +44,10 @@ void shrinkToFit(FittedFonts& fonts, Font& valueFont, Font& unitFont, Remeasure 
         const auto scaled = [factor](std::uint32_t size) {
             return static_cast<std::uint32_t>(static_cast<float>(size) * factor);
         };
-        Font* value = skin->getFont(scaled(valueSpec.pixelSize), valueSpec.bold,
-                                    valueSpec.antialias, valueSpec.outlineWidth);
-        Font* unit = skin->getFont(scaled(unitSpec.pixelSize), unitSpec.bold,
-                                   unitSpec.antialias, unitSpec.outlineWidth);
+        Font* value = skin->getFont(scaled(valueSpec.pixelSize), valueSpec.bold, valueSpec.antialias,
+                                    valueSpec.outlineWidth);
+        Font* unit = skin->getFont(scaled(unitSpec.pixelSize), unitSpec.bold, unitSpec.antialias,
+                                   unitSpec.outlineWidth);
         if (value != nullptr) fonts.value = value;
         if (unit != nullptr) fonts.unit = unit;
         if (remeasure(fonts)) return;
@@ -104,8 +104,8 @@ Baseline baselineIn(const Rect& box, Font& valueFont) {
     return {half, box.y1 - half + valueFont.metrics()->capHeight / 2};
 }
 
-void drawAt(TextPen& pen, Font& font, const os::String& text, std::int32_t x, std::int32_t y,
-            Color colour, Color shadowColour, Color outlineColour) {
+void drawAt(TextPen& pen, Font& font, const os::String& text, std::int32_t x, std::int32_t y, Color colour,
+            Color shadowColour, Color outlineColour) {
     if (text.length() == 0) return;
     drawTextAtPoint(pen, font, text.c_str(), static_cast<std::int32_t>(text.length()), x, y, colour,
                     shadowColour, outlineColour);
@@ -127,10 +127,9 @@ os::String withoutSpaces(const os::String& text) {
 
 }  // namespace
 
-Rect drawValueWithUnit(TextPen& pen, const Rect& box, const os::String& value,
-                       const os::String& unit, Font& valueFont, Font& unitFont, Color colour,
-                       Color shadowColour, Color outlineColour, std::uint32_t flags,
-                       bool stackedUnit, bool measureOnly) {
+Rect drawValueWithUnit(TextPen& pen, const Rect& box, const os::String& value, const os::String& unit,
+                       Font& valueFont, Font& unitFont, Color colour, Color shadowColour, Color outlineColour,
+                       std::uint32_t flags, bool stackedUnit, bool measureOnly) {
     // The numerator and denominator of a stacked unit, split at the first slash of its head.
     const char16_t* unitText = unit.c_str();
     const std::int32_t unitLength = static_cast<std::int32_t>(unit.length());
@@ -192,30 +191,28 @@ Rect drawValueWithUnit(TextPen& pen, const Rect& box, const os::String& value,
         const std::int32_t numeratorX = (2 * out.x1 - numeratorWidth - columnWidth) / 2;
         const std::int32_t denominatorX = (2 * out.x1 - denominatorWidth - columnWidth) / 2;
         if (numeratorLength > 0) {
-            drawTextAtPoint(pen, unitDrawn, unitText, numeratorLength, numeratorX,
-                            middle - quarter, colour, shadowColour, outlineColour);
+            drawTextAtPoint(pen, unitDrawn, unitText, numeratorLength, numeratorX, middle - quarter, colour,
+                            shadowColour, outlineColour);
         }
         if (denominatorLength > 0) {
             drawTextAtPoint(pen, unitDrawn, denominator, denominatorLength, denominatorX,
-                            middle + unitMetrics.descender + unitMetrics.lineHeight + quarter,
-                            colour, shadowColour, outlineColour);
+                            middle + unitMetrics.descender + unitMetrics.lineHeight + quarter, colour,
+                            shadowColour, outlineColour);
         }
         const std::int32_t lineX = std::min(numeratorX, denominatorX);
-        pen.drawLine(lineX, middle, lineX + std::max(numeratorWidth, denominatorWidth), middle,
-                     colour);
+        pen.drawLine(lineX, middle, lineX + std::max(numeratorWidth, denominatorWidth), middle, colour);
     } else {
-        drawAt(pen, unitDrawn, unit, (2 * out.x1 - unitWidth - columnWidth) / 2, baseline.y,
-               colour, shadowColour, outlineColour);
+        drawAt(pen, unitDrawn, unit, (2 * out.x1 - unitWidth - columnWidth) / 2, baseline.y, colour,
+               shadowColour, outlineColour);
     }
-    drawAt(pen, *fonts.value, shownValue, (out.x0 + out.x1 - total) / 2, baseline.y, colour,
-           shadowColour, outlineColour);
+    drawAt(pen, *fonts.value, shownValue, (out.x0 + out.x1 - total) / 2, baseline.y, colour, shadowColour,
+           outlineColour);
     return out;
 }
 
 Rect drawValueUnitPairs(TextPen& pen, const Rect& box, const os::Vector<os::String>& values,
-                        const os::Vector<os::String>& units, Font& valueFont, Font& unitFont,
-                        Color colour, Color shadowColour, Color outlineColour,
-                        std::uint32_t flags, bool measureOnly) {
+                        const os::Vector<os::String>& units, Font& valueFont, Font& unitFont, Color colour,
+                        Color shadowColour, Color outlineColour, std::uint32_t flags, bool measureOnly) {
     os::String allValues;
     os::String allUnits;
     for (std::uint32_t i = 0; i < values.size(); ++i) allValues.append(values[i]);

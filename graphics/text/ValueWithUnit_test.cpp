@@ -32,8 +32,7 @@ struct Board {
         pen.painter = &painter;
     }
     void text(Font& font, const std::u16string& s, std::int32_t x, std::int32_t y) {
-        drawTextAtPoint(pen, font, s.data(), static_cast<std::int32_t>(s.size()), x, y, kInk, 0,
-                        0);
+        drawTextAtPoint(pen, font, s.data(), static_cast<std::int32_t>(s.size()), x, y, kInk, 0, 0);
     }
     Painter painter;
     TextPen pen;
@@ -44,8 +43,7 @@ struct Board {
 class ValueWithUnitTest : public ::testing::Test {
 protected:
     ValueWithUnitTest()
-        : valueFont(*scoped.skin().getFont(20, 0, 1, 1)),
-          unitFont(*scoped.skin().getFont(10, 0, 1, 1)) {
+        : valueFont(*scoped.skin().getFont(20, 0, 1, 1)), unitFont(*scoped.skin().getFont(10, 0, 1, 1)) {
         scoped.skin().requests.clear();
     }
     std::vector<std::uint32_t> requestedSizes() {
@@ -55,8 +53,8 @@ protected:
     }
     Rect measure(const Rect& box, const std::u16string& value, const std::u16string& unit,
                  std::uint32_t flags, bool stacked = false) {
-        return drawValueWithUnit(board.pen, box, str(value), str(unit), valueFont, unitFont, kInk,
-                                 0, 0, flags, stacked, true);
+        return drawValueWithUnit(board.pen, box, str(value), str(unit), valueFont, unitFont, kInk, 0, 0,
+                                 flags, stacked, true);
     }
 
     testing::ScopedSkin scoped;
@@ -74,8 +72,8 @@ TEST_F(ValueWithUnitTest, ShrinksBothFontsInFiveStepsAndKeepsTheLastTry) {
         std::int32_t total;
     };
     const Case cases[] = {
-        {200, {}, 100 + 20 + 10},               // fits with a space between
-        {100, {18, 9, 15, 7}, 75 + 14},         // fits at 0.8, no room for the space
+        {200, {}, 100 + 20 + 10},                          // fits with a space between
+        {100, {18, 9, 15, 7}, 75 + 14},                    // fits at 0.8, no room for the space
         {10, {18, 9, 15, 7, 13, 6, 11, 5, 9, 4}, 45 + 8},  // never fits: half size stays
     };
     for (const Case& c : cases) {
@@ -88,8 +86,8 @@ TEST_F(ValueWithUnitTest, ShrinksBothFontsInFiveStepsAndKeepsTheLastTry) {
     // The smaller fonts keep the given weight, smoothing and outline.
     Font& bold = *scoped.skin().getFont(20, 1, 0, 2);
     scoped.skin().requests.clear();
-    drawValueWithUnit(board.pen, Rect(0, 0, 10, 30), str(u"12345"), str(u"km"), bold, unitFont,
-                      kInk, 0, 0, 0, false, true);
+    drawValueWithUnit(board.pen, Rect(0, 0, 10, 30), str(u"12345"), str(u"km"), bold, unitFont, kInk, 0, 0, 0,
+                      false, true);
     ASSERT_EQ(scoped.skin().requests.size(), 10u);
     EXPECT_EQ(scoped.skin().requests[0].bold, 1);
     EXPECT_EQ(scoped.skin().requests[0].antialias, 0);
@@ -114,7 +112,7 @@ TEST_F(ValueWithUnitTest, MeasuredBoxIsPlacedByTheFlags) {
         {Rect(10, 5, 210, 35), kTextCenter, Rect(75, 5, 145, 35)},
         {Rect(10, 5, 210, 35), kTextRight, Rect(140, 5, 210, 35)},
         {Rect(10, 5, 211, 35), kTextRight, Rect(140, 5, 211, 35)},  // odd leftover
-        {Rect(10, 5, 70, 35), kTextCenter, Rect(10, 5, 70, 35)},  // too narrow: margin 0
+        {Rect(10, 5, 70, 35), kTextCenter, Rect(10, 5, 70, 35)},    // too narrow: margin 0
         {Rect(10, 5, 70, 35), 0, Rect(10, 5, 70, 35)},
     };
     for (const Case& c : cases) {
@@ -137,8 +135,8 @@ TEST_F(ValueWithUnitTest, ValueLosesItsSpacesWhenNoSpaceFitsBesideTheUnit) {
 
     // Drawn: "1234" in one piece, then the unit right after it.
     Board drawn(130, 40);
-    drawValueWithUnit(drawn.pen, Rect(0, 0, 125, 40), str(u"1 234"), str(u"km"), valueFont,
-                      unitFont, kInk, 0, 0, kTextCenter, false, false);
+    drawValueWithUnit(drawn.pen, Rect(0, 0, 125, 40), str(u"1 234"), str(u"km"), valueFont, unitFont, kInk, 0,
+                      0, kTextCenter, false, false);
     testing::saveForLooking(drawn.painter, "ValueWithUnit-LosesSpaces");
     // Box 12..112 after centring; baseline 40 - 20 + 14 / 2 = 27.
     Board reference(130, 40);
@@ -149,8 +147,8 @@ TEST_F(ValueWithUnitTest, ValueLosesItsSpacesWhenNoSpaceFitsBesideTheUnit) {
 
 TEST_F(ValueWithUnitTest, ValueCapitalsAreCentredInTheBox) {
     Board drawn(100, 50);
-    drawValueWithUnit(drawn.pen, Rect(0, 6, 100, 50), str(u"8"), str(u"m"), valueFont, unitFont,
-                      kInk, 0, 0, 0, false, false);
+    drawValueWithUnit(drawn.pen, Rect(0, 6, 100, 50), str(u"8"), str(u"m"), valueFont, unitFont, kInk, 0, 0,
+                      0, false, false);
     testing::saveForLooking(drawn.painter, "ValueWithUnit-Centred");
     // Half height 22, baseline 50 - 22 + 7 = 35: the capital's ink spans rows 21..34,
     // around the box's middle row 28.
@@ -166,8 +164,8 @@ TEST_F(ValueWithUnitTest, ValueCapitalsAreCentredInTheBox) {
 
 TEST_F(ValueWithUnitTest, StackedUnitDrawsNumeratorOverDenominatorWithALine) {
     Board drawn(100, 40);
-    const Rect out = drawValueWithUnit(drawn.pen, Rect(0, 0, 100, 40), str(u"5"), str(u"km/h"),
-                                       valueFont, unitFont, kInk, 0, 0, 0, true, false);
+    const Rect out = drawValueWithUnit(drawn.pen, Rect(0, 0, 100, 40), str(u"5"), str(u"km/h"), valueFont,
+                                       unitFont, kInk, 0, 0, 0, true, false);
     testing::saveForLooking(drawn.painter, "ValueWithUnit-Stacked");
     // Value 20 + column max("km" 20, "h" 10) + space 10 = 50, left-aligned.
     EXPECT_EQ(out.x1, 50);
@@ -205,12 +203,11 @@ TEST_F(ValueWithUnitTest, StackedUnitWithoutSlashInItsHeadDrawsLikeAPlainUnit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Board stacked(120, 40), plain(120, 40);
-        drawValueWithUnit(stacked.pen, Rect(0, 0, 120, 40), str(u"5"), str(c.unit), valueFont,
-                          unitFont, kInk, 0, 0, 0, true, false);
-        drawValueWithUnit(plain.pen, Rect(0, 0, 120, 40), str(u"5"), str(c.unit), valueFont,
-                          unitFont, kInk, 0, 0, 0, false, false);
-        EXPECT_EQ(testing::pixelsOf(stacked.painter) == testing::pixelsOf(plain.painter),
-                  c.likePlain);
+        drawValueWithUnit(stacked.pen, Rect(0, 0, 120, 40), str(u"5"), str(c.unit), valueFont, unitFont, kInk,
+                          0, 0, 0, true, false);
+        drawValueWithUnit(plain.pen, Rect(0, 0, 120, 40), str(u"5"), str(c.unit), valueFont, unitFont, kInk,
+                          0, 0, 0, false, false);
+        EXPECT_EQ(testing::pixelsOf(stacked.painter) == testing::pixelsOf(plain.painter), c.likePlain);
         EXPECT_FALSE(testing::changedPixels(stacked.painter, kWhite).empty());
     }
 }
@@ -221,14 +218,13 @@ TEST_F(ValueWithUnitTest, DrawingStaysInTheBoxAndRestoresTheClip) {
     drawn.pen.setClip(callerClip);
     // Too wide even at half size: drawn anyway, cut at the box.
     const Rect box(10, 10, 40, 40);
-    drawValueWithUnit(drawn.pen, box, str(u"123456"), str(u"km/h"), valueFont, unitFont, kInk,
-                      0xFF0000FF, 0, kTextCenter, true, false);
+    drawValueWithUnit(drawn.pen, box, str(u"123456"), str(u"km/h"), valueFont, unitFont, kInk, 0xFF0000FF, 0,
+                      kTextCenter, true, false);
     testing::saveForLooking(drawn.painter, "ValueWithUnit-Clipped");
     const std::vector<Point> changed = testing::changedPixels(drawn.painter, kWhite);
     EXPECT_FALSE(changed.empty());
     for (const Point& p : changed) {
-        EXPECT_TRUE(p.x >= box.x0 && p.x < box.x1 && p.y >= box.y0 && p.y < box.y1)
-            << p.x << "," << p.y;
+        EXPECT_TRUE(p.x >= box.x0 && p.x < box.x1 && p.y >= box.y0 && p.y < box.y1) << p.x << "," << p.y;
     }
     const Rect after = drawn.pen.getClip();
     EXPECT_EQ(after.x0, callerClip.x0);
@@ -241,13 +237,12 @@ TEST_F(ValueWithUnitTest, EmptyBoxDrawsNothing) {
     const Rect boxes[] = {Rect(40, 10, 30, 40), Rect(10, 40, 60, 40), Rect(10, 40, 60, 30)};
     for (const Rect& box : boxes) {
         Board drawn(80, 60);
-        drawValueWithUnit(drawn.pen, box, str(u"12"), str(u"km/h"), valueFont, unitFont, kInk, 0,
-                          0, 0, true, false);
+        drawValueWithUnit(drawn.pen, box, str(u"12"), str(u"km/h"), valueFont, unitFont, kInk, 0, 0, 0, true,
+                          false);
         os::Vector<os::String> values, units;
         values.pushBack(str(u"1"));
         units.pushBack(str(u"h"));
-        drawValueUnitPairs(drawn.pen, box, values, units, valueFont, unitFont, kInk, 0, 0, 0,
-                           false);
+        drawValueUnitPairs(drawn.pen, box, values, units, valueFont, unitFont, kInk, 0, 0, 0, false);
         EXPECT_TRUE(testing::changedPixels(drawn.painter, kWhite).empty());
     }
 }
@@ -271,17 +266,16 @@ TEST_F(ValueUnitPairsTest, TotalHoldsTheGapsWhileTheyFitAndOnePixelMore) {
         std::size_t requests;
     };
     const Case cases[] = {
-        {200, 60 + 40 + 30 + 1, 0},
-        {130, 60 + 40 + 30 + 1, 0},
-        {129, 60 + 40 + 1, 0},        // gaps dropped, no shrinking
-        {90, 54 + 36 + 1, 2},          // 0.9: 18 px and 9 px
-        {5, 27 + 16 + 1, 10},          // half size stays
+        {200, 60 + 40 + 30 + 1, 0}, {130, 60 + 40 + 30 + 1, 0},
+        {129, 60 + 40 + 1, 0},  // gaps dropped, no shrinking
+        {90, 54 + 36 + 1, 2},   // 0.9: 18 px and 9 px
+        {5, 27 + 16 + 1, 10},   // half size stays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         scoped.skin().requests.clear();
-        const Rect out = drawValueUnitPairs(board.pen, Rect(0, 0, c.width, 30), values, units,
-                                            valueFont, unitFont, kInk, 0, 0, kTextCenter, true);
+        const Rect out = drawValueUnitPairs(board.pen, Rect(0, 0, c.width, 30), values, units, valueFont,
+                                            unitFont, kInk, 0, 0, kTextCenter, true);
         EXPECT_EQ(out.x1 - out.x0, c.total);
         EXPECT_EQ(scoped.skin().requests.size(), c.requests);
     }
@@ -289,8 +283,8 @@ TEST_F(ValueUnitPairsTest, TotalHoldsTheGapsWhileTheyFitAndOnePixelMore) {
 
 TEST_F(ValueUnitPairsTest, PairsAreDrawnInOrderWithTheirGaps) {
     Board drawn(200, 40);
-    const Rect out = drawValueUnitPairs(drawn.pen, Rect(0, 0, 200, 40), values, units, valueFont,
-                                        unitFont, kInk, 0, 0, 0, false);
+    const Rect out = drawValueUnitPairs(drawn.pen, Rect(0, 0, 200, 40), values, units, valueFont, unitFont,
+                                        kInk, 0, 0, 0, false);
     testing::saveForLooking(drawn.painter, "ValueUnitPairs-Gaps");
     EXPECT_EQ(out.x1, 200 - 2 * 34);
     Board reference(200, 40);
@@ -302,8 +296,8 @@ TEST_F(ValueUnitPairsTest, PairsAreDrawnInOrderWithTheirGaps) {
 
     // Without room for the gaps the pairs touch.
     Board tight(200, 40);
-    drawValueUnitPairs(tight.pen, Rect(0, 0, 110, 40), values, units, valueFont, unitFont, kInk,
-                       0, 0, kTextRight, false);
+    drawValueUnitPairs(tight.pen, Rect(0, 0, 110, 40), values, units, valueFont, unitFont, kInk, 0, 0,
+                       kTextRight, false);
     testing::saveForLooking(tight.painter, "ValueUnitPairs-NoGaps");
     Board touching(200, 40);
     // Total 101 right-aligned in 110: left 8, first x (8 + 110 - 101) / 2 = 8.
@@ -316,23 +310,23 @@ TEST_F(ValueUnitPairsTest, PairsAreDrawnInOrderWithTheirGaps) {
 
 TEST_F(ValueUnitPairsTest, NoPairsMeasureOnePixel) {
     os::Vector<os::String> none;
-    const Rect out = drawValueUnitPairs(board.pen, Rect(0, 0, 100, 30), none, none, valueFont,
-                                        unitFont, kInk, 0, 0, kTextCenter, true);
+    const Rect out = drawValueUnitPairs(board.pen, Rect(0, 0, 100, 30), none, none, valueFont, unitFont, kInk,
+                                        0, 0, kTextCenter, true);
     EXPECT_EQ(out.x1 - out.x0, 1);
 }
 
 TEST_F(ValueWithUnitTest, RightToLeftInterfaceKeepsTheOrder) {
     // The value stays left of its unit, and pairs stay in their order.
     const auto drawBoth = [this](Board& board) {
-        drawValueWithUnit(board.pen, Rect(0, 0, 120, 40), str(u"12"), str(u"km/h"), valueFont,
-                          unitFont, kInk, 0, 0, kTextCenter, true, false);
+        drawValueWithUnit(board.pen, Rect(0, 0, 120, 40), str(u"12"), str(u"km/h"), valueFont, unitFont, kInk,
+                          0, 0, kTextCenter, true, false);
         os::Vector<os::String> values, units;
         values.pushBack(str(u"1"));
         values.pushBack(str(u"30"));
         units.pushBack(str(u"h"));
         units.pushBack(str(u"min"));
-        drawValueUnitPairs(board.pen, Rect(0, 40, 140, 80), values, units, valueFont, unitFont,
-                           kInk, 0, 0, 0, false);
+        drawValueUnitPairs(board.pen, Rect(0, 40, 140, 80), values, units, valueFont, unitFont, kInk, 0, 0, 0,
+                           false);
     };
     Board leftToRight(140, 80);
     drawBoth(leftToRight);
@@ -360,8 +354,8 @@ TEST_F(ValueWithUnitTest, HostileTextsAreMeasuredAndDrawn) {
         values.pushBack(text);
         values.pushBack(text);
         units.pushBack(text);
-        drawValueUnitPairs(drawn.pen, box, values, units, valueFont, unitFont, kInk, 0,
-                           0xFF0000FF, kTextRight, false);
+        drawValueUnitPairs(drawn.pen, box, values, units, valueFont, unitFont, kInk, 0, 0xFF0000FF,
+                           kTextRight, false);
         const std::vector<Point> changed = testing::changedPixels(drawn.painter, kWhite);
         inked += changed.empty() ? 0 : 1;
         for (const Point& p : changed) {

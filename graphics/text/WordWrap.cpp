@@ -14,9 +14,7 @@ namespace {
 
 bool isLeadingSkip(char16_t ch) { return ch == u'\r' || ch == u'\n' || ch == u' '; }
 
-bool isWordEnd(char16_t ch) {
-    return ch == u'\t' || ch == u'\r' || ch == u'\n' || ch == u'-' || ch == u' ';
-}
+bool isWordEnd(char16_t ch) { return ch == u'\t' || ch == u'\r' || ch == u'\n' || ch == u'-' || ch == u' '; }
 
 bool isLineEnd(char16_t ch) { return ch == u'\n' || ch == u'\r'; }
 
@@ -42,8 +40,8 @@ bool widerThan(Font& font, const char16_t* s, const char16_t* stop, std::int32_t
 }  // namespace
 
 bool wrapText(TextPen& pen, Font& font, Rect& rect, const char16_t* begin, const char16_t* end,
-              std::uint32_t flags, Color textColour, Color shadowColour, Color outlineColour,
-              bool growWidth, os::Vector<TextRange>* lines) {
+              std::uint32_t flags, Color textColour, Color shadowColour, Color outlineColour, bool growWidth,
+              os::Vector<TextRange>* lines) {
     const bool measureOnly = (flags & kTextMeasureOnly) != 0;
     const bool widen = measureOnly && growWidth;
     std::int32_t width = rect.width();
@@ -62,9 +60,9 @@ bool wrapText(TextPen& pen, Font& font, Rect& rect, const char16_t* begin, const
     if (!boxes.resize(static_cast<std::uint32_t>(count) + 1)) return false;
     if (count > 0) layoutGlyphs(font, begin, begin, count, boxes.data());
     CharBox& after = boxes[static_cast<std::uint32_t>(count)];
-    after.left = count > 0 ? clampToInt(static_cast<std::int64_t>(boxes[count - 1].left) +
-                                        boxes[count - 1].advance)
-                           : 0;
+    after.left = count > 0
+                     ? clampToInt(static_cast<std::int64_t>(boxes[count - 1].left) + boxes[count - 1].advance)
+                     : 0;
     after.right = after.left;
     auto box = [&](const char16_t* p) -> const CharBox& {
         return boxes[static_cast<std::uint32_t>(p - begin)];
@@ -75,8 +73,8 @@ bool wrapText(TextPen& pen, Font& font, Rect& rect, const char16_t* begin, const
             const std::int32_t top = clampToInt(static_cast<std::int64_t>(rect.y0) + y);
             const Rect lineBox(rect.x0, top, rect.x1,
                                clampToInt(static_cast<std::int64_t>(top) + lineHeight));
-            drawTextWithColours(font, pen, s, static_cast<std::int32_t>(e - s), lineBox, flags,
-                                textColour, shadowColour, outlineColour);
+            drawTextWithColours(font, pen, s, static_cast<std::int32_t>(e - s), lineBox, flags, textColour,
+                                shadowColour, outlineColour);
         }
         // Without memory the list keeps the lines it has.
         if (lines != nullptr) (void)lines->pushBack(TextRange(s, e));
@@ -161,24 +159,24 @@ void CachedTextLayout::rebuild(const os::String& string, Font& newFont, std::int
     ++rebuilds;
     Rect box(0, 0, newWidth, 1);
     const char16_t* chars = text.c_str();
-    wrapText(TextPen::defaultPen(), newFont, box, chars, chars + text.length(),
-             newFlags | kTextMeasureOnly, 0, 0, 0, false, &lines);
+    wrapText(TextPen::defaultPen(), newFont, box, chars, chars + text.length(), newFlags | kTextMeasureOnly,
+             0, 0, 0, false, &lines);
 }
 
-void CachedTextLayout::drawString(TextPen& pen, const Rect& rect, Font& drawFont,
-                                  Color textColour, Color shadowColour, Color outlineColour,
-                                  const os::String& string, std::uint32_t drawFlags) {
+void CachedTextLayout::drawString(TextPen& pen, const Rect& rect, Font& drawFont, Color textColour,
+                                  Color shadowColour, Color outlineColour, const os::String& string,
+                                  std::uint32_t drawFlags) {
     if (string.isEmpty()) return;
     const auto length = static_cast<std::int32_t>(string.length());
     if ((drawFlags & kTextSingleLine) != 0) {
-        drawTextWithColours(drawFont, pen, string.c_str(), length, rect, drawFlags, textColour,
-                            shadowColour, outlineColour);
+        drawTextWithColours(drawFont, pen, string.c_str(), length, rect, drawFlags, textColour, shadowColour,
+                            outlineColour);
         return;
     }
-    const bool same = rect.width() == width && &drawFont == font && drawFlags == flags &&
-                      string.length() == text.length() &&
-                      std::memcmp(string.c_str(), text.c_str(),
-                                  static_cast<std::size_t>(length) * sizeof(char16_t)) == 0;
+    const bool same =
+        rect.width() == width && &drawFont == font && drawFlags == flags &&
+        string.length() == text.length() &&
+        std::memcmp(string.c_str(), text.c_str(), static_cast<std::size_t>(length) * sizeof(char16_t)) == 0;
     if (!same) rebuild(string, drawFont, rect.width(), drawFlags);
 
     const std::int64_t lineHeight = drawFont.lineHeight();
@@ -188,8 +186,8 @@ void CachedTextLayout::drawString(TextPen& pen, const Rect& rect, Font& drawFont
         const Rect lineBox(rect.x0, clampToInt(top), rect.x1, clampToInt(top + lineHeight));
         if (!lineBox.overlapsPixels(clip)) continue;
         const TextRange& line = lines[k];
-        drawTextWithColours(drawFont, pen, line.begin, line.length(), lineBox, drawFlags,
-                            textColour, shadowColour, outlineColour);
+        drawTextWithColours(drawFont, pen, line.begin, line.length(), lineBox, drawFlags, textColour,
+                            shadowColour, outlineColour);
     }
 }
 

@@ -7,15 +7,14 @@
 namespace graphics {
 // False when it stopped early (a word's first character does not fit) without writing rect.
 bool wrapText(TextPen& pen, Font& font, Rect& rect, const char16_t* begin, const char16_t* end,
-              std::uint32_t flags, Color textColour, Color shadowColour, Color outlineColour,
-              bool growWidth, os::Vector<TextRange>* lines);
+              std::uint32_t flags, Color textColour, Color shadowColour, Color outlineColour, bool growWidth,
+              os::Vector<TextRange>* lines);
 
 class CachedTextLayout : public TextLayoutBase {
 public:
     void rebuild(const os::String& text, Font& font, std::int32_t width, std::uint32_t flags);
-    void drawString(TextPen& pen, const Rect& rect, Font& font, Color textColour,
-                    Color shadowColour, Color outlineColour, const os::String& text,
-                    std::uint32_t flags) override;
+    void drawString(TextPen& pen, const Rect& rect, Font& font, Color textColour, Color shadowColour,
+                    Color outlineColour, const os::String& text, std::uint32_t flags) override;
     os::String text;
     std::int32_t width = 0;
     std::uint32_t flags = 0;
@@ -30,10 +29,9 @@ public:
     void layoutAndDraw(TextPen& pen, Rect& rect, Font& font, Color textColour, Color shadowColour,
                        Color outlineColour, const TextRange& text, bool measureOnly,
                        std::uint32_t flags) override;
-    virtual void drawHyphenLine(TextPen& pen, std::int32_t x, std::int32_t y, std::int32_t right,
-                                Font& font, Color textColour, Color shadowColour,
-                                Color outlineColour, const char16_t* begin, const char16_t* end,
-                                std::uint32_t flags, bool hyphen);
+    virtual void drawHyphenLine(TextPen& pen, std::int32_t x, std::int32_t y, std::int32_t right, Font& font,
+                                Color textColour, Color shadowColour, Color outlineColour,
+                                const char16_t* begin, const char16_t* end, std::uint32_t flags, bool hyphen);
     // The character classes of the break search.
     virtual bool isBreakBefore(char16_t ch);
     virtual bool isTrailingPunct(char16_t ch);

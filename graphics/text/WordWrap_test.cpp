@@ -42,14 +42,13 @@ struct Wrapped {
     std::vector<std::u16string> lines;
 };
 
-Wrapped wrap(Font& font, const std::u16string& text, const Rect& rect, std::uint32_t flags,
-             bool grow, TextPen* pen = nullptr) {
+Wrapped wrap(Font& font, const std::u16string& text, const Rect& rect, std::uint32_t flags, bool grow,
+             TextPen* pen = nullptr) {
     Wrapped out;
     out.rect = rect;
     os::Vector<TextRange> lines;
-    out.finished = wrapText(pen != nullptr ? *pen : TextPen::defaultPen(), font, out.rect,
-                            text.data(), text.data() + text.size(), flags, kBlack, 0, 0, grow,
-                            &lines);
+    out.finished = wrapText(pen != nullptr ? *pen : TextPen::defaultPen(), font, out.rect, text.data(),
+                            text.data() + text.size(), flags, kBlack, 0, 0, grow, &lines);
     out.lines = textsOf(lines);
     return out;
 }
@@ -69,14 +68,16 @@ TEST(WrapText, Lines) {
         // Four characters fit in 40: the break at '-' takes it to the next line.
         {"hyphen", u"abc-def", 40, false, {u"abc", u"-def"}, Rect(0, 0, 40, 24)},
         {"spaces", u"aa bb cc", 55, false, {u"aa bb", u"cc"}, Rect(0, 0, 50, 24)},
-        {"leading CR LF and spaces are skipped", u"\r\n  ab", 100, false, {u"ab"},
-         Rect(0, 0, 20, 12)},
+        {"leading CR LF and spaces are skipped", u"\r\n  ab", 100, false, {u"ab"}, Rect(0, 0, 20, 12)},
         // One LF between lines is skipped; a second one is an empty line.
-        {"line feeds", u"ab\ncd\n\nef", 100, false, {u"ab", u"cd", u"\n", u"ef"},
-         Rect(0, 0, 20, 48)},
+        {"line feeds", u"ab\ncd\n\nef", 100, false, {u"ab", u"cd", u"\n", u"ef"}, Rect(0, 0, 20, 48)},
         {"CR LF", u"ab\r\ncd", 100, false, {u"ab", u"cd"}, Rect(0, 0, 20, 24)},
         // A word wider than the box is cut after what fits and goes on.
-        {"long word cut", u"abcdefgh ij", 35, false, {u"abcdefgh", u"defgh", u"gh", u"ij"},
+        {"long word cut",
+         u"abcdefgh ij",
+         35,
+         false,
+         {u"abcdefgh", u"defgh", u"gh", u"ij"},
          Rect(0, 0, 28, 48)},
         // ... or, measuring with widening, widens the box instead.
         {"long word widens", u"abcdefgh ij", 35, true, {u"ij"}, Rect(0, 0, 80, 24)},
@@ -84,8 +85,7 @@ TEST(WrapText, Lines) {
         {"only skipped characters", u" \r\n ", 35, false, {}, Rect(0, 0, 0, 0)},
     };
     for (const Case& c : cases) {
-        const Wrapped w =
-            wrap(font, c.text, Rect(0, 0, c.width, 100), kTextMeasureOnly, c.grow);
+        const Wrapped w = wrap(font, c.text, Rect(0, 0, c.width, 100), kTextMeasureOnly, c.grow);
         EXPECT_TRUE(w.finished) << c.name;
         EXPECT_EQ(w.lines, c.lines) << c.name;
         EXPECT_EQ(w.rect, c.rect) << c.name;
@@ -116,8 +116,7 @@ TEST(WrapText, DrawsEachLineInItsRowAndStopsBelowTheRectangle) {
     TextPen refPen = penOn(reference);
     const std::u16string parts[] = {u"abcdefgh", u"defgh", u"gh"};
     for (std::int32_t i = 0; i < 3; ++i) {
-        drawTextWithColours(font, refPen, parts[i].c_str(),
-                            static_cast<std::int32_t>(parts[i].size()),
+        drawTextWithColours(font, refPen, parts[i].c_str(), static_cast<std::int32_t>(parts[i].size()),
                             Rect(5, 2 + 12 * i, 40, 14 + 12 * i), 0, kBlack, 0, 0);
     }
     EXPECT_FALSE(testing::changedPixels(reference, kWhite).empty());
@@ -137,12 +136,13 @@ TEST(WrapText, HostileTexts) {
     TextPen pen = penOn(painter);
     for (const testing::HostileText& hostile : testing::hostileTexts()) {
         // Widening only happens when measuring.
-        struct Mode { std::uint32_t flags; bool grow; };
-        for (const Mode m : {Mode{0, false}, Mode{kTextMeasureOnly, false},
-                             Mode{kTextMeasureOnly, true}}) {
+        struct Mode {
+            std::uint32_t flags;
+            bool grow;
+        };
+        for (const Mode m : {Mode{0, false}, Mode{kTextMeasureOnly, false}, Mode{kTextMeasureOnly, true}}) {
             {
-                const Wrapped w =
-                    wrap(font, hostile.text, Rect(0, 0, 200, 100), m.flags, m.grow, &pen);
+                const Wrapped w = wrap(font, hostile.text, Rect(0, 0, 200, 100), m.flags, m.grow, &pen);
                 if (w.finished) {
                     EXPECT_GE(w.rect.x1, 0) << hostile.name;
                     EXPECT_GE(w.rect.y1, 0) << hostile.name;
@@ -178,8 +178,7 @@ TEST(CachedTextLayout, WrapsOnceAndDrawsOnlyTheLinesInTheClip) {
     EXPECT_EQ(layout.rebuilds, 3u);
     layout.drawString(pen, Rect(0, 0, 35, 60), other, kBlack, 0, 0, os::String(u"aa bb cd"), 0);
     EXPECT_EQ(layout.rebuilds, 4u);
-    layout.drawString(pen, Rect(0, 0, 35, 60), other, kBlack, 0, 0, os::String(u"aa bb cd"),
-                      kTextCenter);
+    layout.drawString(pen, Rect(0, 0, 35, 60), other, kBlack, 0, 0, os::String(u"aa bb cd"), kTextCenter);
     EXPECT_EQ(layout.rebuilds, 5u);
     // One line needs no wrap at all.
     layout.drawString(pen, Rect(0, 0, 60, 60), font, kBlack, 0, 0, text, kTextSingleLine);

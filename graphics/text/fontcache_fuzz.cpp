@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto n = static_cast<std::uint32_t>(size);
     graphics::FontCache* cache = nullptr;
     try {
-        cache = new graphics::FontCache(new os::CMemoryInputStream(data, n),
-                                        new os::CMemoryInputStream(data, n));
+        cache =
+            new graphics::FontCache(new os::CMemoryInputStream(data, n), new os::CMemoryInputStream(data, n));
     } catch (const os::FormatException&) {
         return 0;
     }

@@ -78,8 +78,8 @@ private:
         fill(*glyph->outline, width + 2, rows + 2, 0, -rows - 1);
         return glyph;
     }
-    static void fill(GlyphBitmap& bitmap, std::int32_t width, std::int32_t rows,
-                     std::int32_t left, std::int32_t top) {
+    static void fill(GlyphBitmap& bitmap, std::int32_t width, std::int32_t rows, std::int32_t left,
+                     std::int32_t top) {
         bitmap.width = width;
         bitmap.rows = rows;
         bitmap.left = left;
@@ -133,8 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Painter painter(Argb32, 64, 64);
     TextPen pen;
     pen.painter = &painter;
-    const Rect rect = flipped ? Rect(x0 + width, y0, x0, y0 + height)
-                              : Rect(x0, y0, x0 + width, y0 + height);
+    const Rect rect = flipped ? Rect(x0 + width, y0, x0, y0 + height) : Rect(x0, y0, x0 + width, y0 + height);
 
     TextLayout layout(limit);
     layout.hideMode = hideMode;
@@ -173,8 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     os::Vector<TextRange> lines;
     for (std::uint32_t mode : {0u, 0x400u}) {
         Rect wrapped = rect;
-        wrapText(pen, font, wrapped, begin, end, flags | mode, kText, shadow, outline, grow,
-                 &lines);
+        wrapText(pen, font, wrapped, begin, end, flags | mode, kText, shadow, outline, grow, &lines);
     }
 
     CachedTextLayout cached;

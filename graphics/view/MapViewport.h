@@ -22,8 +22,7 @@ public:
     virtual Point screenAnchor() const = 0;
     // Maps pixel screen points in place through the view's tilt around the
     // anchor; does nothing when the view is flat.
-    virtual void perspectivePoints(const Point& anchor, Point* points,
-                                   std::uint32_t count) const = 0;
+    virtual void perspectivePoints(const Point& anchor, Point* points, std::uint32_t count) const = 0;
     // Degrees.
     virtual float rotation() const = 0;
     // The tilt in use; topDownTilt() for the flat view.

@@ -35,7 +35,8 @@ void ClassicVectorMap::setRenderHook(RenderHook* hook) {
     hasHook_ = hook ? 1 : 0;
 }
 
-bool ClassicVectorMap::decodeObjects(std::uint32_t, SearchItem&, const os::Point&, std::int32_t, std::uint32_t) {
+bool ClassicVectorMap::decodeObjects(std::uint32_t, SearchItem&, const os::Point&, std::int32_t,
+                                     std::uint32_t) {
     return false;
 }
 void ClassicVectorMap::draw(MapRenderContext&, std::int32_t) {}
@@ -45,7 +46,8 @@ RouteResult& ClassicVectorMap::buildRoute(RouteResult& result, const RoutingPara
 std::int32_t ClassicVectorMap::matchRoads(const os::Point*, std::uint32_t, RoadMatch*) { return 0; }
 std::int32_t ClassicVectorMap::snapToRoad(const os::Point&, std::int32_t, RoadMatch&) { return 0; }
 std::int32_t ClassicVectorMap::findNearestRoad(const os::Point&, std::int32_t, RoadMatch&) { return 0; }
-std::int32_t ClassicVectorMap::findRoadsNear(const os::Point&, std::int32_t, std::vector<RoadMatch*>&, std::int32_t) {
+std::int32_t ClassicVectorMap::findRoadsNear(const os::Point&, std::int32_t, std::vector<RoadMatch*>&,
+                                             std::int32_t) {
     return 0;
 }
 std::int32_t ClassicVectorMap::getElementIdBits() { return 0; }
@@ -54,9 +56,12 @@ void ClassicVectorMap::getElementPoint(std::int32_t, os::Point&) {}
 std::int32_t ClassicVectorMap::describeEdge(std::int32_t, std::int32_t, EdgeInfo&, std::int32_t) { return 0; }
 std::int32_t ClassicVectorMap::nextGraphElement(std::int32_t, std::int32_t&) { return 0; }
 std::int32_t ClassicVectorMap::getGraphLevel() { return 0; }
-bool ClassicVectorMap::loadElementParts(std::int32_t, ElementData*, std::uint32_t, std::int32_t) { return false; }
+bool ClassicVectorMap::loadElementParts(std::int32_t, ElementData*, std::uint32_t, std::int32_t) {
+    return false;
+}
 std::int32_t ClassicVectorMap::getElementValue(std::int32_t) { return 0; }
-std::int32_t ClassicVectorMap::getEdgePair(std::int32_t, std::int32_t, std::uint8_t&, std::uint8_t&, std::int32_t) {
+std::int32_t ClassicVectorMap::getEdgePair(std::int32_t, std::int32_t, std::uint8_t&, std::uint8_t&,
+                                           std::int32_t) {
     return 0;
 }
 std::int32_t ClassicVectorMap::connectElements(std::int32_t, std::int32_t, std::int32_t) { return 0; }

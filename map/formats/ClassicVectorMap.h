@@ -48,8 +48,8 @@ public:
     // The object records and the drawing of the classic layout have readers
     // of their own that these classes do not hold yet: until they do, a
     // classic map decodes and draws nothing.
-    bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference, std::int32_t referenceCosine,
-                       std::uint32_t flags) override;
+    bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference,
+                       std::int32_t referenceCosine, std::uint32_t flags) override;
     void draw(MapRenderContext& context, std::int32_t value) override;
     bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
 
@@ -64,10 +64,12 @@ public:
     std::int32_t getElementIdBits() override;
     std::int32_t countGraphElements(std::int32_t a, std::int32_t b) override;
     void getElementPoint(std::int32_t localId, os::Point& out) override;
-    std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out, std::int32_t value) override;
+    std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out,
+                              std::int32_t value) override;
     std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) override;
     std::int32_t getGraphLevel() override;
-    bool loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts, std::int32_t value) override;
+    bool loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts,
+                          std::int32_t value) override;
     std::int32_t getElementValue(std::int32_t localId) override;
     std::int32_t getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,
                              std::int32_t value) override;

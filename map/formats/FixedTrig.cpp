@@ -107,7 +107,8 @@ std::int32_t fixedBearingCorrection(std::int32_t x, std::int32_t y, std::int32_t
         sx = sx * kLimit / m;
         sy = sy * kLimit / m;
     }
-    const auto h = static_cast<std::int32_t>(os::hypot(static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy)));
+    const auto h =
+        static_cast<std::int32_t>(os::hypot(static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy)));
     const std::int32_t e = normalised(estimate);
     const std::int32_t sine = fixedSineCore(e);
     const std::int32_t cosine = fixedSineCore(kQuarter - (e < 0 ? -e : e));

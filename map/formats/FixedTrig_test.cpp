@@ -96,9 +96,16 @@ TEST(FixedTrig, Bearings) {
         std::int32_t x, y, expected;
     };
     const Case cases[] = {
-        {1, 1, 0x10000000},   {1, -1, 0x30000000},     {-7, -7, -0x30000000}, {-3, 3, -0x10000000},
-        {0, -5, kHalf},       {0, 5, 0},               {0, 0, 0},             {-5, 0, -kQuarter},
-        {5, 0, kQuarter},     {100000, 100000, 0x10000000},
+        {1, 1, 0x10000000},
+        {1, -1, 0x30000000},
+        {-7, -7, -0x30000000},
+        {-3, 3, -0x10000000},
+        {0, -5, kHalf},
+        {0, 5, 0},
+        {0, 0, 0},
+        {-5, 0, -kQuarter},
+        {5, 0, kQuarter},
+        {100000, 100000, 0x10000000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fixedBearing(c.x, c.y), c.expected) << c.x << ", " << c.y;
@@ -174,7 +181,8 @@ TEST(FixedTrig, BearingFollowsAtan2) {
             const auto x = static_cast<std::int32_t>(std::lround(length * std::sin(radians(a))));
             const auto y = static_cast<std::int32_t>(std::lround(length * std::cos(radians(a))));
             if (x == 0 || y == 0) continue;
-            const double truth = std::atan2(static_cast<double>(x), static_cast<double>(y)) * kHalf / std::numbers::pi;
+            const double truth =
+                std::atan2(static_cast<double>(x), static_cast<double>(y)) * kHalf / std::numbers::pi;
             EXPECT_LE(std::abs(fixedBearing(x, y) - truth), 3 * 10441.0) << x << ", " << y;
             ++checked;
         }
@@ -199,7 +207,8 @@ TEST(FixedTrig, ScaledCopiesHaveTheSameBearing) {
             const std::int32_t b = fixedBearing(x, y);
             EXPECT_GT(b, -kHalf);
             EXPECT_LE(b, kHalf);
-            EXPECT_LE(std::abs(static_cast<std::int64_t>(b) - fixedBearing(x > 0 ? 1 : -1, y > 0 ? 1 : -1)), 10441);
+            EXPECT_LE(std::abs(static_cast<std::int64_t>(b) - fixedBearing(x > 0 ? 1 : -1, y > 0 ? 1 : -1)),
+                      10441);
         }
     }
 }
@@ -212,12 +221,23 @@ TEST(FixedTrig, QuantizeToBits) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {0, -180, 180, 26, 0x2000000},     {-180, -180, 180, 26, 0},      {180, -180, 180, 26, 0x4000000},
-        {181, -180, 180, 26, 0x7FFFFFFF},  {181, -180, 180, 4, 0x7FFFFFFF}, {5, 10, 10, 8, 0},
-        {0, 180, -180, 26, 0x2000000},     {-181, -180, 180, 26, 0},      {45, -90, 90, 26, 0x3000000},
-        {90, 0, 180, 1, 1},                {90, 0, 180, 0, 0},            {90, 0, 180, -1, 0},
-        {90, 0, 180, 31, 0x40000000},      {180, 0, 180, 31, 0x80000000}, {90, 0, 180, 40, 0x40000000},
-        {nan, -180, 180, 26, 0},           {0, nan, 180, 26, 0},
+        {0, -180, 180, 26, 0x2000000},
+        {-180, -180, 180, 26, 0},
+        {180, -180, 180, 26, 0x4000000},
+        {181, -180, 180, 26, 0x7FFFFFFF},
+        {181, -180, 180, 4, 0x7FFFFFFF},
+        {5, 10, 10, 8, 0},
+        {0, 180, -180, 26, 0x2000000},
+        {-181, -180, 180, 26, 0},
+        {45, -90, 90, 26, 0x3000000},
+        {90, 0, 180, 1, 1},
+        {90, 0, 180, 0, 0},
+        {90, 0, 180, -1, 0},
+        {90, 0, 180, 31, 0x40000000},
+        {180, 0, 180, 31, 0x80000000},
+        {90, 0, 180, 40, 0x40000000},
+        {nan, -180, 180, 26, 0},
+        {0, nan, 180, 26, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(quantizeToBits(c.value, c.low, c.high, c.bits), c.expected)

@@ -54,7 +54,8 @@ public:
 
     // recount: release() first recomputes the cost in use from the entry
     // count, for owners whose entries can leave without canEvict (clear).
-    BudgetedKeyedLruCache(std::uint32_t budget, std::uint32_t bucketCount, std::uint32_t capacity, bool recount)
+    BudgetedKeyedLruCache(std::uint32_t budget, std::uint32_t bucketCount, std::uint32_t capacity,
+                          bool recount)
         : KeyedLruCache<V>(bucketCount, capacity), budget_(budget), recount_(recount) {}
 
     // Counts the new entry's cost first; going over the budget releases
@@ -79,7 +80,8 @@ public:
         if (stored == nullptr) used_ -= kEntryCost;
         // release() recounted before the new entry was stored, which dropped
         // its cost: without this a full cache would hold one entry too many.
-        else if (recount_) used_ = kEntryCost * this->count();
+        else if (recount_)
+            used_ = kEntryCost * this->count();
         return stored;
     }
 
@@ -125,7 +127,8 @@ public:
     // is freed and the result is null).  Storing under a key that is present
     // frees the vector stored before, unless it is the same vector.
     std::vector<Child>** insert(const os::PairKey& key, std::vector<Child>* const& children) override {
-        if (std::vector<Child>** stored = this->lookup(key); stored != nullptr && *stored == children) return stored;
+        if (std::vector<Child>** stored = this->lookup(key); stored != nullptr && *stored == children)
+            return stored;
         std::vector<Child>** stored = nullptr;
         try {
             stored = Base::insert(key, children);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <set>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "base/memory/Memory.h"
@@ -64,7 +64,8 @@ TEST(KeyedLruCache, ACapacityOfZeroMeansTheBucketCount) {
         SCOPED_TRACE(buckets);
         PinningCache huge(buckets, 0);
         EXPECT_EQ(huge.capacity(), 0x7FFFFFFF);
-        for (std::uint32_t k = 0; k < 3000; ++k) ASSERT_NE(huge.insert(cacheKey(k), static_cast<int>(k)), nullptr);
+        for (std::uint32_t k = 0; k < 3000; ++k)
+            ASSERT_NE(huge.insert(cacheKey(k), static_cast<int>(k)), nullptr);
         EXPECT_EQ(huge.count(), 3000u);
         EXPECT_TRUE(huge.dropped.empty());
         EXPECT_EQ(*huge.lookup(cacheKey(0)), 0);

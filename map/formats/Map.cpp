@@ -119,7 +119,9 @@ MapObjectList* Map::findObjectsNear(const SearchRequest*, std::int32_t, std::int
     return nullptr;
 }
 MapObjectList* Map::searchObjects(SearchRequest&) { return nullptr; }
-std::int64_t Map::searchObjectsWithCallback(std::int32_t, const SearchRequest&, SearchCallback&) { return -1; }
+std::int64_t Map::searchObjectsWithCallback(std::int32_t, const SearchRequest&, SearchCallback&) {
+    return -1;
+}
 RouteJob* Map::createRouteJob(const RoutingParameters*) { return nullptr; }
 void Map::readObjectCodes(const SearchItem&, os::LocalizedNames&) {}
 bool Map::resolveObjectInfo(FoundObject&) { return false; }
@@ -209,8 +211,10 @@ void Map::fillBounds(MapRenderContext& context) {
         context.fillSurface(colour);
         return;
     }
-    const os::Point corners[4] = {
-        {bounds_.x0, bounds_.y0}, {bounds_.x1, bounds_.y0}, {bounds_.x1, bounds_.y1}, {bounds_.x0, bounds_.y1}};
+    const os::Point corners[4] = {{bounds_.x0, bounds_.y0},
+                                  {bounds_.x1, bounds_.y0},
+                                  {bounds_.x1, bounds_.y1},
+                                  {bounds_.x0, bounds_.y1}};
     context.fillPolygon(corners, 4, colour);
 }
 

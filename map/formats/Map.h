@@ -100,8 +100,9 @@ public:
     virtual os::BitSet* getRecordFilter();
 
     // --- slots 41 to 50 ---
-    virtual MapObjectList* searchByText(const os::Point& center, const os::Rect& area, std::uint32_t typeSelection,
-                                        const os::String& pattern, CharacterIndex* hints, std::int32_t value);
+    virtual MapObjectList* searchByText(const os::Point& center, const os::Rect& area,
+                                        std::uint32_t typeSelection, const os::String& pattern,
+                                        CharacterIndex* hints, std::int32_t value);
     virtual MapObjectList* collectAddressParts(const MapObject& object, std::int32_t query);
     // Owned by the caller; null when there is no sub-object.
     virtual FoundObjectList* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
@@ -127,12 +128,13 @@ public:
     virtual std::int32_t findNearestRoad(const os::Point& point, std::int32_t radius, RoadMatch& out) = 0;
 
     // --- slots 61 to 70 ---
-    virtual std::int32_t findRoadsNear(const os::Point& point, std::int32_t radius, std::vector<RoadMatch*>& out,
-                                       std::int32_t limit) = 0;
+    virtual std::int32_t findRoadsNear(const os::Point& point, std::int32_t radius,
+                                       std::vector<RoadMatch*>& out, std::int32_t limit) = 0;
     virtual std::int32_t getElementIdBits() = 0;
     virtual std::int32_t countGraphElements(std::int32_t a, std::int32_t b) = 0;
     virtual void getElementPoint(std::int32_t localId, os::Point& out) = 0;
-    virtual std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out, std::int32_t value) = 0;
+    virtual std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out,
+                                      std::int32_t value) = 0;
     virtual std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) = 0;
     virtual std::int32_t getGraphLevel() = 0;
     virtual bool loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts,

@@ -13,7 +13,9 @@ std::uint32_t u32At(const std::uint8_t* b, std::uint32_t at) {
            static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
-std::int32_t i32At(const std::uint8_t* b, std::uint32_t at) { return static_cast<std::int32_t>(u32At(b, at)); }
+std::int32_t i32At(const std::uint8_t* b, std::uint32_t at) {
+    return static_cast<std::int32_t>(u32At(b, at));
+}
 
 std::uint32_t u16At(const std::uint8_t* b, std::uint32_t at) {
     return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8;
@@ -52,8 +54,8 @@ bool VectorMapFormat::detectClassic(os::InputStream* stream, std::uint32_t versi
     if (size < kVectorMapMinimumSize) return false;
     std::uint8_t h[kMapHeaderSize];
     if (!readAt(*stream, 0, h, sizeof h)) return false;
-    return magicIs(h, "GYRM") && u32At(h, 4) == version && u32At(h, 8) <= size && i32At(h, 24) <= i32At(h, 32) &&
-           u32At(h, 92) == 0 && (u32At(h, 68) & (1u << 27)) != 0;
+    return magicIs(h, "GYRM") && u32At(h, 4) == version && u32At(h, 8) <= size &&
+           i32At(h, 24) <= i32At(h, 32) && u32At(h, 92) == 0 && (u32At(h, 68) & (1u << 27)) != 0;
 }
 
 bool VectorMapFormat::detectV20(os::InputStream* stream) { return detectClassic(stream, 20); }
@@ -107,12 +109,14 @@ bool AtlasIndex::isIndexStream(os::InputStream* stream) {
 
 bool AtlasFormat::detectIndexAt(os::InputStream* stream, std::uint64_t base) {
     std::uint8_t header[AtlasIndex::kHeaderSize];
-    return AtlasIndex::readHeader(stream, base, header) && AtlasIndex::detect(header) && u32At(header, 116) <= 23;
+    return AtlasIndex::readHeader(stream, base, header) && AtlasIndex::detect(header) &&
+           u32At(header, 116) <= 23;
 }
 
 bool AtlasFormat::detectIndex(os::InputStream* stream) { return detectIndexAt(stream, 0); }
 
-bool AtlasFormat::readContainer(os::InputStream* stream, std::uint32_t& headerSize, std::uint32_t& contentLength) {
+bool AtlasFormat::readContainer(os::InputStream* stream, std::uint32_t& headerSize,
+                                std::uint32_t& contentLength) {
     if (!stream || stream->size() <= 11) return false;
     std::uint8_t h[24];
     if (!readAt(*stream, 0, h, 12)) return false;

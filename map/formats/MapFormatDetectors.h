@@ -73,7 +73,8 @@ private:
     static bool detectIndexAt(os::InputStream* stream, std::uint64_t base);
     // The container header's size (12 or 24) and content length; false when
     // the header is not valid.
-    static bool readContainer(os::InputStream* stream, std::uint32_t& headerSize, std::uint32_t& contentLength);
+    static bool readContainer(os::InputStream* stream, std::uint32_t& headerSize,
+                              std::uint32_t& contentLength);
 };
 
 }  // namespace map

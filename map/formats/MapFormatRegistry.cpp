@@ -43,8 +43,8 @@ os::String unknownFormatMessage(const MapFileLocation& location) {
 
 }  // namespace
 
-MapFileFormat::MapFileFormat(const os::TrText& displayName, const os::String& mask, const os::String& extension,
-                             os::FormatDetector* detector, MapClass mapClass)
+MapFileFormat::MapFileFormat(const os::TrText& displayName, const os::String& mask,
+                             const os::String& extension, os::FormatDetector* detector, MapClass mapClass)
     : os::FileFormat(displayName, mask, extension, detector), mapClass_(mapClass) {}
 
 Map* MapFileFormat::createMap(MapFileLocation& location) {
@@ -72,8 +72,8 @@ MapFormatRegistry::MapFormatRegistry() {
 }
 
 void MapFormatRegistry::registerAtlas() {
-    formats_.add(new MapFileFormat(kNoName, os::String(), os::String(), new BoundDetector(&AtlasFormat::detectIndex),
-                                   MapClass::Atlas));
+    formats_.add(new MapFileFormat(kNoName, os::String(), os::String(),
+                                   new BoundDetector(&AtlasFormat::detectIndex), MapClass::Atlas));
     formats_.add(new MapFileFormat(kAtlasName, os::String(u"*.ym7"), os::String(u"ym7"),
                                    new BoundDetector(&AtlasFormat::detectContainer), MapClass::Atlas));
 }
@@ -103,16 +103,18 @@ void MapFormatRegistry::registerVectorMaps() {
     };
     for (const auto& entry : routing) {
         const std::uint32_t version = entry.version;
-        formats_.add(new MapFileFormat(
-            kMapName, os::String(u"*.ym2"), os::String(u"ym2"),
-            new BoundDetector([version](os::InputStream* s) { return VectorMapFormat::detectVersion(s, version); }),
-            entry.mapClass));
+        formats_.add(new MapFileFormat(kMapName, os::String(u"*.ym2"), os::String(u"ym2"),
+                                       new BoundDetector([version](os::InputStream* s) {
+                                           return VectorMapFormat::detectVersion(s, version);
+                                       }),
+                                       entry.mapClass));
     }
 }
 
 void MapFormatRegistry::registerRasterTextures() {
     formats_.add(new MapFileFormat(kMapName, os::String(u"*.ytx"), os::String(u"ytx"),
-                                   new BoundDetector(&RasterTextureFormat::detect), MapClass::RasterTextureMap));
+                                   new BoundDetector(&RasterTextureFormat::detect),
+                                   MapClass::RasterTextureMap));
 }
 
 void MapFormatRegistry::register3dModels() {
@@ -188,6 +190,8 @@ void MapFormatRegistry::setFactory(MapClass mapClass, MapFactory factory) {
     g_factories[static_cast<std::size_t>(mapClass)] = factory;
 }
 
-MapFactory MapFormatRegistry::factory(MapClass mapClass) { return g_factories[static_cast<std::size_t>(mapClass)]; }
+MapFactory MapFormatRegistry::factory(MapClass mapClass) {
+    return g_factories[static_cast<std::size_t>(mapClass)];
+}
 
 }  // namespace map

@@ -211,11 +211,12 @@ TEST_F(MapFormatRegistryTest, MapFileExtensionsAreTheNamedMapEntriesCaseSensitiv
         const char16_t* extension;
         bool isMap;
     } cases[] = {
-        {u"ym2", true}, {u"ytx", true}, {u"y3d", true}, {u"ym7", false},
-        {u"YM2", false}, {u"Ytx", false}, {u"", false}, {u"yti", false},
+        {u"ym2", true},  {u"ytx", true},  {u"y3d", true}, {u"ym7", false},
+        {u"YM2", false}, {u"Ytx", false}, {u"", false},   {u"yti", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(registry().isMapFileExtension(os::String(c.extension)), c.isMap) << os::testing::toUtf8(c.extension);
+        EXPECT_EQ(registry().isMapFileExtension(os::String(c.extension)), c.isMap)
+            << os::testing::toUtf8(c.extension);
     }
 }
 
@@ -223,7 +224,8 @@ TEST_F(MapFormatRegistryTest, MapFileExtensionsAreTheNamedMapEntriesCaseSensitiv
 
 constexpr int kNone = -1;
 constexpr int kAtlasIndex = 0, kAtlasFile = 1, kV20 = 2, kV21 = 3, kV22 = 4, kV23 = 5;
-constexpr int kR19 = 6, kR20 = 7, kR21 = 8, kR22 = 9, kTexture = 10, kModel = 11, kModelTmc = 12, kModelExt = 13;
+constexpr int kR19 = 6, kR20 = 7, kR21 = 8, kR22 = 9, kTexture = 10, kModel = 11, kModelTmc = 12,
+              kModelExt = 13;
 
 struct DetectCase {
     const char* what;
@@ -243,17 +245,43 @@ std::vector<DetectCase> detectCases() {
         {"classic 19 does not exist", vectorFile(classicHeader(19)), kNone},
         {"classic 24", vectorFile(classicHeader(24)), kNone},
         {"classic 495 bytes", vectorFile(classicHeader(21), 495), kNone},
-        {"classic, data size 495 in 496 bytes", vectorFile(withHeader(classicHeader(21), [](auto& h) { h.dataSize = 495; })), kV21},
-        {"classic, size word above the file", vectorFile(withHeader(classicHeader(21), [](auto& h) { h.dataSize = 497; })), kNone},
-        {"classic, size word above the file when unsigned", vectorFile(withHeader(classicHeader(21), [](auto& h) { h.dataSize = 0x80000000u; })), kNone},
-        {"classic, flag 27 clear", vectorFile(withHeader(classicHeader(22), [](auto& h) { h.flags = 0xF7FFFFFFu; })), kNone},
-        {"classic, y0 == y1", vectorFile(withHeader(classicHeader(21), [](auto& h) { h.minY = h.maxY = 5; })), kV21},
-        {"classic, y0 > y1", vectorFile(withHeader(classicHeader(21), [](auto& h) { h.minY = 6; h.maxY = 5; })), kNone},
-        {"classic, y0 > y1 only when signed", vectorFile(withHeader(classicHeader(21), [](auto& h) { h.minY = 0x7FFFFFFF; h.maxY = -1; })), kNone},
-        {"classic, y0 < y1 only when signed", vectorFile(withHeader(classicHeader(21), [](auto& h) { h.minY = -1; h.maxY = 0x7FFFFFFF; })), kV21},
-        {"classic, other magic", vectorFile(withHeader(classicHeader(21), [](auto& h) { h.magic = "GYRm"; })), kNone},
-        {"classic, 2^32 + 496 bytes: the low 32 bits count", vectorFile(classicHeader(21)), kV21, (1ull << 32) + 496},
-        {"classic, 2^32 + 495 bytes: the low 32 bits count", vectorFile(classicHeader(21)), kNone, (1ull << 32) + 495},
+        {"classic, data size 495 in 496 bytes",
+         vectorFile(withHeader(classicHeader(21), [](auto& h) { h.dataSize = 495; })), kV21},
+        {"classic, size word above the file",
+         vectorFile(withHeader(classicHeader(21), [](auto& h) { h.dataSize = 497; })), kNone},
+        {"classic, size word above the file when unsigned",
+         vectorFile(withHeader(classicHeader(21), [](auto& h) { h.dataSize = 0x80000000u; })), kNone},
+        {"classic, flag 27 clear",
+         vectorFile(withHeader(classicHeader(22), [](auto& h) { h.flags = 0xF7FFFFFFu; })), kNone},
+        {"classic, y0 == y1", vectorFile(withHeader(classicHeader(21), [](auto& h) { h.minY = h.maxY = 5; })),
+         kV21},
+        {"classic, y0 > y1",
+         vectorFile(withHeader(classicHeader(21),
+                               [](auto& h) {
+                                   h.minY = 6;
+                                   h.maxY = 5;
+                               })),
+         kNone},
+        {"classic, y0 > y1 only when signed",
+         vectorFile(withHeader(classicHeader(21),
+                               [](auto& h) {
+                                   h.minY = 0x7FFFFFFF;
+                                   h.maxY = -1;
+                               })),
+         kNone},
+        {"classic, y0 < y1 only when signed",
+         vectorFile(withHeader(classicHeader(21),
+                               [](auto& h) {
+                                   h.minY = -1;
+                                   h.maxY = 0x7FFFFFFF;
+                               })),
+         kV21},
+        {"classic, other magic", vectorFile(withHeader(classicHeader(21), [](auto& h) { h.magic = "GYRm"; })),
+         kNone},
+        {"classic, 2^32 + 496 bytes: the low 32 bits count", vectorFile(classicHeader(21)), kV21,
+         (1ull << 32) + 496},
+        {"classic, 2^32 + 495 bytes: the low 32 bits count", vectorFile(classicHeader(21)), kNone,
+         (1ull << 32) + 495},
         // The routing layout: the word at 92 decides, size and flags are not looked at.
         {"routing 19", vectorFile(routingHeader(19)), kR19},
         {"routing 20", vectorFile(routingHeader(20)), kR20},
@@ -261,16 +289,30 @@ std::vector<DetectCase> detectCases() {
         {"routing 22", vectorFile(routingHeader(22)), kR22},
         {"routing 23 does not exist", vectorFile(routingHeader(23)), kNone},
         {"routing 22 with flag 27 and a size word above the file",
-         vectorFile(withHeader(routingHeader(22), [](auto& h) { h.flags = w::kClassicLayoutFlag; h.dataSize = 0xFFFFFFFFu; })), kR22},
+         vectorFile(withHeader(routingHeader(22),
+                               [](auto& h) {
+                                   h.flags = w::kClassicLayoutFlag;
+                                   h.dataSize = 0xFFFFFFFFu;
+                               })),
+         kR22},
         {"routing 495 bytes", vectorFile(routingHeader(21), 495), kNone},
-        {"routing, y0 > y1", vectorFile(withHeader(routingHeader(20), [](auto& h) { h.minY = 1; h.maxY = 0; })), kNone},
+        {"routing, y0 > y1",
+         vectorFile(withHeader(routingHeader(20),
+                               [](auto& h) {
+                                   h.minY = 1;
+                                   h.maxY = 0;
+                               })),
+         kNone},
         // Raster textures.
         {"texture", plainFile(plainHeader("GYRx", 1)), kTexture},
         {"texture 207 bytes", plainFile(plainHeader("GYRx", 1), 207), kNone},
         {"texture version 2", plainFile(plainHeader("GYRx", 2)), kNone},
-        {"texture, size word above the file", plainFile(withHeader(plainHeader("GYRx", 1), [](auto& h) { h.dataSize = 209; })), kNone},
-        {"texture, word 92 set", plainFile(withHeader(plainHeader("GYRx", 1), [](auto& h) { h.dataOffset = 1; })), kNone},
-        {"texture, y0 > y1", plainFile(withHeader(plainHeader("GYRx", 1), [](auto& h) { h.minY = 2; })), kNone},
+        {"texture, size word above the file",
+         plainFile(withHeader(plainHeader("GYRx", 1), [](auto& h) { h.dataSize = 209; })), kNone},
+        {"texture, word 92 set",
+         plainFile(withHeader(plainHeader("GYRx", 1), [](auto& h) { h.dataOffset = 1; })), kNone},
+        {"texture, y0 > y1", plainFile(withHeader(plainHeader("GYRx", 1), [](auto& h) { h.minY = 2; })),
+         kNone},
         // 3D models, three version ranges.
         {"model 0", plainFile(plainHeader("GY3d", 0)), kNone},
         {"model 1", plainFile(plainHeader("GY3d", 1)), kModel},
@@ -282,8 +324,10 @@ std::vector<DetectCase> detectCases() {
         {"model 0x7FFFFFFF", plainFile(plainHeader("GY3d", 0x7FFFFFFF)), kModelExt},
         {"model 0x80000000", plainFile(plainHeader("GY3d", 0x80000000u)), kNone},
         {"model 207 bytes", plainFile(plainHeader("GY3d", 1), 207), kNone},
-        {"model, word 92 set", plainFile(withHeader(plainHeader("GY3d", 3), [](auto& h) { h.dataOffset = 8; })), kNone},
-        {"model, size word above the file", plainFile(withHeader(plainHeader("GY3d", 3), [](auto& h) { h.dataSize = 300; })), kNone},
+        {"model, word 92 set",
+         plainFile(withHeader(plainHeader("GY3d", 3), [](auto& h) { h.dataOffset = 8; })), kNone},
+        {"model, size word above the file",
+         plainFile(withHeader(plainHeader("GY3d", 3), [](auto& h) { h.dataSize = 300; })), kNone},
         // Atlas indexes, bare and in a container.
         {"index 68", goodIndex, kAtlasIndex},
         {"index 78", indexFile(indexHeader(78)), kAtlasIndex},
@@ -297,7 +341,8 @@ std::vector<DetectCase> detectCases() {
         {"atlas file, content length above the file", containerFile(0, goodIndex, 13), kNone},
         {"atlas file, content no index", containerFile(1, vectorFile(classicHeader(21))), kNone},
         {"atlas file, index at minimum level 24", containerFile(0, indexFile(indexHeader(68, 24))), kNone},
-        {"atlas file, index cut short", containerFile(0, Bytes(goodIndex.begin(), goodIndex.begin() + 155)), kNone},
+        {"atlas file, index cut short", containerFile(0, Bytes(goodIndex.begin(), goodIndex.begin() + 155)),
+         kNone},
         {"container header alone", w::writeContainerHeader(0, 0), kNone},
         {"eleven bytes", Bytes(11, 'G'), kNone},
         {"nothing", Bytes{}, kNone},
@@ -328,8 +373,8 @@ TEST_F(MapFormatRegistryTest, TheFirstAcceptingEntryTakesTheFileAndItsFactoryIsA
         } else {
             std::unique_ptr<Map> map(registry().createMap(owned, location, 0, 0, nullptr));
             EXPECT_NE(map, nullptr);
-            EXPECT_EQ(recorder_.asked,
-                      (std::vector<MapClass>{registry().at(static_cast<std::uint32_t>(c.entry))->mapClass()}));
+            EXPECT_EQ(recorder_.asked, (std::vector<MapClass>{
+                                           registry().at(static_cast<std::uint32_t>(c.entry))->mapClass()}));
         }
         EXPECT_EQ(aliveSources_, 0);
         EXPECT_EQ(aliveStreams_, 0);
@@ -380,7 +425,8 @@ TEST_F(MapFormatRegistryTest, CreateMapHandsTheMapItsSourceLanguageUserDataAndFl
     EXPECT_EQ(aliveStreams_, 0);
 
     // Without user data the map's stays null.
-    map.reset(registry().createMap(new MemorySource(vectorFile(classicHeader(21))), location, 0, 0xFFFF, nullptr));
+    map.reset(
+        registry().createMap(new MemorySource(vectorFile(classicHeader(21))), location, 0, 0xFFFF, nullptr));
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->userData(), nullptr);
     EXPECT_EQ(map->languageId(), 0xFFFF);
@@ -391,7 +437,8 @@ TEST_F(MapFormatRegistryTest, AMapThatCannotBeMadeOrOpenedGivesNullAndTakesItsSo
     location.path = os::String(u"\\maps\\a.ym2");
 
     recorder_.openResult = false;
-    EXPECT_EQ(registry().createMap(new MemorySource(vectorFile(routingHeader(19)), &aliveSources_, &aliveStreams_),
+    EXPECT_EQ(registry().createMap(new MemorySource(vectorFile(routingHeader(19)), &aliveSources_,
+                                                    &aliveStreams_),
                                    location, 0x1C, 1033, nullptr),
               nullptr);
     EXPECT_TRUE(recorder_.destroyed);
@@ -400,7 +447,8 @@ TEST_F(MapFormatRegistryTest, AMapThatCannotBeMadeOrOpenedGivesNullAndTakesItsSo
     EXPECT_EQ(aliveStreams_, 0);
 
     recorder_.factoriesFail = true;
-    EXPECT_EQ(registry().createMap(new MemorySource(vectorFile(classicHeader(22)), &aliveSources_, &aliveStreams_),
+    EXPECT_EQ(registry().createMap(new MemorySource(vectorFile(classicHeader(22)), &aliveSources_,
+                                                    &aliveStreams_),
                                    location, 0, 0, nullptr),
               nullptr);
     EXPECT_EQ(aliveSources_, 0);
@@ -412,7 +460,8 @@ TEST_F(MapFormatRegistryTest, AMapThatCannotBeMadeOrOpenedGivesNullAndTakesItsSo
     MapFormatRegistry::setFactory(MapClass::RasterTextureMap, nullptr);
     recorder_.factoriesFail = false;
     recorder_.asked.clear();
-    EXPECT_EQ(registry().createMap(new MemorySource(plainFile(plainHeader("GYRx", 1)), &aliveSources_, &aliveStreams_),
+    EXPECT_EQ(registry().createMap(new MemorySource(plainFile(plainHeader("GYRx", 1)), &aliveSources_,
+                                                    &aliveStreams_),
                                    location, 0, 0, nullptr),
               nullptr);
     EXPECT_TRUE(recorder_.asked.empty());
@@ -426,7 +475,9 @@ TEST_F(MapFormatRegistryTest, AMapThatCannotBeMadeOrOpenedGivesNullAndTakesItsSo
 // source: the source must die exactly once, with the unwinding map.
 class ThrowingMap : public TestMap {
 public:
-    explicit ThrowingMap(MapFileLocation& location) : TestMap(location) { throw std::runtime_error("bad map"); }
+    explicit ThrowingMap(MapFileLocation& location) : TestMap(location) {
+        throw std::runtime_error("bad map");
+    }
 };
 
 Map* throwingFactory(MapFileLocation& location) { return new ThrowingMap(location); }
@@ -438,7 +489,8 @@ TEST_F(MapFormatRegistryTest, AFactoryThatThrowsLetsTheExceptionPassAndTheSource
     for (MapFactory factory : {&throwingFactory, &throwingBeforeMapFactory}) {
         MapFormatRegistry::setFactory(MapClass::ClassicVectorMap, factory);
         try {
-            registry().createMap(new MemorySource(vectorFile(classicHeader(20)), &aliveSources_, &aliveStreams_),
+            registry().createMap(new MemorySource(vectorFile(classicHeader(20)), &aliveSources_,
+                                                  &aliveStreams_),
                                  location, 0, 0, nullptr);
             ADD_FAILURE() << "no exception";
         } catch (const std::runtime_error& e) {
@@ -464,8 +516,8 @@ TEST_F(MapFormatRegistryTest, UnknownDataThrowsAfterStreamAndSourceAreGone) {
         location.path = os::String(u"\\maps\\junk.ym2");
         location.offset = c.offset;
         try {
-            registry().createMap(new MemorySource(Bytes(600, 0x5A), &aliveSources_, &aliveStreams_), location, 0, 0,
-                                 nullptr);
+            registry().createMap(new MemorySource(Bytes(600, 0x5A), &aliveSources_, &aliveStreams_), location,
+                                 0, 0, nullptr);
             ADD_FAILURE() << "no exception";
         } catch (const UnknownMapFormatException& e) {
             EXPECT_EQ(e.messageText(), os::String(c.message));

@@ -100,7 +100,10 @@ TEST(MapBase, DrawModelLayerTakesTheBranchTheMapAsksFor) {
     } cases[] = {
         {"no layer, whatever the content says", false, false, true, {}},
         {"hidden layer", true, true, true, {}},
-        {"models: clip off while they draw, then back on", false, true, true,
+        {"models: clip off while they draw, then back on",
+         false,
+         true,
+         true,
          {"setDualClip 0", "drawModels dualClip=0", "setDualClip 1"}},
         {"no models: the bounds are filled", false, true, false, {"fillSurface 4281558681"}},
     };
@@ -152,8 +155,7 @@ TEST(MapBase, FillBoundsFillsTheSurfaceWhenTheBoundsCoverTheViewElseTheirPolygon
     partly.background = 9;
     map.fillBounds(partly);
     EXPECT_EQ(partly.log, (Log{"fillPolygon 4 9"}));
-    EXPECT_EQ(partly.lastPolygon,
-              (std::vector<os::Point>{{-50, -60}, {70, -60}, {70, 80}, {-50, 80}}));
+    EXPECT_EQ(partly.lastPolygon, (std::vector<os::Point>{{-50, -60}, {70, -60}, {70, 80}, {-50, 80}}));
 }
 
 TEST(MapBase, InitialViewComesFromTheInformationReaderOrTheBounds) {
@@ -176,7 +178,6 @@ TEST(MapBase, InitialViewComesFromTheInformationReaderOrTheBounds) {
     EXPECT_EQ(view.level, 0x17);
     EXPECT_EQ(with.readerRequests, (std::vector<std::uint32_t>{0x70}));
 }
-
 
 TEST(MapBase, HasObjectSubDataAsksForSubObjectsWithAnEmptyPattern) {
     TestMap map(locationAt(u"\\a.ym2"));
@@ -246,7 +247,9 @@ TEST(MapBase, MapCodesGoToTheCurrentMapAndAreZeroWithoutOne) {
     class CodedMap : public TestMap {
     public:
         using TestMap::TestMap;
-        std::uint32_t getMapCodeAt(const os::Point& p) override { return static_cast<std::uint32_t>(p.x + p.y); }
+        std::uint32_t getMapCodeAt(const os::Point& p) override {
+            return static_cast<std::uint32_t>(p.x + p.y);
+        }
     } coded(locationAt(u"\\atlas"));
     Map::setCurrentMap(&coded);
     EXPECT_EQ(Map::mapCodeAt(os::Point{40, 2}), 42u);

@@ -62,7 +62,8 @@ std::int32_t RoutingVectorMap::getGraphLevel() { return graphData_ ? graphData_-
 
 bool RoutingVectorMap::drawCoverage(MapRenderContext&, std::uint32_t) { return false; }
 
-bool RoutingVectorMap::decodeObjects(std::uint32_t, SearchItem&, const os::Point&, std::int32_t, std::uint32_t) {
+bool RoutingVectorMap::decodeObjects(std::uint32_t, SearchItem&, const os::Point&, std::int32_t,
+                                     std::uint32_t) {
     return false;
 }
 
@@ -184,7 +185,8 @@ std::uint32_t RoutingVectorMap::getRoutingGraphFlags() {
     return layer->getRoutingGraphFlags(*this);
 }
 
-std::int32_t RoutingVectorMap::findElementNear(const os::Point& point, std::int32_t localId, std::int32_t radius) {
+std::int32_t RoutingVectorMap::findElementNear(const os::Point& point, std::int32_t localId,
+                                               std::int32_t radius) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) return 0;
     return layer->findElementNear(*this, point, localId, radius);
@@ -220,8 +222,8 @@ std::int32_t RoutingVectorMap::findNearestRoad(const os::Point& point, std::int3
     return layer->findNearestRoad(*this, point, radius, out);
 }
 
-std::int32_t RoutingVectorMap::findRoadsNear(const os::Point& point, std::int32_t radius, std::vector<RoadMatch*>& out,
-                                             std::int32_t limit) {
+std::int32_t RoutingVectorMap::findRoadsNear(const os::Point& point, std::int32_t radius,
+                                             std::vector<RoadMatch*>& out, std::int32_t limit) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) return 0;
     return layer->findRoadsNear(*this, point, radius, out, limit);
@@ -235,7 +237,8 @@ void RoutingVectorMap::getElementPoint(std::int32_t localId, os::Point& out) {
     layer->getElementPoint(*this, localId, out);
 }
 
-std::int32_t RoutingVectorMap::describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out, std::int32_t value) {
+std::int32_t RoutingVectorMap::describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out,
+                                            std::int32_t value) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) return 0;
     return layer->describeEdge(*this, a, localId, out, value);
@@ -260,8 +263,8 @@ std::int32_t RoutingVectorMap::getElementValue(std::int32_t localId) {
     return layer->getElementValue(*this, localId);
 }
 
-std::int32_t RoutingVectorMap::getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,
-                                           std::int32_t value) {
+std::int32_t RoutingVectorMap::getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1,
+                                           std::uint8_t& out2, std::int32_t value) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) return 0;
     return layer->getEdgePair(*this, a, b, out1, out2, value);
@@ -322,7 +325,8 @@ bool RoutingVectorMap::readString(std::int32_t ref, os::String& out, std::uint16
     return layer->readString(*this, ref, out, languageId);
 }
 
-void RoutingVectorMap::readOutline(os::StreamSource* source, const FoundObject& found, std::vector<os::Point>& out) {
+void RoutingVectorMap::readOutline(os::StreamSource* source, const FoundObject& found,
+                                   std::vector<os::Point>& out) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) return;
     layer->readOutline(*this, source, found, out);

@@ -53,7 +53,8 @@ public:
 class RoutingMapSource {
 public:
     virtual ~RoutingMapSource() = default;
-    virtual void readOutline(os::StreamSource* source, const FoundObject& found, std::vector<os::Point>& out) = 0;
+    virtual void readOutline(os::StreamSource* source, const FoundObject& found,
+                             std::vector<os::Point>& out) = 0;
 };
 
 // The road graph layer: opens routing maps (filling their members) and
@@ -65,8 +66,9 @@ public:
     virtual bool open(RoutingVectorMap& map, std::uint32_t loadFlags) = 0;
     virtual bool load(RoutingVectorMap& map, std::uint32_t loadFlags) = 0;
     virtual void draw(RoutingVectorMap& map, MapRenderContext& context, std::int32_t value) = 0;
-    virtual MapObjectList* findObjectsNear(RoutingVectorMap& map, const SearchRequest* request, std::int32_t x,
-                                           std::int32_t y, std::int32_t radius, SearchRecordFilter* filter) = 0;
+    virtual MapObjectList* findObjectsNear(RoutingVectorMap& map, const SearchRequest* request,
+                                           std::int32_t x, std::int32_t y, std::int32_t radius,
+                                           SearchRecordFilter* filter) = 0;
     virtual MapObjectList* searchObjects(RoutingVectorMap& map, SearchRequest& request) = 0;
     virtual void readObjectCodes(RoutingVectorMap& map, const SearchItem& item, os::LocalizedNames& out) = 0;
     virtual bool resolveObjectInfo(RoutingVectorMap& map, FoundObject& found) = 0;
@@ -94,22 +96,24 @@ public:
     virtual std::int32_t findRoadsNear(RoutingVectorMap& map, const os::Point& point, std::int32_t radius,
                                        std::vector<RoadMatch*>& out, std::int32_t limit) = 0;
     virtual void getElementPoint(RoutingVectorMap& map, std::int32_t localId, os::Point& out) = 0;
-    virtual std::int32_t describeEdge(RoutingVectorMap& map, std::int32_t a, std::int32_t localId, EdgeInfo& out,
-                                      std::int32_t value) = 0;
+    virtual std::int32_t describeEdge(RoutingVectorMap& map, std::int32_t a, std::int32_t localId,
+                                      EdgeInfo& out, std::int32_t value) = 0;
     virtual std::int32_t nextGraphElement(RoutingVectorMap& map, std::int32_t element, std::int32_t& out) = 0;
-    virtual bool loadElementParts(RoutingVectorMap& map, std::int32_t localId, ElementData* data, std::uint32_t parts,
-                                  std::int32_t value) = 0;
+    virtual bool loadElementParts(RoutingVectorMap& map, std::int32_t localId, ElementData* data,
+                                  std::uint32_t parts, std::int32_t value) = 0;
     virtual std::int32_t getElementValue(RoutingVectorMap& map, std::int32_t localId) = 0;
-    virtual std::int32_t getEdgePair(RoutingVectorMap& map, std::int32_t a, std::int32_t b, std::uint8_t& out1,
-                                     std::uint8_t& out2, std::int32_t value) = 0;
-    virtual std::int32_t connectElements(RoutingVectorMap& map, std::int32_t a, std::int32_t b, std::int32_t c) = 0;
+    virtual std::int32_t getEdgePair(RoutingVectorMap& map, std::int32_t a, std::int32_t b,
+                                     std::uint8_t& out1, std::uint8_t& out2, std::int32_t value) = 0;
+    virtual std::int32_t connectElements(RoutingVectorMap& map, std::int32_t a, std::int32_t b,
+                                         std::int32_t c) = 0;
     virtual bool hasGraphTable(RoutingVectorMap& map) = 0;
     virtual void drawGraphTable(RoutingVectorMap& map, MapRenderContext& context, std::int32_t value) = 0;
     virtual GraphTableReader* createGraphTableReader(RoutingVectorMap& map) = 0;
     virtual void getDataBounds(RoutingVectorMap& map, os::Rect& bounds, std::vector<os::Point>& polygons) = 0;
     virtual std::int32_t getGraphItem(RoutingVectorMap& map, std::int32_t a, std::int32_t b) = 0;
     virtual void routingTmcHook(RoutingVectorMap& map, std::int32_t value) = 0;
-    virtual bool readString(RoutingVectorMap& map, std::int32_t ref, os::String& out, std::uint16_t languageId) = 0;
+    virtual bool readString(RoutingVectorMap& map, std::int32_t ref, os::String& out,
+                            std::uint16_t languageId) = 0;
     virtual void readOutline(RoutingVectorMap& map, os::StreamSource* source, const FoundObject& found,
                              std::vector<os::Point>& out) = 0;
 };
@@ -137,8 +141,8 @@ public:
     bool hasVectorContent() override { return true; }
     bool hasModelFlag3() override { return false; }
     bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
-    bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference, std::int32_t referenceCosine,
-                       std::uint32_t flags) override;
+    bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference,
+                       std::int32_t referenceCosine, std::uint32_t flags) override;
     os::StreamSource* locateNamePrefixIndex(std::int32_t& offset) override;
     os::StreamSource* locateKindIndex(std::int32_t& offset, std::int32_t& kind) override;
 
@@ -146,8 +150,8 @@ public:
     bool open(std::uint32_t loadFlags) override;
     bool load(std::uint32_t loadFlags) override;
     void draw(MapRenderContext& context, std::int32_t value) override;
-    MapObjectList* findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y, std::int32_t radius,
-                                   SearchRecordFilter* filter) override;
+    MapObjectList* findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y,
+                                   std::int32_t radius, SearchRecordFilter* filter) override;
     MapObjectList* searchObjects(SearchRequest& request) override;
     void readObjectCodes(const SearchItem& item, os::LocalizedNames& out) override;
     bool resolveObjectInfo(FoundObject& found) override;
@@ -169,9 +173,11 @@ public:
     std::int32_t findRoadsNear(const os::Point& point, std::int32_t radius, std::vector<RoadMatch*>& out,
                                std::int32_t limit) override;
     void getElementPoint(std::int32_t localId, os::Point& out) override;
-    std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out, std::int32_t value) override;
+    std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out,
+                              std::int32_t value) override;
     std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) override;
-    bool loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts, std::int32_t value) override;
+    bool loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts,
+                          std::int32_t value) override;
     std::int32_t getElementValue(std::int32_t localId) override;
     std::int32_t getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,
                              std::int32_t value) override;
@@ -183,7 +189,8 @@ public:
     std::int32_t getGraphItem(std::int32_t a, std::int32_t b) override;
     void routingTmcHook(std::int32_t value) override;
     bool readString(std::int32_t ref, os::String& out, std::uint16_t languageId) override;
-    void readOutline(os::StreamSource* source, const FoundObject& found, std::vector<os::Point>& out) override;
+    void readOutline(os::StreamSource* source, const FoundObject& found,
+                     std::vector<os::Point>& out) override;
 
     // For the road graph layer: the base's own open and text reader, and
     // the members it fills.

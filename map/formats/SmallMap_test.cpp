@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/streams/BitReader.h"
-#include "base/system/Exception.h"
 #include "base/streams/MemoryStreams.h"
+#include "base/system/Exception.h"
 #include "map/formats/ClassicVectorMap.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/VectorMapClasses.h"
@@ -29,7 +29,9 @@ namespace {
 namespace w = writer;
 using Bytes = std::vector<std::uint8_t>;
 
-std::u16string text(const os::String& s) { return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length()); }
+std::u16string text(const os::String& s) {
+    return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length());
+}
 
 std::string narrow(const char16_t* s) {
     std::string out;
@@ -53,7 +55,12 @@ w::SmallMapDescription townDescription() {
         {u"Oak Avenue", 1, {{u"10", 1500, 2500}, {u"12", 1502, 2500}, {u"1", 1504, 2501}}},
     };
     d.pois = {
-        {u"Cafe Luna", u"Cafe", 0x2A00, 1011, 2012, 0u,
+        {u"Cafe Luna",
+         u"Cafe",
+         0x2A00,
+         1011,
+         2012,
+         0u,
          // No fax: the third contact is empty.
          {u"+1 555 0100", u"Open late", u"", u"luna.example", u"luna@example.org"},
          {{u"Terrace", 1013, 2013}, {u"Entrance", 1011, 2011}}},
@@ -80,7 +87,8 @@ struct DecodedRecord {
 // Reads object records as the map's own tables and widths say.
 class RecordDecoder {
 public:
-    RecordDecoder(VectorMapBase& map, const Bytes& bytes) : map_(map), stream_(bytes.data(), static_cast<std::uint32_t>(bytes.size())) {
+    RecordDecoder(VectorMapBase& map, const Bytes& bytes)
+        : map_(map), stream_(bytes.data(), static_cast<std::uint32_t>(bytes.size())) {
         const std::uint32_t table = testing::u32At(map.typeRecords(), 4);
         os::BitReader r = os::BitReader::BitReaderAt(stream_, table, 0);
         xBase_ = static_cast<std::int32_t>(r.read(32));
@@ -88,7 +96,11 @@ public:
         xWidth_ = static_cast<std::uint32_t>(std::bit_width(r.read(32)));
         yWidth_ = static_cast<std::uint32_t>(std::bit_width(r.read(32)));
         dataSize_ = r.read(32);
-        offsetWidth_ = dataSize_ == 0 ? 0 : dataSize_ < 0x100 ? 1 : dataSize_ < 0x10000 ? 2 : dataSize_ < 0x1000000 ? 3 : 4;
+        offsetWidth_ = dataSize_ == 0          ? 0
+                       : dataSize_ < 0x100     ? 1
+                       : dataSize_ < 0x10000   ? 2
+                       : dataSize_ < 0x1000000 ? 3
+                                               : 4;
     }
 
     std::uint32_t recordPosition(std::uint32_t id) {
@@ -112,7 +124,8 @@ public:
         if (map_.flagBit18()) {
             const std::uint32_t length = map_.table(16)->decode(r);
             const std::uint64_t start = bitAt(r);
-            while (bitAt(r) - start < length && d.contacts.size() < 5) d.contacts.push_back(map_.readNameRef(r));
+            while (bitAt(r) - start < length && d.contacts.size() < 5)
+                d.contacts.push_back(map_.readNameRef(r));
         }
         // The named point list: whole-byte records of type 0xFFFF.
         const std::uint64_t end = map_.objectIdBase() + std::uint64_t{dataSize_};
@@ -158,7 +171,8 @@ protected:
         location.path = os::String(u"\\maps\\town.ym2");
         try {
             return std::unique_ptr<Map>(
-                MapFormatRegistry::instance().createMap(new testing::MemorySource(bytes), location, 0x2C, 1033, nullptr));
+                MapFormatRegistry::instance().createMap(new testing::MemorySource(bytes), location, 0x2C,
+                                                        1033, nullptr));
         } catch (const os::Exception& e) {
             ADD_FAILURE() << "opening threw: " << narrow(e.message());
             return nullptr;
@@ -175,7 +189,9 @@ protected:
         vector_->nameText(ref, out, nullptr);
         return text(out);
     }
-    std::int32_t ref(const std::u16string& s) const { return static_cast<std::int32_t>(written_.references.at(s)); }
+    std::int32_t ref(const std::u16string& s) const {
+        return static_cast<std::int32_t>(written_.references.at(s));
+    }
 
     std::vector<MapFactory> previous_;
     w::SmallMapFile written_;
@@ -262,8 +278,8 @@ TEST_F(SmallMapTest, RecordsDecodeFieldByFieldAtTheirOffsets) {
             EXPECT_EQ(r.refs[1], 0u);
             EXPECT_EQ(r.refs[3], 0u);
             AddressRecord record;
-            ASSERT_TRUE(directory.readRecord(5, AddressDirectory::kAnyParent, static_cast<std::int32_t>(r.refs[2]),
-                                             record, 0));
+            ASSERT_TRUE(directory.readRecord(5, AddressDirectory::kAnyParent,
+                                             static_cast<std::int32_t>(r.refs[2]), record, 0));
             EXPECT_EQ(text(record.name), street.name);
             os::String line;
             directory.addressLine(static_cast<std::int32_t>(r.refs[0]), line, false);
@@ -304,7 +320,9 @@ TEST_F(SmallMapTest, EveryClassicVersionReadsTheSameRecords) {
     const struct {
         std::uint32_t version;
         const std::type_info& type;
-    } cases[] = {{20, typeid(ClassicVectorMap)}, {22, typeid(ClassicVectorMapTmc)}, {23, typeid(ClassicVectorMapV23)}};
+    } cases[] = {{20, typeid(ClassicVectorMap)},
+                 {22, typeid(ClassicVectorMapTmc)},
+                 {23, typeid(ClassicVectorMapV23)}};
     for (const auto& c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.version));
         w::SmallMapDescription d = townDescription();
@@ -357,8 +375,9 @@ TEST_F(SmallMapTest, StreetHandlesSurviveARoundTripThroughAClearedRegistryAndARe
     // Every street by its record, with its city as parent, named and owned
     // as the directory says; the handles are kept as plain fields.
     auto obtain = [&registry](const StreetHandle& h) {
-        MapObject* city = registry.obtainTopLevel(MapObject::kCity, h.mapNumber, h.cityId, MapObject::kNoDataReference,
-                                                  nullptr, nullptr, 1033, 0x1, 0, false);
+        MapObject* city =
+            registry.obtainTopLevel(MapObject::kCity, h.mapNumber, h.cityId, MapObject::kNoDataReference,
+                                    nullptr, nullptr, 1033, 0x1, 0, false);
         return registry.obtain(city, h.mapNumber, h.streetId, 0, &h.position, nullptr, 1033, 0x5, 1,
                                MapObject::kStreet, false);
     };
@@ -382,7 +401,8 @@ TEST_F(SmallMapTest, StreetHandlesSurviveARoundTripThroughAClearedRegistryAndARe
     for (std::uint32_t s = 0; s < handles.size(); ++s) {
         MapObject* street = obtain(handles[s]);
         again.push_back(street);
-        EXPECT_EQ(registry.find(street->parent, 1, handles[s].streetId, 0, MapObject::kStreet, false), street);
+        EXPECT_EQ(registry.find(street->parent, 1, handles[s].streetId, 0, MapObject::kStreet, false),
+                  street);
         ASSERT_NE(street->ensureDetails(), nullptr);
         EXPECT_EQ(text(street->details->name), d.streets[s].name);
         EXPECT_EQ(street->details->labelPoint.x, handles[s].position.x);

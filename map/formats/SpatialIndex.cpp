@@ -9,8 +9,8 @@ SpatialIndex::SpatialIndex() = default;
 
 SpatialIndex::~SpatialIndex() { close(); }
 
-void SpatialIndex::open(os::StreamSource* source, std::uint32_t offset, std::uint32_t length, bool hasVersionByte,
-                        std::uint8_t defaultVariant) {
+void SpatialIndex::open(os::StreamSource* source, std::uint32_t offset, std::uint32_t length,
+                        bool hasVersionByte, std::uint8_t defaultVariant) {
     close();
     offset_ = offset;
     hasVersionByte_ = hasVersionByte;

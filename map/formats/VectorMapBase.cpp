@@ -24,24 +24,34 @@ constexpr std::uint32_t kShortTableList[] = {1, 3, 5, 6, 7, 8, 9, 10, 16, 30};
 
 int tableSlot(std::uint32_t id) {
     switch (id) {
-        case 1: return 0;
-        case 3: return 1;
-        case 5: return 2;
-        case 30: return 3;
-        case 12: return 4;
-        case 13: return 5;
-        case 14: return 6;
-        case 15: return 7;
-        case 16: return 8;
-        default: return -1;
+    case 1:
+        return 0;
+    case 3:
+        return 1;
+    case 5:
+        return 2;
+    case 30:
+        return 3;
+    case 12:
+        return 4;
+    case 13:
+        return 5;
+    case 14:
+        return 6;
+    case 15:
+        return 7;
+    case 16:
+        return 8;
+    default:
+        return -1;
     }
 }
 
 bool isDirectoryTable(std::uint32_t id) { return id >= 12 && id <= 15; }
 
 std::uint32_t wordAt(const std::uint8_t* bytes, std::size_t offset) {
-    return bytes[offset] | (std::uint32_t{bytes[offset + 1]} << 8) | (std::uint32_t{bytes[offset + 2]} << 16) |
-           (std::uint32_t{bytes[offset + 3]} << 24);
+    return bytes[offset] | (std::uint32_t{bytes[offset + 1]} << 8) |
+           (std::uint32_t{bytes[offset + 2]} << 16) | (std::uint32_t{bytes[offset + 3]} << 24);
 }
 
 std::uint8_t bit(std::uint32_t word, int n) { return static_cast<std::uint8_t>((word >> n) & 1); }
@@ -81,10 +91,11 @@ public:
         MapInfo info;
         fill(0, info, MapInfo::kBounds);
         const os::Point inside = info.bounds.clampPoint(point);
-        const float distance = os::geo::distanceDegrees(
-            static_cast<float>(os::geo::unitsToDegrees(point.x)), static_cast<float>(os::geo::unitsToDegrees(point.y)),
-            static_cast<float>(os::geo::unitsToDegrees(inside.x)),
-            static_cast<float>(os::geo::unitsToDegrees(inside.y)));
+        const float distance =
+            os::geo::distanceDegrees(static_cast<float>(os::geo::unitsToDegrees(point.x)),
+                                     static_cast<float>(os::geo::unitsToDegrees(point.y)),
+                                     static_cast<float>(os::geo::unitsToDegrees(inside.x)),
+                                     static_cast<float>(os::geo::unitsToDegrees(inside.y)));
         return distance <= limit ? distance : -1.0f;
     }
 
@@ -106,7 +117,9 @@ private:
 };
 
 VectorMapBase::VectorMapBase(MapFileLocation& location, std::uint8_t keepKindIndexOpen)
-    : Map(location), strings_(os::RefPtr<MapStrings>::adopt(new MapStrings)), keepKindIndexOpen_(keepKindIndexOpen) {
+    : Map(location),
+      strings_(os::RefPtr<MapStrings>::adopt(new MapStrings)),
+      keepKindIndexOpen_(keepKindIndexOpen) {
     // The cache exists before the entry is registered: from then on a
     // release on another thread may reach it at any moment.
     auto holder = std::make_unique<Holder>(*this);
@@ -134,7 +147,9 @@ VectorMapBase::~VectorMapBase() {
 
 void VectorMapBase::invoke(std::int32_t, std::intptr_t) {}
 
-std::uint32_t VectorMapBase::releaseStrings(std::uint32_t) { return stringCache_ ? stringCache_->releaseMemory() : 0; }
+std::uint32_t VectorMapBase::releaseStrings(std::uint32_t) {
+    return stringCache_ ? stringCache_->releaseMemory() : 0;
+}
 
 std::uint32_t VectorMapBase::headerWord(std::size_t offset) const { return wordAt(header_.data(), offset); }
 
@@ -150,7 +165,8 @@ const PrefixCodeTable* VectorMapBase::table(std::uint32_t id) const {
 
 std::uint64_t VectorMapBase::fileSize() { return stream()->size(); }
 
-void VectorMapBase::readExactly(std::uint64_t offset, void* buffer, std::uint32_t count, const char16_t* what) {
+void VectorMapBase::readExactly(std::uint64_t offset, void* buffer, std::uint32_t count,
+                                const char16_t* what) {
     if (offset > fileSize() || fileSize() - offset < count) throwDamaged(what);
     stream()->seek(static_cast<std::int64_t>(offset), kFromStart);
     if (stream()->read(buffer, count) != count) throwDamaged(what);
@@ -178,8 +194,10 @@ bool VectorMapBase::open(std::uint32_t loadFlags) {
     flag25_ = bit(flags, 25);
     flag26_ = bit(flags, 26);
     flag27_ = bit(flags, 27);
-    setBounds(os::Rect(static_cast<std::int32_t>(headerWord(20)) >> 1, static_cast<std::int32_t>(headerWord(24)) >> 1,
-                       static_cast<std::int32_t>(headerWord(28)) >> 1, static_cast<std::int32_t>(headerWord(32)) >> 1));
+    setBounds(os::Rect(static_cast<std::int32_t>(headerWord(20)) >> 1,
+                       static_cast<std::int32_t>(headerWord(24)) >> 1,
+                       static_cast<std::int32_t>(headerWord(28)) >> 1,
+                       static_cast<std::int32_t>(headerWord(32)) >> 1));
     table30Word_ = static_cast<std::int32_t>(headerWord(104));
     table30Second_ = 0;
 
@@ -294,8 +312,7 @@ std::uint32_t VectorMapBase::tablesToLoad(std::uint32_t loadFlags) const {
 bool VectorMapBase::loadTables(std::uint32_t wanted) {
     if (wanted == 0) return true;
     if (tablePosition_ >= fileSize()) throwDamaged(u"decoding tables outside the file");
-    os::BitReader bits =
-        os::BitReader::BitReaderAt(*stream(), static_cast<std::uint32_t>(tablePosition_), 0);
+    os::BitReader bits = os::BitReader::BitReaderAt(*stream(), static_cast<std::uint32_t>(tablePosition_), 0);
     const bool withTable30 = hasTable30Section();
     const std::uint32_t* ids = shortTableList_ ? kShortTableList : kLongTableList;
     const std::size_t count = shortTableList_ ? std::size(kShortTableList) : std::size(kLongTableList);
@@ -310,7 +327,8 @@ bool VectorMapBase::loadTables(std::uint32_t wanted) {
         if (slot >= 0 && (wanted & (1u << id)) && !(loadedMask_ & (1u << id))) {
             PrefixCodeTable& target = tables_[static_cast<std::size_t>(slot)];
             target.clear();
-            const bool read = orFixed ? target.readOrFixed(bits, tableEncoding_) : target.read(bits, tableEncoding_);
+            const bool read =
+                orFixed ? target.readOrFixed(bits, tableEncoding_) : target.read(bits, tableEncoding_);
             if (!read) return false;
         } else if (orFixed) {
             PrefixCodeTable::skipOrFixed(bits, tableEncoding_);
@@ -500,7 +518,8 @@ const AdditionalInfoHeader* VectorMapBase::getAdditionalInfoHeader() {
     const std::uint32_t word16 = wordAt(additionalSections_.data(), 16);
     if (additionalBase_ == 0 || word16 == 0) return nullptr;
     const std::uint64_t position = additionalBase_ + word16;
-    if (position > 0xFFFFFFFFu || position >= fileSize()) throwDamaged(u"additional information outside the file");
+    if (position > 0xFFFFFFFFu || position >= fileSize())
+        throwDamaged(u"additional information outside the file");
     os::BitReader bits = os::BitReader::BitReaderAt(*stream(), static_cast<std::uint32_t>(position), 0);
     // Magic and the four widths before the offsets.
     if (bitsLeft(bits) < 32 + 20) throwDamaged(u"additional information past the end of the file");

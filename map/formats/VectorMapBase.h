@@ -73,7 +73,8 @@ public:
     bool open(std::uint32_t loadFlags) override;
     bool load(std::uint32_t loadFlags) override;
     void setLanguage(std::uint16_t languageId) override;
-    void getTitles(os::LocalizedNames& names, os::LocalizedNames& descriptions, os::LocalizedNames& extra) override;
+    void getTitles(os::LocalizedNames& names, os::LocalizedNames& descriptions,
+                   os::LocalizedNames& extra) override;
     void getLanguages(std::vector<std::uint16_t>& out) override;
     void getDate(std::uint16_t& year, std::uint8_t& month, std::uint8_t& day) override;
     std::uint32_t getStamp() override;

@@ -29,11 +29,11 @@
 namespace map {
 namespace {
 
-using testing::MemorySource;
 using testing::ascii;
-using testing::putU32;
 using testing::asciiTextCode;
 using testing::classicLanguage;
+using testing::MemorySource;
+using testing::putU32;
 using testing::TestVectorMap;
 using Bytes = std::vector<std::uint8_t>;
 namespace w = writer;
@@ -66,7 +66,8 @@ w::VectorMapDescription mapDescription() {
     d.header.language = kGerman;
     d.extension.objectIdBase = 0x10000;
     d.extension.tableEncoding = 2;
-    for (std::size_t i = 0; i < d.extension.block.size(); ++i) d.extension.block[i] = static_cast<std::uint8_t>(i + 1);
+    for (std::size_t i = 0; i < d.extension.block.size(); ++i)
+        d.extension.block[i] = static_cast<std::uint8_t>(i + 1);
     w::VectorMapTexts texts;
     texts.code = asciiTextCode();
     texts.second = asciiTextCode();
@@ -75,7 +76,8 @@ w::VectorMapDescription mapDescription() {
                      classicLanguage(kFrench, {u"Carte", u"", u"Rue"})};
     texts.translationBound = 3;
     d.texts = texts;
-    for (std::uint32_t id : {5u, 6u, 7u, 8u, 9u, 10u, 12u, 14u, 15u, 16u, 30u}) d.tables.tables[id].code = tableCode(id);
+    for (std::uint32_t id : {5u, 6u, 7u, 8u, 9u, 10u, 12u, 14u, 15u, 16u, 30u})
+        d.tables.tables[id].code = tableCode(id);
     d.tables.tables[13].fixed = true;
     d.tables.tables[13].fixedCount = 500;
     d.tables.table16 = true;
@@ -103,8 +105,8 @@ protected:
                                                   std::uint16_t languageId = kGerman) {
         MapFileLocation location;
         location.path = os::String(u"\\maps\\test.ym2");
-        Map* map = MapFormatRegistry::instance().createMap(new MemorySource(bytes), location, flags, languageId,
-                                                           nullptr);
+        Map* map = MapFormatRegistry::instance().createMap(new MemorySource(bytes), location, flags,
+                                                           languageId, nullptr);
         auto* vector = dynamic_cast<TestVectorMap*>(map);
         if (map && !vector) delete map;
         return std::unique_ptr<TestVectorMap>(vector);
@@ -188,8 +190,8 @@ TEST_F(VectorMapBaseTest, OpenKeepsTheHeaderAndTheExtension) {
         os::Point point;
         float metres;
     } outside[] = {
-        {{2000 + 59652, 120000000}, 1045.27f},             // east: 0.0099999 * 0.93899 * 111319.49
-        {{0, 100000000 - 59652}, 1113.18f},                // south: 0.0099999 * 111319.49
+        {{2000 + 59652, 120000000}, 1045.27f},  // east: 0.0099999 * 0.93899 * 111319.49
+        {{0, 100000000 - 59652}, 1113.18f},     // south: 0.0099999 * 111319.49
     };
     for (const auto& o : outside) {
         EXPECT_NEAR(reader->distanceTo(0, o.point, 2000.0f), o.metres, 0.5f) << o.point.x << " " << o.point.y;
@@ -222,10 +224,9 @@ TEST_F(VectorMapBaseTest, TitlesLanguagesAndNamesFollowTheLanguageOrder) {
         const char* text;
         std::uint16_t used;
     } cases[] = {
-        {kFrench, 0, "Carte", kFrench},
-        {kFrench, 1, "Description", 1033},      // French empty: English
-        {1033, 2, "Hauptstrasse", kGerman},     // English empty: the main language
-        {4242, 2, "Hauptstrasse", kGerman},     // a language the map lacks
+        {kFrench, 0, "Carte", kFrench},        {kFrench, 1, "Description", 1033},  // French empty: English
+        {1033, 2, "Hauptstrasse", kGerman},  // English empty: the main language
+        {4242, 2, "Hauptstrasse", kGerman},  // a language the map lacks
         {kGerman, 1, "Beschreibung", kGerman},
     };
     for (const Case& c : cases) {
@@ -267,7 +268,8 @@ TEST_F(VectorMapBaseTest, AMapWithoutStringsOpensAndReadsNoText) {
 
 TEST_F(VectorMapBaseTest, TheLanguageListStartsWithTheMainLanguageEvenWhenTheTableRepeatsIt) {
     w::VectorMapDescription d = mapDescription();
-    d.texts->further = {classicLanguage(kGerman, {u"Karte", u"B", u"H"}), classicLanguage(1033, {u"Map", u"D", u"S"})};
+    d.texts->further = {classicLanguage(kGerman, {u"Karte", u"B", u"H"}),
+                        classicLanguage(1033, {u"Map", u"D", u"S"})};
     auto map = openMap(w::writeVectorMap(d).bytes, 0);
     ASSERT_TRUE(map);
     std::vector<std::uint16_t> languages;
@@ -523,17 +525,17 @@ TEST_F(VectorMapBaseTest, HostileHeadersGiveTheMapFormatError) {
         std::size_t at;
         std::uint32_t value;
     } words[] = {
-        {80, size},                // string section
-        {84, 0x7FFFFFF0},          // language table
+        {80, size},        // string section
+        {84, 0x7FFFFFF0},  // language table
         {84, size - file.stringSection - 2},
-        {216, size - 10},          // type records
-        {220, 0xFFFFFFFF},         // type record count
-        {220, 0x1999999A},         // count x 10 wraps 32 bits
-        {240, size - 63},          // address directory
+        {216, size - 10},   // type records
+        {220, 0xFFFFFFFF},  // type record count
+        {220, 0x1999999A},  // count x 10 wraps 32 bits
+        {240, size - 63},   // address directory
         {240, 0xFFFFFFFF},
-        {252, size - 31},          // additional sections
+        {252, size - 31},  // additional sections
         {252, 0xFFFFFFF0},
-        {256, size},               // decoding tables
+        {256, size},  // decoding tables
         {256, 0xFFFFFFFF},
     };
     for (const auto& c : words) {
@@ -593,9 +595,9 @@ TEST_F(VectorMapBaseTest, TheCacheCapacityDecidesWhetherTheRegistrySparesTheMap)
         std::int32_t plentyBits;
         bool mapSpared;
     } cases[] = {
-        {kBit, 0, true},    // held off: the other holder gives enough first
-        {0, kBit, false},   // not held off: asked in the first pass
-        {kBit, 0, true},    // and back again
+        {kBit, 0, true},   // held off: the other holder gives enough first
+        {0, kBit, false},  // not held off: asked in the first pass
+        {kBit, 0, true},   // and back again
     };
     for (const auto& c : cases) {
         map->setCacheCapacity(c.mapBits);
@@ -681,7 +683,8 @@ TEST_F(VectorMapBaseTest, FuzzSeedsAreTheWritersMaps) {
                 {"cut_type_records", file.typeRecords + 5},
                 {"cut_directory", file.addressDirectory + 10},
                 {"cut_additional", file.additionalInfo + 2}};
-    for (const auto& cut : cuts) seeds.emplace_back(cut.name, Bytes(file.bytes.begin(), file.bytes.begin() + cut.at));
+    for (const auto& cut : cuts)
+        seeds.emplace_back(cut.name, Bytes(file.bytes.begin(), file.bytes.begin() + cut.at));
 
     const struct {
         const char* name;
@@ -709,7 +712,8 @@ TEST_F(VectorMapBaseTest, FuzzSeedsAreTheWritersMaps) {
     town.region = u"North";
     town.cities = {u"Springfield"};
     town.streets = {{u"Main Street", 0, {{u"1", 1010, 2010}, {u"3", 1012, 2010}}}};
-    town.pois = {{u"Cafe Luna", u"Cafe", 0x2A00, 1011, 2012, 0u, {u"+1 555 0100"}, {{u"Terrace", 1013, 2013}}}};
+    town.pois = {
+        {u"Cafe Luna", u"Cafe", 0x2A00, 1011, 2012, 0u, {u"+1 555 0100"}, {{u"Terrace", 1013, 2013}}}};
     seeds.emplace_back("small_map", w::writeSmallMap(town).file.bytes);
     testing::expectCommittedFuzzSeeds(__FILE__, "vectormap_fuzz", seeds);
 }

@@ -66,8 +66,8 @@ public:
         ++drawCalls;
         lastValue = value;
     }
-    MapObjectList* findObjectsNear(RoutingVectorMap&, const SearchRequest*, std::int32_t, std::int32_t, std::int32_t,
-                                   SearchRecordFilter*) override {
+    MapObjectList* findObjectsNear(RoutingVectorMap&, const SearchRequest*, std::int32_t, std::int32_t,
+                                   std::int32_t, SearchRecordFilter*) override {
         return nullptr;
     }
     MapObjectList* searchObjects(RoutingVectorMap&, SearchRequest&) override { return nullptr; }
@@ -84,24 +84,34 @@ public:
     bool readGraphInfo(RoutingVectorMap&, std::pair<std::int32_t, std::int32_t>&) override { return false; }
     std::uint32_t getRoutingFeatures(RoutingVectorMap&, const RoutingParameters*) override { return 0; }
     std::uint32_t getRoutingGraphFlags(RoutingVectorMap&) override { return 0; }
-    std::int32_t findElementNear(RoutingVectorMap&, const os::Point&, std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t findElementNear(RoutingVectorMap&, const os::Point&, std::int32_t, std::int32_t) override {
+        return 0;
+    }
     std::int32_t matchRoads(RoutingVectorMap&, const os::Point*, std::uint32_t count, RoadMatch*) override {
         return static_cast<std::int32_t>(count);
     }
     JamProvider* createJamProvider(RoutingVectorMap&) override { return nullptr; }
-    std::int32_t collectGraphEntries(RoutingVectorMap&, std::int32_t, std::vector<std::int32_t>&) override { return 0; }
-    std::int32_t snapToRoad(RoutingVectorMap&, const os::Point&, std::int32_t, RoadMatch&) override { return 0; }
-    std::int32_t findNearestRoad(RoutingVectorMap&, const os::Point&, std::int32_t, RoadMatch&) override { return 0; }
+    std::int32_t collectGraphEntries(RoutingVectorMap&, std::int32_t, std::vector<std::int32_t>&) override {
+        return 0;
+    }
+    std::int32_t snapToRoad(RoutingVectorMap&, const os::Point&, std::int32_t, RoadMatch&) override {
+        return 0;
+    }
+    std::int32_t findNearestRoad(RoutingVectorMap&, const os::Point&, std::int32_t, RoadMatch&) override {
+        return 0;
+    }
     std::int32_t findRoadsNear(RoutingVectorMap&, const os::Point&, std::int32_t, std::vector<RoadMatch*>&,
                                std::int32_t) override {
         return 0;
     }
     void getElementPoint(RoutingVectorMap&, std::int32_t, os::Point&) override {}
-    std::int32_t describeEdge(RoutingVectorMap&, std::int32_t, std::int32_t, EdgeInfo&, std::int32_t) override {
+    std::int32_t describeEdge(RoutingVectorMap&, std::int32_t, std::int32_t, EdgeInfo&,
+                              std::int32_t) override {
         return 0;
     }
     std::int32_t nextGraphElement(RoutingVectorMap&, std::int32_t, std::int32_t&) override { return 0; }
-    bool loadElementParts(RoutingVectorMap&, std::int32_t, ElementData*, std::uint32_t, std::int32_t) override {
+    bool loadElementParts(RoutingVectorMap&, std::int32_t, ElementData*, std::uint32_t,
+                          std::int32_t) override {
         return false;
     }
     std::int32_t getElementValue(RoutingVectorMap&, std::int32_t localId) override { return localId * 2; }
@@ -109,7 +119,9 @@ public:
                              std::int32_t) override {
         return 0;
     }
-    std::int32_t connectElements(RoutingVectorMap&, std::int32_t, std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t connectElements(RoutingVectorMap&, std::int32_t, std::int32_t, std::int32_t) override {
+        return 0;
+    }
     bool hasGraphTable(RoutingVectorMap&) override { return false; }
     void drawGraphTable(RoutingVectorMap&, MapRenderContext&, std::int32_t) override {}
     GraphTableReader* createGraphTableReader(RoutingVectorMap&) override { return nullptr; }
@@ -119,7 +131,8 @@ public:
     std::int32_t getGraphItem(RoutingVectorMap&, std::int32_t, std::int32_t) override { return 0; }
     void routingTmcHook(RoutingVectorMap&, std::int32_t) override {}
     bool readString(RoutingVectorMap&, std::int32_t, os::String&, std::uint16_t) override { return false; }
-    void readOutline(RoutingVectorMap&, os::StreamSource*, const FoundObject&, std::vector<os::Point>&) override {}
+    void readOutline(RoutingVectorMap&, os::StreamSource*, const FoundObject&,
+                     std::vector<os::Point>&) override {}
 };
 
 class Counter : public ElementCounter {
@@ -405,7 +418,8 @@ private:
 
 class LoggedContext : public MapSectionContext {
 public:
-    LoggedContext(std::vector<std::string>& log, MapStrings* strings) : MapSectionContext(strings), log_(log) {}
+    LoggedContext(std::vector<std::string>& log, MapStrings* strings)
+        : MapSectionContext(strings), log_(log) {}
     ~LoggedContext() override { log_.push_back("section context"); }
 
 private:

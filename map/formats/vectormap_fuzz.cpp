@@ -65,8 +65,9 @@ void exercise(FuzzVectorMap& map, const std::uint8_t* data, std::size_t size) {
     reader->fill(0, info, 0x7F);
     // The file's last bytes choose where name references are read.
     if (size >= 5) {
-        const std::uint32_t tail = static_cast<std::uint32_t>(data[size - 4]) | (std::uint32_t{data[size - 3]} << 8) |
-                                   (std::uint32_t{data[size - 2]} << 16) | (std::uint32_t{data[size - 1]} << 24);
+        const std::uint32_t tail =
+            static_cast<std::uint32_t>(data[size - 4]) | (std::uint32_t{data[size - 3]} << 8) |
+            (std::uint32_t{data[size - 2]} << 16) | (std::uint32_t{data[size - 1]} << 24);
         map.readReferencesAt(static_cast<std::uint32_t>(tail % size), data[size - 5] & 7u);
     }
 }

@@ -10,7 +10,8 @@
 
 namespace map::testing {
 
-void expectCommittedFuzzSeeds(const std::string& sourceFile, const std::string& target, const FuzzSeeds& seeds) {
+void expectCommittedFuzzSeeds(const std::string& sourceFile, const std::string& target,
+                              const FuzzSeeds& seeds) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(sourceFile).parent_path() / "testdata" / target;
     if (std::getenv("ORVALIS_WRITE_FUZZ_SEEDS")) {

@@ -15,6 +15,7 @@ using FuzzSeeds = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>
 // Compares the folder testdata/<target>/ beside sourceFile (the test's
 // __FILE__) with the seeds: every seed is there with these bytes and nothing
 // else is.  With ORVALIS_WRITE_FUZZ_SEEDS set, the folder is written first.
-void expectCommittedFuzzSeeds(const std::string& sourceFile, const std::string& target, const FuzzSeeds& seeds);
+void expectCommittedFuzzSeeds(const std::string& sourceFile, const std::string& target,
+                              const FuzzSeeds& seeds);
 
 }  // namespace map::testing

@@ -20,7 +20,9 @@ struct HandMadeChild {
     bool raw = false;
 };
 
-inline HandMadeChild childAtOffset(std::uint32_t character, std::uint32_t offset) { return {character, offset, true}; }
+inline HandMadeChild childAtOffset(std::uint32_t character, std::uint32_t offset) {
+    return {character, offset, true};
+}
 
 struct HandMadeNode {
     std::uint32_t firstEntry = 0;

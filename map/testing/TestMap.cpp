@@ -47,7 +47,10 @@ private:
 
 MemorySource::MemorySource(std::vector<std::uint8_t> bytes, int* aliveSources, int* aliveStreams,
                            std::uint64_t claimedSize)
-    : bytes_(std::move(bytes)), aliveSources_(aliveSources), aliveStreams_(aliveStreams), claimedSize_(claimedSize) {
+    : bytes_(std::move(bytes)),
+      aliveSources_(aliveSources),
+      aliveStreams_(aliveStreams),
+      claimedSize_(claimedSize) {
     if (aliveSources_) ++*aliveSources_;
 }
 
@@ -59,7 +62,8 @@ os::InputStream* MemorySource::openStream(std::uint64_t offset, std::uint32_t le
     if (offset > bytes_.size()) throw os::IOException(u"IO Exception", -1);
     const std::uint64_t rest = bytes_.size() - offset;
     const std::uint32_t n = static_cast<std::uint32_t>(length == 0 || length > rest ? rest : length);
-    return new CountedStream(bytes_.data() + offset, n, aliveStreams_, offset == 0 && length == 0 ? claimedSize_ : 0);
+    return new CountedStream(bytes_.data() + offset, n, aliveStreams_,
+                             offset == 0 && length == 0 ? claimedSize_ : 0);
 }
 
 os::StreamSource* MemorySource::clone() {
@@ -82,13 +86,14 @@ bool TestMap::open(std::uint32_t loadFlags) {
 bool TestMap::load(std::uint32_t) { return true; }
 
 void TestMap::draw(MapRenderContext& context, std::int32_t value) {
-    if (log) log->push_back("draw stage=" + std::to_string(context.stage()) + " value=" + std::to_string(value));
+    if (log)
+        log->push_back("draw stage=" + std::to_string(context.stage()) + " value=" + std::to_string(value));
 }
 
 MapInfoReader* TestMap::createInfoReader() { return withInfoReader ? new TestInfoReader(*this) : nullptr; }
 
-FoundObjectList* TestMap::findAddressObjects(const MapObject&, const os::SearchPattern& pattern, CharacterIndex*,
-                                             std::int32_t query) {
+FoundObjectList* TestMap::findAddressObjects(const MapObject&, const os::SearchPattern& pattern,
+                                             CharacterIndex*, std::int32_t query) {
     subObjectQueries.push_back(query);
     subObjectPatternEmpty.push_back(pattern.cellCount() == 0);
     return withSubObjects ? new TestFoundList : nullptr;
@@ -112,7 +117,8 @@ std::int32_t TestMap::getGraphLevel() { return 31; }
 bool TestMap::loadElementParts(std::int32_t, ElementData*, std::uint32_t, std::int32_t) { return false; }
 bool TestMap::elementHeaderFlag(std::int32_t) { return false; }
 std::int32_t TestMap::getElementValue(std::int32_t) { return 0; }
-std::int32_t TestMap::getEdgePair(std::int32_t, std::int32_t, std::uint8_t& out1, std::uint8_t& out2, std::int32_t) {
+std::int32_t TestMap::getEdgePair(std::int32_t, std::int32_t, std::uint8_t& out1, std::uint8_t& out2,
+                                  std::int32_t) {
     out1 = 0;
     out2 = 0;
     return 0;

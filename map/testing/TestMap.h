@@ -64,7 +64,8 @@ public:
     std::int32_t getElementIdBits() override;
     std::int32_t countGraphElements(std::int32_t a, std::int32_t b) override;
     void getElementPoint(std::int32_t localId, os::Point& out) override;
-    std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out, std::int32_t value) override;
+    std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out,
+                              std::int32_t value) override;
     std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) override;
     std::int32_t getGraphLevel() override;
     bool loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts,

@@ -29,7 +29,8 @@ public:
     std::int32_t matchRoads(const os::Point*, std::uint32_t, RoadMatch*) override { return 0; }
     std::int32_t snapToRoad(const os::Point&, std::int32_t, RoadMatch&) override { return 0; }
     std::int32_t findNearestRoad(const os::Point&, std::int32_t, RoadMatch&) override { return 0; }
-    std::int32_t findRoadsNear(const os::Point&, std::int32_t, std::vector<RoadMatch*>&, std::int32_t) override {
+    std::int32_t findRoadsNear(const os::Point&, std::int32_t, std::vector<RoadMatch*>&,
+                               std::int32_t) override {
         return 0;
     }
     std::int32_t getElementIdBits() override { return 0; }
@@ -40,7 +41,8 @@ public:
     std::int32_t getGraphLevel() override { return 0; }
     bool loadElementParts(std::int32_t, ElementData*, std::uint32_t, std::int32_t) override { return false; }
     std::int32_t getElementValue(std::int32_t) override { return 0; }
-    std::int32_t getEdgePair(std::int32_t, std::int32_t, std::uint8_t&, std::uint8_t&, std::int32_t) override {
+    std::int32_t getEdgePair(std::int32_t, std::int32_t, std::uint8_t&, std::uint8_t&,
+                             std::int32_t) override {
         return 0;
     }
     std::int32_t connectElements(std::int32_t, std::int32_t, std::int32_t) override { return 0; }

@@ -24,7 +24,8 @@ inline std::string ascii(const os::String& s) {
 }
 
 inline void putU32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 inline std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at) {

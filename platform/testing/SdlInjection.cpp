@@ -51,8 +51,7 @@ bool pushMotion(std::uint32_t windowId, std::int32_t x, std::int32_t y, bool pri
     return push(event);
 }
 
-bool pushKey(std::uint32_t windowId, const char* keyName, bool down, bool repeat,
-             KeyModifiers modifiers) {
+bool pushKey(std::uint32_t windowId, const char* keyName, bool down, bool repeat, KeyModifiers modifiers) {
     SDL_Event event = blank(down ? SDL_KEYDOWN : SDL_KEYUP);
     event.key.windowID = windowId;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;

@@ -14,8 +14,7 @@ void useHeadlessVideo();
 enum class Button { Primary, Secondary, Middle };
 
 bool pushButton(std::uint32_t windowId, Button button, bool down, std::int32_t x, std::int32_t y);
-bool pushMotion(std::uint32_t windowId, std::int32_t x, std::int32_t y, bool primaryHeld,
-                bool secondaryHeld);
+bool pushMotion(std::uint32_t windowId, std::int32_t x, std::int32_t y, bool primaryHeld, bool secondaryHeld);
 
 struct KeyModifiers {
     bool alt = false;

@@ -19,10 +19,11 @@ UnseenQuestions gUnseen;
 
 void sayWaiting(const std::string& what, const std::string& setting) {
     if (gUnseen.err == nullptr) return;
-    *gUnseen.err << "orvalis: waiting for " << what
-                 << " on the screen, which this run without a display cannot show; start it from a terminal to "
-                    "answer there"
-                 << (setting.empty() ? std::string(".") : ", or set " + setting + " before the start.") << std::endl;
+    *gUnseen.err
+        << "orvalis: waiting for " << what
+        << " on the screen, which this run without a display cannot show; start it from a terminal to "
+           "answer there"
+        << (setting.empty() ? std::string(".") : ", or set " + setting + " before the start.") << std::endl;
 }
 
 }  // namespace
@@ -41,7 +42,8 @@ std::int32_t askAgreement() {
     if (gUnseen.in == nullptr) return ui::showAgreement();
     // Without a text there is nothing to wait for: the start fails.
     os::Path file;
-    if (ui::languageTextFileProblem(os::String(ui::kAgreementFileBase), file) != nullptr) return ui::showAgreement();
+    if (ui::languageTextFileProblem(os::String(ui::kAgreementFileBase), file) != nullptr)
+        return ui::showAgreement();
     if (!gUnseen.interactive) {
         sayWaiting("the end-user agreement to be accepted", settingLine("ShowLicense", "0"));
         return ui::showAgreement();
@@ -52,7 +54,8 @@ std::int32_t askAgreement() {
     // What the screen would show, then its two buttons.
     *gUnseen.out << os::toUtf8String(text) << "\n" << std::endl;
     const int answer =
-        platform::askOnTerminal(*gUnseen.in, *gUnseen.out, "Do you accept the end-user agreement?", {"Accept", "Decline"});
+        platform::askOnTerminal(*gUnseen.in, *gUnseen.out, "Do you accept the end-user agreement?",
+                                {"Accept", "Decline"});
     return answer == 0 ? ui::kAgreementAccepted : ui::kAgreementDeclined;
 }
 
@@ -64,7 +67,8 @@ std::int32_t askOnTerminal(const os::String& question, const os::String& yes, co
         sayWaiting("the answer to \"" + text + "\"", setting);
         return -1;
     }
-    return platform::askOnTerminal(*gUnseen.in, *gUnseen.out, text, {os::toUtf8String(yes), os::toUtf8String(no)}) == 0
+    return platform::askOnTerminal(*gUnseen.in, *gUnseen.out, text,
+                                   {os::toUtf8String(yes), os::toUtf8String(no)}) == 0
                ? 1
                : 0;
 }

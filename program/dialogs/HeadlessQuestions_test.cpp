@@ -46,7 +46,9 @@ TEST_F(HeadlessQuestions, APersonAtTheTerminalReadsAndAnswersTheAgreement) {
     const struct {
         const char* typed;
         std::int32_t answer;
-    } cases[] = {{"a\n", ui::kAgreementAccepted}, {"Decline\n", ui::kAgreementDeclined}, {"", ui::kAgreementDeclined}};
+    } cases[] = {{"a\n", ui::kAgreementAccepted},
+                 {"Decline\n", ui::kAgreementDeclined},
+                 {"", ui::kAgreementDeclined}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         out_.str("");

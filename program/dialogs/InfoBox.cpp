@@ -14,8 +14,9 @@ namespace img = graphics::img;
 
 InfoBoxDlg::InfoBoxDlg(const os::String& text) : ui::MessageBoxDlg(text, kKind) {
     auto* grid = new ui::GridLayout(contentWidget(), 0, 0, 0);
-    okButton = new ui::CompoundButton(nullptr, os::tr(u"OK", u"InfoMsgBox"), &img::kSmPopupMenuButton,
-                                      &img::kSmPopupMenuButtonP, img::kPmOkPopup, &img::kPmOkPopupP, kButtonFont);
+    okButton =
+        new ui::CompoundButton(nullptr, os::tr(u"OK", u"InfoMsgBox"), &img::kSmPopupMenuButton,
+                               &img::kSmPopupMenuButtonP, img::kPmOkPopup, &img::kPmOkPopupP, kButtonFont);
     okButton->setFlags(ui::Widget::kFillWidth);
     grid->addWidget(okButton, 0, 0);
     setFocusOrder(okButton, 0);

@@ -13,7 +13,8 @@ namespace program {
 
 namespace img = graphics::img;
 
-QuestionBoxDlg::QuestionBoxDlg(const os::String& text, const char16_t* context) : ui::MessageBoxDlg(text, kKind) {
+QuestionBoxDlg::QuestionBoxDlg(const os::String& text, const char16_t* context)
+    : ui::MessageBoxDlg(text, kKind) {
     grid_ = new ui::GridLayout(contentWidget(), 0, 0, 0);
     yesButton = new ui::CompoundButton(nullptr, os::tr(u"Yes", context), &img::kSmPopupMenuButtonLeft,
                                        &img::kSmPopupMenuButtonLeftP, img::kPmOkPopup, &img::kPmOkPopupP,
@@ -43,8 +44,9 @@ void QuestionBoxDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
 
 bool runQuestion(QuestionBoxDlg& question) {
     // Without a display the terminal answers, when a person is at it.
-    const std::int32_t typed = askOnTerminal(question.text(), question.yesButton->button()->text(),
-                                             question.noButton->button()->text(), question.answeringSetting());
+    const std::int32_t typed =
+        askOnTerminal(question.text(), question.yesButton->button()->text(),
+                      question.noButton->button()->text(), question.answeringSetting());
     if (typed >= 0) {
         if (typed == 1)
             question.accept();

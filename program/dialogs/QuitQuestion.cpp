@@ -25,7 +25,8 @@ QuitQuestionDlg::QuitQuestionDlg() : QuestionBoxDlg(os::tr(u"Exit application?",
 }
 
 void QuitQuestionDlg::accept() {
-    if (dontAskBox != nullptr && dontAskBox->isChecked()) settings::Settings::instance().QuitPromptDontAsk.set(true);
+    if (dontAskBox != nullptr && dontAskBox->isChecked())
+        settings::Settings::instance().QuitPromptDontAsk.set(true);
     QuestionBoxDlg::accept();
 }
 

@@ -9,13 +9,13 @@
 #include "app/testing/HostFakes.h"
 #include "base/testing/MOWriter.h"
 #include "base/text/Encoding.h"
+#include "base/text/Locale.h"
+#include "base/text/Translator.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/testing/LookPng.h"
-#include "base/text/Locale.h"
-#include "base/text/Translator.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
@@ -79,13 +79,14 @@ std::u16string u16(const os::String& s) { return std::u16string(s.c_str(), s.len
 TEST_F(QuitQuestion, TheTextsAreTranslatedInTheQuestionsContext) {
     root_.makeFolder("lang");
     root_.writeFile("lang/ru_RU.mo",
-                    os::testing::moBytes({{"", "Content-Type: text/plain; charset=UTF-8\n"},
-                                          {"Yes", "Plain yes"},
-                                          {"No", "Plain no"},
-                                          {std::string("QuitPromptMsgBox\x04") + "Exit application?", "Quit?"},
-                                          {std::string("QuitPromptMsgBox\x04") + "Yes", "Quit yes"},
-                                          {std::string("QuitPromptMsgBox\x04") + "No", "Quit no"},
-                                          {std::string("QuitPromptMsgBox\x04") + "Don't ask again", "Quit never"}}));
+                    os::testing::moBytes(
+                        {{"", "Content-Type: text/plain; charset=UTF-8\n"},
+                         {"Yes", "Plain yes"},
+                         {"No", "Plain no"},
+                         {std::string("QuitPromptMsgBox\x04") + "Exit application?", "Quit?"},
+                         {std::string("QuitPromptMsgBox\x04") + "Yes", "Quit yes"},
+                         {std::string("QuitPromptMsgBox\x04") + "No", "Quit no"},
+                         {std::string("QuitPromptMsgBox\x04") + "Don't ask again", "Quit never"}}));
     os::Translator& translator = os::Translator::instance();
     ASSERT_TRUE(translator.loadLanguage(os::Locale(1049), os::String(u"\\lang")));
     QuitQuestionDlg question;

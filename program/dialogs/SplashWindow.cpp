@@ -50,7 +50,8 @@ std::uint8_t SplashWindow::fadeOpacity(std::uint32_t step, bool fadingIn) {
     return static_cast<std::uint8_t>(std::clamp(d, 0, 255));
 }
 
-SplashWindow::SplashWindow(std::unique_ptr<SplashHost> host) : ownedHost_(std::move(host)), host_(*ownedHost_) {
+SplashWindow::SplashWindow(std::unique_ptr<SplashHost> host)
+    : ownedHost_(std::move(host)), host_(*ownedHost_) {
     versionText_ = os::tr(u"version ");
     versionText_.appendChars(os::VersionInfo::instance().versionText());
     if (os::RefPtr<graphics::Bitmap> colour = skinBitmap(img::kSplashColor);
@@ -167,8 +168,9 @@ void SplashWindow::paintText(const graphics::Rect& row, const os::String& text) 
     if (skin == nullptr || isEmpty(row) || text.isEmpty()) return;
     graphics::TextPen pen;
     pen.painter = painter_.get();
-    graphics::drawTextPlain(*skin->font(kSplashFont), pen, text.c_str(), static_cast<std::int32_t>(text.length()),
-                            row, graphics::kTextCenter | graphics::kTextMiddle | graphics::kTextSingleLine,
+    graphics::drawTextPlain(*skin->font(kSplashFont), pen, text.c_str(),
+                            static_cast<std::int32_t>(text.length()), row,
+                            graphics::kTextCenter | graphics::kTextMiddle | graphics::kTextSingleLine,
                             skin->colour(kTextColour));
 }
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <map>
-#include <string>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "base/system/Clock.h"
@@ -259,10 +259,12 @@ class SplashLook : public skin::testing::DefaultSkinLook {
 protected:
     SplashLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
 
-    static std::int32_t differing(const graphics::Painter& a, const graphics::Painter& b, const graphics::Rect& r) {
+    static std::int32_t differing(const graphics::Painter& a, const graphics::Painter& b,
+                                  const graphics::Rect& r) {
         std::int32_t n = 0;
         for (std::int32_t y = r.y0; y < r.y1; ++y)
-            for (std::int32_t x = r.x0; x < r.x1; ++x) n += *a.target->pixel32(x, y) != *b.target->pixel32(x, y);
+            for (std::int32_t x = r.x0; x < r.x1; ++x)
+                n += *a.target->pixel32(x, y) != *b.target->pixel32(x, y);
         return n;
     }
 };

@@ -23,7 +23,9 @@ public:
     // dispatcher calls on the application thread, and read by the map
     // window.  Atomic all the same: the value is cheap to guard and a
     // reader elsewhere costs nothing then.
-    void setLastFixTime(std::uint32_t seconds) override { lastFixTime_.store(seconds, std::memory_order_relaxed); }
+    void setLastFixTime(std::uint32_t seconds) override {
+        lastFixTime_.store(seconds, std::memory_order_relaxed);
+    }
     std::uint32_t lastFixTime() const { return lastFixTime_.load(std::memory_order_relaxed); }
 
     std::int32_t mapOrientation() const { return mapOrientation_; }

@@ -12,7 +12,8 @@ namespace {
 constexpr std::int32_t kSoundStepCommand = 3;
 }  // namespace
 
-HostProgramAdapter::HostProgramAdapter(Navigator& navigator) : navigator_(navigator), application_(navigator) {}
+HostProgramAdapter::HostProgramAdapter(Navigator& navigator)
+    : navigator_(navigator), application_(navigator) {}
 
 os::EventDispatcher& HostProgramAdapter::events() { return application_.events(); }
 os::EventQueue& HostProgramAdapter::eventQueue() { return application_.eventQueue(); }
@@ -21,7 +22,9 @@ void HostProgramAdapter::postMessage(std::int32_t id, std::intptr_t parameter) {
     navigator_.postMessage(id, parameter);
 }
 
-std::int32_t HostProgramAdapter::registerMessage(os::Functor* handler) { return navigator_.registerMessage(handler); }
+std::int32_t HostProgramAdapter::registerMessage(os::Functor* handler) {
+    return navigator_.registerMessage(handler);
+}
 void HostProgramAdapter::unregisterMessage(std::int32_t& id) { application_.unregisterMessage(id); }
 void HostProgramAdapter::terminate(std::int32_t code) { navigator_.terminate(code); }
 void HostProgramAdapter::redraw(bool force) { navigator_.redraw(force); }
@@ -38,7 +41,9 @@ void HostProgramAdapter::soundStep() {
 os::String HostProgramAdapter::versionText() { return os::String(os::VersionInfo::instance().versionText()); }
 settings::Settings& HostProgramAdapter::settings() { return settings::Settings::instance(); }
 app::FixDispatcher* HostProgramAdapter::fixDispatcher() { return application_.fixDispatcher(); }
-app::CurrentMapModule* HostProgramAdapter::currentMapModule() { return navigator_.modules().find<app::CurrentMapModule>(); }
+app::CurrentMapModule* HostProgramAdapter::currentMapModule() {
+    return navigator_.modules().find<app::CurrentMapModule>();
+}
 
 app::RouteManager* HostProgramAdapter::routeManager() { return navigator_.routeManager(); }
 

@@ -49,9 +49,10 @@ bool SystemConnectionStatus::hasIpv6DefaultRoute() const {
     std::string line;
     while (std::getline(table, line)) {
         std::istringstream fields(line);
-        std::string destination, prefix, source, sourcePrefix, nextHop, metric, references, use, flags, interface;
-        if (!(fields >> destination >> prefix >> source >> sourcePrefix >> nextHop >> metric >> references >> use >>
-              flags >> interface))
+        std::string destination, prefix, source, sourcePrefix, nextHop, metric, references, use, flags,
+            interface;
+        if (!(fields >> destination >> prefix >> source >> sourcePrefix >> nextHop >> metric >> references >>
+              use >> flags >> interface))
             continue;
         // ::/0 that is up, not a route that only rejects (the kernel keeps
         // such "unreachable" defaults without any connection), and not the

@@ -27,7 +27,8 @@ using app::viewOf;
 
 // The rest of text after the scheme, or false when the scheme differs.
 bool afterScheme(View text, View scheme, View& rest) {
-    if (text.size() < scheme.size() || !app::equalNoCaseAscii(text.substr(0, scheme.size()), scheme)) return false;
+    if (text.size() < scheme.size() || !app::equalNoCaseAscii(text.substr(0, scheme.size()), scheme))
+        return false;
     rest = text.substr(scheme.size());
     return true;
 }
@@ -109,8 +110,9 @@ std::unique_ptr<NavigationLink> NavigationLink::parse(const os::String& text) {
         } else if (app::equalNoCaseAscii(key, u"title")) {
             link->title = os::String(value.data(), static_cast<std::uint32_t>(value.size()));
         } else if (app::equalNoCaseAscii(key, u"mode")) {
-            if (!app::equalNoCaseAscii(value, u"d") && !app::equalNoCaseAscii(value, u"w") && !app::equalNoCaseAscii(value, u"b") &&
-                !app::equalNoCaseAscii(value, u"t") && !app::equalNoCaseAscii(value, u"mru"))
+            if (!app::equalNoCaseAscii(value, u"d") && !app::equalNoCaseAscii(value, u"w") &&
+                !app::equalNoCaseAscii(value, u"b") && !app::equalNoCaseAscii(value, u"t") &&
+                !app::equalNoCaseAscii(value, u"mru"))
                 return nullptr;
         }
     }
@@ -122,8 +124,8 @@ std::unique_ptr<NavigationLink> NavigationLink::parse(const os::String& text) {
 
 void FallbackLinkHandler::handle(const app::Uri& uri) {
     if (uri.isValid())
-        showError(navigator_, os::String::format(os::tr(u"Scheme of URL '%ls' is not supported").c_str(),
-                                                 uri.text()));
+        showError(navigator_,
+                  os::String::format(os::tr(u"Scheme of URL '%ls' is not supported").c_str(), uri.text()));
     else
         showError(navigator_, os::tr(u"Malformed URL"));
 }

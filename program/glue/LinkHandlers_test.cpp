@@ -57,8 +57,14 @@ TEST(LinkUnits, DegreesBecomeMapUnitsOfATwoToThe31FullTurn) {
         std::int32_t units;
     };
     const Case cases[] = {
-        {0.0, 0},          {90.0, kQuarterTurn},   {-90.0, -kQuarterTurn}, {180.0, 2 * kQuarterTurn},
-        {-180.0, -2 * kQuarterTurn}, {45.0, kQuarterTurn / 2}, {1e-7, 1},  {360.0, INT32_MAX},
+        {0.0, 0},
+        {90.0, kQuarterTurn},
+        {-90.0, -kQuarterTurn},
+        {180.0, 2 * kQuarterTurn},
+        {-180.0, -2 * kQuarterTurn},
+        {45.0, kQuarterTurn / 2},
+        {1e-7, 1},
+        {360.0, INT32_MAX},
         {-360.0, INT32_MIN},
     };
     for (const Case& c : cases) EXPECT_EQ(os::geo::degreesToUnits(c.degrees), c.units) << c.degrees;
@@ -137,9 +143,10 @@ TEST_F(Links, OtherSchemesAreRefusedWithTheirTextAndUnparsedLinksAsMalformed) {
     handler.handle(link(u"http://example.org/a"));
     handler.handle(link(u"orvalis.api://x"));
     handler.handle(app::Uri());
-    EXPECT_EQ(takeBoxes(), (std::vector<std::u16string>{u"Scheme of URL 'http://example.org/a' is not supported",
-                                                        u"Scheme of URL 'orvalis.api://x' is not supported",
-                                                        u"Malformed URL"}));
+    EXPECT_EQ(takeBoxes(),
+              (std::vector<std::u16string>{u"Scheme of URL 'http://example.org/a' is not supported",
+                                           u"Scheme of URL 'orvalis.api://x' is not supported",
+                                           u"Malformed URL"}));
     EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(routed.empty());
 }

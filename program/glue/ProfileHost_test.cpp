@@ -26,7 +26,9 @@ public:
     bool isSwitchedOff() override { return switchedOff_; }
     bool isRouteDemoActive() override { return false; }
     bool hasLiveSource() override { return false; }
-    void switchOffOrResume(std::int32_t kind) override { log_.push_back("gps resume " + std::to_string(kind)); }
+    void switchOffOrResume(std::int32_t kind) override {
+        log_.push_back("gps resume " + std::to_string(kind));
+    }
     void switchOnOrHold(std::int32_t kind) override { log_.push_back("gps hold " + std::to_string(kind)); }
     bool hasSourceFactory(const app::Service*) override { return false; }
     void addSourceFactory(std::unique_ptr<app::Service>) override {}
@@ -65,7 +67,8 @@ TEST_F(ProfileHostTest, TheResetStepReachesTheGpsControllerAndTheRouteManager) {
     for (const bool switchedOff : {false, true}) {
         SCOPED_TRACE(switchedOff ? "switched off" : "on");
         log.clear();
-        NavigatorServicesAccess::setGpsController(navigator, std::make_unique<RecordingGps>(log, switchedOff));
+        NavigatorServicesAccess::setGpsController(navigator,
+                                                  std::make_unique<RecordingGps>(log, switchedOff));
         NavigatorServicesAccess::setRouteManager(navigator, std::make_unique<RecordingRoutes>(log));
         EXPECT_EQ(host.isGpsSwitchedOff(), switchedOff);
         app::profile::ResetGpsStep step(host);

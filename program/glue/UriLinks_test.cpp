@@ -71,7 +71,7 @@ TEST_F(UriLinks, EverySchemeReachesItsHandlerThroughTheQueue) {
     send(u"mailto:someone");
     send(u"not a link");
     EXPECT_EQ(takeBoxes(), (std::vector<std::u16string>{u"Scheme of URL 'mailto:someone' is not supported",
-                                                         u"Malformed URL"}));
+                                                        u"Malformed URL"}));
 
     send(u"orvalis.api://page/show/map");
     EXPECT_EQ(linkLog, (app::testing::Log{"front"}));

@@ -88,7 +88,9 @@ std::string informationRequested(const std::vector<std::string>& arguments) {
         }
         const std::string name = optionName(token);
         if (name == "help" || name == "h") return kHelp;
-        if (name == "version") return "orvalis " + os::toUtf8String(os::String(os::VersionInfo::instance().versionText())) + "\n";
+        if (name == "version")
+            return "orvalis " + os::toUtf8String(os::String(os::VersionInfo::instance().versionText())) +
+                   "\n";
         argumentSlot = takesArgument(name) && token.find('=') == std::string::npos;
     }
     return {};
@@ -100,7 +102,8 @@ std::string screenSettingProblem(const char* value) {
     long sides[2] = {0, 0};
     const char* at = value;
     for (int i = 0; i < 2; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(*at))) return given + " is not a screen size WxH, such as 800x480";
+        if (!std::isdigit(static_cast<unsigned char>(*at)))
+            return given + " is not a screen size WxH, such as 800x480";
         char* end = nullptr;
         sides[i] = std::strtol(at, &end, 10);
         at = end;
@@ -110,8 +113,8 @@ std::string screenSettingProblem(const char* value) {
     const long longSide = sides[0] > sides[1] ? sides[0] : sides[1];
     const long shortSide = sides[0] > sides[1] ? sides[1] : sides[0];
     if (shortSide < kMinScreenShort || longSide < kMinScreenLong || longSide > kMaxScreenSide)
-        return given + " is a screen the skin cannot serve: it takes " + std::to_string(kMinScreenLong) + "x" +
-               std::to_string(kMinScreenShort) + " to " + std::to_string(kMaxScreenSide) + "x" +
+        return given + " is a screen the skin cannot serve: it takes " + std::to_string(kMinScreenLong) +
+               "x" + std::to_string(kMinScreenShort) + " to " + std::to_string(kMaxScreenSide) + "x" +
                std::to_string(kMaxScreenSide) + " pixels, either way round";
     return {};
 }

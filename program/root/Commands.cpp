@@ -31,9 +31,7 @@ std::unique_ptr<T> take(std::intptr_t parameter) {
 }
 
 // Languages are 16-bit ids; a stored value outside that range never equals one.
-std::uint16_t storedLanguage(os::IntSetting& setting) {
-    return static_cast<std::uint16_t>(setting.get());
-}
+std::uint16_t storedLanguage(os::IntSetting& setting) { return static_cast<std::uint16_t>(setting.get()); }
 
 void writeKeyboardLanguages(Settings& settings) {
     settings.KbrdLangs.set(os::String::format(u"0409 %04x", settings.SystemLanguage.get()));
@@ -41,9 +39,7 @@ void writeKeyboardLanguages(Settings& settings) {
 
 }  // namespace
 
-void Navigator::handleCommand(std::int32_t id, std::intptr_t parameter) {
-    runCommand(id, parameter);
-}
+void Navigator::handleCommand(std::int32_t id, std::intptr_t parameter) { runCommand(id, parameter); }
 
 bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
     // The status commands and their records belong to the base.
@@ -124,8 +120,8 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
         auto point = take<app::RoutePlanPoint>(parameter);
         if (point == nullptr) return true;
         const Step step = id == command::kStartRouteCalculation ? Step::StartRouteCalculation
-                          : id == command::kRouteToPoint       ? Step::RouteToPoint
-                                                               : Step::AppendRoutePoint;
+                          : id == command::kRouteToPoint        ? Step::RouteToPoint
+                                                                : Step::AppendRoutePoint;
         subsystems_.runWith(step, reinterpret_cast<std::intptr_t>(point.get()));
         return true;
     }
@@ -211,8 +207,7 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
         subsystems_.run(Step::ShowMapOnTop);
         return true;
     case command::kSetLanguage:
-        if (const auto* language = reinterpret_cast<const std::uint16_t*>(parameter))
-            setLanguage(*language);
+        if (const auto* language = reinterpret_cast<const std::uint16_t*>(parameter)) setLanguage(*language);
         return true;
     case 56:
         subsystems_.run(Step::RunScript);

@@ -10,17 +10,17 @@ namespace program {
 
 // Commands of the navigator that the base library does not name.
 namespace command {
-constexpr std::int32_t kForwardedRequest = -36;  // ForwardedRequest** (not owned)
+constexpr std::int32_t kForwardedRequest = -36;     // ForwardedRequest** (not owned)
 constexpr std::int32_t kForwardedRequestAlt = -21;  // ForwardedRequestAlt* (not owned)
 constexpr std::int32_t kQuit = -1;
 constexpr std::int32_t kStartRouteCalculation = 4;  // app::RoutePlanPoint* or null, owned
-constexpr std::int32_t kRouteToPoint = 5;  // app::RoutePlanPoint* or null, owned
-constexpr std::int32_t kAppendRoutePoint = 6;  // app::RoutePlanPoint* or null, owned
-constexpr std::int32_t kRunAfterSplash = 11;  // os::Functor*, not owned
+constexpr std::int32_t kRouteToPoint = 5;           // app::RoutePlanPoint* or null, owned
+constexpr std::int32_t kAppendRoutePoint = 6;       // app::RoutePlanPoint* or null, owned
+constexpr std::int32_t kRunAfterSplash = 11;        // os::Functor*, not owned
 constexpr std::int32_t kExitStep = 29;
 constexpr std::int32_t kBeginExit = 30;
 constexpr std::int32_t kSplashGone = 31;
-constexpr std::int32_t kOpenMapsAt = 54;  // const os::String*, not owned
+constexpr std::int32_t kOpenMapsAt = 54;   // const os::String*, not owned
 constexpr std::int32_t kSetLanguage = 55;  // const std::uint16_t*, not owned
 constexpr std::int32_t kPowerOff = 67;
 }  // namespace command
@@ -28,7 +28,7 @@ constexpr std::int32_t kPowerOff = 67;
 // The records a second start hands over to the running instance.
 namespace handover {
 constexpr std::uint32_t kOpenMapPath = 54;  // the path as UTF-16 with its terminator
-constexpr std::uint32_t kLanguage = 55;  // a 16-bit language id
+constexpr std::uint32_t kLanguage = 55;     // a 16-bit language id
 constexpr std::uint32_t kShowWindow = 65;
 constexpr std::uint32_t kExitOrShow = 66;
 }  // namespace handover

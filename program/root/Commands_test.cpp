@@ -127,29 +127,87 @@ TEST_F(Commands, EachRecordIsFreedOnceWhetherOrNotItsCommandActs) {
         std::int32_t crashReports;
     };
     const Case cases[] = {
-        {"error message", os::ApplicationBase::CommandErrorMessage,
+        {"error message",
+         os::ApplicationBase::CommandErrorMessage,
          [] { return word(new os::ErrorMessageReport(new os::String(u"Card removed"), false)); },
-         {u"Card removed"}, 0, 0},
-        {"fatal error message", os::ApplicationBase::CommandErrorMessage,
-         [] { return word(new os::ErrorMessageReport(new os::String(u"Settings lost"), true)); },
-         {u"Settings lost"}, 1, 0},
-        {"error message without its text", os::ApplicationBase::CommandErrorMessage,
-         [] { return word(new os::ErrorMessageReport(nullptr, false)); }, {}, 0, 0},
-        {"no error record", os::ApplicationBase::CommandErrorMessage, [] { return std::intptr_t{0}; }, {}, 1, 0},
-        {"thread crash reported", os::ApplicationBase::CommandThreadCrash,
-         [] { return word(new os::ThreadCrashReport(crashCopy(), false)); }, {}, 0, 1},
-        {"thread crash without its copy", os::ApplicationBase::CommandThreadCrash,
-         [] { return word(new os::ThreadCrashReport(nullptr, false)); }, {}, 0, 0},
-        {"thread out of memory", os::ApplicationBase::CommandOutOfMemory,
-         [] { return word(new os::OutOfMemoryReport{65536, 1024}); }, {u"*"}, 0, 0},
-        {"out of memory that ends the program", os::ApplicationBase::CommandOutOfMemory,
-         [] { return word(new os::OutOfMemoryReport{-1, 1024}); }, {u"*"}, 1, 0},
-        {"route start", command::kStartRouteCalculation, [] { return word(new app::RoutePlanPoint{{1, 2}}); }, {}, 0,
+         {u"Card removed"},
+         0,
          0},
-        {"route to point", command::kRouteToPoint, [] { return word(new app::RoutePlanPoint{{3, 4}}); }, {}, 0, 0},
-        {"route point appended", command::kAppendRoutePoint, [] { return word(new app::RoutePlanPoint{{5, 6}}); }, {},
-         0, 0},
-        {"route start without a point", command::kStartRouteCalculation, [] { return std::intptr_t{0}; }, {}, 0,
+        {"fatal error message",
+         os::ApplicationBase::CommandErrorMessage,
+         [] { return word(new os::ErrorMessageReport(new os::String(u"Settings lost"), true)); },
+         {u"Settings lost"},
+         1,
+         0},
+        {"error message without its text",
+         os::ApplicationBase::CommandErrorMessage,
+         [] { return word(new os::ErrorMessageReport(nullptr, false)); },
+         {},
+         0,
+         0},
+        {"no error record",
+         os::ApplicationBase::CommandErrorMessage,
+         [] { return std::intptr_t{0}; },
+         {},
+         1,
+         0},
+        {"thread crash reported",
+         os::ApplicationBase::CommandThreadCrash,
+         [] { return word(new os::ThreadCrashReport(crashCopy(), false)); },
+         {},
+         0,
+         1},
+        {"thread crash without its copy",
+         os::ApplicationBase::CommandThreadCrash,
+         [] { return word(new os::ThreadCrashReport(nullptr, false)); },
+         {},
+         0,
+         0},
+        {"thread out of memory",
+         os::ApplicationBase::CommandOutOfMemory,
+         [] {
+             return word(new os::OutOfMemoryReport{65536, 1024});
+         },
+         {u"*"},
+         0,
+         0},
+        {"out of memory that ends the program",
+         os::ApplicationBase::CommandOutOfMemory,
+         [] {
+             return word(new os::OutOfMemoryReport{-1, 1024});
+         },
+         {u"*"},
+         1,
+         0},
+        {"route start",
+         command::kStartRouteCalculation,
+         [] {
+             return word(new app::RoutePlanPoint{{1, 2}});
+         },
+         {},
+         0,
+         0},
+        {"route to point",
+         command::kRouteToPoint,
+         [] {
+             return word(new app::RoutePlanPoint{{3, 4}});
+         },
+         {},
+         0,
+         0},
+        {"route point appended",
+         command::kAppendRoutePoint,
+         [] {
+             return word(new app::RoutePlanPoint{{5, 6}});
+         },
+         {},
+         0,
+         0},
+        {"route start without a point",
+         command::kStartRouteCalculation,
+         [] { return std::intptr_t{0}; },
+         {},
+         0,
          0},
     };
     ASSERT_EQ(leakedBlocks(), 0) << "blocks were lost before the commands ran";
@@ -185,11 +243,14 @@ TEST_F(Commands, RecordsOfCommandsThatNeverRunAreFreed) {
                               word(new os::ErrorMessageReport(new os::String(u"lost"), true)));
         navigator.postMessage(os::ApplicationBase::CommandThreadCrash,
                               word(new os::ThreadCrashReport(crashCopy(), true)));
-        navigator.postMessage(os::ApplicationBase::CommandOutOfMemory, word(new os::OutOfMemoryReport{-1, 0}));
-        for (std::int32_t id : {command::kStartRouteCalculation, command::kRouteToPoint, command::kAppendRoutePoint})
+        navigator.postMessage(os::ApplicationBase::CommandOutOfMemory,
+                              word(new os::OutOfMemoryReport{-1, 0}));
+        for (std::int32_t id :
+             {command::kStartRouteCalculation, command::kRouteToPoint, command::kAppendRoutePoint})
             navigator.postMessage(id, word(new app::RoutePlanPoint{{1, 2}}));
-        for (std::int32_t id : {os::ApplicationBase::CommandBeginStatus, os::ApplicationBase::CommandUpdateStatus,
-                                os::ApplicationBase::CommandEndStatus})
+        for (std::int32_t id :
+             {os::ApplicationBase::CommandBeginStatus, os::ApplicationBase::CommandUpdateStatus,
+              os::ApplicationBase::CommandEndStatus})
             navigator.postMessage(id, status());
         // Values, not records: nothing to free.
         navigator.postMessage(8, 4);
@@ -221,7 +282,8 @@ TEST_F(Commands, RoutePointsReachTheRouteManagerAndANullPointIsIgnored) {
     navigator.handleCommand(command::kStartRouteCalculation, word(new app::RoutePlanPoint{{10, -20}}));
     navigator.handleCommand(command::kRouteToPoint, word(new app::RoutePlanPoint{{30, 40}}));
     navigator.handleCommand(command::kAppendRoutePoint, word(new app::RoutePlanPoint{{-5, 6}}));
-    for (std::int32_t id : {command::kStartRouteCalculation, command::kRouteToPoint, command::kAppendRoutePoint})
+    for (std::int32_t id :
+         {command::kStartRouteCalculation, command::kRouteToPoint, command::kAppendRoutePoint})
         navigator.handleCommand(id, 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"StartRouteCalculation 10,-20", "RouteToPoint 30,40",
                                               "AppendRoutePoint -5,6"}));
@@ -430,8 +492,12 @@ TEST_F(Commands, GpsCommandsTakeAndEndTheirHolds) {
         bool isSwitchedOff() override { return false; }
         bool isRouteDemoActive() override { return false; }
         bool hasLiveSource() override { return false; }
-        void switchOffOrResume(std::int32_t kind) override { log_.push_back("off or resume " + std::to_string(kind)); }
-        void switchOnOrHold(std::int32_t kind) override { log_.push_back("on or hold " + std::to_string(kind)); }
+        void switchOffOrResume(std::int32_t kind) override {
+            log_.push_back("off or resume " + std::to_string(kind));
+        }
+        void switchOnOrHold(std::int32_t kind) override {
+            log_.push_back("on or hold " + std::to_string(kind));
+        }
         bool hasSourceFactory(const app::Service*) override { return false; }
         void addSourceFactory(std::unique_ptr<app::Service>) override {}
 
@@ -442,8 +508,10 @@ TEST_F(Commands, GpsCommandsTakeAndEndTheirHolds) {
     // Without a controller the commands do nothing.
     for (std::int32_t id : {21, 22, 36, 37}) navigator.handleCommand(id, 0);
     CommandTestPeer::setGpsController(navigator, std::make_unique<LoggingGps>(gps));
-    const std::pair<std::int32_t, const char*> cases[] = {
-        {21, "off or resume 1"}, {22, "on or hold 1"}, {36, "on or hold 4"}, {37, "off or resume 4"}};
+    const std::pair<std::int32_t, const char*> cases[] = {{21, "off or resume 1"},
+                                                          {22, "on or hold 1"},
+                                                          {36, "on or hold 4"},
+                                                          {37, "off or resume 4"}};
     for (const auto& [id, expected] : cases) {
         SCOPED_TRACE(id);
         gps.clear();
@@ -463,7 +531,8 @@ TEST_F(Commands, RerouteStartsTheOnlineServicesOnceAMapIsOpen) {
     };
     class Opener final : public app::MapOpener {
     public:
-        std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex&, std::uint16_t, std::uint16_t) override {
+        std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex&, std::uint16_t,
+                                             std::uint16_t) override {
             return std::make_unique<OpenMap>();
         }
     } opener;
@@ -474,8 +543,9 @@ TEST_F(Commands, RerouteStartsTheOnlineServicesOnceAMapIsOpen) {
 
     ASSERT_TRUE(maps->open(os::String(u"\\Maps\\A.ym7"), 1033, 1033));
     navigator.handleCommand(13, 0);
-    const Log online = {"run Reroute", "ask JamsOffer", "ask FriendsOffer", "ask CloudOffer",
-                        "run StartTrackWriter", "build PoiCategoryListener", "run PlayLaunchSound"};
+    const Log online = {"run Reroute",        "ask JamsOffer",        "ask FriendsOffer",
+                        "ask CloudOffer",     "run StartTrackWriter", "build PoiCategoryListener",
+                        "run PlayLaunchSound"};
     EXPECT_EQ(takeLog(), online);
     navigator.handleCommand(13, 0);
     EXPECT_EQ(takeLog(), Log{"run Reroute"});
@@ -498,7 +568,8 @@ TEST_F(Commands, TheLanguageCommandTakesTheCatalogueLanguage) {
     } cases[] = {{0x0416, 1033, u"0409 0409"}, {1033, 1033, u"0409 0409"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
-        ASSERT_EQ(os::Translator::catalogueFor(c.asked, os::String()), c.language) << "a catalogue lies beside the tests";
+        ASSERT_EQ(os::Translator::catalogueFor(c.asked, os::String()), c.language)
+            << "a catalogue lies beside the tests";
         settings.SystemLanguage.set(0x040c);
         settings.MapLanguage.set(0x0407);
         settings.KbrdLangs.set(u"left");
@@ -556,8 +627,10 @@ TEST_F(Commands, TheTerminateCommandClosesEverythingAndEnds) {
 TEST_F(Commands, TheSplashGoneMakesTheProgramReady) {
     std::int32_t ready = 0;
     os::EventConnections connections(&ready);
-    connections.addFunction<app::ApplicationReadyEvent>(
-        navigator.events(), [](void* count, app::ApplicationReadyEvent&) { ++*static_cast<std::int32_t*>(count); });
+    connections.addFunction<app::ApplicationReadyEvent>(navigator.events(),
+                                                        [](void* count, app::ApplicationReadyEvent&) {
+                                                            ++*static_cast<std::int32_t*>(count);
+                                                        });
     navigator.handleCommand(command::kSplashGone, 0);
     EXPECT_EQ(ready, 1);
     EXPECT_EQ(navigator.splash(), nullptr);
@@ -629,8 +702,8 @@ public:
 class ExitSequence : public Commands {
 protected:
     ExitSequence()
-        : map(static_cast<RecordingWindow&>(CommandTestPeer::holdMapWindow(
-              navigator, std::make_unique<MapStandIn>("map", windowLog)))) {
+        : map(static_cast<RecordingWindow&>(
+              CommandTestPeer::holdMapWindow(navigator, std::make_unique<MapStandIn>("map", windowLog)))) {
         map.closesWithChild(false);
         navigator.windowStack().push(&map);
     }
@@ -698,8 +771,9 @@ TEST_F(ExitSequence, WaitsWhileARouteIsCalculatedOrTheMapIsDrawn) {
 
     navigator.postMessage(command::kBeginExit, 0);
     ASSERT_TRUE(step());
-    for (auto [query, value] : {std::pair{Query::RouteManagerState, 4}, std::pair{Query::RouteManagerState, 5},
-                                std::pair{Query::MapDrawingBusy, 1}}) {
+    for (auto [query, value] :
+         {std::pair{Query::RouteManagerState, 4}, std::pair{Query::RouteManagerState, 5},
+          std::pair{Query::MapDrawingBusy, 1}}) {
         SCOPED_TRACE(nameOf(query));
         subsystems.setQuery(query, value);
         for (int i = 0; i < 2; ++i) {
@@ -730,7 +804,8 @@ TEST_F(ExitSequence, EachStartOfAStepStopsThePlayers) {
     while (step()) {
     }
     EXPECT_TRUE(map.closed);
-    EXPECT_EQ(takeLog(), (Log{"run StopMusic", "run StopAudioOutput", "run StopMusic", "run StopAudioOutput"}));
+    EXPECT_EQ(takeLog(),
+              (Log{"run StopMusic", "run StopAudioOutput", "run StopMusic", "run StopAudioOutput"}));
 }
 
 // --- Quitting from the desktop ------------------------------------------------------------

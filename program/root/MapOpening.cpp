@@ -147,7 +147,8 @@ bool Navigator::openAtlasAt(const os::String& path, bool open) {
             if (!os::File::exists(os::Path(index))) access->collectAtlas(path, 0, index);
         }
         if (open && maps != nullptr) {
-            const auto language = static_cast<std::uint16_t>(settings::Settings::instance().MapLanguage.get());
+            const auto language =
+                static_cast<std::uint16_t>(settings::Settings::instance().MapLanguage.get());
             try {
                 // The module takes a map only when none is open.
                 maps->close();

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cctype>
+#include <filesystem>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,7 +69,8 @@ class RecordingOpener final : public app::MapOpener {
 public:
     explicit RecordingOpener(const os::testing::TempDeviceRoot& root) : root_(root) {}
 
-    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex& location, std::uint16_t, std::uint16_t) override {
+    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex& location, std::uint16_t,
+                                         std::uint16_t) override {
         const std::string path = utf8(location.path);
         opened.push_back(path);
         if (path.find("bad") != std::string::npos) throw map::UnknownMapFormatException(u"unknown header");
@@ -193,12 +194,21 @@ TEST_F(MapOpeningTest, TheLocationsComeFromTheCommandLineElseTheRememberedAndCon
     };
     const Case cases[] = {
         {"command line only", {"\\elsewhere\\x.ym7"}, "\\one.YM7", {"\\elsewhere\\x.ym7"}},
-        {"remembered map file first", {}, "\\one.YM7",
+        {"remembered map file first",
+         {},
+         "\\one.YM7",
          {"\\one.YM7", "\\OrvalisContent\\Maps", "\\Card\\OrvalisContent\\Maps"}},
-        {"remembered file of another kind skipped", {}, "\\notes.txt",
+        {"remembered file of another kind skipped",
+         {},
+         "\\notes.txt",
          {"\\OrvalisContent\\Maps", "\\Card\\OrvalisContent\\Maps"}},
-        {"remembered missing folder skipped", {}, "\\gone", {"\\OrvalisContent\\Maps", "\\Card\\OrvalisContent\\Maps"}},
-        {"remembered default folder once", {}, "\\OrvalisContent\\Maps",
+        {"remembered missing folder skipped",
+         {},
+         "\\gone",
+         {"\\OrvalisContent\\Maps", "\\Card\\OrvalisContent\\Maps"}},
+        {"remembered default folder once",
+         {},
+         "\\OrvalisContent\\Maps",
          {"\\OrvalisContent\\Maps", "\\Card\\OrvalisContent\\Maps"}},
     };
     for (const Case& c : cases) {
@@ -260,7 +270,8 @@ TEST_F(MapOpeningTest, TheAtlasIsBuiltWhenOutOfDateElseOpenedThroughItsIndex) {
     access->calls.clear();
     access->indexWithIndex = "\\Maps\\missing.idx";
     EXPECT_TRUE(navigator->openMapsAt(fromAscii("\\Maps")));
-    EXPECT_EQ(access->calls, (Texts{"collect \\Maps 1", "store \\Maps", "collect \\Maps 1", "collect \\Maps 0"}));
+    EXPECT_EQ(access->calls,
+              (Texts{"collect \\Maps 1", "store \\Maps", "collect \\Maps 1", "collect \\Maps 0"}));
     EXPECT_EQ(opener.opened, (Texts{"\\Maps\\maps.idx"}));
     EXPECT_EQ(utf8(Access::openedMapPath(*navigator)), "\\Maps\\maps.idx");
 }

@@ -53,9 +53,11 @@ public:
 
 private:
     static ui::WizardMenuGrid* makeGrid() {
-        auto* grid = new ui::WizardMenuGrid(false, nullptr, 0, nullptr, nullptr, nullptr,
-                                            ui::WizardMenuGrid::kTitleFont, ui::WizardMenuGrid::kItemFont, 4, nullptr);
-        grid->addItem(u"Item", graphics::img::kSmNext, graphics::img::kSmNextP, graphics::img::kSmNext, 100, false);
+        auto* grid =
+            new ui::WizardMenuGrid(false, nullptr, 0, nullptr, nullptr, nullptr,
+                                   ui::WizardMenuGrid::kTitleFont, ui::WizardMenuGrid::kItemFont, 4, nullptr);
+        grid->addItem(u"Item", graphics::img::kSmNext, graphics::img::kSmNextP, graphics::img::kSmNext, 100,
+                      false);
         return grid;
     }
 };

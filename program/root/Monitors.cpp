@@ -36,7 +36,8 @@ constexpr const char16_t* kServicesHost = u"services.orvalis.invalid";
 // connection goes first, then the endpoint, then the policy.
 class TalkConnectionHolder final : public app::Service {
 public:
-    TalkConnectionHolder(std::unique_ptr<app::Service> policy, std::unique_ptr<app::RandomStartTcpSocket> endpoint)
+    TalkConnectionHolder(std::unique_ptr<app::Service> policy,
+                         std::unique_ptr<app::RandomStartTcpSocket> endpoint)
         : policy_(std::move(policy)), endpoint_(std::move(endpoint)) {}
     ~TalkConnectionHolder() override {
         connection_.reset();
@@ -143,7 +144,8 @@ void Navigator::createTalkConnection() {
     os::MutexLock lock(serviceLock_);
     auto holder = std::make_unique<TalkConnectionHolder>(
         makeInternetPolicy(),
-        std::make_unique<app::RandomStartTcpSocket>(os::String(kServicesHost), app::RandomStartTcpSocket::kTalkPort));
+        std::make_unique<app::RandomStartTcpSocket>(os::String(kServicesHost),
+                                                    app::RandomStartTcpSocket::kTalkPort));
     TalkConnectionGround ground = holder->ground();
     holder->setConnection(subsystems_.serviceWith(ServiceId::TalkConnectionClient, *this,
                                                   reinterpret_cast<std::intptr_t>(&ground)));
@@ -200,7 +202,8 @@ void Navigator::createSettingListeners() {
         // Starting the receiver is not asked of this program.
         if (!s.OrvalisMessageEnabled.get()) subsystems_.run(Step::StopMessageReceiver);
     });
-    add({&s.KeepPowerOn, &s.KeepBackLightOn}, [this](const os::List<os::Setting*>&) { applyPowerSettings(); });
+    add({&s.KeepPowerOn, &s.KeepBackLightOn},
+        [this](const os::List<os::Setting*>&) { applyPowerSettings(); });
     add({&s.UseJams, &s.ShowJams}, [this, &s](const os::List<os::Setting*>& changed) {
         if (holds(changed, s.ShowJams)) postMessage(9, 1);
         if (routeManager_ != nullptr)

@@ -68,7 +68,9 @@ protected:
 };
 
 TEST_F(NamedRoutes, HomeRoutesToTheFirstHomeInTheStoresOrder) {
-    waypoints.points = {{u"home", false, {1, 1}}, {u"Home", true, {2, 2}}, {u"Home", false, {30, -40}},
+    waypoints.points = {{u"home", false, {1, 1}},
+                        {u"Home", true, {2, 2}},
+                        {u"Home", false, {30, -40}},
                         {u"Home", false, {50, 60}}};
     EXPECT_TRUE(navigator.goHome());
     pump();
@@ -81,8 +83,8 @@ TEST_F(NamedRoutes, WorkWithoutALiveWaypointExplainsAndPostsNothing) {
     EXPECT_FALSE(navigator.goToWork());
     pump();
     EXPECT_TRUE(routes.empty());
-    EXPECT_EQ(boxes.texts,
-              std::vector<std::u16string>{u"To use a function 'Go to work', create a waypoint with a name 'Work'."});
+    EXPECT_EQ(boxes.texts, std::vector<std::u16string>{
+                               u"To use a function 'Go to work', create a waypoint with a name 'Work'."});
 
     waypoints.points.push_back({u"Work", false, {7, 8}});
     EXPECT_TRUE(navigator.goToWork());

@@ -17,8 +17,8 @@
 
 #include "app/core/Application.h"
 #include "base/collections/Vector.h"
-#include "base/system/Functor.h"
 #include "base/geometry/Geometry.h"
+#include "base/system/Functor.h"
 #include "base/text/String.h"
 #include "program/root/Subsystems.h"
 
@@ -70,8 +70,8 @@ public:
 
     // What became of a request to quit without the question (signals).
     enum class QuitRequest {
-        Posted,  // the live navigator will quit
-        Pending,  // none exists yet: the next one built quits at once
+        Posted,            // the live navigator will quit
+        Pending,           // none exists yet: the next one built quits at once
         AlreadyRequested,  // a quit is under way already
     };
     // Any thread.  A request made before the navigator exists is kept, so
@@ -93,8 +93,7 @@ public:
     // personal data folder, hands the request to a running instance or runs
     // the program.  Returns 0, or kStartFailed when the start could not go
     // on; standard error then tells why.
-    std::int32_t handleStartup(const os::String& programPath,
-                               const os::Vector<os::String>& arguments);
+    std::int32_t handleStartup(const os::String& programPath, const os::Vector<os::String>& arguments);
     // First stage: builds the modules and ends in the map window's modal
     // run; returns when the run has ended or the start-up failed.
     void initialize() override;

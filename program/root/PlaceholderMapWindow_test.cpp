@@ -38,8 +38,8 @@ protected:
         DefaultSkinLook::SetUp();
         navigator_ = std::make_unique<Navigator>(subsystems_);
         navigator_->host().start();
-        window_ = &static_cast<PlaceholderMapWindow&>(CommandTestPeer::holdMapWindow(
-            *navigator_, std::make_unique<PlaceholderMapWindow>(*navigator_)));
+        window_ = &static_cast<PlaceholderMapWindow&>(
+            CommandTestPeer::holdMapWindow(*navigator_, std::make_unique<PlaceholderMapWindow>(*navigator_)));
         window_->setScreenSize(kWidth, kHeight);
         navigator_->windowStack().push(window_);
     }
@@ -74,8 +74,10 @@ TEST_F(PlaceholderMap, RunsTheSecondStageOnItsFirstShowOnly) {
 TEST_F(PlaceholderMap, TheFirstShowMakesTheApplicationReady) {
     std::int32_t ready = 0;
     os::EventConnections connections(&ready);
-    connections.addFunction<app::ApplicationReadyEvent>(
-        navigator_->events(), [](void* count, app::ApplicationReadyEvent&) { ++*static_cast<std::int32_t*>(count); });
+    connections.addFunction<app::ApplicationReadyEvent>(navigator_->events(),
+                                                        [](void* count, app::ApplicationReadyEvent&) {
+                                                            ++*static_cast<std::int32_t*>(count);
+                                                        });
     window_->show();
     EXPECT_EQ(ready, 1);
     window_->show();
@@ -138,7 +140,8 @@ TEST_F(PlaceholderMap, ShowsAnEmptyMapPlaceUnderTheProductName) {
     EXPECT_EQ(pixelsOtherThan(page, {0, 0, kWidth, kHeight}, kBlank), kWidth * kHeight);
     const graphics::Rect below{0, title.y1, kWidth, kHeight};
     EXPECT_EQ(pixelsOtherThan(page, below, kEmptyMapColour), 0);
-    EXPECT_GT(pixelsOtherThan(page, {title.x0, title.y0, title.x1, title.y1}, page.target->pixel32(1, title.y0 + 1)[0]),
+    EXPECT_GT(pixelsOtherThan(page, {title.x0, title.y0, title.x1, title.y1},
+                              page.target->pixel32(1, title.y0 + 1)[0]),
               100)
         << "no name in the title";
 }

@@ -85,9 +85,10 @@ NavigatorSceneWindow& sceneWindow() {
 }
 
 std::uint8_t level(std::int64_t value) {
-    return static_cast<std::uint8_t>(value < 0 ? 0 : value > graphics::GLSceneContext::kMaxLevel
-                                                         ? graphics::GLSceneContext::kMaxLevel
-                                                         : value);
+    return static_cast<std::uint8_t>(value < 0 ? 0
+                                     : value > graphics::GLSceneContext::kMaxLevel
+                                         ? graphics::GLSceneContext::kMaxLevel
+                                         : value);
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -261,8 +261,8 @@ void tapTheQuitQuestionsCheckBox(Verdict& verdict) {
     verdict.check(box.x0 <= kDontAskTick[0] && kDontAskTick[0] < box.x1 && box.y0 <= kDontAskTick[1] &&
                       kDontAskTick[1] < box.y1,
                   "the end-to-end run's tap point lies in the box (" + std::to_string(box.x0) + ", " +
-                      std::to_string(box.y0) + ") - (" + std::to_string(box.x1) + ", " + std::to_string(box.y1) +
-                      ")");
+                      std::to_string(box.y0) + ") - (" + std::to_string(box.x1) + ", " +
+                      std::to_string(box.y1) + ")");
     const std::vector<std::uint8_t> before = settledFrame();
     saveLook(before, "program_tap_before");
 
@@ -318,7 +318,8 @@ void checkEverySeam(Verdict& verdict) {
     onApplication(
         [&] {
             auto* skin = dynamic_cast<skin::PackageSkinServices*>(graphics::SkinServices::current().get());
-            verdict.check(skin != nullptr && skin->isFullyLoaded(), "the skin services are the loaded package's");
+            verdict.check(skin != nullptr && skin->isFullyLoaded(),
+                          "the skin services are the loaded package's");
             if (skin == nullptr) return;
             verdict.check(ui::Toolkit::imageCache() == &skin->imageCache(), "the toolkit's image cache");
             verdict.check(ui::Toolkit::skinProvider() == &skin->resources(), "the toolkit's skin provider");
@@ -329,8 +330,8 @@ void checkEverySeam(Verdict& verdict) {
         },
         "the skin's seams");
     bool cached = false;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(std::getenv("ORVALIS_ROOT")) /
-                                                                 "OrvalisContent"))
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(std::getenv("ORVALIS_ROOT")) / "OrvalisContent"))
         cached = cached || entry.path().extension() == ".cache";
     verdict.check(cached, "the start-up wrote the skin index cache into the content root");
 
@@ -358,8 +359,9 @@ void checkEverySeam(Verdict& verdict) {
             graphics::ImageSpec box;
             ui::SkinStyles::boxSpec(u"TextColor", box, 10);
             const graphics::Color text = skin ? skin->colour(2) : 0;
-            verdict.check(!graphics::ImageSpec::differs(box, graphics::ImageSpec::gradientBox({10, 10}, text, text, 0,
-                                                                                            0, 1, 0)),
+            verdict.check(!graphics::ImageSpec::differs(box,
+                                                        graphics::ImageSpec::gradientBox({10, 10}, text, text,
+                                                                                         0, 0, 1, 0)),
                           "a row's colour box takes the skin's TextColor");
             verdict.check(ui::keyList.size() > 0, "the key bindings were built");
             verdict.check(ui::StartupState::isComplete(), "the start-up-complete flag is set");

@@ -147,7 +147,8 @@ int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsys
     // A mistyped option still lets the program start, without the rest of
     // the command line: the user learns which one.
     if (const app::StartupOptions options(entry.arguments); !options.problem().isEmpty())
-        std::fprintf(stderr, "orvalis: %s; it and the rest of the command line are ignored (see orvalis --help)\n",
+        std::fprintf(stderr,
+                     "orvalis: %s; it and the rest of the command line are ignored (see orvalis --help)\n",
                      os::toUtf8String(options.problem()).c_str());
     entry.startup = [&makeSubsystems](const os::String& programPath,
                                       const os::Vector<os::String>& arguments) {

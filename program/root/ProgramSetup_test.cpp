@@ -145,7 +145,8 @@ TEST(ProgramFiles, EveryPlacedFileIsInstalled) {
         EXPECT_TRUE(isProgramFile(entry.path().filename().string())) << entry.path();
     }
     EXPECT_GT(shipped, 0);
-    for (const char* other : {"orvalis", "program_tests", "", "Orvalis.ys2.bak", "License Agreement (xx).txt"})
+    for (const char* other :
+         {"orvalis", "program_tests", "", "Orvalis.ys2.bak", "License Agreement (xx).txt"})
         EXPECT_FALSE(isProgramFile(other)) << other;
 }
 

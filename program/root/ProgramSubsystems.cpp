@@ -54,9 +54,10 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         fixTime_.navigator = &navigator;
         return std::make_unique<app::GpsTimeListener>(navigator.modules(), fixTime_);
     case ServiceId::BatteryMonitor:
-        return std::make_unique<app::BatteryMonitor>(navigator.host(), power_, [&navigator](std::int32_t value) {
-            navigator.playPowerSound(value);
-        });
+        return std::make_unique<app::BatteryMonitor>(navigator.host(), power_,
+                                                     [&navigator](std::int32_t value) {
+                                                         navigator.playPowerSound(value);
+                                                     });
     default:
         return nullptr;
     }
@@ -72,8 +73,9 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
         // Only where the platform window offers a transmitter; this one offers none.
         app::FmExtension* transmitter = app::FmExtension::find();
         if (transmitter == nullptr) return nullptr;
-        fmSources_ = std::make_unique<app::ApplicationSoundSources>(
-            [&navigator] { return navigator.soundEvents(); }, navigator.modules());
+        fmSources_ =
+            std::make_unique<app::ApplicationSoundSources>([&navigator] { return navigator.soundEvents(); },
+                                                           navigator.modules());
         return std::make_unique<app::FmTransmitterModule>(navigator, navigator.events(), navigator.host(),
                                                           *transmitter, *fmSources_,
                                                           settings::Settings::instance().FMFrequency);

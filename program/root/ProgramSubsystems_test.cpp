@@ -98,8 +98,9 @@ TEST(InternetPermission, AConnectionIsADefaultRouteThatIsUp) {
     // destination, prefix, source, prefix, next hop, metric, refs, use, flags, interface
     const auto v6 = [&zero](const std::string& destination, const char* prefix, const char* flags,
                             const char* interface) {
-        return destination + " " + prefix + " " + zero + " 00 fd000000000000000000000000000001 00000400 00000003 " +
-               "00000000 " + flags + "     " + interface + "\n";
+        return destination + " " + prefix + " " + zero +
+               " 00 fd000000000000000000000000000001 00000400 00000003 " + "00000000 " + flags + "     " +
+               interface + "\n";
     };
     const std::string localV6 = v6("fd000000000000000000000000000000", "40", "00000001", "eth0");
     struct Case {

@@ -185,7 +185,9 @@ void Navigator::lastUsedVersion(os::String& text) {
     text = settings::Settings::instance().LastUsedOrvalisVersion.get();
 }
 
-void Navigator::currentProfile(os::String& text) { text = settings::Settings::instance().CurrentProfile.get(); }
+void Navigator::currentProfile(os::String& text) {
+    text = settings::Settings::instance().CurrentProfile.get();
+}
 
 namespace {
 
@@ -254,7 +256,8 @@ void Navigator::playApplicationSound(std::int32_t value) {
 }
 
 void Navigator::applyScreenOrientation() {
-    std::int32_t orientation = static_cast<std::int32_t>(settings::Settings::instance().ScreenOrientation.get());
+    std::int32_t orientation =
+        static_cast<std::int32_t>(settings::Settings::instance().ScreenOrientation.get());
     if (orientation != 0 && orientation != 1 && orientation != 2 && orientation != 4)
         orientation = app::Display::kOrientationUnknown;
     if (orientation != app::Display::kOrientationUnknown)
@@ -287,14 +290,17 @@ void Navigator::reportOutOfMemory(std::int64_t requestedBytes, std::size_t avail
 // the device root, where the program has no path for it, and an empty Skin
 // setting stands for the default package.
 void Navigator::checkInstallation() {
-    auto missing = [](const os::String& path) { return !path.isEmpty() && !os::File::exists(os::Path(path)); };
+    auto missing = [](const os::String& path) {
+        return !path.isEmpty() && !os::File::exists(os::Path(path));
+    };
     os::String skin;
     skinSetting(skin);
     bool lost = missing(programPath()) || missing(skin);
     app::CurrentMapModule* maps = modules().find<app::CurrentMapModule>();
     if (maps != nullptr && maps->map() != nullptr && missing(openedMapPath_)) lost = true;
     if (!lost || gInstallationCheckFired.exchange(true)) return;
-    const os::String message = missingInstallationText_.isEmpty() ? os::String(kCardRemoved) : missingInstallationText_;
+    const os::String message =
+        missingInstallationText_.isEmpty() ? os::String(kCardRemoved) : missingInstallationText_;
     showErrorBox(translatedProductName(), message);
     terminate(0);
 }

@@ -55,7 +55,9 @@ public:
             if (held.get() == factory) return true;
         return false;
     }
-    void addSourceFactory(std::unique_ptr<app::Service> factory) override { factories.push_back(std::move(factory)); }
+    void addSourceFactory(std::unique_ptr<app::Service> factory) override {
+        factories.push_back(std::move(factory));
+    }
 
     std::vector<std::unique_ptr<app::Service>> factories;
 };
@@ -63,9 +65,12 @@ public:
 class FakeRoutes final : public app::testing::QuietRouteManager {
 public:
     explicit FakeRoutes(Log& log) : log_(log) {}
-    void setLanguage(std::uint16_t language) override { log_.push_back("routes language " + std::to_string(language)); }
+    void setLanguage(std::uint16_t language) override {
+        log_.push_back("routes language " + std::to_string(language));
+    }
     void setJamsOptions(bool show, bool use, bool useChanged) override {
-        log_.push_back("jams " + std::to_string(show) + " " + std::to_string(use) + " " + std::to_string(useChanged));
+        log_.push_back("jams " + std::to_string(show) + " " + std::to_string(use) + " " +
+                       std::to_string(useChanged));
     }
     void clearRoute() override { log_.push_back("routes clear"); }
     void clearHolderFlag() override { log_.push_back("routes clear holder flag"); }
@@ -93,7 +98,8 @@ void noProcessEnd() { ++gProcessEnds; }
 // Keeps the paths the module is asked to open.
 class PathOpener final : public app::MapOpener {
 public:
-    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex& location, std::uint16_t, std::uint16_t) override {
+    std::unique_ptr<app::OpenedMap> open(const app::PathAndIndex& location, std::uint16_t,
+                                         std::uint16_t) override {
         paths.push_back(os::testing::toUtf8(location.path));
         return std::make_unique<app::testing::EmptyMap>();
     }
@@ -103,11 +109,10 @@ public:
 // Settings the tests change, back to their defaults.
 void resetSettings() {
     auto& s = settingsObject();
-    for (os::Setting* setting :
-         std::initializer_list<os::Setting*>{&s.SystemLanguage, &s.InetPermission, &s.EnableOrvalisJams, &s.ShowJams,
-                                             &s.UseJams, &s.EnableOrvalisFriends, &s.FriendsServiceEnabled,
-                                             &s.EnableOrvalisCloud, &s.CloudServiceEnabled, &s.MapXc, &s.MapYc,
-                                             &s.OrvalisMessageEnabled, &s.UpdateSpeedcams, &s.MapLanguage})
+    for (os::Setting* setting : std::initializer_list<os::Setting*>{
+             &s.SystemLanguage, &s.InetPermission, &s.EnableOrvalisJams, &s.ShowJams, &s.UseJams,
+             &s.EnableOrvalisFriends, &s.FriendsServiceEnabled, &s.EnableOrvalisCloud, &s.CloudServiceEnabled,
+             &s.MapXc, &s.MapYc, &s.OrvalisMessageEnabled, &s.UpdateSpeedcams, &s.MapLanguage})
         setting->reset();
 }
 
@@ -324,7 +329,8 @@ TEST(YmFileExtension, OnlyYm3AndYm7InAnyCase) {
     };
     for (const Case& c : {Case{u"YM7", true}, Case{u"ym3", true}, Case{u"Ym7", true}, Case{u"ym2", false},
                           Case{u"ym37", false}, Case{u"ym", false}, Case{u"", false}, Case{u"xm3", false}}) {
-        EXPECT_EQ(Navigator::isYmFileExtension(os::String(c.text)), c.expected) << os::testing::toUtf8(c.text);
+        EXPECT_EQ(Navigator::isYmFileExtension(os::String(c.text)), c.expected)
+            << os::testing::toUtf8(c.text);
     }
 }
 
@@ -403,8 +409,9 @@ TEST_F(ServicesTest, TranslationsFollowTheSettingThenTheSystemThenEnglish) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.catalogue) {
-            os::testing::MOWriter writer(
-                {{"", "Content-Type: text/plain; charset=UTF-8\n"}, {"By car", "Mit dem Auto"}}, {});
+            os::testing::MOWriter writer({{"", "Content-Type: text/plain; charset=UTF-8\n"},
+                                          {"By car", "Mit dem Auto"}},
+                                         {});
             root.writeFile("Program/" + germanCatalogue, writer.bytes());
         } else {
             std::remove(root.hostOf("Program/" + germanCatalogue).c_str());
@@ -668,8 +675,9 @@ TEST_F(ServicesTest, TheInstallationMessageIsTheOneStartUpTranslated) {
         const char16_t* translated;
         const char* box;
     };
-    for (const Case& c : {Case{"before start-up", u"", "Card removed!"},
-                          Case{"after start-up", u"Karte und Programm fehlen.", "Karte und Programm fehlen."}}) {
+    for (const Case& c :
+         {Case{"before start-up", u"", "Card removed!"},
+          Case{"after start-up", u"Karte und Programm fehlen.", "Karte und Programm fehlen."}}) {
         SCOPED_TRACE(c.name);
         Navigator::rearmInstallationCheck();
         platform.boxes.clear();

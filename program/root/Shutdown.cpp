@@ -42,9 +42,9 @@ void Navigator::unsubscribeFixListeners() {
     app::FixDispatcher* dispatcher = fixDispatcher();
     if (dispatcher == nullptr) return;
     const MemberSeams& seams = memberSeams_;
-    for (app::FixListener* listener :
-         {seams.gpsTimeListener.fixListener, seams.routeManager.fixListener, seams.fixHistory.fixListener,
-          seams.lastPositionStore.fixListener, seams.gpsFixProcessor.fixListener, seams.positionTracker.fixListener})
+    for (app::FixListener* listener : {seams.gpsTimeListener.fixListener, seams.routeManager.fixListener,
+                                       seams.fixHistory.fixListener, seams.lastPositionStore.fixListener,
+                                       seams.gpsFixProcessor.fixListener, seams.positionTracker.fixListener})
         if (listener != nullptr) dispatcher->unsubscribe(listener);
 }
 

@@ -65,7 +65,8 @@ private:
             ui::Toolkit::setImageCache(nullptr);
             ui::Toolkit::setSkinProvider(nullptr);
         }
-        if (graphics::SkinServices::current().get() == services_.get()) graphics::SkinServices::setCurrent(nullptr);
+        if (graphics::SkinServices::current().get() == services_.get())
+            graphics::SkinServices::setCurrent(nullptr);
         installed_ = false;
     }
 
@@ -93,8 +94,10 @@ public:
     }
     app::ScreenSize screenSize() override { return navigator_.screenSize(); }
     std::unique_ptr<ScreenOrientationHolder> orientationHolder() override {
-        return std::make_unique<ScreenOrientationHolder>(navigator_.events(), navigator_.host().isMainWindowShown(),
-                                                         *navigator_.stateFlag(), DesktopRotation::instance());
+        return std::make_unique<ScreenOrientationHolder>(navigator_.events(),
+                                                         navigator_.host().isMainWindowShown(),
+                                                         *navigator_.stateFlag(),
+                                                         DesktopRotation::instance());
     }
 
 private:
@@ -156,7 +159,8 @@ bool Navigator::loadSkin(bool first) {
     const os::Path configured(settings.Skin.get());
     graphics::ScreenTriple screen;
     skinScreen(screen.width, screen.height, screen.depth);
-    if (holder.services().switchSkin(configured.text(), screen, first) == 0 && !openSkinPackage(first)) return false;
+    if (holder.services().switchSkin(configured.text(), screen, first) == 0 && !openSkinPackage(first))
+        return false;
     holder.install();
     notifySkinChanged();
     settings.Skin.set(holder.services().resources().packagePath());

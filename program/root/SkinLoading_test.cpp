@@ -44,7 +44,9 @@ const std::string& defaultPackage() {
 struct World {
     explicit World(std::int32_t width = 800, std::int32_t height = 480,
                    std::int32_t format = app::Display::kFormat32)
-        : nativeWindow(width, height), display(nativeWindow, {width, height, 160}, format), platform(&display) {
+        : nativeWindow(width, height),
+          display(nativeWindow, {width, height, 160}, format),
+          platform(&display) {
         root.makeFolder("Program");
         os::Path::setApplicationFolder(os::Path(u"\\Program"));
         settings::Settings::instance().Skin.set(u"");
@@ -72,7 +74,9 @@ struct World {
 
 class SkinLoading : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(defaultPackage().empty()) << "no package at " << ORVALIS_DEFAULT_SKIN; }
+    void SetUp() override {
+        ASSERT_FALSE(defaultPackage().empty()) << "no package at " << ORVALIS_DEFAULT_SKIN;
+    }
 };
 
 TEST_F(SkinLoading, NoPackageAnywhereSaysSoInTheErrorBoxAndFails) {
@@ -101,7 +105,8 @@ TEST_F(SkinLoading, FallsBackFromTheSettingToTheSkinsFolderToTheProgramFolder) {
     const Case cases[] = {
         {"setting opens", u"\\Mine\\Other.ys2", good, good, good, "\\Mine\\Other.ys2"},
         {"setting broken", u"\\Mine\\Other.ys2", "", good, good, "\\OrvalisContent\\Skins\\Orvalis.ys2"},
-        {"setting missing", u"\\Mine\\Other.ys2", nullptr, good, good, "\\OrvalisContent\\Skins\\Orvalis.ys2"},
+        {"setting missing", u"\\Mine\\Other.ys2", nullptr, good, good,
+         "\\OrvalisContent\\Skins\\Orvalis.ys2"},
         {"setting empty", u"", nullptr, good, good, "\\OrvalisContent\\Skins\\Orvalis.ys2"},
         {"skins folder broken", u"\\Mine\\Other.ys2", "", "", good, "\\Program\\Orvalis.ys2"},
         {"program folder only", u"", nullptr, nullptr, good, "\\Program\\Orvalis.ys2"},
@@ -135,7 +140,8 @@ TEST_F(SkinLoading, TheFullPassInstallsTheSkinForTheDisplaysColourDepth) {
         std::int32_t format;
         graphics::ScreenTriple expected;
     };
-    for (const Case& c : {Case{app::Display::kFormat32, {800, 480, 32}}, Case{app::Display::kFormat565, {800, 480, 16}}}) {
+    for (const Case& c :
+         {Case{app::Display::kFormat32, {800, 480, 32}}, Case{app::Display::kFormat565, {800, 480, 16}}}) {
         SCOPED_TRACE(c.format);
         World world(800, 480, c.format);
         skin::testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", defaultPackage());
@@ -330,7 +336,8 @@ TEST_F(SkinLoading, TheSplashShowsUnlessStartedInTheBackgroundOrWithoutMessages)
         const char16_t* option;
         bool shown;
     };
-    for (const Case& c : {Case{nullptr, true}, Case{u"-StartInBG", false}, Case{u"--SuppressMessages", false}}) {
+    for (const Case& c :
+         {Case{nullptr, true}, Case{u"-StartInBG", false}, Case{u"--SuppressMessages", false}}) {
         SCOPED_TRACE(c.shown);
         World world;
         os::Vector<os::String> arguments;

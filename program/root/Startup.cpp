@@ -124,8 +124,10 @@ std::int32_t Navigator::handleStartup(const os::String& programPath, const os::V
         const os::Path path(folder);
         const bool blocked = os::File::exists(path) && !os::File::isDirectory(path);
         if (!blocked && os::Path::setDocumentsFolder(folder)) return true;
-        showErrorBox(os::String::format(u"Cannot create the personal data folder %ls", folder.c_str()).c_str());
-        std::fprintf(stderr, "orvalis: cannot create the personal data folder %s\n", hostPathOf(folder).c_str());
+        showErrorBox(
+            os::String::format(u"Cannot create the personal data folder %ls", folder.c_str()).c_str());
+        std::fprintf(stderr, "orvalis: cannot create the personal data folder %s\n",
+                     hostPathOf(folder).c_str());
         return false;
     };
     if (options.sandbox() &&
@@ -181,7 +183,8 @@ app::Module* Navigator::moduleOf(ModuleId id) const {
 void Navigator::buildFixListeners() {
     MemberSeams& seams = memberSeams_;
     seams.gpsFixProcessor = subsystems_.service(ServiceId::GpsFixProcessor, *this).into(gpsFixProcessor_);
-    seams.lastPositionStore = subsystems_.service(ServiceId::LastPositionStore, *this).into(lastPositionStore_);
+    seams.lastPositionStore =
+        subsystems_.service(ServiceId::LastPositionStore, *this).into(lastPositionStore_);
     seams.fixHistory = subsystems_.service(ServiceId::FixHistory, *this).into(fixHistory_);
     seams.positionTracker = subsystems_.service(ServiceId::PositionTracker, *this).into(positionTracker_);
     seams.gpsTimeListener = subsystems_.service(ServiceId::GpsTimeListener, *this).into(gpsTimeListener_);
@@ -251,7 +254,8 @@ void Navigator::initialize() {
             const app::Display::Metrics metrics = platform->display()->metrics();
             size = {metrics.width, metrics.height};
         }
-        const bool large = (size.width >= 640 && size.height >= 480) || (size.width >= 480 && size.height >= 640);
+        const bool large =
+            (size.width >= 640 && size.height >= 480) || (size.width >= 480 && size.height >= 640);
         setScreenMode(size.width, size.height, large ? 2 : 1);
     }
     // 12-13: the image cache and the skin resources come with the skin

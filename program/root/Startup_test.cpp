@@ -182,9 +182,12 @@ public:
         for (std::uint32_t id : ids()) events_.unsubscribe(id, this);
     }
     void onEvent(os::EventBase& event) override {
-        if (event.classId() == app::MainWindowShownEvent::staticClassId()) log_.push_back("event MainWindowShown");
-        if (event.classId() == app::ApplicationQuittingEvent::staticClassId()) log_.push_back("event Quitting");
-        if (event.classId() == app::ApplicationShutdownEvent::staticClassId()) log_.push_back("event Shutdown");
+        if (event.classId() == app::MainWindowShownEvent::staticClassId())
+            log_.push_back("event MainWindowShown");
+        if (event.classId() == app::ApplicationQuittingEvent::staticClassId())
+            log_.push_back("event Quitting");
+        if (event.classId() == app::ApplicationShutdownEvent::staticClassId())
+            log_.push_back("event Shutdown");
     }
 
 private:
@@ -314,85 +317,227 @@ Log concat(std::initializer_list<Log> parts) {
 
 // The first stage up to the first skin load.
 const Log kFirstStageToSkin = {
-    "build MenuStack", "build HostConnectors", "build MemoryMonitor", "build DeveloperCommands",
-    "build TrafficStats", "run RegisterGauges", "run ReadAudioOutput", "build MusicPlayer",
-    "build FmTransmitter", "run SetSkinDayFlag", "run ApplySceneSettings", "build SoundModule",
+    "build MenuStack",     "build HostConnectors", "build MemoryMonitor",    "build DeveloperCommands",
+    "build TrafficStats",  "run RegisterGauges",   "run ReadAudioOutput",    "build MusicPlayer",
+    "build FmTransmitter", "run SetSkinDayFlag",   "run ApplySceneSettings", "build SoundModule",
     "skin first",
 };
 // From the first skin load to the full one.
 const Log kFirstStageToFullSkin = {
     "run CreateMapRenderer", "event MainWindowShown", "build GpsFixProcessor", "build LastPositionStore",
-    "build FixHistory", "build PositionTracker", "build GpsTimeListener", "skin full",
+    "build FixHistory",      "build PositionTracker", "build GpsTimeListener", "skin full",
 };
 // From the full skin to the modal run of the map window.
 const Log kFirstStageRest = {
-    "build Units", "build GpsTime", "build MapPositionSettings", "build PowerNotifications",
-    "build RouteCalculationService", "build RouteManager", "build RouteFollowing", "build SpeedcamDatabase",
-    "build WarningProvider1", "build WarningProvider2", "build WarningProvider3", "build WarningProvider4",
-    "build WarningsEngine", "build RouteCalculation", "build Weather", "build UpdaterClient",
-    "build ProductPackages", "build DownloadManager", "build UpdateTasks", "build Market",
-    "build InternetPolicy", "build TalkConnectionClient", "run StartTalkConnection",
-    "build PositionSharing", "build NetService", "build RoadEvents",
-    "build AccountSession", "build AvatarStore", "build FriendsService", "build FriendsOnMap",
-    "build CloudSync", "build OnlinePoiService", "build ChatService", "build NewsService", "build News",
-    "build DispatchClient", "build MessageStore", "build ScriptEngine", "build MapWindow", "build Route",
+    "build Units",
+    "build GpsTime",
+    "build MapPositionSettings",
+    "build PowerNotifications",
+    "build RouteCalculationService",
+    "build RouteManager",
+    "build RouteFollowing",
+    "build SpeedcamDatabase",
+    "build WarningProvider1",
+    "build WarningProvider2",
+    "build WarningProvider3",
+    "build WarningProvider4",
+    "build WarningsEngine",
+    "build RouteCalculation",
+    "build Weather",
+    "build UpdaterClient",
+    "build ProductPackages",
+    "build DownloadManager",
+    "build UpdateTasks",
+    "build Market",
+    "build InternetPolicy",
+    "build TalkConnectionClient",
+    "run StartTalkConnection",
+    "build PositionSharing",
+    "build NetService",
+    "build RoadEvents",
+    "build AccountSession",
+    "build AvatarStore",
+    "build FriendsService",
+    "build FriendsOnMap",
+    "build CloudSync",
+    "build OnlinePoiService",
+    "build ChatService",
+    "build NewsService",
+    "build News",
+    "build DispatchClient",
+    "build MessageStore",
+    "build ScriptEngine",
+    "build MapWindow",
+    "build Route",
     "build TrackWriter",
 };
 // The second stage of a start that asks nothing.  The listeners that
 // subscribe with "send now" are told the GPS state at once, in priority order.
 const Log kSecondStage = {
-    "shown MapWindow", "run HandPowerNotifications", "run ApplyPowerSettings", "run StartPowerMonitor", "run BuildKeyNames", "run RegisterMapFileTypes",
-    "build DayNightSwitch", "run EvaluateDayNight", "run ApplyUnitFormats", "run EnableGaugeDrawing", "run ConnectGps",
-    "state PositionTracker", "state GpsFixProcessor", "state LastPositionStore", "state FixHistory",
-    "build TimeZones", "run LoadTimeZones", "build VoicePacks", "build VoicePackSetup",
-    "run TakeInstalledVoicePacks", "run PreparePlayer", "run LoadPoiFilters", "build UriQueue",
-    "run StartUriQueue", "run LoadWaypoints", "run SwitchGps", "build Atlas", "run CloseOverMapWindow", "run StartMarket", "run LoadRoute",
+    "shown MapWindow",
+    "run HandPowerNotifications",
+    "run ApplyPowerSettings",
+    "run StartPowerMonitor",
+    "run BuildKeyNames",
+    "run RegisterMapFileTypes",
+    "build DayNightSwitch",
+    "run EvaluateDayNight",
+    "run ApplyUnitFormats",
+    "run EnableGaugeDrawing",
+    "run ConnectGps",
+    "state PositionTracker",
+    "state GpsFixProcessor",
+    "state LastPositionStore",
+    "state FixHistory",
+    "build TimeZones",
+    "run LoadTimeZones",
+    "build VoicePacks",
+    "build VoicePackSetup",
+    "run TakeInstalledVoicePacks",
+    "run PreparePlayer",
+    "run LoadPoiFilters",
+    "build UriQueue",
+    "run StartUriQueue",
+    "run LoadWaypoints",
+    "run SwitchGps",
+    "build Atlas",
+    "run CloseOverMapWindow",
+    "run StartMarket",
+    "run LoadRoute",
 };
 const Log kFullShutdown = {
-    "run StopNews", "run StopGuidance", "run StopOnlineServices", "delete Route", "delete ScriptEngine",
-    "delete MemoryMonitor", "delete DayNightSwitch", "run RemovePoiCategoryLists", "run StopUriQueue",
-    "delete UriQueue", "run StopResolver", "delete Market", "delete UpdateTasks", "delete DownloadManager",
-    "delete UpdaterClient", "delete ProductPackages", "delete PowerNotifications",
-    "delete MapPositionSettings", "delete MapWindow", "run StopTalkConnection", "delete MessageStore",
-    "delete DispatchClient", "delete News", "delete NewsService", "delete ChatService",
-    "delete DeveloperCommands", "delete TrackWriter", "delete OnlinePoiService", "delete CloudSync",
-    "delete FriendsOnMap", "delete FriendsService", "delete AvatarStore", "delete AccountSession",
-    "delete RoadEvents", "delete NetService", "delete PositionSharing", "delete TalkConnectionClient",
+    "run StopNews",
+    "run StopGuidance",
+    "run StopOnlineServices",
+    "delete Route",
+    "delete ScriptEngine",
+    "delete MemoryMonitor",
+    "delete DayNightSwitch",
+    "run RemovePoiCategoryLists",
+    "run StopUriQueue",
+    "delete UriQueue",
+    "run StopResolver",
+    "delete Market",
+    "delete UpdateTasks",
+    "delete DownloadManager",
+    "delete UpdaterClient",
+    "delete ProductPackages",
+    "delete PowerNotifications",
+    "delete MapPositionSettings",
+    "delete MapWindow",
+    "run StopTalkConnection",
+    "delete MessageStore",
+    "delete DispatchClient",
+    "delete News",
+    "delete NewsService",
+    "delete ChatService",
+    "delete DeveloperCommands",
+    "delete TrackWriter",
+    "delete OnlinePoiService",
+    "delete CloudSync",
+    "delete FriendsOnMap",
+    "delete FriendsService",
+    "delete AvatarStore",
+    "delete AccountSession",
+    "delete RoadEvents",
+    "delete NetService",
+    "delete PositionSharing",
+    "delete TalkConnectionClient",
     "delete InternetPolicy",
-    "delete Units", "run StopRequestListener", "run ReleaseTimeZones", "run ReleaseWaypoints",
-    "run DisconnectGps", "delete FmTransmitter", "delete MusicPlayer", "run ShutDownSound",
-    "delete SoundModule", "delete VoicePacks", "delete VoicePackSetup", "delete GpsTime",
-    "delete RouteCalculation", "delete WarningsEngine", "delete WarningProvider1",
-    "delete WarningProvider2", "delete WarningProvider3", "delete WarningProvider4",
-    "delete SpeedcamDatabase", "delete RouteFollowing", "delete RouteManager",
-    "delete RouteCalculationService", "delete GpsFixProcessor", "delete LastPositionStore",
-    "delete FixHistory", "delete PositionTracker", "delete GpsTimeListener", "run ReleaseSkin",
-    "run StopWeather", "delete Weather", "run DisableGaugeDrawing", "run StopPowerMonitor", "run ReleaseRil",
-    "run SaveGauges", "delete TrafficStats", "run ReleaseLocale", "run ReleaseBackgroundServices",
-    "run ReleasePowerMonitor", "run ReleaseMapRenderer", "run ReleaseSceneContext", "delete MenuStack",
-    "event Shutdown", "delete HostConnectors",
+    "delete Units",
+    "run StopRequestListener",
+    "run ReleaseTimeZones",
+    "run ReleaseWaypoints",
+    "run DisconnectGps",
+    "delete FmTransmitter",
+    "delete MusicPlayer",
+    "run ShutDownSound",
+    "delete SoundModule",
+    "delete VoicePacks",
+    "delete VoicePackSetup",
+    "delete GpsTime",
+    "delete RouteCalculation",
+    "delete WarningsEngine",
+    "delete WarningProvider1",
+    "delete WarningProvider2",
+    "delete WarningProvider3",
+    "delete WarningProvider4",
+    "delete SpeedcamDatabase",
+    "delete RouteFollowing",
+    "delete RouteManager",
+    "delete RouteCalculationService",
+    "delete GpsFixProcessor",
+    "delete LastPositionStore",
+    "delete FixHistory",
+    "delete PositionTracker",
+    "delete GpsTimeListener",
+    "run ReleaseSkin",
+    "run StopWeather",
+    "delete Weather",
+    "run DisableGaugeDrawing",
+    "run StopPowerMonitor",
+    "run ReleaseRil",
+    "run SaveGauges",
+    "delete TrafficStats",
+    "run ReleaseLocale",
+    "run ReleaseBackgroundServices",
+    "run ReleasePowerMonitor",
+    "run ReleaseMapRenderer",
+    "run ReleaseSceneContext",
+    "delete MenuStack",
+    "event Shutdown",
+    "delete HostConnectors",
 };
 // The shut-down after the start-up ended at the first skin load: the same
 // order, over what was built.
 const Log kShutdownAfterFirstSkin = {
-    "delete MemoryMonitor", "run RemovePoiCategoryLists", "run StopResolver", "delete DeveloperCommands",
-    "run StopRequestListener", "run ReleaseTimeZones", "run ReleaseWaypoints", "run DisconnectGps",
-    "delete FmTransmitter", "delete MusicPlayer", "run ShutDownSound", "delete SoundModule",
-    "run ReleaseSkin", "run DisableGaugeDrawing", "run StopPowerMonitor", "run ReleaseRil", "run SaveGauges",
-    "delete TrafficStats", "run ReleaseLocale", "run ReleaseBackgroundServices", "run ReleasePowerMonitor",
-    "run ReleaseMapRenderer", "run ReleaseSceneContext", "delete MenuStack", "event Shutdown",
-    "delete HostConnectors",
+    "delete MemoryMonitor",    "run RemovePoiCategoryLists",
+    "run StopResolver",        "delete DeveloperCommands",
+    "run StopRequestListener", "run ReleaseTimeZones",
+    "run ReleaseWaypoints",    "run DisconnectGps",
+    "delete FmTransmitter",    "delete MusicPlayer",
+    "run ShutDownSound",       "delete SoundModule",
+    "run ReleaseSkin",         "run DisableGaugeDrawing",
+    "run StopPowerMonitor",    "run ReleaseRil",
+    "run SaveGauges",          "delete TrafficStats",
+    "run ReleaseLocale",       "run ReleaseBackgroundServices",
+    "run ReleasePowerMonitor", "run ReleaseMapRenderer",
+    "run ReleaseSceneContext", "delete MenuStack",
+    "event Shutdown",          "delete HostConnectors",
 };
 // ... and at the full skin load: the fix listeners exist as well.
 const Log kShutdownAfterFullSkin = {
-    "delete MemoryMonitor", "run RemovePoiCategoryLists", "run StopResolver", "delete DeveloperCommands",
-    "run StopRequestListener", "run ReleaseTimeZones", "run ReleaseWaypoints", "run DisconnectGps",
-    "delete FmTransmitter", "delete MusicPlayer", "run ShutDownSound", "delete SoundModule",
-    "delete GpsFixProcessor", "delete LastPositionStore", "delete FixHistory", "delete PositionTracker",
-    "delete GpsTimeListener", "run ReleaseSkin", "run DisableGaugeDrawing", "run StopPowerMonitor",
-    "run ReleaseRil", "run SaveGauges", "delete TrafficStats", "run ReleaseLocale",
-    "run ReleaseBackgroundServices", "run ReleasePowerMonitor", "run ReleaseMapRenderer",
-    "run ReleaseSceneContext", "delete MenuStack", "event Shutdown", "delete HostConnectors",
+    "delete MemoryMonitor",
+    "run RemovePoiCategoryLists",
+    "run StopResolver",
+    "delete DeveloperCommands",
+    "run StopRequestListener",
+    "run ReleaseTimeZones",
+    "run ReleaseWaypoints",
+    "run DisconnectGps",
+    "delete FmTransmitter",
+    "delete MusicPlayer",
+    "run ShutDownSound",
+    "delete SoundModule",
+    "delete GpsFixProcessor",
+    "delete LastPositionStore",
+    "delete FixHistory",
+    "delete PositionTracker",
+    "delete GpsTimeListener",
+    "run ReleaseSkin",
+    "run DisableGaugeDrawing",
+    "run StopPowerMonitor",
+    "run ReleaseRil",
+    "run SaveGauges",
+    "delete TrafficStats",
+    "run ReleaseLocale",
+    "run ReleaseBackgroundServices",
+    "run ReleasePowerMonitor",
+    "run ReleaseMapRenderer",
+    "run ReleaseSceneContext",
+    "delete MenuStack",
+    "event Shutdown",
+    "delete HostConnectors",
 };
 
 std::string linesOf(const Log& log) {
@@ -407,8 +552,12 @@ TEST(StartupOrder, FullStartAndShutdownBuildAndStopEverythingInOrder) {
     inOwnProcess([] {
         ProgramRun run(kQuietStart);
         const Log log = run.start();
-        const Log expected = concat({kFirstStageToSkin, kFirstStageToFullSkin, kFirstStageRest, kSecondStage,
-                                     {"event Quitting"}, kFullShutdown});
+        const Log expected = concat({kFirstStageToSkin,
+                                     kFirstStageToFullSkin,
+                                     kFirstStageRest,
+                                     kSecondStage,
+                                     {"event Quitting"},
+                                     kFullShutdown});
         EXPECT_EQ(log, expected) << "got:\n" << linesOf(log);
         EXPECT_EQ(run.secondStage, std::optional<bool>(true));
         EXPECT_EQ(run.nativeWindow.shows, 1);
@@ -475,7 +624,8 @@ TEST(StartupOrder, OptionsLeaveOutTheWindowAndQuestionsTheyName) {
         {{u"-SuppressMessages"}, {"ask Language", "ask Agreement"}, 1, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.empty() ? "no options" : std::string(c.arguments[0].begin(), c.arguments[0].end()));
+        SCOPED_TRACE(c.arguments.empty() ? "no options"
+                                         : std::string(c.arguments[0].begin(), c.arguments[0].end()));
         inOwnProcess([&] {
             ProgramRun run(firstStart);
             const Log log = run.start(c.arguments);
@@ -531,7 +681,8 @@ TEST(FirstStart, LanguageComesBeforeTheAgreementAndADeclineAsksBothAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         inOwnProcess([&c] {
-            ProgramRun run({"GpsSource = 1", "ShowLicense = 1", "ShowSafetyWarning = 1", "SystemLanguage = 1049"});
+            ProgramRun run(
+                {"GpsSource = 1", "ShowLicense = 1", "ShowSafetyWarning = 1", "SystemLanguage = 1049"});
             for (std::int32_t answer : c.languageAnswers) run.subsystems.answer(Dialog::Language, {answer});
             for (std::int32_t answer : c.agreementAnswers) run.subsystems.answer(Dialog::Agreement, {answer});
             // An ended start-up leaves the exit sequence running, which
@@ -557,7 +708,8 @@ TEST(FirstStart, LanguageComesBeforeTheAgreementAndADeclineAsksBothAgain) {
 
 TEST(FirstStart, ADeclinedSafetyWarningEndsTheStartUp) {
     inOwnProcess([] {
-        ProgramRun run({"GpsSource = 1", "ShowLicense = 0", "ShowSafetyWarning = 1", "SystemLanguage = 1033"});
+        ProgramRun run(
+            {"GpsSource = 1", "ShowLicense = 0", "ShowSafetyWarning = 1", "SystemLanguage = 1033"});
         run.subsystems.answer(Dialog::SafetyWarning, {0});
         const Log log = run.start();
         EXPECT_EQ(run.secondStage, std::optional<bool>(false));
@@ -611,7 +763,8 @@ TEST(SecondStart, HandsTheRequestToTheRunningInstanceAndBuildsNothing) {
         {{}, {{65, ""}}},
         {{map}, {{65, ""}, {54, utf16Bytes(map + u'\0')}}},
         {{u"-Language", u"419"}, {{65, ""}, {55, std::string("\x19\x04", 2)}}},
-        {{u"-Language", u"419", map}, {{65, ""}, {54, utf16Bytes(map + u'\0')}, {55, std::string("\x19\x04", 2)}}},
+        {{u"-Language", u"419", map},
+         {{65, ""}, {54, utf16Bytes(map + u'\0')}, {55, std::string("\x19\x04", 2)}}},
         {{u"-HideActive"}, {{66, ""}}},
         {{u"-HideActive", u"-Language", u"419", map}, {{66, ""}}},
     };
@@ -773,7 +926,9 @@ TEST(Quit, AsksUnlessSilentAndRestartsOnlyThroughTheGuard) {
             run.whileShown = [&](Navigator& navigator) { result = navigator.quit(c.restart, c.silent); };
             const Log log = run.start({u"-SuppressMessages"});
             EXPECT_EQ(result, c.result);
-            const auto has = [&log](const char* line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+            const auto has = [&log](const char* line) {
+                return std::find(log.begin(), log.end(), line) != log.end();
+            };
             EXPECT_EQ(has("ask QuitPrompt"), c.asked);
             EXPECT_TRUE(has("run SaveMapCenter"));
             // The "onQuit" sound follows a quit the user confirmed only.
@@ -829,7 +984,9 @@ TEST(Quit, ATerminationRequestDuringSetUpEndsTheStartUpWithoutTheQuestion) {
             // messages waiting for the application run.
             run.whileShown = [](Navigator& navigator) { app::testing::pumpAll(navigator.host().pump()); };
             const Log log = run.start();
-            const auto has = [&log](const char* line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+            const auto has = [&log](const char* line) {
+                return std::find(log.begin(), log.end(), line) != log.end();
+            };
             EXPECT_TRUE(has("run SaveMapCenter")) << linesOf(log);
             EXPECT_FALSE(has("ask QuitPrompt"));
             EXPECT_FALSE(has("run PlayQuitSound"));
@@ -853,7 +1010,9 @@ TEST(Quit, AQuitThatRanBeforeTheMapWindowKeepsItFromRunning) {
         // would never return.
         run.subsystems.recording().setMapWindowShown([](app::Window&) {});
         const Log log = run.start();
-        const auto has = [&log](const char* line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+        const auto has = [&log](const char* line) {
+            return std::find(log.begin(), log.end(), line) != log.end();
+        };
         // The exit sequence ran, and found no window.
         EXPECT_TRUE(has("run StopMusic")) << linesOf(log);
         EXPECT_FALSE(has("shown MapWindow"));

@@ -169,11 +169,11 @@ enum class Step {
     ReloadTracks,
     WakeSoundPlayer,
     RefreshRouteDisplay,
-    StartRouteCalculation,  // argument: const RoutePlanPoint*
-    RouteToPoint,           // argument: const RoutePlanPoint*
-    AppendRoutePoint,       // argument: const RoutePlanPoint*
-    QueueTrafficSource,     // argument: the traffic kind
-    FinishRouteCalculation, // argument: the flags, nonzero
+    StartRouteCalculation,   // argument: const RoutePlanPoint*
+    RouteToPoint,            // argument: const RoutePlanPoint*
+    AppendRoutePoint,        // argument: const RoutePlanPoint*
+    QueueTrafficSource,      // argument: the traffic kind
+    FinishRouteCalculation,  // argument: the flags, nonzero
     CheckRouteAlternatives,
     Reroute,
     ReopenAtlas,
@@ -182,16 +182,16 @@ enum class Step {
     ShowMapNotOpened,
     MarkMapDirty,
     RecalculateRoute,
-    MarketCommand,          // argument: the command's parameter
+    MarketCommand,  // argument: the command's parameter
     RefreshWeather,
     ShowMapOnTop,
     RunScript,
-    ShowChatDialog,         // argument: the chat target record
+    ShowChatDialog,  // argument: the chat target record
     CloseMenus,
     ShowPowerOffDialog,
     StopMusic,
     StopAudioOutput,
-    ShowMapPoint,           // argument: const os::Point* in map units
+    ShowMapPoint,  // argument: const os::Point* in map units
     // Application services.
     ApplyPowerSettings,
     StopMessageReceiver,

@@ -64,8 +64,8 @@ TEST_F(SubsystemsTest, RecordedModulesTakeOneSlotEachAndLeaveTheTableLastFirst) 
     {
         app::ModuleTable table;
         std::set<std::uint32_t> ids;
-        for (ModuleId id : {ModuleId::HostConnectors, ModuleId::MemoryMonitor, ModuleId::Route,
-                            ModuleId::UriQueue}) {
+        for (ModuleId id :
+             {ModuleId::HostConnectors, ModuleId::MemoryMonitor, ModuleId::Route, ModuleId::UriQueue}) {
             app::Module* module = table.enter(subsystems.module(id, navigator_));
             ASSERT_NE(module, nullptr) << nameOf(id);
             ids.insert(module->typeId());
@@ -115,10 +115,12 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
         {ServiceId::GpsTime, [](app::Service* s) { return dynamic_cast<GpsTimeHolder*>(s) != nullptr; }},
         {ServiceId::MapPositionSettings,
          [](app::Service* s) { return dynamic_cast<MapPositionSettings*>(s) != nullptr; }},
-        {ServiceId::InternetPolicy, [](app::Service* s) { return dynamic_cast<InternetPolicy*>(s) != nullptr; }},
+        {ServiceId::InternetPolicy,
+         [](app::Service* s) { return dynamic_cast<InternetPolicy*>(s) != nullptr; }},
         {ServiceId::GpsTimeListener,
          [](app::Service* s) { return dynamic_cast<app::GpsTimeListener*>(s) != nullptr; }},
-        {ServiceId::BatteryMonitor, [](app::Service* s) { return dynamic_cast<app::BatteryMonitor*>(s) != nullptr; }},
+        {ServiceId::BatteryMonitor,
+         [](app::Service* s) { return dynamic_cast<app::BatteryMonitor*>(s) != nullptr; }},
     };
     for (const Case& c : built) {
         std::unique_ptr<app::Service> service = subsystems.service(c.id, navigator_);
@@ -163,11 +165,11 @@ TEST_F(SubsystemsTest, TheProgramsMembersComeWithTheSeamsOfTheirClass) {
     Member plain = subsystems.service(ServiceId::MapPositionSettings, navigator_);
     ASSERT_NE(plain.object, nullptr);
     const Seams none = plain.seams;
-    for (const void* seam : {static_cast<const void*>(none.fixListener), static_cast<const void*>(none.fixHistory),
-                             static_cast<const void*>(none.fixProcessor), static_cast<const void*>(none.atlas),
-                             static_cast<const void*>(none.batteryMonitor),
-                             static_cast<const void*>(none.lastFixTime),
-                             static_cast<const void*>(none.routeManager)})
+    for (const void* seam :
+         {static_cast<const void*>(none.fixListener), static_cast<const void*>(none.fixHistory),
+          static_cast<const void*>(none.fixProcessor), static_cast<const void*>(none.atlas),
+          static_cast<const void*>(none.batteryMonitor), static_cast<const void*>(none.lastFixTime),
+          static_cast<const void*>(none.routeManager)})
         EXPECT_EQ(seam, nullptr);
 
     std::unique_ptr<app::Service> owner;

@@ -42,9 +42,7 @@ public:
 
     void setQuery(Query query, std::int32_t value) { queries_[query] = value; }
     // Runs after the step was logged, with the argument (0 for run).
-    void setRunHook(Step step, std::function<void(std::intptr_t)> hook) {
-        hooks_[step] = std::move(hook);
-    }
+    void setRunHook(Step step, std::function<void(std::intptr_t)> hook) { hooks_[step] = std::move(hook); }
 
 private:
     void runHook(Step step, std::intptr_t argument);

@@ -31,12 +31,16 @@ struct NavigatorServicesAccess {
         member = std::move(service);
     }
     static std::unique_ptr<app::Service>& friendsService(Navigator& n) { return n.friendsService_; }
-    static void setGpsTime(Navigator& n, Member holder) { n.memberSeams_.gpsTime = std::move(holder).into(n.gpsTime_); }
+    static void setGpsTime(Navigator& n, Member holder) {
+        n.memberSeams_.gpsTime = std::move(holder).into(n.gpsTime_);
+    }
     static std::vector<std::unique_ptr<app::Service>>& ownedObjects(Navigator& n) { return n.ownedObjects_; }
     static bool languageNotChosen(const Navigator& n) { return n.languageNotChosen_; }
     static app::Service* talkConnection(Navigator& n) { return n.talkConnection_.get(); }
     static const os::String& openedMapPath(const Navigator& n) { return n.openedMapPath_; }
-    static void setMissingInstallationText(Navigator& n, const os::String& text) { n.missingInstallationText_ = text; }
+    static void setMissingInstallationText(Navigator& n, const os::String& text) {
+        n.missingInstallationText_ = text;
+    }
 };
 
 }  // namespace program

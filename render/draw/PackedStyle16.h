@@ -44,15 +44,15 @@ public:
     // losing the index's bits above 13.
     constexpr void setIndex(std::uint32_t index) {
         switch (kind()) {
-            case 2:
-                setBits(7, 6, index);
-                break;
-            case 3:
-                setBits(7, 4, index);
-                break;
-            default:
-                value_ = static_cast<std::uint16_t>(index * 4 + kind());
-                break;
+        case 2:
+            setBits(7, 6, index);
+            break;
+        case 3:
+            setBits(7, 4, index);
+            break;
+        default:
+            value_ = static_cast<std::uint16_t>(index * 4 + kind());
+            break;
         }
     }
 

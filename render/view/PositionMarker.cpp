@@ -62,8 +62,8 @@ Point offsetFixed8(const Point& q, float dx, float dy) {
                  os::floatToInt(static_cast<float>(q.y) + dy * 256.0f)};
 }
 
-void drawArrow(graphics::Painter& painter, const PositionMarker::Arrow& arrow, Color outline1,
-               Color outline2, Rect& dirty) {
+void drawArrow(graphics::Painter& painter, const PositionMarker::Arrow& arrow, Color outline1, Color outline2,
+               Rect& dirty) {
     graphics::PainterMode saved(painter);
     painter.setMode(0);
     const Point* a = arrow.outline;
@@ -118,22 +118,20 @@ void drawDisc(graphics::Painter& painter, const graphics::MapViewport& viewport,
 std::int32_t PositionMarker::markerSize(const graphics::MapViewport& viewport,
                                         const graphics::MarkerStyle& style) {
     switch (style.mode) {
-        case 1:
-            return style.pixels;
-        case 2:
-            return viewport.mapLengthToPixels(style.mapLength);
-        case 3:
-            return std::max<std::int32_t>(style.pixels,
-                                          viewport.mapLengthToPixels(style.mapLength));
-        default:
-            return 1;
+    case 1:
+        return style.pixels;
+    case 2:
+        return viewport.mapLengthToPixels(style.mapLength);
+    case 3:
+        return std::max<std::int32_t>(style.pixels, viewport.mapLengthToPixels(style.mapLength));
+    default:
+        return 1;
     }
 }
 
-PositionMarker::Arrow PositionMarker::arrowGeometry(const graphics::MapViewport& viewport,
-                                                    const Point& q, std::int32_t size,
-                                                    float heading, Color fill, Color outline1,
-                                                    Color outline2) {
+PositionMarker::Arrow PositionMarker::arrowGeometry(const graphics::MapViewport& viewport, const Point& q,
+                                                    std::int32_t size, float heading, Color fill,
+                                                    Color outline1, Color outline2) {
     Arrow arrow;
     const float a = os::wrapTurns(os::degToRad(heading - viewport.rotation()));
     const float c = os::fastCos(a);
@@ -190,8 +188,7 @@ PositionMarker::Arrow PositionMarker::arrowGeometry(const graphics::MapViewport&
     return arrow;
 }
 
-void PositionMarker::draw(graphics::Painter& painter, const MarkerFrame& frame,
-                          Rect& dirty) {
+void PositionMarker::draw(graphics::Painter& painter, const MarkerFrame& frame, Rect& dirty) {
     dirty = Rect(1, 1, 0, 0);
     Position pos;
     if (!currentPosition(pos)) return;
@@ -205,9 +202,8 @@ void PositionMarker::draw(graphics::Painter& painter, const MarkerFrame& frame,
     const graphics::RouteStyleColours route = skin->routeStyle();
     const std::int32_t size = markerSize(viewport, style);
     const PositionSource* source = PositionSource::current();
-    const Color fill = (source->currentFixFlags() & kGoodFixFlags) == kGoodFixFlags
-                           ? style.fill
-                           : route.missingFixFill;
+    const Color fill =
+        (source->currentFixFlags() & kGoodFixFlags) == kGoodFixFlags ? style.fill : route.missingFixFill;
 
     const std::int64_t reach = pos.headingValid ? kArrowReach : kDiscReach;
     const std::int32_t halfWidth =
@@ -220,12 +216,11 @@ void PositionMarker::draw(graphics::Painter& painter, const MarkerFrame& frame,
 
     if (pos.headingValid) {
         const Point q = viewport.projectFixed8(pos.map, pos.altitude);
-        const Arrow arrow = arrowGeometry(viewport, q, size, pos.heading, fill,
-                                          route.markerOutline1, route.markerOutline2);
+        const Arrow arrow =
+            arrowGeometry(viewport, q, size, pos.heading, fill, route.markerOutline1, route.markerOutline2);
         drawArrow(painter, arrow, route.markerOutline1, route.markerOutline2, dirty);
     } else {
-        drawDisc(painter, viewport, pos.map, size, fill, route.markerOutline1, route.markerOutline2,
-                 dirty);
+        drawDisc(painter, viewport, pos.map, size, fill, route.markerOutline1, route.markerOutline2, dirty);
     }
 }
 
@@ -238,8 +233,7 @@ bool PositionMarker::screenPoint(const MarkerFrame& frame, Point& out) {
     Position pos;
     if (!currentPosition(pos)) return false;
     if (!frame.isPointVisible(pos.map)) return false;
-    out =
-        frame.viewport().mapToScreenClipped(pos.map, pos.headingValid ? &pos.altitude : nullptr);
+    out = frame.viewport().mapToScreenClipped(pos.map, pos.headingValid ? &pos.altitude : nullptr);
     return true;
 }
 
@@ -254,13 +248,11 @@ bool PositionMarker::viewPosition(const graphics::MapViewport& viewport, os::Poi
     out.y = y;
     if (pos.fromFix) out.z = pos.altitude;
     hasHeading = pos.headingValid;
-    heading =
-        static_cast<std::int32_t>(pos.headingValid ? pos.heading : viewport.rotation() + 90.0f);
+    heading = static_cast<std::int32_t>(pos.headingValid ? pos.heading : viewport.rotation() + 90.0f);
     return true;
 }
 
-void PositionMarker::applyOverride(std::int32_t& x, std::int32_t& y,
-                                   const graphics::MapViewport& viewport) {
+void PositionMarker::applyOverride(std::int32_t& x, std::int32_t& y, const graphics::MapViewport& viewport) {
     if (!viewport.overrideActive()) return;
     const PositionSource* source = PositionSource::current();
     if (source != nullptr && source->fixProcessorMode() == 1) return;

@@ -42,21 +42,19 @@ public:
     // The position for a view with the override applied, and its heading in
     // whole degrees (the view's rotation + 90 without a valid one); false
     // without a position or when the view's screen does not show it.
-    static bool viewPosition(const graphics::MapViewport& viewport, os::Point3& out,
-                             std::int32_t& heading, bool& hasHeading);
+    static bool viewPosition(const graphics::MapViewport& viewport, os::Point3& out, std::int32_t& heading,
+                             bool& hasHeading);
     // The viewport's override point replaces (x, y) while its flag is set,
     // unless the fix processor runs in mode 1.
-    static void applyOverride(std::int32_t& x, std::int32_t& y,
-                              const graphics::MapViewport& viewport);
+    static void applyOverride(std::int32_t& x, std::int32_t& y, const graphics::MapViewport& viewport);
 
     // The marker size in pixels from the skin's size record.
-    static std::int32_t markerSize(const graphics::MapViewport& viewport,
-                                   const graphics::MarkerStyle& style);
+    static std::int32_t markerSize(const graphics::MapViewport& viewport, const graphics::MarkerStyle& style);
     // The arrow of size S for the heading (degrees) about the 24.8 screen
     // point q, lit from the lower right.
-    static Arrow arrowGeometry(const graphics::MapViewport& viewport, const os::Point& q,
-                               std::int32_t size, float heading, graphics::Color fill,
-                               graphics::Color outline1, graphics::Color outline2);
+    static Arrow arrowGeometry(const graphics::MapViewport& viewport, const os::Point& q, std::int32_t size,
+                               float heading, graphics::Color fill, graphics::Color outline1,
+                               graphics::Color outline2);
 };
 
 }  // namespace render

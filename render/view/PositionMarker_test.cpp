@@ -138,8 +138,7 @@ TEST_F(PositionMarkerTest, SizeModes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
-        EXPECT_EQ(PositionMarker::markerSize(
-                      view_, graphics::MarkerStyle{0, c.pixels, c.mapLength, c.mode}),
+        EXPECT_EQ(PositionMarker::markerSize(view_, graphics::MarkerStyle{0, c.pixels, c.mapLength, c.mode}),
                   c.size);
     }
 }
@@ -191,8 +190,8 @@ TEST_F(PositionMarkerTest, FacetLightingWorkedByHand) {
     // Cosines at the apex toward A0..A3: 255, 181, 0, 0.  Facet normals:
     // left front 0, right front 91, right back 80, left back 242.  Facet
     // values: max(normal, mean of its corners): 0, 127, 218, 242.
-    const PositionMarker::Arrow arrow = PositionMarker::arrowGeometry(
-        view_, Point{25600, 25600}, 20, 0, kGoodFill, kOutline1, kOutline1);
+    const PositionMarker::Arrow arrow =
+        PositionMarker::arrowGeometry(view_, Point{25600, 25600}, 20, 0, kGoodFill, kOutline1, kOutline1);
     // g = 0: 92/256; g = 127: 219/256; 218 and 242 leave the colour.
     EXPECT_EQ(arrow.facets[0], 0xFF452E17u);
     EXPECT_EQ(arrow.facets[1], 0xFFA46D36u);
@@ -289,8 +288,7 @@ TEST_F(PositionMarkerTest, OverrideReplacesThePositionUnlessTheProcessorRunsInMo
         std::int32_t mode;
         Point result;
     };
-    const Case cases[] = {
-        {false, 0, {3, 4}}, {true, 0, {-50, 60}}, {true, 2, {-50, 60}}, {true, 1, {3, 4}}};
+    const Case cases[] = {{false, 0, {3, 4}}, {true, 0, {-50, 60}}, {true, 2, {-50, 60}}, {true, 1, {3, 4}}};
     for (const Case& c : cases) {
         view_.overrideOn = c.on;
         source().mode = c.mode;
@@ -371,8 +369,7 @@ TEST_F(PositionMarkerTest, MarkersForLooking) {
         view.tiltDegrees = row == 0 ? 90 : 35;
         for (std::int32_t i = 0; i < 5; ++i) {
             view.anchor = Point{40 + i * 80, 50 + row * 90};
-            source().fix =
-                MatchedFix{0, 0, 0, headings[i], MatchedFix::kValid | MatchedFix::kHeadingValid};
+            source().fix = MatchedFix{0, 0, 0, headings[i], MatchedFix::kValid | MatchedFix::kHeadingValid};
             Rect dirty;
             PositionMarker::draw(sheet, frame, dirty);
             EXPECT_FALSE(dirty.isNull());

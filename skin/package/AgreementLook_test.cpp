@@ -48,10 +48,12 @@ protected:
         screen.setScreenSize(kWidth, kHeight);
         screen.paint(page);
     }
-    static std::int32_t differing(const graphics::Painter& a, const graphics::Painter& b, const graphics::Rect& r) {
+    static std::int32_t differing(const graphics::Painter& a, const graphics::Painter& b,
+                                  const graphics::Rect& r) {
         std::int32_t n = 0;
         for (std::int32_t y = r.y0; y < r.y1; ++y)
-            for (std::int32_t x = r.x0; x < r.x1; ++x) n += *a.target->pixel32(x, y) != *b.target->pixel32(x, y);
+            for (std::int32_t x = r.x0; x < r.x1; ++x)
+                n += *a.target->pixel32(x, y) != *b.target->pixel32(x, y);
         return n;
     }
 
@@ -97,7 +99,8 @@ TEST_F(AgreementLook, TheShippedTextIsDrawnWrappedUnderTheTitleWithAcceptAtItsPl
     const ui::TextLabel* label = screen.textLabel();
     EXPECT_LE(label->width(), viewport.width()) << "the text is wrapped to the panel";
     EXPECT_GT(label->height(), viewport.height() / 2) << "the paragraphs take many lines";
-    EXPECT_GE(readableShare(emptyPage, {viewport.x0, viewport.y0, viewport.x1, viewport.y1}, label->colour()), 95)
+    EXPECT_GE(readableShare(emptyPage, {viewport.x0, viewport.y0, viewport.x1, viewport.y1}, label->colour()),
+              95)
         << "the text stands out from the panel under it";
 
     const ui::Rect accept = screen.rightButton()->bounds();
@@ -105,7 +108,8 @@ TEST_F(AgreementLook, TheShippedTextIsDrawnWrappedUnderTheTitleWithAcceptAtItsPl
     EXPECT_GE(accept.y0, title.y0);
     EXPECT_LE(accept.y1, title.y1);
     EXPECT_GT(accept.x0, kWidth / 2);
-    EXPECT_EQ((graphics::Point{(accept.x0 + accept.x1) / 2, (accept.y0 + accept.y1) / 2}), kAcceptButtonCentre);
+    EXPECT_EQ((graphics::Point{(accept.x0 + accept.x1) / 2, (accept.y0 + accept.y1) / 2}),
+              kAcceptButtonCentre);
     const ui::Rect back = screen.leftButton()->bounds();
     EXPECT_LT(back.x1, kWidth / 2);
 

@@ -36,7 +36,9 @@ public:
     explicit NumberBinding(SettingType& setting) : setting_(setting) {}
     std::int32_t get() override { return static_cast<std::int32_t>(setting_.get()); }
     void set(std::int32_t value) override { setting_.set(static_cast<decltype(setting_.get())>(value)); }
-    void addListener(os::SettingListener* listener) override { setting_.registry()->addListener(listener, setting_); }
+    void addListener(os::SettingListener* listener) override {
+        setting_.registry()->addListener(listener, setting_);
+    }
     void removeListener(os::SettingListener* listener) override {
         setting_.registry()->removeListener(listener, setting_);
     }
@@ -101,8 +103,9 @@ TEST_F(BoundControlsLook, BoundControlsShowTheirSettings) {
             ui::Widget* widget;
             ui::Point at;
             ui::Size size;
-        } places[] = {{box, {20, 20}, {360, 0}},   {group, {20, 80}, {360, 0}}, {avoid, {420, 20}, {360, 0}},
-                      {bar, {420, 160}, {360, 40}}, {edit, {420, 230}, {360, 40}}, {path, {420, 290}, {360, 40}}};
+        } places[] = {{box, {20, 20}, {360, 0}},     {group, {20, 80}, {360, 0}},
+                      {avoid, {420, 20}, {360, 0}},  {bar, {420, 160}, {360, 40}},
+                      {edit, {420, 230}, {360, 40}}, {path, {420, 290}, {360, 40}}};
         for (const auto& p : places) {
             p.widget->setPosition(p.at);
             p.widget->setSize(p.size);

@@ -21,10 +21,10 @@
 #include "skin/testing/DefaultSkinLook.h"
 #include "skin/testing/SkinPackageBuilder.h"
 #include "skin/testing/SkinTextWriter.h"
+#include "skin/testing/WidgetScreen.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Widget.h"
 #include "ui/testing/FakeDialogTimers.h"
-#include "skin/testing/WidgetScreen.h"
 
 namespace skin {
 namespace {
@@ -70,7 +70,8 @@ protected:
                                         const graphics::Rect& r) {
         std::int32_t n = 0;
         for (std::int32_t y = r.y0; y < r.y1; ++y)
-            for (std::int32_t x = r.x0; x < r.x1; ++x) n += *a.target->pixel32(x, y) != *b.target->pixel32(x, y);
+            for (std::int32_t x = r.x0; x < r.x1; ++x)
+                n += *a.target->pixel32(x, y) != *b.target->pixel32(x, y);
         return n;
     }
 

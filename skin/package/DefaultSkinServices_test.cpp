@@ -45,13 +45,14 @@ protected:
 std::int32_t inkedPixels(const graphics::Painter& page) {
     std::int32_t n = 0;
     for (std::int32_t y = 0; y < page.height(); ++y)
-        for (std::int32_t x = 0; x < page.width(); ++x) n += (*page.target->pixel32(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        for (std::int32_t x = 0; x < page.width(); ++x)
+            n += (*page.target->pixel32(x, y) & 0xFFFFFF) != 0xFFFFFF;
     return n;
 }
 
 TEST_F(DefaultSkinServicesTest, FontsAndValuesComeFromTheDaySkinFile) {
-    const auto skin =
-        os::RefPtr<DefaultSkinServices>::adopt(new DefaultSkinServices(u"\\Program\\Orvalis.ys2", {800, 480, 32}));
+    const auto skin = os::RefPtr<DefaultSkinServices>::adopt(
+        new DefaultSkinServices(u"\\Program\\Orvalis.ys2", {800, 480, 32}));
     EXPECT_EQ(skin->logPixel(), 1);
     EXPECT_EQ(skin->horizontalMargin(), 4);
     EXPECT_EQ(skin->bottomMargin(), 4);
@@ -89,8 +90,9 @@ TEST_F(DefaultSkinServicesTest, FontsAndValuesComeFromTheDaySkinFile) {
     for (std::uint8_t bold : {0, 1}) {
         graphics::Painter page = graphics::testing::white(120, 30);
         graphics::TextPen pen = graphics::testing::penOn(page);
-        graphics::drawTextInBox(*skin->getFont(16, bold, 1, 1), pen, u"Menu", -1, graphics::Rect(0, 0, 120, 30),
-                                graphics::kTextCenter, skin->colour(2), 0, false, nullptr, 0x10000, nullptr, 0);
+        graphics::drawTextInBox(*skin->getFont(16, bold, 1, 1), pen, u"Menu", -1,
+                                graphics::Rect(0, 0, 120, 30), graphics::kTextCenter, skin->colour(2), 0,
+                                false, nullptr, 0x10000, nullptr, 0);
         inked[bold] = inkedPixels(page);
     }
     EXPECT_GT(inked[0], 20);
@@ -98,8 +100,8 @@ TEST_F(DefaultSkinServicesTest, FontsAndValuesComeFromTheDaySkinFile) {
 }
 
 TEST_F(DefaultSkinServicesTest, PicturesComeThroughTheImageCache) {
-    const auto skin =
-        os::RefPtr<DefaultSkinServices>::adopt(new DefaultSkinServices(u"\\Program\\Orvalis.ys2", {800, 480, 32}));
+    const auto skin = os::RefPtr<DefaultSkinServices>::adopt(
+        new DefaultSkinServices(u"\\Program\\Orvalis.ys2", {800, 480, 32}));
     // A frame of the package, not the 1 x 1 stand-in of a missing file.
     const os::RefPtr<graphics::Bitmap> text = skin->imageCache().getBitmap(graphics::img::kNpText);
     ASSERT_TRUE(text);
@@ -130,7 +132,8 @@ TEST_F(DefaultSkinServicesTest, ABadDaySkinOrFontGivesTheReadersException) {
     testing::writeDeviceFile(u"\\Program\\NoFonts.ys2", complete(testing::writeSkinFile()));
     EXPECT_THROW(DefaultSkinServices(u"\\Program\\NoFonts.ys2", {800, 480, 32}), os::FormatException);
     testing::writeDeviceFile(u"\\Program\\BadSkin.ys2", complete("Orvalis Skin Version 2\nnonsense\n"));
-    EXPECT_THROW(DefaultSkinServices(u"\\Program\\BadSkin.ys2", {800, 480, 32}), SkinFileParserFormatException);
+    EXPECT_THROW(DefaultSkinServices(u"\\Program\\BadSkin.ys2", {800, 480, 32}),
+                 SkinFileParserFormatException);
 }
 
 // A skin that turns the keyboard's hints off and its own background away.

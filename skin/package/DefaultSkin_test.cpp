@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -105,9 +105,7 @@ std::unique_ptr<Surface> decodePng(const std::string& bytes) {
     return std::unique_ptr<Surface>(graphics::PngFile::read(stream, nullptr, 1, graphics::Argb32));
 }
 
-std::uint32_t alphaAt(const Surface& s, int x, int y) {
-    return *const_cast<Surface&>(s).pixel32(x, y) >> 24;
-}
+std::uint32_t alphaAt(const Surface& s, int x, int y) { return *const_cast<Surface&>(s).pixel32(x, y) >> 24; }
 
 std::string hostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -148,8 +146,8 @@ TEST(DefaultSkin, LoadsWithNoMissingImageAndNoParserMessage) {
         return true;
     });
 
-    const graphics::ScreenTriple screens[] = {{800, 480, 32}, {480, 800, 32}, {800, 480, 16}, {1024, 600, 32},
-                                              {320, 240, 32}};
+    const graphics::ScreenTriple screens[] = {
+        {800, 480, 32}, {480, 800, 32}, {800, 480, 16}, {1024, 600, 32}, {320, 240, 32}};
     for (const graphics::ScreenTriple& screen : screens) {
         SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x" +
                      std::to_string(screen.depth));
@@ -160,7 +158,8 @@ TEST(DefaultSkin, LoadsWithNoMissingImageAndNoParserMessage) {
         EXPECT_FALSE(resources.hasMissingImages(true));
         int missing = 0;
         for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages) {
-            if (!descriptor->named.name || !descriptor->named.name[0] || !descriptor->named.required) continue;
+            if (!descriptor->named.name || !descriptor->named.name[0] || !descriptor->named.required)
+                continue;
             const SkinEntry* entry = resources.imageEntry(descriptor->named.id);
             if (!entry || !entry->present()) {
                 if (++missing < 5) ADD_FAILURE() << "no file for " << ascii(descriptor->named.name);
@@ -243,8 +242,8 @@ os::Vector<std::int32_t> poiNumbers() {
     for (const auto& [name, bytes] : package()) {
         const auto slash = name.rfind('/');
         const std::string file = name.substr(slash == std::string::npos ? 0 : slash + 1);
-        if (file.rfind("poi", 0) == 0 && file.size() > 7 && std::isdigit(static_cast<unsigned char>(file[3])) &&
-            endsWith(file, ".png"))
+        if (file.rfind("poi", 0) == 0 && file.size() > 7 &&
+            std::isdigit(static_cast<unsigned char>(file[3])) && endsWith(file, ".png"))
             numbers.pushBack(std::stoi(file.substr(3)));
     }
     return numbers;
@@ -265,9 +264,10 @@ TEST(DefaultSkin, FontsOpenAndDrawText) {
     std::unique_ptr<graphics::FontCache> fonts;
     const std::string& regular = package().at("Font.ttf");
     const std::string& bold = package().at("FontBD.ttf");
-    ASSERT_NO_THROW(fonts = std::make_unique<graphics::FontCache>(
-                        new os::CMemoryInputStream(regular.data(), static_cast<std::uint32_t>(regular.size())),
-                        new os::CMemoryInputStream(bold.data(), static_cast<std::uint32_t>(bold.size()))));
+    ASSERT_NO_THROW(
+        fonts = std::make_unique<graphics::FontCache>(
+            new os::CMemoryInputStream(regular.data(), static_cast<std::uint32_t>(regular.size())),
+            new os::CMemoryInputStream(bold.data(), static_cast<std::uint32_t>(bold.size()))));
     for (std::uint8_t b : {0, 1}) {
         graphics::FontDescriptor d;
         d.pixelSize = 16;
@@ -340,13 +340,30 @@ int luminance(std::uint32_t pixel) {
     return static_cast<int>((pixel & 0xFF) * 3 + ((pixel >> 8) & 0xFF) * 6 + ((pixel >> 16) & 0xFF)) / 10;
 }
 
-const char* const kFrameNames[] = {
-    "sm_menu_button.png", "sm_menu_button_p.png", "sm_dialog_button.png", "sm_popup_menu_button.png",
-    "np_list_first_item.png", "np_list_item.png", "np_list_item_p.png", "np_list_last_item.png",
-    "np_editbox.png", "np_label_editbox.png", "np_text.png", "np_balloon_body.png", "dlg_title.png",
-    "mb_header.png", "mb_body.png", "tm_ok.png", "tm_back_p.png", "np_group_box_header.png",
-    "np_group_box_body.png", "np_progress_60.png", "np_combobox.png", "ds_radio_first.png",
-    "ds_radio_middle_active.png", "np_kbrd_btn.png"};
+const char* const kFrameNames[] = {"sm_menu_button.png",
+                                   "sm_menu_button_p.png",
+                                   "sm_dialog_button.png",
+                                   "sm_popup_menu_button.png",
+                                   "np_list_first_item.png",
+                                   "np_list_item.png",
+                                   "np_list_item_p.png",
+                                   "np_list_last_item.png",
+                                   "np_editbox.png",
+                                   "np_label_editbox.png",
+                                   "np_text.png",
+                                   "np_balloon_body.png",
+                                   "dlg_title.png",
+                                   "mb_header.png",
+                                   "mb_body.png",
+                                   "tm_ok.png",
+                                   "tm_back_p.png",
+                                   "np_group_box_header.png",
+                                   "np_group_box_body.png",
+                                   "np_progress_60.png",
+                                   "np_combobox.png",
+                                   "ds_radio_first.png",
+                                   "ds_radio_middle_active.png",
+                                   "np_kbrd_btn.png"};
 
 TEST(DefaultSkin, FramesCarryContentAndStretchMarkers) {
     for (const char* folder : {"800x480x32", "800x480x32/night"})
@@ -421,12 +438,12 @@ TEST(DefaultSkin, CheckBoxesTakeTheCaptionLeftAndHoldTheMarkRight) {
         // Checked, unchecked and pressed boxes all look different.
         for (std::size_t i = 0; i < std::size(kCheckBoxes); ++i)
             for (std::size_t j = i + 1; j < std::size(kCheckBoxes); ++j)
-                EXPECT_NE(boxes[kCheckBoxes[i]], boxes[kCheckBoxes[j]]) << kCheckBoxes[i] << " " << kCheckBoxes[j];
+                EXPECT_NE(boxes[kCheckBoxes[i]], boxes[kCheckBoxes[j]])
+                    << kCheckBoxes[i] << " " << kCheckBoxes[j];
     }
 }
 
 // --- The montage --------------------------------------------------------------
-
 
 void blend(graphics::Painter& page, int x, int y, std::uint32_t src) {
     const std::uint32_t a = src >> 24;
@@ -456,12 +473,30 @@ int drawStretched(graphics::Painter& page, const Surface& s, int x0, int y0, int
 }
 
 TEST(DefaultSkin, MontageOfFramesAndIcons) {
-    const std::vector<std::string> icons = {
-        "sm_find.png", "sm_settings.png", "sm_show_on_map.png", "mb_zoom_in.png", "mb_zoom_out.png",
-        "bm_prev_p.png", "bm_delete_atlas_p.png", "pm_friends_sms.png", "ds_checkbox_on.png",
-        "ds_rating_stars_3.png", "np_download.png", "np_refresh_p.png", "mb_battery_50.png", "cm_go_to_alt.png",
-        "pm_type_wagon.png", "weather_dull.png", "bm_add_waypoint.png", "mb_compass_180.png", "poi3.png",
-        "poi5.png", "tex17.png", "cm_begin_route_single_d.png", "sm_key_set_p.png", "sm_map.png"};
+    const std::vector<std::string> icons = {"sm_find.png",
+                                            "sm_settings.png",
+                                            "sm_show_on_map.png",
+                                            "mb_zoom_in.png",
+                                            "mb_zoom_out.png",
+                                            "bm_prev_p.png",
+                                            "bm_delete_atlas_p.png",
+                                            "pm_friends_sms.png",
+                                            "ds_checkbox_on.png",
+                                            "ds_rating_stars_3.png",
+                                            "np_download.png",
+                                            "np_refresh_p.png",
+                                            "mb_battery_50.png",
+                                            "cm_go_to_alt.png",
+                                            "pm_type_wagon.png",
+                                            "weather_dull.png",
+                                            "bm_add_waypoint.png",
+                                            "mb_compass_180.png",
+                                            "poi3.png",
+                                            "poi5.png",
+                                            "tex17.png",
+                                            "cm_begin_route_single_d.png",
+                                            "sm_key_set_p.png",
+                                            "sm_map.png"};
     std::unique_ptr<graphics::FontCache> fonts;
     {
         const std::string& regular = package().at("Font.ttf");
@@ -479,8 +514,9 @@ TEST(DefaultSkin, MontageOfFramesAndIcons) {
     constexpr int kCellW = 172, kCellH = 70, kColumns = 6;
     const int frameRows = 2 * static_cast<int>(std::size(kFrameNames)) / kColumns;
     // Vector images drawn by the program's own renderer.
-    const std::vector<std::string> vectors = {"camera_base.vgpb", "dialog_button_power_off.vgpb", "event_7.vgpb",
-                                              "nm_find_history.vgpb", "poi_group-all.vgpb", "re_bubble.vgpb"};
+    const std::vector<std::string> vectors = {"camera_base.vgpb",   "dialog_button_power_off.vgpb",
+                                              "event_7.vgpb",       "nm_find_history.vgpb",
+                                              "poi_group-all.vgpb", "re_bubble.vgpb"};
     const int iconRows = (static_cast<int>(icons.size() + vectors.size()) + kColumns - 1) / kColumns;
     graphics::Painter page = graphics::testing::white(kCellW * kColumns, kCellH * (frameRows + iconRows));
     // The night frames on a dark ground, as the night look is drawn.
@@ -504,7 +540,8 @@ TEST(DefaultSkin, MontageOfFramesAndIcons) {
             const std::u16string text(caption.begin(), caption.end());
             graphics::TextPen pen = graphics::testing::penOn(page);
             graphics::drawTextInBox(*font, pen, text.c_str(), -1,
-                                    graphics::Rect(x0 + m.contentLeft, y0 + m.contentTop, x0 + right, y0 + bottom),
+                                    graphics::Rect(x0 + m.contentLeft, y0 + m.contentTop, x0 + right,
+                                                   y0 + bottom),
                                     graphics::kTextCenter | graphics::kTextMiddle | graphics::kTextSingleLine,
                                     captionColour(*s), 0, false, nullptr, 0x10000, nullptr, 0);
             ++cell;

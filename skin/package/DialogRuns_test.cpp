@@ -93,11 +93,15 @@ public:
     template <class... Args>
     explicit Observed(Probe& probe, Args&&... args) : Dialog(std::forward<Args>(args)...), probe_(probe) {}
 
-    bool pointerDown(std::int32_t x, std::int32_t y) override { return count(Dialog::pointerDown(x, y), Probe::Down); }
+    bool pointerDown(std::int32_t x, std::int32_t y) override {
+        return count(Dialog::pointerDown(x, y), Probe::Down);
+    }
     bool pointerMove(std::int32_t x, std::int32_t y, std::int32_t buttons) override {
         return count(Dialog::pointerMove(x, y, buttons), Probe::Move);
     }
-    bool pointerUp(std::int32_t x, std::int32_t y) override { return count(Dialog::pointerUp(x, y), Probe::Up); }
+    bool pointerUp(std::int32_t x, std::int32_t y) override {
+        return count(Dialog::pointerUp(x, y), Probe::Up);
+    }
     bool fling(std::int32_t x, std::int32_t y, float vx, float vy) override {
         return count(Dialog::fling(x, y, vx, vy), Probe::Fling);
     }

@@ -76,7 +76,8 @@ protected:
         ui::Widget::offerEvent(&root_, release);
         for (std::uint32_t i = 0; i < release.commands.size(); ++i)
             if (release.commands[i]->id == ui::KeyDelegate::kId)
-                ui::testing::applyKeyCommand(*static_cast<const ui::KeyDelegate*>(release.commands[i]), *field_);
+                ui::testing::applyKeyCommand(*static_cast<const ui::KeyDelegate*>(release.commands[i]),
+                                             *field_);
     }
     void type(const std::u16string& text) {
         for (char16_t c : text) {

@@ -71,9 +71,9 @@ public:
 
 private:
     static ui::WizardMenuGrid* makeGrid() {
-        auto* grid = new ui::WizardMenuGrid(false, nullptr, 0, nullptr, nullptr, nullptr,
-                                            ui::WizardMenuGrid::kTitleFont, ui::WizardMenuGrid::kItemFont, 4,
-                                            nullptr);
+        auto* grid =
+            new ui::WizardMenuGrid(false, nullptr, 0, nullptr, nullptr, nullptr,
+                                   ui::WizardMenuGrid::kTitleFont, ui::WizardMenuGrid::kItemFont, 4, nullptr);
         grid->backButton(90);
         grid->exitButton(91, true);
         for (std::uint16_t i = 0; i < std::size(kEntries); ++i)

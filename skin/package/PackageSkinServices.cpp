@@ -103,7 +103,8 @@ int PackageSkinServices::reloadForScreen(const graphics::ScreenTriple& screen) {
     return runSwitch(screen, [&] { return resources_.reloadForScreen(screen); });
 }
 
-int PackageSkinServices::runSwitch(const graphics::ScreenTriple& screen, const std::function<int()>& doSwitch) {
+int PackageSkinServices::runSwitch(const graphics::ScreenTriple& screen,
+                                   const std::function<int()>& doSwitch) {
     loadFailure_ = nullptr;
     // Parsed into a copy: a switch that fails keeps the record it had.
     graphics::SkinData parsed;
@@ -184,8 +185,8 @@ void PackageSkinServices::openFonts() {
     fontsPackage_ = resources_.packagePath();
 }
 
-graphics::Font* PackageSkinServices::getFont(std::uint32_t pixelSize, std::uint8_t bold, std::uint8_t antialias,
-                                             std::uint32_t outlineWidth) {
+graphics::Font* PackageSkinServices::getFont(std::uint32_t pixelSize, std::uint8_t bold,
+                                             std::uint8_t antialias, std::uint32_t outlineWidth) {
     if (!fontCache_) return nullptr;
     return fontCache_->get(graphics::FontDescriptor{pixelSize, bold, antialias, outlineWidth});
 }
@@ -218,7 +219,9 @@ bool generalFlag(const graphics::SkinData& data, std::uint32_t index) {
 }
 }  // namespace
 
-std::int32_t PackageSkinServices::horizontalMargin() const { return generalNumber(data_, kHorizontalMarginValue); }
+std::int32_t PackageSkinServices::horizontalMargin() const {
+    return generalNumber(data_, kHorizontalMarginValue);
+}
 
 std::int32_t PackageSkinServices::bottomMargin() const { return generalNumber(data_, kBottomMarginValue); }
 

@@ -83,7 +83,9 @@ public:
         return false;
     }
     graphics::Point poiIconSize() const override { return {0, 0}; }
-    bool drawImageById(graphics::Canvas&, std::int32_t, std::int32_t, std::uint16_t) override { return false; }
+    bool drawImageById(graphics::Canvas&, std::int32_t, std::int32_t, std::uint16_t) override {
+        return false;
+    }
     graphics::Point smallIconSize() const override { return {0, 0}; }
     graphics::Point mapIconSize() const override { return {0, 0}; }
     bool drawMapIcon(graphics::Canvas&, graphics::Point, std::uint16_t) override { return false; }
@@ -127,7 +129,7 @@ private:
     std::unique_ptr<graphics::FontCache> fontCache_;
     std::unique_ptr<graphics::ImageCache> imageCache_;
     std::vector<graphics::Font*> fonts_;  // by record index; owned by the font cache
-    os::String fontsPackage_;  // the package the fonts were read from
+    os::String fontsPackage_;             // the package the fonts were read from
     std::exception_ptr loadFailure_;
     bool fullyLoaded_ = false;
     bool night_ = false;

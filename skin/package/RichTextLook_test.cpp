@@ -16,8 +16,8 @@
 #include "graphics/text/RichText.h"
 #include "graphics/text/RichTextDocument.h"
 #include "skin/testing/DefaultSkinLook.h"
-#include "ui/richtext/RichTextView.h"
 #include "ui/richtext/RichTextMarkup.h"
+#include "ui/richtext/RichTextView.h"
 
 namespace skin {
 namespace {
@@ -37,21 +37,22 @@ protected:
 graphics::RichTextDocument newsPage() {
     graphics::setMarkupParser(&ui::parseRichTextDocument);
     graphics::RichTextDocument doc;
-    graphics::parseMarkup(os::String(
-        u"<h1>Harbour bridge opens to traffic</h1>"
-        u"<b>Saturday, 14 June.</b> The new bridge carries two lanes each way and a cycle path; "
-        u"the old ferry keeps running until the end of the month.<br>"
-        u"Read the <a href=\"https://news.example.org/Harbour/Bridge?id=42\">full report</a> or write "
-        u"to the <A HREF=\"mailto:desk@news.example.org\">city desk</A> with your questions.<br>"
-        u"<h3>Traffic before and after</h3>"
-        u"<table border=1 cellspacing=2 cellpadding=3>"
-        u"<tr><th align=left>District</th><th align=right>Cars a day</th><th align=right>Change</th></tr>"
-        u"<tr><td>Old Town</td><td align=right>12 480</td><td align=right>-18 %</td></tr>"
-        u"<tr><td>Harbour</td><td align=right>8 915</td><td align=right>+42 %</td></tr>"
-        u"<tr><td colspan=2>Both districts, week of the opening</td><td align=right>+6 %</td></tr>"
-        u"</table>"
-        u"Figures from the city's traffic office &amp; the harbour board."),
-                          doc);
+    graphics::parseMarkup(
+        os::String(
+            u"<h1>Harbour bridge opens to traffic</h1>"
+            u"<b>Saturday, 14 June.</b> The new bridge carries two lanes each way and a cycle path; "
+            u"the old ferry keeps running until the end of the month.<br>"
+            u"Read the <a href=\"https://news.example.org/Harbour/Bridge?id=42\">full report</a> or write "
+            u"to the <A HREF=\"mailto:desk@news.example.org\">city desk</A> with your questions.<br>"
+            u"<h3>Traffic before and after</h3>"
+            u"<table border=1 cellspacing=2 cellpadding=3>"
+            u"<tr><th align=left>District</th><th align=right>Cars a day</th><th align=right>Change</th></tr>"
+            u"<tr><td>Old Town</td><td align=right>12 480</td><td align=right>-18 %</td></tr>"
+            u"<tr><td>Harbour</td><td align=right>8 915</td><td align=right>+42 %</td></tr>"
+            u"<tr><td colspan=2>Both districts, week of the opening</td><td align=right>+6 %</td></tr>"
+            u"</table>"
+            u"Figures from the city's traffic office &amp; the harbour board."),
+        doc);
     graphics::setMarkupParser(nullptr);
     return doc;
 }

@@ -33,8 +33,8 @@ protected:
     SegmentedBarLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kScreenWidth, kScreenHeight) {}
 };
 
-ui::SegmentedBar* storageBar(ui::VBox* column, std::uint64_t total, std::uint64_t allocated, std::uint64_t reserved,
-                             const char16_t* text) {
+ui::SegmentedBar* storageBar(ui::VBox* column, std::uint64_t total, std::uint64_t allocated,
+                             std::uint64_t reserved, const char16_t* text) {
     auto* bar = new ui::SegmentedBar(nullptr);
     column->addWidget(bar, 0);
     bar->addSegment(graphics::img::kNpSpaceAllocated);
@@ -49,8 +49,10 @@ ui::SegmentedBar* storageBar(ui::VBox* column, std::uint64_t total, std::uint64_
 TEST_F(SegmentedBarLook, StorageBarsShowAllocatedAndReservedSpaceUnderTheFreeSpace) {
     ui::Widget root;
     auto* column = new ui::VBox(&root, 12, ui::Widget::kFillBoth);
-    ui::SegmentedBar* card = storageBar(column, 16384 * kMiB, 6144 * kMiB, 4096 * kMiB, u"Free: 6.0 GB of 16.0 GB");
-    ui::SegmentedBar* full = storageBar(column, 4096 * kMiB, 3900 * kMiB, 150 * kMiB, u"Free: 46 MB of 4.0 GB");
+    ui::SegmentedBar* card =
+        storageBar(column, 16384 * kMiB, 6144 * kMiB, 4096 * kMiB, u"Free: 6.0 GB of 16.0 GB");
+    ui::SegmentedBar* full =
+        storageBar(column, 4096 * kMiB, 3900 * kMiB, 150 * kMiB, u"Free: 46 MB of 4.0 GB");
     ui::SegmentedBar* none = storageBar(column, 0, 0, 0, u"No storage card");
     root.setSize(ui::Size{kWidth, kHeight});
 
@@ -71,7 +73,8 @@ TEST_F(SegmentedBarLook, StorageBarsShowAllocatedAndReservedSpaceUnderTheFreeSpa
     // only where neither was filled.
     const auto column_at = [&](const ui::SegmentedBar* bar, std::int32_t x) {
         std::uint64_t sum = 0;
-        for (std::int32_t y = bar->y() + 4; y < bar->y() + bar->height() - 4; ++y) sum += *page.target->pixel32(x, y);
+        for (std::int32_t y = bar->y() + 4; y < bar->y() + bar->height() - 4; ++y)
+            sum += *page.target->pixel32(x, y);
         return sum;
     };
     // The first card is filled to 10/16 of its width; the empty card nowhere.

@@ -22,7 +22,9 @@ ImageSpec namedById(std::int32_t id) {
 }
 
 // A number past its group would name another group's image (or pass the int32 numbers).
-bool inBlock(SkinImageBlock block, std::int32_t n) { return n >= 0 && n < graphics::skinImageBlockSize(block); }
+bool inBlock(SkinImageBlock block, std::int32_t n) {
+    return n >= 0 && n < graphics::skinImageBlockSize(block);
+}
 
 os::RefPtr<graphics::Bitmap> groupBitmap(graphics::ImageCache* cache, SkinImageBlock block, std::int32_t n) {
     if (!cache || !inBlock(block, n)) return nullptr;
@@ -56,8 +58,9 @@ ImageSpec SkinResources::iconSpec(const graphics::IconDescription& icon, os::Rec
     const std::uint16_t width = hasB ? icon.widthB : icon.widthA;
     if (width != 0) {
         // Inside the POI block the numbers stay well below 32,768.
-        const ImageSpec composite = ImageSpec::vectorImage(static_cast<std::int16_t>(b), static_cast<std::int16_t>(a),
-                                                           width, 1, icon.set, icon.layer, 0.0f, 0.0f);
+        const ImageSpec composite =
+            ImageSpec::vectorImage(static_cast<std::int16_t>(b), static_cast<std::int16_t>(a), width, 1,
+                                   icon.set, icon.layer, 0.0f, 0.0f);
         if (out && imageCache_) *out = imageCache_->vectorImageRect(composite);
         return composite;
     }
@@ -94,14 +97,14 @@ os::RefPtr<graphics::Bitmap> SkinResources::iconBitmap(const graphics::IconDescr
 os::Point SkinResources::iconSize(const graphics::IconDescription& icon) {
     const ImageSpec d = iconSpec(icon, nullptr);
     switch (d.kind) {
-        case 1:
-        case 12:
-            return imageCache_ ? imageCache_->imageSize(d) : os::Point{0, 0};
-        case 6:
-        case 9:
-            return {d.scaled.width, d.scaled.height};
-        default:
-            return {0, 0};
+    case 1:
+    case 12:
+        return imageCache_ ? imageCache_->imageSize(d) : os::Point{0, 0};
+    case 6:
+    case 9:
+        return {d.scaled.width, d.scaled.height};
+    default:
+        return {0, 0};
     }
 }
 

@@ -43,8 +43,9 @@ std::string png(std::uint32_t width, std::uint32_t height, std::uint8_t red) {
 
 std::string svg(int width, int height) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
-           std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
-           "\"><rect x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
+           std::to_string(height) + "\"><rect x=\"0\" y=\"0\" width=\"" + std::to_string(width) +
+           "\" height=\"" + std::to_string(height) +
            "\" fill=\"#ff0000\"/><rect id=\"NIA\" x=\"4\" y=\"2\" width=\"12\" height=\"6\"/></svg>";
 }
 
@@ -95,14 +96,17 @@ protected:
             .registeredImages("800x480x32", testing::RegisteredImages::Required)
             .images("800x480x32", SkinPackageBuilder::requiredTextures());
         b.file("800x480x32", "wp1.png", png(5, 6, 11)).file("800x480x32", "wp3.png", png(7, 8, 13));
-        b.file("800x480x32", "tex3.png", png(9, 10, 23)).file("800x480x32", "map_elements1.png", png(11, 12, 31));
+        b.file("800x480x32", "tex3.png", png(9, 10, 23))
+            .file("800x480x32", "map_elements1.png", png(11, 12, 31));
         b.file("800x480x32", "default_flag.png", png(24, 16, 41));
         // POI numbers 12 and 30: icon 0 is a vector image, icon 1 a picture.
         b.file("svg", "poi12.vgpb", svg(20, 10)).file("800x480x32", "poi30.png", png(16, 14, 53));
         b.resolution("svg");
         testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", b.bytes());
         resources_.setCacheFolder(u"\\Cache");
-        ASSERT_EQ(resources_.switchSkin(u"\\Program\\Orvalis.ys2", graphics::ScreenTriple{800, 480, 32}, false), 2);
+        ASSERT_EQ(resources_.switchSkin(u"\\Program\\Orvalis.ys2", graphics::ScreenTriple{800, 480, 32},
+                                        false),
+                  2);
         resources_.setImageCache(&cache_);
     }
 

@@ -43,7 +43,8 @@ std::string plainPng(std::uint32_t width, std::uint32_t height, std::uint8_t r, 
 
 graphics::ImageSpec registered(const char16_t* name) {
     const std::u16string n(name);
-    const std::int32_t at = graphics::ImageSpec::findRegistered(n.data(), static_cast<std::uint32_t>(n.size()));
+    const std::int32_t at =
+        graphics::ImageSpec::findRegistered(n.data(), static_cast<std::uint32_t>(n.size()));
     EXPECT_GE(at, 0);
     return *graphics::ImageSpec::ms_registeredImages[static_cast<std::uint32_t>(at)];
 }

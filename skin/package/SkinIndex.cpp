@@ -24,13 +24,16 @@ std::int32_t first(SkinImageBlock block) { return graphics::skinImageBlockFirst(
 // number a vector image can carry.
 std::size_t capOf(SkinImageBlock block) {
     if (block == SkinImageBlock::MapElements)
-        return static_cast<std::size_t>(std::max<std::int32_t>(0, 32768 - first(SkinImageBlock::MapElements)));
+        return static_cast<std::size_t>(
+            std::max<std::int32_t>(0, 32768 - first(SkinImageBlock::MapElements)));
     return static_cast<std::size_t>(first(static_cast<SkinImageBlock>(static_cast<std::int32_t>(block) + 1)) -
                                     first(block));
 }
 
 // -1 ranks after every folder.
-bool lowerIndex(std::int32_t a, std::int32_t b) { return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b); }
+bool lowerIndex(std::int32_t a, std::int32_t b) {
+    return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b);
+}
 
 bool isDigit(const os::String& text, std::uint32_t pos) {
     return pos < text.length() && *text.charAt(pos) >= u'0' && *text.charAt(pos) <= u'9';
@@ -38,7 +41,8 @@ bool isDigit(const os::String& text, std::uint32_t pos) {
 
 // The number after prefix when text begins with it ("%d" reading: an
 // optional sign, then digits, the rest ignored).
-bool numberAfter(const os::String& text, const char16_t* prefix, std::int32_t& out, std::uint32_t* end = nullptr) {
+bool numberAfter(const os::String& text, const char16_t* prefix, std::int32_t& out,
+                 std::uint32_t* end = nullptr) {
     os::String p(prefix);
     if (!text.startsWith(p)) return false;
     std::uint32_t pos = p.length();
@@ -129,9 +133,7 @@ void forEachRegistered(const os::String& fileName, F&& f) {
     }
 }
 
-void appendUtf8(std::string& out, const os::String& text) {
-    out += os::toUtf8String(text);
-}
+void appendUtf8(std::string& out, const os::String& text) { out += os::toUtf8String(text); }
 
 }  // namespace
 
@@ -146,14 +148,16 @@ bool SkinResources::loadFull() {
     poiNumbers_.resize(0);
     for (const SkinEntry& entry : entries_) {
         int slash = entry.name.findLast(u'/');
-        os::String fileName = slash < 0 ? entry.name : entry.name.substr(static_cast<std::uint32_t>(slash) + 1);
+        os::String fileName =
+            slash < 0 ? entry.name : entry.name.substr(static_cast<std::uint32_t>(slash) + 1);
         std::int32_t n = 0;
         if (isDigit(fileName, 3) && numberAfter(fileName, u"poi", n)) poiNumbers_.pushBack(n);
     }
     std::sort(poiNumbers_.begin(), poiNumbers_.end());
     std::uint32_t unique =
         static_cast<std::uint32_t>(std::unique(poiNumbers_.begin(), poiNumbers_.end()) - poiNumbers_.begin());
-    poiNumbers_.resize(std::min<std::uint32_t>(unique, static_cast<std::uint32_t>(capOf(SkinImageBlock::Poi))));
+    poiNumbers_.resize(
+        std::min<std::uint32_t>(unique, static_cast<std::uint32_t>(capOf(SkinImageBlock::Poi))));
     index_->poiIcons.assign(poiNumbers_.size(), SkinEntry());
     index_->poiBackgrounds.assign(poiNumbers_.size(), SkinEntry());
 
@@ -192,9 +196,9 @@ bool SkinResources::loadFull() {
         }
     };
     ImageIndex& index = *index_;
-    for (auto* table : {&index.named, &index.poiGroups, &index.poiBackgrounds, &index.poiBalloons, &index.poiIcons,
-                        &index.waypoints, &index.warnings, &index.events, &index.textures, &index.mapElements,
-                        &index.lanes})
+    for (auto* table : {&index.named, &index.poiGroups, &index.poiBackgrounds, &index.poiBalloons,
+                        &index.poiIcons, &index.waypoints, &index.warnings, &index.events, &index.textures,
+                        &index.mapElements, &index.lanes})
         release(*table);
     for (SkinEntry& flag : index.flags) {
         int slash = flag.name.findLast(u'/');
@@ -210,7 +214,8 @@ void SkinResources::sortFlags() {
     flagsSorted_ = true;
 }
 
-void SkinResources::classify(const SkinEntry& file, const os::String& name, std::int32_t resolution, bool night) {
+void SkinResources::classify(const SkinEntry& file, const os::String& name, std::int32_t resolution,
+                             bool night) {
     ImageIndex& index = *index_;
     std::int32_t n = 0;
     std::uint32_t end = 0;
@@ -244,7 +249,8 @@ void SkinResources::classify(const SkinEntry& file, const os::String& name, std:
             placePlain(slotOf(index.textures, std::int64_t(n) - 1, capOf(SkinImageBlock::Texture)), file);
     } else if (name.startsWith(u"map_elements")) {
         if (numberAfter(name, u"map_elements", n) && n >= 1)
-            placePlain(slotOf(index.mapElements, std::int64_t(n) - 1, capOf(SkinImageBlock::MapElements)), file);
+            placePlain(slotOf(index.mapElements, std::int64_t(n) - 1, capOf(SkinImageBlock::MapElements)),
+                       file);
     } else if (name.equals(u"day.skin")) {
         resolutions_[static_cast<std::size_t>(resolution)]->day = file;
     } else if (name.equals(u"night.skin")) {
@@ -301,18 +307,19 @@ bool SkinResources::loadSplash() {
         if (!r.selected || r.width == 0) continue;
         SkinEntry file = entry;
         file.resolutionIndex = resolution;
-        forEachRegistered(entry.name.substr(static_cast<std::uint32_t>(at)), [&](const graphics::ImageSpec& descriptor) {
-            auto id = static_cast<std::size_t>(descriptor.named.id);
-            if (id >= index.named.size()) return;
-            SkinEntry& slot = index.named[id];
-            if (lowerIndex(slot.resolutionIndex, resolution)) return;
-            if (night) {
-                if (!slot.night || !lowerIndex(slot.night->resolutionIndex, resolution))
-                    slot.night = std::make_unique<SkinEntry>(file);
-            } else {
-                takeDay(slot, file);
-            }
-        });
+        forEachRegistered(entry.name.substr(static_cast<std::uint32_t>(at)),
+                          [&](const graphics::ImageSpec& descriptor) {
+                              auto id = static_cast<std::size_t>(descriptor.named.id);
+                              if (id >= index.named.size()) return;
+                              SkinEntry& slot = index.named[id];
+                              if (lowerIndex(slot.resolutionIndex, resolution)) return;
+                              if (night) {
+                                  if (!slot.night || !lowerIndex(slot.night->resolutionIndex, resolution))
+                                      slot.night = std::make_unique<SkinEntry>(file);
+                              } else {
+                                  takeDay(slot, file);
+                              }
+                          });
     }
     return true;
 }
@@ -343,11 +350,16 @@ SkinEntry* SkinResources::findEntry(std::int32_t id) {
     };
     // Each table with the block that follows it; the named images come first.
     const Group groups[] = {
-        {SkinImageBlock::PmWarn, &index.named},         {SkinImageBlock::PoiGroup, &index.warnings},
-        {SkinImageBlock::Poi, &index.poiGroups},        {SkinImageBlock::PoiBg, &index.poiIcons},
-        {SkinImageBlock::PoiBalloon, &index.poiBackgrounds}, {SkinImageBlock::Wp, &index.poiBalloons},
-        {SkinImageBlock::PmEvent, &index.waypoints},    {SkinImageBlock::Flag, &index.events},
-        {SkinImageBlock::Lanes, &index.flags},          {SkinImageBlock::Texture, &index.lanes},
+        {SkinImageBlock::PmWarn, &index.named},
+        {SkinImageBlock::PoiGroup, &index.warnings},
+        {SkinImageBlock::Poi, &index.poiGroups},
+        {SkinImageBlock::PoiBg, &index.poiIcons},
+        {SkinImageBlock::PoiBalloon, &index.poiBackgrounds},
+        {SkinImageBlock::Wp, &index.poiBalloons},
+        {SkinImageBlock::PmEvent, &index.waypoints},
+        {SkinImageBlock::Flag, &index.events},
+        {SkinImageBlock::Lanes, &index.flags},
+        {SkinImageBlock::Texture, &index.lanes},
         {SkinImageBlock::MapElements, &index.textures},
     };
     std::int32_t base = 0;
@@ -408,8 +420,8 @@ void SkinResources::writeImageIndex(const os::String& path) {
             auto r = static_cast<std::size_t>(entry.resolutionIndex);
             if (r >= resolutions_.size()) continue;
             const ResolutionEntry& res = *resolutions_[r];
-            text += std::to_string(res.width) + "x" + std::to_string(res.height) + "x" + std::to_string(res.depth) +
-                    "/";
+            text += std::to_string(res.width) + "x" + std::to_string(res.height) + "x" +
+                    std::to_string(res.depth) + "/";
             appendUtf8(text, os::String(descriptor->named.name));
             text += '\n';
         }

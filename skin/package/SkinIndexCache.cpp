@@ -69,7 +69,8 @@ public:
         for (const SkinEntry& e : entries) entry(e);
     }
     void patch64(std::size_t at, std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) bytes_[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            bytes_[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
     }
     std::string& bytes() { return bytes_; }
 
@@ -145,7 +146,9 @@ private:
     bool failed_ = false;
 };
 
-std::size_t blockSize(SkinImageBlock block) { return static_cast<std::size_t>(graphics::skinImageBlockSize(block)); }
+std::size_t blockSize(SkinImageBlock block) {
+    return static_cast<std::size_t>(graphics::skinImageBlockSize(block));
+}
 
 }  // namespace
 
@@ -185,10 +188,10 @@ std::uint32_t SkinResources::imageSetChecksum() {
             crc.updateByte(static_cast<std::uint8_t>(*c >> 8));
         }
     }
-    for (SkinImageBlock block : {SkinImageBlock::PoiGroup, SkinImageBlock::Poi, SkinImageBlock::PoiBalloon,
-                                 SkinImageBlock::PoiBg, SkinImageBlock::Wp, SkinImageBlock::PmEvent,
-                                 SkinImageBlock::Flag, SkinImageBlock::Lanes, SkinImageBlock::Texture,
-                                 SkinImageBlock::MapElements})
+    for (SkinImageBlock block :
+         {SkinImageBlock::PoiGroup, SkinImageBlock::Poi, SkinImageBlock::PoiBalloon, SkinImageBlock::PoiBg,
+          SkinImageBlock::Wp, SkinImageBlock::PmEvent, SkinImageBlock::Flag, SkinImageBlock::Lanes,
+          SkinImageBlock::Texture, SkinImageBlock::MapElements})
         crc.update(static_cast<std::uint32_t>(graphics::skinImageBlockFirst(block)));
     return crc.final();
 }
@@ -220,9 +223,9 @@ void SkinResources::writeCache() const {
         }
         w.table(roots_);
         const ImageIndex& x = *index_;
-        for (const auto* table : {&x.named, &x.warnings, &x.poiGroups, &x.poiBackgrounds, &x.poiBalloons,
-                                  &x.poiIcons, &x.waypoints, &x.flags, &x.events, &x.textures, &x.mapElements,
-                                  &x.lanes})
+        for (const auto* table :
+             {&x.named, &x.warnings, &x.poiGroups, &x.poiBackgrounds, &x.poiBalloons, &x.poiIcons,
+              &x.waypoints, &x.flags, &x.events, &x.textures, &x.mapElements, &x.lanes})
             w.table(*table);
         w.patch64(4, w.bytes().size());
         {

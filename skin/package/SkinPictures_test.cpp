@@ -38,7 +38,8 @@ std::string hostFile(const std::string& path) {
 // The cache side: frames and other images produced on demand.
 class Producing : public graphics::BitmapSource {
 public:
-    Producing(graphics::ImageProducers& producers, graphics::SkinProvider* skin) : producers_(producers), skin_(skin) {}
+    Producing(graphics::ImageProducers& producers, graphics::SkinProvider* skin)
+        : producers_(producers), skin_(skin) {}
     os::RefPtr<Bitmap> getBitmap(const ImageSpec& descriptor) override {
         return producers_.make(descriptor, *this, skin_);
     }
@@ -67,7 +68,9 @@ protected:
         root_.writeFile("Program/Orvalis.ys2", bytes);
         holder_.holder().setReload([](graphics::SkinProvider&) { return true; });
         resources_.setCacheFolder(u"\\Cache");
-        ASSERT_EQ(resources_.switchSkin(u"\\Program\\Orvalis.ys2", graphics::ScreenTriple{800, 480, 32}, false), 2);
+        ASSERT_EQ(resources_.switchSkin(u"\\Program\\Orvalis.ys2", graphics::ScreenTriple{800, 480, 32},
+                                        false),
+                  2);
     }
 
     // Lays the pictures side by side on a grey sheet.
@@ -81,7 +84,8 @@ protected:
         sheet.fillRect(graphics::Rect{0, 0, width, height + 8}, 0xFF808080u);
         std::int32_t x = 4;
         for (const auto& p : pictures) {
-            Bitmap::blitAlpha(*p, sheet, graphics::Rect{x, 4, x + p->width(), 4 + p->height()}, Point{0, 0}, 255, true);
+            Bitmap::blitAlpha(*p, sheet, graphics::Rect{x, 4, x + p->width(), 4 + p->height()}, Point{0, 0},
+                              255, true);
             x += p->width() + 4;
         }
         graphics::testing::saveForLooking(sheet, name);
@@ -96,8 +100,9 @@ protected:
 TEST_F(SkinPictures, NamedImagesDecodeFromThePackage) {
     Producing cache(producers_, &resources_);
     std::vector<os::RefPtr<Bitmap>> made;
-    for (const ImageSpec* named : {&graphics::img::kRpGreen, &graphics::img::kRpYellow, &graphics::img::kRpRed,
-                                   &graphics::img::kMbFlagRu, &graphics::img::kMbFlagUs}) {
+    for (const ImageSpec* named :
+         {&graphics::img::kRpGreen, &graphics::img::kRpYellow, &graphics::img::kRpRed,
+          &graphics::img::kMbFlagRu, &graphics::img::kMbFlagUs}) {
         os::RefPtr<Bitmap> b = producers_.make(*named, cache, &resources_);
         ASSERT_TRUE(b);
         // A real picture, not the 1x1 stand-in of a missing file, with something to see.
@@ -120,7 +125,8 @@ TEST_F(SkinPictures, VectorImagesRenderAtTheirMeasuredSizes) {
         for (std::int32_t look : {0, 1}) {
             const ImageSpec& sign = graphics::SpeedSignImages::forSpeed(speed, look);
             ASSERT_NE(&sign, &ImageSpec::noImage());
-            wanted.push_back(ImageSpec::vectorImageOfSize(static_cast<std::int16_t>(sign.named.id), Point{48, 1}));
+            wanted.push_back(
+                ImageSpec::vectorImageOfSize(static_cast<std::int16_t>(sign.named.id), Point{48, 1}));
         }
     wanted.push_back(graphics::SymbolImages::vectorByIndex(0, 40));
     wanted.push_back(graphics::SymbolImages::vectorByIndex(1, 40));

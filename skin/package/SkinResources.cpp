@@ -19,8 +19,13 @@ namespace {
 
 // The root files a package cannot do without, each non-empty.
 const char16_t* const kRequiredRootFiles[] = {
-    u"kbrd_layouts_alpha.dat", u"kbrd_layouts_other.dat", u"Font.ttf", u"FontBD.ttf",
-    u"aura.y3o",               u"cursor.y3o",             u"sky.y3o",
+    u"kbrd_layouts_alpha.dat",
+    u"kbrd_layouts_other.dat",
+    u"Font.ttf",
+    u"FontBD.ttf",
+    u"aura.y3o",
+    u"cursor.y3o",
+    u"sky.y3o",
 };
 
 // Reads an unsigned decimal number at pos; false when there is no digit or

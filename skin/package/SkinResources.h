@@ -29,7 +29,7 @@ struct SkinEntry : os::ZipEntry {
     SkinEntry& operator=(SkinEntry&&) noexcept = default;
     ~SkinEntry() override = default;
 
-    std::unique_ptr<SkinEntry> night;  // the night variant, when the package has one
+    std::unique_ptr<SkinEntry> night;   // the night variant, when the package has one
     std::int32_t resolutionIndex = -1;  // rank of the folder the file came from; -1 none
 
     bool present() const { return size != 0; }
@@ -47,8 +47,8 @@ struct ResolutionEntry {
 // The image number -> file tables, each addressed by the number minus its
 // block's first number, and the screen they were built for.
 struct ImageIndex {
-    std::vector<SkinEntry> named, poiGroups, poiBackgrounds, poiBalloons, poiIcons, waypoints, flags, warnings,
-        events, textures, mapElements, lanes;
+    std::vector<SkinEntry> named, poiGroups, poiBackgrounds, poiBalloons, poiIcons, waypoints, flags,
+        warnings, events, textures, mapElements, lanes;
     graphics::ScreenTriple screen;
 };
 

@@ -1,8 +1,8 @@
 #include <sys/stat.h>
 
+#include <fcntl.h>
 #include <algorithm>
 #include <cstdint>
-#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,8 +80,8 @@ protected:
         testing::writeDeviceFile(std::u16string(device.begin(), device.end()).c_str(), bytes);
     }
     std::string cacheHost(const ScreenTriple& s = kWide) const {
-        std::string name = "Cache/Orvalis.ys2." + std::to_string(s.width) + "x" + std::to_string(s.height) + "x" +
-                           std::to_string(s.depth) + ".cache";
+        std::string name = "Cache/Orvalis.ys2." + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                           "x" + std::to_string(s.depth) + ".cache";
         return name;
     }
     // Renames one required image in the central directory in place (same
@@ -149,10 +149,12 @@ TEST_F(SkinPackage, ClassifiesFoldersAndFileNames) {
     EXPECT_EQ(poi[1], 77);
     EXPECT_EQ(readAll(r.openFile(first(SkinImageBlock::Poi) + 0)), "day-poi");
     EXPECT_EQ(readAll(r.openFile(first(SkinImageBlock::PoiBg) + 0)), "bg");
-    EXPECT_FALSE(r.hasImage(first(SkinImageBlock::Poi) + 1)) << "poi77 lies in a folder that is no resolution";
+    EXPECT_FALSE(r.hasImage(first(SkinImageBlock::Poi) + 1))
+        << "poi77 lies in a folder that is no resolution";
     holder_.holder().setNight(true);
     EXPECT_EQ(readAll(r.openFile(first(SkinImageBlock::Poi) + 0)), "night-poi-12");
-    EXPECT_EQ(readAll(r.openFile(first(SkinImageBlock::PoiBg) + 0)), "bg") << "no night variant: the day file";
+    EXPECT_EQ(readAll(r.openFile(first(SkinImageBlock::PoiBg) + 0)), "bg")
+        << "no night variant: the day file";
     holder_.holder().setNight(false);
 
     const std::string png = SkinPackageBuilder::tinyPng();
@@ -237,9 +239,10 @@ TEST_F(SkinPackage, LoadResults) {
         {"sky.y3o missing", [](SkinPackageBuilder& b) { b.without("sky.y3o"); }, kWide, 0},
         {"sky.y3o empty", [](SkinPackageBuilder& b) { b.rootFile("sky.y3o", ""); }, kWide, 0},
         {"FontBD.ttf missing", [](SkinPackageBuilder& b) { b.without("FontBD.ttf"); }, kWide, 0},
-        {"required image missing", [](SkinPackageBuilder& b) { b.without("800x480x32/ds_warning.png"); }, kWide,
-         0},
-        {"optional image missing", [](SkinPackageBuilder& b) { b.without("800x480x32/np_bk_dlg.png"); }, kWide, 2},
+        {"required image missing", [](SkinPackageBuilder& b) { b.without("800x480x32/ds_warning.png"); },
+         kWide, 0},
+        {"optional image missing", [](SkinPackageBuilder& b) { b.without("800x480x32/np_bk_dlg.png"); },
+         kWide, 2},
         {"tex17 missing", [](SkinPackageBuilder& b) { b.without("800x480x32/tex17.png"); }, kWide, 0},
         {"required image only in a night folder",
          [](SkinPackageBuilder& b) {
@@ -247,8 +250,8 @@ TEST_F(SkinPackage, LoadResults) {
          },
          kWide, 0},
         {"no folder fits the screen", [](SkinPackageBuilder&) {}, {640, 400, 32}, 0},
-        {"the day skin file empty",
-         [](SkinPackageBuilder& b) { b.skinFiles("800x480x32", "", "night"); }, kWide, 0},
+        {"the day skin file empty", [](SkinPackageBuilder& b) { b.skinFiles("800x480x32", "", "night"); },
+         kWide, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,7 +344,8 @@ TEST_F(SkinPackage, TheCacheFileReplacesTheBuild) {
     EXPECT_NE(readAll(cached.openKeyboardLayout(u"alpha", 0)), "<none>");
 
     put(cacheHost(), "");
-    EXPECT_EQ(fresh().switchSkin(kPackage, kWide, false), 0) << "without the cache the hidden image is missing";
+    EXPECT_EQ(fresh().switchSkin(kPackage, kWide, false), 0)
+        << "without the cache the hidden image is missing";
 }
 
 TEST_F(SkinPackage, TheCacheFileIsRefusedWhenThePackageOrScreenDiffers) {
@@ -371,7 +375,8 @@ TEST_F(SkinPackage, TheCacheFileIsRefusedWhenThePackageOrScreenDiffers) {
         EXPECT_EQ(fresh().switchSkin(kPackage, screen, false), 0);
         if (c.change == 2) {
             EXPECT_FALSE(root_.existsOnHost(cacheHost(kTall)));
-            EXPECT_EQ(fresh().switchSkin(kPackage, kWide, false), 2) << "the other screen's cache still serves";
+            EXPECT_EQ(fresh().switchSkin(kPackage, kWide, false), 2)
+                << "the other screen's cache still serves";
         }
     }
 }
@@ -431,7 +436,8 @@ TEST_F(SkinPackage, FlagsOfACacheOutOfOrderAreStillFound) {
     const std::int32_t ruAt = r.findFlag(u"ru");
     ASSERT_GE(deAt, 0);
     ASSERT_GE(ruAt, 0);
-    EXPECT_EQ(readAll(r.openFile(first(SkinImageBlock::Flag) + deAt)), "russian") << "the index came from the cache";
+    EXPECT_EQ(readAll(r.openFile(first(SkinImageBlock::Flag) + deAt)), "russian")
+        << "the index came from the cache";
     EXPECT_EQ(readAll(r.openFile(first(SkinImageBlock::Flag) + ruAt)), "german");
 }
 
@@ -518,11 +524,13 @@ TEST_F(SkinPackage, ImageSetChecksumCoversSortedNamesAndBlocks) {
             bytes += static_cast<char>(c & 0xFF);
             bytes += static_cast<char>(c >> 8);
         }
-    for (SkinImageBlock b : {SkinImageBlock::PoiGroup, SkinImageBlock::Poi, SkinImageBlock::PoiBalloon,
-                             SkinImageBlock::PoiBg, SkinImageBlock::Wp, SkinImageBlock::PmEvent, SkinImageBlock::Flag,
-                             SkinImageBlock::Lanes, SkinImageBlock::Texture, SkinImageBlock::MapElements})
+    for (SkinImageBlock b :
+         {SkinImageBlock::PoiGroup, SkinImageBlock::Poi, SkinImageBlock::PoiBalloon, SkinImageBlock::PoiBg,
+          SkinImageBlock::Wp, SkinImageBlock::PmEvent, SkinImageBlock::Flag, SkinImageBlock::Lanes,
+          SkinImageBlock::Texture, SkinImageBlock::MapElements})
         put32(static_cast<std::uint32_t>(first(b)));
-    EXPECT_EQ(SkinResources::imageSetChecksum(), os::crc32(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    EXPECT_EQ(SkinResources::imageSetChecksum(),
+              os::crc32(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
     EXPECT_EQ(first(SkinImageBlock::PoiGroup), 1725);
 }
 
@@ -540,7 +548,9 @@ TEST_F(SkinPackage, TheDumpNamesFolderAndImage) {
     EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'),
               std::count_if(graphics::ImageSpec::ms_registeredImages.begin(),
                             graphics::ImageSpec::ms_registeredImages.end(),
-                            [](const graphics::ImageSpec* s) { return s->named.required && s->named.name[0]; }) +
+                            [](const graphics::ImageSpec* s) {
+                                return s->named.required && s->named.name[0];
+                            }) +
                   1);
 }
 
@@ -570,7 +580,8 @@ protected:
 TEST_F(HostilePackages, LiesOfTheArchiveLoadNothing) {
     SkinPackageBuilder b = parsable();
     write(b);
-    ASSERT_EQ(fresh().switchSkin(kPackage, kWide, false), 2) << "the truthful package loads through the parser";
+    ASSERT_EQ(fresh().switchSkin(kPackage, kWide, false), 2)
+        << "the truthful package loads through the parser";
 
     testing::ZipStoreWriter zip = b.writer();
     std::size_t day = 0;
@@ -583,10 +594,14 @@ TEST_F(HostilePackages, LiesOfTheArchiveLoadNothing) {
     // of, one more entry, a method that is not looked at) load; every other
     // one loads nothing.
     const Expect expected[] = {
-        {testing::ZipLie::DirectoryBeyondTheEnd, 0}, {testing::ZipLie::LocalHeaderBeyondTheEnd, 0},
-        {testing::ZipLie::HugeDeclaredSize, 0},      {testing::ZipLie::EntryCountBeyondTheEnd, 2},
-        {testing::ZipLie::LongName, 2},              {testing::ZipLie::Deflated, 2},
-        {testing::ZipLie::CutInTheDirectory, 0},     {testing::ZipLie::CutInTheEntry, 0},
+        {testing::ZipLie::DirectoryBeyondTheEnd, 0},
+        {testing::ZipLie::LocalHeaderBeyondTheEnd, 0},
+        {testing::ZipLie::HugeDeclaredSize, 0},
+        {testing::ZipLie::EntryCountBeyondTheEnd, 2},
+        {testing::ZipLie::LongName, 2},
+        {testing::ZipLie::Deflated, 2},
+        {testing::ZipLie::CutInTheDirectory, 0},
+        {testing::ZipLie::CutInTheEntry, 0},
     };
     std::vector<testing::HostileZip> lies = testing::everyLie(zip, day);
     ASSERT_EQ(lies.size(), std::size(expected));

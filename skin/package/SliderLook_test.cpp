@@ -34,7 +34,9 @@ constexpr std::int32_t kGroupBoxTitleFont = 55;
 class VolumeRow : public ui::SliderRow {
 public:
     using SliderRow::SliderRow;
-    os::String valueText(std::int32_t low, std::int32_t) override { return os::String::format(u"Volume %d%%", low); }
+    os::String valueText(std::int32_t low, std::int32_t) override {
+        return os::String::format(u"Volume %d%%", low);
+    }
 };
 
 class SliderLook : public testing::DefaultSkinLook {
@@ -77,8 +79,9 @@ TEST_F(SliderLook, RowsSelectorsAndThumbsAreDrawn) {
     root.render(canvas);
     graphics::testing::saveForLooking(page, "slider_look");
 
-    for (const ui::Widget* w : {static_cast<const ui::Widget*>(volume), static_cast<const ui::Widget*>(range),
-                                static_cast<const ui::Widget*>(disabled), static_cast<const ui::Widget*>(labelled)}) {
+    for (const ui::Widget* w :
+         {static_cast<const ui::Widget*>(volume), static_cast<const ui::Widget*>(range),
+          static_cast<const ui::Widget*>(disabled), static_cast<const ui::Widget*>(labelled)}) {
         ASSERT_GT(w->height(), 0);
         EXPECT_EQ(w->width(), kWidth);
         EXPECT_GT(pixelsOtherThan(page, w->bounds(), blank), 0);
@@ -90,12 +93,13 @@ TEST_F(SliderLook, RowsSelectorsAndThumbsAreDrawn) {
         ASSERT_GT(bar->width(), bar->thumbWidth());
         ASSERT_GT(bar->height(), 0);
         EXPECT_FALSE(bar->trackImage().isEmpty());
-        EXPECT_GT(pixelsOtherThan(page, graphics::Rect(bar->x(), bar->y(), bar->x() + 4, bar->y() + bar->height()),
+        EXPECT_GT(pixelsOtherThan(page,
+                                  graphics::Rect(bar->x(), bar->y(), bar->x() + 4, bar->y() + bar->height()),
                                   blank),
                   0);
         EXPECT_GT(pixelsOtherThan(page,
-                                  graphics::Rect(bar->x() + bar->width() - 4, bar->y(), bar->x() + bar->width(),
-                                                 bar->y() + bar->height()),
+                                  graphics::Rect(bar->x() + bar->width() - 4, bar->y(),
+                                                 bar->x() + bar->width(), bar->y() + bar->height()),
                                   blank),
                   0);
     }
@@ -114,7 +118,8 @@ TEST_F(SliderLook, RowsSelectorsAndThumbsAreDrawn) {
     const std::int32_t lowPx = two->valueToPixel(1);
     const std::int32_t highPx = two->valueToPixel(0);
     ASSERT_GT(highPx - lowPx, two->thumbWidth() * 2);
-    const graphics::Color between = *page.target->pixel32((lowPx + highPx) / 2 + two->thumbWidth() / 2, twoMiddle);
+    const graphics::Color between =
+        *page.target->pixel32((lowPx + highPx) / 2 + two->thumbWidth() / 2, twoMiddle);
     const graphics::Color before = *page.target->pixel32(two->x() + 2 + (lowPx - two->x()) / 2, twoMiddle);
     EXPECT_NE(between, before);
 }

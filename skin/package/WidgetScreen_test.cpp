@@ -63,14 +63,14 @@ protected:
         screen.render(canvas);
         return page;
     }
-
 };
 
 TEST_F(WidgetScreenLook, MatchesTheExpectedDrawing) {
     testing::WidgetScreen screen = testing::makeWidgetScreen(kWidth, kHeight);
     graphics::Painter page = draw(*screen.root);
     const std::string saved = graphics::testing::saveForLooking(page, "widget_screen");
-    const std::string drawn = saved.empty() ? std::string("(not saved)") : std::filesystem::absolute(saved).string();
+    const std::string drawn =
+        saved.empty() ? std::string("(not saved)") : std::filesystem::absolute(saved).string();
 
     // Not the background alone: an expected image made from a screen that
     // drew nothing would pass forever.
@@ -81,11 +81,12 @@ TEST_F(WidgetScreenLook, MatchesTheExpectedDrawing) {
     EXPECT_GT(painted, kWidth * kHeight / 20);
 
     const std::string expectedBytes = hostFile(testdata("widget_screen_expected.png"));
-    ASSERT_FALSE(expectedBytes.empty()) << "no expected drawing: look at " << drawn
-                                        << " and, if it is right, copy it to "
-                                        << testdata("widget_screen_expected.png");
+    ASSERT_FALSE(expectedBytes.empty())
+        << "no expected drawing: look at " << drawn << " and, if it is right, copy it to "
+        << testdata("widget_screen_expected.png");
     os::CMemoryInputStream stream(expectedBytes.data(), static_cast<std::uint32_t>(expectedBytes.size()));
-    const std::unique_ptr<graphics::Surface> expected(graphics::PngFile::read(stream, nullptr, 1, graphics::Argb32));
+    const std::unique_ptr<graphics::Surface> expected(
+        graphics::PngFile::read(stream, nullptr, 1, graphics::Argb32));
     ASSERT_TRUE(expected);
     ASSERT_EQ(expected->width, kWidth);
     ASSERT_EQ(expected->height, kHeight);

@@ -149,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Harness h;
     if (size > (1u << 20)) return 0;
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    if (bytes.size() >= kSignatureAt + h.signature.size()) bytes.replace(kSignatureAt, h.signature.size(), h.signature);
+    if (bytes.size() >= kSignatureAt + h.signature.size())
+        bytes.replace(kSignatureAt, h.signature.size(), h.signature);
     if (!writeHostFile(h.hostCache, bytes.data(), bytes.size())) return 0;
 
     skin::SkinResources& r = *h.resources;

@@ -39,7 +39,8 @@ SkinFileParser::SkinFileParser(os::InputStream& stream, const os::Vector<std::in
         colours_.predefine(os::String(kNamedColours[i].name), static_cast<std::int32_t>(kColourTableSize + i),
                            0xFFFFFFFFu);
     }
-    for (const IndexedName& style : kRouteStyleNames) routeStyles_.predefine(os::String(style.name), style.index);
+    for (const IndexedName& style : kRouteStyleNames)
+        routeStyles_.predefine(os::String(style.name), style.index);
     for (std::uint32_t i = 0; i < kGeneralIntegerCount; ++i) {
         generalNumbers_.predefine(kGeneralIntegerNames[i], static_cast<std::int32_t>(i));
     }
@@ -49,7 +50,8 @@ SkinFileParser::SkinFileParser(os::InputStream& stream, const os::Vector<std::in
     for (std::uint32_t i = 0; i < kGeneralFlagCount; ++i) {
         generalFlags_.predefine(kGeneralFlagNames[i], static_cast<std::int32_t>(i));
     }
-    for (std::uint32_t i = 0; i < kSectionCount; ++i) sections_.predefine(kSectionNames[i], static_cast<std::int32_t>(i));
+    for (std::uint32_t i = 0; i < kSectionCount; ++i)
+        sections_.predefine(kSectionNames[i], static_cast<std::int32_t>(i));
 }
 
 SkinFileParser::~SkinFileParser() = default;
@@ -59,7 +61,8 @@ void SkinFileParser::prepare(graphics::SkinData& out) {
     resizeOrThrow(out.fonts, kFontTableSize);
     out.fonts[0] = graphics::SkinFontRecord{0, 0, 0, 1};
     resizeOrThrow(out.colours, kColourTableSize + kNamedColourCount);
-    for (std::uint32_t i = 0; i < kNamedColourCount; ++i) out.colours[kColourTableSize + i] = kNamedColours[i].rgba;
+    for (std::uint32_t i = 0; i < kNamedColourCount; ++i)
+        out.colours[kColourTableSize + i] = kNamedColours[i].rgba;
     resizeOrThrow(out.routeStyles, kRouteStyleNameCount);
     resizeOrThrow(out.generalNumbers, kGeneralIntegerCount);
     resizeOrThrow(out.generalFloats, kGeneralRealCount);
@@ -76,7 +79,8 @@ void SkinFileParser::parseInto(graphics::SkinData& out) {
         skipEmptyLines();
         expect('{');
         skipEmptyLines();
-        const std::uint32_t section = static_cast<std::uint32_t>(sections_.defineOrFail(name, nameLine).index);
+        const std::uint32_t section =
+            static_cast<std::uint32_t>(sections_.defineOrFail(name, nameLine).index);
         readSection(section);
         skipEmptyLines();
         expect('}');
@@ -109,12 +113,15 @@ void SkinFileParser::unexpected(std::int32_t expectedKind) const {
 }
 
 void SkinFileParser::unexpected(const os::String& expectedName) const {
-    throw UnexpectedTokenException(os::String::format(u"Expected token \"%ls\", but got \"%ls\" for term \"%ls\" at line %u",
-                                                      expectedName, Tokenizer::kindName(tokenizer_.kind()),
-                                                      tokenizer_.tokenText(), line()));
+    throw UnexpectedTokenException(
+        os::String::format(u"Expected token \"%ls\", but got \"%ls\" for term \"%ls\" at line %u",
+                           expectedName, Tokenizer::kindName(tokenizer_.kind()), tokenizer_.tokenText(),
+                           line()));
 }
 
-void SkinFileParser::formatError(const os::String& message) const { throw SkinFileParserFormatException(message); }
+void SkinFileParser::formatError(const os::String& message) const {
+    throw SkinFileParserFormatException(message);
+}
 
 void SkinFileParser::expect(std::int32_t kind) {
     if (tokenizer_.scan() != kind) unexpected(kind);
@@ -145,30 +152,62 @@ void SkinFileParser::readHeader() {
     version_ = readUnsigned();
     if (version_ != kSkinFileVersion) {
         throw SkinFileParserVersionException(
-            os::String::format(u"Not supported file version %u at line %u: must be in range [%u;%u]", version_, line(),
-                               kSkinFileVersion, kSkinFileVersion));
+            os::String::format(u"Not supported file version %u at line %u: must be in range [%u;%u]",
+                               version_, line(), kSkinFileVersion, kSkinFileVersion));
     }
     endRecord();
 }
 
 void SkinFileParser::readSection(std::uint32_t section) {
     switch (static_cast<Section>(section)) {
-        case Section::General: readGeneral(); break;
-        case Section::Fonts: readFonts(); break;
-        case Section::Colors: readColours(); break;
-        case Section::Pens: readPens(); break;
-        case Section::Polygons: readPolygons(); break;
-        case Section::Polylines: readPolylines(); break;
-        case Section::Points: readPoints(); break;
-        case Section::Events: readEvents(data_->events, true); break;
-        case Section::Warns: readEvents(data_->warnings, false); break;
-        case Section::BrandPoints: readBrandPoints(); break;
-        case Section::PointsStarsRating: readStarPoints(); break;
-        case Section::InterfaceIcons: readInterfaceIcons(); break;
-        case Section::InterfaceBrandPoints: readInterfaceBrandPoints(); break;
-        case Section::Images3d: readImages3d(); break;
-        case Section::GlFogs: readFogs(); break;
-        case Section::Gl3dBuildingsOpacities: readBuildingOpacities(); break;
+    case Section::General:
+        readGeneral();
+        break;
+    case Section::Fonts:
+        readFonts();
+        break;
+    case Section::Colors:
+        readColours();
+        break;
+    case Section::Pens:
+        readPens();
+        break;
+    case Section::Polygons:
+        readPolygons();
+        break;
+    case Section::Polylines:
+        readPolylines();
+        break;
+    case Section::Points:
+        readPoints();
+        break;
+    case Section::Events:
+        readEvents(data_->events, true);
+        break;
+    case Section::Warns:
+        readEvents(data_->warnings, false);
+        break;
+    case Section::BrandPoints:
+        readBrandPoints();
+        break;
+    case Section::PointsStarsRating:
+        readStarPoints();
+        break;
+    case Section::InterfaceIcons:
+        readInterfaceIcons();
+        break;
+    case Section::InterfaceBrandPoints:
+        readInterfaceBrandPoints();
+        break;
+    case Section::Images3d:
+        readImages3d();
+        break;
+    case Section::GlFogs:
+        readFogs();
+        break;
+    case Section::Gl3dBuildingsOpacities:
+        readBuildingOpacities();
+        break;
     }
 }
 
@@ -181,14 +220,17 @@ std::int32_t SkinFileParser::readDecimal() {
 
 std::uint32_t SkinFileParser::readUnsigned() {
     const std::int32_t value = readDecimal();
-    if (value < 0) formatError(os::String::format(u"Bad number %d at line %u: expected non-negative value", value, line()));
+    if (value < 0)
+        formatError(
+            os::String::format(u"Bad number %d at line %u: expected non-negative value", value, line()));
     return static_cast<std::uint32_t>(value);
 }
 
 std::uint8_t SkinFileParser::readByte() {
     const std::uint32_t value = readUnsigned();
     if (value > kByteMax) {
-        formatError(os::String::format(u"Bad number %u at line %u: must be in range[0;%u]", value, line(), kByteMax));
+        formatError(
+            os::String::format(u"Bad number %u at line %u: must be in range[0;%u]", value, line(), kByteMax));
     }
     return static_cast<std::uint8_t>(value);
 }
@@ -209,7 +251,8 @@ std::uint8_t SkinFileParser::readBoolean() {
     const os::String word = readWord();
     if (word.compareRangeNoCase(kTrueWord) == 0) return 1;
     if (word.compareRangeNoCase(kFalseWord) == 0) return 0;
-    formatError(os::String::format(u"Expected boolean \"true\" or \"false\", but got \"%ls\" at line %u", word, line()));
+    formatError(os::String::format(u"Expected boolean \"true\" or \"false\", but got \"%ls\" at line %u",
+                                   word, line()));
 }
 
 double SkinFileParser::readFloat() {
@@ -251,8 +294,9 @@ std::uint16_t SkinFileParser::readType() {
     expect(Tokenizer::kHex);
     const std::uint32_t value = static_cast<std::uint32_t>(tokenizer_.intValue());
     if (value > kTypeMax) {
-        formatError(os::String::format(u"Bad TypeXX parameter value 0x%x at line %u: must be in range[0x0;0x%x]", value,
-                                       line(), kTypeMax));
+        formatError(
+            os::String::format(u"Bad TypeXX parameter value 0x%x at line %u: must be in range[0x0;0x%x]",
+                               value, line(), kTypeMax));
     }
     return static_cast<std::uint16_t>(value);
 }
@@ -261,8 +305,8 @@ std::uint32_t SkinFileParser::readOpacity() {
     expect(Tokenizer::kHex);
     const std::uint32_t value = static_cast<std::uint32_t>(tokenizer_.intValue());
     if (value > kOpacityMax) {
-        formatError(os::String::format(u"Bad opacity 0x%x at line %u: must be in range[0x0;0x%x]", value, line(),
-                                       kOpacityMax));
+        formatError(os::String::format(u"Bad opacity 0x%x at line %u: must be in range[0x0;0x%x]", value,
+                                       line(), kOpacityMax));
     }
     return value;
 }
@@ -270,8 +314,8 @@ std::uint32_t SkinFileParser::readOpacity() {
 std::uint8_t SkinFileParser::readOpacityPercent() {
     const std::uint32_t value = readUnsigned();
     if (value > 100) {
-        formatError(os::String::format(u"Bad opacity percent %u at line %u (must be in range [0;%u])", value, line(),
-                                       100u));
+        formatError(os::String::format(u"Bad opacity percent %u at line %u (must be in range [0;%u])", value,
+                                       line(), 100u));
     }
     return static_cast<std::uint8_t>(value * 255u / 100u);
 }
@@ -283,32 +327,37 @@ void SkinFileParser::readGeneral() {
         const os::String name = readWord();
         const std::uint32_t nameLine = line();
         if (generalNumbers_.contains(name)) {
-            const std::uint32_t id = static_cast<std::uint32_t>(generalNumbers_.define(name, nameLine)->index);
+            const std::uint32_t id =
+                static_cast<std::uint32_t>(generalNumbers_.define(name, nameLine)->index);
             std::uint32_t value;
             if (id == kInvisibleRouteOpacityId || id == kPassedRouteOpacityId) {
                 value = readOpacity();
             } else {
                 value = readUnsigned();
                 if (id == kLogPixelId && value > kLogPixelMax) {
-                    formatError(os::String::format(u"Bad LogPixel parameter value %u at line %u: must be in range[0;%u]",
-                                                   value, line(), kLogPixelMax));
+                    formatError(os::String::format(
+                        u"Bad LogPixel parameter value %u at line %u: must be in range[0;%u]", value, line(),
+                        kLogPixelMax));
                 }
                 if (id == kOutlineWidthId && value > kOutlineWidthMax) {
                     formatError(os::String::format(
-                        u"Bad OutlineWidth parameter %u at line %u: value must be in range [0;%u]", value, line(),
-                        kOutlineWidthMax));
+                        u"Bad OutlineWidth parameter %u at line %u: value must be in range [0;%u]", value,
+                        line(), kOutlineWidthMax));
                 }
             }
             data_->generalNumbers[id] = value;
         } else if (generalFloats_.contains(name)) {
             const double value = readFloat();
-            data_->generalFloats[static_cast<std::uint32_t>(generalFloats_.define(name, line())->index)] = value;
+            data_->generalFloats[static_cast<std::uint32_t>(generalFloats_.define(name, line())->index)] =
+                value;
         } else if (generalFlags_.contains(name)) {
             const std::uint8_t value = readBoolean();
-            data_->generalFlags[static_cast<std::uint32_t>(generalFlags_.define(name, line())->index)] = value;
+            data_->generalFlags[static_cast<std::uint32_t>(generalFlags_.define(name, line())->index)] =
+                value;
         } else {
             formatError(os::String::format(u"Bad parameter name \"%ls\" in section \"%ls\" at line %u", name,
-                                           kSectionNames[static_cast<std::uint32_t>(Section::General)], line()));
+                                           kSectionNames[static_cast<std::uint32_t>(Section::General)],
+                                           line()));
         }
         endRecord();
     }
@@ -324,16 +373,17 @@ void SkinFileParser::readFonts() {
         graphics::SkinFontRecord& font = fonts_.defineOrAppend(name, line(), data_->fonts);
         const std::uint32_t size = readUnsigned();
         if (size > kFontSizeMax) {
-            formatError(os::String::format(u"Bad font size %u at line %u: value must be in range [0;%u]", size,
-                                           line(), kFontSizeMax));
+            formatError(os::String::format(u"Bad font size %u at line %u: value must be in range [0;%u]",
+                                           size, line(), kFontSizeMax));
         }
         font.size = size;
         font.bold = readBoolean();
         font.antialiased = readBoolean();
         const std::uint32_t outline = readUnsigned();
         if (outline < kFontOutlineMin || outline > kFontOutlineMax) {
-            formatError(os::String::format(u"Bad font outline size %u at line %u: value must be in range [%u;%u]",
-                                           outline, line(), kFontOutlineMin, kFontOutlineMax));
+            formatError(
+                os::String::format(u"Bad font outline size %u at line %u: value must be in range [%u;%u]",
+                                   outline, line(), kFontOutlineMin, kFontOutlineMax));
         }
         font.outline = outline;
         endRecord();
@@ -359,7 +409,8 @@ void SkinFileParser::readPens() {
         style.width = readWidthPair();
         endRecord();
     }
-    routeStyles_.checkComplete(kSectionNames[static_cast<std::uint32_t>(Section::Pens)], kRouteStyleNameCount);
+    routeStyles_.checkComplete(kSectionNames[static_cast<std::uint32_t>(Section::Pens)],
+                               kRouteStyleNameCount);
 }
 
 }  // namespace skin

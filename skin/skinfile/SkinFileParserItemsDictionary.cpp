@@ -10,7 +10,8 @@ void SkinFileParserItemsDictionary::tableFull(std::uint32_t size, std::uint32_t 
     numberOutOfRange(size + 1, line, kMaxTableSize);
 }
 
-void SkinFileParserItemsDictionary::numberOutOfRange(std::uint32_t number, std::uint32_t line, std::uint32_t max) {
+void SkinFileParserItemsDictionary::numberOutOfRange(std::uint32_t number, std::uint32_t line,
+                                                     std::uint32_t max) {
     throw SkinFileParserFormatException(
         os::String::format(u"Bad number %u at line %u: must be in range[0;%u]", number, line, max));
 }
@@ -26,7 +27,8 @@ void SkinFileParserItemsDictionary::addEntry(const os::String& name, std::int32_
     if (!positions_.insert(name, entries_.size() - 1)) throw std::bad_alloc();
 }
 
-void SkinFileParserItemsDictionary::predefine(const os::String& name, std::int32_t index, std::uint32_t line) {
+void SkinFileParserItemsDictionary::predefine(const os::String& name, std::int32_t index,
+                                              std::uint32_t line) {
     addEntry(name, index, line, line == 0);
 }
 
@@ -35,14 +37,14 @@ bool SkinFileParserItemsDictionary::contains(const os::String& name) const {
 }
 
 SkinFileParserItemsDictionary::Item* SkinFileParserItemsDictionary::define(const os::String& name,
-                                                                          std::uint32_t line) {
+                                                                           std::uint32_t line) {
     const std::uint32_t* position = positions_.find(name);
     if (!position) return nullptr;
     Entry& entry = entries_[*position];
     if (entry.item.line != 0) {
-        throw SkinFileParserFormatException(
-            os::String::format(u"Duplicated item name \"%ls\" at line %u: previous value definition was at line %u",
-                               name, line, entry.item.line));
+        throw SkinFileParserFormatException(os::String::format(
+            u"Duplicated item name \"%ls\" at line %u: previous value definition was at line %u", name, line,
+            entry.item.line));
     }
     entry.item.line = line;
     if (entry.predefined) ++definedCount_;
@@ -50,10 +52,11 @@ SkinFileParserItemsDictionary::Item* SkinFileParserItemsDictionary::define(const
 }
 
 SkinFileParserItemsDictionary::Item& SkinFileParserItemsDictionary::defineOrFail(const os::String& name,
-                                                                                std::uint32_t line) {
+                                                                                 std::uint32_t line) {
     Item* item = define(name, line);
     if (!item) {
-        throw SkinFileParserFormatException(os::String::format(u"Unknown item name \"%ls\" at line %u", name, line));
+        throw SkinFileParserFormatException(
+            os::String::format(u"Unknown item name \"%ls\" at line %u", name, line));
     }
     return *item;
 }
@@ -61,7 +64,8 @@ SkinFileParserItemsDictionary::Item& SkinFileParserItemsDictionary::defineOrFail
 std::int32_t SkinFileParserItemsDictionary::lookupDefined(const os::String& name, std::uint32_t line) const {
     const std::uint32_t* position = positions_.find(name);
     if (!position || entries_[*position].item.line == 0) {
-        throw SkinFileParserFormatException(os::String::format(u"Bad item name \"%ls\" at line %u", name, line));
+        throw SkinFileParserFormatException(
+            os::String::format(u"Bad item name \"%ls\" at line %u", name, line));
     }
     return entries_[*position].item.index;
 }
@@ -75,8 +79,8 @@ void SkinFileParserItemsDictionary::checkComplete(const os::String& setName, std
         missing.append(entry.name);
     }
     throw MissingItemsException(os::String::format(
-        u"%ls: error parsing set of items. Missing definitions of the following predefined items: %ls", setName,
-        missing));
+        u"%ls: error parsing set of items. Missing definitions of the following predefined items: %ls",
+        setName, missing));
 }
 
 }  // namespace skin

@@ -78,7 +78,7 @@ private:
     void addEntry(const os::String& name, std::int32_t index, std::uint32_t line, bool predefined = false);
 
     os::HashMap<os::String, std::uint32_t> positions_{16};  // name -> position in entries_
-    os::Vector<Entry> entries_;                              // in the order they were entered
+    os::Vector<Entry> entries_;                             // in the order they were entered
     std::uint32_t definedCount_ = 0;
 };
 

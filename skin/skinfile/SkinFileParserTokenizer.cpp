@@ -246,27 +246,43 @@ std::int32_t SkinFileParserTokenizer::scanWord(std::int32_t c) {
 
 os::String SkinFileParserTokenizer::kindName(std::int32_t kind) {
     switch (kind) {
-        case kNothing: return os::String(u"nothing");
-        case kEof: return os::String(u"EOF");
-        case kEol: return os::String(u"EOL");
-        case kDecimal: return os::String(u"decimal");
-        case kHex: return os::String(u"hex");
-        case kFloat: return os::String(u"float");
-        case kWord: return os::String(u"word");
-        default: return os::String::format(u"%c", kind);
+    case kNothing:
+        return os::String(u"nothing");
+    case kEof:
+        return os::String(u"EOF");
+    case kEol:
+        return os::String(u"EOL");
+    case kDecimal:
+        return os::String(u"decimal");
+    case kHex:
+        return os::String(u"hex");
+    case kFloat:
+        return os::String(u"float");
+    case kWord:
+        return os::String(u"word");
+    default:
+        return os::String::format(u"%c", kind);
     }
 }
 
 os::String SkinFileParserTokenizer::tokenText() const {
     switch (kind_) {
-        case kNothing: return os::String(u"<nothing>");
-        case kEof: return os::String(u"<EOF>");
-        case kEol: return os::String(u"<EOL>");
-        case kDecimal: return os::String::format(u"%d", intValue_);
-        case kHex: return os::String::format(u"0x%X", intValue_);
-        case kFloat: return os::String::format(u"%g", floatValue_);
-        case kWord: return os::String(word_.get(), wordLength_);
-        default: return os::String::format(u"%c", kind_);
+    case kNothing:
+        return os::String(u"<nothing>");
+    case kEof:
+        return os::String(u"<EOF>");
+    case kEol:
+        return os::String(u"<EOL>");
+    case kDecimal:
+        return os::String::format(u"%d", intValue_);
+    case kHex:
+        return os::String::format(u"0x%X", intValue_);
+    case kFloat:
+        return os::String::format(u"%g", floatValue_);
+    case kWord:
+        return os::String(word_.get(), wordLength_);
+    default:
+        return os::String::format(u"%c", kind_);
     }
 }
 

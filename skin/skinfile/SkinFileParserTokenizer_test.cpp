@@ -30,13 +30,20 @@ std::string utf8(const os::String& text) {
 
 std::string render(const Tokenizer& t) {
     switch (t.kind()) {
-        case Tokenizer::kEof: return "EOF";
-        case Tokenizer::kEol: return "EOL";
-        case Tokenizer::kDecimal: return "D:" + utf8(t.tokenText());
-        case Tokenizer::kHex: return "H:" + utf8(t.tokenText());
-        case Tokenizer::kFloat: return "F:" + utf8(t.tokenText());
-        case Tokenizer::kWord: return "W:" + utf8(t.tokenText());
-        default: return "C:" + std::to_string(t.kind());
+    case Tokenizer::kEof:
+        return "EOF";
+    case Tokenizer::kEol:
+        return "EOL";
+    case Tokenizer::kDecimal:
+        return "D:" + utf8(t.tokenText());
+    case Tokenizer::kHex:
+        return "H:" + utf8(t.tokenText());
+    case Tokenizer::kFloat:
+        return "F:" + utf8(t.tokenText());
+    case Tokenizer::kWord:
+        return "W:" + utf8(t.tokenText());
+    default:
+        return "C:" + std::to_string(t.kind());
     }
 }
 
@@ -186,9 +193,15 @@ TEST(SkinFileParserTokenizer, BadUtf8NamesTheLineEndsConsumed) {
 
 TEST(SkinFileParserTokenizer, KindNamesAndTokenTexts) {
     const std::pair<std::int32_t, const char16_t*> names[] = {
-        {Tokenizer::kNothing, u"nothing"}, {Tokenizer::kEof, u"EOF"},   {Tokenizer::kEol, u"EOL"},
-        {Tokenizer::kDecimal, u"decimal"}, {Tokenizer::kHex, u"hex"},   {Tokenizer::kFloat, u"float"},
-        {Tokenizer::kWord, u"word"},       {'{', u"{"},                 {'/', u"/"},
+        {Tokenizer::kNothing, u"nothing"},
+        {Tokenizer::kEof, u"EOF"},
+        {Tokenizer::kEol, u"EOL"},
+        {Tokenizer::kDecimal, u"decimal"},
+        {Tokenizer::kHex, u"hex"},
+        {Tokenizer::kFloat, u"float"},
+        {Tokenizer::kWord, u"word"},
+        {'{', u"{"},
+        {'/', u"/"},
     };
     for (const auto& [kind, name] : names) EXPECT_EQ(std::u16string(Tokenizer::kindName(kind).c_str()), name);
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "graphics/skin/SkinProvider.h"
-#include "skin/testing/EmptySkinProvider.h"
 #include "graphics/skin/SkinServices.h"
+#include "skin/testing/EmptySkinProvider.h"
 #include "skin/testing/ParseOutcome.h"
 #include "skin/testing/RecordingSkinFactory.h"
 #include "skin/testing/SkinTextWriter.h"
@@ -18,16 +18,16 @@ namespace skin {
 namespace {
 
 using testing::dropSection;
+using testing::iconNumbers;
 using testing::insertAfter;
 using testing::lineOf;
+using testing::Outcome;
+using testing::parseText;
 using testing::removeLine;
 using testing::replaceLine;
 using testing::replaceSection;
-using testing::writeSkinFile;
-using testing::iconNumbers;
-using testing::Outcome;
-using testing::parseText;
 using testing::wide;
+using testing::writeSkinFile;
 
 std::string str(std::uint32_t n) { return std::to_string(n); }
 
@@ -77,15 +77,17 @@ TEST(SkinFileParser, EachMutationGivesItsMessage) {
         {"glfogs missing", "MissingItems",
          [](std::string& t) {
              dropSection(t, "glfogs");
-             return std::string("Some skin-file sections are missing: error parsing set of items. Missing "
-                                "definitions of the following predefined items: glfogs");
+             return std::string(
+                 "Some skin-file sections are missing: error parsing set of items. Missing "
+                 "definitions of the following predefined items: glfogs");
          }},
         {"two sections missing, in table order", "MissingItems",
          [](std::string& t) {
              dropSection(t, "glfogs");
              dropSection(t, "general");
-             return std::string("Some skin-file sections are missing: error parsing set of items. Missing "
-                                "definitions of the following predefined items: general glfogs");
+             return std::string(
+                 "Some skin-file sections are missing: error parsing set of items. Missing "
+                 "definitions of the following predefined items: general glfogs");
          }},
         {"General", "Format",
          [](std::string& t) {
@@ -96,8 +98,8 @@ TEST(SkinFileParser, EachMutationGivesItsMessage) {
          [](std::string& t) {
              const auto k = lineOf(t, "general");
              const auto l = replaceLine(t, "warns", "general");
-             return "Duplicated item name \"general\" at line " + str(l) + ": previous value definition was at line " +
-                    str(k);
+             return "Duplicated item name \"general\" at line " + str(l) +
+                    ": previous value definition was at line " + str(k);
          }},
         {"colour used before its definition", "Format",
          [](std::string& t) {
@@ -114,8 +116,8 @@ TEST(SkinFileParser, EachMutationGivesItsMessage) {
          [](std::string& t) {
              const auto k = lineOf(t, "TextColor ");
              const auto l = insertAfter(t, "ErrorsColor ", "TextColor 0x123456");
-             return "Duplicated item name \"TextColor\" at line " + str(l) + ": previous value definition was at line " +
-                    str(k);
+             return "Duplicated item name \"TextColor\" at line " + str(l) +
+                    ": previous value definition was at line " + str(k);
          }},
         {"font outline 3", "Format",
          [](std::string& t) {
@@ -136,28 +138,32 @@ TEST(SkinFileParser, EachMutationGivesItsMessage) {
         {"TinyFont missing", "MissingItems",
          [](std::string& t) {
              removeLine(t, "TinyFont ");
-             return std::string("fonts: error parsing set of items. Missing definitions of the following predefined "
-                                "items: TinyFont");
+             return std::string(
+                 "fonts: error parsing set of items. Missing definitions of the following predefined "
+                 "items: TinyFont");
          }},
         {"two colours missing, in table order", "MissingItems",
          [](std::string& t) {
              removeLine(t, "EditedSignColor ");
              removeLine(t, "BackgroundColor ");
-             return std::string("colors: error parsing set of items. Missing definitions of the following predefined "
-                                "items: BackgroundColor EditedSignColor");
+             return std::string(
+                 "colors: error parsing set of items. Missing definitions of the following predefined "
+                 "items: BackgroundColor EditedSignColor");
          }},
         {"pen missing", "MissingItems",
          [](std::string& t) {
              removeLine(t, "JamLow ");
-             return std::string("pens: error parsing set of items. Missing definitions of the following predefined "
-                                "items: JamLow");
+             return std::string(
+                 "pens: error parsing set of items. Missing definitions of the following predefined "
+                 "items: JamLow");
          }},
         {"general number missing before a flag", "MissingItems",
          [](std::string& t) {
              removeLine(t, "WeatherForecastForbidden ");
              removeLine(t, "BottomMargin ");
-             return std::string("general: error parsing set of items. Missing definitions of the following predefined "
-                                "items: BottomMargin");
+             return std::string(
+                 "general: error parsing set of items. Missing definitions of the following predefined "
+                 "items: BottomMargin");
          }},
         {"OutlineWidth 11", "Format",
          [](std::string& t) {
@@ -203,8 +209,8 @@ TEST(SkinFileParser, EachMutationGivesItsMessage) {
          [](std::string& t) {
              const auto k = lineOf(t, "LogPixel ");
              const auto l = insertAfter(t, "OutlineWidth ", "LogPixel 300");
-             return "Duplicated item name \"LogPixel\" at line " + str(l) + ": previous value definition was at line " +
-                    str(k);
+             return "Duplicated item name \"LogPixel\" at line " + str(l) +
+                    ": previous value definition was at line " + str(k);
          }},
         {"duplicate float with a bad value reports the value", "UnexpectedToken",
          [](std::string& t) {
@@ -223,34 +229,39 @@ TEST(SkinFileParser, EachMutationGivesItsMessage) {
          }},
         {"pen style dashed", "Format",
          [](std::string& t) {
-             const auto l = replaceLine(t, "0x0005 0x000a 0x0000 0x0000 solid",
-                                        "0x0005 0x000a 0x0000 0x0000 dashed 4 red/red/red 1 gray SmallPolylineFont "
-                                        "black white false gray 0");
+             const auto l =
+                 replaceLine(t, "0x0005 0x000a 0x0000 0x0000 solid",
+                             "0x0005 0x000a 0x0000 0x0000 dashed 4 red/red/red 1 gray SmallPolylineFont "
+                             "black white false gray 0");
              return "Bad pen style name \"dashed\" at line " + str(l);
          }},
         {"polygon type 0x10000", "Format",
          [](std::string& t) {
-             const auto l = replaceLine(t, "0x0001 0x000f -1",
-                                        "0x10000 0x000f -1 red red red red red PolygonLabelFont 0 / none none none 0");
+             const auto l =
+                 replaceLine(t, "0x0001 0x000f -1",
+                             "0x10000 0x000f -1 red red red red red PolygonLabelFont 0 / none none none 0");
              return "Bad TypeXX parameter value 0x10000 at line " + str(l) + ": must be in range[0x0;0xffff]";
          }},
         {"polygon pattern -3", "Format",
          [](std::string& t) {
-             const auto l = replaceLine(t, "0x0001 0x000f -1",
-                                        "0x0001 0x000f -3 red red red red red PolygonLabelFont 0 / none none none 0");
+             const auto l =
+                 replaceLine(t, "0x0001 0x000f -1",
+                             "0x0001 0x000f -3 red red red red red PolygonLabelFont 0 / none none none 0");
              return "Bad pattern index -3 at line " + str(l) + " (can't be less than -2)";
          }},
         {"undefined font", "Format",
          [](std::string& t) {
-             const auto l = replaceLine(t, "0x0001 0x000f -1",
-                                        "0x0001 0x000f -1 red red red red red NoSuchFont 0 / none none none 0");
+             const auto l =
+                 replaceLine(t, "0x0001 0x000f -1",
+                             "0x0001 0x000f -1 red red red red red NoSuchFont 0 / none none none 0");
              return "Bad item name \"NoSuchFont\" at line " + str(l);
          }},
         {"icon not among the POI numbers", "Format",
          [](std::string& t) {
-             const auto l = replaceLine(t, "0x2f00, 0x2f01",
-                                        "0x2f00, 0x2f01 4 -1 -1 -1 -1 -1 false false PointLabelFont black white false 0 "
-                                        "24");
+             const auto l =
+                 replaceLine(t, "0x2f00, 0x2f01",
+                             "0x2f00, 0x2f01 4 -1 -1 -1 -1 -1 false false PointLabelFont black white false 0 "
+                             "24");
              return "Bad icon index 4 at line " + str(l);
          }},
         {"points header refuses -1", "Format",
@@ -260,15 +271,17 @@ TEST(SkinFileParser, EachMutationGivesItsMessage) {
          }},
         {"icon below -1", "Format",
          [](std::string& t) {
-             const auto l = replaceLine(t, "0x2f00, 0x2f01",
-                                        "0x2f00, 0x2f01 -2 -1 -1 -1 -1 -1 false false PointLabelFont black white false "
-                                        "0 24");
+             const auto l =
+                 replaceLine(t, "0x2f00, 0x2f01",
+                             "0x2f00, 0x2f01 -2 -1 -1 -1 -1 -1 false false PointLabelFont black white false "
+                             "0 24");
              return "Bad icon index -2 at line " + str(l);
          }},
         {"decimal after a type", "UnexpectedToken",
          [](std::string& t) {
-             const auto l = replaceLine(t, "0x2f00, 0x2f01",
-                                        "0x2f00 12 3 -1 -1 -1 -1 -1 false false PointLabelFont black white false 0 24");
+             const auto l =
+                 replaceLine(t, "0x2f00, 0x2f01",
+                             "0x2f00 12 3 -1 -1 -1 -1 -1 false false PointLabelFont black white false 0 24");
              return "Expected token \"hex\", but got \"decimal\" for term \"12\" at line " + str(l);
          }},
         {"preferred width 70000", "Format",
@@ -278,9 +291,10 @@ TEST(SkinFileParser, EachMutationGivesItsMessage) {
          }},
         {"stars 6", "Format",
          [](std::string& t) {
-             const auto l = replaceLine(t, "4 0x2f00",
-                                        "6 0x2f00 0x0000 3 -1 -1 -1 -1 -1 false false PointLabelFont black white false "
-                                        "0 24");
+             const auto l =
+                 replaceLine(t, "4 0x2f00",
+                             "6 0x2f00 0x0000 3 -1 -1 -1 -1 -1 false false PointLabelFont black white false "
+                             "0 24");
              return "Bad stars rating 6 at line " + str(l) + ": expected value between 0 and 5";
          }},
         {"interface icon header", "Format",
@@ -296,7 +310,8 @@ TEST(SkinFileParser, EachMutationGivesItsMessage) {
         {"brand type range not increasing", "Format",
          [](std::string& t) {
              const auto l = replaceLine(t, "Fuel 0x2f01 0x0000 3 5", "Fuel 0x10 0x10 3 5 0 1 24 24");
-             return "Bad TypeXX parameters range at line " + str(l) + ": TypeBegin = 16 must be less than TypeEnd = 16";
+             return "Bad TypeXX parameters range at line " + str(l) +
+                    ": TypeBegin = 16 must be less than TypeEnd = 16";
          }},
         {"brand POI index 40000", "Format",
          [](std::string& t) {
@@ -306,7 +321,8 @@ TEST(SkinFileParser, EachMutationGivesItsMessage) {
         {"fog distance 101", "Format",
          [](std::string& t) {
              const auto l = replaceLine(t, "10 90 ", "101 90 0xD8E0E8 1 0");
-             return "Bad GlFog distance parameter 101 at line " + str(l) + ": value must be in range [-1;100]";
+             return "Bad GlFog distance parameter 101 at line " + str(l) +
+                    ": value must be in range [-1;100]";
          }},
         {"glfogs empty", "Format",
          [](std::string& t) {
@@ -332,14 +348,16 @@ TEST(SkinFileParser, EachMutationGivesItsMessage) {
         {"brace missing after a section name", "UnexpectedToken",
          [](std::string& t) {
              t.replace(t.find("\ngeneral\n{\n"), 11, "\ngeneral\n\n");
-             return "Expected token \"{\", but got \"word\" for term \"LogPixel\" at line " + str(lineOf(t, "LogPixel"));
+             return "Expected token \"{\", but got \"word\" for term \"LogPixel\" at line " +
+                    str(lineOf(t, "LogPixel"));
          }},
         {"file cut inside a section", "UnexpectedToken",
          [](std::string& t) {
              t.erase(t.rfind("}\n"));
              std::uint32_t lines = 0;
              for (const char c : t) lines += c == '\n';
-             return "Expected token \"decimal\", but got \"EOF\" for term \"<EOF>\" at line " + str(lines + 1);
+             return "Expected token \"decimal\", but got \"EOF\" for term \"<EOF>\" at line " +
+                    str(lines + 1);
          }},
         {"record without its line end", "UnexpectedToken",
          [](std::string& t) {
@@ -401,7 +419,8 @@ TEST(SkinFileParser, CompleteFuzzSeedsParse) {
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         graphics::SkinData data;
         const Outcome outcome = parseText(text, data, icons);
-        EXPECT_EQ(outcome.kind, "") << name << ": " << std::string(outcome.message.begin(), outcome.message.end());
+        EXPECT_EQ(outcome.kind, "") << name << ": "
+                                    << std::string(outcome.message.begin(), outcome.message.end());
         EXPECT_EQ(data.interfaceBrandIcons.size(), 3u) << name;
     }
 }
@@ -451,7 +470,8 @@ TEST(SkinFileParser, ParseFileLetsTheFaultThroughWithoutCallingTheFactory) {
     testing::EmptySkinProvider provider;
     testing::RecordingSkinFactory factory;
     os::CMemoryInputStream stream(text.data(), static_cast<std::uint32_t>(text.size()));
-    EXPECT_THROW(SkinFileParser::parseFile(stream, icons, provider), SkinFileParserItemsDictionary::MissingItemsException);
+    EXPECT_THROW(SkinFileParser::parseFile(stream, icons, provider),
+                 SkinFileParserItemsDictionary::MissingItemsException);
     EXPECT_EQ(factory.calls(), 0);
 }
 

@@ -21,7 +21,8 @@ constexpr std::uint8_t kLayerNone = 0;
 constexpr std::uint8_t kLayerSecond = 2;
 
 const char16_t* const kLayerWords[] = {u"FS", u"NCA", u"NIA"};
-const char16_t* const kInterfaceIconHeaders[] = {u"interfacepoints", u"interfacepolygons", u"interfacepolylines"};
+const char16_t* const kInterfaceIconHeaders[] = {u"interfacepoints", u"interfacepolygons",
+                                                 u"interfacepolylines"};
 }  // namespace
 
 // --- Value forms of the map-object sections --------------------------------------
@@ -44,8 +45,9 @@ std::int16_t SkinFileParser::readIcon(bool allowNone) {
     }
     const std::int32_t position = static_cast<std::int32_t>(low);
     if (position > kMaxIconPosition) {
-        formatError(os::String::format(u"Bad icon index %d at line %u: its mapped index %d must be less than %d", number,
-                                       line(), position, kMaxIconPosition));
+        formatError(
+            os::String::format(u"Bad icon index %d at line %u: its mapped index %d must be less than %d",
+                               number, line(), position, kMaxIconPosition));
     }
     return static_cast<std::int16_t>(position);
 }
@@ -63,8 +65,8 @@ SkinFileParser::IconPair SkinFileParser::readIconPair() {
 std::uint16_t SkinFileParser::readPreferredWidth() {
     const std::uint32_t value = readUnsigned();
     if (value > kPreferredWidthMax) {
-        formatError(os::String::format(u"Bad preferred width %u at line %u: must be in range[0;%u]", value, line(),
-                                       kPreferredWidthMax));
+        formatError(os::String::format(u"Bad preferred width %u at line %u: must be in range[0;%u]", value,
+                                       line(), kPreferredWidthMax));
     }
     return static_cast<std::uint16_t>(value);
 }
@@ -91,8 +93,8 @@ graphics::IconDescription SkinFileParser::readIconDescription() {
 std::int8_t SkinFileParser::readPattern() {
     const std::int32_t value = readDecimal();
     if (value < kPatternMin) {
-        formatError(os::String::format(u"Bad pattern index %d at line %u (can't be less than %d)", value, line(),
-                                       kPatternMin));
+        formatError(os::String::format(u"Bad pattern index %d at line %u (can't be less than %d)", value,
+                                       line(), kPatternMin));
     }
     return static_cast<std::int8_t>(value);
 }
@@ -100,7 +102,8 @@ std::int8_t SkinFileParser::readPattern() {
 std::uint8_t SkinFileParser::readStars() {
     const std::uint32_t value = readUnsigned();
     if (value > kStarsMax) {
-        formatError(os::String::format(u"Bad stars rating %u at line %u: expected value between 0 and 5", value, line()));
+        formatError(os::String::format(u"Bad stars rating %u at line %u: expected value between 0 and 5",
+                                       value, line()));
     }
     return static_cast<std::uint8_t>(value);
 }
@@ -108,8 +111,8 @@ std::uint8_t SkinFileParser::readStars() {
 std::int16_t SkinFileParser::readBrandPoiIndex() {
     const std::int32_t value = readDecimal();
     if (value < 0 || value > kBrandPoiMax) {
-        formatError(os::String::format(u"Bad brand POI Idx %d at line %u: value must be in range [0;%d]", value, line(),
-                                       kBrandPoiMax));
+        formatError(os::String::format(u"Bad brand POI Idx %d at line %u: value must be in range [0;%d]",
+                                       value, line(), kBrandPoiMax));
     }
     return static_cast<std::int16_t>(value);
 }
@@ -117,8 +120,9 @@ std::int16_t SkinFileParser::readBrandPoiIndex() {
 std::int16_t SkinFileParser::readFogDistance() {
     const std::int32_t value = readDecimal();
     if (value < kFogDistanceMin || value > kFogDistanceMax) {
-        formatError(os::String::format(u"Bad GlFog distance parameter %d at line %u: value must be in range [%d;%d]",
-                                       value, line(), kFogDistanceMin, kFogDistanceMax));
+        formatError(
+            os::String::format(u"Bad GlFog distance parameter %d at line %u: value must be in range [%d;%d]",
+                               value, line(), kFogDistanceMin, kFogDistanceMax));
     }
     return static_cast<std::int16_t>(value);
 }
@@ -303,8 +307,9 @@ void SkinFileParser::readInterfaceIcons() {
         const os::String word = readWord();
         const os::String expected(kInterfaceIconHeaders[i]);
         if (word.compareRangeNoCase(expected) != 0) {
-            formatError(os::String::format(u"Expected icon index item name \"%ls\", but got \"%ls\" at line %u",
-                                           expected, word, line()));
+            formatError(
+                os::String::format(u"Expected icon index item name \"%ls\", but got \"%ls\" at line %u",
+                                   expected, word, line()));
         }
         *headers[i] = readIconDescription();
         endRecord();
@@ -336,8 +341,8 @@ void SkinFileParser::readInterfaceBrandPoints() {
         if (list.types.size() == 1 && list.rangeEnd != 0) {
             if (first >= list.rangeEnd) {
                 formatError(os::String::format(
-                    u"Bad TypeXX parameters range at line %u: TypeBegin = %u must be less than TypeEnd = %u", line(),
-                    first, static_cast<std::uint32_t>(list.rangeEnd)));
+                    u"Bad TypeXX parameters range at line %u: TypeBegin = %u must be less than TypeEnd = %u",
+                    line(), first, static_cast<std::uint32_t>(list.rangeEnd)));
             }
             last = list.rangeEnd;
         }
@@ -406,7 +411,8 @@ void SkinFileParser::readBuildingOpacities() {
         opacity.u = readUnsigned();
         endRecord();
     }
-    requireRecords(data_->buildingOpacities.size(), static_cast<std::uint32_t>(Section::Gl3dBuildingsOpacities));
+    requireRecords(data_->buildingOpacities.size(),
+                   static_cast<std::uint32_t>(Section::Gl3dBuildingsOpacities));
 }
 
 }  // namespace skin

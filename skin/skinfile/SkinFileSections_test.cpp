@@ -3,21 +3,21 @@
 #include <string>
 
 #include "skin/skinfile/SkinFileParser.h"
-#include "skin/testing/ParseOutcome.h"
 #include "skin/skinfile/SkinNames.h"
+#include "skin/testing/ParseOutcome.h"
 #include "skin/testing/SkinTextWriter.h"
 
 namespace skin {
 namespace {
 
+using testing::iconNumbers;
 using testing::insertAfter;
 using testing::lineOf;
+using testing::Outcome;
+using testing::parseText;
 using testing::replaceLine;
 using testing::replaceSection;
 using testing::writeSkinFile;
-using testing::iconNumbers;
-using testing::Outcome;
-using testing::parseText;
 
 constexpr std::uint32_t rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
     return r | g << 8 | b << 16 | a << 24;
@@ -54,7 +54,8 @@ TEST_F(SkinFileSections, ColourFormsNamesAndAddedColours) {
     ASSERT_EQ(data_.colours.size(), 92u);  // the added colour follows the named ones
     EXPECT_EQ(data_.colours[91], rgba(0x80, 0x80, 0x80, 0xFF));
     EXPECT_EQ(data_.colours[7], data_.colours[91]);
-    for (std::uint32_t i = 0; i < kNamedColourCount; ++i) EXPECT_EQ(data_.colours[73 + i], kNamedColours[i].rgba);
+    for (std::uint32_t i = 0; i < kNamedColourCount; ++i)
+        EXPECT_EQ(data_.colours[73 + i], kNamedColours[i].rgba);
     EXPECT_EQ(data_.colours[73], rgba(0, 0, 0, 0xFF));
     EXPECT_EQ(data_.colours[90], 0u);
 
@@ -96,7 +97,7 @@ TEST_F(SkinFileSections, FontsPensAndGeneralValues) {
     ASSERT_EQ(data_.fonts.size(), 125u);
     EXPECT_EQ(data_.fonts[124].size, 30u);
     EXPECT_GT(data_.fonts[123].size, 0u);  // EventAgeFont
-    EXPECT_EQ(data_.fonts[105].size, 0u);   // no name: untouched
+    EXPECT_EQ(data_.fonts[105].size, 0u);  // no name: untouched
 
     EXPECT_EQ(data_.routeStyles[3].colour, rgba(0x11, 0x22, 0x33, 0xFF));
     EXPECT_EQ(data_.routeStyles[3].width.first, 7);
@@ -119,13 +120,14 @@ TEST_F(SkinFileSections, FontsPensAndGeneralValues) {
 
 TEST_F(SkinFileSections, PolylinesWidenByTheOutlineAndMoveDashesToIt) {
     std::string text = writeSkinFile();
-    replaceSection(text, "polylines",
-                   "0x909090\n"
-                   "0x0001 0x0002 0x0003 0x0004 dash 4 0x0000ff/0x00ff00/0xff0000 1/3 0x101010 Font red green true "
-                   "blue 77\n"
-                   "0x0005 0x0005 0x0000 0x0000 dot 4/2 0x0000ff/0x00ff00/0xff0000 1 none Font red green false blue 0\n"
-                   "0x0006 0x0006 0x0000 0x0000 solid 250 0x0000ff/0x00ff00/0xff0000 5 0x101010 Font red green false "
-                   "blue 0\n");
+    replaceSection(
+        text, "polylines",
+        "0x909090\n"
+        "0x0001 0x0002 0x0003 0x0004 dash 4 0x0000ff/0x00ff00/0xff0000 1/3 0x101010 Font red green true "
+        "blue 77\n"
+        "0x0005 0x0005 0x0000 0x0000 dot 4/2 0x0000ff/0x00ff00/0xff0000 1 none Font red green false blue 0\n"
+        "0x0006 0x0006 0x0000 0x0000 solid 250 0x0000ff/0x00ff00/0xff0000 5 0x101010 Font red green false "
+        "blue 0\n");
     ASSERT_NO_FATAL_FAILURE(parse(text));
     ASSERT_EQ(data_.polylines.size(), 3u);
     EXPECT_EQ(data_.defaultPolylineColour, rgba(0x90, 0x90, 0x90, 0xFF));
@@ -141,8 +143,8 @@ TEST_F(SkinFileSections, PolylinesWidenByTheOutlineAndMoveDashesToIt) {
     EXPECT_EQ(dashed.outline.first, 1);
     EXPECT_EQ(dashed.outline.second, 3);
     EXPECT_EQ(dashed.outline.flags, 1);
-    EXPECT_EQ(dashed.t1, rgba(0x10, 0x10, 0x10, 0xFF));            // the outline colour
-    EXPECT_EQ(dashed.outlineColour, rgba(0, 0, 0xFF, 0xFF));      // the triple's first
+    EXPECT_EQ(dashed.t1, rgba(0x10, 0x10, 0x10, 0xFF));       // the outline colour
+    EXPECT_EQ(dashed.outlineColour, rgba(0, 0, 0xFF, 0xFF));  // the triple's first
     EXPECT_EQ(dashed.t2, rgba(0, 0xFF, 0, 0xFF));
     EXPECT_EQ(dashed.t3, rgba(0xFF, 0, 0, 0xFF));
     EXPECT_EQ(dashed.font, 4);
@@ -334,9 +336,8 @@ TEST_F(SkinFileSections, IconPositionsAbove32767AreRefused) {
     const std::uint32_t line = replaceLine(text, "3 5 24", "3 40000 24");
     const Outcome outcome = parseText(text, data_, many);
     EXPECT_EQ(outcome.kind, "Format");
-    EXPECT_EQ(outcome.message,
-              testing::wide("Bad icon index 40000 at line " + std::to_string(line) +
-                                ": its mapped index 40000 must be less than 32767"));
+    EXPECT_EQ(outcome.message, testing::wide("Bad icon index 40000 at line " + std::to_string(line) +
+                                             ": its mapped index 40000 must be less than 32767"));
 }
 
 TEST_F(SkinFileSections, HugeBrandRangesStopAtTheRecordCap) {
@@ -348,7 +349,7 @@ TEST_F(SkinFileSections, HugeBrandRangesStopAtTheRecordCap) {
     EXPECT_EQ(outcome.kind, "Format");
     EXPECT_EQ(outcome.message,
               testing::wide("Bad number 1048577 at line " + std::to_string(lineOf(text, "Wide") + 16) +
-                                ": must be in range[0;1048576]"));
+                            ": must be in range[0;1048576]"));
 }
 
 // Names share one hash table and brand indices are 16-bit: past their caps a file is refused
@@ -381,9 +382,9 @@ TEST_F(SkinFileSections, NamesAndBrandsStopAtTheirCaps) {
         graphics::SkinData data;
         const Outcome outcome = parseText(text, data, icons_);
         EXPECT_EQ(outcome.kind, "Format");
-        EXPECT_EQ(outcome.message, testing::wide("Bad number 32768 at line " +
-                                                 std::to_string(lineOf(text, "B32768 ")) +
-                                                 ": must be in range[0;32767]"));
+        EXPECT_EQ(outcome.message,
+                  testing::wide("Bad number 32768 at line " + std::to_string(lineOf(text, "B32768 ")) +
+                                ": must be in range[0;32767]"));
     }
 }
 

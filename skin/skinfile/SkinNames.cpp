@@ -193,44 +193,19 @@ const IndexedName kColourNames[kColourNameCount] = {
 };
 
 const IndexedName kRouteStyleNames[kRouteStyleNameCount] = {
-    {0, u"RouteManeuver1"},
-    {1, u"RouteManeuver2"},
-    {2, u"PosCursor"},
-    {3, u"Track"},
-    {4, u"ManualRoute1"},
-    {5, u"ManualRoute2"},
-    {6, u"ActiveRoute1"},
-    {7, u"ActiveRoute2"},
-    {8, u"JamHigh"},
-    {9, u"BorderJamHigh"},
-    {10, u"JamMiddle"},
-    {11, u"BorderJamMiddle"},
-    {12, u"JamNo"},
-    {13, u"BorderJamNo"},
-    {14, u"JamLow"},
-    {15, u"BorderJamLow"},
+    {0, u"RouteManeuver1"}, {1, u"RouteManeuver2"}, {2, u"PosCursor"},    {3, u"Track"},
+    {4, u"ManualRoute1"},   {5, u"ManualRoute2"},   {6, u"ActiveRoute1"}, {7, u"ActiveRoute2"},
+    {8, u"JamHigh"},        {9, u"BorderJamHigh"},  {10, u"JamMiddle"},   {11, u"BorderJamMiddle"},
+    {12, u"JamNo"},         {13, u"BorderJamNo"},   {14, u"JamLow"},      {15, u"BorderJamLow"},
 };
 
 // Red in the low byte.
 const NamedColour kNamedColours[kNamedColourCount] = {
-    {u"black", 0xFF000000u},
-    {u"white", 0xFFFFFFFFu},
-    {u"ltgray", 0xFFC0C0C0u},
-    {u"gray", 0xFF808080u},
-    {u"dkgray", 0xFF606060u},
-    {u"red", 0xFF0000FFu},
-    {u"dkred", 0xFF000080u},
-    {u"green", 0xFF00FF00u},
-    {u"dkgreen", 0xFF008000u},
-    {u"blue", 0xFFFF0000u},
-    {u"dkblue", 0xFF800000u},
-    {u"yellow", 0xFF00FFFFu},
-    {u"dkyellow", 0xFF008080u},
-    {u"cyan", 0xFFFFFF00u},
-    {u"dkcyan", 0xFF808000u},
-    {u"magenta", 0xFFFF00FFu},
-    {u"dkmagenta", 0xFF800080u},
-    {u"none", 0x00000000u},
+    {u"black", 0xFF000000u},     {u"white", 0xFFFFFFFFu}, {u"ltgray", 0xFFC0C0C0u}, {u"gray", 0xFF808080u},
+    {u"dkgray", 0xFF606060u},    {u"red", 0xFF0000FFu},   {u"dkred", 0xFF000080u},  {u"green", 0xFF00FF00u},
+    {u"dkgreen", 0xFF008000u},   {u"blue", 0xFFFF0000u},  {u"dkblue", 0xFF800000u}, {u"yellow", 0xFF00FFFFu},
+    {u"dkyellow", 0xFF008080u},  {u"cyan", 0xFFFFFF00u},  {u"dkcyan", 0xFF808000u}, {u"magenta", 0xFFFF00FFu},
+    {u"dkmagenta", 0xFF800080u}, {u"none", 0x00000000u},
 };
 
 const PenStyleName kPenStyles[kPenStyleCount] = {

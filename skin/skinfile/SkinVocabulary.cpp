@@ -14,14 +14,22 @@ const os::String kTrueWord(u"true");
 const os::String kFalseWord(u"false");
 
 const os::String kSectionNames[kSectionCount] = {
-    os::String(u"general"),          os::String(u"fonts"),
-    os::String(u"colors"),           os::String(u"pens"),
-    os::String(u"polygons"),         os::String(u"polylines"),
-    os::String(u"points"),           os::String(u"events"),
-    os::String(u"warns"),            os::String(u"brand_points"),
-    os::String(u"points_stars_rating"), os::String(u"interface_icons"),
-    os::String(u"interface_brand_points"), os::String(u"images3d"),
-    os::String(u"glfogs"),           os::String(u"gl3dbuildingsopacities"),
+    os::String(u"general"),
+    os::String(u"fonts"),
+    os::String(u"colors"),
+    os::String(u"pens"),
+    os::String(u"polygons"),
+    os::String(u"polylines"),
+    os::String(u"points"),
+    os::String(u"events"),
+    os::String(u"warns"),
+    os::String(u"brand_points"),
+    os::String(u"points_stars_rating"),
+    os::String(u"interface_icons"),
+    os::String(u"interface_brand_points"),
+    os::String(u"images3d"),
+    os::String(u"glfogs"),
+    os::String(u"gl3dbuildingsopacities"),
 };
 
 const os::String kGeneralIntegerNames[kGeneralIntegerCount] = {

@@ -32,8 +32,22 @@ extern const os::String kGeneralFlagNames[kGeneralFlagCount];
 
 // Positions of the sections in kSectionNames.
 enum class Section : std::uint32_t {
-    General, Fonts, Colors, Pens, Polygons, Polylines, Points, Events, Warns, BrandPoints,
-    PointsStarsRating, InterfaceIcons, InterfaceBrandPoints, Images3d, GlFogs, Gl3dBuildingsOpacities
+    General,
+    Fonts,
+    Colors,
+    Pens,
+    Polygons,
+    Polylines,
+    Points,
+    Events,
+    Warns,
+    BrandPoints,
+    PointsStarsRating,
+    InterfaceIcons,
+    InterfaceBrandPoints,
+    Images3d,
+    GlFogs,
+    Gl3dBuildingsOpacities
 };
 
 }  // namespace skin

@@ -4,7 +4,8 @@
 
 namespace skin::testing {
 
-DefaultSkinServices::DefaultSkinServices(const os::String& packagePath, const graphics::ScreenTriple& screen) {
+DefaultSkinServices::DefaultSkinServices(const os::String& packagePath,
+                                         const graphics::ScreenTriple& screen) {
     const int slash = packagePath.findLast(u'\\');
     resources().setCacheFolder(slash > 0 ? packagePath.substr(0, static_cast<std::uint32_t>(slash))
                                          : os::String(u"\\"));

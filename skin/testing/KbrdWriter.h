@@ -35,8 +35,8 @@ struct KbrdHeight {
 };
 
 struct KbrdLayout {
-    std::uint8_t kind = 0;          // 0 alphabetic, 2 and 3 special, 4 other
-    std::uint16_t language = 0;     // Windows language id; 0xFFFF the symbols layout
+    std::uint8_t kind = 0;       // 0 alphabetic, 2 and 3 special, 4 other
+    std::uint16_t language = 0;  // Windows language id; 0xFFFF the symbols layout
     std::u16string name;
     std::vector<KbrdKey> keys;
     std::vector<std::vector<std::vector<KbrdCell>>> sheets;  // sheet, row, cell

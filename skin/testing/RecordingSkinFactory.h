@@ -17,7 +17,8 @@ public:
     RecordingSkinFactory(const RecordingSkinFactory&) = delete;
     RecordingSkinFactory& operator=(const RecordingSkinFactory&) = delete;
 
-    os::RefPtr<graphics::SkinServices> create(graphics::SkinProvider& provider, graphics::SkinData& data) override;
+    os::RefPtr<graphics::SkinServices> create(graphics::SkinProvider& provider,
+                                              graphics::SkinData& data) override;
 
     void setOutOfMemory(bool value) { outOfMemory_ = value; }
     std::int32_t calls() const { return calls_; }

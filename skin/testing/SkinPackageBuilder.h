@@ -42,7 +42,8 @@ public:
     SkinPackageBuilder& resolution(const std::string& folder, bool nightFolder = false);
     // Replaces the texts of a resolution's two skin files (placeholders by
     // default).
-    SkinPackageBuilder& skinFiles(const std::string& folder, const std::string& day, const std::string& night);
+    SkinPackageBuilder& skinFiles(const std::string& folder, const std::string& day,
+                                  const std::string& night);
     // Adds a file to a folder ("800x480x32", "800x480x32/night", "icons"),
     // or replaces its bytes.
     SkinPackageBuilder& file(const std::string& folder, const std::string& name, const std::string& bytes);

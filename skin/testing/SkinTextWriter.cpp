@@ -55,9 +55,12 @@ std::uint32_t colourFor(const std::string& name, std::int32_t index, bool night)
     const std::uint32_t hi = night ? 0xB0 : 0xD0, lo = night ? 0x30 : 0x50;
     const std::uint32_t mid = lo + (hi - lo) * (hue % 120u) / 120u;
     switch (hue / 120u) {
-        case 0: return hi << 16 | mid << 8 | lo;
-        case 1: return lo << 16 | hi << 8 | mid;
-        default: return mid << 16 | lo << 8 | hi;
+    case 0:
+        return hi << 16 | mid << 8 | lo;
+    case 1:
+        return lo << 16 | hi << 8 | mid;
+    default:
+        return mid << 16 | lo << 8 | hi;
     }
 }
 
@@ -98,7 +101,8 @@ std::string writeSkinFile(const SkinTextOptions& options) {
     const std::string b = std::to_string(options.iconB);
     std::string out;
     line(out, "Orvalis Skin Version 2");
-    line(out, night ? "# Night palette: dark backgrounds, light text." : "# Day palette: light backgrounds, dark text.");
+    line(out, night ? "# Night palette: dark backgrounds, light text."
+                    : "# Day palette: light backgrounds, dark text.");
 
     open(out, Section::General);
     const std::uint32_t numbers[kGeneralIntegerCount] = {1, 6, 3, 2, 3, 1, 4, 4, 3, 2, 2, 1, 1, 0x40, 0x80};
@@ -110,13 +114,15 @@ std::string writeSkinFile(const SkinTextOptions& options) {
     line(out, ascii(kGeneralRealNames[0]) + " 2.5");
     line(out, ascii(kGeneralRealNames[1]) + " 4.5");
     const char* flags[kGeneralFlagCount] = {"true", "false", "false", "false"};
-    for (std::uint32_t i = 0; i < kGeneralFlagCount; ++i) line(out, ascii(kGeneralFlagNames[i]) + " " + flags[i]);
+    for (std::uint32_t i = 0; i < kGeneralFlagCount; ++i)
+        line(out, ascii(kGeneralFlagNames[i]) + " " + flags[i]);
     close(out);
 
     open(out, Section::Fonts);
     for (const IndexedName& font : kFontNames) {
         const std::string name = ascii(font.name);
-        line(out, name + " " + std::to_string(fontSizeFor(name)) + (boldFor(name) ? " true" : " false") + " true 1");
+        line(out, name + " " + std::to_string(fontSizeFor(name)) + (boldFor(name) ? " true" : " false") +
+                      " true 1");
     }
     close(out);
 
@@ -146,10 +152,12 @@ std::string writeSkinFile(const SkinTextOptions& options) {
 
     open(out, Section::Polygons);
     line(out, hex(night ? 0x202830 : 0xEEEAE0));
-    line(out, "0x0001 0x000f -1 " + hex(night ? 0x2A4030 : 0xC8E6C0) + " " + hex(night ? 0x1E3024 : 0xB0D8A8) +
-                  " gray " + labelColour + " " + haloColour + " PolygonLabelFont 0 / none none none 0");
-    line(out, "0x0010 0x001f -2 " + hex(night ? 0x1A2A44 : 0xA8C8F0) + " " + hex(night ? 0x142038 : 0x90B8E8) +
-                  " dkblue " + labelColour + " " + haloColour + " PolygonLabelFont 1 / blue none none 0");
+    line(out, "0x0001 0x000f -1 " + hex(night ? 0x2A4030 : 0xC8E6C0) + " " +
+                  hex(night ? 0x1E3024 : 0xB0D8A8) + " gray " + labelColour + " " + haloColour +
+                  " PolygonLabelFont 0 / none none none 0");
+    line(out, "0x0010 0x001f -2 " + hex(night ? 0x1A2A44 : 0xA8C8F0) + " " +
+                  hex(night ? 0x142038 : 0x90B8E8) + " dkblue " + labelColour + " " + haloColour +
+                  " PolygonLabelFont 1 / blue none none 0");
     close(out);
 
     open(out, Section::Polylines);
@@ -161,13 +169,14 @@ std::string writeSkinFile(const SkinTextOptions& options) {
                   hex(night ? 0x808080 : 0xF0F0F0) + "/" + hex(night ? 0x707070 : 0xE0E0E0) +
                   " 1 gray SmallPolylineFont " + labelColour + " " + haloColour + " false gray 0");
     line(out, "0x0010 0x0012 0x0000 0x0000 dash 2 " + hex(night ? 0x8080A0 : 0x606080) +
-                  "/dkgray/gray 1 none SmallPolylineFont " + labelColour + " " + haloColour + " false gray 0");
+                  "/dkgray/gray 1 none SmallPolylineFont " + labelColour + " " + haloColour +
+                  " false gray 0");
     close(out);
 
     open(out, Section::Points);
     line(out, a + " " + b + " 24");
-    line(out, "0x2f00, 0x2f01, 0x2f02 " + a + " -1 -1 -1 -1 -1 false false PointLabelFont " + labelColour + " " +
-                  haloColour + " false 0 24");
+    line(out, "0x2f00, 0x2f01, 0x2f02 " + a + " -1 -1 -1 -1 -1 false false PointLabelFont " + labelColour +
+                  " " + haloColour + " false 0 24");
     line(out, "0x2f10 0x2f1f " + b + " " + a + " -1 -1 -1 -1 true false PointLabelFont " + labelColour + " " +
                   haloColour + " false 1 24");
     close(out);

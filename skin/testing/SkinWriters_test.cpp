@@ -109,7 +109,9 @@ protected:
     }
 
     // Info-ZIP's verdict on the bytes: unzip's test of every entry's CRC.
-    Command unzipTest(const std::string& bytes) { return run("unzip -tqq '" + root_.hostOf(store(bytes)) + "'"); }
+    Command unzipTest(const std::string& bytes) {
+        return run("unzip -tqq '" + root_.hostOf(store(bytes)) + "'");
+    }
 
     os::testing::TempDeviceRoot root_;
 };
@@ -272,15 +274,15 @@ KbrdLayout sampleLayout() {
 
 // The layout's bytes up to its height table, computed by hand.
 const char* const kLayoutBody =
-    "0100"                                      // one layout
-    "00 0904 01 5100"                           // kind 0, language 0x0409, name "Q"
-    "0200"                                      // two keys
-    "00 01 01 6100 01 4100 00"                  // character key "a"/"A", type 1, no label
-    "01 03 00 00 02 62007300"                   // image key, type 3 (backspace), label "bs"
-    "0100 0100 0300"                            // one sheet, one row, three cells
-    "00000000 00 00"                            // key 0, size 1 x 1
-    "FFFFFFFF 00 00"                            // an empty cell
-    "01000000 01 0000C03F 01 00000040";         // key 1, 1.5 wide, 2.0 high
+    "0100"                               // one layout
+    "00 0904 01 5100"                    // kind 0, language 0x0409, name "Q"
+    "0200"                               // two keys
+    "00 01 01 6100 01 4100 00"           // character key "a"/"A", type 1, no label
+    "01 03 00 00 02 62007300"            // image key, type 3 (backspace), label "bs"
+    "0100 0100 0300"                     // one sheet, one row, three cells
+    "00000000 00 00"                     // key 0, size 1 x 1
+    "FFFFFFFF 00 00"                     // an empty cell
+    "01000000 01 0000C03F 01 00000040";  // key 1, 1.5 wide, 2.0 high
 
 TEST(KbrdWriter, WritesTheLayoutFileByteForByte) {
     EXPECT_EQ(writeKbrdFile({sampleLayout()}),
@@ -289,8 +291,8 @@ TEST(KbrdWriter, WritesTheLayoutFileByteForByte) {
                   "00000000 20030000 E0010000 28000000"  // an exact 800 x 480 screen: 40 %
                   "A6000000 23000000"));                 // aspect 166: 35 %
     // Version 2 has no exact screens: aspect and percent only.
-    EXPECT_EQ(writeKbrdFile({sampleLayout()}, 2),
-              hex(std::string("4B425244 02000000") + kLayoutBody + "0200 00000000 28000000 A6000000 23000000"));
+    EXPECT_EQ(writeKbrdFile({sampleLayout()}, 2), hex(std::string("4B425244 02000000") + kLayoutBody +
+                                                      "0200 00000000 28000000 A6000000 23000000"));
     // Version 1: no signature and no height table.
     EXPECT_EQ(writeKbrdFile({sampleLayout()}, 1), hex(kLayoutBody));
     // A file of no layouts is valid too.
@@ -384,12 +386,26 @@ TEST_F(PackageFiles, TheBuilderWritesAPackageOfTheDescribedFiles) {
     std::vector<Listed> listed = readBack(package.bytes());
     for (const Listed& l : listed) names.push_back(l.name);
     ASSERT_EQ(listed.size(), 20u);
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "font.ttf", "fontbd.ttf", "kbrd_layouts_alpha.dat", "kbrd_layouts_other.dat", "aura.y3o",
-                         "cursor.y3o", "sky.y3o", "800x480x32/", "800x480x32/night/", "800x480x32/day.skin",
-                         "800x480x32/night.skin", "800x480x32/brushes.png", "svg/", "svg/day.skin",
-                         "svg/night.skin", "svg/brushes.png", "800x480x32/ds_warning.png", "800x480x32/poi12.png",
-                         "800x480x32/night/poi12.png", "icons/readme.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"font.ttf",
+                                               "fontbd.ttf",
+                                               "kbrd_layouts_alpha.dat",
+                                               "kbrd_layouts_other.dat",
+                                               "aura.y3o",
+                                               "cursor.y3o",
+                                               "sky.y3o",
+                                               "800x480x32/",
+                                               "800x480x32/night/",
+                                               "800x480x32/day.skin",
+                                               "800x480x32/night.skin",
+                                               "800x480x32/brushes.png",
+                                               "svg/",
+                                               "svg/day.skin",
+                                               "svg/night.skin",
+                                               "svg/brushes.png",
+                                               "800x480x32/ds_warning.png",
+                                               "800x480x32/poi12.png",
+                                               "800x480x32/night/poi12.png",
+                                               "icons/readme.txt"}));
     for (const Listed& l : listed) {
         const bool folder = l.name.back() == '/';
         EXPECT_EQ(l.size == 0, folder || l.name == "sky.y3o") << l.name;
@@ -452,7 +468,8 @@ TEST_F(PackageFiles, TheBuilderGivesEveryRegisteredImageAFile) {
     }
     EXPECT_EQ(optional, (std::vector<std::string>{"800x480x32/np_bk_dlg.png", "800x480x32/np_bk_kbrd.png",
                                                   "800x480x32/weather_provider_logo_small.png"}));
-    for (const char* name : {"800x480x32/ds_warning.png", "800x480x32/splash_bg.png", "800x480x32/default_flag.png"}) {
+    for (const char* name :
+         {"800x480x32/ds_warning.png", "800x480x32/splash_bg.png", "800x480x32/default_flag.png"}) {
         EXPECT_EQ(requiredNames.count(name), 1u) << name;
     }
 }

@@ -75,7 +75,9 @@ WidgetScreen makeWidgetScreen(std::int32_t width, std::int32_t height) {
     padding->setFlags(Widget::kFillBoth);
     auto* column = new ui::VBox(padding, 8, Widget::kFillBoth);
 
-    column->addWidget(label(u"Route planning", Widget::kAlignLeft | Widget::kFillWidth, kTitleFont, text, true), 0);
+    column->addWidget(label(u"Route planning", Widget::kAlignLeft | Widget::kFillWidth, kTitleFont, text,
+                            true),
+                      0);
 
     auto* grid = new ui::GridLayout(nullptr, 12, 6, Widget::kFillWidth);
     grid->frozen = 1;
@@ -93,11 +95,12 @@ WidgetScreen makeWidgetScreen(std::int32_t width, std::int32_t height) {
         ++row;
     }
     // A note across the grid, long enough to wrap at the width it gets.
-    grid->addWidget(label(u"Changes apply to the next route you plan; the route on the map keeps its settings "
-                          u"until it is planned again. Avoided roads are still used where no other way leads "
-                          u"to the destination.",
-                          Widget::kAlignLeft | Widget::kFillWidth, kValueFont, text, false),
-                    0, row, 4);
+    grid->addWidget(
+        label(u"Changes apply to the next route you plan; the route on the map keeps its settings "
+              u"until it is planned again. Avoided roads are still used where no other way leads "
+              u"to the destination.",
+              Widget::kAlignLeft | Widget::kFillWidth, kValueFont, text, false),
+        0, row, 4);
     grid->frozen = 0;
     column->addWidget(grid, 0);
     column->addWidget(nullptr, 0);  // the buttons sit at the bottom

@@ -58,7 +58,8 @@ std::size_t ZipStoreWriter::addFolder(const std::string& name) {
 
 std::size_t ZipStoreWriter::dataOffset(std::size_t entry) const {
     std::size_t offset = 0;
-    for (std::size_t i = 0; i < entry; ++i) offset += 30 + entries_.at(i).name.size() + entries_[i].data.size();
+    for (std::size_t i = 0; i < entry; ++i)
+        offset += 30 + entries_.at(i).name.size() + entries_[i].data.size();
     return offset + 30 + entries_.at(entry).name.size();
 }
 

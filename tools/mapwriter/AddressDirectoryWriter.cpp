@@ -16,13 +16,15 @@ std::uint32_t countOf(const std::optional<std::vector<AddressEntry>>& level) {
 int parentBits(std::uint32_t count) { return count == 0 ? 0 : bitWidth(count - 1); }
 
 void putWord(std::array<std::uint8_t, 64>& block, int at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) block[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        block[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 }  // namespace
 
 AddressDirectoryBlock writeAddressDirectory(const AddressDirectoryLayout& layout, std::uint32_t base) {
-    if (layout.nameWidth < 1 || layout.nameWidth > 33) throw std::invalid_argument("name width must be 1 to 33");
+    if (layout.nameWidth < 1 || layout.nameWidth > 33)
+        throw std::invalid_argument("name width must be 1 to 33");
     // A virtual level counts as many records as the level above it.
     const std::uint32_t countries = countOf(layout.countries);
     const std::uint32_t regions = countOf(layout.regions);
@@ -39,12 +41,14 @@ AddressDirectoryBlock writeAddressDirectory(const AddressDirectoryLayout& layout
             if (leadingUnused) out.put(0, leadingUnused);
             if (sizeClass) out.put(e.sizeClass & 0x1F, 5);
             if (parentWidth) {
-                if (bitWidth(e.parent) > parentWidth) throw std::invalid_argument("parent wider than its field");
+                if (bitWidth(e.parent) > parentWidth)
+                    throw std::invalid_argument("parent wider than its field");
                 out.put(e.parent, parentWidth);
             }
             // Every record has the same width: an absent reference is padded.
             if (e.name) {
-                if (bitWidth(*e.name) > layout.nameWidth - 1) throw std::invalid_argument("name wider than W - 1");
+                if (bitWidth(*e.name) > layout.nameWidth - 1)
+                    throw std::invalid_argument("name wider than W - 1");
                 out.put(1, 1);
                 if (layout.nameWidth > 1) out.put(*e.name, layout.nameWidth - 1);
             } else {

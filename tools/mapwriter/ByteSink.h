@@ -12,8 +12,14 @@ namespace map::writer {
 class ByteSink {
 public:
     void u8(std::uint32_t v) { bytes_.push_back(static_cast<std::uint8_t>(v)); }
-    void u16(std::uint32_t v) { u8(v); u8(v >> 8); }
-    void u32(std::uint32_t v) { u16(v); u16(v >> 16); }
+    void u16(std::uint32_t v) {
+        u8(v);
+        u8(v >> 8);
+    }
+    void u32(std::uint32_t v) {
+        u16(v);
+        u16(v >> 16);
+    }
     void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
     void bytes(const std::vector<std::uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
     void ascii(const std::string& s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); }

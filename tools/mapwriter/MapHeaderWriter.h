@@ -12,35 +12,35 @@
 namespace map::writer {
 
 struct MapHeader {
-    std::string magic = "GYRM";           // 0, four bytes in file order
-    std::uint32_t version = 21;           // 4
-    std::uint32_t dataSize = 0;           // 8: size of the map data
-    std::uint32_t stamp = 0;              // 12
-    std::int32_t minX = 0;                // 20
-    std::int32_t minY = 0;                // 24
-    std::int32_t maxX = 0;                // 28
-    std::int32_t maxY = 0;                // 32
-    std::uint16_t level = 0;              // 36: coordinate bits in the low byte
-    std::uint16_t secondLevel = 0;        // 38
-    std::uint16_t year = 0;               // 40
-    std::uint8_t month = 0;               // 42
-    std::uint8_t day = 0;                 // 43
-    std::uint32_t titleRef = 0;           // 44
-    std::uint32_t descriptionRef = 0;     // 48
-    std::uint32_t flags = 0;              // 68
-    std::uint32_t options = 0;            // 72: bit 0 names flag
-    std::uint32_t language = 0;           // 76: low 16 bits
-    std::uint32_t stringSection = 0;      // 80
-    std::uint32_t languageTable = 0;      // 84
-    std::uint32_t spatialIndex = 0;       // 88
-    std::uint32_t dataOffset = 0;         // 92: 0 classic layout, else routing layout
-    std::uint32_t crossingCountWidth = 0; // 96: low 4 bits
-    std::uint32_t recordOffsets = 0;      // 100
-    std::uint32_t table30 = 0;            // 104
-    std::int16_t addressValue = 0;        // 108
-    std::uint16_t addressBytes = 0;       // 110
-    std::uint32_t tmcData = 0;            // 112
-    std::uint32_t thirdSpatialIndex = 0;  // 116
+    std::string magic = "GYRM";            // 0, four bytes in file order
+    std::uint32_t version = 21;            // 4
+    std::uint32_t dataSize = 0;            // 8: size of the map data
+    std::uint32_t stamp = 0;               // 12
+    std::int32_t minX = 0;                 // 20
+    std::int32_t minY = 0;                 // 24
+    std::int32_t maxX = 0;                 // 28
+    std::int32_t maxY = 0;                 // 32
+    std::uint16_t level = 0;               // 36: coordinate bits in the low byte
+    std::uint16_t secondLevel = 0;         // 38
+    std::uint16_t year = 0;                // 40
+    std::uint8_t month = 0;                // 42
+    std::uint8_t day = 0;                  // 43
+    std::uint32_t titleRef = 0;            // 44
+    std::uint32_t descriptionRef = 0;      // 48
+    std::uint32_t flags = 0;               // 68
+    std::uint32_t options = 0;             // 72: bit 0 names flag
+    std::uint32_t language = 0;            // 76: low 16 bits
+    std::uint32_t stringSection = 0;       // 80
+    std::uint32_t languageTable = 0;       // 84
+    std::uint32_t spatialIndex = 0;        // 88
+    std::uint32_t dataOffset = 0;          // 92: 0 classic layout, else routing layout
+    std::uint32_t crossingCountWidth = 0;  // 96: low 4 bits
+    std::uint32_t recordOffsets = 0;       // 100
+    std::uint32_t table30 = 0;             // 104
+    std::int16_t addressValue = 0;         // 108
+    std::uint16_t addressBytes = 0;        // 110
+    std::uint32_t tmcData = 0;             // 112
+    std::uint32_t thirdSpatialIndex = 0;   // 116
 };
 
 // The flags word bit that the classic layout requires.
@@ -70,18 +70,18 @@ std::vector<std::uint8_t> writeVectorMapFile(const MapHeader& header, const MapH
                                              std::size_t fileSize);
 
 struct AtlasIndexHeader {
-    std::string magic = "YIDX";     // 0
-    std::uint16_t version = 78;     // 4
-    std::uint8_t headerLength = 156;  // 6
-    std::uint8_t entryLength = 88;    // 7
-    std::uint32_t stamp = 0;        // 8
-    std::int32_t minX = 0x7FFFFFFF;  // 12
-    std::int32_t minY = 0x7FFFFFFF;  // 16
+    std::string magic = "YIDX";           // 0
+    std::uint16_t version = 78;           // 4
+    std::uint8_t headerLength = 156;      // 6
+    std::uint8_t entryLength = 88;        // 7
+    std::uint32_t stamp = 0;              // 8
+    std::int32_t minX = 0x7FFFFFFF;       // 12
+    std::int32_t minY = 0x7FFFFFFF;       // 16
     std::int32_t maxX = -0x7FFFFFFF - 1;  // 20
     std::int32_t maxY = -0x7FFFFFFF - 1;  // 24
-    std::uint32_t flags = 4;        // 32: bit 2 written completely
-    std::uint32_t mapCount = 0;     // 48
-    std::uint32_t minimumLevel = 23;  // 116
+    std::uint32_t flags = 4;              // 32: bit 2 written completely
+    std::uint32_t mapCount = 0;           // 48
+    std::uint32_t minimumLevel = 23;      // 116
 };
 
 inline constexpr std::size_t kAtlasIndexHeaderBytes = 156;

@@ -31,11 +31,13 @@ std::vector<std::uint8_t> writeObjectTableHeader(const ObjectTableHeader& header
     return out.data();
 }
 
-std::vector<std::uint8_t> writeRecordOffsets(const std::vector<std::uint32_t>& offsets, std::uint32_t dataSize) {
+std::vector<std::uint8_t> writeRecordOffsets(const std::vector<std::uint32_t>& offsets,
+                                             std::uint32_t dataSize) {
     const int width = recordOffsetWidth(dataSize);
     ByteSink out;
     for (std::uint32_t offset : offsets) {
-        if (width < 4 && (offset >> (8 * width)) != 0) throw std::invalid_argument("record offset wider than its field");
+        if (width < 4 && (offset >> (8 * width)) != 0)
+            throw std::invalid_argument("record offset wider than its field");
         for (int i = 0; i < width; ++i) out.u8(offset >> (8 * i));
     }
     return out.data();
@@ -53,7 +55,8 @@ void writeStringReference(BitSink& out, std::optional<std::uint32_t> index, int 
     if (withMore) out.put(0, 1);
 }
 
-std::vector<std::uint8_t> writeTypeTableSection(const std::vector<TypeTableEntryRefs>& entries, int referenceWidth) {
+std::vector<std::uint8_t> writeTypeTableSection(const std::vector<TypeTableEntryRefs>& entries,
+                                                int referenceWidth) {
     if (entries.size() > 0xFFFF) throw std::invalid_argument("a type table holds at most 65535 entries");
     BitSink out;
     out.put(entries.size(), 16);
@@ -95,7 +98,8 @@ void ObjectRecordWriter::writeRecord(BitSink& out, const ObjectRecord& record) c
     codes_.types.encode(out, record.typeCode);
     writePoint(out, record.x, record.y);
     if (codes_.categories) {
-        if (!record.category) throw std::invalid_argument("a map with the table-30 section needs every category");
+        if (!record.category)
+            throw std::invalid_argument("a map with the table-30 section needs every category");
         codes_.categories->encode(out, *record.category);
     } else if (record.category) {
         throw std::invalid_argument("a category needs the table-30 section");
@@ -145,7 +149,8 @@ void ObjectRecordWriter::writeContacts(BitSink& out, const ObjectRecord& record)
         return;
     }
     codes_.blockLengths->encode(out, contactBlockLength(record.contacts, codes_.referenceWidth));
-    for (const auto& contact : record.contacts) writeStringReference(out, contact, codes_.referenceWidth, false);
+    for (const auto& contact : record.contacts)
+        writeStringReference(out, contact, codes_.referenceWidth, false);
 }
 
 }  // namespace map::writer

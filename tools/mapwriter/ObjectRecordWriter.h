@@ -97,7 +97,8 @@ int recordOffsetWidth(std::uint32_t dataSize);
 // The 20 header bytes: x base, y base, x range, y range, data size.
 std::vector<std::uint8_t> writeObjectTableHeader(const ObjectTableHeader& header, std::uint32_t dataSize);
 // recordOffsetWidth(dataSize) little-endian bytes per offset.
-std::vector<std::uint8_t> writeRecordOffsets(const std::vector<std::uint32_t>& offsets, std::uint32_t dataSize);
+std::vector<std::uint8_t> writeRecordOffsets(const std::vector<std::uint32_t>& offsets,
+                                             std::uint32_t dataSize);
 
 // A string reference: presence bit, then W - 1 bits of index; withMore adds
 // the clear bit that ends a reference without further indexes.
@@ -113,7 +114,8 @@ struct TypeTableEntryRefs {
 
 // The 16-bit entry count, then each entry's two references (entries are
 // numbered from 1 by their place; the number is not stored).
-std::vector<std::uint8_t> writeTypeTableSection(const std::vector<TypeTableEntryRefs>& entries, int referenceWidth);
+std::vector<std::uint8_t> writeTypeTableSection(const std::vector<TypeTableEntryRefs>& entries,
+                                                int referenceWidth);
 
 class ObjectRecordWriter {
 public:

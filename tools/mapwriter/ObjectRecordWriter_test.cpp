@@ -20,7 +20,8 @@ TEST(ObjectTableLayout, OffsetWidthFollowsTheDataSize) {
     const struct {
         std::uint32_t size;
         int width;
-    } cases[] = {{0, 0}, {1, 1}, {255, 1}, {256, 2}, {300, 2}, {65535, 2}, {65536, 3}, {0xFFFFFF, 3}, {0x1000000, 4}};
+    } cases[] = {{0, 0},     {1, 1},     {255, 1},      {256, 2},      {300, 2},
+                 {65535, 2}, {65536, 3}, {0xFFFFFF, 3}, {0x1000000, 4}};
     for (const auto& c : cases) EXPECT_EQ(recordOffsetWidth(c.size), c.width) << c.size;
 
     EXPECT_EQ(writeRecordOffsets({1, 300}, 300), (Bytes{0x01, 0x00, 0x2C, 0x01}));
@@ -28,8 +29,8 @@ TEST(ObjectTableLayout, OffsetWidthFollowsTheDataSize) {
     EXPECT_THROW(writeRecordOffsets({256}, 255), std::invalid_argument);
 
     const Bytes header = writeObjectTableHeader({-2, 0x01020304, 1000, 7}, 300);
-    EXPECT_EQ(header, (Bytes{0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0xE8, 0x03, 0x00, 0x00,
-                             0x07, 0x00, 0x00, 0x00, 0x2C, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(header, (Bytes{0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0xE8, 0x03,
+                             0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x2C, 0x01, 0x00, 0x00}));
 }
 
 // Table 5 gives type 7 the code 0 and 0xFFFF the code 1; W = 3; the point
@@ -133,8 +134,9 @@ TEST(VectorMapWriterObjects, PlacesTheTableAndPointsTheHeaderAtIt) {
     VectorMapDescription d;
     d.header.flags = kClassicLayoutFlag;
     d.objectTable = kSmallTable;
-    d.objectRecords = ObjectRecordWriter(plainCodes(), kSmallTable)
-                          .write({{2, 7, 103, 201, {}, {}, {}, {}}, {std::nullopt, 7, 105, 200, {}, {}, {}, {}}});
+    d.objectRecords =
+        ObjectRecordWriter(plainCodes(), kSmallTable)
+            .write({{2, 7, 103, 201, {}, {}, {}, {}}, {std::nullopt, 7, 105, 200, {}, {}, {}, {}}});
     d.typeTable = writeTypeTableSection({{1, 2}}, 3);
     const VectorMapFile file = writeVectorMap(d);
     const Bytes& b = file.bytes;

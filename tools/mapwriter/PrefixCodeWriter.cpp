@@ -56,7 +56,8 @@ PrefixCode PrefixCode::fromLengths(std::vector<CodeLength> lengths) {
         if (i > 0 && e.value <= lengths[i - 1].value)
             throw std::invalid_argument("PrefixCode: values must strictly ascend");
         space += std::uint64_t(1) << (32 - e.length);
-        if (space > (std::uint64_t(1) << 32)) throw std::invalid_argument("PrefixCode: lengths break Kraft's inequality");
+        if (space > (std::uint64_t(1) << 32))
+            throw std::invalid_argument("PrefixCode: lengths break Kraft's inequality");
         ++count[e.length];
         longest = std::max(longest, e.length);
     }
@@ -84,14 +85,16 @@ PrefixCode PrefixCode::fromFrequencies(const std::map<std::uint32_t, std::uint64
     if (maxLength == 0 || (maxLength < 64 && frequencies.size() > (std::uint64_t(1) << maxLength)))
         throw std::invalid_argument("PrefixCode: too many values for maxLength");
     std::vector<std::uint64_t> weights;
-    for (const auto& [value, frequency] : frequencies) weights.push_back(std::max<std::uint64_t>(frequency, 1));
+    for (const auto& [value, frequency] : frequencies)
+        weights.push_back(std::max<std::uint64_t>(frequency, 1));
     // Flattening the weights until the tree fits keeps the lengths a Huffman
     // tree's, so Kraft's sum stays exactly 1.
     for (;;) {
         const std::vector<std::uint32_t> depth = huffmanLengths(weights);
         if (*std::max_element(depth.begin(), depth.end()) <= maxLength) {
             std::size_t i = 0;
-            for (const auto& [value, frequency] : frequencies) lengths.push_back(CodeLength{value, depth[i++]});
+            for (const auto& [value, frequency] : frequencies)
+                lengths.push_back(CodeLength{value, depth[i++]});
             return fromLengths(std::move(lengths));
         }
         // Weights end at 1 and 2, whose trees are never deeper than the
@@ -122,8 +125,10 @@ void PrefixCode::writeCanonical(BitSink& out) const {
     out.put(shortest, 6);
     out.put(std::uint64_t(lengthWidth), 6);
     for (std::size_t i = 0; i < lengths_.size(); ++i) {
-        if (i == 0) out.put(lengths_[0].value, firstWidth);
-        else out.put(lengths_[i].value - lengths_[i - 1].value, deltaWidth);
+        if (i == 0)
+            out.put(lengths_[0].value, firstWidth);
+        else
+            out.put(lengths_[i].value - lengths_[i - 1].value, deltaWidth);
         out.put(lengths_[i].length - shortest, lengthWidth);
     }
     // The list ends with a zero delta; with one entry the delta width is 0
@@ -133,7 +138,8 @@ void PrefixCode::writeCanonical(BitSink& out) const {
 }
 
 void PrefixCode::writeEntries(BitSink& out) const {
-    if (lengths_.size() > 0xFFFF) throw std::invalid_argument("PrefixCode: too many entries for a 16-bit count");
+    if (lengths_.size() > 0xFFFF)
+        throw std::invalid_argument("PrefixCode: too many entries for a 16-bit count");
     out.put(lengths_.size(), 16);
     for (std::size_t i = 0; i < lengths_.size(); ++i) {
         if (lengths_[i].value > 0xFFFF) throw std::invalid_argument("PrefixCode: value wider than 16 bits");
@@ -144,7 +150,8 @@ void PrefixCode::writeEntries(BitSink& out) const {
 }
 
 void PrefixCode::writeWidthPrefixed(BitSink& out) const {
-    if (lengths_.size() > 0xFFFF) throw std::invalid_argument("PrefixCode: too many entries for a 16-bit count");
+    if (lengths_.size() > 0xFFFF)
+        throw std::invalid_argument("PrefixCode: too many entries for a 16-bit count");
     std::uint32_t largest = 0;
     std::uint32_t longest = 0;
     for (const CodeLength& e : lengths_) {
@@ -169,10 +176,17 @@ void PrefixCode::writeWidthPrefixed(BitSink& out) const {
 void PrefixCode::writeCodedWithFlag(BitSink& out, int encoding) const {
     putFlag(out, encoding, 0);
     switch (encoding) {
-        case 0: writeEntries(out); break;
-        case 1: writeWidthPrefixed(out); break;
-        case 2: writeCanonical(out); break;
-        default: throw std::invalid_argument("PrefixCode: no encoding of that number");
+    case 0:
+        writeEntries(out);
+        break;
+    case 1:
+        writeWidthPrefixed(out);
+        break;
+    case 2:
+        writeCanonical(out);
+        break;
+    default:
+        throw std::invalid_argument("PrefixCode: no encoding of that number");
     }
 }
 

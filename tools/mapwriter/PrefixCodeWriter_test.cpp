@@ -29,7 +29,8 @@ std::string field(std::uint64_t value, int n) {
 
 long double kraftSum(const PrefixCode& code) {
     long double sum = 0;
-    for (const CodeLength& e : code.lengths()) sum += 1.0L / static_cast<long double>(std::uint64_t(1) << e.length);
+    for (const CodeLength& e : code.lengths())
+        sum += 1.0L / static_cast<long double>(std::uint64_t(1) << e.length);
     return sum;
 }
 
@@ -93,7 +94,8 @@ TEST(PrefixCodeWriter, LaysOutEachEncodingFieldByField) {
         BitSink out;
         code.writeEntries(out);
         EXPECT_EQ(bitString(out), field(3, 16) + field(5, 16) + field(1, 8) + field(0, 8) + field(9, 16) +
-                                      field(2, 8) + field(0b01, 8) + field(12, 16) + field(2, 8) + field(0b11, 8));
+                                      field(2, 8) + field(0b01, 8) + field(12, 16) + field(2, 8) +
+                                      field(0b11, 8));
     }
     {
         BitSink out;
@@ -105,7 +107,8 @@ TEST(PrefixCodeWriter, LaysOutEachEncodingFieldByField) {
         BitSink out;
         code.writeCanonical(out);
         const std::string bits = "1" + field(3, 6) + field(3, 6) + field(1, 6) + field(1, 6) + field(5, 3) +
-                                 field(0, 1) + field(4, 3) + field(1, 1) + field(3, 3) + field(1, 1) + field(0, 3);
+                                 field(0, 1) + field(4, 3) + field(1, 1) + field(3, 3) + field(1, 1) +
+                                 field(0, 3);
         EXPECT_EQ(bitString(out), bits + std::string((8 - bits.size() % 8) % 8, '0'));
     }
     {

@@ -56,7 +56,8 @@ struct Bounds {
 }  // namespace
 
 SmallMapFile writeSmallMap(const SmallMapDescription& d) {
-    if (d.coordinateBits < 1 || d.coordinateBits > 31) throw std::invalid_argument("coordinate bits outside 1 to 31");
+    if (d.coordinateBits < 1 || d.coordinateBits > 31)
+        throw std::invalid_argument("coordinate bits outside 1 to 31");
     for (const SmallMapStreet& street : d.streets)
         if (street.city >= d.cities.size()) throw std::invalid_argument("street in a city that is not there");
     for (const SmallMapPoi& poi : d.pois) {
@@ -108,7 +109,8 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
         if (poi.street) r.address = AddressRefs{d.streets[*poi.street].city + 1, 0, *poi.street + 1, 0};
         if (anyContacts)
             for (const auto& contact : poi.contacts)
-                r.contacts.push_back(contact.empty() ? std::nullopt : std::optional<std::uint32_t>(texts.at(contact)));
+                r.contacts.push_back(contact.empty() ? std::nullopt
+                                                     : std::optional<std::uint32_t>(texts.at(contact)));
         bounds.add(poi.x, poi.y);
         for (const SmallMapPoint& point : poi.namedPoints) {
             r.namedPoints.push_back(NamedPoint{texts.at(point.name), point.x, point.y});
@@ -165,7 +167,8 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
     // map units doubled.
     const auto headerValue = [&d](std::int64_t stored) {
         const std::int64_t value = stored * (std::int64_t{1} << (32 - d.coordinateBits));
-        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        if (value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::int32_t>::max())
             throw std::invalid_argument("coordinate beyond the header's bounds");
         return static_cast<std::int32_t>(value);
     };
@@ -220,7 +223,8 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
 
     ObjectRecordsArea area;
     if (!records.empty()) {
-        const ObjectTableHeader header{static_cast<std::int32_t>(bounds.minX), static_cast<std::int32_t>(bounds.minY),
+        const ObjectTableHeader header{static_cast<std::int32_t>(bounds.minX),
+                                       static_cast<std::int32_t>(bounds.minY),
                                        static_cast<std::uint32_t>(bounds.maxX - bounds.minX),
                                        static_cast<std::uint32_t>(bounds.maxY - bounds.minY)};
         area = ObjectRecordWriter(codes, header).write(records);

@@ -55,7 +55,8 @@ std::vector<std::uint8_t> StringSectionWriter::texts(const StringLanguage& langu
     return out.data();
 }
 
-StringSection StringSectionWriter::write(const StringLanguage& main, const std::vector<StringLanguage>& further,
+StringSection StringSectionWriter::write(const StringLanguage& main,
+                                         const std::vector<StringLanguage>& further,
                                          std::uint32_t translationBound) const {
     ByteSink out;
     out.bytes(texts(main));

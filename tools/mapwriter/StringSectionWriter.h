@@ -43,8 +43,7 @@ struct StringSection {
 class StringSectionWriter {
 public:
     // second null: every language has one block set coded with first.
-    StringSectionWriter(const PrefixCode& first, const PrefixCode* second)
-        : first_(first), second_(second) {}
+    StringSectionWriter(const PrefixCode& first, const PrefixCode* second) : first_(first), second_(second) {}
 
     // The main language first (its id is the map header's business and is
     // not stored here), then the further languages in table order.  With

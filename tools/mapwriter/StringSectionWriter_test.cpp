@@ -16,15 +16,18 @@ std::uint64_t bitsAt(const Bytes& b, std::size_t at, int n) {
         if ((b.at(at / 8) >> (at % 8)) & 1) v |= std::uint64_t{1} << i;
     return v;
 }
-std::uint32_t u32At(const Bytes& b, std::size_t byte) { return static_cast<std::uint32_t>(bitsAt(b, byte * 8, 32)); }
+std::uint32_t u32At(const Bytes& b, std::size_t byte) {
+    return static_cast<std::uint32_t>(bitsAt(b, byte * 8, 32));
+}
 
 // The end value 0 gets code 0 and 'a' code 1, one bit each: "aa" is 1 1 0.
 PrefixCode twoValueCode() { return PrefixCode::fromLengths({{0, 1}, {u'a', 1}}); }
 
 TEST(StringSectionWriter, BlockSetHoldsGroupsThenSlots) {
     const PrefixCode code = twoValueCode();
-    const Bytes set = StringSectionWriter::blockSet(
-        BlockSetTexts{{TextGroup{{u"aa", u"a"}, 0}, TextGroup{{u"a"}, 5}}}, code);
+    const Bytes set =
+        StringSectionWriter::blockSet(BlockSetTexts{{TextGroup{{u"aa", u"a"}, 0}, TextGroup{{u"a"}, 5}}},
+                                      code);
     ASSERT_EQ(set.size(), (32u + 128u + 2 * 3 + 5 + 7) / 8);
     EXPECT_EQ(u32At(set, 0), 2u);
     EXPECT_EQ(u32At(set, 4), 3u);  // widest text of the first group
@@ -43,7 +46,9 @@ TEST(StringSectionWriter, BlockSetHoldsGroupsThenSlots) {
 TEST(StringSectionWriter, LanguageTableAndTranslationsFollowTheMainTexts) {
     const PrefixCode code = twoValueCode();
     const StringSectionWriter w(code, &code);
-    StringLanguage main{0, {BlockSetTexts{{TextGroup{{u"a"}, 0}}}, BlockSetTexts{{TextGroup{{u"aa"}, 0}}}}, {}};
+    StringLanguage main{0,
+                        {BlockSetTexts{{TextGroup{{u"a"}, 0}}}, BlockSetTexts{{TextGroup{{u"aa"}, 0}}}},
+                        {}};
     StringLanguage german{1031, {BlockSetTexts{}, BlockSetTexts{{TextGroup{{u"a", u"a"}, 0}}}}, {5, 1, 6}};
     StringLanguage french{1036, {BlockSetTexts{}, BlockSetTexts{}}, {}};
     const StringSection s = w.write(main, {german, french}, 6);
@@ -62,7 +67,7 @@ TEST(StringSectionWriter, LanguageTableAndTranslationsFollowTheMainTexts) {
     EXPECT_EQ(bitsAt(s.bytes, (d + 16) * 8, 16), 1036u);
     const std::uint32_t germanTexts = d + u32At(s.bytes, d + 8);
     const std::uint32_t germanTable = d + u32At(s.bytes, d + 12);
-    EXPECT_EQ(u32At(s.bytes, d + 22), 0u);  // no table for French
+    EXPECT_EQ(u32At(s.bytes, d + 22), 0u);           // no table for French
     EXPECT_EQ(u32At(s.bytes, germanTexts), 4u);      // E of an empty first set
     EXPECT_EQ(u32At(s.bytes, germanTexts + 4), 0u);  // its group count
     EXPECT_EQ(u32At(s.bytes, germanTexts + 8), 1u);

@@ -48,7 +48,8 @@ public:
             while (depth + common < a.size() && depth + common < b.size() &&
                    a[depth + common] == b[depth + common])
                 ++common;
-            nodes[at].label.assign(a.begin() + std::ptrdiff_t(depth), a.begin() + std::ptrdiff_t(depth + common));
+            nodes[at].label.assign(a.begin() + std::ptrdiff_t(depth),
+                                   a.begin() + std::ptrdiff_t(depth + common));
         }
         nodes[at].firstEntry = std::uint32_t(lo);
         const std::size_t end = depth + common;
@@ -99,7 +100,8 @@ std::vector<std::uint8_t> TrieWriter::write(HeaderForm form, Layout* layout) con
         std::vector<std::uint32_t> indices;
         indices.reserve(e.first.size());
         for (char16_t c : e.first)
-            indices.push_back(std::uint32_t(std::lower_bound(alphabet.begin(), alphabet.end(), c) - alphabet.begin()));
+            indices.push_back(
+                std::uint32_t(std::lower_bound(alphabet.begin(), alphabet.end(), c) - alphabet.begin()));
         names.push_back(std::move(indices));
     }
 

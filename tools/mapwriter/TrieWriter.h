@@ -20,11 +20,11 @@ public:
     // Where the parts of a written index lie, in bytes from its start (for
     // tests that damage one part).
     struct Layout {
-        std::size_t headerSize = 0;    // up to and including the two width bytes
+        std::size_t headerSize = 0;  // up to and including the two width bytes
         std::size_t alphabetAt = 0;
-        std::size_t tablesAt = 0;      // the three prefix codes
-        std::size_t nodesAt = 0;       // the node base
-        std::size_t entriesAt = 0;     // the object number table
+        std::size_t tablesAt = 0;   // the three prefix codes
+        std::size_t nodesAt = 0;    // the node base
+        std::size_t entriesAt = 0;  // the object number table
         std::uint32_t entryWidth = 0;
         std::uint32_t childOffsetWidth = 0;
         std::uint32_t nodeCount = 0;

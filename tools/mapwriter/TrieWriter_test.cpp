@@ -14,7 +14,8 @@ std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 TEST(TrieWriterTest, HeadersCarryTheCountsAndTheEntriesOffset) {
     TrieWriter w;
-    for (std::uint32_t i = 0; i < 200; ++i) w.add(u"N" + std::u16string(1, char16_t(u'a' + i % 26)) + u"X", 1000 + i);
+    for (std::uint32_t i = 0; i < 200; ++i)
+        w.add(u"N" + std::u16string(1, char16_t(u'a' + i % 26)) + u"X", 1000 + i);
     TrieWriter::Layout fixedLayout, compactLayout;
     const std::vector<std::uint8_t> fixed = w.write(TrieWriter::HeaderForm::Fixed, &fixedLayout);
     const std::vector<std::uint8_t> compact = w.write(TrieWriter::HeaderForm::Compact, &compactLayout);
@@ -37,8 +38,9 @@ TEST(TrieWriterTest, HeadersCarryTheCountsAndTheEntriesOffset) {
     ASSERT_GE(offset, 128u);
     ASSERT_LT(offset, 16384u);
     const std::vector<std::uint8_t> head(compact.begin(), compact.begin() + 7);
-    EXPECT_EQ(head, (std::vector<std::uint8_t>{28, std::uint8_t(0x80 | (offset & 0x7F)), std::uint8_t(offset >> 7),
-                                               0xC8, 0x01, 11, std::uint8_t(compactLayout.childOffsetWidth)}));
+    EXPECT_EQ(head,
+              (std::vector<std::uint8_t>{28, std::uint8_t(0x80 | (offset & 0x7F)), std::uint8_t(offset >> 7),
+                                         0xC8, 0x01, 11, std::uint8_t(compactLayout.childOffsetWidth)}));
     // The body is the same after either header.
     EXPECT_EQ(std::vector<std::uint8_t>(fixed.begin() + 30, fixed.end()),
               std::vector<std::uint8_t>(compact.begin() + 7, compact.end()));
@@ -51,8 +53,10 @@ TEST(TrieWriterTest, EntriesAreInNameOrderEqualNamesAsAdded) {
     w.add(u"MAINZ", 2);
     w.add(u"MAIN", 0);
     const auto entries = w.entries();
-    const std::vector<std::pair<std::u16string, std::uint32_t>> want = {
-        {u"MAIN", 1}, {u"MAIN", 0}, {u"MAINZ", 2}, {u"MAN", 3}};
+    const std::vector<std::pair<std::u16string, std::uint32_t>> want = {{u"MAIN", 1},
+                                                                        {u"MAIN", 0},
+                                                                        {u"MAINZ", 2},
+                                                                        {u"MAN", 3}};
     EXPECT_EQ(entries, want);
     TrieWriter::Layout layout;
     w.write(TrieWriter::HeaderForm::Fixed, &layout);

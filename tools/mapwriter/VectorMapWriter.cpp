@@ -20,10 +20,17 @@ const PrefixCode& minimalCode() {
 
 void writeCoded(BitSink& out, const PrefixCode& code, int encoding) {
     switch (encoding) {
-        case 0: code.writeEntries(out); break;
-        case 1: code.writeWidthPrefixed(out); break;
-        case 2: code.writeCanonical(out); break;
-        default: throw std::invalid_argument("table encoding must be 0, 1 or 2");
+    case 0:
+        code.writeEntries(out);
+        break;
+    case 1:
+        code.writeWidthPrefixed(out);
+        break;
+    case 2:
+        code.writeCanonical(out);
+        break;
+    default:
+        throw std::invalid_argument("table encoding must be 0, 1 or 2");
     }
 }
 
@@ -108,7 +115,8 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
         if (!tables.tables.count(3)) tables.tables[3].code = second ? *second : texts.code;
     }
 
-    tables.directoryTables = description.addressDirectory.has_value() || description.addressTables.has_value();
+    tables.directoryTables =
+        description.addressDirectory.has_value() || description.addressTables.has_value();
     if (description.objectRecords && !description.objectTable)
         throw std::invalid_argument("object records need their table header");
     if (description.typeTable && description.typeTable->size() < 2)
@@ -139,7 +147,8 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
     if (description.addressTables) {
         padTo4(body);
         file.addressTables = static_cast<std::uint32_t>(body.size());
-        const AddressDirectoryBlock block = writeAddressDirectory(*description.addressTables, file.addressTables);
+        const AddressDirectoryBlock block =
+            writeAddressDirectory(*description.addressTables, file.addressTables);
         body.bytes(block.tables);
         directory = block.descriptor;
     }
@@ -165,7 +174,8 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
     }
 
     if (description.objectTable) {
-        const ObjectRecordsArea area = description.objectRecords ? *description.objectRecords : ObjectRecordsArea{};
+        const ObjectRecordsArea area =
+            description.objectRecords ? *description.objectRecords : ObjectRecordsArea{};
         const auto dataSize = static_cast<std::uint32_t>(area.bytes.size());
         padTo4(body);
         file.objectTable = static_cast<std::uint32_t>(body.size());
@@ -189,7 +199,8 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
 
     padTo4(body);
     header.dataSize = static_cast<std::uint32_t>(body.size());
-    const std::vector<std::uint8_t> head = writeVectorMapFile(header, extension, kMapHeaderBytes + kMapExtensionBytes);
+    const std::vector<std::uint8_t> head =
+        writeVectorMapFile(header, extension, kMapHeaderBytes + kMapExtensionBytes);
     std::copy(head.begin(), head.end(), body.data().begin());
     file.bytes = body.data();
     return file;

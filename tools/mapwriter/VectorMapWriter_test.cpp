@@ -16,7 +16,9 @@ std::uint64_t bitsAt(const Bytes& b, std::size_t at, int n) {
         if ((b.at(at / 8) >> (at % 8)) & 1) v |= std::uint64_t{1} << i;
     return v;
 }
-std::uint32_t u32At(const Bytes& b, std::size_t byte) { return static_cast<std::uint32_t>(bitsAt(b, byte * 8, 32)); }
+std::uint32_t u32At(const Bytes& b, std::size_t byte) {
+    return static_cast<std::uint32_t>(bitsAt(b, byte * 8, 32));
+}
 
 TEST(VectorMapWriter, TableIdsFollowTheFlagsAndTheDirectory) {
     struct Case {

@@ -23,9 +23,7 @@ namespace {
 using Argb = std::uint32_t;  // 0xAARRGGBB as written in the tables below
 
 // The pixel word of an Argb32 surface keeps red in its low byte.
-std::uint32_t pixelOf(Argb c) {
-    return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
-}
+std::uint32_t pixelOf(Argb c) { return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16); }
 
 std::string hex(Argb c) {
     static const char kDigits[] = "0123456789abcdef";
@@ -104,7 +102,7 @@ struct FrameLook {
 struct Palette {
     FrameLook panel, title, button, field, selected;
     Argb accent;
-    Argb progress;  // the done part of a progress bar, under the panel's text
+    Argb progress;             // the done part of a progress bar, under the panel's text
     Argb allocated, reserved;  // the storage bar's two fills, under the same text
 };
 
@@ -204,17 +202,22 @@ const Symbol kSymbols[] = {
     {"plus", "<path d='M10 4h4v6h6v4h-6v6h-4v-6H4v-4h6z' fill='F'/>"},
     {"add", "<path d='M10 4h4v6h6v4h-6v6h-4v-6H4v-4h6z' fill='F'/>"},
     {"minus", "<path d='M4 10h16v4H4z' fill='F'/>"},
-    {"find", "<circle cx='10' cy='10' r='7' fill='F'/><circle cx='10' cy='10' r='4' fill='B'/>"
-             "<polygon points='14,16 16,14 22,20 20,22' fill='F'/>"},
-    {"search", "<circle cx='10' cy='10' r='7' fill='F'/><circle cx='10' cy='10' r='4' fill='B'/>"
-               "<polygon points='14,16 16,14 22,20 20,22' fill='F'/>"},
-    {"settings", "<polygon points='12,1 14,5 19,4 18,9 23,12 18,15 19,20 14,19 12,23 10,19 5,20 6,15 1,12 6,9 5,4 10,5'"
-                 " fill='F'/><circle cx='12' cy='12' r='3.5' fill='B'/>"},
-    {"options", "<polygon points='12,1 14,5 19,4 18,9 23,12 18,15 19,20 14,19 12,23 10,19 5,20 6,15 1,12 6,9 5,4 10,5'"
-                " fill='F'/><circle cx='12' cy='12' r='3.5' fill='B'/>"},
+    {"find",
+     "<circle cx='10' cy='10' r='7' fill='F'/><circle cx='10' cy='10' r='4' fill='B'/>"
+     "<polygon points='14,16 16,14 22,20 20,22' fill='F'/>"},
+    {"search",
+     "<circle cx='10' cy='10' r='7' fill='F'/><circle cx='10' cy='10' r='4' fill='B'/>"
+     "<polygon points='14,16 16,14 22,20 20,22' fill='F'/>"},
+    {"settings",
+     "<polygon points='12,1 14,5 19,4 18,9 23,12 18,15 19,20 14,19 12,23 10,19 5,20 6,15 1,12 6,9 5,4 10,5'"
+     " fill='F'/><circle cx='12' cy='12' r='3.5' fill='B'/>"},
+    {"options",
+     "<polygon points='12,1 14,5 19,4 18,9 23,12 18,15 19,20 14,19 12,23 10,19 5,20 6,15 1,12 6,9 5,4 10,5'"
+     " fill='F'/><circle cx='12' cy='12' r='3.5' fill='B'/>"},
     {"home", "<polygon points='12,3 22,12 19,12 19,21 14,21 14,15 10,15 10,21 5,21 5,12 2,12' fill='F'/>"},
-    {"day", "<circle cx='12' cy='12' r='5' fill='F'/><path d='M11 1h2v4h-2zM11 19h2v4h-2zM1 11h4v2H1zM19 11h4v2h-4z'"
-            " fill='F'/>"},
+    {"day",
+     "<circle cx='12' cy='12' r='5' fill='F'/><path d='M11 1h2v4h-2zM11 19h2v4h-2zM1 11h4v2H1zM19 11h4v2h-4z'"
+     " fill='F'/>"},
     {"night", "<circle cx='12' cy='12' r='9' fill='F'/><circle cx='16' cy='9' r='8' fill='B'/>"},
     {"fav", "<polygon points='12,2 15,9 22,9 16,14 18,21 12,17 6,21 8,14 2,9 9,9' fill='F'/>"},
     {"star", "<polygon points='12,2 15,9 22,9 16,14 18,21 12,17 6,21 8,14 2,9 9,9' fill='F'/>"},
@@ -228,53 +231,104 @@ const Symbol kSymbols[] = {
     {"cancel", "<polygon points='5,2 12,9 19,2 22,5 15,12 22,19 19,22 12,15 5,22 2,19 9,12 2,5' fill='F'/>"},
     {"close", "<polygon points='5,2 12,9 19,2 22,5 15,12 22,19 19,22 12,15 5,22 2,19 9,12 2,5' fill='F'/>"},
     {"delete", "<path d='M4 5h16v3H4zM9 2h6v3H9zM6 9h12l-1 13H7z' fill='F'/>"},
-    {"exit", "<path d='M3 3h10v4h-3v10h3v4H3z' fill='F'/><polygon points='22,12 15,6 15,10 9,10 9,14 15,14 15,18' fill='F'/>"},
+    {"exit",
+     "<path d='M3 3h10v4h-3v10h3v4H3z' fill='F'/><polygon points='22,12 15,6 15,10 9,10 9,14 15,14 15,18' "
+     "fill='F'/>"},
     {"edit", "<polygon points='3,21 4,16 16,4 20,8 8,20' fill='F'/>"},
-    {"map", "<polygon points='2,5 8,3 16,6 22,4 22,19 16,21 8,18 2,20' fill='F'/><path d='M8 3h1v15H8zM15 6h1v15h-1z' fill='B'/>"},
-    {"sound", "<polygon points='3,9 7,9 13,3 13,21 7,15 3,15' fill='F'/><path d='M16 8h2v8h-2zM20 5h2v14h-2z' fill='F'/>"},
-    {"sounds", "<polygon points='3,9 7,9 13,3 13,21 7,15 3,15' fill='F'/><path d='M16 8h2v8h-2zM20 5h2v14h-2z' fill='F'/>"},
-    {"volume", "<polygon points='3,9 7,9 13,3 13,21 7,15 3,15' fill='F'/><path d='M16 8h2v8h-2zM20 5h2v14h-2z' fill='F'/>"},
+    {"map",
+     "<polygon points='2,5 8,3 16,6 22,4 22,19 16,21 8,18 2,20' fill='F'/><path d='M8 3h1v15H8zM15 "
+     "6h1v15h-1z' fill='B'/>"},
+    {"sound",
+     "<polygon points='3,9 7,9 13,3 13,21 7,15 3,15' fill='F'/><path d='M16 8h2v8h-2zM20 5h2v14h-2z' "
+     "fill='F'/>"},
+    {"sounds",
+     "<polygon points='3,9 7,9 13,3 13,21 7,15 3,15' fill='F'/><path d='M16 8h2v8h-2zM20 5h2v14h-2z' "
+     "fill='F'/>"},
+    {"volume",
+     "<polygon points='3,9 7,9 13,3 13,21 7,15 3,15' fill='F'/><path d='M16 8h2v8h-2zM20 5h2v14h-2z' "
+     "fill='F'/>"},
     {"play", "<polygon points='6,3 20,12 6,21' fill='F'/>"},
     {"pause", "<path d='M5 3h5v18H5zM14 3h5v18h-5z' fill='F'/>"},
     {"stop", "<path d='M4 4h16v16H4z' fill='F'/>"},
-    {"info", "<circle cx='12' cy='12' r='10' fill='F'/><path d='M10.5 10h3v9h-3z' fill='B'/><circle cx='12' cy='6.5' r='1.8' fill='B'/>"},
+    {"info",
+     "<circle cx='12' cy='12' r='10' fill='F'/><path d='M10.5 10h3v9h-3z' fill='B'/><circle cx='12' cy='6.5' "
+     "r='1.8' fill='B'/>"},
     {"warn", "<polygon points='12,2 23,21 1,21' fill='F'/><path d='M11 8h2v7h-2zM11 17h2v2h-2z' fill='B'/>"},
-    {"warning", "<polygon points='12,2 23,21 1,21' fill='F'/><path d='M11 8h2v7h-2zM11 17h2v2h-2z' fill='B'/>"},
+    {"warning",
+     "<polygon points='12,2 23,21 1,21' fill='F'/><path d='M11 8h2v7h-2zM11 17h2v2h-2z' fill='B'/>"},
     {"camera", "<path d='M2 7h5l2-3h6l2 3h5v13H2z' fill='F'/><circle cx='12' cy='13' r='4' fill='B'/>"},
     {"phone", "<path d='M7 2h10v20H7z' fill='F'/><path d='M9 4h6v13H9z' fill='B'/>"},
     {"folder", "<path d='M2 5h8l2 2h10v13H2z' fill='F'/>"},
     {"download", "<polygon points='12,21 4,12 9,12 9,3 15,3 15,12 20,12' fill='F'/>"},
     {"upload", "<polygon points='12,3 4,12 9,12 9,21 15,21 15,12 20,12' fill='F'/>"},
-    {"refresh", "<circle cx='12' cy='12' r='9' fill='F'/><circle cx='12' cy='12' r='5.5' fill='B'/>"
-                "<polygon points='12,0 20,6 12,9' fill='F'/><path d='M13 2h10v6H13z' fill='B'/>"},
-    {"gps", "<circle cx='12' cy='12' r='9' fill='F'/><circle cx='12' cy='12' r='6' fill='B'/><circle cx='12' cy='12' r='3' fill='F'/>"},
-    {"compass", "<polygon points='12,2 16,12 12,22 8,12' fill='F'/><polygon points='12,12 16,12 12,22 8,12' fill='B'/>"},
-    {"route", "<circle cx='6' cy='18' r='3' fill='F'/><circle cx='18' cy='6' r='3' fill='F'/><polygon points='6,17 17,5 19,7 8,19' fill='F'/>"},
-    {"car", "<path d='M3 11l3-6h12l3 6v7H3z' fill='F'/><path d='M7 7h10l2 4H5z' fill='B'/><circle cx='7' cy='18' r='2.5' fill='F'/><circle cx='17' cy='18' r='2.5' fill='F'/>"},
-    {"jam", "<path d='M3 11l3-6h12l3 6v7H3z' fill='F'/><path d='M7 7h10l2 4H5z' fill='B'/><circle cx='7' cy='18' r='2.5' fill='F'/><circle cx='17' cy='18' r='2.5' fill='F'/>"},
+    {"refresh",
+     "<circle cx='12' cy='12' r='9' fill='F'/><circle cx='12' cy='12' r='5.5' fill='B'/>"
+     "<polygon points='12,0 20,6 12,9' fill='F'/><path d='M13 2h10v6H13z' fill='B'/>"},
+    {"gps",
+     "<circle cx='12' cy='12' r='9' fill='F'/><circle cx='12' cy='12' r='6' fill='B'/><circle cx='12' "
+     "cy='12' r='3' fill='F'/>"},
+    {"compass",
+     "<polygon points='12,2 16,12 12,22 8,12' fill='F'/><polygon points='12,12 16,12 12,22 8,12' fill='B'/>"},
+    {"route",
+     "<circle cx='6' cy='18' r='3' fill='F'/><circle cx='18' cy='6' r='3' fill='F'/><polygon points='6,17 "
+     "17,5 19,7 8,19' fill='F'/>"},
+    {"car",
+     "<path d='M3 11l3-6h12l3 6v7H3z' fill='F'/><path d='M7 7h10l2 4H5z' fill='B'/><circle cx='7' cy='18' "
+     "r='2.5' fill='F'/><circle cx='17' cy='18' r='2.5' fill='F'/>"},
+    {"jam",
+     "<path d='M3 11l3-6h12l3 6v7H3z' fill='F'/><path d='M7 7h10l2 4H5z' fill='B'/><circle cx='7' cy='18' "
+     "r='2.5' fill='F'/><circle cx='17' cy='18' r='2.5' fill='F'/>"},
     {"person", "<circle cx='12' cy='6' r='4' fill='F'/><path d='M4 22c0-6 4-10 8-10s8 4 8 10z' fill='F'/>"},
-    {"friends", "<circle cx='8' cy='7' r='3.5' fill='F'/><circle cx='16' cy='7' r='3.5' fill='F'/><path d='M1 21c0-5 3-9 7-9s7 4 7 9zM9 21c0-5 3-9 7-9s7 4 7 9z' fill='F'/>"},
+    {"friends",
+     "<circle cx='8' cy='7' r='3.5' fill='F'/><circle cx='16' cy='7' r='3.5' fill='F'/><path d='M1 21c0-5 "
+     "3-9 7-9s7 4 7 9zM9 21c0-5 3-9 7-9s7 4 7 9z' fill='F'/>"},
     {"chat", "<path d='M2 4h20v12H9l-5 5v-5H2z' fill='F'/>"},
     {"sms", "<path d='M2 5h20v14H2z' fill='F'/><polygon points='3,6 12,13 21,6 21,8 12,15 3,8' fill='B'/>"},
-    {"lock", "<path d='M5 11h14v11H5z' fill='F'/><path d='M7 11V7a5 5 0 0 1 10 0v4h-3V7a2 2 0 0 0-4 0v4z' fill='F'/>"},
-    {"clock", "<circle cx='12' cy='12' r='10' fill='F'/><circle cx='12' cy='12' r='8' fill='B'/><path d='M11 5h2v8h-2zM11 11h6v2h-6z' fill='F'/>"},
-    {"time", "<circle cx='12' cy='12' r='10' fill='F'/><circle cx='12' cy='12' r='8' fill='B'/><path d='M11 5h2v8h-2zM11 11h6v2h-6z' fill='F'/>"},
-    {"battery", "<path d='M2 7h17v10H2zM19 10h3v4h-3z' fill='F'/><path d='M4 9h13v6H4z' fill='B'/><path d='M5 10h8v4H5z' fill='F'/>"},
-    {"weather", "<circle cx='9' cy='10' r='5' fill='F'/><circle cx='15' cy='11' r='6' fill='F'/><path d='M4 12h16v5H4z' fill='F'/>"},
-    {"cloud", "<circle cx='9' cy='10' r='5' fill='F'/><circle cx='15' cy='11' r='6' fill='F'/><path d='M4 12h16v5H4z' fill='F'/>"},
-    {"rain", "<circle cx='9' cy='8' r='4' fill='F'/><circle cx='15' cy='9' r='5' fill='F'/><path d='M4 10h16v4H4zM6 17h2v4H6zM11 17h2v4h-2zM16 17h2v4h-2z' fill='F'/>"},
-    {"snow", "<path d='M11 2h2v20h-2zM2 11h20v2H2z' fill='F'/><polygon points='4,5 5,4 20,19 19,20' fill='F'/><polygon points='19,4 20,5 5,20 4,19' fill='F'/>"},
-    {"sun", "<circle cx='12' cy='12' r='5' fill='F'/><path d='M11 1h2v4h-2zM11 19h2v4h-2zM1 11h4v2H1zM19 11h4v2h-4z' fill='F'/>"},
+    {"lock",
+     "<path d='M5 11h14v11H5z' fill='F'/><path d='M7 11V7a5 5 0 0 1 10 0v4h-3V7a2 2 0 0 0-4 0v4z' "
+     "fill='F'/>"},
+    {"clock",
+     "<circle cx='12' cy='12' r='10' fill='F'/><circle cx='12' cy='12' r='8' fill='B'/><path d='M11 "
+     "5h2v8h-2zM11 11h6v2h-6z' fill='F'/>"},
+    {"time",
+     "<circle cx='12' cy='12' r='10' fill='F'/><circle cx='12' cy='12' r='8' fill='B'/><path d='M11 "
+     "5h2v8h-2zM11 11h6v2h-6z' fill='F'/>"},
+    {"battery",
+     "<path d='M2 7h17v10H2zM19 10h3v4h-3z' fill='F'/><path d='M4 9h13v6H4z' fill='B'/><path d='M5 "
+     "10h8v4H5z' fill='F'/>"},
+    {"weather",
+     "<circle cx='9' cy='10' r='5' fill='F'/><circle cx='15' cy='11' r='6' fill='F'/><path d='M4 12h16v5H4z' "
+     "fill='F'/>"},
+    {"cloud",
+     "<circle cx='9' cy='10' r='5' fill='F'/><circle cx='15' cy='11' r='6' fill='F'/><path d='M4 12h16v5H4z' "
+     "fill='F'/>"},
+    {"rain",
+     "<circle cx='9' cy='8' r='4' fill='F'/><circle cx='15' cy='9' r='5' fill='F'/><path d='M4 10h16v4H4zM6 "
+     "17h2v4H6zM11 17h2v4h-2zM16 17h2v4h-2z' fill='F'/>"},
+    {"snow",
+     "<path d='M11 2h2v20h-2zM2 11h20v2H2z' fill='F'/><polygon points='4,5 5,4 20,19 19,20' "
+     "fill='F'/><polygon points='19,4 20,5 5,20 4,19' fill='F'/>"},
+    {"sun",
+     "<circle cx='12' cy='12' r='5' fill='F'/><path d='M11 1h2v4h-2zM11 19h2v4h-2zM1 11h4v2H1zM19 "
+     "11h4v2h-4z' fill='F'/>"},
     {"list", "<path d='M3 4h18v3H3zM3 10h18v3H3zM3 16h18v3H3z' fill='F'/>"},
     {"menu", "<path d='M3 4h18v3H3zM3 10h18v3H3zM3 16h18v3H3z' fill='F'/>"},
     {"globe", "<circle cx='12' cy='12' r='10' fill='F'/><path d='M11 3h2v18h-2zM3 11h18v2H3z' fill='B'/>"},
     {"copy", "<path d='M8 2h12v14H8z' fill='F'/><path d='M4 7h3v12h10v3H4z' fill='F'/>"},
     {"paste", "<path d='M5 4h14v18H5z' fill='F'/><path d='M9 2h6v4H9z' fill='B'/>"},
-    {"calendar", "<path d='M3 5h18v16H3z' fill='F'/><path d='M5 10h14v9H5z' fill='B'/><path d='M7 2h2v5H7zM15 2h2v5h-2z' fill='F'/>"},
-    {"fuel", "<path d='M4 3h10v18H4z' fill='F'/><path d='M6 5h6v5H6z' fill='B'/><path d='M15 8h2l3 3v8h-2v-7l-3-2z' fill='F'/>"},
-    {"parking", "<path d='M3 3h18v18H3z' fill='F'/><path d='M8 6h5a4 4 0 0 1 0 8h-2v4H8zM11 9v2h2a1 1 0 0 0 0-2z' fill='B'/>"},
+    {"calendar",
+     "<path d='M3 5h18v16H3z' fill='F'/><path d='M5 10h14v9H5z' fill='B'/><path d='M7 2h2v5H7zM15 2h2v5h-2z' "
+     "fill='F'/>"},
+    {"fuel",
+     "<path d='M4 3h10v18H4z' fill='F'/><path d='M6 5h6v5H6z' fill='B'/><path d='M15 8h2l3 3v8h-2v-7l-3-2z' "
+     "fill='F'/>"},
+    {"parking",
+     "<path d='M3 3h18v18H3z' fill='F'/><path d='M8 6h5a4 4 0 0 1 0 8h-2v4H8zM11 9v2h2a1 1 0 0 0 0-2z' "
+     "fill='B'/>"},
     {"track", "<path d='M2 11h20v2H2z' fill='F'/><circle cx='12' cy='12' r='4' fill='F'/>"},
-    {"keyboard", "<path d='M2 6h20v12H2z' fill='F'/><path d='M4 8h2v2H4zM8 8h2v2H8zM12 8h2v2h-2zM16 8h2v2h-2zM6 14h12v2H6z' fill='B'/>"},
+    {"keyboard",
+     "<path d='M2 6h20v12H2z' fill='F'/><path d='M4 8h2v2H4zM8 8h2v2H8zM12 8h2v2h-2zM16 8h2v2h-2zM6 "
+     "14h12v2H6z' fill='B'/>"},
     {"satelities", "<path d='M9 9h6v6H9z' fill='F'/><path d='M1 10h7v4H1zM16 10h7v4h-7z' fill='F'/>"},
     {"poi", "<path d='M12 22l-6-9a7 7 0 1 1 12 0z' fill='F'/><circle cx='12' cy='9' r='3' fill='B'/>"},
     {"position", "<polygon points='12,2 20,21 12,16 4,21' fill='F'/>"},
@@ -323,7 +377,8 @@ std::string symbolSvg(const std::string& stem, Argb ink, Argb face) {
 int iconSize(const std::string& name) {
     if (startsWith(name, "sm_")) return 64;
     if (startsWith(name, "splash_")) return 96;
-    if (startsWith(name, "pm_") || startsWith(name, "bm_") || startsWith(name, "cm_") || startsWith(name, "mb_"))
+    if (startsWith(name, "pm_") || startsWith(name, "bm_") || startsWith(name, "cm_") ||
+        startsWith(name, "mb_"))
         return 48;
     if (startsWith(name, "ds_") || contains(name, "_sm")) return 32;
     return 40;
@@ -340,8 +395,8 @@ std::unique_ptr<graphics::Bitmap> renderSvg(const std::string& svg, int w, int h
 }
 
 std::string svgDocument(const std::string& body, const char* viewBox = "0 0 24 24") {
-    return std::string("<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' viewBox='") + viewBox + "'>" +
-           body + "</svg>";
+    return std::string("<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' viewBox='") + viewBox +
+           "'>" + body + "</svg>";
 }
 
 // Icon: a rounded face of the name's hue with the symbol in white.
@@ -354,8 +409,11 @@ std::string iconSvg(const std::string& name) {
     // The symbols are drawn on a 24-unit grid; the view around it leaves the
     // face a margin.
     std::string body = "<rect x='-3.5' y='-3.5' width='31' height='31' rx='6' fill='" + hex(face) + "'/>";
-    if (stem.active) body = "<rect x='-4' y='-4' width='32' height='32' rx='6.5' fill='#ffd600'/>"
-                            "<rect x='-2' y='-2' width='28' height='28' rx='5' fill='" + hex(face) + "'/>";
+    if (stem.active)
+        body =
+            "<rect x='-4' y='-4' width='32' height='32' rx='6.5' fill='#ffd600'/>"
+            "<rect x='-2' y='-2' width='28' height='28' rx='5' fill='" +
+            hex(face) + "'/>";
     body += symbolSvg(stem.base, ink, face);
     return svgDocument(body, "-4 -4 32 32");
 }
@@ -414,7 +472,8 @@ enum class Mark { kNone, kCheck, kDash };
 // 2-pixel border and the mark drawn in ink.
 constexpr int kMarkBoxSide = 22;
 
-void drawMarkedBox(graphics::Bitmap& bmp, int x, int y, float r, Argb face, Argb border, Argb ink, Mark mark) {
+void drawMarkedBox(graphics::Bitmap& bmp, int x, int y, float r, Argb face, Argb border, Argb ink,
+                   Mark mark) {
     const int side = kMarkBoxSide;
     for (int v = 0; v < side; ++v)
         for (int u = 0; u < side; ++u) {
@@ -436,9 +495,9 @@ void drawMarkedBox(graphics::Bitmap& bmp, int x, int y, float r, Argb face, Argb
         for (int u = 3; u < side - 3; ++u) {
             const float px = static_cast<float>(u) + 0.5f, py = static_cast<float>(v) + 0.5f;
             // The check: a short stroke down to the right, a long one up to the right.
-            const bool on = mark == Mark::kCheck
-                                ? near(px, py, 5.0f, 11.5f, 9.5f, 16.0f) || near(px, py, 9.5f, 16.0f, 17.0f, 6.0f)
-                                : near(px, py, 6.0f, 11.0f, 16.0f, 11.0f);
+            const bool on = mark == Mark::kCheck ? near(px, py, 5.0f, 11.5f, 9.5f, 16.0f) ||
+                                                       near(px, py, 9.5f, 16.0f, 17.0f, 6.0f)
+                                                 : near(px, py, 6.0f, 11.0f, 16.0f, 11.0f);
             if (on) put(bmp, x + u, y + v, ink);
         }
 }
@@ -488,7 +547,8 @@ void drawCaptionIcon(graphics::Bitmap& bmp, const std::string& name) {
     const int w = side + kCaptionIconGap + kCaptionIconCaption, h = side + 2 * pad;
     std::unique_ptr<graphics::Bitmap> icon = renderSvg(iconSvg(name), side, side);
     for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) *bmp.target->pixel32(x + 1, y + pad + 1) = *icon->target->pixel32(x, y);
+        for (int x = 0; x < side; ++x)
+            *bmp.target->pixel32(x + 1, y + pad + 1) = *icon->target->pixel32(x, y);
     const Argb marker = 0xFF000000;
     const int W = w + 2, H = h + 2;
     const int caption = side + kCaptionIconGap + 1;
@@ -515,9 +575,10 @@ bool isSelectFrame(const std::string& base) { return startsWith(base, "interface
 void drawSelectFrame(graphics::Bitmap& bmp, const std::string& name, const Palette& palette) {
     const Stem stem = stemOf(name);
     const bool round = contains(stem.base, "_round_");
-    const Mark mark = stem.base.size() >= 3 && stem.base.compare(stem.base.size() - 3, 3, "_on") == 0 ? Mark::kCheck
-                      : contains(stem.base, "_part")                                                   ? Mark::kDash
-                                                                                                       : Mark::kNone;
+    const Mark mark = stem.base.size() >= 3 && stem.base.compare(stem.base.size() - 3, 3, "_on") == 0
+                          ? Mark::kCheck
+                      : contains(stem.base, "_part") ? Mark::kDash
+                                                     : Mark::kNone;
     const int w = kCheckCaptionWidth + kCheckBoxPart, h = kCheckBoxPart;
     const int side = kMarkBoxSide;
     Argb face = mark == Mark::kNone ? palette.field.face : palette.accent;
@@ -557,18 +618,21 @@ void drawTreeToggle(graphics::Bitmap& bmp, const std::string& name, const Palett
     // Drawn on the 24-unit grid of the icons, scaled to the toggle's side.
     std::string body;
     if (stem.pressed) body += "<circle cx='12' cy='12' r='9' fill='" + hex(palette.field.border) + "'/>";
-    body += std::string("<polygon points='") + (unfold ? "7,9 17,9 12,16.5" : "9,7 16.5,12 9,17") + "' fill='" +
-            hex(stem.pressed ? darker(palette.accent, 35) : palette.accent) + "'/>";
+    body += std::string("<polygon points='") + (unfold ? "7,9 17,9 12,16.5" : "9,7 16.5,12 9,17") +
+            "' fill='" + hex(stem.pressed ? darker(palette.accent, 35) : palette.accent) + "'/>";
     const std::unique_ptr<graphics::Bitmap> art = renderSvg(svgDocument(body), kToggleSide, kToggleSide);
     for (int y = 0; y < kToggleSide; ++y)
-        for (int x = 0; x < kToggleSide; ++x) *bmp.target->pixel32(x + 1, y + 1) = *art->target->pixel32(x, y);
+        for (int x = 0; x < kToggleSide; ++x)
+            *bmp.target->pixel32(x + 1, y + 1) = *art->target->pixel32(x, y);
     // Only rows above and below the picture stretch; its width stays.
     for (int y : {2, 3, kToggleSide - 2, kToggleSide - 1}) put(bmp, 0, y, 0xFF000000);
 }
 
 // The storage bar's fills: flat colour with barely rounded corners, so that
 // segments side by side meet and a narrow one still fits its share.
-bool isSpaceFill(const std::string& base) { return base == "np_space_allocated" || base == "np_space_reserved"; }
+bool isSpaceFill(const std::string& base) {
+    return base == "np_space_allocated" || base == "np_space_reserved";
+}
 
 void drawSpaceFill(graphics::Bitmap& bmp, const std::string& name, const Palette& palette) {
     const bool reserved = stemOf(name).base == "np_space_reserved";
@@ -625,10 +689,12 @@ FrameLook frameLook(const std::string& name, const Palette& palette) {
     const Stem stem = stemOf(name);
     const std::string& b = stem.base;
     FrameLook look = palette.panel;
-    if (startsWith(b, "tm_") || contains(b, "title") || contains(b, "header")) look = palette.title;
+    if (startsWith(b, "tm_") || contains(b, "title") || contains(b, "header"))
+        look = palette.title;
     else if (contains(b, "button") || contains(b, "btton") || contains(b, "btn") || contains(b, "radio"))
         look = palette.button;
-    else if (contains(b, "editbox") || contains(b, "combobox") || contains(b, "search")) look = palette.field;
+    else if (contains(b, "editbox") || contains(b, "combobox") || contains(b, "search"))
+        look = palette.field;
     if (stem.pressed || stem.active || contains(b, "selected") || contains(b, "_sel")) {
         look = look.text != 0 ? palette.selected : FrameLook{darker(look.face, 30), look.border, 0};
     }
@@ -645,8 +711,8 @@ int progressOf(const std::string& base) {
     return std::stoi(rest);
 }
 
-const char* const kIconsAmongFrames[] = {"np_download", "np_pause", "np_delete", "np_refresh", "np_waiting",
-                                         "np_satelities", "np_gps_", "np_switch"};
+const char* const kIconsAmongFrames[] = {"np_download", "np_pause",      "np_delete", "np_refresh",
+                                         "np_waiting",  "np_satelities", "np_gps_",   "np_switch"};
 
 }  // namespace
 
@@ -657,8 +723,8 @@ bool isFrame(const std::string& name) {
             if (startsWith(base, icon)) return false;
         return true;
     }
-    if (startsWith(base, "tm_") || startsWith(base, "sm_menu_button") || startsWith(base, "sm_popup_menu_button") ||
-        startsWith(base, "sm_dialog_button"))
+    if (startsWith(base, "tm_") || startsWith(base, "sm_menu_button") ||
+        startsWith(base, "sm_popup_menu_button") || startsWith(base, "sm_dialog_button"))
         return true;
     if (base == "mb_body" || base == "mb_header" || base == "dlg_title" || startsWith(base, "popup_header") ||
         startsWith(base, "popup_body"))
@@ -695,17 +761,25 @@ public:
 std::string ArtWriter::image(const std::string& name, int frames, bool night) {
     const std::string base = stemOf(name).base;
     const Palette& colours = night ? kNight : kDay;
-    if (frames == 1 && (isSelectFrame(base) || isTreeToggle(base) || isSpaceFill(base) ||
-                        base == "np_image_crop_frame")) {
-        const bool select = isSelectFrame(base), toggle = isTreeToggle(base), crop = base == "np_image_crop_frame";
-        const int w = select ? kCheckCaptionWidth + kCheckBoxPart : toggle ? kToggleSide : crop ? kCropSide : 24;
+    if (frames == 1 &&
+        (isSelectFrame(base) || isTreeToggle(base) || isSpaceFill(base) || base == "np_image_crop_frame")) {
+        const bool select = isSelectFrame(base), toggle = isTreeToggle(base),
+                   crop = base == "np_image_crop_frame";
+        const int w = select   ? kCheckCaptionWidth + kCheckBoxPart
+                      : toggle ? kToggleSide
+                      : crop   ? kCropSide
+                               : 24;
         const int h = select ? kCheckBoxPart : toggle ? kToggleSide : crop ? kCropSide : 24;
         graphics::Bitmap bmp(w + 2, h + 2);
         fill(bmp, 0);
-        if (select) drawSelectFrame(bmp, name, colours);
-        else if (toggle) drawTreeToggle(bmp, name, colours);
-        else if (crop) drawCropFrame(bmp);
-        else drawSpaceFill(bmp, name, colours);
+        if (select)
+            drawSelectFrame(bmp, name, colours);
+        else if (toggle)
+            drawTreeToggle(bmp, name, colours);
+        else if (crop)
+            drawCropFrame(bmp);
+        else
+            drawSpaceFill(bmp, name, colours);
         return Staged::png(*this, bmp);
     }
     if (isCaptionIcon(base) && frames == 1) {
@@ -750,8 +824,9 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
 
 std::string ArtWriter::poiIcon(int number) {
     const Argb hue = kHues[static_cast<std::size_t>(number) % (sizeof kHues / sizeof kHues[0])];
-    const std::string body = "<circle cx='12' cy='12' r='11' fill='#ffffff'/><circle cx='12' cy='12' r='9.5' fill='" +
-                             hex(hue) + "'/>" + svgText(std::to_string(number), 0xFFFFFFFF);
+    const std::string body =
+        "<circle cx='12' cy='12' r='11' fill='#ffffff'/><circle cx='12' cy='12' r='9.5' fill='" + hex(hue) +
+        "'/>" + svgText(std::to_string(number), 0xFFFFFFFF);
     return Staged::png(*this, *renderSvg(svgDocument(body), 24, 24));
 }
 
@@ -771,14 +846,30 @@ std::string ArtWriter::brushes() {
             for (int x = 0; x < 8; ++x) {
                 bool on = false;
                 switch (t % 8) {
-                    case 0: on = true; break;                        // solid
-                    case 1: on = (x + y) % 2 == 0; break;            // checker
-                    case 2: on = y % 4 == 0; break;                  // horizontal lines
-                    case 3: on = x % 4 == 0; break;                  // vertical lines
-                    case 4: on = (x + y) % 4 == 0; break;            // diagonal
-                    case 5: on = (x - y + 8) % 4 == 0; break;        // other diagonal
-                    case 6: on = x % 4 == 0 || y % 4 == 0; break;    // grid
-                    default: on = x % 4 == 0 && y % 4 == 0; break;   // dots
+                case 0:
+                    on = true;
+                    break;  // solid
+                case 1:
+                    on = (x + y) % 2 == 0;
+                    break;  // checker
+                case 2:
+                    on = y % 4 == 0;
+                    break;  // horizontal lines
+                case 3:
+                    on = x % 4 == 0;
+                    break;  // vertical lines
+                case 4:
+                    on = (x + y) % 4 == 0;
+                    break;  // diagonal
+                case 5:
+                    on = (x - y + 8) % 4 == 0;
+                    break;  // other diagonal
+                case 6:
+                    on = x % 4 == 0 || y % 4 == 0;
+                    break;  // grid
+                default:
+                    on = x % 4 == 0 && y % 4 == 0;
+                    break;  // dots
                 }
                 if (t >= 8) on = !on;
                 if (on) put(bmp, t * 8 + x, y, 0xFF000000);

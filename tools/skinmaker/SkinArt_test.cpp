@@ -104,7 +104,8 @@ TEST_F(SkinArtTest, TheCropFramesMarginsAreItsHandlesAndItsLineRunsHalfAHandleIn
         EXPECT_TRUE(p.opaque(corner + half, n + 1 - corner - half)) << "a handle at " << corner;
     }
     // Grown by half a handle, the square's first pixels inside are the line, and light.
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{1 + half, mid}, {mid, 1 + half}, {n - half, mid}}) {
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{1 + half, mid}, {mid, 1 + half}, {n - half, mid}}) {
         ASSERT_TRUE(p.opaque(x, y)) << x << "," << y;
         EXPECT_GT(graphics::color::red(p.at(x, y)), 0xC0u);
     }
@@ -148,9 +149,9 @@ TEST_F(SkinArtTest, StateFramesKeepTheCaptionClearAndTheBoxInAFixedRightPart) {
     const struct {
         const char* name;
         Mark mark;
-    } cases[] = {{"interface_select_cut_on.png", kCheck},    {"interface_select_round_on.png", kCheck},
-                 {"interface_select_cut_off.png", kNone},    {"interface_select_round_off.png", kNone},
-                 {"interface_select_cut_part.png", kDash},   {"interface_select_round_part.png", kDash}};
+    } cases[] = {{"interface_select_cut_on.png", kCheck},  {"interface_select_round_on.png", kCheck},
+                 {"interface_select_cut_off.png", kNone},  {"interface_select_round_off.png", kNone},
+                 {"interface_select_cut_part.png", kDash}, {"interface_select_round_part.png", kDash}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Picture p = draw(c.name);
@@ -200,8 +201,8 @@ TEST_F(SkinArtTest, StateFramesKeepTheCaptionClearAndTheBoxInAFixedRightPart) {
 
 TEST_F(SkinArtTest, FoldTogglesPointTheirWayAndKeepTheirWidthAndMiddle) {
     const Picture space = draw("poi_group_space1.png");
-    for (const char* name : {"poi_group_tree_fold.png", "poi_group_tree_fold_p.png", "poi_group_tree_unfold.png",
-                             "poi_group_tree_unfold_p.png"}) {
+    for (const char* name : {"poi_group_tree_fold.png", "poi_group_tree_fold_p.png",
+                             "poi_group_tree_unfold.png", "poi_group_tree_unfold_p.png"}) {
         SCOPED_TRACE(name);
         const Picture p = draw(name);
         EXPECT_EQ(p.width(), space.width());

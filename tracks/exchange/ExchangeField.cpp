@@ -16,9 +16,7 @@ constexpr char kComma = ',';
 constexpr unsigned char kEscapedComma = 0xD1;
 constexpr std::int32_t kMaxDecimals = 5;
 
-bool isTrailingBlank(char c) {
-    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
+bool isTrailingBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
 std::int32_t decimalCount(std::int32_t decimals) {
     if (decimals < 0) {
@@ -40,9 +38,7 @@ std::uint32_t clampToUnsigned(double value) {
     return static_cast<std::uint32_t>(value);
 }
 
-void writeChar(os::DataWriter& writer, char c) {
-    writer.writeBytes(&c, 1);
-}
+void writeChar(os::DataWriter& writer, char c) { writer.writeBytes(&c, 1); }
 
 // Exactly count digits of value, with leading zeros.
 void writeDigits(os::DataWriter& writer, std::uint32_t value, std::int32_t count) {

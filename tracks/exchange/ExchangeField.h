@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
-namespace os { class DataWriter; class String; }
+namespace os {
+class DataWriter;
+class String;
+}  // namespace os
 namespace tracks {
 // Comma-separated fields of the waypoint exchange files, in the interface language's code page.
 struct ExchangeField {

@@ -19,9 +19,7 @@ namespace {
 constexpr std::uint16_t kEnglish = 1033;  // system code page (Windows-1252 here)
 constexpr std::uint16_t kRussian = 1049;  // Windows-1251
 
-std::u16string unitsOf(const os::String& text) {
-    return std::u16string(text.c_str(), text.length());
-}
+std::u16string unitsOf(const os::String& text) { return std::u16string(text.c_str(), text.length()); }
 
 // Runs write against a fresh writer and returns the bytes it produced.
 template <class Write>
@@ -46,14 +44,12 @@ TEST(ExchangeFieldNext, ReturnsThePositionAfterTheNextCommaOrEnd) {
         std::size_t expected;
     };
     const Case cases[] = {
-        {"1,2", 0, 2},      // the '2'
-        {"1,", 0, 2},       // the comma is the last byte: end
-        {"12", 0, 2},       // no comma: end
-        {"", 0, 0},
-        {",a", 0, 1},
-        {"a,b,c", 2, 4},    // searching starts at position, not before it
-        {"a,,b", 2, 3},     // an empty field
-        {"a,b", 1, 2},      // a comma at position itself counts
+        {"1,2", 0, 2},                                  // the '2'
+        {"1,", 0, 2},                                   // the comma is the last byte: end
+        {"12", 0, 2},                                   // no comma: end
+        {"", 0, 0},     {",a", 0, 1}, {"a,b,c", 2, 4},  // searching starts at position, not before it
+        {"a,,b", 2, 3},                                 // an empty field
+        {"a,b", 1, 2},                                  // a comma at position itself counts
     };
     for (const Case& c : cases) {
         const std::string line(c.line);
@@ -72,8 +68,15 @@ TEST(ExchangeFieldRead, TrimsTrailingBlanksAndRestoresEscapedCommas) {
     };
     const Case cases[] = {
         // Plain ASCII with one 0xD1 reads back as a comma.
-        {kRussian, "ab\xD1" "cd,", u"ab,cd"},
-        {kRussian, "a\xD1" "b\xD1" "c,", u"a,b,c"},
+        {kRussian,
+         "ab\xD1"
+         "cd,",
+         u"ab,cd"},
+        {kRussian,
+         "a\xD1"
+         "b\xD1"
+         "c,",
+         u"a,b,c"},
         // A Cyrillic name: 0xD1 with at least two other high bytes is a letter.
         {kRussian, "\xD1\xE5\xF0\xE3\xE5\xE9,", u"\u0421\u0435\u0440\u0433\u0435\u0439"},
         // One other high byte is still fewer than two: the 0xD1 is a comma.
@@ -88,9 +91,16 @@ TEST(ExchangeFieldRead, TrimsTrailingBlanksAndRestoresEscapedCommas) {
         // The line end absorbs the byte that read drops.
         {kRussian, "abc\r\n", u"abc"},
         // In the table code pages a zero byte is a unit like any other.
-        {kRussian, std::string("a\0\xD1" "b,", 5), std::u16string(u"a\0,b", 4)},
+        {kRussian,
+         std::string("a\0\xD1"
+                     "b,",
+                     5),
+         std::u16string(u"a\0,b", 4)},
         // The system code page: 0xD1 is N with tilde.
-        {kEnglish, "ab\xD1" "cd,", u"ab,cd"},
+        {kEnglish,
+         "ab\xD1"
+         "cd,",
+         u"ab,cd"},
         {kEnglish, "\xC5\xD1\xE9,", u"\u00C5\u00D1\u00E9"},
         // Decoding stops at the zero byte, and only the decoded byte is
         // counted: the high bytes behind the zero do not keep the 0xD1.
@@ -123,8 +133,9 @@ TEST(ExchangeFieldRead, WalksEveryFieldOfALine) {
         fields.push_back(unitsOf(text));
         position = after;
     }
-    const std::vector<std::u16string> expected = {
-        u"1", u"Camp, north", u"  55.75120", u"\u041C\u043E\u0441\u043A\u0432\u0430", u"", u"-12.5"};
+    const std::vector<std::u16string> expected = {u"1",          u"Camp, north",
+                                                  u"  55.75120", u"\u041C\u043E\u0441\u043A\u0432\u0430",
+                                                  u"",           u"-12.5"};
     EXPECT_EQ(fields, expected);
 }
 
@@ -150,8 +161,10 @@ TEST(ExchangeFieldWrite, TextEscapesCommasAndLineEndsWithinTheLimit) {
         std::string expected;
     };
     const Case cases[] = {
-        {u"a,b\r\nc", 100, "a\xD1" "b  c"},
-        {u"abc", 2, "ab"},          // cut to the limit
+        {u"a,b\r\nc", 100,
+         "a\xD1"
+         "b  c"},
+        {u"abc", 2, "ab"},  // cut to the limit
         {u"abc", 3, "abc"},
         {u"abc", 0, ""},
         {u"", 10, ""},
@@ -201,11 +214,11 @@ TEST(ExchangeFieldWrite, FloatRoundsToAtMostFiveDecimals) {
         {0.5f, 2, "0.50"},
         {2.9999999f, 3, "3.000"},
         {0.1f, 9, "0.10000"},
-        {1.25f, 0, "1."},                // no decimals still writes the point
-        {2.7f, -1, "3."},                // a negative count is taken as 0
+        {1.25f, 0, "1."},  // no decimals still writes the point
+        {2.7f, -1, "3."},  // a negative count is taken as 0
         {12345.678f, 1, "12345.7"},
         {0.001f, 2, "0.00"},
-        {-0.001f, 2, "-0.00"},           // the sign is written before rounding
+        {-0.001f, 2, "-0.00"},  // the sign is written before rounding
         {-0.0f, 2, "0.00"},
         // Out of the 32-bit range: held to it; NaN writes as 0.
         {nan, 2, "0.00"},

@@ -34,8 +34,8 @@ void ButtonPanel::addButton(ImageButton* button, std::uint16_t id) {
 
 ImageButton* ButtonPanel::addNewButton(const os::String& text, const graphics::ImageSpec& icon,
                                        const graphics::ImageSpec* pressedIcon, std::uint16_t id) {
-    ImageButton* button = createButton(nullptr, text, graphics::img::kSmMenuButton, &graphics::img::kSmMenuButtonP,
-                                       icon, pressedIcon, fontIndex_);
+    ImageButton* button = createButton(nullptr, text, graphics::img::kSmMenuButton,
+                                       &graphics::img::kSmMenuButtonP, icon, pressedIcon, fontIndex_);
     addButton(button, id);
     return button;
 }
@@ -73,8 +73,10 @@ void ButtonPanel::layout() {
         std::int32_t cellWidth = cell;
         if (two) {
             const bool right = (i % 2) == 1;
-            if (right) left = x_ + cell;
-            else if (i + 1 == visible.size() && spanLast_) cellWidth = 2 * cell;
+            if (right)
+                left = x_ + cell;
+            else if (i + 1 == visible.size() && spanLast_)
+                cellWidth = 2 * cell;
         }
         button->setPosition(Point{left, y_ + row * rowHeight});
         button->setSize(Size{cellWidth, rowHeight});

@@ -26,7 +26,9 @@ using testing::NinePatchBuilder;
 class SizedButton : public ImageButton {
 public:
     SizedButton(std::int32_t width, std::int32_t height)
-        : ImageButton(nullptr, u"", img::kSmMenuButton, &img::kSmMenuButtonP, 11), width_(width), height_(height) {}
+        : ImageButton(nullptr, u"", img::kSmMenuButton, &img::kSmMenuButtonP, 11),
+          width_(width),
+          height_(height) {}
     Size invoke(bool fit, std::int32_t minWidth) override {
         EXPECT_TRUE(fit);
         asked.push_back(minWidth);

@@ -34,9 +34,9 @@ graphics::Font* skinFont() {
 }
 
 constexpr const char16_t* kDayNames[7] = {u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat", u"Sun"};
-constexpr const char16_t* kMonthNames[12] = {u"January", u"February", u"March",     u"April",
-                                             u"May",     u"June",     u"July",      u"August",
-                                             u"September", u"October", u"November", u"December"};
+constexpr const char16_t* kMonthNames[12] = {u"January",   u"February", u"March",    u"April",
+                                             u"May",       u"June",     u"July",     u"August",
+                                             u"September", u"October",  u"November", u"December"};
 
 }  // namespace
 
@@ -74,9 +74,11 @@ void CalendarLabel::paint(graphics::Canvas& canvas) {
         // first colour as their fill, square ones run from the first colour to
         // the second.
         const graphics::ImageSpec box =
-            rounded ? graphics::ImageSpec::roundedBox(size, boxColor1, 0, borderColor, 1, 5 * skinLogPixel(), 15, 0, 0)
+            rounded ? graphics::ImageSpec::roundedBox(size, boxColor1, 0, borderColor, 1, 5 * skinLogPixel(),
+                                                      15, 0, 0)
                     : graphics::ImageSpec::gradientBox(size, boxColor1, boxColor2, borderColor, 1, 1, 0);
-        if (os::RefPtr<graphics::SharedImage> image = cache->get(box, 1)) canvas.drawImage(*image, position(), 255, 1);
+        if (os::RefPtr<graphics::SharedImage> image = cache->get(box, 1))
+            canvas.drawImage(*image, position(), 255, 1);
     }
     TextLabel::paint(canvas);
 }
@@ -159,11 +161,13 @@ void CalendarDays::paint(graphics::Canvas& canvas) {
     if (font) {
         const std::int32_t baseline = y_ + (font->lineHeight() + rowHeight) / 2 - 1;
         std::int32_t x = x_ + columnWidth / 2;
-        for (std::int32_t column = 0; column < 7 && column < static_cast<std::int32_t>(dayNames.size()); ++column) {
+        for (std::int32_t column = 0; column < 7 && column < static_cast<std::int32_t>(dayNames.size());
+             ++column) {
             if (column < spareX) ++x;
             const os::String& name = dayNames[static_cast<std::uint32_t>(column)];
-            graphics::drawTextShadowedAtConverted(*font, canvas, name.c_str(), static_cast<std::int32_t>(name.length()),
-                                                  x, baseline, graphics::kTextCenter, textColour, 0, 135, 0);
+            graphics::drawTextShadowedAtConverted(*font, canvas, name.c_str(),
+                                                  static_cast<std::int32_t>(name.length()), x, baseline,
+                                                  graphics::kTextCenter, textColour, 0, 135, 0);
             x += columnWidth;
         }
     }
@@ -211,22 +215,26 @@ CalendarControl::CalendarControl(Widget* parent) : Widget(parent, 0) {
     const graphics::Color box1 = skinColour(kDialogBackground1);
     const graphics::Color box2 = skinColour(kDialogBackground2);
 
-    auto makeArrow = [](const graphics::ImageSpec& image, const graphics::ImageSpec& pressed, std::int32_t flags) {
+    auto makeArrow = [](const graphics::ImageSpec& image, const graphics::ImageSpec& pressed,
+                        std::int32_t flags) {
         auto* arrow = new ClickableImage(nullptr, image, &pressed);
         arrow->setFlags(flags);
         return arrow;
     };
     auto makeLabel = [&](std::int32_t height) {
-        return new CalendarLabel(nullptr, os::String(), height, kFillWidth, kFont, text, true, box1, box2, text, 0);
+        return new CalendarLabel(nullptr, os::String(), height, kFillWidth, kFont, text, true, box1, box2,
+                                 text, 0);
     };
 
-    prevMonth = makeArrow(graphics::img::kDsCalendarPrev, graphics::img::kDsCalendarPrevP, kAlignLeft | kAlignTop);
+    prevMonth =
+        makeArrow(graphics::img::kDsCalendarPrev, graphics::img::kDsCalendarPrevP, kAlignLeft | kAlignTop);
     grid->addWidget(prevMonth, 0, 0);
     monthLabel = makeLabel(prevMonth->height());
     grid->addWidget(monthLabel, 1, 0, 2, 1);
     nextMonth = makeArrow(graphics::img::kDsCalendarNext, graphics::img::kDsCalendarNextP, kAlignTop);
     grid->addWidget(nextMonth, 3, 0);
-    prevYear = makeArrow(graphics::img::kDsCalendarPrev, graphics::img::kDsCalendarPrevP, kAlignLeft | kAlignTop);
+    prevYear =
+        makeArrow(graphics::img::kDsCalendarPrev, graphics::img::kDsCalendarPrevP, kAlignLeft | kAlignTop);
     grid->addWidget(prevYear, 4, 0);
     yearLabel = makeLabel(prevYear->height());
     grid->addWidget(yearLabel, 5, 0);

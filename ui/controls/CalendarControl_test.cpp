@@ -75,8 +75,8 @@ TEST_F(CalendarTest, MonthsStartOnTheirWeekdayInAMondayFirstGrid) {
         const char* what;
         std::int32_t month, year;
         std::uint8_t firstWeekday, daysInMonth, weekRows;
-        std::int32_t firstColumn;                  // where the 1st lies in row 0
-        std::int32_t lastColumn, lastRow;          // where the last day lies
+        std::int32_t firstColumn;          // where the 1st lies in row 0
+        std::int32_t lastColumn, lastRow;  // where the last day lies
     };
     const Case cases[] = {
         {"March 2009 starts on a Sunday", 3, 2009, 0, 31, 6, 6, 1, 5},
@@ -179,7 +179,7 @@ TEST_F(CalendarTest, AGridWithoutRoomTakesTapsAndSelectsNothing) {
 TEST_F(CalendarTest, PaintFillsDayCellsAndDrawsTheGridWithoutAntialias) {
     CalendarDays days(nullptr, 10, 2, 2010);  // four full weeks
     days.setPosition({0, 0});
-    days.setSize(Size{70, 50});               // 10 x 10 cells, no spare pixels
+    days.setSize(Size{70, 50});  // 10 x 10 cells, no spare pixels
     RecordingCanvas canvas;
     canvas.setAntialias(1, 1);
     days.paint(canvas);
@@ -396,7 +396,7 @@ TEST_F(CalendarTest, DrawnControlShowsTheSelectedDayAndTheGrid) {
     const Rect other = days.cellRect(2, 2);
     EXPECT_EQ(at(other.x0 + 2, other.y0 + 2), kBox2);
     EXPECT_EQ(at(other.x0, other.y0 + 2), kText);  // the grid line on the cell's left
-    const Rect empty = days.cellRect(0, 0);         // before the 1st: no fill
+    const Rect empty = days.cellRect(0, 0);        // before the 1st: no fill
     EXPECT_EQ(at(empty.x0 + 2, empty.y0 + 2), 0xFFFFFFFFu);
     EXPECT_FALSE(graphics::testing::saveForLooking(*bitmap, "calendar_march_2009").empty());
 }

@@ -42,8 +42,9 @@ graphics::Font* skinFont(std::int32_t index) {
 
 // --- ChoiceButton ------------------------------------------------------------------------------
 
-ChoiceButton::ChoiceButton(Widget* parent, const os::TrText& title, bool embedFace, const graphics::ImageSpec* image,
-                           const graphics::ImageSpec* pressedImage, graphics::TextLayoutBase* textLayout)
+ChoiceButton::ChoiceButton(Widget* parent, const os::TrText& title, bool embedFace,
+                           const graphics::ImageSpec* image, const graphics::ImageSpec* pressedImage,
+                           graphics::TextLayoutBase* textLayout)
     : Widget(parent, kFillWidth),
       image_(image ? *image : img::kNpCombobox),
       pressedImage_(pressedImage ? *pressedImage : img::kNpComboboxP),
@@ -57,7 +58,8 @@ ChoiceButton::ChoiceButton(Widget* parent, const os::TrText& title, bool embedFa
     }
     face_ = new ImageWidget(faceParent, image_, 1, 0);
     face_->setFlags(kFillBoth);
-    valueLabel_ = new TextLabel(face_, os::String(), 0, kFillBoth | kAlignLeft, kValueFont, 0, true, textLayout);
+    valueLabel_ =
+        new TextLabel(face_, os::String(), 0, kFillBoth | kAlignLeft, kValueFont, 0, true, textLayout);
     applyFaceStyle();
 }
 
@@ -171,7 +173,8 @@ std::int32_t ChoiceButton::currentValue() const {
 }
 
 const os::String& ChoiceButton::currentText() const {
-    return isValid(current_) ? choices_[static_cast<std::uint32_t>(current_)]->text : os::String::emptyString();
+    return isValid(current_) ? choices_[static_cast<std::uint32_t>(current_)]->text
+                             : os::String::emptyString();
 }
 
 // --- ChoiceListAdapter -------------------------------------------------------------------------
@@ -206,7 +209,8 @@ void ChoiceListAdapter::drawContent(graphics::Canvas* canvas, graphics::Rect& re
         rect.y1 = rect.y0 + std::max(textHeight, minContentHeight());
         return;
     }
-    const std::uint32_t side = os::Locale::instance().isRightToLeft() ? std::uint32_t{graphics::kTextRight} : 0u;
+    const std::uint32_t side =
+        os::Locale::instance().isRightToLeft() ? std::uint32_t{graphics::kTextRight} : 0u;
     const graphics::Picture& background = currentBackground();
     graphics::TextPen pen = graphics::TextPen::fromCanvas(*canvas);
     if (!withDetail) {
@@ -225,8 +229,8 @@ void ChoiceListAdapter::drawContent(graphics::Canvas* canvas, graphics::Rect& re
     }
     const TextColors colours = coloursOf(background, 1);
     const std::int32_t detailTop = top + labelSize.height;
-    layout_->drawString(pen, graphics::Rect(rect.x0, detailTop, rect.x1, detailTop + detailSize.height), *detailFont,
-                        colours.text, colours.shadow, colours.outline, choice.detail,
+    layout_->drawString(pen, graphics::Rect(rect.x0, detailTop, rect.x1, detailTop + detailSize.height),
+                        *detailFont, colours.text, colours.shadow, colours.outline, choice.detail,
                         graphics::kTextSingleLine | side);
 }
 
@@ -300,8 +304,10 @@ LabeledChoiceButton::LabeledChoiceButton(Widget* parent, const os::TrText& title
     : Widget(parent, kFillWidth), frame_(loadPicture(img::kNpLabelEditbox)) {
     titleLabel_ = new TextLabel(this, os::tr(title), 0, kAlignLeft | kAlignTop | kFillWidth, kTitleFont,
                                 coloursOf(frame_, 0).text, true, titleLayout);
-    button_ = new ChoiceButton(this, title, false, &img::kNpLabeledCombobox, &img::kNpLabeledComboboxP, valueLayout);
-    LabeledChoiceButton::setSize(Size{std::max(width_, frame_.naturalWidth), std::max(height_, frame_.naturalHeight)});
+    button_ = new ChoiceButton(this, title, false, &img::kNpLabeledCombobox, &img::kNpLabeledComboboxP,
+                               valueLayout);
+    LabeledChoiceButton::setSize(
+        Size{std::max(width_, frame_.naturalWidth), std::max(height_, frame_.naturalHeight)});
 }
 
 void LabeledChoiceButton::setSize(const Size& size) {
@@ -337,6 +343,8 @@ bool LabeledChoiceButton::filterEvent(UIEvent& event) {
     return Widget::filterEvent(event);
 }
 
-void LabeledChoiceButton::paint(graphics::Canvas& canvas) { drawFrameBox(canvas, bounds(), img::kNpLabelEditbox); }
+void LabeledChoiceButton::paint(graphics::Canvas& canvas) {
+    drawFrameBox(canvas, bounds(), img::kNpLabelEditbox);
+}
 
 }  // namespace ui

@@ -44,7 +44,8 @@ public:
     // embedFace the face sits on a panel of its own ("np_combobox_panel.png").
     // The button owns textLayout; null: a plain one-run layout.
     ChoiceButton(Widget* parent, const os::TrText& title, bool embedFace,
-                 const graphics::ImageSpec* image = nullptr, const graphics::ImageSpec* pressedImage = nullptr,
+                 const graphics::ImageSpec* image = nullptr,
+                 const graphics::ImageSpec* pressedImage = nullptr,
                  graphics::TextLayoutBase* textLayout = nullptr);
     ~ChoiceButton() override;
 
@@ -92,7 +93,9 @@ public:
 private:
     // The face's text colours and alignment for the value label.
     void applyFaceStyle();
-    bool isValid(std::int32_t index) const { return index >= 0 && static_cast<std::uint32_t>(index) < choices_.count(); }
+    bool isValid(std::int32_t index) const {
+        return index >= 0 && static_cast<std::uint32_t>(index) < choices_.count();
+    }
     // Opens the list for a click or an activation.
     void openFromEvent(UIEvent& event);
 
@@ -168,7 +171,8 @@ public:
     static constexpr std::int32_t kTitleFont = 56;  // "LabeledEditBoxTitleFont"
 
     // The layouts (owned; null: plain ones) lay out the title and the value.
-    LabeledChoiceButton(Widget* parent, const os::TrText& title, graphics::TextLayoutBase* titleLayout = nullptr,
+    LabeledChoiceButton(Widget* parent, const os::TrText& title,
+                        graphics::TextLayoutBase* titleLayout = nullptr,
                         graphics::TextLayoutBase* valueLayout = nullptr);
 
     void setSize(const Size& size) override;

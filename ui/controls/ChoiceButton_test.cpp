@@ -48,15 +48,17 @@ public:
         graphics::FrameServices::setCurrent(&frames_);
         Toolkit::setImageCache(&cache_);
         skin_.skin().setLogPixel(1);
-        for (std::int32_t id : {ChoiceButton::kValueFont, LabeledChoiceButton::kTitleFont, ListAdapter::kLabelFont,
-                                ListAdapter::kDescriptionFont, 4})
+        for (std::int32_t id : {ChoiceButton::kValueFont, LabeledChoiceButton::kTitleFont,
+                                ListAdapter::kLabelFont, ListAdapter::kDescriptionFont, 4})
             skin_.skin().setFont(id, &font_);
         for (const graphics::ImageSpec* named :
-             {&img::kTmOk, &img::kTmOkP, &img::kTmOkD, &img::kTmBack, &img::kTmBackP, &img::kTmBackD, &img::kTmMap,
-              &img::kTmMapP, &img::kTmMapD, &img::kTmCancel, &img::kTmCancelP, &img::kTmCancelD})
+             {&img::kTmOk, &img::kTmOkP, &img::kTmOkD, &img::kTmBack, &img::kTmBackP, &img::kTmBackD,
+              &img::kTmMap, &img::kTmMapP, &img::kTmMapD, &img::kTmCancel, &img::kTmCancelP,
+              &img::kTmCancelD})
             cache_.add(named->named.id, NinePatchBuilder(40, 20).build());
-        cache_.add(img::kDlgTitle.named.id,
-                   NinePatchBuilder(40, 20).stretchColumns(10, 20).contentColumns(0, 40).contentRows(0, 20).build());
+        cache_.add(
+            img::kDlgTitle.named.id,
+            NinePatchBuilder(40, 20).stretchColumns(10, 20).contentColumns(0, 40).contentRows(0, 20).build());
         for (const graphics::ImageSpec* face :
              {&img::kNpCombobox, &img::kNpComboboxP, &img::kNpLabeledCombobox, &img::kNpLabeledComboboxP})
             cache_.add(face->named.id, NinePatchBuilder(40, 20)
@@ -276,7 +278,7 @@ TEST(ChoiceListDlgTest, ThePageFormShowsBackAndMapAndMapLeavesTheChoice) {
 constexpr std::int32_t kClickButton = 1;  // parameter: the ChoiceButton*
 constexpr std::int32_t kChoose = 2;       // parameter: the row to choose (command 19)
 constexpr std::int32_t kCancel = 3;
-constexpr std::int32_t kTapOk = 4;        // parameter: the row selected before the tap
+constexpr std::int32_t kTapOk = 4;  // parameter: the row selected before the tap
 constexpr std::int32_t kCloseTop = 5;
 constexpr std::int32_t kProbe = 6;
 constexpr std::int32_t kActivateButton = 7;  // parameter: the ChoiceButton*, as Enter activates it
@@ -360,8 +362,9 @@ TEST_F(ChoiceModalTest, OnlyAChosenRowChangesTheChoiceAndReportsIt) {
     EXPECT_EQ(handled, (std::vector<bool>{true, true, true, true}));
     EXPECT_EQ(selectedAtStart, (std::vector<std::int32_t>{0, 0, 2, 1}));
     EXPECT_EQ(results, (std::vector<std::int32_t>{0, 1, 1, 1}));
-    EXPECT_EQ(commands, (std::vector<std::pair<std::int32_t, std::intptr_t>>{
-                            {ChoiceButton::kChangedCommand, self}, {ChoiceButton::kChangedCommand, self}}));
+    EXPECT_EQ(commands,
+              (std::vector<std::pair<std::int32_t, std::intptr_t>>{{ChoiceButton::kChangedCommand, self},
+                                                                   {ChoiceButton::kChangedCommand, self}}));
     EXPECT_EQ(button.currentIndex(), 1);
     EXPECT_EQ(u16(button.valueLabel()->text()), u"Feet");
     // One click per tap on the button, sounded on the tap itself, and one per tap on Ok.
@@ -407,7 +410,8 @@ TEST(LabeledChoiceButtonTest, TheTitleSitsOnTopOfTheFrameAndTapsAnywhereReachThe
     EXPECT_EQ(button.x0, inner.x0);
     EXPECT_EQ(button.y0, title.y1);
     EXPECT_EQ(button.width(), inner.width());
-    EXPECT_EQ(labeled.bounds(), Frame::outerRect(labeled.framePicture(), Rect(inner.x0, inner.y0, inner.x1, button.y1), 0));
+    EXPECT_EQ(labeled.bounds(),
+              Frame::outerRect(labeled.framePicture(), Rect(inner.x0, inner.y0, inner.x1, button.y1), 0));
     EXPECT_EQ(u16(labeled.titleLabel()->text()), u"Units");
 
     UIEvent press(UIEvent::kPress, {title.x0 + 2, title.y0 + 2});

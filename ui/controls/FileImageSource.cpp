@@ -28,7 +28,9 @@ std::map<std::uint32_t, os::String>& paths() {
     return table;
 }
 
-std::uint16_t toHalf(std::int32_t v) { return static_cast<std::uint16_t>(std::clamp<std::int32_t>(v, 0, 65535)); }
+std::uint16_t toHalf(std::int32_t v) {
+    return static_cast<std::uint16_t>(std::clamp<std::int32_t>(v, 0, 65535));
+}
 
 }  // namespace
 
@@ -46,11 +48,17 @@ std::uint32_t FileImageSource::keyOf(const os::String& path) {
     const os::Path file(path);
     if (os::File::isFile(file)) {
         const os::DateTime written = os::File::modificationTime(file);
-        const std::int64_t stamp[] = {static_cast<std::int64_t>(os::File::size(file)), written.year,
-                                      written.month, written.day, written.hour, written.minute,
-                                      written.second, written.millisecond};
+        const std::int64_t stamp[] = {static_cast<std::int64_t>(os::File::size(file)),
+                                      written.year,
+                                      written.month,
+                                      written.day,
+                                      written.hour,
+                                      written.minute,
+                                      written.second,
+                                      written.millisecond};
         for (const std::int64_t value : stamp)
-            for (int shift = 0; shift < 64; shift += 8) crc.updateByte(static_cast<std::uint8_t>(value >> shift));
+            for (int shift = 0; shift < 64; shift += 8)
+                crc.updateByte(static_cast<std::uint8_t>(value >> shift));
     }
     return crc.final();
 }
@@ -72,7 +80,7 @@ os::String FileImageSource::pathOf(std::uint32_t key) {
 }
 
 os::RefPtr<graphics::Bitmap> FileImageSource::decodeFitted(const os::String& path, std::int32_t maxWidth,
-                                                          std::int32_t maxHeight) {
+                                                           std::int32_t maxHeight) {
     if (path.isEmpty() || maxWidth <= 0 || maxHeight <= 0) return nullptr;
     // The picture comes from outside the program (a camera, a download), which
     // may have replaced the file since the shared block cache last read it.
@@ -88,7 +96,7 @@ os::RefPtr<graphics::Bitmap> FileImageSource::decodeFitted(const os::String& pat
 }
 
 os::RefPtr<graphics::Bitmap> FileImageSource::fitInto(const os::RefPtr<graphics::Bitmap>& decoded,
-                                                     std::int32_t maxWidth, std::int32_t maxHeight) {
+                                                      std::int32_t maxWidth, std::int32_t maxHeight) {
     if (!decoded || maxWidth <= 0 || maxHeight <= 0) return nullptr;
     if (!graphics::drawableWithFormat(*decoded)) return nullptr;
     const std::int32_t w = decoded->width();
@@ -116,8 +124,8 @@ os::RefPtr<graphics::Bitmap> FileImageSource::fitInto(const os::RefPtr<graphics:
         // picture is widened first.
         source = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(w, h));
         if (!graphics::drawable(*source)) return nullptr;
-        graphics::Painter::blitAlpha(*decoded, *source, graphics::Rect(0, 0, w, h), graphics::Point{0, 0}, 255,
-                                     false);
+        graphics::Painter::blitAlpha(*decoded, *source, graphics::Rect(0, 0, w, h), graphics::Point{0, 0},
+                                     255, false);
     }
     while (source->width() >= 2 * fw && source->height() >= 2 * fh) {
         auto half = os::RefPtr<graphics::Bitmap>::adopt(
@@ -146,7 +154,8 @@ ScopedFileImages::ScopedFileImages() {
 }
 
 ScopedFileImages::~ScopedFileImages() {
-    if (installed_ && graphics::AvatarSource::current() == &source_) graphics::AvatarSource::setCurrent(nullptr);
+    if (installed_ && graphics::AvatarSource::current() == &source_)
+        graphics::AvatarSource::setCurrent(nullptr);
 }
 
 }  // namespace ui

@@ -32,11 +32,11 @@ public:
     // The decoded picture fitted into size, never enlarged; null when the file
     // cannot be read or is no picture, or the size is 0 in either direction.
     static os::RefPtr<graphics::Bitmap> decodeFitted(const os::String& path, std::int32_t maxWidth,
-                                                    std::int32_t maxHeight);
+                                                     std::int32_t maxHeight);
     // A decoded picture fitted the same way: itself when it fits, null when
     // it has no pixels or the size is 0.
-    static os::RefPtr<graphics::Bitmap> fitInto(const os::RefPtr<graphics::Bitmap>& decoded, std::int32_t maxWidth,
-                                               std::int32_t maxHeight);
+    static os::RefPtr<graphics::Bitmap> fitInto(const os::RefPtr<graphics::Bitmap>& decoded,
+                                                std::int32_t maxWidth, std::int32_t maxHeight);
 
     // Friends' avatars are not files.
     os::RefPtr<graphics::Bitmap> makeFriendAvatar(const graphics::ImageSpec&) override { return nullptr; }

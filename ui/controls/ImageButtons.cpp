@@ -50,13 +50,13 @@ struct CheckImages {
 CheckImages checkImages(std::int32_t style) {
     namespace img = graphics::img;
     switch (style) {
-        case 0:
-            return {&img::kDsCheckboxOff, &img::kDsCheckboxOffP, &img::kDsCheckboxOn, &img::kDsCheckboxOnP};
-        case 1:
-            return {&img::kDsCheckboxClassicOff, &img::kDsCheckboxClassicOffP, &img::kDsCheckboxClassicOn,
-                    &img::kDsCheckboxClassicOnP};
-        default:
-            return {nullptr, nullptr, nullptr, nullptr};
+    case 0:
+        return {&img::kDsCheckboxOff, &img::kDsCheckboxOffP, &img::kDsCheckboxOn, &img::kDsCheckboxOnP};
+    case 1:
+        return {&img::kDsCheckboxClassicOff, &img::kDsCheckboxClassicOffP, &img::kDsCheckboxClassicOn,
+                &img::kDsCheckboxClassicOnP};
+    default:
+        return {nullptr, nullptr, nullptr, nullptr};
     }
 }
 
@@ -153,7 +153,8 @@ void ClickableImage::forgetTapState() {
     repeatWhileHeld_ = 0;
 }
 
-void ClickableImage::setImages(const ImageSpec& image, const ImageSpec* pressedImage, const ImageSpec* disabledImage) {
+void ClickableImage::setImages(const ImageSpec& image, const ImageSpec* pressedImage,
+                               const ImageSpec* disabledImage) {
     image_ = image;
     pressedImage_ = pressedImage;
     disabledImage_ = disabledImage;
@@ -180,21 +181,21 @@ ImageSpec ClickableImage::imageForState() {
     const ImageSpec* stateImage = nullptr;
     std::int32_t effect = 0;
     switch (state) {
-        case kFocused:
-        case kPressed:
-            stateImage = pressedImage_;
-            effect = kEffectHighlighted;
-            break;
-        case kDisabled:
-            stateImage = disabledImage_;
-            effect = kEffectGrey;
-            break;
-        case kSelected:
-            stateImage = selectedImage_;
-            effect = kEffectHighlighted;
-            break;
-        default:
-            return image_;
+    case kFocused:
+    case kPressed:
+        stateImage = pressedImage_;
+        effect = kEffectHighlighted;
+        break;
+    case kDisabled:
+        stateImage = disabledImage_;
+        effect = kEffectGrey;
+        break;
+    case kSelected:
+        stateImage = selectedImage_;
+        effect = kEffectHighlighted;
+        break;
+    default:
+        return image_;
     }
     return stateImage ? *stateImage : withEffect(image_, effect);
 }
@@ -208,7 +209,8 @@ ImageButton::ImageButton(Widget* parent, const os::String& caption, const ImageS
     : ImageButton(parent, caption, image, pressedImage, nullptr, fontIndex) {}
 
 ImageButton::ImageButton(Widget* parent, const os::String& caption, const ImageSpec& image,
-                         const ImageSpec* pressedImage, const ImageSpec* disabledImage, std::int32_t fontIndex)
+                         const ImageSpec* pressedImage, const ImageSpec* disabledImage,
+                         std::int32_t fontIndex)
     : ClickableImage(parent, image, pressedImage, disabledImage), fontIndex_(fontIndex), caption_(caption) {
     const Picture picture = pictureFor(image_, 1, 1);
     storeSize(sizeOf(Frame::outerSize(picture, graphics::Point{0, 0}, 0)));
@@ -227,7 +229,8 @@ void ImageButton::layout() {
         return;
     }
     const bool fillWidth = (flags & kFillWidth) != 0;
-    const Size measured = measure(image_, caption_, fontIndex_, fillWidth, fillWidth ? width_ : 0, textLayout_.get());
+    const Size measured =
+        measure(image_, caption_, fontIndex_, fillWidth, fillWidth ? width_ : 0, textLayout_.get());
     storeSize(Size{fillWidth ? width_ : measured.width, (flags & kFillHeight) ? height_ : measured.height});
 }
 
@@ -261,19 +264,21 @@ bool ImageButton::isAnimated() { return ClickableImage::isAnimated() || caption_
 
 ImageSpec ImageButton::imageForState() {
     switch (visualState()) {
-        case kFocused:
-        case kPressed:
-            return pressedImage_ ? *pressedImage_ : image_;
-        case kDisabled:
-            return disabledImage_ ? *disabledImage_ : image_;
-        case kSelected:
-            return selectedImage_ ? *selectedImage_ : image_;
-        default:
-            return image_;
+    case kFocused:
+    case kPressed:
+        return pressedImage_ ? *pressedImage_ : image_;
+    case kDisabled:
+        return disabledImage_ ? *disabledImage_ : image_;
+    case kSelected:
+        return selectedImage_ ? *selectedImage_ : image_;
+    default:
+        return image_;
     }
 }
 
-void ImageButton::facePicture(const ImageSpec& face, Picture& out) const { out = pictureFor(face, width_, height_); }
+void ImageButton::facePicture(const ImageSpec& face, Picture& out) const {
+    out = pictureFor(face, width_, height_);
+}
 
 void ImageButton::paintFace(graphics::Canvas& canvas, Picture& out) {
     const ImageSpec face = imageForState();
@@ -298,13 +303,15 @@ void ImageButton::setText(const os::String& text) { caption_ = text; }
 const os::String& ImageButton::text() { return caption_; }
 
 void ImageButton::drawCaption(graphics::Canvas& canvas, const Rect& rect, const Picture& picture,
-                              const os::String& caption, std::int32_t fontIndex, graphics::TextLayoutBase* layout) {
+                              const os::String& caption, std::int32_t fontIndex,
+                              graphics::TextLayoutBase* layout) {
     Frame::drawText(canvas, rect, picture, caption, fontIndex, layout);
 }
 
 // --- CheckButton -------------------------------------------------------------------------
 
-CheckButton::CheckButton(Widget* parent, const os::String& caption, std::int32_t style, std::int32_t fontIndex)
+CheckButton::CheckButton(Widget* parent, const os::String& caption, std::int32_t style,
+                         std::int32_t fontIndex)
     : ImageButton(parent, caption, uncheckedImage(style), checkImages(style).uncheckedPressed, fontIndex) {
     const CheckImages images = checkImages(style);
     unchecked_ = images.unchecked;
@@ -339,8 +346,8 @@ void CheckButton::onPress(UIEvent& event) {
     facePicture(image_, picture);
     // The check mark sits on the side with the wider margin; the caption's side passes
     // the press on.
-    const bool onMark = picture.right >= picture.left ? event.x >= x_ + width_ - picture.right
-                                                      : event.x < x_ + picture.left;
+    const bool onMark =
+        picture.right >= picture.left ? event.x >= x_ + width_ - picture.right : event.x < x_ + picture.left;
     if (!onMark) return;
     pressed_ = 1;
     event.handled = 1;
@@ -349,19 +356,21 @@ void CheckButton::onPress(UIEvent& event) {
 // --- OverlayButton -----------------------------------------------------------------------
 
 OverlayButton::OverlayButton(Widget* parent, const os::String& caption, const ImageSpec& image,
-                             const ImageSpec* pressedImage, const ImageSpec& icon, const ImageSpec* pressedIcon,
-                             std::int32_t fontIndex)
+                             const ImageSpec* pressedImage, const ImageSpec& icon,
+                             const ImageSpec* pressedIcon, std::int32_t fontIndex)
     : ImageButton(parent, caption, image, pressedImage, fontIndex), icon_(icon), pressedIcon_(pressedIcon) {}
 
 OverlayButton::OverlayButton(Widget* parent, const os::String& caption, const ImageSpec& image,
-                             const ImageSpec* pressedImage, const ImageSpec* disabledImage, const ImageSpec& icon,
-                             const ImageSpec* pressedIcon, const ImageSpec* disabledIcon, std::int32_t fontIndex)
+                             const ImageSpec* pressedImage, const ImageSpec* disabledImage,
+                             const ImageSpec& icon, const ImageSpec* pressedIcon,
+                             const ImageSpec* disabledIcon, std::int32_t fontIndex)
     : ImageButton(parent, caption, image, pressedImage, disabledImage, fontIndex),
       icon_(icon),
       pressedIcon_(pressedIcon),
       disabledIcon_(disabledIcon) {}
 
-void OverlayButton::setImages(const ImageSpec& icon, const ImageSpec* pressedIcon, const ImageSpec* disabledIcon) {
+void OverlayButton::setImages(const ImageSpec& icon, const ImageSpec* pressedIcon,
+                              const ImageSpec* disabledIcon) {
     icon_ = icon;
     pressedIcon_ = pressedIcon;
     disabledIcon_ = disabledIcon;
@@ -390,24 +399,25 @@ void OverlayButton::paint(graphics::Canvas& canvas) {
     paintFace(canvas, picture);
     ImageSpec icon = icon_;
     switch (visualState()) {
-        case kFocused:
-        case kPressed:
-        case kSelected:
-            // A button without a pressed icon keeps showing its normal one.
-            if (pressedIcon_) icon = *pressedIcon_;
-            break;
-        case kDisabled:
-            icon = disabledIcon_ ? *disabledIcon_ : withEffect(icon_, kEffectGrey);
-            break;
-        default:
-            break;
+    case kFocused:
+    case kPressed:
+    case kSelected:
+        // A button without a pressed icon keeps showing its normal one.
+        if (pressedIcon_) icon = *pressedIcon_;
+        break;
+    case kDisabled:
+        icon = disabledIcon_ ? *disabledIcon_ : withEffect(icon_, kEffectGrey);
+        break;
+    default:
+        break;
     }
     drawIcon(canvas, bounds(), picture, icon);
 }
 
 void OverlayButton::drawIcon(graphics::Canvas& canvas, const Rect& rect, const Picture& picture,
                              const ImageSpec& icon) {
-    if (graphics::ImageCache* cache = Toolkit::imageCache()) Frame::drawContent(*cache, canvas, rect, picture, icon, 1);
+    if (graphics::ImageCache* cache = Toolkit::imageCache())
+        Frame::drawContent(*cache, canvas, rect, picture, icon, 1);
 }
 
 // --- IconButton --------------------------------------------------------------------------
@@ -437,18 +447,19 @@ void IconButton::paint(graphics::Canvas& canvas) {
 ImageButton* createButton(Widget* parent, const os::String& caption, const ImageSpec& image,
                           const ImageSpec* pressedImage, const ImageSpec& icon, const ImageSpec* pressedIcon,
                           std::int32_t fontIndex) {
-    if (pictureFor(icon, 1, 1).stateMode != 0) return new ImageButton(parent, caption, icon, pressedIcon, fontIndex);
+    if (pictureFor(icon, 1, 1).stateMode != 0)
+        return new ImageButton(parent, caption, icon, pressedIcon, fontIndex);
     return new OverlayButton(parent, caption, image, pressedImage, icon, pressedIcon, fontIndex);
 }
 
 ImageButton* createButtonWithIcons(Widget* parent, const os::String& caption, const ImageSpec& image,
-                                   const ImageSpec* pressedImage, const ImageSpec* disabledImage, const ImageSpec& icon,
-                                   const ImageSpec* pressedIcon, const ImageSpec* disabledIcon,
-                                   std::int32_t fontIndex) {
+                                   const ImageSpec* pressedImage, const ImageSpec* disabledImage,
+                                   const ImageSpec& icon, const ImageSpec* pressedIcon,
+                                   const ImageSpec* disabledIcon, std::int32_t fontIndex) {
     if (pictureFor(icon, 1, 1).stateMode != 0)
         return new ImageButton(parent, caption, icon, pressedIcon, disabledIcon, fontIndex);
-    return new OverlayButton(parent, caption, image, pressedImage, disabledImage, icon, pressedIcon, disabledIcon,
-                             fontIndex);
+    return new OverlayButton(parent, caption, image, pressedImage, disabledImage, icon, pressedIcon,
+                             disabledIcon, fontIndex);
 }
 
 }  // namespace ui

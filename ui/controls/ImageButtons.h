@@ -127,7 +127,8 @@ public:
     virtual void setText(const os::String& text);
     virtual const os::String& text();
     virtual void drawCaption(graphics::Canvas& canvas, const Rect& rect, const graphics::Picture& picture,
-                             const os::String& caption, std::int32_t fontIndex, graphics::TextLayoutBase* layout);
+                             const os::String& caption, std::int32_t fontIndex,
+                             graphics::TextLayoutBase* layout);
 
     // The size of a button on image with caption in the skin font of that index: the
     // image's natural size, grown to the caption and its margins.  With fit the caption
@@ -234,9 +235,10 @@ private:
 ImageButton* createButton(Widget* parent, const os::String& caption, const graphics::ImageSpec& image,
                           const graphics::ImageSpec* pressedImage, const graphics::ImageSpec& icon,
                           const graphics::ImageSpec* pressedIcon, std::int32_t fontIndex);
-ImageButton* createButtonWithIcons(Widget* parent, const os::String& caption, const graphics::ImageSpec& image,
-                                   const graphics::ImageSpec* pressedImage, const graphics::ImageSpec* disabledImage,
-                                   const graphics::ImageSpec& icon, const graphics::ImageSpec* pressedIcon,
+ImageButton* createButtonWithIcons(Widget* parent, const os::String& caption,
+                                   const graphics::ImageSpec& image, const graphics::ImageSpec* pressedImage,
+                                   const graphics::ImageSpec* disabledImage, const graphics::ImageSpec& icon,
+                                   const graphics::ImageSpec* pressedIcon,
                                    const graphics::ImageSpec* disabledIcon, std::int32_t fontIndex);
 
 }  // namespace ui

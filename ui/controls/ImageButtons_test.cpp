@@ -76,12 +76,14 @@ protected:
 
     void addCheckBoxImages(bool markOnLeft) {
         namespace img = graphics::img;
-        for (const ImageSpec* named : {&img::kDsCheckboxOff, &img::kDsCheckboxOffP, &img::kDsCheckboxOn,
-                                      &img::kDsCheckboxOnP})
+        for (const ImageSpec* named :
+             {&img::kDsCheckboxOff, &img::kDsCheckboxOffP, &img::kDsCheckboxOn, &img::kDsCheckboxOnP})
             cache_.add(named->named.id, checkBox(markOnLeft));
     }
 
-    graphics::Image* imageOf(const ImageSpec& image, std::int32_t flag = 1) { return cache_.get(image, flag).get(); }
+    graphics::Image* imageOf(const ImageSpec& image, std::int32_t flag = 1) {
+        return cache_.get(image, flag).get();
+    }
     // What drawBox draws for a skin image stretched over a button of that size.
     graphics::Image* boxOf(const ImageSpec& image, Point size) {
         ImageSpec scaled = ImageSpec::scaledImage(size, image, -1.0f, -1.0f);
@@ -451,7 +453,8 @@ TEST_F(ImageButtonsTest, CreateButtonUsesAMarkedIconAsTheWholeFace) {
     const ImageSpec markedIcon = cache_.add(30, marked.build());
     const ImageSpec genericFace = face(31);
 
-    ImageButton* button = createButton(nullptr, os::String(u"OK"), genericFace, nullptr, markedIcon, nullptr, kFont);
+    ImageButton* button =
+        createButton(nullptr, os::String(u"OK"), genericFace, nullptr, markedIcon, nullptr, kFont);
     EXPECT_EQ(dynamic_cast<OverlayButton*>(button), nullptr);
     EXPECT_TRUE(ImageSpec::equals(button->image(), markedIcon));
     EXPECT_EQ(button->size(), (Size{16, 10}));
@@ -466,7 +469,8 @@ TEST_F(ImageButtonsTest, CreateButtonDrawsAPlainIconInTheFacesContentAreaOfState
     const ImageSpec plainIcon = cache_.add(41, NinePatchBuilder(6, 6, 0xFF0000FFu).build());
     const ImageSpec pressedIcon = cache_.add(42, NinePatchBuilder(6, 6, 0xFF00FF00u).build());
 
-    ImageButton* made = createButton(nullptr, os::String(), genericFace, nullptr, plainIcon, &pressedIcon, kFont);
+    ImageButton* made =
+        createButton(nullptr, os::String(), genericFace, nullptr, plainIcon, &pressedIcon, kFont);
     auto* button = dynamic_cast<OverlayButton*>(made);
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(ImageSpec::equals(button->image(), genericFace));
@@ -524,8 +528,8 @@ TEST_F(ImageButtonsTest, CreateButtonWithIconsKeepsTheDisabledIcon) {
     const ImageSpec genericFace = face(50);
     const ImageSpec plainIcon = cache_.add(51, NinePatchBuilder(6, 6).build());
     const ImageSpec greyIcon = cache_.add(52, NinePatchBuilder(6, 6).build());
-    ImageButton* made = createButtonWithIcons(nullptr, os::String(u"x"), genericFace, nullptr, nullptr, plainIcon,
-                                              nullptr, &greyIcon, kFont);
+    ImageButton* made = createButtonWithIcons(nullptr, os::String(u"x"), genericFace, nullptr, nullptr,
+                                              plainIcon, nullptr, &greyIcon, kFont);
     auto* button = dynamic_cast<OverlayButton*>(made);
     ASSERT_NE(button, nullptr);
     // setImages keeps the face's disabled image and sets all three icons,
@@ -540,8 +544,8 @@ TEST_F(ImageButtonsTest, CreateButtonWithIconsKeepsTheDisabledIcon) {
     NinePatchBuilder marked(16, 10);
     marked.contentColumns(2, 12, kRun).contentRows(2, 6, kRun);
     const ImageSpec markedIcon = cache_.add(53, marked.build());
-    made = createButtonWithIcons(nullptr, os::String(u"x"), genericFace, nullptr, nullptr, markedIcon, nullptr,
-                                 &greyIcon, kFont);
+    made = createButtonWithIcons(nullptr, os::String(u"x"), genericFace, nullptr, nullptr, markedIcon,
+                                 nullptr, &greyIcon, kFont);
     EXPECT_EQ(dynamic_cast<OverlayButton*>(made), nullptr);
     made->setDisabled(true);
     EXPECT_TRUE(ImageSpec::equals(made->imageForState(), greyIcon));

@@ -70,12 +70,13 @@ protected:
         skin_.skin().setLogPixel(1);
         skin_.skin().setHorizontalMargin(kHorizontalMargin);
         skin_.skin().setBottomMargin(kBottomMargin);
-        for (const graphics::ImageSpec* named : {&img::kTmOk, &img::kTmOkP, &img::kTmOkD, &img::kTmCancel,
-                                                 &img::kTmCancelP, &img::kTmCancelD})
+        for (const graphics::ImageSpec* named :
+             {&img::kTmOk, &img::kTmOkP, &img::kTmOkD, &img::kTmCancel, &img::kTmCancelP, &img::kTmCancelD})
             cache_.add(named->named.id, NinePatchBuilder(40, 20).build());
         // The title band stretches across the screen, as a skin's does.
-        cache_.add(img::kDlgTitle.named.id,
-                   NinePatchBuilder(40, 20).stretchColumns(10, 20).contentColumns(0, 40).contentRows(0, 20).build());
+        cache_.add(
+            img::kDlgTitle.named.id,
+            NinePatchBuilder(40, 20).stretchColumns(10, 20).contentColumns(0, 40).contentRows(0, 20).build());
         cache_.add(img::kNpImageCropFrame.named.id, NinePatchBuilder(24, 20)
                                                         .stretchColumns(8, 8)
                                                         .stretchRows(6, 8)
@@ -143,7 +144,8 @@ TEST_F(ImageCropDlgTest, ThePictureFitsTheBodyInsideTheMargins) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Each picture in a file of its own: the cache keeps pictures by path.
-        ImageCropDlg dlg(file(std::to_string(c.width) + ".png", pngOf(c.width, c.height)), {u"Crop", nullptr});
+        ImageCropDlg dlg(file(std::to_string(c.width) + ".png", pngOf(c.width, c.height)),
+                         {u"Crop", nullptr});
         dlg.setScreenSize(800, 480);
         dlg.show();
         const Widget* body = dlg.contentWidget();
@@ -161,7 +163,8 @@ TEST_F(ImageCropDlgTest, ThePictureFitsTheBodyInsideTheMargins) {
             EXPECT_EQ(view->height(), maxHeight);
             EXPECT_EQ(view->width(), static_cast<std::int32_t>(c.width * maxHeight / c.height));
         } else {
-            EXPECT_EQ(view->size(), (Size{static_cast<std::int32_t>(c.width), static_cast<std::int32_t>(c.height)}));
+            EXPECT_EQ(view->size(),
+                      (Size{static_cast<std::int32_t>(c.width), static_cast<std::int32_t>(c.height)}));
         }
         EXPECT_EQ(dlg.padding()->left(), 2 * kHorizontalMargin);
         EXPECT_EQ(dlg.padding()->right(), 2 * kHorizontalMargin);
@@ -234,7 +237,8 @@ TEST_F(ImageCropDlgTest, OkGivesTheSquareAsFractionsAndCancelRefuses) {
         os::Rect out;
         EXPECT_EQ(cropImage(path, out, {u"Crop", nullptr}), c.accepted);
         // The square, moved 20 pixels right from {75, 25, 125, 75}.
-        EXPECT_EQ(seenCrop, os::Rect(95 * 65536 / 200, 25 * 65536 / 100, 145 * 65536 / 200, 75 * 65536 / 100));
+        EXPECT_EQ(seenCrop,
+                  os::Rect(95 * 65536 / 200, 25 * 65536 / 100, 145 * 65536 / 200, 75 * 65536 / 100));
         EXPECT_EQ(out, seenCrop);
         EXPECT_TRUE(gErrors.empty());
         EXPECT_TRUE(app.windowStack().isEmpty());
@@ -292,7 +296,8 @@ TEST(FileImageSourceTest, PicturesAreFittedIntoTheBoxKeepingTheirProportions) {
         SCOPED_TRACE(c.what);
         auto picture = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(c.width, c.height));
         picture->fillRect(graphics::Rect(0, 0, c.width, c.height), 0xFF3366CCu);
-        const os::RefPtr<graphics::Bitmap> fitted = FileImageSource::fitInto(picture, c.maxWidth, c.maxHeight);
+        const os::RefPtr<graphics::Bitmap> fitted =
+            FileImageSource::fitInto(picture, c.maxWidth, c.maxHeight);
         if (c.expected == Size{0, 0}) {
             EXPECT_FALSE(fitted);
             continue;

@@ -39,7 +39,8 @@ ImageCropView::ImageCropView(Widget* parent, const graphics::ImageSpec& image) :
 
 void ImageCropView::readFrameSizes() {
     graphics::Picture picture;
-    if (graphics::ImageCache* cache = Toolkit::imageCache()) setPictureImage(*cache, picture, graphics::img::kNpImageCropFrame);
+    if (graphics::ImageCache* cache = Toolkit::imageCache())
+        setPictureImage(*cache, picture, graphics::img::kNpImageCropFrame);
     handleWidth_ = picture.left;
     handleHeight_ = picture.top;
     minimumWidth_ = picture.naturalWidth - handleWidth_;
@@ -127,38 +128,38 @@ void ImageCropView::onDrag(UIEvent& event) {
     const bool opposite = (dx > 0 && dy < 0) || (dx < 0 && dy > 0);
     Rect r = cropPixels();
     switch (dragMode_) {
-        case kTopLeft:
-            if (!opposite) {
-                r.x0 += m;
-                r.y0 += m;
-            }
-            break;
-        case kTopRight:
-            if (opposite) {
-                r.x1 += m;
-                r.y0 -= m;
-            }
-            break;
-        case kBottomLeft:
-            if (opposite) {
-                r.x0 += m;
-                r.y1 -= m;
-            }
-            break;
-        case kBottomRight:
-            if (!opposite) {
-                r.x1 += m;
-                r.y1 += m;
-            }
-            break;
-        case kWhole:
-            r.x0 += dx;
-            r.x1 += dx;
-            r.y0 += dy;
-            r.y1 += dy;
-            break;
-        default:
-            break;
+    case kTopLeft:
+        if (!opposite) {
+            r.x0 += m;
+            r.y0 += m;
+        }
+        break;
+    case kTopRight:
+        if (opposite) {
+            r.x1 += m;
+            r.y0 -= m;
+        }
+        break;
+    case kBottomLeft:
+        if (opposite) {
+            r.x0 += m;
+            r.y1 -= m;
+        }
+        break;
+    case kBottomRight:
+        if (!opposite) {
+            r.x1 += m;
+            r.y1 += m;
+        }
+        break;
+    case kWhole:
+        r.x0 += dx;
+        r.x1 += dx;
+        r.y0 += dy;
+        r.y1 += dy;
+        break;
+    default:
+        break;
     }
     if (clampToView(r, dragMode_)) setCropPixels(r);
     event.handled = 1;

@@ -135,9 +135,10 @@ TEST_F(ImageCropViewTest, PixelsAndFractionsConvertIn64BitsToTheNearestPixel) {
 
     // Without an area every value is 0, in both directions.
     for (const Size& empty : {Size{0, 50}, Size{50, 0}, Size{0, 0}}) {
-        ImageCropView flat(nullptr, graphics::ImageSpec::vectorImage(-1, -1, static_cast<std::uint16_t>(empty.width),
-                                                                     static_cast<std::uint16_t>(empty.height), 0, 0, 0,
-                                                                     0));
+        ImageCropView flat(nullptr,
+                           graphics::ImageSpec::vectorImage(-1, -1, static_cast<std::uint16_t>(empty.width),
+                                                            static_cast<std::uint16_t>(empty.height), 0, 0, 0,
+                                                            0));
         ASSERT_EQ(flat.size(), empty);
         EXPECT_EQ(flat.crop(), Rect(0, 0, 0, 0));
         EXPECT_EQ(flat.cropPixels(), Rect(0, 0, 0, 0));
@@ -155,12 +156,28 @@ TEST_F(ImageCropViewTest, APressTakesTheFirstHalfOpenZoneThatHoldsIt) {
         Point at;
         std::int32_t mode;
     } cases[] = {
-        {{63, 17}, 1},  {{86, 32}, 1},   {{87, 30}, 5},  {{60, 30}, 0},  {{113, 17}, 2},
-        {{136, 32}, 2}, {{137, 30}, 0},  {{63, 67}, 3},  {{86, 82}, 3},  {{63, 83}, 0},
-        {{113, 67}, 4}, {{136, 82}, 4},  {{100, 50}, 5}, {{100, 33}, 5}, {{75, 50}, 5},
-        {{124, 50}, 5}, {{125, 50}, 0},  {{100, 75}, 0}, {{0, 0}, 0},
+        {{63, 17}, 1},
+        {{86, 32}, 1},
+        {{87, 30}, 5},
+        {{60, 30}, 0},
+        {{113, 17}, 2},
+        {{136, 32}, 2},
+        {{137, 30}, 0},
+        {{63, 67}, 3},
+        {{86, 82}, 3},
+        {{63, 83}, 0},
+        {{113, 67}, 4},
+        {{136, 82}, 4},
+        {{100, 50}, 5},
+        {{100, 33}, 5},
+        {{75, 50}, 5},
+        {{124, 50}, 5},
+        {{125, 50}, 0},
+        {{100, 75}, 0},
+        {{0, 0}, 0},
         // Inside the square but within a corner zone: the corner wins.
-        {{80, 30}, 1},  {{120, 70}, 4},
+        {{80, 30}, 1},
+        {{120, 70}, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));

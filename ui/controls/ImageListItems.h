@@ -24,8 +24,8 @@ public:
     // Posted with the item by a tap.
     static constexpr std::int32_t kClickCommand = 1;
 
-    DataListItem(Widget* parent, const graphics::ImageSpec* normalImage, const graphics::ImageSpec* pressedImage,
-                 const graphics::ImageSpec* disabledImage);
+    DataListItem(Widget* parent, const graphics::ImageSpec* normalImage,
+                 const graphics::ImageSpec* pressedImage, const graphics::ImageSpec* disabledImage);
 
     // Unless disabled, the pressed look while active and the normal look otherwise.
     void setActive(bool active) override;
@@ -59,10 +59,12 @@ public:
     // The skin font of the caption.
     static constexpr std::int32_t kCaptionFont = 53;
 
-    ToggleListItem(Widget* parent, const graphics::ImageSpec* normalImage, const graphics::ImageSpec* pressedImage);
+    ToggleListItem(Widget* parent, const graphics::ImageSpec* normalImage,
+                   const graphics::ImageSpec* pressedImage);
     // With an icon drawn into the picture's content area (null: none) and a caption.
-    ToggleListItem(Widget* parent, const graphics::ImageSpec* normalImage, const graphics::ImageSpec* pressedImage,
-                   const graphics::ImageSpec* icon, const os::String& caption);
+    ToggleListItem(Widget* parent, const graphics::ImageSpec* normalImage,
+                   const graphics::ImageSpec* pressedImage, const graphics::ImageSpec* icon,
+                   const os::String& caption);
 
     void onClick(UIEvent& event) override;
     void onPress(UIEvent& event) override;

@@ -217,7 +217,10 @@ TEST_F(ImageListItemsTest, CaptionedToggleItemDrawsIconAndCaptionOverItsImage) {
 
     // With two states the icon goes into the content area of state 1.
     NinePatchBuilder twoStates(20, 12);
-    twoStates.stretchColumns(5, 10).contentColumns(3, 14, kRun).contentRows(1, 3, kRun).contentRows(6, 4, kRun);
+    twoStates.stretchColumns(5, 10)
+        .contentColumns(3, 14, kRun)
+        .contentRows(1, 3, kRun)
+        .contentRows(6, 4, kRun);
     const ImageSpec twoStateImage = cache_.add(kNormal + 100, twoStates.build());
     ToggleListItem stated(nullptr, &twoStateImage, &pressed_, &icon_, os::String());
     stated.setSize(Size{60, 30});

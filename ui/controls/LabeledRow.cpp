@@ -44,7 +44,8 @@ std::int32_t fontHeight(std::int32_t fontIndex) {
 LabeledRow::LabeledRow(Widget* parent, const os::String& caption, Widget* control, bool hasCaption,
                        std::uint8_t style, std::int32_t fontIndex)
     : Widget(parent, controlFlags(control)) {
-    build(caption, control, bodyFor(hasCaption, style), hasCaption ? &img::kNpGroupBoxHeader : nullptr, fontIndex);
+    build(caption, control, bodyFor(hasCaption, style), hasCaption ? &img::kNpGroupBoxHeader : nullptr,
+          fontIndex);
 }
 
 LabeledRow::LabeledRow(WithImages, Widget* parent, const os::String& caption, Widget* control,
@@ -83,9 +84,10 @@ void LabeledRow::build(const os::String& caption, Widget* control, const ImageSp
     auto* grid = new GridLayout(this, 0, 0, flags);
     captionPanel_ = new ImageWidget(nullptr, *captionImage, 1, 1);
     const graphics::Picture& frame = captionPanel_->picture();
-    captionLabel_ = TextLabel::TextLabelWithStyle(
-        captionPanel_, caption, frame.colours[0], frame.colours[2], frame.colours[1], fontHeight(fontIndex),
-        static_cast<std::int32_t>(Frame::flags(frame)) | kFillWidth, fontIndex, true, nullptr, false);
+    captionLabel_ = TextLabel::TextLabelWithStyle(captionPanel_, caption, frame.colours[0], frame.colours[2],
+                                                  frame.colours[1], fontHeight(fontIndex),
+                                                  static_cast<std::int32_t>(Frame::flags(frame)) | kFillWidth,
+                                                  fontIndex, true, nullptr, false);
     captionLabel_->autoHeight = 1;
     captionLabel_->layout();
     captionLabel_->shorten = 1;

@@ -26,8 +26,8 @@ public:
     // "np_group_box_header.png"; without one the body is
     // "np_group_box_body_without_header.png" when style is set, else
     // "np_group_box_body_without_spaces.png".
-    LabeledRow(Widget* parent, const os::String& caption, Widget* control, bool hasCaption, std::uint8_t style,
-               std::int32_t fontIndex);
+    LabeledRow(Widget* parent, const os::String& caption, Widget* control, bool hasCaption,
+               std::uint8_t style, std::int32_t fontIndex);
     // A row in the given frames; a null captionImage makes a row without caption.
     static LabeledRow* LabeledRowWithImages(Widget* parent, const os::String& caption, Widget* control,
                                             const graphics::ImageSpec& bodyImage,
@@ -52,13 +52,15 @@ protected:
     // flags or parts until init runs.
     LabeledRow();
     // Joins parent (when given), takes the control's flags and builds the row.
-    void init(Widget* parent, const os::String& caption, Widget* control, const graphics::ImageSpec& bodyImage,
-              const graphics::ImageSpec* captionImage, std::int32_t fontIndex);
+    void init(Widget* parent, const os::String& caption, Widget* control,
+              const graphics::ImageSpec& bodyImage, const graphics::ImageSpec* captionImage,
+              std::int32_t fontIndex);
 
 private:
     struct WithImages {};
     LabeledRow(WithImages, Widget* parent, const os::String& caption, Widget* control,
-               const graphics::ImageSpec& bodyImage, const graphics::ImageSpec* captionImage, std::int32_t fontIndex);
+               const graphics::ImageSpec& bodyImage, const graphics::ImageSpec* captionImage,
+               std::int32_t fontIndex);
     void build(const os::String& caption, Widget* control, const graphics::ImageSpec& bodyImage,
                const graphics::ImageSpec* captionImage, std::int32_t fontIndex);
     void followFill();

@@ -38,7 +38,10 @@ std::int32_t frameId(const ImageWidget* panel) {
 // A frame that stretches both ways and keeps 3 pixels around its content.
 NinePatchBuilder frame(std::int32_t width, std::int32_t height) {
     NinePatchBuilder b(width, height);
-    b.stretchColumns(4, width - 8).stretchRows(4, height - 8).contentColumns(3, width - 6).contentRows(3, height - 6);
+    b.stretchColumns(4, width - 8)
+        .stretchRows(4, height - 8)
+        .contentColumns(3, width - 6)
+        .contentRows(3, height - 6);
     return b;
 }
 
@@ -174,8 +177,8 @@ TEST_F(LabeledRowTest, RowsInGivenFramesAndWithoutAControl) {
     EXPECT_EQ(frameId(alt->bodyPanel()), img::kNpGroupBoxAltBody.named.id);
     EXPECT_EQ(frameId(alt->captionPanel()), img::kNpGroupBoxAltHeader.named.id);
 
-    LabeledRow* plain =
-        LabeledRow::LabeledRowWithImages(&parent, u"Plain", control(), img::kNpGroupBoxAltBody, nullptr, kFont);
+    LabeledRow* plain = LabeledRow::LabeledRowWithImages(&parent, u"Plain", control(),
+                                                         img::kNpGroupBoxAltBody, nullptr, kFont);
     EXPECT_FALSE(plain->hasCaption());
     EXPECT_EQ(plain->captionLabel(), nullptr);
 

@@ -34,8 +34,8 @@ private:
 
 class OptionList : public LabeledRow {
 public:
-    static constexpr std::int32_t kCaptionFont = 76;  // "SettingsHeading2Font"
-    static constexpr std::int32_t kOptionFont = 11;   // "ControlsFont"
+    static constexpr std::int32_t kCaptionFont = 76;      // "SettingsHeading2Font"
+    static constexpr std::int32_t kOptionFont = 11;       // "ControlsFont"
     static constexpr std::int32_t kSeparatorColour = 40;  // "SeparatorColor"
 
     // grouped: a radio group; otherwise check buttons in a grid.  header

@@ -42,9 +42,9 @@ public:
         skin_.skin().setFont(OptionList::kCaptionFont, &font_);
         for (const graphics::ImageSpec* named :
              {&img::kDsRadioFirst, &img::kDsRadioMiddle, &img::kDsRadioLast, &img::kDsRadioFirstP,
-              &img::kDsRadioMiddleP, &img::kDsRadioLastP, &img::kDsRadioFirstActive, &img::kDsRadioMiddleActive,
-              &img::kDsRadioLastActive, &img::kDsRadioFirstActiveP, &img::kDsRadioMiddleActiveP,
-              &img::kDsRadioLastActiveP}) {
+              &img::kDsRadioMiddleP, &img::kDsRadioLastP, &img::kDsRadioFirstActive,
+              &img::kDsRadioMiddleActive, &img::kDsRadioLastActive, &img::kDsRadioFirstActiveP,
+              &img::kDsRadioMiddleActiveP, &img::kDsRadioLastActiveP}) {
             NinePatchBuilder b(60, 20);
             b.stretchColumns(30, 4).stretchRows(8, 4).contentColumns(10, 50, kRun);
             if (joined)
@@ -56,13 +56,20 @@ public:
         cache_.add(img::kDsRadioHandle.named.id, NinePatchBuilder(4, 4).build());
         cache_.add(img::kDsRadioHandleP.named.id, NinePatchBuilder(4, 4).build());
         for (const graphics::ImageSpec* named : {&img::kNpGroupBoxAltBody, &img::kNpGroupBoxAltHeader})
-            cache_.add(named->named.id,
-                       NinePatchBuilder(40, 20).stretchColumns(10, 4).stretchRows(8, 4).contentColumns(4, 32, kRun)
-                           .contentRows(4, 12, kRun).build());
+            cache_.add(named->named.id, NinePatchBuilder(40, 20)
+                                            .stretchColumns(10, 4)
+                                            .stretchRows(8, 4)
+                                            .contentColumns(4, 32, kRun)
+                                            .contentRows(4, 12, kRun)
+                                            .build());
         for (const graphics::ImageSpec* named :
              {&img::kDsCheckboxOff, &img::kDsCheckboxOffP, &img::kDsCheckboxOn, &img::kDsCheckboxOnP})
-            cache_.add(named->named.id, NinePatchBuilder(40, 16).stretchColumns(4, 8).contentColumns(2, 14, kRun)
-                                            .stretchRows(6, 4).contentRows(2, 12, kRun).build());
+            cache_.add(named->named.id, NinePatchBuilder(40, 16)
+                                            .stretchColumns(4, 8)
+                                            .contentColumns(2, 14, kRun)
+                                            .stretchRows(6, 4)
+                                            .contentRows(2, 12, kRun)
+                                            .build());
     }
     ~Pictures() {
         Toolkit::setImageCache(nullptr);
@@ -128,8 +135,8 @@ TEST(RadioGroupTest, OptionsTakeTheirPositionKindsAndTheFirstIsSelectedAtLayout)
     EXPECT_EQ(group.itemAt(1)->kind(), RadioItem::kLast);
     group.addItem(u"C");
     group.addItem(u"D");
-    EXPECT_EQ((std::vector<std::int32_t>{group.itemAt(0)->kind(), group.itemAt(1)->kind(), group.itemAt(2)->kind(),
-                                         group.itemAt(3)->kind()}),
+    EXPECT_EQ((std::vector<std::int32_t>{group.itemAt(0)->kind(), group.itemAt(1)->kind(),
+                                         group.itemAt(2)->kind(), group.itemAt(3)->kind()}),
               (std::vector<std::int32_t>{0, 1, 1, 2}));
     EXPECT_EQ(group.currentIndex(), -1);
 
@@ -154,12 +161,13 @@ TEST(RadioGroupTest, TheOptionImageFollowsKindFocusAndSelection) {
         const graphics::ImageSpec* image;
     };
     const Case cases[] = {
-        {0, false, false, &img::kDsRadioFirst},       {2, false, false, &img::kDsRadioLast},
-        {1, true, false, &img::kDsRadioMiddleP},      {0, false, true, &img::kDsRadioFirstActive},
-        {2, true, true, &img::kDsRadioLastActiveP},   {1, false, true, &img::kDsRadioMiddleActive},
+        {0, false, false, &img::kDsRadioFirst},     {2, false, false, &img::kDsRadioLast},
+        {1, true, false, &img::kDsRadioMiddleP},    {0, false, true, &img::kDsRadioFirstActive},
+        {2, true, true, &img::kDsRadioLastActiveP}, {1, false, true, &img::kDsRadioMiddleActive},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(graphics::ImageSpec::equals(RadioItem::imageFor(c.kind, c.focusedActive, c.selected), *c.image))
+        EXPECT_TRUE(
+            graphics::ImageSpec::equals(RadioItem::imageFor(c.kind, c.focusedActive, c.selected), *c.image))
             << c.kind << " " << c.focusedActive << " " << c.selected;
     }
 }

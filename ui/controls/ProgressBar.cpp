@@ -122,7 +122,8 @@ void drawProgressFill(graphics::Canvas& canvas, double start, double length, con
     }
     const std::int32_t tile = fill.naturalWidth;
     if (tile <= 0) return;
-    ImageSpec scaled = ImageSpec::scaledImage(graphics::Point{tile, segment.height()}, fillImage, -1.0f, -1.0f);
+    ImageSpec scaled =
+        ImageSpec::scaledImage(graphics::Point{tile, segment.height()}, fillImage, -1.0f, -1.0f);
     scaled.effect = fillImage.effect;
     const os::RefPtr<graphics::SharedImage> image = cache->get(scaled, 1);
     if (!image) return;
@@ -137,7 +138,8 @@ void drawProgressText(graphics::Canvas& canvas, const os::String& text, const gr
     if (text.length() == 0 || !setUpText(rect, setup)) return;
     graphics::TextLayoutBase plain;
     graphics::TextLayoutBase& drawer = layout ? *layout : plain;
-    drawLine(drawer, canvas, setup, setup.area, shortened(drawer, *setup.font, text, setup.area.width()), kCentred);
+    drawLine(drawer, canvas, setup, setup.area, shortened(drawer, *setup.font, text, setup.area.width()),
+             kCentred);
 }
 
 void drawProgressTextPercent(graphics::Canvas& canvas, double fraction, const os::String& text,
@@ -149,8 +151,7 @@ void drawProgressTextPercent(graphics::Canvas& canvas, double fraction, const os
 
     // A value below the minimum or past the maximum must not print a wrapped-around number.
     const double shown = fraction > 0.0 ? std::min(fraction, 1.0) : 0.0;
-    const os::String percent =
-        os::String::format(u" %u%%", static_cast<std::uint32_t>(shown * 100.0));
+    const os::String percent = os::String::format(u" %u%%", static_cast<std::uint32_t>(shown * 100.0));
     const std::int32_t percentWidth = widthOf(drawer, *setup.font, percent);
     const std::int32_t areaWidth = setup.area.width();
 

@@ -96,8 +96,8 @@ TEST_F(ProgressBarTest, TheFillSegmentIsClampedAndRoundedHalfUp) {
         {"97.5 and 48.75 round half up", 0.5, 0.25, 12 + 98, 12 + 98 + 49},
         {"a start past the end is the end", 1.4, 0.3, 0, 0},
         {"a negative length is nothing", 0.2, -0.1, 0, 0},
-        {"NaN is nothing", std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(), 0,
-         0},
+        {"NaN is nothing", std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+         0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,7 +131,8 @@ TEST_F(ProgressBarTest, AFillThatDoesNotStretchIsDrawnInWholeCopies) {
         const std::vector<Rect> drawn = imagesDrawn();
         ASSERT_EQ(drawn.size(), c.copies);
         for (std::size_t i = 0; i < drawn.size(); ++i)
-            EXPECT_EQ(drawn[i], Rect(2 + 10 * static_cast<std::int32_t>(i), 2, 12 + 10 * static_cast<std::int32_t>(i), 12));
+            EXPECT_EQ(drawn[i], Rect(2 + 10 * static_cast<std::int32_t>(i), 2,
+                                     12 + 10 * static_cast<std::int32_t>(i), 12));
     }
 }
 
@@ -169,10 +170,11 @@ TEST_F(ProgressBarTest, TheTextNeverRunsUnderThePercentage) {
     } cases[] = {
         {"a short text is centred in the whole area", u"abc", u"abc", whole},
         // 20 units: 160 + 32 fits, but centred it would reach 178 + 16 > 169.
-        {"a text that would reach under it moves beside it", std::u16string(20, u'x'), std::u16string(20, u'x'),
-         beside},
+        {"a text that would reach under it moves beside it", std::u16string(20, u'x'),
+         std::u16string(20, u'x'), beside},
         // 40 units into 164: 17 units and "...".
-        {"a long text is shortened beside it", std::u16string(40, u'y'), std::u16string(17, u'y') + u"...", beside},
+        {"a long text is shortened beside it", std::u16string(40, u'y'), std::u16string(17, u'y') + u"...",
+         beside},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,7 +188,8 @@ TEST_F(ProgressBarTest, TheTextNeverRunsUnderThePercentage) {
         EXPECT_EQ(text.flags, 5u);
         EXPECT_EQ(percent.text, u" 42%");
         // Right-aligned, the percentage starts 32 pixels before the area's end.
-        const std::int32_t textRight = text.rect.x0 + (text.rect.width() + FixedTextLayout::sizeOf(text.text).width) / 2;
+        const std::int32_t textRight =
+            text.rect.x0 + (text.rect.width() + FixedTextLayout::sizeOf(text.text).width) / 2;
         EXPECT_LE(textRight, whole.x1 - 4 * kUnit);
     }
 }
@@ -230,8 +233,8 @@ TEST_F(ProgressBarTest, TheBarDrawsFrameFillAndTextInOrder) {
     drawProgressBar(canvas_, 0.5, os::String(u"go"), rect, &layout_);
     const std::vector<Rect> drawn = imagesDrawn();
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_EQ(drawn[0], rect);                     // the frame
-    EXPECT_EQ(drawn[1], Rect(2, 2, 52, 12));       // half of the 100-pixel inner width
+    EXPECT_EQ(drawn[0], rect);                // the frame
+    EXPECT_EQ(drawn[1], Rect(2, 2, 52, 12));  // half of the 100-pixel inner width
     ASSERT_EQ(layout_.draws.size(), 2u);
     EXPECT_EQ(layout_.draws[0].text, u"go");
     EXPECT_EQ(layout_.draws[1].text, u" 50%");
@@ -279,10 +282,8 @@ TEST_F(ProgressBarTest, TheWidgetFillsByItsValueInItsRange) {
         std::int32_t value;
         std::int32_t filled;  // -1: no fill drawn
     } cases[] = {
-        {"15 of 10..20 is half", 15, 50},
-        {"the maximum is full", 20, 100},
-        {"past the maximum is full", 35, 100},
-        {"below the minimum is empty", 3, -1},
+        {"15 of 10..20 is half", 15, 50},      {"the maximum is full", 20, 100},
+        {"past the maximum is full", 35, 100}, {"below the minimum is empty", 3, -1},
         {"the minimum is empty", 10, -1},
     };
     for (const Case& c : cases) {
@@ -318,7 +319,8 @@ TEST_F(ProgressBarTest, SavesDrawnBarsForALook) {
     load.stretchColumns(2, 2).stretchRows(2, 2);
     cache_.add(img::kNpProgressLoad.named.id, load.build());
 
-    const os::RefPtr<graphics::Bitmap> bitmap = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(240, 80));
+    const os::RefPtr<graphics::Bitmap> bitmap =
+        os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(240, 80));
     bitmap->fillRect(Rect{0, 0, 240, 80}, kBackground);
     graphics::PainterCanvas canvas(bitmap.get());
     drawProgressBar(canvas, 0.0, os::String(u"idle"), Rect(10, 4, 230, 20));

@@ -41,8 +41,8 @@ const graphics::ImageSpec& RadioItem::imageFor(std::int32_t kind, bool focusedAc
 RadioItem::RadioItem(RadioGroup* group, const os::String& text, std::int32_t index, std::int32_t kind)
     : ImageWidget(nullptr, imageFor(kind, false, false), 1, 0), group_(group), index_(index), kind_(kind) {
     setFlags(kFillWidth);
-    label_ = new TextLabel(this, text, 0, static_cast<std::int32_t>(Frame::flags(picture_)) | kFillWidth, kFont, 0,
-                           true);
+    label_ = new TextLabel(this, text, 0, static_cast<std::int32_t>(Frame::flags(picture_)) | kFillWidth,
+                           kFont, 0, true);
     label_->autoHeight = 1;
     updateImage();
 }
@@ -186,7 +186,8 @@ void RadioGroup::setKnobY(std::int32_t y) {
 }
 
 void RadioGroup::handleEvent(UIEvent& event) {
-    const bool own = event.type == UIEvent::kDrag || event.type == UIEvent::kPress || event.type == UIEvent::kRelease;
+    const bool own =
+        event.type == UIEvent::kDrag || event.type == UIEvent::kPress || event.type == UIEvent::kRelease;
     if (!own) {
         GridLayout::handleEvent(event);
         return;
@@ -194,9 +195,15 @@ void RadioGroup::handleEvent(UIEvent& event) {
     if (filterEvent(event)) return;
     // The knob sits over the options: it sees pointer contact before they do.
     switch (event.type) {
-        case UIEvent::kDrag: onDrag(event); break;
-        case UIEvent::kPress: onPress(event); break;
-        default: onRelease(event); break;
+    case UIEvent::kDrag:
+        onDrag(event);
+        break;
+    case UIEvent::kPress:
+        onPress(event);
+        break;
+    default:
+        onRelease(event);
+        break;
     }
     if (event.handled) {
         event.target = this;

@@ -49,7 +49,9 @@ struct Stretch {
     std::int32_t x0, x1;
     bool operator==(const Stretch&) const = default;
 };
-void PrintTo(const Stretch& run, std::ostream* out) { *out << run.segment << " " << run.x0 << ".." << run.x1; }
+void PrintTo(const Stretch& run, std::ostream* out) {
+    *out << run.segment << " " << run.x0 << ".." << run.x1;
+}
 
 class SegmentedBarTest : public ::testing::Test {
 protected:
@@ -58,7 +60,10 @@ protected:
         Toolkit::setImageCache(&cache_);
         // The frame: 20 x 10 with a content area 2 pixels in from every side.
         NinePatchBuilder line(20, 10, kFrame);
-        line.stretchColumns(4, 12).stretchRows(4, 2).contentColumns(2, 16, kContentMarker).contentRows(2, 6, kContentMarker);
+        line.stretchColumns(4, 12)
+            .stretchRows(4, 2)
+            .contentColumns(2, 16, kContentMarker)
+            .contentRows(2, 6, kContentMarker);
         cache_.add(img::kNpProgressLine.named.id, line.build());
         NinePatchBuilder load(6, 6);
         load.stretchColumns(2, 2).stretchRows(2, 2);
@@ -223,7 +228,12 @@ TEST_F(SegmentedBarTest, ValuesAreClampedIntoTheRangeAndABadIndexChangesNothing)
     struct Case {
         std::uint64_t value, stored;
     } cases[] = {
-        {300, 300}, {800, 500}, {50, 100}, {100, 100}, {500, 500}, {0, 100},
+        {300, 300},
+        {800, 500},
+        {50, 100},
+        {100, 100},
+        {500, 500},
+        {0, 100},
         {std::numeric_limits<std::uint64_t>::max(), 500},
     };
     for (const Case& c : cases) {

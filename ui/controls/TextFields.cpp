@@ -41,10 +41,9 @@ graphics::TextLayoutBase* selectionLayout() {
 
 }  // namespace
 
-TextEdit::TextEdit(Widget* parent, const os::String& text, std::int32_t sizeMode,
-                   std::int32_t sizeValue, bool selectable, std::int32_t fontIndex,
-                   bool dimWhenDisabled, const graphics::ImageSpec* background,
-                   graphics::TextLayoutBase* textLayout)
+TextEdit::TextEdit(Widget* parent, const os::String& text, std::int32_t sizeMode, std::int32_t sizeValue,
+                   bool selectable, std::int32_t fontIndex, bool dimWhenDisabled,
+                   const graphics::ImageSpec* background, graphics::TextLayoutBase* textLayout)
     : Widget(parent, sizeMode == kSizeByLayout ? kFillBoth | kAlignLeft : kFillWidth | kAlignLeft),
       selectable_(selectable ? 1 : 0),
       sizeMode_(sizeMode),
@@ -82,8 +81,7 @@ std::int32_t TextEdit::lineHeight(graphics::Font& font) const {
     // The drawer's own line height, so that lines land where it draws them.
     static const char16_t kProbe[] = u"X";
     graphics::TextSize size{0, 0};
-    textLayout_->measure(graphics::TextRange(kProbe, kProbe + 1), font, size,
-                         graphics::kTextSingleLine);
+    textLayout_->measure(graphics::TextRange(kProbe, kProbe + 1), font, size, graphics::kTextSingleLine);
     return size.height > 0 ? size.height : std::max(1, static_cast<int>(font.lineHeight()));
 }
 
@@ -97,7 +95,7 @@ std::int32_t TextEdit::textWidth(graphics::Font& font, const std::u16string& s, 
 }
 
 std::int32_t TextEdit::lineLeft(graphics::Font& font, const std::u16string& s, const Line& line,
-                               const Rect& area) const {
+                                const Rect& area) const {
     const std::uint32_t placement = frame_.placement;
     if ((placement & (graphics::kTextCenter | graphics::kTextRight)) == 0) return area.x0;
     // A line wider than the area starts at the left, where the one-line
@@ -179,8 +177,8 @@ void TextEdit::updateLayout() {
         if (graphics::Font* font = currentFont()) {
             const std::int32_t inner = sizeValue_ * lineHeight(*font);
             // Without a frame image there is no frame to grow around the lines.
-            height_ = background_ ? Frame::outerSize(frame_, {0, inner}, 0).y
-                                  : inner + frame_.top + frame_.bottom;
+            height_ =
+                background_ ? Frame::outerSize(frame_, {0, inner}, 0).y : inner + frame_.top + frame_.bottom;
         }
     }
     dirty_ = 1;
@@ -281,8 +279,7 @@ void TextEdit::backspace() {
         if (start < 0) return;
     }
     const std::u16string s = unitsOf(text_);
-    text_ = stringOf(s.substr(0, static_cast<std::size_t>(start)) +
-                     s.substr(static_cast<std::size_t>(end)));
+    text_ = stringOf(s.substr(0, static_cast<std::size_t>(start)) + s.substr(static_cast<std::size_t>(end)));
     selectionStart_ = selectionEnd_ = start;
     dirty_ = 1;
 }
@@ -403,8 +400,7 @@ void TextEdit::paint(graphics::Canvas& canvas) {
             if (caret < scrollChars_) {
                 scrollChars_ = std::max(caret - 1, 0);
             } else {
-                while (scrollChars_ < caret &&
-                       textWidth(*font, s, scrollChars_, caret) > area.width()) {
+                while (scrollChars_ < caret && textWidth(*font, s, scrollChars_, caret) > area.width()) {
                     ++scrollChars_;
                 }
             }
@@ -484,15 +480,23 @@ void DialogTextEdit::onClick(UIEvent& event) {
     TextEdit::onClick(event);
     EntryDialogRequest request;
     switch (inputKind_) {
-        case 0: request.kind = EntryDialogRequest::kTextEntry; break;
-        case 3:
-            request.kind = EntryDialogRequest::kTextEntry;
-            request.mode = -1;
-            break;
-        case 2: request.kind = EntryDialogRequest::kSecondEntry; break;
-        case 4:
-        case 5: request.kind = EntryDialogRequest::kFirstLayoutEntry; break;
-        default: request.kind = EntryDialogRequest::kFurtherEntry; break;
+    case 0:
+        request.kind = EntryDialogRequest::kTextEntry;
+        break;
+    case 3:
+        request.kind = EntryDialogRequest::kTextEntry;
+        request.mode = -1;
+        break;
+    case 2:
+        request.kind = EntryDialogRequest::kSecondEntry;
+        break;
+    case 4:
+    case 5:
+        request.kind = EntryDialogRequest::kFirstLayoutEntry;
+        break;
+    default:
+        request.kind = EntryDialogRequest::kFurtherEntry;
+        break;
     }
     request.inputKind = inputKind_;
     request.flag = flag_;

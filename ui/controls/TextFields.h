@@ -67,8 +67,7 @@ public:
     // measures, the plain drawer when null.
     TextEdit(Widget* parent, const os::String& text, std::int32_t sizeMode, std::int32_t sizeValue,
              bool selectable, std::int32_t fontIndex, bool dimWhenDisabled,
-             const graphics::ImageSpec* background,
-             graphics::TextLayoutBase* textLayout = nullptr);
+             const graphics::ImageSpec* background, graphics::TextLayoutBase* textLayout = nullptr);
     ~TextEdit() override;
 
     void setSize(const Size& size) override;
@@ -102,13 +101,18 @@ public:
 
     void setMaxLength(std::int32_t maxLength) { maxLength_ = maxLength; }
     std::int32_t maxLength() const { return maxLength_; }
-    void setPassword(bool password) { password_ = password ? 1 : 0; dirty_ = 1; }
+    void setPassword(bool password) {
+        password_ = password ? 1 : 0;
+        dirty_ = 1;
+    }
     bool password() const { return password_ != 0; }
     void setShowCaretAlways(bool show) { showCaretAlways_ = show ? 1 : 0; }
-    void setHint(const os::String& hint) { hint_ = hint; dirty_ = 1; }
+    void setHint(const os::String& hint) {
+        hint_ = hint;
+        dirty_ = 1;
+    }
     const os::String& hint() const { return hint_; }
-    void setFontParameters(std::int32_t size, std::uint8_t flags0, std::uint8_t flags1,
-                           std::int32_t extra);
+    void setFontParameters(std::int32_t size, std::uint8_t flags0, std::uint8_t flags1, std::int32_t extra);
 
     // The text area: the frame's content rectangle over the widget.
     Rect textArea() const;
@@ -125,9 +129,10 @@ protected:
                            std::int32_t to) const;
     // Where the frame's placement puts the line in area: left-to-right text
     // only (right-to-left text is mirrored from the right edge).
-    std::int32_t lineLeft(graphics::Font& font, const std::u16string& s, const Line& line, const Rect& area) const;
+    std::int32_t lineLeft(graphics::Font& font, const std::u16string& s, const Line& line,
+                          const Rect& area) const;
     std::vector<Line> breakLines(graphics::Font& font, const std::u16string& s, std::int32_t from,
-                                std::int32_t width) const;
+                                 std::int32_t width) const;
     std::int32_t visibleLines(graphics::Font& font) const;
     bool onCrLf(std::int32_t index) const;
     void replaceSelection(const std::u16string& insert);
@@ -161,9 +166,8 @@ class DialogTextEdit : public TextEdit {
 public:
     static constexpr std::int32_t kPasswordBullets = 7;
 
-    DialogTextEdit(Widget* parent, const os::String& text, std::int32_t sizeMode,
-                   std::int32_t sizeValue, std::int32_t fontIndex,
-                   const graphics::ImageSpec* background, std::int32_t inputKind,
+    DialogTextEdit(Widget* parent, const os::String& text, std::int32_t sizeMode, std::int32_t sizeValue,
+                   std::int32_t fontIndex, const graphics::ImageSpec* background, std::int32_t inputKind,
                    const os::String& caption, const os::String& captionContext,
                    graphics::TextLayoutBase* textLayout = nullptr);
 

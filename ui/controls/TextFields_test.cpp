@@ -99,10 +99,8 @@ TEST_F(TextFieldTest, EditingOperations) {
         {"backspace removes a CR LF pair at once", u"ab\r\n", 4, 4, kBack, 0, 0, u"ab", 2, 2},
         {"backspace a selection", u"abcdef", 1, 4, kBack, 0, 0, u"aef", 1, 1},
         {"backspace at the start", u"abc", 0, 0, kBack, 0, 0, u"abc", 0, 0},
-        {"cursor onto LF moving right passes the pair", u"a\r\nb", 1, 1, kCursor, 2, 0,
-         u"a\r\nb", 3, 3},
-        {"cursor onto LF moving left stops before it", u"a\r\nb", 3, 3, kCursor, 2, 0,
-         u"a\r\nb", 1, 1},
+        {"cursor onto LF moving right passes the pair", u"a\r\nb", 1, 1, kCursor, 2, 0, u"a\r\nb", 3, 3},
+        {"cursor onto LF moving left stops before it", u"a\r\nb", 3, 3, kCursor, 2, 0, u"a\r\nb", 1, 1},
         {"cursor below 0", u"abc", 2, 2, kCursor, -4, 0, u"abc", 0, 0},
         {"cursor past the end", u"abc", 1, 1, kCursor, 9, 0, u"abc", 3, 3},
     };
@@ -112,10 +110,18 @@ TEST_F(TextFieldTest, EditingOperations) {
         f->setMaxLength(c.maxLength);
         f->setSelection(c.selStart, c.selEnd);
         switch (c.op) {
-            case kChar: f->insertChar(static_cast<char16_t>(c.arg)); break;
-            case kText: f->insertText(u"12"); break;
-            case kBack: f->backspace(); break;
-            case kCursor: f->setCursor(c.arg); break;
+        case kChar:
+            f->insertChar(static_cast<char16_t>(c.arg));
+            break;
+        case kText:
+            f->insertText(u"12");
+            break;
+        case kBack:
+            f->backspace();
+            break;
+        case kCursor:
+            f->setCursor(c.arg);
+            break;
         }
         EXPECT_EQ(str(f->text()), std::u16string(c.expected));
         EXPECT_EQ(f->selectionStart(), c.start);
@@ -409,9 +415,8 @@ public:
                  std::uint32_t flags) override {
         fixed_.measure(text, font, size, flags);
     }
-    void drawIn(graphics::TextPen&, const graphics::Rect&, graphics::Font&, graphics::Color,
-                graphics::Color, graphics::Color, const graphics::TextRange& text,
-                std::uint32_t) override {
+    void drawIn(graphics::TextPen&, const graphics::Rect&, graphics::Font&, graphics::Color, graphics::Color,
+                graphics::Color, const graphics::TextRange& text, std::uint32_t) override {
         drawn.push_back({std::u16string(text.begin, text.end), selectionStart, selectionEnd});
     }
     struct Seen {
@@ -510,8 +515,8 @@ TEST_F(TextFieldTest, DialogFieldRunsTheEntryDialog) {
         UIEvent e(UIEvent::kClick);
         d.onClick(e);
         EXPECT_EQ(str(d.text()), u"typed");
-        EXPECT_EQ(commandIds(e), (std::vector<std::int32_t>{TextEdit::kClickedCommand,
-                                                            TextEdit::kChangedCommand}));
+        EXPECT_EQ(commandIds(e),
+                  (std::vector<std::int32_t>{TextEdit::kClickedCommand, TextEdit::kChangedCommand}));
     }
     EntryDialogs::setRunner(nullptr);
 }

@@ -42,34 +42,31 @@ graphics::Picture captionFrame() {
 // fixed caption width must wrap a long caption.  The plain layout of a fitted caption
 // keeps it on one line all the same, the box being as wide as the text.
 TextLabel* makeCaption(const os::String& text, std::int32_t height) {
-    return new TextLabel(nullptr, text, height, Widget::kAlignLeft, TitleBar::kCaptionFont,
-                         kCaptionColour, false, nullptr, false);
+    return new TextLabel(nullptr, text, height, Widget::kAlignLeft, TitleBar::kCaptionFont, kCaptionColour,
+                         false, nullptr, false);
 }
 
 }  // namespace
 
-TitleBar::TitleBar(Widget* parent, const os::String& caption, TextEdit* field)
-    : Widget(parent, kFillWidth) {
+TitleBar::TitleBar(Widget* parent, const os::String& caption, TextEdit* field) : Widget(parent, kFillWidth) {
     if (!field) {
-        field = new TextEdit(nullptr, os::String(), TextEdit::kSizeLines, 1, false, kFieldFont,
-                             false, &graphics::img::kNpLabeledEditbox);
+        field = new TextEdit(nullptr, os::String(), TextEdit::kSizeLines, 1, false, kFieldFont, false,
+                             &graphics::img::kNpLabeledEditbox);
     }
     setContent(makeCaption(caption, fontLineHeight(kCaptionFont)), field);
 }
 
-TitleBar::TitleBar(Widget* parent, const os::TrText& caption, std::int32_t lines,
-                   std::int32_t inputKind, graphics::TextLayoutBase* fieldLayout)
+TitleBar::TitleBar(Widget* parent, const os::TrText& caption, std::int32_t lines, std::int32_t inputKind,
+                   graphics::TextLayoutBase* fieldLayout)
     : Widget(parent, kFillWidth) {
     TextEdit* field;
     if (inputKind == kPlainField) {
-        field = new TextEdit(nullptr, os::String(), TextEdit::kSizeLines, lines, false, kFieldFont,
-                             false, &graphics::img::kNpLabeledEditbox, fieldLayout);
+        field = new TextEdit(nullptr, os::String(), TextEdit::kSizeLines, lines, false, kFieldFont, false,
+                             &graphics::img::kNpLabeledEditbox, fieldLayout);
     } else {
         field = new DialogTextEdit(nullptr, os::String(), TextEdit::kSizeLines, lines, kFieldFont,
-                                   &graphics::img::kNpLabeledEditbox, inputKind,
-                                   os::String(caption.text),
-                                   caption.context ? os::String(caption.context) : os::String(),
-                                   fieldLayout);
+                                   &graphics::img::kNpLabeledEditbox, inputKind, os::String(caption.text),
+                                   caption.context ? os::String(caption.context) : os::String(), fieldLayout);
     }
     setContent(makeCaption(os::tr(caption), field->height()), field);
 }
@@ -104,8 +101,7 @@ void TitleBar::layout() {
     if (!caption_ || !field_) return;
     const graphics::Picture frame = captionFrame();
     const Rect b = bounds();
-    const std::int32_t contentWidth =
-        std::max(0, captionWidth_ - Frame::horizontalMargins(frame, 0));
+    const std::int32_t contentWidth = std::max(0, captionWidth_ - Frame::horizontalMargins(frame, 0));
 
     // A wrapping caption is measured at the width it gets, not at whatever width it
     // had before: its height depends on it.

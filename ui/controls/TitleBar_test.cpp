@@ -63,8 +63,8 @@ protected:
 
     // A field of the given height in pixels, framed like the bar's own.
     static TextEdit* fieldOf(std::int32_t height) {
-        return new TextEdit(nullptr, u"", TextEdit::kSizePixels, height, false,
-                            TitleBar::kFieldFont, false, &img::kNpLabeledEditbox);
+        return new TextEdit(nullptr, u"", TextEdit::kSizePixels, height, false, TitleBar::kFieldFont, false,
+                            &img::kNpLabeledEditbox);
     }
 
     // Placed at (10, 20), 300 wide.
@@ -111,7 +111,7 @@ TEST_F(TitleBarTest, ConstructorsBuildCaptionAndField) {
         EXPECT_EQ(str(bar->caption()->text()), u"Street");
         EXPECT_EQ(bar->caption()->colour(), 0xFF000000u);
         EXPECT_EQ(dynamic_cast<DialogTextEdit*>(bar->field()), nullptr);
-        EXPECT_EQ(bar->field()->height(), 56);  // three lines and the frame
+        EXPECT_EQ(bar->field()->height(), 56);    // three lines and the frame
         EXPECT_EQ(bar->caption()->height(), 56);  // the caption takes the field's height
         EXPECT_EQ(bar->captionWidth(), 66);
     }
@@ -179,8 +179,7 @@ TEST_F(TitleBarTest, CaptionWidthModes) {
         }
         bar.setCaptionWidth(c.width);
         EXPECT_EQ(bar.captionWidth(), c.captionWidth);
-        EXPECT_EQ(dynamic_cast<WrappingTextLayout*>(bar.caption()->textLayout()) != nullptr,
-                  c.wraps);
+        EXPECT_EQ(dynamic_cast<WrappingTextLayout*>(bar.caption()->textLayout()) != nullptr, c.wraps);
         place(bar);
         // Whatever the caption's lines, the bar is as high as its one-line field.
         EXPECT_EQ(bar.captionRect(), Rect(10, 20, 10 + c.captionWidth, 40));

@@ -29,7 +29,8 @@ constexpr std::uint16_t kKeyDown = 0x28;
 
 graphics::Picture trackPicture(std::int32_t width, std::int32_t height) {
     graphics::Picture picture(width > 0 ? width : 1, height > 0 ? height : 1);
-    if (graphics::ImageCache* cache = Toolkit::imageCache()) setPictureImage(*cache, picture, img::kNpTrackbox);
+    if (graphics::ImageCache* cache = Toolkit::imageCache())
+        setPictureImage(*cache, picture, img::kNpTrackbox);
     return picture;
 }
 
@@ -58,7 +59,8 @@ void TrackBar::readThumbSize() {
     thumbHeight_ = size.y;
 }
 
-void TrackBar::addListener(os::EventConnections& connections, os::EventDispatcher& dispatcher, Callback callback) {
+void TrackBar::addListener(os::EventConnections& connections, os::EventDispatcher& dispatcher,
+                           Callback callback) {
     connections.addFunction<TrackBarChanged>(dispatcher, callback);
 }
 
@@ -244,30 +246,31 @@ void TrackBar::setDisabled(bool disabled) {
 void TrackBar::onKey(UIEvent& event) {
     const std::uint16_t code = static_cast<std::uint16_t>(event.key >> 8);
     switch (code) {
-        case kKeyLeft:
-        case kKeyRight: {
-            const std::int32_t before = activeThumb_ == 1 ? highValue_ : lowValue_;
-            const std::int64_t step = code == kKeyLeft ? -1 : 1;
-            setValueInternal(static_cast<double>(before + step), activeThumb_, false);
+    case kKeyLeft:
+    case kKeyRight: {
+        const std::int32_t before = activeThumb_ == 1 ? highValue_ : lowValue_;
+        const std::int64_t step = code == kKeyLeft ? -1 : 1;
+        setValueInternal(static_cast<double>(before + step), activeThumb_, false);
+        event.handled = 1;
+        valueChanged(activeThumb_, before);
+        break;
+    }
+    case kKeyUp:
+        if (activeThumb_ == 1) {
+            activeThumb_ = 0;
+            dirty_ = 1;
             event.handled = 1;
-            valueChanged(activeThumb_, before);
-            break;
         }
-        case kKeyUp:
-            if (activeThumb_ == 1) {
-                activeThumb_ = 0;
-                dirty_ = 1;
-                event.handled = 1;
-            }
-            break;
-        case kKeyDown:
-            if (activeThumb_ == 0 && twoThumbs_) {
-                activeThumb_ = 1;
-                dirty_ = 1;
-                event.handled = 1;
-            }
-            break;
-        default: break;
+        break;
+    case kKeyDown:
+        if (activeThumb_ == 0 && twoThumbs_) {
+            activeThumb_ = 1;
+            dirty_ = 1;
+            event.handled = 1;
+        }
+        break;
+    default:
+        break;
     }
 }
 
@@ -297,7 +300,8 @@ void TrackBar::layout() {
     }
 }
 
-void TrackBar::drawTrackImage(graphics::RenderTarget& target, const ImageSpec& image, const graphics::Point& size) {
+void TrackBar::drawTrackImage(graphics::RenderTarget& target, const ImageSpec& image,
+                              const graphics::Point& size) {
     graphics::Painter& bitmap = target.ensureSize(size, true);
     graphics::ImageCache* cache = Toolkit::imageCache();
     if (!cache) return;
@@ -336,12 +340,14 @@ void TrackBar::paintThumbs(graphics::Canvas& canvas) {
     const std::int32_t bottom = y_ + height_;
     if (!twoThumbs_) {
         const graphics::Rect selected(x_, y_, lowPx + half, bottom);
-        if (!selected.isEmpty()) canvas.drawImageRegion(selectedTrackImage_, selected, graphics::Point{0, 0}, 255, 1);
+        if (!selected.isEmpty())
+            canvas.drawImageRegion(selectedTrackImage_, selected, graphics::Point{0, 0}, 255, 1);
     } else {
         const std::int32_t highPx = valueToPixel(0);
         const graphics::Rect selected(lowPx + half, y_, highPx + half, bottom);
         if (!selected.isEmpty())
-            canvas.drawImageRegion(selectedTrackImage_, selected, graphics::Point{lowPx + half - x_, 0}, 255, 1);
+            canvas.drawImageRegion(selectedTrackImage_, selected, graphics::Point{lowPx + half - x_, 0}, 255,
+                                   1);
     }
 
     graphics::ImageCache* cache = Toolkit::imageCache();

@@ -57,7 +57,8 @@ protected:
         // The thumb: a plain 20 x 10 picture.
         auto thumb = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(20, 10));
         cache_.add(img::kDsTrackHandle.named.id, thumb);
-        cache_.add(img::kDsTrackHandleP.named.id, os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(20, 10)));
+        cache_.add(img::kDsTrackHandleP.named.id,
+                   os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(20, 10)));
         useTrack(true);
         skin_.skin().setLogPixel(2);  // half slop 30
     }
@@ -102,7 +103,8 @@ TEST_F(TrackBarTest, ValuesMapToPixelsAndBack) {
         std::int32_t value;
         std::int32_t pixel;
     };
-    for (const Case c : {Case{0, kX}, Case{1, kX + 2}, Case{25, kX + 50}, Case{50, kX + 100}, Case{100, kX + 200}}) {
+    for (const Case c :
+         {Case{0, kX}, Case{1, kX + 2}, Case{25, kX + 50}, Case{50, kX + 100}, Case{100, kX + 200}}) {
         bar.setValue(c.value, 0);
         EXPECT_EQ(bar.valueToPixel(1), c.pixel) << c.value;
     }
@@ -159,8 +161,9 @@ TEST_F(TrackBarTest, PressesHitAThumbWithinTheHalfSlop) {
         std::int32_t pointer;
         bool hits;
     };
-    for (const Case c : {Case{thumb - 20, true}, Case{thumb - 30, true}, Case{thumb - 31, false},
-                         Case{thumb - 40, false}, Case{thumb + 20 + 30, true}, Case{thumb + 20 + 31, false}}) {
+    for (const Case c :
+         {Case{thumb - 20, true}, Case{thumb - 30, true}, Case{thumb - 31, false}, Case{thumb - 40, false},
+          Case{thumb + 20 + 30, true}, Case{thumb + 20 + 31, false}}) {
         EXPECT_EQ(testing::send(bar, UIEvent::kPress, {c.pointer, kY}) != 0, c.hits) << c.pointer;
         EXPECT_EQ(bar.isDragging(), c.hits);
         testing::send(bar, UIEvent::kRelease, {c.pointer, kY});

@@ -28,7 +28,8 @@ constexpr std::int32_t kHighTextFlags = Widget::kAlignRight | Widget::kAlignTop 
 // The colours of the group box body, which the range texts stand on.
 TextColors bodyColours() {
     graphics::Picture picture;
-    if (graphics::ImageCache* cache = Toolkit::imageCache()) setPictureImage(*cache, picture, img::kNpGroupBoxBody);
+    if (graphics::ImageCache* cache = Toolkit::imageCache())
+        setPictureImage(*cache, picture, img::kNpGroupBoxBody);
     return TextColors{picture.colours[0], picture.colours[1], picture.colours[2]};
 }
 
@@ -40,9 +41,10 @@ std::int32_t defaultFontHeight() {
 
 TextLabel* rangeLabel(Widget* parent, const os::String& text, std::int32_t flags) {
     const TextColors colours = bodyColours();
-    TextLabel* label = TextLabel::TextLabelWithStyle(parent, text, colours.text, colours.shadow, colours.outline,
-                                                     defaultFontHeight(), flags, ValueSelector::kRangeFont, false,
-                                                     new WrappingTextLayout(), false);
+    TextLabel* label =
+        TextLabel::TextLabelWithStyle(parent, text, colours.text, colours.shadow, colours.outline,
+                                      defaultFontHeight(), flags, ValueSelector::kRangeFont, false,
+                                      new WrappingTextLayout(), false);
     label->autoHeight = 1;
     label->layout();
     return label;
@@ -50,8 +52,8 @@ TextLabel* rangeLabel(Widget* parent, const os::String& text, std::int32_t flags
 
 }  // namespace
 
-ValueSelector::ValueSelector(Widget* parent, std::int32_t minimum, std::int32_t maximum, const os::String& lowText,
-                             const os::String& highText, bool twoThumbs)
+ValueSelector::ValueSelector(Widget* parent, std::int32_t minimum, std::int32_t maximum,
+                             const os::String& lowText, const os::String& highText, bool twoThumbs)
     : Widget(parent, kFillWidth) {
     trackBar_ = new TrackBar(nullptr, minimum, maximum, twoThumbs);
     buildParts(lowText, highText);
@@ -63,8 +65,8 @@ ValueSelector::ValueSelector(WithBar, Widget* parent, TrackBar* trackBar, const 
     buildParts(lowText, highText);
 }
 
-ValueSelector* ValueSelector::ValueSelectorWithBar(Widget* parent, TrackBar* trackBar, const os::String& lowText,
-                                                   const os::String& highText) {
+ValueSelector* ValueSelector::ValueSelectorWithBar(Widget* parent, TrackBar* trackBar,
+                                                   const os::String& lowText, const os::String& highText) {
     return new ValueSelector(WithBar{}, parent, trackBar, lowText, highText);
 }
 
@@ -100,7 +102,8 @@ void ValueSelector::layout() {
     updateTextColours();
     lowLabel_->setSize(Size{w / 2, h});
     highLabel_->setSize(Size{w / 2, h});
-    const std::int32_t labels = lowLabel_->height() > highLabel_->height() ? lowLabel_->height() : highLabel_->height();
+    const std::int32_t labels =
+        lowLabel_->height() > highLabel_->height() ? lowLabel_->height() : highLabel_->height();
     height_ = plusButton_->height() + labels;
 
     const std::int32_t below = y_ + minusButton_->height();
@@ -143,12 +146,18 @@ std::int32_t ValueSelector::partCount() const { return 5; }
 
 Widget* ValueSelector::part(std::int32_t index) const {
     switch (index) {
-        case 0: return minusButton_;
-        case 1: return plusButton_;
-        case 2: return trackBar_;
-        case 3: return lowLabel_;
-        case 4: return highLabel_;
-        default: return nullptr;
+    case 0:
+        return minusButton_;
+    case 1:
+        return plusButton_;
+    case 2:
+        return trackBar_;
+    case 3:
+        return lowLabel_;
+    case 4:
+        return highLabel_;
+    default:
+        return nullptr;
     }
 }
 

@@ -37,7 +37,10 @@ os::RefPtr<graphics::Bitmap> plain(std::int32_t width, std::int32_t height) {
 
 NinePatchBuilder frame(std::int32_t width, std::int32_t height) {
     NinePatchBuilder b(width, height);
-    b.stretchColumns(4, width - 8).stretchRows(4, height - 8).contentColumns(3, width - 6).contentRows(3, height - 6);
+    b.stretchColumns(4, width - 8)
+        .stretchRows(4, height - 8)
+        .contentColumns(3, width - 6)
+        .contentRows(3, height - 6);
     return b;
 }
 
@@ -68,7 +71,8 @@ protected:
         for (const graphics::ImageSpec* button :
              {&img::kDsTrackLeft, &img::kDsTrackLeftP, &img::kDsTrackRight, &img::kDsTrackRightP})
             cache_.add(button->named.id, plain(30, 20));
-        cache_.add(img::kNpGroupBoxBody.named.id, frame(12, 12).corner(NinePatchBuilder::Corner::TopLeft, kRed).build());
+        cache_.add(img::kNpGroupBoxBody.named.id,
+                   frame(12, 12).corner(NinePatchBuilder::Corner::TopLeft, kRed).build());
         cache_.add(img::kNpGroupBoxAltBody.named.id, frame(12, 12).build());
         cache_.add(img::kNpGroupBoxAltHeader.named.id, frame(12, 16).build());
         skin_.skin().setFont(ValueSelector::kRangeFont, skin_.skin().getFont(8, 0, 0, 0));

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const os::RefPtr<graphics::Bitmap> fitted = ui::FileImageSource::fitInto(decoded, maxWidth, maxHeight);
     if (!fitted) return 0;
-    if (fitted->width() > maxWidth || fitted->height() > maxHeight || fitted->width() < 1 || fitted->height() < 1)
+    if (fitted->width() > maxWidth || fitted->height() > maxHeight || fitted->width() < 1 ||
+        fitted->height() < 1)
         __builtin_trap();
     graphics::Color last = 0;
     fitted->getPixel(last, fitted->width() - 1, fitted->height() - 1);

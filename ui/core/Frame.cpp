@@ -170,7 +170,8 @@ void readContent(const graphics::Painter& source, Picture& p) {
     }
     p.stateCount = std::min<std::int32_t>(static_cast<std::int32_t>(states->size()), kMaxStates);
     for (std::int32_t s = 1; s < p.stateCount; ++s)
-        marginsOf((*states)[static_cast<std::uint32_t>(s)], imageSize, p.stateLead[s - 1], p.stateTrail[s - 1]);
+        marginsOf((*states)[static_cast<std::uint32_t>(s)], imageSize, p.stateLead[s - 1],
+                  p.stateTrail[s - 1]);
     // The default state is marked by an opaque black first pixel: it trades margins with
     // state 0, so that a widget's plain look is the marked one.
     for (std::int32_t s = 1; s < p.stateCount; ++s) {
@@ -404,8 +405,10 @@ std::int32_t Frame::verticalMargins(const Picture& picture, std::int32_t state) 
 
 Point Frame::outerSize(const Picture& picture, Point size, std::int32_t state) {
     Point outer{picture.naturalWidth, picture.naturalHeight};
-    if (picture.stretch & 1) outer.x = std::max(picture.naturalWidth, size.x + horizontalMargins(picture, state));
-    if (picture.stretch & 2) outer.y = std::max(picture.naturalHeight, size.y + verticalMargins(picture, state));
+    if (picture.stretch & 1)
+        outer.x = std::max(picture.naturalWidth, size.x + horizontalMargins(picture, state));
+    if (picture.stretch & 2)
+        outer.y = std::max(picture.naturalHeight, size.y + verticalMargins(picture, state));
     return outer;
 }
 
@@ -432,8 +435,9 @@ Rect Frame::innerRectFixed(const Picture& picture, const Rect& rect, std::int32_
         if (stretches && widthPixels > natural) {
             last = clampToInt32(static_cast<std::int64_t>(last) - trail * 256LL);
         } else {
-            last = clampToInt32(std::min<std::int64_t>(last, newFirst - (static_cast<std::int64_t>(lead) + trail) * 256 +
-                                                                  natural * 256));
+            last = clampToInt32(
+                std::min<std::int64_t>(last, newFirst - (static_cast<std::int64_t>(lead) + trail) * 256 +
+                                                 natural * 256));
         }
         first = clampToInt32(newFirst);
     };
@@ -482,8 +486,8 @@ std::uint32_t Frame::flags(const Picture& picture) {
     return f;
 }
 
-bool Frame::contentRect(graphics::ImageCache& cache, Rect& rect, const Picture& picture, const ImageSpec& descriptor,
-                        std::int32_t state) {
+bool Frame::contentRect(graphics::ImageCache& cache, Rect& rect, const Picture& picture,
+                        const ImageSpec& descriptor, std::int32_t state) {
     if (!hasState(picture, state)) return false;
     const Rect inner = innerRect(picture, rect, state);
     Point size;
@@ -504,8 +508,8 @@ bool Frame::contentRect(graphics::ImageCache& cache, Rect& rect, const Picture& 
 
 // --- Drawing ------------------------------------------------------------------------
 
-void Frame::drawBox(graphics::ImageCache& cache, graphics::Canvas& canvas, const Rect& rect, const ImageSpec& descriptor,
-                    std::uint8_t alpha) {
+void Frame::drawBox(graphics::ImageCache& cache, graphics::Canvas& canvas, const Rect& rect,
+                    const ImageSpec& descriptor, std::uint8_t alpha) {
     if (rect.isEmpty() || !rect.overlapsPixels(canvas.getBounds())) return;
     os::RefPtr<graphics::SharedImage> image;
     if (descriptor.kind == 12) {
@@ -548,8 +552,8 @@ void Frame::drawContent(graphics::ImageCache& cache, graphics::Canvas& canvas, c
     if (contentRect(cache, placed, picture, descriptor, state)) drawBox(cache, canvas, placed, descriptor);
 }
 
-void Frame::drawText(graphics::Canvas& canvas, const Rect& rect, const Picture& picture, const os::String& text,
-                     std::int32_t fontIndex, graphics::TextLayoutBase* layout) {
+void Frame::drawText(graphics::Canvas& canvas, const Rect& rect, const Picture& picture,
+                     const os::String& text, std::int32_t fontIndex, graphics::TextLayoutBase* layout) {
     if (text.length() == 0 || picture.stateMode == 0) return;
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     graphics::Font* font = skin ? skin->font(fontIndex) : nullptr;

@@ -48,8 +48,8 @@ public:
     // The picture of a scaled descriptor (kind 6; a kind-1 descriptor is taken at its
     // natural size) from the list, built and appended on first use, copied into picture.
     // False, with picture left as it was, when the image cannot be had.
-    static bool find(graphics::BitmapSource& images, graphics::PictureList& list,
-                     graphics::Picture& picture, const graphics::ImageSpec& descriptor);
+    static bool find(graphics::BitmapSource& images, graphics::PictureList& list, graphics::Picture& picture,
+                     const graphics::ImageSpec& descriptor);
     // Reads the marker border of the descriptor's image and appends its picture for the
     // descriptor's size and ratios; false when the bitmap cannot be had or the list
     // cannot grow.
@@ -89,9 +89,8 @@ public:
                             const graphics::Picture& picture, const graphics::ImageSpec& descriptor,
                             std::int32_t state);
     // A skin image stretched over rect as its markers allow, or a vector image at rect.
-    static void drawBox(graphics::ImageCache& cache, graphics::Canvas& canvas,
-                        const graphics::Rect& rect, const graphics::ImageSpec& descriptor,
-                        std::uint8_t alpha = 255);
+    static void drawBox(graphics::ImageCache& cache, graphics::Canvas& canvas, const graphics::Rect& rect,
+                        const graphics::ImageSpec& descriptor, std::uint8_t alpha = 255);
     static void drawBoxFixed(graphics::ImageCache& cache, graphics::Canvas& canvas,
                              const graphics::Rect& rect, const graphics::ImageSpec& descriptor);
     // The descriptor's image at its own size in the content area of the frame over rect.
@@ -99,22 +98,21 @@ public:
                           const graphics::Picture& picture, const graphics::Rect& rect,
                           const graphics::ImageSpec& descriptor, std::int32_t state, std::uint8_t alpha);
     // The descriptor's image stretched over its content rectangle.
-    static void drawContent(graphics::ImageCache& cache, graphics::Canvas& canvas,
-                            const graphics::Rect& rect, const graphics::Picture& picture,
-                            const graphics::ImageSpec& descriptor, std::int32_t state);
+    static void drawContent(graphics::ImageCache& cache, graphics::Canvas& canvas, const graphics::Rect& rect,
+                            const graphics::Picture& picture, const graphics::ImageSpec& descriptor,
+                            std::int32_t state);
     // A caption in state 0's content area, in the skin font of that index and the
     // picture's colours and placement; layout null wraps at spaces and punctuation.
     // Pictures without content markers take no caption.
     static void drawText(graphics::Canvas& canvas, const graphics::Rect& rect,
-                         const graphics::Picture& picture, const os::String& text,
-                         std::int32_t fontIndex, graphics::TextLayoutBase* layout);
+                         const graphics::Picture& picture, const os::String& text, std::int32_t fontIndex,
+                         graphics::TextLayoutBase* layout);
     static void drawTextFixed(graphics::Canvas& canvas, const graphics::Rect& rect,
                               const graphics::Picture& picture, const os::String& text,
                               std::int32_t fontIndex, graphics::TextLayoutBase* layout);
     // The bitmap of a kind-6 descriptor: its image stretched to the size (each side at
     // least 1), transparent where the picture does not reach; null when it cannot be made.
-    static os::RefPtr<graphics::Bitmap> render(graphics::BitmapSource& images,
-                                               graphics::PictureList& list,
+    static os::RefPtr<graphics::Bitmap> render(graphics::BitmapSource& images, graphics::PictureList& list,
                                                const graphics::ImageSpec& descriptor);
 };
 

@@ -197,13 +197,14 @@ struct Span {
 
 std::vector<Span> spansOf(const FrameSegments& segments) {
     std::vector<Span> out;
-    for (const FrameSegment& s : segments) out.push_back({s.kind, s.sourceFirst, s.sourceLast, s.destFirst, s.destLast});
+    for (const FrameSegment& s : segments)
+        out.push_back({s.kind, s.sourceFirst, s.sourceLast, s.destFirst, s.destLast});
     return out;
 }
 
 std::ostream& operator<<(std::ostream& os, const Span& s) {
-    return os << "{" << s.kind << ", " << s.sourceFirst << ".." << s.sourceLast << " -> " << s.destFirst << ".."
-              << s.destLast << "}";
+    return os << "{" << s.kind << ", " << s.sourceFirst << ".." << s.sourceLast << " -> " << s.destFirst
+              << ".." << s.destLast << "}";
 }
 
 TEST(FrameSegments, StretchingRunsShareTheSpaceAndNeverShrink) {
@@ -218,19 +219,57 @@ TEST(FrameSegments, StretchingRunsShareTheSpaceAndNeverShrink) {
     };
     const Case cases[] = {
         {"grown", 9, {{3, 3}}, 20, -1.0f, {{F, 1, 3, 0, 2}, {S, 4, 6, 3, 16}, {F, 7, 9, 17, 19}}},
-        {"a smaller target crops", 9, {{3, 3}}, 5, -1.0f, {{F, 1, 3, 0, 2}, {S, 4, 6, 3, 5}, {F, 7, 9, 6, 8}}},
-        {"target 1 is the natural layout", 9, {{3, 3}}, 1, -1.0f,
+        {"a smaller target crops",
+         9,
+         {{3, 3}},
+         5,
+         -1.0f,
+         {{F, 1, 3, 0, 2}, {S, 4, 6, 3, 5}, {F, 7, 9, 6, 8}}},
+        {"target 1 is the natural layout",
+         9,
+         {{3, 3}},
+         1,
+         -1.0f,
          {{F, 1, 3, 0, 2}, {S, 4, 6, 3, 5}, {F, 7, 9, 6, 8}}},
         {"target 0 counts as 1", 9, {{3, 3}}, 0, -1.0f, {{F, 1, 3, 0, 2}, {S, 4, 6, 3, 5}, {F, 7, 9, 6, 8}}},
         {"nothing stretches", 9, {}, 30, -1.0f, {{F, 1, 9, 0, 8}}},
-        {"a final stretching run ends at the edge", 6, {{2, 4}}, 10, -1.0f, {{F, 1, 2, 0, 1}, {S, 3, 6, 2, 9}}},
-        {"two runs share by their lengths", 27, {{2, 10}, {15, 10}}, 107, -1.0f,
-         {{F, 1, 2, 0, 1}, {S, 3, 12, 2, 51}, {F, 13, 15, 52, 54}, {S, 16, 25, 55, 104}, {F, 26, 27, 105, 106}}},
-        {"a ratio of 0.25 puts the split a quarter in", 27, {{2, 10}, {15, 10}}, 107, 0.25f,
-         {{F, 1, 2, 0, 1}, {S, 3, 12, 2, 26}, {F, 13, 15, 27, 29}, {S, 16, 25, 30, 104}, {F, 26, 27, 105, 106}}},
-        {"a ratio below the source length keeps it", 27, {{2, 10}, {15, 10}}, 30, 0.25f,
+        {"a final stretching run ends at the edge",
+         6,
+         {{2, 4}},
+         10,
+         -1.0f,
+         {{F, 1, 2, 0, 1}, {S, 3, 6, 2, 9}}},
+        {"two runs share by their lengths",
+         27,
+         {{2, 10}, {15, 10}},
+         107,
+         -1.0f,
+         {{F, 1, 2, 0, 1},
+          {S, 3, 12, 2, 51},
+          {F, 13, 15, 52, 54},
+          {S, 16, 25, 55, 104},
+          {F, 26, 27, 105, 106}}},
+        {"a ratio of 0.25 puts the split a quarter in",
+         27,
+         {{2, 10}, {15, 10}},
+         107,
+         0.25f,
+         {{F, 1, 2, 0, 1},
+          {S, 3, 12, 2, 26},
+          {F, 13, 15, 27, 29},
+          {S, 16, 25, 30, 104},
+          {F, 26, 27, 105, 106}}},
+        {"a ratio below the source length keeps it",
+         27,
+         {{2, 10}, {15, 10}},
+         30,
+         0.25f,
          {{F, 1, 2, 0, 1}, {S, 3, 12, 2, 11}, {F, 13, 15, 12, 14}, {S, 16, 25, 15, 27}, {F, 26, 27, 28, 29}}},
-        {"three runs ignore the ratio", 9, {{0, 1}, {4, 1}, {8, 1}}, 12, 0.5f,
+        {"three runs ignore the ratio",
+         9,
+         {{0, 1}, {4, 1}, {8, 1}},
+         12,
+         0.5f,
          {{S, 1, 1, 0, 1}, {F, 2, 4, 2, 4}, {S, 5, 5, 5, 6}, {F, 6, 8, 7, 9}, {S, 9, 9, 10, 11}}},
     };
     for (const Case& c : cases) {
@@ -328,7 +367,8 @@ TEST(FrameRects, SizesInnerRectsAndFlags) {
                       (Rect{inner.x0 * 256, inner.y0 * 256, inner.x1 * 256, inner.y1 * 256}));
         }
     }
-    const Rect nearlyNatural = Frame::innerRectFixed(recordPicture(3, 5), Rect{0, 0, 20 * 256 + 100, 2560}, 0);
+    const Rect nearlyNatural =
+        Frame::innerRectFixed(recordPicture(3, 5), Rect{0, 0, 20 * 256 + 100, 2560}, 0);
     EXPECT_EQ(nearlyNatural.x1, 17 * 256);
 
     struct Case {
@@ -447,9 +487,11 @@ TEST_F(FrameTest, DrawBoxStretchesThroughTheCache) {
 // Keeps what a caption is drawn with.
 class RecordingLayout : public graphics::TextLayoutBase {
 public:
-    void drawOnCanvas(graphics::Canvas&, const Rect& rect, graphics::Font& font, Color textColour, Color shadowColour,
-                      Color outlineColour, const graphics::TextRange& text, std::uint32_t flags) override {
-        calls.push_back({rect, &font, textColour, shadowColour, outlineColour, std::u16string(text.begin, text.end), flags});
+    void drawOnCanvas(graphics::Canvas&, const Rect& rect, graphics::Font& font, Color textColour,
+                      Color shadowColour, Color outlineColour, const graphics::TextRange& text,
+                      std::uint32_t flags) override {
+        calls.push_back({rect, &font, textColour, shadowColour, outlineColour,
+                         std::u16string(text.begin, text.end), flags});
     }
     struct Call {
         Rect rect;
@@ -490,13 +532,14 @@ TEST_F(FrameTextTest, CaptionsUseState0sContentAreaColoursAndPlacement) {
     EXPECT_EQ(call.rect, (Rect{12, 6, 48, 11}));
     EXPECT_EQ(call.font, &font_);
     EXPECT_EQ(call.text, 0xFF00FF00u);
-    EXPECT_EQ(call.shadow, 0x8000007Fu);  // colour 2: the bottom run's
+    EXPECT_EQ(call.shadow, 0x8000007Fu);   // colour 2: the bottom run's
     EXPECT_EQ(call.outline, 0x403F7FBFu);  // colour 1: the right run's
     EXPECT_EQ(call.chars, u"Go on");
     EXPECT_EQ(call.flags, 9u);
 
     // The 24.8 form lands on the same pixels.
-    Frame::drawTextFixed(s.canvas, Rect{10 * 256 + 100, 5 * 256, 50 * 256, 13 * 256}, p, os::String(u"x"), 3, &layout);
+    Frame::drawTextFixed(s.canvas, Rect{10 * 256 + 100, 5 * 256, 50 * 256, 13 * 256}, p, os::String(u"x"), 3,
+                         &layout);
     ASSERT_EQ(layout.calls.size(), 2u);
     EXPECT_EQ(layout.calls[1].rect, (Rect{12, 6, 48, 11}));
 
@@ -558,7 +601,11 @@ TEST_F(FrameTest, ContentImagesArePlacedInTheStatesContentArea) {
         {"state 1, centred", icon, 1, true, {31, 24, 33, 26}},
         {"a state past the count", icon, 2, false, {20, 20, 36, 30}},
         {"a negative state", icon, -1, false, {20, 20, 36, 30}},
-        {"a vector image by its own size", ImageSpec::vectorImageOfSize(5, Point{4, 6}), 0, true, {21, 22, 25, 28}},
+        {"a vector image by its own size",
+         ImageSpec::vectorImageOfSize(5, Point{4, 6}),
+         0,
+         true,
+         {21, 22, 25, 28}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -635,7 +682,8 @@ TEST_F(FrameTest, NinePatchImagesDrawTheSamePixelsCachedOrNot) {
         Screen one(40, 30), two(40, 30);
         one.canvas.drawImage(cached, Point{3, 4}, opacity, 1);
         two.canvas.drawImage(direct, Point{3, 4}, opacity, 1);
-        EXPECT_EQ(graphics::testing::pixelsOf(*one.bitmap), graphics::testing::pixelsOf(*two.bitmap)) << +opacity;
+        EXPECT_EQ(graphics::testing::pixelsOf(*one.bitmap), graphics::testing::pixelsOf(*two.bitmap))
+            << +opacity;
         if (opacity == 255) {
             EXPECT_EQ(one.at(3, 4), kRed);
         } else {
@@ -670,7 +718,8 @@ TEST_F(FrameTest, NinePatchImagesDrawTheSamePixelsCachedOrNot) {
 
 TEST_F(FrameTest, TheCacheHandsOutNinePatchImagesForScaledDescriptors) {
     const ImageSpec descriptor = cache_.add(41, button().build());
-    const os::RefPtr<graphics::SharedImage> image = cache_.get(ImageSpec::scaledImage(Point{30, 12}, descriptor, -1, -1), 1);
+    const os::RefPtr<graphics::SharedImage> image =
+        cache_.get(ImageSpec::scaledImage(Point{30, 12}, descriptor, -1, -1), 1);
     ASSERT_TRUE(image);
     const auto* ninePatch = dynamic_cast<const NinePatchImage*>(image.get());
     ASSERT_NE(ninePatch, nullptr);
@@ -686,15 +735,22 @@ TEST_F(FrameTest, SavesRenderedFramesForALook) {
     NinePatchBuilder b(12, 12, 0xFFB08040u);
     b.paint(Rect{0, 0, 12, 2}, 0xFFE0C090u).paint(Rect{0, 10, 12, 12}, 0xFF604020u);
     b.paint(Rect{0, 0, 2, 12}, 0xFFE0C090u).paint(Rect{10, 0, 12, 12}, 0xFF604020u);
-    b.paint(Rect{0, 0, 1, 1}, 0).paint(Rect{11, 0, 12, 1}, 0).paint(Rect{0, 11, 1, 12}, 0).paint(Rect{11, 11, 12, 12}, 0);
+    b.paint(Rect{0, 0, 1, 1}, 0)
+        .paint(Rect{11, 0, 12, 1}, 0)
+        .paint(Rect{0, 11, 1, 12}, 0)
+        .paint(Rect{11, 11, 12, 12}, 0);
     b.stretchColumns(4, 4).stretchRows(4, 4);
     const ImageSpec descriptor = cache_.add(50, b.build());
     NinePatchBuilder balloon(27, 8, 0xFF40A040u);
-    balloon.paint(Rect{12, 0, 15, 8}, 0xFF2020C0u).stretchColumns(2, 10).stretchColumns(15, 10).stretchRows(2, 4);
+    balloon.paint(Rect{12, 0, 15, 8}, 0xFF2020C0u)
+        .stretchColumns(2, 10)
+        .stretchColumns(15, 10)
+        .stretchRows(2, 4);
     const ImageSpec split = cache_.add(51, balloon.build());
 
     Screen s(240, 160);
-    const Rect boxes[] = {{4, 4, 16, 16}, {24, 4, 64, 20}, {72, 4, 232, 40}, {4, 48, 40, 150}, {48, 48, 232, 100}};
+    const Rect boxes[] = {
+        {4, 4, 16, 16}, {24, 4, 64, 20}, {72, 4, 232, 40}, {4, 48, 40, 150}, {48, 48, 232, 100}};
     for (const Rect& r : boxes) Frame::drawBox(cache_, s.canvas, r, descriptor);
     NinePatchImage quarter(cache_, split, Point{180, 20}, 0.25f, -1.0f, 0);
     s.canvas.drawImage(quarter, Point{48, 120}, 255, 1);
@@ -711,8 +767,8 @@ TEST(PictureTools, PlaceInRectTruncatesHalves) {
         std::uint32_t placement;
         Point at;
     };
-    for (const Case c : {Case{0, {10, 20}}, Case{5, {13, 22}}, Case{10, {17, 25}}, Case{1, {13, 20}}, Case{8, {10, 25}},
-                         Case{6, {17, 22}}}) {
+    for (const Case c : {Case{0, {10, 20}}, Case{5, {13, 22}}, Case{10, {17, 25}}, Case{1, {13, 20}},
+                         Case{8, {10, 25}}, Case{6, {17, 22}}}) {
         Point at;
         placeInRect(at, Rect{10, 20, 21, 30}, Point{4, 5}, c.placement);
         EXPECT_EQ(at, c.at) << c.placement;
@@ -726,8 +782,9 @@ TEST(PictureTools, UnpremultiplyDividesByAlpha) {
     struct Case {
         Color in, out;
     };
-    for (const Case c : {Case{0x80000040u, 0x8000007Fu}, Case{0x40102030u, 0x403F7FBFu}, Case{0x00123456u, 0x00123456u},
-                         Case{0xFF123456u, 0xFF123456u}, Case{0x10FF0008u, 0x10FF007Fu}}) {
+    for (const Case c :
+         {Case{0x80000040u, 0x8000007Fu}, Case{0x40102030u, 0x403F7FBFu}, Case{0x00123456u, 0x00123456u},
+          Case{0xFF123456u, 0xFF123456u}, Case{0x10FF0008u, 0x10FF007Fu}}) {
         EXPECT_EQ(unpremultiply(c.in), c.out) << std::hex << c.in;
     }
 }

@@ -32,7 +32,8 @@ public:
         painter.setClip(region);
         std::int32_t drawn = 0;
         try {
-            drawn = stretchCells(painter, Point{dest.x0 - source.x, dest.y0 - source.y}, opacity, perPixelAlpha);
+            drawn =
+                stretchCells(painter, Point{dest.x0 - source.x, dest.y0 - source.y}, opacity, perPixelAlpha);
         } catch (...) {
             painter.setClip(saved);
             throw;
@@ -60,8 +61,8 @@ public:
 private:
     os::RefPtr<graphics::Bitmap> scaledBitmap() {
         if (owner_.descriptor_.kind != 1) return nullptr;
-        graphics::ImageSpec scaled =
-            graphics::ImageSpec::scaledImage(owner_.size_, owner_.descriptor_, owner_.ratioX_, owner_.ratioY_);
+        graphics::ImageSpec scaled = graphics::ImageSpec::scaledImage(owner_.size_, owner_.descriptor_,
+                                                                      owner_.ratioX_, owner_.ratioY_);
         scaled.effect = owner_.descriptor_.effect;
         return owner_.cache_.getBitmap(scaled);
     }
@@ -84,17 +85,17 @@ private:
         // The cells end at the target size: a picture that cannot shrink that far is cut.
         const Rect bounds{at.x, at.y, at.x + owner_.size_.x, at.y + owner_.size_.y};
         const Rect saved = painter.clip;
-        const Rect cut{std::max(bounds.x0, saved.x0), std::max(bounds.y0, saved.y0), std::min(bounds.x1, saved.x1),
-                       std::min(bounds.y1, saved.y1)};
+        const Rect cut{std::max(bounds.x0, saved.x0), std::max(bounds.y0, saved.y0),
+                       std::min(bounds.x1, saved.x1), std::min(bounds.y1, saved.y1)};
         if (cut.isEmpty() || rows.isEmpty() || columns.isEmpty()) return 0;
         painter.setClip(cut);
         try {
             for (const FrameSegment& r : rows)
                 for (const FrameSegment& c : columns)
                     graphics::Painter::stretchBlend(*source, painter, at.x + c.destFirst, at.y + r.destFirst,
-                                                    c.destLength(), r.destLength(), c.sourceFirst, r.sourceFirst,
-                                                    c.sourceLength(), r.sourceLength(), opacity,
-                                                    perPixelAlpha != 0);
+                                                    c.destLength(), r.destLength(), c.sourceFirst,
+                                                    r.sourceFirst, c.sourceLength(), r.sourceLength(),
+                                                    opacity, perPixelAlpha != 0);
         } catch (...) {
             painter.setClip(saved);
             throw;

@@ -9,8 +9,7 @@ namespace ui {
 
 namespace {
 
-std::int32_t placeOnAxis(std::int32_t first, std::int32_t last, std::int32_t size, bool centre,
-                         bool far) {
+std::int32_t placeOnAxis(std::int32_t first, std::int32_t last, std::int32_t size, bool centre, bool far) {
     if (centre) return first + (last - first - size) / 2;
     if (far) return last - size;
     return first;
@@ -56,7 +55,8 @@ void setPictureImage(graphics::ImageCache& cache, graphics::Picture& picture,
     // taken for an image number.
     if (descriptor.kind != 1) return;
     graphics::ImageSpec scaled =
-        graphics::ImageSpec::scaledImage(graphics::Point{picture.width, picture.height}, descriptor, -1.0f, -1.0f);
+        graphics::ImageSpec::scaledImage(graphics::Point{picture.width, picture.height}, descriptor, -1.0f,
+                                         -1.0f);
     scaled.effect = descriptor.effect;
     cache.resolvePicture(picture, scaled);
 }

@@ -43,8 +43,7 @@ bool Toolkit::changeAnimationCount(app::Window* window, std::int32_t delta) {
     const bool held = window && application && application->windowStack().contains(window);
     if (held) {
         const std::int64_t count = static_cast<std::int64_t>(window->animations) + delta;
-        window->animations = count < 0 ? 0 : count > INT32_MAX ? INT32_MAX
-                                                                : static_cast<std::int32_t>(count);
+        window->animations = count < 0 ? 0 : count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);
     }
     if (delta < 0) requestRepaint();
     return held;

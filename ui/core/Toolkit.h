@@ -46,7 +46,9 @@ public:
 
     // The screen image for a new screen background; null while no factory is installed.
     static void setScreenImageFactory(ScreenImageFactory factory) { screenImageFactory_ = factory; }
-    static graphics::Image* makeScreenImage() { return screenImageFactory_ ? screenImageFactory_() : nullptr; }
+    static graphics::Image* makeScreenImage() {
+        return screenImageFactory_ ? screenImageFactory_() : nullptr;
+    }
 
     // The toolkit's timers (holds, blinks, popups, scroll indicators): the
     // application's unless a source is installed (tests install one on a

@@ -16,8 +16,7 @@ class Widget;
 // What a handler asks its dialog to do once the event has been delivered.
 class Command {
 public:
-    Command(std::int32_t commandId, std::intptr_t commandValue)
-        : id(commandId), value(commandValue) {}
+    Command(std::int32_t commandId, std::intptr_t commandValue) : id(commandId), value(commandValue) {}
     Command(std::int32_t commandId, const Widget* sender)
         : id(commandId), value(reinterpret_cast<std::intptr_t>(sender)) {}
     virtual ~Command();

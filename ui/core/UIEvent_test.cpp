@@ -114,8 +114,8 @@ TEST_F(UIEventTest, ActivateTapsTheWidgetPressClickRelease) {
     e.target = button;
     e.clickDone = 0;  // as if the commands were the first of a gesture
     Widget::offerEvent(&root, e);
-    EXPECT_EQ(log, (TestWidget::Log{"button.onActivate", "button.onPress", "button.onClick",
-                                    "button.onRelease"}));
+    EXPECT_EQ(log,
+              (TestWidget::Log{"button.onActivate", "button.onPress", "button.onClick", "button.onRelease"}));
     EXPECT_EQ(ids(e), (std::vector<std::int32_t>{1, 1, 1}));
     EXPECT_EQ(gClicks, 1);
     EXPECT_EQ(e.handled, 1);

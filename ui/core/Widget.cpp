@@ -281,9 +281,7 @@ Widget* Widget::lowestCommonAncestor(Widget* a, Widget* b) {
 
 void Widget::getBounds(Rect& out) const { out = bounds(); }
 
-Rect Widget::bounds() const {
-    return Rect(x_, y_, wrappingAdd(x_, width_), wrappingAdd(y_, height_));
-}
+Rect Widget::bounds() const { return Rect(x_, y_, wrappingAdd(x_, width_), wrappingAdd(y_, height_)); }
 
 void Widget::placeChild(Widget* child, const Rect* area) {
     if (!child) return;
@@ -350,8 +348,7 @@ void Widget::render(graphics::Canvas& canvas) {
 void Widget::drawChildren(graphics::Canvas& canvas) {
     for (std::uint32_t i = 0; i < children_.count(); ++i) {
         Widget* child = children_[i];
-        ChildShift shift(child->x_, child->y_, child->scrollX_, child->scrollY_, scrollX_,
-                         scrollY_);
+        ChildShift shift(child->x_, child->y_, child->scrollX_, child->scrollY_, scrollX_, scrollY_);
         child->render(canvas);
     }
 }
@@ -422,25 +419,50 @@ void Widget::handleEvent(UIEvent& event) {
         if (event.target && event.target != this) return;
     }
     switch (event.type) {
-        case UIEvent::kClick: onClick(event); break;
-        case UIEvent::kLongTap: onLongTap(event); break;
-        case UIEvent::kDrag: onDrag(event); break;
-        case UIEvent::kKey:
-            if (focused_) onKey(event);
-            break;
-        case UIEvent::kPress: onPress(event); break;
-        case UIEvent::kRelease: onRelease(event); break;
-        case UIEvent::kBlink: onBlink(event); break;
-        case UIEvent::kActivate: onActivate(event); break;
-        case UIEvent::kType9: onType9(event); break;
-        case UIEvent::kFocusOut: onFocusOut(event); break;
-        case UIEvent::kFocusIn: onFocusIn(event); break;
-        case UIEvent::kChar:
-            if (focused_) onChar(event);
-            break;
-        case UIEvent::kHold: onHold(event); break;
-        case UIEvent::kFling: onFling(event); break;
-        default: break;
+    case UIEvent::kClick:
+        onClick(event);
+        break;
+    case UIEvent::kLongTap:
+        onLongTap(event);
+        break;
+    case UIEvent::kDrag:
+        onDrag(event);
+        break;
+    case UIEvent::kKey:
+        if (focused_) onKey(event);
+        break;
+    case UIEvent::kPress:
+        onPress(event);
+        break;
+    case UIEvent::kRelease:
+        onRelease(event);
+        break;
+    case UIEvent::kBlink:
+        onBlink(event);
+        break;
+    case UIEvent::kActivate:
+        onActivate(event);
+        break;
+    case UIEvent::kType9:
+        onType9(event);
+        break;
+    case UIEvent::kFocusOut:
+        onFocusOut(event);
+        break;
+    case UIEvent::kFocusIn:
+        onFocusIn(event);
+        break;
+    case UIEvent::kChar:
+        if (focused_) onChar(event);
+        break;
+    case UIEvent::kHold:
+        onHold(event);
+        break;
+    case UIEvent::kFling:
+        onFling(event);
+        break;
+    default:
+        break;
     }
     if (event.handled) event.target = this;
 }

@@ -203,12 +203,11 @@ public:
 
     // The scoring of geometric focus moves; lower is nearer, 2147483647 out
     // of reach.  area is the size the wrap-around shifts candidates by.
-    static std::uint32_t focusScore(std::int32_t direction, const Rect& current,
-                                    const Rect& candidate, const Size& area);
+    static std::uint32_t focusScore(std::int32_t direction, const Rect& current, const Rect& candidate,
+                                    const Size& area);
     // 0 when [a, a + la) and [b, b + lb) overlap, else the distance of their
     // middles.
-    static std::uint32_t axisOffset(std::int32_t a, std::int32_t b, std::int32_t la,
-                                    std::int32_t lb);
+    static std::uint32_t axisOffset(std::int32_t a, std::int32_t b, std::int32_t la, std::int32_t lb);
     // The rounded length of the gap between the rectangles.
     static std::uint32_t rectGap(const Rect& current, const Rect& candidate);
 

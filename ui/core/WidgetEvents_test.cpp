@@ -138,8 +138,7 @@ TEST(WidgetRouting, ATargetedEventRunsOnlyTheTargetsHandler) {
     EXPECT_EQ(release.handled, 0);
     // Unhandled, it goes on to the background under the position, whose
     // handler does not run either.
-    EXPECT_EQ(pathOf(release),
-              (std::vector<Widget*>{&t.root, t.panel, t.box, t.field, t.background}));
+    EXPECT_EQ(pathOf(release), (std::vector<Widget*>{&t.root, t.panel, t.box, t.field, t.background}));
 
     // Hidden widgets are skipped: the hidden field is never reached.
     t.log.clear();
@@ -152,9 +151,9 @@ TEST(WidgetRouting, ATargetedEventRunsOnlyTheTargetsHandler) {
 }
 
 TEST(WidgetRouting, HandlersRunByTypeInTheirOwnSlots) {
-    const char* names[] = {"",        "onClick",  "onLongTap", "onDrag",    "onKey",
-                           "onPress", "onRelease", "onBlink",  "onActivate", "onType9",
-                           "onFocusOut", "onFocusIn", "onChar", "onHold",   "onFling"};
+    const char* names[] = {"",           "onClick",   "onLongTap", "onDrag",     "onKey",
+                           "onPress",    "onRelease", "onBlink",   "onActivate", "onType9",
+                           "onFocusOut", "onFocusIn", "onChar",    "onHold",     "onFling"};
     for (std::int32_t type = 1; type <= 14; ++type) {
         TestWidget::Log log;
         TestWidget w(nullptr, "w", &log);
@@ -412,8 +411,8 @@ TEST(WidgetFocus, TheSamePanelWinsOverALowerScore) {
         return w;
     };
     TestWidget* cur = make(panelA, {0, 0, 50, 40});
-    TestWidget* same = make(panelA, {100, 45, 150, 85});   // 50 + 32 * 7 = 274
-    TestWidget* other = make(panelB, {100, 0, 150, 40});   // 50
+    TestWidget* same = make(panelA, {100, 45, 150, 85});  // 50 + 32 * 7 = 274
+    TestWidget* other = make(panelB, {100, 0, 150, 40});  // 50
     ASSERT_EQ(Widget::focusScore(Widget::kRight, cur->bounds(), other->bounds(), {400, 400}), 50u);
     ASSERT_EQ(Widget::focusScore(Widget::kRight, cur->bounds(), same->bounds(), {400, 400}), 274u);
     ASSERT_TRUE(root.setFocus(cur));

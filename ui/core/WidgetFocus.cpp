@@ -20,8 +20,7 @@ struct Box {
 };
 
 Box boxOf(const Rect& r) {
-    return {r.x0, r.y0, static_cast<std::int64_t>(r.x1) - r.x0,
-            static_cast<std::int64_t>(r.y1) - r.y0};
+    return {r.x0, r.y0, static_cast<std::int64_t>(r.x1) - r.x0, static_cast<std::int64_t>(r.y1) - r.y0};
 }
 
 std::int32_t clampToInt(std::int64_t v) {
@@ -238,21 +237,25 @@ Widget* Widget::focusMove(std::int32_t direction, Widget* filter) {
         const Box b = boxOf(c->bounds());
         bool inDirection = false;
         switch (direction) {
-            case kLeft: inDirection = b.x + b.w / 2 < cb.x; break;
-            case kRight: inDirection = cb.x + cb.w / 2 < b.x; break;
-            case kUp:
-                if (b.y + b.h > largestBottom) largestBottom = b.y + b.h;
-                inDirection = b.y + b.h / 2 < cb.y;
-                break;
-            case kDown:
-                if (b.y < smallestTop) smallestTop = b.y;
-                inDirection = cb.y + cb.h / 2 < b.y;
-                break;
-            default: break;
+        case kLeft:
+            inDirection = b.x + b.w / 2 < cb.x;
+            break;
+        case kRight:
+            inDirection = cb.x + cb.w / 2 < b.x;
+            break;
+        case kUp:
+            if (b.y + b.h > largestBottom) largestBottom = b.y + b.h;
+            inDirection = b.y + b.h / 2 < cb.y;
+            break;
+        case kDown:
+            if (b.y < smallestTop) smallestTop = b.y;
+            inDirection = cb.y + cb.h / 2 < b.y;
+            break;
+        default:
+            break;
         }
         if (!inDirection) continue;
-        const std::uint32_t score =
-            c == cur ? kItself : focusScore(direction, curRect, c->bounds(), area);
+        const std::uint32_t score = c == cur ? kItself : focusScore(direction, curRect, c->bounds(), area);
         Widget* common = lowestCommonAncestor(cur, c);
         const std::int32_t depth = common ? common->depth() : 0;
         if (depth > bestDepth || (depth == bestDepth && score < bestScore)) {
@@ -263,9 +266,9 @@ Widget* Widget::focusMove(std::int32_t direction, Widget* filter) {
     }
     if (best == cur) {
         // Nothing that way: wrap around to the far side.
-        const std::int64_t wrapHeight =
-            absolute(largestBottom) > area.height - smallestTop ? absolute(largestBottom)
-                                                                : area.height - smallestTop;
+        const std::int64_t wrapHeight = absolute(largestBottom) > area.height - smallestTop
+                                            ? absolute(largestBottom)
+                                            : area.height - smallestTop;
         const Size wrapArea{area.width, clampToInt(wrapHeight)};
         for (std::uint32_t i = 0; i < count; ++i) {
             Widget* c = focusList_[i];
@@ -284,8 +287,7 @@ Widget* Widget::focusMove(std::int32_t direction, Widget* filter) {
 
 // --- Scores ------------------------------------------------------------------------------
 
-std::uint32_t Widget::axisOffset(std::int32_t a, std::int32_t b, std::int32_t la,
-                                 std::int32_t lb) {
+std::uint32_t Widget::axisOffset(std::int32_t a, std::int32_t b, std::int32_t la, std::int32_t lb) {
     return offsetOf(a, b, la, lb);
 }
 
@@ -293,16 +295,15 @@ std::uint32_t Widget::rectGap(const Rect& current, const Rect& candidate) {
     return gapOf(boxOf(current), boxOf(candidate));
 }
 
-std::uint32_t Widget::focusScore(std::int32_t direction, const Rect& current,
-                                 const Rect& candidate, const Size& area) {
+std::uint32_t Widget::focusScore(std::int32_t direction, const Rect& current, const Rect& candidate,
+                                 const Size& area) {
     const Box cur = boxOf(current);
     Box c = boxOf(candidate);
     if (direction == kLeft || direction == kRight) {
         // Whether the two, each shrunk by a pixel on every side, share a pixel.
         const bool innerOverlap = c.x + 1 < cur.x + cur.w - 1 && cur.x + 1 < c.x + c.w - 1 &&
                                   c.y + 1 < cur.y + cur.h - 1 && cur.y + 1 < c.y + c.h - 1;
-        const bool notBeyond = direction == kLeft ? (cur.x < c.x || cur.x < c.x + c.w)
-                                                  : cur.x + cur.w > c.x;
+        const bool notBeyond = direction == kLeft ? (cur.x < c.x || cur.x < c.x + c.w) : cur.x + cur.w > c.x;
         if (notBeyond) {
             if (cur.x - cur.w / 2 <= c.x && c.x <= cur.x + cur.w / 2) return kUnreachable;
             c.x = direction == kLeft ? c.x - area.width : c.x + area.width;

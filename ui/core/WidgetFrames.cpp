@@ -32,7 +32,8 @@ void WidgetFrames::setImage(graphics::Picture& picture, const graphics::ImageSpe
     setPictureImage(cache_, picture, descriptor);
 }
 
-void WidgetFrames::drawBox(graphics::Canvas& canvas, const graphics::Rect& rect, const graphics::ImageSpec& frame) {
+void WidgetFrames::drawBox(graphics::Canvas& canvas, const graphics::Rect& rect,
+                           const graphics::ImageSpec& frame) {
     Frame::drawBox(cache_, canvas, rect, frame);
 }
 

@@ -24,7 +24,8 @@ public:
                         const graphics::ImageSpec& descriptor) override;
     void setImage(graphics::Picture& picture, const graphics::ImageSpec& descriptor, std::int32_t width,
                   std::int32_t height) override;
-    void drawBox(graphics::Canvas& canvas, const graphics::Rect& rect, const graphics::ImageSpec& frame) override;
+    void drawBox(graphics::Canvas& canvas, const graphics::Rect& rect,
+                 const graphics::ImageSpec& frame) override;
     void drawContent(graphics::Canvas& canvas, const graphics::Rect& rect, const graphics::Picture& picture,
                      const graphics::ImageSpec& content, std::int32_t state) override;
 

@@ -30,8 +30,8 @@ TEST(WidgetTree, NewWidgetIsDirtyAtTheOriginAndAdoptedByItsParent) {
     EXPECT_TRUE(child->isDirty());
     EXPECT_EQ(child->position(), (Point{0, 0}));
     EXPECT_EQ(child->size(), (Size{0, 0}));
-    EXPECT_FALSE(child->isFocused() || child->isHidden() || child->isDisabled() ||
-                 child->isActive() || child->isContainer());
+    EXPECT_FALSE(child->isFocused() || child->isHidden() || child->isDisabled() || child->isActive() ||
+                 child->isContainer());
     EXPECT_EQ(child->parent(), &root);
     ASSERT_EQ(root.childCount(), 1u);
     EXPECT_EQ(root.focusListAt(0), child);
@@ -132,8 +132,8 @@ TEST(WidgetTree, AncestryQueries) {
         Widget* expected;
     };
     const Case cases[] = {
-        {a11, a2, a}, {a2, a11, a}, {a11, b, &root}, {a, a11, a},   {a11, a, a},
-        {a1, a1, a1}, {a, &other, nullptr},          {nullptr, a, nullptr},
+        {a11, a2, a}, {a2, a11, a}, {a11, b, &root},      {a, a11, a},
+        {a11, a, a},  {a1, a1, a1}, {a, &other, nullptr}, {nullptr, a, nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(Widget::lowestCommonAncestor(c.x, c.y), c.expected);
 }
@@ -201,8 +201,8 @@ TEST(WidgetGeometry, PlaceChildByFlags) {
         Rect expected;
     };
     const Case cases[] = {
-        {0, {40, 35, 80, 65}},                                         // centred both ways
-        {Widget::kAlignLeft | Widget::kAlignTop, {10, 20, 50, 50}},    // 5
+        {0, {40, 35, 80, 65}},                                       // centred both ways
+        {Widget::kAlignLeft | Widget::kAlignTop, {10, 20, 50, 50}},  // 5
         {Widget::kAlignRight | Widget::kAlignBottom, {70, 50, 110, 80}},
         {Widget::kAlignLeft | Widget::kAlignRight, {10, 35, 50, 65}},  // left wins
         {Widget::kAlignTop | Widget::kAlignBottom, {40, 20, 80, 50}},  // top wins

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (os::RefPtr<graphics::Bitmap> drawn = ui::Frame::render(cache, cache.pictures(), scaled)) {
-        if (drawn->width() != (target.x < 1 ? 1 : target.x) || drawn->height() != (target.y < 1 ? 1 : target.y))
+        if (drawn->width() != (target.x < 1 ? 1 : target.x) ||
+            drawn->height() != (target.y < 1 ? 1 : target.y))
             std::abort();
     }
     auto screen = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(64, 48));

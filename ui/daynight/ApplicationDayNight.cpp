@@ -5,7 +5,8 @@
 namespace ui {
 
 ApplicationDayNight::ApplicationDayNight(app::Application& application, std::unique_ptr<SkinVariants> skin)
-    : application_(application), skin_(std::move(skin)),
+    : application_(application),
+      skin_(std::move(skin)),
       dayNight_(std::make_unique<DayNight>(*this, *skin_)) {
     if (app::FixDispatcher* fixes = application_.fixDispatcher()) {
         fixes->subscribe(this, kFixPriority, app::FixDispatcher::kCompleteStream, false);

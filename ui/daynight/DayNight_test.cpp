@@ -216,8 +216,12 @@ TEST_F(DayNightTest, ADecisionWaitingForTheHoldBackIsDroppedByALaterSwitchOrMode
 }
 
 TEST_F(DayNightTest, SunTimesThatAreNoHourOfADayCountAsUnknown) {
-    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                         -std::numeric_limits<float>::infinity(), -0.5f, 24.5f, 1e30f};
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         -0.5f,
+                         24.5f,
+                         1e30f};
     for (float value : bad) {
         for (bool badRise : {true, false}) {
             SCOPED_TRACE(::testing::Message() << value << (badRise ? " as sunrise" : " as sunset"));

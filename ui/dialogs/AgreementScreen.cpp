@@ -131,7 +131,8 @@ private:
 
 // --- AgreementScreen ------------------------------------------------------------------------
 
-AgreementScreen::AgreementScreen(const os::String& text) : StdDlg(kAgreementCaption, true, true, false, false) {
+AgreementScreen::AgreementScreen(const os::String& text)
+    : StdDlg(kAgreementCaption, true, true, false, false) {
     content_->setFlags(Widget::kFillBoth);
 
     panel_ = new ImageWidget(content_, img::kMbDownloadDetail, 0, 1);

@@ -54,8 +54,9 @@ public:
              {&img::kTmOk, &img::kTmOkP, &img::kTmOkD, &img::kTmBack, &img::kTmBackP, &img::kTmBackD,
               &img::kTmBoxRight, &img::kTmBoxRightP, &img::kTmBoxRightD})
             cache_.add(named->named.id, NinePatchBuilder(40, 20).build());
-        cache_.add(img::kDlgTitle.named.id,
-                   NinePatchBuilder(40, 20).stretchColumns(10, 20).contentColumns(0, 40).contentRows(0, 20).build());
+        cache_.add(
+            img::kDlgTitle.named.id,
+            NinePatchBuilder(40, 20).stretchColumns(10, 20).contentColumns(0, 40).contentRows(0, 20).build());
         cache_.add(img::kMbDownloadDetail.named.id, panelImage(40));
         gErrors.clear();
         setErrorBox([](const os::String& caption, const os::String& text) {
@@ -104,13 +105,26 @@ protected:
 
     void onCommand(std::int32_t id, std::intptr_t parameter) {
         switch (id) {
-            case kShowAgreement: answers.push_back(showAgreement()); break;
-            case kShowCopyrights: showCopyrights(); break;
-            case kRunWindow: app.runModal(reinterpret_cast<app::Window*>(parameter)); break;
-            case kCloseTop: app.topWindow()->closed = true; break;
-            case kCloseWindow: reinterpret_cast<app::Window*>(parameter)->closed = true; break;
-            case kAct: act(static_cast<Action>(parameter)); break;
-            default: break;
+        case kShowAgreement:
+            answers.push_back(showAgreement());
+            break;
+        case kShowCopyrights:
+            showCopyrights();
+            break;
+        case kRunWindow:
+            app.runModal(reinterpret_cast<app::Window*>(parameter));
+            break;
+        case kCloseTop:
+            app.topWindow()->closed = true;
+            break;
+        case kCloseWindow:
+            reinterpret_cast<app::Window*>(parameter)->closed = true;
+            break;
+        case kAct:
+            act(static_cast<Action>(parameter));
+            break;
+        default:
+            break;
         }
     }
 
@@ -131,15 +145,20 @@ protected:
             screen->pointerUp(x, y);
         };
         switch (action) {
-            case kTapRight: tap(screen->rightButton()); break;
-            case kTapLeft: tap(screen->leftButton()); break;
-            case kEscape: {
-                const std::uint16_t key = static_cast<std::uint16_t>(StdDlg::kRejectKey << 8 | 1);
-                screen->keyDown(key);
-                screen->keyUp(key);
-                break;
-            }
-            case kNothing: break;
+        case kTapRight:
+            tap(screen->rightButton());
+            break;
+        case kTapLeft:
+            tap(screen->leftButton());
+            break;
+        case kEscape: {
+            const std::uint16_t key = static_cast<std::uint16_t>(StdDlg::kRejectKey << 8 | 1);
+            screen->keyDown(key);
+            screen->keyUp(key);
+            break;
+        }
+        case kNothing:
+            break;
         }
         if (!screen->closed) screen->closed = true;  // never leave a run hanging
     }
@@ -174,27 +193,76 @@ TEST_F(AgreementRun, TheAnswerFollowsTheLanguagesFileAndTheButtonPressed) {
         std::u16string shown;
         std::vector<std::u16string> errors;
     } cases[] = {
-        {"the language's own file", kGerman,
-         {{"License Agreement (de).txt", german}, {"License Agreement (en).txt", english}}, kTapRight, 1,
-         u"Ohne Gew\u00E4hr.", {}},
-        {"German falls back to English", kGerman, {{"License Agreement (en).txt", english}}, kTapRight, 1,
-         u"Provided as is.\nMaps carry their own terms.", {}},
-        {"Back declines", kEnglish, {{"License Agreement (en).txt", english}}, kTapLeft, 0,
-         u"Provided as is.\nMaps carry their own terms.", {}},
-        {"Escape declines", kEnglish, {{"License Agreement (en).txt", english}}, kEscape, 0,
-         u"Provided as is.\nMaps carry their own terms.", {}},
-        {"no file in English: the box names it, nothing shows", kEnglish, {}, kNothing, 2, u"<no screen>",
-         {kMissingEnglish}},
-        {"no file in German: the box names the English one", kGerman, {}, kNothing, 2, u"<no screen>",
-         {kMissingEnglish}},
-        {"English never looks for another file", kEnglish, {{"License Agreement (de).txt", german}}, kNothing, 2,
-         u"<no screen>", {kMissingEnglish}},
-        {"a file that is not UTF-8 gives no text and no box", kEnglish,
-         {{"License Agreement (en).txt", "caf\xE9"}}, kNothing, 2, u"<no screen>", {}},
-        {"an empty file likewise", kEnglish, {{"License Agreement (en).txt", ""}}, kNothing, 2, u"<no screen>",
+        {"the language's own file",
+         kGerman,
+         {{"License Agreement (de).txt", german}, {"License Agreement (en).txt", english}},
+         kTapRight,
+         1,
+         u"Ohne Gew\u00E4hr.",
          {}},
-        {"and one too large to be the text", kEnglish,
-         {{"License Agreement (en).txt", std::string(4 * 1024 * 1024 + 1, 'a')}}, kNothing, 2, u"<no screen>", {}},
+        {"German falls back to English",
+         kGerman,
+         {{"License Agreement (en).txt", english}},
+         kTapRight,
+         1,
+         u"Provided as is.\nMaps carry their own terms.",
+         {}},
+        {"Back declines",
+         kEnglish,
+         {{"License Agreement (en).txt", english}},
+         kTapLeft,
+         0,
+         u"Provided as is.\nMaps carry their own terms.",
+         {}},
+        {"Escape declines",
+         kEnglish,
+         {{"License Agreement (en).txt", english}},
+         kEscape,
+         0,
+         u"Provided as is.\nMaps carry their own terms.",
+         {}},
+        {"no file in English: the box names it, nothing shows",
+         kEnglish,
+         {},
+         kNothing,
+         2,
+         u"<no screen>",
+         {kMissingEnglish}},
+        {"no file in German: the box names the English one",
+         kGerman,
+         {},
+         kNothing,
+         2,
+         u"<no screen>",
+         {kMissingEnglish}},
+        {"English never looks for another file",
+         kEnglish,
+         {{"License Agreement (de).txt", german}},
+         kNothing,
+         2,
+         u"<no screen>",
+         {kMissingEnglish}},
+        {"a file that is not UTF-8 gives no text and no box",
+         kEnglish,
+         {{"License Agreement (en).txt", "caf\xE9"}},
+         kNothing,
+         2,
+         u"<no screen>",
+         {}},
+        {"an empty file likewise",
+         kEnglish,
+         {{"License Agreement (en).txt", ""}},
+         kNothing,
+         2,
+         u"<no screen>",
+         {}},
+        {"and one too large to be the text",
+         kEnglish,
+         {{"License Agreement (en).txt", std::string(4 * 1024 * 1024 + 1, 'a')}},
+         kNothing,
+         2,
+         u"<no screen>",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,15 +291,32 @@ TEST_F(AgreementRun, TellsWhatIsWrongWithTheFileThatGaveNoText) {
         const char* problem;  // null: a text loads
         const char16_t* path;
     } cases[] = {
-        {"a text", kEnglish, {{"License Agreement (en).txt", "Terms."}}, nullptr, u"\\License Agreement (en).txt"},
-        {"the English one after the German", kGerman, {}, "is missing", u"\\License Agreement (en).txt"},
-        {"not UTF-8", kEnglish, {{"License Agreement (en).txt", "caf\xE9"}}, "is not UTF-8 text",
+        {"a text",
+         kEnglish,
+         {{"License Agreement (en).txt", "Terms."}},
+         nullptr,
          u"\\License Agreement (en).txt"},
-        {"the German one is read", kGerman, {{"License Agreement (de).txt", "\xFF"}}, "is not UTF-8 text",
+        {"the English one after the German", kGerman, {}, "is missing", u"\\License Agreement (en).txt"},
+        {"not UTF-8",
+         kEnglish,
+         {{"License Agreement (en).txt", "caf\xE9"}},
+         "is not UTF-8 text",
+         u"\\License Agreement (en).txt"},
+        {"the German one is read",
+         kGerman,
+         {{"License Agreement (de).txt", "\xFF"}},
+         "is not UTF-8 text",
          u"\\License Agreement (de).txt"},
-        {"empty", kEnglish, {{"License Agreement (en).txt", ""}}, "is empty", u"\\License Agreement (en).txt"},
-        {"too large", kEnglish, {{"License Agreement (en).txt", std::string(4 * 1024 * 1024 + 1, 'a')}},
-         "is too large to be the text", u"\\License Agreement (en).txt"},
+        {"empty",
+         kEnglish,
+         {{"License Agreement (en).txt", ""}},
+         "is empty",
+         u"\\License Agreement (en).txt"},
+        {"too large",
+         kEnglish,
+         {{"License Agreement (en).txt", std::string(4 * 1024 * 1024 + 1, 'a')}},
+         "is too large to be the text",
+         u"\\License Agreement (en).txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

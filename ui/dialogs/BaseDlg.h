@@ -139,7 +139,8 @@ public:
     // The status panel over the whole screen (DialogPopups.cpp).  The flags
     // are the caller's: Cancel marks them cancelled, and a value that
     // arrives after the dialog closed marks them closed.
-    void beginStatus(const os::String& text, const os::String& title, const os::StatusFlagsRef& flags) override;
+    void beginStatus(const os::String& text, const os::String& title,
+                     const os::StatusFlagsRef& flags) override;
     // Clamped to the bar's range.
     void setStatusValue(std::int32_t value, const os::StatusFlagsRef& flags) override;
     void setStatusText(const os::String& text) override;

@@ -95,8 +95,8 @@ TEST_F(BaseDlgTest, TitleButtonKindsGiveTheirImagesAndDefaultCaptions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << (c.right ? "right " : "left ") << c.kind);
-        const TitleButtonLook look =
-            c.right ? BaseDlg::rightButtonLook(c.kind, c.caption) : BaseDlg::leftButtonLook(c.kind, c.caption);
+        const TitleButtonLook look = c.right ? BaseDlg::rightButtonLook(c.kind, c.caption)
+                                             : BaseDlg::leftButtonLook(c.kind, c.caption);
         EXPECT_EQ(look.image, c.image);
         EXPECT_EQ(look.pressedImage, c.pressed);
         EXPECT_EQ(look.disabledImage, c.disabled);
@@ -234,7 +234,9 @@ TEST_F(BaseDlgTest, BackgroundsFollowTheConstructorFlags) {
     const struct {
         bool dialog, screen;
         bool hasDialog, hasScreen;
-    } cases[] = {{false, false, false, false}, {true, false, true, false}, {true, true, false, true},
+    } cases[] = {{false, false, false, false},
+                 {true, false, true, false},
+                 {true, true, false, true},
                  {false, true, false, true}};
     for (const auto& c : cases) {
         BaseDlg dlg(u"", u"", false, c.dialog, false, c.screen);

@@ -2,10 +2,10 @@
 // with its tolerance rectangle, capture, hold and repeat timers, the focus
 // moves and the cursor blink.
 #include "app/base/ApplicationBase.h"
+#include "graphics/skin/SkinServices.h"
 #include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
-#include "graphics/skin/SkinServices.h"
 #include "ui/dialogs/BaseDlg.h"
 #include "ui/dialogs/KeyBindings.h"
 
@@ -232,13 +232,13 @@ bool BaseDlg::setFocus(Widget* widget) {
     return root_->focusedWidget() == widget;
 }
 
-#define ORVALIS_FOCUS_MOVE(name)                              \
-    bool BaseDlg::name() {                                    \
-        Widget* old = root_->focusedWidget();                 \
-        Widget* now = root_->name(root_.get());               \
-        if (!now) return false;                               \
-        notifyFocusChange(old, now);                          \
-        return true;                                          \
+#define ORVALIS_FOCUS_MOVE(name)                \
+    bool BaseDlg::name() {                      \
+        Widget* old = root_->focusedWidget();   \
+        Widget* now = root_->name(root_.get()); \
+        if (!now) return false;                 \
+        notifyFocusChange(old, now);            \
+        return true;                            \
     }
 ORVALIS_FOCUS_MOVE(focusNext)
 ORVALIS_FOCUS_MOVE(focusPrev)
@@ -284,7 +284,8 @@ bool BaseDlg::activateFocused() {
 
 bool BaseDlg::activateWidget(Widget* widget) {
     if (!widget) return false;
-    UIEvent event(UIEvent::kActivate, Point{widget->x() + widget->width() / 2, widget->y() + widget->height() / 2});
+    UIEvent event(UIEvent::kActivate,
+                  Point{widget->x() + widget->width() / 2, widget->y() + widget->height() / 2});
     event.target = widget;
     return dispatchEvent(event);
 }

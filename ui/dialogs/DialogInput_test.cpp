@@ -227,8 +227,8 @@ TEST_F(DialogInputTest, KeysGoUpOnlyWhenTheirDownWasSeen) {
     } cases[] = {
         {"a named key", named(40), named(40), true, 1},
         {"a different key", named(38), named(40), false, 0},
-        {"a letter is left to charInput", static_cast<std::uint16_t>(65 << 8), static_cast<std::uint16_t>(65 << 8),
-         false, 0},
+        {"a letter is left to charInput", static_cast<std::uint16_t>(65 << 8),
+         static_cast<std::uint16_t>(65 << 8), false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -392,12 +392,9 @@ TEST_F(DialogInputTest, TheFocusMovesEveryWayAndTellsBothWidgets) {
         TestWidget* from;
         TestWidget* to;
     } moves[] = {
-        {"previous", &BaseDlg::focusPrev, c, l},
-        {"previous wraps round", &BaseDlg::focusPrev, l, d},
-        {"next", &BaseDlg::focusNext, c, r},
-        {"left", &BaseDlg::focusLeft, c, l},
-        {"right", &BaseDlg::focusRight, c, r},
-        {"up", &BaseDlg::focusUp, c, u},
+        {"previous", &BaseDlg::focusPrev, c, l}, {"previous wraps round", &BaseDlg::focusPrev, l, d},
+        {"next", &BaseDlg::focusNext, c, r},     {"left", &BaseDlg::focusLeft, c, l},
+        {"right", &BaseDlg::focusRight, c, r},   {"up", &BaseDlg::focusUp, c, u},
         {"down", &BaseDlg::focusDown, c, d},
     };
     for (const Move& m : moves) {
@@ -461,7 +458,8 @@ TEST_F(DialogInputTest, EnterOnAFocusedButtonPostsItsClick) {
     log_.clear();
     dlg_.keyDown(named(BaseDlg::kEnterKey));
     EXPECT_TRUE(dlg_.keyUp(named(BaseDlg::kEnterKey)));
-    EXPECT_EQ(take("command"), std::vector<std::string>{"command " + std::to_string(ClickableImage::kClickCommand)});
+    EXPECT_EQ(take("command"),
+              std::vector<std::string>{"command " + std::to_string(ClickableImage::kClickCommand)});
     EXPECT_EQ(dlg_.focusedWidget(), button);
     EXPECT_FALSE(button->isPressed());
 

@@ -104,7 +104,8 @@ void BaseDlg::showBalloonText(std::int32_t x, std::int32_t y, const os::String& 
 }
 
 void BaseDlg::balloonPicture(graphics::Picture& picture) {
-    if (graphics::ImageCache* cache = Toolkit::imageCache()) setPictureImage(*cache, picture, graphics::img::kNpBalloonBody);
+    if (graphics::ImageCache* cache = Toolkit::imageCache())
+        setPictureImage(*cache, picture, graphics::img::kNpBalloonBody);
 }
 
 // --- Status panel ----------------------------------------------------------------------

@@ -160,7 +160,7 @@ TEST_F(DialogPopupsTest, BalloonStaysOnTheScreenAndPointsAtItsTarget) {
         std::int32_t pointerMiddle;  // screen x
     };
     const Case cases[] = {
-        {5, 0, 20},      // held at the left edge, pointer as far left as the stretch allows
+        {5, 0, 20},       // held at the left edge, pointer as far left as the stretch allows
         {240, 190, 240},  // centred on the target
         {475, 380, 470},  // held at the right edge, pointer as far right as it goes
     };

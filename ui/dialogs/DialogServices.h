@@ -9,11 +9,10 @@
 
 #include <cstdint>
 
-
 namespace os {
 class Functor;
 class String;
-}
+}  // namespace os
 
 namespace ui {
 

@@ -95,8 +95,8 @@ struct KeyDefinition {
 // Up and Down fire on the key going down so that holding them repeats; the
 // others fire on release.
 constexpr KeyDefinition kKeys[] = {
-    {u"Esc", 3, false},   {u"Down", 40, true}, {u"Right", 39, false},
-    {u"Up", 38, true},    {u"Left", 37, false}, {u"Tab", 9, false},
+    {u"Esc", 3, false}, {u"Down", 40, true},  {u"Right", 39, false},
+    {u"Up", 38, true},  {u"Left", 37, false}, {u"Tab", 9, false},
 };
 
 struct DefaultBinding {
@@ -137,14 +137,16 @@ constinit os::Vector<KeyRecord> keyList;
 constinit ActionBindingTable actionBindings = unsetBindings();
 constinit ActionBindingTable defaultBindings = unsetBindings();
 
-KeyRecord::KeyRecord(const os::String& name, std::int32_t code, bool pressed, std::int32_t extra) : name(name) {
+KeyRecord::KeyRecord(const os::String& name, std::int32_t code, bool pressed, std::int32_t extra)
+    : name(name) {
     entries.pushBack(KeyEntry{code, static_cast<std::uint8_t>(pressed ? 1 : 0), extra});
 }
 
 void KeyBindings::init() {
     keyList.clearAndFree();
     keyList.reserve(static_cast<std::uint32_t>(std::size(kKeys)));
-    for (const KeyDefinition& key : kKeys) keyList.pushBack(KeyRecord(os::String(key.name), key.code, key.pressed, 0));
+    for (const KeyDefinition& key : kKeys)
+        keyList.pushBack(KeyRecord(os::String(key.name), key.code, key.pressed, 0));
 
     defaultBindings.fill(kCleared);
     for (const DefaultBinding& d : kDefaults) {
@@ -165,7 +167,8 @@ bool KeyBindings::load() {
         const std::int32_t action = readInt32(record);
         if (action < 0 || action >= kActionCount) continue;
         ActionBinding& binding = actionBindings[static_cast<std::size_t>(action)];
-        binding.keyIndex = findKey(readInt32(record + 8), readInt32(record + 12) != 0, readInt32(record + 16));
+        binding.keyIndex =
+            findKey(readInt32(record + 8), readInt32(record + 12) != 0, readInt32(record + 16));
         binding.marked = readInt32(record + 4) != 0 ? 1 : 0;
     }
     return true;

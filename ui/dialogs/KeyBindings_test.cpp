@@ -26,7 +26,8 @@ os::ByteBuffer blockOf(std::initializer_list<StoredRecord> records) {
     for (const StoredRecord& r : records) {
         for (std::int32_t v : {r.action, r.marked, r.code, r.pressed, r.extra}) {
             const auto u = static_cast<std::uint32_t>(v);
-            for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(u >> shift));
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(static_cast<std::uint8_t>(u >> shift));
         }
     }
     return os::ByteBuffer(static_cast<std::uint32_t>(bytes.size()), bytes.data());
@@ -60,7 +61,8 @@ protected:
 
     // Runs the search and returns the actions offered, in order; accept
     // names the action that takes the key (-1: none does).
-    std::vector<int> offered(std::uint16_t word, bool pressed, std::int32_t extra, int accept, bool* handled) {
+    std::vector<int> offered(std::uint16_t word, bool pressed, std::int32_t extra, int accept,
+                             bool* handled) {
         std::vector<int> seen;
         *handled = KeyBindings::dispatch(word, pressed, extra, [&](int action) {
             seen.push_back(action);
@@ -101,13 +103,26 @@ TEST_F(KeyBindingsTest, AnEmptyBlockGivesTheDefaults) {
         SCOPED_TRACE(action);
         ActionBinding expected{-1, 0xFF};
         switch (action) {
-            case 0: expected = {kUp, 0}; break;
-            case 1: expected = {kDown, 0}; break;
-            case 2: expected = {kLeft, 0}; break;
-            case 3: expected = {kRight, 0}; break;
-            case 4: expected = {kEsc, 0}; break;
-            case 31: expected = {kTab, 1}; break;
-            default: break;
+        case 0:
+            expected = {kUp, 0};
+            break;
+        case 1:
+            expected = {kDown, 0};
+            break;
+        case 2:
+            expected = {kLeft, 0};
+            break;
+        case 3:
+            expected = {kRight, 0};
+            break;
+        case 4:
+            expected = {kEsc, 0};
+            break;
+        case 31:
+            expected = {kTab, 1};
+            break;
+        default:
+            break;
         }
         EXPECT_EQ(defaultBindings[static_cast<std::size_t>(action)], expected);
     }
@@ -125,13 +140,21 @@ TEST_F(KeyBindingsTest, StoredBlocks) {
     const Case cases[] = {
         {"30 bytes are ignored", thirtyBytes, false, {{0, {kUp, 0}}, {31, {kTab, 1}}}},
         {"action 42 on code 38 down is the Up key", blockOf({{42, 0, 38, 1, 0}}), true, {{42, {kUp, 0}}}},
-        {"an unknown code leaves the action unbound", blockOf({{42, 1, 65, 1, 0}, {5, 0, 9, 0, 0}}), true,
+        {"an unknown code leaves the action unbound",
+         blockOf({{42, 1, 65, 1, 0}, {5, 0, 9, 0, 0}}),
+         true,
          {{42, {-1, 1}}, {5, {kTab, 0}}}},
-        {"pressed and extra must match too", blockOf({{6, 0, 38, 0, 0}, {7, 0, 38, 1, 4}}), true,
+        {"pressed and extra must match too",
+         blockOf({{6, 0, 38, 0, 0}, {7, 0, 38, 1, 4}}),
+         true,
          {{6, {-1, 0}}, {7, {-1, 0}}}},
-        {"out-of-range actions are dropped", blockOf({{65, 0, 9, 0, 0}, {-1, 0, 9, 0, 0}, {64, 7, 3, 0, 0}}),
-         true, {{64, {kEsc, 1}}}},
-        {"the last record of an action wins", blockOf({{9, 0, 37, 0, 0}, {9, 1, 39, 0, 0}}), true,
+        {"out-of-range actions are dropped",
+         blockOf({{65, 0, 9, 0, 0}, {-1, 0, 9, 0, 0}, {64, 7, 3, 0, 0}}),
+         true,
+         {{64, {kEsc, 1}}}},
+        {"the last record of an action wins",
+         blockOf({{9, 0, 37, 0, 0}, {9, 1, 39, 0, 0}}),
+         true,
          {{9, {kRight, 1}}}},
     };
     for (const Case& c : cases) {
@@ -145,7 +168,8 @@ TEST_F(KeyBindingsTest, StoredBlocks) {
         if (!c.loads) expected = defaultBindings;
         for (const auto& [action, binding] : c.bindings) expected[static_cast<std::size_t>(action)] = binding;
         for (int action = 0; action < kActionCount; ++action) {
-            EXPECT_EQ(actionBindings[static_cast<std::size_t>(action)], expected[static_cast<std::size_t>(action)])
+            EXPECT_EQ(actionBindings[static_cast<std::size_t>(action)],
+                      expected[static_cast<std::size_t>(action)])
                 << "action " << action;
         }
     }
@@ -180,7 +204,7 @@ TEST_F(KeyBindingsTest, SaveWritesOneLittleEndianRecordPerBoundActionAndLoadRead
     actionBindings = defaultBindings;
     ASSERT_TRUE(KeyBindings::load());
     ActionBindingTable reloaded = before;
-    reloaded[2] = {-1, 0xFF};     // unbound actions come back as cleared bytes
+    reloaded[2] = {-1, 0xFF};   // unbound actions come back as cleared bytes
     reloaded[50] = {kLeft, 1};  // the mark is stored as 0 or 1
     for (ActionBinding& b : reloaded) {
         if (b.keyIndex == -1) b.marked = 0xFF;

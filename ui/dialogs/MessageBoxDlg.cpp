@@ -121,7 +121,8 @@ DatePickerDlg::DatePickerDlg(const os::String& text, std::int32_t day, std::int3
     auto* grid = new GridLayout(contentWidget(), 0, 0, 0);
 
     calendar = new CalendarControl(nullptr);
-    if (day >= 1 && day <= calendar->days->daysInMonth) calendar->days->selectedDay = static_cast<std::uint8_t>(day);
+    if (day >= 1 && day <= calendar->days->daysInMonth)
+        calendar->days->selectedDay = static_cast<std::uint8_t>(day);
     calendar->setMonth(month);
     calendar->setYear(year);
     grid->addWidget(calendar, 0, 0, 2, 1);
@@ -130,8 +131,9 @@ DatePickerDlg::DatePickerDlg(const os::String& text, std::int32_t day, std::int3
     gap->setSize(Size{0, 8 * skinLogPixel()});
     grid->addWidget(gap, 0, 1, 2, 1);
 
-    okButton = new CompoundButton(nullptr, os::tr(u"Ok"), &img::kSmPopupMenuButtonLeft,
-                                  &img::kSmPopupMenuButtonLeftP, img::kPmOkPopup, &img::kPmOkPopupP, kButtonFont);
+    okButton =
+        new CompoundButton(nullptr, os::tr(u"Ok"), &img::kSmPopupMenuButtonLeft,
+                           &img::kSmPopupMenuButtonLeftP, img::kPmOkPopup, &img::kPmOkPopupP, kButtonFont);
     okButton->setFlags(Widget::kFillWidth);
     grid->addWidget(okButton, 0, 2);
     cancelButton = new CompoundButton(nullptr, os::tr(u"Cancel"), &img::kSmPopupMenuButtonRight,
@@ -166,7 +168,9 @@ void DatePickerDlg::accept() {
     StdDlg::accept();
 }
 
-std::uint8_t DatePickerDlg::day() const { return calendar ? calendar->days->selectedDay : CalendarDays::kNoDay; }
+std::uint8_t DatePickerDlg::day() const {
+    return calendar ? calendar->days->selectedDay : CalendarDays::kNoDay;
+}
 
 std::uint8_t DatePickerDlg::month() const {
     return calendar ? static_cast<std::uint8_t>(calendar->days->month) : CalendarDays::kNoDay;

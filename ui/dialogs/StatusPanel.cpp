@@ -71,9 +71,9 @@ StatusPanel::StatusPanel(Widget* parent, const os::String& text, const os::Strin
         header_ = new ImageWidget(this, img::kNpProgressHeader, 0, 1);
         header_->setFlags(kFillWidth | kAlignBottom);
         const graphics::Picture& frame = header_->picture();
-        titleLabel_ = new TextLabel(header_, title, fontSize(kSizeFont),
-                                    static_cast<std::int32_t>(Frame::flags(frame)), kTitleFont, frame.colours[0],
-                                    true);
+        titleLabel_ =
+            new TextLabel(header_, title, fontSize(kSizeFont), static_cast<std::int32_t>(Frame::flags(frame)),
+                          kTitleFont, frame.colours[0], true);
         titleLabel_->autoHeight = 1;
         titleLabel_->layout();
         titleLabel_->shorten = 1;

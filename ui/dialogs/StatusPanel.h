@@ -41,7 +41,8 @@ public:
     static constexpr std::int32_t kTitleFont = 52;  // "PopupMenuTitleFont"
 
     // An empty title builds no header.
-    StatusPanel(Widget* parent, const os::String& text, const os::String& title, const os::StatusFlagsRef& flags);
+    StatusPanel(Widget* parent, const os::String& text, const os::String& title,
+                const os::StatusFlagsRef& flags);
     ~StatusPanel() override;
 
     // The panel is always as large as the screen.

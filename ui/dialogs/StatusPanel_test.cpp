@@ -57,11 +57,13 @@ protected:
         header.stretchColumns(5, 30).stretchRows(5, 10);
         header.corner(NinePatchBuilder::Corner::TopLeft, 0xFF00FF00u);
         cache_.add(img::kNpProgressHeader.named.id, header.build());
-        cache_.add(img::kNpProgressBg.named.id, NinePatchBuilder(40, 20).stretchColumns(5, 30).stretchRows(5, 10).build());
+        cache_.add(img::kNpProgressBg.named.id,
+                   NinePatchBuilder(40, 20).stretchColumns(5, 30).stretchRows(5, 10).build());
         DialogServices::setUpdateRequest([](bool) { ++updates_; });
         // A control of the dialog beneath, focused and logging what reaches it.
         // Top left, clear of the panel's centred Cancel whatever lays it out.
-        beneath_ = new TestWidget(dlg_.contentWidget(), "beneath", &log_, Widget::kAlignLeft | Widget::kAlignTop);
+        beneath_ =
+            new TestWidget(dlg_.contentWidget(), "beneath", &log_, Widget::kAlignLeft | Widget::kAlignTop);
         beneath_->handles = ~0u;
         beneath_->focusable = true;
         beneath_->keptSize = Size{100, 60};
@@ -99,9 +101,7 @@ TEST_F(StatusPanelTest, ValuesAreClampedToTheBarsRange) {
     ASSERT_NE(panel(), nullptr);
     ProgressBar* bar = panel()->progressBar();
     EXPECT_EQ(bar->text, os::String(u"Loading"));
-    const struct {
-        std::int32_t value, shown;
-    } cases[] = {{150, 100}, {-5, 0}, {42, 42}, {100, 100}, {0, 0}};
+    const struct { std::int32_t value, shown; } cases[] = {{150, 100}, {-5, 0}, {42, 42}, {100, 100}, {0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         const std::int32_t before = updates_;

@@ -25,11 +25,18 @@ bool StdDlg::keyUp(std::uint16_t key) {
     if (code != pressedKey()) return false;
     if (BaseDlg::keyUp(key)) return true;
     switch (code) {
-        case kAcceptKey:
-        case kAcceptKey2: accept(); return true;
-        case kRejectKey: reject(); return true;
-        case kBackKey: back(); return true;
-        default: return false;
+    case kAcceptKey:
+    case kAcceptKey2:
+        accept();
+        return true;
+    case kRejectKey:
+        reject();
+        return true;
+    case kBackKey:
+        back();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -47,7 +54,8 @@ void StdDlg::reject() {
 
 void StdDlg::back() { reject(); }
 
-OkCancelDlg::OkCancelDlg(const os::TrText& caption, bool showTitle, bool okCancelButtons, bool withSideMargins)
+OkCancelDlg::OkCancelDlg(const os::TrText& caption, bool showTitle, bool okCancelButtons,
+                         bool withSideMargins)
     : StdDlg(caption, showTitle, true, withSideMargins, false), okCancel(okCancelButtons ? 1 : 0) {
     setButtonBar(false, false);
     leftButton = addLeftButton(okCancel ? kLeftCancel : kLeftBack, os::String());

@@ -58,21 +58,17 @@ public:
         Toolkit::setImageCache(&cache_);
         skin_.skin().setLogPixel(2);
         for (const graphics::ImageSpec* named :
-             {&img::kTmOk, &img::kTmOkP, &img::kTmOkD, &img::kTmBack, &img::kTmBackP,
-              &img::kTmBackD, &img::kTmMap, &img::kTmMapP, &img::kTmMapD, &img::kTmCancel, &img::kTmCancelP,
+             {&img::kTmOk, &img::kTmOkP, &img::kTmOkD, &img::kTmBack, &img::kTmBackP, &img::kTmBackD,
+              &img::kTmMap, &img::kTmMapP, &img::kTmMapD, &img::kTmCancel, &img::kTmCancelP,
               &img::kTmCancelD})
             cache_.add(named->named.id, NinePatchBuilder(40, 20).build());
         // The title band stretches across the screen, as a skin's does.
-        cache_.add(img::kDlgTitle.named.id, NinePatchBuilder(40, 20)
-                                                .stretchColumns(10, 20)
-                                                .contentColumns(0, 40)
-                                                .contentRows(0, 20)
-                                                .build());
-        cache_.add(img::kMbHeader.named.id, NinePatchBuilder(40, 20)
-                                                .stretchColumns(10, 20)
-                                                .contentColumns(2, 36)
-                                                .contentRows(2, 16)
-                                                .build());
+        cache_.add(
+            img::kDlgTitle.named.id,
+            NinePatchBuilder(40, 20).stretchColumns(10, 20).contentColumns(0, 40).contentRows(0, 20).build());
+        cache_.add(
+            img::kMbHeader.named.id,
+            NinePatchBuilder(40, 20).stretchColumns(10, 20).contentColumns(2, 36).contentRows(2, 16).build());
         cache_.add(img::kMbBody.named.id, NinePatchBuilder(bodyWidth, 30)
                                               .stretchColumns(10, 2)
                                               .stretchRows(10, 2)

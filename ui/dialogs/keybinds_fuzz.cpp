@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stored.set(os::ByteBuffer(static_cast<std::uint32_t>(size), data));
     ui::KeyBindings::init();
     for (const ui::ActionBinding& binding : ui::actionBindings) {
-        if (binding.keyIndex < -1 || binding.keyIndex >= static_cast<std::int32_t>(ui::keyList.size())) std::abort();
+        if (binding.keyIndex < -1 || binding.keyIndex >= static_cast<std::int32_t>(ui::keyList.size()))
+            std::abort();
         if (binding.marked > 1 && binding.keyIndex != -1) std::abort();
     }
     // Every key the program knows, both ways: the search must stay inside

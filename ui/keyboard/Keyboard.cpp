@@ -122,14 +122,17 @@ KeyAlternativesPopup::KeyAlternativesPopup(const os::String& chars, std::int32_t
     left = std::min(left, area.x1 - outerSize.x);
     left = std::max(left, area.x0);
     outer_ = Rect(left, bottom - outerSize.y, left + outerSize.x, bottom);
-    inner_ = Frame::innerRect(pictureFor(img::kKeyboardHintMiddle, outer_.width(), outer_.height()), outer_, 0);
+    inner_ =
+        Frame::innerRect(pictureFor(img::kKeyboardHintMiddle, outer_.width(), outer_.height()), outer_, 0);
     if (inner_.width() < width || inner_.height() < height) inner_ = outer_;
     inner_.y0 -= e;
     inner_.y1 += e;
     std::int32_t imageWidth = 0;
-    if (graphics::ImageCache* cache = Toolkit::imageCache()) imageWidth = cache->naturalSize(img::kKeyboardHintMiddle).x;
+    if (graphics::ImageCache* cache = Toolkit::imageCache())
+        imageWidth = cache->naturalSize(img::kKeyboardHintMiddle).x;
     const std::int32_t spare = outer_.width() - imageWidth;
-    anchor_ = spare > 0 ? static_cast<float>(middleX - imageWidth / 2 - left) / static_cast<float>(spare) : 0.5f;
+    anchor_ =
+        spare > 0 ? static_cast<float>(middleX - imageWidth / 2 - left) / static_cast<float>(spare) : 0.5f;
     anchor_ = std::clamp(anchor_, 0.0f, 1.0f);
 }
 
@@ -170,14 +173,17 @@ void KeyAlternativesPopup::paint(graphics::Canvas& canvas) {
         const Rect inner = Frame::innerRect(picture, cell, 0);
         const char16_t c = chars_.c_str()[i];
         const Point at = Keyboard::labelAnchor(inner, c, *font);
-        graphics::drawTextShadowedAtConverted(*font, canvas, &c, 1, at.x, at.y, graphics::kTextCenter | graphics::kTextBottom,
+        graphics::drawTextShadowedAtConverted(*font, canvas, &c, 1, at.x, at.y,
+                                              graphics::kTextCenter | graphics::kTextBottom,
                                               picture.colours[0], picture.colours[2], 135, 1);
     }
 }
 
 // --- Keyboard ----------------------------------------------------------------------------
 
-MultiLayoutKeyboard* Keyboard::create(Widget* parent, std::int32_t kind) { return new MultiLayoutKeyboard(parent, kind); }
+MultiLayoutKeyboard* Keyboard::create(Widget* parent, std::int32_t kind) {
+    return new MultiLayoutKeyboard(parent, kind);
+}
 
 MultiLayoutKeyboard* Keyboard::createAlphabetic(Widget* parent, std::uint16_t language) {
     MultiLayoutKeyboard* keyboard = create(parent, KeyboardLayout::kAlphabetic);
@@ -186,7 +192,8 @@ MultiLayoutKeyboard* Keyboard::createAlphabetic(Widget* parent, std::uint16_t la
 }
 
 MultiLayoutKeyboard* Keyboard::createCapitals(Widget* parent, std::uint16_t language, bool generated) {
-    MultiLayoutKeyboard* keyboard = create(parent, generated ? KeyboardLayout::kGenerated : KeyboardLayout::kAlphabetic);
+    MultiLayoutKeyboard* keyboard =
+        create(parent, generated ? KeyboardLayout::kGenerated : KeyboardLayout::kAlphabetic);
     keyboard->selectLanguageOrDefault(language);
     keyboard->setShiftKeyEnabled(false);
     keyboard->setCapitals(true);
@@ -196,9 +203,13 @@ MultiLayoutKeyboard* Keyboard::createCapitals(Widget* parent, std::uint16_t lang
     return keyboard;
 }
 
-MultiLayoutKeyboard* Keyboard::createKind2(Widget* parent) { return create(parent, KeyboardLayout::kSpecial2); }
+MultiLayoutKeyboard* Keyboard::createKind2(Widget* parent) {
+    return create(parent, KeyboardLayout::kSpecial2);
+}
 
-MultiLayoutKeyboard* Keyboard::createKind3(Widget* parent) { return create(parent, KeyboardLayout::kSpecial3); }
+MultiLayoutKeyboard* Keyboard::createKind3(Widget* parent) {
+    return create(parent, KeyboardLayout::kSpecial3);
+}
 
 Keyboard::Keyboard(Widget* parent) : Widget(parent, kFillWidth) {
     if (app::Application* application = app::Application::instance())
@@ -239,7 +250,8 @@ bool Keyboard::isCharAllowed(char16_t c) const {
 }
 
 bool Keyboard::isKeyEnabled(std::int32_t index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < enabled_.size() && enabled_[static_cast<std::size_t>(index)];
+    return index >= 0 && static_cast<std::size_t>(index) < enabled_.size() &&
+           enabled_[static_cast<std::size_t>(index)];
 }
 
 void Keyboard::setKeyImage(std::int32_t index, const ImageSpec* image) {
@@ -254,33 +266,33 @@ void Keyboard::updateKey(std::int32_t index) {
     if (!key) return;
     bool enabled = true;
     switch (key->type()) {
-        case kKeyChar:
-            if (allowAll_) break;
-            enabled = std::any_of(allowed_.begin(), allowed_.end(), [&](char16_t c) {
-                return c != 0 && key->hasChar(c, isSymbolsLayout(), shift_ != 0);
-            });
-            break;
-        case kKeyBackspace:
-            enabled = backspaceEnabled_ != 0;
-            break;
-        case kKeyType4:
-            enabled = type4Enabled_ != 0;
-            break;
-        case kKeyLeft:
-            enabled = type9Enabled_ != 0;
-            break;
-        case kKeyRight:
-            enabled = type10Enabled_ != 0;
-            break;
-        case kKeyShift:
-            setKeyImage(index, shift_ ? &img::kKeyboard00 : &img::kKeyboard01);
-            enabled = shiftKeyEnabled_ || isSymbolsLayout();
-            break;
-        case kKeyGap:
-            enabled = false;
-            break;
-        default:
-            break;
+    case kKeyChar:
+        if (allowAll_) break;
+        enabled = std::any_of(allowed_.begin(), allowed_.end(), [&](char16_t c) {
+            return c != 0 && key->hasChar(c, isSymbolsLayout(), shift_ != 0);
+        });
+        break;
+    case kKeyBackspace:
+        enabled = backspaceEnabled_ != 0;
+        break;
+    case kKeyType4:
+        enabled = type4Enabled_ != 0;
+        break;
+    case kKeyLeft:
+        enabled = type9Enabled_ != 0;
+        break;
+    case kKeyRight:
+        enabled = type10Enabled_ != 0;
+        break;
+    case kKeyShift:
+        setKeyImage(index, shift_ ? &img::kKeyboard00 : &img::kKeyboard01);
+        enabled = shiftKeyEnabled_ || isSymbolsLayout();
+        break;
+    case kKeyGap:
+        enabled = false;
+        break;
+    default:
+        break;
     }
     enabled_[static_cast<std::size_t>(index)] = enabled ? 1 : 0;
     dirty_ = 1;
@@ -377,12 +389,15 @@ void Keyboard::layout() {
     for (std::uint32_t i = 0; i < covering.size(); ++i) {
         const Rect overlap = Rect::intersection(area, covering[i]);
         if (overlap.isEmpty()) continue;
-        const Rect bands[4] = {Rect(area.x0, area.y0, area.x1, overlap.y0), Rect(area.x0, area.y0, overlap.x0, area.y1),
-                               Rect(area.x0, overlap.y1, area.x1, area.y1), Rect(overlap.x1, area.y0, area.x1, area.y1)};
+        const Rect bands[4] = {Rect(area.x0, area.y0, area.x1, overlap.y0),
+                               Rect(area.x0, area.y0, overlap.x0, area.y1),
+                               Rect(area.x0, overlap.y1, area.x1, area.y1),
+                               Rect(overlap.x1, area.y0, area.x1, area.y1)};
         std::int64_t best = -1;
         Rect chosen(area.x0, area.y0, area.x0, area.y0);
         for (std::int32_t b = 0; b < 4; ++b) {
-            const std::int64_t score = bands[b].isEmpty() ? 0 : (b % 2 == 1 ? bands[b].area() / 2 : bands[b].area());
+            const std::int64_t score =
+                bands[b].isEmpty() ? 0 : (b % 2 == 1 ? bands[b].area() / 2 : bands[b].area());
             if (score > best) {
                 best = score;
                 chosen = bands[b];
@@ -433,7 +448,8 @@ void Keyboard::computeFontSizes() {
             if ((key->type() == kKeyChar) != characters || (!characters && key->isImageKey())) continue;
             const os::String& label = key->label(shifted);
             if (label.isEmpty()) continue;
-            const graphics::TextSize size = font->measureRun(label.c_str(), static_cast<std::int32_t>(label.length()));
+            const graphics::TextSize size =
+                font->measureRun(label.c_str(), static_cast<std::int32_t>(label.length()));
             const std::int32_t height = glyphHeight(*font, label.c_str()[0]);
             if (height > bestHeight) bestHeight = height, tallest = i;
             if (size.width > bestWidth) bestWidth = size.width, widest = i;
@@ -493,7 +509,8 @@ void Keyboard::handleEvent(UIEvent& event) {
         if (isTypable(c)) event.postCommand(new KeyDelegate(this, kKeyChar, os::String::fromChar(c)));
         return;
     }
-    if (layout_ && event.type == UIEvent::kKey && (event.key >> 8) == TextEdit::kBackspaceKey && backspaceEnabled_) {
+    if (layout_ && event.type == UIEvent::kKey && (event.key >> 8) == TextEdit::kBackspaceKey &&
+        backspaceEnabled_) {
         event.postCommand(new KeyDelegate(this, kKeyBackspace, os::String()));
         event.handled = 1;
         return;
@@ -542,7 +559,8 @@ void Keyboard::releaseKey(UIEvent& event, const os::String& text) {
     const bool inside = static_cast<std::size_t>(pressed_) < rects_.size() &&
                         rects_[static_cast<std::size_t>(pressed_)].contains(event.position());
     if (!event.hasPosition || inside || !text.isEmpty())
-        event.postCommand(new KeyDelegate(this, key->type(), text.isEmpty() ? key->chars(shift_ != 0) : text));
+        event.postCommand(
+            new KeyDelegate(this, key->type(), text.isEmpty() ? key->chars(shift_ != 0) : text));
 }
 
 void Keyboard::onActivate(UIEvent& event) {
@@ -563,8 +581,8 @@ void Keyboard::onLongTap(UIEvent& event) {
     if (choices.length() <= 1) return;
     const Rect& key = rects_[static_cast<std::size_t>(pressed_)];
     popup_ = std::make_unique<KeyAlternativesPopup>(choices, half(key.x0, key.x1), key.y0,
-                                                    Size{key.width(), key.height()}, charFontSize_, contentArea(),
-                                                    screenWidth_);
+                                                    Size{key.width(), key.height()}, charFontSize_,
+                                                    contentArea(), screenWidth_);
     dirty_ = 1;
 }
 
@@ -573,24 +591,24 @@ const ImageSpec* Keyboard::keyImage(std::int32_t index) const {
     if (!key || !key->isImageKey()) return nullptr;
     if (const ImageSpec* own = static_cast<const KeyboardImageKey*>(key)->image) return own;
     switch (key->type()) {
-        case kKeyChar:
-            return key->plainLabel().length() == 2 && key->plainLabel().compareRangeNoCase(os::String(u"sp")) == 0
-                       ? &img::kKeyboard08
-                       : nullptr;
-        case kKeyBackspace:
-            return &img::kKeyboard02;
-        case kKeyType4:
-            return &img::kKeyboard03;
-        case kKeyLeft:
-            return &img::kKeyboard05;
-        case kKeyRight:
-            return &img::kKeyboard04;
-        case kKeyShift:
-            return &img::kKeyboard00;
-        case kKeyConfirm:
-            return &img::kKeyboard07;
-        default:
-            return nullptr;
+    case kKeyChar:
+        return key->plainLabel().length() == 2 && key->plainLabel().compareRangeNoCase(os::String(u"sp")) == 0
+                   ? &img::kKeyboard08
+                   : nullptr;
+    case kKeyBackspace:
+        return &img::kKeyboard02;
+    case kKeyType4:
+        return &img::kKeyboard03;
+    case kKeyLeft:
+        return &img::kKeyboard05;
+    case kKeyRight:
+        return &img::kKeyboard04;
+    case kKeyShift:
+        return &img::kKeyboard00;
+    case kKeyConfirm:
+        return &img::kKeyboard07;
+    default:
+        return nullptr;
     }
 }
 
@@ -629,9 +647,10 @@ void Keyboard::drawKey(graphics::Canvas& canvas, std::int32_t index) {
     const Rect savedClip = canvas.getClip();
     canvas.setClip(Rect::intersection(savedClip, rect));
     const bool enabled = isKeyEnabled(index);
-    const ImageSpec& frame = enabled ? (index == pressed_ ? img::kNpKbrdBtnSel
-                                                          : (key->type() == kKeyChar ? img::kNpKbrdBtn : img::kNpKbrdFuncBtn))
-                                     : img::kNpKbrdBtnD;
+    const ImageSpec& frame =
+        enabled ? (index == pressed_ ? img::kNpKbrdBtnSel
+                                     : (key->type() == kKeyChar ? img::kNpKbrdBtn : img::kNpKbrdFuncBtn))
+                : img::kNpKbrdBtnD;
     if (graphics::ImageCache* cache = Toolkit::imageCache()) Frame::drawBox(*cache, canvas, rect, frame);
     if (key->isImageKey()) {
         drawImageKey(canvas, rect, keyImage(index), key->type(), key->plainLabel());
@@ -640,14 +659,15 @@ void Keyboard::drawKey(graphics::Canvas& canvas, std::int32_t index) {
         graphics::Font* font = fontOfSize(key->type() == kKeyChar ? charFontSize_ : functionFontSize_);
         if (!label.isEmpty() && font) {
             const Picture picture = pictureFor(frame, rect.width(), rect.height());
-            drawKeyLabel(canvas, Frame::innerRect(picture, rect, 0), label, *font, picture.colours[0], picture.colours[2]);
+            drawKeyLabel(canvas, Frame::innerRect(picture, rect, 0), label, *font, picture.colours[0],
+                         picture.colours[2]);
         }
     }
     canvas.setClip(savedClip);
 }
 
-void Keyboard::drawImageKey(graphics::Canvas& canvas, const Rect& rect, const ImageSpec* image, std::int32_t type,
-                            const os::String&) {
+void Keyboard::drawImageKey(graphics::Canvas& canvas, const Rect& rect, const ImageSpec* image,
+                            std::int32_t type, const os::String&) {
     if (!image || type == kKeyType14 || type == kKeyType15 || type == kKeyType18) return;
     graphics::ImageCache* cache = Toolkit::imageCache();
     if (!cache) return;
@@ -659,16 +679,19 @@ void Keyboard::drawImageKey(graphics::Canvas& canvas, const Rect& rect, const Im
     Frame::drawBox(*cache, canvas, Rect(x, y, x + size.x, y + size.y), look);
 }
 
-void Keyboard::drawKeyLabel(graphics::Canvas& canvas, const Rect& rect, const os::String& text, graphics::Font& font,
-                            std::uint32_t textColour, std::uint32_t shadowColour) {
+void Keyboard::drawKeyLabel(graphics::Canvas& canvas, const Rect& rect, const os::String& text,
+                            graphics::Font& font, std::uint32_t textColour, std::uint32_t shadowColour) {
     const Point at = labelAnchor(rect, text.c_str()[0], font);
-    graphics::drawTextShadowedAtConverted(font, canvas, text.c_str(), static_cast<std::int32_t>(text.length()), at.x,
-                                          at.y, graphics::kTextCenter | graphics::kTextBottom, textColour, shadowColour, 135, 1);
+    graphics::drawTextShadowedAtConverted(font, canvas, text.c_str(),
+                                          static_cast<std::int32_t>(text.length()), at.x, at.y,
+                                          graphics::kTextCenter | graphics::kTextBottom, textColour,
+                                          shadowColour, 135, 1);
 }
 
 void Keyboard::drawKeyHint(graphics::Canvas& canvas) {
     const KeyboardKey* key = layout_ ? layout_->key(pressed_) : nullptr;
-    if (!key || key->type() != kKeyChar || key->isImageKey() || static_cast<std::size_t>(pressed_) >= rects_.size())
+    if (!key || key->type() != kKeyChar || key->isImageKey() ||
+        static_cast<std::size_t>(pressed_) >= rects_.size())
         return;
     const os::String& label = key->label(isShifted());
     const Rect rect = rects_[static_cast<std::size_t>(pressed_)];
@@ -722,8 +745,10 @@ void MultiLayoutKeyboard::reloadLayouts() {
     set_.load(kind_);
     for (std::int32_t i = 0; i < set_.count(kind_); ++i)
         if (KeyboardLayout* l = set_.layout(i, kind_)) layouts_.push_back(l);
-    const bool symbols = std::any_of(layouts_.begin(), layouts_.end(), [](KeyboardLayout* l) { return l->isSymbols(); });
-    const bool letters = std::any_of(layouts_.begin(), layouts_.end(), [](KeyboardLayout* l) { return !l->isSymbols(); });
+    const bool symbols =
+        std::any_of(layouts_.begin(), layouts_.end(), [](KeyboardLayout* l) { return l->isSymbols(); });
+    const bool letters =
+        std::any_of(layouts_.begin(), layouts_.end(), [](KeyboardLayout* l) { return !l->isSymbols(); });
     symbolsSwitch_ = symbols && letters ? 1 : 0;
     alternateImage_ = 0;
 }
@@ -770,7 +795,8 @@ std::uint16_t MultiLayoutKeyboard::nextLanguage(bool includeSymbols) const {
 
 void MultiLayoutKeyboard::switchLanguage() {
     const std::uint16_t language = nextLanguage(false);
-    if (language != 0 && selectLanguage(language)) settings::Settings::instance().KbrdCurrentLang.set(language);
+    if (language != 0 && selectLanguage(language))
+        settings::Settings::instance().KbrdCurrentLang.set(language);
 }
 
 bool MultiLayoutKeyboard::isSymbolsMode() const { return isSymbolsLayout(); }
@@ -794,30 +820,30 @@ void MultiLayoutKeyboard::updateKey(std::int32_t index) {
     KeyboardKey* key = layout_ ? layout_->key(index) : nullptr;
     if (!key || index < 0 || static_cast<std::size_t>(index) >= enabled_.size()) return;
     switch (key->type()) {
-        case kKeyLanguage: {
-            const std::uint16_t next = nextLanguage(false);
-            os::String name;
-            if (next != 0) {
-                const os::LocaleEntry& entry = os::Locale::findByLangId(next);
-                name = entry.nativeName.isEmpty() ? entry.englishName : entry.nativeName;
-            }
-            key->setLabel(name);
-            enabled_[static_cast<std::size_t>(index)] = next != 0 ? 1 : 0;
-            dirty_ = 1;
-            return;
+    case kKeyLanguage: {
+        const std::uint16_t next = nextLanguage(false);
+        os::String name;
+        if (next != 0) {
+            const os::LocaleEntry& entry = os::Locale::findByLangId(next);
+            name = entry.nativeName.isEmpty() ? entry.englishName : entry.nativeName;
         }
-        case kKeySymbols:
-            key->setLabel(os::String(isSymbolsMode() ? u"ab" : u"12"));
-            enabled_[static_cast<std::size_t>(index)] = symbolsSwitch_;
-            dirty_ = 1;
-            return;
-        case kKeyConfirm:
-            setKeyImage(index, alternateImage_ ? &img::kKeyboard06 : &img::kKeyboard07);
-            enabled_[static_cast<std::size_t>(index)] = 1;
-            dirty_ = 1;
-            return;
-        default:
-            Keyboard::updateKey(index);
+        key->setLabel(name);
+        enabled_[static_cast<std::size_t>(index)] = next != 0 ? 1 : 0;
+        dirty_ = 1;
+        return;
+    }
+    case kKeySymbols:
+        key->setLabel(os::String(isSymbolsMode() ? u"ab" : u"12"));
+        enabled_[static_cast<std::size_t>(index)] = symbolsSwitch_;
+        dirty_ = 1;
+        return;
+    case kKeyConfirm:
+        setKeyImage(index, alternateImage_ ? &img::kKeyboard06 : &img::kKeyboard07);
+        enabled_[static_cast<std::size_t>(index)] = 1;
+        dirty_ = 1;
+        return;
+    default:
+        Keyboard::updateKey(index);
     }
 }
 
@@ -829,27 +855,27 @@ void MultiLayoutKeyboard::handleEvent(UIEvent& event) {
     const auto* command = static_cast<const KeyDelegate*>(last);
     if (command->value != reinterpret_cast<std::intptr_t>(static_cast<const Widget*>(this))) return;
     switch (command->type) {
-        case kKeyChar:
-            if (shift_) {
-                shift_ = 0;
-                if (isSymbolsLayout())
-                    refreshAllKeys();
-                else
-                    refreshKeysOfType(kKeyShift);
-            }
-            break;
-        case kKeyLanguage:
-            setSymbolsMode(false);
-            switchLanguage();
-            break;
-        case kKeySymbols:
-            setSymbolsMode(!isSymbolsMode());
-            break;
-        case kKeyShift:
-            toggleShift();
-            break;
-        default:
-            break;
+    case kKeyChar:
+        if (shift_) {
+            shift_ = 0;
+            if (isSymbolsLayout())
+                refreshAllKeys();
+            else
+                refreshKeysOfType(kKeyShift);
+        }
+        break;
+    case kKeyLanguage:
+        setSymbolsMode(false);
+        switchLanguage();
+        break;
+    case kKeySymbols:
+        setSymbolsMode(!isSymbolsMode());
+        break;
+    case kKeyShift:
+        toggleShift();
+        break;
+    default:
+        break;
     }
 }
 

@@ -88,8 +88,8 @@ public:
     virtual void releaseKey(UIEvent& event, const os::String& text);
     virtual void drawKey(graphics::Canvas& canvas, std::int32_t index);
     virtual void drawKeyHint(graphics::Canvas& canvas);
-    virtual void drawKeyLabel(graphics::Canvas& canvas, const Rect& rect, const os::String& text, graphics::Font& font,
-                              std::uint32_t textColour, std::uint32_t shadowColour);
+    virtual void drawKeyLabel(graphics::Canvas& canvas, const Rect& rect, const os::String& text,
+                              graphics::Font& font, std::uint32_t textColour, std::uint32_t shadowColour);
     virtual void drawImageKey(graphics::Canvas& canvas, const Rect& rect, const graphics::ImageSpec* image,
                               std::int32_t type, const os::String& label);
 
@@ -134,7 +134,9 @@ public:
     bool shift() const { return shift_ != 0; }
     bool capitals() const { return capitals_ != 0; }
     std::int32_t charFontSize() const { return charFontSize_; }
-    Rect contentArea() const { return Rect(contentX_, contentY_, contentX_ + contentW_, contentY_ + contentH_); }
+    Rect contentArea() const {
+        return Rect(contentX_, contentY_, contentX_ + contentW_, contentY_ + contentH_);
+    }
     const KeyAlternativesPopup* popup() const { return popup_.get(); }
     // The first key whose rectangle holds the point, or -1.
     std::int32_t keyAt(const Point& point) const;

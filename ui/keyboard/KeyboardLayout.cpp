@@ -89,7 +89,8 @@ void KeyboardLayout::setCell(std::int32_t sheet, std::int32_t row, std::int32_t 
     if (sheet < 0 || row < 0 || column < 0 || sheet > kMaxCoordinate || row > kMaxCoordinate ||
         column > kMaxCoordinate)
         return;
-    if (sheets_.size() <= static_cast<std::size_t>(sheet)) sheets_.resize(static_cast<std::size_t>(sheet) + 1);
+    if (sheets_.size() <= static_cast<std::size_t>(sheet))
+        sheets_.resize(static_cast<std::size_t>(sheet) + 1);
     auto& rows = sheets_[static_cast<std::size_t>(sheet)].rows;
     if (rows.size() <= static_cast<std::size_t>(row)) rows.resize(static_cast<std::size_t>(row) + 1);
     auto& cells = rows[static_cast<std::size_t>(row)];
@@ -172,7 +173,7 @@ std::int32_t truncateToInt(double v) {
 
 std::int32_t clampToInt(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                               std::numeric_limits<std::int32_t>::max()));
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 // A percent outside 1..100 would make the keyboard vanish, turn negative or outgrow the screen.
@@ -197,11 +198,14 @@ void KeyboardLayout::computeKeyRects(std::vector<os::Rect>& out, std::int32_t x0
         float x = static_cast<float>(x0) + 0.5f;
         std::int32_t left = x0;
         for (std::size_t c = 0; c < sheet.rows[i].size(); ++c) {
-            const CellInfo info = cell(static_cast<std::int32_t>(c), static_cast<std::int32_t>(i), currentSheet_);
+            const CellInfo info =
+                cell(static_cast<std::int32_t>(c), static_cast<std::int32_t>(i), currentSheet_);
             x += info.width * kw;
             const std::int32_t right = std::clamp(truncateToInt(x), left, xEnd);
-            const std::int32_t bottom = std::clamp(
-                truncateToInt(static_cast<float>(y0) + (static_cast<float>(i) + info.height) * khi + 0.5f), top, yEnd);
+            const std::int32_t bottom =
+                std::clamp(truncateToInt(static_cast<float>(y0) +
+                                         (static_cast<float>(i) + info.height) * khi + 0.5f),
+                           top, yEnd);
             if (info.key >= 0 && static_cast<std::size_t>(info.key) < out.size())
                 out[static_cast<std::size_t>(info.key)] = os::Rect(left, top, right, bottom);
             left = right;
@@ -211,7 +215,8 @@ void KeyboardLayout::computeKeyRects(std::vector<os::Rect>& out, std::int32_t x0
 
 double KeyboardLayout::heightFraction(std::int32_t screenWidth, std::int32_t screenHeight) const {
     for (const KeyboardHeightEntry& e : heights_)
-        if (e.screenWidth == screenWidth && e.screenHeight == screenHeight && e.aspect == 0 && usablePercent(e))
+        if (e.screenWidth == screenWidth && e.screenHeight == screenHeight && e.aspect == 0 &&
+            usablePercent(e))
             return e.percent * 0.01;
     if (screenHeight <= 0) return 0;
     const std::int64_t a = static_cast<std::int64_t>(screenWidth) * 100 / screenHeight;
@@ -229,8 +234,8 @@ double KeyboardLayout::heightFraction(std::int32_t screenWidth, std::int32_t scr
     return best ? best->percent * 0.01 : 0.0;
 }
 
-bool KeyboardLayout::matchesFilter(std::uint16_t language, const os::String& name, const os::String& languageFilter,
-                                   const os::String& nameFilter) {
+bool KeyboardLayout::matchesFilter(std::uint16_t language, const os::String& name,
+                                   const os::String& languageFilter, const os::String& nameFilter) {
     if (language != 0) {
         const os::String hex = os::String::format(u"%x", static_cast<std::uint32_t>(language));
         os::String filter = languageFilter;
@@ -274,11 +279,13 @@ void FilteredKeyboardLayout::rebuild(const std::vector<char16_t>& allowed) {
     static constexpr char16_t kDigits[] = u"1234567890";
     for (std::int32_t i = 0; i < 10; ++i) {
         const std::int32_t k =
-            addKey(std::make_shared<KeyboardKey>(kKeyChar, os::String::fromChar(kDigits[i]), os::String(), os::String()));
+            addKey(std::make_shared<KeyboardKey>(kKeyChar, os::String::fromChar(kDigits[i]), os::String(),
+                                                 os::String()));
         setCell(0, i / 5, i % 5, k, 1.0f, 1.0f);
         setCell(1, 0, i, k, 1.0f, 1.0f);
     }
-    const std::int32_t backspace = addKey(std::make_shared<KeyboardImageKey>(kKeyBackspace, os::String(), os::String()));
+    const std::int32_t backspace =
+        addKey(std::make_shared<KeyboardImageKey>(kKeyBackspace, os::String(), os::String()));
     setCell(0, 0, 5, backspace, 1.0f, 2.0f);
     setCell(1, 0, 10, backspace, 1.0f, 1.0f);
     std::int32_t n = 12;
@@ -289,7 +296,8 @@ void FilteredKeyboardLayout::rebuild(const std::vector<char16_t>& allowed) {
         if (c == u' ')
             key = std::make_shared<KeyboardImageKey>(kKeyChar, os::String(u" "), os::String(u"sp"));
         else
-            key = std::make_shared<KeyboardKey>(kKeyChar, os::String::fromChar(c), os::String(), os::String());
+            key =
+                std::make_shared<KeyboardKey>(kKeyChar, os::String::fromChar(c), os::String(), os::String());
         const std::int32_t k = addKey(std::move(key));
         setCell(0, n / 6, n % 6, k, 1.0f, 1.0f);
         setCell(1, (n - 1) / 11, (n - 1) % 11, k, 1.0f, 1.0f);

@@ -86,7 +86,7 @@ struct KeyboardCell {
 
 struct KeyboardSheet {
     std::vector<std::vector<KeyboardCell>> rows;
-    float width = 0;   // key units
+    float width = 0;  // key units
     float height = 0;
 };
 
@@ -128,8 +128,8 @@ public:
 
     // The key's index, or -1 for null.
     std::int32_t addKey(KeyRef key);
-    void setCell(std::int32_t sheet, std::int32_t row, std::int32_t column, std::int32_t key, float widthFactor,
-                 float heightFactor);
+    void setCell(std::int32_t sheet, std::int32_t row, std::int32_t column, std::int32_t key,
+                 float widthFactor, float heightFactor);
     // A cell outside the layout reads as an empty 1.0 x 1.0 cell.
     CellInfo cell(std::int32_t column, std::int32_t row, std::int32_t sheet = -1) const;
     std::int32_t findKeyForChar(char16_t c) const;
@@ -162,8 +162,8 @@ public:
     // Whether a layout of this language and name passes the filters: the
     // language as lower-case hex must occur in languageFilter (language 0 always
     // passes), and a named layout must carry nameFilter, ignoring case.
-    static bool matchesFilter(std::uint16_t language, const os::String& name, const os::String& languageFilter,
-                              const os::String& nameFilter);
+    static bool matchesFilter(std::uint16_t language, const os::String& name,
+                              const os::String& languageFilter, const os::String& nameFilter);
 
 protected:
     void clearKeysAndSheets();

@@ -153,7 +153,9 @@ KeyboardLayoutSet& KeyboardLayoutSet::current() {
 
 void KeyboardLayoutSet::setCurrent(KeyboardLayoutSet* set) { installedSet = set; }
 
-os::CacheBase* KeyboardLayoutSet::memoryHolder() const { return memory_ ? os::MemoryPressure::holderOf(memory_) : nullptr; }
+os::CacheBase* KeyboardLayoutSet::memoryHolder() const {
+    return memory_ ? os::MemoryPressure::holderOf(memory_) : nullptr;
+}
 
 void KeyboardLayoutSet::settingsChanged(const os::List<os::Setting*>&) { reset(); }
 
@@ -186,7 +188,8 @@ void KeyboardLayoutSet::loadEntries(bool alphabetic) {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
         std::size_t got = 0;
         while (got < bytes.size()) {
-            const std::uint32_t r = stream->read(bytes.data() + got, static_cast<std::uint32_t>(bytes.size() - got));
+            const std::uint32_t r =
+                stream->read(bytes.data() + got, static_cast<std::uint32_t>(bytes.size() - got));
             if (r == 0) break;
             got += r;
         }
@@ -198,38 +201,38 @@ void KeyboardLayoutSet::loadEntries(bool alphabetic) {
 std::int32_t KeyboardLayoutSet::count(std::int32_t kind) const {
     const SetWork work(*this);
     switch (kind) {
-        case KeyboardLayout::kAlphabetic:
-            return static_cast<std::int32_t>(alphabetic_.size());
-        case KeyboardLayout::kOther:
-            return static_cast<std::int32_t>(others_.size());
-        case KeyboardLayout::kSpecial2:
-        case KeyboardLayout::kSpecial3:
-        case KeyboardLayout::kGenerated:
-            return 1;
-        default:
-            return 0;
+    case KeyboardLayout::kAlphabetic:
+        return static_cast<std::int32_t>(alphabetic_.size());
+    case KeyboardLayout::kOther:
+        return static_cast<std::int32_t>(others_.size());
+    case KeyboardLayout::kSpecial2:
+    case KeyboardLayout::kSpecial3:
+    case KeyboardLayout::kGenerated:
+        return 1;
+    default:
+        return 0;
     }
 }
 
 KeyboardLayout* KeyboardLayoutSet::layout(std::int32_t index, std::int32_t kind) const {
     const SetWork work(*this);
     switch (kind) {
-        case KeyboardLayout::kAlphabetic:
-            return index >= 0 && static_cast<std::size_t>(index) < alphabetic_.size()
-                       ? alphabetic_[static_cast<std::size_t>(index)].get()
-                       : nullptr;
-        case KeyboardLayout::kOther:
-            return index >= 0 && static_cast<std::size_t>(index) < others_.size()
-                       ? others_[static_cast<std::size_t>(index)].get()
-                       : nullptr;
-        case KeyboardLayout::kSpecial2:
-            return kind2_.get();
-        case KeyboardLayout::kSpecial3:
-            return kind3_.get();
-        case KeyboardLayout::kGenerated:
-            return generated_.get();
-        default:
-            return nullptr;
+    case KeyboardLayout::kAlphabetic:
+        return index >= 0 && static_cast<std::size_t>(index) < alphabetic_.size()
+                   ? alphabetic_[static_cast<std::size_t>(index)].get()
+                   : nullptr;
+    case KeyboardLayout::kOther:
+        return index >= 0 && static_cast<std::size_t>(index) < others_.size()
+                   ? others_[static_cast<std::size_t>(index)].get()
+                   : nullptr;
+    case KeyboardLayout::kSpecial2:
+        return kind2_.get();
+    case KeyboardLayout::kSpecial3:
+        return kind3_.get();
+    case KeyboardLayout::kGenerated:
+        return generated_.get();
+    default:
+        return nullptr;
     }
 }
 
@@ -289,20 +292,20 @@ KeyRef KeyboardLayoutSet::shareKey(KeyRef key) {
 
 void KeyboardLayoutSet::store(std::unique_ptr<KeyboardLayout> layout) {
     switch (layout->kind()) {
-        case KeyboardLayout::kAlphabetic:
-            alphabetic_.push_back(std::move(layout));
-            break;
-        case KeyboardLayout::kOther:
-            others_.push_back(std::move(layout));
-            break;
-        case KeyboardLayout::kSpecial2:
-            kind2_ = std::move(layout);
-            break;
-        case KeyboardLayout::kSpecial3:
-            kind3_ = std::move(layout);
-            break;
-        default:
-            break;
+    case KeyboardLayout::kAlphabetic:
+        alphabetic_.push_back(std::move(layout));
+        break;
+    case KeyboardLayout::kOther:
+        others_.push_back(std::move(layout));
+        break;
+    case KeyboardLayout::kSpecial2:
+        kind2_ = std::move(layout);
+        break;
+    case KeyboardLayout::kSpecial3:
+        kind3_ = std::move(layout);
+        break;
+    default:
+        break;
     }
 }
 
@@ -335,13 +338,16 @@ void KeyboardLayoutSet::readFile(const std::uint8_t* data, std::size_t size, boo
         const std::uint16_t language = static_cast<std::uint16_t>(in.u16());
         const os::String name = in.text();
         if (kind == KeyboardLayout::kAlphabetic) {
-            if (language != 0 && language != KeyboardLayout::kSymbolsLanguage && languageSet_.insert(language).second)
+            if (language != 0 && language != KeyboardLayout::kSymbolsLanguage &&
+                languageSet_.insert(language).second)
                 languages_.push_back(language);
-            if (!name.isEmpty() && nameSet_.emplace(name.c_str(), name.length()).second) names_.push_back(name);
+            if (!name.isEmpty() && nameSet_.emplace(name.c_str(), name.length()).second)
+                names_.push_back(name);
         }
-        const bool accepted = isStoredKind(kind) &&
-                              KeyboardLayout::matchesFilter(language, name, alphabetic ? languageFilter : os::String(),
-                                                            alphabetic ? nameFilter : os::String());
+        const bool accepted =
+            isStoredKind(kind) &&
+            KeyboardLayout::matchesFilter(language, name, alphabetic ? languageFilter : os::String(),
+                                          alphabetic ? nameFilter : os::String());
         auto layout = std::make_unique<KeyboardLayout>(static_cast<std::int32_t>(kind), language, name);
         const std::uint32_t keyCount = in.u16();
         for (std::uint32_t k = 0; k < keyCount; ++k) {

@@ -71,8 +71,8 @@ public:
     // inconsistent data throws os::IOException; layouts completed before stay.
     void readFile(const std::uint8_t* data, std::size_t size, bool alphabetic);
     // With explicit filters (the settings' values for alphabetic files).
-    void readFile(const std::uint8_t* data, std::size_t size, bool alphabetic, const os::String& languageFilter,
-                  const os::String& nameFilter);
+    void readFile(const std::uint8_t* data, std::size_t size, bool alphabetic,
+                  const os::String& languageFilter, const os::String& nameFilter);
 
     // The key to keep for this one: an equal shared character key when there
     // is one, else the key itself (entered into the shared keys unless it is

@@ -200,7 +200,9 @@ TEST(KeyboardLayoutFile, LanguageAndNameFilters) {
     }
     // The lists the settings pages offer hold what the alphabetic files name, filtered or not.
     KeyboardLayoutSet set;
-    read(set, file({smallLayout(0x409), smallLayout(0x419, u"AZERTY"), smallLayout(0xFFFF), smallLayout(0x409)}, 3));
+    read(set,
+         file({smallLayout(0x409), smallLayout(0x419, u"AZERTY"), smallLayout(0xFFFF), smallLayout(0x409)},
+              3));
     EXPECT_EQ(set.count(KeyboardLayout::kAlphabetic), 3);
     EXPECT_EQ(set.languages(), (std::vector<std::uint16_t>{0x409, 0x419}));
     ASSERT_EQ(set.layoutNames().size(), 2u);
@@ -244,7 +246,8 @@ TEST(KeyboardLayoutFile, EqualCharacterKeysAreShared) {
 
 TEST(KeyboardLayoutGeometry, SheetChoiceFollowsTheAreaShape) {
     KeyboardLayout layout(0, 0x409, os::String());
-    const std::int32_t k = layout.addKey(std::make_shared<KeyboardKey>(1, os::String(u"x"), os::String(), os::String()));
+    const std::int32_t k =
+        layout.addKey(std::make_shared<KeyboardKey>(1, os::String(u"x"), os::String(), os::String()));
     layout.setCell(0, 3, 9, k, 1.0f, 1.0f);   // 10 x 4
     layout.setCell(1, 3, 10, k, 1.0f, 1.0f);  // 11 x 4
     layout.computeExtents();
@@ -354,7 +357,8 @@ TEST(KeyboardLayoutSetLife, ResetTellsListenersAndMemoryWaitsForKeyboards) {
 // in the middle of that work shows as a use of freed memory.
 TEST(KeyboardLayoutSetLife, AReleaseFromAnotherThreadWaitsForTheSetsWork) {
     KeyboardLayoutSet set;
-    const std::string bytes = file({smallLayout(0x409), smallLayout(0x419, u"AZERTY"), smallLayout(0xFFFF)}, 3);
+    const std::string bytes =
+        file({smallLayout(0x409), smallLayout(0x419, u"AZERTY"), smallLayout(0xFFFF)}, 3);
     std::atomic<bool> stop{false};
     std::atomic<int> releases{0};
     std::thread releaser([&] {
@@ -430,13 +434,18 @@ TEST(KeyboardLayoutGeometry, HostileFactorsKeepEveryKeyInsideTheArea) {
 
 TEST(KeyboardLayoutFile, HeightPercentsOutsideOneToHundredAreIgnored) {
     Layout l = smallLayout();
-    l.heights = {{133, 0, 0, 0x7FFFFFFF}, {0, 480, 272, 101}, {177, 0, 0, 0}, {150, 0, 0, 40}, {120, 0, 0, 0xFFFFFFFF}};
+    l.heights = {{133, 0, 0, 0x7FFFFFFF},
+                 {0, 480, 272, 101},
+                 {177, 0, 0, 0},
+                 {150, 0, 0, 40},
+                 {120, 0, 0, 0xFFFFFFFF}};
     KeyboardLayoutSet set;
     read(set, file({l}, 3));
     KeyboardLayout* layout = set.layout(0, KeyboardLayout::kAlphabetic);
     ASSERT_NE(layout, nullptr);
     EXPECT_DOUBLE_EQ(layout->heightFraction(800, 600), 0.4) << "the nearest usable aspect";
-    EXPECT_DOUBLE_EQ(layout->heightFraction(480, 272), 0.4) << "the exact entry asks for more than the screen";
+    EXPECT_DOUBLE_EQ(layout->heightFraction(480, 272), 0.4)
+        << "the exact entry asks for more than the screen";
     l.heights = {{133, 0, 0, 0x7FFFFFFF}};
     KeyboardLayoutSet only;
     read(only, file({l}, 3));

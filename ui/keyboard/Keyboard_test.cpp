@@ -50,7 +50,8 @@ std::string layoutBytes(std::uint16_t language, const std::vector<Key>& keys,
         putText(o, k.chars), putText(o, k.shifted), putText(o, k.label);
     }
     put16(o, 1), put16(o, 1), put16(o, static_cast<std::uint32_t>(keys.size()));
-    for (std::size_t i = 0; i < keys.size(); ++i) put32(o, static_cast<std::uint32_t>(i)), put8(o, 0), put8(o, 0);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        put32(o, static_cast<std::uint32_t>(i)), put8(o, 0), put8(o, 0);
     put16(o, static_cast<std::uint32_t>(heights.size()));
     for (const HeightEntry& h : heights) put32(o, h.aspect), put32(o, h.percent);
     return o;
@@ -65,9 +66,11 @@ std::string fileOf(const std::vector<std::string>& layouts) {
 }
 
 const std::vector<Key> kLetters = {
-    {0, 1, u"a", u"A", u""}, {0, 1, u"e\u00e9\u00e8", u"E", u""}, {0, 1, u"7", u"", u""},
-    {1, 3, u"", u"", u""},   {1, 19, u"", u"", u""},               {0, 16, u"", u"", u""},
-    {0, 17, u"", u"", u"12"}, {1, 20, u"", u"", u""},              {0, 21, u"", u"", u""},
+    {0, 1, u"a", u"A", u""},  {0, 1, u"e\u00e9\u00e8", u"E", u""},
+    {0, 1, u"7", u"", u""},   {1, 3, u"", u"", u""},
+    {1, 19, u"", u"", u""},   {0, 16, u"", u"", u""},
+    {0, 17, u"", u"", u"12"}, {1, 20, u"", u"", u""},
+    {0, 21, u"", u"", u""},
 };
 
 struct CountingListener : KeyboardLayoutListener {
@@ -339,7 +342,8 @@ TEST_F(KeyboardTest, ADamagedLayoutFileLeavesNoListenerBehind) {
 // A file at the cap is read; one byte more is refused unread.
 TEST_F(KeyboardTest, ALayoutFileOverTheCapIsRefused) {
     EXPECT_EQ(KeyboardLayoutSet::kMaxFileBytes, 1u << 20);
-    for (const std::uint64_t size : {KeyboardLayoutSet::kMaxFileBytes, KeyboardLayoutSet::kMaxFileBytes + 1}) {
+    for (const std::uint64_t size :
+         {KeyboardLayoutSet::kMaxFileBytes, KeyboardLayoutSet::kMaxFileBytes + 1}) {
         SCOPED_TRACE(size);
         std::string big = fileOf({layoutBytes(0x409, kLetters)});
         big.resize(static_cast<std::size_t>(size), '\0');

@@ -20,7 +20,8 @@ void check(ui::KeyboardLayout& layout) {
     for (const auto& area : areas) {
         layout.chooseSheet(area[0], area[1]);
         if (layout.currentSheet() < 0 ||
-            (layout.currentSheet() > 0 && static_cast<std::size_t>(layout.currentSheet()) >= layout.sheets().size()))
+            (layout.currentSheet() > 0 &&
+             static_cast<std::size_t>(layout.currentSheet()) >= layout.sheets().size()))
             std::abort();
         layout.computeKeyRects(rects, area[2], area[3], area[0], area[1]);
         if (rects.size() != static_cast<std::size_t>(layout.keyCount())) std::abort();

@@ -113,8 +113,7 @@ void AxisItemList<kHorizontal>::accumulate(const BoxItem& item) {
 }
 
 template <bool kHorizontal>
-void AxisItemList<kHorizontal>::start(std::uint32_t limit, std::uint32_t& first,
-                                      std::int32_t& position) {
+void AxisItemList<kHorizontal>::start(std::uint32_t limit, std::uint32_t& first, std::int32_t& position) {
     using A = Axis<kHorizontal>;
     first = 0;
     position = A::mainPos(box);
@@ -167,9 +166,8 @@ std::uint32_t AxisItemList<kHorizontal>::place(std::uint32_t index, std::int32_t
             }
         }
         const std::int32_t oldCross = A::crossSize(*widget);
-        const Rect area = kHorizontal
-                              ? Rect(position, crossStart, position + offered, crossStart + cross)
-                              : Rect(crossStart, position, crossStart + cross, position + offered);
+        const Rect area = kHorizontal ? Rect(position, crossStart, position + offered, crossStart + cross)
+                                      : Rect(crossStart, position, crossStart + cross, position + offered);
         box.placeChild(widget, &area);
 
         if (autoCross) {
@@ -240,8 +238,7 @@ template class AxisItemList<false>;
 
 // --- Boxes -----------------------------------------------------------------------
 
-BoxLayout::BoxLayout(Widget* parent, std::int32_t spacing, std::int32_t layoutFlags,
-                     bool reversed)
+BoxLayout::BoxLayout(Widget* parent, std::int32_t spacing, std::int32_t layoutFlags, bool reversed)
     : Widget(parent, layoutFlags), reversed_(reversed ? 1 : 0), spacing_(spacing) {
     setContainer(true);
 }
@@ -291,12 +288,11 @@ PaddingBox::PaddingBox(Widget* parent, std::int32_t margin)
 PaddingBox::PaddingBox(Widget* parent, std::int32_t horizontal, std::int32_t vertical)
     : PaddingBox(parent, horizontal, vertical, vertical, nullptr) {}
 
-PaddingBox::PaddingBox(Widget* parent, std::int32_t horizontal, std::int32_t vertical,
-                       Widget* child)
+PaddingBox::PaddingBox(Widget* parent, std::int32_t horizontal, std::int32_t vertical, Widget* child)
     : PaddingBox(parent, horizontal, vertical, vertical, child) {}
 
-PaddingBox::PaddingBox(Widget* parent, std::int32_t horizontal, std::int32_t top,
-                       std::int32_t bottom, Widget* child)
+PaddingBox::PaddingBox(Widget* parent, std::int32_t horizontal, std::int32_t top, std::int32_t bottom,
+                       Widget* child)
     : Widget(parent, 0), left_(horizontal), right_(horizontal), top_(top), bottom_(bottom) {
     setContainer(true);
     if (child) addChild(child);
@@ -330,8 +326,7 @@ void PaddingBox::onChildAdded(Widget* child) {
 }
 
 bool PaddingBox::setMargins(std::int32_t horizontal, std::int32_t top, std::int32_t bottom) {
-    const bool changed =
-        left_ != horizontal || right_ != horizontal || top_ != top || bottom_ != bottom;
+    const bool changed = left_ != horizontal || right_ != horizontal || top_ != top || bottom_ != bottom;
     left_ = right_ = horizontal;
     top_ = top;
     bottom_ = bottom;

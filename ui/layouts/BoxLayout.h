@@ -136,14 +136,12 @@ public:
     PaddingBox(Widget* parent, std::int32_t margin);
     PaddingBox(Widget* parent, std::int32_t horizontal, std::int32_t vertical);
     PaddingBox(Widget* parent, std::int32_t horizontal, std::int32_t vertical, Widget* child);
-    PaddingBox(Widget* parent, std::int32_t horizontal, std::int32_t top, std::int32_t bottom,
-               Widget* child);
-    static PaddingBox* PaddingBox_hv(Widget* parent, std::int32_t horizontal,
-                                     std::int32_t vertical) {
+    PaddingBox(Widget* parent, std::int32_t horizontal, std::int32_t top, std::int32_t bottom, Widget* child);
+    static PaddingBox* PaddingBox_hv(Widget* parent, std::int32_t horizontal, std::int32_t vertical) {
         return new PaddingBox(parent, horizontal, vertical);
     }
-    static PaddingBox* PaddingBoxWithChild(Widget* parent, std::int32_t horizontal,
-                                           std::int32_t vertical, Widget* child) {
+    static PaddingBox* PaddingBoxWithChild(Widget* parent, std::int32_t horizontal, std::int32_t vertical,
+                                           Widget* child) {
         return new PaddingBox(parent, horizontal, vertical, child);
     }
     static PaddingBox* PaddingBox_htb(Widget* parent, std::int32_t horizontal, std::int32_t top,

@@ -36,9 +36,8 @@ GridLayout::GridLayout(Widget* parent, std::int32_t columnSpacing, std::int32_t 
 // children die in Widget's destructor after them.
 GridLayout::~GridLayout() = default;
 
-bool GridLayout::addWidget(Widget* widget, std::uint32_t column, std::uint32_t row,
-                           std::uint32_t columnSpan, std::uint32_t rowSpan,
-                           std::uint8_t collapse) {
+bool GridLayout::addWidget(Widget* widget, std::uint32_t column, std::uint32_t row, std::uint32_t columnSpan,
+                           std::uint32_t rowSpan, std::uint8_t collapse) {
     if (widget) {
         addChild(widget);
         if (widget->parent() != this) return false;
@@ -51,12 +50,11 @@ bool GridLayout::addWidget(Widget* widget, std::uint32_t column, std::uint32_t r
     const std::uint64_t newRows = std::max<std::uint64_t>(cells_.rows(), endRow);
     // Each end is checked on its own first: two ends near 2^32 multiply
     // past 64 bits and would wrap to a small product.
-    if (newColumns > kMaxPositions || newRows > kMaxPositions ||
-        newColumns * newRows > kMaxPositions) {
+    if (newColumns > kMaxPositions || newRows > kMaxPositions || newColumns * newRows > kMaxPositions) {
         return false;
     }
-    if (newColumns != cells_.columns() || newRows != cells_.rows() ||
-        newColumns != occupancy_.columns() || newRows != occupancy_.rows()) {
+    if (newColumns != cells_.columns() || newRows != cells_.rows() || newColumns != occupancy_.columns() ||
+        newRows != occupancy_.rows()) {
         const auto c = static_cast<std::uint32_t>(newColumns);
         const auto r = static_cast<std::uint32_t>(newRows);
         const std::uint32_t oldColumns = cells_.columns();
@@ -96,8 +94,8 @@ bool GridLayout::addSeparator(std::uint32_t column, std::uint32_t row, std::uint
     const std::int32_t screenWidth = application ? application->screenSize().width : 0;
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     const std::int64_t unit = skin ? skin->logPixel() : 0;
-    const auto height = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(thickness * unit, INT32_MIN, INT32_MAX));
+    const auto height =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(thickness * unit, INT32_MIN, INT32_MAX));
     Widget* separator = padded ? static_cast<Widget*>(PaddingBox::PaddingBox_hv(nullptr, screenWidth, height))
                                : new BackgroundBox(nullptr, graphics::img::kNpHorzSeparator, 0);
     if (!addWidget(separator, column, row, columnSpan, 1, 0)) {
@@ -201,16 +199,14 @@ void GridLayout::sizeAxis(Pass& pass, bool horizontal) {
                 for (std::uint32_t i = start; i < start + n; ++i) {
                     sizes[i] = clamp32(std::max(sizes[i], 0) + each);
                 }
-                sizes[start + n - 1] =
-                    clamp32(static_cast<std::int64_t>(sizes[start + n - 1]) +
-                            static_cast<std::int64_t>(lack % n));
+                sizes[start + n - 1] = clamp32(static_cast<std::int64_t>(sizes[start + n - 1]) +
+                                               static_cast<std::int64_t>(lack % n));
             }
         }
     }
 }
 
-void GridLayout::shareSpare(os::Vector<std::int32_t>& sizes, std::int32_t extent,
-                            bool horizontal) const {
+void GridLayout::shareSpare(os::Vector<std::int32_t>& sizes, std::int32_t extent, bool horizontal) const {
     const std::int32_t total = spanSum(0, sizes.size(), sizes, true, horizontal);
     if (total >= extent) return;
     std::uint32_t unset = 0;

@@ -33,8 +33,7 @@ public:
     // this many positions is refused instead of allocated.
     static constexpr std::uint64_t kMaxPositions = 1u << 20;
 
-    GridLayout(Widget* parent, std::int32_t columnSpacing, std::int32_t rowSpacing,
-               std::int32_t layoutFlags);
+    GridLayout(Widget* parent, std::int32_t columnSpacing, std::int32_t rowSpacing, std::int32_t layoutFlags);
     ~GridLayout() override;
 
     // Puts widget at (column, row) over the spans (below 1 counts as 1); a
@@ -42,9 +41,8 @@ public:
     // was anchored there before is dropped.  False when the tables cannot
     // grow, and for a widget the tree refuses: no cell is stored then.  No
     // layout runs.
-    bool addWidget(Widget* widget, std::uint32_t column, std::uint32_t row,
-                   std::uint32_t columnSpan = 1, std::uint32_t rowSpan = 1,
-                   std::uint8_t collapse = 0);
+    bool addWidget(Widget* widget, std::uint32_t column, std::uint32_t row, std::uint32_t columnSpan = 1,
+                   std::uint32_t rowSpan = 1, std::uint8_t collapse = 0);
     // A horizontal rule across columnSpan columns of the row: the skin's
     // separator picture, or with padded an empty gap.  It is thickness size
     // units high and as wide as the screen until the layout narrows it;
@@ -61,9 +59,8 @@ public:
     GridCell* cellAt(std::uint32_t column, std::uint32_t row) const;
     // The positive sizes of sizes[start, start + count) added up, with the
     // spacing between them (and between unset ones when countUnset).
-    std::int32_t spanSum(std::uint32_t start, std::uint32_t count,
-                         const os::Vector<std::int32_t>& sizes, bool countUnset,
-                         bool horizontal) const;
+    std::int32_t spanSum(std::uint32_t start, std::uint32_t count, const os::Vector<std::int32_t>& sizes,
+                         bool countUnset, bool horizontal) const;
 
     void layout() override;
     // A removed child's cell goes with it.

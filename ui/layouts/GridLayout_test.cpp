@@ -57,8 +57,8 @@ TEST(GridLayoutTest, ASpanningWidgetSplitsItsWidthOverUnsetColumns) {
         grid.addWidget(right, 1, 1);
         grid.layout();
         // Centred in a cell of 50 + 10 + 50 (or 51).
-        EXPECT_EQ(wide->bounds(), (Rect{(c.gridWidth - c.width) / 2, 0,
-                                        (c.gridWidth - c.width) / 2 + c.width, 20}));
+        EXPECT_EQ(wide->bounds(),
+                  (Rect{(c.gridWidth - c.width) / 2, 0, (c.gridWidth - c.width) / 2 + c.width, 20}));
         EXPECT_EQ(left->bounds(), c.left);
         EXPECT_EQ(right->bounds(), c.right);
         EXPECT_EQ(grid.width(), c.gridWidth);
@@ -87,14 +87,17 @@ TEST(GridLayoutTest, FillingColumnsAndRowsGetSpareRoomOnlyInAFillingGrid) {
     struct Case {
         const char* what;
         std::int32_t flags;
-        Rect filler;  // the fill-width cell of column 1
+        Rect filler;    // the fill-width cell of column 1
         Rect spanning;  // a fill-width cell over columns 1 and 2
         Size grid;
     };
     const Case cases[] = {
         {"not filling: unset columns stay empty", 0, {50, 0, 50, 20}, {50, 30, 60, 40}, {40, 40}},
-        {"filling: the unset columns share the rest", Widget::kFillWidth, {50, 0, 120, 20},
-         {50, 30, 200, 40}, {200, 40}},
+        {"filling: the unset columns share the rest",
+         Widget::kFillWidth,
+         {50, 0, 120, 20},
+         {50, 30, 200, 40},
+         {200, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -25,23 +25,29 @@ graphics::Point pointOf(const Size& size) { return {size.width, size.height}; }
 Size sizeOf(const graphics::Point& p) { return {p.x, p.y}; }
 
 std::uint16_t clampToHalf(std::int32_t v) {
-    return static_cast<std::uint16_t>(std::clamp<std::int32_t>(v, 0, std::numeric_limits<std::uint16_t>::max()));
+    return static_cast<std::uint16_t>(
+        std::clamp<std::int32_t>(v, 0, std::numeric_limits<std::uint16_t>::max()));
 }
 
 // Writes a size into the descriptor's size fields; kinds without a size are left alone.
 void setSizeWords(ImageSpec& descriptor, const Size& size) {
     switch (descriptor.kind) {
-        case 2: case 3: case 5: case 6: case 7: case 9:
-            // Each of these kinds begins with its width and height.
-            descriptor.words[0] = static_cast<std::uint32_t>(size.width);
-            descriptor.words[1] = static_cast<std::uint32_t>(size.height);
-            break;
-        case 12:
-            descriptor.vector.width = clampToHalf(size.width);
-            descriptor.vector.height = clampToHalf(size.height);
-            break;
-        default:
-            break;
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+    case 9:
+        // Each of these kinds begins with its width and height.
+        descriptor.words[0] = static_cast<std::uint32_t>(size.width);
+        descriptor.words[1] = static_cast<std::uint32_t>(size.height);
+        break;
+    case 12:
+        descriptor.vector.width = clampToHalf(size.width);
+        descriptor.vector.height = clampToHalf(size.height);
+        break;
+    default:
+        break;
     }
 }
 
@@ -146,7 +152,9 @@ void ImageWidget::setImage(const ImageSpec& image) {
 
 // --- ImageBox ----------------------------------------------------------------------------
 
-ImageBox::ImageBox(Widget* parent, const ImageSpec& image) : Widget(parent, 0), image_(image) { sizeToImage(); }
+ImageBox::ImageBox(Widget* parent, const ImageSpec& image) : Widget(parent, 0), image_(image) {
+    sizeToImage();
+}
 
 void ImageBox::layout() { sizeToImage(); }
 
@@ -183,7 +191,8 @@ void ImageBox::paint(graphics::Canvas& canvas) {
     if (image_.kind == 0) return;
     graphics::ImageCache* cache = Toolkit::imageCache();
     if (!cache) return;
-    if (os::RefPtr<graphics::SharedImage> image = cache->get(image_, 1)) canvas.drawImage(*image, position(), 255, 1);
+    if (os::RefPtr<graphics::SharedImage> image = cache->get(image_, 1))
+        canvas.drawImage(*image, position(), 255, 1);
 }
 
 // --- BackgroundBox -----------------------------------------------------------------------
@@ -197,7 +206,8 @@ BackgroundBox::BackgroundBox(Widget* parent, const ImageSpec& image, std::int32_
 void BackgroundBox::setSize(const Size& size) {
     Picture picture;
     if (graphics::ImageCache* cache = Toolkit::imageCache()) setPictureImage(*cache, picture, image_);
-    Widget::setSize(Size{std::max(size.width, picture.naturalWidth), std::max(size.height, picture.naturalHeight)});
+    Widget::setSize(
+        Size{std::max(size.width, picture.naturalWidth), std::max(size.height, picture.naturalHeight)});
 }
 
 void BackgroundBox::paint(graphics::Canvas& canvas) {
@@ -206,7 +216,8 @@ void BackgroundBox::paint(graphics::Canvas& canvas) {
 
 // --- Map samples -------------------------------------------------------------------------
 
-MapIconBox::MapIconBox(Widget* parent, std::uint16_t objectType) : Widget(parent, 0), objectType_(objectType) {}
+MapIconBox::MapIconBox(Widget* parent, std::uint16_t objectType)
+    : Widget(parent, 0), objectType_(objectType) {}
 
 void MapIconBox::layout() {
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
@@ -267,7 +278,8 @@ void ColourBox::paint(graphics::Canvas& canvas) {
 
 // --- Dialog and screen backgrounds -------------------------------------------------------
 
-DialogBackground::DialogBackground(Widget* parent, std::int32_t style) : Widget(parent, kFillBoth), style_(style) {}
+DialogBackground::DialogBackground(Widget* parent, std::int32_t style)
+    : Widget(parent, kFillBoth), style_(style) {}
 
 void DialogBackground::paint(graphics::Canvas& canvas) {
     graphics::SkinProvider* provider = Toolkit::skinProvider();
@@ -280,7 +292,8 @@ void DialogBackground::paint(graphics::Canvas& canvas) {
     }
 }
 
-ScreenBackground::ScreenBackground(Widget* parent) : Widget(parent, kFillBoth), source_(Toolkit::makeScreenImage()) {}
+ScreenBackground::ScreenBackground(Widget* parent)
+    : Widget(parent, kFillBoth), source_(Toolkit::makeScreenImage()) {}
 
 ScreenBackground::~ScreenBackground() = default;
 

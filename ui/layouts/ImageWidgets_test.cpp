@@ -54,7 +54,9 @@ protected:
     }
 
     // The image the cache hands out for a descriptor (it keeps one per descriptor).
-    graphics::Image* imageOf(const ImageSpec& image, std::int32_t flag = 1) { return cache_.get(image, flag).get(); }
+    graphics::Image* imageOf(const ImageSpec& image, std::int32_t flag = 1) {
+        return cache_.get(image, flag).get();
+    }
 
     FixtureImageCache cache_;
     WidgetFrames frames_;
@@ -238,8 +240,8 @@ TEST_F(ImageWidgetsTest, ARefusingChildIsAlignedByTheFrameWithItsFillBitsKept) {
     widget.addChild(child);
     widget.setSize(Size{60, 40});
 
-    EXPECT_EQ(widget.size(), (Size{20, 40}));  // the frame's width around the narrow child
-    EXPECT_EQ(child->size(), (Size{10, 36}));  // its fill-height still honoured
+    EXPECT_EQ(widget.size(), (Size{20, 40}));        // the frame's width around the narrow child
+    EXPECT_EQ(child->size(), (Size{10, 36}));        // its fill-height still honoured
     EXPECT_EQ(child->position(), (Point{105, 52}));  // centred across, not left-aligned
     EXPECT_EQ(child->getFlags(), own);
 

@@ -28,9 +28,9 @@ std::int32_t alignShift(std::int32_t spare, std::uint32_t flags, std::uint32_t n
 
 }  // namespace
 
-TextLabel::TextLabel(Widget* parent, const os::String& text, std::int32_t height,
-                     std::int32_t layoutFlags, std::int32_t fontIndex, graphics::Color colour,
-                     bool singleLine, graphics::TextLayoutBase* textLayout, bool framed)
+TextLabel::TextLabel(Widget* parent, const os::String& text, std::int32_t height, std::int32_t layoutFlags,
+                     std::int32_t fontIndex, graphics::Color colour, bool singleLine,
+                     graphics::TextLayoutBase* textLayout, bool framed)
     : Widget(parent, layoutFlags),
       text_(text),
       fontIndex_(fontIndex),
@@ -43,9 +43,9 @@ TextLabel::TextLabel(Widget* parent, const os::String& text, std::int32_t height
 }
 
 TextLabel::TextLabel(WithStyle, Widget* parent, const os::String& text, graphics::Color colour,
-                     graphics::Color shadowColour, graphics::Color outlineColour,
-                     std::int32_t height, std::int32_t layoutFlags, std::int32_t fontIndex,
-                     bool singleLine, graphics::TextLayoutBase* textLayout, bool framed)
+                     graphics::Color shadowColour, graphics::Color outlineColour, std::int32_t height,
+                     std::int32_t layoutFlags, std::int32_t fontIndex, bool singleLine,
+                     graphics::TextLayoutBase* textLayout, bool framed)
     : Widget(parent, layoutFlags),
       text_(text),
       fontIndex_(fontIndex),
@@ -59,14 +59,13 @@ TextLabel::TextLabel(WithStyle, Widget* parent, const os::String& text, graphics
     construct();
 }
 
-TextLabel* TextLabel::TextLabelWithStyle(Widget* parent, const os::String& text,
-                                         graphics::Color colour, graphics::Color shadowColour,
-                                         graphics::Color outlineColour, std::int32_t height,
-                                         std::int32_t layoutFlags, std::int32_t fontIndex,
-                                         bool singleLine, graphics::TextLayoutBase* textLayout,
-                                         bool framed) {
-    return new TextLabel(WithStyle{}, parent, text, colour, shadowColour, outlineColour, height,
-                         layoutFlags, fontIndex, singleLine, textLayout, framed);
+TextLabel* TextLabel::TextLabelWithStyle(Widget* parent, const os::String& text, graphics::Color colour,
+                                         graphics::Color shadowColour, graphics::Color outlineColour,
+                                         std::int32_t height, std::int32_t layoutFlags,
+                                         std::int32_t fontIndex, bool singleLine,
+                                         graphics::TextLayoutBase* textLayout, bool framed) {
+    return new TextLabel(WithStyle{}, parent, text, colour, shadowColour, outlineColour, height, layoutFlags,
+                         fontIndex, singleLine, textLayout, framed);
 }
 
 TextLabel::~TextLabel() = default;

@@ -44,22 +44,19 @@ public:
 
     // A null textLayout gives the label a plain drawer of its own.  The label
     // owns the drawer either way.
-    TextLabel(Widget* parent, const os::String& text, std::int32_t height,
-              std::int32_t layoutFlags, std::int32_t fontIndex, graphics::Color colour,
-              bool singleLine, graphics::TextLayoutBase* textLayout = nullptr,
-              bool framed = false);
+    TextLabel(Widget* parent, const os::String& text, std::int32_t height, std::int32_t layoutFlags,
+              std::int32_t fontIndex, graphics::Color colour, bool singleLine,
+              graphics::TextLayoutBase* textLayout = nullptr, bool framed = false);
     // The same with the shadow and outline colours given.
     TextLabel(WithStyle, Widget* parent, const os::String& text, graphics::Color colour,
               graphics::Color shadowColour, graphics::Color outlineColour, std::int32_t height,
               std::int32_t layoutFlags, std::int32_t fontIndex, bool singleLine,
               graphics::TextLayoutBase* textLayout = nullptr, bool framed = false);
-    static TextLabel* TextLabelWithStyle(Widget* parent, const os::String& text,
-                                         graphics::Color colour, graphics::Color shadowColour,
-                                         graphics::Color outlineColour, std::int32_t height,
-                                         std::int32_t layoutFlags, std::int32_t fontIndex,
-                                         bool singleLine,
-                                         graphics::TextLayoutBase* textLayout = nullptr,
-                                         bool framed = false);
+    static TextLabel* TextLabelWithStyle(Widget* parent, const os::String& text, graphics::Color colour,
+                                         graphics::Color shadowColour, graphics::Color outlineColour,
+                                         std::int32_t height, std::int32_t layoutFlags,
+                                         std::int32_t fontIndex, bool singleLine,
+                                         graphics::TextLayoutBase* textLayout = nullptr, bool framed = false);
     ~TextLabel() override;
 
     // Moves the text rectangle along without measuring again.

@@ -58,8 +58,7 @@ protected:
     }
 
     // A label at (100, 50), 100 x 30, with a logging drawer.
-    TextLabel* label(const char16_t* text, std::int32_t flags, bool singleLine = true,
-                     bool framed = false) {
+    TextLabel* label(const char16_t* text, std::int32_t flags, bool singleLine = true, bool framed = false) {
         layout_ = new LoggingLayout();
         auto* l = new TextLabel(&root_, text, 30, flags, kFont, kInk, singleLine, layout_, framed);
         l->setPosition({100, 50});
@@ -83,7 +82,8 @@ TEST_F(TextLabelTest, TextRectIsPlacedByTheLayoutFlags) {
         {"left top", Widget::kAlignLeft | Widget::kAlignTop, {100, 50, 132, 60}},
         {"right bottom", Widget::kAlignRight | Widget::kAlignBottom, {168, 70, 200, 80}},
         {"centred both ways", 0, {134, 60, 166, 70}},
-        {"right wins the spare when both are set", Widget::kAlignLeft | Widget::kAlignRight,
+        {"right wins the spare when both are set",
+         Widget::kAlignLeft | Widget::kAlignRight,
          {168, 60, 200, 70}},
     };
     for (const Case& c : cases) {
@@ -152,11 +152,9 @@ TEST_F(TextLabelTest, PaintPassesAlignmentRunAndShortenFlagsAndTheScrolledRect) 
     };
     const Case cases[] = {
         {"left top", Widget::kAlignLeft | Widget::kAlignTop, true, 0, 0, TextLabel::kTextSingleRun},
-        {"centred", 0, true, 0, 0,
-         graphics::kTextCenter | graphics::kTextMiddle | TextLabel::kTextSingleRun},
+        {"centred", 0, true, 0, 0, graphics::kTextCenter | graphics::kTextMiddle | TextLabel::kTextSingleRun},
         {"right bottom, shortened", Widget::kAlignRight | Widget::kAlignBottom, true, 1, 0,
-         graphics::kTextRight | graphics::kTextBottom | TextLabel::kTextSingleRun |
-             TextLabel::kTextShorten},
+         graphics::kTextRight | graphics::kTextBottom | TextLabel::kTextSingleRun | TextLabel::kTextShorten},
         {"a paragraph is not shortened", Widget::kAlignLeft | Widget::kAlignTop, false, 1, 0, 0},
         // The drawer would read the no-wrap bit as strike-through.
         {"no wrap", Widget::kAlignLeft | Widget::kAlignTop, false, 0, 1, 0},
@@ -207,8 +205,8 @@ TEST_F(TextLabelTest, SetColorsTakesTextOutlineShadowInThatOrderWithoutLayout) {
         EXPECT_EQ(layout_->draws[0].outlineColour, c.outline);
     }
     // The styled constructor takes both effect colours at once.
-    TextLabel* styled = TextLabel::TextLabelWithStyle(&root_, u"x", kInk, 0xFF000001u, 0xFF000002u,
-                                                      20, 0, kFont, true, new FixedTextLayout());
+    TextLabel* styled = TextLabel::TextLabelWithStyle(&root_, u"x", kInk, 0xFF000001u, 0xFF000002u, 20, 0,
+                                                      kFont, true, new FixedTextLayout());
     EXPECT_EQ(styled->shadowColour(), 0xFF000001u);
     EXPECT_EQ(styled->outlineColour(), 0xFF000002u);
     EXPECT_EQ(styled->height(), 20);
@@ -236,7 +234,7 @@ TEST_F(TextLabelTest, RightToLeftInterfacesTurnOnlyLeftAlignmentToRight) {
         l->paint(canvas);
         ASSERT_EQ(layout_->draws.size(), 1u);
         EXPECT_EQ(layout_->draws[0].flags & (graphics::kTextCenter | graphics::kTextRight),
-                  (c.expected & Widget::kAlignRight) ? graphics::kTextRight
+                  (c.expected & Widget::kAlignRight)  ? graphics::kTextRight
                   : (c.expected & Widget::kAlignLeft) ? 0u
                                                       : graphics::kTextCenter);
     }

@@ -115,7 +115,8 @@ void ArrayListAdapter::drawContent(graphics::Canvas* canvas, Rect& rect, bool me
     const auto leadingPart = [&](const graphics::ImageSpec* image) {
         if (!image) return;
         const graphics::Point size = sizeOf(image);
-        if (!measureOnly && canvas && cache) Frame::drawBox(*cache, *canvas, {box.x0, box.y0, box.x0 + size.x, box.y1}, *image);
+        if (!measureOnly && canvas && cache)
+            Frame::drawBox(*cache, *canvas, {box.x0, box.y0, box.x0 + size.x, box.y1}, *image);
         box.x0 += size.x;
         contentHeight = std::max(contentHeight, size.y);
     };
@@ -125,13 +126,15 @@ void ArrayListAdapter::drawContent(graphics::Canvas* canvas, Rect& rect, bool me
         const graphics::Point size = sizeOf(trailing);
         box.x1 -= size.x;
         rightPartX = box.x1;
-        if (!measureOnly && canvas && cache) Frame::drawBox(*cache, *canvas, {box.x1, box.y0, box.x1 + size.x, box.y1}, *trailing);
+        if (!measureOnly && canvas && cache)
+            Frame::drawBox(*cache, *canvas, {box.x1, box.y0, box.x1 + size.x, box.y1}, *trailing);
         contentHeight = std::max(contentHeight, size.y);
     }
     // What sits inside the row frame, and the frame's own top and bottom.
     std::int32_t framedHeight = 0;
     std::int32_t frameMargins = 0;
-    if (const graphics::ImageSpec* frame = rowFrame(selectedRow_ == row && pressedZone == kZoneBody && pressed_)) {
+    if (const graphics::ImageSpec* frame =
+            rowFrame(selectedRow_ == row && pressedZone == kZoneBody && pressed_)) {
         if (!measureOnly && canvas && cache) Frame::drawBox(*cache, *canvas, box, *frame);
         const graphics::Picture picture = loadPicture(*frame);
         box = Frame::innerRect(picture, box, 0);

@@ -153,8 +153,10 @@ TEST_F(ArrayListAdapterTest, MeasuredRowsIncludeTheRowAndInnerFrameMargins) {
     tree.frame = &graphics::img::kPoiFilterBgRound;
     tree.inner = &graphics::img::kSmPoiFilter;
     // Content areas well inside each picture, so that both have a top and a bottom.
-    cache.add(tree.frame->named.id, testing::NinePatchBuilder(30, 30).stretchRows(10, 2).contentRows(6, 14).build());
-    cache.add(tree.inner->named.id, testing::NinePatchBuilder(30, 30).stretchRows(10, 2).contentRows(10, 6).build());
+    cache.add(tree.frame->named.id,
+              testing::NinePatchBuilder(30, 30).stretchRows(10, 2).contentRows(6, 14).build());
+    cache.add(tree.inner->named.id,
+              testing::NinePatchBuilder(30, 30).stretchRows(10, 2).contentRows(10, 6).build());
     const std::int32_t frameMargins = Frame::verticalMargins(loadPicture(*tree.frame), 0);
     const std::int32_t innerMargins = Frame::verticalMargins(loadPicture(*tree.inner), 0);
     ASSERT_GT(frameMargins, 0);
@@ -167,10 +169,10 @@ TEST_F(ArrayListAdapterTest, MeasuredRowsIncludeTheRowAndInnerFrameMargins) {
         const graphics::ImageSpec* inner;
         std::int32_t expected;
     };
-    for (const Case& c : {Case{nullptr, nullptr, tree.textHeight},
-                          Case{tree.frame, nullptr, tree.textHeight + frameMargins},
-                          Case{nullptr, tree.inner, tree.textHeight + innerMargins},
-                          Case{tree.frame, tree.inner, tree.textHeight + frameMargins + innerMargins}}) {
+    for (const Case& c :
+         {Case{nullptr, nullptr, tree.textHeight}, Case{tree.frame, nullptr, tree.textHeight + frameMargins},
+          Case{nullptr, tree.inner, tree.textHeight + innerMargins},
+          Case{tree.frame, tree.inner, tree.textHeight + frameMargins + innerMargins}}) {
         Tree row;
         row.frame = c.frame;
         row.inner = c.inner;

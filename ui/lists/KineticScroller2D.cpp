@@ -53,7 +53,7 @@ ScrollDelta KineticScroller2D::step() {
     // Differences modulo 2^32, so the tick counter's wrap does not stall the motion.
     if (static_cast<std::int32_t>(now - lastStep_) < static_cast<std::int32_t>(kStepMs)) return {};
     std::uint32_t steps = 0;
-    for (; steps < kMaxStepsPerCall && static_cast<std::int32_t>(now - lastStep_) > 0; ++steps) {
+    for (; steps<kMaxStepsPerCall&& static_cast<std::int32_t>(now - lastStep_)> 0; ++steps) {
         if (speedX_ > kSlowSpeed || speedY_ > kSlowSpeed) {
             speedX_ = speedX_ * friction_;
             speedY_ = speedY_ * friction_;

@@ -73,7 +73,8 @@ TEST_F(KineticScroller2DTest, AFlingDecaysStepByStepAndStopsBelowAHundredthOnBot
         while (scroller_.isRunning()) {
             ASSERT_LT(steps, 2000) << "the fling never ends";
             const float beforeX = scroller_.speedX(), beforeY = scroller_.speedY();
-            const bool fast = beforeX > KineticScroller2D::kSlowSpeed || beforeY > KineticScroller2D::kSlowSpeed;
+            const bool fast =
+                beforeX > KineticScroller2D::kSlowSpeed || beforeY > KineticScroller2D::kSlowSpeed;
             (fast ? sawFast : sawSlow) = true;
 
             const ScrollDelta d = after(10);

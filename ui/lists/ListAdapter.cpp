@@ -29,8 +29,8 @@ const graphics::ImageSpec* const kNormalSet[ListAdapter::kBackgroundCount] = {
     &img::kNpListFirstItem, &img::kNpListFirstItemP, &img::kNpListItem,       &img::kNpListItemP,
     &img::kNpListLastItem,  &img::kNpListLastItemP,  &img::kNpListSingleItem, &img::kNpListSingleItemP};
 const graphics::ImageSpec* const kFixedSizeSet[ListAdapter::kBackgroundCount] = {
-    &img::kNpFixedSizeListFirstItem, &img::kNpFixedSizeListFirstItemP, &img::kNpFixedSizeListItem,
-    &img::kNpFixedSizeListItemP,     &img::kNpFixedSizeListLastItem,   &img::kNpFixedSizeListLastItemP,
+    &img::kNpFixedSizeListFirstItem,  &img::kNpFixedSizeListFirstItemP, &img::kNpFixedSizeListItem,
+    &img::kNpFixedSizeListItemP,      &img::kNpFixedSizeListLastItem,   &img::kNpFixedSizeListLastItemP,
     &img::kNpFixedSizeListSingleItem, &img::kNpFixedSizeListSingleItemP};
 
 graphics::TextColours coloursAt(const Picture& picture, std::int32_t record) {
@@ -63,7 +63,8 @@ ListNotifier::ListNotifier() {
 }
 
 ListNotifier::~ListNotifier() {
-    if (os::ApplicationBase* application = os::ApplicationBase::instance()) application->unregisterMessage(messageId_);
+    if (os::ApplicationBase* application = os::ApplicationBase::instance())
+        application->unregisterMessage(messageId_);
 }
 
 void ListNotifier::onAppMessage(std::int32_t id, std::intptr_t parameter) {
@@ -82,7 +83,8 @@ void ListNotifier::postChanged(std::intptr_t parameter) const {
 // --- WaitCursor ------------------------------------------------------------------
 
 WaitCursor::WaitCursor() : shown_(1) {
-    if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->setWaitCursor(true);
+    if (app::ApplicationBase* application = app::ApplicationBase::instance())
+        application->setWaitCursor(true);
 }
 
 WaitCursor::~WaitCursor() { hide(); }
@@ -90,7 +92,8 @@ WaitCursor::~WaitCursor() { hide(); }
 void WaitCursor::hide() {
     if (!shown_) return;
     shown_ = 0;
-    if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->setWaitCursor(false);
+    if (app::ApplicationBase* application = app::ApplicationBase::instance())
+        application->setWaitCursor(false);
 }
 
 // --- ListAdapterBase -------------------------------------------------------------
@@ -228,7 +231,8 @@ void ListAdapter::drawTexts(graphics::Canvas& canvas, const Rect& rect, const os
 }
 
 void ListAdapter::drawTextsIn(const Picture& background, graphics::Canvas& canvas, const Rect& rect,
-                              const os::String& label, const os::String& description, const os::String& distance) {
+                              const os::String& label, const os::String& description,
+                              const os::String& distance) {
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     if (!skin) return;
     graphics::TextLayout mainLayout(1), secondaryLayout(2);

@@ -109,7 +109,8 @@ public:
     virtual bool moveNext() = 0;
     virtual std::int32_t currentIndex() = 0;
     // The height of the drawn row; 0 when no iteration runs.
-    virtual std::int32_t drawCurrentRow(graphics::Canvas& canvas, const graphics::Rect& rect, bool autoHeight) = 0;
+    virtual std::int32_t drawCurrentRow(graphics::Canvas& canvas, const graphics::Rect& rect,
+                                        bool autoHeight) = 0;
     virtual std::int32_t measureRow(std::int32_t width, std::int32_t x) = 0;
     virtual void drawEmpty(graphics::Canvas& canvas, const graphics::Rect& rect) = 0;
     virtual std::int32_t rowHeightAt(std::int32_t /*row*/) { return rowHeight(); }
@@ -178,7 +179,8 @@ public:
     void endIteration() override { currentRow_ = -1; }
     bool moveNext() override;
     std::int32_t currentIndex() override { return currentRow_; }
-    std::int32_t drawCurrentRow(graphics::Canvas& canvas, const graphics::Rect& rect, bool autoHeight) override;
+    std::int32_t drawCurrentRow(graphics::Canvas& canvas, const graphics::Rect& rect,
+                                bool autoHeight) override;
     std::int32_t measureRow(std::int32_t width, std::int32_t x) override;
     void drawEmpty(graphics::Canvas& canvas, const graphics::Rect& rect) override;
     std::int32_t rowHeight() override;
@@ -219,8 +221,9 @@ protected:
     // Replaces one background (the image must outlive the adapter) and loads it.
     void setBackground(std::int32_t which, const graphics::ImageSpec& image);
     void loadBackgrounds();
-    void drawTextsIn(const graphics::Picture& background, graphics::Canvas& canvas, const graphics::Rect& rect,
-                     const os::String& label, const os::String& description, const os::String& distance);
+    void drawTextsIn(const graphics::Picture& background, graphics::Canvas& canvas,
+                     const graphics::Rect& rect, const os::String& label, const os::String& description,
+                     const os::String& distance);
     // The picture of the background backgroundFor chooses.
     const graphics::Picture& currentBackground() { return pictures_[backgroundFor()]; }
 

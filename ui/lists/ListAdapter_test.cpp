@@ -47,7 +47,9 @@ public:
 };
 
 struct RecordingListener : ListModelListener {
-    void onModelChanged(std::int32_t id, std::intptr_t parameter) override { calls.push_back({id, parameter}); }
+    void onModelChanged(std::int32_t id, std::intptr_t parameter) override {
+        calls.push_back({id, parameter});
+    }
     std::vector<std::pair<std::int32_t, std::intptr_t>> calls;
 };
 
@@ -224,7 +226,9 @@ TEST_F(ListAdapterTest, GroupedListUsesNoFirstOrSingleImageAndCountsTheHeaderBan
         explicit Grouped(std::int32_t rows) : rows_(rows) {}
         std::int32_t count() override { return rows_; }
         void drawContent(graphics::Canvas*, graphics::Rect& rect, bool) override { rect.y1 = rect.y0 + 10; }
-        void drawHeaderContent(graphics::Canvas*, graphics::Rect& rect, bool) override { rect.y1 = rect.y0 + 12; }
+        void drawHeaderContent(graphics::Canvas*, graphics::Rect& rect, bool) override {
+            rect.y1 = rect.y0 + 12;
+        }
         bool startsGroup() override { return currentIndex() % 2 == 0; }
         std::int32_t rows_;
     };
@@ -277,8 +281,8 @@ protected:
         namespace img = graphics::img;
         for (const graphics::ImageSpec* image :
              {&img::kNpListFirstItem, &img::kNpListFirstItemP, &img::kNpListItem, &img::kNpListItemP,
-              &img::kNpListLastItem, &img::kNpListLastItemP, &img::kNpListSingleItem, &img::kNpListSingleItemP,
-              &img::kNpFixedSizeListItem})
+              &img::kNpListLastItem, &img::kNpListLastItemP, &img::kNpListSingleItem,
+              &img::kNpListSingleItemP, &img::kNpFixedSizeListItem})
             cache_.add(image->named.id, testing::NinePatchBuilder(40, 30)
                                             .stretchColumns(5, 30)
                                             .stretchRows(5, 20)
@@ -346,7 +350,8 @@ TEST_F(ListAdapterLayoutTest, DrawingARowPutsTheContentInsideTheBackgroundBetwee
     adapter.setCurrent(1);
     adapter.contentHeight = 50;
     EXPECT_EQ(adapter.drawCurrentRow(canvas, {0, 100, 200, 140}, true), 60);
-    EXPECT_EQ(parts.log, (std::vector<std::string>{"measure leading", "measure trailing", "leading", "trailing"}));
+    EXPECT_EQ(parts.log,
+              (std::vector<std::string>{"measure leading", "measure trailing", "leading", "trailing"}));
     ASSERT_EQ(adapter.contentRects.size(), 2u);
     EXPECT_EQ(adapter.contentRects[1], (graphics::Rect{12, 106, 186, 156}));
     EXPECT_FALSE(canvas.calls().empty()) << "the background was drawn";

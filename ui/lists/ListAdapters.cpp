@@ -52,14 +52,15 @@ void ImageListAdapter::drawHeaderContent(graphics::Canvas* canvas, Rect& rect, b
     graphics::Font* font = skin ? skin->font(headerFont_) : nullptr;
     if (!font) return;
     graphics::TextLayout layout(1);
-    layout.drawOnCanvas(*canvas, rect, *font, headerColours_.text, headerColours_.shadow, headerColours_.outline,
-                        graphics::TextRange(headerText_), 0);
+    layout.drawOnCanvas(*canvas, rect, *font, headerColours_.text, headerColours_.shadow,
+                        headerColours_.outline, graphics::TextRange(headerText_), 0);
 }
 
 std::int32_t ImageListAdapter::headerHeight(std::int32_t width) {
     Rect content{0, 0, width, 0};
     drawHeaderContent(nullptr, content, true);
-    return std::max(Frame::verticalMargins(headerPicture_, 0) + content.height(), headerPicture_.naturalHeight);
+    return std::max(Frame::verticalMargins(headerPicture_, 0) + content.height(),
+                    headerPicture_.naturalHeight);
 }
 
 std::int32_t ImageListAdapter::measureRow(std::int32_t width, std::int32_t x) {

@@ -32,7 +32,8 @@ public:
 
     // No first and no single images: last for the last row (or the only one), else middle.
     std::int32_t backgroundFor() override;
-    std::int32_t drawCurrentRow(graphics::Canvas& canvas, const graphics::Rect& rect, bool autoHeight) override;
+    std::int32_t drawCurrentRow(graphics::Canvas& canvas, const graphics::Rect& rect,
+                                bool autoHeight) override;
     std::int32_t measureRow(std::int32_t width, std::int32_t x) override;
 
     // --- Operations after ListAdapter's ----------------------------------------

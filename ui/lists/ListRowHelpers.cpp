@@ -49,10 +49,12 @@ std::uint32_t sideFlag() { return rightToLeft() ? std::uint32_t{graphics::kTextR
 
 // The part of row that a box of width at the leading side takes, and the rest.
 Rect leadingBox(const Rect& row, std::int32_t width) {
-    return rightToLeft() ? Rect(row.x1 - width, row.y0, row.x1, row.y1) : Rect(row.x0, row.y0, row.x0 + width, row.y1);
+    return rightToLeft() ? Rect(row.x1 - width, row.y0, row.x1, row.y1)
+                         : Rect(row.x0, row.y0, row.x0 + width, row.y1);
 }
 Rect trailingRest(const Rect& row, std::int32_t width) {
-    return rightToLeft() ? Rect(row.x0, row.y0, row.x1 - width, row.y1) : Rect(row.x0 + width, row.y0, row.x1, row.y1);
+    return rightToLeft() ? Rect(row.x0, row.y0, row.x1 - width, row.y1)
+                         : Rect(row.x0 + width, row.y0, row.x1, row.y1);
 }
 
 void iconAndText(graphics::Canvas& canvas, const Rect& rect, graphics::Image* icon, const os::String& text,
@@ -65,7 +67,8 @@ void iconAndText(graphics::Canvas& canvas, const Rect& rect, graphics::Image* ic
         taken = size.x + gap;
     }
     const Rect textBox = trailingRest(rect, taken);
-    drawLine(canvas, layout, font, textBox, text, TextColors{colour, 0, 0}, graphics::kTextMiddle | sideFlag());
+    drawLine(canvas, layout, font, textBox, text, TextColors{colour, 0, 0},
+             graphics::kTextMiddle | sideFlag());
 }
 
 char16_t lastUnit(const os::String& text, std::uint32_t count) { return count ? *text.charAt(count - 1) : 0; }
@@ -74,7 +77,8 @@ char16_t lastUnit(const os::String& text, std::uint32_t count) { return count ? 
 
 os::String elideText(const os::String& text, Font& font, std::int32_t width) {
     const std::uint32_t length = text.length();
-    if (length == 0 || font.measureRun(text.c_str(), static_cast<std::int32_t>(length)).width <= width) return text;
+    if (length == 0 || font.measureRun(text.c_str(), static_cast<std::int32_t>(length)).width <= width)
+        return text;
     const os::String dots(u"..");
     const std::int32_t dotsWidth = font.measureRun(dots.c_str(), 2).width;
     for (std::uint32_t count = length - 1; count > 0; --count) {
@@ -140,7 +144,8 @@ void SkinStyles::boxSpecForColor(std::int32_t index, graphics::ImageSpec& box, s
 // --- Rows --------------------------------------------------------------------------------------
 
 std::int32_t drawValueRow(graphics::Canvas* canvas, const Rect& rect, const ValueRowTexts& texts,
-                          TextLayoutBase& layout, const TextColors& labelColours, const TextColors& valueColours) {
+                          TextLayoutBase& layout, const TextColors& labelColours,
+                          const TextColors& valueColours) {
     Font* labelFont = skinFont(kRowLabelFont);
     Font* valueFont = skinFont(kRowValueFont);
     if (!labelFont || !valueFont) return 0;
@@ -154,13 +159,15 @@ std::int32_t drawValueRow(graphics::Canvas* canvas, const Rect& rect, const Valu
     const graphics::TextSize firstSize = measureLine(layout, *valueFont, first);
     const graphics::TextSize secondSize = measureLine(layout, *valueFont, second);
 
-    const graphics::Picture separator = second.isEmpty() ? graphics::Picture() : loadPicture(graphics::img::kNpVertSeparator);
+    const graphics::Picture separator =
+        second.isEmpty() ? graphics::Picture() : loadPicture(graphics::img::kNpVertSeparator);
     const std::int32_t gap = std::max(1, skinLogPixel()) * 4;
     const std::int32_t separatorWidth = second.isEmpty() ? 0 : separator.naturalWidth + 2 * gap;
     const std::int32_t valuesWidth = firstSize.width + separatorWidth + secondSize.width;
     const std::int32_t valuesHeight = std::max(firstSize.height, secondSize.height);
     const bool anyValue = valuesWidth > 0;
-    const bool oneLine = !anyValue || texts.label.isEmpty() || labelSize.width + gap + valuesWidth <= rect.width();
+    const bool oneLine =
+        !anyValue || texts.label.isEmpty() || labelSize.width + gap + valuesWidth <= rect.width();
 
     Rect labelRect = rect;
     Rect valuesRect = rect;
@@ -182,14 +189,16 @@ std::int32_t drawValueRow(graphics::Canvas* canvas, const Rect& rect, const Valu
     }
     if (!canvas) return height;
 
-    drawLine(*canvas, layout, *labelFont, labelRect, texts.label, labelColours, graphics::kTextMiddle | sideFlag());
+    drawLine(*canvas, layout, *labelFont, labelRect, texts.label, labelColours,
+             graphics::kTextMiddle | sideFlag());
     if (!anyValue) return height;
     // In reading order, ending at the trailing edge: the first value, the
     // separator, the second value.
     const bool rtl = rightToLeft();
     std::int32_t x = rtl ? valuesRect.x0 + valuesWidth : valuesRect.x1 - valuesWidth;
     auto place = [&](std::int32_t width) {
-        Rect box = rtl ? Rect(x - width, valuesRect.y0, x, valuesRect.y1) : Rect(x, valuesRect.y0, x + width, valuesRect.y1);
+        Rect box = rtl ? Rect(x - width, valuesRect.y0, x, valuesRect.y1)
+                       : Rect(x, valuesRect.y0, x + width, valuesRect.y1);
         x = rtl ? x - width : x + width;
         return box;
     };
@@ -209,8 +218,8 @@ namespace {
 
 // Lines of texts in the list fonts from top, the empty ones left out; the
 // height they take.
-std::int32_t stackTexts(graphics::Canvas* canvas, const Rect& rect, const os::String* texts, std::uint32_t count,
-                        TextLayoutBase& layout, const TextColors& colours) {
+std::int32_t stackTexts(graphics::Canvas* canvas, const Rect& rect, const os::String* texts,
+                        std::uint32_t count, TextLayoutBase& layout, const TextColors& colours) {
     static constexpr std::int32_t kFonts[3] = {kRowLabelFont, kRowDetailFont, kRowThirdFont};
     std::int32_t y = rect.y0;
     for (std::uint32_t i = 0; i < count && i < 3; ++i) {
@@ -219,7 +228,8 @@ std::int32_t stackTexts(graphics::Canvas* canvas, const Rect& rect, const os::St
         if (!font) continue;
         const std::int32_t lineHeight = measureLine(layout, *font, texts[i]).height;
         if (canvas)
-            drawLine(*canvas, layout, *font, Rect(rect.x0, y, rect.x1, y + lineHeight), texts[i], colours, sideFlag());
+            drawLine(*canvas, layout, *font, Rect(rect.x0, y, rect.x1, y + lineHeight), texts[i], colours,
+                     sideFlag());
         y += lineHeight;
     }
     return y - rect.y0;
@@ -257,8 +267,9 @@ void ListRow::drawIconRow(graphics::Canvas& canvas, const Rect& rect, const grap
     stackTexts(&canvas, Rect(textArea.x0, top, textArea.x1, top + height), texts, 3, layout, colours);
 }
 
-void drawStyledText(graphics::Canvas& canvas, const Rect& rect, const os::String& text, const TextStyle& style,
-                    std::int32_t fontIndex, std::int32_t tabs, TextLayoutBase* layout) {
+void drawStyledText(graphics::Canvas& canvas, const Rect& rect, const os::String& text,
+                    const TextStyle& style, std::int32_t fontIndex, std::int32_t tabs,
+                    TextLayoutBase* layout) {
     Font* font = skinFont(fontIndex);
     if (!font || text.isEmpty()) return;
     os::String shown = text;
@@ -276,8 +287,8 @@ void drawStyledText(graphics::Canvas& canvas, const Rect& rect, const os::String
     TextLayoutBase plain;
     TextLayoutBase& drawer = layout ? *layout : plain;
     graphics::TextPen pen = graphics::TextPen::fromCanvas(canvas);
-    drawer.drawString(pen, rect, *font, style.colours.text, style.colours.shadow, style.colours.outline, shown,
-                      style.alignment);
+    drawer.drawString(pen, rect, *font, style.colours.text, style.colours.shadow, style.colours.outline,
+                      shown, style.alignment);
 }
 
 void ListRowData::copy(const ListRowData& from) {

@@ -94,11 +94,12 @@ std::int32_t drawValueRow(graphics::Canvas* canvas, const Rect& rect, const Valu
 // A title line with a text line below it.  Null canvas: measure only.  The
 // height taken.
 std::int32_t drawTitledRow(graphics::Canvas* canvas, const Rect& rect, const os::String& title,
-                           const os::String& text, graphics::TextLayoutBase& layout, const TextColors& colours);
+                           const os::String& text, graphics::TextLayoutBase& layout,
+                           const TextColors& colours);
 // A title line with two text lines below it; an empty text takes no line.
 std::int32_t drawSubtitledRow(graphics::Canvas* canvas, const Rect& rect, const os::String& title,
-                              const os::String& subtitle, const os::String& text, graphics::TextLayoutBase& layout,
-                              const TextColors& colours);
+                              const os::String& subtitle, const os::String& text,
+                              graphics::TextLayoutBase& layout, const TextColors& colours);
 
 class ListRow {
 public:
@@ -119,8 +120,9 @@ struct TextStyle {
 
 // text in rect in the skin font fontIndex.  tabs > 0: each tab becomes that
 // many spaces.  Null layout: a plain one-run layout.
-void drawStyledText(graphics::Canvas& canvas, const Rect& rect, const os::String& text, const TextStyle& style,
-                    std::int32_t fontIndex, std::int32_t tabs, graphics::TextLayoutBase* layout = nullptr);
+void drawStyledText(graphics::Canvas& canvas, const Rect& rect, const os::String& text,
+                    const TextStyle& style, std::int32_t fontIndex, std::int32_t tabs,
+                    graphics::TextLayoutBase* layout = nullptr);
 
 // A list row's record.
 struct ListRowData {

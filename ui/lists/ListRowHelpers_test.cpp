@@ -47,10 +47,10 @@ TEST(ElideTextTest, ATextIsCutOnlyWhenWiderThanTheWidth) {
         std::int32_t width;
         const char16_t* expected;
     } cases[] = {
-        {u"abcd", 40, u"abcd"},    // exactly as wide: kept
-        {u"abcd", 39, u"a.."},     // one pixel short: "ab.." would need 40
+        {u"abcd", 40, u"abcd"},  // exactly as wide: kept
+        {u"abcd", 39, u"a.."},   // one pixel short: "ab.." would need 40
         {u"abcdef", 50, u"abc.."},
-        {u"abcd", 5, u".."},       // not even one unit fits beside the dots
+        {u"abcd", 5, u".."},  // not even one unit fits beside the dots
         {u"", 0, u""},
     };
     for (const Case& c : cases) {
@@ -61,7 +61,8 @@ TEST(ElideTextTest, ATextIsCutOnlyWhenWiderThanTheWidth) {
 class RowTest : public ::testing::Test {
 protected:
     RowTest() {
-        for (std::int32_t id : {kRowValueFont, kRowLabelFont, kRowDetailFont, kRowThirdFont, kDefaultTextFont})
+        for (std::int32_t id :
+             {kRowValueFont, kRowLabelFont, kRowDetailFont, kRowThirdFont, kDefaultTextFont})
             skin_.skin().setFont(id, &font_);
         skin_.skin().setLogPixel(1);
     }
@@ -118,7 +119,8 @@ TEST_F(RowTest, WithoutAnIconTheTextTakesTheWholeRect) {
 TEST_F(RowTest, MeasureTakesTheTallerOfIconAndText) {
     Icon tall(20, 30), flat(20, 4);
     EXPECT_EQ(measureIconText(&tall, os::String(u"ab"), layout_, font_, 120).height, 30);
-    EXPECT_EQ(measureIconText(&flat, os::String(u"ab"), layout_, font_, 120).height, FixedTextLayout::kLineHeight);
+    EXPECT_EQ(measureIconText(&flat, os::String(u"ab"), layout_, font_, 120).height,
+              FixedTextLayout::kLineHeight);
     EXPECT_EQ(measureIconText(&flat, os::String(u"ab"), layout_, font_, 120).width, 120);
     // Text laid out in what the icon leaves: 40 pixels hold five units a line.
     EXPECT_EQ(measureIconText(&flat, os::String(u"abcdefghij"), layout_, font_, 60).height,
@@ -126,7 +128,8 @@ TEST_F(RowTest, MeasureTakesTheTallerOfIconAndText) {
 }
 
 TEST_F(RowTest, ValuesStayBesideTheLabelWhileTheyFitElseTakeASecondLine) {
-    ValueRowTexts texts{os::String(u"Speed"), os::String(u"12"), os::String(u"km"), os::String(), os::String()};
+    ValueRowTexts texts{os::String(u"Speed"), os::String(u"12"), os::String(u"km"), os::String(),
+                        os::String()};
     const TextColors label{1, 0, 0}, value{2, 0, 3};
     // "Speed" 40 px, "12 km" 40 px, a gap of 4: 84 pixels fit on one line.
     const std::int32_t oneLine = drawValueRow(&canvas_, {0, 0, 84, 50}, texts, layout_, label, value);
@@ -149,7 +152,8 @@ TEST_F(RowTest, ValuesStayBesideTheLabelWhileTheyFitElseTakeASecondLine) {
 }
 
 TEST_F(RowTest, TheSecondValueFollowsTheSeparatorAtTheTrailingEdge) {
-    ValueRowTexts texts{os::String(u"Alt"), os::String(u"7"), os::String(), os::String(u"30"), os::String(u"m")};
+    ValueRowTexts texts{os::String(u"Alt"), os::String(u"7"), os::String(), os::String(u"30"),
+                        os::String(u"m")};
     drawValueRow(&canvas_, {0, 0, 200, 30}, texts, layout_, {}, {});
     ASSERT_EQ(layout_.draws.size(), 3u);
     // "7" 8 px, the separator (no picture here) between gaps of 4, "30 m" 32 px.
@@ -171,7 +175,8 @@ TEST_F(RowTest, TheSecondValueFollowsTheSeparatorAtTheTrailingEdge) {
 }
 
 TEST_F(RowTest, TitledRowsStackTheirLinesAndSkipEmptyOnes) {
-    EXPECT_EQ(drawTitledRow(&canvas_, {0, 5, 100, 60}, os::String(u"T"), os::String(u"line"), layout_, {}), 20);
+    EXPECT_EQ(drawTitledRow(&canvas_, {0, 5, 100, 60}, os::String(u"T"), os::String(u"line"), layout_, {}),
+              20);
     EXPECT_EQ(drawSubtitledRow(&canvas_, {0, 5, 100, 60}, os::String(u"T"), os::String(), os::String(u"x"),
                                layout_, {}),
               20);
@@ -206,9 +211,12 @@ TEST_F(RowTest, StyledTextTakesTheStyleAndExpandsTabs) {
 }
 
 bool lookUp(const os::String& name, graphics::Color& colour) {
-    if (name.equals(os::String(u"red"))) colour = 0xFF0000FFu;
-    else if (name.equals(os::String(u"default"))) colour = 0xFF808080u;
-    else return false;
+    if (name.equals(os::String(u"red")))
+        colour = 0xFF0000FFu;
+    else if (name.equals(os::String(u"default")))
+        colour = 0xFF808080u;
+    else
+        return false;
     return true;
 }
 
@@ -216,19 +224,23 @@ TEST_F(RowTest, ColourBoxesFallBackToDefaultAndToTheFontHeight) {
     SkinStyles::setColourLookup(&lookUp);
     graphics::ImageSpec box;
     SkinStyles::boxSpec(os::String(u"red"), box, 16);
-    EXPECT_TRUE(graphics::ImageSpec::equals(box, graphics::ImageSpec::gradientBox({16, 16}, 0xFF0000FFu, 0xFF0000FFu, 0, 0, 1, 0)));
+    EXPECT_TRUE(graphics::ImageSpec::equals(box, graphics::ImageSpec::gradientBox({16, 16}, 0xFF0000FFu,
+                                                                                  0xFF0000FFu, 0, 0, 1, 0)));
     SkinStyles::boxSpec(os::String(u"mauve"), box, 16);
     EXPECT_EQ(box.gradientBoxFields.colourA, 0xFF808080u);
     // Height 0: the default font's line height (the fake font's 12).
     SkinStyles::boxSpec(os::String(u"red"), box, 0);
-    EXPECT_TRUE(graphics::ImageSpec::equals(box, graphics::ImageSpec::gradientBox({12, 12}, 0xFF0000FFu, 0xFF0000FFu, 0, 0, 1, 0)));
+    EXPECT_TRUE(graphics::ImageSpec::equals(box, graphics::ImageSpec::gradientBox({12, 12}, 0xFF0000FFu,
+                                                                                  0xFF0000FFu, 0, 0, 1, 0)));
     SkinStyles::setColourLookup(nullptr);
 
     skin_.skin().setColourSetLead(0, 0xFF010203u);
     skin_.skin().setColourSetLead(1, 0xFF040506u);
-    for (auto [index, colour] : {std::pair{0, 0xFF010203u}, {1, 0xFF040506u}, {2, 0xFF010203u}, {-1, 0xFF010203u}}) {
+    for (auto [index, colour] :
+         {std::pair{0, 0xFF010203u}, {1, 0xFF040506u}, {2, 0xFF010203u}, {-1, 0xFF010203u}}) {
         SkinStyles::boxSpecForColor(index, box, 8);
-        EXPECT_TRUE(graphics::ImageSpec::equals(box, graphics::ImageSpec::gradientBox({8, 8}, colour, colour, 0, 0, 1, 0)))
+        EXPECT_TRUE(graphics::ImageSpec::equals(box, graphics::ImageSpec::gradientBox({8, 8}, colour, colour,
+                                                                                      0, 0, 1, 0)))
             << index;
     }
 }

@@ -59,7 +59,8 @@ std::int32_t ListView::measure(std::int32_t row) {
 std::int32_t ListView::cachedHeight(std::int32_t row) {
     const std::int32_t relative = row - topRow_;
     if (relative >= 0 && static_cast<std::uint32_t>(relative) < below_.size()) return below_[relative];
-    if (relative < 0 && static_cast<std::uint32_t>(-relative - 1) < above_.size()) return above_[-relative - 1];
+    if (relative < 0 && static_cast<std::uint32_t>(-relative - 1) < above_.size())
+        return above_[-relative - 1];
     return standardRow();
 }
 
@@ -115,8 +116,8 @@ void ListView::layoutRows() {
     for (std::int32_t row = topRow_ - 1; row >= first; --row) above_.pushBack(measure(row));
 
     const std::int32_t topHeight = measure(topRow_);
-    topOffset_ = static_cast<std::int32_t>(std::lround(fraction_ * static_cast<float>(topHeight) /
-                                                       static_cast<float>(standard)));
+    topOffset_ = static_cast<std::int32_t>(
+        std::lround(fraction_ * static_cast<float>(topHeight) / static_cast<float>(standard)));
 
     // Measures downwards until the bottom is passed, asking for more rows at the end.
     std::int32_t y = viewport_.y0 - topOffset_;
@@ -126,7 +127,8 @@ void ListView::layoutRows() {
         below_.pushBack(height);
         const std::int32_t shown = std::min(y + height, viewport_.y1) - std::max(y, viewport_.y0);
         if (shown > 0 && height > 0)
-            visibleRows += static_cast<float>(shown) * static_cast<float>(standard) / static_cast<float>(height);
+            visibleRows +=
+                static_cast<float>(shown) * static_cast<float>(standard) / static_cast<float>(height);
         y += height;
         if (y >= viewport_.y1) break;
         if (row + 1 >= rowCount() && !loadMore()) break;
@@ -212,8 +214,9 @@ void ListView::scrollBy(std::int32_t delta) {
     const std::int32_t height = cachedHeight(top);
     const std::int32_t standard = standardRow();
     topOffset_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(offset, INT32_MIN, INT32_MAX));
-    fraction_ = height < 1 ? static_cast<float>(offset)
-                           : static_cast<float>(offset) * static_cast<float>(standard) / static_cast<float>(height);
+    fraction_ = height < 1
+                    ? static_cast<float>(offset)
+                    : static_cast<float>(offset) * static_cast<float>(standard) / static_cast<float>(height);
     setTop(top);
     layoutRows();
 }
@@ -417,26 +420,29 @@ void ListView::onKey(UIEvent& event) {
     std::int32_t next = -1;
     const std::int32_t view = viewport_.height();
     switch (code) {
-        case kKeyUp:
-            if (selected > 0) next = std::min(selected - 1, count - 1);
-            break;
-        case kKeyDown:
-            if (selected < 0) next = 0;
-            else if (selected + 1 < count || (selected + 1 == count && moreRows_)) next = selected + 1;
-            break;
-        case kKeyLeft:
-            if (selected > 0) {
-                next = std::min(selected, count - 1);
-                for (std::int32_t sum = 0; next > 0 && sum < view;) sum += measure(--next);
-            }
-            break;
-        case kKeyRight:
-            if (selected < count - 1) {
-                next = std::max(selected, 0);
-                for (std::int32_t sum = 0; next < count - 1 && sum < view;) sum += measure(next++);
-            }
-            break;
-        default: return;
+    case kKeyUp:
+        if (selected > 0) next = std::min(selected - 1, count - 1);
+        break;
+    case kKeyDown:
+        if (selected < 0)
+            next = 0;
+        else if (selected + 1 < count || (selected + 1 == count && moreRows_))
+            next = selected + 1;
+        break;
+    case kKeyLeft:
+        if (selected > 0) {
+            next = std::min(selected, count - 1);
+            for (std::int32_t sum = 0; next > 0 && sum < view;) sum += measure(--next);
+        }
+        break;
+    case kKeyRight:
+        if (selected < count - 1) {
+            next = std::max(selected, 0);
+            for (std::int32_t sum = 0; next < count - 1 && sum < view;) sum += measure(next++);
+        }
+        break;
+    default:
+        return;
     }
     // At the first or last row the key is left to the dialog.
     if (next < 0) return;
@@ -468,7 +474,8 @@ void ListView::drawEmptyText(graphics::Canvas& canvas) {
     if (os::Locale::instance().isRightToLeft()) flags |= graphics::kTextRight;
     const std::int32_t top = box.y0 + (box.height() - size.height) / 2;
     const Rect at(box.x0, top, box.x1, top + size.height);
-    textLayout_->drawOnCanvas(canvas, at, *font, skin->colour(kEmptyColour), 0, 0, graphics::TextRange(text), flags);
+    textLayout_->drawOnCanvas(canvas, at, *font, skin->colour(kEmptyColour), 0, 0, graphics::TextRange(text),
+                              flags);
 }
 
 void ListView::paint(graphics::Canvas& canvas) {
@@ -553,13 +560,19 @@ void SimpleListView::onPress(UIEvent& event) {
     const graphics::ImageSpec* trailing = array_->trailingImage();
     array_->endIteration();
     graphics::ImageCache* cache = Toolkit::imageCache();
-    const std::int32_t right = viewport_.x0 + rowWidth_ - (trailing && cache ? cache->imageSize(*trailing).x : 0);
-    if (trailing && event.x >= right) zone = ArrayListAdapter::kZoneRight;
-    else if (array_->hitZone(row, event.x - viewport_.x0) == 1) zone = ArrayListAdapter::kZoneCheck;
+    const std::int32_t right =
+        viewport_.x0 + rowWidth_ - (trailing && cache ? cache->imageSize(*trailing).x : 0);
+    if (trailing && event.x >= right)
+        zone = ArrayListAdapter::kZoneRight;
+    else if (array_->hitZone(row, event.x - viewport_.x0) == 1)
+        zone = ArrayListAdapter::kZoneCheck;
     array_->pressedZone = zone;
-    if (zone == ArrayListAdapter::kZoneCheck) array_->checkPressedRow = row;
-    else if (zone == ArrayListAdapter::kZoneRight) array_->actionPressedRow = row;
-    else array_->setPressed(true);
+    if (zone == ArrayListAdapter::kZoneCheck)
+        array_->checkPressedRow = row;
+    else if (zone == ArrayListAdapter::kZoneRight)
+        array_->actionPressedRow = row;
+    else
+        array_->setPressed(true);
     event.postCommand(new Command(kChangedCommand, this));
 }
 

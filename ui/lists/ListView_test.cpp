@@ -239,9 +239,9 @@ TEST_F(ListViewTest, ScrollToPlacesTheTopRowAndTheOffsetScaledToItsRealHeight) {
     };
     const Case cases[] = {
         {0, 0, 0, 0},
-        {30, 1, 20, 30},     // 10 of 20 standard pixels into the 40-pixel row 1
-        {45, 2, 3, 45},      // 5 of 20 into the 10-pixel row 2: 2.5 rounds to 3
-        {-15, 0, -15, -15},  // above row 0 the fraction stays negative
+        {30, 1, 20, 30},             // 10 of 20 standard pixels into the 40-pixel row 1
+        {45, 2, 3, 45},              // 5 of 20 into the 10-pixel row 2: 2.5 rounds to 3
+        {-15, 0, -15, -15},          // above row 0 the fraction stays negative
         {20 * 30, 29, 20, 30 * 20},  // beyond the last row: the last row on top, wholly above
         {20 * 40, 29, 20, 30 * 20},
     };
@@ -250,7 +250,8 @@ TEST_F(ListViewTest, ScrollToPlacesTheTopRowAndTheOffsetScaledToItsRealHeight) {
         EXPECT_EQ(view_->topRow(), c.top) << c.position;
         EXPECT_EQ(view_->topOffset(), c.offset) << c.position;
         EXPECT_EQ(view_->scrollPosition(), c.readBack) << c.position;
-        EXPECT_EQ(view_->scrollBar()->value(), std::max(0, std::min(c.readBack, view_->scrollBar()->maximum())));
+        EXPECT_EQ(view_->scrollBar()->value(),
+                  std::max(0, std::min(c.readBack, view_->scrollBar()->maximum())));
     }
     EXPECT_EQ(view_->contentHeight(), 30 * kStandard);
 }
@@ -270,8 +271,8 @@ TEST_F(ListViewTest, TheViewportCountsVisibleRowsInStandardRowsAndSetsTheRange) 
 
 TEST_F(ListViewTest, TheButtonBarNarrowsTheRowsOnlyWhileItShows) {
     for (const graphics::ImageSpec* button :
-         {&img::kNpScrollTopButton, &img::kNpScrollTopButtonP, &img::kNpScrollTopButtonD, &img::kNpScrollBottomButton,
-          &img::kNpScrollBottomButtonP, &img::kNpScrollBottomButtonD})
+         {&img::kNpScrollTopButton, &img::kNpScrollTopButtonP, &img::kNpScrollTopButtonD,
+          &img::kNpScrollBottomButton, &img::kNpScrollBottomButtonP, &img::kNpScrollBottomButtonD})
         cache_.add(button->named.id, NinePatchBuilder(10, 8).build());
     NinePatchBuilder track(12, 8);
     track.stretchColumns(4, 4).stretchRows(3, 2).contentColumns(0, 12).contentRows(1, 6);
@@ -436,8 +437,7 @@ TEST_F(ListViewTest, PressReleaseAndClickSelectTheRowAndPostTheirCommands) {
     EXPECT_EQ(send(UIEvent::kType9, {50, 75}), (Commands{{3, self()}, {12, self()}}));
     EXPECT_EQ(send(UIEvent::kType9, {50, 75}), (Commands{{12, self()}})) << "unchanged selection: no redraw";
     EXPECT_EQ(send(UIEvent::kActivate, {50, 75}), (Commands{{19, 3}}));
-    EXPECT_EQ(listener_.log,
-              (std::vector<std::string>{"press 1", "release 1", "click 2", "activate 3"}));
+    EXPECT_EQ(listener_.log, (std::vector<std::string>{"press 1", "release 1", "click 2", "activate 3"}));
     // Outside the rows: nothing.
     delete view_;
     makeView({20, 20});
@@ -649,7 +649,8 @@ protected:
             {&img::kNpListItemEditButton, 30},    {&img::kNpListItemEditButtonP, 31},
             {&img::kNpListItemDeleteButton, 40},  {&img::kNpListItemDeleteButtonP, 41},
         };
-        for (const auto& [image, width] : images) cache_.add(image->named.id, NinePatchBuilder(width, 10).build());
+        for (const auto& [image, width] : images)
+            cache_.add(image->named.id, NinePatchBuilder(width, 10).build());
     }
     void install(bool editAllowed) {
         makeView(std::vector<std::int32_t>(10, 30));
@@ -713,8 +714,7 @@ TEST_F(ListRowRendererTest, TheIconStartsEditingAndTheButtonsEditOrDelete) {
     view_->paint(canvas_);
     renderer_->confirm = true;
     send(UIEvent::kClick, {170, 75});
-    EXPECT_EQ(renderer_->actions,
-              (std::vector<std::string>{"edit 1", "confirm 2", "confirm 2", "delete 2"}));
+    EXPECT_EQ(renderer_->actions, (std::vector<std::string>{"edit 1", "confirm 2", "confirm 2", "delete 2"}));
 
     // A tap elsewhere only ends editing: no activation.
     send(UIEvent::kClick, {5, 75});
@@ -783,7 +783,8 @@ TEST_F(ListRowRendererTest, TheArrowStyleChoosesTheArrowByThePositionOfTheRow) {
         {&img::kNpListSingleItemArrow, 5}, {&img::kNpListFirstItemArrow, 6}, {&img::kNpListLastItemArrow, 7},
         {&img::kNpListItemArrow, 8},       {&img::kNpListItemArrowP, 18},
     };
-    for (const auto& [image, width] : arrows) cache_.add(image->named.id, NinePatchBuilder(width, 10).build());
+    for (const auto& [image, width] : arrows)
+        cache_.add(image->named.id, NinePatchBuilder(width, 10).build());
     struct Case {
         std::int32_t rows;
         std::vector<std::int32_t> widths;
@@ -814,13 +815,17 @@ TEST_F(ListRowRendererTest, TheArrowStyleChoosesTheArrowByThePositionOfTheRow) {
 class CheckTree final : public ArrayListAdapter {
 public:
     const graphics::ImageSpec* leadingImage() override { return nullptr; }
-    const graphics::ImageSpec* checkImage(bool) override { return currentIndex() == noCheckRow ? nullptr : check; }
+    const graphics::ImageSpec* checkImage(bool) override {
+        return currentIndex() == noCheckRow ? nullptr : check;
+    }
     const graphics::ImageSpec* rowFrame(bool) override { return nullptr; }
     const graphics::ImageSpec* icon() override { return nullptr; }
     const graphics::ImageSpec* trailingImage() override { return trailing; }
     const graphics::ImageSpec* innerFrame() override { return nullptr; }
     void drawText(graphics::Canvas*, graphics::Rect& rect, bool) override { rect.y1 = rect.y0 + 5; }
-    std::int32_t measureRow(std::int32_t, std::int32_t) override { return currentIndex() < 0 ? 0 : kStandard; }
+    std::int32_t measureRow(std::int32_t, std::int32_t) override {
+        return currentIndex() < 0 ? 0 : kStandard;
+    }
     std::int32_t rowHeight() override { return kStandard; }
 
     const graphics::ImageSpec* check = nullptr;
@@ -846,7 +851,9 @@ protected:
         simple_->setSize({200, 100});
     }
     ~SimpleListViewTest() override { delete simple_; }
-    std::intptr_t simpleSelf() const { return reinterpret_cast<std::intptr_t>(static_cast<const Widget*>(simple_)); }
+    std::intptr_t simpleSelf() const {
+        return reinterpret_cast<std::intptr_t>(static_cast<const Widget*>(simple_));
+    }
 
     graphics::ImageSpec checkImage_;
     graphics::ImageSpec trailingImage_;
@@ -893,7 +900,8 @@ TEST_F(SimpleListViewTest, TheAdaptersEventHookSeesPressesFirstAndKeepsItsRowsMo
         send(UIEvent::kDrag, {100, 46});
         send(UIEvent::kRelease, {100, 46});
         EXPECT_FALSE(tree_.isPressed()) << form;
-        EXPECT_EQ(hook.log, std::vector<std::string>{"press 2"}) << form << ": its moves and release stay with the list";
+        EXPECT_EQ(hook.log, std::vector<std::string>{"press 2"})
+            << form << ": its moves and release stay with the list";
     }
     tree_.setEventHook(nullptr);
     // The fixture's tree dies before the base fixture deletes view_.

@@ -110,15 +110,16 @@ void MapButtonListAdapter::drawText(graphics::Canvas* canvas, graphics::Rect& re
     graphics::Font* font = skin ? skin->font(kTreeLabelFont) : nullptr;
     if (font == nullptr) return;
     const std::int32_t position = positionAt(row);
-    const os::TrText& caption = position < 0 ? group->caption : app::MapButtons::findState(*group, position).caption;
+    const os::TrText& caption =
+        position < 0 ? group->caption : app::MapButtons::findState(*group, position).caption;
     // One line in the middle of the row, on the right in right-to-left interfaces.
     std::uint32_t flags = graphics::kTextSingleLine | graphics::kTextMiddle;
     if (os::Locale::instance().isRightToLeft()) flags |= graphics::kTextRight;
     const graphics::Picture& background = currentBackground();
     graphics::TextLayout layout(1);
     const os::String text = os::tr(caption);
-    layout.drawOnCanvas(*canvas, rect, *font, background.colours[0], background.colours[2], background.colours[1],
-                        graphics::TextRange(text), flags);
+    layout.drawOnCanvas(*canvas, rect, *font, background.colours[0], background.colours[2],
+                        background.colours[1], graphics::TextRange(text), flags);
 }
 
 }  // namespace ui

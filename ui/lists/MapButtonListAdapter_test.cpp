@@ -90,7 +90,8 @@ TEST_F(MapButtonListTest, EveryOfferedGroupIsACollapsedRow) {
             const bool offered = next < c.rows.size() && c.rows[next] == group;
             if (offered) ++next;
             EXPECT_EQ(offered ? group : -1, selection.groupId) << group;
-            EXPECT_EQ(offered ? (group == 2 || group == 6 || group == 12 ? 3 : 1) : 0, selection.mode) << group;
+            EXPECT_EQ(offered ? (group == 2 || group == 6 || group == 12 ? 3 : 1) : 0, selection.mode)
+                << group;
         }
         EXPECT_EQ(list.selection(-1), nullptr);
         EXPECT_EQ(list.selection(app::kMapButtonGroupCount), nullptr);
@@ -161,11 +162,12 @@ TEST_F(MapButtonListTest, EachRowKindHasItsParts) {
         {sound, u"", u"poi_group_tree_fold.png", u"poi_group_tree_fold_p.png", u"poi_group-bg_cut.png",
          u"poi_group-bg_cut_p.png", u"mb_sound_on.png", u"interface_select_cut_on.png"},
         // a group of one state
-        {rowOf(list, 8), u"", u"", u"", u"poi_group-bg_round.png", u"poi_group-bg_round_p.png", u"mb_clock.png",
-         u"interface_select_round_on.png"},
+        {rowOf(list, 8), u"", u"", u"", u"poi_group-bg_round.png", u"poi_group-bg_round_p.png",
+         u"mb_clock.png", u"interface_select_round_on.png"},
         // Talks starts partial: its idle state is hidden by default
-        {rowOf(list, 2), u"", u"poi_group_tree_fold.png", u"poi_group_tree_fold_p.png", u"poi_group-bg_cut.png",
-         u"poi_group-bg_cut_p.png", u"mb_sms_none.png", u"interface_select_cut_part.png"},
+        {rowOf(list, 2), u"", u"poi_group_tree_fold.png", u"poi_group_tree_fold_p.png",
+         u"poi_group-bg_cut.png", u"poi_group-bg_cut_p.png", u"mb_sms_none.png",
+         u"interface_select_cut_part.png"},
     };
     for (const Parts& c : cases) {
         SCOPED_TRACE(c.row);

@@ -84,7 +84,9 @@ bool RowEventForwarder::forwardWithRemembered(std::int32_t id, UIEvent& event) {
     return true;
 }
 
-bool RowEventForwarder::onMoveEvent(std::int32_t id, UIEvent& event) { return forwardWithRemembered(id, event); }
+bool RowEventForwarder::onMoveEvent(std::int32_t id, UIEvent& event) {
+    return forwardWithRemembered(id, event);
+}
 
 bool RowEventForwarder::onReleaseEvent(std::int32_t id, UIEvent& event) {
     const bool taken = forwardWithRemembered(id, event);
@@ -116,7 +118,8 @@ void RoutePointList::reload() {
     moreAvailable_ = os::iteratorValid(manager_.getRouteIterator3(0)) ? 1 : 0;
     RoutePlanPoint pending;
     hasPending_ = manager_.getPendingPoint(pending) ? 1 : 0;
-    if (hasPending_) items_.pushBack(RoutePointItem::planItem(pending.toRoutePoint(), RoutePointItem::kPending));
+    if (hasPending_)
+        items_.pushBack(RoutePointItem::planItem(pending.toRoutePoint(), RoutePointItem::kPending));
 }
 
 bool RoutePointList::loadUpTo(std::int32_t index) {
@@ -133,11 +136,14 @@ bool RoutePointList::loadUpTo(std::int32_t index) {
         points->advance();
         const RoutePointItem item =
             point.isPlanPoint()
-                ? RoutePointItem::planItem(point, points->isValid() ? RoutePointItem::kPoint : RoutePointItem::kLastPoint)
+                ? RoutePointItem::planItem(point, points->isValid() ? RoutePointItem::kPoint
+                                                                    : RoutePointItem::kLastPoint)
                 : RoutePointItem::fromPoint(point);
         // An item that cannot be stored ends the walk; the rows loaded so far stay.
-        if (items_.pushBack(item)) ++loaded;
-        else break;
+        if (items_.pushBack(item))
+            ++loaded;
+        else
+            break;
     }
     moreAvailable_ = points->isValid() ? 1 : 0;
     cursor.hide();
@@ -187,10 +193,14 @@ const graphics::ImageSpec* RoutePointList::rowIcon(std::int32_t row) const {
     const RoutePointItem* item = itemAt(row);
     if (!item) return nullptr;
     switch (item->kind) {
-        case RoutePointItem::kPending: return &graphics::img::kRpGreen;
-        case RoutePointItem::kPoint: return &graphics::img::kRpYellow;
-        case RoutePointItem::kLastPoint: return &graphics::img::kRpRed;
-        default: return item->icon;
+    case RoutePointItem::kPending:
+        return &graphics::img::kRpGreen;
+    case RoutePointItem::kPoint:
+        return &graphics::img::kRpYellow;
+    case RoutePointItem::kLastPoint:
+        return &graphics::img::kRpRed;
+    default:
+        return item->icon;
     }
 }
 
@@ -202,7 +212,8 @@ os::String RoutePointList::rowText(std::int32_t row) const {
     if (!next) return os::String();
     const double bearing = os::geo::bearing(os::Point{item->x, item->y}, os::Point{next->x, next->y});
     os::String text;
-    os::Units::compassPointText(text, static_cast<std::int32_t>(os::Units::compassSector(static_cast<float>(bearing))));
+    os::Units::compassPointText(text, static_cast<std::int32_t>(
+                                          os::Units::compassSector(static_cast<float>(bearing))));
     return text;
 }
 

@@ -83,7 +83,8 @@ public:
     void setCurrent(std::int32_t row) override;
     bool moveNext() override;
     std::int32_t currentIndex() override;
-    std::int32_t drawCurrentRow(graphics::Canvas& canvas, const graphics::Rect& rect, bool autoHeight) override;
+    std::int32_t drawCurrentRow(graphics::Canvas& canvas, const graphics::Rect& rect,
+                                bool autoHeight) override;
     std::int32_t measureRow(std::int32_t width, std::int32_t x) override;
     void drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
     // Row 1 gets the background of row 0.

@@ -45,7 +45,8 @@ public:
     std::unique_ptr<RouteIterator> getRouteIterator3(std::int32_t fromPoint) override {
         ++iterators;
         static const std::vector<RoutePoint> none;
-        return std::make_unique<Iterator>(route ? points : none, static_cast<std::size_t>(std::max(fromPoint, 0)));
+        return std::make_unique<Iterator>(route ? points : none,
+                                          static_cast<std::size_t>(std::max(fromPoint, 0)));
     }
     bool getPendingPoint(RoutePlanPoint& out) override {
         if (!hasPending) return false;
@@ -53,7 +54,8 @@ public:
         return true;
     }
     void addListener(RouteManagerListener* listener) override {
-        if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
+        if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+            listeners.push_back(listener);
     }
     void removeListener(RouteManagerListener* listener) override {
         listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());

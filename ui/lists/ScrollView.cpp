@@ -58,7 +58,8 @@ void thumbOf(std::int32_t track, std::int32_t minimum, std::int32_t maximum, std
     const std::int64_t span = static_cast<std::int64_t>(maximum) - minimum;
     const float whole = static_cast<float>(span + page);
     const std::int32_t proportional =
-        whole > 0.0f ? static_cast<std::int32_t>(static_cast<float>(track) * static_cast<float>(page) / whole) : track;
+        whole > 0.0f ? static_cast<std::int32_t>(static_cast<float>(track) * static_cast<float>(page) / whole)
+                     : track;
     length = std::max(proportional, shortest);
     offset = span > 0 ? static_cast<std::int32_t>(static_cast<std::int64_t>(track - length) *
                                                   (static_cast<std::int64_t>(value) - minimum) / span)
@@ -157,7 +158,8 @@ ButtonScrollBar::ButtonScrollBar(Widget* parent)
 }
 
 void ButtonScrollBar::setSize(const Size& size) {
-    const std::int32_t width = std::max({up_->width(), down_->width(), pictureFor(img::kNpScrollBg, 1, 1).naturalWidth});
+    const std::int32_t width =
+        std::max({up_->width(), down_->width(), pictureFor(img::kNpScrollBg, 1, 1).naturalWidth});
     Widget::setSize(Size{width, size.height});
 }
 
@@ -235,10 +237,10 @@ void ButtonScrollBar::onDrag(UIEvent& event) {
     // A thumb that fills the track has nowhere to go.
     if (room <= 0) return;
     const std::int32_t y = std::clamp(event.current.y, track.y0, track.y1);
-    const std::int32_t moved =
-        clampInt(static_cast<std::int64_t>(y) + pressOffset_ - pressY_, 0, room);
+    const std::int32_t moved = clampInt(static_cast<std::int64_t>(y) + pressOffset_ - pressY_, 0, room);
     const std::int64_t span = static_cast<std::int64_t>(maximum_) - minimum_;
-    const std::int32_t value = clampInt(static_cast<std::int64_t>(moved) * span / room + minimum_, minimum_, maximum_);
+    const std::int32_t value =
+        clampInt(static_cast<std::int64_t>(moved) * span / room + minimum_, minimum_, maximum_);
     event.postCommand(new Command(ScrollView::kScrollToCommand, static_cast<std::intptr_t>(value)));
 }
 
@@ -278,10 +280,13 @@ void ButtonScrollBar::updateButtons() {
 bool ScrollView::showScrollBarSetting() { return settings::Settings::instance().ShowScrollBar.get(); }
 
 ScrollView::ScrollView(Widget* parent, bool paintBackground, bool ignoreArrowKeys)
-    : Widget(parent, kFillBoth), paintBackground_(paintBackground ? 1 : 0), ignoreArrowKeys_(ignoreArrowKeys ? 1 : 0) {
+    : Widget(parent, kFillBoth),
+      paintBackground_(paintBackground ? 1 : 0),
+      ignoreArrowKeys_(ignoreArrowKeys ? 1 : 0) {
     ScrollView::createScrollBar();
     app::ScreenSize screen;
-    if (app::ApplicationBase* application = app::ApplicationBase::instance()) screen = application->screenSize();
+    if (app::ApplicationBase* application = app::ApplicationBase::instance())
+        screen = application->screenSize();
     viewport_ = Rect(0, 0, screen.width, screen.height);
     settings::Settings& all = settings::Settings::instance();
     all.registry().addListener(this, all.ShowScrollBar);
@@ -360,7 +365,9 @@ std::int32_t ScrollView::overscroll() {
     return target < 0 ? -position : target - position;
 }
 
-Point ScrollView::scrollBarPosition() { return {viewport_.x0 + viewport_.width() - bar_->width(), viewport_.y0}; }
+Point ScrollView::scrollBarPosition() {
+    return {viewport_.x0 + viewport_.width() - bar_->width(), viewport_.y0};
+}
 
 Rect ScrollView::largestFreeSlab(Rect b, const os::Vector<Rect>& covering) {
     for (std::uint32_t i = 0; i < covering.size(); ++i) {
@@ -481,33 +488,34 @@ void ScrollView::makeVisible(Widget* widget) {
 void ScrollView::handleEvent(UIEvent& event) {
     if (filterEvent(event)) return;
     switch (event.type) {
-        case UIEvent::kClick:
-            if (swallowClick_) {
-                swallowClick_ = 0;
-                event.handled = 1;
-                event.target = this;
-                return;
-            }
-            break;
-        case UIEvent::kPress:
-            // Only the press that stopped a fling decides about the click after it;
-            // the release comes between the two and must not forget it.
+    case UIEvent::kClick:
+        if (swallowClick_) {
             swallowClick_ = 0;
-            if (scroller_.isRunning()) {
-                scroller_.stop();
-                swallowClick_ = 1;
-            }
-            lastX_ = event.x;
-            lastY_ = event.y;
-            break;
-        case UIEvent::kDrag:
-            handleDrag(event);
-            afterRouting(event);
+            event.handled = 1;
+            event.target = this;
             return;
-        case UIEvent::kKey:
-            if (event.target == this) event.target = content_;
-            break;
-        default: break;
+        }
+        break;
+    case UIEvent::kPress:
+        // Only the press that stopped a fling decides about the click after it;
+        // the release comes between the two and must not forget it.
+        swallowClick_ = 0;
+        if (scroller_.isRunning()) {
+            scroller_.stop();
+            swallowClick_ = 1;
+        }
+        lastX_ = event.x;
+        lastY_ = event.y;
+        break;
+    case UIEvent::kDrag:
+        handleDrag(event);
+        afterRouting(event);
+        return;
+    case UIEvent::kKey:
+        if (event.target == this) event.target = content_;
+        break;
+    default:
+        break;
     }
     Widget::handleEvent(event);
     // Keys reach every widget; only those meant for this view (or for nobody) page it.
@@ -550,8 +558,10 @@ void ScrollView::afterRouting(UIEvent& event) {
     // well; only the view whose own bar the event reached may act on them.
     Command* last = lastCommand(event);
     if (last && event.path.indexOf(bar_) >= 0) {
-        if (last->id == kScrollToCommand) scrollTo(static_cast<std::int32_t>(last->value));
-        else if (last->id == kPageCommand) page(last->value != 0);
+        if (last->id == kScrollToCommand)
+            scrollTo(static_cast<std::int32_t>(last->value));
+        else if (last->id == kPageCommand)
+            page(last->value != 0);
     }
     if (event.type == UIEvent::kFocusIn) makeVisible(focusedWidget());
 }
@@ -580,7 +590,8 @@ void ScrollView::paint(graphics::Canvas& canvas) {
     if (content_) {
         const Rect saved = canvas.getClip();
         const Rect clip(std::max(saved.x0, content_->x()), std::max(saved.y0, y_),
-                        std::min(saved.x1, content_->x() + content_->width()), std::min(saved.y1, y_ + height_));
+                        std::min(saved.x1, content_->x() + content_->width()),
+                        std::min(saved.y1, y_ + height_));
         if (clip.x0 < clip.x1 && clip.y0 < clip.y1) {
             canvas.setClip(clip);
             content_->render(canvas);
@@ -622,7 +633,8 @@ void PopupScrollView::setSize(const Size&) {
     ScrollView::setSize(Size{fixedWidth_, clampInt(wanted, INT32_MIN, maximumHeight_)});
 }
 
-FixedContentScrollView::FixedContentScrollView(Widget* parent, Widget* content) : ScrollView(parent, true, true) {
+FixedContentScrollView::FixedContentScrollView(Widget* parent, Widget* content)
+    : ScrollView(parent, true, true) {
     FixedContentScrollView::createScrollBar();
     setContent(content);
 }
@@ -631,7 +643,8 @@ void FixedContentScrollView::createScrollBar() { replaceBar(new ScrollIndicator(
 
 // --- ScrollContent -----------------------------------------------------------------------
 
-ScrollContent::ScrollContent(ScrollView* view, bool margin) : Widget(nullptr, kFillBoth), margin_(margin ? 1 : 0) {
+ScrollContent::ScrollContent(ScrollView* view, bool margin)
+    : Widget(nullptr, kFillBoth), margin_(margin ? 1 : 0) {
     if (view) view->setContent(this);
 }
 

@@ -34,7 +34,9 @@ public:
 
     static void setBottomInset(BottomInset inset) { bottomInset_ = inset; }
     static std::int32_t bottomInset() { return bottomInset_ ? bottomInset_() : 0; }
-    static void setBackgroundSuppressed(BackgroundSuppressed suppressed) { backgroundSuppressed_ = suppressed; }
+    static void setBackgroundSuppressed(BackgroundSuppressed suppressed) {
+        backgroundSuppressed_ = suppressed;
+    }
     static bool backgroundSuppressed() { return backgroundSuppressed_ ? backgroundSuppressed_() : false; }
 
 private:

@@ -53,7 +53,9 @@ public:
     void kill(std::int32_t id) override {
         running.erase(std::remove(running.begin(), running.end(), id), running.end());
     }
-    bool isRunning(std::int32_t id) const { return std::find(running.begin(), running.end(), id) != running.end(); }
+    bool isRunning(std::int32_t id) const {
+        return std::find(running.begin(), running.end(), id) != running.end();
+    }
 
     std::vector<std::uint32_t> periods;
     std::vector<std::int32_t> running;
@@ -134,7 +136,8 @@ protected:
         if (type == UIEvent::kDrag) event.current = at;
         Widget::offerEvent(&root_, event);
         lastCommands_.clear();
-        for (std::uint32_t i = 0; i < event.commands.size(); ++i) lastCommands_.push_back(event.commands[i]->id);
+        for (std::uint32_t i = 0; i < event.commands.size(); ++i)
+            lastCommands_.push_back(event.commands[i]->id);
     }
 
     void paintAfter(std::uint32_t ms) {
@@ -144,7 +147,9 @@ protected:
 
     ButtonScrollBar* buttons() const { return dynamic_cast<ButtonScrollBar*>(view_->scrollBar()); }
     ScrollIndicator* indicator() const { return dynamic_cast<ScrollIndicator*>(view_->scrollBar()); }
-    bool logged(const std::string& entry) const { return std::find(log_.begin(), log_.end(), entry) != log_.end(); }
+    bool logged(const std::string& entry) const {
+        return std::find(log_.begin(), log_.end(), entry) != log_.end();
+    }
 
     app::testing::TestApplication application_;
     std::vector<std::string> windowLog_;
@@ -204,9 +209,11 @@ TEST_F(ScrollViewTest, ABarCommandMovesOnlyTheViewWhoseBarPostedIt) {
     auto* outerContent = view_->content();
     auto* inner = new ScrollView(outerContent, true, false);
     auto* innerContent = new ScrollContent(inner, false);
-    for (std::int32_t i = 0; i < 6; ++i) (new TestWidget(innerContent, "in" + std::to_string(i), &log_))->keptSize.height = kRow;
+    for (std::int32_t i = 0; i < 6; ++i)
+        (new TestWidget(innerContent, "in" + std::to_string(i), &log_))->keptSize.height = kRow;
     inner->setSize({188, 80});
-    for (std::int32_t i = 0; i < 4; ++i) (new TestWidget(outerContent, "out" + std::to_string(i), &log_))->keptSize.height = kRow;
+    for (std::int32_t i = 0; i < 4; ++i)
+        (new TestWidget(outerContent, "out" + std::to_string(i), &log_))->keptSize.height = kRow;
     view_->setSize({200, 100});
     ASSERT_EQ(inner->bounds(), Rect(0, 0, 188, 80));
     ASSERT_TRUE(view_->scrollBar()->isScrollable());
@@ -239,7 +246,8 @@ TEST_F(ScrollViewTest, ContentShorterThanTheViewportHidesTheBarAndDoesNotDrag) {
     makeView(1);
     EXPECT_TRUE(view_->scrollBar()->isHidden());
     EXPECT_FALSE(view_->scrollBar()->isScrollable());
-    EXPECT_EQ(view_->scrollBar()->maximum(), 0) << "an empty range is not turned around into a scrollable one";
+    EXPECT_EQ(view_->scrollBar()->maximum(), 0)
+        << "an empty range is not turned around into a scrollable one";
     EXPECT_EQ(view_->content()->width(), 200);
     send(UIEvent::kPress, {50, 40});
     send(UIEvent::kDrag, {50, 10});
@@ -303,8 +311,7 @@ TEST_F(ScrollViewTest, OverscrollIsTheDistanceBackIntoRange) {
         std::int32_t rows, position, expected;
     };
     const Case cases[] = {
-        {6, 0, 0}, {6, 200, 0}, {6, -30, 30}, {6, 250, -50},
-        {1, 0, 0}, {1, 10, -10}, {1, -10, 10},
+        {6, 0, 0}, {6, 200, 0}, {6, -30, 30}, {6, 250, -50}, {1, 0, 0}, {1, 10, -10}, {1, -10, 10},
     };
     for (const Case& c : cases) {
         makeView(c.rows);
@@ -681,7 +688,8 @@ TEST_F(ScrollViewTest, PaintFillsTheBackgroundUnlessTheSkinSuppressesIt) {
     canvas_.take();
     ScrollViewStyle::setBackgroundSuppressed(&suppressed);
     view_->paint(canvas_);
-    for (const RecordingCanvas::Call& call : canvas_.callsOf("fill")) EXPECT_NE(call.rect, Rect(0, 0, 200, 100));
+    for (const RecordingCanvas::Call& call : canvas_.callsOf("fill"))
+        EXPECT_NE(call.rect, Rect(0, 0, 200, 100));
     EXPECT_EQ(canvas_.getClip(), Rect(0, 0, 800, 480)) << "the clip is put back";
 }
 
@@ -712,7 +720,8 @@ TEST_F(ScrollViewTest, SavesBothBarKindsDrawnForALook) {
     withIndicator->scrollTo(100);
     ASSERT_NE(dynamic_cast<ScrollIndicator*>(withIndicator->scrollBar()), nullptr);
 
-    const os::RefPtr<graphics::Bitmap> bitmap = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(250, 100));
+    const os::RefPtr<graphics::Bitmap> bitmap =
+        os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(250, 100));
     bitmap->fillRect(Rect{0, 0, 250, 100}, 0xFF000000u);
     graphics::PainterCanvas canvas(bitmap.get());
     withButtons->paint(canvas);

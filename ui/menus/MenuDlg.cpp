@@ -22,8 +22,8 @@ constexpr std::uint32_t kMenuSecondColour = 0xFFFFFFFFu;
 
 MenuOwner::~MenuOwner() = default;
 
-MenuDlg::MenuDlg(const os::TrText& caption, MenuGrid* menu, MenuOwner* owner, bool autoClose, bool closeAllOnTimeout,
-                 bool popup)
+MenuDlg::MenuDlg(const os::TrText& caption, MenuGrid* menu, MenuOwner* owner, bool autoClose,
+                 bool closeAllOnTimeout, bool popup)
     : BaseDlg(os::tr(caption), os::String(caption.text ? caption.text : u""), false, false, false, false),
       menu_(menu),
       owner_(owner),
@@ -164,9 +164,11 @@ void MenuDlg::dispatchCommand(std::uint16_t commandId) {
 
 void MenuDlg::restartAutoClose() {
     stopAutoClose();
-    const std::int64_t ms = static_cast<std::int64_t>(settings::Settings::instance().HideMenuTime.get()) * 1000;
+    const std::int64_t ms =
+        static_cast<std::int64_t>(settings::Settings::instance().HideMenuTime.get()) * 1000;
     if (ms <= 0) return;
-    autoCloseTimer_ = Toolkit::startTimer(static_cast<std::uint32_t>(std::min<std::int64_t>(ms, 0x7FFFFFFF)), this);
+    autoCloseTimer_ =
+        Toolkit::startTimer(static_cast<std::uint32_t>(std::min<std::int64_t>(ms, 0x7FFFFFFF)), this);
 }
 
 void MenuDlg::stopAutoClose() { Toolkit::killTimer(autoCloseTimer_); }

@@ -36,8 +36,8 @@ public:
 
     // The dialog takes the menu.  A popup dialog leaves the screens beneath
     // it visible.
-    MenuDlg(const os::TrText& caption, MenuGrid* menu, MenuOwner* owner, bool autoClose, bool closeAllOnTimeout,
-            bool popup);
+    MenuDlg(const os::TrText& caption, MenuGrid* menu, MenuOwner* owner, bool autoClose,
+            bool closeAllOnTimeout, bool popup);
     ~MenuDlg() override;
 
     // The caption goes to the menu's title as well.

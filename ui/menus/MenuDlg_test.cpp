@@ -67,12 +67,12 @@ public:
 
 private:
     static WizardMenuGrid* makeGrid(std::int32_t items) {
-        auto* grid = new WizardMenuGrid(false, nullptr, 0, nullptr, nullptr, nullptr, WizardMenuGrid::kTitleFont,
-                                        WizardMenuGrid::kItemFont, 4, nullptr);
+        auto* grid = new WizardMenuGrid(false, nullptr, 0, nullptr, nullptr, nullptr,
+                                        WizardMenuGrid::kTitleFont, WizardMenuGrid::kItemFont, 4, nullptr);
         grid->backButton(kBackId);
         for (std::int32_t i = 0; i < items; ++i)
-            grid->addItem(u"Item", img::kSmNext, img::kSmNextP, img::kSmNext, static_cast<std::uint16_t>(100 + i),
-                          false);
+            grid->addItem(u"Item", img::kSmNext, img::kSmNextP, img::kSmNext,
+                          static_cast<std::uint16_t>(100 + i), false);
         return grid;
     }
 };
@@ -91,7 +91,9 @@ protected:
         settings::Settings::instance().HideMenuTime.set(hideMenuTime_);
     }
 
-    static void setHideMenuTime(std::int32_t seconds) { settings::Settings::instance().HideMenuTime.set(seconds); }
+    static void setHideMenuTime(std::int32_t seconds) {
+        settings::Settings::instance().HideMenuTime.set(seconds);
+    }
     // A named key as the window layer sends it: code in the high byte.
     static void pressKey(MenuDlg& dlg, std::uint8_t code) {
         testing::pressKey(dlg, static_cast<std::uint16_t>(code << 8 | 1));

@@ -45,8 +45,8 @@ void drawSkinText(graphics::Canvas& canvas, const Rect& rect, const os::String& 
 
 // --- MenuGrid --------------------------------------------------------------------------
 
-MenuGrid::MenuGrid(const std::uint8_t* style, const std::uint32_t* firstColour, const std::uint32_t* secondColour,
-                   std::int32_t titleFont, std::int32_t itemFont)
+MenuGrid::MenuGrid(const std::uint8_t* style, const std::uint32_t* firstColour,
+                   const std::uint32_t* secondColour, std::int32_t titleFont, std::int32_t itemFont)
     : Widget(nullptr, kFillBoth),
       titleFont_(titleFont),
       itemFont_(itemFont),
@@ -248,8 +248,8 @@ ImageButton* MenuGrid::createItemButton(const MenuItem& item) {
         button = badged;
     } else {
         button = createButtonWithIcons(nullptr, item.caption, buttonImage(), &buttonPressedImage(),
-                                       &buttonDisabledImage(), item.icon, &item.pressedIcon, &item.disabledIcon,
-                                       itemFont_);
+                                       &buttonDisabledImage(), item.icon, &item.pressedIcon,
+                                       &item.disabledIcon, itemFont_);
     }
     button->setFlags(kFillBoth);
     button->setCommandId(item.commandId);
@@ -300,7 +300,8 @@ ImageButton* MenuGrid::exitButton(std::uint16_t commandId, bool exit) {
             rightButton_ = new WideTouchButton(nullptr, os::tr(u"Exit"), img::kTmExitRightProgram,
                                                &img::kTmExitRightProgramP, kTitleButtonFont);
         } else {
-            rightButton_ = new WideTouchButton(nullptr, os::tr(u"Map"), img::kTmMap, &img::kTmMapP, kTitleButtonFont);
+            rightButton_ =
+                new WideTouchButton(nullptr, os::tr(u"Map"), img::kTmMap, &img::kTmMapP, kTitleButtonFont);
         }
         rightCommand_ = commandId;
     }
@@ -332,19 +333,19 @@ void MenuGrid::clearItems() {
 }
 
 void MenuGrid::keepTallestItem(const graphics::ImageSpec& icon, const os::String& caption) {
-    itemHeight_ = std::max(itemHeight_, ImageButton::measure(icon, caption, itemFont_, false, 0, nullptr).height);
+    itemHeight_ =
+        std::max(itemHeight_, ImageButton::measure(icon, caption, itemFont_, false, 0, nullptr).height);
 }
 
 // --- MenuDescriptionButton ---------------------------------------------------------------
 
-MenuDescriptionButton::MenuDescriptionButton(Widget* parent, const os::String& caption,
-                                             const graphics::ImageSpec& image,
-                                             const graphics::ImageSpec* pressedImage,
-                                             const graphics::ImageSpec* disabledImage,
-                                             const graphics::ImageSpec& icon, const graphics::ImageSpec* pressedIcon,
-                                             const graphics::ImageSpec* disabledIcon, std::int32_t fontIndex,
-                                             const os::String& description)
-    : OverlayButton(parent, caption, image, pressedImage, disabledImage, icon, pressedIcon, disabledIcon, fontIndex),
+MenuDescriptionButton::MenuDescriptionButton(
+    Widget* parent, const os::String& caption, const graphics::ImageSpec& image,
+    const graphics::ImageSpec* pressedImage, const graphics::ImageSpec* disabledImage,
+    const graphics::ImageSpec& icon, const graphics::ImageSpec* pressedIcon,
+    const graphics::ImageSpec* disabledIcon, std::int32_t fontIndex, const os::String& description)
+    : OverlayButton(parent, caption, image, pressedImage, disabledImage, icon, pressedIcon, disabledIcon,
+                    fontIndex),
       description_(description) {}
 
 void MenuDescriptionButton::paint(graphics::Canvas& canvas) {
@@ -359,8 +360,9 @@ void MenuDescriptionButton::paint(graphics::Canvas& canvas) {
 // --- MenuBadgeButton ---------------------------------------------------------------------
 
 MenuBadgeButton::MenuBadgeButton(Widget* parent, const os::String& caption, const graphics::ImageSpec& image,
-                                 const graphics::ImageSpec* pressedImage, const graphics::ImageSpec* disabledImage,
-                                 const graphics::ImageSpec& icon, const graphics::ImageSpec* pressedIcon,
+                                 const graphics::ImageSpec* pressedImage,
+                                 const graphics::ImageSpec* disabledImage, const graphics::ImageSpec& icon,
+                                 const graphics::ImageSpec* pressedIcon,
                                  const graphics::ImageSpec* disabledIcon, std::int32_t fontIndex)
     : OverlayButton(parent, caption, image, pressedImage, disabledImage, icon, pressedIcon, disabledIcon,
                     fontIndex) {}

@@ -61,10 +61,10 @@ protected:
         skin_.skin().setMenuRows(false, 2);
         graphics::FrameServices::setCurrent(&frames_);
         Toolkit::setImageCache(&cache_);
-        for (const graphics::ImageSpec* face : {&img::kSmMenuButton, &img::kSmMenuButtonP, &img::kSmMenuButtonD,
-                                                &img::kSmPopupMenuButton, &img::kSmPopupMenuButtonP,
-                                                &img::kSmPopupMenuButtonD, &img::kSmPopupMenuButtonLast,
-                                                &img::kSmPopupMenuButtonLastP})
+        for (const graphics::ImageSpec* face :
+             {&img::kSmMenuButton, &img::kSmMenuButtonP, &img::kSmMenuButtonD, &img::kSmPopupMenuButton,
+              &img::kSmPopupMenuButtonP, &img::kSmPopupMenuButtonD, &img::kSmPopupMenuButtonLast,
+              &img::kSmPopupMenuButtonLastP})
             cache_.add(face->named.id, NinePatchBuilder(kFaceWidth, kFaceHeight).build());
         // The popup's frames stretch both ways around a content area 4 pixels in.
         for (const graphics::ImageSpec* frame : {&img::kPopupHeader, &img::kPopupBody}) {
@@ -161,7 +161,10 @@ TEST_F(MenuGridTest, PagesThroughTheItemsWithNextAndPreviousCells) {
     constexpr std::uint16_t kNext = MenuGrid::kNextId;
     constexpr std::uint16_t kPrev = MenuGrid::kPreviousId;
     const PagingCase cases[] = {
-        {"7 items at capacity 6", false, 7, {{0, "0 1 2 3 4 Next"}, {kNext, "5 6 Prev"}, {kPrev, "0 1 2 3 4 Next"}}},
+        {"7 items at capacity 6",
+         false,
+         7,
+         {{0, "0 1 2 3 4 Next"}, {kNext, "5 6 Prev"}, {kPrev, "0 1 2 3 4 Next"}}},
         {"20 items at capacity 6",
          false,
          20,
@@ -226,7 +229,8 @@ TEST_F(MenuGridTest, ChosenItemsBackAndRightButtonsPostTheirMenuCommands) {
 }
 
 TEST_F(MenuGridTest, DisabledItemsShowDisabledAndPostNothing) {
-    auto grid = std::make_unique<WizardMenuGrid>(false, nullptr, 0, nullptr, nullptr, nullptr, 50, 51, 4, nullptr);
+    auto grid =
+        std::make_unique<WizardMenuGrid>(false, nullptr, 0, nullptr, nullptr, nullptr, 50, 51, 4, nullptr);
     grid->addItem(u"On", img::kSmNext, img::kSmNextP, img::kSmNext, 1, false);
     grid->addItem(u"Off", img::kSmNext, img::kSmNextP, img::kSmNext, 2, true);
     grid->setSize({kScreenWidth, kScreenHeight});
@@ -377,7 +381,8 @@ TEST_F(MenuGridTest, PopupCapacityIsTheRoomBelowTheHeaderInItemRows) {
 }
 
 TEST_F(MenuGridTest, BadgesGetTheirOwnButtonsAndAnEmptyGridShowsNothing) {
-    auto grid = std::make_unique<WizardMenuGrid>(false, nullptr, 0, nullptr, nullptr, nullptr, 50, 51, 4, nullptr);
+    auto grid =
+        std::make_unique<WizardMenuGrid>(false, nullptr, 0, nullptr, nullptr, nullptr, 50, 51, 4, nullptr);
     addItems(*grid, 3);
     grid->setItemBadge(kFirstItemId + 1, u"12");
     grid->layout();
@@ -514,18 +519,20 @@ TEST_F(MenuGridTest, SkinCountsOutOfRangeKeepTheCapacityInRange) {
 TEST_F(MenuGridTest, AddedItemsSetTheItemHeightBeforeAnyLayout) {
     constexpr std::int32_t kTallIcon = 120;
     cache_.add(img::kSmPrev.named.id, NinePatchBuilder(60, kTallIcon).build());
-    auto wizardGrid = std::make_unique<WizardMenuGrid>(false, nullptr, 0, nullptr, nullptr, nullptr,
-                                                       WizardMenuGrid::kTitleFont, WizardMenuGrid::kItemFont, 4,
-                                                       nullptr);
+    auto wizardGrid =
+        std::make_unique<WizardMenuGrid>(false, nullptr, 0, nullptr, nullptr, nullptr,
+                                         WizardMenuGrid::kTitleFont, WizardMenuGrid::kItemFont, 4, nullptr);
     auto popup = std::make_unique<PagedMenuGrid>(7, nullptr, nullptr, nullptr, PagedMenuGrid::kTitleFont,
                                                  PagedMenuGrid::kItemFont);
     for (MenuGrid* grid : {static_cast<MenuGrid*>(wizardGrid.get()), static_cast<MenuGrid*>(popup.get())}) {
         SCOPED_TRACE(grid == wizardGrid.get() ? "wizard" : "popup");
-        const std::int32_t font = grid == wizardGrid.get() ? WizardMenuGrid::kItemFont : PagedMenuGrid::kItemFont;
+        const std::int32_t font =
+            grid == wizardGrid.get() ? WizardMenuGrid::kItemFont : PagedMenuGrid::kItemFont;
         const std::int32_t tall = ImageButton::measure(img::kSmPrev, u"Tall", font, false, 0, nullptr).height;
         ASSERT_GE(tall, kTallIcon);
         grid->addItem(u"Low", img::kSmNext, img::kSmNextP, img::kSmNext, 1, false);
-        EXPECT_EQ(grid->itemHeight(), ImageButton::measure(img::kSmNext, u"Low", font, false, 0, nullptr).height);
+        EXPECT_EQ(grid->itemHeight(),
+                  ImageButton::measure(img::kSmNext, u"Low", font, false, 0, nullptr).height);
         grid->addItem(u"Tall", img::kSmPrev, img::kSmPrevP, img::kSmPrev, 2, false);
         EXPECT_EQ(grid->itemHeight(), tall);
         grid->addItem(u"Low", img::kSmNext, img::kSmNextP, img::kSmNext, 3, false);

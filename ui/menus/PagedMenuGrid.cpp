@@ -22,13 +22,15 @@ TextColors frameTextColours(const graphics::Picture& frame) {
 
 }  // namespace
 
-PagedMenuGrid::PagedMenuGrid(std::uint16_t cancelCommand, const std::uint8_t* style, const std::uint32_t* firstColour,
-                             const std::uint32_t* secondColour, std::int32_t titleFont, std::int32_t itemFont)
+PagedMenuGrid::PagedMenuGrid(std::uint16_t cancelCommand, const std::uint8_t* style,
+                             const std::uint32_t* firstColour, const std::uint32_t* secondColour,
+                             std::int32_t titleFont, std::int32_t itemFont)
     : MenuGrid(style, firstColour, secondColour, titleFont, itemFont) {
     rightCommand_ = cancelCommand;
     outerGrid_ = new GridLayout(this, 0, 0, kFillBoth);
     header_ = new ImageWidget(nullptr, img::kPopupHeader, 0, 1);
-    titleLabel_ = new TextLabel(header_, os::String(), 0, kFillWidth, titleFont, header_->picture().colours[0], true);
+    titleLabel_ =
+        new TextLabel(header_, os::String(), 0, kFillWidth, titleFont, header_->picture().colours[0], true);
     titleLabel_->autoHeight = 1;
     titleLabel_->shorten = 1;
     body_ = new ImageWidget(nullptr, img::kPopupBody, 0, 1);

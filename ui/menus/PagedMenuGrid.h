@@ -26,8 +26,9 @@ public:
 
     bool canFocus(Widget* candidate) override;
     bool focusCurrent() override;
-    void addItem(const os::String& caption, const graphics::ImageSpec& icon, const graphics::ImageSpec& pressedIcon,
-                 const graphics::ImageSpec& disabledIcon, std::uint16_t commandId, bool disabled) override;
+    void addItem(const os::String& caption, const graphics::ImageSpec& icon,
+                 const graphics::ImageSpec& pressedIcon, const graphics::ImageSpec& disabledIcon,
+                 std::uint16_t commandId, bool disabled) override;
     void setTitle(const os::String& text) override;
     void restyle() override;
     void createControls() override;

@@ -34,10 +34,10 @@ TextColors frameTextColours(const graphics::Picture& frame) {
 
 }  // namespace
 
-WizardMenuGrid::WizardMenuGrid(bool scrolling, MenuPageStore* store, std::int32_t submenu, const std::uint8_t* style,
-                               const std::uint32_t* firstColour, const std::uint32_t* secondColour,
-                               std::int32_t titleFont, std::int32_t itemFont, std::int32_t number,
-                               const std::uint32_t* colour)
+WizardMenuGrid::WizardMenuGrid(bool scrolling, MenuPageStore* store, std::int32_t submenu,
+                               const std::uint8_t* style, const std::uint32_t* firstColour,
+                               const std::uint32_t* secondColour, std::int32_t titleFont,
+                               std::int32_t itemFont, std::int32_t number, const std::uint32_t* colour)
     : MenuGrid(style, firstColour, secondColour, titleFont, itemFont),
       scrolling_(scrolling ? 1 : 0),
       number_(number),
@@ -50,8 +50,9 @@ WizardMenuGrid::WizardMenuGrid(bool scrolling, MenuPageStore* store, std::int32_
 
     titlePanel_ = new TitlePanel(nullptr);
     const graphics::Picture& frame = titlePanel_->picture();
-    titleLabel_ = new TextLabel(nullptr, os::String(), 0, static_cast<std::int32_t>(Frame::flags(frame)) | kFillWidth,
-                                titleFont, frame.colours[0], true);
+    titleLabel_ =
+        new TextLabel(nullptr, os::String(), 0, static_cast<std::int32_t>(Frame::flags(frame)) | kFillWidth,
+                      titleFont, frame.colours[0], true);
     titleLabel_->shorten = 1;
     titleLabel_->autoHeight = 1;
     titleLabel_->layout();
@@ -171,10 +172,13 @@ std::int32_t WizardMenuGrid::pageCapacity() {
         contentHeight_ = 0;
         return 0;
     }
-    const std::int32_t m = static_cast<std::int32_t>(static_cast<std::uint32_t>(n - 1) / static_cast<std::uint32_t>(columns_)) + 1;
+    const std::int32_t m =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(n - 1) / static_cast<std::uint32_t>(columns_)) +
+        1;
     if (m > rows_) {
         const double fraction = r > 0 ? r - std::trunc(r) : 0.0;
-        contentHeight_ = static_cast<std::int32_t>(std::trunc(static_cast<double>(m) * a / (rows_ + fraction)));
+        contentHeight_ =
+            static_cast<std::int32_t>(std::trunc(static_cast<double>(m) * a / (rows_ + fraction)));
     } else {
         contentHeight_ = (m * a) / rows_;
     }
@@ -235,7 +239,8 @@ void WizardMenuGrid::arrangeGrid() {
     // The grid shares its height among the rows it has: without an empty
     // last row a short last page would stretch its buttons to the height of
     // a full page.
-    if (!scrolling_ && rows_ > 0) grid->addWidget(nullptr, 0, firstRow + static_cast<std::uint32_t>(rows_) - 1);
+    if (!scrolling_ && rows_ > 0)
+        grid->addWidget(nullptr, 0, firstRow + static_cast<std::uint32_t>(rows_) - 1);
 
     width_ = w;
     height_ = h;

@@ -25,16 +25,18 @@ public:
     // A null store: the grid keeps one of its own.  submenu 0 takes the main
     // menu's skin counts.
     WizardMenuGrid(bool scrolling, MenuPageStore* store, std::int32_t submenu, const std::uint8_t* style,
-                   const std::uint32_t* firstColour, const std::uint32_t* secondColour, std::int32_t titleFont,
-                   std::int32_t itemFont, std::int32_t number, const std::uint32_t* colour);
+                   const std::uint32_t* firstColour, const std::uint32_t* secondColour,
+                   std::int32_t titleFont, std::int32_t itemFont, std::int32_t number,
+                   const std::uint32_t* colour);
 
     // The most rows a skin may ask for.
     static constexpr double kMaxRows = 1000.0;
 
     bool canFocus(Widget* candidate) override;
     bool focusCurrent() override;
-    void addItem(const os::String& caption, const graphics::ImageSpec& icon, const graphics::ImageSpec& pressedIcon,
-                 const graphics::ImageSpec& disabledIcon, std::uint16_t commandId, bool disabled) override;
+    void addItem(const os::String& caption, const graphics::ImageSpec& icon,
+                 const graphics::ImageSpec& pressedIcon, const graphics::ImageSpec& disabledIcon,
+                 std::uint16_t commandId, bool disabled) override;
     void setTitle(const os::String& text) override;
     void restyle() override;
     void onButtonClicked(Widget* button, UIEvent& event) override;

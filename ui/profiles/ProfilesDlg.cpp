@@ -70,7 +70,8 @@ void ProfileRowRenderer::editRow(std::int32_t row) { owner_.renameProfile(row); 
 
 // --- ProfilesDlg ------------------------------------------------------------------------
 
-ProfilesDlg::ProfilesDlg(settings::Settings& settings, app::profile::ProfileHost& host, ProfileDialogs dialogs)
+ProfilesDlg::ProfilesDlg(settings::Settings& settings, app::profile::ProfileHost& host,
+                         ProfileDialogs dialogs)
     : StdDlg({u"Profiles", nullptr}, true, true, false, false),
       settings_(settings),
       host_(host),
@@ -88,8 +89,8 @@ ProfilesDlg::ProfilesDlg(settings::Settings& settings, app::profile::ProfileHost
 
     setButtonBar(false, false);
     backButton_ = addLeftButton(kBackKind, os::String());
-    addButton_ = addDialogButton(os::tr(u"Add", u"Add new profile"), img::kSmDialogButton, &img::kSmDialogButtonP,
-                                 &img::kSmDialogButtonD, kAddCommand);
+    addButton_ = addDialogButton(os::tr(u"Add", u"Add new profile"), img::kSmDialogButton,
+                                 &img::kSmDialogButtonP, &img::kSmDialogButtonD, kAddCommand);
     resetButton_ = addDialogButton(os::tr(u"Reset"), img::kSmDialogButton, &img::kSmDialogButtonP,
                                    &img::kSmDialogButtonD, kResetCommand);
     editButton_ = addRightButton(kEditKind, os::String());

@@ -82,7 +82,9 @@ protected:
         return out;
     }
     std::string current() { return toUtf8(settings_->CurrentProfile.get()); }
-    bool profileFile(const std::string& name) const { return root_.existsOnHost("Settings/" + name + ".008.opt"); }
+    bool profileFile(const std::string& name) const {
+        return root_.existsOnHost("Settings/" + name + ".008.opt");
+    }
     void click(Widget* widget) {
         Command command(ClickableImage::kClickCommand, widget);
         dlg_->onWidgetCommand(widget, command);
@@ -205,7 +207,8 @@ TEST_F(ProfilesDlgTest, RenamingAndDeletingRows) {
     typed = {u"Hike", u"a:b"};
     dlg.renameProfile(0);
     dlg.renameProfile(0);
-    EXPECT_EQ(log, (std::vector<std::string>{"enter Rename profile as: By car", "error Cannot overwrite profile \"Hike\"",
+    EXPECT_EQ(log, (std::vector<std::string>{"enter Rename profile as: By car",
+                                             "error Cannot overwrite profile \"Hike\"",
                                              "enter Rename profile as: By car",
                                              "error Cannot rename profile \"By car\" to \"a:b\""}));
     EXPECT_TRUE(profileFile("By car"));
@@ -293,7 +296,8 @@ TEST_F(ProfilesDlgTest, LoadingAsksReportsFailuresAndClosesOnALanguageChange) {
     answers = {true};
     dlg.model().setSelectedRow(0);
     dlg.loadProfile();
-    EXPECT_EQ(log, (std::vector<std::string>{"ask Load profile \"By car\"?", "error Can not load profile \"By car\""}));
+    EXPECT_EQ(log, (std::vector<std::string>{"ask Load profile \"By car\"?",
+                                             "error Can not load profile \"By car\""}));
     EXPECT_EQ(current(), "English");
     EXPECT_FALSE(dlg.closed);
 

@@ -181,7 +181,8 @@ void MarkupParser::handleTag(const char16_t* first, const char16_t* end) {
     os::String name = blank < 0 ? tag : tag.substr(0, static_cast<std::uint32_t>(blank));
     // Attribute values keep their case: link targets hold case-sensitive
     // paths and queries.  Attribute names are lower-cased as they are read.
-    const os::String attributes = blank < 0 ? os::String() : tag.substr(static_cast<std::uint32_t>(blank) + 1);
+    const os::String attributes =
+        blank < 0 ? os::String() : tag.substr(static_cast<std::uint32_t>(blank) + 1);
     lowerInPlace(name);
 
     if (name == u"br" || name == u"br/") {
@@ -209,10 +210,11 @@ void MarkupParser::handleTag(const char16_t* first, const char16_t* end) {
         startCell(name == u"th", attributes);
     } else if (name == u"/td" || name == u"/th") {
         closeCellTag();
-    } else if (name.length() == 2 && *name.charAt(0) == u'h' && *name.charAt(1) >= u'1' && *name.charAt(1) <= u'6') {
+    } else if (name.length() == 2 && *name.charAt(0) == u'h' && *name.charAt(1) >= u'1' &&
+               *name.charAt(1) <= u'6') {
         startHeading(static_cast<std::uint8_t>(u'7' - *name.charAt(1)));
-    } else if (name.length() == 3 && *name.charAt(0) == u'/' && *name.charAt(1) == u'h' && *name.charAt(2) >= u'1' &&
-               *name.charAt(2) <= u'6') {
+    } else if (name.length() == 3 && *name.charAt(0) == u'/' && *name.charAt(1) == u'h' &&
+               *name.charAt(2) >= u'1' && *name.charAt(2) <= u'6') {
         // Any heading end ends the current heading, whatever its digit.
         endHeading();
     }
@@ -287,14 +289,16 @@ void MarkupParser::startRow() {
 }
 
 void MarkupParser::startCell(bool header, const os::String& attributes) {
-    if (!state_.inTable || document_.tables.isEmpty() || document_.tables.back().rowList.isEmpty()) startRow();
+    if (!state_.inTable || document_.tables.isEmpty() || document_.tables.back().rowList.isEmpty())
+        startRow();
     RichTextTable& table = document_.tables.back();
     const std::uint32_t rowIndex = table.rowList.size() - 1;
     RichTextRow& row = table.rowList[rowIndex];
     const std::int32_t pos = text_.position();
     if (row.cells.isOpen()) closeCell(row, pos);
     row.cells.open(pos);
-    if (rowsWithOpenCell_.isEmpty() || rowsWithOpenCell_.back() != rowIndex) push(rowsWithOpenCell_, rowIndex);
+    if (rowsWithOpenCell_.isEmpty() || rowsWithOpenCell_.back() != rowIndex)
+        push(rowsWithOpenCell_, rowIndex);
     state_.inCell = 1;
 
     const std::uint32_t cell = row.cells.starts.size() - 1;

@@ -47,7 +47,8 @@ constexpr std::int32_t kMaxColumnSpan = 1000;
 // its first zero character).  Ranges still open at the end stay open: see
 // closeRichTextRanges.  The state's table, cell and link flags refer to the
 // lists just cleared, so they start from 0 whatever the caller passes.
-void parseRichText(RichTextParserState& state, const os::String& markup, graphics::RichTextDocument& document);
+void parseRichText(RichTextParserState& state, const os::String& markup,
+                   graphics::RichTextDocument& document);
 
 // Ends at the text's length every range a parse left open: the bold range,
 // each link and heading range, each row's open cell and each table's open

@@ -206,7 +206,9 @@ TEST(RichTextMarkup, LinksKeepTheirTargetsCase) {
         const char* text;
         std::vector<Link> links;
     } cases[] = {
-        {u"<a href=\"Http://Example.org/News?Id=A7\">Go</a>", "Go", {{"0-2", "Http://Example.org/News?Id=A7"}}},
+        {u"<a href=\"Http://Example.org/News?Id=A7\">Go</a>",
+         "Go",
+         {{"0-2", "Http://Example.org/News?Id=A7"}}},
         {u"<A HREF=Page.HTML>y</A>", "y", {{"0-1", "Page.HTML"}}},
         {u"<a href=\"a b&c\">z</a>", "z", {{"0-1", "a b&c"}}},
         // Only the first attribute is read.
@@ -268,11 +270,13 @@ TEST(RichTextMarkup, TablesCollectRowsAndCells) {
         // The cell end before a new table belongs to the new one, which has
         // no row; the first table's cell waits for the closing step.
         {u"<td>a<table></td>b", "a", {{"0-1", {"0-1"}}, {"", {}}}},
-        {u"<table><tr><td>1</td></tr></table><table><tr><td>2</td></tr></table>", "12",
+        {u"<table><tr><td>1</td></tr></table><table><tr><td>2</td></tr></table>",
+         "12",
          {{"0-1", {"0-1"}}, {"1-2", {"1-2"}}}},
         // Nested tables are flat: the inner start is a second table, and its
         // end leaves the table, so what follows is text again.
-        {u"<table><tr><td>a<table><tr><td>b</td></tr></table>c</td></tr></table>", "abc",
+        {u"<table><tr><td>a<table><tr><td>b</td></tr></table>c</td></tr></table>",
+         "abc",
          {{"0-3", {"0-3"}}, {"1-2", {"1-2"}}}},
     };
     for (const auto& c : cases) {
@@ -431,7 +435,8 @@ TEST(RichTextMarkup, ParsingClearsTheDocumentAndAStaleState) {
 
 TEST(RichTextMarkup, HostileMarkupParsesInLinearTime) {
     {
-        const RichTextDocument document = parse(repeat(u"<b>", 10000).concat(u"x").concat(repeat(u"</b>", 10000)));
+        const RichTextDocument document =
+            parse(repeat(u"<b>", 10000).concat(u"x").concat(repeat(u"</b>", 10000)));
         EXPECT_EQ(toUtf8(document.text), "x");
         EXPECT_EQ(ranges(document.bold), "0-1");
     }

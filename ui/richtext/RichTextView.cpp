@@ -52,7 +52,8 @@ void forEachPart(const graphics::RichTextDocument& document, OnRun&& onRun, OnTa
 
 // Moves a rectangle's top down, stopping at the largest coordinate.
 void moveTopDown(Rect& rect, std::int32_t by) {
-    rect.y0 = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(rect.y0) + by, INT_MAX));
+    rect.y0 =
+        static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(rect.y0) + by, INT_MAX));
 }
 
 char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
@@ -119,9 +120,14 @@ bool RichTextView::hasTables() const { return document_ && !document_->tables.is
 std::uint32_t RichTextView::alignmentFlags(std::int32_t alignment) {
     std::uint32_t flags = horizontalDrawerFlags(alignment);
     switch ((alignment >> 4) & 0xF) {
-        case 0: flags |= graphics::kTextMiddle; break;
-        case 2: flags |= graphics::kTextBottom; break;
-        default: break;
+    case 0:
+        flags |= graphics::kTextMiddle;
+        break;
+    case 2:
+        flags |= graphics::kTextBottom;
+        break;
+    default:
+        break;
     }
     return flags;
 }

@@ -39,8 +39,8 @@ public:
     // justify), bits 4 to 7 vertical (0 middle, 1 top, 2 bottom); it applies
     // to documents without tables.  textLayout (owned) draws and measures
     // the text; null gives the link-aware rich layout.
-    RichTextView(Widget* parent, std::int32_t fontIndex, graphics::Color colour,
-                 std::int32_t alignment, graphics::TextLayoutBase* textLayout = nullptr);
+    RichTextView(Widget* parent, std::int32_t fontIndex, graphics::Color colour, std::int32_t alignment,
+                 graphics::TextLayoutBase* textLayout = nullptr);
     ~RichTextView() override;
 
     // Not owned: the document must outlive the view or be replaced first.

@@ -52,8 +52,8 @@ protected:
         std::uint32_t flags;
         friend bool operator==(const Drawn&, const Drawn&) = default;
         friend std::ostream& operator<<(std::ostream& o, const Drawn& d) {
-            return o << os::testing::toUtf8(d.text) << " (" << d.rect.x0 << "," << d.rect.y0 << "," << d.rect.x1
-                     << "," << d.rect.y1 << ") " << d.flags;
+            return o << os::testing::toUtf8(d.text) << " (" << d.rect.x0 << "," << d.rect.y0 << ","
+                     << d.rect.x1 << "," << d.rect.y1 << ") " << d.flags;
         }
     };
     std::vector<Drawn> drawn() const {
@@ -71,9 +71,16 @@ protected:
 TEST_F(RichTextViewTest, TextBeforeBetweenAndAfterTablesIsMeasuredAndDrawnOneBelowTheOther) {
     RichTextDocument doc = RichDocBuilder()
                                .text(u"Intro")
-                               .table(0, 0, 0).row().cell(u"ab").cell(u"cd").endTable()
+                               .table(0, 0, 0)
+                               .row()
+                               .cell(u"ab")
+                               .cell(u"cd")
+                               .endTable()
                                .text(u"Mid")
-                               .table(0, 0, 0).row().cell(u"ef").endTable()
+                               .table(0, 0, 0)
+                               .row()
+                               .cell(u"ef")
+                               .endTable()
                                .text(u"End")
                                .build();
     RichTextView& view = make();
@@ -157,8 +164,8 @@ TEST_F(RichTextViewTest, WithoutTablesTheDocumentIsDrawnWithTheViewsAlignmentAnd
         std::int32_t alignment;
         std::uint32_t flags;
     };
-    const Case cases[] = {{0x00, 4}, {0x01, 5}, {0x02, 6}, {0x03, 0x44}, {0x10, 0},
-                          {0x20, 8}, {0x21, 9}, {0x13, 0x40}, {0x07, 4}, {0x30, 0}};
+    const Case cases[] = {{0x00, 4}, {0x01, 5}, {0x02, 6},    {0x03, 0x44}, {0x10, 0},
+                          {0x20, 8}, {0x21, 9}, {0x13, 0x40}, {0x07, 4},    {0x30, 0}};
     for (const Case& c : cases) EXPECT_EQ(RichTextView::alignmentFlags(c.alignment), c.flags) << c.alignment;
 
     RichTextDocument doc = RichDocBuilder().text(u"news").build();
@@ -257,7 +264,8 @@ TEST_F(RichTextLinks, ADeclinedLinkIsNotOpened) {
 
 TEST_F(RichTextLinks, MailAndPhoneLinksNameTheAddressOrNumber) {
     for (const auto& [target, question] :
-         {std::pair<std::u16string, std::string>{u"mailto:desk@example.org?subject=Hi", "Open desk@example.org?"},
+         {std::pair<std::u16string, std::string>{u"mailto:desk@example.org?subject=Hi",
+                                                 "Open desk@example.org?"},
           {u"TEL:+49301234", "Open +49301234?"}}) {
         questions_.clear();
         opener_.opened.clear();
@@ -269,8 +277,9 @@ TEST_F(RichTextLinks, MailAndPhoneLinksNameTheAddressOrNumber) {
 }
 
 TEST_F(RichTextLinks, OtherSchemesAreNeitherAskedNorOpened) {
-    for (const std::u16string target : {u"javascript:alert(1)", u"file:///etc/passwd", u"www.example.org/page",
-                                        u"ftp://example.org/", u"http:example.org", u"https://"}) {
+    for (const std::u16string target :
+         {u"javascript:alert(1)", u"file:///etc/passwd", u"www.example.org/page", u"ftp://example.org/",
+          u"http:example.org", u"https://"}) {
         show(target);
         tap(linkPoint());
     }
@@ -340,7 +349,9 @@ TEST(RichTextLinkDestination, NamesWhereALinkGoesOrNothingForLinksThatMayNotOpen
         {u" https://example.org", ""},
         {u"https://example.org/a b", ""},
         {u"https://example.org/\n", ""},
-        {u"https://ex\xD800" u"ample.org", ""},
+        {u"https://ex\xD800"
+         u"ample.org",
+         ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(os::testing::toUtf8(RichTextView::linkDestination(os::String(c.target))), c.destination)

@@ -34,8 +34,8 @@ bool isWordBreak(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || 
 
 // The range [starts[i], ends[i]) of list when it lies inside the text;
 // false for anything else, which then counts as no text at all.
-bool rangeOf(const graphics::RangeList& list, std::uint32_t i, std::int32_t length,
-             std::int32_t& start, std::int32_t& end) {
+bool rangeOf(const graphics::RangeList& list, std::uint32_t i, std::int32_t length, std::int32_t& start,
+             std::int32_t& end) {
     if (i >= list.starts.size() || i >= list.ends.size()) return false;
     start = list.starts[i];
     end = list.ends[i];
@@ -44,8 +44,8 @@ bool rangeOf(const graphics::RangeList& list, std::uint32_t i, std::int32_t leng
 
 }  // namespace
 
-void distributeProportionally(std::int64_t target, std::int64_t weightSum,
-                              const std::int32_t* weights, std::uint32_t count, std::int32_t* out) {
+void distributeProportionally(std::int64_t target, std::int64_t weightSum, const std::int32_t* weights,
+                              std::uint32_t count, std::int32_t* out) {
     if (count == 0) return;
     if (weightSum <= 0) {
         for (std::uint32_t j = 0; j < count; ++j) out[j] = 0;
@@ -65,10 +65,14 @@ void distributeProportionally(std::int64_t target, std::int64_t weightSum,
 
 std::uint32_t horizontalDrawerFlags(std::int32_t code) {
     switch (code & 0xF) {
-        case 1: return graphics::kTextCenter;
-        case 2: return graphics::kTextRight;
-        case 3: return graphics::kTextJustify;
-        default: return 0;
+    case 1:
+        return graphics::kTextCenter;
+    case 2:
+        return graphics::kTextRight;
+    case 3:
+        return graphics::kTextJustify;
+    default:
+        return 0;
     }
 }
 
@@ -77,9 +81,14 @@ std::uint32_t cellDrawerFlags(const graphics::RichTextRow& row, std::uint32_t ce
     const std::int32_t code = row.cellFlags[cell];
     std::uint32_t flags = horizontalDrawerFlags(code);
     switch ((code >> 4) & 0xF) {
-        case 1: break;
-        case 2: flags |= graphics::kTextBottom; break;
-        default: flags |= graphics::kTextMiddle; break;
+    case 1:
+        break;
+    case 2:
+        flags |= graphics::kTextBottom;
+        break;
+    default:
+        flags |= graphics::kTextMiddle;
+        break;
     }
     return flags;
 }
@@ -143,8 +152,8 @@ std::int32_t TableLayoutContext::spanAt(std::uint32_t column, std::uint32_t row)
     return rowSpans_[row][column];
 }
 
-std::int64_t TableLayoutContext::givenWidth(const std::vector<std::int32_t>& widths,
-                                            std::uint32_t column, std::int32_t span) const {
+std::int64_t TableLayoutContext::givenWidth(const std::vector<std::int32_t>& widths, std::uint32_t column,
+                                            std::int32_t span) const {
     const std::int32_t n = std::max(span, 1);
     std::int64_t sum = static_cast<std::int64_t>(step()) * (n - 1);
     for (std::int32_t k = 0; k < n; ++k) sum += widths[column + static_cast<std::uint32_t>(k)];
@@ -165,7 +174,8 @@ void TableLayoutContext::build(const char16_t* text, std::int32_t length,
     clearCells();
     const std::uint32_t rows = table.rowList.size();
     std::uint32_t columns = 0;
-    for (std::uint32_t r = 0; r < rows; ++r) columns = std::max(columns, table.rowList[r].cells.starts.size());
+    for (std::uint32_t r = 0; r < rows; ++r)
+        columns = std::max(columns, table.rowList[r].cells.starts.size());
     if (rows == 0 || columns == 0 || static_cast<std::uint64_t>(rows) * columns > kMaxCellPositions ||
         !cells_.resize(columns, rows)) {
         cells_.clear();

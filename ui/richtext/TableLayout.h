@@ -28,8 +28,8 @@ class TableLayoutContext;
 // rounding carried along so that the entries add up to target exactly.
 // weights and out may be the same array.  A weight sum of 0 or below (or
 // no entries) gives zeros: there is nothing to share by.
-void distributeProportionally(std::int64_t target, std::int64_t weightSum,
-                              const std::int32_t* weights, std::uint32_t count, std::int32_t* out);
+void distributeProportionally(std::int64_t target, std::int64_t weightSum, const std::int32_t* weights,
+                              std::uint32_t count, std::int32_t* out);
 
 // The drawer alignment flags of a row's cell flag word (low nibble
 // horizontal, next nibble vertical); a cell without an entry is centred
@@ -63,8 +63,8 @@ public:
     static constexpr std::uint64_t kMaxCellPositions = 1u << 20;
 
     // unit: the skin's size unit, by which border, spacing and padding count.
-    TableLayoutContext(graphics::TextLayoutBase& textLayout, graphics::Font& font,
-                       graphics::Color colour, std::int32_t unit);
+    TableLayoutContext(graphics::TextLayoutBase& textLayout, graphics::Font& font, graphics::Color colour,
+                       std::int32_t unit);
     ~TableLayoutContext();
     TableLayoutContext(const TableLayoutContext&) = delete;
     TableLayoutContext& operator=(const TableLayoutContext&) = delete;

@@ -22,9 +22,11 @@ using testing::RichDocBuilder;
 
 constexpr graphics::Color kBlack = 0xFF000000;
 
-std::vector<std::int32_t> distributed(std::int64_t target, std::int64_t sum, std::vector<std::int32_t> weights) {
+std::vector<std::int32_t> distributed(std::int64_t target, std::int64_t sum,
+                                      std::vector<std::int32_t> weights) {
     std::vector<std::int32_t> out(weights.size(), -1);
-    distributeProportionally(target, sum, weights.data(), static_cast<std::uint32_t>(weights.size()), out.data());
+    distributeProportionally(target, sum, weights.data(), static_cast<std::uint32_t>(weights.size()),
+                             out.data());
     return out;
 }
 
@@ -191,8 +193,11 @@ TEST_F(TableLayoutTest, ASpanningCellsMinimumIsSharedOverItsColumnsByTheirMinimu
     // (80) needs more than the two minimums of 16 and is shared 40 and 40.
     RichTextDocument doc = RichDocBuilder()
                                .table(0, 0, 0)
-                               .row().cell(u"aaaaaaaaaa bbbbbbbbbb", 2)
-                               .row().cell(u"cc dd").cell(u"ee ff")
+                               .row()
+                               .cell(u"aaaaaaaaaa bbbbbbbbbb", 2)
+                               .row()
+                               .cell(u"cc dd")
+                               .cell(u"ee ff")
                                .build();
     struct Case {
         std::int32_t width;
@@ -230,8 +235,13 @@ TEST_F(TableLayoutTest, TheCellsASpanCoversArePassedOver) {
     // column 2.
     RichTextDocument doc = RichDocBuilder()
                                .table(0, 0, 0)
-                               .row().cell(u"a").cell(u"b").cell(u"c")
-                               .row().cell(u"Both", 2).cell(u"+6")
+                               .row()
+                               .cell(u"a")
+                               .cell(u"b")
+                               .cell(u"c")
+                               .row()
+                               .cell(u"Both", 2)
+                               .cell(u"+6")
                                .build();
     ASSERT_EQ(doc.tables[0].rowList[1].cells.starts.size(), 3u);
     TableLayoutContext& t = layOut(doc, 48);
@@ -303,8 +313,7 @@ TEST_F(TableLayoutTest, NoWidthLeftKeepsNoCellsAndMeasuresTheFrameOnly) {
 TEST_F(TableLayoutTest, BorderOneAtSizeUnitTwoOutlinesTableAndCellBoxesTwoPixelsWide) {
     // unit 2: spacing 2, padding 2, border 2, cell border 2; a column takes 10
     // besides its content.
-    RichTextDocument doc =
-        RichDocBuilder().table(1, 1, 1).row().cell(u"ab", 0, 0x22).cell(u"cd").build();
+    RichTextDocument doc = RichDocBuilder().table(1, 1, 1).row().cell(u"ab", 0, 0x22).cell(u"cd").build();
     TableLayoutContext context(layout_, font_, 0xFF123456, 2);
     RecordingCanvas canvas;
     context.paintTable(doc.text.c_str(), static_cast<std::int32_t>(doc.text.length()), doc.tables[0],

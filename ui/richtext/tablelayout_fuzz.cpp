@@ -30,10 +30,12 @@ public:
         const bool oneRun = (flags & graphics::kTextSingleLine) != 0 || size.width <= 0;
         const std::int64_t perLine = oneRun ? n : (size.width / 7 > 0 ? size.width / 7 : 1);
         const std::int64_t lines = (n + perLine - 1) / perLine;
-        size = {static_cast<std::int32_t>((n < perLine ? n : perLine) * 7), static_cast<std::int32_t>(lines * 11)};
+        size = {static_cast<std::int32_t>((n < perLine ? n : perLine) * 7),
+                static_cast<std::int32_t>(lines * 11)};
     }
-    void drawOnCanvas(graphics::Canvas&, const graphics::Rect&, graphics::Font&, graphics::Color, graphics::Color,
-                      graphics::Color, const graphics::TextRange& range, std::uint32_t) override {
+    void drawOnCanvas(graphics::Canvas&, const graphics::Rect&, graphics::Font&, graphics::Color,
+                      graphics::Color, graphics::Color, const graphics::TextRange& range,
+                      std::uint32_t) override {
         check(range);
     }
 
@@ -74,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t length = in.word() % 2048;
     static const char16_t kAlphabet[] = u"abcdefghij \n\t\r0123456789 klmnop.,ABCDE   ";
     os::String text;
-    for (std::int32_t i = 0; i < length; ++i) text.appendChar(kAlphabet[in.byte() % (sizeof kAlphabet / 2 - 1)]);
+    for (std::int32_t i = 0; i < length; ++i)
+        text.appendChar(kAlphabet[in.byte() % (sizeof kAlphabet / 2 - 1)]);
 
     graphics::RichTextTable table;
     table.border = static_cast<std::int8_t>(in.byte());
@@ -116,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint32_t row = 0; row < context.rowCount(); ++row) {
             for (std::uint32_t column = 0; column < context.columnCount(); ++column) {
                 const std::int32_t span = context.spanAt(column, row);
-                if (span > 1 && column + static_cast<std::uint32_t>(span) > context.columnCount()) std::abort();
+                if (span > 1 && column + static_cast<std::uint32_t>(span) > context.columnCount())
+                    std::abort();
             }
         }
         // Natural widths that fit grow to fill the width exactly.

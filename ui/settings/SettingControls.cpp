@@ -13,7 +13,8 @@ namespace {
 
 // Takes the offered binding unless one is held already (then the offer is
 // destroyed unread).  True when the control must read and register it.
-bool canAttach(const std::unique_ptr<SettingBindingBase>& held, std::unique_ptr<SettingBindingBase>& offered) {
+bool canAttach(const std::unique_ptr<SettingBindingBase>& held,
+               std::unique_ptr<SettingBindingBase>& offered) {
     if (!offered) return false;
     if (held) {
         offered.reset();
@@ -51,7 +52,8 @@ void SettingCheckBox::setChecked(std::uint8_t checked) {
     CheckButton::setChecked(flag);
     if (!binding_ || flag == previous) return;
     changedByUser_ = 1;
-    if (!writeSetting([&] { binding_->set(static_cast<std::int32_t>(flag)); })) CheckButton::setChecked(previous);
+    if (!writeSetting([&] { binding_->set(static_cast<std::int32_t>(flag)); }))
+        CheckButton::setChecked(previous);
 }
 
 void SettingCheckBox::onSettingChanged() {
@@ -66,7 +68,8 @@ void SettingCheckBox::onSettingChanged() {
 // --- SettingChoiceButton -----------------------------------------------------------------
 
 SettingChoiceButton::SettingChoiceButton(Widget* parent, const os::TrText& title, bool embedFace,
-                                         const graphics::ImageSpec* image, const graphics::ImageSpec* pressedImage,
+                                         const graphics::ImageSpec* image,
+                                         const graphics::ImageSpec* pressedImage,
                                          graphics::TextLayoutBase* textLayout)
     : ChoiceButton(parent, title, embedFace, image, pressedImage, textLayout),
       listener_([this] { onSettingChanged(); }) {}
@@ -122,8 +125,8 @@ void SettingChoiceButton::onSettingChanged() {
 SettingTextEdit::SettingTextEdit(Widget* parent, const os::String& text, std::int32_t sizeMode,
                                  std::int32_t sizeValue, bool selectable, std::int32_t fontIndex,
                                  bool dimWhenDisabled, graphics::TextLayoutBase* textLayout)
-    : TextEdit(parent, text, sizeMode, sizeValue, selectable, fontIndex, dimWhenDisabled, &graphics::img::kNpEditbox,
-               textLayout),
+    : TextEdit(parent, text, sizeMode, sizeValue, selectable, fontIndex, dimWhenDisabled,
+               &graphics::img::kNpEditbox, textLayout),
       listener_([this] { onSettingChanged(); }) {}
 
 SettingTextEdit::~SettingTextEdit() { release(binding_, listener_); }
@@ -183,8 +186,8 @@ void SettingTextEdit::onSettingChanged() {
 SettingPathEdit::SettingPathEdit(Widget* parent, const os::String& text, std::int32_t sizeMode,
                                  std::int32_t sizeValue, bool selectable, std::int32_t fontIndex,
                                  bool dimWhenDisabled, graphics::TextLayoutBase* textLayout)
-    : TextEdit(parent, text, sizeMode, sizeValue, selectable, fontIndex, dimWhenDisabled, &graphics::img::kNpEditbox,
-               textLayout),
+    : TextEdit(parent, text, sizeMode, sizeValue, selectable, fontIndex, dimWhenDisabled,
+               &graphics::img::kNpEditbox, textLayout),
       listener_([this] { onSettingChanged(); }) {}
 
 SettingPathEdit::~SettingPathEdit() { release(binding_, listener_); }
@@ -394,14 +397,16 @@ void SettingOptionList::setChecked(std::int32_t index, bool checked) {
     const bool previous = isChecked(index);
     OptionList::setChecked(index, checked);
     SettingBindingBase* binding = bindingOf(index);
-    if (!loaded_ || !binding || previous == checked || index >= static_cast<std::int32_t>(optionCount())) return;
+    if (!loaded_ || !binding || previous == checked || index >= static_cast<std::int32_t>(optionCount()))
+        return;
     changedByUser_ = 1;
     if (!writeSetting([&] { binding->set(checked ? 1 : 0); })) OptionList::setChecked(index, previous);
 }
 
 void SettingOptionList::handleEvent(UIEvent& event) {
     std::vector<std::uint8_t> before(optionCount());
-    for (std::size_t i = 0; i < before.size(); ++i) before[i] = isChecked(static_cast<std::int32_t>(i)) ? 1 : 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        before[i] = isChecked(static_cast<std::int32_t>(i)) ? 1 : 0;
     OptionList::handleEvent(event);
     const Command* command = selectionCommand(event);
     if (!command || !loaded_) return;

@@ -46,7 +46,8 @@ private:
 class SettingChoiceButton : public ChoiceButton {
 public:
     SettingChoiceButton(Widget* parent, const os::TrText& title, bool embedFace,
-                        const graphics::ImageSpec* image = nullptr, const graphics::ImageSpec* pressedImage = nullptr,
+                        const graphics::ImageSpec* image = nullptr,
+                        const graphics::ImageSpec* pressedImage = nullptr,
                         graphics::TextLayoutBase* textLayout = nullptr);
     ~SettingChoiceButton() override;
 

@@ -14,9 +14,9 @@
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
-#include "base/threads/EventHandlers.h"
 #include "base/testing/FakeApplication.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "base/threads/EventHandlers.h"
 #include "graphics/testing/FakeSkin.h"
 #include "settings/Settings.h"
 #include "settings/SettingsExceptions.h"
@@ -70,7 +70,9 @@ public:
         probe_.written.push_back(value);
         setting_.set(static_cast<decltype(setting_.get())>(value));
     }
-    void addListener(os::SettingListener* listener) override { setting_.registry()->addListener(listener, setting_); }
+    void addListener(os::SettingListener* listener) override {
+        setting_.registry()->addListener(listener, setting_);
+    }
     void removeListener(os::SettingListener* listener) override {
         ++probe_.removals;
         setting_.registry()->removeListener(listener, setting_);
@@ -537,9 +539,7 @@ TEST_F(BoundControls, ARadioGroupFollowsChangesMadeElsewhere) {
 // --- SettingOptionList ---------------------------------------------------------------------
 
 // Taps option i's check button.
-void tapOption(SettingOptionList& list, std::int32_t i) {
-    testing::click(&list, list.optionAt(i));
-}
+void tapOption(SettingOptionList& list, std::int32_t i) { testing::click(&list, list.optionAt(i)); }
 
 TEST_F(BoundControls, AnOptionListWritesNothingBeforeItsValuesAreLoaded) {
     flag->set(true);

@@ -19,8 +19,9 @@ std::int32_t FakeDialogTimers::start(std::uint32_t periodMs, os::Functor* target
 void FakeDialogTimers::advance(std::uint32_t ms) {
     const std::uint32_t end = now_ + ms;
     for (;;) {
-        auto next = std::min_element(timers_.begin(), timers_.end(),
-                                     [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
+        auto next = std::min_element(timers_.begin(), timers_.end(), [](const auto& a, const auto& b) {
+            return a.second.due < b.second.due;
+        });
         if (next == timers_.end() || next->second.due > end) break;
         now_ = next->second.due;
         next->second.due += next->second.period;

@@ -35,19 +35,18 @@ graphics::TextSize FixedTextLayout::sizeOf(const std::u16string& text, std::int3
         if (end == text.size()) break;
         start = end + 1;
     }
-    return {static_cast<std::int32_t>(widest * kUnitWidth),
-            static_cast<std::int32_t>(lines * kLineHeight)};
+    return {static_cast<std::int32_t>(widest * kUnitWidth), static_cast<std::int32_t>(lines * kLineHeight)};
 }
 
-void FixedTextLayout::measure(const graphics::TextRange& text, graphics::Font&,
-                              graphics::TextSize& size, std::uint32_t flags) {
+void FixedTextLayout::measure(const graphics::TextRange& text, graphics::Font&, graphics::TextSize& size,
+                              std::uint32_t flags) {
     ++measures;
     const bool wraps = (flags & (graphics::kTextSingleLine | graphics::kTextStrikeThrough)) == 0;
     size = sizeOf(unitsOf(text), wraps ? size.width : 0);
 }
 
-void FixedTextLayout::measureString(const os::String& text, graphics::Font& font,
-                                    graphics::TextSize& size, std::uint32_t flags) {
+void FixedTextLayout::measureString(const os::String& text, graphics::Font& font, graphics::TextSize& size,
+                                    std::uint32_t flags) {
     measure(graphics::TextRange(text), font, size, flags);
 }
 
@@ -58,24 +57,22 @@ void FixedTextLayout::drawIn(graphics::TextPen&, const graphics::Rect& rect, gra
     record(rect, unitsOf(text), textColour, shadowColour, outlineColour, flags);
 }
 
-void FixedTextLayout::drawOnCanvas(graphics::Canvas&, const graphics::Rect& rect,
-                                   graphics::Font&, graphics::Color textColour,
-                                   graphics::Color shadowColour, graphics::Color outlineColour,
-                                   const graphics::TextRange& text, std::uint32_t flags) {
+void FixedTextLayout::drawOnCanvas(graphics::Canvas&, const graphics::Rect& rect, graphics::Font&,
+                                   graphics::Color textColour, graphics::Color shadowColour,
+                                   graphics::Color outlineColour, const graphics::TextRange& text,
+                                   std::uint32_t flags) {
     record(rect, unitsOf(text), textColour, shadowColour, outlineColour, flags);
 }
 
 void FixedTextLayout::drawString(graphics::TextPen&, const graphics::Rect& rect, graphics::Font&,
                                  graphics::Color textColour, graphics::Color shadowColour,
-                                 graphics::Color outlineColour, const os::String& text,
-                                 std::uint32_t flags) {
-    record(rect, unitsOf(graphics::TextRange(text)), textColour, shadowColour, outlineColour,
-           flags);
+                                 graphics::Color outlineColour, const os::String& text, std::uint32_t flags) {
+    record(rect, unitsOf(graphics::TextRange(text)), textColour, shadowColour, outlineColour, flags);
 }
 
-void FixedTextLayout::record(const graphics::Rect& rect, std::u16string text,
-                             graphics::Color textColour, graphics::Color shadowColour,
-                             graphics::Color outlineColour, std::uint32_t flags) {
+void FixedTextLayout::record(const graphics::Rect& rect, std::u16string text, graphics::Color textColour,
+                             graphics::Color shadowColour, graphics::Color outlineColour,
+                             std::uint32_t flags) {
     draws.push_back({rect, std::move(text), textColour, shadowColour, outlineColour, flags});
 }
 

@@ -39,17 +39,14 @@ public:
     void measureString(const os::String& text, graphics::Font& font, graphics::TextSize& size,
                        std::uint32_t flags) override;
     void drawIn(graphics::TextPen& pen, const graphics::Rect& rect, graphics::Font& font,
-                graphics::Color textColour, graphics::Color shadowColour,
-                graphics::Color outlineColour, const graphics::TextRange& text,
-                std::uint32_t flags) override;
+                graphics::Color textColour, graphics::Color shadowColour, graphics::Color outlineColour,
+                const graphics::TextRange& text, std::uint32_t flags) override;
     void drawOnCanvas(graphics::Canvas& canvas, const graphics::Rect& rect, graphics::Font& font,
-                      graphics::Color textColour, graphics::Color shadowColour,
-                      graphics::Color outlineColour, const graphics::TextRange& text,
-                      std::uint32_t flags) override;
+                      graphics::Color textColour, graphics::Color shadowColour, graphics::Color outlineColour,
+                      const graphics::TextRange& text, std::uint32_t flags) override;
     void drawString(graphics::TextPen& pen, const graphics::Rect& rect, graphics::Font& font,
-                    graphics::Color textColour, graphics::Color shadowColour,
-                    graphics::Color outlineColour, const os::String& text,
-                    std::uint32_t flags) override;
+                    graphics::Color textColour, graphics::Color shadowColour, graphics::Color outlineColour,
+                    const os::String& text, std::uint32_t flags) override;
 
     std::vector<Draw> draws;
     std::int32_t measures = 0;

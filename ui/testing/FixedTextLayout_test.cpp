@@ -21,11 +21,11 @@ TEST(FixedTextLayout, MeasuresEightPixelsAUnitAndTenALine) {
         {u"", 0, 0, {0, 0}},
         {u"abc", 0, 0, {24, 10}},
         {u"abc\nde", 0, 0, {24, 20}},
-        {u"ab\n", 0, 0, {16, 20}},                      // an empty paragraph is a line
-        {u"abcdefghij", 32, 0, {32, 30}},               // 4 units a line
+        {u"ab\n", 0, 0, {16, 20}},         // an empty paragraph is a line
+        {u"abcdefghij", 32, 0, {32, 30}},  // 4 units a line
         {u"abcdefghij", 32, graphics::kTextSingleLine, {80, 10}},
         {u"abcdefghij", 32, graphics::kTextStrikeThrough, {80, 10}},  // no wrap
-        {u"abc", 4, 0, {8, 30}},                        // at least one unit a line
+        {u"abc", 4, 0, {8, 30}},                                      // at least one unit a line
     };
     graphics::testing::FakeFont font;
     for (const Case& c : cases) {

@@ -8,7 +8,9 @@ namespace ui::testing {
 using graphics::Color;
 
 NinePatchBuilder::NinePatchBuilder(std::int32_t width, std::int32_t height, Color fill)
-    : width_(width), height_(height), bitmap_(os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(width + 2, height + 2))) {
+    : width_(width),
+      height_(height),
+      bitmap_(os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(width + 2, height + 2))) {
     for (std::int32_t y = 0; y < height + 2; ++y)
         for (std::int32_t x = 0; x < width + 2; ++x) set(x, y, 0);
     paint(graphics::Rect{0, 0, width, height}, fill);
@@ -52,10 +54,18 @@ NinePatchBuilder& NinePatchBuilder::rightPixel(std::int32_t row, Color pixel) {
 NinePatchBuilder& NinePatchBuilder::corner(Corner which, Color pixel) {
     const std::int32_t right = width_ + 1, bottom = height_ + 1;
     switch (which) {
-        case Corner::TopLeft: set(0, 0, pixel); break;
-        case Corner::TopRight: set(right, 0, pixel); break;
-        case Corner::BottomLeft: set(0, bottom, pixel); break;
-        case Corner::BottomRight: set(right, bottom, pixel); break;
+    case Corner::TopLeft:
+        set(0, 0, pixel);
+        break;
+    case Corner::TopRight:
+        set(right, 0, pixel);
+        break;
+    case Corner::BottomLeft:
+        set(0, bottom, pixel);
+        break;
+    case Corner::BottomRight:
+        set(right, bottom, pixel);
+        break;
     }
     return *this;
 }
@@ -73,7 +83,8 @@ os::RefPtr<graphics::Bitmap> NinePatchBuilder::build() const {
 
 Color NinePatchBuilder::premultiplied(Color straight) {
     const std::uint32_t a = graphics::color::alpha(straight);
-    return graphics::color::make(graphics::color::red(straight) * a / 255, graphics::color::green(straight) * a / 255,
+    return graphics::color::make(graphics::color::red(straight) * a / 255,
+                                 graphics::color::green(straight) * a / 255,
                                  graphics::color::blue(straight) * a / 255, a);
 }
 

@@ -36,7 +36,8 @@ public:
     NinePatchBuilder& stretchRows(std::int32_t first, std::int32_t count);
     // A content run on the bottom row (columns) or the right column (rows), every pixel
     // marker.
-    NinePatchBuilder& contentColumns(std::int32_t first, std::int32_t count, graphics::Color marker = kMarker);
+    NinePatchBuilder& contentColumns(std::int32_t first, std::int32_t count,
+                                     graphics::Color marker = kMarker);
     NinePatchBuilder& contentRows(std::int32_t first, std::int32_t count, graphics::Color marker = kMarker);
     // One pixel of the bottom row or the right column, as stored (premultiplied).
     NinePatchBuilder& bottomPixel(std::int32_t column, graphics::Color pixel);

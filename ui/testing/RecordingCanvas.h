@@ -47,11 +47,10 @@ public:
     graphics::Rect getBounds() const override { return bounds_; }
     void drawFrame(const graphics::Rect& r, graphics::Color c, std::int32_t thickness) override;
     void fillRect(const graphics::Rect& r, graphics::Color c) override;
-    void fillRectBordered(const graphics::Rect& r, graphics::Color fill,
-                          graphics::Color border) override;
+    void fillRectBordered(const graphics::Rect& r, graphics::Color fill, graphics::Color border) override;
     void fillRectArgb(const graphics::Rect& r, graphics::Color c) override;
-    void drawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                  graphics::Color c, std::int32_t width) override;
+    void drawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, graphics::Color c,
+                  std::int32_t width) override;
     void fillGradient(const graphics::Rect& r, graphics::Color top, graphics::Color bottom) override;
     void darkenRect(const graphics::Rect& r) override;
     void drawVLine(std::int32_t yFrom, std::int32_t yTo, std::int32_t x, graphics::Color c) override;
@@ -67,9 +66,8 @@ public:
     void copyAntialiasTo(graphics::Painter&) const override {}
     // A small bitmap of its own: text drawn through it lands nowhere visible.
     graphics::Painter& painter() const override { return painter_; }
-    void drawImageRegion(graphics::Image& image, const graphics::Rect& dest,
-                         const graphics::Point& source, std::uint8_t opacity,
-                         std::uint8_t perPixelAlpha) override;
+    void drawImageRegion(graphics::Image& image, const graphics::Rect& dest, const graphics::Point& source,
+                         std::uint8_t opacity, std::uint8_t perPixelAlpha) override;
     void drawImage(graphics::Image& image, const graphics::Point& at, std::uint8_t opacity,
                    std::uint8_t perPixelAlpha) override;
     void drawImageAt(graphics::Image& image, const graphics::Point& fixedPosition) override;

@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::int32_t kSof0 = 0xC0, kSof1 = 0xC1, kSof2 = 0xC2, kSof9 = 0xC9;
 constexpr std::int32_t kDht = 0xC4, kDac = 0xCC, kJpg = 0xC8;
-constexpr std::int32_t kRst0 = 0xD0, kSoi = 0xD8, kEoi = 0xD9, kSos = 0xDA, kDqt = 0xDB,
-                       kDri = 0xDD, kTem = 0x01;
+constexpr std::int32_t kRst0 = 0xD0, kSoi = 0xD8, kEoi = 0xD9, kSos = 0xDA, kDqt = 0xDB, kDri = 0xDD,
+                       kTem = 0x01;
 
 // Pool blocks hold at least this much, so that a whole image's tables and
 // buffers take few of them.
@@ -39,11 +39,22 @@ inline std::uint8_t clampAdd(std::int32_t y, std::int32_t term) { return kClamp.
 
 bool isFrameOrBoundaryMarker(std::int32_t c) {
     switch (c) {
-    case 0xC0: case 0xC1: case 0xC2: case 0xC3:
-    case 0xC5: case 0xC6: case 0xC7:
-    case 0xC9: case 0xCA: case 0xCB:
-    case 0xCD: case 0xCE: case 0xCF:
-    case kSoi: case kEoi: case kSos:
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+    case 0xC3:
+    case 0xC5:
+    case 0xC6:
+    case 0xC7:
+    case 0xC9:
+    case 0xCA:
+    case 0xCB:
+    case 0xCD:
+    case 0xCE:
+    case 0xCF:
+    case kSoi:
+    case kEoi:
+    case kSos:
         return true;
     default:
         return false;
@@ -212,8 +223,14 @@ std::int32_t JpegDecoder::processMarkers() {
             fail(kNoArithmeticSupport);
         case kTem:
         case kJpg:
-        case kRst0: case kRst0 + 1: case kRst0 + 2: case kRst0 + 3:
-        case kRst0 + 4: case kRst0 + 5: case kRst0 + 6: case kRst0 + 7:
+        case kRst0:
+        case kRst0 + 1:
+        case kRst0 + 2:
+        case kRst0 + 3:
+        case kRst0 + 4:
+        case kRst0 + 5:
+        case kRst0 + 6:
+        case kRst0 + 7:
             fail(kUnexpectedMarker);
         default:
             skipVariableMarker();
@@ -479,8 +496,7 @@ void JpegDecoder::initFrame() {
         mcuWidth_ = 8;
         mcuHeight_ = 8;
     } else if (compsInFrame_ == 3) {
-        if (compH_[1] != 1 || compV_[1] != 1 || compH_[2] != 1 || compV_[2] != 1)
-            fail(kUnsupportedSampling);
+        if (compH_[1] != 1 || compV_[1] != 1 || compH_[2] != 1 || compV_[2] != 1) fail(kUnsupportedSampling);
         const std::int32_t h = compH_[0], v = compV_[0];
         if (h == 1 && v == 1) {
             outputKind_ = 1;
@@ -531,10 +547,8 @@ void JpegDecoder::initFrame() {
     expandedBlocksPerMcu_ = expandedBlocksPerComponent_ * compsInFrame_;
     frequencyUpsampling_ = expandedBlocksPerMcu_ == 12;
     expandedBlocksPerRow_ = frameMcusPerRow_ * expandedBlocksPerMcu_;
-    const std::int32_t sampleBlocks =
-        frequencyUpsampling_ ? expandedBlocksPerRow_ : blocksPerMcuRow_;
-    samples_ = static_cast<std::uint8_t*>(
-        allocate(static_cast<std::size_t>(sampleBlocks) * 64, false));
+    const std::int32_t sampleBlocks = frequencyUpsampling_ ? expandedBlocksPerRow_ : blocksPerMcuRow_;
+    samples_ = static_cast<std::uint8_t*>(allocate(static_cast<std::size_t>(sampleBlocks) * 64, false));
 
     totalLinesLeft_ = height_;
     mcuLinesLeft_ = 0;
@@ -643,12 +657,10 @@ void JpegDecoder::makeHuffTable(std::int32_t slot, JpegHuffTable* table) {
                     const std::uint32_t w = base | j;
                     table->lookup[w] = symbol;
                     if (extraBits > 0 && length + extraBits <= 8) {
-                        const std::uint32_t e =
-                            (w >> (8 - length - extraBits)) & ((1u << extraBits) - 1);
+                        const std::uint32_t e = (w >> (8 - length - extraBits)) & ((1u << extraBits) - 1);
                         table->lookupExtra[w] = static_cast<std::int32_t>(
                             static_cast<std::uint32_t>(symbol) |
-                            (static_cast<std::uint32_t>(length + extraBits) << 8) | 0x8000u |
-                            (e << 16));
+                            (static_cast<std::uint32_t>(length + extraBits) << 8) | 0x8000u | (e << 16));
                     } else {
                         table->lookupExtra[w] = symbol | (length << 8);
                     }
@@ -680,8 +692,7 @@ void JpegDecoder::makeHuffTable(std::int32_t slot, JpegHuffTable* table) {
 
 // --- Entropy decoding ---------------------------------------------------------
 
-inline std::int32_t JpegDecoder::huffDecodeWithExtra(const JpegHuffTable* table,
-                                                     std::int32_t* extra) {
+inline std::int32_t JpegDecoder::huffDecodeWithExtra(const JpegHuffTable* table, std::int32_t* extra) {
     if (entropyCount_ < 32) fillEntropyBits();
     std::int32_t s = table->lookupExtra[entropyBits_ >> 56];
     std::int32_t extraBits;
@@ -826,7 +837,6 @@ struct Yuv {
     }
 };
 
-
 // Eight pixels of one row from the colour tables' arithmetic itself, which
 // vector units do faster than table look-ups where they multiply eight
 // 32-bit lanes at once.  The sums are exactly the tables' entries.
@@ -850,15 +860,14 @@ inline void convert8(const std::uint8_t* y, const std::uint8_t* cb, const std::u
 // One output row of frequency-upsampled 2x2 images (12 sample blocks an
 // MCU) or of 1x1 images (3 blocks an MCU).
 template <bool kExpanded>
-inline void vectorRow(const std::uint8_t* samples, std::int32_t mcus, std::int32_t r,
-                      std::uint8_t* out) {
+inline void vectorRow(const std::uint8_t* samples, std::int32_t mcus, std::int32_t r, std::uint8_t* out) {
     if constexpr (kExpanded) {
         const std::int32_t first = r < 8 ? 0 : 2;
         const std::int32_t at = (r & 7) * 8;
         for (std::int32_t m = 0; m < mcus; ++m, samples += 12 * 64)
             for (std::int32_t lb = first; lb < first + 2; ++lb, out += 32)
-                convert8(samples + lb * 64 + at, samples + (4 + lb) * 64 + at,
-                         samples + (8 + lb) * 64 + at, out);
+                convert8(samples + lb * 64 + at, samples + (4 + lb) * 64 + at, samples + (8 + lb) * 64 + at,
+                         out);
     } else {
         const std::int32_t at = r * 8;
         for (std::int32_t m = 0; m < mcus; ++m, samples += 3 * 64, out += 32)
@@ -868,8 +877,7 @@ inline void vectorRow(const std::uint8_t* samples, std::int32_t mcus, std::int32
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void vectorRowAvx2(bool expanded, const std::uint8_t* samples,
-                                                   std::int32_t mcus, std::int32_t r,
-                                                   std::uint8_t* out) {
+                                                   std::int32_t mcus, std::int32_t r, std::uint8_t* out) {
     if (expanded) {
         vectorRow<true>(samples, mcus, r, out);
     } else {
@@ -882,15 +890,14 @@ __attribute__((target("avx2"))) void vectorRowAvx2(bool expanded, const std::uin
 const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
 
 // True when the row was converted here.
-inline bool convertVectorRow(bool expanded, const std::uint8_t* samples, std::int32_t mcus,
-                             std::int32_t r, std::uint8_t* out) {
+inline bool convertVectorRow(bool expanded, const std::uint8_t* samples, std::int32_t mcus, std::int32_t r,
+                             std::uint8_t* out) {
     if (!kHasAvx2) return false;
     vectorRowAvx2(expanded, samples, mcus, r, out);
     return true;
 }
 #else
-inline bool convertVectorRow(bool, const std::uint8_t*, std::int32_t, std::int32_t,
-                             std::uint8_t*) {
+inline bool convertVectorRow(bool, const std::uint8_t*, std::int32_t, std::int32_t, std::uint8_t*) {
     return false;
 }
 #endif
@@ -909,8 +916,7 @@ void JpegDecoder::convertH1V1(std::int32_t r) {
     std::uint8_t* out = outputRow0_;
     const std::uint8_t* in = samples_ + r * 8;
     for (std::int32_t m = 0; m < frameMcusPerRow_; ++m, in += 3 * 64) {
-        for (std::int32_t j = 0; j < 8; ++j, out += 4)
-            yuv.pixel(in[j], in[64 + j], in[128 + j], out);
+        for (std::int32_t j = 0; j < 8; ++j, out += 4) yuv.pixel(in[j], in[64 + j], in[128 + j], out);
     }
 }
 

@@ -58,24 +58,24 @@ std::vector<std::uint8_t> photo(int width, int height, int channels, unsigned se
                 if (bar) v = 20 + 100 * c;
                 v += grain;
                 px[(static_cast<std::size_t>(y) * width + x) * channels + c] =
-                    static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+                    static_cast<std::uint8_t>(v < 0     ? 0
+                                              : v > 255 ? 255
+                                                        : v);
             }
         }
     return px;
 }
 
-std::vector<std::uint8_t> netpbm(int width, int height, int channels,
-                                 const std::vector<std::uint8_t>& px) {
-    const std::string header = std::string(channels == 1 ? "P5\n" : "P6\n") +
-                               std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+std::vector<std::uint8_t> netpbm(int width, int height, int channels, const std::vector<std::uint8_t>& px) {
+    const std::string header = std::string(channels == 1 ? "P5\n" : "P6\n") + std::to_string(width) + " " +
+                               std::to_string(height) + "\n255\n";
     std::vector<std::uint8_t> out(header.begin(), header.end());
     out.insert(out.end(), px.begin(), px.end());
     return out;
 }
 
 // The pixel bytes of a binary PGM or PPM with maxval 255.
-std::vector<std::uint8_t> netpbmPixels(const std::vector<std::uint8_t>& file, int* width,
-                                       int* height) {
+std::vector<std::uint8_t> netpbmPixels(const std::vector<std::uint8_t>& file, int* width, int* height) {
     std::size_t pos = 2;
     int fields[3] = {};
     for (int& field : fields) {
@@ -110,12 +110,14 @@ TEST_P(JpegPeer, DecodesLikeTheReferenceDecoder) {
     const std::string input = dir.path() + (c.channels == 1 ? "/in.pgm" : "/in.ppm");
     const std::string jpeg = dir.path() + "/out.jpg";
     const std::string reference = dir.path() + "/ref.pnm";
-    writeFile(input, netpbm(c.width, c.height, c.channels,
-                            photo(c.width, c.height, c.channels, 1234u + c.width)));
-    ASSERT_EQ(0, std::system(("cjpeg " + std::string(c.cjpegArgs) + " -outfile '" + jpeg + "' '" +
-                              input + "'").c_str()));
-    ASSERT_EQ(0, std::system(("djpeg -pnm " + std::string(c.djpegArgs) + " -outfile '" +
-                              reference + "' '" + jpeg + "'").c_str()));
+    writeFile(input,
+              netpbm(c.width, c.height, c.channels, photo(c.width, c.height, c.channels, 1234u + c.width)));
+    ASSERT_EQ(
+        0, std::system(
+               ("cjpeg " + std::string(c.cjpegArgs) + " -outfile '" + jpeg + "' '" + input + "'").c_str()));
+    ASSERT_EQ(0, std::system(("djpeg -pnm " + std::string(c.djpegArgs) + " -outfile '" + reference + "' '" +
+                              jpeg + "'")
+                                 .c_str()));
 
     const std::vector<std::uint8_t> file = readFile(jpeg);
     int refWidth = 0, refHeight = 0;
@@ -131,8 +133,7 @@ TEST_P(JpegPeer, DecodesLikeTheReferenceDecoder) {
         ASSERT_EQ(d.height, c.height);
         ASSERT_EQ(d.components, c.channels);
         ASSERT_EQ(d.bytesPerPixel, c.channels == 1 ? 1 : 4);
-        ASSERT_EQ(d.pixels.size(),
-                  static_cast<std::size_t>(c.width) * c.height * d.bytesPerPixel);
+        ASSERT_EQ(d.pixels.size(), static_cast<std::size_t>(c.width) * c.height * d.bytesPerPixel);
         int worst = 0;
         long total = 0, over6 = 0;
         for (int i = 0; i < c.width * c.height; ++i)
@@ -163,23 +164,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cjpeg, JpegPeer,
     ::testing::Values(
         PeerCase{"gray", 1, 61, 45, "-quality 85", "-dct int", 1, 0.05, 0},
-        PeerCase{"gray_restart_every_block", 1, 40, 24, "-quality 95 -restart 1B", "-dct int", 1,
-                 0.05, 0},
+        PeerCase{"gray_restart_every_block", 1, 40, 24, "-quality 95 -restart 1B", "-dct int", 1, 0.05, 0},
         PeerCase{"gray_16bit_tables", 1, 33, 17, "-quality 2", "-dct int", 1, 0.05, 0},
-        PeerCase{"ycc444_restarts", 3, 53, 37, "-quality 90 -sample 1x1 -restart 2B", "-dct int", 3,
-                 0.1, 0},
+        PeerCase{"ycc444_restarts", 3, 53, 37, "-quality 90 -sample 1x1 -restart 2B", "-dct int", 3, 0.1, 0},
         PeerCase{"ycc444_16bit_tables", 3, 40, 27, "-quality 4 -sample 1x1", "-dct int", 3, 0.1, 0},
-        PeerCase{"ycc422_optimized", 3, 67, 35, "-quality 80 -sample 2x1 -optimize",
-                 "-dct int -nosmooth", 3, 0.1, 0},
-        PeerCase{"ycc440_restart_rows", 3, 45, 70, "-quality 88 -sample 1x2 -restart 1",
-                 "-dct int -nosmooth", 3, 0.1, 0},
+        PeerCase{"ycc422_optimized", 3, 67, 35, "-quality 80 -sample 2x1 -optimize", "-dct int -nosmooth", 3,
+                 0.1, 0},
+        PeerCase{"ycc440_restart_rows", 3, 45, 70, "-quality 88 -sample 1x2 -restart 1", "-dct int -nosmooth",
+                 3, 0.1, 0},
         PeerCase{"ycc420", 3, 97, 83, "-quality 90 -sample 2x2", "-dct int", 40, 1.5, 0.05},
-        PeerCase{"ycc420_restarts", 3, 130, 66, "-quality 75 -sample 2x2 -restart 3B", "-dct int",
-                 40, 1.5, 0.05},
-        PeerCase{"ycc420_16bit_tables", 3, 48, 48, "-quality 3 -sample 2x2", "-dct int", 80, 2.0,
-                 0.1}),
+        PeerCase{"ycc420_restarts", 3, 130, 66, "-quality 75 -sample 2x2 -restart 3B", "-dct int", 40, 1.5,
+                 0.05},
+        PeerCase{"ycc420_16bit_tables", 3, 48, 48, "-quality 3 -sample 2x2", "-dct int", 80, 2.0, 0.1}),
     [](const ::testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.name); });
-
 
 // A photo cut inside its entropy data, as a partial download leaves it: the
 // MCUs whose data arrived come out as in the whole file, and every block
@@ -201,7 +198,8 @@ TEST(JpegDecoder, FileCutInsideItsEntropyDataShowsWhatArrived) {
         ASSERT_FALSE(dir.path().empty());
         writeFile(dir.path() + "/in.ppm", netpbm(width, height, 3, photo(width, height, 3, 77u)));
         ASSERT_EQ(0, std::system(("cjpeg -quality 85 -sample " + std::string(sample) + " -outfile '" +
-                                  dir.path() + "/out.jpg' '" + dir.path() + "/in.ppm'").c_str()));
+                                  dir.path() + "/out.jpg' '" + dir.path() + "/in.ppm'")
+                                     .c_str()));
         const std::vector<std::uint8_t> file = readFile(dir.path() + "/out.jpg");
         const Decoded whole = decode(file);
         ASSERT_EQ(whole.status, 0);
@@ -236,7 +234,8 @@ TEST(JpegDecoder, FileCutInsideItsEntropyDataShowsWhatArrived) {
         for (int eighths : {1, 3, 5, 7}) {
             const std::size_t cut = dataStart + (dataEnd - dataStart) * eighths / 8;
             SCOPED_TRACE(cut);
-            const std::vector<std::uint8_t> part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
+            const std::vector<std::uint8_t> part(file.begin(),
+                                                 file.begin() + static_cast<std::ptrdiff_t>(cut));
             for (int chunk : {1 << 30, 5}) {
                 const Decoded d = decode(part, chunk);
                 ASSERT_EQ(d.status, 0) << "chunk " << chunk;
@@ -257,7 +256,6 @@ TEST(JpegDecoder, FileCutInsideItsEntropyDataShowsWhatArrived) {
         }
     }
 }
-
 
 // --- Files built byte by byte ---------------------------------------------------
 
@@ -283,14 +281,16 @@ struct StatusCase {
 
 std::vector<StatusCase> statusCases() {
     std::vector<StatusCase> cases;
-    const auto add = [&](const char* name, const Builder& b, std::int32_t atBegin,
-                         std::int32_t atEnd) { cases.push_back({name, b.bytes, atBegin, atEnd}); };
+    const auto add = [&](const char* name, const Builder& b, std::int32_t atBegin, std::int32_t atEnd) {
+        cases.push_back({name, b.bytes, atBegin, atEnd});
+    };
     const auto header = [] { return Builder().soi().dqt(0, 0, 1); };
     const auto frame = [](Builder b) { return b.sof(0xC0, 8, 8, {{1, 1, 1, 0}}); };
 
     // The counts alone fail: no values need to follow.
-    add("dht_counts_sum_256", header().marker(0xC4).u16(2 + 17 + 256).u8(0).raw(
-        {0, 0, 0, 0, 0, 0, 0, 255, 1, 0, 0, 0, 0, 0, 0, 0}), -256, -256);
+    add("dht_counts_sum_256",
+        header().marker(0xC4).u16(2 + 17 + 256).u8(0).raw({0, 0, 0, 0, 0, 0, 0, 255, 1, 0, 0, 0, 0, 0, 0, 0}),
+        -256, -256);
     add("dht_slot_8", header().dht(1, 4, kOneCodeBits, kSymbolZero), -255, -255);
     {
         const std::uint8_t bits[16] = {3};
@@ -300,12 +300,12 @@ std::vector<StatusCase> statusCases() {
         const std::uint8_t deep[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3};
         std::uint8_t many[18] = {};
         for (int i = 0; i < 18; ++i) many[i] = static_cast<std::uint8_t>(i);
-        add("dht_overfull_at_16_bits", header().dht(0, 0, deep, many).raw({0xFF, 0xD9}), -254,
-            -254);
+        add("dht_overfull_at_16_bits", header().dht(0, 0, deep, many).raw({0xFF, 0xD9}), -254, -254);
     }
     add("dht_length_below_2", header().marker(0xC4).u16(1), -254, -254);
-    add("dht_table_past_segment", header().marker(0xC4).u16(2 + 17).u8(0).raw(
-        {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), -254, -254);
+    add("dht_table_past_segment",
+        header().marker(0xC4).u16(2 + 17).u8(0).raw({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+        -254, -254);
     add("dqt_length_below_2", Builder().soi().marker(0xDB).u16(1), -253, -253);
     add("dqt_table_4", Builder().soi().dqt(4, 0, 1), -252, -252);
     {
@@ -313,8 +313,8 @@ std::vector<StatusCase> statusCases() {
         for (int i = 0; i < 64; ++i) b.u8(1);
         add("dqt_16bit_table_in_65_bytes", b, -237, -237);
     }
-    add("sof_precision_12", header().marker(0xC0).u16(11).u8(12).u16(8).u16(8).u8(1).raw({1, 0x11, 0}),
-        -251, -251);
+    add("sof_precision_12", header().marker(0xC0).u16(11).u8(12).u16(8).u16(8).u8(1).raw({1, 0x11, 0}), -251,
+        -251);
     add("height_0", header().sof(0xC0, 8, 0, {{1, 1, 1, 0}}), -250, -250);
     add("height_16385", header().sof(0xC0, 8, 16385, {{1, 1, 1, 0}}), -250, -250);
     add("width_0", header().sof(0xC0, 0, 8, {{1, 1, 1, 0}}), -249, -249);
@@ -322,8 +322,8 @@ std::vector<StatusCase> statusCases() {
     add("five_components",
         header().sof(0xC0, 8, 8, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}, {4, 1, 1, 0}, {5, 1, 1, 0}}),
         -248, -248);
-    add("sof_length_mismatch", header().marker(0xC0).u16(12).u8(8).u16(8).u16(8).u8(1).raw(
-        {1, 0x11, 0, 0}), -247, -247);
+    add("sof_length_mismatch", header().marker(0xC0).u16(12).u8(8).u16(8).u16(8).u8(1).raw({1, 0x11, 0, 0}),
+        -247, -247);
     add("app_length_1", header().marker(0xE1).u16(1), -246, -246);
     add("dri_length_5", header().marker(0xDD).u16(5).u16(1), -245, -245);
     add("sof3_lossless", header().sof(0xC3, 8, 8, {{1, 1, 1, 0}}), -238, -238);
@@ -337,44 +337,48 @@ std::vector<StatusCase> statusCases() {
     add("tem_among_segments", header().marker(0x01), -240, -240);
     add("no_soi", Builder().raw({0x12, 0x34}).dqt(0, 0, 1), -239, -239);
     add("eoi_while_searching_soi", Builder().raw({0, 0, 0xFF, 0xD9}).soi().dqt(0, 0, 1), -239, -239);
-    add("searched_soi_not_followed_by_marker", Builder().raw({0, 0}).soi().raw({0x00, 0xFF, 0xDB}),
-        -239, -239);
+    add("searched_soi_not_followed_by_marker", Builder().raw({0, 0}).soi().raw({0x00, 0xFF, 0xDB}), -239,
+        -239);
     add("empty_stream", Builder(), -239, -239);
 
     // Accepted by begin, refused by startDecoding.
     add("four_components",
         header().sof(0xC0, 8, 8, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}, {4, 1, 1, 0}}).standardTables(),
         0, -232);
-    add("two_components", header().sof(0xC0, 8, 8, {{1, 1, 1, 0}, {2, 1, 1, 0}}).standardTables(), 0,
-        -232);
+    add("two_components", header().sof(0xC0, 8, 8, {{1, 1, 1, 0}, {2, 1, 1, 0}}).standardTables(), 0, -232);
     add("chroma_1x2_with_luma_2x2",
-        header().sof(0xC0, 16, 16, {{1, 2, 2, 0}, {2, 1, 2, 0}, {3, 1, 1, 0}}).standardTables(), 0,
-        -231);
+        header().sof(0xC0, 16, 16, {{1, 2, 2, 0}, {2, 1, 2, 0}, {3, 1, 1, 0}}).standardTables(), 0, -231);
     add("gray_2x1", header().sof(0xC0, 16, 8, {{1, 2, 1, 0}}).standardTables(), 0, -231);
-    add("luma_3x1", header().sof(0xC0, 24, 8, {{1, 3, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}})
-        .standardTables(), 0, -231);
+    add("luma_3x1", header().sof(0xC0, 24, 8, {{1, 3, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}}).standardTables(), 0,
+        -231);
     add("no_scan", frame(header()).standardTables().eoi(), 0, -240);
-    add("frame_marker_instead_of_scan", frame(header()).standardTables().sof(0xC0, 8, 8, {{1, 1, 1, 0}}),
-        0, -240);
+    add("frame_marker_instead_of_scan", frame(header()).standardTables().sof(0xC0, 8, 8, {{1, 1, 1, 0}}), 0,
+        -240);
     add("sos_five_components", frame(header()).standardTables().marker(0xDA).u16(16).u8(5), 0, -244);
-    add("sos_length_mismatch", frame(header()).standardTables().marker(0xDA).u16(9).u8(1).raw(
-        {1, 0, 0, 63, 0}), 0, -244);
+    add("sos_length_mismatch",
+        frame(header()).standardTables().marker(0xDA).u16(9).u8(1).raw({1, 0, 0, 63, 0}), 0, -244);
     add("sos_unknown_component", frame(header()).standardTables().sos({{7, 0, 0}}), 0, -243);
     add("sos_component_twice",
-        header().sof(0xC0, 8, 8, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}}).standardTables()
-            .sos({{1, 0, 0}, {1, 0, 0}, {3, 0, 0}}), 0, -244);
+        header()
+            .sof(0xC0, 8, 8, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}})
+            .standardTables()
+            .sos({{1, 0, 0}, {1, 0, 0}, {3, 0, 0}}),
+        0, -244);
     add("sequential_scan_without_every_component",
-        header().sof(0xC0, 8, 8, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}}).standardTables()
-            .sos({{1, 0, 0}}), 0, -244);
+        header()
+            .sof(0xC0, 8, 8, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}})
+            .standardTables()
+            .sos({{1, 0, 0}}),
+        0, -244);
     add("undefined_dc_table", frame(header()).standardTables().sos({{1, 2, 0}}), 0, -234);
-    add("undefined_ac_table", frame(header()).dht(0, 0, testing::kDcBits, testing::kDcValues)
-        .sos({{1, 0, 0}}), 0, -234);
+    add("undefined_ac_table",
+        frame(header()).dht(0, 0, testing::kDcBits, testing::kDcValues).sos({{1, 0, 0}}), 0, -234);
     add("undefined_quant_table",
-        Builder().soi().dqt(0, 0, 1).sof(0xC0, 8, 8, {{1, 1, 1, 2}}).standardTables().sos({{1, 0, 0}}),
-        0, -235);
+        Builder().soi().dqt(0, 0, 1).sof(0xC0, 8, 8, {{1, 1, 1, 2}}).standardTables().sos({{1, 0, 0}}), 0,
+        -235);
     add("quant_selector_beyond_3",
-        Builder().soi().dqt(0, 0, 1).sof(0xC0, 8, 8, {{1, 1, 1, 9}}).standardTables().sos({{1, 0, 0}}),
-        0, -235);
+        Builder().soi().dqt(0, 0, 1).sof(0xC0, 8, 8, {{1, 1, 1, 9}}).standardTables().sos({{1, 0, 0}}), 0,
+        -235);
     {
         // Runs that reach past the end of a block.
         Builder b = frame(header()).standardTables().sos({{1, 0, 0}});
@@ -496,15 +500,15 @@ TEST(JpegDecoder, RestartsResetThePredictionOnlyWhenDue) {
         const char* name;
         const std::vector<std::uint8_t>& bytes;
         int right;
-    } cases[] = {{"no restarts", plain.bytes, 148}, {"restart", restarted.bytes, 138},
+    } cases[] = {{"no restarts", plain.bytes, 148},
+                 {"restart", restarted.bytes, 138},
                  {"garbage before restart", garbage.bytes, 138}};
     for (const Case& c : cases) {
         const Decoded d = decode(c.bytes);
         ASSERT_EQ(d.status, 0) << c.name;
         ASSERT_EQ(d.pixels.size(), 128u);
         for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 16; ++x)
-                ASSERT_EQ(d.pixels[y * 16 + x], x < 8 ? 138 : c.right) << c.name;
+            for (int x = 0; x < 16; ++x) ASSERT_EQ(d.pixels[y * 16 + x], x < 8 ? 138 : c.right) << c.name;
     }
 }
 
@@ -607,9 +611,7 @@ TEST(JpegDecoder, DeepValidCodesNeedingMoreThan512TreeEntriesDecode) {
 // MCU has them), Cb taking every value once.
 TEST(JpegDecoder, ColourTablesAreExactForEverySampling) {
     const auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
-    const auto levels = [](int i) {
-        return std::tuple{(i * 91 + 7) & 255, i, (i * 173 + 50) & 255};
-    };
+    const auto levels = [](int i) { return std::tuple{(i * 91 + 7) & 255, i, (i * 173 + 50) & 255}; };
     for (auto [h, v] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 2}, std::pair{2, 2}}) {
         const int across = 64, down = 4, width = across * 8 * h, height = down * 8 * v;
         Builder b;
@@ -635,8 +637,7 @@ TEST(JpegDecoder, ColourTablesAreExactForEverySampling) {
             for (int px = 0; px < width; ++px) {
                 const auto [y, cb, cr] = levels((py / (8 * v)) * across + px / (8 * h));
                 const int red = clamp(y + ((91881 * (cr - 128) + 32768) >> 16));
-                const int green =
-                    clamp(y + ((-22554 * (cb - 128) + 32768 + -46802 * (cr - 128)) >> 16));
+                const int green = clamp(y + ((-22554 * (cb - 128) + 32768 + -46802 * (cr - 128)) >> 16));
                 const int blue = clamp(y + ((116130 * (cb - 128) + 32768) >> 16));
                 const std::uint8_t* p = &d.pixels[(static_cast<std::size_t>(py) * width + px) * 4];
                 ASSERT_EQ(p[0], red) << h << "x" << v << " at " << px << "," << py;
@@ -672,8 +673,7 @@ TEST(JpegDecoder, RowSizesAndCallOrder) {
     }
     // Colour of width 17 with luma 2x1: rows of 68 bytes; luma 1x2 with an
     // odd height hands out every row.
-    for (auto [h, v, width, height, blocks] :
-         {std::tuple{2, 1, 17, 5, 8}, std::tuple{1, 2, 9, 17, 16}}) {
+    for (auto [h, v, width, height, blocks] : {std::tuple{2, 1, 17, 5, 8}, std::tuple{1, 2, 9, 17, 16}}) {
         Builder b;
         b.soi().dqt(0, 0, 1).sof(0xC0, width, height, {{1, h, v, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
         b.standardTables().sos({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
@@ -759,8 +759,8 @@ TEST(JpegDecoder, HostileFilesGiveAStatusOrRows) {
 
     const auto check = [](const Decoded& d) {
         if (d.status == 0 && d.beginStatus == 0 && d.width > 0) {
-            EXPECT_EQ(d.pixels.size(), static_cast<std::size_t>(d.width) * d.height *
-                                           (d.components == 1 ? 1 : 4));
+            EXPECT_EQ(d.pixels.size(),
+                      static_cast<std::size_t>(d.width) * d.height * (d.components == 1 ? 1 : 4));
         } else {
             EXPECT_LT(d.status, 0);
             EXPECT_GE(d.status, -256);

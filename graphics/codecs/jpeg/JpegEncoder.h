@@ -49,8 +49,8 @@ public:
     // subsampling above 3 (nothing written), when the row buffer cannot be
     // allocated, or when the output refused the headers (one pass: they are
     // written here).
-    bool init(JpegOutput* output, std::int32_t width, std::int32_t height,
-              std::int32_t bytesPerPixel, const JpegEncoderParams& params);
+    bool init(JpegOutput* output, std::int32_t width, std::int32_t height, std::int32_t bytesPerPixel,
+              const JpegEncoderParams& params);
     // One row (width x bytesPerPixel bytes, red, green, blue first), or null
     // to end the current pass: the first of two passes computes the tables
     // and writes the headers, the last one finishes the file.  False outside
@@ -68,15 +68,14 @@ public:
     static const std::uint8_t kChromaQuant[64];
 
     // The base table (natural order) scaled by quality, in zig-zag order.
-    static void computeQuantTable(std::int32_t out[64], const std::uint8_t base[64],
-                                  std::int32_t quality);
+    static void computeQuantTable(std::int32_t out[64], const std::uint8_t base[64], std::int32_t quality);
     // In place: 64 level-shifted samples to DCT coefficients, both natural.
     static void fdct(std::int32_t block[64]);
     // Bit counts (entry 0 unused) and values of a table fitted to the symbol
     // counts of symbols 0 .. n - 1 (n at most 256): no code longer than 16
     // bits and none made of ones only.
-    static void optimizeHuffmanTable(const std::uint32_t* counts, std::int32_t n,
-                                     std::uint8_t bits[17], std::uint8_t values[256]);
+    static void optimizeHuffmanTable(const std::uint32_t* counts, std::int32_t n, std::uint8_t bits[17],
+                                     std::uint8_t values[256]);
 
 private:
     void open();

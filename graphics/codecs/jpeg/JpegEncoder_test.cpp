@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <string>
@@ -74,8 +74,7 @@ Bytes encode(const Picture& picture, const JpegEncoderParams& p) {
 
 Picture photo(std::int32_t width, std::int32_t height, std::int32_t bytesPerPixel) {
     if (bytesPerPixel != 1)
-        return {width, height, bytesPerPixel,
-                testing::photoLikeImage(width, height, bytesPerPixel)};
+        return {width, height, bytesPerPixel, testing::photoLikeImage(width, height, bytesPerPixel)};
     const Bytes rgb = testing::photoLikeImage(width, height, 3);
     Bytes gray(rgb.size() / 3);
     for (std::size_t i = 0; i < gray.size(); ++i)
@@ -142,9 +141,7 @@ Bytes packBits(const std::string& text) {
     return out;
 }
 
-std::uint32_t be16(const Bytes& b, std::size_t at) {
-    return (std::uint32_t{b[at]} << 8) | b[at + 1];
-}
+std::uint32_t be16(const Bytes& b, std::size_t at) { return (std::uint32_t{b[at]} << 8) | b[at + 1]; }
 
 // --- Quantization tables --------------------------------------------------
 
@@ -155,8 +152,7 @@ TEST(JpegEncoderQuant, TablesWrittenByQualityInZigZagOrder) {
         chroma50[k] = JpegEncoder::kChromaQuant[JpegEncoder::kZigZag[k]];
     }
     // The first zig-zag entries of the standard tables as printed.
-    EXPECT_EQ(Bytes(luma50.begin(), luma50.begin() + 10),
-              (Bytes{16, 11, 12, 14, 12, 10, 16, 14, 13, 14}));
+    EXPECT_EQ(Bytes(luma50.begin(), luma50.begin() + 10), (Bytes{16, 11, 12, 14, 12, 10, 16, 14, 13, 14}));
     EXPECT_EQ(Bytes(chroma50.begin(), chroma50.begin() + 6), (Bytes{17, 18, 18, 24, 21, 24}));
 
     struct Case {
@@ -187,8 +183,7 @@ TEST(JpegEncoderQuant, TablesWrittenByQualityInZigZagOrder) {
         EXPECT_EQ(luma->body[0], 0);
         EXPECT_EQ(chroma->body[0], 1);
         EXPECT_EQ(Bytes(luma->body.begin() + 1, luma->body.begin() + 1 + c.luma.size()), c.luma);
-        EXPECT_EQ(Bytes(chroma->body.begin() + 1, chroma->body.begin() + 1 + c.chroma.size()),
-                  c.chroma);
+        EXPECT_EQ(Bytes(chroma->body.begin() + 1, chroma->body.begin() + 1 + c.chroma.size()), c.chroma);
     }
     // The last chroma entry: base 99.
     EXPECT_EQ(parse(encode({8, 8, 3, Bytes(192, 9)}, params(20, 1))).find(0xDB, 1)->body[64], 248);
@@ -259,8 +254,8 @@ TEST(JpegEncoderInit, RefusesBadArgumentsWithoutWriting) {
         SCOPED_TRACE(c.what);
         MemoryOutput out;
         JpegEncoder encoder;
-        EXPECT_FALSE(encoder.init(c.nullOutput ? nullptr : &out, c.width, c.height,
-                                  c.bytesPerPixel, params(c.quality, c.subsampling)));
+        EXPECT_FALSE(encoder.init(c.nullOutput ? nullptr : &out, c.width, c.height, c.bytesPerPixel,
+                                  params(c.quality, c.subsampling)));
         EXPECT_TRUE(out.puts.empty());
         const std::uint8_t row[8 * 4] = {};
         EXPECT_FALSE(encoder.processScanline(row));
@@ -333,8 +328,7 @@ TEST(JpegEncoderHeaders, MarkersInOrderWithExactFieldsForEveryLayout) {
         std::string order;
         for (const Segment& s : f.segments) order += std::to_string(s.marker) + " ";
         // APP0, DQT x1|2, SOF0, DHT x2|4, SOS.
-        EXPECT_EQ(order,
-                  gray ? "224 219 192 196 196 218 " : "224 219 219 192 196 196 196 196 218 ");
+        EXPECT_EQ(order, gray ? "224 219 192 196 196 218 " : "224 219 219 192 196 196 196 196 218 ");
 
         const Segment* sof = f.find(0xC0);
         const Bytes expectedFrame = [&] {
@@ -353,9 +347,8 @@ TEST(JpegEncoderHeaders, MarkersInOrderWithExactFieldsForEveryLayout) {
         if (!gray) {
             EXPECT_EQ(f.find(0xC4, 2)->body[0], 0x01);
             EXPECT_EQ(f.find(0xC4, 3)->body[0], 0x11);
-            EXPECT_EQ(
-                (Bytes(f.find(0xC4, 3)->body.begin() + 17, f.find(0xC4, 3)->body.begin() + 21)),
-                (Bytes{0x00, 0x01, 0x02, 0x03}));
+            EXPECT_EQ((Bytes(f.find(0xC4, 3)->body.begin() + 17, f.find(0xC4, 3)->body.begin() + 21)),
+                      (Bytes{0x00, 0x01, 0x02, 0x03}));
         }
         EXPECT_EQ((Bytes(dht->body.begin() + 1, dht->body.begin() + 17)),
                   (Bytes{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
@@ -377,10 +370,9 @@ TEST(JpegEncoderBits, OnePixelPadsToOneMcuAndEndsWithOneBits) {
     const Bytes file = encode({1, 1, 3, {10, 20, 30}}, params(100, 3));
     const ParsedFile f = parse(file);
     ASSERT_TRUE(f.ok);
-    EXPECT_EQ(Bytes(f.find(0xC0)->body.begin(), f.find(0xC0)->body.begin() + 5),
-              (Bytes{8, 0, 1, 0, 1}));
+    EXPECT_EQ(Bytes(f.find(0xC0)->body.begin(), f.find(0xC0)->body.begin() + 5), (Bytes{8, 0, 1, 0, 1}));
     const Bytes expected = packBits(
-        "11111110 0010001111 1010"  // Y: DC category 10, -880 as -881's low bits, end of block
+        "11111110 0010001111 1010"   // Y: DC category 10, -880 as -881's low bits, end of block
         "00 1010  00 1010  00 1010"  // three more Y blocks, DC unchanged
         "111110 111000 00"           // Cb: chroma DC category 6, 56, end of block
         "111110 001111 00");         // Cr: -48 as -49's low bits
@@ -400,8 +392,7 @@ TEST(JpegEncoderBits, PaddingRepeatsTheLastColumnAndRow) {
         std::int32_t subsampling, width, height, paddedWidth, paddedHeight;
     };
     const Case cases[] = {
-        {0, 13, 5, 16, 8}, {1, 9, 10, 16, 16},  {2, 17, 3, 32, 8},
-        {3, 1, 1, 16, 16}, {3, 21, 18, 32, 32},
+        {0, 13, 5, 16, 8}, {1, 9, 10, 16, 16}, {2, 17, 3, 32, 8}, {3, 1, 1, 16, 16}, {3, 21, 18, 32, 32},
     };
     for (const Case& c : cases) {
         for (const bool twoPass : {false, true}) {
@@ -432,8 +423,7 @@ TEST(JpegEncoderBits, EveryFFIsStuffedAndOutputGoesOutIn2048ByteWrites) {
     ASSERT_TRUE(encoder.init(&out, picture.width, picture.height, 3, params(100, 1)));
     const std::size_t headerPuts = out.puts.size();
     const Bytes headers = out.bytes;
-    for (std::int32_t y = 0; y < picture.height; ++y)
-        ASSERT_TRUE(encoder.processScanline(picture.row(y)));
+    for (std::int32_t y = 0; y < picture.height; ++y) ASSERT_TRUE(encoder.processScanline(picture.row(y)));
     ASSERT_TRUE(encoder.processScanline(nullptr));
 
     // Markers go byte by byte; the coded data in full buffers, the rest, EOI.
@@ -499,16 +489,12 @@ TEST(JpegEncoderColour, YCbCrOfOnePixelWithRoundingAndClamping) {
         std::uint8_t ycc[3];
     };
     const Case cases[] = {
-        {{255, 0, 0}, {76, 85, 255}},      // Cr 256 clamped
-        {{0, 0, 255}, {29, 255, 107}},     // Cb 256 clamped
-        {{0, 255, 0}, {150, 44, 21}},      // arithmetic shifts of negatives
-        {{0, 255, 255}, {179, 171, 1}},
-        {{10, 20, 30}, {18, 135, 122}},
-        {{1, 2, 3}, {2, 129, 127}},
-        {{0, 0, 1}, {0, 129, 128}},        // Cb exactly 65536 before the shift
-        {{255, 255, 255}, {255, 128, 128}},
-        {{0, 0, 0}, {0, 128, 128}},
-        {{37, 201, 90}, {139, 100, 55}},
+        {{255, 0, 0}, {76, 85, 255}},   // Cr 256 clamped
+        {{0, 0, 255}, {29, 255, 107}},  // Cb 256 clamped
+        {{0, 255, 0}, {150, 44, 21}},   // arithmetic shifts of negatives
+        {{0, 255, 255}, {179, 171, 1}},     {{10, 20, 30}, {18, 135, 122}}, {{1, 2, 3}, {2, 129, 127}},
+        {{0, 0, 1}, {0, 129, 128}},  // Cb exactly 65536 before the shift
+        {{255, 255, 255}, {255, 128, 128}}, {{0, 0, 0}, {0, 128, 128}},     {{37, 201, 90}, {139, 100, 55}},
         {{178, 178, 121}, {172, 100, 133}},  // Y and Cb sums on a multiple of 65536
     };
     for (const Case& c : cases) {
@@ -516,20 +502,19 @@ TEST(JpegEncoderColour, YCbCrOfOnePixelWithRoundingAndClamping) {
         for (const std::int32_t bytesPerPixel : {3, 4}) {
             Bytes pixel(c.rgb, c.rgb + 3);
             if (bytesPerPixel == 4) pixel.push_back(0x5A);
-            const auto decoded = testing::decodeWithLibjpeg(
-                encode({1, 1, bytesPerPixel, pixel}, params(100, 1)), JCS_YCbCr);
+            const auto decoded =
+                testing::decodeWithLibjpeg(encode({1, 1, bytesPerPixel, pixel}, params(100, 1)), JCS_YCbCr);
             ASSERT_TRUE(decoded.ok) << decoded.error;
             EXPECT_EQ(decoded.pixels, Bytes(c.ycc, c.ycc + 3));
             // Gray output keeps Y alone.
-            const auto gray = testing::decodeWithLibjpeg(
-                encode({1, 1, bytesPerPixel, pixel}, params(100, 0)), JCS_GRAYSCALE);
+            const auto gray = testing::decodeWithLibjpeg(encode({1, 1, bytesPerPixel, pixel}, params(100, 0)),
+                                                         JCS_GRAYSCALE);
             ASSERT_TRUE(gray.ok) << gray.error;
             EXPECT_EQ(gray.pixels, Bytes{c.ycc[0]});
         }
     }
     // One byte a pixel with three components: the byte is Y, chroma 128.
-    const auto decoded = testing::decodeWithLibjpeg(encode({1, 1, 1, {201}}, params(100, 1)),
-                                                         JCS_YCbCr);
+    const auto decoded = testing::decodeWithLibjpeg(encode({1, 1, 1, {201}}, params(100, 1)), JCS_YCbCr);
     ASSERT_TRUE(decoded.ok);
     EXPECT_EQ(decoded.pixels, (Bytes{201, 128, 128}));
 }
@@ -600,10 +585,10 @@ TEST(JpegEncoderDct, ExactIntegerResults) {
         for (int x = 0; x < 8; ++x) ramps[y * 8 + x] = (x * 37 + y * 91 + x * y * 13) % 256 - 128;
     JpegEncoder::fdct(ramps);
     const std::int32_t expectedRamps[64] = {
-        58,   -73, -108, 1,   0,    7,   -94, -140, -99, 5,   -32, -2,  -87,  71,  19,  43,
-        24,   -64, -27,  18,  -59,  4,   0,   -20,  -116, -57, -33, 24,  57,   71,  2,   104,
-        0,    -82, -24,  -29, -64,  19,  -59, 16,   -110, -61, -132, 135, -109, 62,  -78, 79,
-        59,   61,  0,    120, 24,   -41, 155, -91,  -23, -21, 72,  138, 42,   -213, -134, 71,
+        58, -73, -108, 1,   0,   7,   -94, -140, -99,  5,   -32,  -2,  -87,  71,   19,   43,
+        24, -64, -27,  18,  -59, 4,   0,   -20,  -116, -57, -33,  24,  57,   71,   2,    104,
+        0,  -82, -24,  -29, -64, 19,  -59, 16,   -110, -61, -132, 135, -109, 62,   -78,  79,
+        59, 61,  0,    120, 24,  -41, 155, -91,  -23,  -21, 72,   138, 42,   -213, -134, 71,
     };
     EXPECT_EQ(std::vector<std::int32_t>(ramps, ramps + 64),
               std::vector<std::int32_t>(expectedRamps, expectedRamps + 64));
@@ -635,14 +620,14 @@ TEST(JpegEncoderDct, MatchesTheExactTransformWithinOne) {
     double c[8][8];
     for (int u = 0; u < 8; ++u)
         for (int x = 0; x < 8; ++x)
-            c[u][x] =
-                (u == 0 ? std::sqrt(0.5) : 1.0) * std::cos((2 * x + 1) * u * std::numbers::pi / 16);
+            c[u][x] = (u == 0 ? std::sqrt(0.5) : 1.0) * std::cos((2 * x + 1) * u * std::numbers::pi / 16);
     for (int trial = 0; trial < 300; ++trial) {
         std::int32_t block[64];
         for (int k = 0; k < 64; ++k) {
             // Random blocks, extremes and smooth ramps.
-            block[k] = trial % 3 == 0 ? next() : trial % 3 == 1 ? (next() < 0 ? -128 : 127)
-                                                                : (k % 8) * 16 + (k / 8) * 15 - 120;
+            block[k] = trial % 3 == 0   ? next()
+                       : trial % 3 == 1 ? (next() < 0 ? -128 : 127)
+                                        : (k % 8) * 16 + (k / 8) * 15 - 120;
         }
         std::int32_t samples[64];
         std::copy(block, block + 64, samples);
@@ -652,8 +637,7 @@ TEST(JpegEncoderDct, MatchesTheExactTransformWithinOne) {
                 double sum = 0;
                 for (int y = 0; y < 8; ++y)
                     for (int x = 0; x < 8; ++x) sum += samples[y * 8 + x] * c[u][x] * c[v][y];
-                ASSERT_NEAR(block[v * 8 + u], sum / 4, 1.0)
-                    << "trial " << trial << " u " << u << " v " << v;
+                ASSERT_NEAR(block[v * 8 + u], sum / 4, 1.0) << "trial " << trial << " u " << u << " v " << v;
             }
         }
     }
@@ -690,8 +674,7 @@ struct TableResult {
 TableResult fitted(const std::vector<std::uint32_t>& counts) {
     std::uint8_t bits[17];
     std::uint8_t values[256];
-    JpegEncoder::optimizeHuffmanTable(counts.data(), static_cast<std::int32_t>(counts.size()), bits,
-                                      values);
+    JpegEncoder::optimizeHuffmanTable(counts.data(), static_cast<std::int32_t>(counts.size()), bits, values);
     EXPECT_EQ(bits[0], 0);
     TableResult r{Bytes(bits + 1, bits + 17), {}};
     std::int32_t n = 0;
@@ -841,7 +824,7 @@ TEST(JpegEncoderPeer, LibjpegDecodesEveryLayoutAbove40DbAtQuality100) {
         bool twoPass;
     };
     const Case cases[] = {
-        {0, 1, false}, {0, 3, true}, {0, 4, false}, {1, 3, false}, {1, 4, true},
+        {0, 1, false}, {0, 3, true},  {0, 4, false}, {1, 3, false}, {1, 4, true},
         {2, 3, true},  {2, 4, false}, {3, 3, false}, {3, 4, true},  {3, 1, true},
     };
     for (const Case& c : cases) {
@@ -864,14 +847,13 @@ TEST(JpegEncoderPeer, LibjpegDecodesEveryLayoutAbove40DbAtQuality100) {
             else if (c.bytesPerPixel == 1)
                 reference.push_back(p[0]);
             else
-                reference.push_back(static_cast<std::uint8_t>(
-                    (p[0] * 19595 + p[1] * 38470 + p[2] * 7471 + 32768) >> 16));
+                reference.push_back(
+                    static_cast<std::uint8_t>((p[0] * 19595 + p[1] * 38470 + p[2] * 7471 + 32768) >> 16));
         }
         const double db = testing::psnr(reference, decoded.pixels);
         EXPECT_GT(db, 40.0);
-        RecordProperty(
-            "psnr_" + std::to_string(c.subsampling * 100 + c.bytesPerPixel * 10 + c.twoPass),
-            std::to_string(db));
+        RecordProperty("psnr_" + std::to_string(c.subsampling * 100 + c.bytesPerPixel * 10 + c.twoPass),
+                       std::to_string(db));
     }
 }
 
@@ -920,13 +902,12 @@ TEST(JpegEncoderRoundTrip, OurDecoderReadsOurFiles) {
         for (std::size_t i = 0; i < std::size_t{117} * 83; ++i) {
             const std::uint8_t* p = picture.pixels.data() + 3 * i;
             if (gray) {
-                reference.push_back(static_cast<std::uint8_t>(
-                    (p[0] * 19595 + p[1] * 38470 + p[2] * 7471 + 32768) >> 16));
+                reference.push_back(
+                    static_cast<std::uint8_t>((p[0] * 19595 + p[1] * 38470 + p[2] * 7471 + 32768) >> 16));
                 decoded.push_back(d.pixels[i]);
             } else {
                 reference.insert(reference.end(), p, p + 3);
-                decoded.insert(decoded.end(), d.pixels.begin() + 4 * i,
-                               d.pixels.begin() + 4 * i + 3);
+                decoded.insert(decoded.end(), d.pixels.begin() + 4 * i, d.pixels.begin() + 4 * i + 3);
                 EXPECT_EQ(d.pixels[4 * i + 3], 255);
             }
         }

@@ -117,15 +117,33 @@ inline void rowPass(const std::int16_t* in, std::int32_t* out) {
 
 inline void rowPass(const std::int16_t* in, std::int32_t* out, int n) {
     switch (n) {
-    case 0: rowPass<0>(in, out); break;
-    case 1: rowPass<1>(in, out); break;
-    case 2: rowPass<2>(in, out); break;
-    case 3: rowPass<3>(in, out); break;
-    case 4: rowPass<4>(in, out); break;
-    case 5: rowPass<5>(in, out); break;
-    case 6: rowPass<6>(in, out); break;
-    case 7: rowPass<7>(in, out); break;
-    default: rowPass<8>(in, out); break;
+    case 0:
+        rowPass<0>(in, out);
+        break;
+    case 1:
+        rowPass<1>(in, out);
+        break;
+    case 2:
+        rowPass<2>(in, out);
+        break;
+    case 3:
+        rowPass<3>(in, out);
+        break;
+    case 4:
+        rowPass<4>(in, out);
+        break;
+    case 5:
+        rowPass<5>(in, out);
+        break;
+    case 6:
+        rowPass<6>(in, out);
+        break;
+    case 7:
+        rowPass<7>(in, out);
+        break;
+    default:
+        rowPass<8>(in, out);
+        break;
     }
 }
 
@@ -152,8 +170,7 @@ inline void columnPass(const std::int32_t* ws, std::uint8_t* samples) {
 // Both passes of a block whose rows from M on are zero; columns[r] is the
 // number of leading columns of row r that can be non-zero.
 template <int M>
-inline void transformRows(const std::int16_t* coefficients, std::uint8_t* samples,
-                          const int* columns) {
+inline void transformRows(const std::int16_t* coefficients, std::uint8_t* samples, const int* columns) {
     std::int32_t ws[M * 8];
     for (int r = 0; r < M; ++r) rowPass(coefficients + r * 8, ws + r * 8, columns[r]);
     columnPass<M>(ws, samples);
@@ -162,14 +179,30 @@ inline void transformRows(const std::int16_t* coefficients, std::uint8_t* sample
 inline void transformRows(const std::int16_t* coefficients, std::uint8_t* samples, int m,
                           const int* columns) {
     switch (m) {
-    case 1: transformRows<1>(coefficients, samples, columns); break;
-    case 2: transformRows<2>(coefficients, samples, columns); break;
-    case 3: transformRows<3>(coefficients, samples, columns); break;
-    case 4: transformRows<4>(coefficients, samples, columns); break;
-    case 5: transformRows<5>(coefficients, samples, columns); break;
-    case 6: transformRows<6>(coefficients, samples, columns); break;
-    case 7: transformRows<7>(coefficients, samples, columns); break;
-    default: transformRows<8>(coefficients, samples, columns); break;
+    case 1:
+        transformRows<1>(coefficients, samples, columns);
+        break;
+    case 2:
+        transformRows<2>(coefficients, samples, columns);
+        break;
+    case 3:
+        transformRows<3>(coefficients, samples, columns);
+        break;
+    case 4:
+        transformRows<4>(coefficients, samples, columns);
+        break;
+    case 5:
+        transformRows<5>(coefficients, samples, columns);
+        break;
+    case 6:
+        transformRows<6>(coefficients, samples, columns);
+        break;
+    case 7:
+        transformRows<7>(coefficients, samples, columns);
+        break;
+    default:
+        transformRows<8>(coefficients, samples, columns);
+        break;
     }
 }
 
@@ -243,12 +276,10 @@ inline void operatorF(const U* x, U* f) {
 // Horizontal step on the first `rows` rows, whose columns from C on are 0:
 // E and F of every row, stored as columns of values down the rows.
 template <int C>
-inline void horizontalStep(const std::int16_t* coefficients, int rows, U colE[4][8],
-                           U colF[4][8]) {
+inline void horizontalStep(const std::int16_t* coefficients, int rows, U colE[4][8], U colF[4][8]) {
     for (int r = 0; r < rows; ++r) {
         U x[8];
-        for (int c = 0; c < C; ++c)
-            x[c] = static_cast<U>(static_cast<std::int32_t>(coefficients[r * 8 + c]));
+        for (int c = 0; c < C; ++c) x[c] = static_cast<U>(static_cast<std::int32_t>(coefficients[r * 8 + c]));
         U e[4], f[4];
         operatorE<C>(x, e);
         operatorF<C>(x, f);
@@ -284,8 +315,7 @@ inline void verticalStep(const U colE[4][8], const U colF[4][8], std::int16_t co
 }  // namespace
 
 JPEG_VECTOR_CLONES
-void upsampleChroma(const std::int16_t* coefficients, std::int32_t count,
-                    std::uint8_t* samples[4]) {
+void upsampleChroma(const std::int16_t* coefficients, std::int32_t count, std::uint8_t* samples[4]) {
     if (count <= 1) {
         // Only the DC coefficient: every corner is that coefficient alone.
         for (int i = 0; i < 4; ++i) fillDc(coefficients[0], samples[i]);
@@ -299,26 +329,58 @@ void upsampleChroma(const std::int16_t* coefficients, std::int32_t count,
 
     U colE[4][8], colF[4][8];
     switch (cols) {
-    case 1: horizontalStep<1>(coefficients, rows, colE, colF); break;
-    case 2: horizontalStep<2>(coefficients, rows, colE, colF); break;
-    case 3: horizontalStep<3>(coefficients, rows, colE, colF); break;
-    case 4: horizontalStep<4>(coefficients, rows, colE, colF); break;
-    case 5: horizontalStep<5>(coefficients, rows, colE, colF); break;
-    case 6: horizontalStep<6>(coefficients, rows, colE, colF); break;
-    case 7: horizontalStep<7>(coefficients, rows, colE, colF); break;
-    default: horizontalStep<8>(coefficients, rows, colE, colF); break;
+    case 1:
+        horizontalStep<1>(coefficients, rows, colE, colF);
+        break;
+    case 2:
+        horizontalStep<2>(coefficients, rows, colE, colF);
+        break;
+    case 3:
+        horizontalStep<3>(coefficients, rows, colE, colF);
+        break;
+    case 4:
+        horizontalStep<4>(coefficients, rows, colE, colF);
+        break;
+    case 5:
+        horizontalStep<5>(coefficients, rows, colE, colF);
+        break;
+    case 6:
+        horizontalStep<6>(coefficients, rows, colE, colF);
+        break;
+    case 7:
+        horizontalStep<7>(coefficients, rows, colE, colF);
+        break;
+    default:
+        horizontalStep<8>(coefficients, rows, colE, colF);
+        break;
     }
     // Only entries 0-3 of each row of 8 are read by idct4x4.
     std::int16_t corners[4][32];
     switch (rows) {
-    case 1: verticalStep<1>(colE, colF, corners); break;
-    case 2: verticalStep<2>(colE, colF, corners); break;
-    case 3: verticalStep<3>(colE, colF, corners); break;
-    case 4: verticalStep<4>(colE, colF, corners); break;
-    case 5: verticalStep<5>(colE, colF, corners); break;
-    case 6: verticalStep<6>(colE, colF, corners); break;
-    case 7: verticalStep<7>(colE, colF, corners); break;
-    default: verticalStep<8>(colE, colF, corners); break;
+    case 1:
+        verticalStep<1>(colE, colF, corners);
+        break;
+    case 2:
+        verticalStep<2>(colE, colF, corners);
+        break;
+    case 3:
+        verticalStep<3>(colE, colF, corners);
+        break;
+    case 4:
+        verticalStep<4>(colE, colF, corners);
+        break;
+    case 5:
+        verticalStep<5>(colE, colF, corners);
+        break;
+    case 6:
+        verticalStep<6>(colE, colF, corners);
+        break;
+    case 7:
+        verticalStep<7>(colE, colF, corners);
+        break;
+    default:
+        verticalStep<8>(colE, colF, corners);
+        break;
     }
     for (int i = 0; i < 4; ++i) idct4x4(corners[i], samples[i]);
 }

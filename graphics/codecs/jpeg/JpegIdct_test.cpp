@@ -54,8 +54,7 @@ struct Reference {
         const std::int64_t z1 = w(w(x[2] + x[6]) * 4433);
         const std::int64_t t2 = w(z1 - w(x[6] * 15137)), t3 = w(z1 + w(x[2] * 6270));
         const std::int64_t t0 = w(w(x[0] + x[4]) * 8192), t1 = w(w(x[0] - x[4]) * 8192);
-        const std::int64_t e10 = w(t0 + t3), e13 = w(t0 - t3), e11 = w(t1 + t2),
-                           e12 = w(t1 - t2);
+        const std::int64_t e10 = w(t0 + t3), e13 = w(t0 - t3), e11 = w(t1 + t2), e12 = w(t1 - t2);
         std::int64_t o0 = x[7], o1 = x[5], o2 = x[3], o3 = x[1];
         std::int64_t a1 = w(o0 + o3), a2 = w(o1 + o2), a3 = w(o0 + o2), a4 = w(o1 + o3);
         const std::int64_t z5 = w(w(a3 + a4) * 9633);
@@ -89,8 +88,8 @@ struct Reference {
             for (int i = 0; i < 8; ++i) x[i] = ws[i * 8 + col];
             transform(x, y);
             for (int i = 0; i < 8; ++i)
-                samples[i * 8 + col] = static_cast<std::uint8_t>(
-                    std::clamp<std::int64_t>(w(y[i] + 33685504) >> 18, 0, 255));
+                samples[i * 8 + col] =
+                    static_cast<std::uint8_t>(std::clamp<std::int64_t>(w(y[i] + 33685504) >> 18, 0, 255));
         }
     }
 

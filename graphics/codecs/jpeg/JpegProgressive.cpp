@@ -42,8 +42,7 @@ JpegCoeffBuffer* JpegDecoder::openCoeffBuffer(std::int32_t blocksAcross, std::in
     return buffer;
 }
 
-inline std::int16_t* JpegDecoder::coeffBlock(const JpegCoeffBuffer* buffer, std::int32_t x,
-                                             std::int32_t y) {
+inline std::int16_t* JpegDecoder::coeffBlock(const JpegCoeffBuffer* buffer, std::int32_t x, std::int32_t y) {
     // The scan geometry keeps every block inside; this guards the buffer
     // should a frame ever get past the sampling checks.
     if (static_cast<std::uint32_t>(x) >= static_cast<std::uint32_t>(buffer->blocksAcross) ||
@@ -59,8 +58,8 @@ inline std::int16_t* JpegDecoder::coeffBlock(const JpegCoeffBuffer* buffer, std:
 void JpegDecoder::initProgressive() {
     std::int64_t coefficientBytes = 0;
     for (std::int32_t c = 0; c < compsInFrame_; ++c)
-        coefficientBytes += std::int64_t{frameMcusPerRow_} * compH_[c] * frameMcusPerColumn_ *
-                            compV_[c] * kCoefficientBytesPerBlock;
+        coefficientBytes += std::int64_t{frameMcusPerRow_} * compH_[c] * frameMcusPerColumn_ * compV_[c] *
+                            kCoefficientBytesPerBlock;
     if (coefficientBytes > kMaxCoefficientBytes) fail(kNotEnoughMemory);
     for (std::int32_t c = 0; c < compsInFrame_; ++c) {
         const std::int32_t across = frameMcusPerRow_ * compH_[c];
@@ -73,17 +72,16 @@ void JpegDecoder::initProgressive() {
     while (initScan()) {
         // Past the last scan allowed only the end of the image may follow.
         scanBlocks += std::int64_t{mcusPerRow_} * mcusPerColumn_ * blocksPerMcu_;
-        if (++scans > kMaxProgressiveScans || scanBlocks > kMaxProgressiveScanBlocks)
-            fail(kUnexpectedMarker);
+        if (++scans > kMaxProgressiveScans || scanBlocks > kMaxProgressiveScanBlocks) fail(kUnexpectedMarker);
         paddingBits_ = 0;
         checkProgressiveScan();
         BlockProcedure block;
         if (spectralStart_ == 0) {
-            block = successiveHigh_ == 0 ? &JpegDecoder::decodeBlockDcFirst
-                                         : &JpegDecoder::decodeBlockDcRefine;
+            block =
+                successiveHigh_ == 0 ? &JpegDecoder::decodeBlockDcFirst : &JpegDecoder::decodeBlockDcRefine;
         } else {
-            block = successiveHigh_ == 0 ? &JpegDecoder::decodeBlockAcFirst
-                                         : &JpegDecoder::decodeBlockAcRefine;
+            block =
+                successiveHigh_ == 0 ? &JpegDecoder::decodeBlockAcFirst : &JpegDecoder::decodeBlockAcRefine;
         }
         decodeScan(block);
         // The next marker segment is read from where the scan's data ends.
@@ -100,8 +98,7 @@ void JpegDecoder::checkProgressiveScan() {
     if (spectralStart_ > spectralEnd_ || spectralEnd_ > 63) fail(kBadSpectralSelection);
     if (spectralStart_ == 0 && spectralEnd_ != 0) fail(kBadSpectralSelection);
     if (spectralStart_ > 0 && compsInScan_ > 1) fail(kBadSpectralSelection);
-    if (successiveHigh_ != 0 && successiveLow_ != successiveHigh_ - 1)
-        fail(kBadSuccessiveApproximation);
+    if (successiveHigh_ != 0 && successiveLow_ != successiveHigh_ - 1) fail(kBadSuccessiveApproximation);
 }
 
 void JpegDecoder::decodeScan(BlockProcedure block) {
@@ -165,8 +162,7 @@ void JpegDecoder::decodeScan(BlockProcedure block) {
         if (single) {
             ++row[scanComp_[0]];
         } else {
-            for (std::int32_t i = 0; i < compsInScan_; ++i)
-                row[scanComp_[i]] += compV_[scanComp_[i]];
+            for (std::int32_t i = 0; i < compsInScan_; ++i) row[scanComp_[i]] += compV_[scanComp_[i]];
         }
     }
 }
@@ -204,8 +200,7 @@ void JpegDecoder::decodeBlockAcFirst(std::int32_t c, std::int32_t x, std::int32_
             k += run;
             if (k > 63) fail(kDecodeError);
             const std::int32_t v = extend(static_cast<std::int32_t>(getBitsNoMarkers(size)), size);
-            block[kZag[k]] =
-                static_cast<std::int16_t>(static_cast<std::uint32_t>(v) << successiveLow_);
+            block[kZag[k]] = static_cast<std::int16_t>(static_cast<std::uint32_t>(v) << successiveLow_);
         } else if (run == 15) {
             k += 15;
             if (k > 63) fail(kDecodeError);
@@ -319,8 +314,7 @@ void JpegDecoder::loadNextRow() {
     if (single) {
         ++blockYMcu_[mcuOrder_[0]];
     } else {
-        for (std::int32_t i = 0; i < compsInScan_; ++i)
-            blockYMcu_[scanComp_[i]] += compV_[scanComp_[i]];
+        for (std::int32_t i = 0; i < compsInScan_; ++i) blockYMcu_[scanComp_[i]] += compV_[scanComp_[i]];
     }
 }
 

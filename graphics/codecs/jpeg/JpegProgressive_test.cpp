@@ -39,7 +39,9 @@ struct FlatTable {
 };
 const FlatTable kFlat;
 
-Builder& flatTables(Builder& b) { return b.dht(0, 0, kFlat.bits, kFlat.values).dht(1, 0, kFlat.bits, kFlat.values); }
+Builder& flatTables(Builder& b) {
+    return b.dht(0, 0, kFlat.bits, kFlat.values).dht(1, 0, kFlat.bits, kFlat.values);
+}
 
 Builder grayProgressive(int width, int height, int quant) {
     Builder b;
@@ -232,8 +234,7 @@ TEST(JpegProgressive, AcBandsAndRefinementMatchBaseline) {
     block0[5] = 7;
     block0[24] = -5;
     const std::vector<std::uint8_t> baseline =
-        baselineFile(24, 8, 4, {{1, 1, 1, 0}},
-                     {{5, block0}, {3, {0, 5}}, {-10, {0, 0, 0, 0, -2}}});
+        baselineFile(24, 8, 4, {{1, 1, 1, 0}}, {{5, block0}, {3, {0, 5}}, {-10, {0, 0, 0, 0, -2}}});
     const Decoded expected = decode(baseline);
     ASSERT_EQ(expected.status, 0);
     const Decoded d = decode(b.bytes);
@@ -305,7 +306,7 @@ TEST(JpegProgressive, ScanOrdersMatchBaselineForEverySampling) {
 
         Builder p;
         p.soi().dqt(0, 0, 2).sof(0xC2, width, height,
-                                  {{1, sampling.h, sampling.v, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
+                                 {{1, sampling.h, sampling.v, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
         flatTables(p);
         p.sos({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, 0, 0, 0x00);
         std::vector<BaselineBlock> blocks;
@@ -354,7 +355,7 @@ TEST(JpegProgressive, ScanOrdersMatchBaselineForEverySampling) {
 
         Builder base;
         base.soi().dqt(0, 0, 2).sof(0xC0, width, height,
-                                     {{1, sampling.h, sampling.v, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
+                                    {{1, sampling.h, sampling.v, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
         base.standardTables().sos({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
         data(base, [&](BitSink& s) {
             for (const BaselineBlock& block : blocks) {
@@ -410,13 +411,19 @@ std::vector<StatusCase> statusCases() {
     add("ac_refinement_al_equal_ah", gray().sos({{1, 0, 0}}, 1, 63, 0x11), -226);
     {
         Builder b = gray().sos({{1, 0, 0}}, 1, 63, 0x00);
-        add("ac_run_past_block_end", data(b, [](BitSink& s) {
-                for (int i = 0; i < 4; ++i) acValue(s, 15, 1);
-            }), -230);
+        add("ac_run_past_block_end",
+            data(b,
+                 [](BitSink& s) {
+                     for (int i = 0; i < 4; ++i) acValue(s, 15, 1);
+                 }),
+            -230);
         Builder z = gray().sos({{1, 0, 0}}, 1, 63, 0x00);
-        add("zero_runs_past_block_end", data(z, [](BitSink& s) {
-                for (int i = 0; i < 4; ++i) symbol(s, 0xF0);
-            }), -230);
+        add("zero_runs_past_block_end",
+            data(z,
+                 [](BitSink& s) {
+                     for (int i = 0; i < 4; ++i) symbol(s, 0xF0);
+                 }),
+            -230);
         Builder r = gray().sos({{1, 0, 0}}, 1, 63, 0x10);
         add("refinement_symbol_of_size_2", data(r, [](BitSink& s) { acValue(s, 0, 2); }), -230);
     }
@@ -533,15 +540,14 @@ std::vector<std::uint8_t> picture(int width, int height, bool grayPicture) {
 // Successive approximation down to three bits, bands split at odd places,
 // separate DC scans of each component and interleaved DC refinements.
 std::vector<ScanSpec> deepColourScript() {
-    return {{{0}, 0, 0, 0, 2},      {{1}, 0, 0, 0, 2},      {{2}, 0, 0, 0, 2},
-            {{0}, 1, 5, 0, 3},      {{0}, 6, 63, 0, 3},     {{1}, 1, 63, 0, 1},
-            {{2}, 1, 9, 0, 0},      {{2}, 10, 63, 0, 0},    {{0}, 1, 63, 3, 2},
-            {{0, 1, 2}, 0, 0, 2, 1}, {{0}, 1, 63, 2, 1},    {{1}, 1, 63, 1, 0},
-            {{0}, 0, 0, 1, 0},      {{1, 2}, 0, 0, 1, 0},    {{0}, 1, 63, 1, 0}};
+    return {{{0}, 0, 0, 0, 2},  {{1}, 0, 0, 0, 2},       {{2}, 0, 0, 0, 2},  {{0}, 1, 5, 0, 3},
+            {{0}, 6, 63, 0, 3}, {{1}, 1, 63, 0, 1},      {{2}, 1, 9, 0, 0},  {{2}, 10, 63, 0, 0},
+            {{0}, 1, 63, 3, 2}, {{0, 1, 2}, 0, 0, 2, 1}, {{0}, 1, 63, 2, 1}, {{1}, 1, 63, 1, 0},
+            {{0}, 0, 0, 1, 0},  {{1, 2}, 0, 0, 1, 0},    {{0}, 1, 63, 1, 0}};
 }
 
 std::vector<ScanSpec> deepGrayScript() {
-    return {{{0}, 0, 0, 0, 3}, {{0}, 1, 2, 0, 2},  {{0}, 3, 63, 0, 2}, {{0}, 0, 0, 3, 2},
+    return {{{0}, 0, 0, 0, 3},  {{0}, 1, 2, 0, 2}, {{0}, 3, 63, 0, 2}, {{0}, 0, 0, 3, 2},
             {{0}, 1, 63, 2, 1}, {{0}, 0, 0, 2, 1}, {{0}, 1, 63, 1, 0}, {{0}, 0, 0, 1, 0}};
 }
 
@@ -573,8 +579,7 @@ EncodeOptions options(bool grayImage, int quality, int h, int v, int restart,
 TEST_P(JpegProgressivePeer, DecodesLikeTheReferenceDecoder) {
     const PeerCase& c = GetParam();
     const std::vector<std::uint8_t> file =
-        testing::encodeLibjpeg(picture(c.width, c.height, c.options.gray), c.width, c.height,
-                                    c.options);
+        testing::encodeLibjpeg(picture(c.width, c.height, c.options.gray), c.width, c.height, c.options);
     ASSERT_FALSE(file.empty());
     const testing::LibjpegImage reference = testing::decodeLibjpeg(file, c.fancy);
     ASSERT_TRUE(reference.ok) << reference.error;
@@ -585,8 +590,7 @@ TEST_P(JpegProgressivePeer, DecodesLikeTheReferenceDecoder) {
         ASSERT_EQ(d.status, 0);
         ASSERT_EQ(d.width, c.width);
         ASSERT_EQ(d.height, c.height);
-        ASSERT_EQ(d.pixels.size(),
-                  static_cast<std::size_t>(c.width) * c.height * (channels == 1 ? 1 : 4));
+        ASSERT_EQ(d.pixels.size(), static_cast<std::size_t>(c.width) * c.height * (channels == 1 ? 1 : 4));
         int worst = 0;
         long total = 0;
         for (int i = 0; i < c.width * c.height; ++i)
@@ -604,21 +608,20 @@ TEST_P(JpegProgressivePeer, DecodesLikeTheReferenceDecoder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Libjpeg, JpegProgressivePeer,
-    ::testing::Values(
-        PeerCase{"gray", 61, 45, options(true, 85, 1, 1, 0), false, 1, 0.05},
-        PeerCase{"gray_deep_restart_every_block", 40, 27, options(true, 92, 1, 1, 1, deepGrayScript()),
-                 false, 1, 0.05},
-        PeerCase{"gray_16bit_tables", 33, 17, options(true, 2, 1, 1, 0), false, 1, 0.05},
-        PeerCase{"ycc444_restarts", 53, 37, options(false, 90, 1, 1, 2), false, 3, 0.1},
-        PeerCase{"ycc444_deep", 35, 29, options(false, 95, 1, 1, 0, deepColourScript()), false, 3,
-                 0.1},
-        PeerCase{"ycc422", 67, 35, options(false, 80, 2, 1, 0), false, 3, 0.1},
-        PeerCase{"ycc440_deep_restarts", 45, 70, options(false, 88, 1, 2, 3, deepColourScript()),
-                 false, 3, 0.1},
-        PeerCase{"ycc420", 97, 83, options(false, 90, 2, 2, 0), true, 40, 1.5},
-        PeerCase{"ycc420_deep_restarts", 130, 66, options(false, 75, 2, 2, 5, deepColourScript()),
-                 true, 40, 1.5},
-        PeerCase{"ycc420_16bit_tables", 48, 48, options(false, 3, 2, 2, 0), true, 80, 2.0}),
+    ::testing::Values(PeerCase{"gray", 61, 45, options(true, 85, 1, 1, 0), false, 1, 0.05},
+                      PeerCase{"gray_deep_restart_every_block", 40, 27,
+                               options(true, 92, 1, 1, 1, deepGrayScript()), false, 1, 0.05},
+                      PeerCase{"gray_16bit_tables", 33, 17, options(true, 2, 1, 1, 0), false, 1, 0.05},
+                      PeerCase{"ycc444_restarts", 53, 37, options(false, 90, 1, 1, 2), false, 3, 0.1},
+                      PeerCase{"ycc444_deep", 35, 29, options(false, 95, 1, 1, 0, deepColourScript()), false,
+                               3, 0.1},
+                      PeerCase{"ycc422", 67, 35, options(false, 80, 2, 1, 0), false, 3, 0.1},
+                      PeerCase{"ycc440_deep_restarts", 45, 70,
+                               options(false, 88, 1, 2, 3, deepColourScript()), false, 3, 0.1},
+                      PeerCase{"ycc420", 97, 83, options(false, 90, 2, 2, 0), true, 40, 1.5},
+                      PeerCase{"ycc420_deep_restarts", 130, 66,
+                               options(false, 75, 2, 2, 5, deepColourScript()), true, 40, 1.5},
+                      PeerCase{"ycc420_16bit_tables", 48, 48, options(false, 3, 2, 2, 0), true, 80, 2.0}),
     [](const ::testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.name); });
 
 // The same coefficients written progressively (the standard progression
@@ -630,8 +633,10 @@ TEST(JpegProgressive, SameCoefficientsAsBaselineGiveTheSamePixels) {
         int width, height;
         bool gray;
         int h, v;
-    } cases[] = {{"gray", 59, 41, true, 1, 1},   {"ycc444", 37, 30, false, 1, 1},
-                 {"ycc422", 50, 21, false, 2, 1}, {"ycc440", 23, 50, false, 1, 2},
+    } cases[] = {{"gray", 59, 41, true, 1, 1},
+                 {"ycc444", 37, 30, false, 1, 1},
+                 {"ycc422", 50, 21, false, 2, 1},
+                 {"ycc440", 23, 50, false, 1, 2},
                  {"ycc420", 77, 53, false, 2, 2}};
     for (const Case& c : cases) {
         EncodeOptions o = options(c.gray, 83, c.h, c.v, 0);
@@ -715,16 +720,17 @@ TEST(JpegProgressive, CutRefinementLeavesEarlierCoefficients) {
 // status or rows of the size it declares, never a read or write outside the
 // decoder's buffers (AddressSanitizer).
 TEST(JpegProgressive, HostileFilesGiveAStatusOrRows) {
-    const std::vector<std::uint8_t> good = testing::encodeLibjpeg(
-        picture(40, 24, false), 40, 24, options(false, 80, 2, 2, 2, deepColourScript()));
+    const std::vector<std::uint8_t> good =
+        testing::encodeLibjpeg(picture(40, 24, false), 40, 24,
+                               options(false, 80, 2, 2, 2, deepColourScript()));
     ASSERT_FALSE(good.empty());
     const Decoded whole = decode(good);
     ASSERT_EQ(whole.status, 0);
 
     const auto check = [](const Decoded& d) {
         if (d.status == 0 && d.beginStatus == 0 && d.width > 0) {
-            EXPECT_EQ(d.pixels.size(), static_cast<std::size_t>(d.width) * d.height *
-                                           (d.components == 1 ? 1 : 4));
+            EXPECT_EQ(d.pixels.size(),
+                      static_cast<std::size_t>(d.width) * d.height * (d.components == 1 ? 1 : 4));
         } else {
             EXPECT_LT(d.status, 0);
             EXPECT_GE(d.status, -256);

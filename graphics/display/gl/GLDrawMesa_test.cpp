@@ -5,7 +5,6 @@
 // Mesa; without it this fails.
 #include <gtest/gtest.h>
 
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -30,8 +29,7 @@ namespace {
 using testing::makePainter;
 using testing::nativeAt;
 
-constexpr const char* kMissingMesa =
-    "Mesa's EGL or GLES 1.1 is missing: scripts/setup.sh installs them";
+constexpr const char* kMissingMesa = "Mesa's EGL or GLES 1.1 is missing: scripts/setup.sh installs them";
 constexpr std::int32_t kFrame = 64;
 constexpr GLfixed kOne = 0x10000;
 
@@ -87,8 +85,7 @@ std::string differences(const Painter& got, const Painter& want) {
             }
             if (++count <= 8) {
                 char line[64];
-                std::snprintf(line, sizeof line, " (%d,%d) %06x/%06x", x, y, a & 0xFFFFFF,
-                              b & 0xFFFFFF);
+                std::snprintf(line, sizeof line, " (%d,%d) %06x/%06x", x, y, a & 0xFFFFFF, b & 0xFFFFFF);
                 out += line;
             }
         }
@@ -125,8 +122,7 @@ private:
 };
 
 // Two triangles covering the rectangle, corners in 16.16.
-void addRectangle(VertexData& data, std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                  std::int32_t y1) {
+void addRectangle(VertexData& data, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     const std::int32_t corners[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
     for (const auto& c : corners) {
         ASSERT_TRUE(data.positions.pushBack(c[0] * kOne));

@@ -30,10 +30,17 @@ TEST(GLFunctionTable, EntriesKeepTheirOrder) {
         std::uint32_t index;
         const char* name;
     } cases[] = {
-        {0, "eglGetError"},       {17, "eglQueryString"}, {18, "redirectColorBuffer"},
-        {19, "glActiveTexture"},  {44, "glCullFace"},     {45, "eglGetDisplay"},
-        {46, "eglInitialize"},    {47, "glDeleteTextures"}, {74, "glGetError"},
-        {158, "glViewport"},      {159, ""},
+        {0, "eglGetError"},
+        {17, "eglQueryString"},
+        {18, "redirectColorBuffer"},
+        {19, "glActiveTexture"},
+        {44, "glCullFace"},
+        {45, "eglGetDisplay"},
+        {46, "eglInitialize"},
+        {47, "glDeleteTextures"},
+        {74, "glGetError"},
+        {158, "glViewport"},
+        {159, ""},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(glEntryName(static_cast<GLEntry>(c.index)), c.name) << c.index;
@@ -52,21 +59,42 @@ TEST(GLFunctionTable, EveryEntryCallsTheFunctionOfItsName) {
     t.eglInitialize(nullptr, nullptr, nullptr);
     t.glViewport(0, 0, 64, 32);
     EXPECT_THAT(gl.trace(),
-                ElementsAre("glClear(16640)", "glClearColorx(1, 2, 3, 65536)",
-                            "glColor4f(0.5, 0.25, 1, 1)",
+                ElementsAre("glClear(16640)", "glClearColorx(1, 2, 3, 65536)", "glColor4f(0.5, 0.25, 1, 1)",
                             "glTexImage2D(3553, 0, 6408, 128, 64, 0, 6408, 5121, null)",
                             "eglInitialize(null, null, null)", "glViewport(0, 0, 64, 32)"));
 }
 
 TEST(GLFunctionTable, MissingFunctionsGetSubstitutes) {
-    const char* const kSubstituted[] = {
-        "glFinish", "glFlush", "glGetBooleanv", "glGetBufferParameteriv", "glGetClipPlanef",
-        "glGetClipPlanex", "glGetFixedv", "glGetFloatv", "glGetLightfv", "glGetLightxv",
-        "glGetMaterialfv", "glGetMaterialxv", "glGetPointerv", "glGetTexEnviv",
-        "glGetTexEnvfv", "glGetTexEnvxv", "glGetTexParameteriv", "glGetTexParameterfv",
-        "glGetTexParameterxv", "glPointParameterf", "glPointParameterfv", "glPointParameterx",
-        "glPointParameterxv", "glSampleCoverage", "glSampleCoveragex", "glIsBuffer",
-        "glIsEnabled", "glIsTexture", "eglWaitGL", "eglWaitNative"};
+    const char* const kSubstituted[] = {"glFinish",
+                                        "glFlush",
+                                        "glGetBooleanv",
+                                        "glGetBufferParameteriv",
+                                        "glGetClipPlanef",
+                                        "glGetClipPlanex",
+                                        "glGetFixedv",
+                                        "glGetFloatv",
+                                        "glGetLightfv",
+                                        "glGetLightxv",
+                                        "glGetMaterialfv",
+                                        "glGetMaterialxv",
+                                        "glGetPointerv",
+                                        "glGetTexEnviv",
+                                        "glGetTexEnvfv",
+                                        "glGetTexEnvxv",
+                                        "glGetTexParameteriv",
+                                        "glGetTexParameterfv",
+                                        "glGetTexParameterxv",
+                                        "glPointParameterf",
+                                        "glPointParameterfv",
+                                        "glPointParameterx",
+                                        "glPointParameterxv",
+                                        "glSampleCoverage",
+                                        "glSampleCoveragex",
+                                        "glIsBuffer",
+                                        "glIsEnabled",
+                                        "glIsTexture",
+                                        "eglWaitGL",
+                                        "eglWaitNative"};
     static_assert(sizeof(kSubstituted) / sizeof(kSubstituted[0]) == 30);
     RecordingGL gl;
     for (const char* name : kSubstituted) gl.leaveOut(name);
@@ -123,16 +151,14 @@ TEST(RecordingGL, InjectedErrorsReachGlGetErrorOnceAfterTheirCall) {
     EXPECT_EQ(t.glIsTexture(4), 0);
     EXPECT_THAT(gl.trace({"glTexImage2D", "glIsTexture"}),
                 ElementsAre("glTexImage2D(3553, 0, 6408, 4, 4, 0, 6408, 5121, null)",
-                            "glTexImage2D(3553, 0, 6408, 4, 4, 0, 6408, 5121, null)",
-                            "glIsTexture(3)", "glIsTexture(4)"));
+                            "glTexImage2D(3553, 0, 6408, 4, 4, 0, 6408, 5121, null)", "glIsTexture(3)",
+                            "glIsTexture(4)"));
     EXPECT_EQ(gl.count("glGetError"), 6u);
 }
 
 class GLLibraryTable : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::testing::useSoftwareGL();
-    }
+    void SetUp() override { platform::testing::useSoftwareGL(); }
 };
 
 TEST_F(GLLibraryTable, MesaFillsEveryEntryAndOffersNoRedirect) {

@@ -36,8 +36,8 @@ GLSceneContext::GLSceneContext(const GLSymbolSource& symbols)
 }
 
 GLSceneContext::GLSceneContext() : library_(new (std::nothrow) GLLibrarySymbols()) {
-    host_.reset(new (std::nothrow) GLSceneHost(library_ ? static_cast<const GLSymbolSource&>(*library_)
-                                                        : kNoSymbols));
+    host_.reset(new (std::nothrow)
+                    GLSceneHost(library_ ? static_cast<const GLSymbolSource&>(*library_) : kNoSymbols));
     install();
 }
 
@@ -62,8 +62,7 @@ bool GLSceneContext::hasStencil() const {
 
 bool GLSceneContext::hasPainter() const { return host_ && host_->painter() != nullptr; }
 
-bool GLSceneContext::needsRebind(const Painter* painter, std::int32_t width,
-                                 std::int32_t height) const {
+bool GLSceneContext::needsRebind(const Painter* painter, std::int32_t width, std::int32_t height) const {
     // Without a host there is nothing a bind could do.
     if (!host_) return false;
     return painter != host_->painter() || width != host_->width() || height != host_->height();
@@ -83,8 +82,6 @@ DisplayScale GLSceneContext::displayScale() const {
     return window_ != nullptr ? window_->displayScale() : DisplayScale{};
 }
 
-bool GLSceneContext::windowSurfaceFlag() const {
-    return window_ != nullptr && window_->windowSurfaceFlag();
-}
+bool GLSceneContext::windowSurfaceFlag() const { return window_ != nullptr && window_->windowSurfaceFlag(); }
 
 }  // namespace graphics

@@ -22,31 +22,30 @@ constexpr GLclampx channelFixed(std::uint32_t c) { return static_cast<GLclampx>(
 // copy compares whole pixels with the opaque key.
 void convertRow(const std::uint8_t* rgba, Surface& surface, std::int32_t y, std::int32_t width) {
     switch (surface.format) {
-        case Argb32: {
-            std::uint32_t* out = surface.pixel32(0, y);
-            for (std::int32_t x = 0; x < width; ++x, rgba += 4) {
-                out[x] = color::make(rgba[0], rgba[1], rgba[2]);
-            }
-            break;
+    case Argb32: {
+        std::uint32_t* out = surface.pixel32(0, y);
+        for (std::int32_t x = 0; x < width; ++x, rgba += 4) {
+            out[x] = color::make(rgba[0], rgba[1], rgba[2]);
         }
-        case Rgb565:
-        case Rgb555: {
-            std::uint16_t* out = surface.pixel16(0, y);
-            for (std::int32_t x = 0; x < width; ++x, rgba += 4) {
-                out[x] = static_cast<std::uint16_t>(
-                    color::toNative(surface.format, color::make(rgba[0], rgba[1], rgba[2])));
-            }
-            break;
+        break;
+    }
+    case Rgb565:
+    case Rgb555: {
+        std::uint16_t* out = surface.pixel16(0, y);
+        for (std::int32_t x = 0; x < width; ++x, rgba += 4) {
+            out[x] = static_cast<std::uint16_t>(
+                color::toNative(surface.format, color::make(rgba[0], rgba[1], rgba[2])));
         }
-        default:
-            break;
+        break;
+    }
+    default:
+        break;
     }
 }
 
 }  // namespace
 
-GLSceneHost::GLSceneHost(const GLSymbolSource& symbols)
-    : glState_(new (std::nothrow) GLState(symbols)) {
+GLSceneHost::GLSceneHost(const GLSymbolSource& symbols) : glState_(new (std::nothrow) GLState(symbols)) {
     initNativeWindow();
 }
 
@@ -65,15 +64,13 @@ EGLConfig GLSceneHost::chooseConfig() {
     // A 16-bit colour buffer first, as the frame painters mostly are.
     const EGLint channelSizes[2][3] = {{5, 6, 5}, {8, 8, 8}};
     for (const auto& sizes : channelSizes) {
-        const EGLint attributes[] = {gl::kEglRedSize,     sizes[0],        gl::kEglGreenSize,
-                                     sizes[1],            gl::kEglBlueSize, sizes[2],
-                                     gl::kEglDepthSize,   16,              gl::kEglSurfaceType,
-                                     gl::kEglPbufferBit,  gl::kEglStencilSize, 0,
+        const EGLint attributes[] = {gl::kEglRedSize,     sizes[0],           gl::kEglGreenSize,   sizes[1],
+                                     gl::kEglBlueSize,    sizes[2],           gl::kEglDepthSize,   16,
+                                     gl::kEglSurfaceType, gl::kEglPbufferBit, gl::kEglStencilSize, 0,
                                      gl::kEglNone};
         EGLConfig configs[10] = {};
         EGLint count = 0;
-        if (gl.eglChooseConfig(eglDisplay_, attributes, configs, 10, &count) != gl::kEglFalse &&
-            count > 0) {
+        if (gl.eglChooseConfig(eglDisplay_, attributes, configs, 10, &count) != gl::kEglFalse && count > 0) {
             return configs[0];
         }
     }

@@ -3,8 +3,6 @@
 // composed.  The setup script installs Mesa; without it this fails.
 #include <gtest/gtest.h>
 
-
-
 #include "graphics/display/gl/GLLibrarySymbols.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/display/gl/GLSceneHost.h"
@@ -32,8 +30,7 @@ protected:
     void SetUp() override { platform::testing::useHeadlessSoftwareGL(); }
 };
 
-constexpr const char* kMissingMesa =
-    "Mesa's EGL or GLES 1.1 is missing: scripts/setup.sh installs them";
+constexpr const char* kMissingMesa = "Mesa's EGL or GLES 1.1 is missing: scripts/setup.sh installs them";
 
 TEST_F(GLSceneHostMesa, AClearedFrameComposesToNothingAndAScissoredClearComposesItsRows) {
     GLLibrarySymbols symbols;
@@ -74,8 +71,8 @@ TEST_F(GLSceneHostMesa, AClearedFrameComposesToNothingAndAScissoredClearComposes
                 if (nativeAt(target, x, y) != nativeAt(before, x, y)) ++wrong;
             }
         }
-        EXPECT_EQ(wrong, 0) << "format " << c.format << ": host pixel 0 "
-                            << std::hex << nativeAt(painter, 0, 0);
+        EXPECT_EQ(wrong, 0) << "format " << c.format << ": host pixel 0 " << std::hex
+                            << nativeAt(painter, 0, 0);
 
         // GL's bottom 16 rows are the painter's last 16.
         gl.glEnable(gl::kScissorTest);

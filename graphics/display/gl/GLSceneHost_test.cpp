@@ -92,8 +92,8 @@ protected:
 };
 
 const std::vector<std::string> kTeardown = {"eglMakeCurrent(ptr, null, null, null)",
-                                            "eglDestroySurface(ptr, ptr)",
-                                            "eglDestroyContext(ptr, ptr)", "eglTerminate(ptr)"};
+                                            "eglDestroySurface(ptr, ptr)", "eglDestroyContext(ptr, ptr)",
+                                            "eglTerminate(ptr)"};
 
 TEST_F(GLSceneHostTest, BindSetsUpEGLThenTheProgramsDefaultsInOrder) {
     std::vector<std::vector<EGLint>> configLists;
@@ -118,30 +118,25 @@ TEST_F(GLSceneHostTest, BindSetsUpEGLThenTheProgramsDefaultsInOrder) {
     context.setWindow(&window);
 
     ASSERT_TRUE(context.bind(&painter, 64, 48));
-    EXPECT_THAT(gl.trace(), ElementsAre("eglGetDisplay(null)", "eglInitialize(ptr, ptr, ptr)",
-                                        "eglChooseConfig(ptr, ptr, ptr, 10, ptr)",
-                                        "eglGetConfigAttrib(ptr, ptr, 12326, ptr)",
-                                        "eglCreatePbufferSurface(ptr, ptr, ptr)",
-                                        "eglCreateContext(ptr, ptr, null, ptr)",
-                                        "eglMakeCurrent(ptr, ptr, ptr, ptr)",
-                                        // The whole frame under the window's scale.
-                                        "glViewport(0, 0, 32, 24)",
-                                        "glClearColorx(65536, 0, 65536, 65536)",
-                                        "glShadeModel(7424)", "glClearDepthf(1)",
-                                        "glBlendFunc(770, 771)", "glDepthFunc(515)",
-                                        "glHint(3152, 4353)", "glDisable(3024)",
-                                        "glDepthRangex(0, 65535)", "glLineWidthx(131072)",
-                                        "glMatrixMode(5888)", "glLoadIdentity()",
-                                        "glEnable(2896)", "glEnable(16384)",
-                                        "glLightxv(16384, 4611, ptr)", "glLightxv(16384, 4608, ptr)",
-                                        "glLightxv(16384, 4610, ptr)", "glEnable(2903)",
-                                        "glMaterialxv(1032, 4610, ptr)",
-                                        "glMaterialxv(1032, 5632, ptr)", "glDisable(2903)",
-                                        "glDisable(16384)", "glDisable(2896)",
-                                        "glEnableClientState(32884)", "glColorMask(1, 1, 1, 0)"));
+    EXPECT_THAT(gl.trace(),
+                ElementsAre("eglGetDisplay(null)", "eglInitialize(ptr, ptr, ptr)",
+                            "eglChooseConfig(ptr, ptr, ptr, 10, ptr)",
+                            "eglGetConfigAttrib(ptr, ptr, 12326, ptr)",
+                            "eglCreatePbufferSurface(ptr, ptr, ptr)", "eglCreateContext(ptr, ptr, null, ptr)",
+                            "eglMakeCurrent(ptr, ptr, ptr, ptr)",
+                            // The whole frame under the window's scale.
+                            "glViewport(0, 0, 32, 24)", "glClearColorx(65536, 0, 65536, 65536)",
+                            "glShadeModel(7424)", "glClearDepthf(1)", "glBlendFunc(770, 771)",
+                            "glDepthFunc(515)", "glHint(3152, 4353)", "glDisable(3024)",
+                            "glDepthRangex(0, 65535)", "glLineWidthx(131072)", "glMatrixMode(5888)",
+                            "glLoadIdentity()", "glEnable(2896)", "glEnable(16384)",
+                            "glLightxv(16384, 4611, ptr)", "glLightxv(16384, 4608, ptr)",
+                            "glLightxv(16384, 4610, ptr)", "glEnable(2903)", "glMaterialxv(1032, 4610, ptr)",
+                            "glMaterialxv(1032, 5632, ptr)", "glDisable(2903)", "glDisable(16384)",
+                            "glDisable(2896)", "glEnableClientState(32884)", "glColorMask(1, 1, 1, 0)"));
     ASSERT_EQ(configLists.size(), 1u);
-    EXPECT_THAT(configLists[0], ElementsAre(0x3024, 5, 0x3023, 6, 0x3022, 5, 0x3025, 16, 0x3033,
-                                            0x0001, 0x3026, 0, 0x3038));
+    EXPECT_THAT(configLists[0],
+                ElementsAre(0x3024, 5, 0x3023, 6, 0x3022, 5, 0x3025, 16, 0x3033, 0x0001, 0x3026, 0, 0x3038));
     EXPECT_THAT(surfaceList, ElementsAre(0x3057, 64, 0x3056, 48, 0x3038));
     EXPECT_THAT(contextList, ElementsAre(0x3098, 1, 0x3038));
     EXPECT_THAT(lightPosition, ElementsAre(-37837, 37837, -37837, 0));
@@ -164,8 +159,8 @@ TEST_F(GLSceneHostTest, ChooseConfigFallsBackTo888) {
     gl.onCall("eglChooseConfig", chooseConfigs({false, true}, &configLists));
     ASSERT_TRUE(context.bind(&painter, 64, 48));
     ASSERT_EQ(configLists.size(), 2u);
-    EXPECT_THAT(configLists[1], ElementsAre(0x3024, 8, 0x3023, 8, 0x3022, 8, 0x3025, 16, 0x3033,
-                                            0x0001, 0x3026, 0, 0x3038));
+    EXPECT_THAT(configLists[1],
+                ElementsAre(0x3024, 8, 0x3023, 8, 0x3022, 8, 0x3025, 16, 0x3033, 0x0001, 0x3026, 0, 0x3038));
     EXPECT_EQ(gl.count("eglCreatePbufferSurface"), 1u);
 }
 
@@ -178,14 +173,19 @@ TEST(GLSceneHost, EGLFailuresTearDownWhatWasMadeAndLeaveTheHostUnbound) {
     } cases[] = {
         {"no display", "eglGetDisplay", 0, {}},
         {"initialize fails", "eglInitialize", 0, {}},
-        {"no config", "eglChooseConfig", 0,
+        {"no config",
+         "eglChooseConfig",
+         0,
          {"eglChooseConfig(ptr, ptr, ptr, 10, ptr)", "eglMakeCurrent(ptr, null, null, null)",
           "eglTerminate(ptr)"}},
-        {"no surface", "eglCreatePbufferSurface", 0,
+        {"no surface",
+         "eglCreatePbufferSurface",
+         0,
          {"eglMakeCurrent(ptr, null, null, null)", "eglTerminate(ptr)"}},
-        {"no context", "eglCreateContext", 0,
-         {"eglMakeCurrent(ptr, null, null, null)", "eglDestroySurface(ptr, ptr)",
-          "eglTerminate(ptr)"}},
+        {"no context",
+         "eglCreateContext",
+         0,
+         {"eglMakeCurrent(ptr, null, null, null)", "eglDestroySurface(ptr, ptr)", "eglTerminate(ptr)"}},
         {"not made current", "eglMakeCurrent", 0, kTeardown},
     };
     for (const auto& c : cases) {
@@ -449,8 +449,9 @@ TEST(GLSceneHostCapture, RedirectsWhenTheImplementationOffersItAndRestores) {
     } cases[] = {{Argb32, -1, 10, 32}, {Rgb565, 24, 12, 16}, {Rgb555, -1, 10, 16}};
     for (const auto& c : cases) {
         RecordingGL gl;
-        gl.onCall("redirectColorBuffer",
-                  [](const GLCall&) -> std::int64_t { return reinterpret_cast<std::intptr_t>(&previousPixels); });
+        gl.onCall("redirectColorBuffer", [](const GLCall&) -> std::int64_t {
+            return reinterpret_cast<std::intptr_t>(&previousPixels);
+        });
         Painter painter(c.format, 10, 4, c.stride);
         GLSceneContext context(gl);
         CaptureRecord record;
@@ -461,9 +462,8 @@ TEST(GLSceneHostCapture, RedirectsWhenTheImplementationOffersItAndRestores) {
         EXPECT_EQ(record.stride, c.pixelStride);
         EXPECT_EQ(record.bits, c.bits);
         ASSERT_EQ(gl.calls().size(), 1u);
-        EXPECT_EQ(gl.calls()[0].text(),
-                  "redirectColorBuffer(10, 4, " + std::to_string(c.pixelStride) + ", " +
-                      std::to_string(c.bits) + ", ptr)");
+        EXPECT_EQ(gl.calls()[0].text(), "redirectColorBuffer(10, 4, " + std::to_string(c.pixelStride) + ", " +
+                                            std::to_string(c.bits) + ", ptr)");
         EXPECT_EQ(gl.calls()[0].pointer(4), painter.target->pixels);
 
         gl.clearCalls();

@@ -64,12 +64,11 @@ EGLDisplay GLState::openDisplay(EGLNativeDisplayType nativeDisplay) {
 void GLState::setViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                           bool force) {
     const GLSceneContext* context = GLSceneContext::current();
-    applyViewport(x, y, width, height, context != nullptr ? context->displayScale() : DisplayScale{},
-                  force);
+    applyViewport(x, y, width, height, context != nullptr ? context->displayScale() : DisplayScale{}, force);
 }
 
-void GLState::applyViewport(std::int32_t x, std::int32_t y, std::int32_t width,
-                            std::int32_t height, const DisplayScale& scale, bool force) {
+void GLState::applyViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                            const DisplayScale& scale, bool force) {
     if (!force && scale.equals(viewportScale_) && x == viewportX_ && y == viewportY_ &&
         width == viewportWidth_ && height == viewportHeight_) {
         return;

@@ -48,8 +48,7 @@ public:
 
     // The rectangle in frame pixels (origin top left) under the current
     // scene context's display scale (the identity without a context).
-    void setViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                     bool force);
+    void setViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, bool force);
 
     // Gives GL the viewport (x, y, width, height, each converted from device
     // pixels by the scale) unless it is the one given last, under a scale
@@ -130,11 +129,11 @@ public:
     // of the source column, with its first texel repeated above when topCap
     // and its last below when bottomCap.
     void uploadColumn565(const void* pixels, std::int32_t x, std::int32_t y, std::int32_t destX,
-                         std::int32_t destY, std::int32_t count, std::int32_t rowBytes,
-                         bool topCap, bool bottomCap);
+                         std::int32_t destY, std::int32_t count, std::int32_t rowBytes, bool topCap,
+                         bool bottomCap);
     void uploadColumnRGBA(const void* pixels, std::int32_t x, std::int32_t y, std::int32_t destX,
-                          std::int32_t destY, std::int32_t count, std::int32_t rowBytes,
-                          bool topCap, bool bottomCap);
+                          std::int32_t destY, std::int32_t count, std::int32_t rowBytes, bool topCap,
+                          bool bottomCap);
 
     // The operations below take a whole width x height image whose rows lie
     // as GL unpacks them (the row's bytes rounded up to 4, which is also a
@@ -144,14 +143,13 @@ public:
     // Frames the image already placed at (x, y) with a one-texel border of
     // its edge texels (corners repeated), so that filtering at its edges
     // never reaches a neighbour in an atlas.
-    void uploadBorder(const void* pixels, std::int32_t width, std::int32_t height, GLenum format,
-                      GLenum type, std::int32_t x, std::int32_t y);
+    void uploadBorder(const void* pixels, std::int32_t width, std::int32_t height, GLenum format, GLenum type,
+                      std::int32_t x, std::int32_t y);
     // The image lies at (0, 0) of a textureWidth x textureHeight texture:
     // repeats its last column and last row (with the corner texel) into the
     // texels just beyond, for the same reason.
-    void padEdges(const void* pixels, std::int32_t width, std::int32_t height,
-                  std::int32_t textureWidth, std::int32_t textureHeight, GLenum format,
-                  GLenum type);
+    void padEdges(const void* pixels, std::int32_t width, std::int32_t height, std::int32_t textureWidth,
+                  std::int32_t textureHeight, GLenum format, GLenum type);
     // Uploads every tile of the grid two texels apart from its neighbours,
     // each framed by repeats of its own edges (none at the texture's edges).
     // sourceWidth: texels in a row of the image.
@@ -184,11 +182,10 @@ private:
     // repeated before them and the last one after them as asked, uploaded
     // as one row or one column at (destX, destY).
     void uploadLine(const TexelFormat& texel, const std::uint8_t* first, std::int32_t step,
-                    std::int32_t count, bool leadCap, bool trailCap, bool vertical,
-                    std::int32_t destX, std::int32_t destY);
+                    std::int32_t count, bool leadCap, bool trailCap, bool vertical, std::int32_t destX,
+                    std::int32_t destY);
     void uploadTiles(const TexelFormat& texel, const void* pixels, const TileGrid& grid,
-                     std::int32_t sourceWidth, std::int32_t textureWidth,
-                     std::int32_t textureHeight);
+                     std::int32_t sourceWidth, std::int32_t textureWidth, std::int32_t textureHeight);
 
     static constexpr GLfixed kDefaultLight[4] = {0, 0, 0x10000, 0};
 

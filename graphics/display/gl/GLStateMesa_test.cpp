@@ -62,10 +62,19 @@ public:
         ASSERT_TRUE(state_.entryPointsComplete());
         const GLFunctionTable& gl = state_.functions();
         display_ = state_.openDisplay(nullptr);
-        ASSERT_NE(display_, nullptr) << "no EGL display (error " << gl.eglGetError() << "): Mesa's surfaceless platform is missing";
-        const EGLint configAttributes[] = {kEglRedSize,     8, kEglGreenSize, 8, kEglBlueSize, 8,
-                                           kEglSurfaceType, kEglPbufferBit,  kEglRenderableType,
-                                           kEglOpenGlEsBit, kEglNone};
+        ASSERT_NE(display_, nullptr) << "no EGL display (error " << gl.eglGetError()
+                                     << "): Mesa's surfaceless platform is missing";
+        const EGLint configAttributes[] = {kEglRedSize,
+                                           8,
+                                           kEglGreenSize,
+                                           8,
+                                           kEglBlueSize,
+                                           8,
+                                           kEglSurfaceType,
+                                           kEglPbufferBit,
+                                           kEglRenderableType,
+                                           kEglOpenGlEsBit,
+                                           kEglNone};
         EGLConfig config = nullptr;
         EGLint configs = 0;
         ASSERT_EQ(gl.eglChooseConfig(display_, configAttributes, &config, 1, &configs), gl::kEglTrue);
@@ -177,7 +186,8 @@ TEST_F(GLStateMesa, BorderOfAnOddWidth565ImageLandsAroundItInARealTexture) {
             // The image at (2, 3) and its frame one texel around it.
             const bool framed = x >= 1 && x <= 5 && y >= 2 && y <= 6;
             const std::uint16_t v = framed ? texel(std::clamp(x - 2, 0, 2), std::clamp(y - 3, 0, 2)) : 0;
-            const int expected[3] = {((v >> 11) & 31) * 255 / 31, ((v >> 5) & 63) * 255 / 63, (v & 31) * 255 / 31};
+            const int expected[3] = {((v >> 11) & 31) * 255 / 31, ((v >> 5) & 63) * 255 / 63,
+                                     (v & 31) * 255 / 31};
             const std::uint8_t* got = &pixels[static_cast<std::size_t>((y * 8 + x) * 4)];
             for (int k = 0; k < 3; ++k) {
                 EXPECT_LE(std::abs(got[k] - expected[k]), 1) << "at " << x << "," << y << " channel " << k;

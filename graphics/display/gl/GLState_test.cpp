@@ -63,8 +63,8 @@ TEST(GLState, MaxTextureSizeIsAPowerOfTwoUpTo1024AskedOnce) {
     const struct {
         GLint answer;
         std::int32_t size;
-    } cases[] = {{0, 1024}, {1, 1}, {2, 2}, {3, 4}, {300, 512}, {512, 512},
-                 {1023, 1024}, {1024, 1024}, {2048, 1024}, {-5, 1024}};
+    } cases[] = {{0, 1024},  {1, 1},       {2, 2},       {3, 4},       {300, 512},
+                 {512, 512}, {1023, 1024}, {1024, 1024}, {2048, 1024}, {-5, 1024}};
     for (const auto& c : cases) {
         RecordingGL gl;
         gl.setInteger(gl::kMaxTextureSize, c.answer);
@@ -102,10 +102,9 @@ TEST(GLState, ViewportRepeatsAreSkippedUnlessForced) {
     state.applyViewport(10, -7, 101, 61, twice, false);
     state.applyViewport(10, -7, 101, 61, twice, false);
     state.applyViewport(10, -7, 101, 61, identity, false);
-    EXPECT_THAT(gl.trace(),
-                ElementsAre("glViewport(0, 0, 320, 240)", "glViewport(0, 0, 320, 240)",
-                            "glViewport(0, 0, 320, 241)", "glViewport(5, -3, 50, 30)",
-                            "glViewport(10, -7, 101, 61)"));
+    EXPECT_THAT(gl.trace(), ElementsAre("glViewport(0, 0, 320, 240)", "glViewport(0, 0, 320, 240)",
+                                        "glViewport(0, 0, 320, 241)", "glViewport(5, -3, 50, 30)",
+                                        "glViewport(10, -7, 101, 61)"));
 }
 
 TEST(GLState, DepthWriteSetsMaskThenFunction) {
@@ -113,8 +112,8 @@ TEST(GLState, DepthWriteSetsMaskThenFunction) {
     GLState state(gl);
     state.setDepthWrite(true);
     state.setDepthWrite(false);
-    EXPECT_THAT(gl.trace(), ElementsAre("glDepthMask(1)", "glDepthFunc(513)", "glDepthMask(0)",
-                                        "glDepthFunc(519)"));
+    EXPECT_THAT(gl.trace(),
+                ElementsAre("glDepthMask(1)", "glDepthFunc(513)", "glDepthMask(0)", "glDepthFunc(519)"));
 }
 
 TEST(GLState, BufferRegistryForgetsDeletedBuffersAndZeroesTheRest) {
@@ -196,9 +195,8 @@ TEST(GLState, OpenDisplayReportsEveryFailureAsNull) {
     }
     {
         RecordingGL gl;
-        gl.onCall("eglInitialize", [](const GLCall&) -> std::int64_t {
-            throw std::runtime_error("driver fault");
-        });
+        gl.onCall("eglInitialize",
+                  [](const GLCall&) -> std::int64_t { throw std::runtime_error("driver fault"); });
         GLState state(gl);
         EXPECT_EQ(state.openDisplay(nullptr), nullptr);
     }
@@ -219,13 +217,10 @@ TEST(GLState, ScratchReleaseGivesSpareCapacityFirst) {
         std::uint32_t released, sizeAfter;
     } cases[] = {
         {1000, 600, 100, 400, 600},  // the spare covers it: the content stays
-        {1000, 600, 400, 400, 600},
-        {1000, 600, 0, 400, 600},
-        {1000, 600, 500, 500, 500},  // cuts into the content
-        {1000, 600, 999, 999, 1},
-        {1000, 600, 1000, 1000, 0},  // everything
-        {1000, 600, 5000, 1000, 0},
-        {600, 600, 100, 100, 500},
+        {1000, 600, 400, 400, 600}, {1000, 600, 0, 400, 600},
+        {1000, 600, 500, 500, 500},                              // cuts into the content
+        {1000, 600, 999, 999, 1},   {1000, 600, 1000, 1000, 0},  // everything
+        {1000, 600, 5000, 1000, 0}, {600, 600, 100, 100, 500},
     };
     for (const auto& c : cases) {
         RecordingGL gl;

@@ -63,8 +63,7 @@ struct Image {
     std::vector<std::uint8_t> bytes;
 };
 
-std::string subImage(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                     const Texel& t) {
+std::string subImage(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const Texel& t) {
     return "glTexSubImage2D(3553, 0, " + std::to_string(x) + ", " + std::to_string(y) + ", " +
            std::to_string(w) + ", " + std::to_string(h) + ", " + std::to_string(t.format) + ", " +
            std::to_string(t.type) + ", ptr)";
@@ -102,11 +101,9 @@ TEST(GLTextureUploads, RowsComeStraightFromTheImageAndColumnsCarryTheirCaps) {
             for (const bool bottom : {false, true}) {
                 Rig column;
                 if (t.bytes == 2) {
-                    column.state.uploadColumn565(image.pixels(), 3, 1, 8, 9, 2, image.rowBytes, top,
-                                                 bottom);
+                    column.state.uploadColumn565(image.pixels(), 3, 1, 8, 9, 2, image.rowBytes, top, bottom);
                 } else {
-                    column.state.uploadColumnRGBA(image.pixels(), 3, 1, 8, 9, 2, image.rowBytes,
-                                                  top, bottom);
+                    column.state.uploadColumnRGBA(image.pixels(), 3, 1, 8, 9, 2, image.rowBytes, top, bottom);
                 }
                 const std::int32_t length = 2 + (top ? 1 : 0) + (bottom ? 1 : 0);
                 const std::int32_t startY = 9 - (top ? 1 : 0);
@@ -192,20 +189,17 @@ TEST(GLTextureUploads, PadEdgesRepeatsTheLastColumnAndRowIntoTheTexture) {
         const Image image(t, 5, 3);
         for (const auto& c : cases) {
             Rig rig;
-            rig.state.padEdges(image.pixels(), 5, 3, c.textureWidth, c.textureHeight, t.format,
-                               t.type);
+            rig.state.padEdges(image.pixels(), 5, 3, c.textureWidth, c.textureHeight, t.format, t.type);
             std::vector<std::string> expected;
             for (const Upload& u : c.uploads) expected.push_back(subImage(u.x, u.y, u.w, u.h, t));
-            EXPECT_EQ(rig.gl.trace(), expected)
-                << t.bytes << " " << c.textureWidth << "x" << c.textureHeight;
+            EXPECT_EQ(rig.gl.trace(), expected) << t.bytes << " " << c.textureWidth << "x" << c.textureHeight;
             const std::int32_t right = std::min(5, c.textureWidth - 1);
             const std::int32_t below = std::min(3, c.textureHeight - 1);
             std::size_t padded = 0;
             for (std::int32_t ty = 0; ty <= below; ++ty) {
                 for (std::int32_t tx = 0; tx <= right; ++tx) {
                     if (tx < 5 && ty < 3) continue;
-                    EXPECT_EQ(rig.texels.at(kName, tx, ty), image.clamped(tx, ty))
-                        << tx << "," << ty;
+                    EXPECT_EQ(rig.texels.at(kName, tx, ty), image.clamped(tx, ty)) << tx << "," << ty;
                     ++padded;
                 }
             }

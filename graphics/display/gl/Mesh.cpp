@@ -86,8 +86,7 @@ void BufferObjectMesh::upload() {
     f.glBufferData(gl::kArrayBuffer, normalOffset_ + normalBytes_, nullptr, gl::kStaticDraw);
     f.glBufferSubData(gl::kArrayBuffer, 0, positionBytes_, data->positions.data());
     if (texCoordBytes_ > 0) {
-        f.glBufferSubData(gl::kArrayBuffer, positionBytes_, texCoordBytes_,
-                          data->wordPairs.data());
+        f.glBufferSubData(gl::kArrayBuffer, positionBytes_, texCoordBytes_, data->wordPairs.data());
     }
     if (colourBytes_ > 0) {
         f.glBufferSubData(gl::kArrayBuffer, colourOffset_, colourBytes_, data->words.data());
@@ -106,8 +105,7 @@ void BufferObjectMesh::upload() {
             return;
         }
         f.glBindBuffer(gl::kElementArrayBuffer, indexBuffer_);
-        f.glBufferData(gl::kElementArrayBuffer, 2 * indexCount_, data->shortTriples.data(),
-                       gl::kStaticDraw);
+        f.glBufferData(gl::kElementArrayBuffer, 2 * indexCount_, data->shortTriples.data(), gl::kStaticDraw);
         f.glBindBuffer(gl::kElementArrayBuffer, 0);
     }
     f.glBindBuffer(gl::kArrayBuffer, 0);

@@ -70,8 +70,7 @@ protected:
     }
     std::uint32_t pooledTotal() {
         std::uint32_t total = 0;
-        for (std::uint32_t c = 0; c < os::GeometryBufferPool::kClassCount; ++c)
-            total += pool->pooledCount(c);
+        for (std::uint32_t c = 0; c < os::GeometryBufferPool::kClassCount; ++c) total += pool->pooledCount(c);
         return total;
     }
 
@@ -88,11 +87,10 @@ TEST_F(MeshTest, BufferObjectMeshOfPositionsAndColoursUploadsOneBufferAndDrawsAr
     ASSERT_NE(mesh, nullptr);
 
     mesh->upload();
-    EXPECT_THAT(gl.trace(), ElementsAre("glGenBuffers(1, ptr)", "glBindBuffer(34962, 1)",
-                                        "glBufferData(34962, 64, null, 35044)",
-                                        "glBufferSubData(34962, 0, 48, ptr)",
-                                        "glBufferSubData(34962, 48, 16, ptr)",
-                                        "glBindBuffer(34962, 0)"));
+    EXPECT_THAT(gl.trace(),
+                ElementsAre("glGenBuffers(1, ptr)", "glBindBuffer(34962, 1)",
+                            "glBufferData(34962, 64, null, 35044)", "glBufferSubData(34962, 0, 48, ptr)",
+                            "glBufferSubData(34962, 48, 16, ptr)", "glBindBuffer(34962, 0)"));
     EXPECT_THAT(pointers(gl, "glBufferSubData", 3), ElementsAre(positions, colours));
     auto* buffers = dynamic_cast<BufferObjectMesh*>(mesh);
     ASSERT_NE(buffers, nullptr);
@@ -107,11 +105,11 @@ TEST_F(MeshTest, BufferObjectMeshOfPositionsAndColoursUploadsOneBufferAndDrawsAr
     EXPECT_TRUE(gl.calls().empty());
 
     EXPECT_EQ(mesh->draw(), 1);
-    EXPECT_THAT(gl.trace(), ElementsAre("glBindBuffer(34962, 1)", "glEnableClientState(32886)",
-                                        "glColorPointer(4, 5121, 0, ptr)",
-                                        "glVertexPointer(3, 5132, 0, null)",
-                                        "glDrawArrays(4, 0, 4)", "glDisableClientState(32886)",
-                                        "glBindBuffer(34962, 0)", "glBindBuffer(34963, 0)"));
+    EXPECT_THAT(gl.trace(),
+                ElementsAre("glBindBuffer(34962, 1)", "glEnableClientState(32886)",
+                            "glColorPointer(4, 5121, 0, ptr)", "glVertexPointer(3, 5132, 0, null)",
+                            "glDrawArrays(4, 0, 4)", "glDisableClientState(32886)", "glBindBuffer(34962, 0)",
+                            "glBindBuffer(34963, 0)"));
     EXPECT_THAT(offsets(gl, "glColorPointer", 3), ElementsAre(48));
     pool->destroyMesh(mesh);
 }
@@ -123,10 +121,8 @@ TEST_F(MeshTest, BufferObjectMeshWithEveryArrayLaysThemOutAndDrawsElements) {
     // Positions 36, texture coordinates 24, colours 12, normals 9 bytes.
     EXPECT_THAT(gl.trace(),
                 ElementsAre("glGenBuffers(1, ptr)", "glBindBuffer(34962, 1)",
-                            "glBufferData(34962, 81, null, 35044)",
-                            "glBufferSubData(34962, 0, 36, ptr)",
-                            "glBufferSubData(34962, 36, 24, ptr)",
-                            "glBufferSubData(34962, 60, 12, ptr)",
+                            "glBufferData(34962, 81, null, 35044)", "glBufferSubData(34962, 0, 36, ptr)",
+                            "glBufferSubData(34962, 36, 24, ptr)", "glBufferSubData(34962, 60, 12, ptr)",
                             "glBufferSubData(34962, 72, 9, ptr)", "glGenBuffers(1, ptr)",
                             "glBindBuffer(34963, 2)", "glBufferData(34963, 12, ptr, 35044)",
                             "glBindBuffer(34963, 0)", "glBindBuffer(34962, 0)"));
@@ -139,14 +135,13 @@ TEST_F(MeshTest, BufferObjectMeshWithEveryArrayLaysThemOutAndDrawsElements) {
     gl.clearCalls();
     EXPECT_EQ(mesh->draw(), 2);
     EXPECT_THAT(gl.trace(),
-                ElementsAre("glBindBuffer(34962, 1)", "glBindBuffer(34963, 2)",
-                            "glEnableClientState(32888)", "glTexCoordPointer(2, 5132, 0, ptr)",
-                            "glEnableClientState(32886)", "glColorPointer(4, 5121, 0, ptr)",
-                            "glEnableClientState(32885)", "glNormalPointer(5120, 0, ptr)",
-                            "glVertexPointer(3, 5132, 0, null)", "glDrawElements(4, 6, 5123, null)",
-                            "glDisableClientState(32885)", "glDisableClientState(32888)",
-                            "glDisableClientState(32886)", "glBindBuffer(34962, 0)",
-                            "glBindBuffer(34963, 0)"));
+                ElementsAre("glBindBuffer(34962, 1)", "glBindBuffer(34963, 2)", "glEnableClientState(32888)",
+                            "glTexCoordPointer(2, 5132, 0, ptr)", "glEnableClientState(32886)",
+                            "glColorPointer(4, 5121, 0, ptr)", "glEnableClientState(32885)",
+                            "glNormalPointer(5120, 0, ptr)", "glVertexPointer(3, 5132, 0, null)",
+                            "glDrawElements(4, 6, 5123, null)", "glDisableClientState(32885)",
+                            "glDisableClientState(32888)", "glDisableClientState(32886)",
+                            "glBindBuffer(34962, 0)", "glBindBuffer(34963, 0)"));
     EXPECT_THAT(offsets(gl, "glTexCoordPointer", 3), ElementsAre(36));
     EXPECT_THAT(offsets(gl, "glColorPointer", 3), ElementsAre(60));
     EXPECT_THAT(offsets(gl, "glNormalPointer", 2), ElementsAre(72));
@@ -174,19 +169,17 @@ TEST_F(MeshTest, ClientArrayMeshDrawsFromItsArraysInMemory) {
     EXPECT_EQ(mesh->vertexData(), data);
 
     EXPECT_EQ(mesh->draw(), 2);
-    EXPECT_THAT(gl.trace(),
-                ElementsAre("glEnableClientState(32885)", "glNormalPointer(5120, 0, ptr)",
-                            "glEnableClientState(32888)", "glTexCoordPointer(2, 5132, 0, ptr)",
-                            "glEnableClientState(32886)", "glColorPointer(4, 5121, 0, ptr)",
-                            "glVertexPointer(3, 5132, 0, ptr)", "glDrawElements(4, 6, 5123, ptr)",
-                            "glDisableClientState(32885)", "glDisableClientState(32888)",
-                            "glDisableClientState(32886)"));
+    EXPECT_THAT(gl.trace(), ElementsAre("glEnableClientState(32885)", "glNormalPointer(5120, 0, ptr)",
+                                        "glEnableClientState(32888)", "glTexCoordPointer(2, 5132, 0, ptr)",
+                                        "glEnableClientState(32886)", "glColorPointer(4, 5121, 0, ptr)",
+                                        "glVertexPointer(3, 5132, 0, ptr)", "glDrawElements(4, 6, 5123, ptr)",
+                                        "glDisableClientState(32885)", "glDisableClientState(32888)",
+                                        "glDisableClientState(32886)"));
     EXPECT_THAT(pointers(gl, "glNormalPointer", 2),
                 ElementsAre(static_cast<const void*>(data->byteTriples.data())));
     EXPECT_THAT(pointers(gl, "glTexCoordPointer", 3),
                 ElementsAre(static_cast<const void*>(data->wordPairs.data())));
-    EXPECT_THAT(pointers(gl, "glColorPointer", 3),
-                ElementsAre(static_cast<const void*>(data->words.data())));
+    EXPECT_THAT(pointers(gl, "glColorPointer", 3), ElementsAre(static_cast<const void*>(data->words.data())));
     EXPECT_THAT(pointers(gl, "glVertexPointer", 3),
                 ElementsAre(static_cast<const void*>(data->positions.data())));
     EXPECT_THAT(pointers(gl, "glDrawElements", 3),
@@ -208,8 +201,8 @@ TEST_F(MeshTest, ClientArrayMeshDrawsFromItsArraysInMemory) {
 
 TEST_F(MeshTest, MeshesWithoutNormalsNeverEnableTheNormalArray) {
     for (bool clientArrays : {false, true}) {
-        Mesh* mesh = pool->createMesh(
-            false, clientArrays, makeData({.vertices = 6, .colours = true, .texCoords = true}));
+        Mesh* mesh = pool->createMesh(false, clientArrays,
+                                      makeData({.vertices = 6, .colours = true, .texCoords = true}));
         ASSERT_NE(mesh, nullptr);
         mesh->upload();
         EXPECT_EQ(mesh->draw(), 2) << clientArrays;
@@ -239,8 +232,7 @@ TEST_F(MeshTest, LinesMeshesCountEveryVertexOrIndexDrawn) {
         {true, 8, "glDrawElements(1, 8, 5123, ptr)", 8},
     };
     for (const auto& c : cases) {
-        Mesh* mesh =
-            pool->createMesh(true, c.clientArrays, makeData({.vertices = 5, .indices = c.indices}));
+        Mesh* mesh = pool->createMesh(true, c.clientArrays, makeData({.vertices = 5, .indices = c.indices}));
         ASSERT_NE(mesh, nullptr);
         EXPECT_TRUE(mesh->lines());
         mesh->upload();
@@ -349,12 +341,10 @@ TEST(MeshPool, AcquireMakesClientArrayAndLinesMeshesFromPurposeAndKind) {
             std::int32_t kind;
             bool clientArrays;
             bool lines;
-        } cases[] = {{0, 0, false, false}, {0, 1, false, true}, {1, 0, true, false},
-                     {1, 1, true, true}};
+        } cases[] = {{0, 0, false, false}, {0, 1, false, true}, {1, 0, true, false}, {1, 1, true, true}};
         for (const auto& c : cases) {
-            auto* mesh = static_cast<Mesh*>(pool->acquire(c.purpose, 5, 10,
-                                                          MeshPool::kColours | MeshPool::kIndices,
-                                                          c.kind));
+            auto* mesh = static_cast<Mesh*>(
+                pool->acquire(c.purpose, 5, 10, MeshPool::kColours | MeshPool::kIndices, c.kind));
             ASSERT_NE(mesh, nullptr);
             EXPECT_EQ(dynamic_cast<ClientArrayMesh*>(mesh) != nullptr, c.clientArrays);
             EXPECT_EQ(mesh->lines(), c.lines);

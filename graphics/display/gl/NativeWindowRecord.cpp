@@ -71,20 +71,20 @@ void NativeWindowRecord::bindSurface(const Surface& surface) {
     std::int32_t bytesPerPixel = 0;
     std::uint32_t format = 0;
     switch (surface.format) {
-        case 1:
-            bytesPerPixel = 4;
-            format = kFormatRgba8888;
-            break;
-        case 2:
-            bytesPerPixel = 2;
-            format = kFormatRgb565;
-            break;
-        case 3:
-            bytesPerPixel = 2;
-            format = kFormatRgba5551;
-            break;
-        default:
-            return;
+    case 1:
+        bytesPerPixel = 4;
+        format = kFormatRgba8888;
+        break;
+    case 2:
+        bytesPerPixel = 2;
+        format = kFormatRgb565;
+        break;
+    case 3:
+        bytesPerPixel = 2;
+        format = kFormatRgba5551;
+        break;
+    default:
+        return;
     }
     setWord(kStrideAt, static_cast<std::uint32_t>(surface.stride / bytesPerPixel));
     setWord(kFormatAt, format);

@@ -12,9 +12,7 @@ namespace {
 
 using R = NativeWindowRecord;
 
-std::uint32_t low32(const void* p) {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
-}
+std::uint32_t low32(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 
 TEST(NativeWindowRecord, ConstantFieldsAtTheirOffsets) {
     R record;
@@ -35,9 +33,8 @@ TEST(NativeWindowRecord, ConstantFieldsAtTheirOffsets) {
     EXPECT_EQ(record.pointer(R::kHandleAt), b + 36);
     EXPECT_EQ(record.word(R::kHandleAt), low32(b + 36));
     for (std::uint32_t offset : {R::kBufferAddReferenceAt, R::kBufferDropReferenceAt,
-                                 R::kWindowAddReferenceAt, R::kWindowDropReferenceAt,
-                                 R::kTakeBufferAt, R::kLockBufferAt, R::kPostBufferAt, R::kQueryAt,
-                                 R::kPerformAt}) {
+                                 R::kWindowAddReferenceAt, R::kWindowDropReferenceAt, R::kTakeBufferAt,
+                                 R::kLockBufferAt, R::kPostBufferAt, R::kQueryAt, R::kPerformAt}) {
         EXPECT_NE(record.pointer(offset), nullptr) << offset;
         EXPECT_EQ(record.word(offset), low32(record.pointer(offset))) << offset;
     }

@@ -94,10 +94,10 @@ bool RectPacker::unplace(std::int32_t x, std::int32_t y) {
             if (!node->left->isLeaf() || !node->right->isLeaf()) return false;
             // The leaf that was cut is the box around the rectangle and its
             // two leftovers.
-            node->width = std::max(node->left->x + node->left->width,
-                                   node->right->x + node->right->width) - node->x;
-            node->height = std::max(node->left->y + node->left->height,
-                                    node->right->y + node->right->height) - node->y;
+            node->width =
+                std::max(node->left->x + node->left->width, node->right->x + node->right->width) - node->x;
+            node->height =
+                std::max(node->left->y + node->left->height, node->right->y + node->right->height) - node->y;
             node->left.reset();
             node->right.reset();
             return true;

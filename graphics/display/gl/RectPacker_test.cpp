@@ -67,11 +67,11 @@ TEST(RectPacker, FillsFromTheTopLeftCornerLeftBranchFirst) {
     RectPacker packer;
     packer.reset(256, 256);
     const Box expected[] = {
-        {0, 0, 100, 20},    // the root
-        {100, 0, 50, 20},   // into the strip beside the first
-        {150, 0, 106, 10},  // what is left of that strip
-        {0, 20, 200, 30},   // too tall for the strip: the rest under it
-        {150, 10, 100, 10}, // the strip's lower half comes before the rest
+        {0, 0, 100, 20},     // the root
+        {100, 0, 50, 20},    // into the strip beside the first
+        {150, 0, 106, 10},   // what is left of that strip
+        {0, 20, 200, 30},    // too tall for the strip: the rest under it
+        {150, 10, 100, 10},  // the strip's lower half comes before the rest
     };
     for (const Box& box : expected) {
         SCOPED_TRACE(box.x * 1000 + box.y);

@@ -69,13 +69,9 @@ TextureStore::~TextureStore() {
     }
 }
 
-std::int32_t TextureStore::frameCounter() const {
-    return glState_.frameCounter();
-}
+std::int32_t TextureStore::frameCounter() const { return glState_.frameCounter(); }
 
-std::int32_t TextureStore::maxTextureSize() {
-    return std::min(glState_.maxTextureSize(), kAtlasPageLimit);
-}
+std::int32_t TextureStore::maxTextureSize() { return std::min(glState_.maxTextureSize(), kAtlasPageLimit); }
 
 std::int32_t TextureStore::textureByteSize(const GLTexture& texture, bool mipmapped) {
     const std::int64_t a = texture.log2Width;
@@ -85,9 +81,8 @@ std::int32_t TextureStore::textureByteSize(const GLTexture& texture, bool mipmap
     if (a == b) return static_cast<std::int32_t>(p * ((std::int64_t{1} << (2 * (a + 1))) - 1) / 3);
     const std::int64_t m = std::min(a, b);
     const std::int64_t d = a > b ? a - b : b - a;
-    const std::int64_t pyramid =
-        (std::int64_t{1} << (d + 2)) * (((std::int64_t{1} << (2 * m)) - 1) / 3) +
-        (std::int64_t{1} << (d + 1)) - 1;
+    const std::int64_t pyramid = (std::int64_t{1} << (d + 2)) * (((std::int64_t{1} << (2 * m)) - 1) / 3) +
+                                 (std::int64_t{1} << (d + 1)) - 1;
     return static_cast<std::int32_t>(p * pyramid);
 }
 
@@ -122,8 +117,7 @@ void TextureStore::release(std::int32_t index) {
             }
         }
         if (!shared) {
-            textureBytes_ -=
-                textureByteSize(*held, (record->flags & TextureEntry::kMipmapped) != 0);
+            textureBytes_ -= textureByteSize(*held, (record->flags & TextureEntry::kMipmapped) != 0);
             dropTexture(record->texIndex);
         }
     }
@@ -194,19 +188,17 @@ bool TextureStore::updateFromDirtyRegion(TextureEntry& record, const GLTexture& 
             const std::int32_t y = top >> shiftY;
             gl.glBindTexture(gl::kTexture2D, static_cast<GLuint>(texture.glName));
             if (surface->stride == glRowBytes(width, format.bytes)) {
-                gl.glTexSubImage2D(gl::kTexture2D, 0, x, y, width, height, format.format,
-                                   format.type, surface->pixels);
+                gl.glTexSubImage2D(gl::kTexture2D, 0, x, y, width, height, format.format, format.type,
+                                   surface->pixels);
             } else {
                 // Rows of another length than the upload's (a narrower
                 // region, or a stride of the painter's own): GL ES cannot
                 // skip to the next row, so they go up one by one.
                 for (std::int32_t row = 0; row < height; ++row) {
                     if (format.bytes == 4) {
-                        glState_.uploadRowRGBA(surface->pixels, 0, row, x, y + row, width,
-                                               surface->stride);
+                        glState_.uploadRowRGBA(surface->pixels, 0, row, x, y + row, width, surface->stride);
                     } else {
-                        glState_.uploadRow565(surface->pixels, 0, row, x, y + row, width,
-                                              surface->stride);
+                        glState_.uploadRow565(surface->pixels, 0, row, x, y + row, width, surface->stride);
                     }
                 }
             }
@@ -302,8 +294,7 @@ TextureStore::LoadResult TextureStore::fullLoad(TextureEntry& record) {
     const std::int32_t wantedLog2Width = atlas ? log2Ceiling(maxTextureSize()) : log2Width;
     const std::int32_t wantedLog2Height = atlas ? wantedLog2Width : log2Height;
     bool allocate =
-        placed || isNew ||
-        (!atlas && (target->log2Width != log2Width || target->log2Height != log2Height));
+        placed || isNew || (!atlas && (target->log2Width != log2Width || target->log2Height != log2Height));
     if (!allocate) {
         const TextureRect& rect = record.rect;
         allocate = ((rect.right - rect.left) >> (16 - target->log2Width)) != width ||
@@ -325,16 +316,16 @@ TextureStore::LoadResult TextureStore::fullLoad(TextureEntry& record) {
         const std::int32_t textureHeight = std::int32_t{1} << wantedLog2Height;
         const GLFunctionTable& gl = glState_.functions();
         const auto defineEmpty = [&] {
-            gl.glTexImage2D(gl::kTexture2D, 0, static_cast<GLint>(format.format), textureWidth,
-                            textureHeight, 0, format.format, format.type, nullptr);
+            gl.glTexImage2D(gl::kTexture2D, 0, static_cast<GLint>(format.format), textureWidth, textureHeight,
+                            0, format.format, format.type, nullptr);
             defined = true;
         };
         gl.glBindTexture(gl::kTexture2D, static_cast<GLuint>(target->glName));
         if (atlas) {
             if (isNew) defineEmpty();
             if (pixels != nullptr) {
-                gl.glTexSubImage2D(gl::kTexture2D, 0, x, y, width, height, format.format,
-                                   format.type, pixels);
+                gl.glTexSubImage2D(gl::kTexture2D, 0, x, y, width, height, format.format, format.type,
+                                   pixels);
                 glState_.uploadBorder(pixels, width, height, format.format, format.type, x, y);
             }
         } else if (grid != nullptr) {
@@ -352,11 +343,11 @@ TextureStore::LoadResult TextureStore::fullLoad(TextureEntry& record) {
         } else {
             defineEmpty();
             if (pixels != nullptr) {
-                gl.glTexSubImage2D(gl::kTexture2D, 0, 0, 0, width, height, format.format,
-                                   format.type, pixels);
+                gl.glTexSubImage2D(gl::kTexture2D, 0, 0, 0, width, height, format.format, format.type,
+                                   pixels);
                 if (pad) {
-                    glState_.padEdges(pixels, width, height, textureWidth, textureHeight,
-                                      format.format, format.type);
+                    glState_.padEdges(pixels, width, height, textureWidth, textureHeight, format.format,
+                                      format.type);
                 }
             }
         }

@@ -33,8 +33,8 @@ std::int32_t TextureStoreBase::textureName(std::int32_t index, TextureSource* /*
 }
 
 std::int32_t TextureStoreBase::allocateInPage(std::int32_t width, std::int32_t height,
-                                              std::uint8_t bytesPerTexel, std::int32_t* x,
-                                              std::int32_t* y, std::int32_t alignment) {
+                                              std::uint8_t bytesPerTexel, std::int32_t* x, std::int32_t* y,
+                                              std::int32_t alignment) {
     std::int32_t boxWidth = width + 2;
     std::int32_t boxHeight = height + 2;
     if (alignment > 1) {

@@ -131,9 +131,8 @@ public:
     // takes it, else a new page of maxTextureSize() on a side.  Answers the
     // page's index and writes the place inside the border, or answers -1
     // when nothing takes it.
-    std::int32_t allocateInPage(std::int32_t width, std::int32_t height,
-                                std::uint8_t bytesPerTexel, std::int32_t* x, std::int32_t* y,
-                                std::int32_t alignment);
+    std::int32_t allocateInPage(std::int32_t width, std::int32_t height, std::uint8_t bytesPerTexel,
+                                std::int32_t* x, std::int32_t* y, std::int32_t alignment);
     // Gives back a place that allocateInPage answered, when nothing was
     // placed after it in that page; a page left empty and without a texture
     // frees its slot.

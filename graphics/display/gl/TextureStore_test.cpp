@@ -25,9 +25,7 @@ constexpr std::int32_t kArgb = 1;
 constexpr std::int32_t kRgb565 = 2;
 using Rect4 = std::array<std::int32_t, 4>;
 
-Rect4 asArray(const TextureRect& r) {
-    return {r.left, r.top, r.right, r.bottom};
-}
+Rect4 asArray(const TextureRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 // An image whose pixels all differ.
 std::unique_ptr<Painter> makeImage(std::int32_t format, std::int32_t w, std::int32_t h) {
@@ -209,15 +207,14 @@ TEST(TextureStore, AtlasImageIsPlacedInsideAFrameOfItsEdgeTexels) {
     std::int32_t owner = -1;
     const std::int32_t index = rig.add(source, TextureEntry::kAtlas, owner);
     ASSERT_TRUE(rig.store.load(index));
-    EXPECT_THAT(
-        rig.textureTrace(),
-        ElementsAre("glGenTextures(1, ptr)", "glBindTexture(3553, 1)",
-                    "glTexImage2D(3553, 0, 6408, 512, 512, 0, 6408, 5121, null)",
-                    "glTexSubImage2D(3553, 0, 5, 7, 30, 20, 6408, 5121, ptr)",
-                    "glTexSubImage2D(3553, 0, 4, 6, 32, 1, 6408, 5121, ptr)",
-                    "glTexSubImage2D(3553, 0, 4, 27, 32, 1, 6408, 5121, ptr)",
-                    "glTexSubImage2D(3553, 0, 4, 6, 1, 22, 6408, 5121, ptr)",
-                    "glTexSubImage2D(3553, 0, 35, 6, 1, 22, 6408, 5121, ptr)", "glGetError()"));
+    EXPECT_THAT(rig.textureTrace(),
+                ElementsAre("glGenTextures(1, ptr)", "glBindTexture(3553, 1)",
+                            "glTexImage2D(3553, 0, 6408, 512, 512, 0, 6408, 5121, null)",
+                            "glTexSubImage2D(3553, 0, 5, 7, 30, 20, 6408, 5121, ptr)",
+                            "glTexSubImage2D(3553, 0, 4, 6, 32, 1, 6408, 5121, ptr)",
+                            "glTexSubImage2D(3553, 0, 4, 27, 32, 1, 6408, 5121, ptr)",
+                            "glTexSubImage2D(3553, 0, 4, 6, 1, 22, 6408, 5121, ptr)",
+                            "glTexSubImage2D(3553, 0, 35, 6, 1, 22, 6408, 5121, ptr)", "glGetError()"));
     for (std::int32_t ty = 6; ty <= 27; ++ty) {
         for (std::int32_t tx = 4; tx <= 35; ++tx) {
             EXPECT_EQ(rig.texels.at(1, tx, ty),
@@ -347,8 +344,7 @@ TEST(TextureStore, AFailedAtlasLoadGivesItsPlaceBack) {
         ASSERT_TRUE(rig.store.load(b));
         // Placed where the first failed attempt was put: under the first
         // image's 12 x 12 box, the strip beside it being too low.
-        EXPECT_EQ(asArray(rig.store.entry(b)->rect),
-                  (Rect4{1 << 7, 13 << 7, 201 << 7, 213 << 7}));
+        EXPECT_EQ(asArray(rig.store.entry(b)->rect), (Rect4{1 << 7, 13 << 7, 201 << 7, 213 << 7}));
         EXPECT_EQ(rig.store.entry(b)->texIndex, rig.store.entry(a)->texIndex);
     }
     // The first image of a new page: the page's slot is freed with it, for
@@ -417,8 +413,7 @@ TEST(TextureStore, ReleaseAllDropsEveryTextureAndEntriesMakeNewOnes) {
     rig.gl.clearCalls();
 
     rig.store.releaseAll();
-    EXPECT_THAT(rig.textureTrace(),
-                ElementsAre("glDeleteTextures(1, ptr)", "glDeleteTextures(1, ptr)"));
+    EXPECT_THAT(rig.textureTrace(), ElementsAre("glDeleteTextures(1, ptr)", "glDeleteTextures(1, ptr)"));
     EXPECT_EQ(rig.store.textureBytes(), 0);
     EXPECT_EQ(rig.store.textureCount(), 0u);
     EXPECT_EQ(rig.store.pageCount(), 0u);
@@ -477,13 +472,11 @@ TEST(TextureStore, DirtyRegionsUpdateTheTextureInPlaceWithinTheImage) {
         const std::int32_t index = rig.add(source, 0, owner);
         ASSERT_TRUE(rig.store.load(index));
         rig.gl.clearCalls();
-        source.dirty =
-            c.w > 0 ? makeImage(c.format, c.w, c.h) : std::make_unique<Painter>(c.format);
+        source.dirty = c.w > 0 ? makeImage(c.format, c.w, c.h) : std::make_unique<Painter>(c.format);
         const Painter& changed = *source.dirty;
         source.dirtyArea = c.region;
         EXPECT_TRUE(rig.store.load(index)) << c.what;
-        EXPECT_EQ(rig.gl.trace({"glBindTexture", "glTexImage2D", "glTexSubImage2D"}), c.calls)
-            << c.what;
+        EXPECT_EQ(rig.gl.trace({"glBindTexture", "glTexImage2D", "glTexSubImage2D"}), c.calls) << c.what;
         const auto [x0, y0, w, h] = c.uploaded;
         for (std::int32_t y = y0; y < y0 + h; ++y) {
             for (std::int32_t x = x0; x < x0 + w; ++x) {
@@ -512,8 +505,7 @@ TEST(TextureStore, ReloadsProduceTheImageAgainOnlyWhenItMayHaveChanged) {
         rig.gl.clearCalls();
         EXPECT_TRUE(rig.store.load(index)) << c.flags;
         EXPECT_EQ(source.produced, c.produced) << c.flags;
-        EXPECT_TRUE(rig.gl.trace({"glGenTextures", "glTexImage2D", "glTexSubImage2D"}).empty())
-            << c.flags;
+        EXPECT_TRUE(rig.gl.trace({"glGenTextures", "glTexImage2D", "glTexSubImage2D"}).empty()) << c.flags;
         EXPECT_EQ(rig.store.textureBytes(), bytes) << c.flags;
     }
 }
@@ -549,8 +541,7 @@ TEST(TextureStore, OutOfMemoryOnUploadFailsTheLoadAndKeepsTheCount) {
         source.image = makeImage(kRgb565, 200, 60);
         rig.gl.failNext("glTexImage2D");
         EXPECT_FALSE(rig.store.load(index));
-        EXPECT_THAT(source.ready,
-                    ElementsAre(Rect4{0, 0, 0xC800, 0xF000}, Rect4{0, 0, 0xC800, 0xF000}));
+        EXPECT_THAT(source.ready, ElementsAre(Rect4{0, 0, 0xC800, 0xF000}, Rect4{0, 0, 0xC800, 0xF000}));
         EXPECT_EQ(rig.store.textureBytes(), 16384);
         EXPECT_EQ(rig.store.texture(0)->log2Width, 7);
         EXPECT_EQ(rig.gl.count("glDeleteTextures"), 0u);
@@ -593,11 +584,10 @@ TEST(TextureStore, AllocationOnlySourceIsFilledFromItsDirtyRegion) {
     std::int32_t owner = -1;
     const std::int32_t index = rig.add(source, 0, owner);
     ASSERT_TRUE(rig.store.load(index));
-    EXPECT_THAT(rig.textureTrace(),
-                ElementsAre("glGenTextures(1, ptr)", "glBindTexture(3553, 1)",
-                            "glTexImage2D(3553, 0, 6408, 64, 32, 0, 6408, 5121, null)",
-                            "glGetError()", "glBindTexture(3553, 1)",
-                            "glTexSubImage2D(3553, 0, 0, 0, 40, 30, 6408, 5121, ptr)"));
+    EXPECT_THAT(rig.textureTrace(), ElementsAre("glGenTextures(1, ptr)", "glBindTexture(3553, 1)",
+                                                "glTexImage2D(3553, 0, 6408, 64, 32, 0, 6408, 5121, null)",
+                                                "glGetError()", "glBindTexture(3553, 1)",
+                                                "glTexSubImage2D(3553, 0, 0, 0, 40, 30, 6408, 5121, ptr)"));
     EXPECT_EQ(rig.store.textureBytes(), 64 * 32 * 4);
     EXPECT_EQ(source.finished, 2);
 

@@ -34,17 +34,13 @@ struct Px565 {
     using T = std::uint16_t;
     static constexpr std::uint32_t kRed = 0xF800, kGreen = 0x07E0, kBlue = 0x001F;
     static std::uint32_t widen(std::uint32_t v) { return color::fromRgb565(v); }
-    static std::uint16_t narrow(std::uint32_t c) {
-        return static_cast<std::uint16_t>(color::toRgb565(c));
-    }
+    static std::uint16_t narrow(std::uint32_t c) { return static_cast<std::uint16_t>(color::toRgb565(c)); }
 };
 struct Px555 {
     using T = std::uint16_t;
     static constexpr std::uint32_t kRed = 0x7C00, kGreen = 0x03E0, kBlue = 0x001F;
     static std::uint32_t widen(std::uint32_t v) { return color::fromRgb555(v); }
-    static std::uint16_t narrow(std::uint32_t c) {
-        return static_cast<std::uint16_t>(color::toRgb555(c));
-    }
+    static std::uint16_t narrow(std::uint32_t c) { return static_cast<std::uint16_t>(color::toRgb555(c)); }
 };
 
 // Walks the area row by row, left to right, handing each destination pixel
@@ -81,8 +77,7 @@ inline std::uint32_t overPremultiplied(std::uint32_t s, std::uint32_t d, std::ui
     const std::uint32_t ia = 256 - sa;
     const std::uint32_t rb = (((d & 0x00FF00FF) * ia) >> 8) & 0x00FF00FF;
     const std::uint32_t ag = ((((d >> 8) & 0x00FF00FF) * ia) >> 8) & 0x00FF00FF;
-    return saturateLanes(rb + (s & 0x00FF00FF)) |
-           (saturateLanes(ag + ((s >> 8) & 0x00FF00FF)) << 8);
+    return saturateLanes(rb + (s & 0x00FF00FF)) | (saturateLanes(ag + ((s >> 8) & 0x00FF00FF)) << 8);
 }
 
 // --- Constant opacity: an opaque source of any format -----------------------
@@ -116,10 +111,8 @@ void blendConstant(Surface& dst, const Surface& src, const Area& a, std::uint32_
         const std::uint32_t ik = 256 - k;
         forEachPixel<D, S>(dst, src, a, [k, ik](std::uint16_t& d, std::uint16_t sv) {
             std::uint32_t s = sv;
-            if constexpr (std::is_same_v<D, Px555> && std::is_same_v<S, Px565>)
-                s = color::rgb565To555(s);
-            if constexpr (std::is_same_v<D, Px565> && std::is_same_v<S, Px555>)
-                s = color::rgb555To565(s);
+            if constexpr (std::is_same_v<D, Px555> && std::is_same_v<S, Px565>) s = color::rgb565To555(s);
+            if constexpr (std::is_same_v<D, Px565> && std::is_same_v<S, Px555>) s = color::rgb555To565(s);
             const std::uint32_t v = d;
             if (s == v) return;
             const std::uint32_t r = (((s & D::kRed) * k + (v & D::kRed) * ik) >> 8) & D::kRed;
@@ -188,13 +181,11 @@ void blendSourceAlpha32x4(Surface& dst, const Surface& src, const Area& a) {
             const __m128i iaLo = _mm_unpacklo_epi32(ia2, ia2);
             const __m128i iaHi = _mm_unpackhi_epi32(ia2, ia2);
             // d (256 - sa) <= 65280 fits an unsigned 16-bit lane.
-            const __m128i tLo =
-                _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), iaLo), 8);
-            const __m128i tHi =
-                _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), iaHi), 8);
+            const __m128i tLo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), iaLo), 8);
+            const __m128i tHi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), iaHi), 8);
             const __m128i blended = _mm_adds_epu8(sv, _mm_packus_epi16(tLo, tHi));
-            const __m128i out = _mm_or_si128(_mm_and_si128(transparent, dv),
-                                             _mm_andnot_si128(transparent, blended));
+            const __m128i out =
+                _mm_or_si128(_mm_and_si128(transparent, dv), _mm_andnot_si128(transparent, blended));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
         }
         for (; n > 0; --n, ++d, ++s) {
@@ -226,8 +217,7 @@ void blendSourceAlphaScaled(Surface& dst, const Surface& src, const Area& a, std
         }
         const std::uint32_t c = 65536 - k * sa;
         const std::uint32_t w = D::widen(v);
-        const std::uint32_t r =
-            std::min<std::uint32_t>(255, (table[s & 0xFF] + (w & 0xFF) * c) >> 16);
+        const std::uint32_t r = std::min<std::uint32_t>(255, (table[s & 0xFF] + (w & 0xFF) * c) >> 16);
         const std::uint32_t g =
             std::min<std::uint32_t>(255, (table[(s >> 8) & 0xFF] + ((w >> 8) & 0xFF) * c) >> 16);
         const std::uint32_t b =
@@ -250,10 +240,17 @@ void blendSourceAlphaScaled(Surface& dst, const Surface& src, const Area& a, std
 template <class D>
 void blendConstantFrom(Surface& dst, const Surface& src, const Area& a, std::uint32_t k) {
     switch (src.format) {
-    case Argb32: blendConstant<D, Px32>(dst, src, a, k); break;
-    case Rgb565: blendConstant<D, Px565>(dst, src, a, k); break;
-    case Rgb555: blendConstant<D, Px555>(dst, src, a, k); break;
-    default: break;
+    case Argb32:
+        blendConstant<D, Px32>(dst, src, a, k);
+        break;
+    case Rgb565:
+        blendConstant<D, Px565>(dst, src, a, k);
+        break;
+    case Rgb555:
+        blendConstant<D, Px555>(dst, src, a, k);
+        break;
+    default:
+        break;
     }
 }
 
@@ -269,9 +266,8 @@ bool drawable(const Surface& s) {
 
 }  // namespace
 
-bool blitAlphaRect(const Painter& source, Painter& dest, std::int32_t x, std::int32_t y,
-                   std::int32_t width, std::int32_t height, std::int32_t srcX, std::int32_t srcY,
-                   std::uint32_t flags) {
+bool blitAlphaRect(const Painter& source, Painter& dest, std::int32_t x, std::int32_t y, std::int32_t width,
+                   std::int32_t height, std::int32_t srcX, std::int32_t srcY, std::uint32_t flags) {
     if ((flags & 0xFF) != 0) return false;
     if (&source == &dest) return false;
     if (width <= 0 || height <= 0) return true;
@@ -308,15 +304,21 @@ bool blitAlphaRect(const Painter& source, Painter& dest, std::int32_t x, std::in
     if (!perPixel) {
         if (k == 0) return true;
         if (k == 255) {
-            Surface::copyRect(src, dst, Rect{a.x, a.y, a.x + a.width, a.y + a.height},
-                              Point{a.srcX, a.srcY});
+            Surface::copyRect(src, dst, Rect{a.x, a.y, a.x + a.width, a.y + a.height}, Point{a.srcX, a.srcY});
             return true;
         }
         switch (dst.format) {
-        case Argb32: blendConstantFrom<Px32>(dst, src, a, k); break;
-        case Rgb565: blendConstantFrom<Px565>(dst, src, a, k); break;
-        case Rgb555: blendConstantFrom<Px555>(dst, src, a, k); break;
-        default: break;
+        case Argb32:
+            blendConstantFrom<Px32>(dst, src, a, k);
+            break;
+        case Rgb565:
+            blendConstantFrom<Px565>(dst, src, a, k);
+            break;
+        case Rgb555:
+            blendConstantFrom<Px555>(dst, src, a, k);
+            break;
+        default:
+            break;
         }
         return true;
     }
@@ -332,16 +334,28 @@ bool blitAlphaRect(const Painter& source, Painter& dest, std::int32_t x, std::in
             blendSourceAlpha<Px32>(dst, src, a);
 #endif
             break;
-        case Rgb565: blendSourceAlpha<Px565>(dst, src, a); break;
-        case Rgb555: blendSourceAlpha<Px555>(dst, src, a); break;
-        default: break;
+        case Rgb565:
+            blendSourceAlpha<Px565>(dst, src, a);
+            break;
+        case Rgb555:
+            blendSourceAlpha<Px555>(dst, src, a);
+            break;
+        default:
+            break;
         }
     } else {
         switch (dst.format) {
-        case Argb32: blendSourceAlphaScaled<Px32>(dst, src, a, k); break;
-        case Rgb565: blendSourceAlphaScaled<Px565>(dst, src, a, k); break;
-        case Rgb555: blendSourceAlphaScaled<Px555>(dst, src, a, k); break;
-        default: break;
+        case Argb32:
+            blendSourceAlphaScaled<Px32>(dst, src, a, k);
+            break;
+        case Rgb565:
+            blendSourceAlphaScaled<Px565>(dst, src, a, k);
+            break;
+        case Rgb555:
+            blendSourceAlphaScaled<Px555>(dst, src, a, k);
+            break;
+        default:
+            break;
         }
     }
     return true;

@@ -25,8 +25,7 @@ constexpr std::uint32_t blitFlags(std::uint8_t opacity, bool perPixelAlpha) {
 //   opacity 0 without the flag, or the flag with a 16-bit source: nothing.
 // False when it declines (flags bits 0-7 set, or source and dest the same
 // painter); true otherwise, also when nothing was drawn.
-bool blitAlphaRect(const Painter& source, Painter& dest, std::int32_t x, std::int32_t y,
-                   std::int32_t width, std::int32_t height, std::int32_t srcX, std::int32_t srcY,
-                   std::uint32_t flags);
+bool blitAlphaRect(const Painter& source, Painter& dest, std::int32_t x, std::int32_t y, std::int32_t width,
+                   std::int32_t height, std::int32_t srcX, std::int32_t srcY, std::uint32_t flags);
 
 }  // namespace graphics

@@ -58,25 +58,20 @@ TEST(BlitAlphaRect, PixelArithmeticOfEveryFamily) {
         {"555 as 565 identical", Rgb565, 0x7BCF, Rgb555, 0x3DEF, 10, false, 0x7BCF},
         {"565 as 555 loses green bit", Rgb555, 0x3DEF, Rgb565, 0x7BEF, 200, false, 0x3DEF},
         // The source's own alpha at full strength.
-        {"premultiplied half over 200", Argb32, 0xFFC8C8C8, Argb32, 0x80646464, 255, true,
-         0xFFC8C8C8},
-        {"premultiplied half over empty", Argb32, 0x00000000, Argb32, 0x80646464, 255, true,
-         0x80646464},
+        {"premultiplied half over 200", Argb32, 0xFFC8C8C8, Argb32, 0x80646464, 255, true, 0xFFC8C8C8},
+        {"premultiplied half over empty", Argb32, 0x00000000, Argb32, 0x80646464, 255, true, 0x80646464},
         {"alpha combined", Argb32, 0x64000000, Argb32, 0x80000000, 255, true, 0xB2000000},
         {"opaque source stored", Argb32, 0xFF102030, Argb32, 0xFF0A0B0C, 255, true, 0xFF0A0B0C},
-        {"transparent source skipped", Argb32, 0xFF102030, Argb32, 0x00FFFFFF, 255, true,
-         0xFF102030},
+        {"transparent source skipped", Argb32, 0xFF102030, Argb32, 0x00FFFFFF, 255, true, 0xFF102030},
         {"channel capped at 255", Argb32, 0xFFFFFFFF, Argb32, 0x80FFFFFF, 255, true, 0xFFFFFFFF},
         {"over 565 white", Rgb565, 0xFFFF, Argb32, 0x80646464, 255, true, 0xE71C},
         {"opaque onto 555", Rgb555, 0x0000, Argb32, 0xFFFFFFFF, 255, true, 0x7FFF},
         // The source's alpha scaled by the opacity.
         {"scaled over empty", Argb32, 0x00000000, Argb32, 0x80646464, 128, true, 0x40323232},
-        {"scaled over opaque keeps 255", Argb32, 0xFFC8C8C8, Argb32, 0x80646464, 128, true,
-         0xFFC8C8C8},
+        {"scaled over opaque keeps 255", Argb32, 0xFFC8C8C8, Argb32, 0x80646464, 128, true, 0xFFC8C8C8},
         {"scaled opaque source", Argb32, 0xFF000000, Argb32, 0xFFFFFFFF, 128, true, 0xFF7F7F7F},
         {"scaled onto 565", Rgb565, 0x0000, Argb32, 0x80646464, 128, true, 0x3186},
-        {"scaled transparent skipped", Argb32, 0x12345678, Argb32, 0x00FFFFFF, 100, true,
-         0x12345678},
+        {"scaled transparent skipped", Argb32, 0x12345678, Argb32, 0x00FFFFFF, 100, true, 0x12345678},
         // Nothing at all.
         {"opacity 0", Argb32, 0x12345678, Argb32, 0xFFFFFFFF, 0, false, 0x12345678},
         {"opacity 0 per pixel", Argb32, 0x12345678, Argb32, 0xFFFFFFFF, 0, true, 0x12345678},
@@ -85,8 +80,7 @@ TEST(BlitAlphaRect, PixelArithmeticOfEveryFamily) {
     };
     for (const PixelCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(blendOne(c.dstFormat, c.dst, c.srcFormat, c.src, c.opacity, c.perPixel),
-                  c.expected);
+        EXPECT_EQ(blendOne(c.dstFormat, c.dst, c.srcFormat, c.src, c.opacity, c.perPixel), c.expected);
     }
 }
 
@@ -96,9 +90,8 @@ TEST(BlitAlphaRect, RepeatedPixelsOverChangingBackgrounds) {
     for (std::uint8_t opacity : {std::uint8_t{255}, std::uint8_t{128}}) {
         SCOPED_TRACE(opacity);
         Painter src = makePainter(Argb32, 6, 1, 0x80646464);
-        Painter dst =
-            makePainter(Argb32, 6, 1, 0,
-                        {0xFFC8C8C8, 0xFFC8C8C8, 0x00000000, 0xFFC8C8C8, 0x00000000, 0x00000000});
+        Painter dst = makePainter(Argb32, 6, 1, 0,
+                                  {0xFFC8C8C8, 0xFFC8C8C8, 0x00000000, 0xFFC8C8C8, 0x00000000, 0x00000000});
         ASSERT_TRUE(blitAlphaRect(src, dst, 0, 0, 6, 1, 0, 0, blitFlags(opacity, true)));
         const std::uint32_t overOpaque = 0xFFC8C8C8;
         const std::uint32_t overEmpty = opacity == 255 ? 0x80646464 : 0x40323232;
@@ -133,13 +126,13 @@ TEST(BlitAlphaRect, WholeRowsMatchPixelByPixel) {
         const std::uint32_t b = next();
         background.push_back(i % 3 == 0 ? 0xFF204060 : (b << 8) | (b & 0xFF));
     }
-    const std::uint32_t flagSets[] = {blitFlags(255, true), blitFlags(128, true),
-                                      blitFlags(1, true), blitFlags(200, false)};
+    const std::uint32_t flagSets[] = {blitFlags(255, true), blitFlags(128, true), blitFlags(1, true),
+                                      blitFlags(200, false)};
     for (std::int32_t srcFormat : {Argb32, Rgb565, Rgb555})
         for (std::int32_t dstFormat : {Argb32, Rgb565, Rgb555})
             for (std::uint32_t flags : flagSets) {
-                SCOPED_TRACE(::testing::Message() << srcFormat << " onto " << dstFormat << " flags "
-                                                << std::hex << flags);
+                SCOPED_TRACE(::testing::Message()
+                             << srcFormat << " onto " << dstFormat << " flags " << std::hex << flags);
                 Painter src = makePainter(srcFormat, W, H);
                 Painter dst = makePainter(dstFormat, W, H);
                 for (std::int32_t i = 0; i < W * H; ++i) {
@@ -174,10 +167,9 @@ TEST(BlitAlphaRect, FullStrengthOntoArgb32FollowsTheRuleAtEveryAlignment) {
             const std::uint32_t sc = (s >> (8 * i)) & 0xFF, dc = (d >> (8 * i)) & 0xFF;
             out |= std::min<std::uint32_t>(255, sc + ((dc * (256 - sa)) >> 8)) << (8 * i);
         }
-        const std::uint32_t alpha =
-            da == 0     ? sa
-            : da == 255 ? 255
-                        : std::min<std::uint32_t>(255, sa + ((da * (256 - sa)) >> 8));
+        const std::uint32_t alpha = da == 0     ? sa
+                                    : da == 255 ? 255
+                                                : std::min<std::uint32_t>(255, sa + ((da * (256 - sa)) >> 8));
         return out | (alpha << 24);
     };
     std::uint32_t seed = 99;
@@ -202,8 +194,7 @@ TEST(BlitAlphaRect, FullStrengthOntoArgb32FollowsTheRuleAtEveryAlignment) {
                         const std::uint32_t sa = alphas[((r >> 29) & 1) ? (i / 4) % 8 : r % 8];
                         src.target->storePixel(i, y, (sa << 24) | ((r >> 5) & 0xFFFFFF));
                         const std::uint32_t b = next();
-                        dst.target->storePixel(
-                            i, y, (b & 3) == 0 ? b : backgrounds[(b >> 2) % 4]);
+                        dst.target->storePixel(i, y, (b & 3) == 0 ? b : backgrounds[(b >> 2) % 4]);
                     }
                 const std::vector<std::uint32_t> before = testing::pixelsOf(dst);
                 ASSERT_TRUE(blitAlphaRect(src, dst, x, 0, width, 2, srcX, 0, blitFlags(255, true)));
@@ -238,9 +229,9 @@ Painter coordinateSource(std::int32_t w, std::int32_t h) {
     Painter src = makePainter(Argb32, w, h);
     for (std::int32_t y = 0; y < h; ++y)
         for (std::int32_t x = 0; x < w; ++x)
-            src.target->storePixel(
-                x, y,
-                0xFF000000u | (static_cast<std::uint32_t>(y) << 8) | static_cast<std::uint32_t>(x));
+            src.target->storePixel(x, y,
+                                   0xFF000000u | (static_cast<std::uint32_t>(y) << 8) |
+                                       static_cast<std::uint32_t>(x));
     return src;
 }
 
@@ -267,15 +258,14 @@ TEST(BlitAlphaRect, ClipsToTheDestinationClipAndTheSourceSurface) {
         Painter src = coordinateSource(8, 8);
         Painter dst = makePainter(Argb32, 10, 10, 0x11111111);
         dst.setClip(c.clip);
-        ASSERT_TRUE(blitAlphaRect(src, dst, c.x, c.y, c.width, c.height, c.srcX, c.srcY,
-                                  blitFlags(255, true)));
+        ASSERT_TRUE(
+            blitAlphaRect(src, dst, c.x, c.y, c.width, c.height, c.srcX, c.srcY, blitFlags(255, true)));
         for (std::int32_t y = 0; y < 10; ++y)
             for (std::int32_t x = 0; x < 10; ++x) {
                 const std::uint32_t expected =
                     c.drawn.containsPixel(x, y)
                         ? 0xFF000000u |
-                              (static_cast<std::uint32_t>(c.sourceAtDrawn.y + y - c.drawn.y0)
-                               << 8) |
+                              (static_cast<std::uint32_t>(c.sourceAtDrawn.y + y - c.drawn.y0) << 8) |
                               static_cast<std::uint32_t>(c.sourceAtDrawn.x + x - c.drawn.x0)
                         : 0x11111111u;
                 ASSERT_EQ(nativeAt(dst, x, y), expected) << x << "," << y;
@@ -288,8 +278,8 @@ TEST(BlitAlphaRect, ClipsToTheDestinationClipAndTheSourceSurface) {
 TEST(BlitAlphaRect, ExtremeRectanglesStayInsideTheClip) {
     const std::int32_t values[] = {INT_MIN, INT_MIN + 1, -100000, -9,     -1,          0,
                                    1,       3,           7,       100000, INT_MAX - 1, INT_MAX};
-    const std::uint32_t flagSets[] = {blitFlags(255, false), blitFlags(128, false),
-                                      blitFlags(255, true), blitFlags(77, true)};
+    const std::uint32_t flagSets[] = {blitFlags(255, false), blitFlags(128, false), blitFlags(255, true),
+                                      blitFlags(77, true)};
     Painter src = makePainter(Argb32, 5, 4, 0x80FFFFFF);
     Painter dst = makePainter(Argb32, 12, 9, 0xFF000000);
     const Rect clip{2, 1, 10, 7};
@@ -298,8 +288,7 @@ TEST(BlitAlphaRect, ExtremeRectanglesStayInsideTheClip) {
         for (std::int32_t xy : values)
             for (std::int32_t size : values)
                 for (std::int32_t s : values) {
-                    ASSERT_TRUE(
-                        blitAlphaRect(src, dst, xy, -(xy / 2), size, size, s, -(s / 3), flags));
+                    ASSERT_TRUE(blitAlphaRect(src, dst, xy, -(xy / 2), size, size, s, -(s / 3), flags));
                     ASSERT_TRUE(blitAlphaRect(src, dst, xy, xy, 5, 4, s, s, flags));
                 }
     for (const Point& p : changedPixels(dst, 0xFF000000))
@@ -309,8 +298,8 @@ TEST(BlitAlphaRect, ExtremeRectanglesStayInsideTheClip) {
 // Palette surfaces hold one byte a pixel under their format code: no
 // family reads or writes them.
 TEST(BlitAlphaRect, PaletteSurfacesAreLeftAlone) {
-    const std::uint32_t flagSets[] = {blitFlags(255, false), blitFlags(128, false),
-                                      blitFlags(255, true), blitFlags(77, true)};
+    const std::uint32_t flagSets[] = {blitFlags(255, false), blitFlags(128, false), blitFlags(255, true),
+                                      blitFlags(77, true)};
     for (std::int32_t format : {Argb32, Rgb565, Rgb555})
         for (std::uint32_t flags : flagSets) {
             SCOPED_TRACE(::testing::Message() << format << " flags " << std::hex << flags);

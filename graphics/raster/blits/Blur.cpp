@@ -109,8 +109,7 @@ void blurRect(Surface& s, const Rect& r, std::int32_t rv, std::int32_t rh, std::
     for (std::int32_t x = r.x0; x < r.x1; ++x) {
         auto at = [&](std::int32_t y) { return reinterpret_cast<Word*>(s.row(y)) + x; };
         blurLine<Format>(at, s.height, r.y0, r.y1, rv, weight, table.data(), column.data());
-        for (std::int32_t y = r.y0; y < r.y1; ++y)
-            *at(y) = column[static_cast<std::uint32_t>(y - r.y0)];
+        for (std::int32_t y = r.y0; y < r.y1; ++y) *at(y) = column[static_cast<std::uint32_t>(y - r.y0)];
     }
 
     if (dh != dv) fillTable(table.data(), static_cast<std::uint32_t>(dh));
@@ -139,10 +138,17 @@ void Painter::blur(const Rect& r, std::int32_t verticalRadius, std::int32_t hori
     area.y1 = std::min(area.y1, s.height);
     if (area.x1 <= area.x0 || area.y1 <= area.y0) return;
     switch (s.format) {
-    case Argb32: blurRect<Pixel32>(s, area, verticalRadius, horizontalRadius, centerWeight); break;
-    case Rgb565: blurRect<Pixel565>(s, area, verticalRadius, horizontalRadius, centerWeight); break;
-    case Rgb555: blurRect<Pixel555>(s, area, verticalRadius, horizontalRadius, centerWeight); break;
-    default: break;
+    case Argb32:
+        blurRect<Pixel32>(s, area, verticalRadius, horizontalRadius, centerWeight);
+        break;
+    case Rgb565:
+        blurRect<Pixel565>(s, area, verticalRadius, horizontalRadius, centerWeight);
+        break;
+    case Rgb555:
+        blurRect<Pixel555>(s, area, verticalRadius, horizontalRadius, centerWeight);
+        break;
+    default:
+        break;
     }
 }
 

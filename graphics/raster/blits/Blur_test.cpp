@@ -17,9 +17,7 @@ using testing::pixelsOf;
 
 namespace {
 
-Rect whole(const Painter& p) {
-    return Rect{0, 0, p.width(), p.height()};
-}
+Rect whole(const Painter& p) { return Rect{0, 0, p.width(), p.height()}; }
 
 TEST(Blur, WhitePixelOnBlackWithCenterWeightFive) {
     // The white pixel's alpha differs from its neighbours': every pixel keeps
@@ -37,8 +35,7 @@ TEST(Blur, WhitePixelOnBlackWithCenterWeightFive) {
 }
 
 TEST(Blur, ZeroRadiiLeaveEveryPixel) {
-    Painter p = makePainter(Argb32, 3, 2, 0,
-                            {0x01020304, 0xFFFFFFFF, 0x80FF0010, 0, 0x12345678, 0xFE7F3F1F});
+    Painter p = makePainter(Argb32, 3, 2, 0, {0x01020304, 0xFFFFFFFF, 0x80FF0010, 0, 0x12345678, 0xFE7F3F1F});
     const std::vector<std::uint32_t> before = pixelsOf(p);
     p.blur(whole(p), 0, 0, 0);
     EXPECT_EQ(pixelsOf(p), before);

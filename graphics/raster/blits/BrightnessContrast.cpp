@@ -21,8 +21,7 @@ struct BrightnessContrast {
 BrightnessContrast makeParameters(std::int32_t brightness, std::int32_t contrast) {
     BrightnessContrast p;
     p.factor = static_cast<std::uint8_t>(64 + (static_cast<std::int64_t>(contrast) * 128) / 100);
-    const auto shift =
-        static_cast<std::int8_t>((static_cast<std::int64_t>(brightness) * 254) / 100 - 127);
+    const auto shift = static_cast<std::int8_t>((static_cast<std::int64_t>(brightness) * 254) / 100 - 127);
     p.offset = static_cast<std::int16_t>(shift + 128 - p.factor);
     p.offset6 = static_cast<std::int16_t>(p.offset >> 2);
     p.offset5 = static_cast<std::int16_t>(p.offset >> 3);
@@ -46,20 +45,18 @@ void adjustRow32(std::uint32_t* p, std::int32_t n, const BrightnessContrast& bc)
 void adjustRow565(std::uint16_t* p, std::int32_t n, const BrightnessContrast& bc) {
     for (std::int32_t i = 0; i < n; ++i) {
         const std::uint32_t v = p[i];
-        p[i] =
-            static_cast<std::uint16_t>((adjust(v >> 11, bc.factor, bc.offset5, 31) << 11) |
-                                       (adjust((v >> 5) & 0x3F, bc.factor, bc.offset6, 63) << 5) |
-                                       adjust(v & 0x1F, bc.factor, bc.offset5, 31));
+        p[i] = static_cast<std::uint16_t>((adjust(v >> 11, bc.factor, bc.offset5, 31) << 11) |
+                                          (adjust((v >> 5) & 0x3F, bc.factor, bc.offset6, 63) << 5) |
+                                          adjust(v & 0x1F, bc.factor, bc.offset5, 31));
     }
 }
 
 void adjustRow555(std::uint16_t* p, std::int32_t n, const BrightnessContrast& bc) {
     for (std::int32_t i = 0; i < n; ++i) {
         const std::uint32_t v = p[i];
-        p[i] =
-            static_cast<std::uint16_t>((adjust((v >> 10) & 0x1F, bc.factor, bc.offset5, 31) << 10) |
-                                       (adjust((v >> 5) & 0x1F, bc.factor, bc.offset5, 31) << 5) |
-                                       adjust(v & 0x1F, bc.factor, bc.offset5, 31));
+        p[i] = static_cast<std::uint16_t>((adjust((v >> 10) & 0x1F, bc.factor, bc.offset5, 31) << 10) |
+                                          (adjust((v >> 5) & 0x1F, bc.factor, bc.offset5, 31) << 5) |
+                                          adjust(v & 0x1F, bc.factor, bc.offset5, 31));
     }
 }
 
@@ -77,10 +74,17 @@ void Painter::adjustBrightnessContrast(std::int32_t brightness, std::int32_t con
     if (x1 <= x0 || y1 <= y0) return;
     for (std::int32_t y = y0; y < y1; ++y) {
         switch (s.format) {
-        case Argb32: adjustRow32(s.pixel32(x0, y), x1 - x0, bc); break;
-        case Rgb565: adjustRow565(s.pixel16(x0, y), x1 - x0, bc); break;
-        case Rgb555: adjustRow555(s.pixel16(x0, y), x1 - x0, bc); break;
-        default: return;
+        case Argb32:
+            adjustRow32(s.pixel32(x0, y), x1 - x0, bc);
+            break;
+        case Rgb565:
+            adjustRow565(s.pixel16(x0, y), x1 - x0, bc);
+            break;
+        case Rgb555:
+            adjustRow555(s.pixel16(x0, y), x1 - x0, bc);
+            break;
+        default:
+            return;
         }
     }
 }

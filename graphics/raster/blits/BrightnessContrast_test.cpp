@@ -14,9 +14,7 @@ using testing::pixelsOf;
 
 namespace {
 
-std::uint32_t grey(std::uint32_t v) {
-    return 0x80000000u | v | v << 8 | v << 16;
-}
+std::uint32_t grey(std::uint32_t v) { return 0x80000000u | v | v << 8 | v << 16; }
 
 TEST(BrightnessContrast, Argb32ChannelsByTable) {
     struct Case {
@@ -36,8 +34,8 @@ TEST(BrightnessContrast, Argb32ChannelsByTable) {
     for (const Case& c : cases) {
         Painter p = makePainter(Argb32, 4, 1, 0, {grey(0), grey(64), grey(128), grey(255)});
         p.adjustBrightnessContrast(c.brightness, c.contrast);
-        EXPECT_EQ(pixelsOf(p), (std::vector<std::uint32_t>{grey(c.out[0]), grey(c.out[1]),
-                                                           grey(c.out[2]), grey(c.out[3])}))
+        EXPECT_EQ(pixelsOf(p), (std::vector<std::uint32_t>{grey(c.out[0]), grey(c.out[1]), grey(c.out[2]),
+                                                           grey(c.out[3])}))
             << c.brightness << "/" << c.contrast;
     }
 }
@@ -68,8 +66,8 @@ TEST(BrightnessContrast, OnlyTheClipChanges) {
     Painter p = makePainter(Argb32, 3, 2, grey(10));
     p.setClip(Rect{1, 1, 3, 2});
     p.adjustBrightnessContrast(100, 50);
-    EXPECT_EQ(pixelsOf(p), (std::vector<std::uint32_t>{grey(10), grey(10), grey(10), grey(10),
-                                                       grey(137), grey(137)}));
+    EXPECT_EQ(pixelsOf(p),
+              (std::vector<std::uint32_t>{grey(10), grey(10), grey(10), grey(10), grey(137), grey(137)}));
 
     Painter palette = testing::palettePainter(Rgb565, 3, 3);
     palette.adjustBrightnessContrast(0, 100);

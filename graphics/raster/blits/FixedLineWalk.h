@@ -41,8 +41,8 @@ namespace detail {
 // The pair of an x-major step: (col, row) and its neighbour one row further
 // in the line's vertical direction.
 template <class Plot>
-inline void pairX(Plot& plot, const Rect& pix, bool down, std::int32_t col, std::int32_t row,
-                  std::uint32_t a, std::uint32_t b) {
+inline void pairX(Plot& plot, const Rect& pix, bool down, std::int32_t col, std::int32_t row, std::uint32_t a,
+                  std::uint32_t b) {
     if (a != 0) plot(col, row, a);
     if (b == 0) return;
     if (down) {
@@ -82,8 +82,7 @@ void walkX(Plot& plot, const Rect& pix, const Point& s, const Point& e) {
     }
     const std::int32_t step = down ? 1 : -1;
     // At most 256: the walk is x-major.
-    const std::int32_t slope =
-        static_cast<std::int32_t>(dy * 256 / (static_cast<std::int64_t>(e.x) - s.x));
+    const std::int32_t slope = static_cast<std::int32_t>(dy * 256 / (static_cast<std::int64_t>(e.x) - s.x));
     std::int32_t col = s.x >> 8;
     const std::int32_t fx = s.x & 255;
     const std::int32_t fe = e.x & 255;
@@ -135,8 +134,7 @@ void walkY(Plot& plot, const Rect& pix, const Point& s, const Point& e) {
         dx = -dx;
     }
     const std::int32_t step = right ? 1 : -1;
-    const std::int32_t slope =
-        static_cast<std::int32_t>(dx * 256 / (static_cast<std::int64_t>(e.y) - s.y));
+    const std::int32_t slope = static_cast<std::int32_t>(dx * 256 / (static_cast<std::int64_t>(e.y) - s.y));
     std::int32_t row = s.y >> 8;
     const std::int32_t fe = e.y & 255;
     const std::int32_t last = e.y >> 8;
@@ -179,8 +177,7 @@ void walkY(Plot& plot, const Rect& pix, const Point& s, const Point& e) {
 // pixels at a shared vertex are plotted by both segments.  A clipped segment
 // shorter than one pixel on both axes is not drawn.
 template <class Plot>
-void walkPolyline(Plot& plot, const WalkClip& clip, const Point* points, std::uint32_t count,
-                  bool closed) {
+void walkPolyline(Plot& plot, const WalkClip& clip, const Point* points, std::uint32_t count, bool closed) {
     if (count == 0) return;
     const std::uint64_t n = static_cast<std::uint64_t>(count) + (closed ? 1 : 0);
     Point from = points[0];

@@ -20,8 +20,7 @@ std::int32_t saturate(std::int64_t v) {
 // The pixel lies in a surface with a block.  Reads outside give 0 rather
 // than whatever memory lies there.
 bool readable(const Surface& s, std::int32_t x, std::int32_t y) {
-    return s.pixels != nullptr && s.palette == nullptr && x >= 0 && y >= 0 && x < s.width &&
-           y < s.height;
+    return s.pixels != nullptr && s.palette == nullptr && x >= 0 && y >= 0 && x < s.width && y < s.height;
 }
 
 bool copyable(const Surface& s) {
@@ -37,14 +36,18 @@ void Painter::getPixel(Color& out, std::int32_t x, std::int32_t y) const {
         return;
     }
     switch (s.format) {
-    case Argb32: out = reinterpret_cast<const std::uint32_t*>(s.row(y))[x]; break;
+    case Argb32:
+        out = reinterpret_cast<const std::uint32_t*>(s.row(y))[x];
+        break;
     case Rgb565:
         out = color::fromRgb565(reinterpret_cast<const std::uint16_t*>(s.row(y))[x]);
         break;
     case Rgb555:
         out = color::fromRgb555(reinterpret_cast<const std::uint16_t*>(s.row(y))[x]);
         break;
-    default: out = 0; break;
+    default:
+        out = 0;
+        break;
     }
 }
 
@@ -61,23 +64,21 @@ std::int32_t Painter::blitAlpha(const Painter& source, Painter& dest, const Rect
     // edge; no surface reaches that far.
     const std::int32_t width = saturate(static_cast<std::int64_t>(destRect.x1) - destRect.x0);
     const std::int32_t height = saturate(static_cast<std::int64_t>(destRect.y1) - destRect.y0);
-    return blitAlphaRect(source, dest, destRect.x0, destRect.y0, width, height, sourcePoint.x,
-                         sourcePoint.y, blitFlags(alpha, perPixelAlpha))
+    return blitAlphaRect(source, dest, destRect.x0, destRect.y0, width, height, sourcePoint.x, sourcePoint.y,
+                         blitFlags(alpha, perPixelAlpha))
                ? 1
                : 0;
 }
 
-std::int32_t Painter::blit(const Painter& source, Painter& dest, const Point& position,
-                           std::uint8_t alpha, bool perPixelAlpha) {
+std::int32_t Painter::blit(const Painter& source, Painter& dest, const Point& position, std::uint8_t alpha,
+                           bool perPixelAlpha) {
     if (!source.isValid()) return 0;
-    const Rect r{position.x, position.y,
-                 saturate(static_cast<std::int64_t>(position.x) + source.width()),
+    const Rect r{position.x, position.y, saturate(static_cast<std::int64_t>(position.x) + source.width()),
                  saturate(static_cast<std::int64_t>(position.y) + source.height())};
     return blitAlpha(source, dest, r, Point{0, 0}, alpha, perPixelAlpha);
 }
 
-std::int32_t Painter::blitFrom(const Painter& source, Painter& dest, std::uint8_t alpha,
-                               bool perPixelAlpha) {
+std::int32_t Painter::blitFrom(const Painter& source, Painter& dest, std::uint8_t alpha, bool perPixelAlpha) {
     if (!source.isValid()) return 0;
     return blitAlpha(source, dest, Rect{0, 0, source.width(), source.height()}, Point{0, 0}, alpha,
                      perPixelAlpha);

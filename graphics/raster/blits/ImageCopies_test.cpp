@@ -21,12 +21,8 @@ TEST(PainterPixelReads, GetPixelExpandsEachFormat) {
         std::uint32_t stored;
         Color expected;
     } cases[] = {
-        {Argb32, 0x12345678, 0x12345678},
-        {Rgb565, 0x07E0, 0xFF00FC00},
-        {Rgb565, 0xFFFF, 0xFFF8FCF8},
-        {Rgb565, 0xF800, 0xFF0000F8},
-        {Rgb555, 0x7FFF, 0xFFF8F8F8},
-        {Rgb555, 0x001F, 0xFFF80000},
+        {Argb32, 0x12345678, 0x12345678}, {Rgb565, 0x07E0, 0xFF00FC00}, {Rgb565, 0xFFFF, 0xFFF8FCF8},
+        {Rgb565, 0xF800, 0xFF0000F8},     {Rgb555, 0x7FFF, 0xFFF8F8F8}, {Rgb555, 0x001F, 0xFFF80000},
     };
     for (const Case& c : cases) {
         Painter p = makePainter(c.format, 3, 2, 0, {0, 0, 0, 0, 0, c.stored});
@@ -59,8 +55,9 @@ Painter coordinateSource(std::int32_t w, std::int32_t h) {
     Painter src = makePainter(Argb32, w, h);
     for (std::int32_t y = 0; y < h; ++y)
         for (std::int32_t x = 0; x < w; ++x)
-            src.target->storePixel(x, y, 0xFF000000u | (static_cast<std::uint32_t>(y) << 8) |
-                                             static_cast<std::uint32_t>(x));
+            src.target->storePixel(x, y,
+                                   0xFF000000u | (static_cast<std::uint32_t>(y) << 8) |
+                                       static_cast<std::uint32_t>(x));
     return src;
 }
 
@@ -162,8 +159,8 @@ TEST(PainterCopies, CopySameSizeNeedsEqualSizes) {
 // Extreme positions, sizes and source points: only pixels inside the
 // destination's clip ever change.
 TEST(PainterCopies, ExtremeCoordinatesStayInsideTheClip) {
-    const std::int32_t values[] = {INT_MIN, INT_MIN + 1, -70000, -5, -1, 0, 2, 6, 70000,
-                                   INT_MAX - 1, INT_MAX};
+    const std::int32_t values[] = {INT_MIN, INT_MIN + 1, -70000, -5,          -1,     0,
+                                   2,       6,           70000,  INT_MAX - 1, INT_MAX};
     Painter src = makePainter(Rgb565, 6, 5, 0xFFFF);
     Painter dst = makePainter(Argb32, 10, 8, 0);
     const Rect clip{1, 2, 9, 7};

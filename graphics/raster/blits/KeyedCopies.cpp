@@ -36,14 +36,12 @@ bool insideBoth(const Surface& src, const Surface& dst, Rect& r, Point& p) {
     return r.x1 > r.x0 && r.y1 > r.y0;
 }
 
-std::uint32_t greyLevel(Color c) {
-    return (color::red(c) + color::green(c) + color::blue(c)) / 3;
-}
+std::uint32_t greyLevel(Color c) { return (color::red(c) + color::green(c) + color::blue(c)) / 3; }
 
 }  // namespace
 
-void Painter::blitKeyed(const Painter& source, Painter& dest, const Rect& r,
-                        const Point& sourcePoint, Color key, bool ignoreAlpha) {
+void Painter::blitKeyed(const Painter& source, Painter& dest, const Rect& r, const Point& sourcePoint,
+                        Color key, bool ignoreAlpha) {
     if (!source.isValid() || !dest.isValid()) return;
     const Surface& src = *source.target;
     Surface& dst = *dest.target;
@@ -54,22 +52,27 @@ void Painter::blitKeyed(const Painter& source, Painter& dest, const Rect& r,
     const std::uint32_t mask = ignoreAlpha ? 0x00FFFFFFu : 0xFFFFFFFFu;
     const std::uint32_t keyed = key & mask;
     for (std::int32_t y = area.y0; y < area.y1; ++y) {
-        const std::uint32_t* in =
-            reinterpret_cast<const std::uint32_t*>(src.row(p.y + y - area.y0)) + p.x;
+        const std::uint32_t* in = reinterpret_cast<const std::uint32_t*>(src.row(p.y + y - area.y0)) + p.x;
         for (std::int32_t x = area.x0; x < area.x1; ++x) {
             const std::uint32_t s = in[x - area.x0];
             if ((s & mask) == keyed) continue;
             switch (dst.format) {
-            case Argb32: *dst.pixel32(x, y) = s; break;
-            case Rgb565: *dst.pixel16(x, y) = static_cast<std::uint16_t>(color::toRgb565(s)); break;
-            default: *dst.pixel16(x, y) = static_cast<std::uint16_t>(color::toRgb555(s)); break;
+            case Argb32:
+                *dst.pixel32(x, y) = s;
+                break;
+            case Rgb565:
+                *dst.pixel16(x, y) = static_cast<std::uint16_t>(color::toRgb565(s));
+                break;
+            default:
+                *dst.pixel16(x, y) = static_cast<std::uint16_t>(color::toRgb555(s));
+                break;
             }
         }
     }
 }
 
-bool Painter::applyMaskRect(Painter& target, const Painter& mask, const Rect& r,
-                            const Point& maskPoint, std::uint8_t /*reserved*/) {
+bool Painter::applyMaskRect(Painter& target, const Painter& mask, const Rect& r, const Point& maskPoint,
+                            std::uint8_t /*reserved*/) {
     if (!target.isValid() || !mask.isValid()) return false;
     Surface& dst = *target.target;
     const Surface& src = *mask.target;
@@ -84,11 +87,15 @@ bool Painter::applyMaskRect(Painter& target, const Painter& mask, const Rect& r,
             const std::int32_t mx = p.x + i;
             Color m;
             switch (src.format) {
-            case Argb32: m = reinterpret_cast<const std::uint32_t*>(in)[mx]; break;
+            case Argb32:
+                m = reinterpret_cast<const std::uint32_t*>(in)[mx];
+                break;
             case Rgb565:
                 m = color::fromRgb565(reinterpret_cast<const std::uint16_t*>(in)[mx]);
                 break;
-            default: m = color::fromRgb555(reinterpret_cast<const std::uint16_t*>(in)[mx]); break;
+            default:
+                m = color::fromRgb555(reinterpret_cast<const std::uint16_t*>(in)[mx]);
+                break;
             }
             const std::uint32_t g = greyLevel(m);
             out[i] = pixel::lanes::scale(out[i], g) | (g << 24);

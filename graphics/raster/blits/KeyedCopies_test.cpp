@@ -37,8 +37,7 @@ TEST(BlitKeyed, KeyComparesAlphaUnlessIgnored) {
         {Rgb565, false, 1, {1, 0xF81F, 0x0861, 0xF81F}},
         {Rgb555, true, 1, {1, 1, 0x0421, 1}},
     };
-    const Painter source =
-        makePainter(Argb32, 4, 1, 0, {kMagenta, kHalfMagenta, kDark, 0x00FF00FF});
+    const Painter source = makePainter(Argb32, 4, 1, 0, {kMagenta, kHalfMagenta, kDark, 0x00FF00FF});
     for (const Case& c : cases) {
         Painter dest = makePainter(c.format, 4, 1, c.fill);
         Painter::blitKeyed(source, dest, Rect{0, 0, 4, 1}, Point{0, 0}, kMagenta, c.ignoreAlpha);
@@ -51,8 +50,7 @@ TEST(BlitKeyed, ClipsToTheSourceTheClipAndTheSurface) {
     Painter dest = makePainter(Argb32, 3, 3, 9);
     Painter::blitKeyed(source, dest, Rect{0, 0, 3, 3}, Point{2, 0}, 0, false);  // point outside
     Painter::blitKeyed(source, dest, Rect{0, 0, 3, 3}, Point{0, 5}, 0, false);
-    Painter::blitKeyed(source, dest, Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, Point{INT_MIN, 0}, 0,
-                       false);
+    Painter::blitKeyed(source, dest, Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, Point{INT_MIN, 0}, 0, false);
     EXPECT_TRUE(changedPixels(dest, 9).empty());
 
     dest.setClip(Rect{1, 0, 3, 3});
@@ -61,8 +59,7 @@ TEST(BlitKeyed, ClipsToTheSourceTheClipAndTheSurface) {
 
     Painter wide = makePainter(Argb32, 3, 3, 9);
     // Source pixel 0 would land far left of the surface: nothing is seen.
-    Painter::blitKeyed(source, wide, Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, Point{0, 0}, 0,
-                       false);
+    Painter::blitKeyed(source, wide, Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, Point{0, 0}, 0, false);
     EXPECT_TRUE(changedPixels(wide, 9).empty());
     Painter::blitKeyed(source, wide, Rect{-1, -1, INT_MAX, INT_MAX}, Point{0, 0}, 0, false);
     EXPECT_EQ(pixelsOf(wide), (Pixels{4, 9, 9, 9, 9, 9, 9, 9, 9}));
@@ -110,8 +107,7 @@ TEST(ApplyMask, RectanglesAndRefusals) {
     EXPECT_FALSE(Painter::applyMaskRect(target, mask, Rect{5, 5, 9, 9}, Point{0, 0}, 0));
     EXPECT_TRUE(Painter::applyMaskRect(target, mask, Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX},
                                        Point{INT_MIN, INT_MIN}, 0));
-    EXPECT_EQ(pixelsOf(target),
-              (Pixels{0, 0xFFFEFEFE, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFEFEFE, 0xFFFFFFFF}));
+    EXPECT_EQ(pixelsOf(target), (Pixels{0, 0xFFFEFEFE, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFEFEFE, 0xFFFFFFFF}));
 
     Painter notArgb = makePainter(Rgb565, 2, 1, 0x1234);
     EXPECT_FALSE(Painter::applyMask(notArgb, mask));

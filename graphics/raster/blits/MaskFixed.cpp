@@ -43,8 +43,8 @@ struct MaskRow {
 
 struct Placement {
     const std::uint8_t* mask;
-    std::int64_t width;     // W
-    std::int64_t rowBytes;  // W, or ceil(W / 8) for 1-bit rows
+    std::int64_t width;        // W
+    std::int64_t rowBytes;     // W, or ceil(W / 8) for 1-bit rows
     std::int64_t skipColumns;  // cs
     std::int64_t skipRows;     // rs
     std::int64_t rows;         // H - rs: rows available from the cursor
@@ -151,8 +151,7 @@ std::uint32_t weight(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-void Painter::drawMaskFixed(const Rect& placed, const std::uint8_t* mask, std::uint32_t flags,
-                            Color c) {
+void Painter::drawMaskFixed(const Rect& placed, const std::uint8_t* mask, std::uint32_t flags, Color c) {
     if (!drawableWithFormat(*this) || mask == nullptr) return;
 
     const Rect clipped{std::max(placed.x0, clipFixed.x0), std::max(placed.y0, clipFixed.y0),

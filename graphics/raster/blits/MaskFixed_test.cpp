@@ -26,9 +26,7 @@ Rect placedAt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
 
 // White onto transparent black: a coverage a lands as alpha a with channels
 // 255 a >> 8, so the alpha byte shows the coverage of every pixel.
-std::uint32_t coverageAt(const Painter& p, std::int32_t x, std::int32_t y) {
-    return nativeAt(p, x, y) >> 24;
-}
+std::uint32_t coverageAt(const Painter& p, std::int32_t x, std::int32_t y) { return nativeAt(p, x, y) >> 24; }
 
 TEST(DrawMaskFixed, WholePixelPositionGivesAlpha254AndIsBlended) {
     const std::vector<std::uint8_t> mask(9, 255);
@@ -89,8 +87,7 @@ TEST(DrawMaskFixed, ClipAtTheBottomKeepsTheTwoRowCoverage) {
     cut.drawMaskFixed(placed, mask.data(), 0, 0xFF4080C0);
     for (std::int32_t y = 0; y < 7; ++y)
         for (std::int32_t x = 0; x < 6; ++x)
-            EXPECT_EQ(nativeAt(cut, x, y), y < 3 ? nativeAt(whole, x, y) : 0xFF000000u)
-                << x << "," << y;
+            EXPECT_EQ(nativeAt(cut, x, y), y < 3 ? nativeAt(whole, x, y) : 0xFF000000u) << x << "," << y;
     // The clip's last row is an ordinary row of the unclipped drawing.
     EXPECT_NE(nativeAt(cut, 2, 2), 0xFF000000u);
 }
@@ -125,8 +122,8 @@ TEST(DrawMaskFixed, WholeRowsCoverExactlyTheMaskRows) {
 
 TEST(DrawMaskFixed, OnePixelExtentDrawsNothing) {
     const std::vector<std::uint8_t> mask(8, 255);
-    const Rect placed[] = {placedAt(256, 256, 1, 1), placedAt(256, 256, 1, 4),
-                           placedAt(256, 256, 4, 1), Rect{256, 256, 256 + 256, 256 + 900}};
+    const Rect placed[] = {placedAt(256, 256, 1, 1), placedAt(256, 256, 1, 4), placedAt(256, 256, 4, 1),
+                           Rect{256, 256, 256 + 256, 256 + 900}};
     for (const Rect& r : placed) {
         Painter p = makePainter(Argb32, 6, 6, 0xFF000000);
         p.drawMaskFixed(r, mask.data(), 0, kWhite);
@@ -175,8 +172,7 @@ struct Glyph {
 
 TEST(DrawMaskFixed, OneBitRowsDrawLikeTheSameGlyphInBytes) {
     const Glyph g;
-    const Rect placements[] = {placedAt(256, 256, Glyph::W, Glyph::H),
-                               placedAt(300, 421, Glyph::W, Glyph::H),
+    const Rect placements[] = {placedAt(256, 256, Glyph::W, Glyph::H), placedAt(300, 421, Glyph::W, Glyph::H),
                                placedAt(-700, -300, Glyph::W, Glyph::H)};
     for (std::int32_t format : {Argb32, Rgb565, Rgb555}) {
         for (const Rect& r : placements) {
@@ -246,8 +242,7 @@ TEST(DrawMaskFixed, ExtremeAndNegativePlacementsStayInsideTheSurface) {
     for (std::int32_t format : {Argb32, Rgb565, Rgb555}) {
         for (std::uint32_t flags : {0u, 2u}) {
             Painter p = makePainter(format, 4, 4, 0);
-            p.drawMaskFixed(Rect{-1500, -1400, -1500 + 2048, -1400 + 2048}, mask.data(), flags,
-                            kWhite);
+            p.drawMaskFixed(Rect{-1500, -1400, -1500 + 2048, -1400 + 2048}, mask.data(), flags, kWhite);
             const std::vector<Point> changed = changedPixels(p, 0);
             EXPECT_FALSE(changed.empty());
             for (const Point& q : changed) EXPECT_TRUE(q.x <= 2 && q.y <= 2);
@@ -263,8 +258,7 @@ TEST(DrawMaskFixed, PaletteSurfacesAndOtherFormatsDrawNothing) {
         for (std::int32_t format : {Argb32, Rgb565, Rgb555}) {
             SCOPED_TRACE(::testing::Message() << format << " flags " << flags);
             Painter p = testing::palettePainter(format, 7, 5);
-            p.drawMaskFixed(Rect{100, 50, 100 + 6 * 256, 50 + 6 * 256}, mask.data(), flags,
-                            kWhite);
+            p.drawMaskFixed(Rect{100, 50, 100 + 6 * 256, 50 + 6 * 256}, mask.data(), flags, kWhite);
             EXPECT_TRUE(testing::paletteUntouched(p));
         }
         Painter other = makePainter(PixelFormatNone, 4, 4);

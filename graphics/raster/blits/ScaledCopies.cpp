@@ -20,8 +20,8 @@ std::int32_t saturate(std::int64_t v) {
 }
 
 // The destination rectangle cut to the destination surface only.
-bool clipToSurface(const Surface& s, std::int32_t dx, std::int32_t dy, std::int32_t dw,
-                   std::int32_t dh, Rect& out) {
+bool clipToSurface(const Surface& s, std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh,
+                   Rect& out) {
     out = Rect{std::max(dx, 0), std::max(dy, 0),
                saturate(std::min<std::int64_t>(static_cast<std::int64_t>(dx) + dw, s.width)),
                saturate(std::min<std::int64_t>(static_cast<std::int64_t>(dy) + dh, s.height))};
@@ -29,9 +29,9 @@ bool clipToSurface(const Surface& s, std::int32_t dx, std::int32_t dy, std::int3
 }
 
 template <typename Word>
-void stretchNearest(const Surface& src, Surface& dst, const Rect& area, std::int32_t dx,
-                    std::int32_t dy, std::int32_t dw, std::int32_t dh, std::int32_t sx,
-                    std::int32_t sy, std::int32_t sw, std::int32_t sh) {
+void stretchNearest(const Surface& src, Surface& dst, const Rect& area, std::int32_t dx, std::int32_t dy,
+                    std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy, std::int32_t sw,
+                    std::int32_t sh) {
     for (std::int32_t y = area.y0; y < area.y1; ++y) {
         const std::int64_t row = sy + (static_cast<std::int64_t>(sh) * (y - dy)) / dh;
         if (row < 0 || row >= src.height) continue;
@@ -65,15 +65,14 @@ void storeBilinear(Surface& dst, std::int32_t x, std::int32_t y, Color c, bool c
         else
             *dst.pixel16(x, y) = static_cast<std::uint16_t>(color::toRgb555(c));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 // floor(256 n / d) for 0 <= n < 2^62 and d > 0, without the product
 // overflowing: the whole quotient and the remainder's share apart.
-std::int64_t scaledQuotient(std::int64_t n, std::int64_t d) {
-    return (n / d) * 256 + ((n % d) * 256) / d;
-}
+std::int64_t scaledQuotient(std::int64_t n, std::int64_t d) { return (n / d) * 256 + ((n % d) * 256) / d; }
 
 Color interpolate(Color p00, Color p10, Color p01, Color p11, std::uint32_t fx, std::uint32_t fy) {
     const std::uint32_t w11 = fx * fy;
@@ -92,10 +91,9 @@ Color interpolate(Color p00, Color p10, Color p01, Color p11, std::uint32_t fx, 
 }  // namespace
 
 void Painter::stretchBlit(const Painter& source, Painter& dest, std::int32_t dx, std::int32_t dy,
-                          std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy,
-                          std::int32_t sw, std::int32_t sh) {
-    if (source.target->format != dest.target->format || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
-        return;
+                          std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy, std::int32_t sw,
+                          std::int32_t sh) {
+    if (source.target->format != dest.target->format || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
     if (dw == sw && dh == sh) {
         blitRect(source, dest, dx, dy, dw, dh, sx, sy);
         return;
@@ -113,8 +111,7 @@ void Painter::stretchBlit(const Painter& source, Painter& dest, std::int32_t dx,
 
 void Painter::stretchBlend(const Painter& source, Painter& dest, std::int32_t dx, std::int32_t dy,
                            std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy,
-                           std::int32_t sw, std::int32_t sh, std::uint8_t alpha,
-                           bool perPixelAlpha) {
+                           std::int32_t sw, std::int32_t sh, std::uint8_t alpha, bool perPixelAlpha) {
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || &source == &dest) return;
     if (dw == sw && dh == sh) {
         const Rect r{dx, dy, saturate(static_cast<std::int64_t>(dx) + dw),
@@ -151,7 +148,8 @@ void Painter::stretchBlend(const Painter& source, Painter& dest, std::int32_t dx
     const std::uint32_t flags = blitFlags(alpha, perPixelAlpha);
     std::int64_t gatheredRow = -1;
     for (std::int32_t y = area.y0; y < area.y1; ++y) {
-        const std::int64_t sourceRow = sy + (static_cast<std::int64_t>(sh) * (static_cast<std::int64_t>(y) - dy)) / dh;
+        const std::int64_t sourceRow =
+            sy + (static_cast<std::int64_t>(sh) * (static_cast<std::int64_t>(y) - dy)) / dh;
         if (sourceRow < 0 || sourceRow >= src.height) continue;
         if (sourceRow != gatheredRow) {
             const std::uint8_t* in = src.row(static_cast<std::int32_t>(sourceRow));
@@ -170,10 +168,9 @@ void Painter::stretchBlend(const Painter& source, Painter& dest, std::int32_t dx
     }
 }
 
-void Painter::stretchBlitBilinear(const Painter& source, Painter& dest, std::int32_t dx,
-                                  std::int32_t dy, std::int32_t dw, std::int32_t dh,
-                                  std::int32_t sx, std::int32_t sy, std::int32_t sw,
-                                  std::int32_t sh, std::uint8_t alpha, bool blend) {
+void Painter::stretchBlitBilinear(const Painter& source, Painter& dest, std::int32_t dx, std::int32_t dy,
+                                  std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy,
+                                  std::int32_t sw, std::int32_t sh, std::uint8_t alpha, bool blend) {
     if (source.target->format != Argb32 || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
     if (dw == sw && dh == sh) {
         if (blend) {
@@ -212,16 +209,14 @@ void Painter::stretchBlitBilinear(const Painter& source, Painter& dest, std::int
     const std::int64_t cw = dw == 1 ? 1 : static_cast<std::int64_t>(dw) - 1;
     const std::int64_t ch = dh == 1 ? 1 : static_cast<std::int64_t>(dh) - 1;
     const std::int32_t firstColumn = std::max(dx, 0);
-    const std::int64_t columnEnd =
-        std::min<std::int64_t>(static_cast<std::int64_t>(dx) + dw, dst.width);
+    const std::int64_t columnEnd = std::min<std::int64_t>(static_cast<std::int64_t>(dx) + dw, dst.width);
     // Held in 64 bits: a source x far left of the source would wrap in 32 and
     // land on a column inside it.
     os::Vector<std::int64_t> columns;
     if (!columns.reserve(static_cast<std::uint32_t>(columnEnd - firstColumn))) return;
     for (std::int64_t x = firstColumn; x < columnEnd; ++x) {
-        const std::int64_t entry =
-            scaledQuotient((static_cast<std::int64_t>(sw) - 1) * (x - dx), cw) +
-            static_cast<std::int64_t>(sx) * 256;
+        const std::int64_t entry = scaledQuotient((static_cast<std::int64_t>(sw) - 1) * (x - dx), cw) +
+                                   static_cast<std::int64_t>(sx) * 256;
         if (entry >= static_cast<std::int64_t>(src.width) * 256) break;
         columns.pushBack(entry);
     }
@@ -229,14 +224,12 @@ void Painter::stretchBlitBilinear(const Painter& source, Painter& dest, std::int
     const std::int64_t lastRow = static_cast<std::int64_t>(sy) + sh - 1;
 
     for (std::int32_t y = area.y0; y < area.y1; ++y) {
-        const std::int64_t sourceY =
-            scaledQuotient((static_cast<std::int64_t>(sh) - 1) * (y - dy), ch) +
-            static_cast<std::int64_t>(sy) * 256;
+        const std::int64_t sourceY = scaledQuotient((static_cast<std::int64_t>(sh) - 1) * (y - dy), ch) +
+                                     static_cast<std::int64_t>(sy) * 256;
         const std::int64_t row = sourceY >> 8;
         if (row < 0 || row >= src.height) continue;
         const std::uint32_t fy = static_cast<std::uint32_t>(sourceY & 255);
-        const std::int64_t below =
-            row >= lastRow ? row : std::min<std::int64_t>(row + 1, src.height - 1);
+        const std::int64_t below = row >= lastRow ? row : std::min<std::int64_t>(row + 1, src.height - 1);
         const std::uint32_t* top =
             reinterpret_cast<const std::uint32_t*>(src.row(static_cast<std::int32_t>(row)));
         const std::uint32_t* bottom =
@@ -248,8 +241,7 @@ void Painter::stretchBlitBilinear(const Painter& source, Painter& dest, std::int
             const std::int64_t c0 = t >> 8;
             if (c0 < 0) continue;
             const std::uint32_t fx = static_cast<std::uint32_t>(t & 255);
-            const std::int64_t c1 =
-                c0 >= lastColumn ? c0 : std::min<std::int64_t>(c0 + 1, src.width - 1);
+            const std::int64_t c1 = c0 >= lastColumn ? c0 : std::min<std::int64_t>(c0 + 1, src.width - 1);
             const Color p00 = top[c0], p10 = top[c1], p01 = bottom[c0], p11 = bottom[c1];
             if (blend && ((p00 | p10 | p01 | p11) >> 24) == 0) continue;
             const Color c = interpolate(p00, p10, p01, p11, fx, fy);

@@ -34,8 +34,8 @@ TEST(StretchBlit, NearestSamplesInEveryFormat) {
         const Painter source = makePainter(c.format, 2, 2, 0, {c.a, c.b, c.b, c.a});
         Painter dest = makePainter(c.format, 5, 3, c.fill);
         Painter::stretchBlit(source, dest, 0, 0, 5, 3, 0, 0, 2, 2);
-        EXPECT_EQ(pixelsOf(dest), (Pixels{c.a, c.a, c.a, c.b, c.b, c.a, c.a, c.a, c.b, c.b, c.b,
-                                          c.b, c.b, c.a, c.a}))
+        EXPECT_EQ(pixelsOf(dest),
+                  (Pixels{c.a, c.a, c.a, c.b, c.b, c.a, c.a, c.a, c.b, c.b, c.b, c.b, c.b, c.a, c.a}))
             << c.format;
     }
 }
@@ -73,8 +73,7 @@ TEST(StretchBlit, MismatchesAndExtremeRectanglesStayInside) {
     // drawn, the others are.
     Painter::stretchBlit(source, dest, 0, 0, 4, 1, -1, 0, 2, 1);
     EXPECT_EQ(changedPixels(dest, kFill), (std::vector<Point>{Point{2, 0}, Point{3, 0}}));
-    Painter::stretchBlit(source, dest, INT_MIN / 2, -3, INT_MAX, 9, INT_MAX - 1, INT_MIN, INT_MAX,
-                         INT_MAX);
+    Painter::stretchBlit(source, dest, INT_MIN / 2, -3, INT_MAX, 9, INT_MAX - 1, INT_MIN, INT_MAX, INT_MAX);
 
     Painter palette = testing::palettePainter(Argb32, 4, 4);
     Painter::stretchBlit(source, palette, 0, 0, 4, 4, 0, 0, 2, 2);
@@ -86,8 +85,8 @@ TEST(StretchBlend, ComposesLikeBlitAlphaOfTheNearestSamples) {
     // tripled in height: the same as blitAlpha of the source widened by hand.
     constexpr std::uint32_t kHalf = 0x80004000;  // green 0x40 at alpha 0x80
     const Painter source = makePainter(Argb32, 2, 1, 0, {kHalf, kA});
-    const Painter widened = makePainter(Argb32, 4, 3, 0,
-                                        {kHalf, kHalf, kA, kA, kHalf, kHalf, kA, kA, kHalf, kHalf, kA, kA});
+    const Painter widened =
+        makePainter(Argb32, 4, 3, 0, {kHalf, kHalf, kA, kA, kHalf, kHalf, kA, kA, kHalf, kHalf, kA, kA});
     struct Case {
         const char* what;
         std::uint8_t opacity;
@@ -131,8 +130,8 @@ TEST(StretchBlend, StaysInsideTheClipAndTheSource) {
     Painter::stretchBlend(source, dest, 0, 0, 3, 3, 0, 0, 0, 2, 255, true);
     Painter::stretchBlend(dest, dest, 0, 0, 3, 3, 0, 0, 2, 2, 255, true);
     Painter::stretchBlend(source, dest, INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, 2, 2, 255, true);
-    Painter::stretchBlend(source, dest, INT_MIN / 2, -3, INT_MAX, 9, INT_MAX - 1, INT_MIN, INT_MAX,
-                          INT_MAX, 255, true);
+    Painter::stretchBlend(source, dest, INT_MIN / 2, -3, INT_MAX, 9, INT_MAX - 1, INT_MIN, INT_MAX, INT_MAX,
+                          255, true);
     EXPECT_TRUE(changedPixels(dest, kFill).empty());
 
     Painter palette = testing::palettePainter(Argb32, 4, 4);
@@ -148,8 +147,7 @@ TEST(StretchBlitBilinear, CornersOnCornersAndExactWeights) {
     EXPECT_EQ(pixelsOf(dest), (Pixels{kA, 0x7F203850, kB}));
 
     // 2 x 2 -> 3 x 3: the centre weighs the four equally.
-    const Painter square =
-        makePainter(Argb32, 2, 2, 0, {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0x03FF0000});
+    const Painter square = makePainter(Argb32, 2, 2, 0, {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0x03FF0000});
     Painter grid = makePainter(Argb32, 3, 3, kFill);
     Painter::stretchBlitBilinear(square, grid, 0, 0, 3, 3, 0, 0, 2, 2, 255, false);
     EXPECT_EQ(nativeAt(grid, 1, 1), 0xC03F3F3Fu);  // (255 * 3 + 3) / 4 = 192 alpha
@@ -219,8 +217,7 @@ TEST(StretchBlitBilinear, NeverReadsOutsideTheSource) {
 
     Painter left = makePainter(Argb32, 4, 2, kFill);
     Painter::stretchBlitBilinear(source, left, 0, 0, 4, 2, -3, -1, 2, 1, 255, false);
-    Painter::stretchBlitBilinear(source, left, INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, 2, 1, 255,
-                                 true);
+    Painter::stretchBlitBilinear(source, left, INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, 2, 1, 255, true);
     Painter::stretchBlitBilinear(source, left, -5, -5, 60000, 70000, 0, 0, 2, 1, 255, false);
     EXPECT_EQ(changedPixels(left, kFill).size(), 8u);
     Painter::stretchBlitBilinear(source, left, 0, 0, 4, 2, 0, 5, 2, 1, 255, false);
@@ -248,8 +245,8 @@ TEST(DownsampleHalf, AveragesFloorInEveryFormat) {
     };
     for (const Case& c : cases) {
         // A 3 x 2 source of which column 2 is never read.
-        const Painter source = makePainter(
-            c.format, 3, 2, 0xFFFF, {c.block[0], c.block[1], 0xFFFF, c.block[2], c.block[3]});
+        const Painter source =
+            makePainter(c.format, 3, 2, 0xFFFF, {c.block[0], c.block[1], 0xFFFF, c.block[2], c.block[3]});
         Painter dest = makePainter(c.format, 1, 1, 0x1111);
         Painter::downsampleHalf(source, dest);
         EXPECT_EQ(nativeAt(dest, 0, 0), c.out) << c.format;

@@ -42,8 +42,7 @@ namespace {
 // a + (edge - a.u) (b.v - a.v) / (b.u - a.u), truncated toward zero.  The
 // crossing lies between a.v and b.v, so it fits in 32 bits; the product may
 // need 64 bits and a little more for points at the far ends of the range.
-std::int32_t crossing(std::int64_t edge, std::int32_t au, std::int32_t av, std::int32_t bu,
-                      std::int32_t bv) {
+std::int32_t crossing(std::int64_t edge, std::int32_t au, std::int32_t av, std::int32_t bu, std::int32_t bv) {
     const __int128 num = static_cast<__int128>(edge - au) * (static_cast<std::int64_t>(bv) - av);
     const __int128 den = static_cast<std::int64_t>(bu) - au;
     return static_cast<std::int32_t>(av + num / den);

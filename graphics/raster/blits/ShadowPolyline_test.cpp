@@ -45,8 +45,7 @@ std::vector<Plotted> walk(std::vector<Point> points, const Rect& clipFixed, bool
     Recorder r;
     fixedline::WalkClip clip;
     if (fixedline::makeWalkClip(clipFixed, width, height, clip))
-        fixedline::walkPolyline(r, clip, points.data(), static_cast<std::uint32_t>(points.size()),
-                                closed);
+        fixedline::walkPolyline(r, clip, points.data(), static_cast<std::uint32_t>(points.size()), closed);
     return r.plots;
 }
 
@@ -80,9 +79,9 @@ TEST(FixedLineWalk, HorizontalLinesOnARowAndBetweenRows) {
 TEST(FixedLineWalk, XMajorWithFractionalEndsInEitherDirection) {
     // Slope 512 * 256 / 960 = 136; the partial first column weighs 255 - 128,
     // the end fraction 64 goes to the column after the last one.
-    const std::vector<Plotted> expected = {
-        {1, 2, 126}, {2, 2, 188}, {2, 3, 67}, {3, 2, 52},  {3, 3, 203}, {4, 3, 172},
-        {4, 4, 83},  {5, 3, 36},  {5, 4, 219}, {6, 4, 39}, {6, 5, 24}};
+    const std::vector<Plotted> expected = {{1, 2, 126}, {2, 2, 188}, {2, 3, 67}, {3, 2, 52},
+                                           {3, 3, 203}, {4, 3, 172}, {4, 4, 83}, {5, 3, 36},
+                                           {5, 4, 219}, {6, 4, 39},  {6, 5, 24}};
     const Point s{1 * F + 128, 2 * F};
     const Point e{5 * F + 64, 4 * F};
     EXPECT_EQ(walk({s, e}, kWide), expected);
@@ -91,9 +90,8 @@ TEST(FixedLineWalk, XMajorWithFractionalEndsInEitherDirection) {
 
 TEST(FixedLineWalk, YMajorGoingLeftAlwaysDrawsItsFirstRow) {
     // The first row weighs 256 - 64; the neighbour of each pair is on the left.
-    const std::vector<Plotted> expected = {{2, 1, 191}, {2, 2, 197}, {1, 2, 58},
-                                           {2, 3, 119}, {1, 3, 136}, {2, 4, 41},
-                                           {1, 4, 214}, {1, 5, 109}, {0, 5, 18}};
+    const std::vector<Plotted> expected = {{2, 1, 191}, {2, 2, 197}, {1, 2, 58},  {2, 3, 119}, {1, 3, 136},
+                                           {2, 4, 41},  {1, 4, 214}, {1, 5, 109}, {0, 5, 18}};
     const Point s{2 * F, 1 * F + 64};
     const Point e{1 * F, 4 * F + 128};
     EXPECT_EQ(walk({s, e}, kWide), expected);
@@ -146,26 +144,21 @@ TEST(FixedLineWalk, SegmentsShorterThanAPixelDrawNothing) {
 TEST(FixedLineWalk, ClippingCutsAtBothEdgesFromTheFirstEnd) {
     // Left edge at y 512, right edge (x1 - 256 = 768) at y 896.
     const Rect clip{0, 0, 4 * F, 10 * F};
-    EXPECT_EQ(walk({{-2 * F, 1 * F}, {6 * F, 5 * F}}, clip),
-              (std::vector<Plotted>{{0, 2, 255},
-                                    {1, 2, 127},
-                                    {1, 3, 128},
-                                    {2, 3, 255},
-                                    {3, 3, 127},
-                                    {3, 4, 128}}));
+    EXPECT_EQ(
+        walk({{-2 * F, 1 * F}, {6 * F, 5 * F}}, clip),
+        (std::vector<Plotted>{{0, 2, 255}, {1, 2, 127}, {1, 3, 128}, {2, 3, 255}, {3, 3, 127}, {3, 4, 128}}));
 
     // The crossing is measured from the first end and truncated toward zero:
     // 1000 - 768 * 1000 / 2001 gives y 617 (from the other end, or rounded
     // down, it would be 616), so the slope is 383 * 256 / 768 = 127.
-    EXPECT_EQ(walk({{0, 1000}, {2001, 0}}, clip),
-              (std::vector<Plotted>{{0, 4, 231},
-                                    {0, 3, 24},
-                                    {1, 4, 104},
-                                    {1, 3, 151},
-                                    {2, 3, 233},
-                                    {2, 2, 22},
-                                    {3, 3, 106},
-                                    {3, 2, 149}}));
+    EXPECT_EQ(walk({{0, 1000}, {2001, 0}}, clip), (std::vector<Plotted>{{0, 4, 231},
+                                                                        {0, 3, 24},
+                                                                        {1, 4, 104},
+                                                                        {1, 3, 151},
+                                                                        {2, 3, 233},
+                                                                        {2, 2, 22},
+                                                                        {3, 3, 106},
+                                                                        {3, 2, 149}}));
 
     // Wholly outside on one side, or passing outside a corner.
     EXPECT_TRUE(walk({{-5 * F, 1 * F}, {-1, 9 * F}}, clip).empty());
@@ -198,17 +191,20 @@ TEST(FixedLineWalk, NeverLeavesTheSurfaceOrTheClip) {
     };
     const auto coordinate = [&] {
         switch (any(0, 3)) {
-        case 0: return any(INT_MIN, INT_MAX);
-        case 1: return any(-4 * F, 24 * F);
-        case 2: return any(0, 1) ? INT_MAX - any(0, 300) : INT_MIN + any(0, 300);
-        default: return any(-1 << 20, 1 << 20);
+        case 0:
+            return any(INT_MIN, INT_MAX);
+        case 1:
+            return any(-4 * F, 24 * F);
+        case 2:
+            return any(0, 1) ? INT_MAX - any(0, 300) : INT_MIN + any(0, 300);
+        default:
+            return any(-1 << 20, 1 << 20);
         }
     };
     for (std::int32_t round = 0; round < 3000; ++round) {
         const std::int32_t w = any(0, 20), h = any(0, 20);
         Rect clip{coordinate(), coordinate(), coordinate(), coordinate()};
-        if (any(0, 1)) clip = Rect{any(-3 * F, 10 * F), any(-3 * F, 10 * F), any(0, 25 * F),
-                                   any(0, 25 * F)};
+        if (any(0, 1)) clip = Rect{any(-3 * F, 10 * F), any(-3 * F, 10 * F), any(0, 25 * F), any(0, 25 * F)};
         Recorder r;
         fixedline::WalkClip wc;
         if (!fixedline::makeWalkClip(clip, w, h, wc)) continue;
@@ -222,8 +218,8 @@ TEST(FixedLineWalk, NeverLeavesTheSurfaceOrTheClip) {
         const std::int64_t hiy = std::min<std::int64_t>(h, (std::int64_t{clip.y1} + 255) >> 8);
         for (const Plotted& p : r.plots) {
             ASSERT_TRUE(p.x >= lox && p.x < hix && p.y >= loy && p.y < hiy)
-                << p << " clip " << clip.x0 << "," << clip.y0 << "," << clip.x1 << ","
-                << clip.y1 << " size " << w << "x" << h;
+                << p << " clip " << clip.x0 << "," << clip.y0 << "," << clip.x1 << "," << clip.y1 << " size "
+                << w << "x" << h;
             ASSERT_TRUE(p.w >= 1 && p.w <= 255) << p;
         }
     }
@@ -326,9 +322,9 @@ TEST(ShadowPolyline, StaysInsideTheClip) {
 }
 
 TEST(ShadowPolyline, ExtremeCoordinatesAndClipsNeverWriteOutside) {
-    const Point wild[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX},
-                          {INT_MAX, INT_MIN}, {-5 * F, 3 * F},   {INT_MAX, 3 * F + 77},
-                          {3 * F, INT_MIN},  {3 * F + 1, INT_MAX}};
+    const Point wild[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX},  {INT_MIN, INT_MAX},
+                          {INT_MAX, INT_MIN}, {-5 * F, 3 * F},     {INT_MAX, 3 * F + 77},
+                          {3 * F, INT_MIN},   {3 * F + 1, INT_MAX}};
     const Rect clips[] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX},
                           {-100 * F, -100 * F, 100 * F, 100 * F},
                           {5 * F + 200, 2 * F + 100, 6 * F + 50, 6 * F + 129},

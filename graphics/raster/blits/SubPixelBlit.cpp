@@ -35,8 +35,8 @@ struct Sum {
 // no previous column, and with lastEdge the column after the count gets only
 // the previous-column terms.
 template <class T, void (*Compose)(T*, Color), bool Cur, bool Prev>
-void drawRow(T* d, const std::uint32_t* cur, const std::uint32_t* prev, std::int32_t count,
-             bool lastEdge, const Weights& w) {
+void drawRow(T* d, const std::uint32_t* cur, const std::uint32_t* prev, std::int32_t count, bool lastEdge,
+             const Weights& w) {
     std::uint32_t leftCur = 0, leftPrev = 0;  // carried along the row
     for (std::int32_t i = 0; i < count; ++i, ++d) {
         Sum s;
@@ -82,24 +82,24 @@ bool drawSubPixel(Painter& dest, const Painter& source, const Point& position, b
     const Rect& cf = dest.clipFixed;
     const std::int64_t x0c = std::max<std::int64_t>({originX, cf.x0, 0});
     const std::int64_t y0c = std::max<std::int64_t>({originY, cf.y0, 0});
-    const std::int64_t x1c = std::min<std::int64_t>(
-        {originX + 256 * w, cf.x1, static_cast<std::int64_t>(dst.width) * 256});
-    const std::int64_t y1c = std::min<std::int64_t>(
-        {originY + 256 * h, cf.y1, static_cast<std::int64_t>(dst.height) * 256});
+    const std::int64_t x1c =
+        std::min<std::int64_t>({originX + 256 * w, cf.x1, static_cast<std::int64_t>(dst.width) * 256});
+    const std::int64_t y1c =
+        std::min<std::int64_t>({originY + 256 * h, cf.y1, static_cast<std::int64_t>(dst.height) * 256});
     if (x1c - x0c <= 256 || y1c - y0c <= 256) return false;
 
     // The fractions of the clipped corner, not of the placed origin.
     const std::uint32_t fx = static_cast<std::uint32_t>(x0c & 255);
     const std::uint32_t fy = static_cast<std::uint32_t>(y0c & 255);
-    const Weights wt{std::min<std::uint32_t>(255, ((256 - fx) * (256 - fy)) >> 8),
-                     (fx * (256 - fy)) >> 8, ((256 - fx) * fy) >> 8, (fx * fy) >> 8};
+    const Weights wt{std::min<std::uint32_t>(255, ((256 - fx) * (256 - fy)) >> 8), (fx * (256 - fy)) >> 8,
+                     ((256 - fx) * fy) >> 8, (fx * fy) >> 8};
 
     const std::int64_t cx0 = x0c >> 8, lastCol = x1c >> 8;
-    const std::int64_t cx1 = std::min<std::int64_t>(
-        {static_cast<std::int64_t>(dest.rasterClip.x1) - 1, lastCol, dst.width - 1});
+    const std::int64_t cx1 =
+        std::min<std::int64_t>({static_cast<std::int64_t>(dest.rasterClip.x1) - 1, lastCol, dst.width - 1});
     const std::int64_t ry0 = y0c >> 8, lastRow = y1c >> 8;
-    const std::int64_t ry1 = std::min<std::int64_t>(
-        {static_cast<std::int64_t>(dest.rasterClip.y1) - 1, lastRow, dst.height - 1});
+    const std::int64_t ry1 =
+        std::min<std::int64_t>({static_cast<std::int64_t>(dest.rasterClip.y1) - 1, lastRow, dst.height - 1});
     if (cx1 < cx0 || ry1 < ry0) return true;
     const std::int64_t sx0 = (x0c - originX) >> 8;
     const std::int64_t sy0 = (y0c - originY) >> 8;
@@ -134,19 +134,16 @@ bool Painter::blitTo(const Painter& source, Painter& dest, const Point& position
     return blitFixed(dest, source, position, centered);
 }
 
-bool Painter::blitFixed(Painter& dest, const Painter& source, const Point& position,
-                        bool centered) {
+bool Painter::blitFixed(Painter& dest, const Painter& source, const Point& position, bool centered) {
     switch (dest.format()) {
     case Argb32:
-        return drawSubPixel<std::uint32_t, pixel::addPremultiplied32>(dest, source, position,
-                                                                      centered);
+        return drawSubPixel<std::uint32_t, pixel::addPremultiplied32>(dest, source, position, centered);
     case Rgb565:
-        return drawSubPixel<std::uint16_t, pixel::addPremultiplied565>(dest, source, position,
-                                                                       centered);
+        return drawSubPixel<std::uint16_t, pixel::addPremultiplied565>(dest, source, position, centered);
     case Rgb555:
-        return drawSubPixel<std::uint16_t, pixel::addPremultiplied555>(dest, source, position,
-                                                                       centered);
-    default: return false;
+        return drawSubPixel<std::uint16_t, pixel::addPremultiplied555>(dest, source, position, centered);
+    default:
+        return false;
     }
 }
 

@@ -17,9 +17,7 @@ using testing::makePainter;
 using testing::nativeAt;
 using testing::pixelsOf;
 
-constexpr std::int32_t px(std::int32_t pixels, std::int32_t fraction = 0) {
-    return pixels * 256 + fraction;
-}
+constexpr std::int32_t px(std::int32_t pixels, std::int32_t fraction = 0) { return pixels * 256 + fraction; }
 
 TEST(SubPixelBlit, HalfPixelOffsetSpreadsEachPixelOverTwo) {
     // fx = 128, fy = 0: wA = wB = 128, wC = wD = 0.
@@ -43,8 +41,7 @@ TEST(SubPixelBlit, HalfPixelOffsetSpreadsEachPixelOverTwo) {
             for (std::int32_t x = 0; x < 6; ++x) {
                 std::uint32_t expected = c.fill;
                 // Row 3 lies below the image: all weights 0, left alone.
-                if (y == 1 || y == 2)
-                    expected = x == 1 || x == 3 ? c.half : x == 2 ? c.whole : c.fill;
+                if (y == 1 || y == 2) expected = x == 1 || x == 3 ? c.half : x == 2 ? c.whole : c.fill;
                 ASSERT_EQ(nativeAt(dst, x, y), expected) << x << "," << y;
             }
     }
@@ -97,8 +94,7 @@ TEST(SubPixelBlit, WeightsAndEdgesAtAQuarterOffset) {
     EXPECT_EQ(nativeAt(dst, 2, 0), mix({{S(1, 0), 16}}));
     // Row 1: all four terms.
     EXPECT_EQ(nativeAt(dst, 0, 1), mix({{S(0, 1), 48}, {S(0, 0), 144}}));
-    EXPECT_EQ(nativeAt(dst, 1, 1),
-              mix({{S(1, 1), 48}, {S(0, 1), 16}, {S(1, 0), 144}, {S(0, 0), 48}}));
+    EXPECT_EQ(nativeAt(dst, 1, 1), mix({{S(1, 1), 48}, {S(0, 1), 16}, {S(1, 0), 144}, {S(0, 0), 48}}));
     EXPECT_EQ(nativeAt(dst, 2, 1), mix({{S(1, 1), 16}, {S(1, 0), 48}}));
     // Row 2 lies below the last source row: only the previous-row terms.
     EXPECT_EQ(nativeAt(dst, 0, 2), mix({{S(0, 1), 144}}));
@@ -160,8 +156,7 @@ TEST(SubPixelBlit, ClippingAtTheBottomKeepsTheLastRowWhole) {
     ASSERT_TRUE(Painter::blitTo(src, cut, at, false));
     for (std::int32_t y = 0; y < 8; ++y)
         for (std::int32_t x = 0; x < 8; ++x)
-            ASSERT_EQ(nativeAt(cut, x, y), y < 3 ? nativeAt(whole, x, y) : 0xFF000000u)
-                << x << "," << y;
+            ASSERT_EQ(nativeAt(cut, x, y), y < 3 ? nativeAt(whole, x, y) : 0xFF000000u) << x << "," << y;
 }
 
 TEST(SubPixelBlit, ClippingAtTheTopLeftAlignsToThePixelGrid) {
@@ -190,9 +185,8 @@ TEST(SubPixelBlit, ClippingAtTheTopLeftAlignsToThePixelGrid) {
 // Positions near the int limits, centred or not, and clips that cut the
 // image anywhere: only pixels inside the clip ever change.
 TEST(SubPixelBlit, ExtremePositionsStayInsideTheClip) {
-    const std::int32_t values[] = {
-        INT_MIN,    INT_MIN + 255, -px(300), -px(2, 17),    -1,     0, 255,
-        px(3, 200), px(9),         px(300),  INT_MAX - 256, INT_MAX};
+    const std::int32_t values[] = {INT_MIN,    INT_MIN + 255, -px(300), -px(2, 17),    -1,     0, 255,
+                                   px(3, 200), px(9),         px(300),  INT_MAX - 256, INT_MAX};
     Painter small = patternSource(3, 2);
     Painter wide = makePainter(Argb32, 400, 3, 0x80808080);
     const Rect clip{2, 1, 9, 6};
@@ -202,8 +196,7 @@ TEST(SubPixelBlit, ExtremePositionsStayInsideTheClip) {
         for (const Painter* src : {&small, &wide})
             for (std::int32_t x : values)
                 for (std::int32_t y : values)
-                    for (bool centered : {false, true})
-                        Painter::blitTo(*src, dst, Point{x, y}, centered);
+                    for (bool centered : {false, true}) Painter::blitTo(*src, dst, Point{x, y}, centered);
         for (const Point& p : changedPixels(dst, 0))
             ASSERT_TRUE(clip.containsPixel(p.x, p.y)) << format << ": " << p.x << "," << p.y;
         EXPECT_FALSE(changedPixels(dst, 0).empty()) << format;

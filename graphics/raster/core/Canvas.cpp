@@ -55,8 +55,8 @@ void PainterCanvas::fillRectArgb(const Rect& r, Color c) {
     if (painter_) painter_->fillRectArgb(r, c);
 }
 
-void PainterCanvas::drawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                             Color c, std::int32_t width) {
+void PainterCanvas::drawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Color c,
+                             std::int32_t width) {
     if (painter_) painter_->drawLineWidth(x0, y0, x1, y1, c, width);
 }
 
@@ -100,10 +100,9 @@ void PainterCanvas::copyAntialiasTo(Painter& other) const {
 
 Painter& PainterCanvas::painter() const { return painter_ ? *painter_ : Painter::current(); }
 
-void PainterCanvas::drawImageRegion(Image& image, const Rect& dest, const Point& source,
-                                    std::uint8_t opacity, std::uint8_t perPixelAlpha) {
-    if (ImageDrawable* d = image.drawable())
-        d->drawRegion(*this, dest, source, opacity, perPixelAlpha);
+void PainterCanvas::drawImageRegion(Image& image, const Rect& dest, const Point& source, std::uint8_t opacity,
+                                    std::uint8_t perPixelAlpha) {
+    if (ImageDrawable* d = image.drawable()) d->drawRegion(*this, dest, source, opacity, perPixelAlpha);
 }
 
 void PainterCanvas::drawImage(Image& image, const Point& at, std::uint8_t opacity,

@@ -36,8 +36,8 @@ public:
     virtual void fillRectBordered(const Rect& r, Color fill, Color border) = 0;
     // Blended with the colour's own alpha: 0 draws nothing.
     virtual void fillRectArgb(const Rect& r, Color c) = 0;
-    virtual void drawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                          Color c, std::int32_t width) = 0;
+    virtual void drawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Color c,
+                          std::int32_t width) = 0;
     // Vertical, from the top colour in the first clipped row to the bottom
     // colour in the last.
     virtual void fillGradient(const Rect& r, Color top, Color bottom) = 0;
@@ -55,8 +55,8 @@ public:
     virtual Painter& painter() const = 0;
     virtual bool isDirect() const;
     // The image operations work detached too: they draw into painter().
-    virtual void drawImageRegion(Image& image, const Rect& dest, const Point& source,
-                                 std::uint8_t opacity, std::uint8_t perPixelAlpha) = 0;
+    virtual void drawImageRegion(Image& image, const Rect& dest, const Point& source, std::uint8_t opacity,
+                                 std::uint8_t perPixelAlpha) = 0;
     virtual void drawImage(Image& image, const Point& at, std::uint8_t opacity,
                            std::uint8_t perPixelAlpha) = 0;
     // At a 24.8 fixed-point position.
@@ -104,10 +104,9 @@ public:
     void getAntialias(std::uint8_t& a, std::uint8_t& b) const override;
     void copyAntialiasTo(Painter& other) const override;
     Painter& painter() const override;
-    void drawImageRegion(Image& image, const Rect& dest, const Point& source,
-                         std::uint8_t opacity, std::uint8_t perPixelAlpha) override;
-    void drawImage(Image& image, const Point& at, std::uint8_t opacity,
-                   std::uint8_t perPixelAlpha) override;
+    void drawImageRegion(Image& image, const Rect& dest, const Point& source, std::uint8_t opacity,
+                         std::uint8_t perPixelAlpha) override;
+    void drawImage(Image& image, const Point& at, std::uint8_t opacity, std::uint8_t perPixelAlpha) override;
     void drawImageAt(Image& image, const Point& fixedPosition) override;
     void noOp() override;
     void setClip(const Rect& r) override;

@@ -275,8 +275,7 @@ TEST(CanvasTest, LineDrawsInThePenColour) {
     Painter p = makePainter(Argb32, 8, 8, 0);
     PainterCanvas canvas(&p);
     canvas.drawLine(1, 4, 6, 4, kRed, 1);
-    EXPECT_EQ(changedPixels(p, 0),
-              (std::vector<Point>{{1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}}));
+    EXPECT_EQ(changedPixels(p, 0), (std::vector<Point>{{1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}}));
     EXPECT_EQ(nativeAt(p, 3, 4), kRed);
 
     // A wider pen on a slanted line: the painter's line of that width, end
@@ -337,8 +336,10 @@ TEST(CanvasTest, UndrawableSurfacesAreLeftAlone) {
         bool palette;
     };
     const Case cases[] = {
-        {"palette Argb32", Argb32, 5, 3, true}, {"palette Rgb565", Rgb565, 5, 3, true},
-        {"format 7", 7, 5, 3, false},          {"0 x 0", Argb32, 0, 0, false},
+        {"palette Argb32", Argb32, 5, 3, true},
+        {"palette Rgb565", Rgb565, 5, 3, true},
+        {"format 7", 7, 5, 3, false},
+        {"0 x 0", Argb32, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,8 +11,7 @@ bool fitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 // this is exactly os::mulDiv's 64-bit product and quotient; beyond that the
 // product is taken in 128 bits so that far-out coordinates still land on the
 // segment.
-std::int32_t interpolate(std::int32_t u0, std::int32_t v0, std::int32_t u1, std::int32_t v1,
-                         std::int32_t e) {
+std::int32_t interpolate(std::int32_t u0, std::int32_t v0, std::int32_t u1, std::int32_t v1, std::int32_t e) {
     const std::int64_t along = static_cast<std::int64_t>(e) - u0;
     const std::int64_t rise = static_cast<std::int64_t>(v1) - v0;
     const std::int64_t run = static_cast<std::int64_t>(u1) - u0;
@@ -30,8 +29,8 @@ bool insideClosed(const Rect& r, const Point& p) {
 
 // A vertical (or, with the axes exchanged, horizontal) segment at c running
 // from a to b on the other axis, against [cLo, cHi] x [lo, hi].
-bool clipAxisAligned(std::int32_t c, std::int32_t cLo, std::int32_t cHi, std::int32_t& a,
-                     std::int32_t& b, std::int32_t lo, std::int32_t hi) {
+bool clipAxisAligned(std::int32_t c, std::int32_t cLo, std::int32_t cHi, std::int32_t& a, std::int32_t& b,
+                     std::int32_t lo, std::int32_t hi) {
     if (c < cLo || c > cHi) return false;
     // Only touching the rectangle at one end.
     if (b > a ? (b == lo || a == hi) : (b == hi || a == lo)) return false;
@@ -55,8 +54,8 @@ bool clipSegmentToRect(const Rect& r, Point& p0, Point& p1) {
     const bool in0 = insideClosed(r, p0);
     const bool in1 = insideClosed(r, p1);
     if (in0 && in1) return true;
-    if ((p0.x < r.x0 && p1.x < r.x0) || (p0.x > r.x1 && p1.x > r.x1) ||
-        (p0.y < r.y0 && p1.y < r.y0) || (p0.y > r.y1 && p1.y > r.y1))
+    if ((p0.x < r.x0 && p1.x < r.x0) || (p0.x > r.x1 && p1.x > r.x1) || (p0.y < r.y0 && p1.y < r.y0) ||
+        (p0.y > r.y1 && p1.y > r.y1))
         return false;
     if (p0.x == p1.x) return clipAxisAligned(p0.x, r.x0, r.x1, p0.y, p1.y, r.y0, r.y1);
     if (p0.y == p1.y) return clipAxisAligned(p0.y, r.y0, r.y1, p0.x, p1.x, r.x0, r.x1);
@@ -104,8 +103,8 @@ bool clipSegmentToRect(const Rect& r, Point& p0, Point& p1) {
     // Order the two crossings from p0 along the segment's longer axis.
     const bool alongX = static_cast<std::int64_t>(maxX) - minX >= static_cast<std::int64_t>(maxY) - minY;
     auto distanceFromP0 = [&](const Point& c) {
-        const std::int64_t d = alongX ? static_cast<std::int64_t>(c.x) - p0.x
-                                      : static_cast<std::int64_t>(c.y) - p0.y;
+        const std::int64_t d =
+            alongX ? static_cast<std::int64_t>(c.x) - p0.x : static_cast<std::int64_t>(c.y) - p0.y;
         return d < 0 ? -d : d;
     };
     Point nearer = found[0].at;
@@ -144,16 +143,18 @@ bool intersectSegmentWithLine(const Point3& p, const Point3& q, std::int32_t a, 
     }
     if ((sp < 0) == (sq < 0)) return false;
     const __int128 den = sp - sq;
-    const auto x = static_cast<std::int32_t>((static_cast<__int128>(q.x) * sp - static_cast<__int128>(p.x) * sq) / den);
-    const auto y = static_cast<std::int32_t>((static_cast<__int128>(q.y) * sp - static_cast<__int128>(p.y) * sq) / den);
+    const auto x =
+        static_cast<std::int32_t>((static_cast<__int128>(q.x) * sp - static_cast<__int128>(p.x) * sq) / den);
+    const auto y =
+        static_cast<std::int32_t>((static_cast<__int128>(q.y) * sp - static_cast<__int128>(p.y) * sq) / den);
     std::int32_t z = p.z;
     if (p.z != q.z) {
         const std::int64_t dx = static_cast<std::int64_t>(q.x) - p.x;
         const std::int64_t dy = static_cast<std::int64_t>(q.y) - p.y;
         const bool alongX = (dy < 0 ? -dy : dy) < (dx < 0 ? -dx : dx);
         const std::int64_t run = alongX ? dx : dy;
-        const std::int64_t moved = alongX ? static_cast<std::int64_t>(x) - p.x
-                                          : static_cast<std::int64_t>(y) - p.y;
+        const std::int64_t moved =
+            alongX ? static_cast<std::int64_t>(x) - p.x : static_cast<std::int64_t>(y) - p.y;
         const __int128 dz = static_cast<std::int64_t>(q.z) - p.z;
         z = static_cast<std::int32_t>(p.z + static_cast<std::int64_t>(moved * dz / run));
     }
@@ -194,8 +195,7 @@ Point3 polylineCrossing(const Point3& pred, const Point3& cur, bool predInside, 
 
 }  // namespace
 
-std::int32_t clipPolylineToRect(const Point3* points, std::int32_t count, const Rect& r,
-                                Point3* out) {
+std::int32_t clipPolylineToRect(const Point3* points, std::int32_t count, const Rect& r, Point3* out) {
     // What "the last written point" is before anything was written.
     static constexpr Point3 kFarPoint{268435455, 268435455, 0};
     if (count <= 0) return 0;
@@ -252,18 +252,15 @@ bool clipPass(std::int32_t e, const Point* in, std::uint32_t count, os::Vector<P
 
 }  // namespace
 
-bool clipPolygonMinX(std::int32_t e, const Point* in, std::uint32_t count,
-                     os::Vector<Point>& out) {
+bool clipPolygonMinX(std::int32_t e, const Point* in, std::uint32_t count, os::Vector<Point>& out) {
     return clipPass<true>(e, in, count, out);
 }
 
-bool clipPolygonMaxX(std::int32_t e, const Point* in, std::uint32_t count,
-                     os::Vector<Point>& out) {
+bool clipPolygonMaxX(std::int32_t e, const Point* in, std::uint32_t count, os::Vector<Point>& out) {
     return clipPass<false>(e, in, count, out);
 }
 
-std::int32_t clipPolygonToRect(const Point* in, std::int32_t count, const Rect& r,
-                               os::Vector<Point>& out) {
+std::int32_t clipPolygonToRect(const Point* in, std::int32_t count, const Rect& r, os::Vector<Point>& out) {
     // Grows only; freed at exit by its destructor.
     static os::Vector<Point> scratch;
     if (count <= 0) {
@@ -276,8 +273,7 @@ std::int32_t clipPolygonToRect(const Point* in, std::int32_t count, const Rect& 
     const auto n = static_cast<std::uint32_t>(count);
     // in may lie in out's storage, so out is not touched until in is read.
     bool ok = room <= UINT32_MAX && scratch.reserve(static_cast<std::uint32_t>(room)) &&
-              clipPolygonMinX(r.x0, in, n, scratch) &&
-              out.reserve(static_cast<std::uint32_t>(room)) &&
+              clipPolygonMinX(r.x0, in, n, scratch) && out.reserve(static_cast<std::uint32_t>(room)) &&
               clipPolygonMinX(r.y0, scratch.data(), scratch.size(), out) &&
               clipPolygonMaxX(r.x1, out.data(), out.size(), scratch) &&
               clipPolygonMaxX(r.y1, scratch.data(), scratch.size(), out);

@@ -22,15 +22,13 @@ bool clipSegmentToRect(const Rect& r, Point& p0, Point& p1);
 // back, the exit crossing is joined directly to the entry crossing; a segment
 // with both ends outside is dropped, so r should reach beyond the view.  out
 // must have room for 2 * count - 1 points.
-std::int32_t clipPolylineToRect(const Point3* points, std::int32_t count, const Rect& r,
-                                Point3* out);
+std::int32_t clipPolylineToRect(const Point3* points, std::int32_t count, const Rect& r, Point3* out);
 
 // Clips the closed polygon to r (x0 <= x <= x1, y0 <= y <= y1) into out (its
 // old contents are dropped) and returns the vertex count, 0 when nothing is
 // left or memory runs out.  The passes share one process-wide scratch buffer:
 // not for two threads at once.
-std::int32_t clipPolygonToRect(const Point* in, std::int32_t count, const Rect& r,
-                               os::Vector<Point>& out);
+std::int32_t clipPolygonToRect(const Point* in, std::int32_t count, const Rect& r, os::Vector<Point>& out);
 
 // The crossing of segment p-q with the line through (a, b) in direction
 // (c, d).  An end on the line is its own crossing (p before q); ends on the
@@ -47,9 +45,7 @@ Point crossingAtX(std::int32_t x, const Point& a, const Point& b);
 // x <= e (MaxX) of the closed polygon, writing every point with x and y
 // exchanged so that the next pass again works on the first coordinate.  out
 // is emptied first; false when memory runs out.
-bool clipPolygonMinX(std::int32_t e, const Point* in, std::uint32_t count,
-                     os::Vector<Point>& out);
-bool clipPolygonMaxX(std::int32_t e, const Point* in, std::uint32_t count,
-                     os::Vector<Point>& out);
+bool clipPolygonMinX(std::int32_t e, const Point* in, std::uint32_t count, os::Vector<Point>& out);
+bool clipPolygonMaxX(std::int32_t e, const Point* in, std::uint32_t count, os::Vector<Point>& out);
 
 }  // namespace graphics

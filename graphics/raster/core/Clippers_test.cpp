@@ -112,8 +112,8 @@ TEST(ClipSegment, KeepsWhatIsVisibleAndStaysOnTheLine) {
         const Point b{coordinate(random), coordinate(random)};
         Point p0 = a, p1 = b;
         const bool visible = clipSegmentToRect(r, p0, p1);
-        SCOPED_TRACE(::testing::Message() << "(" << a.x << ", " << a.y << ") - (" << b.x << ", "
-                                          << b.y << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "(" << a.x << ", " << a.y << ") - (" << b.x << ", " << b.y << ")");
         // A point of the segment well inside must keep it visible.
         bool deepInside = false;
         for (int k = 0; k <= 64 && !deepInside; ++k) {
@@ -146,7 +146,8 @@ std::vector<Point3> clipPolyline(const std::vector<Point3>& points, const Rect& 
     // Exactly the room the clipper asks for, 2 * count - 1 points, so that
     // AddressSanitizer sees any write beyond it.
     std::vector<Point3> out(points.empty() ? 0 : 2 * points.size() - 1);
-    const std::int32_t n = clipPolylineToRect(points.data(), static_cast<std::int32_t>(points.size()), r, out.data());
+    const std::int32_t n =
+        clipPolylineToRect(points.data(), static_cast<std::int32_t>(points.size()), r, out.data());
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
@@ -181,8 +182,7 @@ TEST(ClipPolyline, SkipsRepeatsAndDropsWhatIsOutside) {
     EXPECT_EQ(clipPolyline({{5, 5, 0}, {5, 5, 0}, {6, 5, 0}, {6, 5, 0}}, r),
               (std::vector<Point3>{{5, 5, 0}, {6, 5, 0}}));
     // Same place, other z: a point of its own.
-    EXPECT_EQ(clipPolyline({{5, 5, 0}, {5, 5, 1}}, r),
-              (std::vector<Point3>{{5, 5, 0}, {5, 5, 1}}));
+    EXPECT_EQ(clipPolyline({{5, 5, 0}, {5, 5, 1}}, r), (std::vector<Point3>{{5, 5, 0}, {5, 5, 1}}));
     // Half-open: x1 and y1 are outside.
     EXPECT_EQ(clipPolyline({{100, 5, 0}, {5, 100, 0}, {-1, -1, 0}}, r), std::vector<Point3>{});
     // Both ends outside: the piece between is not drawn.
@@ -198,13 +198,10 @@ TEST(ClipPolyline, AnInsideEndOnOneEdgeLineStillReachesTheFarEdge) {
     // the left line's crossing is the start itself, which must not be taken
     // for the exit.
     const Rect r(0, 0, 100, 100);
-    EXPECT_EQ(clipPolyline({{0, 50, 0}, {200, 50, 0}}, r),
-              (std::vector<Point3>{{0, 50, 0}, {99, 50, 0}}));
-    EXPECT_EQ(clipPolyline({{40, 0, 0}, {40, 300, 0}}, r),
-              (std::vector<Point3>{{40, 0, 0}, {40, 99, 0}}));
+    EXPECT_EQ(clipPolyline({{0, 50, 0}, {200, 50, 0}}, r), (std::vector<Point3>{{0, 50, 0}, {99, 50, 0}}));
+    EXPECT_EQ(clipPolyline({{40, 0, 0}, {40, 300, 0}}, r), (std::vector<Point3>{{40, 0, 0}, {40, 99, 0}}));
     // Coming in from the right to a point on the left edge.
-    EXPECT_EQ(clipPolyline({{200, 50, 0}, {0, 50, 0}}, r),
-              (std::vector<Point3>{{99, 50, 0}, {0, 50, 0}}));
+    EXPECT_EQ(clipPolyline({{200, 50, 0}, {0, 50, 0}}, r), (std::vector<Point3>{{99, 50, 0}, {0, 50, 0}}));
 }
 
 TEST(ClipPolyline, OutputStaysInsideAndWithinTwiceTheCount) {
@@ -216,8 +213,8 @@ TEST(ClipPolyline, OutputStaysInsideAndWithinTwiceTheCount) {
         std::vector<Point3> line;
         for (int i = 0; i < 12; ++i) {
             const bool far = round % 3 == 0 && i % 2;  // zig-zags through the int32 plane
-            line.push_back(Point3{far ? any(random) : near(random), far ? any(random) : near(random),
-                                  near(random)});
+            line.push_back(
+                Point3{far ? any(random) : near(random), far ? any(random) : near(random), near(random)});
         }
         for (const Point3& p : clipPolyline(line, r)) {
             ASSERT_TRUE(r.contains(p.xy())) << round;
@@ -245,8 +242,8 @@ TEST(IntersectSegmentWithLine, EndsOnTheLineSidesAndTruncation) {
     EXPECT_TRUE(intersectSegmentWithLine({0, 10, 0}, {10, 0, 10}, 2, 2, 1, 1, out));
     EXPECT_EQ(out, (Point3{5, 5, 5}));
     // The whole int32 range.
-    EXPECT_TRUE(intersectSegmentWithLine({INT32_MIN, INT32_MIN, INT32_MIN},
-                                         {INT32_MAX, INT32_MAX, INT32_MAX}, 0, 0, 0, 1, out));
+    EXPECT_TRUE(intersectSegmentWithLine({INT32_MIN, INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX, INT32_MAX},
+                                         0, 0, 0, 1, out));
     EXPECT_EQ(out, (Point3{0, 0, 0}));
 }
 
@@ -276,8 +273,7 @@ std::vector<Point> clipPolygon(const std::vector<Point>& in, const Rect& r) {
 
 TEST(ClipPolygon, InsideLargerAndOutside) {
     const Rect r(0, 0, 100, 100);
-    EXPECT_TRUE(sameCycle(clipPolygon({{10, 10}, {90, 20}, {40, 80}}, r),
-                          {{10, 10}, {90, 20}, {40, 80}}));
+    EXPECT_TRUE(sameCycle(clipPolygon({{10, 10}, {90, 20}, {40, 80}}, r), {{10, 10}, {90, 20}, {40, 80}}));
     EXPECT_TRUE(sameCycle(clipPolygon({{-50, -50}, {150, -50}, {150, 150}, {-50, 150}}, r),
                           {{0, 0}, {100, 0}, {100, 100}, {0, 100}}));
     EXPECT_TRUE(sameCycle(clipPolygon({{-50, 150}, {150, 150}, {150, -50}, {-50, -50}}, r),
@@ -289,8 +285,8 @@ TEST(ClipPolygon, InsideLargerAndOutside) {
     EXPECT_TRUE(clipPolygon({}, r).empty());
     EXPECT_TRUE(clipPolygon({{5, 5}}, r).empty());
     // Repeated vertices are skipped; a vertex on the border is kept once.
-    EXPECT_TRUE(sameCycle(clipPolygon({{0, 0}, {0, 0}, {50, 0}, {50, 0}, {0, 50}}, r),
-                          {{0, 0}, {50, 0}, {0, 50}}));
+    EXPECT_TRUE(
+        sameCycle(clipPolygon({{0, 0}, {0, 0}, {50, 0}, {50, 0}, {0, 50}}, r), {{0, 0}, {50, 0}, {0, 50}}));
 }
 
 TEST(ClipPolygon, ATriangleCanClipToSevenVertices) {
@@ -320,11 +316,12 @@ TEST(ClipPolygon, CrossingsAreTheSameWhicheverWayAnEdgeIsWalked) {
 
 TEST(ClipPolygon, ExtremeCoordinatesStayInside) {
     const Rect r(-20, -10, 30, 40);
-    EXPECT_TRUE(sameCycle(
-        clipPolygon({{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX},
-                     {INT32_MIN, INT32_MAX}},
-                    r),
-        {{-20, -10}, {30, -10}, {30, 40}, {-20, 40}}));
+    EXPECT_TRUE(sameCycle(clipPolygon({{INT32_MIN, INT32_MIN},
+                                       {INT32_MAX, INT32_MIN},
+                                       {INT32_MAX, INT32_MAX},
+                                       {INT32_MIN, INT32_MAX}},
+                                      r),
+                          {{-20, -10}, {30, -10}, {30, 40}, {-20, 40}}));
     std::mt19937 random(17);
     std::uniform_int_distribution<std::int32_t> any(INT32_MIN, INT32_MAX);
     int drawn = 0;
@@ -358,13 +355,14 @@ double clippedArea(std::vector<std::pair<double, double>> poly, const Rect& r) {
     auto atX = [](double x) {
         return [x](auto a, auto b) {
             return std::pair<double, double>{x, a.second + (x - a.first) * (b.second - a.second) /
-                                                             (b.first - a.first)};
+                                                               (b.first - a.first)};
         };
     };
     auto atY = [](double y) {
         return [y](auto a, auto b) {
-            return std::pair<double, double>{a.first + (y - a.second) * (b.first - a.first) /
-                                                 (b.second - a.second), y};
+            return std::pair<double, double>{a.first +
+                                                 (y - a.second) * (b.first - a.first) / (b.second - a.second),
+                                             y};
         };
     };
     clipHalf([&](auto p) { return p.first >= r.x0; }, atX(r.x0));
@@ -382,9 +380,8 @@ double clippedArea(std::vector<std::pair<double, double>> poly, const Rect& r) {
 
 // Convex hull (monotone chain), counter-clockwise in y-up terms.
 std::vector<Point> convexHull(std::vector<Point> p) {
-    std::sort(p.begin(), p.end(), [](const Point& a, const Point& b) {
-        return a.x < b.x || (a.x == b.x && a.y < b.y);
-    });
+    std::sort(p.begin(), p.end(),
+              [](const Point& a, const Point& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     auto cross = [](const Point& o, const Point& a, const Point& b) {
         return std::int64_t{a.x - o.x} * (b.y - o.y) - std::int64_t{a.y - o.y} * (b.x - o.x);
     };
@@ -412,7 +409,8 @@ TEST(ClipPolygon, ConvexPolygonsKeepTheAreaOfTheIntersection) {
         const std::int32_t x0 = corner(random), y0 = corner(random);
         const Rect r(x0, y0, x0 + side(random), y0 + side(random));
         std::vector<Point> cloud;
-        for (int i = 0; i < 3 + round % 10; ++i) cloud.push_back(Point{coordinate(random), coordinate(random)});
+        for (int i = 0; i < 3 + round % 10; ++i)
+            cloud.push_back(Point{coordinate(random), coordinate(random)});
         std::vector<Point> hull = convexHull(cloud);
         if (hull.size() < 3) continue;
         if (round % 2) std::reverse(hull.begin(), hull.end());  // both orientations
@@ -423,8 +421,9 @@ TEST(ClipPolygon, ConvexPolygonsKeepTheAreaOfTheIntersection) {
         std::vector<std::pair<double, double>> exact;
         for (const Point& p : hull) exact.emplace_back(p.x, p.y);
         const double want = clippedArea(exact, r);
-        const double got = out.size() < 3 ? 0.0
-                                          : std::fabs(static_cast<double>(geom::signedArea2(out.data(), out.size()))) / 2;
+        const double got =
+            out.size() < 3 ? 0.0
+                           : std::fabs(static_cast<double>(geom::signedArea2(out.data(), out.size()))) / 2;
         // Every vertex lies within two units of the exact one (a crossing
         // truncates, and may be taken from an already truncated crossing),
         // which moves the area by at most two units times half the distance
@@ -444,7 +443,7 @@ TEST(ClipPolygon, ConvexPolygonsKeepTheAreaOfTheIntersection) {
 
 // A nine-pointed star around the rectangle: every edge cuts through it, and
 // the clipped outline has 25 vertices, more than 2 * (9 + 2).
-const std::vector<Point> kStar = {{336, 138}, {-249, 64}, {326, -66}, {-170, 253}, {187, -216},
+const std::vector<Point> kStar = {{336, 138}, {-249, 64},  {326, -66}, {-170, 253}, {187, -216},
                                   {13, 347},  {-16, -242}, {212, 302}, {-188, -131}};
 
 TEST(ClipPolygon, OutputGrowsBeyondAnyMultipleOfTheCount) {

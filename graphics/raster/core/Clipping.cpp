@@ -23,8 +23,7 @@ bool overlapsStrictly(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-bool Painter::clipBlit(const Painter& source, const Painter& dest, Rect& r, Point& p,
-                       bool limitToSource) {
+bool Painter::clipBlit(const Painter& source, const Painter& dest, Rect& r, Point& p, bool limitToSource) {
     const Surface& s = *source.target;
     const Rect& clip = dest.clip;
     if (p.x >= s.width || p.y >= s.height) return false;

@@ -23,24 +23,24 @@ TEST(ClipBlit, AdjustsRectangleAndSourcePointInOrder) {
     const Case cases[] = {
         {"left of the clip", Rect(0, 0, 30, 30), Rect(-5, 0, 10, 10), Point{0, 0}, true, true,
          Rect(0, 0, 10, 10), Point{5, 0}},
-        {"source point at the width", Rect(0, 0, 30, 30), Rect(-5, 0, 10, 10), Point{20, 0}, true,
-         false, Rect(-5, 0, 10, 10), Point{20, 0}},
-        {"source point at the height", Rect(0, 0, 30, 30), Rect(-5, -5, 10, 10), Point{0, 10},
-         false, false, Rect(-5, -5, 10, 10), Point{0, 10}},
-        {"clip on both sides, limited", Rect(5, 5, 25, 25), Rect(0, 0, 30, 30), Point{0, 0}, true,
-         true, Rect(5, 5, 20, 10), Point{5, 5}},
-        {"negative source point", Rect(0, 0, 30, 30), Rect(0, 0, 10, 10), Point{-3, -2}, true,
-         true, Rect(3, 2, 10, 10), Point{0, 0}},
-        {"unlimited", Rect(0, 0, 30, 30), Rect(0, 0, 40, 40), Point{15, 0}, false, true,
-         Rect(0, 0, 30, 30), Point{15, 0}},
-        {"limited to the source", Rect(0, 0, 30, 30), Rect(0, 0, 40, 40), Point{15, 0}, true,
-         true, Rect(0, 0, 5, 10), Point{15, 0}},
+        {"source point at the width", Rect(0, 0, 30, 30), Rect(-5, 0, 10, 10), Point{20, 0}, true, false,
+         Rect(-5, 0, 10, 10), Point{20, 0}},
+        {"source point at the height", Rect(0, 0, 30, 30), Rect(-5, -5, 10, 10), Point{0, 10}, false, false,
+         Rect(-5, -5, 10, 10), Point{0, 10}},
+        {"clip on both sides, limited", Rect(5, 5, 25, 25), Rect(0, 0, 30, 30), Point{0, 0}, true, true,
+         Rect(5, 5, 20, 10), Point{5, 5}},
+        {"negative source point", Rect(0, 0, 30, 30), Rect(0, 0, 10, 10), Point{-3, -2}, true, true,
+         Rect(3, 2, 10, 10), Point{0, 0}},
+        {"unlimited", Rect(0, 0, 30, 30), Rect(0, 0, 40, 40), Point{15, 0}, false, true, Rect(0, 0, 30, 30),
+         Point{15, 0}},
+        {"limited to the source", Rect(0, 0, 30, 30), Rect(0, 0, 40, 40), Point{15, 0}, true, true,
+         Rect(0, 0, 5, 10), Point{15, 0}},
         {"right of the clip", Rect(0, 0, 30, 30), Rect(40, 0, 50, 10), Point{0, 0}, true, false,
          Rect(40, 0, 30, 10), Point{0, 0}},
-        {"extreme rectangle", Rect(0, 0, 30, 30), Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX),
-         Point{0, 0}, true, false, Rect(0, 0, INT_MIN + 21, INT_MIN + 11), Point{INT_MAX, INT_MAX}},
-        {"extreme negative source point", Rect(0, 0, 30, 30), Rect(0, 0, 30, 30),
-         Point{INT_MIN, INT_MIN}, true, false, Rect(INT_MAX, INT_MAX, 30, 30), Point{0, 0}},
+        {"extreme rectangle", Rect(0, 0, 30, 30), Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), Point{0, 0}, true,
+         false, Rect(0, 0, INT_MIN + 21, INT_MIN + 11), Point{INT_MAX, INT_MAX}},
+        {"extreme negative source point", Rect(0, 0, 30, 30), Rect(0, 0, 30, 30), Point{INT_MIN, INT_MIN},
+         true, false, Rect(INT_MAX, INT_MAX, 30, 30), Point{0, 0}},
     };
     Painter source(Argb32, 20, 10);
     for (const Case& c : cases) {
@@ -117,17 +117,12 @@ TEST(Outcode, RegionsOfFixedPointPoints) {
         std::int32_t code;
     };
     const Case cases[] = {
-        {Point{2304, 0}, 0},   // the last pixel column lies inside
-        {Point{2305, 0}, 2},
-        {Point{-1, 0}, 1},
-        {Point{0, -1}, 4},
-        {Point{0, 2305}, 8},
-        {Point{-1, 2305}, 9},
-        {Point{2305, -1}, 6},
+        {Point{2304, 0}, 0},  // the last pixel column lies inside
+        {Point{2305, 0}, 2},          {Point{-1, 0}, 1},    {Point{0, -1}, 4},
+        {Point{0, 2305}, 8},          {Point{-1, 2305}, 9}, {Point{2305, -1}, 6},
         {Point{INT_MAX, INT_MIN}, 6},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Painter::outcode(c.p, r), c.code) << c.p.x << "," << c.p.y;
+    for (const Case& c : cases) EXPECT_EQ(Painter::outcode(c.p, r), c.code) << c.p.x << "," << c.p.y;
     // Bounds near the int limit do not wrap.
     EXPECT_EQ(Painter::outcode(Point{0, 0}, Rect(INT_MIN, INT_MIN, INT_MIN, INT_MIN)), 10);
 }

@@ -30,8 +30,7 @@ TEST(ColorSteps, IncrementsPerChannelInUnitsOfTwoToTheMinus23) {
         // Signed division truncates toward zero: -1 * 2^23 / 3 = -2796202.67.
         {"truncation toward zero", 0x000001, 0x000000, 3, {-2796202, 0, 0}},
         {"the alpha byte plays no part", 0xFF000000, 0x00000000, 10, {0, 0, 0}},
-        {"a negative length runs backwards", 0x000000, 0xFFFFFF, -255,
-         {-8388608, -8388608, -8388608}},
+        {"a negative length runs backwards", 0x000000, 0xFFFFFF, -255, {-8388608, -8388608, -8388608}},
         // Length 0 has nothing to divide by: the gradient stays at its start.
         {"length 0", 0x000000, 0xFFFFFF, 0, {0, 0, 0}},
     };
@@ -48,14 +47,12 @@ TEST(ColorSteps, ThreeStopStepsTurnAtThePosition) {
     EXPECT_EQ(step.position, 255);
     EXPECT_EQ(incrementsOf(step.first), (Increments{8388608, 0, 0}));
     // The middle colour to the end over 65535 - 255 = 65280.
-    EXPECT_EQ(incrementsOf(step.second),
-              (Increments{-(255 << 23) / 65280, (255 << 23) / 65280, 0}));
+    EXPECT_EQ(incrementsOf(step.second), (Increments{-(255 << 23) / 65280, (255 << 23) / 65280, 0}));
     EXPECT_EQ(step.second.start, 0x0000FFu);
 
     // At either end one half has no length, and no increments.
     EXPECT_EQ(incrementsOf(makeThreeStopStep(0, 0xFFFFFF, 0, 0).first), (Increments{0, 0, 0}));
-    EXPECT_EQ(incrementsOf(makeThreeStopStep(0, 0xFFFFFF, 0, 65535).second),
-              (Increments{0, 0, 0}));
+    EXPECT_EQ(incrementsOf(makeThreeStopStep(0, 0xFFFFFF, 0, 65535).second), (Increments{0, 0, 0}));
 }
 
 TEST(ColorSteps, DoubleThreeStopStepsShareThePosition) {

@@ -22,8 +22,7 @@ bool CoverageMask::resize(std::int32_t width, std::int32_t newHeight) {
     if (bits == widthBits && h == height && isSized()) return true;
 
     const std::uint64_t count = wordsFor(bits, h);
-    if (bits > INT32_MAX || count > UINT32_MAX ||
-        !words.resize(static_cast<std::uint32_t>(count))) {
+    if (bits > INT32_MAX || count > UINT32_MAX || !words.resize(static_cast<std::uint32_t>(count))) {
         // Out of memory: an empty mask, which every bit access stays out of.
         words.resize(0);
         widthBits = 0;
@@ -48,33 +47,33 @@ void CoverageMask::clear() {
 // mask's (a mode set without sizing the masks, or a target resized since).
 
 bool CoverageMask::test(std::int32_t x, std::int32_t y) const {
-    const std::uint64_t n = static_cast<std::uint32_t>(x) +
-                            static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) *
-                                static_cast<std::uint32_t>(widthBits);
+    const std::uint64_t n =
+        static_cast<std::uint32_t>(x) +
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) * static_cast<std::uint32_t>(widthBits);
     if ((n >> 5) >= words.size()) return false;
     return (words[static_cast<std::uint32_t>(n >> 5)] >> (n & 31)) & 1u;
 }
 
 void CoverageMask::set(std::int32_t x, std::int32_t y) {
-    const std::uint64_t n = static_cast<std::uint32_t>(x) +
-                            static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) *
-                                static_cast<std::uint32_t>(widthBits);
+    const std::uint64_t n =
+        static_cast<std::uint32_t>(x) +
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) * static_cast<std::uint32_t>(widthBits);
     if ((n >> 5) >= words.size()) return;
     words[static_cast<std::uint32_t>(n >> 5)] |= 1u << (n & 31);
 }
 
 void CoverageMask::reset(std::int32_t x, std::int32_t y) {
-    const std::uint64_t n = static_cast<std::uint32_t>(x) +
-                            static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) *
-                                static_cast<std::uint32_t>(widthBits);
+    const std::uint64_t n =
+        static_cast<std::uint32_t>(x) +
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) * static_cast<std::uint32_t>(widthBits);
     if ((n >> 5) >= words.size()) return;
     words[static_cast<std::uint32_t>(n >> 5)] &= ~(1u << (n & 31));
 }
 
 bool CoverageMask::testAndSet(std::int32_t x, std::int32_t y) {
-    const std::uint64_t n = static_cast<std::uint32_t>(x) +
-                            static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) *
-                                static_cast<std::uint32_t>(widthBits);
+    const std::uint64_t n =
+        static_cast<std::uint32_t>(x) +
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) * static_cast<std::uint32_t>(widthBits);
     if ((n >> 5) >= words.size()) return false;
     std::uint32_t& word = words[static_cast<std::uint32_t>(n >> 5)];
     const std::uint32_t bit = 1u << (n & 31);
@@ -92,8 +91,7 @@ void CoverageMask::clearRun(std::int32_t x0, std::int32_t x1, std::int32_t y) {
     if (x0 >= x1 || !isSized()) return;
     // In 64 bits, as the single-bit accesses: a mask of more than 2^32 bits
     // must not wrap to another row.
-    const std::uint64_t base =
-        static_cast<std::uint64_t>(y) * static_cast<std::uint32_t>(widthBits);
+    const std::uint64_t base = static_cast<std::uint64_t>(y) * static_cast<std::uint32_t>(widthBits);
     const auto first = static_cast<std::uint32_t>((base + static_cast<std::uint32_t>(x0)) >> 5);
     const auto last = static_cast<std::uint32_t>((base + static_cast<std::uint32_t>(x1 - 1)) >> 5);
     const std::uint32_t below = (1u << (x0 & 31)) - 1u;  // bits below x0

@@ -23,9 +23,8 @@ std::uint32_t reciprocalEntry(double rootArgument) {
 }
 
 void buildReciprocal(ReciprocalLengthTable& t, std::int32_t n) {
-    const std::int32_t g = static_cast<std::int32_t>(std::log(static_cast<double>(n)) /
-                                                         std::log(2.0) +
-                                                     0.999);
+    const std::int32_t g =
+        static_cast<std::int32_t>(std::log(static_cast<double>(n)) / std::log(2.0) + 0.999);
     const std::int32_t size = (1 << g) + 1;
     t.shift = 16 - g;
     const double step = 1.0 / static_cast<double>(1 << g);

@@ -72,14 +72,14 @@ struct CoverageTableCache {
 // The record a line rasterizer keeps for one segment.
 struct EdgeStepper {
     const CoverageTable* table = nullptr;  // set by FixedPointTables::select
-    std::int32_t distance = 0;  // 16.16, of the current pixel from the ideal line
-    std::int32_t scratch = 0;   // the rasterizer's own word
-    std::int32_t limit = 0;     // 16.16, the table's extent (set by select)
-    std::int32_t across = 0;    // cosine step: distance gained per pixel across the line
-    std::int32_t along = 0;     // sine step: per major step (slope * across)
-    std::int32_t diagonal = 0;  // along - across
-    std::int32_t acrossDx = 0;  // first caller value
-    std::int32_t acrossDy = 0;  // second caller value
+    std::int32_t distance = 0;             // 16.16, of the current pixel from the ideal line
+    std::int32_t scratch = 0;              // the rasterizer's own word
+    std::int32_t limit = 0;                // 16.16, the table's extent (set by select)
+    std::int32_t across = 0;               // cosine step: distance gained per pixel across the line
+    std::int32_t along = 0;                // sine step: per major step (slope * across)
+    std::int32_t diagonal = 0;             // along - across
+    std::int32_t acrossDx = 0;             // first caller value
+    std::int32_t acrossDy = 0;             // second caller value
 
     // Stores a and b unchanged as acrossDx and acrossDy, clears the distance
     // and sets the three steps from slope = (minor << 16) / major.  The

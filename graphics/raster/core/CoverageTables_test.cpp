@@ -17,7 +17,7 @@ TEST(ReciprocalLengthTable, TellingEntriesAndTheRestWithinOneOfTheRoundedRoot) {
     const struct {
         int index;
         std::uint32_t value;
-    } rows[] = {{0, 65536}, {1, 65536}, {256, 63579}, {512, 58617},
+    } rows[] = {{0, 65536},   {1, 65536},    {256, 63579}, {512, 58617},
                 {768, 52429}, {1023, 46364}, {1024, 46341}};
     for (const auto& row : rows) EXPECT_EQ(t.entries[row.index], row.value) << row.index;
     for (int i = 0; i < ReciprocalLengthTable::kSize; ++i) {
@@ -147,11 +147,11 @@ TEST(EdgeStepper, StepsFromTheSlope) {
         std::int32_t across, along, diagonal;
     };
     const Case cases[] = {
-        {10, 0, 65536, 0, -65536},         // horizontal
-        {7, 7, 46341, 46341, 0},           // diagonal
-        {2, 1, 58617, 29308, -29309},      // slope 1/2: index 512
-        {4, 1, 63579, 15894, -47685},      // slope 1/4: index 256
-        {3, 1, 62179, 20726, -41453},      // slope 21845: index 341
+        {10, 0, 65536, 0, -65536},     // horizontal
+        {7, 7, 46341, 46341, 0},       // diagonal
+        {2, 1, 58617, 29308, -29309},  // slope 1/2: index 512
+        {4, 1, 63579, 15894, -47685},  // slope 1/4: index 256
+        {3, 1, 62179, 20726, -41453},  // slope 21845: index 341
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.major << "," << c.minor);
@@ -183,9 +183,15 @@ TEST(EdgeStepper, LengthsOutsideTheContractStayInsideTheTable) {
         std::int32_t across;
     };
     const Case cases[] = {
-        {1, 5, 46341},        {3, -2, 65536},        {0, 0, 65536},
-        {0, 7, 65536},        {-4, 2, 65536},        {1, INT_MAX, 46341},
-        {INT_MAX, INT_MAX, 46341}, {0x3FFFFFFF, 0x3FFFFFFE, 46364}, {INT_MIN, INT_MIN, 46341},
+        {1, 5, 46341},
+        {3, -2, 65536},
+        {0, 0, 65536},
+        {0, 7, 65536},
+        {-4, 2, 65536},
+        {1, INT_MAX, 46341},
+        {INT_MAX, INT_MAX, 46341},
+        {0x3FFFFFFF, 0x3FFFFFFE, 46364},
+        {INT_MIN, INT_MIN, 46341},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.major << "," << c.minor);

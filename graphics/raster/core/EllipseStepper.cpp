@@ -7,14 +7,12 @@ namespace {
 // Centre plus or minus an offset, wrapping like every painter coordinate; a
 // wrapped extent lies far outside any clip.
 std::int32_t wrapAdd(std::int32_t base, std::int64_t offset) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(base) +
-                                     static_cast<std::uint32_t>(offset));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(offset));
 }
 
 }  // namespace
 
-void EllipseStepper::init(std::int32_t x0, std::int32_t y0, std::int32_t width,
-                          std::int32_t height) {
+void EllipseStepper::init(std::int32_t x0, std::int32_t y0, std::int32_t width, std::int32_t height) {
     const std::int64_t a = width / 2;
     const std::int64_t b = height / 2;
     twoA2 = 2 * a * a;

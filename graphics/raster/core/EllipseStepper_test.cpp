@@ -14,8 +14,7 @@ struct Extents {
     std::int32_t l = 0, r = 0, t = 0, b = 0;
 };
 
-EllipseStepper makeStepper(Extents& e, std::int32_t x0, std::int32_t y0, std::int32_t w,
-                           std::int32_t h) {
+EllipseStepper makeStepper(Extents& e, std::int32_t x0, std::int32_t y0, std::int32_t w, std::int32_t h) {
     EllipseStepper s;
     s.outLeft = &e.l;
     s.outRight = &e.r;

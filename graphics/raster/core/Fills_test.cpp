@@ -48,9 +48,9 @@ TEST(FillRect, ClipsThenStoresTheConvertedColourOnEveryFormat) {
 
         Painter q = makePainter(c.format, 6, 5, 0x0101);
         q.setClip(Rect(1, 1, 5, 4));
-        q.fillRect(Rect(-10, 0, 1, 5), c.colour);   // wholly left of the clip
-        q.fillRect(Rect(3, 2, 3, 4), c.colour);     // x1 = x0
-        q.fillRect(Rect(4, 3, 2, 2), c.colour);     // inverted
+        q.fillRect(Rect(-10, 0, 1, 5), c.colour);  // wholly left of the clip
+        q.fillRect(Rect(3, 2, 3, 4), c.colour);    // x1 = x0
+        q.fillRect(Rect(4, 3, 2, 2), c.colour);    // inverted
         EXPECT_TRUE(changedPixels(q, 0x0101).empty()) << c.format;
     }
 }
@@ -90,9 +90,9 @@ TEST(Spans, HlineOrdersClampsAndDrawsBothEnds) {
         {5, 10, 2, block(5, 2, 11, 3)},
         {3, 3, 1, block(3, 1, 4, 2)},
         {0, 20, 3, block(2, 3, 12, 4)},
-        {0, 2, 2, block(2, 2, 3, 3)},    // one pixel left after clamping
+        {0, 2, 2, block(2, 2, 3, 3)},  // one pixel left after clamping
         {11, 50, 2, block(11, 2, 12, 3)},
-        {4, 8, 4, {}},                   // the clip's bottom edge
+        {4, 8, 4, {}},  // the clip's bottom edge
         {4, 8, 0, {}},
         {12, 20, 2, {}},
         {-9, 1, 2, {}},
@@ -126,7 +126,7 @@ TEST(Spans, RunsInBothDirectionsStoreTheValueUnchanged) {
     const Case cases[] = {
         {false, 5, 2, 3, block(2, 3, 6, 4)},
         {false, 2, 5, 3, block(2, 3, 6, 4)},
-        {false, 3, 40, 1, block(3, 1, 6, 2)},   // ends at clip.x1 - 1
+        {false, 3, 40, 1, block(3, 1, 6, 2)},  // ends at clip.x1 - 1
         {false, 6, 40, 1, {}},
         {false, -40, 0, 1, {}},
         {false, -40, 1, 4, block(1, 4, 2, 5)},  // one pixel after clamping
@@ -197,9 +197,8 @@ TEST(FillsPalette, WritersLeavePaletteSurfacesAlone) {
 // Every byte of the pixel block outside the clip, row padding included, must
 // keep its sentinel whatever the fills and runs are asked to do.
 TEST(FillsHammer, ExtremeCoordinatesNeverWriteOutsideTheClip) {
-    const std::int32_t coords[] = {INT_MIN, INT_MIN + 1, -100000, -7, -1, 0, 1, 3,
-                                   6,       7,           8,       9,  50, 100000, INT_MAX - 1,
-                                   INT_MAX};
+    const std::int32_t coords[] = {INT_MIN, INT_MIN + 1, -100000, -7, -1, 0,      1,           3,
+                                   6,       7,           8,       9,  50, 100000, INT_MAX - 1, INT_MAX};
     const std::int32_t formats[] = {Argb32, Rgb565, Rgb555, 0, 9};
     const Rect clips[] = {Rect(0, 0, 8, 6), Rect(2, 1, 5, 4)};
     for (std::int32_t format : formats) {
@@ -231,8 +230,8 @@ TEST(FillsHammer, ExtremeCoordinatesNeverWriteOutsideTheClip) {
             for (std::int32_t y = 0; y < 6; ++y) {
                 for (std::int32_t i = 0; i < p.target->stride; ++i) {
                     const std::int32_t bpp = p.target->bytesPerPixel;
-                    const bool inClip = bpp != 0 && y >= clip.y0 && y < clip.y1 &&
-                                        i >= clip.x0 * bpp && i < clip.x1 * bpp;
+                    const bool inClip =
+                        bpp != 0 && y >= clip.y0 && y < clip.y1 && i >= clip.x0 * bpp && i < clip.x1 * bpp;
                     if (!inClip) {
                         ASSERT_EQ(base[y * p.target->stride + i], 0x5A)
                             << "format " << format << " row " << y << " byte " << i;
@@ -241,8 +240,7 @@ TEST(FillsHammer, ExtremeCoordinatesNeverWriteOutsideTheClip) {
             }
             // Something was drawn on the drawable formats.
             if (format >= Argb32 && format <= Rgb555) {
-                const std::int32_t first =
-                    clip.y0 * p.target->stride + clip.x0 * p.target->bytesPerPixel;
+                const std::int32_t first = clip.y0 * p.target->stride + clip.x0 * p.target->bytesPerPixel;
                 EXPECT_NE(base[first], 0x5A);
             }
         }
@@ -264,11 +262,9 @@ TEST(FillsHammer, RunsAndPoliciesWithExtremeCoordinates) {
             for (std::int32_t a : coords)
                 for (std::int32_t b : coords)
                     for (std::int32_t y : coords) {
-                        const RunForm runs[] = {&runStore<Px>,     &runUnmask<Px>,
-                                                &runMark<Px>,      &runUnderMask<Px>,
-                                                &runSetMask<Px>,   &runSameMasks<Px>};
-                        for (RunForm run : runs)
-                            run(*p.target, p.mask1, p.mask2, a, b, y, 0xFFFFFFFF);
+                        const RunForm runs[] = {&runStore<Px>,     &runUnmask<Px>,  &runMark<Px>,
+                                                &runUnderMask<Px>, &runSetMask<Px>, &runSameMasks<Px>};
+                        for (RunForm run : runs) run(*p.target, p.mask1, p.mask2, a, b, y, 0xFFFFFFFF);
                         RowPaint paint{&p, 0xFFFFFFFF};
                         coverPixel<Px>(paint, a, b, 128);
                         coverPixelSetMask<Px>(paint, a, b, 255);

@@ -15,9 +15,7 @@ ImageDrawable::~ImageDrawable() = default;
 
 BitmapDrawable::BitmapDrawable(RenderTarget& owner) : owner_(owner) {}
 
-Painter* BitmapDrawable::bitmap() const {
-    return &static_cast<RenderTarget&>(owner_).painter();
-}
+Painter* BitmapDrawable::bitmap() const { return &static_cast<RenderTarget&>(owner_).painter(); }
 
 std::int32_t BitmapDrawable::drawRegion(Canvas& canvas, const Rect& dest, const Point& source,
                                         std::uint8_t opacity, std::uint8_t perPixelAlpha) {

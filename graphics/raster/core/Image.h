@@ -70,8 +70,8 @@ class BitmapDrawable : public ImageDrawable {
 public:
     explicit BitmapDrawable(RenderTarget& owner);
 
-    std::int32_t drawRegion(Canvas& canvas, const Rect& dest, const Point& source,
-                            std::uint8_t opacity, std::uint8_t perPixelAlpha) override;
+    std::int32_t drawRegion(Canvas& canvas, const Rect& dest, const Point& source, std::uint8_t opacity,
+                            std::uint8_t perPixelAlpha) override;
     std::int32_t draw(Canvas& canvas, const Point& at, std::uint8_t opacity,
                       std::uint8_t perPixelAlpha) override;
     std::int32_t drawAt(Canvas& canvas, const Point& fixedPosition) override;

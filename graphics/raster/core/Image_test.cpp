@@ -138,8 +138,7 @@ TEST(RenderTargetTest, ExtremePositionsNeverWriteOutsideTheCanvas) {
             for (std::uint8_t flag : {0, 1}) {
                 canvas.drawImage(target, at, 255, flag);
                 canvas.drawImage(target, at, 100, flag);
-                canvas.drawImageRegion(target, Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), at, 200,
-                                       flag);
+                canvas.drawImageRegion(target, Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), at, 200, flag);
                 canvas.drawImageRegion(target, Rect(at.x, at.y, 3, 3), Point{-1, -1}, 255, flag);
             }
             canvas.drawImageAt(target, at);

@@ -33,23 +33,19 @@ void reshapeTarget(Painter& p, std::int32_t width, std::int32_t height, std::int
 
 // --- Construction ----------------------------------------------------------
 
-Painter::Painter(const os::RefPtr<Surface>& shared) : surface(shared), target(surface.get()) {
-    resetClip();
-}
+Painter::Painter(const os::RefPtr<Surface>& shared) : surface(shared), target(surface.get()) { resetClip(); }
 
 Painter::Painter(const Painter& other)
     : surface(adoptSurface(new Surface(*other.target, false))), target(surface.get()) {
     resetClip();
 }
 
-Painter::Painter(std::int32_t format)
-    : surface(adoptSurface(new Surface(format))), target(surface.get()) {
+Painter::Painter(std::int32_t format) : surface(adoptSurface(new Surface(format))), target(surface.get()) {
     resetClip();
 }
 
 Painter::Painter(std::int32_t format, std::int32_t width, std::int32_t height, std::int32_t stride)
-    : surface(adoptSurface(new Surface(format, Point{width, height}, stride))),
-      target(surface.get()) {
+    : surface(adoptSurface(new Surface(format, Point{width, height}, stride))), target(surface.get()) {
     resetClip();
 }
 
@@ -107,8 +103,8 @@ void Painter::getAntialias(std::uint8_t& on, std::uint8_t& param) const {
     param = antialiasParam;
 }
 
-void Painter::setOutline(std::int32_t width, Color colour, std::uint32_t pattern,
-                         std::int32_t length, std::uint8_t flag) {
+void Painter::setOutline(std::int32_t width, Color colour, std::uint32_t pattern, std::int32_t length,
+                         std::uint8_t flag) {
     if (width == 0) {
         outlineWidth = 0;
         return;
@@ -156,9 +152,7 @@ void Painter::clipRect(Rect& r) const {
     if (r.y1 > clip.y1) r.y1 = clip.y1;
 }
 
-void Painter::resize(const Point& size, std::int32_t stride) {
-    reshapeTarget(*this, size.x, size.y, stride);
-}
+void Painter::resize(const Point& size, std::int32_t stride) { reshapeTarget(*this, size.x, size.y, stride); }
 
 void Painter::sizeIfEmpty(std::int32_t width, std::int32_t height, std::int32_t stride) {
     if (isValid()) return;

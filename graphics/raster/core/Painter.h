@@ -100,9 +100,7 @@ public:
     static Painter& current();
 
     // --- State ----------------------------------------------------------
-    bool isValid() const {
-        return target->width >= 0 && target->height >= 0 && target->pixels != nullptr;
-    }
+    bool isValid() const { return target->width >= 0 && target->height >= 0 && target->pixels != nullptr; }
     std::uint32_t nativeColor(Color c) const { return target->nativeColor(c); }
     std::int32_t width() const { return target->width; }
     std::int32_t height() const { return target->height; }
@@ -140,12 +138,10 @@ public:
     void drawShadowPolyline(const Point* points, std::uint32_t count);
     // Its clipped walk against any 24.8 clip; closed adds the segment from
     // the last point back to the first.
-    void shadowPolylineFixed(const Point* points, std::uint16_t count, const Rect& fixedClip,
-                             bool closed);
+    void shadowPolylineFixed(const Point* points, std::uint16_t count, const Rect& fixedClip, bool closed);
     // The same walk raising levels of the level map (never lowering them);
     // it leaves levelMapDirty to its caller.
-    void shadePolyline(const Point* points, std::uint32_t count, const Rect& fixedClip,
-                       bool closed);
+    void shadePolyline(const Point* points, std::uint32_t count, const Rect& fixedClip, bool closed);
     // Marks the level map dirty and shades the segment, clipped to clipFixed.
     void shadeLine(const Point& from, const Point& to);
     // These take the whole surface and ignore the clip.
@@ -180,22 +176,19 @@ public:
     // more than 32 vertices and for a target that cannot be drawn).
     std::int32_t fillPolygonRamp(const Point* points, std::int32_t count, const ColorRamp* ramp,
                                  const std::int32_t corners[4], std::uint16_t edgeFlags);
-    std::int32_t fillPolygonRamp2(const Point* points, std::int32_t count,
-                                  const ColorRamp2* ramp, const std::int32_t corners[4],
-                                  std::uint16_t edgeFlags);
+    std::int32_t fillPolygonRamp2(const Point* points, std::int32_t count, const ColorRamp2* ramp,
+                                  const std::int32_t corners[4], std::uint16_t edgeFlags);
     // Lifts every point of the contours (zero-terminated counts) by height
     // (24.8: y -= height) in place and fills, antialiased, the walls below
     // the edges whose x decreases, down to the unlifted outline.  0 for a
     // target that cannot be drawn (points then unchanged), else 1; the
     // points also stay as they were when the rasterizer cannot be sized.
-    std::int32_t fillPolygonWalls(Point* points, const std::uint16_t* counts, std::int32_t height,
-                                  Color c);
+    std::int32_t fillPolygonWalls(Point* points, const std::uint16_t* counts, std::int32_t height, Color c);
 
     // --- Clipping helpers -----------------------------------------------
     // Clips a copy of source's window at p onto dest rectangle r (both
     // changed); true when something is left.
-    static bool clipBlit(const Painter& source, const Painter& dest, Rect& r, Point& p,
-                         bool limitToSource);
+    static bool clipBlit(const Painter& source, const Painter& dest, Rect& r, Point& p, bool limitToSource);
     bool orderBox(std::int32_t& x0, std::int32_t& y0, std::int32_t& x1, std::int32_t& y1,
                   std::int32_t& widthLess1, std::int32_t& heightLess1) const;
     // Inclusive span a..b ordered and clamped to lo..hi - 1.
@@ -221,8 +214,8 @@ public:
     void darkenRect(const Rect& r);
     void fillGradientVertical(const Rect& r, Color top, Color bottom, std::uint32_t noise,
                               std::int32_t rampStart, std::int32_t rampLength);
-    void fillRectOutlined(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                          Color fill, Color border);
+    void fillRectOutlined(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Color fill,
+                          Color border);
     void drawLineWidth(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Color c,
                        std::int32_t width);
     void drawPolylineWidth(const Point* points, std::uint32_t count, Color c, std::int32_t width);
@@ -232,30 +225,27 @@ public:
     void fillRectNoise(const Rect& r, Color c, std::uint32_t noise);
     void fillGradientHorizontal(const Rect& r, Color left, Color right, std::uint32_t noise,
                                 std::int32_t rampStart, std::int32_t rampLength);
-    void fillGradientRadial(const Rect& r, const Point& center, const Point& rim, Color inner,
-                            Color outer, std::uint32_t noise);
+    void fillGradientRadial(const Rect& r, const Point& center, const Point& rim, Color inner, Color outer,
+                            std::uint32_t noise);
     // A gradient along the direction start -> end: from at start and on the
     // side before it, to at end and beyond, blended in between by the
     // projection of each pixel onto the direction.  Equal colours, or start
     // on end, fill with from.
-    void fillLinearGradient(const Rect& r, const Point& start, const Point& end, Color from,
-                            Color to, std::uint32_t noise);
+    void fillLinearGradient(const Rect& r, const Point& start, const Point& end, Color from, Color to,
+                            std::uint32_t noise);
 
     // --- Ellipses inscribed in a pixel box (corners in any order, right and
     // bottom exclusive); antialiased by antialiasParam.  0 when nothing is
     // visible, else 1.
-    std::int32_t drawEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                             Color c);
-    std::int32_t fillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                             Color c);
-    std::int32_t fillEllipseBordered(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                     std::int32_t y1, Color fill, Color border,
-                                     std::int32_t borderWidth);
+    std::int32_t drawEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Color c);
+    std::int32_t fillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Color c);
+    std::int32_t fillEllipseBordered(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                                     Color fill, Color border, std::int32_t borderWidth);
     // The ellipse coloured by the distance of each pixel from middle: color0
     // there, color1 at the rim point's distance and beyond.
-    std::int32_t fillEllipseRadial(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                   std::int32_t y1, const Point& middle, const Point& rim,
-                                   Color color0, Color color1, std::uint32_t noise);
+    std::int32_t fillEllipseRadial(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                                   const Point& middle, const Point& rim, Color color0, Color color1,
+                                   std::uint32_t noise);
     // The spans of the ellipse in the box at (x, y) of extent width x height
     // (pixel counts less one), each through radialSpan.
     void fillEllipseSpans(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
@@ -264,8 +254,7 @@ public:
     void radialSpan(std::int32_t x0, std::int32_t x1, std::int32_t y);
 
     // --- Image loading and pixel reads ---------------------------------
-    void loadImage(os::InputStream& stream, const Rect* region, std::uint8_t flagA,
-                   std::int32_t sizeShift);
+    void loadImage(os::InputStream& stream, const Rect* region, std::uint8_t flagA, std::int32_t sizeShift);
     bool loadPng(os::InputStream& stream, const Rect* region, std::uint8_t flagA);
     bool loadJpeg(os::InputStream& stream, const Rect* region);
     void readImage(const os::String& path, const Rect* region, std::uint8_t flagA);
@@ -275,8 +264,8 @@ public:
     // --- Copies: the source comes first --------------------------------
     static std::int32_t blitAlpha(const Painter& source, Painter& dest, const Rect& destRect,
                                   const Point& sourcePoint, std::uint8_t alpha, bool perPixelAlpha);
-    static std::int32_t blit(const Painter& source, Painter& dest, const Point& position,
-                             std::uint8_t alpha, bool perPixelAlpha);
+    static std::int32_t blit(const Painter& source, Painter& dest, const Point& position, std::uint8_t alpha,
+                             bool perPixelAlpha);
     static std::int32_t blitFrom(const Painter& source, Painter& dest, std::uint8_t alpha,
                                  bool perPixelAlpha);
     static std::int32_t blitRectDirect(const Painter& source, Painter& dest, const Rect& destRect,
@@ -294,8 +283,7 @@ public:
     // An Argb32 premultiplied source at a 24.8 position (centred: the
     // position is the image's centre).
     static bool blitTo(const Painter& source, Painter& dest, const Point& position, bool centered);
-    static bool blitFixed(Painter& dest, const Painter& source, const Point& position,
-                          bool centered);
+    static bool blitFixed(Painter& dest, const Painter& source, const Point& position, bool centered);
 
     // --- Masks ----------------------------------------------------------
     // A whole-pixel rectangle through an 8-bit or 1-bit mask (flags 1
@@ -331,25 +319,23 @@ public:
     // sizes are blitAlpha.  Samples outside the source are not drawn.
     static void stretchBlend(const Painter& source, Painter& dest, std::int32_t dx, std::int32_t dy,
                              std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy,
-                             std::int32_t sw, std::int32_t sh, std::uint8_t alpha,
-                             bool perPixelAlpha);
+                             std::int32_t sw, std::int32_t sh, std::uint8_t alpha, bool perPixelAlpha);
     // Bilinear enlargement of an Argb32 source (a larger source is cropped,
     // not shrunk); with blend, composed premultiplied inside the clip.
-    static void stretchBlitBilinear(const Painter& source, Painter& dest, std::int32_t dx,
-                                    std::int32_t dy, std::int32_t dw, std::int32_t dh,
-                                    std::int32_t sx, std::int32_t sy, std::int32_t sw,
-                                    std::int32_t sh, std::uint8_t alpha, bool blend);
+    static void stretchBlitBilinear(const Painter& source, Painter& dest, std::int32_t dx, std::int32_t dy,
+                                    std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy,
+                                    std::int32_t sw, std::int32_t sh, std::uint8_t alpha, bool blend);
     // The whole destination as the 2 x 2 averages of a source of its format
     // at least twice its size; otherwise nothing.
     static void downsampleHalf(const Painter& source, Painter& dest);
     // An Argb32 source copied opaque, leaving out pixels equal to key (alpha
     // not compared with ignoreAlpha).
-    static void blitKeyed(const Painter& source, Painter& dest, const Rect& r,
-                          const Point& sourcePoint, Color key, bool ignoreAlpha);
+    static void blitKeyed(const Painter& source, Painter& dest, const Rect& r, const Point& sourcePoint,
+                          Color key, bool ignoreAlpha);
     // The mask's grey level becomes the Argb32 target's alpha and scales its
     // colour; false for a target that is not Argb32 or nothing to do.
-    static bool applyMaskRect(Painter& target, const Painter& mask, const Rect& r,
-                              const Point& maskPoint, std::uint8_t reserved);
+    static bool applyMaskRect(Painter& target, const Painter& mask, const Rect& r, const Point& maskPoint,
+                              std::uint8_t reserved);
     static bool applyMask(Painter& target, const Painter& mask);
 
     // --- Coverage rasterizer ---------------------------------------------
@@ -368,15 +354,12 @@ public:
     // segment quads, joins and (with maskActive, on open ends) caps drawn
     // together through the rasterizer.  Modes 0 and 2 plain, mode 1 once
     // (where mask1 is clear); other modes draw nothing.
-    void strokePolylineFixed(const Point* points, std::uint32_t count, Color c,
-                             std::int32_t width);
+    void strokePolylineFixed(const Point* points, std::uint32_t count, Color c, std::int32_t width);
     // The width in whole pixels.
-    void strokePolylineFixedPx(const Point* points, std::uint32_t count, Color c,
-                               std::int32_t width);
+    void strokePolylineFixedPx(const Point* points, std::uint32_t count, Color c, std::int32_t width);
     // The polygon filled, then its closed one-pixel outline over the fill;
     // false for a target that cannot be drawn.
-    bool fillPolygonOutlined(const Point* points, std::uint32_t count, Color fill,
-                             Color outline);
+    bool fillPolygonOutlined(const Point* points, std::uint32_t count, Color fill, Color outline);
     // Solid pens stroke pen.width + 0.5 pixels (at least one); dashed pens
     // are one pixel wide whatever their width; other styles draw nothing.
     void strokePolylinePen(const Point* points, std::uint32_t count, const StrokePen& pen);
@@ -402,8 +385,8 @@ public:
     // A whole-pixel open polyline one pixel wide, dashed (bit i of pattern:
     // position i of every length positions is drawn); the dash runs on
     // across vertices and over the segments the clip hides.
-    void drawPatternPolyline(const Point* points, std::uint32_t count, Color c,
-                             std::uint32_t pattern, std::int32_t length);
+    void drawPatternPolyline(const Point* points, std::uint32_t count, Color c, std::uint32_t pattern,
+                             std::int32_t length);
 
     // --- Pen geometry and one-pixel antialiased polylines -----------------
     // The quadrilateral a - h, b - h, b + h, a + h (h the pen vector halved
@@ -412,14 +395,13 @@ public:
     // Frees mask1 where mask2 is set along the first n pixels from a toward
     // b (atStart) and from b toward a (atEnd) on the segment's major axis,
     // inside the clip, so that the next segment of a stroke can join.
-    void unmaskSegmentEnds(const Point& a, const Point& b, std::int32_t n, bool atStart,
-                           bool atEnd);
+    void unmaskSegmentEnds(const Point& a, const Point& b, std::int32_t n, bool atStart, bool atEnd);
     // An open 24.8 polyline one pixel wide, antialiased, with a dash pattern
     // (bit i set: pixel i of each period of length pixels is drawn) that runs
     // on from segment to segment and over the parts the clip hides.  Modes 0
     // and 1 (under the mask) only.
-    void drawDashedPolyline(const Point* points, std::uint32_t count, Color c,
-                            std::uint32_t pattern, std::int32_t length);
+    void drawDashedPolyline(const Point* points, std::uint32_t count, Color c, std::uint32_t pattern,
+                            std::int32_t length);
 
     // --- Whole-pixel thin lines --------------------------------------------
     // The Bresenham walk from -> to, both ends included, in penColor (and
@@ -451,8 +433,7 @@ public:
                               std::int32_t width, std::int32_t borderWidth);
     // The polygon filled without antialiased edges, then, when the fill drew,
     // its closed one-pixel outline; the fill's result.
-    std::int32_t fillPixelPolygonOutlined(const Point* points, std::int32_t count, Color fill,
-                                          Color outline);
+    std::int32_t fillPixelPolygonOutlined(const Point* points, std::int32_t count, Color fill, Color outline);
     // Style 0 a solid stroke at least one pixel wide, 1 long and 2 short
     // one-pixel dashes; other styles draw nothing.
     void drawPolylinePen(const Point* points, std::uint32_t count, const StrokePen* pen);
@@ -484,13 +465,11 @@ public:
     // source's pixels tiled from the surface origin, edge pixels in the
     // style's value.  1 when drawn that way, 0 for any other style.
     std::int32_t fillPolygonStyled(const Point* points, std::int32_t count, const FillStyle& style);
-    std::int32_t fillContoursStyled(const Point* points, const std::uint16_t* counts,
-                                    const FillStyle& style);
+    std::int32_t fillContoursStyled(const Point* points, const std::uint16_t* counts, const FillStyle& style);
     // Whole-pixel rectangle: solid through fillRect, other kinds as a 24.8
     // polygon through fillPolygonStyled.
     void fillRectStyled(const Rect& r, const FillStyle& style);
-    std::int32_t fillPatternPolygon(const Point* points, std::int32_t count,
-                                    const FillStyle& style);
+    std::int32_t fillPatternPolygon(const Point* points, std::int32_t count, const FillStyle& style);
     std::int32_t fillPatternContours(const Point* points, const std::uint16_t* counts,
                                      const FillStyle& style);
     // Batches: polygons of one style value gather in the rasterizer (clipped
@@ -549,12 +528,9 @@ public:
     // was drawn (other modes, nothing visible, a target that cannot be
     // drawn), else 1.
     std::int32_t fillPixelPolygon(const Point* points, std::uint32_t count, Color c);
-    std::int32_t fillPixelPolygonArgb32(const Point* points, std::uint32_t count,
-                                        std::uint32_t native);
-    std::int32_t fillPixelPolygonRgb565(const Point* points, std::uint32_t count,
-                                        std::uint32_t native);
-    std::int32_t fillPixelPolygonRgb555(const Point* points, std::uint32_t count,
-                                        std::uint32_t native);
+    std::int32_t fillPixelPolygonArgb32(const Point* points, std::uint32_t count, std::uint32_t native);
+    std::int32_t fillPixelPolygonRgb565(const Point* points, std::uint32_t count, std::uint32_t native);
+    std::int32_t fillPixelPolygonRgb555(const Point* points, std::uint32_t count, std::uint32_t native);
     // For the wide pens: in fillColor, never antialiased; mode 0 plain, mode 1
     // mask2 cleared then marked, other modes nothing (0).
     std::int32_t fillBorderedPenPolygon(const Point* points, std::uint32_t count);
@@ -572,8 +548,7 @@ public:
     // supersampled even-odd coverage in the colour, or in gradient while it
     // is set (the colour's alpha scales the fill; alpha 0 draws nothing).
     // The clip, scanline lists and phase are put back on every exit.
-    void fillPath(float scaleX, float scaleY, float offsetX, float offsetY,
-                  const VectorPath& path, Color c);
+    void fillPath(float scaleX, float scaleY, float offsetX, float offsetY, const VectorPath& path, Color c);
     // The coverage pass over the supersampled lists, bounds in sub-pixels
     // with inclusive maxima.
     void fillCoverage(const Rect& bounds, Color c);
@@ -614,9 +589,9 @@ public:
     void* spanContext = nullptr;
     std::int32_t edgeX = 0;  // last point fed to the edge lists
     std::int32_t edgeY = 0;
-    std::uint8_t edgeOpen = 0;  // a point was fed
-    std::uint8_t edgeSkip = 0;  // closing: complete the open passage only
-    std::uint8_t edgeDown = 0;  // direction sense (1 for clockwise outlines)
+    std::uint8_t edgeOpen = 0;           // a point was fed
+    std::uint8_t edgeSkip = 0;           // closing: complete the open passage only
+    std::uint8_t edgeDown = 0;           // direction sense (1 for clockwise outlines)
     os::Vector<ScanEdgeList> scanEdges;  // one list per row of the target
     std::int32_t fillRule = 0;
     std::uint8_t antialias = 0;

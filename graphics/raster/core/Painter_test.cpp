@@ -155,9 +155,9 @@ TEST(PainterClip, SetClipClampsAndWidensEmptyAxes) {
         Rect expected;
     };
     const Case cases[] = {
-        {Rect(-10, 5, 5000, 3), Rect(0, 0, 320, 240)},   // y inverted: whole height
-        {Rect(10, 10, 10, 20), Rect(0, 10, 320, 20)},    // x empty: whole width
-        {Rect(5, 6, 100, 200), Rect(5, 6, 100, 200)},    // inside: kept
+        {Rect(-10, 5, 5000, 3), Rect(0, 0, 320, 240)},     // y inverted: whole height
+        {Rect(10, 10, 10, 20), Rect(0, 10, 320, 20)},      // x empty: whole width
+        {Rect(5, 6, 100, 200), Rect(5, 6, 100, 200)},      // inside: kept
         {Rect(400, 300, 500, 600), Rect(0, 0, 320, 240)},  // beyond the surface on both axes
         {Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), Rect(0, 0, 320, 240)},
         {Rect(-20, -20, -10, 239), Rect(0, 0, 320, 239)},
@@ -165,8 +165,8 @@ TEST(PainterClip, SetClipClampsAndWidensEmptyAxes) {
     for (const Case& c : cases) {
         Painter p(Rgb565, 320, 240);
         p.setClip(c.request);
-        EXPECT_EQ(p.clip, c.expected) << c.request.x0 << "," << c.request.y0 << "," << c.request.x1
-                                      << "," << c.request.y1;
+        EXPECT_EQ(p.clip, c.expected)
+            << c.request.x0 << "," << c.request.y0 << "," << c.request.x1 << "," << c.request.y1;
         EXPECT_EQ(p.rasterClip, p.clip);
         expectRect(p.clipFixed, p.clip.x0 << 8, p.clip.y0 << 8, p.clip.x1 << 8, p.clip.y1 << 8);
     }
@@ -302,8 +302,7 @@ TEST(BitmapTest, CountedThroughRefPtrAndDeletedAtZero) {
     EXPECT_EQ(raw->refCount, 1);
     owner = nullptr;  // deleted here; the leak checker sees the rest
 
-    os::RefPtr<Painter> painterOnly =
-        os::RefPtr<Painter>::adopt(new Bitmap(Point{2, 6}));
+    os::RefPtr<Painter> painterOnly = os::RefPtr<Painter>::adopt(new Bitmap(Point{2, 6}));
     EXPECT_EQ(painterOnly->height(), 6);
     EXPECT_EQ(static_cast<Bitmap*>(painterOnly.get())->refCount, 1);
 }

@@ -16,9 +16,7 @@ std::int64_t scaleBy(std::int64_t a, std::int64_t b, std::int64_t c) { return a 
 
 // Half the length, carrying the sign of v: added before a truncating division
 // it rounds the quotient half away from zero.
-std::int64_t halfWithSign(std::int64_t length, std::int32_t v) {
-    return v < 0 ? -(length / 2) : length / 2;
-}
+std::int64_t halfWithSign(std::int64_t length, std::int32_t v) { return v < 0 ? -(length / 2) : length / 2; }
 
 }  // namespace
 
@@ -84,8 +82,7 @@ void reverseHalfScaled(Point& out, std::int32_t w, const Point& direction) {
         out = Point{1, 1};
         return;
     }
-    out = Point{low32(-scaleBy(direction.x, w, 2 * length)),
-                low32(-scaleBy(direction.y, w, 2 * length))};
+    out = Point{low32(-scaleBy(direction.x, w, 2 * length)), low32(-scaleBy(direction.y, w, 2 * length))};
 }
 
 void halveAway(Point& out, const Point& v) {
@@ -124,8 +121,7 @@ void unmaskWalk(Painter& p, const Point& start, bool xMajor, std::int64_t step, 
 
 }  // namespace
 
-void Painter::unmaskSegmentEnds(const Point& a, const Point& b, std::int32_t n, bool atStart,
-                                bool atEnd) {
+void Painter::unmaskSegmentEnds(const Point& a, const Point& b, std::int32_t n, bool atStart, bool atEnd) {
     if (n <= 0) return;
     const std::int64_t dx = std::int64_t{b.x} - a.x;
     const std::int64_t dy = std::int64_t{b.y} - a.y;

@@ -1,7 +1,7 @@
 #include "graphics/raster/core/PenGeometry.h"
 
-#include <climits>
 #include <bit>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -21,13 +21,12 @@ struct VectorCase {
     Point expected;
 };
 
-void expectVectors(void (*f)(std::int32_t, const Point&, Point&),
-                   std::initializer_list<VectorCase> cases) {
+void expectVectors(void (*f)(std::int32_t, const Point&, Point&), std::initializer_list<VectorCase> cases) {
     for (const VectorCase& c : cases) {
         Point out{12345, 12345};
         f(c.w, c.direction, out);
-        EXPECT_EQ(out, c.expected) << "w " << c.w << " direction (" << c.direction.x << ", "
-                                   << c.direction.y << ") gave (" << out.x << ", " << out.y << ")";
+        EXPECT_EQ(out, c.expected) << "w " << c.w << " direction (" << c.direction.x << ", " << c.direction.y
+                                   << ") gave (" << out.x << ", " << out.y << ")";
     }
 }
 
@@ -96,9 +95,8 @@ TEST(PenVectorTest, DivRoundRoundsOnlyPositiveQuotientsUp) {
     struct Case {
         std::int64_t a, b, expected;
     };
-    for (const Case& c : {Case{7, 4, 2}, Case{5, 4, 1}, Case{6, 4, 1}, Case{3, 4, 0},
-                          Case{-7, 4, -1}, Case{-5, 4, -1}, Case{8, 4, 2}, Case{0, 4, 0},
-                          Case{9, 0, 0}})
+    for (const Case& c : {Case{7, 4, 2}, Case{5, 4, 1}, Case{6, 4, 1}, Case{3, 4, 0}, Case{-7, 4, -1},
+                          Case{-5, 4, -1}, Case{8, 4, 2}, Case{0, 4, 0}, Case{9, 0, 0}})
         EXPECT_EQ(divRound(c.a, c.b), c.expected) << c.a << " / " << c.b;
 }
 
@@ -129,9 +127,8 @@ TEST(PenVectorTest, HalveAwayKeepsUnitComponents) {
     struct Case {
         Point in, expected;
     };
-    for (const Case& c :
-         {Case{{1, -1}, {1, -1}}, Case{{5, -5}, {3, -3}}, Case{{4, 0}, {2, 0}},
-          Case{{0, -4}, {0, -2}}, Case{{INT_MAX, INT_MIN}, {1 << 30, -(1 << 30)}}}) {
+    for (const Case& c : {Case{{1, -1}, {1, -1}}, Case{{5, -5}, {3, -3}}, Case{{4, 0}, {2, 0}},
+                          Case{{0, -4}, {0, -2}}, Case{{INT_MAX, INT_MIN}, {1 << 30, -(1 << 30)}}}) {
         Point out;
         halveAway(out, c.in);
         EXPECT_EQ(out, c.expected);

@@ -79,8 +79,7 @@ namespace lanes {
 // lane product stays below 65536, so no channel carries into its neighbour.
 // Each channel: floor(s a / 256).
 inline std::uint32_t scale(std::uint32_t s, std::uint32_t a) {
-    return ((((s & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu) |
-           ((((s & 0x0000FF00u) * a) >> 8) & 0x0000FF00u);
+    return ((((s & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu) | ((((s & 0x0000FF00u) * a) >> 8) & 0x0000FF00u);
 }
 
 // Each channel: floor((s a + d (256 - a)) / 256).  Alpha byte 0.
@@ -178,8 +177,8 @@ inline void addPremultiplied565(std::uint16_t* d, Color c) {
     if (alpha == 255) {
         *d = static_cast<std::uint16_t>(color::toRgb565(c));
     } else if (alpha != 0) {
-        *d = static_cast<std::uint16_t>(
-            color::toRgb565(lanes::addSaturated(c, color::fromRgb565(*d), alpha)));
+        *d =
+            static_cast<std::uint16_t>(color::toRgb565(lanes::addSaturated(c, color::fromRgb565(*d), alpha)));
     }
 }
 inline void addPremultiplied555(std::uint16_t* d, Color c) {
@@ -187,8 +186,8 @@ inline void addPremultiplied555(std::uint16_t* d, Color c) {
     if (alpha == 255) {
         *d = static_cast<std::uint16_t>(color::toRgb555(c));
     } else if (alpha != 0) {
-        *d = static_cast<std::uint16_t>(
-            color::toRgb555(lanes::addSaturated(c, color::fromRgb555(*d), alpha)));
+        *d =
+            static_cast<std::uint16_t>(color::toRgb555(lanes::addSaturated(c, color::fromRgb555(*d), alpha)));
     }
 }
 
@@ -203,15 +202,13 @@ inline void darkenPixel32(std::uint32_t* d, std::uint32_t a) {
 inline void darkenPixel565(std::uint16_t* d, std::uint32_t a) {
     const std::uint32_t dst = *d;
     const std::uint32_t r =
-        a == 255 ? (dst >> 1) & 0x7BEFu
-                 : fields::scale<0xF800u, 0x07E0u, 0x001Fu>(dst, 255 - (a >> 1));
+        a == 255 ? (dst >> 1) & 0x7BEFu : fields::scale<0xF800u, 0x07E0u, 0x001Fu>(dst, 255 - (a >> 1));
     *d = static_cast<std::uint16_t>(r);
 }
 inline void darkenPixel555(std::uint16_t* d, std::uint32_t a) {
     const std::uint32_t dst = *d;
     const std::uint32_t r =
-        a == 255 ? (dst >> 1) & 0x3DEFu
-                 : fields::scale<0x7C00u, 0x03E0u, 0x001Fu>(dst, 255 - (a >> 1));
+        a == 255 ? (dst >> 1) & 0x3DEFu : fields::scale<0x7C00u, 0x03E0u, 0x001Fu>(dst, 255 - (a >> 1));
     *d = static_cast<std::uint16_t>(r);
 }
 

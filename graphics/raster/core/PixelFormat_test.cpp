@@ -42,8 +42,9 @@ TEST(PixelFormat, NativeToColourWidensWithZeroLowBits) {
         std::uint32_t value;
         Color expected;
     } const cases[] = {
-        {Rgb565, 0xFFFF, 0xFFF8FCF8u}, {Rgb565, 0xF800, 0xFF0000F8u}, {Rgb565, 0x07E0, 0xFF00FC00u},
-        {Rgb565, 0x001F, 0xFFF80000u}, {Rgb555, 0x7FFF, 0xFFF8F8F8u}, {Rgb555, 0x03E0, 0xFF00F800u},
+        {Rgb565, 0xFFFF, 0xFFF8FCF8u},     {Rgb565, 0xF800, 0xFF0000F8u},
+        {Rgb565, 0x07E0, 0xFF00FC00u},     {Rgb565, 0x001F, 0xFFF80000u},
+        {Rgb555, 0x7FFF, 0xFFF8F8F8u},     {Rgb555, 0x03E0, 0xFF00F800u},
         {Argb32, 0x12345678, 0x12345678u}, {7, 0xFFFF, 0u},
     };
     for (const Case& c : cases) {
@@ -70,8 +71,8 @@ std::uint32_t referenceBlend32(std::uint32_t d, std::uint32_t v, std::uint32_t a
     const std::uint32_t da = d >> 24;
     std::uint32_t out = 0;
     for (int i = 0; i < 3; ++i) {
-        const std::uint32_t ch = da == 0 ? channel(v, i) * a / 256
-                                         : (channel(v, i) * a + channel(d, i) * (256 - a)) / 256;
+        const std::uint32_t ch =
+            da == 0 ? channel(v, i) * a / 256 : (channel(v, i) * a + channel(d, i) * (256 - a)) / 256;
         out |= ch << (8 * i);
     }
     std::uint32_t alpha = da == 0 ? a : da == 255 ? 255 : a + da - a * da / 256;
@@ -135,11 +136,9 @@ void blend16(std::int32_t format, std::uint16_t* d, std::uint32_t v, std::uint32
 
 TEST(PixelBlend, Blend16FieldsInPlace) {
     const Blend16Case cases[] = {
-        {Rgb565, 0x0000, 0xFFFF, 128, 0x7BEF},
-        {Rgb565, 0xFFFF, 0x0000, 128, 0x7BEF},
+        {Rgb565, 0x0000, 0xFFFF, 128, 0x7BEF}, {Rgb565, 0xFFFF, 0x0000, 128, 0x7BEF},
         {Rgb565, 0x001F, 0xF800, 64, 0x3817},  // 0x3E00 & 0xF800, blue 31 * 192 / 256
-        {Rgb565, 0x1234, 0x1234, 17, 0x1234},
-        {Rgb555, 0x0000, 0x7FFF, 128, 0x3DEF},
+        {Rgb565, 0x1234, 0x1234, 17, 0x1234},  {Rgb555, 0x0000, 0x7FFF, 128, 0x3DEF},
         {Rgb555, 0x7C00, 0x03E0, 255, 0x03C0},  // green 31 * 255 / 256, red truncated away
         {Rgb555, 0x5555, 0x5555, 200, 0x5555},
     };

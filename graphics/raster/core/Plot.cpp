@@ -10,24 +10,33 @@ namespace {
 template <class Px>
 CoverageCallback coverageCallbackOf(std::int32_t mode) {
     switch (mode) {
-        case DrawModeNormal:
-        case DrawModeOnce:
-        case DrawModeUnmask: return &coverPixel<Px>;
-        case DrawModeUnderMask: return &coverPixelUnderMask<Px>;
-        case DrawModeMask: return &coverPixelSetMask<Px>;
-        default: return nullptr;
+    case DrawModeNormal:
+    case DrawModeOnce:
+    case DrawModeUnmask:
+        return &coverPixel<Px>;
+    case DrawModeUnderMask:
+        return &coverPixelUnderMask<Px>;
+    case DrawModeMask:
+        return &coverPixelSetMask<Px>;
+    default:
+        return nullptr;
     }
 }
 
 template <class Px>
 RunForm fullRunOf(std::int32_t mode) {
     switch (mode) {
-        case DrawModeNormal:
-        case DrawModeOnce: return &runStore<Px>;
-        case DrawModeUnmask: return &runUnmask<Px>;
-        case DrawModeUnderMask: return &runUnderMask<Px>;
-        case DrawModeMask: return &runSetMask<Px>;
-        default: return nullptr;
+    case DrawModeNormal:
+    case DrawModeOnce:
+        return &runStore<Px>;
+    case DrawModeUnmask:
+        return &runUnmask<Px>;
+    case DrawModeUnderMask:
+        return &runUnderMask<Px>;
+    case DrawModeMask:
+        return &runSetMask<Px>;
+    default:
+        return nullptr;
     }
 }
 
@@ -68,11 +77,10 @@ void Painter::resizeLevelMap() {
 namespace {
 
 // The byte of pixel (x, y), or null when it lies outside the map.
-std::uint8_t* levelByte(os::Vector<std::uint8_t>& map, std::int32_t pitch, std::int32_t x,
-                        std::int32_t y) {
+std::uint8_t* levelByte(os::Vector<std::uint8_t>& map, std::int32_t pitch, std::int32_t x, std::int32_t y) {
     if (x < 0 || y < 0 || pitch <= 0 || x / 2 >= pitch) return nullptr;
-    const std::uint64_t i = static_cast<std::uint64_t>(y) * static_cast<std::uint32_t>(pitch) +
-                            static_cast<std::uint32_t>(x / 2);
+    const std::uint64_t i =
+        static_cast<std::uint64_t>(y) * static_cast<std::uint32_t>(pitch) + static_cast<std::uint32_t>(x / 2);
     if (i >= map.size()) return nullptr;
     return map.data() + i;
 }
@@ -96,8 +104,7 @@ void Painter::fillLevelSpan(std::int32_t x0, std::int32_t x1, std::int32_t y) {
     const std::int32_t rowPixels = levelMapPitch * 2;
     if (x1 > rowPixels) x1 = rowPixels;
     if (x0 >= x1) return;
-    const std::uint64_t rowStart =
-        static_cast<std::uint64_t>(y) * static_cast<std::uint32_t>(levelMapPitch);
+    const std::uint64_t rowStart = static_cast<std::uint64_t>(y) * static_cast<std::uint32_t>(levelMapPitch);
     if (rowStart + static_cast<std::uint32_t>(levelMapPitch) > levelMap.size()) return;
     std::uint8_t* row = levelMap.data() + rowStart;
     if (x0 & 1) {  // a leading odd pixel: the low nibble alone
@@ -114,9 +121,8 @@ void Painter::fillLevelSpan(std::int32_t x0, std::int32_t x1, std::int32_t y) {
 bool Painter::levelAt(const Point& p) const {
     if (levelMap.isEmpty() || !levelMapDirty || !clip.contains(p)) return false;
     if (p.x < 0 || p.y < 0 || levelMapPitch <= 0 || p.x / 2 >= levelMapPitch) return false;
-    const std::uint64_t i =
-        static_cast<std::uint64_t>(p.y) * static_cast<std::uint32_t>(levelMapPitch) +
-        static_cast<std::uint32_t>(p.x / 2);
+    const std::uint64_t i = static_cast<std::uint64_t>(p.y) * static_cast<std::uint32_t>(levelMapPitch) +
+                            static_cast<std::uint32_t>(p.x / 2);
     if (i >= levelMap.size()) return false;
     const std::uint8_t b = levelMap[static_cast<std::uint32_t>(i)];
     return ((p.x & 1) ? (b & 0x0F) : (b >> 4)) != 0;

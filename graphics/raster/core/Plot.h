@@ -58,10 +58,17 @@ struct Pixel555 {
 template <class F>
 bool withPixelType(std::int32_t format, F&& f) {
     switch (format) {
-        case Argb32: f(Pixel32{}); return true;
-        case Rgb565: f(Pixel565{}); return true;
-        case Rgb555: f(Pixel555{}); return true;
-        default: return false;
+    case Argb32:
+        f(Pixel32{});
+        return true;
+    case Rgb565:
+        f(Pixel565{});
+        return true;
+    case Rgb555:
+        f(Pixel555{});
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -79,8 +86,7 @@ inline bool insideSurface(const Surface& s, std::int32_t x, std::int32_t y) {
 }
 
 template <class Px>
-inline void blendOrStore(Surface& s, std::int32_t x, std::int32_t y, std::uint32_t v,
-                         std::uint32_t alpha) {
+inline void blendOrStore(Surface& s, std::int32_t x, std::int32_t y, std::uint32_t v, std::uint32_t alpha) {
     typename Px::Type* d = Px::at(s, x, y);
     if (alpha >= 255)
         Px::store(d, v);
@@ -135,16 +141,14 @@ inline void plotSameMasks(Painter& p, std::int32_t x, std::int32_t y, std::uint3
 // --- Alpha policies (alpha 0..255: 0 draws nothing, 255 stores) -------------
 
 template <class Px>
-inline void plotAlpha(Painter& p, std::int32_t x, std::int32_t y, std::uint32_t v,
-                      std::uint32_t alpha) {
+inline void plotAlpha(Painter& p, std::int32_t x, std::int32_t y, std::uint32_t v, std::uint32_t alpha) {
     if (alpha == 0 || !p.clip.containsPixel(x, y)) return;
     plotdetail::blendOrStore<Px>(*p.target, x, y, v, alpha);
 }
 
 // Each pixel once per pass: mask2 records what this pass drew.
 template <class Px>
-inline void plotAlphaOnce(Painter& p, std::int32_t x, std::int32_t y, std::uint32_t v,
-                          std::uint32_t alpha) {
+inline void plotAlphaOnce(Painter& p, std::int32_t x, std::int32_t y, std::uint32_t v, std::uint32_t alpha) {
     if (alpha == 0 || !p.clip.containsPixel(x, y)) return;
     if (p.mask1.test(x, y)) return;
     if (!p.mask2.testAndSet(x, y)) return;
@@ -192,8 +196,7 @@ void coverPixel(const RowPaint& paint, std::int32_t x, std::int32_t y, std::uint
 
 // Skips pixels protected in mask1.
 template <class Px>
-void coverPixelUnderMask(const RowPaint& paint, std::int32_t x, std::int32_t y,
-                         std::uint32_t coverage) {
+void coverPixelUnderMask(const RowPaint& paint, std::int32_t x, std::int32_t y, std::uint32_t coverage) {
     Surface& s = *paint.painter->target;
     if (coverage == 0 || !plotdetail::insideSurface(s, x, y)) return;
     if (paint.painter->mask1.test(x, y)) return;
@@ -202,8 +205,7 @@ void coverPixelUnderMask(const RowPaint& paint, std::int32_t x, std::int32_t y,
 
 // Protects every pixel it touches in mask1.
 template <class Px>
-void coverPixelSetMask(const RowPaint& paint, std::int32_t x, std::int32_t y,
-                       std::uint32_t coverage) {
+void coverPixelSetMask(const RowPaint& paint, std::int32_t x, std::int32_t y, std::uint32_t coverage) {
     Surface& s = *paint.painter->target;
     if (coverage == 0 || !plotdetail::insideSurface(s, x, y)) return;
     paint.painter->mask1.set(x, y);
@@ -214,8 +216,8 @@ void coverPixelSetMask(const RowPaint& paint, std::int32_t x, std::int32_t y,
 // The run is x0 <= x < x1 of row y; a run reaching past the surface is cut to
 // it.
 
-using RunForm = void (*)(Surface& s, CoverageMask& a, CoverageMask& b, std::int32_t x0,
-                         std::int32_t x1, std::int32_t y, std::uint32_t v);
+using RunForm = void (*)(Surface& s, CoverageMask& a, CoverageMask& b, std::int32_t x0, std::int32_t x1,
+                         std::int32_t y, std::uint32_t v);
 
 namespace plotdetail {
 
@@ -230,16 +232,16 @@ inline bool cutRun(const Surface& s, std::int32_t& x0, std::int32_t& x1, std::in
 
 // The plain run of modes 0 and 1.
 template <class Px>
-void runStore(Surface& s, CoverageMask&, CoverageMask&, std::int32_t x0, std::int32_t x1,
-              std::int32_t y, std::uint32_t v) {
+void runStore(Surface& s, CoverageMask&, CoverageMask&, std::int32_t x0, std::int32_t x1, std::int32_t y,
+              std::uint32_t v) {
     if (!plotdetail::cutRun(s, x0, x1, y)) return;
     typename Px::Type* d = Px::at(s, x0, y);
     for (std::int32_t x = x0; x < x1; ++x) Px::store(d++, v);
 }
 
 template <class Px>
-void runUnmask(Surface& s, CoverageMask& a, CoverageMask&, std::int32_t x0, std::int32_t x1,
-               std::int32_t y, std::uint32_t v) {
+void runUnmask(Surface& s, CoverageMask& a, CoverageMask&, std::int32_t x0, std::int32_t x1, std::int32_t y,
+               std::uint32_t v) {
     if (!plotdetail::cutRun(s, x0, x1, y)) return;
     a.clearRun(x0, x1, y);
     typename Px::Type* d = Px::at(s, x0, y);
@@ -247,8 +249,8 @@ void runUnmask(Surface& s, CoverageMask& a, CoverageMask&, std::int32_t x0, std:
 }
 
 template <class Px>
-void runMark(Surface& s, CoverageMask& a, CoverageMask& b, std::int32_t x0, std::int32_t x1,
-             std::int32_t y, std::uint32_t v) {
+void runMark(Surface& s, CoverageMask& a, CoverageMask& b, std::int32_t x0, std::int32_t x1, std::int32_t y,
+             std::uint32_t v) {
     if (!plotdetail::cutRun(s, x0, x1, y)) return;
     typename Px::Type* d = Px::at(s, x0, y);
     for (std::int32_t x = x0; x < x1; ++x, ++d) {
@@ -267,8 +269,8 @@ void runUnderMask(Surface& s, CoverageMask& a, CoverageMask&, std::int32_t x0, s
 }
 
 template <class Px>
-void runSetMask(Surface& s, CoverageMask& a, CoverageMask&, std::int32_t x0, std::int32_t x1,
-                std::int32_t y, std::uint32_t v) {
+void runSetMask(Surface& s, CoverageMask& a, CoverageMask&, std::int32_t x0, std::int32_t x1, std::int32_t y,
+                std::uint32_t v) {
     if (!plotdetail::cutRun(s, x0, x1, y)) return;
     typename Px::Type* d = Px::at(s, x0, y);
     for (std::int32_t x = x0; x < x1; ++x, ++d) {

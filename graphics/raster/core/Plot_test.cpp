@@ -64,8 +64,8 @@ TEST(CoverageMaskTest, ClearRunMasksPartialWordsAndZeroesWholeOnes) {
         {0, 32, 1, {~0u, ~0u, ~0u, 0u, ~0u, ~0u}},
         {95, 96, 1, {~0u, ~0u, ~0u, ~0u, ~0u, 0x7FFFFFFFu}},
         {-50, 200, 1, {~0u, ~0u, ~0u, 0u, 0u, 0u}},  // cut to the row
-        {10, 5, 0, {~0u, ~0u, ~0u, ~0u, ~0u, ~0u}},   // empty
-        {0, 96, 2, {~0u, ~0u, ~0u, ~0u, ~0u, ~0u}},   // past the last row
+        {10, 5, 0, {~0u, ~0u, ~0u, ~0u, ~0u, ~0u}},  // empty
+        {0, 96, 2, {~0u, ~0u, ~0u, ~0u, ~0u, ~0u}},  // past the last row
     };
     for (const Case& c : cases) {
         CoverageMask m;
@@ -150,9 +150,7 @@ using PolicyCall = std::function<void(Painter&, std::int32_t, std::int32_t, std:
 template <class Px>
 std::vector<std::pair<std::string, PolicyCall>> policiesOf() {
     auto alpha = [](auto f) {
-        return [f](Painter& p, std::int32_t x, std::int32_t y, std::uint32_t v) {
-            f(p, x, y, v, 255);
-        };
+        return [f](Painter& p, std::int32_t x, std::int32_t y, std::uint32_t v) { f(p, x, y, v, 255); };
     };
     return {
         {"plotStore", &plotStore<Px>},
@@ -253,9 +251,7 @@ TEST(PlotPolicies, AlphaZeroDrawsNothingAndOtherAlphasBlendByFormat) {
     };
     for (const Case& c : cases) {
         Painter p = makePainter(c.format, 1, 1, c.dest);
-        withPixelType(c.format, [&](auto px) {
-            plotAlpha<decltype(px)>(p, 0, 0, c.value, c.alpha);
-        });
+        withPixelType(c.format, [&](auto px) { plotAlpha<decltype(px)>(p, 0, 0, c.value, c.alpha); });
         EXPECT_EQ(nativeAt(p, 0, 0), c.expected) << c.format << " alpha " << c.alpha;
     }
 }
@@ -329,18 +325,36 @@ TEST(PlotCoverage, RunFormsOverAMaskedRow) {
         std::vector<int> maskB;
     };
     const Case cases[] = {
-        {"runStore", &runStore<Pixel565>, {0, 1, 1, 1, 1, 1, 1, 0}, {0, 0, 1, 1, 0, 0, 1, 0},
+        {"runStore",
+         &runStore<Pixel565>,
+         {0, 1, 1, 1, 1, 1, 1, 0},
+         {0, 0, 1, 1, 0, 0, 1, 0},
          {0, 0, 0, 1, 1, 0, 0, 0}},
-        {"runUnmask", &runUnmask<Pixel565>, {0, 1, 1, 1, 1, 1, 1, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
+        {"runUnmask",
+         &runUnmask<Pixel565>,
+         {0, 1, 1, 1, 1, 1, 1, 0},
+         {0, 0, 0, 0, 0, 0, 0, 0},
          {0, 0, 0, 1, 1, 0, 0, 0}},
-        {"runMark", &runMark<Pixel565>, {0, 1, 1, 1, 1, 1, 1, 0}, {0, 1, 1, 1, 1, 1, 1, 0},
+        {"runMark",
+         &runMark<Pixel565>,
+         {0, 1, 1, 1, 1, 1, 1, 0},
+         {0, 1, 1, 1, 1, 1, 1, 0},
          {0, 1, 0, 1, 1, 1, 0, 0}},
-        {"runUnderMask", &runUnderMask<Pixel565>, {0, 1, 0, 0, 1, 1, 0, 0},
-         {0, 0, 1, 1, 0, 0, 1, 0}, {0, 0, 0, 1, 1, 0, 0, 0}},
-        {"runSetMask", &runSetMask<Pixel565>, {0, 1, 1, 1, 1, 1, 1, 0}, {0, 1, 1, 1, 1, 1, 1, 0},
+        {"runUnderMask",
+         &runUnderMask<Pixel565>,
+         {0, 1, 0, 0, 1, 1, 0, 0},
+         {0, 0, 1, 1, 0, 0, 1, 0},
          {0, 0, 0, 1, 1, 0, 0, 0}},
-        {"runSameMasks", &runSameMasks<Pixel565>, {0, 1, 0, 1, 0, 1, 0, 0},
-         {0, 0, 1, 1, 0, 0, 1, 0}, {0, 0, 0, 1, 1, 0, 0, 0}},
+        {"runSetMask",
+         &runSetMask<Pixel565>,
+         {0, 1, 1, 1, 1, 1, 1, 0},
+         {0, 1, 1, 1, 1, 1, 1, 0},
+         {0, 0, 0, 1, 1, 0, 0, 0}},
+        {"runSameMasks",
+         &runSameMasks<Pixel565>,
+         {0, 1, 0, 1, 0, 1, 0, 0},
+         {0, 0, 1, 1, 0, 0, 1, 0},
+         {0, 0, 0, 1, 1, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         Painter p = makePainter(Rgb565, 8, 2, 0);
@@ -393,8 +407,7 @@ TEST(PlotStamps, StampPlotsApplyThePolicyAtEveryOffset) {
     p.setMode(DrawModeMarkLine);
     setStamp(p, {Point{0, -1}, Point{0, 0}, Point{1, 1}});
     plotStampStore<Pixel32>(p, 2, 2, 7);
-    EXPECT_EQ(testing::changedPixels(p, 0),
-              (std::vector<Point>{Point{2, 1}, Point{2, 2}, Point{3, 3}}));
+    EXPECT_EQ(testing::changedPixels(p, 0), (std::vector<Point>{Point{2, 1}, Point{2, 2}, Point{3, 3}}));
 
     Painter m = makePainter(Rgb565, 5, 5, 0);
     m.setMode(DrawModeMarkLine);
@@ -431,8 +444,7 @@ TEST(PlotStamps, StampedLinesWalkBothEndsIncluded) {
     setStamp(d, {Point{0, 0}});
     d.mask1.set(2, 2);
     stampLineUnderMask<Pixel32>(d, Point{0, 0}, Point{3, 3}, 1);
-    EXPECT_EQ(testing::changedPixels(d, 0),
-              (std::vector<Point>{Point{0, 0}, Point{1, 1}, Point{3, 3}}));
+    EXPECT_EQ(testing::changedPixels(d, 0), (std::vector<Point>{Point{0, 0}, Point{1, 1}, Point{3, 3}}));
 
     // A single point, and a walk too long for the stepper, are both safe.
     Painter s = makePainter(Argb32, 4, 4, 0);

@@ -43,10 +43,10 @@ T* allocateZeroed(std::size_t count) {
 
 // A contour point in rasterizer terms.
 struct PolygonRasterizer::PointClass {
-    std::int64_t X;        // 16.16 pixels
-    std::int64_t Y;        // 16.16 sub-scanlines
-    std::int32_t index;    // sub-scanline, held to [top, bottom - 1]
-    std::uint32_t code;    // 1 left of x0, 2 right of x1, 4 above, 8 below
+    std::int64_t X;      // 16.16 pixels
+    std::int64_t Y;      // 16.16 sub-scanlines
+    std::int32_t index;  // sub-scanline, held to [top, bottom - 1]
+    std::uint32_t code;  // 1 left of x0, 2 right of x1, 4 above, 8 below
 };
 
 PolygonRasterizer::PolygonRasterizer(std::uint32_t capacity) : capacity_(capacity) {}
@@ -122,8 +122,7 @@ bool PolygonRasterizer::setClip(const Rect& r) {
 // Products are taken in 128 bits: points far outside the surface (up to the
 // whole 24.8 range) would overflow 64.
 
-std::int64_t PolygonRasterizer::fixedMulAdd(std::int64_t a, std::int32_t b, std::int64_t c,
-                                            std::int64_t e) {
+std::int64_t PolygonRasterizer::fixedMulAdd(std::int64_t a, std::int32_t b, std::int64_t c, std::int64_t e) {
     const __int128 d = (static_cast<__int128>(b) * 65536 - c) * e / 65536;
     const __int128 v = a + d;
     if (v > INT64_MAX) return INT64_MAX;
@@ -143,8 +142,8 @@ std::int32_t PolygonRasterizer::randomWord() { return os::randomInt() & 0x7FFF; 
 
 // --- Adding contours ---------------------------------------------------------
 
-void PolygonRasterizer::pushEdge(std::int32_t first, std::int32_t last, std::int64_t x,
-                                 std::int64_t dx, std::uint8_t soft, std::uint8_t markerOnly) {
+void PolygonRasterizer::pushEdge(std::int32_t first, std::int32_t last, std::int64_t x, std::int64_t dx,
+                                 std::uint8_t soft, std::uint8_t markerOnly) {
     if (first > last || store_->full) return;
     EdgeRecord e;
     e.last = last;
@@ -163,13 +162,11 @@ void PolygonRasterizer::pushVertex(const Point& p) {
     if (!store_->vertices.pushBack(v)) store_->full = true;
 }
 
-void PolygonRasterizer::addClippedEdge(const PointClass& u, const PointClass& l,
-                                       std::uint8_t soft) {
+void PolygonRasterizer::addClippedEdge(const PointClass& u, const PointClass& l, std::uint8_t soft) {
     const EdgeStore& s = *store_;
     const std::int64_t spanX = l.X - u.X;
     const std::int64_t spanY = l.Y - u.Y;  // > 0
-    const std::int64_t dx64 = static_cast<std::int64_t>(static_cast<__int128>(spanX) * 65536 /
-                                                        spanY);
+    const std::int64_t dx64 = static_cast<std::int64_t>(static_cast<__int128>(spanX) * 65536 / spanY);
 
     // The boundaries an end lies beyond, in the order the edge meets them
     // going down.
@@ -194,8 +191,8 @@ void PolygonRasterizer::addClippedEdge(const PointClass& u, const PointClass& l,
         if (dx64 == 0)
             y = u.Y + spanY / 2;
         else
-            y = u.Y + static_cast<std::int64_t>(
-                          static_cast<__int128>(crossing[i].boundary - u.X) * 65536 / dx64);
+            y = u.Y +
+                static_cast<std::int64_t>(static_cast<__int128>(crossing[i].boundary - u.X) * 65536 / dx64);
         std::int64_t k = fixedFloor(y);
         if (y < s.topFixed) k = s.top;
         if (y >= s.bottomFixed) k = s.bottom - 1;
@@ -205,8 +202,8 @@ void PolygonRasterizer::addClippedEdge(const PointClass& u, const PointClass& l,
     const bool fits = dx64 >= INT32_MIN && dx64 <= INT32_MAX;
     const double slope = static_cast<double>(spanX) / static_cast<double>(spanY);
     auto xAt = [&](std::int32_t k) {
-        double v = static_cast<double>(u.X) +
-                   (static_cast<double>(k) * 65536.0 - static_cast<double>(u.Y)) * slope;
+        double v =
+            static_cast<double>(u.X) + (static_cast<double>(k) * 65536.0 - static_cast<double>(u.Y)) * slope;
         if (v < -4.0e18) v = -4.0e18;
         if (v > 4.0e18) v = 4.0e18;
         return static_cast<std::int64_t>(v);
@@ -214,8 +211,7 @@ void PolygonRasterizer::addClippedEdge(const PointClass& u, const PointClass& l,
     auto sloped = [&](std::int32_t first, std::int32_t last, bool middle) {
         if (first > last) return;
         if (fits) {
-            const std::int64_t x = clamp64(fixedMulAdd(u.X, first, u.Y, dx64), s.x0Fixed,
-                                           s.x1Fixed);
+            const std::int64_t x = clamp64(fixedMulAdd(u.X, first, u.Y, dx64), s.x0Fixed, s.x1Fixed);
             pushEdge(first, last, x, dx64, soft, 0);
             return;
         }
@@ -257,10 +253,9 @@ void PolygonRasterizer::addEdge(const PointClass& p, const PointClass& q, std::u
         } else if ((u.code | l.code) & 3) {
             addClippedEdge(u, l, soft);
         } else {
-            const std::int64_t dx = static_cast<std::int64_t>(
-                static_cast<__int128>(l.X - u.X) * 65536 / (l.Y - u.Y));
-            const std::int64_t x =
-                clamp64(fixedMulAdd(u.X, u.index + 1, u.Y, dx), s.x0Fixed, s.x1Fixed);
+            const std::int64_t dx =
+                static_cast<std::int64_t>(static_cast<__int128>(l.X - u.X) * 65536 / (l.Y - u.Y));
+            const std::int64_t x = clamp64(fixedMulAdd(u.X, u.index + 1, u.Y, dx), s.x0Fixed, s.x1Fixed);
             pushEdge(u.index + 1, l.index, x, dx, soft, 0);
         }
     }
@@ -276,8 +271,8 @@ void PolygonRasterizer::addEdge(const PointClass& p, const PointClass& q, std::u
     }
 }
 
-void PolygonRasterizer::pushValueEdge(const PointClass& p, const PointClass& q,
-                                      const std::int32_t* vp, const std::int32_t* vq) {
+void PolygonRasterizer::pushValueEdge(const PointClass& p, const PointClass& q, const std::int32_t* vp,
+                                      const std::int32_t* vq) {
     if (store_->full) return;
     const bool pUpper = p.index < q.index;
     const PointClass& u = pUpper ? p : q;
@@ -289,8 +284,7 @@ void PolygonRasterizer::pushValueEdge(const PointClass& p, const PointClass& q,
     ValueEdgeRecord r;
     r.first = first;
     r.last = l.index;
-    const std::int64_t dx = static_cast<std::int64_t>(
-        static_cast<__int128>(l.X - u.X) * 65536 / spanY);
+    const std::int64_t dx = static_cast<std::int64_t>(static_cast<__int128>(l.X - u.X) * 65536 / spanY);
     r.x = saturate32(fixedMulAdd(u.X, first, u.Y, dx));
     r.dx = saturate32(dx);
     for (int j = 0; j < 2; ++j) {
@@ -303,13 +297,13 @@ void PolygonRasterizer::pushValueEdge(const PointClass& p, const PointClass& q,
     if (!store_->valueEdges.pushBack(r)) store_->full = true;
 }
 
-void PolygonRasterizer::addContour(const Point* points, std::uint16_t count,
-                                   const std::int32_t* values, std::uint16_t softMask) {
+void PolygonRasterizer::addContour(const Point* points, std::uint16_t count, const std::int32_t* values,
+                                   std::uint16_t softMask) {
     addClosed(points, count, values, softMask);
 }
 
-void PolygonRasterizer::addClosed(const Point* points, std::uint32_t count,
-                                  const std::int32_t* values, std::uint16_t softMask) {
+void PolygonRasterizer::addClosed(const Point* points, std::uint32_t count, const std::int32_t* values,
+                                  std::uint16_t softMask) {
     if (!store_ || store_->full || !points || count == 0) return;
     const EdgeStore& s = *store_;
     if (s.x0 >= s.x1 || s.top + 1 >= s.bottom) return;
@@ -469,8 +463,7 @@ inline Toggled toggle(std::uint8_t* flags, std::int32_t width, std::int64_t x, s
     for (std::int32_t s = s0;; ++s) {
         // A toggle that rounding carries past the row is held at its end, so
         // the parity of the row stays right.
-        const std::int32_t px =
-            holdPixel((x + PolygonRasterizer::kSubScanlineOffset[s]) >> 16, width);
+        const std::int32_t px = holdPixel((x + PolygonRasterizer::kSubScanlineOffset[s]) >> 16, width);
         flags[px] ^= static_cast<std::uint8_t>(1u << s);
         if (s == s1) break;
         x += dx;
@@ -552,9 +545,9 @@ void PolygonRasterizer::stepRow(std::int32_t row, ActiveEdges& active, ActiveEdg
         widen(range, t.a, t.b);
         if (withMarkers) mark(markers_, t.a, t.b, e.soft);
         if (!ends) {
-            e.x = static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(e.x) +
-                static_cast<std::uint32_t>(8 - s0) * static_cast<std::uint32_t>(e.dx));
+            e.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(e.x) +
+                                            static_cast<std::uint32_t>(8 - s0) *
+                                                static_cast<std::uint32_t>(e.dx));
             e.next = 0;
             if (active.tail)
                 edges[active.tail - 1].next = link;
@@ -575,16 +568,14 @@ void PolygonRasterizer::stepRow(std::int32_t row, ActiveEdges& active, ActiveEdg
         mid.x = static_cast<std::int32_t>((2 * static_cast<std::int64_t>(v.x) + n * v.dx) / 2);
         for (int j = 0; j < 2; ++j)
             mid.value[j] =
-                static_cast<std::int32_t>((2 * static_cast<std::int64_t>(v.value[j]) +
-                                           n * v.step[j]) / 2);
+                static_cast<std::int32_t>((2 * static_cast<std::int64_t>(v.value[j]) + n * v.step[j]) / 2);
         if (mid.x < spanEnds->left.x) spanEnds->left = mid;
         if (mid.x > spanEnds->right.x) spanEnds->right = mid;
     };
     auto advance = [](ValueEdgeRecord& v, std::int32_t steps) {
         v.x = static_cast<std::int32_t>(v.x + static_cast<std::int64_t>(steps) * v.dx);
         for (int j = 0; j < 2; ++j)
-            v.value[j] = static_cast<std::int32_t>(v.value[j] +
-                                                   static_cast<std::int64_t>(steps) * v.step[j]);
+            v.value[j] = static_cast<std::int32_t>(v.value[j] + static_cast<std::int64_t>(steps) * v.step[j]);
     };
     prev = 0;
     for (std::int32_t l = activeValues.head; l != 0;) {

@@ -100,8 +100,7 @@ public:
     };
 
     // Sub-pixel x of sub-scanline s: one sample per column of an 8 x 8 grid.
-    static constexpr std::int32_t kSubScanlineOffset[8] = {40960, 0,     24576, 49152,
-                                                           8192,  32768, 57344, 16384};
+    static constexpr std::int32_t kSubScanlineOffset[8] = {40960, 0, 24576, 49152, 8192, 32768, 57344, 16384};
     static constexpr std::uint32_t kDefaultCapacity = 50;
 
     explicit PolygonRasterizer(std::uint32_t capacity = kDefaultCapacity);
@@ -151,8 +150,7 @@ public:
 
     // --- 16.16 arithmetic ----------------------------------------------------
     // a + ((b * 65536 - c) * e) / 65536, the division truncating toward zero.
-    static std::int64_t fixedMulAdd(std::int64_t a, std::int32_t b, std::int64_t c,
-                                    std::int64_t e);
+    static std::int64_t fixedMulAdd(std::int64_t a, std::int32_t b, std::int64_t c, std::int64_t e);
     // (a * 65536) / b truncating toward zero; 0 when b is 0.
     static std::int64_t fixedDiv(std::int64_t a, std::int64_t b);
     // Rounded toward minus infinity.
@@ -170,8 +168,8 @@ private:
                    std::uint16_t softMask);
     void addEdge(const PointClass& p, const PointClass& q, std::uint8_t soft);
     void addClippedEdge(const PointClass& upper, const PointClass& lower, std::uint8_t soft);
-    void pushEdge(std::int32_t first, std::int32_t last, std::int64_t x, std::int64_t dx,
-                  std::uint8_t soft, std::uint8_t markerOnly);
+    void pushEdge(std::int32_t first, std::int32_t last, std::int64_t x, std::int64_t dx, std::uint8_t soft,
+                  std::uint8_t markerOnly);
     void pushValueEdge(const PointClass& p, const PointClass& q, const std::int32_t* vp,
                        const std::int32_t* vq);
     void pushVertex(const Point& p);

@@ -64,8 +64,7 @@ void fillAA(Painter& p, const std::vector<std::vector<Point>>& polygons, const R
             RowPolicy policy = RowPolicy::Plain, std::uint32_t colour = 0xFFFFFFFFu) {
     p.rasterClip = clip;
     ASSERT_TRUE(p.rasterizerFor());
-    for (const auto& poly : polygons)
-        p.rasterizerAdd(poly.data(), static_cast<std::uint16_t>(poly.size()));
+    for (const auto& poly : polygons) p.rasterizerAdd(poly.data(), static_cast<std::uint16_t>(poly.size()));
     p.rasterizer->prepare();
     renderCoverageRowsAA(*p.rasterizer, RowPaint{&p, colour}, policy);
 }
@@ -75,8 +74,8 @@ void fillAA(Painter& p, const std::vector<std::vector<Point>>& polygons, const R
 TEST(PolygonRasterizerTest, FixedPointHelpers) {
     // a + ((b * 65536 - c) * e) / 65536, truncating toward zero.
     EXPECT_EQ(PolygonRasterizer::fixedMulAdd(1000, 3, 65536, 65536), 1000 + 2 * 65536);
-    EXPECT_EQ(PolygonRasterizer::fixedMulAdd(0, 1, 32768, -3), -1);   // -1.5 -> -1
-    EXPECT_EQ(PolygonRasterizer::fixedMulAdd(0, 1, 32768, 3), 1);     // 1.5 -> 1
+    EXPECT_EQ(PolygonRasterizer::fixedMulAdd(0, 1, 32768, -3), -1);  // -1.5 -> -1
+    EXPECT_EQ(PolygonRasterizer::fixedMulAdd(0, 1, 32768, 3), 1);    // 1.5 -> 1
     // Operands past 64-bit products still give the exact quotient.
     EXPECT_EQ(PolygonRasterizer::fixedMulAdd(0, 0, -(std::int64_t{1} << 42), INT32_MAX),
               (std::int64_t{1} << 26) * INT32_MAX);
@@ -157,8 +156,7 @@ TEST(PolygonRasterizerTest, PartialPixelsAreBlendedByCountOrThresholdedAtFour) {
     const EdgeCase cases[] = {{2560, 4}, {2611, 3}, {2540, 5}, {2660, 1}, {2470, 7}};
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(c.x);
-        const std::vector<Point> poly = {{c.x, fx(1)}, {fx(30), fx(1)}, {fx(30), fx(6)},
-                                         {c.x, fx(6)}};
+        const std::vector<Point> poly = {{c.x, fx(1)}, {fx(30), fx(1)}, {fx(30), fx(6)}, {c.x, fx(6)}};
         Painter aa = makePainter(Argb32, 40, 8, 0);
         fillAA(aa, {poly}, {0, 0, 40, 8});
         EXPECT_EQ(nativeAt(aa, 10, 3) >> 24, 32 * c.count);
@@ -169,8 +167,7 @@ TEST(PolygonRasterizerTest, PartialPixelsAreBlendedByCountOrThresholdedAtFour) {
         ASSERT_TRUE(hard.rasterizerFor());
         hard.rasterizerAdd(poly.data(), 4);
         hard.rasterizer->prepare();
-        renderCoverageRowsThreshold(*hard.rasterizer, RowPaint{&hard, 0xFF0000FFu},
-                                    RowPolicy::Plain);
+        renderCoverageRowsThreshold(*hard.rasterizer, RowPaint{&hard, 0xFF0000FFu}, RowPolicy::Plain);
         EXPECT_EQ(nativeAt(hard, 10, 3), c.count >= 4 ? 0xFF0000FFu : 0x11111111u);
         EXPECT_EQ(nativeAt(hard, 9, 3), 0x11111111u);
         EXPECT_EQ(nativeAt(hard, 11, 3), 0xFF0000FFu);
@@ -201,7 +198,8 @@ TEST(PolygonRasterizerTest, MarkersFollowHardSoftAndVertexPixels) {
         const std::int32_t* values;
         std::uint8_t expected;
     };
-    const Case cases[] = {{"hard", 0, nullptr, 1}, {"soft", 0x7, nullptr, 2},
+    const Case cases[] = {{"hard", 0, nullptr, 1},
+                          {"soft", 0x7, nullptr, 2},
                           {"hard with values", 0, values, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,8 +241,7 @@ TEST(PolygonRasterizerTest, SoftEdgeMarksOverHardAndNearlyFlatEdgesStillMark) {
     // Edge 0 (top, flat within row 3) soft; the rest hard.  The top edge
     // lies on one sub-scanline, so it toggles nothing and only its marker
     // record marks pixels 5..25 of row 3.
-    const std::vector<Point> quad = {{fx(5), fx(2.9)}, {fx(25), fx(2.9)}, {fx(25), fx(7)},
-                                     {fx(5), fx(7)}};
+    const std::vector<Point> quad = {{fx(5), fx(2.9)}, {fx(25), fx(2.9)}, {fx(25), fx(7)}, {fx(5), fx(7)}};
     r.addContour(quad.data(), 4, nullptr, 0x1);
     std::int32_t markerRecords = 0;
     for (const auto& e : r.store()->edges) markerRecords += e.markerOnly;
@@ -538,10 +535,13 @@ TEST(PolygonRasterizerTest, ExtremeCoordinatesStayInsideTheSurfaceAndClip) {
         {{big, big}, {big - 1, big}, {big, big - 1}},
     };
     // Clips far outside on any side are cut to the size, never overflowed.
-    const Rect clips[] = {{0, 0, 32, 24},           {5, 3, 20, 17},
-                          {-100, -100, 1000, 1000}, {20, 20, 10, 10},
+    const Rect clips[] = {{0, 0, 32, 24},
+                          {5, 3, 20, 17},
+                          {-100, -100, 1000, 1000},
+                          {20, 20, 10, 10},
                           {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
-                          {3, INT_MAX, 20, INT_MAX}, {INT_MIN, 2, 30, INT_MIN},
+                          {3, INT_MAX, 20, INT_MAX},
+                          {INT_MIN, 2, 30, INT_MIN},
                           {INT_MAX, INT_MIN, INT_MIN, INT_MAX}};
     for (const Rect& clip : clips) {
         for (size_t i = 0; i < shapes.size(); ++i) {
@@ -574,10 +574,9 @@ TEST(PolygonRasterizerTest, LongPolygonIsAddedWhole) {
     for (int side = 0; side < 4; ++side) {
         const Point a = corners[side], b = corners[(side + 1) % 4];
         for (int i = 0; i < perSide; ++i)
-            outline.push_back({a.x + static_cast<std::int32_t>(
-                                         static_cast<std::int64_t>(b.x - a.x) * i / perSide),
-                               a.y + static_cast<std::int32_t>(
-                                         static_cast<std::int64_t>(b.y - a.y) * i / perSide)});
+            outline.push_back(
+                {a.x + static_cast<std::int32_t>(static_cast<std::int64_t>(b.x - a.x) * i / perSide),
+                 a.y + static_cast<std::int32_t>(static_cast<std::int64_t>(b.y - a.y) * i / perSide)});
     }
     ASSERT_GT(outline.size(), 65535u);
     Painter longOne = makePainter(Argb32, 32, 16, 0);

@@ -50,14 +50,13 @@ Color NoiseTable::next(Painter& painter, Color base, Color amplitude) {
     }
     if (painter.noisePosition < 0 || painter.noisePosition >= Entries) painter.noisePosition = 0;
     const NoiseEntry& e = painter.noiseTable[painter.noisePosition];
-    const Color out = color::fromClamped(
-        static_cast<std::int32_t>(color::red(base)) + e.c[0],
-        static_cast<std::int32_t>(color::green(base)) + e.c[1],
-        static_cast<std::int32_t>(color::blue(base)) + e.c[2],
-        static_cast<std::int32_t>(color::alpha(base)) + e.c[3]);
+    const Color out = color::fromClamped(static_cast<std::int32_t>(color::red(base)) + e.c[0],
+                                         static_cast<std::int32_t>(color::green(base)) + e.c[1],
+                                         static_cast<std::int32_t>(color::blue(base)) + e.c[2],
+                                         static_cast<std::int32_t>(color::alpha(base)) + e.c[3]);
     if (++painter.noisePosition == Entries) {
-        painter.noisePosition = static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(os::randomInt()) * 52u / 32767u);
+        painter.noisePosition =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(os::randomInt()) * 52u / 32767u);
     }
     return out;
 }
@@ -100,9 +99,9 @@ void Painter::enhance() {
         const std::int32_t format = s.format;
         enhanceRows<std::uint16_t>(s, [format](std::uint32_t v) {
             const Color c = color::fromNative(format, v);
-            const Color e = enhanced(static_cast<std::int32_t>(color::red(c)),
-                                     static_cast<std::int32_t>(color::green(c)),
-                                     static_cast<std::int32_t>(color::blue(c)), 0);
+            const Color e =
+                enhanced(static_cast<std::int32_t>(color::red(c)), static_cast<std::int32_t>(color::green(c)),
+                         static_cast<std::int32_t>(color::blue(c)), 0);
             return color::toNative(format, e);
         });
         break;

@@ -29,7 +29,11 @@ struct RampCase {
 
 TEST(GradientRow, FillsFromRampAndTo) {
     const RampCase cases[] = {
-        {10, 2, 4, kBlack, kWhite,
+        {10,
+         2,
+         4,
+         kBlack,
+         kWhite,
          {0, 0, 0, 0x3F3F3F3Fu, 0x7F7F7F7Fu, kWhite, kWhite, kWhite, kWhite, kWhite}},
         // The start beyond the row: from up to the last entry, which is to.
         {10, 20, -1, kBlack, kWhite, {0, 0, 0, 0, 0, 0, 0, 0, 0, kWhite}},
@@ -149,8 +153,7 @@ TEST(Enhance, RaisesSaturationAndContrastOfTheWholeSurface) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        Painter p =
-            makePainter(c.format, 2, 2, 0, {c.before[0], c.before[1], c.before[2], c.before[3]});
+        Painter p = makePainter(c.format, 2, 2, 0, {c.before[0], c.before[1], c.before[2], c.before[3]});
         p.setClip(Rect{0, 0, 1, 1});  // the clip is not used
         p.enhance();
         EXPECT_EQ(pixelsOf(p), c.after);

@@ -11,8 +11,7 @@ namespace graphics {
 // --- The painter's rasterizer -------------------------------------------------
 
 PolygonRasterizer* Painter::ensureRasterizer() {
-    if (!rasterizer)
-        rasterizer = new (std::nothrow) PolygonRasterizer(PolygonRasterizer::kDefaultCapacity);
+    if (!rasterizer) rasterizer = new (std::nothrow) PolygonRasterizer(PolygonRasterizer::kDefaultCapacity);
     return rasterizer;
 }
 
@@ -63,10 +62,8 @@ void mapTextureCorners(const std::int32_t corners[4], Point* out, std::int32_t c
                 m.x = (tp.x + tj.x) / 2;
                 m.y = (tp.y + tj.y) / 2;
             } else {
-                m.x = static_cast<std::int32_t>(tp.x +
-                                                static_cast<std::int64_t>(tj.x - tp.x) * t / n);
-                m.y = static_cast<std::int32_t>(tp.y +
-                                                static_cast<std::int64_t>(tj.y - tp.y) * t / n);
+                m.x = static_cast<std::int32_t>(tp.x + static_cast<std::int64_t>(tj.x - tp.x) * t / n);
+                m.y = static_cast<std::int32_t>(tp.y + static_cast<std::int64_t>(tj.y - tp.y) * t / n);
             }
         }
         out[i] = tj;
@@ -81,10 +78,8 @@ bool PatternCursor::init(std::int32_t x, std::int32_t y, const Painter* patternP
     if (!s || s->width <= 0 || s->height <= 0 || !s->pixels) return false;
     pattern = s;
     width = s->width;
-    row = static_cast<std::int32_t>(static_cast<std::uint32_t>(y) %
-                                    static_cast<std::uint32_t>(s->height));
-    column = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) %
-                                       static_cast<std::uint32_t>(s->width));
+    row = static_cast<std::int32_t>(static_cast<std::uint32_t>(y) % static_cast<std::uint32_t>(s->height));
+    column = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) % static_cast<std::uint32_t>(s->width));
     return true;
 }
 
@@ -94,8 +89,7 @@ void storeCount(const CountHolder& holder) {
 
 // --- Span interpolator -------------------------------------------------------------
 
-void SpanInterpolator::init(std::int32_t startPos, std::int32_t endPos, const Point& p0,
-                            const Point& p1) {
+void SpanInterpolator::init(std::int32_t startPos, std::int32_t endPos, const Point& p0, const Point& p1) {
     x0 = p0.x;
     y0 = p0.y;
     if (startPos == endPos) {

@@ -49,7 +49,7 @@ struct SpanInterpolator {
     std::int32_t y0 = 0;
     std::int32_t slopeX = 0;  // 16.16 per 16.16 unit of span length
     std::int32_t slopeY = 0;
-    std::int32_t start = 0;   // 16.16
+    std::int32_t start = 0;  // 16.16
     std::int32_t valueX = 0;
     std::int32_t valueY = 0;
     std::uint8_t computed = 0;

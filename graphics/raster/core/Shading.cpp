@@ -72,8 +72,8 @@ void Painter::fillGradientVertical(const Rect& r, Color top, Color bottom, std::
     }
 }
 
-void Painter::fillRectOutlined(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                               Color fill, Color border) {
+void Painter::fillRectOutlined(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Color fill,
+                               Color border) {
     fillRect(Rect{x0, y0, x1, y1}, fill);
     // The border runs along the outermost pixels; x1 and y1 are exclusive.
     // In 32-bit two's complement, as every other coordinate of the painter.
@@ -82,8 +82,8 @@ void Painter::fillRectOutlined(std::int32_t x0, std::int32_t y0, std::int32_t x1
     };
     const std::int32_t right = less1(x1);
     const std::int32_t bottom = less1(y1);
-    const Point outline[5] = {Point{x0, y0}, Point{right, y0}, Point{right, bottom},
-                              Point{x0, bottom}, Point{x0, y0}};
+    const Point outline[5] = {Point{x0, y0}, Point{right, y0}, Point{right, bottom}, Point{x0, bottom},
+                              Point{x0, y0}};
     drawPolylineWidth(outline, 5, border, 1);
 }
 

@@ -47,8 +47,7 @@ TEST(DrawFrame, ThickFramesAndFills) {
 
     Painter two = makePainter(Argb32, 7, 6, kBack);
     two.drawFrame(Rect{0, 0, 6, 5}, kInk, 2);
-    expectPicture(two, {"######.", "######.", "##..##.", "######.", "######.", "......."}, kInk,
-                  kBack);
+    expectPicture(two, {"######.", "######.", "##..##.", "######.", "######.", "......."}, kInk, kBack);
 
     // A thickness that reaches the clipped width fills the clipped rectangle.
     Painter full = makePainter(Argb32, 6, 4, kBack);
@@ -102,9 +101,8 @@ TEST(DarkenRect, HalvesEveryChannelPerFormat) {
         std::uint32_t after;
     };
     const Case cases[] = {
-        {Argb32, 0xFF808080, 0xFF404040}, {Argb32, 0x80FFFFFF, 0x807F7F7F},
-        {Argb32, 0x01010101, 0x01000000}, {Rgb565, 0xFFFF, 0x7BEF},
-        {Rgb565, 0x0821, 0x0000},         {Rgb555, 0x7FFF, 0x3DEF},
+        {Argb32, 0xFF808080, 0xFF404040}, {Argb32, 0x80FFFFFF, 0x807F7F7F}, {Argb32, 0x01010101, 0x01000000},
+        {Rgb565, 0xFFFF, 0x7BEF},         {Rgb565, 0x0821, 0x0000},         {Rgb555, 0x7FFF, 0x3DEF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -200,8 +198,8 @@ TEST(FillGradientVertical, NoiseStaysWithinTheAmplitude) {
 
 TEST(FillGradientVertical, ExtremeAndEmptyRectangles) {
     Painter p = makePainter(Argb32, 3, 4, 0);
-    p.fillGradientVertical(Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 0xFF000000, 0xFFFFFFFF,
-                           0x00101010, INT_MIN, INT_MAX);
+    p.fillGradientVertical(Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 0xFF000000, 0xFFFFFFFF, 0x00101010,
+                           INT_MIN, INT_MAX);
     EXPECT_TRUE(changedPixels(p, 0).size() == 12u);
     Painter none = makePainter(Argb32, 3, 4, 0);
     none.fillGradientVertical(Rect{INT_MAX - 3, 0, INT_MAX, 4}, 0xFF000000, 0xFFFFFFFF, 0, 0, -1);
@@ -216,7 +214,9 @@ TEST(FillRectOutlined, FillWithAOnePixelBorder) {
     for (std::int32_t y = 0; y < 5; ++y)
         for (std::int32_t x = 0; x < 7; ++x) {
             const char c = rows[y][x];
-            EXPECT_EQ(nativeAt(p, x, y), c == 'b' ? 0xFF0000FFu : c == 'f' ? 0xFF00FF00u : 0u)
+            EXPECT_EQ(nativeAt(p, x, y), c == 'b'   ? 0xFF0000FFu
+                                         : c == 'f' ? 0xFF00FF00u
+                                                    : 0u)
                 << x << "," << y;
         }
     EXPECT_EQ(p.penColor, 0xFF0000FFu);
@@ -240,8 +240,7 @@ TEST(FillRectOutlined, ExtremeCoordinates) {
     // puts the border's far side at INT_MAX, so the border rows run right.
     Painter wrap = makePainter(Argb32, 4, 4, 0);
     wrap.fillRectOutlined(1, 1, INT_MIN, 3, 0xFF00FF00, 0xFF0000FF);
-    EXPECT_EQ(changedPixels(wrap, 0),
-              (std::vector<Point>{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}));
+    EXPECT_EQ(changedPixels(wrap, 0), (std::vector<Point>{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}));
     // A rectangle reaching far beyond the surface on three sides: only its
     // left border column crosses the surface.
     Painter r = makePainter(Argb32, 4, 4, 0);

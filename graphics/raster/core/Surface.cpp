@@ -39,8 +39,7 @@ std::int64_t naturalStride(std::int32_t width, std::int32_t format, bool hasPale
 
 // A requested stride must hold a row and keep every pixel aligned; -1 asks
 // for the natural one.
-bool strideAcceptable(std::int32_t width, std::int32_t format, std::int32_t stride,
-                      bool hasPalette) {
+bool strideAcceptable(std::int32_t width, std::int32_t format, std::int32_t stride, bool hasPalette) {
     if (stride == -1) return true;
     if (stride < 0) return false;
     const std::int64_t pixelBytes = hasPalette ? 1 : bytesPerPixelOf(format);
@@ -67,8 +66,7 @@ bool strideAcceptable(std::int32_t width, std::int32_t format, std::int32_t stri
 }
 
 // Bytes of height rows of stride bytes, or -1 when no block can hold them.
-std::int64_t blockBytes(std::int32_t width, std::int32_t height, std::int32_t stride,
-                        std::int64_t natural) {
+std::int64_t blockBytes(std::int32_t width, std::int32_t height, std::int32_t stride, std::int64_t natural) {
     if (width < 0 || height < 0 || natural > INT_MAX) return -1;
     const std::int64_t bytes = static_cast<std::int64_t>(height) * stride;
     if ((bytes + 3) / 4 > kMaxWords) return -1;
@@ -136,8 +134,7 @@ void copyPair(const Surface& source, Surface& dest, const Rect& r, const Point& 
         }
     } else {
         for (std::int32_t y = r.y0; y < r.y1; ++y) {
-            const auto* s =
-                reinterpret_cast<const PixelOf<From>*>(source.row(p.y + y - r.y0)) + p.x;
+            const auto* s = reinterpret_cast<const PixelOf<From>*>(source.row(p.y + y - r.y0)) + p.x;
             auto* d = reinterpret_cast<PixelOf<To>*>(dest.row(y)) + r.x0;
             for (std::int32_t i = 0; i < n; ++i)
                 d[i] = static_cast<PixelOf<To>>(convertPixel<From, To>(s[i]));
@@ -151,16 +148,15 @@ constexpr CopyRoutine kCopyRoutines[3][3] = {
     {copyPair<Rgb555, Argb32>, copyPair<Rgb555, Rgb565>, copyPair<Rgb555, Rgb555>},
 };
 
-using KeyedRoutine = void (*)(const Surface&, Surface&, Color, std::uint32_t, std::int32_t,
-                              std::int32_t);
+using KeyedRoutine = void (*)(const Surface&, Surface&, Color, std::uint32_t, std::int32_t, std::int32_t);
 
 // Source pixels equal to the key (in the source's format) leave the
 // destination; the others are widened or narrowed to the destination's format
 // and blended with the opacity.  A 16-bit destination that already holds the
 // converted pixel is left as it is.
 template <int From, int To>
-void blendKeyedPair(const Surface& source, Surface& dest, Color key, std::uint32_t a,
-                    std::int32_t width, std::int32_t height) {
+void blendKeyedPair(const Surface& source, Surface& dest, Color key, std::uint32_t a, std::int32_t width,
+                    std::int32_t height) {
     const std::uint32_t sourceKey = color::toNative(From, key);
     for (std::int32_t y = 0; y < height; ++y) {
         const auto* s = reinterpret_cast<const PixelOf<From>*>(source.row(y));
@@ -174,12 +170,9 @@ void blendKeyedPair(const Surface& source, Surface& dest, Color key, std::uint32
 }
 
 constexpr KeyedRoutine kKeyedRoutines[3][3] = {
-    {blendKeyedPair<Argb32, Argb32>, blendKeyedPair<Argb32, Rgb565>,
-     blendKeyedPair<Argb32, Rgb555>},
-    {blendKeyedPair<Rgb565, Argb32>, blendKeyedPair<Rgb565, Rgb565>,
-     blendKeyedPair<Rgb565, Rgb555>},
-    {blendKeyedPair<Rgb555, Argb32>, blendKeyedPair<Rgb555, Rgb565>,
-     blendKeyedPair<Rgb555, Rgb555>},
+    {blendKeyedPair<Argb32, Argb32>, blendKeyedPair<Argb32, Rgb565>, blendKeyedPair<Argb32, Rgb555>},
+    {blendKeyedPair<Rgb565, Argb32>, blendKeyedPair<Rgb565, Rgb565>, blendKeyedPair<Rgb565, Rgb555>},
+    {blendKeyedPair<Rgb555, Argb32>, blendKeyedPair<Rgb555, Rgb565>, blendKeyedPair<Rgb555, Rgb555>},
 };
 
 // 0 to 2 for the three drawable formats, -1 otherwise.
@@ -211,9 +204,8 @@ Surface::Surface(const Surface& source, bool noThrow)
     // The palette comes first, so that the source's stride is taken as the
     // one-byte rows it describes.
     if (source.palette) {
-        palette = static_cast<std::uint32_t*>(
-            noThrow ? os::Memory::reallocate(nullptr, kPaletteBytes, true)
-                    : os::Memory::allocate(kPaletteBytes));
+        palette = static_cast<std::uint32_t*>(noThrow ? os::Memory::reallocate(nullptr, kPaletteBytes, true)
+                                                      : os::Memory::allocate(kPaletteBytes));
         if (!palette) {
             width = source.width;
             height = source.height;
@@ -242,8 +234,7 @@ std::int32_t Surface::strideFor(std::int32_t width, std::int32_t format, std::in
     return static_cast<std::int32_t>(std::min<std::int64_t>(natural, INT_MAX));
 }
 
-void Surface::allocate(std::int32_t w, std::int32_t h, std::int32_t requestedStride,
-                       bool noThrow) {
+void Surface::allocate(std::int32_t w, std::int32_t h, std::int32_t requestedStride, bool noThrow) {
     const bool hasPalette = palette != nullptr;
     if (!strideAcceptable(w, format, requestedStride, hasPalette)) {
         if (!noThrow) throwBadStride();
@@ -305,8 +296,7 @@ void Surface::resize(const Point& size, std::int32_t requestedStride, bool keep)
     }
     // A palette surface holds one byte a pixel whatever its format.
     const std::int64_t pixelBytes = palette ? 1 : bytesPerPixel;
-    const std::size_t rowBytes =
-        static_cast<std::size_t>(pixelBytes * std::min(oldWidth, width));
+    const std::size_t rowBytes = static_cast<std::size_t>(pixelBytes * std::min(oldWidth, width));
     const std::int32_t rows = std::min(oldHeight, height);
     const auto* from = reinterpret_cast<const std::uint8_t*>(oldPixels);
     for (std::int32_t y = 0; y < rows && rowBytes > 0; ++y)
@@ -439,16 +429,21 @@ void Surface::storePixel(std::int32_t x, std::int32_t y, std::uint32_t value) {
         *pixel16(x, y) = static_cast<std::uint16_t>(value);
 }
 
-void Surface::setPixelColor(std::int32_t x, std::int32_t y, Color c) {
-    storePixel(x, y, nativeColor(c));
-}
+void Surface::setPixelColor(std::int32_t x, std::int32_t y, Color c) { storePixel(x, y, nativeColor(c)); }
 
 void Surface::darkenAt(std::int32_t x, std::int32_t y, std::uint32_t alpha) {
     switch (drawableFormat(*this)) {
-    case Argb32: pixel::darkenPixel32(pixel32(x, y), alpha); break;
-    case Rgb565: pixel::darkenPixel565(pixel16(x, y), alpha); break;
-    case Rgb555: pixel::darkenPixel555(pixel16(x, y), alpha); break;
-    default: break;
+    case Argb32:
+        pixel::darkenPixel32(pixel32(x, y), alpha);
+        break;
+    case Rgb565:
+        pixel::darkenPixel565(pixel16(x, y), alpha);
+        break;
+    case Rgb555:
+        pixel::darkenPixel555(pixel16(x, y), alpha);
+        break;
+    default:
+        break;
     }
 }
 
@@ -469,7 +464,8 @@ void Surface::halvePixel(std::int32_t x, std::int32_t y) {
         *d = static_cast<std::uint16_t>((*d & 0x7BDEu) >> 1);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -479,8 +475,7 @@ void Surface::halveRow(std::int32_t x0, std::int32_t x1, std::int32_t y) {
     const std::int32_t f = drawableFormat(*this);
     if (f == Argb32) {
         std::uint32_t* d = pixel32(x0, y);
-        for (std::int32_t i = 0; i < n; ++i)
-            d[i] = ((d[i] >> 1) & 0x007F7F7Fu) | (d[i] & 0xFF000000u);
+        for (std::int32_t i = 0; i < n; ++i) d[i] = ((d[i] >> 1) & 0x007F7F7Fu) | (d[i] & 0xFF000000u);
     } else if (f == Rgb565 || f == Rgb555) {
         const std::uint32_t mask = f == Rgb565 ? 0x7BEFu : 0x3DEFu;
         std::uint16_t* d = pixel16(x0, y);
@@ -488,18 +483,24 @@ void Surface::halveRow(std::int32_t x0, std::int32_t x1, std::int32_t y) {
     }
 }
 
-void Surface::blendPixelAt(std::int32_t x, std::int32_t y, std::uint32_t value,
-                           std::uint32_t alpha) {
+void Surface::blendPixelAt(std::int32_t x, std::int32_t y, std::uint32_t value, std::uint32_t alpha) {
     if (alpha == 0) return;
     if (alpha >= 255) {
         storePixel(x, y, value);
         return;
     }
     switch (drawableFormat(*this)) {
-    case Argb32: pixel::blendPixel32(pixel32(x, y), value, alpha); break;
-    case Rgb565: pixel::blendPixel565(pixel16(x, y), value, alpha); break;
-    case Rgb555: pixel::blendPixel555(pixel16(x, y), value, alpha); break;
-    default: break;
+    case Argb32:
+        pixel::blendPixel32(pixel32(x, y), value, alpha);
+        break;
+    case Rgb565:
+        pixel::blendPixel565(pixel16(x, y), value, alpha);
+        break;
+    case Rgb555:
+        pixel::blendPixel555(pixel16(x, y), value, alpha);
+        break;
+    default:
+        break;
     }
 }
 
@@ -551,9 +552,7 @@ void Surface::blendKeyed(const Surface& source, Surface& dest, Color key, std::u
 
 namespace os {
 
-std::int32_t& RefCounting<graphics::Surface>::count(graphics::Surface* p) {
-    return p->refCount;
-}
+std::int32_t& RefCounting<graphics::Surface>::count(graphics::Surface* p) { return p->refCount; }
 
 void RefCounting<graphics::Surface>::destroy(graphics::Surface* p) {
     p->freeBuffers();

@@ -117,8 +117,8 @@ public:
     std::uint32_t* pixels = nullptr;
     std::uint32_t capacity = 0;  // bytes of the block at its last allocation
     std::int32_t format = 0;
-    std::int32_t stride = 0;         // bytes from one row to the next
-    std::int32_t bytesPerPixel = 0;  // 4, 2, or 0 for a format not drawable
+    std::int32_t stride = 0;           // bytes from one row to the next
+    std::int32_t bytesPerPixel = 0;    // 4, 2, or 0 for a format not drawable
     std::uint32_t* palette = nullptr;  // 256 entries in the surface's format
 };
 

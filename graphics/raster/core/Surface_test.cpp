@@ -83,7 +83,7 @@ TEST(SurfaceStorage, StrideThatCannotHoldARowIsRejected) {
     struct Case {
         std::int32_t format, width, stride;
     } const cases[] = {
-        {Argb32, 5, 16}, {Argb32, 5, 22}, {Argb32, 5, -2}, {Rgb565, 5, 8},
+        {Argb32, 5, 16}, {Argb32, 5, 22}, {Argb32, 5, -2},        {Rgb565, 5, 8},
         {Rgb555, 5, 11}, {Rgb565, 1, 0},  {Argb32, 1, INT32_MIN},
     };
     for (const Case& c : cases) {
@@ -130,13 +130,13 @@ struct ImpossibleCase {
     std::int32_t format, width, height;
 };
 constexpr ImpossibleCase kImpossibleSizes[] = {
-    {Argb32, 65536, 65536},       // 16 GiB
-    {Rgb565, 32768, 65537},       // height x stride wraps to 64 KiB in 32 bits
-    {Argb32, 0x20000000, 1},      // a row beyond 31 bits
+    {Argb32, 65536, 65536},   // 16 GiB
+    {Rgb565, 32768, 65537},   // height x stride wraps to 64 KiB in 32 bits
+    {Argb32, 0x20000000, 1},  // a row beyond 31 bits
     {Argb32, 0x7FFFFFFF, 0x7FFFFFFF},
-    {Rgb555, -5, 4},              // negative sizes
+    {Rgb555, -5, 4},  // negative sizes
     {Argb32, 4, -1},
-    {Argb32, -4, -4},             // whose product would be positive
+    {Argb32, -4, -4},  // whose product would be positive
 };
 
 TEST(SurfaceStorage, SizesBeyondTheWordLimitFailTheAllocation) {
@@ -403,8 +403,7 @@ TEST(SurfaceFill, FillRectStoresTheNativeValueInsideTheRectangleOnly) {
         SCOPED_TRACE(c.format);
         Filled s(c.format, 6, 4, c.fill);
         s.fillRect(Rect{1, 1, 4, 3}, 0x800000FFu);
-        EXPECT_EQ(changedPixels(s, c.fill),
-                  points({{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}));
+        EXPECT_EQ(changedPixels(s, c.fill), points({{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}));
         EXPECT_EQ(nativeAt(s, 3, 2), c.expected);
 
         Filled one(c.format, 3, 3, c.fill);
@@ -436,9 +435,9 @@ TEST(SurfaceFill, FillRectAlphaBlendsAndReplacesTheAlpha) {
         {Argb32, 0x40FFFFFFu, 0x20000000u, 0x20DFDFDFu},  // 255 * 224 / 256
         {Argb32, 0x00FFFFFFu, 0x000000FFu, 0x00000000u},  // alpha 0 onto alpha 0
         {Rgb565, 0x0000, 0x80FFFFFFu, 0x7BEF},
-        {Rgb565, 0xFFFF, 0x80FFFFFFu, 0xFFFF},            // already the value
+        {Rgb565, 0xFFFF, 0x80FFFFFFu, 0xFFFF},  // already the value
         {Rgb555, 0x0000, 0x80FFFFFFu, 0x3DEF},
-        {Rgb555, 0x7C00, 0xFFFF0000u, 0x001E},            // 0x7C00 / 256 vanishes
+        {Rgb555, 0x7C00, 0xFFFF0000u, 0x001E},  // 0x7C00 / 256 vanishes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.format << " " << std::hex << c.dest);
@@ -557,8 +556,7 @@ TEST(SurfacePixel, DrawFrameOutlinesTheRectangle) {
         Filled s(format, 6, 5, 0);
         s.drawFrame(Rect{1, 1, 5, 4}, 0xFFFFFFFFu);
         EXPECT_EQ(changedPixels(s, 0),
-                  points({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {1, 2}, {4, 2}, {1, 3}, {2, 3}, {3, 3},
-                          {4, 3}}));
+                  points({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {1, 2}, {4, 2}, {1, 3}, {2, 3}, {3, 3}, {4, 3}}));
         EXPECT_EQ(nativeAt(s, 4, 3), color::toNative(format, 0xFFFFFFFFu));
 
         Filled one(format, 3, 3, 0);
@@ -661,8 +659,8 @@ TEST(SurfaceCopy, BlendKeyedForEveryFormatPair) {
         {Argb32, Rgb565, 0x00FFFFFFu, 0xFFFF, 0, 17, 0xFFFF},
     };
     for (const KeyedCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.from << " -> " << c.to << " " << std::hex
-                                        << c.source << " over " << c.dest);
+        SCOPED_TRACE(::testing::Message()
+                     << c.from << " -> " << c.to << " " << std::hex << c.source << " over " << c.dest);
         Filled source(c.from, 3, 2, c.source);
         Filled dest(c.to, 3, 2, c.dest);
         Surface::blendKeyed(source, dest, c.key, c.opacity);
@@ -674,8 +672,7 @@ TEST(SurfaceCopy, BlendKeyedStaysInsideSurfacesOfUnequalSize) {
     Filled source(Argb32, 2, 6, 0xFFFFFFFFu);
     Filled dest(Argb32, 5, 3, 0xFF000000u);
     Surface::blendKeyed(source, dest, 0, 255);
-    EXPECT_EQ(changedPixels(dest, 0xFF000000u),
-              points({{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}}));
+    EXPECT_EQ(changedPixels(dest, 0xFF000000u), points({{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}}));
     Surface::blendKeyed(dest, source, 0x12345678u, 1000);  // opacity above 255 is 255
     EXPECT_EQ(nativeAt(source, 1, 2), 0xFFFEFEFEu);
     EXPECT_EQ(nativeAt(source, 1, 3), 0xFFFFFFFFu);

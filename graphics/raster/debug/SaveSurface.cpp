@@ -19,12 +19,10 @@ constexpr std::int32_t kMaxSide = 16384;
 
 // A drawable format whose rows lie inside the pixel block.
 bool convertible(const Surface& s) {
-    if (!s.pixels || s.width <= 0 || s.height <= 0 || s.width > kMaxSide || s.height > kMaxSide)
-        return false;
+    if (!s.pixels || s.width <= 0 || s.height <= 0 || s.width > kMaxSide || s.height > kMaxSide) return false;
     if (s.format != Argb32 && s.format != Rgb565 && s.format != Rgb555) return false;
     const std::int32_t pixelBytes = s.palette ? 1 : s.bytesPerPixel;
-    return s.stride >= s.width * pixelBytes &&
-           static_cast<std::int64_t>(s.stride) * s.height <= s.capacity;
+    return s.stride >= s.width * pixelBytes && static_cast<std::int64_t>(s.stride) * s.height <= s.capacity;
 }
 
 // The pixel at (x, y) as a colour (0xAABBGGRR).
@@ -63,14 +61,12 @@ void put16le(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-void chunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data,
-           std::size_t size) {
+void chunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data, std::size_t size) {
     put32be(out, static_cast<std::uint32_t>(size));
     const std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     if (size) out.insert(out.end(), data, data + size);
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), out.data() + start,
-                            static_cast<uInt>(out.size() - start));
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), out.data() + start, static_cast<uInt>(out.size() - start));
     put32be(out, static_cast<std::uint32_t>(crc));
 }
 
@@ -130,8 +126,8 @@ bool saveSurfacePng(const Surface& s, const char* utf8Path) {
 bool saveSurfaceBmp(const Surface& s, const char* utf8Path) {
     if (!convertible(s) || !utf8Path) return false;
 
-    const std::uint32_t imageSize = static_cast<std::uint32_t>(s.width) * 4u *
-                                    static_cast<std::uint32_t>(s.height);
+    const std::uint32_t imageSize =
+        static_cast<std::uint32_t>(s.width) * 4u * static_cast<std::uint32_t>(s.height);
     std::vector<std::uint8_t> file;
     file.reserve(54 + imageSize);
     file.push_back('B');

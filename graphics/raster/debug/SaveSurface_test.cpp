@@ -24,12 +24,10 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
 }
 
 std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           p[3];
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 std::uint32_t le32(const std::uint8_t* p) {
-    return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
+    return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 std::uint32_t le16(const std::uint8_t* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
 
@@ -69,8 +67,7 @@ bool decodePng(const std::vector<std::uint8_t>& file, DecodedPng& out) {
     const std::size_t rowBytes = 1 + out.width * 4;
     std::vector<std::uint8_t> raw(rowBytes * out.height);
     uLongf size = raw.size();
-    if (uncompress(raw.data(), &size, idat.data(), idat.size()) != Z_OK || size != raw.size())
-        return false;
+    if (uncompress(raw.data(), &size, idat.data(), idat.size()) != Z_OK || size != raw.size()) return false;
     for (std::uint32_t y = 0; y < out.height; ++y) {
         const std::uint8_t* row = &raw[y * rowBytes];
         if (row[0] != 0) return false;

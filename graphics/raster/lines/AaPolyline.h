@@ -28,8 +28,8 @@ enum class AaPolicy { Plain, Once, UnderMask };
 // The solid polyline in paint.color, clipped to fixedClip (24.8, right and
 // bottom exclusive).  Only the low 16 bits of count are used; closed adds the
 // segment from the last point back to the first.
-void drawPolylineAA(const RowPaint& paint, const Point* points, std::uint32_t count,
-                    const Rect& fixedClip, bool closed, AaPolicy policy);
+void drawPolylineAA(const RowPaint& paint, const Point* points, std::uint32_t count, const Rect& fixedClip,
+                    bool closed, AaPolicy policy);
 
 // The solid polyline in Painter::penColor, clipped to Painter::clipFixed, by
 // drawing mode: modes 0 and 2 plain; mode 1 once when width is above 0, under
@@ -50,8 +50,7 @@ struct DashPen {
 
     // A pen at phase 0.  A length of 0 or less has no period to move
     // through: such a pen draws solid (a one-pixel period that is on).
-    static DashPen make(Painter& p, std::uint32_t color, std::uint32_t pattern,
-                        std::int32_t length);
+    static DashPen make(Painter& p, std::uint32_t color, std::uint32_t pattern, std::int32_t length);
     // The pattern's coverage at the phase, 0..255, interpolated between the
     // pixel under the phase and the next one (wrapping at the length).
     std::uint32_t coverage() const;
@@ -65,8 +64,8 @@ struct DashPen {
 // The dashed polyline with the pen's pattern, phase carried along (the pen
 // is left at the phase after the last segment).  Only the low 16 bits of
 // count are used.  Policy Once is not a dashed form and draws nothing.
-void drawDashedPolylineAA(DashPen& pen, const Point* points, std::uint32_t count,
-                          const Rect& fixedClip, bool closed, AaPolicy policy);
+void drawDashedPolylineAA(DashPen& pen, const Point* points, std::uint32_t count, const Rect& fixedClip,
+                          bool closed, AaPolicy policy);
 
 // The dashed open polyline in the colour, clipped to Painter::clipFixed, from
 // phase 0: mode 0 plain, mode 1 under the mask; other modes draw nothing.

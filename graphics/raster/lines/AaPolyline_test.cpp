@@ -33,15 +33,13 @@ std::int32_t alphaAt(const Painter& p, std::int32_t x, std::int32_t y) {
     return static_cast<std::int32_t>(nativeAt(p, x, y) >> 24);
 }
 
-std::vector<std::int32_t> rowAlphas(const Painter& p, std::int32_t y, std::int32_t x0,
-                                    std::int32_t x1) {
+std::vector<std::int32_t> rowAlphas(const Painter& p, std::int32_t y, std::int32_t x0, std::int32_t x1) {
     std::vector<std::int32_t> out;
     for (std::int32_t x = x0; x <= x1; ++x) out.push_back(alphaAt(p, x, y));
     return out;
 }
 
-std::vector<std::int32_t> columnAlphas(const Painter& p, std::int32_t x, std::int32_t y0,
-                                       std::int32_t y1) {
+std::vector<std::int32_t> columnAlphas(const Painter& p, std::int32_t x, std::int32_t y0, std::int32_t y1) {
     std::vector<std::int32_t> out;
     for (std::int32_t y = y0; y <= y1; ++y) out.push_back(alphaAt(p, x, y));
     return out;
@@ -67,14 +65,12 @@ Painter whitePen(std::int32_t width, std::int32_t height) {
     return p;
 }
 
-void thin(Painter& p, std::initializer_list<Point> points, bool closed = false,
-          std::int32_t width = 256) {
+void thin(Painter& p, std::initializer_list<Point> points, bool closed = false, std::int32_t width = 256) {
     const std::vector<Point> v(points);
     thinPolylineByMode(p, v.data(), static_cast<std::uint32_t>(v.size()), width, closed);
 }
 
-void dashed(Painter& p, std::initializer_list<Point> points, std::uint32_t pattern,
-            std::int32_t length) {
+void dashed(Painter& p, std::initializer_list<Point> points, std::uint32_t pattern, std::int32_t length) {
     const std::vector<Point> v(points);
     p.drawDashedPolyline(v.data(), static_cast<std::uint32_t>(v.size()), kWhite, pattern, length);
 }
@@ -85,8 +81,7 @@ TEST(ThinPolylineTest, HorizontalOnPixelBoundariesIsOpaqueWithoutNeighbours) {
     Painter p = whitePen(16, 10);
     thin(p, {{px(2), px(5)}, {px(10), px(5)}});
     EXPECT_EQ(rowAlphas(p, 5, 0, 15),
-              (std::vector<std::int32_t>{0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0,
-                                         0, 0, 0}));
+              (std::vector<std::int32_t>{0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0}));
     EXPECT_EQ(alphaCount(p), 9);
 }
 
@@ -143,7 +138,7 @@ TEST(ThinPolylineTest, FortyFiveDegreesFromPixelAndHalfPixelStarts) {
 // (1.25, 3.5) to (9.25, 5.5): slope 64, the rows of each column by hand.
 const std::vector<std::vector<std::int32_t>> kShallowDown = {
     // rows 3, 4, 5, 6 of columns 1 .. 10
-    {94, 95, 0, 0},  {80, 175, 0, 0}, {16, 239, 0, 0}, {0, 208, 47, 0}, {0, 144, 111, 0},
+    {94, 95, 0, 0},  {80, 175, 0, 0}, {16, 239, 0, 0}, {0, 208, 47, 0},  {0, 144, 111, 0},
     {0, 80, 175, 0}, {0, 16, 239, 0}, {0, 0, 208, 47}, {0, 0, 144, 111}, {0, 0, 20, 43},
 };
 
@@ -173,7 +168,7 @@ TEST(ThinPolylineTest, YMajorFirstRowTakes256MinusTheFraction) {
     thin(p, {{px(3) + 128, px(1) + 64}, {px(5) + 128, px(9) + 64}});
     const std::vector<std::vector<std::int32_t>> expected = {
         // columns 3, 4, 5, 6 of rows 1 .. 10
-        {95, 96, 0, 0},  {79, 176, 0, 0}, {15, 240, 0, 0}, {0, 207, 48, 0}, {0, 143, 112, 0},
+        {95, 96, 0, 0},  {79, 176, 0, 0}, {15, 240, 0, 0}, {0, 207, 48, 0},  {0, 143, 112, 0},
         {0, 79, 176, 0}, {0, 15, 240, 0}, {0, 0, 207, 48}, {0, 0, 143, 112}, {0, 0, 19, 44},
     };
     for (std::int32_t r = 1; r <= 10; ++r)
@@ -339,8 +334,7 @@ TEST(ThinPolylineTest, ExtremeCoordinatesNeverWriteOutsideTheClip) {
             for (bool closed : {false, true}) {
                 Painter p = whitePen(20, 14);
                 p.setClip(clip);
-                thinPolylineByMode(p, line.data(), static_cast<std::uint32_t>(line.size()), 256,
-                                   closed);
+                thinPolylineByMode(p, line.data(), static_cast<std::uint32_t>(line.size()), 256, closed);
                 for (const Point& c : changedPixels(p, 0))
                     EXPECT_TRUE(clip.containsPixel(c.x, c.y)) << c.x << ", " << c.y;
             }
@@ -355,8 +349,7 @@ TEST(ThinPolylineTest, ExtremeCoordinatesNeverWriteOutsideTheClip) {
 TEST(ThinPolylineTest, AFixedClipBeyondTheSurfaceStillStaysOnIt) {
     // A clip larger than the surface draws what the surface's own clip
     // draws (the sanitizers watch the writes beyond it).
-    const Point line[] = {
-        {INT_MIN, -px(3)}, {INT_MAX, px(10)}, {px(4), INT_MAX}, {px(6), INT_MIN}};
+    const Point line[] = {{INT_MIN, -px(3)}, {INT_MAX, px(10)}, {px(4), INT_MAX}, {px(6), INT_MIN}};
     Painter ref = whitePen(10, 8);
     drawPolylineAA(RowPaint{&ref, ref.penColor}, line, 4, ref.clipFixed, true, AaPolicy::Plain);
     ASSERT_GT(alphaCount(ref), 0);
@@ -382,9 +375,8 @@ TEST(DashPenTest, CoverageInterpolatesBetweenNeighbouringPatternBits) {
         std::int64_t phase;
         std::uint32_t coverage;
     };
-    for (const Case& c : {Case{0, 255}, Case{128, 255}, Case{512, 255}, Case{640, 127},
-                          Case{767, 0}, Case{768, 0}, Case{1280, 0}, Case{1408, 127},
-                          Case{1535, 254}}) {
+    for (const Case& c : {Case{0, 255}, Case{128, 255}, Case{512, 255}, Case{640, 127}, Case{767, 0},
+                          Case{768, 0}, Case{1280, 0}, Case{1408, 127}, Case{1535, 254}}) {
         pen.phase = c.phase;
         EXPECT_EQ(pen.coverage(), c.coverage) << c.phase;
     }
@@ -425,8 +417,8 @@ TEST(DashedPolylineTest, HalfPixelStartInterpolatesTheTransitions) {
     Painter p = whitePen(24, 10);
     dashed(p, {{128, px(5)}, {px(20), px(5)}}, 7, 6);
     EXPECT_EQ(rowAlphas(p, 5, 0, 21),
-              (std::vector<std::int32_t>{125, 254, 254, 126, 0, 0, 126, 254, 254, 126, 0,
-                                         0,   126, 254, 254, 126, 0, 0, 126, 254, 254, 0}));
+              (std::vector<std::int32_t>{125, 254, 254, 126, 0,   0, 126, 254, 254, 126, 0,
+                                         0,   126, 254, 254, 126, 0, 0,   126, 254, 254, 0}));
 }
 
 TEST(DashedPolylineTest, LongPatternAndLengthsOutsideTheBits) {
@@ -437,8 +429,7 @@ TEST(DashedPolylineTest, LongPatternAndLengthsOutsideTheBits) {
     // Length 40 of an all-ones word: bits 32 .. 39 are off.
     Painter q = whitePen(50, 4);
     dashed(q, {{0, px(1)}, {px(45), px(1)}}, 0xFFFFFFFFu, 40);
-    for (std::int32_t x = 0; x <= 45; ++x)
-        EXPECT_EQ(alphaAt(q, x, 1), x % 40 < 32 ? 254 : 0) << x;
+    for (std::int32_t x = 0; x <= 45; ++x) EXPECT_EQ(alphaAt(q, x, 1), x % 40 < 32 ? 254 : 0) << x;
 
     // Without a length there is no period: the line is solid.
     for (std::int32_t length : {0, -6, INT_MIN}) {
@@ -450,8 +441,7 @@ TEST(DashedPolylineTest, LongPatternAndLengthsOutsideTheBits) {
     // A length near the int limit keeps a period that does not overflow.
     Painter big = whitePen(12, 4);
     dashed(big, {{0, px(1)}, {px(10), px(1)}}, 5, INT_MAX);
-    for (std::int32_t x = 0; x <= 10; ++x)
-        EXPECT_EQ(alphaAt(big, x, 1), x == 0 || x == 2 ? 254 : 0) << x;
+    for (std::int32_t x = 0; x <= 10; ++x) EXPECT_EQ(alphaAt(big, x, 1), x == 0 || x == 2 ? 254 : 0) << x;
 }
 
 TEST(DashedPolylineTest, PhaseRunsOnIntoTheNextSegmentAndRestartsWithEachCall) {
@@ -459,16 +449,14 @@ TEST(DashedPolylineTest, PhaseRunsOnIntoTheNextSegmentAndRestartsWithEachCall) {
     // the vertical segment starts off and is on at rows 3-5 and 9.
     Painter p = whitePen(14, 12);
     dashed(p, {{0, px(2)}, {px(10), px(2)}, {px(10), px(9)}}, 7, 6);
-    EXPECT_EQ(columnAlphas(p, 10, 2, 10),
-              (std::vector<std::int32_t>{0, 254, 254, 254, 0, 0, 0, 254, 0}));
+    EXPECT_EQ(columnAlphas(p, 10, 2, 10), (std::vector<std::int32_t>{0, 254, 254, 254, 0, 0, 0, 254, 0}));
     // Drawn alone, the vertical segment starts at pixel 0 of the pattern,
     // whatever a former call or the painter's own dash phase say.
     Painter q = whitePen(14, 12);
     q.dashPhase = 4;
     dashed(q, {{0, px(11)}, {px(4), px(11)}}, 7, 6);
     dashed(q, {{px(10), px(2)}, {px(10), px(9)}}, 7, 6);
-    EXPECT_EQ(columnAlphas(q, 10, 2, 10),
-              (std::vector<std::int32_t>{254, 254, 254, 0, 0, 0, 254, 254, 0}));
+    EXPECT_EQ(columnAlphas(q, 10, 2, 10), (std::vector<std::int32_t>{254, 254, 254, 0, 0, 0, 254, 254, 0}));
     EXPECT_EQ(q.dashPhase, 4);
 }
 
@@ -492,8 +480,7 @@ TEST(DashedPolylineTest, PhaseAdvancesOverWhatTheClipHides) {
     dashed(q, {{0, px(2)}, {px(22), px(2)}, {px(22), px(8)}, {0, px(8)}}, 7, 6);
     EXPECT_EQ(rowAlphas(q, 2, 0, 10),
               (std::vector<std::int32_t>{254, 254, 254, 0, 0, 0, 254, 254, 254, 0, 0}));
-    EXPECT_EQ(rowAlphas(q, 8, 0, 10),
-              (std::vector<std::int32_t>{254, 254, 0, 0, 0, 254, 254, 254, 0, 0, 0}));
+    EXPECT_EQ(rowAlphas(q, 8, 0, 10), (std::vector<std::int32_t>{254, 254, 0, 0, 0, 254, 254, 254, 0, 0, 0}));
     EXPECT_EQ(alphaCount(q), 11);
 }
 
@@ -535,8 +522,7 @@ TEST(DashedPolylineTest, ExtremeCoordinatesNeverWriteOutsideTheClip) {
         for (const auto& line : kExtremePolylines) {
             Painter p = whitePen(20, 14);
             p.setClip(clip);
-            p.drawDashedPolyline(line.data(), static_cast<std::uint32_t>(line.size()), kWhite, 7,
-                                 6);
+            p.drawDashedPolyline(line.data(), static_cast<std::uint32_t>(line.size()), kWhite, 7, 6);
             for (const Point& c : changedPixels(p, 0))
                 EXPECT_TRUE(clip.containsPixel(c.x, c.y)) << c.x << ", " << c.y;
         }

@@ -86,8 +86,8 @@ void walkXMajor(Sink& s, const Point& a, const Point& b, const Rect& clip) {
         return down ? std::int64_t{r} + 1 < clip.y1 : std::int64_t{r} - 1 >= clip.y0;
     };
     auto pair = [&](std::int32_t col, std::int32_t a1, std::int32_t a2) {
-        s.pair(col, row, col, row + step, neighbourInside(row),
-               static_cast<std::uint32_t>(a1) & 255, static_cast<std::uint32_t>(a2) & 255);
+        s.pair(col, row, col, row + step, neighbourInside(row), static_cast<std::uint32_t>(a1) & 255,
+               static_cast<std::uint32_t>(a2) & 255);
     };
 
     std::int32_t col = a.x >> 8;
@@ -145,8 +145,8 @@ void walkYMajor(Sink& s, const Point& a, const Point& b, const Rect& clip) {
         return right ? std::int64_t{c} + 1 < clip.x1 : std::int64_t{c} - 1 >= clip.x0;
     };
     auto pair = [&](std::int32_t row, std::int32_t a1, std::int32_t a2) {
-        s.pair(col, row, col + step, row, neighbourInside(col),
-               static_cast<std::uint32_t>(a1) & 255, static_cast<std::uint32_t>(a2) & 255);
+        s.pair(col, row, col + step, row, neighbourInside(col), static_cast<std::uint32_t>(a1) & 255,
+               static_cast<std::uint32_t>(a2) & 255);
     };
 
     std::int32_t row = a.y >> 8;
@@ -200,8 +200,7 @@ inline Rect clipOnSurface(const Rect& fixedClip, const Surface& s) {
 // end point.  Segments shorter than a pixel on both axes after clipping are
 // passed over.
 template <class Sink>
-void drivePolyline(Sink& s, const Point* points, std::uint32_t count, const Rect& fixedClip,
-                   bool closed) {
+void drivePolyline(Sink& s, const Point* points, std::uint32_t count, const Rect& fixedClip, bool closed) {
     count &= 0xFFFF;
     if (points == nullptr) return;
     const std::uint32_t n = closed ? count + 1 : count;

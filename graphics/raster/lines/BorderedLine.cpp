@@ -46,13 +46,10 @@ struct BorderedWalk {
         if (edge.table == nullptr) return 0;
         const std::uint64_t magnitude = static_cast<std::uint64_t>(v < 0 ? -v : v);
         const std::uint64_t index = magnitude >> edge.table->shift;
-        return index < static_cast<std::uint64_t>(edge.table->count) ? edge.table->entries[index]
-                                                                     : 0u;
+        return index < static_cast<std::uint64_t>(edge.table->count) ? edge.table->entries[index] : 0u;
     }
 
-    void penAt(std::int32_t qx, std::int32_t qy, std::uint32_t alpha) {
-        PenPlot(p, qx, qy, pen, alpha);
-    }
+    void penAt(std::int32_t qx, std::int32_t qy, std::uint32_t alpha) { PenPlot(p, qx, qy, pen, alpha); }
     void borderAt(std::int32_t qx, std::int32_t qy, std::int64_t v) {
         BorderPlot(p, qx, qy, border, coverage(v));
     }
@@ -79,8 +76,7 @@ struct BorderedWalk {
         // A single point has no direction; it takes the steps of a horizontal
         // line so that the set-up never divides by a major delta of 0.
         edge.init(xMajor ? 0 : minorSign, xMajor ? minorSign : 0,
-                  static_cast<std::int32_t>(major == 0 ? 1 : major),
-                  static_cast<std::int32_t>(minor));
+                  static_cast<std::int32_t>(major == 0 ? 1 : major), static_cast<std::int32_t>(minor));
         limit = edge.limit;
         across = edge.across;
         along = edge.along;
@@ -219,8 +215,8 @@ struct BorderedWalk {
         const Point last = p.stamp[p.stamp.size() - 1];
         // Outer elements two pixels apart against the across move leave the
         // pixel between them to the first column's inner pen write.
-        const bool skipInnerPen = std::int64_t{first.x} - 2 * adx == last.x &&
-                                  std::int64_t{first.y} - 2 * ady == last.y;
+        const bool skipInnerPen =
+            std::int64_t{first.x} - 2 * adx == last.x && std::int64_t{first.y} - 2 * ady == last.y;
         stampInterior(x, y);
         startFringe(from);
         std::int64_t d = 0;
@@ -244,8 +240,7 @@ struct BorderedWalk {
 template <class Px>
 using PlainWalk = BorderedWalk<Px, &plotAlpha<Px>, &plotAlpha<Px>, &plotStore<Px>>;
 template <class Px>
-using MaskWalk =
-    BorderedWalk<Px, &plotAlphaUnderMask<Px>, &plotAlphaReclaim<Px>, &plotMark<Px>>;
+using MaskWalk = BorderedWalk<Px, &plotAlphaUnderMask<Px>, &plotAlphaReclaim<Px>, &plotMark<Px>>;
 
 // Runs f with a walk of the member that the target's format and the drawing
 // mode select; nothing for palette surfaces and modes other than 0, 1 and 2.
@@ -273,8 +268,8 @@ void drawBorderedLineAA(Painter& p, const Point& from, const Point& to, std::uin
     withMember(p, penValue, borderValue, [&](auto& walk) { walk.thinLine(from, to); });
 }
 
-void drawBorderedWideLineAA(Painter& p, const Point& from, const Point& to,
-                            std::uint32_t penValue, std::uint32_t borderValue) {
+void drawBorderedWideLineAA(Painter& p, const Point& from, const Point& to, std::uint32_t penValue,
+                            std::uint32_t borderValue) {
     withMember(p, penValue, borderValue, [&](auto& walk) { walk.wideLine(from, to); });
 }
 

@@ -39,7 +39,7 @@ void drawBorderedLineAA(Painter& p, const Point& from, const Point& to, std::uin
 // One segment of a wide bordered line: Painter::stamp (at least two
 // elements) moved along the center line, with corner fringes at both ends
 // when the stamp is diagonal (stampFirstStep above 0).
-void drawBorderedWideLineAA(Painter& p, const Point& from, const Point& to,
-                            std::uint32_t penValue, std::uint32_t borderValue);
+void drawBorderedWideLineAA(Painter& p, const Point& from, const Point& to, std::uint32_t penValue,
+                            std::uint32_t borderValue);
 
 }  // namespace graphics

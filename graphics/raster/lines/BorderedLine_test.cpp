@@ -121,12 +121,9 @@ TEST(BorderedLineTest, HorizontalLineTouchesThreeRowsWithTableAlphas) {
                     drawBorderedLineAA(p, a, b, pen, border);
                 else
                     drawBorderedLineAA(p, b, a, pen, border);
-                const std::uint32_t path = blended<Px>(bg, {pen, kA0, pen, 255, border, kA0,
-                                                            border, kA0});
-                const std::uint32_t acrossSide =
-                    blended<Px>(bg, {border, kA1, pen, 255, border, kA1});
-                const std::uint32_t otherSide =
-                    blended<Px>(bg, {pen, 255, border, kA1, border, kA1});
+                const std::uint32_t path = blended<Px>(bg, {pen, kA0, pen, 255, border, kA0, border, kA0});
+                const std::uint32_t acrossSide = blended<Px>(bg, {border, kA1, pen, 255, border, kA1});
+                const std::uint32_t otherSide = blended<Px>(bg, {pen, 255, border, kA1, border, kA1});
                 const std::int32_t above = 6;
                 const std::int32_t below = 8;
                 for (std::int32_t x = 3; x <= 11; ++x) {
@@ -152,14 +149,11 @@ TEST(BorderedLineTest, DiagonalTouchesThePixelAboveAndBelowEachPathPixel) {
         expected.push_back(Point{k, k + 1});
         SCOPED_TRACE(k);
         EXPECT_EQ(nativeAt(p, k, k),
-                  blended<Pixel32>(kBackground,
-                                   {kPen, kA0, kPen, 255, kBorder, kA0, kBorder, kA0}));
+                  blended<Pixel32>(kBackground, {kPen, kA0, kPen, 255, kBorder, kA0, kBorder, kA0}));
         EXPECT_EQ(nativeAt(p, k, k - 1),
-                  blended<Pixel32>(kBackground,
-                                   {kBorder, kDiagonal, kPen, 255, kBorder, kDiagonal}));
+                  blended<Pixel32>(kBackground, {kBorder, kDiagonal, kPen, 255, kBorder, kDiagonal}));
         EXPECT_EQ(nativeAt(p, k, k + 1),
-                  blended<Pixel32>(kBackground,
-                                   {kPen, 255, kBorder, kDiagonal, kBorder, kDiagonal}));
+                  blended<Pixel32>(kBackground, {kPen, 255, kBorder, kDiagonal, kBorder, kDiagonal}));
     }
     EXPECT_EQ(sorted(changedPixels(p, kBackground)), sorted(expected));
 }
@@ -170,8 +164,7 @@ TEST(BorderedLineTest, ZeroLengthSegmentDrawsTheColumnOfItsPoint) {
     Painter p = borderedPainter(Argb32);
     drawBorderedLineAA(p, Point{9, 9}, Point{9, 9}, kPen, kBorder);
     EXPECT_EQ(sorted(changedPixels(p, kBackground)), rowsOf(9, 9, 8, 10));
-    EXPECT_EQ(nativeAt(p, 9, 8),
-              blended<Pixel32>(kBackground, {kBorder, kA1, kPen, 255, kBorder, kA1}));
+    EXPECT_EQ(nativeAt(p, 9, 8), blended<Pixel32>(kBackground, {kBorder, kA1, kPen, 255, kBorder, kA1}));
 
     Painter w = borderedPainter(Argb32);
     setStamp(w, {{0, -2}, {0, -1}, {0, 0}, {0, 1}, {0, 2}}, -1, -1);
@@ -193,8 +186,7 @@ struct WideCase {
 TEST(BorderedLineTest, WideLineStoresTheInnerStampAndBordersBothEdges) {
     const std::vector<WideCase> cases = {
         // Pen vector (0, 5) with antialiasing: stamp (0,-3) .. (0,2).
-        {"horizontal", {4, 10}, {9, 10}, {{0, -3}, {0, -2}, {0, -1}, {0, 0}, {0, 1}, {0, 2}},
-         {0, -1}},
+        {"horizontal", {4, 10}, {9, 10}, {{0, -3}, {0, -2}, {0, -1}, {0, 0}, {0, 1}, {0, 2}}, {0, -1}},
         // Pen vector (-4, 0) down the screen: stamp (2,0) .. (-2,0).
         {"vertical", {10, 4}, {10, 9}, {{2, 0}, {1, 0}, {0, 0}, {-1, 0}, {-2, 0}}, {1, 0}},
     };
@@ -224,8 +216,7 @@ TEST(BorderedLineTest, WideLineStoresTheInnerStampAndBordersBothEdges) {
         profile.push_back(blended<Pixel32>(kBackground, {kBorder, kA1}));
 
         std::vector<Point> expected;
-        const std::int32_t steps =
-            std::max(std::abs(c.to.x - c.from.x), std::abs(c.to.y - c.from.y));
+        const std::int32_t steps = std::max(std::abs(c.to.x - c.from.x), std::abs(c.to.y - c.from.y));
         const Point dir{(c.to.x - c.from.x) / steps, (c.to.y - c.from.y) / steps};
         for (std::int32_t s = 0; s <= steps; ++s) {
             const Point centre{c.from.x + s * dir.x, c.from.y + s * dir.y};
@@ -249,8 +240,7 @@ TEST(BorderedLineTest, ThreePixelStampSkipsTheSecondInnerPenWrite) {
     Painter p = borderedPainter(Argb32);
     setStamp(p, {{0, -1}, {0, 0}, {0, 1}}, -1, -1);
     drawBorderedWideLineAA(p, Point{2, 8}, Point{6, 8}, kPen, kBorder);
-    const std::uint32_t twice =
-        blended<Pixel32>(kBackground, {kPen, 255, kBorder, kA1, kBorder, kA1});
+    const std::uint32_t twice = blended<Pixel32>(kBackground, {kPen, 255, kBorder, kA1, kBorder, kA1});
     const std::uint32_t once = blended<Pixel32>(kBackground, {kPen, 255, kBorder, kA1});
     for (std::int32_t x = 2; x <= 5; ++x) EXPECT_EQ(nativeAt(p, x, 8), twice) << x;
     EXPECT_EQ(nativeAt(p, 6, 8), once);
@@ -283,8 +273,7 @@ TEST(BorderedLineTest, CornerFringesOnlyWhenFirstStepIsAboveZero) {
         setStamp(w, {{0, -1}, {-1, -1}, {-1, 0}, {-1, 1}}, firstStep, 2);
         drawBorderedWideLineAA(w, Point{5, 8}, Point{8, 8}, kPen, kBorder);
         EXPECT_EQ(nativeAt(w, 4, 7),
-                  firstStep > 0 ? blended<Pixel32>(kBackground, {kPen, 255, kBorder, kA1})
-                                : kPen);
+                  firstStep > 0 ? blended<Pixel32>(kBackground, {kPen, 255, kBorder, kA1}) : kPen);
     }
 }
 
@@ -420,8 +409,7 @@ TEST(BorderedLineTest, ExtremeCoordinatesStayInsideTheClip) {
             if (stampKind == 0)
                 setStamp(p, {{-2, -2}, {-2, -1}, {-1, -1}, {-1, 0}, {0, 0}, {0, 1}}, 2, 3);
             else
-                setStamp(p, {{INT_MAX, INT_MIN}, {INT_MIN, 3}, {0, INT_MAX}, {INT_MIN, INT_MAX}},
-                         1, 2);
+                setStamp(p, {{INT_MAX, INT_MIN}, {INT_MIN, 3}, {0, INT_MAX}, {INT_MIN, INT_MAX}}, 1, 2);
             for (const auto& s : segments) {
                 drawBorderedLineAA(p, s[0], s[1], kPen, kBorder);
                 drawBorderedWideLineAA(p, s[0], s[1], kPen, kBorder);

@@ -47,8 +47,7 @@ inline bool drawable(const Surface& s) {
 // Pixels [x0, x1) of row y copied from the pattern (the destination's
 // format), tiled from the surface origin.
 template <class Px>
-void patternRun(Surface& s, const Painter* patternPainter, std::int32_t x0, std::int32_t x1,
-                std::int32_t y) {
+void patternRun(Surface& s, const Painter* patternPainter, std::int32_t x0, std::int32_t x1, std::int32_t y) {
     if (!plotdetail::cutRun(s, x0, x1, y)) return;
     PatternCursor c;
     if (!c.init(x0, y, patternPainter) || c.pattern->format != s.format) return;
@@ -120,17 +119,27 @@ bool renderFor(PolygonRasterizer& r, const RowPaint& paint, RowPolicy policy) {
     withPixelType(paint.painter->target->format, [&](auto px) {
         using Px = decltype(px);
         switch (policy) {
-            case RowPolicy::Plain: render<Px, RowPolicy::Plain, Antialiased>(r, paint); break;
-            case RowPolicy::Unmask: render<Px, RowPolicy::Unmask, Antialiased>(r, paint); break;
-            case RowPolicy::UnderMask:
-                render<Px, RowPolicy::UnderMask, Antialiased>(r, paint);
-                break;
-            case RowPolicy::SetMask: render<Px, RowPolicy::SetMask, Antialiased>(r, paint); break;
-            case RowPolicy::SameMasks:
-                render<Px, RowPolicy::SameMasks, Antialiased>(r, paint);
-                break;
-            case RowPolicy::Pattern: render<Px, RowPolicy::Pattern, Antialiased>(r, paint); break;
-            case RowPolicy::Mark: render<Px, RowPolicy::Mark, Antialiased>(r, paint); break;
+        case RowPolicy::Plain:
+            render<Px, RowPolicy::Plain, Antialiased>(r, paint);
+            break;
+        case RowPolicy::Unmask:
+            render<Px, RowPolicy::Unmask, Antialiased>(r, paint);
+            break;
+        case RowPolicy::UnderMask:
+            render<Px, RowPolicy::UnderMask, Antialiased>(r, paint);
+            break;
+        case RowPolicy::SetMask:
+            render<Px, RowPolicy::SetMask, Antialiased>(r, paint);
+            break;
+        case RowPolicy::SameMasks:
+            render<Px, RowPolicy::SameMasks, Antialiased>(r, paint);
+            break;
+        case RowPolicy::Pattern:
+            render<Px, RowPolicy::Pattern, Antialiased>(r, paint);
+            break;
+        case RowPolicy::Mark:
+            render<Px, RowPolicy::Mark, Antialiased>(r, paint);
+            break;
         }
     });
     r.reset();

@@ -8,12 +8,21 @@ namespace graphics {
 
 bool rowPolicyForMode(std::int32_t mode, RowPolicy& policy) {
     switch (mode) {
-        case DrawModeNormal:
-        case DrawModeOnce: policy = RowPolicy::Plain; return true;
-        case DrawModeUnmask: policy = RowPolicy::Unmask; return true;
-        case DrawModeUnderMask: policy = RowPolicy::UnderMask; return true;
-        case DrawModeMask: policy = RowPolicy::SetMask; return true;
-        default: return false;
+    case DrawModeNormal:
+    case DrawModeOnce:
+        policy = RowPolicy::Plain;
+        return true;
+    case DrawModeUnmask:
+        policy = RowPolicy::Unmask;
+        return true;
+    case DrawModeUnderMask:
+        policy = RowPolicy::UnderMask;
+        return true;
+    case DrawModeMask:
+        policy = RowPolicy::SetMask;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -21,8 +30,8 @@ bool renderCoverageRowsAA(PolygonRasterizer& rasterizer, const RowPaint& paint, 
     return coveragerows::renderFor<true>(rasterizer, paint, policy);
 }
 
-void renderCoverageRows(PolygonRasterizer& rasterizer, const RowPaint& paint,
-                        CoverageCallback partial, RunForm run, bool antialiased) {
+void renderCoverageRows(PolygonRasterizer& rasterizer, const RowPaint& paint, CoverageCallback partial,
+                        RunForm run, bool antialiased) {
     Painter* p = paint.painter;
     if (!partial || !run || !p || !p->target || !coveragerows::drawable(*p->target)) {
         rasterizer.reset();

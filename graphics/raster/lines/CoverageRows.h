@@ -37,13 +37,12 @@ bool renderCoverageRowsAA(PolygonRasterizer& rasterizer, const RowPaint& paint, 
 
 // Rows without antialiasing: a partial pixel is drawn when its count is 4 or
 // more.
-bool renderCoverageRowsThreshold(PolygonRasterizer& rasterizer, const RowPaint& paint,
-                                 RowPolicy policy);
+bool renderCoverageRowsThreshold(PolygonRasterizer& rasterizer, const RowPaint& paint, RowPolicy policy);
 
 // The same walk through a coverage callback and a run form (Plot.h's
 // coverageCallbackFor / fullRunFor); antialiased or thresholded (a drawn
 // threshold pixel gets coverage 255).  Null forms draw nothing.
-void renderCoverageRows(PolygonRasterizer& rasterizer, const RowPaint& paint,
-                        CoverageCallback partial, RunForm run, bool antialiased);
+void renderCoverageRows(PolygonRasterizer& rasterizer, const RowPaint& paint, CoverageCallback partial,
+                        RunForm run, bool antialiased);
 
 }  // namespace graphics

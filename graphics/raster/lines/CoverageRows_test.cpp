@@ -22,8 +22,7 @@ constexpr std::int32_t fx(double v) { return static_cast<std::int32_t>(v * 256);
 
 // A 20 x 6 shape: left side at x = 3.0 (pixel 3 at half coverage, count 4),
 // right side at x = 2600 / 256 (pixel 10 count 5: 32 x 5 = 160), rows 1..4 whole.
-const std::vector<Point> kShape = {{fx(3), fx(0.4)}, {2600, fx(0.4)}, {2600, fx(4.4)},
-                                   {fx(3), fx(4.4)}};
+const std::vector<Point> kShape = {{fx(3), fx(0.4)}, {2600, fx(0.4)}, {2600, fx(4.4)}, {fx(3), fx(4.4)}};
 constexpr std::uint32_t kFill = 0xFF101010u;
 constexpr std::uint32_t kInk = 0xFF0000FFu;
 
@@ -43,8 +42,7 @@ bool render(Painter& p, RowPolicy policy, bool antialiased, std::uint32_t colour
     const bool drawn = antialiased ? renderCoverageRowsAA(*p.rasterizer, paint, policy)
                                    : renderCoverageRowsThreshold(*p.rasterizer, paint, policy);
     // The walk leaves clean rows and an empty store.
-    for (std::int32_t i = 0; i < p.rasterizer->bufferLength(); ++i)
-        EXPECT_EQ(p.rasterizer->flags()[i], 0);
+    for (std::int32_t i = 0; i < p.rasterizer->bufferLength(); ++i) EXPECT_EQ(p.rasterizer->flags()[i], 0);
     EXPECT_EQ(p.rasterizer->store()->edges.size(), 0u);
     return drawn;
 }
@@ -98,11 +96,16 @@ TEST(CoverageRowsTest, PoliciesTreatTheMasksAsTheirModesNeed) {
         bool antialiased;
     };
     const Case cases[] = {
-        {"unmask aa", RowPolicy::Unmask, true},         {"unmask", RowPolicy::Unmask, false},
-        {"under mask aa", RowPolicy::UnderMask, true},  {"under mask", RowPolicy::UnderMask, false},
-        {"set mask aa", RowPolicy::SetMask, true},      {"set mask", RowPolicy::SetMask, false},
-        {"same masks aa", RowPolicy::SameMasks, true},  {"same masks", RowPolicy::SameMasks, false},
-        {"mark aa", RowPolicy::Mark, true},             {"mark", RowPolicy::Mark, false},
+        {"unmask aa", RowPolicy::Unmask, true},
+        {"unmask", RowPolicy::Unmask, false},
+        {"under mask aa", RowPolicy::UnderMask, true},
+        {"under mask", RowPolicy::UnderMask, false},
+        {"set mask aa", RowPolicy::SetMask, true},
+        {"set mask", RowPolicy::SetMask, false},
+        {"same masks aa", RowPolicy::SameMasks, true},
+        {"same masks", RowPolicy::SameMasks, false},
+        {"mark aa", RowPolicy::Mark, true},
+        {"mark", RowPolicy::Mark, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,21 +128,28 @@ TEST(CoverageRowsTest, PoliciesTreatTheMasksAsTheirModesNeed) {
                 bool drawn = covered;
                 bool mask1After = m1, mask2After = m2;
                 switch (c.policy) {
-                    case RowPolicy::Unmask:
-                        if (covered && (full || !c.antialiased)) mask1After = false;
-                        break;
-                    case RowPolicy::UnderMask: drawn = covered && !m1; break;
-                    case RowPolicy::SetMask: mask1After = m1 || covered; break;
-                    case RowPolicy::SameMasks: drawn = covered && m1 == m2; break;
-                    case RowPolicy::Mark:
-                        if (covered && (full || !c.antialiased)) {
-                            mask1After = true;
-                            mask2After = m2 || !m1;
-                        } else {
-                            drawn = covered && !m1;
-                        }
-                        break;
-                    default: break;
+                case RowPolicy::Unmask:
+                    if (covered && (full || !c.antialiased)) mask1After = false;
+                    break;
+                case RowPolicy::UnderMask:
+                    drawn = covered && !m1;
+                    break;
+                case RowPolicy::SetMask:
+                    mask1After = m1 || covered;
+                    break;
+                case RowPolicy::SameMasks:
+                    drawn = covered && m1 == m2;
+                    break;
+                case RowPolicy::Mark:
+                    if (covered && (full || !c.antialiased)) {
+                        mask1After = true;
+                        mask2After = m2 || !m1;
+                    } else {
+                        drawn = covered && !m1;
+                    }
+                    break;
+                default:
+                    break;
                 }
                 EXPECT_EQ(nativeAt(p, x, y), drawn ? nativeAt(plain, x, y) : kFill);
                 EXPECT_EQ(p.mask1.test(x, y), mask1After);
@@ -182,8 +192,7 @@ TEST(CoverageRowsTest, PatternRunsTileFromTheSurfaceOrigin) {
     // A 3 x 2 pattern whose pixels name their column and row.
     p.subPainter = new Painter(Argb32, 3, 2);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x)
-            *p.subPainter->target->pixel32(x, y) = 0xFF000000u | (y << 8) | x;
+        for (int x = 0; x < 3; ++x) *p.subPainter->target->pixel32(x, y) = 0xFF000000u | (y << 8) | x;
     ASSERT_TRUE(render(p, RowPolicy::Pattern, true));
     for (int y = 1; y <= 4; ++y) {
         EXPECT_EQ(nativeAt(p, 3, y), blended(128));  // partial pixels take the colour
@@ -252,8 +261,7 @@ TEST(CoverageRowsTest, NothingIsDrawnOnPaletteSurfacesOrPastTheSurface) {
     PolygonRasterizer* r = p.ensureRasterizer();
     r->setSize(40, 20);
     ASSERT_TRUE(r->setClip({0, 0, 40, 20}));
-    const std::vector<Point> wide = {{fx(-5), fx(-3)}, {fx(35), fx(1.3)}, {fx(30), fx(18)},
-                                     {fx(2), fx(15)}};
+    const std::vector<Point> wide = {{fx(-5), fx(-3)}, {fx(35), fx(1.3)}, {fx(30), fx(18)}, {fx(2), fx(15)}};
     r->addPolygon(wide.data(), 4);
     r->prepare();
     EXPECT_TRUE(renderCoverageRowsAA(*r, RowPaint{&p, kInk}, RowPolicy::Plain));

@@ -17,8 +17,7 @@ void drawDashedLineAA(Painter& p, const Point& from, const Point& to, std::uint3
     if (!thinline::startWalk(from, to, walk, x, y)) return;
     const bool xMajor = walk.major == &x;
     const std::int32_t major = walk.count;
-    const std::int64_t minorDelta =
-        xMajor ? std::int64_t{to.y} - from.y : std::int64_t{to.x} - from.x;
+    const std::int64_t minorDelta = xMajor ? std::int64_t{to.y} - from.y : std::int64_t{to.x} - from.x;
     const auto minor = static_cast<std::int32_t>(minorDelta < 0 ? -minorDelta : minorDelta);
     const std::int32_t sM = walk.majorStep;
     const std::int32_t sm = walk.minorStep;
@@ -45,8 +44,7 @@ void drawDashedLineAA(Painter& p, const Point& from, const Point& to, std::uint3
             thinline::columns<Plot>(p, edge, x, y, x, y, value);
         }
         dashdetail::advanceDash(p);
-        edge.distance =
-            thinline::wrapAdd(edge.distance, walk.error < 0 ? edge.along : edge.diagonal);
+        edge.distance = thinline::wrapAdd(edge.distance, walk.error < 0 ? edge.along : edge.diagonal);
         if (!walk.step()) break;
     }
 }
@@ -69,8 +67,8 @@ void patternWalk(Painter& p, const Point& from, const Point& to, std::uint32_t v
 }
 
 template <class Px, auto PixelPlot, auto AlphaPlot>
-void patternPolyline(Painter& p, const Point* points, std::uint32_t count, Color c,
-                     std::uint32_t pattern, std::int32_t length) {
+void patternPolyline(Painter& p, const Point* points, std::uint32_t count, Color c, std::uint32_t pattern,
+                     std::int32_t length) {
     if (!drawable(p)) return;
     // A pattern of no length cannot repeat: it is drawn solid.
     p.dashPattern = length == 0 ? ~0u : pattern;
@@ -87,16 +85,15 @@ void patternPolyline(Painter& p, const Point* points, std::uint32_t count, Color
         Point a = points[i - 1];
         Point b = points[i];
         if (a == b) continue;
-        if (std::max(a.x, b.x) < r.x0 || std::min(a.x, b.x) >= r.x1 ||
-            std::max(a.y, b.y) < r.y0 || std::min(a.y, b.y) >= r.y1) {
+        if (std::max(a.x, b.x) < r.x0 || std::min(a.x, b.x) >= r.x1 || std::max(a.y, b.y) < r.y0 ||
+            std::min(a.y, b.y) >= r.y1) {
             // Not walked, but the dash moves on as if it had been.
             if (length != 0) {
-                const std::int64_t walked = std::max(magnitude(std::int64_t{b.x} - a.x),
-                                                     magnitude(std::int64_t{b.y} - a.y));
-                const std::uint64_t phase = static_cast<std::uint64_t>(walked) +
-                                            static_cast<std::uint32_t>(p.dashPhase);
-                p.dashPhase = static_cast<std::int32_t>(
-                    phase % static_cast<std::uint32_t>(length));
+                const std::int64_t walked =
+                    std::max(magnitude(std::int64_t{b.x} - a.x), magnitude(std::int64_t{b.y} - a.y));
+                const std::uint64_t phase =
+                    static_cast<std::uint64_t>(walked) + static_cast<std::uint32_t>(p.dashPhase);
+                p.dashPhase = static_cast<std::int32_t>(phase % static_cast<std::uint32_t>(length));
             }
             continue;
         }
@@ -116,26 +113,25 @@ void patternPolylineByMode(Painter& p, const Point* points, std::uint32_t count,
     if (p.mode == DrawModeNormal)
         patternPolyline<Px, &plotStore<Px>, &plotAlpha<Px>>(p, points, count, c, pattern, length);
     else if (p.mode == DrawModeOnce)
-        patternPolyline<Px, &plotUnderMask<Px>, &plotAlphaUnderMask<Px>>(p, points, count, c,
-                                                                         pattern, length);
+        patternPolyline<Px, &plotUnderMask<Px>, &plotAlphaUnderMask<Px>>(p, points, count, c, pattern,
+                                                                         length);
 }
 
-void Painter::drawPatternPolyline(const Point* points, std::uint32_t count, Color c,
-                                  std::uint32_t pattern, std::int32_t length) {
+void Painter::drawPatternPolyline(const Point* points, std::uint32_t count, Color c, std::uint32_t pattern,
+                                  std::int32_t length) {
     withPixelType(format(), [&](auto px) {
         patternPolylineByMode<decltype(px)>(*this, points, count, c, pattern, length);
     });
 }
 
-#define ORVALIS_DASHED_LINE_INSTANCES(Px)                                                       \
-    template void drawDashedLineAA<Px, &plotAlpha<Px>>(Painter&, const Point&, const Point&,    \
-                                                       std::uint32_t);                          \
-    template void drawDashedLineAA<Px, &plotAlphaUnderMask<Px>>(Painter&, const Point&,         \
-                                                                const Point&, std::uint32_t);   \
-    template void drawDashedLineAA<Px, &plotAlphaSameMasks<Px>>(Painter&, const Point&,         \
-                                                                const Point&, std::uint32_t);   \
-    template void patternPolylineByMode<Px>(Painter&, const Point*, std::uint32_t, Color,       \
-                                            std::uint32_t, std::int32_t);
+#define ORVALIS_DASHED_LINE_INSTANCES(Px)                                                                    \
+    template void drawDashedLineAA<Px, &plotAlpha<Px>>(Painter&, const Point&, const Point&, std::uint32_t); \
+    template void drawDashedLineAA<Px, &plotAlphaUnderMask<Px>>(Painter&, const Point&, const Point&,        \
+                                                                std::uint32_t);                              \
+    template void drawDashedLineAA<Px, &plotAlphaSameMasks<Px>>(Painter&, const Point&, const Point&,        \
+                                                                std::uint32_t);                              \
+    template void patternPolylineByMode<Px>(Painter&, const Point*, std::uint32_t, Color, std::uint32_t,     \
+                                            std::int32_t);
 
 ORVALIS_DASHED_LINE_INSTANCES(Pixel32)
 ORVALIS_DASHED_LINE_INSTANCES(Pixel565)

@@ -30,8 +30,7 @@ inline bool dashOn(const Painter& p) {
 // One position on; the phase wraps to 0 at the length (compared unsigned).
 inline void advanceDash(Painter& p) {
     const std::uint32_t next = static_cast<std::uint32_t>(p.dashPhase) + 1u;
-    p.dashPhase =
-        next >= static_cast<std::uint32_t>(p.dashLength) ? 0 : static_cast<std::int32_t>(next);
+    p.dashPhase = next >= static_cast<std::uint32_t>(p.dashLength) ? 0 : static_cast<std::int32_t>(next);
 }
 
 }  // namespace dashdetail

@@ -29,9 +29,7 @@ constexpr Color kRed = 0xFF0000FFu;
 
 // On a transparent Argb32 surface a first blend of opaque white leaves the
 // plotted alpha in the alpha byte, and a store leaves 255.
-std::uint32_t alphaAt(const Painter& p, std::int32_t x, std::int32_t y) {
-    return nativeAt(p, x, y) >> 24;
-}
+std::uint32_t alphaAt(const Painter& p, std::int32_t x, std::int32_t y) { return nativeAt(p, x, y) >> 24; }
 
 // The width-1 table of the antialiased line mode.
 const CoverageTable& lineTable() {
@@ -52,8 +50,7 @@ void dashed(Painter& p, const Point& a, const Point& b) {
 }
 
 // Which of the path pixels x = x0..x1 of row y were drawn.
-std::vector<std::int32_t> drawnColumns(const Painter& p, std::int32_t y, std::int32_t x0,
-                                       std::int32_t x1) {
+std::vector<std::int32_t> drawnColumns(const Painter& p, std::int32_t y, std::int32_t x0, std::int32_t x1) {
     std::vector<std::int32_t> out;
     for (std::int32_t x = x0; x <= x1; ++x)
         if (nativeAt(p, x, y) != 0) out.push_back(x);
@@ -125,12 +122,9 @@ TEST(DashedLineAA, ColumnsFollowTheIdealLine) {
         Point a;
         Point b;
     };
-    for (const Case& c : std::vector<Case>{{{2, 2}, {22, 8}},
-                                           {{22, 8}, {2, 2}},
-                                           {{2, 9}, {22, 3}},
-                                           {{22, 3}, {2, 9}}}) {
-        SCOPED_TRACE(::testing::Message() << c.a.x << "," << c.a.y << " -> " << c.b.x << ","
-                                        << c.b.y);
+    for (const Case& c :
+         std::vector<Case>{{{2, 2}, {22, 8}}, {{22, 8}, {2, 2}}, {{2, 9}, {22, 3}}, {{22, 3}, {2, 9}}}) {
+        SCOPED_TRACE(::testing::Message() << c.a.x << "," << c.a.y << " -> " << c.b.x << "," << c.b.y);
         Painter p = aaPainter(26, 12);
         p.dashPattern = ~0u;
         p.dashLength = 32;
@@ -266,9 +260,7 @@ TEST(DashedLineAA, MaskPolicies) {
 
 // --- Dashed pixel polyline ------------------------------------------------
 
-Painter pixelPainter(std::int32_t w = 40, std::int32_t h = 20) {
-    return makePainter(Argb32, w, h, 0);
-}
+Painter pixelPainter(std::int32_t w = 40, std::int32_t h = 20) { return makePainter(Argb32, w, h, 0); }
 
 TEST(PatternPolyline, PatternRunsAlongThePolylineAndKeepsItsPhase) {
     const std::uint32_t red = color::toNative(Argb32, kRed);
@@ -373,8 +365,7 @@ TEST(PatternPolyline, ModesAndFormats) {
         Painter p = makePainter(format, 16, 8, 0);
         p.drawPatternPolyline(points, 2, kRed, 7, 6);
         const std::uint32_t native = color::toNative(format, kRed);
-        for (std::int32_t x = 0; x <= 11; ++x)
-            EXPECT_EQ(nativeAt(p, x, 5), (x % 6) < 3 ? native : 0u) << x;
+        for (std::int32_t x = 0; x <= 11; ++x) EXPECT_EQ(nativeAt(p, x, 5), (x % 6) < 3 ? native : 0u) << x;
     }
 }
 
@@ -393,15 +384,16 @@ TEST(PatternPolyline, LengthZeroDrawsSolid) {
 }
 
 TEST(PatternPolyline, ExtremeCoordinatesAndPaletteSurfaces) {
-    const std::vector<Point> points = {
-        {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}, {5, 5},
-        {INT_MAX, 3},       {-7, -7},           {-7, 30},           {INT_MAX, INT_MIN}};
+    const std::vector<Point> points = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX},
+                                       {INT_MIN, INT_MAX}, {5, 5},
+                                       {INT_MAX, 3},       {-7, -7},
+                                       {-7, 30},           {INT_MAX, INT_MIN}};
     for (std::int32_t format : {Argb32, Rgb565, Rgb555}) {
         for (std::uint8_t aa : {0, 1}) {
             Painter p = makePainter(format, 12, 12, 0);
             p.setAntialias(aa, 0);
-            p.drawPatternPolyline(points.data(), static_cast<std::uint32_t>(points.size()), kRed,
-                                  0x0F0F0F0F, 32);
+            p.drawPatternPolyline(points.data(), static_cast<std::uint32_t>(points.size()), kRed, 0x0F0F0F0F,
+                                  32);
             EXPECT_FALSE(changedPixels(p, 0).empty());
             p.dashPattern = ~0u;
             p.dashLength = 32;
@@ -409,8 +401,7 @@ TEST(PatternPolyline, ExtremeCoordinatesAndPaletteSurfaces) {
                 withPixelType(format, [&](auto px) {
                     using Px = decltype(px);
                     drawDashedLineAA<Px, &plotAlpha<Px>>(p, points[i - 1], points[i], 0x1234);
-                    drawDashedLineAA<Px, &plotAlpha<Px>>(p, {INT_MAX - 3, 2}, {INT_MAX, 9},
-                                                         0x1234);
+                    drawDashedLineAA<Px, &plotAlpha<Px>>(p, {INT_MAX - 3, 2}, {INT_MAX, 9}, 0x1234);
                 });
             }
         }

@@ -15,8 +15,8 @@ template <auto Plot>
 struct DashSink {
     DashPen& pen;
 
-    void pair(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny,
-              bool neighbourInside, std::uint32_t alpha1, std::uint32_t alpha2) const {
+    void pair(std::int32_t x, std::int32_t y, std::int32_t nx, std::int32_t ny, bool neighbourInside,
+              std::uint32_t alpha1, std::uint32_t alpha2) const {
         Painter& p = *pen.painter;
         if (alpha1 != 0) {
             const std::uint32_t c = pen.coverage();
@@ -32,17 +32,15 @@ struct DashSink {
 };
 
 template <auto Plot>
-void drive(DashPen& pen, const Point* points, std::uint32_t count, const Rect& fixedClip,
-           bool closed) {
+void drive(DashPen& pen, const Point* points, std::uint32_t count, const Rect& fixedClip, bool closed) {
     DashSink<Plot> sink{pen};
-    aawalk::drivePolyline(sink, points, count,
-                          aawalk::clipOnSurface(fixedClip, *pen.painter->target), closed);
+    aawalk::drivePolyline(sink, points, count, aawalk::clipOnSurface(fixedClip, *pen.painter->target),
+                          closed);
 }
 
 }  // namespace
 
-DashPen DashPen::make(Painter& p, std::uint32_t color, std::uint32_t pattern,
-                      std::int32_t length) {
+DashPen DashPen::make(Painter& p, std::uint32_t color, std::uint32_t pattern, std::int32_t length) {
     if (length <= 0) {
         pattern = 1;
         length = 1;
@@ -77,20 +75,21 @@ void DashPen::advance(const Point& from, const Point& to) {
     if (phase >= period) phase -= period;
 }
 
-void drawDashedPolylineAA(DashPen& pen, const Point* points, std::uint32_t count,
-                          const Rect& fixedClip, bool closed, AaPolicy policy) {
+void drawDashedPolylineAA(DashPen& pen, const Point* points, std::uint32_t count, const Rect& fixedClip,
+                          bool closed, AaPolicy policy) {
     Painter& p = *pen.painter;
     if (!drawable(p) || pen.period <= 0) return;
     withPixelType(p.format(), [&](auto px) {
         using Px = decltype(px);
         switch (policy) {
-            case AaPolicy::Plain:
-                drive<&plotAlpha<Px>>(pen, points, count, fixedClip, closed);
-                break;
-            case AaPolicy::UnderMask:
-                drive<&plotAlphaUnderMask<Px>>(pen, points, count, fixedClip, closed);
-                break;
-            case AaPolicy::Once: break;
+        case AaPolicy::Plain:
+            drive<&plotAlpha<Px>>(pen, points, count, fixedClip, closed);
+            break;
+        case AaPolicy::UnderMask:
+            drive<&plotAlphaUnderMask<Px>>(pen, points, count, fixedClip, closed);
+            break;
+        case AaPolicy::Once:
+            break;
         }
     });
 }
@@ -99,16 +98,21 @@ void dashedPolylineByMode(Painter& p, const Point* points, std::uint32_t count, 
                           std::uint32_t pattern, std::int32_t length) {
     AaPolicy policy;
     switch (p.mode) {
-        case DrawModeNormal: policy = AaPolicy::Plain; break;
-        case DrawModeOnce: policy = AaPolicy::UnderMask; break;
-        default: return;
+    case DrawModeNormal:
+        policy = AaPolicy::Plain;
+        break;
+    case DrawModeOnce:
+        policy = AaPolicy::UnderMask;
+        break;
+    default:
+        return;
     }
     DashPen pen = DashPen::make(p, p.nativeColor(color), pattern, length);
     drawDashedPolylineAA(pen, points, count, p.clipFixed, false, policy);
 }
 
-void Painter::drawDashedPolyline(const Point* points, std::uint32_t count, Color c,
-                                 std::uint32_t pattern, std::int32_t length) {
+void Painter::drawDashedPolyline(const Point* points, std::uint32_t count, Color c, std::uint32_t pattern,
+                                 std::int32_t length) {
     if (!isValid()) return;
     dashedPolylineByMode(*this, points, count, c, pattern, length);
 }

@@ -16,8 +16,7 @@ std::int64_t magnitude(std::int64_t v) { return v < 0 ? -v : v; }
 // Sizes the stamp to n elements.  A stamp that cannot be sized is emptied, so
 // that no writer reads elements left from another pen.
 bool sizeStamp(Painter& p, std::int64_t n) {
-    if (n >= 0 && n <= kMaxStampElements && p.stamp.resize(static_cast<std::uint32_t>(n)))
-        return true;
+    if (n >= 0 && n <= kMaxStampElements && p.stamp.resize(static_cast<std::uint32_t>(n))) return true;
     p.stamp.resize(0);
     return false;
 }
@@ -117,11 +116,9 @@ void borderedWideWalk(Painter& p, const Point& from, const Point& to, std::uint3
         const std::int64_t lowMinor = plotdetail::offset(xMajor ? y : x, minorOf(low));
         for (std::int64_t c = std::min(lowMinor - 1, hi); c >= std::max(lowMinor - width, lo); --c)
             plotMinor(lowMajor, c);
-        const std::int32_t highMajor =
-            plotdetail::offset(xMajor ? x : y, xMajor ? high.x : high.y);
+        const std::int32_t highMajor = plotdetail::offset(xMajor ? x : y, xMajor ? high.x : high.y);
         const std::int64_t highMinor = plotdetail::offset(xMajor ? y : x, minorOf(high));
-        for (std::int64_t c = std::max(highMinor + 1, lo); c <= std::min(highMinor + width, hi);
-             ++c)
+        for (std::int64_t c = std::max(highMinor + 1, lo); c <= std::min(highMinor + width, hi); ++c)
             plotMinor(highMajor, c);
     } while (walk.step());
 }
@@ -143,8 +140,7 @@ void drawStampedLineOf(Painter& p, const Point& from, const Point& to) {
     const bool aa = p.antialias != 0;
     const std::uint32_t pen = p.penColor;
     if (p.borderWidth != 0) {
-        if (p.mode != DrawModeNormal && p.mode != DrawModeUnmask && p.mode != DrawModeOnce)
-            return;
+        if (p.mode != DrawModeNormal && p.mode != DrawModeUnmask && p.mode != DrawModeOnce) return;
         if (aa)
             drawBorderedWideLineAA(p, from, to, pen, p.borderColor);
         else
@@ -152,32 +148,33 @@ void drawStampedLineOf(Painter& p, const Point& from, const Point& to) {
         return;
     }
     switch (p.mode) {
-        case DrawModeNormal:
-        case DrawModeUnmask:
-            if (aa)
-                aaStampedLine<&plotAlpha<Px>, &plotStore<Px>>(p, from, to, pen);
-            else
-                stampLineStore<Px>(p, from, to, pen);
-            break;
-        case DrawModeOnce:
-            if (aa)
-                aaStampedLine<&plotAlphaOnce<Px>, &plotUnderMask<Px>>(p, from, to, pen);
-            else
-                stampLineUnderMask<Px>(p, from, to, pen);
-            break;
-        case DrawModeMarkLine:
-            if (aa)
-                aaStampedLine<&plotAlphaUnderMask<Px>, &plotMark<Px>>(p, from, to, pen);
-            else
-                stampWalkMark<Px>(p, from, to, pen);
-            break;
-        case DrawModeUnderLine:
-            if (aa)
-                aaStampedLine<&plotAlphaUnderMask<Px>, &plotUnderMask<Px>>(p, from, to, pen);
-            else
-                stampLineUnderMask<Px>(p, from, to, pen);
-            break;
-        default: break;
+    case DrawModeNormal:
+    case DrawModeUnmask:
+        if (aa)
+            aaStampedLine<&plotAlpha<Px>, &plotStore<Px>>(p, from, to, pen);
+        else
+            stampLineStore<Px>(p, from, to, pen);
+        break;
+    case DrawModeOnce:
+        if (aa)
+            aaStampedLine<&plotAlphaOnce<Px>, &plotUnderMask<Px>>(p, from, to, pen);
+        else
+            stampLineUnderMask<Px>(p, from, to, pen);
+        break;
+    case DrawModeMarkLine:
+        if (aa)
+            aaStampedLine<&plotAlphaUnderMask<Px>, &plotMark<Px>>(p, from, to, pen);
+        else
+            stampWalkMark<Px>(p, from, to, pen);
+        break;
+    case DrawModeUnderLine:
+        if (aa)
+            aaStampedLine<&plotAlphaUnderMask<Px>, &plotUnderMask<Px>>(p, from, to, pen);
+        else
+            stampLineUnderMask<Px>(p, from, to, pen);
+        break;
+    default:
+        break;
     }
 }
 
@@ -193,8 +190,7 @@ void drawSideBorderOf(Painter& p, const Point& from, const Point& to, bool right
     std::int32_t s = mostlyVertical ? (dy <= 0 ? 1 : -1) : (dx <= 0 ? -1 : 1);
     if (!rightSide) s = -s;
     for (std::int32_t k = 1; k <= n; ++k)
-        p.stamp[static_cast<std::uint32_t>(k - 1)] =
-            mostlyVertical ? Point{k * s, 0} : Point{0, k * s};
+        p.stamp[static_cast<std::uint32_t>(k - 1)] = mostlyVertical ? Point{k * s, 0} : Point{0, k * s};
     if (p.mode == DrawModeNormal)
         stampLineStore<Px>(p, from, to, p.borderColor);
     else if (p.mode == DrawModeOnce)
@@ -208,15 +204,14 @@ void Painter::drawStampedLine(const Point& from, const Point& to) {
 
 void Painter::drawSideBorder(const Point& from, const Point& to, bool rightSide) {
     if (!drawable(*this)) return;
-    withPixelType(format(),
-                  [&](auto px) { drawSideBorderOf<decltype(px)>(*this, from, to, rightSide); });
+    withPixelType(format(), [&](auto px) { drawSideBorderOf<decltype(px)>(*this, from, to, rightSide); });
 }
 
-#define ORVALIS_PEN_STAMP_INSTANCES(Px)                                                      \
-    template void drawStampedLineOf<Px>(Painter&, const Point&, const Point&);               \
-    template void stampWalkMark<Px>(Painter&, const Point&, const Point&, std::uint32_t);    \
-    template void drawBorderedWideLine<Px>(Painter&, const Point&, const Point&,             \
-                                           std::uint32_t, std::uint32_t, bool);              \
+#define ORVALIS_PEN_STAMP_INSTANCES(Px)                                                         \
+    template void drawStampedLineOf<Px>(Painter&, const Point&, const Point&);                  \
+    template void stampWalkMark<Px>(Painter&, const Point&, const Point&, std::uint32_t);       \
+    template void drawBorderedWideLine<Px>(Painter&, const Point&, const Point&, std::uint32_t, \
+                                           std::uint32_t, bool);                                \
     template void drawSideBorderOf<Px>(Painter&, const Point&, const Point&, bool);
 
 ORVALIS_PEN_STAMP_INSTANCES(Pixel32)

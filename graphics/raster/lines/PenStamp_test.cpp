@@ -61,14 +61,11 @@ TEST(PenStampBuild, AxisAndDiagonalStampsWithTheirStepIndices) {
         std::int32_t lastStep;
     };
     const std::vector<Case> cases = {
-        {{3, 4}, false, false,
-         {{-2, -2}, {-2, -1}, {-1, -1}, {-1, 0}, {0, 0}, {0, 1}, {0, 2}, {1, 2}}, 2, 6},
+        {{3, 4}, false, false, {{-2, -2}, {-2, -1}, {-1, -1}, {-1, 0}, {0, 0}, {0, 1}, {0, 2}, {1, 2}}, 2, 6},
         // u on x: the same run with the axes exchanged.
-        {{4, 3}, false, false,
-         {{-2, -2}, {-1, -2}, {-1, -1}, {0, -1}, {0, 0}, {1, 0}, {2, 0}, {2, 1}}, 2, 6},
+        {{4, 3}, false, false, {{-2, -2}, {-1, -2}, {-1, -1}, {0, -1}, {0, 0}, {1, 0}, {2, 0}, {2, 1}}, 2, 6},
         // No widening on a diagonal.
-        {{3, 4}, true, false,
-         {{-2, -2}, {-2, -1}, {-1, -1}, {-1, 0}, {0, 0}, {0, 1}, {0, 2}, {1, 2}}, 2, 6},
+        {{3, 4}, true, false, {{-2, -2}, {-2, -1}, {-1, -1}, {-1, 0}, {0, 0}, {0, 1}, {0, 2}, {1, 2}}, 2, 6},
         {{1, -1}, false, false, {{-1, 1}, {0, 1}, {0, 0}}, 2, 1},
         {{2, 1}, false, true, {{0, 0}, {1, 0}, {1, 1}, {2, 1}}, 2, 1},
         {{0, 5}, false, false, {{0, -2}, {0, -1}, {0, 0}, {0, 1}, {0, 2}}, -1, -1},
@@ -82,8 +79,8 @@ TEST(PenStampBuild, AxisAndDiagonalStampsWithTheirStepIndices) {
         {{0, 0}, true, false, {{0, 0}}, -1, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "pen (" << c.pen.x << ", " << c.pen.y << ") aa "
-                                        << c.antialias << " one-sided " << c.oneSided);
+        SCOPED_TRACE(::testing::Message() << "pen (" << c.pen.x << ", " << c.pen.y << ") aa " << c.antialias
+                                          << " one-sided " << c.oneSided);
         Painter p = argbPainter();
         p.antialias = c.antialias;
         p.outlineWidth = c.oneSided ? 2 : 0;
@@ -124,8 +121,7 @@ TEST(PenStampBuild, DiagonalStampsAreFourConnectedRunsAcrossThePen) {
             const std::int32_t ax = pen.x < 0 ? -pen.x : pen.x;
             const std::int32_t ay = pen.y < 0 ? -pen.y : pen.y;
             ASSERT_EQ(s.size(), static_cast<std::size_t>(ax + ay + 1));
-            const Point start =
-                oneSided ? Point{0, 0} : Point{pen.x / 2 - pen.x, pen.y / 2 - pen.y};
+            const Point start = oneSided ? Point{0, 0} : Point{pen.x / 2 - pen.x, pen.y / 2 - pen.y};
             EXPECT_EQ(s.front(), start);
             EXPECT_EQ(s.back(), (Point{start.x + pen.x, start.y + pen.y}));
             for (std::size_t i = 1; i < s.size(); ++i) {
@@ -209,7 +205,7 @@ TEST(StampedLine, AntialiasedStampsHaveBlendedEdgesInTheirModes) {
         p.setMode(mode);
         p.setAntialias(1, 0);
         p.penWidth = 3;
-        p.mask1.set(9, 9);  // protected: left alone in modes 1 and 6
+        p.mask1.set(9, 9);                  // protected: left alone in modes 1 and 6
         ASSERT_TRUE(p.buildStamp({0, 3}));  // (0,-2)..(0,1)
         p.drawStampedLine({4, 10}, {14, 10});
         if (mode == 3 || mode == 4) {
@@ -278,7 +274,7 @@ TEST(StampedLine, BorderedModes) {
         Painter p = argbPainter();
         p.setMode(DrawModeOnce);
         p.borderWidth = 1;
-        p.mask1.set(6, 8);  // a border pixel protected by an earlier pass
+        p.mask1.set(6, 8);   // a border pixel protected by an earlier pass
         p.mask1.set(7, 10);  // a stamp pixel protected earlier: still stored
         ASSERT_TRUE(p.buildStamp({0, 3}));
         p.drawStampedLine({3, 10}, {12, 10});
@@ -313,18 +309,15 @@ TEST(SideBorder, SidesBySignTableAndMode) {
         Pixels expected;
     };
     const std::vector<Case> cases = {
-        {{2, 5}, {12, 5}, true, rect(2, 6, 12, 7)},
-        {{2, 5}, {12, 5}, false, rect(2, 3, 12, 4)},
-        {{12, 5}, {2, 5}, true, rect(2, 3, 12, 4)},
-        {{12, 5}, {2, 5}, false, rect(2, 6, 12, 7)},
+        {{2, 5}, {12, 5}, true, rect(2, 6, 12, 7)},      {{2, 5}, {12, 5}, false, rect(2, 3, 12, 4)},
+        {{12, 5}, {2, 5}, true, rect(2, 3, 12, 4)},      {{12, 5}, {2, 5}, false, rect(2, 6, 12, 7)},
         {{10, 18}, {10, 4}, true, rect(11, 4, 12, 18)},  // going up: right is +x
-        {{10, 18}, {10, 4}, false, rect(8, 4, 9, 18)},
-        {{10, 4}, {10, 18}, true, rect(8, 4, 9, 18)},
+        {{10, 18}, {10, 4}, false, rect(8, 4, 9, 18)},   {{10, 4}, {10, 18}, true, rect(8, 4, 9, 18)},
         {{10, 4}, {10, 18}, false, rect(11, 4, 12, 18)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.from.x << "," << c.from.y << " -> " << c.to.x << ","
-                                        << c.to.y << (c.right ? " right" : " left"));
+        SCOPED_TRACE(::testing::Message() << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y
+                                          << (c.right ? " right" : " left"));
         Painter p = argbPainter();
         p.borderWidth = 2;
         ASSERT_TRUE(p.buildStamp({3, 4}));

@@ -17,9 +17,7 @@ struct Normal {
     std::int64_t y = 0;
 };
 
-std::int64_t fixedMul(std::int64_t a, std::int64_t b) {
-    return static_cast<std::int32_t>((a * b) >> 16);
-}
+std::int64_t fixedMul(std::int64_t a, std::int64_t b) { return static_cast<std::int32_t>((a * b) >> 16); }
 
 std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(v); }
 
@@ -32,8 +30,7 @@ std::int64_t lengthOf(std::int64_t dx, std::int64_t dy) {
         dy /= 2;
         ++shift;
     }
-    return std::int64_t{os::hypot(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy))}
-           << shift;
+    return std::int64_t{os::hypot(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy))} << shift;
 }
 
 struct Outline {
@@ -51,8 +48,8 @@ struct Outline {
     }
 };
 
-void join(Outline& o, const Point& v, const Normal& u, const Normal& w, const Normal& b,
-          std::int64_t s, bool crossNonNegative) {
+void join(Outline& o, const Point& v, const Normal& u, const Normal& w, const Normal& b, std::int64_t s,
+          bool crossNonNegative) {
     const std::int64_t d = o.distance;
     if (crossNonNegative == (d >= 0)) {
         // Outer side: a bevel from the end of one offset segment to the

@@ -34,8 +34,8 @@ Outlines offsetBy(const std::vector<Point>& points, std::int32_t offsetA, std::i
     std::vector<Point> a(capacity), b(capacity);
     std::vector<std::uint8_t> markers(capacity, 9);
     std::int32_t countA = -7, countB = -7;
-    offsetPolyline(points.data(), n, offsetA, a.data(), countA, offsetB,
-                   withB ? b.data() : nullptr, countB, markers.data(), capacity);
+    offsetPolyline(points.data(), n, offsetA, a.data(), countA, offsetB, withB ? b.data() : nullptr, countB,
+                   markers.data(), capacity);
     Outlines out;
     out.a.assign(a.begin(), a.begin() + countA);
     out.b.assign(b.begin(), b.begin() + countB);
@@ -78,8 +78,7 @@ TEST(OffsetPolylineTest, CollinearPointsAddADoubledBevelOutsideAndOnePointInside
 }
 
 TEST(OffsetPolylineTest, RepeatedPointsAreSkipped) {
-    const Outlines o = offsetBy(fixed16({{0, 0}, {0, 0}, {10, 0}, {10, 0}, {10, 10}, {10, 10}}),
-                                kOne, -kOne);
+    const Outlines o = offsetBy(fixed16({{0, 0}, {0, 0}, {10, 0}, {10, 0}, {10, 10}, {10, 10}}), kOne, -kOne);
     EXPECT_EQ(o.a, fixed16({{0, -1}, {10, -1}, {11, 0}, {11, 10}, {11, 10}}));
     EXPECT_EQ(o.b, fixed16({{0, 1}, {9, 1}, {9, 10}}));
 
@@ -129,8 +128,8 @@ TEST(OffsetPolylineTest, OutlinesNeverGrowBeyondTheCapacity) {
         std::vector<Point> a(capacity + 1, Point{77, 77}), b(capacity + 1, Point{77, 77});
         std::vector<std::uint8_t> markers(capacity + 1, 9);
         std::int32_t countA = -1, countB = -1;
-        offsetPolyline(line.data(), 5, kOne, a.data(), countA, -kOne, b.data(), countB,
-                       markers.data(), capacity);
+        offsetPolyline(line.data(), 5, kOne, a.data(), countA, -kOne, b.data(), countB, markers.data(),
+                       capacity);
         EXPECT_EQ(countA, capacity);
         EXPECT_EQ(countB, capacity);
         EXPECT_EQ(a[capacity], (Point{77, 77}));

@@ -19,35 +19,35 @@ void drawThinLineIn(Painter& p, const Point& from, const Point& to) {
 
     if (p.borderWidth == 0) {
         switch (mode) {
-            case DrawModeNormal:
-            case DrawModeUnmask:
-                if (aa)
-                    aaColumnLine<&plotAlpha<Px>>(p, from, to, pen);
-                else
-                    thinLineWalk<&plotStore<Px>>(p, from, to, pen);
-                return;
-            case DrawModeOnce:
-                if (!aa)
-                    thinLineWalk<&plotUnderMask<Px>>(p, from, to, pen);
-                else if (p.penWidth > 0)
-                    aaColumnLine<&plotAlphaOnce<Px>>(p, from, to, pen);
-                else
-                    aaColumnLine<&plotAlphaUnderMask<Px>>(p, from, to, pen);
-                return;
-            case DrawModeMarkLine:
-                if (aa)
-                    aaColumnLine<&plotAlphaUnderMask<Px>>(p, from, to, pen);
-                else
-                    thinLineWalk<&plotMark<Px>>(p, from, to, pen);
-                return;
-            case DrawModeUnderLine:
-                if (aa)
-                    aaColumnLine<&plotAlphaUnderMask<Px>>(p, from, to, pen);
-                else
-                    thinLineWalk<&plotUnderMask<Px>>(p, from, to, pen);
-                return;
-            default:
-                return;  // 3, 4 and unknown modes draw no thin lines
+        case DrawModeNormal:
+        case DrawModeUnmask:
+            if (aa)
+                aaColumnLine<&plotAlpha<Px>>(p, from, to, pen);
+            else
+                thinLineWalk<&plotStore<Px>>(p, from, to, pen);
+            return;
+        case DrawModeOnce:
+            if (!aa)
+                thinLineWalk<&plotUnderMask<Px>>(p, from, to, pen);
+            else if (p.penWidth > 0)
+                aaColumnLine<&plotAlphaOnce<Px>>(p, from, to, pen);
+            else
+                aaColumnLine<&plotAlphaUnderMask<Px>>(p, from, to, pen);
+            return;
+        case DrawModeMarkLine:
+            if (aa)
+                aaColumnLine<&plotAlphaUnderMask<Px>>(p, from, to, pen);
+            else
+                thinLineWalk<&plotMark<Px>>(p, from, to, pen);
+            return;
+        case DrawModeUnderLine:
+            if (aa)
+                aaColumnLine<&plotAlphaUnderMask<Px>>(p, from, to, pen);
+            else
+                thinLineWalk<&plotUnderMask<Px>>(p, from, to, pen);
+            return;
+        default:
+            return;  // 3, 4 and unknown modes draw no thin lines
         }
     }
 

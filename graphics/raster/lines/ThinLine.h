@@ -124,8 +124,8 @@ void columns(Painter& p, const EdgeStepper& e, std::int32_t x1, std::int32_t y1,
 // stamp at the new position; onColumns(x, y) the two columns of a path
 // pixel; onEnd the column form's last pixel.
 template <class OnStep, class OnColumns, class OnEnd>
-void walkAa(Painter& p, const Point& from, const Point& to, bool stamped, OnStep onStep,
-            OnColumns onColumns, OnEnd onEnd, EdgeStepper& edge) {
+void walkAa(Painter& p, const Point& from, const Point& to, bool stamped, OnStep onStep, OnColumns onColumns,
+            OnEnd onEnd, EdgeStepper& edge) {
     std::int32_t x = 0;
     std::int32_t y = 0;
     os::LineStepper walk;
@@ -193,9 +193,8 @@ void aaStampedLine(Painter& p, const Point& from, const Point& to, std::uint32_t
     auto columns = [&](std::int32_t x, std::int32_t y) {
         const Point first = p.stamp[0];
         const Point last = p.stamp[p.stamp.size() - 1];
-        thinline::columns<AlphaPlot>(p, edge, thinline::wrapAdd(x, first.x),
-                                     thinline::wrapAdd(y, first.y), thinline::wrapAdd(x, last.x),
-                                     thinline::wrapAdd(y, last.y), value);
+        thinline::columns<AlphaPlot>(p, edge, thinline::wrapAdd(x, first.x), thinline::wrapAdd(y, first.y),
+                                     thinline::wrapAdd(x, last.x), thinline::wrapAdd(y, last.y), value);
     };
     auto none = [](std::int32_t, std::int32_t) {};
     thinline::walkAa(p, from, to, true, stampAt, columns, none, edge);

@@ -79,8 +79,8 @@ PixelSet maskBits(const CoverageMask& m, std::int32_t w, std::int32_t h) {
     return out;
 }
 
-void setPens(Painter& p, std::uint32_t pen, std::uint32_t border, std::int32_t borderWidth,
-             std::int32_t mode, bool aa, std::int32_t penWidth = 0) {
+void setPens(Painter& p, std::uint32_t pen, std::uint32_t border, std::int32_t borderWidth, std::int32_t mode,
+             bool aa, std::int32_t penWidth = 0) {
     p.setMode(mode);
     p.mode = mode;
     p.penColor = pen;
@@ -105,8 +105,8 @@ TEST(ThinLine, PlainWalkMatchesBresenhamForRandomSegmentsBothWays) {
                 setPens(p, 0x1234, 0x5678, 0, DrawModeNormal, false);
                 p.drawThinLine(from, to);
                 ASSERT_EQ(drawn(p, 0), inside(bresenham(from, to), 64, 48))
-                    << "format " << format << " (" << from.x << "," << from.y << ") -> ("
-                    << to.x << "," << to.y << ")";
+                    << "format " << format << " (" << from.x << "," << from.y << ") -> (" << to.x << ","
+                    << to.y << ")";
             }
         }
     }
@@ -120,19 +120,18 @@ TEST(ThinLine, EndPointsOrderAndTiesDecideThePixels) {
     const Case cases[] = {
         {{0, 0}, {2, 1}, {{0, 0}, {1, 1}, {2, 1}}},
         {{2, 1}, {0, 0}, {{2, 1}, {1, 0}, {0, 0}}},
-        {{1, 3}, {5, 3}, {{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}}},          // keeps y
-        {{4, 5}, {4, 1}, {{4, 5}, {4, 4}, {4, 3}, {4, 2}, {4, 1}}},          // keeps x
-        {{3, 0}, {0, 3}, {{3, 0}, {2, 1}, {1, 2}, {0, 3}}},                  // both move
-        {{0, 0}, {1, 2}, {{0, 0}, {1, 1}, {1, 2}}},                          // y major
+        {{1, 3}, {5, 3}, {{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}}},  // keeps y
+        {{4, 5}, {4, 1}, {{4, 5}, {4, 4}, {4, 3}, {4, 2}, {4, 1}}},  // keeps x
+        {{3, 0}, {0, 3}, {{3, 0}, {2, 1}, {1, 2}, {0, 3}}},          // both move
+        {{0, 0}, {1, 2}, {{0, 0}, {1, 1}, {1, 2}}},                  // y major
         {{1, 2}, {0, 0}, {{1, 2}, {0, 1}, {0, 0}}},
-        {{3, 3}, {3, 3}, {{3, 3}}},                                          // one pixel
+        {{3, 3}, {3, 3}, {{3, 3}}},  // one pixel
     };
     for (const Case& c : cases) {
         Painter p = makePainter(Argb32, 8, 8, 0);
         setPens(p, 0xFF0000FF, 0, 0, DrawModeNormal, false);
         p.drawThinLine(c.from, c.to);
-        EXPECT_EQ(drawn(p, 0), c.pixels) << c.from.x << "," << c.from.y << " -> " << c.to.x
-                                         << "," << c.to.y;
+        EXPECT_EQ(drawn(p, 0), c.pixels) << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
         for (const Pixel& q : c.pixels) EXPECT_EQ(nativeAt(p, q.first, q.second), 0xFF0000FFu);
     }
 }
@@ -195,9 +194,8 @@ TEST(ThinLine, BorderRunsAlongTheMinorAxis) {
     for (const Pixel& c : bresenham(Point{1, 2}, Point{6, 4})) centersOnly[c] = kPen;
     const Case cases[] = {
         {{2, 2}, {5, 5}, 1, diagonal},  // x major on the tie
-        {{0, 0}, {3, 3}, 1, fromOrigin},
-        {{4, 1}, {5, 4}, 2, steep},
-        {{4, 4}, {4, 4}, 2, dot},      // one pixel with its border along y
+        {{0, 0}, {3, 3}, 1, fromOrigin},   {{4, 1}, {5, 4}, 2, steep},
+        {{4, 4}, {4, 4}, 2, dot},  // one pixel with its border along y
         {{1, 2}, {6, 4}, -3, centersOnly},
     };
     for (const Case& c : cases) {
@@ -216,8 +214,7 @@ TEST(ThinLine, HugeBorderIsCutByTheClip) {
     p.drawThinLine(Point{1, 2}, Point{10, 3});
     for (std::int32_t y = 0; y < 6; ++y)
         for (std::int32_t x = 0; x < 12; ++x) {
-            const bool path = (x >= 1 && x <= 10) &&
-                              y == (x < 6 ? 2 : 3);  // (1,2)..(5,2), (6,3)..(10,3)
+            const bool path = (x >= 1 && x <= 10) && y == (x < 6 ? 2 : 3);  // (1,2)..(5,2), (6,3)..(10,3)
             const std::uint32_t expected = (x < 1 || x > 10) ? 0u : path ? 0x7C00u : 0x03E0u;
             EXPECT_EQ(nativeAt(p, x, y), expected) << x << "," << y;
         }
@@ -233,13 +230,13 @@ TEST(ThinLine, ModesThatDrawAndModesThatDoNot) {
         bool draws;
     };
     const Case cases[] = {
-        {0, 0, false, true},  {0, 0, true, true},   {1, 0, false, true},  {1, 0, true, true},
-        {2, 0, false, true},  {2, 0, true, true},   {3, 0, false, false}, {3, 0, true, false},
-        {4, 0, false, false}, {4, 0, true, false},  {5, 0, false, true},  {5, 0, true, true},
-        {6, 0, false, true},  {6, 0, true, true},   {7, 0, false, false}, {-1, 0, true, false},
-        {0, 1, false, true},  {1, 1, false, true},  {2, 1, false, true},  {0, 1, true, true},
-        {1, 1, true, true},   {2, 1, true, true},   {3, 1, false, false}, {4, 1, true, false},
-        {5, 1, false, false}, {5, 1, true, false},  {6, 1, false, false}, {6, 1, true, false},
+        {0, 0, false, true},  {0, 0, true, true},     {1, 0, false, true},  {1, 0, true, true},
+        {2, 0, false, true},  {2, 0, true, true},     {3, 0, false, false}, {3, 0, true, false},
+        {4, 0, false, false}, {4, 0, true, false},    {5, 0, false, true},  {5, 0, true, true},
+        {6, 0, false, true},  {6, 0, true, true},     {7, 0, false, false}, {-1, 0, true, false},
+        {0, 1, false, true},  {1, 1, false, true},    {2, 1, false, true},  {0, 1, true, true},
+        {1, 1, true, true},   {2, 1, true, true},     {3, 1, false, false}, {4, 1, true, false},
+        {5, 1, false, false}, {5, 1, true, false},    {6, 1, false, false}, {6, 1, true, false},
         {9, 2, false, false}, {-3, -1, false, false},
     };
     for (const Case& c : cases) {
@@ -331,8 +328,10 @@ TEST(ThinLine, AntialiasedStraightLinesGetThreeValuesPerPathPixel) {
         bool xMajor;
     };
     const Case cases[] = {
-        {{1, 5}, {6, 5}, true},  {{6, 5}, {1, 5}, true},
-        {{5, 1}, {5, 6}, false}, {{5, 6}, {5, 1}, false},
+        {{1, 5}, {6, 5}, true},
+        {{6, 5}, {1, 5}, true},
+        {{5, 1}, {5, 6}, false},
+        {{5, 6}, {5, 1}, false},
     };
     for (const std::int32_t penWidth : {0, 1}) {
         const std::int32_t tableWidth = penWidth >= 1 ? 2 : 1;
@@ -348,13 +347,11 @@ TEST(ThinLine, AntialiasedStraightLinesGetThreeValuesPerPathPixel) {
                 const bool end = q == Pixel{c.to.x, c.to.y};
                 if (end && penWidth <= 0) continue;  // the end point gets no columns
                 for (const std::int32_t d : {-1, 1}) {
-                    const Pixel s = c.xMajor ? Pixel{q.first, q.second + d}
-                                             : Pixel{q.first + d, q.second};
+                    const Pixel s = c.xMajor ? Pixel{q.first, q.second + d} : Pixel{q.first + d, q.second};
                     expected[s] = side;
                 }
             }
-            EXPECT_EQ(alphas(p), expected) << "pen " << penWidth << " from " << c.from.x << ","
-                                           << c.from.y;
+            EXPECT_EQ(alphas(p), expected) << "pen " << penWidth << " from " << c.from.x << "," << c.from.y;
         }
     }
     // Width 1, softness 5: the path 199, the sides 28.
@@ -408,8 +405,7 @@ TEST(ThinLine, AntialiasedSlopedLinesFollowTheDistanceWalk) {
         Painter p = makePainter(Argb32, 6, 5, 0);
         setPens(p, 0xFFFFFFFF, 0, 0, DrawModeNormal, true);
         p.drawThinLine(c.from, c.to);
-        EXPECT_EQ(alphas(p), c.expected) << c.from.x << "," << c.from.y << " -> " << c.to.x
-                                         << "," << c.to.y;
+        EXPECT_EQ(alphas(p), c.expected) << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
     }
 }
 
@@ -417,8 +413,8 @@ TEST(ThinLine, AntialiasedTableFollowsBorderAndPenWidth) {
     struct Case {
         std::int32_t borderWidth, penWidth, width;
     };
-    const Case cases[] = {{3, 0, 3}, {3, 5, 3}, {0, 0, 1}, {0, -2, 1}, {0, 1, 2},
-                          {0, 7, 2}, {-4, 1, 2}, {-4, 0, 1}};
+    const Case cases[] = {{3, 0, 3}, {3, 5, 3}, {0, 0, 1},  {0, -2, 1},
+                          {0, 1, 2}, {0, 7, 2}, {-4, 1, 2}, {-4, 0, 1}};
     for (const Case& c : cases) {
         Painter p(Argb32, 1, 1);
         p.borderWidth = c.borderWidth;
@@ -500,14 +496,13 @@ TEST(ThinLine, ZeroLengthSegmentsDrawTheirOnePixel) {
         std::int32_t penWidth;
         std::int32_t mode;
     };
-    const Case cases[] = {{false, 0, 0}, {true, 0, 0}, {true, 3, 0}, {true, 3, 1},
-                          {false, 0, 5}, {true, 0, 6}};
+    const Case cases[] = {{false, 0, 0}, {true, 0, 0},  {true, 3, 0},
+                          {true, 3, 1},  {false, 0, 5}, {true, 0, 6}};
     for (const Case& c : cases) {
         Painter p = makePainter(Argb32, 6, 6, 0);
         setPens(p, 0xFFFFFFFF, 0, 0, c.mode, c.aa, c.penWidth);
         p.drawThinLine(Point{2, 3}, Point{2, 3});
-        const std::uint32_t alpha =
-            !c.aa ? 255u : entry(c.penWidth >= 1 ? 2 : 1, 5, 0);
+        const std::uint32_t alpha = !c.aa ? 255u : entry(c.penWidth >= 1 ? 2 : 1, 5, 0);
         EXPECT_EQ(alphas(p), (PixelMap{{{2, 3}, alpha}}))
             << "aa " << c.aa << " pen " << c.penWidth << " mode " << c.mode;
     }
@@ -520,16 +515,16 @@ TEST(ThinLine, ExtremeCoordinatesStayInsideTheSurface) {
         {{INT_MIN, INT_MIN}, {INT_MIN + 9, INT_MIN + 4}},
         {{INT_MAX - 5, INT_MAX - 3}, {INT_MAX, INT_MAX}},
         {{INT_MAX, INT_MIN}, {INT_MAX - 7, INT_MIN + 7}},
-        {{INT_MIN, 0}, {INT_MAX, 0}},                    // too long to walk: nothing
-        {{-0x20000000, 2}, {0x20000000, 9}},            // one past the longest walk
+        {{INT_MIN, 0}, {INT_MAX, 0}},         // too long to walk: nothing
+        {{-0x20000000, 2}, {0x20000000, 9}},  // one past the longest walk
         {{3, 3}, {-50000, -100000}},
     };
     struct Setting {
         std::int32_t mode, borderWidth, penWidth;
         bool aa;
     };
-    const Setting settings[] = {{0, 0, 0, false}, {0, 0, 1, true},     {1, 0, 1, true},
-                                {5, 0, 0, false}, {0, 2, 0, false},    {1, INT_MAX, 0, false},
+    const Setting settings[] = {{0, 0, 0, false},       {0, 0, 1, true},  {1, 0, 1, true},
+                                {5, 0, 0, false},       {0, 2, 0, false}, {1, INT_MAX, 0, false},
                                 {0, 1000000, 0, false}, {6, 0, 0, true}};
     for (const std::int32_t format : kFormats) {
         for (const Setting& s : settings) {
@@ -577,8 +572,7 @@ TEST(ThinLine, StampedLineStampsEveryPathPixelAndColumnsFromTheOuterOffsets) {
     ASSERT_TRUE(p.stamp.pushBack(Point{0, -1}));
     ASSERT_TRUE(p.stamp.pushBack(Point{0, 0}));
     ASSERT_TRUE(p.stamp.pushBack(Point{0, 1}));
-    aaStampedLine<&plotAlpha<Pixel32>, &plotStore<Pixel32>>(p, Point{2, 5}, Point{7, 5},
-                                                            0xFFFFFFFF);
+    aaStampedLine<&plotAlpha<Pixel32>, &plotStore<Pixel32>>(p, Point{2, 5}, Point{7, 5}, 0xFFFFFFFF);
     // Horizontal, left to right: across move (0, -1), so the first column
     // leaves from (x, 4) upward and the second from (x, 6) downward.  The end
     // point is stamped but, with penWidth 0, gets no columns.
@@ -595,13 +589,11 @@ TEST(ThinLine, StampedLineStampsEveryPathPixelAndColumnsFromTheOuterOffsets) {
     // A zero-length stamped segment stamps once; an empty stamp draws nothing.
     Painter q = makePainter(Argb32, 6, 6, 0);
     setPens(q, 0xFFFFFFFF, 0, 0, DrawModeNormal, true, 3);
-    aaStampedLine<&plotAlpha<Pixel32>, &plotStore<Pixel32>>(q, Point{2, 2}, Point{2, 2},
-                                                            0xFFFFFFFF);
+    aaStampedLine<&plotAlpha<Pixel32>, &plotStore<Pixel32>>(q, Point{2, 2}, Point{2, 2}, 0xFFFFFFFF);
     EXPECT_TRUE(drawn(q, 0).empty());
     ASSERT_TRUE(q.stamp.pushBack(Point{1, 0}));
     ASSERT_TRUE(q.stamp.pushBack(Point{-1, 0}));
-    aaStampedLine<&plotAlpha<Pixel32>, &plotStore<Pixel32>>(q, Point{2, 2}, Point{2, 2},
-                                                            0xFFFFFFFF);
+    aaStampedLine<&plotAlpha<Pixel32>, &plotStore<Pixel32>>(q, Point{2, 2}, Point{2, 2}, 0xFFFFFFFF);
     EXPECT_EQ(alphas(q), (PixelMap{{{3, 2}, 255u}, {{1, 2}, 255u}}));
 }
 

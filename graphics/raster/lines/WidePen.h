@@ -45,14 +45,12 @@ public:
     virtual void thinLine(const Point& from, const Point& to) = 0;
     virtual void segment(const Point& from, const Point& to, const Point& pen) = 0;
     virtual void cap(const Point& at, const Point& pen, bool isStart) = 0;
-    virtual void join(const Point* points, std::int32_t count, bool side,
-                      bool replacesOverlap) = 0;
+    virtual void join(const Point* points, std::int32_t count, bool side, bool replacesOverlap) = 0;
     virtual void corner(const Point& at, const Point& vector, bool side) = 0;
 };
 
 // Walks the polyline and calls the pieces (nothing for n = 0).
-void stroke(const StrokeSetup& s, const Point* points, std::uint32_t n, bool closed,
-            Pieces& pieces);
+void stroke(const StrokeSetup& s, const Point* points, std::uint32_t n, bool closed, Pieces& pieces);
 
 // --- Geometry shared by the walk and the caps --------------------------------
 // The low and high halves of a pen vector component: a pen drawn through c
@@ -72,8 +70,7 @@ struct CapShape {
     Point dot{0, 0};
     Point polygon[4];
 };
-CapShape capShape(const Point& at, std::int32_t nx, std::int32_t ny, bool isStart,
-                  bool antialias);
+CapShape capShape(const Point& at, std::int32_t nx, std::int32_t ny, bool isStart, bool antialias);
 
 }  // namespace widepen
 

@@ -376,14 +376,20 @@ TEST(StrokePolyline, FieldsAndEmptyLists) {
 }
 
 TEST(StrokePolyline, ExtremeCoordinatesStayInsideTheClip) {
-    const Point pts[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX},
-                         {INT_MIN, INT_MAX}, {6, 5},           {INT_MIN, 5},
-                         {6, 5},             {-100000, 7},     {INT_MAX, INT_MAX - 1},
-                         {7, 6},             {8, 6}};
+    const Point pts[] = {{INT_MIN, INT_MIN},
+                         {INT_MAX, INT_MIN},
+                         {INT_MAX, INT_MAX},
+                         {INT_MIN, INT_MAX},
+                         {6, 5},
+                         {INT_MIN, 5},
+                         {6, 5},
+                         {-100000, 7},
+                         {INT_MAX, INT_MAX - 1},
+                         {7, 6},
+                         {8, 6}};
     const std::uint32_t n = sizeof(pts) / sizeof(pts[0]);
     const Rect clip{2, 3, 14, 11};
-    const auto check = [&](std::int32_t format, std::int32_t mode, std::uint8_t aa,
-                           auto&& draw) {
+    const auto check = [&](std::int32_t format, std::int32_t mode, std::uint8_t aa, auto&& draw) {
         Painter p = makePainter(format, 16, 14, 0);
         p.setMode(mode);
         p.setAntialias(aa, aa);
@@ -392,21 +398,19 @@ TEST(StrokePolyline, ExtremeCoordinatesStayInsideTheClip) {
         p.penColor = p.borderColor = p.nativeColor(kWhite);
         draw(p);
         const std::vector<Point> changed = changedPixels(p, 0);
-        for (const Point& q : changed)
-            EXPECT_TRUE(clip.containsPixel(q.x, q.y)) << q.x << "," << q.y;
+        for (const Point& q : changed) EXPECT_TRUE(clip.containsPixel(q.x, q.y)) << q.x << "," << q.y;
         return changed.size();
     };
     for (std::int32_t format : {Argb32, Rgb565}) {
         for (std::int32_t mode : {DrawModeNormal, DrawModeOnce, DrawModeMarkLine}) {
             for (std::uint8_t aa : {0, 1}) {
                 for (std::int32_t width : {1, 2, 4, 9, 40}) {
-                    SCOPED_TRACE(::testing::Message() << format << " " << mode << " " << int(aa)
-                                                    << " " << width);
+                    SCOPED_TRACE(::testing::Message()
+                                 << format << " " << mode << " " << int(aa) << " " << width);
                     const std::size_t changed = check(format, mode, aa, [&](Painter& p) {
                         for (std::uint32_t k = 2; k <= n; ++k)
                             for (std::int32_t bw : {0, 2})
-                                for (bool closed : {false, true})
-                                    p.strokePolyline(pts, k, width, closed, bw);
+                                for (bool closed : {false, true}) p.strokePolyline(pts, k, width, closed, bw);
                     });
                     if (mode == DrawModeNormal) {
                         EXPECT_GT(changed, 0u);

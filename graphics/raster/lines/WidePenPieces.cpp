@@ -29,13 +29,16 @@ std::int32_t fillPenPolygonOf(Painter& p, const Point* points, std::int32_t coun
     const SpanTarget t = p.spanTarget(p.fillColor);
     const bool aa = p.antialiasParam != 0;
     switch (p.mode) {
-        case DrawModeNormal:
-            return aa ? p.fillPolygonByMode(points, n, t, true, SpanPass::Solid)
-                      : p.fillPolygonPlain(points, n, t);
-        case DrawModeOnce:
-        case DrawModeUnderLine: return p.fillPolygonByMode(points, n, t, aa, SpanPass::UnderMask);
-        case DrawModeMarkLine: return p.fillPolygonByMode(points, n, t, aa, SpanPass::Marking);
-        default: return 0;
+    case DrawModeNormal:
+        return aa ? p.fillPolygonByMode(points, n, t, true, SpanPass::Solid)
+                  : p.fillPolygonPlain(points, n, t);
+    case DrawModeOnce:
+    case DrawModeUnderLine:
+        return p.fillPolygonByMode(points, n, t, aa, SpanPass::UnderMask);
+    case DrawModeMarkLine:
+        return p.fillPolygonByMode(points, n, t, aa, SpanPass::Marking);
+    default:
+        return 0;
     }
 }
 
@@ -63,8 +66,7 @@ void plotPenDot(Painter& p, const Point& at, const Point& v, std::uint32_t value
 template <class Px>
 void drawPenDotOf(Painter& p, const Point& at, const Point& v) {
     if (p.mode == DrawModeNormal) {
-        plotPenDot<&plotStore<Px>, &plotAlpha<Px>>(
-            p, at, v, p.borderWidth != 0 ? p.borderColor : p.penColor);
+        plotPenDot<&plotStore<Px>, &plotAlpha<Px>>(p, at, v, p.borderWidth != 0 ? p.borderColor : p.penColor);
     } else if (p.mode == DrawModeOnce) {
         if (p.borderWidth != 0)
             plotPenDot<&plotUnderMask<Px>, &plotAlphaUnderMask<Px>>(p, at, v, p.penColor);
@@ -130,8 +132,7 @@ void drawPenCapOf(Painter& p, const Point& at, std::int32_t nx, std::int32_t ny,
 }
 
 template <class Px>
-void drawPenJoinOf(Painter& p, const Point* points, std::int32_t count, bool side,
-                   bool replacesOverlap) {
+void drawPenJoinOf(Painter& p, const Point* points, std::int32_t count, bool side, bool replacesOverlap) {
     if (count <= 0) return;
     if (p.borderWidth <= 0) {
         fillPenPolygonOf(p, points, count);
@@ -144,15 +145,12 @@ void drawPenJoinOf(Painter& p, const Point* points, std::int32_t count, bool sid
         const std::int32_t k = static_cast<std::int32_t>((std::int64_t{p.borderWidth} + 3) / 2);
         const Point* q = points;
         const std::int32_t n = count;
-        if (!(q[0] == q[1]))
-            p.unmaskSegmentEnds(q[0], q[1], k, replacesOverlap, n >= 3 && q[1] == q[2]);
+        if (!(q[0] == q[1])) p.unmaskSegmentEnds(q[0], q[1], k, replacesOverlap, n >= 3 && q[1] == q[2]);
         if (!(q[n - 1] == q[n - 2]))
-            p.unmaskSegmentEnds(q[n - 1], q[n - 2], k, replacesOverlap,
-                                n >= 3 && q[n - 2] == q[n - 3]);
+            p.unmaskSegmentEnds(q[n - 1], q[n - 2], k, replacesOverlap, n >= 3 && q[n - 2] == q[n - 3]);
     }
     if (replacesOverlap) {
-        if (count >= 2)
-            drawPenBorderEdgesOf<Px>(p, points + 1, static_cast<std::uint32_t>(count - 2), side);
+        if (count >= 2) drawPenBorderEdgesOf<Px>(p, points + 1, static_cast<std::uint32_t>(count - 2), side);
     } else {
         drawPenBorderEdgesOf<Px>(p, points, static_cast<std::uint32_t>(count - 1), side);
     }
@@ -168,18 +166,21 @@ void plotCornerPixelOf(Painter& p, const Point& at, const Point& vector, bool si
     const std::int32_t y = static_cast<std::int32_t>(y64);
     const bool bordered = p.borderWidth != 0;
     switch (p.mode) {
-        case DrawModeNormal:
-            plotAlpha<Px>(p, x, y, bordered ? p.borderColor : p.penColor, 127);
-            break;
-        case DrawModeOnce:
-            if (bordered)
-                plotAlphaUnderMask<Px>(p, x, y, p.borderColor, 127);
-            else
-                plotAlphaOnce<Px>(p, x, y, p.penColor, 127);
-            break;
-        case DrawModeMarkLine:
-        case DrawModeUnderLine: plotAlphaUnderMask<Px>(p, x, y, p.penColor, 127); break;
-        default: break;
+    case DrawModeNormal:
+        plotAlpha<Px>(p, x, y, bordered ? p.borderColor : p.penColor, 127);
+        break;
+    case DrawModeOnce:
+        if (bordered)
+            plotAlphaUnderMask<Px>(p, x, y, p.borderColor, 127);
+        else
+            plotAlphaOnce<Px>(p, x, y, p.penColor, 127);
+        break;
+    case DrawModeMarkLine:
+    case DrawModeUnderLine:
+        plotAlphaUnderMask<Px>(p, x, y, p.penColor, 127);
+        break;
+    default:
+        break;
     }
 }
 
@@ -214,8 +215,8 @@ void forFormat(Painter& p, F&& f) {
 
 }  // namespace
 
-void Painter::strokePolyline(const Point* points, std::uint32_t count, std::int32_t width,
-                             bool closed, std::int32_t border) {
+void Painter::strokePolyline(const Point* points, std::uint32_t count, std::int32_t width, bool closed,
+                             std::int32_t border) {
     if (count == 0 || points == nullptr || !drawable(*this)) return;
     const std::int32_t bw = std::clamp(border, -widepen::kMaxWidth, widepen::kMaxWidth);
     const widepen::StrokeSetup s = widepen::makeSetup(*this, width, bw, closed);
@@ -239,12 +240,10 @@ void Painter::drawPenDot(const Point& at, const Point& v) {
     forFormat(*this, [&](auto px) { drawPenDotOf<decltype(px)>(*this, at, v); });
 }
 
-void Painter::drawPenJoin(const Point* points, std::int32_t count, bool side,
-                          bool replacesOverlap) {
+void Painter::drawPenJoin(const Point* points, std::int32_t count, bool side, bool replacesOverlap) {
     if (points == nullptr) return;
-    forFormat(*this, [&](auto px) {
-        drawPenJoinOf<decltype(px)>(*this, points, count, side, replacesOverlap);
-    });
+    forFormat(*this,
+              [&](auto px) { drawPenJoinOf<decltype(px)>(*this, points, count, side, replacesOverlap); });
 }
 
 std::int32_t Painter::fillPenPolygon(const Point* points, std::int32_t count) {
@@ -254,9 +253,7 @@ std::int32_t Painter::fillPenPolygon(const Point* points, std::int32_t count) {
 
 void Painter::drawPenBorderEdges(const Point* points, std::uint32_t count, bool side) {
     if (points == nullptr) return;
-    forFormat(*this, [&](auto px) {
-        drawPenBorderEdgesOf<decltype(px)>(*this, points, count, side);
-    });
+    forFormat(*this, [&](auto px) { drawPenBorderEdgesOf<decltype(px)>(*this, points, count, side); });
 }
 
 void Painter::drawBorderEdge(const Point& from, const Point& to) {

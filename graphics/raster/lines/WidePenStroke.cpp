@@ -66,8 +66,8 @@ struct Walk {
     // The join at the vertex v between the pending segment a -> b (direction
     // dir, pen n) and the new segment from -> to (direction d, pen n2).  May
     // move b and from.
-    void join(const Point& v, const Point& a, Point& b, const Point& dir, const Point& n,
-              Point& from, const Point& to, const Point& d, const Point& n2) {
+    void join(const Point& v, const Point& a, Point& b, const Point& dir, const Point& n, Point& from,
+              const Point& to, const Point& d, const Point& n2) {
         const std::int64_t cross = std::int64_t{dir.x} * d.y - std::int64_t{dir.y} * d.x;
         const bool side = cross < 0;
         if (s.inner < 4) {
@@ -92,8 +92,7 @@ struct Walk {
 
         const Point w1 = shortenAxis(n, s.antialias);
         const Point w2 = shortenAxis(n2, s.antialias);
-        const std::int64_t turn =
-            (std::int64_t{n.y} - n2.y) * d.x - (std::int64_t{n.x} - n2.x) * d.y;
+        const std::int64_t turn = (std::int64_t{n.y} - n2.y) * d.x - (std::int64_t{n.x} - n2.x) * d.y;
         Point inner1, inner2, outer1, outer2;
         std::int64_t t;
         if (cross < 0) {
@@ -115,11 +114,10 @@ struct Walk {
         const auto differ = [](std::int64_t p, std::int64_t q) { return (p >= 0) != (q >= 0); };
         const bool dirX = std::abs(std::int64_t{dir.x}) >= std::abs(std::int64_t{dir.y});
         const bool dX = std::abs(std::int64_t{d.x}) >= std::abs(std::int64_t{d.y});
-        const bool between =
-            (dirX ? differ(std::int64_t{x.x} - a.x, std::int64_t{x.x} - b.x)
-                  : differ(std::int64_t{x.y} - a.y, std::int64_t{x.y} - b.y)) &&
-            (dX ? differ(std::int64_t{start.x} - from.x, std::int64_t{start.x} - to.x)
-                : differ(std::int64_t{start.y} - from.y, std::int64_t{start.y} - to.y));
+        const bool between = (dirX ? differ(std::int64_t{x.x} - a.x, std::int64_t{x.x} - b.x)
+                                   : differ(std::int64_t{x.y} - a.y, std::int64_t{x.y} - b.y)) &&
+                             (dX ? differ(std::int64_t{start.x} - from.x, std::int64_t{start.x} - to.x)
+                                 : differ(std::int64_t{start.y} - from.y, std::int64_t{start.y} - to.y));
 
         const std::int64_t ddx = std::int64_t{n2.x} - n.x;
         const std::int64_t ddy = std::int64_t{n2.y} - n.y;
@@ -153,9 +151,8 @@ struct Walk {
             const Point h2 = high(w2);
             poly[count++] = add(add(v, outer1), sign * roundedQuotient(w1.x, 4) + h1.y,
                                 sign * roundedQuotient(w1.y, 4) - std::int64_t{h1.x});
-            poly[count++] =
-                add(add(v, outer2), sign * roundedQuotient(w2.x, 4) - std::int64_t{h2.y},
-                    sign * roundedQuotient(w2.y, 4) + h2.x);
+            poly[count++] = add(add(v, outer2), sign * roundedQuotient(w2.x, 4) - std::int64_t{h2.y},
+                                sign * roundedQuotient(w2.y, 4) + h2.x);
         }
         poly[count++] = add(v, outer2);
         poly[count++] = v;
@@ -267,8 +264,7 @@ Point shortenAxis(const Point& n, bool antialias) {
     return n;
 }
 
-CapShape capShape(const Point& at, std::int32_t nx, std::int32_t ny, bool isStart,
-                  bool antialias) {
+CapShape capShape(const Point& at, std::int32_t nx, std::int32_t ny, bool isStart, bool antialias) {
     const Point n = shortenAxis(Point{nx, ny}, antialias);
     CapShape out;
     if (n.x >= -2 && n.x <= 2 && n.y >= -2 && n.y <= 2) {
@@ -306,8 +302,7 @@ StrokeSetup makeSetup(const Painter& p, std::int32_t w, std::int32_t bw, bool cl
     s.width = std::clamp(w, 1, kMaxWidth);
     s.border = bw;
     s.antialias = p.antialias != 0;
-    const std::int64_t inner =
-        s.antialias ? s.width - 1 : std::int64_t{s.width} - 2 * std::int64_t{bw};
+    const std::int64_t inner = s.antialias ? s.width - 1 : std::int64_t{s.width} - 2 * std::int64_t{bw};
     s.inner = clamp32(inner);
     const std::int32_t small = s.antialias ? 1 : 2;
     s.outlineFlag = p.outlineFlag != 0;
@@ -322,8 +317,7 @@ StrokeSetup makeSetup(const Painter& p, std::int32_t w, std::int32_t bw, bool cl
     return s;
 }
 
-void stroke(const StrokeSetup& s, const Point* points, std::uint32_t n, bool closed,
-            Pieces& pieces) {
+void stroke(const StrokeSetup& s, const Point* points, std::uint32_t n, bool closed, Pieces& pieces) {
     if (n == 0 || points == nullptr) return;
     Walk walk{s, pieces};
     walk.run(points, n, closed);

@@ -36,8 +36,7 @@ public:
         calls.push_back("segment " + str(a) + " " + str(b) + " pen " + str(n));
     }
     void cap(const Point& at, const Point& n, bool isStart) override {
-        calls.push_back(std::string(isStart ? "start" : "end") + " cap " + str(at) + " pen " +
-                        str(n));
+        calls.push_back(std::string(isStart ? "start" : "end") + " cap " + str(at) + " pen " + str(n));
     }
     void join(const Point* pts, std::int32_t count, bool side, bool replaces) override {
         std::string s = std::string(replaces ? "join" : "wedge") + (side ? " right" : " left");
@@ -87,8 +86,8 @@ TEST(WidePenWalk, JoinShapesByTurn) {
     // Turning back: the inner edges cross beyond the pending segment's start,
     // so a wedge of five points goes round the vertex and no end moves.
     EXPECT_EQ(strokeOf({{0, 0}, {40, 0}, {0, 8}}, Stroke{}),
-              (Calls{"wedge left (40,-4) (44,-2) (45,2) (41,5) (40,0)",
-                     "segment (0,0) (40,0) pen (0,9)", "segment (40,0) (0,8) pen (-2,-9)"}));
+              (Calls{"wedge left (40,-4) (44,-2) (45,2) (41,5) (40,0)", "segment (0,0) (40,0) pen (0,9)",
+                     "segment (40,0) (0,8) pen (-2,-9)"}));
     // The mirror image turns the other way: the inner side is the low side.
     EXPECT_EQ(strokeOf({{0, 50}, {40, 50}, {40, 10}}, Stroke{}),
               (Calls{"join right (36,46) (36,54) (40,54) (43,53) (44,50) (44,46) (36,46)",
@@ -202,8 +201,9 @@ TEST(WidePenWalk, HiddenSegmentEndsTheStroke) {
     st.caps = true;
     const Rect clip{0, 0, 100, 60};
     EXPECT_EQ(strokeOf({{0, 0}, {40, 0}, {40, 30}, {40, 200}, {60, 200}, {60, 40}}, st, &clip),
-              (Calls{"start cap (0,0) pen (0,9)", "join left (36,4) (36,-4) (40,-4) (43,-3) (44,0) "
-                                                  "(44,4) (36,4)",
+              (Calls{"start cap (0,0) pen (0,9)",
+                     "join left (36,4) (36,-4) (40,-4) (43,-3) (44,0) "
+                     "(44,4) (36,4)",
                      "segment (0,0) (36,0) pen (0,9)", "segment (40,4) (40,30) pen (-9,0)",
                      "segment (40,30) (40,70) pen (-9,0)", "end cap (60,40) pen (9,0)",
                      "segment (60,70) (60,40) pen (9,0)"}));
@@ -213,8 +213,8 @@ TEST(WidePenGeometry, Halves) {
     struct Case {
         std::int32_t n, low, high;
     };
-    for (const Case& c : {Case{9, -5, 4}, Case{8, -4, 4}, Case{-9, 5, -4}, Case{-8, 4, -4},
-                          Case{1, -1, 0}, Case{-1, 1, 0}, Case{0, 0, 0}}) {
+    for (const Case& c : {Case{9, -5, 4}, Case{8, -4, 4}, Case{-9, 5, -4}, Case{-8, 4, -4}, Case{1, -1, 0},
+                          Case{-1, 1, 0}, Case{0, 0, 0}}) {
         EXPECT_EQ(widepen::lowHalf(c.n), c.low) << c.n;
         EXPECT_EQ(widepen::highHalf(c.n), c.high) << c.n;
         EXPECT_EQ(widepen::highHalf(c.n) - widepen::lowHalf(c.n), c.n);
@@ -252,9 +252,8 @@ TEST(WidePenGeometry, SmallPensCapWithADot) {
     };
     const Case cases[] = {
         {{3, 0}, true, false, {-1, 0}},  // shortened to (2, 0)
-        {{3, 0}, false, false, {1, 0}},  {{-2, 0}, true, true, {1, 0}},
-        {{0, 2}, true, true, {0, 1}},    {{0, 2}, false, true, {0, -1}},
-        {{0, -3}, true, false, {0, -1}}, {{2, -2}, false, true, {1, 0}},
+        {{3, 0}, false, false, {1, 0}}, {{-2, 0}, true, true, {1, 0}},   {{0, 2}, true, true, {0, 1}},
+        {{0, 2}, false, true, {0, -1}}, {{0, -3}, true, false, {0, -1}}, {{2, -2}, false, true, {1, 0}},
     };
     for (const Case& c : cases) {
         const widepen::CapShape s = widepen::capShape({5, 5}, c.n.x, c.n.y, c.isStart, c.antialias);

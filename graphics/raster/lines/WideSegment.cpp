@@ -67,9 +67,7 @@ void drawWideSegmentOf(Painter& p, const Point& from, const Point& to, const Poi
 
 void Painter::drawWideSegment(const Point& from, const Point& to, const Point& penVector) {
     if (!drawable(*this)) return;
-    withPixelType(format(), [&](auto px) {
-        drawWideSegmentOf<decltype(px)>(*this, from, to, penVector);
-    });
+    withPixelType(format(), [&](auto px) { drawWideSegmentOf<decltype(px)>(*this, from, to, penVector); });
 }
 
 #define ORVALIS_WIDE_SEGMENT_INSTANCES(Px)                                                   \

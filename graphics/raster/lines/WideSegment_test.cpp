@@ -39,8 +39,7 @@ Painter lanePainter(std::int32_t lanes, std::uint8_t oneSided, std::uint32_t pat
 }
 
 // Rows y0..y1 of column x that hold the separator colour.
-std::vector<std::int32_t> laneRows(const Painter& p, std::int32_t x, std::int32_t y0,
-                                   std::int32_t y1) {
+std::vector<std::int32_t> laneRows(const Painter& p, std::int32_t x, std::int32_t y0, std::int32_t y1) {
     std::vector<std::int32_t> out;
     for (std::int32_t y = y0; y <= y1; ++y)
         if (nativeAt(p, x, y) == kLane) out.push_back(y);
@@ -106,12 +105,9 @@ TEST(WideSegment, SeparatorsNeedTwoLanesAndTwoPixelsEachAcrossX) {
     };
     const std::vector<Case> cases = {
         {2, {0, 8}, {4, 12}, {26, 12}, false},  // horizontal segment: px = 0
-        {3, {5, 0}, {12, 22}, {12, 3}, false},
-        {3, {6, 0}, {12, 22}, {12, 3}, true},
-        {3, {-6, 0}, {12, 3}, {12, 22}, true},
-        {1, {10, 0}, {12, 22}, {12, 3}, false},
-        {0, {10, 0}, {12, 22}, {12, 3}, false},
-        {-2, {10, 0}, {12, 22}, {12, 3}, false},
+        {3, {5, 0}, {12, 22}, {12, 3}, false},  {3, {6, 0}, {12, 22}, {12, 3}, true},
+        {3, {-6, 0}, {12, 3}, {12, 22}, true},  {1, {10, 0}, {12, 22}, {12, 3}, false},
+        {0, {10, 0}, {12, 22}, {12, 3}, false}, {-2, {10, 0}, {12, 22}, {12, 3}, false},
         {2, {-4, 5}, {5, 3}, {12, 22}, true},  // a diagonal pen
         {3, {-5, 7}, {5, 3}, {12, 22}, false},
     };
@@ -148,8 +144,7 @@ TEST(WideSegment, DashPhaseContinuesAcrossSeparatorsAndSegments) {
         Painter p = lanePainter(3, 1, 0x3C0, 16);
         p.drawWideSegment({13, 22}, {13, 2}, {6, 0});
         EXPECT_EQ(laneRows(p, 15, 0, 25), range(22 - 9, 22 - 6));
-        EXPECT_EQ(laneRows(p, 17, 0, 25),
-                  (std::vector<std::int32_t>{2, 3, 4, 5, 18, 19, 20, 21}));
+        EXPECT_EQ(laneRows(p, 17, 0, 25), (std::vector<std::int32_t>{2, 3, 4, 5, 18, 19, 20, 21}));
         EXPECT_EQ(p.dashPhase, 10);
     }
     {
@@ -180,10 +175,10 @@ TEST(WideSegment, SeparatorsFollowTheMasks) {
     Painter p = lanePainter(2, 0);
     p.setMode(DrawModeOnce);
     p.penWidth = 4;
-    p.mask1.set(6, 5);                   // stamp and separator skip it
-    p.mask2.set(6, 7);                   // the stamp stores, the separator skips
+    p.mask1.set(6, 5);  // stamp and separator skip it
+    p.mask2.set(6, 7);  // the stamp stores, the separator skips
     p.mask1.set(6, 9);
-    p.mask2.set(6, 9);                   // the stamp skips, the separator draws
+    p.mask2.set(6, 9);  // the stamp skips, the separator draws
     p.drawWideSegment({6, 2}, {6, 12}, {-4, 0});
     EXPECT_EQ(nativeAt(p, 6, 5), 0u);
     EXPECT_EQ(nativeAt(p, 6, 7), kPen);
@@ -205,8 +200,7 @@ TEST(WideSegment, OnceModeWithBorderClearsMask2First) {
                 p.borderWidth = border;
                 p.mask2.set(1, 1);
                 p.drawWideSegment({4, 20}, {24, 20}, {0, width});
-                EXPECT_EQ(p.mask2.test(1, 1), !(aa && border))
-                    << width << " " << int{aa} << " " << border;
+                EXPECT_EQ(p.mask2.test(1, 1), !(aa && border)) << width << " " << int{aa} << " " << border;
             }
         }
     }

@@ -22,9 +22,7 @@ namespace {
 // Far-away points may not have a 32-bit difference; the wrapped value only
 // misplaces pieces that the rasterizer clips away, and is never undefined.
 
-std::int32_t low32(std::int64_t v) {
-    return static_cast<std::int32_t>(static_cast<std::uint64_t>(v));
-}
+std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint64_t>(v)); }
 
 std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -61,9 +59,7 @@ Point highHalf(const Point& n) { return {n.x / 2, n.y / 2}; }
 std::int32_t quarter(std::int32_t c) { return low32(divRound(c, 4)); }
 
 // A direction is short when it fits within half the width on both axes.
-bool isShort(const Point& d, std::int32_t half) {
-    return magnitude(d.x) <= half && magnitude(d.y) <= half;
-}
+bool isShort(const Point& d, std::int32_t half) { return magnitude(d.x) <= half && magnitude(d.y) <= half; }
 
 bool isZero(const Point& p) { return p.x == 0 && p.y == 0; }
 
@@ -194,8 +190,8 @@ private:
     // The join at v between the pending segment a to b (direction dir, normal
     // n) and the next one v to p (direction d, normal n2).  May move b back
     // and the next segment's start forward, to where the inner edges cross.
-    void join(const Point& a, Point& b, const Point& dir, const Point& n, const Point& v,
-              const Point& p, const Point& d, const Point& n2, Point& start) {
+    void join(const Point& a, Point& b, const Point& dir, const Point& n, const Point& v, const Point& p,
+              const Point& d, const Point& n2, Point& start) {
         const __int128 crossWide =
             (static_cast<__int128>(dir.x) * d.y - static_cast<__int128>(dir.y) * d.x) / 256;
         if (crossWide == 0) return;
@@ -218,9 +214,8 @@ private:
 
         const bool dirXMajor = magnitude(dir.x) >= magnitude(dir.y);
         const bool dXMajor = magnitude(d.x) >= magnitude(d.y);
-        const bool between =
-            (dirXMajor ? straddles(x.x, a.x, b.x) : straddles(x.y, a.y, b.y)) &&
-            (dXMajor ? straddles(vs.x, v.x, p.x) : straddles(vs.y, v.y, p.y));
+        const bool between = (dirXMajor ? straddles(x.x, a.x, b.x) : straddles(x.y, a.y, b.y)) &&
+                             (dXMajor ? straddles(vs.x, v.x, p.x) : straddles(vs.y, v.y, p.y));
 
         // Squares of differences of 32-bit values: 128 bits, so that no width
         // or normal overflows the comparisons below.
@@ -234,8 +229,7 @@ private:
             else if (l2 < 2 * w2)
                 add({c, x + outer, v + outer, v + outer2, vs + outer2, c});
             else
-                add({c, x + outer, v + outer, bisectorPoint(v, n, n2, w_), v + outer2,
-                     vs + outer2, c});
+                add({c, x + outer, v + outer, bisectorPoint(v, n, n2, w_), v + outer2, vs + outer2, c});
             b = x;
             start = vs;
             return;
@@ -253,8 +247,7 @@ private:
         const Point h = highHalf(n);
         const Point h2 = highHalf(n2);
         const Point q1 = v + outer + Point{s * quarter(n.x), s * quarter(n.y)} + Point{h.y, -h.x};
-        const Point q2 =
-            v + outer2 + Point{s * quarter(n2.x), s * quarter(n2.y)} + Point{-h2.y, h2.x};
+        const Point q2 = v + outer2 + Point{s * quarter(n2.x), s * quarter(n2.y)} + Point{-h2.y, h2.x};
         add({v + outer, q1, q2, v + outer2, v});
     }
 
@@ -269,9 +262,7 @@ private:
 class RasterizerSink final : public StrokePieceSink {
 public:
     explicit RasterizerSink(PolygonRasterizer& r) : r_(r) {}
-    void addPiece(const Point* points, std::int32_t count) override {
-        r_.addPolygon(points, count);
-    }
+    void addPiece(const Point* points, std::int32_t count) override { r_.addPolygon(points, count); }
 
 private:
     PolygonRasterizer& r_;
@@ -285,8 +276,8 @@ std::int32_t saturate(std::int64_t v) {
 
 Rect strokeCullRect(const Rect& clipFixed, std::int32_t width) {
     const std::int64_t grow = 768 + std::int64_t{width};
-    return Rect(saturate(clipFixed.x0 - grow), saturate(clipFixed.y0 - grow),
-                saturate(clipFixed.x1 + grow), saturate(clipFixed.y1 + grow));
+    return Rect(saturate(clipFixed.x0 - grow), saturate(clipFixed.y0 - grow), saturate(clipFixed.x1 + grow),
+                saturate(clipFixed.y1 + grow));
 }
 
 void strokeCapPolygon(const Point& c, const Point& n, bool isStart, Point out[5]) {
@@ -310,8 +301,8 @@ void addStrokeCap(Painter& p, const Point& c, const Point& n, bool isStart) {
     p.rasterizer->addPolygon(pts, 5);
 }
 
-void buildStrokePieces(const Point* points, std::uint32_t count, bool closed,
-                       const StrokeSetup& setup, StrokePieceSink& sink) {
+void buildStrokePieces(const Point* points, std::uint32_t count, bool closed, const StrokeSetup& setup,
+                       StrokePieceSink& sink) {
     if (points == nullptr || count == 0) return;
     StrokeWalk walk(setup, sink);
     if (count == 2)
@@ -320,8 +311,7 @@ void buildStrokePieces(const Point* points, std::uint32_t count, bool closed,
         walk.walk(points, count, closed);
 }
 
-void strokePolylineAA(Painter& p, const Point* points, std::uint32_t count, std::int32_t width,
-                      bool closed) {
+void strokePolylineAA(Painter& p, const Point* points, std::uint32_t count, std::int32_t width, bool closed) {
     if (count == 0 || points == nullptr || !drawableWithFormat(p)) return;
     const std::int32_t w = std::max(width, 256);
     p.fillColor = p.penColor;
@@ -336,13 +326,17 @@ void strokePolylineAA(Painter& p, const Point* points, std::uint32_t count, std:
     PolygonRasterizer& r = *p.rasterizer;
     RowPolicy policy;
     switch (p.mode) {
-        case DrawModeNormal:
-        case DrawModeUnmask: policy = RowPolicy::Plain; break;
-        case DrawModeOnce: policy = RowPolicy::SameMasks; break;
-        default:
-            // Nothing to draw in these modes, and nothing is left behind for
-            // the next fill to draw in its own colour.
-            return;
+    case DrawModeNormal:
+    case DrawModeUnmask:
+        policy = RowPolicy::Plain;
+        break;
+    case DrawModeOnce:
+        policy = RowPolicy::SameMasks;
+        break;
+    default:
+        // Nothing to draw in these modes, and nothing is left behind for
+        // the next fill to draw in its own colour.
+        return;
     }
     const StrokeSetup setup{w, p.maskActive != 0 && !closed, strokeCullRect(p.clipFixed, w)};
     RasterizerSink sink(r);
@@ -353,20 +347,17 @@ void strokePolylineAA(Painter& p, const Point* points, std::uint32_t count, std:
 
 // --- Painter operations --------------------------------------------------------
 
-void Painter::strokePolylineFixed(const Point* points, std::uint32_t count, Color c,
-                                  std::int32_t width) {
+void Painter::strokePolylineFixed(const Point* points, std::uint32_t count, Color c, std::int32_t width) {
     if (!drawableWithFormat(*this)) return;
     penColor = nativeColor(c);
     strokePolylineAA(*this, points, count, width, false);
 }
 
-void Painter::strokePolylineFixedPx(const Point* points, std::uint32_t count, Color c,
-                                    std::int32_t width) {
+void Painter::strokePolylineFixedPx(const Point* points, std::uint32_t count, Color c, std::int32_t width) {
     strokePolylineFixed(points, count, c, saturate(std::int64_t{width} * 256));
 }
 
-bool Painter::fillPolygonOutlined(const Point* points, std::uint32_t count, Color fill,
-                                  Color outline) {
+bool Painter::fillPolygonOutlined(const Point* points, std::uint32_t count, Color fill, Color outline) {
     if (!drawableWithFormat(*this)) return false;
     if (fillPolygon(points, static_cast<std::uint16_t>(count), fill) == 0) return false;
     penColor = nativeColor(outline);
@@ -377,15 +368,20 @@ bool Painter::fillPolygonOutlined(const Point* points, std::uint32_t count, Colo
 void Painter::strokePolylinePen(const Point* points, std::uint32_t count, const StrokePen& pen) {
     if (count < 2 || points == nullptr || !drawableWithFormat(*this)) return;
     switch (pen.style) {
-        case 0: {
-            penColor = nativeColor(pen.color);
-            const std::int32_t w = saturate(std::int64_t{pen.width} * 256 + 128);
-            strokePolylineAA(*this, points, count, std::max(w, 256), false);
-            break;
-        }
-        case 1: dashedPolylineByMode(*this, points, count, pen.color, 63, 12); break;
-        case 2: dashedPolylineByMode(*this, points, count, pen.color, 7, 6); break;
-        default: break;
+    case 0: {
+        penColor = nativeColor(pen.color);
+        const std::int32_t w = saturate(std::int64_t{pen.width} * 256 + 128);
+        strokePolylineAA(*this, points, count, std::max(w, 256), false);
+        break;
+    }
+    case 1:
+        dashedPolylineByMode(*this, points, count, pen.color, 63, 12);
+        break;
+    case 2:
+        dashedPolylineByMode(*this, points, count, pen.color, 7, 6);
+        break;
+    default:
+        break;
     }
 }
 

@@ -55,14 +55,13 @@ void addStrokeCap(Painter& p, const Point& c, const Point& n, bool isStart);
 
 // The pieces of a wide stroke (segment quads, joins, caps) in drawing order.
 // A closed polyline starts with its closing segment.
-void buildStrokePieces(const Point* points, std::uint32_t count, bool closed,
-                       const StrokeSetup& setup, StrokePieceSink& sink);
+void buildStrokePieces(const Point* points, std::uint32_t count, bool closed, const StrokeSetup& setup,
+                       StrokePieceSink& sink);
 
 // The stroke in Painter::penColor, clipped by the painter.  Widths of one
 // pixel (256) or less draw the thin antialiased polyline.  Modes 0 and 2
 // plain, mode 1 once (mask2 cleared first, pixels drawn where mask1 is
 // clear); other modes draw nothing and leave the rasterizer empty.
-void strokePolylineAA(Painter& p, const Point* points, std::uint32_t count, std::int32_t width,
-                      bool closed);
+void strokePolylineAA(Painter& p, const Point* points, std::uint32_t count, std::int32_t width, bool closed);
 
 }  // namespace graphics

@@ -45,8 +45,8 @@ public:
 // A culling rectangle far larger than any test geometry.
 constexpr Rect kEverywhere{-(1 << 28), -(1 << 28), 1 << 28, 1 << 28};
 
-Pieces piecesOf(std::vector<Point> points, std::int32_t width, bool closed = false,
-                bool caps = false, const Rect& cull = kEverywhere) {
+Pieces piecesOf(std::vector<Point> points, std::int32_t width, bool closed = false, bool caps = false,
+                const Rect& cull = kEverywhere) {
     Recorder r;
     buildStrokePieces(points.data(), static_cast<std::uint32_t>(points.size()), closed,
                       StrokeSetup{width, caps, cull}, r);
@@ -54,8 +54,7 @@ Pieces piecesOf(std::vector<Point> points, std::int32_t width, bool closed = fal
 }
 
 Piece quadOf(const Point& a, const Point& b, const Point& h) {
-    return {{a.x - h.x, a.y - h.y}, {b.x - h.x, b.y - h.y}, {b.x + h.x, b.y + h.y},
-            {a.x + h.x, a.y + h.y}};
+    return {{a.x - h.x, a.y - h.y}, {b.x - h.x, b.y - h.y}, {b.x + h.x, b.y + h.y}, {a.x + h.x, a.y + h.y}};
 }
 
 // On a transparent Argb32 surface opaque white leaves the coverage alpha in
@@ -87,8 +86,8 @@ std::vector<std::uint32_t> rasterized(const Pieces& pieces, std::int32_t w, std:
 TEST(WideStroke, OnePixelOrLessIsTheThinPolylineAndWiderIsTheRasterizedQuad) {
     const std::vector<Point> line{{px(2), px(5)}, {px(10), px(5)}, {px(14), px(9)}};
     Painter thin = makePainter(Argb32, 20, 12);
-    drawPolylineAA(RowPaint{&thin, thin.nativeColor(kWhite)}, line.data(), 3, thin.clipFixed,
-                   false, AaPolicy::Plain);
+    drawPolylineAA(RowPaint{&thin, thin.nativeColor(kWhite)}, line.data(), 3, thin.clipFixed, false,
+                   AaPolicy::Plain);
     for (std::int32_t width : {INT_MIN, -5, 0, 100, 255, 256}) {
         Painter p = makePainter(Argb32, 20, 12);
         p.setMaskActive(1);  // no caps on the thin path
@@ -189,21 +188,29 @@ TEST(WideStroke, JoinsByTurnReplaceTheOverlapWhenTheInnerEdgesCrossWithinBoth) {
         const char* name;
         Point p;
         Piece join;
-        Point x;       // end of the first quad
-        Point start;   // start of the second
-        Point h2;      // second quad's half normal
+        Point x;      // end of the first quad
+        Point start;  // start of the second
+        Point h2;     // second quad's half normal
     };
     const Case cases[] = {
-        {"slight, 4 points", {5120, 512},
-         {{2538, 256}, {2538, -256}, {2638, -245}, {2538, 256}}, {2538, 0}, {2588, 6},
+        {"slight, 4 points",
+         {5120, 512},
+         {{2538, 256}, {2538, -256}, {2638, -245}, {2538, 256}},
+         {2538, 0},
+         {2588, 6},
          {-50, 251}},
-        {"moderate, 6 points", {5120, 2560},
+        {"moderate, 6 points",
+         {5120, 2560},
          {{2454, 256}, {2454, -256}, {2560, -256}, {2741, -181}, {2816, -106}, {2454, 256}},
-         {2454, 0}, {2635, 75}, {-181, 181}},
-        {"right angle, 7 points", {2560, 2560},
-         {{2304, 256}, {2304, -256}, {2560, -256}, {2741, -181}, {2816, 0}, {2816, 256},
-          {2304, 256}},
-         {2304, 0}, {2560, 256}, {-256, 0}},
+         {2454, 0},
+         {2635, 75},
+         {-181, 181}},
+        {"right angle, 7 points",
+         {2560, 2560},
+         {{2304, 256}, {2304, -256}, {2560, -256}, {2741, -181}, {2816, 0}, {2816, 256}, {2304, 256}},
+         {2304, 0},
+         {2560, 256},
+         {-256, 0}},
     };
     for (const Case& c : cases) {
         const Pieces got = piecesOf({a, v, c.p}, 512);
@@ -213,8 +220,9 @@ TEST(WideStroke, JoinsByTurnReplaceTheOverlapWhenTheInnerEdgesCrossWithinBoth) {
     // A turn the other way mirrors the right angle.
     const Pieces left = piecesOf({a, v, {2560, -2560}}, 512);
     ASSERT_EQ(left.size(), 3u);
-    EXPECT_EQ(left[0], (Piece{{2304, -256}, {2304, 256}, {2560, 256}, {2741, 181}, {2816, 0},
-                              {2816, -256}, {2304, -256}}));
+    EXPECT_EQ(
+        left[0],
+        (Piece{{2304, -256}, {2304, 256}, {2560, 256}, {2741, 181}, {2816, 0}, {2816, -256}, {2304, -256}}));
 }
 
 // With a short last segment the crossing lies beyond it: a wedge on the
@@ -229,12 +237,12 @@ TEST(WideStroke, JoinsOutsideEitherSegmentAreWedgesAtTheVertex) {
         Point h2;
     };
     const Case cases[] = {
-        {"under a right angle, 3 points", {2620, 60}, {{2560, -256}, {2741, -181}, v},
-         {-181, 181}},
-        {"obtuse, 4 points", {2510, 50}, {{2560, -256}, {2796, -97}, {2740, 180}, v},
-         {-180, -180}},
-        {"sharp, 5 points", {2500, 20},
-         {{2560, -256}, {2816, -128}, {2844, 42}, {2641, 244}, v}, {-81, -244}},
+        {"under a right angle, 3 points", {2620, 60}, {{2560, -256}, {2741, -181}, v}, {-181, 181}},
+        {"obtuse, 4 points", {2510, 50}, {{2560, -256}, {2796, -97}, {2740, 180}, v}, {-180, -180}},
+        {"sharp, 5 points",
+         {2500, 20},
+         {{2560, -256}, {2816, -128}, {2844, 42}, {2641, 244}, v},
+         {-81, -244}},
     };
     for (const Case& c : cases) {
         const Pieces got = piecesOf({a, v, c.p}, 512);
@@ -249,8 +257,7 @@ TEST(WideStroke, JoinsOutsideEitherSegmentAreWedgesAtTheVertex) {
 
 TEST(WideStroke, StraightContinuationHasNoJoin) {
     const Pieces got = piecesOf({{0, 0}, {2560, 0}, {5120, 0}}, 512);
-    EXPECT_EQ(got, (Pieces{quadOf({0, 0}, {2560, 0}, {0, 256}),
-                           quadOf({2560, 0}, {5120, 0}, {0, 256})}));
+    EXPECT_EQ(got, (Pieces{quadOf({0, 0}, {2560, 0}, {0, 256}), quadOf({2560, 0}, {5120, 0}, {0, 256})}));
 }
 
 // --- Merging of short segments -------------------------------------------------------
@@ -260,13 +267,11 @@ TEST(WideStroke, ShortSegmentsMergeExceptForTwoPointsAndTheLastPoint) {
     // Two points are stroked however short.
     EXPECT_EQ(piecesOf({{0, 0}, {40, 30}}, w), (Pieces{quadOf({0, 0}, {40, 30}, {-307, 410})}));
     // A short first step grows until the segment is long.
-    EXPECT_EQ(piecesOf({{0, 0}, {40, 30}, {2560, 0}}, w),
-              (Pieces{quadOf({0, 0}, {2560, 0}, {0, 512})}));
+    EXPECT_EQ(piecesOf({{0, 0}, {40, 30}, {2560, 0}}, w), (Pieces{quadOf({0, 0}, {2560, 0}, {0, 512})}));
     // A short middle step is skipped: the next is measured from the vertex,
     // here straight on, so no join either.
     EXPECT_EQ(piecesOf({{0, 0}, {2560, 0}, {2600, 30}, {5120, 0}}, w),
-              (Pieces{quadOf({0, 0}, {2560, 0}, {0, 512}),
-                      quadOf({2560, 0}, {5120, 0}, {0, 512})}));
+              (Pieces{quadOf({0, 0}, {2560, 0}, {0, 512}), quadOf({2560, 0}, {5120, 0}, {0, 512})}));
     // Exactly half on both axes is still short; one more is long.
     EXPECT_EQ(piecesOf({{0, 0}, {2560, 0}, {3072, 512}, {5120, 0}}, w).size(), 2u);
     EXPECT_GT(piecesOf({{0, 0}, {2560, 0}, {3073, 512}, {5120, 0}}, w).size(), 3u);
@@ -288,11 +293,9 @@ TEST(WideStroke, CapPolygonsCloseTheEndsBeyondTheEndPoints) {
     strokeCapPolygon({1000, 2000}, {0, 512}, false, end);
     // e = 256 * 707 / 1000 = 180: half an octagon behind, or ahead of, c.
     EXPECT_EQ(std::vector<Point>(start, start + 5),
-              (std::vector<Point>{{1000, 1744}, {820, 1820}, {744, 2000}, {820, 2180},
-                                  {1000, 2256}}));
+              (std::vector<Point>{{1000, 1744}, {820, 1820}, {744, 2000}, {820, 2180}, {1000, 2256}}));
     EXPECT_EQ(std::vector<Point>(end, end + 5),
-              (std::vector<Point>{{1000, 2256}, {1180, 2180}, {1256, 2000}, {1180, 1820},
-                                  {1000, 1744}}));
+              (std::vector<Point>{{1000, 2256}, {1180, 2180}, {1256, 2000}, {1180, 1820}, {1000, 1744}}));
 }
 
 TEST(WideStroke, CapsOnlyWithMaskActiveOnOpenEndsAtTheGivenEndPoints) {
@@ -313,11 +316,12 @@ TEST(WideStroke, CapsOnlyWithMaskActiveOnOpenEndsAtTheGivenEndPoints) {
     EXPECT_EQ(walked[2], endCap);
 
     // A first segment dropped by the culling rectangle takes its cap along.
-    const std::vector<Point> farStart{
-        {px(-4000), px(10)}, {px(-3000), px(10)}, {px(10), px(10)}, {px(30), px(10)}};
+    const std::vector<Point> farStart{{px(-4000), px(10)},
+                                      {px(-3000), px(10)},
+                                      {px(10), px(10)},
+                                      {px(30), px(10)}};
     const Rect cull{px(0), px(0), px(40), px(40)};
-    for (const Piece& piece : piecesOf(farStart, 1024, false, true, cull))
-        EXPECT_NE(piece, startCap);
+    for (const Piece& piece : piecesOf(farStart, 1024, false, true, cull)) EXPECT_NE(piece, startCap);
 
     // In pixels: with maskActive the round ends reach beyond the end points.
     for (std::uint8_t active : {0, 1}) {
@@ -334,8 +338,7 @@ TEST(WideStroke, CapsOnlyWithMaskActiveOnOpenEndsAtTheGivenEndPoints) {
     }
     // Never on a closed polyline.
     const std::vector<Point> tri{{px(10), px(10)}, {px(30), px(10)}, {px(20), px(30)}};
-    for (const Piece& piece : piecesOf(tri, 1024, true, false))
-        EXPECT_NE(piece.size(), 5u);
+    for (const Piece& piece : piecesOf(tri, 1024, true, false)) EXPECT_NE(piece.size(), 5u);
     Painter closedWithMask = makePainter(Argb32, 40, 40);
     Painter closedNoMask = makePainter(Argb32, 40, 40);
     closedWithMask.setMaskActive(1);
@@ -370,10 +373,10 @@ TEST(WideStroke, StraightSegmentCoversLengthTimesWidth) {
 // Every pixel whose middle lies on the centre line is fully covered: the
 // joins neither leave gaps nor cancel where pieces meet.
 TEST(WideStroke, CentreLineIsFullyCoveredThroughJoinsOfEveryKind) {
-    const std::vector<Point> zigzag{
-        {px(20), px(20)},  {px(120), px(20)}, {px(140), px(30)},  {px(160), px(80)},
-        {px(120), px(110)}, {px(70), px(100)}, {px(40), px(140)}, {px(120), px(150)},
-        {px(121), px(190)}, {px(20), px(190)}};
+    const std::vector<Point> zigzag{{px(20), px(20)},  {px(120), px(20)},  {px(140), px(30)},
+                                    {px(160), px(80)}, {px(120), px(110)}, {px(70), px(100)},
+                                    {px(40), px(140)}, {px(120), px(150)}, {px(121), px(190)},
+                                    {px(20), px(190)}};
     const std::size_t n = zigzag.size();
     for (std::int32_t width : {768, 1536, 3072}) {
         for (bool closed : {false, true}) {
@@ -397,9 +400,8 @@ TEST(WideStroke, CentreLineIsFullyCoveredThroughJoinsOfEveryKind) {
                     const double y = a.y + double(b.y - a.y) * k / steps;
                     const auto cx = static_cast<std::int32_t>(std::floor((x + 128) / 256));
                     const auto cy = static_cast<std::int32_t>(std::floor((y + 128) / 256));
-                    ASSERT_EQ(nativeAt(p, cx, cy), kWhite)
-                        << width << (closed ? " closed" : " open") << " segment " << i << " at "
-                        << cx << "," << cy;
+                    ASSERT_EQ(nativeAt(p, cx, cy), kWhite) << width << (closed ? " closed" : " open")
+                                                           << " segment " << i << " at " << cx << "," << cy;
                 }
             }
         }
@@ -451,8 +453,7 @@ TEST(WideStroke, ModesPlainOnceOrNothing) {
 
     // Modes that draw nothing leave nothing behind: a later fill in another
     // colour draws only its own polygon.
-    for (std::int32_t mode : {DrawModeUnderMask, DrawModeMask, DrawModeMarkLine,
-                              DrawModeUnderLine}) {
+    for (std::int32_t mode : {DrawModeUnderMask, DrawModeMask, DrawModeMarkLine, DrawModeUnderLine}) {
         for (std::int32_t width : {1024, 256}) {
             Painter p = makePainter(Argb32, 48, 32);
             p.setMode(mode);
@@ -460,12 +461,10 @@ TEST(WideStroke, ModesPlainOnceOrNothing) {
             EXPECT_TRUE(changedPixels(p, 0).empty()) << mode;
             p.setMode(DrawModeNormal);
             ASSERT_TRUE(p.rasterizerFor());
-            const Point square[4] = {{px(1), px(28)}, {px(3), px(28)}, {px(3), px(30)},
-                                     {px(1), px(30)}};
+            const Point square[4] = {{px(1), px(28)}, {px(3), px(28)}, {px(3), px(30)}, {px(1), px(30)}};
             p.rasterizerAdd(square, 4);
             p.rasterizer->prepare();
-            renderCoverageRowsAA(*p.rasterizer, RowPaint{&p, p.nativeColor(kBlue)},
-                                 RowPolicy::Plain);
+            renderCoverageRowsAA(*p.rasterizer, RowPaint{&p, p.nativeColor(kBlue)}, RowPolicy::Plain);
             for (const Point& q : changedPixels(p, 0))
                 EXPECT_TRUE(q.x < 4 && q.y >= 27) << mode << " " << q.x << "," << q.y;
         }
@@ -477,12 +476,10 @@ TEST(WideStroke, ModesPlainOnceOrNothing) {
 // drawn in its own.
 TEST(WideStroke, LeftoversInTheRasterizerAreNotDrawnInAnotherColour) {
     const std::vector<Point> line{{px(4), px(6)}, {px(40), px(6)}, {px(40), px(24)}};
-    const Point leftover[4] = {{px(2), px(26)}, {px(8), px(26)}, {px(8), px(30)},
-                               {px(2), px(30)}};
-    const Point batched[4] = {{px(20), px(14)}, {px(30), px(14)}, {px(30), px(20)},
-                              {px(20), px(20)}};
-    for (std::int32_t mode : {DrawModeNormal, DrawModeOnce, DrawModeUnmask, DrawModeUnderMask,
-                              DrawModeMask, DrawModeMarkLine, DrawModeUnderLine}) {
+    const Point leftover[4] = {{px(2), px(26)}, {px(8), px(26)}, {px(8), px(30)}, {px(2), px(30)}};
+    const Point batched[4] = {{px(20), px(14)}, {px(30), px(14)}, {px(30), px(20)}, {px(20), px(20)}};
+    for (std::int32_t mode : {DrawModeNormal, DrawModeOnce, DrawModeUnmask, DrawModeUnderMask, DrawModeMask,
+                              DrawModeMarkLine, DrawModeUnderLine}) {
         Painter p = makePainter(Argb32, 48, 32);
         p.setMode(mode);
         ASSERT_TRUE(p.rasterizerFor());
@@ -511,8 +508,8 @@ TEST(WideStroke, OutlinedPolygonIsTheFillWithItsClosedThinOutlineOnTop) {
         p.setMaskActive(1);  // no caps on a closed outline
         EXPECT_TRUE(p.fillPolygonOutlined(shape.data(), 3, kBlue, kRed));
         ref.fillPolygon(shape.data(), 3, kBlue);
-        drawPolylineAA(RowPaint{&ref, ref.nativeColor(kRed)}, shape.data(), 3, ref.clipFixed,
-                       true, AaPolicy::Plain);
+        drawPolylineAA(RowPaint{&ref, ref.nativeColor(kRed)}, shape.data(), 3, ref.clipFixed, true,
+                       AaPolicy::Plain);
         EXPECT_EQ(pixelsOf(p), pixelsOf(ref)) << format;
         EXPECT_EQ(p.penColor, p.nativeColor(kRed));
         EXPECT_EQ(nativeAt(p, 18, 12), p.nativeColor(kBlue));
@@ -545,8 +542,7 @@ TEST(WideStroke, NothingOutsideTheClipWhateverTheCoordinates) {
     const std::vector<std::vector<Point>> lines{
         {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}, {px(20), px(20)}},
         {{INT_MAX, 0}, {INT_MIN, 0}, {0, INT_MIN}, {0, INT_MAX}, {INT_MAX, INT_MAX}},
-        {{-px(1000000), px(15)}, {px(1000000), px(17)}, {px(25), -px(3000000)},
-         {px(25), px(3000000)}},
+        {{-px(1000000), px(15)}, {px(1000000), px(17)}, {px(25), -px(3000000)}, {px(25), px(3000000)}},
         {{px(5), px(5)}, {px(60), px(5)}, {px(60), px(40)}, {px(5), px(40)}, {px(30), px(1)}},
         {{INT_MAX - 5, INT_MAX}, {INT_MAX, INT_MAX - 5}, {INT_MAX, INT_MAX}},
     };
@@ -558,11 +554,9 @@ TEST(WideStroke, NothingOutsideTheClipWhateverTheCoordinates) {
                 p.setClip(clip);
                 p.setMaskActive(1);
                 p.penColor = p.nativeColor(kWhite);
-                strokePolylineAA(p, line.data(), static_cast<std::uint32_t>(line.size()), width,
-                                 closed);
+                strokePolylineAA(p, line.data(), static_cast<std::uint32_t>(line.size()), width, closed);
                 for (const Point& q : changedPixels(p, 0))
-                    ASSERT_TRUE(clip.containsPixel(q.x, q.y))
-                        << width << " at " << q.x << "," << q.y;
+                    ASSERT_TRUE(clip.containsPixel(q.x, q.y)) << width << " at " << q.x << "," << q.y;
             }
         }
     }
@@ -575,18 +569,15 @@ TEST(WideStroke, NothingOutsideTheClipWhateverTheCoordinates) {
 }
 
 TEST(WideStroke, CullRectangleIsTheClipGrownByThreePixelsAndTheWidth) {
-    EXPECT_EQ(strokeCullRect(Rect{0, 0, 2560, 1280}, 300),
-              (Rect{-1068, -1068, 2560 + 1068, 1280 + 1068}));
+    EXPECT_EQ(strokeCullRect(Rect{0, 0, 2560, 1280}, 300), (Rect{-1068, -1068, 2560 + 1068, 1280 + 1068}));
     EXPECT_EQ(strokeCullRect(Rect{INT_MIN + 10, 0, INT_MAX - 10, 10}, INT_MAX),
               (Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}));
     // A segment whose box lies just beyond the grown clip is dropped; one
     // that reaches into it is kept.
     const Rect cull = strokeCullRect(Rect{0, 0, px(10), px(10)}, 512);
-    EXPECT_TRUE(piecesOf({{cull.x1, 0}, {cull.x1 + 3000, 0}, {cull.x1 + 3000, 3000}}, 512, false,
-                         false, cull)
+    EXPECT_TRUE(piecesOf({{cull.x1, 0}, {cull.x1 + 3000, 0}, {cull.x1 + 3000, 3000}}, 512, false, false, cull)
                     .empty());
-    EXPECT_EQ(piecesOf({{cull.x1 - 1, 0}, {cull.x1 + 3000, 0}}, 512, false, false, cull).size(),
-              1u);
+    EXPECT_EQ(piecesOf({{cull.x1 - 1, 0}, {cull.x1 + 3000, 0}}, 512, false, false, cull).size(), 1u);
 }
 
 }  // namespace

@@ -20,16 +20,15 @@ std::int32_t saturate(std::int64_t v) {
     return static_cast<std::int32_t>(v);
 }
 
-void addShape(PolygonRasterizer& r, const Point* points, std::int32_t count,
-              const std::uint16_t* counts) {
+void addShape(PolygonRasterizer& r, const Point* points, std::int32_t count, const std::uint16_t* counts) {
     if (counts)
         r.addContours(points, counts);
     else
         r.addPolygon(points, count);
 }
 
-std::int32_t fillPattern(Painter& p, const Point* points, std::int32_t count,
-                         const std::uint16_t* counts, const FillStyle& style) {
+std::int32_t fillPattern(Painter& p, const Point* points, std::int32_t count, const std::uint16_t* counts,
+                         const FillStyle& style) {
     if (!filltarget::drawable(*p.target) || !style.source) return 0;
     PolygonRasterizer* r = filltarget::emptyRasterizer(p);
     if (!r) return 1;
@@ -106,8 +105,7 @@ bool PatternFill::prepare(RowPaint& paint, Painter& painter, const FillStyle& st
     return Painter::blitRect(*source, *scratch, 0, 0, s.width, s.height, 0, 0) != 0;
 }
 
-std::int32_t Painter::fillPatternPolygon(const Point* points, std::int32_t count,
-                                         const FillStyle& style) {
+std::int32_t Painter::fillPatternPolygon(const Point* points, std::int32_t count, const FillStyle& style) {
     return fillPattern(*this, points, count, nullptr, style);
 }
 
@@ -117,21 +115,26 @@ std::int32_t Painter::fillPatternContours(const Point* points, const std::uint16
     return fillPattern(*this, points, 0, counts, style);
 }
 
-std::int32_t Painter::fillPolygonStyled(const Point* points, std::int32_t count,
-                                        const FillStyle& style) {
+std::int32_t Painter::fillPolygonStyled(const Point* points, std::int32_t count, const FillStyle& style) {
     switch (style.kind) {
-        case FillSolid: return fillPolygon(points, count, style.value);
-        case FillPattern: return style.source ? fillPatternPolygon(points, count, style) : 0;
-        default: return 0;
+    case FillSolid:
+        return fillPolygon(points, count, style.value);
+    case FillPattern:
+        return style.source ? fillPatternPolygon(points, count, style) : 0;
+    default:
+        return 0;
     }
 }
 
 std::int32_t Painter::fillContoursStyled(const Point* points, const std::uint16_t* counts,
                                          const FillStyle& style) {
     switch (style.kind) {
-        case FillSolid: return fillContours(points, counts, style.value);
-        case FillPattern: return style.source ? fillPatternContours(points, counts, style) : 0;
-        default: return 0;
+    case FillSolid:
+        return fillContours(points, counts, style.value);
+    case FillPattern:
+        return style.source ? fillPatternContours(points, counts, style) : 0;
+    default:
+        return 0;
     }
 }
 
@@ -157,8 +160,7 @@ void Painter::batchPath(const Point* points, std::int32_t count, const FillStyle
     batchAdd(*this, points, count, nullptr, style);
 }
 
-void Painter::batchContours(const Point* points, const std::uint16_t* counts,
-                            const FillStyle& style) {
+void Painter::batchContours(const Point* points, const std::uint16_t* counts, const FillStyle& style) {
     if (!counts) return;
     batchAdd(*this, points, 0, counts, style);
 }
@@ -170,21 +172,22 @@ void Painter::drawBatch() {
         RowPaint paint{this, 0};
         RowPolicy policy;
         switch (fillStyle.kind) {
-            case FillSolid:
-                // Batches are antialiased whatever antialiasParam says.
-                if (rowPolicyForMode(mode, policy)) {
-                    paint.color = nativeColor(fillStyle.value);
-                    r->prepare();
-                    renderCoverageRowsAA(*r, paint, policy);
-                }
-                break;
-            case FillPattern:
-                if (fillStyle.source && PatternFill::prepare(paint, *this, fillStyle)) {
-                    r->prepare();
-                    renderCoverageRowsAA(*r, paint, RowPolicy::Pattern);
-                }
-                break;
-            default: break;
+        case FillSolid:
+            // Batches are antialiased whatever antialiasParam says.
+            if (rowPolicyForMode(mode, policy)) {
+                paint.color = nativeColor(fillStyle.value);
+                r->prepare();
+                renderCoverageRowsAA(*r, paint, policy);
+            }
+            break;
+        case FillPattern:
+            if (fillStyle.source && PatternFill::prepare(paint, *this, fillStyle)) {
+                r->prepare();
+                renderCoverageRowsAA(*r, paint, RowPolicy::Pattern);
+            }
+            break;
+        default:
+            break;
         }
     }
     // A batch that was not drawn (a mode or kind that draws nothing) is

@@ -39,8 +39,7 @@ FillStyle solid(Color c) { return FillStyle{FillSolid, c, nullptr}; }
 
 // A painter whose rasterizer a fill has made and sized (the fill of an empty
 // polygon draws nothing): batches only gather once there is one.
-Painter sizedPainter(std::int32_t format, std::int32_t width, std::int32_t height,
-                     std::uint32_t background) {
+Painter sizedPainter(std::int32_t format, std::int32_t width, std::int32_t height, std::uint32_t background) {
     Painter p = makePainter(format, width, height, background);
     p.fillPolygon(nullptr, 0, 0);
     return p;
@@ -274,11 +273,9 @@ void leaveNothingDrawingBatch(Painter& p, const Point* box, std::int32_t mode) {
 
 const LeaveCase kLeaveCases[] = {
     {"batch flushed in mode 5",
-     [](Painter& p, const Point* box) { leaveNothingDrawingBatch(p, box, DrawModeMarkLine); }, '.',
-     true},
+     [](Painter& p, const Point* box) { leaveNothingDrawingBatch(p, box, DrawModeMarkLine); }, '.', true},
     {"batch flushed in mode 6",
-     [](Painter& p, const Point* box) { leaveNothingDrawingBatch(p, box, DrawModeUnderLine); }, '.',
-     true},
+     [](Painter& p, const Point* box) { leaveNothingDrawingBatch(p, box, DrawModeUnderLine); }, '.', true},
     {"batch ended by another value in mode 5",
      [](Painter& p, const Point* box) {
          p.setMode(DrawModeMarkLine);
@@ -327,8 +324,7 @@ const LeaveCase kLeaveCases[] = {
      'A', false},
     // A batch still pending when another fill comes is drawn first, in its
     // own colour.
-    {"pending batch", [](Painter& p, const Point* box) { p.batchPolygon(box, 4, solid(kA)); }, 'A',
-     false},
+    {"pending batch", [](Painter& p, const Point* box) { p.batchPolygon(box, 4, solid(kA)); }, 'A', false},
     {"pending pattern batch",
      [](Painter& p, const Point* box) {
          static Painter pattern = makePainter(Argb32, 2, 2, 0xFF0000FF);  // red, as kA
@@ -341,8 +337,7 @@ using LaterCall = void (*)(Painter& p);
 
 const std::pair<const char*, LaterCall> kLaterCalls[] = {
     {"fillPolygon", [](Painter& p) { p.fillPolygon(pixelBox(4, 0, 6, 2).data(), 4, kC); }},
-    {"fillContours",
-     [](Painter& p) { p.fillContours(pixelBox(4, 0, 6, 2).data(), kOneContour, kC); }},
+    {"fillContours", [](Painter& p) { p.fillContours(pixelBox(4, 0, 6, 2).data(), kOneContour, kC); }},
     {"fillRectFrame",
      [](Painter& p) {
          const Point a = cornerOf(4, 0), b = cornerOf(6, 2);
@@ -461,12 +456,10 @@ TEST(PatternFill, EveryPatternPathTilesFromTheOrigin) {
     const auto box = pixelBox(3, 2, 11, 9);
     using Fill = void (*)(Painter&, const Point*, const FillStyle&);
     const std::pair<const char*, Fill> fills[] = {
-        {"polygon", [](Painter& p, const Point* b,
-                       const FillStyle& s) { EXPECT_EQ(p.fillPolygonStyled(b, 4, s), 1); }},
-        {"contours",
-         [](Painter& p, const Point* b, const FillStyle& s) {
-             EXPECT_EQ(p.fillContoursStyled(b, kOneContour, s), 1);
-         }},
+        {"polygon",
+         [](Painter& p, const Point* b, const FillStyle& s) { EXPECT_EQ(p.fillPolygonStyled(b, 4, s), 1); }},
+        {"contours", [](Painter& p, const Point* b,
+                        const FillStyle& s) { EXPECT_EQ(p.fillContoursStyled(b, kOneContour, s), 1); }},
         {"batch",
          [](Painter& p, const Point* b, const FillStyle& s) {
              p.batchPolygon(b, 4, s);
@@ -482,9 +475,8 @@ TEST(PatternFill, EveryPatternPathTilesFromTheOrigin) {
             fill(p, box.data(), style);
             for (std::int32_t y = 0; y < 10; ++y)
                 for (std::int32_t x = 0; x < 12; ++x)
-                    EXPECT_EQ(nativeAt(p, x, y), x >= 3 && x < 11 && y >= 2 && y < 9
-                                                     ? p.nativeColor(patternColour(x, y))
-                                                     : 0u)
+                    EXPECT_EQ(nativeAt(p, x, y),
+                              x >= 3 && x < 11 && y >= 2 && y < 9 ? p.nativeColor(patternColour(x, y)) : 0u)
                         << x << "," << y;
         }
     }
@@ -501,7 +493,7 @@ TEST(PatternFill, TheSourceIsCopiedOnEveryFill) {
 
     pattern.setPixel(1, 0, kA);
     p.fillPolygonStyled(pixelBox(0, 3, 8, 6).data(), 4, style);
-    EXPECT_EQ(p.subPainter, scratch);  // same format and size: reused
+    EXPECT_EQ(p.subPainter, scratch);                                  // same format and size: reused
     EXPECT_EQ(nativeAt(p, 1, 0), p.nativeColor(patternColour(1, 0)));  // the old image
     EXPECT_EQ(nativeAt(p, 1, 3), p.nativeColor(kA));                   // row 3 is pattern row 0
     EXPECT_EQ(nativeAt(p, 5, 3), p.nativeColor(kA));
@@ -524,8 +516,7 @@ TEST(PatternFill, AnUncopyableSourceDrawsNothing) {
     for (std::uint8_t aa : {0, 1}) {
         Painter p = makePainter(Argb32, 6, 6, kBlack);
         p.setAntialias(aa, aa);
-        EXPECT_EQ(p.fillPolygonStyled(pixelBox(0, 0, 6, 6).data(), 4,
-                                      FillStyle{FillPattern, kA, &palette}),
+        EXPECT_EQ(p.fillPolygonStyled(pixelBox(0, 0, 6, 6).data(), 4, FillStyle{FillPattern, kA, &palette}),
                   1);
         EXPECT_TRUE(changedPixels(p, kBlack).empty());
         // Nothing was added for a later call to find.

@@ -12,8 +12,7 @@ namespace filltarget {
 // Argb32, Rgb565 or Rgb555 without a palette; the rows also need pixels,
 // which they check themselves.
 inline bool drawable(const Surface& s) {
-    return s.palette == nullptr &&
-           (s.format == Argb32 || s.format == Rgb565 || s.format == Rgb555);
+    return s.palette == nullptr && (s.format == Argb32 || s.format == Rgb565 || s.format == Rgb555);
 }
 
 // The painter's rasterizer (made on first use), empty: a pending batch is

@@ -34,15 +34,24 @@ std::int32_t fillShape(Painter& p, const Shape& shape, Color c) {
     const bool contours = shape.counts != nullptr;
     RowPolicy policy;
     switch (p.mode) {
-        case DrawModeNormal: policy = RowPolicy::Plain; break;
-        // A single polygon leaves the masks alone; a contour list records
-        // its pixels so that a later pass can leave them.
-        case DrawModeOnce: policy = contours ? RowPolicy::Mark : RowPolicy::Plain; break;
-        case DrawModeUnmask: policy = RowPolicy::Unmask; break;
-        case DrawModeUnderMask: policy = RowPolicy::UnderMask; break;
-        // A mode that fills nothing touches nothing: a pending batch stays
-        // pending and the masks stay as they are.
-        default: return 1;
+    case DrawModeNormal:
+        policy = RowPolicy::Plain;
+        break;
+    // A single polygon leaves the masks alone; a contour list records
+    // its pixels so that a later pass can leave them.
+    case DrawModeOnce:
+        policy = contours ? RowPolicy::Mark : RowPolicy::Plain;
+        break;
+    case DrawModeUnmask:
+        policy = RowPolicy::Unmask;
+        break;
+    case DrawModeUnderMask:
+        policy = RowPolicy::UnderMask;
+        break;
+    // A mode that fills nothing touches nothing: a pending batch stays
+    // pending and the masks stay as they are.
+    default:
+        return 1;
     }
     PolygonRasterizer* r = filltarget::emptyRasterizer(p);
     if (contours && p.mode == DrawModeOnce) p.mask2.clear();
@@ -106,8 +115,7 @@ void Painter::drawLineFixed(const Point& from, const Point& to, Color c) {
     drawPolylineAA(RowPaint{this, nativeColor(c)}, points, 2, clipFixed, false, AaPolicy::Plain);
 }
 
-std::int32_t Painter::drawContourOutlines(const Point* points, const std::uint16_t* counts,
-                                          Color c) {
+std::int32_t Painter::drawContourOutlines(const Point* points, const std::uint16_t* counts, Color c) {
     if (!filltarget::drawable(*target)) return 0;
     if (!points || !counts) return 1;
     const RowPaint paint{this, nativeColor(c)};

@@ -105,8 +105,8 @@ TEST(FixedPolygonFill, ModeTableForPolygonsAndContourLists) {
     const auto box = pixelBox(1, 1, 5, 4);
     for (const ModeCase& c : kModeCases) {
         for (std::uint8_t aa : {0, 1}) {
-            SCOPED_TRACE(::testing::Message() << "mode " << c.mode << (c.contours ? " contours" : "")
-                                            << " antialias " << int(aa));
+            SCOPED_TRACE(::testing::Message()
+                         << "mode " << c.mode << (c.contours ? " contours" : "") << " antialias " << int(aa));
             Painter p = makePainter(Argb32, 8, 6, kBlack);
             p.setAntialias(aa, aa);
             p.setMode(DrawModeOnce);  // sizes both masks
@@ -115,9 +115,8 @@ TEST(FixedPolygonFill, ModeTableForPolygonsAndContourLists) {
             p.mask2.set(3, 3);
             p.mask2.set(7, 0);
             p.setMode(c.mode);
-            const std::int32_t result = c.contours
-                                            ? p.fillContours(box.data(), kOneContour, kColour)
-                                            : p.fillPolygon(box.data(), 4, kColour);
+            const std::int32_t result = c.contours ? p.fillContours(box.data(), kOneContour, kColour)
+                                                   : p.fillPolygon(box.data(), 4, kColour);
             EXPECT_EQ(result, 1);
             EXPECT_EQ(surfaceGrid(p, kBlack, p.nativeColor(kColour)), joined(c.surface));
             EXPECT_EQ(maskGrid(p, p.mask1), joined(c.mask1));
@@ -146,8 +145,7 @@ TEST(FixedPolygonFill, ModesThatFillNothingLeaveAPendingBatchAndTheMasks) {
             EXPECT_EQ(p.fillStyle.kind, FillSolid);
             p.setMode(DrawModeNormal);
             p.flushBatch();
-            EXPECT_EQ(surfaceGrid(p, kBlack, p.nativeColor(kColour)),
-                      rows({"####", "....", "....", "...."}));
+            EXPECT_EQ(surfaceGrid(p, kBlack, p.nativeColor(kColour)), rows({"####", "....", "....", "...."}));
         }
     }
 }
@@ -188,8 +186,8 @@ TEST(FixedPolygonFill, PartlyCoveredColumnByCount) {
     for (const SideCase& c : cases) {
         for (std::int32_t format : {Argb32, Rgb565}) {
             for (std::uint8_t aa : {0, 1}) {
-                SCOPED_TRACE(::testing::Message() << "x " << c.leftX << " format " << format
-                                                << " antialias " << int(aa));
+                SCOPED_TRACE(::testing::Message()
+                             << "x " << c.leftX << " format " << format << " antialias " << int(aa));
                 Painter p = makePainter(format, 8, 5, format == Argb32 ? kBlack : 0);
                 p.setAntialias(aa, aa);
                 const Point poly[4] = {{c.leftX, cornerOf(0, 1).y},
@@ -215,8 +213,8 @@ TEST(FixedPolygonFill, PartlyCoveredColumnByCount) {
 // --- Shapes ------------------------------------------------------------------
 
 TEST(FixedPolygonFill, InnerContourIsAHoleWhicheverWayEitherRuns) {
-    const std::string expected = rows({"........", ".######.", ".######.", ".##..##.", ".##..##.",
-                                       ".######.", ".######.", "........"});
+    const std::string expected = rows(
+        {"........", ".######.", ".######.", ".##..##.", ".##..##.", ".######.", ".######.", "........"});
     for (bool outerReversed : {false, true}) {
         for (bool innerReversed : {false, true}) {
             SCOPED_TRACE(::testing::Message() << outerReversed << innerReversed);
@@ -301,29 +299,19 @@ struct FrameCase {
 TEST(FixedPolygonFill, RectFrameIsAFrameOnlyWhenItLeavesAHole) {
     const FrameCase cases[] = {
         // 4 wide, 6 high, width 1: a hole of 2 x 4.
-        {fixedBox(1, 0, 5, 6),
-         1,
-         {".####.", ".#..#.", ".#..#.", ".#..#.", ".#..#.", ".####.", "......"}},
+        {fixedBox(1, 0, 5, 6), 1, {".####.", ".#..#.", ".#..#.", ".#..#.", ".#..#.", ".####.", "......"}},
         // Width 2 on 4 pixels: 2 * 2 is not less than 4, so the whole rectangle.
-        {fixedBox(1, 0, 5, 6),
-         2,
-         {".####.", ".####.", ".####.", ".####.", ".####.", ".####.", "......"}},
+        {fixedBox(1, 0, 5, 6), 2, {".####.", ".####.", ".####.", ".####.", ".####.", ".####.", "......"}},
         // Wide enough but too low: the whole rectangle.
-        {fixedBox(0, 1, 6, 3),
-         1,
-         {"......", "######", "######", "......", "......", "......", "......"}},
+        {fixedBox(0, 1, 6, 3), 1, {"......", "######", "######", "......", "......", "......", "......"}},
         // Width 0 draws nothing.
-        {fixedBox(0, 0, 6, 7),
-         0,
-         {"......", "......", "......", "......", "......", "......", "......"}},
+        {fixedBox(0, 0, 6, 7), 0, {"......", "......", "......", "......", "......", "......", "......"}},
         // An inverted rectangle has width 0: filled as the rectangle it is.
-        {fixedBox(5, 1, 1, 6),
-         1,
-         {"......", ".####.", ".####.", ".####.", ".####.", ".####.", "......"}},
+        {fixedBox(5, 1, 1, 6), 1, {"......", ".####.", ".####.", ".####.", ".####.", ".####.", "......"}},
     };
     for (const FrameCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "width " << c.width << " rect " << c.rect.x0 << ","
-                                        << c.rect.y0 << "," << c.rect.x1 << "," << c.rect.y1);
+        SCOPED_TRACE(::testing::Message() << "width " << c.width << " rect " << c.rect.x0 << "," << c.rect.y0
+                                          << "," << c.rect.x1 << "," << c.rect.y1);
         Painter p = makePainter(Argb32, 6, 7, kBlack);
         EXPECT_EQ(p.fillRectFrame(c.rect, c.width, kColour), 1);
         std::string expected;
@@ -341,30 +329,26 @@ TEST(FixedPolygonFill, LinesAndOutlinesArePlainWhateverTheMode) {
         for (std::int32_t x = 0; x < 8; ++x) p.mask1.set(x, y);
     // Through pixel middles: row 1 from column 1 to 6, every pixel fully.
     p.drawLineFixed(Point{256, 256}, Point{6 * 256, 256}, 0xFFFFFFFF);
-    EXPECT_EQ(surfaceGrid(p, kBlack, 0xFFFFFFFF),
-              rows({"........", ".######.", "........", "........", "........", "........",
-                    "........", "........"}));
+    EXPECT_EQ(surfaceGrid(p, kBlack, 0xFFFFFFFF), rows({"........", ".######.", "........", "........",
+                                                        "........", "........", "........", "........"}));
 
     // Two closed squares: the closing sides (x = 2 and x = 5, rows 3 to 6)
     // are drawn too.
     Painter q = makePainter(Argb32, 8, 8, kBlack);
     q.setMode(DrawModeMask);
-    const Point points[8] = {{2 * 256, 3 * 256}, {4 * 256, 3 * 256}, {4 * 256, 6 * 256},
-                             {2 * 256, 6 * 256}, {5 * 256, 3 * 256}, {7 * 256, 3 * 256},
-                             {7 * 256, 6 * 256}, {5 * 256, 6 * 256}};
+    const Point points[8] = {{2 * 256, 3 * 256}, {4 * 256, 3 * 256}, {4 * 256, 6 * 256}, {2 * 256, 6 * 256},
+                             {5 * 256, 3 * 256}, {7 * 256, 3 * 256}, {7 * 256, 6 * 256}, {5 * 256, 6 * 256}};
     const std::uint16_t counts[3] = {4, 4, 0};
     EXPECT_EQ(q.drawContourOutlines(points, counts, 0xFFFFFFFF), 1);
-    EXPECT_EQ(surfaceGrid(q, kBlack, 0xFFFFFFFF),
-              rows({"........", "........", "........", "..######", "..#.##.#", "..#.##.#",
-                    "..######", "........"}));
+    EXPECT_EQ(surfaceGrid(q, kBlack, 0xFFFFFFFF), rows({"........", "........", "........", "..######",
+                                                        "..#.##.#", "..#.##.#", "..######", "........"}));
 }
 
 TEST(FixedPolygonFill, LinesAndOutlinesKeepToTheClip) {
     Painter p = makePainter(Argb32, 8, 8, kBlack);
     p.setClip(Rect{0, 0, 4, 8});
     p.drawLineFixed(Point{256, 256}, Point{6 * 256, 256}, 0xFFFFFFFF);
-    const Point square[4] = {
-        {2 * 256, 3 * 256}, {6 * 256, 3 * 256}, {6 * 256, 6 * 256}, {2 * 256, 6 * 256}};
+    const Point square[4] = {{2 * 256, 3 * 256}, {6 * 256, 3 * 256}, {6 * 256, 6 * 256}, {2 * 256, 6 * 256}};
     p.drawContourOutlines(square, kOneContour, 0xFFFFFFFF);
     const std::vector<Point> changed = changedPixels(p, kBlack);
     EXPECT_FALSE(changed.empty());
@@ -437,9 +421,8 @@ TEST(FixedPolygonFill, AntialiasedCoverageSumsToTheArea) {
 
 TEST(FixedPolygonFill, NothingOutsideTheClipWhateverTheCoordinates) {
     std::mt19937 rng(7);
-    const std::int32_t extremes[] = {INT_MIN, INT_MIN + 1, -1 << 30,    -70000, -300,
-                                     -128,    0,           127,         1000,   2500,
-                                     70000,   1 << 30,     INT_MAX - 1, INT_MAX};
+    const std::int32_t extremes[] = {INT_MIN, INT_MIN + 1, -1 << 30, -70000, -300,    -128,        0,
+                                     127,     1000,        2500,     70000,  1 << 30, INT_MAX - 1, INT_MAX};
     std::uniform_int_distribution<std::size_t> pick(0, std::size(extremes) - 1);
     std::uniform_int_distribution<std::int32_t> near(-3000, 6000);
     const Rect clip{3, 2, 14, 9};
@@ -450,9 +433,8 @@ TEST(FixedPolygonFill, NothingOutsideTheClipWhateverTheCoordinates) {
                 v.x = rng() % 2 ? extremes[pick(rng)] : near(rng);
                 v.y = rng() % 2 ? extremes[pick(rng)] : near(rng);
             }
-            const std::uint16_t counts[3] = {
-                static_cast<std::uint16_t>(poly.size() / 2),
-                static_cast<std::uint16_t>(poly.size() - poly.size() / 2), 0};
+            const std::uint16_t counts[3] = {static_cast<std::uint16_t>(poly.size() / 2),
+                                             static_cast<std::uint16_t>(poly.size() - poly.size() / 2), 0};
             Painter p = makePainter(format, 16, 12, 0);
             p.setClip(clip);
             p.setAntialias(round % 2, round % 2);
@@ -476,8 +458,7 @@ TEST(FixedPolygonFill, NothingOutsideTheClipWhateverTheCoordinates) {
 
 TEST(FixedPolygonFill, WholeSurfaceSpanningPolygonFillsEveryPixel) {
     // Corners far outside on every side: every pixel is inside.
-    const Point poly[4] = {
-        {INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}};
+    const Point poly[4] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}};
     for (std::uint8_t aa : {0, 1}) {
         Painter p = makePainter(Rgb565, 9, 7, 0);
         p.setAntialias(aa, aa);

@@ -78,7 +78,7 @@ struct Format555 {
 // own extent may not fit in 32 bits even when the visible part is small.
 struct MaskWalk {
     Rect visible;
-    std::int64_t width;   // of the unclipped rectangle
+    std::int64_t width;  // of the unclipped rectangle
     std::int64_t height;
     std::int64_t firstColumn;  // mask column of visible.x0 before turning
     std::int64_t firstRow;     // mask row of visible.y0 before turning
@@ -184,8 +184,7 @@ void maskRow32x4(std::uint32_t* d, const std::uint8_t* m, std::int32_t n, const 
     const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(paint.colour)), zero);
     // The colour with 255 in its alpha lane: mixed with an alpha of 255 it
     // gives 255 again.
-    const __m128i solid16 =
-        _mm_or_si128(c16, _mm_set1_epi64x(static_cast<long long>(0x00FF000000000000ull)));
+    const __m128i solid16 = _mm_or_si128(c16, _mm_set1_epi64x(static_cast<long long>(0x00FF000000000000ull)));
     for (; n >= 4; n -= 4, d += 4, m += 4) {
         std::uint32_t bytes;
         std::memcpy(&bytes, m, 4);
@@ -231,8 +230,8 @@ void maskRow32x4(std::uint32_t* d, const std::uint8_t* m, std::int32_t n, const 
 // One visible row: n pixels from d, the mask read from column first (before
 // turning) of its row.
 template <class F, bool OneBit, bool Reversed, bool Opaque>
-void maskRow(typename F::Pixel* d, std::int32_t n, const std::uint8_t* row,
-             const MaskWalk& walk, const Paint& paint) {
+void maskRow(typename F::Pixel* d, std::int32_t n, const std::uint8_t* row, const MaskWalk& walk,
+             const Paint& paint) {
     if constexpr (OneBit) {
         BitReader<Reversed> bits(row, walk.width, walk.firstColumn);
         for (; n > 0; --n, ++d) {
@@ -255,8 +254,7 @@ void maskRow(typename F::Pixel* d, std::int32_t n, const std::uint8_t* row,
 }
 
 template <class F, bool OneBit, bool Reversed, bool Opaque>
-void maskRows(Surface& s, const MaskWalk& walk, const std::uint8_t* mask, bool turned,
-              const Paint& paint) {
+void maskRows(Surface& s, const MaskWalk& walk, const std::uint8_t* mask, bool turned, const Paint& paint) {
     const std::int64_t rowBytes = OneBit ? (walk.width + 7) >> 3 : walk.width;
     const std::int32_t n = walk.visible.x1 - walk.visible.x0;
     for (std::int32_t y = walk.visible.y0; y < walk.visible.y1; ++y) {
@@ -270,8 +268,8 @@ void maskRows(Surface& s, const MaskWalk& walk, const std::uint8_t* mask, bool t
 // The flags and the colour's opacity pick one of eight row loops, once per
 // call.
 template <class F>
-void drawMaskIn(Painter& painter, const MaskWalk& walk, const std::uint8_t* mask,
-                std::uint32_t flags, Color c) {
+void drawMaskIn(Painter& painter, const MaskWalk& walk, const std::uint8_t* mask, std::uint32_t flags,
+                Color c) {
     Surface& s = *painter.target;
     const Paint paint{c, color::alpha(c), painter.nativeColor(c)};
     const bool oneBit = (flags & 1) != 0;
@@ -281,14 +279,30 @@ void drawMaskIn(Painter& painter, const MaskWalk& walk, const std::uint8_t* mask
     const bool opaque = paint.alpha == 255;
     const unsigned pick = (oneBit ? 4u : 0u) | (reversed ? 2u : 0u) | (opaque ? 1u : 0u);
     switch (pick) {
-    case 0: maskRows<F, false, false, false>(s, walk, mask, turned, paint); break;
-    case 1: maskRows<F, false, false, true>(s, walk, mask, turned, paint); break;
-    case 2: maskRows<F, false, true, false>(s, walk, mask, turned, paint); break;
-    case 3: maskRows<F, false, true, true>(s, walk, mask, turned, paint); break;
-    case 4: maskRows<F, true, false, false>(s, walk, mask, turned, paint); break;
-    case 5: maskRows<F, true, false, true>(s, walk, mask, turned, paint); break;
-    case 6: maskRows<F, true, true, false>(s, walk, mask, turned, paint); break;
-    default: maskRows<F, true, true, true>(s, walk, mask, turned, paint); break;
+    case 0:
+        maskRows<F, false, false, false>(s, walk, mask, turned, paint);
+        break;
+    case 1:
+        maskRows<F, false, false, true>(s, walk, mask, turned, paint);
+        break;
+    case 2:
+        maskRows<F, false, true, false>(s, walk, mask, turned, paint);
+        break;
+    case 3:
+        maskRows<F, false, true, true>(s, walk, mask, turned, paint);
+        break;
+    case 4:
+        maskRows<F, true, false, false>(s, walk, mask, turned, paint);
+        break;
+    case 5:
+        maskRows<F, true, false, true>(s, walk, mask, turned, paint);
+        break;
+    case 6:
+        maskRows<F, true, true, false>(s, walk, mask, turned, paint);
+        break;
+    default:
+        maskRows<F, true, true, true>(s, walk, mask, turned, paint);
+        break;
     }
 }
 
@@ -309,8 +323,7 @@ void Painter::drawMask(const Rect& dest, const std::uint8_t* mask, std::uint32_t
     MaskWalk walk;
     walk.visible = dest;
     clipRect(walk.visible);
-    if (walk.visible.isEmpty() || walk.visible.x0 >= target->width ||
-        walk.visible.y0 >= target->height)
+    if (walk.visible.isEmpty() || walk.visible.x0 >= target->width || walk.visible.y0 >= target->height)
         return;
     walk.width = static_cast<std::int64_t>(dest.x1) - dest.x0;
     walk.height = static_cast<std::int64_t>(dest.y1) - dest.y0;

@@ -55,8 +55,8 @@ TEST(DrawMask, MaskValueStoresOrBlendsPerFormat) {
         {Rgb565, 0x1234, 0x00FFFFFF, 255, 0x1234},
     };
     for (const MaskValueCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "format " << c.format << " mask " << int(c.mask)
-                                        << " colour " << std::hex << c.colour);
+        SCOPED_TRACE(::testing::Message() << "format " << c.format << " mask " << int(c.mask) << " colour "
+                                          << std::hex << c.colour);
         Painter p = makePainter(c.format, 3, 3, c.background);
         p.drawMask(Rect{1, 1, 2, 2}, &c.mask, 0, c.colour);
         EXPECT_EQ(nativeAt(p, 1, 1), c.expected);
@@ -78,9 +78,7 @@ TEST(DrawMask, SixteenBitPixelEqualToTheCutColourIsLeftAlone) {
 // White through an 8-bit mask onto transparent black leaves the mask value
 // in the alpha byte (255 stores 0xFFFFFFFF): the position of every mask byte
 // can be read back.
-std::uint32_t alphaAt(const Painter& p, std::int32_t x, std::int32_t y) {
-    return nativeAt(p, x, y) >> 24;
-}
+std::uint32_t alphaAt(const Painter& p, std::int32_t x, std::int32_t y) { return nativeAt(p, x, y) >> 24; }
 
 TEST(DrawMask, ClippedRectangleReadsTheMatchingOffsets) {
     // A 5 x 4 rectangle hanging off the top-left of the surface and cut by a
@@ -207,8 +205,8 @@ TEST(DrawMask, ExtremeAndNegativeRectanglesStayInsideTheSurface) {
 // The drawing pixel by pixel, straight from the rules: the mask byte (or
 // bit) under each visible pixel, a store where the opaque colour is fully
 // covered, otherwise the format's blend with the combined alpha.
-void referenceDrawMask(Surface& s, const Rect& clip, const Rect& dest,
-                       const std::vector<std::uint8_t>& mask, std::uint32_t flags, Color c) {
+void referenceDrawMask(Surface& s, const Rect& clip, const Rect& dest, const std::vector<std::uint8_t>& mask,
+                       std::uint32_t flags, Color c) {
     const bool oneBit = (flags & 1) != 0;
     const bool turned = (flags & 2) != 0;
     const bool mirrored = (flags & 4) != 0;
@@ -269,8 +267,7 @@ TEST(DrawMask, MatchesThePerPixelRulesOnRandomMasksAndBackgrounds) {
         std::vector<std::uint32_t> out;
         while (out.size() < n) {
             const std::int32_t kind = uniform(0, 2);
-            for (std::int32_t k = uniform(1, 9); k > 0 && out.size() < n; --k)
-                out.push_back(pick(kind));
+            for (std::int32_t k = uniform(1, 9); k > 0 && out.size() < n; --k) out.push_back(pick(kind));
         }
         return out;
     };
@@ -283,31 +280,28 @@ TEST(DrawMask, MatchesThePerPixelRulesOnRandomMasksAndBackgrounds) {
                     const std::int32_t x0 = uniform(-6, 12);
                     const std::int32_t y0 = uniform(-3, 4);
                     const Rect dest{x0, y0, x0 + uniform(1, 37), y0 + uniform(1, 7)};
-                    const Rect clip = round % 3 == 0 ? Rect{uniform(0, 9), uniform(0, 3),
-                                                            uniform(20, kW), uniform(5, kH)}
-                                                     : Rect{0, 0, kW, kH};
+                    const Rect clip =
+                        round % 3 == 0 ? Rect{uniform(0, 9), uniform(0, 3), uniform(20, kW), uniform(5, kH)}
+                                       : Rect{0, 0, kW, kH};
                     SCOPED_TRACE(::testing::Message()
-                                 << "format " << format << " flags " << flags << " colour "
-                                 << std::hex << c << std::dec << " dest " << dest.x0 << ","
-                                 << dest.y0 << "," << dest.x1 << "," << dest.y1 << " clip "
-                                 << clip.x0 << "," << clip.x1);
+                                 << "format " << format << " flags " << flags << " colour " << std::hex << c
+                                 << std::dec << " dest " << dest.x0 << "," << dest.y0 << "," << dest.x1 << ","
+                                 << dest.y1 << " clip " << clip.x0 << "," << clip.x1);
                     const std::int32_t w = dest.x1 - dest.x0;
-                    const std::size_t size = (flags & 1) ? ((w + 7) / 8) * (dest.y1 - dest.y0)
-                                                         : w * (dest.y1 - dest.y0);
+                    const std::size_t size =
+                        (flags & 1) ? ((w + 7) / 8) * (dest.y1 - dest.y0) : w * (dest.y1 - dest.y0);
                     std::vector<std::uint8_t> mask;
                     for (std::uint32_t v : runs(size, [&](std::int32_t kind) {
                              return kind == 0 ? 0 : kind == 1 ? 255 : uniform(0, 255);
                          }))
                         mask.push_back(static_cast<std::uint8_t>(v));
 
-                    const std::vector<std::uint32_t> background =
-                        runs(kW * kH, [&](std::int32_t kind) {
-                            const std::uint32_t rgb = static_cast<std::uint32_t>(rng());
-                            if (format != Argb32) return rgb & 0xFFFFu;
-                            const std::uint32_t a =
-                                kind == 0 ? 0 : kind == 1 ? 255 : uniform(1, 254);
-                            return (rgb & 0xFFFFFFu) | (a << 24);
-                        });
+                    const std::vector<std::uint32_t> background = runs(kW * kH, [&](std::int32_t kind) {
+                        const std::uint32_t rgb = static_cast<std::uint32_t>(rng());
+                        if (format != Argb32) return rgb & 0xFFFFu;
+                        const std::uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : uniform(1, 254);
+                        return (rgb & 0xFFFFFFu) | (a << 24);
+                    });
                     Painter p = makePainter(format, kW, kH);
                     Painter want = makePainter(format, kW, kH);
                     for (std::int32_t y = 0; y < kH; ++y)

@@ -89,8 +89,7 @@ struct CoverageRows {
         x1 = saturate(std::min<std::int64_t>(p.clip.x1, static_cast<std::int64_t>(bounds.x1) + 1));
         if (x0 < 0 || x1 <= x0) return false;
         firstColumn = x0 / 3;
-        columnCount =
-            static_cast<std::int32_t>((static_cast<std::int64_t>(x1) + 2) / 3 - firstColumn);
+        columnCount = static_cast<std::int32_t>((static_cast<std::int64_t>(x1) + 2) / 3 - firstColumn);
         const std::int32_t top = std::max(bounds.y0, p.clip.y0);
         pendingRow = top / 3;
         lastColumn = -1;
@@ -198,9 +197,8 @@ struct SolidCoverage : CoverageRows {
                 s.counts.freeStorage();
             }
         } finish{*this, flushRow};
-        walkRows(*painter, bounds, [&](std::int32_t l, std::int32_t r, std::int32_t y) {
-            span(l, r, y, flushRow, add);
-        });
+        walkRows(*painter, bounds,
+                 [&](std::int32_t l, std::int32_t r, std::int32_t y) { span(l, r, y, flushRow, add); });
     }
 };
 
@@ -218,8 +216,7 @@ struct GradientCoverage : CoverageRows {
     bool radial = false;
     os::Vector<ColumnSums> sums;
 
-    bool initCommon(const Rect& bounds, Color c, Painter& p, const GradientPaint& g, float s,
-                    float t) {
+    bool initCommon(const Rect& bounds, Color c, Painter& p, const GradientPaint& g, float s, float t) {
         alpha = static_cast<std::uint8_t>(c >> 24);
         paint = &g;
         kuX = g.a * s * kThird;
@@ -285,8 +282,7 @@ struct GradientCoverage : CoverageRows {
     void run(const Rect& bounds, Blend blend) {
         auto flushRow = [&] { flush<Pixel>(blend); };
         std::int32_t subRow = 0;
-        auto add = [&](std::int32_t left, std::int32_t right, std::int32_t, std::int32_t,
-                       std::int32_t) {
+        auto add = [&](std::int32_t left, std::int32_t right, std::int32_t, std::int32_t, std::int32_t) {
             for (std::int32_t i = left; i <= right; ++i) {
                 const Color c = sampleColor(i, subRow);
                 ColumnSums& cs = sums[static_cast<std::uint32_t>(i / 3 - firstColumn)];
@@ -387,15 +383,15 @@ void Painter::fillCoverage(const Rect& bounds, Color c) {
         g.run<std::uint16_t>(bounds, gradient555);
 }
 
-void Painter::fillPath(float scaleX, float scaleY, float offsetX, float offsetY,
-                       const VectorPath& path, Color c) {
+void Painter::fillPath(float scaleX, float scaleY, float offsetX, float offsetY, const VectorPath& path,
+                       Color c) {
     if (!isValid() || target->palette) return;
     const float m = scaleX >= scaleY ? scaleX : scaleY;
     const float tolerance = 0.25f / (3.0f * m);
     os::Vector<Point> points;
     os::Vector<std::uint32_t> ends;
-    const std::uint32_t contours = VectorPath::flatten(3.0f * scaleX, 3.0f * scaleY, offsetX,
-                                                       offsetY, tolerance, path, points, ends);
+    const std::uint32_t contours =
+        VectorPath::flatten(3.0f * scaleX, 3.0f * scaleY, offsetX, offsetY, tolerance, path, points, ends);
     if (contours == 0) return;
     if ((c >> 24) == 0) return;
     if (gradient && gradient->stops.isEmpty()) return;
@@ -404,8 +400,7 @@ void Painter::fillPath(float scaleX, float scaleY, float offsetX, float offsetY,
     if (rows > UINT32_MAX) return;
     os::Vector<ScanEdgeList> fine;
     if (!fine.resizeNoInit(static_cast<std::uint32_t>(rows))) return;
-    if (!fine.isEmpty())
-        std::memset(static_cast<void*>(fine.data()), 0, fine.size() * sizeof(ScanEdgeList));
+    if (!fine.isEmpty()) std::memset(static_cast<void*>(fine.data()), 0, fine.size() * sizeof(ScanEdgeList));
 
     SupersampleScope scope(*this, std::move(fine));
     EdgeWalkData walk{this, 0};

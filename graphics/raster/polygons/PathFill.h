@@ -69,19 +69,17 @@ struct VectorPath {
     // trunc((path position + offset) * scale).  Points equal to the previous
     // one are not appended.  With two or more contours, ends receives each
     // contour's exclusive end index in points.  Returns the contour count.
-    static std::uint32_t flatten(float scaleX, float scaleY, float offsetX, float offsetY,
-                                 float tolerance, const VectorPath& path,
-                                 os::Vector<Point>& points, os::Vector<std::uint32_t>& ends);
+    static std::uint32_t flatten(float scaleX, float scaleY, float offsetX, float offsetY, float tolerance,
+                                 const VectorPath& path, os::Vector<Point>& points,
+                                 os::Vector<std::uint32_t>& ends);
     // A whole ellipse of the radii around center in equal angle steps,
     // starting at (center.x + rx, center.y) and stopping one step short of it.
-    static void flattenEllipse(float scaleX, float scaleY, float offsetX, float offsetY,
-                               float tolerance, const EllipseRadii& radii, const Point2f& center,
-                               os::Vector<Point>& points);
+    static void flattenEllipse(float scaleX, float scaleY, float offsetX, float offsetY, float tolerance,
+                               const EllipseRadii& radii, const Point2f& center, os::Vector<Point>& points);
 };
 
 struct PathTransform {
-    static Point apply(float scaleX, float scaleY, float offsetX, float offsetY,
-                       const Point2f& p);
+    static Point apply(float scaleX, float scaleY, float offsetX, float offsetY, const Point2f& p);
 };
 
 // Midpoint subdivision; every flat piece contributes its middle point (the
@@ -89,12 +87,12 @@ struct PathTransform {
 // nothing, and the subdivision stops at kMaxDepth levels.
 struct Bezier {
     static constexpr std::int32_t kMaxDepth = 16;
-    static void subdivideCubic(float scaleX, float scaleY, float offsetX, float offsetY,
-                               float tolerance, const Point2f& p0, const Point2f& p1,
-                               const Point2f& p2, const Point2f& p3, os::Vector<Point>& points);
-    static void subdivideQuadratic(float scaleX, float scaleY, float offsetX, float offsetY,
-                                   float tolerance, const Point2f& p0, const Point2f& p1,
-                                   const Point2f& p2, os::Vector<Point>& points);
+    static void subdivideCubic(float scaleX, float scaleY, float offsetX, float offsetY, float tolerance,
+                               const Point2f& p0, const Point2f& p1, const Point2f& p2, const Point2f& p3,
+                               os::Vector<Point>& points);
+    static void subdivideQuadratic(float scaleX, float scaleY, float offsetX, float offsetY, float tolerance,
+                                   const Point2f& p0, const Point2f& p1, const Point2f& p2,
+                                   os::Vector<Point>& points);
 };
 
 // Appends p unless it equals the last point; dropped when the list cannot grow.

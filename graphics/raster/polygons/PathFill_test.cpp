@@ -46,8 +46,7 @@ struct PathBuilder {
     }
     PathBuilder& ellipse(float rx, float ry, float x, float y) {
         path.ellipses.pushBack(EllipseRadii{rx, ry, 30.0f, 1, 1});
-        return segment(SegmentEllipse, x, y,
-                       static_cast<std::int32_t>(path.ellipses.size() - 1));
+        return segment(SegmentEllipse, x, y, static_cast<std::int32_t>(path.ellipses.size() - 1));
     }
     PathBuilder& rect(float x0, float y0, float x1, float y1) {
         return start(x0, y0).line(x1, y0).line(x1, y1).line(x0, y1);
@@ -64,12 +63,10 @@ struct Flattened {
     std::vector<std::uint32_t> ends;
 };
 
-Flattened flatten(const VectorPath& path, float tolerance, float scale = 1.0f,
-                  float offset = 0.0f) {
+Flattened flatten(const VectorPath& path, float tolerance, float scale = 1.0f, float offset = 0.0f) {
     os::Vector<Point> points;
     os::Vector<std::uint32_t> ends;
-    const std::uint32_t n =
-        VectorPath::flatten(scale, scale, offset, offset, tolerance, path, points, ends);
+    const std::uint32_t n = VectorPath::flatten(scale, scale, offset, offset, tolerance, path, points, ends);
     return {n, std::vector<Point>(points.begin(), points.end()),
             std::vector<std::uint32_t>(ends.begin(), ends.end())};
 }
@@ -130,9 +127,24 @@ TEST(PathFlatten, CurvesEmitTheMidpointsOfTheirFlatPiecesBeforeTheEndPoint) {
     // r = 10, tolerance 0.25: n = trunc(6.2831855 / step + 0.5) = 14 around
     // (x - rx, y) = (10, 10), from the end point towards +y; rotation and
     // flags play no part.
-    cases.push_back({"circle", PathBuilder{}, 0.25f,
-                     {{20, 10}, {19, 14}, {16, 17}, {12, 19}, {7, 19}, {3, 17}, {0, 14}, {0, 9},
-                      {0, 5}, {3, 2}, {7, 0}, {12, 0}, {16, 2}, {19, 5}, {20, 10}}});
+    cases.push_back({"circle",
+                     PathBuilder{},
+                     0.25f,
+                     {{20, 10},
+                      {19, 14},
+                      {16, 17},
+                      {12, 19},
+                      {7, 19},
+                      {3, 17},
+                      {0, 14},
+                      {0, 9},
+                      {0, 5},
+                      {3, 2},
+                      {7, 0},
+                      {12, 0},
+                      {16, 2},
+                      {19, 5},
+                      {20, 10}}});
     cases.back().path.start(20, 10).ellipse(10, 10, 20, 10);
     // Any other kind is a line.
     cases.push_back({"unknown kind", PathBuilder{}, 0.25f, {{0, 0}, {9, 9}}});
@@ -229,8 +241,7 @@ TEST(PathFill, SquareCoverageIsTwentyEightASampleAndTheStateComesBack) {
                     expected = edgeX && edgeY ? c.corner : edgeX || edgeY ? c.side : c.full;
                 }
                 EXPECT_EQ(nativeAt(p, x, y), expected)
-                    << c.format << " colour " << std::hex << c.colour << " at " << std::dec << x
-                    << "," << y;
+                    << c.format << " colour " << std::hex << c.colour << " at " << std::dec << x << "," << y;
             }
         }
     }
@@ -318,8 +329,8 @@ GradientPaint redToBlue(float x1, float radius) {
     return g;
 }
 
-std::uint32_t gradientPixel(const GradientPaint& g, const PathBuilder& b, std::int32_t x,
-                            std::int32_t y, Color colour = kRed) {
+std::uint32_t gradientPixel(const GradientPaint& g, const PathBuilder& b, std::int32_t x, std::int32_t y,
+                            Color colour = kRed) {
     Painter p = makePainter(Argb32, 32, 16, kBlack);
     p.gradient = &g;
     p.fillPath(1, 1, 0, 0, b.path, colour);

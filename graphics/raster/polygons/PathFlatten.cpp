@@ -35,12 +35,10 @@ struct Mapping {
     }
 };
 
-Point2f mid(const Point2f& a, const Point2f& b) {
-    return Point2f{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
-}
+Point2f mid(const Point2f& a, const Point2f& b) { return Point2f{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}; }
 
-void cubic(const Mapping& m, double tolerance, const Point2f& p0, const Point2f& p1,
-           const Point2f& p2, const Point2f& p3, std::int32_t depth, os::Vector<Point>& points) {
+void cubic(const Mapping& m, double tolerance, const Point2f& p0, const Point2f& p1, const Point2f& p2,
+           const Point2f& p3, std::int32_t depth, os::Vector<Point>& points) {
     const Point2f m01 = mid(p0, p1);
     const Point2f m12 = mid(p1, p2);
     const Point2f m23 = mid(p2, p3);
@@ -62,8 +60,8 @@ void cubic(const Mapping& m, double tolerance, const Point2f& p0, const Point2f&
     cubic(m, tolerance, mm, m123, m23, p3, depth + 1, points);
 }
 
-void quadratic(const Mapping& m, double tolerance, const Point2f& p0, const Point2f& p1,
-               const Point2f& p2, std::int32_t depth, os::Vector<Point>& points) {
+void quadratic(const Mapping& m, double tolerance, const Point2f& p0, const Point2f& p1, const Point2f& p2,
+               std::int32_t depth, os::Vector<Point>& points) {
     const Point2f m01 = mid(p0, p1);
     const Point2f m12 = Point2f{(p2.x + p1.x) * 0.5f, (p2.y + p1.y) * 0.5f};
     const Point2f mm = Point2f{(m12.x + m01.x) * 0.5f, (m12.y + m01.y) * 0.5f};
@@ -88,37 +86,35 @@ void appendDevicePoint(os::Vector<Point>& points, const Point& p) {
     points.pushBack(p);  // dropped when the list cannot grow
 }
 
-Point PathTransform::apply(float scaleX, float scaleY, float offsetX, float offsetY,
-                           const Point2f& p) {
+Point PathTransform::apply(float scaleX, float scaleY, float offsetX, float offsetY, const Point2f& p) {
     const float x = (p.x + offsetX) * scaleX;
     const float y = (p.y + offsetY) * scaleY;
     return Point{toDevice(x), toDevice(y)};
 }
 
-void Bezier::subdivideCubic(float scaleX, float scaleY, float offsetX, float offsetY,
-                            float tolerance, const Point2f& p0, const Point2f& p1,
-                            const Point2f& p2, const Point2f& p3, os::Vector<Point>& points) {
+void Bezier::subdivideCubic(float scaleX, float scaleY, float offsetX, float offsetY, float tolerance,
+                            const Point2f& p0, const Point2f& p1, const Point2f& p2, const Point2f& p3,
+                            os::Vector<Point>& points) {
     if (!finite(p0) || !finite(p1) || !finite(p2) || !finite(p3)) return;
     const Mapping m{scaleX, scaleY, offsetX, offsetY};
     cubic(m, tolerance, p0, p1, p2, p3, 0, points);
 }
 
-void Bezier::subdivideQuadratic(float scaleX, float scaleY, float offsetX, float offsetY,
-                                float tolerance, const Point2f& p0, const Point2f& p1,
-                                const Point2f& p2, os::Vector<Point>& points) {
+void Bezier::subdivideQuadratic(float scaleX, float scaleY, float offsetX, float offsetY, float tolerance,
+                                const Point2f& p0, const Point2f& p1, const Point2f& p2,
+                                os::Vector<Point>& points) {
     if (!finite(p0) || !finite(p1) || !finite(p2)) return;
     const Mapping m{scaleX, scaleY, offsetX, offsetY};
     quadratic(m, tolerance, p0, p1, p2, 0, points);
 }
 
-void VectorPath::flattenEllipse(float scaleX, float scaleY, float offsetX, float offsetY,
-                                float tolerance, const EllipseRadii& radii, const Point2f& center,
-                                os::Vector<Point>& points) {
+void VectorPath::flattenEllipse(float scaleX, float scaleY, float offsetX, float offsetY, float tolerance,
+                                const EllipseRadii& radii, const Point2f& center, os::Vector<Point>& points) {
     const float rx = radii.rx;
     const float ry = radii.ry;
     if (!std::isfinite(rx) || !std::isfinite(ry) || !finite(center)) return;
-    const float r = static_cast<float>(
-        (std::fabs(static_cast<double>(rx)) + std::fabs(static_cast<double>(ry))) * 0.5);
+    const float r =
+        static_cast<float>((std::fabs(static_cast<double>(rx)) + std::fabs(static_cast<double>(ry))) * 0.5);
     const float q = r / (r + tolerance);
     const float step = static_cast<float>(2.0 * std::acos(static_cast<double>(q)));
     const float twoPi = 6.2831855f;
@@ -140,9 +136,9 @@ void VectorPath::flattenEllipse(float scaleX, float scaleY, float offsetX, float
     }
 }
 
-std::uint32_t VectorPath::flatten(float scaleX, float scaleY, float offsetX, float offsetY,
-                                  float tolerance, const VectorPath& path,
-                                  os::Vector<Point>& points, os::Vector<std::uint32_t>& ends) {
+std::uint32_t VectorPath::flatten(float scaleX, float scaleY, float offsetX, float offsetY, float tolerance,
+                                  const VectorPath& path, os::Vector<Point>& points,
+                                  os::Vector<std::uint32_t>& ends) {
     const std::uint32_t contourCount = path.contours.size();
     if (contourCount == 0) return 0;
     const Mapping m{scaleX, scaleY, offsetX, offsetY};
@@ -164,14 +160,14 @@ std::uint32_t VectorPath::flatten(float scaleX, float scaleY, float offsetX, flo
                 break;
             case SegmentQuad:
                 if (index < path.quads.size())
-                    Bezier::subdivideQuadratic(scaleX, scaleY, offsetX, offsetY, tolerance,
-                                               current, path.quads[index], end, points);
+                    Bezier::subdivideQuadratic(scaleX, scaleY, offsetX, offsetY, tolerance, current,
+                                               path.quads[index], end, points);
                 break;
             case SegmentEllipse:
                 if (index < path.ellipses.size()) {
                     const EllipseRadii& e = path.ellipses[index];
-                    flattenEllipse(scaleX, scaleY, offsetX, offsetY, tolerance, e,
-                                   Point2f{s.x - e.rx, s.y}, points);
+                    flattenEllipse(scaleX, scaleY, offsetX, offsetY, tolerance, e, Point2f{s.x - e.rx, s.y},
+                                   points);
                 }
                 break;
             default:

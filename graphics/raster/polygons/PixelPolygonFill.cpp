@@ -29,8 +29,7 @@ int bandEdge(Painter*, const Point* from, const Point* to, void* user) {
     const std::uint32_t color = data->color;
     const std::int64_t dx = static_cast<std::int64_t>(to->x) - from->x;
     const std::int64_t dy = static_cast<std::int64_t>(to->y) - from->y;
-    if (dx < -kMaxEdgeDelta || dx > kMaxEdgeDelta || dy < -kMaxEdgeDelta || dy > kMaxEdgeDelta)
-        return 0;
+    if (dx < -kMaxEdgeDelta || dx > kMaxEdgeDelta || dy < -kMaxEdgeDelta || dy > kMaxEdgeDelta) return 0;
 
     std::int32_t x = from->x;
     std::int32_t y = from->y;
@@ -92,12 +91,16 @@ int bandEdge(Painter*, const Point* from, const Point* to, void* user) {
 template <class Px>
 EdgeCallback bandFor(std::int32_t mode) {
     switch (mode) {
-        case DrawModeNormal:
-        case DrawModeUnmask: return &bandEdge<Px, plotAlpha<Px>>;
-        case DrawModeOnce: return &bandEdge<Px, plotAlphaOnce<Px>>;
-        case DrawModeMarkLine:
-        case DrawModeUnderLine: return &bandEdge<Px, plotAlphaUnderMask<Px>>;
-        default: return nullptr;
+    case DrawModeNormal:
+    case DrawModeUnmask:
+        return &bandEdge<Px, plotAlpha<Px>>;
+    case DrawModeOnce:
+        return &bandEdge<Px, plotAlphaOnce<Px>>;
+    case DrawModeMarkLine:
+    case DrawModeUnderLine:
+        return &bandEdge<Px, plotAlphaUnderMask<Px>>;
+    default:
+        return nullptr;
     }
 }
 
@@ -110,22 +113,18 @@ EdgeCallback bandCallback(std::int32_t format, std::int32_t mode) {
 void runPass(Painter& p, SpanPass pass, bool wide, std::int32_t firstRow, std::int32_t lastRow,
              const SpanTarget& t) {
     switch (pass) {
-        case SpanPass::Solid:
-            wide ? p.fillRowsSolid32(firstRow, lastRow, t)
-                 : p.fillRowsSolid16(firstRow, lastRow, t);
-            break;
-        case SpanPass::Marking:
-            wide ? p.fillRowsMarking32(firstRow, lastRow, t)
-                 : p.fillRowsMarking16(firstRow, lastRow, t);
-            break;
-        case SpanPass::Unmasking:
-            wide ? p.fillRowsUnmasking32(firstRow, lastRow, t)
-                 : p.fillRowsUnmasking16(firstRow, lastRow, t);
-            break;
-        case SpanPass::UnderMask:
-            wide ? p.fillRowsUnderMask32(firstRow, lastRow, t)
-                 : p.fillRowsUnderMask16(firstRow, lastRow, t);
-            break;
+    case SpanPass::Solid:
+        wide ? p.fillRowsSolid32(firstRow, lastRow, t) : p.fillRowsSolid16(firstRow, lastRow, t);
+        break;
+    case SpanPass::Marking:
+        wide ? p.fillRowsMarking32(firstRow, lastRow, t) : p.fillRowsMarking16(firstRow, lastRow, t);
+        break;
+    case SpanPass::Unmasking:
+        wide ? p.fillRowsUnmasking32(firstRow, lastRow, t) : p.fillRowsUnmasking16(firstRow, lastRow, t);
+        break;
+    case SpanPass::UnderMask:
+        wide ? p.fillRowsUnderMask32(firstRow, lastRow, t) : p.fillRowsUnderMask16(firstRow, lastRow, t);
+        break;
     }
 }
 
@@ -135,9 +134,8 @@ SpanTarget Painter::spanTarget(std::uint32_t native) {
     return SpanTarget{target, &clip, native, &mask1, &mask2};
 }
 
-std::int32_t Painter::fillPolygonByMode(const Point* points, std::uint32_t count,
-                                        const SpanTarget& t, bool antialiasedEdges,
-                                        SpanPass pass) {
+std::int32_t Painter::fillPolygonByMode(const Point* points, std::uint32_t count, const SpanTarget& t,
+                                        bool antialiasedEdges, SpanPass pass) {
     if (!drawableTarget(target) || !drawableTarget(t.target)) return 0;
     const Point* pts = points;
     std::uint32_t n = count;
@@ -152,8 +150,7 @@ std::int32_t Painter::fillPolygonByMode(const Point* points, std::uint32_t count
     return 1;
 }
 
-std::int32_t Painter::fillPolygonPlain(const Point* points, std::uint32_t count,
-                                       const SpanTarget& t) {
+std::int32_t Painter::fillPolygonPlain(const Point* points, std::uint32_t count, const SpanTarget& t) {
     return fillPolygonByMode(points, count, t, false, SpanPass::Solid);
 }
 
@@ -167,12 +164,15 @@ std::int32_t fillPixelPolygonInMode(Painter& p, const Point* points, std::uint32
     const SpanTarget t = p.spanTarget(native);
     const bool aa = p.antialiasParam != 0;
     switch (p.mode) {
-        case DrawModeNormal: return p.fillPolygonByMode(points, count, t, aa, SpanPass::Solid);
-        case DrawModeOnce:
-            p.mask2.clear();
-            return p.fillPolygonByMode(points, count, t, aa, SpanPass::Marking);
-        case DrawModeUnmask: return p.fillPolygonByMode(points, count, t, aa, SpanPass::Unmasking);
-        default: return 0;
+    case DrawModeNormal:
+        return p.fillPolygonByMode(points, count, t, aa, SpanPass::Solid);
+    case DrawModeOnce:
+        p.mask2.clear();
+        return p.fillPolygonByMode(points, count, t, aa, SpanPass::Marking);
+    case DrawModeUnmask:
+        return p.fillPolygonByMode(points, count, t, aa, SpanPass::Unmasking);
+    default:
+        return 0;
     }
 }
 
@@ -182,27 +182,28 @@ std::int32_t Painter::fillPixelPolygon(const Point* points, std::uint32_t count,
     if (!isValid() || target->palette) return 0;
     const std::uint32_t native = nativeColor(c);
     switch (target->format) {
-        case Argb32: return fillPixelPolygonArgb32(points, count, native);
-        case Rgb565: return fillPixelPolygonRgb565(points, count, native);
-        case Rgb555: return fillPixelPolygonRgb555(points, count, native);
-        default: return 0;
+    case Argb32:
+        return fillPixelPolygonArgb32(points, count, native);
+    case Rgb565:
+        return fillPixelPolygonRgb565(points, count, native);
+    case Rgb555:
+        return fillPixelPolygonRgb555(points, count, native);
+    default:
+        return 0;
     }
 }
 
-std::int32_t Painter::fillPixelPolygonArgb32(const Point* points, std::uint32_t count,
-                                             std::uint32_t native) {
+std::int32_t Painter::fillPixelPolygonArgb32(const Point* points, std::uint32_t count, std::uint32_t native) {
     if (target->format != Argb32) return 0;
     return fillPixelPolygonInMode(*this, points, count, native);
 }
 
-std::int32_t Painter::fillPixelPolygonRgb565(const Point* points, std::uint32_t count,
-                                             std::uint32_t native) {
+std::int32_t Painter::fillPixelPolygonRgb565(const Point* points, std::uint32_t count, std::uint32_t native) {
     if (target->format != Rgb565) return 0;
     return fillPixelPolygonInMode(*this, points, count, native);
 }
 
-std::int32_t Painter::fillPixelPolygonRgb555(const Point* points, std::uint32_t count,
-                                             std::uint32_t native) {
+std::int32_t Painter::fillPixelPolygonRgb555(const Point* points, std::uint32_t count, std::uint32_t native) {
     if (target->format != Rgb555) return 0;
     return fillPixelPolygonInMode(*this, points, count, native);
 }
@@ -210,11 +211,13 @@ std::int32_t Painter::fillPixelPolygonRgb555(const Point* points, std::uint32_t 
 std::int32_t Painter::fillBorderedPenPolygon(const Point* points, std::uint32_t count) {
     const SpanTarget t = spanTarget(fillColor);
     switch (mode) {
-        case DrawModeNormal: return fillPolygonPlain(points, count, t);
-        case DrawModeOnce:
-            mask2.clear();
-            return fillPolygonByMode(points, count, t, false, SpanPass::Marking);
-        default: return 0;
+    case DrawModeNormal:
+        return fillPolygonPlain(points, count, t);
+    case DrawModeOnce:
+        mask2.clear();
+        return fillPolygonByMode(points, count, t, false, SpanPass::Marking);
+    default:
+        return 0;
     }
 }
 

@@ -90,8 +90,8 @@ const ModeCase kModeCases[] = {
 TEST(PixelPolygonFill, ModeTable) {
     for (std::int32_t format : kFormats) {
         for (const ModeCase& c : kModeCases) {
-            SCOPED_TRACE(::testing::Message() << "format " << format << " mode " << c.mode
-                                            << " aa " << c.antialiased);
+            SCOPED_TRACE(::testing::Message()
+                         << "format " << format << " mode " << c.mode << " aa " << c.antialiased);
             Painter p = makePainter(format, 8, 6, 0);
             p.setMode(DrawModeOnce);  // sizes the masks, which mode 0 keeps
             p.setMode(c.mode);
@@ -127,10 +127,13 @@ struct PassCase {
 const PassCase kPassCases[] = {
     // Under the mask: protected pixels keep their value; no mask changes.
     {SpanPass::UnderMask,
-     {"........", "..###...", ".#.##...", ".##.#...", "........", "........"}, DIAG1, DIAG2},
+     {"........", "..###...", ".#.##...", ".##.#...", "........", "........"},
+     DIAG1,
+     DIAG2},
     // Marking: every pixel stored; mask1 gets the square; mask2 only where
     // mask1 was clear, the bits it had elsewhere kept.
-    {SpanPass::Marking, SQUARE,
+    {SpanPass::Marking,
+     SQUARE,
      {"........", ".####...", ".####...", ".####...", "......#.", "........"},
      {".......#", "..###...", ".####...", ".##.#...", "........", "........"}},
     // Unmasking: every pixel stored, the square's mask1 bits cleared.
@@ -141,15 +144,13 @@ const PassCase kPassCases[] = {
 TEST(MaskedScanlinePasses, AgainstMaskFixtures) {
     for (std::int32_t format : kFormats) {
         for (const PassCase& c : kPassCases) {
-            SCOPED_TRACE(::testing::Message() << "format " << format << " pass "
-                                            << static_cast<int>(c.pass));
+            SCOPED_TRACE(::testing::Message() << "format " << format << " pass " << static_cast<int>(c.pass));
             Painter p = makePainter(format, 8, 6, 0);
             p.setMode(DrawModeOnce);  // sizes the masks; the pass is named below
             setBits(p.mask1, {{1, 1}, {2, 2}, {3, 3}, {6, 4}});
             setBits(p.mask2, {{2, 2}, {4, 2}, {7, 0}});
             const std::uint32_t native = p.nativeColor(kColour);
-            EXPECT_EQ(p.fillPolygonByMode(kSquare.data(), 4, p.spanTarget(native), false, c.pass),
-                      1);
+            EXPECT_EQ(p.fillPolygonByMode(kSquare.data(), 4, p.spanTarget(native), false, c.pass), 1);
             EXPECT_EQ(surfaceGrid(p, 0, native), rows(c.surface));
             EXPECT_EQ(maskGrid(p, p.mask1), rows(c.mask1));
             EXPECT_EQ(maskGrid(p, p.mask2), rows(c.mask2));
@@ -158,8 +159,7 @@ TEST(MaskedScanlinePasses, AgainstMaskFixtures) {
             Painter q = makePainter(format, 8, 6, 0);
             q.setMode(DrawModeOnce);
             q.fillRule = 1;
-            EXPECT_EQ(q.fillPolygonByMode(kSquare.data(), 4, q.spanTarget(native), false, c.pass),
-                      1);
+            EXPECT_EQ(q.fillPolygonByMode(kSquare.data(), 4, q.spanTarget(native), false, c.pass), 1);
             EXPECT_TRUE(changedPixels(q, 0).empty());
             EXPECT_EQ(maskGrid(q, q.mask1), rows(NOTHING));
             EXPECT_EQ(maskGrid(q, q.mask2), rows(NOTHING));
@@ -215,8 +215,8 @@ TEST(PixelPolygonFill, BandAlphaComesFromTheTableOfWidthOneOrTwo) {
         for (std::int32_t y = 0; y < 9; ++y) {
             for (std::int32_t x = 0; x < 12; ++x) {
                 const bool inside = x >= 2 && x <= 9 && y >= 2 && y <= 6;
-                const bool side = (y == 1 || y == 7) ? x >= 2 && x <= 9
-                                                     : (x == 1 || x == 10) && y >= 2 && y <= 6;
+                const bool side =
+                    (y == 1 || y == 7) ? x >= 2 && x <= 9 : (x == 1 || x == 10) && y >= 2 && y <= 6;
                 const std::uint32_t expected = inside ? 0xFFFFFFFFu : side ? band : kOpaqueBlack;
                 EXPECT_EQ(nativeAt(p, x, y), expected) << x << "," << y;
             }
@@ -238,16 +238,15 @@ TEST(PixelPolygonFill, SlopedBandIsTheColumnsOfTheAntialiasedThinLine) {
     } shapes[] = {{{a, b, c}, a, b}, {{a, c, b}, b, a}};
     for (std::uint8_t thick : {0, 1}) {
         for (const auto& shape : shapes) {
-            SCOPED_TRACE(::testing::Message() << "thick " << int(thick) << " from "
-                                            << shape.from.x << "," << shape.from.y);
+            SCOPED_TRACE(::testing::Message()
+                         << "thick " << int(thick) << " from " << shape.from.x << "," << shape.from.y);
             Painter p = makePainter(Argb32, 44, 24, kOpaqueBlack);
             p.setAntialias(1, 1);
             p.setThickEdges(thick);
             ASSERT_EQ(fillPolygon(p, shape.poly, kWhite), 1u);
             Painter line = makePainter(Argb32, 44, 24, kOpaqueBlack);
             line.penWidth = thick;
-            aaColumnLine<&plotAlpha<Pixel32>>(line, shape.from, shape.to,
-                                              line.nativeColor(kWhite));
+            aaColumnLine<&plotAlpha<Pixel32>>(line, shape.from, shape.to, line.nativeColor(kWhite));
             std::int32_t compared = 0;
             for (std::int32_t y = 0; y < 17; ++y)
                 for (std::int32_t x = 8; x <= 34; ++x) {
@@ -369,8 +368,8 @@ TEST(PixelPolygonFill, DegeneratePolygonsDrawTheirPointsOrNothing) {
     for (std::int32_t format : kFormats) {
         for (std::uint8_t aa : {0, 1}) {
             for (const Case& c : cases) {
-                SCOPED_TRACE(::testing::Message() << format << " aa " << int(aa) << " points "
-                                                << c.points.size());
+                SCOPED_TRACE(::testing::Message()
+                             << format << " aa " << int(aa) << " points " << c.points.size());
                 Painter p = makePainter(format, 14, 12, 0);
                 p.setAntialias(aa, aa);
                 fillPolygon(p, c.points, kColour);
@@ -409,8 +408,8 @@ TEST(PixelPolygonFill, NothingOutsideTheClipWhateverTheCoordinates) {
         for (std::int32_t mode : {DrawModeNormal, DrawModeOnce, DrawModeUnmask}) {
             for (std::uint8_t aa : {0, 1}) {
                 for (std::size_t i = 0; i < polygons.size(); ++i) {
-                    SCOPED_TRACE(::testing::Message() << format << " mode " << mode << " aa "
-                                                    << int(aa) << " polygon " << i);
+                    SCOPED_TRACE(::testing::Message()
+                                 << format << " mode " << mode << " aa " << int(aa) << " polygon " << i);
                     Painter p = makePainter(format, 20, 15, 0);
                     p.setMode(mode);
                     p.setAntialias(aa, aa);
@@ -428,8 +427,7 @@ TEST(PixelPolygonFill, NothingOutsideTheClipWhateverTheCoordinates) {
         Painter p = makePainter(Argb32, 20, 15, 0);
         p.setClip(clip);
         const std::vector<Point> around =
-            i == 3 ? std::vector<Point>{{-40000, -40000}, {40000, -40000}, {40000, 40000},
-                                        {-40000, 40000}}
+            i == 3 ? std::vector<Point>{{-40000, -40000}, {40000, -40000}, {40000, 40000}, {-40000, 40000}}
                    : polygons[i];
         fillPolygon(p, around, kColour);
         if (i == 3 || i == 2) {
@@ -468,8 +466,7 @@ TEST(PixelPolygonFill, PaletteSurfacesAndWrongFormatsAreLeftAlone) {
         EXPECT_EQ(fillPolygon(p, kSquare, kColour), 0u);
         p.fillColor = 0x12345678;
         EXPECT_EQ(p.fillBorderedPenPolygon(kSquare.data(), 4), 0);
-        EXPECT_EQ(p.fillPolygonByMode(kSquare.data(), 4, p.spanTarget(1), true, SpanPass::Solid),
-                  0);
+        EXPECT_EQ(p.fillPolygonByMode(kSquare.data(), 4, p.spanTarget(1), true, SpanPass::Solid), 0);
         EXPECT_TRUE(testing::paletteUntouched(p));
     }
     // A per-format instance on a surface of another format draws nothing.

@@ -54,15 +54,14 @@ void addContourWalls(PolygonRasterizer& r, Point* c, std::uint16_t n, std::int32
             if (strip.count == 0) strip.append(previous);
             strip.append(current);
         }
-        if (strip.count > 0 && (!wall || closing || strip.count == kStripPoints))
-            strip.emit(r, height);
+        if (strip.count > 0 && (!wall || closing || strip.count == kStripPoints)) strip.emit(r, height);
     }
 }
 
 }  // namespace
 
-std::int32_t Painter::fillPolygonWalls(Point* points, const std::uint16_t* counts,
-                                       std::int32_t height, Color c) {
+std::int32_t Painter::fillPolygonWalls(Point* points, const std::uint16_t* counts, std::int32_t height,
+                                       Color c) {
     const Surface& s = *target;
     if (!filltarget::drawable(s)) return 0;
     if (!points || !counts) return 1;

@@ -46,10 +46,10 @@ TEST(FillPolygonWalls, ARectangleGetsTheWallOfItsLeftwardEdge) {
     const Case cases[] = {
         // Clockwise on the screen: the bottom edge runs right to left; its
         // band lies between y 5 - 2 and 5.
-        {"clockwise", {{px(2), py(3)}, {px(8), py(3)}, {px(8), py(5)}, {px(2), py(5)}},
-         block(2, 3, 8, 5)},
+        {"clockwise", {{px(2), py(3)}, {px(8), py(3)}, {px(8), py(5)}, {px(2), py(5)}}, block(2, 3, 8, 5)},
         // Counter-clockwise: the closing top edge runs right to left.
-        {"counter-clockwise", {{px(2), py(3)}, {px(2), py(5)}, {px(8), py(5)}, {px(8), py(3)}},
+        {"counter-clockwise",
+         {{px(2), py(3)}, {px(2), py(5)}, {px(8), py(5)}, {px(8), py(3)}},
          block(2, 1, 8, 3)},
         // x never decreases: no wall.
         {"vertical", {{px(4), py(1)}, {px(4), py(6)}, {px(4), py(3)}}, {}},
@@ -70,7 +70,7 @@ TEST(FillPolygonWalls, ARectangleGetsTheWallOfItsLeftwardEdge) {
 TEST(FillPolygonWalls, EveryContourIsLiftedAndWallsAreAntialiasedWhateverTheMode) {
     // Two contours; the second's bottom edge at a half-pixel x end blends.
     const std::vector<Point> outline = {
-        {px(1), py(1)}, {px(3), py(1)}, {px(3), py(2)}, {px(1), py(2)},  // wall at rows 1..1
+        {px(1), py(1)}, {px(3), py(1)},       {px(3), py(2)},       {px(1), py(2)},  // wall at rows 1..1
         {px(5), py(4)}, {px(8) + 128, py(4)}, {px(8) + 128, py(6)}, {px(5), py(6)},
     };
     const std::uint16_t counts[] = {4, 4, 0};
@@ -108,8 +108,7 @@ TEST(FillPolygonWalls, LongRunsAreSplitWithoutGaps) {
 }
 
 TEST(FillPolygonWalls, HeightZeroAndSurfacesThatCannotBeDrawn) {
-    const std::vector<Point> outline = {{px(2), py(3)}, {px(8), py(3)}, {px(8), py(5)},
-                                        {px(2), py(5)}};
+    const std::vector<Point> outline = {{px(2), py(3)}, {px(8), py(3)}, {px(8), py(5)}, {px(2), py(5)}};
     const std::uint16_t counts[] = {4, 0};
 
     Painter flat = makePainter(Rgb565, 10, 7, 0x1234);

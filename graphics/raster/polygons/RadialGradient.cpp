@@ -36,23 +36,20 @@ std::int64_t floorRoot(std::uint64_t n) {
 }
 
 std::int32_t wrap(std::int32_t base, std::int32_t offset) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(base) +
-                                     static_cast<std::uint32_t>(offset));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(offset));
 }
 
 }  // namespace
 
-std::int64_t radial::distance(std::int64_t dx, std::int64_t dy) {
-    return floorRoot(squareSum(dx, dy));
-}
+std::int64_t radial::distance(std::int64_t dx, std::int64_t dy) { return floorRoot(squareSum(dx, dy)); }
 
 Color radial::rampEntry(std::int64_t i, std::int64_t count, Color from, Color to) {
     // The last entry wins over the first, as in the two-colour ramp: a
     // one-entry table holds the outer colour.
     if (i >= count - 1) return to;
     if (i <= 0) return from;
-    const auto w = static_cast<std::uint32_t>(static_cast<std::uint64_t>(i) * 1024 /
-                                              static_cast<std::uint64_t>(count));
+    const auto w =
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(i) * 1024 / static_cast<std::uint64_t>(count));
     Color c = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const std::uint32_t a = (from >> shift) & 0xFF;
@@ -62,22 +59,22 @@ Color radial::rampEntry(std::int64_t i, std::int64_t count, Color from, Color to
     return c;
 }
 
-bool radial::buildTable(RadialGradient& g, os::Vector<Color>& table, Color from, Color to,
-                        const Rect& box) {
+bool radial::buildTable(RadialGradient& g, os::Vector<Color>& table, Color from, Color to, const Rect& box) {
     // The box's pixels lie between the distance of its nearest pixel to the
     // centre and that of its farthest, which is one of its corners.
     const std::int64_t nearX = std::clamp<std::int64_t>(g.cx, box.x0, box.x1 - 1LL);
     const std::int64_t nearY = std::clamp<std::int64_t>(g.cy, box.y0, box.y1 - 1LL);
     std::int64_t reach = 0;
     for (const std::int64_t x : {static_cast<std::int64_t>(box.x0), static_cast<std::int64_t>(box.x1) - 1})
-        for (const std::int64_t y : {static_cast<std::int64_t>(box.y0), static_cast<std::int64_t>(box.y1) - 1})
+        for (const std::int64_t y :
+             {static_cast<std::int64_t>(box.y0), static_cast<std::int64_t>(box.y1) - 1})
             reach = std::max(reach, distance(g.cx - x, g.cy - y));
     const std::int64_t last = std::max<std::int64_t>(std::min(reach, g.count - 1), 0);
     const std::int64_t first = std::min(distance(g.cx - nearX, g.cy - nearY), last);
     const std::int64_t size = last - first + 1;
     if (!table.resize(static_cast<std::uint32_t>(size))) return false;
-    for (std::int64_t i = 0; i < size; ++i) table[static_cast<std::uint32_t>(i)] =
-        rampEntry(first + i, g.count, from, to);
+    for (std::int64_t i = 0; i < size; ++i)
+        table[static_cast<std::uint32_t>(i)] = rampEntry(first + i, g.count, from, to);
     g.table = table.begin();
     g.first = first;
     g.size = size;
@@ -85,8 +82,7 @@ bool radial::buildTable(RadialGradient& g, os::Vector<Color>& table, Color from,
 }
 
 Color RadialGradient::colorAt(std::int32_t x, std::int32_t y) const {
-    const std::uint64_t d2 =
-        squareSum(static_cast<std::int64_t>(cy) - y, static_cast<std::int64_t>(cx) - x);
+    const std::uint64_t d2 = squareSum(static_cast<std::int64_t>(cy) - y, static_cast<std::int64_t>(cx) - x);
     std::int64_t index = count - 1;
     if (static_cast<u128>(d2) < static_cast<u128>(count) * static_cast<u128>(count))
         index = std::min(floorRoot(d2), count - 1);
@@ -105,8 +101,7 @@ void Painter::radialSpan(std::int32_t x0, std::int32_t x1, std::int32_t y) {
     }
 }
 
-void Painter::fillEllipseSpans(std::int32_t x, std::int32_t y, std::int32_t width,
-                               std::int32_t height) {
+void Painter::fillEllipseSpans(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
     if (width < 0 || height < 0 || width > kLargestExtent || height > kLargestExtent) return;
     if (width == height) {
         const std::int32_t r = width / 2;
@@ -152,9 +147,9 @@ void Painter::fillEllipseSpans(std::int32_t x, std::int32_t y, std::int32_t widt
     } while (s.stepRegion2());
 }
 
-std::int32_t Painter::fillEllipseRadial(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                        std::int32_t y1, const Point& middle, const Point& rim,
-                                        Color color0, Color color1, std::uint32_t noise) {
+std::int32_t Painter::fillEllipseRadial(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                                        const Point& middle, const Point& rim, Color color0, Color color1,
+                                        std::uint32_t noise) {
     if (color0 == color1 || (middle.x == rim.x && middle.y == rim.y))
         return fillEllipse(x0, y0, x1, y1, color0);
     if (!drawableWithFormat(*this)) return 0;

@@ -41,8 +41,7 @@ Color rampEntry(std::int64_t i, std::int64_t count, Color from, Color to);
 // Makes the entries of g's ramp (g.count, g.cx and g.cy set) that a fill of
 // the rectangle box (not empty) can read, into table, and points g at them.
 // False when the memory is refused.
-bool buildTable(RadialGradient& g, os::Vector<Color>& table, Color from, Color to,
-                const Rect& box);
+bool buildTable(RadialGradient& g, os::Vector<Color>& table, Color from, Color to, const Rect& box);
 
 }  // namespace radial
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "graphics/raster/core/Painter.h"
@@ -50,8 +50,7 @@ TEST(RadialGradient, PlainEllipseForEqualColoursOrPoints) {
 TEST(RadialGradient, ColoursAlongTheRadius) {
     const std::vector<Color> r = ramp(10, kInner, kOuter);
     Painter p = makePainter(Argb32, 24, 24, kBackground);
-    EXPECT_EQ(p.fillEllipseRadial(0, 0, 23, 23, Point{11, 11}, Point{17, 19}, kInner, kOuter, 0),
-              1);
+    EXPECT_EQ(p.fillEllipseRadial(0, 0, 23, 23, Point{11, 11}, Point{17, 19}, kInner, kOuter, 0), 1);
     for (std::int32_t i = 0; i <= 11; ++i) {
         EXPECT_EQ(nativeAt(p, 11 + i, 11), i < 10 ? r[i] : kOuter) << i;
         EXPECT_EQ(nativeAt(p, 11, 11 - i), i < 10 ? r[i] : kOuter) << i;
@@ -85,8 +84,7 @@ TEST(RadialGradient, SpansCoverThePlainShape) {
             Painter plain = makePainter(Argb32, 16, 16, kBackground);
             plain.fillEllipse(1, 2, 1 + pw, 2 + ph, kInner);
             Painter p = makePainter(Argb32, 16, 16, kBackground);
-            p.fillEllipseRadial(1, 2, 1 + pw, 2 + ph, Point{0, 0}, Point{15, 15}, kInner, kOuter,
-                                0);
+            p.fillEllipseRadial(1, 2, 1 + pw, 2 + ph, Point{0, 0}, Point{15, 15}, kInner, kOuter, 0);
             const auto a = changedPixels(plain, kBackground);
             const auto b = changedPixels(p, kBackground);
             ASSERT_EQ(a.size(), b.size()) << pw << "x" << ph;
@@ -108,8 +106,8 @@ TEST(RadialGradient, FlatBoxIsTheRectangleGradient) {
         Painter expected = makePainter(Argb32, 16, 16, kBackground);
         expected.fillGradientRadial(box, Point{3, 4}, Point{9, 4}, kInner, kOuter, 0);
         Painter p = makePainter(Argb32, 16, 16, kBackground);
-        EXPECT_EQ(p.fillEllipseRadial(box.x0, box.y0, box.x1, box.y1, Point{3, 4}, Point{9, 4},
-                                      kInner, kOuter, 0),
+        EXPECT_EQ(p.fillEllipseRadial(box.x0, box.y0, box.x1, box.y1, Point{3, 4}, Point{9, 4}, kInner,
+                                      kOuter, 0),
                   1);
         EXPECT_EQ(pixelsOf(p), pixelsOf(expected));
         EXPECT_EQ(nativeAt(p, box.x0, box.y0), expected.target->pixels[box.y0 * 16 + box.x0]);
@@ -124,7 +122,7 @@ TEST(RadialGradient, SixteenBitStores) {
         p.fillEllipseRadial(0, 0, 15, 15, Point{7, 7}, Point{13, 7}, kInner, 0xFF00FF00u, 0);
         for (std::int32_t i = 0; i < 6; ++i)
             EXPECT_EQ(nativeAt(p, 7 + i, 7), color::toNative(format, r[i])) << format << " " << i;
-        EXPECT_EQ(nativeAt(p, 7, 7), format == Rgb565 ? 0xF800u : 0x7C00u);  // pure red
+        EXPECT_EQ(nativeAt(p, 7, 7), format == Rgb565 ? 0xF800u : 0x7C00u);   // pure red
         EXPECT_EQ(nativeAt(p, 14, 7), format == Rgb565 ? 0x07E0u : 0x03E0u);  // pure green
     }
 }
@@ -132,8 +130,7 @@ TEST(RadialGradient, SixteenBitStores) {
 // Noise jitters each entry within the amplitude.
 TEST(RadialGradient, NoiseStaysWithinItsAmplitude) {
     Painter p = makePainter(Argb32, 16, 16, 0);
-    p.fillEllipseRadial(0, 0, 15, 15, Point{7, 7}, Point{7, 0}, 0xFF808080u, 0xFF404040u,
-                        0x00080808u);
+    p.fillEllipseRadial(0, 0, 15, 15, Point{7, 7}, Point{7, 0}, 0xFF808080u, 0xFF404040u, 0x00080808u);
     const std::vector<Color> r = ramp(7, 0xFF808080u, 0xFF404040u);
     for (std::int32_t i = 0; i < 7; ++i) {
         const std::uint32_t v = nativeAt(p, 7 + i, 7);
@@ -171,8 +168,7 @@ TEST(RadialGradient, ExtremeCoordinates) {
     }
     // Far beyond the rim everything is the outer colour.
     Painter p = makePainter(Argb32, 8, 8, 0);
-    p.fillEllipseRadial(0, 0, 8, 8, Point{INT_MAX, INT_MAX}, Point{INT_MAX - 40, INT_MAX}, kInner,
-                        kOuter, 0);
+    p.fillEllipseRadial(0, 0, 8, 8, Point{INT_MAX, INT_MAX}, Point{INT_MAX - 40, INT_MAX}, kInner, kOuter, 0);
     EXPECT_EQ(nativeAt(p, 4, 4), kOuter);
 }
 

@@ -50,18 +50,16 @@ std::int32_t fillRamp(Painter& p, const Point* points, std::int32_t count, RampS
 
 }  // namespace
 
-std::int32_t Painter::fillPolygonRamp(const Point* points, std::int32_t count,
-                                      const ColorRamp* ramp, const std::int32_t corners[4],
-                                      std::uint16_t edgeFlags) {
+std::int32_t Painter::fillPolygonRamp(const Point* points, std::int32_t count, const ColorRamp* ramp,
+                                      const std::int32_t corners[4], std::uint16_t edgeFlags) {
     if (!ramp) return 0;
     RampSpan span;
     span.ramp = ramp;
     return fillRamp(*this, points, count, span, corners, edgeFlags);
 }
 
-std::int32_t Painter::fillPolygonRamp2(const Point* points, std::int32_t count,
-                                       const ColorRamp2* ramp, const std::int32_t corners[4],
-                                       std::uint16_t edgeFlags) {
+std::int32_t Painter::fillPolygonRamp2(const Point* points, std::int32_t count, const ColorRamp2* ramp,
+                                       const std::int32_t corners[4], std::uint16_t edgeFlags) {
     if (!ramp) return 0;
     RampSpan span;
     span.ramp2 = ramp;

@@ -47,8 +47,7 @@ std::vector<Point> quad(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::
     return {{x0, y1}, {x0, y0}, {x1, y0}, {x1, y1}};
 }
 
-std::uint32_t blended(std::int32_t format, std::uint32_t under, std::uint32_t over,
-                      std::uint32_t alpha) {
+std::uint32_t blended(std::int32_t format, std::uint32_t under, std::uint32_t over, std::uint32_t alpha) {
     if (format == Argb32) {
         std::uint32_t d = under;
         pixel::blendPixel32(&d, over, alpha);
@@ -201,8 +200,7 @@ TEST(FillPolygonRamp, AClippedPolygonKeepsItsColours) {
     EXPECT_EQ(clipped.fillPolygonRamp(points.data(), 4, &ramp, kQuadCorners, 15), 1);
     for (std::int32_t y = 0; y < 6; ++y)
         for (std::int32_t x = 0; x < 12; ++x)
-            EXPECT_EQ(nativeAt(clipped, x, y),
-                      clip.containsPixel(x, y) ? nativeAt(whole, x, y) : kBackground)
+            EXPECT_EQ(nativeAt(clipped, x, y), clip.containsPixel(x, y) ? nativeAt(whole, x, y) : kBackground)
                 << x << "," << y;
 }
 
@@ -214,8 +212,13 @@ TEST(FillPolygonRamp, ExtremeCoordinatesStayInsideTheClip) {
     ramp2.b.slope1[2] = INT32_MIN;
     const std::vector<std::vector<Point>> shapes = {
         {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}},
-        {{INT_MIN, 300}, {INT_MAX, 700}, {-5000, INT_MAX}, {INT_MAX, INT_MIN}, {0, 0},
-         {1 << 30, -(1 << 30)}, {700, 900}},
+        {{INT_MIN, 300},
+         {INT_MAX, 700},
+         {-5000, INT_MAX},
+         {INT_MAX, INT_MIN},
+         {0, 0},
+         {1 << 30, -(1 << 30)},
+         {700, 900}},
         {{-100000, 500}, {100000, 520}, {100, 100000}},
         {{px(3), py(2)}, {px(3), py(2)}, {px(3), py(2)}},
     };

@@ -66,8 +66,7 @@ bool rampCoordinates(const std::int32_t corners[4], std::int32_t count,
 // Component k (0 red, 1 green, 2 blue) of the segments at t, t held to
 // 0..65535.  The arithmetic is 32-bit and only the low 8 bits are kept: a
 // ramp that overshoots wraps rather than saturating.
-std::uint32_t rampComponent(const RampSegments& segments, std::int32_t split, std::int32_t t,
-                            int k);
+std::uint32_t rampComponent(const RampSegments& segments, std::int32_t split, std::int32_t t, int k);
 // Opaque colours (alpha 255) at t, and at (u, v) for the two-parameter ramp.
 Color rampColor(const ColorRamp& ramp, std::int32_t t);
 Color rampColor2(const ColorRamp2& ramp, std::int32_t u, std::int32_t v);

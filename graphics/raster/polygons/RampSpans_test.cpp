@@ -74,12 +74,11 @@ TEST(ColorRamps, TwoParameterRampBlendsByVOver65536) {
         std::uint32_t red, green;
     };
     const Case cases[] = {
-        {0, 0, 200},
-        {-1, 0, 200},       // held to 0
-        {1, 0, 199},        // (1 * -100) >> 16 floors to -1
-        {32768, 127, 150},  // 255 / 2 rounds down
-        {65535, 254, 100},  // (65535 * -100) >> 16 floors to -100
-        {65536, 254, 100},  // held to 65535
+        {0, 0, 200},       {-1, 0, 200},  // held to 0
+        {1, 0, 199},                      // (1 * -100) >> 16 floors to -1
+        {32768, 127, 150},                // 255 / 2 rounds down
+        {65535, 254, 100},                // (65535 * -100) >> 16 floors to -100
+        {65536, 254, 100},                // held to 65535
     };
     for (const Case& c : cases) {
         const Color got = rampColor2(r, 1234, c.v);
@@ -99,8 +98,7 @@ TEST(ColorRamps, CornerCoordinates) {
     };
     const Case cases[] = {
         {"quadrilateral", 4, {1, 2, 3, 0}, {0, 65535, 0, 0, 65535, 0, 65535, 65535}},
-        {"seven", 7, {5, 6, 0, 1},
-         {65535, 65535, 0, 65535, 0, 49152, 0, 32768, 0, 16384, 0, 0, 65535, 0}},
+        {"seven", 7, {5, 6, 0, 1}, {65535, 65535, 0, 65535, 0, 49152, 0, 32768, 0, 16384, 0, 0, 65535, 0}},
         {"pentagon", 5, {0, 2, 3, 4}, {0, 0, 32767, 0, 65535, 0, 65535, 65535, 0, 65535}},
         // A corner repeated: its pair is skipped, and the next pair starts
         // from the repeated corner's value (vertex 2: between (65535, 65535)
@@ -131,8 +129,8 @@ struct Shaded {
     std::vector<std::int32_t> values;  // u, v a vertex
 };
 
-Shaded shadedRect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                  std::int32_t uLeft, std::int32_t uRight, std::int32_t v) {
+Shaded shadedRect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t uLeft,
+                  std::int32_t uRight, std::int32_t v) {
     return Shaded{{{px(x0), py(y0)}, {px(x1), py(y0)}, {px(x1), py(y1)}, {px(x0), py(y1)}},
                   {uLeft, v, uRight, v, uRight, v, uLeft, v}};
 }
@@ -142,8 +140,7 @@ void render(Painter& p, const std::vector<Shaded>& shapes, RampSpan& span,
     ASSERT_TRUE(p.rasterizerFor());
     PolygonRasterizer& r = *p.rasterizer;
     for (const Shaded& s : shapes)
-        r.addContour(s.points.data(), static_cast<std::uint16_t>(s.points.size()),
-                     s.values.data(), 0);
+        r.addContour(s.points.data(), static_cast<std::uint16_t>(s.points.size()), s.values.data(), 0);
     for (const auto& q : plain) r.addPolygon(q.data(), static_cast<std::int32_t>(q.size()));
     r.prepare();
     span.painter = &p;
@@ -162,8 +159,7 @@ TEST(RampRows, StepsOnlyOverDrawnPixels) {
     Painter p = makePainter(Argb32, 12, 4, kBackground);
     RampSpan span;
     span.ramp = &r;
-    render(p, {shadedRect(0, 1, 3, 3, 0, 20000, 0), shadedRect(6, 1, 10, 3, 40000, 65535, 0)},
-           span);
+    render(p, {shadedRect(0, 1, 3, 3, 0, 20000, 0), shadedRect(6, 1, 10, 3, 40000, 65535, 0)}, span);
     const std::int32_t drawn[] = {0, 1, 2, 6, 7, 8, 9};
     for (std::int32_t y = 1; y < 3; ++y) {
         for (std::int32_t i = 0; i < 7; ++i)
@@ -179,8 +175,7 @@ TEST(RampRows, RowsWithoutValueEdgesAreNotDrawn) {
     Painter p = makePainter(Argb32, 8, 6, kBackground);
     RampSpan span;
     span.ramp = &r;
-    const std::vector<Point> plain = {{px(1), py(3)}, {px(6), py(3)}, {px(6), py(5)},
-                                      {px(1), py(5)}};
+    const std::vector<Point> plain = {{px(1), py(3)}, {px(6), py(3)}, {px(6), py(5)}, {px(1), py(5)}};
     render(p, {shadedRect(1, 0, 6, 2, 0, 0, 0)}, span, {plain});
     std::vector<Point> expected;
     for (std::int32_t y = 0; y < 2; ++y)
@@ -199,8 +194,7 @@ TEST(RampRows, TwoParameterRowsAndAOnePixelColumn) {
     span.ramp2 = &r;
     // Rows 0..1: u 0 to 65535 over 4 pixels at v = 32768; rows 2..3: one
     // pixel at u = 5000 whose value edges are a pixel apart.
-    render(p, {shadedRect(0, 0, 4, 2, 0, 65535, 32768), shadedRect(6, 2, 7, 4, 5000, 5000, 65535)},
-           span);
+    render(p, {shadedRect(0, 0, 4, 2, 0, 65535, 32768), shadedRect(6, 2, 7, 4, 5000, 5000, 65535)}, span);
     const Color row[] = {0xFF00007Fu, 0xFF003F7Fu, 0xFF007F7Fu, 0xFF00BF7Fu};
     for (std::int32_t x = 0; x < 4; ++x) {
         EXPECT_EQ(nativeAt(p, x, 1), row[x]) << x;

@@ -31,8 +31,7 @@ struct Bounds {
 // Steps 1 to 3 of the bounds: the extremes of the points, starting from the
 // inverted clip, and the first point of least y (ties to the smaller x).
 // -1 when the bounds do not overlap the clip.
-std::int32_t boundsAndTop(const Point* points, std::uint32_t count, const Rect& clip,
-                          Bounds& b) {
+std::int32_t boundsAndTop(const Point* points, std::uint32_t count, const Rect& clip, Bounds& b) {
     // The true extremes: starting from the inverted clip would hold the
     // maxima at the clip's start, so that a polygon wholly left of or above
     // the clip would seem to overlap it.  For a polygon that does overlap
@@ -49,8 +48,7 @@ std::int32_t boundsAndTop(const Point* points, std::uint32_t count, const Rect& 
         b.x0 = std::min<std::int64_t>(b.x0, p.x);
         b.x1 = std::max<std::int64_t>(b.x1, p.x);
     }
-    const bool overlaps =
-        b.x0 < clip.x1 && clip.x0 < b.x1 + 1 && b.y0 < clip.y1 && clip.y0 < b.y1 + 1;
+    const bool overlaps = b.x0 < clip.x1 && clip.x0 < b.x1 + 1 && b.y0 < clip.y1 && clip.y0 < b.y1 + 1;
     if (!overlaps || top < 0) return -1;
     return static_cast<std::int32_t>(top);
 }
@@ -69,8 +67,7 @@ std::int64_t nonNegative(std::int64_t v) { return v < 0 ? 0 : v; }
 void walkEdgePoints(Painter& painter, const Point& from, const Point& to) {
     const std::int64_t dx = static_cast<std::int64_t>(to.x) - from.x;
     const std::int64_t dy = static_cast<std::int64_t>(to.y) - from.y;
-    if (dx < -kMaxEdgeDelta || dx > kMaxEdgeDelta || dy < -kMaxEdgeDelta || dy > kMaxEdgeDelta)
-        return;
+    if (dx < -kMaxEdgeDelta || dx > kMaxEdgeDelta || dy < -kMaxEdgeDelta || dy > kMaxEdgeDelta) return;
     std::int32_t x = from.x;
     std::int32_t y = from.y;
     os::LineStepper walk;
@@ -94,8 +91,8 @@ bool makeRoom(ScanEdgeList& list) {
     if (list.count >= ScanEdgeList::kMaxCount) return false;
     if (!list.onHeap) {
         if (list.count < ScanEdgeList::kInline) return true;
-        auto* block = static_cast<EdgeCrossing*>(
-            os::Memory::reallocate(nullptr, 8 * sizeof(EdgeCrossing), true));
+        auto* block =
+            static_cast<EdgeCrossing*>(os::Memory::reallocate(nullptr, 8 * sizeof(EdgeCrossing), true));
         if (!block) return false;
         std::memcpy(block, list.inlined, sizeof(list.inlined));
         list.heap.entries = block;
@@ -173,8 +170,8 @@ void sortCrossings(EdgeCrossing* entries, std::uint32_t count) {
         insertionSort(entries, count);
         return;
     }
-    auto* tmp = static_cast<EdgeCrossing*>(
-        os::Memory::reallocate(nullptr, count * sizeof(EdgeCrossing), true));
+    auto* tmp =
+        static_cast<EdgeCrossing*>(os::Memory::reallocate(nullptr, count * sizeof(EdgeCrossing), true));
     if (!tmp) {
         insertionSort(entries, count);
         return;
@@ -209,8 +206,7 @@ std::int32_t Painter::polygonBounds(const Point*& points, std::uint32_t& count, 
     if (count > static_cast<std::uint32_t>(INT32_MAX)) return -1;
     const Rect grown(clip.x0 - 1, clip.y0 - 1, clip.x1 + 1, clip.y1 + 1);
     os::Vector<Point>& scratch = clipScratch();
-    const std::int32_t n =
-        clipPolygonToRect(points, static_cast<std::int32_t>(count), grown, scratch);
+    const std::int32_t n = clipPolygonToRect(points, static_cast<std::int32_t>(count), grown, scratch);
     if (n <= 2 || static_cast<std::uint32_t>(n) > scratch.size()) return -1;
     points = scratch.data();
     count = static_cast<std::uint32_t>(n);
@@ -227,12 +223,10 @@ void Painter::fillPolygonSpans(const Point* points, std::uint32_t count, std::ui
     if (fillRule == 0 || scanEdges.isEmpty()) {
         // Arrays that no walk released (lists built but not walked) go first.
         for (ScanEdgeList& list : scanEdges) freeSpilled(list);
-        const std::uint32_t rows =
-            target->height > 0 ? static_cast<std::uint32_t>(target->height) : 0;
+        const std::uint32_t rows = target->height > 0 ? static_cast<std::uint32_t>(target->height) : 0;
         if (!scanEdges.resize(rows)) scanEdges.freeStorage();  // no lists: nothing recorded
         if (!scanEdges.isEmpty())
-            std::memset(static_cast<void*>(scanEdges.data()), 0,
-                        scanEdges.size() * sizeof(ScanEdgeList));
+            std::memset(static_cast<void*>(scanEdges.data()), 0, scanEdges.size() * sizeof(ScanEdgeList));
     }
     edgeOpen = 0;
     if (fillRule == 0) edgeDown = geom::signedArea2(points, count) < 0 ? 1 : 0;

@@ -40,8 +40,7 @@ Built buildLists(Painter& p, const std::vector<Point>& poly) {
     b.top = p.polygonBounds(b.points, b.count, b.bounds);
     if (b.top < 0) return b;
     EdgeWalkData data{&p, 0};
-    p.fillPolygonSpans(b.points, b.count, static_cast<std::uint32_t>(b.top), &Painter::walkEdge,
-                       &data);
+    p.fillPolygonSpans(b.points, b.count, static_cast<std::uint32_t>(b.top), &Painter::walkEdge, &data);
     return b;
 }
 
@@ -63,8 +62,7 @@ bool evenOddInside(const std::vector<Point>& poly, double px, double py) {
     const std::size_t n = poly.size();
     for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
         const double xi = poly[i].x, yi = poly[i].y, xj = poly[j].x, yj = poly[j].y;
-        if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi)
-            inside = !inside;
+        if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) inside = !inside;
     }
     return inside;
 }
@@ -88,8 +86,8 @@ double distanceToOutline(const std::vector<Point>& poly, double px, double py) {
 // Every pixel more than a pixel away from all the contours' edges is filled
 // exactly when the even-odd rule puts it inside (an odd number of contours
 // around it); nothing outside the clip changes.
-void expectEvenOdd(const Painter& p, const std::vector<std::vector<Point>>& contours,
-                   const Rect& clip, double margin = 1.0) {
+void expectEvenOdd(const Painter& p, const std::vector<std::vector<Point>>& contours, const Rect& clip,
+                   double margin = 1.0) {
     for (std::int32_t y = 0; y < p.height(); ++y) {
         for (std::int32_t x = 0; x < p.width(); ++x) {
             const std::uint32_t v = nativeAt(p, x, y);
@@ -219,10 +217,10 @@ TEST(ScanEdgeLists, TriangleRowsHoldNumberedCrossingsAndTouchesAtTheEnds) {
 }
 
 TEST(ScanEdgeLists, CompareCrossingsOrdersByRightEndAndDirection) {
-    const EdgeCrossing a{0, 3, 1, 1, 0};   // [0, 3]
-    const EdgeCrossing b{9, 5, 0, 0, 0};   // [5, 9]
-    const EdgeCrossing c{2, 6, 0, 1, 0};   // [2, 6], overlaps both
-    const EdgeCrossing d{4, 1, 1, 0, 0};   // [1, 4]
+    const EdgeCrossing a{0, 3, 1, 1, 0};  // [0, 3]
+    const EdgeCrossing b{9, 5, 0, 0, 0};  // [5, 9]
+    const EdgeCrossing c{2, 6, 0, 1, 0};  // [2, 6], overlaps both
+    const EdgeCrossing d{4, 1, 1, 0, 0};  // [1, 4]
     EXPECT_LT(compareCrossings(&a, &b), 0);
     EXPECT_GT(compareCrossings(&b, &a), 0);
     EXPECT_LT(compareCrossings(&c, &a), 0);  // overlap: enterDir 0 first
@@ -249,8 +247,7 @@ TEST(ScanEdgeLists, RowsNeverReadPastTheirEntries) {
         ASSERT_EQ(p.scanEdges[4].count, 4);
         ASSERT_TRUE(p.scanEdges[4].onHeap);
         p.fillRowsSolid32(3, 5, p.spanTarget(kInk));
-        for (std::int32_t x = 0; x < 32; ++x)
-            EXPECT_EQ(nativeAt(p, x, 4), x <= 8 ? kInk : kBack) << x;
+        for (std::int32_t x = 0; x < 32; ++x) EXPECT_EQ(nativeAt(p, x, 4), x <= 8 ? kInk : kBack) << x;
         EXPECT_EQ(p.scanEdges[4].entries(), nullptr);
     }
     // A row holds at most 65535 passages; the count never wraps to 0 over a
@@ -293,8 +290,7 @@ TEST(ScanEdgeLists, SortGivesTheComparisonsOrderAndKeepsEveryEntry) {
         sortCrossings(e.data(), n);
         for (std::uint32_t i = 0; i + 1 < n; ++i) {
             EXPECT_LE(compareCrossings(&e[i], &e[i + 1]), 0) << i;
-            EXPECT_LE(std::min(e[i].enterX, e[i].leaveX) / 4,
-                      std::min(e[i + 1].enterX, e[i + 1].leaveX) / 4)
+            EXPECT_LE(std::min(e[i].enterX, e[i].leaveX) / 4, std::min(e[i + 1].enterX, e[i + 1].leaveX) / 4)
                 << i;
         }
 
@@ -306,9 +302,7 @@ TEST(ScanEdgeLists, SortGivesTheComparisonsOrderAndKeepsEveryEntry) {
             mixed.push_back(entry(left, left + static_cast<std::int32_t>(random() % 12),
                                   static_cast<std::uint8_t>(random() % 2), random() % 2));
         }
-        auto key = [](const EdgeCrossing& c) {
-            return std::make_tuple(c.enterX, c.leaveX, c.enterDir);
-        };
+        auto key = [](const EdgeCrossing& c) { return std::make_tuple(c.enterX, c.leaveX, c.enterDir); };
         auto byKey = [&](const EdgeCrossing& a, const EdgeCrossing& b) { return key(a) < key(b); };
         std::vector<EdgeCrossing> sorted = mixed;
         sortCrossings(sorted.data(), n);
@@ -340,10 +334,10 @@ TEST(PolygonBounds, NothingVisibleGivesMinusOne) {
     Painter p = makePainter(Argb32, 20, 10, kBack);
     p.setClip(Rect(5, 2, 15, 8));
     const std::vector<std::vector<Point>> invisible = {
-        {{15, 3}, {18, 3}, {16, 6}},    // right of the clip
-        {{-3, 3}, {4, 3}, {1, 6}},      // left
-        {{6, 8}, {9, 8}, {7, 12}},      // below
-        {{6, -4}, {9, -4}, {7, 1}},     // above
+        {{15, 3}, {18, 3}, {16, 6}},  // right of the clip
+        {{-3, 3}, {4, 3}, {1, 6}},    // left
+        {{6, 8}, {9, 8}, {7, 12}},    // below
+        {{6, -4}, {9, -4}, {7, 1}},   // above
         {},
     };
     for (const auto& poly : invisible) {
@@ -553,9 +547,8 @@ TEST(ScanRowWalk, ClipRowsMatchTheUnclippedFillWhereTheOutlineCrossesThem) {
         const std::vector<Point>* poly;
         Rect clip;
     } cases[] = {
-        {&tri, Rect(0, 3, 20, 30)},   {&low, Rect(0, 0, 20, 16)},
-        {&low, Rect(0, 10, 20, 26)},  {&notch, Rect(0, 4, 20, 15)},
-        {&notch, Rect(0, 0, 20, 10)}, {&notch, Rect(0, 2, 20, 12)},
+        {&tri, Rect(0, 3, 20, 30)},   {&low, Rect(0, 0, 20, 16)},   {&low, Rect(0, 10, 20, 26)},
+        {&notch, Rect(0, 4, 20, 15)}, {&notch, Rect(0, 0, 20, 10)}, {&notch, Rect(0, 2, 20, 12)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.clip.y0 << ".." << c.clip.y1);
@@ -569,8 +562,7 @@ TEST(ScanRowWalk, ClipRowsMatchTheUnclippedFillWhereTheOutlineCrossesThem) {
         p.fillRowsSolid32(b.bounds.y0, b.bounds.y1, p.spanTarget(kInk));
         for (std::int32_t y = 0; y < 30; ++y)
             for (std::int32_t x = 0; x < 20; ++x)
-                ASSERT_EQ(nativeAt(p, x, y),
-                          c.clip.containsPixel(x, y) ? nativeAt(whole, x, y) : kBack)
+                ASSERT_EQ(nativeAt(p, x, y), c.clip.containsPixel(x, y) ? nativeAt(whole, x, y) : kBack)
                     << x << "," << y;
     }
 }

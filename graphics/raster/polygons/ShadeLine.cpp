@@ -22,8 +22,7 @@ struct RaisePlot {
 
 }  // namespace
 
-void Painter::shadePolyline(const Point* points, std::uint32_t count, const Rect& fixedClip,
-                            bool closed) {
+void Painter::shadePolyline(const Point* points, std::uint32_t count, const Rect& fixedClip, bool closed) {
     // The levels go to the map whatever the surface holds; raiseLevel also
     // ignores pixels beyond a map sized for another surface.
     if (!points || levelMap.isEmpty()) return;

@@ -129,7 +129,8 @@ TEST(ShadeLine, ExtremeCoordinatesStayInsideTheMap) {
         {{-5 * F, 2 * F}, {INT_MAX, 2 * F + 90}}, {{3 * F + 7, INT_MIN}, {2 * F, INT_MAX}},
         {{INT_MIN, 0}, {INT_MIN, INT_MAX}},
     };
-    const Rect clips[] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {-9 * F, -9 * F, 99 * F, 99 * F},
+    const Rect clips[] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                          {-9 * F, -9 * F, 99 * F, 99 * F},
                           {1 * F + 200, 1 * F + 30, 4 * F + 140, 4 * F + 100}};
     for (const Rect& clip : clips) {
         Painter p = mapped(5, 5);

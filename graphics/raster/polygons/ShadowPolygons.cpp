@@ -56,9 +56,8 @@ void renderShadow(PolygonRasterizer& r, Painter& p, bool toLevelMap) {
     if (toLevelMap) {
         renderLevels<Antialiased>(r, p);
     } else if (coveragerows::drawable(*p.target)) {
-        withPixelType(p.target->format, [&](auto px) {
-            renderDarkening<decltype(px), Antialiased>(r, *p.target);
-        });
+        withPixelType(p.target->format,
+                      [&](auto px) { renderDarkening<decltype(px), Antialiased>(r, *p.target); });
     }
     r.reset();
 }

@@ -48,33 +48,27 @@ void Painter::fillRowsSolid16(std::int32_t firstRow, std::int32_t lastRow, const
     passRows<Pixel565, runStore<Pixel565>>(*this, firstRow, lastRow, t);
 }
 
-void Painter::fillRowsMarking32(std::int32_t firstRow, std::int32_t lastRow,
-                                const SpanTarget& t) {
+void Painter::fillRowsMarking32(std::int32_t firstRow, std::int32_t lastRow, const SpanTarget& t) {
     passRows<Pixel32, runMark<Pixel32>>(*this, firstRow, lastRow, t);
 }
 
-void Painter::fillRowsMarking16(std::int32_t firstRow, std::int32_t lastRow,
-                                const SpanTarget& t) {
+void Painter::fillRowsMarking16(std::int32_t firstRow, std::int32_t lastRow, const SpanTarget& t) {
     passRows<Pixel565, runMark<Pixel565>>(*this, firstRow, lastRow, t);
 }
 
-void Painter::fillRowsUnmasking32(std::int32_t firstRow, std::int32_t lastRow,
-                                  const SpanTarget& t) {
+void Painter::fillRowsUnmasking32(std::int32_t firstRow, std::int32_t lastRow, const SpanTarget& t) {
     passRows<Pixel32, runUnmask<Pixel32>>(*this, firstRow, lastRow, t);
 }
 
-void Painter::fillRowsUnmasking16(std::int32_t firstRow, std::int32_t lastRow,
-                                  const SpanTarget& t) {
+void Painter::fillRowsUnmasking16(std::int32_t firstRow, std::int32_t lastRow, const SpanTarget& t) {
     passRows<Pixel565, runUnmask<Pixel565>>(*this, firstRow, lastRow, t);
 }
 
-void Painter::fillRowsUnderMask32(std::int32_t firstRow, std::int32_t lastRow,
-                                  const SpanTarget& t) {
+void Painter::fillRowsUnderMask32(std::int32_t firstRow, std::int32_t lastRow, const SpanTarget& t) {
     passRows<Pixel32, runUnderMask<Pixel32>>(*this, firstRow, lastRow, t);
 }
 
-void Painter::fillRowsUnderMask16(std::int32_t firstRow, std::int32_t lastRow,
-                                  const SpanTarget& t) {
+void Painter::fillRowsUnderMask16(std::int32_t firstRow, std::int32_t lastRow, const SpanTarget& t) {
     passRows<Pixel565, runUnderMask<Pixel565>>(*this, firstRow, lastRow, t);
 }
 

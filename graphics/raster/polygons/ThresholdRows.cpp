@@ -5,8 +5,7 @@
 
 namespace graphics {
 
-bool renderCoverageRowsThreshold(PolygonRasterizer& rasterizer, const RowPaint& paint,
-                                 RowPolicy policy) {
+bool renderCoverageRowsThreshold(PolygonRasterizer& rasterizer, const RowPaint& paint, RowPolicy policy) {
     return coveragerows::renderFor<false>(rasterizer, paint, policy);
 }
 

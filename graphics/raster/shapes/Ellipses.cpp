@@ -21,8 +21,7 @@ namespace {
 constexpr std::int32_t kLargestExtent = 1 << 20;
 
 std::int32_t wrap(std::int32_t base, std::int32_t offset) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(base) +
-                                     static_cast<std::uint32_t>(offset));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(offset));
 }
 
 void blend(Painter& p, std::int32_t x, std::int32_t y, std::uint32_t v, std::int32_t alpha) {
@@ -56,8 +55,7 @@ void blendOnce(Painter& p, const Pixel* px, int n, std::uint32_t v, std::int32_t
 struct Centers {
     std::int32_t left, right, top, bottom;
     Centers(std::int32_t x0, std::int32_t y0, std::int32_t w, std::int32_t h)
-        : left(wrap(x0, w / 2)), right(wrap(left, w & 1)), top(wrap(y0, h / 2)),
-          bottom(wrap(top, h & 1)) {}
+        : left(wrap(x0, w / 2)), right(wrap(left, w & 1)), top(wrap(y0, h / 2)), bottom(wrap(top, h & 1)) {}
     Pixel tl(std::int32_t x, std::int32_t y) const { return {wrap(left, -x), wrap(top, -y)}; }
     Pixel tr(std::int32_t x, std::int32_t y) const { return {wrap(right, x), wrap(top, -y)}; }
     Pixel bl(std::int32_t x, std::int32_t y) const { return {wrap(left, -x), wrap(bottom, y)}; }
@@ -74,8 +72,7 @@ struct WalkPoint {
     bool region1;
 };
 
-std::vector<WalkPoint> ellipseWalk(std::int32_t x0, std::int32_t y0, std::int32_t w,
-                                   std::int32_t h) {
+std::vector<WalkPoint> ellipseWalk(std::int32_t x0, std::int32_t y0, std::int32_t w, std::int32_t h) {
     std::int32_t l = 0, r = 0, t = 0, b = 0;
     EllipseStepper s;
     s.outLeft = &l;
@@ -87,11 +84,11 @@ std::vector<WalkPoint> ellipseWalk(std::int32_t x0, std::int32_t y0, std::int32_
     points.reserve(static_cast<std::size_t>(w / 2 + h / 2 + 2));
     points.push_back({0, static_cast<std::int32_t>(s.y), s.coverage(), true});
     while (s.stepRegion1())
-        points.push_back({static_cast<std::int32_t>(s.x), static_cast<std::int32_t>(s.y),
-                          s.coverage(), true});
+        points.push_back(
+            {static_cast<std::int32_t>(s.x), static_cast<std::int32_t>(s.y), s.coverage(), true});
     while (s.stepRegion2())
-        points.push_back({static_cast<std::int32_t>(s.x), static_cast<std::int32_t>(s.y),
-                          s.coverage(), false});
+        points.push_back(
+            {static_cast<std::int32_t>(s.x), static_cast<std::int32_t>(s.y), s.coverage(), false});
     return points;
 }
 
@@ -105,8 +102,7 @@ std::vector<WalkPoint> circleWalk(std::int32_t d) {
     while (s.step()) {
         // dy is negative while the walk lasts (y >= x >= 0 keeps it below 0
         // except for r = 0, where the single point takes the plain 127).
-        const std::int32_t alpha =
-            s.dy == 0 ? 127 : ((s.decision - s.dx) * 128 / s.dy + 63) & 0xFF;
+        const std::int32_t alpha = s.dy == 0 ? 127 : ((s.decision - s.dx) * 128 / s.dy + 63) & 0xFF;
         points.push_back({x, y, alpha, true});
     }
     return points;
@@ -176,8 +172,7 @@ void storeInterior(Painter& p, const Centers& c, const std::vector<Pixel>& q, st
 }
 
 // I without the W pixels inside it: the pixels an antialiased fill stores.
-void storeInteriorGaps(Painter& p, const Centers& c, const std::vector<Pixel>& q,
-                       std::uint32_t v) {
+void storeInteriorGaps(Painter& p, const Centers& c, const std::vector<Pixel>& q, std::uint32_t v) {
     forEachRow(q, [&](std::int32_t dy, std::size_t first, std::size_t last) {
         mirroredRun(p, c, wrap(c.left, 1 - q[first].x), wrap(c.right, q[first].x - 1), dy, v);
         for (std::size_t k = first; k + 1 < last; ++k) {
@@ -197,15 +192,13 @@ void storeFilled(Painter& p, const Centers& c, const std::vector<Pixel>& q, std:
 
 // The four (ellipse) or eight (circle) mirror pixels of a walk point, each
 // once.
-void blendMirrors(Painter& p, const Centers& c, const WalkPoint& w, bool circle,
-                  std::uint32_t v) {
+void blendMirrors(Painter& p, const Centers& c, const WalkPoint& w, bool circle, std::uint32_t v) {
     const Pixel px[8] = {c.tl(w.x, w.y), c.tr(w.x, w.y), c.bl(w.x, w.y), c.br(w.x, w.y),
                          c.tl(w.y, w.x), c.tr(w.y, w.x), c.bl(w.y, w.x), c.br(w.y, w.x)};
     blendOnce(p, px, circle ? 8 : 4, v, w.alpha);
 }
 
-void ellipseRowPartners(Painter& p, const Centers& c, const WalkPoint& w, bool start,
-                        std::uint32_t v) {
+void ellipseRowPartners(Painter& p, const Centers& c, const WalkPoint& w, bool start, std::uint32_t v) {
     const std::int32_t a = 255 - w.alpha;
     blend(p, wrap(c.left, -w.x), wrap(c.top, 1 - w.y), v, a);
     blend(p, wrap(c.right, w.x), wrap(c.bottom, w.y - 1), v, a);
@@ -246,8 +239,8 @@ void circlePartners(Painter& p, const Centers& c, const WalkPoint& w, std::uint3
 
 // The antialiased outline of a walk: each point's mirrors with its alpha,
 // then their inward partners with the complement.
-void antialiasedOutline(Painter& p, const Centers& c, const std::vector<WalkPoint>& walk,
-                        bool circle, std::uint32_t v) {
+void antialiasedOutline(Painter& p, const Centers& c, const std::vector<WalkPoint>& walk, bool circle,
+                        std::uint32_t v) {
     for (std::size_t i = 0; i < walk.size(); ++i) {
         blendMirrors(p, c, walk[i], circle, v);
         if (circle)
@@ -264,8 +257,7 @@ void antialiasedOutline(Painter& p, const Centers& c, const std::vector<WalkPoin
 // its row's interior before its outline; the point where the first region
 // ends is plotted again with the column partners.
 void antialiasedBorderedEllipse(Painter& p, const Centers& c, const std::vector<WalkPoint>& walk,
-                                const std::vector<Pixel>& q, std::uint32_t fill,
-                                std::uint32_t border) {
+                                const std::vector<Pixel>& q, std::uint32_t fill, std::uint32_t border) {
     std::size_t end1 = 0;
     while (end1 + 1 < walk.size() && walk[end1 + 1].region1) ++end1;
     storeInterior(p, c, q, fill, walk[end1].y, walk[0].y);
@@ -287,8 +279,7 @@ enum class Kind { Outline, Fill };
 // The shape of the box (w, h > 1) in the painter's colours: the outline in
 // penColor, or the fill in fillColor with a border of borderWidth (0 or 1)
 // in borderColor.
-void drawShape(Painter& p, Kind kind, std::int32_t x0, std::int32_t y0, std::int32_t w,
-               std::int32_t h) {
+void drawShape(Painter& p, Kind kind, std::int32_t x0, std::int32_t y0, std::int32_t w, std::int32_t h) {
     if (w > kLargestExtent || h > kLargestExtent) return;
     const bool circle = w == h;
     const Centers c(x0, y0, w, h);
@@ -347,8 +338,8 @@ void drawFilled(Painter& p, std::int32_t x0, std::int32_t y0, std::int32_t w, st
 
 }  // namespace
 
-std::int32_t Painter::drawEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                  std::int32_t y1, Color c) {
+std::int32_t Painter::drawEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                                  Color c) {
     if (!drawableWithFormat(*this)) return 0;
     penColor = nativeColor(c);
     std::int32_t w = 0, h = 0;
@@ -361,8 +352,8 @@ std::int32_t Painter::drawEllipse(std::int32_t x0, std::int32_t y0, std::int32_t
     return 1;
 }
 
-std::int32_t Painter::fillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                  std::int32_t y1, Color c) {
+std::int32_t Painter::fillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                                  Color c) {
     if (!drawableWithFormat(*this)) return 0;
     fillColor = nativeColor(c);
     borderWidth = 0;
@@ -376,9 +367,8 @@ std::int32_t Painter::fillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t
     return 1;
 }
 
-std::int32_t Painter::fillEllipseBordered(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                          std::int32_t y1, Color fill, Color border,
-                                          std::int32_t width) {
+std::int32_t Painter::fillEllipseBordered(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                                          Color fill, Color border, std::int32_t width) {
     if (!drawableWithFormat(*this)) return 0;
     borderColor = nativeColor(border);
     borderWidth = width;

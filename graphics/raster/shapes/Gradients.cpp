@@ -51,8 +51,8 @@ void Painter::fillGradientHorizontal(const Rect& r, Color left, Color right, std
     }
 }
 
-void Painter::fillGradientRadial(const Rect& r, const Point& center, const Point& rim,
-                                 Color inner, Color outer, std::uint32_t noise) {
+void Painter::fillGradientRadial(const Rect& r, const Point& center, const Point& rim, Color inner,
+                                 Color outer, std::uint32_t noise) {
     if (inner == outer) {
         fillRect(r, inner);
         return;
@@ -101,8 +101,8 @@ Color blendBytes(Color from, Color to, std::uint32_t weight) {
 
 }  // namespace
 
-void Painter::fillLinearGradient(const Rect& r, const Point& start, const Point& end, Color from,
-                                 Color to, std::uint32_t noise) {
+void Painter::fillLinearGradient(const Rect& r, const Point& start, const Point& end, Color from, Color to,
+                                 std::uint32_t noise) {
     // In double precision: a projection of 32-bit coordinates may pass 64 bits.
     const double dx = static_cast<double>(end.x) - start.x;
     const double dy = static_cast<double>(end.y) - start.y;

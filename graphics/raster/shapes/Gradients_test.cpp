@@ -101,8 +101,8 @@ TEST(FillGradientRadial, ColoursAlongTheRadius) {
         EXPECT_EQ(nativeAt(p, 5 + i, 5), i < 10 ? r[i] : kLast) << i;
         EXPECT_EQ(nativeAt(p, 5, 5 + i), i < 10 ? r[i] : kLast) << i;
     }
-    EXPECT_EQ(nativeAt(p, 8, 9), r[5]);   // (3, 4)
-    EXPECT_EQ(nativeAt(p, 0, 0), r[7]);   // (5, 5): 7.07
+    EXPECT_EQ(nativeAt(p, 8, 9), r[5]);  // (3, 4)
+    EXPECT_EQ(nativeAt(p, 0, 0), r[7]);  // (5, 5): 7.07
     EXPECT_EQ(nativeAt(p, 19, 19), kLast);
 
     // Wholly beyond the rim: the outer colour everywhere.
@@ -122,8 +122,7 @@ TEST(FillGradientRadial, RimOnTheCentreFillsWithTheInnerColour) {
         for (std::int32_t x = 1; x < 9; ++x) EXPECT_EQ(nativeAt(p, x, y), kFirst);
     EXPECT_EQ(changedPixels(p, kBackground).size(), 64u);
     Painter noisy = makePainter(Argb32, 10, 10, kBackground);
-    noisy.fillGradientRadial(Rect{1, 1, 9, 9}, Point{40, -4}, Point{40, -4}, 0xFF808080u, kLast,
-                             0x00040404u);
+    noisy.fillGradientRadial(Rect{1, 1, 9, 9}, Point{40, -4}, Point{40, -4}, 0xFF808080u, kLast, 0x00040404u);
     for (std::int32_t y = 1; y < 9; ++y) {
         for (std::int32_t x = 1; x < 9; ++x) {
             const std::uint32_t v = nativeAt(noisy, x, y);
@@ -145,14 +144,17 @@ TEST(FillLinearGradient, ColoursFollowTheProjectionOntoTheDirection) {
     const auto blend = [](std::uint32_t w) {
         Color out = 0;
         for (int shift = 0; shift < 32; shift += 8)
-            out |= ((((1024 - w) * ((kFirst >> shift) & 0xFF)) + w * ((kLast >> shift) & 0xFF)) >> 10) << shift;
+            out |= ((((1024 - w) * ((kFirst >> shift) & 0xFF)) + w * ((kLast >> shift) & 0xFF)) >> 10)
+                   << shift;
         return out;
     };
     Painter p = makePainter(Argb32, 20, 6, kBackground);
     p.fillLinearGradient(Rect{0, 0, 20, 6}, Point{8, 3}, Point{16, 3}, kFirst, kLast, 0);
     for (std::int32_t y = 0; y < 6; ++y) {
         for (std::int32_t x = 0; x < 20; ++x) {
-            const Color want = x <= 8 ? kFirst : x >= 16 ? kLast : blend(static_cast<std::uint32_t>(x - 8) * 128);
+            const Color want = x <= 8    ? kFirst
+                               : x >= 16 ? kLast
+                                         : blend(static_cast<std::uint32_t>(x - 8) * 128);
             EXPECT_EQ(nativeAt(p, x, y), want) << x << "," << y;
         }
     }
@@ -162,7 +164,9 @@ TEST(FillLinearGradient, ColoursFollowTheProjectionOntoTheDirection) {
     Painter up = makePainter(Argb32, 6, 20, kBackground);
     up.fillLinearGradient(Rect{0, 0, 6, 20}, Point{3, 10}, Point{3, 0}, kFirst, kLast, 0);
     for (std::int32_t y = 0; y < 20; ++y)
-        EXPECT_EQ(nativeAt(up, 0, y), y >= 10 ? kFirst : blend(static_cast<std::uint32_t>(10 - y) * 1024 / 10)) << y;
+        EXPECT_EQ(nativeAt(up, 0, y),
+                  y >= 10 ? kFirst : blend(static_cast<std::uint32_t>(10 - y) * 1024 / 10))
+            << y;
 
     // Diagonal: (x, y) and (x + 1, y - 1) lie on one line across it.
     Painter diagonal = makePainter(Argb32, 12, 12, kBackground);
@@ -193,8 +197,8 @@ TEST(FillLinearGradient, EqualColoursOrNoDirectionFillPlainly) {
     }
     // Noise jitters each channel within its amplitude.
     Painter noisy = makePainter(Argb32, 16, 4, kBackground);
-    noisy.fillLinearGradient(Rect{0, 0, 16, 4}, Point{0, 0}, Point{15, 0}, 0xFF808080u, 0xFF808080u + 0x00101010u,
-                             0x00040404u);
+    noisy.fillLinearGradient(Rect{0, 0, 16, 4}, Point{0, 0}, Point{15, 0}, 0xFF808080u,
+                             0xFF808080u + 0x00101010u, 0x00040404u);
     for (std::int32_t x = 0; x < 16; ++x) {
         const std::uint32_t v = nativeAt(noisy, x, 1);
         for (int shift = 0; shift < 24; shift += 8)

@@ -136,10 +136,9 @@ bool Painter::hasColor(Color c, std::int32_t fromRow) const {
     if (fromRow >= s.height) return false;
     const std::uint32_t value = s.nativeColor(c);
     if (s.format == Argb32)
-        return forEachPixel<const std::uint32_t>(
-            s, fromRow, [&](const std::uint32_t* d) { return *d == value; });
-    return forEachPixel<const std::uint16_t>(
-        s, fromRow, [&](const std::uint16_t* d) { return *d == value; });
+        return forEachPixel<const std::uint32_t>(s, fromRow,
+                                                 [&](const std::uint32_t* d) { return *d == value; });
+    return forEachPixel<const std::uint16_t>(s, fromRow, [&](const std::uint16_t* d) { return *d == value; });
 }
 
 namespace {
@@ -169,21 +168,18 @@ void Painter::applyLevelMap() {
     const std::int32_t rows = static_cast<std::int32_t>(
         std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(target->height, 0)),
                                 levelMap.size() / static_cast<std::uint32_t>(levelMapPitch)));
-    const std::int32_t columns = static_cast<std::int32_t>(std::min<std::int64_t>(
-        std::max(target->width, 0), static_cast<std::int64_t>(levelMapPitch) * 2));
+    const std::int32_t columns = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::max(target->width, 0), static_cast<std::int64_t>(levelMapPitch) * 2));
     Surface& s = *target;
     switch (s.format) {
     case Argb32:
-        applyLevels<std::uint32_t>(s, levelMap.data(), levelMapPitch, rows, columns,
-                                   pixel::darkenPixel32);
+        applyLevels<std::uint32_t>(s, levelMap.data(), levelMapPitch, rows, columns, pixel::darkenPixel32);
         break;
     case Rgb565:
-        applyLevels<std::uint16_t>(s, levelMap.data(), levelMapPitch, rows, columns,
-                                   pixel::darkenPixel565);
+        applyLevels<std::uint16_t>(s, levelMap.data(), levelMapPitch, rows, columns, pixel::darkenPixel565);
         break;
     default:
-        applyLevels<std::uint16_t>(s, levelMap.data(), levelMapPitch, rows, columns,
-                                   pixel::darkenPixel555);
+        applyLevels<std::uint16_t>(s, levelMap.data(), levelMapPitch, rows, columns, pixel::darkenPixel555);
         break;
     }
 }

@@ -66,8 +66,7 @@ TEST(SurfaceEffects, Rgb565GreyIsEvenWhenWidened) {
     p.toGreyscale();
     for (std::uint32_t v = 0; v < 65536; ++v) {
         const Color c = color::fromRgb565(nativeAt(p, v % 256, v / 256));
-        ASSERT_TRUE(color::red(c) == color::green(c) && color::green(c) == color::blue(c))
-            << std::hex << v;
+        ASSERT_TRUE(color::red(c) == color::green(c) && color::green(c) == color::blue(c)) << std::hex << v;
     }
 }
 
@@ -99,8 +98,7 @@ TEST(SurfaceEffects, CountColorByStartRow) {
     const Color c = 0xFF102030u;
     // Matches at (1, 0), (0, 1), (2, 1) and (3, 2); an alpha-only difference
     // at (0, 2) is not one.
-    Painter p = makePainter(Argb32, 4, 3, 0xFF000000u,
-                            {0, c, 0, 0, c, 0, c, 0, 0x7F102030u, 0, 0, c});
+    Painter p = makePainter(Argb32, 4, 3, 0xFF000000u, {0, c, 0, 0, c, 0, c, 0, 0x7F102030u, 0, 0, c});
     p.setClip(Rect{3, 2, 4, 3});  // ignored
     struct {
         std::int32_t fromRow;

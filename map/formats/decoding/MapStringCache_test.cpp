@@ -14,7 +14,9 @@
 namespace map {
 namespace {
 
-os::String text(const std::u16string& s) { return os::String(s.c_str(), static_cast<std::uint32_t>(s.size())); }
+os::String text(const std::u16string& s) {
+    return os::String(s.c_str(), static_cast<std::uint32_t>(s.size()));
+}
 std::u16string str(const os::String& s) { return s.length() ? std::u16string(s.c_str(), s.length()) : u""; }
 
 // The cache registered as the map registers it: one holder entry whose
@@ -69,7 +71,8 @@ TEST_F(StringCache, ChainsKeepReferencesAndLanguagesApart) {
 
 TEST_F(StringCache, StoreBeyond1024TextsEmptiesTheCacheFirst) {
     cache.ensureBuckets();
-    for (std::uint32_t r = 0; r < 1024; ++r) cache.store(r * 3, 1033, text(u"t" + std::u16string(1, char16_t(u'a' + r % 26))));
+    for (std::uint32_t r = 0; r < 1024; ++r)
+        cache.store(r * 3, 1033, text(u"t" + std::u16string(1, char16_t(u'a' + r % 26))));
     EXPECT_EQ(cache.size(), 1024u);
     EXPECT_TRUE(has(0, 1033, u"ta"));
     EXPECT_TRUE(has(1023 * 3, 1033, u"t" + std::u16string(1, char16_t(u'a' + 1023 % 26))));
@@ -170,7 +173,8 @@ TEST(StringCacheUnderPressure, ReleasesFromAnotherThreadLeaveTextsIntact) {
         const auto awaitRelease = [&] {
             const std::uint32_t seen = releases.load();
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-            while (releases.load() == seen && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+            while (releases.load() == seen && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
         };
         for (std::uint32_t i = 0; i < 50000; ++i) {
             if (i % 5000 == 0) awaitRelease();

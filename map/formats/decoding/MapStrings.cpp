@@ -49,8 +49,8 @@ private:
 // --- One language ----------------------------------------------------------
 
 std::uint32_t MapStringBlockSet::readBlockSet(os::InputStream& stream, std::uint32_t position,
-                                               std::uint32_t first, const PrefixCodeTable* table,
-                                               std::uint64_t* rangesLeft, std::uint64_t* groupsLeft) {
+                                              std::uint32_t first, const PrefixCodeTable* table,
+                                              std::uint64_t* rangesLeft, std::uint64_t* groupsLeft) {
     const std::uint64_t size = stream.size();
     if (std::uint64_t{position} + 4 > size) throwDamaged(u"string block set outside the file");
     os::BitReader bits = os::BitReader::BitReaderAt(stream, position, 0);
@@ -83,7 +83,8 @@ std::uint32_t MapStringBlockSet::readBlockSet(os::InputStream& stream, std::uint
         // cannot hold one; they would only turn a count into ranges.
         if (width == 0) throwDamaged(u"string group with empty slots");
         if (width > 0xFFFF) throwDamaged(u"string group slots too wide");
-        if (offset + std::uint64_t{width} * count > limit) throwDamaged(u"string group past the end of the data");
+        if (offset + std::uint64_t{width} * count > limit)
+            throwDamaged(u"string group past the end of the data");
         if (index + count > 0xFFFFFFFFu) throwDamaged(u"string group: too many texts");
         offset += std::uint64_t{width} * count;
         index += count;
@@ -185,8 +186,9 @@ void MapStrings::closeStream() {
     source_.reset();
 }
 
-void MapStrings::open(os::StreamSource& source, std::uint32_t sectionOffset, std::uint32_t languageTableOffset,
-                      std::uint16_t mainLanguage, const PrefixCodeTable* first, const PrefixCodeTable* second) {
+void MapStrings::open(os::StreamSource& source, std::uint32_t sectionOffset,
+                      std::uint32_t languageTableOffset, std::uint16_t mainLanguage,
+                      const PrefixCodeTable* first, const PrefixCodeTable* second) {
     std::unique_ptr<os::StreamSource> clone(source.clone());
     stream_.reset();
     records_.reset();
@@ -223,7 +225,8 @@ void MapStrings::open(os::StreamSource& source, std::uint32_t sectionOffset, std
         std::uint8_t raw[2] = {0, 0};
         if (stream_->read(raw, 2) != 2) throwDamaged(u"string language table outside the file");
         const std::uint32_t further = raw[0] | (std::uint32_t{raw[1]} << 8);
-        if (table + 6 + kLanguageEntryBytes * further > size) throwDamaged(u"string language table past the end");
+        if (table + 6 + kLanguageEntryBytes * further > size)
+            throwDamaged(u"string language table past the end");
         count += further;
     }
     records_.reset(new (std::nothrow) MapStringsLanguage[count]);
@@ -246,8 +249,10 @@ MapStringsLanguage* MapStrings::languageRecord(std::uint16_t languageId) {
     if (languageId != mainLanguage_) {
         const std::uint64_t table = std::uint64_t{sectionOffset_} + languageTableOffset_;
         if (table + 6 > size) throwDamaged(u"string language table outside the file");
-        os::BitReader bits = os::BitReader::BitReaderAt(
-            *stream_, bytePosition(table, size, u"string language table outside the file"), 0);
+        os::BitReader bits =
+            os::BitReader::BitReaderAt(*stream_,
+                                       bytePosition(table, size, u"string language table outside the file"),
+                                       0);
         bound = bits.read(32);
         const std::uint32_t further = bits.read(16);
         std::uint32_t j = 0;
@@ -264,7 +269,8 @@ MapStringsLanguage* MapStrings::languageRecord(std::uint16_t languageId) {
         // A position of 0 would put the translation entries on the language
         // table itself, which no file means: it stands for no translation.
         if (translationOffset != 0)
-            translationAt = bytePosition(table + translationOffset, size, u"string translation table outside the file");
+            translationAt =
+                bytePosition(table + translationOffset, size, u"string translation table outside the file");
     }
     const std::uint32_t position = bytePosition(textsAt, size, u"string texts outside the file");
 
@@ -287,8 +293,8 @@ MapStringsLanguage* MapStrings::languageRecord(std::uint16_t languageId) {
                 if (secondAt > 0xFFFFFFFFu) throwDamaged(u"string block set outside the file");
                 const std::uint32_t k = set->readBlockSet(*stream_, static_cast<std::uint32_t>(firstAt), 0,
                                                           firstTable_, &rangesLeft_, &groupsLeft_);
-                set->readBlockSet(*stream_, static_cast<std::uint32_t>(secondAt), k, secondTable_, &rangesLeft_,
-                                  &groupsLeft_);
+                set->readBlockSet(*stream_, static_cast<std::uint32_t>(secondAt), k, secondTable_,
+                                  &rangesLeft_, &groupsLeft_);
             } else {
                 set->readBlockSet(*stream_, position, 0, firstTable_, &rangesLeft_, &groupsLeft_);
             }
@@ -353,7 +359,8 @@ std::int32_t readStringReference(os::BitReader& reader, std::uint32_t width, boo
     const std::int32_t index = static_cast<std::int32_t>(reader.read(indexBits));
     if (!withAlternatives || reader.read(1) == 0) return index;
     if (position)
-        *position = static_cast<std::uint64_t>((reader.basePosition + reader.wordOffset) * 8) + reader.bitPosition;
+        *position =
+            static_cast<std::uint64_t>((reader.basePosition + reader.wordOffset) * 8) + reader.bitPosition;
     // The list ends with a clear continuation bit; the end of the data ends
     // it too, since past the end some streams read as ones forever.
     do {

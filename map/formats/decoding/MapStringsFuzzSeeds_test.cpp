@@ -18,8 +18,8 @@
 #include "base/text/String.h"
 #include "map/formats/decoding/MapStrings.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
-#include "map/testing/FuzzSeeds.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/FuzzSeeds.h"
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/ByteSink.h"
 #include "tools/mapwriter/PrefixCodeWriter.h"
@@ -79,7 +79,8 @@ BlockSetTexts oneGroup(std::vector<std::u16string> texts, std::uint32_t bitsPerT
     return BlockSetTexts{{TextGroup{std::move(texts), bitsPerText}}};
 }
 
-StringLanguage language(std::uint16_t id, std::vector<BlockSetTexts> sets, std::vector<std::uint32_t> translation = {}) {
+StringLanguage language(std::uint16_t id, std::vector<BlockSetTexts> sets,
+                        std::vector<std::uint32_t> translation = {}) {
     StringLanguage result;
     result.id = id;
     result.sets = std::move(sets);
@@ -155,8 +156,9 @@ testing::FuzzSeeds fuzzSeeds() {
     patch(translationPastEnd, translationField(translated, 0), 0x01000000u);
     add("translation_past_end", translationPastEnd);
     // Cut inside the language table's entries.
-    add("truncated_table", std::vector<std::uint8_t>(translatedInput.begin(),
-                                                     translatedInput.begin() + textsField(translated, 0) + 2));
+    add("truncated_table",
+        std::vector<std::uint8_t>(translatedInput.begin(),
+                                  translatedInput.begin() + textsField(translated, 0) + 2));
     // Cut one byte into the translation entries: the last language's texts
     // are gone with the rest of them.
     const std::size_t translationStart =
@@ -191,9 +193,9 @@ testing::FuzzSeeds fuzzSeeds() {
     BlockSetTexts emptyGroups;
     emptyGroups.groups.push_back(TextGroup{{}, 9});
     emptyGroups.groups.push_back(TextGroup{{}, 0});
-    const StringSection empty = twoCodes.write(
-        language(0, {emptyGroups, oneGroup({u"Quay"})}),
-        {language(0x407, {BlockSetTexts{{TextGroup{{}, 0}}}, BlockSetTexts{}})}, 0);
+    const StringSection empty =
+        twoCodes.write(language(0, {emptyGroups, oneGroup({u"Quay"})}),
+                       {language(0x407, {BlockSetTexts{{TextGroup{{}, 0}}}, BlockSetTexts{}})}, 0);
     add("empty_groups", input(empty, true));
     return seeds;
 }
@@ -225,8 +227,9 @@ std::u16string textOf(const testing::FuzzSeeds& seeds, const std::string& name, 
         if (seedName != name) continue;
         testing::BorrowedSource source(bytes.data(), bytes.size());
         MapStrings strings;
-        strings.open(source, wordAt(bytes, 0), wordAt(bytes, 4), static_cast<std::uint16_t>(wordAt(bytes, 12)),
-                     first.get(), (wordAt(bytes, 8) & 1) != 0 ? second.get() : nullptr);
+        strings.open(source, wordAt(bytes, 0), wordAt(bytes, 4),
+                     static_cast<std::uint16_t>(wordAt(bytes, 12)), first.get(),
+                     (wordAt(bytes, 8) & 1) != 0 ? second.get() : nullptr);
         // As the fuzz target does: a language is chosen before its texts are read.
         EXPECT_TRUE(strings.selectLanguage(languageId)) << name << " language " << languageId;
         os::String out;

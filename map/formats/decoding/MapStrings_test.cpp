@@ -83,8 +83,8 @@ constexpr std::uint32_t kSection = 20;  // bytes of other map data before the se
 // A map file: kSection bytes, then the section; the texts open with one or
 // two codes made for all the texts given.
 struct MapFile {
-    MapFile(const std::vector<std::u16string>& alphabet, bool twoCodes) : first(codeFor(alphabet)),
-          second(codeFor(alphabet)) {
+    MapFile(const std::vector<std::u16string>& alphabet, bool twoCodes)
+        : first(codeFor(alphabet)), second(codeFor(alphabet)) {
         firstTable = tableFor(first);
         if (twoCodes) secondTable = tableFor(second);
     }
@@ -105,7 +105,8 @@ struct MapFile {
 
     std::u16string text(MapStrings& strings, std::int32_t index, std::uint16_t languageId) {
         os::String out;
-        EXPECT_TRUE(strings.readText(index, languageId, out)) << "index " << index << " language " << languageId;
+        EXPECT_TRUE(strings.readText(index, languageId, out))
+            << "index " << index << " language " << languageId;
         return str(out);
     }
 
@@ -117,7 +118,8 @@ struct MapFile {
     std::uint32_t tableOffset = 0;
 };
 
-const std::vector<std::u16string> kAlphabet{u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 \u00e9\u4e2d"};
+const std::vector<std::u16string> kAlphabet{
+    u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 \u00e9\u4e2d"};
 
 // Main (1033): three texts.  German (1031) renumbers through a table with
 // bound 4; French (1036) has no table; a second French entry must never be
@@ -126,8 +128,7 @@ struct TwoLanguages : ::testing::Test {
     void SetUp() override {
         file.write(language(0, {{u"Main", u"Street", u"Caf\u00e9"}}),
                    {language(1031, {{u"Haupt", u"Stra\u00dfe", u"Kaffee", u"Extra"}}, {2, 7, 4, 0, 3}),
-                    language(1036, {{u"Principal", u"Rue"}}),
-                    language(1036, {{u"Wrong", u"Wrong"}})},
+                    language(1036, {{u"Principal", u"Rue"}}), language(1036, {{u"Wrong", u"Wrong"}})},
                    4);
         file.open(strings);
     }
@@ -234,8 +235,7 @@ TEST(MapStrings, NotOpenedAnswersNothing) {
 
 TEST(MapStrings, TwoBlockSetsNumberOnAndUseTheirOwnTables) {
     MapFile file(kAlphabet, true);
-    file.write(language(0, {{u"a", u"b"}, {u"ccc", u"ddd", u"eee"}}),
-               {language(1031, {{u"x"}, {u"yy"}})}, 0);
+    file.write(language(0, {{u"a", u"b"}, {u"ccc", u"ddd", u"eee"}}), {language(1031, {{u"x"}, {u"yy"}})}, 0);
     MapStrings strings;
     file.open(strings);
     ASSERT_TRUE(strings.selectLanguage(1033));
@@ -283,8 +283,9 @@ TEST(MapStrings, BlockSetWithOnlyEmptyGroupsIsEmpty) {
 
 TEST(MapStrings, LargeGroupIsCutIntoRanges) {
     std::vector<std::u16string> texts;
-    for (int i = 0; i < 70000; ++i) texts.push_back(u"n" + std::u16string(1, u"0123456789"[i % 10]) +
-                                                    std::u16string(1, u"abcdefg"[i % 7]));
+    for (int i = 0; i < 70000; ++i)
+        texts.push_back(u"n" + std::u16string(1, u"0123456789"[i % 10]) +
+                        std::u16string(1, u"abcdefg"[i % 7]));
     MapFile file(kAlphabet, false);
     file.write(language(0, {texts}), {}, 0);
     MapStrings strings;
@@ -312,8 +313,8 @@ TEST(MapStrings, ReferenceWidthFollowsTheMainTextCount) {
         std::uint32_t texts;
         int width;
     };
-    for (const Case c : {Case{0, 33}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{1000, 11}, Case{1024, 11},
-                         Case{1025, 12}}) {
+    for (const Case c :
+         {Case{0, 33}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{1000, 11}, Case{1024, 11}, Case{1025, 12}}) {
         MapFile file(kAlphabet, false);
         StringLanguage main;
         main.sets.push_back(BlockSetTexts{{TextGroup{std::vector<std::u16string>(c.texts, u"x"), 0}}});
@@ -390,7 +391,8 @@ TEST(ReadStringReference, TwoArgumentFormIgnoresAlternativesAndListAtTheEndFails
 // Damaged files: each case spoils one field of a valid two-language file.
 TEST(MapStrings, DamagedSectionsGiveTheFormatError) {
     MapFile file(kAlphabet, true);
-    file.write(language(0, {{u"Main", u"Two"}, {u"Three"}}), {language(1031, {{u"Eins"}, {u"Zwei"}}, {1, 0})}, 2);
+    file.write(language(0, {{u"Main", u"Two"}, {u"Three"}}), {language(1031, {{u"Eins"}, {u"Zwei"}}, {1, 0})},
+               2);
     const Bytes good = *file.bytes;
     const std::uint32_t table = kSection + file.tableOffset;
     auto u32 = [](Bytes& b, std::size_t at, std::uint32_t v) {
@@ -404,18 +406,36 @@ TEST(MapStrings, DamagedSectionsGiveTheFormatError) {
         bool failsOnOpen;
     };
     const std::vector<Case> cases{
-        {"language table past the end", [&](Bytes& b, std::uint32_t& d) { d = static_cast<std::uint32_t>(b.size()); }, 1031, true},
+        {"language table past the end",
+         [&](Bytes& b, std::uint32_t& d) { d = static_cast<std::uint32_t>(b.size()); }, 1031, true},
         {"more languages than data", [&](Bytes& b, std::uint32_t&) { b[table + 4] = 0xFF; }, 1031, true},
-        {"truncated in the language table", [&](Bytes& b, std::uint32_t&) { b.resize(table + 10); }, 1031, true},
-        {"group count larger than data", [&](Bytes& b, std::uint32_t&) { u32(b, firstSet, 0x10000000); }, 1033, false},
-        {"text count larger than data", [&](Bytes& b, std::uint32_t&) { u32(b, firstSet + 8, 0x00FFFFFF); }, 1033, false},
+        {"truncated in the language table", [&](Bytes& b, std::uint32_t&) { b.resize(table + 10); }, 1031,
+         true},
+        {"group count larger than data", [&](Bytes& b, std::uint32_t&) { u32(b, firstSet, 0x10000000); },
+         1033, false},
+        {"text count larger than data", [&](Bytes& b, std::uint32_t&) { u32(b, firstSet + 8, 0x00FFFFFF); },
+         1033, false},
         {"slots too wide", [&](Bytes& b, std::uint32_t&) { u32(b, firstSet + 4, 0x10000); }, 1033, false},
-        {"zero-width slots overflow the index", [&](Bytes& b, std::uint32_t&) { u32(b, firstSet + 4, 0); u32(b, firstSet + 8, 0xFFFFFFFF); }, 1033, false},
-        {"a text in zero-width slots", [&](Bytes& b, std::uint32_t&) { u32(b, firstSet + 4, 0); }, 1033, false},
-        {"second set past the end", [&](Bytes& b, std::uint32_t&) { u32(b, kSection, 0x7FFFFFF0); }, 1033, false},
-        {"texts position past the end", [&](Bytes& b, std::uint32_t&) { u32(b, table + 8, 0x01000000); }, 1031, false},
-        {"translation position past the end", [&](Bytes& b, std::uint32_t&) { u32(b, table + 12, 0x01000000); }, 1031, false},
-        {"truncated texts", [&](Bytes& b, std::uint32_t& d) { b.resize(kSection + 12); d = 0; }, 1033, false},
+        {"zero-width slots overflow the index",
+         [&](Bytes& b, std::uint32_t&) {
+             u32(b, firstSet + 4, 0);
+             u32(b, firstSet + 8, 0xFFFFFFFF);
+         },
+         1033, false},
+        {"a text in zero-width slots", [&](Bytes& b, std::uint32_t&) { u32(b, firstSet + 4, 0); }, 1033,
+         false},
+        {"second set past the end", [&](Bytes& b, std::uint32_t&) { u32(b, kSection, 0x7FFFFFF0); }, 1033,
+         false},
+        {"texts position past the end", [&](Bytes& b, std::uint32_t&) { u32(b, table + 8, 0x01000000); },
+         1031, false},
+        {"translation position past the end",
+         [&](Bytes& b, std::uint32_t&) { u32(b, table + 12, 0x01000000); }, 1031, false},
+        {"truncated texts",
+         [&](Bytes& b, std::uint32_t& d) {
+             b.resize(kSection + 12);
+             d = 0;
+         },
+         1033, false},
     };
     for (const Case& c : cases) {
         Bytes bytes = good;
@@ -424,7 +444,8 @@ TEST(MapStrings, DamagedSectionsGiveTheFormatError) {
         MemorySource source(std::make_shared<Bytes>(bytes));
         MapStrings strings;
         if (c.failsOnOpen) {
-            EXPECT_THROW(strings.open(source, kSection, d, 1033, file.firstTable.get(), file.secondTable.get()),
+            EXPECT_THROW(strings.open(source, kSection, d, 1033, file.firstTable.get(),
+                                      file.secondTable.get()),
                          MapFormatException)
                 << c.name;
             continue;
@@ -501,7 +522,8 @@ TEST(MapStrings, BlockSetOfEmptySlotsIsRefusedForEveryLanguage) {
     MemorySource source(std::make_shared<Bytes>(bytes));
     MapStrings strings;
     strings.open(source, kSection, 4, 1033, file.firstTable.get(), nullptr);
-    for (std::uint16_t id : {1, 2, 150, 300, 1}) EXPECT_THROW(strings.languageRecord(id), MapFormatException) << id;
+    for (std::uint16_t id : {1, 2, 150, 300, 1})
+        EXPECT_THROW(strings.languageRecord(id), MapFormatException) << id;
 }
 
 // 2,000 one-text groups: one copy of their ranges fits the file's budget, a
@@ -514,14 +536,16 @@ TEST(MapStrings, LanguagesSharingOneBlockSetReadItOnce) {
         BlockSetTexts texts;
         std::vector<std::u16string> expected;
         for (int g = 0; g < 2000; ++g) {
-            expected.push_back(u"g" + std::u16string(1, u"0123456789"[g % 10]) + std::u16string(1, u"XYZ"[g % 3]));
+            expected.push_back(u"g" + std::u16string(1, u"0123456789"[g % 10]) +
+                               std::u16string(1, u"XYZ"[g % 3]));
             texts.groups.push_back(TextGroup{{expected.back()}, 0});
         }
         Bytes set = StringSectionWriter::blockSet(texts, file.first);
         if (twoCodes) {
             // The second set, after the first, numbers on from 2,000.
-            const Bytes second = StringSectionWriter::blockSet(
-                BlockSetTexts{{TextGroup{{u"Second", u"Last"}, 0}}}, file.second);
+            const Bytes second =
+                StringSectionWriter::blockSet(BlockSetTexts{{TextGroup{{u"Second", u"Last"}, 0}}},
+                                              file.second);
             Bytes both;
             put32(both, static_cast<std::uint32_t>(set.size()));
             both.insert(both.end(), set.begin(), set.end());
@@ -541,7 +565,8 @@ TEST(MapStrings, LanguagesSharingOneBlockSetReadItOnce) {
             ASSERT_EQ(record->textCount, count) << id;
         }
         const MapStringBlockSet* shared = strings.languageRecord(1)->texts.get();
-        for (std::uint16_t id : {2, 77, 200}) EXPECT_EQ(strings.languageRecord(id)->texts.get(), shared) << id;
+        for (std::uint16_t id : {2, 77, 200})
+            EXPECT_EQ(strings.languageRecord(id)->texts.get(), shared) << id;
         // Held by the 200 records and by the section's list of sets.
         EXPECT_EQ(shared->refCount(), 201);
         ASSERT_TRUE(strings.selectLanguage(1));
@@ -619,7 +644,8 @@ private:
 
 class CountingSource final : public os::StreamSource {
 public:
-    CountingSource(std::shared_ptr<const Bytes> bytes, std::uint64_t* words) : bytes_(std::move(bytes)), words_(words) {}
+    CountingSource(std::shared_ptr<const Bytes> bytes, std::uint64_t* words)
+        : bytes_(std::move(bytes)), words_(words) {}
     os::InputStream* openStream(std::uint64_t, std::uint32_t) override {
         return new CountingStream(bytes_->data(), static_cast<std::uint32_t>(bytes_->size()), words_);
     }
@@ -676,7 +702,8 @@ TEST(MapStrings, ATextCutOffByTheEndOfTheDataIsAnError) {
     const PrefixCode code = PrefixCode::fromLengths({{0, 2}, {1, 2}, {65, 1}});
     BitSink tableBits;
     code.writeCanonical(tableBits);
-    os::CMemoryInputStream tableStream(tableBits.bytes().data(), static_cast<std::uint32_t>(tableBits.bytes().size()));
+    os::CMemoryInputStream tableStream(tableBits.bytes().data(),
+                                       static_cast<std::uint32_t>(tableBits.bytes().size()));
     os::BitReader tableReader(tableStream, 0);
     PrefixCodeTable table;
     ASSERT_TRUE(table.read(tableReader, 2));
@@ -687,7 +714,8 @@ TEST(MapStrings, ATextCutOffByTheEndOfTheDataIsAnError) {
         code.encode(textBits, 65);
         code.encode(textBits, 65);
         if (ended) code.encode(textBits, 0);
-        os::CMemoryInputStream textStream(textBits.bytes().data(), static_cast<std::uint32_t>(textBits.bytes().size()));
+        os::CMemoryInputStream textStream(textBits.bytes().data(),
+                                          static_cast<std::uint32_t>(textBits.bytes().size()));
         os::BitReader reader(textStream, 0);
         os::String out;
         if (ended) {
@@ -752,7 +780,8 @@ TEST(MapStrings, PositionsPastFourGibibytesAreAFormatError) {
         HugeSource source(c.bytes);
         MapStrings strings;
         if (c.failsOnOpen) {
-            EXPECT_THROW(strings.open(source, c.section, c.table, 1033, file.firstTable.get(), file.secondTable.get()),
+            EXPECT_THROW(strings.open(source, c.section, c.table, 1033, file.firstTable.get(),
+                                      file.secondTable.get()),
                          MapFormatException)
                 << c.name;
             continue;

@@ -121,10 +121,14 @@ void PrefixCodeTable::clear() {
 std::uint32_t PrefixCodeTable::nodeCount() const {
     if (fixedWidthFlag_) return 0;
     switch (form_) {
-        case Pairs16: return std::uint32_t(pairs16_.size() / 2);
-        case Pairs32: return std::uint32_t(pairs32_.size() / 2);
-        case Relative8: return std::uint32_t(relative8_.size() / 2);
-        case Relative32: return std::uint32_t(relative32_.size());
+    case Pairs16:
+        return std::uint32_t(pairs16_.size() / 2);
+    case Pairs32:
+        return std::uint32_t(pairs32_.size() / 2);
+    case Relative8:
+        return std::uint32_t(relative8_.size() / 2);
+    case Relative32:
+        return std::uint32_t(relative32_.size());
     }
     return 0;
 }
@@ -134,9 +138,12 @@ bool PrefixCodeTable::read(os::BitReader& bits, int encoding) {
     // Whatever an earlier read left would merge into the new tree.
     clear();
     try {
-        if (encoding == 0) readEntries(bits);
-        else if (encoding == 1) readWidthPrefixed(bits);
-        else readCanonical(bits);
+        if (encoding == 0)
+            readEntries(bits);
+        else if (encoding == 1)
+            readWidthPrefixed(bits);
+        else
+            readCanonical(bits);
         buildLookup();
     } catch (...) {
         clear();
@@ -209,8 +216,10 @@ void PrefixCodeTable::skip(os::BitReader& bits, int encoding) {
 void PrefixCodeTable::skipOrFixed(os::BitReader& bits, int encoding) {
     // Every flag but 0 is the fixed form, as readOrFixed takes it, so that
     // both leave the reader at the same place.
-    if (formFlag(bits, encoding) == 0) skip(bits, encoding);
-    else pass(bits, 32);
+    if (formFlag(bits, encoding) == 0)
+        skip(bits, encoding);
+    else
+        pass(bits, 32);
 }
 
 void PrefixCodeTable::reserveNodes(std::uint64_t entries, std::uint64_t mostNodes) {
@@ -218,10 +227,18 @@ void PrefixCodeTable::reserveNodes(std::uint64_t entries, std::uint64_t mostNode
     // need more, and the array then grows, bounded by nodeLimit_.
     const std::uint64_t reserve = std::min(std::max<std::uint64_t>(2 * entries, 1), mostNodes);
     switch (form_) {
-        case Pairs16: pairs16_.reserve(2 * reserve); break;
-        case Pairs32: pairs32_.reserve(2 * reserve); break;
-        case Relative8: relative8_.reserve(2 * reserve); break;
-        case Relative32: relative32_.reserve(reserve); break;
+    case Pairs16:
+        pairs16_.reserve(2 * reserve);
+        break;
+    case Pairs32:
+        pairs32_.reserve(2 * reserve);
+        break;
+    case Relative8:
+        relative8_.reserve(2 * reserve);
+        break;
+    case Relative32:
+        relative32_.reserve(reserve);
+        break;
     }
     states_.reserve(reserve);
 }
@@ -289,10 +306,14 @@ void PrefixCodeTable::readCanonical(os::BitReader& bits) {
     assignCanonicalCodes(entries);
 
     const std::uint64_t twice = 2 * std::uint64_t(entries.size());
-    if (largestValue_ <= 0x7FFF && twice < 128) form_ = Relative8;
-    else if (largestValue_ <= 0xFFFF && twice <= 0xFFFF) form_ = Pairs16;
-    else if (largestValue_ >= 0x80000000u || twice > 0x7FFF) form_ = Pairs32;
-    else form_ = Relative32;
+    if (largestValue_ <= 0x7FFF && twice < 128)
+        form_ = Relative8;
+    else if (largestValue_ <= 0xFFFF && twice <= 0xFFFF)
+        form_ = Pairs16;
+    else if (largestValue_ >= 0x80000000u || twice > 0x7FFF)
+        form_ = Pairs32;
+    else
+        form_ = Relative32;
     reserveNodes(entries.size(), 2 * std::uint64_t(entries.size()));
     for (const Entry& e : entries) insert(e.value, e.code, e.length);
     byteAlign(bits);
@@ -322,10 +343,18 @@ std::uint32_t PrefixCodeTable::appendNode() {
     // the lengths read so far is not one the entries could have made.
     if (index >= nodeLimit_) throwBadCode();
     switch (form_) {
-        case Pairs16: pairs16_.insert(pairs16_.end(), 2, 0); break;
-        case Pairs32: pairs32_.insert(pairs32_.end(), 2, 0); break;
-        case Relative8: relative8_.insert(relative8_.end(), 2, 0); break;
-        case Relative32: relative32_.push_back(0); break;
+    case Pairs16:
+        pairs16_.insert(pairs16_.end(), 2, 0);
+        break;
+    case Pairs32:
+        pairs32_.insert(pairs32_.end(), 2, 0);
+        break;
+    case Relative8:
+        relative8_.insert(relative8_.end(), 2, 0);
+        break;
+    case Relative32:
+        relative32_.push_back(0);
+        break;
     }
     states_.push_back(Fresh);
     return std::uint32_t(index);
@@ -333,17 +362,19 @@ std::uint32_t PrefixCodeTable::appendNode() {
 
 std::uint32_t PrefixCodeTable::child(std::uint32_t node, std::uint32_t bit) const {
     switch (form_) {
-        case Pairs16: return pairs16_[2 * node + bit];
-        case Pairs32: return std::uint32_t(pairs32_[2 * node + bit]);
-        case Relative8: {
-            const std::uint32_t d = bit ? relative8_[2 * node + 1] & 0x7Fu : relative8_[2 * node];
-            return d == 0 ? 0 : node + d;
-        }
-        case Relative32: {
-            const std::uint32_t w = relative32_[node];
-            const std::uint32_t d = bit ? (w >> 16) & 0x7FFFu : w & 0xFFFFu;
-            return d == 0 ? 0 : node + d;
-        }
+    case Pairs16:
+        return pairs16_[2 * node + bit];
+    case Pairs32:
+        return std::uint32_t(pairs32_[2 * node + bit]);
+    case Relative8: {
+        const std::uint32_t d = bit ? relative8_[2 * node + 1] & 0x7Fu : relative8_[2 * node];
+        return d == 0 ? 0 : node + d;
+    }
+    case Relative32: {
+        const std::uint32_t w = relative32_[node];
+        const std::uint32_t d = bit ? (w >> 16) & 0x7FFFu : w & 0xFFFFu;
+        return d == 0 ? 0 : node + d;
+    }
     }
     return 0;
 }
@@ -354,24 +385,36 @@ void PrefixCodeTable::link(std::uint32_t node, std::uint32_t bit, std::uint32_t 
     // more nodes than that, and a link its form cannot hold would send
     // decoding to the wrong node.
     switch (form_) {
-        case Pairs16: if (target > 0xFFFFu) throwBadCode(); break;
-        case Pairs32: if (target > 0x7FFFFFFFu) throwBadCode(); break;
-        case Relative8: if (d > (bit ? 0x7Fu : 0xFFu)) throwBadCode(); break;
-        case Relative32: if (d > (bit ? 0x7FFFu : 0xFFFFu)) throwBadCode(); break;
+    case Pairs16:
+        if (target > 0xFFFFu) throwBadCode();
+        break;
+    case Pairs32:
+        if (target > 0x7FFFFFFFu) throwBadCode();
+        break;
+    case Relative8:
+        if (d > (bit ? 0x7Fu : 0xFFu)) throwBadCode();
+        break;
+    case Relative32:
+        if (d > (bit ? 0x7FFFu : 0xFFFFu)) throwBadCode();
+        break;
     }
     switch (form_) {
-        case Pairs16: pairs16_[2 * node + bit] = std::uint16_t(target); break;
-        case Pairs32: pairs32_[2 * node + bit] = std::int32_t(target); break;
-        case Relative8: {
-            std::uint8_t& b = relative8_[2 * node + bit];
-            b = std::uint8_t(bit ? (b & 0x80u) | d : d);
-            break;
-        }
-        case Relative32: {
-            std::uint32_t& w = relative32_[node];
-            w = bit ? (w & 0x8000FFFFu) | d << 16 : (w & 0xFFFF0000u) | d;
-            break;
-        }
+    case Pairs16:
+        pairs16_[2 * node + bit] = std::uint16_t(target);
+        break;
+    case Pairs32:
+        pairs32_[2 * node + bit] = std::int32_t(target);
+        break;
+    case Relative8: {
+        std::uint8_t& b = relative8_[2 * node + bit];
+        b = std::uint8_t(bit ? (b & 0x80u) | d : d);
+        break;
+    }
+    case Relative32: {
+        std::uint32_t& w = relative32_[node];
+        w = bit ? (w & 0x8000FFFFu) | d << 16 : (w & 0xFFFF0000u) | d;
+        break;
+    }
     }
 }
 
@@ -395,36 +438,46 @@ void PrefixCodeTable::insert(std::uint32_t value, std::uint32_t code, std::uint3
     if (states_[node] != Fresh) throwBadCode();
     states_[node] = Leaf;
     switch (form_) {
-        case Pairs16:
-            pairs16_[2 * node] = pairs16_[2 * node + 1] = std::uint16_t(value);
-            break;
-        case Pairs32:
-            pairs32_[2 * node] = pairs32_[2 * node + 1] = std::int32_t(value);
-            break;
-        case Relative8:
-            relative8_[2 * node] = std::uint8_t(value & 0xFF);
-            relative8_[2 * node + 1] = std::uint8_t(((value >> 8) & 0x7F) | 0x80);
-            break;
-        case Relative32: relative32_[node] = (value & 0x7FFFFFFFu) | 0x80000000u; break;
+    case Pairs16:
+        pairs16_[2 * node] = pairs16_[2 * node + 1] = std::uint16_t(value);
+        break;
+    case Pairs32:
+        pairs32_[2 * node] = pairs32_[2 * node + 1] = std::int32_t(value);
+        break;
+    case Relative8:
+        relative8_[2 * node] = std::uint8_t(value & 0xFF);
+        relative8_[2 * node + 1] = std::uint8_t(((value >> 8) & 0x7F) | 0x80);
+        break;
+    case Relative32:
+        relative32_[node] = (value & 0x7FFFFFFFu) | 0x80000000u;
+        break;
     }
 }
 
 bool PrefixCodeTable::isLeaf(std::uint32_t node) const {
     switch (form_) {
-        case Pairs16: return pairs16_[2 * node] == pairs16_[2 * node + 1];
-        case Pairs32: return pairs32_[2 * node] == pairs32_[2 * node + 1];
-        case Relative8: return (relative8_[2 * node + 1] & 0x80u) != 0;
-        case Relative32: return (relative32_[node] & 0x80000000u) != 0;
+    case Pairs16:
+        return pairs16_[2 * node] == pairs16_[2 * node + 1];
+    case Pairs32:
+        return pairs32_[2 * node] == pairs32_[2 * node + 1];
+    case Relative8:
+        return (relative8_[2 * node + 1] & 0x80u) != 0;
+    case Relative32:
+        return (relative32_[node] & 0x80000000u) != 0;
     }
     return false;
 }
 
 std::uint32_t PrefixCodeTable::leafValue(std::uint32_t node) const {
     switch (form_) {
-        case Pairs16: return pairs16_[2 * node];
-        case Pairs32: return std::uint32_t(pairs32_[2 * node]);
-        case Relative8: return (relative8_[2 * node] | std::uint32_t(relative8_[2 * node + 1]) << 8) & 0x7FFFu;
-        case Relative32: return relative32_[node] & 0x7FFFFFFFu;
+    case Pairs16:
+        return pairs16_[2 * node];
+    case Pairs32:
+        return std::uint32_t(pairs32_[2 * node]);
+    case Relative8:
+        return (relative8_[2 * node] | std::uint32_t(relative8_[2 * node + 1]) << 8) & 0x7FFFu;
+    case Relative32:
+        return relative32_[node] & 0x7FFFFFFFu;
     }
     return 0;
 }
@@ -480,47 +533,47 @@ std::uint32_t PrefixCodeTable::walk(os::BitReader& bits, std::uint32_t node) con
     // A child index or distance of 0 means no code covers the bits read so
     // far: taking it would restart at the root or stay put for ever.
     switch (form_) {
-        case Pairs16: {
-            if (pairs16_.empty()) throwBadCode();
-            const std::uint16_t* nodes = pairs16_.data();
-            while (nodes[2 * node] != nodes[2 * node + 1]) {
-                node = nodes[2 * node + nextBit(bits)];
-                if (node == 0) throwBadCode();
-            }
-            return nodes[2 * node];
+    case Pairs16: {
+        if (pairs16_.empty()) throwBadCode();
+        const std::uint16_t* nodes = pairs16_.data();
+        while (nodes[2 * node] != nodes[2 * node + 1]) {
+            node = nodes[2 * node + nextBit(bits)];
+            if (node == 0) throwBadCode();
         }
-        case Pairs32: {
-            if (pairs32_.empty()) throwBadCode();
-            const std::int32_t* nodes = pairs32_.data();
-            while (nodes[2 * node] != nodes[2 * node + 1]) {
-                node = std::uint32_t(nodes[2 * node + nextBit(bits)]);
-                if (node == 0) throwBadCode();
-            }
-            return std::uint32_t(nodes[2 * node]);
+        return nodes[2 * node];
+    }
+    case Pairs32: {
+        if (pairs32_.empty()) throwBadCode();
+        const std::int32_t* nodes = pairs32_.data();
+        while (nodes[2 * node] != nodes[2 * node + 1]) {
+            node = std::uint32_t(nodes[2 * node + nextBit(bits)]);
+            if (node == 0) throwBadCode();
         }
-        case Relative8: {
-            if (relative8_.empty()) throwBadCode();
-            const std::uint8_t* nodes = relative8_.data();
-            for (;;) {
-                const std::uint32_t b0 = nodes[2 * node];
-                const std::uint32_t b1 = nodes[2 * node + 1];
-                if (b1 & 0x80u) return (b0 | b1 << 8) & 0x7FFFu;
-                const std::uint32_t d = nextBit(bits) ? b1 & 0x7Fu : b0;
-                if (d == 0) throwBadCode();
-                node += d;
-            }
+        return std::uint32_t(nodes[2 * node]);
+    }
+    case Relative8: {
+        if (relative8_.empty()) throwBadCode();
+        const std::uint8_t* nodes = relative8_.data();
+        for (;;) {
+            const std::uint32_t b0 = nodes[2 * node];
+            const std::uint32_t b1 = nodes[2 * node + 1];
+            if (b1 & 0x80u) return (b0 | b1 << 8) & 0x7FFFu;
+            const std::uint32_t d = nextBit(bits) ? b1 & 0x7Fu : b0;
+            if (d == 0) throwBadCode();
+            node += d;
         }
-        case Relative32: {
-            if (relative32_.empty()) throwBadCode();
-            const std::uint32_t* nodes = relative32_.data();
-            for (;;) {
-                const std::uint32_t w = nodes[node];
-                if (w & 0x80000000u) return w & 0x7FFFFFFFu;
-                const std::uint32_t d = nextBit(bits) ? (w >> 16) & 0x7FFFu : w & 0xFFFFu;
-                if (d == 0) throwBadCode();
-                node += d;
-            }
+    }
+    case Relative32: {
+        if (relative32_.empty()) throwBadCode();
+        const std::uint32_t* nodes = relative32_.data();
+        for (;;) {
+            const std::uint32_t w = nodes[node];
+            if (w & 0x80000000u) return w & 0x7FFFFFFFu;
+            const std::uint32_t d = nextBit(bits) ? (w >> 16) & 0x7FFFu : w & 0xFFFFu;
+            if (d == 0) throwBadCode();
+            node += d;
         }
+    }
     }
     throwBadCode();
 }

@@ -81,9 +81,9 @@ private:
 
     Form form_ = Pairs32;
     std::vector<std::uint32_t> relative32_;
-    std::vector<std::uint8_t> relative8_;   // two bytes per node
-    std::vector<std::int32_t> pairs32_;     // two halves per node
-    std::vector<std::uint16_t> pairs16_;    // two halves per node
+    std::vector<std::uint8_t> relative8_;  // two bytes per node
+    std::vector<std::int32_t> pairs32_;    // two halves per node
+    std::vector<std::uint16_t> pairs16_;   // two halves per node
     std::uint32_t largestValue_ = 0;
     std::uint32_t fixedWidth_ = 0;
     bool fixedWidthFlag_ = false;

@@ -4,15 +4,15 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <string>
-#include <utility>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/streams/BitReader.h"
@@ -47,9 +47,15 @@ struct Stream {
 
 void writeTable(BitSink& out, const PrefixCode& code, int encoding) {
     switch (encoding) {
-        case 0: code.writeEntries(out); break;
-        case 1: code.writeWidthPrefixed(out); break;
-        default: code.writeCanonical(out); break;
+    case 0:
+        code.writeEntries(out);
+        break;
+    case 1:
+        code.writeWidthPrefixed(out);
+        break;
+    default:
+        code.writeCanonical(out);
+        break;
     }
 }
 
@@ -70,7 +76,6 @@ TEST(PrefixCodeTable, DecodesWhatTheWriterEncodedInEveryEncoding) {
         for (std::uint32_t expected : symbols) EXPECT_EQ(table.decode(*s.bits), expected);
     }
 }
-
 
 // Values 1..count (plus offset) with equal weights: a complete code of lengths
 // within one of each other.
@@ -248,7 +253,8 @@ TEST(PrefixCodeTable, FixedWidthFormReadsTheCountsOwnWidth) {
         std::uint32_t n;
         std::uint32_t width;
     };
-    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{3, 2}, Case{4, 3}, Case{256, 9}, Case{0x80000000u, 32}}) {
+    for (const Case c :
+         {Case{0, 0}, Case{1, 1}, Case{3, 2}, Case{4, 3}, Case{256, 9}, Case{0x80000000u, 32}}) {
         for (int encoding = 0; encoding <= 2; ++encoding) {
             SCOPED_TRACE(::testing::Message() << "n " << c.n << " encoding " << encoding);
             BitSink out;
@@ -361,10 +367,13 @@ TEST(PrefixCodeTable, DamagedReadsLeaveTheTableEmptyAndItsLoadedFlagAsItWas) {
     for (const Case& c :
          {Case{"flag", flagCut, 0, 8}, Case{"count", countCut, 0, 0}, Case{"table", tableCut, 2, 0}}) {
         for (bool wasFixed : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << c.name << (wasFixed ? " over a fixed table" : " over a coded one"));
+            SCOPED_TRACE(::testing::Message()
+                         << c.name << (wasFixed ? " over a fixed table" : " over a coded one"));
             BitSink good;
-            if (wasFixed) PrefixCode::writeFixed(good, 1, 9);
-            else PrefixCode::fromLengths({{3, 1}, {4, 1}}).writeCodedWithFlag(good, 1);
+            if (wasFixed)
+                PrefixCode::writeFixed(good, 1, 9);
+            else
+                PrefixCode::fromLengths({{3, 1}, {4, 1}}).writeCodedWithFlag(good, 1);
             Stream first(good);
             PrefixCodeTable table;
             ASSERT_TRUE(table.readOrFixed(*first.bits, 1));
@@ -444,7 +453,8 @@ TEST(PrefixCodeTable, RandomCodesRoundTripAndSkipMatchesRead) {
         const std::uint32_t limits[] = {0x7FFF, 0xFFFF, 0x3FFFF, 0xFFFFFFFEu};
         const std::uint32_t valueLimit = encoding == 2 ? limits[(round / 3) % 4] : 0xFFFF;
         std::map<std::uint32_t, std::uint64_t> frequencies;
-        while (frequencies.size() < count) frequencies[rng() % valueLimit + (round % 7 == 0)] = 1 + rng() % 1000;
+        while (frequencies.size() < count)
+            frequencies[rng() % valueLimit + (round % 7 == 0)] = 1 + rng() % 1000;
         const std::uint32_t maxLength = count > 1 ? 12 + rng() % 21 : 32;
         const PrefixCode code = PrefixCode::fromFrequencies(frequencies, maxLength, round % 5 == 0);
         std::vector<std::uint32_t> values;
@@ -455,15 +465,20 @@ TEST(PrefixCodeTable, RandomCodesRoundTripAndSkipMatchesRead) {
         BitSink out;
         out.put(rng(), int(rng() % 8));
         const std::size_t start = out.bitCount();
-        if (fixed) PrefixCode::writeFixed(out, encoding, count);
-        else if (flagged) code.writeCodedWithFlag(out, encoding);
-        else writeTable(out, code, encoding);
+        if (fixed)
+            PrefixCode::writeFixed(out, encoding, count);
+        else if (flagged)
+            code.writeCodedWithFlag(out, encoding);
+        else
+            writeTable(out, code, encoding);
         std::vector<std::uint32_t> symbols;
         for (int i = 0; i < 200; ++i) {
             const std::uint32_t pick = rng() % count;
             symbols.push_back(fixed ? pick : values[pick]);
-            if (fixed) PrefixCode::encodeFixed(out, count, pick);
-            else code.encode(out, symbols.back());
+            if (fixed)
+                PrefixCode::encodeFixed(out, count, pick);
+            else
+                code.encode(out, symbols.back());
         }
 
         Stream s(out);
@@ -478,8 +493,10 @@ TEST(PrefixCodeTable, RandomCodesRoundTripAndSkipMatchesRead) {
 
         Stream skipped(out);
         skipped.bits->skip(std::uint32_t(start));
-        if (flagged) PrefixCodeTable::skipOrFixed(*skipped.bits, encoding);
-        else PrefixCodeTable::skip(*skipped.bits, encoding);
+        if (flagged)
+            PrefixCodeTable::skipOrFixed(*skipped.bits, encoding);
+        else
+            PrefixCodeTable::skip(*skipped.bits, encoding);
         EXPECT_EQ(skipped.at(), afterRead);
     }
     EXPECT_EQ(forms.size(), 4u);
@@ -492,10 +509,10 @@ TEST(PrefixCodeTable, BitsNoCodeCoversAreAnErrorInEveryForm) {
         std::uint32_t second;
         PrefixCodeTable::Form form;
     };
-    for (const Case c : {Case{2, 2, PrefixCodeTable::Relative8}, Case{2, 0x9000, PrefixCodeTable::Pairs16},
-                         Case{2, 0x10000, PrefixCodeTable::Relative32},
-                         Case{2, 0x80000000u, PrefixCodeTable::Pairs32}, Case{0, 2, PrefixCodeTable::Pairs32},
-                         Case{1, 2, PrefixCodeTable::Pairs32}}) {
+    for (const Case c :
+         {Case{2, 2, PrefixCodeTable::Relative8}, Case{2, 0x9000, PrefixCodeTable::Pairs16},
+          Case{2, 0x10000, PrefixCodeTable::Relative32}, Case{2, 0x80000000u, PrefixCodeTable::Pairs32},
+          Case{0, 2, PrefixCodeTable::Pairs32}, Case{1, 2, PrefixCodeTable::Pairs32}}) {
         SCOPED_TRACE(::testing::Message() << c.encoding << " " << c.second);
         const PrefixCode code = PrefixCode::fromLengths({{1, 1}, {c.second, 2}});
         BitSink out;
@@ -566,7 +583,8 @@ TEST(PrefixCodeTable, TruncatedTablesAreRejectedByReadAndSkip) {
         writeTable(out, code, encoding);
         for (std::size_t size = 1; size < out.bytes().size(); ++size) {
             SCOPED_TRACE(::testing::Message() << "encoding " << encoding << " size " << size);
-            const std::vector<std::uint8_t> cut(out.bytes().begin(), out.bytes().begin() + std::ptrdiff_t(size));
+            const std::vector<std::uint8_t> cut(out.bytes().begin(),
+                                                out.bytes().begin() + std::ptrdiff_t(size));
             Stream s(cut);
             PrefixCodeTable table;
             expectBadCode([&] { table.read(*s.bits, encoding); });
@@ -786,7 +804,8 @@ std::vector<Decoded> decodeByCodes(const PrefixCode& code, const std::vector<boo
     for (std::size_t i = 0; i < code.lengths().size(); ++i) {
         const std::uint32_t length = code.lengths()[i].length;
         leaves[{length, code.codes()[i]}] = code.lengths()[i].value;
-        for (std::uint32_t l = 0; l < length; ++l) prefixes.insert({l, std::uint64_t(code.codes()[i]) >> (length - l)});
+        for (std::uint32_t l = 0; l < length; ++l)
+            prefixes.insert({l, std::uint64_t(code.codes()[i]) >> (length - l)});
     }
     std::vector<Decoded> out;
     std::size_t at = 0;
@@ -834,7 +853,8 @@ TEST(PrefixCodeTable, EveryStartInTheWordDecodesTheSameValuesAndPositions) {
         if (round % 2 == 0) {
             std::map<std::uint32_t, std::uint64_t> frequencies;
             for (std::uint32_t v : values) frequencies[v] = 1 + rng() % 1000;
-            code = PrefixCode::fromFrequencies(frequencies, std::max<std::uint32_t>(longestAllowed, 12), true);
+            code =
+                PrefixCode::fromFrequencies(frequencies, std::max<std::uint32_t>(longestAllowed, 12), true);
         } else {
             // Random lengths while Kraft's sum allows them: mostly incomplete.
             std::vector<CodeLength> lengths;
@@ -914,16 +934,21 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
     };
     const PrefixCode small = PrefixCode::fromFrequencies({{3, 40}, {7, 20}, {100, 10}, {4000, 5}, {4001, 5}});
     const std::vector<std::uint32_t> symbols{3, 7, 3, 4001, 100, 4000, 3, 3, 7, 100};
-    auto coded = [&](const PrefixCode& code, int encoding, bool flagged, const std::vector<std::uint32_t>& values) {
+    auto coded = [&](const PrefixCode& code, int encoding, bool flagged,
+                     const std::vector<std::uint32_t>& values) {
         BitSink out;
-        if (flagged) code.writeCodedWithFlag(out, encoding);
-        else writeTable(out, code, encoding);
+        if (flagged)
+            code.writeCodedWithFlag(out, encoding);
+        else
+            writeTable(out, code, encoding);
         for (std::uint32_t v : values) code.encode(out, v);
         return out;
     };
     for (int encoding = 0; encoding <= 2; ++encoding) {
-        add("entries" + std::to_string(encoding), std::uint8_t(encoding), coded(small, encoding, false, symbols));
-        add("flagged" + std::to_string(encoding), std::uint8_t(4 | encoding), coded(small, encoding, true, symbols));
+        add("entries" + std::to_string(encoding), std::uint8_t(encoding),
+            coded(small, encoding, false, symbols));
+        add("flagged" + std::to_string(encoding), std::uint8_t(4 | encoding),
+            coded(small, encoding, true, symbols));
     }
     for (std::uint32_t top : {0x9000u, 0x10000u, 0x80000000u}) {
         const PrefixCode code = PrefixCode::fromLengths({{1, 1}, {2, 2}, {top, 2}});
@@ -961,7 +986,8 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
     add("unknown_encoding", 3, coded(small, 2, false, symbols));
     const PrefixCode incomplete = PrefixCode::fromLengths({{1, 1}, {2, 3}});
     for (int encoding = 0; encoding <= 2; ++encoding)
-        add("incomplete" + std::to_string(encoding), std::uint8_t(encoding), coded(incomplete, encoding, false, {2, 1, 2}));
+        add("incomplete" + std::to_string(encoding), std::uint8_t(encoding),
+            coded(incomplete, encoding, false, {2, 1, 2}));
     add("single_length32", 1, coded(PrefixCode::fromLengths({{9, 32}}), 1, false, {9, 9}));
     BitSink overfull;
     overfull.put(1, 1);

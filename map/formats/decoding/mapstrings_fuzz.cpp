@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Many languages, so that block sets shared between them, and sets at
-    // overlapping positions, are asked for over and over; finding a language walks the table, so a cap keeps the work
-    // of one input, quadratic in the languages, bounded.
+    // overlapping positions, are asked for over and over; finding a language walks the table, so a cap keeps
+    // the work of one input, quadratic in the languages, bounded.
     constexpr std::size_t kMaxLanguages = 4096;
     std::vector<std::uint16_t> languages{0xFFFF, mainLanguage, 1033};
     const std::uint64_t entries = std::uint64_t{section} + table + 6;

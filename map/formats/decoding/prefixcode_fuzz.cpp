@@ -49,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A table that reads must skip, to the same bit.
     os::CMemoryInputStream again(data + 1, length);
     os::BitReader skipped = os::BitReader::BitReaderAt(again, 0, 0);
-    if (orFixed) map::PrefixCodeTable::skipOrFixed(skipped, encoding);
-    else map::PrefixCodeTable::skip(skipped, encoding);
+    if (orFixed)
+        map::PrefixCodeTable::skipOrFixed(skipped, encoding);
+    else
+        map::PrefixCodeTable::skip(skipped, encoding);
     if (positionOf(skipped) != tableEnd) std::abort();
     return 0;
 }

@@ -80,25 +80,41 @@ AddressDirectory::Table AddressDirectory::table(std::int32_t level) const {
     Table t;
     t.valid = true;
     switch (level) {
-        case 0:
-            t = {d.countryPosition, d.countryCount, 0, kCountryUnusedBits, false, false, true};
-            break;
-        case 1: t = {d.regionPosition, d.regionCount, os::bitsFor(d.countryCount), 0, false, true, true}; break;
-        case 2: t = {d.parishPosition, parishCount, os::bitsFor(d.regionCount), 0, false, true, true}; break;
-        case 3: t = {d.cityPosition, d.cityCount, os::bitsFor(parishCount), kSizeClassBits, true, true, true}; break;
-        case 4:
-            t = {d.districtPosition, districtCount, os::bitsFor(d.cityCount), kSizeClassBits, true, true, true};
-            break;
-        case 5: t = {d.streetPosition, d.streetCount, os::bitsFor(districtCount), 0, false, true, true}; break;
-        // Sub-areas have a parent field of no bits: it reads as 0.
-        case 8: t = {d.subAreaPosition, d.subAreaCount, 0, 0, false, true, true}; break;
-        case kExtraNames: t = {d.extraNamePosition, d.extraNameCount, 0, 0, false, false, true}; break;
-        default: t.valid = false; break;
+    case 0:
+        t = {d.countryPosition, d.countryCount, 0, kCountryUnusedBits, false, false, true};
+        break;
+    case 1:
+        t = {d.regionPosition, d.regionCount, os::bitsFor(d.countryCount), 0, false, true, true};
+        break;
+    case 2:
+        t = {d.parishPosition, parishCount, os::bitsFor(d.regionCount), 0, false, true, true};
+        break;
+    case 3:
+        t = {d.cityPosition, d.cityCount, os::bitsFor(parishCount), kSizeClassBits, true, true, true};
+        break;
+    case 4:
+        t = {d.districtPosition, districtCount, os::bitsFor(d.cityCount), kSizeClassBits, true, true, true};
+        break;
+    case 5:
+        t = {d.streetPosition, d.streetCount, os::bitsFor(districtCount), 0, false, true, true};
+        break;
+    // Sub-areas have a parent field of no bits: it reads as 0.
+    case 8:
+        t = {d.subAreaPosition, d.subAreaCount, 0, 0, false, true, true};
+        break;
+    case kExtraNames:
+        t = {d.extraNamePosition, d.extraNameCount, 0, 0, false, false, true};
+        break;
+    default:
+        t.valid = false;
+        break;
     }
     return t;
 }
 
-std::uint32_t AddressDirectory::recordWidth(const Table& t) const { return t.leading + t.parentWidth + nameWidth_; }
+std::uint32_t AddressDirectory::recordWidth(const Table& t) const {
+    return t.leading + t.parentWidth + nameWidth_;
+}
 
 std::uint64_t AddressDirectory::recordBit(const Table& t, std::uint32_t index) const {
     return std::uint64_t{t.position} * 8 + std::uint64_t{index} * recordWidth(t);
@@ -107,7 +123,8 @@ std::uint64_t AddressDirectory::recordBit(const Table& t, std::uint32_t index) c
 namespace {
 
 os::BitReader readerAt(os::InputStream& stream, std::uint64_t bit) {
-    return os::BitReader::BitReaderAt(stream, static_cast<std::uint32_t>(bit / 8), static_cast<std::uint32_t>(bit % 8));
+    return os::BitReader::BitReaderAt(stream, static_cast<std::uint32_t>(bit / 8),
+                                      static_cast<std::uint32_t>(bit % 8));
 }
 
 }  // namespace
@@ -158,7 +175,8 @@ std::int32_t AddressDirectory::parentNumber(std::int32_t level, std::int32_t num
     const std::int64_t index = oneBased(level) ? std::int64_t{number} - 1 : number;
     // A virtual record's parent is the record of the same index above; a
     // number below the first record has none (and number - 1 must not wrap).
-    if ((level == 2 || level == 4) && t.position == 0) return index < 0 ? -1 : static_cast<std::int32_t>(index);
+    if ((level == 2 || level == 4) && t.position == 0)
+        return index < 0 ? -1 : static_cast<std::int32_t>(index);
     if (t.position == 0 || index < 0 || index >= t.count) return -1;
     os::BitReader reader = readerAt(stream_, recordBit(t, static_cast<std::uint32_t>(index)));
     reader.skip(t.leading);
@@ -167,7 +185,8 @@ std::int32_t AddressDirectory::parentNumber(std::int32_t level, std::int32_t num
 
 os::String AddressDirectory::nameOf(std::int32_t level, std::int32_t index, std::uint16_t& language) {
     const Table t = table(level);
-    if (!present_ || t.position == 0 || index < 0 || static_cast<std::uint32_t>(index) >= t.count) return os::String();
+    if (!present_ || t.position == 0 || index < 0 || static_cast<std::uint32_t>(index) >= t.count)
+        return os::String();
     os::String text;
     map_.nameText(nameRefAt(recordBit(t, static_cast<std::uint32_t>(index))), text, &language);
     return text;
@@ -186,7 +205,8 @@ bool AddressDirectory::addressLine(std::int32_t district, os::String& out, bool 
     out = os::String();
     if (!present_) return false;
     const std::uint8_t* header = map_.header();
-    const bool showsCountry = (header[108] == 0 && header[109] == 0) || (header[110] == 0 && header[111] == 0);
+    const bool showsCountry =
+        (header[108] == 0 && header[109] == 0) || (header[110] == 0 && header[111] == 0);
     bool named = false;
     os::String last;
     std::int64_t number = district;
@@ -277,8 +297,8 @@ MapObject* AddressDirectory::getObjectOwner(const MapObject& object) {
     if (p == -1) return nullptr;
     // Parent fields are up to 32 bits wide: p + 1 may pass the int32 range.
     const std::uint32_t id = static_cast<std::uint32_t>(p) + (owner == 4 ? 1u : 0u);
-    return MapObjectRegistry::instance().obtainTopLevel(static_cast<std::uint8_t>(owner), object.mapNumber, id,
-                                                        MapObject::kNoDataReference, nullptr, nullptr,
+    return MapObjectRegistry::instance().obtainTopLevel(static_cast<std::uint8_t>(owner), object.mapNumber,
+                                                        id, MapObject::kNoDataReference, nullptr, nullptr,
                                                         object.nameLanguage, object.typeCode, 0, false);
 }
 

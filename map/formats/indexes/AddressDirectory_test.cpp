@@ -22,13 +22,13 @@
 namespace map {
 namespace {
 
-using testing::MemorySource;
 using testing::ascii;
-using testing::putU32;
-using testing::u32At;
 using testing::asciiTextCode;
 using testing::classicLanguage;
+using testing::MemorySource;
+using testing::putU32;
 using testing::TestVectorMap;
+using testing::u32At;
 using Bytes = std::vector<std::uint8_t>;
 namespace w = writer;
 
@@ -37,11 +37,23 @@ constexpr std::uint16_t kEnglish = 1033;
 
 // Main texts by reference.
 enum Ref : std::uint32_t {
-    kTitle, kDescription, kGermany, kBavaria, kMunich, kSchwabing, kLeopold, kOldTown, kExtra, kHesse, kPlaceholder,
-    kMunichLower, kTextCount
+    kTitle,
+    kDescription,
+    kGermany,
+    kBavaria,
+    kMunich,
+    kSchwabing,
+    kLeopold,
+    kOldTown,
+    kExtra,
+    kHesse,
+    kPlaceholder,
+    kMunichLower,
+    kTextCount
 };
 
-w::AddressEntry entry(std::optional<std::uint32_t> name, std::uint32_t parent = 0, std::uint8_t sizeClass = 0) {
+w::AddressEntry entry(std::optional<std::uint32_t> name, std::uint32_t parent = 0,
+                      std::uint8_t sizeClass = 0) {
     return w::AddressEntry{name, parent, sizeClass};
 }
 
@@ -78,10 +90,10 @@ w::VectorMapDescription mapDescription(std::optional<w::AddressDirectoryLayout> 
     texts.code = asciiTextCode();
     texts.second = asciiTextCode();
     texts.main = classicLanguage(kGerman, {u"Karte", u"Beschreibung", u"Deutschland", u"Bayern", u"Muenchen",
-                                           u"Schwabing", u"Leopoldstrasse", u"Altstadt", u"Extra", u"Hessen", u"   ",
-                                           u"muenchen"});
-    texts.further = {classicLanguage(kEnglish, {u"Map", u"", u"Germany", u"Bavaria", u"Munich", u"", u"", u"", u"More",
-                                                u"Hesse", u"", u""})};
+                                           u"Schwabing", u"Leopoldstrasse", u"Altstadt", u"Extra", u"Hessen",
+                                           u"   ", u"muenchen"});
+    texts.further = {classicLanguage(kEnglish, {u"Map", u"", u"Germany", u"Bavaria", u"Munich", u"", u"", u"",
+                                                u"More", u"Hesse", u"", u""})};
     texts.translationBound = kTextCount;
     d.texts = texts;
     d.addressTables = std::move(layout);
@@ -124,8 +136,8 @@ protected:
     void openBytes(const Bytes& bytes, std::uint16_t languageId = kGerman) {
         MapFileLocation location;
         location.path = os::String(u"\\maps\\test.ym2");
-        Map* opened =
-            MapFormatRegistry::instance().createMap(new MemorySource(bytes), location, 0x2C, languageId, nullptr);
+        Map* opened = MapFormatRegistry::instance().createMap(new MemorySource(bytes), location, 0x2C,
+                                                              languageId, nullptr);
         map_.reset(dynamic_cast<TestVectorMap*>(opened));
         ASSERT_TRUE(map_);
         directory_ = std::make_unique<AddressDirectory>(*map_, *map_->mapStream());
@@ -200,7 +212,8 @@ TEST_F(AddressDirectoryTest, ReadRecordByLevelParentAndNumber) {
         {-1, -1, 0, false, "", 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "level " << c.level << " parent " << c.parent << " number " << c.number);
+        SCOPED_TRACE(::testing::Message()
+                     << "level " << c.level << " parent " << c.parent << " number " << c.number);
         AddressRecord record;
         ASSERT_EQ(directory_->readRecord(c.level, c.parent, c.number, record, 0), c.found);
         if (!c.found) continue;
@@ -235,7 +248,8 @@ TEST_F(AddressDirectoryTest, NamesFollowTheMapLanguageWithFallbacks) {
 
 TEST_F(AddressDirectoryTest, ParentNumbers) {
     open(mapDescription());
-    const std::pair<std::int32_t, std::int32_t> noParent[] = {{0, 0}, {6, 0}, {8, 1}, {-1, 0}, {3, 2}, {5, 3}, {4, 0}};
+    const std::pair<std::int32_t, std::int32_t> noParent[] = {{0, 0}, {6, 0}, {8, 1}, {-1, 0},
+                                                              {3, 2}, {5, 3}, {4, 0}};
     for (auto [level, number] : noParent) EXPECT_EQ(directory_->parentNumber(level, number), -1) << level;
     EXPECT_EQ(directory_->parentNumber(1, 1), 6);
     EXPECT_EQ(directory_->parentNumber(2, 1), 1);  // virtual parish: itself
@@ -259,7 +273,8 @@ TEST_F(AddressDirectoryTest, RegionUnderASingleCountryIsJustItsName) {
     open(mapDescription(l));
     // Two records of W bits each: no parent field between them.
     const std::uint32_t width = static_cast<std::uint32_t>(l.nameWidth);
-    EXPECT_EQ(directory_->present()->cityPosition - directory_->present()->regionPosition, (2 * width + 7) / 8);
+    EXPECT_EQ(directory_->present()->cityPosition - directory_->present()->regionPosition,
+              (2 * width + 7) / 8);
     AddressRecord record;
     ASSERT_TRUE(directory_->readRecord(1, 0, 1, record, 0));
     EXPECT_EQ(ascii(record.name), "Hessen");
@@ -301,12 +316,14 @@ TEST_F(AddressDirectoryTest, AddressLineShowsTheCountryAsTheHeaderSays) {
         std::uint16_t bytes;
         bool country;
     };
-    for (const Case& c : {Case{0, 0x0101, true}, Case{1, 0, true}, Case{1, 0x0100, false}, Case{1, 0x0001, false}}) {
+    for (const Case& c :
+         {Case{0, 0x0101, true}, Case{1, 0, true}, Case{1, 0x0100, false}, Case{1, 0x0001, false}}) {
         w::VectorMapDescription d = mapDescription();
         d.header.addressValue = c.value;
         d.header.addressBytes = c.bytes;
         open(d);
-        EXPECT_EQ(line(1, true), c.country ? "Schwabing, Muenchen, Bayern, Deutschland" : "Schwabing, Muenchen, Bayern")
+        EXPECT_EQ(line(1, true),
+                  c.country ? "Schwabing, Muenchen, Bayern, Deutschland" : "Schwabing, Muenchen, Bayern")
             << c.value << " " << c.bytes;
     }
 }
@@ -352,8 +369,8 @@ TEST_F(AddressDirectoryTest, OwnersFollowTheTypeCodeBits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << " id " << c.id);
         registry_.clear();
-        MapObject* object = registry_.obtainTopLevel(c.kind, 4, c.id, MapObject::kNoDataReference, nullptr, nullptr,
-                                                     kGerman, 0x5500 | c.typeCode, 3, false);
+        MapObject* object = registry_.obtainTopLevel(c.kind, 4, c.id, MapObject::kNoDataReference, nullptr,
+                                                     nullptr, kGerman, 0x5500 | c.typeCode, 3, false);
         MapObject* owner = directory_->getObjectOwner(*object);
         if (c.ownerKind < 0) {
             EXPECT_EQ(owner, nullptr);
@@ -375,8 +392,8 @@ TEST_F(AddressDirectoryTest, OwnersFollowTheTypeCodeBits) {
 
 TEST_F(AddressDirectoryTest, LoadObjectDetails) {
     open(mapDescription(), kEnglish);
-    MapObject* region = registry_.obtainTopLevel(MapObject::kRegion, 1, 0, MapObject::kNoDataReference, nullptr,
-                                                 nullptr, kGerman, 0, 0, false);
+    MapObject* region = registry_.obtainTopLevel(MapObject::kRegion, 1, 0, MapObject::kNoDataReference,
+                                                 nullptr, nullptr, kGerman, 0, 0, false);
     directory_->loadObjectDetails(*region);
     ASSERT_TRUE(region->details);
     EXPECT_EQ(ascii(region->details->name), "Bavaria");
@@ -385,8 +402,8 @@ TEST_F(AddressDirectoryTest, LoadObjectDetails) {
     EXPECT_TRUE(region->flags & MapObject::kDetailsLoaded);
 
     // Out of range: nothing read, still marked loaded.
-    MapObject* nowhere = registry_.obtainTopLevel(MapObject::kCity, 1, 9, MapObject::kNoDataReference, nullptr,
-                                                  nullptr, kGerman, 0, 0, false);
+    MapObject* nowhere = registry_.obtainTopLevel(MapObject::kCity, 1, 9, MapObject::kNoDataReference,
+                                                  nullptr, nullptr, kGerman, 0, 0, false);
     directory_->loadObjectDetails(*nowhere);
     ASSERT_TRUE(nowhere->details);
     EXPECT_TRUE(nowhere->details->name.isEmpty());
@@ -394,9 +411,10 @@ TEST_F(AddressDirectoryTest, LoadObjectDetails) {
 
     const os::Point at{1200, 3400};
     const os::Rect box{1000, 3000, 1500, 3900};
-    MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
-                                                   nullptr, kGerman, 0xF, 0, false);
-    MapObject* street = registry_.obtain(district, 1, 1, 0, &at, &box, kGerman, 0xF, 1, MapObject::kStreet, false);
+    MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference,
+                                                   nullptr, nullptr, kGerman, 0xF, 0, false);
+    MapObject* street =
+        registry_.obtain(district, 1, 1, 0, &at, &box, kGerman, 0xF, 1, MapObject::kStreet, false);
     directory_->loadObjectDetails(*street);
     ASSERT_TRUE(street->details);
     EXPECT_EQ(ascii(street->details->name), "Leopoldstrasse");
@@ -406,9 +424,10 @@ TEST_F(AddressDirectoryTest, LoadObjectDetails) {
     EXPECT_TRUE(street->flags & MapObject::kDetailsLoaded);
 
     // Streets without a parent, or past the table, get the placeholder.
-    MapObject* orphan = registry_.obtainTopLevel(MapObject::kStreet, 1, 1, MapObject::kNoDataReference, nullptr,
-                                                 nullptr, kGerman, 0xF, 0, false);
-    MapObject* past = registry_.obtain(district, 1, 7, 0, nullptr, nullptr, kGerman, 0xF, 1, MapObject::kStreet, false);
+    MapObject* orphan = registry_.obtainTopLevel(MapObject::kStreet, 1, 1, MapObject::kNoDataReference,
+                                                 nullptr, nullptr, kGerman, 0xF, 0, false);
+    MapObject* past =
+        registry_.obtain(district, 1, 7, 0, nullptr, nullptr, kGerman, 0xF, 1, MapObject::kStreet, false);
     for (MapObject* object : {orphan, past}) {
         directory_->loadObjectDetails(*object);
         ASSERT_TRUE(object->details);
@@ -438,10 +457,11 @@ TEST_F(AddressDirectoryTest, StreetNameFollowsTheMapLanguage) {
         SCOPED_TRACE(::testing::Message() << "language " << c.language << " street " << c.street);
         registry_.clear();
         open(mapDescription(layout), c.language);
-        MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference,
-                                                       nullptr, nullptr, c.language, 0xF, 0, false);
-        MapObject* street =
-            registry_.obtain(district, 1, c.street, 0, nullptr, nullptr, c.language, 0xF, 1, MapObject::kStreet, false);
+        MapObject* district =
+            registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
+                                     nullptr, c.language, 0xF, 0, false);
+        MapObject* street = registry_.obtain(district, 1, c.street, 0, nullptr, nullptr, c.language, 0xF, 1,
+                                             MapObject::kStreet, false);
         // Twice: the second read finds the texts in the map's string cache.
         for (int pass = 0; pass < 2; ++pass) {
             street->details.reset();
@@ -451,7 +471,8 @@ TEST_F(AddressDirectoryTest, StreetNameFollowsTheMapLanguage) {
             ASSERT_EQ(street->details->names.size(), c.names.size());
             for (std::size_t i = 0; i < c.names.size(); ++i) {
                 EXPECT_EQ(street->details->names[static_cast<std::uint32_t>(i)].language, c.names[i].first);
-                EXPECT_EQ(ascii(street->details->names[static_cast<std::uint32_t>(i)].name), c.names[i].second);
+                EXPECT_EQ(ascii(street->details->names[static_cast<std::uint32_t>(i)].name),
+                          c.names[i].second);
             }
         }
     }
@@ -469,8 +490,8 @@ TEST_F(AddressDirectoryTest, MapWithoutDirectoryAnswersNothing) {
     EXPECT_EQ(ascii(directory_->subAreaName(0)), "");
     std::uint16_t used = 0;
     EXPECT_EQ(ascii(directory_->extraName(0, used)), "");
-    MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
-                                                   nullptr, kGerman, 0xF, 0, false);
+    MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference,
+                                                   nullptr, nullptr, kGerman, 0xF, 0, false);
     EXPECT_EQ(directory_->getObjectOwner(*district), nullptr);
     MapObject* street =
         registry_.obtain(district, 1, 1, 0, nullptr, nullptr, kGerman, 0xF, 1, MapObject::kStreet, false);
@@ -505,9 +526,9 @@ TEST_F(AddressDirectoryTest, DamagedDirectoriesThrow) {
         location.path = os::String(u"\\maps\\test.ym2");
         // The map builds its directory when it opens, so the damage fails
         // the open itself.
-        EXPECT_THROW(
-            MapFormatRegistry::instance().createMap(new MemorySource(bytes), location, 0x2C, kGerman, nullptr),
-            MapFormatException);
+        EXPECT_THROW(MapFormatRegistry::instance().createMap(new MemorySource(bytes), location, 0x2C, kGerman,
+                                                             nullptr),
+                     MapFormatException);
     }
 }
 
@@ -533,8 +554,8 @@ TEST_F(AddressDirectoryTest, NumbersAtTheEndsOfTheirRangeDoNotOverflow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         registry_.clear();
-        MapObject* object = registry_.obtainTopLevel(c.kind, 4, c.id, MapObject::kNoDataReference, nullptr, nullptr,
-                                                     kGerman, 0xF, 0, false);
+        MapObject* object = registry_.obtainTopLevel(c.kind, 4, c.id, MapObject::kNoDataReference, nullptr,
+                                                     nullptr, kGerman, 0xF, 0, false);
         MapObject* owner = directory_->getObjectOwner(*object);
         ASSERT_EQ(owner != nullptr, c.hasOwner);
         if (owner) {
@@ -567,9 +588,10 @@ TEST_F(OpenedMapAnswersTest, DetailsAndOwnerChainComeFromTheDirectory) {
 
     const os::Point at{1200, 3400};
     const os::Rect box{1000, 3000, 1500, 3900};
-    MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
-                                                   nullptr, kGerman, 0xF, 0, false);
-    MapObject* street = registry_.obtain(district, 1, 1, 0, &at, &box, kGerman, 0xF, 1, MapObject::kStreet, false);
+    MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference,
+                                                   nullptr, nullptr, kGerman, 0xF, 0, false);
+    MapObject* street =
+        registry_.obtain(district, 1, 1, 0, &at, &box, kGerman, 0xF, 1, MapObject::kStreet, false);
     const MapObjectDetails* details = street->ensureDetails();
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(ascii(details->name), "Leopoldstrasse");
@@ -587,8 +609,8 @@ TEST_F(OpenedMapAnswersTest, DetailsAndOwnerChainComeFromTheDirectory) {
         std::int32_t recordNumber;
     };
     const Step chain[] = {
-        {MapObject::kDistrict, 1, "Schwabing", 2, 1}, {MapObject::kCity, 0, "Muenchen", 7, 0},
-        {MapObject::kParish, 0, "   ", 0, 0},         {MapObject::kRegion, 0, "Bayern", 0, 0},
+        {MapObject::kDistrict, 1, "Schwabing", 2, 1},  {MapObject::kCity, 0, "Muenchen", 7, 0},
+        {MapObject::kParish, 0, "   ", 0, 0},          {MapObject::kRegion, 0, "Bayern", 0, 0},
         {MapObject::kCountry, 0, "Deutschland", 0, 0},
     };
     MapObject* current = street;
@@ -611,8 +633,8 @@ TEST_F(OpenedMapAnswersTest, DetailsAndOwnerChainComeFromTheDirectory) {
     EXPECT_EQ(current->getOwner(false), nullptr);
 
     // The city's details reloaded into existing details lose nothing stale.
-    MapObject* city = registry_.obtainTopLevel(MapObject::kCity, 1, 1, MapObject::kNoDataReference, nullptr, nullptr,
-                                               kGerman, 0xF, 0, false);
+    MapObject* city = registry_.obtainTopLevel(MapObject::kCity, 1, 1, MapObject::kNoDataReference, nullptr,
+                                               nullptr, kGerman, 0xF, 0, false);
     city->details.emplace();
     city->details->bounds = box;
     city->details->sizeClass = 9;
@@ -641,11 +663,12 @@ TEST_F(OpenedMapAnswersTest, AMapWithoutDirectoryStillLoadsEmptyDetails) {
     openCurrent(std::nullopt);
     EXPECT_EQ(map_->directory(), nullptr);
     const os::Point at{1200, 3400};
-    MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
-                                                   nullptr, kGerman, 0xF, 0, false);
-    MapObject* street = registry_.obtain(district, 1, 1, 0, &at, nullptr, kGerman, 0xF, 1, MapObject::kStreet, false);
-    MapObject* city = registry_.obtainTopLevel(MapObject::kCity, 1, 0, MapObject::kNoDataReference, nullptr, nullptr,
-                                               kGerman, 0xF, 0, false);
+    MapObject* district = registry_.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference,
+                                                   nullptr, nullptr, kGerman, 0xF, 0, false);
+    MapObject* street =
+        registry_.obtain(district, 1, 1, 0, &at, nullptr, kGerman, 0xF, 1, MapObject::kStreet, false);
+    MapObject* city = registry_.obtainTopLevel(MapObject::kCity, 1, 0, MapObject::kNoDataReference, nullptr,
+                                               nullptr, kGerman, 0xF, 0, false);
     struct Case {
         MapObject* object;
         const char* name;

@@ -95,7 +95,8 @@ void AtlasTypeTable::merge(TypeTableReader& cursor, TypeEntryVector& vector) {
     if (e == nullptr) return;
     if (entries_.empty()) {
         // The first map keeps its own numbers.
-        for (; e != nullptr; e = checkedNumber(cursor.advance())) setElement(vector, e->number, insertEntry(entries_.end(), *e, e->number));
+        for (; e != nullptr; e = checkedNumber(cursor.advance()))
+            setElement(vector, e->number, insertEntry(entries_.end(), *e, e->number));
         return;
     }
     auto p = entries_.begin();
@@ -198,13 +199,15 @@ std::unique_ptr<OwnedTypeNumbers> AtlasTypeTable::addStoredTable(std::uint32_t s
     // Every stored map needs a place in this atlas; checked before the loop
     // so that a wild count costs nothing.
     if (!mapIndexes.empty() && mapIndexes.size() < storedMapCount) throwDamaged(u"stored map list too short");
-    if (mapIndexes.empty() && storedMapCount > mapVectors_.size()) throwDamaged(u"more stored maps than the atlas has");
+    if (mapIndexes.empty() && storedMapCount > mapVectors_.size())
+        throwDamaged(u"more stored maps than the atlas has");
 
     // The whole stored table is read and checked before any of it is merged,
     // so that a table rejected as damaged leaves this one as it was.
     std::vector<TypeTableEntry> storedEntries;
     std::vector<bool> storedNumbers(0x10000, false);
-    for (const TypeTableEntry* e = checkedNumber(cursor->current()); e != nullptr; e = checkedNumber(cursor->advance())) {
+    for (const TypeTableEntry* e = checkedNumber(cursor->current()); e != nullptr;
+         e = checkedNumber(cursor->advance())) {
         storedEntries.push_back(*e);
         storedNumbers[e->number] = true;
     }
@@ -247,7 +250,8 @@ std::unique_ptr<OwnedTypeNumbers> AtlasTypeTable::addStoredTable(std::uint32_t s
     for (const StoredMap& map : maps) {
         TypeEntryVector& slot = newSlot(map.index);
         for (std::size_t j = 1; j < map.targets.size(); ++j)
-            if (map.targets[j] != 0) setElement(slot, static_cast<std::uint16_t>(j), byStored[map.targets[j]]);
+            if (map.targets[j] != 0)
+                setElement(slot, static_cast<std::uint16_t>(j), byStored[map.targets[j]]);
     }
     return result;
 }

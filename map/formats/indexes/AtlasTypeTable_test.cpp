@@ -28,7 +28,8 @@ public:
             TypeTableEntry e;
             e.name = os::String(t.name);
             e.number = t.number;
-            for (std::uint32_t l = 0; l < t.languages; ++l) e.names.add(static_cast<std::uint16_t>(1031 + l), e.name);
+            for (std::uint32_t l = 0; l < t.languages; ++l)
+                e.names.add(static_cast<std::uint16_t>(1031 + l), e.name);
             entries_.push_back(std::move(e));
         }
     }
@@ -148,7 +149,8 @@ TEST(AtlasTypeTableTest, ATypeNumbered0IsDamage) {
     AtlasTypeTable later(2);
     FakeTypeTable map1{{u"Alpha", 1}};
     later.addMap(0, map1);
-    for (FakeTypeTable zero : {FakeTypeTable{{u"Alpha", 0}}, FakeTypeTable{{u"Bravo", 0}}, FakeTypeTable{{u"Zulu", 0}}}) {
+    for (FakeTypeTable zero :
+         {FakeTypeTable{{u"Alpha", 0}}, FakeTypeTable{{u"Bravo", 0}}, FakeTypeTable{{u"Zulu", 0}}}) {
         EXPECT_THROW(later.addMap(1, zero), MapFormatException);
     }
 }
@@ -240,7 +242,6 @@ public:
     }
 
 private:
-
     const TypeTableEntry* entryFor(const Type& t) const {
         for (const TypeTableEntry& e : stored_)
             if (e.number == t.number) return &e;

@@ -39,7 +39,8 @@ void CategoryTable::build(const std::vector<os::String>& names) {
         for (std::uint32_t i = 0; i < n; ++i) entries_.set(i, sorted[i]);
     }
     positionMap_.assign(n, 0);
-    for (std::uint32_t i = 0; i < n; ++i) positionMap_[static_cast<std::uint32_t>(entries_[i]->position - 1)] = static_cast<std::int32_t>(i);
+    for (std::uint32_t i = 0; i < n; ++i)
+        positionMap_[static_cast<std::uint32_t>(entries_[i]->position - 1)] = static_cast<std::int32_t>(i);
 }
 
 void CategoryTable::resize(std::uint32_t n) {
@@ -48,11 +49,13 @@ void CategoryTable::resize(std::uint32_t n) {
 
 void CategoryTable::addObject(std::uint16_t kind, std::uint16_t typeCode, const os::Rect& bounds,
                               const CategoryReferences& refs) {
-    if (refs.category == 0 || refs.category > positionMap_.size()) throwDamaged(u"object category outside the table");
+    if (refs.category == 0 || refs.category > positionMap_.size())
+        throwDamaged(u"object category outside the table");
     // A shrinking resize drops entries that the position map still names,
     // and a grown table has null slots: neither may be reached.
     const std::int32_t at = positionMap_[refs.category - 1];
-    if (at < 0 || static_cast<std::uint32_t>(at) >= entries_.count()) throwDamaged(u"object category no longer in the table");
+    if (at < 0 || static_cast<std::uint32_t>(at) >= entries_.count())
+        throwDamaged(u"object category no longer in the table");
     CategoryEntry* entry = entries_[static_cast<std::uint32_t>(at)];
     if (entry == nullptr) throwDamaged(u"object category without an entry");
     entry->bounds.extendByRect(bounds);
@@ -61,8 +64,10 @@ void CategoryTable::addObject(std::uint16_t kind, std::uint16_t typeCode, const 
     addNumber(entry->districts, refs.district);
     if (refs.street != 0) addNumber(entry->streets, refs.street);
     // The sums wrap as 32-bit numbers; the halves truncate toward zero.
-    const auto sx = static_cast<std::int32_t>(static_cast<std::uint32_t>(bounds.x0) + static_cast<std::uint32_t>(bounds.x1));
-    const auto sy = static_cast<std::int32_t>(static_cast<std::uint32_t>(bounds.y0) + static_cast<std::uint32_t>(bounds.y1));
+    const auto sx = static_cast<std::int32_t>(static_cast<std::uint32_t>(bounds.x0) +
+                                              static_cast<std::uint32_t>(bounds.x1));
+    const auto sy = static_cast<std::int32_t>(static_cast<std::uint32_t>(bounds.y0) +
+                                              static_cast<std::uint32_t>(bounds.y1));
     entry->objects.push_back(CategoryObject{kind, typeCode, sx / 2, sy / 2});
 }
 
@@ -72,7 +77,8 @@ std::unordered_map<std::uint32_t, AddressCodeLists::Codes>& AddressCodeLists::ma
     return maps_[0];
 }
 
-AddressCodeLists::Codes* AddressCodeLists::storeCodes(std::int32_t level, std::uint32_t record, Codes& codes) {
+AddressCodeLists::Codes* AddressCodeLists::storeCodes(std::int32_t level, std::uint32_t record,
+                                                      Codes& codes) {
     auto& map = mapFor(level);
     auto found = map.find(record);
     if (found != map.end()) return &found->second;

@@ -37,7 +37,8 @@ TEST(CategoryTableTest, BuildSortsWithoutCaseAndMapsPositions) {
     twins.build(namesOf({u"Bar", u"bar"}));
     ASSERT_EQ(twins.count(), 2u);
     for (std::uint32_t p = 0; p < 2; ++p)
-        EXPECT_EQ(twins.entry(static_cast<std::uint32_t>(twins.positionMap()[p]))->position, static_cast<std::int32_t>(p + 1));
+        EXPECT_EQ(twins.entry(static_cast<std::uint32_t>(twins.positionMap()[p]))->position,
+                  static_cast<std::int32_t>(p + 1));
 
     twins.resize(1);
     EXPECT_EQ(twins.count(), 1u);

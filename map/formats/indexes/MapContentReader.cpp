@@ -228,7 +228,8 @@ void MapContentReader::open(os::StreamSource* source, std::uint64_t offset, std:
     openAttached(query, collectNext, selector);
 }
 
-void MapContentReader::open(os::InputStream& stream, const os::SearchPattern& query, bool collectNext, int selector) {
+void MapContentReader::open(os::InputStream& stream, const os::SearchPattern& query, bool collectNext,
+                            int selector) {
     attach(stream);
     openAttached(query, collectNext, selector);
 }
@@ -281,7 +282,8 @@ void MapContentReader::readHeader(int selector) {
     }
 
     directIndex_.assign(kDirectChars, 0xFFFF);
-    for (std::uint32_t i = 0; i < alphabetSize && alphabet_[i] < kDirectChars; ++i) directIndex_[alphabet_[i]] = std::uint16_t(i);
+    for (std::uint32_t i = 0; i < alphabetSize && alphabet_[i] < kDirectChars; ++i)
+        directIndex_[alphabet_[i]] = std::uint16_t(i);
 
     characterCodes_.clear();
     labelLengthCodes_.clear();
@@ -421,7 +423,8 @@ void MapContentReader::readChildTable(const ContentNode& node, std::vector<Child
     for (std::uint32_t i = 0; i < node.childCount; ++i) {
         const ChildRecord record = readChildRecord(r);
         // The binary searches rely on the order.
-        if (i > 0 && record.character <= out.back().character) throwDamaged(u"name index: children not sorted");
+        if (i > 0 && record.character <= out.back().character)
+            throwDamaged(u"name index: children not sorted");
         out.push_back(record);
     }
 }
@@ -496,8 +499,8 @@ std::uint32_t MapContentReader::firstChildEntry(const ContentNode& node) {
 std::uint32_t MapContentReader::readEntry(std::uint64_t index) {
     if (index >= entryCount_) throwDamaged(u"name index: entry outside the table");
     const std::uint64_t bit = index * entryWidth_;
-    os::BitReader r = os::BitReader::BitReaderAt(stream(), std::uint32_t(entriesOffset_ + bit / 8),
-                                                 std::uint32_t(bit % 8));
+    os::BitReader r =
+        os::BitReader::BitReaderAt(stream(), std::uint32_t(entriesOffset_ + bit / 8), std::uint32_t(bit % 8));
     return r.read(entryWidth_);
 }
 
@@ -507,7 +510,8 @@ void MapContentReader::makeRoot(ContentNode& root) {
     root = ContentNode();
     readNode(0, root);
     root.entryCount = entryCount_;
-    if (std::uint64_t(root.firstEntry) + entryCount_ > entryCount_) throwDamaged(u"name index: root range outside the table");
+    if (std::uint64_t(root.firstEntry) + entryCount_ > entryCount_)
+        throwDamaged(u"name index: root range outside the table");
 }
 
 // --- Results -------------------------------------------------------------------------
@@ -618,7 +622,8 @@ void MapContentReader::currentMatchText(os::String& out) {
         }
     }
     out.reserve(currentText_.length());
-    for (std::uint32_t i = 0; i < currentText_.length(); ++i) out.appendChar(alphabet_[*currentText_.charAt(i)]);
+    for (std::uint32_t i = 0; i < currentText_.length(); ++i)
+        out.appendChar(alphabet_[*currentText_.charAt(i)]);
 }
 
 void MapContentReader::entryText(os::String& out, std::uint32_t entry, const ContentNode& from) {

@@ -153,8 +153,8 @@ public:
     // Attaches, reads the header, alphabet and code tables, and resets the
     // search to the root for query.  Damage throws MapFormatException (the
     // structure) or os::IOException (the codes).
-    void open(os::StreamSource* source, std::uint64_t offset, std::uint32_t size, const os::SearchPattern& query,
-              bool collectNext, int selector);
+    void open(os::StreamSource* source, std::uint64_t offset, std::uint32_t size,
+              const os::SearchPattern& query, bool collectNext, int selector);
     // The same over a stream the caller owns and keeps alive until detach.
     void open(os::InputStream& stream, const os::SearchPattern& query, bool collectNext, int selector);
     void attach(os::StreamSource* source, std::uint64_t offset, std::uint32_t size);
@@ -223,7 +223,8 @@ private:
     // Node reading.
     os::BitReader nodeReader(std::uint64_t bitOffset);
     void readNode(std::uint64_t offset, ContentNode& node);
-    void childOf(const ContentNode& parent, std::uint32_t character, ContentNode& node, std::uint32_t entryCount);
+    void childOf(const ContentNode& parent, std::uint32_t character, ContentNode& node,
+                 std::uint32_t entryCount);
     struct ChildRecord {
         std::uint32_t character;
         std::uint64_t offset;

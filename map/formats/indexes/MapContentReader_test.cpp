@@ -39,11 +39,12 @@ struct Named {
 
 // Object numbers follow the order of the list.
 const std::vector<Named> kSmall = {
-    {u"MAIN", 1}, {u"MAINZ", 2}, {u"MAN", 3}, {u"MANNHEIM", 4}, {u"MAINTAL", 5},
-    {u"BERLIN", 6}, {u"BONN", 7}, {u"MAIN", 8},
+    {u"MAIN", 1},    {u"MAINZ", 2},  {u"MAN", 3},  {u"MANNHEIM", 4},
+    {u"MAINTAL", 5}, {u"BERLIN", 6}, {u"BONN", 7}, {u"MAIN", 8},
 };
 
-std::vector<std::uint8_t> trieOf(const std::vector<Named>& names, TrieWriter::HeaderForm form = TrieWriter::HeaderForm::Fixed,
+std::vector<std::uint8_t> trieOf(const std::vector<Named>& names,
+                                 TrieWriter::HeaderForm form = TrieWriter::HeaderForm::Fixed,
                                  TrieWriter::Layout* layout = nullptr) {
     TrieWriter w;
     for (const Named& n : names) w.add(n.name, n.object);
@@ -83,8 +84,10 @@ TEST(MapContentReaderTest, BothHeaderFormsReadTheSameIndex) {
         EXPECT_EQ(o.reader.entryCount(), 8u);
         EXPECT_EQ(std::u16string(o.reader.alphabet().begin(), o.reader.alphabet().end()), u"ABEHILMNORTZ");
         o.reader.seek(exactQuery(u"MAIN"), false);
-        const std::vector<std::pair<std::uint32_t, std::u16string>> want = {
-            {1, u"MAIN"}, {8, u"MAIN"}, {5, u"MAINTAL"}, {2, u"MAINZ"}};
+        const std::vector<std::pair<std::uint32_t, std::u16string>> want = {{1, u"MAIN"},
+                                                                            {8, u"MAIN"},
+                                                                            {5, u"MAINTAL"},
+                                                                            {2, u"MAINZ"}};
         EXPECT_EQ(drain(o.reader), want);
     }
 }
@@ -130,10 +133,8 @@ TEST(MapContentReaderTest, ExactLookupGivesTheNamesOwnEntriesOnly) {
     };
     const Case cases[] = {
         {u"MAIN", {1, 8}},  // before MAINTAL and MAINZ, which continue it
-        {u"MAINZ", {2}},   {u"MAN", {3}},   {u"BONN", {7}},
-        {u"MA", {}},        // only a prefix
-        {u"MAINZER", {}},   {u"", {}},       {u"MAIX", {}},
-        {u"QUAY", {}},      // characters outside the alphabet
+        {u"MAINZ", {2}},   {u"MAN", {3}}, {u"BONN", {7}}, {u"MA", {}},    // only a prefix
+        {u"MAINZER", {}},  {u"", {}},     {u"MAIX", {}},  {u"QUAY", {}},  // characters outside the alphabet
     };
     for (const Case& c : cases) {
         std::uint32_t first = 0, count = 0;
@@ -154,8 +155,8 @@ TEST(MapContentReaderTest, ObjectPositionsAndTextsWithinAFirstCharacter) {
     EXPECT_EQ(r.objectPosition(6, u'M'), -1);   // filed under B
     EXPECT_EQ(r.objectPosition(99, u'M'), -1);  // beyond every number stored
     EXPECT_EQ(r.objectPosition(6, u'B'), 0);
-    EXPECT_EQ(r.objectPosition(1, u'X'), -1);   // not in the alphabet
-    EXPECT_EQ(r.objectPosition(1, u'Z'), -1);   // in the alphabet, no name starts with it
+    EXPECT_EQ(r.objectPosition(1, u'X'), -1);  // not in the alphabet
+    EXPECT_EQ(r.objectPosition(1, u'Z'), -1);  // in the alphabet, no name starts with it
     os::String text;
     r.textOfObject(text, 4, u'M');
     EXPECT_EQ(u16(text), u"MANNHEIM");
@@ -225,7 +226,8 @@ TEST(MapContentReaderTest, ObjectPositionsOfSparseNumbersStayNearTheFileSize) {
     const std::uint32_t n = 40000;
     for (std::uint32_t i = 0; i < n; ++i) {
         std::u16string name = u"A";
-        for (std::uint32_t v = i, k = 0; k < 5; ++k, v /= 10) name.insert(name.begin() + 1, char16_t(u'0' + v % 10));
+        for (std::uint32_t v = i, k = 0; k < 5; ++k, v /= 10)
+            name.insert(name.begin() + 1, char16_t(u'0' + v % 10));
         w.add(name, i * 1024);
     }
     Opened o(w.write(TrieWriter::HeaderForm::Fixed));
@@ -241,7 +243,8 @@ TEST(MapContentReaderTest, ObjectPositionsOfSparseNumbersStayNearTheFileSize) {
 }
 
 TEST(MapContentReaderTest, NamesWithOneFirstCharacterAreFoundThroughIt) {
-    for (const std::vector<Named>& names : {std::vector<Named>{{u"MAIN", 1}, {u"MAN", 2}}, std::vector<Named>{{u"MAIN", 7}}}) {
+    for (const std::vector<Named>& names :
+         {std::vector<Named>{{u"MAIN", 1}, {u"MAN", 2}}, std::vector<Named>{{u"MAIN", 7}}}) {
         Opened o(trieOf(names));
         MapContentReader& r = o.reader;
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -311,7 +314,8 @@ TEST(MapContentReaderTest, ReleasesFromAnotherThreadMeetNoHalfBuiltState) {
         ASSERT_TRUE(r.nextEntry(object));
         r.currentMatchText(text);
         ASSERT_EQ(u16(text), u"MAN");
-        if (rounds % 8 == 0) r.open(o.stream, os::SearchPattern(false), false, MapContentReader::kFixedHeader);
+        if (rounds % 8 == 0)
+            r.open(o.stream, os::SearchPattern(false), false, MapContentReader::kFixedHeader);
     }
     stop.store(true);
     releaser.join();
@@ -345,14 +349,16 @@ TEST(MapContentReaderTest, HoldsAndCollectsTheCurrentResult) {
 }
 
 TEST(MapContentReaderTest, CurrentMatchTextFollowsTheWalk) {
-    Opened o(trieOf({{u"SAAL", 1}, {u"SAALE", 2}, {u"SAALFELD", 3}, {u"SAALFELDEN", 4}, {u"SAB", 5}, {u"SC", 6}}));
+    Opened o(
+        trieOf({{u"SAAL", 1}, {u"SAALE", 2}, {u"SAALFELD", 3}, {u"SAALFELDEN", 4}, {u"SAB", 5}, {u"SC", 6}}));
     MapContentReader& r = o.reader;
     os::String text;
     r.currentMatchText(text);
     EXPECT_TRUE(text.isEmpty());  // no results yet
     r.seek(exactQuery(u"S"), false);
-    const std::vector<std::pair<std::uint32_t, std::u16string>> want = {
-        {1, u"SAAL"}, {2, u"SAALE"}, {3, u"SAALFELD"}, {4, u"SAALFELDEN"}, {5, u"SAB"}, {6, u"SC"}};
+    const std::vector<std::pair<std::uint32_t, std::u16string>> want = {{1, u"SAAL"},     {2, u"SAALE"},
+                                                                        {3, u"SAALFELD"}, {4, u"SAALFELDEN"},
+                                                                        {5, u"SAB"},      {6, u"SC"}};
     EXPECT_EQ(drain(r), want);
 }
 
@@ -472,7 +478,9 @@ std::vector<std::uint8_t> twoLevelTrie(std::uint32_t cFirst) {
                                   .childCountCodes = {{0, 1}, {2, 1}},
                                   .nodes = {{0, {{0, 1}, {3, 4}}},  // root: A, D
                                             {0, {{1, 2}, {2, 3}}},  // A: B, C
-                                            {0}, {cFirst}, {2}},    // AB, AC, D
+                                            {0},
+                                            {cFirst},
+                                            {2}},  // AB, AC, D
                                   .entries = {1, 2, 3},
                                   .entryWidth = 2}
         .bytes();
@@ -483,7 +491,9 @@ std::vector<std::uint8_t> twoLevelTrie(std::uint32_t cFirst) {
 // on.  damage: 1 child k's record points outside the section; 2 the child
 // after k starts beyond the table.
 std::vector<std::uint8_t> wideRootTrie(std::uint32_t n, int damage, std::uint32_t k) {
-    testing::HandMadeIndex index{.childCountCodes = {{0, 1}, {n, 1}}, .entryWidth = 8, .childOffsetWidth = 16};
+    testing::HandMadeIndex index{.childCountCodes = {{0, 1}, {n, 1}},
+                                 .entryWidth = 8,
+                                 .childOffsetWidth = 16};
     index.nodes.resize(1 + n);
     for (std::uint32_t i = 0; i < n; ++i) {
         index.alphabet.push_back(char16_t(u'A' + i));
@@ -623,7 +633,10 @@ TEST(MapContentReaderTest, ARangeReachingPastItsParentIsDamage) {
 TEST(MapContentReaderTest, ExactLookupHoldsDeepRangesToEveryParent) {
     {
         Opened o(threeLevelTrie(2, 1));
-        const std::pair<std::u16string, std::uint32_t> names[] = {{u"ABC", 1}, {u"ABD", 2}, {u"AC", 3}, {u"B", 4}};
+        const std::pair<std::u16string, std::uint32_t> names[] = {{u"ABC", 1},
+                                                                  {u"ABD", 2},
+                                                                  {u"AC", 3},
+                                                                  {u"B", 4}};
         for (const auto& [name, object] : names) {
             std::uint32_t first = 0, count = 0;
             ASSERT_TRUE(o.reader.findExact(str(name), first, count)) << std::string(name.begin(), name.end());
@@ -670,8 +683,9 @@ TEST(MapContentReaderTest, LongChildTablesAreSearchedByHalves) {
         int damage;
         std::uint32_t k;
     };
-    for (const Case& c : {Case{"record outside, first half", 1, 3}, Case{"record outside, second half", 1, 31},
-                          Case{"next sibling beyond the table", 2, 17}}) {
+    for (const Case& c :
+         {Case{"record outside, first half", 1, 3}, Case{"record outside, second half", 1, 31},
+          Case{"next sibling beyond the table", 2, 17}}) {
         SCOPED_TRACE(c.what);
         Opened o(wideRootTrie(n, c.damage, c.k));
         std::uint32_t first = 0, count = 0;
@@ -757,16 +771,25 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
         bytes.insert(bytes.end(), trie.begin(), trie.end());
         seeds.emplace_back(name, std::move(bytes));
     };
-    const std::vector<Named> places = {
-        {u"MAIN", 1}, {u"MAINZ", 2}, {u"MAN", 3}, {u"MANNHEIM", 4}, {u"MAIN STREET", 5},
-        {u"MAIN\x1E" u"UFER", 6}, {u"BONN", 7}, {u"BONN", 8}, {u"\x00E4RA", 9}};
+    const std::vector<Named> places = {{u"MAIN", 1},
+                                       {u"MAINZ", 2},
+                                       {u"MAN", 3},
+                                       {u"MANNHEIM", 4},
+                                       {u"MAIN STREET", 5},
+                                       {u"MAIN\x1E"
+                                        u"UFER",
+                                        6},
+                                       {u"BONN", 7},
+                                       {u"BONN", 8},
+                                       {u"\x00E4RA", 9}};
     TrieWriter::Layout layout;
     const std::vector<std::uint8_t> fixed = trieOf(places, TrieWriter::HeaderForm::Fixed, &layout);
     add("fixed", 0, fixed);
     add("compact", 1, trieOf(places, TrieWriter::HeaderForm::Compact));
     add("whole_words", 2, fixed);
     add("empty", 0, trieOf({}));
-    add("truncated_nodes", 0, std::vector<std::uint8_t>(fixed.begin(), fixed.begin() + std::ptrdiff_t(layout.nodesAt + 2)));
+    add("truncated_nodes", 0,
+        std::vector<std::uint8_t>(fixed.begin(), fixed.begin() + std::ptrdiff_t(layout.nodesAt + 2)));
     add("truncated_header", 0, std::vector<std::uint8_t>(fixed.begin(), fixed.begin() + 10));
     std::vector<std::uint8_t> hugeAlphabet = fixed;
     hugeAlphabet[3] = 0x7F;

@@ -146,8 +146,10 @@ void MapContentReader::refill() {
 }
 
 bool MapContentReader::matchNode(ContentNode& node, bool partial, std::int32_t maxErrors, bool collect) {
-    const bool accepted = matchState_.matchAt(query_, node.path, 0, node.path.length(), partial, false, maxErrors, collect);
-    node.matchedQueryChars = static_cast<std::uint16_t>(std::min<std::uint32_t>(matchState_.bestCells(), 0xFFFF));
+    const bool accepted =
+        matchState_.matchAt(query_, node.path, 0, node.path.length(), partial, false, maxErrors, collect);
+    node.matchedQueryChars =
+        static_cast<std::uint16_t>(std::min<std::uint32_t>(matchState_.bestCells(), 0xFFFF));
     node.extendable = node.childCount > 0 && matchState_.more();
     const std::uint32_t limit = maxErrors < 0 ? this->maxErrors() : std::uint32_t(maxErrors);
     node.wholeMatch = matchState_.finalCost() <= limit;
@@ -267,7 +269,8 @@ std::uint32_t MapContentReader::expandChildren(const ContentNode& node, bool mat
         ContentNode child;
         childOf(node, records[i].character, child, 0);
         if (matching) {
-            const bool accepted = matchState_.matchAt(query_, child.path, 0, child.path.length(), true, false, -1, false);
+            const bool accepted =
+                matchState_.matchAt(query_, child.path, 0, child.path.length(), true, false, -1, false);
             if (!accepted) {
                 const std::uint32_t first = readFirstEntry(records[i].offset);
                 if (first < node.firstEntry || first > nextFirst)

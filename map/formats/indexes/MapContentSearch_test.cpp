@@ -51,8 +51,8 @@ struct Index {
 };
 
 const std::vector<std::pair<std::u16string, std::uint32_t>> kSmall = {
-    {u"MAIN", 1}, {u"MAINZ", 2}, {u"MAN", 3}, {u"MANNHEIM", 4}, {u"MAINTAL", 5},
-    {u"BERLIN", 6}, {u"BONN", 7}, {u"MAIN STREET", 8}, {u"MAIL", 9},
+    {u"MAIN", 1},   {u"MAINZ", 2}, {u"MAN", 3},         {u"MANNHEIM", 4}, {u"MAINTAL", 5},
+    {u"BERLIN", 6}, {u"BONN", 7},  {u"MAIN STREET", 8}, {u"MAIL", 9},
 };
 
 // The general configuration of the name searches: one error from two
@@ -135,7 +135,8 @@ TEST(MapContentSearchTest, WholeWordsNeedTheNameToEndOrASeparatorToFollow) {
          {{1, u"MAIN"}, {2, u"MAIN STREET"}, {4, u"MAIN ROAD"}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.query.begin(), c.query.end()) + " among " + std::to_string(c.names.size()));
+        SCOPED_TRACE(std::string(c.query.begin(), c.query.end()) + " among " +
+                     std::to_string(c.names.size()));
         Index index(c.names);
         os::SearchPattern q = exact(c.query);
         q.endAtWord = true;
@@ -215,7 +216,13 @@ TEST(MapContentSearchTest, CompleteWordsAddTheSeparatorsInOrder) {
 }
 
 TEST(MapContentSearchTest, WordMarkersAreOfferedAsBlanks) {
-    Index index({{u"MAIN\x1E" u"STR", 1}, {u"MAIN\x1F" u"X", 2}, {u"MAINZ", 3}});
+    Index index({{u"MAIN\x1E"
+                  u"STR",
+                  1},
+                 {u"MAIN\x1F"
+                  u"X",
+                  2},
+                 {u"MAINZ", 3}});
     const Hints h = hintsFor(index.reader, u"MAIN");
     EXPECT_EQ(h.available, u"  Z");  // 30 and 31 each appear as a blank
     EXPECT_EQ(h.all.substr(0, 2), u"  ");
@@ -224,7 +231,8 @@ TEST(MapContentSearchTest, WordMarkersAreOfferedAsBlanks) {
 TEST(MapContentSearchTest, ALongerQueryContinuesAndAChangedOneStartsOver) {
     // A long first label keeps the root's record alone in the first word
     // of the node area, so reading it shows a walk from the root.
-    Index index({{u"WESTERWALDSTRASSENVERKEHRSAMT", 1}, {u"WESTERWALDSTRASSENVERKEHRSAMTX", 2},
+    Index index({{u"WESTERWALDSTRASSENVERKEHRSAMT", 1},
+                 {u"WESTERWALDSTRASSENVERKEHRSAMTX", 2},
                  {u"WESTERWALDSTRASSENVERKEHRSBUERO", 3}});
     MapContentReader& r = index.reader;
     r.seek(fuzzy(u"W"), false);
@@ -368,10 +376,10 @@ TEST(MapContentSearchTest, ContinuedSearchesFindWhatFreshOnesFind) {
             const std::u16string query = word(2, 7);
             const std::u16string prefix = query.substr(0, 1 + random() % (query.size() - 1));
             for (const bool collectNext : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << "trie " << trie << " configuration " << configuration << " "
-                                                << std::string(prefix.begin(), prefix.end()) << " -> "
-                                                << std::string(query.begin(), query.end()) << " collectNext "
-                                                << collectNext);
+                SCOPED_TRACE(::testing::Message()
+                             << "trie " << trie << " configuration " << configuration << " "
+                             << std::string(prefix.begin(), prefix.end()) << " -> "
+                             << std::string(query.begin(), query.end()) << " collectNext " << collectNext);
                 index.reader.seek(configured(prefix, configuration), collectNext);
                 ranges(index.reader);
                 index.reader.seek(configured(query, configuration), collectNext);

@@ -27,10 +27,12 @@ void ObjectKindIndex::open(os::StreamSource* source, std::uint64_t offset, bool 
     try {
         attach(source, offset);
         const std::int64_t at = stream_->tell();
-        if (at < 0 || static_cast<std::uint64_t>(at) + 4 > stream_->size()) throwDamaged(u"object kind index: no length");
+        if (at < 0 || static_cast<std::uint64_t>(at) + 4 > stream_->size())
+            throwDamaged(u"object kind index: no length");
         const std::uint32_t length = stream_->readUInt32();
         const std::int64_t start = stream_->tell();
-        if (!fitsIn(*stream_, start, length)) throwDamaged(u"object kind index: record area past the end of the data");
+        if (!fitsIn(*stream_, start, length))
+            throwDamaged(u"object kind index: record area past the end of the data");
         length_ = length;
         start_ = start;
     } catch (...) {
@@ -60,7 +62,8 @@ void ObjectKindIndex::attach(os::StreamSource* source, std::uint64_t offset) {
 
 bool ObjectKindIndex::fitsIn(os::InputStream& stream, std::int64_t start, std::uint32_t length) {
     const std::uint64_t size = stream.size();
-    return start >= 0 && static_cast<std::uint64_t>(start) <= size && length <= size - static_cast<std::uint64_t>(start);
+    return start >= 0 && static_cast<std::uint64_t>(start) <= size &&
+           length <= size - static_cast<std::uint64_t>(start);
 }
 
 void ObjectKindIndex::close() {

@@ -34,7 +34,8 @@ struct Range {
 
 // The fuzz header: settings, index offset, bytes the shorter copy lacks,
 // the number of ranges and three range slots.
-ByteSink header(std::uint8_t settings, std::uint8_t offset, std::uint8_t lacking, const std::vector<Range>& ranges) {
+ByteSink header(std::uint8_t settings, std::uint8_t offset, std::uint8_t lacking,
+                const std::vector<Range>& ranges) {
     ByteSink out;
     out.u8(settings);
     out.u8(offset);
@@ -89,7 +90,8 @@ testing::FuzzSeeds fuzzSeeds() {
     add("untyped_counted", input(defaultKind(1), 0, 0, {}, untyped));
     add("empty", input(kTyped, 0, 0, {}, KindIndexWriter(true).bytes()));
     add("typed_selected", input(kTyped | kSelection, 0, 0, {{0, 0x8000, 1, 0}, {2, 0, 3, 0}}, typed));
-    add("empty_first_range", input(kTyped | kSelection, 0, 0, {{0, 0, 0, 0}, {2, 0, 3, 0}}, threeRuns().bytes()));
+    add("empty_first_range",
+        input(kTyped | kSelection, 0, 0, {{0, 0, 0, 0}, {2, 0, 3, 0}}, threeRuns().bytes()));
     add("empty_range_between",
         input(kTyped | kSelection, 0, 0, {{0, 5, 0, 6}, {0, 7, 0, 7}, {2, 0, 3, 0}}, threeRuns().bytes()));
     // A kind out of order in the middle of the records.
@@ -134,8 +136,8 @@ testing::FuzzSeeds fuzzSeeds() {
     crash.patchU32(16, 0x2C);
     crash.patchU16(20, 0x0500);
     crash.bytes(KindIndexWriter(true).bytes());
-    crash.bytes({0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x07, 0x04, 0x03, 0x00, 0x11, 0x03, 0x01, 0x00, 0x00, 0x00, 0x00,
-                 0xB7});
+    crash.bytes({0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x07, 0x04, 0x03, 0x00, 0x11, 0x03, 0x01, 0x00, 0x00,
+                 0x00, 0x00, 0xB7});
     add("empty_index_shorter_copy", crash.data());
     return seeds;
 }

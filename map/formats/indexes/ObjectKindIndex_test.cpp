@@ -125,10 +125,9 @@ TEST(ObjectKindIndex, WalksATypedIndex) {
 
     ObjectKey k;
     EXPECT_FALSE(index.currentKey(k));
-    EXPECT_EQ(pass(index), (std::vector<Visit>{{key(0, 5), 0, 3},
-                                                {key(0, 7), 3, 2},
-                                                {key(0, 0x8001), 5, 1},
-                                                {key(2, 1), 6, 4}}));
+    EXPECT_EQ(pass(index),
+              (std::vector<Visit>{
+                  {key(0, 5), 0, 3}, {key(0, 7), 3, 2}, {key(0, 0x8001), 5, 1}, {key(2, 1), 6, 4}}));
     EXPECT_FALSE(index.next());
     EXPECT_EQ(index.objectCount(), 10u);
 
@@ -215,7 +214,8 @@ TEST(ObjectKindIndex, WhereTheIndexEnds) {
 }
 
 TEST(ObjectKindIndex, Selections) {
-    const Bytes file = inFile(indexBytes(true, {{0, 5, 0, 3}, {0, 7, 3, 2}, {0, 7, 9, 1}, {1, 2, 5, 1}, {2, 1, 6, 4}}));
+    const Bytes file =
+        inFile(indexBytes(true, {{0, 5, 0, 3}, {0, 7, 3, 2}, {0, 7, 9, 1}, {1, 2, 5, 1}, {2, 1, 6, 4}}));
     using Ranges = std::vector<std::pair<ObjectKey, ObjectKey>>;
     struct Case {
         const char* what;
@@ -230,20 +230,31 @@ TEST(ObjectKindIndex, Selections) {
         {"all, ranges ignored", {{key(2, 0), key(3, 0)}}, true, everything},
         {"no ranges", {}, false, {}},
         // Both records of a key, in file order.
-        {"one type", {{ObjectKey{0, 7, 0}, ObjectKey{0, 8, 0}}}, false, {{key(0, 7), 3, 2}, {key(0, 7), 9, 1}}},
+        {"one type",
+         {{ObjectKey{0, 7, 0}, ObjectKey{0, 8, 0}}},
+         false,
+         {{key(0, 7), 3, 2}, {key(0, 7), 9, 1}}},
         {"high end is open", {{ObjectKey{0, 0, 0}, ObjectKey{0, 7, 0xFFFF}}}, false, {{key(0, 5), 0, 3}}},
         {"two ranges, skipping one between",
          {{ObjectKey{0, 6, 0}, ObjectKey{0, 0xFFFF, 0}}, {ObjectKey{2, 0, 0}, ObjectKey{4, 0, 0}}},
          false,
          {{key(0, 7), 3, 2}, {key(0, 7), 9, 1}, {key(2, 1), 6, 4}}},
-        {"ranges between the records", {{ObjectKey{0, 8, 0}, ObjectKey{1, 0, 0}}, {ObjectKey{1, 3, 0}, ObjectKey{2, 0, 0}}}, false, {}},
+        {"ranges between the records",
+         {{ObjectKey{0, 8, 0}, ObjectKey{1, 0, 0}}, {ObjectKey{1, 3, 0}, ObjectKey{2, 0, 0}}},
+         false,
+         {}},
         {"whole kinds", {{ObjectKey{1, 0, 0}, ObjectKey{2, 0, 0}}}, false, {{key(1, 2), 5, 1}}},
         // An empty range is passed over; only running out of ranges ends the scan.
         {"empty range between two",
-         {{ObjectKey{0, 5, 0}, ObjectKey{0, 6, 0}}, {ObjectKey{0, 8, 0}, ObjectKey{0, 8, 0}}, {ObjectKey{2, 0, 0}, ObjectKey{3, 0, 0}}},
+         {{ObjectKey{0, 5, 0}, ObjectKey{0, 6, 0}},
+          {ObjectKey{0, 8, 0}, ObjectKey{0, 8, 0}},
+          {ObjectKey{2, 0, 0}, ObjectKey{3, 0, 0}}},
          false,
          {{key(0, 5), 0, 3}, {key(2, 1), 6, 4}}},
-        {"empty first range", {{ObjectKey{0, 0, 0}, ObjectKey{0, 0, 0}}, {ObjectKey{1, 0, 0}, ObjectKey{2, 0, 0}}}, false, {{key(1, 2), 5, 1}}},
+        {"empty first range",
+         {{ObjectKey{0, 0, 0}, ObjectKey{0, 0, 0}}, {ObjectKey{1, 0, 0}, ObjectKey{2, 0, 0}}},
+         false,
+         {{key(1, 2), 5, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,7 +268,8 @@ TEST(ObjectKindIndex, Selections) {
 
     // The selection's ranges are asked for once each, in one forward pass.
     MemorySource source(file);
-    RangeSelection two({{ObjectKey{0, 6, 0}, ObjectKey{0, 0xFFFF, 0}}, {ObjectKey{2, 0, 0}, ObjectKey{4, 0, 0}}});
+    RangeSelection two(
+        {{ObjectKey{0, 6, 0}, ObjectKey{0, 0xFFFF, 0}}, {ObjectKey{2, 0, 0}, ObjectKey{4, 0, 0}}});
     ObjectKindIndex index;
     index.open(&source, kAt, true);
     index.reset(&two);

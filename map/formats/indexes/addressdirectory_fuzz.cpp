@@ -49,24 +49,24 @@ void exercise(AddressDirectory& directory) {
         directory.addressLine(index, line, false);
     }
     MapObjectRegistry& registry = MapObjectRegistry::instance();
-    MapObject* district = registry.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference, nullptr,
-                                                  nullptr, 1033, 0xF, 0, false);
-    for (std::uint8_t kind : {MapObject::kCountry, MapObject::kRegion, MapObject::kParish, MapObject::kCity,
-                              MapObject::kDistrict, MapObject::kSubArea, std::uint8_t{6}, std::uint8_t{7},
-                              std::uint8_t{200}}) {
+    MapObject* district = registry.obtainTopLevel(MapObject::kDistrict, 1, 1, MapObject::kNoDataReference,
+                                                  nullptr, nullptr, 1033, 0xF, 0, false);
+    for (std::uint8_t kind :
+         {MapObject::kCountry, MapObject::kRegion, MapObject::kParish, MapObject::kCity, MapObject::kDistrict,
+          MapObject::kSubArea, std::uint8_t{6}, std::uint8_t{7}, std::uint8_t{200}}) {
         for (std::uint32_t type : {0u, 1u, 7u, 0xFu}) {
             for (std::int32_t id : kNumbers) {
                 MapObject* object = registry.obtainTopLevel(kind, 1, static_cast<std::uint32_t>(id),
-                                                            MapObject::kNoDataReference, nullptr, nullptr, 1033, type,
-                                                            0, false);
+                                                            MapObject::kNoDataReference, nullptr, nullptr,
+                                                            1033, type, 0, false);
                 directory.loadObjectDetails(*object);
                 if (MapObject* owner = directory.getObjectOwner(*object)) directory.loadObjectDetails(*owner);
             }
         }
     }
     for (std::int32_t id : kNumbers) {
-        MapObject* street = registry.obtain(district, 1, static_cast<std::uint32_t>(id), 0, nullptr, nullptr, 1033,
-                                            0xF, 1, MapObject::kStreet, false);
+        MapObject* street = registry.obtain(district, 1, static_cast<std::uint32_t>(id), 0, nullptr, nullptr,
+                                            1033, 0xF, 1, MapObject::kStreet, false);
         directory.loadObjectDetails(*street);
         directory.getObjectOwner(*street);
     }

@@ -23,7 +23,8 @@ namespace {
 // the root.
 os::String queryFrom(const std::vector<char16_t>& alphabet, std::size_t length) {
     os::String q;
-    for (std::size_t i = 0; i < length && !alphabet.empty(); ++i) q.appendChar(alphabet[(i * 7 + 3) % alphabet.size()]);
+    for (std::size_t i = 0; i < length && !alphabet.empty(); ++i)
+        q.appendChar(alphabet[(i * 7 + 3) % alphabet.size()]);
     return q;
 }
 

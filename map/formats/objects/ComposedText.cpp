@@ -121,7 +121,8 @@ void ComposedText::read(os::DataReader& reader) {
 
     const std::uint32_t length = readCheckedU32(reader);
     const std::optional<std::uint32_t> perCharacter = bytesPerCharacter(reader.stringMode());
-    if (perCharacter && length > bytesLeft(stream) / *perCharacter) throwDamaged(u"composed text longer than its data");
+    if (perCharacter && length > bytesLeft(stream) / *perCharacter)
+        throwDamaged(u"composed text longer than its data");
     os::String text;
     // Exactly length characters, byte-order marks included: a text that
     // holds one must not shift the count below into its characters.
@@ -148,8 +149,10 @@ void ComposedText::markOptionalSpans(const char16_t* characters, std::uint32_t c
     for (; end < count; ++end) {
         const char16_t c = characters[end];
         if (c == 0) break;
-        if ((c == 27 || c == 30) && end > 0) spans.push_back({offset, offset + static_cast<std::int32_t>(end)});
-        else if (c == 28 || c == 31) last = end + 1;
+        if ((c == 27 || c == 30) && end > 0)
+            spans.push_back({offset, offset + static_cast<std::int32_t>(end)});
+        else if (c == 28 || c == 31)
+            last = end + 1;
     }
     if (last && *last < end) {
         spans.push_back({offset + static_cast<std::int32_t>(*last), offset + static_cast<std::int32_t>(end)});

@@ -64,8 +64,8 @@ public:
     // begins at character offset of its line: before every code 27 or 30
     // that is not the first character, and after the last code 28 or 31
     // that some character follows.  A character 0 ends the part.
-    static void markOptionalSpans(const char16_t* characters, std::uint32_t count, std::vector<ComposedSpan>& spans,
-                                  int offset);
+    static void markOptionalSpans(const char16_t* characters, std::uint32_t count,
+                                  std::vector<ComposedSpan>& spans, int offset);
 
 private:
     os::String text_;

@@ -43,7 +43,9 @@ ComposedText address() {
 // Byte-order marks inside the text, which a reader must keep as characters.
 ComposedText marked() {
     ComposedText composed;
-    const std::u16string name = u"A\uFEFFB\uFFFE\x1F" u"C";
+    const std::u16string name =
+        u"A\uFEFFB\uFFFE\x1F"
+        u"C";
     composed.appendWithSeparator(os::String(name.data(), static_cast<std::uint32_t>(name.size())),
                                  ComposedText::kCommaSeparator);
     return composed;

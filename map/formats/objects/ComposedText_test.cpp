@@ -22,7 +22,9 @@ using Spans = std::vector<ComposedSpan>;
 
 std::u16string str(const os::String& s) { return std::u16string(s.c_str(), s.length()); }
 
-os::String text(const std::u16string& s) { return os::String(s.data(), static_cast<std::uint32_t>(s.size())); }
+os::String text(const std::u16string& s) {
+    return os::String(s.data(), static_cast<std::uint32_t>(s.size()));
+}
 
 std::vector<std::uint8_t> saved(const ComposedText& composed, std::int32_t mode) {
     os::CBufferOutputStream stream(64);
@@ -53,16 +55,32 @@ TEST(ComposedText, MarkOptionalSpansOfOnePart) {
         {"code 30 first adds nothing", u"\x1ENew", 5, {}},
         {"after a code 31", u"Main\x1FStreet", 0, {{5, 11}}},
         {"code 31 last adds nothing", u"Main\x1F", 0, {}},
-        {"every code 27 or 30 adds its own span", u"A\x1B" u"B\x1E" u"C", 2, {{2, 3}, {2, 5}}},
-        {"only the last code 28 or 31 counts", u"A\x1F" u"B\x1C" u"CD", 0, {{4, 6}}},
-        {"character 0 ends the part", std::u16string(u"A\x1F" u"B\0CD", 6), 0, {{2, 3}}},
+        {"every code 27 or 30 adds its own span",
+         u"A\x1B"
+         u"B\x1E"
+         u"C",
+         2,
+         {{2, 3}, {2, 5}}},
+        {"only the last code 28 or 31 counts",
+         u"A\x1F"
+         u"B\x1C"
+         u"CD",
+         0,
+         {{4, 6}}},
+        {"character 0 ends the part",
+         std::u16string(u"A\x1F"
+                        u"B\0CD",
+                        6),
+         0,
+         {{2, 3}}},
         {"both kinds in one part", u"Old\x1ENew\x1FSt", 0, {{0, 3}, {8, 10}}},
         {"no codes", u"Main Street", 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Spans spans{{100, 101}};
-        ComposedText::markOptionalSpans(c.part.data(), static_cast<std::uint32_t>(c.part.size()), spans, c.offset);
+        ComposedText::markOptionalSpans(c.part.data(), static_cast<std::uint32_t>(c.part.size()), spans,
+                                        c.offset);
         Spans expected{{100, 101}};
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
         EXPECT_EQ(spans, expected) << "appends after what was there";
@@ -146,10 +164,14 @@ TEST(ComposedText, CopiesAreIndependent) {
 
 TEST(ComposedText, SavedFormLayout) {
     ComposedText composed;
-    composed.appendWithSeparator(text(u"Ab\x1E" u"C"), ComposedText::kCommaSeparator);
+    composed.appendWithSeparator(text(u"Ab\x1E"
+                                      u"C"),
+                                 ComposedText::kCommaSeparator);
     writer::ByteSink expected;
     expected.u32(4);
-    for (char16_t c : std::u16string(u"Ab\x1E" u"C")) expected.u16(c);
+    for (char16_t c : std::u16string(u"Ab\x1E"
+                                     u"C"))
+        expected.u16(c);
     expected.u32(1);
     expected.u16(0);
     expected.u16(2);
@@ -157,7 +179,9 @@ TEST(ComposedText, SavedFormLayout) {
 
     writer::ByteSink utf8;
     utf8.u32(4);
-    for (char c : std::string("Ab\x1E" "C")) utf8.u8(static_cast<std::uint8_t>(c));
+    for (char c : std::string("Ab\x1E"
+                              "C"))
+        utf8.u8(static_cast<std::uint8_t>(c));
     utf8.u32(1);
     utf8.u16(0);
     utf8.u16(2);
@@ -169,13 +193,16 @@ struct StringMode {
     std::int32_t write, read;
 };
 constexpr StringMode kStringModes[] = {{os::DataWriter::kUtf16LittleEndian, os::DataReader::kUtf16Detect},
-                                       {os::DataWriter::kUtf16LittleEndian, os::DataReader::kUtf16LittleEndian},
+                                       {os::DataWriter::kUtf16LittleEndian,
+                                        os::DataReader::kUtf16LittleEndian},
                                        {os::DataWriter::kUtf16BigEndian, os::DataReader::kUtf16BigEndian},
                                        {os::DataWriter::kUtf8, os::DataReader::kUtf8}};
 
 TEST(ComposedText, SavedFormRoundTrips) {
     ComposedText composed;
-    composed.appendWithSeparator(text(u"Main\x1FStra\u00DF" u"e"), ComposedText::kCommaSeparator);
+    composed.appendWithSeparator(text(u"Main\x1FStra\u00DF"
+                                      u"e"),
+                                 ComposedText::kCommaSeparator);
     composed.appendWithSeparator(text(u"Old\x1ENew"), ComposedText::kCommaSeparator);
     composed.prependNewline();
     for (const StringMode& m : kStringModes) {
@@ -196,7 +223,9 @@ TEST(ComposedText, SavedMarksReadBackAndLeaveWhatFollowsInPlace) {
     ComposedText first;
     first.appendWithSeparator(text(u"A\uFEFFB"), ComposedText::kCommaSeparator);
     first.appendWithSeparator(text(u"Old\x1ENew"), ComposedText::kCommaSeparator);
-    first.appendWithSeparator(text(u"\uFFFEZ\x1F" u"y"), ComposedText::kCommaSeparator);
+    first.appendWithSeparator(text(u"\uFFFEZ\x1F"
+                                   u"y"),
+                              ComposedText::kCommaSeparator);
     ASSERT_EQ(first.spans(), (Spans{{5, 8}, {17, 18}}));
     ComposedText second;
     second.appendWithSeparator(text(u"Harbour\x1FRoad"), ComposedText::kCommaSeparator);
@@ -226,7 +255,9 @@ TEST(ComposedText, SavedMarksReadBackAndLeaveWhatFollowsInPlace) {
 
 TEST(ComposedText, AppendStopsAtACharacterZero) {
     ComposedText composed;
-    composed.appendWithSeparator(text(std::u16string(u"Old\x1ENew\0tail\x1F" u"x", 14)),
+    composed.appendWithSeparator(text(std::u16string(u"Old\x1ENew\0tail\x1F"
+                                                     u"x",
+                                                     14)),
                                  ComposedText::kCommaSeparator);
     EXPECT_EQ(str(composed.text()), u"Old\x1ENew");
     EXPECT_EQ(composed.spans(), (Spans{{0, 3}}));
@@ -243,7 +274,9 @@ TEST(ComposedText, AppendStopsAtACharacterZero) {
 TEST(ComposedText, SavedSpansKeepTheirLow16Bits) {
     ComposedText composed;
     std::u16string part(65540, u'a');
-    part += u"\x1F" u"xyz";
+    part +=
+        u"\x1F"
+        u"xyz";
     composed.appendWithSeparator(text(part), ComposedText::kCommaSeparator);
     ASSERT_EQ(composed.spans(), (Spans{{65541, 65544}}));
     const ComposedText back =

@@ -179,7 +179,8 @@ bool MapObject::hasSubData(std::int32_t query) {
     // The head may have moved while the members were asked; the answer
     // belongs to the chain.
     head = chainHead;
-    head->flags = static_cast<std::uint8_t>(queryBit ? (head->flags | kSubDataQuery) : (head->flags & ~kSubDataQuery));
+    head->flags =
+        static_cast<std::uint8_t>(queryBit ? (head->flags | kSubDataQuery) : (head->flags & ~kSubDataQuery));
     head->setSubDataState(answer ? kSubDataPresent : kSubDataNone);
     return answer;
 }
@@ -300,8 +301,8 @@ std::uint32_t ObjectType::settlementTypeCode(std::uint8_t detail) {
 }
 
 bool ObjectType::isGroupedObject(const MapObject& object) {
-    const bool settlement =
-        object.kind == MapObject::kCity || object.kind == MapObject::kDistrict || object.kind == MapObject::kSubArea;
+    const bool settlement = object.kind == MapObject::kCity || object.kind == MapObject::kDistrict ||
+                            object.kind == MapObject::kSubArea;
     return isGroupedCode(settlement ? settlementTypeCode(object.detail) : object.typeCode);
 }
 

@@ -135,7 +135,8 @@ public:
 
     std::uint8_t subDataState() const { return (flags & kSubDataMask) >> kSubDataShift; }
     void setSubDataState(std::uint8_t state) {
-        flags = static_cast<std::uint8_t>((flags & ~kSubDataMask) | ((state << kSubDataShift) & kSubDataMask));
+        flags =
+            static_cast<std::uint8_t>((flags & ~kSubDataMask) | ((state << kSubDataShift) & kSubDataMask));
     }
     void resetMatch();
 
@@ -202,7 +203,8 @@ public:
 
 private:
     // depth: how many ambiguous streets' first owners led here.
-    void composeFullAddressWithin(ComposedText& out, std::uint16_t wanted, std::uint8_t lowestLevel, int depth);
+    void composeFullAddressWithin(ComposedText& out, std::uint16_t wanted, std::uint8_t lowestLevel,
+                                  int depth);
 };
 
 // The identity of a map object: parent (by chain), object id, map number,
@@ -300,14 +302,14 @@ public:
     // parent.
     MapObject* obtain(MapObject* parent, std::uint16_t mapNumber, std::uint32_t objectId,
                       std::uint32_t dataReference, const os::Point* position, const os::Rect* bounds,
-                      std::uint16_t nameLanguage, std::uint32_t typeCode, std::uint8_t detail, std::uint8_t kind,
-                      bool identityFlag);
+                      std::uint16_t nameLanguage, std::uint32_t typeCode, std::uint8_t detail,
+                      std::uint8_t kind, bool identityFlag);
     MapObject* obtainTopLevel(std::uint8_t kind, std::uint16_t mapNumber, std::uint32_t objectId,
                               std::uint32_t dataReference, const os::Point* position, const os::Rect* bounds,
                               std::uint16_t nameLanguage, std::uint32_t typeCode, std::uint8_t detail,
                               bool identityFlag);
-    MapObject* find(MapObject* parent, std::uint16_t mapNumber, std::uint32_t objectId, std::uint32_t dataReference,
-                    std::uint8_t kind, bool identityFlag);
+    MapObject* find(MapObject* parent, std::uint16_t mapNumber, std::uint32_t objectId,
+                    std::uint32_t dataReference, std::uint8_t kind, bool identityFlag);
     // The caller guarantees that nobody uses the object any more.
     void remove(MapObject* object);
 

@@ -166,7 +166,8 @@ const ComposedText& MapObject::composeAddress(std::uint16_t wanted, std::uint8_t
     for (MapObject* x = this; x && x->level() >= lowestLevel && depth < kMaxOwnerDepth;
          x = x->getOwner(true), ++depth) {
         const os::String name = x->nameInLanguage(ownLanguage);
-        if (name.isEmpty() || isPlaceholder(name) || os::Locale::compareText(name.c_str(), previous.c_str()) == 0) {
+        if (name.isEmpty() || isPlaceholder(name) ||
+            os::Locale::compareText(name.c_str(), previous.c_str()) == 0) {
             continue;
         }
         const os::String shown = x->getLocalizedName(wanted);

@@ -71,9 +71,10 @@ MapObjectRegistry::MapObjectRegistry() : buckets_(kInitialBuckets, nullptr) {}
 MapObjectRegistry::~MapObjectRegistry() = default;
 
 MapObject* MapObjectRegistry::obtain(MapObject* parent, std::uint16_t mapNumber, std::uint32_t objectId,
-                                     std::uint32_t dataReference, const os::Point* position, const os::Rect* bounds,
-                                     std::uint16_t nameLanguage, std::uint32_t typeCode, std::uint8_t detail,
-                                     std::uint8_t kind, bool identityFlag) {
+                                     std::uint32_t dataReference, const os::Point* position,
+                                     const os::Rect* bounds, std::uint16_t nameLanguage,
+                                     std::uint32_t typeCode, std::uint8_t detail, std::uint8_t kind,
+                                     bool identityFlag) {
     if (kind == MapObject::kBelowParent) kind = parent ? static_cast<std::uint8_t>(parent->level() + 1) : 0;
     if (MapObject* found = find(parent, mapNumber, objectId, dataReference, kind, identityFlag)) {
         found->nameLanguage = nameLanguage;
@@ -106,12 +107,13 @@ MapObject* MapObjectRegistry::obtain(MapObject* parent, std::uint16_t mapNumber,
     return object;
 }
 
-MapObject* MapObjectRegistry::obtainTopLevel(std::uint8_t kind, std::uint16_t mapNumber, std::uint32_t objectId,
-                                             std::uint32_t dataReference, const os::Point* position,
-                                             const os::Rect* bounds, std::uint16_t nameLanguage,
-                                             std::uint32_t typeCode, std::uint8_t detail, bool identityFlag) {
-    return obtain(nullptr, mapNumber, objectId, dataReference, position, bounds, nameLanguage, typeCode, detail, kind,
-                  identityFlag);
+MapObject* MapObjectRegistry::obtainTopLevel(std::uint8_t kind, std::uint16_t mapNumber,
+                                             std::uint32_t objectId, std::uint32_t dataReference,
+                                             const os::Point* position, const os::Rect* bounds,
+                                             std::uint16_t nameLanguage, std::uint32_t typeCode,
+                                             std::uint8_t detail, bool identityFlag) {
+    return obtain(nullptr, mapNumber, objectId, dataReference, position, bounds, nameLanguage, typeCode,
+                  detail, kind, identityFlag);
 }
 
 MapObject* MapObjectRegistry::find(MapObject* parent, std::uint16_t mapNumber, std::uint32_t objectId,

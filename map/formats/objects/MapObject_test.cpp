@@ -66,7 +66,8 @@ public:
         if (it == names.end() || it->second.empty()) {
             details.names.add(MapObject::kNoLanguage, MapObject::placeholderName());
         } else {
-            for (const auto& [language, text] : it->second) details.names.add(language, os::String(text.c_str()));
+            for (const auto& [language, text] : it->second)
+                details.names.add(language, os::String(text.c_str()));
         }
         if (auto l = labels.find(&object); l != labels.end()) details.labelPoint = l->second;
         if (auto s = scales.find(&object); s != scales.end()) details.scaleByte = s->second;
@@ -104,7 +105,8 @@ protected:
                                parent ? MapObject::kBelowParent : MapObject::kCity, false);
     }
     MapObject* street(std::uint32_t id, MapObject* parent, std::uint16_t mapNumber = 1) {
-        return registry.obtain(parent, mapNumber, id, 0, nullptr, nullptr, 1033, 0x0500, 1, MapObject::kStreet, false);
+        return registry.obtain(parent, mapNumber, id, 0, nullptr, nullptr, 1033, 0x0500, 1,
+                               MapObject::kStreet, false);
     }
 };
 
@@ -221,7 +223,8 @@ TEST_F(MapObjects, ObtainingAnIdentityTwiceGivesOneObjectAndUpdatesOnlyNameLangu
     EXPECT_EQ(first->chainHead, first);
 
     const os::Point other{1, 1};
-    MapObject* second = registry.obtain(nullptr, 3, 77, 4096, &other, nullptr, 1049, 0x0700, 2, MapObject::kCity, false);
+    MapObject* second =
+        registry.obtain(nullptr, 3, 77, 4096, &other, nullptr, 1049, 0x0700, 2, MapObject::kCity, false);
     EXPECT_EQ(second, first);
     EXPECT_EQ(first->nameLanguage, 1049);
     EXPECT_EQ(first->dataReference, 4096u);
@@ -250,7 +253,8 @@ TEST_F(MapObjects, ObtainingAnIdentityTwiceGivesOneObjectAndUpdatesOnlyNameLangu
 TEST_F(MapObjects, KindSevenFollowsTheParentLevel) {
     MapObject* top = registry.obtainTopLevel(7, 1, 1, 0, nullptr, nullptr, 1033, 1103, 0, false);
     EXPECT_EQ(top->kind, MapObject::kCountry);
-    MapObject* area = registry.obtain(top, 1, 2, 0, nullptr, nullptr, 1033, 1103, 0, MapObject::kSubArea, false);
+    MapObject* area =
+        registry.obtain(top, 1, 2, 0, nullptr, nullptr, 1033, 1103, 0, MapObject::kSubArea, false);
     MapObject* below = registry.obtain(area, 1, 3, 0, nullptr, nullptr, 1033, 1103, 0, 7, false);
     EXPECT_EQ(below->kind, MapObject::kStreet);  // a sub-area counts as level 4
 }
@@ -290,8 +294,10 @@ TEST_F(MapObjects, IdentityComparesParentsByChainAndKindsAndMapNumbers) {
     EXPECT_EQ(street(50, partB), s);  // parents of one chain
     EXPECT_NE(street(50, elsewhere), s);
     EXPECT_NE(street(50, partA, 2), s);
-    EXPECT_NE(registry.obtain(partA, 1, 50, 0, nullptr, nullptr, 1033, 1103, 0, MapObject::kDistrict, false), s);
-    EXPECT_NE(registry.obtainTopLevel(MapObject::kStreet, 1, 50, 0, nullptr, nullptr, 1033, 1103, 0, false), s);
+    EXPECT_NE(registry.obtain(partA, 1, 50, 0, nullptr, nullptr, 1033, 1103, 0, MapObject::kDistrict, false),
+              s);
+    EXPECT_NE(registry.obtainTopLevel(MapObject::kStreet, 1, 50, 0, nullptr, nullptr, 1033, 1103, 0, false),
+              s);
 }
 
 TEST_F(MapObjects, HandleOrderIsMapNumberThenWrappingIdThenReference) {
@@ -330,14 +336,15 @@ TEST_F(MapObjects, RemovingFromASharedBucketKeepsTheOthers) {
     // and the growth on the way relinks them.
     std::vector<MapObject*> objects;
     for (std::uint16_t map = 1; map <= 40; ++map) {
-        objects.push_back(registry.obtainTopLevel(MapObject::kCity, map, 7, MapObject::kNoDataReference, nullptr,
-                                                  nullptr, 1031, 0x0600, 0, false));
+        objects.push_back(registry.obtainTopLevel(MapObject::kCity, map, 7, MapObject::kNoDataReference,
+                                                  nullptr, nullptr, 1031, 0x0600, 0, false));
     }
     for (std::size_t i : {std::size_t{0}, std::size_t{20}, std::size_t{39}}) registry.remove(objects[i]);
     registry.remove(objects[20]);  // twice: not in the index any more
     EXPECT_EQ(registry.objectCount(), 37u);
     for (std::uint16_t map = 1; map <= 40; ++map) {
-        MapObject* found = registry.find(nullptr, map, 7, MapObject::kNoDataReference, MapObject::kCity, false);
+        MapObject* found =
+            registry.find(nullptr, map, 7, MapObject::kNoDataReference, MapObject::kCity, false);
         const bool removed = map == 1 || map == 21 || map == 40;
         EXPECT_EQ(found, removed ? nullptr : objects[map - 1u]) << "map " << map;
     }
@@ -346,7 +353,8 @@ TEST_F(MapObjects, RemovingFromASharedBucketKeepsTheOthers) {
 TEST_F(MapObjects, ARemovedObjectIsReusedAsAFreshOne) {
     ObjectMap map;
     MapObject* parent = city(1);
-    MapObject* old = registry.obtain(parent, 1, 9, 5, nullptr, nullptr, 1031, 0x0600, 4, MapObject::kDistrict, true);
+    MapObject* old =
+        registry.obtain(parent, 1, 9, 5, nullptr, nullptr, 1031, 0x0600, 4, MapObject::kDistrict, true);
     map.names[old] = {{1031, u"Altstadt"}};
     old->ensureDetails();
     old->matchText = os::String(u"Alt");
@@ -440,8 +448,14 @@ TEST(MapObjectGeometry, SetGeometryFillsWhatIsMissing) {
     };
     const Case cases[] = {
         {"center of the bounds", false, {}, true, {10, 10, 30, 50}, {20, 30}, {10, 10, 30, 50}, true},
-        {"bounds across the meridian", false, {}, true, {0x3F000000, 0, -0x3F000000, 10}, {0x40000000, 5},
-         {0x3F000000, 0, -0x3F000000, 10}, true},
+        {"bounds across the meridian",
+         false,
+         {},
+         true,
+         {0x3F000000, 0, -0x3F000000, 10},
+         {0x40000000, 5},
+         {0x3F000000, 0, -0x3F000000, 10},
+         true},
         {"halves round toward zero", false, {}, true, {-3, -3, 0, 2}, {-1, 0}, {-3, -3, 0, 2}, true},
         {"point bounds from a position", true, {5, 5}, true, {0, 0, 0, 0}, {5, 5}, {5, 5, 5, 5}, true},
         {"a position alone", true, {7, 8}, false, {}, {7, 8}, {7, 8, 7, 8}, true},
@@ -464,10 +478,12 @@ TEST_F(MapObjects, ChainGeometryUnitesBoundsAndTakesTheMostDetailedPosition) {
     const os::Point p2{25, 20};
     MapObject* a = registry.obtain(nullptr, 1, 1, 0, &p1, &b1, 1033, 1103, 3, 3, false);
     MapObject* b = registry.obtain(nullptr, 2, 1, 0, &p2, &b2, 1033, 1103, 8, 3, false);
-    MapObject* c = registry.obtain(nullptr, 3, 1, 0, nullptr, nullptr, 1033, 1103, 18, 3, false);  // never set
+    MapObject* c =
+        registry.obtain(nullptr, 3, 1, 0, nullptr, nullptr, 1033, 1103, 18, 3, false);  // never set
     const os::Point p4{-5, -5};
     const os::Rect zero(0, 0, 0, 0);
-    MapObject* d = registry.obtain(nullptr, 4, 1, 0, &p4, &zero, 1033, 1103, 9, 3, false);  // point bounds: counts
+    MapObject* d =
+        registry.obtain(nullptr, 4, 1, 0, &p4, &zero, 1033, 1103, 9, 3, false);  // point bounds: counts
     a->linkParts(b);
     a->linkParts(c);
 
@@ -651,7 +667,8 @@ TEST_F(MapObjects, OwnersAreAskedOnceAndSubAreasBelongToTheirParent) {
     ObjectMap map;
     MapObject* country = registry.obtainTopLevel(0, 1, 1, 0, nullptr, nullptr, 1033, 1103, 0, false);
     MapObject* town = registry.obtain(country, 1, 2, 0, nullptr, nullptr, 1033, 1103, 0, 7, false);
-    MapObject* area = registry.obtain(town, 1, 3, 0, nullptr, nullptr, 1033, 1103, 0, MapObject::kSubArea, false);
+    MapObject* area =
+        registry.obtain(town, 1, 3, 0, nullptr, nullptr, 1033, 1103, 0, MapObject::kSubArea, false);
     map.owners[town] = country;
     EXPECT_EQ(town->getOwner(false), country);
     EXPECT_EQ(town->getOwner(true), country);
@@ -707,8 +724,10 @@ TEST_F(MapObjects, SubDataOfOtherKindsIsTheStoredState) {
     MapObject* without = city(2);
     EXPECT_TRUE(withData->hasSubData(0));
     EXPECT_FALSE(without->hasSubData(0));
-    MapObject* area = registry.obtain(withData, 1, 3, 0, nullptr, nullptr, 1033, 1103, 0, MapObject::kSubArea, false);
-    MapObject* inArea = registry.obtain(area, 1, 4, 600, nullptr, nullptr, 1033, 1103, 0, MapObject::kDistrict, false);
+    MapObject* area =
+        registry.obtain(withData, 1, 3, 0, nullptr, nullptr, 1033, 1103, 0, MapObject::kSubArea, false);
+    MapObject* inArea =
+        registry.obtain(area, 1, 4, 600, nullptr, nullptr, 1033, 1103, 0, MapObject::kDistrict, false);
     EXPECT_FALSE(inArea->hasSubData(0));
     EXPECT_EQ(map.subDataQueries, 0);
 }
@@ -900,7 +919,8 @@ protected:
 
     MapObject* place(MapObject* parent, std::uint32_t id, const char16_t* name, std::uint8_t kind = 7,
                      std::uint16_t mapNumber = 1) {
-        MapObject* o = registry.obtain(parent, mapNumber, id, 0, nullptr, nullptr, 1033, 1103, 0, kind, false);
+        MapObject* o =
+            registry.obtain(parent, mapNumber, id, 0, nullptr, nullptr, 1033, 1103, 0, kind, false);
         map.names[o] = {{1033, name}};
         if (parent) map.owners[o] = parent;
         return o;
@@ -957,21 +977,76 @@ TEST_F(Addresses, CompareByNameTable) {
         {"unnamed first", {}, 1033, u"", 0, 1, {{1033, u"A"}}, 1033, u"", 0, 2, -1},
         {"unnamed first, reversed", {{1033, u"A"}}, 1033, u"", 0, 1, {}, 1033, u"", 0, 2, 1},
         {"a's name language", {{1031, u"aachen"}}, 1031, u"", 0, 1, {{1031, u"Bonn"}}, 1033, u"", 0, 2, -1},
-        {"b's name language", {{1031, u"Z"}, {1033, u"b"}}, 1031, u"", 0, 1, {{1033, u"A"}}, 1033, u"", 0, 2, 1},
+        {"b's name language",
+         {{1031, u"Z"}, {1033, u"b"}},
+         1031,
+         u"",
+         0,
+         1,
+         {{1033, u"A"}},
+         1033,
+         u"",
+         0,
+         2,
+         1},
         {"name lists", {{1036, u"Paris"}}, 0xFFFF, u"", 0, 1, {{1036, u"PARIS"}}, 0xFFFF, u"", 0, 2, 0},
-        {"no common language: own names", {{1036, u"Zurich"}}, 1036, u"", 0, 1, {{1031, u"Aarau"}}, 1031, u"", 0,
-         2, 1},
-        {"matched texts decide", {{1033, u"Zed"}}, 1033, u"Ber", 0, 1, {{1033, u"Abe"}}, 1033, u"Bon", 0, 2, -1},
+        {"no common language: own names",
+         {{1036, u"Zurich"}},
+         1036,
+         u"",
+         0,
+         1,
+         {{1031, u"Aarau"}},
+         1031,
+         u"",
+         0,
+         2,
+         1},
+        {"matched texts decide",
+         {{1033, u"Zed"}},
+         1033,
+         u"Ber",
+         0,
+         1,
+         {{1033, u"Abe"}},
+         1033,
+         u"Bon",
+         0,
+         2,
+         -1},
         {"match starts", {{1033, u"Zed"}}, 1033, u"xxBer", 2, 1, {{1033, u"Abe"}}, 1033, u"ber", 0, 2, 0},
         {"start past the end", {{1033, u"Zed"}}, 1033, u"B", 9, 1, {{1033, u"Abe"}}, 1033, u"B", 0, 2, -1},
-        {"equal match, same map", {{1033, u"Zed"}}, 1033, u"Ber", 0, 1, {{1033, u"Abe"}}, 1033, u"ber", 0, 1, 1},
-        {"matches in different languages: own names", {{1033, u"Abe"}}, 1033, u"Zz", 0, 1, {{1031, u"Zed"}}, 1031,
-         u"Aa", 0, 2, -1},
+        {"equal match, same map",
+         {{1033, u"Zed"}},
+         1033,
+         u"Ber",
+         0,
+         1,
+         {{1033, u"Abe"}},
+         1033,
+         u"ber",
+         0,
+         1,
+         1},
+        {"matches in different languages: own names",
+         {{1033, u"Abe"}},
+         1033,
+         u"Zz",
+         0,
+         1,
+         {{1031, u"Zed"}},
+         1031,
+         u"Aa",
+         0,
+         2,
+         -1},
     };
     std::uint32_t id = 1000;
     for (const NameCase& c : cases) {
-        MapObject* a = registry.obtain(nullptr, c.mapA, ++id, 0, nullptr, nullptr, c.languageA, 1103, 0, 3, false);
-        MapObject* b = registry.obtain(nullptr, c.mapB, ++id, 0, nullptr, nullptr, c.languageB, 1103, 0, 3, false);
+        MapObject* a =
+            registry.obtain(nullptr, c.mapA, ++id, 0, nullptr, nullptr, c.languageA, 1103, 0, 3, false);
+        MapObject* b =
+            registry.obtain(nullptr, c.mapB, ++id, 0, nullptr, nullptr, c.languageB, 1103, 0, 3, false);
         map.names[a] = c.namesA;
         map.names[b] = c.namesB;
         a->matchText = os::String(c.matchA);
@@ -1027,7 +1102,8 @@ TEST_F(Addresses, SortingByNameReportsAFailedComparisonAfterwards) {
         EXPECT_EQ(std::u16string(e.message()), u"names unreadable");
     }
     EXPECT_EQ(objects.size(), 4u);
-    EXPECT_TRUE(std::is_permutation(objects.begin(), objects.end(), std::vector<MapObject*>{a, b, c, broken}.begin()));
+    EXPECT_TRUE(std::is_permutation(objects.begin(), objects.end(),
+                                    std::vector<MapObject*>{a, b, c, broken}.begin()));
 
     map.failingDetails[broken] = true;
     objects = {c, broken, b, a};
@@ -1040,7 +1116,8 @@ std::vector<MapObject*> scrambledCities(MapObjectRegistry& registry, ObjectMap& 
     std::vector<MapObject*> objects;
     for (std::uint32_t i = 0; i < count; ++i) {
         MapObject* o = registry.obtain(nullptr, 1, 300 + i, 0, nullptr, nullptr, 1033, 1103, 0, 3, false);
-        const std::u16string name = u"City " + std::u16string(1, static_cast<char16_t>(u'A' + (i * 7) % count));
+        const std::u16string name =
+            u"City " + std::u16string(1, static_cast<char16_t>(u'A' + (i * 7) % count));
         map.names[o] = {{1033, name}};
         objects.push_back(o);
     }
@@ -1071,7 +1148,8 @@ TEST_F(Addresses, ASortFailingMidwayEndsInTheFallbackOrder) {
             break;
         }
         EXPECT_TRUE(std::is_sorted(objects.begin(), objects.end(), std::less<MapObject*>())) << failAt;
-        EXPECT_TRUE(std::is_permutation(objects.begin(), objects.end(), original.begin(), original.end())) << failAt;
+        EXPECT_TRUE(std::is_permutation(objects.begin(), objects.end(), original.begin(), original.end()))
+            << failAt;
     }
 }
 
@@ -1128,7 +1206,10 @@ TEST_F(Addresses, AddressLinesTable) {
     MapObject* main = place(north, 60, u"Main St", MapObject::kStreet);
     MapObject* twin = place(town, 61, u"Town", MapObject::kDistrict);  // a district named like its city
     MapObject* echo = place(bayern, 62, u"BAYERN", MapObject::kCity);  // a city named like its region
-    MapObject* numbered = place(north, 63, u"\x01" u"A9", MapObject::kStreet);  // a road number run left open
+    MapObject* numbered = place(north, 63,
+                                u"\x01"
+                                u"A9",
+                                MapObject::kStreet);  // a road number run left open
     MapObject* nameless = place(town, 64, u"   ", MapObject::kDistrict);
     MapObject* inNameless = place(nameless, 65, u"Lane", MapObject::kStreet);
     struct Case {
@@ -1149,7 +1230,9 @@ TEST_F(Addresses, AddressLinesTable) {
     for (const Case& c : cases) EXPECT_EQ(text(c.object->addressText(1033, c.level)), c.full) << c.what;
 
     EXPECT_EQ(text(echo->composeAddress(1033, 0).text()), u"BAYERN, Land");  // the region's name written once
-    EXPECT_EQ(text(numbered->composeAddress(1033, 4).text()), u"\x01" u"A9\x1f, North");
+    EXPECT_EQ(text(numbered->composeAddress(1033, 4).text()),
+              u"\x01"
+              u"A9\x1f, North");
     EXPECT_EQ(text(main->composeAddress(1033, 4).text()), u"Main St, North");
     // Above the lowest level: the cache as the last walk left it.
     EXPECT_EQ(text(town->composeAddress(1033, 4).text()), u"Town, Bayern, Land");
@@ -1207,10 +1290,10 @@ TEST(ObjectTypeTest, GroupedCodes) {
         bool grouped;
     };
     const Case cases[] = {
-        {0x0500, true},  {0x1200, false}, {0x1E00, true},  {0x0501, false}, {0, false},     {0x0100, true},
-        {0x1100, true},  {0x1400, true},  {0x1500, true},  {0x1F00, true},  {0x1300, false}, {0x2000, false},
-        {0x11100, false},   // group 0x111
-        {0x1000500, true},  // the group is read as 16 bits
+        {0x0500, true},    {0x1200, false}, {0x1E00, true},   {0x0501, false}, {0, false},
+        {0x0100, true},    {0x1100, true},  {0x1400, true},   {0x1500, true},  {0x1F00, true},
+        {0x1300, false},   {0x2000, false}, {0x11100, false},  // group 0x111
+        {0x1000500, true},                                     // the group is read as 16 bits
     };
     for (const Case& c : cases) EXPECT_EQ(ObjectType::isGroupedCode(c.code), c.grouped) << std::hex << c.code;
 }
@@ -1222,19 +1305,20 @@ TEST_F(MapObjects, SettlementsAreGroupedByTheirSizeClass) {
         bool grouped;
     };
     const Case cases[] = {
-        {0, 1, false}, {1, 0, false}, {2, 0x1100, true}, {3, 0x1000, true}, {18, 0x0100, true}, {19, 0, false},
-        {255, 0, false},
+        {0, 1, false},      {1, 0, false},  {2, 0x1100, true}, {3, 0x1000, true},
+        {18, 0x0100, true}, {19, 0, false}, {255, 0, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ObjectType::settlementTypeCode(c.detail), c.code) << int(c.detail);
         for (std::uint8_t kind : {MapObject::kCity, MapObject::kDistrict, MapObject::kSubArea}) {
-            MapObject* o = registry.obtain(nullptr, 1, 100 + c.detail, 0, nullptr, nullptr, 1033, 0x1300, c.detail,
-                                           kind, false);
+            MapObject* o = registry.obtain(nullptr, 1, 100 + c.detail, 0, nullptr, nullptr, 1033, 0x1300,
+                                           c.detail, kind, false);
             EXPECT_EQ(ObjectType::isGroupedObject(*o), c.grouped) << int(c.detail) << " kind " << int(kind);
         }
     }
     // Other kinds go by their type code.
-    MapObject* road = registry.obtain(nullptr, 1, 500, 0, nullptr, nullptr, 1033, 0x0500, 19, MapObject::kStreet, false);
+    MapObject* road =
+        registry.obtain(nullptr, 1, 500, 0, nullptr, nullptr, 1033, 0x0500, 19, MapObject::kStreet, false);
     EXPECT_TRUE(ObjectType::isGroupedObject(*road));
     road->typeCode = 0x1300;
     road->detail = 5;

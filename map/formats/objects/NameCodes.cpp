@@ -20,7 +20,9 @@ bool mapUsesDisplayUnit(bool mapInFeet, const os::UnitPreferences& units) {
     return mapInFeet == (units.elevationUnit == 0);
 }
 
-bool inRange(std::uint32_t value, std::uint32_t low, std::uint32_t high) { return value >= low && value <= high; }
+bool inRange(std::uint32_t value, std::uint32_t low, std::uint32_t high) {
+    return value >= low && value <= high;
+}
 
 bool isHeight(std::int32_t objectClass, std::uint32_t typeCode) {
     return (objectClass == kLineObjectClass && inRange(typeCode, 0x20, 0x22)) ||
@@ -64,8 +66,10 @@ os::String stripNameCodes(const os::String& text) {
     result.reserveIfNeeded(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const char16_t c = *text.charAt(i);
-        if (c == 30 || c == 31) result.appendChar(kBlank);
-        else if (c >= 32) result.appendChar(c);
+        if (c == 30 || c == 31)
+            result.appendChar(kBlank);
+        else if (c >= 32)
+            result.appendChar(c);
     }
     return result;
 }
@@ -87,8 +91,8 @@ void scanNameCodes(const char16_t* text, std::uint32_t length, NameCodeRun& run)
     }
 }
 
-bool formatElevationLabel(std::int32_t objectClass, std::uint32_t typeCode, bool mapInFeet, const char16_t* text,
-                          std::uint32_t length, char16_t* out, std::uint32_t capacity,
+bool formatElevationLabel(std::int32_t objectClass, std::uint32_t typeCode, bool mapInFeet,
+                          const char16_t* text, std::uint32_t length, char16_t* out, std::uint32_t capacity,
                           const os::UnitPreferences& units) {
     if (mapUsesDisplayUnit(mapInFeet, units)) return false;
     const bool height = isHeight(objectClass, typeCode);
@@ -108,8 +112,9 @@ bool formatElevationLabel(std::int32_t objectClass, std::uint32_t typeCode, bool
 }
 
 std::uint32_t applyNameCodes(std::int32_t objectClass, std::uint32_t typeCode, bool mapInFeet, bool fullForm,
-                             const char16_t* text, std::uint32_t length, char16_t* out, std::uint32_t capacity,
-                             NameCodeRun& run, const os::UnitPreferences& units, bool* changed) {
+                             const char16_t* text, std::uint32_t length, char16_t* out,
+                             std::uint32_t capacity, NameCodeRun& run, const os::UnitPreferences& units,
+                             bool* changed) {
     run = NameCodeRun{};
     // Signed, so that a capacity of 0 leaves no room rather than wrapping.
     const std::int64_t room = static_cast<std::int64_t>(capacity) - 1;
@@ -137,54 +142,58 @@ std::uint32_t applyNameCodes(std::int32_t objectClass, std::uint32_t typeCode, b
         if (isRunOpen(run)) run.length = static_cast<std::int32_t>(k) - run.start;
         bool stop = false;
         switch (c) {
-            case 1:
-            case 2:
-            case 3:
-            case 4:
-            case 5:
-            case 6:
-                run.kind = c;
-                break;
-            case 9:
-            case 10:
-            case 13:
-                put(c);
-                break;
-            case 27:
-                if (line && !fullForm) k = 0;
-                break;
-            case 28:
-                if (line && !fullForm) stop = true;
-                break;
-            case 30:
-                if (line) {
-                    if (fullForm) put(kBlank);
-                    else k = 0;
-                }
-                break;
-            case 31:
-                if (line) {
-                    if (fullForm) put(kBlank);
-                    else stop = true;
-                } else if (isPeakWithHeight(objectClass, typeCode)) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+            run.kind = c;
+            break;
+        case 9:
+        case 10:
+        case 13:
+            put(c);
+            break;
+        case 27:
+            if (line && !fullForm) k = 0;
+            break;
+        case 28:
+            if (line && !fullForm) stop = true;
+            break;
+        case 30:
+            if (line) {
+                if (fullForm)
                     put(kBlank);
-                    // In the display unit already: the number is shown as
-                    // stored, character by character.
-                    if (mapUsesDisplayUnit(mapInFeet, units)) break;
+                else
+                    k = 0;
+            }
+            break;
+        case 31:
+            if (line) {
+                if (fullForm)
+                    put(kBlank);
+                else
                     stop = true;
-                    const char16_t* end = nullptr;
-                    float value = 0;
-                    if (!os::parseFloat(text + i + 1, text + length, end, value)) break;
-                    // Room for the longest whole number ("-2147483648").
-                    if (k >= static_cast<std::int64_t>(capacity) - 11) break;
-                    const os::String number = altitudeNumber(value, mapInFeet, units, true);
-                    for (std::uint32_t j = 0; j < number.length(); ++j) put(*number.charAt(j));
-                } else if (objectClass == kPointObjectClass) {
-                    stop = true;
-                }
-                break;
-            default:
-                break;
+            } else if (isPeakWithHeight(objectClass, typeCode)) {
+                put(kBlank);
+                // In the display unit already: the number is shown as
+                // stored, character by character.
+                if (mapUsesDisplayUnit(mapInFeet, units)) break;
+                stop = true;
+                const char16_t* end = nullptr;
+                float value = 0;
+                if (!os::parseFloat(text + i + 1, text + length, end, value)) break;
+                // Room for the longest whole number ("-2147483648").
+                if (k >= static_cast<std::int64_t>(capacity) - 11) break;
+                const os::String number = altitudeNumber(value, mapInFeet, units, true);
+                for (std::uint32_t j = 0; j < number.length(); ++j) put(*number.charAt(j));
+            } else if (objectClass == kPointObjectClass) {
+                stop = true;
+            }
+            break;
+        default:
+            break;
         }
         if (stop) break;
         if (isRunOpen(run) && run.start == -1) run.start = static_cast<std::int32_t>(k);
@@ -197,9 +206,10 @@ std::uint32_t applyNameCodes(std::int32_t objectClass, std::uint32_t typeCode, b
     return static_cast<std::uint32_t>(k);
 }
 
-std::uint32_t composeDisplayText(std::int32_t objectClass, std::uint32_t typeCode, bool mapInFeet, bool fullForm,
-                                 const char16_t* text, std::uint32_t length, char16_t* out, std::uint32_t capacity,
-                                 NameCodeRun& run, const os::UnitPreferences& units, bool* changed) {
+std::uint32_t composeDisplayText(std::int32_t objectClass, std::uint32_t typeCode, bool mapInFeet,
+                                 bool fullForm, const char16_t* text, std::uint32_t length, char16_t* out,
+                                 std::uint32_t capacity, NameCodeRun& run, const os::UnitPreferences& units,
+                                 bool* changed) {
     run = NameCodeRun{};
     if (changed != nullptr) *changed = true;
     if (formatElevationLabel(objectClass, typeCode, mapInFeet, text, length, out, capacity, units)) {
@@ -214,8 +224,10 @@ std::uint32_t composeDisplayText(std::int32_t objectClass, std::uint32_t typeCod
 void elevationLabelText(os::String& out, std::int32_t objectClass, std::uint32_t typeCode, bool mapInFeet,
                         const char16_t* text, std::uint32_t length, const os::UnitPreferences& units) {
     char16_t buffer[64];
-    if (formatElevationLabel(objectClass, typeCode, mapInFeet, text, length, buffer, 64, units)) out.assign(buffer);
-    else out.assign(text, length);
+    if (formatElevationLabel(objectClass, typeCode, mapInFeet, text, length, buffer, 64, units))
+        out.assign(buffer);
+    else
+        out.assign(text, length);
 }
 
 }  // namespace map

@@ -41,8 +41,8 @@ void scanNameCodes(const char16_t* text, std::uint32_t length, NameCodeRun& run)
 // holds the number in the display unit, or the text itself when it is not a
 // number as a whole (up to its first character 0), terminated within
 // capacity.  False writes nothing.
-bool formatElevationLabel(std::int32_t objectClass, std::uint32_t typeCode, bool mapInFeet, const char16_t* text,
-                          std::uint32_t length, char16_t* out, std::uint32_t capacity,
+bool formatElevationLabel(std::int32_t objectClass, std::uint32_t typeCode, bool mapInFeet,
+                          const char16_t* text, std::uint32_t length, char16_t* out, std::uint32_t capacity,
                           const os::UnitPreferences& units);
 
 // The text as shown, with the run positions counted in the output.  Without
@@ -51,14 +51,16 @@ bool formatElevationLabel(std::int32_t objectClass, std::uint32_t typeCode, bool
 // false and the result the input length (the caller shows its own text);
 // otherwise the flag is true and the buffer holds the result unterminated.
 std::uint32_t applyNameCodes(std::int32_t objectClass, std::uint32_t typeCode, bool mapInFeet, bool fullForm,
-                             const char16_t* text, std::uint32_t length, char16_t* out, std::uint32_t capacity,
-                             NameCodeRun& run, const os::UnitPreferences& units, bool* changed);
+                             const char16_t* text, std::uint32_t length, char16_t* out,
+                             std::uint32_t capacity, NameCodeRun& run, const os::UnitPreferences& units,
+                             bool* changed);
 
 // formatElevationLabel where it applies (the flag, when given, then stays
 // true), else applyNameCodes.
-std::uint32_t composeDisplayText(std::int32_t objectClass, std::uint32_t typeCode, bool mapInFeet, bool fullForm,
-                                 const char16_t* text, std::uint32_t length, char16_t* out, std::uint32_t capacity,
-                                 NameCodeRun& run, const os::UnitPreferences& units, bool* changed);
+std::uint32_t composeDisplayText(std::int32_t objectClass, std::uint32_t typeCode, bool mapInFeet,
+                                 bool fullForm, const char16_t* text, std::uint32_t length, char16_t* out,
+                                 std::uint32_t capacity, NameCodeRun& run, const os::UnitPreferences& units,
+                                 bool* changed);
 
 // The label of formatElevationLabel, or the first length characters of the
 // text where it does not apply.

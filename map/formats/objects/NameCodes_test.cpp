@@ -41,7 +41,10 @@ void expectRun(const NameCodeRun& run, std::int32_t kind, std::int32_t start, st
 }
 
 TEST(NameCodes, StripTurnsSplitCodesIntoBlanksAndDropsTheRest) {
-    EXPECT_EQ(str(stripNameCodes(os::String(u"A\x02" u"B\x1F" u"C"))), u"AB C");
+    EXPECT_EQ(str(stripNameCodes(os::String(u"A\x02"
+                                            u"B\x1F"
+                                            u"C"))),
+              u"AB C");
     EXPECT_EQ(str(stripNameCodes(os::String(u"Old\x1ENew\x09\x01X\x1BY"))), u"Old NewXY");
     EXPECT_EQ(str(stripNameCodes(os::String(u"plain"))), u"plain");
 }
@@ -52,12 +55,30 @@ TEST(NameCodes, ScanReportsTheFirstRunInInputPositions) {
         std::u16string text;
         std::int32_t kind, start, length;
     } cases[] = {
-        {"run up to the next code", u"\x02" u"B12\x1FX", 2, 0, 4},
-        {"run left open at the end", u"Main St \x03" u"A1", 3, 8, -1},
+        {"run up to the next code",
+         u"\x02"
+         u"B12\x1FX",
+         2, 0, 4},
+        {"run left open at the end",
+         u"Main St \x03"
+         u"A1",
+         3, 8, -1},
         {"no codes", u"Main Street", 0, -1, -1},
-        {"other codes do not open a run", u"A\x1F" u"B\x1E" u"C", 0, -1, -1},
-        {"character 0 ends the scan", std::u16string(u"A\0\x02" u"B", 4), 0, -1, -1},
-        {"a second run code ends the first run", u"\x01" u"AB\x02" u"C", 1, 0, 3},
+        {"other codes do not open a run",
+         u"A\x1F"
+         u"B\x1E"
+         u"C",
+         0, -1, -1},
+        {"character 0 ends the scan",
+         std::u16string(u"A\0\x02"
+                        u"B",
+                        4),
+         0, -1, -1},
+        {"a second run code ends the first run",
+         u"\x01"
+         u"AB\x02"
+         u"C",
+         1, 0, 3},
         {"empty", u"", 0, -1, -1},
     };
     for (const Case& c : cases) {
@@ -82,44 +103,201 @@ struct ApplyCase {
 
 TEST(NameCodes, ApplyShowsShortAndFullFormsAndHeights) {
     const ApplyCase cases[] = {
-        {"line short form drops before code 30", kLine, 0, kMetreMap, kShort, &kMetreDisplay, u"Old\x1ENew",
-         u"New", {}},
-        {"line full form blanks code 30", kLine, 0, kMetreMap, kFull, &kMetreDisplay, u"Old\x1ENew", u"Old New",
+        {"line short form drops before code 30",
+         kLine,
+         0,
+         kMetreMap,
+         kShort,
+         &kMetreDisplay,
+         u"Old\x1ENew",
+         u"New",
          {}},
-        {"line short form stops at code 31", kLine, 0, kMetreMap, kShort, &kMetreDisplay, u"Main\x1FStreet",
-         u"Main", {}},
-        {"line full form blanks code 31", kLine, 0, kMetreMap, kFull, &kMetreDisplay, u"Main\x1FStreet",
-         u"Main Street", {}},
-        {"line short form drops before code 27", kLine, 0, kMetreMap, kShort, &kMetreDisplay, u"A\x1B" u"B",
-         u"B", {}},
-        {"line full form drops code 27", kLine, 0, kMetreMap, kFull, &kMetreDisplay, u"A\x1B" u"B", u"AB", {}},
-        {"line short form stops at code 28", kLine, 0, kMetreMap, kShort, &kMetreDisplay, u"A\x1C" u"B", u"A",
+        {"line full form blanks code 30",
+         kLine,
+         0,
+         kMetreMap,
+         kFull,
+         &kMetreDisplay,
+         u"Old\x1ENew",
+         u"Old New",
          {}},
-        {"line full form drops code 28", kLine, 0, kMetreMap, kFull, &kMetreDisplay, u"A\x1C" u"B", u"AB", {}},
-        {"peak of a metre map on a feet display", kPoint, 0x6400, kMetreMap, kShort, &kFeetDisplay,
-         u"Peak\x1F" u"1000", u"Peak 3281", {}},
-        {"peak of a metre map on a metre display", kPoint, 0x6400, kMetreMap, kShort, &kMetreDisplay,
-         u"Peak\x1F" u"1000", u"Peak 1000", {}},
-        {"peak of a feet map on a metre display", kPoint, 0x66FF, kFeetMap, kShort, &kMetreDisplay,
-         u"Hill\x1F" u"3281 ft", u"Hill 1000", {}},
-        {"peak without a number stops after the blank", kPoint, 0x6500, kMetreMap, kShort, &kFeetDisplay,
-         u"Peak\x1Fhigh", u"Peak ", {}},
-        {"other point stops at code 31", kPoint, 0x6300, kMetreMap, kFull, &kFeetDisplay, u"Name\x1FRest",
-         u"Name", {}},
-        {"other classes ignore code 31", kArea, 0x6400, kMetreMap, kShort, &kFeetDisplay, u"Name\x1FRest",
-         u"NameRest", {}},
-        {"points ignore the line codes", kPoint, 0, kMetreMap, kShort, &kMetreDisplay, u"Old\x1ENew\x1B!",
-         u"OldNew!", {}},
-        {"tab, line feed and return stay, other codes go", kArea, 0, kMetreMap, kShort, &kMetreDisplay,
-         u"A\x09" u"B\x0A" u"C\x0D" u"D\x07" u"E", u"A\tB\nC\rDE", {}},
-        {"character 0 ends the text", kArea, 0, kMetreMap, kShort, &kMetreDisplay,
-         std::u16string(u"AB\0CD", 5), u"AB", {}},
-        {"run in output positions", kLine, 0, kMetreMap, kFull, &kMetreDisplay, u"Route \x02" u"A1\x1Fx",
-         u"Route A1 x", {2, 6, 2}},
-        {"run left open", kLine, 0, kMetreMap, kFull, &kMetreDisplay, u"Road \x04" u"B7", u"Road B7",
+        {"line short form stops at code 31",
+         kLine,
+         0,
+         kMetreMap,
+         kShort,
+         &kMetreDisplay,
+         u"Main\x1FStreet",
+         u"Main",
+         {}},
+        {"line full form blanks code 31",
+         kLine,
+         0,
+         kMetreMap,
+         kFull,
+         &kMetreDisplay,
+         u"Main\x1FStreet",
+         u"Main Street",
+         {}},
+        {"line short form drops before code 27",
+         kLine,
+         0,
+         kMetreMap,
+         kShort,
+         &kMetreDisplay,
+         u"A\x1B"
+         u"B",
+         u"B",
+         {}},
+        {"line full form drops code 27",
+         kLine,
+         0,
+         kMetreMap,
+         kFull,
+         &kMetreDisplay,
+         u"A\x1B"
+         u"B",
+         u"AB",
+         {}},
+        {"line short form stops at code 28",
+         kLine,
+         0,
+         kMetreMap,
+         kShort,
+         &kMetreDisplay,
+         u"A\x1C"
+         u"B",
+         u"A",
+         {}},
+        {"line full form drops code 28",
+         kLine,
+         0,
+         kMetreMap,
+         kFull,
+         &kMetreDisplay,
+         u"A\x1C"
+         u"B",
+         u"AB",
+         {}},
+        {"peak of a metre map on a feet display",
+         kPoint,
+         0x6400,
+         kMetreMap,
+         kShort,
+         &kFeetDisplay,
+         u"Peak\x1F"
+         u"1000",
+         u"Peak 3281",
+         {}},
+        {"peak of a metre map on a metre display",
+         kPoint,
+         0x6400,
+         kMetreMap,
+         kShort,
+         &kMetreDisplay,
+         u"Peak\x1F"
+         u"1000",
+         u"Peak 1000",
+         {}},
+        {"peak of a feet map on a metre display",
+         kPoint,
+         0x66FF,
+         kFeetMap,
+         kShort,
+         &kMetreDisplay,
+         u"Hill\x1F"
+         u"3281 ft",
+         u"Hill 1000",
+         {}},
+        {"peak without a number stops after the blank",
+         kPoint,
+         0x6500,
+         kMetreMap,
+         kShort,
+         &kFeetDisplay,
+         u"Peak\x1Fhigh",
+         u"Peak ",
+         {}},
+        {"other point stops at code 31",
+         kPoint,
+         0x6300,
+         kMetreMap,
+         kFull,
+         &kFeetDisplay,
+         u"Name\x1FRest",
+         u"Name",
+         {}},
+        {"other classes ignore code 31",
+         kArea,
+         0x6400,
+         kMetreMap,
+         kShort,
+         &kFeetDisplay,
+         u"Name\x1FRest",
+         u"NameRest",
+         {}},
+        {"points ignore the line codes",
+         kPoint,
+         0,
+         kMetreMap,
+         kShort,
+         &kMetreDisplay,
+         u"Old\x1ENew\x1B!",
+         u"OldNew!",
+         {}},
+        {"tab, line feed and return stay, other codes go",
+         kArea,
+         0,
+         kMetreMap,
+         kShort,
+         &kMetreDisplay,
+         u"A\x09"
+         u"B\x0A"
+         u"C\x0D"
+         u"D\x07"
+         u"E",
+         u"A\tB\nC\rDE",
+         {}},
+        {"character 0 ends the text",
+         kArea,
+         0,
+         kMetreMap,
+         kShort,
+         &kMetreDisplay,
+         std::u16string(u"AB\0CD", 5),
+         u"AB",
+         {}},
+        {"run in output positions",
+         kLine,
+         0,
+         kMetreMap,
+         kFull,
+         &kMetreDisplay,
+         u"Route \x02"
+         u"A1\x1Fx",
+         u"Route A1 x",
+         {2, 6, 2}},
+        {"run left open",
+         kLine,
+         0,
+         kMetreMap,
+         kFull,
+         &kMetreDisplay,
+         u"Road \x04"
+         u"B7",
+         u"Road B7",
          {4, 5, -1}},
-        {"a later run code changes only the kind", kArea, 0, kMetreMap, kShort, &kMetreDisplay,
-         u"\x01" u"A\x02" u"B\x03", u"AB", {3, 0, 1}},
+        {"a later run code changes only the kind",
+         kArea,
+         0,
+         kMetreMap,
+         kShort,
+         &kMetreDisplay,
+         u"\x01"
+         u"A\x02"
+         u"B\x03",
+         u"AB",
+         {3, 0, 1}},
     };
     for (const ApplyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,9 +342,14 @@ TEST(NameCodes, ApplyKeepsWithinTheBuffer) {
     } cases[] = {
         {"cut to capacity - 1 and terminated", kLine, 0, u"Main Street", 5, false, u"Main"},
         {"a reset after the cut writes again", kLine, 0, u"Main Street\x1EX", 5, false, u"X"},
-        {"no room for the height: stops after the blank", kPoint, 0x6400, u"Peak\x1F" u"1000", 12, false,
-         u"Peak "},
-        {"just room for the height", kPoint, 0x6400, u"Peak\x1F" u"1000", 17, false, u"Peak 3281"},
+        {"no room for the height: stops after the blank", kPoint, 0x6400,
+         u"Peak\x1F"
+         u"1000",
+         12, false, u"Peak "},
+        {"just room for the height", kPoint, 0x6400,
+         u"Peak\x1F"
+         u"1000",
+         17, false, u"Peak 3281"},
         {"capacity 0 writes nothing", kLine, 0, u"Old\x1ENew", 0, false, u""},
         {"bulk copy before the first code fills the buffer", kArea, 0, u"Avenue\x1E", 4, true, u"Aven"},
     };
@@ -175,9 +358,9 @@ TEST(NameCodes, ApplyKeepsWithinTheBuffer) {
         std::vector<char16_t> out(c.capacity + 8, u'#');
         NameCodeRun run;
         bool changed = false;
-        const std::uint32_t n = applyNameCodes(c.objectClass, c.type, kMetreMap, kShort, c.text.data(), size(c.text),
-                                               out.data(), c.capacity, run, kFeetDisplay,
-                                               c.withFlag ? &changed : nullptr);
+        const std::uint32_t n =
+            applyNameCodes(c.objectClass, c.type, kMetreMap, kShort, c.text.data(), size(c.text), out.data(),
+                           c.capacity, run, kFeetDisplay, c.withFlag ? &changed : nullptr);
         EXPECT_EQ(std::u16string(out.data(), n), c.expected);
         for (std::size_t i = c.capacity; i < out.size(); ++i) {
             EXPECT_EQ(out[i], u'#') << "written past capacity at " << i;
@@ -200,8 +383,8 @@ TEST(NameCodes, ElevationLabelsInTheDisplayUnit) {
          true, u"3.8"},
         {"depth point of a metre map on a metre display", kPoint, 0x6200, kMetreMap, &kMetreDisplay, u"12.5",
          false, u""},
-        {"contour line of a metre map on a feet display", kLine, 0x20, kMetreMap, &kFeetDisplay, u"1000", true,
-         u"3281"},
+        {"contour line of a metre map on a feet display", kLine, 0x20, kMetreMap, &kFeetDisplay, u"1000",
+         true, u"3281"},
         {"last contour type", kLine, 0x22, kFeetMap, &kMetreDisplay, u"3281", true, u"1000"},
         {"depth line is one decimal", kLine, 0x25, kMetreMap, &kFeetDisplay, u"10", true, u"32.8"},
         {"height point", kPoint, 0x63FF, kMetreMap, &kFeetDisplay, u"100", true, u"328"},
@@ -211,8 +394,8 @@ TEST(NameCodes, ElevationLabelsInTheDisplayUnit) {
          u"12 m"},
         {"number with letters behind it is copied", kLine, 0x20, kMetreMap, &kFeetDisplay, u"1000ft", true,
          u"1000ft"},
-        {"number ending at a character 0", kPoint, 0x6300, kMetreMap, &kFeetDisplay, std::u16string(u"100\0m", 5),
-         true, u"328"},
+        {"number ending at a character 0", kPoint, 0x6300, kMetreMap, &kFeetDisplay,
+         std::u16string(u"100\0m", 5), true, u"328"},
         {"feet map on a feet display", kLine, 0x20, kFeetMap, &kFeetDisplay, u"1000", false, u""},
         {"peak type is no height label", kPoint, 0x6400, kMetreMap, &kFeetDisplay, u"1000", false, u""},
         {"line outside the height types", kLine, 0x26, kMetreMap, &kFeetDisplay, u"1000", false, u""},
@@ -221,11 +404,13 @@ TEST(NameCodes, ElevationLabelsInTheDisplayUnit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<char16_t> out(32, u'#');
-        EXPECT_EQ(formatElevationLabel(c.objectClass, c.type, c.mapInFeet, c.text.data(), size(c.text), out.data(), 32,
-                                       *c.units),
+        EXPECT_EQ(formatElevationLabel(c.objectClass, c.type, c.mapInFeet, c.text.data(), size(c.text),
+                                       out.data(), 32, *c.units),
                   c.applies);
-        if (c.applies) EXPECT_EQ(std::u16string(out.data()), c.expected);
-        else EXPECT_EQ(out[0], u'#') << "nothing written";
+        if (c.applies)
+            EXPECT_EQ(std::u16string(out.data()), c.expected);
+        else
+            EXPECT_EQ(out[0], u'#') << "nothing written";
 
         os::String label;
         elevationLabelText(label, c.objectClass, c.type, c.mapInFeet, c.text.data(), size(c.text), *c.units);
@@ -264,9 +449,11 @@ TEST(NameCodes, ComposeTakesTheElevationLabelFirst) {
                                  kMetreDisplay, &changed),
               plain.size());
     EXPECT_FALSE(changed);
-    const std::u16string coded = u"\x02" u"A1\x1FMain";
-    const std::uint32_t n = composeDisplayText(kLine, 0, kFeetMap, kFull, coded.data(), size(coded), out.data(),
-                                               32, run, kMetreDisplay, nullptr);
+    const std::u16string coded =
+        u"\x02"
+        u"A1\x1FMain";
+    const std::uint32_t n = composeDisplayText(kLine, 0, kFeetMap, kFull, coded.data(), size(coded),
+                                               out.data(), 32, run, kMetreDisplay, nullptr);
     EXPECT_EQ(std::u16string(out.data(), n), u"A1 Main");
     expectRun(run, 2, 0, 2);
 }

@@ -24,7 +24,9 @@ ObjectPoints* ObjectInfoExtras::pointData() const { return pointData_.get(); }
 
 ObjectPoints* ObjectInfoExtras::namesAndPoints() const { return namesAndPoints_.get(); }
 
-void ObjectInfoExtras::setContacts(std::unique_ptr<os::StringMap> contacts) { contacts_ = std::move(contacts); }
+void ObjectInfoExtras::setContacts(std::unique_ptr<os::StringMap> contacts) {
+    contacts_ = std::move(contacts);
+}
 
 void ObjectInfoExtras::setPointData(std::unique_ptr<ObjectPoints> points) { pointData_ = std::move(points); }
 

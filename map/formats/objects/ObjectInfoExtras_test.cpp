@@ -45,8 +45,8 @@ TEST(ObjectInfoExtras, HandsOutWhatItWasGivenThroughTheExtension) {
     extras.setContacts(std::move(contacts));
     extras.setPointData(std::make_unique<ObjectPointList>(std::vector<os::Point>{{1, 2}, {3, 4}},
                                                           std::vector<std::uint16_t>{2}));
-    extras.setNamesAndPoints(std::make_unique<ObjectPointList>(std::vector<os::Point>{{5, 6}},
-                                                               std::vector<os::String>{u"Gate"}));
+    extras.setNamesAndPoints(
+        std::make_unique<ObjectPointList>(std::vector<os::Point>{{5, 6}}, std::vector<os::String>{u"Gate"}));
 
     const SearchItemExtension& extension = extras;
     ASSERT_NE(extension.contacts(), nullptr);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -20,7 +20,8 @@ using Sizes = std::vector<std::uint16_t>;
 std::vector<os::Point> firstPoints(std::uint32_t n) {
     std::vector<os::Point> points;
     for (std::uint32_t i = 0; i < n; ++i) {
-        points.push_back(os::Point{static_cast<std::int32_t>(i * 10 + 1), -static_cast<std::int32_t>(i * 10 + 2)});
+        points.push_back(
+            os::Point{static_cast<std::int32_t>(i * 10 + 1), -static_cast<std::int32_t>(i * 10 + 2)});
     }
     return points;
 }
@@ -148,8 +149,9 @@ TEST(PoiContactKeys, KeysByIndexAndNothingOutsideThem) {
         const char16_t* key;
     };
     const Case cases[] = {
-        {0, u"PHONE_ID"}, {1, u"DESCRIPTION_ID"}, {2, u"FAX_ID"}, {3, u"WEBPAGE_ID"}, {4, u"EMAIL_ID"},
-        {-1, u""},        {5, u""},
+        {0, u"PHONE_ID"},   {1, u"DESCRIPTION_ID"}, {2, u"FAX_ID"},
+        {3, u"WEBPAGE_ID"}, {4, u"EMAIL_ID"},       {-1, u""},
+        {5, u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);

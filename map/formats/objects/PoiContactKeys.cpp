@@ -8,9 +8,9 @@ const os::String& PoiContactKeys::get(int index) {
     // All five are built together on the first call from any thread; should
     // building one of them throw, the ones already built are destroyed and the
     // next call tries again.  They live until program exit.
-    static const std::array<os::String, kCount> keys{
-        os::String(u"PHONE_ID"), os::String(u"DESCRIPTION_ID"), os::String(u"FAX_ID"),
-        os::String(u"WEBPAGE_ID"), os::String(u"EMAIL_ID")};
+    static const std::array<os::String, kCount> keys{os::String(u"PHONE_ID"), os::String(u"DESCRIPTION_ID"),
+                                                     os::String(u"FAX_ID"), os::String(u"WEBPAGE_ID"),
+                                                     os::String(u"EMAIL_ID")};
     // Callers index by the contact's position in the record, which a damaged
     // map can push past the table: such an index has no key.
     static const os::String none;
