@@ -18,12 +18,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
 endif()
 
 # orvalis_area(NAME <lib> [WHOLE_ARCHIVE] [LINKS <libs>...] [TEST_LINKS <libs>...]
-#              [FUZZ_LINKS <libs>...])
+#              [FUZZ_LINKS <libs>...] [OWN_PROCESS <folders>...])
 # Builds one static library from every .cpp below the current source folder
 # except tests, fuzz targets, program entries (*_main.cpp) and the
-# test-support folder, and one test executable per folder that holds
-# *_test.cpp files, named <lib>_<folder>_tests.  A folder named "testing"
-# becomes the support library <lib>_testing that the tests link.
+# test-support folder, and one test executable, <lib>_tests, of every
+# *_test.cpp file below it: one per area, not per folder, so that its files
+# batch together and it links once (ctest runs the large ones in shards).  A
+# folder named "testing" becomes the support library <lib>_testing that the
+# tests link.  The tests of a folder named in OWN_PROCESS (relative to the
+# area) make an executable of their own, <lib>_<folder>_tests, for tests that
+# need a process to themselves: those that own a process-wide registry that
+# other areas' tests leave entries in.
 #
 # With ORVALIS_FUZZ, every <name>_fuzz.cpp beside the reader it fuzzes becomes
 # the libFuzzer target <name>_fuzz in <build>/fuzz, linked with <lib> and
@@ -36,7 +41,7 @@ endif()
 # filled at start-up) need it: the linker would otherwise drop those units
 # and their registrations with them.
 function(orvalis_area)
-  cmake_parse_arguments(A "WHOLE_ARCHIVE" "NAME" "LINKS;TEST_LINKS;FUZZ_LINKS" ${ARGN})
+  cmake_parse_arguments(A "WHOLE_ARCHIVE" "NAME" "LINKS;TEST_LINKS;FUZZ_LINKS;OWN_PROCESS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
@@ -90,32 +95,30 @@ function(orvalis_area)
   endif()
 
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
-  set(folders "")
-  foreach(t ${tests})
-    get_filename_component(d ${t} DIRECTORY)
-    list(APPEND folders ${d})
-  endforeach()
-  list(REMOVE_DUPLICATES folders)
-  foreach(d ${folders})
-    file(RELATIVE_PATH rel ${dir} ${d})
-    string(REPLACE "/" "_" rel "${rel}")
-    if(rel STREQUAL "")
-      set(exe ${A_NAME}_tests)
-    else()
-      set(exe ${A_NAME}_${rel}_tests)
+  foreach(folder ${A_OWN_PROCESS})
+    file(GLOB_RECURSE own CONFIGURE_DEPENDS ${dir}/${folder}/*_test.cpp)
+    if(own)
+      list(REMOVE_ITEM tests ${own})
+      string(REPLACE "/" "_" name "${folder}")
+      orvalis_test_executable(${A_NAME}_${name}_tests "${own}" ${A_NAME} ${support} ${A_TEST_LINKS})
     endif()
-    file(GLOB folder_tests CONFIGURE_DEPENDS ${d}/*_test.cpp)
-    add_executable(${exe} ${folder_tests})
-    target_link_libraries(${exe} PRIVATE ${A_NAME} ${support} ${A_TEST_LINKS}
-                          GTest::gtest GTest::gtest_main Threads::Threads)
-    target_precompile_headers(${exe} REUSE_FROM orvalis_test_pch)
-    orvalis_unity_tests(${exe})
-    target_compile_options(${exe} PRIVATE ${ORVALIS_TEST_CXX_OPTIONS})
-    if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${exe} PRIVATE -fpch-preprocess)
-    endif()
-    orvalis_add_gtest(${exe})
   endforeach()
+  if(tests)
+    orvalis_test_executable(${A_NAME}_tests "${tests}" ${A_NAME} ${support} ${A_TEST_LINKS})
+  endif()
+endfunction()
+
+# orvalis_test_executable(<exe> <files> <libs>...)
+function(orvalis_test_executable exe files)
+  add_executable(${exe} ${files})
+  target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_precompile_headers(${exe} REUSE_FROM orvalis_test_pch)
+  orvalis_unity_tests(${exe})
+  target_compile_options(${exe} PRIVATE ${ORVALIS_TEST_CXX_OPTIONS})
+  if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${exe} PRIVATE -fpch-preprocess)
+  endif()
+  orvalis_add_gtest(${exe})
 endfunction()
 
 # Test files of one executable are compiled a batch at a time: most of a test
@@ -212,7 +215,7 @@ endfunction()
 #
 # The longest binaries are split so that no one of them holds up a run on two
 # cores; ORVALIS_TEST_SHARDS names them with their shard count.
-set(ORVALIS_TEST_SHARDS "graphics_text_tests=2;program_root_tests=2")
+set(ORVALIS_TEST_SHARDS "graphics_tests=6;skin_tests=3;program_tests=3;base_tests=3;map_tests=2;ui_tests=2;app_tests=2")
 function(orvalis_add_gtest exe)
   cmake_parse_arguments(G "" "PREFIX;SHARDS" "" ${ARGN})
   if(NOT G_SHARDS)

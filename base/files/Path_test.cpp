@@ -275,7 +275,7 @@ TEST_F(PathFiles, ProgramFolders) {
 
     platform::setDeviceRoot("/");
     const Path folder = Path::executableFolder();
-    EXPECT_TRUE(File::isFile(folder.join(u"base_files_tests")));
+    EXPECT_TRUE(File::isFile(folder.join(u"base_tests")));
     EXPECT_TRUE(Path::applicationFolder() == folder);
     EXPECT_EQ(toUtf8(Path(u"y").absoluteFromApplication().text()), toUtf8(folder.join(u"y").text()));
     platform::setDeviceRoot(root_.hostPath().c_str());
