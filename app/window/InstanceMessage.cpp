@@ -106,6 +106,7 @@ private:
 void InstanceListener::Worker::run() {
     std::string message;
     while (!isStopRequested()) {
+        owner_.waits_.fetch_add(1, std::memory_order_relaxed);
         const platform::InstanceChannel::Result result = owner_.channel_->receive(message, -1);
         owner_.wakeUps_.fetch_add(1, std::memory_order_relaxed);
         // Only a stop interrupts, and it raised the stop event first.

@@ -98,6 +98,9 @@ private:
     // How often the thread came back from the channel, for the tests: an
     // idle listener sleeps in one wait until a peer or a stop comes.
     std::atomic<std::uint32_t> wakeUps_{0};
+    // How often it went into that wait, so that a test can tell it is back
+    // there before it stops it.
+    std::atomic<std::uint32_t> waits_{0};
     std::unique_ptr<platform::InstanceChannel> channel_;
     std::unique_ptr<Worker> worker_;
 };

@@ -24,6 +24,7 @@ namespace app {
 
 struct InstanceListenerTestAccess {
     static std::uint32_t wakeUps(const InstanceListener& listener) { return listener.wakeUps_.load(); }
+    static std::uint32_t waits(const InstanceListener& listener) { return listener.waits_.load(); }
 };
 
 namespace {
@@ -195,6 +196,13 @@ TEST_F(InstanceChannelFolder, AnIdleListenerWakesOnlyForARecordAndAStopEndsItsWa
     EXPECT_TRUE(sendInstanceMessage(65, nullptr, 0));
     ASSERT_EQ(collector.waitFor(1).size(), 1u);
     EXPECT_EQ(InstanceListenerTestAccess::wakeUps(listener), 1u);
+    // The record reached the callback before the thread went back to its
+    // wait: on a loaded machine a stop could otherwise come first and end
+    // the loop before that wait began.
+    for (int i = 0; i < 1000 && InstanceListenerTestAccess::waits(listener) < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(InstanceListenerTestAccess::waits(listener), 2u);
 
     const int stalled = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
