@@ -727,8 +727,12 @@ def main():
 
     if os.environ.get(IN_DISPLAY) != "1":
         env = dict(os.environ, **{IN_DISPLAY: "1"})
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN}", sys.executable, os.path.abspath(__file__),
-                   *sys.argv[1:]]
+        # -noreset: by default the server resets when its last client
+        # leaves, and a program that connects during the reset finds no
+        # display ("x11 not available"); between two starts of a case, and
+        # on a loaded machine, that happened.
+        command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -noreset", sys.executable,
+                   os.path.abspath(__file__), *sys.argv[1:]]
         return subprocess.run(command, env=env).returncode
 
     try:
