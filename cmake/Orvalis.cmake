@@ -28,7 +28,7 @@ endif()
 # tests link.  The tests of a folder named in OWN_PROCESS (relative to the
 # area) make an executable of their own, <lib>_<folder>_tests, for tests that
 # need a process to themselves: those that own a process-wide registry that
-# other areas' tests leave entries in.
+# the area's other tests leave entries in.
 #
 # With ORVALIS_FUZZ, every <name>_fuzz.cpp beside the reader it fuzzes becomes
 # the libFuzzer target <name>_fuzz in <build>/fuzz, linked with <lib> and
@@ -129,7 +129,7 @@ endfunction()
 # scripts/unity_groups.py reads the names and sorts the files when cmake runs.
 # ORVALIS_UNITY_TESTS=OFF compiles each file on its own.
 option(ORVALIS_UNITY_TESTS "Compile the test files in batches" ON)
-set(ORVALIS_UNITY_BATCH 8 CACHE STRING "Most test files in one batch")
+set(ORVALIS_UNITY_BATCH 8 CACHE STRING "Most files in one batch")
 function(orvalis_unity_tests exe)
   if(NOT ORVALIS_UNITY_TESTS)
     return()
@@ -166,12 +166,11 @@ function(orvalis_unity_sources target pattern)
   if(count LESS 2)
     return()
   endif()
-  set(exe ${target})
   foreach(file ${files})
-    set_property(GLOBAL APPEND_STRING PROPERTY ORVALIS_UNITY_MANIFEST "${exe} ${file}\n")
+    set_property(GLOBAL APPEND_STRING PROPERTY ORVALIS_UNITY_MANIFEST "${target} ${file}\n")
   endforeach()
-  set_property(GLOBAL APPEND PROPERTY ORVALIS_UNITY_TARGETS ${exe})
-  set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set_property(GLOBAL APPEND PROPERTY ORVALIS_UNITY_TARGETS ${target})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
 
 # Sorts every batched executable's files in one run of the script, once all
