@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 struct SDL_Window;
 union SDL_Event;
@@ -86,8 +87,12 @@ public:
 
     // Starts SDL video on the calling thread and makes a hidden, borderless,
     // resizable window at (0, 0).  Keeps the screensaver off and text input
-    // on.  False when SDL fails or a window exists already.
+    // on.  False when SDL fails or a window exists already; failure() then
+    // tells why.
     bool create(const char* titleUtf8, std::int32_t width, std::int32_t height);
+    // SDL's reason for the last create() that failed; empty after one that
+    // worked.
+    const std::string& failure() const { return failure_; }
     void destroy();
     bool exists() const { return window_ != nullptr; }
     SDL_Window* handle() const { return window_; }
@@ -135,6 +140,7 @@ private:
     void* arrivedContext_ = nullptr;
 
     SDL_Window* window_ = nullptr;
+    std::string failure_;
     bool video_ = false;
     bool lastAlt_ = false;
     bool lastControl_ = false;

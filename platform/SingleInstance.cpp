@@ -112,8 +112,10 @@ int openInstanceLock(const std::string& path, std::uint32_t& error) {
             error = kErrorAlreadyExists;
             return fd;
         }
-        error = win32ErrorFromErrno(errno);
+        const int cause = errno;
+        error = win32ErrorFromErrno(cause);
         ::close(fd);
+        errno = cause;
         return -1;
     }
 }

@@ -23,7 +23,7 @@ std::string instanceFolder();
 // lock's descriptor (>= 0) or -1 when the file cannot be opened.  error is 0
 // when this process took the lock, 183 (already exists) when another process
 // holds it (the descriptor is then still returned, holding nothing), else
-// the failure's code (platform/FileSystem.h).
+// the failure's code (platform/FileSystem.h), with errno left at its cause.
 int openInstanceLock(const std::string& path, std::uint32_t& error);
 void closeInstanceLock(int lock);
 

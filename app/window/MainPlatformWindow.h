@@ -58,6 +58,9 @@ struct NativeServices {
     std::function<bool(std::uint32_t command, const void* data, std::uint32_t length)> sendInstanceMessage;
 };
 
+// The exit code of a program that could not start: no lock, no window, or
+// a start that the application itself gave up.
+constexpr std::int32_t kStartFailedExitCode = 1;
 // The exit code of a program whose application run ended by a fault.
 constexpr std::int32_t kFaultExitCode = 3;
 

@@ -16,8 +16,9 @@ namespace app {
 // Runs the program on the calling thread, which becomes the window thread,
 // and returns the application's result when the loop has ended (0 for one
 // below 1; kFaultExitCode when a fault or exception ended the application's
-// run), or 0 at once when the guard could not
-// make its lock (no window, no application).  A later start (the guard finds
+// run).  When the guard could not make its lock, or the window cannot be
+// made, it says why on standard error and returns kStartFailedExitCode with
+// no application run.  A later start (the guard finds
 // the program running) still gets its window and application thread: the
 // application decides whether to hand its request over.  The instance that
 // runs first takes the requests of later starts.

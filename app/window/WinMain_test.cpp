@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -155,19 +156,45 @@ TEST_F(WinMainTest, AnExceptionOutOfTheRunIsNamedOnStandardError) {
     }
 }
 
-// Without its lock the program must not start at all.
-TEST_F(WinMainTest, WithoutTheLockNothingStarts) {
-    const std::string missing = runtime_.path() + "/no/such/folder";
-    os::SingleInstance guard(missing.c_str());
-    ASSERT_FALSE(guard.hasMutex());
-    bool ran = false;
-    ApplicationEntry entry;
-    entry.startup = [&](const os::String&, const os::Vector<os::String>&) {
-        ran = true;
-        return 0;
+// Without its lock or its window the program must not start at all, and
+// whoever started it learns why rather than seeing a silent success.
+TEST_F(WinMainTest, WithoutTheLockOrTheWindowNothingStartsAndStandardErrorSaysWhy) {
+    struct Case {
+        const char* label;
+        bool lockable;
+        const char* videoDriver;
+        const char* said;
     };
-    EXPECT_EQ(winMain(std::move(entry), guard), 0);
-    EXPECT_FALSE(ran);
+    const Case cases[] = {
+        {"no folder for the lock", false, "offscreen", "orvalis: cannot lock "},
+        {"a video driver that does not exist", true, "no-such-driver",
+         "orvalis: cannot open the main window: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string folder = c.lockable ? runtime_.path() : runtime_.path() + "/no/such/folder";
+        os::SingleInstance guard(folder.c_str());
+        ASSERT_EQ(guard.hasMutex(), c.lockable);
+        os::testing::ScopedEnv driver("SDL_VIDEODRIVER", c.videoDriver);
+        bool ran = false;
+        ApplicationEntry entry;
+        entry.startup = [&](const os::String&, const os::Vector<os::String>&) {
+            ran = true;
+            return 0;
+        };
+        testing::StandardErrorCapture capture;
+        EXPECT_EQ(winMain(std::move(entry), guard), kStartFailedExitCode);
+        EXPECT_FALSE(ran);
+        const std::string said = capture.text();
+        EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+        // The reason follows the colon: the lock's path and the system's
+        // cause, or the driver's complaint.
+        EXPECT_GT(said.size(), std::strlen(c.said) + 1) << said;
+        EXPECT_EQ(said.back(), '\n');
+        if (!c.lockable) {
+            EXPECT_NE(said.find(folder), std::string::npos) << said;
+        }
+    }
 }
 
 }  // namespace

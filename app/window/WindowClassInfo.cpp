@@ -360,8 +360,9 @@ bool WindowClassInfo::processPending() {
     return hasWindow();
 }
 
-void runMessageLoop(WindowClassInfo& description) {
-    if (description.createWindow()) {
+bool runMessageLoop(WindowClassInfo& description) {
+    const bool made = description.createWindow();
+    if (made) {
         // With a driver that polls, every post and every event entering
         // SDL's queue wakes the loop: idle, it sleeps until one does.
         const std::int32_t idleWait =
@@ -370,6 +371,7 @@ void runMessageLoop(WindowClassInfo& description) {
         }
     }
     description.destroyWindow();
+    return made;
 }
 
 }  // namespace app

@@ -248,6 +248,8 @@ private:
 };
 
 // Makes the window, runs the loop until it ends and destroys the window.
-void runMessageLoop(WindowClassInfo& description);
+// False when the window could not be made: no loop ran (the window's
+// failure() tells why).
+bool runMessageLoop(WindowClassInfo& description);
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "base/system/SingleInstance.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -47,10 +49,15 @@ SingleInstance& SingleInstance::instance() {
 
 SingleInstance::SingleInstance(const char* hostFolder) {
     auto* holder = new (std::nothrow) LockHolder{-1};
-    if (!holder) return;
+    if (!holder) {
+        failure_ = "no memory for the single-instance lock";
+        return;
+    }
     const std::string folder = hostFolder ? std::string(hostFolder) : platform::instanceFolder();
+    const std::string path = folder + "/" + toUtf8(String(MutexName)) + ".lock";
     std::uint32_t error = 0;
-    holder->lock = platform::openInstanceLock(folder + "/" + toUtf8(String(MutexName)) + ".lock", error);
+    holder->lock = platform::openInstanceLock(path, error);
+    if (holder->lock < 0) failure_ = "cannot lock " + path + ": " + std::strerror(errno);
     if (holder->lock >= 0 && error == AlreadyExists) alreadyRunning_ = true;
     holder_.store(holder);
 }

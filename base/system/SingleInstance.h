@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
@@ -31,6 +32,8 @@ public:
 
     // False when the lock could not be made: the program must not start.
     bool hasMutex() const;
+    // Why the lock could not be made (empty when it was).
+    const std::string& failure() const { return failure_; }
     // Another instance held the lock when this guard was made.
     bool isAlreadyRunning() const { return alreadyRunning_; }
 
@@ -60,6 +63,7 @@ private:
     std::atomic<LockHolder*> holder_{nullptr};
     bool restartRequested_ = false;
     bool alreadyRunning_ = false;
+    std::string failure_;
     Vector<String> restartArguments_;
     String restartExecutable_;
 };

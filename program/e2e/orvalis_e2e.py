@@ -150,7 +150,7 @@ def cache_files(root):
 class Program:
     """One run of the executable with its output kept in files."""
 
-    def __init__(self, executable, root, name, arguments=()):
+    def __init__(self, executable, root, name, arguments=(), environment=None):
         self.name = name
         self.stdout_path = os.path.join(root, f"{name}.stdout")
         self.stderr_path = os.path.join(root, f"{name}.stderr")
@@ -163,6 +163,7 @@ class Program:
         env["SDL_VIDEODRIVER"] = "x11"
         env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
         env.setdefault("GALLIUM_DRIVER", "llvmpipe")
+        env.update(environment or {})
         # The leak report is judged by check_no_leak, so it must not replace
         # the program's own exit code.
         suppressions = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
@@ -680,7 +681,7 @@ def timing(executable, runs):
 
 
 def case_failed_start(executable, shots):
-    """A start that cannot go on (no agreement text to show) ends at once, non-zero, and says why."""
+    """A start that cannot go on (no agreement text to show, no display) ends at once, non-zero, and says why."""
     root = make_root(first_start_settings())
     print(f"device root {root}")
     agreement = os.path.join(root, "Program", "License Agreement (en).txt")
@@ -700,6 +701,17 @@ def case_failed_start(executable, shots):
         check("\\Program\\" not in said and "errorcode:" not in said,
               f"standard error speaks of the program's inner paths or bare error codes:\n{tail(said, 40)}")
         program.check_no_leak()
+
+        # No display to open: before this ended silently with code 0, as if
+        # the program had run.
+        windowless = Program(executable, root, "windowless", environment={"DISPLAY": ":4093"})
+        programs.append(windowless)
+        code = windowless.wait_exit(EXIT_TIMEOUT + STAGE_TIMEOUT)
+        said = windowless.stderr()
+        check(code != 0, f"the start without a display ended with code 0\n{tail(said, 40)}")
+        check("orvalis: cannot open the main window: " in said,
+              f"standard error does not say the window could not be opened:\n{tail(said, 40)}")
+        windowless.check_no_leak()
     shutil.rmtree(root, ignore_errors=True)
 
 

@@ -29,6 +29,10 @@
 
 namespace program {
 
+// A start the navigator gives up and one the window layer cannot make end
+// alike for whoever started the program.
+static_assert(Navigator::kStartFailed == app::kStartFailedExitCode);
+
 bool isProgramFile(const std::string& name) {
     for (const char* placed : kProgramFileNames)
         if (name == placed) return true;
