@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -44,6 +45,44 @@ TEST(Mutex, GuardsCounterAcrossThreads) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(counter, 40000);
+}
+
+// A holder that keeps the lock past any spin puts the others to sleep; each
+// release must wake one of them, and a try from outside never gets in while
+// the lock is held, however deep.
+TEST(Mutex, SleepersAreWokenOneByOneAndATryNeverEntersAHeldLock) {
+    Mutex mutex;
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::atomic<int> done{0};
+    mutex.lock();
+    mutex.lock();
+    std::thread tryer([&] { EXPECT_FALSE(mutex.tryLock()); });
+    tryer.join();
+    std::vector<std::thread> waiters;
+    for (int t = 0; t < 4; ++t)
+        waiters.emplace_back([&] {
+            MutexLock lock(mutex);
+            const int now = ++inside;
+            most = std::max(most.load(), now);
+            sleep(5);
+            --inside;
+            ++done;
+        });
+    sleep(30);
+    EXPECT_EQ(done, 0);
+    mutex.unlock();
+    mutex.unlock();
+    for (auto& t : waiters) t.join();
+    EXPECT_EQ(done, 4);
+    EXPECT_EQ(most, 1);
+    std::thread later([&] {
+        ASSERT_TRUE(mutex.tryLock());
+        EXPECT_TRUE(mutex.tryLock());
+        mutex.unlock();
+        mutex.unlock();
+    });
+    later.join();
 }
 
 TEST(Mutex, DestroyingTwiceOrNeverCreatedDoesNothing) {

@@ -1,12 +1,6 @@
 #include "base/threads/Mutex.h"
 
-#include <mutex>
-
 namespace os {
-
-struct CriticalSection {
-    std::recursive_mutex mutex;
-};
 
 Mutex::Mutex() { create(); }
 
@@ -21,10 +15,40 @@ void Mutex::destroy() {
     section_ = nullptr;
 }
 
-void Mutex::lock() { section_->mutex.lock(); }
+bool Mutex::tryLock() {
+    CriticalSection& section = *section_;
+    const void* const me = self();
+    if (section.owner.load(std::memory_order_relaxed) == me) {
+        ++section.depth;
+        return true;
+    }
+    std::uint32_t free = 0;
+    if (!section.state.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        return false;
+    section.owner.store(me, std::memory_order_relaxed);
+    section.depth = 1;
+    return true;
+}
 
-bool Mutex::tryLock() { return section_->mutex.try_lock(); }
+void Mutex::waitFor(CriticalSection& section) {
+    // Most locks are held for a few instructions: a short spin often finds
+    // the lock free without putting the thread to sleep.
+    for (int spin = 0; spin < 100; ++spin) {
+        std::uint32_t state = section.state.load(std::memory_order_relaxed);
+        if (state == 0 && section.state.compare_exchange_weak(state, 1, std::memory_order_acquire,
+                                                              std::memory_order_relaxed))
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    // Marked as slept on before sleeping, so that the holder's release wakes
+    // a sleeper; whoever takes it this way keeps the mark, since others may
+    // still sleep on it.
+    while (section.state.exchange(2, std::memory_order_acquire) != 0)
+        section.state.wait(2, std::memory_order_relaxed);
+}
 
-void Mutex::unlock() { section_->mutex.unlock(); }
+void Mutex::wakeOne(CriticalSection& section) { section.state.notify_one(); }
 
 }  // namespace os

@@ -2,9 +2,22 @@
 // again and must release it as often.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 namespace os {
 
-struct CriticalSection;
+// The lock itself, kept on the heap as the mutex's one pointer.  Taking a
+// free lock or one the thread already holds costs a few instructions and no
+// system call; only a thread that must wait sleeps, on the state word.
+struct CriticalSection {
+    // 0 free, 1 held, 2 held with a thread asleep on it.
+    std::atomic<std::uint32_t> state{0};
+    // The holder's tag (see Mutex::self); null while free.
+    std::atomic<const void*> owner{nullptr};
+    // How often the holder took it; touched by the holder only.
+    std::uint32_t depth = 0;
+};
 
 class Mutex {
 public:
@@ -20,12 +33,40 @@ public:
     void destroy();
     bool isCreated() const { return section_ != nullptr; }
 
-    void lock();
+    void lock() {
+        CriticalSection& section = *section_;
+        const void* const me = self();
+        // Only this thread ever stores its own tag, and it clears the tag
+        // before it lets go: a relaxed read that finds it is exact.
+        if (section.owner.load(std::memory_order_relaxed) == me) {
+            ++section.depth;
+            return;
+        }
+        std::uint32_t free = 0;
+        if (!section.state.compare_exchange_strong(free, 1, std::memory_order_acquire,
+                                                   std::memory_order_relaxed))
+            waitFor(section);
+        section.owner.store(me, std::memory_order_relaxed);
+        section.depth = 1;
+    }
     // Takes the lock only when that needs no waiting; true when taken.
     bool tryLock();
-    void unlock();
+    void unlock() {
+        CriticalSection& section = *section_;
+        if (--section.depth != 0) return;
+        section.owner.store(nullptr, std::memory_order_relaxed);
+        if (section.state.exchange(0, std::memory_order_release) == 2) wakeOne(section);
+    }
 
 private:
+    // An address no other live thread shares: the calling thread's tag.
+    static const void* self() {
+        static thread_local char tag;
+        return &tag;
+    }
+    static void waitFor(CriticalSection& section);
+    static void wakeOne(CriticalSection& section);
+
     CriticalSection* section_ = nullptr;
 };
 
