@@ -107,8 +107,10 @@ TEST_F(ProfilesTest, TransactionsHoldTheirStepsInOrderAndRunThemPhaseByPhase) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         ASSERT_EQ(c.transaction.stepCount(), c.expected.size());
-        for (std::uint32_t i = 0; i < c.transaction.stepCount(); ++i)
-            EXPECT_EQ(typeid(*c.transaction.stepAt(i)), *c.expected[i]) << "step " << i;
+        for (std::uint32_t i = 0; i < c.transaction.stepCount(); ++i) {
+            const auto& step = *c.transaction.stepAt(i);
+            EXPECT_EQ(typeid(step), *c.expected[i]) << "step " << i;
+        }
     }
 
     // Every before, then every run, then every after, each in array order.

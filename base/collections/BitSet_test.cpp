@@ -279,7 +279,8 @@ TEST(BitSet, CopiesAreIndependent) {
     BitSet c = BitSet::create(5);
     c.swapCopy(b);
     expectBits(c, bitsOf(100, {7, 8}));
-    c = c;  // self-assignment copies first, so it is harmless
+    const BitSet& same = c;
+    c = same;  // self-assignment copies first, so it is harmless
     expectBits(c, bitsOf(100, {7, 8}));
     c.swap(a);
     expectBits(c, bitsOf(100, {7}));

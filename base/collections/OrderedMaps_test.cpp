@@ -383,7 +383,8 @@ TEST(StringMap, CopyAndAssign) {
     os::StringMap twin(map);
     twin = map;
     EXPECT_EQ(contents(twin), contents(map));
-    twin = twin;
+    const auto& same = twin;
+    twin = same;
     EXPECT_EQ(contents(twin), contents(map));
     EXPECT_TRUE(isValidTree(twin, kLessString));
 

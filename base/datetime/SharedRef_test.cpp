@@ -25,7 +25,8 @@ TEST(SharedRef, CopiesShareOneCountAndTheLastReleaseDestroys) {
         c = b;
         EXPECT_EQ(a.useCount(), 3);
         EXPECT_EQ(c.get(), a.get());
-        c = c;  // the same object: nothing changes
+        const auto& same = c;
+        c = same;  // the same object: nothing changes
         c.assign(a);
         EXPECT_EQ(a.useCount(), 3);
     }

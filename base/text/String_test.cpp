@@ -226,7 +226,8 @@ TEST(StringConstruction, ExplicitCountKeepsZeroUnitsMeasuredCountStops) {
 
 TEST(StringConstruction, AssignmentCopiesAndSwapExchanges) {
     String a(u"first"), b(u"second");
-    a = a;
+    const String& same = a;
+    a = same;
     EXPECT_EQ(str(a), u"first");
     a = b;
     EXPECT_EQ(str(a), u"second");

@@ -743,7 +743,7 @@ TEST(BitmapFileWrite, PaletteRowsOfAnotherStrideArePaddedToTheFileRows) {
     palette[1] = color::toRgb565(rgb(0xF8, 0, 0));
     palette[2] = color::toRgb565(rgb(0, 0, 0xF8));
     p.target->setPalette(palette);
-    p.resize(Point(5, 2), 5);
+    p.resize(Point{5, 2}, 5);
     ASSERT_EQ(p.target->stride, 5);
     const std::uint8_t indices[10] = {1, 2, 1, 2, 1, 2, 2, 2, 1, 1};
     std::memcpy(p.target->pixels, indices, sizeof indices);

@@ -419,24 +419,24 @@ TEST(VectorImageProducer, HeadersAreKeptUntilCleared) {
     VectorSkin skin;
     ImageProducers producers;
     const ImageSpec d = ImageSpec::vectorImage(kFrameId, -1, 200, 1, 0, 2, 0.0f, 0.0f);
-    EXPECT_EQ(producers.vectorImageSize(d, &skin.files), Point(200, 120));
+    EXPECT_EQ(producers.vectorImageSize(d, &skin.files), (Point{200, 120}));
     EXPECT_EQ(skin.files.opens, 1);
-    EXPECT_EQ(producers.vectorImageSize(d, &skin.files), Point(200, 120));
+    EXPECT_EQ(producers.vectorImageSize(d, &skin.files), (Point{200, 120}));
     EXPECT_EQ(producers.vectorImageInnerRect(d, &skin.files), Rect(40, 30, 160, 90));
     EXPECT_EQ(skin.files.opens, 1);
     // Even a skin gone: the header is still known.
-    EXPECT_EQ(producers.vectorImageSize(d, nullptr), Point(200, 120));
+    EXPECT_EQ(producers.vectorImageSize(d, nullptr), (Point{200, 120}));
     producers.clearVectorHeaders();
-    EXPECT_EQ(producers.vectorImageSize(d, nullptr), Point(0, 0));
+    EXPECT_EQ(producers.vectorImageSize(d, nullptr), (Point{0, 0}));
     EXPECT_EQ(producers.vectorImageInnerRect(d, nullptr), Rect(0, 0, 0, 0));
-    EXPECT_EQ(producers.vectorImageSize(d, &skin.files), Point(200, 120));
+    EXPECT_EQ(producers.vectorImageSize(d, &skin.files), (Point{200, 120}));
     EXPECT_EQ(skin.files.opens, 2);
 
     // Loading a whole image for a picture records its header as well.
     producers.clearVectorHeaders();
     ProducingCache cache(producers, &skin.files);
     ASSERT_TRUE(producers.make(d, cache, &skin.files));
-    EXPECT_EQ(producers.vectorImageSize(d, nullptr), Point(200, 120));
+    EXPECT_EQ(producers.vectorImageSize(d, nullptr), (Point{200, 120}));
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST(RoutePointIcon, IconsByKind) {
     point.turnAngle = 45;
     const os::RefPtr<SharedImage> icon = RoutePointIcon::image(40, 40, point, &skin, get);
     ASSERT_TRUE(icon);
-    EXPECT_EQ(icon->size(), Point(40, 40));
+    EXPECT_EQ(icon->size(), (Point{40, 40}));
     EXPECT_EQ(cache.asked.back().kind, 5);
     // Other kinds have none.
     point.kind = 4;

@@ -200,7 +200,8 @@ protected:
 };
 
 TEST_F(SmallMapTest, OpensAsAClassicMapWithEveryNameByReference) {
-    EXPECT_EQ(typeid(*map_), typeid(ClassicVectorMap));
+    const Map& opened = *map_;
+    EXPECT_EQ(typeid(opened), typeid(ClassicVectorMap));
     EXPECT_EQ(vector_->headerWord(4), 21u);
     EXPECT_TRUE(vector_->directoryPresent());
     EXPECT_TRUE(vector_->hasTable30Section());
@@ -330,7 +331,8 @@ TEST_F(SmallMapTest, EveryClassicVersionReadsTheSameRecords) {
         const w::SmallMapFile file = w::writeSmallMap(d);
         std::unique_ptr<Map> map = openMap(file.file.bytes);
         ASSERT_TRUE(map);
-        EXPECT_EQ(typeid(*map), c.type);
+        const Map& opened = *map;
+        EXPECT_EQ(typeid(opened), c.type);
         auto& vector = dynamic_cast<VectorMapBase&>(*map);
         RecordDecoder decoder(vector, file.file.bytes);
         const DecodedRecord r = decoder.decode(file.poiRecords[0]);

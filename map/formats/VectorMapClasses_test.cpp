@@ -191,7 +191,8 @@ TEST_F(VectorMapClassesTest, EachHeaderVersionOpensAsItsClass) {
         SCOPED_TRACE("version " + std::to_string(c.version) + (c.routing ? " routing" : " classic"));
         std::unique_ptr<Map> map = openMap(writeMap(c.version, c.routing));
         ASSERT_TRUE(map);
-        EXPECT_EQ(typeid(*map), c.type);
+        const Map& opened = *map;
+        EXPECT_EQ(typeid(opened), c.type);
         auto* vector = dynamic_cast<VectorMapBase*>(map.get());
         ASSERT_TRUE(vector);
         EXPECT_EQ(vector->keepKindIndexOpen(), c.keepKindIndexOpen);

@@ -31,6 +31,7 @@
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
+#include "base/testing/Sanitizers.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/String.h"
 #include "base/text/Translator.h"
@@ -43,7 +44,7 @@
 #include "program/testing/RecordingSubsystems.h"
 #include "settings/Settings.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVALIS_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -66,7 +67,7 @@ int countCrashReport(const os::String&, std::uintptr_t) {
 
 // Unreachable blocks now; 0 where no leak checker runs.
 int leakedBlocks() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVALIS_ADDRESS_SANITIZER)
     return __lsan_do_recoverable_leak_check();
 #else
     return 0;

@@ -137,7 +137,7 @@ TEST_F(SkinPictures, VectorImagesRenderAtTheirMeasuredSizes) {
         ASSERT_TRUE(b);
         EXPECT_EQ(b->width(), d.vector.width) << d.vector.contentId;
         EXPECT_GT(b->height(), 1) << d.vector.contentId;
-        EXPECT_EQ(Point(b->width(), b->height()), size) << d.vector.contentId;
+        EXPECT_EQ((Point{b->width(), b->height()}), size) << d.vector.contentId;
         EXPECT_GT(opaquePixels(*b), 0) << d.vector.contentId;
         made.push_back(b);
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -282,7 +283,8 @@ TEST(KeyboardLayoutGeometry, KeyRectanglesAndTallKeys) {
 
 TEST(KeyboardLayoutGeometry, GeneratedLayoutFromAllowedCharacters) {
     FilteredKeyboardLayout layout;
-    std::vector<char16_t> allowed(u"0123456789-", u"0123456789-" + 11);
+    const std::u16string_view characters = u"0123456789-";
+    std::vector<char16_t> allowed(characters.begin(), characters.end());
     EXPECT_TRUE(layout.applyFilter(allowed));
     ASSERT_EQ(layout.keyCount(), 12);
     const CellInfo hyphen = layout.cell(0, 2, 0);

@@ -88,10 +88,8 @@ TEST_F(KineticScrollerTest, StepsAreWholeTenMillisecondsAndAPauseIsCaughtUpStepB
 TEST_F(KineticScrollerTest, ALimitEndsTheMotionExactlyThere) {
     KineticScroller scroller;
     scroller.start(0.3f, 30, 1.0f);
-    std::int32_t total = 0;
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(tick(scroller), 3);
-        total += 3;
         EXPECT_TRUE(scroller.isRunning());
     }
     EXPECT_EQ(tick(scroller), 3);

@@ -266,7 +266,7 @@ TEST_F(ScrollViewTest, TheViewportIsTheLargestUncoveredSlabLessTheBottomInset) {
     view_->setSize({200, 100});
     EXPECT_EQ(view_->viewport(), Rect(0, 30, 200, 95));
     EXPECT_EQ(view_->content()->y(), 30);
-    EXPECT_EQ(view_->scrollBarPosition(), Point(188, 30));
+    EXPECT_EQ(view_->scrollBarPosition(), (Point{188, 30}));
 
     // Covered whole: the old viewport stays.
     cover->setSize({200, 100});

@@ -3,6 +3,7 @@
 // composed.  The setup script installs Mesa; without it this fails.
 #include <gtest/gtest.h>
 
+#include "base/testing/Sanitizers.h"
 #include "graphics/display/gl/GLLibrarySymbols.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/display/gl/GLSceneHost.h"
@@ -11,7 +12,7 @@
 #include "graphics/testing/SurfaceBuilder.h"
 #include "platform/testing/SoftwareGL.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVALIS_ADDRESS_SANITIZER)
 // For this whole test program: the sanitizer's tracking of dynamic
 // thread-local storage guesses a block's bounds from the words before it and,
 // for LLVM's block in llvmpipe, now and then reads garbage and crashes the leak

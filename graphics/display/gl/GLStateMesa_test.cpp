@@ -2,7 +2,9 @@
 // scene to a painter.  The setup script installs Mesa; without it this fails.
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "base/testing/Sanitizers.h"
+
+#if defined(ORVALIS_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -172,7 +174,7 @@ TEST_F(GLStateMesa, BorderOfAnOddWidth565ImageLandsAroundItInARealTexture) {
     {
         // llvmpipe keeps what it builds to draw in caches that only its own
         // globals reach, and never frees them.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVALIS_ADDRESS_SANITIZER)
         __lsan::ScopedDisabler mesaCaches;
 #endif
         gl.glDrawArrays(kTriangleStrip, 0, 4);

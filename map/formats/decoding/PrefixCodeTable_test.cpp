@@ -568,11 +568,11 @@ TEST(PrefixCodeTable, LengthsOverThirtyTwoAreRejectedByReadAndSkip) {
         SCOPED_TRACE(encoding);
         Stream s(out);
         PrefixCodeTable table;
-        expectBadCode([&] { table.read(*s.bits, encoding); });
+        expectBadCode([&, encoding = encoding] { table.read(*s.bits, encoding); });
         EXPECT_FALSE(table.isLoaded());
         EXPECT_EQ(table.nodeCount(), 0u);
         Stream skipped(out);
-        expectBadCode([&] { PrefixCodeTable::skip(*skipped.bits, encoding); });
+        expectBadCode([&, encoding = encoding] { PrefixCodeTable::skip(*skipped.bits, encoding); });
     }
 }
 
@@ -587,9 +587,9 @@ TEST(PrefixCodeTable, TruncatedTablesAreRejectedByReadAndSkip) {
                                                 out.bytes().begin() + std::ptrdiff_t(size));
             Stream s(cut);
             PrefixCodeTable table;
-            expectBadCode([&] { table.read(*s.bits, encoding); });
+            expectBadCode([&, encoding = encoding] { table.read(*s.bits, encoding); });
             Stream skipped(cut);
-            expectBadCode([&] { PrefixCodeTable::skip(*skipped.bits, encoding); });
+            expectBadCode([&, encoding = encoding] { PrefixCodeTable::skip(*skipped.bits, encoding); });
         }
     }
 }
@@ -624,9 +624,9 @@ TEST(PrefixCodeTable, HugeCountsInTinyStreamsAreRejectedBeforeAnyAllocation) {
         SCOPED_TRACE(encoding);
         Stream s(out);
         PrefixCodeTable table;
-        expectBadCode([&] { table.read(*s.bits, encoding); });
+        expectBadCode([&, encoding = encoding] { table.read(*s.bits, encoding); });
         Stream skipped(out);
-        expectBadCode([&] { PrefixCodeTable::skip(*skipped.bits, encoding); });
+        expectBadCode([&, encoding = encoding] { PrefixCodeTable::skip(*skipped.bits, encoding); });
     }
 }
 

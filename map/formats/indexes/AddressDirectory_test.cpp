@@ -684,7 +684,7 @@ TEST_F(OpenedMapAnswersTest, AMapWithoutDirectoryStillLoadsEmptyDetails) {
         if (c.names) {
             EXPECT_EQ(ascii(details->names.get(MapObject::kNoLanguage)), "   ");
         }
-        EXPECT_EQ(details->labelPoint, os::Point(0, 0));
+        EXPECT_EQ(details->labelPoint, (os::Point{0, 0}));
         EXPECT_EQ(details->flags & AddressDirectory::kFromDirectory, 0);
         EXPECT_EQ(c.object->getOwner(false), nullptr);
     }
