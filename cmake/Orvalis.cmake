@@ -16,6 +16,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   set(ORVALIS_TEST_CXX_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds;-Wno-restrict;-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-use-after-free>")
 endif()
+# In the optimized builds the test code itself (the test files, the areas'
+# test-support libraries and their shared precompiled header) is compiled
+# without optimisation: the library code the tests drive is compiled as it
+# ships, and optimising GoogleTest's templates and the tests' own code would
+# double the optimized suite's build for nothing the suite tests.
+list(APPEND ORVALIS_TEST_CXX_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O0>")
 
 # orvalis_area(NAME <lib> [WHOLE_ARCHIVE] [LINKS <libs>...] [TEST_LINKS <libs>...]
 #              [FUZZ_LINKS <libs>...] [OWN_PROCESS <folders>...])

@@ -62,6 +62,20 @@ class Closure:
         return h.hexdigest()
 
 
+def included_first_by_own_unit(root, header):
+    """Whether the .cpp of the same name beside the header includes it before anything else."""
+    unit = os.path.join(root, header[:-2] + ".cpp")
+    try:
+        with open(unit, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                m = re.match(r'\s*#\s*include\s+[<"]([^">]+)[">]', line)
+                if m:
+                    return m.group(1) == header
+    except OSError:
+        pass
+    return False
+
+
 def compile_alone(root, header, compiler, flags):
     # Included from a unit of one line, as a source file would include it
     # (compiled directly, a header with #pragma once draws a warning).
@@ -77,6 +91,9 @@ def main():
     parser.add_argument("--cache", help="file keeping the hashes of headers that passed")
     parser.add_argument("--cxx", default="g++")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--units-compiled-alone", action="store_true",
+                        help="the build compiles each .cpp on its own: a header whose own .cpp beside it "
+                             "includes it first is compiled alone there and is not compiled again here")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
     # The build defines the default skin's place for the units that read it.
@@ -95,6 +112,11 @@ def main():
     headers = tracked_headers(root)
     digests = {h: closure.digest(h, flags) for h in headers}
     todo = [h for h in headers if passed.get(h) != digests[h]]
+    own_units = 0
+    if args.units_compiled_alone:
+        left = [h for h in todo if not included_first_by_own_unit(root, h)]
+        own_units = len(todo) - len(left)
+        todo = left
     failures = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         for header, ok, err in pool.map(lambda h: compile_alone(root, h, args.cxx, flags), todo):
@@ -110,7 +132,8 @@ def main():
     for header, err in failures:
         print(f"{header} does not compile on its own:")
         print("\n".join(err.splitlines()[:8]))
-    print(f"headers: {len(headers)}, compiled {len(todo)}, failed {len(failures)}")
+    print(f"headers: {len(headers)}, compiled {len(todo)}, left to their own units {own_units}, "
+          f"failed {len(failures)}")
     return 1 if failures else 0
 
 

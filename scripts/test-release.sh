@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Builds the tests as the program ships (Release, -Werror, no sanitizers) and
-# runs them: optimisation brings out faults the sanitizer build hides, such
-# as an object made at a freed one's address or a race that the sanitizers'
-# slower pace never loses.
+# Builds the tests as the program ships (Release, clang, -Werror, no
+# sanitizers; the test code itself unoptimised) and runs them: optimisation
+# brings out faults the sanitizer build hides, such as an object made at a
+# freed one's address or a race that the sanitizers' slower pace never loses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+# scripts/test.sh runs this last, its set-up already done.
+if [ "${ORVALIS_SETUP_DONE:-}" != 1 ]; then
+  bash scripts/setup.sh
+fi
 
 build=build/test-release
 # The machine may be shared: CMAKE_BUILD_PARALLEL_LEVEL, when set, bounds the
 # build and the test run alike.
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-cmake -S . -B "$build" -G Ninja \
+bash scripts/configure.sh "$build" \
   -DCMAKE_BUILD_TYPE=Release \
-  -DORVALIS_SANITIZE=OFF -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON -DORVALIS_BENCH=OFF >/dev/null
+  -DORVALIS_SANITIZE=OFF -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON -DORVALIS_BENCH=OFF
 cmake --build "$build" -j "$jobs"
 
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_VIDEODRIVER=offscreen

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Orvalis with AddressSanitizer, UndefinedBehaviorSanitizer and -Werror,
-# then runs every test.  This is the command CI runs.
+# then runs every test; fuzzes each reader of outside files for a few seconds;
+# then builds and runs the whole suite again as the program ships (Release).
+# This is the command CI runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,9 +10,9 @@ bash scripts/setup.sh
 
 build=build/test
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja \
+bash scripts/configure.sh "$build" \
   -DCMAKE_BUILD_TYPE=Debug \
-  -DORVALIS_SANITIZE=ON -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON >/dev/null
+  -DORVALIS_SANITIZE=ON -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON
 cmake --build "$build" -j "$jobs"
 
 # What the most-included headers cost every unit that includes them, so that
@@ -20,7 +22,9 @@ python3 scripts/header_sizes.py --root .
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_VIDEODRIVER=offscreen
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# The optimized suite below compiles each library file on its own, so its
+# run of the header check leaves out the headers those units compile alone.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^headers_stand_alone$'
 
 # Readers of outside files that have a seed corpus (testdata/<target>/ beside
 # the target's source) are fuzzed for a few seconds each: a crash, a leak or a
@@ -30,9 +34,8 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 mapfile -t corpora < <(bash scripts/fuzz.sh --corpora)
 if [ ${#corpora[@]} -gt 0 ]; then
   fuzz_build=build/test-fuzz
-  CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DORVALIS_FUZZ=ON -DORVALIS_SANITIZE=ON -DORVALIS_TESTS=OFF \
-    -DORVALIS_BENCH=OFF >/dev/null
+  bash scripts/configure.sh "$fuzz_build" -DCMAKE_BUILD_TYPE=Debug \
+    -DORVALIS_FUZZ=ON -DORVALIS_SANITIZE=ON -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF
   targets=()
   for dir in "${corpora[@]}"; do targets+=("$(basename "$dir")"); done
   cmake --build "$fuzz_build" -j "$jobs" --target "${targets[@]}"
@@ -55,3 +58,7 @@ if [ ${#corpora[@]} -gt 0 ]; then
   export fuzz_build
   printf '%s\n' "${corpora[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
 fi
+
+# The build users run is a build that is tested: optimisation brings out
+# faults that the sanitized build hides.
+ORVALIS_SETUP_DONE=1 bash scripts/test-release.sh

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Runs check_headers.py on a small git repository made in a temporary folder:
+a header that leans on its includer fails, and with --units-compiled-alone a
+header whose own unit includes it first is left to that unit."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "check_headers.py")
+
+# Uses std::string without including <string>.
+LEANING = "#pragma once\nnamespace os {\ninline std::string name() { return {}; }\n}  // namespace os\n"
+WHOLE = "#pragma once\n#include <string>\nnamespace os {\ninline std::string name() { return {}; }\n}  // namespace os\n"
+
+
+def run(root, *extra):
+    result = subprocess.run([sys.executable, SCRIPT, "--root", root, "--cxx", "c++", "--jobs", "2", *extra],
+                            capture_output=True, text=True)
+    return result.returncode, result.stdout
+
+
+class StandAlone(unittest.TestCase):
+    def test_which_headers_are_compiled_and_which_fail(self):
+        # (label, own unit's text or None, flag given, exit code, compiled, left to the unit)
+        cases = [
+            ("no unit: compiled, and it fails", None, True, 1, 1, 0),
+            ("a unit that includes it first: left to the unit", '#include "a/Name.h"\n#include <string>\n',
+             True, 0, 0, 1),
+            ("a unit that includes something else first: compiled", '#include <string>\n#include "a/Name.h"\n',
+             True, 1, 1, 0),
+            ("a unit that includes it first, without the flag: compiled", '#include "a/Name.h"\n', False, 1, 1,
+             0),
+        ]
+        for label, unit, flag, code, compiled, left in cases:
+            with self.subTest(label), tempfile.TemporaryDirectory() as root:
+                os.makedirs(os.path.join(root, "a"))
+                with open(os.path.join(root, "a", "Name.h"), "w") as f:
+                    f.write(LEANING)
+                if unit is not None:
+                    with open(os.path.join(root, "a", "Name.cpp"), "w") as f:
+                        f.write("// Names.\n" + unit)
+                subprocess.run(["git", "-C", root, "init", "-q"], check=True)
+                subprocess.run(["git", "-C", root, "add", "."], check=True)
+                got_code, out = run(root, *(["--units-compiled-alone"] if flag else []))
+                self.assertEqual(got_code, code, out)
+                self.assertIn(f"compiled {compiled}, left to their own units {left}", out)
+
+    def test_a_whole_header_passes(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "a"))
+            with open(os.path.join(root, "a", "Name.h"), "w") as f:
+                f.write(WHOLE)
+            subprocess.run(["git", "-C", root, "init", "-q"], check=True)
+            subprocess.run(["git", "-C", root, "add", "."], check=True)
+            code, out = run(root)
+            self.assertEqual(code, 0, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
