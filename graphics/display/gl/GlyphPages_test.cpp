@@ -56,10 +56,12 @@ TEST(GlyphPages, StartsWithoutPagesAndKeepsItsOwner) {
 
 // The pages' memory going away is checked by the sanitizer's leak report.
 TEST(GlyphPages, ResetDropsThePagesAndEmptiesEverySlotButKeepsThem) {
-    GlyphPages pages(nullptr);
-    addPages(pages, 3);
+    // The slots outlive the pages, as registered slots must: the pages'
+    // destruction empties them once more.
     GlyphSlot a = filledSlot(0);
     GlyphSlot b = filledSlot(2);
+    GlyphPages pages(nullptr);
+    addPages(pages, 3);
     pages.addSlot(&a);
     pages.addSlot(&b);
     pages.setCurrentPage(2);
