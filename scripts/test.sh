@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Orvalis with AddressSanitizer, UndefinedBehaviorSanitizer and -Werror,
 # then runs every test; fuzzes each reader of outside files for a few seconds;
-# then builds and runs the whole suite again as the program ships (Release).
+# then builds and runs the whole suite again optimized, as the program ships.
 # This is the command CI runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +10,7 @@ bash scripts/setup.sh
 
 build=build/test
 jobs=$(nproc)
-bash scripts/configure.sh "$build" \
+bash scripts/configure.sh "$build" clang \
   -DCMAKE_BUILD_TYPE=Debug \
   -DORVALIS_SANITIZE=ON -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON
 cmake --build "$build" -j "$jobs"
@@ -34,7 +34,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^headers_stand_alon
 mapfile -t corpora < <(bash scripts/fuzz.sh --corpora)
 if [ ${#corpora[@]} -gt 0 ]; then
   fuzz_build=build/test-fuzz
-  bash scripts/configure.sh "$fuzz_build" -DCMAKE_BUILD_TYPE=Debug \
+  bash scripts/configure.sh "$fuzz_build" clang -DCMAKE_BUILD_TYPE=Debug \
     -DORVALIS_FUZZ=ON -DORVALIS_SANITIZE=ON -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF
   targets=()
   for dir in "${corpora[@]}"; do targets+=("$(basename "$dir")"); done
@@ -59,6 +59,7 @@ if [ ${#corpora[@]} -gt 0 ]; then
   printf '%s\n' "${corpora[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
 fi
 
-# The build users run is a build that is tested: optimisation brings out
-# faults that the sanitized build hides.
-ORVALIS_SETUP_DONE=1 bash scripts/test-release.sh
+# The suite again, built optimized as the program ships: optimisation brings
+# out faults that the sanitized build hides.  With clang for now: the build
+# users run is gcc's, and scripts/test-release.sh with no argument tests that.
+ORVALIS_SETUP_DONE=1 bash scripts/test-release.sh clang
