@@ -90,8 +90,8 @@ public:
     // on.  False when SDL fails or a window exists already; failure() then
     // tells why.
     bool create(const char* titleUtf8, std::int32_t width, std::int32_t height);
-    // SDL's reason for the last create() that failed; empty after one that
-    // worked.
+    // Why the last create() failed (SDL's own words where SDL failed); empty
+    // after one that worked.
     const std::string& failure() const { return failure_; }
     void destroy();
     bool exists() const { return window_ != nullptr; }
