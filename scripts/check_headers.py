@@ -110,7 +110,9 @@ def main():
             passed = {}
     closure = Closure(root)
     headers = tracked_headers(root)
-    digests = {h: closure.digest(h, flags) for h in headers}
+    # The compiler is part of what passed: the record is shared by the trees
+    # of both compilers, and a header one accepts the other may refuse.
+    digests = {h: closure.digest(h, [args.cxx] + flags) for h in headers}
     todo = [h for h in headers if passed.get(h) != digests[h]]
     own_units = 0
     if args.units_compiled_alone:
