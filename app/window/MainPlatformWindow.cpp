@@ -125,10 +125,8 @@ bool ApplicationThread::handleEscape(std::exception_ptr escaped, const std::stri
     // whoever started the program never sees.
     try {
         const std::string program = toSystemText(platformWindow_.description().className());
-        const std::string line = program + ": the program stopped" + (where.empty() ? "" : " " + where) +
-                                 ": " + describeException(escaped) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
+        writeToStandardError(program + ": the program stopped" + (where.empty() ? "" : " " + where) + ": " +
+                             describeException(escaped) + "\n");
     } catch (...) {
         // No memory for the line: the end itself must still come.
     }

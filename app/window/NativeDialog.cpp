@@ -13,13 +13,12 @@ namespace {
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 constexpr char16_t kReplacement = 0xFFFD;
 
-// The line a headless run writes in place of the box.
+}  // namespace
+
 void writeToStandardError(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
-
-}  // namespace
 
 std::string toSystemText(const os::String& text) {
     const char16_t* src = text.c_str();

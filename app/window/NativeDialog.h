@@ -55,6 +55,10 @@ std::int32_t askYesNoNever(const os::String& caption, const os::String& text, co
 // Shows an error box with an OK button and waits until it is closed.
 void showMessageBox(const os::String& caption, const os::String& text);
 
+// Writes the line to standard error at once, for whoever started the
+// program: a headless box, a start that failed, a run that stopped.
+void writeToStandardError(const std::string& line);
+
 // The system's UTF-8 for text.  A surrogate without its partner becomes
 // U+FFFD, so that the system never gets ill-formed UTF-8.
 std::string toSystemText(const os::String& text);

@@ -1,6 +1,5 @@
 #include "app/window/WinMain.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/window/MainDisplay.h"
@@ -19,9 +18,7 @@ constexpr char16_t kClassName[] = u"orvalis";
 // Whoever started the program learns why no window came, rather than a
 // silent end that looks like success.
 void sayCannotStart(const std::string& why) {
-    const std::string line = toSystemText(os::String(kClassName)) + ": " + why + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    writeToStandardError(toSystemText(os::String(kClassName)) + ": " + why + "\n");
 }
 
 }  // namespace

@@ -15,20 +15,7 @@ void Mutex::destroy() {
     section_ = nullptr;
 }
 
-bool Mutex::tryLock() {
-    CriticalSection& section = *section_;
-    const void* const me = self();
-    if (section.owner.load(std::memory_order_relaxed) == me) {
-        ++section.depth;
-        return true;
-    }
-    std::uint32_t free = 0;
-    if (!section.state.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed))
-        return false;
-    section.owner.store(me, std::memory_order_relaxed);
-    section.depth = 1;
-    return true;
-}
+bool Mutex::tryLock() { return tryTake(*section_); }
 
 void Mutex::waitFor(CriticalSection& section) {
     // Most locks are held for a few instructions: a short spin often finds

@@ -34,20 +34,10 @@ public:
     bool isCreated() const { return section_ != nullptr; }
 
     void lock() {
-        CriticalSection& section = *section_;
-        const void* const me = self();
-        // Only this thread ever stores its own tag, and it clears the tag
-        // before it lets go: a relaxed read that finds it is exact.
-        if (section.owner.load(std::memory_order_relaxed) == me) {
-            ++section.depth;
-            return;
+        if (!tryTake(*section_)) {
+            waitFor(*section_);
+            holdFirst(*section_);
         }
-        std::uint32_t free = 0;
-        if (!section.state.compare_exchange_strong(free, 1, std::memory_order_acquire,
-                                                   std::memory_order_relaxed))
-            waitFor(section);
-        section.owner.store(me, std::memory_order_relaxed);
-        section.depth = 1;
     }
     // Takes the lock only when that needs no waiting; true when taken.
     bool tryLock();
@@ -59,6 +49,27 @@ public:
     }
 
 private:
+    // Takes the lock when that needs no waiting: again for its holder, or a
+    // free one.
+    static bool tryTake(CriticalSection& section) {
+        // Only this thread ever stores its own tag, and it clears the tag
+        // before it lets go: a relaxed read that finds it is exact.
+        if (section.owner.load(std::memory_order_relaxed) == self()) {
+            ++section.depth;
+            return true;
+        }
+        std::uint32_t free = 0;
+        if (!section.state.compare_exchange_strong(free, 1, std::memory_order_acquire,
+                                                   std::memory_order_relaxed))
+            return false;
+        holdFirst(section);
+        return true;
+    }
+    // Marks the calling thread the holder of the lock it has just taken.
+    static void holdFirst(CriticalSection& section) {
+        section.owner.store(self(), std::memory_order_relaxed);
+        section.depth = 1;
+    }
     // An address no other live thread shares: the calling thread's tag.
     static const void* self() {
         static thread_local char tag;
