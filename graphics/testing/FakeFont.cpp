@@ -54,9 +54,14 @@ FakeFont::FakeFont(const Shape& shape) : shape_(shape) {
 }
 
 FakeFont::~FakeFont() {
-    for (auto& entry : glyphs_) {
-        entry.second->release();
-        delete entry.second;
+    for (Glyph** page : glyphPages_) {
+        if (!page) continue;
+        for (std::size_t i = 0; i < 256; ++i) {
+            if (!page[i]) continue;
+            page[i]->release();
+            delete page[i];
+        }
+        delete[] page;
     }
 }
 
@@ -65,11 +70,11 @@ void FakeFont::setAdvance(char16_t code, std::int32_t advance) { advances_[code]
 Glyph* FakeFont::glyph(char16_t code, std::int32_t charIndex) {
     if (recording_) calls_.emplace_back(code, charIndex);
     if (code == 30 || code == 31 || code == 0xE000) code = u' ';
-    auto found = glyphs_.find(code);
-    if (found != glyphs_.end()) return found->second;
-    Glyph* made = make(code);
-    glyphs_.emplace(code, made);
-    return made;
+    Glyph**& page = glyphPages_[code >> 8];
+    if (!page) page = new Glyph*[256]();
+    Glyph*& slot = page[code & 0xFF];
+    if (!slot) slot = make(code);
+    return slot;
 }
 
 Glyph* FakeFont::make(char16_t code) {

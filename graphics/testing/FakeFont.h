@@ -55,7 +55,10 @@ private:
     Shape shape_;
     FontMetrics metrics_{};
     FontDescriptor descriptor_{};
-    std::unordered_map<char16_t, Glyph*> glyphs_;
+    // Glyphs by code, in pages of 256 made on first use.  Plain arrays: the
+    // hostile-text tests ask for millions of glyphs, and in this unoptimised
+    // test code a hash map's lookup took most of their time.
+    Glyph** glyphPages_[256] = {};
     std::unordered_map<char16_t, std::int32_t> advances_;
     bool recording_ = false;
     std::vector<std::pair<char16_t, std::int32_t>> calls_;

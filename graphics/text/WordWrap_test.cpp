@@ -142,10 +142,16 @@ TEST(WrapText, HostileTexts) {
         };
         for (const Mode m : {Mode{0, false}, Mode{kTextMeasureOnly, false}, Mode{kTextMeasureOnly, true}}) {
             {
-                const Wrapped w = wrap(font, hostile.text, Rect(0, 0, 200, 100), m.flags, m.grow, &pen);
-                if (w.finished) {
-                    EXPECT_GE(w.rect.x1, 0) << hostile.name;
-                    EXPECT_GE(w.rect.y1, 0) << hostile.name;
+                // The lines stay ranges: a long word cut over many lines lists
+                // each piece up to the word's end, and copying those out costs
+                // the square of the text's length.
+                Rect rect(0, 0, 200, 100);
+                os::Vector<TextRange> lines;
+                const std::u16string& text = hostile.text;
+                if (wrapText(pen, font, rect, text.data(), text.data() + text.size(), m.flags, kBlack, 0, 0,
+                             m.grow, &lines)) {
+                    EXPECT_GE(rect.x1, 0) << hostile.name;
+                    EXPECT_GE(rect.y1, 0) << hostile.name;
                 }
             }
         }
