@@ -19,6 +19,7 @@
 #include "ui/core/Widget.h"
 #include "ui/keyboard/Keyboard.h"
 #include "ui/keyboard/KeyboardLayoutSet.h"
+#include "ui/testing/Gestures.h"
 #include "ui/testing/KeyCommands.h"
 
 namespace skin {
@@ -70,14 +71,9 @@ protected:
         const graphics::Rect r = keyboard_->keyRects()[static_cast<std::size_t>(key)];
         ASSERT_FALSE(r.isEmpty()) << key;
         const os::Point at{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
-        ui::UIEvent press(ui::UIEvent::kPress, at);
-        ui::Widget::offerEvent(&root_, press);
-        ui::UIEvent release(ui::UIEvent::kRelease, at);
-        ui::Widget::offerEvent(&root_, release);
-        for (std::uint32_t i = 0; i < release.commands.size(); ++i)
-            if (release.commands[i]->id == ui::KeyDelegate::kId)
-                ui::testing::applyKeyCommand(*static_cast<const ui::KeyDelegate*>(release.commands[i]),
-                                             *field_);
+        const ui::testing::Posted posted = ui::testing::pressRelease(&root_, at, at);
+        for (const ui::KeyDelegate* command : posted.of<ui::KeyDelegate>())
+            ui::testing::applyKeyCommand(*command, *field_);
     }
     void type(const std::u16string& text) {
         for (char16_t c : text) {
