@@ -16,24 +16,33 @@ namespace {
 
 TEST(FixedSizeAllocator, ChunksDoubleFromThirtyTwoUpToTheMaximum) {
     FixedSizeAllocator allocator(12, 4096);
-    std::vector<std::uint32_t> chunkSizes;
-    std::uint32_t total = 0;
-    auto* previous = static_cast<unsigned char*>(allocator.allocate());
-    std::uint32_t inChunk = 1;
-    for (int i = 1; i < 32 + 64 + 128 + 256 + 512 + 1024 + 2048 + 4096 + 4096 + 1; ++i) {
+    // A chunk opens where the total grows, by the chunk's capacity, and its
+    // slots lie back to back.  The addresses alone cannot mark where a chunk
+    // begins: the heap may place a new chunk right after the one before.
+    std::vector<std::uint32_t> capacities;
+    std::vector<std::uint32_t> served;
+    unsigned char* previous = nullptr;
+    for (int i = 0; i < 32 + 64 + 128 + 256 + 512 + 1024 + 2048 + 4096 + 4096 + 1; ++i) {
+        const std::uint32_t before = allocator.total();
         auto* p = static_cast<unsigned char*>(allocator.allocate());
         ASSERT_NE(p, nullptr);
-        if (p == previous + 12) {
-            ++inChunk;
+        if (allocator.total() != before) {
+            capacities.push_back(allocator.total() - before);
+            served.push_back(0);
         } else {
-            chunkSizes.push_back(inChunk);
-            total += inChunk;
-            inChunk = 1;
+            ASSERT_FALSE(served.empty()) << "the first slot opened no chunk";
+            ASSERT_EQ(p, previous + 12) << "slot " << i;
         }
+        ++served.back();
         previous = p;
     }
-    EXPECT_EQ(chunkSizes, (std::vector<std::uint32_t>{32, 64, 128, 256, 512, 1024, 2048, 4096, 4096}));
-    EXPECT_EQ(allocator.total(), total + 4096);
+    const std::vector<std::uint32_t> full{32, 64, 128, 256, 512, 1024, 2048, 4096, 4096};
+    std::vector<std::uint32_t> expected = full;
+    expected.push_back(4096);
+    EXPECT_EQ(capacities, expected);
+    // Every chunk but the last was filled before the next one opened.
+    served.pop_back();
+    EXPECT_EQ(served, full);
     EXPECT_EQ(allocator.chunkCapacity(), 4096u);
 
     allocator.freeAll();
