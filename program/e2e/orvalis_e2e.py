@@ -6,6 +6,7 @@
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case damaged-skin
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case failed-start
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case tap-redraws
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case unreadable-settings
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
 
 The script starts itself again under xvfb-run (an 800x480 screen, the size
@@ -150,7 +151,7 @@ def cache_files(root):
 class Program:
     """One run of the executable with its output kept in files."""
 
-    def __init__(self, executable, root, name, arguments=(), environment=None):
+    def __init__(self, executable, root, name, arguments=(), environment=None, prefix=()):
         self.name = name
         self.stdout_path = os.path.join(root, f"{name}.stdout")
         self.stderr_path = os.path.join(root, f"{name}.stderr")
@@ -163,14 +164,18 @@ class Program:
         env["SDL_VIDEODRIVER"] = "x11"
         env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
         env.setdefault("GALLIUM_DRIVER", "llvmpipe")
-        env.update(environment or {})
+        for key, value in (environment or {}).items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         # The leak report is judged by check_no_leak, so it must not replace
         # the program's own exit code.
         suppressions = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
         env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), suppressions, "exitcode=0"]))
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([executable, *arguments], env=env, stdout=out, stderr=err,
-                                            stdin=subprocess.DEVNULL)
+            self.process = subprocess.Popen([*prefix, executable, *arguments], env=env, stdout=out,
+                                            stderr=err, stdin=subprocess.DEVNULL)
 
     @property
     def pid(self):
@@ -715,6 +720,48 @@ def case_failed_start(executable, shots):
     shutil.rmtree(root, ignore_errors=True)
 
 
+def case_unreadable_settings(executable, shots):
+    """A settings file the user may not read: the start says which and why, ends non-zero, and writes nothing over it."""
+    settings = accepted_settings()
+    settings["MapLanguage"] = 1031
+    root = make_root(settings)
+    print(f"device root {root}")
+    path = settings_file(root)
+    with open(path, "rb") as source:
+        stored = source.read()
+    folder_before = sorted(os.listdir(os.path.dirname(path)))
+    os.chmod(path, 0)
+    # Root reads a file of mode 000 all the same.  In a user namespace of its
+    # own the process keeps its owner but not the right to pass over a
+    # file's mode, as a user who is not root.
+    prefix = ()
+    if os.geteuid() == 0:
+        check(shutil.which("unshare") is not None, "unshare is missing (util-linux)")
+        prefix = ("unshare", "--user")
+    programs = []
+    try:
+        with running(shots, "unreadable-settings", programs):
+            # Headless, so that the message goes to standard error rather
+            # than to a box that waits for a click.
+            program = Program(executable, root, "unreadable", prefix=prefix,
+                              environment={"DISPLAY": None, "WAYLAND_DISPLAY": None,
+                                           "SDL_VIDEODRIVER": "offscreen"})
+            programs.append(program)
+            code = program.wait_exit(EXIT_TIMEOUT + STAGE_TIMEOUT)
+            said = program.stderr()
+            check(code != 0, f"the start with an unreadable settings file ended with code 0\n{tail(said, 40)}")
+            check(f'"{path}" cannot be read' in said,
+                  f"standard error does not name the settings file and say it cannot be read:\n{tail(said, 40)}")
+            program.check_no_leak()
+    finally:
+        os.chmod(path, 0o600)
+    with open(path, "rb") as source:
+        check(source.read() == stored, "the settings file that could not be read was changed")
+    check(sorted(os.listdir(os.path.dirname(path))) == folder_before,
+          f"files appeared beside the settings file: {sorted(os.listdir(os.path.dirname(path)))}")
+    shutil.rmtree(root, ignore_errors=True)
+
+
 # --- Entry ----------------------------------------------------------------------------------
 
 
@@ -724,7 +771,7 @@ def main():
     parser.add_argument("shots")
     what = parser.add_mutually_exclusive_group(required=True)
     what.add_argument("--case", choices=["first-start", "two-instances", "damaged-skin",
-                                         "failed-start", "tap-redraws"])
+                                         "failed-start", "tap-redraws", "unreadable-settings"])
     what.add_argument("--timing", type=int, metavar="RUNS")
     options = parser.parse_args()
 
@@ -758,6 +805,8 @@ def main():
             case_failed_start(executable, os.path.abspath(options.shots))
         elif options.case == "tap-redraws":
             case_tap_redraws(executable, os.path.abspath(options.shots))
+        elif options.case == "unreadable-settings":
+            case_unreadable_settings(executable, os.path.abspath(options.shots))
         else:
             case_two_instances(executable, os.path.abspath(options.shots))
     except Failure as failure:
