@@ -685,6 +685,17 @@ def timing(executable, runs):
                 print(f"  {stage:12} median {statistics.median(values):7.0f} ms   runs {values}")
 
 
+def expect_refused_start(program, what, expected, meaning):
+    """Waits for a start that must end by itself: a non-zero code, the expected text on standard error and no
+    leak.  What it said on standard error."""
+    code = program.wait_exit(EXIT_TIMEOUT + STAGE_TIMEOUT)
+    said = program.stderr()
+    check(code != 0, f"{what} ended with code 0\n{tail(said, 40)}")
+    check(expected in said, f"standard error does not {meaning}:\n{tail(said, 40)}")
+    program.check_no_leak()
+    return said
+
+
 def case_failed_start(executable, shots):
     """A start that cannot go on (no agreement text to show, no display) ends at once, non-zero, and says why."""
     root = make_root(first_start_settings())
@@ -698,30 +709,23 @@ def case_failed_start(executable, shots):
     with running(shots, "failed-start", programs):
         program = Program(executable, root, "failed")
         programs.append(program)
-        code = program.wait_exit(EXIT_TIMEOUT + STAGE_TIMEOUT)
-        said = program.stderr()
-        check(code != 0, f"the failed start ended with code 0\n{tail(said, 40)}")
-        check(f"the end-user agreement {agreement} is" in said,
-              f"standard error does not name the agreement file by its host path:\n{tail(said, 40)}")
+        said = expect_refused_start(program, "the failed start", f"the end-user agreement {agreement} is",
+                                    "name the agreement file by its host path")
         check("\\Program\\" not in said and "errorcode:" not in said,
               f"standard error speaks of the program's inner paths or bare error codes:\n{tail(said, 40)}")
-        program.check_no_leak()
 
         # No display to open: before this ended silently with code 0, as if
         # the program had run.
         windowless = Program(executable, root, "windowless", environment={"DISPLAY": ":4093"})
         programs.append(windowless)
-        code = windowless.wait_exit(EXIT_TIMEOUT + STAGE_TIMEOUT)
-        said = windowless.stderr()
-        check(code != 0, f"the start without a display ended with code 0\n{tail(said, 40)}")
-        check("orvalis: cannot open the main window: " in said,
-              f"standard error does not say the window could not be opened:\n{tail(said, 40)}")
-        windowless.check_no_leak()
+        expect_refused_start(windowless, "the start without a display", "orvalis: cannot open the main window: ",
+                             "say the window could not be opened")
     shutil.rmtree(root, ignore_errors=True)
 
 
 def case_unreadable_settings(executable, shots):
-    """A settings file the user may not read: the start says which and why, ends non-zero, and writes nothing over it."""
+    """A settings file the user may not read: the start says which and why, ends non-zero and writes
+    nothing over it."""
     settings = accepted_settings()
     settings["MapLanguage"] = 1031
     root = make_root(settings)
@@ -747,12 +751,8 @@ def case_unreadable_settings(executable, shots):
                               environment={"DISPLAY": None, "WAYLAND_DISPLAY": None,
                                            "SDL_VIDEODRIVER": "offscreen"})
             programs.append(program)
-            code = program.wait_exit(EXIT_TIMEOUT + STAGE_TIMEOUT)
-            said = program.stderr()
-            check(code != 0, f"the start with an unreadable settings file ended with code 0\n{tail(said, 40)}")
-            check(f'"{path}" cannot be read' in said,
-                  f"standard error does not name the settings file and say it cannot be read:\n{tail(said, 40)}")
-            program.check_no_leak()
+            expect_refused_start(program, "the start with an unreadable settings file", f'"{path}" cannot be read',
+                                 "name the settings file and say it cannot be read")
     finally:
         os.chmod(path, 0o600)
     with open(path, "rb") as source:
