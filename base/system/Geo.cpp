@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "base/geometry/MapUnits.h"
+
 namespace os {
 
 namespace geo {
@@ -67,6 +69,21 @@ float distanceDegrees(float lon1, float lat1, float lon2, float lat2) {
     const double dy = static_cast<double>(lat1 - lat2) * kMetresPerDegree;
     const double dx = static_cast<double>(lon1 - lon2) * k * kMetresPerDegree;
     return static_cast<float>(std::hypot(dx, dy));
+}
+
+float distance(const os::Point& a, const os::Point& b) {
+    const std::int32_t meanLatitude = a.y / 2 + b.y / 2;
+    const double cosine = os::fixedCos(meanLatitude) / 32768.0;
+    const double dx = static_cast<double>(static_cast<std::int64_t>(b.x) - a.x) * cosine;
+    const double dy = static_cast<double>(static_cast<std::int64_t>(b.y) - a.y);
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy) * kMetresPerUnit);
+}
+
+float distance(const os::Point& point, const os::Rect& rect) {
+    // A rectangle of one point or one line still has a place; only the
+    // inverted (unset) rectangle has none.
+    if (rect.x1 < rect.x0 || rect.y1 < rect.y0) return 0.0f;
+    return distance(point, rect.clampPoint(point));
 }
 
 }  // namespace geo

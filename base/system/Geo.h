@@ -38,6 +38,13 @@ float distanceDegrees(float lon1, float lat1, float lon2, float lat2);
 // radius), for any distance.
 float distancePrecise(const os::Point& a, const os::Point& b);
 
+// Metres between two map points on the flat approximation the map searches
+// use: the longitude difference scaled by the cosine of the mean latitude.
+// Callers that need whole metres truncate.
+float distance(const os::Point& a, const os::Point& b);
+// Metres from a point to the nearest point of a rectangle; 0 inside.
+float distance(const os::Point& point, const os::Rect& rect);
+
 }  // namespace geo
 
 }  // namespace os

@@ -89,6 +89,27 @@ TEST(GeoDistancePrecise, MetresOnTheSphere) {
     EXPECT_EQ(geo::distancePrecise({5, 5}, {5, 5}), 0.0f);
 }
 
+TEST(GeoDistance, FlatMetresWithTheMeanLatitudesCosine) {
+    const std::int32_t degree = 2147483648.0 / 360.0;
+    // The equator's 20037508 m per half turn: one degree is 111319.5 m.
+    EXPECT_NEAR(geo::distance(Point{0, 0}, Point{degree, 0}), 111319.5f, 1.0f);
+    // East-west at 60 degrees: half a degree of the equator.  The mean of 59
+    // and 61 degrees is 60, so the order of the points does not matter.
+    EXPECT_NEAR(geo::distance(Point{0, 60 * degree}, Point{degree, 60 * degree}), 55659.7f, 2.0f);
+    EXPECT_EQ(geo::distance(Point{0, 59 * degree}, Point{degree, 61 * degree}),
+              geo::distance(Point{degree, 61 * degree}, Point{0, 59 * degree}));
+    // Opposite ends of the coordinate range neither overflow nor go negative.
+    EXPECT_GT(geo::distance(Point{INT32_MIN, 0}, Point{INT32_MAX, 0}), 4.0e7f);
+
+    // To a rectangle: the nearest point of it, 0 inside or on the edge.
+    const Rect box{0, 0, degree, degree};
+    EXPECT_EQ(geo::distance(Point{degree / 2, degree / 2}, box), 0.0f);
+    EXPECT_EQ(geo::distance(Point{degree, 0}, box), 0.0f);
+    EXPECT_EQ(geo::distance(Point{degree * 2, degree / 2}, box),
+              geo::distance(Point{degree * 2, degree / 2}, Point{degree, degree / 2}));
+    EXPECT_EQ(geo::distance(Point{5, 5}, Rect{}), 0.0f);
+}
+
 }  // namespace
 
 }  // namespace os

@@ -8,6 +8,8 @@
 #include "graphics/view/MapViewport.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/MapRenderContext.h"
+#include "map/formats/SearchRequest.h"
+#include "map/formats/objects/FoundObject.h"
 
 namespace map {
 
@@ -34,7 +36,6 @@ private:
 
 }  // namespace
 
-FoundObjectList::~FoundObjectList() = default;
 MapDescription::~MapDescription() = default;
 MapInfoReader::~MapInfoReader() = default;
 MapRenderContext::~MapRenderContext() = default;
@@ -106,7 +107,7 @@ void Map::getDate(std::uint16_t& year, std::uint8_t& month, std::uint8_t& day) {
 std::uint32_t Map::getStamp() { return 0; }
 AdditionalIndex* Map::getAdditionalIndex() { return nullptr; }
 void Map::getModelRecords(ModelRecordList&, std::int32_t) {}
-void Map::searchHouses(const MapObject&, SubObjectFilter&, std::int32_t, FoundObjectList*&, FoundObjectList*&,
+void Map::searchHouses(const MapObject&, SubObjectFilter&, std::int32_t, FoundObjectStream*&, FoundObjectStream*&,
                        StreamHolder*) {}
 MapInfoReader* Map::createInfoReader() { return nullptr; }
 
@@ -115,15 +116,15 @@ std::uint32_t Map::getHeaderWord268() { return 0; }
 bool Map::hasAdditionalIndexData() { return false; }
 bool Map::hasSearchIndex() { return false; }
 MapObjectList* Map::findObjectsNear(const SearchRequest*, std::int32_t, std::int32_t, std::int32_t,
-                                    SearchRecordFilter*) {
+                                    ObjectSelection*) {
     return nullptr;
 }
-MapObjectList* Map::searchObjects(SearchRequest&) { return nullptr; }
-std::int64_t Map::searchObjectsWithCallback(std::int32_t, const SearchRequest&, SearchCallback&) {
+FoundObjectStream* Map::searchObjects(SearchRequest&) { return nullptr; }
+std::int64_t Map::searchObjectsWithCallback(const os::Rect&, const SearchRequest&, SearchCallback&) {
     return -1;
 }
 RouteJob* Map::createRouteJob(const RoutingParameters*) { return nullptr; }
-void Map::readObjectCodes(const SearchItem&, os::LocalizedNames&) {}
+void Map::readObjectCodes(const SearchItem&, std::vector<os::LocalizedNames>&) {}
 bool Map::resolveObjectInfo(FoundObject&) { return false; }
 
 void Map::loadObjectDetails(MapObject&) {}
@@ -151,12 +152,21 @@ bool Map::isRecordFilterValid() { return false; }
 void Map::setRecordFilterValid(bool) {}
 os::BitSet* Map::getRecordFilter() { return nullptr; }
 
-MapObjectList* Map::searchByText(const os::Point&, const os::Rect&, std::uint32_t, const os::String&,
-                                 CharacterIndex*, std::int32_t) {
-    return nullptr;
+FoundObjectStream* Map::searchByText(const os::Point& center, const os::Rect& area, ObjectTypeSet* typeSelection,
+                                     const os::SearchPattern& pattern, os::String* hints, std::uint32_t value) {
+    SearchRequest request;
+    request.typeSelection = typeSelection;
+    request.matcher.reset(pattern, true);
+    request.hints = hints;
+    request.value = value;
+    request.id = 0;
+    request.center = center;
+    request.area = &area;
+    request.radius = 0.0f;
+    return searchObjects(request);
 }
 MapObjectList* Map::collectAddressParts(const MapObject&, std::int32_t) { return nullptr; }
-FoundObjectList* Map::findAddressObjects(const MapObject&, const os::SearchPattern&, CharacterIndex*,
+FoundObjectStream* Map::findAddressObjects(const MapObject&, const os::SearchPattern&, CharacterIndex*,
                                          std::int32_t) {
     return nullptr;
 }
@@ -164,7 +174,7 @@ FoundObjectList* Map::findAddressObjects(const MapObject&, const os::SearchPatte
 bool Map::hasObjectSubData(const MapObject& object, std::int32_t query) {
     os::SearchPattern pattern(os::String(u""), true);
     CharacterIndex hints;
-    std::unique_ptr<FoundObjectList> found(findAddressObjects(object, pattern, &hints, query));
+    std::unique_ptr<FoundObjectStream> found(findAddressObjects(object, pattern, &hints, query));
     return found != nullptr;
 }
 

@@ -67,7 +67,7 @@ public:
     virtual AdditionalIndex* getAdditionalIndex();
     virtual void getModelRecords(ModelRecordList& out, std::int32_t value);
     virtual void searchHouses(const MapObject& object, SubObjectFilter& filter, std::int32_t query,
-                              FoundObjectList*& listA, FoundObjectList*& listB, StreamHolder* holder);
+                              FoundObjectStream*& listA, FoundObjectStream*& listB, StreamHolder* holder);
     // Owned by the caller; null when the map has none.
     virtual MapInfoReader* createInfoReader();
 
@@ -77,14 +77,16 @@ public:
     virtual bool hasAdditionalIndexData();
     virtual bool hasSearchIndex();
     // Owned by the caller; null when nothing is near.
+    // selection null admits every type.
     virtual MapObjectList* findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y,
-                                           std::int32_t radius, SearchRecordFilter* filter);
+                                           std::int32_t radius, ObjectSelection* selection);
     // Not const: a search may write the radius it used back into the request.
-    virtual MapObjectList* searchObjects(SearchRequest& request);
-    virtual std::int64_t searchObjectsWithCallback(std::int32_t mode, const SearchRequest& request,
+    // Owned by the caller; null when nothing qualifies.
+    virtual FoundObjectStream* searchObjects(SearchRequest& request);
+    virtual std::int64_t searchObjectsWithCallback(const os::Rect& rect, const SearchRequest& request,
                                                    SearchCallback& callback);
     virtual RouteJob* createRouteJob(const RoutingParameters* parameters);
-    virtual void readObjectCodes(const SearchItem& item, os::LocalizedNames& out);
+    virtual void readObjectCodes(const SearchItem& item, std::vector<os::LocalizedNames>& out);
     virtual bool resolveObjectInfo(FoundObject& found);
 
     // --- slots 31 to 40 ---
@@ -100,12 +102,12 @@ public:
     virtual os::BitSet* getRecordFilter();
 
     // --- slots 41 to 50 ---
-    virtual MapObjectList* searchByText(const os::Point& center, const os::Rect& area,
-                                        std::uint32_t typeSelection, const os::String& pattern,
-                                        CharacterIndex* hints, std::int32_t value);
+    virtual FoundObjectStream* searchByText(const os::Point& center, const os::Rect& area,
+                                            ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
+                                            os::String* hints, std::uint32_t value);
     virtual MapObjectList* collectAddressParts(const MapObject& object, std::int32_t query);
     // Owned by the caller; null when there is no sub-object.
-    virtual FoundObjectList* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
+    virtual FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
                                                 CharacterIndex* hints, std::int32_t query);
     virtual bool hasObjectSubData(const MapObject& object, std::int32_t query);
     virtual void readRoutePart(os::InputStream& stream) = 0;

@@ -26,10 +26,13 @@ class MapRenderContext;
 class AdditionalIndex;
 class ElementData;
 class FoundObject;
+class FoundObjectStream;
 class GraphTableReader;
 class JamProvider;
 class MapObject;
 class MapObjectList;
+class ObjectSelection;
+class ObjectTypeSet;
 class ModelRecordList;
 class RenderHook;
 class RoadGraph;
@@ -38,9 +41,9 @@ class RouteJob;
 class RouteResult;
 class RoutingParameters;
 class SearchCallback;
-class SearchItem;
+struct SearchItem;
 class SearchRecordFilter;
-class SearchRequest;
+struct SearchRequest;
 class StreamHolder;
 class SubObjectFilter;
 class TmcLocationTable;
@@ -48,17 +51,6 @@ class TypeCursor;
 class TypeTable;
 class TypeTableReader;
 struct EdgeInfo;
-
-// The sub-object lists that findAddressObjects hands out.  Only the root is
-// declared here; the result streams derive their lists from it, and the Map
-// base destroys one through it.
-class FoundObjectList {
-public:
-    virtual ~FoundObjectList();
-
-protected:
-    FoundObjectList() = default;
-};
 
 // One product description record of an atlas's content; the atlas derives
 // its records from it.

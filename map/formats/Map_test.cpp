@@ -11,6 +11,8 @@
 #include "base/system/Exception.h"
 #include "base/testing/Printers.h"
 #include "base/text/LocalizedNames.h"
+#include "base/text/SearchPattern.h"
+#include "map/formats/SearchRequest.h"
 #include "map/testing/TestMap.h"
 
 namespace map {
@@ -219,9 +221,15 @@ TEST(MapBase, BaseAnswersOfTheQueriesNoKindOverrides) {
 
     const MapObject& object = placeholder<MapObject>();
     EXPECT_EQ(map.getObjectLanguage(object), 0xFFFF);
-    SearchRequest& request = placeholder<SearchRequest>();
-    SearchCallback& callback = placeholder<SearchCallback>();
-    EXPECT_EQ(map.searchObjectsWithCallback(0, request, callback), -1);
+    SearchRequest request;
+    struct : SearchCallback {
+        void onRecord(std::uint32_t, std::int32_t, void*, std::uint8_t) override { ADD_FAILURE(); }
+    } callback;
+    EXPECT_EQ(map.searchObjectsWithCallback(os::Rect{0, 0, 10, 10}, request, callback), -1);
+    // A text search is a search request: the base finds nothing either way.
+    os::SearchPattern pattern(os::String(u"x"), true);
+    os::String hints;
+    EXPECT_EQ(map.searchByText(os::Point{}, os::Rect{0, 0, 10, 10}, nullptr, pattern, &hints, 0), nullptr);
     std::vector<std::int32_t> entries;
     EXPECT_EQ(map.collectGraphEntries(0, entries), -1);
 

@@ -103,19 +103,19 @@ void RoutingVectorMap::draw(MapRenderContext& context, std::int32_t value) {
 }
 
 MapObjectList* RoutingVectorMap::findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y,
-                                                 std::int32_t radius, SearchRecordFilter* filter) {
+                                                 std::int32_t radius, ObjectSelection* selection) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) return nullptr;
-    return layer->findObjectsNear(*this, request, x, y, radius, filter);
+    return layer->findObjectsNear(*this, request, x, y, radius, selection);
 }
 
-MapObjectList* RoutingVectorMap::searchObjects(SearchRequest& request) {
+FoundObjectStream* RoutingVectorMap::searchObjects(SearchRequest& request) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) return nullptr;
     return layer->searchObjects(*this, request);
 }
 
-void RoutingVectorMap::readObjectCodes(const SearchItem& item, os::LocalizedNames& out) {
+void RoutingVectorMap::readObjectCodes(const SearchItem& item, std::vector<os::LocalizedNames>& out) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) {
         return;

@@ -68,9 +68,9 @@ public:
     virtual void draw(RoutingVectorMap& map, MapRenderContext& context, std::int32_t value) = 0;
     virtual MapObjectList* findObjectsNear(RoutingVectorMap& map, const SearchRequest* request,
                                            std::int32_t x, std::int32_t y, std::int32_t radius,
-                                           SearchRecordFilter* filter) = 0;
-    virtual MapObjectList* searchObjects(RoutingVectorMap& map, SearchRequest& request) = 0;
-    virtual void readObjectCodes(RoutingVectorMap& map, const SearchItem& item, os::LocalizedNames& out) = 0;
+                                           ObjectSelection* selection) = 0;
+    virtual FoundObjectStream* searchObjects(RoutingVectorMap& map, SearchRequest& request) = 0;
+    virtual void readObjectCodes(RoutingVectorMap& map, const SearchItem& item, std::vector<os::LocalizedNames>& out) = 0;
     virtual bool resolveObjectInfo(RoutingVectorMap& map, FoundObject& found) = 0;
     virtual TypeCursor* createTypeCursor(RoutingVectorMap& map) = 0;
     virtual std::uint32_t getObjectCount(RoutingVectorMap& map) = 0;
@@ -151,9 +151,9 @@ public:
     bool load(std::uint32_t loadFlags) override;
     void draw(MapRenderContext& context, std::int32_t value) override;
     MapObjectList* findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y,
-                                   std::int32_t radius, SearchRecordFilter* filter) override;
-    MapObjectList* searchObjects(SearchRequest& request) override;
-    void readObjectCodes(const SearchItem& item, os::LocalizedNames& out) override;
+                                   std::int32_t radius, ObjectSelection* selection) override;
+    FoundObjectStream* searchObjects(SearchRequest& request) override;
+    void readObjectCodes(const SearchItem& item, std::vector<os::LocalizedNames>& out) override;
     bool resolveObjectInfo(FoundObject& found) override;
     TypeCursor* createTypeCursor() override;
     std::uint32_t getObjectCount() override;

@@ -67,11 +67,11 @@ public:
         lastValue = value;
     }
     MapObjectList* findObjectsNear(RoutingVectorMap&, const SearchRequest*, std::int32_t, std::int32_t,
-                                   std::int32_t, SearchRecordFilter*) override {
+                                   std::int32_t, ObjectSelection*) override {
         return nullptr;
     }
-    MapObjectList* searchObjects(RoutingVectorMap&, SearchRequest&) override { return nullptr; }
-    void readObjectCodes(RoutingVectorMap&, const SearchItem&, os::LocalizedNames&) override {}
+    FoundObjectStream* searchObjects(RoutingVectorMap&, SearchRequest&) override { return nullptr; }
+    void readObjectCodes(RoutingVectorMap&, const SearchItem&, std::vector<os::LocalizedNames>&) override {}
     bool resolveObjectInfo(RoutingVectorMap&, FoundObject&) override { return false; }
     TypeCursor* createTypeCursor(RoutingVectorMap&) override { return nullptr; }
     std::uint32_t getObjectCount(RoutingVectorMap&) override { return 77; }

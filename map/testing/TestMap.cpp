@@ -3,6 +3,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/text/SearchPattern.h"
+#include "map/formats/objects/FoundObject.h"
 
 namespace map::testing {
 
@@ -25,7 +26,11 @@ private:
     TestMap& map_;
 };
 
-class TestFoundList : public FoundObjectList {};
+class TestFoundList : public FoundObjectStream {
+public:
+    FoundObject* current() override { return nullptr; }
+    FoundObject* next() override { return nullptr; }
+};
 
 class CountedStream : public os::CMemoryInputStream {
 public:
@@ -92,7 +97,7 @@ void TestMap::draw(MapRenderContext& context, std::int32_t value) {
 
 MapInfoReader* TestMap::createInfoReader() { return withInfoReader ? new TestInfoReader(*this) : nullptr; }
 
-FoundObjectList* TestMap::findAddressObjects(const MapObject&, const os::SearchPattern& pattern,
+FoundObjectStream* TestMap::findAddressObjects(const MapObject&, const os::SearchPattern& pattern,
                                              CharacterIndex*, std::int32_t query) {
     subObjectQueries.push_back(query);
     subObjectPatternEmpty.push_back(pattern.cellCount() == 0);

@@ -51,7 +51,7 @@ public:
     bool load(std::uint32_t loadFlags) override;
     void draw(MapRenderContext& context, std::int32_t value) override;
     MapInfoReader* createInfoReader() override;
-    FoundObjectList* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
+    FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
                                         CharacterIndex* hints, std::int32_t query) override;
     void readRoutePart(os::InputStream& stream) override;
     RouteResult& buildRoute(RouteResult& result, const RoutingParameters* parameters) override;
