@@ -35,10 +35,6 @@ void ClassicVectorMap::setRenderHook(RenderHook* hook) {
     hasHook_ = hook ? 1 : 0;
 }
 
-bool ClassicVectorMap::decodeObjects(std::uint32_t, SearchItem&, const os::Point&, std::int32_t,
-                                     std::uint32_t) {
-    return false;
-}
 void ClassicVectorMap::draw(MapRenderContext&, std::int32_t) {}
 bool ClassicVectorMap::drawCoverage(MapRenderContext&, std::uint32_t) { return false; }
 void ClassicVectorMap::readRoutePart(os::InputStream&) {}

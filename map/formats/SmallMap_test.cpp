@@ -89,7 +89,9 @@ class RecordDecoder {
 public:
     RecordDecoder(VectorMapBase& map, const Bytes& bytes)
         : map_(map), stream_(bytes.data(), static_cast<std::uint32_t>(bytes.size())) {
-        const std::uint32_t table = testing::u32At(map.typeRecords(), 4);
+        // The map keeps no more of the first type record than its bytes 8
+        // and 9: the table position comes from the file's own bytes.
+        const std::uint32_t table = testing::u32At(bytes, testing::u32At(bytes, 216) + 4);
         os::BitReader r = os::BitReader::BitReaderAt(stream_, table, 0);
         xBase_ = static_cast<std::int32_t>(r.read(32));
         yBase_ = static_cast<std::int32_t>(r.read(32));

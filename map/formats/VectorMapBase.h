@@ -94,6 +94,9 @@ public:
     // owner.  Everything else as before.
     void loadObjectDetails(MapObject& object) override;
     MapObject* getObjectOwner(const MapObject& object) override;
+    // The further names of a decoded record (at most kMaxObjectCodes),
+    // appended to out; nothing when the record has none.
+    void readObjectCodes(const SearchItem& item, std::vector<os::LocalizedNames>& out) override;
 
     // --- behind the Map operations ---
     // The text of string reference ref in languageId.  True and out
@@ -176,6 +179,8 @@ public:
 
 protected:
     os::InputStream* mapStream() const { return stream(); }
+    // For the classes that keep only part of what readTypeRecords read.
+    std::vector<std::uint8_t>& typeRecordBytes() { return typeRecords_; }
 
 private:
     class Holder;
