@@ -176,7 +176,8 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
     if (description.objectTable) {
         const ObjectRecordsArea area =
             description.objectRecords ? *description.objectRecords : ObjectRecordsArea{};
-        const auto dataSize = static_cast<std::uint32_t>(area.bytes.size());
+        const auto dataSize = description.declaredDataSize ? *description.declaredDataSize
+                                                           : static_cast<std::uint32_t>(area.bytes.size());
         padTo4(body);
         file.objectTable = static_cast<std::uint32_t>(body.size());
         body.bytes(writeObjectTableHeader(*description.objectTable, dataSize));

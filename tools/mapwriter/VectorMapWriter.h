@@ -96,6 +96,10 @@ struct VectorMapDescription {
     // the word at 100 the offsets table's, the word at 268 the records'.
     std::optional<ObjectTableHeader> objectTable;
     std::optional<ObjectRecordsArea> objectRecords;
+    // The data size the table header states in place of the records' own
+    // (it also sets the width of the record offsets): wide offsets without
+    // megabytes of records, or a size that runs past the file.
+    std::optional<std::uint32_t> declaredDataSize;
     // The type table section; its position goes into the word at 104, which
     // thereby also announces table 30.
     std::optional<std::vector<std::uint8_t>> typeTable;
