@@ -417,7 +417,12 @@ TypeTable* ClassicVectorMap::getTypeTable() {
     if (typeTable_) return typeTable_.get();
     const std::uint32_t section = headerWord(104);
     if (section == 0) return nullptr;
-    os::BitReader r = readerAt(section, u"type table outside the file");
+    // A stream of its own: the table is read on first use, in the middle
+    // of a record read through the second stream.
+    if (!streamSource() || section >= streamSource()->size()) throwDamaged(u"type table outside the file");
+    std::unique_ptr<os::InputStream> stream(streamSource()->openStream(section, 0));
+    if (!stream) throwDamaged(u"type table outside the file");
+    os::BitReader r = os::BitReader::BitReaderAt(*stream, 0, 0);
     if (bitsLeft(r) < 16) throwDamaged(u"type table outside the file");
     const std::uint32_t count = r.read(16);
     // Two bits an entry at the least.

@@ -35,6 +35,8 @@ std::vector<std::uint8_t> writeRecordOffsets(const std::vector<std::uint32_t>& o
                                              std::uint32_t dataSize) {
     const int width = recordOffsetWidth(dataSize);
     ByteSink out;
+    // Width 0: every offset reads as 0, none is stored.
+    if (width == 0) return out.data();
     for (std::uint32_t offset : offsets) {
         if (width < 4 && (offset >> (8 * width)) != 0)
             throw std::invalid_argument("record offset wider than its field");
