@@ -37,6 +37,10 @@ public:
     // Fills a polygon given in map units.
     virtual void fillPolygon(const os::Point* points, std::uint32_t count, std::uint32_t colour) = 0;
 
+    // Whether a map rectangle may show in the frame; the spatial indexes
+    // ask it of every node they visit, so it must be cheap.
+    virtual bool isRectVisible(const os::Rect& rect) const = 0;
+
 protected:
     MapRenderContext() = default;
     MapRenderContext(const MapRenderContext&) = default;
