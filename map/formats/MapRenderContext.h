@@ -65,6 +65,10 @@ public:
     // Fills a polygon given in map units.
     virtual void fillPolygon(const os::Point* points, std::uint32_t count, std::uint32_t colour) = 0;
 
+    // Whether a map rectangle may show in the frame; the spatial indexes
+    // ask it of every node they visit, so it must be cheap.
+    virtual bool isRectVisible(const os::Rect& rect) const = 0;
+
     // --- what point drawing asks of the view, the skin and the label layout ---
     // Until the view's context answers them, a map draws no points: the
     // frame is not drawing.
