@@ -145,13 +145,13 @@ void ClassicVectorMap::initObjectTable() {
     coordinateBits_ = static_cast<std::uint8_t>(headerWord(36));
     if (coordinateBits_ > 31) throwDamaged(u"coordinate bits beyond 31");
 
-    // A map without an index section has nothing the indexes could find;
-    // its header word 88 would make them read the map header instead.
-    if (headerWord(88) != 0) {
-        openIndex(indexA_);
-        openIndex(indexB_);
-    }
+    // A word 88 of 0 (no index section) leaves A and B closed.
+    openIndex(indexA_);
+    openIndex(indexB_);
     if (headerWord(116) != 0) indexC_.open(streamSource(), headerWord(116), 0, true, 1);
+    // B keeps this query running for the coverage drawing.
+    if (indexB_.isOpen())
+        indexB_.queryRect(os::Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), 10, nullptr);
 
     // Without additional sections there is no kind index to open: type
     // filters then find no filter possible.
@@ -159,7 +159,13 @@ void ClassicVectorMap::initObjectTable() {
     const std::uint8_t* sections = getAdditionalSections(&base);
     if (sections != nullptr && wordAt(sections + 12) != 0)
         kindIndex().open(streamSource(), std::uint64_t{base} + wordAt(sections + 12), false);
+
+    const std::uint32_t count = getObjectCount();
+    recordFilter().resize(count);
+    objectBits_.resize(count);
 }
+
+std::uint32_t ClassicVectorMap::getObjectCount() { return indexA_.isOpen() ? indexA_.recordCount() : 0; }
 
 void ClassicVectorMap::decodePoint(os::Point& out, os::BitReader& reader) const {
     // Unsigned throughout: a hostile table's base and range may overflow,

@@ -9,6 +9,7 @@
 
 #include "base/collections/BitSet.h"
 #include "base/collections/StringMap.h"
+#include "map/formats/MapRenderContext.h"
 #include "map/formats/RenderHook.h"
 #include "map/formats/SpatialIndex.h"
 #include "map/formats/TmcLocationTables.h"
@@ -76,6 +77,13 @@ public:
     void draw(MapRenderContext& context, std::int32_t value) override;
     bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
     bool resolveObjectInfo(FoundObject& found) override;
+    MapObjectList* findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y,
+                                   std::int32_t radius, ObjectSelection* selection) override;
+    FoundObjectStream* searchObjects(SearchRequest& request) override;
+    std::int64_t searchObjectsWithCallback(const os::Rect& rect, const SearchRequest& request,
+                                           SearchCallback& callback) override;
+    void getCoverage(MapRenderContext& context, os::Rect& bounds, std::vector<os::Point>& polygons) override;
+    std::uint32_t getObjectCount() override;
     TypeTable* getTypeTable() override;
     TypeTableReader* createTypeTable() override;
     TypeCursor* createTypeCursor() override;
@@ -91,6 +99,12 @@ public:
     void enumerateAddressRefs(CategoryTable& categories);
     // name, names and number of one type table entry.
     void readTypeEntry(TypeTableEntry& entry, os::BitReader& reader, std::uint16_t number);
+
+    // The index level whose cells are about width map units wide.
+    static std::int32_t indexLevel(std::int32_t width);
+    // Refills bits from a selection through the kind index (all clear
+    // without one), sized to the object count.
+    void fillObjectFilter(ObjectSelection* selection, os::BitSet& bits);
 
     // --- the object table ---
     void decodePoint(os::Point& out, os::BitReader& reader) const;
@@ -148,6 +162,10 @@ private:
     // A decoding table the records need, loaded on first use; a map
     // without it throws MapFormatException.
     const PrefixCodeTable& recordTable(std::uint32_t id);
+    // nameText without giving up out's buffer.
+    void labelText(std::int32_t ref, os::String& out);
+    // The record filter of a request without a filter provider of its own.
+    const os::BitSet* requestFilter(SearchRequest& request);
     void readCategory(os::BitReader& reader, std::int32_t& index, const os::String*& text);
 
     std::int32_t xBase_ = 0;
@@ -162,6 +180,13 @@ private:
     std::uint8_t coordinateBits_ = 0;
     // Read on first use and kept: the drawing points into its names.
     std::unique_ptr<TypeTable> typeTable_;
+    // What a draw reuses from record to record, so that it allocates nothing
+    // once warm.
+    os::String labelName_;
+    PointLabelRequest labelRequest_;
+    char16_t labelBuffer_[64] = {};
+    // The group cache of callback searches whose provider keeps none.
+    os::BitSet groupScratch_;
     // Declared so that they are destroyed in the order the map lets go of
     // them: the hook and the second stream, the bit set, then C, B and A.
     SpatialIndex indexA_;

@@ -19,7 +19,7 @@ class UnitPreferences;
 
 namespace map {
 
-class ObjectSelection;
+class ObjectTypeSet;
 // A skin's style for point objects; only the context looks into it.
 class PointStyle;
 
@@ -83,7 +83,7 @@ public:
     virtual std::int32_t mapLengthToPixels(std::int32_t length) const { return length; }
     // The view's type selections for the map: the main one (returned) and a
     // second one whose objects alone get their texts; each may be null.
-    virtual ObjectSelection* typeSelections(ObjectSelection*& second) {
+    virtual ObjectTypeSet* typeSelections(ObjectTypeSet*& second) {
         second = nullptr;
         return nullptr;
     }
