@@ -86,6 +86,15 @@ private:
 
 bool restrictive(const ObjectTypeSet* set) { return set != nullptr && !set->isAll(); }
 
+// Assigning an empty text gives the buffer up; a draw keeps it for the
+// next record.
+void copyKeepingBuffer(os::String& to, const os::String& from) {
+    if (from.isEmpty())
+        to.setLength(0);
+    else
+        to = from;
+}
+
 }  // namespace
 
 std::int32_t ClassicVectorMap::indexLevel(std::int32_t width) {
@@ -301,11 +310,13 @@ void ClassicVectorMap::draw(MapRenderContext& context, std::int32_t) {
             labelName_.length(), labelBuffer_, static_cast<std::uint32_t>(std::size(labelBuffer_)), run,
             context.units(), &changed);
         PointLabelRequest& request = labelRequest_;
-        request.styleName = *record.categoryText;
-        if (changed)
+        copyKeepingBuffer(request.styleName, *record.categoryText);
+        if (changed && length != 0)
             request.labelText.assign(labelBuffer_, length);
+        else if (changed)
+            request.labelText.setLength(0);
         else
-            request.labelText = labelName_;
+            copyKeepingBuffer(request.labelText, labelName_);
         request.point = point;
         request.identifier = nameRef;
         request.typeCode = record.typeCode;

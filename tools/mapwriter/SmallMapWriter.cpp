@@ -5,6 +5,9 @@
 #include <limits>
 #include <stdexcept>
 
+#include "tools/mapwriter/KindIndexWriter.h"
+#include "tools/mapwriter/SpatialIndexWriter.h"
+
 namespace map::writer {
 
 namespace {
@@ -247,6 +250,46 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
         m.objectRecords = area;
     } else {
         m.objectTable = ObjectTableHeader{};
+    }
+
+    if (d.indexes) {
+        if (d.coordinateBits < 11) throw std::invalid_argument("indexes need 11 coordinate bits or more");
+        const int shift = 31 - d.coordinateBits;
+        std::vector<SpatialRecord> spatial;
+        // (type, subtype) -> record ids, ascending.
+        std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::int32_t>> kinds;
+        for (std::uint32_t id = 0; id < records.size(); ++id) {
+            const ObjectRecord& r = records[id];
+            spatial.push_back({id, static_cast<std::int32_t>(static_cast<std::uint32_t>(r.x) << shift),
+                               static_cast<std::int32_t>(static_cast<std::uint32_t>(r.y) << shift),
+                               static_cast<std::uint16_t>(r.typeCode)});
+            kinds[{r.typeCode, r.category.value_or(0)}].push_back(static_cast<std::int32_t>(id));
+        }
+        SpatialIndexSpec spec;
+        if (d.version >= 23) spec.versionByte = 0;
+        spec.gridVariant = d.version >= 22 ? 1 : 0;
+        spec.depth = static_cast<std::uint8_t>(d.coordinateBits - 10);
+        m.spatialIndex = writeSpatialIndex(spatial, spec).bytes;
+        if (d.thirdIndex) {
+            SpatialIndexSpec third = spec;
+            third.versionByte = 0;
+            third.gridVariant = 1;
+            m.thirdSpatialIndex = writeSpatialIndex(spatial, third).bytes;
+        }
+        // Records of a map with a type table carry a subtype.
+        KindIndexWriter kindIndex(false, codes.categories.has_value());
+        for (const auto& [key, ids] : kinds) {
+            for (std::size_t i = 0; i < ids.size();) {
+                std::size_t j = i + 1;
+                while (j < ids.size() && ids[j] == ids[j - 1] + 1) ++j;
+                kindIndex.add(0, static_cast<std::uint16_t>(key.first), ids[i], static_cast<std::int32_t>(j - i),
+                              static_cast<std::uint16_t>(key.second));
+                i = j;
+            }
+        }
+        m.kindIndex = kindIndex.bytes();
+    } else if (d.thirdIndex) {
+        throw std::invalid_argument("a third index needs the indexes");
     }
 
     result.file = writeVectorMap(m);
