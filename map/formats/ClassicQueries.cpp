@@ -61,7 +61,12 @@ public:
     }
 
 private:
-    bool ready() const { return !found_.empty() && (*found_.begin())->distance() < index_->radius(); }
+    // Once the query has no record left no nearer object can come, whatever
+    // radius it reached: the last node need not push the radius past the
+    // objects it delivered.
+    bool ready() const {
+        return !found_.empty() && (dry_ || (*found_.begin())->distance() < index_->radius());
+    }
 
     bool fetch() {
         // A filter rebuilt since the query started is the one that counts.
@@ -73,8 +78,7 @@ private:
             found_.insert(found);
             if (ready()) return true;
         }
-        // The last node pushed the radius out by the dry step: what was
-        // collected is now ready, although nothing more came.
+        dry_ = true;
         return ready();
     }
 
@@ -82,6 +86,7 @@ private:
     SearchRequest request_;
     RecordReader reader_;
     std::set<FoundObject*, NearerFirst> found_;
+    bool dry_ = false;
 };
 
 bool restrictive(const ObjectTypeSet* set) { return set != nullptr && !set->isAll(); }
@@ -219,11 +224,15 @@ std::int64_t ClassicVectorMap::searchObjectsWithCallback(const os::Rect& rect, c
     os::BitSet& groups = entry.groupSetCache ? *entry.groupSetCache : groupScratch_;
     const os::BitSet* filter = entry.filter && entry.filter->size() ? entry.filter : nullptr;
     RecordReader reader(*this, request);
+    // Each enumeration is finished at once: left standing, it would pass
+    // for a running rectangle query that a later query inside it refines.
     std::uint64_t result = indexA_.forEachRecord(area, coordinateBits_, request.typeSelection, groups, filter,
                                                  request.id, entry.flags, &reader, callback);
+    indexA_.finish();
     if (indexC_.isOpen()) {
         const std::uint64_t third = indexC_.forEachRecord(area, coordinateBits_, request.typeSelection, groups,
                                                           filter, request.id, entry.flags, &reader, callback);
+        indexC_.finish();
         result = std::min(result, third);
     }
     return static_cast<std::int64_t>(result);

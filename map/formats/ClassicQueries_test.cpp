@@ -1,0 +1,640 @@
+// The spatial questions of a classic map over writer-made towns with their
+// spatial index: objects near a point, searches by request (small result or
+// nearest first), the callback search, coverage and the point labels of a
+// draw.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "base/collections/BitSet.h"
+#include "base/system/Geo.h"
+#include "base/testing/RefusingHeap.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+#include "graphics/testing/LookPng.h"
+#include "graphics/testing/SurfaceBuilder.h"
+#include "map/formats/ClassicResults.h"
+#include "map/formats/ClassicVectorMap.h"
+#include "map/formats/MapFormatRegistry.h"
+#include "map/formats/MapObjectList.h"
+#include "map/formats/SearchRequest.h"
+#include "map/formats/VectorMapClasses.h"
+#include "map/formats/objects/FoundObject.h"
+#include "map/formats/objects/SearchItem.h"
+#include "map/testing/PointDrawingContext.h"
+#include "map/testing/TestMap.h"
+#include "map/testing/TypeRangeSet.h"
+#include "tools/mapwriter/SmallMapWriter.h"
+
+namespace map {
+namespace {
+
+namespace w = writer;
+using Bytes = std::vector<std::uint8_t>;
+using testing::TypeRangeSet;
+
+constexpr std::uint8_t kBits = 24;
+constexpr std::int32_t kUnit = 1 << (31 - kBits);
+
+std::u16string text(const os::String& s) {
+    return s.isEmpty() ? std::u16string() : std::u16string(s.c_str(), s.length());
+}
+
+os::Point units(std::int32_t x, std::int32_t y) { return {x * kUnit, y * kUnit}; }
+
+w::SmallMapDescription town() {
+    w::SmallMapDescription d;
+    d.coordinateBits = kBits;
+    d.indexes = true;
+    d.country = u"Freedonia";
+    d.region = u"North Province";
+    d.cities = {u"Springfield", u"Shelbyville"};
+    d.streets = {
+        {u"Main Street", 0, {{u"1", 1010, 2010}, {u"3", 1012, 2010}}},
+        {u"Elm Street", 0, {{u"2", 1030, 2040}}},
+        {u"Oak Avenue", 1, {{u"10", 1500, 2500}, {u"12", 1502, 2500}, {u"1", 1504, 2501}}},
+    };
+    d.pois = {
+        {u"Cafe Luna", u"Cafe", 0x2A00, 1011, 2012, 0u, {u"+1 555 0100"}, {{u"Terrace", 1013, 2013}}},
+        {u"Town Bank", u"Bank", 0x2F06, 1031, 2041, 1u, {}, {}},
+        {u"Corner Cafe", u"Cafe", 0x2A00, 1501, 2502, 2u, {}, {}},
+        {u"Lookout", u"Viewpoint", 0x2C04, 1000, 2600, std::nullopt, {}, {}},
+    };
+    return d;
+}
+
+// 10,000 points of one type on a 100 x 100 grid, two stored units apart.
+w::SmallMapDescription grid() {
+    w::SmallMapDescription d;
+    d.coordinateBits = kBits;
+    d.indexes = true;
+    d.country = u"Freedonia";
+    d.region = u"North Province";
+    for (int j = 0; j < 100; ++j)
+        for (int i = 0; i < 100; ++i)
+            d.pois.push_back({u"P", u"T", 0x2A00, 1000 + 2 * i, 2000 + 2 * j, std::nullopt, {}, {}});
+    return d;
+}
+
+// Gives a fixed record filter.
+class FixedFilter : public SearchRecordFilter {
+public:
+    explicit FixedFilter(const os::BitSet& bits) : bits_(bits) {}
+    const os::BitSet* filter(SearchRequest&) override { return &bits_; }
+    const os::BitSet* refreshFilter(SearchRequest&) override {
+        ++refreshes;
+        return &bits_;
+    }
+    int refreshes = 0;
+
+private:
+    const os::BitSet& bits_;
+};
+
+class Provider : public SearchObjectProvider {
+public:
+    bool entryFor(std::int32_t id, Entry& out) override {
+        asked = id;
+        out.groupSetCache = &groups;
+        return true;
+    }
+    std::int32_t asked = -2;
+    os::BitSet groups;
+};
+
+class Consumer : public SearchCallback {
+public:
+    void onRecord(std::uint32_t recordId, std::int32_t value, void* context, std::uint8_t) override {
+        ids.push_back(recordId);
+        lastValue = value;
+        lastContext = context;
+    }
+    std::vector<std::uint32_t> ids;
+    std::int32_t lastValue = 0;
+    void* lastContext = nullptr;
+};
+
+struct OpenedMap {
+    w::SmallMapFile written;
+    std::unique_ptr<Map> map;
+    ClassicVectorMap* classic = nullptr;
+};
+
+class ClassicQueriesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (std::uint32_t i = 0; i < kMapClassCount; ++i)
+            previous_.push_back(MapFormatRegistry::factory(static_cast<MapClass>(i)));
+        registerVectorMapClasses();
+    }
+    void TearDown() override {
+        Map::setCurrentMap(nullptr);
+        for (std::uint32_t i = 0; i < kMapClassCount; ++i)
+            MapFormatRegistry::setFactory(static_cast<MapClass>(i), previous_[i]);
+    }
+
+    static OpenedMap open(const w::SmallMapDescription& d) {
+        OpenedMap opened;
+        opened.written = w::writeSmallMap(d);
+        MapFileLocation location;
+        location.path = os::String(u"\\maps\\town.ym2");
+        opened.map.reset(MapFormatRegistry::instance().createMap(
+            new testing::MemorySource(opened.written.file.bytes), location, 0x2C, 1033, nullptr));
+        opened.classic = dynamic_cast<ClassicVectorMap*>(opened.map.get());
+        // Found objects resolve through the current map.
+        Map::setCurrentMap(opened.map.get());
+        return opened;
+    }
+
+    std::vector<MapFactory> previous_;
+};
+
+std::vector<std::u16string> namesOf(MapObjectList& list) {
+    std::vector<std::u16string> names;
+    for (std::uint32_t i = 0; i < list.count(); ++i) {
+        SearchItem item;
+        EXPECT_TRUE(list.get(i, item, 0x02));
+        names.push_back(text(item.displayName));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ClassicQueriesTest, ObjectsNearAPointIncludeThoseOnTheRectangleEdge) {
+    OpenedMap town = open(::map::town());
+    ASSERT_TRUE(town.classic);
+    ASSERT_EQ(town.classic->getObjectCount(), 10u);
+    // A centre whose rectangle's east edge runs exactly through the bank.
+    const os::Point bank = units(1031, 2041);
+    const std::int32_t radius = 300;
+    os::Rect probe;
+    probe.setAround({0, bank.y}, static_cast<float>(radius));
+    const os::Point center{bank.x - probe.x1, bank.y};
+    os::Rect rect;
+    rect.setAround(center, static_cast<float>(radius));
+    ASSERT_EQ(rect.x1, bank.x);
+
+    std::unique_ptr<MapObjectList> near(town.map->findObjectsNear(nullptr, center.x, center.y, radius, nullptr));
+    ASSERT_TRUE(near);
+    const std::vector<std::u16string> names = namesOf(*near);
+    EXPECT_NE(std::find(names.begin(), names.end(), u"Town Bank"), names.end());
+    // One unit further west and the bank is outside.
+    std::unique_ptr<MapObjectList> west(
+        town.map->findObjectsNear(nullptr, center.x - 1, center.y, radius, nullptr));
+    if (west) {
+        const std::vector<std::u16string> left = namesOf(*west);
+        EXPECT_EQ(std::find(left.begin(), left.end(), u"Town Bank"), left.end());
+        EXPECT_EQ(left.size() + 1, names.size());
+    } else {
+        EXPECT_EQ(names.size(), 1u);
+    }
+    EXPECT_EQ(near->reference().x, center.x);
+
+    // Type selections: every type, the bank's type only, no type there.
+    TypeRangeSet all = TypeRangeSet::all();
+    TypeRangeSet banks({{0, 0x2F06, 0x2F07}});
+    TypeRangeSet none({{0, 0x7000, 0x7001}});
+    const os::Point town0 = units(1020, 2025);
+    // 100 m around: Main and Elm Street with the cafe and the bank.
+    std::unique_ptr<MapObjectList> everything(town.map->findObjectsNear(nullptr, town0.x, town0.y, 100, &all));
+    ASSERT_TRUE(everything);
+    EXPECT_EQ(namesOf(*everything), (std::vector<std::u16string>{u"1", u"2", u"3", u"Cafe Luna", u"Town Bank"}));
+    std::unique_ptr<MapObjectList> onlyBanks(town.map->findObjectsNear(nullptr, town0.x, town0.y, 100, &banks));
+    ASSERT_TRUE(onlyBanks);
+    EXPECT_EQ(namesOf(*onlyBanks), (std::vector<std::u16string>{u"Town Bank"}));
+    EXPECT_FALSE(town.map->findObjectsNear(nullptr, town0.x, town0.y, 100, &none));
+}
+
+TEST_F(ClassicQueriesTest, AMapWithoutAdditionalSectionsFiltersNothingIn) {
+    w::SmallMapDescription d = ::map::town();
+    OpenedMap with = open(d);
+    ASSERT_TRUE(with.classic);
+    EXPECT_TRUE(with.classic->kindIndex().isKnown());
+    // The same town with its kind index cut out of the sections record.
+    Bytes bytes = with.written.file.bytes;
+    const std::uint32_t sections = bytes[252] | (bytes[253] << 8) | (bytes[254] << 16) | (bytes[255] << 24);
+    for (int i = 0; i < 32; ++i) bytes[sections + i] = 0;
+    bytes[252] = bytes[253] = bytes[254] = bytes[255] = 0;
+    MapFileLocation location;
+    std::unique_ptr<Map> map(MapFormatRegistry::instance().createMap(new testing::MemorySource(bytes), location,
+                                                                     0x2C, 1033, nullptr));
+    auto& classic = dynamic_cast<ClassicVectorMap&>(*map);
+    EXPECT_FALSE(classic.kindIndex().isKnown());
+    TypeRangeSet banks({{0, 0x2F06, 0x2F07}});
+    const os::Point town0 = units(1020, 2025);
+    EXPECT_FALSE(map->findObjectsNear(nullptr, town0.x, town0.y, 100, &banks));
+    std::unique_ptr<MapObjectList> all(map->findObjectsNear(nullptr, town0.x, town0.y, 2000, nullptr));
+    EXPECT_TRUE(all);
+}
+
+class GridTest : public ClassicQueriesTest {
+protected:
+    static void SetUpTestSuite() { gridFile_ = new w::SmallMapFile(w::writeSmallMap(grid())); }
+    static void TearDownTestSuite() {
+        delete gridFile_;
+        gridFile_ = nullptr;
+    }
+    void SetUp() override {
+        ClassicQueriesTest::SetUp();
+        MapFileLocation location;
+        map_.reset(MapFormatRegistry::instance().createMap(new testing::MemorySource(gridFile_->file.bytes),
+                                                           location, 0x2C, 1033, nullptr));
+        classic_ = dynamic_cast<ClassicVectorMap*>(map_.get());
+        Map::setCurrentMap(map_.get());
+    }
+    void TearDown() override {
+        Map::setCurrentMap(nullptr);
+        map_.reset();
+        ClassicQueriesTest::TearDown();
+    }
+
+    static w::SmallMapFile* gridFile_;
+    std::unique_ptr<Map> map_;
+    ClassicVectorMap* classic_ = nullptr;
+};
+
+w::SmallMapFile* GridTest::gridFile_ = nullptr;
+
+// isqrt(10000) / 4 + 100 = 125: up to 125 candidates are sorted at once.
+TEST_F(GridTest, SmallCandidateCountsAreSortedAtOnceLargerOnesComeNearestFirst) {
+    ASSERT_TRUE(classic_);
+    ASSERT_EQ(classic_->getObjectCount(), 10000u);
+    const struct {
+        std::uint32_t candidates;
+        bool small;
+    } cases[] = {{124, true}, {125, true}, {126, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.candidates);
+        os::BitSet bits = os::BitSet::create(10000);
+        for (std::uint32_t i = 0; i < c.candidates; ++i) bits.set(i * 79 % 10000, true);
+        FixedFilter provider(bits);
+        SearchRequest request;
+        request.filterProvider = &provider;
+        request.center = units(1100, 2100);
+        std::unique_ptr<FoundObjectStream> found(map_->searchObjects(request));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(dynamic_cast<FoundObjectList*>(found.get()) != nullptr, c.small);
+        // Either way: every candidate once, nearest first.
+        std::set<std::uint32_t> positions;
+        float last = -1.0f;
+        std::uint32_t n = 0;
+        for (FoundObject* f = found->current(); f; f = found->next(), ++n) {
+            EXPECT_GE(f->distance(), last);
+            last = f->distance();
+            EXPECT_TRUE(positions.insert(f->recordPosition).second);
+        }
+        EXPECT_EQ(n, c.candidates);
+    }
+    os::BitSet empty = os::BitSet::create(10000);
+    FixedFilter nothing(empty);
+    SearchRequest request;
+    request.filterProvider = &nothing;
+    EXPECT_FALSE(map_->searchObjects(request));
+}
+
+TEST_F(GridTest, TheRadiusCheckRunsFromZeroAndWritesTheReachedRadiusBack) {
+    ASSERT_TRUE(classic_);
+    os::BitSet bits = os::BitSet::create(10000);
+    bits.set(0, true);
+    FixedFilter provider(bits);
+
+    // Far away (about 11 km north): nothing within one metre.
+    SearchRequest far;
+    far.filterProvider = &provider;
+    far.center = units(1100, 2000 + 100 * 1000);
+    far.radius = 1.0f;
+    EXPECT_FALSE(map_->searchObjects(far));
+    EXPECT_GT(far.radius, 1000.0f);
+    EXPECT_EQ(far.radius, [&] {
+        SpatialIndex& index = classic_->indexA();
+        index.queryNearest(far.center, nullptr, nullptr);
+        index.nextNode();
+        const float reached = index.radius();
+        index.finish();
+        return reached;
+    }());
+
+    // Negative: no check at all; zero at a point of the map: the check runs
+    // and passes.
+    for (float radius : {-1.0f, 0.0f}) {
+        SCOPED_TRACE(radius);
+        SearchRequest request;
+        request.filterProvider = &provider;
+        request.center = radius < 0 ? far.center : units(1000, 2000);
+        request.radius = radius;
+        std::unique_ptr<FoundObjectStream> found(map_->searchObjects(request));
+        ASSERT_TRUE(found);
+        ASSERT_TRUE(found->current());
+        EXPECT_EQ(found->current()->recordPosition, gridFile_->poiRecords[0]);
+        EXPECT_EQ(request.radius, radius);
+    }
+}
+
+TEST_F(ClassicQueriesTest, TheNearestCursorDeliversEqualPointsAndRunsDryToAFarOne) {
+    // 150 objects on one point and one about 500 km east: the far one only
+    // comes when the query has run dry.
+    w::SmallMapDescription d = ::map::town();
+    d.streets.clear();
+    d.pois.clear();
+    for (int i = 0; i < 150; ++i) d.pois.push_back({u"Same", u"T", 0x2A00, 1000, 2000, std::nullopt, {}, {}});
+    const std::int32_t east = 1000 + static_cast<std::int32_t>(500000.0 / (os::geo::distance({0, 0}, {kUnit * 1000, 0}) / 1000.0));
+    d.pois.push_back({u"Far", u"T", 0x2A00, east, 2000, std::nullopt, {}, {}});
+    OpenedMap opened = open(d);
+    ASSERT_TRUE(opened.classic);
+    SearchRequest request;
+    request.center = units(1000, 2000);
+    std::unique_ptr<FoundObjectStream> found(opened.map->searchObjects(request));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(dynamic_cast<FoundObjectList*>(found.get()), nullptr);
+    std::set<std::uint32_t> positions;
+    std::vector<float> distances;
+    for (FoundObject* f = found->current(); f; f = found->next()) {
+        positions.insert(f->recordPosition);
+        distances.push_back(f->distance());
+    }
+    ASSERT_EQ(distances.size(), 151u);
+    EXPECT_EQ(positions.size(), 151u);
+    EXPECT_EQ(distances[0], 0.0f);
+    EXPECT_EQ(distances[149], 0.0f);
+    EXPECT_NEAR(distances[150], os::geo::distance(units(1000, 2000), units(east, 2000)), 1.0f);
+    EXPECT_GT(distances[150], 200000.0f);
+}
+
+TEST_F(ClassicQueriesTest, TheCallbackSearchServesOnlyProvidedRequestsAndGrowsWithoutAThirdIndex) {
+    for (bool third : {false, true}) {
+        SCOPED_TRACE(third);
+        w::SmallMapDescription d = ::map::town();
+        d.thirdIndex = third;
+        OpenedMap opened = open(d);
+        ASSERT_TRUE(opened.classic);
+        EXPECT_EQ(opened.classic->indexC().isOpen(), third);
+        Provider provider;
+        os::BitSet unused = os::BitSet::create(4);
+        FixedFilter filter(unused);
+
+        // Requests it cannot serve: the consumer hears nothing.
+        Consumer consumer;
+        const os::Point bank = units(1031, 2041);
+        const os::Rect around(bank.x - 10, bank.y - 10, bank.x + 10, bank.y + 10);
+        SearchRequest noId;
+        noId.objectProvider = &provider;
+        SearchRequest noProvider;
+        noProvider.id = 3;
+        SearchRequest filtered;
+        filtered.id = 3;
+        filtered.objectProvider = &provider;
+        filtered.filterProvider = &filter;
+        for (const SearchRequest* r : {&noId, &noProvider, &filtered})
+            EXPECT_EQ(opened.map->searchObjectsWithCallback(around, *r, consumer), -1);
+        EXPECT_TRUE(consumer.ids.empty());
+        EXPECT_EQ(provider.asked, -2);
+
+        // Around the bank: its record, with the request id as value.
+        SearchRequest request;
+        request.id = 3;
+        request.objectProvider = &provider;
+        EXPECT_EQ(opened.map->searchObjectsWithCallback(around, request, consumer), 0);
+        EXPECT_EQ(provider.asked, 3);
+        const std::uint32_t bankId = 1;
+        EXPECT_NE(std::find(consumer.ids.begin(), consumer.ids.end(), bankId), consumer.ids.end());
+        EXPECT_EQ(consumer.lastValue, 3);
+        EXPECT_NE(consumer.lastContext, nullptr);
+        // The callback search leaves no query behind that a later area
+        // search inside its rectangle would take for its own.
+        std::unique_ptr<MapObjectList> near(opened.map->findObjectsNear(nullptr, bank.x, bank.y, 1, nullptr));
+        ASSERT_TRUE(near);
+        EXPECT_EQ(near->count(), 1u);
+
+        // A rectangle ending 100 units west of the deepest cells that hold the
+        // bank reaches them only when grown by 250.
+        std::int32_t cellWest = bank.x;
+        for (SpatialIndex* index : {&opened.classic->indexA(), &opened.classic->indexC()}) {
+            if (!index->isOpen()) continue;
+            index->queryRect(os::Rect(bank.x, bank.y, bank.x + 1, bank.y + 1), kBits, nullptr);
+            ASSERT_TRUE(index->nextNode());
+            EXPECT_EQ(index->currentLevel(), kBits);
+            cellWest = std::min(cellWest, index->currentRect().x0);
+            index->finish();
+        }
+        consumer.ids.clear();
+        const os::Rect west(cellWest - 2000, bank.y - 10, cellWest - 100, bank.y + 10);
+        opened.map->searchObjectsWithCallback(west, request, consumer);
+        const bool delivered = std::find(consumer.ids.begin(), consumer.ids.end(), bankId) != consumer.ids.end();
+        EXPECT_EQ(delivered, !third);
+    }
+}
+
+TEST_F(ClassicQueriesTest, CoverageIsTheIndexCellsWithinTheClip) {
+    OpenedMap opened = open(::map::town());
+    ASSERT_TRUE(opened.classic);
+    testing::PointDrawingContext context;
+    context.view.visible = opened.map->bounds();
+    os::Rect bounds;
+    std::vector<os::Point> polygons;
+    opened.map->getCoverage(context, bounds, polygons);
+    EXPECT_EQ(bounds.x0, opened.map->bounds().x0);
+    ASSERT_FALSE(polygons.empty());
+    ASSERT_EQ(polygons.size() % 4, 0u);
+    for (const os::Point& p : polygons) EXPECT_TRUE(context.view.visible.containsPoint(p));
+
+    // The coverage drawing fills the top cells that meet the clip, and
+    // draws them again for a clip inside the first.
+    EXPECT_FALSE(opened.map->drawCoverage(context, 7));
+    const auto fills = [&context] {
+        return std::count_if(context.log.begin(), context.log.end(),
+                             [](const std::string& s) { return s == "fillPolygon 4 7"; });
+    };
+    const auto first = fills();
+    EXPECT_GE(first, 1);
+    EXPECT_EQ(static_cast<std::size_t>(first), polygons.size() / 4);
+    context.view.visible = os::Rect(context.view.visible.x0, context.view.visible.y0, context.view.visible.x0 + 1000,
+                                    context.view.visible.y0 + 1000);
+    opened.map->drawCoverage(context, 7);
+    EXPECT_GT(fills(), first);
+}
+
+// The view: 480 x 272 pixels, anchor (240, 204) on the stored point
+// (1020, 2025), 133966 map units to 5000 pixels (scale 3.0, level 3),
+// Mercator.
+struct CalibratedView {
+    static constexpr std::int64_t kPixels = 5000;
+    static constexpr std::int64_t kMapUnits = 133966;
+    os::Point anchor = units(1020, 2025);
+
+    os::Rect visible() const {
+        const auto across = [](std::int64_t px) { return static_cast<std::int32_t>(px * kMapUnits / kPixels); };
+        return os::Rect(anchor.x - across(240), anchor.y - across(272 - 204), anchor.x + across(240),
+                        anchor.y + across(204));
+    }
+    os::Point toScreen(const os::Point& p) const {
+        return {static_cast<std::int32_t>(240 + (std::int64_t{p.x} - anchor.x) * kPixels / kMapUnits),
+                static_cast<std::int32_t>(204 - (std::int64_t{p.y} - anchor.y) * kPixels / kMapUnits)};
+    }
+    void setUp(testing::PointDrawingContext& context) const {
+        context.view.visible = visible();
+        context.pixels = kPixels;
+        context.mapUnits = kMapUnits;
+        context.projectionKind = 2;
+        context.scale = 3;
+        context.levelScale = 3;
+    }
+};
+
+struct Label {
+    std::u16string style;
+    std::u16string text;
+    std::int32_t x, y;
+    std::u16string name;
+    std::uint16_t type;
+    bool showText;
+    friend bool operator==(const Label&, const Label&) = default;
+};
+
+std::vector<Label> labelsOf(const testing::PointDrawingContext& context, w::SmallMapFile& written) {
+    std::vector<Label> out;
+    for (const PointLabelRequest& r : context.labels) {
+        std::u16string name;
+        for (const auto& [t, ref] : written.references)
+            if (static_cast<std::int32_t>(ref) == r.identifier) name = t;
+        EXPECT_EQ(r.precision, kBits);
+        EXPECT_EQ(r.alpha, 255);
+        EXPECT_EQ(r.moreObjects, 0);
+        out.push_back({text(r.styleName), text(r.labelText), r.point.x / kUnit, r.point.y / kUnit, name, r.typeCode,
+                       r.showText != 0});
+    }
+    std::sort(out.begin(), out.end(), [](const Label& a, const Label& b) { return a.name < b.name; });
+    return out;
+}
+
+TEST_F(ClassicQueriesTest, ADrawInTheCalibratedViewHandsExactPointLabels) {
+    OpenedMap opened = open(::map::town());
+    ASSERT_TRUE(opened.classic);
+    const CalibratedView view;
+    testing::PointDrawingContext context;
+    view.setUp(context);
+    // A skin point spacing of 1000 map units: 37 pixels, cells of level 29,
+    // deeper than the map's 24 bits: every drawable point is drawn.
+    context.spacing = 1000;
+    opened.map->draw(context, 0);
+    const std::vector<Label> expected = {
+        {u"", u"2", 1030, 2040, u"2", 0x1100, true},
+        {u"Cafe", u"Cafe Luna", 1011, 2012, u"Cafe Luna", 0x2A00, true},
+        {u"Bank", u"Town Bank", 1031, 2041, u"Town Bank", 0x2F06, true},
+    };
+    EXPECT_EQ(labelsOf(context, opened.written), expected);
+
+    // Painted as markers where the view shows them.
+    graphics::Painter painter = graphics::testing::makePainter(graphics::Argb32, 480, 272, 0xFFFFFFFFu);
+    for (const PointLabelRequest& r : context.labels) {
+        const os::Point at = view.toScreen(r.point);
+        ASSERT_TRUE(at.x >= 0 && at.x < 480 && at.y >= 0 && at.y < 272);
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (at.x + dx >= 0 && at.x + dx < 480 && at.y + dy >= 0 && at.y + dy < 272)
+                    painter.target->setPixelColor(at.x + dx, at.y + dy,
+                                                  r.typeCode == 0x1100 ? graphics::color::make(0, 0, 255)
+                                                                       : graphics::color::make(255, 0, 0));
+    }
+    EXPECT_FALSE(graphics::testing::saveForLooking(painter, "classic_points").empty());
+}
+
+TEST_F(ClassicQueriesTest, DrawingFollowsSelectionsStylesAndDensity) {
+    OpenedMap opened = open(::map::town());
+    ASSERT_TRUE(opened.classic);
+    const CalibratedView view;
+    const auto draw = [&](auto&& adjust) {
+        testing::PointDrawingContext context;
+        view.setUp(context);
+        context.spacing = 1000;
+        adjust(context);
+        opened.map->draw(context, 0);
+        std::vector<std::pair<std::u16string, bool>> shown;
+        for (const Label& l : labelsOf(context, opened.written)) shown.emplace_back(l.name, l.showText);
+        return shown;
+    };
+    using Shown = std::vector<std::pair<std::u16string, bool>>;
+    TypeRangeSet none({{0, 0x7000, 0x7001}});
+    TypeRangeSet pois({{0, 0x2A00, 0x3000}});
+    TypeRangeSet banks({{0, 0x2F06, 0x2F07}});
+
+    EXPECT_EQ(draw([&](testing::PointDrawingContext& c) { c.mainSelection = &none; }), Shown{});
+    EXPECT_EQ(draw([&](testing::PointDrawingContext& c) { c.mainSelection = &pois; }),
+              (Shown{{u"Cafe Luna", true}, {u"Town Bank", true}}));
+    // A second selection: texts only for its objects.
+    EXPECT_EQ(draw([&](testing::PointDrawingContext& c) {
+                  c.mainSelection = &pois;
+                  c.secondSelection = &banks;
+              }),
+              (Shown{{u"Cafe Luna", false}, {u"Town Bank", true}}));
+    // No style, or neither a usable font nor an icon: not drawn.
+    EXPECT_EQ(draw([](testing::PointDrawingContext& c) { c.unstyled = {u"Bank"}; }),
+              (Shown{{u"2", true}, {u"Cafe Luna", true}}));
+    EXPECT_EQ(draw([](testing::PointDrawingContext& c) { c.fontless = {u"Bank", u"Cafe"}; }), (Shown{{u"2", true}}));
+    EXPECT_EQ(draw([](testing::PointDrawingContext& c) {
+                  c.fontless = {u"Bank", u"Cafe"};
+                  c.withIcon = {u"Cafe"};
+              }),
+              (Shown{{u"2", true}, {u"Cafe Luna", true}}));
+    // Not drawing, or the map out of sight: nothing.
+    EXPECT_EQ(draw([](testing::PointDrawingContext& c) { c.drawing = false; }), Shown{});
+    EXPECT_EQ(draw([](testing::PointDrawingContext& c) { c.view.visible = os::Rect(0, 0, 10, 10); }), Shown{});
+    // Dense: below the spacing at the view's level (3), one object per
+    // index node; the three points share a top cell.
+    EXPECT_EQ(draw([](testing::PointDrawingContext& c) { c.spacing = 0; }).size(), 1u);
+}
+
+TEST_F(ClassicQueriesTest, EveryPassOfADrawHandsTheLabelsAgain) {
+    OpenedMap opened = open(::map::town());
+    ASSERT_TRUE(opened.classic);
+    testing::PointDrawingContext context;
+    CalibratedView().setUp(context);
+    context.spacing = 1000;
+    opened.map->drawPasses(context, 0);
+    EXPECT_EQ(context.labels.size(), 9u);
+}
+
+TEST_F(ClassicQueriesTest, WarmDrawsAndVisibleQueriesAllocateNothing) {
+    OpenedMap opened = open(::map::town());
+    ASSERT_TRUE(opened.classic);
+    testing::PointDrawingContext context;
+    CalibratedView().setUp(context);
+    context.spacing = 1000;
+    context.recordLabels = false;
+    TypeRangeSet pois({{0, 0x2A00, 0x3000}});
+    context.mainSelection = &pois;
+    // Warm: both kinds of draw once (texts cached, buffers grown, nodes
+    // recycled).
+    opened.map->draw(context, 0);
+    context.mainSelection = nullptr;
+    opened.map->draw(context, 0);
+    const std::uint32_t warm = context.labelCount;
+    ASSERT_EQ(warm, 5u);
+
+    os::testing::RefusingHeap heap;
+    const std::uint32_t before = heap.requests();
+    for (int i = 0; i < 10; ++i) {
+        context.mainSelection = &pois;
+        opened.map->draw(context, 0);
+        context.mainSelection = nullptr;
+        opened.map->draw(context, 0);
+    }
+    SpatialIndex& index = opened.classic->indexA();
+    for (int i = 0; i < 10; ++i) {
+        index.queryVisible(context, 24, nullptr, nullptr);
+        std::uint32_t id = 0;
+        while (index.nextRecord(id, false)) {
+        }
+        index.finish();
+    }
+    EXPECT_EQ(heap.requests() - before, 0u);
+    EXPECT_EQ(context.labelCount, warm + 10 * 2 + 10 * 3);  // with the selection 2, without 3
+}
+
+}  // namespace
+}  // namespace map
