@@ -715,6 +715,50 @@ TEST_F(VectorMapBaseTest, FuzzSeedsAreTheWritersMaps) {
     town.pois = {
         {u"Cafe Luna", u"Cafe", 0x2A00, 1011, 2012, 0u, {u"+1 555 0100"}, {{u"Terrace", 1013, 2013}}}};
     seeds.emplace_back("small_map", w::writeSmallMap(town).file.bytes);
+
+    // Classic towns with their indexes, as every classic class reads them,
+    // a grid of points, and damaged object tables.
+    town.coordinateBits = 24;
+    town.indexes = true;
+    town.streets[0].houses.push_back({u"5", 1014, 2011});
+    town.pois.push_back({u"Town Bank", u"Bank", 0x2F06, 1031, 2041, 0u, {}, {}});
+    const w::SmallMapFile classic = w::writeSmallMap(town);
+    seeds.emplace_back("classic_town", classic.file.bytes);
+    w::SmallMapDescription further = town;
+    further.version = 22;
+    further.extraFlags = (1u << 31) | (1u << 17) | (1u << 20);
+    further.furtherNames[0] = {u"Luna", u"Moon Cafe"};
+    seeds.emplace_back("classic_town_v22", w::writeSmallMap(further).file.bytes);
+    w::SmallMapDescription third = town;
+    third.version = 23;
+    third.thirdIndex = true;
+    seeds.emplace_back("classic_town_v23", w::writeSmallMap(third).file.bytes);
+    w::SmallMapDescription grid;
+    grid.coordinateBits = 24;
+    grid.indexes = true;
+    grid.country = u"Freedonia";
+    grid.region = u"North";
+    for (int i = 0; i < 200; ++i)
+        grid.pois.push_back({u"P", u"T", 0x2A00, 1000 + 2 * (i % 20), 2000 + 2 * (i / 20), std::nullopt, {}, {}});
+    seeds.emplace_back("classic_grid", w::writeSmallMap(grid).file.bytes);
+    const Bytes& good = classic.file.bytes;
+    const auto size = static_cast<std::uint32_t>(good.size());
+    const struct {
+        const char* name;
+        std::size_t at;
+        std::uint32_t value;
+    } broken[] = {{"classic_coordinate_bits", 36, 40},
+                  {"classic_table_outside", testing::u32At(good, 216) + 4, size - 8},
+                  {"classic_offsets_outside", 100, size - 1},
+                  {"classic_index_outside", 88, size - 12},
+                  {"classic_type_table_count", testing::u32At(good, 104), 0xFFFF}};
+    for (const auto& d : broken) {
+        Bytes bytes = good;
+        putU32(bytes, d.at, d.value);
+        seeds.emplace_back(d.name, bytes);
+    }
+    seeds.emplace_back("classic_cut_records",
+                       Bytes(good.begin(), good.begin() + classic.file.objectRecords + 3));
     testing::expectCommittedFuzzSeeds(__FILE__, "vectormap_fuzz", seeds);
 }
 
