@@ -14,6 +14,7 @@
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/indexes/AtlasTypeTable.h"
+#include "map/formats/indexes/CategoryTable.h"
 #include "map/formats/indexes/TypeTableReader.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/ObjectInfoExtras.h"
@@ -404,6 +405,63 @@ TEST_F(ClassicObjectsTest, FurtherNamesOfARecordAreReadUpToEight) {
     EXPECT_EQ(out.size(), 9u);
     // And the record after the long name still decodes.
     EXPECT_EQ(text(bank.displayName), u"Town Bank");
+}
+
+// Address references go to the category their second reference names.
+// Unlike decoding, the enumeration skips the unused bit after the presence
+// bit on flags 17 and 20 alone: with two type records (where the writer
+// writes no such bit) it reads other references than decoding does.
+TEST_F(ClassicObjectsTest, AddressReferencesGoToTheirCategoriesInRecordOrder) {
+    const auto enumerate = [](std::uint32_t flags, std::uint32_t typeRecords) {
+        w::SmallMapDescription d = ::map::town();
+        d.coordinateBits = 24;
+        d.indexes = true;
+        d.extraFlags = flags;
+        d.typeRecordCount = typeRecords;
+        d.secondRefs = {{0, 1}, {1, 2}};
+        OpenedMap opened = open(d);
+        EXPECT_TRUE(opened.classic);
+        auto categories = std::make_unique<CategoryTable>();
+        categories->build({os::String(u"A"), os::String(u"B")});
+        try {
+            opened.classic->enumerateAddressRefs(*categories);
+        } catch (const MapFormatException&) {
+            categories.reset();
+        }
+        return categories;
+    };
+    const std::uint32_t both = (1u << 17) | (1u << 20);
+    for (const std::uint32_t flags : {0u, both}) {
+        SCOPED_TRACE(flags);
+        const std::unique_ptr<CategoryTable> categories = enumerate(flags, 1);
+        ASSERT_TRUE(categories);
+        const struct {
+            std::uint16_t type;
+            std::int32_t x, y;
+            std::uint32_t street;
+        } expected[] = {{0x2A00, 1011, 2012, 1}, {0x2F06, 1031, 2041, 2}};
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            const CategoryEntry* entry = categories->entry(i);
+            ASSERT_NE(entry, nullptr);
+            ASSERT_EQ(entry->objects.size(), 1u);
+            EXPECT_EQ(entry->objects[0].typeCode, expected[i].type);
+            EXPECT_EQ(entry->objects[0].x, expected[i].x << 7);
+            EXPECT_EQ(entry->objects[0].y, expected[i].y << 7);
+            EXPECT_NE(entry->streets.find(expected[i].street), nullptr);
+            EXPECT_NE(entry->districts.find(i + 1), nullptr);
+        }
+    }
+    // Two type records: the same file decodes right (see above) but
+    // enumerates otherwise, or not at all.
+    const std::unique_ptr<CategoryTable> shifted = enumerate(both, 2);
+    if (shifted) {
+        const CategoryEntry* a = shifted->entry(0);
+        const CategoryEntry* b = shifted->entry(1);
+        const bool same = a && b && a->objects.size() == 1 && b->objects.size() == 1 &&
+                          a->objects[0].typeCode == 0x2A00 && b->objects[0].typeCode == 0x2F06 &&
+                          a->streets.find(1u) != nullptr && b->streets.find(2u) != nullptr;
+        EXPECT_FALSE(same);
+    }
 }
 
 // A hand-made map whose table header states a data size: the record

@@ -3,6 +3,7 @@
 // table and each object record field by field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <map>
 #include <memory>
@@ -15,10 +16,14 @@
 #include "base/system/Exception.h"
 #include "map/formats/ClassicVectorMap.h"
 #include "map/formats/MapFormatRegistry.h"
+#include "map/formats/MapObjectList.h"
+#include "map/formats/SearchRequest.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
 #include "map/formats/indexes/AddressDirectory.h"
+#include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
+#include "map/formats/objects/SearchItem.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/SmallMapWriter.h"
@@ -360,6 +365,44 @@ TEST_F(SmallMapTest, BoundsCoverThePointsAtEveryCoordinatePrecision) {
         EXPECT_EQ(b.x1, 1504 * unit);  // Oak Avenue's last house
         EXPECT_EQ(b.y1, 2600 * unit);
     }
+}
+
+TEST_F(SmallMapTest, WithItsIndexesTheTownAnswersAreaAndNearestSearches) {
+    w::SmallMapDescription d = townDescription();
+    d.coordinateBits = 24;
+    d.indexes = true;
+    const w::SmallMapFile file = w::writeSmallMap(d);
+    std::unique_ptr<Map> map = openMap(file.file.bytes);
+    ASSERT_TRUE(map);
+    Map::setCurrentMap(map.get());
+    EXPECT_EQ(map->getObjectCount(), 10u);
+    const auto at = [](std::int32_t x, std::int32_t y) { return os::Point{x << 7, y << 7}; };
+
+    // 60 m around Elm Street's house: the house and the bank, not Main Street.
+    const os::Point elm = at(1030, 2040);
+    std::unique_ptr<MapObjectList> near(map->findObjectsNear(nullptr, elm.x, elm.y, 60, nullptr));
+    ASSERT_TRUE(near);
+    std::vector<std::u16string> names;
+    for (std::uint32_t i = 0; i < near->count(); ++i) {
+        SearchItem item;
+        ASSERT_TRUE(near->get(i, item, 0x02));
+        names.push_back(text(item.displayName));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"2", u"Town Bank"}));
+
+    // Nearest first from the lookout: the lookout, then Main Street's corner.
+    SearchRequest request;
+    request.center = at(1000, 2600);
+    std::unique_ptr<FoundObjectStream> found(map->searchObjects(request));
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(found->current());
+    EXPECT_EQ(text(FoundObject::info(*found->current()).displayName), u"Lookout");
+    std::uint32_t count = 1;
+    while (found->next()) ++count;
+    EXPECT_EQ(count, 10u);
+    found.reset();
+    Map::setCurrentMap(nullptr);
 }
 
 // What a stored handle keeps of a street and of its city.

@@ -120,6 +120,8 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
         r.category = static_cast<std::uint32_t>(type + 1);
         result.poiTypeNumbers.push_back(*r.category);
         if (poi.street) r.address = AddressRefs{d.streets[*poi.street].city + 1, 0, *poi.street + 1, 0};
+        if (const auto second = d.secondRefs.find(p); second != d.secondRefs.end() && r.address)
+            r.address->second = second->second;
         if (anyContacts)
             for (const auto& contact : poi.contacts)
                 r.contacts.push_back(contact.empty() ? std::nullopt

@@ -77,6 +77,9 @@ struct SmallMapDescription {
     bool indexes = false;
     // A third spatial index over the same records (header word 116).
     bool thirdIndex = false;
+    // The second address reference (table 13) of points of interest with a
+    // street, by their index: a category number from 1.
+    std::map<std::uint32_t, std::uint32_t> secondRefs;
 };
 
 struct SmallMapFile {
