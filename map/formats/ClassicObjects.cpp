@@ -454,4 +454,10 @@ TypeTableReader* ClassicVectorMap::createTypeTable() {
 
 TypeCursor* ClassicVectorMap::createTypeCursor() { return kindIndex().createCursor(); }
 
+os::StreamSource* ClassicVectorMap::locateKindIndex(std::int32_t& offset, std::int32_t& kind) {
+    os::StreamSource* source = VectorMapBase::locateKindIndex(offset, kind);
+    kind = 0;
+    return source;
+}
+
 }  // namespace map

@@ -21,7 +21,9 @@
 #include "map/formats/objects/ObjectPoints.h"
 #include "map/formats/objects/PoiContactKeys.h"
 #include "map/formats/objects/SearchItem.h"
+#include "map/formats/indexes/ObjectKindIndex.h"
 #include "map/testing/TestMap.h"
+#include "map/testing/TypeRangeSet.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/SmallMapWriter.h"
 #include "tools/mapwriter/VectorMapWriter.h"
@@ -462,6 +464,39 @@ TEST_F(ClassicObjectsTest, AddressReferencesGoToTheirCategoriesInRecordOrder) {
                           a->streets.find(1u) != nullptr && b->streets.find(2u) != nullptr;
         EXPECT_FALSE(same);
     }
+}
+
+// The kind index of a map with a type table: 12-byte records whose subtype
+// is the type table number; a selection marks its records' ids.
+TEST_F(ClassicObjectsTest, TheKindIndexCarriesTheTypeTableNumbersAsSubtypes) {
+    w::SmallMapDescription d = ::map::town();
+    d.coordinateBits = 24;
+    d.indexes = true;
+    OpenedMap opened = open(d);
+    ASSERT_TRUE(opened.classic);
+    ASSERT_TRUE(opened.classic->kindIndex().isKnown());
+    EXPECT_TRUE(opened.classic->kindIndex().carriesSubtype());
+    std::int32_t offset = 0;
+    std::int32_t kind = 3;
+    opened.map->locateKindIndex(offset, kind);
+    EXPECT_EQ(kind, 0);
+
+    std::unique_ptr<ObjectKindCursor> cursor(opened.map->createTypeCursor());
+    ASSERT_TRUE(cursor);
+    std::vector<ObjectKey> keys;
+    for (const ObjectKey* key = cursor->current(); key; key = cursor->next())
+        if (keys.empty() || !(keys.back() == *key)) keys.push_back(*key);
+    // Buildings (no category), cafes (Cafe is number 2), the bank (1).
+    EXPECT_EQ(keys, (std::vector<ObjectKey>{{0, 0x1100, 0}, {0, 0x2A00, 2}, {0, 0x2F06, 1}}));
+
+    testing::TypeRangeSet cafes({{0, 0x2A00, 0x2A01}});
+    os::BitSet bits;
+    opened.classic->fillObjectFilter(&cafes, bits);
+    ASSERT_EQ(bits.size(), opened.classic->getObjectCount());
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t i = 0; i < bits.size(); ++i)
+        if (bits.test(i)) ids.push_back(i);
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{0, 2}));
 }
 
 // A hand-made map whose table header states a data size: the record

@@ -87,6 +87,8 @@ public:
     TypeTable* getTypeTable() override;
     TypeTableReader* createTypeTable() override;
     TypeCursor* createTypeCursor() override;
+    // The base's answer; the records of a classic kind index carry no kind.
+    os::StreamSource* locateKindIndex(std::int32_t& offset, std::int32_t& kind) override;
 
     // The contact strings of a decoded record by their keys; null when it
     // has no additional information block.  Owned by the caller.
