@@ -23,6 +23,7 @@ using writer::KindIndexWriter;
 constexpr std::uint8_t kTyped = 1;
 constexpr std::uint8_t kSelection = 8;
 constexpr std::uint8_t kShorterCopy = 16;
+constexpr std::uint8_t kSubtypes = 32;
 constexpr std::uint8_t defaultKind(std::uint8_t kind) { return static_cast<std::uint8_t>(kind << 1); }
 
 struct Range {
@@ -94,6 +95,17 @@ testing::FuzzSeeds fuzzSeeds() {
         input(kTyped | kSelection, 0, 0, {{0, 0, 0, 0}, {2, 0, 3, 0}}, threeRuns().bytes()));
     add("empty_range_between",
         input(kTyped | kSelection, 0, 0, {{0, 5, 0, 6}, {0, 7, 0, 7}, {2, 0, 3, 0}}, threeRuns().bytes()));
+    // Records with subtypes (12 and 13 bytes), selected by type.
+    KindIndexWriter subtypes(false, true);
+    subtypes.add(0, 5, 0, 3, 2);
+    subtypes.add(0, 5, 3, 1, 7);
+    subtypes.add(0, 0x2A00, 4, 2, 1);
+    add("subtypes", input(kSubtypes | kSelection, 0, 0, {{0, 5, 0, 6}}, subtypes.bytes()));
+    KindIndexWriter typedSubtypes(true, true);
+    typedSubtypes.add(0, 5, 0, 3, 2);
+    typedSubtypes.add(2, 1, 3, 4, 0xFFFF);
+    add("typed_subtypes", input(kTyped | kSubtypes | kShorterCopy, 0, 5, {}, typedSubtypes.bytes()));
+
     // A kind out of order in the middle of the records.
     add("kind3_ends", input(kTyped, 0, 0, {}, fourRuns(true, 3).bytes()));
 

@@ -4,7 +4,8 @@
 //
 // Input: a header of kHeader bytes, then the data the index is read from.
 //   byte 0   settings: bit 0 typed, bits 1-2 default kind, bit 3 a selection,
-//            bit 4 a second pass attached to a shorter copy of the data
+//            bit 4 a second pass attached to a shorter copy of the data,
+//            bit 5 records that carry a subtype
 //   byte 1   offset of the index within the data
 //   byte 2   how many bytes the shorter copy lacks
 //   byte 3   number of selection ranges (0 to 3)
@@ -117,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Source shorter(data + kHeader, rest - std::min<std::size_t>(data[2], rest));
     map::ObjectKindIndex index;
     index.setDefaultKind((settings >> 1) & 3);
+    index.setCarriesSubtype((settings & 32) != 0);
     try {
         index.open(&source, offset, (settings & 1) != 0);
         walk(index, chosen);
