@@ -75,7 +75,12 @@ private:
         while (index_->nextRecord(id, false)) {
             FoundObject* found = reader_.invoke(id);
             found->setDistance(os::geo::distance(request_.center, FoundObject::info(*found).center));
-            found_.insert(found);
+            try {
+                found_.insert(found);
+            } catch (...) {
+                FoundObject::release(found);
+                throw;
+            }
             if (ready()) return true;
         }
         dry_ = true;
@@ -189,12 +194,18 @@ FoundObjectStream* ClassicVectorMap::searchObjects(SearchRequest& request) {
             object->setDistance(os::geo::distance(request.center, FoundObject::info(*object).center));
             found.push_back(object);
         };
-        if (filter) {
-            std::uint32_t id = 0;
-            for (std::uint32_t from = 0; from < records && filter->findNext(from, id) && id < records; from = id + 1)
-                take(id);
-        } else {
-            for (std::uint32_t id = 0; id < records; ++id) take(id);
+        try {
+            if (filter) {
+                std::uint32_t id = 0;
+                for (std::uint32_t from = 0; from < records && filter->findNext(from, id) && id < records;
+                     from = id + 1)
+                    take(id);
+            } else {
+                for (std::uint32_t id = 0; id < records; ++id) take(id);
+            }
+        } catch (...) {
+            for (FoundObject* object : found) FoundObject::release(object);
+            throw;
         }
         std::stable_sort(found.begin(), found.end(), [](const FoundObject* a, const FoundObject* b) {
             return FoundObjectScoreOrder::compare(*a, *b) < 0;

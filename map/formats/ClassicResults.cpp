@@ -48,10 +48,15 @@ FoundObject* RecordReader::invoke(std::uint32_t recordId) {
     found->recordPosition = static_cast<std::uint32_t>(position);
     found->requestId = requestId_;
     found->requestValue = 0;
-    const SearchItem& info = FoundObject::info(*found);
-    found->objectId[0] = info.objectId[0];
-    found->objectId[1] = info.objectId[1];
-    found->dataReference = info.dataReference;
+    try {
+        const SearchItem& info = FoundObject::info(*found);
+        found->objectId[0] = info.objectId[0];
+        found->objectId[1] = info.objectId[1];
+        found->dataReference = info.dataReference;
+    } catch (...) {
+        FoundObject::release(found);
+        throw;
+    }
     return found;
 }
 
