@@ -90,7 +90,9 @@ void ScreenInfo::setScale(float scale) { screenScale = scale > 0.0f ? scale : 1.
 
 float ScreenInfo::scale() { return screenScale; }
 
-std::int32_t ScreenInfo::toPixels(float length) { return static_cast<std::int32_t>(length / screenScale + 0.5f); }
+std::int32_t ScreenInfo::toPixels(float length) {
+    return static_cast<std::int32_t>(length / screenScale + 0.5f);
+}
 
 Presenter::~Presenter() = default;
 

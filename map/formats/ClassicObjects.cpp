@@ -69,7 +69,8 @@ os::String fileNamePart(const os::String& path) {
 // Reads the type table section entry by entry, in file order.
 class TypeTableSectionReader final : public TypeTableReader {
 public:
-    TypeTableSectionReader(ClassicVectorMap& map, std::unique_ptr<os::InputStream> stream, std::uint32_t count)
+    TypeTableSectionReader(ClassicVectorMap& map, std::unique_ptr<os::InputStream> stream,
+                           std::uint32_t count)
         : map_(map),
           stream_(std::move(stream)),
           reader_(os::BitReader::BitReaderAt(*stream_, 2, 0)),
@@ -140,7 +141,11 @@ void ClassicVectorMap::initObjectTable() {
     dataSize_ = wordAt(bytes + 16);
     xWidth_ = os::bitLength(xRange_);
     yWidth_ = os::bitLength(yRange_);
-    offsetWidth_ = dataSize_ == 0 ? 0 : dataSize_ < 0x100 ? 1 : dataSize_ < 0x10000 ? 2 : dataSize_ < 0x1000000 ? 3 : 4;
+    offsetWidth_ = dataSize_ == 0          ? 0
+                   : dataSize_ < 0x100     ? 1
+                   : dataSize_ < 0x10000   ? 2
+                   : dataSize_ < 0x1000000 ? 3
+                                           : 4;
     // Points are shifted left by 31 - bits: more than 31 bits cannot be.
     coordinateBits_ = static_cast<std::uint8_t>(headerWord(36));
     if (coordinateBits_ > 31) throwDamaged(u"coordinate bits beyond 31");
@@ -290,7 +295,8 @@ bool ClassicVectorMap::decodeObjects(std::uint32_t offset, SearchItem& info, con
                 info.detail.secondText = directory->subAreaName(static_cast<std::int32_t>(b - 1));
             if ((flags & kThirdText) && c != 0) {
                 AddressRecord record;
-                if (directory->readRecord(5, AddressDirectory::kAnyParent, static_cast<std::int32_t>(c), record, 0))
+                if (directory->readRecord(5, AddressDirectory::kAnyParent, static_cast<std::int32_t>(c),
+                                          record, 0))
                     info.detail.thirdText = record.name;
             }
             if ((flags & kFourthText) && d != 0) {
@@ -370,7 +376,8 @@ bool ClassicVectorMap::resolveObjectInfo(FoundObject& found) {
     if (!(wanted & (FoundObject::kWantContacts | FoundObject::kWantPoints | FoundObject::kWantNamedPoints)))
         return true;
     auto extras = std::make_unique<ObjectInfoExtras>();
-    if (wanted & FoundObject::kWantContacts) extras->setContacts(std::unique_ptr<os::StringMap>(readContacts(*item)));
+    if (wanted & FoundObject::kWantContacts)
+        extras->setContacts(std::unique_ptr<os::StringMap>(readContacts(*item)));
     if (wanted & FoundObject::kWantNamedPoints) {
         std::vector<os::Point> points;
         std::vector<os::String> names;
@@ -404,11 +411,12 @@ void ClassicVectorMap::enumerateAddressRefs(CategoryTable& categories) {
         std::uint32_t u = 0;
         std::int32_t v = -1;
         if (directory != nullptr) {
-            if (a != 0) u = static_cast<std::uint32_t>(directory->parentNumber(4, static_cast<std::int32_t>(a)) + 1);
+            if (a != 0)
+                u = static_cast<std::uint32_t>(directory->parentNumber(4, static_cast<std::int32_t>(a)) + 1);
             if (u != 0) v = directory->parentNumber(3, static_cast<std::int32_t>(u - 1));
         }
-        categories.addObject(0, static_cast<std::uint16_t>(type), os::Rect(point.x, point.y, point.x, point.y),
-                             CategoryReferences{b, v, u, a, c});
+        categories.addObject(0, static_cast<std::uint16_t>(type),
+                             os::Rect(point.x, point.y, point.x, point.y), CategoryReferences{b, v, u, a, c});
     }
 }
 

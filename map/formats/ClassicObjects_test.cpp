@@ -15,13 +15,13 @@
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/indexes/AtlasTypeTable.h"
 #include "map/formats/indexes/CategoryTable.h"
+#include "map/formats/indexes/ObjectKindIndex.h"
 #include "map/formats/indexes/TypeTableReader.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/ObjectInfoExtras.h"
 #include "map/formats/objects/ObjectPoints.h"
 #include "map/formats/objects/PoiContactKeys.h"
 #include "map/formats/objects/SearchItem.h"
-#include "map/formats/indexes/ObjectKindIndex.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TypeRangeSet.h"
 #include "map/testing/WrittenMapTexts.h"
@@ -87,7 +87,8 @@ protected:
         MapFileLocation location;
         location.path = os::String(u"\\maps\\town.ym2");
         return std::unique_ptr<Map>(MapFormatRegistry::instance().createMap(new testing::MemorySource(bytes),
-                                                                            location, loadFlags, 1033, nullptr));
+                                                                            location, loadFlags, 1033,
+                                                                            nullptr));
     }
     static OpenedMap open(const w::SmallMapDescription& d) {
         OpenedMap opened;
@@ -214,7 +215,8 @@ TEST_F(ClassicObjectsTest, NamedPointsFollowTheirRecordToTheNextRecordOrTheAreaE
         OpenedMap opened = open(d);
         ASSERT_TRUE(opened.classic);
         SearchItem info;
-        ASSERT_TRUE(opened.classic->decodeObjects(opened.written.poiRecords[0], info, os::Point(), 0, 0x8000));
+        ASSERT_TRUE(
+            opened.classic->decodeObjects(opened.written.poiRecords[0], info, os::Point(), 0, 0x8000));
         std::vector<os::Point> points;
         std::vector<os::String> names;
         opened.classic->readNamedPoints(info, points, names);
@@ -241,7 +243,8 @@ TEST_F(ClassicObjectsTest, TheUnusedAddressBitFollowsFlags17And20WithOneTypeReco
     const struct {
         std::uint32_t flags;
         std::uint32_t typeRecords;
-    } cases[] = {{0, 1}, {1u << 17, 1}, {1u << 20, 1}, {(1u << 17) | (1u << 20), 1}, {(1u << 17) | (1u << 20), 2}};
+    } cases[] = {
+        {0, 1}, {1u << 17, 1}, {1u << 20, 1}, {(1u << 17) | (1u << 20), 1}, {(1u << 17) | (1u << 20), 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.flags) + " " + std::to_string(c.typeRecords));
         w::SmallMapDescription d = ::map::town();
@@ -252,7 +255,8 @@ TEST_F(ClassicObjectsTest, TheUnusedAddressBitFollowsFlags17And20WithOneTypeReco
         EXPECT_EQ(opened.classic->typeRecordCount(), c.typeRecords);
         for (std::uint32_t poi : {0u, 1u}) {
             SearchItem info;
-            ASSERT_TRUE(opened.classic->decodeObjects(opened.written.poiRecords[poi], info, os::Point(), 0, 0x14));
+            ASSERT_TRUE(
+                opened.classic->decodeObjects(opened.written.poiRecords[poi], info, os::Point(), 0, 0x14));
             EXPECT_EQ(text(info.detail.thirdText), poi == 0 ? u"Main Street" : u"Oak Avenue");
             EXPECT_EQ(text(info.addressText), poi == 0 ? u"Springfield, North Province, Freedonia"
                                                        : u"Shelbyville, North Province, Freedonia");
@@ -278,10 +282,9 @@ TEST_F(ClassicObjectsTest, PointRecordsGiveTheCategoryOnlyWithATypeTable) {
     for (const auto& c : cases) {
         OpenedMap opened = open(c.description);
         ASSERT_TRUE(opened.classic);
-        const std::uint32_t first = opened.classic->objectIdBase() +
-                                    static_cast<std::uint32_t>(opened.classic->recordOffset(0));
-        os::BitReader reader =
-            os::BitReader::BitReaderAt(*opened.classic->secondStream(), first, 0);
+        const std::uint32_t first =
+            opened.classic->objectIdBase() + static_cast<std::uint32_t>(opened.classic->recordOffset(0));
+        os::BitReader reader = os::BitReader::BitReaderAt(*opened.classic->secondStream(), first, 0);
         PointRecord record;
         std::int32_t nameRef = -2;
         os::Point point;
@@ -385,7 +388,8 @@ TEST_F(ClassicObjectsTest, FurtherNamesOfARecordAreReadUpToEight) {
     d.version = 22;
     d.extraFlags = 1u << 31;
     std::vector<std::u16string> further;
-    for (int i = 0; i < 10; ++i) further.push_back(u"Alias " + std::u16string(1, static_cast<char16_t>(u'A' + i)));
+    for (int i = 0; i < 10; ++i)
+        further.push_back(u"Alias " + std::u16string(1, static_cast<char16_t>(u'A' + i)));
     d.furtherNames[0] = further;
     OpenedMap opened = open(d);
     ASSERT_TRUE(opened.classic);
@@ -527,8 +531,7 @@ TEST_F(ClassicObjectsTest, TheObjectTableHeaderSetsWidthsAndRecordOffsets) {
     const struct {
         std::uint32_t dataSize;
         std::uint32_t width;
-    } cases[] = {{0, 0},       {255, 1},       {256, 2},        {300, 2},
-                 {65535, 2},   {65536, 3},     {0xFFFFFF, 3},   {0x1000000, 4}};
+    } cases[] = {{0, 0}, {255, 1}, {256, 2}, {300, 2}, {65535, 2}, {65536, 3}, {0xFFFFFF, 3}, {0x1000000, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dataSize);
         const Bytes bytes = tableMap(c.dataSize, 1000);
@@ -597,8 +600,8 @@ TEST_F(ClassicObjectsTest, DamagedTablesGiveTheMapFormatError) {
     };
     const Case cases[] = {
         {"no type records", [](Bytes& b, std::uint32_t, std::uint32_t) { putU32(b, 220, 0); }, true},
-        {"type records beyond the file", [](Bytes& b, std::uint32_t s, std::uint32_t) { putU32(b, 216, s - 4); },
-         true},
+        {"type records beyond the file",
+         [](Bytes& b, std::uint32_t s, std::uint32_t) { putU32(b, 216, s - 4); }, true},
         {"table header beyond the file",
          [](Bytes& b, std::uint32_t s, std::uint32_t t) { putU32(b, t + 4, s - 10); }, true},
         {"coordinate bits 32", [](Bytes& b, std::uint32_t, std::uint32_t) { b[36] = 32; }, true},

@@ -39,7 +39,8 @@ struct NearerFirst {
 // so no nearer one can follow.
 class NearestObjectCursor final : public FoundObjectStream {
 public:
-    NearestObjectCursor(ClassicVectorMap& map, std::unique_ptr<SpatialIndex> index, const SearchRequest& request)
+    NearestObjectCursor(ClassicVectorMap& map, std::unique_ptr<SpatialIndex> index,
+                        const SearchRequest& request)
         : index_(std::move(index)), request_(request), reader_(map, request_) {}
 
     ~NearestObjectCursor() override {
@@ -241,15 +242,17 @@ std::int64_t ClassicVectorMap::searchObjectsWithCallback(const os::Rect& rect, c
                                                  request.id, entry.flags, &reader, callback);
     indexA_.finish();
     if (indexC_.isOpen()) {
-        const std::uint64_t third = indexC_.forEachRecord(area, coordinateBits_, request.typeSelection, groups,
-                                                          filter, request.id, entry.flags, &reader, callback);
+        const std::uint64_t third =
+            indexC_.forEachRecord(area, coordinateBits_, request.typeSelection, groups, filter, request.id,
+                                  entry.flags, &reader, callback);
         indexC_.finish();
         result = std::min(result, third);
     }
     return static_cast<std::int64_t>(result);
 }
 
-void ClassicVectorMap::getCoverage(MapRenderContext& context, os::Rect& bounds, std::vector<os::Point>& polygons) {
+void ClassicVectorMap::getCoverage(MapRenderContext& context, os::Rect& bounds,
+                                   std::vector<os::Point>& polygons) {
     const os::Rect clip = context.clipRect();
     bounds = os::Rect::intersection(this->bounds(), clip);
     if (!indexA_.isOpen()) return;
@@ -293,9 +296,10 @@ void ClassicVectorMap::draw(MapRenderContext& context, std::int32_t) {
     if (!indexA_.isOpen()) return;
     const bool near = context.scaleLevel() <= (context.projection() == 2 ? 9 : 11);
     const std::int32_t spacing = context.pointSpacing();
-    const std::int32_t level =
-        spacing < 1 ? context.currentLevelScale()
-                    : indexLevel(static_cast<std::int32_t>(2.25f * static_cast<float>(context.mapLengthToPixels(spacing))));
+    const std::int32_t level = spacing < 1
+                                   ? context.currentLevelScale()
+                                   : indexLevel(static_cast<std::int32_t>(
+                                         2.25f * static_cast<float>(context.mapLengthToPixels(spacing))));
     const bool dense = level < coordinateBits_;
 
     ObjectTypeSet* second = nullptr;
@@ -325,10 +329,11 @@ void ClassicVectorMap::draw(MapRenderContext& context, std::int32_t) {
         labelText(nameRef, labelName_);
         NameCodeRun run;
         bool changed = false;
-        const std::uint32_t length = composeDisplayText(
-            kPointObjectClass, record.typeCode, namesFlag(), near, labelName_.isEmpty() ? u"" : labelName_.c_str(),
-            labelName_.length(), labelBuffer_, static_cast<std::uint32_t>(std::size(labelBuffer_)), run,
-            context.units(), &changed);
+        const std::uint32_t length =
+            composeDisplayText(kPointObjectClass, record.typeCode, namesFlag(), near,
+                               labelName_.isEmpty() ? u"" : labelName_.c_str(), labelName_.length(),
+                               labelBuffer_, static_cast<std::uint32_t>(std::size(labelBuffer_)), run,
+                               context.units(), &changed);
         PointLabelRequest& request = labelRequest_;
         copyKeepingBuffer(request.styleName, *record.categoryText);
         if (changed && length != 0)

@@ -144,8 +144,9 @@ protected:
         opened.written = w::writeSmallMap(d);
         MapFileLocation location;
         location.path = os::String(u"\\maps\\town.ym2");
-        opened.map.reset(MapFormatRegistry::instance().createMap(
-            new testing::MemorySource(opened.written.file.bytes), location, 0x2C, 1033, nullptr));
+        opened.map.reset(
+            MapFormatRegistry::instance().createMap(new testing::MemorySource(opened.written.file.bytes),
+                                                    location, 0x2C, 1033, nullptr));
         opened.classic = dynamic_cast<ClassicVectorMap*>(opened.map.get());
         // Found objects resolve through the current map.
         Map::setCurrentMap(opened.map.get());
@@ -180,7 +181,8 @@ TEST_F(ClassicQueriesTest, ObjectsNearAPointIncludeThoseOnTheRectangleEdge) {
     rect.setAround(center, static_cast<float>(radius));
     ASSERT_EQ(rect.x1, bank.x);
 
-    std::unique_ptr<MapObjectList> near(town.map->findObjectsNear(nullptr, center.x, center.y, radius, nullptr));
+    std::unique_ptr<MapObjectList> near(
+        town.map->findObjectsNear(nullptr, center.x, center.y, radius, nullptr));
     ASSERT_TRUE(near);
     const std::vector<std::u16string> names = namesOf(*near);
     EXPECT_NE(std::find(names.begin(), names.end(), u"Town Bank"), names.end());
@@ -202,10 +204,13 @@ TEST_F(ClassicQueriesTest, ObjectsNearAPointIncludeThoseOnTheRectangleEdge) {
     TypeRangeSet none({{0, 0x7000, 0x7001}});
     const os::Point town0 = units(1020, 2025);
     // 100 m around: Main and Elm Street with the cafe and the bank.
-    std::unique_ptr<MapObjectList> everything(town.map->findObjectsNear(nullptr, town0.x, town0.y, 100, &all));
+    std::unique_ptr<MapObjectList> everything(
+        town.map->findObjectsNear(nullptr, town0.x, town0.y, 100, &all));
     ASSERT_TRUE(everything);
-    EXPECT_EQ(namesOf(*everything), (std::vector<std::u16string>{u"1", u"2", u"3", u"Cafe Luna", u"Town Bank"}));
-    std::unique_ptr<MapObjectList> onlyBanks(town.map->findObjectsNear(nullptr, town0.x, town0.y, 100, &banks));
+    EXPECT_EQ(namesOf(*everything),
+              (std::vector<std::u16string>{u"1", u"2", u"3", u"Cafe Luna", u"Town Bank"}));
+    std::unique_ptr<MapObjectList> onlyBanks(
+        town.map->findObjectsNear(nullptr, town0.x, town0.y, 100, &banks));
     ASSERT_TRUE(onlyBanks);
     EXPECT_EQ(namesOf(*onlyBanks), (std::vector<std::u16string>{u"Town Bank"}));
     EXPECT_FALSE(town.map->findObjectsNear(nullptr, town0.x, town0.y, 100, &none));
@@ -222,8 +227,8 @@ TEST_F(ClassicQueriesTest, AMapWithoutAdditionalSectionsFiltersNothingIn) {
     for (int i = 0; i < 32; ++i) bytes[sections + i] = 0;
     bytes[252] = bytes[253] = bytes[254] = bytes[255] = 0;
     MapFileLocation location;
-    std::unique_ptr<Map> map(MapFormatRegistry::instance().createMap(new testing::MemorySource(bytes), location,
-                                                                     0x2C, 1033, nullptr));
+    std::unique_ptr<Map> map(MapFormatRegistry::instance().createMap(new testing::MemorySource(bytes),
+                                                                     location, 0x2C, 1033, nullptr));
     auto& classic = dynamic_cast<ClassicVectorMap&>(*map);
     EXPECT_FALSE(classic.kindIndex().isKnown());
     TypeRangeSet banks({{0, 0x2F06, 0x2F07}});
@@ -343,7 +348,8 @@ TEST_F(ClassicQueriesTest, TheNearestCursorDeliversEqualPointsAndRunsDryToAFarOn
     d.streets.clear();
     d.pois.clear();
     for (int i = 0; i < 150; ++i) d.pois.push_back({u"Same", u"T", 0x2A00, 1000, 2000, std::nullopt, {}, {}});
-    const std::int32_t east = 1000 + static_cast<std::int32_t>(500000.0 / (os::geo::distance({0, 0}, {kUnit * 1000, 0}) / 1000.0));
+    const std::int32_t east =
+        1000 + static_cast<std::int32_t>(500000.0 / (os::geo::distance({0, 0}, {kUnit * 1000, 0}) / 1000.0));
     d.pois.push_back({u"Far", u"T", 0x2A00, east, 2000, std::nullopt, {}, {}});
     OpenedMap opened = open(d);
     ASSERT_TRUE(opened.classic);
@@ -425,7 +431,8 @@ TEST_F(ClassicQueriesTest, TheCallbackSearchServesOnlyProvidedRequestsAndGrowsWi
         consumer.ids.clear();
         const os::Rect west(cellWest - 2000, bank.y - 10, cellWest - 100, bank.y + 10);
         opened.map->searchObjectsWithCallback(west, request, consumer);
-        const bool delivered = std::find(consumer.ids.begin(), consumer.ids.end(), bankId) != consumer.ids.end();
+        const bool delivered =
+            std::find(consumer.ids.begin(), consumer.ids.end(), bankId) != consumer.ids.end();
         EXPECT_EQ(delivered, !third);
     }
 }
@@ -453,8 +460,8 @@ TEST_F(ClassicQueriesTest, CoverageIsTheIndexCellsWithinTheClip) {
     const auto first = fills();
     EXPECT_GE(first, 1);
     EXPECT_EQ(static_cast<std::size_t>(first), polygons.size() / 4);
-    context.view.visible = os::Rect(context.view.visible.x0, context.view.visible.y0, context.view.visible.x0 + 1000,
-                                    context.view.visible.y0 + 1000);
+    context.view.visible = os::Rect(context.view.visible.x0, context.view.visible.y0,
+                                    context.view.visible.x0 + 1000, context.view.visible.y0 + 1000);
     opened.map->drawCoverage(context, 7);
     EXPECT_GT(fills(), first);
 }
@@ -468,7 +475,9 @@ struct CalibratedView {
     os::Point anchor = units(1020, 2025);
 
     os::Rect visible() const {
-        const auto across = [](std::int64_t px) { return static_cast<std::int32_t>(px * kMapUnits / kPixels); };
+        const auto across = [](std::int64_t px) {
+            return static_cast<std::int32_t>(px * kMapUnits / kPixels);
+        };
         return os::Rect(anchor.x - across(240), anchor.y - across(272 - 204), anchor.x + across(240),
                         anchor.y + across(204));
     }
@@ -505,8 +514,8 @@ std::vector<Label> labelsOf(const testing::PointDrawingContext& context, w::Smal
         EXPECT_EQ(r.precision, kBits);
         EXPECT_EQ(r.alpha, 255);
         EXPECT_EQ(r.moreObjects, 0);
-        out.push_back({text(r.styleName), text(r.labelText), r.point.x / kUnit, r.point.y / kUnit, name, r.typeCode,
-                       r.showText != 0});
+        out.push_back({text(r.styleName), text(r.labelText), r.point.x / kUnit, r.point.y / kUnit, name,
+                       r.typeCode, r.showText != 0});
     }
     std::sort(out.begin(), out.end(), [](const Label& a, const Label& b) { return a.name < b.name; });
     return out;
@@ -575,7 +584,10 @@ TEST_F(ClassicQueriesTest, DrawingFollowsSelectionsStylesAndDensity) {
     // No style, or neither a usable font nor an icon: not drawn.
     EXPECT_EQ(draw([](testing::PointDrawingContext& c) { c.unstyled = {u"Bank"}; }),
               (Shown{{u"2", true}, {u"Cafe Luna", true}}));
-    EXPECT_EQ(draw([](testing::PointDrawingContext& c) { c.fontless = {u"Bank", u"Cafe"}; }), (Shown{{u"2", true}}));
+    EXPECT_EQ(draw([](testing::PointDrawingContext& c) {
+                  c.fontless = {u"Bank", u"Cafe"};
+              }),
+              (Shown{{u"2", true}}));
     EXPECT_EQ(draw([](testing::PointDrawingContext& c) {
                   c.fontless = {u"Bank", u"Cafe"};
                   c.withIcon = {u"Cafe"};
@@ -583,7 +595,8 @@ TEST_F(ClassicQueriesTest, DrawingFollowsSelectionsStylesAndDensity) {
               (Shown{{u"2", true}, {u"Cafe Luna", true}}));
     // Not drawing, or the map out of sight: nothing.
     EXPECT_EQ(draw([](testing::PointDrawingContext& c) { c.drawing = false; }), Shown{});
-    EXPECT_EQ(draw([](testing::PointDrawingContext& c) { c.view.visible = os::Rect(0, 0, 10, 10); }), Shown{});
+    EXPECT_EQ(draw([](testing::PointDrawingContext& c) { c.view.visible = os::Rect(0, 0, 10, 10); }),
+              Shown{});
     // Dense: below the spacing at the view's level (3), one object per
     // index node; the three points share a top cell.
     EXPECT_EQ(draw([](testing::PointDrawingContext& c) { c.spacing = 0; }).size(), 1u);

@@ -739,7 +739,8 @@ TEST_F(VectorMapBaseTest, FuzzSeedsAreTheWritersMaps) {
     grid.country = u"Freedonia";
     grid.region = u"North";
     for (int i = 0; i < 200; ++i)
-        grid.pois.push_back({u"P", u"T", 0x2A00, 1000 + 2 * (i % 20), 2000 + 2 * (i / 20), std::nullopt, {}, {}});
+        grid.pois.push_back(
+            {u"P", u"T", 0x2A00, 1000 + 2 * (i % 20), 2000 + 2 * (i / 20), std::nullopt, {}, {}});
     seeds.emplace_back("classic_grid", w::writeSmallMap(grid).file.bytes);
     const Bytes& good = classic.file.bytes;
     const auto size = static_cast<std::uint32_t>(good.size());

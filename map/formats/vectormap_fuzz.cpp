@@ -174,7 +174,8 @@ void exerciseClassic(map::ClassicVectorMap& map, std::uint32_t tail) {
     const os::Point middle{static_cast<std::int32_t>((std::int64_t{b.x0} + b.x1) / 2),
                            static_cast<std::int32_t>((std::int64_t{b.y0} + b.y1) / 2)};
     {
-        std::unique_ptr<map::MapObjectList> near(map.findObjectsNear(nullptr, middle.x, middle.y, 500, nullptr));
+        std::unique_ptr<map::MapObjectList> near(
+            map.findObjectsNear(nullptr, middle.x, middle.y, 500, nullptr));
         for (std::uint32_t i = 0; near && i < near->count() && i < 16; ++i) {
             map::SearchItem item;
             near->get(i, item, 0x8002);

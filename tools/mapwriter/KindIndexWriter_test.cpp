@@ -29,11 +29,13 @@ TEST(KindIndexWriter, SubtypesFollowTheTypeCode) {
     KindIndexWriter untyped(false, true);
     EXPECT_EQ(untyped.recordSize(), 12u);
     untyped.add(1, 0x2A00, 3, 2, 0x0102);
-    EXPECT_EQ(untyped.bytes(), (std::vector<std::uint8_t>{12, 0, 0, 0, 0x00, 0x2A, 2, 1, 3, 0, 0, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(untyped.bytes(),
+              (std::vector<std::uint8_t>{12, 0, 0, 0, 0x00, 0x2A, 2, 1, 3, 0, 0, 0, 2, 0, 0, 0}));
     KindIndexWriter typed(true, true);
     EXPECT_EQ(typed.recordSize(), 13u);
     typed.add(1, 0x2A00, 3, 2, 0x0102);
-    EXPECT_EQ(typed.bytes(), (std::vector<std::uint8_t>{13, 0, 0, 0, 1, 0x00, 0x2A, 2, 1, 3, 0, 0, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(typed.bytes(),
+              (std::vector<std::uint8_t>{13, 0, 0, 0, 1, 0x00, 0x2A, 2, 1, 3, 0, 0, 0, 2, 0, 0, 0}));
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ public:
     }
 
 private:
-    void writeRecord(BitSink& out, const ObjectRecord& record, const std::vector<std::uint32_t>* further) const;
+    void writeRecord(BitSink& out, const ObjectRecord& record,
+                     const std::vector<std::uint32_t>* further) const;
     void writePoint(BitSink& out, std::int32_t x, std::int32_t y) const;
     void writeAddress(BitSink& out, const ObjectRecord& record) const;
     void writeContacts(BitSink& out, const ObjectRecord& record) const;

@@ -154,7 +154,8 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
     // flags bit 31 says.
     codes.referenceFlag = d.version >= 22 && (d.extraFlags & (1u << 31)) != 0;
     codes.directory = true;
-    codes.extraAddressBit = (d.extraFlags & (1u << 17)) && (d.extraFlags & (1u << 20)) && d.typeRecordCount == 1;
+    codes.extraAddressBit =
+        (d.extraFlags & (1u << 17)) && (d.extraFlags & (1u << 20)) && d.typeRecordCount == 1;
     std::map<std::uint32_t, std::uint64_t> types, categories, lengths;
     std::array<std::map<std::uint32_t, std::uint64_t>, 4> address;
     for (const ObjectRecord& r : records) {
@@ -284,8 +285,8 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
             for (std::size_t i = 0; i < ids.size();) {
                 std::size_t j = i + 1;
                 while (j < ids.size() && ids[j] == ids[j - 1] + 1) ++j;
-                kindIndex.add(0, static_cast<std::uint16_t>(key.first), ids[i], static_cast<std::int32_t>(j - i),
-                              static_cast<std::uint16_t>(key.second));
+                kindIndex.add(0, static_cast<std::uint16_t>(key.first), ids[i],
+                              static_cast<std::int32_t>(j - i), static_cast<std::uint16_t>(key.second));
                 i = j;
             }
         }
