@@ -219,12 +219,24 @@ std::int32_t scaleToLength(std::int32_t length, std::int32_t dx, std::int32_t dy
     return wrapMul(static_cast<std::int32_t>(l), lengthFactor);
 }
 
+namespace {
+
+// Squares of differences over the whole 32-bit range reach 2^64: they stop
+// at the largest value, and so do their sums.
+std::int64_t saturated(std::uint64_t v) {
+    return v > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(v);
+}
+
+std::int64_t saturatedSum(std::int64_t a, std::int64_t b) { return a > INT64_MAX - b ? INT64_MAX : a + b; }
+
+}  // namespace
+
 std::int64_t scaledSquare(std::uint32_t a, std::uint32_t f) {
     const std::uint64_t a64 = a;
     // Unsigned 64-bit forms: the values are never negative, so the shifts
     // are the truncating divisions, and nothing overflows for any factor.
     if (a <= 65535) return static_cast<std::int64_t>((a64 * a64 * f) >> 30);
-    return static_cast<std::int64_t>(((a64 * f) >> 30) * a64);
+    return saturated(((a64 * f) >> 30) * a64);
 }
 
 namespace {
@@ -233,14 +245,15 @@ std::uint32_t absDiff(std::int32_t a, std::int32_t b) {
     return static_cast<std::uint32_t>(abs64(static_cast<std::int64_t>(a) - b));
 }
 
+// |v| stays below 2^33 here, so the unsigned square does not wrap.
 std::int64_t square(std::int64_t v) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(v) * static_cast<std::uint64_t>(v));
+    return saturated(static_cast<std::uint64_t>(v) * static_cast<std::uint64_t>(v));
 }
 
 }  // namespace
 
 std::int64_t squaredDistance(const Point& p, const Point& q, std::uint32_t f) {
-    return scaledSquare(absDiff(q.x, p.x), f) + square(static_cast<std::int64_t>(q.y) - p.y);
+    return saturatedSum(scaledSquare(absDiff(q.x, p.x), f), square(static_cast<std::int64_t>(q.y) - p.y));
 }
 
 double squaredDistanceAsDouble(const Point& p, const Point& q, std::uint32_t f) {
@@ -254,7 +267,7 @@ std::int64_t rectSquaredDistance(const Rect& a, const Rect& b) {
     const bool up = a.y1 < b.y0;
     auto corner = [](std::int32_t latA, std::int32_t latB, std::uint32_t dx, std::int64_t dy) {
         const std::int32_t lat = latA / 2 + latB / 2;
-        return scaledSquare(dx, static_cast<std::uint32_t>(fixedCosSquared(lat))) + square(dy);
+        return saturatedSum(scaledSquare(dx, static_cast<std::uint32_t>(fixedCosSquared(lat))), square(dy));
     };
     if (up && left) return corner(b.y0, a.y1, absDiff(b.x1, a.x0), static_cast<std::int64_t>(b.y0) - a.y1);
     if (left && down) return corner(a.y0, b.y1, absDiff(b.x1, a.x0), static_cast<std::int64_t>(b.y1) - a.y0);

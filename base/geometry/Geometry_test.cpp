@@ -364,6 +364,21 @@ TEST(Geom, ScaledSquaresAndDistances) {
     EXPECT_EQ(geom::squaredDistanceAsDouble(Point{0, 0}, Point{-30, 4}, kOne30 / 4), 241.0);
 }
 
+// Rectangles and points across the whole 32-bit range (a view that runs
+// over the 180-degree meridian, a damaged index cell) lie more than 2^31.5
+// units apart: their squares stop at the largest value instead of wrapping.
+TEST(Geom, SquaredDistancesBeyondTheRangeStopAtTheLargestValue) {
+    constexpr std::int64_t kMax = INT64_MAX;
+    const Point west{INT32_MIN, INT32_MIN}, east{INT32_MAX, INT32_MAX};
+    EXPECT_EQ(geom::squaredDistance(west, east, kOne30), kMax);
+    EXPECT_EQ(geom::squaredDistance(west, Point{INT32_MAX, INT32_MIN}, kOne30), kMax);
+    EXPECT_EQ(geom::scaledSquare(0xFFFFFFFFu, kOne30), kMax);
+    const Rect corner(INT32_MIN, INT32_MIN, INT32_MIN + 1, INT32_MIN + 1);
+    EXPECT_EQ(geom::rectSquaredDistance(corner, Rect(INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX)), kMax);
+    EXPECT_EQ(geom::rectSquaredDistance(corner, Rect(INT32_MAX - 1, INT32_MIN, INT32_MAX, INT32_MIN + 1)), kMax);
+    EXPECT_EQ(geom::rectSquaredDistance(corner, Rect(INT32_MIN, INT32_MAX - 1, INT32_MIN + 1, INT32_MAX)), kMax);
+}
+
 TEST(Geom, RectSquaredDistanceByRegion) {
     const Rect a(0, 0, 10, 10);
     struct Case {

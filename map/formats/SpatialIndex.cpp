@@ -41,6 +41,8 @@ constexpr std::uint32_t kMaxDepth = 26;
 }  // namespace
 
 void SpatialIndexNode::reset() {
+    // The sets keep their bits: a body read sizes and clears what it fills,
+    // and the cache clears the group set it builds.
     level = 0;
     rect = os::Rect();
     first = 0;
@@ -50,10 +52,8 @@ void SpatialIndexNode::reset() {
     for (Child& c : children) {
         c.rect = os::Rect();
         c.position = 0;
-        c.groups.clear();
         c.cached = nullptr;
     }
-    groupSet.clear();
     groupList.resizeNoInit(0);
     recordIds.resizeNoInit(0);
     idsRead = false;
@@ -228,7 +228,6 @@ void SpatialIndex::closeLocked() {
     // The cache before the top cells: cached nodes hang from child entries.
     destroyList(idle_);
     destroyList(inUse_);
-    recordReader_.reset();
     recordReaderAt_ = ~0ull;
     stream_.reset();
     recordsStream_.reset();
@@ -242,6 +241,39 @@ std::uint32_t SpatialIndex::recordCount() const { return recordIdWidth_ ? record
 
 std::uint32_t SpatialIndex::cellsInBand(std::uint32_t band) const {
     return gridVariant_ == 1 ? kVariant1Cells[band] : 64;
+}
+
+void SpatialIndex::Bits::start(os::InputStream& stream, std::uint64_t bit) {
+    stream_ = &stream;
+    bit_ = bit;
+    fill();
+}
+
+void SpatialIndex::Bits::fill() {
+    base_ = bit_ / 8;
+    stream_->seek(static_cast<std::int64_t>(base_), 1);
+    bytes_ = stream_->read(buffer_, kChunk);
+    // Past the end of the stream the bits read as 0, as with the bit reader.
+    std::memset(buffer_ + bytes_, 0, sizeof buffer_ - bytes_);
+}
+
+std::uint32_t SpatialIndex::Bits::read(std::uint32_t n) {
+    if (n == 0) return 0;
+    std::uint64_t at = bit_ - base_ * 8;
+    if (at + n > kChunk * 8ull) {
+        fill();
+        at = bit_ - base_ * 8;
+    }
+    const std::uint8_t* b = buffer_ + at / 8;
+    const std::uint64_t word = static_cast<std::uint64_t>(b[0]) | static_cast<std::uint64_t>(b[1]) << 8 |
+                               static_cast<std::uint64_t>(b[2]) << 16 | static_cast<std::uint64_t>(b[3]) << 24 |
+                               static_cast<std::uint64_t>(b[4]) << 32;
+    bit_ += n;
+    return static_cast<std::uint32_t>((word >> (at % 8)) & ((1ull << n) - 1));
+}
+
+void SpatialIndex::needBits(const Bits& r, std::uint64_t bits) const {
+    if (r.position() + bits > streamBits_) damaged();
 }
 
 void SpatialIndex::needBits(const os::BitReader& r, std::uint64_t bits) const {
@@ -266,8 +298,8 @@ void SpatialIndex::loadTopCells() {
     if (!topCells_.reserve(topCellCount_)) throw std::bad_alloc();
     startBudget();
     try {
-        stream_->seek(nodeDataPosition_, 1);
-        os::BitReader r(*stream_, 0);
+        Bits& r = nodeBits_;
+        r.start(*stream_, nodeDataPosition_ * 8ull);
         for (std::uint32_t i = 0; i < topCellCount_; ++i) {
             needBits(r, 11);
             const std::uint32_t column = r.read(6);
@@ -282,7 +314,7 @@ void SpatialIndex::loadTopCells() {
                 static_cast<std::int32_t>(((static_cast<std::int64_t>(column) * 2048 + 2048) / n - 1024) << 20);
             cell->rect.y0 = static_cast<std::int32_t>((static_cast<std::int64_t>(band) - 16) << 25);
             cell->rect.y1 = static_cast<std::int32_t>(((static_cast<std::int64_t>(band) - 16) << 25) + (1 << 25) - 0);
-            readNodeBody(r, *cell);
+            decodeBody(r, *cell);
         }
     } catch (...) {
         for (SpatialIndexNode* n : topCells_) deleteNode(n);
@@ -305,21 +337,22 @@ std::uint64_t SpatialIndex::nodeDataBits() const {
 void SpatialIndex::readNodeAt(std::int64_t position, SpatialIndexNode& node) {
     if (!stream_ || position < 0 || static_cast<std::uint64_t>(position) >= nodeDataBits()) damaged();
     countRead();
-    os::BitReader r = os::BitReader::BitReaderAt(*stream_, nodeDataPosition_ + static_cast<std::uint32_t>(position / 8),
-                                                 static_cast<std::uint32_t>(position % 8));
-    readNodeBody(r, node);
+    nodeBits_.start(*stream_, nodeDataPosition_ * 8ull + static_cast<std::uint64_t>(position));
+    decodeBody(nodeBits_, node);
 }
 
 std::uint32_t SpatialIndex::readFirstIndexAt(std::int64_t position) {
     if (!stream_ || position < 0 || static_cast<std::uint64_t>(position) >= nodeDataBits()) damaged();
     countRead();
-    os::BitReader r = os::BitReader::BitReaderAt(*stream_, nodeDataPosition_ + static_cast<std::uint32_t>(position / 8),
-                                                 static_cast<std::uint32_t>(position % 8));
-    needBits(r, recordIndexWidth_);
-    return r.read(recordIndexWidth_);
+    nodeBits_.start(*stream_, nodeDataPosition_ * 8ull + static_cast<std::uint64_t>(position));
+    needBits(nodeBits_, recordIndexWidth_);
+    return nodeBits_.read(recordIndexWidth_);
 }
 
-void SpatialIndex::readNodeBody(os::BitReader& r, SpatialIndexNode& node) {
+void SpatialIndex::readNodeBody(os::BitReader& r, SpatialIndexNode& node) { decodeBody(r, node); }
+
+template <class Reader>
+void SpatialIndex::decodeBody(Reader& r, SpatialIndexNode& node) {
     needBits(r, recordIndexWidth_);
     node.first = r.read(recordIndexWidth_);
     for (SpatialIndexNode::Child& c : node.children) c.position = 0;

@@ -14,10 +14,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "base/collections/BitSet.h"
-#include "base/collections/RbTreeCore.h"
 #include "base/collections/Vector.h"
 #include "base/geometry/Geometry.h"
 #include "base/memory/MemoryPressure.h"
@@ -64,6 +62,8 @@ struct SpatialIndexNode {
     os::Vector<std::uint16_t> groupList;
     os::Vector<std::uint32_t> recordIds;
     bool idsRead = false;
+    // The group count its sets and list have room for.
+    std::uint32_t roomFor = 0;
     // Which cache list holds the node.
     enum : std::uint8_t { kNone, kIdle, kInUse };
     std::uint8_t cacheList = kNone;
@@ -71,11 +71,8 @@ struct SpatialIndexNode {
     // List links (query lists, the free chain, the cache lists).
     SpatialIndexNode* prev = nullptr;
     SpatialIndexNode* next = nullptr;
-    // Priority queue links.
-    SpatialIndexNode* left = nullptr;
-    SpatialIndexNode* right = nullptr;
-    SpatialIndexNode* parent = nullptr;
-    std::uint8_t red = 0;
+    // Arrival in the priority queue.
+    std::uint64_t sequence = 0;
 
     // Makes the node as a freshly read one would be, keeping its storage.
     void reset();
@@ -188,6 +185,27 @@ public:
     std::uint64_t nodeReads() const { return nodeReads_; }
 
 private:
+    // Reads bit fields through a small buffer: one stream read per node
+    // body or run of record ids instead of one per 32-bit word.  Bits are
+    // taken low bit first from little-endian bytes, as the bit reader takes
+    // them from its words.
+    class Bits {
+    public:
+        // Starts at an absolute bit position of the stream.
+        void start(os::InputStream& stream, std::uint64_t bit);
+        std::uint32_t read(std::uint32_t n);
+        std::uint64_t position() const { return bit_; }
+
+    private:
+        static constexpr std::uint32_t kChunk = 32;
+        void fill();
+        os::InputStream* stream_ = nullptr;
+        std::uint64_t base_ = 0;    // the stream byte of buffer_[0]
+        std::uint32_t bytes_ = 0;   // bytes of the buffer read from the stream
+        std::uint64_t bit_ = 0;
+        std::uint8_t buffer_[kChunk + 8] = {};
+    };
+
     struct NodeList {
         SpatialIndexNode* head = nullptr;
         SpatialIndexNode* tail = nullptr;
@@ -197,13 +215,15 @@ private:
         void unlink(SpatialIndexNode* n);
         SpatialIndexNode* popFront();
     };
-    using Queue = os::detail::RbTreeCore<SpatialIndexNode>;
 
     void readHeader(bool hasVersionByte, std::uint8_t defaultVariant);
     void clearHeader();
     void closeLocked();
     std::uint32_t cellsInBand(std::uint32_t band) const;
     void needBits(const os::BitReader& reader, std::uint64_t bits) const;
+    void needBits(const Bits& reader, std::uint64_t bits) const;
+    template <class Reader>
+    void decodeBody(Reader& reader, SpatialIndexNode& node);
     std::uint32_t readFirstIndexAt(std::int64_t position);
     void countRead();
     void startBudget();
@@ -220,6 +240,8 @@ private:
     void clearQueue();
     std::uint32_t destroyQueue();
     void queueInsert(SpatialIndexNode* n);
+    static bool queuedBefore(const SpatialIndexNode* a, const SpatialIndexNode* b);
+    SpatialIndexNode* queueTake();
     SpatialIndexNode* queuePopSmallest();
 
     bool nodePasses(const os::Rect& rect) const;
@@ -270,7 +292,8 @@ private:
     NodeList pending_;
     NodeList delivered_;
     NodeList spare_;
-    Queue queue_;
+    os::Vector<SpatialIndexNode*> queue_;
+    std::uint64_t queueSequence_ = 0;
     os::Rect queryRect_;
     MapRenderContext* context_ = nullptr;
     int targetLevel_ = 32;
@@ -288,9 +311,10 @@ private:
     os::Vector<SpatialIndexNode*> stack_;
 
     // The record reader stays where the last record was read, so that a run
-    // of records costs one word read per 32 bits.
-    std::optional<os::BitReader> recordReader_;
+    // of records costs one stream read per buffer.
+    Bits recordBits_;
     std::uint64_t recordReaderAt_ = ~0ull;
+    Bits nodeBits_;
 
     // A damaged file may point many parents at one node: the reads of one
     // query are bounded by what a tree of the node data's size can need.

@@ -77,6 +77,7 @@ void SpatialIndex::prepareNode(SpatialIndexNode& n) const {
     // Room for every group once: a recycled node then takes any place in
     // any query without asking the heap again.
     const std::uint32_t groups = groupCount_ + 1u;
+    if (n.roomFor >= groups) return;
     auto room = [groups](os::BitSet& set) {
         if (set.isNull() || set.capacity() * 64 < groups) {
             const std::uint32_t size = set.size();
@@ -87,6 +88,7 @@ void SpatialIndex::prepareNode(SpatialIndexNode& n) const {
     for (SpatialIndexNode::Child& c : n.children) room(c.groups);
     room(n.groupSet);
     if (!n.groupList.reserve(groups)) throw std::bad_alloc();
+    n.roomFor = groups;
 }
 
 void SpatialIndex::freeNode(SpatialIndexNode* n) { spare_.pushFront(n); }
@@ -108,29 +110,69 @@ std::uint32_t SpatialIndex::destroyList(NodeList& list) {
 }
 
 void SpatialIndex::clearQueue() {
-    while (queue_.root()) freeNode(queuePopSmallest());
+    for (SpatialIndexNode* n : queue_) freeNode(n);
+    queue_.resizeNoInit(0);
 }
 
 std::uint32_t SpatialIndex::destroyQueue() {
-    std::uint64_t bytes = 0;
-    while (queue_.root()) {
-        SpatialIndexNode* n = queuePopSmallest();
+    std::uint64_t bytes = queue_.capacity() * sizeof(SpatialIndexNode*);
+    for (SpatialIndexNode* n : queue_) {
         bytes += n->footprint();
         deleteNode(n);
     }
+    queue_.clearAndFree();
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu));
 }
 
+// The queue is a binary heap ordered by (key, level, first record index)
+// and, among equal nodes, by the order they came in.
+bool SpatialIndex::queuedBefore(const SpatialIndexNode* a, const SpatialIndexNode* b) {
+    const int c = compareNodes(*a, *b);
+    return c < 0 || (c == 0 && a->sequence < b->sequence);
+}
+
 void SpatialIndex::queueInsert(SpatialIndexNode* n) {
-    bool inserted = false;
-    queue_.insert([n](const SpatialIndexNode& at) { return compareNodes(*n, at); }, [n] { return n; }, inserted);
-    // An equal node is queued already.
-    if (!inserted) freeNode(n);
+    n->sequence = queueSequence_++;
+    if (!queue_.pushBack(n)) {
+        freeNode(n);
+        throw std::bad_alloc();
+    }
+    std::uint32_t at = queue_.size() - 1;
+    while (at > 0) {
+        const std::uint32_t up = (at - 1) / 2;
+        if (!queuedBefore(n, queue_[up])) break;
+        queue_[at] = queue_[up];
+        at = up;
+    }
+    queue_[at] = n;
+}
+
+SpatialIndexNode* SpatialIndex::queueTake() {
+    SpatialIndexNode* top = queue_[0];
+    SpatialIndexNode* last = queue_.back();
+    queue_.resizeNoInit(queue_.size() - 1);
+    const std::uint32_t size = queue_.size();
+    if (size > 0) {
+        std::uint32_t at = 0;
+        for (;;) {
+            std::uint32_t child = 2 * at + 1;
+            if (child >= size) break;
+            if (child + 1 < size && queuedBefore(queue_[child + 1], queue_[child])) ++child;
+            if (!queuedBefore(queue_[child], last)) break;
+            queue_[at] = queue_[child];
+            at = child;
+        }
+        queue_[at] = last;
+    }
+    return top;
 }
 
 SpatialIndexNode* SpatialIndex::queuePopSmallest() {
-    SpatialIndexNode* smallest = queue_.first();
-    return queue_.erase([smallest](const SpatialIndexNode& at) { return compareNodes(*smallest, at); });
+    SpatialIndexNode* smallest = queueTake();
+    // A node equal to one already queued is not queued again: the equal
+    // ones that came in after it are dropped as it leaves.
+    while (!queue_.isEmpty() && compareNodes(*queue_[0], *smallest) == 0) freeNode(queueTake());
+    return smallest;
 }
 
 // ---- query helpers ------------------------------------------------------
@@ -377,7 +419,7 @@ bool SpatialIndex::nextNodeLocked() {
     }
     if (mode_ == kVisible) {
         for (;;) {
-            SpatialIndexNode* n = queue_.root() ? queuePopSmallest() : pending_.popFront();
+            SpatialIndexNode* n = !queue_.isEmpty() ? queuePopSmallest() : pending_.popFront();
             if (!n) return false;
             if (n->level >= deepest_ || n->groupList.size() == 1) {
                 deliver(n);
@@ -396,8 +438,8 @@ bool SpatialIndex::nextNodeLocked() {
             while (SpatialIndexNode* c = children.popFront()) queueInsert(c);
         }
     }
-    if (!queue_.root()) return false;
-    while (queue_.root()) {
+    if (!!queue_.isEmpty()) return false;
+    while (!queue_.isEmpty()) {
         SpatialIndexNode* n = queuePopSmallest();
         if (n->key > runningKey_) setRunningKey(n->key);
         if (n->level >= deepest_ || n->count <= 8ull * hitsRatio_) {
@@ -423,21 +465,17 @@ bool SpatialIndex::nextRecord(std::uint32_t& id, bool stayInNode) {
     os::CacheWork work(*os::MemoryPressure::holderOf(holder_));
     if (!stream_) return false;
     for (;;) {
-        if (current_ >= end_ && (!stayInNode || (mode_ == kVisible && queue_.root()))) nextNodeLocked();
+        if (current_ >= end_ && (!stayInNode || (mode_ == kVisible && !queue_.isEmpty()))) nextNodeLocked();
         if (current_ >= end_) return false;
-        const std::uint64_t bit = current_ * recordIdWidth_;
-        if (!recordReader_ || recordReaderAt_ != current_) {
-            recordReader_.emplace(os::BitReader::BitReaderAt(*recordsStream_,
-                                                             recordsPosition_ + static_cast<std::uint32_t>(bit / 8),
-                                                             static_cast<std::uint32_t>(bit % 8)));
-        }
+        if (recordReaderAt_ != current_)
+            recordBits_.start(*recordsStream_, recordsPosition_ * 8ull + current_ * recordIdWidth_);
         while (current_ < end_) {
-            id = recordReader_->read(recordIdWidth_);
+            id = recordBits_.read(recordIdWidth_);
             ++current_;
             recordReaderAt_ = current_;
             if (!filter_ || (id < filter_->size() && filter_->test(id))) return true;
         }
-        if (stayInNode || (pending_.count == 0 && !queue_.root())) return false;
+        if (stayInNode || (pending_.count == 0 && !!queue_.isEmpty())) return false;
     }
 }
 
@@ -457,7 +495,7 @@ void SpatialIndex::finish() {
 
 bool SpatialIndex::isFinished() {
     os::CacheWork work(*os::MemoryPressure::holderOf(holder_));
-    return pending_.count == 0 && !queue_.root() && current_ >= end_;
+    return pending_.count == 0 && !!queue_.isEmpty() && current_ >= end_;
 }
 
 // ---- enumeration over the node cache ------------------------------------
@@ -496,10 +534,8 @@ void SpatialIndex::readRecordIds(SpatialIndexNode& n) {
     recordRange(n.first, n.count, begin, end);
     if (!n.recordIds.resizeNoInit(static_cast<std::uint32_t>(end - begin))) throw std::bad_alloc();
     if (end > begin) {
-        const std::uint64_t bit = begin * recordIdWidth_;
-        os::BitReader r = os::BitReader::BitReaderAt(
-            *recordsStream_, recordsPosition_ + static_cast<std::uint32_t>(bit / 8), static_cast<std::uint32_t>(bit % 8));
-        for (std::uint32_t i = 0; i < n.recordIds.size(); ++i) n.recordIds[i] = r.read(recordIdWidth_);
+        recordBits_.start(*recordsStream_, recordsPosition_ * 8ull + begin * recordIdWidth_);
+        for (std::uint32_t i = 0; i < n.recordIds.size(); ++i) n.recordIds[i] = recordBits_.read(recordIdWidth_);
         recordReaderAt_ = ~0ull;
     }
     n.idsRead = true;
@@ -523,6 +559,7 @@ void SpatialIndex::expandCached(SpatialIndexNode& node) {
                             !made->groupList.pushBack(node.groupList[i]))
                             throw std::bad_alloc();
                     if (hasGroups_) {
+                        made->groupSet.clear();
                         made->groupSet.resize(groupCount_ + 1u);
                         for (std::uint32_t i = 0; i < made->groupList.size(); ++i)
                             made->groupSet.set(made->groupList[i] & 0x3FFF, true);
@@ -633,7 +670,7 @@ std::uint32_t SpatialIndex::releaseMemory(std::uint32_t amount) {
 
     freed += destroyList(spare_);
     if (done()) return result();
-    const bool finished = pending_.count == 0 && !queue_.root() && current_ >= end_;
+    const bool finished = pending_.count == 0 && !!queue_.isEmpty() && current_ >= end_;
     if (finished || mode_ == kRect) {
         freed += destroyQueue();
         if (done()) return result();

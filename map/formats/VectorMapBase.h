@@ -21,6 +21,7 @@
 #include "base/text/LocalizedNames.h"
 #include "map/MapExceptions.h"
 #include "map/formats/Map.h"
+#include "map/formats/SearchRequest.h"
 #include "map/formats/decoding/MapStringCache.h"
 #include "map/formats/decoding/MapStrings.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
@@ -35,6 +36,18 @@ class InputStream;
 namespace map {
 
 class AddressDirectory;
+class VectorMapBase;
+
+// The map's own record filter as the filter provider of a request.
+class MapRecordFilter : public SearchRecordFilter {
+public:
+    explicit MapRecordFilter(VectorMapBase& map) : map_(map) {}
+    const os::BitSet* filter(SearchRequest& request) override;
+    const os::BitSet* refreshFilter(SearchRequest& request) override;
+
+private:
+    VectorMapBase& map_;
+};
 
 // The "YRAI" header of a map's additional information.
 struct AdditionalInfoHeader {
@@ -97,6 +110,26 @@ public:
     // The further names of a decoded record (at most kMaxObjectCodes),
     // appended to out; nothing when the record has none.
     void readObjectCodes(const SearchItem& item, std::vector<os::LocalizedNames>& out) override;
+
+    // The additional sections: the additional index (null without an
+    // address directory with countries or without the additional
+    // information section), the object-kind index and the name prefix index.
+    AdditionalIndex* getAdditionalIndex() override;
+    bool hasSearchIndex() override;
+    os::StreamSource* locateKindIndex(std::int32_t& offset, std::int32_t& kind) override;
+    os::StreamSource* locateNamePrefixIndex(std::int32_t& offset) override;
+
+    // The record filter of a search: the records whose kind the request's
+    // type selection admits and whose names match every word of its text,
+    // computed once and kept until setRecordFilterValid(false).
+    bool isRecordFilterValid() override;
+    void setRecordFilterValid(bool valid) override;
+    os::BitSet* getRecordFilter() override;
+    // The request's own filter provider decides when it has one.
+    const os::BitSet* getSearchFilter(SearchRequest& request);
+    // Null when every record passes.
+    const os::BitSet* recordFilter(SearchRequest& request);
+    MapRecordFilter& searchFilterProvider() { return searchFilterProvider_; }
 
     // --- behind the Map operations ---
     // The text of string reference ref in languageId.  True and out
@@ -191,6 +224,10 @@ private:
     std::uint32_t releaseStrings(std::uint32_t bytes);
     void readExactly(std::uint64_t offset, void* buffer, std::uint32_t count, const char16_t* what);
     std::uint64_t fileSize();
+    bool typeFilter(ObjectSelection* selection, os::BitSet& result);
+    bool nameFilter(SearchRequest& request, os::BitSet& result);
+    // result AND bits, or bits itself while result is still empty.
+    static void combine(os::BitSet& result, os::BitSet& bits);
 
     std::unique_ptr<os::InputStream> stringStream_;
     std::unique_ptr<os::InputStream> indexStream_;
@@ -233,6 +270,9 @@ private:
     ObjectKindIndex kindIndex_;
     MapContentReader namePrefixIndex_;
     os::BitSet recordFilter_;
+    // The bits of one filter step, kept for the next keystroke.
+    os::BitSet filterStep_;
+    MapRecordFilter searchFilterProvider_{*this};
     AdditionalInfoHeader infoHeader_;
     bool infoHeaderLoaded_ = false;
     std::uint8_t recordFilterStale_ = 1;

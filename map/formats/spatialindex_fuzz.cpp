@@ -1,0 +1,197 @@
+// Spatial indexes come from map files: any bytes must give records, nothing
+// or the map format error, never a read outside the data, an endless walk or
+// a huge allocation.
+//
+// Input: a header of kHeader bytes, then the index section.
+//   byte 0     bit 0 a version byte, bit 1 default grid variant 1,
+//              bits 2-7 the query level above 11 (mod 27)
+//   bytes 1-4  a type range: low code (u16), length (u16); length 0: no type set
+//   bytes 5-12 a query rectangle as four signed 16-bit values, scaled by 2^16
+//   bytes 13-14 a record filter size (u16; 0: no filter); every third id passes
+//
+// Each input opens the index and runs a rectangle query with a refinement, a
+// visible-area query, a nearest query and two callback enumerations, then
+// releases the index's memory and queries once more.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "base/collections/BitSet.h"
+#include "base/streams/MemoryStreams.h"
+#include "base/streams/StreamSource.h"
+#include "base/system/Exception.h"
+#include "base/text/String.h"
+#include "graphics/view/MapViewport.h"
+#include "map/MapExceptions.h"
+#include "map/formats/MapRenderContext.h"
+#include "map/formats/SearchRequest.h"
+#include "map/formats/SpatialIndex.h"
+#include "map/formats/indexes/ObjectTypeSet.h"
+
+namespace {
+
+constexpr std::size_t kHeader = 15;
+// Bounds the records each query may deliver, so that a valid index of many
+// records does not make one input slow.
+constexpr std::uint32_t kRecords = 4096;
+
+class Source : public os::StreamSource {
+public:
+    Source(const std::uint8_t* data, std::size_t size) : data_(data), size_(static_cast<std::uint32_t>(size)) {}
+    os::InputStream* openStream(std::uint64_t offset, std::uint32_t length) override {
+        const std::uint32_t at = static_cast<std::uint32_t>(std::min<std::uint64_t>(offset, size_));
+        const std::uint32_t rest = size_ - at;
+        return new os::CMemoryInputStream(data_ + at, length == 0 ? rest : std::min(length, rest));
+    }
+    os::StreamSource* clone() override { return new Source(data_, size_); }
+    std::uint64_t size() override { return size_; }
+    const os::String& name() const override { return name_; }
+
+private:
+    const std::uint8_t* data_;
+    std::uint32_t size_;
+    os::String name_{u"fuzz"};
+};
+
+class OneRange : public map::ObjectTypeSet {
+public:
+    OneRange(std::uint32_t low, std::uint32_t high) : low_(low), high_(high) {}
+    bool isAll() const override { return false; }
+    bool hasKind(std::int32_t kind) const override { return kind == 0; }
+    bool firstCodeRange(CodeRange& out) override {
+        out = CodeRange{0, low_, high_};
+        return true;
+    }
+    bool nextCodeRange(CodeRange&) override { return false; }
+    bool firstRange(map::ObjectKey& low, map::ObjectKey& high) override {
+        low = map::ObjectKey{0, static_cast<std::uint16_t>(low_), 0};
+        high = map::ObjectKey{high_ > 0xFFFF ? 1 : 0, static_cast<std::uint16_t>(high_), 0};
+        return true;
+    }
+    bool nextRange(map::ObjectKey&, map::ObjectKey&) override { return false; }
+
+private:
+    std::uint32_t low_, high_;
+};
+
+class FlatView : public graphics::MapViewport {
+public:
+    os::Point screenAnchor() const override { return os::Point{0, 0}; }
+    void perspectivePoints(const os::Point&, os::Point*, std::uint32_t) const override {}
+    float rotation() const override { return 0.0f; }
+    std::int32_t tilt() const override { return topDownTilt(); }
+    bool overrideActive() const override { return false; }
+    os::Point overridePoint() const override { return os::Point{0, 0}; }
+    std::int32_t mapLengthToPixels(std::int32_t) const override { return 1; }
+    std::int32_t mapToPixels(std::int32_t, bool) const override { return 0; }
+    os::Point mapToScreenClipped(const os::Point& map, const std::int32_t*) const override { return map; }
+    os::Point projectFixed8(const os::Point& map, std::int32_t) const override { return map; }
+    void transformTilted(os::Point*, std::uint32_t) const override {}
+    os::Rect visibleMapRect() const override { return visible; }
+    os::Rect visible;
+};
+
+// Shows what its view's rectangle overlaps.
+class Context : public map::MapRenderContext {
+public:
+    explicit Context(const os::Rect& visible) { view_.visible = visible; }
+    std::int32_t stage() const override { return 0; }
+    void setStage(std::int32_t) override {}
+    void drawQueuedObjects() override {}
+    bool dualClip() const override { return false; }
+    void setDualClip(bool) override {}
+    const graphics::MapViewport& viewport() const override { return view_; }
+    std::uint32_t backgroundColour() const override { return 0; }
+    void fillSurface(std::uint32_t) override {}
+    void fillPolygon(const os::Point*, std::uint32_t, std::uint32_t) override {}
+    bool isRectVisible(const os::Rect& rect) const override { return view_.visible.overlaps(rect); }
+
+private:
+    FlatView view_;
+};
+
+class Count : public map::SearchCallback {
+public:
+    std::uint32_t n = 0;
+    void onRecord(std::uint32_t, std::int32_t, void*, std::uint8_t) override { ++n; }
+};
+
+void drain(map::SpatialIndex& index, bool stayInNode) {
+    std::uint32_t id;
+    for (std::uint32_t i = 0; i < kRecords && index.nextRecord(id, stayInNode); ++i) {
+    }
+}
+
+void queries(map::SpatialIndex& index, int level, const os::Rect& rect, const os::BitSet* filter,
+             map::ObjectTypeSet* types) {
+    index.queryRect(rect, level, filter);
+    std::uint32_t id;
+    for (int i = 0; i < 8 && index.nextRecord(id, false); ++i) {
+    }
+    // Inside the first: a refinement.
+    const std::int64_t w = (static_cast<std::int64_t>(rect.x1) - rect.x0) / 4;
+    const std::int64_t h = (static_cast<std::int64_t>(rect.y1) - rect.y0) / 4;
+    const os::Rect inner(static_cast<std::int32_t>(rect.x0 + w), static_cast<std::int32_t>(rect.y0 + h),
+                         static_cast<std::int32_t>(rect.x1 - w), static_cast<std::int32_t>(rect.y1 - h));
+    index.queryRect(inner, level, filter);
+    drain(index, false);
+    index.finish();
+
+    Context context(rect);
+    index.queryVisible(context, level, filter, types);
+    for (int n = 0; n < 64 && index.nextNode(); ++n) {
+        drain(index, true);
+        if (n == 32) index.skipNode();
+    }
+    index.finish();
+
+    index.queryNearest(os::Point{rect.x0 / 2 + rect.x1 / 2, rect.y0 / 2 + rect.y1 / 2}, filter, types);
+    for (int n = 0; n < 64 && index.nextNode(); ++n) drain(index, true);
+    index.finish();
+
+    os::BitSet groups;
+    Count count;
+    index.forEachRecord(rect, level, types, groups, filter, 0, 0, nullptr, count);
+    index.forEachRecord(inner, level, types, groups, filter, 0, 0, nullptr, count);
+}
+
+std::int32_t coordinate(const std::uint8_t* b) {
+    return static_cast<std::int32_t>(static_cast<std::int16_t>(b[0] | b[1] << 8)) * 65536;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < kHeader) return 0;
+    const std::uint8_t settings = data[0];
+    const int level = 11 + (settings >> 2) % 27;
+    const std::uint32_t low = data[1] | data[2] << 8;
+    const std::uint32_t length = data[3] | data[4] << 8;
+    OneRange range(low, low + length);
+    map::ObjectTypeSet* types = length ? &range : nullptr;
+    std::int32_t x0 = coordinate(data + 5), y0 = coordinate(data + 7);
+    std::int32_t x1 = coordinate(data + 9), y1 = coordinate(data + 11);
+    const os::Rect rect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+    const std::uint32_t filterSize = data[13] | data[14] << 8;
+    os::BitSet filter;
+    if (filterSize) {
+        filter = os::BitSet::create(filterSize);
+        for (std::uint32_t i = 0; i < filterSize; i += 3) filter.set(i, true);
+    }
+    Source source(data, size);
+    map::SpatialIndex index;
+    try {
+        index.open(&source, kHeader, 0, (settings & 1) != 0, (settings >> 1) & 1);
+        queries(index, level, rect, filterSize ? &filter : nullptr, types);
+    } catch (const os::IOException&) {
+    } catch (const map::MapFormatException&) {
+    }
+    try {
+        index.releaseMemory(0xFFFFFFFFu);
+        index.queryRect(rect, level, nullptr);
+        drain(index, false);
+    } catch (const os::IOException&) {
+    } catch (const map::MapFormatException&) {
+    }
+    return 0;
+}
