@@ -12,6 +12,7 @@
 #include "base/system/IntMath.h"
 #include "map/formats/ClassicVectorMap.h"
 #include "map/formats/decoding/DataLimits.h"
+#include "map/formats/indexes/AdditionalIndex.h"
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/indexes/CategoryTable.h"
 #include "map/formats/indexes/TypeTableReader.h"
@@ -418,6 +419,10 @@ void ClassicVectorMap::enumerateAddressRefs(CategoryTable& categories) {
         categories.addObject(0, static_cast<std::uint16_t>(type),
                              os::Rect(point.x, point.y, point.x, point.y), CategoryReferences{b, v, u, a, c});
     }
+}
+
+void ClassicVectorMap::invoke(std::int32_t, std::intptr_t flag) {
+    if (AdditionalIndex* index = AdditionalIndex::fromFlag(flag)) enumerateAddressRefs(index->categories());
 }
 
 void ClassicVectorMap::readTypeEntry(TypeTableEntry& entry, os::BitReader& reader, std::uint16_t number) {

@@ -13,6 +13,7 @@
 #include "map/formats/ClassicVectorMap.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/VectorMapClasses.h"
+#include "map/formats/indexes/AdditionalIndex.h"
 #include "map/formats/indexes/AtlasTypeTable.h"
 #include "map/formats/indexes/CategoryTable.h"
 #include "map/formats/indexes/ObjectKindIndex.h"
@@ -456,6 +457,19 @@ TEST_F(ClassicObjectsTest, AddressReferencesGoToTheirCategoriesInRecordOrder) {
             EXPECT_NE(entry->streets.find(expected[i].street), nullptr);
             EXPECT_NE(entry->districts.find(i + 1), nullptr);
         }
+    }
+    // Through the additional index's callback: the same categories.
+    {
+        w::SmallMapDescription d = ::map::town();
+        d.coordinateBits = 24;
+        d.indexes = true;
+        d.secondRefs = {{0, 1}, {1, 2}};
+        OpenedMap opened = open(d);
+        ASSERT_TRUE(opened.classic);
+        AdditionalIndex index(0, {os::String(u"A"), os::String(u"B")}, opened.classic);
+        ASSERT_NE(index.categories().entry(1), nullptr);
+        ASSERT_EQ(index.categories().entry(1)->objects.size(), 1u);
+        EXPECT_EQ(index.categories().entry(1)->objects[0].typeCode, 0x2F06);
     }
     // Two type records: the same file decodes right (see above) but
     // enumerates otherwise, or not at all.

@@ -118,7 +118,7 @@ void ClassicVectorMap::fillObjectFilter(ObjectSelection* selection, os::BitSet& 
         bits.clear();
     else
         bits.resize(getObjectCount());
-    setRecordFilterStale(true);
+    setRecordFilterValid(false);
     kindIndex().reset(selection);
     kindIndex().markAll(bits);
 }
@@ -153,19 +153,10 @@ MapObjectList* ClassicVectorMap::findObjectsNear(const SearchRequest*, std::int3
     return list;
 }
 
-const os::BitSet* ClassicVectorMap::requestFilter(SearchRequest& request) {
-    // Only the type selection restricts a request here: its records through
-    // the kind index (none without one).
-    if (!restrictive(request.typeSelection)) return nullptr;
-    fillObjectFilter(request.typeSelection, recordFilter());
-    return &recordFilter();
-}
-
 FoundObjectStream* ClassicVectorMap::searchObjects(SearchRequest& request) {
     if (!indexA_.isOpen()) return nullptr;
-    if (request.filterProvider == nullptr) setRecordFilterStale(true);
-    const os::BitSet* filter =
-        request.filterProvider ? request.filterProvider->filter(request) : requestFilter(request);
+    if (request.filterProvider == nullptr) setRecordFilterValid(false);
+    const os::BitSet* filter = getSearchFilter(request);
     const std::uint32_t records = indexA_.recordCount();
     const std::uint32_t candidates = filter ? filter->count() : records;
     if (candidates == 0) return nullptr;
@@ -218,7 +209,11 @@ FoundObjectStream* ClassicVectorMap::searchObjects(SearchRequest& request) {
     openIndex(*index);
     if (!index->isOpen()) return nullptr;
     index->queryNearest(request.center, filter, nullptr);
-    return new NearestObjectCursor(*this, std::move(index), request);
+    // The cursor asks the same filter object again before it reads on: the
+    // request's own, or the map's.
+    SearchRequest kept(request);
+    if (kept.filterProvider == nullptr) kept.filterProvider = &searchFilterProvider();
+    return new NearestObjectCursor(*this, std::move(index), kept);
 }
 
 std::int64_t ClassicVectorMap::searchObjectsWithCallback(const os::Rect& rect, const SearchRequest& request,

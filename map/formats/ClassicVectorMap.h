@@ -99,6 +99,9 @@ public:
     // Hands the address references of every record, in record order, to the
     // additional index's category table.
     void enumerateAddressRefs(CategoryTable& categories);
+    // The additional index's callback: its flag is the new index, whose
+    // categories receive the address references.
+    void invoke(std::int32_t messageId, std::intptr_t flag) override;
     // name, names and number of one type table entry.
     void readTypeEntry(TypeTableEntry& entry, os::BitReader& reader, std::uint16_t number);
 
@@ -166,8 +169,6 @@ private:
     const PrefixCodeTable& recordTable(std::uint32_t id);
     // nameText without giving up out's buffer.
     void labelText(std::int32_t ref, os::String& out);
-    // The record filter of a request without a filter provider of its own.
-    const os::BitSet* requestFilter(SearchRequest& request);
     void readCategory(os::BitReader& reader, std::int32_t& index, const os::String*& text);
 
     std::int32_t xBase_ = 0;

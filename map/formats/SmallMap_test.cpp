@@ -24,7 +24,9 @@
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/formats/objects/SearchItem.h"
+#include "base/text/SearchPattern.h"
 #include "map/testing/TestMap.h"
+#include "map/testing/TypeRangeSet.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/SmallMapWriter.h"
 
@@ -367,7 +369,7 @@ TEST_F(SmallMapTest, BoundsCoverThePointsAtEveryCoordinatePrecision) {
     }
 }
 
-TEST_F(SmallMapTest, WithItsIndexesTheTownAnswersAreaAndNearestSearches) {
+TEST_F(SmallMapTest, WithItsIndexesTheTownAnswersAreaNearestAndTextSearches) {
     w::SmallMapDescription d = townDescription();
     d.coordinateBits = 24;
     d.indexes = true;
@@ -402,6 +404,23 @@ TEST_F(SmallMapTest, WithItsIndexesTheTownAnswersAreaAndNearestSearches) {
     while (found->next()) ++count;
     EXPECT_EQ(count, 10u);
     found.reset();
+
+    // By text: the objects with a word "Cafe" in their names, nearest first
+    // from the lookout; with the bank's type alone, none.
+    const os::Rect area = map->bounds();
+    const auto byText = [&](const char16_t* text, ObjectTypeSet* types) {
+        std::vector<std::u16string> out;
+        std::unique_ptr<FoundObjectStream> hits(
+            map->searchByText(at(1000, 2600), area, types, os::SearchPattern(os::String(text), true), nullptr, 0));
+        for (FoundObject* f = hits ? hits->current() : nullptr; f; f = hits->next())
+            out.push_back(::map::text(FoundObject::info(*f).displayName));
+        return out;
+    };
+    EXPECT_EQ(byText(u"Cafe", nullptr), (std::vector<std::u16string>{u"Corner Cafe", u"Cafe Luna"}));
+    EXPECT_EQ(byText(u"bank", nullptr), (std::vector<std::u16string>{u"Town Bank"}));
+    testing::TypeRangeSet banks({{0, 0x2F06, 0x2F07}});
+    EXPECT_TRUE(byText(u"Cafe", &banks).empty());
+    EXPECT_EQ(byText(u"Town", &banks), (std::vector<std::u16string>{u"Town Bank"}));
     Map::setCurrentMap(nullptr);
 }
 

@@ -7,6 +7,7 @@
 
 #include "tools/mapwriter/KindIndexWriter.h"
 #include "tools/mapwriter/SpatialIndexWriter.h"
+#include "tools/mapwriter/TrieWriter.h"
 
 namespace map::writer {
 
@@ -291,6 +292,26 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
             }
         }
         m.kindIndex = kindIndex.bytes();
+        // Every word of every record's name, upper-cased (the searches
+        // compare that way), filed under the record id.
+        std::vector<std::u16string> recordNames;
+        for (const SmallMapPoi& poi : d.pois) recordNames.push_back(poi.name);
+        for (const SmallMapStreet& street : d.streets)
+            for (const SmallMapHouse& house : street.houses) recordNames.push_back(house.number);
+        TrieWriter names;
+        for (std::uint32_t id = 0; id < recordNames.size(); ++id) {
+            std::u16string word;
+            for (std::size_t i = 0; i <= recordNames[id].size(); ++i) {
+                const char16_t c = i < recordNames[id].size() ? recordNames[id][i] : u' ';
+                if (c == u' ') {
+                    if (!word.empty()) names.add(word, id);
+                    word.clear();
+                } else {
+                    word.push_back(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c);
+                }
+            }
+        }
+        m.nameIndex = names.write(TrieWriter::HeaderForm::Fixed);
     } else if (d.thirdIndex) {
         throw std::invalid_argument("a third index needs the indexes");
     }

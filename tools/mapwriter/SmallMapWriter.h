@@ -72,8 +72,9 @@ struct SmallMapDescription {
     // version 22 or later with flags bit 31 only).
     std::map<std::uint32_t, std::vector<std::u16string>> furtherNames;
     // The spatial index over every record (its deepest level is the
-    // coordinate bits, which must be 11 or more) and the kind index of the
-    // records' types (subtype: the type table number, 0 for buildings).
+    // coordinate bits, which must be 11 or more), the kind index of the
+    // records' types (subtype: the type table number, 0 for buildings) and
+    // the name prefix index of every word of their names, upper-cased.
     bool indexes = false;
     // A third spatial index over the same records (header word 116).
     bool thirdIndex = false;

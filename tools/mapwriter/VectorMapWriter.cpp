@@ -160,7 +160,7 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
         extension.addressDirectory = file.addressDirectory;
     }
 
-    if (description.additionalSections || description.kindIndex) {
+    if (description.additionalSections || description.kindIndex || description.nameIndex) {
         padTo4(body);
         file.additionalSections = static_cast<std::uint32_t>(body.size());
         std::array<std::uint32_t, 8> words =
@@ -177,6 +177,12 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
             file.kindIndex = static_cast<std::uint32_t>(body.size());
             body.bytes(*description.kindIndex);
             body.patchU32(file.additionalSections + 12, file.kindIndex - file.additionalSections);
+        }
+        if (description.nameIndex) {
+            padTo4(body);
+            file.nameIndex = static_cast<std::uint32_t>(body.size());
+            body.bytes(*description.nameIndex);
+            body.patchU32(file.additionalSections + 24, file.nameIndex - file.additionalSections);
         }
     }
 

@@ -108,6 +108,9 @@ struct VectorMapDescription {
     // (which is written, zero, when not described) with the record's word
     // at 12 pointing to it.
     std::optional<std::vector<std::uint8_t>> kindIndex;
+    // The name prefix index, placed the same way; the record's word at 24
+    // points to it.
+    std::optional<std::vector<std::uint8_t>> nameIndex;
     // The type table section; its position goes into the word at 104, which
     // thereby also announces table 30.
     std::optional<std::vector<std::uint8_t>> typeTable;
@@ -132,6 +135,7 @@ struct VectorMapFile {
     std::uint32_t spatialIndex = 0;
     std::uint32_t thirdSpatialIndex = 0;
     std::uint32_t kindIndex = 0;
+    std::uint32_t nameIndex = 0;
 };
 
 VectorMapFile writeVectorMap(const VectorMapDescription& description);
