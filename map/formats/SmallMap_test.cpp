@@ -14,6 +14,7 @@
 #include "base/streams/BitReader.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
+#include "base/text/SearchPattern.h"
 #include "map/formats/ClassicVectorMap.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/MapObjectList.h"
@@ -24,7 +25,6 @@
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/formats/objects/SearchItem.h"
-#include "base/text/SearchPattern.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TypeRangeSet.h"
 #include "map/testing/WrittenMapTexts.h"
@@ -410,8 +410,9 @@ TEST_F(SmallMapTest, WithItsIndexesTheTownAnswersAreaNearestAndTextSearches) {
     const os::Rect area = map->bounds();
     const auto byText = [&](const char16_t* text, ObjectTypeSet* types) {
         std::vector<std::u16string> out;
-        std::unique_ptr<FoundObjectStream> hits(
-            map->searchByText(at(1000, 2600), area, types, os::SearchPattern(os::String(text), true), nullptr, 0));
+        std::unique_ptr<FoundObjectStream> hits(map->searchByText(at(1000, 2600), area, types,
+                                                                  os::SearchPattern(os::String(text), true),
+                                                                  nullptr, 0));
         for (FoundObject* f = hits ? hits->current() : nullptr; f; f = hits->next())
             out.push_back(::map::text(FoundObject::info(*f).displayName));
         return out;
