@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -236,6 +237,46 @@ TEST_F(ClassicQueriesTest, AMapWithoutAdditionalSectionsFiltersNothingIn) {
     EXPECT_FALSE(map->findObjectsNear(nullptr, town0.x, town0.y, 100, &banks));
     std::unique_ptr<MapObjectList> all(map->findObjectsNear(nullptr, town0.x, town0.y, 2000, nullptr));
     EXPECT_TRUE(all);
+}
+
+TEST_F(ClassicQueriesTest, ResultListsOrderByDistanceAndEndCleanly) {
+    SharedObjectList& pool = SharedObjectList::instance();
+    const struct {
+        float a, b;
+        int order;
+    } cases[] = {{1.0f, 2.0f, -1}, {2.0f, 1.0f, 1}, {3.5f, 3.5f, 0}, {std::nanf(""), 1.0f, 0}};
+    for (const auto& c : cases) {
+        FoundObject a, b;
+        a.setDistance(c.a);
+        b.setDistance(c.b);
+        EXPECT_EQ(FoundObjectScoreOrder::compare(a, b), c.order) << c.a << " " << c.b;
+    }
+
+    std::vector<FoundObject*> objects = {FoundObject::acquire(), FoundObject::acquire()};
+    const std::size_t handedOut = pool.size() - pool.freeCount();
+    {
+        FoundObjectList list(std::move(objects));
+        EXPECT_TRUE(objects.empty());
+        FoundObject* first = list.current();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(list.current(), first);
+        ASSERT_TRUE(list.next());
+        EXPECT_EQ(list.next(), nullptr);
+        EXPECT_EQ(list.next(), nullptr);
+        EXPECT_EQ(list.current(), nullptr);
+    }
+    // The list gave its objects back to the pool.
+    EXPECT_EQ(pool.size() - pool.freeCount(), handedOut - 2);
+
+    OpenedMap town = open(::map::town());
+    ASSERT_TRUE(town.classic);
+    std::vector<std::uint32_t> positions = {town.written.poiRecords[1]};
+    RecordPositionList records(*town.classic, std::move(positions));
+    EXPECT_TRUE(positions.empty());
+    SearchItem item;
+    ASSERT_TRUE(records.get(0, item, 0x02));
+    EXPECT_EQ(text(item.displayName), u"Town Bank");
+    EXPECT_FALSE(records.get(1, item, 0x02));
 }
 
 class GridTest : public ClassicQueriesTest {
