@@ -55,8 +55,9 @@ std::vector<std::uint8_t> writeObjectRecords(const ObjectRecordLayout& layout,
 
 std::uint32_t hitCode(std::uint32_t languageIndex, std::uint32_t recordIndex, std::uint32_t variant,
                       int languageBits, int recordIndexBits) {
-    const std::uint64_t code = std::uint64_t(languageIndex) | (std::uint64_t(recordIndex) << languageBits) |
-                               (std::uint64_t(variant) << (languageBits + recordIndexBits));
+    std::uint64_t code = std::uint64_t(languageIndex) | (std::uint64_t(recordIndex) << languageBits);
+    // Bits from 32 up are cut anyway.
+    if (languageBits + recordIndexBits < 32) code |= std::uint64_t(variant) << (languageBits + recordIndexBits);
     return static_cast<std::uint32_t>(code);
 }
 

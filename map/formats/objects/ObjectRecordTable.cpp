@@ -78,7 +78,8 @@ bool ObjectRecordTable::readEntry(std::uint32_t hitCode, ObjectRecord& out) {
     }
     if (!readRecord(index, out)) return false;
     out.language = language;
-    out.variant = static_cast<std::uint8_t>(std::uint64_t(hitCode) >> (l.languageBits + l.recordIndexBits));
+    const std::uint32_t below = std::uint32_t(l.languageBits) + l.recordIndexBits;
+    out.variant = below >= 32 ? 0 : static_cast<std::uint8_t>(hitCode >> below);
     return true;
 }
 

@@ -159,6 +159,7 @@ TEST(ObjectRecordTable, HitCodesSelectLanguageRecordAndVariant) {
         {"variant above 32 bits of index", 2, 30, {1031, 1033}, 1, 2, 0, true, 1033, 0},
         {"whole code the record", 0, 32, {1036}, 0, 1, 0, true, 1036, 0},
         {"variant's low 8 bits", 1, 3, {1031, 1033}, 1, 0, 0x1FF, true, 1033, 0xFF},
+        {"language and record bits past the code", 32, 32, {1031}, 0, 0, 0, true, 1031, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
