@@ -39,8 +39,9 @@ public:
 
     // Reads one block.  Without its magic the stream is put back where it
     // was; an unknown version gives an empty table.  Counts that the rest of
-    // the stream cannot hold throw MapFormatException.  Either way the table
-    // is replaced only by a whole block.
+    // the stream cannot hold throw MapFormatException, and the stream's own
+    // errors (its end inside a count) pass through; the table is then left
+    // empty.
     void read(os::DataReader& reader);
 
     // The entry of key whose owner list holds owner, among entries sorted by
