@@ -108,7 +108,7 @@ public:
     virtual MapObjectList* collectAddressParts(const MapObject& object, std::int32_t query);
     // Owned by the caller; null when there is no sub-object.
     virtual FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
-                                                CharacterIndex* hints, std::int32_t query);
+                                                  CharacterIndex* hints, std::int32_t query);
     virtual bool hasObjectSubData(const MapObject& object, std::int32_t query);
     virtual void readRoutePart(os::InputStream& stream) = 0;
     virtual RouteResult& buildRoute(RouteResult& result, const RoutingParameters* parameters) = 0;

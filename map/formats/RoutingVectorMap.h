@@ -70,7 +70,8 @@ public:
                                            std::int32_t x, std::int32_t y, std::int32_t radius,
                                            ObjectSelection* selection) = 0;
     virtual FoundObjectStream* searchObjects(RoutingVectorMap& map, SearchRequest& request) = 0;
-    virtual void readObjectCodes(RoutingVectorMap& map, const SearchItem& item, std::vector<os::LocalizedNames>& out) = 0;
+    virtual void readObjectCodes(RoutingVectorMap& map, const SearchItem& item,
+                                 std::vector<os::LocalizedNames>& out) = 0;
     virtual bool resolveObjectInfo(RoutingVectorMap& map, FoundObject& found) = 0;
     virtual TypeCursor* createTypeCursor(RoutingVectorMap& map) = 0;
     virtual std::uint32_t getObjectCount(RoutingVectorMap& map) = 0;

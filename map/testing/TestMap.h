@@ -52,7 +52,7 @@ public:
     void draw(MapRenderContext& context, std::int32_t value) override;
     MapInfoReader* createInfoReader() override;
     FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
-                                        CharacterIndex* hints, std::int32_t query) override;
+                                          CharacterIndex* hints, std::int32_t query) override;
     void readRoutePart(os::InputStream& stream) override;
     RouteResult& buildRoute(RouteResult& result, const RoutingParameters* parameters) override;
     bool hasRoutingGraph() override;
