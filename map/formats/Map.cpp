@@ -126,8 +126,8 @@ void Map::getDate(std::uint16_t& year, std::uint8_t& month, std::uint8_t& day) {
 std::uint32_t Map::getStamp() { return 0; }
 AdditionalIndex* Map::getAdditionalIndex() { return nullptr; }
 void Map::getModelRecords(ModelRecordList&, std::int32_t) {}
-void Map::searchHouses(const MapObject&, SubObjectFilter&, std::int32_t, FoundObjectStream*&, FoundObjectStream*&,
-                       StreamHolder*) {}
+void Map::searchHouses(const MapObject&, SubObjectFilter&, std::int32_t, FoundObjectStream*&,
+                       FoundObjectStream*&, StreamHolder*) {}
 MapInfoReader* Map::createInfoReader() { return nullptr; }
 
 bool Map::hasObjectType(std::uint32_t) { return false; }
@@ -171,8 +171,9 @@ bool Map::isRecordFilterValid() { return false; }
 void Map::setRecordFilterValid(bool) {}
 os::BitSet* Map::getRecordFilter() { return nullptr; }
 
-FoundObjectStream* Map::searchByText(const os::Point& center, const os::Rect& area, ObjectTypeSet* typeSelection,
-                                     const os::SearchPattern& pattern, os::String* hints, std::uint32_t value) {
+FoundObjectStream* Map::searchByText(const os::Point& center, const os::Rect& area,
+                                     ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
+                                     os::String* hints, std::uint32_t value) {
     SearchRequest request;
     request.typeSelection = typeSelection;
     request.matcher.reset(pattern, true);
@@ -186,7 +187,7 @@ FoundObjectStream* Map::searchByText(const os::Point& center, const os::Rect& ar
 }
 MapObjectList* Map::collectAddressParts(const MapObject&, std::int32_t) { return nullptr; }
 FoundObjectStream* Map::findAddressObjects(const MapObject&, const os::SearchPattern&, CharacterIndex*,
-                                         std::int32_t) {
+                                           std::int32_t) {
     return nullptr;
 }
 

@@ -108,7 +108,7 @@ public:
     virtual MapObjectList* collectAddressParts(const MapObject& object, std::int32_t query);
     // Owned by the caller; null when there is no sub-object.
     virtual FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
-                                                CharacterIndex* hints, std::int32_t query);
+                                                  CharacterIndex* hints, std::int32_t query);
     virtual bool hasObjectSubData(const MapObject& object, std::int32_t query);
     virtual void readRoutePart(os::InputStream& stream) = 0;
     virtual RouteResult& buildRoute(RouteResult& result, const RoutingParameters* parameters) = 0;
@@ -139,7 +139,7 @@ public:
                                       std::int32_t value) = 0;
     virtual std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) = 0;
     virtual std::int32_t getGraphLevel() = 0;
-    virtual bool loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts,
+    virtual bool loadElementParts(std::int32_t localId, RoadPoint* data, std::uint32_t parts,
                                   std::int32_t value) = 0;
     virtual bool elementHeaderFlag(std::int32_t localId) = 0;
     virtual std::int32_t getElementValue(std::int32_t localId) = 0;

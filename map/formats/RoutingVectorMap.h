@@ -70,7 +70,8 @@ public:
                                            std::int32_t x, std::int32_t y, std::int32_t radius,
                                            ObjectSelection* selection) = 0;
     virtual FoundObjectStream* searchObjects(RoutingVectorMap& map, SearchRequest& request) = 0;
-    virtual void readObjectCodes(RoutingVectorMap& map, const SearchItem& item, std::vector<os::LocalizedNames>& out) = 0;
+    virtual void readObjectCodes(RoutingVectorMap& map, const SearchItem& item,
+                                 std::vector<os::LocalizedNames>& out) = 0;
     virtual bool resolveObjectInfo(RoutingVectorMap& map, FoundObject& found) = 0;
     virtual TypeCursor* createTypeCursor(RoutingVectorMap& map) = 0;
     virtual std::uint32_t getObjectCount(RoutingVectorMap& map) = 0;
@@ -99,7 +100,7 @@ public:
     virtual std::int32_t describeEdge(RoutingVectorMap& map, std::int32_t a, std::int32_t localId,
                                       EdgeInfo& out, std::int32_t value) = 0;
     virtual std::int32_t nextGraphElement(RoutingVectorMap& map, std::int32_t element, std::int32_t& out) = 0;
-    virtual bool loadElementParts(RoutingVectorMap& map, std::int32_t localId, ElementData* data,
+    virtual bool loadElementParts(RoutingVectorMap& map, std::int32_t localId, RoadPoint* data,
                                   std::uint32_t parts, std::int32_t value) = 0;
     virtual std::int32_t getElementValue(RoutingVectorMap& map, std::int32_t localId) = 0;
     virtual std::int32_t getEdgePair(RoutingVectorMap& map, std::int32_t a, std::int32_t b,
@@ -176,7 +177,7 @@ public:
     std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out,
                               std::int32_t value) override;
     std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) override;
-    bool loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts,
+    bool loadElementParts(std::int32_t localId, RoadPoint* data, std::uint32_t parts,
                           std::int32_t value) override;
     std::int32_t getElementValue(std::int32_t localId) override;
     std::int32_t getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,

@@ -46,7 +46,9 @@ void FoundObject::setInfo(FoundObject& object, const SearchItem& record) {
     object.resolved_ = true;
 }
 
-void FoundObject::setHandle(FoundObject& object, SearchItemExtension* extras) { object.extras_.reset(extras); }
+void FoundObject::setHandle(FoundObject& object, SearchItemExtension* extras) {
+    object.extras_.reset(extras);
+}
 
 SharedObjectList& SharedObjectList::instance() {
     static SharedObjectList pool;
