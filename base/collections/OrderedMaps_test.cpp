@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/collections/RbTree.h"
@@ -414,6 +415,79 @@ TEST(StringMap, RandomSetsMatchStdMap) {
         }
     }
     EXPECT_EQ(contents(map), model);
+}
+
+// Keys "0000" to "0999": their string order is their numeric order.
+String numberKey(int k) {
+    char16_t digits[5] = {char16_t(u'0' + k / 1000), char16_t(u'0' + k / 100 % 10), char16_t(u'0' + k / 10 % 10),
+                          char16_t(u'0' + k % 10), 0};
+    return String(digits);
+}
+
+// Pre-order (key, colour) pairs: the whole shape of the tree.
+std::vector<std::pair<std::u16string, int>> shapeOf(const os::StringMapNode* n) {
+    std::vector<std::pair<std::u16string, int>> out;
+    std::function<void(const os::StringMapNode*)> walk = [&](const os::StringMapNode* m) {
+        if (!m) return;
+        out.emplace_back(text(m->key), m->red);
+        walk(m->left);
+        walk(m->right);
+    };
+    walk(n);
+    return out;
+}
+
+// Sorted runs are the worst case of the leaning rule: every insertion lands
+// on the same edge and the repairs climb the whole path.
+TEST(StringMap, InsertUniqueKeepsTheTreeValidForSortedRuns) {
+    for (const bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "ascending" : "descending");
+        os::StringMap map;
+        for (int i = 0; i < 1000; ++i) {
+            const int k = ascending ? i : 999 - i;
+            ASSERT_EQ(map.insertUnique(StringPair(numberKey(k), numberKey(k))), nullptr) << k;
+            ASSERT_EQ(map.count(), std::uint32_t(i + 1));
+            ASSERT_TRUE(isValidTree(map, kLessString)) << "after " << k;
+        }
+        int expected = 0;
+        for (const os::StringMapNode* n = map.first(); n; n = os::StringMap::successor(n), ++expected) {
+            ASSERT_EQ(n->key, numberKey(expected));
+            ASSERT_EQ(n->value, numberKey(expected));
+        }
+        EXPECT_EQ(expected, 1000);
+    }
+}
+
+TEST(StringMap, InsertUniqueOfAPresentKeyChangesNothing) {
+    os::StringMap map;
+    EXPECT_EQ(map.insertUnique(StringPair(numberKey(500), s(u"first"))), nullptr);
+    ASSERT_NE(map.root(), nullptr);
+    EXPECT_EQ(map.root()->key, numberKey(500));
+    EXPECT_EQ(map.root()->red, 0);
+    EXPECT_EQ(map.root()->parent, nullptr);
+    for (int k = 0; k < 1000; k += 7) map.insertUnique(StringPair(numberKey(k), numberKey(k)));
+    const auto shape = shapeOf(map.root());
+    const std::uint32_t count = map.count();
+    os::StringMapNode* held = map.find(numberKey(500));
+
+    EXPECT_EQ(map.insertUnique(StringPair(numberKey(500), s(u"second"))), held);
+    EXPECT_EQ(text(held->value), u"first");
+    EXPECT_EQ(map.count(), count);
+    EXPECT_EQ(shapeOf(map.root()), shape);
+
+    // A value refused while it is copied leaves no node behind.
+    const std::u16string longValue(2000, u'x');
+    const StringPair refused(s(u"new"), String(longValue.c_str()));
+    {
+        os::testing::RefusingHeap heap;
+        os::ThrowOnOutOfMemory throwing;
+        heap.refuseAbove(1000);
+        EXPECT_THROW(map.insertUnique(refused), std::bad_alloc);
+        EXPECT_GT(heap.refusals(), 0u);
+    }
+    EXPECT_EQ(map.count(), count);
+    EXPECT_EQ(shapeOf(map.root()), shape);
+    EXPECT_TRUE(isValidTree(map, kLessString));
 }
 
 TEST(StringUIntMap, ProfilesWithTheirHighestVersion) {

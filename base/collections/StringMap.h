@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "base/collections/RbTreeCore.h"
 #include "base/text/String.h"
@@ -49,6 +50,15 @@ public:
     bool get(const String& key, V& out) const;
     // Assigns the value of the key, inserting the pair when it is absent.
     Node* set(const String& key, const V& value);
+    // The node that already holds the entry's key, with nothing changed (its
+    // value is not replaced); or null once a copy of the entry is linked in.
+    template <class W = V>
+        requires std::is_same_v<W, String>
+    Node* insertUnique(const StringPair& entry) {
+        bool inserted;
+        Node* node = insert(entry.first, entry.second, inserted);
+        return inserted ? nullptr : node;
+    }
     // Inserts every pair of other whose key is absent here; with replace set,
     // also takes the other's value where the values differ.  True when
     // anything was inserted or replaced.
@@ -71,6 +81,8 @@ private:
 };
 
 using StringMap = StringMapOf<String>;
+// One entry of a StringMap: key and value, then the links and the colour.
+using StringMapNode = StringMap::Node;
 using StringUIntMap = StringMapOf<std::uint32_t>;
 
 extern template class StringMapOf<String>;

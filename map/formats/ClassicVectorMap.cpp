@@ -56,7 +56,7 @@ void ClassicVectorMap::getElementPoint(std::int32_t, os::Point&) {}
 std::int32_t ClassicVectorMap::describeEdge(std::int32_t, std::int32_t, EdgeInfo&, std::int32_t) { return 0; }
 std::int32_t ClassicVectorMap::nextGraphElement(std::int32_t, std::int32_t&) { return 0; }
 std::int32_t ClassicVectorMap::getGraphLevel() { return 0; }
-bool ClassicVectorMap::loadElementParts(std::int32_t, ElementData*, std::uint32_t, std::int32_t) {
+bool ClassicVectorMap::loadElementParts(std::int32_t, RoadPoint*, std::uint32_t, std::int32_t) {
     return false;
 }
 std::int32_t ClassicVectorMap::getElementValue(std::int32_t) { return 0; }

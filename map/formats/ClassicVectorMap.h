@@ -68,7 +68,7 @@ public:
                               std::int32_t value) override;
     std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) override;
     std::int32_t getGraphLevel() override;
-    bool loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts,
+    bool loadElementParts(std::int32_t localId, RoadPoint* data, std::uint32_t parts,
                           std::int32_t value) override;
     std::int32_t getElementValue(std::int32_t localId) override;
     std::int32_t getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,

@@ -139,7 +139,7 @@ public:
                                       std::int32_t value) = 0;
     virtual std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) = 0;
     virtual std::int32_t getGraphLevel() = 0;
-    virtual bool loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts,
+    virtual bool loadElementParts(std::int32_t localId, RoadPoint* data, std::uint32_t parts,
                                   std::int32_t value) = 0;
     virtual bool elementHeaderFlag(std::int32_t localId) = 0;
     virtual std::int32_t getElementValue(std::int32_t localId) = 0;

@@ -24,7 +24,7 @@ class MapRenderContext;
 
 // Named only: defined by the subsystems that own them.
 class AdditionalIndex;
-class ElementData;
+struct RoadPoint;
 class FoundObject;
 class FoundObjectStream;
 class GraphTableReader;

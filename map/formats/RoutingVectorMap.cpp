@@ -250,7 +250,7 @@ std::int32_t RoutingVectorMap::nextGraphElement(std::int32_t element, std::int32
     return layer->nextGraphElement(*this, element, out);
 }
 
-bool RoutingVectorMap::loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts,
+bool RoutingVectorMap::loadElementParts(std::int32_t localId, RoadPoint* data, std::uint32_t parts,
                                         std::int32_t value) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) return false;

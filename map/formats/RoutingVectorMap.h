@@ -99,7 +99,7 @@ public:
     virtual std::int32_t describeEdge(RoutingVectorMap& map, std::int32_t a, std::int32_t localId,
                                       EdgeInfo& out, std::int32_t value) = 0;
     virtual std::int32_t nextGraphElement(RoutingVectorMap& map, std::int32_t element, std::int32_t& out) = 0;
-    virtual bool loadElementParts(RoutingVectorMap& map, std::int32_t localId, ElementData* data,
+    virtual bool loadElementParts(RoutingVectorMap& map, std::int32_t localId, RoadPoint* data,
                                   std::uint32_t parts, std::int32_t value) = 0;
     virtual std::int32_t getElementValue(RoutingVectorMap& map, std::int32_t localId) = 0;
     virtual std::int32_t getEdgePair(RoutingVectorMap& map, std::int32_t a, std::int32_t b,
@@ -176,7 +176,7 @@ public:
     std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out,
                               std::int32_t value) override;
     std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) override;
-    bool loadElementParts(std::int32_t localId, ElementData* data, std::uint32_t parts,
+    bool loadElementParts(std::int32_t localId, RoadPoint* data, std::uint32_t parts,
                           std::int32_t value) override;
     std::int32_t getElementValue(std::int32_t localId) override;
     std::int32_t getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,

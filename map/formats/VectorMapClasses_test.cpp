@@ -110,7 +110,7 @@ public:
         return 0;
     }
     std::int32_t nextGraphElement(RoutingVectorMap&, std::int32_t, std::int32_t&) override { return 0; }
-    bool loadElementParts(RoutingVectorMap&, std::int32_t, ElementData*, std::uint32_t,
+    bool loadElementParts(RoutingVectorMap&, std::int32_t, RoadPoint*, std::uint32_t,
                           std::int32_t) override {
         return false;
     }

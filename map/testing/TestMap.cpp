@@ -119,7 +119,7 @@ void TestMap::getElementPoint(std::int32_t, os::Point& out) { out = os::Point{};
 std::int32_t TestMap::describeEdge(std::int32_t, std::int32_t, EdgeInfo&, std::int32_t) { return 0; }
 std::int32_t TestMap::nextGraphElement(std::int32_t, std::int32_t&) { return -1; }
 std::int32_t TestMap::getGraphLevel() { return 31; }
-bool TestMap::loadElementParts(std::int32_t, ElementData*, std::uint32_t, std::int32_t) { return false; }
+bool TestMap::loadElementParts(std::int32_t, RoadPoint*, std::uint32_t, std::int32_t) { return false; }
 bool TestMap::elementHeaderFlag(std::int32_t) { return false; }
 std::int32_t TestMap::getElementValue(std::int32_t) { return 0; }
 std::int32_t TestMap::getEdgePair(std::int32_t, std::int32_t, std::uint8_t& out1, std::uint8_t& out2,

@@ -39,7 +39,7 @@ public:
     std::int32_t describeEdge(std::int32_t, std::int32_t, EdgeInfo&, std::int32_t) override { return 0; }
     std::int32_t nextGraphElement(std::int32_t, std::int32_t&) override { return 0; }
     std::int32_t getGraphLevel() override { return 0; }
-    bool loadElementParts(std::int32_t, ElementData*, std::uint32_t, std::int32_t) override { return false; }
+    bool loadElementParts(std::int32_t, RoadPoint*, std::uint32_t, std::int32_t) override { return false; }
     std::int32_t getElementValue(std::int32_t) override { return 0; }
     std::int32_t getEdgePair(std::int32_t, std::int32_t, std::uint8_t&, std::uint8_t&,
                              std::int32_t) override {

@@ -10,87 +10,12 @@
 
 #include "base/system/Exception.h"
 #include "base/text/Locale.h"
-#include "map/testing/TestMap.h"
+#include "map/testing/ObjectMap.h"
 
 namespace map {
 namespace {
 
-using testing::TestMap;
-
-MapFileLocation atlasLocation() {
-    MapFileLocation location;
-    location.path = os::String(u"\\atlas");
-    return location;
-}
-
-// A current map that answers the object queries from tables and counts what
-// it is asked.
-class ObjectMap : public TestMap {
-public:
-    ObjectMap() : TestMap(atlasLocation()) { Map::setCurrentMap(this); }
-    ~ObjectMap() override { Map::setCurrentMap(nullptr); }
-
-    std::map<const MapObject*, std::vector<std::pair<std::uint16_t, std::u16string>>> names;
-    std::map<const MapObject*, os::Point> labels;
-    std::map<const MapObject*, std::uint8_t> scales;
-    std::map<const MapObject*, MapObject*> owners;
-    std::map<const MapObject*, std::uint16_t> languages;
-    std::map<std::pair<const MapObject*, std::int32_t>, bool> subData;
-    int detailLoads = 0;
-    int ownerQueries = 0;
-    int languageQueries = 0;
-    int subDataQueries = 0;
-    bool throwOnOwner = false;
-    // Loading the details of these objects throws: an I/O error when the
-    // value is true, another program exception otherwise.
-    std::map<const MapObject*, bool> failingDetails;
-    // When positive, the load that brings it to 0 throws (an I/O error when
-    // failingLoadIsIo), whatever the object.
-    int loadsUntilFailure = 0;
-    bool failingLoadIsIo = false;
-    // A map that never marks the names complete is asked again on every use.
-    bool namesNeverComplete = false;
-
-    void loadObjectDetails(MapObject& object) override {
-        ++detailLoads;
-        if (auto f = failingDetails.find(&object); f != failingDetails.end()) {
-            if (f->second) throw os::IOException(u"IO Exception");
-            throw os::Exception(u"names unreadable");
-        }
-        if (loadsUntilFailure > 0 && --loadsUntilFailure == 0) {
-            if (failingLoadIsIo) throw os::IOException(u"IO Exception");
-            throw os::Exception(u"names unreadable");
-        }
-        MapObjectDetails& details = object.details.emplace();
-        auto it = names.find(&object);
-        if (it == names.end() || it->second.empty()) {
-            details.names.add(MapObject::kNoLanguage, MapObject::placeholderName());
-        } else {
-            for (const auto& [language, text] : it->second)
-                details.names.add(language, os::String(text.c_str()));
-        }
-        if (auto l = labels.find(&object); l != labels.end()) details.labelPoint = l->second;
-        if (auto s = scales.find(&object); s != scales.end()) details.scaleByte = s->second;
-        object.flags |= MapObject::kDetailsLoaded;
-        if (!namesNeverComplete) object.flags |= MapObject::kNamesCompleted;
-    }
-    MapObject* getObjectOwner(const MapObject& object) override {
-        ++ownerQueries;
-        if (throwOnOwner) throw os::IOException(u"IO Exception");
-        auto it = owners.find(&object);
-        return it == owners.end() ? nullptr : it->second;
-    }
-    std::uint16_t getObjectLanguage(const MapObject& object) override {
-        ++languageQueries;
-        auto it = languages.find(&object);
-        return it == languages.end() ? MapObject::kNoLanguage : it->second;
-    }
-    bool hasObjectSubData(const MapObject& object, std::int32_t query) override {
-        ++subDataQueries;
-        auto it = subData.find({&object, query});
-        return it != subData.end() && it->second;
-    }
-};
+using testing::ObjectMap;
 
 // Every test starts and ends with an empty registry.
 class MapObjects : public ::testing::Test {
