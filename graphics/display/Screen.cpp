@@ -82,6 +82,16 @@ void ScreenInfo::screenSize(std::int32_t& width, std::int32_t& height, std::int3
     if (dpi) *dpi = m.dpi;
 }
 
+namespace {
+float screenScale = 1.0f;
+}  // namespace
+
+void ScreenInfo::setScale(float scale) { screenScale = scale > 0.0f ? scale : 1.0f; }
+
+float ScreenInfo::scale() { return screenScale; }
+
+std::int32_t ScreenInfo::toPixels(float length) { return static_cast<std::int32_t>(length / screenScale + 0.5f); }
+
 Presenter::~Presenter() = default;
 
 void DibOutput::describe(const Painter& painter, BitmapInfo& info) {

@@ -67,6 +67,12 @@ namespace ScreenInfo {
 std::int32_t pixelFormat();
 // dpi is written only when given.
 void screenSize(std::int32_t& width, std::int32_t& height, std::int32_t* dpi = nullptr);
+// The display scale (1 by default): lengths in screen pixels are lengths
+// divided by it.
+void setScale(float scale);
+float scale();
+// length / scale, rounded to the nearest pixel.
+std::int32_t toPixels(float length);
 }  // namespace ScreenInfo
 
 // A device-independent bitmap header: 40 bytes of header, then three masks.

@@ -273,3 +273,20 @@ TEST(SdlDibPresenterTest, BottomUpRowsAndLayoutsItCannotShow) {
 }  // namespace
 
 }  // namespace graphics
+
+namespace graphics {
+namespace {
+
+TEST(ScreenInfoTest, ScreenLengthsFollowTheDisplayScale) {
+    EXPECT_EQ(ScreenInfo::toPixels(250.0f), 250);
+    ScreenInfo::setScale(2.0f);
+    EXPECT_EQ(ScreenInfo::toPixels(250.0f), 125);
+    EXPECT_EQ(ScreenInfo::toPixels(5.0f), 3);  // 2.5 rounds up
+    // A scale that is no scale leaves lengths as they are.
+    ScreenInfo::setScale(0.0f);
+    EXPECT_EQ(ScreenInfo::toPixels(250.0f), 250);
+    ScreenInfo::setScale(1.0f);
+}
+
+}  // namespace
+}  // namespace graphics

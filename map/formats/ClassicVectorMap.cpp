@@ -35,12 +35,6 @@ void ClassicVectorMap::setRenderHook(RenderHook* hook) {
     hasHook_ = hook ? 1 : 0;
 }
 
-bool ClassicVectorMap::decodeObjects(std::uint32_t, SearchItem&, const os::Point&, std::int32_t,
-                                     std::uint32_t) {
-    return false;
-}
-void ClassicVectorMap::draw(MapRenderContext&, std::int32_t) {}
-bool ClassicVectorMap::drawCoverage(MapRenderContext&, std::uint32_t) { return false; }
 void ClassicVectorMap::readRoutePart(os::InputStream&) {}
 RouteResult& ClassicVectorMap::buildRoute(RouteResult& result, const RoutingParameters*) { return result; }
 std::int32_t ClassicVectorMap::matchRoads(const os::Point*, std::uint32_t, RoadMatch*) { return 0; }

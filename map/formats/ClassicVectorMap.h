@@ -5,14 +5,33 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/collections/BitSet.h"
+#include "base/collections/StringMap.h"
+#include "map/formats/MapRenderContext.h"
 #include "map/formats/RenderHook.h"
 #include "map/formats/SpatialIndex.h"
 #include "map/formats/TmcLocationTables.h"
 #include "map/formats/VectorMapBase.h"
+#include "map/formats/indexes/TypeTableReader.h"
+
+namespace os {
+class BitReader;
+}
 
 namespace map {
+
+class CategoryTable;
+
+// What the drawing reads of an object record.  The category text points
+// into the map's kept type table (or at an empty string), so that reading a
+// record for a label allocates nothing.
+struct PointRecord {
+    std::uint16_t typeCode = 0;
+    std::int32_t categoryIndex = -1;
+    const os::String* categoryText = nullptr;
+};
 
 // How the readers of a classic map reach its indexes and records.
 class ClassicIndexSource {
@@ -20,9 +39,10 @@ public:
     virtual ~ClassicIndexSource() = default;
     // Opens index at the header's index offset, to the end of the file.
     virtual void openIndex(SpatialIndex& index) = 0;
-    // The reading of one point record (between these two) comes with the
-    // object record reader, and so does the additional index's callback
-    // (enumerating the address references) of the classic maps.
+    // Name reference (further ones passed over), type code (0xFFFF passes
+    // through), point and category of the record the reader stands at.
+    virtual void readPointRecord(os::BitReader& reader, PointRecord& out, std::int32_t& nameRef,
+                                 os::Point& point) = 0;
     // The flag with which object records read their name reference.
     virtual bool referenceFlag() = 0;
 };
@@ -35,7 +55,14 @@ public:
     static Map* create(MapFileLocation& location) { return new ClassicVectorMap(location); }
 
     void openIndex(SpatialIndex& index) override;
+    void readPointRecord(os::BitReader& reader, PointRecord& out, std::int32_t& nameRef,
+                         os::Point& point) override;
     bool referenceFlag() override { return false; }
+
+    bool open(std::uint32_t loadFlags) override;
+    // Keeps only the first record's bytes 8 and 9 (the rest stay zero); its
+    // bytes 4 to 7 give the object table's position.
+    std::int32_t readTypeRecords(std::uint32_t offset, std::uint32_t count) override;
 
     bool hasModelContent() override { return true; }
     bool hasVectorContent() override { return true; }
@@ -45,13 +72,51 @@ public:
     std::uint8_t getRenderMode() override { return hasHook_; }
     void setRenderHook(RenderHook* hook) override;
 
-    // The object records and the drawing of the classic layout have readers
-    // of their own that these classes do not hold yet: until they do, a
-    // classic map decodes and draws nothing.
     bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference,
                        std::int32_t referenceCosine, std::uint32_t flags) override;
     void draw(MapRenderContext& context, std::int32_t value) override;
     bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
+    bool resolveObjectInfo(FoundObject& found) override;
+    MapObjectList* findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y,
+                                   std::int32_t radius, ObjectSelection* selection) override;
+    FoundObjectStream* searchObjects(SearchRequest& request) override;
+    std::int64_t searchObjectsWithCallback(const os::Rect& rect, const SearchRequest& request,
+                                           SearchCallback& callback) override;
+    void getCoverage(MapRenderContext& context, os::Rect& bounds, std::vector<os::Point>& polygons) override;
+    std::uint32_t getObjectCount() override;
+    TypeTable* getTypeTable() override;
+    TypeTableReader* createTypeTable() override;
+    TypeCursor* createTypeCursor() override;
+
+    // The contact strings of a decoded record by their keys; null when it
+    // has no additional information block.  Owned by the caller.
+    os::StringMap* readContacts(const SearchItem& info);
+    // The named points that follow a record decoded with 0x8000.
+    void readNamedPoints(const SearchItem& info, std::vector<os::Point>& points,
+                         std::vector<os::String>& names);
+    // Hands the address references of every record, in record order, to the
+    // additional index's category table.
+    void enumerateAddressRefs(CategoryTable& categories);
+    // name, names and number of one type table entry.
+    void readTypeEntry(TypeTableEntry& entry, os::BitReader& reader, std::uint16_t number);
+
+    // The index level whose cells are about width map units wide.
+    static std::int32_t indexLevel(std::int32_t width);
+    // Refills bits from a selection through the kind index (all clear
+    // without one), sized to the object count.
+    void fillObjectFilter(ObjectSelection* selection, os::BitSet& bits);
+
+    // --- the object table ---
+    void decodePoint(os::Point& out, os::BitReader& reader) const;
+    std::uint64_t recordOffset(std::uint32_t id);
+    std::uint32_t objectTablePosition() const { return tablePosition_; }
+    std::int32_t xBase() const { return xBase_; }
+    std::int32_t yBase() const { return yBase_; }
+    std::uint32_t xWidth() const { return xWidth_; }
+    std::uint32_t yWidth() const { return yWidth_; }
+    std::uint32_t recordOffsetWidth() const { return offsetWidth_; }
+    std::uint32_t objectDataSize() const { return dataSize_; }
+    std::uint8_t coordinateBits() const { return coordinateBits_; }
 
     // Operations that belong to road graphs: a classic map has none.
     void readRoutePart(os::InputStream& stream) override;
@@ -90,6 +155,38 @@ protected:
     void openIndexWith(SpatialIndex& index, bool hasVersionByte, std::uint8_t variant);
 
 private:
+    void initObjectTable();
+    // A reader at the byte position of the map stream; positions outside
+    // the file throw MapFormatException.
+    os::BitReader readerAt(std::uint64_t position, const char16_t* what);
+    // A decoding table the records need, loaded on first use; a map
+    // without it throws MapFormatException.
+    const PrefixCodeTable& recordTable(std::uint32_t id);
+    // nameText without giving up out's buffer.
+    void labelText(std::int32_t ref, os::String& out);
+    // The record filter of a request without a filter provider of its own.
+    const os::BitSet* requestFilter(SearchRequest& request);
+    void readCategory(os::BitReader& reader, std::int32_t& index, const os::String*& text);
+
+    std::int32_t xBase_ = 0;
+    std::int32_t yBase_ = 0;
+    std::uint32_t xRange_ = 0;
+    std::uint32_t yRange_ = 0;
+    std::uint32_t xWidth_ = 0;
+    std::uint32_t yWidth_ = 0;
+    std::uint32_t offsetWidth_ = 0;
+    std::uint32_t dataSize_ = 0;
+    std::uint32_t tablePosition_ = 0;
+    std::uint8_t coordinateBits_ = 0;
+    // Read on first use and kept: the drawing points into its names.
+    std::unique_ptr<TypeTable> typeTable_;
+    // What a draw reuses from record to record, so that it allocates nothing
+    // once warm.
+    os::String labelName_;
+    PointLabelRequest labelRequest_;
+    char16_t labelBuffer_[64] = {};
+    // The group cache of callback searches whose provider keeps none.
+    os::BitSet groupScratch_;
     // Declared so that they are destroyed in the order the map lets go of
     // them: the hook and the second stream, the bit set, then C, B and A.
     SpatialIndex indexA_;

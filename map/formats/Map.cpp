@@ -1,10 +1,13 @@
 #include "map/formats/Map.h"
 
+#include "base/text/Units.h"
+
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
 #include "base/text/LocalizedNames.h"
 #include "base/text/SearchPattern.h"
+#include "base/text/Units.h"
 #include "graphics/view/MapViewport.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/MapRenderContext.h"
@@ -39,6 +42,22 @@ private:
 MapDescription::~MapDescription() = default;
 MapInfoReader::~MapInfoReader() = default;
 MapRenderContext::~MapRenderContext() = default;
+
+namespace {
+
+// Metres and no digit grouping, for contexts that keep no preferences.
+class PlainUnits final : public os::UnitPreferences {
+public:
+    void refresh() override {}
+    bool groupDigits() const override { return false; }
+};
+
+}  // namespace
+
+const os::UnitPreferences& MapRenderContext::units() const {
+    static const PlainUnits units;
+    return units;
+}
 
 Map::Map(MapFileLocation& location) : path_(location.path), offset_(location.offset) {
     if (location.streamSource) {

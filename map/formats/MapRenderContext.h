@@ -7,12 +7,40 @@
 #include <cstdint>
 
 #include "base/geometry/Geometry.h"
+#include "base/text/String.h"
 
 namespace graphics {
 class MapViewport;
 }
 
+namespace os {
+class UnitPreferences;
+}
+
 namespace map {
+
+class ObjectTypeSet;
+// A skin's style for point objects; only the context looks into it.
+class PointStyle;
+
+// What a map hands to the label layout for one point object.
+struct PointLabelRequest {
+    // The category text, which names the skin style.
+    os::String styleName;
+    os::String labelText;
+    os::Point point;
+    // The name reference of the object.
+    std::int32_t identifier = -1;
+    std::uint16_t typeCode = 0;
+    // The map's coordinate bits.
+    std::uint8_t precision = 0;
+    std::uint8_t showText = 0;
+    std::uint8_t moreObjects = 0;
+    std::uint8_t reserved = 0;
+    std::uint8_t alpha = 255;
+    const void* extraObject = nullptr;
+    std::uint8_t reserved2 = 0;
+};
 
 class MapRenderContext {
 public:
@@ -36,6 +64,39 @@ public:
     virtual void fillSurface(std::uint32_t colour) = 0;
     // Fills a polygon given in map units.
     virtual void fillPolygon(const os::Point* points, std::uint32_t count, std::uint32_t colour) = 0;
+
+    // Whether a map rectangle may show in the frame; the spatial indexes
+    // ask it of every node they visit, so it must be cheap.
+    virtual bool isRectVisible(const os::Rect& rect) const = 0;
+
+    // --- what point drawing asks of the view, the skin and the label layout ---
+    // Until the view's context answers them, a map draws no points: the
+    // frame is not drawing.
+    virtual bool isDrawing() const { return false; }
+    // The clip rectangle in map units.
+    virtual os::Rect clipRect() const { return os::Rect(); }
+    virtual bool isPointVisible(const os::Point&) const { return false; }
+    // 2 is the Mercator projection.
+    virtual std::int32_t projection() const { return 0; }
+    virtual std::int32_t scaleLevel() const { return 0; }
+    virtual std::int32_t currentLevelScale() const { return 0; }
+    virtual std::int32_t mapLengthToPixels(std::int32_t length) const { return length; }
+    // The view's type selections for the map: the main one (returned) and a
+    // second one whose objects alone get their texts; each may be null.
+    virtual ObjectTypeSet* typeSelections(ObjectTypeSet*& second) {
+        second = nullptr;
+        return nullptr;
+    }
+    // The skin's style for a type code and style name; null for none.
+    virtual const PointStyle* pointStyle(std::uint16_t, const os::String&) { return nullptr; }
+    // The style's font is usable.
+    virtual bool fontUsable(const PointStyle&) { return false; }
+    // The skin has an icon for the type and style name at alpha.
+    virtual bool hasPointIcon(std::uint16_t, const os::String&, std::uint8_t) { return false; }
+    // The skin's point spacing.
+    virtual std::int32_t pointSpacing() { return 0; }
+    virtual const os::UnitPreferences& units() const;
+    virtual void addPointLabel(const PointLabelRequest&) {}
 
 protected:
     MapRenderContext() = default;

@@ -47,7 +47,9 @@ struct SearchRequest;
 class StreamHolder;
 class SubObjectFilter;
 class TmcLocationTable;
-class TypeCursor;
+// The cursor over the object types of a map's kind index.
+class ObjectKindCursor;
+using TypeCursor = ObjectKindCursor;
 class TypeTable;
 class TypeTableReader;
 struct EdgeInfo;

@@ -89,7 +89,9 @@ class RecordDecoder {
 public:
     RecordDecoder(VectorMapBase& map, const Bytes& bytes)
         : map_(map), stream_(bytes.data(), static_cast<std::uint32_t>(bytes.size())) {
-        const std::uint32_t table = testing::u32At(map.typeRecords(), 4);
+        // The map keeps no more of the first type record than its bytes 8
+        // and 9: the table position comes from the file's own bytes.
+        const std::uint32_t table = testing::u32At(bytes, testing::u32At(bytes, 216) + 4);
         os::BitReader r = os::BitReader::BitReaderAt(stream_, table, 0);
         xBase_ = static_cast<std::int32_t>(r.read(32));
         yBase_ = static_cast<std::int32_t>(r.read(32));
@@ -241,20 +243,20 @@ TEST_F(SmallMapTest, DirectoryHoldsTheStreetsUnderTheirCities) {
     EXPECT_EQ(text(line), u"Shelbyville, North Province, Freedonia");
 }
 
-TEST_F(SmallMapTest, TypeTableNamesEachTypeOnce) {
+TEST_F(SmallMapTest, TypeTableNamesEachTypeOnceInNameOrder) {
     const Bytes& bytes = written_.file.bytes;
     os::CMemoryInputStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     ASSERT_NE(vector_->headerWord(104), 0u);
     os::BitReader r = os::BitReader::BitReaderAt(stream, vector_->headerWord(104), 0);
     ASSERT_EQ(r.read(16), 3u);
-    const std::u16string expected[] = {u"Cafe", u"Bank", u"Viewpoint"};
+    const std::u16string expected[] = {u"Bank", u"Cafe", u"Viewpoint"};
     for (const auto& name : expected) {
         EXPECT_EQ(nameOf(vector_->readNameRef(r)), name);
         os::LocalizedNames names;
         ASSERT_TRUE(vector_->localizedNames(vector_->readNameRef(r), names));
         EXPECT_EQ(text(names.get(1033)), name);
     }
-    EXPECT_EQ(written_.poiTypeNumbers, (std::vector<std::uint32_t>{1, 2, 1, 3}));
+    EXPECT_EQ(written_.poiTypeNumbers, (std::vector<std::uint32_t>{2, 1, 2, 3}));
 }
 
 TEST_F(SmallMapTest, RecordsDecodeFieldByFieldAtTheirOffsets) {

@@ -11,6 +11,7 @@
 #include "map/formats/decoding/DataLimits.h"
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/objects/MapObject.h"
+#include "map/formats/objects/SearchItem.h"
 
 namespace map {
 
@@ -506,6 +507,11 @@ void VectorMapBase::readObjectCodesAt(std::uint64_t bitPosition, std::vector<os:
     const std::size_t first = out.size();
     out.resize(first + stored);
     for (std::uint32_t i = 0; i < stored; ++i) localizedNames(refs[i], out[first + i]);
+}
+
+void VectorMapBase::readObjectCodes(const SearchItem& item, std::vector<os::LocalizedNames>& out) {
+    if (item.furtherNames.byte == 0) return;
+    readObjectCodesAt(std::uint64_t{item.furtherNames.byte} * 8 + item.furtherNames.bit, out);
 }
 
 const std::uint8_t* VectorMapBase::getAdditionalSections(std::uint32_t* base) {

@@ -106,6 +106,9 @@ public:
                                           CharacterIndex* hints, std::int32_t query) override;
     // Answered from the street's entry without a search.
     bool hasObjectSubData(const MapObject& object, std::int32_t query) override;
+    // The further names of a decoded record (at most kMaxObjectCodes),
+    // appended to out; nothing when the record has none.
+    void readObjectCodes(const SearchItem& item, std::vector<os::LocalizedNames>& out) override;
 
     // --- behind the Map operations ---
     // The text of string reference ref in languageId.  True and out
@@ -213,6 +216,8 @@ protected:
     // given (with the extra width in the traffic layout), else the map's own
     // additional information header with base 0.  False when there is none.
     bool readStreetHeader(StreamHolder* holder, bool trafficLayout, StreetDataHeader& out);
+    // For the classes that keep only part of what readTypeRecords read.
+    std::vector<std::uint8_t>& typeRecordBytes() { return typeRecords_; }
 
 private:
     class Holder;

@@ -41,6 +41,8 @@ Bytes writeMap(std::uint32_t version, bool routing, std::uint32_t extraFlags = 0
     d.header.spatialIndex = spatialIndex;
     d.extension.tableEncoding = 2;
     d.tables.table30 = table30;
+    // Classic maps keep their objects in a table, even an empty one.
+    if (!routing) d.objectTable = w::ObjectTableHeader{};
     return w::writeVectorMap(d).bytes;
 }
 

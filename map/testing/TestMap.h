@@ -115,7 +115,9 @@ public:
     os::Rect visibleMapRect() const override { return visible; }
 };
 
-// Records each call, in order, into a log of texts.
+// Records each call, in order, into a log of texts; visibility questions
+// (asked per index node) are counted, not logged, and answered by the
+// viewport's visible rectangle.
 class RecordingRenderContext : public MapRenderContext {
 public:
     std::vector<std::string> log;
@@ -134,6 +136,12 @@ public:
     std::uint32_t backgroundColour() const override { return background; }
     void fillSurface(std::uint32_t colour) override;
     void fillPolygon(const os::Point* points, std::uint32_t count, std::uint32_t colour) override;
+    bool isRectVisible(const os::Rect& rect) const override {
+        ++visibilityQuestions;
+        return view.visible.overlaps(rect);
+    }
+
+    mutable std::uint32_t visibilityQuestions = 0;
 };
 
 }  // namespace map::testing

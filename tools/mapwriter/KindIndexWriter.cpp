@@ -4,8 +4,9 @@
 
 namespace map::writer {
 
-void KindIndexWriter::add(std::uint8_t kind, std::uint16_t typeCode, std::int32_t first, std::int32_t count) {
-    records_.push_back(Record{kind, typeCode, first, count});
+void KindIndexWriter::add(std::uint8_t kind, std::uint16_t typeCode, std::int32_t first, std::int32_t count,
+                          std::uint16_t subtype) {
+    records_.push_back(Record{kind, typeCode, first, count, subtype});
 }
 
 std::vector<std::uint8_t> KindIndexWriter::bytes() const {
@@ -14,6 +15,7 @@ std::vector<std::uint8_t> KindIndexWriter::bytes() const {
     for (const Record& r : records_) {
         if (typed_) out.u8(r.kind);
         out.u16(r.typeCode);
+        if (subtypes_) out.u16(r.subtype);
         out.i32(r.first);
         out.i32(r.count);
     }

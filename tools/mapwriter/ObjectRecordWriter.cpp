@@ -35,6 +35,8 @@ std::vector<std::uint8_t> writeRecordOffsets(const std::vector<std::uint32_t>& o
                                              std::uint32_t dataSize) {
     const int width = recordOffsetWidth(dataSize);
     ByteSink out;
+    // Width 0: every offset reads as 0, none is stored.
+    if (width == 0) return out.data();
     for (std::uint32_t offset : offsets) {
         if (width < 4 && (offset >> (8 * width)) != 0)
             throw std::invalid_argument("record offset wider than its field");
@@ -77,10 +79,12 @@ ObjectRecordWriter::ObjectRecordWriter(ObjectRecordCodes codes, ObjectTableHeade
 ObjectRecordsArea ObjectRecordWriter::write(const std::vector<ObjectRecord>& records) const {
     BitSink out;
     ObjectRecordsArea area;
-    for (const ObjectRecord& record : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const ObjectRecord& record = records[i];
         if (record.typeCode == kNamedPointType) throw std::invalid_argument("0xFFFF marks named points only");
         area.offsets.push_back(static_cast<std::uint32_t>(out.bitCount() / 8));
-        writeRecord(out, record);
+        const auto further = furtherNames_.find(i);
+        writeRecord(out, record, further != furtherNames_.end() ? &further->second : nullptr);
         out.alignToByte();
         for (const NamedPoint& point : record.namedPoints) {
             writeStringReference(out, point.name, codes_.referenceWidth, codes_.referenceFlag);
@@ -93,8 +97,24 @@ ObjectRecordsArea ObjectRecordWriter::write(const std::vector<ObjectRecord>& rec
     return area;
 }
 
-void ObjectRecordWriter::writeRecord(BitSink& out, const ObjectRecord& record) const {
-    writeStringReference(out, record.name, codes_.referenceWidth, codes_.referenceFlag);
+void ObjectRecordWriter::writeRecord(BitSink& out, const ObjectRecord& record,
+                                     const std::vector<std::uint32_t>* further) const {
+    if (further == nullptr || further->empty()) {
+        writeStringReference(out, record.name, codes_.referenceWidth, codes_.referenceFlag);
+    } else {
+        if (!codes_.referenceFlag || !record.name)
+            throw std::invalid_argument("further names need the reference flag and a name");
+        // The name with a set "more" bit, then each further index with a
+        // continuation bit that is clear on the last.
+        writeStringReference(out, record.name, codes_.referenceWidth, false);
+        out.put(1, 1);
+        for (std::size_t i = 0; i < further->size(); ++i) {
+            if (bitWidth((*further)[i]) > codes_.referenceWidth - 1)
+                throw std::invalid_argument("reference index wider than W - 1");
+            out.put((*further)[i], codes_.referenceWidth - 1);
+            out.put(i + 1 < further->size() ? 1 : 0, 1);
+        }
+    }
     codes_.types.encode(out, record.typeCode);
     writePoint(out, record.x, record.y);
     if (codes_.categories) {

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "tools/mapwriter/BitSink.h"
@@ -124,15 +126,21 @@ public:
     // Each record and each of its named points starts on a byte.  Throws
     // std::invalid_argument for a record the codes cannot carry.
     ObjectRecordsArea write(const std::vector<ObjectRecord>& records) const;
+    // Name indexes behind the name of the record with that place in the
+    // list written; they need the reference flag and a name.
+    void setFurtherNames(std::map<std::size_t, std::vector<std::uint32_t>> names) {
+        furtherNames_ = std::move(names);
+    }
 
 private:
-    void writeRecord(BitSink& out, const ObjectRecord& record) const;
+    void writeRecord(BitSink& out, const ObjectRecord& record, const std::vector<std::uint32_t>* further) const;
     void writePoint(BitSink& out, std::int32_t x, std::int32_t y) const;
     void writeAddress(BitSink& out, const ObjectRecord& record) const;
     void writeContacts(BitSink& out, const ObjectRecord& record) const;
 
     ObjectRecordCodes codes_;
     ObjectTableHeader header_;
+    std::map<std::size_t, std::vector<std::uint32_t>> furtherNames_;
     int xWidth_;
     int yWidth_;
 };

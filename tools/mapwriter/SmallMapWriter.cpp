@@ -5,6 +5,9 @@
 #include <limits>
 #include <stdexcept>
 
+#include "tools/mapwriter/KindIndexWriter.h"
+#include "tools/mapwriter/SpatialIndexWriter.h"
+
 namespace map::writer {
 
 namespace {
@@ -84,6 +87,12 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
             if (!contact.empty()) texts.add(contact);
         for (const auto& point : poi.namedPoints) texts.add(point.name);
     }
+    for (const auto& [poi, names] : d.furtherNames) {
+        if (poi >= d.pois.size()) throw std::invalid_argument("further names of a point that is not there");
+        for (const auto& further : names) texts.add(further);
+    }
+    // The atlas merges type tables in name order: the map stores its table so.
+    std::sort(typeNames.begin(), typeNames.end());
     const auto textCount = static_cast<std::uint32_t>(texts.order().size());
     const int width = bitWidth(textCount - 1) + 1;
 
@@ -93,13 +102,17 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
 
     // The records, points of interest first.
     std::vector<ObjectRecord> records;
+    std::map<std::size_t, std::vector<std::uint32_t>> furtherNames;
     Bounds bounds;
     const bool anyContacts = std::any_of(d.pois.begin(), d.pois.end(), [](const SmallMapPoi& p) {
         return std::any_of(p.contacts.begin(), p.contacts.end(), [](const auto& c) { return !c.empty(); });
     });
-    for (const SmallMapPoi& poi : d.pois) {
+    for (std::uint32_t p = 0; p < d.pois.size(); ++p) {
+        const SmallMapPoi& poi = d.pois[p];
         ObjectRecord r;
         r.name = texts.at(poi.name);
+        if (const auto further = d.furtherNames.find(p); further != d.furtherNames.end())
+            for (const auto& name : further->second) furtherNames[p].push_back(texts.at(name));
         r.typeCode = poi.typeCode;
         r.x = poi.x;
         r.y = poi.y;
@@ -135,10 +148,11 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
     // The codes, from what the records hold.
     ObjectRecordCodes codes;
     codes.referenceWidth = width;
-    // The header's flags word leaves bit 31 clear, so references of every
-    // version end after their index.
-    codes.referenceFlag = false;
+    // Versions 20 and 21 read references without the "more" bit whatever
+    // flags bit 31 says.
+    codes.referenceFlag = d.version >= 22 && (d.extraFlags & (1u << 31)) != 0;
     codes.directory = true;
+    codes.extraAddressBit = (d.extraFlags & (1u << 17)) && (d.extraFlags & (1u << 20)) && d.typeRecordCount == 1;
     std::map<std::uint32_t, std::uint64_t> types, categories, lengths;
     std::array<std::map<std::uint32_t, std::uint64_t>, 4> address;
     for (const ObjectRecord& r : records) {
@@ -160,7 +174,9 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
 
     VectorMapDescription m;
     m.header.version = d.version;
-    m.header.flags = kClassicLayoutFlag;
+    m.header.flags = kClassicLayoutFlag | d.extraFlags;
+    if (d.typeRecordCount < 1) throw std::invalid_argument("a classic map has at least one type record");
+    m.typeRecords.assign(std::size_t{d.typeRecordCount} * 10, 0);
     m.header.language = d.language;
     m.header.level = d.coordinateBits;
     // Stored points become map units shifted by 31 - bits; the header holds
@@ -227,9 +243,53 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
                                        static_cast<std::int32_t>(bounds.minY),
                                        static_cast<std::uint32_t>(bounds.maxX - bounds.minX),
                                        static_cast<std::uint32_t>(bounds.maxY - bounds.minY)};
-        area = ObjectRecordWriter(codes, header).write(records);
+        ObjectRecordWriter writer(codes, header);
+        writer.setFurtherNames(std::move(furtherNames));
+        area = writer.write(records);
         m.objectTable = header;
         m.objectRecords = area;
+    } else {
+        m.objectTable = ObjectTableHeader{};
+    }
+
+    if (d.indexes) {
+        if (d.coordinateBits < 11) throw std::invalid_argument("indexes need 11 coordinate bits or more");
+        const int shift = 31 - d.coordinateBits;
+        std::vector<SpatialRecord> spatial;
+        // (type, subtype) -> record ids, ascending.
+        std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::int32_t>> kinds;
+        for (std::uint32_t id = 0; id < records.size(); ++id) {
+            const ObjectRecord& r = records[id];
+            spatial.push_back({id, static_cast<std::int32_t>(static_cast<std::uint32_t>(r.x) << shift),
+                               static_cast<std::int32_t>(static_cast<std::uint32_t>(r.y) << shift),
+                               static_cast<std::uint16_t>(r.typeCode)});
+            kinds[{r.typeCode, r.category.value_or(0)}].push_back(static_cast<std::int32_t>(id));
+        }
+        SpatialIndexSpec spec;
+        if (d.version >= 23) spec.versionByte = 0;
+        spec.gridVariant = d.version >= 22 ? 1 : 0;
+        spec.depth = static_cast<std::uint8_t>(d.coordinateBits - 10);
+        m.spatialIndex = writeSpatialIndex(spatial, spec).bytes;
+        if (d.thirdIndex) {
+            SpatialIndexSpec third = spec;
+            third.versionByte = 0;
+            third.gridVariant = 1;
+            m.thirdSpatialIndex = writeSpatialIndex(spatial, third).bytes;
+        }
+        // Records of a map with a type table carry a subtype.
+        KindIndexWriter kindIndex(false, codes.categories.has_value());
+        for (const auto& [key, ids] : kinds) {
+            for (std::size_t i = 0; i < ids.size();) {
+                std::size_t j = i + 1;
+                while (j < ids.size() && ids[j] == ids[j - 1] + 1) ++j;
+                kindIndex.add(0, static_cast<std::uint16_t>(key.first), ids[i], static_cast<std::int32_t>(j - i),
+                              static_cast<std::uint16_t>(key.second));
+                i = j;
+            }
+        }
+        m.kindIndex = kindIndex.bytes();
+    } else if (d.thirdIndex) {
+        throw std::invalid_argument("a third index needs the indexes");
     }
 
     result.file = writeVectorMap(m);

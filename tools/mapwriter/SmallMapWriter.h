@@ -62,6 +62,21 @@ struct SmallMapDescription {
     std::vector<SmallMapPoi> pois;
     // Buildings are named by their house number and have no category.
     std::uint32_t buildingTypeCode = 0x1100;
+    // Further bits of the header flags word: 17 and 20 (with one type
+    // record a set address presence bit is followed by an unused bit), 31
+    // (from version 22 name references may carry further names).
+    std::uint32_t extraFlags = 0;
+    // Type records beyond the first are zero.
+    std::uint32_t typeRecordCount = 1;
+    // Names behind a point of interest's name, by its index (a map of
+    // version 22 or later with flags bit 31 only).
+    std::map<std::uint32_t, std::vector<std::u16string>> furtherNames;
+    // The spatial index over every record (its deepest level is the
+    // coordinate bits, which must be 11 or more) and the kind index of the
+    // records' types (subtype: the type table number, 0 for buildings).
+    bool indexes = false;
+    // A third spatial index over the same records (header word 116).
+    bool thirdIndex = false;
 };
 
 struct SmallMapFile {
@@ -77,7 +92,8 @@ struct SmallMapFile {
     std::vector<std::vector<std::uint32_t>> buildingRecords;
     // Record numbers of the streets in the directory (counted from 1).
     std::vector<std::uint32_t> streetRecords;
-    // Type table number of each point of interest's type (from 1).
+    // Type table number of each point of interest's type (from 1); the
+    // table is sorted by name.
     std::vector<std::uint32_t> poiTypeNumbers;
 };
 

@@ -160,10 +160,11 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
         extension.addressDirectory = file.addressDirectory;
     }
 
-    if (description.additionalSections) {
+    if (description.additionalSections || description.kindIndex) {
         padTo4(body);
         file.additionalSections = static_cast<std::uint32_t>(body.size());
-        std::array<std::uint32_t, 8> words = *description.additionalSections;
+        std::array<std::uint32_t, 8> words =
+            description.additionalSections ? *description.additionalSections : std::array<std::uint32_t, 8>{};
         if (description.additionalInfo) words[4] = 32;
         body.bytes(writeAdditionalSectionsRecord(words));
         extension.additionalSections = file.additionalSections;
@@ -171,12 +172,19 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
             file.additionalInfo = static_cast<std::uint32_t>(body.size());
             body.bytes(writeAdditionalInfo(*description.additionalInfo, file.additionalInfo));
         }
+        if (description.kindIndex) {
+            padTo4(body);
+            file.kindIndex = static_cast<std::uint32_t>(body.size());
+            body.bytes(*description.kindIndex);
+            body.patchU32(file.additionalSections + 12, file.kindIndex - file.additionalSections);
+        }
     }
 
     if (description.objectTable) {
         const ObjectRecordsArea area =
             description.objectRecords ? *description.objectRecords : ObjectRecordsArea{};
-        const auto dataSize = static_cast<std::uint32_t>(area.bytes.size());
+        const auto dataSize = description.declaredDataSize ? *description.declaredDataSize
+                                                           : static_cast<std::uint32_t>(area.bytes.size());
         padTo4(body);
         file.objectTable = static_cast<std::uint32_t>(body.size());
         body.bytes(writeObjectTableHeader(*description.objectTable, dataSize));
@@ -195,6 +203,19 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
         file.typeTable = static_cast<std::uint32_t>(body.size());
         body.bytes(*description.typeTable);
         header.table30 = file.typeTable;
+    }
+
+    if (description.spatialIndex) {
+        padTo4(body);
+        file.spatialIndex = static_cast<std::uint32_t>(body.size());
+        body.bytes(*description.spatialIndex);
+        header.spatialIndex = file.spatialIndex;
+    }
+    if (description.thirdSpatialIndex) {
+        padTo4(body);
+        file.thirdSpatialIndex = static_cast<std::uint32_t>(body.size());
+        body.bytes(*description.thirdSpatialIndex);
+        header.thirdSpatialIndex = file.thirdSpatialIndex;
     }
 
     padTo4(body);

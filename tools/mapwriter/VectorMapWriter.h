@@ -96,6 +96,18 @@ struct VectorMapDescription {
     // the word at 100 the offsets table's, the word at 268 the records'.
     std::optional<ObjectTableHeader> objectTable;
     std::optional<ObjectRecordsArea> objectRecords;
+    // The data size the table header states in place of the records' own
+    // (it also sets the width of the record offsets): wide offsets without
+    // megabytes of records, or a size that runs past the file.
+    std::optional<std::uint32_t> declaredDataSize;
+    // Spatial index sections: the first goes to the word at 88 (indexes A
+    // and B), the third to the word at 116.
+    std::optional<std::vector<std::uint8_t>> spatialIndex;
+    std::optional<std::vector<std::uint8_t>> thirdSpatialIndex;
+    // The object kind index, placed behind the additional-sections record
+    // (which is written, zero, when not described) with the record's word
+    // at 12 pointing to it.
+    std::optional<std::vector<std::uint8_t>> kindIndex;
     // The type table section; its position goes into the word at 104, which
     // thereby also announces table 30.
     std::optional<std::vector<std::uint8_t>> typeTable;
@@ -117,6 +129,9 @@ struct VectorMapFile {
     std::uint32_t objectRecords = 0;
     std::uint32_t recordOffsets = 0;
     std::uint32_t typeTable = 0;
+    std::uint32_t spatialIndex = 0;
+    std::uint32_t thirdSpatialIndex = 0;
+    std::uint32_t kindIndex = 0;
 };
 
 VectorMapFile writeVectorMap(const VectorMapDescription& description);

@@ -40,10 +40,16 @@ void ObjectKindIndex::open(os::StreamSource* source, std::uint64_t offset, bool 
         throw;
     }
     typed_ = typed;
-    headerSize_ = typed ? 11 : 10;
+    headerSize_ = static_cast<std::uint8_t>(10 + (typed ? 1 : 0) + (carriesSubtype_ ? 2 : 0));
     // attach() began the pass at the old geometry's start; a pass must begin
     // at the records, not at the length word.
     reset(nullptr);
+}
+
+void ObjectKindIndex::setCarriesSubtype(bool carries) {
+    carriesSubtype_ = carries;
+    headerSize_ = static_cast<std::uint8_t>(10 + (typed_ ? 1 : 0) + (carries ? 2 : 0));
+    reset(selection_);
 }
 
 void ObjectKindIndex::attach(os::StreamSource* source, std::uint64_t offset) {
@@ -104,7 +110,7 @@ bool ObjectKindIndex::next() {
             if (kind >= 3) break;
             r.kind = static_cast<std::uint8_t>(kind);
             r.typeCode = in.readU16();
-            r.subtype = 0xFFFF;
+            r.subtype = carriesSubtype_ ? in.readU16() : 0xFFFF;
             r.first = in.readS32();
             r.count = in.readS32();
             if (selection_ != nullptr) {

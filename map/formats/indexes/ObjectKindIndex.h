@@ -80,6 +80,11 @@ public:
     // outlive the index.
     ObjectKindCursor* createCursor();
 
+    // Records that carry a 16-bit subtype after the type code (12 bytes
+    // untyped, 13 typed).  Survives open, which keeps the size it gives.
+    void setCarriesSubtype(bool carries);
+    bool carriesSubtype() const { return carriesSubtype_; }
+
     void setDefaultKind(std::int32_t kind) { defaultKind_ = kind; }
     std::int32_t defaultKind() const { return defaultKind_; }
     bool typed() const { return typed_; }
@@ -105,6 +110,7 @@ private:
     std::unique_ptr<os::InputStream> stream_;
     ObjectSelection* selection_ = nullptr;
     bool typed_ = false;
+    bool carriesSubtype_ = false;
     std::uint8_t headerSize_ = 10;
     std::uint32_t length_ = 0;
     std::int64_t start_ = 0;

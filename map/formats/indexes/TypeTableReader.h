@@ -19,6 +19,12 @@ struct TypeTableEntry {
     std::uint16_t number = 0;
 };
 
+// The type table a map keeps: its entries in the map's own order.
+class TypeTable {
+public:
+    std::vector<TypeTableEntry> entries;
+};
+
 // A cursor over type table entries; owned by whoever asked for it and valid
 // only while the table it reads lives.
 class TypeTableReader {

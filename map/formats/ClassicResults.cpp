@@ -1,0 +1,71 @@
+#include "map/formats/ClassicResults.h"
+
+#include <utility>
+
+#include "map/formats/ClassicVectorMap.h"
+#include "map/formats/FixedTrig.h"
+
+namespace map {
+
+MapObjectList::~MapObjectList() = default;
+
+void MapObjectList::setReference(const os::Point& point) {
+    reference_ = point;
+    referenceCosine_ = fixedCos(point.y);
+}
+
+os::StringMap* MapObjectList::readContacts(const SearchItem&) { return nullptr; }
+
+std::uint32_t MapObjectList::readPoints(const SearchItem&, os::Point*, std::uint32_t) { return 0; }
+
+RecordPositionList::RecordPositionList(ClassicVectorMap& map, std::vector<std::uint32_t>&& positions)
+    : map_(map), positions_(std::move(positions)) {
+    positions.clear();
+}
+
+bool RecordPositionList::get(std::uint32_t index, SearchItem& out, std::uint32_t flags) {
+    if (index >= positions_.size()) return false;
+    return map_.decodeObjects(positions_[index], out, reference(), referenceCosine(), flags);
+}
+
+os::StringMap* RecordPositionList::readContacts(const SearchItem& item) { return map_.readContacts(item); }
+
+int FoundObjectScoreOrder::compare(const FoundObject& a, const FoundObject& b) {
+    const float d = a.distance() - b.distance();
+    if (d < 0.0f) return -1;
+    if (d > 0.0f) return 1;
+    return 0;
+}
+
+RecordReader::RecordReader(ClassicVectorMap& map, const SearchRequest& request)
+    : map_(map), requestId_(request.id), context_{request.context[0], request.context[1]} {}
+
+FoundObject* RecordReader::invoke(std::uint32_t recordId) {
+    const std::uint64_t position = map_.recordOffset(recordId) + map_.objectIdBase();
+    FoundObject* found = FoundObject::acquire();
+    found->context[0] = context_[0];
+    found->context[1] = context_[1];
+    found->recordPosition = static_cast<std::uint32_t>(position);
+    found->requestId = requestId_;
+    found->requestValue = 0;
+    const SearchItem& info = FoundObject::info(*found);
+    found->objectId[0] = info.objectId[0];
+    found->objectId[1] = info.objectId[1];
+    found->dataReference = info.dataReference;
+    return found;
+}
+
+FoundObjectList::FoundObjectList(std::vector<FoundObject*>&& objects) : objects_(std::move(objects)) {
+    objects.clear();
+}
+
+FoundObjectList::~FoundObjectList() {
+    for (FoundObject* object : objects_) FoundObject::release(object);
+}
+
+FoundObject* FoundObjectList::next() {
+    if (index_ < objects_.size()) ++index_;
+    return current();
+}
+
+}  // namespace map
