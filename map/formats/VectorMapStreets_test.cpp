@@ -43,7 +43,6 @@ namespace w = writer;
 
 constexpr std::uint16_t kEnglish = 1033;
 constexpr std::uint16_t kGerman = 1031;
-constexpr std::uint32_t kIdBase = 0x10000;
 // Text references of the map.
 constexpr std::uint32_t kChurchRoad = 3;
 constexpr std::uint32_t kStationStreet = 4;
@@ -153,7 +152,6 @@ w::VectorMapDescription townDescription(const TownSpec& spec, const w::StreetSec
     d.header.addressValue = static_cast<std::int16_t>(spec.addressValue);
     d.header.addressBytes = spec.addressBytes;
     d.header.tmcData = spec.tmcData;
-    d.extension.objectIdBase = kIdBase;
     d.extension.tableEncoding = 2;
     w::VectorMapTexts texts;
     texts.code = asciiTextCode();
@@ -162,6 +160,9 @@ w::VectorMapDescription townDescription(const TownSpec& spec, const w::StreetSec
     texts.further = {classicLanguage(kGerman, {u"Stadt", u"", u"Muehlweg", u"Kirchweg", u""})};
     texts.translationBound = 5;
     d.texts = texts;
+    // The classes need their object table, here an empty one.
+    d.objectTable = w::ObjectTableHeader{};
+    d.objectRecords = w::ObjectRecordsArea{};
     d.additionalSections = std::array<std::uint32_t, 8>{};
     w::AdditionalInfo info;
     info.a = header.version;
@@ -388,8 +389,8 @@ TEST(VectorMapStreets, BuildingsOfAHouseNumberSearchMatchTheirSubArea) {
         {u"", u"North", false},
     };
     for (const Case& c : cases) {
-        map->records[kIdBase + 0x10] = building(u"1", u"West");
-        map->records[kIdBase + 0x20] = building(c.secondNumber, c.secondSubArea);
+        map->records[map->objectIdBase() + 0x10] = building(u"1", u"West");
+        map->records[map->objectIdBase() + 0x20] = building(c.secondNumber, c.secondSubArea);
         map->decodeFlags.clear();
         EXPECT_EQ(map->hasObjectSubData(o.street, 0), c.found) << (&c - cases);
         for (std::uint32_t flags : map->decodeFlags) EXPECT_EQ(flags, 60u);
@@ -462,15 +463,15 @@ TEST(VectorMapStreets, BuildingsAndHouseNumbersAreListedAndMerged) {
     spec.entries = {entry};
     const Town town = writeTown(spec);
     auto map = openTown(town.bytes);
-    map->records[kIdBase + 0x10] = building(u"1");
-    map->records[kIdBase + 0x20] = building(u"12");
-    map->records[kIdBase + 0x30] = building(u"Annex 1");
+    map->records[map->objectIdBase() + 0x10] = building(u"1");
+    map->records[map->objectIdBase() + 0x20] = building(u"12");
+    map->records[map->objectIdBase() + 0x30] = building(u"Annex 1");
     // A record without a house number is no building.
-    map->records[kIdBase + 0x40] = building(u"");
+    map->records[map->objectIdBase() + 0x40] = building(u"");
     SearchItem three = building(u"3");
     three.center = os::Point{kStreetBounds.x0 + 525, kStreetBounds.y0};
     three.boundsCorner = three.center;
-    map->records[kIdBase + 0x50] = three;
+    map->records[map->objectIdBase() + 0x50] = three;
     Objects o(town.references[0]);
 
     // The base reading of points gives no numbers.
@@ -508,7 +509,7 @@ TEST(VectorMapStreets, BuildingsAndHouseNumbersAreListedAndMerged) {
 
     // A house number search lists matching buildings only, no numbers.
     o.street.parent = &o.houseSearch;
-    map->records[kIdBase + 0x20] = building(u"12", u"North");
+    map->records[map->objectIdBase() + 0x20] = building(u"12", u"North");
     Search north(u"");
     map->searchHouses(o.street, north.filter, 0, north.a, north.b, nullptr);
     EXPECT_EQ(keys(north.a), std::vector<std::u16string>{u"12"});
@@ -534,7 +535,7 @@ TEST(VectorMapStreets, OwnerTextNamesTheCountryAsTheHeaderSays) {
         spec.entries = {entry};
         const Town town = writeTown(spec);
         auto map = openTown(town.bytes);
-        map->records[kIdBase + 0x10] = building(u"1");
+        map->records[map->objectIdBase() + 0x10] = building(u"1");
         Objects o(town.references[0]);
         Search all(u"");
         map->searchHouses(o.street, all.filter, 0, all.a, all.b, nullptr);
@@ -575,9 +576,9 @@ TEST(VectorMapStreets, FindAddressObjectsListsWholeThenPartialMatches) {
     spec.entries = {entry, empty};
     const Town town = writeTown(spec);
     auto map = openTown(town.bytes);
-    map->records[kIdBase + 0x10] = building(u"21");
-    map->records[kIdBase + 0x20] = building(u"Annex 2");
-    map->records[kIdBase + 0x30] = building(u"2");
+    map->records[map->objectIdBase() + 0x10] = building(u"21");
+    map->records[map->objectIdBase() + 0x20] = building(u"Annex 2");
+    map->records[map->objectIdBase() + 0x30] = building(u"2");
 
     Objects o(town.references[0]);
     CharacterIndex hints;
@@ -642,8 +643,8 @@ TEST(VectorMapStreets, TrafficEntriesHaveRangeGroupsBeforeBuildings) {
     spec.entries = {entry, buildingsOnly, groupsOnly};
     const Town town = writeTown(spec);
     auto map = openTown<TrafficStreetMap>(town.bytes);
-    map->records[kIdBase + 0x10] = building(u"10");
-    map->records[kIdBase + 0x20] = building(u"11", u"North");
+    map->records[map->objectIdBase() + 0x10] = building(u"10");
+    map->records[map->objectIdBase() + 0x20] = building(u"11", u"North");
     Objects o(town.references[0]);
 
     // The base reading passes over the points: the buildings still come.
@@ -720,7 +721,7 @@ TEST(VectorMapStreets, AStreetDataStreamOfItsOwn) {
         const Town town = writeTown(spec);
         auto map = openTown<TrafficStreetMap>(town.bytes);
         map->codedPoints = true;
-        map->records[kIdBase + 0x10] = building(u"8");
+        map->records[map->objectIdBase() + 0x10] = building(u"8");
 
         w::StreetSectionHeader header = town.header;
         header.extraWidth = 9;
