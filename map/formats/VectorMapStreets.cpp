@@ -103,6 +103,10 @@ void searchBuildings(VectorMapBase& map, const std::vector<std::uint32_t>& ids, 
         if (!map.decodeObjects(id, item, os::Point{}, kBuildingCosine, kBuildingFlags)) continue;
         if (item.detail.fourthText.isEmpty()) continue;
         if (!filterText.isEmpty() && !item.detail.secondText.equals(filterText)) continue;
+        // The filter matches the key text: a record reader that gives only
+        // the name to show has the house number there.
+        if (item.keyText.isEmpty()) item.keyText = item.displayName;
+        if (item.baseName.isEmpty()) item.baseName = item.keyText;
         std::vector<os::LocalizedNames> further;
         map.readObjectCodesChecked(item, further);
         item.ownerText = texts.ownerText;
