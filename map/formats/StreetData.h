@@ -52,9 +52,10 @@ struct HouseNumber {
 
 class AdditionalInfo {
 public:
-    // The most numbers one interpolation call appends: a range gives up to
-    // 200,000, and a few bytes of a damaged entry could ask for millions.
-    static constexpr std::size_t kMaxHouseNumbers = 1u << 20;
+    // The most numbers one interpolation call appends: one range gives up
+    // to 200,000, and a few bytes of a damaged entry could ask for millions
+    // (each becomes a found object).
+    static constexpr std::size_t kMaxHouseNumbers = 1u << 18;
 
     // The header at the start of a street-data stream of its own: version,
     // count width, the extra width (withExtraWidth and version > 4) and the
