@@ -28,6 +28,7 @@ constexpr std::uint8_t kTraffic = 1;
 constexpr std::uint8_t kPoints = 2;
 constexpr std::uint8_t kRoutingReading = 4;
 constexpr std::uint8_t kHouseSearch = 8;
+constexpr std::uint8_t kMatch = 16;
 
 Bytes input(std::uint8_t settings, std::uint32_t reference, std::uint32_t width, std::uint32_t height,
             const Bytes& map) {
@@ -116,8 +117,10 @@ testing::FuzzSeeds fuzzSeeds() {
         const auto height = static_cast<std::uint32_t>(b[3] - b[1]);
         const std::uint8_t layout = version >= 22 ? kTraffic : 0;
         const std::string name = "town" + std::to_string(version);
-        add(name, input(layout, file.streetEntries[0], width, height, file.file.bytes));
+        add(name, input(layout | kMatch, file.streetEntries[0], width, height, file.file.bytes));
         add(name + "_points", input(layout | kPoints, file.streetEntries[0], width, height, file.file.bytes));
+        add(name + "_points_matched",
+            input(layout | kPoints | kMatch, file.streetEntries[0], width, height, file.file.bytes));
         add(name + "_house_search", input(layout | kHouseSearch, file.streetEntries[0], width, height, file.file.bytes));
         // The street as one point: no room for its crossings.
         add(name + "_point_street", input(layout, file.streetEntries[0], 0, 0, file.file.bytes));
@@ -160,7 +163,7 @@ testing::FuzzSeeds fuzzSeeds() {
                 "bare" + std::to_string(version) + "_v" + std::to_string(sectionVersion) + "_";
             const std::uint8_t layout = version >= 22 ? kTraffic : 0;
             add(name + "full", input(layout | kPoints, refs[0], 12800, 6400, map));
-            add(name + "wide_ids", input(layout, refs[1], 12800, 6400, map));
+            add(name + "wide_ids", input(layout | kMatch, refs[1], 12800, 6400, map));
             add(name + "too_many", input(layout | kPoints, refs[2], 12800, 6400, map));
             add(name + "many_groups", input(layout | kPoints, refs[3], 12800, 6400, map));
         }

@@ -6,9 +6,10 @@
 //
 // Input: a 16-byte prefix, then a whole map file.
 //   byte 0   settings: bit 0 the traffic layout's class, bit 1 range group
-//            points are read (16 + 16 bits of the point width), bit 2 the
+//            points are read (x and y each half of the point width), bit 2 the
 //            routing maps' reading of the traffic layout, bit 3 the street
-//            is searched for a house number
+//            is searched for a house number, bit 4 buildings and numbers
+//            are matched against a typed text
 //   bytes 4-7 the street's data reference, 8-11 and 12-15 its bounds' width
 //            and height in map units
 #include <cstddef>
@@ -80,17 +81,21 @@ public:
     bool tmcCheck(const MapObject&) override { return tmcCheckAnswer(); }
 };
 
-// Every crossing with the keyboard hints; the buildings and numbers that a
-// typed "1" leaves, without hints (the matcher's offers cost far more than
-// reading a number, and a damaged entry may give hundreds of thousands).
-void exercise(Map& map, MapObject& street) {
+// The whole entry is read by a search of query 2, whose filter accepts
+// nothing (every number is still made); the crossings are listed with the
+// keyboard hints.  Listing buildings and numbers through the matcher costs
+// far more per number, and a damaged entry may give hundreds of thousands:
+// only inputs that ask for it do.
+void exercise(Map& map, MapObject& street, bool matchNumbers) {
     for (std::int32_t query = 0; query < 3; ++query) map.hasObjectSubData(street, query);
     const struct {
         const char16_t* typed;
         std::int32_t query;
         bool hints;
-    } searches[] = {{u"", 1, true}, {u"1", 0, false}};
+        bool wanted;
+    } searches[] = {{u"", 2, false, true}, {u"", 1, true, true}, {u"1", 0, false, matchNumbers}};
     for (const auto& s : searches) {
+        if (!s.wanted) continue;
         CharacterIndex hints;
         std::unique_ptr<FoundObjectStream> found(map.findAddressObjects(
             street, os::SearchPattern(os::String(s.typed), true), s.hints ? &hints : nullptr, s.query));
@@ -127,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     street.setGeometry(nullptr, &bounds);
     if (settings & 8) street.parent = &houseSearch;
     try {
-        if (map->open(0)) exercise(*map, street);
+        if (map->open(0)) exercise(*map, street, (settings & 16) != 0);
     } catch (const os::IOException&) {
     } catch (const MapFormatException&) {
     }
