@@ -36,6 +36,7 @@ class InputStream;
 namespace map {
 
 class AddressDirectory;
+struct StreetDataHeader;
 class VectorMapBase;
 
 // The map's own record filter as the filter provider of a request.
@@ -107,6 +108,17 @@ public:
     // owner.  Everything else as before.
     void loadObjectDetails(MapObject& object) override;
     MapObject* getObjectOwner(const MapObject& object) override;
+    // The buildings, crossings and house numbers of a street, from its entry
+    // in the map's additional information (VectorMapStreets.cpp): query 1
+    // lists the crossings, any other the buildings and house numbers.
+    void searchHouses(const MapObject& object, SubObjectFilter& filter, std::int32_t query,
+                      FoundObjectStream*& listA, FoundObjectStream*& listB, StreamHolder* holder) override;
+    // The whole matches, then the partial ones, tagged with the object's
+    // language; null when there is neither.
+    FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
+                                          CharacterIndex* hints, std::int32_t query) override;
+    // Answered from the street's entry without a search.
+    bool hasObjectSubData(const MapObject& object, std::int32_t query) override;
     // The further names of a decoded record (at most kMaxObjectCodes),
     // appended to out; nothing when the record has none.
     void readObjectCodes(const SearchItem& item, std::vector<os::LocalizedNames>& out) override;
@@ -142,6 +154,24 @@ public:
     // point and cosine are for the classes that need them.
     virtual bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference,
                                std::int32_t referenceCosine, std::uint32_t flags) = 0;
+    // Query 0 asks for buildings, 1 for crossings, others for house number
+    // ranges.  holder: a street-data stream of its own, else the map's.
+    virtual bool hasObjectSubData(const MapObject& object, std::int32_t query, StreamHolder* holder);
+    // The crossings of a street, whole matches into listA, partial ones into
+    // listB (each made on first use).
+    virtual void searchHousesByNumber(const MapObject& object, SubObjectFilter& filter, FoundObjectStream*& listA,
+                                      FoundObjectStream*& listB, StreamHolder* holder);
+    // Its buildings and interpolated house numbers.
+    virtual void searchHousesByPlace(const MapObject& object, SubObjectFilter& filter, FoundObjectStream*& listA,
+                                     FoundObjectStream*& listB, StreamHolder* holder);
+    // readObjectCodes when the item still carries its own name.
+    virtual bool readObjectCodesChecked(const SearchItem& item, std::vector<os::LocalizedNames>& names);
+    // Reads count points of width bits of a house number range group into
+    // out and leaves the reader right after them.  Their coding belongs to
+    // the class: this one passes over them and gives none, so its range
+    // groups give no house numbers.
+    virtual void readRoutingBlock(std::uint32_t count, std::uint32_t width, os::BitReader& reader,
+                                  std::vector<os::Point>& out);
 
     // --- for the classes and the index readers ---
     // The first non-empty text of ref in the map's language, 1033 and the
@@ -163,6 +193,9 @@ public:
     // The 32-byte record at the additional-sections base; null when the map
     // has none.
     const std::uint8_t* getAdditionalSections(std::uint32_t* base);
+    // Addresses name their country when the header word at 108 is 0 or the
+    // bytes at 110 and 111 are both 0.
+    bool showsCountryInAddresses() const;
     // Null when the map has none or its magic is wrong.
     const AdditionalInfoHeader* getAdditionalInfoHeader();
     bool selectStringLanguage();
@@ -212,6 +245,10 @@ public:
 
 protected:
     os::InputStream* mapStream() const { return stream(); }
+    // The street-data section header: from holder's stream when one is
+    // given (with the extra width in the traffic layout), else the map's own
+    // additional information header with base 0.  False when there is none.
+    bool readStreetHeader(StreamHolder* holder, bool trafficLayout, StreetDataHeader& out);
     // For the classes that keep only part of what readTypeRecords read.
     std::vector<std::uint8_t>& typeRecordBytes() { return typeRecords_; }
 

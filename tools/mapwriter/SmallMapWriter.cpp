@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "tools/mapwriter/KindIndexWriter.h"
+#include "tools/mapwriter/SmallMapStreets.h"
 #include "tools/mapwriter/SpatialIndexWriter.h"
 #include "tools/mapwriter/TrieWriter.h"
 
@@ -92,6 +94,11 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
         if (poi >= d.pois.size()) throw std::invalid_argument("further names of a point that is not there");
         for (const auto& further : names) texts.add(further);
     }
+    std::optional<SmallMapStreetData> streetData;
+    if (d.streetData) {
+        streetData.emplace(d);
+        for (const auto& text : streetData->texts()) texts.add(text);
+    }
     // The atlas merges type tables in name order: the map stores its table so.
     std::sort(typeNames.begin(), typeNames.end());
     const auto textCount = static_cast<std::uint32_t>(texts.order().size());
@@ -135,7 +142,8 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
         records.push_back(std::move(r));
     }
     for (std::uint32_t s = 0; s < d.streets.size(); ++s) {
-        for (const SmallMapHouse& house : d.streets[s].houses) {
+        for (std::size_t h = 0; h < d.streets[s].houses.size(); ++h) {
+            const SmallMapHouse& house = d.streets[s].houses[h];
             ObjectRecord r;
             r.name = texts.at(house.number);
             r.typeCode = d.buildingTypeCode;
@@ -143,6 +151,10 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
             r.y = house.y;
             if (!d.pois.empty()) r.category = 0;
             r.address = AddressRefs{d.streets[s].city + 1, 0, s + 1, 0};
+            if (streetData) {
+                r.address->second = streetData->subAreaRef(s, h);
+                r.address->fourth = streetData->extraNameRef(s, h);
+            }
             bounds.add(house.x, house.y);
             records.push_back(std::move(r));
         }
@@ -226,6 +238,7 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
             result.streetRecords.push_back(s + 1);
         }
     }
+    if (streetData) streetData->addTables(directory, [&texts](const std::u16string& t) { return texts.at(t); });
     m.addressTables = directory;
 
     m.tables.tables[5].code = codes.types;
@@ -316,6 +329,15 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
         throw std::invalid_argument("a third index needs the indexes");
     }
 
+    if (streetData) {
+        std::vector<std::vector<std::uint32_t>> buildingOffsets;
+        std::size_t building = d.pois.size();
+        for (const SmallMapStreet& street : d.streets) {
+            buildingOffsets.emplace_back();
+            for (std::size_t h = 0; h < street.houses.size(); ++h) buildingOffsets.back().push_back(area.offsets[building++]);
+        }
+        streetData->prepare(m, buildingOffsets, width, [&texts](const std::u16string& t) { return texts.at(t); });
+    }
     result.file = writeVectorMap(m);
     std::size_t id = 0;
     for (std::size_t i = 0; i < d.pois.size(); ++i, ++id)
@@ -325,6 +347,7 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
         for (std::size_t h = 0; h < street.houses.size(); ++h, ++id)
             result.buildingRecords.back().push_back(result.file.objectRecords + area.offsets[id]);
     }
+    if (streetData) streetData->append(result);
     return result;
 }
 

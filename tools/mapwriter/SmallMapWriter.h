@@ -4,12 +4,15 @@
 // of the points of interest and of the buildings along the streets.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tools/mapwriter/StreetDataWriter.h"
 #include "tools/mapwriter/VectorMapWriter.h"
 
 namespace map::writer {
@@ -22,6 +25,20 @@ struct SmallMapHouse {
     std::u16string number;
     std::int32_t x = 0;
     std::int32_t y = 0;
+    // With street data: the sub-area the building belongs to (its second
+    // address text).
+    std::optional<std::u16string> subArea{};
+};
+
+// Where a street meets another one; stored coordinates as the houses'.
+struct SmallMapCrossing {
+    std::u16string street;
+    std::int32_t x1 = 0;
+    std::int32_t y1 = 0;
+    std::int32_t x2 = 0;
+    std::int32_t y2 = 0;
+    // Raw outline values, the coordinate bits each.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> outline;
 };
 
 struct SmallMapStreet {
@@ -29,6 +46,9 @@ struct SmallMapStreet {
     // Index into the cities.
     std::uint32_t city = 0;
     std::vector<SmallMapHouse> houses;
+    // Street data only.
+    std::vector<SmallMapCrossing> crossings{};
+    std::vector<StreetRangeGroup> rangeGroups{};
 };
 
 struct SmallMapPoint {
@@ -62,6 +82,11 @@ struct SmallMapDescription {
     std::vector<SmallMapPoi> pois;
     // Buildings are named by their house number and have no category.
     std::uint32_t buildingTypeCode = 0x1100;
+    // Street entries in the additional information (the traffic layout from
+    // version 22 on), buildings with their numbers as extra names.  Off, the
+    // file is what it was without them.
+    bool streetData = false;
+    std::uint8_t streetDataVersion = 3;
     // Further bits of the header flags word: 17 and 20 (with one type
     // record a set address presence bit is followed by an unused bit), 31
     // (from version 22 name references may carry further names).
@@ -99,6 +124,11 @@ struct SmallMapFile {
     // Type table number of each point of interest's type (from 1); the
     // table is sorted by name.
     std::vector<std::uint32_t> poiTypeNumbers;
+    // With street data, per street: its entry's byte (the street object's
+    // data reference; 0 for a street with nothing to tell) and the bounds in
+    // map units its crossings are stored against (x0, y0, x1, y1).
+    std::vector<std::uint32_t> streetEntries;
+    std::vector<std::array<std::int32_t, 4>> streetBounds;
 };
 
 // Throws std::invalid_argument for a description that names a city or a

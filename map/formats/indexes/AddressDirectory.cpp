@@ -204,9 +204,7 @@ os::String AddressDirectory::extraName(std::int32_t index, std::uint16_t& langua
 bool AddressDirectory::addressLine(std::int32_t district, os::String& out, bool full) {
     out = os::String();
     if (!present_) return false;
-    const std::uint8_t* header = map_.header();
-    const bool showsCountry =
-        (header[108] == 0 && header[109] == 0) || (header[110] == 0 && header[111] == 0);
+    const bool showsCountry = map_.showsCountryInAddresses();
     bool named = false;
     os::String last;
     std::int64_t number = district;
