@@ -365,8 +365,11 @@ void SpatialIndex::decodeBody(Reader& r, SpatialIndexNode& node) {
     for (SpatialIndexNode::Child& c : node.children) c.position = 0;
     if (node.level >= deepest_) return;
 
-    needBits(r, 4 + 4ull * childPositionWidth_);
+    needBits(r, 4);
     const std::uint32_t mask = r.read(4);
+    // Only the children that exist have a position: the last node of the
+    // data may end right after them.
+    needBits(r, static_cast<std::uint64_t>(std::popcount(mask)) * childPositionWidth_);
     SpatialIndexNode::Child* existing[4];
     std::uint32_t n = 0;
     const std::int32_t halfW =

@@ -457,6 +457,26 @@ TEST(SpatialIndexTest, VisibleAreaQueriesGoByTypeGroup) {
     EXPECT_FALSE(index.nextNode());
 }
 
+TEST(SpatialIndexTest, VisibleAreaQueriesDeliverTheLowerGroupFirst) {
+    // Group 1 (type 11) in the south-west quadrant only, group 0 (type 10)
+    // in the north-east only: at the top level the children are queued by
+    // their group, so the north-east comes first.  The last node of the data
+    // has one child and ends two positions short of four.
+    const std::vector<w::SpatialRecord> r = {{1, 100, 100, 11},
+                                             {2, 200, 200, 11},
+                                             {3, kCell - 100, kCell - 100, 10}};
+    Written idx = place(w::writeSpatialIndex(r, spec(1, 1, 3)));
+    SpatialIndex index;
+    index.open(idx.source.get(), Written::kOffset, 0, true, 0);
+    RecordingRenderContext context;
+    context.view.visible = os::Rect(0, 0, kCell, kCell);
+    index.queryVisible(context, 11, nullptr, nullptr);
+    std::vector<std::uint32_t> ids;
+    std::uint32_t id;
+    while (index.nextRecord(id, false)) ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{3, 1, 2}));
+}
+
 // 10,000 points each in a leaf of its own: more nodes than the cache holds.
 std::vector<w::SpatialRecord> manyPoints() {
     std::vector<w::SpatialRecord> r;
