@@ -50,9 +50,9 @@ using Rtree = bgi::rtree<Entry, bgi::quadratic<16>>;
 
 constexpr std::uint32_t kPoints = 1000000;
 constexpr std::uint32_t kQueries = 10000;
-constexpr std::int32_t kOrigin = 1 << 20;                  // inside the level-11 cell at (0, 0)
-constexpr std::int32_t kSpan = (1 << 30) / 90;              // 2 degrees
-constexpr std::int32_t kBox = 110000;                      // about 2 km
+constexpr std::int32_t kOrigin = 1 << 20;       // inside the level-11 cell at (0, 0)
+constexpr std::int32_t kSpan = (1 << 30) / 90;  // 2 degrees
+constexpr std::int32_t kBox = 110000;           // about 2 km
 constexpr std::uint32_t kSeed = 45;
 
 class Source : public os::StreamSource {
@@ -73,8 +73,8 @@ private:
 };
 
 struct World {
-    std::vector<os::Point> points;     // by record id
-    std::vector<std::uint8_t> index;   // 8 bytes of something else, then the index
+    std::vector<os::Point> points;    // by record id
+    std::vector<std::uint8_t> index;  // 8 bytes of something else, then the index
     Rtree rtree;
     std::vector<os::Rect> boxes;
     std::vector<os::Point> places;
@@ -96,11 +96,14 @@ const World& world() {
         for (os::Point& p : drawn) p = os::Point{kOrigin + coordinate(random), kOrigin + coordinate(random)};
         auto morton = [](const os::Point& p) {
             std::uint64_t key = 0;
-            const std::uint32_t x = static_cast<std::uint32_t>(p.x) >> 15, y = static_cast<std::uint32_t>(p.y) >> 15;
-            for (int b = 0; b < 16; ++b) key |= std::uint64_t((x >> b) & 1) << (2 * b) | std::uint64_t((y >> b) & 1) << (2 * b + 1);
+            const std::uint32_t x = static_cast<std::uint32_t>(p.x) >> 15,
+                                y = static_cast<std::uint32_t>(p.y) >> 15;
+            for (int b = 0; b < 16; ++b)
+                key |= std::uint64_t((x >> b) & 1) << (2 * b) | std::uint64_t((y >> b) & 1) << (2 * b + 1);
             return key;
         };
-        std::sort(drawn.begin(), drawn.end(), [&](const os::Point& a, const os::Point& b) { return morton(a) < morton(b); });
+        std::sort(drawn.begin(), drawn.end(),
+                  [&](const os::Point& a, const os::Point& b) { return morton(a) < morton(b); });
         for (std::uint32_t id = 0; id < kPoints; ++id) {
             const os::Point p = drawn[id];
             out.points.push_back(p);
@@ -108,7 +111,7 @@ const World& world() {
             entries.emplace_back(BPoint(p.x, p.y), id);
         }
         map::writer::SpatialIndexSpec spec;
-        spec.depth = 11;   // leaves of level 21: 2^25 / 1024 units
+        spec.depth = 11;  // leaves of level 21: 2^25 / 1024 units
         const map::writer::SpatialIndexFile file = map::writer::writeSpatialIndex(records, spec);
         out.index.assign(8, 0);
         out.index.insert(out.index.end(), file.bytes.begin(), file.bytes.end());
@@ -130,7 +133,8 @@ std::uint64_t rtreeRectHits() {
     std::vector<Entry> found;
     for (const os::Rect& r : w.boxes) {
         found.clear();
-        w.rtree.query(bgi::intersects(BBox(BPoint(r.x0, r.y0), BPoint(r.x1, r.y1))), std::back_inserter(found));
+        w.rtree.query(bgi::intersects(BBox(BPoint(r.x0, r.y0), BPoint(r.x1, r.y1))),
+                      std::back_inserter(found));
         hits += found.size();
     }
     return hits;
@@ -170,7 +174,8 @@ void BM_RtreeRect(benchmark::State& state) {
         hits = 0;
         for (const os::Rect& r : w.boxes) {
             found.clear();
-            w.rtree.query(bgi::intersects(BBox(BPoint(r.x0, r.y0), BPoint(r.x1, r.y1))), std::back_inserter(found));
+            w.rtree.query(bgi::intersects(BBox(BPoint(r.x0, r.y0), BPoint(r.x1, r.y1))),
+                          std::back_inserter(found));
             hits += found.size();
         }
     }
@@ -289,7 +294,8 @@ int main(int argc, char** argv) {
     reporter.printRatio("10,000 rectangles", {"BM_IndexRect"}, {"BM_RtreeRect"});
     reporter.printRatio("10,000 ten-nearest", {"BM_IndexNearest10"}, {"BM_RtreeNearest10"});
     reporter.printRatio("10,000 rectangles, medians", {"BM_IndexRect_median"}, {"BM_RtreeRect_median"});
-    reporter.printRatio("10,000 ten-nearest, medians", {"BM_IndexNearest10_median"}, {"BM_RtreeNearest10_median"});
+    reporter.printRatio("10,000 ten-nearest, medians", {"BM_IndexNearest10_median"},
+                        {"BM_RtreeNearest10_median"});
     printCacheMemory();
     benchmark::Shutdown();
     return 0;

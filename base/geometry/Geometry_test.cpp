@@ -374,9 +374,12 @@ TEST(Geom, SquaredDistancesBeyondTheRangeStopAtTheLargestValue) {
     EXPECT_EQ(geom::squaredDistance(west, Point{INT32_MAX, INT32_MIN}, kOne30), kMax);
     EXPECT_EQ(geom::scaledSquare(0xFFFFFFFFu, kOne30), kMax);
     const Rect corner(INT32_MIN, INT32_MIN, INT32_MIN + 1, INT32_MIN + 1);
-    EXPECT_EQ(geom::rectSquaredDistance(corner, Rect(INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX)), kMax);
-    EXPECT_EQ(geom::rectSquaredDistance(corner, Rect(INT32_MAX - 1, INT32_MIN, INT32_MAX, INT32_MIN + 1)), kMax);
-    EXPECT_EQ(geom::rectSquaredDistance(corner, Rect(INT32_MIN, INT32_MAX - 1, INT32_MIN + 1, INT32_MAX)), kMax);
+    EXPECT_EQ(geom::rectSquaredDistance(corner, Rect(INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX)),
+              kMax);
+    EXPECT_EQ(geom::rectSquaredDistance(corner, Rect(INT32_MAX - 1, INT32_MIN, INT32_MAX, INT32_MIN + 1)),
+              kMax);
+    EXPECT_EQ(geom::rectSquaredDistance(corner, Rect(INT32_MIN, INT32_MAX - 1, INT32_MIN + 1, INT32_MAX)),
+              kMax);
 }
 
 TEST(Geom, RectSquaredDistanceByRegion) {

@@ -24,11 +24,14 @@ constexpr std::uint8_t kVariant1Cells[32] = {3,  9,  16, 22, 27, 33, 38, 43, 47,
 
 // Rows of the distribution code: the existing children (numbered 1 to n in
 // quadrant order) that hold a group, the primary one first; 0 ends a row.
-constexpr std::uint8_t kDistribution[32][4] = {
-    {1, 0, 0, 0}, {1, 2, 0, 0}, {2, 0, 0, 0}, {2, 1, 0, 0}, {1, 2, 3, 0}, {1, 3, 0, 0}, {2, 1, 3, 0}, {2, 3, 0, 0},
-    {3, 0, 0, 0}, {3, 1, 0, 0}, {3, 1, 2, 0}, {3, 2, 0, 0}, {1, 2, 3, 4}, {1, 2, 4, 0}, {1, 3, 4, 0}, {1, 4, 0, 0},
-    {2, 1, 3, 4}, {2, 1, 4, 0}, {2, 3, 4, 0}, {2, 4, 0, 0}, {3, 1, 2, 4}, {3, 1, 4, 0}, {3, 2, 4, 0}, {3, 4, 0, 0},
-    {4, 0, 0, 0}, {4, 1, 0, 0}, {4, 1, 2, 0}, {4, 1, 2, 3}, {4, 1, 3, 0}, {4, 2, 0, 0}, {4, 2, 3, 0}, {4, 3, 0, 0}};
+constexpr std::uint8_t kDistribution[32][4] = {{1, 0, 0, 0}, {1, 2, 0, 0}, {2, 0, 0, 0}, {2, 1, 0, 0},
+                                               {1, 2, 3, 0}, {1, 3, 0, 0}, {2, 1, 3, 0}, {2, 3, 0, 0},
+                                               {3, 0, 0, 0}, {3, 1, 0, 0}, {3, 1, 2, 0}, {3, 2, 0, 0},
+                                               {1, 2, 3, 4}, {1, 2, 4, 0}, {1, 3, 4, 0}, {1, 4, 0, 0},
+                                               {2, 1, 3, 4}, {2, 1, 4, 0}, {2, 3, 4, 0}, {2, 4, 0, 0},
+                                               {3, 1, 2, 4}, {3, 1, 4, 0}, {3, 2, 4, 0}, {3, 4, 0, 0},
+                                               {4, 0, 0, 0}, {4, 1, 0, 0}, {4, 1, 2, 0}, {4, 1, 2, 3},
+                                               {4, 1, 3, 0}, {4, 2, 0, 0}, {4, 2, 3, 0}, {4, 3, 0, 0}};
 
 // Code widths by the number of existing children.
 constexpr std::uint32_t kCodeWidth[5] = {0, 0, 2, 4, 5};
@@ -134,8 +137,8 @@ void SpatialIndex::clearHeader() {
     streamBits_ = 0;
 }
 
-void SpatialIndex::open(os::StreamSource* source, std::uint32_t offset, std::uint32_t length, bool hasVersionByte,
-                        std::uint8_t defaultVariant) {
+void SpatialIndex::open(os::StreamSource* source, std::uint32_t offset, std::uint32_t length,
+                        bool hasVersionByte, std::uint8_t defaultVariant) {
     close();
     os::CacheWork work(*os::MemoryPressure::holderOf(holder_));
     offset_ = offset;
@@ -190,7 +193,8 @@ void SpatialIndex::readHeader(bool hasVersionByte, std::uint8_t defaultVariant) 
     } else {
         gridVariant_ = version_ == 0 ? defaultVariant : 0;
     }
-    if (childPositionWidth_ > 32 || recordIdWidth_ > 32 || recordIndexWidth_ > 32 || depth > kMaxDepth) damaged();
+    if (childPositionWidth_ > 32 || recordIdWidth_ > 32 || recordIndexWidth_ > 32 || depth > kMaxDepth)
+        damaged();
     // A group number must fit the 14 bits of a group list entry.
     if (groupCount_ > 0x3FFF) damaged();
     deepest_ = static_cast<int>(depth) + 10;
@@ -266,7 +270,8 @@ std::uint32_t SpatialIndex::Bits::read(std::uint32_t n) {
     }
     const std::uint8_t* b = buffer_ + at / 8;
     const std::uint64_t word = static_cast<std::uint64_t>(b[0]) | static_cast<std::uint64_t>(b[1]) << 8 |
-                               static_cast<std::uint64_t>(b[2]) << 16 | static_cast<std::uint64_t>(b[3]) << 24 |
+                               static_cast<std::uint64_t>(b[2]) << 16 |
+                               static_cast<std::uint64_t>(b[3]) << 24 |
                                static_cast<std::uint64_t>(b[4]) << 32;
     bit_ += n;
     return static_cast<std::uint32_t>((word >> (at % 8)) & ((1ull << n) - 1));
@@ -309,11 +314,13 @@ void SpatialIndex::loadTopCells() {
             SpatialIndexNode* cell = allocateNode();
             topCells_.pushBack(cell);
             cell->level = 11;
-            cell->rect.x0 = static_cast<std::int32_t>((static_cast<std::int64_t>(column) * 2048 / n - 1024) << 20);
-            cell->rect.x1 =
-                static_cast<std::int32_t>(((static_cast<std::int64_t>(column) * 2048 + 2048) / n - 1024) << 20);
+            cell->rect.x0 =
+                static_cast<std::int32_t>((static_cast<std::int64_t>(column) * 2048 / n - 1024) << 20);
+            cell->rect.x1 = static_cast<std::int32_t>(
+                ((static_cast<std::int64_t>(column) * 2048 + 2048) / n - 1024) << 20);
             cell->rect.y0 = static_cast<std::int32_t>((static_cast<std::int64_t>(band) - 16) << 25);
-            cell->rect.y1 = static_cast<std::int32_t>(((static_cast<std::int64_t>(band) - 16) << 25) + (1 << 25) - 0);
+            cell->rect.y1 =
+                static_cast<std::int32_t>(((static_cast<std::int64_t>(band) - 16) << 25) + (1 << 25) - 0);
             decodeBody(r, *cell);
         }
     } catch (...) {
@@ -358,12 +365,17 @@ void SpatialIndex::decodeBody(Reader& r, SpatialIndexNode& node) {
     for (SpatialIndexNode::Child& c : node.children) c.position = 0;
     if (node.level >= deepest_) return;
 
-    needBits(r, 4 + 4ull * childPositionWidth_);
+    needBits(r, 4);
     const std::uint32_t mask = r.read(4);
+    // Only the children that exist have a position: the last node of the
+    // data may end right after them.
+    needBits(r, static_cast<std::uint64_t>(std::popcount(mask)) * childPositionWidth_);
     SpatialIndexNode::Child* existing[4];
     std::uint32_t n = 0;
-    const std::int32_t halfW = static_cast<std::int32_t>((static_cast<std::int64_t>(node.rect.x1) - node.rect.x0) / 2);
-    const std::int32_t halfH = static_cast<std::int32_t>((static_cast<std::int64_t>(node.rect.y1) - node.rect.y0) / 2);
+    const std::int32_t halfW =
+        static_cast<std::int32_t>((static_cast<std::int64_t>(node.rect.x1) - node.rect.x0) / 2);
+    const std::int32_t halfH =
+        static_cast<std::int32_t>((static_cast<std::int64_t>(node.rect.y1) - node.rect.y0) / 2);
     for (int k = 0; k < 4; ++k) {
         if (!(mask & (1u << k))) continue;
         SpatialIndexNode::Child& c = node.children[k];

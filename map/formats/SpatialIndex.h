@@ -165,9 +165,9 @@ public:
     // the callback; returns the smallest squared distance from rect to a top
     // cell that holds a wanted group (0 when one overlaps; all ones when
     // none does).  groupSetCache is filled on first use; callers keep it.
-    std::uint64_t forEachRecord(const os::Rect& rect, int level, ObjectTypeSet* typeSet, os::BitSet& groupSetCache,
-                                const os::BitSet* filter, std::int32_t value, std::uint8_t flags, void* context,
-                                SearchCallback& callback);
+    std::uint64_t forEachRecord(const os::Rect& rect, int level, ObjectTypeSet* typeSet,
+                                os::BitSet& groupSetCache, const os::BitSet* filter, std::int32_t value,
+                                std::uint8_t flags, void* context, SearchCallback& callback);
 
     int currentLevel() const { return currentLevel_; }
     const os::Rect& currentRect() const { return currentRect_; }
@@ -200,8 +200,8 @@ private:
         static constexpr std::uint32_t kChunk = 32;
         void fill();
         os::InputStream* stream_ = nullptr;
-        std::uint64_t base_ = 0;    // the stream byte of buffer_[0]
-        std::uint32_t bytes_ = 0;   // bytes of the buffer read from the stream
+        std::uint64_t base_ = 0;   // the stream byte of buffer_[0]
+        std::uint32_t bytes_ = 0;  // bytes of the buffer read from the stream
         std::uint64_t bit_ = 0;
         std::uint8_t buffer_[kChunk + 8] = {};
     };
@@ -254,7 +254,8 @@ private:
     void deliver(SpatialIndexNode* n);
     bool nextNodeLocked();
     void setRunningKey(std::int64_t key);
-    void recordRange(std::uint32_t first, std::uint32_t count, std::uint64_t& begin, std::uint64_t& end) const;
+    void recordRange(std::uint32_t first, std::uint32_t count, std::uint64_t& begin,
+                     std::uint64_t& end) const;
 
     SpatialIndexNode* cacheNode();
     void releaseCached(SpatialIndexNode* n);
@@ -282,7 +283,7 @@ private:
     std::uint16_t typeTableLength_ = 0;
     std::uint32_t typeTablePosition_ = 0;
     std::uint32_t nodeDataPosition_ = 0;
-    os::Vector<std::uint32_t> typeTable_;   // code << 16 | group
+    os::Vector<std::uint32_t> typeTable_;  // code << 16 | group
     os::Vector<SpatialIndexNode*> topCells_;
 
     // Query state.

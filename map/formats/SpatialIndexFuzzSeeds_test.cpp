@@ -21,9 +21,10 @@ constexpr std::int32_t kSeedCell = 1 << 25;
 // The fuzz header: settings (bit 0 a version byte, bit 1 variant 1, bits 2-7
 // level above 11), a type range, a query rectangle in units of 2^16 and a
 // record filter size.
-std::vector<std::uint8_t> seedInput(bool versionByte, std::uint8_t variant, std::uint8_t level, std::uint16_t low,
-                                std::uint16_t length, std::int16_t x0, std::int16_t y0, std::int16_t x1,
-                                std::int16_t y1, std::uint16_t filter, const std::vector<std::uint8_t>& index) {
+std::vector<std::uint8_t> seedInput(bool versionByte, std::uint8_t variant, std::uint8_t level,
+                                    std::uint16_t low, std::uint16_t length, std::int16_t x0, std::int16_t y0,
+                                    std::int16_t x1, std::int16_t y1, std::uint16_t filter,
+                                    const std::vector<std::uint8_t>& index) {
     std::vector<std::uint8_t> out;
     out.push_back(static_cast<std::uint8_t>((versionByte ? 1 : 0) | variant << 1 | (level - 11) << 2));
     auto u16 = [&](std::uint32_t v) {
@@ -43,7 +44,8 @@ std::vector<w::SpatialRecord> seedTown() {
     std::uint32_t id = 0;
     for (std::int32_t i = 0; i < 6; ++i)
         for (std::int32_t j = 0; j < 5; ++j)
-            r.push_back({id++, -kSeedCell + i * (kSeedCell / 3) + 11, -kSeedCell / 2 + j * (kSeedCell / 4) + 7,
+            r.push_back({id++, -kSeedCell + i * (kSeedCell / 3) + 11,
+                         -kSeedCell / 2 + j * (kSeedCell / 4) + 7,
                          static_cast<std::uint16_t>(10 + (i + j) % 4)});
     return r;
 }
@@ -62,26 +64,36 @@ w::SpatialIndexSpec seedSpec(std::optional<std::uint8_t> version, std::uint8_t v
 
 testing::FuzzSeeds fuzzSeeds() {
     testing::FuzzSeeds seeds;
-    auto add = [&](const char* name, std::vector<std::uint8_t> bytes) { seeds.emplace_back(name, std::move(bytes)); };
+    auto add = [&](const char* name, std::vector<std::uint8_t> bytes) {
+        seeds.emplace_back(name, std::move(bytes));
+    };
     // Around the town: x and y from -2^25 to 2^25.
     const std::int16_t lo = -512, hi = 512;
 
-    add("v0_no_byte", seedInput(false, 0, 13, 0, 0, lo, lo, hi, hi, 0, w::writeSpatialIndex(seedTown(), seedSpec({}, 0, 3)).bytes));
-    add("v0_no_byte_variant1",
-        seedInput(false, 1, 13, 0, 0, lo, lo, 0, 0, 0, w::writeSpatialIndex(seedTown(), seedSpec({}, 1, 3)).bytes));
-    add("v0_byte", seedInput(true, 0, 12, 0, 0, lo, lo, hi, hi, 20, w::writeSpatialIndex(seedTown(), seedSpec(0, 0, 3)).bytes));
-    add("v1_groups", seedInput(true, 0, 13, 10, 3, lo, lo, hi, hi, 0, w::writeSpatialIndex(seedTown(), seedSpec(1, 1, 3)).bytes));
-    add("v1_group_range_unlisted",
-        seedInput(true, 0, 13, 11, 3, lo, 0, hi, hi, 0, w::writeSpatialIndex(seedTown(), seedSpec(1, 1, 3)).bytes));
+    add("v0_no_byte", seedInput(false, 0, 13, 0, 0, lo, lo, hi, hi, 0,
+                                w::writeSpatialIndex(seedTown(), seedSpec({}, 0, 3)).bytes));
+    add("v0_no_byte_variant1", seedInput(false, 1, 13, 0, 0, lo, lo, 0, 0, 0,
+                                         w::writeSpatialIndex(seedTown(), seedSpec({}, 1, 3)).bytes));
+    add("v0_byte", seedInput(true, 0, 12, 0, 0, lo, lo, hi, hi, 20,
+                             w::writeSpatialIndex(seedTown(), seedSpec(0, 0, 3)).bytes));
+    add("v1_groups", seedInput(true, 0, 13, 10, 3, lo, lo, hi, hi, 0,
+                               w::writeSpatialIndex(seedTown(), seedSpec(1, 1, 3)).bytes));
+    add("v1_group_range_unlisted", seedInput(true, 0, 13, 11, 3, lo, 0, hi, hi, 0,
+                                             w::writeSpatialIndex(seedTown(), seedSpec(1, 1, 3)).bytes));
     w::SpatialIndexSpec noGroups = seedSpec(1, 1, 3);
     noGroups.groupCount = 0;
-    add("v1_no_groups", seedInput(true, 0, 13, 0, 0, lo, lo, hi, hi, 0, w::writeSpatialIndex(seedTown(), noGroups).bytes));
-    add("v2_groups", seedInput(true, 0, 14, 12, 1, lo, lo, hi, hi, 25, w::writeSpatialIndex(seedTown(), seedSpec(2, 1, 3)).bytes));
-    add("v7", seedInput(true, 1, 13, 0, 0, lo, lo, hi, hi, 0, w::writeSpatialIndex(seedTown(), seedSpec(7, 0, 3)).bytes));
-    add("deep", seedInput(false, 0, 19, 0, 0, lo, lo, hi, hi, 0, w::writeSpatialIndex(seedTown(), seedSpec({}, 0, 8)).bytes));
+    add("v1_no_groups",
+        seedInput(true, 0, 13, 0, 0, lo, lo, hi, hi, 0, w::writeSpatialIndex(seedTown(), noGroups).bytes));
+    add("v2_groups", seedInput(true, 0, 14, 12, 1, lo, lo, hi, hi, 25,
+                               w::writeSpatialIndex(seedTown(), seedSpec(2, 1, 3)).bytes));
+    add("v7", seedInput(true, 1, 13, 0, 0, lo, lo, hi, hi, 0,
+                        w::writeSpatialIndex(seedTown(), seedSpec(7, 0, 3)).bytes));
+    add("deep", seedInput(false, 0, 19, 0, 0, lo, lo, hi, hi, 0,
+                          w::writeSpatialIndex(seedTown(), seedSpec({}, 0, 8)).bytes));
     w::SpatialIndexSpec childless = seedSpec(1, 1, 3);
     childless.childlessCells = true;
-    add("childless_cells", seedInput(true, 0, 13, 10, 2, lo, lo, hi, hi, 0, w::writeSpatialIndex(seedTown(), childless).bytes));
+    add("childless_cells",
+        seedInput(true, 0, 13, 10, 2, lo, lo, hi, hi, 0, w::writeSpatialIndex(seedTown(), childless).bytes));
 
     // Damaged forms of the version 1 index.
     const w::SpatialIndexFile good = w::writeSpatialIndex(seedTown(), seedSpec(1, 1, 3));
@@ -98,7 +110,8 @@ testing::FuzzSeeds fuzzSeeds() {
     damaged("child_past_nodes", [&](auto& b) {
         for (int k = 0; k < 4; ++k)
             if (good.nodes[0].children[k] >= 0)
-                w::patchBits(b, good.nodeDataAt * 8 + good.nodes[0].childPositionBit[k], ~0ull, good.childPositionWidth);
+                w::patchBits(b, good.nodeDataAt * 8 + good.nodes[0].childPositionBit[k], ~0ull,
+                             good.childPositionWidth);
     });
     damaged("shared_children", [&](auto& b) {
         for (const auto& n : good.nodes)
@@ -112,14 +125,14 @@ testing::FuzzSeeds fuzzSeeds() {
     // Found by fuzzing, kept byte for byte: a query rectangle at the west
     // end of the 32-bit range and a cell at the east end, whose squared
     // distance passed 2^63.
-    add("found_wide_rectangle", std::vector<std::uint8_t>{
-        0x09, 0x0C, 0x1B, 0x35, 0x6C, 0xFE, 0x7F, 0x00, 0x00, 0x35, 0x6C, 0xFE, 0x7F, 0x00,
-        0x00, 0x00, 0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x01, 0x00, 0x00, 0xFE, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 0x7B, 0xFF,
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-        0xFF, 0xFF, 0x00, 0x00, 0x00, 0x96, 0x00, 0x00, 0x00, 0x0A, 0x05, 0x03, 0x03, 0x00,
-        0x03, 0x01, 0x00, 0x00, 0x03, 0x00, 0x00, 0x0A,
-    });
+    add("found_wide_rectangle",
+        std::vector<std::uint8_t>{
+            0x09, 0x0C, 0x1B, 0x35, 0x6C, 0xFE, 0x7F, 0x00, 0x00, 0x35, 0x6C, 0xFE, 0x7F, 0x00, 0x00, 0x00,
+            0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0xFE,
+            0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 0x7B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x96, 0x00, 0x00,
+            0x00, 0x0A, 0x05, 0x03, 0x03, 0x00, 0x03, 0x01, 0x00, 0x00, 0x03, 0x00, 0x00, 0x0A,
+        });
     return seeds;
 }
 

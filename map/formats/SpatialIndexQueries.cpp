@@ -31,8 +31,10 @@ int compareNodes(const SpatialIndexNode& a, const SpatialIndexNode& b) {
 void SpatialIndex::NodeList::pushFront(SpatialIndexNode* n) {
     n->prev = nullptr;
     n->next = head;
-    if (head) head->prev = n;
-    else tail = n;
+    if (head)
+        head->prev = n;
+    else
+        tail = n;
     head = n;
     ++count;
 }
@@ -40,17 +42,23 @@ void SpatialIndex::NodeList::pushFront(SpatialIndexNode* n) {
 void SpatialIndex::NodeList::pushBack(SpatialIndexNode* n) {
     n->next = nullptr;
     n->prev = tail;
-    if (tail) tail->next = n;
-    else head = n;
+    if (tail)
+        tail->next = n;
+    else
+        head = n;
     tail = n;
     ++count;
 }
 
 void SpatialIndex::NodeList::unlink(SpatialIndexNode* n) {
-    if (n->prev) n->prev->next = n->next;
-    else head = n->next;
-    if (n->next) n->next->prev = n->prev;
-    else tail = n->prev;
+    if (n->prev)
+        n->prev->next = n->next;
+    else
+        head = n->next;
+    if (n->next)
+        n->next->prev = n->prev;
+    else
+        tail = n->prev;
     n->prev = n->next = nullptr;
     --count;
 }
@@ -184,7 +192,8 @@ bool SpatialIndex::nodePasses(const os::Rect& rect) const {
 
 std::int64_t SpatialIndex::nearestKey(const os::Rect& rect) const {
     const os::Point q = rect.clampPoint(point_);
-    const std::int32_t c = fixedCos(static_cast<std::int32_t>((static_cast<std::int64_t>(point_.y) + q.y) / 2));
+    const std::int32_t c =
+        fixedCos(static_cast<std::int32_t>((static_cast<std::int64_t>(point_.y) + q.y) / 2));
     return os::geom::squaredDistance(point_, q, static_cast<std::uint32_t>(c * c));
 }
 
@@ -283,7 +292,8 @@ void SpatialIndex::expandChildren(const SpatialIndexNode& node, NodeList& list) 
             } else if (mode_ == kVisible) {
                 const std::uint32_t g = node.groupList[static_cast<std::uint32_t>(firstWanted)];
                 const std::int32_t key = static_cast<std::int32_t>(
-                    (g & 0x3FFF) * 64 + (static_cast<std::uint32_t>(k) != (g >> 14) ? 1 : 0) - made->level + 31);
+                    (g & 0x3FFF) * 64 + (static_cast<std::uint32_t>(k) != (g >> 14) ? 1 : 0) - made->level +
+                    31);
                 made->key = key;
             }
             try {
@@ -320,7 +330,8 @@ void SpatialIndex::deliver(SpatialIndexNode* n) {
 void SpatialIndex::queryRect(const os::Rect& rect, int level, const os::BitSet* filter) {
     os::CacheWork work(*os::MemoryPressure::holderOf(holder_));
     if (!stream_) return;
-    const bool refine = mode_ == kRect && !queryRect_.isEmpty() && level >= targetLevel_ && queryRect_.containsRect(rect);
+    const bool refine =
+        mode_ == kRect && !queryRect_.isEmpty() && level >= targetLevel_ && queryRect_.containsRect(rect);
     if (refine) {
         queryRect_ = rect;
         filter_ = filter;
@@ -334,8 +345,10 @@ void SpatialIndex::queryRect(const os::Rect& rect, int level, const os::BitSet* 
         }
         while (SpatialIndexNode* n = delivered_.tail) {
             delivered_.unlink(n);
-            if (rect.overlaps(n->rect)) pending_.pushFront(n);
-            else freeNode(n);
+            if (rect.overlaps(n->rect))
+                pending_.pushFront(n);
+            else
+                freeNode(n);
         }
         clearQueue();
         current_ = end_ = 0;
@@ -522,7 +535,7 @@ SpatialIndexNode* SpatialIndex::cacheNode() {
 }
 
 void SpatialIndex::releaseCached(SpatialIndexNode* n) {
-    if (n->cacheList != SpatialIndexNode::kInUse) return;   // a top cell
+    if (n->cacheList != SpatialIndexNode::kInUse) return;  // a top cell
     inUse_.unlink(n);
     n->cacheList = SpatialIndexNode::kIdle;
     idle_.pushBack(n);
@@ -535,7 +548,8 @@ void SpatialIndex::readRecordIds(SpatialIndexNode& n) {
     if (!n.recordIds.resizeNoInit(static_cast<std::uint32_t>(end - begin))) throw std::bad_alloc();
     if (end > begin) {
         recordBits_.start(*recordsStream_, recordsPosition_ * 8ull + begin * recordIdWidth_);
-        for (std::uint32_t i = 0; i < n.recordIds.size(); ++i) n.recordIds[i] = recordBits_.read(recordIdWidth_);
+        for (std::uint32_t i = 0; i < n.recordIds.size(); ++i)
+            n.recordIds[i] = recordBits_.read(recordIdWidth_);
         recordReaderAt_ = ~0ull;
     }
     n.idsRead = true;
@@ -594,8 +608,9 @@ void SpatialIndex::expandCached(SpatialIndexNode& node) {
 }
 
 std::uint64_t SpatialIndex::forEachRecord(const os::Rect& rect, int level, ObjectTypeSet* typeSet,
-                                          os::BitSet& groupSetCache, const os::BitSet* filter, std::int32_t value,
-                                          std::uint8_t flags, void* context, SearchCallback& callback) {
+                                          os::BitSet& groupSetCache, const os::BitSet* filter,
+                                          std::int32_t value, std::uint8_t flags, void* context,
+                                          SearchCallback& callback) {
     os::CacheWork work(*os::MemoryPressure::holderOf(holder_));
     std::uint64_t nearest = ~0ull;
     if (!stream_) return nearest;
@@ -636,7 +651,8 @@ std::uint64_t SpatialIndex::forEachRecord(const os::Rect& rect, int level, Objec
                 readRecordIds(*node);
                 for (std::uint32_t i = 0; i < node->recordIds.size(); ++i) {
                     const std::uint32_t id = node->recordIds[i];
-                    if (!filter || (id < filter->size() && filter->test(id))) callback.onRecord(id, value, context, flags);
+                    if (!filter || (id < filter->size() && filter->test(id)))
+                        callback.onRecord(id, value, context, flags);
                 }
             } else if (!groups || node->groupSet.intersects(*groups)) {
                 expandCached(*node);

@@ -29,7 +29,7 @@ using testing::RecordingRenderContext;
 using testing::TypeRangeSet;
 using Range = ObjectTypeSet::CodeRange;
 
-constexpr std::int32_t kCell = 1 << 25;   // a level-11 cell of grid variant 0 is 2^25 wide and high
+constexpr std::int32_t kCell = 1 << 25;  // a level-11 cell of grid variant 0 is 2^25 wide and high
 
 // Points in the three cells of variant 0 around (0, 0): columns 32 and 33
 // of band 16 and column 32 of band 15; two of them on a shared middle line.
@@ -38,15 +38,15 @@ std::vector<w::SpatialRecord> smallTown() {
     std::uint32_t id = 100;
     auto add = [&](std::int32_t x, std::int32_t y, std::uint16_t type) { r.push_back({id++, x, y, type}); };
     add(1000, 1000, 10);
-    add(kCell / 2, kCell / 2, 11);            // on the middle lines of its cell
+    add(kCell / 2, kCell / 2, 11);  // on the middle lines of its cell
     add(kCell - 5, kCell - 5, 12);
     add(kCell / 4, 3 * kCell / 4, 20);
     add(3 * kCell / 4, kCell / 8, 10);
-    add(kCell + 100, 200, 12);                // the cell east
+    add(kCell + 100, 200, 12);  // the cell east
     add(kCell + kCell / 2, kCell / 3, 20);
     add(2 * kCell - 1, kCell - 1, 10);
-    add(300, -400, 11);                       // the cell south
-    add(kCell / 2, -kCell / 2, 20);           // middle lines again
+    add(300, -400, 11);              // the cell south
+    add(kCell / 2, -kCell / 2, 20);  // middle lines again
     add(kCell - 7, -kCell + 7, 12);
     add(kCell / 5, -kCell / 6, 10);
     return r;
@@ -67,7 +67,8 @@ Written place(w::SpatialIndexFile file) {
     return out;
 }
 
-w::SpatialIndexSpec spec(std::optional<std::uint8_t> version, std::uint8_t variant = 0, std::uint8_t depth = 2) {
+w::SpatialIndexSpec spec(std::optional<std::uint8_t> version, std::uint8_t variant = 0,
+                         std::uint8_t depth = 2) {
     w::SpatialIndexSpec s;
     s.versionByte = version;
     s.gridVariant = variant;
@@ -154,7 +155,7 @@ TEST(SpatialIndexTest, TheHeaderFollowsTheVersionRules) {
 TEST(SpatialIndexTest, VersionTwoReadsItsOwnRecordIndexWidth) {
     w::SpatialIndexSpec s = spec(2, 1);
     std::vector<w::SpatialRecord> r = smallTown();
-    r[0].id = 70000;   // ids much wider than the 12 record indexes
+    r[0].id = 70000;  // ids much wider than the 12 record indexes
     Written idx = place(w::writeSpatialIndex(r, s));
     ASSERT_NE(idx.file.recordIdWidth, idx.file.recordIndexWidth);
     SpatialIndex index;
@@ -170,15 +171,18 @@ TEST(SpatialIndexTest, VersionTwoReadsItsOwnRecordIndexWidth) {
 TEST(SpatialIndexTest, TopCellsOfBandZeroInGridVariantOne) {
     // Band 0 of variant 1 has three cells; a point in each.
     const std::int32_t y = -(1 << 29) + 100;
-    const std::vector<w::SpatialRecord> r = {
-        {1, -(1 << 30) + 10, y, 0}, {2, 0, y, 0}, {3, (1 << 30) - 10, y, 0}, {4, (1 << 30) - 20, y, 0}};
+    const std::vector<w::SpatialRecord> r = {{1, -(1 << 30) + 10, y, 0},
+                                             {2, 0, y, 0},
+                                             {3, (1 << 30) - 10, y, 0},
+                                             {4, (1 << 30) - 20, y, 0}};
     Written idx = place(w::writeSpatialIndex(r, spec(std::nullopt, 1)));
     SpatialIndex index;
     index.open(idx.source.get(), Written::kOffset, 0, false, 1);
     index.loadTopCells();
     ASSERT_EQ(index.topCellCount(), 3u);
-    const std::int64_t third = (2048 / 3 - 1024) * (1 << 20);   // -342 * 2^20
-    const os::Rect expected[] = {{-(1 << 30), -(1 << 29), static_cast<std::int32_t>(third), -(1 << 29) + kCell},
+    const std::int64_t third = (2048 / 3 - 1024) * (1 << 20);  // -342 * 2^20
+    const os::Rect expected[] = {{-(1 << 30), -(1 << 29), static_cast<std::int32_t>(third),
+                                  -(1 << 29) + kCell},
                                  {static_cast<std::int32_t>(third), -(1 << 29), (4096 / 3 - 1024) * (1 << 20),
                                   -(1 << 29) + kCell},
                                  {(4096 / 3 - 1024) * (1 << 20), -(1 << 29), 1 << 30, -(1 << 29) + kCell}};
@@ -193,8 +197,10 @@ TEST(SpatialIndexTest, TopCellsOfBandZeroInGridVariantOne) {
 TEST(SpatialIndexTest, GroupPartsGiveMembershipAndPrimaryChildren) {
     // One cell, version 1: group 0 (type 10) in quadrants 0 and 3, mostly 3;
     // group 2 (type 20) only in quadrant 0; nothing in 1 and 2.
-    const std::vector<w::SpatialRecord> r = {{1, 100, 100, 10},           {2, kCell - 9, kCell - 9, 10},
-                                             {3, kCell - 8, kCell - 8, 10}, {4, 200, 200, 20}};
+    const std::vector<w::SpatialRecord> r = {{1, 100, 100, 10},
+                                             {2, kCell - 9, kCell - 9, 10},
+                                             {3, kCell - 8, kCell - 8, 10},
+                                             {4, 200, 200, 20}};
     Written idx = place(w::writeSpatialIndex(r, spec(1, 1, 3)));
     SpatialIndex index;
     index.open(idx.source.get(), Written::kOffset, 0, true, 0);
@@ -237,14 +243,16 @@ TEST(SpatialIndexTest, WantedGroupsOfTypeRanges) {
         const char* name;
         std::vector<std::pair<std::uint16_t, std::uint16_t>> table;
         std::vector<Range> ranges;
-        std::vector<std::uint32_t> groups;   // of 0..4, 4 the catch-all
+        std::vector<std::uint32_t> groups;  // of 0..4, 4 the catch-all
     } cases[] = {
         {"[10, 13) with 11 unlisted", {{10, 0}, {12, 1}}, {{0, 10, 13}}, {0, 1, 4}},
         {"[10, 13) all listed", {{10, 0}, {11, 2}, {12, 1}}, {{0, 10, 13}}, {0, 1, 2}},
         {"a range the table does not reach", {{10, 0}}, {{0, 30, 31}}, {}},
         {"a range between listed codes", {{10, 0}, {40, 1}}, {{0, 20, 30}}, {4}},
         {"a range above, then one more", {{10, 0}}, {{0, 11, 12}, {0, 20, 21}}, {4}},
-        {"ranges within the last one are skipped", {{10, 0}, {11, 1}, {12, 3}}, {{0, 10, 12}, {0, 10, 11}, {0, 12, 13}},
+        {"ranges within the last one are skipped",
+         {{10, 0}, {11, 1}, {12, 3}},
+         {{0, 10, 12}, {0, 10, 11}, {0, 12, 13}},
          {0, 1, 3}},
         {"the first range of another kind", {{10, 0}}, {{1, 10, 11}}, {}},
         {"an empty table with a second range", {}, {{0, 10, 11}, {0, 20, 21}}, {4}},
@@ -278,14 +286,15 @@ TEST(SpatialIndexTest, WantedGroupsOfTypeRanges) {
 }
 
 TEST(SpatialIndexTest, RectangleQueriesDeliverTheLeavesTheyTouch) {
-    for (std::optional<std::uint8_t> version : {std::optional<std::uint8_t>(), std::optional<std::uint8_t>(0),
-                                                 std::optional<std::uint8_t>(1), std::optional<std::uint8_t>(2)}) {
+    for (std::optional<std::uint8_t> version :
+         {std::optional<std::uint8_t>(), std::optional<std::uint8_t>(0), std::optional<std::uint8_t>(1),
+          std::optional<std::uint8_t>(2)}) {
         SCOPED_TRACE(version ? *version : -1);
         const std::uint8_t variant = version && *version ? 1 : 0;
         Written idx = place(w::writeSpatialIndex(smallTown(), spec(version, variant)));
         SpatialIndex index;
         index.open(idx.source.get(), Written::kOffset, 0, version.has_value(), variant);
-        const os::Rect rects[] = {{0, 0, kCell / 2, kCell / 2},        // ends on the middle lines
+        const os::Rect rects[] = {{0, 0, kCell / 2, kCell / 2},  // ends on the middle lines
                                   {kCell / 2, -kCell / 2, kCell / 2, -kCell / 2},
                                   {-5, -5, 5, 5},
                                   {kCell, 0, 2 * kCell, kCell},
@@ -346,7 +355,8 @@ TEST(SpatialIndexTest, ARefinedRectangleRedeliversItsNodesFirst) {
 TEST(SpatialIndexTest, NearestQueriesGrowTheirRadius) {
     std::vector<w::SpatialRecord> r;
     for (std::uint32_t i = 0; i < 64; ++i)
-        r.push_back({i, static_cast<std::int32_t>((i % 8) * (kCell / 8) + 77), static_cast<std::int32_t>((i / 8) * (kCell / 8) + 55), 10});
+        r.push_back({i, static_cast<std::int32_t>((i % 8) * (kCell / 8) + 77),
+                     static_cast<std::int32_t>((i / 8) * (kCell / 8) + 55), 10});
     Written idx = place(w::writeSpatialIndex(r, spec(std::nullopt, 0, 4)));
     SpatialIndex index;
     index.open(idx.source.get(), Written::kOffset, 0, false, 0);
@@ -387,7 +397,8 @@ TEST(SpatialIndexTest, ANearestQueryRunsDryAtAbout914Kilometres) {
         EXPECT_FALSE(index.nextNode());
         const std::int64_t key = index.runningKey();
         EXPECT_GE(key, SpatialIndex::kDryKeyStep);
-        EXPECT_FLOAT_EQ(index.radius(), static_cast<float>(std::sqrt(static_cast<double>(key))) * os::geo::kMetresPerUnit);
+        EXPECT_FLOAT_EQ(index.radius(),
+                        static_cast<float>(std::sqrt(static_cast<double>(key))) * os::geo::kMetresPerUnit);
         if (k == 0) {
             EXPECT_EQ(key, SpatialIndex::kDryKeyStep);
             EXPECT_NEAR(index.radius(), 914000.0f, 1000.0f);
@@ -446,12 +457,33 @@ TEST(SpatialIndexTest, VisibleAreaQueriesGoByTypeGroup) {
     EXPECT_FALSE(index.nextNode());
 }
 
+TEST(SpatialIndexTest, VisibleAreaQueriesDeliverTheLowerGroupFirst) {
+    // Group 1 (type 11) in the south-west quadrant only, group 0 (type 10)
+    // in the north-east only: at the top level the children are queued by
+    // their group, so the north-east comes first.  The last node of the data
+    // has one child and ends two positions short of four.
+    const std::vector<w::SpatialRecord> r = {{1, 100, 100, 11},
+                                             {2, 200, 200, 11},
+                                             {3, kCell - 100, kCell - 100, 10}};
+    Written idx = place(w::writeSpatialIndex(r, spec(1, 1, 3)));
+    SpatialIndex index;
+    index.open(idx.source.get(), Written::kOffset, 0, true, 0);
+    RecordingRenderContext context;
+    context.view.visible = os::Rect(0, 0, kCell, kCell);
+    index.queryVisible(context, 11, nullptr, nullptr);
+    std::vector<std::uint32_t> ids;
+    std::uint32_t id;
+    while (index.nextRecord(id, false)) ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{3, 1, 2}));
+}
+
 // 10,000 points each in a leaf of its own: more nodes than the cache holds.
 std::vector<w::SpatialRecord> manyPoints() {
     std::vector<w::SpatialRecord> r;
     for (std::uint32_t i = 0; i < 10000; ++i)
         r.push_back({i, static_cast<std::int32_t>((i % 100) * (kCell / 100) + 31),
-                     static_cast<std::int32_t>((i / 100) * (kCell / 100) + 17), static_cast<std::uint16_t>(10 + i % 3)});
+                     static_cast<std::int32_t>((i / 100) * (kCell / 100) + 17),
+                     static_cast<std::uint16_t>(10 + i % 3)});
     return r;
 }
 
@@ -499,16 +531,18 @@ TEST(SpatialIndexTest, ForEachRecordMeasuresTheWayToTheNearestWantedCell) {
     const os::Rect west(-3 * kCell, 100, -2 * kCell, 200);
     const std::uint64_t d = index.forEachRecord(west, 12, nullptr, groups, nullptr, 7, 3, nullptr, got);
     EXPECT_TRUE(got.ids.empty());
-    EXPECT_EQ(d, static_cast<std::uint64_t>(os::geom::rectSquaredDistance(west, os::Rect(0, 0, kCell, kCell))));
+    EXPECT_EQ(d,
+              static_cast<std::uint64_t>(os::geom::rectSquaredDistance(west, os::Rect(0, 0, kCell, kCell))));
     // Only type 20 (group 2): the group set is filled once and kept.
     TypeRangeSet only20({{0, 20, 21}});
-    const std::uint64_t inside =
-        index.forEachRecord(os::Rect(0, -kCell, 2 * kCell, kCell), 12, &only20, groups, nullptr, 7, 3, nullptr, got);
+    const std::uint64_t inside = index.forEachRecord(os::Rect(0, -kCell, 2 * kCell, kCell), 12, &only20,
+                                                     groups, nullptr, 7, 3, nullptr, got);
     EXPECT_EQ(inside, 0u);
     EXPECT_EQ(groups.size(), 4u);
     EXPECT_TRUE(groups.test(2));
     EXPECT_FALSE(groups.test(0));
-    for (std::uint32_t id : {103u, 106u, 109u}) EXPECT_NE(std::find(got.ids.begin(), got.ids.end(), id), got.ids.end());
+    for (std::uint32_t id : {103u, 106u, 109u})
+        EXPECT_NE(std::find(got.ids.begin(), got.ids.end(), id), got.ids.end());
     // A type set that no cell holds: all ones.
     os::BitSet otherGroups;
     TypeRangeSet none({{0, 500, 501}});
@@ -582,7 +616,9 @@ TEST(SpatialIndexTest, MemoryPressureTakesTheCacheAndTheTopCells) {
     public:
         std::uint32_t n = 0, freed = 0;
         void onRecord(std::uint32_t, std::int32_t, void*, std::uint8_t) override {
-            if (n++ == 10) freed = static_cast<std::uint32_t>(os::MemoryPressure::instance().release(os::MemoryPressure::Everything));
+            if (n++ == 10)
+                freed = static_cast<std::uint32_t>(
+                    os::MemoryPressure::instance().release(os::MemoryPressure::Everything));
         }
     } squeeze;
     index.forEachRecord(area, 16, nullptr, groups, nullptr, 7, 3, nullptr, squeeze);
@@ -592,7 +628,9 @@ TEST(SpatialIndexTest, MemoryPressureTakesTheCacheAndTheTopCells) {
 
 TEST(SpatialIndexTest, DamagedIndexesGiveTheFormatError) {
     const w::SpatialIndexFile good = w::writeSpatialIndex(smallTown(), spec(1, 1));
-    auto at = [&](int node, int quadrant) { return good.nodeDataAt * 8 + good.nodes[node].childPositionBit[quadrant]; };
+    auto at = [&](int node, int quadrant) {
+        return good.nodeDataAt * 8 + good.nodes[node].childPositionBit[quadrant];
+    };
     // The first top cell's first existing child.
     int quadrant = 0;
     while (good.nodes[0].children[quadrant] < 0) ++quadrant;
@@ -606,7 +644,8 @@ TEST(SpatialIndexTest, DamagedIndexesGiveTheFormatError) {
         {"0x4000 groups", [](auto& b) { b[14] = 0x00, b[15] = 0x40; }},
         {"a records area past the end", [](auto& b) { b[5] = 0xFF, b[6] = 0xFF; }},
         {"a group beyond the group count", [&](auto& b) { b[good.headerSize + 2] = 9; }},
-        {"a child past the node data", [&](auto& b) { w::patchBits(b, at(0, quadrant), ~0ull, good.childPositionWidth); }},
+        {"a child past the node data",
+         [&](auto& b) { w::patchBits(b, at(0, quadrant), ~0ull, good.childPositionWidth); }},
         {"a column beyond its band", [&](auto& b) { w::patchBits(b, good.nodeDataAt * 8, 63, 11); }},
     };
     for (const auto& c : cases) {
@@ -632,7 +671,8 @@ TEST(SpatialIndexTest, AnIndexWhoseNodesShareChildrenEndsWithTheFormatError) {
     // becomes a graph that doubles with each level.
     std::vector<w::SpatialRecord> r;
     for (std::uint32_t i = 0; i < 4; ++i)
-        r.push_back({i, static_cast<std::int32_t>((i % 2) * (kCell / 2) + 5), static_cast<std::int32_t>((i / 2) * (kCell / 2) + 5), 0});
+        r.push_back({i, static_cast<std::int32_t>((i % 2) * (kCell / 2) + 5),
+                     static_cast<std::int32_t>((i / 2) * (kCell / 2) + 5), 0});
     w::SpatialIndexSpec s = spec(std::nullopt, 0, 26);
     w::SpatialIndexFile file = w::writeSpatialIndex(r, s);
     std::vector<std::uint8_t> bytes = file.bytes;
@@ -655,7 +695,8 @@ TEST(SpatialIndexTest, AnIndexWhoseNodesShareChildrenEndsWithTheFormatError) {
         MapFormatException);
     os::BitSet groups;
     Collect got;
-    EXPECT_THROW(index.forEachRecord(os::Rect(0, 0, kCell, kCell), 36, nullptr, groups, nullptr, 7, 3, nullptr, got),
+    EXPECT_THROW(index.forEachRecord(os::Rect(0, 0, kCell, kCell), 36, nullptr, groups, nullptr, 7, 3,
+                                     nullptr, got),
                  MapFormatException);
 }
 

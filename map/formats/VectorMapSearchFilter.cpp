@@ -34,7 +34,9 @@ std::uint32_t word(const std::uint8_t* record, std::size_t offset) {
 }  // namespace
 
 const os::BitSet* MapRecordFilter::filter(SearchRequest& request) { return map_.recordFilter(request); }
-const os::BitSet* MapRecordFilter::refreshFilter(SearchRequest& request) { return map_.recordFilter(request); }
+const os::BitSet* MapRecordFilter::refreshFilter(SearchRequest& request) {
+    return map_.recordFilter(request);
+}
 
 // --- additional sections ---------------------------------------------------
 
@@ -122,8 +124,10 @@ const os::BitSet* VectorMapBase::recordFilter(SearchRequest& request) {
 }
 
 void VectorMapBase::combine(os::BitSet& result, os::BitSet& bits) {
-    if (result.size() != 0) result.andWith(bits);
-    else result.swap(bits);
+    if (result.size() != 0)
+        result.andWith(bits);
+    else
+        result.swap(bits);
 }
 
 bool VectorMapBase::typeFilter(ObjectSelection* selection, os::BitSet& result) {

@@ -78,7 +78,8 @@ Bytes filterMapBytes(const Sections& s) {
         l.nameWidth = w::bitWidth(kFtCount - 1) + 1;
         l.countries = std::vector<w::AddressEntry>{w::AddressEntry{kFtGermany, 0, 0}};
         // A named sub-area and one without a name.
-        l.subAreas = std::vector<w::AddressEntry>{w::AddressEntry{kFtOldTown, 0, 0}, w::AddressEntry{std::nullopt, 0, 0}};
+        l.subAreas = std::vector<w::AddressEntry>{w::AddressEntry{kFtOldTown, 0, 0},
+                                                  w::AddressEntry{std::nullopt, 0, 0}};
         d.addressTables = l;
     }
     if (s.record) {
@@ -124,8 +125,8 @@ protected:
     static std::unique_ptr<FilterMap> open(const Sections& s) {
         MapFileLocation location;
         location.path = os::String(u"\\maps\\filter.ym2");
-        Map* map = MapFormatRegistry::instance().createMap(new MemorySource(filterMapBytes(s)), location, 0x2C,
-                                                           kGerman, nullptr);
+        Map* map = MapFormatRegistry::instance().createMap(new MemorySource(filterMapBytes(s)), location,
+                                                           0x2C, kGerman, nullptr);
         auto* filterMap = dynamic_cast<FilterMap*>(map);
         if (map && !filterMap) delete map;
         return std::unique_ptr<FilterMap>(filterMap);
@@ -143,7 +144,8 @@ std::vector<std::uint32_t> bitsOf(const os::BitSet* set) {
 }
 
 void setText(SearchRequest& request, const std::u16string& text) {
-    request.matcher.reset(os::SearchPattern(os::String(text.data(), static_cast<std::uint32_t>(text.size())), false),
+    request.matcher.reset(os::SearchPattern(os::String(text.data(), static_cast<std::uint32_t>(text.size())),
+                                            false),
                           true);
 }
 
@@ -232,7 +234,7 @@ TEST_F(SearchFilterTest, TypeSelectionsAndWordsNarrowTheRecords) {
 
     const struct {
         const char* name;
-        std::vector<ObjectTypeSet::CodeRange> types;   // none: every type
+        std::vector<ObjectTypeSet::CodeRange> types;  // none: every type
         std::u16string text;
         bool hints;
         std::vector<std::uint32_t> records;

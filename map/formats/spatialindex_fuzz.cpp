@@ -37,7 +37,8 @@ constexpr std::uint32_t kRecords = 4096;
 
 class Source : public os::StreamSource {
 public:
-    Source(const std::uint8_t* data, std::size_t size) : data_(data), size_(static_cast<std::uint32_t>(size)) {}
+    Source(const std::uint8_t* data, std::size_t size)
+        : data_(data), size_(static_cast<std::uint32_t>(size)) {}
     os::InputStream* openStream(std::uint64_t offset, std::uint32_t length) override {
         const std::uint32_t at = static_cast<std::uint32_t>(std::min<std::uint64_t>(offset, size_));
         const std::uint32_t rest = size_ - at;

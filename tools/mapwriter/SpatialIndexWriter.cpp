@@ -14,11 +14,13 @@ constexpr int kBandCells1[32] = {3,  9,  16, 22, 27, 33, 38, 43, 47, 51, 55, 58,
 
 // The children (1 to n among the existing ones, primary first) each
 // distribution code names; 0 ends a row.
-constexpr int kRows[32][4] = {
-    {1, 0, 0, 0}, {1, 2, 0, 0}, {2, 0, 0, 0}, {2, 1, 0, 0}, {1, 2, 3, 0}, {1, 3, 0, 0}, {2, 1, 3, 0}, {2, 3, 0, 0},
-    {3, 0, 0, 0}, {3, 1, 0, 0}, {3, 1, 2, 0}, {3, 2, 0, 0}, {1, 2, 3, 4}, {1, 2, 4, 0}, {1, 3, 4, 0}, {1, 4, 0, 0},
-    {2, 1, 3, 4}, {2, 1, 4, 0}, {2, 3, 4, 0}, {2, 4, 0, 0}, {3, 1, 2, 4}, {3, 1, 4, 0}, {3, 2, 4, 0}, {3, 4, 0, 0},
-    {4, 0, 0, 0}, {4, 1, 0, 0}, {4, 1, 2, 0}, {4, 1, 2, 3}, {4, 1, 3, 0}, {4, 2, 0, 0}, {4, 2, 3, 0}, {4, 3, 0, 0}};
+constexpr int kRows[32][4] = {{1, 0, 0, 0}, {1, 2, 0, 0}, {2, 0, 0, 0}, {2, 1, 0, 0}, {1, 2, 3, 0},
+                              {1, 3, 0, 0}, {2, 1, 3, 0}, {2, 3, 0, 0}, {3, 0, 0, 0}, {3, 1, 0, 0},
+                              {3, 1, 2, 0}, {3, 2, 0, 0}, {1, 2, 3, 4}, {1, 2, 4, 0}, {1, 3, 4, 0},
+                              {1, 4, 0, 0}, {2, 1, 3, 4}, {2, 1, 4, 0}, {2, 3, 4, 0}, {2, 4, 0, 0},
+                              {3, 1, 2, 4}, {3, 1, 4, 0}, {3, 2, 4, 0}, {3, 4, 0, 0}, {4, 0, 0, 0},
+                              {4, 1, 0, 0}, {4, 1, 2, 0}, {4, 1, 2, 3}, {4, 1, 3, 0}, {4, 2, 0, 0},
+                              {4, 2, 3, 0}, {4, 3, 0, 0}};
 constexpr int kCodeBits[5] = {0, 0, 2, 4, 5};
 
 int widthOf(std::uint64_t v) { return static_cast<int>(std::bit_width(v)); }
@@ -27,7 +29,7 @@ struct Tree {
     struct Node {
         int level;
         std::int64_t x0, y0, x1, y1;
-        std::vector<std::size_t> records;   // input indexes, leaves only
+        std::vector<std::size_t> records;  // input indexes, leaves only
         std::array<int, 4> children{-1, -1, -1, -1};
     };
     std::vector<Node> nodes;
@@ -88,8 +90,10 @@ int spatialCellsInBand(int variant, int band) { return variant == 1 ? kBandCells
 void patchBits(std::vector<std::uint8_t>& bytes, std::uint64_t bit, std::uint64_t value, int n) {
     for (int i = 0; i < n; ++i, ++bit) {
         const std::uint8_t m = static_cast<std::uint8_t>(1u << (bit % 8));
-        if ((value >> i) & 1) bytes.at(bit / 8) |= m;
-        else bytes.at(bit / 8) &= static_cast<std::uint8_t>(~m);
+        if ((value >> i) & 1)
+            bytes.at(bit / 8) |= m;
+        else
+            bytes.at(bit / 8) &= static_cast<std::uint8_t>(~m);
     }
 }
 
@@ -102,11 +106,12 @@ SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, co
     // Top cells by (band, column).
     std::map<std::pair<int, int>, std::vector<std::size_t>> cells;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const int band = std::clamp(static_cast<int>((static_cast<std::int64_t>(records[i].y) + (1 << 29)) >> 25), 0, 31);
+        const int band =
+            std::clamp(static_cast<int>((static_cast<std::int64_t>(records[i].y) + (1 << 29)) >> 25), 0, 31);
         const std::int64_t n = spatialCellsInBand(spec.gridVariant, band);
         int column = 0;
-        while (column + 1 < n && ((static_cast<std::int64_t>(column) * 2048 + 2048) / n - 1024) * (1 << 20) <
-                                     records[i].x)
+        while (column + 1 < n &&
+               ((static_cast<std::int64_t>(column) * 2048 + 2048) / n - 1024) * (1 << 20) < records[i].x)
             ++column;
         cells[{band, column}].push_back(i);
     }
@@ -157,7 +162,6 @@ SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, co
             if (c == code) return g;
         return spec.groupCount;
     };
-    std::vector<std::vector<std::uint32_t>> groupRecords(tree.nodes.size());   // per node: record counts per group
     auto fill = [&](auto&& self, int at) -> void {
         SpatialIndexFile::Node& node = out.nodes[fileIndex[at]];
         const Tree::Node& t = tree.nodes[at];
@@ -295,12 +299,14 @@ SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, co
         for (int k = 0; k < 4; ++k) {
             if (node.children[k] < 0) continue;
             node.childPositionBit[k] = nodeData.size();
-            nodeData.put(0, posW);   // patched below
+            nodeData.put(0, posW);  // patched below
         }
         if (!groups) continue;
         if (node.level == 11)
             for (int j = 0; j <= spec.groupCount; ++j)
-                nodeData.put(std::find(node.groups.begin(), node.groups.end(), j) != node.groups.end() ? 1 : 0, 1);
+                nodeData.put(std::find(node.groups.begin(), node.groups.end(), j) != node.groups.end() ? 1
+                                                                                                       : 0,
+                             1);
         for (std::uint8_t code : node.codes) nodeData.put(code, kCodeBits[n]);
     }
     std::vector<std::uint8_t> data = nodeData.bytes();
@@ -320,7 +326,8 @@ SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, co
         u16(v & 0xFFFF);
         u16(v >> 16);
     };
-    const std::size_t headerSize = (spec.versionByte ? 1 : 0) + 13 + (version == 2 ? 1 : 0) + (groupFields ? 4 : 0);
+    const std::size_t headerSize =
+        (spec.versionByte ? 1 : 0) + 13 + (version == 2 ? 1 : 0) + (groupFields ? 4 : 0);
     const std::size_t tableSize = groupFields ? 4 * spec.typeTable.size() : 0;
     const std::size_t nodeDataAt = headerSize + tableSize;
     const std::size_t recordsAt = nodeDataAt + data.size();

@@ -34,7 +34,7 @@ struct SpatialIndexSpec {
     // Versions 1 and 2: type groups; a code the table does not list goes to
     // the catch-all group, numbered groupCount.
     std::uint16_t groupCount = 0;
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> typeTable;   // {code, group}, sorted by code
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> typeTable;  // {code, group}, sorted by code
     // Writes the top cells without children, holding their records
     // themselves above the deepest level: a shallow or damaged tree.
     bool childlessCells = false;

@@ -16,8 +16,12 @@ std::uint32_t bitsAt(const std::vector<std::uint8_t>& b, std::uint64_t bit, int 
     return v;
 }
 
-std::uint32_t u16At(const std::vector<std::uint8_t>& b, std::size_t at) { return b.at(at) | b.at(at + 1) << 8; }
-std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at) { return u16At(b, at) | u16At(b, at + 2) << 16; }
+std::uint32_t u16At(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b.at(at) | b.at(at + 1) << 8;
+}
+std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return u16At(b, at) | u16At(b, at + 2) << 16;
+}
 
 // The header as the layout gives it: the version byte only when written,
 // the record index width only in version 2, the group fields in versions 1
@@ -28,7 +32,9 @@ TEST(SpatialIndexWriterTest, TheHeaderFieldsStandWhereTheVersionPutsThem) {
         std::size_t headerSize;
         std::size_t depthAt;
     } cases[] = {{std::nullopt, 13, 12}, {0, 14, 13}, {1, 18, 13}, {2, 19, 14}};
-    const std::vector<SpatialRecord> records = {{5, 100, 100, 10}, {900, 1 << 24, 1 << 24, 11}, {7, -300, 5, 12}};
+    const std::vector<SpatialRecord> records = {{5, 100, 100, 10},
+                                                {900, 1 << 24, 1 << 24, 11},
+                                                {7, -300, 5, 12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.headerSize);
         SpatialIndexSpec spec;
@@ -81,9 +87,9 @@ TEST(SpatialIndexWriterTest, DistributionCodesNameTheChildrenOfEachGroup) {
     // Group 0 in all four quadrants of a cell, most in the north-east;
     // group 1 in the south-east and north-west only.
     const std::int32_t q = 1 << 23;
-    for (auto [x, y, type, copies] : {std::tuple{q, q, 10, 1}, std::tuple{3 * q, q, 10, 1}, std::tuple{q, 3 * q, 10, 1},
-                                      std::tuple{3 * q, 3 * q, 10, 3}, std::tuple{3 * q + 5, q, 11, 2},
-                                      std::tuple{q + 5, 3 * q, 11, 1}})
+    for (auto [x, y, type, copies] :
+         {std::tuple{q, q, 10, 1}, std::tuple{3 * q, q, 10, 1}, std::tuple{q, 3 * q, 10, 1},
+          std::tuple{3 * q, 3 * q, 10, 3}, std::tuple{3 * q + 5, q, 11, 2}, std::tuple{q + 5, 3 * q, 11, 1}})
         for (int i = 0; i < copies; ++i)
             records.push_back({id++, x + i, y + i, static_cast<std::uint16_t>(type)});
     SpatialIndexSpec spec;
@@ -101,7 +107,8 @@ TEST(SpatialIndexWriterTest, DistributionCodesNameTheChildrenOfEachGroup) {
     EXPECT_EQ(cell.codes, (std::vector<std::uint8_t>{27, 7}));
     // After the first index, the mask and four positions: the bitmap of
     // three groups (0 and 1 set, the catch-all not), then two 5-bit codes.
-    const std::uint64_t groupBits = f.nodeDataAt * 8 + cell.bodyBit + f.recordIndexWidth + 4 + 4ull * f.childPositionWidth;
+    const std::uint64_t groupBits =
+        f.nodeDataAt * 8 + cell.bodyBit + f.recordIndexWidth + 4 + 4ull * f.childPositionWidth;
     EXPECT_EQ(bitsAt(f.bytes, groupBits, 3), 3u);
     EXPECT_EQ(bitsAt(f.bytes, groupBits + 3, 5), 27u);
     EXPECT_EQ(bitsAt(f.bytes, groupBits + 8, 5), 7u);

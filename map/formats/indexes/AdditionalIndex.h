@@ -21,7 +21,8 @@ class AdditionalIndex {
 public:
     // Builds the category table from names (position i + 1 for names[i]),
     // then hands the new index to the callback (invoke(0, the index)).
-    AdditionalIndex(std::uint32_t sectionPosition, const std::vector<os::String>& names, os::Functor* callback);
+    AdditionalIndex(std::uint32_t sectionPosition, const std::vector<os::String>& names,
+                    os::Functor* callback);
     // Without category names and without the callback.
     explicit AdditionalIndex(std::uint32_t sectionPosition);
     AdditionalIndex(const AdditionalIndex&) = delete;
