@@ -256,6 +256,8 @@ bool ClassicVectorMap::decodeObjects(std::uint32_t offset, SearchItem& info, con
         info.names.clear();
         if (!localizedNames(name, info.names)) return false;
         info.displayName = info.names.get(languageId());
+        // The result orders compare the key text.
+        info.keyText = info.displayName;
     }
     const std::uint32_t type = recordTable(5).decode(r);
     if (type == kNamedPoint) return false;

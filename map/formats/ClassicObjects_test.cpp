@@ -130,6 +130,7 @@ TEST_F(ClassicObjectsTest, DecodeFlagsSelectTheWork) {
         EXPECT_EQ(info.typeCode, 0x2A00);
         EXPECT_EQ(info.recordOffset, cafe);
         EXPECT_EQ(text(info.displayName), (c.flags & 0x02) ? u"Cafe Luna" : u"");
+        EXPECT_EQ(text(info.keyText), text(info.displayName));
         if (!c.positioned) {
             EXPECT_EQ(info.center.x, sentinel.x);
             EXPECT_EQ(text(info.categoryText), u"untouched");

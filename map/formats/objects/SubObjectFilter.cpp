@@ -128,6 +128,8 @@ void addFoundItem(const SearchItem& item, std::uint16_t mapNumber, SortedFoundOb
     found->typeCode = item.typeCode;
     found->categoryIndex = item.categoryIndex;
     found->matchStart = matchStart;
+    // The near-by order measures from here to the view's centre.
+    found->position = item.center;
     if (list != nullptr) list->push(found);
 }
 

@@ -191,5 +191,31 @@ TEST(SubObjectFilter, AnAcceptedItemBecomesAFoundObjectInTheList) {
     EXPECT_EQ(SharedObjectList::instance().size(), 2u);
 }
 
+TEST(SubObjectFilter, FoundBuildingsStandWhereTheirRecordsPutThem) {
+    // Two buildings of one number far apart are no duplicates: the one
+    // nearer the view's centre comes first, whatever order they came in.
+    // That needs the found objects to stand at their records' centres.
+    const std::int32_t degree = 2147483648.0 / 360.0;
+    for (bool nearFirst : {true, false}) {
+        SCOPED_TRACE(nearFirst ? "near pushed first" : "far pushed first");
+        SharedObjectList::instance().clear();
+        SortedFoundObjectStream list(1, TextOrder::natural());
+        SearchItem nearItem = building(u"5", 0, u"");
+        nearItem.center = os::Point{degree / 10, 0};
+        nearItem.boundsCorner = nearItem.center;
+        SearchItem farItem = building(u"5", 0, u"");
+        farItem.center = os::Point{degree, 0};
+        farItem.boundsCorner = farItem.center;
+        addFoundItem(nearFirst ? nearItem : farItem, 1, &list, 0);
+        addFoundItem(nearFirst ? farItem : nearItem, 1, &list, 0);
+        FoundObject* first = list.current();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->position, nearItem.center);
+        FoundObject* second = list.next();
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->position, farItem.center);
+    }
+}
+
 }  // namespace
 }  // namespace map
