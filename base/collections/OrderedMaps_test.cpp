@@ -419,8 +419,8 @@ TEST(StringMap, RandomSetsMatchStdMap) {
 
 // Keys "0000" to "0999": their string order is their numeric order.
 String numberKey(int k) {
-    char16_t digits[5] = {char16_t(u'0' + k / 1000), char16_t(u'0' + k / 100 % 10), char16_t(u'0' + k / 10 % 10),
-                          char16_t(u'0' + k % 10), 0};
+    char16_t digits[5] = {char16_t(u'0' + k / 1000), char16_t(u'0' + k / 100 % 10),
+                          char16_t(u'0' + k / 10 % 10), char16_t(u'0' + k % 10), 0};
     return String(digits);
 }
 

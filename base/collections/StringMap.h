@@ -53,8 +53,7 @@ public:
     // The node that already holds the entry's key, with nothing changed (its
     // value is not replaced); or null once a copy of the entry is linked in.
     template <class W = V>
-        requires std::is_same_v<W, String>
-    Node* insertUnique(const StringPair& entry) {
+    requires std::is_same_v<W, String> Node* insertUnique(const StringPair& entry) {
         bool inserted;
         Node* node = insert(entry.first, entry.second, inserted);
         return inserted ? nullptr : node;

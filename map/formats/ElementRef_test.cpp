@@ -20,7 +20,8 @@ public:
         setUserData(&cell);
         setLanguage(1031);
     }
-    bool loadElementParts(std::int32_t localId, RoadPoint* data, std::uint32_t parts, std::int32_t value) override {
+    bool loadElementParts(std::int32_t localId, RoadPoint* data, std::uint32_t parts,
+                          std::int32_t value) override {
         asked.push_back(parts);
         ids.push_back(localId);
         values.push_back(value);
@@ -87,7 +88,9 @@ TEST(ElementRef, AMapItsCellNoLongerHoldsIsNotTouched) {
         void* userData;
     };
     MapUserDataCell empty;
-    const Case cases[] = {{"another map's cell", &other.cell}, {"an empty cell", &empty}, {"no cell", nullptr}};
+    const Case cases[] = {{"another map's cell", &other.cell},
+                          {"an empty cell", &empty},
+                          {"no cell", nullptr}};
     for (const Case& c : cases) {
         map.setUserData(c.userData);
         ElementRef ref(1, &map);

@@ -31,7 +31,9 @@ w::SmallMapDescription townWithStreets(std::uint32_t version) {
     d.country = u"Freedonia";
     d.region = u"North Province";
     d.cities = {u"Springfield"};
-    w::SmallMapStreet main{u"Main Street", 0, {{u"1", 1010, 2010}, {u"3", 1012, 2010, u"North"}, {u"12", 1020, 2012}}};
+    w::SmallMapStreet main{u"Main Street",
+                           0,
+                           {{u"1", 1010, 2010}, {u"3", 1012, 2010, u"North"}, {u"12", 1020, 2012}}};
     w::SmallMapCrossing elm;
     elm.street = u"Elm Street";
     elm.x1 = 1015;
@@ -70,8 +72,8 @@ protected:
     void open(const w::SmallMapFile& file) {
         MapFileLocation location;
         location.path = os::String(u"\\maps\\town.ym2");
-        map_.reset(MapFormatRegistry::instance().createMap(new testing::MemorySource(file.file.bytes), location,
-                                                           0x2C, 1033, nullptr));
+        map_.reset(MapFormatRegistry::instance().createMap(new testing::MemorySource(file.file.bytes),
+                                                           location, 0x2C, 1033, nullptr));
         ASSERT_TRUE(map_);
         Map::setCurrentMap(map_.get());
     }
@@ -80,16 +82,17 @@ protected:
     // data reference and bounds the file gives.
     MapObject* street(const w::SmallMapFile& file, std::uint32_t s) {
         MapObjectRegistry& registry = MapObjectRegistry::instance();
-        MapObject* city = registry.obtainTopLevel(MapObject::kCity, 1, 0, MapObject::kNoDataReference, nullptr,
-                                                  nullptr, 1033, 0x1, 0, false);
+        MapObject* city = registry.obtainTopLevel(MapObject::kCity, 1, 0, MapObject::kNoDataReference,
+                                                  nullptr, nullptr, 1033, 0x1, 0, false);
         const auto& b = file.streetBounds[s];
         const os::Rect bounds{b[0], b[1], b[2], b[3]};
         const os::Point middle{b[0], b[1]};
-        return registry.obtain(city, 1, file.streetRecords[s], file.streetEntries[s], &middle, &bounds, 1033, 0x5, 1,
-                               MapObject::kStreet, false);
+        return registry.obtain(city, 1, file.streetRecords[s], file.streetEntries[s], &middle, &bounds, 1033,
+                               0x5, 1, MapObject::kStreet, false);
     }
 
-    Texts find(MapObject& object, const char16_t* typed, std::int32_t query, std::u16string* street = nullptr) {
+    Texts find(MapObject& object, const char16_t* typed, std::int32_t query,
+               std::u16string* street = nullptr) {
         CharacterIndex hints;
         std::unique_ptr<FoundObjectStream> found(
             map_->findAddressObjects(object, os::SearchPattern(os::String(typed), true), &hints, query));
@@ -98,7 +101,8 @@ protected:
         for (FoundObject* f = found->current(); f != nullptr; f = found->next()) {
             const SearchItem& item = FoundObject::info(*f);
             out.emplace_back(item.keyText.c_str(), item.keyText.length());
-            if (street != nullptr) *street = std::u16string(item.streetName.c_str(), item.streetName.length());
+            if (street != nullptr)
+                *street = std::u16string(item.streetName.c_str(), item.streetName.length());
         }
         return out;
     }

@@ -74,7 +74,8 @@ std::uint32_t segmentLength(const os::Point& a, const os::Point& b, std::int32_t
 void interpolateRange(const std::vector<os::Point>& p, const HouseNumberRange& range, std::int32_t cosine,
                       std::vector<HouseNumber>& out) {
     std::uint64_t length = 0;
-    for (std::uint32_t i = range.firstPoint; i < range.lastPoint; ++i) length += segmentLength(p[i], p[i + 1], cosine);
+    for (std::uint32_t i = range.firstPoint; i < range.lastPoint; ++i)
+        length += segmentLength(p[i], p[i + 1], cosine);
     if (length == 0) return;
 
     Side left;
@@ -151,7 +152,8 @@ void skipStreetBits(os::BitReader& reader, std::uint64_t n) {
     }
 }
 
-std::uint32_t AdditionalInfo::checkRangeGroupCount(std::uint32_t count, const std::array<std::uint8_t, 10>& widths,
+std::uint32_t AdditionalInfo::checkRangeGroupCount(std::uint32_t count,
+                                                   const std::array<std::uint8_t, 10>& widths,
                                                    os::BitReader& reader) {
     const std::uint32_t groupBits = std::uint32_t{widths[1]} + widths[3];
     // Groups of nothing cost no bits and hold nothing.
@@ -192,7 +194,8 @@ void AdditionalInfo::skipRangeGroups(std::uint32_t count, const std::array<std::
     }
 }
 
-HouseNumberRange AdditionalInfo::readRange(const std::array<std::uint8_t, 10>& widths, os::BitReader& reader) {
+HouseNumberRange AdditionalInfo::readRange(const std::array<std::uint8_t, 10>& widths,
+                                           os::BitReader& reader) {
     HouseNumberRange r;
     r.firstPoint = reader.read(widths[4]);
     r.lastPoint = reader.read(widths[5]);
@@ -203,8 +206,9 @@ HouseNumberRange AdditionalInfo::readRange(const std::array<std::uint8_t, 10>& w
     return r;
 }
 
-void interpolateHouseNumbers(const std::vector<os::Point>& points, const std::vector<HouseNumberRange>& ranges,
-                             std::int32_t cosine, std::vector<HouseNumber>& out) {
+void interpolateHouseNumbers(const std::vector<os::Point>& points,
+                             const std::vector<HouseNumberRange>& ranges, std::int32_t cosine,
+                             std::vector<HouseNumber>& out) {
     for (const HouseNumberRange& range : ranges) {
         if (range.firstPoint >= points.size() || range.lastPoint >= points.size()) continue;
         if (out.size() >= AdditionalInfo::kMaxHouseNumbers) return;

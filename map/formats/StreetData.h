@@ -80,7 +80,8 @@ void skipStreetBits(os::BitReader& reader, std::uint64_t n);
 
 // Appends the house numbers of every range whose point indexes lie in
 // points, in walking order; cosine scales x differences (Q15, 32768 = 1.0).
-void interpolateHouseNumbers(const std::vector<os::Point>& points, const std::vector<HouseNumberRange>& ranges,
-                             std::int32_t cosine, std::vector<HouseNumber>& out);
+void interpolateHouseNumbers(const std::vector<os::Point>& points,
+                             const std::vector<HouseNumberRange>& ranges, std::int32_t cosine,
+                             std::vector<HouseNumber>& out);
 
 }  // namespace map

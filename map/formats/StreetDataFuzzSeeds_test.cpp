@@ -121,7 +121,8 @@ testing::FuzzSeeds fuzzSeeds() {
         add(name + "_points", input(layout | kPoints, file.streetEntries[0], width, height, file.file.bytes));
         add(name + "_points_matched",
             input(layout | kPoints | kMatch, file.streetEntries[0], width, height, file.file.bytes));
-        add(name + "_house_search", input(layout | kHouseSearch, file.streetEntries[0], width, height, file.file.bytes));
+        add(name + "_house_search",
+            input(layout | kHouseSearch, file.streetEntries[0], width, height, file.file.bytes));
         // The street as one point: no room for its crossings.
         add(name + "_point_street", input(layout, file.streetEntries[0], 0, 0, file.file.bytes));
         // A data reference into the middle of the map.
@@ -129,7 +130,8 @@ testing::FuzzSeeds fuzzSeeds() {
     }
     add("town22_routing", [] {
         const w::SmallMapFile file = w::writeSmallMap(town(22));
-        return input(kTraffic | kPoints | kRoutingReading, file.streetEntries[0], 0x100, 0x100, file.file.bytes);
+        return input(kTraffic | kPoints | kRoutingReading, file.streetEntries[0], 0x100, 0x100,
+                     file.file.bytes);
     }());
 
     w::StreetEntry full;

@@ -19,7 +19,8 @@ using Numbers = std::vector<HouseNumber>;
 using Points = std::vector<os::Point>;
 
 std::vector<HouseNumber> sorted(std::vector<HouseNumber> v) {
-    std::stable_sort(v.begin(), v.end(), [](const HouseNumber& a, const HouseNumber& b) { return a.number < b.number; });
+    std::stable_sort(v.begin(), v.end(),
+                     [](const HouseNumber& a, const HouseNumber& b) { return a.number < b.number; });
     return v;
 }
 
@@ -67,10 +68,20 @@ TEST(HouseNumbers, InterpolationAlongTheStreet) {
         {"single", shortStreet, 32768, {0, 1, 5, 5, 0, 0}, {{5, 0, 0}}},
         {"right only", shortStreet, 32768, {0, 1, 0, 9, 4, 8}, {{4, 0, 0}, {6, 5, 0}, {8, 10, 0}}},
         // Not paired: first numbers 3 apart; each side divides by its own span.
-        {"unpaired", twenty, 32768, {0, 1, 1, 21, 4, 22},
-         merge(line(1, 21, 2, 0, 2),
-               {{4, 0, 0}, {6, 2, 0}, {8, 4, 0}, {10, 6, 0}, {12, 8, 0}, {14, 11, 0}, {16, 13, 0},
-                {18, 15, 0}, {20, 17, 0}, {22, 20, 0}})},
+        {"unpaired",
+         twenty,
+         32768,
+         {0, 1, 1, 21, 4, 22},
+         merge(line(1, 21, 2, 0, 2), {{4, 0, 0},
+                                      {6, 2, 0},
+                                      {8, 4, 0},
+                                      {10, 6, 0},
+                                      {12, 8, 0},
+                                      {14, 11, 0},
+                                      {16, 13, 0},
+                                      {18, 15, 0},
+                                      {20, 17, 0},
+                                      {22, 20, 0}})},
         // Signs differ: paired with n = 2; the left side starts.
         {"signs differ", twenty, 32768, {0, 1, 3, 1, 2, 2}, {{1, 20, 0}, {2, 10, 0}, {3, 0, 0}}},
         {"no length", {{5, 5}, {5, 5}}, 32768, {0, 1, 1, 9, 0, 0}, {}},

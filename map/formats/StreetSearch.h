@@ -69,7 +69,8 @@ struct StreetTexts {
 };
 
 void searchBuildings(VectorMapBase& map, const std::vector<std::uint32_t>& ids, const os::String& filterText,
-                     const StreetTexts& texts, SubObjectFilter& filter, std::uint16_t mapNumber, StreetLists& out);
+                     const StreetTexts& texts, SubObjectFilter& filter, std::uint16_t mapNumber,
+                     StreetLists& out);
 
 // The house numbers of groups range groups, read from reader.
 void searchHouseNumbers(VectorMapBase& map, const StreetDataHeader& header, os::BitReader& reader,
@@ -78,8 +79,8 @@ void searchHouseNumbers(VectorMapBase& map, const StreetDataHeader& header, os::
 
 // Hands the lists out: each replaces what the caller held only when made.
 void handOut(StreetLists& lists, FoundObjectStream*& listA, FoundObjectStream*& listB);
-void handOut(std::unique_ptr<FoundObjectStream> a, std::unique_ptr<FoundObjectStream> b, FoundObjectStream*& listA,
-             FoundObjectStream*& listB);
+void handOut(std::unique_ptr<FoundObjectStream> a, std::unique_ptr<FoundObjectStream> b,
+             FoundObjectStream*& listA, FoundObjectStream*& listB);
 
 }  // namespace streets
 }  // namespace map

@@ -14,7 +14,9 @@ namespace map {
 
 namespace {
 
-bool hasHouseParent(const MapObject& object) { return object.parent != nullptr && object.parent->detail == 22; }
+bool hasHouseParent(const MapObject& object) {
+    return object.parent != nullptr && object.parent->detail == 22;
+}
 
 bool hasDataReference(const MapObject& object) {
     return object.dataReference != 0 && object.dataReference != MapObject::kNoDataReference;
@@ -45,7 +47,8 @@ void TmcLocationTables::lookupTmcLocation(TmcLocation& out, std::uint32_t locati
     out.second = point[1];
 }
 
-bool TmcLocationTables::hasObjectSubData(const MapObject& constObject, std::int32_t query, StreamHolder* holder) {
+bool TmcLocationTables::hasObjectSubData(const MapObject& constObject, std::int32_t query,
+                                         StreamHolder* holder) {
     MapObject& object = const_cast<MapObject&>(constObject);
     const bool houseParent = hasHouseParent(object);
     const bool traffic = tmcCheck(object);

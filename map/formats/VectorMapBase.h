@@ -159,11 +159,13 @@ public:
     virtual bool hasObjectSubData(const MapObject& object, std::int32_t query, StreamHolder* holder);
     // The crossings of a street, whole matches into listA, partial ones into
     // listB (each made on first use).
-    virtual void searchHousesByNumber(const MapObject& object, SubObjectFilter& filter, FoundObjectStream*& listA,
-                                      FoundObjectStream*& listB, StreamHolder* holder);
+    virtual void searchHousesByNumber(const MapObject& object, SubObjectFilter& filter,
+                                      FoundObjectStream*& listA, FoundObjectStream*& listB,
+                                      StreamHolder* holder);
     // Its buildings and interpolated house numbers.
-    virtual void searchHousesByPlace(const MapObject& object, SubObjectFilter& filter, FoundObjectStream*& listA,
-                                     FoundObjectStream*& listB, StreamHolder* holder);
+    virtual void searchHousesByPlace(const MapObject& object, SubObjectFilter& filter,
+                                     FoundObjectStream*& listA, FoundObjectStream*& listB,
+                                     StreamHolder* holder);
     // readObjectCodes when the item still carries its own name.
     virtual bool readObjectCodesChecked(const SearchItem& item, std::vector<os::LocalizedNames>& names);
     // Reads count points of width bits of a house number range group into

@@ -112,8 +112,7 @@ public:
         return 0;
     }
     std::int32_t nextGraphElement(RoutingVectorMap&, std::int32_t, std::int32_t&) override { return 0; }
-    bool loadElementParts(RoutingVectorMap&, std::int32_t, RoadPoint*, std::uint32_t,
-                          std::int32_t) override {
+    bool loadElementParts(RoutingVectorMap&, std::int32_t, RoadPoint*, std::uint32_t, std::int32_t) override {
         return false;
     }
     std::int32_t getElementValue(RoutingVectorMap&, std::int32_t localId) override { return localId * 2; }

@@ -29,7 +29,8 @@ std::uint64_t bitPosition(const os::BitReader& reader) {
 }
 
 os::BitReader readerAt(os::InputStream& stream, std::uint64_t bitPosition) {
-    if ((bitPosition >> 3) > 0xFFFFFFFFu) throw os::IOException(u"Street data: entry past the end of its section");
+    if ((bitPosition >> 3) > 0xFFFFFFFFu)
+        throw os::IOException(u"Street data: entry past the end of its section");
     return os::BitReader::BitReaderAt(stream, static_cast<std::uint32_t>(bitPosition >> 3),
                                       static_cast<std::uint32_t>(bitPosition & 7));
 }
@@ -40,7 +41,8 @@ void alignToByte(os::BitReader& reader) {
 }
 
 void checkFits(const os::BitReader& reader, std::uint64_t count, std::uint64_t itemBits) {
-    if (count * itemBits > bitsLeft(reader)) throw os::IOException(u"Street data: entry past the end of its section");
+    if (count * itemBits > bitsLeft(reader))
+        throw os::IOException(u"Street data: entry past the end of its section");
 }
 
 os::String houseFilterText(MapObject& object) {
@@ -86,8 +88,8 @@ std::unique_ptr<FoundObjectStream> mergeLists(std::unique_ptr<FoundObjectStream>
     return merged;
 }
 
-void handOut(std::unique_ptr<FoundObjectStream> a, std::unique_ptr<FoundObjectStream> b, FoundObjectStream*& listA,
-             FoundObjectStream*& listB) {
+void handOut(std::unique_ptr<FoundObjectStream> a, std::unique_ptr<FoundObjectStream> b,
+             FoundObjectStream*& listA, FoundObjectStream*& listB) {
     if (a != nullptr) listA = mergeLists(std::unique_ptr<FoundObjectStream>(listA), std::move(a)).release();
     if (b != nullptr) listB = mergeLists(std::unique_ptr<FoundObjectStream>(listB), std::move(b)).release();
 }
@@ -97,7 +99,8 @@ void handOut(StreetLists& lists, FoundObjectStream*& listA, FoundObjectStream*& 
 }
 
 void searchBuildings(VectorMapBase& map, const std::vector<std::uint32_t>& ids, const os::String& filterText,
-                     const StreetTexts& texts, SubObjectFilter& filter, std::uint16_t mapNumber, StreetLists& out) {
+                     const StreetTexts& texts, SubObjectFilter& filter, std::uint16_t mapNumber,
+                     StreetLists& out) {
     for (std::uint32_t id : ids) {
         SearchItem item;
         if (!map.decodeObjects(id, item, os::Point{}, kBuildingCosine, kBuildingFlags)) continue;
@@ -138,7 +141,8 @@ void searchHouseNumbers(VectorMapBase& map, const StreetDataHeader& header, os::
         if (rangeBits != 0) {
             checkFits(reader, rangeCount, rangeBits);
             ranges.reserve(rangeCount);
-            for (std::uint32_t r = 0; r < rangeCount; ++r) ranges.push_back(AdditionalInfo::readRange(w, reader));
+            for (std::uint32_t r = 0; r < rangeCount; ++r)
+                ranges.push_back(AdditionalInfo::readRange(w, reader));
         }
         interpolateHouseNumbers(points, ranges, map.middleCosine(), numbers);
     }
@@ -211,7 +215,8 @@ namespace {
 // The common start of the classic layout's operations: the street's own
 // bounds, a data reference and a section header.
 template <class ReadHeader>
-bool openStreetEntry(VectorMapBase& map, const MapObject& constObject, ReadHeader readHeader, StreetEntry& out) {
+bool openStreetEntry(VectorMapBase& map, const MapObject& constObject, ReadHeader readHeader,
+                     StreetEntry& out) {
     MapObject& object = const_cast<MapObject&>(constObject);
     os::Point position;
     if (!object.getPositionAndBounds(position, out.bounds, false)) return false;
@@ -236,7 +241,10 @@ bool VectorMapBase::hasObjectSubData(const MapObject& object, std::int32_t query
 
 bool VectorMapBase::hasObjectSubData(const MapObject& constObject, std::int32_t query, StreamHolder* holder) {
     StreetEntry entry;
-    if (!openStreetEntry(*this, constObject, [&](StreetDataHeader& h) { return readStreetHeader(holder, false, h); }, entry)) return false;
+    if (!openStreetEntry(
+            *this, constObject, [&](StreetDataHeader& h) { return readStreetHeader(holder, false, h); },
+            entry))
+        return false;
     MapObject& object = const_cast<MapObject&>(constObject);
     os::BitReader r = streets::readerAt(*entry.header.stream, entry.start);
     const std::uint32_t buildings = r.read(entry.header.countWidth);
@@ -271,9 +279,13 @@ void VectorMapBase::searchHouses(const MapObject& object, SubObjectFilter& filte
 }
 
 void VectorMapBase::searchHousesByNumber(const MapObject& constObject, SubObjectFilter& filter,
-                                         FoundObjectStream*& listA, FoundObjectStream*& listB, StreamHolder* holder) {
+                                         FoundObjectStream*& listA, FoundObjectStream*& listB,
+                                         StreamHolder* holder) {
     StreetEntry entry;
-    if (!openStreetEntry(*this, constObject, [&](StreetDataHeader& h) { return readStreetHeader(holder, false, h); }, entry)) return;
+    if (!openStreetEntry(
+            *this, constObject, [&](StreetDataHeader& h) { return readStreetHeader(holder, false, h); },
+            entry))
+        return;
     if (!entry.hasCrossings()) return;
     MapObject& object = const_cast<MapObject&>(constObject);
     os::BitReader r = streets::readerAt(*entry.header.stream, entry.start);
@@ -344,9 +356,13 @@ void VectorMapBase::searchHousesByNumber(const MapObject& constObject, SubObject
 }
 
 void VectorMapBase::searchHousesByPlace(const MapObject& constObject, SubObjectFilter& filter,
-                                        FoundObjectStream*& listA, FoundObjectStream*& listB, StreamHolder* holder) {
+                                        FoundObjectStream*& listA, FoundObjectStream*& listB,
+                                        StreamHolder* holder) {
     StreetEntry entry;
-    if (!openStreetEntry(*this, constObject, [&](StreetDataHeader& h) { return readStreetHeader(holder, false, h); }, entry)) return;
+    if (!openStreetEntry(
+            *this, constObject, [&](StreetDataHeader& h) { return readStreetHeader(holder, false, h); },
+            entry))
+        return;
     MapObject& object = const_cast<MapObject&>(constObject);
     MapObject* owner = object.getOwner(false);
     if (owner == nullptr) return;
@@ -382,7 +398,8 @@ void VectorMapBase::searchHousesByPlace(const MapObject& constObject, SubObjectF
             const std::uint32_t groups = r.read(entry.header.widths[0]);
             if (groups > 0) {
                 streets::StreetLists houses;
-                streets::searchHouseNumbers(*this, entry.header, r, groups, texts, filter, object.mapNumber, houses);
+                streets::searchHouseNumbers(*this, entry.header, r, groups, texts, filter, object.mapNumber,
+                                            houses);
                 whole = streets::mergeLists(std::move(whole), std::move(houses.whole));
                 partial = streets::mergeLists(std::move(partial), std::move(houses.partial));
             }
@@ -402,8 +419,9 @@ void VectorMapBase::readRoutingBlock(std::uint32_t count, std::uint32_t width, o
     skipStreetBits(reader, std::uint64_t{count} * width);
 }
 
-FoundObjectStream* VectorMapBase::findAddressObjects(const MapObject& constObject, const os::SearchPattern& pattern,
-                                                     CharacterIndex* hints, std::int32_t query) {
+FoundObjectStream* VectorMapBase::findAddressObjects(const MapObject& constObject,
+                                                     const os::SearchPattern& pattern, CharacterIndex* hints,
+                                                     std::int32_t query) {
     MapObject& object = const_cast<MapObject&>(constObject);
     if (hints != nullptr) {
         hints->characters = os::String();

@@ -156,7 +156,8 @@ w::VectorMapDescription townDescription(const TownSpec& spec, const w::StreetSec
     w::VectorMapTexts texts;
     texts.code = asciiTextCode();
     texts.second = asciiTextCode();
-    texts.main = classicLanguage(kEnglish, {u"Town", u"Streets", u"Mill Lane", u"Church Road", u"Station Street"});
+    texts.main =
+        classicLanguage(kEnglish, {u"Town", u"Streets", u"Mill Lane", u"Church Road", u"Station Street"});
     texts.further = {classicLanguage(kGerman, {u"Stadt", u"", u"Muehlweg", u"Kirchweg", u""})};
     texts.translationBound = 5;
     d.texts = texts;
@@ -287,8 +288,8 @@ struct Search {
     FoundObjectStream* b = nullptr;
 };
 
-w::StreetCrossing crossing(std::optional<std::uint32_t> name, std::uint32_t x1, std::uint32_t y1, std::uint32_t x2,
-                           std::uint32_t y2, std::size_t outlinePoints) {
+w::StreetCrossing crossing(std::optional<std::uint32_t> name, std::uint32_t x1, std::uint32_t y1,
+                           std::uint32_t x2, std::uint32_t y2, std::size_t outlinePoints) {
     w::StreetCrossing c;
     c.name = name;
     c.x1 = x1;
@@ -350,7 +351,8 @@ TEST(VectorMapStreets, SubDataIsAnsweredFromTheEntry) {
             o.street.setGeometry(&p, &r);
         }
         for (std::int32_t query = 0; query < 3; ++query) {
-            EXPECT_EQ(map->hasObjectSubData(o.street, query), c.answers[query]) << c.name << " query " << query;
+            EXPECT_EQ(map->hasObjectSubData(o.street, query), c.answers[query])
+                << c.name << " query " << query;
         }
     }
 
@@ -564,7 +566,8 @@ TEST(VectorMapStreets, OlderEntriesHaveNoCrossings) {
         EXPECT_EQ(crossings.a != nullptr, version == 3);
         Search numbers(u"");
         map->searchHouses(o.street, numbers.filter, 0, numbers.a, numbers.b, nullptr);
-        EXPECT_EQ(keys(numbers.a), (std::vector<std::u16string>{u"1", u"3", u"5", u"7", u"9"})) << int(version);
+        EXPECT_EQ(keys(numbers.a), (std::vector<std::u16string>{u"1", u"3", u"5", u"7", u"9"}))
+            << int(version);
     }
 }
 
@@ -599,7 +602,8 @@ TEST(VectorMapStreets, FindAddressObjectsListsWholeThenPartialMatches) {
     EXPECT_EQ(keys(whole.get()), std::vector<std::u16string>{u"21"});
 
     Objects none(town.references[1]);
-    EXPECT_EQ(map->findAddressObjects(none.street, os::SearchPattern(os::String(u""), true), nullptr, 0), nullptr);
+    EXPECT_EQ(map->findAddressObjects(none.street, os::SearchPattern(os::String(u""), true), nullptr, 0),
+              nullptr);
 }
 
 TEST(VectorMapStreets, DamagedEntriesGiveTheStreamError) {
@@ -616,10 +620,12 @@ TEST(VectorMapStreets, DamagedEntriesGiveTheStreamError) {
     map->codedPoints = true;
     Objects buildings(town.references[0]);
     Search first(u"");
-    EXPECT_THROW(map->searchHouses(buildings.street, first.filter, 0, first.a, first.b, nullptr), os::IOException);
+    EXPECT_THROW(map->searchHouses(buildings.street, first.filter, 0, first.a, first.b, nullptr),
+                 os::IOException);
     Objects numbers(town.references[1]);
     Search second(u"");
-    EXPECT_THROW(map->searchHouses(numbers.street, second.filter, 0, second.a, second.b, nullptr), os::IOException);
+    EXPECT_THROW(map->searchHouses(numbers.street, second.filter, 0, second.a, second.b, nullptr),
+                 os::IOException);
     EXPECT_EQ(second.a, nullptr);
 }
 
@@ -731,8 +737,9 @@ TEST(VectorMapStreets, AStreetDataStreamOfItsOwn) {
         stream.push_back(0xEE);
         const Bytes e = Bytes(town.bytes.begin() + town.references[0], town.bytes.end());
         stream.insert(stream.end(), e.begin(), e.end());
-        StreamHolder holder(new MemorySource(stream), new os::CMemoryInputStream(stream.data(),
-                                                                               static_cast<std::uint32_t>(stream.size())));
+        StreamHolder holder(new MemorySource(stream),
+                            new os::CMemoryInputStream(stream.data(),
+                                                       static_cast<std::uint32_t>(stream.size())));
         Objects o(2);
         Search all(u"");
         map->searchHouses(o.street, all.filter, 0, all.a, all.b, &holder);

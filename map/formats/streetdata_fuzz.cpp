@@ -35,7 +35,8 @@ using namespace map;
 constexpr std::size_t kPrefix = 16;
 
 std::uint32_t u32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
 // The map answers the street's owner and names itself, as the atlas would.
@@ -51,7 +52,8 @@ public:
 
     void loadObjectDetails(MapObject& object) override {
         MapObjectDetails& details = object.details.emplace();
-        details.names.add(1033, os::String(object.kind == MapObject::kCity ? u"Springfield" : u"Main Street"));
+        details.names.add(1033,
+                          os::String(object.kind == MapObject::kCity ? u"Springfield" : u"Main Street"));
         object.flags |= MapObject::kDetailsLoaded | MapObject::kNamesCompleted;
     }
     MapObject* getObjectOwner(const MapObject& object) override {
@@ -97,8 +99,9 @@ void exercise(Map& map, MapObject& street, bool matchNumbers) {
     for (const auto& s : searches) {
         if (!s.wanted) continue;
         CharacterIndex hints;
-        std::unique_ptr<FoundObjectStream> found(map.findAddressObjects(
-            street, os::SearchPattern(os::String(s.typed), true), s.hints ? &hints : nullptr, s.query));
+        std::unique_ptr<FoundObjectStream> found(
+            map.findAddressObjects(street, os::SearchPattern(os::String(s.typed), true),
+                                   s.hints ? &hints : nullptr, s.query));
         if (found == nullptr) continue;
         for (FoundObject* f = found->current(); f != nullptr; f = found->next()) {
         }
@@ -127,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MapObject street;
     street.kind = MapObject::kStreet;
     street.dataReference = u32(data + 4);
-    const os::Rect bounds{0x100000, 0x200000, static_cast<std::int32_t>(0x100000 + (u32(data + 8) & 0x3FFFFFFF)),
+    const os::Rect bounds{0x100000, 0x200000,
+                          static_cast<std::int32_t>(0x100000 + (u32(data + 8) & 0x3FFFFFFF)),
                           static_cast<std::int32_t>(0x200000 + (u32(data + 12) & 0x3FFFFFFF))};
     street.setGeometry(nullptr, &bounds);
     if (settings & 8) street.parent = &houseSearch;

@@ -80,43 +80,43 @@ std::vector<std::uint8_t> damagedHandleRecord(const std::vector<HandleEntry>& en
     body.bytes(handleRecordBody(entries));
     const std::size_t parentAt = recordSize(entries.at(0).object);
     switch (damage) {
-        case HandleDamage::ShortRecord:
-            body.data().resize(20);
-            break;
-        case HandleDamage::WrongMagic:
-            body.patchU16(0, 0xEBA2);
-            break;
-        case HandleDamage::OldVersion:
-            body.patchU16(2, 9);
-            break;
-        case HandleDamage::OddSize:
-            body.patchU16(4, 40);
-            break;
-        case HandleDamage::SizeWithoutGeometry:
-            body.patchU16(4, 56);
-            body.data().at(21) = 0;
-            break;
-        case HandleDamage::GeometryWithoutSize:
-            body.patchU16(4, 32);
-            body.data().at(21) = 1;
-            break;
-        case HandleDamage::ParentPastEnd: {
-            HandleObject parent = entries.at(0).parent.value();
-            if (!parent.geometry) parent.geometry = HandleGeometry{};
-            std::vector<std::uint8_t> cut = handleObjectRecord(entries.at(0).object, 56);
-            const std::vector<std::uint8_t> whole = handleObjectRecord(parent, 0);
-            cut.insert(cut.end(), whole.begin(), whole.begin() + 32);
-            body.data() = cut;
-            break;
-        }
-        case HandleDamage::OddParentLength:
-            body.patchU16(6, 40);
-            break;
-        case HandleDamage::ParentWithParent:
-            body.patchU16(parentAt + 6, 32);
-            break;
-        case HandleDamage::OtherStamp:
-            return writeHandleRecord(entries, stamp ^ 0x5A5A5A5Au);
+    case HandleDamage::ShortRecord:
+        body.data().resize(20);
+        break;
+    case HandleDamage::WrongMagic:
+        body.patchU16(0, 0xEBA2);
+        break;
+    case HandleDamage::OldVersion:
+        body.patchU16(2, 9);
+        break;
+    case HandleDamage::OddSize:
+        body.patchU16(4, 40);
+        break;
+    case HandleDamage::SizeWithoutGeometry:
+        body.patchU16(4, 56);
+        body.data().at(21) = 0;
+        break;
+    case HandleDamage::GeometryWithoutSize:
+        body.patchU16(4, 32);
+        body.data().at(21) = 1;
+        break;
+    case HandleDamage::ParentPastEnd: {
+        HandleObject parent = entries.at(0).parent.value();
+        if (!parent.geometry) parent.geometry = HandleGeometry{};
+        std::vector<std::uint8_t> cut = handleObjectRecord(entries.at(0).object, 56);
+        const std::vector<std::uint8_t> whole = handleObjectRecord(parent, 0);
+        cut.insert(cut.end(), whole.begin(), whole.begin() + 32);
+        body.data() = cut;
+        break;
+    }
+    case HandleDamage::OddParentLength:
+        body.patchU16(6, 40);
+        break;
+    case HandleDamage::ParentWithParent:
+        body.patchU16(parentAt + 6, 32);
+        break;
+    case HandleDamage::OtherStamp:
+        return writeHandleRecord(entries, stamp ^ 0x5A5A5A5Au);
     }
     std::vector<std::uint8_t> bytes = body.data();
     sealHandleRecord(bytes, stamp);

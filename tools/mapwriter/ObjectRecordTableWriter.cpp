@@ -14,7 +14,8 @@ std::uint32_t less(std::int64_t value, std::int64_t base) { return static_cast<s
 
 std::uint32_t ObjectRecordLayout::bitsPerRecord() const {
     if (recordBits) return recordBits;
-    std::uint32_t n = static_cast<std::uint32_t>(kindWidth + mapIndexWidth + objectIdWidth + dataReferenceWidth);
+    std::uint32_t n =
+        static_cast<std::uint32_t>(kindWidth + mapIndexWidth + objectIdWidth + dataReferenceWidth);
     if (present & kPosition) n += static_cast<std::uint32_t>(xWidth + yWidth);
     if (present & kBounds) n += static_cast<std::uint32_t>(2 * (xWidth + yWidth));
     if (present & kDetail) n += static_cast<std::uint32_t>(detailWidth);
@@ -22,7 +23,8 @@ std::uint32_t ObjectRecordLayout::bitsPerRecord() const {
 }
 
 std::vector<std::uint8_t> writeObjectRecords(const ObjectRecordLayout& layout,
-                                             const std::vector<ObjectRecordRow>& rows, std::uint32_t leadingBits) {
+                                             const std::vector<ObjectRecordRow>& rows,
+                                             std::uint32_t leadingBits) {
     const ObjectRecordLayout& l = layout;
     BitSink out;
     for (std::uint32_t i = 0; i < leadingBits; ++i) out.putBit(false);
@@ -43,7 +45,8 @@ std::vector<std::uint8_t> writeObjectRecords(const ObjectRecordLayout& layout,
         out.put(r.mapIndex, l.mapIndexWidth);
         out.put(r.objectId, l.objectIdWidth);
         out.put(less(static_cast<std::int32_t>(r.dataReference), l.dataReferenceBase), l.dataReferenceWidth);
-        if (l.present & ObjectRecordLayout::kDetail) out.put(static_cast<std::uint8_t>(r.detail - l.detailBase), l.detailWidth);
+        if (l.present & ObjectRecordLayout::kDetail)
+            out.put(static_cast<std::uint8_t>(r.detail - l.detailBase), l.detailWidth);
         const std::size_t used = out.bitCount() - start;
         if (used > size) throw std::invalid_argument("writeObjectRecords: fields exceed the record size");
         for (std::size_t b = used; b < size; ++b) out.putBit(false);
@@ -57,7 +60,8 @@ std::uint32_t hitCode(std::uint32_t languageIndex, std::uint32_t recordIndex, st
                       int languageBits, int recordIndexBits) {
     std::uint64_t code = std::uint64_t(languageIndex) | (std::uint64_t(recordIndex) << languageBits);
     // Bits from 32 up are cut anyway.
-    if (languageBits + recordIndexBits < 32) code |= std::uint64_t(variant) << (languageBits + recordIndexBits);
+    if (languageBits + recordIndexBits < 32)
+        code |= std::uint64_t(variant) << (languageBits + recordIndexBits);
     return static_cast<std::uint32_t>(code);
 }
 

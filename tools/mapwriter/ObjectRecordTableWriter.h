@@ -57,7 +57,8 @@ struct ObjectRecordRow {
 // 32-bit words.  A table read from byte b, bit k starts at leadingBits =
 // 8 b + k.
 std::vector<std::uint8_t> writeObjectRecords(const ObjectRecordLayout& layout,
-                                             const std::vector<ObjectRecordRow>& rows, std::uint32_t leadingBits);
+                                             const std::vector<ObjectRecordRow>& rows,
+                                             std::uint32_t leadingBits);
 
 // languageIndex | recordIndex << languageBits | variant << (languageBits +
 // recordIndexBits), cut to 32 bits.

@@ -17,11 +17,12 @@ SameNameBlock oneEntry(std::uint32_t version) {
 }
 
 TEST(SameNameTableWriter, FixedWordsInVersionZeroAndGroupsInVersionOne) {
-    EXPECT_EQ(writeSameNameTable(oneEntry(0)),
-              (std::vector<std::uint8_t>{'Y', 'I', 'S', 'S', 0, 0, 0, 0,  // magic, version, three spare bytes
-                                         1, 0, 0, 0, 1, 0,                // one entry, one language
-                                         0x07, 0x04,                      // its id
-                                         2, 0, 'A', 'B', 1, 0, 1, 0, 'C'}));
+    EXPECT_EQ(
+        writeSameNameTable(oneEntry(0)),
+        (std::vector<std::uint8_t>{'Y',  'I',  'S', 'S', 0, 0, 0, 0,  // magic, version, three spare bytes
+                                   1,    0,    0,   0,   1, 0,        // one entry, one language
+                                   0x07, 0x04,                        // its id
+                                   2,    0,    'A', 'B', 1, 0, 1, 0, 'C'}));
     EXPECT_EQ(writeSameNameTable(oneEntry(1)),
               (std::vector<std::uint8_t>{'Y', 'I', 'S', 'S', 1, 1, 1, 0x87, 0x08, 2, 'A', 'B', 1, 1, 'C'}));
 }

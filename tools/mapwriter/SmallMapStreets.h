@@ -41,7 +41,8 @@ public:
         std::vector<std::vector<std::uint32_t>> crossingNames;
         for (const SmallMapStreet& street : d_.streets) {
             crossingNames.emplace_back();
-            for (const SmallMapCrossing& c : street.crossings) crossingNames.back().push_back(textRef(c.street));
+            for (const SmallMapCrossing& c : street.crossings)
+                crossingNames.back().push_back(textRef(c.street));
         }
         prepareEntries(map, buildingOffsets, crossingNames, referenceWidth);
     }
@@ -49,7 +50,8 @@ public:
     void append(SmallMapFile& file) const;
 
 private:
-    void prepareEntries(VectorMapDescription& map, const std::vector<std::vector<std::uint32_t>>& buildingOffsets,
+    void prepareEntries(VectorMapDescription& map,
+                        const std::vector<std::vector<std::uint32_t>>& buildingOffsets,
                         const std::vector<std::vector<std::uint32_t>>& crossingNames, int referenceWidth);
 
     const SmallMapDescription& d_;

@@ -238,7 +238,8 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
             result.streetRecords.push_back(s + 1);
         }
     }
-    if (streetData) streetData->addTables(directory, [&texts](const std::u16string& t) { return texts.at(t); });
+    if (streetData)
+        streetData->addTables(directory, [&texts](const std::u16string& t) { return texts.at(t); });
     m.addressTables = directory;
 
     m.tables.tables[5].code = codes.types;
@@ -334,9 +335,11 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
         std::size_t building = d.pois.size();
         for (const SmallMapStreet& street : d.streets) {
             buildingOffsets.emplace_back();
-            for (std::size_t h = 0; h < street.houses.size(); ++h) buildingOffsets.back().push_back(area.offsets[building++]);
+            for (std::size_t h = 0; h < street.houses.size(); ++h)
+                buildingOffsets.back().push_back(area.offsets[building++]);
         }
-        streetData->prepare(m, buildingOffsets, width, [&texts](const std::u16string& t) { return texts.at(t); });
+        streetData->prepare(m, buildingOffsets, width,
+                            [&texts](const std::u16string& t) { return texts.at(t); });
     }
     result.file = writeVectorMap(m);
     std::size_t id = 0;

@@ -45,7 +45,8 @@ void putGroups(BitSink& out, const StreetSectionHeader& header, const StreetEntr
 
 }  // namespace
 
-StreetSectionHeader fitStreetHeader(const std::vector<StreetEntry>& entries, std::uint8_t version, int pointBits) {
+StreetSectionHeader fitStreetHeader(const std::vector<StreetEntry>& entries, std::uint8_t version,
+                                    int pointBits) {
     StreetSectionHeader h;
     h.version = version;
     std::uint64_t counts = 0;
@@ -61,8 +62,8 @@ StreetSectionHeader fitStreetHeader(const std::vector<StreetEntry>& entries, std
             points = std::max<std::uint64_t>(points, g.points.size());
             ranges = std::max<std::uint64_t>(ranges, g.ranges.size());
             for (const StreetRange& r : g.ranges) {
-                const std::uint32_t v[6] = {r.firstPoint, r.lastPoint, r.leftFirst, r.leftLast, r.rightFirst,
-                                            r.rightLast};
+                const std::uint32_t v[6] = {r.firstPoint, r.lastPoint,  r.leftFirst,
+                                            r.leftLast,   r.rightFirst, r.rightLast};
                 for (int i = 0; i < 6; ++i) fields[i] = std::max<std::uint64_t>(fields[i], v[i]);
             }
         }

@@ -81,7 +81,8 @@ struct StreetCrossingLayout {
 
 // Widths that hold every count (forced ones too) and value of the entries;
 // pointBits is the width of the raw point values.
-StreetSectionHeader fitStreetHeader(const std::vector<StreetEntry>& entries, std::uint8_t version, int pointBits);
+StreetSectionHeader fitStreetHeader(const std::vector<StreetEntry>& entries, std::uint8_t version,
+                                    int pointBits);
 
 // One entry, padded to a byte at its end.  Crossings are written from
 // version 3 on, and only in the classic layout.

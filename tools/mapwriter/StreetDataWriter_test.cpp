@@ -50,21 +50,21 @@ TEST(StreetDataWriter, EntriesOfBothLayouts) {
         at += n;
         return v;
     };
-    EXPECT_EQ(next(2), 2u);   // buildings
-    EXPECT_EQ(next(5), 4u);   // id width
+    EXPECT_EQ(next(2), 2u);  // buildings
+    EXPECT_EQ(next(5), 4u);  // id width
     EXPECT_EQ(next(4), 5u);
     EXPECT_EQ(next(4), 9u);
-    EXPECT_EQ(next(2), 1u);   // crossings
-    EXPECT_EQ(next(1), 1u);   // named
+    EXPECT_EQ(next(2), 1u);  // crossings
+    EXPECT_EQ(next(1), 1u);  // named
     EXPECT_EQ(next(3), 6u);
     EXPECT_EQ(next(8), 1u | 2u << 2 | 3u << 4 | 0u << 6);
-    EXPECT_EQ(next(1), 1u);   // groups
-    EXPECT_EQ(next(2), 2u);   // points
-    EXPECT_EQ(next(1), 1u);   // ranges
+    EXPECT_EQ(next(1), 1u);  // groups
+    EXPECT_EQ(next(2), 2u);  // points
+    EXPECT_EQ(next(1), 1u);  // ranges
     EXPECT_EQ(next(8), 0xAu | 0x5u << 4);
     EXPECT_EQ(next(1 + 1 + 1 + 2 + 2 + 3), 0u | 1u << 1 | 1u << 2 | 3u << 3 | 2u << 5 | 4u << 7);
     at = (at + 7) / 8 * 8;
-    EXPECT_EQ(next(2), 1u);   // outline points
+    EXPECT_EQ(next(2), 1u);  // outline points
     EXPECT_EQ(next(6), 7u | 1u << 3);
     EXPECT_EQ(classic.size(), at / 8);
 
@@ -72,11 +72,11 @@ TEST(StreetDataWriter, EntriesOfBothLayouts) {
     StreetSectionHeader old = h;
     old.version = 2;
     const std::vector<std::uint8_t> v2 = writeStreetEntry(old, sample(), StreetLayout::Classic, c);
-    EXPECT_EQ(bits(v2, 15, 1), 1u);   // the group count right after the ids
+    EXPECT_EQ(bits(v2, 15, 1), 1u);  // the group count right after the ids
 
     const std::vector<std::uint8_t> traffic = writeStreetEntry(h, sample(), StreetLayout::Traffic, c);
     EXPECT_EQ(bits(traffic, 0, 1), 1u);
-    EXPECT_EQ(bits(traffic, 1 + 2 + 1 + 8 + 10, 2), 2u);   // then the buildings
+    EXPECT_EQ(bits(traffic, 1 + 2 + 1 + 8 + 10, 2), 2u);  // then the buildings
     EXPECT_EQ(traffic.size(), (22u + 2 + 5 + 8 + 7) / 8);
 
     // Ids of 32 bits are announced as 0; forced counts are written as given.

@@ -14,9 +14,10 @@ std::vector<std::uint8_t> writeTmcTable(const TmcTableDescription& table) {
     if (table.sortRecords) {
         std::stable_sort(main.begin(), main.end(),
                          [](const TmcMainRecord& a, const TmcMainRecord& b) { return a.key < b.key; });
-        std::stable_sort(digitLists.begin(), digitLists.end(), [](const TmcDigitRecord& a, const TmcDigitRecord& b) {
-            return std::tie(a.code, a.flag) < std::tie(b.code, b.flag);
-        });
+        std::stable_sort(digitLists.begin(), digitLists.end(),
+                         [](const TmcDigitRecord& a, const TmcDigitRecord& b) {
+                             return std::tie(a.code, a.flag) < std::tie(b.code, b.flag);
+                         });
         std::stable_sort(points.begin(), points.end(), [](const TmcPointRecord& a, const TmcPointRecord& b) {
             return std::tie(a.code, a.flag) < std::tie(b.code, b.flag);
         });

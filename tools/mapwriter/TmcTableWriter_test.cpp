@@ -51,11 +51,11 @@ TEST(TmcTableWriter, WritesFieldsBackToBackAndSortsRecords) {
     b = writeTmcTable(t);
     // Header 159 + W + 5n + 2S bits.
     const std::size_t h = 159 + 3 + 5 + 6;
-    EXPECT_EQ(bits(b, 83, 5), 2u);    // the digit width
-    EXPECT_EQ(bits(b, 88, 32), 2u);    // digit lists
+    EXPECT_EQ(bits(b, 83, 5), 2u);   // the digit width
+    EXPECT_EQ(bits(b, 88, 32), 2u);  // digit lists
     EXPECT_EQ(bits(b, 120, 15), 3u | 2u << 5 | 1u << 10);
     EXPECT_EQ(bits(b, 135, 6), 5u | 6u << 3);
-    EXPECT_EQ(bits(b, 141, 32), 1u);   // points
+    EXPECT_EQ(bits(b, 141, 32), 1u);  // points
     EXPECT_EQ(bits(b, h, 6), 1u | 0u << 3 | 1u << 4);
     EXPECT_EQ(bits(b, h + 6, 6), 1u | 1u << 3 | 3u << 4);
     EXPECT_EQ(bits(b, h + 12, 7), 2u | 0u << 3 | 2u << 4 | 1u << 6);

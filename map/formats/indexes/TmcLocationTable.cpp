@@ -19,7 +19,9 @@ os::BitReader readerAt(os::InputStream& stream, std::uint64_t bitPosition) {
                                       static_cast<std::uint32_t>(bitPosition & 7));
 }
 
-std::int32_t order(std::uint32_t record, std::uint32_t key) { return record < key ? -1 : record > key ? 1 : 0; }
+std::int32_t order(std::uint32_t record, std::uint32_t key) {
+    return record < key ? -1 : record > key ? 1 : 0;
+}
 
 }  // namespace
 
@@ -159,7 +161,8 @@ std::int32_t TmcLocationTable::findLinkedCodes(std::uint32_t key, std::vector<Tm
         for (;;) {
             const std::uint32_t value = r.read(codeWidth_);
             const std::uint32_t flag = r.read(1);
-            out.push_back(TmcCode{static_cast<std::uint16_t>(value + firstCode_), static_cast<std::uint8_t>(flag)});
+            out.push_back(
+                TmcCode{static_cast<std::uint16_t>(value + firstCode_), static_cast<std::uint8_t>(flag)});
             if (++i == mainCount_) break;
             if (r.read(keyWidth_) != key) break;
             if (r.read(1) != 0) ++result;
@@ -175,7 +178,8 @@ bool TmcLocationTable::codeInRange(std::uint32_t code) const {
     return c >= static_cast<std::uint16_t>(firstCode_) && c <= static_cast<std::uint16_t>(lastCode_);
 }
 
-std::int32_t TmcLocationTable::compareCode(std::uint64_t bitPosition, std::uint32_t number, std::uint32_t flag) {
+std::int32_t TmcLocationTable::compareCode(std::uint64_t bitPosition, std::uint32_t number,
+                                           std::uint32_t flag) {
     os::BitReader r = readerAt(*stream_, bitPosition);
     const std::uint32_t stored = r.read(codeWidth_);
     if (stored != number) return order(stored, number);

@@ -36,11 +36,17 @@ TmcTableDescription town() {
     t.codeWidth = 8;
     t.codeRange = 200;
     t.keyWidth = 12;
-    t.main = {{5, true, 1, false}, {7, true, 10, false}, {7, false, 20, true}, {7, true, 30, false},
+    t.main = {{5, true, 1, false},
+              {7, true, 10, false},
+              {7, false, 20, true},
+              {7, true, 30, false},
               {9, false, 40, true}};
     t.digitWidths = {4, 4};
-    t.digitLists = {{1003, false, {3, 5}}, {1003, false, {1, 2}}, {1003, true, {9, 9}},
-                    {1200, false, {1, 1}}, {1201, false, {2, 2}}};
+    t.digitLists = {{1003, false, {3, 5}},
+                    {1003, false, {1, 2}},
+                    {1003, true, {9, 9}},
+                    {1200, false, {1, 1}},
+                    {1201, false, {2, 2}}};
     t.scale = 20;
     t.xWidth = 10;
     t.yWidth = 10;
@@ -56,7 +62,9 @@ os::RefPtr<TmcLocationTable> openTable(const Bytes& bytes) {
     return table;
 }
 
-os::RefPtr<TmcLocationTable> openTable(const TmcTableDescription& t) { return openTable(writer::writeTmcTable(t)); }
+os::RefPtr<TmcLocationTable> openTable(const TmcTableDescription& t) {
+    return openTable(writer::writeTmcTable(t));
+}
 
 TEST(TmcLocationTable, LinkedCodesReadTheWholeRunOfAKey) {
     os::RefPtr<TmcLocationTable> table = openTable(town());
@@ -268,7 +276,10 @@ TEST(TmcLocationTable, ReadFailuresEndLinkedCodesQuietlyAndPassElsewhere) {
     TmcTableDescription t;
     t.codeWidth = 31;
     t.keyWidth = 12;
-    t.main = {{5, true, 1, false}, {7, true, 10, false}, {7, false, 20, true}, {7, true, 30, false},
+    t.main = {{5, true, 1, false},
+              {7, true, 10, false},
+              {7, false, 20, true},
+              {7, true, 30, false},
               {9, false, 40, true}};
     auto table = os::RefPtr<TmcLocationTable>::adopt(new TmcLocationTable());
     table->open(std::make_unique<DamagedSource>(writer::writeTmcTable(t), 32, 36));

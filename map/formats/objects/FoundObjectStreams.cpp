@@ -126,8 +126,9 @@ float foundObjectDistance(const os::Rect& a, const os::Rect& b) {
 }
 
 void recenterFoundObject(FoundObject& object, const os::Rect& rect) {
-    object.position = os::Point{static_cast<std::int32_t>((static_cast<std::int64_t>(rect.x0) + rect.x1) / 2),
-                                static_cast<std::int32_t>((static_cast<std::int64_t>(rect.y0) + rect.y1) / 2)};
+    object.position =
+        os::Point{static_cast<std::int32_t>((static_cast<std::int64_t>(rect.x0) + rect.x1) / 2),
+                  static_cast<std::int32_t>((static_cast<std::int64_t>(rect.y0) + rect.y1) / 2)};
     SearchItem copy = FoundObject::info(object);
     copy.center = object.position;
     copy.boundsCorner = os::Point{rect.x0, rect.y0};

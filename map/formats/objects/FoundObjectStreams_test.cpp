@@ -48,7 +48,8 @@ public:
 // Hands out the objects it is given, in that order, and counts its end.
 class ListStream final : public FoundObjectStream {
 public:
-    ListStream(std::vector<FoundObject*> objects, int* destroyed) : objects_(std::move(objects)), destroyed_(destroyed) {}
+    ListStream(std::vector<FoundObject*> objects, int* destroyed)
+        : objects_(std::move(objects)), destroyed_(destroyed) {}
     ~ListStream() override {
         if (destroyed_) ++*destroyed_;
     }
@@ -77,8 +78,8 @@ protected:
     }
 
     // A resolved object standing for one point, placed at that point.
-    static FoundObject* found(const char16_t* key, os::Point at, std::uint8_t priority = 0, std::uint32_t group = 0,
-                              const char16_t* second = u"") {
+    static FoundObject* found(const char16_t* key, os::Point at, std::uint8_t priority = 0,
+                              std::uint32_t group = 0, const char16_t* second = u"") {
         FoundObject* object = FoundObject::acquire();
         SearchItem item;
         item.keyText = key;
@@ -96,7 +97,8 @@ protected:
         std::vector<std::string> out;
         for (FoundObject* o = stream.current(); o != nullptr; o = stream.next()) {
             std::string key;
-            for (char16_t c : std::u16string(FoundObject::info(*o).keyText.c_str())) key += static_cast<char>(c);
+            for (char16_t c : std::u16string(FoundObject::info(*o).keyText.c_str()))
+                key += static_cast<char>(c);
             out.push_back(key + "/" + std::to_string(FoundObject::info(*o).priority));
         }
         return out;
@@ -195,8 +197,13 @@ TEST_F(FoundObjectStreamsTest, GroupsComeFirstThenTheTextOrder) {
         const char16_t* a;
         const char16_t* b;
         int sign;
-    } natural[] = {{u"9", u"10", -1}, {u"12b", u"12a", 1}, {u"", u"1", -1}, {u"x2y", u"x10", -1},
-                   {u"07", u"7", 0},  {u"a", u"B", 1},     {u"99999999999999999999", u"100000000000000000000", -1}};
+    } natural[] = {{u"9", u"10", -1},
+                   {u"12b", u"12a", 1},
+                   {u"", u"1", -1},
+                   {u"x2y", u"x10", -1},
+                   {u"07", u"7", 0},
+                   {u"a", u"B", 1},
+                   {u"99999999999999999999", u"100000000000000000000", -1}};
     for (const auto& c : natural) {
         const int r = TextOrder::natural().compare(c.a, c.b);
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << &c - natural;
@@ -262,8 +269,10 @@ TEST_F(FoundObjectStreamsTest, MergedStreamDeliversEachResultOnceInOrderKeepingT
     // The first stream ends with the duplicate that loses, so that it goes
     // while a later stream is being looked at.
     merged.add(new ListStream({found(u"A", {0, 0}, 1)}, &destroyed));
-    merged.add(new ListStream({found(u"B", {0, 0}), found(u"C", {0, 0}, 3), found(u"E", {0, 0})}, &destroyed));
-    merged.add(new ListStream({found(u"A", {0, 0}, 5), found(u"C", {0, 0}, 2), found(u"D", {0, 0}), found(u"F", {0, 0})},
+    merged.add(
+        new ListStream({found(u"B", {0, 0}), found(u"C", {0, 0}, 3), found(u"E", {0, 0})}, &destroyed));
+    merged.add(new ListStream({found(u"A", {0, 0}, 5), found(u"C", {0, 0}, 2), found(u"D", {0, 0}),
+                               found(u"F", {0, 0})},
                               &destroyed));
     merged.add(nullptr);
     merged.setTag(1031);

@@ -49,7 +49,9 @@ testing::FuzzSeeds fuzzSeeds() {
     HandleObject second = handleObject(41, 5, true);
     second.dataReference = 0x1234;
     const HandleObject third = handleObject(42, 5, false);
-    const std::vector<HandleEntry> chain = {{street, town}, {second, handleObject(8, 3, false)}, {third, town}};
+    const std::vector<HandleEntry> chain = {{street, town},
+                                            {second, handleObject(8, 3, false)},
+                                            {third, town}};
     add("chain_of_three", writer::writeHandleRecord(chain, 0));
 
     const struct {

@@ -32,7 +32,8 @@ std::uint32_t get32(const std::uint8_t* p) {
 
 void appendRecord(std::vector<std::uint8_t>& out, MapObject& object, std::uint32_t parentLength) {
     const bool geometry = (object.flags & MapObject::kGeometrySet) != 0;
-    const std::uint32_t size = geometry ? MapObjectHandleRecord::kGeometrySize : MapObjectHandleRecord::kPlainSize;
+    const std::uint32_t size =
+        geometry ? MapObjectHandleRecord::kGeometrySize : MapObjectHandleRecord::kPlainSize;
     const std::size_t at = out.size();
     out.resize(at + size, 0);
     std::uint8_t* p = out.data() + at;
@@ -61,7 +62,8 @@ void appendRecord(std::vector<std::uint8_t>& out, MapObject& object, std::uint32
     std::uint8_t bits = 0;
     // Objects with a data reference find their sub-data through it; for
     // the others the answer is kept, as it may need a map to find again.
-    if ((reference == 0 || reference == MapObject::kNoDataReference) && object.hasSubData(0)) bits |= kSubDataBit;
+    if ((reference == 0 || reference == MapObject::kNoDataReference) && object.hasSubData(0))
+        bits |= kSubDataBit;
     if (object.chainHead == &object && (object.flags & MapObject::kAmbiguousName)) bits |= kAmbiguousBit;
     q[7] = bits;
 }
@@ -88,9 +90,11 @@ os::ByteBuffer toBuffer(const std::vector<std::uint8_t>& bytes) {
 // A record's own size, when the record holds together within length bytes:
 // 32 or 56 as its geometry flag says, and a parent record, if any, of 32 or
 // 56 bytes right behind it that carries no parent of its own.
-bool recordFits(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t& size, std::uint32_t& parentLength) {
+bool recordFits(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t& size,
+                std::uint32_t& parentLength) {
     if (length < MapObjectHandleRecord::kPlainSize) return false;
-    if (get16(bytes) != MapObjectHandleRecord::kMagic || get16(bytes + 2) != MapObjectHandleRecord::kVersion) {
+    if (get16(bytes) != MapObjectHandleRecord::kMagic ||
+        get16(bytes + 2) != MapObjectHandleRecord::kVersion) {
         return false;
     }
     size = get16(bytes + 4);
@@ -102,7 +106,8 @@ bool recordFits(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t& 
     }
     if (size > length) return false;
     if (parentLength == 0) return true;
-    if (parentLength != MapObjectHandleRecord::kPlainSize && parentLength != MapObjectHandleRecord::kGeometrySize) {
+    if (parentLength != MapObjectHandleRecord::kPlainSize &&
+        parentLength != MapObjectHandleRecord::kGeometrySize) {
         return false;
     }
     if (parentLength > length - size) return false;
@@ -173,9 +178,9 @@ MapObject* MapObjectHandleRecord::parse(const std::uint8_t* bytes, std::uint32_t
     const std::uint8_t kind = bytes[20];
 
     MapObjectRegistry& registry = MapObjectRegistry::instance();
-    if (MapObject* existing = registry.find(parent, mapNumber, objectId,
-                                            parentReference ? dataReference : MapObject::kNoDataReference, kind,
-                                            false)) {
+    if (MapObject* existing =
+            registry.find(parent, mapNumber, objectId,
+                          parentReference ? dataReference : MapObject::kNoDataReference, kind, false)) {
         return existing;
     }
 
@@ -206,9 +211,10 @@ MapObject* MapObjectHandleRecord::parse(const std::uint8_t* bytes, std::uint32_t
     const std::uint32_t used = size + parentLength;
     if (used < length) member = parse(bytes + used, length - used, parent, false);
 
-    MapObject* object = registry.obtain(parent != nullptr ? parent : parsedParent, mapNumber, objectId, dataReference,
-                                        geometry ? &position : nullptr, geometry ? &bounds : nullptr, nameLanguage,
-                                        typeCode, detail, kind, parentReference);
+    MapObject* object =
+        registry.obtain(parent != nullptr ? parent : parsedParent, mapNumber, objectId, dataReference,
+                        geometry ? &position : nullptr, geometry ? &bounds : nullptr, nameLanguage, typeCode,
+                        detail, kind, parentReference);
     if (member != nullptr) {
         object->linkParts(member);
         if (parsedParent != nullptr && member->parent != nullptr) parsedParent->linkParts(member->parent);

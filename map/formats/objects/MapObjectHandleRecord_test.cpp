@@ -33,7 +33,8 @@ HandleObject described(const MapObject& o, bool subData, bool ambiguous) {
     h.dataReference = o.dataReference;
     h.kind = o.kind;
     if (o.flags & MapObject::kGeometrySet) {
-        h.geometry = HandleGeometry{o.position.x, o.position.y, o.bounds.x0, o.bounds.y0, o.bounds.x1, o.bounds.y1};
+        h.geometry =
+            HandleGeometry{o.position.x, o.position.y, o.bounds.x0, o.bounds.y0, o.bounds.x1, o.bounds.y1};
     }
     h.nameLanguage = o.nameLanguage;
     h.typeCode = o.typeCode;
@@ -54,12 +55,12 @@ protected:
     MapObject* city(std::uint32_t id, bool placed = false) {
         const os::Point p{100, 200};
         const os::Rect b(90, 190, 110, 210);
-        return registry.obtain(nullptr, 3, id, 0, placed ? &p : nullptr, placed ? &b : nullptr, 1031, 0x0400, 6,
-                               MapObject::kCity, false);
+        return registry.obtain(nullptr, 3, id, 0, placed ? &p : nullptr, placed ? &b : nullptr, 1031, 0x0400,
+                               6, MapObject::kCity, false);
     }
     MapObject* street(MapObject* parent, std::uint32_t id, std::uint32_t reference = 0xFFFFFFFF) {
-        return registry.obtain(parent, 3, id, reference, nullptr, nullptr, 1031, 0x0500, 1, MapObject::kStreet,
-                               false);
+        return registry.obtain(parent, 3, id, reference, nullptr, nullptr, 1031, 0x0500, 1,
+                               MapObject::kStreet, false);
     }
     // Reads from a heap copy of exactly the record's size, so that a read
     // past its end is a sanitizer report.
@@ -81,7 +82,8 @@ TEST_F(HandleRecordTest, RecordsOf36And60BytesMatchTheWriterAndReadBack) {
         const std::vector<std::uint8_t> bytes = bytesOf(MapObjectHandleRecord::write(object, true));
         ASSERT_EQ(bytes.size(), placed ? 60u : 36u);
         // No data reference: the sub-data answer is kept (none here).
-        EXPECT_EQ(bytes, writer::writeHandleRecord({{described(*object, false, false), std::nullopt}}, kStamp));
+        EXPECT_EQ(bytes,
+                  writer::writeHandleRecord({{described(*object, false, false), std::nullopt}}, kStamp));
         EXPECT_EQ(bytesOf(MapObjectHandleRecord::writeOne(object, true)),
                   std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 4));
 
@@ -213,9 +215,9 @@ TEST_F(HandleRecordTest, RecordsThatDoNotHoldTogetherReadAsNothing) {
     ASSERT_NE(read(writer::writeHandleRecord(entries, kStamp)), nullptr);
 
     const HandleDamage damages[] = {
-        HandleDamage::ShortRecord,       HandleDamage::WrongMagic,          HandleDamage::OldVersion,
-        HandleDamage::OddSize,           HandleDamage::SizeWithoutGeometry, HandleDamage::GeometryWithoutSize,
-        HandleDamage::ParentPastEnd,     HandleDamage::OddParentLength,     HandleDamage::ParentWithParent,
+        HandleDamage::ShortRecord,   HandleDamage::WrongMagic,          HandleDamage::OldVersion,
+        HandleDamage::OddSize,       HandleDamage::SizeWithoutGeometry, HandleDamage::GeometryWithoutSize,
+        HandleDamage::ParentPastEnd, HandleDamage::OddParentLength,     HandleDamage::ParentWithParent,
         HandleDamage::OtherStamp,
     };
     for (HandleDamage damage : damages) {
@@ -235,7 +237,8 @@ TEST_F(HandleRecordTest, RecordsThatDoNotHoldTogetherReadAsNothing) {
             writer::sealHandleRecord(piece, kStamp);
         }
         EXPECT_EQ(read(piece), nullptr) << n;
-        EXPECT_EQ(MapObjectHandleRecord::parse(piece.data(), static_cast<std::uint32_t>(n), nullptr, false), nullptr)
+        EXPECT_EQ(MapObjectHandleRecord::parse(piece.data(), static_cast<std::uint32_t>(n), nullptr, false),
+                  nullptr)
             << n;
     }
     EXPECT_EQ(MapObjectHandleRecord::read(nullptr, 36, nullptr), nullptr);

@@ -179,7 +179,8 @@ ContentSearchCursor::~ContentSearchCursor() = default;
 NameIndexObjectSource::NameIndexObjectSource(std::uint16_t preferredLanguage, const os::SearchPattern& query,
                                              os::RefPtr<ObjectRecordTable> table, MapObject* parent,
                                              std::unique_ptr<ContentSearchCursor> reader, std::uint8_t detail,
-                                             std::uint16_t languageFilter, std::vector<std::uint16_t> mapNumbers)
+                                             std::uint16_t languageFilter,
+                                             std::vector<std::uint16_t> mapNumbers)
     : query_(query),
       table_(std::move(table)),
       parent_(parent),

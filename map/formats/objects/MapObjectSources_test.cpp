@@ -44,7 +44,8 @@ protected:
 
     // A matched object: its match text names it, its rank is given.
     MapObject* ranked(std::uint32_t id, std::uint32_t rank, const char16_t* text = u"Main") {
-        MapObject* o = registry.obtainTopLevel(MapObject::kCity, 1, id, 0, nullptr, nullptr, 1033, 0x0500, 0, false);
+        MapObject* o =
+            registry.obtainTopLevel(MapObject::kCity, 1, id, 0, nullptr, nullptr, 1033, 0x0500, 0, false);
         o->matchText = os::String(text);
         o->matchRank = rank;
         return o;
@@ -146,10 +147,12 @@ protected:
 
 TEST_F(ObjectSources, MergingDeliversEqualObjectsOnceAsOneChain) {
     ObjectMap map;
-    MapObject* city = registry.obtainTopLevel(MapObject::kCity, 1, 100, 0, nullptr, nullptr, 1033, 0x0500, 0, false);
+    MapObject* city =
+        registry.obtainTopLevel(MapObject::kCity, 1, 100, 0, nullptr, nullptr, 1033, 0x0500, 0, false);
     map.names[city] = {{1033, u"Springfield"}};
     auto street = [&](std::uint32_t id, const char16_t* name, std::uint32_t rank) {
-        MapObject* s = registry.obtain(nullptr, 1, id, 0, nullptr, nullptr, 1033, 0x0500, 0, MapObject::kStreet, false);
+        MapObject* s =
+            registry.obtain(nullptr, 1, id, 0, nullptr, nullptr, 1033, 0x0500, 0, MapObject::kStreet, false);
         map.names[s] = {{1033, name}};
         map.owners[s] = city;
         s->matchRank = rank;
@@ -184,11 +187,10 @@ TEST(CompareByRank, RankThenValueThenDetail) {
         int order;
     };
     const Case cases[] = {
-        {1, 2, 0, 9, 0, 9, -1},  // rank first
-        {0xFFFFFFFF, 1, 0, 0, 0, 0, 1},  // unsigned
-        {1, 1, 3, 0, 0, 9, -1},  // a non-zero value first
-        {1, 1, 0, 3, 9, 0, 1},
-        {1, 1, 2, 3, 1, 5, 1},  // two non-zero values: the higher detail
+        {1, 2, 0, 9, 0, 9, -1},                                 // rank first
+        {0xFFFFFFFF, 1, 0, 0, 0, 0, 1},                         // unsigned
+        {1, 1, 3, 0, 0, 9, -1},                                 // a non-zero value first
+        {1, 1, 0, 3, 9, 0, 1},          {1, 1, 2, 3, 1, 5, 1},  // two non-zero values: the higher detail
         {1, 1, 0, 0, 7, 5, -1},
     };
     for (const Case& c : cases) {
@@ -238,7 +240,8 @@ constexpr std::uint16_t kPreferred = 1031;
 const std::vector<std::uint16_t> kTableLanguages{1033, 1031, 1036, 1049};
 
 std::uint32_t hit(std::uint32_t record, std::uint16_t language, std::uint32_t variant = 0) {
-    const auto at = std::find(kTableLanguages.begin(), kTableLanguages.end(), language) - kTableLanguages.begin();
+    const auto at =
+        std::find(kTableLanguages.begin(), kTableLanguages.end(), language) - kTableLanguages.begin();
     return writer::hitCode(static_cast<std::uint32_t>(at), record, variant, kLanguageBits, kRecordBits);
 }
 
@@ -284,15 +287,16 @@ protected:
         l.recordIndexBits = kRecordBits;
         l.languages = kTableLanguages;
         table = os::RefPtr<ObjectRecordTable>::adopt(new ObjectRecordTable(
-            std::make_unique<os::CMemoryInputStream>(bytes.data(), static_cast<std::uint32_t>(bytes.size())), l));
+            std::make_unique<os::CMemoryInputStream>(bytes.data(), static_cast<std::uint32_t>(bytes.size())),
+            l));
     }
 
     std::unique_ptr<NameIndexObjectSource> source(std::vector<Hit> hits, std::uint8_t detail = 1,
                                                   std::uint16_t filter = 0xFFFF,
                                                   std::vector<std::uint16_t> mapNumbers = {}) {
         return std::make_unique<NameIndexObjectSource>(kPreferred, os::SearchPattern(), table, nullptr,
-                                                       std::make_unique<ScriptedCursor>(std::move(hits)), detail,
-                                                       filter, std::move(mapNumbers));
+                                                       std::make_unique<ScriptedCursor>(std::move(hits)),
+                                                       detail, filter, std::move(mapNumbers));
     }
 
     // What a source delivers: object id and name language per object.
@@ -334,7 +338,8 @@ TEST_F(NameIndexSource, MakesObjectsFromTheRecords) {
 }
 
 TEST_F(NameIndexSource, EachObjectOnceUnderItsBestLanguage) {
-    MapObject* probe = registry.obtain(nullptr, 0, 100, 5, nullptr, nullptr, 1036, 0, 0, MapObject::kStreet, false);
+    MapObject* probe =
+        registry.obtain(nullptr, 0, 100, 5, nullptr, nullptr, 1036, 0, 0, MapObject::kStreet, false);
     map.languages[probe] = 1049;  // the object's own language
     struct Case {
         const char* what;
@@ -344,15 +349,32 @@ TEST_F(NameIndexSource, EachObjectOnceUnderItsBestLanguage) {
         Delivered out;
     };
     const Case cases[] = {
-        {"the preferred hit speaks for the other", {{hit(0, 1036)}, {hit(0, 1031)}}, 1, 0xFFFF, {{100, 1031}}},
-        {"after its preferred delivery, the other is skipped", {{hit(0, 1031)}, {hit(0, 1036)}}, 1, 0xFFFF,
+        {"the preferred hit speaks for the other",
+         {{hit(0, 1036)}, {hit(0, 1031)}},
+         1,
+         0xFFFF,
+         {{100, 1031}}},
+        {"after its preferred delivery, the other is skipped",
+         {{hit(0, 1031)}, {hit(0, 1036)}},
+         1,
+         0xFFFF,
          {{100, 1031}}},
         {"English speaks for the other", {{hit(0, 1036)}, {hit(0, 1033)}}, 1, 0xFFFF, {{100, 1033}}},
-        {"the object's own language speaks for the other", {{hit(0, 1036)}, {hit(0, 1049)}}, 1, 0xFFFF,
+        {"the object's own language speaks for the other",
+         {{hit(0, 1036)}, {hit(0, 1049)}},
+         1,
+         0xFFFF,
          {{100, 1049}}},
         {"a lone hit in another language", {{hit(0, 1036)}}, 1, 0xFFFF, {{100, 1036}}},
-        {"detail 22 takes every hit", {{hit(0, 1036)}, {hit(0, 1031)}}, 22, 0xFFFF, {{100, 1036}, {100, 1031}}},
-        {"a filter takes its language only", {{hit(0, 1031)}, {hit(0, 1036)}, {hit(1, 1033)}}, 1, 1036,
+        {"detail 22 takes every hit",
+         {{hit(0, 1036)}, {hit(0, 1031)}},
+         22,
+         0xFFFF,
+         {{100, 1036}, {100, 1031}}},
+        {"a filter takes its language only",
+         {{hit(0, 1031)}, {hit(0, 1036)}, {hit(1, 1033)}},
+         1,
+         1036,
          {{100, 1036}}},
     };
     for (const Case& c : cases) {

@@ -25,8 +25,9 @@ std::int32_t plus(std::uint32_t value, std::int32_t base) {
 ObjectRecordTable::ObjectRecordTable(std::unique_ptr<os::InputStream> stream, Layout layout)
     : stream_(std::move(stream)), layout_(std::move(layout)) {
     const Layout& l = layout_;
-    for (const std::uint8_t width : {l.xWidth, l.yWidth, l.kindWidth, l.mapIndexWidth, l.objectIdWidth,
-                                     l.dataReferenceWidth, l.detailWidth, l.languageBits, l.recordIndexBits}) {
+    for (const std::uint8_t width :
+         {l.xWidth, l.yWidth, l.kindWidth, l.mapIndexWidth, l.objectIdWidth, l.dataReferenceWidth,
+          l.detailWidth, l.languageBits, l.recordIndexBits}) {
         if (width > 32) throw MapFormatException(u"Object record table: field wider than 32 bits");
     }
 }
@@ -66,8 +67,8 @@ bool ObjectRecordTable::readRecord(std::uint32_t index, ObjectRecord& out) {
 
 bool ObjectRecordTable::readEntry(std::uint32_t hitCode, ObjectRecord& out) {
     const Layout& l = layout_;
-    const std::uint32_t index = lowBits(static_cast<std::uint32_t>(std::uint64_t(hitCode) >> l.languageBits),
-                                        l.recordIndexBits);
+    const std::uint32_t index =
+        lowBits(static_cast<std::uint32_t>(std::uint64_t(hitCode) >> l.languageBits), l.recordIndexBits);
     std::uint16_t language = 0xFFFF;
     if (l.languageBits > 0) {
         const std::uint32_t at = lowBits(hitCode, l.languageBits);

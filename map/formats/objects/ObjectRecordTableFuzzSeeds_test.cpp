@@ -31,7 +31,8 @@ struct Table {
     std::uint32_t count = 0;  // 0: the rows'
 };
 
-std::vector<std::uint8_t> seed(const Table& t, const std::vector<ObjectRecordRow>& rows, std::size_t cut = 0) {
+std::vector<std::uint8_t> seed(const Table& t, const std::vector<ObjectRecordRow>& rows,
+                               std::size_t cut = 0) {
     const ObjectRecordLayout& l = t.layout;
     ByteSink out;
     out.u8(l.present);

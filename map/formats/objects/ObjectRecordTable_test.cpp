@@ -24,9 +24,10 @@ struct WrittenTable {
     os::RefPtr<ObjectRecordTable> table;
 };
 
-WrittenTable written(const ObjectRecordLayout& w, const std::vector<ObjectRecordRow>& rows, std::uint32_t firstByte,
-                     std::uint8_t firstBit, std::uint8_t languageBits = 0, std::uint8_t recordIndexBits = 0,
-                     std::vector<std::uint16_t> languages = {}, std::size_t cutTo = SIZE_MAX) {
+WrittenTable written(const ObjectRecordLayout& w, const std::vector<ObjectRecordRow>& rows,
+                     std::uint32_t firstByte, std::uint8_t firstBit, std::uint8_t languageBits = 0,
+                     std::uint8_t recordIndexBits = 0, std::vector<std::uint16_t> languages = {},
+                     std::size_t cutTo = SIZE_MAX) {
     WrittenTable t;
     t.bytes = writer::writeObjectRecords(w, rows, 8 * firstByte + firstBit);
     if (cutTo < t.bytes.size()) t.bytes.resize(cutTo);
@@ -51,7 +52,8 @@ WrittenTable written(const ObjectRecordLayout& w, const std::vector<ObjectRecord
     l.languageBits = languageBits;
     l.recordIndexBits = recordIndexBits;
     l.languages = std::move(languages);
-    auto stream = std::make_unique<os::CMemoryInputStream>(t.bytes.data(), static_cast<std::uint32_t>(t.bytes.size()));
+    auto stream =
+        std::make_unique<os::CMemoryInputStream>(t.bytes.data(), static_cast<std::uint32_t>(t.bytes.size()));
     t.table = os::RefPtr<ObjectRecordTable>::adopt(new ObjectRecordTable(std::move(stream), l));
     return t;
 }
@@ -163,7 +165,8 @@ TEST(ObjectRecordTable, HitCodesSelectLanguageRecordAndVariant) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WrittenTable t = written(fullLayout(), extremeRows(), 0, 1, c.languageBits, c.recordIndexBits, c.languages);
+        WrittenTable t =
+            written(fullLayout(), extremeRows(), 0, 1, c.languageBits, c.recordIndexBits, c.languages);
         ObjectRecord r;
         const std::uint32_t code =
             writer::hitCode(c.languageIndex, c.recordIndex, c.variant, c.languageBits, c.recordIndexBits);

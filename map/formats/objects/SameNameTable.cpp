@@ -169,7 +169,8 @@ const std::vector<os::String>* SameNameTable::groupOf(MapObject* object) const {
 
 // --- grouping ---
 
-SameNameGroupingSource::SameNameGroupingSource(const SameNameTable* table, std::unique_ptr<MapObjectSource> inner)
+SameNameGroupingSource::SameNameGroupingSource(const SameNameTable* table,
+                                               std::unique_ptr<MapObjectSource> inner)
     : table_(table), inner_(std::move(inner)) {}
 
 SameNameGroupingSource::~SameNameGroupingSource() = default;

@@ -46,7 +46,8 @@ public:
 
     // The entry of key whose owner list holds owner, among entries sorted by
     // key; null when there is none.
-    static const SameNameEntry* findEntry(const Entries& entries, const os::String& key, const os::String& owner);
+    static const SameNameEntry* findEntry(const Entries& entries, const os::String& key,
+                                          const os::String& owner);
 
     // The owner list of the object's entry, or null: no entry for its name
     // language, no named owner, or no entry of that name and owner.  A name

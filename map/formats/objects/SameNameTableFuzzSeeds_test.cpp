@@ -18,7 +18,8 @@ using writer::SameNameBlock;
 SameNameBlock twoLanguages(std::uint32_t version) {
     SameNameBlock block;
     block.version = version;
-    block.languages.push_back({1031, {{u"B\u20ACR", {}}, {u"MAIN ST", {u"A"}}, {u"MAIN ST", {u"B", u"C", u"D"}}}});
+    block.languages.push_back(
+        {1031, {{u"B\u20ACR", {}}, {u"MAIN ST", {u"A"}}, {u"MAIN ST", {u"B", u"C", u"D"}}}});
     block.languages.push_back({1033, {{u"ELM", {u"A"}}, {u"OAK", {}}, {u"X\U0001F600Y", {u"\uFEFFOWNER"}}}});
     return block;
 }

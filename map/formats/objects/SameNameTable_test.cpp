@@ -40,17 +40,20 @@ SameNameTable readTable(const std::vector<std::uint8_t>& bytes, std::int64_t* at
 SameNameBlock richBlock(std::uint32_t version) {
     SameNameBlock block;
     block.version = version;
-    block.languages.push_back({1031, {{u"B\u20ACR", {}}, {u"MAIN ST", {u"A"}}, {u"MAIN ST", {u"B", u"C", u"D"}}}});
+    block.languages.push_back(
+        {1031, {{u"B\u20ACR", {}}, {u"MAIN ST", {u"A"}}, {u"MAIN ST", {u"B", u"C", u"D"}}}});
     block.languages.push_back({1033, {{u"ELM", {u"A"}}, {u"OAK", {}}, {u"X\U0001F600Y", {u"\uFEFFOWNER"}}}});
     return block;
 }
 
-using TableContent = std::vector<std::pair<std::uint16_t, std::vector<std::pair<std::u16string, std::vector<std::u16string>>>>>;
+using TableContent = std::vector<
+    std::pair<std::uint16_t, std::vector<std::pair<std::u16string, std::vector<std::u16string>>>>>;
 
 TableContent contentOf(const SameNameTable& table) {
     TableContent out;
     for (std::size_t l = 0; l < table.languages().size(); ++l) {
-        out.emplace_back(table.languages()[l], std::vector<std::pair<std::u16string, std::vector<std::u16string>>>{});
+        out.emplace_back(table.languages()[l],
+                         std::vector<std::pair<std::u16string, std::vector<std::u16string>>>{});
         for (const SameNameEntry& e : table.entries(l)) {
             std::vector<std::u16string> owners;
             for (const os::String& o : *e.owners) owners.push_back(text(o));
@@ -61,8 +64,10 @@ TableContent contentOf(const SameNameTable& table) {
 }
 
 TEST(SameNameTable, WithoutTheMagicTheStreamStaysWhereItWas) {
-    const std::vector<std::vector<std::uint8_t>> streams = {
-        {}, {'Y', 'I', 'S'}, {'A', 'B', 'C', 'D', 'x', 'x', 'x', 'x'}, {'Y', 'I', 'S', 'X', 1, 0, 0}};
+    const std::vector<std::vector<std::uint8_t>> streams = {{},
+                                                            {'Y', 'I', 'S'},
+                                                            {'A', 'B', 'C', 'D', 'x', 'x', 'x', 'x'},
+                                                            {'Y', 'I', 'S', 'X', 1, 0, 0}};
     for (const auto& bytes : streams) {
         SCOPED_TRACE(bytes.size());
         std::int64_t at = -1;
@@ -120,7 +125,13 @@ TEST(SameNameTable, DamagedBlocks) {
          with(0, [](SameNameBlock& b) { b.languages[1].entries[2].owners.resize(30, u"Z"); }), 40, true, 0},
         // A last text cut short is kept as far as it goes.
         {"last text cut short", richBlock(1), 2, false, 2},
-        {"no languages", with(0, [](SameNameBlock& b) { b.languages.clear(); b.entryCount = 5; }), 0, false, 0},
+        {"no languages",
+         with(0,
+              [](SameNameBlock& b) {
+                  b.languages.clear();
+                  b.entryCount = 5;
+              }),
+         0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,9 +170,9 @@ TEST(SameNameTable, FindEntryLooksBothWaysAlongEqualKeys) {
         int entry;  // -1: none
     };
     const Case cases[] = {
-        {u"MAIN", u"D", 3}, {u"MAIN", u"C", 3}, {u"MAIN", u"A", 1}, {u"MAIN", u"B", 2}, {u"MAIN", u"E", -1},
-        {u"A", u"X", -1},   {u"ZZ", u"X", -1},  {u"B", u"X", 0},    {u"Z", u"X", 4},    {u"C", u"X", -1},
-        {u"main", u"A", -1},
+        {u"MAIN", u"D", 3},  {u"MAIN", u"C", 3}, {u"MAIN", u"A", 1},  {u"MAIN", u"B", 2},
+        {u"MAIN", u"E", -1}, {u"A", u"X", -1},   {u"ZZ", u"X", -1},   {u"B", u"X", 0},
+        {u"Z", u"X", 4},     {u"C", u"X", -1},   {u"main", u"A", -1},
     };
     for (const Case& c : cases) {
         const SameNameEntry* e = SameNameTable::findEntry(entries, os::String(c.key), os::String(c.owner));
@@ -193,13 +204,15 @@ protected:
         table = readTable(bytes);
     }
     MapObject* town(std::uint32_t id, const char16_t* name) {
-        MapObject* t = registry.obtainTopLevel(MapObject::kCity, 1, id, 0, nullptr, nullptr, 1033, 0x0500, 0, false);
+        MapObject* t =
+            registry.obtainTopLevel(MapObject::kCity, 1, id, 0, nullptr, nullptr, 1033, 0x0500, 0, false);
         map.names[t] = {{1033, name}};
         return t;
     }
-    MapObject* street(std::uint32_t id, const char16_t* name, MapObject* owner, std::uint16_t language = 1033) {
-        MapObject* s =
-            registry.obtain(nullptr, 1, id, 0, nullptr, nullptr, language, 0x0500, 0, MapObject::kStreet, false);
+    MapObject* street(std::uint32_t id, const char16_t* name, MapObject* owner,
+                      std::uint16_t language = 1033) {
+        MapObject* s = registry.obtain(nullptr, 1, id, 0, nullptr, nullptr, language, 0x0500, 0,
+                                       MapObject::kStreet, false);
         map.names[s] = {{language, name}};
         if (owner) map.owners[s] = owner;
         return s;

@@ -11,8 +11,9 @@
 
 namespace map {
 
-SubObjectFilter::SubObjectFilter(const os::SearchPattern& pattern, CharacterIndex* hints, std::uint8_t* characterSet,
-                                 std::int32_t mode, std::uint16_t mapLanguage, std::uint16_t objectLanguage)
+SubObjectFilter::SubObjectFilter(const os::SearchPattern& pattern, CharacterIndex* hints,
+                                 std::uint8_t* characterSet, std::int32_t mode, std::uint16_t mapLanguage,
+                                 std::uint16_t objectLanguage)
     : matcher_(&pattern),
       hints_(hints),
       characterSet_(characterSet),

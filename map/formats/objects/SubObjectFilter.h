@@ -43,10 +43,12 @@ public:
     // Buildings are matched by their key text and further names (a further
     // name that matches replaces the key text), crossings by their names in
     // every language.  matchStart may be null.
-    int classify(SearchItem& item, std::int32_t* matchStart, const std::vector<os::LocalizedNames>* furtherNames);
+    int classify(SearchItem& item, std::int32_t* matchStart,
+                 const std::vector<os::LocalizedNames>* furtherNames);
 
 private:
-    int classifyByName(SearchItem& item, std::int32_t& matchStart, const std::vector<os::LocalizedNames>* furtherNames);
+    int classifyByName(SearchItem& item, std::int32_t& matchStart,
+                       const std::vector<os::LocalizedNames>* furtherNames);
     int classifyByRanges(SearchItem& item, std::int32_t& matchStart);
     void collectCharacters(const os::String& text);
     void collectNames(const os::LocalizedNames& names);

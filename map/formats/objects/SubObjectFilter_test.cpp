@@ -146,7 +146,8 @@ TEST(SubObjectFilter, OtherModesAcceptNothingAndNoHintsTouchNothing) {
     std::vector<os::LocalizedNames> further(1);
     further[0].add(1033, u"17");
     EXPECT_NE(silent.filter.classify(item, nullptr, &further), 0);
-    EXPECT_TRUE(std::all_of(silent.characterSet.begin(), silent.characterSet.end(), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(silent.characterSet.begin(), silent.characterSet.end(),
+                            [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST(SubObjectFilter, TheMatchersOffersReachTheCallerOnceEach) {

@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     map::MapObjectHandleRecord::parse(bytes.data(), n, nullptr, true);
-    map::MapObject* town = registry.obtain(nullptr, 1, 1, 0, nullptr, nullptr, 1033, 0x0400, 0,
-                                           map::MapObject::kCity, false);
+    map::MapObject* town =
+        registry.obtain(nullptr, 1, 1, 0, nullptr, nullptr, 1033, 0x0400, 0, map::MapObject::kCity, false);
     map::MapObjectHandleRecord::parse(bytes.data(), n, town, false);
     registry.clear();
     return 0;

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     os::RefPtr<map::ObjectRecordTable> table;
     try {
         table = os::RefPtr<map::ObjectRecordTable>::adopt(new map::ObjectRecordTable(
-            std::make_unique<os::CMemoryInputStream>(bytes.data(), static_cast<std::uint32_t>(bytes.size())), l));
+            std::make_unique<os::CMemoryInputStream>(bytes.data(), static_cast<std::uint32_t>(bytes.size())),
+            l));
     } catch (const map::MapFormatException&) {
         return 0;
     }

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t l = 0; l < table.languages().size(); ++l) {
         const map::SameNameTable::Entries& entries = table.entries(l);
         if (entries.empty()) continue;
-        for (const map::SameNameEntry* e : {&entries.front(), &entries[entries.size() / 2], &entries.back()}) {
+        for (const map::SameNameEntry* e :
+             {&entries.front(), &entries[entries.size() / 2], &entries.back()}) {
             const os::String owner = e->owners->empty() ? os::String() : e->owners->front();
             map::SameNameTable::findEntry(entries, e->key, owner);
             map::SameNameTable::findEntry(entries, e->key, os::String());
