@@ -146,7 +146,9 @@ testing::FuzzSeeds fuzzSeeds() {
     full.crossings = {c, c};
     w::StreetRangeGroup g;
     g.points = {0, 2100 | 100u << 12, 4200};
-    g.ranges = {{0, 2, 1, 500001, 2, 500002}, {1, 2, 9, 1, 0, 0}};
+    // Ranges of a few hundred numbers: the fuzzer widens them itself, and
+    // seeds that list hundreds of thousands slow every run down.
+    g.ranges = {{0, 2, 1, 301, 2, 302}, {1, 2, 9, 1, 0, 0}};
     full.groups = {g, g};
     w::StreetEntry wideIds;
     wideIds.buildings = {0xFFFFFFF0};
