@@ -23,6 +23,7 @@
 #include "map/formats/objects/ObjectPoints.h"
 #include "map/formats/objects/PoiContactKeys.h"
 #include "map/formats/objects/SearchItem.h"
+#include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TypeRangeSet.h"
 #include "map/testing/WrittenMapTexts.h"
@@ -74,16 +75,6 @@ struct OpenedMap {
 
 class ClassicObjectsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (std::uint32_t i = 0; i < kMapClassCount; ++i)
-            previous_.push_back(MapFormatRegistry::factory(static_cast<MapClass>(i)));
-        registerVectorMapClasses();
-    }
-    void TearDown() override {
-        for (std::uint32_t i = 0; i < kMapClassCount; ++i)
-            MapFormatRegistry::setFactory(static_cast<MapClass>(i), previous_[i]);
-    }
-
     static std::unique_ptr<Map> openBytes(const Bytes& bytes, std::uint32_t loadFlags = 0x2C) {
         MapFileLocation location;
         location.path = os::String(u"\\maps\\town.ym2");
@@ -99,7 +90,7 @@ protected:
         return opened;
     }
 
-    std::vector<MapFactory> previous_;
+    testing::InstalledVectorMapClasses classes_;
 };
 
 // A record decoded with flags: the fields each flag promises, and nothing

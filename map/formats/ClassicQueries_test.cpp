@@ -28,6 +28,7 @@
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/SearchItem.h"
+#include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/PointDrawingContext.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TypeRangeSet.h"
@@ -129,16 +130,7 @@ struct OpenedMap {
 
 class ClassicQueriesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (std::uint32_t i = 0; i < kMapClassCount; ++i)
-            previous_.push_back(MapFormatRegistry::factory(static_cast<MapClass>(i)));
-        registerVectorMapClasses();
-    }
-    void TearDown() override {
-        Map::setCurrentMap(nullptr);
-        for (std::uint32_t i = 0; i < kMapClassCount; ++i)
-            MapFormatRegistry::setFactory(static_cast<MapClass>(i), previous_[i]);
-    }
+    void TearDown() override { Map::setCurrentMap(nullptr); }
 
     static OpenedMap open(const w::SmallMapDescription& d) {
         OpenedMap opened;
@@ -154,7 +146,7 @@ protected:
         return opened;
     }
 
-    std::vector<MapFactory> previous_;
+    testing::InstalledVectorMapClasses classes_;
 };
 
 std::vector<std::u16string> namesOf(MapObjectList& list) {

@@ -14,6 +14,7 @@
 #include "map/formats/objects/FoundObjectStreams.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/formats/objects/SearchItem.h"
+#include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
 #include "tools/mapwriter/SmallMapWriter.h"
 
@@ -54,18 +55,11 @@ w::SmallMapDescription townWithStreets(std::uint32_t version) {
 
 class SmallMapStreetsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (std::uint32_t i = 0; i < kMapClassCount; ++i)
-            previous_.push_back(MapFormatRegistry::factory(static_cast<MapClass>(i)));
-        registerVectorMapClasses();
-        MapObjectRegistry::instance().clear();
-    }
+    void SetUp() override { MapObjectRegistry::instance().clear(); }
     void TearDown() override {
         Map::setCurrentMap(nullptr);
         MapObjectRegistry::instance().clear();
         map_.reset();
-        for (std::uint32_t i = 0; i < kMapClassCount; ++i)
-            MapFormatRegistry::setFactory(static_cast<MapClass>(i), previous_[i]);
     }
 
     // The map is the current one, as the atlas is in the program.
@@ -107,7 +101,7 @@ protected:
         return out;
     }
 
-    std::vector<MapFactory> previous_;
+    testing::InstalledVectorMapClasses classes_;
     std::unique_ptr<Map> map_;
 };
 

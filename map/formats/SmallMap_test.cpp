@@ -25,6 +25,7 @@
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/formats/objects/SearchItem.h"
+#include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TypeRangeSet.h"
 #include "map/testing/WrittenMapTexts.h"
@@ -165,9 +166,6 @@ private:
 class SmallMapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (std::uint32_t i = 0; i < kMapClassCount; ++i)
-            previous_.push_back(MapFormatRegistry::factory(static_cast<MapClass>(i)));
-        registerVectorMapClasses();
         written_ = w::writeSmallMap(townDescription());
         map_ = openMap(written_.file.bytes);
         ASSERT_TRUE(map_);
@@ -187,11 +185,7 @@ protected:
             return nullptr;
         }
     }
-    void TearDown() override {
-        map_.reset();
-        for (std::uint32_t i = 0; i < kMapClassCount; ++i)
-            MapFormatRegistry::setFactory(static_cast<MapClass>(i), previous_[i]);
-    }
+    void TearDown() override { map_.reset(); }
 
     std::u16string nameOf(std::int32_t ref) {
         os::String out;
@@ -202,7 +196,7 @@ protected:
         return static_cast<std::int32_t>(written_.references.at(s));
     }
 
-    std::vector<MapFactory> previous_;
+    testing::InstalledVectorMapClasses classes_;
     w::SmallMapFile written_;
     std::unique_ptr<Map> map_;
     VectorMapBase* vector_ = nullptr;

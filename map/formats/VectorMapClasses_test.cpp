@@ -12,6 +12,7 @@
 #include "map/formats/ClassicVectorMap.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/RoutingVectorMap.h"
+#include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/VectorMapWriter.h"
@@ -143,17 +144,8 @@ public:
 
 class VectorMapClassesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (std::uint32_t i = 0; i < kMapClassCount; ++i)
-            previous_.push_back(MapFormatRegistry::factory(static_cast<MapClass>(i)));
-        registerVectorMapClasses();
-        RoutingVectorMap::setSectionLayer(&layer_);
-    }
-    void TearDown() override {
-        RoutingVectorMap::setSectionLayer(nullptr);
-        for (std::uint32_t i = 0; i < kMapClassCount; ++i)
-            MapFormatRegistry::setFactory(static_cast<MapClass>(i), previous_[i]);
-    }
+    void SetUp() override { RoutingVectorMap::setSectionLayer(&layer_); }
+    void TearDown() override { RoutingVectorMap::setSectionLayer(nullptr); }
 
     static std::unique_ptr<Map> openMap(const Bytes& bytes) {
         MapFileLocation location;
@@ -170,7 +162,7 @@ protected:
     }
 
     FakeLayer layer_;
-    std::vector<MapFactory> previous_;
+    testing::InstalledVectorMapClasses classes_;
 };
 
 struct ClassCase {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "base/system/Exception.h"
 #include "base/text/String.h"
 #include "map/MapExceptions.h"
+#include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
 #include "tools/mapwriter/TmcTableWriter.h"
 
@@ -23,6 +25,7 @@ using Codes = std::vector<TmcCode>;
 using Lists = std::vector<std::uint32_t>;
 using testing::MemorySource;
 using writer::TmcTableDescription;
+using writer::writeTmcTable;
 
 constexpr std::uint32_t kFlag1 = 1u << 16;
 constexpr std::uint32_t kFlag2 = 2u << 16;
@@ -337,6 +340,75 @@ TEST(TmcLocationTable, CopyReadsThroughAStreamOfItsOwn) {
     }
     EXPECT_EQ(sources, 0);
     EXPECT_EQ(streams, 0);
+}
+
+// The tmctable_fuzz corpus, made by the map file writer: tables with and
+// without digit lists and points, the widest header, the edge scales, and
+// broken forms the reader refuses (too many digits, a key wider than 32
+// bits, counts past the data, records out of order).
+testing::FuzzSeeds fuzzSeeds() {
+    testing::FuzzSeeds seeds;
+    auto add = [&seeds](const std::string& name, const TmcTableDescription& t) {
+        seeds.emplace_back(name, writeTmcTable(t));
+    };
+    add("town", town());
+
+    TmcTableDescription t = town();
+    t.digitWidths.clear();
+    add("no_digits", t);
+
+    t = town();
+    t.main.clear();
+    add("no_main", t);
+
+    t = town();
+    t.scale = 31;
+    add("scale31", t);
+    t.scale = 0;
+    t.baseX = t.baseY = 0;
+    add("scale0", t);
+
+    TmcTableDescription wide;
+    wide.firstCode = 65000;
+    wide.codeWidth = 31;
+    wide.codeRange = 40;
+    wide.keyWidth = 32;
+    wide.main = {{0xFFFFFFFF, true, 5, true}, {1, false, 6, false}};
+    wide.digitWidths = std::vector<std::uint8_t>(7, 31);
+    wide.digitLists = {{65010, false, {1, 2, 3, 4, 5, 6, 7}}};
+    wide.scale = 31;
+    wide.xWidth = 31;
+    wide.yWidth = 31;
+    wide.baseX = 0x7FFFFFFF;
+    wide.points = {{65010, true, 1, 0x7FFFFFFF}};
+    add("widest_header", wide);
+
+    t = town();
+    t.digitWidths = std::vector<std::uint8_t>(8, 1);
+    add("eight_digits", t);
+
+    t = town();
+    t.keyWidth = 33;
+    add("key_width33", t);
+
+    t = town();
+    t.mainCount = 6;
+    add("main_count_past_end", t);
+
+    t = town();
+    t.pointCount = 0xFFFFFFFF;
+    add("point_count_huge", t);
+
+    t = town();
+    t.sortRecords = false;
+    t.main = {{9, false, 40, true}, {7, true, 10, false}, {5, true, 1, false}, {7, false, 20, true}};
+    t.points = {{1200, false, 5, 6}, {1003, true, 3, 4}, {1003, false, 1, 2}};
+    add("unsorted", t);
+    return seeds;
+}
+
+TEST(TmcLocationTable, FuzzSeedCorpusIsTheWritersTables) {
+    testing::expectCommittedFuzzSeeds(__FILE__, "tmctable_fuzz", fuzzSeeds());
 }
 
 }  // namespace
