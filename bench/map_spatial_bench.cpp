@@ -110,9 +110,9 @@ const World& world() {
             records.push_back({id, p.x, p.y, 0});
             entries.emplace_back(BPoint(p.x, p.y), id);
         }
-        map::writer::SpatialIndexSpec spec;
-        spec.depth = 11;  // leaves of level 21: 2^25 / 1024 units
-        const map::writer::SpatialIndexFile file = map::writer::writeSpatialIndex(records, spec);
+        map::writer::SpatialIndexShape shape;
+        shape.depth = 11;  // leaves of level 21: 2^25 / 1024 units
+        const map::writer::SpatialIndexFile file = map::writer::writeSpatialIndex(records, shape);
         out.index.assign(8, 0);
         out.index.insert(out.index.end(), file.bytes.begin(), file.bytes.end());
         out.rtree = Rtree(entries.begin(), entries.end());

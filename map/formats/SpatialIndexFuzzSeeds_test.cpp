@@ -50,8 +50,9 @@ std::vector<w::SpatialRecord> seedTown() {
     return r;
 }
 
-w::SpatialIndexSpec seedSpec(std::optional<std::uint8_t> version, std::uint8_t variant, std::uint8_t depth) {
-    w::SpatialIndexSpec s;
+w::SpatialIndexShape seedShape(std::optional<std::uint8_t> version, std::uint8_t variant,
+                               std::uint8_t depth) {
+    w::SpatialIndexShape s;
     s.versionByte = version;
     s.gridVariant = variant;
     s.depth = depth;
@@ -71,32 +72,32 @@ testing::FuzzSeeds fuzzSeeds() {
     const std::int16_t lo = -512, hi = 512;
 
     add("v0_no_byte", seedInput(false, 0, 13, 0, 0, lo, lo, hi, hi, 0,
-                                w::writeSpatialIndex(seedTown(), seedSpec({}, 0, 3)).bytes));
+                                w::writeSpatialIndex(seedTown(), seedShape({}, 0, 3)).bytes));
     add("v0_no_byte_variant1", seedInput(false, 1, 13, 0, 0, lo, lo, 0, 0, 0,
-                                         w::writeSpatialIndex(seedTown(), seedSpec({}, 1, 3)).bytes));
+                                         w::writeSpatialIndex(seedTown(), seedShape({}, 1, 3)).bytes));
     add("v0_byte", seedInput(true, 0, 12, 0, 0, lo, lo, hi, hi, 20,
-                             w::writeSpatialIndex(seedTown(), seedSpec(0, 0, 3)).bytes));
+                             w::writeSpatialIndex(seedTown(), seedShape(0, 0, 3)).bytes));
     add("v1_groups", seedInput(true, 0, 13, 10, 3, lo, lo, hi, hi, 0,
-                               w::writeSpatialIndex(seedTown(), seedSpec(1, 1, 3)).bytes));
+                               w::writeSpatialIndex(seedTown(), seedShape(1, 1, 3)).bytes));
     add("v1_group_range_unlisted", seedInput(true, 0, 13, 11, 3, lo, 0, hi, hi, 0,
-                                             w::writeSpatialIndex(seedTown(), seedSpec(1, 1, 3)).bytes));
-    w::SpatialIndexSpec noGroups = seedSpec(1, 1, 3);
+                                             w::writeSpatialIndex(seedTown(), seedShape(1, 1, 3)).bytes));
+    w::SpatialIndexShape noGroups = seedShape(1, 1, 3);
     noGroups.groupCount = 0;
     add("v1_no_groups",
         seedInput(true, 0, 13, 0, 0, lo, lo, hi, hi, 0, w::writeSpatialIndex(seedTown(), noGroups).bytes));
     add("v2_groups", seedInput(true, 0, 14, 12, 1, lo, lo, hi, hi, 25,
-                               w::writeSpatialIndex(seedTown(), seedSpec(2, 1, 3)).bytes));
+                               w::writeSpatialIndex(seedTown(), seedShape(2, 1, 3)).bytes));
     add("v7", seedInput(true, 1, 13, 0, 0, lo, lo, hi, hi, 0,
-                        w::writeSpatialIndex(seedTown(), seedSpec(7, 0, 3)).bytes));
+                        w::writeSpatialIndex(seedTown(), seedShape(7, 0, 3)).bytes));
     add("deep", seedInput(false, 0, 19, 0, 0, lo, lo, hi, hi, 0,
-                          w::writeSpatialIndex(seedTown(), seedSpec({}, 0, 8)).bytes));
-    w::SpatialIndexSpec childless = seedSpec(1, 1, 3);
+                          w::writeSpatialIndex(seedTown(), seedShape({}, 0, 8)).bytes));
+    w::SpatialIndexShape childless = seedShape(1, 1, 3);
     childless.childlessCells = true;
     add("childless_cells",
         seedInput(true, 0, 13, 10, 2, lo, lo, hi, hi, 0, w::writeSpatialIndex(seedTown(), childless).bytes));
 
     // Damaged forms of the version 1 index.
-    const w::SpatialIndexFile good = w::writeSpatialIndex(seedTown(), seedSpec(1, 1, 3));
+    const w::SpatialIndexFile good = w::writeSpatialIndex(seedTown(), seedShape(1, 1, 3));
     auto damaged = [&](const char* name, auto damage) {
         std::vector<std::uint8_t> bytes = good.bytes;
         damage(bytes);

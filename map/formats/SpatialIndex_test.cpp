@@ -67,9 +67,9 @@ Written place(w::SpatialIndexFile file) {
     return out;
 }
 
-w::SpatialIndexSpec spec(std::optional<std::uint8_t> version, std::uint8_t variant = 0,
-                         std::uint8_t depth = 2) {
-    w::SpatialIndexSpec s;
+w::SpatialIndexShape shape(std::optional<std::uint8_t> version, std::uint8_t variant = 0,
+                           std::uint8_t depth = 2) {
+    w::SpatialIndexShape s;
     s.versionByte = version;
     s.gridVariant = variant;
     s.depth = depth;
@@ -129,7 +129,7 @@ TEST(SpatialIndexTest, TheHeaderFollowsTheVersionRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        w::SpatialIndexSpec s = spec(c.written, c.writtenVariant);
+        w::SpatialIndexShape s = shape(c.written, c.writtenVariant);
         s.groupCount = c.groupCount;
         if (!c.groupCount) s.typeTable = {{10, 0}};
         Written idx = place(w::writeSpatialIndex(smallTown(), s));
@@ -153,7 +153,7 @@ TEST(SpatialIndexTest, TheHeaderFollowsTheVersionRules) {
 }
 
 TEST(SpatialIndexTest, VersionTwoReadsItsOwnRecordIndexWidth) {
-    w::SpatialIndexSpec s = spec(2, 1);
+    w::SpatialIndexShape s = shape(2, 1);
     std::vector<w::SpatialRecord> r = smallTown();
     r[0].id = 70000;  // ids much wider than the 12 record indexes
     Written idx = place(w::writeSpatialIndex(r, s));
@@ -175,7 +175,7 @@ TEST(SpatialIndexTest, TopCellsOfBandZeroInGridVariantOne) {
                                              {2, 0, y, 0},
                                              {3, (1 << 30) - 10, y, 0},
                                              {4, (1 << 30) - 20, y, 0}};
-    Written idx = place(w::writeSpatialIndex(r, spec(std::nullopt, 1)));
+    Written idx = place(w::writeSpatialIndex(r, shape(std::nullopt, 1)));
     SpatialIndex index;
     index.open(idx.source.get(), Written::kOffset, 0, false, 1);
     index.loadTopCells();
@@ -201,7 +201,7 @@ TEST(SpatialIndexTest, GroupPartsGiveMembershipAndPrimaryChildren) {
                                              {2, kCell - 9, kCell - 9, 10},
                                              {3, kCell - 8, kCell - 8, 10},
                                              {4, 200, 200, 20}};
-    Written idx = place(w::writeSpatialIndex(r, spec(1, 1, 3)));
+    Written idx = place(w::writeSpatialIndex(r, shape(1, 1, 3)));
     SpatialIndex index;
     index.open(idx.source.get(), Written::kOffset, 0, true, 0);
     index.loadTopCells();
@@ -259,7 +259,7 @@ TEST(SpatialIndexTest, WantedGroupsOfTypeRanges) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        w::SpatialIndexSpec s = spec(1, 1);
+        w::SpatialIndexShape s = shape(1, 1);
         s.groupCount = 4;
         s.typeTable = c.table;
         Written idx = place(w::writeSpatialIndex({{1, 0, 0, 10}}, s));
@@ -273,7 +273,7 @@ TEST(SpatialIndexTest, WantedGroupsOfTypeRanges) {
             if (wanted.test(g)) got.push_back(g);
         EXPECT_EQ(got, c.groups);
     }
-    Written idx = place(w::writeSpatialIndex({{1, 0, 0, 10}}, spec(1, 1)));
+    Written idx = place(w::writeSpatialIndex({{1, 0, 0, 10}}, shape(1, 1)));
     SpatialIndex index;
     index.open(idx.source.get(), Written::kOffset, 0, true, 0);
     os::BitSet all = os::BitSet::create(4);
@@ -291,7 +291,7 @@ TEST(SpatialIndexTest, RectangleQueriesDeliverTheLeavesTheyTouch) {
           std::optional<std::uint8_t>(2)}) {
         SCOPED_TRACE(version ? *version : -1);
         const std::uint8_t variant = version && *version ? 1 : 0;
-        Written idx = place(w::writeSpatialIndex(smallTown(), spec(version, variant)));
+        Written idx = place(w::writeSpatialIndex(smallTown(), shape(version, variant)));
         SpatialIndex index;
         index.open(idx.source.get(), Written::kOffset, 0, version.has_value(), variant);
         const os::Rect rects[] = {{0, 0, kCell / 2, kCell / 2},  // ends on the middle lines
@@ -319,7 +319,7 @@ TEST(SpatialIndexTest, RectangleQueriesDeliverTheLeavesTheyTouch) {
 }
 
 TEST(SpatialIndexTest, ARefinedRectangleRedeliversItsNodesFirst) {
-    Written idx = place(w::writeSpatialIndex(smallTown(), spec(std::nullopt)));
+    Written idx = place(w::writeSpatialIndex(smallTown(), shape(std::nullopt)));
     SpatialIndex index;
     index.open(idx.source.get(), Written::kOffset, 0, false, 0);
     const os::Rect wide(0, -kCell, 2 * kCell, kCell);
@@ -357,7 +357,7 @@ TEST(SpatialIndexTest, NearestQueriesGrowTheirRadius) {
     for (std::uint32_t i = 0; i < 64; ++i)
         r.push_back({i, static_cast<std::int32_t>((i % 8) * (kCell / 8) + 77),
                      static_cast<std::int32_t>((i / 8) * (kCell / 8) + 55), 10});
-    Written idx = place(w::writeSpatialIndex(r, spec(std::nullopt, 0, 4)));
+    Written idx = place(w::writeSpatialIndex(r, shape(std::nullopt, 0, 4)));
     SpatialIndex index;
     index.open(idx.source.get(), Written::kOffset, 0, false, 0);
     const os::Point p{kCell / 2 + 1000, kCell / 2 + 1000};
@@ -386,7 +386,7 @@ TEST(SpatialIndexTest, ANearestQueryRunsDryAtAbout914Kilometres) {
     // deliver at once: expanding it finds nothing, and the query has run dry.
     std::vector<w::SpatialRecord> r;
     for (std::uint32_t i = 0; i < 20; ++i) r.push_back({i, 1000 + static_cast<std::int32_t>(i), 1000, 10});
-    w::SpatialIndexSpec s = spec(std::nullopt);
+    w::SpatialIndexShape s = shape(std::nullopt);
     s.childlessCells = true;
     Written idx = place(w::writeSpatialIndex(r, s));
     SpatialIndex index;
@@ -405,7 +405,7 @@ TEST(SpatialIndexTest, ANearestQueryRunsDryAtAbout914Kilometres) {
         }
     }
     // No top cell holds a wanted group: false at once, radius 0.
-    Written grouped = place(w::writeSpatialIndex(smallTown(), spec(1, 1)));
+    Written grouped = place(w::writeSpatialIndex(smallTown(), shape(1, 1)));
     SpatialIndex byGroups;
     byGroups.open(grouped.source.get(), Written::kOffset, 0, true, 0);
     TypeRangeSet none({{0, 500, 501}});
@@ -423,7 +423,7 @@ TEST(SpatialIndexTest, VisibleAreaQueriesGoByTypeGroup) {
     for (std::int32_t i = 1; i < 8; ++i)
         for (std::int32_t j = 1; j < 8; ++j) r.push_back({id++, i * (kCell / 8), j * (kCell / 8) + 3, 10});
     for (std::int32_t i = 0; i < 4; ++i) r.push_back({id++, kCell - 100 - i, kCell - 100, 20});
-    Written idx = place(w::writeSpatialIndex(r, spec(1, 1, 6)));
+    Written idx = place(w::writeSpatialIndex(r, shape(1, 1, 6)));
     SpatialIndex index;
     index.open(idx.source.get(), Written::kOffset, 0, true, 1);
     RecordingRenderContext context;
@@ -465,7 +465,7 @@ TEST(SpatialIndexTest, VisibleAreaQueriesDeliverTheLowerGroupFirst) {
     const std::vector<w::SpatialRecord> r = {{1, 100, 100, 11},
                                              {2, 200, 200, 11},
                                              {3, kCell - 100, kCell - 100, 10}};
-    Written idx = place(w::writeSpatialIndex(r, spec(1, 1, 3)));
+    Written idx = place(w::writeSpatialIndex(r, shape(1, 1, 3)));
     SpatialIndex index;
     index.open(idx.source.get(), Written::kOffset, 0, true, 0);
     RecordingRenderContext context;
@@ -488,7 +488,7 @@ std::vector<w::SpatialRecord> manyPoints() {
 }
 
 TEST(SpatialIndexTest, TheNodeCacheRecyclesItsLeastRecentlyUsedNode) {
-    Written idx = place(w::writeSpatialIndex(manyPoints(), spec(std::nullopt, 0, 10)));
+    Written idx = place(w::writeSpatialIndex(manyPoints(), shape(std::nullopt, 0, 10)));
     SpatialIndex index;
     index.open(idx.source.get(), Written::kOffset, 0, false, 0);
     os::BitSet groups;
@@ -522,7 +522,7 @@ TEST(SpatialIndexTest, TheNodeCacheRecyclesItsLeastRecentlyUsedNode) {
 }
 
 TEST(SpatialIndexTest, ForEachRecordMeasuresTheWayToTheNearestWantedCell) {
-    Written idx = place(w::writeSpatialIndex(smallTown(), spec(1, 1)));
+    Written idx = place(w::writeSpatialIndex(smallTown(), shape(1, 1)));
     SpatialIndex index;
     index.open(idx.source.get(), Written::kOffset, 0, true, 0);
     os::BitSet groups;
@@ -551,7 +551,7 @@ TEST(SpatialIndexTest, ForEachRecordMeasuresTheWayToTheNearestWantedCell) {
 }
 
 TEST(SpatialIndexTest, WarmQueriesAllocateNothing) {
-    Written idx = place(w::writeSpatialIndex(manyPoints(), spec(1, 1, 6)));
+    Written idx = place(w::writeSpatialIndex(manyPoints(), shape(1, 1, 6)));
     SpatialIndex index;
     index.open(idx.source.get(), Written::kOffset, 0, true, 0);
     RecordingRenderContext context;
@@ -584,7 +584,7 @@ TEST(SpatialIndexTest, WarmQueriesAllocateNothing) {
 }
 
 TEST(SpatialIndexTest, MemoryPressureTakesTheCacheAndTheTopCells) {
-    Written idx = place(w::writeSpatialIndex(manyPoints(), spec(std::nullopt, 0, 6)));
+    Written idx = place(w::writeSpatialIndex(manyPoints(), shape(std::nullopt, 0, 6)));
     SpatialIndex index;
     index.open(idx.source.get(), Written::kOffset, 0, false, 0);
     os::BitSet groups;
@@ -627,7 +627,7 @@ TEST(SpatialIndexTest, MemoryPressureTakesTheCacheAndTheTopCells) {
 }
 
 TEST(SpatialIndexTest, DamagedIndexesGiveTheFormatError) {
-    const w::SpatialIndexFile good = w::writeSpatialIndex(smallTown(), spec(1, 1));
+    const w::SpatialIndexFile good = w::writeSpatialIndex(smallTown(), shape(1, 1));
     auto at = [&](int node, int quadrant) {
         return good.nodeDataAt * 8 + good.nodes[node].childPositionBit[quadrant];
     };
@@ -673,7 +673,7 @@ TEST(SpatialIndexTest, AnIndexWhoseNodesShareChildrenEndsWithTheFormatError) {
     for (std::uint32_t i = 0; i < 4; ++i)
         r.push_back({i, static_cast<std::int32_t>((i % 2) * (kCell / 2) + 5),
                      static_cast<std::int32_t>((i / 2) * (kCell / 2) + 5), 0});
-    w::SpatialIndexSpec s = spec(std::nullopt, 0, 26);
+    w::SpatialIndexShape s = shape(std::nullopt, 0, 26);
     w::SpatialIndexFile file = w::writeSpatialIndex(r, s);
     std::vector<std::uint8_t> bytes = file.bytes;
     // Every child position names the body of the cell, four children each.

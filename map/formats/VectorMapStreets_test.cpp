@@ -116,7 +116,7 @@ public:
     TmcLocationTable* getTmcLocationTable() override { return table.get(); }
 };
 
-struct TownSpec {
+struct TownPlan {
     std::uint32_t version = 21;
     std::uint8_t sectionVersion = 3;
     std::uint8_t coordinateBits = 24;
@@ -136,22 +136,22 @@ struct Town {
     int referenceWidth = 0;
 };
 
-w::VectorMapDescription townDescription(const TownSpec& spec, const w::StreetSectionHeader& header) {
+w::VectorMapDescription townDescription(const TownPlan& plan, const w::StreetSectionHeader& header) {
     w::VectorMapDescription d;
-    d.header.version = spec.version;
+    d.header.version = plan.version;
     d.header.flags = w::kClassicLayoutFlag;
     d.header.minX = 0;
     d.header.minY = 0;
     d.header.maxX = 0x400000;
     d.header.maxY = 0x400000;
-    d.header.level = spec.coordinateBits;
+    d.header.level = plan.coordinateBits;
     d.header.language = kEnglish;
     d.header.titleRef = 0;
     d.header.descriptionRef = 1;
     d.header.crossingCountWidth = 3;
-    d.header.addressValue = static_cast<std::int16_t>(spec.addressValue);
-    d.header.addressBytes = spec.addressBytes;
-    d.header.tmcData = spec.tmcData;
+    d.header.addressValue = static_cast<std::int16_t>(plan.addressValue);
+    d.header.addressBytes = plan.addressBytes;
+    d.header.tmcData = plan.tmcData;
     d.extension.tableEncoding = 2;
     w::VectorMapTexts texts;
     texts.code = asciiTextCode();
@@ -185,21 +185,21 @@ std::unique_ptr<ClassicStreetMap> referenceWidthProbe(const Bytes& bytes) {
 
 // The map file with the entries appended at its end (data reference = the
 // entry's byte, base 0).
-Town writeTown(const TownSpec& spec) {
+Town writeTown(const TownPlan& plan) {
     Town town;
-    town.header = w::fitStreetHeader(spec.entries, spec.sectionVersion, spec.pointBits);
-    w::VectorMapFile file = w::writeVectorMap(townDescription(spec, town.header));
+    town.header = w::fitStreetHeader(plan.entries, plan.sectionVersion, plan.pointBits);
+    w::VectorMapFile file = w::writeVectorMap(townDescription(plan, town.header));
     town.referenceWidth = referenceWidthProbe(file.bytes)->strings().referenceWidth();
     town.bytes = file.bytes;
-    const int shift = 31 - spec.coordinateBits;
+    const int shift = 31 - plan.coordinateBits;
     w::StreetCrossingLayout layout;
     layout.referenceWidth = town.referenceWidth;
     layout.xBits = w::bitWidth(static_cast<std::uint32_t>(kStreetBounds.width()) >> shift);
     layout.yBits = w::bitWidth(static_cast<std::uint32_t>(kStreetBounds.height()) >> shift);
     layout.outlineCountBits = 3;
-    layout.coordinateBits = spec.coordinateBits;
-    const w::StreetLayout kind = spec.version >= 22 ? w::StreetLayout::Traffic : w::StreetLayout::Classic;
-    for (const w::StreetEntry& e : spec.entries) {
+    layout.coordinateBits = plan.coordinateBits;
+    const w::StreetLayout kind = plan.version >= 22 ? w::StreetLayout::Traffic : w::StreetLayout::Classic;
+    for (const w::StreetEntry& e : plan.entries) {
         town.references.push_back(static_cast<std::uint32_t>(town.bytes.size()));
         const Bytes entry = w::writeStreetEntry(town.header, e, kind, layout);
         // Outline records end the entry, one per crossing, each a whole
@@ -207,7 +207,7 @@ Town writeTown(const TownSpec& spec) {
         std::vector<std::uint32_t> outlines;
         std::size_t end = town.bytes.size() + entry.size();
         for (auto c = e.crossings.rbegin(); c != e.crossings.rend(); ++c) {
-            const std::size_t bits = 3 + c->outline.size() * 2 * spec.coordinateBits;
+            const std::size_t bits = 3 + c->outline.size() * 2 * plan.coordinateBits;
             end -= (bits + 7) / 8;
             outlines.insert(outlines.begin(), static_cast<std::uint32_t>(end));
         }
@@ -319,9 +319,9 @@ TEST(VectorMapStreets, SubDataIsAnsweredFromTheEntry) {
     groupsOnly.groups = {numbersAlong(1, 9)};
     w::StreetEntry buildingsOnly;
     buildingsOnly.buildings = {0x10};
-    TownSpec spec;
-    spec.entries = {full, w::StreetEntry{}, crossingsOnly, groupsOnly, buildingsOnly};
-    const Town town = writeTown(spec);
+    TownPlan plan;
+    plan.entries = {full, w::StreetEntry{}, crossingsOnly, groupsOnly, buildingsOnly};
+    const Town town = writeTown(plan);
     auto map = openTown(town.bytes);
 
     struct Case {
@@ -360,7 +360,7 @@ TEST(VectorMapStreets, SubDataIsAnsweredFromTheEntry) {
     Objects noGeometry(town.references[0]);
     noGeometry.street.flags &= static_cast<std::uint8_t>(~MapObject::kGeometrySet);
     EXPECT_FALSE(map->hasObjectSubData(noGeometry.street, 0));
-    w::VectorMapDescription bare = townDescription(spec, town.header);
+    w::VectorMapDescription bare = townDescription(plan, town.header);
     bare.additionalInfo.reset();
     bare.additionalSections.reset();
     Bytes bareBytes = w::writeVectorMap(bare).bytes;
@@ -372,9 +372,9 @@ TEST(VectorMapStreets, SubDataIsAnsweredFromTheEntry) {
 TEST(VectorMapStreets, BuildingsOfAHouseNumberSearchMatchTheirSubArea) {
     w::StreetEntry entry;
     entry.buildings = {0x10, 0x20};
-    TownSpec spec;
-    spec.entries = {entry};
-    const Town town = writeTown(spec);
+    TownPlan plan;
+    plan.entries = {entry};
+    const Town town = writeTown(plan);
     auto map = openTown(town.bytes);
     Objects o(town.references[0]);
     o.street.parent = &o.houseSearch;
@@ -405,9 +405,9 @@ TEST(VectorMapStreets, CrossingsBecomeFoundObjects) {
     entry.crossings = {crossing(kChurchRoad, 10, 20, 100, 50, 2), crossing(kStationStreet, 0, 0, 1, 1, 0),
                        crossing(std::nullopt, 5, 5, 6, 6, 1)};
     entry.groups = {numbersAlong(1, 9)};
-    TownSpec spec;
-    spec.entries = {entry};
-    const Town town = writeTown(spec);
+    TownPlan plan;
+    plan.entries = {entry};
+    const Town town = writeTown(plan);
     auto map = openTown(town.bytes);
     Objects o(town.references[0]);
 
@@ -461,9 +461,9 @@ TEST(VectorMapStreets, BuildingsAndHouseNumbersAreListedAndMerged) {
     entry.crossings = {crossing(kChurchRoad, 1, 1, 2, 2, 1)};
     // 1 to 9 on the left along 2,100 units: 3 sits at 525.
     entry.groups = {numbersAlong(1, 9)};
-    TownSpec spec;
-    spec.entries = {entry};
-    const Town town = writeTown(spec);
+    TownPlan plan;
+    plan.entries = {entry};
+    const Town town = writeTown(plan);
     auto map = openTown(town.bytes);
     map->records[map->objectIdBase() + 0x10] = building(u"1");
     map->records[map->objectIdBase() + 0x20] = building(u"12");
@@ -531,11 +531,11 @@ TEST(VectorMapStreets, OwnerTextNamesTheCountryAsTheHeaderSays) {
     for (const Case& c : cases) {
         w::StreetEntry entry;
         entry.buildings = {0x10};
-        TownSpec spec;
-        spec.addressValue = c.value;
-        spec.addressBytes = c.bytes;
-        spec.entries = {entry};
-        const Town town = writeTown(spec);
+        TownPlan plan;
+        plan.addressValue = c.value;
+        plan.addressBytes = c.bytes;
+        plan.entries = {entry};
+        const Town town = writeTown(plan);
         auto map = openTown(town.bytes);
         map->records[map->objectIdBase() + 0x10] = building(u"1");
         Objects o(town.references[0]);
@@ -552,10 +552,10 @@ TEST(VectorMapStreets, OlderEntriesHaveNoCrossings) {
         w::StreetEntry entry;
         entry.crossings = {crossing(kChurchRoad, 1, 1, 2, 2, 1)};
         entry.groups = {numbersAlong(1, 9)};
-        TownSpec spec;
-        spec.sectionVersion = version;
-        spec.entries = {entry};
-        const Town town = writeTown(spec);
+        TownPlan plan;
+        plan.sectionVersion = version;
+        plan.entries = {entry};
+        const Town town = writeTown(plan);
         auto map = openTown(town.bytes);
         map->codedPoints = true;
         Objects o(town.references[0]);
@@ -575,9 +575,9 @@ TEST(VectorMapStreets, FindAddressObjectsListsWholeThenPartialMatches) {
     w::StreetEntry entry;
     entry.buildings = {0x10, 0x20, 0x30};
     w::StreetEntry empty;
-    TownSpec spec;
-    spec.entries = {entry, empty};
-    const Town town = writeTown(spec);
+    TownPlan plan;
+    plan.entries = {entry, empty};
+    const Town town = writeTown(plan);
     auto map = openTown(town.bytes);
     map->records[map->objectIdBase() + 0x10] = building(u"21");
     map->records[map->objectIdBase() + 0x20] = building(u"Annex 2");
@@ -613,9 +613,9 @@ TEST(VectorMapStreets, DamagedEntriesGiveTheStreamError) {
     w::StreetEntry groups;
     groups.groups = {numbersAlong(1, 9)};
     groups.groupCount = 200;
-    TownSpec spec;
-    spec.entries = {tooMany, groups};
-    const Town town = writeTown(spec);
+    TownPlan plan;
+    plan.entries = {tooMany, groups};
+    const Town town = writeTown(plan);
     auto map = openTown(town.bytes);
     map->codedPoints = true;
     Objects buildings(town.references[0]);
@@ -643,11 +643,11 @@ TEST(VectorMapStreets, TrafficEntriesHaveRangeGroupsBeforeBuildings) {
     buildingsOnly.buildings = {0x10};
     w::StreetEntry groupsOnly;
     groupsOnly.groups = {g};
-    TownSpec spec;
-    spec.version = 22;
-    spec.pointBits = 20;
-    spec.entries = {entry, buildingsOnly, groupsOnly};
-    const Town town = writeTown(spec);
+    TownPlan plan;
+    plan.version = 22;
+    plan.pointBits = 20;
+    plan.entries = {entry, buildingsOnly, groupsOnly};
+    const Town town = writeTown(plan);
     auto map = openTown<TrafficStreetMap>(town.bytes);
     map->records[map->objectIdBase() + 0x10] = building(u"10");
     map->records[map->objectIdBase() + 0x20] = building(u"11", u"North");
@@ -720,11 +720,11 @@ TEST(VectorMapStreets, AStreetDataStreamOfItsOwn) {
     entry.buildings = {0x10};
     entry.groups = {numbersAlong(1, 5)};
     for (std::uint8_t version : {4, 5}) {
-        TownSpec spec;
-        spec.version = 22;
-        spec.sectionVersion = version;
-        spec.entries = {entry};
-        const Town town = writeTown(spec);
+        TownPlan plan;
+        plan.version = 22;
+        plan.sectionVersion = version;
+        plan.entries = {entry};
+        const Town town = writeTown(plan);
         auto map = openTown<TrafficStreetMap>(town.bytes);
         map->codedPoints = true;
         map->records[map->objectIdBase() + 0x10] = building(u"8");
@@ -764,10 +764,10 @@ TEST(VectorMapStreets, TrafficLocationsNeedATableAndTheHeaderWord) {
     table->open(std::make_unique<MemorySource>(w::writeTmcTable(t)));
 
     for (std::uint32_t word : {0u, 1u}) {
-        TownSpec spec;
-        spec.version = 22;
-        spec.tmcData = word;
-        const Town town = writeTown(spec);
+        TownPlan plan;
+        plan.version = 22;
+        plan.tmcData = word;
+        const Town town = writeTown(plan);
         // The map classes have no table of their own.
         auto plain = openTown<StreetMap<ClassicVectorMapTmc>>(town.bytes);
         EXPECT_EQ(plain->getTmcLocationTable(), nullptr);

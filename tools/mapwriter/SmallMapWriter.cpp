@@ -283,13 +283,13 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
                                static_cast<std::uint16_t>(r.typeCode)});
             kinds[{r.typeCode, r.category.value_or(0)}].push_back(static_cast<std::int32_t>(id));
         }
-        SpatialIndexSpec spec;
-        if (d.version >= 23) spec.versionByte = 0;
-        spec.gridVariant = d.version >= 22 ? 1 : 0;
-        spec.depth = static_cast<std::uint8_t>(d.coordinateBits - 10);
-        m.spatialIndex = writeSpatialIndex(spatial, spec).bytes;
+        SpatialIndexShape shape;
+        if (d.version >= 23) shape.versionByte = 0;
+        shape.gridVariant = d.version >= 22 ? 1 : 0;
+        shape.depth = static_cast<std::uint8_t>(d.coordinateBits - 10);
+        m.spatialIndex = writeSpatialIndex(spatial, shape).bytes;
         if (d.thirdIndex) {
-            SpatialIndexSpec third = spec;
+            SpatialIndexShape third = shape;
             third.versionByte = 0;
             third.gridVariant = 1;
             m.thirdSpatialIndex = writeSpatialIndex(spatial, third).bytes;

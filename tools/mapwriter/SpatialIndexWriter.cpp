@@ -97,18 +97,19 @@ void patchBits(std::vector<std::uint8_t>& bytes, std::uint64_t bit, std::uint64_
     }
 }
 
-SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, const SpatialIndexSpec& spec) {
-    const int version = spec.versionByte.value_or(0);
+SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records,
+                                   const SpatialIndexShape& shape) {
+    const int version = shape.versionByte.value_or(0);
     const bool groupFields = version == 1 || version == 2;
-    const bool groups = groupFields && spec.groupCount != 0;
-    const int deepest = spec.depth + 10;
+    const bool groups = groupFields && shape.groupCount != 0;
+    const int deepest = shape.depth + 10;
 
     // Top cells by (band, column).
     std::map<std::pair<int, int>, std::vector<std::size_t>> cells;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const int band =
             std::clamp(static_cast<int>((static_cast<std::int64_t>(records[i].y) + (1 << 29)) >> 25), 0, 31);
-        const std::int64_t n = spatialCellsInBand(spec.gridVariant, band);
+        const std::int64_t n = spatialCellsInBand(shape.gridVariant, band);
         int column = 0;
         while (column + 1 < n &&
                ((static_cast<std::int64_t>(column) * 2048 + 2048) / n - 1024) * (1 << 20) < records[i].x)
@@ -120,7 +121,7 @@ SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, co
     std::vector<std::pair<int, int>> cellKeys;
     for (auto& [key, list] : cells) {
         const auto [band, column] = key;
-        const std::int64_t n = spatialCellsInBand(spec.gridVariant, band);
+        const std::int64_t n = spatialCellsInBand(shape.gridVariant, band);
         Tree::Node cell;
         cell.level = 11;
         cell.x0 = (static_cast<std::int64_t>(column) * 2048 / n - 1024) * (1 << 20);
@@ -132,7 +133,7 @@ SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, co
         cellKeys.push_back(key);
     }
     const int topCount = static_cast<int>(tree.nodes.size());
-    if (!spec.childlessCells)
+    if (!shape.childlessCells)
         for (int i = 0; i < topCount; ++i) split(tree, i, deepest, records);
 
     // File order: top cells, then the rest in pre-order.
@@ -158,9 +159,9 @@ SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, co
 
     // Records in leaf order; first and count of every node.
     auto groupOf = [&](std::uint16_t code) -> std::uint16_t {
-        for (const auto& [c, g] : spec.typeTable)
+        for (const auto& [c, g] : shape.typeTable)
             if (c == code) return g;
-        return spec.groupCount;
+        return shape.groupCount;
     };
     auto fill = [&](auto&& self, int at) -> void {
         SpatialIndexFile::Node& node = out.nodes[fileIndex[at]];
@@ -246,8 +247,8 @@ SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, co
     int idW = std::max(1, widthOf(maxId));
     int indexW = std::max(1, widthOf(count));
     if (version != 2) idW = indexW = std::max(idW, indexW);
-    if (spec.recordIdWidth) idW = *spec.recordIdWidth;
-    if (spec.recordIndexWidth) indexW = *spec.recordIndexWidth;
+    if (shape.recordIdWidth) idW = *shape.recordIdWidth;
+    if (shape.recordIndexWidth) indexW = *shape.recordIndexWidth;
     if (version != 2) indexW = idW;
 
     // Node layout: positions depend on the position width; grow it until
@@ -259,7 +260,7 @@ SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, co
         for (int c : node.children) n += c >= 0;
         bits += 4 + static_cast<std::uint64_t>(n) * posW;
         if (groups) {
-            if (node.level == 11) bits += spec.groupCount + 1u;
+            if (node.level == 11) bits += shape.groupCount + 1u;
             bits += node.groups.size() * static_cast<std::uint64_t>(kCodeBits[n]);
         }
         return bits;
@@ -276,7 +277,7 @@ SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, co
         if (widthOf(maxPos) <= posW) break;
         posW = widthOf(maxPos);
     }
-    if (spec.childPositionWidth) posW = *spec.childPositionWidth;
+    if (shape.childPositionWidth) posW = *shape.childPositionWidth;
 
     Bits nodeData;
     for (std::size_t i = 0; i < out.nodes.size(); ++i) {
@@ -303,7 +304,7 @@ SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, co
         }
         if (!groups) continue;
         if (node.level == 11)
-            for (int j = 0; j <= spec.groupCount; ++j)
+            for (int j = 0; j <= shape.groupCount; ++j)
                 nodeData.put(std::find(node.groups.begin(), node.groups.end(), j) != node.groups.end() ? 1
                                                                                                        : 0,
                              1);
@@ -327,22 +328,22 @@ SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, co
         u16(v >> 16);
     };
     const std::size_t headerSize =
-        (spec.versionByte ? 1 : 0) + 13 + (version == 2 ? 1 : 0) + (groupFields ? 4 : 0);
-    const std::size_t tableSize = groupFields ? 4 * spec.typeTable.size() : 0;
+        (shape.versionByte ? 1 : 0) + 13 + (version == 2 ? 1 : 0) + (groupFields ? 4 : 0);
+    const std::size_t tableSize = groupFields ? 4 * shape.typeTable.size() : 0;
     const std::size_t nodeDataAt = headerSize + tableSize;
     const std::size_t recordsAt = nodeDataAt + data.size();
-    if (spec.versionByte) u8(*spec.versionByte);
+    if (shape.versionByte) u8(*shape.versionByte);
     u16(static_cast<std::uint32_t>(topCount));
     u32(static_cast<std::uint32_t>(recordsAt - headerSize));
-    u32(spec.recordsSizeBits.value_or(count * static_cast<std::uint32_t>(idW)));
+    u32(shape.recordsSizeBits.value_or(count * static_cast<std::uint32_t>(idW)));
     u8(static_cast<std::uint32_t>(posW));
     u8(static_cast<std::uint32_t>(idW));
     if (version == 2) u8(static_cast<std::uint32_t>(indexW));
-    u8(spec.depth);
+    u8(shape.depth);
     if (groupFields) {
-        u16(spec.groupCount);
-        u16(static_cast<std::uint32_t>(spec.typeTable.size()));
-        for (const auto& [code, group] : spec.typeTable) {
+        u16(shape.groupCount);
+        u16(static_cast<std::uint32_t>(shape.typeTable.size()));
+        for (const auto& [code, group] : shape.typeTable) {
             u16(code);
             u16(group);
         }

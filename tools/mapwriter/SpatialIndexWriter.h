@@ -21,7 +21,8 @@ struct SpatialRecord {
     std::uint16_t typeCode = 0;
 };
 
-struct SpatialIndexSpec {
+// How an index is laid out: its version, grid, depth and type groups.
+struct SpatialIndexShape {
     // Written when set (maps of version 23 and the third index carry it):
     // 0, 1 or 2, or any other value for a damaged index.  Absent means an
     // index of version 0.
@@ -80,7 +81,7 @@ struct SpatialIndexFile {
 // The cells per band of a grid variant, band 0 at the south pole.
 int spatialCellsInBand(int variant, int band);
 
-SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, const SpatialIndexSpec& spec);
+SpatialIndexFile writeSpatialIndex(const std::vector<SpatialRecord>& records, const SpatialIndexShape& shape);
 
 // Overwrites n bits (at most 64) at a bit offset of a byte buffer, low bit
 // first, as the readers take them.

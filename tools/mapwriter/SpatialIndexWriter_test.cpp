@@ -37,15 +37,15 @@ TEST(SpatialIndexWriterTest, TheHeaderFieldsStandWhereTheVersionPutsThem) {
                                                 {7, -300, 5, 12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.headerSize);
-        SpatialIndexSpec spec;
-        spec.versionByte = c.version;
-        spec.depth = 3;
+        SpatialIndexShape shape;
+        shape.versionByte = c.version;
+        shape.depth = 3;
         if (c.version == 1 || c.version == 2) {
-            spec.gridVariant = 1;
-            spec.groupCount = 2;
-            spec.typeTable = {{10, 0}, {11, 1}};
+            shape.gridVariant = 1;
+            shape.groupCount = 2;
+            shape.typeTable = {{10, 0}, {11, 1}};
         }
-        const SpatialIndexFile f = writeSpatialIndex(records, spec);
+        const SpatialIndexFile f = writeSpatialIndex(records, shape);
         const std::vector<std::uint8_t>& b = f.bytes;
         EXPECT_EQ(f.headerSize, c.headerSize);
         const std::size_t at = c.version ? 1 : 0;
@@ -73,7 +73,7 @@ TEST(SpatialIndexWriterTest, TheHeaderFieldsStandWhereTheVersionPutsThem) {
         // Two top cells (x = -300 lies west of 0); each begins with its
         // column and band.
         ASSERT_EQ(f.topCellCount, 2u);
-        const int n = spatialCellsInBand(spec.gridVariant, 16);
+        const int n = spatialCellsInBand(shape.gridVariant, 16);
         EXPECT_EQ(bitsAt(b, f.nodeDataAt * 8, 6), static_cast<std::uint32_t>(n / 2 - 1));
         EXPECT_EQ(bitsAt(b, f.nodeDataAt * 8 + 6, 5), 16u);
     }
@@ -92,13 +92,13 @@ TEST(SpatialIndexWriterTest, DistributionCodesNameTheChildrenOfEachGroup) {
           std::tuple{3 * q, 3 * q, 10, 3}, std::tuple{3 * q + 5, q, 11, 2}, std::tuple{q + 5, 3 * q, 11, 1}})
         for (int i = 0; i < copies; ++i)
             records.push_back({id++, x + i, y + i, static_cast<std::uint16_t>(type)});
-    SpatialIndexSpec spec;
-    spec.versionByte = 1;
-    spec.gridVariant = 1;
-    spec.depth = 3;
-    spec.groupCount = 2;
-    spec.typeTable = {{10, 0}, {11, 1}};
-    const SpatialIndexFile f = writeSpatialIndex(records, spec);
+    SpatialIndexShape shape;
+    shape.versionByte = 1;
+    shape.gridVariant = 1;
+    shape.depth = 3;
+    shape.groupCount = 2;
+    shape.typeTable = {{10, 0}, {11, 1}};
+    const SpatialIndexFile f = writeSpatialIndex(records, shape);
     ASSERT_EQ(f.topCellCount, 1u);
     const auto& cell = f.nodes[0];
     EXPECT_EQ(cell.groups, (std::vector<std::uint16_t>{0, 1}));
