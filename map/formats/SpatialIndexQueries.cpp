@@ -451,7 +451,7 @@ bool SpatialIndex::nextNodeLocked() {
             while (SpatialIndexNode* c = children.popFront()) queueInsert(c);
         }
     }
-    if (!!queue_.isEmpty()) return false;
+    if (queue_.isEmpty()) return false;
     while (!queue_.isEmpty()) {
         SpatialIndexNode* n = queuePopSmallest();
         if (n->key > runningKey_) setRunningKey(n->key);
@@ -488,7 +488,7 @@ bool SpatialIndex::nextRecord(std::uint32_t& id, bool stayInNode) {
             recordReaderAt_ = current_;
             if (!filter_ || (id < filter_->size() && filter_->test(id))) return true;
         }
-        if (stayInNode || (pending_.count == 0 && !!queue_.isEmpty())) return false;
+        if (stayInNode || (pending_.count == 0 && queue_.isEmpty())) return false;
     }
 }
 
@@ -508,7 +508,7 @@ void SpatialIndex::finish() {
 
 bool SpatialIndex::isFinished() {
     os::CacheWork work(*os::MemoryPressure::holderOf(holder_));
-    return pending_.count == 0 && !!queue_.isEmpty() && current_ >= end_;
+    return pending_.count == 0 && queue_.isEmpty() && current_ >= end_;
 }
 
 // ---- enumeration over the node cache ------------------------------------
@@ -686,7 +686,7 @@ std::uint32_t SpatialIndex::releaseMemory(std::uint32_t amount) {
 
     freed += destroyList(spare_);
     if (done()) return result();
-    const bool finished = pending_.count == 0 && !!queue_.isEmpty() && current_ >= end_;
+    const bool finished = pending_.count == 0 && queue_.isEmpty() && current_ >= end_;
     if (finished || mode_ == kRect) {
         freed += destroyQueue();
         if (done()) return result();

@@ -17,8 +17,6 @@
 #include <cstdint>
 
 #include "base/collections/BitSet.h"
-#include "base/streams/MemoryStreams.h"
-#include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
 #include "graphics/view/MapViewport.h"
@@ -27,6 +25,7 @@
 #include "map/formats/SearchRequest.h"
 #include "map/formats/SpatialIndex.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
+#include "map/testing/BorrowedSource.h"
 
 namespace {
 
@@ -34,25 +33,6 @@ constexpr std::size_t kHeader = 15;
 // Bounds the records each query may deliver, so that a valid index of many
 // records does not make one input slow.
 constexpr std::uint32_t kRecords = 4096;
-
-class Source : public os::StreamSource {
-public:
-    Source(const std::uint8_t* data, std::size_t size)
-        : data_(data), size_(static_cast<std::uint32_t>(size)) {}
-    os::InputStream* openStream(std::uint64_t offset, std::uint32_t length) override {
-        const std::uint32_t at = static_cast<std::uint32_t>(std::min<std::uint64_t>(offset, size_));
-        const std::uint32_t rest = size_ - at;
-        return new os::CMemoryInputStream(data_ + at, length == 0 ? rest : std::min(length, rest));
-    }
-    os::StreamSource* clone() override { return new Source(data_, size_); }
-    std::uint64_t size() override { return size_; }
-    const os::String& name() const override { return name_; }
-
-private:
-    const std::uint8_t* data_;
-    std::uint32_t size_;
-    os::String name_{u"fuzz"};
-};
 
 class OneRange : public map::ObjectTypeSet {
 public:
@@ -179,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         filter = os::BitSet::create(filterSize);
         for (std::uint32_t i = 0; i < filterSize; i += 3) filter.set(i, true);
     }
-    Source source(data, size);
+    map::testing::BorrowedSource source(data, size);
     map::SpatialIndex index;
     try {
         index.open(&source, kHeader, 0, (settings & 1) != 0, (settings >> 1) & 1);

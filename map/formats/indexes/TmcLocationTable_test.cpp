@@ -179,7 +179,7 @@ TEST(TmcLocationTable, PointsAreShiftedByTheirScale) {
 
 // The widest header: 31-bit codes, seven digits of 31 bits and a 31-bit
 // scale make it 287 bits long and each digit record 249 bits.
-TEST(TmcLocationTable, HeadersAndRecordsBeyondEightBitsOfLength) {
+TmcTableDescription widestHeader() {
     TmcTableDescription t;
     t.firstCode = 65000;
     t.codeWidth = 31;
@@ -194,6 +194,11 @@ TEST(TmcLocationTable, HeadersAndRecordsBeyondEightBitsOfLength) {
     t.baseX = 0x7FFFFFFF;
     t.baseY = 0;
     t.points = {{65010, true, 1, 0x7FFFFFFF}};
+    return t;
+}
+
+TEST(TmcLocationTable, HeadersAndRecordsBeyondEightBitsOfLength) {
+    const TmcTableDescription t = widestHeader();
     os::RefPtr<TmcLocationTable> table = openTable(t);
     EXPECT_EQ(table->headerBits(), 287u);
 
@@ -368,20 +373,7 @@ testing::FuzzSeeds fuzzSeeds() {
     t.baseX = t.baseY = 0;
     add("scale0", t);
 
-    TmcTableDescription wide;
-    wide.firstCode = 65000;
-    wide.codeWidth = 31;
-    wide.codeRange = 40;
-    wide.keyWidth = 32;
-    wide.main = {{0xFFFFFFFF, true, 5, true}, {1, false, 6, false}};
-    wide.digitWidths = std::vector<std::uint8_t>(7, 31);
-    wide.digitLists = {{65010, false, {1, 2, 3, 4, 5, 6, 7}}};
-    wide.scale = 31;
-    wide.xWidth = 31;
-    wide.yWidth = 31;
-    wide.baseX = 0x7FFFFFFF;
-    wide.points = {{65010, true, 1, 0x7FFFFFFF}};
-    add("widest_header", wide);
+    add("widest_header", widestHeader());
 
     t = town();
     t.digitWidths = std::vector<std::uint8_t>(8, 1);
