@@ -137,7 +137,9 @@ TEST_F(ClassicObjectsTest, DecodeFlagsSelectTheWork) {
         EXPECT_EQ(text(info.detail.fileName), (c.flags & 0x40) ? u"town.ym2" : u"");
         EXPECT_EQ(info.detail.mapFlagByte, (c.flags & 0x200) ? 0x5A : 0);
         EXPECT_EQ(info.hasBounds, (c.flags & 0x180) != 0);
-        if (c.flags & 0x180) EXPECT_EQ(info.boundsCorner.y, 2012);
+        if (c.flags & 0x180) {
+            EXPECT_EQ(info.boundsCorner.y, 2012);
+        }
         EXPECT_NE(info.additionalInfo.byte, 0u);
         if (c.flags & 0x8000) {
             EXPECT_GT(info.recordEnd, cafe);
@@ -317,10 +319,14 @@ TEST_F(ClassicObjectsTest, ResolvingAFoundObjectAttachesTheExtrasItsFlagsAskFor)
         EXPECT_EQ(extras != nullptr, c.extras);
         if (extras) {
             EXPECT_EQ(extras->contacts() != nullptr, c.contacts);
-            if (c.contacts) EXPECT_EQ(extras->contacts()->count(), 4u);
+            if (c.contacts) {
+                EXPECT_EQ(extras->contacts()->count(), 4u);
+            }
             EXPECT_EQ(extras->pointData(), nullptr);
             EXPECT_EQ(extras->namesAndPoints() != nullptr, c.points);
-            if (c.points) EXPECT_EQ(extras->namesAndPoints()->pointCount(), 2u);
+            if (c.points) {
+                EXPECT_EQ(extras->namesAndPoints()->pointCount(), 2u);
+            }
         }
         FoundObject::release(found);
     }

@@ -234,8 +234,11 @@ TEST(SpatialIndexTest, GroupPartsGiveMembershipAndPrimaryChildren) {
     for (const auto& c : child.children) existing += c.position > 0;
     EXPECT_EQ(existing, 1);
     EXPECT_EQ(child.groupList[0], 0);
-    for (const auto& c : child.children)
-        if (c.position > 0) EXPECT_TRUE(c.groups.test(0));
+    for (const auto& c : child.children) {
+        if (c.position > 0) {
+            EXPECT_TRUE(c.groups.test(0));
+        }
+    }
 }
 
 TEST(SpatialIndexTest, WantedGroupsOfTypeRanges) {

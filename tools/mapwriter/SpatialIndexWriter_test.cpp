@@ -49,14 +49,18 @@ TEST(SpatialIndexWriterTest, TheHeaderFieldsStandWhereTheVersionPutsThem) {
         const std::vector<std::uint8_t>& b = f.bytes;
         EXPECT_EQ(f.headerSize, c.headerSize);
         const std::size_t at = c.version ? 1 : 0;
-        if (c.version) EXPECT_EQ(b[0], *c.version);
+        if (c.version) {
+            EXPECT_EQ(b[0], *c.version);
+        }
         EXPECT_EQ(u16At(b, at), f.topCellCount);
         EXPECT_EQ(u32At(b, at + 2), f.recordsAt - f.headerSize);
         EXPECT_EQ(u32At(b, at + 6), 3u * f.recordIdWidth);
         EXPECT_EQ(b[at + 10], f.childPositionWidth);
         EXPECT_EQ(b[at + 11], f.recordIdWidth);
         EXPECT_EQ(b[c.depthAt], 3);
-        if (c.version == 2) EXPECT_EQ(b[at + 12], f.recordIndexWidth);
+        if (c.version == 2) {
+            EXPECT_EQ(b[at + 12], f.recordIndexWidth);
+        }
         if (c.version == 1 || c.version == 2) {
             EXPECT_EQ(u16At(b, c.depthAt + 1), 2u);
             EXPECT_EQ(u16At(b, c.depthAt + 3), 2u);

@@ -66,7 +66,9 @@ TEST(SubObjectFilter, RepeatedNamesCountOnceAndEachCharacterIsCollectedOnce) {
         const int result = f.filter.classify(item, &start, nullptr);
         EXPECT_EQ(result != 0, s.accepted) << result;
         EXPECT_EQ(f.hints.characters, os::String(s.characters));
-        if (!s.accepted) EXPECT_EQ(start, 0);
+        if (!s.accepted) {
+            EXPECT_EQ(start, 0);
+        }
     }
     // The set marks exactly what was collected.
     EXPECT_EQ(f.characterSet[u'1' >> 3], (1 << (u'1' & 7)) | (1 << (u'2' & 7)) | (1 << (u'3' & 7)));
