@@ -1,5 +1,7 @@
 #include "base/memory/MemoryPressure.h"
 
+#include <thread>
+
 namespace os {
 
 namespace {
@@ -68,7 +70,7 @@ std::uint32_t MemoryPressure::holderCount() {
     return holders_.count();
 }
 
-std::size_t MemoryPressure::release(std::uint32_t bytes) {
+std::size_t MemoryPressure::walk(std::uint32_t bytes) {
     if (releasing_.load(std::memory_order_acquire)) {
         // Someone is releasing already: wait for that walk to end (at once
         // when it is this thread's own) and report nothing.
@@ -121,6 +123,17 @@ std::size_t MemoryPressure::release(std::uint32_t bytes) {
     }
     // Consecutive releases take the holders in turn.
     cursor_ = stoppedAt ? stoppedAt->next : p;
+    return total;
+}
+
+std::size_t MemoryPressure::release(std::uint32_t bytes) {
+    const std::size_t total = walk(bytes);
+    // The walk woke the threads that waited for the registry's lock or a
+    // holder's while it held them.  A caller that releases again at once
+    // would take those locks back before the woken threads ran: on one core
+    // they then waited a whole time slice for every lock they need, and a
+    // map opening beside a releasing thread took 70 ms instead of 1.
+    std::this_thread::yield();
     return total;
 }
 

@@ -154,6 +154,8 @@ public:
 
 private:
     MemoryPressure();
+    // One release without its yield.
+    std::size_t walk(std::uint32_t bytes);
 
     Mutex mutex_;
     std::atomic<bool> releasing_{false};
