@@ -109,6 +109,31 @@ def find_clang_format(requested):
     raise CheckError("clang-format not found (scripts/setup.sh installs it)")
 
 
+# clang-format takes about a tenth of a second to start, most of the check's
+# time when it runs once a file: one run over many files first names those
+# that need formatting, and only they are formatted again for their diffs.
+DRY_RUN_FINDING = re.compile(r"^(.+?):\d+:\d+: (?:error|warning): code should be clang-formatted")
+BATCH = 200
+
+
+def files_needing_format(root, clang_format, names):
+    """The names among these that clang-format would change, or None when a
+    run over them together cannot tell (they are then looked at one by one)."""
+    flagged = set()
+    by_path = {os.path.join(root, n): n for n in names}
+    for start in range(0, len(names), BATCH):
+        paths = [os.path.join(root, n) for n in names[start:start + BATCH]]
+        result = subprocess.run([clang_format, "--style=file", "--dry-run", "--Werror", *paths],
+                                capture_output=True, text=True, errors="surrogateescape")
+        if result.returncode == 0:
+            continue
+        found = {m.group(1) for m in map(DRY_RUN_FINDING.match, result.stderr.splitlines()) if m}
+        if not found or not found <= by_path.keys():
+            return None
+        flagged |= {by_path[p] for p in found}
+    return flagged
+
+
 def unformatted_diff(root, clang_format, name):
     """The unified diff clang-format would apply to the file, or ''."""
     path = os.path.join(root, name)
@@ -143,11 +168,13 @@ def main(argv):
         clang_format = find_clang_format(args.clang_format) if files else None
         print("C++ files changed since %s: %d" % (base[:12], len(files)))
         bad = 0
+        generated = {name for name in files if is_generated(root, name)}
+        flagged = files_needing_format(root, clang_format, [n for n in files if n not in generated])
         for name in files:
-            if is_generated(root, name):
+            if name in generated:
                 print("  generated:        %s" % name)
                 continue
-            diff = unformatted_diff(root, clang_format, name)
+            diff = unformatted_diff(root, clang_format, name) if flagged is None or name in flagged else ""
             print("  %s %s" % ("needs formatting:" if diff else "formatted:       ", name))
             if diff:
                 bad += 1
