@@ -32,4 +32,10 @@ bash scripts/configure.sh "$build" "$compiler" \
 cmake --build "$build" -j "$jobs"
 
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_VIDEODRIVER=offscreen
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# scripts/test.sh has run the checks of the sources themselves on its own
+# build tree already.
+skip=()
+if [ "${ORVALIS_SOURCE_CHECKED:-}" = 1 ]; then
+  skip=(-LE '^source$')
+fi
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "${skip[@]}"

@@ -62,4 +62,4 @@ fi
 # The suite again, built optimized as the program ships: optimisation brings
 # out faults that the sanitized build hides.  With clang for now: the build
 # users run is gcc's, and scripts/test-release.sh with no argument tests that.
-ORVALIS_SETUP_DONE=1 bash scripts/test-release.sh clang
+ORVALIS_SETUP_DONE=1 ORVALIS_SOURCE_CHECKED=1 bash scripts/test-release.sh clang
