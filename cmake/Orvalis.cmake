@@ -155,11 +155,23 @@ else()
   set(unity_libs_default OFF)
 endif()
 option(ORVALIS_UNITY_LIBS "Compile the libraries' files in batches" ${unity_libs_default})
+# Parsing the standard library's headers is most of what the front end does
+# for a batch of library files: in the batched builds they are parsed once,
+# here, and every library reuses them.  A file that leans on them without
+# including them still fails in the build that compiles each file on its own.
+if(ORVALIS_UNITY_LIBS)
+  add_library(orvalis_lib_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/LibPch.cpp)
+  target_precompile_headers(orvalis_lib_pch PRIVATE
+    <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+    <cstring> <functional> <limits> <map> <memory> <mutex> <new> <optional> <set> <string>
+    <string_view> <thread> <utility> <vector>)
+endif()
 function(orvalis_unity_batches lib)
   if(NOT ORVALIS_UNITY_LIBS)
     return()
   endif()
   orvalis_unity_sources(${lib} "\\.cpp$")
+  target_precompile_headers(${lib} REUSE_FROM orvalis_lib_pch)
 endfunction()
 
 # Enters the target's files that match <pattern> into the manifest that

@@ -1,0 +1,2 @@
+// Compiles the precompiled standard headers that the libraries reuse in the
+// batched builds.
