@@ -82,6 +82,8 @@ struct DrawStyle {
     // The object's level index and point count, for decoding its points.
     std::uint8_t levelIndex = 0;
     std::uint32_t pointCount = 0;
+    // Receives pointCount points when an object's points are decoded.
+    os::Point* pointsOut = nullptr;
     // Mode 2 within this rectangle (empty: the whole data).
     os::Rect area;
     os::Rect secondArea;

@@ -98,6 +98,12 @@ public:
     virtual const os::UnitPreferences& units() const;
     virtual void addPointLabel(const PointLabelRequest&) {}
 
+    // --- what the drawing of TINS data asks of the frame ---
+    // Drawing straight onto the screen painter, past the object sinks.
+    virtual bool drawsDirectly() const { return false; }
+    // The globe level value, handed to the drawing data as a view parameter.
+    virtual std::int32_t globeLevel() const { return 0; }
+
 protected:
     MapRenderContext() = default;
     MapRenderContext(const MapRenderContext&) = default;

@@ -435,6 +435,7 @@ TinsFile writeTins(const TinsSpec& s) {
         f.extraAt = out.size();
         out.patchU32(extraAt, static_cast<std::uint32_t>(f.extraAt));
         for (std::uint8_t b : *s.extraRecord) out.u8(b);
+        out.bytes(s.extraBody);
         for (int level : {0, 1, 2, 3, 4, 5, 6, 8}) {
             const int table = level == 8 ? 3 : kAddressLevels[level].table;
             if (s.address[table].empty()) continue;

@@ -103,6 +103,9 @@ struct TinsSpec {
     std::array<std::uint32_t, 4> bounds{};
     // With an extra record the data has an address directory position.
     std::optional<std::array<std::uint8_t, 32>> extraRecord;
+    // Written right after the extra record (a 3D model map's object ids and
+    // object-kind index).
+    std::vector<std::uint8_t> extraBody;
     // Tables of the address directory in its order: country, region, city,
     // sub-area, street, extra names, parish, district; an empty table is
     // written as absent (position 0).

@@ -1,0 +1,406 @@
+#include "map/formats/ModelMap.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "map/MapExceptions.h"
+#include "map/formats/MapFormatRegistry.h"
+#include "map/formats/VectorMapClasses.h"
+#include "map/formats/decoding/TinsData.h"
+#include "map/formats/objects/FoundObject.h"
+#include "map/testing/InstalledVectorMapClasses.h"
+#include "map/testing/PointDrawingContext.h"
+#include "map/testing/RecordingMapPainter.h"
+#include "map/testing/TestMap.h"
+#include "tools/mapwriter/KindIndexWriter.h"
+#include "tools/mapwriter/ModelMapWriter.h"
+#include "tools/mapwriter/TinsWriter.h"
+
+namespace map {
+namespace {
+
+namespace w = writer;
+using Bytes = std::vector<std::uint8_t>;
+using testing::MemorySource;
+
+// Drawing data of two levels with one level entry, precision 31 (bounds as
+// stored) and, when ids are given, the additional sections: the ids, then a
+// typed object-kind index over them.
+w::TinsSpec modelSpec(std::uint32_t version = 5) {
+    w::TinsSpec s;
+    s.version = version;
+    s.box = {-1000, -2000, 0, 1000, 2000, 0};
+    s.precision = 31;
+    s.bounds = {100, 200, 300, 400};
+    s.levels = {w::tinsTreeLevel(s), w::tinsTreeLevel(s)};
+    s.levelEntries = {{7, 8}};
+    return s;
+}
+
+void withSections(w::TinsSpec& s, const std::vector<std::uint32_t>& ids) {
+    w::KindIndexWriter kinds(true);
+    kinds.add(0, 5, 0, static_cast<std::int32_t>(ids.size()));
+    s.extraRecord = w::modelSectionsRecord(static_cast<std::uint32_t>(ids.size()));
+    s.extraBody = w::modelSectionsBody(ids, kinds.bytes());
+}
+
+Bytes modelFile(const w::TinsSpec& s, std::uint32_t version = 1) {
+    w::MapHeader h = w::modelMapHeader(version);
+    h.level = 0x0A11;
+    return w::writeModelMap(h, w::writeTins(s).bytes);
+}
+
+class ModelMapTest : public ::testing::Test {
+protected:
+    ModelMapTest() { registerModelAndTextureMapClasses(); }
+
+    // Opens through the registry, as the atlas does.
+    std::unique_ptr<Map> open(Bytes bytes, std::uint32_t loadFlags = 0) {
+        MapFileLocation location;
+        location.path = os::String(u"\\maps\\town.y3d");
+        return std::unique_ptr<Map>(
+            MapFormatRegistry::instance().createMap(new MemorySource(std::move(bytes)), location, loadFlags,
+                                                    0, nullptr));
+    }
+    ModelMap& model(const std::unique_ptr<Map>& map) { return dynamic_cast<ModelMap&>(*map); }
+
+    testing::InstalledVectorMapClasses classes_;
+};
+
+TEST_F(ModelMapTest, EachVersionRangeOpensItsClass) {
+    const struct {
+        std::uint32_t version;
+        const char* kind;
+    } cases[] = {{1, "plain"}, {5, "plain"}, {6, "tmc"}, {8, "tmc"}, {0x7FFFFFFF, "ext"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        std::unique_ptr<Map> map = open(modelFile(modelSpec(), c.version));
+        ASSERT_NE(map, nullptr);
+        const bool tmc = dynamic_cast<ModelMapTmc*>(map.get()) != nullptr;
+        const bool ext = dynamic_cast<ModelMapTmcExt*>(map.get()) != nullptr;
+        EXPECT_EQ(std::string(ext ? "ext" : tmc ? "tmc" : "plain"), c.kind);
+        EXPECT_NE(dynamic_cast<ModelMap*>(map.get()), nullptr);
+    }
+}
+
+TEST_F(ModelMapTest, DamagedFilesAreNoModelMaps) {
+    const Bytes tins = w::writeTins(modelSpec()).bytes;
+    for (w::ModelMapDamage damage :
+         {w::ModelMapDamage::Version0, w::ModelMapDamage::Version9, w::ModelMapDamage::Short207,
+          w::ModelMapDamage::Word92, w::ModelMapDamage::DataSizePastEnd, w::ModelMapDamage::MinYAboveMaxY}) {
+        SCOPED_TRACE(static_cast<int>(damage));
+        EXPECT_THROW(open(w::writeBrokenModelMap(damage, tins)), UnknownMapFormatException);
+    }
+}
+
+TEST_F(ModelMapTest, DrawingDataThatCannotBeReadGivesNoMap) {
+    w::TinsSpec v9 = modelSpec(8);
+    Bytes tins = w::writeTins(v9).bytes;
+    tins[4] = 9;
+    EXPECT_EQ(open(w::writeModelMap(w::modelMapHeader(1), tins)), nullptr);
+    Bytes magic = w::writeTins(modelSpec()).bytes;
+    magic[0] = 'X';
+    EXPECT_EQ(open(w::writeModelMap(w::modelMapHeader(1), magic)), nullptr);
+}
+
+TEST_F(ModelMapTest, OpenTakesItsValuesFromTheDrawingData) {
+    w::TinsSpec s = modelSpec();
+    // Bit 4 becomes bit 3 of the header block's flag bits.
+    s.flags = 0x90;
+    std::unique_ptr<Map> map = open(modelFile(s));
+    ASSERT_NE(map, nullptr);
+    ModelMap& m = model(map);
+    // The header's own bounds (all 0) are not used.
+    EXPECT_EQ(map->bounds(), (os::Rect{100, 200, 300, 400}));
+    ViewPoint view;
+    map->getInitialView(view);
+    EXPECT_EQ(view.x, 100);
+    EXPECT_EQ(view.y, 200);
+    EXPECT_EQ(view.level, 0x11);
+    ASSERT_EQ(m.typeRecordCount(), 1u);
+    EXPECT_EQ(m.typeRecords()[8], 7);
+    EXPECT_EQ(m.typeRecords()[9], 8);
+    EXPECT_EQ(m.offset(), 208);
+    EXPECT_EQ(m.getHeaderWord268(), 0u);
+    EXPECT_TRUE(map->hasModelFlag7());
+    EXPECT_TRUE(map->hasModelFlag3());
+    EXPECT_FALSE(map->hasAreaList());
+    EXPECT_EQ(m.block()->rootA(), w::writeTins(s).rootA);
+    // Nothing loaded by open(0).
+    EXPECT_EQ(m.requestedLoadFlags(), 0u);
+    EXPECT_TRUE(m.drawingCache().slots.empty());
+}
+
+TEST_F(ModelMapTest, EveryModelMapHasNoRoadGraph) {
+    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    ASSERT_NE(map, nullptr);
+    std::int32_t out = 0;
+    EXPECT_EQ(map->getGraphLevel(), 31);
+    EXPECT_EQ(map->nextGraphElement(3, out), -1);
+    EXPECT_FALSE(map->hasRoutingGraph());
+    os::Point point{5, 5};
+    map->getElementPoint(1, point);
+    EXPECT_EQ(point, (os::Point{0, 0}));
+    std::uint8_t a = 9, b = 9;
+    EXPECT_EQ(map->getEdgePair(1, 2, a, b, 0), 0);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 0);
+    EXPECT_TRUE(map->hasModelContent());
+    EXPECT_TRUE(map->hasModelLayer());
+    EXPECT_TRUE(map->hasVectorContent());
+}
+
+TEST_F(ModelMapTest, LoadingAsksForNamesAndObjectsAndKeepsWhatItLoaded) {
+    const struct {
+        std::vector<std::uint32_t> requests;
+        std::uint32_t loaded;
+        bool cache;
+    } cases[] = {
+        {{0x04}, 0x0C, false},      {{0x08}, 0x0C, false},       {{0x10}, 0x10, true},
+        {{0x10, 0x04}, 0x1C, true}, {{0x0C, 0x0C}, 0x0C, false}, {{0x01, 0x20}, 0x00, false},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+        ASSERT_NE(map, nullptr);
+        for (std::uint32_t flags : c.requests) EXPECT_TRUE(map->load(flags));
+        EXPECT_EQ(model(map).requestedLoadFlags(), c.loaded);
+        EXPECT_EQ(model(map).drawingCache().slots.size(), c.cache ? 8192u : 0u);
+    }
+    // open(0x10) prepares the cache: 8192 empty slots with the mask 8191.
+    std::unique_ptr<Map> map = open(modelFile(modelSpec()), 0x10);
+    ASSERT_NE(map, nullptr);
+    const ObjectDrawingCache& cache = model(map).drawingCache();
+    ASSERT_EQ(cache.slots.size(), 8192u);
+    EXPECT_EQ(cache.mask, 8191u);
+    EXPECT_EQ(cache.slots.front(), 0x00FFFFFFu);
+    EXPECT_TRUE(cache.bounds.isNull());
+}
+
+TEST_F(ModelMapTest, ObjectCountFollowsTheKindIndexOffset) {
+    const struct {
+        const char* name;
+        bool sections;
+        std::uint32_t kindOffset;
+        std::uint32_t expected;
+    } cases[] = {
+        {"no sections", false, 0, 0},
+        {"three ids", true, 32 + 4 * 3, 3},
+        {"no ids", true, 32, 0},
+        // Below the record's own size: counting it would give about 10^9.
+        {"offset inside the record", true, 16, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w::TinsSpec s = modelSpec();
+        if (c.sections) {
+            withSections(s, {11, 12, 13});
+            s.extraRecord = w::modelSectionsRecordWithKindOffset(c.kindOffset);
+        }
+        std::unique_ptr<Map> map;
+        try {
+            map = open(modelFile(s));
+        } catch (const MapFormatException&) {
+            // A kind index at an offset inside the record is damage of its
+            // own; the count is asked of maps that opened.
+            continue;
+        }
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->getObjectCount(), c.expected);
+    }
+}
+
+TEST_F(ModelMapTest, TheTypeCursorReadsTheKindIndexBehindTheIds) {
+    w::TinsSpec s = modelSpec();
+    withSections(s, {11, 12, 13});
+    std::unique_ptr<Map> map = open(modelFile(s));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getObjectCount(), 3u);
+    std::unique_ptr<TypeCursor> cursor(map->createTypeCursor());
+    EXPECT_NE(cursor, nullptr);
+    EXPECT_EQ(model(map).keepKindIndexOpen(), 1);
+
+    std::unique_ptr<Map> plain = open(modelFile(modelSpec()));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(std::unique_ptr<TypeCursor>(plain->createTypeCursor()), nullptr);
+}
+
+// --- through the renderer ---
+
+class ModelMapDrawingTest : public ModelMapTest {
+protected:
+    ModelMapDrawingTest() : installed_(painter_) {
+        testing::RecordingMapPainter::Object point;
+        point.id = 40;
+        point.info.kind = 0;
+        point.info.typeCode = 9;
+        point.info.center = os::Point{150, 250};
+        point.info.pointCount = 1;
+        testing::RecordingMapPainter::Object area;
+        area.id = (3u << 27) | 60;
+        area.info.kind = 2;
+        area.info.center = os::Point{5000, 5000};
+        area.polygon = {{0, 0}, {200, 0}, {200, 200}, {0, 200}};
+        area.polygonType = 163;
+        testing::RecordingMapPainter::Object other = area;
+        other.id = 80;
+        other.polygonType = 164;
+        painter_.objects = {point, area, other};
+    }
+
+    testing::RecordingMapPainter painter_;
+    testing::InstalledMapPainter installed_;
+};
+
+TEST_F(ModelMapDrawingTest, DescribingRefusesIdsOutsideTheData) {
+    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    ASSERT_NE(map, nullptr);
+    const std::uint32_t size = static_cast<std::uint32_t>(w::writeTins(modelSpec()).bytes.size());
+    const struct {
+        std::uint32_t id;
+        bool accepted;
+    } cases[] = {
+        {0, false}, {size, false}, {size - 1, true}, {(31u << 27) | 40, true}, {(1u << 27) | size, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        painter_.calls.clear();
+        SearchItem info;
+        EXPECT_EQ(model(map).decodeObjects(c.id, info, os::Point{7, 8}, 0, 0x40), c.accepted);
+        EXPECT_EQ(painter_.calls.size(), c.accepted ? 1u : 0u);
+        if (!c.accepted) continue;
+        EXPECT_EQ(painter_.calls[0].mode, DrawStyle::kDescribe);
+        EXPECT_EQ(painter_.calls[0].requestFlags, 0x40u);
+        EXPECT_EQ(painter_.calls[0].extraPoint, (os::Point{7, 8}));
+        EXPECT_EQ(info.objectId[0], c.id);
+        EXPECT_EQ(std::u16string(info.detail.fileName.c_str()), u"town.y3d");
+    }
+}
+
+TEST_F(ModelMapDrawingTest, ObjectsNearAPointComeAsAListDescribedOnDemand) {
+    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    ASSERT_NE(map, nullptr);
+    std::unique_ptr<MapObjectList> list(map->findObjectsNear(nullptr, 150, 250, 0, nullptr));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(painter_.calls.size(), 1u);
+    // A radius of 0 still searches one unit around the point; without a
+    // restricting selection there is no proximity filter.
+    EXPECT_EQ(painter_.calls[0].area, (os::Rect{149, 249, 151, 251}));
+    EXPECT_FALSE(painter_.calls[0].proximity);
+    ASSERT_EQ(list->count(), 1u);
+    SearchItem info;
+    ASSERT_TRUE(list->get(0, info, 0));
+    EXPECT_EQ(info.objectId[0], 40u);
+    EXPECT_EQ(info.typeCode, 9);
+    EXPECT_FALSE(list->get(1, info, 0));
+    EXPECT_EQ(map->findObjectsNear(nullptr, -9000, -9000, 0, nullptr), nullptr);
+}
+
+TEST_F(ModelMapDrawingTest, AOnePointObjectsPointDataIsItsPosition) {
+    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    ASSERT_NE(map, nullptr);
+    FoundObject found;
+    found.objectId[0] = 40;
+    found.requestValue = FoundObject::kWantPoints;
+    ASSERT_TRUE(map->resolveObjectInfo(found));
+    ASSERT_NE(found.extras(), nullptr);
+    ObjectPoints* points = found.extras()->pointData();
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->pointCount(), 1u);
+    os::Point p;
+    EXPECT_EQ(points->pointAt(p, 0), (os::Point{150, 250}));
+}
+
+TEST_F(ModelMapDrawingTest, CoverageWithoutASecondTreeIsTheBounds) {
+    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    ASSERT_NE(map, nullptr);
+    testing::PointDrawingContext context;
+    // Inside the bounds {100, 200, 300, 400}: the whole clip is filled.
+    context.view.visible = os::Rect{120, 220, 280, 380};
+    EXPECT_TRUE(map->drawCoverage(context, 0xFF00FF00u));
+    EXPECT_EQ(context.log, (std::vector<std::string>{"fillSurface " + std::to_string(0xFF00FF00u)}));
+    // Partly outside: only the bounds are filled.
+    context.log.clear();
+    context.view.visible = os::Rect{0, 0, 280, 380};
+    EXPECT_TRUE(map->drawCoverage(context, 7));
+    EXPECT_EQ(context.log, (std::vector<std::string>{"fillPolygon 4 7"}));
+    EXPECT_EQ(context.lastPolygon, (std::vector<os::Point>{{100, 200}, {300, 200}, {300, 400}, {100, 400}}));
+    EXPECT_TRUE(painter_.calls.empty());
+
+    os::Rect bounds;
+    std::vector<os::Point> polygons;
+    context.view.visible = os::Rect{0, 0, 200, 300};
+    map->getCoverage(context, bounds, polygons);
+    EXPECT_EQ(bounds, (os::Rect{100, 200, 300, 400}));
+    EXPECT_EQ(polygons, (std::vector<os::Point>{{100, 300}, {100, 200}, {200, 200}, {200, 300}}));
+}
+
+TEST_F(ModelMapDrawingTest, CoverageOfASecondTreeIsItsAreasOfType163) {
+    w::TinsSpec s = modelSpec();
+    w::TinsNodeSpec leaf;
+    leaf.kind = 160;
+    s.treeB = leaf;
+    s.levels = {w::tinsTreeLevel(s), w::tinsTreeLevel(s)};
+    std::unique_ptr<Map> map = open(modelFile(s));
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(model(map).block()->rootB(), 0u);
+    testing::PointDrawingContext context;
+    context.view.visible = os::Rect{100, 100, 300, 300};
+    EXPECT_TRUE(map->drawCoverage(context, 5));
+    ASSERT_EQ(painter_.calls.size(), 1u);
+    EXPECT_EQ(painter_.calls[0].tree, 1);
+    EXPECT_TRUE(painter_.calls[0].sink);
+    EXPECT_EQ(context.log, (std::vector<std::string>{"fillPolygon 4 5"}));
+
+    os::Rect bounds;
+    std::vector<os::Point> polygons;
+    map->getCoverage(context, bounds, polygons);
+    EXPECT_EQ(bounds, (os::Rect{0, 0, 200, 200}));
+    EXPECT_EQ(polygons, (std::vector<os::Point>{{100, 100}, {200, 100}, {200, 200}, {100, 200}}));
+}
+
+TEST_F(ModelMapDrawingTest, DrawingHandsTheDataToTheRenderer) {
+    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    ASSERT_NE(map, nullptr);
+    testing::PointDrawingContext context;
+    map->draw(context, 17);
+    ASSERT_EQ(painter_.calls.size(), 1u);
+    EXPECT_EQ(painter_.calls[0].what, testing::RecordingMapPainter::What::DrawAndFinish);
+    EXPECT_EQ(painter_.calls[0].mode, DrawStyle::kDraw);
+    EXPECT_EQ(painter_.calls[0].tree, 0);
+    EXPECT_EQ(painter_.calls[0].value, 17);
+    // No second tree: the models layer fills the bounds instead.
+    map->drawModels(context);
+    EXPECT_EQ(painter_.calls.size(), 1u);
+    EXPECT_EQ(context.log.size(), 1u);
+}
+
+TEST_F(ModelMapTest, WithoutARendererNothingIsDescribedListedOrDrawn) {
+    ASSERT_EQ(MapPainter::installed(), nullptr);
+    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    ASSERT_NE(map, nullptr);
+    SearchItem info;
+    EXPECT_FALSE(model(map).decodeObjects(40, info, os::Point{0, 0}, 0, 0));
+    EXPECT_EQ(map->findObjectsNear(nullptr, 150, 250, 100, nullptr), nullptr);
+    testing::PointDrawingContext context;
+    map->draw(context, 0);
+    EXPECT_TRUE(context.log.empty());
+}
+
+TEST(MapClassRegistrationTest, EveryRegistryEntryCreatesItsClass) {
+    testing::InstalledVectorMapClasses classes;
+    registerModelAndTextureMapClasses();
+    const MapFormatRegistry& registry = MapFormatRegistry::instance();
+    for (std::uint32_t i = 0; i < registry.count(); ++i) {
+        const MapClass mapClass = registry.at(i)->mapClass();
+        SCOPED_TRACE(static_cast<int>(mapClass));
+        // The atlas installs its own factory; the raster texture map's
+        // arrives with its class.
+        if (mapClass == MapClass::Atlas || mapClass == MapClass::RasterTextureMap) continue;
+        EXPECT_NE(MapFormatRegistry::factory(mapClass), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace map
