@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/collections/Vector.h"
 #include "base/geometry/Geometry.h"
 #include "base/memory/MemoryPressure.h"
 #include "base/streams/BitReader.h"
@@ -23,6 +24,7 @@
 #include "graphics/display/gl/TextureCache.h"
 #include "map/formats/decoding/FieldCoders.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
+#include "map/formats/decoding/TinsNodes.h"
 
 namespace os {
 class InputStream;
@@ -203,6 +205,38 @@ public:
     os::InputStream* mainStream() const { return main_.get(); }
     os::InputStream* secondStream() const { return second_.get(); }
 
+    // The tree walk.  A frame of drawing is beginWalk with a new frame, the
+    // renderer's enterChild and leave pairs, then pruneUntouched: nodes
+    // entered in the frame stay cached in their parents, the others go back
+    // to their pools.  Two paths let two kinds of drawing share the block.
+    void beginWalk(bool usePath2, bool newFrame);
+    // Enters the root (on an empty path) or child i of the node on top of the
+    // path: decoded the first time, cached after that (created tells).  The
+    // child's box and position go on the stacks and, for inner nodes, the
+    // node on the path.  Damage throws os::IOException ("IO Exception", -1).
+    TinsNode* enterChild(std::uint32_t index, std::uint32_t level, std::uint32_t boxShift,
+                         bool skipReferences, bool secondTree, bool& created);
+    void leave(bool popPath);
+    void pruneUntouched();
+    // Releases every child of the node on top of the path.
+    void dropChildren();
+    // Returns one node to its pool (not its children).
+    void releaseNode(TinsNode* node);
+    void touchChild(TinsNode* node, std::uint32_t index);
+    const TinsBox& currentChildBox() const;
+    const TinsBox& parentChildBox() const;
+    // Decodes the stored node at the position (its children's boxes inside
+    // the parent box).  Kinds outside 1-4, 6, 8, 9 and 160-164 are damage.
+    TinsNode* readNode(std::uint32_t position, const TinsBox& parentBox, std::uint32_t level,
+                       std::uint32_t boxShift, bool skipReferences, bool secondTree);
+
+    std::uint8_t frame() const { return frame_; }
+    const os::Vector<TinsNode*>& path() const { return *path_; }
+    std::uint8_t currentChildIndex() const { return currentChild_; }
+    std::uint8_t rootChildIndex() const { return rootChild_; }
+    TinsNode* cachedRoot(bool secondTree) const { return secondTree ? rootNodeB_ : rootNodeA_; }
+    TinsNodePools& pools() { return pools_; }
+
     // The block's memory holder: lock it and raise its use count (a
     // CacheWork) for the whole time a walk uses nodes.
     os::CacheBase& memoryHolder() const { return *os::MemoryPressure::holderOf(memoryHandle_); }
@@ -212,6 +246,8 @@ public:
 
 private:
     void registerHolder(std::int32_t classBits);
+    void prune(TinsNode* node, bool keepCurrent);
+    TinsNode* makeNode(std::uint8_t kind, std::uint16_t style);
     void readDirectory();
 
     std::vector<std::unique_ptr<TinsLevelRecord>> levels_;
@@ -247,6 +283,19 @@ private:
     std::array<std::int32_t, 2> viewParameters_{};
     bool viewChanged_ = false;
     os::MemoryPressure::Handle memoryHandle_ = nullptr;
+
+    os::Vector<TinsNode*> path1_;
+    os::Vector<TinsNode*> path2_;
+    os::Vector<TinsNode*>* path_ = &path1_;
+    std::uint8_t frame_ = 0;
+    std::uint8_t lastPruned_ = 0;
+    TinsNodePools pools_;
+    TinsNode* rootNodeA_ = nullptr;
+    TinsNode* rootNodeB_ = nullptr;
+    os::Vector<const TinsBox*> boxStack_;
+    os::Vector<std::uint32_t> positionStack_;
+    std::uint8_t currentChild_ = 0;
+    std::uint8_t rootChild_ = 255;
 };
 
 }  // namespace map
