@@ -449,6 +449,24 @@ TinsFile writeTins(const TinsSpec& s) {
             out.u32(f.addressAt[t] ? static_cast<std::uint32_t>(f.directoryAt - f.addressAt[t]) : 0);
             out.u32(static_cast<std::uint32_t>(s.address[t].size()));
         }
+        for (int i = 0; i < 4; ++i) {
+            if (s.textLists[i].empty()) continue;
+            std::size_t widest = 1;
+            for (const auto& group : s.textLists[i]) widest = std::max(widest, group.second.size());
+            const int countWidth = bitWidth(widest);
+            const int w = static_cast<int>(s.textWidth) - 1;
+            BitSink b;
+            b.put(static_cast<std::uint32_t>(countWidth), 6);
+            for (const auto& [key, values] : s.textLists[i]) {
+                b.put(values.size(), countWidth);
+                b.put(static_cast<std::uint32_t>(key), w);
+                for (std::int32_t v : values) b.put(static_cast<std::uint32_t>(v), w);
+            }
+            b.put(0, countWidth);
+            align4(out);
+            f.textListAt[i] = out.size();
+            out.bytes(b.bytes());
+        }
     } else {
         for (const auto& t : s.address)
             if (!t.empty()) throw std::invalid_argument("address tables need the extra record");

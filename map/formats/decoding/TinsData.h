@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/collections/Vector.h"
@@ -23,11 +24,13 @@
 #include "base/text/String.h"
 #include "graphics/display/gl/TextureCache.h"
 #include "map/formats/decoding/FieldCoders.h"
+#include "map/formats/decoding/MapNameSource.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
 #include "map/formats/decoding/TinsNodes.h"
 
 namespace os {
 class InputStream;
+class LocalizedNames;
 class StreamSource;
 }  // namespace os
 
@@ -237,6 +240,36 @@ public:
     TinsNode* cachedRoot(bool secondTree) const { return secondTree ? rootNodeB_ : rootNodeA_; }
     TinsNodePools& pools() { return pools_; }
 
+    // The address directory.  Levels: 0 country, 1 region, 2 parish, 3 city,
+    // 4 district (record number - 1), 5 street (its parent comes back + 1),
+    // 6 extra names, 8 sub-area.  A level without a table passes the
+    // number on; a number outside the table gives {-1, -1}.
+    struct AddressRecord {
+        std::int32_t parent;
+        // -1: no text.
+        std::int32_t reference;
+    };
+    // The owning map's texts and the width of its text references
+    // (presence bit included).
+    void setTextSource(MapNameSource* source, std::uint32_t width);
+    MapNameSource* textSource() const { return textSource_; }
+    std::uint32_t textWidth() const { return textWidth_; }
+    AddressRecord addressRecord(std::uint32_t level, std::int32_t number);
+    // The record's text (empty without one) into out; returns the parent.
+    std::int32_t addressText(std::uint32_t level, std::int32_t number, os::String& out,
+                             std::uint16_t* language);
+    // District, city, parish, region and country of a district record,
+    // joined by ", " without repeats; true when the district has a text.
+    bool addressLine(std::int32_t district, os::String& out);
+    // The texts listed for the record of the level (3, 4, 5 and 6 have a
+    // list each), one entry per listed value, appended to entries.
+    void collectTextRecords(std::uint32_t level, std::int32_t number,
+                            std::vector<os::LocalizedNames>& entries);
+    // Where the four text lists lie; the TINS header gives no positions (0:
+    // no list), so only an owner that knows of lists sets them.
+    void setTextListPositions(const std::array<std::uint32_t, 4>& positions);
+    bool hasTextList(std::uint32_t level) const;
+
     // The block's memory holder: lock it and raise its use count (a
     // CacheWork) for the whole time a walk uses nodes.
     os::CacheBase& memoryHolder() const { return *os::MemoryPressure::holderOf(memoryHandle_); }
@@ -248,6 +281,7 @@ private:
     void registerHolder(std::int32_t classBits);
     void prune(TinsNode* node, bool keepCurrent);
     TinsNode* makeNode(std::uint8_t kind, std::uint16_t style);
+    void loadTextLists();
     void readDirectory();
 
     std::vector<std::unique_ptr<TinsLevelRecord>> levels_;
@@ -296,6 +330,16 @@ private:
     os::Vector<std::uint32_t> positionStack_;
     std::uint8_t currentChild_ = 0;
     std::uint8_t rootChild_ = 255;
+
+    struct ListRange {
+        std::uint32_t first;
+        std::uint32_t count;
+    };
+    std::array<std::unordered_map<std::int32_t, ListRange>, 4> textLists_;
+    std::vector<std::int32_t> listValues_;
+    std::array<std::uint32_t, 4> listPositions_{};
+    MapNameSource* textSource_ = nullptr;
+    std::uint32_t textWidth_ = 0;
 };
 
 }  // namespace map
