@@ -142,6 +142,11 @@ struct TinsFile {
     std::size_t directoryAt = 0;
     std::size_t extraAt = 0;
     std::size_t modelsAt = 0;
+    // The tables of the section's four coders (first point, next point,
+    // footprint count, point count).
+    std::array<std::size_t, 4> modelCodersAt{};
+    // The record count of the model section.
+    std::size_t modelCountAt = 0;
     // Start of each texture's pixels.
     std::vector<std::size_t> texturePixelsAt;
     // Byte positions of the address tables (0 for absent ones).

@@ -108,6 +108,29 @@ struct TinsLevelRecord {
 extern const std::array<std::uint8_t, 32> kTinsDescriptorOrder;
 extern const std::array<std::uint8_t, 32> kTinsTableOrder;
 
+// A model of a 3D model map as its model records list it.
+struct ModelFootprint {
+    // Full-scale map units.
+    std::vector<os::Point> points;
+    os::Rect bounds;
+};
+
+struct ModelLevelEntry {
+    // The level entry values of the stored level (levelEntry).
+    std::uint8_t first = 0;
+    std::uint8_t second = 0;
+    std::vector<std::int32_t> ids;
+};
+
+struct ModelRecord {
+    std::vector<ModelFootprint> footprints;
+    // The union of the footprints' bounds.
+    os::Rect bounds;
+    std::int32_t modelId = -1;
+    std::vector<ModelLevelEntry> levels;
+    std::uint8_t flags = 0;
+};
+
 class TinsDataBlock : public graphics::TextureImageSource {
 public:
     // Bytes of one level entry and the most levels the data may have.
@@ -269,6 +292,11 @@ public:
     // no list), so only an owner that knows of lists sets them.
     void setTextListPositions(const std::array<std::uint32_t, 4>& positions);
     bool hasTextList(std::uint32_t level) const;
+
+    // The model record section into records (nothing without one).
+    // Records already in the list are reused, emptied first.  Damage throws
+    // os::IOException ("IO Exception", -1); the records read before stay.
+    void readModelRecords(std::vector<ModelRecord>& records);
 
     // The block's memory holder: lock it and raise its use count (a
     // CacheWork) for the whole time a walk uses nodes.
