@@ -144,15 +144,23 @@ FieldCoderTables smallCoder(int word, bool heights) {
     }
 }
 
+// Per component the smallest value: the base that keeps every coded value
+// small and positive, as encodings 0 and 1 need.
+std::vector<std::int32_t> lowest(const std::vector<std::vector<std::int32_t>>& values) {
+    std::vector<std::int32_t> bases = values.at(0);
+    for (const auto& v : values)
+        for (std::size_t i = 0; i < bases.size(); ++i) bases[i] = std::min(bases[i], v[i]);
+    return bases;
+}
+
 FieldCoderTables codedOver(int word, std::vector<std::vector<std::int32_t>> values, bool heights) {
     if (values.empty()) return smallCoder(word, heights);
     const CoderKind kind = tinsCoderKind(word);
     if (kind == CoderKind::Triple && !heights) {
         for (auto& v : values) v.resize(2);
-        return FieldCoderTables::coded(kind, {0, 0}, values, true);
+        return FieldCoderTables::coded(kind, lowest(values), values, true);
     }
-    std::vector<std::int32_t> bases(static_cast<std::size_t>(componentCount(kind)), 0);
-    return FieldCoderTables::coded(kind, bases, values);
+    return FieldCoderTables::coded(kind, lowest(values), values);
 }
 
 class NodeWriter {
@@ -278,7 +286,7 @@ std::vector<std::uint8_t> addressTable(const TinsSpec& s, int level,
     return b.bytes();
 }
 
-void writeModels(ByteSink& out, const TinsSpec& s) {
+void writeModels(ByteSink& out, const TinsSpec& s, TinsFile& file) {
     std::vector<std::vector<std::int32_t>> firsts, nexts, footprintCounts, pointCounts;
     for (const TinsModelSpec& m : *s.models) {
         footprintCounts.push_back({static_cast<std::int32_t>(m.footprints.size())});
@@ -293,16 +301,19 @@ void writeModels(ByteSink& out, const TinsSpec& s) {
     auto coder = [](CoderKind kind, std::vector<std::vector<std::int32_t>> values) {
         if (values.empty())
             values.push_back(std::vector<std::int32_t>(static_cast<std::size_t>(componentCount(kind)), 0));
-        return FieldCoderTables::coded(kind, std::vector<std::int32_t>(values[0].size(), 0), values);
+        return FieldCoderTables::coded(kind, lowest(values), values);
     };
     const FieldCoderTables first = coder(CoderKind::Pair, firsts), next = coder(CoderKind::Pair, nexts),
                            footprints = coder(CoderKind::Int32, footprintCounts),
                            points = coder(CoderKind::Int32, pointCounts);
     BitSink b;
+    int item = 0;
     for (const FieldCoderTables* t : {&first, &next, &footprints, &points}) {
+        file.modelCodersAt[item++] = out.size() + b.bitCount() / 8;
         t->write(b, s.encoding);
         b.alignToByte();
     }
+    file.modelCountAt = out.size() + b.bitCount() / 8;
     b.put(s.models->size(), 32);
     for (const TinsModelSpec& m : *s.models) {
         b.put(static_cast<std::uint32_t>(m.id), 32);
@@ -450,6 +461,24 @@ TinsFile writeTins(const TinsSpec& s) {
             out.u32(f.addressAt[t] ? static_cast<std::uint32_t>(f.directoryAt - f.addressAt[t]) : 0);
             out.u32(static_cast<std::uint32_t>(s.address[t].size()));
         }
+        for (int i = 0; i < 4; ++i) {
+            if (s.textLists[i].empty()) continue;
+            std::size_t widest = 1;
+            for (const auto& group : s.textLists[i]) widest = std::max(widest, group.second.size());
+            const int countWidth = bitWidth(widest);
+            const int w = static_cast<int>(s.textWidth) - 1;
+            BitSink b;
+            b.put(static_cast<std::uint32_t>(countWidth), 6);
+            for (const auto& [key, values] : s.textLists[i]) {
+                b.put(values.size(), countWidth);
+                b.put(static_cast<std::uint32_t>(key), w);
+                for (std::int32_t v : values) b.put(static_cast<std::uint32_t>(v), w);
+            }
+            b.put(0, countWidth);
+            align4(out);
+            f.textListAt[i] = out.size();
+            out.bytes(b.bytes());
+        }
     } else {
         for (const auto& t : s.address)
             if (!t.empty()) throw std::invalid_argument("address tables need the extra record");
@@ -508,7 +537,7 @@ TinsFile writeTins(const TinsSpec& s) {
         align4(out);
         f.modelsAt = out.size();
         out.patchU32(modelsAt, static_cast<std::uint32_t>(f.modelsAt));
-        writeModels(out, s);
+        writeModels(out, s, f);
     }
 
     const TinsLevelSpec* treeLevel = s.treeLevel < s.levels.size() ? &s.levels[s.treeLevel] : nullptr;

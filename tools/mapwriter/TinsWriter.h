@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "tools/mapwriter/FieldCoderWriter.h"
@@ -58,6 +59,7 @@ struct TinsLevelSpec {
 };
 
 struct TinsAddressRecord {
+    // As stored (a street's is one below what the reader answers).
     std::uint32_t parent = 0;
     // -1: no text.
     std::int32_t text = -1;
@@ -112,6 +114,9 @@ struct TinsSpec {
     std::array<std::vector<TinsAddressRecord>, 8> address;
     // Bits of a text reference field (presence bit included).
     std::uint32_t textWidth = 8;
+    // Four text lists ({key, values} groups) after the directory; the
+    // header has no place for their positions, the file reports them.
+    std::array<std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>>, 4> textLists;
     std::vector<TinsTextureSpec> textures;
     std::uint64_t flags = 0;
     std::array<std::int32_t, 2> w2{};
@@ -140,10 +145,16 @@ struct TinsFile {
     std::size_t directoryAt = 0;
     std::size_t extraAt = 0;
     std::size_t modelsAt = 0;
+    // The tables of the section's four coders (first point, next point,
+    // footprint count, point count).
+    std::array<std::size_t, 4> modelCodersAt{};
+    // The record count of the model section.
+    std::size_t modelCountAt = 0;
     // Start of each texture's pixels.
     std::vector<std::size_t> texturePixelsAt;
     // Byte positions of the address tables (0 for absent ones).
     std::array<std::size_t, 8> addressAt{};
+    std::array<std::size_t, 4> textListAt{};
     // Byte position of every stored node, in pre-order, each tree after the
     // other (A first).
     std::vector<std::size_t> nodeAt;

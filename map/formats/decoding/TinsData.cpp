@@ -163,6 +163,8 @@ void TinsDataBlock::registerHolder(std::int32_t classBits) {
 TinsDataBlock::~TinsDataBlock() {
     // First of all: no release may reach a block that is going away.
     os::MemoryPressure::instance().remove(memoryHandle_);
+    rootNodeA_ = rootNodeB_ = nullptr;
+    pools_.reset();
     main_.reset();
     second_.reset();
     source_.reset();
@@ -420,7 +422,5 @@ void TinsDataBlock::setViewParameter(std::int32_t value, bool second) {
         viewChanged_ = true;
     }
 }
-
-std::uint32_t TinsDataBlock::releaseMemory(std::uint32_t) { return 0; }
 
 }  // namespace map

@@ -14,18 +14,23 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include "base/collections/Vector.h"
 #include "base/geometry/Geometry.h"
 #include "base/memory/MemoryPressure.h"
 #include "base/streams/BitReader.h"
 #include "base/text/String.h"
 #include "graphics/display/gl/TextureCache.h"
 #include "map/formats/decoding/FieldCoders.h"
+#include "map/formats/decoding/MapNameSource.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
+#include "map/formats/decoding/TinsNodes.h"
 
 namespace os {
 class InputStream;
+class LocalizedNames;
 class StreamSource;
 }  // namespace os
 
@@ -102,6 +107,29 @@ struct TinsLevelRecord {
 // code-table area holds the coders' tables.
 extern const std::array<std::uint8_t, 32> kTinsDescriptorOrder;
 extern const std::array<std::uint8_t, 32> kTinsTableOrder;
+
+// A model of a 3D model map as its model records list it.
+struct ModelFootprint {
+    // Full-scale map units.
+    std::vector<os::Point> points;
+    os::Rect bounds;
+};
+
+struct ModelLevelEntry {
+    // The level entry values of the stored level (levelEntry).
+    std::uint8_t first = 0;
+    std::uint8_t second = 0;
+    std::vector<std::int32_t> ids;
+};
+
+struct ModelRecord {
+    std::vector<ModelFootprint> footprints;
+    // The union of the footprints' bounds.
+    os::Rect bounds;
+    std::int32_t modelId = -1;
+    std::vector<ModelLevelEntry> levels;
+    std::uint8_t flags = 0;
+};
 
 class TinsDataBlock : public graphics::TextureImageSource {
 public:
@@ -203,6 +231,73 @@ public:
     os::InputStream* mainStream() const { return main_.get(); }
     os::InputStream* secondStream() const { return second_.get(); }
 
+    // The tree walk.  A frame of drawing is beginWalk with a new frame, the
+    // renderer's enterChild and leave pairs, then pruneUntouched: nodes
+    // entered in the frame stay cached in their parents, the others go back
+    // to their pools.  Two paths let two kinds of drawing share the block.
+    void beginWalk(bool usePath2, bool newFrame);
+    // Enters the root (on an empty path) or child i of the node on top of the
+    // path: decoded the first time, cached after that (created tells).  The
+    // child's box and position go on the stacks and, for inner nodes, the
+    // node on the path.  Damage throws os::IOException ("IO Exception", -1).
+    TinsNode* enterChild(std::uint32_t index, std::uint32_t level, std::uint32_t boxShift,
+                         bool skipReferences, bool secondTree, bool& created);
+    void leave(bool popPath);
+    void pruneUntouched();
+    // Releases every child of the node on top of the path.
+    void dropChildren();
+    // Returns one node to its pool (not its children).
+    void releaseNode(TinsNode* node);
+    void touchChild(TinsNode* node, std::uint32_t index);
+    const TinsBox& currentChildBox() const;
+    const TinsBox& parentChildBox() const;
+    // Decodes the stored node at the position (its children's boxes inside
+    // the parent box).  Kinds outside 1-4, 6, 8, 9 and 160-164 are damage.
+    TinsNode* readNode(std::uint32_t position, const TinsBox& parentBox, std::uint32_t level,
+                       std::uint32_t boxShift, bool skipReferences, bool secondTree);
+
+    std::uint8_t frame() const { return frame_; }
+    const os::Vector<TinsNode*>& path() const { return *path_; }
+    std::uint8_t currentChildIndex() const { return currentChild_; }
+    std::uint8_t rootChildIndex() const { return rootChild_; }
+    TinsNode* cachedRoot(bool secondTree) const { return secondTree ? rootNodeB_ : rootNodeA_; }
+    TinsNodePools& pools() { return pools_; }
+
+    // The address directory.  Levels: 0 country, 1 region, 2 parish, 3 city,
+    // 4 district (record number - 1), 5 street (its parent comes back + 1),
+    // 6 extra names, 8 sub-area.  A level without a table passes the
+    // number on; a number outside the table gives {-1, -1}.
+    struct AddressRecord {
+        std::int32_t parent;
+        // -1: no text.
+        std::int32_t reference;
+    };
+    // The owning map's texts and the width of its text references
+    // (presence bit included).
+    void setTextSource(MapNameSource* source, std::uint32_t width);
+    MapNameSource* textSource() const { return textSource_; }
+    std::uint32_t textWidth() const { return textWidth_; }
+    AddressRecord addressRecord(std::uint32_t level, std::int32_t number);
+    // The record's text (empty without one) into out; returns the parent.
+    std::int32_t addressText(std::uint32_t level, std::int32_t number, os::String& out,
+                             std::uint16_t* language);
+    // District, city, parish, region and country of a district record,
+    // joined by ", " without repeats; true when the district has a text.
+    bool addressLine(std::int32_t district, os::String& out);
+    // The texts listed for the record of the level (3, 4, 5 and 6 have a
+    // list each), one entry per listed value, appended to entries.
+    void collectTextRecords(std::uint32_t level, std::int32_t number,
+                            std::vector<os::LocalizedNames>& entries);
+    // Where the four text lists lie; the TINS header gives no positions (0:
+    // no list), so only an owner that knows of lists sets them.
+    void setTextListPositions(const std::array<std::uint32_t, 4>& positions);
+    bool hasTextList(std::uint32_t level) const;
+
+    // The model record section into records (nothing without one).
+    // Records already in the list are reused, emptied first.  Damage throws
+    // os::IOException ("IO Exception", -1); the records read before stay.
+    void readModelRecords(std::vector<ModelRecord>& records);
+
     // The block's memory holder: lock it and raise its use count (a
     // CacheWork) for the whole time a walk uses nodes.
     os::CacheBase& memoryHolder() const { return *os::MemoryPressure::holderOf(memoryHandle_); }
@@ -212,6 +307,9 @@ public:
 
 private:
     void registerHolder(std::int32_t classBits);
+    void prune(TinsNode* node, bool keepCurrent);
+    TinsNode* makeNode(std::uint8_t kind, std::uint16_t style);
+    void loadTextLists();
     void readDirectory();
 
     std::vector<std::unique_ptr<TinsLevelRecord>> levels_;
@@ -247,6 +345,29 @@ private:
     std::array<std::int32_t, 2> viewParameters_{};
     bool viewChanged_ = false;
     os::MemoryPressure::Handle memoryHandle_ = nullptr;
+
+    os::Vector<TinsNode*> path1_;
+    os::Vector<TinsNode*> path2_;
+    os::Vector<TinsNode*>* path_ = &path1_;
+    std::uint8_t frame_ = 0;
+    std::uint8_t lastPruned_ = 0;
+    TinsNodePools pools_;
+    TinsNode* rootNodeA_ = nullptr;
+    TinsNode* rootNodeB_ = nullptr;
+    os::Vector<const TinsBox*> boxStack_;
+    os::Vector<std::uint32_t> positionStack_;
+    std::uint8_t currentChild_ = 0;
+    std::uint8_t rootChild_ = 255;
+
+    struct ListRange {
+        std::uint32_t first;
+        std::uint32_t count;
+    };
+    std::array<std::unordered_map<std::int32_t, ListRange>, 4> textLists_;
+    std::vector<std::int32_t> listValues_;
+    std::array<std::uint32_t, 4> listPositions_{};
+    MapNameSource* textSource_ = nullptr;
+    std::uint32_t textWidth_ = 0;
 };
 
 }  // namespace map
