@@ -163,7 +163,7 @@ bool ModelMap::load(std::uint32_t loadFlags) {
         }
         setHeaderWord(92, 0);
         stringCache().ensureBuckets();
-        // The drawing data takes the map as its text source once it reads texts.
+        block_->setTextSource(this, strings().referenceWidth());
         buildAddressDirectory();
     }
     if ((wanted & kObjectsPart) && !(loaded & kObjectsPart)) cache_.prepare();
@@ -263,9 +263,75 @@ FoundObjectStream* ModelMap::searchObjects(SearchRequest& request) {
     return createCursor(start, holder);
 }
 
-FoundObjectStream* ModelMap::createCursor(const ModelNearestCursor::Start&, os::CacheBase&) {
-    // The drawing data cannot read its tree yet: nothing to walk.
-    return nullptr;
+// The drawing data's tree as the nearest cursor reads it: the first tree,
+// each node decoded on its own and given back to its pool at once.
+class ModelMap::Tree final : public ModelTreeSource {
+public:
+    explicit Tree(TinsDataBlock& block) : block_(block) {}
+    os::CacheBase* holder() override { return &block_.memoryHolder(); }
+    std::uint8_t levelCount() override { return block_.levelCount(); }
+    void readNode(std::uint32_t position, const Box& box, std::uint8_t level, std::uint8_t shift,
+                  std::uint8_t flag, Node& out) override {
+        const TinsBox parent = {box.x0, box.y0, box.z0, box.x1, box.y1, box.z1};
+        TinsNode* node = block_.readNode(position, parent, level, shift, flag != 0, false);
+        if (!node) return;
+        out.kind = node->kind;
+        out.childCount = node->isInner() ? node->childCount : 0;
+        if (node->isInner()) {
+            const auto* inner = static_cast<const TinsInnerNode*>(node);
+            const std::uint32_t n = std::min<std::uint32_t>(out.childCount, TinsNode::kMaxChildren);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                out.positions[i] = inner->positions[i];
+                const TinsBox& b = inner->boxes[i];
+                out.boxes[i] = Box{b[0], b[1], b[2], b[3], b[4], b[5]};
+            }
+            if (node->kind >= 2 && node->kind <= 4) {
+                const auto* longNode = static_cast<const TinsLongNode*>(node);
+                out.value = longNode->value;
+                for (std::uint32_t i = 0; i < std::min<std::uint32_t>(n, 32); ++i) {
+                    out.low[i] = longNode->a[i];
+                    out.high[i] = longNode->b[i];
+                    out.third[i] = longNode->c[i];
+                }
+            }
+        }
+        block_.releaseNode(node);
+    }
+
+private:
+    TinsDataBlock& block_;
+};
+
+namespace {
+
+// The cursor with what it reads through, which must live as long as it.
+class ModelSearchStream final : public FoundObjectStream {
+public:
+    ModelSearchStream(std::unique_ptr<ModelTreeSource> tree, std::unique_ptr<ModelObjectDescriber> describer)
+        : tree_(std::move(tree)), describer_(std::move(describer)) {}
+    void start(const ModelNearestCursor::Start& start, os::CacheBase& holder) {
+        cursor_ = std::make_unique<ModelNearestCursor>(start, *tree_, *describer_, holder);
+    }
+    FoundObject* current() override { return cursor_->current(); }
+    FoundObject* next() override { return cursor_->next(); }
+
+private:
+    std::unique_ptr<ModelTreeSource> tree_;
+    std::unique_ptr<ModelObjectDescriber> describer_;
+    std::unique_ptr<ModelNearestCursor> cursor_;
+};
+
+}  // namespace
+
+FoundObjectStream* ModelMap::createCursor(const ModelNearestCursor::Start& start, os::CacheBase& holder) {
+    auto stream = std::make_unique<ModelSearchStream>(std::make_unique<Tree>(*block_),
+                                                      std::make_unique<Describer>(*this));
+    stream->start(start, holder);
+    return stream.release();
+}
+
+void ModelMap::getModelRecords(ModelRecordList& out, std::int32_t) {
+    if (block_) block_->readModelRecords(out.records);
 }
 
 // --- no road graph ---

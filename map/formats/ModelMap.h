@@ -18,11 +18,18 @@
 #include "map/formats/TmcLocationTables.h"
 #include "map/formats/VectorMapBase.h"
 #include "map/formats/decoding/MapNameSource.h"
+#include "map/formats/decoding/TinsData.h"
 
 namespace map {
 
-class TinsDataBlock;
 class ObjectPointList;
+
+// The model records of a map, as the atlas reads them into its 3D models
+// index.
+class ModelRecordList {
+public:
+    std::vector<ModelRecord> records;
+};
 
 // Format versions 1 to 5.
 class ModelMap : public MapNameSource, public virtual VectorMapBase {
@@ -46,6 +53,7 @@ public:
     bool load(std::uint32_t loadFlags) override;
     void getTitles(os::LocalizedNames& names, os::LocalizedNames& descriptions,
                    os::LocalizedNames& extra) override;
+    void getModelRecords(ModelRecordList& out, std::int32_t value) override;
 
     // Drawing, describing and listing go through the installed renderer;
     // without one the map draws, describes and lists nothing.
@@ -112,6 +120,8 @@ public:
     // Sorted by id; empty until the first nearest search.
     const ModelObjectIds& objectIds() const { return ids_; }
     std::uint32_t releaseIds(std::uint32_t bytes);
+    // The entry of the id table in the memory-pressure registry.
+    os::MemoryPressure::Handle idTableHolder() const { return holder_; }
 
 protected:
     // For the derived classes, which construct VectorMapBase themselves.

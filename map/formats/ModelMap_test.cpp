@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/collections/BitSet.h"
 #include "map/MapExceptions.h"
 #include "map/formats/MapFormatRegistry.h"
+#include "map/formats/SearchRequest.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/formats/objects/FoundObject.h"
@@ -386,6 +388,138 @@ TEST_F(ModelMapTest, WithoutARendererNothingIsDescribedListedOrDrawn) {
     testing::PointDrawingContext context;
     map->draw(context, 0);
     EXPECT_TRUE(context.log.empty());
+}
+
+// A first tree of two object runs: west (two leaves) and east (one leaf);
+// the object ids are the leaves' positions.
+struct SearchableMap {
+    Bytes file;
+    std::vector<std::uint32_t> ids;
+};
+
+SearchableMap searchableMap() {
+    w::TinsSpec s = modelSpec();
+    w::TinsNodeSpec leaf;
+    leaf.kind = 160;
+    leaf.payload = {1, 2, 3, 4};
+    w::TinsNodeSpec west;
+    west.kind = 6;
+    west.children = {leaf, leaf};
+    w::TinsNodeSpec east;
+    east.kind = 6;
+    east.children = {leaf};
+    w::TinsNodeSpec root;
+    root.kind = 1;
+    root.shrinks = {{0, 0, 0, 600, 0, 0}, {600, 0, 0, 0, 0, 0}};
+    root.children = {west, east};
+    s.treeA = root;
+    s.levels = {w::tinsTreeLevel(s), w::tinsTreeLevel(s)};
+    // Pre-order: root, west, its two leaves, east, its leaf.
+    const w::TinsFile first = w::writeTins(s);
+    SearchableMap out;
+    out.ids = {static_cast<std::uint32_t>(first.nodeAt[2]), static_cast<std::uint32_t>(first.nodeAt[3]),
+               static_cast<std::uint32_t>(first.nodeAt[5])};
+    // The sections lie before the tree, so the positions hold with them.
+    withSections(s, out.ids);
+    const w::TinsFile second = w::writeTins(s);
+    out.ids = {static_cast<std::uint32_t>(second.nodeAt[2]), static_cast<std::uint32_t>(second.nodeAt[3]),
+               static_cast<std::uint32_t>(second.nodeAt[5])};
+    withSections(s, out.ids);
+    out.file = w::writeModelMap(w::modelMapHeader(1), w::writeTins(s).bytes);
+    return out;
+}
+
+class RequestFilter : public SearchRecordFilter {
+public:
+    explicit RequestFilter(std::vector<std::uint32_t> admitted) : bits(os::BitSet::create(3)) {
+        for (std::uint32_t p : admitted) bits.set(p, true);
+    }
+    const os::BitSet* filter(SearchRequest&) override { return &bits; }
+    const os::BitSet* refreshFilter(SearchRequest&) override { return &bits; }
+    os::BitSet bits;
+};
+
+class ModelMapSearchTest : public ModelMapTest {
+protected:
+    ModelMapSearchTest() : installed_(painter_), map_(searchableMap()) {
+        const std::int32_t xs[] = {-300, -150, 200};
+        for (std::size_t i = 0; i < 3; ++i) {
+            testing::RecordingMapPainter::Object object;
+            object.id = map_.ids[i];
+            object.info.center = os::Point{xs[i] << 10, 0};
+            painter_.objects.push_back(object);
+        }
+    }
+
+    std::vector<std::uint32_t> search(Map& map, SearchRecordFilter* filter, std::int32_t x,
+                                      bool* cursor = nullptr) {
+        SearchRequest request;
+        request.center = os::Point{x << 10, 0};
+        request.filterProvider = filter;
+        std::unique_ptr<FoundObjectStream> found(map.searchObjects(request));
+        if (cursor) *cursor = found != nullptr;
+        std::vector<std::uint32_t> out;
+        if (!found) return out;
+        for (FoundObject* f = found->current(); f; f = found->next()) out.push_back(f->objectId[0]);
+        return out;
+    }
+
+    testing::RecordingMapPainter painter_;
+    testing::InstalledMapPainter installed_;
+    SearchableMap map_;
+};
+
+TEST_F(ModelMapSearchTest, ObjectsComeNearestFirstFromTheWrittenTree) {
+    std::unique_ptr<Map> map = open(map_.file);
+    ASSERT_NE(map, nullptr);
+    const std::vector<std::uint32_t>& ids = map_.ids;
+    EXPECT_EQ(search(*map, nullptr, -160), (std::vector<std::uint32_t>{ids[1], ids[0], ids[2]}));
+    EXPECT_EQ(search(*map, nullptr, 400), (std::vector<std::uint32_t>{ids[2], ids[1], ids[0]}));
+    // The search loaded both parts.
+    EXPECT_EQ(model(map).requestedLoadFlags(), 0x1Cu);
+}
+
+TEST_F(ModelMapSearchTest, TheRequestsFilterDecides) {
+    std::unique_ptr<Map> map = open(map_.file);
+    ASSERT_NE(map, nullptr);
+    RequestFilter none({});
+    bool cursor = true;
+    EXPECT_TRUE(search(*map, &none, 0, &cursor).empty());
+    EXPECT_FALSE(cursor);
+    RequestFilter one({2});
+    EXPECT_EQ(search(*map, &one, -300, &cursor), (std::vector<std::uint32_t>{map_.ids[2]}));
+    EXPECT_TRUE(cursor);
+}
+
+TEST_F(ModelMapSearchTest, TheIdTableIsRebuiltAfterAMemoryRelease) {
+    std::unique_ptr<Map> map = open(map_.file);
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(model(map).objectIds().empty());
+    const std::vector<std::uint32_t> first = search(*map, nullptr, 0);
+    ASSERT_EQ(model(map).objectIds().size(), 3u);
+    EXPECT_EQ(model(map).releaseIds(0xFFFFFFFFu), 3u * 8u);
+    EXPECT_TRUE(model(map).objectIds().empty());
+    EXPECT_EQ(search(*map, nullptr, 0), first);
+    EXPECT_EQ(model(map).objectIds().size(), 3u);
+}
+
+TEST_F(ModelMapSearchTest, ACursorKeepsTheIdTableFromAMemoryRelease) {
+    std::unique_ptr<Map> map = open(map_.file);
+    ASSERT_NE(map, nullptr);
+    SearchRequest request;
+    std::unique_ptr<FoundObjectStream> found(map->searchObjects(request));
+    ASSERT_NE(found, nullptr);
+    os::CacheBase* holder = os::MemoryPressure::holderOf(model(map).idTableHolder());
+    EXPECT_GT(holder->busyCount(), 0);
+    found.reset();
+    EXPECT_EQ(holder->busyCount(), 0);
+}
+
+TEST_F(ModelMapTest, NoSearchWithoutAdditionalSections) {
+    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    ASSERT_NE(map, nullptr);
+    SearchRequest request;
+    EXPECT_EQ(std::unique_ptr<FoundObjectStream>(map->searchObjects(request)), nullptr);
 }
 
 TEST(MapClassRegistrationTest, EveryRegistryEntryCreatesItsClass) {
