@@ -13,12 +13,17 @@
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/formats/objects/FoundObject.h"
+#include "map/formats/objects/ObjectPoints.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/PointDrawingContext.h"
 #include "map/testing/RecordingMapPainter.h"
 #include "map/testing/TestMap.h"
+#include "map/testing/WrittenMapTexts.h"
+#include "tools/mapwriter/BitSink.h"
+#include "tools/mapwriter/FieldCoderWriter.h"
 #include "tools/mapwriter/KindIndexWriter.h"
 #include "tools/mapwriter/ModelMapWriter.h"
+#include "tools/mapwriter/StringSectionWriter.h"
 #include "tools/mapwriter/TinsWriter.h"
 
 namespace map {
@@ -227,6 +232,212 @@ TEST_F(ModelMapTest, TheTypeCursorReadsTheKindIndexBehindTheIds) {
     std::unique_ptr<Map> plain = open(modelFile(modelSpec()));
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(std::unique_ptr<TypeCursor>(plain->createTypeCursor()), nullptr);
+}
+
+// Level 0 with the geometry coders (33 and 35 for kind 2, 53 and 54 for
+// kind 1) and, right after an empty additional-sections record, the
+// geometry of a kind-2 object at 0 and of a kind-1 object at byte 16.
+struct GeometryMap {
+    Bytes file;
+    std::uint32_t kind2Bits = 0;
+    std::uint32_t kind1Bits = 0;
+};
+
+GeometryMap geometryMap() {
+    w::TinsSpec s = modelSpec();
+    w::TinsLevelSpec level = w::tinsTreeLevel(s);
+    using K = w::CoderKind;
+    level.coders[33] = w::FieldCoderTables::coded(K::Triple, {0, 0, 0}, {{7, 8, 9}});
+    level.coders[35] = w::FieldCoderTables::coded(K::Triple, {0, 0, 0}, {{1, 4, 0}, {-2, 5, 0}});
+    level.coders[53] = w::FieldCoderTables::coded(K::Pair, {0, 0}, {{6, 6}});
+    level.coders[54] = w::FieldCoderTables::coded(K::Pair, {0, 0}, {{3, -1}});
+    w::BitSink kind2;
+    level.coders[33].encode(kind2, {7, 8, 9});
+    level.coders[35].encode(kind2, {1, 4, 0});
+    level.coders[35].encode(kind2, {-2, 5, 0});
+    kind2.alignToByte();
+    w::BitSink kind1;
+    level.coders[53].encode(kind1, {6, 6});
+    level.coders[54].encode(kind1, {3, -1});
+    kind1.alignToByte();
+    Bytes body = kind2.bytes();
+    body.resize(16);
+    body.insert(body.end(), kind1.bytes().begin(), kind1.bytes().end());
+    body.resize(32);
+    s.levels = {level, w::tinsTreeLevel(s)};
+    s.extraRecord = w::modelSectionsRecordWithKindOffset(0);
+    s.extraBody = body;
+    const w::TinsFile tins = w::writeTins(s);
+    GeometryMap out;
+    out.file = w::writeModelMap(w::modelMapHeader(1), tins.bytes);
+    out.kind2Bits = static_cast<std::uint32_t>((tins.extraAt + 32) * 8);
+    out.kind1Bits = static_cast<std::uint32_t>((tins.extraAt + 32 + 16) * 8);
+    return out;
+}
+
+TEST_F(ModelMapTest, PointsAreDeltasShiftedByTheResolution) {
+    const GeometryMap g = geometryMap();
+    std::unique_ptr<Map> map = open(g.file, 0x1C);
+    ASSERT_NE(map, nullptr);
+    const struct {
+        const char* name;
+        std::int32_t kind;
+        std::uint8_t resolution;
+        std::uint32_t count;
+        std::uint32_t maximum;
+        std::vector<os::Point> expected;
+    } cases[] = {
+        // Shift 11: (1, 4) then (-2, 5) from (1000, 2000).
+        {"kind 2", 2, 20, 3, 8, {{1000, 2000}, {1000 + 2048, 2000 + 8192}, {1000 - 2048, 2000 + 18432}}},
+        {"kind 2 cut by the maximum", 2, 20, 3, 2, {{1000, 2000}, {1000 + 2048, 2000 + 8192}}},
+        // Resolution 0 shifts by 31: 3 << 31 wraps to INT_MIN, -1 << 31 is INT_MIN.
+        {"kind 1 at resolution 0", 1, 0, 2, 2, {{1000, 2000}, {1000 + INT32_MIN, 2000 + INT32_MIN}}},
+        {"other kinds give the first point", 0, 20, 2, 2, {{1000, 2000}}},
+        {"one point writes nothing", 2, 20, 1, 5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchItem info;
+        info.kind = c.kind;
+        info.resolutionBits = c.resolution;
+        info.pointCount = c.count;
+        info.firstPoint = os::Point{1000, 2000};
+        info.geometryBits = c.kind == 1 ? g.kind1Bits : g.kind2Bits;
+        std::vector<os::Point> out(8, os::Point{-7, -7});
+        const std::uint32_t n = model(map).readPoints(info, out.data(), c.maximum);
+        EXPECT_EQ(n, std::min(c.count, c.maximum));
+        out.resize(c.expected.size());
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+// A map with texts: the string section (main language 1033) lies in the
+// additional-sections body at byte 64, and in front of it the contacts of
+// an object (at 0) and two named points (at 16), their references width
+// bits wide.  Texts: 0 "Town", 1 "0123", 2 "", 3 "www", 4 "x", 5 "y".
+struct TextMap {
+    Bytes file;
+    std::uint32_t contactBits = 0;
+    std::uint32_t namedBits = 0;
+};
+
+TextMap textMap(std::uint32_t width) {
+    const w::PrefixCode code = testing::asciiTextCode();
+    w::StringLanguage main;
+    main.sets = {w::BlockSetTexts{{w::TextGroup{{u"Town", u"0123", u"", u"www", u"x", u"y"}, 0}}}};
+    const w::StringSection strings = w::StringSectionWriter(code, nullptr).write(main, {}, 0);
+
+    w::TinsSpec s = modelSpec();
+    w::TinsLevelSpec level = w::tinsTreeLevel(s);
+    level.coders[35] = w::FieldCoderTables::coded(w::CoderKind::Triple, {0, 0, 0}, {{1, 2, 0}, {-3, 4, 0}});
+    s.levels = {level, w::tinsTreeLevel(s)};
+    s.tables[0].code = code;
+    // Six references of width bits: the contact length counts them all.
+    const std::uint32_t length = 6 * width;
+    s.tables[5].code = w::PrefixCode::fromLengths({{0, 1}, {length, 1}});
+
+    w::BitSink contacts;
+    s.tables[5].code->encode(contacts, length);
+    for (std::uint32_t ref : {1u, 2u, 3u, 4u, 5u, 0u}) {
+        contacts.put(1, 1);
+        contacts.put(ref, static_cast<int>(width - 1));
+    }
+    contacts.alignToByte();
+    w::BitSink named;
+    for (auto [ref, value] :
+         {std::pair<std::uint32_t, std::vector<std::int32_t>>{0, {1, 2, 0}}, {3, {-3, 4, 0}}}) {
+        named.put(1, 1);
+        named.put(ref, static_cast<int>(width - 1));
+        level.coders[35].encode(named, value);
+    }
+    named.alignToByte();
+    Bytes body = contacts.bytes();
+    body.resize(16);
+    body.insert(body.end(), named.bytes().begin(), named.bytes().end());
+    body.resize(64);
+    body.insert(body.end(), strings.bytes.begin(), strings.bytes.end());
+    s.extraRecord = w::modelSectionsRecordWithKindOffset(0);
+    s.extraBody = body;
+    const w::TinsFile tins = w::writeTins(s);
+
+    w::MapHeader h = w::modelMapHeader(1);
+    h.language = 1033;
+    h.stringSection = static_cast<std::uint32_t>(tins.extraAt + 32 + 64);
+    h.titleRef = 0;
+    h.descriptionRef = 3;
+    TextMap out;
+    out.file = w::writeModelMap(h, tins.bytes);
+    out.contactBits = static_cast<std::uint32_t>((tins.extraAt + 32) * 8);
+    out.namedBits = static_cast<std::uint32_t>((tins.extraAt + 32 + 16) * 8);
+    return out;
+}
+
+class ModelMapTextTest : public ModelMapTest {
+protected:
+    // The reference width is the section's: learnt from a first build.
+    std::unique_ptr<Map> openTexts(TextMap& texts) {
+        std::unique_ptr<Map> first = open(textMap(2).file, 0x0C);
+        if (!first) return nullptr;
+        const std::uint32_t width = model(first).strings().referenceWidth();
+        texts = textMap(width);
+        return open(texts.file, 0x1C);
+    }
+};
+
+TEST_F(ModelMapTextTest, TitlesComeFromTheStringSectionLoadedOnDemand) {
+    std::unique_ptr<Map> map = open(textMap(4).file);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(model(map).requestedLoadFlags(), 0u);
+    os::LocalizedNames names, descriptions, extra;
+    map->getTitles(names, descriptions, extra);
+    EXPECT_EQ(model(map).requestedLoadFlags(), 0x0Cu);
+    EXPECT_EQ(testing::ascii(names.get(1033)), "Town");
+    EXPECT_EQ(testing::ascii(descriptions.get(1033)), "www");
+}
+
+TEST_F(ModelMapTextTest, ContactsStopAfterFiveAndLeaveEmptyTextsOut) {
+    TextMap texts;
+    std::unique_ptr<Map> map = openTexts(texts);
+    ASSERT_NE(map, nullptr);
+    SearchItem info;
+    info.contactsBits = texts.contactBits;
+    std::unique_ptr<os::StringMap> contacts(model(map).readContacts(info));
+    ASSERT_NE(contacts, nullptr);
+    const struct {
+        const char16_t* key;
+        const char* text;
+    } expected[] = {{u"PHONE_ID", "0123"}, {u"FAX_ID", "www"}, {u"WEBPAGE_ID", "x"}, {u"EMAIL_ID", "y"}};
+    EXPECT_EQ(contacts->count(), 4u);
+    for (const auto& e : expected) {
+        os::String text;
+        ASSERT_TRUE(contacts->get(os::String(e.key), text)) << testing::ascii(os::String(e.key));
+        EXPECT_EQ(testing::ascii(text), e.text);
+    }
+    info.contactsBits = 0;
+    EXPECT_EQ(model(map).readContacts(info), nullptr);
+}
+
+TEST_F(ModelMapTextTest, NamedPointsAreDeltasFromTheirBasePoint) {
+    TextMap texts;
+    std::unique_ptr<Map> map = openTexts(texts);
+    ASSERT_NE(map, nullptr);
+    SearchItem info;
+    info.namedPointsBits = texts.namedBits;
+    info.namedPointCount = 2;
+    info.namedPointsShift = 4;
+    info.basePoint = os::Point{100, 200};
+    std::unique_ptr<ObjectPointList> named(model(map).readNamedPoints(info));
+    ASSERT_NE(named, nullptr);
+    ASSERT_EQ(named->pointCount(), 2u);
+    os::Point p;
+    os::String text;
+    // Not summed: each point is its own delta from the base.
+    EXPECT_EQ(named->pointAt(p, 0), (os::Point{100 + 16, 200 + 32}));
+    EXPECT_EQ(named->pointAt(p, 1), (os::Point{100 - 48, 200 + 64}));
+    EXPECT_EQ(testing::ascii(named->textAt(text, 0)), "Town");
+    EXPECT_EQ(testing::ascii(named->textAt(text, 1)), "www");
+    info.namedPointCount = 0;
+    EXPECT_EQ(model(map).readNamedPoints(info), nullptr);
 }
 
 // --- through the renderer ---
