@@ -12,6 +12,7 @@
 #include "map/formats/SearchRequest.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/decoding/TinsData.h"
+#include "map/formats/indexes/AdditionalIndex.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/ObjectPoints.h"
 #include "map/testing/InstalledVectorMapClasses.h"
@@ -731,6 +732,47 @@ TEST_F(ModelMapTest, NoSearchWithoutAdditionalSections) {
     ASSERT_NE(map, nullptr);
     SearchRequest request;
     EXPECT_EQ(std::unique_ptr<FoundObjectStream>(map->searchObjects(request)), nullptr);
+}
+
+TEST_F(ModelMapDrawingTest, TheObjectsCategoriesFillTheAdditionalIndex) {
+    // The area (id 3 << 27 | 60) is in category 2 with a street; the other
+    // objects have no category and stay out.
+    painter_.objects[1].references = DescribedObjectReferences{0, 2, 5, 0};
+    painter_.objects[1].info.pointCount = 3;
+    painter_.objects[1].info.flags = SearchItem::kRendererGeometry;
+    painter_.objects[1].points = {{10, 20}, {-5, 40}, {30, 0}};
+    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    ASSERT_NE(map, nullptr);
+    AdditionalIndex index(0, {os::String(u"Bank"), os::String(u"Cafe")}, &model(map));
+    const CategoryEntry* bank = nullptr;
+    const CategoryEntry* cafe = nullptr;
+    for (std::uint32_t i = 0; i < index.categories().count(); ++i) {
+        const CategoryEntry* e = index.categories().entry(i);
+        (e->position == 1 ? bank : cafe) = e;
+    }
+    ASSERT_NE(bank, nullptr);
+    ASSERT_NE(cafe, nullptr);
+    EXPECT_TRUE(bank->objects.empty());
+    ASSERT_EQ(cafe->objects.size(), 1u);
+    EXPECT_EQ(cafe->objects[0].kind, 2);
+    // The bounds of its points, which the renderer decodes.
+    EXPECT_EQ(cafe->bounds, (os::Rect{-5, 0, 30, 40}));
+    EXPECT_EQ(cafe->streets.count(), 1u);
+    // Every object was described with the flags of the contribution.
+    for (const auto& call : painter_.calls)
+        if (call.objectId != 0 && call.requestFlags != 0x1000) EXPECT_EQ(call.requestFlags, 0x1402u);
+}
+
+TEST_F(ModelMapDrawingTest, TheExtendedClassLeavesCodesAndIndexToTheRenderer) {
+    std::unique_ptr<Map> map = open(modelFile(modelSpec(), 0x7FFFFFFF));
+    ASSERT_NE(map, nullptr);
+    auto& ext = dynamic_cast<ModelMapTmcExt&>(*map);
+    std::vector<os::LocalizedNames> names;
+    EXPECT_FALSE(ext.readObjectCodesChecked(SearchItem(), names));
+    EXPECT_EQ(painter_.codeReads, 1u);
+    AdditionalIndex index(0, {os::String(u"Cafe")}, &ext);
+    EXPECT_EQ(painter_.contributions, 1u);
+    EXPECT_TRUE(painter_.calls.empty());
 }
 
 TEST(MapClassRegistrationTest, EveryRegistryEntryCreatesItsClass) {
