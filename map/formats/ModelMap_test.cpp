@@ -8,7 +8,9 @@
 
 #include "base/collections/BitSet.h"
 #include "map/MapExceptions.h"
+#include "map/formats/ClassicVectorMap.h"
 #include "map/formats/MapFormatRegistry.h"
+#include "map/formats/RoutingVectorMap.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/decoding/TinsData.h"
@@ -775,17 +777,36 @@ TEST_F(ModelMapDrawingTest, TheExtendedClassLeavesCodesAndIndexToTheRenderer) {
     EXPECT_TRUE(painter_.calls.empty());
 }
 
+// The most derived class of a created map, by the class's registry name.
+MapClass classOf(Map& map) {
+    if (dynamic_cast<ModelMapTmcExt*>(&map)) return MapClass::ModelMapTmcExt;
+    if (dynamic_cast<ModelMapTmc*>(&map)) return MapClass::ModelMapTmc;
+    if (dynamic_cast<ModelMap*>(&map)) return MapClass::ModelMap;
+    if (dynamic_cast<ClassicVectorMapV23*>(&map)) return MapClass::ClassicVectorMapV23;
+    if (dynamic_cast<ClassicVectorMapTmc*>(&map)) return MapClass::ClassicVectorMapTmc;
+    if (dynamic_cast<ClassicVectorMap*>(&map)) return MapClass::ClassicVectorMap;
+    if (dynamic_cast<RoutingVectorMapTmc*>(&map)) return MapClass::RoutingVectorMapTmc;
+    if (dynamic_cast<RoutingVectorMap*>(&map)) return MapClass::RoutingVectorMap;
+    return MapClass::Atlas;
+}
+
 TEST(MapClassRegistrationTest, EveryRegistryEntryCreatesItsClass) {
     testing::InstalledVectorMapClasses classes;
     registerModelAndTextureMapClasses();
     const MapFormatRegistry& registry = MapFormatRegistry::instance();
     for (std::uint32_t i = 0; i < registry.count(); ++i) {
-        const MapClass mapClass = registry.at(i)->mapClass();
-        SCOPED_TRACE(static_cast<int>(mapClass));
+        MapFileFormat& entry = *registry.at(i);
+        SCOPED_TRACE(static_cast<int>(entry.mapClass()));
         // The atlas installs its own factory; the raster texture map's
         // arrives with its class.
-        if (mapClass == MapClass::Atlas || mapClass == MapClass::RasterTextureMap) continue;
-        EXPECT_NE(MapFormatRegistry::factory(mapClass), nullptr);
+        if (entry.mapClass() == MapClass::Atlas || entry.mapClass() == MapClass::RasterTextureMap) continue;
+        MapFileLocation location;
+        location.path = os::String(u"\\maps\\any");
+        location.streamSource = new MemorySource(Bytes(16, 0));
+        std::unique_ptr<Map> map(entry.createMap(location));
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(location.streamSource, nullptr);
+        EXPECT_EQ(classOf(*map), entry.mapClass());
     }
 }
 
