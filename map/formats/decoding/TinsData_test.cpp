@@ -87,6 +87,11 @@ TEST(TinsDataTest, VersionZeroReadsTheFirstPartOnly) {
     EXPECT_TRUE(o.block->loadTables(false));
     EXPECT_EQ(o.block->mainStream()->tell(), 40);
     EXPECT_FALSE(table0.isLoaded());
+    // No levels: the coders of any level are unloaded ones.
+    EXPECT_FALSE(o.block->levelRecord(0).w45.isLoaded());
+    bool created = false;
+    o.block->beginWalk(false, true);
+    EXPECT_THROW(o.block->enterChild(0, 0, 0, false, false, created), os::IOException);
 }
 
 TEST(TinsDataTest, HeadersThatCannotBeReadAreRefused) {
