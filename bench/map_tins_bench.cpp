@@ -10,7 +10,8 @@
 //     only enters, stamps and prunes.
 //
 // Each walk is a frame as the renderer runs one: beginWalk with a new frame,
-// enterChild and leave over the whole tree, pruneUntouched.  The data is
+// enterChild and leave over the whole tree, pruneUntouched; the release or
+// drop before it is not timed.  The data is
 // written by the map file writer and read from memory.  After the runs the
 // ratios of the warm and cached walks over the cold one are printed.
 #include <benchmark/benchmark.h>
@@ -102,7 +103,9 @@ void BM_WalkColdPools(benchmark::State& state) {
     Block b;
     std::uint32_t n = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         b.block.releaseMemory(0xFFFFFFFFu);
+        state.ResumeTiming();
         n = frame(b.block);
     }
     state.counters["nodes"] = n;
@@ -114,11 +117,13 @@ void BM_WalkWarmPools(benchmark::State& state) {
     frame(b.block);
     std::uint32_t n = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         b.block.beginWalk(false, true);
         bool created;
         b.block.enterChild(0, 0, 4, false, false, created);
         b.block.dropChildren();
         b.block.releaseNode(b.block.cachedRoot(false));
+        state.ResumeTiming();
         n = frame(b.block);
     }
     state.counters["nodes"] = n;
