@@ -16,9 +16,17 @@ namespace {
 
 namespace w = writer;
 
+// The fuzz header: settings (bit 0 the second tree, bit 1 skip references,
+// bits 2-3 the level, bits 4-7 the box shift), the text width and where the
+// text lists lie.
 std::vector<std::uint8_t> tinsSeed(std::uint8_t settings, std::uint8_t width,
-                                   const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> out{settings, width};
+                                   const std::vector<std::uint8_t>& data, std::uint32_t lists = 0) {
+    std::vector<std::uint8_t> out{settings,
+                                  width,
+                                  static_cast<std::uint8_t>(lists),
+                                  static_cast<std::uint8_t>(lists >> 8),
+                                  static_cast<std::uint8_t>(lists >> 16),
+                                  static_cast<std::uint8_t>(lists >> 24)};
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }
@@ -117,6 +125,11 @@ testing::FuzzSeeds fuzzSeeds() {
     add("v2_three_levels", 0x24, v2);
     add("v3_models_p20", 0, seedModels(seedSpec(3), 20));
     add("v4_addresses", 0, seedAddresses(seedSpec(4)));
+    const w::TinsSpec listed = seedAddresses(seedSpec(4));
+    const w::TinsFile listedFile = w::writeTins(listed);
+    seeds.emplace_back("v4_text_lists",
+                       tinsSeed(0, static_cast<std::uint8_t>(listed.textWidth), listedFile.bytes,
+                                static_cast<std::uint32_t>(listedFile.textListAt[3])));
     w::TinsSpec v5 = seedModels(seedAddresses(seedSpec(5)), 32);
     v5.dictionary = true;
     v5.extraField = true;

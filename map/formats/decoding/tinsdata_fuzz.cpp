@@ -6,6 +6,8 @@
 //   byte 0  bit 0 the second tree, bit 1 skip references, bits 2-3 the
 //           level, bits 4-7 the box shift
 //   byte 1  the text reference width (mod 34)
+//   bytes 2-5 where the text lists lie (u32; 0: no lists), all four at one
+//           position, since the header has no place for them
 //
 // Each input reads the header with a table 0, loads the tables, walks both
 // paths of the tree for three frames with prunes, asks for address records,
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr std::size_t kHeader = 2;
+constexpr std::size_t kHeader = 6;
 // Bounds each walk, so that a valid tree of many nodes does not make one
 // input slow.
 constexpr std::uint32_t kNodes = 3000;
@@ -97,6 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     map::TinsDataBlock block(new map::testing::BorrowedSource(data + kHeader, size - kHeader),
                              os::String(u"fuzz.y3d"), 208, nullptr);
     block.setTextSource(&names, data[1] % 34);
+    const std::uint32_t lists =
+        data[2] | data[3] << 8 | data[4] << 16 | static_cast<std::uint32_t>(data[5]) << 24;
+    block.setTextListPositions({lists, lists, lists, lists});
     map::TinsHeaderBlock header;
     try {
         if (!block.readHeader(&header, &table0)) return 0;
