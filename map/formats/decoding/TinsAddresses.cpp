@@ -1,6 +1,7 @@
 // The address directory and text lists of TINS data, read from the block's
 // second stream so that lookups never move a walk's position.
 #include "base/streams/Stream.h"
+#include "base/system/IntMath.h"
 #include "base/text/Locale.h"
 #include "base/text/LocalizedNames.h"
 #include "map/formats/decoding/DataLimits.h"
@@ -20,12 +21,6 @@ constexpr LevelTable kLevels[9] = {{0, 12}, {1, 0}, {6, 0}, {2, 5}, {7, 5}, {4, 
 
 // The list of a level's texts: 3 -> 3, 4 -> 2, 5 -> 1, 6 -> 0.
 int listOf(std::uint32_t level) { return level >= 3 && level <= 6 ? static_cast<int>(6 - level) : -1; }
-
-std::uint32_t bitLength(std::uint32_t x) {
-    std::uint32_t n = 0;
-    for (; x; x >>= 1) ++n;
-    return n;
-}
 
 }  // namespace
 
@@ -65,7 +60,7 @@ TinsDataBlock::AddressRecord TinsDataBlock::addressRecord(std::uint32_t level, s
     default:
         break;
     }
-    const std::uint32_t p = parent < 0 ? 0 : bitLength(dir[parent].count - 1);
+    const std::uint32_t p = parent < 0 ? 0 : os::bitLength(dir[parent].count - 1);
     const std::uint32_t extra = kLevels[level].extra;
     const std::uint64_t bit = static_cast<std::uint64_t>(n) * (p + textWidth_ + extra);
     const std::uint64_t byte = table.position + bit / 8;

@@ -391,6 +391,7 @@ std::uint16_t TinsDataBlock::textureId(graphics::TextureCache& cache, std::uint3
 }
 
 TinsLevelRecord& TinsDataBlock::levelRecord(std::uint32_t level) {
+    if (levels_.empty()) return noLevel_;
     return *levels_[level < levels_.size() ? level : 0];
 }
 

@@ -170,7 +170,8 @@ public:
     // shared tables are made and the header block is copied out.  False for
     // no stream, a wrong magic, a version above 8, a level count of 0
     // (version 3 and later) or above 32, or a point buffer larger than
-    // kMaxPointCapacity.
+    // kMaxPointCapacity.  The stream's errors (an extra record or address
+    // directory past the end) pass through as os::IOException.
     bool readHeader(TinsHeaderBlock* out, PrefixCodeTable* table0);
     // The magic through root position A.
     bool readTinsHeader(os::InputStream& stream);
@@ -186,7 +187,8 @@ public:
     // renderer passes the texture cache of its scene.
     std::uint16_t textureId(graphics::TextureCache& cache, std::uint32_t number);
 
-    // The level's record, or level 0's when the level is not below L.
+    // The level's record, or level 0's when the level is not below L (a
+    // record of unloaded coders when there are no levels).
     TinsLevelRecord& levelRecord(std::uint32_t level);
     // Bytes 9 and 8 of the level's entry (the highest level's second value
     // is 29); both 0 for a level without an entry.
@@ -313,6 +315,7 @@ private:
     void readDirectory();
 
     std::vector<std::unique_ptr<TinsLevelRecord>> levels_;
+    TinsLevelRecord noLevel_;
     std::unique_ptr<std::int32_t[]> points_;
     std::int32_t pointCapacity_ = 0;
     std::uint8_t levelCount_ = 0;

@@ -87,6 +87,11 @@ TEST(TinsDataTest, VersionZeroReadsTheFirstPartOnly) {
     EXPECT_TRUE(o.block->loadTables(false));
     EXPECT_EQ(o.block->mainStream()->tell(), 40);
     EXPECT_FALSE(table0.isLoaded());
+    // No levels: the coders of any level are unloaded ones.
+    EXPECT_FALSE(o.block->levelRecord(0).w45.isLoaded());
+    bool created = false;
+    o.block->beginWalk(false, true);
+    EXPECT_THROW(o.block->enterChild(0, 0, 0, false, false, created), os::IOException);
 }
 
 TEST(TinsDataTest, HeadersThatCannotBeReadAreRefused) {
@@ -253,6 +258,25 @@ TEST(TinsDataTest, LevelEntriesRunFromTheHighestLevelDown) {
     }
     // A level past L takes level 0's record.
     EXPECT_EQ(&o.block->levelRecord(9), &o.block->levelRecord(0));
+
+    // Version 2 with three levels stores no entries: the one entry is made
+    // of p and C2.
+    w::TinsSpec v2 = fullSpec(2);
+    v2.levels.push_back(w::tinsTreeLevel(v2));
+    Opened old(w::writeTins(v2).bytes);
+    TinsHeaderBlock h;
+    ASSERT_TRUE(old.block->readHeader(&h, nullptr));
+    EXPECT_EQ(old.block->levelCount(), 3);
+    EXPECT_EQ(h.levelEntryCount, 1u);
+    std::uint8_t first = 0, second = 0;
+    old.block->levelEntry(0, first, second);
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(second, 29);
+    old.block->levelEntry(1, first, second);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0);
+    ASSERT_TRUE(old.block->loadTables(false));
+    EXPECT_TRUE(old.block->levelRecord(2).w45.isLoaded());
 }
 
 TEST(TinsDataTest, TablesLoadInFullOrTableZeroFirst) {

@@ -113,11 +113,12 @@ void TinsNodePools::release(TinsNode* node, bool withChildren) {
     if (!pool) return;
     if (withChildren && node->isInner()) {
         // Every slot: a reference node's leaves lie past its child count
-        // of 0.
+        // of 0.  Last child first, the node itself last: the free list then
+        // hands the elements out again in the order a walk decodes them.
         auto* inner = static_cast<TinsInnerNode*>(node);
-        for (TinsNode*& child : inner->children) {
-            if (child) release(child, true);
-            child = nullptr;
+        for (std::uint32_t i = TinsNode::kMaxChildren; i-- > 0;) {
+            if (inner->children[i]) release(inner->children[i], true);
+            inner->children[i] = nullptr;
         }
     }
     pool->free(node);

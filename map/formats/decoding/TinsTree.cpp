@@ -196,7 +196,9 @@ void TinsDataBlock::leave(bool popPath) {
 void TinsDataBlock::prune(TinsNode* node, bool keepCurrent) {
     // Every slot: the leaves of a reference node lie past its child count.
     auto* inner = static_cast<TinsInnerNode*>(node);
-    for (TinsNode*& child : inner->children) {
+    // Last child first, as the pools release subtrees.
+    for (std::uint32_t i = TinsNode::kMaxChildren; i-- > 0;) {
+        TinsNode*& child = inner->children[i];
         if (!child) continue;
         if (!keepCurrent || child->frame != frame_) {
             pools_.release(child, true);

@@ -410,6 +410,31 @@ TEST(TinsTreeTest, MemoryReleasesTakeTheStacksFirstThenTheNodes) {
     EXPECT_EQ(t.block->pools().inUse(), 2u);
 }
 
+// Dropped nodes come back in the order the walk decodes them, so the next
+// walk touches memory in the order the first one did.
+TEST(TinsTreeTest, DroppedNodesAreReusedInWalkOrder) {
+    TreeData t(twoBranches());
+    auto walkAll = [&] {
+        std::vector<TinsNode*> order;
+        t.block->beginWalk(false, true);
+        order.push_back(t.enter(0));
+        for (std::uint32_t b = 0; b < 2; ++b) {
+            order.push_back(t.enter(b));
+            for (std::uint32_t l = 0; l < 2; ++l) {
+                order.push_back(t.enter(l));
+                t.block->leave(false);
+            }
+            t.block->leave(true);
+        }
+        return order;
+    };
+    const std::vector<TinsNode*> first = walkAll();
+    t.block->dropChildren();
+    t.block->releaseNode(first[0]);
+    EXPECT_EQ(t.block->pools().inUse(), 0u);
+    EXPECT_EQ(walkAll(), first);
+}
+
 TEST(TinsTreeTest, PoolsRecycleAndDropTheirPages) {
     TinsNodePools pools;
     std::vector<TinsNode*> nodes;
