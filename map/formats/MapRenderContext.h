@@ -11,7 +11,8 @@
 
 namespace graphics {
 class MapViewport;
-}
+class Painter;
+}  // namespace graphics
 
 namespace os {
 class UnitPreferences;
@@ -64,6 +65,9 @@ public:
     virtual void fillSurface(std::uint32_t colour) = 0;
     // Fills a polygon given in map units.
     virtual void fillPolygon(const os::Point* points, std::uint32_t count, std::uint32_t colour) = 0;
+    // The painter of the frame, for the maps that write its pixels
+    // themselves (the globe); null when the context has none to offer.
+    virtual graphics::Painter* painter() { return nullptr; }
 
     // Whether a map rectangle may show in the frame; the spatial indexes
     // ask it of every node they visit, so it must be cheap.
