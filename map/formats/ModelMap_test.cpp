@@ -10,6 +10,7 @@
 #include "map/MapExceptions.h"
 #include "map/formats/ClassicVectorMap.h"
 #include "map/formats/MapFormatRegistry.h"
+#include "map/formats/RasterTextureMap.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/VectorMapClasses.h"
@@ -779,6 +780,7 @@ TEST_F(ModelMapDrawingTest, TheExtendedClassLeavesCodesAndIndexToTheRenderer) {
 
 // The most derived class of a created map, by the class's registry name.
 MapClass classOf(Map& map) {
+    if (dynamic_cast<RasterTextureMap*>(&map)) return MapClass::RasterTextureMap;
     if (dynamic_cast<ModelMapTmcExt*>(&map)) return MapClass::ModelMapTmcExt;
     if (dynamic_cast<ModelMapTmc*>(&map)) return MapClass::ModelMapTmc;
     if (dynamic_cast<ModelMap*>(&map)) return MapClass::ModelMap;
@@ -797,9 +799,8 @@ TEST(MapClassRegistrationTest, EveryRegistryEntryCreatesItsClass) {
     for (std::uint32_t i = 0; i < registry.count(); ++i) {
         MapFileFormat& entry = *registry.at(i);
         SCOPED_TRACE(static_cast<int>(entry.mapClass()));
-        // The atlas installs its own factory; the raster texture map's
-        // arrives with its class.
-        if (entry.mapClass() == MapClass::Atlas || entry.mapClass() == MapClass::RasterTextureMap) continue;
+        // The atlas installs its own factory.
+        if (entry.mapClass() == MapClass::Atlas) continue;
         MapFileLocation location;
         location.path = os::String(u"\\maps\\any");
         location.streamSource = new MemorySource(Bytes(16, 0));

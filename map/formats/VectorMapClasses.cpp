@@ -3,6 +3,7 @@
 #include "map/formats/ClassicVectorMap.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/ModelMap.h"
+#include "map/formats/RasterTextureMap.h"
 #include "map/formats/RoutingVectorMap.h"
 
 namespace map {
@@ -16,6 +17,7 @@ void registerVectorMapClasses() {
 }
 
 void registerModelAndTextureMapClasses() {
+    MapFormatRegistry::setFactory(MapClass::RasterTextureMap, &createRasterTextureMap);
     MapFormatRegistry::setFactory(MapClass::ModelMap, &ModelMap::create);
     MapFormatRegistry::setFactory(MapClass::ModelMapTmc, &ModelMapTmc::create);
     MapFormatRegistry::setFactory(MapClass::ModelMapTmcExt, &ModelMapTmcExt::create);
