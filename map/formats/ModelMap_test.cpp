@@ -726,8 +726,14 @@ TEST_F(ModelMapSearchTest, ACursorKeepsTheIdTableFromAMemoryRelease) {
     ASSERT_NE(found, nullptr);
     os::CacheBase* holder = os::MemoryPressure::holderOf(model(map).idTableHolder());
     EXPECT_GT(holder->busyCount(), 0);
+    // The registry passes over a busy holder: the cursor's table stays.
+    os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+    EXPECT_EQ(model(map).objectIds().size(), 3u);
+    ASSERT_NE(found->current(), nullptr);
     found.reset();
     EXPECT_EQ(holder->busyCount(), 0);
+    os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+    EXPECT_TRUE(model(map).objectIds().empty());
 }
 
 TEST_F(ModelMapTest, NoSearchWithoutAdditionalSections) {
