@@ -4,6 +4,7 @@
 // damaged forms readers must refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,13 +22,13 @@ namespace w = writer;
 // text lists lie.
 std::vector<std::uint8_t> tinsSeed(std::uint8_t settings, std::uint8_t width,
                                    const std::vector<std::uint8_t>& data, std::uint32_t lists = 0) {
-    std::vector<std::uint8_t> out{settings,
-                                  width,
-                                  static_cast<std::uint8_t>(lists),
-                                  static_cast<std::uint8_t>(lists >> 8),
-                                  static_cast<std::uint8_t>(lists >> 16),
-                                  static_cast<std::uint8_t>(lists >> 24)};
-    out.insert(out.end(), data.begin(), data.end());
+    // Sized first: gcc 12 misreads an insert after a list-initialised
+    // vector as an overflow.
+    std::vector<std::uint8_t> out(6 + data.size());
+    out[0] = settings;
+    out[1] = width;
+    for (int k = 0; k < 4; ++k) out[2 + k] = static_cast<std::uint8_t>(lists >> (8 * k));
+    std::copy(data.begin(), data.end(), out.begin() + 6);
     return out;
 }
 
