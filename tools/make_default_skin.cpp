@@ -22,6 +22,7 @@
 #include "skin/testing/KbrdWriter.h"
 #include "skin/testing/SkinTextWriter.h"
 #include "skin/testing/ZipStoreWriter.h"
+#include "tools/mapwriter/TinsWriter.h"
 #include "tools/skinmaker/SkinArt.h"
 
 namespace {
@@ -192,8 +193,12 @@ void writePackage(const Options& options) {
     zip.addFile("FontBD.ttf", readFile(options.bold));
     zip.addFile("kbrd_layouts_alpha.dat", alphaLayouts());
     zip.addFile("kbrd_layouts_other.dat", otherLayouts());
-    for (const char* model : {"aura.y3o", "cursor.y3o", "sky.y3o"})
-        zip.addFile(model, std::string("placeholder 3D model ") + model + "\n");
+    // The 3D objects have no content yet: TINS data of version 0, which
+    // loads and draws nothing.
+    for (const char* model : {"aura.y3o", "cursor.y3o", "sky.y3o"}) {
+        const std::vector<std::uint8_t> tins = map::writer::writeTinsVersion0();
+        zip.addFile(model, std::string(tins.begin(), tins.end()));
+    }
 
     // Bitmaps (drawn once, stored in every sized folder) and vector images,
     // from the registration list as it stands; a name registered twice gets

@@ -1,7 +1,8 @@
 // A map viewport for tests: map units are pixels, offset so that the
 // centre map point lands on the anchor, turned by nothing.  A tilt other
 // than the top-down one squeezes distances from the anchor row by
-// sin(tilt), so tilted drawings differ visibly from flat ones.
+// sin(tilt), so tilted drawings differ visibly from flat ones.  Its globe
+// values are what a test sets.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,9 @@ public:
     Point projectFixed8(const Point& map, std::int32_t altitude) const override;
     void transformTilted(Point* points, std::uint32_t count) const override;
     Rect visibleMapRect() const override;
+    std::int32_t projectionMode() const override { return projection; }
+    std::int32_t scaleLevel() const override { return level; }
+    const GlobeViewValues& globeValues() const override { return globe; }
 
     Point anchor{100, 100};
     Point center{0, 0};  // the map point drawn at the anchor
@@ -40,6 +44,10 @@ public:
     std::int32_t scale256 = 256;
     // Each altitude unit lifts the point by one pixel.
     bool altitudeLifts = false;
+    // Flat (0) unless a test picks a projection mode.
+    std::int32_t projection = 0;
+    std::int32_t level = 0;
+    GlobeViewValues globe;
     // Recorded calls.
     mutable std::int32_t screenClippedCalls = 0;
     mutable bool lastAltitudeGiven = false;

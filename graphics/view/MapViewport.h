@@ -1,8 +1,8 @@
 // What drawing code below the map view reads of a map viewport: where the
 // map centre sits on the screen, the view's rotation and tilt, the override
-// point, and the conversions of map points and lengths to the screen.  The
-// map view implements it; graphics/testing/FlatViewport is a simple one for
-// tests.
+// point, the conversions of map points and lengths to the screen, and the
+// integer values the globe is painted from.  The map view implements it;
+// graphics/testing/FlatViewport is a simple one for tests.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,50 @@
 
 namespace graphics {
 
+// What the globe painter reads of a view, all of it kept in integers so
+// that no pixel needs floating point.  The view sets them together with its
+// scale, rotation and centre (setScaleRatio, setRotation below; the centre's
+// sines come from the map's fixed-point trigonometry).
+struct GlobeViewValues {
+    // Map units per pixel are denominator / numerator.  In globe views the
+    // denominator already carries the factor pi/2.
+    std::int32_t scaleNumerator = 1;
+    std::int32_t scaleDenominator = 1;
+    // (denominator / numerator) >> 15, with the scale.
+    std::int32_t globeFactor = 0;
+    // Whole degrees 0 to 359 (0: not rotated) with its cosine and sine in
+    // Q10 (1024 = 1.0).
+    std::int32_t rotationDegrees = 0;
+    std::int32_t rotationCos = 1024;
+    std::int32_t rotationSin = 0;
+    // Q15 (0x8000 = 1.0): the centre's latitude, and the negated centre
+    // longitude.
+    std::int32_t centerLatitudeSin = 0;
+    std::int32_t centerLatitudeCos = 0x8000;
+    std::int32_t centerLongitudeSin = 0;
+    std::int32_t centerLongitudeCos = 0x8000;
+
+    // Sets the ratio and the globe factor; in a globe view the denominator is
+    // multiplied by pi/2 first.  A numerator of 0 leaves the factor 0.
+    void setScaleRatio(std::int32_t numerator, std::int32_t denominator, bool globe);
+    // Whole degrees, taken modulo 360; cosine and sine are
+    // floor(x * 1024 + 0.5).
+    void setRotation(std::int32_t degrees);
+};
+
+// The projection modes of the map views.
+enum ViewProjection : std::int32_t {
+    kProjectionMercator = 2,
+    kProjectionGlobe = 3,
+    // The globe once the view is zoomed out beyond kGlobeFromLevel.
+    kProjectionGlobeZoomedOut = 4,
+};
+
 class MapViewport {
 public:
+    // In kProjectionGlobeZoomedOut, the scale levels above this one show
+    // the globe.
+    static constexpr std::int32_t kGlobeFromLevel = 20;
     // The tilt of the top-down (untilted) view.
     static constexpr std::int32_t topDownTilt() { return 90; }
 
@@ -46,6 +88,19 @@ public:
     virtual void transformTilted(Point* points, std::uint32_t count) const = 0;
     // The map rectangle (inclusive) that the view's screen shows.
     virtual Rect visibleMapRect() const = 0;
+
+    // The program's projection mode (ViewProjection, or 0 for the plain
+    // flat view) and the index of the view's scale level.
+    virtual std::int32_t projectionMode() const = 0;
+    virtual std::int32_t scaleLevel() const = 0;
+    virtual const GlobeViewValues& globeValues() const = 0;
+    // The globe is shown: mode kProjectionGlobe, or kProjectionGlobeZoomedOut
+    // above level kGlobeFromLevel.
+    bool isGlobeView() const {
+        const std::int32_t mode = projectionMode();
+        return mode == kProjectionGlobe ||
+               (mode == kProjectionGlobeZoomedOut && scaleLevel() > kGlobeFromLevel);
+    }
 };
 
 }  // namespace graphics

@@ -70,6 +70,17 @@ Map::Map(MapFileLocation& location) : path_(location.path), offset_(location.off
     }
 }
 
+os::StreamSource* Map::takeStreamSource() {
+    stream_.reset();
+    return streamSource_.release();
+}
+
+void Map::setStreamSource(os::StreamSource* source) {
+    stream_.reset();
+    streamSource_.reset(source);
+    if (streamSource_) stream_.reset(streamSource_->openStream(0, 0));
+}
+
 Map::~Map() {
     stream_.reset();
     streamSource_.reset();

@@ -216,6 +216,13 @@ protected:
     os::InputStream* stream() const { return stream_.get(); }
     os::StreamSource* streamSource() const { return streamSource_.get(); }
     void setBounds(const os::Rect& bounds) { bounds_ = bounds; }
+    void setOffset(std::int32_t offset) { offset_ = offset; }
+    // Closes the map's stream and hands its source to the caller, who must
+    // give the map a source again (setStreamSource) before it reads.
+    os::StreamSource* takeStreamSource();
+    // Takes source as the map's stream source and opens the map's stream
+    // over its start.
+    void setStreamSource(os::StreamSource* source);
 
 private:
     // The registry sets the language field without the map's own reaction

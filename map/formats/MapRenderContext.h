@@ -11,7 +11,8 @@
 
 namespace graphics {
 class MapViewport;
-}
+class Painter;
+}  // namespace graphics
 
 namespace os {
 class UnitPreferences;
@@ -64,6 +65,9 @@ public:
     virtual void fillSurface(std::uint32_t colour) = 0;
     // Fills a polygon given in map units.
     virtual void fillPolygon(const os::Point* points, std::uint32_t count, std::uint32_t colour) = 0;
+    // The painter of the frame, for the maps that write its pixels
+    // themselves (the globe); null when the context has none to offer.
+    virtual graphics::Painter* painter() { return nullptr; }
 
     // Whether a map rectangle may show in the frame; the spatial indexes
     // ask it of every node they visit, so it must be cheap.
@@ -97,6 +101,12 @@ public:
     virtual std::int32_t pointSpacing() { return 0; }
     virtual const os::UnitPreferences& units() const;
     virtual void addPointLabel(const PointLabelRequest&) {}
+
+    // --- what the drawing of TINS data asks of the frame ---
+    // Drawing straight onto the screen painter, past the object sinks.
+    virtual bool drawsDirectly() const { return false; }
+    // The globe level value, handed to the drawing data as a view parameter.
+    virtual std::int32_t globeLevel() const { return 0; }
 
 protected:
     MapRenderContext() = default;

@@ -250,6 +250,54 @@ bool isAddressKind(std::uint8_t kind) { return kind <= MapObject::kStreet || kin
 
 }  // namespace
 
+void VectorMapBase::closeStreams() {
+    directory_.reset();
+    stringStream_.reset();
+    indexStream_.reset();
+}
+
+bool VectorMapBase::adoptContent(const std::uint8_t* header, const AdoptedContent& content) {
+    closeStreams();
+    if (!streamSource()) return false;
+    stringStream_.reset(streamSource()->openStream(0, 0));
+    indexStream_.reset(streamSource()->openStream(0, 0));
+    if (!stream() || !stringStream_ || !indexStream_) return false;
+
+    std::memcpy(header_.data(), header, kHeaderBytes);
+    stamp_ = headerWord(12);
+    namesFlag_ = (headerWord(72) & 1) ? 0 : 1;
+    flag26_ = bit(headerWord(68), 26);
+    flag21_ = 1;
+    objectIdBase_ = 0;
+    extensionBlock_.fill(0);
+    tableEncoding_ = content.tableEncoding;
+    typeRecords_ = content.typeRecords;
+    typeRecordCount_ = static_cast<std::uint32_t>(typeRecords_.size() / 10);
+    addressDirectory_ = content.addressDirectory;
+    directoryPresent_ = content.directoryPosition != 0 ? 1 : 0;
+    additionalBase_ = content.additionalBase;
+    additionalSections_ = content.additionalSections;
+    infoHeaderLoaded_ = false;
+    setBounds(content.bounds);
+    const os::Rect& b = bounds();
+    middleCosine_ = b.isNull() ? 0 : fixedCos(static_cast<std::int32_t>((std::int64_t{b.y0} + b.y1) / 2));
+    requestedFlags_ = 0;
+    return true;
+}
+
+void VectorMapBase::setHeaderWord(std::size_t offset, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) header_[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+PrefixCodeTable& VectorMapBase::tableStorage(std::uint32_t id) {
+    return tables_[static_cast<std::size_t>(tableSlot(id == 3 ? 3 : 1))];
+}
+
+void VectorMapBase::buildAddressDirectory() {
+    directory_.reset();
+    if (stream()) directory_ = std::make_unique<AddressDirectory>(*this, *stream());
+}
+
 void VectorMapBase::loadObjectDetails(MapObject& object) {
     if (directory_ && isAddressKind(object.kind))
         directory_->loadObjectDetails(object);

@@ -254,6 +254,38 @@ protected:
     // For the classes that keep only part of what readTypeRecords read.
     std::vector<std::uint8_t>& typeRecordBytes() { return typeRecords_; }
 
+    // --- for the classes whose content is not in the vector layout ---
+    // What such a class found in its own content and hands to the base in
+    // place of the header extension.
+    struct AdoptedContent {
+        std::uint8_t tableEncoding = 0;
+        // 0: no address directory.
+        std::uint32_t directoryPosition = 0;
+        std::array<std::uint8_t, 64> addressDirectory{};
+        std::uint32_t additionalBase = 0;
+        std::array<std::uint8_t, 32> additionalSections{};
+        // 10 bytes a record.
+        std::vector<std::uint8_t> typeRecords;
+        os::Rect bounds;
+    };
+    // Takes the 208 header bytes and the content's values: the stamp, the
+    // names flag and the model-layer flag come from the header; the routing
+    // graph flag is set, the object id base is 0, the extension block empty
+    // and the loaded-parts word 0.  The streams are opened anew over the
+    // map's source; false when it gives none.
+    bool adoptContent(const std::uint8_t* header, const AdoptedContent& content);
+    void setHeaderWord(std::size_t offset, std::uint32_t value);
+    void setRequestedLoadFlags(std::uint32_t flags) { requestedFlags_ = flags; }
+    // The storage of table 1 or 3, lent to a reader that fills it.
+    PrefixCodeTable& tableStorage(std::uint32_t id);
+    void markTableLoaded(std::uint32_t id) { loadedMask_ |= 1u << id; }
+    // Opens the string section the header names and selects the language.
+    bool openStringSection() { return openStrings(); }
+    // The address directory over the map's stream, once the strings are open.
+    void buildAddressDirectory();
+    // Closes the base's own streams (before the source they read goes).
+    void closeStreams();
+
 private:
     class Holder;
 

@@ -69,7 +69,11 @@ public:
     os::Point projectFixed8(const os::Point& map, std::int32_t) const override { return map; }
     void transformTilted(os::Point*, std::uint32_t) const override {}
     os::Rect visibleMapRect() const override { return visible; }
+    std::int32_t projectionMode() const override { return 0; }
+    std::int32_t scaleLevel() const override { return 0; }
+    const graphics::GlobeViewValues& globeValues() const override { return globe; }
     os::Rect visible;
+    graphics::GlobeViewValues globe;
 };
 
 // Shows what its view's rectangle overlaps.

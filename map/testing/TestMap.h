@@ -126,6 +126,8 @@ public:
     RectViewport view;
     std::uint32_t background = 0xFF336699u;
     std::vector<os::Point> lastPolygon;
+    // The frame's painter, when a test gives one.
+    graphics::Painter* target = nullptr;
 
     std::int32_t stage() const override { return currentStage; }
     void setStage(std::int32_t stage) override;
@@ -136,6 +138,7 @@ public:
     std::uint32_t backgroundColour() const override { return background; }
     void fillSurface(std::uint32_t colour) override;
     void fillPolygon(const os::Point* points, std::uint32_t count, std::uint32_t colour) override;
+    graphics::Painter* painter() override { return target; }
     bool isRectVisible(const os::Rect& rect) const override {
         ++visibilityQuestions;
         return view.visible.overlaps(rect);

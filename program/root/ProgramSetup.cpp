@@ -133,6 +133,7 @@ int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsys
     os::Path::setApplicationFolder(os::Path(u"\\Program"));
     // Before any part of the program opens a map.
     map::registerVectorMapClasses();
+    map::registerModelAndTextureMapClasses();
 
     // A signal ends the running navigator as the window manager's close
     // does: without the question, which nobody could answer.  One that

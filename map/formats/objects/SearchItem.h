@@ -70,6 +70,10 @@ struct SearchItem {
     std::uint32_t contactsBits = 0;
     std::uint32_t namedPointsBits = 0;
     std::uint32_t namedPointCount = 0;
+    // The named points of 3D model objects: their own delta shift and the
+    // level whose coders they are stored with.
+    std::uint8_t namedPointsShift = 0;
+    std::uint8_t namedPointsLevel = 0;
 
     // Where an object record lies and ends, for the readers that come back
     // to it (further names, contacts, named points).

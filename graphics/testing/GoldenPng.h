@@ -1,0 +1,22 @@
+// Pixel-exact golden pictures: a test's drawing compared with a small PNG
+// committed in the testdata folder beside the test.  With UPDATE_GOLDENS=1
+// in the environment the golden is written from the drawing first (look at
+// it before committing it).
+#pragma once
+
+#include <string>
+
+namespace graphics {
+class Painter;
+
+namespace testing {
+
+// "" when the painter's Argb32 pixels (alpha left aside) equal those of
+// testdata/<name>.png beside sourceFile (the test's __FILE__); otherwise what
+// differs: a missing golden, another size, or the count and first of the
+// differing pixels.
+std::string compareWithGolden(const Painter& painter, const std::string& sourceFile, const std::string& name);
+
+}  // namespace testing
+
+}  // namespace graphics

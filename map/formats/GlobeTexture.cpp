@@ -1,0 +1,289 @@
+#include "map/formats/GlobeTexture.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/system/IntMath.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/Surface.h"
+#include "graphics/view/MapViewport.h"
+
+namespace map {
+
+namespace {
+
+// The 32-bit products and sums of the projection wrap as the processor's
+// registers do; unsigned arithmetic gives that without undefined overflow.
+inline std::int32_t mul(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+inline std::int32_t add(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline std::int32_t sub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+inline std::uint32_t magnitude(std::int32_t v) {
+    const std::int32_t sign = v >> 31;
+    return static_cast<std::uint32_t>(v ^ sign) - static_cast<std::uint32_t>(sign);
+}
+// About floor(v 2^(K-1) / |D|): the upper word of q v.
+inline std::int32_t hi(std::int32_t q, std::int32_t v) {
+    return static_cast<std::int32_t>((std::int64_t{q} * v) >> 32);
+}
+
+// The face row and column of a direction, before the image offsets; false
+// when the dominant component is too short to divide by.
+inline bool faceCell(std::int32_t x1, std::int32_t y1, std::int32_t z2, std::int32_t exponent,
+                     std::int32_t& row, std::int32_t& column, GlobeFace& face) {
+    const std::int32_t f = std::int32_t{1} << exponent;
+    const std::int32_t h = f >> 1;
+    const std::uint32_t ax = magnitude(x1);
+    const std::uint32_t ay = magnitude(y1);
+    const std::uint32_t az = magnitude(z2);
+    // Ties go to X1 over the others and to Y1 over Z2.
+    std::int32_t dominant;
+    char axis;
+    if (ax < ay) {
+        axis = ay < az ? 'z' : 'y';
+    } else {
+        axis = ax < az ? 'z' : 'x';
+    }
+    dominant = axis == 'x' ? x1 : axis == 'y' ? y1 : z2;
+    const std::uint32_t divisor = magnitude(dominant) >> (exponent - 1);
+    if (divisor == 0) return false;
+    const auto q = static_cast<std::int32_t>(0xFFFFFFFFu / divisor);
+    switch (axis) {
+    case 'x':
+        row = hi(q, y1) - h + 1;
+        if (x1 > 0) {
+            column = f - hi(q, z2) - 1;
+            face = GlobeFace::East;
+        } else {
+            column = hi(q, z2) - f + 1;
+            face = GlobeFace::West;
+        }
+        break;
+    case 'y':
+        if (y1 > 0) {
+            row = h - hi(q, z2) - 1;
+            column = hi(q, x1);
+            face = GlobeFace::North;
+        } else {
+            row = hi(q, z2) + h + 1;
+            column = hi(q, x1) - f;
+            face = GlobeFace::South;
+        }
+        break;
+    default:
+        if (z2 > 0) {
+            row = hi(q, y1) - h + 1;
+            column = hi(q, x1);
+            face = GlobeFace::Front;
+        } else {
+            row = hi(q, y1) + h + 1;
+            column = f - hi(q, x1) - 1;
+            face = GlobeFace::Back;
+        }
+        break;
+    }
+    return true;
+}
+
+// The earth direction (X1, Y1, Z2) under a pixel.
+struct Direction {
+    std::int32_t x1;
+    std::int32_t y1;
+    std::int32_t z2;
+};
+
+inline Direction directionOf(const graphics::GlobeViewValues& view, std::int32_t dx, std::int32_t dy,
+                             std::int32_t z) {
+    const std::int32_t k = view.globeFactor;
+    std::int32_t x = mul(k, dx);
+    std::int32_t y = sub(0, mul(k, dy));
+    const std::int32_t depth = mul(k, z);
+    if (view.rotationDegrees != 0) {
+        const std::int32_t c = view.rotationCos;
+        const std::int32_t s = view.rotationSin;
+        const std::int32_t turnedX = add(mul(c, x), mul(s, y)) >> 10;
+        const std::int32_t turnedY = sub(mul(c, y), mul(s, x)) >> 10;
+        x = turnedX;
+        y = turnedY;
+    }
+    // Tilt by the centre latitude, then turn by the centre longitude.
+    const std::int32_t z1 = sub(mul(view.centerLatitudeCos, depth), mul(view.centerLatitudeSin, y)) >> 15;
+    const std::int32_t y1 = add(mul(view.centerLatitudeCos, y), mul(view.centerLatitudeSin, depth));
+    const std::int32_t x1 = sub(mul(view.centerLongitudeCos, x), mul(view.centerLongitudeSin, z1));
+    const std::int32_t z2 = add(mul(view.centerLongitudeSin, x), mul(view.centerLongitudeCos, z1));
+    return Direction{x1, y1, z2};
+}
+
+inline std::int32_t clampTo(std::int32_t value, std::int32_t size) {
+    return value < 0 ? 0 : value >= size ? size - 1 : value;
+}
+
+// How a texel reaches a target pixel.
+enum class CopyKind { None, Index, PaletteEntry, Direct };
+
+CopyKind copyKindOf(const graphics::Surface& texture, const graphics::Surface& target) {
+    if (texture.palette != nullptr)
+        return target.palette != nullptr ? CopyKind::Index : CopyKind::PaletteEntry;
+    if (target.palette != nullptr || texture.format != target.format || texture.bytesPerPixel == 0 ||
+        texture.bytesPerPixel != target.bytesPerPixel)
+        return CopyKind::None;
+    return CopyKind::Direct;
+}
+
+// The frame's fixed values, so that a pixel costs only its own arithmetic.
+class DiscWriter {
+public:
+    DiscWriter(const GlobeDrawParams& params, CopyKind kind)
+        : view_(*params.view),
+          shape_(params.shape),
+          texture_(*params.texture->target),
+          target_(*params.target->target),
+          kind_(kind),
+          bytes_(target_.palette != nullptr ? 1 : target_.bytesPerPixel) {}
+
+    void pixel(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy, std::int32_t z) {
+        if (static_cast<std::uint32_t>(x) >= static_cast<std::uint32_t>(target_.width) ||
+            static_cast<std::uint32_t>(y) >= static_cast<std::uint32_t>(target_.height))
+            return;
+        const Direction d = directionOf(view_, dx, dy, z);
+        std::int32_t row;
+        std::int32_t column;
+        GlobeFace face;
+        if (!faceCell(d.x1, d.y1, d.z2, shape_.faceExponent, row, column, face)) return;
+        const std::int32_t u = clampTo(column + shape_.width / 2, shape_.width);
+        const std::int32_t v = clampTo(shape_.height / 2 - row, shape_.height);
+        std::uint8_t* out = target_.row(y) + static_cast<std::intptr_t>(x) * bytes_;
+        switch (kind_) {
+        case CopyKind::Index:
+            *out = texture_.row(v)[u];
+            break;
+        case CopyKind::PaletteEntry:
+            std::memcpy(out, &texture_.palette[texture_.row(v)[u]], bytes_);
+            break;
+        case CopyKind::Direct:
+            // The two pixel sizes as constants, so that each copy is one
+            // load and one store.
+            if (bytes_ == 4) {
+                std::memcpy(out, texture_.row(v) + static_cast<std::intptr_t>(u) * 4, 4);
+            } else {
+                std::memcpy(out, texture_.row(v) + static_cast<std::intptr_t>(u) * 2, 2);
+            }
+            break;
+        case CopyKind::None:
+            break;
+        }
+    }
+
+private:
+    const graphics::GlobeViewValues& view_;
+    GlobeTextureShape shape_;
+    const graphics::Surface& texture_;
+    graphics::Surface& target_;
+    CopyKind kind_;
+    std::int32_t bytes_;
+};
+
+// The larger distance from the anchor to either end of a side, the limit of
+// the walks: beyond it no offset reaches the surface.
+std::int32_t walkLimit(std::int32_t anchor, std::int32_t size) {
+    const std::int64_t limit = std::max<std::int64_t>(anchor, std::int64_t{size} - anchor);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(limit, INT32_MAX));
+}
+
+// A radius beyond this is no globe a view can show (k >= 1 keeps R near
+// 2^15 at most), and would overflow the walk's steps.
+constexpr std::int32_t kLargestRadius = 1 << 24;
+
+}  // namespace
+
+void circleSpans(std::int32_t radius, std::int32_t limit, std::vector<CircleSpan>& out) {
+    out.clear();
+    forEachCircleSpan(radius, limit, [&out](std::int32_t offset, std::int32_t value) {
+        out.push_back(CircleSpan{offset, value});
+    });
+}
+
+std::int32_t GlobeTextureShape::faceExponentOf(std::int32_t height) {
+    return static_cast<std::int32_t>(os::bitLength(static_cast<std::uint32_t>(height / 2 - 1)));
+}
+
+bool GlobeTextureShape::acceptable(std::int32_t width, std::int32_t height) {
+    if (height < 4 || height % 2 != 0) return false;
+    const std::int32_t face = height / 2;
+    return (face & (face - 1)) == 0 && static_cast<std::int64_t>(width) == std::int64_t{3} * face;
+}
+
+GlobeTexel globeTexel(const graphics::GlobeViewValues& view, const GlobeTextureShape& shape, std::int32_t dx,
+                      std::int32_t dy, std::int32_t z) {
+    const Direction d = directionOf(view, dx, dy, z);
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+    GlobeFace face = GlobeFace::Front;
+    faceCell(d.x1, d.y1, d.z2, shape.faceExponent, row, column, face);
+    return GlobeTexel{clampTo(column + shape.width / 2, shape.width),
+                      clampTo(shape.height / 2 - row, shape.height), face};
+}
+
+void copyTexel(graphics::Painter& target, std::int32_t x, std::int32_t y, const graphics::Painter& texture,
+               std::int32_t u, std::int32_t v) {
+    graphics::Surface& out = *target.target;
+    const graphics::Surface& in = *texture.target;
+    const std::int32_t n = out.palette != nullptr ? 1 : out.bytesPerPixel;
+    std::uint8_t* pixel = out.row(y) + static_cast<std::intptr_t>(x) * n;
+    if (in.palette != nullptr) {
+        const std::uint8_t index = in.row(v)[u];
+        if (out.palette != nullptr) {
+            *pixel = index;
+        } else {
+            std::memcpy(pixel, &in.palette[index], static_cast<std::size_t>(n));
+        }
+        return;
+    }
+    std::memcpy(pixel, in.row(v) + static_cast<std::intptr_t>(u) * n, static_cast<std::size_t>(n));
+}
+
+void drawGlobeTexture(const GlobeDrawParams& params, std::int32_t radius, const os::Point& anchor) {
+    if (params.view == nullptr || params.texture == nullptr || params.target == nullptr) return;
+    if (params.view->globeFactor == 0) return;
+    if (radius <= 0 || radius > kLargestRadius) return;
+    const GlobeTextureShape& shape = params.shape;
+    if (!GlobeTextureShape::acceptable(shape.width, shape.height)) return;
+    if (!params.texture->isValid() || !params.target->isValid()) return;
+    const graphics::Surface& texture = *params.texture->target;
+    const graphics::Surface& target = *params.target->target;
+    if (texture.width != shape.width || texture.height != shape.height ||
+        shape.faceExponent != GlobeTextureShape::faceExponentOf(shape.height))
+        return;
+    const CopyKind kind = copyKindOf(texture, target);
+    if (kind == CopyKind::None) return;
+
+    DiscWriter writer(params, kind);
+    const std::int32_t ax = anchor.x;
+    const std::int32_t ay = anchor.y;
+    const std::int32_t rowLimit = walkLimit(ay, target.height);
+    const std::int32_t columnLimit = walkLimit(ax, target.width);
+    const std::int64_t height = target.height;
+    forEachCircleSpan(radius, rowLimit, [&](std::int32_t b, std::int32_t halfWidth) {
+        // Row offset b stands for rows ay + b and ay - b - 1.
+        const std::int64_t below = std::int64_t{ay} + b;
+        const std::int64_t above = std::int64_t{ay} - b - 1;
+        if ((below < 0 || below >= height) && (above < 0 || above >= height)) return;
+        const auto rowBelow = static_cast<std::int32_t>(below);
+        const auto rowAbove = static_cast<std::int32_t>(above);
+        forEachCircleSpan(halfWidth, columnLimit, [&](std::int32_t a, std::int32_t z) {
+            const std::int32_t right = add(ax, a);
+            const std::int32_t left = sub(sub(ax, a), 1);
+            writer.pixel(right, rowBelow, a, b, z);
+            writer.pixel(right, rowAbove, a, -b - 1, z);
+            writer.pixel(left, rowBelow, -a - 1, b, z);
+            writer.pixel(left, rowAbove, -a - 1, -b - 1, z);
+        });
+    });
+}
+
+}  // namespace map

@@ -1,0 +1,129 @@
+// 3D model map files come from outside: whatever their bytes, opening them
+// through the registry, loading them, counting, listing their kinds and
+// searching, describing and drawing them must give answers, nothing or the
+// program's errors, never a read outside the data, an endless walk or a
+// huge allocation.
+//
+// Input: a whole ".y3d" file.  A renderer that describes every object at a
+// fixed place stands in for the real one.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "base/system/Exception.h"
+#include "graphics/view/MapViewport.h"
+#include "map/MapExceptions.h"
+#include "map/formats/MapFormatRegistry.h"
+#include "map/formats/MapRenderContext.h"
+#include "map/formats/ModelMap.h"
+#include "map/formats/SearchRequest.h"
+#include "map/formats/VectorMapClasses.h"
+#include "map/formats/objects/FoundObject.h"
+#include "map/testing/BorrowedSource.h"
+#include "map/testing/RecordingMapPainter.h"
+
+namespace {
+
+class FlatView : public graphics::MapViewport {
+public:
+    os::Point screenAnchor() const override { return os::Point{0, 0}; }
+    void perspectivePoints(const os::Point&, os::Point*, std::uint32_t) const override {}
+    float rotation() const override { return 0.0f; }
+    std::int32_t tilt() const override { return topDownTilt(); }
+    bool overrideActive() const override { return false; }
+    os::Point overridePoint() const override { return os::Point{0, 0}; }
+    std::int32_t mapLengthToPixels(std::int32_t) const override { return 1; }
+    std::int32_t mapToPixels(std::int32_t, bool) const override { return 0; }
+    os::Point mapToScreenClipped(const os::Point& map, const std::int32_t*) const override { return map; }
+    os::Point projectFixed8(const os::Point& map, std::int32_t) const override { return map; }
+    void transformTilted(os::Point*, std::uint32_t) const override {}
+    os::Rect visibleMapRect() const override { return os::Rect(-1000, -1000, 1000, 1000); }
+    std::int32_t projectionMode() const override { return 0; }
+    std::int32_t scaleLevel() const override { return 0; }
+    const graphics::GlobeViewValues& globeValues() const override { return globe_; }
+
+private:
+    graphics::GlobeViewValues globe_;
+};
+
+class Context : public map::MapRenderContext {
+public:
+    std::int32_t stage() const override { return 0; }
+    void setStage(std::int32_t) override {}
+    void drawQueuedObjects() override {}
+    bool dualClip() const override { return false; }
+    void setDualClip(bool) override {}
+    const graphics::MapViewport& viewport() const override { return view_; }
+    std::uint32_t backgroundColour() const override { return 0; }
+    void fillSurface(std::uint32_t) override {}
+    void fillPolygon(const os::Point*, std::uint32_t, std::uint32_t) override {}
+    bool isRectVisible(const os::Rect&) const override { return true; }
+    os::Rect clipRect() const override { return os::Rect(-1000, -1000, 1000, 1000); }
+
+private:
+    FlatView view_;
+};
+
+// Every object the search asks about lies at the same place.
+class AnyObjectPainter : public map::testing::RecordingMapPainter {
+public:
+    AnyObjectPainter() {
+        Object area;
+        area.id = 1;
+        area.polygon = {{0, 0}, {2000, 0}, {2000, 2000}};
+        area.polygonType = 163;
+        objects.push_back(area);
+    }
+    void drawMap(map::TinsDataBlock& data, map::DrawStyle& style) override {
+        if (style.mode == map::DrawStyle::kDescribe && style.info && style.info->objectId[0] != 0) {
+            style.info->center = os::Point{static_cast<std::int32_t>(style.info->objectId[0] & 0xFFF), 0};
+            return;
+        }
+        calls.clear();
+        map::testing::RecordingMapPainter::drawMap(data, style);
+    }
+};
+
+void exercise(map::Map& map) {
+    map.getObjectCount();
+    std::unique_ptr<map::TypeCursor> types(map.createTypeCursor());
+    map.load(0x1C);
+    map::SearchRequest request;
+    request.center = os::Point{10, 0};
+    std::unique_ptr<map::FoundObjectStream> found(map.searchObjects(request));
+    if (found) {
+        map::FoundObject* object = found->current();
+        for (int i = 0; i < 64 && object; ++i) object = found->next();
+    }
+    Context context;
+    map.drawCoverage(context, 1);
+    os::Rect bounds;
+    std::vector<os::Point> polygons;
+    map.getCoverage(context, bounds, polygons);
+    map.draw(context, 0);
+    std::unique_ptr<map::MapObjectList> near(map.findObjectsNear(nullptr, 0, 0, 100, nullptr));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool registered = [] {
+        map::registerModelAndTextureMapClasses();
+        return true;
+    }();
+    static_cast<void>(registered);
+    static AnyObjectPainter painter;
+    map::MapPainter::install(&painter);
+    map::MapFileLocation location;
+    location.path = os::String(u"\\fuzz.y3d");
+    try {
+        std::unique_ptr<map::Map> map(
+            map::MapFormatRegistry::instance().createMap(new map::testing::BorrowedSource(data, size),
+                                                         location, 0, 0, nullptr));
+        if (map) exercise(*map);
+    } catch (const os::IOException&) {
+    } catch (const map::MapFormatException&) {
+    }
+    map::MapPainter::install(nullptr);
+    return 0;
+}
