@@ -135,6 +135,29 @@ CopyKind copyKindOf(const graphics::Surface& texture, const graphics::Surface& t
     return CopyKind::Direct;
 }
 
+// What the pixels of one row, one column or one depth share: the products
+// that do not depend on the other two, computed once for the four pixels of
+// a step of the walk.  Each is the very product the pixel would compute, so
+// the texels are those of directionOf.
+struct RowTerms {
+    std::int32_t y;
+    bool on;
+    std::int32_t k;  // Y = -k dy
+    std::int32_t c;  // c Y
+    std::int32_t s;  // s Y
+};
+struct ColumnTerms {
+    std::int32_t x;
+    bool on;
+    std::int32_t k;  // X = k dx
+    std::int32_t c;  // c X
+    std::int32_t s;  // s X
+};
+struct DepthTerms {
+    std::int32_t c;  // cos(latitude) Z
+    std::int32_t s;  // sin(latitude) Z
+};
+
 // The frame's fixed values, so that a pixel costs only its own arithmetic.
 class DiscWriter {
 public:
@@ -144,20 +167,43 @@ public:
           texture_(*params.texture->target),
           target_(*params.target->target),
           kind_(kind),
-          bytes_(target_.palette != nullptr ? 1 : target_.bytesPerPixel) {}
+          bytes_(target_.palette != nullptr ? 1 : target_.bytesPerPixel),
+          turned_(view_.rotationDegrees != 0) {}
 
-    void pixel(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy, std::int32_t z) {
-        if (static_cast<std::uint32_t>(x) >= static_cast<std::uint32_t>(target_.width) ||
-            static_cast<std::uint32_t>(y) >= static_cast<std::uint32_t>(target_.height))
-            return;
-        const Direction d = directionOf(view_, dx, dy, z);
-        std::int32_t row;
-        std::int32_t column;
+    RowTerms row(std::int32_t y, std::int32_t dy) const {
+        const std::int32_t k = sub(0, mul(view_.globeFactor, dy));
+        return RowTerms{y, static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(target_.height), k,
+                        mul(view_.rotationCos, k), mul(view_.rotationSin, k)};
+    }
+    ColumnTerms column(std::int32_t x, std::int32_t dx) const {
+        const std::int32_t k = mul(view_.globeFactor, dx);
+        return ColumnTerms{x, static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(target_.width), k,
+                           mul(view_.rotationCos, k), mul(view_.rotationSin, k)};
+    }
+    DepthTerms depth(std::int32_t z) const {
+        const std::int32_t depth = mul(view_.globeFactor, z);
+        return DepthTerms{mul(view_.centerLatitudeCos, depth), mul(view_.centerLatitudeSin, depth)};
+    }
+
+    void pixel(const ColumnTerms& column, const RowTerms& row, const DepthTerms& depth) {
+        if (!column.on || !row.on) return;
+        std::int32_t x = column.k;
+        std::int32_t y = row.k;
+        if (turned_) {
+            x = add(column.c, row.s) >> 10;
+            y = sub(row.c, column.s) >> 10;
+        }
+        const std::int32_t z1 = sub(depth.c, mul(view_.centerLatitudeSin, y)) >> 15;
+        const std::int32_t y1 = add(mul(view_.centerLatitudeCos, y), depth.s);
+        const std::int32_t x1 = sub(mul(view_.centerLongitudeCos, x), mul(view_.centerLongitudeSin, z1));
+        const std::int32_t z2 = add(mul(view_.centerLongitudeSin, x), mul(view_.centerLongitudeCos, z1));
+        std::int32_t texelRow;
+        std::int32_t texelColumn;
         GlobeFace face;
-        if (!faceCell(d.x1, d.y1, d.z2, shape_.faceExponent, row, column, face)) return;
-        const std::int32_t u = clampTo(column + shape_.width / 2, shape_.width);
-        const std::int32_t v = clampTo(shape_.height / 2 - row, shape_.height);
-        std::uint8_t* out = target_.row(y) + static_cast<std::intptr_t>(x) * bytes_;
+        if (!faceCell(x1, y1, z2, shape_.faceExponent, texelRow, texelColumn, face)) return;
+        const std::int32_t u = clampTo(add(texelColumn, shape_.width / 2), shape_.width);
+        const std::int32_t v = clampTo(sub(shape_.height / 2, texelRow), shape_.height);
+        std::uint8_t* out = target_.row(row.y) + static_cast<std::intptr_t>(column.x) * bytes_;
         switch (kind_) {
         case CopyKind::Index:
             *out = texture_.row(v)[u];
@@ -186,6 +232,7 @@ private:
     graphics::Surface& target_;
     CopyKind kind_;
     std::int32_t bytes_;
+    bool turned_;
 };
 
 // The larger distance from the anchor to either end of a side, the limit of
@@ -267,21 +314,19 @@ void drawGlobeTexture(const GlobeDrawParams& params, std::int32_t radius, const 
     const std::int32_t ay = anchor.y;
     const std::int32_t rowLimit = walkLimit(ay, target.height);
     const std::int32_t columnLimit = walkLimit(ax, target.width);
-    const std::int64_t height = target.height;
     forEachCircleSpan(radius, rowLimit, [&](std::int32_t b, std::int32_t halfWidth) {
         // Row offset b stands for rows ay + b and ay - b - 1.
-        const std::int64_t below = std::int64_t{ay} + b;
-        const std::int64_t above = std::int64_t{ay} - b - 1;
-        if ((below < 0 || below >= height) && (above < 0 || above >= height)) return;
-        const auto rowBelow = static_cast<std::int32_t>(below);
-        const auto rowAbove = static_cast<std::int32_t>(above);
+        const RowTerms below = writer.row(add(ay, b), b);
+        const RowTerms above = writer.row(sub(sub(ay, b), 1), -b - 1);
+        if (!below.on && !above.on) return;
         forEachCircleSpan(halfWidth, columnLimit, [&](std::int32_t a, std::int32_t z) {
-            const std::int32_t right = add(ax, a);
-            const std::int32_t left = sub(sub(ax, a), 1);
-            writer.pixel(right, rowBelow, a, b, z);
-            writer.pixel(right, rowAbove, a, -b - 1, z);
-            writer.pixel(left, rowBelow, -a - 1, b, z);
-            writer.pixel(left, rowAbove, -a - 1, -b - 1, z);
+            const DepthTerms depth = writer.depth(z);
+            const ColumnTerms right = writer.column(add(ax, a), a);
+            const ColumnTerms left = writer.column(sub(sub(ax, a), 1), -a - 1);
+            writer.pixel(right, below, depth);
+            writer.pixel(right, above, depth);
+            writer.pixel(left, below, depth);
+            writer.pixel(left, above, depth);
         });
     });
 }
