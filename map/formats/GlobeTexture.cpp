@@ -123,14 +123,37 @@ inline std::int32_t clampTo(std::int32_t value, std::int32_t size) {
     return value < 0 ? 0 : value >= size ? size - 1 : value;
 }
 
-// How a texel reaches a target pixel.
+// How a texel reaches a target pixel, each with its pixel size as a
+// constant, so that a copy is one load and one store.
+struct CopyIndex {
+    static constexpr std::int32_t kBytes = 1;
+    static void copy(std::uint8_t* out, const graphics::Surface& texture, std::int32_t u, std::int32_t v) {
+        *out = texture.row(v)[u];
+    }
+};
+template <std::int32_t N>
+struct CopyPaletteEntry {
+    static constexpr std::int32_t kBytes = N;
+    static void copy(std::uint8_t* out, const graphics::Surface& texture, std::int32_t u, std::int32_t v) {
+        std::memcpy(out, &texture.palette[texture.row(v)[u]], N);
+    }
+};
+template <std::int32_t N>
+struct CopyDirect {
+    static constexpr std::int32_t kBytes = N;
+    static void copy(std::uint8_t* out, const graphics::Surface& texture, std::int32_t u, std::int32_t v) {
+        std::memcpy(out, texture.row(v) + static_cast<std::intptr_t>(u) * N, N);
+    }
+};
+
 enum class CopyKind { None, Index, PaletteEntry, Direct };
 
 CopyKind copyKindOf(const graphics::Surface& texture, const graphics::Surface& target) {
-    if (texture.palette != nullptr)
-        return target.palette != nullptr ? CopyKind::Index : CopyKind::PaletteEntry;
-    if (target.palette != nullptr || texture.format != target.format || texture.bytesPerPixel == 0 ||
-        texture.bytesPerPixel != target.bytesPerPixel)
+    if (texture.palette != nullptr && target.palette != nullptr) return CopyKind::Index;
+    if (target.palette != nullptr || (target.bytesPerPixel != 2 && target.bytesPerPixel != 4))
+        return CopyKind::None;
+    if (texture.palette != nullptr) return CopyKind::PaletteEntry;
+    if (texture.format != target.format || texture.bytesPerPixel != target.bytesPerPixel)
         return CopyKind::None;
     return CopyKind::Direct;
 }
@@ -159,15 +182,14 @@ struct DepthTerms {
 };
 
 // The frame's fixed values, so that a pixel costs only its own arithmetic.
+template <class Copy>
 class DiscWriter {
 public:
-    DiscWriter(const GlobeDrawParams& params, CopyKind kind)
+    explicit DiscWriter(const GlobeDrawParams& params)
         : view_(*params.view),
           shape_(params.shape),
           texture_(*params.texture->target),
           target_(*params.target->target),
-          kind_(kind),
-          bytes_(target_.palette != nullptr ? 1 : target_.bytesPerPixel),
           turned_(view_.rotationDegrees != 0) {}
 
     RowTerms row(std::int32_t y, std::int32_t dy) const {
@@ -203,26 +225,7 @@ public:
         if (!faceCell(x1, y1, z2, shape_.faceExponent, texelRow, texelColumn, face)) return;
         const std::int32_t u = clampTo(add(texelColumn, shape_.width / 2), shape_.width);
         const std::int32_t v = clampTo(sub(shape_.height / 2, texelRow), shape_.height);
-        std::uint8_t* out = target_.row(row.y) + static_cast<std::intptr_t>(column.x) * bytes_;
-        switch (kind_) {
-        case CopyKind::Index:
-            *out = texture_.row(v)[u];
-            break;
-        case CopyKind::PaletteEntry:
-            std::memcpy(out, &texture_.palette[texture_.row(v)[u]], bytes_);
-            break;
-        case CopyKind::Direct:
-            // The two pixel sizes as constants, so that each copy is one
-            // load and one store.
-            if (bytes_ == 4) {
-                std::memcpy(out, texture_.row(v) + static_cast<std::intptr_t>(u) * 4, 4);
-            } else {
-                std::memcpy(out, texture_.row(v) + static_cast<std::intptr_t>(u) * 2, 2);
-            }
-            break;
-        case CopyKind::None:
-            break;
-        }
+        Copy::copy(target_.row(row.y) + static_cast<std::intptr_t>(column.x) * Copy::kBytes, texture_, u, v);
     }
 
 private:
@@ -230,8 +233,6 @@ private:
     GlobeTextureShape shape_;
     const graphics::Surface& texture_;
     graphics::Surface& target_;
-    CopyKind kind_;
-    std::int32_t bytes_;
     bool turned_;
 };
 
@@ -245,6 +246,33 @@ std::int32_t walkLimit(std::int32_t anchor, std::int32_t size) {
 // A radius beyond this is no globe a view can show (k >= 1 keeps R near
 // 2^15 at most), and would overflow the walk's steps.
 constexpr std::int32_t kLargestRadius = 1 << 24;
+
+// Enumerates the disc: the row pairs of the outer walk, the columns and
+// depths of each pair's inner walk, four pixels a step.
+template <class Copy>
+void paintDisc(const GlobeDrawParams& params, std::int32_t radius, const os::Point& anchor) {
+    DiscWriter<Copy> writer(params);
+    const graphics::Surface& target = *params.target->target;
+    const std::int32_t ax = anchor.x;
+    const std::int32_t ay = anchor.y;
+    const std::int32_t rowLimit = walkLimit(ay, target.height);
+    const std::int32_t columnLimit = walkLimit(ax, target.width);
+    forEachCircleSpan(radius, rowLimit, [&](std::int32_t b, std::int32_t halfWidth) {
+        // Row offset b stands for rows ay + b and ay - b - 1.
+        const RowTerms below = writer.row(add(ay, b), b);
+        const RowTerms above = writer.row(sub(sub(ay, b), 1), -b - 1);
+        if (!below.on && !above.on) return;
+        forEachCircleSpan(halfWidth, columnLimit, [&](std::int32_t a, std::int32_t z) {
+            const DepthTerms depth = writer.depth(z);
+            const ColumnTerms right = writer.column(add(ax, a), a);
+            const ColumnTerms left = writer.column(sub(sub(ax, a), 1), -a - 1);
+            writer.pixel(right, below, depth);
+            writer.pixel(right, above, depth);
+            writer.pixel(left, below, depth);
+            writer.pixel(left, above, depth);
+        });
+    });
+}
 
 }  // namespace
 
@@ -306,29 +334,19 @@ void drawGlobeTexture(const GlobeDrawParams& params, std::int32_t radius, const 
     if (texture.width != shape.width || texture.height != shape.height ||
         shape.faceExponent != GlobeTextureShape::faceExponentOf(shape.height))
         return;
-    const CopyKind kind = copyKindOf(texture, target);
-    if (kind == CopyKind::None) return;
-
-    DiscWriter writer(params, kind);
-    const std::int32_t ax = anchor.x;
-    const std::int32_t ay = anchor.y;
-    const std::int32_t rowLimit = walkLimit(ay, target.height);
-    const std::int32_t columnLimit = walkLimit(ax, target.width);
-    forEachCircleSpan(radius, rowLimit, [&](std::int32_t b, std::int32_t halfWidth) {
-        // Row offset b stands for rows ay + b and ay - b - 1.
-        const RowTerms below = writer.row(add(ay, b), b);
-        const RowTerms above = writer.row(sub(sub(ay, b), 1), -b - 1);
-        if (!below.on && !above.on) return;
-        forEachCircleSpan(halfWidth, columnLimit, [&](std::int32_t a, std::int32_t z) {
-            const DepthTerms depth = writer.depth(z);
-            const ColumnTerms right = writer.column(add(ax, a), a);
-            const ColumnTerms left = writer.column(sub(sub(ax, a), 1), -a - 1);
-            writer.pixel(right, below, depth);
-            writer.pixel(right, above, depth);
-            writer.pixel(left, below, depth);
-            writer.pixel(left, above, depth);
-        });
-    });
+    const bool wide = target.bytesPerPixel == 4;
+    switch (copyKindOf(texture, target)) {
+    case CopyKind::Index:
+        return paintDisc<CopyIndex>(params, radius, anchor);
+    case CopyKind::PaletteEntry:
+        return wide ? paintDisc<CopyPaletteEntry<4>>(params, radius, anchor)
+                    : paintDisc<CopyPaletteEntry<2>>(params, radius, anchor);
+    case CopyKind::Direct:
+        return wide ? paintDisc<CopyDirect<4>>(params, radius, anchor)
+                    : paintDisc<CopyDirect<2>>(params, radius, anchor);
+    case CopyKind::None:
+        return;
+    }
 }
 
 }  // namespace map
