@@ -34,8 +34,9 @@ inline std::int32_t hi(std::int32_t q, std::int32_t v) {
 
 // The face row and column of a direction, before the image offsets; false
 // when the dominant component is too short to divide by.
-inline bool faceCell(std::int32_t x1, std::int32_t y1, std::int32_t z2, std::int32_t exponent,
-                     std::int32_t& row, std::int32_t& column, GlobeFace& face) {
+[[gnu::always_inline]] inline bool faceCell(std::int32_t x1, std::int32_t y1, std::int32_t z2,
+                                            std::int32_t exponent, std::int32_t& row, std::int32_t& column,
+                                            GlobeFace& face) {
     const std::int32_t f = std::int32_t{1} << exponent;
     const std::int32_t h = f >> 1;
     const std::uint32_t ax = magnitude(x1);
