@@ -157,7 +157,9 @@ TEST(GlobeTexel, ShapesOfTheCubeLayout) {
     for (const auto& c : cases) {
         EXPECT_EQ(GlobeTextureShape::acceptable(c.width, c.height), c.acceptable)
             << c.width << "x" << c.height;
-        if (c.height > 0) EXPECT_EQ(GlobeTextureShape::faceExponentOf(c.height), c.exponent) << c.height;
+        if (c.height > 0) {
+            EXPECT_EQ(GlobeTextureShape::faceExponentOf(c.height), c.exponent) << c.height;
+        }
     }
 }
 
