@@ -34,8 +34,9 @@ inline std::int32_t hi(std::int32_t q, std::int32_t v) {
 
 // The face row and column of a direction, before the image offsets; false
 // when the dominant component is too short to divide by.
-inline bool faceCell(std::int32_t x1, std::int32_t y1, std::int32_t z2, std::int32_t exponent,
-                     std::int32_t& row, std::int32_t& column, GlobeFace& face) {
+[[gnu::always_inline]] inline bool faceCell(std::int32_t x1, std::int32_t y1, std::int32_t z2,
+                                            std::int32_t exponent, std::int32_t& row, std::int32_t& column,
+                                            GlobeFace& face) {
     const std::int32_t f = std::int32_t{1} << exponent;
     const std::int32_t h = f >> 1;
     const std::uint32_t ax = magnitude(x1);
@@ -123,60 +124,109 @@ inline std::int32_t clampTo(std::int32_t value, std::int32_t size) {
     return value < 0 ? 0 : value >= size ? size - 1 : value;
 }
 
-// How a texel reaches a target pixel.
+// How a texel reaches a target pixel, each with its pixel size as a
+// constant, so that a copy is one load and one store.
+struct CopyIndex {
+    static constexpr std::int32_t kBytes = 1;
+    static void copy(std::uint8_t* out, const graphics::Surface& texture, std::int32_t u, std::int32_t v) {
+        *out = texture.row(v)[u];
+    }
+};
+template <std::int32_t N>
+struct CopyPaletteEntry {
+    static constexpr std::int32_t kBytes = N;
+    static void copy(std::uint8_t* out, const graphics::Surface& texture, std::int32_t u, std::int32_t v) {
+        std::memcpy(out, &texture.palette[texture.row(v)[u]], N);
+    }
+};
+template <std::int32_t N>
+struct CopyDirect {
+    static constexpr std::int32_t kBytes = N;
+    static void copy(std::uint8_t* out, const graphics::Surface& texture, std::int32_t u, std::int32_t v) {
+        std::memcpy(out, texture.row(v) + static_cast<std::intptr_t>(u) * N, N);
+    }
+};
+
 enum class CopyKind { None, Index, PaletteEntry, Direct };
 
 CopyKind copyKindOf(const graphics::Surface& texture, const graphics::Surface& target) {
-    if (texture.palette != nullptr)
-        return target.palette != nullptr ? CopyKind::Index : CopyKind::PaletteEntry;
-    if (target.palette != nullptr || texture.format != target.format || texture.bytesPerPixel == 0 ||
-        texture.bytesPerPixel != target.bytesPerPixel)
+    if (texture.palette != nullptr && target.palette != nullptr) return CopyKind::Index;
+    if (target.palette != nullptr || (target.bytesPerPixel != 2 && target.bytesPerPixel != 4))
+        return CopyKind::None;
+    if (texture.palette != nullptr) return CopyKind::PaletteEntry;
+    if (texture.format != target.format || texture.bytesPerPixel != target.bytesPerPixel)
         return CopyKind::None;
     return CopyKind::Direct;
 }
 
+// What the pixels of one row, one column or one depth share: the products
+// that do not depend on the other two, computed once for the four pixels of
+// a step of the walk.  Each is the very product the pixel would compute, so
+// the texels are those of directionOf.
+struct RowTerms {
+    std::int32_t y;
+    bool on;
+    std::int32_t k;  // Y = -k dy
+    std::int32_t c;  // c Y
+    std::int32_t s;  // s Y
+};
+struct ColumnTerms {
+    std::int32_t x;
+    bool on;
+    std::int32_t k;  // X = k dx
+    std::int32_t c;  // c X
+    std::int32_t s;  // s X
+};
+struct DepthTerms {
+    std::int32_t c;  // cos(latitude) Z
+    std::int32_t s;  // sin(latitude) Z
+};
+
 // The frame's fixed values, so that a pixel costs only its own arithmetic.
+template <class Copy>
 class DiscWriter {
 public:
-    DiscWriter(const GlobeDrawParams& params, CopyKind kind)
+    explicit DiscWriter(const GlobeDrawParams& params)
         : view_(*params.view),
           shape_(params.shape),
           texture_(*params.texture->target),
           target_(*params.target->target),
-          kind_(kind),
-          bytes_(target_.palette != nullptr ? 1 : target_.bytesPerPixel) {}
+          turned_(view_.rotationDegrees != 0) {}
 
-    void pixel(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy, std::int32_t z) {
-        if (static_cast<std::uint32_t>(x) >= static_cast<std::uint32_t>(target_.width) ||
-            static_cast<std::uint32_t>(y) >= static_cast<std::uint32_t>(target_.height))
-            return;
-        const Direction d = directionOf(view_, dx, dy, z);
-        std::int32_t row;
-        std::int32_t column;
-        GlobeFace face;
-        if (!faceCell(d.x1, d.y1, d.z2, shape_.faceExponent, row, column, face)) return;
-        const std::int32_t u = clampTo(column + shape_.width / 2, shape_.width);
-        const std::int32_t v = clampTo(shape_.height / 2 - row, shape_.height);
-        std::uint8_t* out = target_.row(y) + static_cast<std::intptr_t>(x) * bytes_;
-        switch (kind_) {
-        case CopyKind::Index:
-            *out = texture_.row(v)[u];
-            break;
-        case CopyKind::PaletteEntry:
-            std::memcpy(out, &texture_.palette[texture_.row(v)[u]], bytes_);
-            break;
-        case CopyKind::Direct:
-            // The two pixel sizes as constants, so that each copy is one
-            // load and one store.
-            if (bytes_ == 4) {
-                std::memcpy(out, texture_.row(v) + static_cast<std::intptr_t>(u) * 4, 4);
-            } else {
-                std::memcpy(out, texture_.row(v) + static_cast<std::intptr_t>(u) * 2, 2);
-            }
-            break;
-        case CopyKind::None:
-            break;
+    RowTerms row(std::int32_t y, std::int32_t dy) const {
+        const std::int32_t k = sub(0, mul(view_.globeFactor, dy));
+        return RowTerms{y, static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(target_.height), k,
+                        mul(view_.rotationCos, k), mul(view_.rotationSin, k)};
+    }
+    ColumnTerms column(std::int32_t x, std::int32_t dx) const {
+        const std::int32_t k = mul(view_.globeFactor, dx);
+        return ColumnTerms{x, static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(target_.width), k,
+                           mul(view_.rotationCos, k), mul(view_.rotationSin, k)};
+    }
+    DepthTerms depth(std::int32_t z) const {
+        const std::int32_t depth = mul(view_.globeFactor, z);
+        return DepthTerms{mul(view_.centerLatitudeCos, depth), mul(view_.centerLatitudeSin, depth)};
+    }
+
+    void pixel(const ColumnTerms& column, const RowTerms& row, const DepthTerms& depth) {
+        if (!column.on || !row.on) return;
+        std::int32_t x = column.k;
+        std::int32_t y = row.k;
+        if (turned_) {
+            x = add(column.c, row.s) >> 10;
+            y = sub(row.c, column.s) >> 10;
         }
+        const std::int32_t z1 = sub(depth.c, mul(view_.centerLatitudeSin, y)) >> 15;
+        const std::int32_t y1 = add(mul(view_.centerLatitudeCos, y), depth.s);
+        const std::int32_t x1 = sub(mul(view_.centerLongitudeCos, x), mul(view_.centerLongitudeSin, z1));
+        const std::int32_t z2 = add(mul(view_.centerLongitudeSin, x), mul(view_.centerLongitudeCos, z1));
+        std::int32_t texelRow;
+        std::int32_t texelColumn;
+        GlobeFace face;
+        if (!faceCell(x1, y1, z2, shape_.faceExponent, texelRow, texelColumn, face)) return;
+        const std::int32_t u = clampTo(add(texelColumn, shape_.width / 2), shape_.width);
+        const std::int32_t v = clampTo(sub(shape_.height / 2, texelRow), shape_.height);
+        Copy::copy(target_.row(row.y) + static_cast<std::intptr_t>(column.x) * Copy::kBytes, texture_, u, v);
     }
 
 private:
@@ -184,8 +234,7 @@ private:
     GlobeTextureShape shape_;
     const graphics::Surface& texture_;
     graphics::Surface& target_;
-    CopyKind kind_;
-    std::int32_t bytes_;
+    bool turned_;
 };
 
 // The larger distance from the anchor to either end of a side, the limit of
@@ -198,6 +247,33 @@ std::int32_t walkLimit(std::int32_t anchor, std::int32_t size) {
 // A radius beyond this is no globe a view can show (k >= 1 keeps R near
 // 2^15 at most), and would overflow the walk's steps.
 constexpr std::int32_t kLargestRadius = 1 << 24;
+
+// Enumerates the disc: the row pairs of the outer walk, the columns and
+// depths of each pair's inner walk, four pixels a step.
+template <class Copy>
+void paintDisc(const GlobeDrawParams& params, std::int32_t radius, const os::Point& anchor) {
+    DiscWriter<Copy> writer(params);
+    const graphics::Surface& target = *params.target->target;
+    const std::int32_t ax = anchor.x;
+    const std::int32_t ay = anchor.y;
+    const std::int32_t rowLimit = walkLimit(ay, target.height);
+    const std::int32_t columnLimit = walkLimit(ax, target.width);
+    forEachCircleSpan(radius, rowLimit, [&](std::int32_t b, std::int32_t halfWidth) {
+        // Row offset b stands for rows ay + b and ay - b - 1.
+        const RowTerms below = writer.row(add(ay, b), b);
+        const RowTerms above = writer.row(sub(sub(ay, b), 1), -b - 1);
+        if (!below.on && !above.on) return;
+        forEachCircleSpan(halfWidth, columnLimit, [&](std::int32_t a, std::int32_t z) {
+            const DepthTerms depth = writer.depth(z);
+            const ColumnTerms right = writer.column(add(ax, a), a);
+            const ColumnTerms left = writer.column(sub(sub(ax, a), 1), -a - 1);
+            writer.pixel(right, below, depth);
+            writer.pixel(right, above, depth);
+            writer.pixel(left, below, depth);
+            writer.pixel(left, above, depth);
+        });
+    });
+}
 
 }  // namespace
 
@@ -259,31 +335,19 @@ void drawGlobeTexture(const GlobeDrawParams& params, std::int32_t radius, const 
     if (texture.width != shape.width || texture.height != shape.height ||
         shape.faceExponent != GlobeTextureShape::faceExponentOf(shape.height))
         return;
-    const CopyKind kind = copyKindOf(texture, target);
-    if (kind == CopyKind::None) return;
-
-    DiscWriter writer(params, kind);
-    const std::int32_t ax = anchor.x;
-    const std::int32_t ay = anchor.y;
-    const std::int32_t rowLimit = walkLimit(ay, target.height);
-    const std::int32_t columnLimit = walkLimit(ax, target.width);
-    const std::int64_t height = target.height;
-    forEachCircleSpan(radius, rowLimit, [&](std::int32_t b, std::int32_t halfWidth) {
-        // Row offset b stands for rows ay + b and ay - b - 1.
-        const std::int64_t below = std::int64_t{ay} + b;
-        const std::int64_t above = std::int64_t{ay} - b - 1;
-        if ((below < 0 || below >= height) && (above < 0 || above >= height)) return;
-        const auto rowBelow = static_cast<std::int32_t>(below);
-        const auto rowAbove = static_cast<std::int32_t>(above);
-        forEachCircleSpan(halfWidth, columnLimit, [&](std::int32_t a, std::int32_t z) {
-            const std::int32_t right = add(ax, a);
-            const std::int32_t left = sub(sub(ax, a), 1);
-            writer.pixel(right, rowBelow, a, b, z);
-            writer.pixel(right, rowAbove, a, -b - 1, z);
-            writer.pixel(left, rowBelow, -a - 1, b, z);
-            writer.pixel(left, rowAbove, -a - 1, -b - 1, z);
-        });
-    });
+    const bool wide = target.bytesPerPixel == 4;
+    switch (copyKindOf(texture, target)) {
+    case CopyKind::Index:
+        return paintDisc<CopyIndex>(params, radius, anchor);
+    case CopyKind::PaletteEntry:
+        return wide ? paintDisc<CopyPaletteEntry<4>>(params, radius, anchor)
+                    : paintDisc<CopyPaletteEntry<2>>(params, radius, anchor);
+    case CopyKind::Direct:
+        return wide ? paintDisc<CopyDirect<4>>(params, radius, anchor)
+                    : paintDisc<CopyDirect<2>>(params, radius, anchor);
+    case CopyKind::None:
+        return;
+    }
 }
 
 }  // namespace map

@@ -157,7 +157,9 @@ TEST(GlobeTexel, ShapesOfTheCubeLayout) {
     for (const auto& c : cases) {
         EXPECT_EQ(GlobeTextureShape::acceptable(c.width, c.height), c.acceptable)
             << c.width << "x" << c.height;
-        if (c.height > 0) EXPECT_EQ(GlobeTextureShape::faceExponentOf(c.height), c.exponent) << c.height;
+        if (c.height > 0) {
+            EXPECT_EQ(GlobeTextureShape::faceExponentOf(c.height), c.exponent) << c.height;
+        }
     }
 }
 
@@ -343,6 +345,48 @@ TEST(GlobeDisc, PaletteTexturesCopyIndicesOrEntries) {
         EXPECT_EQ(*direct.target->pixel32(pixel.first, pixel.second), palette[index]);
     }
     EXPECT_EQ(indexed.target->row(0)[0], 255);
+}
+
+TEST(GlobeDisc, SixteenBitFramesGetTwoBytesATexel) {
+    // 12 x 8: texel (u, v) holds 0x100 v + u as a 16-bit pixel or, through a
+    // palette of 16-bit entries, as index u + 12 v.
+    graphics::Painter direct(graphics::Rgb565, 12, 8);
+    graphics::Painter indexed(graphics::Rgb565, 12, 8);
+    std::uint32_t palette[256];
+    for (std::uint32_t i = 0; i < 256; ++i) palette[i] = 0xA000u + i;
+    indexed.target->setPalette(palette);
+    for (std::int32_t v = 0; v < 8; ++v) {
+        for (std::int32_t u = 0; u < 12; ++u) {
+            *direct.target->pixel16(u, v) = static_cast<std::uint16_t>(0x100 * v + u);
+            indexed.target->row(v)[u] = static_cast<std::uint8_t>(u + 12 * v);
+        }
+    }
+    const graphics::GlobeViewValues view = frontView(2000);
+    const GlobeTextureShape shape{12, 8, 2};
+    const auto disc = wholeDisc(10, os::Point{15, 15});
+    for (const graphics::Painter* texture : {&direct, &indexed}) {
+        graphics::Painter target(graphics::Rgb565, 30, 30);
+        target.fillRect(os::Rect(0, 0, 30, 30), 0);
+        drawGlobeTexture(paramsFor(view, *texture, target), 10, os::Point{15, 15});
+        std::uint32_t drawn = 0;
+        for (std::int32_t y = 0; y < 30; ++y) {
+            for (std::int32_t x = 0; x < 30; ++x) {
+                const std::uint16_t got = *target.target->pixel16(x, y);
+                const auto it = disc.find({x, y});
+                if (it == disc.end()) {
+                    EXPECT_EQ(got, 0) << x << ", " << y;
+                    continue;
+                }
+                ++drawn;
+                const GlobeTexel t = globeTexel(view, shape, it->second.dx, it->second.dy, it->second.depth);
+                const std::uint32_t want = texture == &direct
+                                               ? 0x100u * t.v + t.u
+                                               : 0xA000u + static_cast<std::uint32_t>(t.u + 12 * t.v);
+                EXPECT_EQ(got, want) << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(drawn, disc.size());
+    }
 }
 
 }  // namespace

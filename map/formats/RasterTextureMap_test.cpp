@@ -375,7 +375,12 @@ TEST_F(RasterTextureMapTest, AWarmGlobeFrameAllocatesNothing) {
     scene.latitude = 20;
     scene.rotation = 10;
     setScene(scene);
-    drawFrame(*map);
+    {
+        // The counter sees the cold frame load the texture.
+        os::testing::RefusingHeap counting;
+        drawFrame(*map);
+        EXPECT_GT(counting.requests(), 0u);
+    }
     const std::vector<std::uint32_t> cold = pixels();
     target_->fillRect(os::Rect(0, 0, 160, 120), 0xFF000000u);
     {
