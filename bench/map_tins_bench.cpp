@@ -47,8 +47,8 @@ private:
     os::String name_{u"bench"};
 };
 
-w::TinsNodeSpec inner(std::vector<w::TinsNodeSpec> children) {
-    w::TinsNodeSpec n;
+w::TinsNodeContent inner(std::vector<w::TinsNodeContent> children) {
+    w::TinsNodeContent n;
     n.kind = 1;
     for (std::size_t i = 0; i < children.size(); ++i)
         n.shrinks.push_back({static_cast<std::int32_t>(i), 1, 0, 1, static_cast<std::int32_t>(i % 3), 0});
@@ -58,16 +58,16 @@ w::TinsNodeSpec inner(std::vector<w::TinsNodeSpec> children) {
 
 const std::vector<std::uint8_t>& data() {
     static const std::vector<std::uint8_t> bytes = [] {
-        w::TinsNodeSpec leaf;
+        w::TinsNodeContent leaf;
         leaf.kind = 160;
         leaf.payload = {1, 2, 3, 4};
-        const w::TinsNodeSpec bottom = inner({leaf, leaf});
-        const w::TinsNodeSpec third = inner(std::vector<w::TinsNodeSpec>(30, bottom));
-        const w::TinsNodeSpec second = inner(std::vector<w::TinsNodeSpec>(33, third));
-        w::TinsSpec s;
+        const w::TinsNodeContent bottom = inner({leaf, leaf});
+        const w::TinsNodeContent third = inner(std::vector<w::TinsNodeContent>(30, bottom));
+        const w::TinsNodeContent second = inner(std::vector<w::TinsNodeContent>(33, third));
+        w::TinsContent s;
         s.version = 5;
         s.box = {-(1 << 28), -(1 << 28), 0, 1 << 28, 1 << 28, 1000};
-        s.treeA = inner(std::vector<w::TinsNodeSpec>(33, second));
+        s.treeA = inner(std::vector<w::TinsNodeContent>(33, second));
         s.levels = {w::tinsTreeLevel(s)};
         return w::writeTins(s).bytes;
     }();

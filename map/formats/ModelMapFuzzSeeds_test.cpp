@@ -17,16 +17,16 @@ namespace {
 
 namespace w = writer;
 
-w::TinsSpec seedSpec(std::uint32_t version, bool sections, bool secondTree) {
-    w::TinsSpec s;
+w::TinsContent seedContent(std::uint32_t version, bool sections, bool secondTree) {
+    w::TinsContent s;
     s.version = version;
     s.box = {-500, -500, 0, 500, 500, 0};
     s.precision = 31;
     s.bounds = {0, 0, 400, 400};
-    w::TinsNodeSpec leaf;
+    w::TinsNodeContent leaf;
     leaf.kind = 160;
     leaf.payload = {1, 2, 3};
-    w::TinsNodeSpec root;
+    w::TinsNodeContent root;
     root.kind = 1;
     root.shrinks = {{0, 0, 0, 100, 100, 0}, {100, 100, 0, 0, 0, 0}};
     root.children = {leaf, leaf};
@@ -49,26 +49,26 @@ testing::FuzzSeeds fuzzSeeds() {
     auto add = [&](const char* name, std::vector<std::uint8_t> bytes) {
         seeds.emplace_back(name, std::move(bytes));
     };
-    auto file = [](std::uint32_t mapVersion, const w::TinsSpec& s) {
+    auto file = [](std::uint32_t mapVersion, const w::TinsContent& s) {
         return w::writeModelMap(w::modelMapHeader(mapVersion), w::writeTins(s).bytes);
     };
-    add("v1_plain", file(1, seedSpec(1, false, false)));
-    add("v5_sections", file(5, seedSpec(5, true, false)));
-    add("v6_second_tree", file(6, seedSpec(6, true, true)));
-    add("ext_v8", file(0x7FFFFFFF, seedSpec(8, true, true)));
+    add("v1_plain", file(1, seedContent(1, false, false)));
+    add("v5_sections", file(5, seedContent(5, true, false)));
+    add("v6_second_tree", file(6, seedContent(6, true, true)));
+    add("ext_v8", file(0x7FFFFFFF, seedContent(8, true, true)));
     add("tins_v0", w::writeModelMap(w::modelMapHeader(2), w::writeTinsVersion0()));
 
-    const std::vector<std::uint8_t> tins = w::writeTins(seedSpec(5, true, false)).bytes;
+    const std::vector<std::uint8_t> tins = w::writeTins(seedContent(5, true, false)).bytes;
     add("version9", w::writeBrokenModelMap(w::ModelMapDamage::Version9, tins));
     add("short207", w::writeBrokenModelMap(w::ModelMapDamage::Short207, tins));
     add("word92", w::writeBrokenModelMap(w::ModelMapDamage::Word92, tins));
-    w::TinsSpec inside = seedSpec(5, true, false);
+    w::TinsContent inside = seedContent(5, true, false);
     inside.extraRecord = w::modelSectionsRecordWithKindOffset(16);
     add("kind_offset_16", file(5, inside));
-    w::TinsSpec far = seedSpec(5, true, false);
+    w::TinsContent far = seedContent(5, true, false);
     far.extraRecord = w::modelSectionsRecordWithKindOffset(0x7FFFFFF0);
     add("kind_offset_far", file(5, far));
-    std::vector<std::uint8_t> cut = file(5, seedSpec(5, true, true));
+    std::vector<std::uint8_t> cut = file(5, seedContent(5, true, true));
     cut.resize(cut.size() - 20);
     add("cut", cut);
     return seeds;

@@ -40,8 +40,8 @@ using testing::MemorySource;
 // Drawing data of two levels with one level entry, precision 31 (bounds as
 // stored) and, when ids are given, the additional sections: the ids, then a
 // typed object-kind index over them.
-w::TinsSpec modelSpec(std::uint32_t version = 5) {
-    w::TinsSpec s;
+w::TinsContent modelContent(std::uint32_t version = 5) {
+    w::TinsContent s;
     s.version = version;
     s.box = {-1000, -2000, 0, 1000, 2000, 0};
     s.precision = 31;
@@ -51,14 +51,14 @@ w::TinsSpec modelSpec(std::uint32_t version = 5) {
     return s;
 }
 
-void withSections(w::TinsSpec& s, const std::vector<std::uint32_t>& ids) {
+void withSections(w::TinsContent& s, const std::vector<std::uint32_t>& ids) {
     w::KindIndexWriter kinds(true);
     kinds.add(0, 5, 0, static_cast<std::int32_t>(ids.size()));
     s.extraRecord = w::modelSectionsRecord(static_cast<std::uint32_t>(ids.size()));
     s.extraBody = w::modelSectionsBody(ids, kinds.bytes());
 }
 
-Bytes modelFile(const w::TinsSpec& s, std::uint32_t version = 1) {
+Bytes modelFile(const w::TinsContent& s, std::uint32_t version = 1) {
     w::MapHeader h = w::modelMapHeader(version);
     h.level = 0x0A11;
     return w::writeModelMap(h, w::writeTins(s).bytes);
@@ -88,7 +88,7 @@ TEST_F(ModelMapTest, EachVersionRangeOpensItsClass) {
     } cases[] = {{1, "plain"}, {5, "plain"}, {6, "tmc"}, {8, "tmc"}, {0x7FFFFFFF, "ext"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        std::unique_ptr<Map> map = open(modelFile(modelSpec(), c.version));
+        std::unique_ptr<Map> map = open(modelFile(modelContent(), c.version));
         ASSERT_NE(map, nullptr);
         const bool tmc = dynamic_cast<ModelMapTmc*>(map.get()) != nullptr;
         const bool ext = dynamic_cast<ModelMapTmcExt*>(map.get()) != nullptr;
@@ -98,7 +98,7 @@ TEST_F(ModelMapTest, EachVersionRangeOpensItsClass) {
 }
 
 TEST_F(ModelMapTest, DamagedFilesAreNoModelMaps) {
-    const Bytes tins = w::writeTins(modelSpec()).bytes;
+    const Bytes tins = w::writeTins(modelContent()).bytes;
     for (w::ModelMapDamage damage :
          {w::ModelMapDamage::Version0, w::ModelMapDamage::Version9, w::ModelMapDamage::Short207,
           w::ModelMapDamage::Word92, w::ModelMapDamage::DataSizePastEnd, w::ModelMapDamage::MinYAboveMaxY}) {
@@ -108,17 +108,17 @@ TEST_F(ModelMapTest, DamagedFilesAreNoModelMaps) {
 }
 
 TEST_F(ModelMapTest, DrawingDataThatCannotBeReadGivesNoMap) {
-    w::TinsSpec v9 = modelSpec(8);
+    w::TinsContent v9 = modelContent(8);
     Bytes tins = w::writeTins(v9).bytes;
     tins[4] = 9;
     EXPECT_EQ(open(w::writeModelMap(w::modelMapHeader(1), tins)), nullptr);
-    Bytes magic = w::writeTins(modelSpec()).bytes;
+    Bytes magic = w::writeTins(modelContent()).bytes;
     magic[0] = 'X';
     EXPECT_EQ(open(w::writeModelMap(w::modelMapHeader(1), magic)), nullptr);
 }
 
 TEST_F(ModelMapTest, OpenTakesItsValuesFromTheDrawingData) {
-    w::TinsSpec s = modelSpec();
+    w::TinsContent s = modelContent();
     // Bit 4 becomes bit 3 of the header block's flag bits.
     s.flags = 0x90;
     std::unique_ptr<Map> map = open(modelFile(s));
@@ -146,7 +146,7 @@ TEST_F(ModelMapTest, OpenTakesItsValuesFromTheDrawingData) {
 }
 
 TEST_F(ModelMapTest, EveryModelMapHasNoRoadGraph) {
-    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    std::unique_ptr<Map> map = open(modelFile(modelContent()));
     ASSERT_NE(map, nullptr);
     std::int32_t out = 0;
     EXPECT_EQ(map->getGraphLevel(), 31);
@@ -174,14 +174,14 @@ TEST_F(ModelMapTest, LoadingAsksForNamesAndObjectsAndKeepsWhatItLoaded) {
         {{0x10, 0x04}, 0x1C, true}, {{0x0C, 0x0C}, 0x0C, false}, {{0x01, 0x20}, 0x00, false},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+        std::unique_ptr<Map> map = open(modelFile(modelContent()));
         ASSERT_NE(map, nullptr);
         for (std::uint32_t flags : c.requests) EXPECT_TRUE(map->load(flags));
         EXPECT_EQ(model(map).requestedLoadFlags(), c.loaded);
         EXPECT_EQ(model(map).drawingCache().slots.size(), c.cache ? 8192u : 0u);
     }
     // open(0x10) prepares the cache: 8192 empty slots with the mask 8191.
-    std::unique_ptr<Map> map = open(modelFile(modelSpec()), 0x10);
+    std::unique_ptr<Map> map = open(modelFile(modelContent()), 0x10);
     ASSERT_NE(map, nullptr);
     const ObjectDrawingCache& cache = model(map).drawingCache();
     ASSERT_EQ(cache.slots.size(), 8192u);
@@ -205,7 +205,7 @@ TEST_F(ModelMapTest, ObjectCountFollowsTheKindIndexOffset) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        w::TinsSpec s = modelSpec();
+        w::TinsContent s = modelContent();
         if (c.sections) {
             withSections(s, {11, 12, 13});
             s.extraRecord = w::modelSectionsRecordWithKindOffset(c.kindOffset);
@@ -224,7 +224,7 @@ TEST_F(ModelMapTest, ObjectCountFollowsTheKindIndexOffset) {
 }
 
 TEST_F(ModelMapTest, TheTypeCursorReadsTheKindIndexBehindTheIds) {
-    w::TinsSpec s = modelSpec();
+    w::TinsContent s = modelContent();
     withSections(s, {11, 12, 13});
     std::unique_ptr<Map> map = open(modelFile(s));
     ASSERT_NE(map, nullptr);
@@ -233,7 +233,7 @@ TEST_F(ModelMapTest, TheTypeCursorReadsTheKindIndexBehindTheIds) {
     EXPECT_NE(cursor, nullptr);
     EXPECT_EQ(model(map).keepKindIndexOpen(), 1);
 
-    std::unique_ptr<Map> plain = open(modelFile(modelSpec()));
+    std::unique_ptr<Map> plain = open(modelFile(modelContent()));
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(std::unique_ptr<TypeCursor>(plain->createTypeCursor()), nullptr);
 }
@@ -248,8 +248,8 @@ struct GeometryMap {
 };
 
 GeometryMap geometryMap() {
-    w::TinsSpec s = modelSpec();
-    w::TinsLevelSpec level = w::tinsTreeLevel(s);
+    w::TinsContent s = modelContent();
+    w::TinsLevelContent level = w::tinsTreeLevel(s);
     using K = w::CoderKind;
     level.coders[33] = w::FieldCoderTables::coded(K::Triple, {0, 0, 0}, {{7, 8, 9}});
     level.coders[35] = w::FieldCoderTables::coded(K::Triple, {0, 0, 0}, {{1, 4, 0}, {-2, 5, 0}});
@@ -331,8 +331,8 @@ TextMap textMap(std::uint32_t width) {
     main.sets = {w::BlockSetTexts{{w::TextGroup{{u"Town", u"0123", u"", u"www", u"x", u"y"}, 0}}}};
     const w::StringSection strings = w::StringSectionWriter(code, nullptr).write(main, {}, 0);
 
-    w::TinsSpec s = modelSpec();
-    w::TinsLevelSpec level = w::tinsTreeLevel(s);
+    w::TinsContent s = modelContent();
+    w::TinsLevelContent level = w::tinsTreeLevel(s);
     level.coders[35] = w::FieldCoderTables::coded(w::CoderKind::Triple, {0, 0, 0}, {{1, 2, 0}, {-3, 4, 0}});
     s.levels = {level, w::tinsTreeLevel(s)};
     s.tables[0].code = code;
@@ -472,9 +472,9 @@ protected:
 };
 
 TEST_F(ModelMapDrawingTest, DescribingRefusesIdsOutsideTheData) {
-    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    std::unique_ptr<Map> map = open(modelFile(modelContent()));
     ASSERT_NE(map, nullptr);
-    const std::uint32_t size = static_cast<std::uint32_t>(w::writeTins(modelSpec()).bytes.size());
+    const std::uint32_t size = static_cast<std::uint32_t>(w::writeTins(modelContent()).bytes.size());
     const struct {
         std::uint32_t id;
         bool accepted;
@@ -496,7 +496,7 @@ TEST_F(ModelMapDrawingTest, DescribingRefusesIdsOutsideTheData) {
 }
 
 TEST_F(ModelMapDrawingTest, ObjectsNearAPointComeAsAListDescribedOnDemand) {
-    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    std::unique_ptr<Map> map = open(modelFile(modelContent()));
     ASSERT_NE(map, nullptr);
     std::unique_ptr<MapObjectList> list(map->findObjectsNear(nullptr, 150, 250, 0, nullptr));
     ASSERT_NE(list, nullptr);
@@ -515,7 +515,7 @@ TEST_F(ModelMapDrawingTest, ObjectsNearAPointComeAsAListDescribedOnDemand) {
 }
 
 TEST_F(ModelMapDrawingTest, AOnePointObjectsPointDataIsItsPosition) {
-    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    std::unique_ptr<Map> map = open(modelFile(modelContent()));
     ASSERT_NE(map, nullptr);
     FoundObject found;
     found.objectId[0] = 40;
@@ -530,7 +530,7 @@ TEST_F(ModelMapDrawingTest, AOnePointObjectsPointDataIsItsPosition) {
 }
 
 TEST_F(ModelMapDrawingTest, CoverageWithoutASecondTreeIsTheBounds) {
-    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    std::unique_ptr<Map> map = open(modelFile(modelContent()));
     ASSERT_NE(map, nullptr);
     testing::PointDrawingContext context;
     // Inside the bounds {100, 200, 300, 400}: the whole clip is filled.
@@ -554,8 +554,8 @@ TEST_F(ModelMapDrawingTest, CoverageWithoutASecondTreeIsTheBounds) {
 }
 
 TEST_F(ModelMapDrawingTest, CoverageOfASecondTreeIsItsAreasOfType163) {
-    w::TinsSpec s = modelSpec();
-    w::TinsNodeSpec leaf;
+    w::TinsContent s = modelContent();
+    w::TinsNodeContent leaf;
     leaf.kind = 160;
     s.treeB = leaf;
     s.levels = {w::tinsTreeLevel(s), w::tinsTreeLevel(s)};
@@ -578,7 +578,7 @@ TEST_F(ModelMapDrawingTest, CoverageOfASecondTreeIsItsAreasOfType163) {
 }
 
 TEST_F(ModelMapDrawingTest, DrawingHandsTheDataToTheRenderer) {
-    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    std::unique_ptr<Map> map = open(modelFile(modelContent()));
     ASSERT_NE(map, nullptr);
     testing::PointDrawingContext context;
     map->draw(context, 17);
@@ -595,7 +595,7 @@ TEST_F(ModelMapDrawingTest, DrawingHandsTheDataToTheRenderer) {
 
 TEST_F(ModelMapTest, WithoutARendererNothingIsDescribedListedOrDrawn) {
     ASSERT_EQ(MapPainter::installed(), nullptr);
-    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    std::unique_ptr<Map> map = open(modelFile(modelContent()));
     ASSERT_NE(map, nullptr);
     SearchItem info;
     EXPECT_FALSE(model(map).decodeObjects(40, info, os::Point{0, 0}, 0, 0));
@@ -613,17 +613,17 @@ struct SearchableMap {
 };
 
 SearchableMap searchableMap() {
-    w::TinsSpec s = modelSpec();
-    w::TinsNodeSpec leaf;
+    w::TinsContent s = modelContent();
+    w::TinsNodeContent leaf;
     leaf.kind = 160;
     leaf.payload = {1, 2, 3, 4};
-    w::TinsNodeSpec west;
+    w::TinsNodeContent west;
     west.kind = 6;
     west.children = {leaf, leaf};
-    w::TinsNodeSpec east;
+    w::TinsNodeContent east;
     east.kind = 6;
     east.children = {leaf};
-    w::TinsNodeSpec root;
+    w::TinsNodeContent root;
     root.kind = 1;
     root.shrinks = {{0, 0, 0, 600, 0, 0}, {600, 0, 0, 0, 0, 0}};
     root.children = {west, east};
@@ -737,7 +737,7 @@ TEST_F(ModelMapSearchTest, ACursorKeepsTheIdTableFromAMemoryRelease) {
 }
 
 TEST_F(ModelMapTest, NoSearchWithoutAdditionalSections) {
-    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    std::unique_ptr<Map> map = open(modelFile(modelContent()));
     ASSERT_NE(map, nullptr);
     SearchRequest request;
     EXPECT_EQ(std::unique_ptr<FoundObjectStream>(map->searchObjects(request)), nullptr);
@@ -750,7 +750,7 @@ TEST_F(ModelMapDrawingTest, TheObjectsCategoriesFillTheAdditionalIndex) {
     painter_.objects[1].info.pointCount = 3;
     painter_.objects[1].info.flags = SearchItem::kRendererGeometry;
     painter_.objects[1].points = {{10, 20}, {-5, 40}, {30, 0}};
-    std::unique_ptr<Map> map = open(modelFile(modelSpec()));
+    std::unique_ptr<Map> map = open(modelFile(modelContent()));
     ASSERT_NE(map, nullptr);
     AdditionalIndex index(0, {os::String(u"Bank"), os::String(u"Cafe")}, &model(map));
     const CategoryEntry* bank = nullptr;
@@ -773,7 +773,7 @@ TEST_F(ModelMapDrawingTest, TheObjectsCategoriesFillTheAdditionalIndex) {
 }
 
 TEST_F(ModelMapDrawingTest, TheExtendedClassLeavesCodesAndIndexToTheRenderer) {
-    std::unique_ptr<Map> map = open(modelFile(modelSpec(), 0x7FFFFFFF));
+    std::unique_ptr<Map> map = open(modelFile(modelContent(), 0x7FFFFFFF));
     ASSERT_NE(map, nullptr);
     auto& ext = dynamic_cast<ModelMapTmcExt&>(*map);
     std::vector<os::LocalizedNames> names;

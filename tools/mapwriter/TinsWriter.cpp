@@ -55,7 +55,7 @@ CoderKind tinsCoderKind(int word) {
 
 namespace {
 
-bool isStored(int word, const TinsSpec& s) {
+bool isStored(int word, const TinsContent& s) {
     switch (word) {
     case 52:
         return s.dictionary;
@@ -85,7 +85,7 @@ std::uint32_t bitLength(std::uint32_t x) { return static_cast<std::uint32_t>(bit
 bool isLeaf(std::uint8_t kind) { return kind >= 160; }
 
 // The child count the walk reads for the node.
-std::uint32_t childCount(const TinsNodeSpec& n) {
+std::uint32_t childCount(const TinsNodeContent& n) {
     const std::uint32_t refs = n.kind == 8 ? static_cast<std::uint32_t>(n.references.size()) : 0;
     std::uint32_t stored = static_cast<std::uint32_t>(n.children.size());
     if (n.kind == 8 && !n.referencesStored) stored -= std::min(stored, refs);
@@ -95,7 +95,7 @@ std::uint32_t childCount(const TinsNodeSpec& n) {
     return count;
 }
 
-std::uint32_t childNumberOf(const TinsNodeSpec& n) {
+std::uint32_t childNumberOf(const TinsNodeContent& n) {
     const std::uint32_t refs = n.kind == 8 ? static_cast<std::uint32_t>(n.references.size()) : 0;
     std::uint32_t stored = static_cast<std::uint32_t>(n.children.size());
     if (n.kind == 8 && !n.referencesStored) stored -= std::min(stored, refs);
@@ -106,7 +106,7 @@ struct TreeValues {
     std::vector<std::vector<std::int32_t>> kinds, childNumbers, refCounts, styles, boxes;
 };
 
-void collect(const TinsNodeSpec& n, const TinsSpec& s, TreeValues& v) {
+void collect(const TinsNodeContent& n, const TinsContent& s, TreeValues& v) {
     if (n.styleIndex) {
         v.kinds.push_back({5});
         (s.version >= 8 ? v.styles : v.kinds).push_back({*n.styleIndex});
@@ -165,17 +165,19 @@ FieldCoderTables codedOver(int word, std::vector<std::vector<std::int32_t>> valu
 
 class NodeWriter {
 public:
-    NodeWriter(const TinsSpec& spec, const TinsLevelSpec& level) : spec_(spec), level_(level) {}
+    NodeWriter(const TinsContent& content, const TinsLevelContent& level)
+        : content_(content), level_(level) {}
 
     // The node and its stored subtree; offsets gets the position of every
     // node of it, pre-order, relative to its start.
-    std::vector<std::uint8_t> write(const TinsNodeSpec& n, bool second, std::vector<std::size_t>& offsets) {
+    std::vector<std::uint8_t> write(const TinsNodeContent& n, bool second,
+                                    std::vector<std::size_t>& offsets) {
         const std::size_t self = offsets.size();
         offsets.push_back(0);
         BitSink b;
         if (n.styleIndex) {
             encode(b, 45, {5});
-            encode(b, spec_.version >= 8 ? 61 : 45, {*n.styleIndex});
+            encode(b, content_.version >= 8 ? 61 : 45, {*n.styleIndex});
         }
         encode(b, 45, {n.kind});
         if (isLeaf(n.kind)) {
@@ -193,7 +195,7 @@ public:
         if (n.kind == 3)
             for (std::uint32_t i = 0; i < count; ++i) {
                 const auto& l = n.levels.at(i);
-                if (spec_.version >= 5) b.put(l[0], 5);
+                if (content_.version >= 5) b.put(l[0], 5);
                 b.put(l[1], 5);
                 b.put(l[2], 5);
             }
@@ -232,12 +234,12 @@ private:
         auto it = level_.coders.find(word);
         if (it == level_.coders.end())
             throw std::invalid_argument("the tree's level has no coder for a word it uses");
-        if (tinsCoderKind(word) == CoderKind::Triple && !spec_.heights) values.resize(2);
+        if (tinsCoderKind(word) == CoderKind::Triple && !content_.heights) values.resize(2);
         it->second.encode(b, values);
     }
 
-    const TinsSpec& spec_;
-    const TinsLevelSpec& level_;
+    const TinsContent& content_;
+    const TinsLevelContent& level_;
 };
 
 // Record layout of an address table: the table index and the extra bits of
@@ -248,7 +250,7 @@ struct AddressLevel {
 };
 const AddressLevel kAddressLevels[] = {{0, 12}, {1, 0}, {6, 0}, {2, 5}, {7, 5}, {4, 0}, {5, 0}};
 
-int parentTable(const TinsSpec& s, int level) {
+int parentTable(const TinsContent& s, int level) {
     switch (level) {
     case 1:
         return 0;
@@ -265,7 +267,7 @@ int parentTable(const TinsSpec& s, int level) {
     }
 }
 
-std::vector<std::uint8_t> addressTable(const TinsSpec& s, int level,
+std::vector<std::uint8_t> addressTable(const TinsContent& s, int level,
                                        const std::vector<TinsAddressRecord>& records) {
     const int parent = parentTable(s, level);
     const std::uint32_t p =
@@ -286,9 +288,9 @@ std::vector<std::uint8_t> addressTable(const TinsSpec& s, int level,
     return b.bytes();
 }
 
-void writeModels(ByteSink& out, const TinsSpec& s, TinsFile& file) {
+void writeModels(ByteSink& out, const TinsContent& s, TinsFile& file) {
     std::vector<std::vector<std::int32_t>> firsts, nexts, footprintCounts, pointCounts;
-    for (const TinsModelSpec& m : *s.models) {
+    for (const TinsModelContent& m : *s.models) {
         footprintCounts.push_back({static_cast<std::int32_t>(m.footprints.size())});
         for (const auto& f : m.footprints) {
             if (f.empty()) throw std::invalid_argument("a footprint has at least one point");
@@ -315,7 +317,7 @@ void writeModels(ByteSink& out, const TinsSpec& s, TinsFile& file) {
     }
     file.modelCountAt = out.size() + b.bitCount() / 8;
     b.put(s.models->size(), 32);
-    for (const TinsModelSpec& m : *s.models) {
+    for (const TinsModelContent& m : *s.models) {
         b.put(static_cast<std::uint32_t>(m.id), 32);
         b.put(m.levels.size(), 8);
         for (const auto& l : m.levels) {
@@ -341,19 +343,19 @@ void align4(ByteSink& out) {
 
 }  // namespace
 
-TinsLevelSpec tinsTreeLevel(const TinsSpec& spec, const std::vector<int>& extraWords) {
+TinsLevelContent tinsTreeLevel(const TinsContent& content, const std::vector<int>& extraWords) {
     TreeValues v;
-    if (spec.treeA) collect(*spec.treeA, spec, v);
-    if (spec.treeB) collect(*spec.treeB, spec, v);
-    TinsLevelSpec level;
-    level.coders.emplace(45, codedOver(45, v.kinds, spec.heights));
-    level.coders.emplace(47, codedOver(47, v.childNumbers, spec.heights));
-    level.coders.emplace(32, codedOver(32, v.boxes, spec.heights));
-    level.coders.emplace(30, smallCoder(30, spec.heights));
-    level.coders.emplace(31, smallCoder(31, spec.heights));
-    if (spec.version >= 5) level.coders.emplace(57, codedOver(57, v.refCounts, spec.heights));
-    if (spec.version >= 8) level.coders.emplace(61, codedOver(61, v.styles, spec.heights));
-    for (int word : extraWords) level.coders.emplace(word, smallCoder(word, spec.heights));
+    if (content.treeA) collect(*content.treeA, content, v);
+    if (content.treeB) collect(*content.treeB, content, v);
+    TinsLevelContent level;
+    level.coders.emplace(45, codedOver(45, v.kinds, content.heights));
+    level.coders.emplace(47, codedOver(47, v.childNumbers, content.heights));
+    level.coders.emplace(32, codedOver(32, v.boxes, content.heights));
+    level.coders.emplace(30, smallCoder(30, content.heights));
+    level.coders.emplace(31, smallCoder(31, content.heights));
+    if (content.version >= 5) level.coders.emplace(57, codedOver(57, v.refCounts, content.heights));
+    if (content.version >= 8) level.coders.emplace(61, codedOver(61, v.styles, content.heights));
+    for (int word : extraWords) level.coders.emplace(word, smallCoder(word, content.heights));
     return level;
 }
 
@@ -368,7 +370,7 @@ std::vector<std::uint8_t> writeTinsVersion0(std::uint32_t rootA) {
     return out.data();
 }
 
-TinsFile writeTins(const TinsSpec& s) {
+TinsFile writeTins(const TinsContent& s) {
     TinsFile f;
     ByteSink out;
     out.ascii("TINS");
@@ -397,7 +399,7 @@ TinsFile writeTins(const TinsSpec& s) {
     out.i32(s.pointCapacity);
     f.levelCountAt = out.size();
     out.u8(s.levelCount.value_or(static_cast<std::uint8_t>(s.levels.size())));
-    for (const TinsLevelSpec& l : s.levels)
+    for (const TinsLevelContent& l : s.levels)
         for (int word : tinsDescriptorOrder())
             if (isStored(word, s)) out.i32(l.coders.count(word) ? word : -1);
     out.i32(s.w1[1]);
@@ -489,7 +491,7 @@ TinsFile writeTins(const TinsSpec& s) {
     out.patchU32(textureAt, static_cast<std::uint32_t>(f.textureDirectoryAt));
     out.u32(static_cast<std::uint32_t>(s.textures.size()));
     std::vector<std::size_t> positionAt;
-    for (const TinsTextureSpec& t : s.textures) {
+    for (const TinsTextureContent& t : s.textures) {
         positionAt.push_back(out.size());
         out.u32(0);
         out.u16(t.width);
@@ -523,7 +525,7 @@ TinsFile writeTins(const TinsSpec& s) {
         }
         area.alignToByte();
     }
-    for (const TinsLevelSpec& l : s.levels)
+    for (const TinsLevelContent& l : s.levels)
         for (int word : tinsTableOrder()) {
             if (!isStored(word, s)) continue;
             auto it = l.coders.find(word);
@@ -540,9 +542,9 @@ TinsFile writeTins(const TinsSpec& s) {
         writeModels(out, s, f);
     }
 
-    const TinsLevelSpec* treeLevel = s.treeLevel < s.levels.size() ? &s.levels[s.treeLevel] : nullptr;
+    const TinsLevelContent* treeLevel = s.treeLevel < s.levels.size() ? &s.levels[s.treeLevel] : nullptr;
     for (int t = 0; t < 2; ++t) {
-        const std::optional<TinsNodeSpec>& tree = t == 0 ? s.treeA : s.treeB;
+        const std::optional<TinsNodeContent>& tree = t == 0 ? s.treeA : s.treeB;
         if (!tree) continue;
         if (!treeLevel) throw std::invalid_argument("a tree needs its level");
         align4(out);

@@ -22,7 +22,7 @@ namespace map::writer {
 
 // One stored node.  Its children (after any references) follow its record
 // in order; the walk reads it with the coders of the tree's level.
-struct TinsNodeSpec {
+struct TinsNodeContent {
     // 1-4, 6, 8 inner nodes, 160-164 leaves; anything else is damage.
     std::uint8_t kind = 1;
     // A style marker (kind 5) with this index before the kind.
@@ -40,7 +40,7 @@ struct TinsNodeSpec {
     // Per child except for kinds 6 and 8: the box shrinks, low x, y, z then
     // high x, y, z (z not written without heights), in units of 2^shift.
     std::vector<std::array<std::int32_t, 6>> shrinks;
-    std::vector<TinsNodeSpec> children;
+    std::vector<TinsNodeContent> children;
     // Leaves: the renderer's bytes after the kind.
     std::vector<std::uint8_t> payload;
 };
@@ -52,7 +52,7 @@ struct TinsTableItem {
     std::optional<std::uint32_t> fixedCount;
 };
 
-struct TinsLevelSpec {
+struct TinsLevelContent {
     // The coders of the level by descriptor word; a word without a coder
     // is written as -1 (absent).
     std::map<int, FieldCoderTables> coders;
@@ -65,7 +65,7 @@ struct TinsAddressRecord {
     std::int32_t text = -1;
 };
 
-struct TinsTextureSpec {
+struct TinsTextureContent {
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     std::uint8_t spare = 0;
@@ -73,7 +73,7 @@ struct TinsTextureSpec {
     std::vector<std::uint8_t> pixels;
 };
 
-struct TinsModelSpec {
+struct TinsModelContent {
     std::int32_t id = 0;
     struct Level {
         std::uint8_t level = 0;
@@ -85,7 +85,7 @@ struct TinsModelSpec {
     std::vector<std::vector<std::array<std::int32_t, 2>>> footprints;
 };
 
-struct TinsSpec {
+struct TinsContent {
     std::uint32_t version = 1;
     std::uint8_t encoding = 2;
     bool heights = true;
@@ -94,7 +94,7 @@ struct TinsSpec {
     // min x, min y, min z, max x, max y, max z.
     std::array<std::int32_t, 6> box{};
     std::int32_t pointCapacity = 0;
-    std::vector<TinsLevelSpec> levels;
+    std::vector<TinsLevelContent> levels;
     // The level count written instead of the number of levels.
     std::optional<std::uint8_t> levelCount;
     // a, b, c, d.
@@ -117,11 +117,11 @@ struct TinsSpec {
     // Four text lists ({key, values} groups) after the directory; the
     // header has no place for their positions, the file reports them.
     std::array<std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>>, 4> textLists;
-    std::vector<TinsTextureSpec> textures;
+    std::vector<TinsTextureContent> textures;
     std::uint64_t flags = 0;
     std::array<std::int32_t, 2> w2{};
     // Version 3 and later: model records when set.
-    std::optional<std::vector<TinsModelSpec>> models;
+    std::optional<std::vector<TinsModelContent>> models;
     std::uint8_t modelPrecision = 32;
     // Version 3 and later: L - 1 entries (first byte, second byte).
     std::vector<std::array<std::uint8_t, 2>> levelEntries;
@@ -130,8 +130,8 @@ struct TinsSpec {
     // Items 0 to 6 of the code-table area.
     std::array<TinsTableItem, 7> tables;
     // The trees and the level whose coders they are written with.
-    std::optional<TinsNodeSpec> treeA;
-    std::optional<TinsNodeSpec> treeB;
+    std::optional<TinsNodeContent> treeA;
+    std::optional<TinsNodeContent> treeB;
     std::uint32_t treeLevel = 0;
 };
 
@@ -164,10 +164,10 @@ struct TinsFile {
 // numbers, 57 reference counts for version 5 and later, 61 style indexes
 // for version 8, 32 box shrinks, 30 and 31 delta widths) made for the trees
 // given, plus the words in extraWords with small coders of their kind.
-TinsLevelSpec tinsTreeLevel(const TinsSpec& spec, const std::vector<int>& extraWords = {});
+TinsLevelContent tinsTreeLevel(const TinsContent& content, const std::vector<int>& extraWords = {});
 
 // The model record coders of the header's code-table encoding.
-TinsFile writeTins(const TinsSpec& spec);
+TinsFile writeTins(const TinsContent& content);
 
 // "TINS", version 0, root position A (23 bytes) and nothing more.
 std::vector<std::uint8_t> writeTinsVersion0(std::uint32_t rootA = 23);

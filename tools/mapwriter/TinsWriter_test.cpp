@@ -27,10 +27,10 @@ TEST(TinsWriterTest, VersionZeroIsTheFirstPartAlone) {
 // descriptor word per stored word, -1 for a word without a coder.
 TEST(TinsWriterTest, DescriptorsFollowTheLevelCountInStoredOrder) {
     for (bool heights : {true, false}) {
-        TinsSpec s;
+        TinsContent s;
         s.version = 8;
         s.heights = heights;
-        TinsLevelSpec level;
+        TinsLevelContent level;
         level.coders.emplace(47, FieldCoderTables::coded(CoderKind::Int8, {0}, {{1}}));
         level.coders.emplace(61, FieldCoderTables::coded(CoderKind::Int8, {0}, {{1}}));
         s.levels = {level};
@@ -45,16 +45,16 @@ TEST(TinsWriterTest, DescriptorsFollowTheLevelCountInStoredOrder) {
 }
 
 TEST(TinsWriterTest, NodesFollowTheirParentsInPreOrder) {
-    TinsNodeSpec leaf;
+    TinsNodeContent leaf;
     leaf.kind = 160;
     leaf.payload = {1, 2, 3};
-    TinsNodeSpec mid;
+    TinsNodeContent mid;
     mid.kind = 1;
     mid.shrinks = {{0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}};
     mid.children = {leaf, leaf};
-    TinsNodeSpec root = mid;
+    TinsNodeContent root = mid;
     root.children = {mid, leaf};
-    TinsSpec s;
+    TinsContent s;
     s.treeA = root;
     s.levels = {tinsTreeLevel(s)};
     const TinsFile f = writeTins(s);
@@ -70,8 +70,8 @@ TEST(TinsWriterTest, NodesFollowTheirParentsInPreOrder) {
 }
 
 TEST(TinsWriterTest, WhatTheLayoutCannotHoldIsRefused) {
-    TinsSpec noCoder;
-    TinsNodeSpec node;
+    TinsContent noCoder;
+    TinsNodeContent node;
     node.kind = 8;
     node.references = {1};
     noCoder.treeA = node;
@@ -79,7 +79,7 @@ TEST(TinsWriterTest, WhatTheLayoutCannotHoldIsRefused) {
     noCoder.levels = {tinsTreeLevel(noCoder)};
     // Version 4 has no word 57 for the reference count.
     EXPECT_THROW(writeTins(noCoder), std::invalid_argument);
-    TinsSpec address;
+    TinsContent address;
     address.address[0] = {{0, 1}};
     EXPECT_THROW(writeTins(address), std::invalid_argument);
     EXPECT_THROW(FieldCoderTables::coded(CoderKind::Pair, {0}, {{1, 2}}), std::invalid_argument);

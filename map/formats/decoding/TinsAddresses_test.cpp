@@ -52,14 +52,14 @@ enum Table {
 };
 
 struct Directory {
-    explicit Directory(const w::TinsSpec& spec) {
-        file = w::writeTins(spec);
+    explicit Directory(const w::TinsContent& content) {
+        file = w::writeTins(content);
         block =
             std::make_unique<TinsDataBlock>(new testing::BorrowedSource(file.bytes.data(), file.bytes.size()),
                                             os::String(u"a.y3d"), 208, nullptr);
         TinsHeaderBlock h;
         if (!block->readHeader(&h, nullptr)) ADD_FAILURE() << "no header";
-        block->setTextSource(&texts, spec.textWidth);
+        block->setTextSource(&texts, content.textWidth);
     }
     std::u16string text(std::uint32_t level, std::int32_t number, std::int32_t* parent = nullptr) {
         os::String out;
@@ -78,10 +78,10 @@ struct Directory {
     std::unique_ptr<TinsDataBlock> block;
 };
 
-w::TinsSpec withTables(std::uint32_t version = 4) {
-    w::TinsSpec s;
+w::TinsContent withTables(std::uint32_t version = 4) {
+    w::TinsContent s;
     s.version = version;
-    s.levels = {w::TinsLevelSpec{}};
+    s.levels = {w::TinsLevelContent{}};
     s.extraRecord = std::array<std::uint8_t, 32>{};
     s.textWidth = 10;
     s.address[Country] = {{0, 1}};
@@ -141,7 +141,7 @@ TEST(TinsAddressTest, RecordsNameTheirParentsAndTexts) {
 }
 
 TEST(TinsAddressTest, MissingTablesPassTheNumberOn) {
-    w::TinsSpec s = withTables();
+    w::TinsContent s = withTables();
     s.address[District] = {};
     s.address[Parish] = {{1, 70}, {2, 71}};
     Directory d(s);
@@ -160,7 +160,7 @@ TEST(TinsAddressTest, MissingTablesPassTheNumberOn) {
 }
 
 TEST(TinsAddressTest, AddressLinesLeaveOutRepeatsAndBlanks) {
-    w::TinsSpec s = withTables();
+    w::TinsContent s = withTables();
     Directory d(s);
     d.texts.texts = {{30, u"Altstadt"}, {23, u"ALTSTADT"}, {12, u"Bayern"},
                      {1, u"Land"},      {31, u"   "},      {20, u"Stadt"}};
@@ -193,7 +193,7 @@ TEST(TinsAddressTest, AddressLinesLeaveOutRepeatsAndBlanks) {
 }
 
 TEST(TinsAddressTest, TextListsGiveTheNamesOfTheirValues) {
-    w::TinsSpec s = withTables();
+    w::TinsContent s = withTables();
     // City list (3), district list (2).
     s.textLists[3] = {{20, {100, 101, 102}}, {23, {7}}};
     s.textLists[2] = {{31, {200}}};

@@ -32,15 +32,15 @@ std::vector<std::uint8_t> tinsSeed(std::uint8_t settings, std::uint8_t width,
     return out;
 }
 
-w::TinsNodeSpec seedLeaf(std::uint8_t kind = 160) {
-    w::TinsNodeSpec n;
+w::TinsNodeContent seedLeaf(std::uint8_t kind = 160) {
+    w::TinsNodeContent n;
     n.kind = kind;
     n.payload = {0x5A, 0xC3};
     return n;
 }
 
-w::TinsNodeSpec seedInner(std::uint8_t kind, std::vector<w::TinsNodeSpec> children) {
-    w::TinsNodeSpec n;
+w::TinsNodeContent seedInner(std::uint8_t kind, std::vector<w::TinsNodeContent> children) {
+    w::TinsNodeContent n;
     n.kind = kind;
     const auto count = static_cast<std::int32_t>(children.size());
     if (kind != 6 && kind != 8)
@@ -53,14 +53,14 @@ w::TinsNodeSpec seedInner(std::uint8_t kind, std::vector<w::TinsNodeSpec> childr
 }
 
 // Every inner kind, markers and references.
-w::TinsNodeSpec seedTree(std::uint32_t version) {
-    w::TinsNodeSpec styled = seedInner(1, {seedLeaf(161), seedLeaf(164)});
+w::TinsNodeContent seedTree(std::uint32_t version) {
+    w::TinsNodeContent styled = seedInner(1, {seedLeaf(161), seedLeaf(164)});
     styled.styleIndex = 3;
-    w::TinsNodeSpec refs = seedInner(8, {seedLeaf(), seedInner(6, {seedLeaf(), seedLeaf(162)})});
+    w::TinsNodeContent refs = seedInner(8, {seedLeaf(), seedInner(6, {seedLeaf(), seedLeaf(162)})});
     refs.references = {0x100, 0x7FFFFFF};
-    std::vector<w::TinsNodeSpec> kids = {styled, seedInner(2, {seedLeaf(), seedLeaf()}),
-                                         seedInner(3, {seedLeaf(), seedLeaf(), seedLeaf()}),
-                                         seedInner(4, {seedLeaf(163)}), seedInner(9, {seedLeaf()})};
+    std::vector<w::TinsNodeContent> kids = {styled, seedInner(2, {seedLeaf(), seedLeaf()}),
+                                            seedInner(3, {seedLeaf(), seedLeaf(), seedLeaf()}),
+                                            seedInner(4, {seedLeaf(163)}), seedInner(9, {seedLeaf()})};
     if (version >= 5) kids.push_back(refs);
     return seedInner(1, kids);
 }
@@ -72,8 +72,8 @@ std::vector<int> seedWords() {
     return words;
 }
 
-w::TinsSpec seedSpec(std::uint32_t version) {
-    w::TinsSpec s;
+w::TinsContent seedContent(std::uint32_t version) {
+    w::TinsContent s;
     s.version = version;
     s.box = {-(1 << 20), -(1 << 20), -50, 1 << 20, 1 << 20, 50};
     s.pointCapacity = 16;
@@ -89,7 +89,7 @@ w::TinsSpec seedSpec(std::uint32_t version) {
     return s;
 }
 
-w::TinsSpec seedAddresses(w::TinsSpec s) {
+w::TinsContent seedAddresses(w::TinsContent s) {
     s.extraRecord = std::array<std::uint8_t, 32>{};
     s.textWidth = 9;
     s.address[0] = {{0, 1}};
@@ -104,71 +104,71 @@ w::TinsSpec seedAddresses(w::TinsSpec s) {
     return s;
 }
 
-w::TinsSpec seedModels(w::TinsSpec s, std::uint8_t precision) {
-    w::TinsModelSpec m;
+w::TinsContent seedModels(w::TinsContent s, std::uint8_t precision) {
+    w::TinsModelContent m;
     m.id = 42;
     m.levels = {{0, {1, 2}}, {1, {3}}};
     m.footprints = {{{0, 0}, {4, 0}, {4, 4}}, {{9, 9}}};
-    s.models = std::vector<w::TinsModelSpec>{m, w::TinsModelSpec{}};
+    s.models = std::vector<w::TinsModelContent>{m, w::TinsModelContent{}};
     s.modelPrecision = precision;
     return s;
 }
 
 testing::FuzzSeeds fuzzSeeds() {
     testing::FuzzSeeds seeds;
-    auto add = [&](const char* name, std::uint8_t settings, const w::TinsSpec& spec) {
-        seeds.emplace_back(name, tinsSeed(settings, spec.textWidth, w::writeTins(spec).bytes));
+    auto add = [&](const char* name, std::uint8_t settings, const w::TinsContent& content) {
+        seeds.emplace_back(name, tinsSeed(settings, content.textWidth, w::writeTins(content).bytes));
     };
     seeds.emplace_back("v0", tinsSeed(0, 8, w::writeTinsVersion0()));
-    add("v1", 0x10, seedSpec(1));
-    w::TinsSpec v2 = seedSpec(2);
+    add("v1", 0x10, seedContent(1));
+    w::TinsContent v2 = seedContent(2);
     v2.levels.push_back(w::tinsTreeLevel(v2));
     add("v2_three_levels", 0x24, v2);
-    add("v3_models_p20", 0, seedModels(seedSpec(3), 20));
-    add("v4_addresses", 0, seedAddresses(seedSpec(4)));
-    const w::TinsSpec listed = seedAddresses(seedSpec(4));
+    add("v3_models_p20", 0, seedModels(seedContent(3), 20));
+    add("v4_addresses", 0, seedAddresses(seedContent(4)));
+    const w::TinsContent listed = seedAddresses(seedContent(4));
     const w::TinsFile listedFile = w::writeTins(listed);
     seeds.emplace_back("v4_text_lists",
                        tinsSeed(0, static_cast<std::uint8_t>(listed.textWidth), listedFile.bytes,
                                 static_cast<std::uint32_t>(listedFile.textListAt[3])));
-    w::TinsSpec v5 = seedModels(seedAddresses(seedSpec(5)), 32);
+    w::TinsContent v5 = seedModels(seedAddresses(seedContent(5)), 32);
     v5.dictionary = true;
     v5.extraField = true;
     v5.heights = false;
     v5.levels = {w::tinsTreeLevel(v5, seedWords()), w::tinsTreeLevel(v5)};
     add("v5_dictionary_flat", 0x02, v5);
-    w::TinsSpec v6 = seedSpec(6);
+    w::TinsContent v6 = seedContent(6);
     v6.encoding = 1;
     v6.u1 = 1;
     v6.u2 = 1;
     add("v6_encoding1", 0x30, seedAddresses(v6));
-    w::TinsSpec v7 = seedSpec(7);
+    w::TinsContent v7 = seedContent(7);
     v7.encoding = 0;
     add("v7_encoding0", 0x00, v7);
-    w::TinsSpec v8 = seedAddresses(seedSpec(8));
+    w::TinsContent v8 = seedAddresses(seedContent(8));
     v8.treeB = seedTree(8);
     add("v8_two_trees", 0x01, seedModels(v8, 31));
 
     // Damaged forms.
-    w::TinsSpec v9 = seedSpec(8);
+    w::TinsContent v9 = seedContent(8);
     v9.version = 9;
     add("version9", 0, v9);
-    w::TinsSpec l0 = seedSpec(3);
+    w::TinsContent l0 = seedContent(3);
     l0.levelCount = 0;
     add("levels0", 0, l0);
-    w::TinsSpec l33 = seedSpec(4);
+    w::TinsContent l33 = seedContent(4);
     l33.levelCount = 33;
     add("levels33", 0, l33);
     for (std::uint32_t count : {0u, 0x20000000u}) {
-        w::TinsSpec dict = seedSpec(5);
+        w::TinsContent dict = seedContent(5);
         dict.dictionary = true;
         dict.levels = {w::tinsTreeLevel(dict, seedWords()), w::tinsTreeLevel(dict)};
         dict.levels[0].coders.at(52).countOverride = count;
         add(count ? "dictionary_beyond_area" : "dictionary_count0", 0, dict);
     }
     for (std::uint8_t kind : {0, 5, 7, 165}) {
-        w::TinsSpec bad = seedSpec(8);
-        w::TinsNodeSpec node = seedLeaf(kind);
+        w::TinsContent bad = seedContent(8);
+        w::TinsNodeContent node = seedLeaf(kind);
         if (kind == 5) node.styleIndex = 2;
         bad.treeA = seedInner(1, {seedLeaf(), node});
         bad.levels = {w::tinsTreeLevel(bad)};

@@ -28,8 +28,8 @@ std::vector<int> otherWords() {
 
 // Data of the version with two levels of every coder, level entries, an
 // address directory and a texture.
-w::TinsSpec fullSpec(std::uint32_t version) {
-    w::TinsSpec s;
+w::TinsContent fullContent(std::uint32_t version) {
+    w::TinsContent s;
     s.version = version;
     s.box = {-1000, -2000, -30, 1000, 2000, 30};
     s.pointCapacity = 7;
@@ -96,15 +96,15 @@ TEST(TinsDataTest, VersionZeroReadsTheFirstPartOnly) {
 
 TEST(TinsDataTest, HeadersThatCannotBeReadAreRefused) {
     auto levels = [](std::uint32_t version, std::uint8_t count) {
-        w::TinsSpec s = fullSpec(version);
+        w::TinsContent s = fullContent(version);
         s.levelCount = count;
         return w::writeTins(s).bytes;
     };
-    std::vector<std::uint8_t> magic = w::writeTins(fullSpec(1)).bytes;
+    std::vector<std::uint8_t> magic = w::writeTins(fullContent(1)).bytes;
     magic[3] = 'Z';
-    w::TinsSpec big = fullSpec(4);
+    w::TinsContent big = fullContent(4);
     big.pointCapacity = TinsDataBlock::kMaxPointCapacity + 1;
-    w::TinsSpec v9 = fullSpec(8);
+    w::TinsContent v9 = fullContent(8);
     v9.version = 9;
     const struct {
         const char* name;
@@ -130,7 +130,7 @@ TEST(TinsDataTest, HeadersThatCannotBeReadAreRefused) {
 TEST(TinsDataTest, HeaderFieldsReachTheHeaderBlock) {
     for (std::uint32_t version : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         SCOPED_TRACE(version);
-        w::TinsSpec s = fullSpec(version);
+        w::TinsContent s = fullContent(version);
         s.extraRecord = std::array<std::uint8_t, 32>{};
         (*s.extraRecord)[0] = 0xE1;
         (*s.extraRecord)[31] = 0xE2;
@@ -198,7 +198,7 @@ TEST(TinsDataTest, HeaderFieldsReachTheHeaderBlock) {
 
 TEST(TinsDataTest, PrecisionAndFlagsChangeWhatIsRead) {
     // p = 31: bounds as stored.
-    w::TinsSpec p31 = fullSpec(2);
+    w::TinsContent p31 = fullContent(2);
     p31.precision = 31;
     p31.bounds = {0x80000000u, 5, 0x7FFFFFFF, 6};
     Opened a(w::writeTins(p31).bytes);
@@ -208,7 +208,7 @@ TEST(TinsDataTest, PrecisionAndFlagsChangeWhatIsRead) {
 
     // No heights: no z in the box, and the triples of words 32 to 35 store two
     // components.
-    w::TinsSpec flat = fullSpec(5);
+    w::TinsContent flat = fullContent(5);
     flat.heights = false;
     flat.levels = {w::tinsTreeLevel(flat, otherWords())};
     Opened b(w::writeTins(flat).bytes);
@@ -222,12 +222,12 @@ TEST(TinsDataTest, PrecisionAndFlagsChangeWhatIsRead) {
 
     // The dictionary flag: word 52 in place of 40 and 41; the extra field
     // flag: word 55.  Model records take the point buffer.
-    w::TinsSpec dict = fullSpec(5);
+    w::TinsContent dict = fullContent(5);
     dict.dictionary = true;
     dict.extraField = true;
     dict.levels = {w::tinsTreeLevel(dict, otherWords())};
     dict.levelEntries = {};
-    dict.models = std::vector<w::TinsModelSpec>{};
+    dict.models = std::vector<w::TinsModelContent>{};
     Opened c(w::writeTins(dict).bytes);
     ASSERT_TRUE(c.block->readHeader(nullptr, nullptr));
     EXPECT_TRUE(c.block->isPresent(0, 52));
@@ -244,7 +244,7 @@ TEST(TinsDataTest, PrecisionAndFlagsChangeWhatIsRead) {
 }
 
 TEST(TinsDataTest, LevelEntriesRunFromTheHighestLevelDown) {
-    w::TinsSpec s = fullSpec(3);
+    w::TinsContent s = fullContent(3);
     s.levels = {w::tinsTreeLevel(s), w::tinsTreeLevel(s), w::tinsTreeLevel(s), w::tinsTreeLevel(s)};
     s.levelEntries = {{1, 2}, {3, 4}, {5, 6}};
     Opened o(w::writeTins(s).bytes);
@@ -261,7 +261,7 @@ TEST(TinsDataTest, LevelEntriesRunFromTheHighestLevelDown) {
 
     // Version 2 with three levels stores no entries: the one entry is made
     // of p and C2.
-    w::TinsSpec v2 = fullSpec(2);
+    w::TinsContent v2 = fullContent(2);
     v2.levels.push_back(w::tinsTreeLevel(v2));
     Opened old(w::writeTins(v2).bytes);
     TinsHeaderBlock h;
@@ -282,7 +282,7 @@ TEST(TinsDataTest, LevelEntriesRunFromTheHighestLevelDown) {
 TEST(TinsDataTest, TablesLoadInFullOrTableZeroFirst) {
     for (int encoding : {0, 1, 2}) {
         SCOPED_TRACE(encoding);
-        w::TinsSpec s = fullSpec(8);
+        w::TinsContent s = fullContent(8);
         s.encoding = static_cast<std::uint8_t>(encoding);
         s.levels = {w::tinsTreeLevel(s, otherWords()), w::tinsTreeLevel(s, otherWords())};
         s.tables[0].code = w::PrefixCode::fromLengths({{10, 1}, {20, 1}});
@@ -326,7 +326,7 @@ TEST(TinsDataTest, TablesLoadInFullOrTableZeroFirst) {
 
 TEST(TinsDataTest, DamagedAreasAreTheDataError) {
     // A texture count the data cannot hold.
-    w::TinsSpec s = fullSpec(4);
+    w::TinsContent s = fullContent(4);
     const w::TinsFile f = w::writeTins(s);
     std::vector<std::uint8_t> textures = f.bytes;
     textures[f.textureDirectoryAt + 3] = 0x10;
@@ -342,7 +342,7 @@ TEST(TinsDataTest, DamagedAreasAreTheDataError) {
 }
 
 TEST(TinsDataTest, NoDirectoryReadsTheFirstBytesAgainstZero) {
-    w::TinsSpec s = fullSpec(1);
+    w::TinsContent s = fullContent(1);
     const w::TinsFile f = w::writeTins(s);
     Opened o(f.bytes);
     TinsHeaderBlock h;

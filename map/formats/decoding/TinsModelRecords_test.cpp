@@ -17,7 +17,7 @@ namespace {
 namespace w = writer;
 
 struct Models {
-    explicit Models(const w::TinsSpec& spec) : Models(w::writeTins(spec).bytes) {}
+    explicit Models(const w::TinsContent& content) : Models(w::writeTins(content).bytes) {}
     explicit Models(std::vector<std::uint8_t> data) : bytes(std::move(data)) {
         block = std::make_unique<TinsDataBlock>(new testing::BorrowedSource(bytes.data(), bytes.size()),
                                                 os::String(u"m.y3d"), 208, nullptr);
@@ -27,28 +27,28 @@ struct Models {
     std::unique_ptr<TinsDataBlock> block;
 };
 
-w::TinsSpec modelSpec(std::uint8_t precision, std::uint8_t encoding = 2) {
-    w::TinsSpec s;
+w::TinsContent modelContent(std::uint8_t precision, std::uint8_t encoding = 2) {
+    w::TinsContent s;
     s.version = 3;
     s.encoding = encoding;
-    s.levels = {w::TinsLevelSpec{}, w::TinsLevelSpec{}, w::TinsLevelSpec{}};
+    s.levels = {w::TinsLevelContent{}, w::TinsLevelContent{}, w::TinsLevelContent{}};
     // Level 0 is entry 1, level 1 (the highest) entry 0.
     s.levelEntries = {{9, 8}, {4, 5}};
     s.modelPrecision = precision;
-    w::TinsModelSpec house;
+    w::TinsModelContent house;
     house.id = 77;
     house.levels = {{0, {1, 2, 3}}, {1, {-4}}, {5, {}}};
     house.footprints = {{{10, 20}, {13, 20}, {13, 24}, {10, 24}}, {{-5, -6}}};
-    w::TinsModelSpec empty;
+    w::TinsModelContent empty;
     empty.id = -9;
-    s.models = std::vector<w::TinsModelSpec>{house, empty};
+    s.models = std::vector<w::TinsModelContent>{house, empty};
     return s;
 }
 
 TEST(TinsModelRecordTest, RecordsCarryIdsLevelsAndFootprints) {
     for (std::uint8_t encoding : {0, 1, 2}) {
         SCOPED_TRACE(int(encoding));
-        Models m(modelSpec(32, encoding));
+        Models m(modelContent(32, encoding));
         std::vector<ModelRecord> records;
         m.block->readModelRecords(records);
         ASSERT_EQ(records.size(), 2u);
@@ -89,7 +89,7 @@ TEST(TinsModelRecordTest, CoordinatesShiftByThirtyTwoLessThePrecision) {
     } cases[] = {{20, 1 << 12}, {31, 2}, {0, 0}, {40, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.precision));
-        Models m(modelSpec(c.precision));
+        Models m(modelContent(c.precision));
         std::vector<ModelRecord> records;
         m.block->readModelRecords(records);
         ASSERT_EQ(records.size(), 2u);
@@ -104,7 +104,7 @@ TEST(TinsModelRecordTest, CoordinatesShiftByThirtyTwoLessThePrecision) {
 }
 
 TEST(TinsModelRecordTest, NoSectionLeavesTheListAndReusedRecordsAreEmptied) {
-    w::TinsSpec none = modelSpec(32);
+    w::TinsContent none = modelContent(32);
     none.models.reset();
     Models without(none);
     std::vector<ModelRecord> records(1);
@@ -113,7 +113,7 @@ TEST(TinsModelRecordTest, NoSectionLeavesTheListAndReusedRecordsAreEmptied) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].modelId, 5);
 
-    Models with(modelSpec(32));
+    Models with(modelContent(32));
     records.resize(3);
     records[1].footprints.resize(4);
     records[1].bounds = os::Rect(0, 0, 1, 1);
@@ -124,16 +124,16 @@ TEST(TinsModelRecordTest, NoSectionLeavesTheListAndReusedRecordsAreEmptied) {
 }
 
 TEST(TinsModelRecordTest, CountsTheSectionCannotHoldAreTheDataError) {
-    const w::TinsFile good = w::writeTins(modelSpec(32));
+    const w::TinsFile good = w::writeTins(modelContent(32));
     std::vector<std::uint8_t> records = good.bytes;
     records[good.modelCountAt + 3] = 0x7F;
     // One footprint count for every record: a code of no bits.  With its
     // base raised the section would ask for a billion footprints for
     // nothing.
-    w::TinsSpec single = modelSpec(32);
-    w::TinsModelSpec one;
+    w::TinsContent single = modelContent(32);
+    w::TinsModelContent one;
     one.footprints = {{{1, 1}}};
-    single.models = std::vector<w::TinsModelSpec>{one, one};
+    single.models = std::vector<w::TinsModelContent>{one, one};
     const w::TinsFile f = w::writeTins(single);
     std::vector<std::uint8_t> footprints = f.bytes;
     footprints[f.modelCodersAt[2] + 3] = 0x40;

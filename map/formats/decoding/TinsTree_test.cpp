@@ -20,16 +20,16 @@ namespace {
 
 namespace w = writer;
 
-w::TinsNodeSpec leafNode(std::vector<std::uint8_t> payload = {0xAA}) {
-    w::TinsNodeSpec n;
+w::TinsNodeContent leafNode(std::vector<std::uint8_t> payload = {0xAA}) {
+    w::TinsNodeContent n;
     n.kind = 160;
     n.payload = std::move(payload);
     return n;
 }
 
 // An inner node with boxes that shrink by (i, i, 0) and (0, i, i) for child i.
-w::TinsNodeSpec innerNode(std::uint8_t kind, std::vector<w::TinsNodeSpec> children) {
-    w::TinsNodeSpec n;
+w::TinsNodeContent innerNode(std::uint8_t kind, std::vector<w::TinsNodeContent> children) {
+    w::TinsNodeContent n;
     n.kind = kind;
     const auto count = static_cast<std::int32_t>(children.size());
     for (std::int32_t i = 0; i < count; ++i) n.shrinks.push_back({i, i, 0, 0, i, i});
@@ -42,10 +42,11 @@ w::TinsNodeSpec innerNode(std::uint8_t kind, std::vector<w::TinsNodeSpec> childr
 }
 
 struct TreeData {
-    TreeData(w::TinsSpec spec, int deltaWidthBase = 0) {
-        spec.levels = {w::tinsTreeLevel(spec)};
-        if (deltaWidthBase) spec.levels[0].coders.at(30) = w::FieldCoderTables::fixedWidth(5, deltaWidthBase);
-        file = w::writeTins(spec);
+    TreeData(w::TinsContent content, int deltaWidthBase = 0) {
+        content.levels = {w::tinsTreeLevel(content)};
+        if (deltaWidthBase)
+            content.levels[0].coders.at(30) = w::FieldCoderTables::fixedWidth(5, deltaWidthBase);
+        file = w::writeTins(content);
         block =
             std::make_unique<TinsDataBlock>(new testing::BorrowedSource(file.bytes.data(), file.bytes.size()),
                                             os::String(u"tree.y3d"), 208, nullptr);
@@ -63,8 +64,8 @@ struct TreeData {
     std::unique_ptr<TinsDataBlock> block;
 };
 
-w::TinsSpec specOf(std::uint32_t version, w::TinsNodeSpec root) {
-    w::TinsSpec s;
+w::TinsContent contentOf(std::uint32_t version, w::TinsNodeContent root) {
+    w::TinsContent s;
     s.version = version;
     s.box = {-1000, -1000, -100, 1000, 1000, 100};
     if (version >= 3) s.levelEntries = {};
@@ -88,11 +89,11 @@ void expectDataError(F&& f) {
 TEST(TinsTreeTest, StyleMarkersAndInheritedStyles) {
     for (std::uint32_t version : {4u, 8u}) {
         SCOPED_TRACE(version);
-        w::TinsNodeSpec marked = innerNode(1, {leafNode()});
+        w::TinsNodeContent marked = innerNode(1, {leafNode()});
         marked.styleIndex = 3;
-        w::TinsNodeSpec markedLeaf = leafNode();
+        w::TinsNodeContent markedLeaf = leafNode();
         markedLeaf.styleIndex = 7;
-        TreeData t(specOf(version, innerNode(1, {marked, innerNode(6, {leafNode()}), markedLeaf})));
+        TreeData t(contentOf(version, innerNode(1, {marked, innerNode(6, {leafNode()}), markedLeaf})));
         TinsNode* root = t.enter(0);
         EXPECT_EQ(root->style, 0);
         TinsNode* child = t.enter(0);
@@ -113,10 +114,10 @@ TEST(TinsTreeTest, StyleMarkersAndInheritedStyles) {
 }
 
 TEST(TinsTreeTest, ReferenceNodesComeBeforeTheStoredChildren) {
-    w::TinsNodeSpec refs = innerNode(8, {leafNode({1}), innerNode(1, {leafNode()}), leafNode({3})});
+    w::TinsNodeContent refs = innerNode(8, {leafNode({1}), innerNode(1, {leafNode()}), leafNode({3})});
     refs.shrinks.clear();
     refs.references = {0x123, 0x7FFFFFF};
-    TreeData t(specOf(5, innerNode(1, {refs})));
+    TreeData t(contentOf(5, innerNode(1, {refs})));
     t.enter(0);
     bool created = false;
     TinsNode* node = t.enter(0, created);
@@ -147,10 +148,10 @@ TEST(TinsTreeTest, ReferenceNodesComeBeforeTheStoredChildren) {
     EXPECT_EQ(stored->kind, 1);
 
     // Without references read, the children start at slot 0.
-    w::TinsNodeSpec skipped = refs;
+    w::TinsNodeContent skipped = refs;
     skipped.referencesStored = false;
     skipped.children = {leafNode(), leafNode(), leafNode(), leafNode(), leafNode()};
-    TreeData s(specOf(5, innerNode(1, {skipped})));
+    TreeData s(contentOf(5, innerNode(1, {skipped})));
     s.enter(0);
     TinsNode* all = s.enter(0, created, 0, true);
     EXPECT_EQ(all->childCount, 5);
@@ -164,7 +165,7 @@ TEST(TinsTreeTest, ReferenceNodesComeBeforeTheStoredChildren) {
 TEST(TinsTreeTest, ChildBoxesShrinkTheParentBoxByTheShift) {
     for (bool heights : {true, false}) {
         SCOPED_TRACE(heights);
-        w::TinsSpec s = specOf(2, innerNode(2, {leafNode(), leafNode(), leafNode()}));
+        w::TinsContent s = contentOf(2, innerNode(2, {leafNode(), leafNode(), leafNode()}));
         s.heights = heights;
         s.treeA->value = 0xBEEF;
         s.treeB = innerNode(1, {leafNode(), leafNode()});
@@ -195,13 +196,13 @@ TEST(TinsTreeTest, ChildBoxesShrinkTheParentBoxByTheShift) {
 }
 
 TEST(TinsTreeTest, ChildCountsAreCut) {
-    std::vector<w::TinsNodeSpec> leaves(33, leafNode());
-    w::TinsNodeSpec wide = innerNode(1, leaves);
+    std::vector<w::TinsNodeContent> leaves(33, leafNode());
+    w::TinsNodeContent wide = innerNode(1, leaves);
     wide.childNumber = 40;
-    w::TinsNodeSpec levels = innerNode(3, leaves);
+    w::TinsNodeContent levels = innerNode(3, leaves);
     for (std::uint32_t version : {4u, 5u}) {
         SCOPED_TRACE(version);
-        TreeData t(specOf(version, innerNode(1, {wide, levels})));
+        TreeData t(contentOf(version, innerNode(1, {wide, levels})));
         t.enter(0);
         TinsNode* w33 = t.enter(0);
         EXPECT_EQ(w33->childCount, 33);
@@ -220,10 +221,10 @@ TEST(TinsTreeTest, ChildCountsAreCut) {
 TEST(TinsTreeTest, StoredKindsOutsideTheNodeKindsAreTheDataError) {
     for (std::uint8_t kind : {0, 5, 7, 10, 159, 165, 255}) {
         SCOPED_TRACE(int(kind));
-        w::TinsNodeSpec bad = leafNode();
+        w::TinsNodeContent bad = leafNode();
         bad.kind = kind;
         if (kind == 5) bad.styleIndex = 1;
-        TreeData t(specOf(8, innerNode(1, {bad})));
+        TreeData t(contentOf(8, innerNode(1, {bad})));
         t.enter(0);
         const std::uint32_t before = t.block->pools().inUse();
         expectDataError([&] { t.enter(0); });
@@ -233,7 +234,7 @@ TEST(TinsTreeTest, StoredKindsOutsideTheNodeKindsAreTheDataError) {
 
 TEST(TinsTreeTest, DeltaWidthsPastAWordAreTheDataError) {
     for (int base : {33, -40}) {
-        TreeData t(specOf(1, innerNode(1, {leafNode(), leafNode()})), base);
+        TreeData t(contentOf(1, innerNode(1, {leafNode(), leafNode()})), base);
         expectDataError([&] { t.enter(0); });
         EXPECT_EQ(t.block->pools().inUse(), 0u);
     }
@@ -241,11 +242,11 @@ TEST(TinsTreeTest, DeltaWidthsPastAWordAreTheDataError) {
 
 TEST(TinsTreeTest, ReferencesPastTheSlotsAreReadButNotKept) {
     // 40 references: the count is cut to 33 and every reference is passed.
-    w::TinsNodeSpec refs = innerNode(8, {});
+    w::TinsNodeContent refs = innerNode(8, {});
     refs.references.resize(40);
     for (std::uint32_t i = 0; i < 40; ++i) refs.references[i] = 1000 + i;
-    w::TinsNodeSpec after = leafNode();
-    TreeData t(specOf(5, innerNode(1, {refs, after})));
+    w::TinsNodeContent after = leafNode();
+    TreeData t(contentOf(5, innerNode(1, {refs, after})));
     t.enter(0);
     TinsNode* node = t.enter(0);
     EXPECT_EQ(node->childCount, 33);
@@ -256,9 +257,9 @@ TEST(TinsTreeTest, ReferencesPastTheSlotsAreReadButNotKept) {
 }
 
 // Root, two kind-1 children with two leaves each.
-w::TinsSpec twoBranches() {
-    return specOf(1, innerNode(1, {innerNode(1, {leafNode(), leafNode()}),
-                                   innerNode(1, {leafNode(), leafNode()})}));
+w::TinsContent twoBranches() {
+    return contentOf(1, innerNode(1, {innerNode(1, {leafNode(), leafNode()}),
+                                      innerNode(1, {leafNode(), leafNode()})}));
 }
 
 void walkBranch(TreeData& t, std::uint32_t branch) {
@@ -318,10 +319,10 @@ TEST(TinsTreeTest, NodesStayCachedForAFrameAndArePrunedAfter) {
 }
 
 TEST(TinsTreeTest, LeavesOfReferenceNodesArePrunedWithThem) {
-    w::TinsNodeSpec refs = innerNode(8, {leafNode()});
+    w::TinsNodeContent refs = innerNode(8, {leafNode()});
     refs.shrinks.clear();
     refs.references = {1};
-    TreeData t(specOf(5, innerNode(1, {refs, leafNode()})));
+    TreeData t(contentOf(5, innerNode(1, {refs, leafNode()})));
     t.block->beginWalk(false, true);
     t.enter(0);
     t.enter(0);
@@ -337,7 +338,7 @@ TEST(TinsTreeTest, LeavesOfReferenceNodesArePrunedWithThem) {
 }
 
 TEST(TinsTreeTest, AChangedViewEmptiesTheBoxesOfCachedKindSixNodes) {
-    TreeData t(specOf(1, innerNode(1, {innerNode(6, {leafNode()})})));
+    TreeData t(contentOf(1, innerNode(1, {innerNode(6, {leafNode()})})));
     t.enter(0);
     TinsNode* six = t.enter(0);
     inner(six)->boxes[0] = {1, 2, 3, 4, 5, 6};
@@ -364,8 +365,8 @@ TEST(TinsTreeTest, AWarmWalkAllocatesNothing) {
 }
 
 TEST(TinsTreeTest, MemoryReleasesTakeTheStacksFirstThenTheNodes) {
-    std::vector<w::TinsNodeSpec> many(20, innerNode(1, {leafNode()}));
-    TreeData t(specOf(1, innerNode(1, many)));
+    std::vector<w::TinsNodeContent> many(20, innerNode(1, {leafNode()}));
+    TreeData t(contentOf(1, innerNode(1, many)));
     t.block->beginWalk(false, true);
     t.enter(0);
     for (std::uint32_t i = 0; i < 20; ++i) {
