@@ -3,6 +3,7 @@
 // busy while it runs, so a release never frees what a query walks.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "base/geometry/MapUnits.h"
@@ -470,7 +471,10 @@ bool SpatialIndex::nextNodeLocked() {
         freeNode(n);
         while (SpatialIndexNode* c = children.popFront()) queueInsert(c);
     }
-    setRunningKey(runningKey_ + kDryKeyStep);
+    // Squared distances stop at the largest key, so a damaged index can
+    // leave the running key there: the step stops there too.
+    constexpr std::int64_t kLargestKey = std::numeric_limits<std::int64_t>::max();
+    setRunningKey(runningKey_ > kLargestKey - kDryKeyStep ? kLargestKey : runningKey_ + kDryKeyStep);
     return false;
 }
 
