@@ -8,6 +8,13 @@ namespace graphics {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr std::int64_t kFullTurn = std::int64_t{1} << 31;
+
+std::int32_t saturated(std::int64_t v) {
+    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
 
 }  // namespace
 
@@ -33,6 +40,19 @@ void GlobeViewValues::setRotation(std::int32_t degrees) {
     const double radians = degrees * kPi / 180.0;
     rotationCos = static_cast<std::int32_t>(std::floor(std::cos(radians) * 1024.0 + 0.5));
     rotationSin = static_cast<std::int32_t>(std::floor(std::sin(radians) * 1024.0 + 0.5));
+}
+
+Rect MapViewport::wrapRectLongitude(const Rect& rect, std::int32_t centerX) const {
+    if (rect.isNull() || projectionMode() == kProjectionMercator) return rect;
+    const std::int64_t middle = (std::int64_t{rect.x0} + rect.x1) / 2;
+    const std::int64_t away = middle - centerX;
+    std::int64_t move = 0;
+    if (away > kFullTurn / 2)
+        move = -kFullTurn;
+    else if (away < -kFullTurn / 2)
+        move = kFullTurn;
+    if (move == 0) return rect;
+    return Rect(saturated(rect.x0 + move), rect.y0, saturated(rect.x1 + move), rect.y1);
 }
 
 }  // namespace graphics

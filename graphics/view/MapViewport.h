@@ -101,6 +101,12 @@ public:
         return mode == kProjectionGlobe ||
                (mode == kProjectionGlobeZoomedOut && scaleLevel() > kGlobeFromLevel);
     }
+    // The rectangle moved by a full turn of longitude (2^31 map units) when
+    // that brings its middle nearer to centerX, so that rectangles on either
+    // side of the 180-degree meridian compare correctly; the Mercator view
+    // does not wrap.  Coordinates that a move would push past the 32-bit
+    // range stop at its ends.
+    Rect wrapRectLongitude(const Rect& rect, std::int32_t centerX) const;
 };
 
 }  // namespace graphics

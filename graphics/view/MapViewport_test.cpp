@@ -32,6 +32,39 @@ TEST(MapViewport, GlobeViewIsModeThreeOrModeFourAboveLevelTwenty) {
     }
 }
 
+TEST(MapViewport, RectanglesWrapAcrossTheMeridianTowardsTheCentre) {
+    constexpr std::int32_t east = 1 << 30;  // 180 degrees
+    constexpr std::int32_t turn = std::numeric_limits<std::int32_t>::min();
+    const struct {
+        std::int32_t mode;
+        Rect rect;
+        std::int32_t centerX;
+        Rect wrapped;
+    } cases[] = {
+        // Just west of the meridian seen from just east of it: a turn east.
+        {0, Rect(-east, 0, -east + 100, 10), east - 50, Rect(east, 0, east + 100, 10)},
+        // And back the other way.
+        {kProjectionGlobe, Rect(east - 100, 0, east, 10), -east + 50, Rect(-east - 100, 0, -east, 10)},
+        // Half a turn away or less stays.
+        {0, Rect(-100, 0, 100, 10), east, Rect(-100, 0, 100, 10)},
+        {0, Rect(-east, 0, -east, 10), 0, Rect(-east, 0, -east, 10)},
+        // Mercator does not wrap.
+        {kProjectionMercator, Rect(-east, 0, -east + 100, 10), east - 50, Rect(-east, 0, -east + 100, 10)},
+        // Ends pushed past the 32-bit range stop there.
+        {0, Rect(-east, 0, east - 1, 10), std::numeric_limits<std::int32_t>::max(),
+         Rect(east, 0, std::numeric_limits<std::int32_t>::max(), 10)},
+        {0, Rect(0, 0, east, 10), turn, Rect(turn, 0, -east, 10)},
+    };
+    for (const auto& c : cases) {
+        testing::FlatViewport view;
+        view.projection = c.mode;
+        const Rect got = view.wrapRectLongitude(c.rect, c.centerX);
+        EXPECT_EQ(got, c.wrapped) << c.rect.x0 << ".." << c.rect.x1 << " near " << c.centerX;
+    }
+    testing::FlatViewport view;
+    EXPECT_TRUE(view.wrapRectLongitude(Rect(), east).isNull());
+}
+
 TEST(MapViewport, ScaleRatioCarriesHalfPiInGlobeViewsAndGivesTheFactor) {
     const struct {
         std::int32_t numerator;

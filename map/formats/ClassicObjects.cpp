@@ -20,7 +20,6 @@
 #include "map/formats/objects/MapObject.h"
 #include "map/formats/objects/ObjectInfoExtras.h"
 #include "map/formats/objects/ObjectPoints.h"
-#include "map/formats/objects/PoiContactKeys.h"
 #include "map/formats/objects/SearchItem.h"
 
 namespace map {
@@ -29,7 +28,6 @@ namespace {
 
 constexpr std::int32_t kFromStart = 1;
 constexpr std::uint32_t kNamedPoint = 0xFFFF;
-constexpr std::uint32_t kMaxContacts = 5;
 constexpr std::uint32_t kObjectTableHeaderBytes = 20;
 
 // Decode flags.
@@ -342,15 +340,7 @@ os::StringMap* ClassicVectorMap::readContacts(const SearchItem& info) {
     r.skip(info.additionalInfo.bit);
     const std::uint32_t length = recordTable(16).decode(r);
     if (length == 0) return nullptr;
-    auto contacts = std::make_unique<os::StringMap>();
-    const std::uint64_t start = bitAt(r);
-    os::String text;
-    for (std::uint32_t i = 0; bitAt(r) - start < length && i < kMaxContacts; ++i) {
-        const std::int32_t ref = readNameRef(r);
-        nameText(ref, text, nullptr);
-        if (!text.isEmpty()) contacts->set(PoiContactKeys::get(static_cast<int>(i)), text);
-    }
-    return contacts.release();
+    return readContactTexts(r, length);
 }
 
 void ClassicVectorMap::readNamedPoints(const SearchItem& info, std::vector<os::Point>& points,

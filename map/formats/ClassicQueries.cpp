@@ -123,7 +123,7 @@ void ClassicVectorMap::fillObjectFilter(ObjectSelection* selection, os::BitSet& 
     kindIndex().markAll(bits);
 }
 
-MapObjectList* ClassicVectorMap::findObjectsNear(const SearchRequest*, std::int32_t x, std::int32_t y,
+MapObjectList* ClassicVectorMap::findObjectsNear(const NearLevels&, std::int32_t x, std::int32_t y,
                                                  std::int32_t radius, ObjectSelection* selection) {
     if (!indexA_.isOpen()) return nullptr;
     const os::Point center{x, y};
@@ -246,8 +246,7 @@ std::int64_t ClassicVectorMap::searchObjectsWithCallback(const os::Rect& rect, c
     return static_cast<std::int64_t>(result);
 }
 
-void ClassicVectorMap::getCoverage(MapRenderContext& context, os::Rect& bounds,
-                                   std::vector<os::Point>& polygons) {
+void ClassicVectorMap::getCoverage(MapRenderContext& context, os::Rect& bounds, PolygonList& polygons) {
     const os::Rect clip = context.clipRect();
     bounds = os::Rect::intersection(this->bounds(), clip);
     if (!indexA_.isOpen()) return;
@@ -255,10 +254,7 @@ void ClassicVectorMap::getCoverage(MapRenderContext& context, os::Rect& bounds,
     while (indexA_.nextNode()) {
         const os::Rect cell = os::Rect::intersection(indexA_.currentRect(), clip);
         if (cell.isEmpty()) continue;
-        polygons.push_back({cell.x0, cell.y0});
-        polygons.push_back({cell.x1, cell.y0});
-        polygons.push_back({cell.x1, cell.y1});
-        polygons.push_back({cell.x0, cell.y1});
+        polygons.push_back({{cell.x0, cell.y0}, {cell.x1, cell.y0}, {cell.x1, cell.y1}, {cell.x0, cell.y1}});
     }
     indexA_.finish();
 }

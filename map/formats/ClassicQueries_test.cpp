@@ -174,14 +174,13 @@ TEST_F(ClassicQueriesTest, ObjectsNearAPointIncludeThoseOnTheRectangleEdge) {
     rect.setAround(center, static_cast<float>(radius));
     ASSERT_EQ(rect.x1, bank.x);
 
-    std::unique_ptr<MapObjectList> near(
-        town.map->findObjectsNear(nullptr, center.x, center.y, radius, nullptr));
+    std::unique_ptr<MapObjectList> near(town.map->findObjectsNear({}, center.x, center.y, radius, nullptr));
     ASSERT_TRUE(near);
     const std::vector<std::u16string> names = namesOf(*near);
     EXPECT_NE(std::find(names.begin(), names.end(), u"Town Bank"), names.end());
     // One unit further west and the bank is outside.
     std::unique_ptr<MapObjectList> west(
-        town.map->findObjectsNear(nullptr, center.x - 1, center.y, radius, nullptr));
+        town.map->findObjectsNear({}, center.x - 1, center.y, radius, nullptr));
     if (west) {
         const std::vector<std::u16string> left = namesOf(*west);
         EXPECT_EQ(std::find(left.begin(), left.end(), u"Town Bank"), left.end());
@@ -197,16 +196,14 @@ TEST_F(ClassicQueriesTest, ObjectsNearAPointIncludeThoseOnTheRectangleEdge) {
     TypeRangeSet none({{0, 0x7000, 0x7001}});
     const os::Point town0 = units(1020, 2025);
     // 100 m around: Main and Elm Street with the cafe and the bank.
-    std::unique_ptr<MapObjectList> everything(
-        town.map->findObjectsNear(nullptr, town0.x, town0.y, 100, &all));
+    std::unique_ptr<MapObjectList> everything(town.map->findObjectsNear({}, town0.x, town0.y, 100, &all));
     ASSERT_TRUE(everything);
     EXPECT_EQ(namesOf(*everything),
               (std::vector<std::u16string>{u"1", u"2", u"3", u"Cafe Luna", u"Town Bank"}));
-    std::unique_ptr<MapObjectList> onlyBanks(
-        town.map->findObjectsNear(nullptr, town0.x, town0.y, 100, &banks));
+    std::unique_ptr<MapObjectList> onlyBanks(town.map->findObjectsNear({}, town0.x, town0.y, 100, &banks));
     ASSERT_TRUE(onlyBanks);
     EXPECT_EQ(namesOf(*onlyBanks), (std::vector<std::u16string>{u"Town Bank"}));
-    EXPECT_FALSE(town.map->findObjectsNear(nullptr, town0.x, town0.y, 100, &none));
+    EXPECT_FALSE(town.map->findObjectsNear({}, town0.x, town0.y, 100, &none));
 }
 
 TEST_F(ClassicQueriesTest, AMapWithoutAdditionalSectionsFiltersNothingIn) {
@@ -226,8 +223,8 @@ TEST_F(ClassicQueriesTest, AMapWithoutAdditionalSectionsFiltersNothingIn) {
     EXPECT_FALSE(classic.kindIndex().isKnown());
     TypeRangeSet banks({{0, 0x2F06, 0x2F07}});
     const os::Point town0 = units(1020, 2025);
-    EXPECT_FALSE(map->findObjectsNear(nullptr, town0.x, town0.y, 100, &banks));
-    std::unique_ptr<MapObjectList> all(map->findObjectsNear(nullptr, town0.x, town0.y, 2000, nullptr));
+    EXPECT_FALSE(map->findObjectsNear({}, town0.x, town0.y, 100, &banks));
+    std::unique_ptr<MapObjectList> all(map->findObjectsNear({}, town0.x, town0.y, 2000, nullptr));
     EXPECT_TRUE(all);
 }
 
@@ -446,7 +443,7 @@ TEST_F(ClassicQueriesTest, TheCallbackSearchServesOnlyProvidedRequestsAndGrowsWi
         EXPECT_NE(consumer.lastContext, nullptr);
         // The callback search leaves no query behind that a later area
         // search inside its rectangle would take for its own.
-        std::unique_ptr<MapObjectList> near(opened.map->findObjectsNear(nullptr, bank.x, bank.y, 1, nullptr));
+        std::unique_ptr<MapObjectList> near(opened.map->findObjectsNear({}, bank.x, bank.y, 1, nullptr));
         ASSERT_TRUE(near);
         EXPECT_EQ(near->count(), 1u);
 
@@ -476,12 +473,14 @@ TEST_F(ClassicQueriesTest, CoverageIsTheIndexCellsWithinTheClip) {
     testing::PointDrawingContext context;
     context.view.visible = opened.map->bounds();
     os::Rect bounds;
-    std::vector<os::Point> polygons;
+    PolygonList polygons;
     opened.map->getCoverage(context, bounds, polygons);
     EXPECT_EQ(bounds.x0, opened.map->bounds().x0);
     ASSERT_FALSE(polygons.empty());
-    ASSERT_EQ(polygons.size() % 4, 0u);
-    for (const os::Point& p : polygons) EXPECT_TRUE(context.view.visible.containsPoint(p));
+    for (const auto& polygon : polygons) {
+        ASSERT_EQ(polygon.size(), 4u);
+        for (const os::Point& p : polygon) EXPECT_TRUE(context.view.visible.containsPoint(p));
+    }
 
     // The coverage drawing fills the top cells that meet the clip, and
     // draws them again for a clip inside the first.
@@ -492,7 +491,7 @@ TEST_F(ClassicQueriesTest, CoverageIsTheIndexCellsWithinTheClip) {
     };
     const auto first = fills();
     EXPECT_GE(first, 1);
-    EXPECT_EQ(static_cast<std::size_t>(first), polygons.size() / 4);
+    EXPECT_EQ(static_cast<std::size_t>(first), polygons.size());
     context.view.visible = os::Rect(context.view.visible.x0, context.view.visible.y0,
                                     context.view.visible.x0 + 1000, context.view.visible.y0 + 1000);
     opened.map->drawCoverage(context, 7);

@@ -77,12 +77,12 @@ public:
     void draw(MapRenderContext& context, std::int32_t value) override;
     bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
     bool resolveObjectInfo(FoundObject& found) override;
-    MapObjectList* findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y,
+    MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
                                    std::int32_t radius, ObjectSelection* selection) override;
     FoundObjectStream* searchObjects(SearchRequest& request) override;
     std::int64_t searchObjectsWithCallback(const os::Rect& rect, const SearchRequest& request,
                                            SearchCallback& callback) override;
-    void getCoverage(MapRenderContext& context, os::Rect& bounds, std::vector<os::Point>& polygons) override;
+    void getCoverage(MapRenderContext& context, os::Rect& bounds, PolygonList& polygons) override;
     std::uint32_t getObjectCount() override;
     TypeTable* getTypeTable() override;
     TypeTableReader* createTypeTable() override;

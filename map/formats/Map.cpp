@@ -145,7 +145,7 @@ bool Map::hasObjectType(std::uint32_t) { return false; }
 std::uint32_t Map::getHeaderWord268() { return 0; }
 bool Map::hasAdditionalIndexData() { return false; }
 bool Map::hasSearchIndex() { return false; }
-MapObjectList* Map::findObjectsNear(const SearchRequest*, std::int32_t, std::int32_t, std::int32_t,
+MapObjectList* Map::findObjectsNear(const NearLevels&, std::int32_t, std::int32_t, std::int32_t,
                                     ObjectSelection*) {
     return nullptr;
 }
@@ -225,7 +225,7 @@ bool Map::hasGraphTable() { return false; }
 void Map::drawGraphTable(MapRenderContext&, std::int32_t) {}
 GraphTableReader* Map::createGraphTableReader() { return nullptr; }
 void Map::routingTmcHook(std::int32_t) {}
-void Map::getCoverage(MapRenderContext&, os::Rect& bounds, std::vector<os::Point>&) { bounds = os::Rect(); }
+void Map::getCoverage(MapRenderContext&, os::Rect& bounds, PolygonList&) { bounds = os::Rect(); }
 void Map::getDataBounds(os::Rect& bounds, std::vector<os::Point>&) { bounds = os::Rect(); }
 
 bool Map::isModelLayerHidden() { return false; }

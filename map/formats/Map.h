@@ -78,7 +78,7 @@ public:
     virtual bool hasSearchIndex();
     // Owned by the caller; null when nothing is near.
     // selection null admits every type.
-    virtual MapObjectList* findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y,
+    virtual MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
                                            std::int32_t radius, ObjectSelection* selection);
     // Not const: a search may write the radius it used back into the request.
     // Owned by the caller; null when nothing qualifies.
@@ -154,7 +154,8 @@ public:
     virtual void routingTmcHook(std::int32_t value);
     virtual bool hasModelContent() = 0;
     virtual bool drawCoverage(MapRenderContext& context, std::uint32_t colour) = 0;
-    virtual void getCoverage(MapRenderContext& context, os::Rect& bounds, std::vector<os::Point>& polygons);
+    // Appends the coverage polygons in view and extends bounds by them.
+    virtual void getCoverage(MapRenderContext& context, os::Rect& bounds, PolygonList& polygons);
     virtual void getDataBounds(os::Rect& bounds, std::vector<os::Point>& polygons);
 
     // --- slots 81 to 90 ---

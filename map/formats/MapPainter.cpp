@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "map/formats/MapRenderContext.h"
+
 namespace map {
 
 namespace {
@@ -17,6 +19,14 @@ MapObjectSink::~MapObjectSink() = default;
 ProximityQuery::ProximityQuery(const os::Point& center, std::int32_t radius, ObjectSelection* selection)
     : center_(center), radius_(radius), selection_(selection) {
     area_.setAround(center, static_cast<float>(radius));
+}
+
+void prepareDrawStyle(DrawStyle& style, const MapRenderContext& context) {
+    style.levelScale = context.currentLevelScale();
+    style.lineWidthFactor = context.lineWidthFactor();
+    style.area = context.clipRect();
+    const std::int32_t margin = context.searchMargin();
+    if (!style.area.isNull() && margin > 0) style.area.inflate(margin, margin);
 }
 
 void ObjectDrawingCache::prepare() {

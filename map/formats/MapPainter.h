@@ -86,6 +86,10 @@ struct DrawStyle {
     os::Point* pointsOut = nullptr;
     // Mode 2 within this rectangle (empty: the whole data).
     os::Rect area;
+    // The view's level scale, from the render context.
+    std::int32_t levelScale = 0;
+    // Collect what the walk produces for the later label and model passes.
+    bool collect = false;
     os::Rect secondArea;
     MapObjectSink* sink = nullptr;
     std::vector<std::uint32_t>* objectIds = nullptr;
@@ -96,6 +100,10 @@ struct DrawStyle {
     std::int32_t lineWidthFactor = 0;
     std::int32_t value = 0;
 };
+
+// Fills what a frame gives every request: the level scale, the skin's line
+// width factor and the clip rectangle widened by the search margin.
+void prepareDrawStyle(DrawStyle& style, const MapRenderContext& context);
 
 // What the renderer knows of the last object it described: its district
 // record, category, street record and code list reference (0 = none).

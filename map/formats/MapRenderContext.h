@@ -107,6 +107,15 @@ public:
     virtual bool drawsDirectly() const { return false; }
     // The globe level value, handed to the drawing data as a view parameter.
     virtual std::int32_t globeLevel() const { return 0; }
+    // Whether the renderer collects what a walk produces for the later label
+    // and model passes (off: it only draws).
+    virtual bool collectsObjects() const { return false; }
+    // The skin's line width factor and the frame's flag byte for the renderer.
+    virtual std::int32_t lineWidthFactor() const { return 0; }
+    virtual std::uint8_t drawFlags() const { return 1; }
+    // How far around the clip rectangle, in map units, the renderer looks
+    // for objects that reach into it.
+    virtual std::int32_t searchMargin() const { return 0; }
 
 protected:
     MapRenderContext() = default;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
@@ -118,6 +119,18 @@ struct ViewPoint {
     std::int32_t y = 0;
     std::uint8_t level = 0;
 };
+
+// The scale levels of a search near a point, as the atlas hands them to each
+// map it asks: in mode 0 the range lowest to highest; modes 1 and 2 ask every
+// level, and a map that keeps levels per object then uses its own.
+struct NearLevels {
+    std::uint32_t lowest = 0;
+    std::uint32_t highest = 0;
+    std::int32_t mode = 0;
+};
+
+// Coverage polygons in map units, one point vector per polygon.
+using PolygonList = std::vector<std::vector<os::Point>>;
 
 // A pair of numbers a TMC location code stands for.
 struct TmcLocation {

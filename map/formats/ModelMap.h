@@ -60,12 +60,12 @@ public:
     void draw(MapRenderContext& context, std::int32_t value) override;
     void drawModels(MapRenderContext& context) override;
     bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
-    void getCoverage(MapRenderContext& context, os::Rect& bounds, std::vector<os::Point>& polygons) override;
+    void getCoverage(MapRenderContext& context, os::Rect& bounds, PolygonList& polygons) override;
     void fillBounds(MapRenderContext& context) override { Map::fillBounds(context); }
     bool decodeObjects(std::uint32_t id, SearchItem& info, const os::Point& reference,
                        std::int32_t referenceCosine, std::uint32_t flags) override;
     bool resolveObjectInfo(FoundObject& found) override;
-    MapObjectList* findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y,
+    MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
                                    std::int32_t radius, ObjectSelection* selection) override;
     FoundObjectStream* searchObjects(SearchRequest& request) override;
     TypeCursor* createTypeCursor() override;
@@ -132,6 +132,10 @@ private:
     class Tree;
 
     void registerHolder();
+    // Files the object's codes under the street, district or city whose
+    // name it bears.
+    void fileCodes(AdditionalIndex& index, const SearchItem& info, std::uint32_t street,
+                   std::uint32_t district, std::uint32_t city);
     void buildObjectIds();
     FoundObjectStream* createCursor(const ModelNearestCursor::Start& start, os::CacheBase& holder);
     // A request over the drawing data with its defaults.

@@ -4,6 +4,7 @@
 // its additional index.  Describing, listing and drawing run the installed
 // renderer over the drawing data.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -11,6 +12,8 @@
 #include "base/streams/BitReader.h"
 #include "base/streams/Stream.h"
 #include "base/text/LocalizedNames.h"
+#include "graphics/raster/core/Clippers.h"
+#include "graphics/view/MapViewport.h"
 #include "map/formats/MapRenderContext.h"
 #include "map/formats/ModelMap.h"
 #include "map/formats/decoding/TinsData.h"
@@ -18,9 +21,9 @@
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/indexes/ObjectSelection.h"
 #include "map/formats/objects/FoundObject.h"
+#include "map/formats/objects/NameCodes.h"
 #include "map/formats/objects/ObjectInfoExtras.h"
 #include "map/formats/objects/ObjectPoints.h"
-#include "map/formats/objects/PoiContactKeys.h"
 #include "map/formats/objects/SearchItem.h"
 
 namespace map {
@@ -29,9 +32,15 @@ namespace {
 
 // The type of the coverage areas of a 3D model map.
 constexpr std::uint16_t kCoverageType = 163;
-constexpr std::uint32_t kMaxContacts = 5;
 // The low 27 bits of an id: the object's byte position in the drawing data.
 constexpr std::uint32_t kPositionMask = 0x07FFFFFF;
+// The level of detail that requests for every object use: the finest, which
+// holds them all.
+constexpr std::uint8_t kDefaultLevel = 0;
+// The address levels under which the index files code lists.
+constexpr std::uint32_t kCityLevel = 3;
+constexpr std::uint32_t kDistrictLevel = 4;
+constexpr std::uint32_t kStreetLevel = 5;
 
 std::int32_t shifted(std::int32_t delta, std::int32_t shift) {
     if (shift < 0 || shift >= 32) return 0;
@@ -40,10 +49,6 @@ std::int32_t shifted(std::int32_t delta, std::int32_t shift) {
 
 std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-std::uint64_t bitAt(const os::BitReader& r) {
-    return static_cast<std::uint64_t>((r.basePosition + r.wordOffset) * 8 + r.bitPosition);
 }
 
 os::BitReader readerAtBit(os::InputStream& stream, std::uint32_t bitPosition) {
@@ -65,75 +70,31 @@ private:
     std::uint32_t colour_;
 };
 
-// One side of the clip: keeps the part of the polygon for which inside()
-// holds, with the crossing points on the edge.
-template <class Inside, class Cross>
-void clipSide(std::vector<os::Point>& points, Inside inside, Cross cross) {
-    if (points.empty()) return;
-    std::vector<os::Point> out;
-    out.reserve(points.size() * 2);
-    os::Point previous = points.back();
-    bool previousIn = inside(previous);
-    for (const os::Point& p : points) {
-        const bool in = inside(p);
-        if (in != previousIn) out.push_back(cross(previous, p));
-        if (in) out.push_back(p);
-        previous = p;
-        previousIn = in;
-    }
-    points.swap(out);
-}
-
-std::int32_t crossAt(std::int32_t a0, std::int32_t b0, std::int32_t a1, std::int32_t b1, std::int32_t at) {
-    // b where the segment (a0, b0)-(a1, b1) meets a = at.
-    const std::int64_t da = std::int64_t{a1} - a0;
-    if (da == 0) return b0;
-    return static_cast<std::int32_t>(b0 + (std::int64_t{b1} - b0) * (std::int64_t{at} - a0) / da);
-}
-
-// The polygon cut to the rectangle.
-std::vector<os::Point> clipToRect(const os::Point* points, std::uint32_t count, const os::Rect& r) {
-    std::vector<os::Point> p(points, points + count);
-    clipSide(
-        p, [&](const os::Point& q) { return q.x >= r.x0; },
-        [&](const os::Point& a, const os::Point& b) {
-            return os::Point{r.x0, crossAt(a.x, a.y, b.x, b.y, r.x0)};
-        });
-    clipSide(
-        p, [&](const os::Point& q) { return q.x <= r.x1; },
-        [&](const os::Point& a, const os::Point& b) {
-            return os::Point{r.x1, crossAt(a.x, a.y, b.x, b.y, r.x1)};
-        });
-    clipSide(
-        p, [&](const os::Point& q) { return q.y >= r.y0; },
-        [&](const os::Point& a, const os::Point& b) {
-            return os::Point{crossAt(a.y, a.x, b.y, b.x, r.y0), r.y0};
-        });
-    clipSide(
-        p, [&](const os::Point& q) { return q.y <= r.y1; },
-        [&](const os::Point& a, const os::Point& b) {
-            return os::Point{crossAt(a.y, a.x, b.y, b.x, r.y1), r.y1};
-        });
-    return p;
-}
-
-// Collects the coverage polygons cut to the frame's clip rectangle.
+// Collects the coverage polygons cut to the frame's clip rectangle.  A clip
+// that reaches across the 180-degree meridian is moved next to each polygon
+// first, so that areas on either side of it are cut where they lie.
 class CoverageCollectSink final : public MapObjectSink {
 public:
-    CoverageCollectSink(MapRenderContext& context, os::Rect& bounds, std::vector<os::Point>& polygons)
-        : clip_(context.clipRect()), bounds_(bounds), polygons_(polygons) {}
+    CoverageCollectSink(MapRenderContext& context, os::Rect& bounds, PolygonList& polygons)
+        : view_(context.viewport()), clip_(context.clipRect()), bounds_(bounds), polygons_(polygons) {}
     std::int32_t limit() override { return -1; }
     bool acceptsType(std::uint16_t typeCode) override { return typeCode == kCoverageType; }
     void addPolygon(const os::Point* points, std::uint32_t count, const os::Rect& box) override {
-        const std::vector<os::Point> clipped = clipToRect(points, count, clip_);
+        if (count == 0 || count > static_cast<std::uint32_t>(INT32_MAX / 2)) return;
+        const std::int32_t middle = static_cast<std::int32_t>((std::int64_t{box.x0} + box.x1) / 2);
+        const os::Rect clip = view_.wrapRectLongitude(clip_, middle);
+        const std::int32_t n =
+            graphics::clipPolygonToRect(points, static_cast<std::int32_t>(count), clip, scratch_);
         bounds_.extendByRect(box);
-        polygons_.insert(polygons_.end(), clipped.begin(), clipped.end());
+        polygons_.emplace_back(scratch_.begin(), scratch_.begin() + std::max(n, 0));
     }
 
 private:
+    const graphics::MapViewport& view_;
     os::Rect clip_;
     os::Rect& bounds_;
-    std::vector<os::Point>& polygons_;
+    PolygonList& polygons_;
+    os::Vector<os::Point> scratch_;
 };
 
 }  // namespace
@@ -213,15 +174,7 @@ os::StringMap* ModelMap::readContacts(const SearchItem& info) {
     os::BitReader r = readerAtBit(*stream(), info.contactsBits);
     const std::uint32_t length = lengths->decode(r);
     if (length == 0) return nullptr;
-    auto contacts = std::make_unique<os::StringMap>();
-    const std::uint64_t start = bitAt(r);
-    os::String text;
-    for (std::uint32_t i = 0; bitAt(r) - start < length && i < kMaxContacts; ++i) {
-        const std::int32_t ref = readNameRef(r);
-        nameText(ref, text, nullptr);
-        if (!text.isEmpty()) contacts->set(PoiContactKeys::get(static_cast<int>(i)), text);
-    }
-    return contacts.release();
+    return readContactTexts(r, length);
 }
 
 ObjectPointList* ModelMap::readNamedPoints(const SearchItem& info) {
@@ -272,7 +225,7 @@ bool ModelMap::resolveObjectInfo(FoundObject& found) {
     return true;
 }
 
-MapObjectList* ModelMap::findObjectsNear(const SearchRequest*, std::int32_t x, std::int32_t y,
+MapObjectList* ModelMap::findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
                                          std::int32_t radius, ObjectSelection* selection) {
     MapPainter* painter = MapPainter::installed();
     if (!painter || !block_) return nullptr;
@@ -284,6 +237,13 @@ MapObjectList* ModelMap::findObjectsNear(const SearchRequest*, std::int32_t x, s
     DrawStyle style = request(DrawStyle::kDraw);
     style.area = os::Rect(wrapAdd(x, -halfWidth), wrapAdd(y, -halfHeight), wrapAdd(x, halfWidth),
                           wrapAdd(y, halfHeight));
+    if (levels.mode != 0) {
+        style.level = kDefaultLevel;
+        style.detail = kDefaultLevel;
+    } else {
+        style.level = static_cast<std::uint8_t>(levels.lowest);
+        style.detail = static_cast<std::uint8_t>(levels.highest);
+    }
     style.objectIds = &ids;
     if (selection && !selection->isAll()) style.proximity = &query;
     painter->drawMap(*block_, style);
@@ -300,9 +260,11 @@ void ModelMap::draw(MapRenderContext& context, std::int32_t value) {
         return;
     }
     DrawStyle style = request(DrawStyle::kDraw);
+    style.collect = context.collectsObjects();
     style.value = value;
-    style.area = context.clipRect();
     block_->setViewParameter(context.globeLevel(), false);
+    style.flagByte = context.drawFlags();
+    prepareDrawStyle(style, context);
     painter->drawAndFinish(*block_, style);
 }
 
@@ -316,8 +278,8 @@ void ModelMap::drawModels(MapRenderContext& context) {
     MapPainter* painter = MapPainter::installed();
     if (!painter) return;
     DrawStyle style = request(DrawStyle::kDraw);
+    prepareDrawStyle(style, context);
     style.tree = 1;
-    style.area = context.clipRect();
     painter->drawAndFinish(*block_, style);
 }
 
@@ -328,8 +290,8 @@ bool ModelMap::drawCoverage(MapRenderContext& context, std::uint32_t colour) {
         if (!painter) return true;
         CoverageFillSink sink(context, colour);
         DrawStyle style = request(DrawStyle::kDraw);
+        prepareDrawStyle(style, context);
         style.tree = 1;
-        style.area = context.clipRect();
         style.sink = &sink;
         painter->drawMap(*block_, style);
         return true;
@@ -344,15 +306,15 @@ bool ModelMap::drawCoverage(MapRenderContext& context, std::uint32_t colour) {
     return true;
 }
 
-void ModelMap::getCoverage(MapRenderContext& context, os::Rect& bounds, std::vector<os::Point>& polygons) {
+void ModelMap::getCoverage(MapRenderContext& context, os::Rect& bounds, PolygonList& polygons) {
     if (!block_) return;
     CoverageCollectSink sink(context, bounds, polygons);
     if (block_->rootB() != 0) {
         MapPainter* painter = MapPainter::installed();
         if (!painter) return;
         DrawStyle style = request(DrawStyle::kDraw);
+        prepareDrawStyle(style, context);
         style.tree = 1;
-        style.area = context.clipRect();
         style.sink = &sink;
         painter->drawMap(*block_, style);
         return;
@@ -371,6 +333,8 @@ void ModelMap::invoke(std::int32_t, std::intptr_t flag) {
         SearchItem none;
         DrawStyle style = request(DrawStyle::kDescribe);
         style.info = &none;
+        style.detail = kDefaultLevel;
+        style.level = 0;
         style.objectIds = &ids;
         painter->drawMap(*block_, style);
     }
@@ -380,27 +344,60 @@ void ModelMap::invoke(std::int32_t, std::intptr_t flag) {
         SearchItem info;
         if (!decodeObjects(id, info, os::Point{0, 0}, 0, 0x1402)) continue;
         const DescribedObjectReferences refs = painter->lastReferences();
-        if (refs.category == 0) continue;
         std::uint32_t city = 0;
         std::int32_t parish = -1;
-        if (directory) {
-            if (refs.district != 0)
-                city = static_cast<std::uint32_t>(
-                    directory->parentNumber(4, static_cast<std::int32_t>(refs.district)) + 1);
-            if (city != 0) parish = directory->parentNumber(3, static_cast<std::int32_t>(city - 1));
+        if (directory && refs.district != 0)
+            city = static_cast<std::uint32_t>(
+                directory->parentNumber(4, static_cast<std::int32_t>(refs.district)) + 1);
+        if (refs.category != 0) {
+            if (directory && city != 0)
+                parish = directory->parentNumber(3, static_cast<std::int32_t>(city - 1));
+            os::Rect box;
+            if (info.kind == 0 || info.pointCount < 2) {
+                box = os::Rect(info.center.x, info.center.y, info.center.x, info.center.y);
+            } else {
+                points.resize(info.pointCount);
+                const std::uint32_t n = readPoints(info, points.data(), info.pointCount);
+                os::Rect::boundsOfPoints(box, points.data(), n);
+            }
+            index->categories().addObject(static_cast<std::uint16_t>(info.kind), info.typeCode, box,
+                                          CategoryReferences{refs.category, parish, city, refs.district,
+                                                             refs.street});
         }
-        os::Rect box;
-        if (info.kind == 0 || info.pointCount < 2) {
-            box = os::Rect(info.center.x, info.center.y, info.center.x, info.center.y);
-        } else {
-            points.resize(info.pointCount);
-            const std::uint32_t n = readPoints(info, points.data(), info.pointCount);
-            os::Rect::boundsOfPoints(box, points.data(), n);
-        }
-        index->categories().addObject(static_cast<std::uint16_t>(info.kind), info.typeCode, box,
-                                      CategoryReferences{refs.category, parish, city, refs.district,
-                                                         refs.street});
+        if ((info.flags & SearchItem::kOwnName) && refs.codeList == 0)
+            fileCodes(*index, info, refs.street, refs.district, city);
     }
+}
+
+void ModelMap::fileCodes(AdditionalIndex& index, const SearchItem& info, std::uint32_t street,
+                         std::uint32_t district, std::uint32_t city) {
+    // The codes of an object that bears the name of its street, district or
+    // city belong to that address element.
+    std::uint32_t level = 0;
+    std::uint32_t record = 0;
+    os::String text;
+    if (street != 0) {
+        level = kStreetLevel;
+        record = street;
+        block_->addressText(kStreetLevel, static_cast<std::int32_t>(street - 1), text, nullptr);
+    } else if (district != 0) {
+        block_->addressText(kDistrictLevel, static_cast<std::int32_t>(district), text, nullptr);
+        if (!text.isEmpty() && !text.equals(os::String(u"   "))) {
+            level = kDistrictLevel;
+            record = district;
+        } else {
+            if (city == 0) return;
+            level = kCityLevel;
+            record = city;
+            block_->addressText(kCityLevel, static_cast<std::int32_t>(city) - 1, text, nullptr);
+        }
+    } else {
+        return;
+    }
+    if (!stripNameCodes(info.displayName).equals(text)) return;
+    std::vector<os::LocalizedNames> codes;
+    readObjectCodes(info, codes);
+    index.codes().storeCodes(static_cast<std::int32_t>(level), record, codes);
 }
 
 // --- the object list ---

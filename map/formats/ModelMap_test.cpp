@@ -498,7 +498,7 @@ TEST_F(ModelMapDrawingTest, DescribingRefusesIdsOutsideTheData) {
 TEST_F(ModelMapDrawingTest, ObjectsNearAPointComeAsAListDescribedOnDemand) {
     std::unique_ptr<Map> map = open(modelFile(modelContent()));
     ASSERT_NE(map, nullptr);
-    std::unique_ptr<MapObjectList> list(map->findObjectsNear(nullptr, 150, 250, 0, nullptr));
+    std::unique_ptr<MapObjectList> list(map->findObjectsNear({}, 150, 250, 0, nullptr));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(painter_.calls.size(), 1u);
     // A radius of 0 still searches one unit around the point; without a
@@ -511,7 +511,7 @@ TEST_F(ModelMapDrawingTest, ObjectsNearAPointComeAsAListDescribedOnDemand) {
     EXPECT_EQ(info.objectId[0], 40u);
     EXPECT_EQ(info.typeCode, 9);
     EXPECT_FALSE(list->get(1, info, 0));
-    EXPECT_EQ(map->findObjectsNear(nullptr, -9000, -9000, 0, nullptr), nullptr);
+    EXPECT_EQ(map->findObjectsNear({}, -9000, -9000, 0, nullptr), nullptr);
 }
 
 TEST_F(ModelMapDrawingTest, AOnePointObjectsPointDataIsItsPosition) {
@@ -546,11 +546,11 @@ TEST_F(ModelMapDrawingTest, CoverageWithoutASecondTreeIsTheBounds) {
     EXPECT_TRUE(painter_.calls.empty());
 
     os::Rect bounds;
-    std::vector<os::Point> polygons;
+    PolygonList polygons;
     context.view.visible = os::Rect{0, 0, 200, 300};
     map->getCoverage(context, bounds, polygons);
     EXPECT_EQ(bounds, (os::Rect{100, 200, 300, 400}));
-    EXPECT_EQ(polygons, (std::vector<os::Point>{{100, 300}, {100, 200}, {200, 200}, {200, 300}}));
+    EXPECT_EQ(polygons, (PolygonList{{{100, 300}, {100, 200}, {200, 200}, {200, 300}}}));
 }
 
 TEST_F(ModelMapDrawingTest, CoverageOfASecondTreeIsItsAreasOfType163) {
@@ -571,10 +571,89 @@ TEST_F(ModelMapDrawingTest, CoverageOfASecondTreeIsItsAreasOfType163) {
     EXPECT_EQ(context.log, (std::vector<std::string>{"fillPolygon 4 5"}));
 
     os::Rect bounds;
-    std::vector<os::Point> polygons;
+    PolygonList polygons;
     map->getCoverage(context, bounds, polygons);
     EXPECT_EQ(bounds, (os::Rect{0, 0, 200, 200}));
-    EXPECT_EQ(polygons, (std::vector<os::Point>{{100, 100}, {200, 100}, {200, 200}, {100, 200}}));
+    EXPECT_EQ(polygons, (PolygonList{{{100, 100}, {200, 100}, {200, 200}, {100, 200}}}));
+}
+
+TEST_F(ModelMapDrawingTest, CoverageAcrossTheMeridianIsCutWhereEachAreaLies) {
+    constexpr std::int32_t east = 1 << 30;
+    w::TinsContent s = modelContent();
+    w::TinsNodeContent leaf;
+    leaf.kind = 160;
+    s.treeB = leaf;
+    s.levels = {w::tinsTreeLevel(s), w::tinsTreeLevel(s)};
+    std::unique_ptr<Map> map = open(modelFile(s));
+    ASSERT_NE(map, nullptr);
+    // One area just west of the meridian, one just east of it, and a view
+    // around the meridian seen from the east.
+    painter_.objects[1].polygon = {{-east, 0}, {-east + 500, 0}, {-east + 500, 500}, {-east, 500}};
+    painter_.objects[2].polygon = {{east - 300, 0}, {east - 100, 0}, {east - 100, 500}, {east - 300, 500}};
+    painter_.objects[2].polygonType = 163;
+    testing::PointDrawingContext context;
+    context.view.visible = os::Rect{east - 1000, 100, east + 1000, 200};
+    os::Rect bounds;
+    PolygonList polygons;
+    map->getCoverage(context, bounds, polygons);
+    ASSERT_EQ(polygons.size(), 2u);
+    for (const auto& polygon : polygons) ASSERT_EQ(polygon.size(), 4u);
+    os::Rect west, eastern;
+    os::Rect::boundsOfPoints(west, polygons[0].data(), 4);
+    os::Rect::boundsOfPoints(eastern, polygons[1].data(), 4);
+    EXPECT_EQ(west, (os::Rect{-east, 100, -east + 500, 200}));
+    EXPECT_EQ(eastern, (os::Rect{east - 300, 100, east - 100, 200}));
+    EXPECT_EQ(bounds, (os::Rect{-east, 0, east - 100, 500}));
+}
+
+TEST_F(ModelMapDrawingTest, ObjectsNearAskForTheGivenLevelsOrTheObjectsOwn) {
+    std::unique_ptr<Map> map = open(modelFile(modelContent()));
+    ASSERT_NE(map, nullptr);
+    const struct {
+        NearLevels levels;
+        std::uint8_t level, detail;
+    } cases[] = {{{3, 9, 0}, 3, 9}, {{3, 9, 1}, 0, 0}, {{3, 9, 2}, 0, 0}};
+    for (const auto& c : cases) {
+        painter_.calls.clear();
+        std::unique_ptr<MapObjectList> list(map->findObjectsNear(c.levels, 150, 250, 0, nullptr));
+        ASSERT_EQ(painter_.calls.size(), 1u);
+        EXPECT_EQ(painter_.calls[0].level, c.level) << c.levels.mode;
+        EXPECT_EQ(painter_.calls[0].detail, c.detail) << c.levels.mode;
+    }
+}
+
+// A frame that asks the renderer to collect, with the skin's line width
+// factor, a flag byte and a search margin.
+class CollectingContext : public testing::PointDrawingContext {
+public:
+    bool collectsObjects() const override { return true; }
+    std::int32_t lineWidthFactor() const override { return 3; }
+    std::uint8_t drawFlags() const override { return 5; }
+    std::int32_t searchMargin() const override { return 10; }
+};
+
+TEST_F(ModelMapDrawingTest, DrawingPreparesTheRequestFromTheFrame) {
+    std::unique_ptr<Map> map = open(modelFile(modelContent()));
+    ASSERT_NE(map, nullptr);
+    CollectingContext context;
+    context.levelScale = 7;
+    context.view.visible = os::Rect{100, 200, 300, 400};
+    map->draw(context, 17);
+    ASSERT_EQ(painter_.calls.size(), 1u);
+    const auto& call = painter_.calls[0];
+    EXPECT_TRUE(call.collect);
+    EXPECT_EQ(call.lineWidthFactor, 3);
+    EXPECT_EQ(call.flagByte, 5);
+    EXPECT_EQ(call.levelScale, 7);
+    EXPECT_EQ(call.area, (os::Rect{90, 190, 310, 410}));
+    // A plain frame: nothing collected, the clip as it is.
+    testing::PointDrawingContext plain;
+    plain.view.visible = os::Rect{100, 200, 300, 400};
+    map->draw(plain, 17);
+    ASSERT_EQ(painter_.calls.size(), 2u);
+    EXPECT_FALSE(painter_.calls[1].collect);
+    EXPECT_EQ(painter_.calls[1].flagByte, 1);
+    EXPECT_EQ(painter_.calls[1].area, (os::Rect{100, 200, 300, 400}));
 }
 
 TEST_F(ModelMapDrawingTest, DrawingHandsTheDataToTheRenderer) {
@@ -599,7 +678,7 @@ TEST_F(ModelMapTest, WithoutARendererNothingIsDescribedListedOrDrawn) {
     ASSERT_NE(map, nullptr);
     SearchItem info;
     EXPECT_FALSE(model(map).decodeObjects(40, info, os::Point{0, 0}, 0, 0));
-    EXPECT_EQ(map->findObjectsNear(nullptr, 150, 250, 100, nullptr), nullptr);
+    EXPECT_EQ(map->findObjectsNear({}, 150, 250, 100, nullptr), nullptr);
     testing::PointDrawingContext context;
     map->draw(context, 0);
     EXPECT_TRUE(context.log.empty());
@@ -770,6 +849,111 @@ TEST_F(ModelMapDrawingTest, TheObjectsCategoriesFillTheAdditionalIndex) {
     // Every object was described with the flags of the contribution.
     for (const auto& call : painter_.calls)
         if (call.objectId != 0 && call.requestFlags != 0x1000) EXPECT_EQ(call.requestFlags, 0x1402u);
+}
+
+// A map with an address directory and code lists: texts 0 "Town", 1 "Main",
+// 2 "   ", 3 "Hill", 4 "A1", 5 "B2", 6 "C3"; city 1 "Town", districts 1
+// "   " and 2 "Hill" in it, street 1 "Main".  The additional-sections body
+// holds three lists of further names (at bytes 0, 8 and 16: A1; B2 C3; C3)
+// and then the string section.
+struct CodeListMap {
+    Bytes file;
+    std::uint32_t listsAt = 0;
+};
+
+CodeListMap codeListMap(std::uint32_t width) {
+    const w::PrefixCode code = testing::asciiTextCode();
+    w::StringLanguage main;
+    main.sets = {
+        w::BlockSetTexts{{w::TextGroup{{u"Town", u"Main", u"   ", u"Hill", u"A1", u"B2", u"C3"}, 0}}}};
+    const w::StringSection strings = w::StringSectionWriter(code, nullptr).write(main, {}, 0);
+
+    w::TinsContent s = modelContent();
+    s.tables[0].code = code;
+    s.textWidth = width;
+    s.address[0] = {{0, -1}};
+    s.address[1] = {{0, -1}};
+    s.address[2] = {{0, 0}};
+    s.address[4] = {{0, 1}};
+    s.address[7] = {{0, 2}, {0, 3}};
+    Bytes body;
+    for (const std::vector<std::uint32_t>& refs :
+         {std::vector<std::uint32_t>{4}, std::vector<std::uint32_t>{5, 6}, std::vector<std::uint32_t>{6}}) {
+        w::BitSink list;
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            list.put(refs[i], static_cast<int>(width - 1));
+            list.put(i + 1 < refs.size() ? 1 : 0, 1);
+        }
+        list.alignToByte();
+        body.insert(body.end(), list.bytes().begin(), list.bytes().end());
+        body.resize(body.size() + 8 - body.size() % 8);
+    }
+    body.resize(64);
+    body.insert(body.end(), strings.bytes.begin(), strings.bytes.end());
+    s.extraRecord = w::modelSectionsRecordWithKindOffset(0);
+    s.extraBody = body;
+    const w::TinsFile tins = w::writeTins(s);
+
+    w::MapHeader h = w::modelMapHeader(1);
+    h.language = 1033;
+    h.stringSection = static_cast<std::uint32_t>(tins.extraAt + 32 + 64);
+    CodeListMap out;
+    out.file = w::writeModelMap(h, tins.bytes);
+    out.listsAt = static_cast<std::uint32_t>(tins.extraAt + 32);
+    return out;
+}
+
+TEST_F(ModelMapDrawingTest, CodeListsGoToTheAddressElementWhoseNameTheObjectBears) {
+    std::unique_ptr<Map> first = open(codeListMap(2).file, 0x0C);
+    ASSERT_NE(first, nullptr);
+    const CodeListMap fixture = codeListMap(model(first).strings().referenceWidth());
+    std::unique_ptr<Map> map = open(fixture.file, 0x1C);
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(model(map).directory(), nullptr);
+
+    const struct {
+        const char16_t* name;
+        bool ownName;
+        DescribedObjectReferences refs;
+        std::uint32_t list;
+    } objects[] = {
+        // A code list reference of its own, another name, no name flag: left out.
+        {u"Main", true, {0, 0, 1, 7}, 16},
+        {u"Other", true, {0, 0, 1, 0}, 16},
+        {u"Main", false, {0, 0, 1, 0}, 16},
+        // The street's name once its control code is gone.
+        {u"Ma\x01in", true, {0, 0, 1, 0}, 0},
+        // A district named by three spaces hands over to its city.
+        {u"Town", true, {1, 0, 0, 0}, 8},
+        {u"Hill", true, {2, 0, 0, 0}, 16},
+    };
+    painter_.objects.clear();
+    for (std::size_t i = 0; i < std::size(objects); ++i) {
+        testing::RecordingMapPainter::Object object;
+        object.id = 40 + 4 * static_cast<std::uint32_t>(i);
+        object.info.displayName = os::String(objects[i].name);
+        object.info.flags = objects[i].ownName ? SearchItem::kOwnName : 0;
+        object.info.pointCount = 1;
+        object.info.furtherNames.byte = fixture.listsAt + objects[i].list;
+        object.references = objects[i].refs;
+        painter_.objects.push_back(object);
+    }
+    AdditionalIndex index(0, {os::String(u"Bank")}, &model(map));
+
+    const auto texts = [&index](std::int32_t level, std::uint32_t record) {
+        std::vector<std::string> out;
+        const AddressCodeLists::Codes* codes = index.codes().find(level, record);
+        if (!codes) return std::vector<std::string>{"none"};
+        for (const auto& names : *codes) out.push_back(testing::ascii(names.get(1033)));
+        return out;
+    };
+    EXPECT_EQ(texts(5, 1), (std::vector<std::string>{"A1"}));
+    EXPECT_EQ(texts(3, 1), (std::vector<std::string>{"B2", "C3"}));
+    EXPECT_EQ(texts(4, 2), (std::vector<std::string>{"C3"}));
+    EXPECT_EQ(texts(4, 1), (std::vector<std::string>{"none"}));
+    // No object had a category.
+    for (std::uint32_t i = 0; i < index.categories().count(); ++i)
+        EXPECT_TRUE(index.categories().entry(i)->objects.empty());
 }
 
 TEST_F(ModelMapDrawingTest, TheExtendedClassLeavesCodesAndIndexToTheRenderer) {

@@ -102,11 +102,11 @@ void RoutingVectorMap::draw(MapRenderContext& context, std::int32_t value) {
     layer->draw(*this, context, value);
 }
 
-MapObjectList* RoutingVectorMap::findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y,
+MapObjectList* RoutingVectorMap::findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
                                                  std::int32_t radius, ObjectSelection* selection) {
     RoutingSectionLayer* layer = sectionLayer();
     if (!layer) return nullptr;
-    return layer->findObjectsNear(*this, request, x, y, radius, selection);
+    return layer->findObjectsNear(*this, levels, x, y, radius, selection);
 }
 
 FoundObjectStream* RoutingVectorMap::searchObjects(SearchRequest& request) {

@@ -66,8 +66,8 @@ public:
     virtual bool open(RoutingVectorMap& map, std::uint32_t loadFlags) = 0;
     virtual bool load(RoutingVectorMap& map, std::uint32_t loadFlags) = 0;
     virtual void draw(RoutingVectorMap& map, MapRenderContext& context, std::int32_t value) = 0;
-    virtual MapObjectList* findObjectsNear(RoutingVectorMap& map, const SearchRequest* request,
-                                           std::int32_t x, std::int32_t y, std::int32_t radius,
+    virtual MapObjectList* findObjectsNear(RoutingVectorMap& map, const NearLevels& levels, std::int32_t x,
+                                           std::int32_t y, std::int32_t radius,
                                            ObjectSelection* selection) = 0;
     virtual FoundObjectStream* searchObjects(RoutingVectorMap& map, SearchRequest& request) = 0;
     virtual void readObjectCodes(RoutingVectorMap& map, const SearchItem& item,
@@ -151,7 +151,7 @@ public:
     bool open(std::uint32_t loadFlags) override;
     bool load(std::uint32_t loadFlags) override;
     void draw(MapRenderContext& context, std::int32_t value) override;
-    MapObjectList* findObjectsNear(const SearchRequest* request, std::int32_t x, std::int32_t y,
+    MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
                                    std::int32_t radius, ObjectSelection* selection) override;
     FoundObjectStream* searchObjects(SearchRequest& request) override;
     void readObjectCodes(const SearchItem& item, std::vector<os::LocalizedNames>& out) override;

@@ -376,7 +376,7 @@ TEST_F(SmallMapTest, WithItsIndexesTheTownAnswersAreaNearestAndTextSearches) {
 
     // 60 m around Elm Street's house: the house and the bank, not Main Street.
     const os::Point elm = at(1030, 2040);
-    std::unique_ptr<MapObjectList> near(map->findObjectsNear(nullptr, elm.x, elm.y, 60, nullptr));
+    std::unique_ptr<MapObjectList> near(map->findObjectsNear({}, elm.x, elm.y, 60, nullptr));
     ASSERT_TRUE(near);
     std::vector<std::u16string> names;
     for (std::uint32_t i = 0; i < near->count(); ++i) {

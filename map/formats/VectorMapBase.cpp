@@ -1,8 +1,10 @@
 #include "map/formats/VectorMapBase.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
+#include "base/collections/StringMap.h"
 #include "base/streams/BitReader.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
@@ -11,6 +13,7 @@
 #include "map/formats/decoding/DataLimits.h"
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/objects/MapObject.h"
+#include "map/formats/objects/PoiContactKeys.h"
 #include "map/formats/objects/SearchItem.h"
 
 namespace map {
@@ -523,6 +526,21 @@ std::int32_t VectorMapBase::readNameRef(os::BitReader& reader) {
 
 std::int32_t VectorMapBase::readNameRefs(os::BitReader& reader, bool withMore, std::uint64_t* more) {
     return readStringReference(reader, strings_->referenceWidth(), withMore, more);
+}
+
+os::StringMap* VectorMapBase::readContactTexts(os::BitReader& reader, std::uint32_t length) {
+    constexpr std::uint32_t kContactKinds = 5;
+    const auto at = [&reader] {
+        return static_cast<std::uint64_t>((reader.basePosition + reader.wordOffset) * 8 + reader.bitPosition);
+    };
+    auto contacts = std::make_unique<os::StringMap>();
+    const std::uint64_t start = at();
+    os::String text;
+    for (std::uint32_t i = 0; at() - start < length && i < kContactKinds; ++i) {
+        nameText(readNameRef(reader), text, nullptr);
+        if (!text.isEmpty()) contacts->set(PoiContactKeys::get(static_cast<int>(i)), text);
+    }
+    return contacts.release();
 }
 
 bool VectorMapBase::skipNameRef(os::BitReader& reader) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/collections/BitSet.h"
+#include "base/collections/StringMap.h"
 #include "base/memory/MemoryPressure.h"
 #include "base/memory/RefObject.h"
 #include "base/system/Functor.h"
@@ -189,6 +190,11 @@ public:
     std::int32_t readNameRefs(os::BitReader& reader, bool withMore, std::uint64_t* more);
     // Passes over one name reference with its further indexes (flag bit 31).
     bool skipNameRef(os::BitReader& reader);
+    // The contacts that follow a contact block's length in bits: at most five
+    // name references (phone, description, fax, web page, e-mail) while
+    // fewer than length bits are read; empty texts are left out.  Owned by
+    // the caller.
+    os::StringMap* readContactTexts(os::BitReader& reader, std::uint32_t length);
     // The further names of an item whose references start at the absolute
     // bit position of the map stream (0: none), at most kMaxObjectCodes.
     void readObjectCodesAt(std::uint64_t bitPosition, std::vector<os::LocalizedNames>& out);

@@ -69,7 +69,7 @@ public:
         ++drawCalls;
         lastValue = value;
     }
-    MapObjectList* findObjectsNear(RoutingVectorMap&, const SearchRequest*, std::int32_t, std::int32_t,
+    MapObjectList* findObjectsNear(RoutingVectorMap&, const NearLevels&, std::int32_t, std::int32_t,
                                    std::int32_t, ObjectSelection*) override {
         return nullptr;
     }

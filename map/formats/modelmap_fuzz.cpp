@@ -98,10 +98,10 @@ void exercise(map::Map& map) {
     Context context;
     map.drawCoverage(context, 1);
     os::Rect bounds;
-    std::vector<os::Point> polygons;
+    map::PolygonList polygons;
     map.getCoverage(context, bounds, polygons);
     map.draw(context, 0);
-    std::unique_ptr<map::MapObjectList> near(map.findObjectsNear(nullptr, 0, 0, 100, nullptr));
+    std::unique_ptr<map::MapObjectList> near(map.findObjectsNear({}, 0, 0, 100, nullptr));
 }
 
 }  // namespace

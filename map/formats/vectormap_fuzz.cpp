@@ -174,8 +174,7 @@ void exerciseClassic(map::ClassicVectorMap& map, std::uint32_t tail) {
     const os::Point middle{static_cast<std::int32_t>((std::int64_t{b.x0} + b.x1) / 2),
                            static_cast<std::int32_t>((std::int64_t{b.y0} + b.y1) / 2)};
     {
-        std::unique_ptr<map::MapObjectList> near(
-            map.findObjectsNear(nullptr, middle.x, middle.y, 500, nullptr));
+        std::unique_ptr<map::MapObjectList> near(map.findObjectsNear({}, middle.x, middle.y, 500, nullptr));
         for (std::uint32_t i = 0; near && i < near->count() && i < 16; ++i) {
             map::SearchItem item;
             near->get(i, item, 0x8002);
@@ -202,7 +201,7 @@ void exerciseClassic(map::ClassicVectorMap& map, std::uint32_t tail) {
     map.draw(context, 0);
     map.drawCoverage(context, 1);
     os::Rect covered;
-    std::vector<os::Point> polygons;
+    map::PolygonList polygons;
     map.getCoverage(context, covered, polygons);
     map::CategoryTable categories;
     categories.build({os::String(u"a"), os::String(u"b")});

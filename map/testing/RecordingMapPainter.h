@@ -39,6 +39,12 @@ public:
         bool proximity = false;
         bool listing = false;
         std::int32_t value = 0;
+        std::uint8_t level = 0;
+        std::uint8_t detail = 0;
+        std::int32_t levelScale = 0;
+        std::int32_t lineWidthFactor = 0;
+        std::uint8_t flagByte = 0;
+        bool collect = false;
     };
 
     void drawMap(TinsDataBlock&, DrawStyle& style) override {
@@ -83,6 +89,12 @@ private:
         call.proximity = style.proximity != nullptr;
         call.listing = style.objectIds != nullptr;
         call.value = style.value;
+        call.level = style.level;
+        call.detail = style.detail;
+        call.levelScale = style.levelScale;
+        call.lineWidthFactor = style.lineWidthFactor;
+        call.flagByte = style.flagByte;
+        call.collect = style.collect;
         calls.push_back(call);
     }
 

@@ -11,6 +11,7 @@
 #include "base/collections/HashMap.h"
 #include "base/collections/PtrArray.h"
 #include "base/geometry/Geometry.h"
+#include "base/text/LocalizedNames.h"
 #include "base/text/String.h"
 #include "map/MapExceptions.h"
 
@@ -82,7 +83,8 @@ private:
 // The code lists of address elements, one map per level group.
 class AddressCodeLists {
 public:
-    using Codes = std::vector<std::uint32_t>;
+    // The codes of one address element: texts in every language.
+    using Codes = std::vector<os::LocalizedNames>;
 
     // Files codes under record.  A record already filed keeps its first list
     // and codes stays as it was; otherwise the stored list takes the codes

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -106,26 +107,46 @@ TEST(CategoryTableTest, CategoryOfAnEntryDroppedOrNeverMadeIsDamage) {
     EXPECT_THROW(shrunk.addObject(0, 0, os::Rect(0, 0, 1, 1), {1, 0, 0, 0, 0}), MapFormatException);
 }
 
+// Code lists of one text each, in language 1033.
+AddressCodeLists::Codes codeList(std::initializer_list<const char16_t*> texts) {
+    AddressCodeLists::Codes codes;
+    for (const char16_t* t : texts) {
+        os::LocalizedNames names;
+        names.add(1033, os::String(t));
+        codes.push_back(std::move(names));
+    }
+    return codes;
+}
+
+std::vector<std::u16string> textsOf(const AddressCodeLists::Codes& codes) {
+    std::vector<std::u16string> out;
+    for (const auto& names : codes) {
+        const os::String text = names.get(1033);
+        out.emplace_back(text.c_str(), text.length());
+    }
+    return out;
+}
+
 TEST(AddressCodeListsTest, FirstListPerRecordWinsAndLevelsAreSeparate) {
     AddressCodeLists lists;
-    std::vector<std::uint32_t> codes{1, 2};
+    AddressCodeLists::Codes codes = codeList({u"A1", u"B2"});
     auto* stored = lists.storeCodes(4, 10, codes);
     ASSERT_NE(stored, nullptr);
     EXPECT_TRUE(codes.empty());
-    EXPECT_EQ(*stored, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(textsOf(*stored), (std::vector<std::u16string>{u"A1", u"B2"}));
 
-    std::vector<std::uint32_t> again{9};
+    AddressCodeLists::Codes again = codeList({u"C9"});
     EXPECT_EQ(lists.storeCodes(4, 10, again), stored);
-    EXPECT_EQ(again, (std::vector<std::uint32_t>{9}));
-    EXPECT_EQ(*stored, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(textsOf(again), (std::vector<std::u16string>{u"C9"}));
+    EXPECT_EQ(textsOf(*stored), (std::vector<std::u16string>{u"A1", u"B2"}));
 
     // Level 5 and other levels keep their own maps; levels 1-3 share one.
     EXPECT_EQ(lists.find(5, 10), nullptr);
     EXPECT_EQ(lists.find(1, 10), nullptr);
-    std::vector<std::uint32_t> low{3};
+    AddressCodeLists::Codes low = codeList({u"D3"});
     lists.storeCodes(2, 10, low);
     ASSERT_NE(lists.find(7, 10), nullptr);
-    EXPECT_EQ(*lists.find(7, 10), (std::vector<std::uint32_t>{3}));
+    EXPECT_EQ(textsOf(*lists.find(7, 10)), (std::vector<std::u16string>{u"D3"}));
 }
 
 }  // namespace

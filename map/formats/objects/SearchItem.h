@@ -31,6 +31,8 @@ struct SearchItem {
     };
 
     // Flag bits.
+    // The object has a name of its own (3D model objects).
+    static constexpr std::uint32_t kOwnName = 0x01;
     static constexpr std::uint32_t kRendererGeometry = 0x04;
     static constexpr std::uint32_t kFurtherName = 0x08;
 
