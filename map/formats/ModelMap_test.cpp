@@ -1001,5 +1001,57 @@ TEST(MapClassRegistrationTest, EveryRegistryEntryCreatesItsClass) {
     }
 }
 
+TEST_F(ModelMapTest, OpenTakesStampFlagsAndDateFromTheHeader) {
+    const struct {
+        const char* name;
+        std::uint32_t flags;    // word 68
+        std::uint32_t options;  // word 72
+        bool layerHidden;
+        bool names;
+    } cases[] = {
+        {"plain", 0, 0, false, true},
+        {"model layer hidden", 1u << 26, 0, true, true},
+        {"other flag bits", ~(1u << 26), 0, false, true},
+        {"no names", 0, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w::MapHeader h = w::modelMapHeader(1);
+        h.stamp = 0x5EED1234u;
+        h.flags = c.flags;
+        h.options = c.options;
+        h.year = 2026;
+        h.month = 12;
+        h.day = 16;
+        std::unique_ptr<Map> map = open(w::writeModelMap(h, w::writeTins(modelContent()).bytes));
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->getStamp(), 0x5EED1234u);
+        EXPECT_EQ(map->isModelLayerHidden(), c.layerHidden);
+        EXPECT_EQ(model(map).namesFlag(), c.names);
+        std::uint16_t year = 0;
+        std::uint8_t month = 0, day = 0;
+        map->getDate(year, month, day);
+        EXPECT_EQ(year, 2026);
+        EXPECT_EQ(month, 12);
+        EXPECT_EQ(day, 16);
+    }
+}
+
+TEST_F(ModelMapTest, ModelRecordsComeFromTheDrawingData) {
+    w::TinsContent s = modelContent();
+    w::TinsModelContent house;
+    house.id = 77;
+    house.footprints = {{{10, 20}, {13, 24}}};
+    s.models = std::vector<w::TinsModelContent>{house};
+    std::unique_ptr<Map> map = open(modelFile(s));
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->hasAreaList());
+    ModelRecordList list;
+    map->getModelRecords(list, 0);
+    ASSERT_EQ(list.records.size(), 1u);
+    EXPECT_EQ(list.records[0].modelId, 77);
+    EXPECT_EQ(list.records[0].bounds, os::Rect(10, 20, 13, 24));
+}
+
 }  // namespace
 }  // namespace map

@@ -18,6 +18,12 @@ float boxDistance(const os::Point& center, const ModelTreeSource::Box& box) {
     return os::geo::distance(center, os::Rect(box.x0, box.y0, box.x1, box.y1));
 }
 
+// Where a node's range begins or ends among the ids.  An id holds 27 bits of
+// position, so a position at 2^27 or beyond lies above every id.
+std::uint64_t positionKey(std::uint32_t position) {
+    return position > 0x07FFFFFFu ? std::uint64_t{1} << 32 : std::uint64_t{position} << 5;
+}
+
 }  // namespace
 
 void sortModelObjectIds(ModelObjectIds& ids) {
@@ -65,8 +71,8 @@ bool ModelNearestCursor::admits(std::uint32_t index) const {
 
 bool ModelNearestCursor::findInRange(std::uint32_t start, std::uint32_t stop, std::uint32_t& begin,
                                      std::uint32_t& end, std::uint32_t& found) const {
-    const std::uint32_t low = modelIdKey(start);
-    const std::uint32_t high = modelIdKey(stop);
+    const std::uint64_t low = positionKey(start);
+    const std::uint64_t high = positionKey(stop);
     while (begin < end) {
         const std::uint32_t middle = begin + (end - begin) / 2;
         const std::uint32_t key = modelIdKey(ids_[middle].first);
@@ -86,8 +92,8 @@ bool ModelNearestCursor::hasCandidate(std::uint32_t start, std::uint32_t stop, s
                                       std::uint32_t& end) const {
     std::uint32_t found = 0;
     if (!findInRange(start, stop, begin, end, found)) return false;
-    const std::uint32_t low = modelIdKey(start);
-    const std::uint32_t high = modelIdKey(stop);
+    const std::uint64_t low = positionKey(start);
+    const std::uint64_t high = positionKey(stop);
     for (std::uint32_t i = found + 1; i-- > begin && modelIdKey(ids_[i].first) >= low;)
         if (admits(i)) return true;
     for (std::uint32_t i = found + 1; i < end && modelIdKey(ids_[i].first) < high; ++i)
@@ -125,20 +131,40 @@ bool ModelNearestCursor::expandNode(const Entry& entry) {
     }
     const std::uint32_t n = std::min<std::uint32_t>(node.childCount, 33);
     auto stopOf = [&](std::uint32_t i) { return i + 1 < n ? node.positions[i + 1] : entry.end; };
+    // Stored children follow their parent's record, each behind the one
+    // before, inside the parent's range.  Child positions are sums of deltas
+    // that can wrap around: a child elsewhere would lead back to a node
+    // already walked (a walk without end) or overlap its siblings (objects
+    // twice), so it is not followed.
+    std::uint64_t floor = std::uint64_t{entry.position} + 1;
+    auto inside = [&](std::uint32_t start, std::uint32_t& stop) {
+        stop = std::min(stop, entry.end);
+        if (start < floor || start >= stop) return false;
+        floor = stop;
+        return true;
+    };
     switch (node.kind) {
     case 1:
-        for (std::uint32_t i = 0; i < n; ++i)
-            queueChild(node.positions[i], stopOf(i), node.boxes[i], entry.rangeBegin, entry.rangeEnd,
-                       entry.level, entry.shift, entry.flag);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::uint32_t stop = stopOf(i);
+            if (inside(node.positions[i], stop))
+                queueChild(node.positions[i], stop, node.boxes[i], entry.rangeBegin, entry.rangeEnd,
+                           entry.level, entry.shift, entry.flag);
+        }
         return false;
     case 2:
-        if (node.value != 2 && n > 0)
-            queueChild(node.positions[0], n > 1 ? node.positions[1] : entry.end, node.boxes[0],
-                       entry.rangeBegin, entry.rangeEnd, entry.level, entry.shift, entry.flag);
+        if (node.value != 2 && n > 0) {
+            std::uint32_t stop = n > 1 ? node.positions[1] : entry.end;
+            if (inside(node.positions[0], stop))
+                queueChild(node.positions[0], stop, node.boxes[0], entry.rangeBegin, entry.rangeEnd,
+                           entry.level, entry.shift, entry.flag);
+        }
         return false;
     case 3: {
         const std::uint32_t levels = tree_.levelCount();
         for (std::uint32_t i = 0; i < std::min<std::uint32_t>(n, 32); ++i) {
+            std::uint32_t stop = stopOf(i);
+            if (!inside(node.positions[i], stop)) continue;
             const std::uint32_t lo = node.low[i];
             const std::uint32_t hi = node.high[i];
             if (lo > maximumLevel_ || hi < minimumLevel_) continue;
@@ -147,7 +173,7 @@ bool ModelNearestCursor::expandNode(const Entry& entry) {
             const std::uint8_t flag = shift == 32 - c ? 1 : 0;
             const std::uint8_t level =
                 static_cast<std::uint8_t>(i + 1 < levels ? i + 1 : i + 1 + (2 - levels));
-            queueChild(node.positions[i], stopOf(i), node.boxes[i], entry.rangeBegin, entry.rangeEnd, level,
+            queueChild(node.positions[i], stop, node.boxes[i], entry.rangeBegin, entry.rangeEnd, level,
                        static_cast<std::uint8_t>(shift), flag);
         }
         return false;
@@ -165,8 +191,8 @@ bool ModelNearestCursor::queueRuns(const Entry& entry, std::uint32_t firstObject
     std::uint32_t end = entry.rangeEnd;
     std::uint32_t found = 0;
     if (!findInRange(firstObject, entry.end, begin, end, found)) return false;
-    const std::uint32_t low = modelIdKey(firstObject);
-    const std::uint32_t high = modelIdKey(entry.end);
+    const std::uint64_t low = positionKey(firstObject);
+    const std::uint64_t high = positionKey(entry.end);
     while (found > entry.rangeBegin && modelIdKey(ids_[found - 1].first) >= low) --found;
     bool open = false;
     std::size_t at = 0;

@@ -34,6 +34,11 @@ public:
                   std::uint8_t flag, Node& out) override {
         EXPECT_GT(blockHolder.busyCount(), 0) << "a node read outside the block's hold";
         reads.push_back(position);
+        // A walk that does not end fails its test instead of hanging it.
+        if (reads.size() > kReadLimit) {
+            out = Node();
+            return;
+        }
         readArguments[position] = {level, shift, flag};
         out = nodes.at(position);
     }
@@ -75,6 +80,8 @@ public:
         sortModelObjectIds(out);
         return out;
     }
+
+    static constexpr std::size_t kReadLimit = 1000;
 
     class Holder : public os::CacheBase {
     public:
@@ -269,6 +276,57 @@ TEST(ModelNearestCursorTest, IdsOrderByPositionFirstThenPartNumber) {
     std::vector<std::uint32_t> order;
     for (const auto& entry : ids) order.push_back(entry.second);
     EXPECT_EQ(order, (std::vector<std::uint32_t>{3, 2, 1, 0}));
+}
+
+TEST(ModelNearestCursorTest, ChildrenOutsideTheirParentAreNotWalked) {
+    // Child positions are sums of stored deltas that may wrap around: a
+    // child can point back at a node already walked, or overlap the sibling
+    // before it.
+    struct Case {
+        const char* name;
+        std::map<std::uint32_t, std::vector<std::uint32_t>> inner;  // children by node
+        std::vector<std::uint32_t> expected;
+    };
+    const Case cases[] = {
+        // 0 -> 100 -> {0, 150}: the way back to the root would never end.
+        // A leaf's run reaches to its range's end: 150 holds 160 to 310.
+        {"back to an ancestor", {{0, {100}}, {100, {0, 150}}}, {160, 210, 310}},
+        // 0 -> {100, 300, 200}: [100, 300) and [200, end) share 210; the
+        // first of them holds 110 to 210.
+        {"overlapping siblings", {{0, {100, 300, 200}}}, {110, 160, 210}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FakeTree tree;
+        for (const auto& [position, children] : k.inner) {
+            std::vector<std::pair<std::uint32_t, Box>> boxes;
+            for (std::uint32_t child : children) boxes.push_back({child, box(-100, -100, 100, 100)});
+            tree.inner(position, boxes);
+        }
+        for (std::uint32_t leaf : {100u, 150u, 200u, 300u})
+            if (!tree.nodes.count(leaf)) tree.leaf(leaf, leaf + 10);
+        tree.object(110, -5, 0);
+        tree.object(160, 7, 0);
+        tree.object(210, 10, 0);
+        tree.object(310, 20, 0);
+        Cursor c = start(tree, {0, 0}, nullptr, 400);
+        EXPECT_EQ(c.drain(), k.expected);
+        std::map<std::uint32_t, int> readCount;
+        for (std::uint32_t position : tree.reads) ++readCount[position];
+        for (const auto& [position, count] : readCount) EXPECT_EQ(count, 1) << "node " << position;
+    }
+}
+
+TEST(ModelNearestCursorTest, DataPastTheIdRangeEndsAboveEveryId) {
+    // Ids hold 27 bits of position: an end at 2^27 or beyond still lies
+    // behind every object, so the last subtree keeps its objects.
+    for (std::uint32_t end : {1u << 27, (1u << 27) + 200, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(end);
+        FakeTree tree;
+        twoLeaves(tree);
+        Cursor c = start(tree, {0, 0}, nullptr, end);
+        EXPECT_EQ(c.drain(), (std::vector<std::uint32_t>{210, 120, 130, 110, 220}));
+    }
 }
 
 }  // namespace

@@ -11,57 +11,24 @@
 #include <memory>
 
 #include "base/system/Exception.h"
-#include "graphics/view/MapViewport.h"
 #include "map/MapExceptions.h"
 #include "map/formats/MapFormatRegistry.h"
-#include "map/formats/MapRenderContext.h"
 #include "map/formats/ModelMap.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/PlainRenderContext.h"
 #include "map/testing/RecordingMapPainter.h"
 
 namespace {
 
-class FlatView : public graphics::MapViewport {
+// Everything is visible; the clip is the view's square around the origin.
+class Context : public map::testing::PlainRenderContext {
 public:
-    os::Point screenAnchor() const override { return os::Point{0, 0}; }
-    void perspectivePoints(const os::Point&, os::Point*, std::uint32_t) const override {}
-    float rotation() const override { return 0.0f; }
-    std::int32_t tilt() const override { return topDownTilt(); }
-    bool overrideActive() const override { return false; }
-    os::Point overridePoint() const override { return os::Point{0, 0}; }
-    std::int32_t mapLengthToPixels(std::int32_t) const override { return 1; }
-    std::int32_t mapToPixels(std::int32_t, bool) const override { return 0; }
-    os::Point mapToScreenClipped(const os::Point& map, const std::int32_t*) const override { return map; }
-    os::Point projectFixed8(const os::Point& map, std::int32_t) const override { return map; }
-    void transformTilted(os::Point*, std::uint32_t) const override {}
-    os::Rect visibleMapRect() const override { return os::Rect(-1000, -1000, 1000, 1000); }
-    std::int32_t projectionMode() const override { return 0; }
-    std::int32_t scaleLevel() const override { return 0; }
-    const graphics::GlobeViewValues& globeValues() const override { return globe_; }
-
-private:
-    graphics::GlobeViewValues globe_;
-};
-
-class Context : public map::MapRenderContext {
-public:
-    std::int32_t stage() const override { return 0; }
-    void setStage(std::int32_t) override {}
-    void drawQueuedObjects() override {}
-    bool dualClip() const override { return false; }
-    void setDualClip(bool) override {}
-    const graphics::MapViewport& viewport() const override { return view_; }
-    std::uint32_t backgroundColour() const override { return 0; }
-    void fillSurface(std::uint32_t) override {}
-    void fillPolygon(const os::Point*, std::uint32_t, std::uint32_t) override {}
+    Context() { view.visible = os::Rect(-1000, -1000, 1000, 1000); }
     bool isRectVisible(const os::Rect&) const override { return true; }
-    os::Rect clipRect() const override { return os::Rect(-1000, -1000, 1000, 1000); }
-
-private:
-    FlatView view_;
+    os::Rect clipRect() const override { return view.visible; }
 };
 
 // Every object the search asks about lies at the same place.

@@ -19,13 +19,12 @@
 #include "base/collections/BitSet.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
-#include "graphics/view/MapViewport.h"
 #include "map/MapExceptions.h"
-#include "map/formats/MapRenderContext.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/SpatialIndex.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/PlainRenderContext.h"
 
 namespace {
 
@@ -55,46 +54,6 @@ private:
     std::uint32_t low_, high_;
 };
 
-class FlatView : public graphics::MapViewport {
-public:
-    os::Point screenAnchor() const override { return os::Point{0, 0}; }
-    void perspectivePoints(const os::Point&, os::Point*, std::uint32_t) const override {}
-    float rotation() const override { return 0.0f; }
-    std::int32_t tilt() const override { return topDownTilt(); }
-    bool overrideActive() const override { return false; }
-    os::Point overridePoint() const override { return os::Point{0, 0}; }
-    std::int32_t mapLengthToPixels(std::int32_t) const override { return 1; }
-    std::int32_t mapToPixels(std::int32_t, bool) const override { return 0; }
-    os::Point mapToScreenClipped(const os::Point& map, const std::int32_t*) const override { return map; }
-    os::Point projectFixed8(const os::Point& map, std::int32_t) const override { return map; }
-    void transformTilted(os::Point*, std::uint32_t) const override {}
-    os::Rect visibleMapRect() const override { return visible; }
-    std::int32_t projectionMode() const override { return 0; }
-    std::int32_t scaleLevel() const override { return 0; }
-    const graphics::GlobeViewValues& globeValues() const override { return globe; }
-    os::Rect visible;
-    graphics::GlobeViewValues globe;
-};
-
-// Shows what its view's rectangle overlaps.
-class Context : public map::MapRenderContext {
-public:
-    explicit Context(const os::Rect& visible) { view_.visible = visible; }
-    std::int32_t stage() const override { return 0; }
-    void setStage(std::int32_t) override {}
-    void drawQueuedObjects() override {}
-    bool dualClip() const override { return false; }
-    void setDualClip(bool) override {}
-    const graphics::MapViewport& viewport() const override { return view_; }
-    std::uint32_t backgroundColour() const override { return 0; }
-    void fillSurface(std::uint32_t) override {}
-    void fillPolygon(const os::Point*, std::uint32_t, std::uint32_t) override {}
-    bool isRectVisible(const os::Rect& rect) const override { return view_.visible.overlaps(rect); }
-
-private:
-    FlatView view_;
-};
-
 class Count : public map::SearchCallback {
 public:
     std::uint32_t n = 0;
@@ -122,7 +81,8 @@ void queries(map::SpatialIndex& index, int level, const os::Rect& rect, const os
     drain(index, false);
     index.finish();
 
-    Context context(rect);
+    map::testing::PlainRenderContext context;
+    context.view.visible = rect;
     index.queryVisible(context, level, filter, types);
     for (int n = 0; n < 64 && index.nextNode(); ++n) {
         drain(index, true);

@@ -1,0 +1,53 @@
+// A render context for the fuzz targets, which link no test library: it
+// draws nothing, and its view shows a map rectangle flat, unturned and at
+// one pixel to a map length, so that a reader's drawing paths run on any
+// data without a screen.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/view/MapViewport.h"
+#include "map/formats/MapRenderContext.h"
+
+namespace map::testing {
+
+class PlainViewport : public graphics::MapViewport {
+public:
+    os::Point screenAnchor() const override { return os::Point{0, 0}; }
+    void perspectivePoints(const os::Point&, os::Point*, std::uint32_t) const override {}
+    float rotation() const override { return 0.0f; }
+    std::int32_t tilt() const override { return topDownTilt(); }
+    bool overrideActive() const override { return false; }
+    os::Point overridePoint() const override { return os::Point{0, 0}; }
+    std::int32_t mapLengthToPixels(std::int32_t) const override { return 1; }
+    std::int32_t mapToPixels(std::int32_t, bool) const override { return 0; }
+    os::Point mapToScreenClipped(const os::Point& map, const std::int32_t*) const override { return map; }
+    os::Point projectFixed8(const os::Point& map, std::int32_t) const override { return map; }
+    void transformTilted(os::Point*, std::uint32_t) const override {}
+    os::Rect visibleMapRect() const override { return visible; }
+    std::int32_t projectionMode() const override { return 0; }
+    std::int32_t scaleLevel() const override { return 0; }
+    const graphics::GlobeViewValues& globeValues() const override { return globe; }
+
+    os::Rect visible;
+    graphics::GlobeViewValues globe;
+};
+
+// Shows what overlaps its view's rectangle.
+class PlainRenderContext : public MapRenderContext {
+public:
+    std::int32_t stage() const override { return 0; }
+    void setStage(std::int32_t) override {}
+    void drawQueuedObjects() override {}
+    bool dualClip() const override { return false; }
+    void setDualClip(bool) override {}
+    const graphics::MapViewport& viewport() const override { return view; }
+    std::uint32_t backgroundColour() const override { return 0; }
+    void fillSurface(std::uint32_t) override {}
+    void fillPolygon(const os::Point*, std::uint32_t, std::uint32_t) override {}
+    bool isRectVisible(const os::Rect& rect) const override { return view.visible.overlaps(rect); }
+
+    PlainViewport view;
+};
+
+}  // namespace map::testing
