@@ -117,8 +117,10 @@ void TinsDataBlock::setTextListPositions(const std::array<std::uint32_t, 4>& pos
 }
 
 bool TinsDataBlock::hasTextList(std::uint32_t level) const {
+    // List 0 (the extra names) is never offered to the renderer, though
+    // collectTextRecords reads it for a caller that asks.
     const int list = listOf(level);
-    return list >= 0 && listPositions_[list] != 0;
+    return list > 0 && listPositions_[list] != 0;
 }
 
 void TinsDataBlock::loadTextLists() {

@@ -194,9 +194,10 @@ TEST(TinsAddressTest, AddressLinesLeaveOutRepeatsAndBlanks) {
 
 TEST(TinsAddressTest, TextListsGiveTheNamesOfTheirValues) {
     w::TinsContent s = withTables();
-    // City list (3), district list (2).
+    // City list (3), district list (2), extra names list (0).
     s.textLists[3] = {{20, {100, 101, 102}}, {23, {7}}};
     s.textLists[2] = {{31, {200}}};
+    s.textLists[0] = {{50, {300, 301}}};
     Directory d(s);
     std::vector<os::LocalizedNames> entries;
     // The header gives no list positions: no list, no names.
@@ -211,6 +212,8 @@ TEST(TinsAddressTest, TextListsGiveTheNamesOfTheirValues) {
     EXPECT_TRUE(d.block->hasTextList(4));
     EXPECT_FALSE(d.block->hasTextList(5));
     EXPECT_FALSE(d.block->hasTextList(2));
+    // The extra names have a list, but it is list 0: not offered.
+    EXPECT_FALSE(d.block->hasTextList(6));
     d.block->collectTextRecords(3, 0, entries);
     EXPECT_EQ(d.texts.namesAsked, (std::vector<std::int32_t>{100, 101, 102}));
     EXPECT_EQ(entries.size(), 3u);
@@ -220,6 +223,9 @@ TEST(TinsAddressTest, TextListsGiveTheNamesOfTheirValues) {
     d.block->collectTextRecords(0, 0, entries);  // no list
     EXPECT_EQ(d.texts.namesAsked, (std::vector<std::int32_t>{100, 101, 102, 200}));
     EXPECT_EQ(entries.size(), 4u);
+    // Asked all the same, its list is read.
+    d.block->collectTextRecords(6, 0, entries);
+    EXPECT_EQ(d.texts.namesAsked, (std::vector<std::int32_t>{100, 101, 102, 200, 300, 301}));
 }
 
 }  // namespace
