@@ -159,6 +159,22 @@ TEST(TinsAddressTest, MissingTablesPassTheNumberOn) {
     EXPECT_EQ(d.line(1), u"#20, #70, #11, #1");
 }
 
+// Record numbers are 32-bit values that wrap: the district's number - 1 and
+// a street's parent + 1 at the ends of the range.
+TEST(TinsAddressTest, NumbersWrapAtTheirWidth) {
+    w::TinsContent s = withTables();
+    s.address[District] = {};
+    s.address[City] = {};
+    // Without cities the streets' parent field is 32 bits wide.
+    s.address[Street] = {{0x7FFFFFFF, 40}, {0xFFFFFFFF, 41}};
+    Directory d(s);
+    EXPECT_EQ(d.block->addressRecord(5, 0).parent, INT32_MIN);
+    EXPECT_EQ(d.block->addressRecord(5, 0).reference, 40);
+    EXPECT_EQ(d.block->addressRecord(5, 1).parent, 0);
+    EXPECT_EQ(d.block->addressRecord(4, INT32_MIN).parent, INT32_MAX);
+    EXPECT_EQ(d.block->addressRecord(4, INT32_MIN).reference, -1);
+}
+
 TEST(TinsAddressTest, AddressLinesLeaveOutRepeatsAndBlanks) {
     w::TinsContent s = withTables();
     Directory d(s);
