@@ -32,7 +32,8 @@ void TinsDataBlock::setTextSource(MapNameSource* source, std::uint32_t width) {
 
 TinsDataBlock::AddressRecord TinsDataBlock::addressRecord(std::uint32_t level, std::int32_t number) {
     if (level >= 9 || level == 7) return {number, -1};
-    if (level == 4) number -= 1;
+    // Record numbers wrap at 32 bits, here and for a street's parent.
+    if (level == 4) number = static_cast<std::int32_t>(static_cast<std::uint32_t>(number) - 1);
     const auto& dir = header_.addressDirectory;
     const TinsAddressTable& table = dir[kLevels[level].table];
     if (table.position == 0) return {level == 0 ? -1 : number, -1};
@@ -70,8 +71,7 @@ TinsDataBlock::AddressRecord TinsDataBlock::addressRecord(std::uint32_t level, s
     bits.skip(extra);
     AddressRecord record{-1, -1};
     if (level >= 1 && level <= 5) {
-        record.parent = static_cast<std::int32_t>(bits.read(p));
-        if (level == 5) record.parent += 1;
+        record.parent = static_cast<std::int32_t>(bits.read(p) + (level == 5 ? 1u : 0u));
     }
     if (textWidth_ > 0 && bits.read(1))
         record.reference = static_cast<std::int32_t>(bits.read(textWidth_ - 1));
@@ -117,8 +117,10 @@ void TinsDataBlock::setTextListPositions(const std::array<std::uint32_t, 4>& pos
 }
 
 bool TinsDataBlock::hasTextList(std::uint32_t level) const {
+    // List 0 (the extra names) is never offered to the renderer, though
+    // collectTextRecords reads it for a caller that asks.
     const int list = listOf(level);
-    return list >= 0 && listPositions_[list] != 0;
+    return list > 0 && listPositions_[list] != 0;
 }
 
 void TinsDataBlock::loadTextLists() {

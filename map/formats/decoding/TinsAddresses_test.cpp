@@ -159,6 +159,22 @@ TEST(TinsAddressTest, MissingTablesPassTheNumberOn) {
     EXPECT_EQ(d.line(1), u"#20, #70, #11, #1");
 }
 
+// Record numbers are 32-bit values that wrap: the district's number - 1 and
+// a street's parent + 1 at the ends of the range.
+TEST(TinsAddressTest, NumbersWrapAtTheirWidth) {
+    w::TinsContent s = withTables();
+    s.address[District] = {};
+    s.address[City] = {};
+    // Without cities the streets' parent field is 32 bits wide.
+    s.address[Street] = {{0x7FFFFFFF, 40}, {0xFFFFFFFF, 41}};
+    Directory d(s);
+    EXPECT_EQ(d.block->addressRecord(5, 0).parent, INT32_MIN);
+    EXPECT_EQ(d.block->addressRecord(5, 0).reference, 40);
+    EXPECT_EQ(d.block->addressRecord(5, 1).parent, 0);
+    EXPECT_EQ(d.block->addressRecord(4, INT32_MIN).parent, INT32_MAX);
+    EXPECT_EQ(d.block->addressRecord(4, INT32_MIN).reference, -1);
+}
+
 TEST(TinsAddressTest, AddressLinesLeaveOutRepeatsAndBlanks) {
     w::TinsContent s = withTables();
     Directory d(s);
@@ -194,9 +210,10 @@ TEST(TinsAddressTest, AddressLinesLeaveOutRepeatsAndBlanks) {
 
 TEST(TinsAddressTest, TextListsGiveTheNamesOfTheirValues) {
     w::TinsContent s = withTables();
-    // City list (3), district list (2).
+    // City list (3), district list (2), extra names list (0).
     s.textLists[3] = {{20, {100, 101, 102}}, {23, {7}}};
     s.textLists[2] = {{31, {200}}};
+    s.textLists[0] = {{50, {300, 301}}};
     Directory d(s);
     std::vector<os::LocalizedNames> entries;
     // The header gives no list positions: no list, no names.
@@ -211,6 +228,8 @@ TEST(TinsAddressTest, TextListsGiveTheNamesOfTheirValues) {
     EXPECT_TRUE(d.block->hasTextList(4));
     EXPECT_FALSE(d.block->hasTextList(5));
     EXPECT_FALSE(d.block->hasTextList(2));
+    // The extra names have a list, but it is list 0: not offered.
+    EXPECT_FALSE(d.block->hasTextList(6));
     d.block->collectTextRecords(3, 0, entries);
     EXPECT_EQ(d.texts.namesAsked, (std::vector<std::int32_t>{100, 101, 102}));
     EXPECT_EQ(entries.size(), 3u);
@@ -220,6 +239,9 @@ TEST(TinsAddressTest, TextListsGiveTheNamesOfTheirValues) {
     d.block->collectTextRecords(0, 0, entries);  // no list
     EXPECT_EQ(d.texts.namesAsked, (std::vector<std::int32_t>{100, 101, 102, 200}));
     EXPECT_EQ(entries.size(), 4u);
+    // Asked all the same, its list is read.
+    d.block->collectTextRecords(6, 0, entries);
+    EXPECT_EQ(d.texts.namesAsked, (std::vector<std::int32_t>{100, 101, 102, 200, 300, 301}));
 }
 
 }  // namespace

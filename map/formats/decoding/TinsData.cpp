@@ -218,7 +218,6 @@ bool TinsDataBlock::readHeader(TinsHeaderBlock* out, PrefixCodeTable* table0) {
     // Room for 32 descriptors and 32 entries, and version 3 stores L - 1
     // entries.
     if (levels > kMaxLevels || (levels == 0 && version_ >= 3)) return false;
-    if (capacity > kMaxPointCapacity) return false;
     levelCount_ = static_cast<std::uint8_t>(levels);
     for (auto& d : descriptors_) d.fill(-1);
     for (std::uint32_t l = 0; l < levels; ++l)
@@ -277,6 +276,8 @@ bool TinsDataBlock::readHeader(TinsHeaderBlock* out, PrefixCodeTable* table0) {
         header_.u2 = r.readU16();
     }
     if (version_ >= 6) header_.w3 = r.readS32();
+    // Only a buffer that is kept counts: model records give it up.
+    if (capacity > kMaxPointCapacity) return false;
 
     levels_.clear();
     levels_.reserve(levels);

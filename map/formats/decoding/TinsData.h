@@ -293,6 +293,9 @@ public:
     // Where the four text lists lie; the TINS header gives no positions (0:
     // no list), so only an owner that knows of lists sets them.
     void setTextListPositions(const std::array<std::uint32_t, 4>& positions);
+    // Whether the renderer collects the texts of the level: a list of its
+    // own (levels 3 to 5; the extra names' list 0 does not count) that lies
+    // somewhere.
     bool hasTextList(std::uint32_t level) const;
 
     // The model record section into records (nothing without one).

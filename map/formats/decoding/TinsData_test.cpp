@@ -120,6 +120,14 @@ TEST(TinsDataTest, HeadersThatCannotBeReadAreRefused) {
         TinsHeaderBlock header;
         EXPECT_FALSE(o.block->readHeader(&header, nullptr));
     }
+    // Model records give up the point buffer, however large it was asked.
+    w::TinsContent bigWithModels = big;
+    bigWithModels.models = std::vector<w::TinsModelContent>{};
+    Opened models(w::writeTins(bigWithModels).bytes);
+    EXPECT_TRUE(models.block->readHeader(nullptr, nullptr));
+    EXPECT_EQ(models.block->pointCapacity(), 0);
+    EXPECT_EQ(models.block->points(), nullptr);
+
     // Before version 3 no level entries depend on the count: no levels is a
     // header like any other.
     Opened none(levels(2, 0));

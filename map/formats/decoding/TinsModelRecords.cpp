@@ -66,6 +66,9 @@ void TinsDataBlock::readModelRecords(std::vector<ModelRecord>& records) {
         record.footprints.resize(static_cast<std::uint32_t>(f));
         for (ModelFootprint& footprint : record.footprints) {
             const std::int32_t q = pointCount.decode(bits);
+            // Every footprint has its first point: a count of -1 would leave
+            // no room for it.
+            if (q < 0) throwTinsDataError();
             spend(budget, static_cast<std::int64_t>(q) + 1);
             footprint.points.resize(static_cast<std::uint32_t>(q) + 1);
             const auto start = first.decode(bits);

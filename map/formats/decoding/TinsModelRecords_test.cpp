@@ -139,7 +139,10 @@ TEST(TinsModelRecordTest, CountsTheSectionCannotHoldAreTheDataError) {
     footprints[f.modelCodersAt[2] + 3] = 0x40;
     std::vector<std::uint8_t> points = f.bytes;
     points[f.modelCodersAt[3] + 3] = 0x40;
-    for (const auto& bytes : {records, footprints, points}) {
+    // A point count base of -1: every footprint would have no first point.
+    std::vector<std::uint8_t> noPoint = f.bytes;
+    for (int i = 0; i < 4; ++i) noPoint[f.modelCodersAt[3] + i] = 0xFF;
+    for (const auto& bytes : {records, footprints, points, noPoint}) {
         Models m(bytes);
         std::vector<ModelRecord> out;
         try {

@@ -62,7 +62,9 @@ TinsNode* TinsDataBlock::enterChild(std::uint32_t index, std::uint32_t level, st
         currentChild_ = 255;
         slot = secondTree ? &rootNodeB_ : &rootNodeA_;
         if (TinsNode* root = *slot) {
-            push(path, root);
+            // A leaf root stays off the path, as when it was decoded: the
+            // path holds only nodes whose children can be entered and pruned.
+            if (root->isInner()) push(path, root);
             root->frame = frame_;
             return root;
         }

@@ -318,6 +318,30 @@ TEST(TinsTreeTest, NodesStayCachedForAFrameAndArePrunedAfter) {
     EXPECT_EQ(t.block->pools().inUse(), 1u);
 }
 
+// Trees whose roots are leaves: the roots are cached but never on the path,
+// so a prune has no children to look for in a leaf's element.
+TEST(TinsTreeTest, LeafRootsStayOffThePath) {
+    w::TinsContent s = contentOf(1, leafNode({1, 2}));
+    s.treeB = leafNode({3});
+    TreeData t(s);
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        for (bool second : {false, true}) {
+            t.block->beginWalk(second, true);
+            bool created = false;
+            TinsNode* root = t.enter(0, created, 0, false, second);
+            EXPECT_EQ(root->kind, 160);
+            EXPECT_EQ(created, frame == 0);
+            EXPECT_EQ(root, t.block->cachedRoot(second));
+            ASSERT_TRUE(t.block->path().isEmpty());
+            t.block->leave(false);
+            t.block->pruneUntouched();
+            t.block->dropChildren();
+        }
+    }
+    EXPECT_EQ(t.block->pools().inUse(), 2u);
+}
+
 TEST(TinsTreeTest, LeavesOfReferenceNodesArePrunedWithThem) {
     w::TinsNodeContent refs = innerNode(8, {leafNode()});
     refs.shrinks.clear();
