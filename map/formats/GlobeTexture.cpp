@@ -124,25 +124,34 @@ inline std::int32_t clampTo(std::int32_t value, std::int32_t size) {
     return value < 0 ? 0 : value >= size ? size - 1 : value;
 }
 
+// The texture as the copies read it.
+struct TexelSource {
+    const std::uint8_t* pixels;
+    std::intptr_t stride;
+    const std::uint32_t* palette;
+
+    const std::uint8_t* row(std::int32_t v) const { return pixels + static_cast<std::intptr_t>(v) * stride; }
+};
+
 // How a texel reaches a target pixel, each with its pixel size as a
 // constant, so that a copy is one load and one store.
 struct CopyIndex {
     static constexpr std::int32_t kBytes = 1;
-    static void copy(std::uint8_t* out, const graphics::Surface& texture, std::int32_t u, std::int32_t v) {
+    static void copy(std::uint8_t* out, const TexelSource& texture, std::int32_t u, std::int32_t v) {
         *out = texture.row(v)[u];
     }
 };
 template <std::int32_t N>
 struct CopyPaletteEntry {
     static constexpr std::int32_t kBytes = N;
-    static void copy(std::uint8_t* out, const graphics::Surface& texture, std::int32_t u, std::int32_t v) {
+    static void copy(std::uint8_t* out, const TexelSource& texture, std::int32_t u, std::int32_t v) {
         std::memcpy(out, &texture.palette[texture.row(v)[u]], N);
     }
 };
 template <std::int32_t N>
 struct CopyDirect {
     static constexpr std::int32_t kBytes = N;
-    static void copy(std::uint8_t* out, const graphics::Surface& texture, std::int32_t u, std::int32_t v) {
+    static void copy(std::uint8_t* out, const TexelSource& texture, std::int32_t u, std::int32_t v) {
         std::memcpy(out, texture.row(v) + static_cast<std::intptr_t>(u) * N, N);
     }
 };
@@ -183,32 +192,47 @@ struct DepthTerms {
 };
 
 // The frame's fixed values, so that a pixel costs only its own arithmetic.
+// They are copies, not references into the view and the surfaces: a pixel
+// store may alias anything, so values reached through a reference would be
+// loaded again after every pixel.  paintDisc inlines the walks, so that
+// these copies live in registers.
 template <class Copy>
 class DiscWriter {
 public:
     explicit DiscWriter(const GlobeDrawParams& params)
-        : view_(*params.view),
+        : k_(params.view->globeFactor),
+          rotationCos_(params.view->rotationCos),
+          rotationSin_(params.view->rotationSin),
+          latitudeCos_(params.view->centerLatitudeCos),
+          latitudeSin_(params.view->centerLatitudeSin),
+          longitudeCos_(params.view->centerLongitudeCos),
+          longitudeSin_(params.view->centerLongitudeSin),
+          turned_(params.view->rotationDegrees != 0),
           shape_(params.shape),
-          texture_(*params.texture->target),
-          target_(*params.target->target),
-          turned_(view_.rotationDegrees != 0) {}
+          texture_{reinterpret_cast<const std::uint8_t*>(params.texture->target->pixels),
+                   params.texture->target->stride, params.texture->target->palette},
+          out_(reinterpret_cast<std::uint8_t*>(params.target->target->pixels)),
+          outStride_(params.target->target->stride),
+          outWidth_(params.target->target->width),
+          outHeight_(params.target->target->height) {}
 
     RowTerms row(std::int32_t y, std::int32_t dy) const {
-        const std::int32_t k = sub(0, mul(view_.globeFactor, dy));
-        return RowTerms{y, static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(target_.height), k,
-                        mul(view_.rotationCos, k), mul(view_.rotationSin, k)};
+        const std::int32_t k = sub(0, mul(k_, dy));
+        return RowTerms{y, static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(outHeight_), k,
+                        mul(rotationCos_, k), mul(rotationSin_, k)};
     }
     ColumnTerms column(std::int32_t x, std::int32_t dx) const {
-        const std::int32_t k = mul(view_.globeFactor, dx);
-        return ColumnTerms{x, static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(target_.width), k,
-                           mul(view_.rotationCos, k), mul(view_.rotationSin, k)};
+        const std::int32_t k = mul(k_, dx);
+        return ColumnTerms{x, static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(outWidth_), k,
+                           mul(rotationCos_, k), mul(rotationSin_, k)};
     }
     DepthTerms depth(std::int32_t z) const {
-        const std::int32_t depth = mul(view_.globeFactor, z);
-        return DepthTerms{mul(view_.centerLatitudeCos, depth), mul(view_.centerLatitudeSin, depth)};
+        const std::int32_t depth = mul(k_, z);
+        return DepthTerms{mul(latitudeCos_, depth), mul(latitudeSin_, depth)};
     }
 
-    void pixel(const ColumnTerms& column, const RowTerms& row, const DepthTerms& depth) {
+    [[gnu::always_inline]] void pixel(const ColumnTerms& column, const RowTerms& row,
+                                      const DepthTerms& depth) {
         if (!column.on || !row.on) return;
         std::int32_t x = column.k;
         std::int32_t y = row.k;
@@ -216,25 +240,36 @@ public:
             x = add(column.c, row.s) >> 10;
             y = sub(row.c, column.s) >> 10;
         }
-        const std::int32_t z1 = sub(depth.c, mul(view_.centerLatitudeSin, y)) >> 15;
-        const std::int32_t y1 = add(mul(view_.centerLatitudeCos, y), depth.s);
-        const std::int32_t x1 = sub(mul(view_.centerLongitudeCos, x), mul(view_.centerLongitudeSin, z1));
-        const std::int32_t z2 = add(mul(view_.centerLongitudeSin, x), mul(view_.centerLongitudeCos, z1));
+        const std::int32_t z1 = sub(depth.c, mul(latitudeSin_, y)) >> 15;
+        const std::int32_t y1 = add(mul(latitudeCos_, y), depth.s);
+        const std::int32_t x1 = sub(mul(longitudeCos_, x), mul(longitudeSin_, z1));
+        const std::int32_t z2 = add(mul(longitudeSin_, x), mul(longitudeCos_, z1));
         std::int32_t texelRow;
         std::int32_t texelColumn;
         GlobeFace face;
         if (!faceCell(x1, y1, z2, shape_.faceExponent, texelRow, texelColumn, face)) return;
         const std::int32_t u = clampTo(add(texelColumn, shape_.width / 2), shape_.width);
         const std::int32_t v = clampTo(sub(shape_.height / 2, texelRow), shape_.height);
-        Copy::copy(target_.row(row.y) + static_cast<std::intptr_t>(column.x) * Copy::kBytes, texture_, u, v);
+        Copy::copy(out_ + static_cast<std::intptr_t>(row.y) * outStride_ +
+                       static_cast<std::intptr_t>(column.x) * Copy::kBytes,
+                   texture_, u, v);
     }
 
 private:
-    const graphics::GlobeViewValues& view_;
-    GlobeTextureShape shape_;
-    const graphics::Surface& texture_;
-    graphics::Surface& target_;
+    std::int32_t k_;
+    std::int32_t rotationCos_;
+    std::int32_t rotationSin_;
+    std::int32_t latitudeCos_;
+    std::int32_t latitudeSin_;
+    std::int32_t longitudeCos_;
+    std::int32_t longitudeSin_;
     bool turned_;
+    GlobeTextureShape shape_;
+    TexelSource texture_;
+    std::uint8_t* out_;
+    std::intptr_t outStride_;
+    std::int32_t outWidth_;
+    std::int32_t outHeight_;
 };
 
 // The larger distance from the anchor to either end of a side, the limit of
@@ -258,21 +293,23 @@ void paintDisc(const GlobeDrawParams& params, std::int32_t radius, const os::Poi
     const std::int32_t ay = anchor.y;
     const std::int32_t rowLimit = walkLimit(ay, target.height);
     const std::int32_t columnLimit = walkLimit(ax, target.width);
-    forEachCircleSpan(radius, rowLimit, [&](std::int32_t b, std::int32_t halfWidth) {
-        // Row offset b stands for rows ay + b and ay - b - 1.
-        const RowTerms below = writer.row(add(ay, b), b);
-        const RowTerms above = writer.row(sub(sub(ay, b), 1), -b - 1);
-        if (!below.on && !above.on) return;
-        forEachCircleSpan(halfWidth, columnLimit, [&](std::int32_t a, std::int32_t z) {
-            const DepthTerms depth = writer.depth(z);
-            const ColumnTerms right = writer.column(add(ax, a), a);
-            const ColumnTerms left = writer.column(sub(sub(ax, a), 1), -a - 1);
-            writer.pixel(right, below, depth);
-            writer.pixel(right, above, depth);
-            writer.pixel(left, below, depth);
-            writer.pixel(left, above, depth);
+    forEachCircleSpan(
+        radius, rowLimit, [&](std::int32_t b, std::int32_t halfWidth) __attribute__((always_inline)) {
+            // Row offset b stands for rows ay + b and ay - b - 1.
+            const RowTerms below = writer.row(add(ay, b), b);
+            const RowTerms above = writer.row(sub(sub(ay, b), 1), -b - 1);
+            if (!below.on && !above.on) return;
+            forEachCircleSpan(
+                halfWidth, columnLimit, [&](std::int32_t a, std::int32_t z) __attribute__((always_inline)) {
+                    const DepthTerms depth = writer.depth(z);
+                    const ColumnTerms right = writer.column(add(ax, a), a);
+                    const ColumnTerms left = writer.column(sub(sub(ax, a), 1), -a - 1);
+                    writer.pixel(right, below, depth);
+                    writer.pixel(right, above, depth);
+                    writer.pixel(left, below, depth);
+                    writer.pixel(left, above, depth);
+                });
         });
-    });
 }
 
 }  // namespace

@@ -33,9 +33,10 @@ struct CircleSpan {
 // emit(offset, value) in list order.  Offsets 0, 1, 2, ... up to the radius
 // come each exactly once; once an offset passes limit the walk stops (the
 // entries it would still give lie beyond the limit).  A negative radius
-// gives nothing; radius 0 gives (0, -1).
+// gives nothing; radius 0 gives (0, -1).  Always inlined: the globe painter
+// nests two walks, and only as one loop nest keeps its values in registers.
 template <class Emit>
-void forEachCircleSpan(std::int32_t radius, std::int32_t limit, Emit&& emit) {
+[[gnu::always_inline]] inline void forEachCircleSpan(std::int32_t radius, std::int32_t limit, Emit&& emit) {
     // Midpoint circle walk from x = -1, y = r.
     std::int32_t x = -1;
     std::int32_t y = radius;

@@ -37,41 +37,6 @@ struct StreamCloser {
 
 }  // namespace
 
-// --- a map without a road network ---
-
-void RasterTextureMapBase::readRoutePart(os::InputStream&) {}
-RouteResult& RasterTextureMapBase::buildRoute(RouteResult& result, const RoutingParameters*) {
-    return result;
-}
-bool RasterTextureMapBase::hasRoutingGraph() { return false; }
-std::int32_t RasterTextureMapBase::matchRoads(const os::Point*, std::uint32_t, RoadMatch*) { return 0; }
-std::int32_t RasterTextureMapBase::snapToRoad(const os::Point&, std::int32_t, RoadMatch&) { return 0; }
-std::int32_t RasterTextureMapBase::findNearestRoad(const os::Point&, std::int32_t, RoadMatch&) { return 0; }
-std::int32_t RasterTextureMapBase::findRoadsNear(const os::Point&, std::int32_t, std::vector<RoadMatch*>&,
-                                                 std::int32_t) {
-    return 0;
-}
-std::int32_t RasterTextureMapBase::getElementIdBits() { return 0; }
-std::int32_t RasterTextureMapBase::countGraphElements(std::int32_t, std::int32_t) { return 0; }
-void RasterTextureMapBase::getElementPoint(std::int32_t, os::Point& out) { out = os::Point{0, 0}; }
-std::int32_t RasterTextureMapBase::describeEdge(std::int32_t, std::int32_t, EdgeInfo&, std::int32_t) {
-    return 0;
-}
-std::int32_t RasterTextureMapBase::nextGraphElement(std::int32_t, std::int32_t&) { return -1; }
-std::int32_t RasterTextureMapBase::getGraphLevel() { return 31; }
-bool RasterTextureMapBase::loadElementParts(std::int32_t, RoadPoint*, std::uint32_t, std::int32_t) {
-    return false;
-}
-bool RasterTextureMapBase::elementHeaderFlag(std::int32_t) { return false; }
-std::int32_t RasterTextureMapBase::getElementValue(std::int32_t) { return 0; }
-std::int32_t RasterTextureMapBase::getEdgePair(std::int32_t, std::int32_t, std::uint8_t& out1,
-                                               std::uint8_t& out2, std::int32_t) {
-    out1 = 0;
-    out2 = 0;
-    return 0;
-}
-std::int32_t RasterTextureMapBase::connectElements(std::int32_t, std::int32_t, std::int32_t) { return 0; }
-
 // --- the texture map ---
 
 RasterTextureMap::RasterTextureMap(MapFileLocation& location) : RasterTextureMapBase(location) {}

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "map/formats/Map.h"
+#include "map/formats/MapWithoutRoadGraph.h"
 
 namespace graphics {
 class Painter;
@@ -17,39 +17,11 @@ class Painter;
 
 namespace map {
 
-// The routing answers of a map without a road network; open, load, draw,
-// hasModelContent and drawCoverage stay with the class below.
-class RasterTextureMapBase : public Map {
+// A map without a road network (its answers come from the base); open,
+// load, draw, hasModelContent and drawCoverage stay with the class below.
+class RasterTextureMapBase : public MapWithoutRoadGraph {
 public:
-    using Map::Map;
-
-    void readRoutePart(os::InputStream& stream) override;
-    // The result stays empty: there is no route through a picture.
-    RouteResult& buildRoute(RouteResult& result, const RoutingParameters* parameters) override;
-    bool hasRoutingGraph() override;
-    std::int32_t matchRoads(const os::Point* points, std::uint32_t count, RoadMatch* out) override;
-    std::int32_t snapToRoad(const os::Point& point, std::int32_t viewLevel, RoadMatch& out) override;
-    std::int32_t findNearestRoad(const os::Point& point, std::int32_t radius, RoadMatch& out) override;
-    std::int32_t findRoadsNear(const os::Point& point, std::int32_t radius, std::vector<RoadMatch*>& out,
-                               std::int32_t limit) override;
-    std::int32_t getElementIdBits() override;
-    std::int32_t countGraphElements(std::int32_t a, std::int32_t b) override;
-    // (0, 0).
-    void getElementPoint(std::int32_t localId, os::Point& out) override;
-    std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out,
-                              std::int32_t value) override;
-    // -1.
-    std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) override;
-    // 31.
-    std::int32_t getGraphLevel() override;
-    bool loadElementParts(std::int32_t localId, RoadPoint* data, std::uint32_t parts,
-                          std::int32_t value) override;
-    bool elementHeaderFlag(std::int32_t localId) override;
-    std::int32_t getElementValue(std::int32_t localId) override;
-    // Both bytes 0.
-    std::int32_t getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,
-                             std::int32_t value) override;
-    std::int32_t connectElements(std::int32_t a, std::int32_t b, std::int32_t c) override;
+    using MapWithoutRoadGraph::MapWithoutRoadGraph;
 };
 
 class RasterTextureMap : public RasterTextureMapBase {

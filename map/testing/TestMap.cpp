@@ -77,7 +77,7 @@ os::StreamSource* MemorySource::clone() {
 
 std::uint64_t MemorySource::size() { return claimedSize_ ? claimedSize_ : bytes_.size(); }
 
-TestMap::TestMap(MapFileLocation& location) : Map(location) {}
+TestMap::TestMap(MapFileLocation& location) : MapWithoutRoadGraph(location) {}
 
 TestMap::~TestMap() {
     if (destroyed) *destroyed = true;
@@ -104,31 +104,6 @@ FoundObjectStream* TestMap::findAddressObjects(const MapObject&, const os::Searc
     return withSubObjects ? new TestFoundList : nullptr;
 }
 
-void TestMap::readRoutePart(os::InputStream&) {}
-RouteResult& TestMap::buildRoute(RouteResult& result, const RoutingParameters*) { return result; }
-bool TestMap::hasRoutingGraph() { return false; }
-std::int32_t TestMap::matchRoads(const os::Point*, std::uint32_t, RoadMatch*) { return 0; }
-std::int32_t TestMap::snapToRoad(const os::Point&, std::int32_t, RoadMatch&) { return 0; }
-std::int32_t TestMap::findNearestRoad(const os::Point&, std::int32_t, RoadMatch&) { return 0; }
-std::int32_t TestMap::findRoadsNear(const os::Point&, std::int32_t, std::vector<RoadMatch*>&, std::int32_t) {
-    return 0;
-}
-std::int32_t TestMap::getElementIdBits() { return 0; }
-std::int32_t TestMap::countGraphElements(std::int32_t, std::int32_t) { return 0; }
-void TestMap::getElementPoint(std::int32_t, os::Point& out) { out = os::Point{}; }
-std::int32_t TestMap::describeEdge(std::int32_t, std::int32_t, EdgeInfo&, std::int32_t) { return 0; }
-std::int32_t TestMap::nextGraphElement(std::int32_t, std::int32_t&) { return -1; }
-std::int32_t TestMap::getGraphLevel() { return 31; }
-bool TestMap::loadElementParts(std::int32_t, RoadPoint*, std::uint32_t, std::int32_t) { return false; }
-bool TestMap::elementHeaderFlag(std::int32_t) { return false; }
-std::int32_t TestMap::getElementValue(std::int32_t) { return 0; }
-std::int32_t TestMap::getEdgePair(std::int32_t, std::int32_t, std::uint8_t& out1, std::uint8_t& out2,
-                                  std::int32_t) {
-    out1 = 0;
-    out2 = 0;
-    return 0;
-}
-std::int32_t TestMap::connectElements(std::int32_t, std::int32_t, std::int32_t) { return 0; }
 bool TestMap::hasModelContent() { return modelContent; }
 bool TestMap::drawCoverage(MapRenderContext&, std::uint32_t) { return false; }
 bool TestMap::isModelLayerHidden() { return modelLayerHidden; }

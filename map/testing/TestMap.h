@@ -1,7 +1,7 @@
 // A small map for tests of the Map base and of the registry: it answers the
-// operations that the base leaves open, lets a test choose what the layer
-// queries say, and records what is asked of it.  Beside it a render context
-// that records every call in order.
+// operations that the base leaves open (as a map without a road graph),
+// lets a test choose what the layer queries say, and records what is asked
+// of it.  Beside it a render context that records every call in order.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +10,12 @@
 
 #include "base/streams/StreamSource.h"
 #include "graphics/testing/FlatViewport.h"
-#include "map/formats/Map.h"
 #include "map/formats/MapRenderContext.h"
+#include "map/formats/MapWithoutRoadGraph.h"
 
 namespace map::testing {
 
-class TestMap : public Map {
+class TestMap : public MapWithoutRoadGraph {
 public:
     explicit TestMap(MapFileLocation& location);
     // For locations built in place, whose cleared source field nobody reads.
@@ -53,28 +53,6 @@ public:
     MapInfoReader* createInfoReader() override;
     FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
                                           CharacterIndex* hints, std::int32_t query) override;
-    void readRoutePart(os::InputStream& stream) override;
-    RouteResult& buildRoute(RouteResult& result, const RoutingParameters* parameters) override;
-    bool hasRoutingGraph() override;
-    std::int32_t matchRoads(const os::Point* points, std::uint32_t count, RoadMatch* out) override;
-    std::int32_t snapToRoad(const os::Point& point, std::int32_t viewLevel, RoadMatch& out) override;
-    std::int32_t findNearestRoad(const os::Point& point, std::int32_t radius, RoadMatch& out) override;
-    std::int32_t findRoadsNear(const os::Point& point, std::int32_t radius, std::vector<RoadMatch*>& out,
-                               std::int32_t limit) override;
-    std::int32_t getElementIdBits() override;
-    std::int32_t countGraphElements(std::int32_t a, std::int32_t b) override;
-    void getElementPoint(std::int32_t localId, os::Point& out) override;
-    std::int32_t describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out,
-                              std::int32_t value) override;
-    std::int32_t nextGraphElement(std::int32_t element, std::int32_t& out) override;
-    std::int32_t getGraphLevel() override;
-    bool loadElementParts(std::int32_t localId, RoadPoint* data, std::uint32_t parts,
-                          std::int32_t value) override;
-    bool elementHeaderFlag(std::int32_t localId) override;
-    std::int32_t getElementValue(std::int32_t localId) override;
-    std::int32_t getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,
-                             std::int32_t value) override;
-    std::int32_t connectElements(std::int32_t a, std::int32_t b, std::int32_t c) override;
     bool hasModelContent() override;
     bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
     bool isModelLayerHidden() override;
