@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/collections/BitSet.h"
@@ -315,6 +316,23 @@ TEST_F(ModelMapTest, PointsAreDeltasShiftedByTheResolution) {
     }
 }
 
+// The drawing data with front (at most 64 bytes) at the start of its
+// additional-sections body and the string section behind it at byte 64, and
+// into header a map header of main language 1033 that names that section.
+// front starts at byte extraAt + 32 of the drawing data.
+w::TinsFile writeWithTexts(w::TinsContent& s, Bytes front, const w::StringSection& strings,
+                           w::MapHeader& header) {
+    front.resize(64);
+    front.insert(front.end(), strings.bytes.begin(), strings.bytes.end());
+    s.extraRecord = w::modelSectionsRecordWithKindOffset(0);
+    s.extraBody = std::move(front);
+    w::TinsFile tins = w::writeTins(s);
+    header = w::modelMapHeader(1);
+    header.language = 1033;
+    header.stringSection = static_cast<std::uint32_t>(tins.extraAt + 32 + 64);
+    return tins;
+}
+
 // A map with texts: the string section (main language 1033) lies in the
 // additional-sections body at byte 64, and in front of it the contacts of
 // an object (at 0) and two named points (at 16), their references width
@@ -358,15 +376,8 @@ TextMap textMap(std::uint32_t width) {
     Bytes body = contacts.bytes();
     body.resize(16);
     body.insert(body.end(), named.bytes().begin(), named.bytes().end());
-    body.resize(64);
-    body.insert(body.end(), strings.bytes.begin(), strings.bytes.end());
-    s.extraRecord = w::modelSectionsRecordWithKindOffset(0);
-    s.extraBody = body;
-    const w::TinsFile tins = w::writeTins(s);
-
-    w::MapHeader h = w::modelMapHeader(1);
-    h.language = 1033;
-    h.stringSection = static_cast<std::uint32_t>(tins.extraAt + 32 + 64);
+    w::MapHeader h;
+    const w::TinsFile tins = writeWithTexts(s, body, strings, h);
     h.titleRef = 0;
     h.descriptionRef = 3;
     TextMap out;
@@ -888,15 +899,8 @@ CodeListMap codeListMap(std::uint32_t width) {
         body.insert(body.end(), list.bytes().begin(), list.bytes().end());
         body.resize(body.size() + 8 - body.size() % 8);
     }
-    body.resize(64);
-    body.insert(body.end(), strings.bytes.begin(), strings.bytes.end());
-    s.extraRecord = w::modelSectionsRecordWithKindOffset(0);
-    s.extraBody = body;
-    const w::TinsFile tins = w::writeTins(s);
-
-    w::MapHeader h = w::modelMapHeader(1);
-    h.language = 1033;
-    h.stringSection = static_cast<std::uint32_t>(tins.extraAt + 32 + 64);
+    w::MapHeader h;
+    const w::TinsFile tins = writeWithTexts(s, body, strings, h);
     CodeListMap out;
     out.file = w::writeModelMap(h, tins.bytes);
     out.listsAt = static_cast<std::uint32_t>(tins.extraAt + 32);

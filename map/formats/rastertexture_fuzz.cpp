@@ -27,6 +27,7 @@
 #include "map/formats/MapRenderContext.h"
 #include "map/formats/RasterTextureMap.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/PlainRenderContext.h"
 
 namespace {
 
@@ -37,30 +38,6 @@ constexpr std::int32_t kWidth = 64;
 constexpr std::int32_t kHeight = 48;
 
 std::int32_t s16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | p[1] << 8); }
-
-class GlobeView : public graphics::MapViewport {
-public:
-    os::Point screenAnchor() const override { return anchor; }
-    void perspectivePoints(const os::Point&, os::Point*, std::uint32_t) const override {}
-    float rotation() const override { return static_cast<float>(globe.rotationDegrees); }
-    std::int32_t tilt() const override { return topDownTilt(); }
-    bool overrideActive() const override { return false; }
-    os::Point overridePoint() const override { return os::Point{0, 0}; }
-    std::int32_t mapLengthToPixels(std::int32_t) const override { return 1; }
-    std::int32_t mapToPixels(std::int32_t, bool) const override { return 0; }
-    os::Point mapToScreenClipped(const os::Point& map, const std::int32_t*) const override { return map; }
-    os::Point projectFixed8(const os::Point& map, std::int32_t) const override { return map; }
-    void transformTilted(os::Point*, std::uint32_t) const override {}
-    os::Rect visibleMapRect() const override { return os::Rect(); }
-    std::int32_t projectionMode() const override { return projection; }
-    std::int32_t scaleLevel() const override { return level; }
-    const graphics::GlobeViewValues& globeValues() const override { return globe; }
-
-    os::Point anchor{0, 0};
-    std::int32_t projection = graphics::kProjectionGlobe;
-    std::int32_t level = 25;
-    graphics::GlobeViewValues globe;
-};
 
 class Frame : public MapRenderContext {
 public:
@@ -77,7 +54,7 @@ public:
     graphics::Painter* painter() override { return &painter_; }
     bool isRectVisible(const os::Rect&) const override { return true; }
 
-    GlobeView view;
+    testing::PlainViewport view;
 
 private:
     graphics::Painter& painter_;
@@ -103,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         painter.target->setPalette(palette);
     }
     Frame frame(painter);
-    GlobeView& view = frame.view;
+    testing::PlainViewport& view = frame.view;
     static constexpr std::int32_t kProjections[][2] = {{graphics::kProjectionGlobe, 0},
                                                        {graphics::kProjectionGlobeZoomedOut, 21},
                                                        {graphics::kProjectionGlobeZoomedOut, 20},

@@ -1,7 +1,8 @@
 // A render context for the fuzz targets, which link no test library: it
-// draws nothing, and its view shows a map rectangle flat, unturned and at
-// one pixel to a map length, so that a reader's drawing paths run on any
-// data without a screen.
+// draws nothing, and its view shows a map rectangle flat, at one pixel to a
+// map length, so that a reader's drawing paths run on any data without a
+// screen.  A target may set the view's projection, scale level, anchor and
+// globe values (the rotation is the globe's).
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,9 @@ namespace map::testing {
 
 class PlainViewport : public graphics::MapViewport {
 public:
-    os::Point screenAnchor() const override { return os::Point{0, 0}; }
+    os::Point screenAnchor() const override { return anchor; }
     void perspectivePoints(const os::Point&, os::Point*, std::uint32_t) const override {}
-    float rotation() const override { return 0.0f; }
+    float rotation() const override { return static_cast<float>(globe.rotationDegrees); }
     std::int32_t tilt() const override { return topDownTilt(); }
     bool overrideActive() const override { return false; }
     os::Point overridePoint() const override { return os::Point{0, 0}; }
@@ -25,11 +26,14 @@ public:
     os::Point projectFixed8(const os::Point& map, std::int32_t) const override { return map; }
     void transformTilted(os::Point*, std::uint32_t) const override {}
     os::Rect visibleMapRect() const override { return visible; }
-    std::int32_t projectionMode() const override { return 0; }
-    std::int32_t scaleLevel() const override { return 0; }
+    std::int32_t projectionMode() const override { return projection; }
+    std::int32_t scaleLevel() const override { return level; }
     const graphics::GlobeViewValues& globeValues() const override { return globe; }
 
     os::Rect visible;
+    os::Point anchor{0, 0};
+    std::int32_t projection = 0;
+    std::int32_t level = 0;
     graphics::GlobeViewValues globe;
 };
 
