@@ -80,6 +80,7 @@ function(orvalis_area)
       get_filename_component(target ${src} NAME_WE)
       add_executable(${target} ${src})
       target_link_libraries(${target} PRIVATE ${A_NAME} ${A_FUZZ_LINKS})
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
       target_link_options(${target} PRIVATE -fsanitize=fuzzer)
       set_target_properties(${target} PROPERTIES
                             RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)

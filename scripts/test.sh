@@ -10,9 +10,13 @@ bash scripts/setup.sh
 
 build=build/test
 jobs=$(nproc)
+# The same tree holds the fuzz targets: its libraries count the edges they
+# pass for libFuzzer (the comparisons it also traces in scripts/fuzz.sh's
+# build would slow the tests), so the library code is compiled once.
 bash scripts/configure.sh "$build" clang \
   -DCMAKE_BUILD_TYPE=Debug \
-  -DORVALIS_SANITIZE=ON -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON
+  -DORVALIS_SANITIZE=ON -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON \
+  -DORVALIS_FUZZ=ON -DORVALIS_FUZZ_COVERAGE=edges
 cmake --build "$build" -j "$jobs"
 
 # What the most-included headers cost every unit that includes them, so that
@@ -33,12 +37,13 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^headers_stand_alon
 # over 10 s under the sanitizers and coverage counters, which is not a hang.
 mapfile -t corpora < <(bash scripts/fuzz.sh --corpora)
 if [ ${#corpora[@]} -gt 0 ]; then
-  fuzz_build=build/test-fuzz
-  bash scripts/configure.sh "$fuzz_build" clang -DCMAKE_BUILD_TYPE=Debug \
-    -DORVALIS_FUZZ=ON -DORVALIS_SANITIZE=ON -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF
-  targets=()
-  for dir in "${corpora[@]}"; do targets+=("$(basename "$dir")"); done
-  cmake --build "$fuzz_build" -j "$jobs" --target "${targets[@]}"
+  fuzz_build=$build
+  for dir in "${corpora[@]}"; do
+    if [ ! -x "$fuzz_build/fuzz/$(basename "$dir")" ]; then
+      echo "seed corpus $dir has no fuzz target of its name" >&2
+      exit 1
+    fi
+  done
   # Each target runs as one process: they run side by side, one per core,
   # and each says how it ended in one piece so that the lines do not mix.
   fuzz_one() {
