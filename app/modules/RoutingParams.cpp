@@ -1,0 +1,28 @@
+#include "app/modules/RoutingParams.h"
+
+namespace app {
+
+std::uint32_t RoutingParams::featureMask(std::int32_t vehicleKind, std::int32_t routeType, std::int32_t o0,
+                                         std::int32_t o1, std::int32_t o2, std::int32_t o3) {
+    std::uint32_t mask = 0;
+    const std::uint32_t vehicle = static_cast<std::uint8_t>(vehicleKind);
+    if (vehicle < 32) mask |= 1u << vehicle;
+
+    const std::uint32_t combination =
+        (o0 != 0 ? 1u : 0u) | (o1 != 0 ? 2u : 0u) | (o2 != 0 ? 4u : 0u) | (o3 != 0 ? 8u : 0u);
+    mask |= 1u << (10 + combination);
+
+    // Route types 0 and 1 sit at bits 8 and 9, the later ones at the top of
+    // the word.  Any other value would shift by a negative amount or past
+    // the word, so it gives no bit at all.
+    const std::int64_t shift = routeType < 2 ? 8 + std::int64_t{routeType} : 26 + std::int64_t{routeType};
+    if (shift >= 0 && shift < 32) mask |= 1u << shift;
+    return mask;
+}
+
+std::uint32_t RoutingParams::featureMask() const {
+    return featureMask(vehicleKind, routeType, optionFlags[0], optionFlags[1], optionFlags[2],
+                       optionFlags[3]);
+}
+
+}  // namespace app
