@@ -7,6 +7,39 @@
 //
 // Maps are created and opened only through the registry (MapFormatRegistry.h)
 // or Map::open.
+//
+// The routing maps and the atlas know several slots by other names.  The
+// slots line up by position; where the arguments differ, the map class that
+// implements the slot decides them.  Operations that have no slot stay
+// members of their class.
+//
+//   slot  declared here                      also known as
+//   23    hasAdditionalIndexData             hasAddressIndex
+//   24    hasSearchIndex                     hasObjectTypeIndex
+//   27    searchObjectsWithCallback          findNearest
+//   31    loadObjectDetails                  fillObjectDetails
+//   32    getObjectOwner                     parentOf
+//   34    createTypeCursor                   objectTypes
+//   41    searchByText                       startNameSearch
+//   42    collectAddressParts                findObjects
+//   43    findAddressObjects                 object search by name pattern
+//   44    hasObjectSubData                   object resolution
+//   47    getRoadGraph                       createRoutingSection
+//   50    writeGraphInfo                     writeGraphStamp
+//   51    readGraphInfo                      graphStamp
+//   53    getRoutingFeatures                 routingFeatureMask
+//   54    getRoutingGraphFlags               routingCapabilityMask
+//   66    nextGraphElement                   nextPendingNode
+//   67    getGraphLevel                      coordinate precision (31 without a graph)
+//   73    hasGraphTable                      hasOutline
+//   74    drawGraphTable                     fillOutline
+//   75    createGraphTableReader             outlineIterator
+//   86    hasTable30Section                  hasSubtypeTable
+//   90    getTypeTable                       subtypeTable
+//   97    findObjectsByCode                  findTmcLocationByKey
+//   98    lookupTmcLocation                  findTmcLocation
+//   100   drawAtlasIndex                     prepareView
+//   103   getStreamSource                    mapSource
 #pragma once
 
 #include <cstdint>
