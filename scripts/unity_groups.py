@@ -36,9 +36,11 @@ ALIAS = re.compile(r"^(?:template\s*<.*>\s*)?using\s+(\w+)\s*=", re.M)
 TYPEDEF = re.compile(r"^typedef\b[^;]*?(\w+)\s*(?:\[[^\]]*\]\s*)*;", re.M)
 USING = re.compile(r"^using\s+(?:typename\s+)?[\w:]*::(\w+)\s*;", re.M)
 MACRO = re.compile(r"^\s*#\s*define\s+(\w+)", re.M)
-# A declaration at the start of a line: words, qualified names, template
-# arguments and declarator marks, then the declared name and what follows it.
-DECL = re.compile(r"^(?!\s|namespace\b|extern\b|return\b|using\b)(?:[\w:]+(?:<[^;{}()]*>)?[\s\*&]+)+(operator\s*[^\s(]+|~?\w+)\s*"
+# A declaration at the start of a line: attributes, words, qualified names,
+# template arguments and declarator marks, then the declared name and what
+# follows it.
+DECL = re.compile(r"^(?!\s|namespace\b|extern\b|return\b|using\b)(?:\[\[[^\]]*\]\]\s*)*"
+                  r"(?:[\w:]+(?:<[^;{}()]*>)?[\s\*&]+)+(operator\s*[^\s(]+|~?\w+)\s*"
                   r"(\(|\[|=|\{|;)", re.M)
 USING_NAMESPACE = re.compile(r"^using\s+namespace\s+([\w:]+)\s*;", re.M)
 # The declarators after the first of a declaration at the start of a line

@@ -33,6 +33,7 @@ class Batches(unittest.TestCase):
             ("second declarator", "constexpr Color kRoad = 1, kOutline = 2, kRoute = 3;",
              "constexpr Color kOutline = 0xFF404040u;"),
             ("array", "const char kHeader[] = \"abc\";", "static const std::uint8_t kHeader[4] = {};"),
+            ("attribute", "[[noreturn]] void fail() { throw 1; }", "[[nodiscard]] int fail(int code);"),
             ("operator", "bool operator==(const Run& a, const Run& b) {\n}",
              "bool operator==(const Run& a, const Run& b) { return true; }"),
             ("macro", "#define EXPECT_PIXEL(x) x", "#define EXPECT_PIXEL(x, y) x"),

@@ -8,14 +8,13 @@
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
 #include "map/MapExceptions.h"
+#include "map/formats/decoding/DataLimits.h"
 
 namespace map {
 namespace {
 
 // Magic, version, table encoding, entry count and offset width.
 constexpr std::uint64_t kHeaderBits = 32 + 8 + 8 + 32 + 5;
-
-[[noreturn]] void throwFormat() { throw MapFormatException(u"Map format exception"); }
 
 std::uint64_t bitPosition(const os::BitReader& bits) {
     return static_cast<std::uint64_t>(bits.basePosition + bits.wordOffset) * 8 + bits.bitPosition;
@@ -32,9 +31,9 @@ void readTable(PrefixCodeTable& table, os::BitReader& bits, std::uint32_t encodi
     try {
         read = table.read(bits, static_cast<int>(encoding));
     } catch (const os::IOException&) {
-        throwFormat();
+        throwMapFormat();
     }
-    if (!read) throwFormat();
+    if (!read) throwMapFormat();
     alignToByte(bits);
 }
 
@@ -42,7 +41,7 @@ bool isEmpty(const PrefixCodeTable& table) { return !table.isFixedWidth() && tab
 
 // Byte positions reach the bit readers as 32-bit offsets.
 std::uint32_t checkedByte(std::uint64_t byte, std::uint64_t areaBytes) {
-    if (byte > areaBytes || byte > 0xFFFFFFFFu) throwFormat();
+    if (byte > areaBytes || byte > 0xFFFFFFFFu) throwMapFormat();
     return static_cast<std::uint32_t>(byte);
 }
 
@@ -51,15 +50,15 @@ std::uint32_t checkedByte(std::uint64_t byte, std::uint64_t areaBytes) {
 TurnTableDictionary::TurnTableDictionary(os::StreamSource& source, std::uint64_t areaOffset)
     : source_(source.clone()) {
     offsetStream_.reset(source_->openStream(areaOffset, 0));
-    if (!offsetStream_) throwFormat();
+    if (!offsetStream_) throwMapFormat();
     areaBytes_ = offsetStream_->size();
-    if (areaBytes_ * 8 < kHeaderBits) throwFormat();
+    if (areaBytes_ * 8 < kHeaderBits) throwMapFormat();
 
     os::BitReader bits = os::BitReader::BitReaderAt(*offsetStream_, 0, 0);
     for (char c : {'Y', 'R', 'C', 'R'})
-        if (bits.read(8) != static_cast<std::uint32_t>(c)) throwFormat();
+        if (bits.read(8) != static_cast<std::uint32_t>(c)) throwMapFormat();
     version_ = bits.read(8);
-    if (version_ > 2) throwFormat();
+    if (version_ > 2) throwMapFormat();
     tableEncoding_ = bits.read(8);
     entryCount_ = bits.read(32);
     codeWidth_ = static_cast<std::uint32_t>(std::bit_width(entryCount_));
@@ -68,7 +67,7 @@ TurnTableDictionary::TurnTableDictionary(os::StreamSource& source, std::uint64_t
 
     // The offsets must lie inside the area before anything is read behind.
     const std::uint64_t offsetsEnd = offsetArrayPosition_ + std::uint64_t{entryCount_} * offsetWidth_;
-    if (offsetsEnd > areaBytes_ * 8) throwFormat();
+    if (offsetsEnd > areaBytes_ * 8) throwMapFormat();
     bits = os::BitReader::BitReaderAt(*offsetStream_, checkedByte((offsetsEnd + 7) / 8, areaBytes_), 0);
     readTable(sizeTable_, bits, tableEncoding_);
     readTable(cellTable_, bits, tableEncoding_);
@@ -78,7 +77,7 @@ TurnTableDictionary::TurnTableDictionary(os::StreamSource& source, std::uint64_t
     checkedByte(dataBase_, areaBytes_);
 
     dataStream_.reset(source_->openStream(areaOffset, 0));
-    if (!dataStream_) throwFormat();
+    if (!dataStream_) throwMapFormat();
 }
 
 TurnTableDictionary::~TurnTableDictionary() = default;
@@ -94,7 +93,7 @@ void TurnTableDictionary::turnTable(std::uint32_t code, TurnTable& out) const {
     out.rows = 0;
     out.columns = 0;
     out.cells.resize(0);
-    if (code >= entryCount_) throwFormat();
+    if (code >= entryCount_) throwMapFormat();
     const std::uint64_t at = offsetArrayPosition_ + std::uint64_t{code} * offsetWidth_;
     os::BitReader offsets = os::BitReader::BitReaderAt(*offsetStream_, checkedByte(at / 8, areaBytes_),
                                                        static_cast<std::uint32_t>(at % 8));
@@ -105,7 +104,7 @@ void TurnTableDictionary::turnTable(std::uint32_t code, TurnTable& out) const {
     const std::uint32_t rows = sizeTable_.decode(bits);
     const std::uint32_t columns = sizeTable_.decode(bits);
     // Sizes are bytes in memory and in the cached form.
-    if (rows > 0xFF || columns > 0xFF) throwFormat();
+    if (rows > 0xFF || columns > 0xFF) throwMapFormat();
     if (!out.cells.resize(rows * columns)) throw std::bad_alloc();
     const bool extras = version_ >= 2;
     for (std::uint32_t r = 0; r < rows; ++r) {
@@ -117,7 +116,7 @@ void TurnTableDictionary::turnTable(std::uint32_t code, TurnTable& out) const {
         // Past the area the reader sees zeros, which may still decode.
         if (bitPosition(bits) > areaBytes_ * 8) {
             out.cells.resize(0);
-            throwFormat();
+            throwMapFormat();
         }
     }
     out.rows = static_cast<std::uint8_t>(rows);

@@ -12,12 +12,10 @@ namespace map {
 
 namespace {
 
-[[noreturn]] void throwFormat() { throw MapFormatException(u"Map format exception"); }
-
 // The bit reader reads on past the end of its data, so every field is
 // checked against what is left before it is taken.
 std::uint32_t takeBits(os::BitReader& bits, std::uint32_t n) {
-    if (bitsLeft(bits) < n) throwFormat();
+    if (bitsLeft(bits) < n) throwMapFormat();
     return bits.read(n);
 }
 
@@ -96,7 +94,7 @@ std::uint8_t RoutingProfile::tableIndex(std::int32_t routeTypeIndex, std::int32_
 
 std::uint32_t readCountedWords(os::BitReader& bits, std::span<std::int32_t> destination) {
     const std::uint32_t count = takeBits(bits, 8);
-    if (bitsLeft(bits) < std::uint64_t{count} * 32) throwFormat();
+    if (bitsLeft(bits) < std::uint64_t{count} * 32) throwMapFormat();
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::int32_t value = static_cast<std::int32_t>(bits.read(32));
         if (i < destination.size()) destination[i] = value;
@@ -108,15 +106,15 @@ void readProfileBlock(os::BitReader& bits, RoutingProfiles& profiles) {
     const std::uint32_t count = takeBits(bits, 32);
     // The graph has room for 32 profiles; a block claiming more is damage,
     // and is refused before it overwrites anything.
-    if (count > profiles.size()) throwFormat();
+    if (count > profiles.size()) throwMapFormat();
     for (std::uint32_t i = 0; i < count; ++i) profiles[i].read(bits);
 }
 
 void RoadClassDescriptor::read(os::InputStream& stream, std::uint32_t level) {
-    if (level > kMaxDescriptorLevel) throwFormat();
+    if (level > kMaxDescriptorLevel) throwMapFormat();
     const std::int64_t start = stream.tell();
     const std::uint32_t length = descriptorBytes(level);
-    if (start < 0 || static_cast<std::uint64_t>(start) + length > stream.size()) throwFormat();
+    if (start < 0 || static_cast<std::uint64_t>(start) + length > stream.size()) throwMapFormat();
 
     os::BitReader bits(stream, 0);
     words = {};

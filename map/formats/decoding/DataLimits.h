@@ -30,5 +30,8 @@ inline constexpr std::uint32_t maxPrefixCodeEntries = 1u << 20;
 // The map format error for damaged data; what names the structure, so the
 // log tells which part of the file was wrong.
 [[noreturn]] inline void throwDamaged(const char16_t* what) { throw MapFormatException(what); }
+// The routing graph's sections answer every damage with the one message
+// their format knows.
+[[noreturn]] inline void throwMapFormat() { throw MapFormatException(u"Map format exception"); }
 
 }  // namespace map
