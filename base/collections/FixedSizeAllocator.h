@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace os {
@@ -67,6 +68,25 @@ public:
             setElementFunctions([](void* p) { ::new (p) T(); }, [](void* p) { static_cast<T*>(p)->~T(); });
     }
     ~TypedFixedSizeAllocator() override { freeAll(); }
+};
+
+// Node slots of 32-bit keyed hash maps, {u32 key, value, ...}, whose value
+// field (the bytes after the key) is preset in every fresh slot: to the byte
+// 0xFF for maps of byte values whose empty value is 255, or to the 32-bit
+// word 0.  Slots too small for a key and a word are handed out unprepared.
+class PresetFixedSizeAllocator final : public FixedSizeAllocator {
+public:
+    enum class Preset { ByteFF, ZeroWord };
+
+    PresetFixedSizeAllocator(std::uint32_t elementSize, std::uint32_t maxChunkCapacity, Preset preset)
+        : FixedSizeAllocator(elementSize, maxChunkCapacity) {
+        if (elementSize < 8) return;
+        if (preset == Preset::ByteFF)
+            setElementFunctions([](void* p) { static_cast<std::uint8_t*>(p)[4] = 0xFF; }, nullptr);
+        else
+            setElementFunctions([](void* p) { std::memset(static_cast<std::uint8_t*>(p) + 4, 0, 4); },
+                                nullptr);
+    }
 };
 
 }  // namespace os

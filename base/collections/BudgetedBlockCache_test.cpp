@@ -1,0 +1,223 @@
+#include "base/collections/BudgetedBlockCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "base/collections/FixedSizeAllocator.h"
+#include "base/testing/RefusingHeap.h"
+
+namespace os {
+namespace {
+
+std::vector<std::uint32_t> contents(BudgetedBlockCache<std::uint32_t>& cache, std::uint32_t key) {
+    auto* entry = cache.lookup(key);
+    if (entry == nullptr) return {};
+    return std::vector<std::uint32_t>(entry->block, entry->block + entry->count);
+}
+
+// Which of the keys are cached (the lookups make them the most recent).
+std::vector<std::uint32_t> present(BudgetedBlockCache<std::uint32_t>& cache,
+                                   std::vector<std::uint32_t> keys) {
+    std::vector<std::uint32_t> found;
+    for (std::uint32_t k : keys)
+        if (cache.lookup(k) != nullptr) found.push_back(k);
+    return found;
+}
+
+TEST(BudgetedBlockCache, EvictsLeastRecentlyUsedArraysToFitTheBudget) {
+    BudgetedBlockCache<std::uint32_t> cache(16, 32);
+    const std::uint32_t a[] = {1, 2, 3};
+    const std::uint32_t b[] = {4, 5, 6, 7, 8};
+    ASSERT_NE(cache.insert(10, a, 3), nullptr);
+    // 12 + 20 = 32 bytes: the budget is filled exactly, nothing goes.
+    ASSERT_NE(cache.insert(11, b, 5), nullptr);
+    EXPECT_EQ(cache.usedBytes(), 32u);
+    EXPECT_EQ(cache.count(), 2u);
+
+    // A hit protects 10: the next insertion takes 11.
+    EXPECT_EQ(contents(cache, 10), (std::vector<std::uint32_t>{1, 2, 3}));
+    const std::uint32_t c[] = {9};
+    ASSERT_NE(cache.insert(12, c, 1), nullptr);
+    EXPECT_EQ(cache.lookup(11), nullptr);
+    EXPECT_EQ(cache.usedBytes(), 16u);
+    EXPECT_EQ(contents(cache, 12), (std::vector<std::uint32_t>{9}));
+
+    // Larger than the whole budget: everything goes and nothing is stored.
+    std::vector<std::uint32_t> big(9, 7);
+    EXPECT_EQ(cache.insert(13, big.data(), 9), nullptr);
+    EXPECT_EQ(cache.count(), 0u);
+    EXPECT_EQ(cache.usedBytes(), 0u);
+    EXPECT_EQ(present(cache, {10, 12, 13}), std::vector<std::uint32_t>{});
+}
+
+TEST(BudgetedBlockCache, SizesThatWrap32BitsAreRefusedWithoutAnAllocation) {
+    // Counts whose byte size is 2^32 or more would wrap to a few bytes and
+    // copy far past the caller's array.
+    const std::uint8_t source[32] = {};
+    struct Twelve {
+        std::uint8_t b[12];
+    };
+    struct Sixteen {
+        std::uint8_t b[16];
+    };
+    BudgetedBlockCache<std::uint32_t> four(16, 1024);
+    BudgetedBlockCache<Twelve> twelve(16, 1024);
+    BudgetedBlockCache<Sixteen> sixteen(16, 1024);
+    testing::RefusingHeap heap;
+    const std::uint32_t before = heap.requests();
+    EXPECT_EQ(four.insert(1, reinterpret_cast<const std::uint32_t*>(source), 0x40000002u), nullptr);
+    EXPECT_EQ(twelve.insert(1, reinterpret_cast<const Twelve*>(source), 0x15555556u), nullptr);
+    EXPECT_EQ(sixteen.insert(1, reinterpret_cast<const Sixteen*>(source), 0x10000001u), nullptr);
+    EXPECT_EQ(heap.requests(), before);
+    EXPECT_EQ(four.usedBytes() + twelve.usedBytes() + sixteen.usedBytes(), 0u);
+}
+
+TEST(BudgetedBlockCache, CopiesFromItsOwnEntriesAndReplacesAPresentKey) {
+    BudgetedBlockCache<std::uint32_t> cache(16, 24);
+    const std::uint32_t a[] = {1, 2, 3, 4};
+    const std::uint32_t b[] = {5, 6};
+    cache.insert(1, a, 4);
+    cache.insert(2, b, 2);
+    // The source is entry 1's array, which must go to make room: the copy
+    // is taken first (the sanitizer reports a read of the freed array).
+    const auto* entry = cache.lookup(1);
+    cache.lookup(2);
+    ASSERT_NE(cache.insert(3, entry->block, 4), nullptr);
+    EXPECT_EQ(cache.lookup(1), nullptr);
+    EXPECT_EQ(contents(cache, 3), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+
+    // Storing under a present key replaces its array and its bytes (a
+    // second node would keep the old array and count it twice).
+    const std::uint32_t c[] = {7};
+    ASSERT_NE(cache.insert(3, c, 1), nullptr);
+    EXPECT_EQ(cache.count(), 2u);
+    EXPECT_EQ(cache.usedBytes(), 12u);
+    EXPECT_EQ(contents(cache, 3), std::vector<std::uint32_t>{7});
+    // Re-storing an entry from its own array keeps the values.
+    const auto* own = cache.lookup(2);
+    ASSERT_NE(cache.insert(2, own->block, own->count), nullptr);
+    EXPECT_EQ(contents(cache, 2), (std::vector<std::uint32_t>{5, 6}));
+    EXPECT_EQ(cache.usedBytes(), 12u);
+
+    // An empty array is cached too.
+    EXPECT_NE(cache.insert(4, c, 0), nullptr);
+    ASSERT_NE(cache.lookup(4), nullptr);
+    EXPECT_EQ(cache.lookup(4)->count, 0u);
+}
+
+TEST(BudgetedBlockCache, EntryLimitEvictsBeforeTheBudgetIsFull) {
+    BudgetedBlockCache<std::uint8_t> cache(16, 1000, 2);
+    const std::uint8_t bytes[] = {1, 2, 3};
+    cache.insert(1, bytes, 3);
+    cache.insert(2, bytes, 3);
+    cache.lookup(1);
+    cache.insert(3, bytes, 3);
+    EXPECT_EQ(cache.count(), 2u);
+    EXPECT_EQ(cache.lookup(2), nullptr);
+    EXPECT_NE(cache.lookup(1), nullptr);
+    EXPECT_EQ(cache.usedBytes(), 6u);
+}
+
+TEST(BudgetedBlockCache, ReleaseReportsTheArraysAndEmptiesTheCache) {
+    BudgetedBlockCache<std::uint32_t> cache(16, 4096);
+    std::vector<std::uint32_t> values(100, 3);
+    for (std::uint32_t k = 0; k < 8; ++k) cache.insert(k, values.data(), 100);
+    const std::size_t usage = cache.memoryUsage();
+    EXPECT_GT(usage, 3200u);
+
+    EXPECT_EQ(cache.releaseMemory(0), 0u);
+    EXPECT_EQ(cache.count(), 8u);
+    EXPECT_EQ(cache.memoryUsage(), usage);
+
+    // The 3,200 bytes of arrays count among the bytes freed.
+    EXPECT_GE(cache.releaseMemory(1), 3200u);
+    EXPECT_EQ(cache.count(), 0u);
+    EXPECT_EQ(cache.usedBytes(), 0u);
+    EXPECT_LT(cache.memoryUsage(), usage - 3200);
+
+    cache.insert(1, values.data(), 10);
+    cache.freeEntries();
+    EXPECT_EQ(cache.count(), 0u);
+    EXPECT_EQ(cache.usedBytes(), 0u);
+    EXPECT_NE(cache.insert(1, values.data(), 10), nullptr);
+}
+
+TEST(BudgetedBlockCache, WarmCacheAllocatesOnlyTheNewArray) {
+    BudgetedBlockCache<std::uint32_t> cache(16, 64);
+    const std::uint32_t values[] = {1, 2, 3, 4};
+    for (std::uint32_t k = 0; k < 40; ++k) cache.insert(k, values, 4);
+    testing::RefusingHeap heap;
+    const std::uint32_t before = heap.requests();
+    for (std::uint32_t k = 36; k < 40; ++k) ASSERT_NE(cache.lookup(k), nullptr);
+    EXPECT_EQ(heap.requests(), before);
+    // Evicting one entry frees its nodes for the new one.
+    ASSERT_NE(cache.insert(100, values, 4), nullptr);
+    EXPECT_EQ(heap.requests(), before + 1);
+}
+
+TEST(RecordCache, HoldsAtMostItsLimitAndEvictsTheLeastRecentlyUsed) {
+    RecordCache cache(4096, 4096);
+    CachedRecord r{};
+    for (std::uint32_t k = 0; k < 4096; ++k) {
+        std::memcpy(r.bytes, &k, 4);
+        ASSERT_NE(cache.insert(k, r), nullptr);
+    }
+    ASSERT_NE(cache.lookup(0), nullptr);
+    std::uint32_t k = 5000;
+    std::memcpy(r.bytes, &k, 4);
+    CachedRecord* stored = cache.insert(k, r);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(cache.count(), 4096u);
+    EXPECT_EQ(cache.lookup(1), nullptr);
+    EXPECT_NE(cache.lookup(0), nullptr);
+    EXPECT_EQ(std::memcmp(cache.lookup(5000)->bytes, &k, 4), 0);
+
+    // A present key has its record replaced in place of a second entry.
+    r.bytes[15] = 9;
+    cache.insert(5000, r);
+    EXPECT_EQ(cache.count(), 4096u);
+    EXPECT_EQ(cache.lookup(5000)->bytes[15], 9);
+
+    const std::size_t usage = cache.memoryUsage();
+    EXPECT_EQ(cache.releaseMemory(0), 0u);
+    EXPECT_EQ(cache.memoryUsage(), usage);
+    EXPECT_GT(cache.releaseMemory(1), 0u);
+    EXPECT_EQ(cache.count(), 0u);
+}
+
+TEST(PresetFixedSizeAllocator, FreshNodesHoldTheEmptyValue) {
+    struct Case {
+        std::uint32_t size;
+        PresetFixedSizeAllocator::Preset preset;
+    } cases[] = {{12, PresetFixedSizeAllocator::Preset::ByteFF},
+                 {16, PresetFixedSizeAllocator::Preset::ByteFF},
+                 {12, PresetFixedSizeAllocator::Preset::ZeroWord},
+                 {16, PresetFixedSizeAllocator::Preset::ZeroWord}};
+    for (const Case& c : cases) {
+        PresetFixedSizeAllocator allocator(c.size, 4096, c.preset);
+        // Slots scribbled over and given back: the heap may hand the same
+        // memory out again.
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 40; ++i) {
+                auto* p = static_cast<std::uint8_t*>(allocator.allocate());
+                ASSERT_NE(p, nullptr);
+                if (c.preset == PresetFixedSizeAllocator::Preset::ByteFF) {
+                    EXPECT_EQ(p[4], 0xFF) << c.size;
+                } else {
+                    std::uint32_t word;
+                    std::memcpy(&word, p + 4, 4);
+                    EXPECT_EQ(word, 0u) << c.size;
+                }
+                std::memset(p, 0xAB, c.size);
+            }
+            allocator.freeAll();
+        }
+        EXPECT_EQ(allocator.total(), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace os

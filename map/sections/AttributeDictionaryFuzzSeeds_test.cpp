@@ -1,0 +1,69 @@
+// The attributedictionary_fuzz corpus, made by the map file writer: every
+// version and table encoding, an empty slot table, tables without cells,
+// tables beyond a byte of rows, and broken headers.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "map/testing/FuzzSeeds.h"
+#include "tools/mapwriter/AttributeDictionaryWriter.h"
+
+namespace map {
+namespace {
+
+namespace w = writer;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes input(std::uint8_t budget, std::uint8_t offset, const w::AttributeDictionaryDescription& d) {
+    Bytes bytes{budget, offset};
+    bytes.insert(bytes.end(), offset, 0xEE);
+    const Bytes area = w::writeAttributeDictionary(d).bytes;
+    bytes.insert(bytes.end(), area.begin(), area.end());
+    return bytes;
+}
+
+w::AttributeDictionaryDescription dictionary(std::uint32_t version, std::uint32_t encoding) {
+    w::AttributeDictionaryDescription d;
+    d.version = version;
+    d.tableEncoding = encoding;
+    const std::uint32_t wide = encoding == 2 ? 0xABCDEF : 0xFFFF;
+    d.tables = {{2, 3, {0, 1, 2, 3, 4, 5}, {1, 2, 3, wide, 0, 7}},
+                {0, 3, {}, {}},
+                {1, 1, {255}, {9}},
+                {3, 2, {5, 5, 1, 1, 0, 2}, {}}};
+    d.slotValues = {3, 200, 7, 7};
+    return d;
+}
+
+testing::FuzzSeeds fuzzSeeds() {
+    testing::FuzzSeeds seeds;
+    auto add = [&seeds](const std::string& name, Bytes bytes) { seeds.emplace_back(name, std::move(bytes)); };
+    for (std::uint32_t version : {0u, 1u, 2u})
+        add("v" + std::to_string(version), input(0, 0, dictionary(version, 2)));
+    add("v2_entries", input(0, 1, dictionary(2, 0)));
+    add("v1_width_prefixed", input(0, 2, dictionary(1, 1)));
+    // A budget of 24 bytes: the larger tables are decoded every time.
+    add("v2_small_budget", input(3, 3, dictionary(2, 2)));
+
+    w::AttributeDictionaryDescription noSlots = dictionary(2, 2);
+    noSlots.slotValues.clear();
+    add("no_slots", input(0, 0, noSlots));
+    w::AttributeDictionaryDescription wide = dictionary(2, 2);
+    wide.tables.push_back({300, 1, std::vector<std::uint32_t>(300, 1), {}});
+    add("rows_beyond_a_byte", input(0, 0, wide));
+    w::AttributeDictionaryDescription magic = dictionary(2, 2);
+    magic.magic = "YRCX";
+    add("bad_magic", input(0, 0, magic));
+    add("version3", input(0, 0, dictionary(3, 2)));
+    return seeds;
+}
+
+TEST(AttributeDictionary, FuzzSeedCorpusIsTheWritersAreas) {
+    testing::expectCommittedFuzzSeeds(__FILE__, "attributedictionary_fuzz", fuzzSeeds());
+}
+
+}  // namespace
+}  // namespace map
