@@ -146,7 +146,7 @@ void ClassicVectorMap::initObjectTable() {
                    : dataSize_ < 0x1000000 ? 3
                                            : 4;
     // Points are shifted left by 31 - bits: more than 31 bits cannot be.
-    coordinateBits_ = static_cast<std::uint8_t>(headerWord(36));
+    coordinateBits_ = header().coordinateBits();
     if (coordinateBits_ > 31) throwDamaged(u"coordinate bits beyond 31");
 
     // A word 88 of 0 (no index section) leaves A and B closed.

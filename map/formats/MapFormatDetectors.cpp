@@ -13,10 +13,6 @@ std::uint32_t u32At(const std::uint8_t* b, std::uint32_t at) {
            static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
-std::int32_t i32At(const std::uint8_t* b, std::uint32_t at) {
-    return static_cast<std::int32_t>(u32At(b, at));
-}
-
 std::uint32_t u16At(const std::uint8_t* b, std::uint32_t at) {
     return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8;
 }
@@ -41,21 +37,27 @@ bool readAt(os::InputStream& stream, std::uint64_t offset, std::uint8_t* buffer,
 // The low 32 bits of the stream's size, as every map header test takes it.
 std::uint32_t size32(os::InputStream& stream) { return static_cast<std::uint32_t>(stream.size()); }
 
+// The map header from the start of a stream of at least minimumSize bytes;
+// false when the stream is shorter or the header does not come whole.
+bool readMapHeader(os::InputStream* stream, std::uint32_t minimumSize, MapFileHeader& header) {
+    if (!stream || size32(*stream) < minimumSize) return false;
+    stream->seek(0, os::kSeekBegin);
+    header.read(*stream);
+    return header.bytesRead() == MapFileHeader::kSize;
+}
+
 // The fields that the 3D model and raster texture detectors share.
-bool plainHeaderFits(const std::uint8_t* h, std::uint32_t size) {
-    return u32At(h, 8) <= size && i32At(h, 24) <= i32At(h, 32) && u32At(h, 92) == 0;
+bool plainHeaderFits(const MapFileHeader& h, std::uint32_t size) {
+    return h.size() <= size && h.boundsInOrder() && h.dataOffset() == 0;
 }
 
 }  // namespace
 
 bool VectorMapFormat::detectClassic(os::InputStream* stream, std::uint32_t version) {
-    if (!stream) return false;
-    const std::uint32_t size = size32(*stream);
-    if (size < kVectorMapMinimumSize) return false;
-    std::uint8_t h[kMapHeaderSize];
-    if (!readAt(*stream, 0, h, sizeof h)) return false;
-    return magicIs(h, "GYRM") && u32At(h, 4) == version && u32At(h, 8) <= size &&
-           i32At(h, 24) <= i32At(h, 32) && u32At(h, 92) == 0 && (u32At(h, 68) & (1u << 27)) != 0;
+    MapFileHeader h;
+    if (!readMapHeader(stream, kVectorMapMinimumSize, h)) return false;
+    return h.isVectorMap() && h.version() == version && h.size() <= size32(*stream) && h.boundsInOrder() &&
+           h.dataOffset() == 0 && h.hasFirstLayoutFlag();
 }
 
 bool VectorMapFormat::detectV20(os::InputStream* stream) { return detectClassic(stream, 20); }
@@ -64,30 +66,22 @@ bool VectorMapFormat::detectV22(os::InputStream* stream) { return detectClassic(
 bool VectorMapFormat::detectV23(os::InputStream* stream) { return detectClassic(stream, 23); }
 
 bool VectorMapFormat::detectVersion(os::InputStream* stream, std::uint32_t version) {
-    if (!stream) return false;
-    if (size32(*stream) < kVectorMapMinimumSize) return false;
-    std::uint8_t h[kMapHeaderSize];
-    if (!readAt(*stream, 0, h, sizeof h)) return false;
-    return magicIs(h, "GYRM") && u32At(h, 4) == version && i32At(h, 24) <= i32At(h, 32) && u32At(h, 92) != 0;
+    MapFileHeader h;
+    if (!readMapHeader(stream, kVectorMapMinimumSize, h)) return false;
+    return h.isVectorMap() && h.version() == version && h.boundsInOrder() && h.dataOffset() != 0;
 }
 
 bool RasterTextureFormat::detect(os::InputStream* stream) {
-    if (!stream) return false;
-    const std::uint32_t size = size32(*stream);
-    if (size < kMapHeaderSize) return false;
-    std::uint8_t h[kMapHeaderSize];
-    if (!readAt(*stream, 0, h, sizeof h)) return false;
-    return magicIs(h, "GYRx") && u32At(h, 4) == 1 && plainHeaderFits(h, size);
+    MapFileHeader h;
+    if (!readMapHeader(stream, kMapHeaderSize, h)) return false;
+    return h.isRasterTexture() && h.version() == 1 && plainHeaderFits(h, size32(*stream));
 }
 
 bool ModelMapFormat::detect(os::InputStream* stream, std::uint32_t minimum, std::uint32_t maximum) {
-    if (!stream) return false;
-    const std::uint32_t size = size32(*stream);
-    if (size < kMapHeaderSize) return false;
-    std::uint8_t h[kMapHeaderSize];
-    if (!readAt(*stream, 0, h, sizeof h)) return false;
-    const std::uint32_t version = u32At(h, 4);
-    return magicIs(h, "GY3d") && minimum <= version && version <= maximum && plainHeaderFits(h, size);
+    MapFileHeader h;
+    if (!readMapHeader(stream, kMapHeaderSize, h)) return false;
+    return h.is3dModel() && minimum <= h.version() && h.version() <= maximum &&
+           plainHeaderFits(h, size32(*stream));
 }
 
 bool AtlasIndex::detect(const std::uint8_t* header) {
@@ -115,36 +109,21 @@ bool AtlasFormat::detectIndexAt(os::InputStream* stream, std::uint64_t base) {
 
 bool AtlasFormat::detectIndex(os::InputStream* stream) { return detectIndexAt(stream, 0); }
 
-bool AtlasFormat::readContainer(os::InputStream* stream, std::uint32_t& headerSize,
-                                std::uint32_t& contentLength) {
+bool AtlasFormat::readContainer(os::InputStream* stream, MapContainerHeader& header) {
     if (!stream || stream->size() <= 11) return false;
-    std::uint8_t h[24];
-    if (!readAt(*stream, 0, h, 12)) return false;
-    const std::uint32_t version = u32At(h, 4);
-    if (!magicIs(h, "GYM3") || version > 4) return false;
-    if (version == 0) {
-        headerSize = 12;
-        contentLength = u32At(h, 8);
-        return true;
-    }
-    if (stream->size() < 24 || !readAt(*stream, 0, h, 24)) return false;
-    headerSize = 24;
-    contentLength = u32At(h, 12);
-    return true;
+    return header.read(*stream) && header.isValid(MapContainerHeader::kMaxVersion);
 }
 
 bool AtlasFormat::isContainer(os::InputStream* stream) {
-    std::uint32_t headerSize = 0;
-    std::uint32_t contentLength = 0;
-    return readContainer(stream, headerSize, contentLength);
+    MapContainerHeader header;
+    return readContainer(stream, header);
 }
 
 bool AtlasFormat::detectContainer(os::InputStream* stream) {
-    std::uint32_t headerSize = 0;
-    std::uint32_t contentLength = 0;
-    if (!readContainer(stream, headerSize, contentLength)) return false;
-    if (stream->size() < contentLength) return false;
-    return detectIndexAt(stream, headerSize);
+    MapContainerHeader header;
+    if (!readContainer(stream, header)) return false;
+    if (stream->size() < header.contentLength()) return false;
+    return detectIndexAt(stream, header.headerSize());
 }
 
 }  // namespace map

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "map/formats/MapFileHeaders.h"
+
 namespace os {
 class InputStream;
 }
@@ -14,9 +16,9 @@ class InputStream;
 namespace map {
 
 // The 208-byte header at the start of every map file but the atlas files.
-inline constexpr std::uint32_t kMapHeaderSize = 208;
+inline constexpr std::uint32_t kMapHeaderSize = MapFileHeader::kSize;
 // A vector map carries a 288-byte header extension behind it.
-inline constexpr std::uint32_t kVectorMapMinimumSize = 496;
+inline constexpr std::uint32_t kVectorMapMinimumSize = MapFileHeader::kVectorMapMinimumSize;
 
 class VectorMapFormat {
 public:
@@ -71,10 +73,9 @@ public:
 
 private:
     static bool detectIndexAt(os::InputStream* stream, std::uint64_t base);
-    // The container header's size (12 or 24) and content length; false when
-    // the header is not valid.
-    static bool readContainer(os::InputStream* stream, std::uint32_t& headerSize,
-                              std::uint32_t& contentLength);
+    // The container header of a stream of more than 11 bytes; false when
+    // there is none or it is not valid.
+    static bool readContainer(os::InputStream* stream, MapContainerHeader& header);
 };
 
 }  // namespace map

@@ -90,9 +90,10 @@ bool ModelMap::open(std::uint32_t loadFlags) {
     if (!streamSource() || !stream()) return false;
     os::InputStream& in = *stream();
     if (in.size() < kMapHeaderSize) return false;
-    std::uint8_t header[kMapHeaderSize];
+    MapFileHeader header;
     in.seek(0, kFromStart);
-    if (in.read(header, sizeof header) != sizeof header) return false;
+    header.read(in);
+    if (header.bytesRead() != kMapHeaderSize) return false;
     setOffset(static_cast<std::int32_t>(kMapHeaderSize));
 
     // From here on every position counts from byte 208 of the file.
@@ -152,16 +153,7 @@ bool ModelMap::load(std::uint32_t loadFlags) {
         markTableLoaded(1);
     }
     if ((wanted & kNamesPart) && !(loaded & kNamesPart)) {
-        // A model map's string section has no extra name table: the word at
-        // 92 says so to the section while it opens.
-        setHeaderWord(92, 0xFFFFFFFFu);
-        try {
-            openStringSection();
-        } catch (...) {
-            setHeaderWord(92, 0);
-            throw;
-        }
-        setHeaderWord(92, 0);
+        openStringSection();
         stringCache().ensureBuckets();
         block_->setTextSource(this, strings().referenceWidth());
         buildAddressDirectory();
@@ -190,7 +182,7 @@ std::uint32_t ModelMap::getObjectCount() {
 void ModelMap::getInitialView(ViewPoint& out) {
     out.x = bounds().x0;
     out.y = bounds().y0;
-    out.level = static_cast<std::uint8_t>(headerWord(36));
+    out.level = static_cast<std::uint8_t>(header().levelValueA());
 }
 
 bool ModelMap::hasModelFlag3() { return block_ && (block_->header().flagBits & 0x08) != 0; }

@@ -47,28 +47,19 @@ bool RasterTextureMap::open(std::uint32_t) {
     os::InputStream* in = stream();
     if (in == nullptr) return false;
     in->seek(0, os::kSeekBegin);
-    std::uint32_t got = 0;
-    while (got < header_.size()) {
-        const std::uint32_t n =
-            in->read(header_.data() + got, static_cast<std::uint32_t>(header_.size()) - got);
-        if (n == 0) break;
-        got += n;
-    }
-    return got == header_.size();
+    header_.read(*in);
+    return header_.bytesRead() == MapFileHeader::kSize;
 }
 
 bool RasterTextureMap::load(std::uint32_t) { return true; }
 
 void RasterTextureMap::getDate(std::uint16_t& year, std::uint8_t& month, std::uint8_t& day) {
-    year = static_cast<std::uint16_t>(header_[40] | header_[41] << 8);
-    month = header_[42];
-    day = header_[43];
+    year = header_.releaseYear();
+    month = header_.releaseMonth();
+    day = header_.releaseDay();
 }
 
-std::uint32_t RasterTextureMap::getStamp() {
-    return static_cast<std::uint32_t>(header_[12]) | static_cast<std::uint32_t>(header_[13]) << 8 |
-           static_cast<std::uint32_t>(header_[14]) << 16 | static_cast<std::uint32_t>(header_[15]) << 24;
-}
+std::uint32_t RasterTextureMap::getStamp() { return header_.identity(); }
 
 bool RasterTextureMap::hasModelContent() { return true; }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "map/formats/MapFileHeaders.h"
 #include "map/formats/MapWithoutRoadGraph.h"
 
 namespace graphics {
@@ -70,7 +71,7 @@ private:
     bool loadTexture();
 
     std::unique_ptr<graphics::Painter> texture_;
-    std::array<std::uint8_t, 208> header_{};
+    MapFileHeader header_;
     // The image was read and does not have the cube layout; its bytes will
     // not change, so it is not decoded again for every frame.
     bool textureRefused_ = false;

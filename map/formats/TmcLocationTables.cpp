@@ -38,7 +38,7 @@ TmcLocationTable* TmcLocationTables::getTmcLocationTable() { return nullptr; }
 void TmcLocationTables::lookupTmcLocation(TmcLocation& out, std::uint32_t locationCode) {
     out.first = 0;
     out.second = 0;
-    if (headerWord(112) == 0) return;
+    if (header().locationCodes() == 0) return;
     TmcLocationTable* table = getTmcLocationTable();
     if (table == nullptr) return;
     std::int32_t point[2];

@@ -68,23 +68,23 @@ public:
 
     bool fill(std::int32_t flag, MapInfo& out, std::uint32_t requestFlags) override {
         if (flag != 0) return false;
-        const std::uint8_t* header = map_.header();
+        const MapFileHeader& header = map_.header();
         if (requestFlags & MapInfo::kDate) {
-            out.year = static_cast<std::uint16_t>(header[40] | (header[41] << 8));
-            out.month = header[42];
-            out.day = header[43];
+            out.year = header.releaseYear();
+            out.month = header.releaseMonth();
+            out.day = header.releaseDay();
         }
         if (requestFlags & MapInfo::kPath) {
             out.path = map_.path();
             out.offset = map_.offset();
         }
         if (requestFlags & MapInfo::kStamp) out.stamp = map_.getStamp();
-        if (requestFlags & MapInfo::kRoutingFlag) out.routingFlag = bit(map_.headerWord(68), 21);
-        if (requestFlags & MapInfo::kShortTableList) out.shortTableListFlag = bit(map_.headerWord(68), 24);
+        if (requestFlags & MapInfo::kRoutingFlag) out.routingFlag = header.isRoutingMap() ? 1 : 0;
+        if (requestFlags & MapInfo::kShortTableList) out.shortTableListFlag = header.flag24() ? 1 : 0;
         if (requestFlags & MapInfo::kBounds) out.bounds = map_.bounds();
         if (requestFlags & MapInfo::kLevels) {
-            out.levelValue = static_cast<std::uint16_t>(header[36] | (header[37] << 8));
-            out.secondLevelValue = static_cast<std::uint16_t>(header[38] | (header[39] << 8));
+            out.levelValue = header.levelValueA();
+            out.secondLevelValue = header.levelValueB();
         }
         out.modelLayerFlag = map_.hasModelLayer() ? 1 : 0;
         return true;
@@ -155,8 +155,6 @@ std::uint32_t VectorMapBase::releaseStrings(std::uint32_t) {
     return stringCache_ ? stringCache_->releaseMemory() : 0;
 }
 
-std::uint32_t VectorMapBase::headerWord(std::size_t offset) const { return wordAt(header_.data(), offset); }
-
 const PrefixCodeTable* VectorMapBase::table(std::uint32_t id) const {
     const int slot = tableSlot(id);
     if (slot < 0 || !(loadedMask_ & (1u << id))) return nullptr;
@@ -186,9 +184,14 @@ bool VectorMapBase::open(std::uint32_t loadFlags) {
     // needs all three streams.
     if (!stream() || !stringStream_ || !indexStream_) return false;
 
-    readExactly(0, header_.data(), kHeaderBytes, u"map header past the end of the file");
-    stamp_ = headerWord(12);
-    const std::uint32_t flags = headerWord(68);
+    // The detectors have judged the header already; here it only has to
+    // come whole.
+    if (fileSize() < kHeaderBytes) throwDamaged(u"map header past the end of the file");
+    stream()->seek(0, kFromStart);
+    header_.read(*stream());
+    if (header_.bytesRead() != kHeaderBytes) throwDamaged(u"map header past the end of the file");
+    stamp_ = header_.identity();
+    const std::uint32_t flags = header_.flagWord();
     flag17_ = bit(flags, 17);
     flag18_ = bit(flags, 18);
     flag20_ = bit(flags, 20);
@@ -198,22 +201,19 @@ bool VectorMapBase::open(std::uint32_t loadFlags) {
     flag25_ = bit(flags, 25);
     flag26_ = bit(flags, 26);
     flag27_ = bit(flags, 27);
-    setBounds(os::Rect(static_cast<std::int32_t>(headerWord(20)) >> 1,
-                       static_cast<std::int32_t>(headerWord(24)) >> 1,
-                       static_cast<std::int32_t>(headerWord(28)) >> 1,
-                       static_cast<std::int32_t>(headerWord(32)) >> 1));
+    setBounds(header_.bounds());
     table30Word_ = static_cast<std::int32_t>(headerWord(104));
     table30Second_ = 0;
 
+    // Indexed by file offset: the extension lies at 208 to 495.
     std::array<std::uint8_t, kExtendedHeaderBytes> work{};
-    std::memcpy(work.data(), header_.data(), kHeaderBytes);
     readExactly(kHeaderBytes, work.data() + kHeaderBytes, kExtendedHeaderBytes - kHeaderBytes,
                 u"map header extension past the end of the file");
-    namesFlag_ = (wordAt(work.data(), 72) & 1) ? 0 : 1;
+    namesFlag_ = (header_.optionWord() & 1) ? 0 : 1;
     tablePosition_ = wordAt(work.data(), 256);
     additionalBase_ = wordAt(work.data(), 252);
 
-    if (!openStrings()) return false;
+    if (!openStrings(header_.dataOffset() == 0)) return false;
 
     const std::uint32_t directory = wordAt(work.data(), 240);
     directoryPresent_ = directory != 0 ? 1 : 0;
@@ -259,17 +259,17 @@ void VectorMapBase::closeStreams() {
     indexStream_.reset();
 }
 
-bool VectorMapBase::adoptContent(const std::uint8_t* header, const AdoptedContent& content) {
+bool VectorMapBase::adoptContent(const MapFileHeader& header, const AdoptedContent& content) {
     closeStreams();
     if (!streamSource()) return false;
     stringStream_.reset(streamSource()->openStream(0, 0));
     indexStream_.reset(streamSource()->openStream(0, 0));
     if (!stream() || !stringStream_ || !indexStream_) return false;
 
-    std::memcpy(header_.data(), header, kHeaderBytes);
-    stamp_ = headerWord(12);
-    namesFlag_ = (headerWord(72) & 1) ? 0 : 1;
-    flag26_ = bit(headerWord(68), 26);
+    header_ = header;
+    stamp_ = header_.identity();
+    namesFlag_ = (header_.optionWord() & 1) ? 0 : 1;
+    flag26_ = bit(header_.flagWord(), 26);
     flag21_ = 1;
     objectIdBase_ = 0;
     extensionBlock_.fill(0);
@@ -286,10 +286,6 @@ bool VectorMapBase::adoptContent(const std::uint8_t* header, const AdoptedConten
     middleCosine_ = b.isNull() ? 0 : fixedCos(static_cast<std::int32_t>((std::int64_t{b.y0} + b.y1) / 2));
     requestedFlags_ = 0;
     return true;
-}
-
-void VectorMapBase::setHeaderWord(std::size_t offset, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) header_[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 PrefixCodeTable& VectorMapBase::tableStorage(std::uint32_t id) {
@@ -313,7 +309,7 @@ MapObject* VectorMapBase::getObjectOwner(const MapObject& object) {
     return Map::getObjectOwner(object);
 }
 
-bool VectorMapBase::openStrings() {
+bool VectorMapBase::openStrings(bool withSecondTable) {
     tableLanguages_.clear();
     const std::uint32_t section = headerWord(80);
     const std::uint32_t languageTable = headerWord(84);
@@ -336,9 +332,9 @@ bool VectorMapBase::openStrings() {
         }
     }
 
-    if (headerWord(76) == 0) return true;
+    if (header_.language() == 0) return true;
     if (section >= fileSize()) throwDamaged(u"string section outside the file");
-    const PrefixCodeTable* second = headerWord(92) == 0 ? &tables_[1] : nullptr;
+    const PrefixCodeTable* second = withSecondTable ? &tables_[1] : nullptr;
     strings_->open(*streamSource(), section, languageTable, mainLanguage(), &tables_[0], second);
     return selectStringLanguage();
 }
@@ -493,12 +489,12 @@ void VectorMapBase::getLanguages(std::vector<std::uint16_t>& out) {
 }
 
 void VectorMapBase::getDate(std::uint16_t& year, std::uint8_t& month, std::uint8_t& day) {
-    year = static_cast<std::uint16_t>(header_[40] | (header_[41] << 8));
-    month = header_[42];
-    day = header_[43];
+    year = header_.releaseYear();
+    month = header_.releaseMonth();
+    day = header_.releaseDay();
 }
 
-std::uint32_t VectorMapBase::getStamp() { return headerWord(12); }
+std::uint32_t VectorMapBase::getStamp() { return header_.identity(); }
 
 MapInfoReader* VectorMapBase::createInfoReader() { return new VectorMapInfoReader(*this); }
 

@@ -22,6 +22,7 @@
 #include "base/text/LocalizedNames.h"
 #include "map/MapExceptions.h"
 #include "map/formats/Map.h"
+#include "map/formats/MapFileHeaders.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/decoding/MapStringCache.h"
 #include "map/formats/decoding/MapStrings.h"
@@ -74,7 +75,7 @@ public:
     static constexpr std::uint32_t kLoadTable30 = 0x20;
 
     static constexpr std::uint16_t kEnglish = 1033;
-    static constexpr std::size_t kHeaderBytes = 208;
+    static constexpr std::size_t kHeaderBytes = MapFileHeader::kSize;
     static constexpr std::size_t kExtendedHeaderBytes = 496;
     static constexpr std::uint32_t kMaxObjectCodes = 8;
 
@@ -201,16 +202,17 @@ public:
     // The 32-byte record at the additional-sections base; null when the map
     // has none.
     const std::uint8_t* getAdditionalSections(std::uint32_t* base);
-    // Addresses name their country when the header word at 108 is 0 or the
-    // bytes at 110 and 111 are both 0.
+    // Addresses name their country when the header's kind value or its code
+    // value is 0.
     bool showsCountryInAddresses() const;
     // Null when the map has none or its magic is wrong.
     const AdditionalInfoHeader* getAdditionalInfoHeader();
     bool selectStringLanguage();
 
     // --- kept header values ---
-    const std::uint8_t* header() const { return header_.data(); }
-    std::uint32_t headerWord(std::size_t offset) const;
+    const MapFileHeader& header() const { return header_; }
+    // A word of the header that only this layout reads.
+    std::uint32_t headerWord(std::size_t offset) const { return header_.word(offset); }
     // Null until loaded; ids 1, 3, 5, 12 to 16 and 30.
     const PrefixCodeTable* table(std::uint32_t id) const;
     std::uint32_t loadedTables() const { return loadedMask_; }
@@ -244,7 +246,7 @@ public:
     bool flagBit18() const { return flag18_ != 0; }
     bool flagBit20() const { return flag20_ != 0; }
     bool referenceFlagBit() const { return (headerWord(68) >> 31) != 0; }
-    std::uint16_t mainLanguage() const { return static_cast<std::uint16_t>(headerWord(76)); }
+    std::uint16_t mainLanguage() const { return header_.language(); }
     MapStrings& strings() { return *strings_; }
     MapStringCache& stringCache() { return *stringCache_; }
     os::InputStream* stringStream() const { return stringStream_.get(); }
@@ -274,19 +276,19 @@ protected:
         std::vector<std::uint8_t> typeRecords;
         os::Rect bounds;
     };
-    // Takes the 208 header bytes and the content's values: the stamp, the
+    // Takes the header and the content's values: the stamp, the
     // names flag and the model-layer flag come from the header; the routing
     // graph flag is set, the object id base is 0, the extension block empty
     // and the loaded-parts word 0.  The streams are opened anew over the
     // map's source; false when it gives none.
-    bool adoptContent(const std::uint8_t* header, const AdoptedContent& content);
-    void setHeaderWord(std::size_t offset, std::uint32_t value);
+    bool adoptContent(const MapFileHeader& header, const AdoptedContent& content);
     void setRequestedLoadFlags(std::uint32_t flags) { requestedFlags_ = flags; }
     // The storage of table 1 or 3, lent to a reader that fills it.
     PrefixCodeTable& tableStorage(std::uint32_t id);
     void markTableLoaded(std::uint32_t id) { loadedMask_ |= 1u << id; }
-    // Opens the string section the header names and selects the language.
-    bool openStringSection() { return openStrings(); }
+    // Opens the string section the header names and selects the language;
+    // such content has no second name table.
+    bool openStringSection() { return openStrings(false); }
     // The address directory over the map's stream, once the strings are open.
     void buildAddressDirectory();
     // Closes the base's own streams (before the source they read goes).
@@ -295,7 +297,8 @@ protected:
 private:
     class Holder;
 
-    bool openStrings();
+    // withSecondTable: the names may use decoding table 3 beside table 1.
+    bool openStrings(bool withSecondTable);
     std::uint32_t tablesToLoad(std::uint32_t loadFlags) const;
     bool loadTables(std::uint32_t wanted);
     std::uint32_t releaseStrings(std::uint32_t bytes);
@@ -308,7 +311,7 @@ private:
 
     std::unique_ptr<os::InputStream> stringStream_;
     std::unique_ptr<os::InputStream> indexStream_;
-    std::array<std::uint8_t, kHeaderBytes> header_{};
+    MapFileHeader header_;
     std::array<std::uint8_t, 64> addressDirectory_{};
     std::uint8_t flag20_ = 0;
     std::uint64_t tablePosition_ = 0;

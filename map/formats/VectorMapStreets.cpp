@@ -148,7 +148,7 @@ void searchHouseNumbers(VectorMapBase& map, const StreetDataHeader& header, os::
     }
     std::stable_sort(numbers.begin(), numbers.end(),
                      [](const HouseNumber& a, const HouseNumber& b) { return a.number < b.number; });
-    const std::uint8_t coordinateBits = map.header()[36];
+    const std::uint8_t coordinateBits = map.header().coordinateBits();
     for (const HouseNumber& n : numbers) {
         SearchItem item;
         item.keyText = os::String::format(u"%u", n.number);
@@ -190,7 +190,7 @@ struct StreetEntry {
 }  // namespace
 
 bool VectorMapBase::showsCountryInAddresses() const {
-    return (header_[108] == 0 && header_[109] == 0) || (header_[110] == 0 && header_[111] == 0);
+    return header_.kindValue() == 0 || header_.codeValue() == 0;
 }
 
 bool VectorMapBase::readStreetHeader(StreamHolder* holder, bool trafficLayout, StreetDataHeader& out) {
@@ -225,7 +225,7 @@ bool openStreetEntry(VectorMapBase& map, const MapObject& constObject, ReadHeade
     out.start = std::uint64_t{object.dataReference} + out.header.base;
     if (out.start > 0xFFFFFFFFu) return false;
     out.start *= 8;
-    out.coordinateBits = map.header()[36];
+    out.coordinateBits = map.header().coordinateBits();
     out.shift = out.coordinateBits >= 31 ? 0 : 31 - out.coordinateBits;
     out.xBits = os::bitLength(static_cast<std::uint32_t>(out.bounds.width()) >> out.shift);
     out.yBits = os::bitLength(static_cast<std::uint32_t>(out.bounds.height()) >> out.shift);

@@ -149,8 +149,8 @@ w::VectorMapDescription townDescription(const TownPlan& plan, const w::StreetSec
     d.header.titleRef = 0;
     d.header.descriptionRef = 1;
     d.header.crossingCountWidth = 3;
-    d.header.addressValue = static_cast<std::int16_t>(plan.addressValue);
-    d.header.addressBytes = plan.addressBytes;
+    d.header.conflictKind = plan.addressValue;
+    d.header.conflictKey = plan.addressBytes;
     d.header.tmcData = plan.tmcData;
     d.extension.tableEncoding = 2;
     w::VectorMapTexts texts;

@@ -69,9 +69,15 @@ void exercise(FuzzVectorMap& map, const std::uint8_t* data, std::size_t size) {
         }
     }
     map.getAdditionalInfoHeader();
-    // The type records hold no name references, but any bits must do.
+    // The type records hold no name references, but any bits must do.  Their
+    // position is the extension's word at 216, behind the 208-byte header.
     std::vector<os::LocalizedNames> further;
-    map.readObjectCodesAt(std::uint64_t{map.headerWord(216)} * 8 + 3, further);
+    if (size >= 220) {
+        const std::uint32_t typeRecords = static_cast<std::uint32_t>(data[216]) |
+                                          (std::uint32_t{data[217]} << 8) | (std::uint32_t{data[218]} << 16) |
+                                          (std::uint32_t{data[219]} << 24);
+        map.readObjectCodesAt(std::uint64_t{typeRecords} * 8 + 3, further);
+    }
     std::unique_ptr<map::MapInfoReader> reader(map.createInfoReader());
     map::MapInfo info;
     reader->fill(0, info, 0x7F);

@@ -38,7 +38,9 @@ std::vector<std::uint8_t> writeMapHeader(const MapHeader& h) {
     out.u8(h.day);
     out.u32(h.titleRef);
     out.u32(h.descriptionRef);
-    padTo(out, 68);
+    padTo(out, 60);
+    out.u32(h.descriptionWordA);
+    out.u32(h.descriptionWordB);
     out.u32(h.flags);
     out.u32(h.options);
     out.u32(h.language);
@@ -49,8 +51,8 @@ std::vector<std::uint8_t> writeMapHeader(const MapHeader& h) {
     out.u32(h.crossingCountWidth);
     out.u32(h.recordOffsets);
     out.u32(h.table30);
-    out.u16(static_cast<std::uint16_t>(h.addressValue));
-    out.u16(h.addressBytes);
+    out.u16(h.conflictKind);
+    out.u16(h.conflictKey);
     out.u32(h.tmcData);
     out.u32(h.thirdSpatialIndex);
     padTo(out, kMapHeaderBytes);
@@ -109,19 +111,38 @@ std::vector<std::uint8_t> writeAtlasIndexHeader(const AtlasIndexHeader& h) {
     return out.data();
 }
 
-std::vector<std::uint8_t> writeContainerHeader(std::uint32_t version, std::uint32_t contentLength,
-                                               const std::string& magic) {
-    ByteSink out;
+namespace {
+
+void containerHeader(ByteSink& out, std::uint32_t version, std::uint32_t contentLength,
+                     const std::string& magic, std::uint32_t word8) {
     magic4(out, magic);
     out.u32(version);
     if (version == 0) {
         out.u32(contentLength);
     } else {
-        out.u32(0);
+        out.u32(word8);
         out.u32(contentLength);
         out.u32(0);
         out.u32(0);
     }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> writeContainerHeader(std::uint32_t version, std::uint32_t contentLength,
+                                               const std::string& magic) {
+    ByteSink out;
+    containerHeader(out, version, contentLength, magic, 0);
+    return out.data();
+}
+
+std::vector<std::uint8_t> writeContainerFile(const ContainerFile& file) {
+    if (file.content.size() > 0xFFFFFFFFu) throw std::invalid_argument("container content too long");
+    ByteSink out;
+    containerHeader(out, file.version, static_cast<std::uint32_t>(file.content.size()), file.magic,
+                    file.ignoredWord8);
+    out.bytes(file.content);
+    for (std::uint32_t word : file.trailerWords) out.u32(word);
     return out.data();
 }
 

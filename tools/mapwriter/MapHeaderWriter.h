@@ -12,22 +12,27 @@
 namespace map::writer {
 
 struct MapHeader {
-    std::string magic = "GYRM";            // 0, four bytes in file order
-    std::uint32_t version = 21;            // 4
-    std::uint32_t dataSize = 0;            // 8: size of the map data
-    std::uint32_t stamp = 0;               // 12
-    std::int32_t minX = 0;                 // 20
-    std::int32_t minY = 0;                 // 24
-    std::int32_t maxX = 0;                 // 28
-    std::int32_t maxY = 0;                 // 32
-    std::uint16_t level = 0;               // 36: coordinate bits in the low byte
-    std::uint16_t secondLevel = 0;         // 38
+    std::string magic = "GYRM";  // 0, four bytes in file order
+    std::uint32_t version = 21;  // 4
+    std::uint32_t dataSize = 0;  // 8: size of the map data
+    std::uint32_t stamp = 0;     // 12
+    std::int32_t minX = 0;       // 20
+    std::int32_t minY = 0;       // 24
+    std::int32_t maxX = 0;       // 28
+    std::int32_t maxY = 0;       // 32
+    // 36: the upper end of the view levels the map is drawn in; the map
+    // readers also take its low byte as the coordinate bits, so a value
+    // from 1 to 31 serves both.
+    std::uint16_t level = 0;
+    std::uint16_t secondLevel = 0;         // 38: the lower end of the view levels
     std::uint16_t year = 0;                // 40
     std::uint8_t month = 0;                // 42
     std::uint8_t day = 0;                  // 43
     std::uint32_t titleRef = 0;            // 44
     std::uint32_t descriptionRef = 0;      // 48
-    std::uint32_t flags = 0;               // 68
+    std::uint32_t descriptionWordA = 0;    // 60
+    std::uint32_t descriptionWordB = 0;    // 64
+    std::uint32_t flags = 0;               // 68: bit 21 road graph, 24, 25 graph flag, 27 classic layout
     std::uint32_t options = 0;             // 72: bit 0 names flag
     std::uint32_t language = 0;            // 76: low 16 bits
     std::uint32_t stringSection = 0;       // 80
@@ -37,10 +42,13 @@ struct MapHeader {
     std::uint32_t crossingCountWidth = 0;  // 96: low 4 bits
     std::uint32_t recordOffsets = 0;       // 100
     std::uint32_t table30 = 0;             // 104
-    std::int16_t addressValue = 0;         // 108
-    std::uint16_t addressBytes = 0;        // 110
-    std::uint32_t tmcData = 0;             // 112
-    std::uint32_t thirdSpatialIndex = 0;   // 116
+    // 108 and 110: the conflict kind and its key.  The map's addresses name
+    // their country when either is 0; a map that is to be usable beside
+    // others of its kind takes a key other than 0 and 0xFFFF.
+    std::uint16_t conflictKind = 0;
+    std::uint16_t conflictKey = 0;
+    std::uint32_t tmcData = 0;            // 112: non-zero with location codes
+    std::uint32_t thirdSpatialIndex = 0;  // 116
 };
 
 // The flags word bit that the classic layout requires.
@@ -93,5 +101,18 @@ std::vector<std::uint8_t> writeAtlasIndexHeader(const AtlasIndexHeader& header);
 // 24 bytes otherwise (content length at 12, the words at 8, 16, 20 zero).
 std::vector<std::uint8_t> writeContainerHeader(std::uint32_t version, std::uint32_t contentLength,
                                                const std::string& magic = "GYM3");
+
+// A container file: the header of that version, the content (a map or an
+// atlas index), then one 32-bit word a map of the content.  Any version is
+// written, so that files the readers refuse (above 4) can be made too.
+struct ContainerFile {
+    std::uint32_t version = 0;
+    std::string magic = "GYM3";
+    std::vector<std::uint8_t> content;
+    std::vector<std::uint32_t> trailerWords;
+    // Written at 8 in the 24-byte form, where readers ignore it.
+    std::uint32_t ignoredWord8 = 0;
+};
+std::vector<std::uint8_t> writeContainerFile(const ContainerFile& file);
 
 }  // namespace map::writer

@@ -40,8 +40,10 @@ TEST(MapHeaderWriter, EveryHeaderFieldLandsAtItsOffset) {
     h.crossingCountWidth = 9;
     h.recordOffsets = 0x704;
     h.table30 = 0x705;
-    h.addressValue = -7;
-    h.addressBytes = 0xA1B2;
+    h.descriptionWordA = 0x81828384;
+    h.descriptionWordB = 0x91929394;
+    h.conflictKind = 0xFFF9;
+    h.conflictKey = 0xA1B2;
     h.tmcData = 0x706;
     h.thirdSpatialIndex = 0x707;
     const std::vector<std::uint8_t> b = writeMapHeader(h);
@@ -51,12 +53,12 @@ TEST(MapHeaderWriter, EveryHeaderFieldLandsAtItsOffset) {
         std::size_t at;
         std::uint32_t value;
     } words[] = {
-        {4, 0x01020304},  {8, 0x11121314}, {12, 0x21222324}, {16, 0},          {20, 0xFFFFFFFE},
-        {24, 0xFFFFFFFD}, {28, 4},         {32, 5},          {44, 0x51525354}, {48, 0x61626364},
-        {52, 0},          {64, 0},         {68, 0x08000001}, {72, 1},          {76, 1031},
-        {80, 0x700},      {84, 0x701},     {88, 0x702},      {92, 0x703},      {96, 9},
-        {100, 0x704},     {104, 0x705},    {112, 0x706},     {116, 0x707},     {120, 0},
-        {204, 0},
+        {4, 0x01020304},  {8, 0x11121314},  {12, 0x21222324}, {16, 0},          {20, 0xFFFFFFFE},
+        {24, 0xFFFFFFFD}, {28, 4},          {32, 5},          {44, 0x51525354}, {48, 0x61626364},
+        {52, 0},          {60, 0x81828384}, {64, 0x91929394}, {68, 0x08000001}, {72, 1},
+        {76, 1031},       {80, 0x700},      {84, 0x701},      {88, 0x702},      {92, 0x703},
+        {96, 9},          {100, 0x704},     {104, 0x705},     {112, 0x706},     {116, 0x707},
+        {120, 0},         {204, 0},
     };
     for (const auto& w : words) EXPECT_EQ(u32(b, w.at), w.value) << "at " << w.at;
     EXPECT_EQ(u16(b, 36), 0x3132u);
@@ -121,6 +123,29 @@ TEST(MapHeaderWriter, AtlasIndexAndContainerHeaders) {
     EXPECT_EQ(u32(large, 4), 3u);
     EXPECT_EQ(u32(large, 8), 0u);
     EXPECT_EQ(u32(large, 12), 1234u);
+}
+
+// The trailer words lie behind the content in both header forms; the 24-byte
+// form carries the word at 8 that readers ignore.
+TEST(MapHeaderWriter, ContainerFilesPlaceContentAndTrailerWords) {
+    for (std::uint32_t version : {0u, 1u, 5u}) {
+        ContainerFile c;
+        c.version = version;
+        c.content = {1, 2, 3, 4, 5};
+        c.trailerWords = {0xA0A1A2A3, 0xB0B1B2B3};
+        c.ignoredWord8 = 77;
+        const std::vector<std::uint8_t> f = writeContainerFile(c);
+        const std::size_t header = version == 0 ? 12 : 24;
+        ASSERT_EQ(f.size(), header + 5 + 8) << version;
+        EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "GYM3");
+        EXPECT_EQ(u32(f, 4), version);
+        EXPECT_EQ(u32(f, header - 4 - (version == 0 ? 0 : 8)), 5u) << "content length";
+        if (version != 0) EXPECT_EQ(u32(f, 8), 77u);
+        EXPECT_EQ(f[header], 1);
+        EXPECT_EQ(f[header + 4], 5);
+        EXPECT_EQ(u32(f, header + 5), 0xA0A1A2A3u);
+        EXPECT_EQ(u32(f, header + 9), 0xB0B1B2B3u);
+    }
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ bool AddressDirectory::readRecord(std::int32_t level, std::int32_t parent, std::
         details.names.clear();
         details.names.set(MapObject::kNoLanguage, MapObject::placeholderName());
     }
-    details.scale = map_.header()[36];
+    details.scale = map_.header().coordinateBits();
     details.recordNumber = static_cast<std::int32_t>(level > 3 ? index + 1 : index);
     details.flags |= kFromDirectory;
     return true;
@@ -262,7 +262,7 @@ void AddressDirectory::loadObjectDetails(MapObject& object) {
                 record.name = record.names[0].name;
             else
                 map_.nameText(ref, record.name, nullptr);
-            record.scale = map_.header()[36];
+            record.scale = map_.header().coordinateBits();
             object.getPositionAndBounds(record.labelPoint, record.bounds, true);
         }
     } else {

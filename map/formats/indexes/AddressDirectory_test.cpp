@@ -312,15 +312,15 @@ TEST_F(AddressDirectoryTest, AddressLineWalksUpAndSkipsRepeatsAndPlaceholders) {
 
 TEST_F(AddressDirectoryTest, AddressLineShowsTheCountryAsTheHeaderSays) {
     struct Case {
-        std::int16_t value;
+        std::uint16_t value;
         std::uint16_t bytes;
         bool country;
     };
     for (const Case& c :
          {Case{0, 0x0101, true}, Case{1, 0, true}, Case{1, 0x0100, false}, Case{1, 0x0001, false}}) {
         w::VectorMapDescription d = mapDescription();
-        d.header.addressValue = c.value;
-        d.header.addressBytes = c.bytes;
+        d.header.conflictKind = c.value;
+        d.header.conflictKey = c.bytes;
         open(d);
         EXPECT_EQ(line(1, true),
                   c.country ? "Schwabing, Muenchen, Bayern, Deutschland" : "Schwabing, Muenchen, Bayern")
