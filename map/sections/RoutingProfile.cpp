@@ -12,12 +12,12 @@ namespace map {
 
 namespace {
 
-[[noreturn]] void throwFormat() { throw MapFormatException(u"Map format exception"); }
+[[noreturn]] void throwProfileFormat() { throw MapFormatException(u"Map format exception"); }
 
 // The bit reader reads on past the end of its data, so every field is
 // checked against what is left before it is taken.
 std::uint32_t takeBits(os::BitReader& bits, std::uint32_t n) {
-    if (bitsLeft(bits) < n) throwFormat();
+    if (bitsLeft(bits) < n) throwProfileFormat();
     return bits.read(n);
 }
 
@@ -96,7 +96,7 @@ std::uint8_t RoutingProfile::tableIndex(std::int32_t routeTypeIndex, std::int32_
 
 std::uint32_t readCountedWords(os::BitReader& bits, std::span<std::int32_t> destination) {
     const std::uint32_t count = takeBits(bits, 8);
-    if (bitsLeft(bits) < std::uint64_t{count} * 32) throwFormat();
+    if (bitsLeft(bits) < std::uint64_t{count} * 32) throwProfileFormat();
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::int32_t value = static_cast<std::int32_t>(bits.read(32));
         if (i < destination.size()) destination[i] = value;
@@ -108,15 +108,15 @@ void readProfileBlock(os::BitReader& bits, RoutingProfiles& profiles) {
     const std::uint32_t count = takeBits(bits, 32);
     // The graph has room for 32 profiles; a block claiming more is damage,
     // and is refused before it overwrites anything.
-    if (count > profiles.size()) throwFormat();
+    if (count > profiles.size()) throwProfileFormat();
     for (std::uint32_t i = 0; i < count; ++i) profiles[i].read(bits);
 }
 
 void RoadClassDescriptor::read(os::InputStream& stream, std::uint32_t level) {
-    if (level > kMaxDescriptorLevel) throwFormat();
+    if (level > kMaxDescriptorLevel) throwProfileFormat();
     const std::int64_t start = stream.tell();
     const std::uint32_t length = descriptorBytes(level);
-    if (start < 0 || static_cast<std::uint64_t>(start) + length > stream.size()) throwFormat();
+    if (start < 0 || static_cast<std::uint64_t>(start) + length > stream.size()) throwProfileFormat();
 
     os::BitReader bits(stream, 0);
     words = {};
