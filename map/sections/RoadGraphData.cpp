@@ -414,7 +414,7 @@ void RoadGraphData::readClassMasks(os::InputStream& stream) {
     } else {
         const std::uint64_t width = std::uint64_t{h.matrixUnit} * (h.laneFieldCount + 1);
         // A value wider than a word cannot be a mask.
-        if (width > 32) refuseGraph();
+        if (width > 32 && h.classMaskCount != 0) refuseGraph();
         if (std::uint64_t{h.classMaskCount} * width > bitsLeft(bits)) refuseGraph();
         classMasks_.resize(h.classMaskCount);
         for (auto& m : classMasks_) m = bits.read(static_cast<std::uint32_t>(width));
