@@ -1,6 +1,7 @@
 #include "tools/mapwriter/RoadGraphWriter.h"
 
 #include <set>
+#include <stdexcept>
 
 #include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/ByteSink.h"
@@ -179,6 +180,7 @@ WrittenRoadGraph writeRoadGraph(const RoadGraphDescription& d) {
         f.place("rules", s.bytes());
     }
     if (d.classEntryGroups) {
+        if (!hasVia) throw std::invalid_argument("class entries are coded with the via tables");
         BitSink s;
         std::size_t records = 0;
         for (const auto& group : *d.classEntryGroups) records += group.size();

@@ -38,7 +38,8 @@ struct TimeRuleRecord {
 // One class entry.  The newer layout stores kind, value, b, a and c; the
 // older one a code (given in kind), the value and one more value (given in
 // b).  Values are coded with the three via tables, the extra with the
-// condition table, and every value used is added to its table.
+// condition table, and every value used is added to its table; class
+// entries without via tables throw std::invalid_argument.
 struct ClassEntryRecord {
     std::uint32_t kind = 0;
     std::uint32_t a = 0;
