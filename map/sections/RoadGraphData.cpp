@@ -57,8 +57,8 @@ RoadGraphKey RoadGraphKey::of(const MapFileHeader& header) {
 
 // ---- RoadGraphData ----
 
-RoadGraphData::RoadGraphData(os::InputStream& headerStream, os::StreamSource& source, std::uint64_t sectionOffset,
-                             bool graphFlag)
+RoadGraphData::RoadGraphData(os::InputStream& headerStream, os::StreamSource& source,
+                             std::uint64_t sectionOffset, bool graphFlag)
     : sectionOffset_(sectionOffset), graphFlag_(graphFlag) {
     try {
         readHeader(headerStream, source);
@@ -252,7 +252,8 @@ void RoadGraphData::computeWidths() {
     if (h.nodeIdBits > kMaxGraphNodeIdBits) refuseGraph();
     h.edgeIdBits = graphBitLength(h.edgeCount);
     auto span = [&h](int axis) {
-        return graphBitLength(static_cast<std::uint32_t>(h.maximum[axis]) - static_cast<std::uint32_t>(h.minimum[axis]));
+        return graphBitLength(static_cast<std::uint32_t>(h.maximum[axis]) -
+                              static_cast<std::uint32_t>(h.minimum[axis]));
     };
     h.xBits = span(0);
     h.yBits = span(1);
@@ -356,7 +357,8 @@ void RoadGraphData::readClassDescriptors(os::InputStream& stream) {
     const std::uint64_t size = stream.size();
     // The smallest descriptor takes four bytes: a count the table cannot
     // hold is damage, found before anything is allocated.
-    if (h.classDescriptorTable > size || std::uint64_t{h.classDescriptorCount} * 4 > size - h.classDescriptorTable)
+    if (h.classDescriptorTable > size ||
+        std::uint64_t{h.classDescriptorCount} * 4 > size - h.classDescriptorTable)
         refuseGraph();
     stream.seek(static_cast<std::int64_t>(h.classDescriptorTable), os::kSeekBegin);
     classDescriptors_.resize(h.classDescriptorCount);
@@ -482,7 +484,8 @@ ClassEntry RoadGraphData::readClassEntry(os::BitReader& bits, bool withExtras) c
         e.kind = code - 7;
         e.b = v;
     }
-    if (takeGraphBit(bits) && withExtras && header_.hasConditions && condition) e.extra = condition->decode(bits);
+    if (takeGraphBit(bits) && withExtras && header_.hasConditions && condition)
+        e.extra = condition->decode(bits);
     return e;
 }
 
@@ -566,8 +569,8 @@ RoadGraphRegistry::Entry* RoadGraphRegistry::find(const RoadGraphKey& key) {
 }
 
 RoadGraphData* RoadGraphRegistry::acquire(const RoadGraphKey& key, os::InputStream& headerStream,
-                                          os::StreamSource& source, std::uint64_t sectionOffset, bool graphFlag,
-                                          bool loadTables) {
+                                          os::StreamSource& source, std::uint64_t sectionOffset,
+                                          bool graphFlag, bool loadTables) {
     os::MutexLock guard(lock_);
     RoadGraphData* data = nullptr;
     if (Entry* e = find(key)) {
@@ -593,7 +596,8 @@ bool RoadGraphRegistry::ensureTables(const RoadGraphData& data, os::StreamSource
 
 bool RoadGraphRegistry::release(RoadGraphData* data) {
     os::MutexLock guard(lock_);
-    auto it = std::find_if(entries_.begin(), entries_.end(), [data](const Entry& e) { return e.data == data; });
+    auto it =
+        std::find_if(entries_.begin(), entries_.end(), [data](const Entry& e) { return e.data == data; });
     if (it == entries_.end() || --it->uses != 0) return false;
     entries_.erase(it);
     return true;

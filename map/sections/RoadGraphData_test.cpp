@@ -15,8 +15,10 @@
 #include "base/streams/Stream.h"
 #include "base/text/String.h"
 #include "map/MapExceptions.h"
+#include "map/formats/MapFileHeaders.h"
 #include "map/testing/BorrowedSource.h"
 #include "tools/mapwriter/BitSink.h"
+#include "tools/mapwriter/MapHeaderWriter.h"
 #include "tools/mapwriter/RoadGraphWriter.h"
 
 namespace map {
@@ -171,14 +173,30 @@ TEST(RoadGraphHeader, FieldsAndTablePositionsAsWritten) {
     EXPECT_EQ(h.junctionTable, s.at("junction"));
     EXPECT_EQ(h.restrictionKindTable, s.at("restriction"));
     const std::pair<std::uint64_t, const char*> positions[] = {
-        {h.edgeIndexTable, "edgeindex"},    {h.textAreaEnd, "textend"},       {h.borderNodeList, "borders"},
-        {h.adjacencyTable, "adjacency"},    {h.firstTable, "first"},          {h.textArea, "text"},
-        {h.xDeltaTable, "x"},               {h.yDeltaTable, "y"},             {h.nodeRecords, "nodes"},
-        {h.edgeRecords, "edges"},           {h.edgeDetails, "details"},       {h.roadSpatialIndex, "spatial"},
-        {h.attributeTable, "attribute"},    {h.shapePointCountTable, "shapes"}, {h.nameCountTable, "names"},
-        {h.furtherTable, "further"},        {h.attributeDictionary, "dictionary"}, {h.flagMatrix, "flagmatrix"},
-        {h.classMaskBlock, "classmasks"},   {h.edgeOffsetTable, "edgeoffsets"}, {h.nodeCoordinateTable, "coordinates"},
-        {h.viaNodeLists, "vianodes"},       {h.classMaskTable, "classmask"},  {h.classDescriptorTable, "descriptors"},
+        {h.edgeIndexTable, "edgeindex"},
+        {h.textAreaEnd, "textend"},
+        {h.borderNodeList, "borders"},
+        {h.adjacencyTable, "adjacency"},
+        {h.firstTable, "first"},
+        {h.textArea, "text"},
+        {h.xDeltaTable, "x"},
+        {h.yDeltaTable, "y"},
+        {h.nodeRecords, "nodes"},
+        {h.edgeRecords, "edges"},
+        {h.edgeDetails, "details"},
+        {h.roadSpatialIndex, "spatial"},
+        {h.attributeTable, "attribute"},
+        {h.shapePointCountTable, "shapes"},
+        {h.nameCountTable, "names"},
+        {h.furtherTable, "further"},
+        {h.attributeDictionary, "dictionary"},
+        {h.flagMatrix, "flagmatrix"},
+        {h.classMaskBlock, "classmasks"},
+        {h.edgeOffsetTable, "edgeoffsets"},
+        {h.nodeCoordinateTable, "coordinates"},
+        {h.viaNodeLists, "vianodes"},
+        {h.classMaskTable, "classmask"},
+        {h.classDescriptorTable, "descriptors"},
         {h.viaTables[2], "via3"},
     };
     for (const auto& [got, name] : positions) {
@@ -275,7 +293,8 @@ TEST(RoadGraphHeader, ProfilesKeepTheGraphVersionUnlessABlockReplacesThem) {
         {"no block", [](auto&) {}, {1, 29, 29, 29}},
         {"block 1", [](auto& d) { d.profileBlock1 = profiles(2, 40); }, {40, 41, 29, 29}},
         {"block 2", [](auto& d) { d.profileBlock2 = profiles(3, 50); }, {50, 51, 52, 29}},
-        {"blocks 1 and 3", [](auto& d) {
+        {"blocks 1 and 3",
+         [](auto& d) {
              d.profileBlock1 = profiles(3, 40);
              d.profileBlock3 = profiles(1, 60);
          },
@@ -439,9 +458,9 @@ TEST(RoadGraphTables, Version27ClassMasksKeysLinksConditionsAndOlderClassEntries
     EXPECT_EQ(data->classEntries()[3].kind, 3u);
     EXPECT_EQ(data->classEntries()[3].b, 0u);
     EXPECT_EQ(data->classEntries()[3].extra, 6u);
-    EXPECT_EQ(data->classEntryGroups(), (std::vector<std::uint32_t>{
-                                            (0u << 8) | (2u << 24) | 0x35, (2u << 8), (2u << 8) | (1u << 24) | 0x40,
-                                            (3u << 8) | (1u << 24) | 0x80}));
+    EXPECT_EQ(data->classEntryGroups(),
+              (std::vector<std::uint32_t>{(0u << 8) | (2u << 24) | 0x35, (2u << 8),
+                                          (2u << 8) | (1u << 24) | 0x40, (3u << 8) | (1u << 24) | 0x80}));
     EXPECT_EQ(data->classEntryIndexBits(), 2u);
 }
 
@@ -515,9 +534,13 @@ TEST(RoadGraphTables, DamagedTablesFailTheStageAndLeaveTheHeader) {
         std::function<void(w::RoadGraphDescription&)> change;
     };
     const Case cases[] = {
-        {"restriction kind 16", [](auto& d) { d.restrictionKinds = std::vector<std::uint32_t>{2, 16}; }},
+        {"restriction kind 16",
+         [](auto& d) {
+             d.restrictionKinds = std::vector<std::uint32_t>{2, 16};
+         }},
         {"more classes than the file holds", [](auto& d) { d.classCountOverride = 0x40000000u; }},
-        {"class mask values wider than a word", [](auto& d) {
+        {"class mask values wider than a word",
+         [](auto& d) {
              d.laneFieldCount = 8;
              d.classMaskCount = 1;
          }},
@@ -625,6 +648,29 @@ TEST(RoadGraphSharing, OneKeyOneGraphTablesLoadedOnceFreedAtTheLastUser) {
     own.setKey(key);
     EXPECT_FALSE(registry.ensureTables(own, source));
     EXPECT_FALSE(own.isLoaded());
+}
+
+TEST(RoadGraphSharing, TheKeyIsTheMapsIdentityAndReleaseDate) {
+    auto keyOf = [](std::uint32_t stamp, std::uint16_t year, std::uint8_t month, std::uint8_t day,
+                    std::uint32_t dataSize) {
+        w::MapHeader h;
+        h.stamp = stamp;
+        h.year = year;
+        h.month = month;
+        h.day = day;
+        h.dataSize = dataSize;
+        const std::vector<std::uint8_t> bytes = w::writeMapHeader(h);
+        MapFileHeader header;
+        header.assign(bytes.data());
+        return RoadGraphKey::of(header);
+    };
+    const RoadGraphKey key = keyOf(0x01020304u, 2026, 12, 16, 1000);
+    EXPECT_EQ(key, (RoadGraphKey{0x01020304u, 2026, 12, 16}));
+    EXPECT_EQ(keyOf(0x01020304u, 2026, 12, 16, 5000), key);  // the rest of the header does not count
+    EXPECT_NE(keyOf(0x01020305u, 2026, 12, 16, 1000), key);
+    EXPECT_NE(keyOf(0x01020304u, 2025, 12, 16, 1000), key);
+    EXPECT_NE(keyOf(0x01020304u, 2026, 11, 16, 1000), key);
+    EXPECT_NE(keyOf(0x01020304u, 2026, 12, 15, 1000), key);
 }
 
 TEST(RoadGraphSharing, AFailedHeaderRecordsNothing) {

@@ -63,7 +63,8 @@ testing::FuzzSeeds fuzzSeeds() {
     auto add = [&seeds](const std::string& name, const w::RoadGraphDescription& d) {
         seeds.emplace_back(name, seedInput(d));
     };
-    for (std::uint32_t version : {25u, 26u, 27u, 29u, 31u}) add("v" + std::to_string(version), seedGraph(version));
+    for (std::uint32_t version : {25u, 26u, 27u, 29u, 31u})
+        add("v" + std::to_string(version), seedGraph(version));
     w::RoadGraphDescription newer = seedGraph(30);
     newer.newerClassEntryLayout = true;
     newer.laneIndex = w::LaneIndexRecord{0xFFFFFFFCu, {1, 2, 3}};
@@ -93,7 +94,8 @@ TEST(RoadGraphData, FuzzSeedCorpusIsTheWritersSections) {
     // fail where they are broken.
     for (const auto& [name, bytes] : seeds) {
         SCOPED_TRACE(name);
-        const std::uint32_t offset = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t{bytes[3]} << 24);
+        const std::uint32_t offset =
+            bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t{bytes[3]} << 24);
         testing::BorrowedSource source(bytes.data() + 4, bytes.size() - 4);
         std::unique_ptr<os::InputStream> header(source.openStream(offset, 0));
         const bool sound = name[0] == 'v' && name != "version32";

@@ -97,9 +97,9 @@ WrittenRoadGraph writeRoadGraph(const RoadGraphDescription& d) {
             }
 
     std::map<std::string, std::uint32_t>& at = f.written().positions;
-    for (const char* name : {"edgeindex", "textend", "adjacency", "text", "nodes", "edges", "details", "spatial",
-                             "payloads", "keys", "further", "flagmatrix", "edgeoffsets", "coordinates", "vianodes",
-                             "recordlist", "unusedclasses"})
+    for (const char* name : {"edgeindex", "textend", "adjacency", "text", "nodes", "edges", "details",
+                             "spatial", "payloads", "keys", "further", "flagmatrix", "edgeoffsets",
+                             "coordinates", "vianodes", "recordlist", "unusedclasses"})
         f.placeholder(name);
     f.table("first");
     f.table("x");
@@ -125,7 +125,8 @@ WrittenRoadGraph writeRoadGraph(const RoadGraphDescription& d) {
         f.table("lane2");
     }
 
-    f.place("descriptors", writeRoadClassTable(d.classes, static_cast<int>(d.profileBlock2 ? d.descriptorLevel : 0)));
+    f.place("descriptors",
+            writeRoadClassTable(d.classes, static_cast<int>(d.profileBlock2 ? d.descriptorLevel : 0)));
 
     {
         const int nodeIdBits = bitWidth(d.nodeCount);
