@@ -497,7 +497,6 @@ void RoadGraphData::readClassEntries(os::InputStream& stream) {
     // counts beyond the bits left are damage.
     if (std::uint64_t{groups} + records > bitsLeft(bits)) refuseGraph();
     classEntryGroups_.resize(groups);
-    classEntries_.reserve(records);
     try {
         for (auto& group : classEntryGroups_) {
             const auto first = static_cast<std::uint32_t>(classEntries_.size());
