@@ -43,7 +43,8 @@ public:
     static constexpr std::uint32_t kNoEntryLimit = 0xFFFFFFFFu;
 
     // The index starts with max(16, bucketHint) buckets.  Only the byte
-    // budget bounds the cache unless maxEntries is given.
+    // budget bounds the cache unless maxEntries is given (0 stands for the
+    // bucket hint).
     BudgetedBlockCache(std::uint32_t bucketHint, std::uint32_t byteLimit,
                        std::uint32_t maxEntries = kNoEntryLimit)
         : Base(bucketHint, static_cast<std::int32_t>(std::min(maxEntries, 0x7FFFFFFFu))),

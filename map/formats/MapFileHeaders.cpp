@@ -87,12 +87,6 @@ bool MapFileHeader::read(os::InputStream& stream) {
     return hasKnownMagic() && boundsInOrder();
 }
 
-bool MapFileHeader::assign(const std::uint8_t* bytes) {
-    std::memcpy(bytes_.data(), bytes, kSize);
-    bytesRead_ = kSize;
-    return hasKnownMagic() && boundsInOrder();
-}
-
 bool MapFileHeader::magicIs(const char* magic) const { return std::memcmp(bytes_.data(), magic, 4) == 0; }
 
 bool MapFileHeader::isVectorMap() const { return magicIs("GYRM"); }

@@ -87,8 +87,6 @@ public:
     // magic is one of the three known ones and y0 is not above y1; how many
     // bytes came is not part of the answer (bytesRead tells).
     bool read(os::InputStream& stream);
-    // The same over 208 bytes the caller already holds.
-    bool assign(const std::uint8_t* bytes);
     std::uint32_t bytesRead() const { return bytesRead_; }
 
     bool isVectorMap() const;

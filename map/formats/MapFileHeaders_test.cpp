@@ -22,6 +22,14 @@ os::CMemoryInputStream streamOver(const Bytes& bytes) {
     return os::CMemoryInputStream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
+MapFileHeader headerOf(const w::MapHeader& written) {
+    const Bytes bytes = w::writeMapHeader(written);
+    os::CMemoryInputStream stream = streamOver(bytes);
+    MapFileHeader out;
+    out.read(stream);
+    return out;
+}
+
 std::uint32_t readWord(os::InputStream& stream) {
     std::uint8_t b[4] = {};
     EXPECT_EQ(stream.read(b, 4), 4u);
@@ -227,8 +235,7 @@ TEST(MapFileHeader, EveryFieldComesFromItsOffset) {
     for (const auto& f : flags) {
         w::MapHeader one = fullHeader();
         one.flags = 1u << f.bit;
-        MapFileHeader g;
-        g.assign(w::writeMapHeader(one).data());
+        const MapFileHeader g = headerOf(one);
         EXPECT_EQ(g.isRoutingMap(), f.routing) << f.bit;
         EXPECT_EQ(g.flag24(), f.flag24) << f.bit;
         EXPECT_EQ(g.graphFlag(), f.graph) << f.bit;
@@ -321,35 +328,32 @@ TEST(MapFileHeader, RoutingMapsWithoutDataOffsetAndSameReleases) {
         h.magic = k.magic;
         h.flags = k.flags;
         h.dataOffset = k.dataOffset;
-        MapFileHeader header;
-        header.assign(w::writeMapHeader(h).data());
+        const MapFileHeader header = headerOf(h);
         EXPECT_EQ(header.isRoutingMap(), k.routing) << k.magic << " " << k.dataOffset;
         EXPECT_EQ(header.isRoutingMapWithoutDataOffset(), k.withoutOffset) << k.magic << " " << k.dataOffset;
     }
 
-    const auto headerOf = [](std::uint32_t identity, std::uint16_t year, std::uint8_t month, std::uint8_t day,
-                             std::uint32_t version) {
+    const auto release = [](std::uint32_t identity, std::uint16_t year, std::uint8_t month, std::uint8_t day,
+                            std::uint32_t version) {
         w::MapHeader h = fullHeader();
         h.stamp = identity;
         h.year = year;
         h.month = month;
         h.day = day;
         h.version = version;
-        MapFileHeader out;
-        out.assign(w::writeMapHeader(h).data());
-        return out;
+        return headerOf(h);
     };
-    const MapFileHeader base = headerOf(7, 2026, 3, 14, 21);
+    const MapFileHeader base = release(7, 2026, 3, 14, 21);
     const struct {
         const char* what;
         MapFileHeader other;
         bool same;
     } releases[] = {
-        {"equal, another version", headerOf(7, 2026, 3, 14, 22), true},
-        {"a day apart", headerOf(7, 2026, 3, 15, 21), false},
-        {"a month apart", headerOf(7, 2026, 4, 14, 21), false},
-        {"a year apart", headerOf(7, 2025, 3, 14, 21), false},
-        {"another identity", headerOf(8, 2026, 3, 14, 21), false},
+        {"equal, another version", release(7, 2026, 3, 14, 22), true},
+        {"a day apart", release(7, 2026, 3, 15, 21), false},
+        {"a month apart", release(7, 2026, 4, 14, 21), false},
+        {"a year apart", release(7, 2025, 3, 14, 21), false},
+        {"another identity", release(8, 2026, 3, 14, 21), false},
     };
     for (const auto& r : releases) {
         EXPECT_EQ(MapFileHeader::sameRelease(base, r.other), r.same) << r.what;

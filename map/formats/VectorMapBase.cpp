@@ -195,12 +195,12 @@ bool VectorMapBase::open(std::uint32_t loadFlags) {
     flag17_ = bit(flags, 17);
     flag18_ = bit(flags, 18);
     flag20_ = bit(flags, 20);
-    flag21_ = bit(flags, 21);
+    flag21_ = header_.isRoutingMap() ? 1 : 0;
     flag22_ = bit(flags, 22);
-    shortTableList_ = bit(flags, 24);
-    flag25_ = bit(flags, 25);
+    shortTableList_ = header_.flag24() ? 1 : 0;
+    flag25_ = header_.graphFlag() ? 1 : 0;
     flag26_ = bit(flags, 26);
-    flag27_ = bit(flags, 27);
+    flag27_ = header_.hasFirstLayoutFlag() ? 1 : 0;
     setBounds(header_.bounds());
     table30Word_ = static_cast<std::int32_t>(headerWord(104));
     table30Second_ = 0;
