@@ -660,8 +660,9 @@ TEST(RoadGraphSharing, TheKeyIsTheMapsIdentityAndReleaseDate) {
         h.day = day;
         h.dataSize = dataSize;
         const std::vector<std::uint8_t> bytes = w::writeMapHeader(h);
+        os::CMemoryInputStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
         MapFileHeader header;
-        header.assign(bytes.data());
+        header.read(stream);
         return RoadGraphKey::of(header);
     };
     const RoadGraphKey key = keyOf(0x01020304u, 2026, 12, 16, 1000);
