@@ -101,8 +101,8 @@ TEST(RoadGraphHeader, RefusesWhatItCannotReadAndTakesEveryLimitItself) {
         {"width B 16", [](auto& d) { d.edgeFieldWidthB = 16; }, false},
         {"width C 27", [](auto& d) { d.edgeFieldWidthC = 27; }, true},
         {"width C 26", [](auto& d) { d.edgeFieldWidthC = 26; }, false},
-        {"row 61 width 27", [](auto& d) { d.storedWidth = 27; }, true},
-        {"row 61 width 26", [](auto& d) { d.storedWidth = 26; }, false},
+        {"stored width 27", [](auto& d) { d.storedWidth = 27; }, true},
+        {"stored width 26", [](auto& d) { d.storedWidth = 26; }, false},
         {"edge offset width 33", [](auto& d) { d.edgeOffsetWidth = 33; }, true},
         {"edge offset width 32", [](auto& d) { d.edgeOffsetWidth = 32; }, false},
         {"2^26 nodes", [](auto& d) { d.nodeCount = 1u << 26; }, true},
@@ -112,7 +112,7 @@ TEST(RoadGraphHeader, RefusesWhatItCannotReadAndTakesEveryLimitItself) {
         {"32 profiles in block 3", [](auto& d) { d.profileBlock3 = profiles(32, 1); }, false},
         {"table encoding 7", [](auto& d) { d.tableEncoding = 7; }, true},
         {"dictionary magic", [](auto& d) { d.dictionary.magic = "YRCX"; }, true},
-        {"row 59 before the file", [](auto& d) { d.optionalTable = 0x7FFFFFFF; }, true},
+        {"optional table before the file", [](auto& d) { d.optionalTable = 0x7FFFFFFF; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

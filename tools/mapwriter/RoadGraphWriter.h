@@ -98,7 +98,7 @@ struct RoadGraphDescription {
     std::optional<std::vector<std::uint32_t>> restrictionKinds;
 
     RoutingProfileRecord profile0;
-    // Row 59 as stored: 0 or a back distance.
+    // The optional table as stored: 0 or a back distance.
     std::uint32_t optionalTable = 0;
     std::optional<std::uint32_t> optionalValue;
     std::uint32_t storedWidth = 10;

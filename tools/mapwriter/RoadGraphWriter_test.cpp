@@ -27,8 +27,8 @@ TEST(RoadGraphWriter, TheHeaderFollowsItsTablesAndLocatesThemBackwards) {
     EXPECT_EQ(wordAt(g.bytes, h + 12), 12u);
     EXPECT_EQ(wordAt(g.bytes, h + 64), 2u);  // class count
     EXPECT_EQ(wordAt(g.bytes, h + 72) & 0xFFFF, 1033u);
-    // Rows 22-32: edge index, text end, border list, adjacency, classes,
-    // first table, texts, x, y.
+    // The back distances from word 21 on: edge index, text end, border list,
+    // adjacency, classes, first table, texts, x, y.
     const char* rows[] = {"edgeindex", "textend", "borders", "adjacency", "descriptors",
                           "first",     "text",    "x",       "y"};
     for (std::size_t i = 0; i < std::size(rows); ++i) {
