@@ -561,6 +561,10 @@ RoadGraphRegistry& RoadGraphRegistry::instance() {
     return registry;
 }
 
+RoadGraphRegistry::~RoadGraphRegistry() {
+    for (Entry& e : entries_) delete e.data;
+}
+
 RoadGraphRegistry::Entry* RoadGraphRegistry::find(const RoadGraphKey& key) {
     for (Entry& e : entries_)
         if (e.key == key) return &e;

@@ -319,6 +319,8 @@ private:
 class RoadGraphRegistry {
 public:
     static RoadGraphRegistry& instance();
+    // Graphs still held at exit go with the registry.
+    ~RoadGraphRegistry();
 
     // A hit adds a use; a miss reads the header (RoadGraphData's
     // exceptions pass on, and nothing is recorded).  With loadTables the
@@ -342,6 +344,7 @@ private:
         std::uint32_t uses;
     };
 
+    RoadGraphRegistry() = default;
     Entry* find(const RoadGraphKey& key);
 
     os::Mutex lock_;
