@@ -554,14 +554,11 @@ TEST(RoadGraphTables, DamagedTablesFailTheStageAndLeaveTheHeader) {
         testing::BorrowedSource source(written.bytes.data(), written.bytes.size());
         std::unique_ptr<os::InputStream> stream(source.openStream(written.headerOffset, 0));
         RoadGraphData data(*stream, source, written.headerOffset, false);
-        if (std::string(c.name) == "node links past the end") {
-            // The directory is the last table the stage reads: a file cut
-            // inside it.
-            testing::BorrowedSource cut(written.bytes.data(), written.positions.at("links") + 10);
-            expectFormatError([&] { data.ensureTables(cut); });
-        } else {
-            expectFormatError([&] { data.ensureTables(source); });
-        }
+        const bool cutInLinks = std::string(c.name) == "node links past the end";
+        // The file cut inside the node link directory.
+        testing::BorrowedSource cut(written.bytes.data(),
+                                    cutInLinks ? written.positions.at("links") + 10 : written.bytes.size());
+        expectFormatError([&] { data.ensureTables(cut); });
         EXPECT_FALSE(data.isLoaded());
         EXPECT_EQ(data.table(RoadGraphData::XDelta), nullptr);
         // Other maps may hold the graph: what the header gave stays.
@@ -569,6 +566,13 @@ TEST(RoadGraphTables, DamagedTablesFailTheStageAndLeaveTheHeader) {
         EXPECT_NE(data.attributeDictionary(), nullptr);
         EXPECT_NE(data.table(RoadGraphData::First), nullptr);
         EXPECT_EQ(data.header().version, 28u);
+        if (cutInLinks) {
+            // The next load tries again, and the whole file loads.
+            data.ensureTables(source);
+            EXPECT_TRUE(data.isLoaded());
+            EXPECT_EQ(data.nodeLinks().width, 0u);
+            EXPECT_NE(data.table(RoadGraphData::XDelta), nullptr);
+        }
     }
 }
 
