@@ -585,7 +585,19 @@ RoadGraphData* RoadGraphRegistry::acquire(const RoadGraphKey& key, os::InputStre
         entries_.push_back({key, made.get(), 1});
         data = made.release();
     }
-    if (loadTables) data->ensureTables(source);
+    if (loadTables) {
+        try {
+            data->ensureTables(source);
+        } catch (...) {
+            // The caller gets no graph, so it holds no use of it.
+            Entry* e = find(key);
+            if (--e->uses == 0) {
+                entries_.erase(entries_.begin() + (e - entries_.data()));
+                delete data;
+            }
+            throw;
+        }
+    }
     return data;
 }
 

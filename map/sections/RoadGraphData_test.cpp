@@ -678,7 +678,7 @@ TEST(RoadGraphSharing, TheKeyIsTheMapsIdentityAndReleaseDate) {
     EXPECT_NE(keyOf(0x01020304u, 2026, 12, 15, 1000), key);
 }
 
-TEST(RoadGraphSharing, AFailedHeaderRecordsNothing) {
+TEST(RoadGraphSharing, AFailedOpeningRecordsNothing) {
     w::RoadGraphDescription d = graph(27);
     d.version = 32;
     const w::WrittenRoadGraph written = w::writeRoadGraph(d);
@@ -687,6 +687,17 @@ TEST(RoadGraphSharing, AFailedHeaderRecordsNothing) {
     std::unique_ptr<os::InputStream> h(source.openStream(written.headerOffset, 0));
     expectFormatError(
         [&] { RoadGraphRegistry::instance().acquire(key, *h, source, written.headerOffset, false, false); });
+    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 0u);
+
+    // Nor does a failed second stage asked for with the header.
+    d = graph(27);
+    d.restrictionKinds = std::vector<std::uint32_t>{16};
+    const w::WrittenRoadGraph broken = w::writeRoadGraph(d);
+    testing::BorrowedSource brokenSource(broken.bytes.data(), broken.bytes.size());
+    std::unique_ptr<os::InputStream> bh(brokenSource.openStream(broken.headerOffset, 0));
+    expectFormatError([&] {
+        RoadGraphRegistry::instance().acquire(key, *bh, brokenSource, broken.headerOffset, false, true);
+    });
     EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 0u);
 }
 
