@@ -80,8 +80,12 @@ function(orvalis_area)
       get_filename_component(target ${src} NAME_WE)
       add_executable(${target} ${src})
       target_link_libraries(${target} PRIVATE ${A_NAME} ${A_FUZZ_LINKS})
-      target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
       target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+      # Compiled as the libraries are, the target shares their parsed
+      # standard headers.
+      if(ORVALIS_UNITY_LIBS)
+        target_precompile_headers(${target} REUSE_FROM orvalis_lib_pch)
+      endif()
       set_target_properties(${target} PROPERTIES
                             RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
     endforeach()

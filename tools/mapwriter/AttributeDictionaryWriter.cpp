@@ -14,21 +14,9 @@ PrefixCode codeOf(const std::vector<std::uint32_t>& values) {
     return PrefixCode::fromFrequencies(frequencies);
 }
 
+// Every table of the area ends on a byte.
 void writeTable(BitSink& out, const PrefixCode& code, std::uint32_t encoding) {
-    switch (encoding) {
-    case 0:
-        code.writeEntries(out);
-        break;
-    case 1:
-        code.writeWidthPrefixed(out);
-        break;
-    case 2:
-        code.writeCanonical(out);
-        break;
-    default:
-        throw std::invalid_argument("writeAttributeDictionary: no table encoding " +
-                                    std::to_string(encoding));
-    }
+    code.writeEncoded(out, static_cast<int>(encoding));
     out.alignToByte();
 }
 

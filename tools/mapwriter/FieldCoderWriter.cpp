@@ -43,14 +43,7 @@ PrefixCode codeOver(const std::map<std::uint32_t, std::uint64_t>& frequencies) {
 
 }  // namespace
 
-void writeCodeTable(BitSink& out, const PrefixCode& code, int encoding) {
-    if (encoding == 0)
-        code.writeEntries(out);
-    else if (encoding == 1)
-        code.writeWidthPrefixed(out);
-    else
-        code.writeCanonical(out);
-}
+void writeCodeTable(BitSink& out, const PrefixCode& code, int encoding) { code.writeEncoded(out, encoding); }
 
 FieldCoderTables FieldCoderTables::fixedWidth(std::uint8_t width, std::int32_t base) {
     FieldCoderTables t;

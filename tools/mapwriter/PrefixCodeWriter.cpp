@@ -175,6 +175,10 @@ void PrefixCode::writeWidthPrefixed(BitSink& out) const {
 
 void PrefixCode::writeCodedWithFlag(BitSink& out, int encoding) const {
     putFlag(out, encoding, 0);
+    writeEncoded(out, encoding);
+}
+
+void PrefixCode::writeEncoded(BitSink& out, int encoding) const {
     switch (encoding) {
     case 0:
         writeEntries(out);

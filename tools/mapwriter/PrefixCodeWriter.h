@@ -37,6 +37,9 @@ public:
     // Readers keep only the low 16 bits of a value, so values above 0xFFFF
     // throw std::invalid_argument as for encoding 0.
     void writeWidthPrefixed(BitSink& out) const;
+    // The table in encoding 0, 1 or 2; another number throws
+    // std::invalid_argument.
+    void writeEncoded(BitSink& out, int encoding) const;
     // The form flag of a coded table (8 bits for encoding 0, 1 bit
     // otherwise) followed by the table in that encoding.
     void writeCodedWithFlag(BitSink& out, int encoding) const;

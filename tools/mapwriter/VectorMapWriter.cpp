@@ -18,22 +18,6 @@ const PrefixCode& minimalCode() {
     return code;
 }
 
-void writeCoded(BitSink& out, const PrefixCode& code, int encoding) {
-    switch (encoding) {
-    case 0:
-        code.writeEntries(out);
-        break;
-    case 1:
-        code.writeWidthPrefixed(out);
-        break;
-    case 2:
-        code.writeCanonical(out);
-        break;
-    default:
-        throw std::invalid_argument("table encoding must be 0, 1 or 2");
-    }
-}
-
 void padTo4(ByteSink& out) {
     while (out.size() % 4 != 0) out.u8(0);
 }
@@ -61,7 +45,7 @@ std::vector<std::uint8_t> writeDecodingTables(const DecodingTables& tables) {
                 code.writeCodedWithFlag(out, tables.encoding);
         } else {
             if (table.fixed) throw std::invalid_argument("only tables 12 to 15 have the fixed form");
-            writeCoded(out, code, tables.encoding);
+            code.writeEncoded(out, tables.encoding);
         }
         out.alignToByte();
     }
