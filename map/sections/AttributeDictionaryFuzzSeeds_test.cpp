@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
+#include "map/testing/SampleDictionary.h"
 #include "tools/mapwriter/AttributeDictionaryWriter.h"
 
 namespace map {
@@ -25,39 +26,26 @@ Bytes input(std::uint8_t budget, std::uint8_t offset, const w::AttributeDictiona
     return bytes;
 }
 
-w::AttributeDictionaryDescription dictionary(std::uint32_t version, std::uint32_t encoding) {
-    w::AttributeDictionaryDescription d;
-    d.version = version;
-    d.tableEncoding = encoding;
-    const std::uint32_t wide = encoding == 2 ? 0xABCDEF : 0xFFFF;
-    d.tables = {{2, 3, {0, 1, 2, 3, 4, 5}, {1, 2, 3, wide, 0, 7}},
-                {0, 3, {}, {}},
-                {1, 1, {255}, {9}},
-                {3, 2, {5, 5, 1, 1, 0, 2}, {}}};
-    d.slotValues = {3, 200, 7, 7};
-    return d;
-}
-
 testing::FuzzSeeds fuzzSeeds() {
     testing::FuzzSeeds seeds;
     auto add = [&seeds](const std::string& name, Bytes bytes) { seeds.emplace_back(name, std::move(bytes)); };
     for (std::uint32_t version : {0u, 1u, 2u})
-        add("v" + std::to_string(version), input(0, 0, dictionary(version, 2)));
-    add("v2_entries", input(0, 1, dictionary(2, 0)));
-    add("v1_width_prefixed", input(0, 2, dictionary(1, 1)));
+        add("v" + std::to_string(version), input(0, 0, testing::sampleDictionary(version, 2)));
+    add("v2_entries", input(0, 1, testing::sampleDictionary(2, 0)));
+    add("v1_width_prefixed", input(0, 2, testing::sampleDictionary(1, 1)));
     // A budget of 24 bytes: the larger tables are decoded every time.
-    add("v2_small_budget", input(3, 3, dictionary(2, 2)));
+    add("v2_small_budget", input(3, 3, testing::sampleDictionary(2, 2)));
 
-    w::AttributeDictionaryDescription noSlots = dictionary(2, 2);
+    w::AttributeDictionaryDescription noSlots = testing::sampleDictionary(2, 2);
     noSlots.slotValues.clear();
     add("no_slots", input(0, 0, noSlots));
-    w::AttributeDictionaryDescription wide = dictionary(2, 2);
+    w::AttributeDictionaryDescription wide = testing::sampleDictionary(2, 2);
     wide.tables.push_back({300, 1, std::vector<std::uint32_t>(300, 1), {}});
     add("rows_beyond_a_byte", input(0, 0, wide));
-    w::AttributeDictionaryDescription magic = dictionary(2, 2);
+    w::AttributeDictionaryDescription magic = testing::sampleDictionary(2, 2);
     magic.magic = "YRCX";
     add("bad_magic", input(0, 0, magic));
-    add("version3", input(0, 0, dictionary(3, 2)));
+    add("version3", input(0, 0, testing::sampleDictionary(3, 2)));
     return seeds;
 }
 

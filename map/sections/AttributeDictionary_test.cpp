@@ -12,6 +12,7 @@
 #include "base/testing/RefusingHeap.h"
 #include "map/MapExceptions.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/SampleDictionary.h"
 #include "tools/mapwriter/AttributeDictionaryWriter.h"
 #include "tools/mapwriter/BitSink.h"
 
@@ -37,21 +38,6 @@ Area area(const w::AttributeDictionaryDescription& d, std::size_t prefix = 6) {
     return a;
 }
 
-// Four tables: 2 x 3 with extras, 0 x 3 (no cells), 1 x 1 with the largest
-// turn code, 3 x 2 with repeated codes.  Encodings 0 and 1 hold 16-bit values.
-w::AttributeDictionaryDescription sample(std::uint32_t version, std::uint32_t encoding) {
-    w::AttributeDictionaryDescription d;
-    d.version = version;
-    d.tableEncoding = encoding;
-    const std::uint32_t wide = encoding == 2 ? 0xABCDEF : 0xFFFF;
-    d.tables = {{2, 3, {0, 1, 2, 3, 4, 5}, {1, 2, 3, wide, 0, 7}},
-                {0, 3, {}, {}},
-                {1, 1, {255}, {9}},
-                {3, 2, {5, 5, 1, 1, 0, 2}, {}}};
-    d.slotValues = {3, 200, 7, 7};
-    return d;
-}
-
 void expectTable(const TurnTable& t, const w::TurnTableContent& c, bool extras, const std::string& what) {
     ASSERT_EQ(t.rows, c.rows) << what;
     ASSERT_EQ(t.columns, c.columns) << what;
@@ -70,7 +56,7 @@ TEST(TurnTableDictionary, DecodesEveryVersionAndEncoding) {
     for (std::uint32_t version : {0u, 1u, 2u}) {
         for (std::uint32_t encoding : {0u, 1u, 2u}) {
             const std::string what = "v" + std::to_string(version) + " e" + std::to_string(encoding);
-            const w::AttributeDictionaryDescription d = sample(version, encoding);
+            const w::AttributeDictionaryDescription d = testing::sampleDictionary(version, encoding);
             const Area a = area(d);
             testing::BorrowedSource source = a.source();
             TurnTableDictionary dictionary(source, a.offset);
@@ -103,7 +89,7 @@ TEST(TurnTableDictionary, DecodesEveryVersionAndEncoding) {
 
 TEST(TurnTableDictionary, EmptySlotTableReadsNothing) {
     for (std::uint32_t encoding : {0u, 1u, 2u}) {
-        w::AttributeDictionaryDescription d = sample(1, encoding);
+        w::AttributeDictionaryDescription d = testing::sampleDictionary(1, encoding);
         d.slotValues.clear();
         const Area a = area(d);
         testing::BorrowedSource source = a.source();
@@ -135,7 +121,7 @@ TEST(TurnTableDictionary, DamagedAreasThrowTheFormatError) {
          }},
     };
     for (const Case& c : cases) {
-        w::AttributeDictionaryDescription d = sample(2, 2);
+        w::AttributeDictionaryDescription d = testing::sampleDictionary(2, 2);
         c.breakIt(d);
         const Area a = area(d);
         testing::BorrowedSource source = a.source();
@@ -143,7 +129,7 @@ TEST(TurnTableDictionary, DamagedAreasThrowTheFormatError) {
     }
     // Cut short inside the header or inside the code tables, or placed past
     // the map's end; or a table encoding that does not exist.
-    const Area whole = area(sample(2, 2));
+    const Area whole = area(testing::sampleDictionary(2, 2));
     Area encoding3 = whole;
     encoding3.file[encoding3.offset + 5] = 3;
     testing::BorrowedSource encoding3Source = encoding3.source();
@@ -159,7 +145,7 @@ TEST(TurnTableDictionary, DamagedAreasThrowTheFormatError) {
 TEST(TurnTableDictionary, TablesOutsideTheAreaThrowTheFormatError) {
     // Codes outside the dictionary, offsets past the end, sizes beyond a
     // byte, and cells running past the area's end.
-    w::AttributeDictionaryDescription d = sample(2, 2);
+    w::AttributeDictionaryDescription d = testing::sampleDictionary(2, 2);
     d.tables.push_back({300, 1, std::vector<std::uint32_t>(300, 1), {}});
     d.tables.push_back({16, 16, std::vector<std::uint32_t>(256, 2), {}});
     Area a = area(d);
@@ -197,7 +183,7 @@ struct LiveArea {
 };
 
 TEST(AttributeDictionary, CachedTablesAreServedWithoutDecoding) {
-    const w::AttributeDictionaryDescription d = sample(2, 2);
+    const w::AttributeDictionaryDescription d = testing::sampleDictionary(2, 2);
     LiveArea live(d);
     AttributeDictionary dictionary(live.source, live.a.offset);
     TurnTable t;
@@ -220,7 +206,7 @@ TEST(AttributeDictionary, CachedTablesAreServedWithoutDecoding) {
 }
 
 TEST(AttributeDictionary, BudgetBelowOneTableDecodesEveryTime) {
-    const w::AttributeDictionaryDescription d = sample(2, 2);
+    const w::AttributeDictionaryDescription d = testing::sampleDictionary(2, 2);
     LiveArea live(d);
     // Table 0's cached form takes 26 bytes.
     AttributeDictionary dictionary(live.source, live.a.offset, 1024, 25);
@@ -243,7 +229,7 @@ TEST(AttributeDictionary, BudgetBelowOneTableDecodesEveryTime) {
 }
 
 TEST(AttributeDictionary, EntryLimitAndMemoryRegistration) {
-    const w::AttributeDictionaryDescription d = sample(1, 2);
+    const w::AttributeDictionaryDescription d = testing::sampleDictionary(1, 2);
     const Area a = area(d);
     testing::BorrowedSource source = a.source();
     const std::uint32_t holders = os::MemoryPressure::instance().holderCount();

@@ -5,17 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/mapwriter/testing/WrittenBits.h"
+
 namespace map::writer {
 namespace {
 
-std::uint64_t bits(const std::vector<std::uint8_t>& b, std::size_t from, int n) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < n; ++i) {
-        const std::size_t at = from + i;
-        v |= std::uint64_t{(b.at(at / 8) >> (at % 8)) & 1u} << i;
-    }
-    return v;
-}
+using testing::bits;
 
 StreetEntry sample() {
     StreetEntry e;
