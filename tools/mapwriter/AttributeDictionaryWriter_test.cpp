@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/mapwriter/testing/WrittenBits.h"
+#include "tools/mapwriter/WrittenBits.h"
 
 namespace map::writer {
 namespace {

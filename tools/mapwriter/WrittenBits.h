@@ -1,5 +1,5 @@
-// What the writer's tests read back: n bits of written bytes from bit
-// position from on, lowest bit of the first byte first.
+// For the writer's tests: n bits of written bytes from bit position from
+// on, lowest bit of the first byte first.
 #pragma once
 
 #include <cstddef>
