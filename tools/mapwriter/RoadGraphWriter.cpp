@@ -76,7 +76,7 @@ void putRule(BitSink& s, const TimeRuleRecord& r) {
 
 }  // namespace
 
-WrittenRoadGraph writeRoadGraph(const RoadGraphDescription& d) {
+WrittenRoadGraph writeRoadGraph(const RoadGraphDescription& d, const RoadGraphContent& content) {
     FileBuilder f(d);
     const std::uint32_t v = d.version;
     const bool hasVia = v >= 26 && d.viaTables;
@@ -97,10 +97,12 @@ WrittenRoadGraph writeRoadGraph(const RoadGraphDescription& d) {
             }
 
     std::map<std::string, std::uint32_t>& at = f.written().positions;
-    for (const char* name : {"edgeindex", "textend", "adjacency", "text", "nodes", "edges", "details",
-                             "spatial", "payloads", "keys", "further", "flagmatrix", "edgeoffsets",
-                             "coordinates", "vianodes", "recordlist", "unusedclasses"})
-        f.placeholder(name);
+    static constexpr const char* kLocated[] = {"edgeindex",    "textend",     "adjacency", "text",
+                                               "nodes",        "edges",       "details",   "spatial",
+                                               "payloads",     "keys",        "further",   "flagmatrix",
+                                               "edgeoffsets",  "coordinates", "vianodes",  "recordlist",
+                                               "unusedclasses"};
+    for (const char* name : kLocated) f.placeholder(name);
     f.table("first");
     f.table("x");
     f.table("y");
@@ -124,6 +126,11 @@ WrittenRoadGraph writeRoadGraph(const RoadGraphDescription& d) {
         f.table("lane1");
         f.table("lane2");
     }
+    if (content)
+        for (const char* name : kLocated) {
+            std::vector<std::uint8_t> bytes = content(name, f.written());
+            if (!bytes.empty()) f.place(name, bytes);
+        }
 
     f.place("descriptors",
             writeRoadClassTable(d.classes, static_cast<int>(d.profileBlock2 ? d.descriptorLevel : 0)));

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -152,6 +153,15 @@ struct RoadGraphDescription {
     std::map<std::string, std::vector<std::uint32_t>> tableValues;
 };
 
+struct WrittenRoadGraph;
+
+// The contents of a table that the header only locates (nodes, edges,
+// edgeindex, details, adjacency, ...: the placeholder names), asked for once
+// the decoding tables are written so that records can be coded with their
+// codes.  Empty bytes keep the placeholder.
+using RoadGraphContent =
+    std::function<std::vector<std::uint8_t>(const std::string& name, const WrittenRoadGraph& written)>;
+
 struct WrittenRoadGraph {
     // The file: a few bytes in front, the tables, then the header.
     std::vector<std::uint8_t> bytes;
@@ -164,6 +174,6 @@ struct WrittenRoadGraph {
     std::map<std::string, PrefixCode> codes;
 };
 
-WrittenRoadGraph writeRoadGraph(const RoadGraphDescription& d);
+WrittenRoadGraph writeRoadGraph(const RoadGraphDescription& d, const RoadGraphContent& content = {});
 
 }  // namespace map::writer
