@@ -20,7 +20,7 @@
 #include "map/sections/RoadGraphData.h"
 
 namespace os {
-class DateTime;
+struct DateTime;
 class String;
 }  // namespace os
 
