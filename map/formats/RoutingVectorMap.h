@@ -12,6 +12,7 @@
 #include "base/memory/RefObject.h"
 #include "map/formats/TmcLocationTables.h"
 #include "map/formats/VectorMapBase.h"
+#include "map/sections/MapSectionContext.h"
 
 namespace map {
 
@@ -24,17 +25,6 @@ public:
     bool fullWordIds = false;
     std::uint8_t idBits = 0;
     std::uint8_t level = 0;
-};
-
-// The context of a map's graph sections; holds the map's texts for as long
-// as it lives, also after the map is gone.
-class MapSectionContext : public os::RefObject {
-public:
-    explicit MapSectionContext(MapStrings* strings) : strings_(strings) {}
-    MapStrings* strings() const { return strings_.get(); }
-
-private:
-    os::RefPtr<MapStrings> strings_;
 };
 
 // A section object of the road graph layer, owned by the map.

@@ -342,7 +342,7 @@ TEST_F(VectorMapClassesTest, TheSectionContextKeepsTheTextsAfterTheMap) {
     auto* routing = dynamic_cast<RoutingVectorMapTmc*>(map.get());
     ASSERT_TRUE(routing);
     MapStrings* strings = &routing->strings();
-    routing->sectionContext() = os::RefPtr<MapSectionContext>::adopt(new MapSectionContext(strings));
+    routing->sectionContext() = os::RefPtr<MapSectionContext>::adopt(new MapSectionContext(strings, 0));
     const std::int32_t withContext = strings->refCount();
 
     os::RefPtr<os::RefObject> out;
@@ -352,7 +352,7 @@ TEST_F(VectorMapClassesTest, TheSectionContextKeepsTheTextsAfterTheMap) {
     EXPECT_EQ(out->refCount(), 2);
     map.reset();
     EXPECT_EQ(out->refCount(), 1);
-    EXPECT_EQ(static_cast<MapSectionContext*>(out.get())->strings(), strings);
+    EXPECT_EQ(static_cast<MapSectionContext*>(out.get())->texts(), strings);
     EXPECT_EQ(strings->refCount(), withContext - 1);
 }
 
@@ -413,7 +413,7 @@ private:
 class LoggedContext : public MapSectionContext {
 public:
     LoggedContext(std::vector<std::string>& log, MapStrings* strings)
-        : MapSectionContext(strings), log_(log) {}
+        : MapSectionContext(strings, 0), log_(log) {}
     ~LoggedContext() override { log_.push_back("section context"); }
 
 private:

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 
 #include "base/memory/RefObject.h"
 #include "map/formats/decoding/MapStrings.h"
@@ -16,8 +15,10 @@ public:
     // Open flags with bit 0x80 pick the small cache profile 0, others 1.
     static constexpr std::uint32_t kSmallCaches = 0x80;
 
-    MapSectionContext(os::RefPtr<MapStrings> texts, std::uint32_t openFlags)
-        : texts_(std::move(texts)), cacheProfile_((openFlags & kSmallCaches) != 0 ? 0u : 1u) {
+    // Holds a reference to texts for as long as it lives, also after the
+    // map is gone.
+    MapSectionContext(MapStrings* texts, std::uint32_t openFlags)
+        : texts_(texts), cacheProfile_((openFlags & kSmallCaches) != 0 ? 0u : 1u) {
         // A text id is one bit narrower than a string reference, which
         // spends a bit on "absent".
         const std::uint32_t width = texts_ ? texts_->referenceWidth() : 0;
