@@ -168,7 +168,8 @@ NodeRecord& LegacyGraphRecordReader::readNode(std::uint32_t node, NodeRecord& ou
         out.outgoingEnd = h.edgeCount;
         out.incomingEnd = h.edgeCount - h.incomingShortfall;
     }
-    out.countWord = ((out.outgoingEnd - out.firstOutgoing) & 0xFFFFu) | (node < h.borderNodeCount ? 0x10000u : 0u);
+    out.countWord =
+        ((out.outgoingEnd - out.firstOutgoing) & 0xFFFFu) | (node < h.borderNodeCount ? 0x10000u : 0u);
     return out;
 }
 
@@ -280,8 +281,8 @@ std::uint64_t LegacyGraphRecordReader::readEdgeDetails(std::uint64_t position, E
     os::BitReader bits = readerAt(streams_.stream(GraphStreamSet::Details), h.edgeDetails, position * 8);
     const std::uint64_t start = (h.edgeDetails + position) * 8;
     auto end = [&] {
-        const std::uint64_t at = static_cast<std::uint64_t>((bits.basePosition + bits.wordOffset) * 8) +
-                                 bits.bitPosition - start;
+        const std::uint64_t at =
+            static_cast<std::uint64_t>((bits.basePosition + bits.wordOffset) * 8) + bits.bitPosition - start;
         return position + (at + 7) / 8;
     };
 
@@ -454,11 +455,14 @@ void LegacyGraphRecordReader::enableEdgeIndexCache() {
     // The cache exists before it is registered: from then on a release on
     // another thread may reach it.
     locationCache_ = std::move(cache);
-    registration_ = os::MemoryPressure::instance().add(
-        [raw](std::uint32_t bytes) { return raw->releaseMemory(bytes); }, releaseMode);
+    registration_ =
+        os::MemoryPressure::instance().add([raw](std::uint32_t bytes) { return raw->releaseMemory(bytes); },
+                                           releaseMode);
 }
 
-std::uint32_t LegacyGraphRecordReader::compositeParts(const EdgeRecord&, std::vector<std::uint32_t>&) { return 0; }
+std::uint32_t LegacyGraphRecordReader::compositeParts(const EdgeRecord&, std::vector<std::uint32_t>&) {
+    return 0;
+}
 
 void LegacyGraphRecordReader::edgeLocation(std::uint32_t, EdgeLocation&) {}
 
