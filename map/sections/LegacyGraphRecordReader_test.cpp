@@ -313,7 +313,7 @@ TEST(LegacyGraphRecordReader, VersionTwentyFiveHasNoConditionalBit) {
 TEST(LegacyGraphRecordReader, SummariesAreTheClassDataOfTheEdgeIndex) {
     LegacyMap m(network());
     std::vector<EdgeSummary> out(1);
-    EXPECT_EQ(m.section().readEdgeRange(0, 8, out), 8u);
+    EXPECT_EQ(m.section().readEdgeRange(0, 8, out), 9u);
     ASSERT_EQ(out.size(), 9u);
     for (std::uint32_t id = 0; id < 8; ++id) {
         SCOPED_TRACE(id);
