@@ -471,7 +471,11 @@ TEST(RoadGraphSectionTest, RawReadsAreTheDecodedRecords) {
     std::uint32_t mask = 77;
     EXPECT_EQ(*section.defaultValue(&mask), 0u);
     app::RoutingParams params = request(2, 0);
-    section.apply(&params);
+    applyRoutingParams(&section, &params);
+    EXPECT_EQ(*section.defaultValue(&mask), params.featureMask());
+    // Without parameters, or without a section, nothing changes.
+    applyRoutingParams(&section, nullptr);
+    applyRoutingParams<CachedGraphSection>(nullptr, &params);
     EXPECT_EQ(*section.defaultValue(&mask), params.featureMask());
 
     EdgeRecord raw;
@@ -645,6 +649,65 @@ TEST(RoadGraphSectionTest, ANewRequestDropsWhatDependsOnIt) {
     params.countMeasure = 2;
     section.apply(&params);
     EXPECT_FALSE(cached(compositeId * 2));
+}
+
+// One rule after the other, on an edge of cost 100 open both ways; group 1
+// holds from 7:00 to 9:00, the profile's parameter A is 2.
+TEST(RoutingProfileSectionTest, RulesActInTurnUntilTheEdgeIsClosed) {
+    w::RoadNetwork n = ruledNetwork(29);
+    w::RoutingProfileRecord profile = testing::lengthTimedProfile();
+    profile.parameterA = 2;
+    n.graph.profileBlock2 = std::vector<w::RoutingProfileRecord>(32, profile);
+    testing::GraphSectionMap<RoutingProfileSection> map(w::writeRoutingGraph(n));
+    RoutingProfileSection& section = map.section();
+    using Rule = RoadRule;
+    const Rule restrict {3, 0, 0, 0, 0xFF, 0};
+    const Rule restrictInTheMorning{3, 0, 0, 0, 0xFF, 1};
+    const Rule prohibitInTheMorning{2, 0, 0, 0, 0xFF, 1};
+    const Rule penalty{6, 0, 2, 0, 0xFF, 0};
+    const Rule permit{9, 0, 7, 0, 0xFF, 0};  // no condition record 7
+    const Rule lorriesOnly{2, 0, 0, 0, 1u << 5, 0};
+
+    const struct Case {
+        const char* what;
+        std::vector<Rule> rules;
+        int hour;
+        bool restrictedBefore;
+        std::int32_t costBefore;
+        bool restricted;
+        std::int32_t cost;
+        std::uint32_t directions;
+    } cases[] = {
+        {"restrict", {restrict}, 12, false, 100, true, 100, kBoth},
+        {"restrict off its hours clears", {restrictInTheMorning}, 12, true, 100, false, 100, kBoth},
+        {"restrict within its hours", {restrictInTheMorning}, 8, false, 100, true, 100, kBoth},
+        {"prohibit off its hours", {prohibitInTheMorning}, 12, false, 100, false, 100, kBoth},
+        {"penalty", {penalty, penalty}, 12, false, 100, false, 100 + 2 * 2 * 960, kBoth},
+        {"no penalty on a closed cost", {penalty}, 12, false, -1, false, -1, kBoth},
+        {"a permit nobody holds", {permit}, 12, false, 100, true, 100, kBoth},
+        {"the walk ends when closed",
+         {prohibitInTheMorning, penalty, restrict},
+         8,
+         false,
+         100,
+         false,
+         100,
+         0},
+        {"another vehicle's rule", {lorriesOnly, penalty}, 12, false, 100, false, 2020, kBoth},
+    };
+    for (const Case& c : cases) {
+        app::RoutingParams params = request(2, 0);
+        params.dateTime = at(c.hour);
+        section.apply(&params);
+        EdgeRecord edge;
+        edge.classWords[0] = 4u << 16 | (c.restrictedBefore ? kRestrictedBit : 0);
+        edge.cost = c.costBefore;
+        edge.flags = kBoth | 100;
+        section.profileState().applyRules(section, c.rules, edge);
+        EXPECT_EQ((edge.classWords[0] & kRestrictedBit) != 0, c.restricted) << c.what;
+        EXPECT_EQ(edge.cost, c.cost) << c.what;
+        EXPECT_EQ(edge.flags & kBoth, c.directions) << c.what;
+    }
 }
 
 }  // namespace
