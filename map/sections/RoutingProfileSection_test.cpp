@@ -710,5 +710,122 @@ TEST(RoutingProfileSectionTest, RulesActInTurnUntilTheEdgeIsClosed) {
     }
 }
 
+// Evaluation of a decoded edge of length 100, speed class 0 (time 100),
+// category 4, before its cost is taken: the per-vehicle restriction byte,
+// the exemption byte, the graph's option word and the slow vehicle kinds.
+TEST(RoutingProfileSectionTest, EvaluationAdjustsTheRoadForTheVehicle) {
+    constexpr std::uint32_t kCategory4 = 4u << 16;
+    constexpr std::uint32_t kOpenAccess = kAllVehicles | bit(8) | bit(28) | bit(29) | bit(10 + 15);
+    const struct Case {
+        const char* what;
+        std::uint32_t optionWord;
+        app::RoutingParams params;
+        std::uint32_t access;
+        std::array<std::uint32_t, 4> words;
+        std::uint32_t directions;
+        std::int32_t cost;
+        std::uint32_t w;
+        std::uint32_t accessAfter;
+    } cases[] = {
+        {"open",
+         0,
+         request(2, 0),
+         kOpenAccess,
+         {kCategory4, 0, 0, 0},
+         EdgeRecord::kForward,
+         100,
+         kCategory4,
+         kOpenAccess},
+        {"restricted for this vehicle",
+         0,
+         request(2, 0),
+         kOpenAccess,
+         {kCategory4, bit(24 + 2), 0, 0},
+         kBoth,
+         100 * 100,
+         kCategory4 | kRestrictedBit,
+         kOpenAccess},
+        {"restricted for another vehicle",
+         0,
+         request(2, 0),
+         kOpenAccess,
+         {kCategory4, bit(24 + 3), 0, 0},
+         kBoth,
+         100,
+         kCategory4,
+         kOpenAccess},
+        // Exempt: the option field becomes the one combination of the
+        // options it had, without option 0 (15 → 14), so option 0 avoids
+        // the road.
+        {"exempt",
+         0,
+         request(2, 0, {1, 0, 0, 0}),
+         kOpenAccess,
+         {kCategory4, 0, bit(2), 0},
+         kBoth,
+         100 * 10,
+         kCategory4,
+         (kOpenAccess & ~bit(25)) | bit(24)},
+        {"exempt, flag 7 set",
+         0,
+         request(2, 0, {1, 0, 0, 0}),
+         kOpenAccess,
+         {kCategory4 | bit(7), 0, bit(2), 0},
+         kBoth,
+         100,
+         kCategory4 | bit(7),
+         kOpenAccess},
+        // Bit 9 of the graph's option word opens every road to the
+        // shortest route.
+        {"shortest, not served",
+         0,
+         request(2, 1),
+         kOpenAccess,
+         {kCategory4, 0, 0, 0},
+         kBoth,
+         -1,
+         kCategory4,
+         kOpenAccess},
+        {"shortest, the graph serves it",
+         bit(9),
+         request(2, 1),
+         kOpenAccess,
+         {kCategory4, 0, 0, 0},
+         kBoth,
+         100,
+         kCategory4 | bit(31),
+         kOpenAccess | bit(9)},
+        // On foot: no restriction, category 12 is dropped, both ways open.
+        {"on foot",
+         0,
+         request(0, 0),
+         kOpenAccess,
+         {12u << 16 | kRestrictedBit | 1u << 3, bit(24), 0, 0},
+         EdgeRecord::kForward,
+         100,
+         1u << 3,
+         kOpenAccess},
+    };
+    for (const Case& c : cases) {
+        w::RoadNetwork n = ruledNetwork(29);
+        n.graph.optionalValue = c.optionWord;
+        testing::GraphSectionMap<RoutingProfileSection> map(w::writeRoutingGraph(n));
+        RoutingProfileSection& section = map.section();
+        app::RoutingParams params = c.params;
+        section.apply(&params);
+        EdgeRecord edge;
+        edge.accessMask = c.access;
+        edge.classWords = c.words;
+        edge.flags = c.directions | 100;
+        section.profileState().evaluate(section, edge);
+        EXPECT_EQ(edge.cost, c.cost) << c.what;
+        EXPECT_EQ(edge.classWords[0], c.w) << c.what;
+        EXPECT_EQ(edge.accessMask, c.accessAfter) << c.what;
+        const std::uint32_t directions =
+            c.cost == -1 ? 0u : ((params.featureMask() & 3u) != 0 ? kBoth : c.directions);
+        EXPECT_EQ(edge.flags & kBoth, directions) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace map
