@@ -388,8 +388,10 @@ std::uint32_t GraphRecordReader::edgeSummaries(std::uint32_t first, std::uint32_
                                                std::vector<EdgeSummary>& out) {
     if (first > end || end > data_.header().edgeCount) throwMapFormat();
     out.reserve(out.size() + (end - first));
-    EdgeRecord record;
     for (std::uint32_t id = first; id < end; ++id) {
+        // A fresh record each time: a composite edge leaves its access mask
+        // alone, and must not show the previous edge's.
+        EdgeRecord record;
         readEdge(id, record, nullptr);
         out.push_back(EdgeSummary{record.accessMask, record.classWords});
     }
