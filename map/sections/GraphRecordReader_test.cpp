@@ -12,12 +12,18 @@
 #include <vector>
 
 #include "base/memory/RefObject.h"
+#include "base/streams/BitReader.h"
+#include "base/streams/MemoryStreams.h"
 #include "base/streams/Stream.h"
 #include "map/MapExceptions.h"
+#include "map/formats/decoding/MapStrings.h"
+#include "map/formats/decoding/PrefixCodeTable.h"
 #include "map/sections/MapGraphSection.h"
 #include "map/sections/MapSectionContext.h"
 #include "map/sections/RoadGraphData.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/WrittenMapTexts.h"
+#include "tools/mapwriter/BitSink.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 
 namespace map {
@@ -163,11 +169,41 @@ public:
     int edgeReads = 0;
 };
 
+// The map's texts in US English, its main language: name ids of four bits.
+struct Texts {
+    static constexpr std::uint32_t kSection = 20;
+
+    explicit Texts(std::vector<std::u16string> texts) : code(testing::asciiTextCode()) {
+        const w::StringSection section = w::StringSectionWriter(code, &code)
+                                             .write(testing::classicLanguage(1033, std::move(texts)), {}, 0);
+        bytes.assign(kSection, 0xAA);
+        bytes.insert(bytes.end(), section.bytes.begin(), section.bytes.end());
+        bytes.resize(bytes.size() + 8);
+        w::BitSink sink;
+        code.writeCanonical(sink);
+        std::vector<std::uint8_t> coded = sink.bytes();
+        coded.resize(coded.size() + 8);
+        os::CMemoryInputStream in(coded.data(), static_cast<std::uint32_t>(coded.size()));
+        os::BitReader bits(in, 0);
+        EXPECT_TRUE(table.read(bits, 2));
+        source = std::make_unique<testing::BorrowedSource>(bytes.data(), bytes.size());
+        strings = os::RefPtr<MapStrings>::adopt(new MapStrings);
+        strings->open(*source, kSection, section.languageTableOffset, 1033, &table, &table);
+        EXPECT_TRUE(strings->selectLanguage(1033));
+    }
+
+    w::PrefixCode code;
+    PrefixCodeTable table;
+    std::vector<std::uint8_t> bytes;
+    std::unique_ptr<testing::BorrowedSource> source;
+    os::RefPtr<MapStrings> strings;
+};
+
 // A written graph opened as a routing map opens it, with a section over it.
 struct Graph {
     using Tweak = std::function<void(w::RoadGraphDescription&)>;
 
-    explicit Graph(const w::RoadNetwork& n, const Tweak& tweak = {}) {
+    explicit Graph(const w::RoadNetwork& n, const Tweak& tweak = {}, MapStrings* texts = nullptr) {
         w::RoadGraphDescription d = w::describeRoadNetwork(n);
         if (tweak) tweak(d);
         written = w::writeRoadGraph(d, [&](const std::string& name, const w::WrittenRoadGraph& codes) {
@@ -178,7 +214,7 @@ struct Graph {
         data = std::make_unique<RoadGraphData>(*header, *source, written.headerOffset, false);
         data->ensureTables(*source);
         streams = new GraphStreamSet(*source);
-        context = os::RefPtr<MapSectionContext>::adopt(new MapSectionContext(nullptr, 0));
+        context = os::RefPtr<MapSectionContext>::adopt(new MapSectionContext(texts, 0));
         section = std::make_unique<TestSection>(*data, *streams, *context);
     }
     ~Graph() {
@@ -473,6 +509,59 @@ TEST(GraphRecordReader, DetailsGiveNamesAttributesListsAndTheFirstEdgesClass) {
         EXPECT_EQ(bare.flags, 5u | (1u << 30));
         // From version 29 the first edge's class is always taken.
         EXPECT_EQ(bare.classWords == g.data->classDescriptors()[2].words, version >= 29);
+    }
+}
+
+TEST(GraphRecordReader, EdgeInfoResolvesNamesAndTurnsTheJunctionFieldsByDirection) {
+    Texts texts({u"Zero", u"One", u"Two", u"Three", u"Four", u"Five", u"Six", u"Seven", u"Eight", u"Nine",
+                 u"Ten", u"Eleven"});
+    for (std::uint32_t version : kVersions) {
+        SCOPED_TRACE(version);
+        w::RoadNetwork n = network(version);
+        n.graph.junctions = true;
+        n.graph.restrictionKinds = std::vector<std::uint32_t>{};
+        n.graph.extraEdgeLists = true;
+        n.textIdWidth = 4;
+        n.edges[0].nameA = 9;
+        n.edges[0].nameB = 2;
+        n.edges[0].extra = {7, 11};
+        n.edges[1].nameB = 3;
+        n.edges[1].junctionValues = {5, 9};
+        n.edges[1].restrictionKind = 2;
+        Graph g(n, {}, texts.strings.get());
+        const auto& speeds = (*g.data->profiles())[0].speeds;
+
+        EdgeInfo forward;
+        g.reader().edgeInfo(g.edge(0), forward);
+        EXPECT_EQ(forward.attribute, 4u);
+        // Class 1: class value A 5, D 0.
+        EXPECT_EQ(forward.classValue, static_cast<std::uint8_t>(speeds[5]));
+        // Junction values 3 and 17, restriction kind 6, the stored bit; the
+        // details list edge 2 first.
+        EXPECT_EQ(forward.packed, (3u << 6) | (17u << 11) | (6u << 2) | (1u << 1));
+        EXPECT_EQ(forward.nameA, 9);
+        EXPECT_EQ(forward.nameB, 2);
+        EXPECT_EQ(testing::ascii(forward.nameAText), "Nine");
+        EXPECT_EQ(testing::ascii(forward.nameBText), "Two");
+
+        // Stored reversed: the junction values change places; the details
+        // list the edge itself first.
+        EdgeInfo reversed;
+        g.reader().edgeInfo(g.edge(1), reversed);
+        EXPECT_EQ(reversed.attribute, 2u);
+        EXPECT_EQ(reversed.classValue, static_cast<std::uint8_t>(speeds[1 * 8 + 2]));
+        EXPECT_EQ(reversed.packed, (9u << 6) | (5u << 11) | (2u << 2) | 1u);
+        EXPECT_EQ(reversed.nameA, -1);
+        EXPECT_TRUE(reversed.nameAText.isEmpty());
+        EXPECT_EQ(testing::ascii(reversed.nameBText), "Three");
+
+        // Names stay unresolved without part mask bit 1; extra values take
+        // the text id width.
+        EdgeDetails d;
+        g.reader().readEdgeDetails(g.reader().edgeDetailPosition(g.edge(0)), d, 1);
+        EXPECT_TRUE(d.nameAText.isEmpty());
+        EXPECT_EQ(d.extra, (std::vector<std::uint32_t>{7, 11}));
+        EXPECT_EQ(d.edges, (std::vector<std::uint32_t>{2, 0, 4}));
     }
 }
 
