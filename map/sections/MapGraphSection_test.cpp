@@ -757,5 +757,84 @@ TEST(MapGraphSection, ForbiddenTurnsOnWrittenRecords) {
     EXPECT_EQ(edges[0].edgeId, 0u);
 }
 
+// The map's own language is 1049 (the graph header's); English and German
+// beside it.  Text 1 has no English, text 2 no German.
+testing::GraphMapTexts threeLanguages() {
+    return testing::GraphMapTexts({1049, {u"Ulitsa", u"Most", u"Reka"}},
+                                  {{1033, {u"Street", u"", u"River"}},
+                                   {1031, {u"Strasse", u"Bruecke", u""}}});
+}
+
+TEST(MapGraphSection, LocalTextsFallBackToEnglishThenTheMapsLanguage) {
+    testing::GraphMapTexts texts = threeLanguages();
+    Plain map(w::writeRoadGraph(graph(29)), texts.strings());
+    MapGraphSection& s = map.section();
+    struct Case {
+        std::uint16_t selected;
+        std::int32_t id;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {0xFFFF, 0, u"Ulitsa"}, {0xFFFF, -1, u""},     {1033, 0, u"Street"}, {1033, 1, u"Most"},
+        {1031, 0, u"Strasse"},  {1031, 1, u"Bruecke"}, {1031, 2, u"River"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(texts.strings()->selectLanguage(c.selected));
+        EXPECT_EQ(s.localText(c.id), os::String(c.text)) << c.selected << " " << c.id;
+    }
+
+    os::String out(u"kept");
+    EXPECT_TRUE(s.text(0, 0xFFFF, out));
+    EXPECT_EQ(out, os::String(u"kept"));
+    EXPECT_TRUE(s.text(2, 1049, out));
+    EXPECT_EQ(out, os::String(u"Reka"));
+    EXPECT_FALSE(s.text(0, 1036, out));
+    EXPECT_FALSE(s.text(9, 1033, out));
+
+    Plain without(w::writeRoadGraph(graph(29)));
+    EXPECT_FALSE(without.section().text(0, 1033, out));
+    EXPECT_TRUE(without.section().localText(0).isEmpty());
+}
+
+TEST(MapGraphSection, JunctionsAndConditionRecordsCarryLocalTexts) {
+    testing::GraphMapTexts texts = threeLanguages();
+    w::GraphTables t;
+    // Three texts: ids of two bits.
+    t.textIdWidth = 2;
+    w::JunctionRecord j{1, true, 2, true, std::nullopt, {}};
+    w::JunctionSignpostRecord group;
+    group.texts = {2u, std::nullopt};
+    group.lanes = {{0u, 1, 2, 3000}};
+    j.groups = {group};
+    t.junctions = {j};
+    t.conditionRecords = std::vector<w::ConditionListRecord>{{1u, 2u, 8, 1}};
+    Plain map(w::writeGraphWithTables(graph(29), t), texts.strings());
+    ASSERT_EQ(map.context().textIdWidth(), 2u);
+
+    JunctionInfo info;
+    ASSERT_TRUE(map.section().junctionInfo({1, 1}, {1, 2}, info));
+    EXPECT_EQ(info.flag, 0);
+    ASSERT_EQ(info.groups.size(), 1u);
+    EXPECT_EQ(info.groups[0].texts, (std::vector<os::String>{os::String(u"Reka"), os::String()}));
+    ASSERT_EQ(info.groups[0].lanes.size(), 1u);
+    EXPECT_EQ(info.groups[0].lanes[0].text, os::String(u"Ulitsa"));
+    EXPECT_EQ(info.groups[0].lanes[0].distance, 3000u);
+
+    const std::vector<ConditionRecord>& records = map.section().conditionRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, os::String(u"Most"));
+    EXPECT_EQ(records[0].value, 2);
+}
+
+TEST(MapGraphSection, JunctionCountsBeyondTheKeyTableAreDamage) {
+    w::RoadGraphDescription d = graph(29);
+    d.junctions = true;
+    d.junctionCount = 0x10000000;
+    d.junctionKeyExtraWidth = 8;
+    Plain map(w::writeRoadGraph(d));
+    JunctionInfo info;
+    expectFormatError([&] { map.section().junctionInfo({1, 1}, {1, 2}, info); });
+}
+
 }  // namespace
 }  // namespace map
