@@ -609,6 +609,27 @@ TEST(LegacyGraphRecordReader, HostileGraphsAreFormatErrors) {
         // be read for ever.
         {"a composite edge that is its own part",
          [](w::LegacyRoadNetwork& n) { n.edges[7].firstPartOffset = 2; }, edge(7)},
+        // With the start node flag stored, reading edge 7 needs no part, but
+        // its class value, not stored either, comes from its parts' ones.
+        {"a composite edge whose class value needs itself",
+         [](w::LegacyRoadNetwork& n) {
+             n.storedFlag74 = true;
+             n.edges[7].firstPartOffset = 2;
+             n.edges[7].compositeDetails.reset();
+         },
+         [](MapGraphSection& s) {
+             EdgeRecord r;
+             EdgeInfo info;
+             s.edgeInfo(s.readEdge(7, r), info);
+         }},
+        {"an incoming shortfall beyond the edges",
+         [](w::LegacyRoadNetwork& n) {
+             n.adjust = [](w::RoadGraphDescription& d) { d.incomingShortfall = 9; };
+         },
+         [](MapGraphSection& s) {
+             NodeRecord r;
+             s.readNode(4, r);
+         }},
         {"an edge beyond the edge count", [](w::LegacyRoadNetwork&) {}, edge(8)},
         {"a split beyond the edge count", [](w::LegacyRoadNetwork&) {},
          [](MapGraphSection& s) {
