@@ -96,10 +96,16 @@ std::uint32_t MapGraphSection::adjacency(std::uint32_t first, std::uint32_t end,
     // The table holds one entry per edge; a range beyond it is damage of
     // the node record that gave it.
     if (first > end || end > h.edgeCount) throwMapFormat();
-    out.resize(end - first);
-    if (first == end) return 0;
+    if (first == end) {
+        out.clear();
+        return 0;
+    }
     os::BitReader bits = graphbits::readerAt(streams_.stream(GraphStreamSet::Adjacency), h.adjacencyTable,
                                              std::uint64_t{first} * h.edgeIdBits);
+    // The edge count is the file's word too: the entries must be there
+    // before the vector grows for them.
+    if (std::uint64_t{end - first} * h.edgeIdBits > bitsLeft(bits)) throwMapFormat();
+    out.resize(end - first);
     for (std::uint32_t& id : out) id = graphbits::take(bits, h.edgeIdBits);
     return static_cast<std::uint32_t>(out.size());
 }

@@ -161,6 +161,15 @@ TEST(MapGraphSection, AdjacencyAndIncomingEdgesReadTheAdjacencyTable) {
     // A range a node record cannot give: beyond the table, or backwards.
     expectFormatError([&] { s.adjacency(4, 7, ids); });
     expectFormatError([&] { s.adjacency(4, 3, ids); });
+
+    // A header that claims 2^25 edges over a table of two: no vector of 2^25
+    // entries, but damage.
+    w::RoadGraphDescription big = graph(28);
+    big.edgeCount = 1u << 25;
+    w::GraphTables two;
+    two.adjacency = {1, 2};
+    Plain bigMap(w::writeGraphWithTables(big, two));
+    expectFormatError([&] { bigMap.section().adjacency(0, 1u << 25, ids); });
 }
 
 class CountingVisitor : public EdgeVisitor {
