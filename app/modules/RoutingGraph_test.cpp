@@ -25,7 +25,8 @@ TEST(RoutingGraphTest, ElementIdsSplitIntoTheMapAndTheLocalIdTheyWereMadeOf) {
         const RoutingGraph::ElementId id = RoutingGraph::makeElementId(c.map, c.local);
         EXPECT_EQ(static_cast<std::uint32_t>(id), c.id);
         EXPECT_EQ(RoutingGraph::mapOfElementId(id), c.map);
-        const RoutingGraph::ElementIdParts parts = RoutingGraph::decodeElementId(static_cast<std::uint32_t>(id));
+        const RoutingGraph::ElementIdParts parts =
+            RoutingGraph::decodeElementId(static_cast<std::uint32_t>(id));
         EXPECT_EQ(parts.mapNumber, c.map);
         EXPECT_EQ(parts.localId, static_cast<std::uint32_t>(c.local));
     }

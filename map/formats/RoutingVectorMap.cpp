@@ -115,8 +115,10 @@ bool RoutingVectorMap::open(std::uint32_t loadFlags) {
     content.directoryPosition = tableAt;
     for (std::size_t i = 0; i < sectionTable_.size(); ++i) {
         for (int b = 0; b < 4; ++b) {
-            content.addressDirectory[8 * i + b] = static_cast<std::uint8_t>(sectionTable_[i].position >> (8 * b));
-            content.addressDirectory[8 * i + 4 + b] = static_cast<std::uint8_t>(sectionTable_[i].length >> (8 * b));
+            content.addressDirectory[8 * i + b] =
+                static_cast<std::uint8_t>(sectionTable_[i].position >> (8 * b));
+            content.addressDirectory[8 * i + 4 + b] =
+                static_cast<std::uint8_t>(sectionTable_[i].length >> (8 * b));
         }
     }
     content.additionalBase = static_cast<std::uint32_t>(directoryPosition_);
@@ -152,7 +154,8 @@ bool RoutingVectorMap::build(std::uint32_t loadFlags, os::InputStream& graphStre
     // The current language, US English, then the map's own.
     if (!selectStringLanguage()) return false;
 
-    sectionContext_ = os::RefPtr<MapSectionContext>::adopt(new MapSectionContext(&strings(), loadFlags, graph_.get()));
+    sectionContext_ =
+        os::RefPtr<MapSectionContext>::adopt(new MapSectionContext(&strings(), loadFlags, graph_.get()));
     streams_.reset(new GraphStreamSet(source));
     roadSection_ = std::make_unique<MapGraphSection>(*data, *streams_, *sectionContext_);
     spatialIndex_ = RoadSpatialIndex::create(*data, *roadSection_);
@@ -242,7 +245,9 @@ std::int32_t RoutingVectorMap::describeEdge(std::int32_t, std::int32_t, EdgeInfo
 
 std::int32_t RoutingVectorMap::nextGraphElement(std::int32_t, std::int32_t&) { return -1; }
 
-bool RoutingVectorMap::loadElementParts(std::int32_t, RoadPoint*, std::uint32_t, std::int32_t) { return false; }
+bool RoutingVectorMap::loadElementParts(std::int32_t, RoadPoint*, std::uint32_t, std::int32_t) {
+    return false;
+}
 
 std::int32_t RoutingVectorMap::getElementValue(std::int32_t) { return 0; }
 

@@ -351,7 +351,8 @@ TEST_F(VectorMapClassesTest, ARoutingMapReleasesItsSectionObjectsBeforeTheShared
         RoadSpatialIndex::setFactory(nullptr);
         ASSERT_TRUE(map);
         map.reset();
-        log.push_back("graph uses " + std::to_string(RoadGraphRegistry::instance().useCount(ProbeIndex::key)));
+        log.push_back("graph uses " +
+                      std::to_string(RoadGraphRegistry::instance().useCount(ProbeIndex::key)));
         EXPECT_EQ(log, (std::vector<std::string>{"index, graph uses 1", "graph uses 0"}))
             << (tmc ? "with" : "without") << " traffic part";
     }

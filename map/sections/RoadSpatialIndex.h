@@ -37,7 +37,8 @@ public:
     // False when the position has no projection on the edge.
     virtual bool projectOnEdge(const os::Point& position, std::uint32_t edge, Projection& out) = 0;
     // One projection for each edge within radius of the position.
-    virtual void projectWithin(const os::Point& position, std::int32_t radius, std::vector<Projection>& out) = 0;
+    virtual void projectWithin(const os::Point& position, std::int32_t radius,
+                               std::vector<Projection>& out) = 0;
 
     // Null clears it.  Set at start, before maps open.
     static void setFactory(Factory factory);

@@ -33,8 +33,8 @@ std::unique_ptr<Map> openRoutingMap(const std::vector<std::uint8_t>& bytes, std:
     InstalledVectorMapClasses classes;
     MapFileLocation location;
     location.path = os::String(u"\\maps\\routing.ym2");
-    return std::unique_ptr<Map>(
-        MapFormatRegistry::instance().createMap(new MemorySource(bytes), location, loadFlags, language, nullptr));
+    return std::unique_ptr<Map>(MapFormatRegistry::instance().createMap(new MemorySource(bytes), location,
+                                                                        loadFlags, language, nullptr));
 }
 
 }  // namespace map::testing

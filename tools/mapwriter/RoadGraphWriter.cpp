@@ -129,10 +129,10 @@ WrittenRoadGraph writeRoadGraph(const RoadGraphDescription& d, const RoadGraphCo
     }
     // The text area before its end, so that content given for both lies in
     // that order.
-    static constexpr const char* kContentOrder[] = {"edgeindex",   "text",        "textend",  "adjacency",
-                                                    "nodes",       "edges",       "details",  "spatial",
-                                                    "payloads",    "keys",        "further",  "flagmatrix",
-                                                    "edgeoffsets", "coordinates", "vianodes", "recordlist",
+    static constexpr const char* kContentOrder[] = {"edgeindex",    "text",        "textend",  "adjacency",
+                                                    "nodes",        "edges",       "details",  "spatial",
+                                                    "payloads",     "keys",        "further",  "flagmatrix",
+                                                    "edgeoffsets",  "coordinates", "vianodes", "recordlist",
                                                     "unusedclasses"};
     static_assert(std::size(kContentOrder) == std::size(kLocated));
     if (content)

@@ -39,8 +39,8 @@ public:
                 further.push_back(language);
             }
             const StringSection section = writer.write(main, further, 0);
-            const std::size_t split = section.languageTableOffset != 0 ? section.languageTableOffset
-                                                                         : section.bytes.size();
+            const std::size_t split =
+                section.languageTableOffset != 0 ? section.languageTableOffset : section.bytes.size();
             table_.assign(section.bytes.begin() + static_cast<std::ptrdiff_t>(split), section.bytes.end());
             if (table_.empty()) table_ = {0, 0, 0, 0, 0, 0};  // bound 0, no further language
             std::vector<std::uint8_t> texts(section.bytes.begin(),
@@ -91,8 +91,9 @@ WrittenRoutingMap writeRoutingMap(const RoutingMapDescription& d) {
     addCharacters(d.texts);
     for (const RoutingMapTextLanguage& l : d.furtherTexts) addCharacters(l.texts);
     TextArea area(d);
-    written.graph = writeRoadGraph(
-        graph, [&area](const std::string& name, const WrittenRoadGraph& g) { return area.content(name, g); });
+    written.graph = writeRoadGraph(graph, [&area](const std::string& name, const WrittenRoadGraph& g) {
+        return area.content(name, g);
+    });
     align(out);
     written.graphBase = static_cast<std::uint32_t>(out.size());
     written.dataOffset = written.graphBase + written.graph.headerOffset;
