@@ -344,5 +344,26 @@ TEST(RoutingVectorMapTest, TheSpatialIndexComesFromTheInstalledFactoryAndMapsOpe
     EXPECT_EQ(&routingOf(indexed)->roadSection()->context(), routingOf(indexed)->sectionContext());
 }
 
+TEST(RoutingVectorMapTest, TheOpenedSectionReadsTheWrittenNetwork) {
+    std::unique_ptr<Map> map =
+        testing::openRoutingMap(w::writeRoutingMap(testing::smallRoadNetworkMap()).bytes, 0x01);
+    ASSERT_TRUE(map);
+    MapGraphSection& section = *routingOf(map)->roadSection();
+    ASSERT_EQ(section.nodeCount(), 4u);
+    ASSERT_EQ(section.edgeCount(), 3u);
+    os::Point3 point;
+    EXPECT_EQ(section.nodePoint(2, point).z, 9);
+    EdgeRecord edge;
+    section.readEdge(1, edge);
+    EXPECT_EQ(edge.nodeA, 1u);
+    EXPECT_EQ(edge.nodeB, 2u);
+    EXPECT_NE(edge.flags & EdgeRecord::kForward, 0u);
+    EXPECT_EQ(edge.flags & EdgeRecord::kBackward, 0u);
+    std::vector<os::Point> line;
+    section.readEdge(2, edge);
+    EXPECT_EQ(section.edgePolyline(edge, line), 4u);
+    EXPECT_EQ(testing::ascii(section.localText(1)), "River Road");
+}
+
 }  // namespace
 }  // namespace map

@@ -28,6 +28,35 @@ writer::RoutingMapDescription smallRoutingMap() {
     return d;
 }
 
+writer::RoutingMapDescription smallRoadNetworkMap() {
+    writer::RoutingMapDescription d = smallRoutingMap();
+    writer::RoadNetwork n;
+    n.graph = d.graph;
+    n.graph.classes = {writer::RoadClassRecord{}};
+    n.textIdWidth = 1;
+    n.nodes = {{100, 200, 5}, {300, 200, 7}, {300, 400, 9}, {500, 200, 0}};
+    writer::RoadNetworkEdge e0;
+    e0.from = 0;
+    e0.to = 1;
+    e0.length = 120;
+    e0.nameA = 0;
+    writer::RoadNetworkEdge e1;
+    e1.from = 1;
+    e1.to = 2;
+    e1.backward = false;
+    e1.length = 90;
+    e1.shape = {{310, 300}};
+    e1.nameA = 1;
+    writer::RoadNetworkEdge e2;
+    e2.from = 1;
+    e2.to = 3;
+    e2.length = 110;
+    e2.shape = {{400, 250}, {450, 220}};
+    n.edges = {e0, e1, e2};
+    d.network = n;
+    return d;
+}
+
 std::unique_ptr<Map> openRoutingMap(const std::vector<std::uint8_t>& bytes, std::uint32_t loadFlags,
                                     std::uint16_t language) {
     InstalledVectorMapClasses classes;

@@ -16,6 +16,11 @@ namespace map::testing {
 // directory and a section table with one section.
 writer::RoutingMapDescription smallRoutingMap();
 
+// The same map over a road network of four nodes (heights 5, 7, 9, 0) and
+// three edges: 0-1 both ways named text 0, 1-2 one way with one shape point
+// named text 1, 1-3 both ways with two shape points.
+writer::RoutingMapDescription smallRoadNetworkMap();
+
 // Through the registry, with the vector map classes installed for the call:
 // null when the map does not open; format errors pass on.
 std::unique_ptr<Map> openRoutingMap(const std::vector<std::uint8_t>& bytes, std::uint32_t loadFlags = 0,

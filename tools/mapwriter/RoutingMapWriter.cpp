@@ -24,7 +24,7 @@ BlockSetTexts oneSet(const std::vector<std::u16string>& texts) {
 // holds an empty table.
 class TextArea {
 public:
-    explicit TextArea(const RoutingMapDescription& d) : d_(d) {}
+    TextArea(const RoutingMapDescription& d, const RoadGraphDescription& graph) : d_(d), graph_(graph) {}
 
     std::vector<std::uint8_t> content(const std::string& name, const WrittenRoadGraph& written) {
         if (name == "text") {
@@ -50,11 +50,13 @@ public:
             return texts;
         }
         if (name == "textend") return table_;
+        if (d_.network) return graphRecordContent(*d_.network, graph_, name, written);
         return d_.graphContent ? d_.graphContent(name, written) : std::vector<std::uint8_t>{};
     }
 
 private:
     const RoutingMapDescription& d_;
+    const RoadGraphDescription& graph_;
     std::vector<std::uint8_t> table_;
 };
 
@@ -81,7 +83,7 @@ WrittenRoutingMap writeRoutingMap(const RoutingMapDescription& d) {
         }
     }
 
-    RoadGraphDescription graph = d.graph;
+    RoadGraphDescription graph = d.network ? describeRoadNetwork(*d.network) : d.graph;
     std::vector<std::uint32_t>& first = graph.tableValues["first"];
     first.push_back(0);
     auto addCharacters = [&first](const std::vector<std::u16string>& texts) {
@@ -90,7 +92,7 @@ WrittenRoutingMap writeRoutingMap(const RoutingMapDescription& d) {
     };
     addCharacters(d.texts);
     for (const RoutingMapTextLanguage& l : d.furtherTexts) addCharacters(l.texts);
-    TextArea area(d);
+    TextArea area(d, graph);
     written.graph = writeRoadGraph(graph, [&area](const std::string& name, const WrittenRoadGraph& g) {
         return area.content(name, g);
     });

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/mapwriter/GraphRecordWriter.h"
 #include "tools/mapwriter/MapHeaderWriter.h"
 #include "tools/mapwriter/RoadGraphWriter.h"
 
@@ -38,6 +39,10 @@ struct RoutingMapTextLanguage {
 struct RoutingMapDescription {
     // Version 19 to 22; the data offset is filled in.
     MapHeader header;
+    // With a network, the graph is the network's (describeRoadNetwork) and
+    // its records fill the located tables; graph and graphContent are then
+    // not used.
+    std::optional<RoadNetwork> network;
     RoadGraphDescription graph;
     // Contents of the graph's located tables other than its text area (see
     // writeRoadGraph).
