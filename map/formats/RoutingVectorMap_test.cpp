@@ -365,5 +365,23 @@ TEST(RoutingVectorMapTest, TheOpenedSectionReadsTheWrittenNetwork) {
     EXPECT_EQ(testing::ascii(section.localText(1)), "River Road");
 }
 
+TEST(RoutingVectorMapTest, HeightsOfFarApartEndsRunBetweenThemAlongTheEdge) {
+    w::RoutingMapDescription d = testing::smallRoadNetworkMap();
+    d.header.stamp = 0x0EA7BEF0;
+    // Scaled by 512 the ends lie more than 2^31 apart.
+    d.network->nodes[1].z = 3000000;
+    d.network->nodes[3].z = -3000000;
+    std::unique_ptr<Map> map = testing::openRoutingMap(w::writeRoutingMap(d).bytes, 0x01);
+    ASSERT_TRUE(map);
+    MapGraphSection& section = *routingOf(map)->roadSection();
+    EdgeRecord edge;
+    section.readEdge(2, edge);
+    std::vector<os::Point3> line;
+    ASSERT_EQ(section.edgePolyline3D(edge, line), 4u);
+    EXPECT_EQ(line.front().z, 3000000 * 512);
+    EXPECT_EQ(line.back().z, -3000000 * 512);
+    for (std::size_t i = 1; i < line.size(); ++i) EXPECT_LE(line[i].z, line[i - 1].z) << i;
+}
+
 }  // namespace
 }  // namespace map
