@@ -278,6 +278,7 @@ bool LegacyGraphRecordReader::splitCompositeEdge(const EdgeReference& edge, Edge
 std::uint64_t LegacyGraphRecordReader::readEdgeDetails(std::uint64_t position, EdgeDetails& out,
                                                        std::uint32_t partMask) {
     const RoadGraphHeader& h = data_.header();
+    if (position > 0xFFFFFFFFu) throwMapFormat();
     os::BitReader bits = readerAt(streams_.stream(GraphStreamSet::Details), h.edgeDetails, position * 8);
     const std::uint64_t start = (h.edgeDetails + position) * 8;
     auto end = [&] {
@@ -358,7 +359,7 @@ std::uint32_t LegacyGraphRecordReader::edgeSummaries(std::uint32_t first, std::u
         std::copy(at.classData.begin() + 1, at.classData.end(), summary.classWords.begin());
         out.push_back(summary);
     }
-    return end - first;
+    return static_cast<std::uint32_t>(out.size());
 }
 
 std::uint32_t LegacyGraphRecordReader::edgeShape3D(const EdgeRecord& edge, std::vector<os::Point3>& out,
@@ -373,6 +374,7 @@ std::uint32_t LegacyGraphRecordReader::edgeShape3D(const EdgeRecord& edge, std::
 std::uint32_t LegacyGraphRecordReader::edgeShape(const EdgeRecord& edge, std::vector<os::Point>& out,
                                                  const os::Point& reference) {
     const RoadGraphHeader& h = data_.header();
+    if (edge.detailPosition > 0xFFFFFFFFu) throwMapFormat();
     os::BitReader bits =
         readerAt(streams_.stream(GraphStreamSet::Details), h.edgeDetails, edge.detailPosition * 8);
     const std::uint32_t count = decode(data_, RoadGraphData::ShapePointCount, bits);
@@ -395,6 +397,7 @@ void LegacyGraphRecordReader::edgeInfo(const EdgeRecord& edge, EdgeInfo& out) {
         out = EdgeInfo{};
         if (edge.detailPosition != 0) {
             const RoadGraphHeader& h = data_.header();
+            if (edge.detailPosition > 0xFFFFFFFFu) throwMapFormat();
             os::BitReader bits =
                 readerAt(streams_.stream(GraphStreamSet::Details), h.edgeDetails, edge.detailPosition * 8);
             skipShape(data_, bits);

@@ -6,11 +6,17 @@
 #include <vector>
 
 #include "base/memory/MemoryPressure.h"
+#include "base/streams/BitReader.h"
+#include "base/streams/MemoryStreams.h"
 #include "map/MapExceptions.h"
+#include "map/formats/decoding/MapStrings.h"
 #include "map/sections/GraphRecordReader.h"
 #include "map/sections/MapGraphSection.h"
+#include "map/testing/BorrowedSource.h"
 #include "map/testing/GraphSectionMaps.h"
+#include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/LegacyGraphRecordWriter.h"
+#include "tools/mapwriter/StringSectionWriter.h"
 
 namespace map {
 namespace {
@@ -112,8 +118,8 @@ w::LegacyRoadNetwork network(std::uint32_t version = 26) {
 }
 
 struct LegacyMap {
-    explicit LegacyMap(const w::LegacyRoadNetwork& n)
-        : written(w::writeLegacyRoadGraph(n)), map(written.graph) {}
+    explicit LegacyMap(const w::LegacyRoadNetwork& n, MapStrings* texts = nullptr)
+        : written(w::writeLegacyRoadGraph(n)), map(written.graph, texts) {}
     MapGraphSection& section() const { return map.section(); }
     EdgeRecord edge(std::uint32_t id) const {
         EdgeRecord r;
@@ -313,7 +319,7 @@ TEST(LegacyGraphRecordReader, VersionTwentyFiveHasNoConditionalBit) {
 TEST(LegacyGraphRecordReader, SummariesAreTheClassDataOfTheEdgeIndex) {
     LegacyMap m(network());
     std::vector<EdgeSummary> out(1);
-    EXPECT_EQ(m.section().readEdgeRange(0, 8, out), 8u);
+    EXPECT_EQ(m.section().readEdgeRange(0, 8, out), 9u);
     ASSERT_EQ(out.size(), 9u);
     for (std::uint32_t id = 0; id < 8; ++id) {
         SCOPED_TRACE(id);
@@ -380,6 +386,67 @@ TEST(LegacyGraphRecordReader, DetailsEndWhereTheNextOnesBegin) {
     EXPECT_EQ(stopped.nameB, 0);
     EXPECT_EQ(stopped.attribute, 2);
     EXPECT_EQ(stopped.classWords, data.classDescriptors()[0].words);
+}
+
+// Five texts in the main language: text ids of 3 bits.
+struct NameTexts {
+    NameTexts() : code(testing::asciiTextCode()) {
+        w::BitSink sink;
+        code.writeCanonical(sink);
+        std::vector<std::uint8_t> table = sink.bytes();
+        table.resize(table.size() + 8);
+        os::CMemoryInputStream in(table.data(), static_cast<std::uint32_t>(table.size()));
+        os::BitReader bits(in, 0);
+        EXPECT_TRUE(decoding.read(bits, 2));
+        w::StringSectionWriter writer(code, nullptr);
+        w::StringLanguage main;
+        main.id = 1033;
+        main.sets = {
+            w::BlockSetTexts{{w::TextGroup{{u"Alpha", u"Bravo", u"Charlie", u"Delta", u"Echo"}, 0}}}};
+        // Other map data in front of the section.
+        bytes.assign(kSection, 0xAA);
+        const std::vector<std::uint8_t> section = writer.write(main, {}, 0).bytes;
+        bytes.insert(bytes.end(), section.begin(), section.end());
+        testing::BorrowedSource source(bytes.data(), bytes.size());
+        strings->open(source, kSection, 0, 1033, &decoding, nullptr);
+        strings->selectLanguage(1033);
+    }
+
+    static constexpr std::uint32_t kSection = 16;
+    w::PrefixCode code;
+    PrefixCodeTable decoding;
+    std::vector<std::uint8_t> bytes;
+    os::RefPtr<MapStrings> strings = os::RefPtr<MapStrings>::adopt(new MapStrings);
+};
+
+TEST(LegacyGraphRecordReader, NamesAreResolvedForPartMaskTwoAndByEdgeInfo) {
+    NameTexts texts;
+    ASSERT_EQ(texts.strings->referenceWidth(), 4);
+    w::LegacyRoadNetwork n = network();
+    n.textIdWidth = 3;
+    n.extraEdgeLists = true;
+    n.edges[0].details.nameA = 2;
+    n.edges[0].details.extra = {4, 1};
+    n.edges[2].details.nameB = 4;
+    LegacyMap m(n, texts.strings.get());
+
+    EdgeDetails d;
+    m.section().readEdgeDetails(m.written.detailPositions[0], d, 0);
+    EXPECT_EQ(d.nameA, 2);
+    EXPECT_EQ(d.extra, (std::vector<std::uint32_t>{}));
+    EXPECT_EQ(testing::ascii(d.nameAText), "");
+    m.section().readEdgeDetails(m.written.detailPositions[0], d, 2);
+    EXPECT_EQ(testing::ascii(d.nameAText), "Charlie");
+    EXPECT_EQ(testing::ascii(d.nameBText), "");
+    EXPECT_EQ(d.extra, (std::vector<std::uint32_t>{4, 1}));
+
+    EdgeInfo info;
+    m.section().edgeInfo(m.edge(2), info);
+    EXPECT_EQ(info.nameB, 4);
+    EXPECT_EQ(testing::ascii(info.nameBText), "Echo");
+    EXPECT_EQ(testing::ascii(info.nameAText), "");
+    m.section().edgeInfo(m.edge(0), info);
+    EXPECT_EQ(testing::ascii(info.nameAText), "Charlie");
 }
 
 TEST(LegacyGraphRecordReader, ExtraListsAreKeptOnlyForPartMasksOneAndTwo) {
