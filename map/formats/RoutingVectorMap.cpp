@@ -58,6 +58,7 @@ RoutingVectorMap::~RoutingVectorMap() {
     // The sections read the shared graph and the texts of the context to
     // the end, so those go last.
     spatialIndex_.reset();
+    directedView_.reset();
     roadSection_.reset();
     streams_.reset();
     sectionContext_ = nullptr;
@@ -157,7 +158,8 @@ bool RoutingVectorMap::build(std::uint32_t loadFlags, os::InputStream& graphStre
     sectionContext_ =
         os::RefPtr<MapSectionContext>::adopt(new MapSectionContext(&strings(), loadFlags, graph_.get()));
     streams_.reset(new GraphStreamSet(source));
-    roadSection_ = std::make_unique<MapGraphSection>(*data, *streams_, *sectionContext_);
+    roadSection_ = std::make_unique<RoadGraphSection>(*data, *streams_, *sectionContext_);
+    directedView_ = std::make_unique<DirectedEdgeView>(*roadSection_);
     spatialIndex_ = RoadSpatialIndex::create(*data, *roadSection_);
     outline_[kOutlineCoordinateBits] = static_cast<std::uint8_t>(g.coordinateBits);
     loadedSections_ = kOpenedSections;

@@ -19,9 +19,11 @@
 #include "base/memory/RefObject.h"
 #include "map/formats/TmcLocationTables.h"
 #include "map/formats/VectorMapBase.h"
+#include "map/sections/DirectedEdgeView.h"
 #include "map/sections/MapGraphSection.h"
 #include "map/sections/MapSectionContext.h"
 #include "map/sections/RoadGraphData.h"
+#include "map/sections/RoadGraphSection.h"
 #include "map/sections/RoadSpatialIndex.h"
 
 namespace map {
@@ -119,7 +121,8 @@ public:
     RoadGraphData* graph() const { return graph_ ? &graph_->data() : nullptr; }
     MapSectionContext* sectionContext() const { return sectionContext_.get(); }
     GraphStreamSet* streamSet() const { return streams_.get(); }
-    MapGraphSection* roadSection() const { return roadSection_.get(); }
+    RoadGraphSection* roadSection() const { return roadSection_.get(); }
+    DirectedEdgeView* directedView() const { return directedView_.get(); }
     // Null while no spatial index reader is installed.
     RoadSpatialIndex* spatialIndex() const { return spatialIndex_.get(); }
     bool sectionTablePresent() const { return sectionTablePresent_; }
@@ -147,7 +150,8 @@ private:
     os::RefPtr<RoadGraphDataRef> graph_;
     os::RefPtr<MapSectionContext> sectionContext_;
     std::unique_ptr<GraphStreamSet, StreamSetRelease> streams_;
-    std::unique_ptr<MapGraphSection> roadSection_;
+    std::unique_ptr<RoadGraphSection> roadSection_;
+    std::unique_ptr<DirectedEdgeView> directedView_;
     std::unique_ptr<RoadSpatialIndex> spatialIndex_;
     bool sectionTablePresent_ = false;
     SectionTable sectionTable_{};

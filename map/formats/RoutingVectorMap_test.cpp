@@ -363,6 +363,15 @@ TEST(RoutingVectorMapTest, TheOpenedSectionReadsTheWrittenNetwork) {
     section.readEdge(2, edge);
     EXPECT_EQ(section.edgePolyline(edge, line), 4u);
     EXPECT_EQ(testing::ascii(section.localText(1)), "River Road");
+
+    // The directed view over it: the one-way edge 1 can be driven as 2 only.
+    DirectedEdgeView& view = *routingOf(map)->directedView();
+    EXPECT_EQ(&view.wrapped(), &section);
+    EXPECT_EQ(view.edgeCount(), 6u);
+    NodeRecord node;
+    std::vector<EdgeRecord> out;
+    view.outgoingEdges(view.readNode(2, node), out);
+    for (const EdgeRecord& e : out) EXPECT_NE(e.edgeId, 3u);
 }
 
 TEST(RoutingVectorMapTest, HeightsOfFarApartEndsRunBetweenThemAlongTheEdge) {

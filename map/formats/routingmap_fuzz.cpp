@@ -1,8 +1,9 @@
 // Routing map files come from outside: whatever their header, extension,
 // section table, directory and road graph hold, opening one through the
 // format registry and then reading every node, edge and polyline of its
-// road graph must end in a map, a refusal, the map format error or the bit
-// decoders' IO error, never a crash, a hang or an unbounded allocation.
+// road graph, stored and directed, must end in a map, a refusal, the map
+// format error or the bit decoders' IO error, never a crash, a hang or an
+// unbounded allocation.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                          location, 0x13, 1033, nullptr));
         auto* routing = dynamic_cast<map::RoutingVectorMap*>(opened.get());
         if (routing && routing->roadSection()) walk(*routing->roadSection(), size);
+        if (routing && routing->directedView()) walk(*routing->directedView(), size);
     } catch (const os::IOException&) {
     } catch (const map::MapFormatException&) {
     }
