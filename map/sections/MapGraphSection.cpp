@@ -353,8 +353,10 @@ void MapGraphSection::turnCost(std::uint32_t turnTableKey, std::uint32_t fromSlo
     dictionary->turnTable(turnTableKey, table);
     // Slots the node's table does not have make no turn cost.
     if (fromSlot > table.rows || toSlot > table.columns) return;
-    const std::uint32_t code = table.turnCode(fromSlot - 1, toSlot - 1);
-    out = os::Point3{static_cast<std::int32_t>(code), 0, profileValue(static_cast<std::int8_t>(code))};
+    // x keeps the cell's extra above the code: the class entry group whose
+    // rules the evaluating sections apply to the turn.
+    const std::uint32_t cell = table.cells[(fromSlot - 1) * table.columns + (toSlot - 1)];
+    out = os::Point3{static_cast<std::int32_t>(cell), 0, profileValue(static_cast<std::int8_t>(cell & 0xFF))};
 }
 
 std::uint32_t MapGraphSection::turnCosts(std::uint32_t turnTableKey, std::uint32_t n, bool byRow,
@@ -370,9 +372,10 @@ std::uint32_t MapGraphSection::turnCosts(std::uint32_t turnTableKey, std::uint32
     out.reserve(count + 1);
     out.push_back(os::Point3{});
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t code = byRow ? table.turnCode(i, n - 1) : table.turnCode(n - 1, i);
-        out.push_back(
-            os::Point3{static_cast<std::int32_t>(code), 0, profileValue(static_cast<std::int8_t>(code))});
+        const std::uint32_t cell =
+            byRow ? table.cells[i * table.columns + (n - 1)] : table.cells[(n - 1) * table.columns + i];
+        out.push_back(os::Point3{static_cast<std::int32_t>(cell), 0,
+                                 profileValue(static_cast<std::int8_t>(cell & 0xFF))});
     }
     return static_cast<std::uint32_t>(out.size());
 }
