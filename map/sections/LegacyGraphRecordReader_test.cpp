@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "base/memory/MemoryPressure.h"
 #include "base/streams/BitReader.h"
 #include "base/streams/MemoryStreams.h"
+#include "base/system/Exception.h"
 #include "map/MapExceptions.h"
 #include "map/formats/decoding/MapStrings.h"
 #include "map/sections/GraphRecordReader.h"
@@ -655,6 +657,66 @@ TEST(LegacyGraphRecordReader, HostileGraphsAreFormatErrors) {
         Map map(written.graph);
         expectFormatError([&] { c.read(map.section()); });
     }
+}
+
+// Reads everything a section reads of a graph, as a walk over a map would.
+void walk(MapGraphSection& s) {
+    std::vector<EdgeSummary> summaries;
+    for (std::uint32_t node = 0; node < s.nodeCount(); ++node) {
+        NodeRecord n;
+        s.readNode(node, n);
+        os::Point3 p;
+        s.nodePoint(node, p);
+        s.readEdgeRange(n.firstOutgoing, std::min(n.outgoingEnd, s.edgeCount()), summaries);
+    }
+    for (std::uint32_t id = 0; id < s.edgeCount(); ++id) {
+        EdgeRecord e;
+        s.readEdge(id, e);
+        s.edgeStartNode(e);
+        EdgeReference first, second;
+        s.splitCompositeEdge(EdgeReference{0, id}, first, second);
+        EdgeInfo info;
+        s.edgeInfo(e, info);
+        std::vector<os::Point> points;
+        s.recordReader().edgeShape(e, points, os::Point{});
+        EdgeDetails details;
+        s.readEdgeDetails(e.detailPosition, details, 3);
+    }
+}
+
+TEST(LegacyGraphRecordReader, DamagedBytesEndInFormatErrorsOnly) {
+    w::LegacyRoadNetwork n = network();
+    n.extraEdgeLists = true;
+    n.edges[0].details.extra = {0, 0};
+    const w::WrittenLegacyGraph written = w::writeLegacyRoadGraph(n);
+    // The records and details lie between the placeholders in front and the
+    // decoding tables; damage there, and in the edge index and node records.
+    const std::uint32_t from = written.graph.positions.at("edgeindex");
+    const std::uint32_t to = written.graph.headerOffset;
+    std::mt19937 random(47);
+    int walked = 0;
+    for (int round = 0; round < 400; ++round) {
+        w::WrittenRoadGraph damaged = written.graph;
+        const int flips = 1 + round % 4;
+        for (int i = 0; i < flips; ++i) {
+            const std::uint32_t at = from + random() % (to - from);
+            damaged.bytes[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+        }
+        std::unique_ptr<Map> map;
+        try {
+            map = std::make_unique<Map>(damaged);
+        } catch (const os::Exception&) {
+            continue;  // the tables themselves are damaged
+        }
+        try {
+            walk(map->section());
+            ++walked;
+        } catch (const MapFormatException&) {
+        } catch (const os::IOException&) {
+        }
+    }
+    // Most damage falls where the walk reads nothing.
+    EXPECT_GT(walked, 0);
 }
 
 }  // namespace
