@@ -165,6 +165,9 @@ NodeRecord& LegacyGraphRecordReader::readNode(std::uint32_t node, NodeRecord& ou
         out.outgoingEnd = take(next, h.edgeIdBits);
         out.incomingEnd = take(next, h.edgeIdBits);
     } else {
+        // A shortfall beyond the edges would wrap the end of the last
+        // node's incoming range to an enormous count.
+        if (h.incomingShortfall > h.edgeCount) throwMapFormat();
         out.outgoingEnd = h.edgeCount;
         out.incomingEnd = h.edgeCount - h.incomingShortfall;
     }
