@@ -546,6 +546,48 @@ TEST(LegacyGraphRecordReader, EdgeInfoOfCompositeEdgesTakesTheStoredOrThePartsCl
     }
 }
 
+TEST(LegacyGraphRecordReader, ClassValuesFromPartsVisitAtMostAThousandCompositeEdges) {
+    // Edge 0 is a simple edge of 100 m at 60 km/h; edges 1 to k are
+    // composite edges at node 0 whose two parts are both the next edge, the
+    // last one's both edge 0.  Edge 1's class value visits 2^k - 1
+    // composite edges, nested only k deep.
+    struct Case {
+        std::uint32_t k;
+        bool withinBudget;
+    };
+    const Case cases[] = {{9, true}, {10, true}, {11, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k);
+        w::LegacyRoadNetwork n = network();
+        n.storedFlag74 = true;
+        n.nodes.resize(2);
+        w::LegacyEdge simple;
+        simple.nodeB = 1;
+        simple.length = 100;
+        simple.classIndex = 1;
+        n.edges = {simple};
+        for (std::uint32_t i = 1; i <= c.k; ++i) {
+            w::LegacyEdge e;
+            e.composite = true;
+            e.nodeB = 1;
+            e.length = 100u << (c.k + 1 - i);
+            e.firstPartOffset = e.secondPartOffset = i < c.k ? i + 1 : 0;
+            n.edges.push_back(e);
+        }
+        LegacyMap m(n);
+        EdgeInfo info;
+        if (c.withinBudget) {
+            m.section().edgeInfo(m.edge(1), info);
+            EXPECT_EQ(info.classValue, 60);
+        } else {
+            expectFormatError([&] { m.section().edgeInfo(m.edge(1), info); });
+        }
+        // The budget is per computation: the next one starts afresh.
+        m.section().edgeInfo(m.edge(c.k), info);
+        EXPECT_EQ(info.classValue, 60);
+    }
+}
+
 TEST(LegacyGraphRecordReader, NoCostsAndNoPartListsInThisLayout) {
     LegacyMap m(network());
     std::vector<std::uint32_t> parts = {4};
