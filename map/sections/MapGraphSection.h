@@ -116,6 +116,11 @@ protected:
     void setSectionFlags(std::uint32_t flags) { sectionFlags_ = flags; }
 
 private:
+    // The polyline of edgePolyline in either kind of point.
+    template <class P>
+    std::uint32_t polyline(const EdgeRecord& edge, std::vector<P>& out);
+    void readJunctionPayload(std::uint32_t payloadOffset, JunctionInfo& out);
+
     RoadGraphData& data_;
     GraphStreamSet& streams_;
     MapSectionContext& context_;

@@ -1,0 +1,71 @@
+// Bit-level reading shared by both road graph record layouts.  Positions,
+// widths and counts come from a map file that may be hostile: every reader
+// is placed inside its stream, every field is taken only when the stream
+// still holds its bits, and a code no table covers is damage of the map.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "base/streams/BitReader.h"
+#include "base/streams/Stream.h"
+#include "base/system/Exception.h"
+#include "map/formats/decoding/DataLimits.h"
+#include "map/formats/decoding/PrefixCodeTable.h"
+#include "map/sections/RoadGraphData.h"
+
+namespace map::graphbits {
+
+inline std::uint32_t bitLength(std::uint64_t v) { return static_cast<std::uint32_t>(std::bit_width(v)); }
+
+// A reader at bit `bit` of a table that starts at byte `table` of the
+// stream; record positions are index x record bits, so they are 64-bit.
+inline os::BitReader readerAt(os::InputStream& stream, std::uint64_t table, std::uint64_t bit) {
+    const std::uint64_t byte = table + bit / 8;
+    if (byte < table || byte >= stream.size() || byte > 0xFFFFFFFFu) throwMapFormat();
+    return os::BitReader::BitReaderAt(stream, static_cast<std::uint32_t>(byte),
+                                      static_cast<std::uint32_t>(bit % 8));
+}
+
+// The next n bits; a field running past the end of the stream is damage.
+inline std::uint32_t take(os::BitReader& bits, std::uint32_t n) {
+    if (n > 32 || bitsLeft(bits) < n) throwMapFormat();
+    return bits.read(n);
+}
+
+inline bool takeBit(os::BitReader& bits) { return take(bits, 1) != 0; }
+
+inline void skip(os::BitReader& bits, std::uint64_t n) {
+    if (bitsLeft(bits) < n) throwMapFormat();
+    while (n > 0) {
+        const auto step = static_cast<std::uint32_t>(n > 0x40000000u ? 0x40000000u : n);
+        bits.skip(step);
+        n -= step;
+    }
+}
+
+// One value of a decoding table; a missing table or a code it does not
+// cover is damage.
+inline std::uint32_t decode(const PrefixCodeTable* table, os::BitReader& bits) {
+    if (table == nullptr || bitsLeft(bits) == 0) throwMapFormat();
+    try {
+        return table->decode(bits);
+    } catch (const os::IOException&) {
+        throwMapFormat();
+    }
+}
+
+inline std::uint32_t decode(const RoadGraphData& data, RoadGraphData::Table which, os::BitReader& bits) {
+    return decode(data.table(which), bits);
+}
+
+// A value coded through an index table: an index of byte-32 bits, then the
+// value in as many bits as the indexed byte says.  Unused slots hold 255,
+// which no field can be.
+inline std::uint32_t takeIndexCoded(os::BitReader& bits, const RoadGraphData::IndexTable& table) {
+    const std::uint32_t index = take(bits, table[32]);
+    if (index >= 32) throwMapFormat();
+    return take(bits, table[index]);
+}
+
+}  // namespace map::graphbits

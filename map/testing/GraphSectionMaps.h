@@ -1,0 +1,57 @@
+// A road graph written by the map file writer and opened the way a routing
+// map opens it: the shared graph data with its tables loaded, the stream set
+// and the section context, and a graph section of the test's choice over
+// them.  Any section class that takes (data, streams, context) fits, so the
+// tests of the derived sections share this fixture.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "map/sections/MapGraphSection.h"
+#include "map/sections/MapSectionContext.h"
+#include "map/sections/RoadGraphData.h"
+#include "map/testing/BorrowedSource.h"
+#include "tools/mapwriter/RoadGraphWriter.h"
+
+namespace map::testing {
+
+class GraphSectionFiles {
+public:
+    // texts: the map's text tables, or null for a map without texts.
+    explicit GraphSectionFiles(writer::WrittenRoadGraph written, MapStrings* texts = nullptr);
+    ~GraphSectionFiles();
+    GraphSectionFiles(const GraphSectionFiles&) = delete;
+    GraphSectionFiles& operator=(const GraphSectionFiles&) = delete;
+
+    RoadGraphData& data() const { return *data_; }
+    GraphStreamSet& streams() const { return *streams_; }
+    MapSectionContext& context() const { return *context_; }
+    os::StreamSource& source() { return source_; }
+    const writer::WrittenRoadGraph& written() const { return written_; }
+    std::uint64_t at(const std::string& table) const { return written_.positions.at(table); }
+
+private:
+    writer::WrittenRoadGraph written_;
+    BorrowedSource source_;
+    std::unique_ptr<RoadGraphData> data_;
+    GraphStreamSet* streams_ = nullptr;
+    os::RefPtr<MapSectionContext> context_;
+};
+
+template <class Section = MapGraphSection>
+class GraphSectionMap : public GraphSectionFiles {
+public:
+    explicit GraphSectionMap(writer::WrittenRoadGraph written, MapStrings* texts = nullptr)
+        : GraphSectionFiles(std::move(written), texts),
+          section_(std::make_unique<Section>(data(), streams(), context())) {}
+
+    Section& section() const { return *section_; }
+
+private:
+    std::unique_ptr<Section> section_;
+};
+
+}  // namespace map::testing
