@@ -132,7 +132,8 @@ private:
     Location location(std::uint32_t edge);
 
     std::unique_ptr<BlockCache> locationCache_;
-    std::unique_ptr<os::CacheBase> registration_;
+    // The cache's entry in the memory-pressure registry, which owns it.
+    os::MemoryPressure::Handle registration_ = nullptr;
 };
 
 }  // namespace map
