@@ -115,7 +115,9 @@ TEST(LruCache, ForEachWalksFromTheMostRecentWithoutReordering) {
     for (std::uint32_t key : {1u, 2u, 3u}) cache.insert(key, static_cast<int>(key) * 10);
     cache.lookup(1);
     std::vector<std::pair<std::uint32_t, int>> seen;
-    const auto collect = [&seen](const std::uint32_t& key, const int& value) { seen.emplace_back(key, value); };
+    const auto collect = [&seen](const std::uint32_t& key, const int& value) {
+        seen.emplace_back(key, value);
+    };
     cache.forEach(collect);
     const std::vector<std::pair<std::uint32_t, int>> expected{{1, 10}, {3, 30}, {2, 20}};
     EXPECT_EQ(seen, expected);

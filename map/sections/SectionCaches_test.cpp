@@ -18,14 +18,31 @@ TEST(SectionCaches, SizeTableByProfileAndCacheNumber) {
         std::uint32_t size;
     };
     const Case cases[] = {
-        {0, 0, 2048},   {0, 1, 8192},   {0, 3, 1024},  {0, 6, 16},   {0, 9, 16},    {0, 11, 1024},
-        {1, 0, 16384},  {1, 1, 65536},  {1, 2, 1024},  {1, 3, 16},   {1, 4, 16},    {1, 6, 16384},
-        {1, 9, 4096},   {1, 10, 4096},  {1, 11, 16},
+        {0, 0, 2048},
+        {0, 1, 8192},
+        {0, 3, 1024},
+        {0, 6, 16},
+        {0, 9, 16},
+        {0, 11, 1024},
+        {1, 0, 16384},
+        {1, 1, 65536},
+        {1, 2, 1024},
+        {1, 3, 16},
+        {1, 4, 16},
+        {1, 6, 16384},
+        {1, 9, 4096},
+        {1, 10, 4096},
+        {1, 11, 16},
         // Outside the table.
-        {2, 0, 16},     {-1, 1, 16},    {0, 12, 16},   {1, -1, 16},  {1, 0x7FFFFFFF, 16},
+        {2, 0, 16},
+        {-1, 1, 16},
+        {0, 12, 16},
+        {1, -1, 16},
+        {1, 0x7FFFFFFF, 16},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sectionCacheSize(c.profile, c.cache), c.size) << "profile " << c.profile << " cache " << c.cache;
+        EXPECT_EQ(sectionCacheSize(c.profile, c.cache), c.size)
+            << "profile " << c.profile << " cache " << c.cache;
     }
 }
 
@@ -50,8 +67,8 @@ TEST(SectionCaches, BoundsFollowTheProfile) {
 }
 
 TEST(SectionCaches, ArrayCachesEvictTheOldestToStayWithinTheirBytes) {
-    // Profile 1: 16 × 80 bytes of 2D points (160 points), 16 × 48 bytes of
-    // 3D points (64 points).
+    // 16 × 80 bytes of 2D points (160 points) in profile 1, 16 × 48 bytes
+    // of turn cost points (64 points) in profile 0.
     SectionCaches caches(1);
     const std::vector<os::Point> points(60, os::Point{1, 2});
     ASSERT_NE(caches.polylines.insert(1, points.data(), 60), nullptr);
@@ -63,12 +80,13 @@ TEST(SectionCaches, ArrayCachesEvictTheOldestToStayWithinTheirBytes) {
     EXPECT_NE(caches.polylines.lookup(1), nullptr);
     EXPECT_EQ(caches.polylines.usedBytes(), 960u);
 
+    SectionCaches small(0);
     const std::vector<os::Point3> costs(65, os::Point3{1, 2, 3});
-    ASSERT_NE(caches.turnCosts.insert(7, costs.data(), 64), nullptr);
-    EXPECT_EQ(caches.turnCosts.usedBytes(), 768u);
+    ASSERT_NE(small.turnCosts.insert(7, costs.data(), 64), nullptr);
+    EXPECT_EQ(small.turnCosts.usedBytes(), 768u);
     // Larger than the whole budget: nothing is kept.
-    EXPECT_EQ(caches.turnCosts.insert(8, costs.data(), 65), nullptr);
-    EXPECT_EQ(caches.turnCosts.count(), 0u);
+    EXPECT_EQ(small.turnCosts.insert(8, costs.data(), 65), nullptr);
+    EXPECT_EQ(small.turnCosts.count(), 0u);
 }
 
 TEST(SectionCaches, RecordCachesKeepTheirBoundAndZeroMeansTheIndexSize) {
@@ -104,7 +122,8 @@ void fill(SectionCaches& caches) {
         caches.nodes.insert(key, NodeRecord{});
         caches.edges.insert(key, EdgeRecord{});
         caches.edgeInfos.insert(key, CachedEdgeInfo{});
-        caches.texts.insert(os::PairKey{key, 1033}, CachedText{static_cast<std::int32_t>(key), 1033, os::String(u"x")});
+        caches.texts.insert(os::PairKey{key, 1033},
+                            CachedText{static_cast<std::int32_t>(key), 1033, os::String(u"x")});
         caches.polylines.insert(key, points.data(), 10);
         caches.polylines3D.insert(key, points3.data(), 10);
         caches.outgoing.insert(key, ids.data(), 2);
