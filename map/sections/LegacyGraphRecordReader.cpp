@@ -168,7 +168,8 @@ NodeRecord& LegacyGraphRecordReader::readNode(std::uint32_t node, NodeRecord& ou
         out.outgoingEnd = h.edgeCount;
         out.incomingEnd = h.edgeCount - h.incomingShortfall;
     }
-    out.countWord = ((out.outgoingEnd - out.firstOutgoing) & 0xFFFFu) | (node < h.borderNodeCount ? 0x10000u : 0u);
+    out.countWord =
+        ((out.outgoingEnd - out.firstOutgoing) & 0xFFFFu) | (node < h.borderNodeCount ? 0x10000u : 0u);
     return out;
 }
 
@@ -277,11 +278,12 @@ bool LegacyGraphRecordReader::splitCompositeEdge(const EdgeReference& edge, Edge
 std::uint64_t LegacyGraphRecordReader::readEdgeDetails(std::uint64_t position, EdgeDetails& out,
                                                        std::uint32_t partMask) {
     const RoadGraphHeader& h = data_.header();
+    if (position > 0xFFFFFFFFu) throwMapFormat();
     os::BitReader bits = readerAt(streams_.stream(GraphStreamSet::Details), h.edgeDetails, position * 8);
     const std::uint64_t start = (h.edgeDetails + position) * 8;
     auto end = [&] {
-        const std::uint64_t at = static_cast<std::uint64_t>((bits.basePosition + bits.wordOffset) * 8) +
-                                 bits.bitPosition - start;
+        const std::uint64_t at =
+            static_cast<std::uint64_t>((bits.basePosition + bits.wordOffset) * 8) + bits.bitPosition - start;
         return position + (at + 7) / 8;
     };
 
@@ -357,7 +359,7 @@ std::uint32_t LegacyGraphRecordReader::edgeSummaries(std::uint32_t first, std::u
         std::copy(at.classData.begin() + 1, at.classData.end(), summary.classWords.begin());
         out.push_back(summary);
     }
-    return end - first;
+    return static_cast<std::uint32_t>(out.size());
 }
 
 std::uint32_t LegacyGraphRecordReader::edgeShape3D(const EdgeRecord& edge, std::vector<os::Point3>& out,
@@ -372,6 +374,7 @@ std::uint32_t LegacyGraphRecordReader::edgeShape3D(const EdgeRecord& edge, std::
 std::uint32_t LegacyGraphRecordReader::edgeShape(const EdgeRecord& edge, std::vector<os::Point>& out,
                                                  const os::Point& reference) {
     const RoadGraphHeader& h = data_.header();
+    if (edge.detailPosition > 0xFFFFFFFFu) throwMapFormat();
     os::BitReader bits =
         readerAt(streams_.stream(GraphStreamSet::Details), h.edgeDetails, edge.detailPosition * 8);
     const std::uint32_t count = decode(data_, RoadGraphData::ShapePointCount, bits);
@@ -394,6 +397,7 @@ void LegacyGraphRecordReader::edgeInfo(const EdgeRecord& edge, EdgeInfo& out) {
         out = EdgeInfo{};
         if (edge.detailPosition != 0) {
             const RoadGraphHeader& h = data_.header();
+            if (edge.detailPosition > 0xFFFFFFFFu) throwMapFormat();
             os::BitReader bits =
                 readerAt(streams_.stream(GraphStreamSet::Details), h.edgeDetails, edge.detailPosition * 8);
             skipShape(data_, bits);
@@ -454,11 +458,14 @@ void LegacyGraphRecordReader::enableEdgeIndexCache() {
     // The cache exists before it is registered: from then on a release on
     // another thread may reach it.
     locationCache_ = std::move(cache);
-    registration_ = os::MemoryPressure::instance().add(
-        [raw](std::uint32_t bytes) { return raw->releaseMemory(bytes); }, releaseMode);
+    registration_ =
+        os::MemoryPressure::instance().add([raw](std::uint32_t bytes) { return raw->releaseMemory(bytes); },
+                                           releaseMode);
 }
 
-std::uint32_t LegacyGraphRecordReader::compositeParts(const EdgeRecord&, std::vector<std::uint32_t>&) { return 0; }
+std::uint32_t LegacyGraphRecordReader::compositeParts(const EdgeRecord&, std::vector<std::uint32_t>&) {
+    return 0;
+}
 
 void LegacyGraphRecordReader::edgeLocation(std::uint32_t, EdgeLocation&) {}
 

@@ -11,6 +11,7 @@
 #include "map/MapExceptions.h"
 #include "map/sections/GraphSectionUtilities.h"
 #include "map/testing/GraphSectionMaps.h"
+#include "tools/mapwriter/GraphRecordWriter.h"
 #include "tools/mapwriter/GraphTablesWriter.h"
 
 namespace map {
@@ -631,6 +632,129 @@ TEST(MapGraphSection, PolylinesOfOlderCompositeEdgesJoinTheirParts) {
     std::vector<os::Point> chain{{7, 7}};
     EXPECT_EQ(s.chainPolyline({{1, 1}, {0, 1}}, chain), 5u);
     EXPECT_EQ(chain, (std::vector<os::Point>{{7, 7}, {0, 0}, {10, 0}, {10, 0}, {0, 0}}));
+}
+
+// Three nodes in grid units of 128 map units (about 2.4 m at the equator):
+// 0 at (0, 0), 1 at (1000, 0), 2 at (1000, 1000); heights 1, 3, 3.  Edge 0
+// runs 0 -> 1 over two points at a quarter and half of the way; edge 1
+// runs 1 -> 2 stored against its direction of travel; edge 2 runs 2 -> 0.
+w::RoadNetwork triangle(std::uint32_t version, std::uint32_t lengthOfEdge0) {
+    w::RoadNetwork net;
+    net.graph = graph(version);
+    net.graph.coordinateBits = 24;
+    net.graph.maskA = 0xFFFF0000u;  // lengths of up to 16 bits
+    net.nodes = {{0, 0, 1}, {1000, 0, 3}, {1000, 1000, 3}};
+    w::RoadNetworkEdge e0;
+    e0.from = 0;
+    e0.to = 1;
+    e0.length = lengthOfEdge0;
+    e0.shape = {{250, 0}, {500, 0}};
+    e0.slots = {1, 2};
+    w::RoadNetworkEdge e1;
+    e1.from = 1;
+    e1.to = 2;
+    e1.reversed = true;
+    e1.length = 2400;
+    e1.shape = {{1000, 600}};
+    e1.slots = {2, 1};
+    w::RoadNetworkEdge e2;
+    e2.from = 2;
+    e2.to = 0;
+    e2.length = 3400;
+    e2.slots = {1, 1};
+    net.edges = {e0, e1, e2};
+    return net;
+}
+
+std::vector<std::int32_t> heightsOf(const std::vector<os::Point3>& points) {
+    std::vector<std::int32_t> z;
+    for (const os::Point3& p : points) z.push_back(p.z);
+    return z;
+}
+
+TEST(MapGraphSection, SimpleEdgePolylinesRunFromNodeAToNodeB) {
+    // 128,000 map units along the equator are 2,386.7 m.
+    Plain map(w::writeRoutingGraph(triangle(29, 2387)));
+    MapGraphSection& s = map.section();
+    EdgeRecord edge;
+    std::vector<os::Point> line;
+    EXPECT_EQ(s.edgePolyline(s.readEdge(0, edge), line), 4u);
+    EXPECT_EQ(line, (std::vector<os::Point>{{0, 0}, {32000, 0}, {64000, 0}, {128000, 0}}));
+    EXPECT_EQ(s.edgePolyline(s.readEdge(1, edge), line), 3u);
+    EXPECT_EQ(line, (std::vector<os::Point>{{128000, 0}, {128000, 76800}, {128000, 128000}}));
+
+    // Heights 512 and 1536 at the ends; inner points by their distance
+    // along the edge over its length.
+    std::vector<os::Point3> line3;
+    EXPECT_EQ(s.edgePolyline3D(s.readEdge(0, edge), line3), 4u);
+    const std::vector<std::int32_t> z = heightsOf(line3);
+    EXPECT_EQ(z[0], 512);
+    EXPECT_NEAR(z[1], 512 + 1024 / 4, 2);
+    EXPECT_NEAR(z[2], 512 + 1024 / 2, 2);
+    EXPECT_EQ(z[3], 1536);
+    EXPECT_EQ(line3[2].xy(), (os::Point{64000, 0}));
+
+    // Two points: the first height, then the second.
+    EXPECT_EQ(s.edgePolyline3D(s.readEdge(2, edge), line3), 2u);
+    EXPECT_EQ(heightsOf(line3), (std::vector<std::int32_t>{1536, 512}));
+    // Equal heights at both ends stay flat.
+    EXPECT_EQ(heightsOf((s.edgePolyline3D(s.readEdge(1, edge), line3), line3)),
+              (std::vector<std::int32_t>{1536, 1536, 1536}));
+
+    std::vector<os::Point> chain;
+    // Back from node 2 to node 0: both edges against their direction.
+    EXPECT_EQ(s.chainPolyline({{0, 1}, {0, 0}}, chain), 7u);
+    EXPECT_EQ(
+        chain,
+        (std::vector<os::Point>{
+            {128000, 128000}, {128000, 76800}, {128000, 0}, {128000, 0}, {64000, 0}, {32000, 0}, {0, 0}}));
+}
+
+TEST(MapGraphSection, HeightsAlongAShortEdgeStayBetweenTheEnds) {
+    // A stored length of half the true one would carry the heights past the
+    // end's; they are kept at it.
+    Plain map(w::writeRoutingGraph(triangle(29, 1190)));
+    EdgeRecord edge;
+    std::vector<os::Point3> line3;
+    map.section().edgePolyline3D(map.section().readEdge(0, edge), line3);
+    const std::vector<std::int32_t> z = heightsOf(line3);
+    ASSERT_EQ(z.size(), 4u);
+    EXPECT_NEAR(z[1], 512 + 1024 / 2, 3);
+    EXPECT_EQ(z[2], 1536);
+    EXPECT_EQ(z[3], 1536);
+}
+
+TEST(MapGraphSection, ForbiddenTurnsOnWrittenRecords) {
+    w::RoadNetwork net = triangle(31, 2387);
+    w::GraphTables t;
+    w::JunctionRecord allowed{2, true, 0, true, std::array<std::uint32_t, 2>{1, 2}, {}};
+    t.junctions = {allowed};
+    describeGraphTables(net.graph, t);
+    const w::RoadGraphDescription d = w::describeRoadNetwork(net);
+    Plain map(w::writeGraphWithTables(d, t, [&](const std::string& name, const w::WrittenRoadGraph& written) {
+        return w::graphRecordContent(net, d, name, written);
+    }));
+    MapGraphSection& s = map.section();
+    JunctionInfo info;
+    // Edge 0 arrives at node 1 in slot 2, edge 1 leaves it in slot 2: code 4.
+    EXPECT_TRUE(s.junctionInfo({1, 0}, {1, 1}, info));
+    EXPECT_EQ(info.flag, 1);
+    EXPECT_TRUE(info.groups.empty());
+    // Edge 2 into node 0 (slot 1) and on along edge 0 (slot 1): allowed, and
+    // the junction keys have it.
+    ASSERT_TRUE(s.junctionInfo({1, 2}, {1, 0}, info));
+    EXPECT_EQ(info.values, (std::array<std::uint8_t, 2>{1, 2}));
+    EXPECT_FALSE(s.junctionInfo({1, 1}, {1, 2}, info));
+
+    // Outgoing and incoming edges of node 1 through the written records.
+    NodeRecord node;
+    s.readNode(1, node);
+    std::vector<EdgeRecord> edges;
+    EXPECT_EQ(s.outgoingEdges(node, edges), 1u);
+    EXPECT_EQ(edges[0].edgeId, 1u);
+    edges.clear();
+    EXPECT_EQ(s.incomingEdges(node, edges), 1u);
+    EXPECT_EQ(edges[0].edgeId, 0u);
 }
 
 }  // namespace

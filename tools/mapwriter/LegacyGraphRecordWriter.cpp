@@ -55,7 +55,8 @@ void putIndexCoded(BitSink& out, std::uint32_t mask, std::uint32_t value) {
 }
 
 WrittenLegacyGraph writeLegacyRoadGraph(const LegacyRoadNetwork& n) {
-    if (n.version != 25 && n.version != 26) throw std::invalid_argument("legacy graphs are versions 25 and 26");
+    if (n.version != 25 && n.version != 26)
+        throw std::invalid_argument("legacy graphs are versions 25 and 26");
     const auto nodeCount = static_cast<std::uint32_t>(n.nodes.size());
     const auto edgeCount = static_cast<std::uint32_t>(n.edges.size());
     const bool hasVia = n.version >= 26 && n.viaTables;
@@ -128,7 +129,9 @@ WrittenLegacyGraph writeLegacyRoadGraph(const LegacyRoadNetwork& n) {
         kinds.insert(e.details.restrictionKind);
         names.insert(static_cast<std::uint32_t>(e.details.edges.size()));
     }
-    auto values = [](const std::set<std::uint32_t>& s) { return std::vector<std::uint32_t>(s.begin(), s.end()); };
+    auto values = [](const std::set<std::uint32_t>& s) {
+        return std::vector<std::uint32_t>(s.begin(), s.end());
+    };
     d.tableValues["x"] = values(xs);
     d.tableValues["y"] = values(ys);
     d.tableValues["shapes"] = values(shapes);
@@ -187,7 +190,8 @@ WrittenLegacyGraph writeLegacyRoadGraph(const LegacyRoadNetwork& n) {
     }
     std::uint32_t largestDetail = 0;
     for (std::uint32_t at : result.detailPositions) largestDetail = std::max(largestDetail, at);
-    const int edgeOffsetWidth = static_cast<int>(n.edgeOffsetWidth.value_or(std::max(1, bitWidth(largestDetail))));
+    const int edgeOffsetWidth =
+        static_cast<int>(n.edgeOffsetWidth.value_or(std::max(1, bitWidth(largestDetail))));
     d.edgeOffsetWidth = static_cast<std::uint32_t>(edgeOffsetWidth);
 
     // Edge records, one after the other.
@@ -224,7 +228,8 @@ WrittenLegacyGraph writeLegacyRoadGraph(const LegacyRoadNetwork& n) {
     const std::uint64_t lastRecord = result.recordPositions.empty() ? 0 : result.recordPositions.back() / 8;
     const int restrictionValueWidth =
         static_cast<int>(n.restrictionValueWidth.value_or(std::max(1, bitWidth(lastRecord))));
-    const int classIndexWidth = static_cast<int>(n.classIndexWidth.value_or(std::max(1, bitWidth(largestClass))));
+    const int classIndexWidth =
+        static_cast<int>(n.classIndexWidth.value_or(std::max(1, bitWidth(largestClass))));
     d.restrictionValueWidth = static_cast<std::uint32_t>(restrictionValueWidth);
     d.classIndexWidth = static_cast<std::uint32_t>(classIndexWidth);
 
@@ -275,12 +280,17 @@ WrittenLegacyGraph writeLegacyRoadGraph(const LegacyRoadNetwork& n) {
         s.put(0, 32);
         return s.bytes();
     };
-    const std::map<std::string, std::vector<std::uint8_t>> tables = {
-        {"nodes", padded(nodes)},   {"edges", padded(records)},       {"edgeindex", padded(index)},
-        {"details", padded(details)}, {"adjacency", padded(adjacency)}};
-    std::map<std::string, const PrefixCode*> mine = {
-        {"x", &codes.x},           {"y", &codes.y},       {"shapes", &codes.shapes},
-        {"attribute", &codes.attribute}, {"names", &codes.names}, {"old", &codes.old}};
+    const std::map<std::string, std::vector<std::uint8_t>> tables = {{"nodes", padded(nodes)},
+                                                                     {"edges", padded(records)},
+                                                                     {"edgeindex", padded(index)},
+                                                                     {"details", padded(details)},
+                                                                     {"adjacency", padded(adjacency)}};
+    std::map<std::string, const PrefixCode*> mine = {{"x", &codes.x},
+                                                     {"y", &codes.y},
+                                                     {"shapes", &codes.shapes},
+                                                     {"attribute", &codes.attribute},
+                                                     {"names", &codes.names},
+                                                     {"old", &codes.old}};
     if (d.junctions) mine["junction"] = &codes.junction;
     if (d.restrictionKinds) mine["restriction"] = &codes.restriction;
     result.graph = writeRoadGraph(d, [&](const std::string& name, const WrittenRoadGraph& written) {
