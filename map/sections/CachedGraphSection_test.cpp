@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "base/memory/MemoryPressure.h"
@@ -555,6 +556,41 @@ TEST(CachedGraphSection, PinningSparesEdgesAndTurnCostsAndAOneByteReleaseStopsEa
     s.releaseCaches(os::MemoryPressure::Everything);
     EXPECT_EQ(k.edges.count(), 0u);
     EXPECT_EQ(k.turnCosts.count(), 0u);
+}
+
+TEST(CachedGraphSection, ReleasesFromAnotherThreadWaitForTheReadsInProgress) {
+    Cached cached(writtenGraph());
+    Plain plain(writtenGraph());
+    SwitchedSection& s = cached.section();
+    std::vector<std::vector<os::Point3>> expected(3);
+    for (std::uint32_t e = 0; e < 3; ++e)
+        plain.section().edgePolyline3D(edgeOf(plain.section(), e), expected[e]);
+
+    std::atomic<bool> done{false};
+    std::atomic<std::uint32_t> releases{0};
+    std::thread releaser([&] {
+        while (!done.load()) {
+            s.releaseCaches(os::MemoryPressure::Everything);
+            releases.fetch_add(1);
+        }
+    });
+    std::vector<os::Point3> line;
+    std::vector<EdgeRecord> edges;
+    bool same = true;
+    for (int round = 0; round < 300 && same; ++round) {
+        for (std::uint32_t e = 0; e < 3; ++e) {
+            s.edgePolyline3D(edgeOf(s, e), line);
+            same = same && line == expected[e];
+        }
+        NodeRecord node;
+        edges.clear();
+        s.outgoingEdges(s.readNode(round % 3, node), edges);
+        same = same && edges.size() == 1;
+    }
+    done = true;
+    releaser.join();
+    EXPECT_TRUE(same);
+    EXPECT_GT(releases.load(), 0u);
 }
 
 TEST(CachedGraphSection, RegistersWithTheMemoryHoldersForItsLifetime) {
