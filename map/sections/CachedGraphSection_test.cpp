@@ -577,7 +577,8 @@ TEST(CachedGraphSection, ReleasesFromAnotherThreadWaitForTheReadsInProgress) {
     std::vector<os::Point3> line;
     std::vector<EdgeRecord> edges;
     bool same = true;
-    for (int round = 0; round < 300 && same; ++round) {
+    // Until the releaser has run a while (it may start late), within a bound.
+    for (int round = 0; same && round < 1000000 && (round < 300 || releases.load() < 50); ++round) {
         for (std::uint32_t e = 0; e < 3; ++e) {
             s.edgePolyline3D(edgeOf(s, e), line);
             same = same && line == expected[e];
@@ -590,7 +591,7 @@ TEST(CachedGraphSection, ReleasesFromAnotherThreadWaitForTheReadsInProgress) {
     done = true;
     releaser.join();
     EXPECT_TRUE(same);
-    EXPECT_GT(releases.load(), 0u);
+    EXPECT_GE(releases.load(), 50u);
 }
 
 TEST(CachedGraphSection, RegistersWithTheMemoryHoldersForItsLifetime) {
