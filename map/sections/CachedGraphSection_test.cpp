@@ -597,10 +597,15 @@ TEST(CachedGraphSection, ReleasesFromAnotherThreadWaitForTheReadsInProgress) {
 TEST(CachedGraphSection, RegistersWithTheMemoryHoldersForItsLifetime) {
     os::MemoryPressure& registry = os::MemoryPressure::instance();
     const std::uint32_t before = registry.holderCount();
+    std::uint32_t plainHolders = 0;
+    {
+        Plain map(writtenGraph());
+        plainHolders = registry.holderCount() - before;
+    }
     {
         Cached map(writtenGraph());
-        // The section's own registration and its record reader's.
-        EXPECT_GT(registry.holderCount(), before);
+        // One more than the same map under a plain section: the section's.
+        EXPECT_EQ(registry.holderCount() - before, plainHolders + 1);
         EXPECT_EQ(static_cast<std::uint32_t>(map.section().caches().edges.capacity()),
                   sectionCacheSize(static_cast<std::int32_t>(map.context().cacheProfile()), kEdgeCache));
     }
