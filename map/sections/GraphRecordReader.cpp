@@ -37,6 +37,16 @@ void checkCount(const os::BitReader& bits, std::uint64_t count) {
 
 std::uint32_t nodeIdOf(const RoadGraphHeader& h, os::BitReader& bits) { return gb::take(bits, h.nodeIdBits); }
 
+// A turn table slot of an edge record; a code the slot table does not
+// cover is damage of the map.
+std::uint8_t slotOf(const AttributeDictionary& dictionary, os::BitReader& bits) {
+    try {
+        return static_cast<std::uint8_t>(dictionary.readSlot(bits));
+    } catch (const os::IOException&) {
+        throwMapFormat();
+    }
+}
+
 // A class entry record; codes no table covers are damage of the map.
 ClassEntry readClassEntry(const RoadGraphData& data, os::BitReader& bits, bool withExtras) {
     try {
@@ -207,8 +217,8 @@ EdgeRecord& GraphRecordReader::readEdge(std::uint32_t edge, EdgeRecord& out, con
         out.nodeWord = (out.nodeWord & kNodeIdMask) | coordinateBits | EdgeRecord::kNewerComposite;
         out.nodeA = nodeIdOf(h, bits);
         out.nodeB = nodeIdOf(h, bits);
-        out.slots[0] = static_cast<std::uint8_t>(dictionary->readSlot(bits));
-        out.slots[1] = static_cast<std::uint8_t>(dictionary->readSlot(bits));
+        out.slots[0] = slotOf(*dictionary, bits);
+        out.slots[1] = slotOf(*dictionary, bits);
         // A cost per direction: the last lane whose mask holds every flag
         // of the section's requests.
         const std::uint32_t wanted = section_.sectionFlags();
@@ -259,8 +269,8 @@ EdgeRecord& GraphRecordReader::readEdge(std::uint32_t edge, EdgeRecord& out, con
     out.classWords = data_.classDescriptors()[classIndex].words;
     out.accessMask = data_.accessMasks()[classIndex];
     out.nodeWord = (h.nodeCount & kNodeIdMask) | coordinateBits;
-    out.slots[0] = static_cast<std::uint8_t>(dictionary->readSlot(bits));
-    out.slots[1] = static_cast<std::uint8_t>(dictionary->readSlot(bits));
+    out.slots[0] = slotOf(*dictionary, bits);
+    out.slots[1] = slotOf(*dictionary, bits);
     if (h.hasViaTables && gb::takeBit(bits)) flags |= EdgeRecord::kConditional;
     out.flags = flags;
     out.matrixRow = gb::take(bits, h.matrixRowWidthBits);
@@ -388,8 +398,10 @@ std::uint32_t GraphRecordReader::edgeSummaries(std::uint32_t first, std::uint32_
                                                std::vector<EdgeSummary>& out) {
     if (first > end || end > data_.header().edgeCount) throwMapFormat();
     out.reserve(out.size() + (end - first));
-    EdgeRecord record;
     for (std::uint32_t id = first; id < end; ++id) {
+        // A fresh record each time: a composite edge leaves its access mask
+        // alone, and must not show the previous edge's.
+        EdgeRecord record;
         readEdge(id, record, nullptr);
         out.push_back(EdgeSummary{record.accessMask, record.classWords});
     }
