@@ -96,10 +96,16 @@ std::uint32_t MapGraphSection::adjacency(std::uint32_t first, std::uint32_t end,
     // The table holds one entry per edge; a range beyond it is damage of
     // the node record that gave it.
     if (first > end || end > h.edgeCount) throwMapFormat();
-    out.resize(end - first);
-    if (first == end) return 0;
+    if (first == end) {
+        out.clear();
+        return 0;
+    }
     os::BitReader bits = graphbits::readerAt(streams_.stream(GraphStreamSet::Adjacency), h.adjacencyTable,
                                              std::uint64_t{first} * h.edgeIdBits);
+    // The edge count is the file's word too: the entries must be there
+    // before the vector grows for them.
+    if (std::uint64_t{end - first} * h.edgeIdBits > bitsLeft(bits)) throwMapFormat();
+    out.resize(end - first);
     for (std::uint32_t& id : out) id = graphbits::take(bits, h.edgeIdBits);
     return static_cast<std::uint32_t>(out.size());
 }
@@ -347,8 +353,10 @@ void MapGraphSection::turnCost(std::uint32_t turnTableKey, std::uint32_t fromSlo
     dictionary->turnTable(turnTableKey, table);
     // Slots the node's table does not have make no turn cost.
     if (fromSlot > table.rows || toSlot > table.columns) return;
-    const std::uint32_t code = table.turnCode(fromSlot - 1, toSlot - 1);
-    out = os::Point3{static_cast<std::int32_t>(code), 0, profileValue(static_cast<std::int8_t>(code))};
+    // x keeps the cell's extra above the code: the class entry group whose
+    // rules the evaluating sections apply to the turn.
+    const std::uint32_t cell = table.cells[(fromSlot - 1) * table.columns + (toSlot - 1)];
+    out = os::Point3{static_cast<std::int32_t>(cell), 0, profileValue(static_cast<std::int8_t>(cell & 0xFF))};
 }
 
 std::uint32_t MapGraphSection::turnCosts(std::uint32_t turnTableKey, std::uint32_t n, bool byRow,
@@ -364,9 +372,10 @@ std::uint32_t MapGraphSection::turnCosts(std::uint32_t turnTableKey, std::uint32
     out.reserve(count + 1);
     out.push_back(os::Point3{});
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t code = byRow ? table.turnCode(i, n - 1) : table.turnCode(n - 1, i);
-        out.push_back(
-            os::Point3{static_cast<std::int32_t>(code), 0, profileValue(static_cast<std::int8_t>(code))});
+        const std::uint32_t cell =
+            byRow ? table.cells[i * table.columns + (n - 1)] : table.cells[(n - 1) * table.columns + i];
+        out.push_back(os::Point3{static_cast<std::int32_t>(cell), 0,
+                                 profileValue(static_cast<std::int8_t>(cell & 0xFF))});
     }
     return static_cast<std::uint32_t>(out.size());
 }

@@ -13,6 +13,7 @@
 #include "map/testing/GraphSectionMaps.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 #include "tools/mapwriter/GraphTablesWriter.h"
+#include "tools/mapwriter/LegacyGraphRecordWriter.h"
 
 namespace map {
 namespace {
@@ -160,6 +161,15 @@ TEST(MapGraphSection, AdjacencyAndIncomingEdgesReadTheAdjacencyTable) {
     // A range a node record cannot give: beyond the table, or backwards.
     expectFormatError([&] { s.adjacency(4, 7, ids); });
     expectFormatError([&] { s.adjacency(4, 3, ids); });
+
+    // A header that claims 2^25 edges over a table of two: no vector of 2^25
+    // entries, but damage.
+    w::RoadGraphDescription big = graph(28);
+    big.edgeCount = 1u << 25;
+    w::GraphTables two;
+    two.adjacency = {1, 2};
+    Plain bigMap(w::writeGraphWithTables(big, two));
+    expectFormatError([&] { bigMap.section().adjacency(0, 1u << 25, ids); });
 }
 
 class CountingVisitor : public EdgeVisitor {
@@ -834,6 +844,63 @@ TEST(MapGraphSection, JunctionCountsBeyondTheKeyTableAreDamage) {
     Plain map(w::writeRoadGraph(d));
     JunctionInfo info;
     expectFormatError([&] { map.section().junctionInfo({1, 1}, {1, 2}, info); });
+}
+
+// Version 26: edge 0 leaves node 0 as a composite over node 1, whose
+// outgoing edges 1 (1 -> 0) and 2 (1 -> 2) are its parts; the first is
+// travelled against its direction.
+w::LegacyRoadNetwork olderComposite() {
+    w::LegacyRoadNetwork n;
+    n.nodes = {{0, 0, 2, 0}, {500, 0, 4, 0}, {1000, 0, 6, 0}};
+    n.classes = {w::RoadClassRecord{}};
+    w::LegacyEdge composite;
+    composite.from = 0;
+    composite.composite = true;
+    composite.middleNode = 1;
+    composite.nodeB = 2;
+    composite.length = 2387;
+    composite.firstPartOffset = 0;
+    composite.secondPartOffset = 1;
+    w::LegacyEdge back;
+    back.from = 1;
+    back.nodeA = 1;
+    back.nodeB = 0;
+    back.length = 1193;
+    w::LegacyEdge on;
+    on.from = 1;
+    on.nodeA = 1;
+    on.nodeB = 2;
+    on.length = 1194;
+    on.details.shape = {{250, 10}};
+    n.edges = {composite, back, on};
+    return n;
+}
+
+TEST(MapGraphSection, OlderCompositeEdgesOnWrittenRecords) {
+    Plain map(w::writeLegacyRoadGraph(olderComposite()).graph);
+    MapGraphSection& s = map.section();
+    std::vector<EdgeReference> parts;
+    EXPECT_EQ(s.expandCompositeEdges({{1, 0}, {1, 2}}, parts), 3u);
+    EXPECT_EQ(parts, (std::vector<EdgeReference>{{0, 1}, {1, 2}, {1, 2}}));
+
+    EdgeRecord edge;
+    std::vector<os::Point> line;
+    EXPECT_EQ(s.edgePolyline(s.readEdge(0, edge), line), 5u);
+    EXPECT_EQ(line, (std::vector<os::Point>{{0, 0}, {64000, 0}, {64000, 0}, {96000, 1280}, {128000, 0}}));
+}
+
+TEST(MapGraphSection, CompositesThatContainThemselvesAreDamage) {
+    // The composite's first part is its own first outgoing edge: itself.
+    w::LegacyRoadNetwork n = olderComposite();
+    n.edges[0].middleNode = 0;
+    n.edges[0].secondPartOffset = 0;
+    Plain map(w::writeLegacyRoadGraph(n).graph);
+    MapGraphSection& s = map.section();
+    std::vector<EdgeReference> parts;
+    expectFormatError([&] { s.expandCompositeEdges({{1, 0}}, parts); });
+    EdgeRecord edge;
+    std::vector<os::Point> line;
+    expectFormatError([&] { s.edgePolyline(s.readEdge(0, edge), line); });
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 #include "app/modules/RoutingParams.h"
 #include "base/streams/Stream.h"
 #include "map/sections/RoadGraphData.h"
+#include "map/sections/RoadGraphSection.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/GraphSectionMaps.h"
+#include "map/testing/RoutingNetworks.h"
+#include "tools/mapwriter/GraphRecordWriter.h"
 #include "tools/mapwriter/RoadGraphWriter.h"
 
 namespace map {
@@ -341,6 +345,234 @@ TEST(RoutingProfileStateTest, ApplyingTellsWhenTheRequestChanged) {
     params.vehicleKind = 3;
     EXPECT_TRUE(state.apply(params));
     EXPECT_FALSE(state.apply(params));
+}
+
+// Four nodes: e0 0→1 an ordinary road, e1 1→2 a road with rules, e2 2→3
+// of category 22, e3 3→0 a slow one-way road, e4 3→1 a slow road of length
+// 0.  Class entry group 1: a prohibition from 7:00 to 9:00, then a penalty
+// of 5.  Turn table 0 (node 1), arriving by slot 1 or 2, leaving by 1 or 2:
+// codes 1, 1 with group 1 in its extra, forbidden, 3.
+w::RoadNetwork ruledNetwork(std::uint32_t version) {
+    w::RoadNetwork n;
+    n.graph = testing::routingGraph(version);
+    n.graph.newerClassEntryLayout = true;
+    n.graph.conditions =
+        std::vector<w::TimeRuleRecord>{{{0, 0, 7, 0}, {0, 0, 9, 0}, 127, false, false, true}};
+    const w::ClassEntryRecord prohibitInTheMorning{2, 0, 0, 0, 0xFF, true, 1};
+    const w::ClassEntryRecord penalty{6, 0, 5, 0, 0xFF, false, 0};
+    n.graph.classEntryGroups =
+        std::vector<std::vector<w::ClassEntryRecord>>{{}, {prohibitInTheMorning, penalty}};
+    n.graph.dictionary.tables = {{2, 2, {1, 1, 4, 3}, {0, 1, 0, 0}}, {1, 1, {0}, {}}};
+    n.nodes = {{0, 0, 0, 1}, {100, 0, 0, 0}, {200, 0, 0, 1}, {200, 100, 0, 1}};
+    const auto edge = [](std::uint32_t from, std::uint32_t to, std::uint32_t roadClass,
+                         std::uint32_t length) {
+        w::RoadNetworkEdge e;
+        e.from = from;
+        e.to = to;
+        e.roadClass = roadClass;
+        e.length = length;
+        return e;
+    };
+    n.edges = {edge(0, 1, testing::kPlainRoad, 100), edge(1, 2, testing::kRuledRoad, 50),
+               edge(2, 3, testing::kCategory22Road, 30), edge(3, 0, testing::kSlowRoad, 60),
+               edge(3, 1, testing::kSlowRoad, 0)};
+    n.edges[1].conditional = true;
+    n.edges[3].backward = false;
+    return n;
+}
+
+using RuledMap = testing::GraphSectionMap<RoadGraphSection>;
+
+os::DateTime at(int hour) { return os::DateTime::fromFields(2024, 5, 7, hour, 30, 0, 0, false); }
+os::DateTime eightThirty() { return at(8); }
+
+constexpr std::uint32_t kBoth = EdgeRecord::kForward | EdgeRecord::kBackward;
+
+struct Evaluated {
+    std::int32_t cost;
+    std::uint32_t directions;
+};
+
+Evaluated evaluated(RoadGraphSection& section, std::uint32_t edge) {
+    EdgeRecord record;
+    section.readEdge(edge, record);
+    return {record.cost, record.flags & kBoth};
+}
+
+TEST(RoadGraphSectionTest, EdgesAreWeighedForTheRequest) {
+    RuledMap map(w::writeRoutingGraph(ruledNetwork(29)));
+    RoadGraphSection& section = map.section();
+    const struct Case {
+        const char* what;
+        app::RoutingParams params;
+        std::uint32_t edge;
+        std::int32_t cost;
+        std::uint32_t directions;
+    } cases[] = {
+        {"fastest: the travel time", request(2, 0), 3, 576, EdgeRecord::kForward},
+        {"shortest: the length", request(2, 1), 3, 60, EdgeRecord::kForward},
+        {"shortest, a plain road", request(2, 1), 0, 100, kBoth},
+        {"a travel time of 0 is 1", request(2, 0), 4, 1, kBoth},
+        {"category 22 by car", request(2, 0), 2, -1, 0},
+        {"category 22 by lorry", request(5, 1), 2, -1, 0},
+        {"category 22 on foot", request(0, 0), 2, 30, kBoth},
+        {"category 22 by bicycle", request(1, 0), 2, 30, kBoth},
+        // On foot one-way roads go both ways.
+        {"one-way on foot", request(0, 0), 3, 60, kBoth},
+    };
+    for (const Case& c : cases) {
+        app::RoutingParams params = c.params;
+        params.dateTime = at(12);
+        section.apply(&params);
+        const Evaluated e = evaluated(section, c.edge);
+        EXPECT_EQ(e.cost, c.cost) << c.what;
+        EXPECT_EQ(e.directions, c.directions) << c.what;
+    }
+}
+
+// The rules of a class hold at the request's time: from 7:00 to 9:00 the
+// road is closed, otherwise its penalty of 5 adds 5 × 960.
+TEST(RoadGraphSectionTest, ARuleHoldsOnlyWithinItsHours) {
+    RuledMap map(w::writeRoutingGraph(ruledNetwork(29)));
+    RoadGraphSection& section = map.section();
+    app::RoutingParams params = request(2, 0);
+    params.dateTime = at(12);
+    section.apply(&params);
+    Evaluated e = evaluated(section, 1);
+    EXPECT_EQ(e.cost, 50 + 5 * 960);
+    EXPECT_EQ(e.directions, kBoth);
+
+    // The same request at another time keeps the caches and reads anew.
+    params.dateTime = at(8);
+    section.apply(&params);
+    e = evaluated(section, 1);
+    EXPECT_EQ(e.directions, 0u);
+    EXPECT_EQ(e.cost, 50);
+
+    // A request made now takes its time from the clock.
+    const app::RoutingParams::Clock previous = app::RoutingParams::setClock(&eightThirty);
+    app::RoutingParams now = request(2, 0);
+    app::RoutingParams::setClock(previous);
+    section.apply(&params);
+    section.apply(&now);
+    EXPECT_EQ(evaluated(section, 1).directions, 0u);
+
+    // The rule is for vehicles of the mask 0xFF; rules read with conditions
+    // switched off do nothing.
+    section.profileState().conditionsEnabled = false;
+    e = evaluated(section, 1);
+    EXPECT_EQ(e.cost, 50);
+    EXPECT_EQ(e.directions, kBoth);
+}
+
+TEST(RoadGraphSectionTest, RawReadsAreTheDecodedRecords) {
+    RuledMap map(w::writeRoutingGraph(ruledNetwork(29)));
+    RoadGraphSection& section = map.section();
+    std::uint32_t mask = 77;
+    EXPECT_EQ(*section.defaultValue(&mask), 0u);
+    app::RoutingParams params = request(2, 0);
+    section.apply(&params);
+    EXPECT_EQ(*section.defaultValue(&mask), params.featureMask());
+
+    EdgeRecord raw;
+    section.setRawMode(true);
+    section.readEdge(2, raw);
+    EXPECT_TRUE(section.isRawMode());
+    EXPECT_EQ(raw.flags & kBoth, kBoth);
+    EdgeDetails details;
+    section.readEdgeDetails(section.edgeGeometryOffset(raw), details, 0);
+    EXPECT_TRUE(section.isRawMode());
+    section.setRawMode(false);
+    section.readEdgeDetails(section.edgeGeometryOffset(raw), details, 0);
+    EXPECT_FALSE(section.isRawMode());
+    EdgeRecord cooked;
+    section.readEdge(2, cooked);
+    EXPECT_EQ(cooked.flags & kBoth, 0u);
+    EXPECT_EQ(cooked.cost, -1);
+}
+
+// A node whose every outgoing edge is closed to the request gives none;
+// others give those open to it, evaluated.
+TEST(RoadGraphSectionTest, OutgoingEdgesLeaveOutThoseClosedToTheRequest) {
+    RuledMap map(w::writeRoutingGraph(ruledNetwork(29)));
+    RoadGraphSection& section = map.section();
+    const struct Case {
+        app::RoutingParams params;
+        std::uint32_t node;
+        std::vector<std::uint32_t> edges;
+    } cases[] = {
+        {request(2, 0), 2, {}},
+        {request(0, 0), 2, {2}},
+        {request(2, 0), 3, {3, 4}},
+        {request(2, 0), 0, {0}},
+    };
+    for (const Case& c : cases) {
+        app::RoutingParams params = c.params;
+        params.dateTime = at(12);
+        section.apply(&params);
+        NodeRecord node;
+        section.readNode(c.node, node);
+        std::vector<EdgeRecord> out;
+        EXPECT_EQ(section.outgoingEdges(node, out), c.edges.size()) << c.node;
+        std::vector<std::uint32_t> ids;
+        for (const EdgeRecord& e : out) {
+            ids.push_back(e.edgeId);
+            EXPECT_NE(e.cost, -1);
+        }
+        EXPECT_EQ(ids, c.edges) << c.node;
+    }
+}
+
+// Turn costs come from the request's profile; from version 31 on the turn
+// code's class entry group adds its rules.
+TEST(RoadGraphSectionTest, TurnsCostWhatTheProfileAndTheirRulesSay) {
+    const struct Case {
+        std::uint32_t version;
+        std::int32_t routeType;
+        std::int32_t vehicle;
+        int hour;
+        std::array<std::int32_t, 4> costs;  // (1,1), (1,2), (2,1), (2,2)
+    } cases[] = {
+        {31, 0, 2, 12, {80, 160, -1, 960}},
+        {31, 0, 2, 8, {80, -1, -1, 960}},
+        {30, 0, 2, 8, {80, 80, -1, 960}},
+        {30, 0, 2, 12, {80, 80, -1, 960}},
+        // The shortest route pays no turn of the profile, but forbidden
+        // turns stay so; the rules of a turn still hold.
+        {31, 1, 2, 12, {0, 80, -1, 0}},
+        {31, 1, 2, 8, {0, -1, -1, 0}},
+        // On foot every turn of the profile is free.
+        {31, 0, 0, 12, {0, 80, 0, 0}},
+        {30, 0, 0, 12, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        RuledMap map(w::writeRoutingGraph(ruledNetwork(c.version)));
+        RoadGraphSection& section = map.section();
+        app::RoutingParams params = request(c.vehicle, c.routeType);
+        params.dateTime = at(c.hour);
+        section.apply(&params);
+        std::array<std::int32_t, 4> costs{};
+        for (std::uint32_t from = 1; from <= 2; ++from) {
+            for (std::uint32_t to = 1; to <= 2; ++to) {
+                os::Point3 turn;
+                section.turnCost(0, from, to, turn);
+                costs[(from - 1) * 2 + (to - 1)] = turn.z;
+                if (turn.z == -1) EXPECT_EQ(turn.x & 0xFF, 4) << from << to;
+            }
+        }
+        EXPECT_EQ(costs, c.costs) << c.version << " " << c.routeType << " " << c.vehicle << " " << c.hour;
+
+        std::vector<os::Point3> row;
+        section.turnCosts(0, 2, false, row);
+        ASSERT_EQ(row.size(), 3u);
+        EXPECT_EQ(row[1].z, c.costs[2]);
+        EXPECT_EQ(row[2].z, c.costs[3]);
+        if (c.routeType == 0 && c.vehicle == 2) {
+            EXPECT_EQ(section.profileValue(3), 960);
+            EXPECT_EQ(section.profileValue(4), -1);
+            EXPECT_EQ(section.profileValue(9), 0);
+        }
+    }
 }
 
 }  // namespace
