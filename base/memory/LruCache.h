@@ -87,6 +87,16 @@ public:
     std::uint32_t count() const { return list_.count(); }
     std::int32_t capacity() const { return capacity_; }
 
+    // Calls visit(key, value) for every entry, most recently used first,
+    // without reordering them.  visit must not change the cache.
+    template <class Visit>
+    void forEach(Visit&& visit) {
+        for (Position p = list_.firstPosition(); p != list_.endPosition(); p = p->next) {
+            const Entry& e = List<Entry>::valueAt(p);
+            visit(e.key, e.value);
+        }
+    }
+
 private:
     struct Entry {
         K key;
