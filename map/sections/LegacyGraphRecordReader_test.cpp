@@ -546,6 +546,48 @@ TEST(LegacyGraphRecordReader, EdgeInfoOfCompositeEdgesTakesTheStoredOrThePartsCl
     }
 }
 
+TEST(LegacyGraphRecordReader, ClassValuesFromPartsVisitAtMostAThousandCompositeEdges) {
+    // Edge 0 is a simple edge of 100 m at 60 km/h; edges 1 to k are
+    // composite edges at node 0 whose two parts are both the next edge, the
+    // last one's both edge 0.  Edge 1's class value visits 2^k - 1
+    // composite edges, nested only k deep.
+    struct Case {
+        std::uint32_t k;
+        bool withinBudget;
+    };
+    const Case cases[] = {{9, true}, {10, true}, {11, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k);
+        w::LegacyRoadNetwork n = network();
+        n.storedFlag74 = true;
+        n.nodes.resize(2);
+        w::LegacyEdge simple;
+        simple.nodeB = 1;
+        simple.length = 100;
+        simple.classIndex = 1;
+        n.edges = {simple};
+        for (std::uint32_t i = 1; i <= c.k; ++i) {
+            w::LegacyEdge e;
+            e.composite = true;
+            e.nodeB = 1;
+            e.length = 100u << (c.k + 1 - i);
+            e.firstPartOffset = e.secondPartOffset = i < c.k ? i + 1 : 0;
+            n.edges.push_back(e);
+        }
+        LegacyMap m(n);
+        EdgeInfo info;
+        if (c.withinBudget) {
+            m.section().edgeInfo(m.edge(1), info);
+            EXPECT_EQ(info.classValue, 60);
+        } else {
+            expectFormatError([&] { m.section().edgeInfo(m.edge(1), info); });
+        }
+        // The budget is per computation: the next one starts afresh.
+        m.section().edgeInfo(m.edge(c.k), info);
+        EXPECT_EQ(info.classValue, 60);
+    }
+}
+
 TEST(LegacyGraphRecordReader, NoCostsAndNoPartListsInThisLayout) {
     LegacyMap m(network());
     std::vector<std::uint32_t> parts = {4};
@@ -632,6 +674,15 @@ TEST(LegacyGraphRecordReader, HostileGraphsAreFormatErrors) {
              NodeRecord r;
              s.readNode(4, r);
          }},
+        // Room for a billion summaries would be made from one header word.
+        {"an edge count beyond the edge index",
+         [](w::LegacyRoadNetwork& n) {
+             n.adjust = [](w::RoadGraphDescription& d) { d.edgeCount = 1u << 30; };
+         },
+         [](MapGraphSection& s) {
+             std::vector<EdgeSummary> out;
+             s.readEdgeRange(0, 1u << 30, out);
+         }},
         {"an edge beyond the edge count", [](w::LegacyRoadNetwork&) {}, edge(8)},
         {"a split beyond the edge count", [](w::LegacyRoadNetwork&) {},
          [](MapGraphSection& s) {
@@ -689,17 +740,20 @@ TEST(LegacyGraphRecordReader, DamagedBytesEndInFormatErrorsOnly) {
     n.extraEdgeLists = true;
     n.edges[0].details.extra = {0, 0};
     const w::WrittenLegacyGraph written = w::writeLegacyRoadGraph(n);
-    // The records and details lie between the placeholders in front and the
-    // decoding tables; damage there, and in the edge index and node records.
-    const std::uint32_t from = written.graph.positions.at("edgeindex");
-    const std::uint32_t to = written.graph.headerOffset;
+    // Half the rounds damage the records, details, edge index and node
+    // records, which lie behind the decoding tables; the other half any
+    // byte, the header's counts and widths included.
+    const std::uint32_t records = written.graph.positions.at("edgeindex");
+    const std::uint32_t header = written.graph.headerOffset;
+    const auto size = static_cast<std::uint32_t>(written.graph.bytes.size());
     std::mt19937 random(47);
     int walked = 0;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 800; ++round) {
         w::WrittenRoadGraph damaged = written.graph;
         const int flips = 1 + round % 4;
+        const bool anywhere = round % 2 == 1;
         for (int i = 0; i < flips; ++i) {
-            const std::uint32_t at = from + random() % (to - from);
+            const std::uint32_t at = anywhere ? random() % size : records + random() % (header - records);
             damaged.bytes[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
         }
         std::unique_ptr<Map> map;
