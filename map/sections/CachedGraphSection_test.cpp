@@ -9,6 +9,7 @@
 
 #include "base/memory/MemoryPressure.h"
 #include "base/text/String.h"
+#include "map/MapExceptions.h"
 #include "map/testing/GraphSectionMaps.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 #include "tools/mapwriter/GraphTablesWriter.h"
@@ -592,6 +593,20 @@ TEST(CachedGraphSection, ReleasesFromAnotherThreadWaitForTheReadsInProgress) {
     releaser.join();
     EXPECT_TRUE(same);
     EXPECT_GE(releases.load(), 50u);
+}
+
+TEST(CachedGraphSection, AFailedReadKeepsNothingAndLeavesTheSectionUsable) {
+    Cached map(writtenGraph());
+    SwitchedSection& s = map.section();
+    EdgeDetails details;
+    EXPECT_THROW(s.readEdgeDetails(0xFFFFFF00u, details, 3), MapFormatException);
+    EXPECT_EQ(s.caches().details.count(), 0u);
+    EXPECT_EQ(s.caches().detailIds.count(), 0u);
+    // The lock was let go: another thread's release gets through.
+    edgeOf(s, 0);
+    std::thread releaser([&] { s.releaseCaches(os::MemoryPressure::Everything); });
+    releaser.join();
+    EXPECT_EQ(s.caches().edges.count(), 0u);
 }
 
 TEST(CachedGraphSection, RegistersWithTheMemoryHoldersForItsLifetime) {
