@@ -1,6 +1,24 @@
 #include "app/modules/RoutingParams.h"
 
+#include <atomic>
+
 namespace app {
+
+namespace {
+
+os::DateTime systemLocalTime() { return os::DateTime(false); }
+
+std::atomic<RoutingParams::Clock> clock_{&systemLocalTime};
+
+}  // namespace
+
+RoutingParams::RoutingParams() : dateTime(localTime()) {}
+
+RoutingParams::Clock RoutingParams::setClock(Clock clock) {
+    return clock_.exchange(clock != nullptr ? clock : &systemLocalTime);
+}
+
+os::DateTime RoutingParams::localTime() { return clock_.load()(); }
 
 std::uint32_t RoutingParams::featureMask(std::int32_t vehicleKind, std::int32_t routeType, std::int32_t o0,
                                          std::int32_t o1, std::int32_t o2, std::int32_t o3) {

@@ -64,5 +64,28 @@ TEST(RoutingParamsTest, ARequestsMaskComesFromItsOwnFields) {
     EXPECT_EQ(params.featureMask(), bit(4) | bit(29) | bit(20));
 }
 
+os::DateTime fixedNoon() { return os::DateTime::fromFields(2024, 5, 7, 12, 0, 0, 0, false); }
+
+// A request takes its time from the installed clock when it is made, and
+// keeps it when the clock moves on; the measures and permits start empty.
+TEST(RoutingParamsTest, ARequestsTimeComesFromTheInstalledClock) {
+    const RoutingParams::Clock previous = RoutingParams::setClock(&fixedNoon);
+    RoutingParams params;
+    RoutingParams::setClock(previous);
+    EXPECT_EQ(os::DateTime::compare(params.dateTime, fixedNoon()), 0);
+    EXPECT_EQ(params.dateTime.hour, 12);
+    EXPECT_EQ(params.vehicleMeasures, (std::array<std::uint32_t, 5>{}));
+    EXPECT_EQ(params.countMeasure, 0u);
+    EXPECT_EQ(params.conditionFlags, 0u);
+    EXPECT_EQ(params.permitLetters.length(), 0u);
+
+    // Without a clock of its own a request carries the system's local time.
+    RoutingParams::setClock(nullptr);
+    const RoutingParams now;
+    EXPECT_TRUE(now.dateTime.isValid());
+    EXPECT_FALSE(now.dateTime.utc);
+    RoutingParams::setClock(previous);
+}
+
 }  // namespace
 }  // namespace app

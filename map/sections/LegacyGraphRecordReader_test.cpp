@@ -3,14 +3,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "base/memory/MemoryPressure.h"
+#include "base/streams/BitReader.h"
+#include "base/streams/MemoryStreams.h"
+#include "base/system/Exception.h"
 #include "map/MapExceptions.h"
+#include "map/formats/decoding/MapStrings.h"
 #include "map/sections/GraphRecordReader.h"
 #include "map/sections/MapGraphSection.h"
+#include "map/testing/BorrowedSource.h"
 #include "map/testing/GraphSectionMaps.h"
+#include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/LegacyGraphRecordWriter.h"
+#include "tools/mapwriter/StringSectionWriter.h"
 
 namespace map {
 namespace {
@@ -112,8 +120,8 @@ w::LegacyRoadNetwork network(std::uint32_t version = 26) {
 }
 
 struct LegacyMap {
-    explicit LegacyMap(const w::LegacyRoadNetwork& n)
-        : written(w::writeLegacyRoadGraph(n)), map(written.graph) {}
+    explicit LegacyMap(const w::LegacyRoadNetwork& n, MapStrings* texts = nullptr)
+        : written(w::writeLegacyRoadGraph(n)), map(written.graph, texts) {}
     MapGraphSection& section() const { return map.section(); }
     EdgeRecord edge(std::uint32_t id) const {
         EdgeRecord r;
@@ -382,6 +390,67 @@ TEST(LegacyGraphRecordReader, DetailsEndWhereTheNextOnesBegin) {
     EXPECT_EQ(stopped.classWords, data.classDescriptors()[0].words);
 }
 
+// Five texts in the main language: text ids of 3 bits.
+struct NameTexts {
+    NameTexts() : code(testing::asciiTextCode()) {
+        w::BitSink sink;
+        code.writeCanonical(sink);
+        std::vector<std::uint8_t> table = sink.bytes();
+        table.resize(table.size() + 8);
+        os::CMemoryInputStream in(table.data(), static_cast<std::uint32_t>(table.size()));
+        os::BitReader bits(in, 0);
+        EXPECT_TRUE(decoding.read(bits, 2));
+        w::StringSectionWriter writer(code, nullptr);
+        w::StringLanguage main;
+        main.id = 1033;
+        main.sets = {
+            w::BlockSetTexts{{w::TextGroup{{u"Alpha", u"Bravo", u"Charlie", u"Delta", u"Echo"}, 0}}}};
+        // Other map data in front of the section.
+        bytes.assign(kSection, 0xAA);
+        const std::vector<std::uint8_t> section = writer.write(main, {}, 0).bytes;
+        bytes.insert(bytes.end(), section.begin(), section.end());
+        testing::BorrowedSource source(bytes.data(), bytes.size());
+        strings->open(source, kSection, 0, 1033, &decoding, nullptr);
+        strings->selectLanguage(1033);
+    }
+
+    static constexpr std::uint32_t kSection = 16;
+    w::PrefixCode code;
+    PrefixCodeTable decoding;
+    std::vector<std::uint8_t> bytes;
+    os::RefPtr<MapStrings> strings = os::RefPtr<MapStrings>::adopt(new MapStrings);
+};
+
+TEST(LegacyGraphRecordReader, NamesAreResolvedForPartMaskTwoAndByEdgeInfo) {
+    NameTexts texts;
+    ASSERT_EQ(texts.strings->referenceWidth(), 4);
+    w::LegacyRoadNetwork n = network();
+    n.textIdWidth = 3;
+    n.extraEdgeLists = true;
+    n.edges[0].details.nameA = 2;
+    n.edges[0].details.extra = {4, 1};
+    n.edges[2].details.nameB = 4;
+    LegacyMap m(n, texts.strings.get());
+
+    EdgeDetails d;
+    m.section().readEdgeDetails(m.written.detailPositions[0], d, 0);
+    EXPECT_EQ(d.nameA, 2);
+    EXPECT_EQ(d.extra, (std::vector<std::uint32_t>{}));
+    EXPECT_EQ(testing::ascii(d.nameAText), "");
+    m.section().readEdgeDetails(m.written.detailPositions[0], d, 2);
+    EXPECT_EQ(testing::ascii(d.nameAText), "Charlie");
+    EXPECT_EQ(testing::ascii(d.nameBText), "");
+    EXPECT_EQ(d.extra, (std::vector<std::uint32_t>{4, 1}));
+
+    EdgeInfo info;
+    m.section().edgeInfo(m.edge(2), info);
+    EXPECT_EQ(info.nameB, 4);
+    EXPECT_EQ(testing::ascii(info.nameBText), "Echo");
+    EXPECT_EQ(testing::ascii(info.nameAText), "");
+    m.section().edgeInfo(m.edge(0), info);
+    EXPECT_EQ(testing::ascii(info.nameAText), "Charlie");
+}
+
 TEST(LegacyGraphRecordReader, ExtraListsAreKeptOnlyForPartMasksOneAndTwo) {
     w::LegacyRoadNetwork n = network();
     n.extraEdgeLists = true;
@@ -477,6 +546,48 @@ TEST(LegacyGraphRecordReader, EdgeInfoOfCompositeEdgesTakesTheStoredOrThePartsCl
     }
 }
 
+TEST(LegacyGraphRecordReader, ClassValuesFromPartsVisitAtMostAThousandCompositeEdges) {
+    // Edge 0 is a simple edge of 100 m at 60 km/h; edges 1 to k are
+    // composite edges at node 0 whose two parts are both the next edge, the
+    // last one's both edge 0.  Edge 1's class value visits 2^k - 1
+    // composite edges, nested only k deep.
+    struct Case {
+        std::uint32_t k;
+        bool withinBudget;
+    };
+    const Case cases[] = {{9, true}, {10, true}, {11, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k);
+        w::LegacyRoadNetwork n = network();
+        n.storedFlag74 = true;
+        n.nodes.resize(2);
+        w::LegacyEdge simple;
+        simple.nodeB = 1;
+        simple.length = 100;
+        simple.classIndex = 1;
+        n.edges = {simple};
+        for (std::uint32_t i = 1; i <= c.k; ++i) {
+            w::LegacyEdge e;
+            e.composite = true;
+            e.nodeB = 1;
+            e.length = 100u << (c.k + 1 - i);
+            e.firstPartOffset = e.secondPartOffset = i < c.k ? i + 1 : 0;
+            n.edges.push_back(e);
+        }
+        LegacyMap m(n);
+        EdgeInfo info;
+        if (c.withinBudget) {
+            m.section().edgeInfo(m.edge(1), info);
+            EXPECT_EQ(info.classValue, 60);
+        } else {
+            expectFormatError([&] { m.section().edgeInfo(m.edge(1), info); });
+        }
+        // The budget is per computation: the next one starts afresh.
+        m.section().edgeInfo(m.edge(c.k), info);
+        EXPECT_EQ(info.classValue, 60);
+    }
+}
+
 TEST(LegacyGraphRecordReader, NoCostsAndNoPartListsInThisLayout) {
     LegacyMap m(network());
     std::vector<std::uint32_t> parts = {4};
@@ -542,6 +653,36 @@ TEST(LegacyGraphRecordReader, HostileGraphsAreFormatErrors) {
         // be read for ever.
         {"a composite edge that is its own part",
          [](w::LegacyRoadNetwork& n) { n.edges[7].firstPartOffset = 2; }, edge(7)},
+        // With the start node flag stored, reading edge 7 needs no part, but
+        // its class value, not stored either, comes from its parts' ones.
+        {"a composite edge whose class value needs itself",
+         [](w::LegacyRoadNetwork& n) {
+             n.storedFlag74 = true;
+             n.edges[7].firstPartOffset = 2;
+             n.edges[7].compositeDetails.reset();
+         },
+         [](MapGraphSection& s) {
+             EdgeRecord r;
+             EdgeInfo info;
+             s.edgeInfo(s.readEdge(7, r), info);
+         }},
+        {"an incoming shortfall beyond the edges",
+         [](w::LegacyRoadNetwork& n) {
+             n.adjust = [](w::RoadGraphDescription& d) { d.incomingShortfall = 9; };
+         },
+         [](MapGraphSection& s) {
+             NodeRecord r;
+             s.readNode(4, r);
+         }},
+        // Room for a billion summaries would be made from one header word.
+        {"an edge count beyond the edge index",
+         [](w::LegacyRoadNetwork& n) {
+             n.adjust = [](w::RoadGraphDescription& d) { d.edgeCount = 1u << 30; };
+         },
+         [](MapGraphSection& s) {
+             std::vector<EdgeSummary> out;
+             s.readEdgeRange(0, 1u << 30, out);
+         }},
         {"an edge beyond the edge count", [](w::LegacyRoadNetwork&) {}, edge(8)},
         {"a split beyond the edge count", [](w::LegacyRoadNetwork&) {},
          [](MapGraphSection& s) {
@@ -567,6 +708,69 @@ TEST(LegacyGraphRecordReader, HostileGraphsAreFormatErrors) {
         Map map(written.graph);
         expectFormatError([&] { c.read(map.section()); });
     }
+}
+
+// Reads everything a section reads of a graph, as a walk over a map would.
+void walk(MapGraphSection& s) {
+    std::vector<EdgeSummary> summaries;
+    for (std::uint32_t node = 0; node < s.nodeCount(); ++node) {
+        NodeRecord n;
+        s.readNode(node, n);
+        os::Point3 p;
+        s.nodePoint(node, p);
+        s.readEdgeRange(n.firstOutgoing, std::min(n.outgoingEnd, s.edgeCount()), summaries);
+    }
+    for (std::uint32_t id = 0; id < s.edgeCount(); ++id) {
+        EdgeRecord e;
+        s.readEdge(id, e);
+        s.edgeStartNode(e);
+        EdgeReference first, second;
+        s.splitCompositeEdge(EdgeReference{0, id}, first, second);
+        EdgeInfo info;
+        s.edgeInfo(e, info);
+        std::vector<os::Point> points;
+        s.recordReader().edgeShape(e, points, os::Point{});
+        EdgeDetails details;
+        s.readEdgeDetails(e.detailPosition, details, 3);
+    }
+}
+
+TEST(LegacyGraphRecordReader, DamagedBytesEndInFormatErrorsOnly) {
+    w::LegacyRoadNetwork n = network();
+    n.extraEdgeLists = true;
+    n.edges[0].details.extra = {0, 0};
+    const w::WrittenLegacyGraph written = w::writeLegacyRoadGraph(n);
+    // Half the rounds damage the records, details, edge index and node
+    // records, which lie behind the decoding tables; the other half any
+    // byte, the header's counts and widths included.
+    const std::uint32_t records = written.graph.positions.at("edgeindex");
+    const std::uint32_t header = written.graph.headerOffset;
+    const auto size = static_cast<std::uint32_t>(written.graph.bytes.size());
+    std::mt19937 random(47);
+    int walked = 0;
+    for (int round = 0; round < 800; ++round) {
+        w::WrittenRoadGraph damaged = written.graph;
+        const int flips = 1 + round % 4;
+        const bool anywhere = round % 2 == 1;
+        for (int i = 0; i < flips; ++i) {
+            const std::uint32_t at = anywhere ? random() % size : records + random() % (header - records);
+            damaged.bytes[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+        }
+        std::unique_ptr<Map> map;
+        try {
+            map = std::make_unique<Map>(damaged);
+        } catch (const os::Exception&) {
+            continue;  // the tables themselves are damaged
+        }
+        try {
+            walk(map->section());
+            ++walked;
+        } catch (const MapFormatException&) {
+        } catch (const os::IOException&) {
+        }
+    }
+    // Most damage falls where the walk reads nothing.
+    EXPECT_GT(walked, 0);
 }
 
 }  // namespace

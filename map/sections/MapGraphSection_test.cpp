@@ -13,6 +13,7 @@
 #include "map/testing/GraphSectionMaps.h"
 #include "tools/mapwriter/GraphRecordWriter.h"
 #include "tools/mapwriter/GraphTablesWriter.h"
+#include "tools/mapwriter/LegacyGraphRecordWriter.h"
 
 namespace map {
 namespace {
@@ -160,6 +161,15 @@ TEST(MapGraphSection, AdjacencyAndIncomingEdgesReadTheAdjacencyTable) {
     // A range a node record cannot give: beyond the table, or backwards.
     expectFormatError([&] { s.adjacency(4, 7, ids); });
     expectFormatError([&] { s.adjacency(4, 3, ids); });
+
+    // A header that claims 2^25 edges over a table of two: no vector of 2^25
+    // entries, but damage.
+    w::RoadGraphDescription big = graph(28);
+    big.edgeCount = 1u << 25;
+    w::GraphTables two;
+    two.adjacency = {1, 2};
+    Plain bigMap(w::writeGraphWithTables(big, two));
+    expectFormatError([&] { bigMap.section().adjacency(0, 1u << 25, ids); });
 }
 
 class CountingVisitor : public EdgeVisitor {
@@ -755,6 +765,142 @@ TEST(MapGraphSection, ForbiddenTurnsOnWrittenRecords) {
     edges.clear();
     EXPECT_EQ(s.incomingEdges(node, edges), 1u);
     EXPECT_EQ(edges[0].edgeId, 0u);
+}
+
+// The map's own language is 1049 (the graph header's); English and German
+// beside it.  Text 1 has no English, text 2 no German.
+testing::GraphMapTexts threeLanguages() {
+    return testing::GraphMapTexts({1049, {u"Ulitsa", u"Most", u"Reka"}},
+                                  {{1033, {u"Street", u"", u"River"}},
+                                   {1031, {u"Strasse", u"Bruecke", u""}}});
+}
+
+TEST(MapGraphSection, LocalTextsFallBackToEnglishThenTheMapsLanguage) {
+    testing::GraphMapTexts texts = threeLanguages();
+    Plain map(w::writeRoadGraph(graph(29)), texts.strings());
+    MapGraphSection& s = map.section();
+    struct Case {
+        std::uint16_t selected;
+        std::int32_t id;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {0xFFFF, 0, u"Ulitsa"}, {0xFFFF, -1, u""},     {1033, 0, u"Street"}, {1033, 1, u"Most"},
+        {1031, 0, u"Strasse"},  {1031, 1, u"Bruecke"}, {1031, 2, u"River"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(texts.strings()->selectLanguage(c.selected));
+        EXPECT_EQ(s.localText(c.id), os::String(c.text)) << c.selected << " " << c.id;
+    }
+
+    os::String out(u"kept");
+    EXPECT_TRUE(s.text(0, 0xFFFF, out));
+    EXPECT_EQ(out, os::String(u"kept"));
+    EXPECT_TRUE(s.text(2, 1049, out));
+    EXPECT_EQ(out, os::String(u"Reka"));
+    EXPECT_FALSE(s.text(0, 1036, out));
+    EXPECT_FALSE(s.text(9, 1033, out));
+
+    Plain without(w::writeRoadGraph(graph(29)));
+    EXPECT_FALSE(without.section().text(0, 1033, out));
+    EXPECT_TRUE(without.section().localText(0).isEmpty());
+}
+
+TEST(MapGraphSection, JunctionsAndConditionRecordsCarryLocalTexts) {
+    testing::GraphMapTexts texts = threeLanguages();
+    w::GraphTables t;
+    // Three texts: ids of two bits.
+    t.textIdWidth = 2;
+    w::JunctionRecord j{1, true, 2, true, std::nullopt, {}};
+    w::JunctionSignpostRecord group;
+    group.texts = {2u, std::nullopt};
+    group.lanes = {{0u, 1, 2, 3000}};
+    j.groups = {group};
+    t.junctions = {j};
+    t.conditionRecords = std::vector<w::ConditionListRecord>{{1u, 2u, 8, 1}};
+    Plain map(w::writeGraphWithTables(graph(29), t), texts.strings());
+    ASSERT_EQ(map.context().textIdWidth(), 2u);
+
+    JunctionInfo info;
+    ASSERT_TRUE(map.section().junctionInfo({1, 1}, {1, 2}, info));
+    EXPECT_EQ(info.flag, 0);
+    ASSERT_EQ(info.groups.size(), 1u);
+    EXPECT_EQ(info.groups[0].texts, (std::vector<os::String>{os::String(u"Reka"), os::String()}));
+    ASSERT_EQ(info.groups[0].lanes.size(), 1u);
+    EXPECT_EQ(info.groups[0].lanes[0].text, os::String(u"Ulitsa"));
+    EXPECT_EQ(info.groups[0].lanes[0].distance, 3000u);
+
+    const std::vector<ConditionRecord>& records = map.section().conditionRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, os::String(u"Most"));
+    EXPECT_EQ(records[0].value, 2);
+}
+
+TEST(MapGraphSection, JunctionCountsBeyondTheKeyTableAreDamage) {
+    w::RoadGraphDescription d = graph(29);
+    d.junctions = true;
+    d.junctionCount = 0x10000000;
+    d.junctionKeyExtraWidth = 8;
+    Plain map(w::writeRoadGraph(d));
+    JunctionInfo info;
+    expectFormatError([&] { map.section().junctionInfo({1, 1}, {1, 2}, info); });
+}
+
+// Version 26: edge 0 leaves node 0 as a composite over node 1, whose
+// outgoing edges 1 (1 -> 0) and 2 (1 -> 2) are its parts; the first is
+// travelled against its direction.
+w::LegacyRoadNetwork olderComposite() {
+    w::LegacyRoadNetwork n;
+    n.nodes = {{0, 0, 2, 0}, {500, 0, 4, 0}, {1000, 0, 6, 0}};
+    n.classes = {w::RoadClassRecord{}};
+    w::LegacyEdge composite;
+    composite.from = 0;
+    composite.composite = true;
+    composite.middleNode = 1;
+    composite.nodeB = 2;
+    composite.length = 2387;
+    composite.firstPartOffset = 0;
+    composite.secondPartOffset = 1;
+    w::LegacyEdge back;
+    back.from = 1;
+    back.nodeA = 1;
+    back.nodeB = 0;
+    back.length = 1193;
+    w::LegacyEdge on;
+    on.from = 1;
+    on.nodeA = 1;
+    on.nodeB = 2;
+    on.length = 1194;
+    on.details.shape = {{250, 10}};
+    n.edges = {composite, back, on};
+    return n;
+}
+
+TEST(MapGraphSection, OlderCompositeEdgesOnWrittenRecords) {
+    Plain map(w::writeLegacyRoadGraph(olderComposite()).graph);
+    MapGraphSection& s = map.section();
+    std::vector<EdgeReference> parts;
+    EXPECT_EQ(s.expandCompositeEdges({{1, 0}, {1, 2}}, parts), 3u);
+    EXPECT_EQ(parts, (std::vector<EdgeReference>{{0, 1}, {1, 2}, {1, 2}}));
+
+    EdgeRecord edge;
+    std::vector<os::Point> line;
+    EXPECT_EQ(s.edgePolyline(s.readEdge(0, edge), line), 5u);
+    EXPECT_EQ(line, (std::vector<os::Point>{{0, 0}, {64000, 0}, {64000, 0}, {96000, 1280}, {128000, 0}}));
+}
+
+TEST(MapGraphSection, CompositesThatContainThemselvesAreDamage) {
+    // The composite's first part is its own first outgoing edge: itself.
+    w::LegacyRoadNetwork n = olderComposite();
+    n.edges[0].middleNode = 0;
+    n.edges[0].secondPartOffset = 0;
+    Plain map(w::writeLegacyRoadGraph(n).graph);
+    MapGraphSection& s = map.section();
+    std::vector<EdgeReference> parts;
+    expectFormatError([&] { s.expandCompositeEdges({{1, 0}}, parts); });
+    EdgeRecord edge;
+    std::vector<os::Point> line;
+    expectFormatError([&] { s.edgePolyline(s.readEdge(0, edge), line); });
 }
 
 }  // namespace
