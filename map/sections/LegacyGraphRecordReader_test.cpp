@@ -15,6 +15,7 @@
 #include "map/sections/GraphRecordReader.h"
 #include "map/sections/MapGraphSection.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/FuzzSeeds.h"
 #include "map/testing/GraphSectionMaps.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/LegacyGraphRecordWriter.h"
@@ -771,6 +772,52 @@ TEST(LegacyGraphRecordReader, DamagedBytesEndInFormatErrorsOnly) {
     }
     // Most damage falls where the walk reads nothing.
     EXPECT_GT(walked, 0);
+}
+
+std::vector<std::uint8_t> seedInput(const w::LegacyRoadNetwork& n) {
+    const w::WrittenLegacyGraph written = w::writeLegacyRoadGraph(n);
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(written.graph.headerOffset >> (8 * i)));
+    bytes.insert(bytes.end(), written.graph.bytes.begin(), written.graph.bytes.end());
+    return bytes;
+}
+
+TEST(LegacyGraphRecordReader, FuzzSeedCorpusIsTheWritersNetworks) {
+    struct Seed {
+        const char* name;
+        std::function<void(w::LegacyRoadNetwork&)> change;
+        // Edges read before the first format error; 8 for all of them.
+        std::uint32_t readable;
+    };
+    const Seed seeds[] = {
+        {"v25", [](w::LegacyRoadNetwork& n) { n = network(25); }, 8},
+        {"v26", [](w::LegacyRoadNetwork&) {}, 8},
+        {"v26_stored_start_extra_lists",
+         [](w::LegacyRoadNetwork& n) {
+             n.storedFlag74 = true;
+             n.extraEdgeLists = true;
+             n.edges[0].details.extra = {0, 0};
+         },
+         8},
+        {"class_index_3", [](w::LegacyRoadNetwork& n) { n.edges[3].classIndex = 3; }, 3},
+        {"own_part", [](w::LegacyRoadNetwork& n) { n.edges[7].firstPartOffset = 2; }, 7},
+    };
+    testing::FuzzSeeds corpus;
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        w::LegacyRoadNetwork n = network();
+        seed.change(n);
+        corpus.emplace_back(seed.name, seedInput(n));
+        LegacyMap m(n);
+        std::uint32_t read = 0;
+        try {
+            for (; read < 8; ++read) m.edge(read);
+        } catch (const MapFormatException&) {
+        }
+        EXPECT_EQ(read, seed.readable);
+    }
+    testing::expectCommittedFuzzSeeds(__FILE__, "legacygraphrecords_fuzz", corpus);
 }
 
 }  // namespace
