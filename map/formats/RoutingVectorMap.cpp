@@ -1,12 +1,18 @@
 #include "map/formats/RoutingVectorMap.h"
 
-#include "base/log/Log.h"
+#include <atomic>
+#include <cstring>
+
+#include "base/streams/Stream.h"
+#include "base/streams/StreamSource.h"
+#include "base/system/Exception.h"
+#include "map/formats/decoding/DataLimits.h"
 
 namespace map {
 
 namespace {
 
-RoutingSectionLayer* g_sectionLayer = nullptr;
+std::atomic<RoutingMapRouteHook*> g_routeHook{nullptr};
 
 MapFileLocation& unusedLocation() {
     static MapFileLocation location;
@@ -14,12 +20,34 @@ MapFileLocation& unusedLocation() {
 }
 
 constexpr std::uint8_t kKeepKindIndexOpen = 0;
+constexpr std::size_t kHeaderAndExtension = VectorMapBase::kExtendedHeaderBytes;
+constexpr std::size_t kSectionTableAt = 240;
+constexpr std::size_t kDirectoryAt = 252;
+constexpr std::size_t kTableEncodingAt = 281;
+constexpr std::size_t kOutlineAt = 320;
+constexpr std::size_t kSectionTableBytes = 64;
+constexpr std::size_t kDirectoryBytes = sizeof(RoutingVectorMap::Directory);
+
+std::uint32_t wordAt(const std::uint8_t* bytes, std::size_t offset) {
+    return bytes[offset] | std::uint32_t{bytes[offset + 1]} << 8 | std::uint32_t{bytes[offset + 2]} << 16 |
+           std::uint32_t{bytes[offset + 3]} << 24;
+}
+
+// Reads count bytes at offset of the map stream; a range outside the file
+// is damage of the map, not a stream failure.
+void readAt(os::InputStream& stream, std::uint64_t offset, std::uint8_t* out, std::uint32_t count,
+            const char16_t* what) {
+    const std::uint64_t size = stream.size();
+    if (offset > size || size - offset < count) throwDamaged(what);
+    stream.seek(static_cast<std::int64_t>(offset), os::kSeekBegin);
+    if (stream.read(out, count) != count) throwDamaged(what);
+}
 
 }  // namespace
 
-void RoutingVectorMap::setSectionLayer(RoutingSectionLayer* layer) { g_sectionLayer = layer; }
+void RoutingVectorMap::setRouteHook(RoutingMapRouteHook* hook) { g_routeHook.store(hook); }
 
-RoutingSectionLayer* RoutingVectorMap::sectionLayer() { return g_sectionLayer; }
+RoutingMapRouteHook* RoutingVectorMap::routeHook() { return g_routeHook.load(); }
 
 RoutingVectorMap::RoutingVectorMap(MapFileLocation& location) : VectorMapBase(location, kKeepKindIndexOpen) {}
 
@@ -27,21 +55,132 @@ RoutingVectorMap::RoutingVectorMap(MapFileLocation& location) : VectorMapBase(lo
 RoutingVectorMap::RoutingVectorMap() : VectorMapBase(unusedLocation(), kKeepKindIndexOpen) {}
 
 RoutingVectorMap::~RoutingVectorMap() {
-    // The section objects may still use the shared data and the texts held
-    // by the section context, so those go last.
-    routingContext_.reset();
-    furtherSection_.reset();
-    elementCounter_.reset();
-    sectionReaders_[0].reset();
-    sectionReaders_[1].reset();
-    std::vector<std::int32_t>().swap(layerList_);
-    sectionContext_.release();
-    graphData_.release();
+    // The sections read the shared graph and the texts of the context to
+    // the end, so those go last.
+    spatialIndex_.reset();
+    directedView_.reset();
+    roadSection_.reset();
+    streams_.reset();
+    sectionContext_ = nullptr;
+    graph_ = nullptr;
+}
+
+bool RoutingVectorMap::open(std::uint32_t loadFlags) {
+    os::StreamSource* source = streamSource();
+    os::InputStream* map = stream();
+    if (!source || !map) return false;
+
+    std::array<std::uint8_t, kHeaderAndExtension> work{};
+    readAt(*map, 0, work.data(), static_cast<std::uint32_t>(work.size()),
+           u"map header extension past the end of the file");
+    MapFileHeader header;
+    map->seek(0, os::kSeekBegin);
+    header.read(*map);
+
+    // Stored positions are distances back from the table itself.
+    const std::uint32_t tableAt = wordAt(work.data(), kSectionTableAt);
+    sectionTablePresent_ = tableAt != 0;
+    sectionTable_ = {};
+    if (tableAt != 0) {
+        std::array<std::uint8_t, kSectionTableBytes> raw{};
+        readAt(*map, tableAt, raw.data(), static_cast<std::uint32_t>(raw.size()),
+               u"section table outside the file");
+        for (std::size_t i = 0; i < sectionTable_.size(); ++i) {
+            const std::uint32_t back = wordAt(raw.data(), 8 * i);
+            // A section in front of the file start is damage, not a wrap.
+            if (back > tableAt) throwDamaged(u"section before the start of the file");
+            sectionTable_[i] = {back == 0 ? 0 : tableAt - back, wordAt(raw.data(), 8 * i + 4)};
+        }
+    }
+
+    directoryPosition_ = wordAt(work.data(), kDirectoryAt);
+    optionFlag_ = (header.optionWord() & 1) == 0;
+    std::memcpy(outline_.data(), work.data() + kOutlineAt, outline_.size());
+
+    // The graph data runs from the data offset to the directory; a directory
+    // in front of the data leaves it running to the end of the file.
+    const std::uint64_t dataOffset = header.dataOffset();
+    const std::uint32_t graphLength =
+        directoryPosition_ > dataOffset ? static_cast<std::uint32_t>(directoryPosition_ - dataOffset) : 0;
+    if (dataOffset >= map->size()) throwDamaged(u"road graph outside the file");
+    std::unique_ptr<os::InputStream> graphStream(source->openStream(dataOffset, graphLength));
+    if (!graphStream) return false;
+
+    directory_ = {};
+    if (directoryPosition_ != 0)
+        readAt(*map, directoryPosition_, directory_.data(), static_cast<std::uint32_t>(directory_.size()),
+               u"additional-index directory outside the file");
+
+    AdoptedContent content;
+    content.tableEncoding = work[kTableEncodingAt];
+    content.directoryPosition = tableAt;
+    for (std::size_t i = 0; i < sectionTable_.size(); ++i) {
+        for (int b = 0; b < 4; ++b) {
+            content.addressDirectory[8 * i + b] =
+                static_cast<std::uint8_t>(sectionTable_[i].position >> (8 * b));
+            content.addressDirectory[8 * i + 4 + b] =
+                static_cast<std::uint8_t>(sectionTable_[i].length >> (8 * b));
+        }
+    }
+    content.additionalBase = static_cast<std::uint32_t>(directoryPosition_);
+    std::memcpy(content.additionalSections.data(), directory_.data(), kDirectoryBytes);
+    content.bounds = header.bounds();
+    content.flag24 = header.flag24();
+    content.graphFlag = header.graphFlag();
+    if (!adoptContent(header, content)) return false;
+
+    // From here on a damaged graph or a failing stream makes the map one
+    // that does not open, not an error of the caller.
+    try {
+        return build(loadFlags, *graphStream);
+    } catch (const os::Exception&) {
+        return false;
+    }
+}
+
+bool RoutingVectorMap::build(std::uint32_t loadFlags, os::InputStream& graphStream) {
+    os::StreamSource& source = *streamSource();
+    const MapFileHeader& h = header();
+
+    RoadGraphData* data = RoadGraphRegistry::instance().acquire(RoadGraphKey::of(h), graphStream, source,
+                                                                h.dataOffset(), h.graphFlag(), false);
+    graph_ = os::RefPtr<RoadGraphDataRef>::adopt(new RoadGraphDataRef(*data));
+
+    const RoadGraphHeader& g = data->header();
+    if (g.textArea > 0xFFFFFFFFu || g.textAreaEnd < g.textArea || g.textAreaEnd - g.textArea > 0xFFFFFFFFu)
+        throwDamaged(u"text area of the road graph outside the file");
+    strings().open(source, static_cast<std::uint32_t>(g.textArea),
+                   static_cast<std::uint32_t>(g.textAreaEnd - g.textArea), g.language,
+                   data->table(RoadGraphData::First), nullptr);
+    // The current language, US English, then the map's own.
+    if (!selectStringLanguage()) return false;
+
+    sectionContext_ =
+        os::RefPtr<MapSectionContext>::adopt(new MapSectionContext(&strings(), loadFlags, graph_.get()));
+    streams_.reset(new GraphStreamSet(source));
+    roadSection_ = std::make_unique<RoadGraphSection>(*data, *streams_, *sectionContext_);
+    directedView_ = std::make_unique<DirectedEdgeView>(*roadSection_);
+    spatialIndex_ = RoadSpatialIndex::create(*data, *roadSection_);
+    outline_[kOutlineCoordinateBits] = static_cast<std::uint8_t>(g.coordinateBits);
+    loadedSections_ = kOpenedSections;
+
+    if (directoryPosition_ == 0) return false;
+    // Directory word 12 would locate the additional index, whose entries
+    // the map word counts; no layout of that index is stored, so the count
+    // stays 0.
+    return load(loadFlags);
+}
+
+bool RoutingVectorMap::load(std::uint32_t loadFlags) {
+    if (loadedSections_ != kOpenedSections || (loadFlags & kGraphTables) == 0) return true;
+    RoadGraphRegistry::instance().ensureTables(graph_->data(), *streamSource());
+    loadedSections_ |= kGraphTables;
+    return true;
 }
 
 void RoutingVectorMap::getGraphDataRef(os::RefPtr<os::RefObject>& out) {
-    if (out.get() == graphData_.get() && out) return;
-    out.copy(graphData_.get());
+    if (out.get() == graph_.get() && out) return;
+    out.copy(graph_.get());
 }
 
 void RoutingVectorMap::getSectionContextRef(os::RefPtr<os::RefObject>& out) {
@@ -49,16 +188,26 @@ void RoutingVectorMap::getSectionContextRef(os::RefPtr<os::RefObject>& out) {
     out.copy(sectionContext_.get());
 }
 
-std::int32_t RoutingVectorMap::getElementIdBits() {
-    if (!graphData_) return 0;
-    return graphData_->fullWordIds ? 32 : graphData_->idBits;
+std::int32_t RoutingVectorMap::getGraphLevel() {
+    return graph_ ? static_cast<std::int32_t>(graph_->data().header().coordinateBits) : 31;
 }
 
-std::int32_t RoutingVectorMap::countGraphElements(std::int32_t a, std::int32_t b) {
-    return elementCounter_ ? elementCounter_->countElements(a, b) : 0;
+bool RoutingVectorMap::readString(std::int32_t ref, os::String& out, std::uint16_t languageId) {
+    if (ref == -1 || languageId == kNoLanguage) return true;
+    if (!graph_) return false;
+    return strings().readText(ref, languageId, out);
 }
 
-std::int32_t RoutingVectorMap::getGraphLevel() { return graphData_ ? graphData_->level : 0; }
+void RoutingVectorMap::readRoutePart(os::InputStream& stream) {
+    if (RoutingMapRouteHook* hook = routeHook()) hook->readRoutePart(*this, stream);
+}
+
+RouteResult& RoutingVectorMap::buildRoute(RouteResult& result, const RoutingParameters* parameters) {
+    RoutingMapRouteHook* hook = routeHook();
+    return hook ? hook->buildRoute(*this, result, parameters) : result;
+}
+
+void RoutingVectorMap::draw(MapRenderContext&, std::int32_t) {}
 
 bool RoutingVectorMap::drawCoverage(MapRenderContext&, std::uint32_t) { return false; }
 
@@ -77,260 +226,41 @@ os::StreamSource* RoutingVectorMap::locateKindIndex(std::int32_t& offset, std::i
     return nullptr;
 }
 
-bool RoutingVectorMap::open(std::uint32_t loadFlags) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) {
-        // Without this line a build that forgot the layer would look like
-        // a damaged map.
-        os::Log::printf(u"No road graph layer installed to open %ls", path());
-        return false;
-    }
-    return layer->open(*this, loadFlags);
+std::int32_t RoutingVectorMap::matchRoads(const os::Point*, std::uint32_t, RoadMatch*) { return 0; }
+
+std::int32_t RoutingVectorMap::snapToRoad(const os::Point&, std::int32_t, RoadMatch&) { return 0; }
+
+std::int32_t RoutingVectorMap::findNearestRoad(const os::Point&, std::int32_t, RoadMatch&) { return 0; }
+
+std::int32_t RoutingVectorMap::findRoadsNear(const os::Point&, std::int32_t, std::vector<RoadMatch*>&,
+                                             std::int32_t) {
+    return 0;
 }
 
-bool RoutingVectorMap::load(std::uint32_t loadFlags) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return false;
-    return layer->load(*this, loadFlags);
+std::int32_t RoutingVectorMap::getElementIdBits() { return 0; }
+
+std::int32_t RoutingVectorMap::countGraphElements(std::int32_t, std::int32_t) { return 0; }
+
+void RoutingVectorMap::getElementPoint(std::int32_t, os::Point& out) { out = os::Point{0, 0}; }
+
+std::int32_t RoutingVectorMap::describeEdge(std::int32_t, std::int32_t, EdgeInfo&, std::int32_t) { return 0; }
+
+std::int32_t RoutingVectorMap::nextGraphElement(std::int32_t, std::int32_t&) { return -1; }
+
+bool RoutingVectorMap::loadElementParts(std::int32_t, RoadPoint*, std::uint32_t, std::int32_t) {
+    return false;
 }
 
-void RoutingVectorMap::draw(MapRenderContext& context, std::int32_t value) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) {
-        return;
-    }
-    layer->draw(*this, context, value);
+std::int32_t RoutingVectorMap::getElementValue(std::int32_t) { return 0; }
+
+std::int32_t RoutingVectorMap::getEdgePair(std::int32_t, std::int32_t, std::uint8_t& out1, std::uint8_t& out2,
+                                           std::int32_t) {
+    out1 = 0;
+    out2 = 0;
+    return 0;
 }
 
-MapObjectList* RoutingVectorMap::findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
-                                                 std::int32_t radius, ObjectSelection* selection) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return nullptr;
-    return layer->findObjectsNear(*this, levels, x, y, radius, selection);
-}
-
-FoundObjectStream* RoutingVectorMap::searchObjects(SearchRequest& request) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return nullptr;
-    return layer->searchObjects(*this, request);
-}
-
-void RoutingVectorMap::readObjectCodes(const SearchItem& item, std::vector<os::LocalizedNames>& out) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) {
-        return;
-    }
-    layer->readObjectCodes(*this, item, out);
-}
-
-bool RoutingVectorMap::resolveObjectInfo(FoundObject& found) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return false;
-    return layer->resolveObjectInfo(*this, found);
-}
-
-TypeCursor* RoutingVectorMap::createTypeCursor() {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return nullptr;
-    return layer->createTypeCursor(*this);
-}
-
-std::uint32_t RoutingVectorMap::getObjectCount() {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->getObjectCount(*this);
-}
-
-void RoutingVectorMap::readRoutePart(os::InputStream& stream) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) {
-        return;
-    }
-    layer->readRoutePart(*this, stream);
-}
-
-RouteResult& RoutingVectorMap::buildRoute(RouteResult& result, const RoutingParameters* parameters) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return result;
-    return layer->buildRoute(*this, result, parameters);
-}
-
-RoadGraph* RoutingVectorMap::getRoadGraph(std::int32_t graph) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return nullptr;
-    return layer->getRoadGraph(*this, graph);
-}
-
-bool RoutingVectorMap::writeGraphInfo(std::int32_t value) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return false;
-    return layer->writeGraphInfo(*this, value);
-}
-
-bool RoutingVectorMap::readGraphInfo(std::pair<std::int32_t, std::int32_t>& out) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return false;
-    return layer->readGraphInfo(*this, out);
-}
-
-std::uint32_t RoutingVectorMap::getRoutingFeatures(const RoutingParameters* parameters) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->getRoutingFeatures(*this, parameters);
-}
-
-std::uint32_t RoutingVectorMap::getRoutingGraphFlags() {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->getRoutingGraphFlags(*this);
-}
-
-std::int32_t RoutingVectorMap::findElementNear(const os::Point& point, std::int32_t localId,
-                                               std::int32_t radius) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->findElementNear(*this, point, localId, radius);
-}
-
-std::int32_t RoutingVectorMap::matchRoads(const os::Point* points, std::uint32_t count, RoadMatch* out) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->matchRoads(*this, points, count, out);
-}
-
-JamProvider* RoutingVectorMap::createJamProvider() {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return nullptr;
-    return layer->createJamProvider(*this);
-}
-
-std::int32_t RoutingVectorMap::collectGraphEntries(std::int32_t graph, std::vector<std::int32_t>& out) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->collectGraphEntries(*this, graph, out);
-}
-
-std::int32_t RoutingVectorMap::snapToRoad(const os::Point& point, std::int32_t viewLevel, RoadMatch& out) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->snapToRoad(*this, point, viewLevel, out);
-}
-
-std::int32_t RoutingVectorMap::findNearestRoad(const os::Point& point, std::int32_t radius, RoadMatch& out) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->findNearestRoad(*this, point, radius, out);
-}
-
-std::int32_t RoutingVectorMap::findRoadsNear(const os::Point& point, std::int32_t radius,
-                                             std::vector<RoadMatch*>& out, std::int32_t limit) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->findRoadsNear(*this, point, radius, out, limit);
-}
-
-void RoutingVectorMap::getElementPoint(std::int32_t localId, os::Point& out) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) {
-        return;
-    }
-    layer->getElementPoint(*this, localId, out);
-}
-
-std::int32_t RoutingVectorMap::describeEdge(std::int32_t a, std::int32_t localId, EdgeInfo& out,
-                                            std::int32_t value) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->describeEdge(*this, a, localId, out, value);
-}
-
-std::int32_t RoutingVectorMap::nextGraphElement(std::int32_t element, std::int32_t& out) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->nextGraphElement(*this, element, out);
-}
-
-bool RoutingVectorMap::loadElementParts(std::int32_t localId, RoadPoint* data, std::uint32_t parts,
-                                        std::int32_t value) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return false;
-    return layer->loadElementParts(*this, localId, data, parts, value);
-}
-
-std::int32_t RoutingVectorMap::getElementValue(std::int32_t localId) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->getElementValue(*this, localId);
-}
-
-std::int32_t RoutingVectorMap::getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1,
-                                           std::uint8_t& out2, std::int32_t value) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->getEdgePair(*this, a, b, out1, out2, value);
-}
-
-std::int32_t RoutingVectorMap::connectElements(std::int32_t a, std::int32_t b, std::int32_t c) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->connectElements(*this, a, b, c);
-}
-
-bool RoutingVectorMap::hasGraphTable() {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return false;
-    return layer->hasGraphTable(*this);
-}
-
-void RoutingVectorMap::drawGraphTable(MapRenderContext& context, std::int32_t value) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) {
-        return;
-    }
-    layer->drawGraphTable(*this, context, value);
-}
-
-GraphTableReader* RoutingVectorMap::createGraphTableReader() {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return nullptr;
-    return layer->createGraphTableReader(*this);
-}
-
-void RoutingVectorMap::getDataBounds(os::Rect& bounds, std::vector<os::Point>& polygons) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) {
-        bounds = os::Rect();
-        return;
-    }
-    layer->getDataBounds(*this, bounds, polygons);
-}
-
-std::int32_t RoutingVectorMap::getGraphItem(std::int32_t a, std::int32_t b) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return 0;
-    return layer->getGraphItem(*this, a, b);
-}
-
-void RoutingVectorMap::routingTmcHook(std::int32_t value) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) {
-        return;
-    }
-    layer->routingTmcHook(*this, value);
-}
-
-bool RoutingVectorMap::readString(std::int32_t ref, os::String& out, std::uint16_t languageId) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return false;
-    return layer->readString(*this, ref, out, languageId);
-}
-
-void RoutingVectorMap::readOutline(os::StreamSource* source, const FoundObject& found,
-                                   std::vector<os::Point>& out) {
-    RoutingSectionLayer* layer = sectionLayer();
-    if (!layer) return;
-    layer->readOutline(*this, source, found, out);
-}
+std::int32_t RoutingVectorMap::connectElements(std::int32_t, std::int32_t, std::int32_t) { return 0; }
 
 RoutingVectorMapTmc::RoutingVectorMapTmc(MapFileLocation& location)
     : VectorMapBase(location, kKeepKindIndexOpen), RoutingVectorMap(), TmcLocationTables() {}

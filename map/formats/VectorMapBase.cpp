@@ -271,6 +271,8 @@ bool VectorMapBase::adoptContent(const MapFileHeader& header, const AdoptedConte
     namesFlag_ = (header_.optionWord() & 1) ? 0 : 1;
     flag26_ = bit(header_.flagWord(), 26);
     flag21_ = 1;
+    shortTableList_ = content.flag24 ? 1 : 0;
+    flag25_ = content.graphFlag ? 1 : 0;
     objectIdBase_ = 0;
     extensionBlock_.fill(0);
     tableEncoding_ = content.tableEncoding;

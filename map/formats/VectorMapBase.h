@@ -275,6 +275,9 @@ protected:
         // 10 bytes a record.
         std::vector<std::uint8_t> typeRecords;
         os::Rect bounds;
+        // Header flag bits 24 and 25 as the map's own reading keeps them.
+        bool flag24 = false;
+        bool graphFlag = false;
     };
     // Takes the header and the content's values: the stamp, the
     // names flag and the model-layer flag come from the header; the routing

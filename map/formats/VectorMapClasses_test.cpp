@@ -12,7 +12,10 @@
 #include "map/formats/ClassicVectorMap.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/RoutingVectorMap.h"
+#include "map/sections/RoadGraphData.h"
+#include "map/sections/RoadSpatialIndex.h"
 #include "map/testing/InstalledVectorMapClasses.h"
+#include "map/testing/RoutingMaps.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/VectorMapWriter.h"
@@ -30,6 +33,12 @@ constexpr std::uint32_t kTopBit = 1u << 31;
 // A map of the version; routing maps have a non-zero word at 92.
 Bytes writeMap(std::uint32_t version, bool routing, std::uint32_t extraFlags = 0, bool table30 = true,
                std::uint32_t spatialIndex = 0) {
+    if (routing) {
+        w::RoutingMapDescription d = testing::smallRoutingMap();
+        d.header.version = version;
+        d.header.flags |= extraFlags;
+        return w::writeRoutingMap(d).bytes;
+    }
     w::VectorMapDescription d;
     d.header.version = version;
     d.header.flags = w::kClassicLayoutFlag | extraFlags;
@@ -47,106 +56,8 @@ Bytes writeMap(std::uint32_t version, bool routing, std::uint32_t extraFlags = 0
     return w::writeVectorMap(d).bytes;
 }
 
-// Opens routing maps as the road graph layer would: the base's open, then
-// the graph data; counts what is handed to it.
-class FakeLayer : public RoutingSectionLayer {
-public:
-    bool withGraph = true;
-    int drawCalls = 0;
-    int lastValue = 0;
-
-    bool open(RoutingVectorMap& map, std::uint32_t loadFlags) override {
-        if (!map.openBase(loadFlags)) return false;
-        if (withGraph) {
-            map.graphData() = os::RefPtr<GraphData>::adopt(new GraphData);
-            map.graphData()->idBits = 21;
-            map.graphData()->level = 3;
-        }
-        return true;
-    }
-    bool load(RoutingVectorMap&, std::uint32_t) override { return true; }
-    void draw(RoutingVectorMap&, MapRenderContext&, std::int32_t value) override {
-        ++drawCalls;
-        lastValue = value;
-    }
-    MapObjectList* findObjectsNear(RoutingVectorMap&, const NearLevels&, std::int32_t, std::int32_t,
-                                   std::int32_t, ObjectSelection*) override {
-        return nullptr;
-    }
-    FoundObjectStream* searchObjects(RoutingVectorMap&, SearchRequest&) override { return nullptr; }
-    void readObjectCodes(RoutingVectorMap&, const SearchItem&, std::vector<os::LocalizedNames>&) override {}
-    bool resolveObjectInfo(RoutingVectorMap&, FoundObject&) override { return false; }
-    TypeCursor* createTypeCursor(RoutingVectorMap&) override { return nullptr; }
-    std::uint32_t getObjectCount(RoutingVectorMap&) override { return 77; }
-    void readRoutePart(RoutingVectorMap&, os::InputStream&) override {}
-    RouteResult& buildRoute(RoutingVectorMap&, RouteResult& result, const RoutingParameters*) override {
-        return result;
-    }
-    RoadGraph* getRoadGraph(RoutingVectorMap&, std::int32_t) override { return nullptr; }
-    bool writeGraphInfo(RoutingVectorMap&, std::int32_t) override { return false; }
-    bool readGraphInfo(RoutingVectorMap&, std::pair<std::int32_t, std::int32_t>&) override { return false; }
-    std::uint32_t getRoutingFeatures(RoutingVectorMap&, const RoutingParameters*) override { return 0; }
-    std::uint32_t getRoutingGraphFlags(RoutingVectorMap&) override { return 0; }
-    std::int32_t findElementNear(RoutingVectorMap&, const os::Point&, std::int32_t, std::int32_t) override {
-        return 0;
-    }
-    std::int32_t matchRoads(RoutingVectorMap&, const os::Point*, std::uint32_t count, RoadMatch*) override {
-        return static_cast<std::int32_t>(count);
-    }
-    JamProvider* createJamProvider(RoutingVectorMap&) override { return nullptr; }
-    std::int32_t collectGraphEntries(RoutingVectorMap&, std::int32_t, std::vector<std::int32_t>&) override {
-        return 0;
-    }
-    std::int32_t snapToRoad(RoutingVectorMap&, const os::Point&, std::int32_t, RoadMatch&) override {
-        return 0;
-    }
-    std::int32_t findNearestRoad(RoutingVectorMap&, const os::Point&, std::int32_t, RoadMatch&) override {
-        return 0;
-    }
-    std::int32_t findRoadsNear(RoutingVectorMap&, const os::Point&, std::int32_t, std::vector<RoadMatch*>&,
-                               std::int32_t) override {
-        return 0;
-    }
-    void getElementPoint(RoutingVectorMap&, std::int32_t, os::Point&) override {}
-    std::int32_t describeEdge(RoutingVectorMap&, std::int32_t, std::int32_t, EdgeInfo&,
-                              std::int32_t) override {
-        return 0;
-    }
-    std::int32_t nextGraphElement(RoutingVectorMap&, std::int32_t, std::int32_t&) override { return 0; }
-    bool loadElementParts(RoutingVectorMap&, std::int32_t, RoadPoint*, std::uint32_t, std::int32_t) override {
-        return false;
-    }
-    std::int32_t getElementValue(RoutingVectorMap&, std::int32_t localId) override { return localId * 2; }
-    std::int32_t getEdgePair(RoutingVectorMap&, std::int32_t, std::int32_t, std::uint8_t&, std::uint8_t&,
-                             std::int32_t) override {
-        return 0;
-    }
-    std::int32_t connectElements(RoutingVectorMap&, std::int32_t, std::int32_t, std::int32_t) override {
-        return 0;
-    }
-    bool hasGraphTable(RoutingVectorMap&) override { return false; }
-    void drawGraphTable(RoutingVectorMap&, MapRenderContext&, std::int32_t) override {}
-    GraphTableReader* createGraphTableReader(RoutingVectorMap&) override { return nullptr; }
-    void getDataBounds(RoutingVectorMap&, os::Rect& bounds, std::vector<os::Point>&) override {
-        bounds = os::Rect(1, 2, 3, 4);
-    }
-    std::int32_t getGraphItem(RoutingVectorMap&, std::int32_t, std::int32_t) override { return 0; }
-    void routingTmcHook(RoutingVectorMap&, std::int32_t) override {}
-    bool readString(RoutingVectorMap&, std::int32_t, os::String&, std::uint16_t) override { return false; }
-    void readOutline(RoutingVectorMap&, os::StreamSource*, const FoundObject&,
-                     std::vector<os::Point>&) override {}
-};
-
-class Counter : public ElementCounter {
-public:
-    std::int32_t countElements(std::int32_t a, std::int32_t b) override { return a * 100 + b; }
-};
-
 class VectorMapClassesTest : public ::testing::Test {
 protected:
-    void SetUp() override { RoutingVectorMap::setSectionLayer(&layer_); }
-    void TearDown() override { RoutingVectorMap::setSectionLayer(nullptr); }
-
     static std::unique_ptr<Map> openMap(const Bytes& bytes) {
         MapFileLocation location;
         location.path = os::String(u"\\maps\\test.ym2");
@@ -161,7 +72,6 @@ protected:
         return std::make_unique<T>(location);
     }
 
-    FakeLayer layer_;
     testing::InstalledVectorMapClasses classes_;
 };
 
@@ -306,44 +216,42 @@ TEST_F(VectorMapClassesTest, TheGraphDataReferenceIsSharedAndCounted) {
     std::unique_ptr<Map> map = openMap(writeMap(21, true));
     auto* routing = dynamic_cast<RoutingVectorMap*>(map.get());
     ASSERT_TRUE(routing);
-    GraphData* data = routing->graphData().get();
-    ASSERT_TRUE(data);
-    EXPECT_EQ(data->refCount(), 1);
-
     os::RefPtr<os::RefObject> out;
     map->getGraphDataRef(out);
-    EXPECT_EQ(out.get(), data);
-    EXPECT_EQ(data->refCount(), 2);
+    ASSERT_TRUE(out);
+    const std::int32_t held = out->refCount();
+    EXPECT_EQ(&static_cast<RoadGraphDataRef*>(out.get())->data(), routing->graph());
     map->getGraphDataRef(out);
-    EXPECT_EQ(data->refCount(), 2);
+    EXPECT_EQ(out->refCount(), held);
 
-    // The reference outlives the map.
+    // The reference outlives the map, and with it the graph.
+    const RoadGraphKey key = routing->graph()->key();
     map.reset();
-    EXPECT_EQ(out.get(), data);
-    EXPECT_EQ(data->refCount(), 1);
+    EXPECT_EQ(out->refCount(), 1);
+    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 1u);
+    out = nullptr;
+    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 0u);
 }
 
 TEST_F(VectorMapClassesTest, AMapWithoutGraphDataEmptiesTheOutReference) {
-    layer_.withGraph = false;
-    std::unique_ptr<Map> map = openMap(writeMap(20, true));
-    ASSERT_TRUE(map);
-    os::RefPtr<os::RefObject> out = os::RefPtr<os::RefObject>::adopt(new GraphData);
+    auto map = makeMap<RoutingVectorMap>(writeMap(20, true));
+    os::RefPtr<os::RefObject> out = os::RefPtr<os::RefObject>::adopt(new os::RefObject);
     map->getGraphDataRef(out);
     EXPECT_FALSE(out);
+    out = os::RefPtr<os::RefObject>::adopt(new os::RefObject);
     map->getSectionContextRef(out);
     EXPECT_FALSE(out);
     EXPECT_EQ(map->getElementIdBits(), 0);
-    EXPECT_EQ(map->getGraphLevel(), 0);
+    EXPECT_EQ(map->getGraphLevel(), 31);
     EXPECT_EQ(map->countGraphElements(1, 2), 0);
 }
 
-TEST_F(VectorMapClassesTest, TheSectionContextKeepsTheTextsAfterTheMap) {
+TEST_F(VectorMapClassesTest, TheSectionContextKeepsTheTextsAndTheGraphAfterTheMap) {
     std::unique_ptr<Map> map = openMap(writeMap(22, true));
     auto* routing = dynamic_cast<RoutingVectorMapTmc*>(map.get());
     ASSERT_TRUE(routing);
     MapStrings* strings = &routing->strings();
-    routing->sectionContext() = os::RefPtr<MapSectionContext>::adopt(new MapSectionContext(strings, 0));
-    const std::int32_t withContext = strings->refCount();
+    const RoadGraphKey key = routing->graph()->key();
 
     os::RefPtr<os::RefObject> out;
     map->getSectionContextRef(out);
@@ -352,102 +260,102 @@ TEST_F(VectorMapClassesTest, TheSectionContextKeepsTheTextsAfterTheMap) {
     EXPECT_EQ(out->refCount(), 2);
     map.reset();
     EXPECT_EQ(out->refCount(), 1);
-    EXPECT_EQ(static_cast<MapSectionContext*>(out.get())->texts(), strings);
-    EXPECT_EQ(strings->refCount(), withContext - 1);
+    auto* context = static_cast<MapSectionContext*>(out.get());
+    EXPECT_EQ(context->texts(), strings);
+    EXPECT_EQ(strings->refCount(), 1);
+    // The texts decode with the graph's table, so the graph stays too.
+    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 1u);
+    os::String text;
+    EXPECT_TRUE(strings->readText(1, 1049, text));
+    EXPECT_EQ(testing::ascii(text), "River Road");
+    out = nullptr;
+    EXPECT_EQ(RoadGraphRegistry::instance().useCount(key), 0u);
 }
 
-TEST_F(VectorMapClassesTest, RoutingMapsAnswerTheirGraphQuestionsAndHandTheRestOn) {
+class CountingRouteHook : public RoutingMapRouteHook {
+public:
+    int routes = 0;
+    int parts = 0;
+    RoutingVectorMap* lastMap = nullptr;
+
+    RouteResult& buildRoute(RoutingVectorMap& map, RouteResult& result, const RoutingParameters*) override {
+        ++routes;
+        lastMap = &map;
+        return result;
+    }
+    void readRoutePart(RoutingVectorMap& map, os::InputStream&) override {
+        ++parts;
+        lastMap = &map;
+    }
+};
+
+TEST_F(VectorMapClassesTest, RoutesGoThroughTheInstalledHookAndRoadQueriesFindNoRoadYet) {
     std::unique_ptr<Map> map = openMap(writeMap(19, true));
     auto* routing = dynamic_cast<RoutingVectorMap*>(map.get());
     ASSERT_TRUE(routing);
-    EXPECT_EQ(map->getElementIdBits(), 21);
-    routing->graphData()->fullWordIds = true;
-    EXPECT_EQ(map->getElementIdBits(), 32);
-    EXPECT_EQ(map->getGraphLevel(), 3);
-    EXPECT_EQ(map->countGraphElements(4, 5), 0);
-    routing->elementCounter() = std::make_unique<Counter>();
-    EXPECT_EQ(map->countGraphElements(4, 5), 405);
+    // The result type belongs to the routing engine; the map only hands it on.
+    alignas(8) unsigned char storage[8] = {};
+    RouteResult& result = *reinterpret_cast<RouteResult*>(storage);
+    EXPECT_EQ(&map->buildRoute(result, nullptr), &result);
+
+    CountingRouteHook hook;
+    RoutingVectorMap::setRouteHook(&hook);
+    map->buildRoute(result, nullptr);
+    testing::MemorySource source(Bytes{1, 2, 3});
+    std::unique_ptr<os::InputStream> stream(source.openStream(0, 0));
+    map->readRoutePart(*stream);
+    RoutingVectorMap::setRouteHook(nullptr);
+    EXPECT_EQ(hook.routes, 1);
+    EXPECT_EQ(hook.parts, 1);
+    EXPECT_EQ(hook.lastMap, routing);
 
     std::int32_t offset = 9;
     std::int32_t kind = 0;
     EXPECT_EQ(map->locateKindIndex(offset, kind), nullptr);
     EXPECT_EQ(offset, 0);
-    offset = 9;
-    EXPECT_EQ(map->locateNamePrefixIndex(offset), nullptr);
-    EXPECT_EQ(offset, 0);
-
-    EXPECT_EQ(map->getObjectCount(), 77u);
-    EXPECT_EQ(map->getElementValue(21), 42);
-    EXPECT_EQ(map->matchRoads(nullptr, 6, nullptr), 6);
-    testing::RecordingRenderContext context;
-    map->draw(context, 8);
-    EXPECT_EQ(layer_.drawCalls, 1);
-    EXPECT_EQ(layer_.lastValue, 8);
-    os::Rect bounds;
-    std::vector<os::Point> polygons;
-    map->getDataBounds(bounds, polygons);
-    EXPECT_EQ(bounds, os::Rect(1, 2, 3, 4));
+    EXPECT_EQ(map->matchRoads(nullptr, 6, nullptr), 0);
+    std::int32_t next = 0;
+    EXPECT_EQ(map->nextGraphElement(0, next), -1);
+    os::Point point{5, 5};
+    map->getElementPoint(3, point);
+    EXPECT_EQ(point, (os::Point{0, 0}));
+    EXPECT_EQ(map->getGraphLevel(), 24);
 }
 
-// Each logs its name when it goes.
-class LoggedSection : public ElementCounter {
+// Reports, when it goes, whether the map still held the graph.
+class ProbeIndex : public RoadSpatialIndex {
 public:
-    LoggedSection(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
-    ~LoggedSection() override { log_.push_back(name_); }
-    std::int32_t countElements(std::int32_t, std::int32_t) override { return 0; }
+    static inline std::vector<std::string>* log = nullptr;
+    static inline RoadGraphKey key;
 
-private:
-    std::vector<std::string>& log_;
-    std::string name_;
+    void edgesIn(const os::Rect&, std::vector<std::uint32_t>&, std::vector<std::uint64_t>&) override {}
+    bool projectOnEdge(const os::Point&, std::uint32_t, Projection&) override { return false; }
+    void projectWithin(const os::Point&, std::int32_t, std::vector<Projection>&) override {}
+    ~ProbeIndex() override {
+        log->push_back("index, graph uses " + std::to_string(RoadGraphRegistry::instance().useCount(key)));
+    }
+
+    static std::unique_ptr<RoadSpatialIndex> make(RoadGraphData& data, MapGraphSection&) {
+        key = data.key();
+        return std::make_unique<ProbeIndex>();
+    }
 };
 
-class LoggedGraphData : public GraphData {
-public:
-    explicit LoggedGraphData(std::vector<std::string>& log) : log_(log) {}
-    ~LoggedGraphData() override { log_.push_back("graph data"); }
-
-private:
-    std::vector<std::string>& log_;
-};
-
-class LoggedContext : public MapSectionContext {
-public:
-    LoggedContext(std::vector<std::string>& log, MapStrings* strings)
-        : MapSectionContext(strings, 0), log_(log) {}
-    ~LoggedContext() override { log_.push_back("section context"); }
-
-private:
-    std::vector<std::string>& log_;
-};
-
-// The section objects may use the shared data to the end, so they go first.
+// The sections read the shared graph to the end, so they go first.
 TEST_F(VectorMapClassesTest, ARoutingMapReleasesItsSectionObjectsBeforeTheSharedData) {
     for (bool tmc : {false, true}) {
         std::vector<std::string> log;
-        {
-            std::unique_ptr<Map> map = openMap(writeMap(tmc ? 22 : 21, true));
-            auto* routing = dynamic_cast<RoutingVectorMap*>(map.get());
-            ASSERT_TRUE(routing);
-            routing->graphData() = os::RefPtr<GraphData>::adopt(new LoggedGraphData(log));
-            routing->sectionContext() =
-                os::RefPtr<MapSectionContext>::adopt(new LoggedContext(log, &routing->strings()));
-            routing->sectionReader(0) = std::make_unique<LoggedSection>(log, "reader 0");
-            routing->sectionReader(1) = std::make_unique<LoggedSection>(log, "reader 1");
-            routing->elementCounter() = std::make_unique<LoggedSection>(log, "counter");
-            routing->routingContext() = std::make_unique<LoggedSection>(log, "routing context");
-            routing->furtherSection() = std::make_unique<LoggedSection>(log, "further section");
-        }
-        EXPECT_EQ(log, (std::vector<std::string>{"routing context", "further section", "counter", "reader 0",
-                                                 "reader 1", "section context", "graph data"}))
+        ProbeIndex::log = &log;
+        RoadSpatialIndex::setFactory(&ProbeIndex::make);
+        std::unique_ptr<Map> map = openMap(writeMap(tmc ? 22 : 21, true));
+        RoadSpatialIndex::setFactory(nullptr);
+        ASSERT_TRUE(map);
+        map.reset();
+        log.push_back("graph uses " +
+                      std::to_string(RoadGraphRegistry::instance().useCount(ProbeIndex::key)));
+        EXPECT_EQ(log, (std::vector<std::string>{"index, graph uses 1", "graph uses 0"}))
             << (tmc ? "with" : "without") << " traffic part";
     }
-}
-
-TEST_F(VectorMapClassesTest, WithoutARoadGraphLayerARoutingMapDoesNotOpen) {
-    RoutingVectorMap::setSectionLayer(nullptr);
-    EXPECT_FALSE(openMap(writeMap(21, true)));
-    EXPECT_FALSE(openMap(writeMap(22, true)));
-    EXPECT_TRUE(openMap(writeMap(21, false)));
 }
 
 TEST_F(VectorMapClassesTest, AHostileHeaderGivesTheMapFormatErrorInEveryClass) {

@@ -1,5 +1,6 @@
 #include "map/sections/GraphRecordReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -36,6 +37,16 @@ void checkCount(const os::BitReader& bits, std::uint64_t count) {
 }
 
 std::uint32_t nodeIdOf(const RoadGraphHeader& h, os::BitReader& bits) { return gb::take(bits, h.nodeIdBits); }
+
+// A turn table slot of an edge record; a code the slot table does not
+// cover is damage of the map.
+std::uint8_t slotOf(const AttributeDictionary& dictionary, os::BitReader& bits) {
+    try {
+        return static_cast<std::uint8_t>(dictionary.readSlot(bits));
+    } catch (const os::IOException&) {
+        throwMapFormat();
+    }
+}
 
 // A class entry record; codes no table covers are damage of the map.
 ClassEntry readClassEntry(const RoadGraphData& data, os::BitReader& bits, bool withExtras) {
@@ -207,8 +218,8 @@ EdgeRecord& GraphRecordReader::readEdge(std::uint32_t edge, EdgeRecord& out, con
         out.nodeWord = (out.nodeWord & kNodeIdMask) | coordinateBits | EdgeRecord::kNewerComposite;
         out.nodeA = nodeIdOf(h, bits);
         out.nodeB = nodeIdOf(h, bits);
-        out.slots[0] = static_cast<std::uint8_t>(dictionary->readSlot(bits));
-        out.slots[1] = static_cast<std::uint8_t>(dictionary->readSlot(bits));
+        out.slots[0] = slotOf(*dictionary, bits);
+        out.slots[1] = slotOf(*dictionary, bits);
         // A cost per direction: the last lane whose mask holds every flag
         // of the section's requests.
         const std::uint32_t wanted = section_.sectionFlags();
@@ -259,8 +270,8 @@ EdgeRecord& GraphRecordReader::readEdge(std::uint32_t edge, EdgeRecord& out, con
     out.classWords = data_.classDescriptors()[classIndex].words;
     out.accessMask = data_.accessMasks()[classIndex];
     out.nodeWord = (h.nodeCount & kNodeIdMask) | coordinateBits;
-    out.slots[0] = static_cast<std::uint8_t>(dictionary->readSlot(bits));
-    out.slots[1] = static_cast<std::uint8_t>(dictionary->readSlot(bits));
+    out.slots[0] = slotOf(*dictionary, bits);
+    out.slots[1] = slotOf(*dictionary, bits);
     if (h.hasViaTables && gb::takeBit(bits)) flags |= EdgeRecord::kConditional;
     out.flags = flags;
     out.matrixRow = gb::take(bits, h.matrixRowWidthBits);
@@ -361,8 +372,10 @@ std::uint64_t GraphRecordReader::readEdgeDetails(std::uint64_t position, EdgeDet
     }
 
     if (h.version >= 29 && (partMask & 4u) != 0) {
+        // Class words can name a group in graphs without class entries;
+        // there is nothing to append then.
         const std::uint32_t group = (out.classWords[2] >> 8) & 0xFFFFu;
-        if (group != 0) {
+        if (group != 0 && h.hasClassEntries) {
             const std::vector<std::uint32_t>& groups = data_.classEntryGroups();
             const std::vector<ClassEntry>& entries = data_.classEntries();
             if (group >= groups.size()) throwMapFormat();
@@ -387,9 +400,13 @@ std::uint64_t GraphRecordReader::readEdgeDetails(std::uint64_t position, EdgeDet
 std::uint32_t GraphRecordReader::edgeSummaries(std::uint32_t first, std::uint32_t end,
                                                std::vector<EdgeSummary>& out) {
     if (first > end || end > data_.header().edgeCount) throwMapFormat();
-    out.reserve(out.size() + (end - first));
-    EdgeRecord record;
+    // The range comes from the file: the records themselves, which end with
+    // the file, say how many there are.
+    out.reserve(out.size() + std::min<std::uint32_t>(end - first, 1024));
     for (std::uint32_t id = first; id < end; ++id) {
+        // A fresh record each time: a composite edge leaves its access mask
+        // alone, and must not show the previous edge's.
+        EdgeRecord record;
         readEdge(id, record, nullptr);
         out.push_back(EdgeSummary{record.accessMask, record.classWords});
     }

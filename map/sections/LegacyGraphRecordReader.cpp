@@ -100,6 +100,27 @@ private:
 // a composite edge are read on the thread that reads the edge.
 thread_local std::uint32_t nestingDepth = 0;
 
+// A composite edge's class value comes from its two parts, which may be
+// composite edges again: parts shared at every level double the work per
+// level well within the nesting limit, so one computation may visit only
+// so many composite edges.
+constexpr std::uint32_t kClassValueVisits = 1024;
+thread_local std::uint32_t classValueVisits = 0;
+thread_local std::uint32_t classValueDepth = 0;
+
+class ClassValueBudget {
+public:
+    ClassValueBudget() {
+        if (classValueDepth == 0) classValueVisits = 0;
+        if (classValueVisits >= kClassValueVisits) throwMapFormat();
+        ++classValueVisits;
+        ++classValueDepth;
+    }
+    ~ClassValueBudget() { --classValueDepth; }
+    ClassValueBudget(const ClassValueBudget&) = delete;
+    ClassValueBudget& operator=(const ClassValueBudget&) = delete;
+};
+
 }  // namespace
 
 LegacyGraphRecordReader::LegacyGraphRecordReader(MapGraphSection& section) : GraphRecordReaderBase(section) {}
@@ -165,6 +186,9 @@ NodeRecord& LegacyGraphRecordReader::readNode(std::uint32_t node, NodeRecord& ou
         out.outgoingEnd = take(next, h.edgeIdBits);
         out.incomingEnd = take(next, h.edgeIdBits);
     } else {
+        // A shortfall beyond the edges would wrap the end of the last
+        // node's incoming range to an enormous count.
+        if (h.incomingShortfall > h.edgeCount) throwMapFormat();
         out.outgoingEnd = h.edgeCount;
         out.incomingEnd = h.edgeCount - h.incomingShortfall;
     }
@@ -350,7 +374,13 @@ std::uint64_t LegacyGraphRecordReader::readEdgeDetails(std::uint64_t position, E
 
 std::uint32_t LegacyGraphRecordReader::edgeSummaries(std::uint32_t first, std::uint32_t end,
                                                      std::vector<EdgeSummary>& out) {
-    if (first > end || end > data_.header().edgeCount) throwMapFormat();
+    const RoadGraphHeader& h = data_.header();
+    if (first > end || end > h.edgeCount) throwMapFormat();
+    // The entries must be in the file before room is made for them: the
+    // edge count is only a word of the header.
+    const std::uint64_t entryBits = std::uint64_t{h.restrictionValueWidth} + h.classIndexWidth + 4;
+    if (h.edgeIndexTable * 8 + end * entryBits > streams_.stream(GraphStreamSet::EdgeIndex).size() * 8)
+        throwMapFormat();
     out.reserve(out.size() + (end - first));
     for (std::uint32_t id = first; id < end; ++id) {
         const Location at = location(id);
@@ -406,6 +436,7 @@ void LegacyGraphRecordReader::edgeInfo(const EdgeRecord& edge, EdgeInfo& out) {
         }
         // No stored value: the speed over the whole edge from its parts'
         // lengths and speeds.
+        ClassValueBudget budget;
         NestingGuard nesting(nestingDepth);
         EdgeReference parts[2];
         if (!splitCompositeEdge(EdgeReference{1, edge.edgeId}, parts[0], parts[1])) return;

@@ -3,16 +3,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "base/memory/MemoryPressure.h"
 #include "base/streams/BitReader.h"
 #include "base/streams/MemoryStreams.h"
+#include "base/system/Exception.h"
 #include "map/MapExceptions.h"
 #include "map/formats/decoding/MapStrings.h"
 #include "map/sections/GraphRecordReader.h"
 #include "map/sections/MapGraphSection.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/FuzzSeeds.h"
 #include "map/testing/GraphSectionMaps.h"
 #include "map/testing/WrittenMapTexts.h"
 #include "tools/mapwriter/LegacyGraphRecordWriter.h"
@@ -544,6 +547,48 @@ TEST(LegacyGraphRecordReader, EdgeInfoOfCompositeEdgesTakesTheStoredOrThePartsCl
     }
 }
 
+TEST(LegacyGraphRecordReader, ClassValuesFromPartsVisitAtMostAThousandCompositeEdges) {
+    // Edge 0 is a simple edge of 100 m at 60 km/h; edges 1 to k are
+    // composite edges at node 0 whose two parts are both the next edge, the
+    // last one's both edge 0.  Edge 1's class value visits 2^k - 1
+    // composite edges, nested only k deep.
+    struct Case {
+        std::uint32_t k;
+        bool withinBudget;
+    };
+    const Case cases[] = {{9, true}, {10, true}, {11, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k);
+        w::LegacyRoadNetwork n = network();
+        n.storedFlag74 = true;
+        n.nodes.resize(2);
+        w::LegacyEdge simple;
+        simple.nodeB = 1;
+        simple.length = 100;
+        simple.classIndex = 1;
+        n.edges = {simple};
+        for (std::uint32_t i = 1; i <= c.k; ++i) {
+            w::LegacyEdge e;
+            e.composite = true;
+            e.nodeB = 1;
+            e.length = 100u << (c.k + 1 - i);
+            e.firstPartOffset = e.secondPartOffset = i < c.k ? i + 1 : 0;
+            n.edges.push_back(e);
+        }
+        LegacyMap m(n);
+        EdgeInfo info;
+        if (c.withinBudget) {
+            m.section().edgeInfo(m.edge(1), info);
+            EXPECT_EQ(info.classValue, 60);
+        } else {
+            expectFormatError([&] { m.section().edgeInfo(m.edge(1), info); });
+        }
+        // The budget is per computation: the next one starts afresh.
+        m.section().edgeInfo(m.edge(c.k), info);
+        EXPECT_EQ(info.classValue, 60);
+    }
+}
+
 TEST(LegacyGraphRecordReader, NoCostsAndNoPartListsInThisLayout) {
     LegacyMap m(network());
     std::vector<std::uint32_t> parts = {4};
@@ -609,6 +654,36 @@ TEST(LegacyGraphRecordReader, HostileGraphsAreFormatErrors) {
         // be read for ever.
         {"a composite edge that is its own part",
          [](w::LegacyRoadNetwork& n) { n.edges[7].firstPartOffset = 2; }, edge(7)},
+        // With the start node flag stored, reading edge 7 needs no part, but
+        // its class value, not stored either, comes from its parts' ones.
+        {"a composite edge whose class value needs itself",
+         [](w::LegacyRoadNetwork& n) {
+             n.storedFlag74 = true;
+             n.edges[7].firstPartOffset = 2;
+             n.edges[7].compositeDetails.reset();
+         },
+         [](MapGraphSection& s) {
+             EdgeRecord r;
+             EdgeInfo info;
+             s.edgeInfo(s.readEdge(7, r), info);
+         }},
+        {"an incoming shortfall beyond the edges",
+         [](w::LegacyRoadNetwork& n) {
+             n.adjust = [](w::RoadGraphDescription& d) { d.incomingShortfall = 9; };
+         },
+         [](MapGraphSection& s) {
+             NodeRecord r;
+             s.readNode(4, r);
+         }},
+        // Room for a billion summaries would be made from one header word.
+        {"an edge count beyond the edge index",
+         [](w::LegacyRoadNetwork& n) {
+             n.adjust = [](w::RoadGraphDescription& d) { d.edgeCount = 1u << 30; };
+         },
+         [](MapGraphSection& s) {
+             std::vector<EdgeSummary> out;
+             s.readEdgeRange(0, 1u << 30, out);
+         }},
         {"an edge beyond the edge count", [](w::LegacyRoadNetwork&) {}, edge(8)},
         {"a split beyond the edge count", [](w::LegacyRoadNetwork&) {},
          [](MapGraphSection& s) {
@@ -634,6 +709,115 @@ TEST(LegacyGraphRecordReader, HostileGraphsAreFormatErrors) {
         Map map(written.graph);
         expectFormatError([&] { c.read(map.section()); });
     }
+}
+
+// Reads everything a section reads of a graph, as a walk over a map would.
+void walk(MapGraphSection& s) {
+    std::vector<EdgeSummary> summaries;
+    for (std::uint32_t node = 0; node < s.nodeCount(); ++node) {
+        NodeRecord n;
+        s.readNode(node, n);
+        os::Point3 p;
+        s.nodePoint(node, p);
+        s.readEdgeRange(n.firstOutgoing, std::min(n.outgoingEnd, s.edgeCount()), summaries);
+    }
+    for (std::uint32_t id = 0; id < s.edgeCount(); ++id) {
+        EdgeRecord e;
+        s.readEdge(id, e);
+        s.edgeStartNode(e);
+        EdgeReference first, second;
+        s.splitCompositeEdge(EdgeReference{0, id}, first, second);
+        EdgeInfo info;
+        s.edgeInfo(e, info);
+        std::vector<os::Point> points;
+        s.recordReader().edgeShape(e, points, os::Point{});
+        EdgeDetails details;
+        s.readEdgeDetails(e.detailPosition, details, 3);
+    }
+}
+
+TEST(LegacyGraphRecordReader, DamagedBytesEndInFormatErrorsOnly) {
+    w::LegacyRoadNetwork n = network();
+    n.extraEdgeLists = true;
+    n.edges[0].details.extra = {0, 0};
+    const w::WrittenLegacyGraph written = w::writeLegacyRoadGraph(n);
+    // Half the rounds damage the records, details, edge index and node
+    // records, which lie behind the decoding tables; the other half any
+    // byte, the header's counts and widths included.
+    const std::uint32_t records = written.graph.positions.at("edgeindex");
+    const std::uint32_t header = written.graph.headerOffset;
+    const auto size = static_cast<std::uint32_t>(written.graph.bytes.size());
+    std::mt19937 random(47);
+    int walked = 0;
+    for (int round = 0; round < 800; ++round) {
+        w::WrittenRoadGraph damaged = written.graph;
+        const int flips = 1 + round % 4;
+        const bool anywhere = round % 2 == 1;
+        for (int i = 0; i < flips; ++i) {
+            const std::uint32_t at = anywhere ? random() % size : records + random() % (header - records);
+            damaged.bytes[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+        }
+        std::unique_ptr<Map> map;
+        try {
+            map = std::make_unique<Map>(damaged);
+        } catch (const os::Exception&) {
+            continue;  // the tables themselves are damaged
+        }
+        try {
+            walk(map->section());
+            ++walked;
+        } catch (const MapFormatException&) {
+        } catch (const os::IOException&) {
+        }
+    }
+    // Most damage falls where the walk reads nothing.
+    EXPECT_GT(walked, 0);
+}
+
+std::vector<std::uint8_t> seedInput(const w::LegacyRoadNetwork& n) {
+    const w::WrittenLegacyGraph written = w::writeLegacyRoadGraph(n);
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(written.graph.headerOffset >> (8 * i)));
+    bytes.insert(bytes.end(), written.graph.bytes.begin(), written.graph.bytes.end());
+    return bytes;
+}
+
+TEST(LegacyGraphRecordReader, FuzzSeedCorpusIsTheWritersNetworks) {
+    struct Seed {
+        const char* name;
+        std::function<void(w::LegacyRoadNetwork&)> change;
+        // Edges read before the first format error; 8 for all of them.
+        std::uint32_t readable;
+    };
+    const Seed seeds[] = {
+        {"v25", [](w::LegacyRoadNetwork& n) { n = network(25); }, 8},
+        {"v26", [](w::LegacyRoadNetwork&) {}, 8},
+        {"v26_stored_start_extra_lists",
+         [](w::LegacyRoadNetwork& n) {
+             n.storedFlag74 = true;
+             n.extraEdgeLists = true;
+             n.edges[0].details.extra = {0, 0};
+         },
+         8},
+        {"class_index_3", [](w::LegacyRoadNetwork& n) { n.edges[3].classIndex = 3; }, 3},
+        {"own_part", [](w::LegacyRoadNetwork& n) { n.edges[7].firstPartOffset = 2; }, 7},
+    };
+    testing::FuzzSeeds corpus;
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        w::LegacyRoadNetwork n = network();
+        seed.change(n);
+        corpus.emplace_back(seed.name, seedInput(n));
+        LegacyMap m(n);
+        std::uint32_t read = 0;
+        try {
+            for (; read < 8; ++read) m.edge(read);
+        } catch (const MapFormatException&) {
+        }
+        EXPECT_EQ(read, seed.readable);
+    }
+    testing::expectCommittedFuzzSeeds(__FILE__, "legacygraphrecords_fuzz", corpus);
 }
 
 }  // namespace

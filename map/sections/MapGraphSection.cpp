@@ -96,10 +96,16 @@ std::uint32_t MapGraphSection::adjacency(std::uint32_t first, std::uint32_t end,
     // The table holds one entry per edge; a range beyond it is damage of
     // the node record that gave it.
     if (first > end || end > h.edgeCount) throwMapFormat();
-    out.resize(end - first);
-    if (first == end) return 0;
+    if (first == end) {
+        out.clear();
+        return 0;
+    }
     os::BitReader bits = graphbits::readerAt(streams_.stream(GraphStreamSet::Adjacency), h.adjacencyTable,
                                              std::uint64_t{first} * h.edgeIdBits);
+    // The edge count is the file's word too: the entries must be there
+    // before the vector grows for them.
+    if (std::uint64_t{end - first} * h.edgeIdBits > bitsLeft(bits)) throwMapFormat();
+    out.resize(end - first);
     for (std::uint32_t& id : out) id = graphbits::take(bits, h.edgeIdBits);
     return static_cast<std::uint32_t>(out.size());
 }
@@ -160,20 +166,25 @@ std::uint32_t MapGraphSection::edgePolyline3D(const EdgeRecord& edge, std::vecto
     if (first == second || n < 3) {
         for (os::Point3& p : out) p.z = first;
     } else if (edge.isOlderComposite()) {
+        // Wrapped heights may lie more than 2^31 apart.
+        const std::int64_t rise = std::int64_t{second} - first;
         for (std::size_t i = 0; i < n; ++i)
-            out[i].z = first + os::mulDiv(second - first, static_cast<std::int32_t>(i),
-                                          static_cast<std::int32_t>(n - 1));
+            out[i].z = static_cast<std::int32_t>(first + rise * static_cast<std::int64_t>(i) /
+                                                             static_cast<std::int64_t>(n - 1));
     } else {
         const std::int32_t low = std::min(first, second);
         const std::int32_t high = std::max(first, second);
+        const std::int64_t rise = std::int64_t{second} - first;
         const auto length = static_cast<std::int32_t>(edge.length());
         float along = 0;
         out[0].z = first;
         for (std::size_t i = 1; i + 1 < n; ++i) {
             along += os::geo::distance(out[i - 1].xy(), out[i].xy());
-            const std::int32_t z =
-                first + os::mulDiv(second - first, static_cast<std::int32_t>(along), length);
-            out[i].z = std::clamp(z, low, high);
+            // Beyond the edge's length the height is the far end's.
+            const float capped = std::min(along, static_cast<float>(length));
+            const std::int64_t z =
+                length == 0 ? first : first + rise * static_cast<std::int64_t>(capped) / length;
+            out[i].z = static_cast<std::int32_t>(std::clamp<std::int64_t>(z, low, high));
         }
     }
     out[n - 1].z = second;

@@ -7,6 +7,7 @@
 
 #include "base/memory/RefObject.h"
 #include "map/formats/decoding/MapStrings.h"
+#include "map/sections/RoadGraphData.h"
 
 namespace map {
 
@@ -16,9 +17,9 @@ public:
     static constexpr std::uint32_t kSmallCaches = 0x80;
 
     // Holds a reference to texts for as long as it lives, also after the
-    // map is gone.
-    MapSectionContext(MapStrings* texts, std::uint32_t openFlags)
-        : texts_(texts), cacheProfile_((openFlags & kSmallCaches) != 0 ? 0u : 1u) {
+    // map is gone, and to the road graph whose first table decodes them.
+    MapSectionContext(MapStrings* texts, std::uint32_t openFlags, RoadGraphDataRef* graph = nullptr)
+        : graph_(graph), texts_(texts), cacheProfile_((openFlags & kSmallCaches) != 0 ? 0u : 1u) {
         // A text id is one bit narrower than a string reference, which
         // spends a bit on "absent".
         const std::uint32_t width = texts_ ? texts_->referenceWidth() : 0;
@@ -26,6 +27,8 @@ public:
     }
 
     MapStrings* texts() const { return texts_.get(); }
+    // Null for contexts made without a graph.
+    RoadGraphDataRef* graph() const { return graph_.get(); }
     std::uint32_t textIdWidth() const { return textIdWidth_; }
     // Selects the cache sizes of the road graph section and how soon its
     // caches give memory back.
@@ -38,6 +41,8 @@ public:
     }
 
 private:
+    // Declared first so that it goes last: the texts borrow its table.
+    os::RefPtr<RoadGraphDataRef> graph_;
     os::RefPtr<MapStrings> texts_;
     std::uint32_t textIdWidth_ = 0;
     std::uint32_t cacheProfile_ = 1;

@@ -17,6 +17,7 @@
 
 #include "base/collections/HashMap.h"
 #include "base/datetime/TimeRule.h"
+#include "base/memory/RefObject.h"
 #include "base/threads/Mutex.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
 #include "map/sections/AttributeDictionary.h"
@@ -349,6 +350,22 @@ private:
 
     os::Mutex lock_;
     std::vector<Entry> entries_;
+};
+
+// One map's hold on a shared RoadGraphData, counted among the map and what
+// it hands out; the last release gives the map's use back to the registry.
+class RoadGraphDataRef : public os::RefObject {
+public:
+    // Takes over one use of data from the registry.
+    explicit RoadGraphDataRef(RoadGraphData& data) : data_(data) {}
+    ~RoadGraphDataRef() override { data_.release(); }
+    RoadGraphDataRef(const RoadGraphDataRef&) = delete;
+    RoadGraphDataRef& operator=(const RoadGraphDataRef&) = delete;
+
+    RoadGraphData& data() const { return data_; }
+
+private:
+    RoadGraphData& data_;
 };
 
 // Eleven streams over the whole map, one per kind of table, so that a reader

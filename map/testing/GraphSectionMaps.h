@@ -7,8 +7,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "base/memory/RefObject.h"
+#include "map/formats/decoding/MapStrings.h"
+#include "map/formats/decoding/PrefixCodeTable.h"
 
 #include "map/sections/MapGraphSection.h"
 #include "map/sections/MapSectionContext.h"
@@ -17,6 +22,26 @@
 #include "tools/mapwriter/RoadGraphWriter.h"
 
 namespace map::testing {
+
+// The text tables of a graph's map: texts of the main language and of
+// further languages, index by index, coded with one code made for them.
+class GraphMapTexts {
+public:
+    using Language = std::pair<std::uint16_t, std::vector<std::u16string>>;
+
+    GraphMapTexts(const Language& main, const std::vector<Language>& further);
+    ~GraphMapTexts();
+    GraphMapTexts(const GraphMapTexts&) = delete;
+    GraphMapTexts& operator=(const GraphMapTexts&) = delete;
+
+    MapStrings* strings() const { return strings_.get(); }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::unique_ptr<BorrowedSource> source_;
+    PrefixCodeTable table_;
+    os::RefPtr<MapStrings> strings_;
+};
 
 class GraphSectionFiles {
 public:

@@ -313,6 +313,16 @@ RoadGraphDescription describeRoadNetwork(const RoadNetwork& n) {
         all.insert(values.begin(), values.end());
         table.assign(all.begin(), all.end());
     };
+    // Slots are coded with the dictionary's slot table, which then codes
+    // every slot the edges use; without slots it stays empty.
+    std::set<std::uint32_t> slots(d.dictionary.slotValues.begin(), d.dictionary.slotValues.end());
+    bool anySlot = !slots.empty();
+    for (const RoadNetworkEdge& e : n.edges)
+        for (std::uint32_t slot : e.slots) {
+            slots.insert(slot);
+            anySlot = anySlot || slot != 0;
+        }
+    if (anySlot) d.dictionary.slotValues.assign(slots.begin(), slots.end());
     add("x", x);
     add("y", y);
     add("shapes", shapes);

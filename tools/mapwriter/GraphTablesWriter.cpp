@@ -146,6 +146,28 @@ void putIndexCoded(BitSink& out, const std::array<std::uint8_t, 33>& table, std:
     throw std::invalid_argument("the index table has no width for the value");
 }
 
+void describeGraphTables(RoadGraphDescription& d, const GraphTables& t) {
+    if (!t.junctions.empty()) {
+        d.junctions = true;
+        d.junctionCount = static_cast<std::uint32_t>(t.junctions.size());
+        for (const JunctionRecord& j : t.junctions) {
+            if (j.values) addValues(d, "junction", {(*j.values)[0], (*j.values)[1]});
+            for (const JunctionSignpostRecord& g : j.groups)
+                for (const JunctionLaneRecord& lane : g.lanes) {
+                    addValues(d, "lane1", {lane.kind});
+                    addValues(d, "lane2", {lane.value});
+                }
+        }
+    }
+    if (!t.flagMatrix.empty()) {
+        std::size_t width = 0;
+        for (const auto& row : t.flagMatrix) width = std::max(width, row.size());
+        d.matrixRowWidth = static_cast<std::uint32_t>(width);
+        d.matrixRowCount = static_cast<std::uint32_t>(t.flagMatrix.size());
+    }
+    d.conditionRecordList = t.conditionRecords.has_value();
+}
+
 WrittenRoadGraph writeGraphWithTables(RoadGraphDescription d, const GraphTables& t,
                                       const RoadGraphContent& content) {
     std::vector<JunctionRecord> junctions = t.junctions;
@@ -156,25 +178,7 @@ WrittenRoadGraph writeGraphWithTables(RoadGraphDescription d, const GraphTables&
     GraphTables sorted = t;
     sorted.junctions = std::move(junctions);
 
-    if (!sorted.junctions.empty()) {
-        d.junctions = true;
-        d.junctionCount = static_cast<std::uint32_t>(sorted.junctions.size());
-        for (const JunctionRecord& j : sorted.junctions) {
-            if (j.values) addValues(d, "junction", {(*j.values)[0], (*j.values)[1]});
-            for (const JunctionSignpostRecord& g : j.groups)
-                for (const JunctionLaneRecord& lane : g.lanes) {
-                    addValues(d, "lane1", {lane.kind});
-                    addValues(d, "lane2", {lane.value});
-                }
-        }
-    }
-    if (!sorted.flagMatrix.empty()) {
-        std::size_t width = 0;
-        for (const auto& row : sorted.flagMatrix) width = std::max(width, row.size());
-        d.matrixRowWidth = static_cast<std::uint32_t>(width);
-        d.matrixRowCount = static_cast<std::uint32_t>(sorted.flagMatrix.size());
-    }
-    d.conditionRecordList = sorted.conditionRecords.has_value();
+    describeGraphTables(d, sorted);
 
     // Payload offsets are known once the payloads are coded; the key width
     // follows from the largest, so the payloads are coded first.

@@ -68,6 +68,12 @@ struct GraphTables {
     std::uint32_t conditionWidthB = 8;
 };
 
+// Sets the fields of d that tell of t's tables: the junction table and its
+// count, the values t codes with decoding tables, the flag matrix size and
+// the condition record list.  Writers of other tables whose layout follows
+// d (the records) take d from here.
+void describeGraphTables(RoadGraphDescription& d, const GraphTables& t);
+
 // The graph of d with the tables of t in place (d's junction, flag matrix,
 // node link and condition list fields are set from t); content supplies the
 // other located tables.  Values t codes with decoding tables are added to

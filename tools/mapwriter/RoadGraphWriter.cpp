@@ -1,5 +1,6 @@
 #include "tools/mapwriter/RoadGraphWriter.h"
 
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
@@ -126,8 +127,16 @@ WrittenRoadGraph writeRoadGraph(const RoadGraphDescription& d, const RoadGraphCo
         f.table("lane1");
         f.table("lane2");
     }
+    // The text area before its end, so that content given for both lies in
+    // that order.
+    static constexpr const char* kContentOrder[] = {"edgeindex",    "text",        "textend",  "adjacency",
+                                                    "nodes",        "edges",       "details",  "spatial",
+                                                    "payloads",     "keys",        "further",  "flagmatrix",
+                                                    "edgeoffsets",  "coordinates", "vianodes", "recordlist",
+                                                    "unusedclasses"};
+    static_assert(std::size(kContentOrder) == std::size(kLocated));
     if (content)
-        for (const char* name : kLocated) {
+        for (const char* name : kContentOrder) {
             std::vector<std::uint8_t> bytes = content(name, f.written());
             if (!bytes.empty()) f.place(name, bytes);
         }

@@ -1,0 +1,82 @@
+// A whole routing map file: the 208-byte header with a data offset, the
+// extension with the section table position (240), the additional-index
+// directory position (252), the table encoding (281) and the outline record
+// (320 to 495); then the sections, the section table (positions stored as
+// distances back from the table), the road graph ("YRRF") with its text
+// area, and the 32-byte directory, which also ends the graph data.
+//
+// The road graph's header sits at the map's data offset; its text area
+// holds the given texts coded with the graph's first table.
+//
+// Fields are written as given, so broken maps come from the same
+// description.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/mapwriter/GraphRecordWriter.h"
+#include "tools/mapwriter/MapHeaderWriter.h"
+#include "tools/mapwriter/RoadGraphWriter.h"
+
+namespace map::writer {
+
+// One entry of the section table.  A section with bytes is written in front
+// of the table and its entry points at it; one without stores (0, length).
+struct RoutingMapSection {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::uint32_t length = 0;
+};
+
+struct RoutingMapTextLanguage {
+    std::uint16_t id = 0;
+    std::vector<std::u16string> texts;
+};
+
+struct RoutingMapDescription {
+    // Version 19 to 22; the data offset is filled in.
+    MapHeader header;
+    // With a network, the graph is the network's (describeRoadNetwork) and
+    // its records fill the located tables; graph and graphContent are then
+    // not used.
+    std::optional<RoadNetwork> network;
+    RoadGraphDescription graph;
+    // Contents of the graph's located tables other than its text area (see
+    // writeRoadGraph).
+    RoadGraphContent graphContent;
+
+    // The texts of the graph's language (its language row), then those of
+    // further languages.
+    std::vector<std::u16string> texts;
+    std::vector<RoutingMapTextLanguage> furtherTexts;
+
+    bool withSectionTable = true;
+    std::array<RoutingMapSection, 8> sections{};
+    bool withDirectory = true;
+    // Eight little-endian words; word 3 (byte 12) would be the forward
+    // offset of an additional index, which has no layout: keep it 0.
+    std::array<std::uint32_t, 8> directory{};
+    std::uint8_t tableEncoding = 2;
+    std::array<std::uint8_t, 176> outline{};
+};
+
+struct WrittenRoutingMap {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t dataOffset = 0;
+    // 0 when absent.
+    std::uint32_t sectionTable = 0;
+    std::uint32_t directory = 0;
+    // Map offsets of the sections that have bytes; 0 for the others.
+    std::array<std::uint32_t, 8> sectionPositions{};
+    // Where the graph's own bytes begin in the map: its table positions are
+    // this plus the positions of the written graph.
+    std::uint32_t graphBase = 0;
+    WrittenRoadGraph graph;
+};
+
+WrittenRoutingMap writeRoutingMap(const RoutingMapDescription& d);
+
+}  // namespace map::writer
