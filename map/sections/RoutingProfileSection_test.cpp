@@ -493,6 +493,9 @@ TEST(RoadGraphSectionTest, RawReadsAreTheDecodedRecords) {
     section.readEdge(2, cooked);
     EXPECT_EQ(cooked.flags & kBoth, 0u);
     EXPECT_EQ(cooked.cost, -1);
+    // Reads through the interface are evaluated as well.
+    EdgeRecord buffer;
+    EXPECT_EQ(section.readEdgeVirtual(2, buffer, nullptr).cost, -1);
 }
 
 // A node whose every outgoing edge is closed to the request gives none;
@@ -824,6 +827,40 @@ TEST(RoutingProfileSectionTest, EvaluationAdjustsTheRoadForTheVehicle) {
         const std::uint32_t directions =
             c.cost == -1 ? 0u : ((params.featureMask() & 3u) != 0 ? kBoth : c.directions);
         EXPECT_EQ(edge.flags & kBoth, directions) << c.what;
+    }
+}
+
+// Composite edges keep the costs their lanes gave them; one of the older
+// layout closed to the request is closed both ways.
+TEST(RoutingProfileSectionTest, CompositeEdgesKeepTheirCostsUnlessClosed) {
+    testing::GraphSectionMap<RoutingProfileSection> map(w::writeRoutingGraph(ruledNetwork(29)));
+    RoutingProfileSection& section = map.section();
+    app::RoutingParams params = request(2, 0);
+    section.apply(&params);
+    const struct Case {
+        const char* what;
+        std::uint32_t nodeWord;
+        std::uint32_t flags;
+        std::uint32_t access;
+        std::int32_t costBefore;
+        std::int32_t cost;
+        std::uint32_t directions;
+    } cases[] = {
+        {"older, open", 0, EdgeRecord::kOlderComposite | kBoth, 0x03FFFFFFu, 7, 7, kBoth},
+        {"older, closed", 0, EdgeRecord::kOlderComposite | kBoth, 0x03FFFFFFu & ~bit(8), 7, -1, 0},
+        {"older, no cost", 0, EdgeRecord::kOlderComposite | kBoth, 0x03FFFFFFu, -1, -1, 0},
+        {"newer", EdgeRecord::kNewerComposite, kBoth | 1, 0, 7, 7, kBoth},
+    };
+    for (const Case& c : cases) {
+        EdgeRecord edge;
+        edge.nodeWord = c.nodeWord;
+        edge.flags = c.flags;
+        edge.accessMask = c.access;
+        edge.classWords[0] = 4u << 16 | 3u << 23;
+        edge.cost = c.costBefore;
+        section.profileState().evaluate(section, edge);
+        EXPECT_EQ(edge.cost, c.cost) << c.what;
+        EXPECT_EQ(edge.flags & kBoth, c.directions) << c.what;
     }
 }
 
