@@ -382,14 +382,23 @@ TEST(RoutingVectorMapTest, HeightsOfFarApartEndsRunBetweenThemAlongTheEdge) {
     d.network->nodes[3].z = -3000000;
     std::unique_ptr<Map> map = testing::openRoutingMap(w::writeRoutingMap(d).bytes, 0x01);
     ASSERT_TRUE(map);
-    MapGraphSection& section = *routingOf(map)->roadSection();
-    EdgeRecord edge;
-    section.readEdge(2, edge);
-    std::vector<os::Point3> line;
-    ASSERT_EQ(section.edgePolyline3D(edge, line), 4u);
-    EXPECT_EQ(line.front().z, 3000000 * 512);
-    EXPECT_EQ(line.back().z, -3000000 * 512);
-    for (std::size_t i = 1; i < line.size(); ++i) EXPECT_LE(line[i].z, line[i - 1].z) << i;
+    RoutingVectorMap& routing = *routingOf(map);
+    // Decoded by the plain section, and lifted from the flat polyline the
+    // map's cached section keeps.
+    MapGraphSection plain(*routing.graph(), *routing.streamSet(), *routing.sectionContext());
+    MapGraphSection& cached = *routing.roadSection();
+    std::vector<os::Point> flat;
+    EdgeRecord flatEdge;
+    cached.edgePolyline(cached.readEdge(2, flatEdge), flat);
+    for (MapGraphSection* section : {&plain, &cached}) {
+        EdgeRecord edge;
+        section->readEdge(2, edge);
+        std::vector<os::Point3> line;
+        ASSERT_EQ(section->edgePolyline3D(edge, line), 4u);
+        EXPECT_EQ(line.front().z, 3000000 * 512);
+        EXPECT_EQ(line.back().z, -3000000 * 512);
+        for (std::size_t i = 1; i < line.size(); ++i) EXPECT_LE(line[i].z, line[i - 1].z) << i;
+    }
 }
 
 }  // namespace

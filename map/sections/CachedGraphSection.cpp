@@ -380,12 +380,17 @@ void CachedGraphSection::liftPolyline(const EdgeRecord& edge, const os::Point* p
     const auto length = static_cast<std::int32_t>(edge.length());
     const std::int32_t low = std::min(first, second);
     const std::int32_t high = std::max(first, second);
+    // Wrapped heights may lie more than 2^31 apart.
+    const std::int64_t rise = std::int64_t{second} - first;
     float walked = 0;
     out[0].z = first;
     for (std::uint32_t i = 1; i + 1 < count; ++i) {
         walked += os::geo::distance(points[i - 1], points[i]);
-        const std::int32_t z = first + os::mulDiv(second - first, static_cast<std::int32_t>(walked), length);
-        out[i].z = std::clamp(z, low, high);
+        // Beyond the edge's length the height is the far end's.
+        const float capped = std::min(walked, static_cast<float>(length));
+        const std::int64_t z =
+            length == 0 ? first : first + rise * static_cast<std::int64_t>(capped) / length;
+        out[i].z = static_cast<std::int32_t>(std::clamp<std::int64_t>(z, low, high));
     }
     out[count - 1].z = second;
 }
