@@ -215,14 +215,19 @@ def own_leaks(report):
     only it holds are reported as indirect leaks whose frames lie in system
     libraries, often without a name once the library is unloaded.  Any
     direct leak, and any block with a frame in code compiled from a source
-    file outside the system folders, counts.
+    file outside the system folders, counts, except a direct leak made
+    wholly by a library that was unloaded before the report (Mesa unloads
+    its driver when the GL libraries are closed): the program's own code is
+    linked into the executable and is never unloaded.
     """
     own = []
     for block in re.split(r"\n(?=(?:Direct|Indirect) leak of )", report)[1:]:
         block = block.split("\n\n")[0]
         files = re.findall(r"^\s+#\d+ 0x[0-9a-f]+ in .+? (\S+):\d+", block, re.MULTILINE)
         compiled_here = [f for f in files if not f.startswith("/usr/") and "libsanitizer" not in f]
-        if block.startswith("Direct") or compiled_here:
+        callers = re.findall(r"^\s+#[1-9]\d* .*$", block, re.MULTILINE)
+        unloaded = bool(callers) and all("(<unknown module>)" in line for line in callers)
+        if (block.startswith("Direct") and not unloaded) or compiled_here:
             own.append(block)
     return own
 

@@ -33,6 +33,15 @@ DIRECT_IN_LIBRARY = """Direct leak of 8 byte(s) in 1 object(s) allocated from:
     #0 0x7fe47a4b83b7 in malloc ../../../../src/libsanitizer/asan/asan_malloc_linux.cpp:69
     #1 0x7fad07b8edd3  (/lib/x86_64-linux-gnu/libfontconfig.so.1+0x1234)
 """
+DIRECT_IN_UNLOADED_LIBRARY = """Direct leak of 128 byte(s) in 1 object(s) allocated from:
+    #0 0x55b105c62a46 in realloc (/work/build/bin/orvalis+0x2197a46)
+    #1 0x7f63cc4bfed5  (<unknown module>)
+"""
+DIRECT_FROM_OWN_CODE = """Direct leak of 16 byte(s) in 1 object(s) allocated from:
+    #0 0x55b105c62a46 in malloc (/work/build/bin/orvalis+0x2197a46)
+    #1 0x7f63cc4bfed5  (<unknown module>)
+    #2 0x55d0c0ffee00 in os::RefObject::create() /work/repo/base/memory/RefObject.cpp:12
+"""
 
 
 class OwnLeaks(unittest.TestCase):
@@ -43,6 +52,8 @@ class OwnLeaks(unittest.TestCase):
              SYSTEM_INDIRECT + "\n" + SYSTEM_HEADER_FRAME, []),
             ("a cycle of the program's own objects", SYSTEM_INDIRECT + "\n" + OWN_INDIRECT, [OWN_INDIRECT]),
             ("any direct leak that no suppression took", DIRECT_IN_LIBRARY, [DIRECT_IN_LIBRARY]),
+            ("a direct leak of a library unloaded before the report", DIRECT_IN_UNLOADED_LIBRARY, []),
+            ("a direct leak with a frame of the program's own", DIRECT_FROM_OWN_CODE, [DIRECT_FROM_OWN_CODE]),
         ]
         for label, blocks, expected in cases:
             with self.subTest(label):

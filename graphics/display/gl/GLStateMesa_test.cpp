@@ -88,6 +88,9 @@ public:
         context_ = gl.eglCreateContext(display_, config, nullptr, contextAttributes);
         ASSERT_NE(context_, nullptr) << gl.eglGetError();
         ASSERT_EQ(gl.eglMakeCurrent(display_, surface_, surface_, context_), gl::kEglTrue);
+        // The driver Mesa loaded for this display must outlive the leak
+        // check at exit, or what it still holds shows up as leaked.
+        platform::testing::keepGLDriverLoaded();
     }
 
 private:
